@@ -1,0 +1,184 @@
+# Build helpers shared by every folder: libraries, tests, fuzz targets, benchmarks, programs.
+include_guard(GLOBAL)
+include(GoogleTest)
+find_package(Threads REQUIRED)
+
+find_program(VELMORA_CCACHE ccache)
+if(VELMORA_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VELMORA_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VELMORA_CCACHE})
+endif()
+
+find_program(VELMORA_MOLD mold)
+if(VELMORA_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# No fast-math anywhere: results must not depend on the optimisation level.
+add_compile_options(-Wall -Wextra -fno-fast-math -ffp-contract=off)
+include_directories(${CMAKE_SOURCE_DIR})
+
+if(VELMORA_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VELMORA_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
+  add_link_options(-fsanitize=thread)
+endif()
+
+set(VELMORA_TEST_ENV
+  "SDL_VIDEODRIVER=offscreen"
+  "SDL_AUDIODRIVER=dummy"
+  "VELMORA_SETTINGS=${CMAKE_BINARY_DIR}/testtmp/no-settings.ini"
+  "ASAN_OPTIONS=abort_on_error=0:detect_leaks=1"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+if(VELMORA_SANITIZER_SUBSET AND NOT TARGET sanitize_tests)
+  add_custom_target(sanitize_tests)
+endif()
+
+# Sources of the current folder: every .cpp except tests, fuzz targets, benchmarks and mains.
+function(velmora_glob_sources out)
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER all EXCLUDE REGEX "(_test|_fuzz|_bench|_main)\\.cpp$")
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# velmora_library(name STATIC|SHARED [SOURCES ...] [LIBS ...])
+# Without SOURCES the folder's sources are globbed. Shared libraries hide everything
+# but their marked exports and bind their own symbols first.
+function(velmora_library name kind)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_SOURCES)
+    velmora_glob_sources(A_SOURCES)
+  endif()
+  if(NOT A_SOURCES)
+    # A folder with no code yet still gives its name to link against.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${A_LIBS})
+    return()
+  endif()
+  add_library(${name} ${kind} ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  if(kind STREQUAL "SHARED" OR kind STREQUAL "MODULE")
+    set_target_properties(${name} PROPERTIES
+      CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+      PREFIX "")
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  endif()
+endfunction()
+
+# velmora_tests(name [SOURCES ...] [LIBS ...] [LABELS ...] [SANITIZE] [TSAN])
+# One test program per folder; without SOURCES the folder's *_test.cpp are globbed.
+# SANITIZE: the tests also run in the ASan + UBSan build; TSAN: also in the ThreadSanitizer build.
+function(velmora_tests name)
+  cmake_parse_arguments(A "SANITIZE;TSAN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  endif()
+  if(NOT A_SOURCES)
+    return()
+  endif()
+  set(labels unit ${A_LABELS})
+  if(A_SANITIZE)
+    list(APPEND labels sanitize)
+  endif()
+  if(A_TSAN)
+    list(APPEND labels tsan)
+  endif()
+  if(VELMORA_SANITIZER_SUBSET)
+    if(VELMORA_SANITIZE STREQUAL "thread" AND NOT A_TSAN)
+      return()
+    endif()
+    if(NOT VELMORA_SANITIZE STREQUAL "thread" AND NOT A_SANITIZE)
+      return()
+    endif()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VELMORA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${VELMORA_TEST_ENV}" TIMEOUT 300)
+  if(VELMORA_SANITIZER_SUBSET)
+    add_dependencies(sanitize_tests ${name})
+  endif()
+endfunction()
+
+# velmora_fuzz_targets([LIBS ...])
+# Each *_fuzz.cpp of the folder defines LLVMFuzzerTestOneInput; its seed corpus is the folder
+# <stem>_corpus beside it. With VELMORA_FUZZ it links libFuzzer; otherwise it links a replayer
+# that feeds every corpus file once, and CTest runs that replay.
+function(velmora_fuzz_targets)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+  foreach(src ${fuzzers})
+    get_filename_component(base ${src} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" stem ${base})
+    set(target fuzz_${stem})
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${stem}_corpus)
+    if(VELMORA_SANITIZER_SUBSET AND VELMORA_SANITIZE STREQUAL "thread")
+      continue()
+    endif()
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE ${A_LIBS})
+    if(VELMORA_FUZZ)
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+      target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    else()
+      target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/FuzzReplay.cpp)
+      add_test(NAME ${target} COMMAND ${target} ${corpus})
+      set_tests_properties(${target} PROPERTIES LABELS "fuzz;sanitize" ENVIRONMENT "${VELMORA_TEST_ENV}" TIMEOUT 300)
+    endif()
+    if(VELMORA_SANITIZER_SUBSET)
+      add_dependencies(sanitize_tests ${target})
+    endif()
+  endforeach()
+endfunction()
+
+# velmora_bench(name [SOURCES ...] [LIBS ...]): a Google Benchmark program, never a test.
+function(velmora_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT VELMORA_BENCH OR VELMORA_SANITIZER_SUBSET)
+    return()
+  endif()
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  endif()
+  if(NOT A_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  if(NOT TARGET benchmarks)
+    add_custom_target(benchmarks)
+  endif()
+  add_dependencies(benchmarks ${name})
+endfunction()
+
+# velmora_program(name SOURCES ... [LIBS ...]): a program in build/bin.
+function(velmora_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(VELMORA_SANITIZER_SUBSET)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+endfunction()
+
+# Adds every subfolder that has a CMakeLists.txt, so new folders need no edit here.
+function(velmora_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,334 @@
+// Case-insensitive path resolution over POSIX directories.
+#include "platform/Paths.h"
+#include "platform/ByteIO.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::string NormalizeSeparators(std::string_view path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '\\')
+            c = '/';
+        if (c == '/' && !out.empty() && out.back() == '/')
+            continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string JoinPath(std::string_view a, std::string_view b)
+{
+    std::string left = NormalizeSeparators(a);
+    std::string right = NormalizeSeparators(b);
+    if (left.empty())
+        return right;
+    if (right.empty())
+        return left;
+    while (!right.empty() && right.front() == '/')
+        right.erase(right.begin());
+    if (left.back() != '/')
+        left.push_back('/');
+    return left + right;
+}
+
+std::string FileNamePart(std::string_view path)
+{
+    std::string p = NormalizeSeparators(path);
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string FolderPart(std::string_view path)
+{
+    std::string p = NormalizeSeparators(path);
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string("/") : p.substr(0, slash);
+}
+
+std::string LowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool IsBareName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    if (name.find("..") != std::string_view::npos)
+        return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0' || c == ':')
+            return false;
+    return true;
+}
+
+std::optional<std::string> JoinBareName(std::string_view folder, std::string_view name)
+{
+    if (!IsBareName(name))
+        return std::nullopt;
+    return JoinPath(folder, name);
+}
+
+namespace {
+
+bool Exists(const std::string& p)
+{
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+// The entry of folder whose name equals component without regard to case (exact match first).
+std::optional<std::string> MatchInFolder(const std::string& folder, const std::string& component)
+{
+    std::string exact = folder.empty() ? component : (folder == "/" ? "/" + component : folder + "/" + component);
+    if (Exists(exact))
+        return exact;
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d)
+        return std::nullopt;
+    std::optional<std::string> found;
+    std::string best;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n(e->d_name);
+        if (EqualsNoCase(n, component) && (best.empty() || n < best))
+            best = std::string(n); // the smallest name wins when several differ only by case
+    }
+    ::closedir(d);
+    if (!best.empty())
+        found = folder.empty() ? best : (folder == "/" ? "/" + best : folder + "/" + best);
+    return found;
+}
+
+std::vector<std::string> Components(const std::string& p)
+{
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < p.size()) {
+        size_t j = p.find('/', i);
+        if (j == std::string::npos)
+            j = p.size();
+        if (j > i)
+            parts.push_back(p.substr(i, j - i));
+        i = j + 1;
+    }
+    return parts;
+}
+
+// Resolves as many leading components as exist; returns the resolved prefix and the index of
+// the first component that does not.
+std::pair<std::string, size_t> ResolvePrefix(std::string_view path)
+{
+    std::string p = NormalizeSeparators(path);
+    std::string current = (!p.empty() && p[0] == '/') ? "/" : "";
+    std::vector<std::string> parts = Components(p);
+    size_t i = 0;
+    for (; i < parts.size(); ++i) {
+        const std::string& c = parts[i];
+        std::optional<std::string> next;
+        if (c == "." || c == "..")
+            next = current.empty() ? c : (current == "/" ? "/" + c : current + "/" + c);
+        else
+            next = MatchInFolder(current, c);
+        if (!next)
+            break;
+        current = *next;
+    }
+    return {current, i};
+}
+
+} // namespace
+
+std::optional<std::string> ResolvePath(std::string_view path)
+{
+    std::string p = NormalizeSeparators(path);
+    if (p.empty())
+        return std::nullopt;
+    auto [resolved, index] = ResolvePrefix(p);
+    if (index != Components(p).size())
+        return std::nullopt;
+    return resolved.empty() ? std::string(".") : resolved;
+}
+
+std::string ResolvePathForWrite(std::string_view path)
+{
+    std::string p = NormalizeSeparators(path);
+    auto [resolved, index] = ResolvePrefix(p);
+    std::vector<std::string> parts = Components(p);
+    std::string out = resolved;
+    for (size_t i = index; i < parts.size(); ++i)
+        out = out.empty() ? parts[i] : (out == "/" ? "/" + parts[i] : out + "/" + parts[i]);
+    return out;
+}
+
+bool FileExists(std::string_view path)
+{
+    auto r = ResolvePath(path);
+    struct stat st;
+    return r && ::stat(r->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(std::string_view path)
+{
+    auto r = ResolvePath(path);
+    struct stat st;
+    return r && ::stat(r->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeFolders(std::string_view path)
+{
+    std::string target = ResolvePathForWrite(path);
+    if (target.empty())
+        return false;
+    std::string current = target[0] == '/' ? "/" : "";
+    for (const std::string& c : Components(target)) {
+        current = current.empty() ? c : (current == "/" ? "/" + c : current + "/" + c);
+        if (::mkdir(current.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::FILE* OpenFile(std::string_view path, const char* mode)
+{
+    if (!mode)
+        return nullptr;
+    bool writes = mode[0] == 'w' || mode[0] == 'a';
+    if (!writes) {
+        auto r = ResolvePath(path);
+        if (!r)
+            return nullptr;
+        struct stat st;
+        if (::stat(r->c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            return nullptr;
+        return std::fopen(r->c_str(), mode);
+    }
+    std::string w = ResolvePathForWrite(path);
+    return w.empty() ? nullptr : std::fopen(w.c_str(), mode);
+}
+
+bool MatchesPattern(std::string_view name, std::string_view pattern)
+{
+    // Iterative wildcard match with one backtrack point for the last '*'.
+    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> FindFiles(std::string_view folderAndPattern)
+{
+    std::string folder = FolderPart(folderAndPattern);
+    std::string pattern = FileNamePart(folderAndPattern);
+    std::vector<std::string> names;
+    auto dir = ResolvePath(folder.empty() ? std::string_view(".") : std::string_view(folder));
+    if (!dir)
+        return names;
+    DIR* d = ::opendir(dir->c_str());
+    if (!d)
+        return names;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n(e->d_name);
+        if (n == "." || n == "..")
+            continue;
+        if (MatchesPattern(n, pattern))
+            names.emplace_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes)
+{
+    out.clear();
+    std::FILE* f = OpenFile(path, "rb");
+    if (!f)
+        return false;
+    bool ok = true;
+    uint8_t buf[65536];
+    for (;;) {
+        size_t n = std::fread(buf, 1, sizeof buf, f);
+        if (n == 0)
+            break;
+        if (out.size() + n > maxBytes) {
+            ok = false;
+            break;
+        }
+        out.insert(out.end(), buf, buf + n);
+    }
+    if (std::ferror(f))
+        ok = false;
+    std::fclose(f);
+    if (!ok)
+        out.clear();
+    return ok;
+}
+
+bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size)
+{
+    std::string target = ResolvePathForWrite(path);
+    if (target.empty())
+        return false;
+    static std::atomic<unsigned> counter{0};
+    std::string temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        std::remove(temp.c_str());
+    return ok;
+}
+
+} // namespace platform
