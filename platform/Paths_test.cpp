@@ -1,0 +1,128 @@
+#include "platform/Paths.h"
+#include "platform/ByteIO.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+class PathsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("velmora_paths_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "Disc" / "World");
+        fs::create_directories(root / "LogBook");
+        std::ofstream(root / "Disc" / "World" / "VeltDEM.dem") << "dem";
+        std::ofstream(root / "Disc" / "World" / "readme.TXT") << "x";
+    }
+    void TearDown() override { fs::remove_all(root); }
+    std::string R(const std::string& rel) const { return (root / rel).string(); }
+    fs::path root;
+};
+
+} // namespace
+
+TEST(PathsText, NormalizeAndJoin)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* joined;
+    } cases[] = {
+        {"root", "file", "root/file"},
+        {"root/", "file", "root/file"},
+        {"root\\sub", "a\\b.txt", "root/sub/a/b.txt"},
+        {"", "file", "file"},
+        {"root", "", "root"},
+        {"root", "/abs", "root/abs"},
+        {"a\\\\b", "c", "a/b/c"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinPath(c.a, c.b), c.joined) << c.a << " + " << c.b;
+    EXPECT_EQ(NormalizeSeparators("a\\\\b//c\\"), "a/b/c/");
+    EXPECT_EQ(FileNamePart("a\\b\\c.bmp"), "c.bmp");
+    EXPECT_EQ(FolderPart("a\\b\\c.bmp"), "a/b");
+    EXPECT_EQ(FolderPart("c.bmp"), "");
+}
+
+TEST(PathsText, BareNames)
+{
+    struct Case {
+        const char* name;
+        bool bare;
+    } cases[] = {
+        {"Ohio.txt", true},   {"", false},          {".", false},         {"..", false},
+        {"../x", false},      {"a/b", false},       {"a\\b", false},      {"/etc/passwd", false},
+        {"x..y", false},      {"C:evil", false},    {"name with space", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsBareName(c.name), c.bare) << c.name;
+    EXPECT_EQ(JoinBareName("doctrine", "sub.txt").value_or("?"), "doctrine/sub.txt");
+    EXPECT_FALSE(JoinBareName("doctrine", "..\\secret").has_value());
+}
+
+TEST_F(PathsTest, ResolvesWithoutRegardToCase)
+{
+    auto r = ResolvePath(R("disc\\world\\veltdem.DEM"));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, R("Disc/World/VeltDEM.dem"));
+    EXPECT_TRUE(FileExists(R("DISC/world/README.txt")));
+    EXPECT_TRUE(FolderExists(R("logbook")));
+    EXPECT_FALSE(FileExists(R("logbook")));
+    EXPECT_FALSE(ResolvePath(R("disc/world/missing.dem")).has_value());
+    EXPECT_FALSE(ResolvePath(R("nothere/world")).has_value());
+}
+
+TEST_F(PathsTest, ExactMatchWinsOverCaseFold)
+{
+    std::ofstream(root / "LogBook" / "a.log") << "upper";
+    fs::create_directories(root / "logbook");
+    std::ofstream(root / "logbook" / "a.log") << "lower";
+    EXPECT_EQ(*ResolvePath(R("logbook/a.log")), R("logbook/a.log"));
+    EXPECT_EQ(*ResolvePath(R("LogBook/a.log")), R("LogBook/a.log"));
+}
+
+TEST_F(PathsTest, WritesGoIntoTheExistingFolder)
+{
+    EXPECT_EQ(ResolvePathForWrite(R("DISC/WORLD/new.dem")), R("Disc/World/new.dem"));
+    std::FILE* f = OpenFile(R("disc\\world\\new.dem"), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("n", f);
+    std::fclose(f);
+    EXPECT_TRUE(fs::exists(root / "Disc" / "World" / "new.dem"));
+    EXPECT_EQ(OpenFile(R("disc/world/absent.dem"), "rb"), nullptr);
+    EXPECT_EQ(OpenFile(R("disc/world"), "rb"), nullptr); // a folder is not a file
+    EXPECT_TRUE(MakeFolders(R("disc/world/a/b")));
+    EXPECT_TRUE(fs::is_directory(root / "Disc" / "World" / "a" / "b"));
+}
+
+TEST_F(PathsTest, FindFilesMatchesPatternsWithoutCase)
+{
+    std::ofstream(root / "Drovask.so") << "";
+    std::ofstream(root / "Orlenta.SO") << "";
+    std::ofstream(root / "notes.txt") << "";
+    std::vector<std::string> expected{"Drovask.so", "Orlenta.SO"};
+    EXPECT_EQ(FindFiles(R("*.so")), expected);
+    EXPECT_TRUE(MatchesPattern("abc.dem", "a?c.*"));
+    EXPECT_TRUE(MatchesPattern("VeltICD07.dem", "velticd*.DEM"));
+    EXPECT_FALSE(MatchesPattern("abc", "a*d"));
+    EXPECT_TRUE(FindFiles(R("missing/*.so")).empty());
+}
+
+TEST_F(PathsTest, WholeFileRoundTrip)
+{
+    std::vector<uint8_t> bytes{0, 1, 2, 255};
+    ASSERT_TRUE(WriteWholeFileAtomic(R("LOGBOOK/data.bin"), bytes.data(), bytes.size()));
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(ReadWholeFile(R("logbook/DATA.bin"), back));
+    EXPECT_EQ(back, bytes);
+    EXPECT_FALSE(ReadWholeFile(R("logbook/data.bin"), back, 3)); // larger than allowed
+    EXPECT_TRUE(back.empty());
+}

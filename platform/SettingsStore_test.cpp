@@ -1,0 +1,106 @@
+#include "platform/SettingsStore.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+const char* kKey = "Software\\Halvorine\\Velmora\\1.0";
+}
+
+TEST(SettingsStore, TypedValuesRoundTripThroughText)
+{
+    SettingsStore s;
+    s.SetString(kKey, "rootInstallPath", "/home/sea \"quoted\"\\path");
+    s.SetDword(kKey, "aLetter", 'e');
+    s.SetBinary(kKey, "blob", {0x00, 0xAB, 0xFF});
+    s.SetString("Software\\Halvorine\\Velmora\\1.0\\Players", "last", "Ahab");
+    std::string text = s.Serialize();
+
+    SettingsStore t;
+    std::string error;
+    ASSERT_TRUE(t.Parse(text, &error)) << error;
+    EXPECT_EQ(t.GetString(kKey, "ROOTINSTALLPATH").value_or("?"), "/home/sea \"quoted\"\\path");
+    EXPECT_EQ(t.GetDword("software/halvorine/velmora/1.0/", "aletter").value_or(0), uint32_t('e'));
+    EXPECT_EQ(t.Get(kKey, "blob")->bytes, (std::vector<uint8_t>{0x00, 0xAB, 0xFF}));
+    EXPECT_FALSE(t.GetDword(kKey, "rootInstallPath").has_value()); // wrong type
+    EXPECT_EQ(t.Serialize(), text);
+}
+
+TEST(SettingsStore, KeysAndValuesAreManaged)
+{
+    SettingsStore s;
+    s.SetDword("A\\B", "x", 1);
+    s.SetDword("A\\B\\C", "y", 2);
+    s.SetDword("A\\D", "z", 3);
+    s.SetDword("A\\b", "X", 4); // same key, same value name
+    EXPECT_EQ(s.GetDword("a\\b", "x").value_or(0), 4u);
+    EXPECT_EQ(s.SubKeys("A"), (std::vector<std::string>{"B", "D"}));
+    EXPECT_EQ(s.ValueNames("A\\B"), (std::vector<std::string>{"x"}));
+    EXPECT_TRUE(s.DeleteValue("A\\B", "X"));
+    EXPECT_FALSE(s.DeleteValue("A\\B", "X"));
+    EXPECT_TRUE(s.DeleteKey("a\\b"));
+    EXPECT_FALSE(s.HasKey("A\\B\\C"));
+    EXPECT_TRUE(s.HasKey("A\\D"));
+}
+
+TEST(SettingsStore, MalformedTextIsRefused)
+{
+    const char* bad[] = {
+        "\"x\"=\"outside a key\"\n",
+        "[Unterminated\n",
+        "[K]\n\"x\"=dword:123456789\n",
+        "[K]\n\"x\"=dword:12g4\n",
+        "[K]\n\"x\"=hex:0\n",
+        "[K]\n\"x\"=hex:00;01\n",
+        "[K]\n\"x\"=\"unterminated\n",
+        "[K]\n\"x\"=word:1\n",
+        "[K]\nx=\"1\"\n",
+    };
+    for (const char* text : bad) {
+        SettingsStore s;
+        s.SetDword("Keep", "v", 1);
+        std::string error;
+        EXPECT_FALSE(s.Parse(text, &error)) << text;
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(s.HasKey("K"));
+    }
+    SettingsStore ok;
+    EXPECT_TRUE(ok.Parse("# comment\r\n\r\n[K]\r\n\"x\"=dword:0000001f\r\n\"e\"=hex:\r\n"));
+    EXPECT_EQ(ok.GetDword("K", "x").value_or(0), 31u);
+    EXPECT_TRUE(ok.Get("K", "e")->bytes.empty());
+}
+
+TEST(SettingsStore, SavesAtomicallyAndLoads)
+{
+    fs::path dir = fs::temp_directory_path() / ("velmora_settings_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    std::string file = (dir / "nested" / "settings.reg").string();
+    SettingsStore s(file);
+    EXPECT_TRUE(s.Load()); // missing file: empty store
+    s.SetString(kKey, "cdInstallPath", "/data/disc");
+    ASSERT_TRUE(s.Save());
+    SettingsStore t(file);
+    ASSERT_TRUE(t.Load());
+    EXPECT_EQ(t.GetString(kKey, "cdInstallPath").value_or(""), "/data/disc");
+    for (const auto& e : fs::directory_iterator(dir / "nested"))
+        EXPECT_EQ(e.path().filename(), "settings.reg"); // no temporary left behind
+    fs::remove_all(dir);
+}
+
+TEST(SettingsStore, DefaultLocationFollowsTheEnvironment)
+{
+    const char* old = std::getenv("VELMORA_SETTINGS");
+    std::string saved = old ? old : "";
+    ::setenv("VELMORA_SETTINGS", "/tmp/x/settings.reg", 1);
+    EXPECT_EQ(SettingsStore::DefaultLocation(), "/tmp/x/settings.reg");
+    ::unsetenv("VELMORA_SETTINGS");
+    ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(SettingsStore::DefaultLocation(), "/cfg/velmora/settings.reg");
+    ::unsetenv("XDG_CONFIG_HOME");
+    if (old)
+        ::setenv("VELMORA_SETTINGS", saved.c_str(), 1);
+}
