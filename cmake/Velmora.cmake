@@ -101,11 +101,13 @@ function(velmora_tests name)
     VELMORA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${VELMORA_TEST_ENV}" TIMEOUT 300)
+  # Tests are found by scanning the sources at configure time, so their properties need no
+  # round trip through a discovery script.
+  gtest_add_tests(TARGET ${name} SOURCES ${A_SOURCES}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp TEST_LIST found)
+  if(found)
+    set_tests_properties(${found} PROPERTIES LABELS "${labels}" ENVIRONMENT "${VELMORA_TEST_ENV}" TIMEOUT 300)
+  endif()
   if(VELMORA_SANITIZER_SUBSET)
     add_dependencies(sanitize_tests ${name})
   endif()
