@@ -64,7 +64,14 @@ function(velmora_library name kind)
     set_target_properties(${name} PROPERTIES
       CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
       PREFIX "")
-    target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+    # Static code linked in stays private to the library; under a sanitizer the runtime lives in
+    # the program, so undefined references are allowed there.
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL)
+    if(VELMORA_SANITIZE)
+      target_link_options(${name} PRIVATE -Wl,-z,undefs)
+    else()
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
   endif()
 endfunction()
 

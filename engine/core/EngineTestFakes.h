@@ -1,0 +1,183 @@
+// Fakes of the game-owned objects for the engine's tests: a clock whose game time the test sets,
+// a recording ocean environment and save stream, and events that record when they ran.
+#pragma once
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/BrinemarkPublic.h"
+#include "engine/core/ScheduledEvent.h"
+
+// Game time is what the test last set; a pause freezes it as the real manager does.
+class FakeTimeManager final : public TimeManagerInterface {
+public:
+    explicit FakeTimeManager(int32_t compression = 1) : m_compression(compression) {}
+
+    void SetTime(double t) { m_time.store(t); }
+    void AddTime(double seconds) { m_time.store(m_time.load() + seconds); }
+    double GameTime() const { return m_time.load(); }
+    void SetCompression(int32_t c) { m_compression.store(c); }
+    int PauseCount() const { return m_pauseCount.load(); }
+    int Advances() const { return m_advances.load(); }
+    int Resyncs() const { return m_resyncs.load(); }
+    int ChannelsTaken() const { return m_channelsTaken.load(); }
+    std::vector<std::string> Calls() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+    void Note(const std::string& call) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(call);
+    }
+
+    ClockChannel* AddChannel() override
+    {
+        ++m_channelsTaken;
+        Note("AddChannel");
+        m_channel = ClockChannel{};
+        m_channel.compression = m_compression.load();
+        return &m_channel;
+    }
+    void Resync() override { ++m_resyncs; }
+    int32_t AdvanceChannel(ClockChannel* channel) override
+    {
+        ++m_advances;
+        channel->compression = m_compression.load();
+        if (m_pauseCount.load() > 0) {
+            channel->step = 0.0;
+            return 1;
+        }
+        const double t = m_time.load();
+        channel->step = t - channel->totalTime;
+        channel->totalTime = t;
+        return 0;
+    }
+    bool Pause(bool on, bool) override
+    {
+        Note(on ? "Pause(on)" : "Pause(off)");
+        if (on)
+            ++m_pauseCount;
+        else if (m_pauseCount.load() > 0)
+            --m_pauseCount;
+        return m_pauseCount.load() > 0;
+    }
+
+private:
+    std::atomic<double> m_time{0.0};
+    std::atomic<int32_t> m_compression;
+    std::atomic<int> m_pauseCount{0}, m_advances{0}, m_resyncs{0}, m_channelsTaken{0};
+    ClockChannel m_channel;
+    mutable std::mutex m_mutex;
+    mutable std::vector<std::string> m_calls;
+};
+
+class FakeOcean final : public SoundSpeedProfileInterface {
+public:
+    // Answers of ToggleStorm in turn; true once the list is used up.
+    explicit FakeOcean(std::vector<bool> answers = {}) : m_answers(std::move(answers)) {}
+    int toggles = 0;
+    int32_t PropagationType() const override { return 1; }
+    uint8_t SeaState() const override { return 3; }
+    uint8_t EnvironmentByte() const override { return 1; }
+    double SonicLayerDepth() const override { return 0.0; }
+    int32_t LossFactor() const override { return 2; }
+    double AmbientNoise() const override { return 15.0; }
+    bool ToggleStorm() override
+    {
+        size_t i = static_cast<size_t>(toggles++);
+        return i < m_answers.size() ? m_answers[i] : true;
+    }
+
+private:
+    std::vector<bool> m_answers;
+};
+
+class RecordingStream final : public SaveStreamInterface {
+public:
+    std::vector<uint8_t> bytes;
+    int32_t Read(void*, uint32_t) override { return 0; }
+    int32_t Write(const void* buffer, uint32_t n) override
+    {
+        const uint8_t* b = static_cast<const uint8_t*>(buffer);
+        bytes.insert(bytes.end(), b, b + n);
+        return 1;
+    }
+};
+
+// What ran, at which simulation time, in which order; shared by the events of one test.
+struct RunLog {
+    struct Entry {
+        std::string label;
+        double now;
+        double clockTime;
+    };
+    mutable std::mutex mutex;
+    std::vector<Entry> entries;
+    void Add(std::string label, double now, double clockTime)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        entries.push_back({std::move(label), now, clockTime});
+    }
+    std::vector<Entry> Copy() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return entries;
+    }
+    std::vector<std::string> Labels() const
+    {
+        std::vector<std::string> out;
+        for (const Entry& e : Copy())
+            out.push_back(e.label);
+        return out;
+    }
+};
+
+// Runs once: records itself and deletes itself, optionally scheduling a follower first.
+class OneShotEvent final : public ScheduledEvent {
+public:
+    using Hook = void (*)(OneShotEvent&);
+    OneShotEvent(EventTree& tree, double time, std::string label, RunLog& log, const double* now, const double* clockTime,
+                 Hook hook = nullptr)
+        : ScheduledEvent(tree, 100, time), m_label(std::move(label)), m_log(log), m_now(now), m_clock(clockTime), m_hook(hook)
+    {
+    }
+    void Execute() override
+    {
+        m_log.Add(m_label, *m_now, *m_clock);
+        if (m_hook)
+            m_hook(*this);
+        delete this;
+    }
+    RunLog& Log() const { return m_log; }
+    const double* NowPtr() const { return m_now; }
+    const double* ClockPtr() const { return m_clock; }
+
+private:
+    std::string m_label;
+    RunLog& m_log;
+    const double* m_now;
+    const double* m_clock;
+    Hook m_hook;
+};
+
+inline MsgIni MakeIni(uint8_t debugOutput)
+{
+    MsgIni m{};
+    m.idBase = 4000;
+    m.blockCount = 8;
+    m.blockSize = 2000;
+    m.databaseFolder = "data/db";
+    m.settings.debugOutput = debugOutput;
+    return m;
+}
+
+inline MsgTimeManager MakeTimeManagerMsg(TimeManagerInterface* tm)
+{
+    MsgTimeManager m{};
+    m.timeManager = tm;
+    return m;
+}

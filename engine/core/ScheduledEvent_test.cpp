@@ -1,0 +1,240 @@
+// The event tree: run order by due time (the newest first among equal times), the cached
+// earliest event through every kind of removal, rescheduling, and the save walk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "engine/core/EngineTestFakes.h"
+#include "engine/core/ScheduledEvent.h"
+#include "platform/Rand15.h"
+
+namespace {
+
+// An event that only carries a label; the test drives the tree by hand.
+class Marker final : public ScheduledEvent {
+public:
+    Marker(EventTree& tree, double time, int label) : ScheduledEvent(tree, 50, time), label(label) {}
+    int label;
+};
+
+int EarliestLabel(const EventTree& tree)
+{
+    return tree.Earliest() ? static_cast<Marker*>(tree.Earliest())->label : -1;
+}
+
+// Takes the earliest event out and deletes it, as a run of a one-shot event does.
+int PopEarliest(EventTree& tree)
+{
+    Marker* m = static_cast<Marker*>(tree.Earliest());
+    int label = m->label;
+    delete m;
+    return label;
+}
+
+// Every event's earlier side holds times at or before it, its later side times after it.
+bool Ordered(const ScheduledEvent* e, double lo, double hi, bool loInclusive)
+{
+    if (!e)
+        return true;
+    const double t = e->Time();
+    if (t > hi || (loInclusive ? t < lo : t <= lo))
+        return false;
+    if (e->Earlier() && e->Earlier()->Parent() != e)
+        return false;
+    if (e->Later() && e->Later()->Parent() != e)
+        return false;
+    return Ordered(e->Earlier(), lo, t, loInclusive) && Ordered(e->Later(), t, hi, false);
+}
+
+TEST(ScheduledEvent, EqualTimesRunNewestFirst)
+{
+    EventTree tree;
+    new Marker(tree, 5.0, 1);
+    new Marker(tree, 3.0, 2);
+    new Marker(tree, 5.0, 3);
+    new Marker(tree, 3.0, 4);
+    new Marker(tree, 5.0, 5);
+    EXPECT_EQ(EarliestLabel(tree), 4);
+    std::vector<int> order;
+    while (!tree.Empty())
+        order.push_back(PopEarliest(tree));
+    EXPECT_EQ(order, (std::vector<int>{4, 2, 5, 3, 1}));
+    EXPECT_EQ(tree.Earliest(), nullptr);
+    EXPECT_EQ(tree.Root(), nullptr);
+}
+
+// Random inserts and removals from anywhere against a plain model of the order.
+TEST(ScheduledEvent, MatchesAModelUnderRandomInsertsAndRemovals)
+{
+    platform::Rand15 rng(12345);
+    EventTree tree;
+    std::vector<Marker*> live;
+    long sequence = 0;
+    std::map<Marker*, long> inserted;
+    auto modelEarliest = [&]() -> Marker* {
+        Marker* best = nullptr;
+        for (Marker* m : live)
+            if (!best || m->Time() < best->Time() || (m->Time() == best->Time() && inserted[m] > inserted[best]))
+                best = m;
+        return best;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const int action = rng.Next() % 10;
+        if (action < 5 || live.empty()) {
+            Marker* m = new Marker(tree, (rng.Next() % 50) * 0.5, step);
+            inserted[m] = sequence++;
+            live.push_back(m);
+        } else if (action < 8) {
+            Marker* victim = live[static_cast<size_t>(rng.Next()) % live.size()];
+            live.erase(std::find(live.begin(), live.end(), victim));
+            inserted.erase(victim);
+            delete victim;
+        } else {
+            Marker* first = modelEarliest();
+            ASSERT_EQ(tree.Earliest(), first) << "step " << step;
+            live.erase(std::find(live.begin(), live.end(), first));
+            inserted.erase(first);
+            delete first;
+        }
+        ASSERT_EQ(tree.Earliest(), modelEarliest()) << "step " << step;
+        ASSERT_TRUE(Ordered(tree.Root(), -1e300, 1e300, true)) << "step " << step;
+        if (tree.Root()) {
+            ASSERT_EQ(tree.Root()->Parent(), nullptr);
+        }
+    }
+    EXPECT_EQ(tree.CountActive(), static_cast<int32_t>(live.size()));
+}
+
+TEST(ScheduledEvent, RemovingANodeWithTwoChildrenKeepsTheRest)
+{
+    // Removed at every position of a small full tree: root, inner nodes, leaves.
+    const double times[] = {8, 4, 12, 2, 6, 10, 14, 1, 3, 5, 7};
+    for (size_t victim = 0; victim < std::size(times); ++victim) {
+        EventTree tree;
+        std::vector<Marker*> events;
+        for (size_t i = 0; i < std::size(times); ++i)
+            events.push_back(new Marker(tree, times[i], static_cast<int>(i)));
+        delete events[victim];
+        ASSERT_TRUE(Ordered(tree.Root(), -1e300, 1e300, true)) << victim;
+        std::vector<double> order;
+        while (!tree.Empty()) {
+            order.push_back(tree.Earliest()->Time());
+            PopEarliest(tree);
+        }
+        std::vector<double> expected(std::begin(times), std::end(times));
+        expected.erase(expected.begin() + static_cast<long>(victim));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(order, expected) << victim;
+    }
+}
+
+TEST(ScheduledEvent, CacheFollowsTheEarliestAndEmptiesWithTheTree)
+{
+    EventTree tree;
+    Marker* a = new Marker(tree, 2.0, 1);
+    Marker* b = new Marker(tree, 1.0, 2);
+    EXPECT_EQ(tree.Earliest(), b);
+    b->Unlink();
+    EXPECT_EQ(tree.Earliest(), a);
+    EXPECT_FALSE(b->Linked());
+    b->Unlink(); // twice is harmless
+    b->SetTime(0.5);
+    b->Insert();
+    EXPECT_EQ(tree.Earliest(), b);
+    delete b;
+    delete a;
+    EXPECT_EQ(tree.Earliest(), nullptr);
+    EXPECT_TRUE(tree.Empty());
+}
+
+TEST(ScheduledEvent, RescheduleMovesTheEventOrDeletesIt)
+{
+    struct Row {
+        double newTime;
+        bool survives;
+    };
+    for (Row r : {Row{3.0, true}, Row{0.0, false}, Row{-2.0, false}, Row{1e-9, true}}) {
+        EventTree tree;
+        new Marker(tree, 2.0, 1);
+        Marker* m = new Marker(tree, 1.0, 2);
+        m->SetTime(r.newTime);
+        EXPECT_EQ(m->Reschedule(), r.survives) << r.newTime;
+        EXPECT_EQ(tree.CountActive(), r.survives ? 2 : 1);
+        if (r.survives && r.newTime > 2.0) {
+            EXPECT_EQ(EarliestLabel(tree), 1);
+        }
+    }
+}
+
+TEST(ScheduledEvent, TimeThatIsNotANumberNeverBlocksTheTree)
+{
+    EventTree tree;
+    new Marker(tree, std::nan(""), 1);
+    new Marker(tree, 4.0, 2);
+    EXPECT_EQ(EarliestLabel(tree), 2);
+    PopEarliest(tree);
+    EXPECT_TRUE(std::isinf(tree.Earliest()->Time()));
+}
+
+TEST(ScheduledEvent, LongChainsAreCountedAndWalkedInOrder)
+{
+    EventTree tree;
+    constexpr int kCount = 3000; // ever-later times make the tree one long chain
+    for (int i = 1; i <= kCount; ++i)
+        new Marker(tree, i, i);
+    EXPECT_EQ(tree.CountActive(), kCount);
+    int visited = 0;
+    double last = 0.0;
+    bool ascending = true;
+    tree.ForEachInSaveOrder([&](ScheduledEvent& e) {
+        ++visited;
+        ascending &= e.Time() > last;
+        last = e.Time();
+    });
+    EXPECT_EQ(visited, kCount);
+    EXPECT_TRUE(ascending);
+    tree.DeleteAll();
+    EXPECT_TRUE(tree.Empty());
+}
+
+TEST(ScheduledEvent, SaveOrderIsNodeThenEarlierThenLater)
+{
+    EventTree tree;
+    for (double t : {5.0, 3.0, 8.0, 1.0, 4.0, 9.0})
+        new Marker(tree, t, 0);
+    tree.Earliest()->SetActive(false);
+    std::vector<double> order;
+    tree.ForEachInSaveOrder([&](ScheduledEvent& e) { order.push_back(e.Time()); });
+    EXPECT_EQ(order, (std::vector<double>{5.0, 3.0, 1.0, 4.0, 8.0, 9.0}));
+    EXPECT_EQ(tree.CountActive(), 5);
+}
+
+TEST(PeriodicCheckEvent, TogglesEveryHalfHourUntilTheStormEnds)
+{
+    EventTree tree;
+    FakeOcean ocean({false, false, true});
+    new PeriodicCheckEvent(tree, 100.0, &ocean);
+    std::vector<double> runs;
+    while (ScheduledEvent* e = tree.Earliest()) {
+        runs.push_back(e->Time());
+        e->Execute();
+    }
+    EXPECT_EQ(runs, (std::vector<double>{100.0, 1900.0, 3700.0}));
+    EXPECT_EQ(ocean.toggles, 3);
+}
+
+TEST(PeriodicCheckEvent, SavesItsRecord)
+{
+    EventTree tree;
+    FakeOcean ocean;
+    auto* e = new PeriodicCheckEvent(tree, 1800.5, &ocean);
+    RecordingStream stream;
+    ASSERT_TRUE(e->Save(stream, 0xA55A));
+    const std::vector<uint8_t> expected = {9, 0, 0, 0, 0, 0, 0, 0, 0, 0x22, 0x9C, 0x40, 1, 1, 0, 0x5A, 0xA5};
+    EXPECT_EQ(stream.bytes, expected);
+}
+
+} // namespace

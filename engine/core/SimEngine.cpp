@@ -1,0 +1,251 @@
+// The engine object, its thread and the paced main loop.
+#include "engine/core/SimEngine.h"
+
+#include <chrono>
+
+#include "Utils/HiResClock.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/GameMessageHandler.h"
+
+namespace {
+std::atomic<SimEngine*> g_current{nullptr};
+} // namespace
+
+SimEngine::SimEngine()
+{
+    const int32_t slotSize = EngineQueueSlotSize();
+    m_toEngine = std::make_unique<MsgQ>(kToSimEngineSlots, slotSize, kToSimEngineMsgQName);
+    m_fromEngine = std::make_unique<MsgQ>(kFromSimEngineSlots, slotSize, kFromSimEngineMsgQName);
+    m_world.running.store(true, std::memory_order_release);
+    g_current.store(this, std::memory_order_release);
+}
+
+SimEngine::~SimEngine()
+{
+    Shutdown(false);
+    SimEngine* self = this;
+    g_current.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+SimEngine* SimEngine::Current()
+{
+    return g_current.load(std::memory_order_acquire);
+}
+
+bool SimEngine::StartThread()
+{
+    if (m_thread.joinable() || m_inTestMode)
+        return false;
+    // Set here, not by the thread, so a shutdown right after the start still waits for it.
+    m_threadActive.store(true, std::memory_order_release);
+    m_thread = std::thread(&SimEngine::ThreadMain, this);
+    return true;
+}
+
+void SimEngine::ThreadMain()
+{
+    while (m_world.running.load(std::memory_order_acquire) && !m_world.started.load(std::memory_order_acquire)) {
+        DispatchToEngineMessages(*this);
+        if (!m_world.started.load(std::memory_order_acquire))
+            Sleep(kWaitForStartSleep);
+    }
+    if (m_world.running.load(std::memory_order_acquire))
+        RunMainLoop();
+    m_threadActive.store(false, std::memory_order_release);
+}
+
+void SimEngine::Shutdown(bool stopOnly)
+{
+    {
+        // Under the lock, so a thread about to wait cannot miss the wake-up.
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_world.running.store(false, std::memory_order_release);
+    }
+    m_wake.notify_all();
+    if (stopOnly)
+        return;
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+    // The game's clock is left as the engine found it: a pause the engine holds is given back.
+    SetEnginePause(false);
+    m_events.DeleteAll();
+    m_random.reset();
+    m_timeManager = nullptr;
+    m_clockChannel = nullptr;
+}
+
+void SimEngine::StartSimulation()
+{
+    if (m_world.started.load(std::memory_order_acquire))
+        return;
+    // Preparing the world's platforms for the run belongs here, unless a restore already did.
+    m_world.started.store(true, std::memory_order_release);
+}
+
+void SimEngine::SetupClock(TimeManagerInterface* timeManager, uint32_t counterLow, uint32_t counterHigh)
+{
+    m_timeManager = timeManager;
+    InitHiResClock(static_cast<int64_t>((static_cast<uint64_t>(counterHigh) << 32) | counterLow));
+    m_random = std::make_unique<RandomGenerator>();
+    m_clockChannel = timeManager ? timeManager->AddChannel() : nullptr;
+}
+
+void SimEngine::SetEnginePause(bool on)
+{
+    if (on == m_world.pausedByEngine.load(std::memory_order_acquire) || !m_timeManager)
+        return;
+    if (on) {
+        m_world.pausedByEngine.store(m_timeManager->Pause(true, false), std::memory_order_release);
+    } else {
+        m_timeManager->Pause(false, false);
+        m_world.pausedByEngine.store(false, std::memory_order_release);
+    }
+}
+
+double SimEngine::AdvanceClock()
+{
+    if (!m_timeManager || !m_clockChannel)
+        return 0.0;
+    const int32_t n = m_timeManager->AdvanceChannel(m_clockChannel);
+    if (n > 0)
+        Sleep(static_cast<int64_t>(n) * 1000 - 1000);
+    return m_clockChannel->totalTime;
+}
+
+void SimEngine::ResyncClock()
+{
+    if (m_timeManager)
+        m_timeManager->Resync();
+}
+
+uint32_t SimEngine::GetTimeCompression() const
+{
+    // A compression below 1 would stall pacing or divide by zero.
+    if (!m_clockChannel || m_clockChannel->compression < 1)
+        return 1;
+    return static_cast<uint32_t>(m_clockChannel->compression);
+}
+
+void SimEngine::ApplySettings(const EngineSettings& settings, int32_t nextPlatformId, std::string databaseFolder)
+{
+    m_settings = settings;
+    m_debugOutput.store(settings.debugOutput != 0, std::memory_order_release);
+    m_nextPlatformId = nextPlatformId;
+    m_world.databaseFolder = std::move(databaseFolder);
+}
+
+void SimEngine::Sleep(int64_t ms)
+{
+    if (m_inTestMode) {
+        if (m_sleepHook)
+            m_sleepHook(ms);
+        return;
+    }
+    if (ms <= 0) {
+        std::this_thread::yield();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_world.running.load(std::memory_order_acquire); });
+}
+
+uint8_t* SimEngine::ReserveToGameSlot()
+{
+    for (;;) {
+        if (uint8_t* slot = m_fromEngine->ReserveWrite())
+            return slot;
+        if (!m_world.running.load(std::memory_order_acquire))
+            return nullptr;
+        Sleep(1);
+    }
+}
+
+void SimEngine::BeforeFirstPass()
+{
+    // Announcing the world's platforms and reporting its passive objects come here once those
+    // exist; the clock restarts from now so the first pass does not see the set-up time.
+    m_firstPassDone = true;
+    ResyncClock();
+}
+
+void SimEngine::RunMainLoop()
+{
+    BeforeFirstPass();
+    while (m_world.running.load(std::memory_order_acquire)) {
+        const int64_t ms = RunPass();
+        if (m_world.running.load(std::memory_order_acquire))
+            Sleep(ms);
+    }
+}
+
+void SimEngine::RunDueEvents(bool catchingUp)
+{
+    SimWorld& w = m_world;
+    ScheduledEvent* e;
+    while (w.running.load(std::memory_order_acquire) && (e = m_events.Earliest()) != nullptr && w.clockTime >= e->Time()) {
+        const double due = e->Time();
+        const uint64_t serial = e->Serial();
+        w.now = due;
+        e->Execute();
+        // An event that stays first without moving on would run forever in this pass.
+        ScheduledEvent* next = m_events.Earliest();
+        if (next && next->Serial() == serial && next->Time() <= due) {
+            EngineLog("Event of type %d at %.3f did not move on; taken out of the schedule\n", next->Type(), due);
+            next->Unlink();
+        }
+        if (catchingUp)
+            Sleep(1);
+    }
+}
+
+int64_t SimEngine::RunPass()
+{
+    SimWorld& w = m_world;
+    w.clockTime = AdvanceClock();
+    w.now = w.clockTime;
+    if (w.clockTime != 0.0) {
+        const ScheduledEvent* earliest = m_events.Earliest();
+        const bool catchingUp = earliest && w.clockTime - earliest->Time() > kLagThreshold;
+        if (catchingUp)
+            SetEnginePause(true);
+        RunDueEvents(catchingUp);
+    }
+    DispatchToEngineMessages(*this);
+    SetEnginePause(false);
+    w.clockTime = AdvanceClock();
+    return PacingSleep(m_events.Earliest(), w.clockTime, GetTimeCompression());
+}
+
+int64_t SimEngine::PacingSleep(const ScheduledEvent* earliest, double clockTime, uint32_t compression)
+{
+    const double d = earliest ? earliest->Time() - clockTime : kIdleStep;
+    if (!(d >= 0.0) || d >= kHorizon)
+        return kOutOfRangeSleep;
+    const int64_t ms = static_cast<int64_t>(d * 1000.0 / static_cast<double>(compression < 1 ? 1 : compression));
+    return ms < 1 ? 1 : ms;
+}
+
+int SimEngine::RunUntil(double gameTime, std::function<void(int64_t)> sleepHook, int maxPasses)
+{
+    if (m_thread.joinable())
+        return 0;
+    m_inTestMode = true;
+    m_sleepHook = std::move(sleepHook);
+    int passes = 0;
+    if (!m_world.started.load(std::memory_order_acquire))
+        DispatchToEngineMessages(*this);
+    if (m_world.started.load(std::memory_order_acquire)) {
+        if (!m_firstPassDone)
+            BeforeFirstPass();
+        while (m_world.running.load(std::memory_order_acquire) && passes < maxPasses) {
+            const int64_t ms = RunPass();
+            ++passes;
+            if (m_world.clockTime >= gameTime)
+                break;
+            Sleep(ms);
+        }
+    }
+    m_sleepHook = nullptr;
+    m_inTestMode = false;
+    return passes;
+}
