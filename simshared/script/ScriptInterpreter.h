@@ -1,0 +1,67 @@
+// The interpreter of the script language that doctrine and goal expressions are written in: its
+// built-in words, the scripts it has compiled and the texts that string values name.
+// Derived interpreters register their own words on top of the core words.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "simshared/script/ScriptNode.h"
+#include "simshared/script/ScriptScope.h"
+#include "simshared/script/ScriptStack.h"
+
+class ScriptInterpreter {
+public:
+    // A run that executes this many nodes is stopped: a script that never ends is a faulty file.
+    static constexpr uint64_t kDefaultStepLimit = 20'000'000;
+    // Blocks and functions nested deeper than this fail the whole compilation.
+    static constexpr int kMaxScopeDepth = 100;
+    // The longest token or string literal; a longer one is a compile error.
+    static constexpr size_t kMaxTokenLength = 1023;
+
+    ScriptInterpreter();
+    virtual ~ScriptInterpreter();
+    ScriptInterpreter(const ScriptInterpreter&) = delete;
+    ScriptInterpreter& operator=(const ScriptInterpreter&) = delete;
+
+    // Appends a word; the interpreter owns it from then on.
+    void RegisterBuiltin(std::unique_ptr<ScriptNode> word);
+    // The first word whose name equals name without regard to case, or null.
+    ScriptNode* FindBuiltin(std::string_view name) const;
+    size_t BuiltinCount() const { return m_builtins.size(); }
+
+    // Without reload, a script already loaded under the same name (without regard to case) is
+    // returned as it is. Otherwise a new script is compiled and kept. A file that cannot be opened
+    // or a null text gives an empty script, never null.
+    Script* LoadScriptFile(std::string_view path, bool reload);
+    Script* LoadScriptText(std::string_view name, const char* text, bool reload);
+
+    size_t ScriptCount() const { return m_scripts.size(); }
+    Script* ScriptAt(size_t i) const { return i < m_scripts.size() ? m_scripts[i].get() : nullptr; }
+
+    ScriptStringTable& Strings() { return m_strings; }
+    const ScriptStringTable& Strings() const { return m_strings; }
+    // The text of a string value (a variable read from outside), or null.
+    const char* TextOf(double value) const { return m_strings.Text(ScriptValueToIndex(value)); }
+
+    uint64_t StepLimit() const { return m_stepLimit; }
+    void SetStepLimit(uint64_t steps) { m_stepLimit = steps; }
+
+private:
+    Script* FindLoaded(std::string_view name) const;
+    Script* Compile(std::string_view name, std::FILE* file, const char* text);
+
+    // Declared first so that the scripts, which refer to the words, go before them.
+    std::vector<std::unique_ptr<ScriptNode>> m_builtins;
+    std::unordered_map<std::string, size_t> m_firstBuiltin;
+    std::vector<std::unique_ptr<Script>> m_scripts;
+    ScriptStringTable m_strings;
+    uint64_t m_stepLimit = kDefaultStepLimit;
+};
+
+// Adds the words every interpreter has: operators, assignments, groups, conditionals, the loop
+// and the debug words.
+void RegisterCoreScriptWords(ScriptInterpreter& interpreter);

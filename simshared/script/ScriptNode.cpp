@@ -1,0 +1,70 @@
+// Plain nodes and the guarded steps through a scope's code.
+#include "simshared/script/ScriptNode.h"
+
+void ScriptNode::Execute(const ScriptCode&, size_t& pos, ScriptRun& run)
+{
+    ++pos;
+    run.stack.Push(m_value);
+}
+
+void ScriptNode::Skip(const ScriptCode&, size_t& pos, ScriptRun&)
+{
+    ++pos;
+}
+
+namespace {
+
+// Counts one level of nesting for as long as it lives.
+class DepthGuard {
+public:
+    explicit DepthGuard(ScriptRun& run) : m_run(run) { ++m_run.depth; }
+    ~DepthGuard() { --m_run.depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+    bool TooDeep() const { return m_run.depth > kScriptMaxRunDepth; }
+
+private:
+    ScriptRun& m_run;
+};
+
+} // namespace
+
+void ScriptExecuteAt(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    if (pos >= code.count)
+        return;
+    DepthGuard guard(run);
+    if (guard.TooDeep()) {
+        run.stack.Fault("nesting too deep");
+        pos = code.count;
+        return;
+    }
+    if (run.stepsLeft == 0) {
+        run.stack.Fault("too many steps in one run");
+        pos = code.count;
+        return;
+    }
+    --run.stepsLeft;
+    code.nodes[pos]->Execute(code, pos, run);
+}
+
+void ScriptSkipAt(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    if (pos >= code.count)
+        return;
+    if (uint32_t end = code.jumpCache[pos]) {
+        pos = end;
+        return;
+    }
+    DepthGuard guard(run);
+    if (guard.TooDeep()) {
+        run.stack.Fault("nesting too deep");
+        pos = code.count;
+        return;
+    }
+    size_t start = pos;
+    code.nodes[pos]->Skip(code, pos, run);
+    // A skip cut short by a fault is not the true end: never remember it.
+    if (!run.stack.Faulted() && pos > start && pos <= code.count)
+        code.jumpCache[start] = static_cast<uint32_t>(pos);
+}

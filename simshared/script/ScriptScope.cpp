@@ -1,0 +1,75 @@
+// Scopes: symbol lookup, the code array, and running a scope's code.
+#include "simshared/script/ScriptScope.h"
+
+#include "platform/Paths.h"
+#include "simshared/script/ScriptInterpreter.h"
+
+void ScriptScope::Execute(const ScriptCode&, size_t& pos, ScriptRun& run)
+{
+    ++pos;
+    RunCode(run);
+}
+
+void ScriptScope::RunCode(ScriptRun& run)
+{
+    ScriptCode code{m_code.data(), m_jumpCache.data(), m_code.size()};
+    size_t pos = 0;
+    while (pos < code.count && run.context.stop == 0)
+        ScriptExecuteAt(code, pos, run);
+    // A stop of 1 ends only the innermost scope that sees it, even when set by its last node.
+    if (run.context.stop == 1)
+        run.context.stop = 0;
+}
+
+int32_t ScriptScope::Run(ScriptRunContext& context)
+{
+    ScriptInterpreter* interpreter = Interpreter();
+    ScriptStack stack(interpreter ? &interpreter->Strings() : nullptr, &context, Name());
+    ScriptRun run{context, stack, 0, interpreter ? interpreter->StepLimit() : ScriptInterpreter::kDefaultStepLimit};
+    if (context.stop == 0)
+        RunCode(run);
+    if (context.stop == 1)
+        context.stop = 0;
+    return context.stop;
+}
+
+void ScriptScope::Clear()
+{
+    m_code.clear();
+    m_jumpCache.clear();
+    m_symbols.clear();
+    m_symbolFlags.clear();
+    m_firstSymbol.clear();
+}
+
+ScriptNode* ScriptScope::FindSymbol(std::string_view name) const
+{
+    auto found = m_firstSymbol.find(platform::LowerAscii(name));
+    if (found != m_firstSymbol.end())
+        return m_symbols[found->second].get();
+    return m_parent ? m_parent->FindSymbol(name) : nullptr;
+}
+
+void ScriptScope::AddSymbol(std::unique_ptr<ScriptNode> node, uint8_t flag)
+{
+    if (!node)
+        return;
+    m_firstSymbol.emplace(platform::LowerAscii(node->Name()), m_symbols.size());
+    m_symbols.push_back(std::move(node));
+    m_symbolFlags.push_back(flag);
+}
+
+void ScriptScope::AddNode(ScriptNode* node)
+{
+    if (!node)
+        return;
+    m_code.push_back(node);
+    m_jumpCache.push_back(0);
+}
+
+ScriptNode* Script::FindSymbol(std::string_view name) const
+{
+    if (ScriptNode* own = ScriptScope::FindSymbol(name))
+        return own;
+    return m_interpreter ? m_interpreter->FindBuiltin(name) : nullptr;
+}

@@ -1,0 +1,84 @@
+// String table, string values and the bounded value stack of a script run.
+#include "simshared/script/ScriptStack.h"
+
+#include <cstring>
+
+#include "platform/DebugSink.h"
+
+uint32_t ScriptStringTable::Add(std::string_view text)
+{
+    m_texts.emplace_back(text);
+    return static_cast<uint32_t>(m_texts.size());
+}
+
+uint32_t ScriptStringTable::Intern(std::string_view text)
+{
+    auto found = m_interned.find(std::string(text));
+    if (found != m_interned.end())
+        return found->second;
+    uint32_t index = Add(text);
+    m_interned.emplace(std::string(text), index);
+    return index;
+}
+
+const char* ScriptStringTable::Text(uint32_t index) const
+{
+    if (index == 0 || index > m_texts.size())
+        return nullptr;
+    return m_texts[index - 1].c_str();
+}
+
+double ScriptIndexToValue(uint32_t index)
+{
+    uint64_t bits = index;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+uint32_t ScriptValueToIndex(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    // A string's high half is zero; any ordinary number other than 0 has bits there.
+    if (bits >> 32)
+        return 0;
+    return static_cast<uint32_t>(bits);
+}
+
+void ScriptStack::Push(double value)
+{
+    if (m_count >= kSlots) {
+        Fault("value stack overflow");
+        return;
+    }
+    m_slots[m_count++] = value;
+}
+
+double ScriptStack::Pop()
+{
+    if (m_count <= 0) {
+        Fault("value stack empty");
+        return 0.0;
+    }
+    return m_slots[--m_count];
+}
+
+const char* ScriptStack::Text(double value) const
+{
+    return m_strings ? m_strings->Text(ScriptValueToIndex(value)) : nullptr;
+}
+
+double ScriptStack::StringValue(std::string_view text)
+{
+    return m_strings ? ScriptIndexToValue(m_strings->Intern(text)) : 0.0;
+}
+
+void ScriptStack::Fault(const char* why)
+{
+    if (!m_faulted)
+        platform::DebugPrintf("script %.*s stopped: %s\n", static_cast<int>(m_name.size()), m_name.data(), why);
+    m_faulted = true;
+    if (m_context)
+        m_context->stop = kScriptStopFault;
+}

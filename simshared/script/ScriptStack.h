@@ -1,0 +1,82 @@
+// Values of the script language and the value stack of one run: numbers are doubles, and a
+// string travels as a double whose low 32 bits hold an index into the interpreter's string table.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// The texts that string values name. Index 0 is never used, so the value 0.0 is no string.
+// Entries live as long as the table (the interpreter), and their texts never move.
+class ScriptStringTable {
+public:
+    // A new entry of its own (each string literal has one, so equal texts are different values).
+    uint32_t Add(std::string_view text);
+    // The entry of a text that words push; the same text always answers the same index.
+    uint32_t Intern(std::string_view text);
+    // The text of an index, or null when the index names no entry.
+    const char* Text(uint32_t index) const;
+    size_t Size() const { return m_texts.size(); }
+
+private:
+    std::deque<std::string> m_texts;
+    std::unordered_map<std::string, uint32_t> m_interned;
+};
+
+// The value that carries string index, and back. A value that is not a string answers 0.
+double ScriptIndexToValue(uint32_t index);
+uint32_t ScriptValueToIndex(double value);
+
+// First field of every run context: 0 runs; 1 ends the innermost block, function, loop or group;
+// any other value ends the whole run and is left for the caller. The owner of a run derives its
+// own context from this one and built-in words cast it back.
+struct ScriptRunContext {
+    int32_t stop = 0;
+};
+
+// A run that hit a fault of its own (stack bounds, nesting, step budget) ends with this value.
+constexpr int32_t kScriptStopFault = -1;
+
+// The value stack of one run: 32 slots. A push onto a full stack or a pop from an empty one
+// stops the run with a debug line instead of touching memory outside the slots.
+class ScriptStack {
+public:
+    static constexpr int kSlots = 32;
+
+    // The name only labels the debug line of a fault.
+    ScriptStack(ScriptStringTable* strings, ScriptRunContext* context, std::string_view name = {})
+        : m_strings(strings), m_context(context), m_name(name)
+    {
+    }
+
+    void Push(double value);
+    // The top value, removed; 0 (and a stopped run) when the stack is empty.
+    double Pop();
+    // The top value left in place; 0 when empty (not a fault: callers test Empty first).
+    double Top() const { return m_count > 0 ? m_slots[m_count - 1] : 0.0; }
+    bool Empty() const { return m_count == 0; }
+    int Count() const { return m_count; }
+    double At(int i) const { return i >= 0 && i < m_count ? m_slots[i] : 0.0; }
+
+    // The text a string value names, or null when the value is not a string.
+    const char* Text(double value) const;
+    // A string value for a text that a word produces.
+    double StringValue(std::string_view text);
+
+    // Stops the run with a debug line (once); words call it on arguments they cannot use.
+    void Fault(const char* why);
+    bool Faulted() const { return m_faulted; }
+    ScriptRunContext* Context() const { return m_context; }
+
+private:
+    ScriptStringTable* m_strings;
+    ScriptRunContext* m_context;
+    std::string_view m_name;
+    int m_count = 0;
+    bool m_faulted = false;
+    double m_slots[kSlots] = {};
+};
+
+// The text pointer carried in a value, read through the run's stack; null when not a string.
+inline const char* ScriptValueToPointer(const ScriptStack& stack, double value) { return stack.Text(value); }

@@ -1,0 +1,272 @@
+// How each kind of word runs and skips the nodes after it, and the core words of the language.
+#include "simshared/script/ScriptWords.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/DebugSink.h"
+#include "platform/Paths.h"
+#include "simshared/script/ScriptInterpreter.h"
+
+void ScriptBuiltin::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    ++pos;
+    for (int i = 0; i < m_argCount; ++i) {
+        ScriptExecuteAt(code, pos, run);
+        // A stop inside an argument ends the run before the word acts on half its arguments.
+        if (run.context.stop != 0)
+            return;
+    }
+    if (m_callback)
+        m_callback(run.context, run.stack);
+}
+
+void ScriptBuiltin::Skip(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    ++pos;
+    for (int i = 0; i < m_argCount; ++i)
+        ScriptSkipAt(code, pos, run);
+}
+
+void ScriptKeyword::Execute(const ScriptCode&, size_t& pos, ScriptRun&)
+{
+    ++pos;
+}
+
+void ScriptBlockWord::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    ++pos;
+    while (pos < code.count && code.nodes[pos] != m_terminator) {
+        if (run.context.stop != 0) {
+            while (pos < code.count && code.nodes[pos] != m_terminator && !run.stack.Faulted())
+                ScriptSkipAt(code, pos, run);
+            break;
+        }
+        ScriptExecuteAt(code, pos, run);
+    }
+    if (run.context.stop == 1)
+        run.context.stop = 0;
+    if (pos < code.count)
+        ++pos;
+}
+
+void ScriptBlockWord::Skip(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    ++pos;
+    while (pos < code.count && code.nodes[pos] != m_terminator && !run.stack.Faulted())
+        ScriptSkipAt(code, pos, run);
+    if (pos < code.count)
+        ++pos;
+}
+
+void ScriptConditional::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    ++pos;
+    if (m_callback)
+        m_callback(run.context, run.stack);
+    if (run.context.stop != 0)
+        return;
+    if (!run.stack.Empty() && run.stack.Top() != 0.0)
+        ScriptExecuteAt(code, pos, run);
+    else
+        ScriptSkipAt(code, pos, run);
+}
+
+void ScriptConditional::Skip(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    ++pos;
+    ScriptSkipAt(code, pos, run);
+}
+
+void ScriptAssignWord::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    size_t self = pos;
+    ++pos;
+    ScriptExecuteAt(code, pos, run);
+    if (run.context.stop != 0)
+        return;
+    if (m_callback)
+        m_callback(run.context, run.stack);
+    if (run.context.stop != 0)
+        return;
+    if (self == 0) {
+        run.stack.Fault("assignment with nothing before it");
+        return;
+    }
+    code.nodes[self - 1]->SetValue(run.stack.Pop());
+}
+
+void ScriptAssignWord::Skip(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    ++pos;
+    ScriptSkipAt(code, pos, run);
+}
+
+void ScriptWhile::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    const size_t self = pos;
+    const size_t condition = pos + 1;
+    for (;;) {
+        size_t at = condition;
+        ScriptExecuteAt(code, at, run);
+        if (run.context.stop != 0)
+            break;
+        double keepGoing = run.stack.Pop();
+        if (run.context.stop != 0 || keepGoing == 0.0)
+            break;
+        ScriptExecuteAt(code, at, run);
+        if (run.context.stop != 0)
+            break;
+    }
+    if (run.context.stop == 1)
+        run.context.stop = 0;
+    pos = self;
+    ScriptSkipAt(code, pos, run);
+}
+
+void ScriptWhile::Skip(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    ++pos;
+    ScriptSkipAt(code, pos, run);
+    ScriptSkipAt(code, pos, run);
+}
+
+namespace {
+
+double Truth(bool b) { return b ? 1.0 : 0.0; }
+
+// Pops R then L; the stack fault (if any) has already stopped the run.
+struct Operands {
+    double left;
+    double right;
+};
+Operands PopTwo(ScriptStack& stack)
+{
+    double right = stack.Pop();
+    double left = stack.Pop();
+    return {left, right};
+}
+
+void Add(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left + o.right); }
+void Subtract(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left - o.right); }
+void Multiply(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left * o.right); }
+void Divide(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left / o.right); }
+void Equal(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left == o.right)); }
+void NotEqual(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left != o.right)); }
+void Less(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left < o.right)); }
+void Greater(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left > o.right)); }
+void GreaterEqual(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left >= o.right)); }
+void LessEqual(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left <= o.right)); }
+void And(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left != 0.0 && o.right != 0.0)); }
+void Or(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left != 0.0 || o.right != 0.0)); }
+
+// Texts compared without regard to case; a value that names no text equals nothing.
+void TextEqual(ScriptRunContext&, ScriptStack& s)
+{
+    auto o = PopTwo(s);
+    const char* left = s.Text(o.left);
+    const char* right = s.Text(o.right);
+    s.Push(Truth(left && right && platform::EqualsNoCase(left, right)));
+}
+
+void Not(ScriptRunContext&, ScriptStack& s) { s.Push(Truth(s.Pop() == 0.0)); }
+
+void Store(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.right); }
+
+// [.., c] -> [.., taken = 0, c]
+void If(ScriptRunContext&, ScriptStack& s)
+{
+    double c = s.Pop();
+    s.Push(0.0);
+    s.Push(c);
+}
+
+// [.., taken, x, c] -> [.., taken, c]
+void ElseIf(ScriptRunContext&, ScriptStack& s)
+{
+    double c = s.Pop();
+    s.Pop();
+    s.Push(c);
+}
+
+// [.., taken, c] -> [.., taken OR c, c AND NOT taken]
+void Then(ScriptRunContext&, ScriptStack& s)
+{
+    double c = s.Pop();
+    double taken = s.Pop();
+    s.Push(Truth(taken != 0.0 || c != 0.0));
+    s.Push(Truth(c != 0.0 && taken == 0.0));
+}
+
+// [.., taken, x] -> [.., taken, NOT taken]
+void Else(ScriptRunContext&, ScriptStack& s)
+{
+    s.Pop();
+    double taken = s.Pop();
+    s.Push(taken);
+    s.Push(Truth(taken == 0.0));
+}
+
+void EndIf(ScriptRunContext&, ScriptStack& s)
+{
+    s.Pop();
+    s.Pop();
+}
+
+void Debug(ScriptRunContext&, ScriptStack& s)
+{
+    double value = s.Pop();
+    if (s.Faulted())
+        return;
+    char line[1024];
+    std::snprintf(line, sizeof line, "%lf\n", value);
+    platform::DebugWrite(line);
+}
+
+void DebugString(ScriptRunContext&, ScriptStack& s)
+{
+    const char* text = s.Text(s.Pop());
+    if (s.Faulted())
+        return;
+    char line[1024];
+    std::snprintf(line, sizeof line, "%s\n", text ? text : "(null)");
+    platform::DebugWrite(line);
+}
+
+} // namespace
+
+void RegisterCoreScriptWords(ScriptInterpreter& interpreter)
+{
+    struct Operator {
+        const char* name;
+        ScriptWordCallback callback;
+    };
+    static const Operator operators[] = {
+        {"+", Add},          {"-", Subtract}, {"*", Multiply}, {"/", Divide},         {"==", Equal},
+        {"!=", NotEqual},    {"<", Less},     {">", Greater},  {">=", GreaterEqual},  {"<=", LessEqual},
+        {"$=", TextEqual},   {"and", And},    {"or", Or},
+    };
+    for (const auto& op : operators)
+        interpreter.RegisterBuiltin(std::make_unique<ScriptUnaryWord>(op.name, op.callback));
+    interpreter.RegisterBuiltin(std::make_unique<ScriptBuiltin>("not", 1, Not));
+
+    static const Operator assignments[] = {
+        {"=", Store}, {"+=", Add}, {"-=", Subtract}, {"*=", Multiply}, {"/=", Divide},
+    };
+    for (const auto& op : assignments)
+        interpreter.RegisterBuiltin(std::make_unique<ScriptAssignWord>(op.name, op.callback));
+
+    auto close = std::make_unique<ScriptKeyword>(")");
+    const ScriptNode* terminator = close.get();
+    interpreter.RegisterBuiltin(std::move(close));
+    interpreter.RegisterBuiltin(std::make_unique<ScriptBlockWord>("(", terminator));
+
+    interpreter.RegisterBuiltin(std::make_unique<ScriptBuiltin>("if", 1, If));
+    interpreter.RegisterBuiltin(std::make_unique<ScriptBuiltin>("elseif", 1, ElseIf));
+    interpreter.RegisterBuiltin(std::make_unique<ScriptConditional>("then", Then));
+    interpreter.RegisterBuiltin(std::make_unique<ScriptConditional>("else", Else));
+    interpreter.RegisterBuiltin(std::make_unique<ScriptBuiltin>("endif", 0, EndIf));
+    interpreter.RegisterBuiltin(std::make_unique<ScriptWhile>("while"));
+    interpreter.RegisterBuiltin(std::make_unique<ScriptBuiltin>("debug", 1, Debug));
+    interpreter.RegisterBuiltin(std::make_unique<ScriptBuiltin>("debugstring", 1, DebugString));
+}

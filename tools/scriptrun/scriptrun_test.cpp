@@ -1,0 +1,76 @@
+// The scriptrun program end to end: output lines, their order, exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Result {
+    std::string out;
+    int status = -1;
+};
+
+Result RunProgram(const std::string& args)
+{
+    Result r;
+    std::string command = std::string(SCRIPTRUN_PROGRAM) + " " + args + " 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, n);
+    int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+Result RunScript(const char* text, const std::string& names)
+{
+    const char* path = "scriptrun_test_script.txt";
+    std::FILE* f = std::fopen(path, "w");
+    if (!f)
+        return {};
+    std::fputs(text, f);
+    std::fclose(f);
+    Result r = RunProgram(std::string(path) + " " + names);
+    std::remove(path);
+    return r;
+}
+
+TEST(Scriptrun, PrintsDebugLinesInRunOrderThenTheVariables)
+{
+    struct Case {
+        const char* text;
+        const char* names;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"var x var s x = ( 2 + 3 * 4 ) s = \"hi there\"", "x s X nope", "x 20\ns hi there\nX 20\nnope ?\n"},
+        {"var x debug 1 x = 2 debugstring \"a\" debug x", "x", "1.000000\na\n2.000000\nx 2\n"},
+        {"var third third = ( 1 / 3 )", "third", "third 0.3333333333\n"},
+        {"var big big = 12345678901", "big", "big 1.23456789e+10\n"},
+        {"var x func f { x = 1 } f \"lit\"", "f lit x", "f ?\nlit ?\nx 1\n"},
+        {"y = 1", "y", "y ?\n"}, // a compile error: the script runs as empty
+        {"var x x = 2 + 3 * 4 debug 9", "x", "script scriptrun_test_script.txt stopped: value stack empty\nx 2\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = RunScript(c.text, c.names);
+        EXPECT_EQ(r.status, 0) << c.text;
+        EXPECT_EQ(r.out, c.out) << c.text;
+    }
+}
+
+TEST(Scriptrun, UnreadableFileExitsWithTwo)
+{
+    Result r = RunProgram("no_such_script_file.txt x");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(RunProgram("").status, 2);
+}
+
+} // namespace
