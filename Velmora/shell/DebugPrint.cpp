@@ -1,0 +1,26 @@
+// Gated debug lines over the platform debug sink.
+#include "Velmora/shell/DebugPrint.h"
+#include "platform/DebugSink.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+std::atomic<bool> s_debugOutput{false};
+}
+
+void SetDebugOutput(bool on) { s_debugOutput.store(on, std::memory_order_release); }
+bool DebugOutputEnabled() { return s_debugOutput.load(std::memory_order_acquire); }
+
+void DebugPrint(const char* format, ...)
+{
+    if (!DebugOutputEnabled() || !format)
+        return;
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    platform::DebugWrite(line);
+}

@@ -1,0 +1,32 @@
+// dcl implode IN OUT | dcl explode IN OUT
+#include "platform/ByteIO.h"
+#include "platform/dcl/Dcl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 || (std::strcmp(argv[1], "implode") != 0 && std::strcmp(argv[1], "explode") != 0)) {
+        std::fprintf(stderr, "usage: dcl implode IN OUT | dcl explode IN OUT\n");
+        return 2;
+    }
+    bool implode = std::strcmp(argv[1], "implode") == 0;
+    std::vector<uint8_t> in, out;
+    if (!platform::ReadWholeFile(argv[2], in)) {
+        std::fprintf(stderr, "dcl: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    bool ok = implode ? platform::ImplodeBuffer(in.data(), in.size(), out)
+                      : platform::ExplodeBuffer(in.data(), in.size(), out, size_t(1) << 31);
+    if (!ok) {
+        std::fprintf(stderr, "dcl: %s: %s\n", argv[2], implode ? "cannot implode" : "not a valid imploded stream");
+        return 1;
+    }
+    if (!platform::WriteWholeFileAtomic(argv[3], out.data(), out.size())) {
+        std::fprintf(stderr, "dcl: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
