@@ -175,6 +175,7 @@ private:
 // Reads a whole file (at most maxBytes) into memory; false when it cannot be opened or is larger.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes = size_t(1) << 30);
 // Writes a whole file through a temporary file and a rename, so a reader never sees half a file.
-bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size);
+// ownerOnly makes it readable by its owner alone (files that hold secrets).
+bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size, bool ownerOnly = false);
 
 } // namespace platform

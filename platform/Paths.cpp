@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -311,16 +312,22 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t ma
     return ok;
 }
 
-bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size)
+bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size, bool ownerOnly)
 {
     std::string target = ResolvePathForWrite(path);
     if (target.empty())
         return false;
     static std::atomic<unsigned> counter{0};
     std::string temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0644);
+    if (fd < 0)
         return false;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        std::remove(temp.c_str());
+        return false;
+    }
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     ok = (std::fflush(f) == 0) && ok;
     ok = (std::fclose(f) == 0) && ok;

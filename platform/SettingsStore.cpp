@@ -267,7 +267,7 @@ bool SettingsStore::Save(std::string* error) const
             *error = "cannot create folder " + folder;
         return false;
     }
-    if (!WriteWholeFileAtomic(file, text.data(), text.size())) {
+    if (!WriteWholeFileAtomic(file, text.data(), text.size(), /*ownerOnly=*/true)) {
         if (error)
             *error = "cannot write settings file " + file;
         return false;

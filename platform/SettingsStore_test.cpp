@@ -88,6 +88,9 @@ TEST(SettingsStore, SavesAtomicallyAndLoads)
     EXPECT_EQ(t.GetString(kKey, "cdInstallPath").value_or(""), "/data/disc");
     for (const auto& e : fs::directory_iterator(dir / "nested"))
         EXPECT_EQ(e.path().filename(), "settings.reg"); // no temporary left behind
+    // It may hold secrets: readable by its owner only.
+    auto perms = fs::status(file).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
     fs::remove_all(dir);
 }
 
