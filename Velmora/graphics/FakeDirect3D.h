@@ -1,0 +1,209 @@
+// Test doubles of the device layer: a Direct3D object with made-up adapters and modes that opens
+// real OpenGL devices (or scripted ones), installed through the device layer's factory.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gl/D3D8.h"
+
+namespace gxtest {
+
+using namespace platform::gl;
+
+struct FakeConfig {
+    std::string description = "Fake Adapter 3000";
+    std::vector<DisplayMode> modes = {{640, 480, 60, FMT_R5G6B5}, {800, 600, 60, FMT_R5G6B5}, {1024, 768, 60, FMT_R5G6B5}};
+    DisplayMode desktop{1024, 768, 60, FMT_R5G6B5};
+    uint32_t adapters = 1;
+    bool hal = true;
+    bool ref = false;
+    bool canRenderWindowed = true;
+    uint32_t textureOpCaps = TEXOPCAPS_BUMPENVMAP;
+    uint32_t maxSimultaneousTextures = 4;
+    bool failCreate = false;
+    // Scripted devices instead of OpenGL ones: their cooperative level and reset answers.
+    bool scripted = false;
+    HRESULT cooperativeLevel = D3D_OK;
+    HRESULT resetResult = D3D_OK;
+};
+
+// What scripted devices saw.
+struct ScriptLog {
+    int presents = 0;
+    int resets = 0;
+    PresentParameters lastParams;
+    uint32_t lastBehaviour = 0;
+};
+
+inline FakeConfig g_config;
+inline ScriptLog g_log;
+
+class ScriptedDevice final : public Device {
+public:
+    explicit ScriptedDevice(const PresentParameters& p) : m_params(p)
+    {
+        m_back = Surface::Create(p.backBufferWidth ? p.backBufferWidth : 8, p.backBufferHeight ? p.backBufferHeight : 8, p.backBufferFormat);
+    }
+    HRESULT TestCooperativeLevel() override { return g_config.cooperativeLevel; }
+    HRESULT Reset(PresentParameters*) override
+    {
+        ++g_log.resets;
+        if (g_config.resetResult == D3D_OK)
+            g_config.cooperativeLevel = D3D_OK;
+        return g_config.resetResult;
+    }
+    HRESULT Present() override
+    {
+        ++g_log.presents;
+        return D3D_OK;
+    }
+    HRESULT GetBackBuffer(uint32_t, Surface** out) override
+    {
+        if (!m_back)
+            return D3DERR_INVALIDCALL;
+        m_back->AddRef();
+        *out = m_back;
+        return D3D_OK;
+    }
+    HRESULT GetDeviceCaps(Caps* out) override
+    {
+        *out = Caps{};
+        out->maxSimultaneousTextures = g_config.maxSimultaneousTextures;
+        return D3D_OK;
+    }
+    HRESULT GetDisplayMode(DisplayMode* out) override
+    {
+        *out = {m_params.backBufferWidth, m_params.backBufferHeight, 0, m_params.backBufferFormat};
+        return D3D_OK;
+    }
+    HRESULT BeginScene() override { return D3D_OK; }
+    HRESULT EndScene() override { return D3D_OK; }
+    HRESULT Clear(uint32_t, uint32_t, float, uint32_t) override { return D3D_OK; }
+    HRESULT SetViewport(const Viewport&) override { return D3D_OK; }
+    HRESULT GetViewport(Viewport* out) override
+    {
+        *out = Viewport{};
+        return D3D_OK;
+    }
+    HRESULT SetTransform(uint32_t, const Matrix&) override { return D3D_OK; }
+    HRESULT GetTransform(uint32_t, Matrix* out) override
+    {
+        *out = Matrix::Identity();
+        return D3D_OK;
+    }
+    HRESULT SetRenderState(uint32_t, uint32_t) override { return D3D_OK; }
+    HRESULT SetTextureStageState(uint32_t, uint32_t, uint32_t) override { return D3D_OK; }
+    HRESULT SetTexture(uint32_t, Texture*) override { return D3D_OK; }
+    HRESULT CopyRects(Surface*, const Rect*, uint32_t, Surface*, const Point*) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t, Format f, Pool, Texture** out) override
+    {
+        *out = Texture::Create(w, h, levels, f);
+        return *out ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+    void SetKeepPresentedFrame(bool) override {}
+    bool GetPresentedFrame(std::vector<uint32_t>&, int&, int&) const override { return false; }
+    WindowHandle GetWindow() const override { return nullptr; }
+
+private:
+    ~ScriptedDevice() override
+    {
+        if (m_back)
+            m_back->Release();
+    }
+    PresentParameters m_params;
+    Surface* m_back = nullptr;
+};
+
+Direct3D* MakeFakeDirect3D(uint32_t sdkVersion);
+
+class FakeDirect3D final : public Direct3D {
+public:
+    uint32_t GetAdapterCount() override { return g_config.adapters; }
+    HRESULT GetAdapterIdentifier(uint32_t, uint32_t, AdapterIdentifier* out) override
+    {
+        *out = AdapterIdentifier{};
+        for (size_t i = 0; i < g_config.description.size() && i < sizeof out->description - 1; ++i)
+            out->description[i] = g_config.description[i];
+        return D3D_OK;
+    }
+    uint32_t GetAdapterModeCount(uint32_t) override { return static_cast<uint32_t>(g_config.modes.size()); }
+    HRESULT EnumAdapterModes(uint32_t, uint32_t mode, DisplayMode* out) override
+    {
+        if (mode >= g_config.modes.size())
+            return D3DERR_INVALIDCALL;
+        *out = g_config.modes[mode];
+        return D3D_OK;
+    }
+    HRESULT GetAdapterDisplayMode(uint32_t, DisplayMode* out) override
+    {
+        *out = g_config.desktop;
+        return D3D_OK;
+    }
+    HRESULT GetDeviceCaps(uint32_t, DeviceType type, Caps* out) override
+    {
+        if ((type == DEVTYPE_HAL && !g_config.hal) || (type == DEVTYPE_REF && !g_config.ref))
+            return D3DERR_NOTAVAILABLE;
+        *out = Caps{};
+        out->deviceType = type;
+        out->caps2 = g_config.canRenderWindowed ? CAPS2_CANRENDERWINDOWED : 0;
+        out->textureOpCaps = g_config.textureOpCaps;
+        out->maxSimultaneousTextures = g_config.maxSimultaneousTextures;
+        return D3D_OK;
+    }
+    HRESULT CheckDeviceType(uint32_t, DeviceType, Format display, Format back, bool) override
+    {
+        return display == back && (display == FMT_R5G6B5 || display == FMT_X1R5G5B5 || display == FMT_X8R8G8B8) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    }
+    HRESULT CheckDeviceFormat(uint32_t, DeviceType, Format, uint32_t usage, ResourceType, Format f) override
+    {
+        if (usage & USAGE_DEPTHSTENCIL)
+            return f == FMT_D16 || f == FMT_D24S8 ? D3D_OK : D3DERR_NOTAVAILABLE;
+        return f == FMT_A8R8G8B8 || f == FMT_R5G6B5 || f == FMT_V8U8 ? D3D_OK : D3DERR_NOTAVAILABLE;
+    }
+    HRESULT CheckDepthStencilMatch(uint32_t, DeviceType, Format, Format, Format) override { return D3D_OK; }
+    HRESULT CreateDevice(uint32_t, DeviceType, WindowHandle window, uint32_t behaviour, PresentParameters* params, Device** out) override
+    {
+        g_log.lastParams = *params;
+        g_log.lastBehaviour = behaviour;
+        if (g_config.failCreate)
+            return D3DERR_NOTAVAILABLE;
+        if (g_config.scripted) {
+            *out = new ScriptedDevice(*params);
+            return D3D_OK;
+        }
+        if (!m_real) {
+            SetDirect3DFactory(nullptr);
+            m_real = Direct3DCreate8(D3D_SDK_VERSION);
+            SetDirect3DFactory(MakeFakeDirect3D);
+        }
+        return m_real ? m_real->CreateDevice(0, DEVTYPE_HAL, window, behaviour, params, out) : D3DERR_NOTAVAILABLE;
+    }
+
+private:
+    ~FakeDirect3D() override
+    {
+        if (m_real)
+            m_real->Release();
+    }
+    Direct3D* m_real = nullptr;
+};
+
+inline Direct3D* MakeFakeDirect3D(uint32_t) { return new FakeDirect3D(); }
+inline Direct3D* MakeNoDirect3D(uint32_t) { return nullptr; }
+
+// Installs the fake (or no Direct3D at all) for a scope.
+class ScopedFake {
+public:
+    explicit ScopedFake(const FakeConfig& config, bool none = false)
+    {
+        g_config = config;
+        g_log = ScriptLog{};
+        SetDirect3DFactory(none ? MakeNoDirect3D : MakeFakeDirect3D);
+    }
+    ~ScopedFake() { SetDirect3DFactory(nullptr); }
+    ScopedFake(const ScopedFake&) = delete;
+    ScopedFake& operator=(const ScopedFake&) = delete;
+};
+
+} // namespace gxtest

@@ -1,0 +1,148 @@
+// The abstract 3D renderer that the views, the world, the model library and the 2D layer draw
+// through, with what it does without a device: the texture cache by name, the quads and the
+// ray/triangle test. GxRendererD3D8 is its one implementation.
+#pragma once
+#include <cstdint>
+
+#include "Utils/FlexLL.h"
+
+namespace platform::gl {
+class Texture;
+}
+
+using GxTextureHandle = platform::gl::Texture*;
+
+// A cached texture by name. The name comes first, so a TextureRef pointer can stand for its name.
+struct TextureRef {
+    static constexpr int kNameSize = 80; // at most 79 characters are kept; longer names are cut
+    char name[kNameSize];
+    GxTextureHandle handle; // null when the load or creation failed
+};
+
+struct TextureCacheEntry {
+    TextureRef* ref;
+    int32_t count;
+};
+
+// Vertex kind 1: position, diffuse and specular ARGB, one texture pair.
+struct GxColoredVertex {
+    float x, y, z;
+    uint32_t diffuse;
+    uint32_t specular;
+    float u, v;
+};
+static_assert(sizeof(GxColoredVertex) == 28);
+
+// Vertex kind 3: transformed screen position with rhw, diffuse, specular, one texture pair.
+struct GxScreenVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    uint32_t specular;
+    float u, v;
+};
+static_assert(sizeof(GxScreenVertex) == 32);
+
+struct GxPoint3 {
+    float x, y, z;
+};
+
+// What LockTexture answers about level 0 of a texture.
+struct GxTextureLock {
+    void* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pitch = 0;
+    uint32_t format = 0; // Direct3D format number
+};
+
+class GxRenderer {
+public:
+    GxRenderer();
+    virtual ~GxRenderer();
+    GxRenderer(const GxRenderer&) = delete;
+    GxRenderer& operator=(const GxRenderer&) = delete;
+
+    // Scene.
+    virtual void BeginScene() = 0;
+    virtual void Clear(uint8_t flags) = 0; // 1 depth, 2 colour
+    virtual void EndScene() = 0;
+    virtual void FlushBatches() = 0;
+    virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    virtual void Idle() {}
+
+    // Transforms: the stack chosen by MatrixMode (0 world, 1 view, 2 projection, 3 texture).
+    virtual void SetPerspective(float fieldOfView, float aspect, float nearPlane, float farPlane) = 0;
+    virtual void SetOrthographic(float left, float right, float top, float bottom, float nearPlane, float farPlane) = 0;
+    virtual void MatrixMode(int32_t mode) = 0;
+    virtual void PushMatrix() = 0;
+    virtual void PushIdentity() = 0;
+    virtual void PopMatrix() = 0;
+    virtual void Translate(float x, float y, float z) = 0;
+    virtual void Scale(float x, float y, float z) = 0;
+    virtual void RotateX(float angle) = 0;
+    virtual void RotateY(float angle) = 0;
+    virtual void RotateZ(float angle) = 0;
+    virtual void Rotate(float angle, float x, float y, float z) = 0;
+    virtual void TranslateGlobal(float x, float y, float z) = 0;
+    virtual void ScaleGlobal(float x, float y, float z) = 0;
+    virtual void RotateXGlobal(float angle) = 0;
+    virtual void RotateYGlobal(float angle) = 0;
+    virtual void RotateZGlobal(float angle) = 0;
+    virtual void RotateGlobal(float angle, float x, float y, float z) = 0;
+    virtual void SetCameraView(float x, float y, float z, float roll, float pitch, float yaw) = 0;
+
+    // Drawing.
+    virtual void DrawColoredMesh(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t, int32_t) = 0;
+    virtual void DrawScreenMesh(const GxScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) = 0;
+    // Angles in degrees; the quad lies in its local x-y plane, corners (left, bottom) .. (right, top),
+    // the top edge shifted by (topShiftX, topShiftY).
+    virtual void DrawSquare(float x, float y, float z, float yaw, float pitch, float roll, float halfSize, uint32_t colour);
+    virtual void DrawQuad(float x, float y, float z, float yaw, float pitch, float roll, float left, float right, float bottom, float top,
+                          uint32_t colour, float topShiftX, float topShiftY);
+    virtual void DrawHalfSquare(float x, float y, float z, float yaw, float pitch, float roll, float halfSize, uint32_t colour);
+
+    // Textures per stage (0 to 3).
+    virtual void PushTexture(TextureRef* texture, int32_t stage) = 0;
+    virtual void PopTexture(int32_t stage) = 0;
+
+    // The texture cache: names compare without regard to letter case. A failed load stays cached
+    // with a null handle and is not retried.
+    virtual TextureRef* GetTexture(const char* name, uint32_t flags);
+    virtual TextureRef* GetEmptyTexture(const char* name, uint32_t flags, int32_t sizeIndex);
+    // By name or by the TextureRef (its name); the last release destroys the texture.
+    virtual void ReleaseTexture(const char* key);
+    void ReleaseTexture(const TextureRef* ref) { ReleaseTexture(ref ? ref->name : nullptr); }
+    virtual bool LockTexture(GxTextureLock* out, TextureRef* texture) = 0;
+    virtual void UnlockTexture(TextureRef* texture) = 0;
+
+    // Front faces only; t is not limited (hits behind the origin count).
+    virtual uint8_t IntersectRayTriangle(const GxPoint3& origin, const GxPoint3& direction, const GxPoint3& v0, const GxPoint3& v1,
+                                         const GxPoint3& v2, float* t, float* u, float* v);
+
+    // Texture resources, called by the cache on a miss and on the last release.
+    virtual GxTextureHandle LoadTextureFile(const char* name, uint32_t flags) = 0;
+    virtual GxTextureHandle CreateTexture(const char* name, uint32_t flags, int32_t sizeIndex) = 0;
+    virtual void DestroyTexture(GxTextureHandle texture) = 0;
+
+    // Reference count of a cached name (0 when absent).
+    int32_t TextureCount(const char* name) const;
+    int32_t CachedTextures() const { return m_cache.Count(); }
+
+    float nearPlane = 5.0f;
+    float farPlane = 20000.0f;
+    float orthoLeft = 0, orthoRight = 0, orthoTop = 0, orthoBottom = 0;
+    uint8_t orthographic = 0;
+    int32_t viewportX1 = 0, viewportY1 = 0, viewportX2 = 0, viewportY2 = 0;
+    uint32_t clearColour = 0;
+    int32_t primitiveCount = 0;
+
+protected:
+    // Destroys every texture still cached and frees the records (the device's last act).
+    void DropCachedTextures();
+
+private:
+    TextureCacheEntry* FindEntry(const char* name) const;
+    TextureRef* AddEntry(const char* name);
+
+    FlexLL m_cache;
+};

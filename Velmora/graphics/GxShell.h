@@ -1,0 +1,28 @@
+// What the graphics core asks of the program's shell: the graphics folder setting and the
+// message box behind the bitmap utilities' error callback.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The graphics folder (default "graphics"), read by the shell from the settings at start-up.
+void SetGraphicsInstallPath(std::string_view folder);
+const std::string& GraphicsInstallPath();
+
+// The shell's text lookup and message box, as the error callback uses them.
+class GxMessageServices {
+public:
+    virtual ~GxMessageServices() = default;
+    virtual std::string LookupText(int32_t textId) = 0;
+    // Answers the box's result (the OK button's id for an OK box).
+    virtual int32_t ShowMessageBox(const std::string& text, const std::string& caption) = 0;
+};
+
+constexpr int32_t kDibErrorTextId = 273;    // the text of every bitmap error
+constexpr int32_t kDibErrorCaptionId = 270; // the caption text, followed by the error number
+
+// Sets every bitmap error's text id to 273 and routes the errors to the services' message box;
+// null removes the callback.
+void InstallDibErrorHandling(GxMessageServices* services);
+// The callback itself: the box with the text of textId and the caption "%s %d" (text 270, code).
+int32_t ShowDibError(int32_t textId, int32_t code, const char* fileName, const char* unit, int32_t line);

@@ -1,0 +1,224 @@
+// The OpenGL device through the off-screen video driver: adapters, modes, the CPU-side back
+// buffer, rectangle copies, textures and the presented picture.
+#include "platform/gl/D3D8.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace platform::gl;
+
+namespace {
+
+struct Released {
+    void operator()(RefCounted* r) const
+    {
+        if (r)
+            r->Release();
+    }
+};
+
+class GlDeviceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr) << "OpenGL must start with the off-screen driver";
+    }
+    void TearDown() override
+    {
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
+    }
+    Device* MakeDevice(uint32_t w, uint32_t h, Format f = FMT_R5G6B5)
+    {
+        PresentParameters pp;
+        pp.backBufferWidth = w;
+        pp.backBufferHeight = h;
+        pp.backBufferFormat = f;
+        pp.windowed = true;
+        EXPECT_EQ(d3d->CreateDevice(0, DEVTYPE_HAL, nullptr, CREATE_SOFTWARE_VERTEXPROCESSING | CREATE_FPU_PRESERVE, &pp, &device), D3D_OK);
+        return device;
+    }
+    Direct3D* d3d = nullptr;
+    Device* device = nullptr;
+};
+
+TEST_F(GlDeviceTest, OffersTheClassicSixteenBitModesAndA16BitDesktop)
+{
+    ASSERT_EQ(d3d->GetAdapterCount(), 1u);
+    AdapterIdentifier id;
+    ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+    EXPECT_GT(std::strlen(id.description), 0u);
+    const uint32_t expected[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+    ASSERT_EQ(d3d->GetAdapterModeCount(0), 5u);
+    for (uint32_t i = 0; i < 5; ++i) {
+        DisplayMode m;
+        ASSERT_EQ(d3d->EnumAdapterModes(0, i, &m), D3D_OK);
+        EXPECT_EQ(m.width, expected[i][0]);
+        EXPECT_EQ(m.height, expected[i][1]);
+        EXPECT_EQ(m.format, FMT_R5G6B5);
+    }
+    DisplayMode m;
+    EXPECT_EQ(d3d->EnumAdapterModes(0, 5, &m), D3DERR_INVALIDCALL);
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &m), D3D_OK);
+    EXPECT_EQ(m.format, FMT_R5G6B5);
+    Caps caps;
+    EXPECT_EQ(d3d->GetDeviceCaps(0, DEVTYPE_REF, &caps), D3DERR_NOTAVAILABLE);
+    ASSERT_EQ(d3d->GetDeviceCaps(0, DEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_TRUE(caps.caps2 & CAPS2_CANRENDERWINDOWED);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, DEVTYPE_HAL, FMT_R5G6B5, USAGE_DEPTHSTENCIL, RTYPE_SURFACE, FMT_D16), D3D_OK);
+    EXPECT_NE(d3d->CheckDeviceFormat(0, DEVTYPE_HAL, FMT_R5G6B5, USAGE_DEPTHSTENCIL, RTYPE_SURFACE, FMT_D15S1), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, DEVTYPE_HAL, FMT_R5G6B5, 0, RTYPE_TEXTURE, FMT_A8R8G8B8), D3D_OK);
+    EXPECT_NE(d3d->CheckDeviceFormat(0, DEVTYPE_HAL, FMT_R5G6B5, 0, RTYPE_TEXTURE, FMT_P8), D3D_OK);
+}
+
+TEST_F(GlDeviceTest, PresentShowsTheSixteenBitBackBuffer)
+{
+    ASSERT_NE(MakeDevice(800, 600), nullptr);
+    Surface* bb = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, &bb), D3D_OK);
+    std::unique_ptr<Surface, Released> hold(bb);
+    EXPECT_EQ(bb->GetDesc().width, 800u);
+    EXPECT_EQ(bb->GetDesc().format, FMT_R5G6B5);
+
+    LockedRect lr;
+    ASSERT_EQ(bb->LockRect(&lr, nullptr, LOCK_NOSYSLOCK), D3D_OK);
+    EXPECT_EQ(bb->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL) << "a second lock fails";
+    // Left half pure red, right half pure blue, one green row at y = 300.
+    for (int y = 0; y < 600; ++y) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch);
+        for (int x = 0; x < 800; ++x)
+            row[x] = y == 300 ? 0x07E0 : (x < 400 ? 0xF800 : 0x001F);
+    }
+    ASSERT_EQ(bb->UnlockRect(), D3D_OK);
+    device->SetKeepPresentedFrame(true);
+    ASSERT_EQ(device->Present(), D3D_OK);
+
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    ASSERT_TRUE(device->GetPresentedFrame(frame, w, h));
+    ASSERT_EQ(w, 800);
+    ASSERT_EQ(h, 600);
+    auto near = [](uint32_t got, uint32_t want) {
+        for (int s = 0; s < 24; s += 8)
+            if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > 8)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(frame[10 * 800 + 10], 0xFF0000)) << std::hex << frame[10 * 800 + 10];
+    EXPECT_TRUE(near(frame[10 * 800 + 790], 0x0000FF)) << std::hex << frame[10 * 800 + 790];
+    EXPECT_TRUE(near(frame[300 * 800 + 100], 0x00FF00)) << "row 0 of the image is the top row of the window";
+    EXPECT_TRUE(near(frame[599 * 800 + 100], 0xFF0000));
+}
+
+TEST_F(GlDeviceTest, PresentFlipsSoTheBackBufferHoldsTheFrameBefore)
+{
+    ASSERT_NE(MakeDevice(16, 16), nullptr);
+    Surface* bb = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, &bb), D3D_OK);
+    std::unique_ptr<Surface, Released> hold(bb);
+    auto first = [&]() { return reinterpret_cast<const uint16_t*>(bb->Bits())[0]; };
+    auto paint = [&](uint16_t v) {
+        LockedRect lr;
+        ASSERT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+        static_cast<uint16_t*>(lr.bits)[0] = v;
+        bb->UnlockRect();
+    };
+    paint(0x1111);
+    ASSERT_EQ(device->Present(), D3D_OK);
+    paint(0x2222);
+    ASSERT_EQ(device->Present(), D3D_OK);
+    EXPECT_EQ(first(), 0x1111) << "the buffer shown two presents ago comes back";
+    ASSERT_EQ(device->Present(), D3D_OK);
+    EXPECT_EQ(first(), 0x2222);
+    LockedRect lr;
+    ASSERT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+    ASSERT_EQ(device->Present(), D3D_OK);
+    EXPECT_EQ(lr.bits, bb->Bits()) << "a locked back buffer keeps its pixels where the lock points";
+    bb->UnlockRect();
+}
+
+TEST_F(GlDeviceTest, ClearFillsTheBackBufferInItsFormat)
+{
+    ASSERT_NE(MakeDevice(64, 32, FMT_X1R5G5B5), nullptr);
+    ASSERT_EQ(device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    Surface* bb = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, &bb), D3D_OK);
+    std::unique_ptr<Surface, Released> hold(bb);
+    EXPECT_EQ(reinterpret_cast<const uint16_t*>(bb->Bits())[5], 0x03E0);
+}
+
+TEST_F(GlDeviceTest, CopyRectsCopiesInsideAndRefusesWhatLeavesASurface)
+{
+    ASSERT_NE(MakeDevice(32, 32), nullptr);
+    Surface* a = Surface::Create(8, 8, FMT_R5G6B5);
+    Surface* b = Surface::Create(8, 8, FMT_R5G6B5);
+    Surface* c = Surface::Create(8, 8, FMT_X1R5G5B5);
+    std::unique_ptr<Surface, Released> ha(a), hb(b), hc(c);
+    for (int i = 0; i < 64; ++i)
+        reinterpret_cast<uint16_t*>(a->Bits() + (i / 8) * a->Pitch())[i % 8] = static_cast<uint16_t>(i);
+    Rect r{2, 3, 5, 5};
+    Point p{4, 6};
+    ASSERT_EQ(device->CopyRects(a, &r, 1, b, &p), D3D_OK);
+    auto at = [](Surface* s, int x, int y) { return reinterpret_cast<const uint16_t*>(s->Bits() + y * s->Pitch())[x]; };
+    EXPECT_EQ(at(b, 4, 6), 3 * 8 + 2);
+    EXPECT_EQ(at(b, 6, 7), 4 * 8 + 4);
+    EXPECT_EQ(at(b, 3, 6), 0);
+
+    struct Bad {
+        const char* what;
+        Rect r;
+        Point p;
+        Surface* dst;
+    };
+    const Bad bad[] = {
+        {"past the destination", {0, 0, 4, 4}, {6, 6}, b},
+        {"past the source", {6, 6, 9, 9}, {0, 0}, b},
+        {"negative point", {0, 0, 2, 2}, {-1, 0}, b},
+        {"point at the far end of the range", {0, 0, 2, 2}, {INT32_MAX, INT32_MAX}, b},
+        {"rectangle from the far end", {INT32_MIN, 0, INT32_MAX, 2}, {0, 0}, b},
+        {"empty rectangle", {3, 3, 3, 5}, {0, 0}, b},
+        {"other format", {0, 0, 2, 2}, {0, 0}, c},
+    };
+    for (const Bad& x : bad) {
+        SCOPED_TRACE(x.what);
+        EXPECT_EQ(device->CopyRects(a, &x.r, 1, x.dst, &x.p), D3DERR_INVALIDCALL);
+    }
+    LockedRect lr;
+    ASSERT_EQ(b->LockRect(&lr, nullptr, 0), D3D_OK);
+    EXPECT_EQ(device->CopyRects(a, &r, 1, b, &p), D3DERR_INVALIDCALL) << "locked surfaces are not copied";
+    b->UnlockRect();
+}
+
+TEST(GlTexture, ChainsHalveToOnePixelAndLockLevels)
+{
+    Texture* t = Texture::Create(256, 64, 0, FMT_A8R8G8B8);
+    ASSERT_NE(t, nullptr);
+    std::unique_ptr<Texture, Released> hold(t);
+    EXPECT_EQ(t->GetLevelCount(), 9u);
+    SurfaceDesc d;
+    ASSERT_EQ(t->GetLevelDesc(8, &d), D3D_OK);
+    EXPECT_EQ(d.width, 1u);
+    EXPECT_EQ(d.height, 1u);
+    EXPECT_EQ(t->GetLevelDesc(9, &d), D3DERR_INVALIDCALL);
+    LockedRect lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    EXPECT_EQ(lr.pitch, 1024);
+    EXPECT_EQ(t->UnlockRect(0), D3D_OK);
+    EXPECT_EQ(t->UnlockRect(0), D3DERR_INVALIDCALL);
+    Texture* one = Texture::Create(16, 16, 1, FMT_R5G6B5);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->GetLevelCount(), 1u);
+    one->Release();
+    EXPECT_EQ(Texture::Create(0, 16, 1, FMT_R5G6B5), nullptr);
+    EXPECT_EQ(Texture::Create(16, 16, 1, FMT_UNKNOWN), nullptr);
+    EXPECT_EQ(Texture::Create(1u << 20, 16, 1, FMT_R5G6B5), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// gxdemo: checks the display on a machine. Opens the 2D layer at 800 x 600 (a window, or
+// off-screen with SDL_VIDEODRIVER=offscreen), draws images, a transparent copy and the cursor
+// for a few frames, and with --dump FILE.bmp writes the last presented frame as a 24-bit BMP.
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Velmora/graphics/GxArchive.h"
+#include "Velmora/graphics/GxLayer3D3D.h"
+#include "dibutils/dibUtils.h"
+#include "platform/ByteIO.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+namespace {
+
+// Colours are 0x00BBGGRR.
+constexpr uint32_t kNavy = 0x402010;
+constexpr uint32_t kMagentaKey = 0xFF00FF;
+
+void Usage()
+{
+    std::fprintf(stderr, "usage: gxdemo [--frames N] [--dump FILE.bmp]\n");
+}
+
+// A 24-bit bottom-up BMP of a 0x00RRGGBB frame.
+bool WriteFrameBmp(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height)
+{
+    const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+    const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(height);
+    platform::ByteWriter w;
+    w.U8('B');
+    w.U8('M');
+    w.U32(54 + dataBytes);
+    w.U32(0);
+    w.U32(54);
+    w.U32(40);
+    w.I32(width);
+    w.I32(height);
+    w.U16(1);
+    w.U16(24);
+    w.U32(0);
+    w.U32(dataBytes);
+    w.I32(2835);
+    w.I32(2835);
+    w.U32(0);
+    w.U32(0);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+            w.U8(static_cast<uint8_t>(p));
+            w.U8(static_cast<uint8_t>(p >> 8));
+            w.U8(static_cast<uint8_t>(p >> 16));
+        }
+        w.Zeros(rowBytes - static_cast<uint32_t>(width) * 3);
+    }
+    return platform::WriteWholeFileAtomic(path, w.Bytes().data(), w.Size());
+}
+
+// The demo cursor: an arrow on the magenta key, written where the folder archive "cursor" finds it.
+bool WriteCursorArchive(const std::string& root)
+{
+    DibPicture arrow;
+    arrow.width = 16;
+    arrow.height = 16;
+    arrow.bitsPerPixel = 32;
+    arrow.pitch = 64;
+    arrow.pixels.assign(64 * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint32_t c = kMagentaKey;
+            if (x <= y && x + y / 2 < 14)
+                c = (x == 0 || x == y || x + y / 2 == 13) ? 0x000000 : 0xFFFFFF;
+            std::memcpy(&arrow.pixels[static_cast<size_t>(y) * 64 + x * 4], &c, 4);
+        }
+    std::vector<uint8_t> bytes;
+    const std::string folder = platform::JoinPath(root, "cursor");
+    return EncodeBmp24(arrow, kPixelMode32, bytes) && platform::MakeFolders(folder) &&
+           platform::WriteWholeFileAtomic(platform::JoinPath(folder, "arrow.bmp"), bytes.data(), bytes.size());
+}
+
+// Digit glyphs for the frame counter: ten 9 x 15 seven-segment figures side by side, in the
+// folder archive "shared" where the layer looks for them.
+bool WriteDigitsArchive(const std::string& root)
+{
+    struct Segment {
+        int x1, y1, x2, y2;
+    };
+    const Segment seg[7] = {{1, 0, 7, 1}, {7, 1, 8, 7}, {7, 7, 8, 13}, {1, 13, 7, 14}, {0, 7, 1, 13}, {0, 1, 1, 7}, {1, 7, 7, 7}};
+    const char* const lit[10] = {"abcdef", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgedc", "abc", "abcdefg", "abcdfg"};
+    DibPicture digits;
+    digits.width = 90;
+    digits.height = 15;
+    digits.bitsPerPixel = 32;
+    digits.pitch = 90 * 4;
+    digits.pixels.assign(static_cast<size_t>(digits.pitch) * 15, 0);
+    for (int d = 0; d < 10; ++d)
+        for (const char* c = lit[d]; *c; ++c) {
+            const Segment& s = seg[*c - 'a'];
+            for (int y = s.y1; y <= s.y2; ++y)
+                for (int x = s.x1; x <= s.x2; ++x) {
+                    uint8_t* p = &digits.pixels[static_cast<size_t>(y) * digits.pitch + (d * 9 + x) * 4];
+                    p[0] = p[1] = 0xFF; // yellow: red and green
+                }
+        }
+    std::vector<uint8_t> bytes;
+    const std::string folder = platform::JoinPath(root, "shared");
+    return EncodeBmp24(digits, kPixelMode32, bytes) && platform::MakeFolders(folder) &&
+           platform::WriteWholeFileAtomic(platform::JoinPath(folder, "digits.bmp"), bytes.data(), bytes.size());
+}
+
+// A 16-bit sprite: a ring and a cross on the colour key, so its copy is transparent around them.
+GxImage3* MakeSprite(GxLayer3D3D& layer)
+{
+    GxImage3* sprite = layer.CreateImage(96, 96, 16, kGxImageMemory, nullptr);
+    const uint16_t key = layer.ColourKey();
+    for (int y = 0; y < sprite->height; ++y)
+        for (int x = 0; x < sprite->width; ++x)
+            reinterpret_cast<uint16_t*>(sprite->pixels + y * sprite->pitch)[x] = key;
+    layer.PushDrawState();
+    layer.SetColor(0x00C0FF);
+    layer.SetPenWidth(6);
+    layer.DrawCircle(sprite, 48, 48, 36);
+    layer.SetColor(0x00FF40);
+    layer.SetPenWidth(3);
+    layer.DrawLine(sprite, 20, 48, 76, 48);
+    layer.DrawLine(sprite, 48, 20, 48, 76);
+    layer.PopDrawState();
+    return sprite;
+}
+
+// An 8-bit image with a grey-to-blue palette: exercises the palette copy.
+GxImage3* MakePaletteImage(GxLayer3D3D& layer)
+{
+    GxImage3* image = layer.CreateImage(128, 64, 8, kGxImageMemory, nullptr);
+    uint8_t entries[256 * 4];
+    for (int i = 0; i < 256; ++i) {
+        entries[4 * i] = static_cast<uint8_t>(i);            // blue
+        entries[4 * i + 1] = static_cast<uint8_t>(i / 2);    // green
+        entries[4 * i + 2] = static_cast<uint8_t>(255 - i);  // red
+        entries[4 * i + 3] = 0;
+    }
+    layer.SetPalette(image, entries, 0);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            image->pixels[y * image->pitch + x] = static_cast<uint8_t>(x * 2);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int frames = 30;
+    std::string dump;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--dump") && i + 1 < argc)
+            dump = argv[++i];
+        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+            frames = std::max(1, std::atoi(argv[++i]));
+        else {
+            Usage();
+            return 2;
+        }
+    }
+
+    // The cursor comes from a loose-folder archive that the demo writes for itself.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string archiveRoot = platform::JoinPath(tmp && *tmp ? tmp : "/tmp", "gxdemo-" + std::to_string(getpid()));
+    const bool haveCursor = WriteCursorArchive(archiveRoot) && WriteDigitsArchive(archiveRoot);
+    ArchiveReader().SetArchiveDirectory(archiveRoot.c_str());
+
+    GxLayer3D3D layer(true);
+    const DisplayChoice choice{0, 0, 1};
+    if (!layer.Init(nullptr, haveCursor, &choice)) {
+        std::fprintf(stderr, "gxdemo: the display did not open: %s", layer.LastError());
+        return 1;
+    }
+    layer.SetFpsOverlay(true);
+    std::printf("gxdemo: %d x %d, pixel mode %d, adapter \"%s\"\n", layer.ScreenWidth(), layer.ScreenHeight(), layer.PixelMode(),
+                layer.Renderer()->Adapter(0) ? layer.Renderer()->Adapter(0)->identifier.description : "?");
+
+    GxImage3* sprite = MakeSprite(layer);
+    GxImage3* palette = MakePaletteImage(layer);
+    int frame = 0;
+    layer.cursorPosition = [&frame]() { return GxPoint{400 + static_cast<int32_t>(200 * std::cos(frame * 0.1)), 300 + static_cast<int32_t>(120 * std::sin(frame * 0.1))}; };
+
+    bool quit = false;
+    for (frame = 0; frame < frames && !quit; ++frame) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT)
+                quit = true;
+        if (frame == frames - 1)
+            layer.Renderer()->Device()->SetKeepPresentedFrame(true);
+        GxImage3* screen = layer.LockScreen();
+        layer.SetFillMode(2);
+        layer.SetBackColor(kNavy);
+        layer.FillRectangle(screen, 0, 0, layer.ScreenWidth() - 1, layer.ScreenHeight() - 1);
+        layer.DrawImageAt(palette, 40, 40, false);
+        // The same sprite opaque and transparent, side by side.
+        layer.DrawImageAt(sprite, 220, 40, false);
+        layer.DrawImageAt(sprite, 340 + frame * 4, 40, true);
+        layer.SetColor(0xFFFFFF);
+        layer.SetPenWidth(1);
+        layer.DrawRectangle(screen, 20, 20, layer.ScreenWidth() - 21, layer.ScreenHeight() - 21);
+        layer.SetFillMode(1);
+        layer.SetBackColor(0x0000FF);
+        layer.FillRectangle(screen, 40, 200, 300, 320);
+        layer.UnlockScreen();
+        layer.Flip();
+        platform::SleepMilliseconds(std::getenv("SDL_VIDEODRIVER") && !std::strcmp(std::getenv("SDL_VIDEODRIVER"), "offscreen") ? 0 : 16);
+    }
+
+    int status = 0;
+    if (!dump.empty()) {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        if (!layer.Renderer()->Device()->GetPresentedFrame(pixels, w, h) || !WriteFrameBmp(dump, pixels, w, h)) {
+            std::fprintf(stderr, "gxdemo: could not write %s\n", dump.c_str());
+            status = 1;
+        } else {
+            std::printf("gxdemo: wrote %s (%d x %d)\n", dump.c_str(), w, h);
+        }
+    }
+    layer.FreeImage(sprite);
+    layer.FreeImage(palette);
+    std::remove(platform::JoinPath(platform::JoinPath(archiveRoot, "cursor"), "arrow.bmp").c_str());
+    std::remove(platform::JoinPath(archiveRoot, "cursor").c_str());
+    std::remove(platform::JoinPath(platform::JoinPath(archiveRoot, "shared"), "digits.bmp").c_str());
+    std::remove(platform::JoinPath(archiveRoot, "shared").c_str());
+    std::remove(archiveRoot.c_str());
+    return status;
+}
