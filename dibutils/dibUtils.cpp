@@ -282,3 +282,24 @@ bool EncodeBmp24(const DibPicture& picture, int32_t pixelMode, std::vector<uint8
     out = std::move(w.Bytes());
     return true;
 }
+
+bool EncodeFrameBmp24(const std::vector<uint32_t>& pixels, int32_t width, int32_t height, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kDibMaxPixels ||
+        pixels.size() < size_t(width) * size_t(height))
+        return false;
+    DibPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.bitsPerPixel = 32;
+    picture.pitch = width * 4;
+    picture.pixels.resize(size_t(picture.pitch) * size_t(height));
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        const uint32_t p = pixels[i];
+        picture.pixels[4 * i] = static_cast<uint8_t>(p >> 16);
+        picture.pixels[4 * i + 1] = static_cast<uint8_t>(p >> 8);
+        picture.pixels[4 * i + 2] = static_cast<uint8_t>(p);
+    }
+    return EncodeBmp24(picture, 0, out);
+}

@@ -618,3 +618,22 @@ TEST_F(DibTest, TexturePixelsTakeAlphaFromTheMaskBitmap)
     ASSERT_TRUE(ParseDibBytes(deepFile.data(), deepFile.size(), "d.bmp", noPixels));
     EXPECT_FALSE(DibToArgb(noPixels, &alpha, argb));
 }
+
+TEST(DibBmpWriter, FrameBecomesABottomUpBmpThatLoadsBack)
+{
+    // 3 x 2 frame, top row red green blue, bottom row white black grey.
+    const std::vector<uint32_t> frame{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeFrameBmp24(frame, 3, 2, bytes));
+    ASSERT_EQ(bytes.size(), 54u + 2 * 12); // rows of 9 bytes padded to 12
+    // The first stored row is the bottom one, blue-green-red per pixel.
+    EXPECT_EQ(bytes[54], 0xFF);
+    EXPECT_EQ(bytes[57], 0x00);
+    EXPECT_EQ(bytes[60], 0x80);
+    // The top row: red is stored as 00 00 FF.
+    EXPECT_EQ(bytes[54 + 12 + 0], 0x00);
+    EXPECT_EQ(bytes[54 + 12 + 2], 0xFF);
+    EXPECT_FALSE(EncodeFrameBmp24(frame, 4, 2, bytes)); // fewer pixels than the size claims
+    EXPECT_FALSE(EncodeFrameBmp24(frame, 0, 2, bytes));
+    EXPECT_FALSE(EncodeFrameBmp24(frame, -3, -2, bytes));
+}

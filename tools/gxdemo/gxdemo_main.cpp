@@ -29,38 +29,12 @@ void Usage()
     std::fprintf(stderr, "usage: gxdemo [--frames N] [--dump FILE.bmp]\n");
 }
 
-// A 24-bit bottom-up BMP of a 0x00RRGGBB frame.
+// The last presented frame as a 24-bit BMP.
 bool WriteFrameBmp(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height)
 {
-    const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(height);
-    platform::ByteWriter w;
-    w.U8('B');
-    w.U8('M');
-    w.U32(54 + dataBytes);
-    w.U32(0);
-    w.U32(54);
-    w.U32(40);
-    w.I32(width);
-    w.I32(height);
-    w.U16(1);
-    w.U16(24);
-    w.U32(0);
-    w.U32(dataBytes);
-    w.I32(2835);
-    w.I32(2835);
-    w.U32(0);
-    w.U32(0);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-            w.U8(static_cast<uint8_t>(p));
-            w.U8(static_cast<uint8_t>(p >> 8));
-            w.U8(static_cast<uint8_t>(p >> 16));
-        }
-        w.Zeros(rowBytes - static_cast<uint32_t>(width) * 3);
-    }
-    return platform::WriteWholeFileAtomic(path, w.Bytes().data(), w.Size());
+    std::vector<uint8_t> bytes;
+    return EncodeFrameBmp24(pixels, width, height, bytes) &&
+           platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size());
 }
 
 // The demo cursor: an arrow on the magenta key, written where the folder archive "cursor" finds it.

@@ -16,6 +16,7 @@
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
+#include "dibutils/dibUtils.h"
 #include "platform/ByteIO.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -216,36 +217,12 @@ void Frame(IdleTask*, uintptr_t)
         StopMainLoop();
 }
 
+// The last presented frame as a 24-bit BMP.
 bool WriteFrameBmp(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height)
 {
-    const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    platform::ByteWriter w;
-    w.U8('B');
-    w.U8('M');
-    w.U32(54 + rowBytes * static_cast<uint32_t>(height));
-    w.U32(0);
-    w.U32(54);
-    w.U32(40);
-    w.I32(width);
-    w.I32(height);
-    w.U16(1);
-    w.U16(24);
-    w.U32(0);
-    w.U32(rowBytes * static_cast<uint32_t>(height));
-    w.I32(2835);
-    w.I32(2835);
-    w.U32(0);
-    w.U32(0);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-            w.U8(static_cast<uint8_t>(p));
-            w.U8(static_cast<uint8_t>(p >> 8));
-            w.U8(static_cast<uint8_t>(p >> 16));
-        }
-        w.Zeros(rowBytes - static_cast<uint32_t>(width) * 3);
-    }
-    return platform::WriteWholeFileAtomic(path, w.Bytes().data(), w.Size());
+    std::vector<uint8_t> bytes;
+    return EncodeFrameBmp24(pixels, width, height, bytes) &&
+           platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size());
 }
 
 // Pixels of the frame near white inside the panel's title strip: the title text.
