@@ -9,7 +9,8 @@
 class GxArchiveReader {
 public:
     virtual ~GxArchiveReader() = default;
-    // The folder that archive names are taken in; null clears it.
+    // The folder that archive names are taken in; null stops using a folder (the archive layer keeps
+    // the text, so a later pop of the folder stack may bring it back).
     virtual void SetArchiveDirectory(const char* folder) = 0;
     virtual void PushArchiveDirectory() = 0;
     virtual void PopArchiveDirectory() = 0;

@@ -1,6 +1,8 @@
 // gxdemo: checks the display on a machine. Opens the 2D layer at 800 x 600 (a window, or
 // off-screen with SDL_VIDEODRIVER=offscreen), draws images, a transparent copy and the cursor
 // for a few frames, and with --dump FILE.bmp writes the last presented frame as a 24-bit BMP.
+// With --graphics DIR it reads the real archives of an install's graphics folder: the cursors
+// from "cursor" and the frame counter's digits from "shared".
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "Velmora/graphics/GxArchive.h"
+#include "Velmora/graphics/GxIndexArchiveReader.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "dibutils/dibUtils.h"
 #include "platform/ByteIO.h"
@@ -26,7 +29,7 @@ constexpr uint32_t kMagentaKey = 0xFF00FF;
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: gxdemo [--frames N] [--dump FILE.bmp]\n");
+    std::fprintf(stderr, "usage: gxdemo [--frames N] [--dump FILE.bmp] [--graphics DIR]\n");
 }
 
 // The last presented frame as a 24-bit BMP.
@@ -127,15 +130,52 @@ GxImage3* MakePaletteImage(GxLayer3D3D& layer)
     return image;
 }
 
+// The archives and members the layer reads at start must be there, or the demo would show
+// nothing of them.
+bool HasLayerArchives(GxArchiveReader& reader, const std::string& folder)
+{
+    bool ok = true;
+    reader.PushArchive();
+    const struct {
+        const char* archive;
+        const char* member;
+    } wanted[] = {{"cursor", "arrow.bmp"}, {"shared", "digits.bmp"}};
+    for (const auto& w : wanted) {
+        std::vector<uint8_t> bytes;
+        if (!reader.SelectArchive(w.archive)) {
+            std::fprintf(stderr, "gxdemo: %s has no archive \"%s\" (%s.ndx)\n", folder.c_str(), w.archive, w.archive);
+            ok = false;
+        } else if (!reader.ReadArchiveMember(w.member, bytes)) {
+            std::fprintf(stderr, "gxdemo: the archive \"%s\" in %s has no \"%s\"\n", w.archive, folder.c_str(), w.member);
+            ok = false;
+        }
+    }
+    reader.PopArchive();
+    return ok;
+}
+
+// The presented pixel (0x00RRGGBB) near the 16-bit pixel of the pixel mode's format.
+bool SameColour(uint32_t presented, uint16_t pixel, int32_t pixelMode)
+{
+    const int r = pixelMode == kPixelMode565 ? (pixel >> 8) & 0xF8 : (pixel >> 7) & 0xF8;
+    const int g = pixelMode == kPixelMode565 ? (pixel >> 3) & 0xFC : (pixel >> 2) & 0xF8;
+    const int b = (pixel << 3) & 0xF8;
+    return std::abs(int((presented >> 16) & 0xFF) - r) <= 8 && std::abs(int((presented >> 8) & 0xFF) - g) <= 8 &&
+           std::abs(int(presented & 0xFF) - b) <= 8;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int frames = 30;
     std::string dump;
+    std::string graphics;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--dump") && i + 1 < argc)
             dump = argv[++i];
+        else if (!std::strcmp(argv[i], "--graphics") && i + 1 < argc)
+            graphics = argv[++i];
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
             frames = std::max(1, std::atoi(argv[++i]));
         else {
@@ -144,11 +184,23 @@ int main(int argc, char** argv)
         }
     }
 
-    // The cursor comes from a loose-folder archive that the demo writes for itself.
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string archiveRoot = platform::JoinPath(tmp && *tmp ? tmp : "/tmp", "gxdemo-" + std::to_string(getpid()));
-    const bool haveCursor = WriteCursorArchive(archiveRoot) && WriteDigitsArchive(archiveRoot);
-    ArchiveReader().SetArchiveDirectory(archiveRoot.c_str());
+    // The cursor comes from the install's archives, or from a loose-folder archive that the demo
+    // writes for itself.
+    GxIndexArchiveReader indexReader;
+    std::string archiveRoot;
+    bool haveCursor = false;
+    if (!graphics.empty()) {
+        BindArchiveReader(&indexReader);
+        ArchiveReader().SetArchiveDirectory(graphics.c_str());
+        if (!HasLayerArchives(ArchiveReader(), graphics))
+            return 1;
+        haveCursor = true;
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        archiveRoot = platform::JoinPath(tmp && *tmp ? tmp : "/tmp", "gxdemo-" + std::to_string(getpid()));
+        haveCursor = WriteCursorArchive(archiveRoot) && WriteDigitsArchive(archiveRoot);
+        ArchiveReader().SetArchiveDirectory(archiveRoot.c_str());
+    }
 
     GxLayer3D3D layer(true);
     const DisplayChoice choice{0, 0, 1};
@@ -157,6 +209,10 @@ int main(int argc, char** argv)
         return 1;
     }
     layer.SetFpsOverlay(true);
+    if (!graphics.empty() && !layer.CursorImage()) {
+        std::fprintf(stderr, "gxdemo: \"arrow.bmp\" did not load from the archive \"cursor\" in %s\n", graphics.c_str());
+        return 1;
+    }
     std::printf("gxdemo: %d x %d, pixel mode %d, adapter \"%s\"\n", layer.ScreenWidth(), layer.ScreenHeight(), layer.PixelMode(),
                 layer.Renderer()->Adapter(0) ? layer.Renderer()->Adapter(0)->identifier.description : "?");
 
@@ -173,6 +229,11 @@ int main(int argc, char** argv)
                 quit = true;
         if (frame == frames - 1)
             layer.Renderer()->Device()->SetKeepPresentedFrame(true);
+        // The install's other start-up cursors take turns.
+        if (!graphics.empty() && frame % 10 == 0) {
+            static const char* const cursors[] = {"arrow.bmp", "hourglass.bmp", "hand.bmp"};
+            layer.SetCursor(cursors[(frame / 10) % 3], false);
+        }
         GxImage3* screen = layer.LockScreen();
         layer.SetFillMode(2);
         layer.SetBackColor(kNavy);
@@ -203,8 +264,29 @@ int main(int argc, char** argv)
             std::printf("gxdemo: wrote %s (%d x %d)\n", dump.c_str(), w, h);
         }
     }
+    // The archive's cursor must show at its hot spot in the last frame.
+    if (!graphics.empty() && layer.CursorImage() && layer.LockImage(layer.CursorImage())) {
+        GxImage3* cursor = layer.CursorImage();
+        const GxPoint hot = layer.CursorHotSpot();
+        frame = std::max(0, frame - 1); // the place of the last frame drawn
+        const GxPoint at = layer.cursorPosition();
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        if (hot.x < cursor->width && hot.y < cursor->height && cursor->bitsPerPixel == 16 && at.x >= 0 && at.y >= 0 &&
+            layer.Renderer()->Device()->GetPresentedFrame(pixels, w, h) && at.x < w && at.y < h) {
+            const uint16_t want = reinterpret_cast<const uint16_t*>(cursor->pixels + hot.y * cursor->pitch)[hot.x];
+            if (want != layer.ColourKey() && !SameColour(pixels[static_cast<size_t>(at.y) * w + at.x], want, layer.PixelMode())) {
+                std::fprintf(stderr, "gxdemo: the cursor %s is not drawn at (%d, %d)\n", layer.GetCursorName().c_str(), at.x, at.y);
+                status = 1;
+            }
+        }
+        layer.UnlockImage(cursor);
+    }
     layer.FreeImage(sprite);
     layer.FreeImage(palette);
+    BindArchiveReader(nullptr);
+    if (archiveRoot.empty())
+        return status;
     std::remove(platform::JoinPath(platform::JoinPath(archiveRoot, "cursor"), "arrow.bmp").c_str());
     std::remove(platform::JoinPath(archiveRoot, "cursor").c_str());
     std::remove(platform::JoinPath(platform::JoinPath(archiveRoot, "shared"), "digits.bmp").c_str());

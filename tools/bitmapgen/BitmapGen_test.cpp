@@ -1,0 +1,219 @@
+// The bitmap manifest and the drawn cursors and digit glyphs: parsing and its refusals, the
+// sample manifest against the 2D layer's hot spots, and pixels of the drawings.
+#include "tools/bitmapgen/BitmapGen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Velmora/graphics/GxLayer3D3D.h"
+#include "platform/ByteIO.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::vector<BitmapEntry> SampleManifest()
+{
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(platform::ReadWholeFile(std::string(VELMORA_SOURCE_DIR) + "/content/graphics/manifest.txt", bytes, 1 << 20));
+    std::vector<BitmapEntry> entries;
+    std::string why;
+    EXPECT_TRUE(ParseBitmapManifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), entries, &why)) << why;
+    return entries;
+}
+
+BitmapEntry Entry(const char* name, int32_t w, int32_t h, int32_t hx, int32_t hy, const char* shape)
+{
+    BitmapEntry e;
+    e.archive = "cursor";
+    e.name = name;
+    e.width = w;
+    e.height = h;
+    e.hasHotSpot = hx >= 0;
+    e.hotX = hx;
+    e.hotY = hy;
+    e.shape = shape;
+    return e;
+}
+
+TEST(BitmapManifest, ReadsEntriesAroundCommentsBlankLinesAndCarriageReturns)
+{
+    const char* text = "# header\n"
+                       "\n"
+                       "cursor  Arrow.BMP 12 19 0 0 arrow   # the default pointer\r\n"
+                       "\tshared digits.bmp 90 15 - - digits:green\n"
+                       "cursor scroll_ur.bmp 14 14 13 0 pointer:ur";
+    std::vector<BitmapEntry> e;
+    std::string why;
+    ASSERT_TRUE(ParseBitmapManifest(text, e, &why)) << why;
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].archive, "cursor");
+    EXPECT_EQ(e[0].name, "Arrow.BMP");
+    EXPECT_EQ(e[0].width, 12);
+    EXPECT_EQ(e[0].height, 19);
+    EXPECT_TRUE(e[0].hasHotSpot);
+    EXPECT_EQ(e[0].shape, "arrow");
+    EXPECT_EQ(e[0].line, 3);
+    EXPECT_FALSE(e[1].hasHotSpot);
+    EXPECT_EQ(e[1].shape, "digits:green");
+    EXPECT_EQ(e[2].hotX, 13);
+    EXPECT_EQ(e[2].hotY, 0);
+    EXPECT_EQ(e[2].line, 5);
+}
+
+TEST(BitmapManifest, RefusesBadLinesNamingTheLine)
+{
+    const struct {
+        const char* line;
+        const char* why;
+    } cases[] = {
+        {"cursor arrow.bmp 12 19 0 0", "expected"},
+        {"cursor arrow.bmp 12 19 0 0 arrow extra", "expected"},
+        {"../x arrow.bmp 12 19 0 0 arrow", "archive"},
+        {"cursor ../arrow.bmp 12 19 0 0 arrow", "not a bare"},
+        {"cursor /tmp/arrow.bmp 12 19 0 0 arrow", "not a bare"},
+        {"cursor arrow.png 12 19 0 0 arrow", "not a bare"},
+        {"cursor arrow.bmp 0 19 0 0 arrow", "positive"},
+        {"cursor arrow.bmp -3 19 0 0 arrow", "positive"},
+        {"cursor arrow.bmp 99999999 19 0 0 arrow", "positive"},
+        {"cursor arrow.bmp 12 19 12 0 arrow", "outside"},
+        {"cursor arrow.bmp 12 19 0 19 arrow", "outside"},
+        {"cursor arrow.bmp 12 19 - 0 arrow", "hot spot"},
+        {"cursor arrow.bmp 12 19 - - arrow", "needs a hot spot"},
+        {"cursor arrow.bmp 65 19 0 0 arrow", "64"},
+        {"cursor arrow.bmp 12 19 0 0 sailboat", "unknown shape"},
+        {"shared digits.bmp 80 15 - - digits", "90 x 15"},
+        {"cursor arrow.bmp 12 19 0 0 arrow\ncursor ARROW.bmp 12 19 0 0 arrow", "twice"},
+    };
+    for (const auto& c : cases) {
+        std::vector<BitmapEntry> e;
+        std::string why;
+        const std::string text = std::string("# first\n") + c.line + "\n";
+        EXPECT_FALSE(ParseBitmapManifest(text, e, &why)) << c.line;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.line << " -> " << why;
+        EXPECT_EQ(why.rfind("line ", 0), 0u) << why;
+    }
+    // The same name in two archives is two bitmaps.
+    std::vector<BitmapEntry> e;
+    EXPECT_TRUE(ParseBitmapManifest("a x.bmp 4 4 0 0 arrow\nb x.bmp 4 4 0 0 arrow\n", e, nullptr));
+}
+
+TEST(BitmapManifest, TheSampleCursorsCarryTheHotSpotsTheLayerGivesThem)
+{
+    const std::vector<BitmapEntry> entries = SampleManifest();
+    GxLayer3D3D layer(true);
+    bool arrow = false, hourglass = false, hand = false, digits = false;
+    for (const BitmapEntry& e : entries) {
+        if (e.archive == "shared" && e.name == "digits.bmp")
+            digits = true;
+        if (e.archive != "cursor")
+            continue;
+        arrow |= e.name == "arrow.bmp";
+        hourglass |= e.name == "hourglass.bmp";
+        hand |= e.name == "hand.bmp";
+        layer.SetCursorHotSpot(e.name.c_str());
+        EXPECT_EQ(layer.CursorHotSpot().x, e.hotX) << e.name;
+        EXPECT_EQ(layer.CursorHotSpot().y, e.hotY) << e.name;
+    }
+    EXPECT_TRUE(arrow && hourglass && hand && digits);
+}
+
+TEST(BitmapDrawing, EverySampleCursorShowsItsHotSpotOnTheKey)
+{
+    for (const BitmapEntry& e : SampleManifest()) {
+        DibPicture p;
+        std::string why;
+        ASSERT_TRUE(DrawBitmapEntry(e, p, &why)) << why;
+        ASSERT_EQ(p.width, e.width);
+        ASSERT_EQ(p.height, e.height);
+        if (!e.hasHotSpot)
+            continue;
+        EXPECT_NE(PixelAt(p, e.hotX, e.hotY), kBitmapKey) << e.name;
+        int key = 0, black = 0;
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x) {
+                key += PixelAt(p, x, y) == kBitmapKey;
+                black += PixelAt(p, x, y) == kBitmapBlack;
+            }
+        EXPECT_GT(key, p.width * p.height / 10) << e.name << ": the key shows around the shape";
+        EXPECT_GT(black, 0) << e.name << ": outlined";
+    }
+}
+
+TEST(BitmapDrawing, PixelsOfTheArrowHandAndDigits)
+{
+    struct Probe {
+        int32_t x, y;
+        uint32_t colour;
+    };
+    const struct {
+        BitmapEntry entry;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {Entry("arrow.bmp", 12, 19, 0, 0, "arrow"),
+         {{0, 0, kBitmapBlack}, {0, 10, kBitmapBlack}, {1, 2, kBitmapWhite}, {2, 8, kBitmapWhite}, {11, 0, kBitmapKey}, {11, 18, kBitmapKey},
+          {0, 18, kBitmapKey}, {9, 3, kBitmapKey}}},
+        {Entry("hand.bmp", 16, 17, 4, 1, "hand"),
+         {{4, 1, kBitmapBlack}, {4, 3, kBitmapWhite}, {8, 12, kBitmapWhite}, {4, 0, kBitmapKey}, {15, 0, kBitmapKey}, {0, 16, kBitmapKey}}},
+        {Entry("beam.bmp", 17, 17, 8, 8, "beam"), {{8, 8, kBitmapWhite}, {7, 8, kBitmapBlack}, {9, 8, kBitmapBlack}, {3, 8, kBitmapKey}}},
+        // Glyphs are opaque: unlit cells are black, lit segments yellow.
+        {Entry("digits.bmp", 90, 15, -1, -1, "digits"),
+         {{4, 7, kBitmapBlack},           // '0' has no middle bar
+          {9 * 8 + 4, 7, 0x00FFFF},       // '8' has it
+          {9 * 1 + 1, 4, kBitmapBlack},   // '1' lights only its right side
+          {9 * 1 + 7, 4, 0x00FFFF},
+          {9 * 7 + 4, 1, 0x00FFFF},       // '7' has its top bar
+          {9 * 7 + 4, 13, kBitmapBlack},  // and no bottom one
+          {9 * 2 + 0, 7, kBitmapBlack},   // the blank column between figures
+          {9 * 3 - 1, 7, kBitmapBlack}}},
+    };
+    for (const auto& c : cases) {
+        DibPicture p;
+        std::string why;
+        ASSERT_TRUE(DrawBitmapEntry(c.entry, p, &why)) << why;
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(PixelAt(p, probe.x, probe.y), probe.colour) << c.entry.name << " at " << probe.x << "," << probe.y;
+    }
+}
+
+TEST(BitmapDrawing, TheKeyDecodesToTheLayersColourKeyInBothSixteenBitModes)
+{
+    DibPicture p;
+    ASSERT_TRUE(DrawBitmapEntry(Entry("cross.bmp", 17, 17, 8, 8, "cross"), p, nullptr));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeBmp24(p, kPixelMode32, bytes));
+    const struct {
+        int32_t mode;
+        uint16_t key;
+        uint16_t white;
+    } modes[] = {{kPixelMode565, 0xF81F, 0xFFFF}, {kPixelMode555, 0x7C1F, 0x7FFF}};
+    for (const auto& m : modes) {
+        DibPicture decoded;
+        ASSERT_TRUE(DecodeBmp(bytes.data(), bytes.size(), "cross.bmp", m.mode, decoded));
+        ASSERT_EQ(decoded.bitsPerPixel, 16);
+        auto at = [&](int x, int y) { return reinterpret_cast<const uint16_t*>(decoded.pixels.data() + y * decoded.pitch)[x]; };
+        EXPECT_EQ(at(0, 0), m.key);
+        EXPECT_EQ(at(16, 16), m.key);
+        EXPECT_EQ(at(8, 8), m.white);
+        EXPECT_EQ(at(8, 7 + 0 * 1), m.white);
+        EXPECT_EQ(at(7, 7), 0u);
+    }
+}
+
+TEST(BitmapDrawing, UnknownShapesAndVariantsAreRefused)
+{
+    for (const char* shape : {"pointer", "pointer:x", "pointer:", "kite", ""}) {
+        DibPicture p;
+        std::string why;
+        EXPECT_FALSE(DrawBitmapEntry(Entry("a.bmp", 10, 10, 5, 5, shape), p, &why)) << shape;
+        EXPECT_FALSE(why.empty());
+    }
+    DibPicture p;
+    EXPECT_FALSE(DrawBitmapEntry(Entry("a.bmp", 0, 10, 0, 0, "arrow"), p, nullptr));
+    // A hot spot at the far corner of a one-pixel bitmap still draws.
+    EXPECT_TRUE(DrawBitmapEntry(Entry("a.bmp", 1, 1, 0, 0, "rotate"), p, nullptr));
+    EXPECT_NE(PixelAt(p, 0, 0), kBitmapKey);
+}
+
+} // namespace
