@@ -34,7 +34,8 @@ endif()
 set(VELMORA_TEST_ENV
   "SDL_VIDEODRIVER=offscreen"
   "SDL_AUDIODRIVER=dummy"
-  "VELMORA_SETTINGS=${CMAKE_BINARY_DIR}/testtmp/no-settings.ini"
+  # Relative: every test runs in a folder of its own, so none shares a settings file.
+  "VELMORA_SETTINGS=test-settings.reg"
   "ASAN_OPTIONS=abort_on_error=0:detect_leaks=1"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 

@@ -103,6 +103,14 @@ std::optional<std::string> JoinBareName(std::string_view folder, std::string_vie
 
 namespace {
 
+// An entry of a resolved folder: "" is the working folder and "/" the root.
+std::string Child(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
 bool Exists(const std::string& p)
 {
     struct stat st;
@@ -112,13 +120,12 @@ bool Exists(const std::string& p)
 // The entry of folder whose name equals component without regard to case (exact match first).
 std::optional<std::string> MatchInFolder(const std::string& folder, const std::string& component)
 {
-    std::string exact = folder.empty() ? component : (folder == "/" ? "/" + component : folder + "/" + component);
+    std::string exact = Child(folder, component);
     if (Exists(exact))
         return exact;
     DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!d)
         return std::nullopt;
-    std::optional<std::string> found;
     std::string best;
     while (dirent* e = ::readdir(d)) {
         std::string_view n(e->d_name);
@@ -126,9 +133,9 @@ std::optional<std::string> MatchInFolder(const std::string& folder, const std::s
             best = std::string(n); // the smallest name wins when several differ only by case
     }
     ::closedir(d);
-    if (!best.empty())
-        found = folder.empty() ? best : (folder == "/" ? "/" + best : folder + "/" + best);
-    return found;
+    if (best.empty())
+        return std::nullopt;
+    return Child(folder, best);
 }
 
 std::vector<std::string> Components(const std::string& p)
@@ -158,7 +165,7 @@ std::pair<std::string, size_t> ResolvePrefix(std::string_view path)
         const std::string& c = parts[i];
         std::optional<std::string> next;
         if (c == "." || c == "..")
-            next = current.empty() ? c : (current == "/" ? "/" + c : current + "/" + c);
+            next = Child(current, c);
         else
             next = MatchInFolder(current, c);
         if (!next)
@@ -173,7 +180,8 @@ std::pair<std::string, size_t> ResolvePrefix(std::string_view path)
 std::optional<std::string> ResolvePath(std::string_view path)
 {
     std::string p = NormalizeSeparators(path);
-    if (p.empty())
+    // The system stops a name at a NUL, so "a.txt\0/b" would name a.txt: such a path names nothing.
+    if (p.empty() || p.find('\0') != std::string::npos)
         return std::nullopt;
     auto [resolved, index] = ResolvePrefix(p);
     if (index != Components(p).size())
@@ -184,11 +192,13 @@ std::optional<std::string> ResolvePath(std::string_view path)
 std::string ResolvePathForWrite(std::string_view path)
 {
     std::string p = NormalizeSeparators(path);
+    if (p.find('\0') != std::string::npos)
+        return {};
     auto [resolved, index] = ResolvePrefix(p);
     std::vector<std::string> parts = Components(p);
     std::string out = resolved;
     for (size_t i = index; i < parts.size(); ++i)
-        out = out.empty() ? parts[i] : (out == "/" ? "/" + parts[i] : out + "/" + parts[i]);
+        out = Child(out, parts[i]);
     return out;
 }
 
@@ -213,7 +223,7 @@ bool MakeFolders(std::string_view path)
         return false;
     std::string current = target[0] == '/' ? "/" : "";
     for (const std::string& c : Components(target)) {
-        current = current.empty() ? c : (current == "/" ? "/" + c : current + "/" + c);
+        current = Child(current, c);
         if (::mkdir(current.c_str(), 0755) != 0 && errno != EEXIST)
             return false;
     }
@@ -231,7 +241,8 @@ std::FILE* OpenFile(std::string_view path, const char* mode)
         if (!r)
             return nullptr;
         struct stat st;
-        if (::stat(r->c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        // Only regular files: a folder fails, and a pipe or device would block the reader.
+        if (::stat(r->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             return nullptr;
         return std::fopen(r->c_str(), mode);
     }

@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 #include "platform/ByteIO.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -80,6 +81,28 @@ TEST_F(PathsTest, ResolvesWithoutRegardToCase)
     EXPECT_FALSE(ResolvePath(R("nothere/world")).has_value());
 }
 
+TEST_F(PathsTest, PathWithANulNamesNothing)
+{
+    using namespace std::string_literals;
+    const std::string paths[] = {
+        R("Disc/World/VeltDEM.dem") + "\0/elsewhere"s,
+        R("Disc/World/VeltDEM.dem") + "\0"s,
+        R("Disc") + "\0x/World"s,
+    };
+    for (const std::string& p : paths) {
+        SCOPED_TRACE(p.size());
+        EXPECT_FALSE(ResolvePath(p).has_value());
+        EXPECT_FALSE(FileExists(p));
+        EXPECT_EQ(OpenFile(p, "rb"), nullptr);
+        EXPECT_EQ(OpenFile(p, "wb"), nullptr);
+        EXPECT_EQ(ResolvePathForWrite(p), "");
+        EXPECT_FALSE(MakeFolders(p));
+    }
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(ReadWholeFile(paths[1], bytes));
+    EXPECT_TRUE(fs::exists(root / "Disc" / "World" / "VeltDEM.dem"));
+}
+
 TEST_F(PathsTest, ExactMatchWinsOverCaseFold)
 {
     std::ofstream(root / "LogBook" / "a.log") << "upper";
@@ -99,6 +122,8 @@ TEST_F(PathsTest, WritesGoIntoTheExistingFolder)
     EXPECT_TRUE(fs::exists(root / "Disc" / "World" / "new.dem"));
     EXPECT_EQ(OpenFile(R("disc/world/absent.dem"), "rb"), nullptr);
     EXPECT_EQ(OpenFile(R("disc/world"), "rb"), nullptr); // a folder is not a file
+    ASSERT_EQ(::mkfifo(R("Disc/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(OpenFile(R("disc/PIPE"), "rb"), nullptr); // would block the reader forever
     EXPECT_TRUE(MakeFolders(R("disc/world/a/b")));
     EXPECT_TRUE(fs::is_directory(root / "Disc" / "World" / "a" / "b"));
 }

@@ -109,7 +109,13 @@ bool SettingsStore::Load(std::string* error)
             *error = "cannot read settings file " + file;
         return false;
     }
-    return Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+    if (Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+        return true;
+    // The store is empty now and the next save replaces the file: keep what the user had.
+    const std::string kept = file + ".bad";
+    if (WriteWholeFileAtomic(kept, bytes.data(), bytes.size(), /*ownerOnly=*/true) && error)
+        *error += " (the file is kept as " + kept + ")";
+    return false;
 }
 
 bool SettingsStore::Parse(std::string_view text, std::string* error)

@@ -35,7 +35,8 @@ public:
     const std::string& File() const { return m_file; }
     void SetFile(std::string file);
 
-    // A missing file is an empty store. A malformed line fails the load and leaves the store empty.
+    // A missing file is an empty store. A malformed line fails the load and leaves the store empty;
+    // the file is then copied to "<file>.bad", since the next save replaces it.
     bool Load(std::string* error = nullptr);
     // Parses text in the file's form (used by Load and by tests).
     bool Parse(std::string_view text, std::string* error = nullptr);

@@ -1,4 +1,5 @@
 #include "platform/SettingsStore.h"
+#include "platform/ByteIO.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -94,10 +95,38 @@ TEST(SettingsStore, SavesAtomicallyAndLoads)
     fs::remove_all(dir);
 }
 
+TEST(SettingsStore, UnreadableFileIsKeptBeforeASaveReplacesIt)
+{
+    fs::path dir = fs::temp_directory_path() / ("velmora_settings_bad_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string file = (dir / "settings.reg").string();
+    const std::string text = "[K]\n\"mine\"=dword:00000007\n\"typo\"=dword:zz\n";
+    ASSERT_TRUE(WriteWholeFileAtomic(file, text.data(), text.size()));
+
+    SettingsStore s(file);
+    std::string error;
+    EXPECT_FALSE(s.Load(&error));
+    EXPECT_NE(error.find("settings.reg.bad"), std::string::npos) << error;
+    EXPECT_FALSE(s.HasKey("K"));
+    s.SetDword("K", "fresh", 1);
+    ASSERT_TRUE(s.Save());
+
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(ReadWholeFile(file + ".bad", kept));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), text);
+    SettingsStore t(file);
+    ASSERT_TRUE(t.Load());
+    EXPECT_EQ(t.GetDword("K", "fresh").value_or(0), 1u);
+    fs::remove_all(dir);
+}
+
 TEST(SettingsStore, DefaultLocationFollowsTheEnvironment)
 {
     const char* old = std::getenv("VELMORA_SETTINGS");
     std::string saved = old ? old : "";
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    std::string savedXdg = oldXdg ? oldXdg : "";
     ::setenv("VELMORA_SETTINGS", "/tmp/x/settings.reg", 1);
     EXPECT_EQ(SettingsStore::DefaultLocation(), "/tmp/x/settings.reg");
     ::unsetenv("VELMORA_SETTINGS");
@@ -106,4 +135,6 @@ TEST(SettingsStore, DefaultLocationFollowsTheEnvironment)
     ::unsetenv("XDG_CONFIG_HOME");
     if (old)
         ::setenv("VELMORA_SETTINGS", saved.c_str(), 1);
+    if (oldXdg)
+        ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
 }

@@ -2,6 +2,8 @@
 // sent most significant first.
 #include "platform/dcl/DclCodes.h"
 
+#include <cstring>
+
 namespace platform::dcl {
 
 namespace {
@@ -53,6 +55,18 @@ const CodeTables& Tables()
 {
     static const CodeTables tables = Build();
     return tables;
+}
+
+unsigned ReadMemory(char* buffer, unsigned* size, void* memoryInput)
+{
+    auto* in = static_cast<MemoryInput*>(memoryInput);
+    size_t n = in->size - in->pos;
+    if (n > *size)
+        n = *size;
+    if (n)
+        std::memcpy(buffer, in->data + in->pos, n);
+    in->pos += n;
+    return static_cast<unsigned>(n);
 }
 
 } // namespace platform::dcl

@@ -1,5 +1,6 @@
 // The fixed code tables of the imploded format, shared by the compressor and the decompressor.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::dcl {
@@ -30,5 +31,13 @@ struct CodeTables {
 };
 
 const CodeTables& Tables();
+
+// The input of the whole-buffer forms: the read function hands out the bytes in order.
+struct MemoryInput {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+unsigned ReadMemory(char* buffer, unsigned* size, void* memoryInput);
 
 } // namespace platform::dcl

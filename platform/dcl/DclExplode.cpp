@@ -161,24 +161,6 @@ private:
     uint64_t m_total = 0;
 };
 
-struct MemoryInput {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-};
-
-unsigned ReadMemory(char* buffer, unsigned* size, void* param)
-{
-    auto* in = static_cast<MemoryInput*>(param);
-    size_t n = in->size - in->pos;
-    if (n > *size)
-        n = *size;
-    if (n)
-        std::memcpy(buffer, in->data + in->pos, n);
-    in->pos += n;
-    return static_cast<unsigned>(n);
-}
-
 struct BoundedOutput {
     MemoryInput input;
     std::vector<uint8_t>* out;

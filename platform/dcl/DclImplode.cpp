@@ -3,7 +3,6 @@
 #include "platform/dcl/Dcl.h"
 #include "platform/dcl/DclCodes.h"
 
-#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -217,22 +216,13 @@ private:
 };
 
 struct MemoryIo {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
+    MemoryInput input;
     std::vector<uint8_t>* out;
 };
 
-unsigned ReadMemory(char* buffer, unsigned* size, void* param)
+unsigned ReadInput(char* buffer, unsigned* size, void* param)
 {
-    auto* io = static_cast<MemoryIo*>(param);
-    size_t n = io->size - io->pos;
-    if (n > *size)
-        n = *size;
-    if (n)
-        std::memcpy(buffer, io->data + io->pos, n);
-    io->pos += n;
-    return static_cast<unsigned>(n);
+    return ReadMemory(buffer, size, &static_cast<MemoryIo*>(param)->input);
 }
 
 void WriteMemory(char* buffer, unsigned* size, void* param)
@@ -266,9 +256,9 @@ bool ImplodeBuffer(const void* data, size_t size, std::vector<uint8_t>& out)
     out.clear();
     if (!data && size)
         return false;
-    MemoryIo io{static_cast<const uint8_t*>(data), size, 0, &out};
+    MemoryIo io{{static_cast<const uint8_t*>(data), size, 0}, &out};
     unsigned type = kDclBinary, dict = 4096;
-    return Implode(ReadMemory, WriteMemory, nullptr, &io, &type, &dict) == kDclNoError;
+    return Implode(ReadInput, WriteMemory, nullptr, &io, &type, &dict) == kDclNoError;
 }
 
 } // namespace platform

@@ -225,7 +225,8 @@ public:
 
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
-    // Clears the back buffer (CLEAR_TARGET) with an ARGB colour; depth and stencil are kept by later work.
+    // Clears the viewport's part of the back buffer (CLEAR_TARGET) with an ARGB colour; depth and
+    // stencil are kept by later work.
     virtual HRESULT Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;
     virtual HRESULT SetViewport(const Viewport& viewport) = 0;
     virtual HRESULT GetViewport(Viewport* out) = 0;

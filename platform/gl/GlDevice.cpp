@@ -522,9 +522,12 @@ HRESULT GlDevice::Clear(uint32_t flags, uint32_t argb, float /*z*/, uint32_t /*s
     const uint32_t bpp = BytesPerPixel(desc.format);
     uint8_t pixel[4] = {};
     PackColour(pixel, desc.format, argb);
-    for (uint32_t y = 0; y < desc.height; ++y) {
+    // Only the viewport is cleared, so a 3D view leaves the screen around it alone.
+    const uint64_t x0 = std::min<uint64_t>(m_viewport.x, desc.width), y0 = std::min<uint64_t>(m_viewport.y, desc.height);
+    const uint64_t x1 = std::min<uint64_t>(x0 + m_viewport.width, desc.width), y1 = std::min<uint64_t>(y0 + m_viewport.height, desc.height);
+    for (uint64_t y = y0; y < y1; ++y) {
         uint8_t* row = m_backBuffer->Bits() + static_cast<size_t>(y) * m_backBuffer->Pitch();
-        for (uint32_t x = 0; x < desc.width; ++x)
+        for (uint64_t x = x0; x < x1; ++x)
             std::memcpy(row + x * bpp, pixel, bpp);
     }
     m_backBuffer->dirty = true;

@@ -154,6 +154,31 @@ TEST_F(GlDeviceTest, ClearFillsTheBackBufferInItsFormat)
     EXPECT_EQ(reinterpret_cast<const uint16_t*>(bb->Bits())[5], 0x03E0);
 }
 
+TEST_F(GlDeviceTest, ClearStaysInsideTheViewport)
+{
+    ASSERT_NE(MakeDevice(64, 32), nullptr);
+    Surface* bb = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, &bb), D3D_OK);
+    std::unique_ptr<Surface, Released> hold(bb);
+    auto at = [&](int x, int y) { return reinterpret_cast<const uint16_t*>(bb->Bits() + y * bb->Pitch())[x]; };
+    ASSERT_EQ(device->Clear(CLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+
+    ASSERT_EQ(device->SetViewport({10, 4, 20, 8, 0.0f, 1.0f}), D3D_OK);
+    ASSERT_EQ(device->Clear(CLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    struct Case {
+        int x, y;
+        uint16_t want;
+    } cases[] = {{10, 4, 0xF800}, {29, 11, 0xF800}, {9, 4, 0x001F}, {30, 11, 0x001F}, {10, 3, 0x001F}, {10, 12, 0x001F}};
+    for (const Case& c : cases)
+        EXPECT_EQ(at(c.x, c.y), c.want) << c.x << "," << c.y;
+
+    // A viewport reaching past the buffer clears up to its edge and no further.
+    ASSERT_EQ(device->SetViewport({60, 30, 0xFFFFFFF0u, 0xFFFFFFF0u, 0.0f, 1.0f}), D3D_OK);
+    ASSERT_EQ(device->Clear(CLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(at(63, 31), 0x07E0);
+    EXPECT_EQ(at(59, 31), 0x001F);
+}
+
 TEST_F(GlDeviceTest, CopyRectsCopiesInsideAndRefusesWhatLeavesASurface)
 {
     ASSERT_NE(MakeDevice(32, 32), nullptr);

@@ -32,7 +32,8 @@ struct Timer {
     int64_t due;
 };
 
-// Posts may come from any thread; everything else belongs to the window thread.
+// Posts may come from any thread; everything else belongs to the window thread. The main window
+// changes under the queue lock too, so a post can tell a live window from a destroyed one.
 std::mutex g_queueLock;
 std::deque<WindowMessage> g_queue;
 
@@ -122,20 +123,22 @@ int32_t RecordingWindowBackend::ShowMessageBox(const std::string& text, const st
 void SetWindowBackend(WindowBackend* backend) { g_backend = backend; }
 WindowBackend& CurrentWindowBackend() { return g_backend ? *g_backend : SdlWindowBackend(); }
 
-AppWindow* CreateHeadlessAppWindow(WindowProcedure procedure)
+namespace {
+AppWindow* InstallMainWindow(SDL_Window* native, WindowProcedure procedure)
 {
+    std::lock_guard lock(g_queueLock);
     if (g_main)
-        return nullptr;
-    g_main = new AppWindow{nullptr, false, procedure};
-    return g_main;
-}
-
-AppWindow* AttachAppWindow(SDL_Window* native, WindowProcedure procedure)
-{
-    if (g_main || !native)
         return nullptr;
     g_main = new AppWindow{native, false, procedure};
     return g_main;
+}
+} // namespace
+
+AppWindow* CreateHeadlessAppWindow(WindowProcedure procedure) { return InstallMainWindow(nullptr, procedure); }
+
+AppWindow* AttachAppWindow(SDL_Window* native, WindowProcedure procedure)
+{
+    return native ? InstallMainWindow(native, procedure) : nullptr;
 }
 
 void SetOwnsNative(AppWindow* window) { window->ownsNative = true; }
@@ -158,8 +161,13 @@ void DestroyAppWindow(AppWindow* window)
     std::erase_if(g_timers, [window](const Timer& t) { return t.window == window; });
     if (window->ownsNative)
         DestroyNativeWindow(window->native);
-    if (g_main == window)
-        g_main = nullptr;
+    {
+        // Messages still queued for the window would reach its procedure through a freed pointer.
+        std::lock_guard lock(g_queueLock);
+        std::erase_if(g_queue, [window](const WindowMessage& m) { return m.window == window; });
+        if (g_main == window)
+            g_main = nullptr;
+    }
     delete window;
 }
 
@@ -184,6 +192,8 @@ uint32_t RegisterWindowMessage(std::string_view name)
 bool PostWindowMessage(AppWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     std::lock_guard lock(g_queueLock);
+    if (window && window != g_main)
+        return false; // a destroyed window takes no more messages
     g_queue.push_back(WindowMessage{window, message, wParam, lParam, Milliseconds()});
     return true;
 }

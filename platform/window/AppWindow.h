@@ -84,7 +84,7 @@ intptr_t DefaultWindowProcedure(AppWindow* window, uint32_t message, uintptr_t w
 // The same name gives the same number, counting up from 0xC000; 0 for an empty name.
 uint32_t RegisterWindowMessage(std::string_view name);
 
-// Any thread.
+// Any thread. A null window posts to the thread; a window that was destroyed refuses (false).
 bool PostWindowMessage(AppWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void PostQuitMessage(int32_t exitCode);
 // Native events are pumped first; due timers give WM_TIMER only when nothing else waits.

@@ -309,3 +309,29 @@ TEST_F(Pump, MessageBoxThatCannotBeShownTakesTheSafeAnswer)
     EXPECT_EQ(ShowSystemMessageBox(window, "t", "c", MB_YESNO), IDNO);
     EXPECT_EQ(ShowSystemMessageBox(window, "t", "c", MB_OK), IDOK);
 }
+
+TEST_F(Pump, DestroyedWindowGetsNoMoreMessages)
+{
+    static int calls = 0;
+    calls = 0;
+    auto counting = [](AppWindow*, uint32_t, uintptr_t, intptr_t) -> intptr_t { return ++calls; };
+    SetWindowProcedure(window, counting);
+    ASSERT_TRUE(PostWindowMessage(window, WM_USER, 1, 0));
+    ASSERT_TRUE(PostWindowMessage(nullptr, WM_USER, 2, 0));
+    AppWindow* gone = window;
+    DestroyAppWindow(window);
+    window = nullptr;
+    EXPECT_FALSE(PostWindowMessage(gone, WM_USER, 3, 0));
+
+    // Only the thread message is left; nothing queued reaches the freed window.
+    window = CreateHeadlessAppWindow(counting);
+    ASSERT_NE(window, nullptr);
+    std::vector<WindowMessage> taken = Drain();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].window, nullptr);
+    EXPECT_EQ(taken[0].wParam, 2u);
+    for (const WindowMessage& m : taken)
+        DispatchWindowMessage(m);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(PostWindowMessage(window, WM_USER, 4, 0));
+}
