@@ -74,6 +74,8 @@ bool AcceptableArchiveName(std::string_view name)
     if (name.empty() || name.find('\0') != std::string_view::npos)
         return false;
     std::string n = platform::NormalizeSeparators(name);
+    if (n[0] == '/')
+        return false; // absolute: it would leave the prefix's folder, or the current one
     for (size_t i = 0; i <= n.size();) {
         size_t j = n.find('/', i);
         if (j == std::string::npos)
@@ -180,12 +182,12 @@ int32_t RunReadJob(const ReadJob& job)
     return result;
 }
 
-void ReadBitmapSize(const std::vector<uint8_t>& data, const std::string& name, ArchiveIndexRecord& record)
+void ReadBitmapSize(const uint8_t* data, size_t size, const std::string& name, ArchiveIndexRecord& record)
 {
     record.bitmapWidth = record.bitmapHeight = 0;
-    if (platform::LowerAscii(name).find(".bmp") == std::string::npos)
+    if (!data || platform::LowerAscii(name).find(".bmp") == std::string::npos)
         return;
-    platform::ByteReader in(data);
+    platform::ByteReader in(data, size);
     if (in.U8() != 'B' || in.U8() != 'M' || !in.Seek(14))
         return;
     uint32_t headerSize = in.U32();
@@ -326,6 +328,8 @@ void FreeArchives()
     s.cache.clear();
     s.current = -1;
     s.lastFound = -1;
+    // Saved archives are cache positions: popping one must not name a freed or a later entry.
+    std::fill(s.archiveStack.begin(), s.archiveStack.end(), -1);
 }
 
 void SetArchiveDirectory(const char* folder)
@@ -576,9 +580,7 @@ bool AddMemoryToArchive(const char* name, const void* data, uint32_t count)
     record.unpackedSize = count;
     record.packedSize = static_cast<uint32_t>(packed.size());
     s.groupOffset += packed.size();
-    if (data)
-        ReadBitmapSize(std::vector<uint8_t>(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count),
-                       record.name, record);
+    ReadBitmapSize(static_cast<const uint8_t*>(data), count, record.name, record);
     platform::ByteWriter out;
     WriteArchiveIndexRecord(out, record);
     return std::fwrite(out.Bytes().data(), 1, out.Size(), s.index) == out.Size();
@@ -600,15 +602,17 @@ bool AddFileToArchive(const char* path)
     return AddFileToArchiveAs(path, path);
 }
 
-void CloseArchive()
+bool CloseArchive()
 {
     ArchiveState& s = State();
+    bool ok = true;
     if (s.group)
-        std::fclose(s.group);
+        ok = std::fclose(s.group) == 0;
     if (s.index)
-        std::fclose(s.index);
+        ok = std::fclose(s.index) == 0 && ok;
     s.group = s.index = nullptr;
     s.groupOffset = 0;
+    return ok;
 }
 
 bool SortArchiveIndex(const char* basePath)

@@ -94,7 +94,8 @@ bool AddFileToArchive(const char* path);
 // A file under a name of the caller's choosing.
 bool AddFileToArchiveAs(const char* path, const char* memberName);
 bool AddMemoryToArchive(const char* name, const void* data, uint32_t count);
-void CloseArchive();
+// False when either file could not be written out in full (a full disk shows only here).
+bool CloseArchive();
 // Sorts the records of basePath + ".ndx" by name and writes the file back.
 bool SortArchiveIndex(const char* basePath);
 

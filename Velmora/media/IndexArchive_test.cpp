@@ -231,6 +231,63 @@ TEST_F(ArchiveTest, StacksRestoreWhatWasCurrent)
     EXPECT_FALSE(SelectArchive(nullptr));
 }
 
+TEST_F(ArchiveTest, PopAfterFreeLeavesNoArchiveSelected)
+{
+    std::string folder = Folder("popfree");
+    MakeArchive(folder + "/first", {"a.txt"});
+    MakeArchive(folder + "/second", {"b.txt"});
+    SetArchiveDirectory(folder.c_str());
+    ASSERT_TRUE(SelectArchive("first"));
+    PushArchive();
+    FreeArchives();
+    PopArchive();
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(ReadArchiveMember("a.txt", out));
+    EXPECT_EQ(GetArchiveError(), kArchiveNoneSelected);
+    EXPECT_EQ(CurrentArchiveRecords(), nullptr);
+    int32_t width = 0, height = 0;
+    EXPECT_FALSE(GetArchiveBitmapSize("a.txt", &width, &height));
+    ASSERT_TRUE(SelectArchive("first"));
+    EXPECT_TRUE(ReadArchiveMember("a.txt", out));
+
+    // An archive loaded after the free takes the freed one's place in the cache; a pop still
+    // brings back nothing rather than that newcomer.
+    PushArchive();
+    FreeArchives();
+    ASSERT_TRUE(SelectArchive("second"));
+    PopArchive();
+    EXPECT_EQ(CurrentArchiveRecords(), nullptr);
+    EXPECT_FALSE(ReadArchiveMember("b.txt", out));
+}
+
+TEST_F(ArchiveTest, ArchiveNamesNeverLeaveTheirFolder)
+{
+    std::string folder = Folder("names");
+    fs::create_directories(folder + "/sub");
+    MakeArchive(folder + "/sub/inner", {"inner.txt"});
+    std::string absolute = folder + "/sub/inner";
+    const struct {
+        std::string name;
+        bool prefix;
+        bool accepted;
+    } cases[] = {
+        {"sub/inner", true, true},
+        {"sub\\inner", true, true},
+        {"sub/../sub/inner", true, false},
+        {"..\\names/sub/inner", true, false},
+        {absolute, false, false},
+        {absolute, true, false},
+        {"\\" + absolute.substr(1), false, false},
+        {"", true, false},
+    };
+    for (const auto& c : cases) {
+        ResetArchives();
+        if (c.prefix)
+            SetArchiveDirectory(folder.c_str());
+        EXPECT_EQ(SelectArchive(c.name.c_str()), c.accepted) << c.name;
+    }
+}
+
 TEST_F(ArchiveTest, ReadsWithoutArchiveOrBuffer)
 {
     uint8_t* buffer = nullptr;
@@ -377,6 +434,23 @@ TEST_F(ArchiveTest, WriterRefusesNamesThatDoNotFit)
     EXPECT_FALSE(AddFileToArchive((folder + "/absent").c_str()));
     CloseArchive();
     EXPECT_EQ(fs::file_size(folder + "/n.ndx"), 100u);
+}
+
+TEST_F(ArchiveTest, ClosingReportsWhatCouldNotBeWritten)
+{
+    std::string folder = Folder("full");
+    uint8_t byte = 1;
+    ASSERT_TRUE(CreateArchive((folder + "/fine").c_str()));
+    ASSERT_TRUE(AddMemoryToArchive("a", &byte, 1));
+    EXPECT_TRUE(CloseArchive());
+    EXPECT_TRUE(CloseArchive()); // nothing open: nothing lost
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    // The small writes stay in the stream's buffer; the full disk shows when they are flushed.
+    fs::create_symlink("/dev/full", folder + "/full.grp");
+    ASSERT_TRUE(CreateArchive((folder + "/full").c_str()));
+    ASSERT_TRUE(AddMemoryToArchive("a", &byte, 1));
+    EXPECT_FALSE(CloseArchive());
 }
 
 TEST_F(ArchiveTest, FileMembersKeepTheirBitmapSize)

@@ -320,6 +320,9 @@ bool WriteConfigKey(std::string& out, const ConfigKey& row)
     case kConfigText: {
         const char* text = static_cast<const char*>(row.address);
         std::string value = row.address == g_config.GamePassword ? ProtectPassword(text) : std::string(text, strnlen(text, row.maxLength));
+        // A quote would end the value early and a line break would start a new key on reading.
+        for (char& c : value)
+            c = c == '"' ? '\'' : (c == '\n' || c == '\r') ? ' ' : c;
         out += ".";
         out += row.name;
         out += "  \"" + value + "\"\n";

@@ -174,6 +174,28 @@ TEST_F(ConfigTest, LongestTextsSurviveTheFile)
     EXPECT_EQ(std::string(g_config.AdapterName), adapter);
 }
 
+TEST_F(ConfigTest, TextsWithQuotesOrLineBreaksStayOneValue)
+{
+    LoadConfigFile();
+    const struct {
+        const char* typed;
+        const char* readBack;
+    } cases[] = {
+        {"Cap'n \"Ace\" Rourke", "Cap'n 'Ace' Rourke"},
+        {"two\nlines", "two lines"},
+        {"x\r\n.DBKey  \"planted\"", "x  .DBKey  'planted'"},
+    };
+    for (const auto& c : cases) {
+        std::strncpy(g_config.PlayerName, c.typed, sizeof g_config.PlayerName - 1);
+        g_config.PlayerName[sizeof g_config.PlayerName - 1] = '\0';
+        std::memcpy(g_config.DBKey, "kept", 5);
+        ASSERT_TRUE(WriteConfigFile());
+        LoadConfigFile();
+        EXPECT_EQ(std::string(g_config.PlayerName), c.readBack) << c.typed;
+        EXPECT_EQ(std::string(g_config.DBKey), "kept") << c.typed;
+    }
+}
+
 TEST_F(ConfigTest, FileFoundWithoutRegardToCase)
 {
     std::ofstream(m_root + "/Halvorine.INI") << ".SkipMovies  Yes\n";

@@ -14,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     std::abort();
     // The same bytes as a source table.
     std::vector<uint8_t> out;
-    CompileTextCatalog(std::string_view(reinterpret_cast<const char*>(data), size), out, nullptr);
+    // A table the compiler accepts gives a catalog the reader accepts.
+    if (CompileTextCatalog(std::string_view(reinterpret_cast<const char*>(data), size), out, nullptr)) {
+        TextCatalog compiled;
+        if (!compiled.Parse(out.data(), out.size()))
+            std::abort();
+    }
     return 0;
 }

@@ -1,5 +1,5 @@
-// Configuration text from arbitrary bytes: every value lands within its variable and every text
-// stays terminated.
+// Configuration text from arbitrary bytes: every value lands within its variable, every text
+// stays terminated, and the written file reads back as it was.
 #include "Velmora/media/Registry.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "platform/SettingsStore.h"
@@ -19,5 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         WriteConfigKey(out, *row);
     }
+    // What was written reads back to the same values: no value can end early or start a key.
+    ReadConfigText(out);
+    std::string again;
+    for (const ConfigKey* row = g_configKeys; row->name; ++row)
+        WriteConfigKey(again, *row);
+    if (again != out)
+        std::abort();
     return 0;
 }

@@ -667,4 +667,23 @@ TEST(EngineMessages, StartUpMessagesReachTheEngine)
     EXPECT_EQ(engine.World().sideRelations.SecondRow(2), 0x01);
 }
 
+TEST(EngineMessages, AlliancesReplaceTheWholeTable)
+{
+    SimEngine engine;
+    SideRelationTable& t = engine.World().sideRelations;
+    t.SetFriendly(0, 3);
+    t.SetSecondRow(5, 0xFF);
+    MsgAlliances alliances{};
+    for (int side = 0; side < SideRelationTable::kSides; ++side)
+        alliances.friendlyRows[side] = static_cast<uint8_t>(1u << side);
+    alliances.secondRows[1] = 0x10;
+    ASSERT_TRUE(WriteEngineMsg(*engine.ToEngineQueue(), alliances));
+    DispatchToEngineMessages(engine);
+    EXPECT_EQ(t.GetRelation(0, 3, false), kRelationHostile);
+    EXPECT_EQ(t.GetRelation(3, 3, false), kRelationFriendly);
+    EXPECT_EQ(t.SecondRow(5), 0);
+    EXPECT_EQ(t.SecondRow(1), 0x10);
+    EXPECT_EQ(t.GetRelation(1, 4, true), kRelationNeutral);
+}
+
 } // namespace

@@ -181,9 +181,8 @@ void HandleDBAddresses(SimEngine& engine, const MsgDBAddresses& m)
 
 void HandleAlliances(SimEngine& engine, const MsgAlliances& m)
 {
+    // Every row of both tables is replaced, so nothing of the old table survives.
     SideRelationTable& t = engine.World().sideRelations;
-    t = SideRelationTable();
-    t.Clear();
     for (int side = 0; side < SideRelationTable::kSides; ++side) {
         t.SetRow(side, m.friendlyRows[side]);
         t.SetSecondRow(side, m.secondRows[side]);

@@ -82,7 +82,10 @@ int Create(const std::string& ndx, const std::string& dir)
             return 1;
         }
     }
-    CloseArchive();
+    if (!CloseArchive()) {
+        std::fprintf(stderr, "archive: cannot write %s.ndx and %s.grp in full\n", base.c_str(), base.c_str());
+        return 1;
+    }
     return SortArchiveIndex(base.c_str()) ? 0 : 1;
 }
 

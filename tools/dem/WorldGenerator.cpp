@@ -127,7 +127,9 @@ bool ParseWorldDescription(std::string_view text, WorldDescription& world, std::
             if (t.size() != 4 || !Number(t[1], world.iceNorthOf) || !Number(t[2], world.iceWinterEdge) ||
                 !Number(t[3], world.iceSummerEdge))
                 return fail("icecap NORTH_OF WINTER_EDGE SUMMER_EDGE");
-            if (world.iceNorthOf < 0 || world.iceNorthOf > 89 || world.iceWinterEdge > world.iceSummerEdge)
+            // Edges beyond the pole would overflow the seasonal swing into infinities.
+            if (world.iceNorthOf < 0 || world.iceNorthOf > 89 || world.iceWinterEdge > world.iceSummerEdge ||
+                world.iceWinterEdge < -90 || world.iceSummerEdge > 90)
                 return fail("icecap out of range");
         } else {
             return fail("unknown entry");

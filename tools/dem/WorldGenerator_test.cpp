@@ -76,6 +76,8 @@ TEST(WorldDescription, RefusesMalformedLinesNamingThem)
         {"area A 91 5 9 6 0 0", "whole degrees"},
         {"area A 10 5 9 6 -1 0", "whole degrees"},
         {"icecap 60 80 70", "out of range"},
+        {"icecap 60 -1e308 1e308", "out of range"},
+        {"icecap 60 70 91", "out of range"},
         {"mountain X", "unknown entry"},
     };
     for (const Case& c : cases) {

@@ -167,7 +167,8 @@ bool DemGridValueAtRounded(const DemGrid* grid, double gx, double gy, int16_t* v
 
 bool DemGridToLatLon(const DemGrid* grid, double gx, double gy, double* latitude, double* longitude)
 {
-    if (!grid || grid->width < 2 || grid->height < 2)
+    // Without a projection there is nothing to convert with, and the outputs would stay unset.
+    if (!grid || !grid->projection || grid->width < 2 || grid->height < 2)
         return false;
     double x = gx / (grid->width - 1) * grid->widthExtent + grid->originX;
     double y = -(gy / (grid->height - 1) * grid->heightExtent + grid->originY);
@@ -178,7 +179,8 @@ bool DemGridToLatLon(const DemGrid* grid, double gx, double gy, double* latitude
 bool LatLonToDemGrid(const DemGrid* grid, double latitude, double longitude, double* gx, double* gy)
 {
     // A grid without extent has no scale to convert with.
-    if (!grid || grid->width < 2 || grid->height < 2 || !(grid->widthExtent > 0) || !(grid->heightExtent > 0))
+    if (!grid || !grid->projection || grid->width < 2 || grid->height < 2 || !(grid->widthExtent > 0) ||
+        !(grid->heightExtent > 0))
         return false;
     double x = 0, y = 0;
     LatLonToProjection(grid->projection.get(), latitude, longitude, &x, &y);

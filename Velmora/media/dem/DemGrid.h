@@ -48,6 +48,8 @@ int32_t DemGridBlockSize(int32_t kind, int32_t count, double extent);
 
 bool DemGridValueAt(const DemGrid* grid, double gx, double gy, double* value);
 bool DemGridValueAtRounded(const DemGrid* grid, double gx, double gy, int16_t* value);
+// Conversions between grid positions and latitude/longitude; false for a grid without a
+// projection, and from latitude/longitude also for one without extent.
 bool DemGridToLatLon(const DemGrid* grid, double gx, double gy, double* latitude, double* longitude);
 bool LatLonToDemGrid(const DemGrid* grid, double latitude, double longitude, double* gx, double* gy);
 

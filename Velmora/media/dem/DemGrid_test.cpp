@@ -364,3 +364,18 @@ TEST(DemGridConvert, RefusesGridsWithoutScale)
     EXPECT_FALSE(LatLonToDemGrid(nullptr, 0, 0, &gx, &gy));
     EXPECT_FALSE(DemGridToLatLon(nullptr, 0, 0, &latitude, &longitude));
 }
+
+TEST(DemGridConvert, RefusesGridsWithoutProjection)
+{
+    auto g = Grid(3, 3, std::vector<int16_t>(9, 0));
+    g->projection.reset();
+    double gx = -7, gy = -7, latitude = -7, longitude = -7;
+    EXPECT_FALSE(LatLonToDemGrid(g.get(), 0, 0, &gx, &gy));
+    EXPECT_FALSE(DemGridToLatLon(g.get(), 1, 1, &latitude, &longitude));
+    EXPECT_EQ(gx, -7);
+    EXPECT_EQ(latitude, -7);
+    // A new grid has no projection until it is sampled or read.
+    auto fresh = CreateDemGrid(4, 4);
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(DemGridToLatLon(fresh.get(), 0, 0, &latitude, &longitude));
+}
