@@ -3,12 +3,18 @@
 
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
 #include "platform/window/AppWindow.h"
 
 namespace {
+
+// Windows alive now: a command posted to a window that is deleted before the message arrives
+// must not reach it. Defined before the root list, so that it outlives the
+// deletions at exit.
+std::unordered_set<const BaseWindow*> g_alive;
 
 // Deletes the root pop-up windows still registered at process exit, each once.
 struct RootList {
@@ -22,10 +28,6 @@ struct RootList {
     }
 };
 RootList g_roots;
-
-// Windows alive now: a command posted to a window that is deleted before the message arrives
-// must not reach it.
-std::unordered_set<const BaseWindow*> g_alive;
 
 BaseWindow* g_focus = nullptr;
 BaseWindow* g_capture = nullptr;
@@ -641,8 +643,13 @@ void InvalidateRootWindows()
 
 void BroadcastCommandToRoots(int32_t kind, int32_t id, intptr_t value)
 {
+    // A dialog may close itself or others on the command: walk the windows registered at the
+    // start, skipping any that have gone since.
+    std::vector<BaseWindow*> roots;
     for (size_t i = 0; i < g_roots.list.Count(); ++i)
-        if (BaseWindow* r = g_roots.list.At(i); r->GetKind() == kind)
+        roots.push_back(g_roots.list.At(i));
+    for (BaseWindow* r : roots)
+        if (g_roots.list.Contains(r) && r->GetKind() == kind)
             SendWindowCommand(r, id, value);
 }
 

@@ -1,5 +1,6 @@
 // Window tree: painting passes, hit testing, capture, focus and hover, key kinds, commands,
 // moving and the life of windows in the tree.
+#include <cstdlib>
 #include <cstring>
 
 #include "Pravel/BaseWindow.h"
@@ -476,4 +477,44 @@ TEST_F(Tree, FindWinByIdSearchesVisibleWindowsDepthFirst)
     EXPECT_EQ(root->FindWinById(11), nullptr);
     EXPECT_EQ(root->FindChildById(9), nullptr);
     EXPECT_EQ(panel->FindChildById(9), inner);
+}
+
+// A dialog that closes itself when it gets a command.
+class ClosingDialog : public BaseWindow {
+public:
+    ClosingDialog(const char* dialogName, std::vector<std::string>* log) : BaseWindow(nullptr, dialogName, 0, 0, 10, 10, 0), log(log) {}
+    int32_t GetKind() override { return 1; }
+    int32_t handleCommand(int32_t cmd, intptr_t) override
+    {
+        log->push_back(std::string(name) + " " + std::to_string(cmd));
+        delete this;
+        return 1;
+    }
+    std::vector<std::string>* log;
+};
+
+TEST_F(Tree, BroadcastReachesEveryDialogWhenEachClosesItself)
+{
+    for (const char* n : {"one", "two", "three"})
+        RegisterRootWindow(new ClosingDialog(n, &log));
+    auto* other = new Probe(nullptr, "other", 0, 0, 10, 10, &log);
+    RegisterRootWindow(other);
+    BroadcastCommandToDialogs(42);
+    EXPECT_EQ(log, (std::vector<std::string>{"one 42", "two 42", "three 42"}));
+    ASSERT_EQ(RootWindows().Count(), 1u);
+    EXPECT_EQ(RootWindows().At(0), other);
+    delete other;
+}
+
+TEST(WindowLifetime, RootWindowsLeftAtExitAreDeletedCleanly)
+{
+    // The exit clean-up deletes the windows; the registry of live windows must outlast it.
+    EXPECT_EXIT(
+        {
+            SetGraphicsContext(nullptr);
+            RegisterRootWindow(new BaseWindow(nullptr, "left", 0, 0, 10, 10, 1));
+            RegisterRootWindow(new BaseWindow(nullptr, "other", 20, 0, 10, 10, 2));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-GxLayer3Base* g_layer = nullptr;
 BaseWindow* g_root = nullptr;
 Font* g_defaultFont = nullptr;
 char g_cursorName[kMaxCursorNameLength + 2] = "arrow.bmp";
@@ -36,7 +35,7 @@ ScrollSkin MakeSkin(const char* thumb, const char* a, const char* b, const char*
 bool InitWidgetLibrary(BaseWindow* root, Font* defaultFont, GxLayer3Base* layer, platform::AppWindow* appWindow, int32_t screenWidth,
                        int32_t screenHeight, double zoomFilterSupport)
 {
-    g_layer = layer;
+    SetGraphicsContext(layer);
     SetDefaultCursorName("arrow.bmp");
     SetRedrawPassCount(2);
     SetApplicationWindow(appWindow);
@@ -76,8 +75,6 @@ void ShutdownWidgetLibrary()
     g_root = nullptr;
 }
 
-GxLayer3Base* GetGraphicsContext() { return g_layer; }
-void SetGraphicsContext(GxLayer3Base* layer) { g_layer = layer; }
 BaseWindow* GetRootWindow() { return g_root; }
 Font* GetDefaultFont() { return g_defaultFont; }
 void SetDefaultFont(Font* font) { g_defaultFont = font; }
@@ -171,7 +168,7 @@ GxImage3* ResizeImageNearest(GxLayer3Base* layer, GxImage3* source, int32_t widt
 
 GxImage3* LoadDesignScaledBitmap(const char* name)
 {
-    GxLayer3Base* layer = g_layer;
+    GxLayer3Base* layer = GetGraphicsContext();
     if (!layer || !name)
         return nullptr;
     GxImage3* loaded = layer->LoadImage(name, 1, nullptr);
@@ -186,7 +183,7 @@ GxImage3* LoadDesignScaledBitmap(const char* name)
 
 GxImage3* LoadScaledBitmap(const char* name, int32_t frames)
 {
-    GxLayer3Base* layer = g_layer;
+    GxLayer3Base* layer = GetGraphicsContext();
     if (!layer || !name)
         return nullptr;
     GxImage3* loaded = layer->LoadImage(name, 1, nullptr);
@@ -206,7 +203,7 @@ GxImage3* LoadScaledBitmap(const char* name, int32_t frames)
 
 void TileBitmap(GxImage3* surface, GxImage3* tile, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t, int32_t mode)
 {
-    GxLayer3Base* layer = g_layer;
+    GxLayer3Base* layer = GetGraphicsContext();
     if (!tile || !layer || tile->width <= 0 || tile->height <= 0)
         return;
     const int32_t tw = tile->width, th = tile->height;
@@ -227,7 +224,7 @@ void TileBitmap(GxImage3* surface, GxImage3* tile, int32_t left, int32_t top, in
 
 void DrawDialogBevel(GxImage3* surface, int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    GxLayer3Base* layer = g_layer;
+    GxLayer3Base* layer = GetGraphicsContext();
     if (!layer)
         return;
     static constexpr uint32_t kRightBottom[5] = {0xBFBFBF, 0xFFFFFF, 0xBFBFBF, 0x7F7F7F, 0x000000};

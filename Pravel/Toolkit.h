@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Velmora/graphics/GxLayer3Base.h"
+#include "dibutils/GraphicsContext.h"
 
 class BaseWindow;
 class Font;
@@ -19,8 +20,6 @@ bool InitWidgetLibrary(BaseWindow* root, Font* defaultFont, GxLayer3Base* layer,
 bool WidgetLibraryStarted();
 void ShutdownWidgetLibrary();
 
-GxLayer3Base* GetGraphicsContext();
-void SetGraphicsContext(GxLayer3Base* layer);
 BaseWindow* GetRootWindow();
 Font* GetDefaultFont();
 void SetDefaultFont(Font* font);

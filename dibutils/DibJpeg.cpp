@@ -16,6 +16,9 @@ namespace {
 constexpr size_t kSourceBufferBytes = 4096;
 // The decoder's own working memory (progressive coefficients and the like) stays below this.
 constexpr long kDecoderMemoryLimit = 256L << 20;
+// Every scan of a progressive file passes over the whole picture, and a scan can take a few
+// bytes; real files have a dozen, so a file with more is refused rather than decoded for minutes.
+constexpr int kMaxScans = 500;
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -36,6 +39,14 @@ struct MemorySource {
 {
     (*cinfo->err->output_message)(cinfo);
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void LimitScans(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+        platform::DebugPrintf("JPEG: more than %d scans\n", kMaxScans);
+        std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+    }
 }
 
 void OutputMessage(j_common_ptr cinfo)
@@ -119,13 +130,15 @@ enum class DecodeResult { Ok, Refused, TooLarge };
 
 // Runs the decoder; everything it touches after setjmp is either in cinfo or reached through
 // out, so the jump back leaves nothing half-built in this frame.
-DecodeResult RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* errors, const uint8_t* data, size_t size,
-                        bool to565, DibPicture& out)
+DecodeResult RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progress_mgr* progress, const uint8_t* data,
+                        size_t size, bool to565, DibPicture& out)
 {
     if (setjmp(errors->jump))
         return DecodeResult::Refused;
     jpeg_create_decompress(cinfo);
     cinfo->mem->max_memory_to_use = kDecoderMemoryLimit;
+    progress->progress_monitor = LimitScans;
+    cinfo->progress = progress;
     InstallMemorySource(cinfo, data, size);
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->image_width == 0 || cinfo->image_height == 0 || cinfo->image_width > uint32_t(kDibMaxSide) ||
@@ -174,7 +187,9 @@ bool DecodeJpeg(const uint8_t* data, size_t size, const char* name, bool to565, 
     cinfo.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = ErrorExit;
     errors.pub.output_message = OutputMessage;
-    const DecodeResult result = RunDecoder(&cinfo, &errors, data, size, to565, out);
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    const DecodeResult result = RunDecoder(&cinfo, &errors, &progress, data, size, to565, out);
     jpeg_destroy_decompress(&cinfo);
     if (result == DecodeResult::Ok)
         return true;

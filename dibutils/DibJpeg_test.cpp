@@ -219,6 +219,38 @@ TEST_F(JpegTest, DataTheDecoderRefusesIsReportedAndGivesNoPicture)
     }
 }
 
+// The file with its last scan (marker, header and entropy data) repeated before the end marker.
+std::vector<uint8_t> WithLastScanRepeated(const std::vector<uint8_t>& file, int copies)
+{
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA)
+            lastScan = i;
+    const size_t end = file.size() - 2; // the end marker
+    std::vector<uint8_t> out(file.begin(), file.begin() + end);
+    for (int k = 0; k < copies; ++k)
+        out.insert(out.end(), file.begin() + lastScan, file.begin() + end);
+    out.insert(out.end(), file.begin() + end, file.end());
+    return out;
+}
+
+TEST_F(JpegTest, AFileOfEndlessScansIsRefused)
+{
+    const std::vector<uint8_t> progressive = Compress(16, 16, 3, Quadrants(), true);
+    ASSERT_GT(progressive.size(), 4u);
+    ASSERT_EQ(progressive[progressive.size() - 1], 0xD9);
+    DibPicture p;
+    EXPECT_TRUE(DecodeJpeg(progressive.data(), progressive.size(), "scans.jpg", true, p));
+    const std::vector<uint8_t> some = WithLastScanRepeated(progressive, 50);
+    EXPECT_TRUE(DecodeJpeg(some.data(), some.size(), "scans.jpg", true, p)) << "repeated scans are only warned about";
+    EXPECT_EQ(p.width, 16);
+    g_codes.clear();
+    const std::vector<uint8_t> endless = WithLastScanRepeated(progressive, 600);
+    EXPECT_FALSE(DecodeJpeg(endless.data(), endless.size(), "scans.jpg", true, p));
+    EXPECT_TRUE(p.pixels.empty());
+    EXPECT_EQ(g_codes, std::vector<int32_t>{12009});
+}
+
 TEST_F(JpegTest, MembersComeFromTheReaderAndAMissingOneIsSilent)
 {
     const std::vector<uint8_t> file = Compress(16, 16, 3, Quadrants());

@@ -239,8 +239,9 @@ bool EncodeBmp24(const DibPicture& picture, int32_t pixelMode, std::vector<uint8
 {
     out.clear();
     const int32_t bpp = picture.bitsPerPixel;
+    // The size limit keeps the row and image sizes of the headers inside 32 bits.
     if ((bpp != 8 && bpp != 16 && bpp != 32) || picture.width <= 0 || picture.height <= 0 ||
-        picture.pitch < picture.width * (bpp / 8) ||
+        int64_t(picture.width) * picture.height > kDibMaxPixels || picture.pitch < int64_t(picture.width) * (bpp / 8) ||
         picture.pixels.size() < size_t(picture.pitch) * size_t(picture.height) ||
         (bpp == 8 && picture.palette.size() != 256))
         return false;

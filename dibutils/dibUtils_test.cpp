@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/ByteIO.h"
@@ -516,6 +517,18 @@ TEST_F(DibTest, TheWriterProducesA24BitFileThatReadsBackTheSamePixels)
 
     DibPicture empty;
     EXPECT_FALSE(EncodeBmp24(empty, kPixelMode565, written));
+
+    // Sizes whose row or image bytes do not fit the headers are refused, not wrapped.
+    for (auto [w, h, pitch] : {std::tuple{0x40000000, 1, 4}, std::tuple{INT32_MAX, 1, INT32_MAX}, std::tuple{5000, 5000, 20000}}) {
+        DibPicture huge;
+        huge.width = w;
+        huge.height = h;
+        huge.bitsPerPixel = 32;
+        huge.pitch = pitch;
+        huge.pixels.resize(16);
+        EXPECT_FALSE(EncodeBmp24(huge, kPixelMode32, written)) << w << " x " << h;
+        EXPECT_TRUE(written.empty());
+    }
 }
 
 TEST_F(DibTest, APictureCopiesIntoAReusedImageClippedToBoth)

@@ -36,7 +36,8 @@ bool GxImage3::Lock()
             return false;
         pixels = static_cast<uint8_t*>(lock.pixels);
         pitch = static_cast<uint32_t>(lock.pitch);
-        bitsPerPixel = lock.width > 0 ? lock.pitch / lock.width * 8 : 0;
+        // Rows are padded, so the pitch does not tell the depth of a narrow texture.
+        bitsPerPixel = static_cast<int32_t>(platform::gl::BytesPerPixel(static_cast<platform::gl::Format>(lock.format)) * 8);
         // A texture image is made without a size; the lock tells it.
         if (width == 0 && height == 0) {
             width = lock.width;

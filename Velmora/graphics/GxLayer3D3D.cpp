@@ -350,8 +350,9 @@ bool GxLayer3D3D::Flip()
         save.left = pos.x - m_hotX - m_originOffset.x;
         save.top = pos.y - m_hotY - m_originOffset.y;
     }
-    save.right = m_cursorImage ? m_cursorImage->width : 0;
-    save.bottom = m_cursorImage ? m_cursorImage->height : 0;
+    // Only what the save-under can hold is drawn, so a larger cursor leaves no trail behind.
+    save.right = m_cursorImage ? std::min(m_cursorImage->width, kSaveUnderSize) : 0;
+    save.bottom = m_cursorImage ? std::min(m_cursorImage->height, kSaveUnderSize) : 0;
 
     // Callbacks may add or remove callbacks: walk a copy.
     const std::vector<FrameCallback> callbacks = m_callbacks;

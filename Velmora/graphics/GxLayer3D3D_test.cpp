@@ -582,6 +582,25 @@ TEST_F(CursorTest, CursorIsDrawnOverTheFrameAndRemovedWithTheSaveUnder)
     EXPECT_PRED2(Near, f[80 * 800 + 200], blue);
 }
 
+TEST_F(CursorTest, ACursorLargerThanTheSaveUnderLeavesNoTrail)
+{
+    WriteBmp(platform::JoinPath(dir, "cursor/big.bmp"), 70, 70, std::vector<uint32_t>(70 * 70, 0xFFFFFF));
+    layer->SetCursor("big.bmp", false);
+    ASSERT_NE(layer->CursorImage(), nullptr);
+    layer->Renderer()->Device()->SetKeepPresentedFrame(true);
+    FillScreen(0x001F);
+    layer->Flip();
+    cursor = {300, 300};
+    FillScreen(0x001F);
+    layer->Flip();
+    cursor = {500, 100};
+    layer->Flip();
+    // The buffer of the first frame is back; every pixel the first cursor covered is restored.
+    const std::vector<uint32_t> f = Presented();
+    for (const auto& [x, y] : {std::pair{100, 50}, std::pair{163, 113}, std::pair{166, 116}, std::pair{169, 50}, std::pair{100, 119}})
+        EXPECT_PRED2(Near, f[size_t(y) * 800 + size_t(x)], 0x0000FFu) << x << "," << y;
+}
+
 TEST_F(CursorTest, HiddenCursorForgetsWhatItSaved)
 {
     layer->Flip();
@@ -780,3 +799,25 @@ TEST(LayerMode555, KeyPaletteAndPackingFollowTheScreen)
 }
 
 } // namespace
+
+TEST_F(LayerTest, LockedTexturesTakeTheirDepthFromTheFormatNotTheRowPadding)
+{
+    // Narrow textures have rows padded to four bytes; the depth must still be the format's.
+    const struct {
+        uint32_t flags;
+        int32_t sizeIndex;
+        int32_t bits;
+    } cases[] = {{0x80, 1, 16}, {0x80, 2, 16}, {0x100, 1, 16}, {0x40 | 0x4, 1, 32}, {0x80, 4, 16}};
+    for (const auto& c : cases) {
+        GxImage3 image;
+        image.kind = kGxImageTexture;
+        image.renderer = layer.Renderer();
+        const std::string name = "narrow" + std::to_string(c.flags) + "_" + std::to_string(c.sizeIndex);
+        image.texture = layer.Renderer()->GetEmptyTexture(name.c_str(), c.flags, c.sizeIndex);
+        ASSERT_NE(image.texture, nullptr);
+        ASSERT_TRUE(image.Lock()) << c.flags;
+        EXPECT_EQ(image.bitsPerPixel, c.bits) << c.flags << " side " << image.width;
+        EXPECT_GE(static_cast<int64_t>(image.pitch), int64_t(image.width) * c.bits / 8);
+        image.Destroy();
+    }
+}

@@ -364,8 +364,12 @@ bool ParseBitmapManifest(std::string_view text, std::vector<BitmapEntry>& out, s
         } else {
             return Fail(why, lineNo, "hot spot: two numbers, or \"-\" twice");
         }
-        const std::string base = e.shape.substr(0, e.shape.find(':'));
-        if (!KnownShapes().count(base))
+        const size_t colon = e.shape.find(':');
+        const std::string base = e.shape.substr(0, colon);
+        double dx = 0, dy = 0;
+        // A pointer is drawn only along one of its eight directions.
+        if (!KnownShapes().count(base) ||
+            (base == "pointer" && !DirectionOf(colon == std::string::npos ? std::string() : e.shape.substr(colon + 1), dx, dy)))
             return Fail(why, lineNo, "unknown shape \"" + e.shape + "\"");
         if (base == "digits") {
             if (e.width != 10 * kDigitWidth || e.height != kDigitHeight)

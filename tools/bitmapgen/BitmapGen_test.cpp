@@ -83,6 +83,8 @@ TEST(BitmapManifest, RefusesBadLinesNamingTheLine)
         {"cursor arrow.bmp 12 19 - - arrow", "needs a hot spot"},
         {"cursor arrow.bmp 65 19 0 0 arrow", "64"},
         {"cursor arrow.bmp 12 19 0 0 sailboat", "unknown shape"},
+        {"cursor scroll.bmp 14 14 7 7 pointer", "unknown shape"},
+        {"cursor scroll.bmp 14 14 7 7 pointer:up", "unknown shape"},
         {"shared digits.bmp 80 15 - - digits", "90 x 15"},
         {"cursor arrow.bmp 12 19 0 0 arrow\ncursor ARROW.bmp 12 19 0 0 arrow", "twice"},
     };
