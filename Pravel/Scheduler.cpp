@@ -19,7 +19,7 @@ int16_t g_eventSuspend = 0;
 bool g_stop = false;
 // The one-shot event being delivered: a kill from inside its delivery only marks it.
 TimerEvent* g_delivering = nullptr;
-bool g_deliveringKilled = false; // for diagnostics: the delivered event was killed during its call
+bool g_deliveringKilled = false; // the one-shot event being delivered was killed during its call
 
 constexpr uint32_t kDefaultPeriod = 10000;
 constexpr int32_t kMaxEventsPerTurn = 10;
@@ -188,7 +188,9 @@ int32_t KillTimerEvent(TimerEvent* event)
     InitScheduler();
     if (!event)
         return 0;
-    if (event == g_delivering && !Queued(event)) {
+    if (event == g_delivering) {
+        if (Queued(event))
+            UnlinkEvent(event);
         g_deliveringKilled = true; // the dispatcher frees it when the delivery returns
         return 1;
     }
@@ -265,6 +267,7 @@ int32_t DispatchDueTimers(uint64_t now)
         ++delivered;
         const bool oneShot = !e->repeat;
         TimerEvent* const outer = g_delivering; // a delivery may run a modal loop of its own
+        const bool outerKilled = g_deliveringKilled;
         if (oneShot) {
             g_delivering = e;
             g_deliveringKilled = false;
@@ -274,8 +277,12 @@ int32_t DispatchDueTimers(uint64_t now)
         else if (e->window)
             e->window->WMTimer(e, e->userData);
         if (oneShot) {
+            const bool killed = g_deliveringKilled;
             g_delivering = outer;
-            delete e;
+            g_deliveringKilled = outerKilled;
+            // A delivery may queue its own event again; it then lives on unless it was killed too.
+            if (killed || !Queued(e))
+                delete e;
         }
     }
     return delivered;

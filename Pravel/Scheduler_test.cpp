@@ -221,6 +221,33 @@ TEST_F(Loop, DeliveriesMayRemoveThemselves)
     (void)task;
 }
 
+TEST_F(Loop, AOneShotEventQueuedAgainByItsDeliveryLivesOn)
+{
+    static int calls = 0;
+    calls = 0;
+    AddTimerCallback(10, [](TimerEvent* e, uint32_t, int32_t, uintptr_t, uint64_t) -> int32_t {
+        ++calls;
+        if (calls == 1)
+            InsertTimerEvent(e); // due again 10 ms from the delivery
+        else if (calls == 2) {
+            InsertTimerEvent(e);
+            KillTimerEvent(e); // queued again, then killed: gone
+        }
+        return 0;
+    }, 0, 0);
+    clock.Advance(10);
+    PumpOnce();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(TimerEventCount(), 1);
+    clock.Advance(10);
+    PumpOnce();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(TimerEventCount(), 0);
+    clock.Advance(10);
+    PumpOnce();
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(Loop, WindowTimersReachWMTimerAndDieWithTheWindow)
 {
     class Ticker : public BaseWindow {
