@@ -1,6 +1,7 @@
 // Text source reader: the same scans, line reads and tokens over a file or a text in memory.
 #include "Utils/TextSource.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -53,6 +54,33 @@ private:
     const char** m_cursor;
 };
 
+// A read-only stream over the text at a cursor. sscanf measures the whole rest of its text on
+// every call, which makes a token-by-token read of a long text quadratic; this stream hands the
+// scanner only the bytes it asks for, in small pieces, up to the terminator.
+ssize_t ReadFromText(void* cookie, char* buffer, size_t size)
+{
+    auto* at = static_cast<const char**>(cookie);
+    const size_t n = strnlen(*at, size);
+    std::memcpy(buffer, *at, n);
+    *at += n;
+    return static_cast<ssize_t>(n);
+}
+
+int ScanText(const char* text, const char* format, void* out, int* consumed)
+{
+    const char* at = text;
+    cookie_io_functions_t io{};
+    io.read = &ReadFromText;
+    std::FILE* stream = fopencookie(&at, "r", io);
+    if (!stream)
+        return std::sscanf(text, format, out, consumed);
+    char buffer[256];
+    std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+    const int result = std::fscanf(stream, format, out, consumed);
+    std::fclose(stream);
+    return result;
+}
+
 } // namespace
 
 int TextSourceScan(std::FILE* file, const char** cursor, const char* format, void* out)
@@ -65,7 +93,7 @@ int TextSourceScan(std::FILE* file, const char** cursor, const char* format, voi
         std::string withCount(format);
         withCount += "%n";
         int consumed = 0;
-        int result = std::sscanf(*cursor, withCount.c_str(), out, &consumed);
+        const int result = ScanText(*cursor, withCount.c_str(), out, &consumed);
         if (consumed > 0)
             *cursor += consumed;
         return result;

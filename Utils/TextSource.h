@@ -14,10 +14,10 @@
 int TextSourceScan(std::FILE* file, const char** cursor, const char* format, void* out);
 
 // Reads the rest of the current line into buffer, always terminated: at most max - 1 characters.
-// A newline is consumed and not stored; a line longer than the buffer leaves the source inside
-// it. With a file answers fgets' result; with a cursor the new cursor position, or null when the
-// cursor was already at the terminator (as fgets answers at the end). Null with neither source
-// or max <= 0.
+// A line longer than the buffer leaves the source inside it. With a file this is fgets, newline
+// stored, and answers its result; with a cursor the newline is consumed but not stored, and the
+// answer is the new cursor position, or null when the cursor was already at the terminator (as
+// fgets answers at the end). Null with neither source or max <= 0.
 const char* TextSourceReadLine(char* buffer, int max, std::FILE* file, const char** cursor);
 
 // False when the file has hit its end in a read, or when only white space remains before the

@@ -59,6 +59,55 @@ TEST(TextSourceScan, CursorWinsOverFileAndNeitherGivesZero)
     EXPECT_EQ(TextSourceScan(nullptr, nullptr, "%d", &value), 0);
 }
 
+// A memory text scans exactly as sscanf scans the rest of it, however long the text and wherever
+// a token falls, so that long texts can be read piece by piece.
+TEST(TextSourceScan, MemoryScansAgreeWithSscanfOnTheRestOfTheText)
+{
+    struct Case {
+        std::string text;
+        const char* format;
+    };
+    std::string numbers;
+    for (int i = 0; i < 127; ++i)
+        numbers += "1 ";
+    numbers += "123456789 -5";
+    const Case cases[] = {
+        {"1 2 3", "%d"},
+        {"  7abc 8", "%d"},
+        {"1e5 1e 2.5x", "%lf"},
+        {"x=5 x=6 y=7", "x=%d"},
+        {"abc\n\tdef  ", "%15s"},
+        {"", "%d"},
+        {"   \n", "%d"},
+        {"a b", " %c"},
+        {"12345", "%3d"},
+        {std::string(300, ' ') + "42 " + std::string(400, 'z') + " 7", "%511s"},
+        {std::string(300, ' ') + "42 " + std::string(400, 'z') + " 7", "%d"},
+        {numbers, "%d"},
+    };
+    for (const auto& c : cases) {
+        const char* cursor = c.text.c_str();
+        const char* expected = c.text.c_str();
+        for (int step = 0; step < 300; ++step) {
+            alignas(16) char out[512] = {};
+            alignas(16) char want[512] = {};
+            const int result = TextSourceScan(nullptr, &cursor, c.format, out);
+            int wantResult = 0;
+            if (*expected != '\0') {
+                const std::string withCount = std::string(c.format) + "%n";
+                int consumed = 0;
+                wantResult = std::sscanf(expected, withCount.c_str(), want, &consumed);
+                expected += consumed;
+            }
+            ASSERT_EQ(result, wantResult) << c.format << " step " << step;
+            ASSERT_EQ(cursor - c.text.c_str(), expected - c.text.c_str()) << c.format << " step " << step;
+            ASSERT_EQ(std::memcmp(out, want, sizeof out), 0) << c.format << " step " << step;
+            if (result != 1)
+                break;
+        }
+    }
+}
+
 TEST(TextSourceHasMore, MemoryTextIsExhaustedWhenOnlyWhiteSpaceRemains)
 {
     struct Case {
@@ -118,6 +167,21 @@ TEST(TextSourceReadLine, LongLineStaysTerminatedAndResumes)
     ASSERT_NE(TextSourceReadLine(line, sizeof line, f.file, nullptr), nullptr);
     EXPECT_STREQ(line, "abcd");
     EXPECT_EQ(TextSourceReadLine(line, 0, f.file, nullptr), nullptr);
+}
+
+TEST(TextSourceReadLine, OnlyTheMemorySourceDropsTheNewline)
+{
+    char line[16];
+    TempFile f("ab\ncd");
+    ASSERT_NE(TextSourceReadLine(line, sizeof line, f.file, nullptr), nullptr);
+    EXPECT_STREQ(line, "ab\n");
+    ASSERT_NE(TextSourceReadLine(line, sizeof line, f.file, nullptr), nullptr);
+    EXPECT_STREQ(line, "cd");
+    EXPECT_EQ(TextSourceReadLine(line, sizeof line, f.file, nullptr), nullptr);
+
+    const char* cursor = "ab\ncd";
+    ASSERT_NE(TextSourceReadLine(line, sizeof line, nullptr, &cursor), nullptr);
+    EXPECT_STREQ(line, "ab");
 }
 
 // Tokens and literals read the same from either kind of source.

@@ -540,6 +540,17 @@ void CarrySpeed(double dt, double jerk, double& acc, double& speed)
 
 } // namespace
 
+void MotionModel::TakeSpeedEvent(const MotionCommand& command, bool isStart, double& jerk, double& acc, double& speed)
+{
+    const double v = isStart ? command.value : 0.0;
+    if (command.channel == MotionChannel::SetVel)
+        speed = v;
+    else if (command.channel == MotionChannel::SetAcc)
+        acc = v;
+    else
+        jerk = v;
+}
+
 void MotionModel::ProjectSpeed(double t, double& time, double& jerk, double& acc, double& speed)
 {
     MotionCommand cmd;
@@ -547,13 +558,7 @@ void MotionModel::ProjectSpeed(double t, double& time, double& jerk, double& acc
     while (FindNextEvent(queryStamp, time, t, cmd, isStart)) {
         const double e = isStart ? cmd.start : cmd.end;
         CarrySpeed(e - time, jerk, acc, speed);
-        const double v = isStart ? cmd.value : 0.0;
-        if (cmd.channel == MotionChannel::SetVel)
-            speed = v;
-        else if (cmd.channel == MotionChannel::SetAcc)
-            acc = v;
-        else
-            jerk = v;
+        TakeSpeedEvent(cmd, isStart, jerk, acc, speed);
         time = e;
     }
     if (t > time)

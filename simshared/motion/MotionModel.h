@@ -266,6 +266,9 @@ private:
     void FillCache(double t, const MotionStateBlock& s, const double velocity[3]);
     void ExtrapolatedVelocity(double dt, double out[3]) const;
     void Snapshot(double& time, double& jerk, double& acc, double& speed) const;
+    // One event of the speed channels on a carried speed state: a start sets the channel's
+    // quantity (speed, acceleration or jerk) to the command's value, an end sets it to 0.
+    static void TakeSpeedEvent(const MotionCommand& command, bool isStart, double& jerk, double& acc, double& speed);
     bool PlanSingleArc(double& t, double from, double to, double radius, const int channels[2], int count);
     double PlanTurnChange(PendingTurn& record, double t, double bearing, double radius, bool body);
     void VerticalMove(double& t, double& z, double target);

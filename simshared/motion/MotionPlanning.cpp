@@ -141,13 +141,7 @@ bool MotionModel::TimeToCover(double t, double distance, double& time, double& j
             speed = Small(speed + acc * dt + jerk * dt * dt / 2);
             acc = Small(acc + jerk * dt);
         }
-        const double v = isStart ? cmd.value : 0.0;
-        if (cmd.channel == MotionChannel::SetVel)
-            speed = v;
-        else if (cmd.channel == MotionChannel::SetAcc)
-            acc = v;
-        else
-            jerk = v;
+        TakeSpeedEvent(cmd, isStart, jerk, acc, speed);
         time = e;
         duration += dt;
     }

@@ -14,17 +14,26 @@ void ScriptNode::Skip(const ScriptCode&, size_t& pos, ScriptRun&)
 
 namespace {
 
-// Counts one level of nesting for as long as it lives.
+// Counts one level of nesting for as long as it lives. Past the bound it stops the run at once
+// and leaves the position at the end of the code.
 class DepthGuard {
 public:
-    explicit DepthGuard(ScriptRun& run) : m_run(run) { ++m_run.depth; }
+    DepthGuard(ScriptRun& run, const ScriptCode& code, size_t& pos) : m_run(run)
+    {
+        if (++m_run.depth > kScriptMaxRunDepth) {
+            m_run.stack.Fault("nesting too deep");
+            pos = code.count;
+            m_refused = true;
+        }
+    }
     ~DepthGuard() { --m_run.depth; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
-    bool TooDeep() const { return m_run.depth > kScriptMaxRunDepth; }
+    bool Refused() const { return m_refused; }
 
 private:
     ScriptRun& m_run;
+    bool m_refused = false;
 };
 
 } // namespace
@@ -33,12 +42,9 @@ void ScriptExecuteAt(const ScriptCode& code, size_t& pos, ScriptRun& run)
 {
     if (pos >= code.count)
         return;
-    DepthGuard guard(run);
-    if (guard.TooDeep()) {
-        run.stack.Fault("nesting too deep");
-        pos = code.count;
+    DepthGuard guard(run, code, pos);
+    if (guard.Refused())
         return;
-    }
     if (run.stepsLeft == 0) {
         run.stack.Fault("too many steps in one run");
         pos = code.count;
@@ -56,12 +62,9 @@ void ScriptSkipAt(const ScriptCode& code, size_t& pos, ScriptRun& run)
         pos = end;
         return;
     }
-    DepthGuard guard(run);
-    if (guard.TooDeep()) {
-        run.stack.Fault("nesting too deep");
-        pos = code.count;
+    DepthGuard guard(run, code, pos);
+    if (guard.Refused())
         return;
-    }
     size_t start = pos;
     code.nodes[pos]->Skip(code, pos, run);
     // A skip cut short by a fault is not the true end: never remember it.

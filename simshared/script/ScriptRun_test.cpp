@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,36 @@ TEST(ScriptStrings, WordsPushTextsThroughTheTable)
     EXPECT_EQ(in.Var("eq"), 1.0);
     EXPECT_EQ(in.Var("txt"), 1.0);
     EXPECT_STREQ(in.TextOf(in.Var("a")), "HOSTILE");
+}
+
+TEST(ScriptStrings, LiteralsGetEntriesOfTheirOwnAndWordTextsShareOne)
+{
+    ScriptStringTable table;
+    const uint32_t first = table.Add("side");
+    const uint32_t second = table.Add("side");
+    const uint32_t interned = table.Intern("side");
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_NE(interned, first);
+    EXPECT_NE(interned, second);
+    EXPECT_EQ(table.Intern("side"), interned);
+    EXPECT_NE(table.Intern("SIDE"), interned);
+    EXPECT_EQ(table.Size(), 4u);
+    for (uint32_t index : {first, second, interned})
+        EXPECT_STREQ(table.Text(index), "side");
+    EXPECT_EQ(table.Text(0), nullptr);
+    EXPECT_EQ(table.Text(5), nullptr);
+    EXPECT_EQ(table.Text(0xFFFFFFFFu), nullptr);
+}
+
+TEST(ScriptStrings, OnlyStringValuesCarryAnIndex)
+{
+    for (uint32_t index : {1u, 2u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+        EXPECT_EQ(ScriptValueToIndex(ScriptIndexToValue(index)), index);
+    const double numbers[] = {0.0, -0.0, 1.0, -1.0, 0.5, 1e-300, 1e300, std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (double v : numbers)
+        EXPECT_EQ(ScriptValueToIndex(v), 0u) << v;
 }
 
 TEST(ScriptWords, DebugWordsWriteOneLineEach)

@@ -13,12 +13,10 @@ uint32_t ScriptStringTable::Add(std::string_view text)
 
 uint32_t ScriptStringTable::Intern(std::string_view text)
 {
-    auto found = m_interned.find(std::string(text));
-    if (found != m_interned.end())
-        return found->second;
-    uint32_t index = Add(text);
-    m_interned.emplace(std::string(text), index);
-    return index;
+    auto [entry, added] = m_interned.try_emplace(std::string(text), 0);
+    if (added)
+        entry->second = Add(text);
+    return entry->second;
 }
 
 const char* ScriptStringTable::Text(uint32_t index) const
