@@ -47,8 +47,18 @@ int Create(const std::string& ndx, const std::string& dir)
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<std::string> names;
+    // An archive written into the folder it packs must not pack its own files.
+    const std::string base = BasePath(ndx);
+    auto isOutput = [&](const fs::path& p) {
+        for (const char* ext : {".ndx", ".grp"}) {
+            std::error_code same;
+            if (fs::equivalent(p, fs::path(base + ext), same))
+                return true;
+        }
+        return false;
+    };
     for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.is_regular_file())
+        if (e.is_regular_file() && !isOutput(e.path()))
             names.push_back(e.path().filename().string());
     if (ec) {
         std::fprintf(stderr, "archive: cannot list %s: %s\n", dir.c_str(), ec.message().c_str());
@@ -62,7 +72,6 @@ int Create(const std::string& ndx, const std::string& dir)
             return 1;
         }
     }
-    std::string base = BasePath(ndx);
     std::string outFolder = platform::FolderPart(base);
     if (!outFolder.empty())
         platform::MakeFolders(outFolder);

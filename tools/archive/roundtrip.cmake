@@ -48,3 +48,16 @@ execute_process(COMMAND ${ARCHIVE} cat ${WORK}/out/test.ndx absent RESULT_VARIAB
 if(rc EQUAL 0)
   message(FATAL_ERROR "cat of a missing member succeeded")
 endif()
+
+# An archive written into the folder it packs, again and again, never packs its own files.
+file(MAKE_DIRECTORY ${WORK}/self)
+file(WRITE ${WORK}/self/member.txt "a member\n")
+run(${ARCHIVE} create ${WORK}/self/self.ndx ${WORK}/self)
+run(${ARCHIVE} create ${WORK}/self/self.ndx ${WORK}/self)
+run(${ARCHIVE} list ${WORK}/self/self.ndx)
+if(out MATCHES "self\\.(ndx|grp)")
+  message(FATAL_ERROR "the archive packed its own files:\n${out}")
+endif()
+if(NOT out MATCHES "member\\.txt")
+  message(FATAL_ERROR "the member is missing:\n${out}")
+endif()
