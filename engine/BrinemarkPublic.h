@@ -213,7 +213,7 @@ struct MsgSaveRestore {
 
 // Creation flags of MsgCreatePlatform and MsgApplyRemoteState.
 enum : int32_t {
-    kCreateMissionRoleMask = 0x15,
+    kCreateMissionRoleMask = 0x0F, // the loadout role, 0-3 or 9
     kCreateTrackedBySides = 0x20,
     kCreateSimulated = 0x40,
     kCreateGameDriven = 0x80,
@@ -232,7 +232,8 @@ struct MsgCreatePlatform {
     int32_t routeOrderParam;
     uint8_t routeOrderMode;
     uint8_t startMode; // 2 = waits aboard its host until its launch time
-    uint8_t unused1[2];
+    uint8_t commsInterval;
+    uint8_t unused1;
     int32_t flags;
     double x;
     double y;
@@ -265,8 +266,7 @@ struct MsgAddOrderLayout {
     int32_t kind;
     int32_t value1;
     int32_t value2;
-    int32_t value3;
-    int32_t value4;
+    double duration; // seconds the platform dwells at the point
     double x1, y1, x2, y2; // search area corners; x1 > 0: the order searches it
     int32_t followedByTactics;
     uint8_t unused2[4];
@@ -290,7 +290,8 @@ struct MsgEmbarkedPlatforms {
     static constexpr uint8_t kType = kMsgEmbarkedPlatforms;
     EngineMsgHeader header; // id: host platform
     int16_t entityIndex;
-    uint8_t unused1[6];
+    uint8_t unused1[2];
+    int32_t count;
     uint8_t readinessCounts[5];
     uint8_t unused2[3];
 };
@@ -748,16 +749,16 @@ static_assert(offsetof(MsgAlliances, friendlyRows) == 4 && offsetof(MsgAlliances
 static_assert(offsetof(MsgIni, idBase) == 4 && offsetof(MsgIni, blockSize) == 12);
 static_assert(offsetof(MsgCreatePlatform, entityIndex) == 8 && offsetof(MsgCreatePlatform, side) == 10 &&
               offsetof(MsgCreatePlatform, routeOrderParam) == 12 && offsetof(MsgCreatePlatform, routeOrderMode) == 16 &&
-              offsetof(MsgCreatePlatform, startMode) == 17 && offsetof(MsgCreatePlatform, flags) == 20 &&
+              offsetof(MsgCreatePlatform, startMode) == 17 && offsetof(MsgCreatePlatform, commsInterval) == 18 && offsetof(MsgCreatePlatform, flags) == 20 &&
               offsetof(MsgCreatePlatform, x) == 24 && offsetof(MsgCreatePlatform, depthFeet) == 40 &&
               offsetof(MsgCreatePlatform, launchTimeOrGuide) == 48 && offsetof(MsgCreatePlatform, speedKnots) == 52 &&
               offsetof(MsgCreatePlatform, heading) == 54 && offsetof(MsgCreatePlatform, hostOrLaunchesLeft) == 56 &&
               offsetof(MsgCreatePlatform, doctrineName) == 58 && sizeof(MsgCreatePlatform) == 80);
 static_assert(offsetof(MsgAddOrder, x) == 16 && offsetof(MsgAddOrder, speedKnots) == 40 && offsetof(MsgAddOrder, kind) == 44 &&
-              offsetof(MsgAddOrder, value4) == 60 && offsetof(MsgAddOrder, x1) == 64 && offsetof(MsgAddOrder, y2) == 88 &&
+              offsetof(MsgAddOrder, duration) == 56 && offsetof(MsgAddOrder, x1) == 64 && offsetof(MsgAddOrder, y2) == 88 &&
               offsetof(MsgAddOrder, followedByTactics) == 96 && sizeof(MsgAddOrder) == 104 && sizeof(MsgAddOrderFinal) == 104);
 static_assert(offsetof(MsgSearchPattern, x1) == 16 && sizeof(MsgSearchPattern) == 48);
-static_assert(offsetof(MsgEmbarkedPlatforms, readinessCounts) == 16 && sizeof(MsgEmbarkedPlatforms) == 24);
+static_assert(offsetof(MsgEmbarkedPlatforms, count) == 12 && offsetof(MsgEmbarkedPlatforms, readinessCounts) == 16 && sizeof(MsgEmbarkedPlatforms) == 24);
 static_assert(offsetof(MsgCreateWorldObject, startX) == 16 && offsetof(MsgCreateWorldObject, lineWidthMiles) == 48 &&
               offsetof(MsgCreateWorldObject, heightTopFeet) == 60 && sizeof(MsgCreateWorldObject) == 64);
 static_assert(offsetof(MsgAddToGroup, count) == 12 && sizeof(MsgAddToGroup) == 16);

@@ -148,6 +148,7 @@ std::vector<LayoutCase> AllCases()
         m.routeOrderParam = -100000;
         m.routeOrderMode = 4;
         m.startMode = 2;
+        m.commsInterval = 30;
         m.flags = 0x4D5;
         m.x = 150000.5;
         m.y = -2.25;
@@ -158,7 +159,7 @@ std::vector<LayoutCase> AllCases()
         m.heading = 359;
         m.hostOrLaunchesLeft = -7;
         std::memcpy(m.doctrineName, "Hunter", 7);
-    }, {{4, 'i', 77}, {8, 'h', -3}, {10, 'b', 5}, {11, 'b', 9}, {12, 'i', -100000}, {16, 'b', 4}, {17, 'b', 2}, {20, 'i', 0x4D5},
+    }, {{4, 'i', 77}, {8, 'h', -3}, {10, 'b', 5}, {11, 'b', 9}, {12, 'i', -100000}, {16, 'b', 4}, {17, 'b', 2}, {18, 'b', 30}, {20, 'i', 0x4D5},
         {24, 'd', 150000.5}, {32, 'd', -2.25}, {40, 'i', -300}, {44, 'i', 42}, {48, 'i', -1}, {52, 'H', 65000}, {54, 'H', 359},
         {56, 'h', -7}, {58, 'c', 'H'}, {63, 'c', 'r'}, {64, 'c', 0}}));
     auto fillOrder = [](MsgAddOrderLayout& m) {
@@ -172,8 +173,7 @@ std::vector<LayoutCase> AllCases()
         m.kind = 7;
         m.value1 = -1;
         m.value2 = 2;
-        m.value3 = 3;
-        m.value4 = 4;
+        m.duration = 3.5;
         m.x1 = 10.0;
         m.y1 = 20.0;
         m.x2 = 30.0;
@@ -182,7 +182,7 @@ std::vector<LayoutCase> AllCases()
     };
     const std::vector<Field> orderFields = {{4, 'i', 12}, {8, 'i', 901}, {12, 'i', 900}, {16, 'd', 1.5}, {24, 'd', 2.5},
                                             {32, 'd', -120.0}, {40, 'H', 18}, {44, 'i', 7}, {48, 'i', -1}, {52, 'i', 2},
-                                            {56, 'i', 3}, {60, 'i', 4}, {64, 'd', 10.0}, {72, 'd', 20.0}, {80, 'd', 30.0},
+                                            {56, 'd', 3.5}, {64, 'd', 10.0}, {72, 'd', 20.0}, {80, 'd', 30.0},
                                             {88, 'd', 40.0}, {96, 'i', 1}};
     cases.push_back(Case<MsgAddOrder>([fillOrder](MsgAddOrder& m) { fillOrder(m); }, orderFields));
     cases.push_back(Case<MsgAddOrderFinal>([fillOrder](MsgAddOrderFinal& m) { fillOrder(m); }, orderFields));
@@ -197,9 +197,10 @@ std::vector<LayoutCase> AllCases()
     cases.push_back(Case<MsgEmbarkedPlatforms>([](MsgEmbarkedPlatforms& m) {
         m.header.id = 4;
         m.entityIndex = 321;
+        m.count = 6;
         for (int i = 0; i < 5; ++i)
             m.readinessCounts[i] = static_cast<uint8_t>(10 + i);
-    }, {{4, 'i', 4}, {8, 'h', 321}, {16, 'b', 10}, {18, 'b', 12}, {20, 'b', 14}}));
+    }, {{4, 'i', 4}, {8, 'h', 321}, {12, 'i', 6}, {16, 'b', 10}, {18, 'b', 12}, {20, 'b', 14}}));
     cases.push_back(Case<MsgCreateWorldObject>([](MsgCreateWorldObject& m) {
         m.header.id = 0x10005;
         m.hostId = -1;
