@@ -1,5 +1,5 @@
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
-#include "platform/ByteIO.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

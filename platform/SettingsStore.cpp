@@ -1,6 +1,6 @@
 // Reading and writing the settings file.
+#include "platform/FileIO.h"
 #include "platform/SettingsStore.h"
-#include "platform/ByteIO.h"
 #include "platform/Paths.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
+#include "platform/FileIO.h"
 #include "platform/SettingsStore.h"
-#include "platform/ByteIO.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,7 @@
 // Index and group archives: the cache of loaded indexes, member lookup and unpacking, background
 // reads, and the writer the tools and the mission editor use.
 #include "Velmora/media/IndexArchive.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "platform/dcl/Dcl.h"
 

@@ -4,7 +4,7 @@
 #include "Velmora/media/Registry.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/InstallPaths.h"
-#include "platform/ByteIO.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
 
 #include <climits>

@@ -1,6 +1,7 @@
 // Reading, compiling and checking text catalogs.
 #include "Velmora/shell/TextCatalog.h"
 #include "platform/ByteIO.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
 
 #include <algorithm>

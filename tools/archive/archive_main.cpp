@@ -1,5 +1,6 @@
 // archive create OUT.ndx DIR | list X.ndx | extract X.ndx DIR | cat X.ndx MEMBER
 #include "Velmora/media/IndexArchive.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
 
 #include <algorithm>

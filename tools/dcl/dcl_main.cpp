@@ -1,5 +1,5 @@
 // dcl implode IN OUT | dcl explode IN OUT
-#include "platform/ByteIO.h"
+#include "platform/FileIO.h"
 #include "platform/dcl/Dcl.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/media/dem/DemGrid.h"
 
-#include "platform/ByteIO.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
 
 #include <charconv>

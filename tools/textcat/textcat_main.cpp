@@ -1,6 +1,6 @@
 // textcat SOURCE.txt OUT.cat
 #include "Velmora/shell/TextCatalog.h"
-#include "platform/ByteIO.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
 
 #include <cstdio>

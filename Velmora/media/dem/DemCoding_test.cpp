@@ -1,7 +1,7 @@
 // Cell codings: difference codes, difference and raw streams, Huffman trees and packing.
 #include "Velmora/media/dem/DemCoding.h"
 
-#include "platform/ByteIO.h"
+#include "platform/FileIO.h"
 
 #include <gtest/gtest.h>
 

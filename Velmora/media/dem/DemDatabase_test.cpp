@@ -3,6 +3,7 @@
 #include "Velmora/media/dem/DemDatabase.h"
 
 #include "platform/ByteIO.h"
+#include "platform/FileIO.h"
 #include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
