@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "dibutils/dibUtils.h"
@@ -77,7 +78,32 @@ uint16_t Pack(int32_t r, int32_t g, int32_t b, int32_t mode)
     return static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
 }
 
-GxImage3* Root(GxImage3* image) { return image->isView && image->parent ? image->parent : image; }
+// The image and the views it was made from, the surface's owner first.
+std::vector<GxImage3*> ViewChain(GxImage3* image)
+{
+    std::vector<GxImage3*> chain{image};
+    while (chain.front()->isView && chain.front()->parent && chain.size() < 64)
+        chain.insert(chain.begin(), chain.front()->parent);
+    return chain;
+}
+
+// Where an image lies on its surface: a view's rectangle is in its parent's coordinates.
+GxRect SurfaceArea(GxImage3* image)
+{
+    const std::vector<GxImage3*> chain = ViewChain(image);
+    const platform::gl::SurfaceDesc d = chain.front()->surface->GetDesc();
+    GxRect area{0, 0, static_cast<int32_t>(d.width), static_cast<int32_t>(d.height)};
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const GxImage3* v = chain[i];
+        const int64_t left = int64_t(area.left) + v->viewLeft, top = int64_t(area.top) + v->viewTop;
+        const GxRect inner{static_cast<int32_t>(std::clamp<int64_t>(left, area.left, area.right)),
+                           static_cast<int32_t>(std::clamp<int64_t>(top, area.top, area.bottom)),
+                           static_cast<int32_t>(std::clamp<int64_t>(left + (int64_t(v->viewRight) - v->viewLeft), area.left, area.right)),
+                           static_cast<int32_t>(std::clamp<int64_t>(top + (int64_t(v->viewBottom) - v->viewTop), area.top, area.bottom))};
+        area = inner;
+    }
+    return area;
+}
 
 } // namespace
 
@@ -268,9 +294,10 @@ bool GxLayer3D3D::DrawSurfaceToSurface(GxImage3* src, int32_t sx, int32_t sy, in
     // The device copies only between unlocked surfaces: unlock the images and the screens they
     // view, and lock them again afterwards (roots first, so that views find their pixels).
     std::vector<GxImage3*> relock;
-    for (GxImage3* image : {Root(src), Root(dst), src, dst})
-        if (image->locked && std::find(relock.begin(), relock.end(), image) == relock.end() && image->Unlock())
-            relock.push_back(image);
+    for (GxImage3* end : {src, dst})
+        for (GxImage3* image : ViewChain(end))
+            if (image->locked && std::find(relock.begin(), relock.end(), image) == relock.end() && image->Unlock())
+                relock.push_back(image);
     auto finish = [&](bool result) {
         for (GxImage3* image : relock)
             image->Lock();
@@ -279,15 +306,10 @@ bool GxLayer3D3D::DrawSurfaceToSurface(GxImage3* src, int32_t sx, int32_t sy, in
     if (!src->surface || !dst->surface)
         return finish(false);
 
-    auto area = [](const GxImage3* image) {
-        if (image->isView)
-            return GxRect{image->viewLeft, image->viewTop, image->viewRight, image->viewBottom};
-        const SurfaceDesc d = image->surface->GetDesc();
-        return GxRect{0, 0, static_cast<int32_t>(d.width), static_cast<int32_t>(d.height)};
-    };
-    const GxRect sa = area(src), da = area(dst);
-    // Clip to the destination area, and to the source area as well so the copy never reads
-    // outside the surface; in 64 bits, so that no argument overflows.
+    const SurfaceDesc sd = src->surface->GetDesc();
+    const GxRect sa{0, 0, static_cast<int32_t>(sd.width), static_cast<int32_t>(sd.height)}, da = SurfaceArea(dst);
+    // Clip to the destination area, and to the source surface as well so the copy never reads
+    // outside it; in 64 bits, so that no argument overflows.
     auto clipAxis = [](int64_t& s, int64_t& d, int64_t& n, int64_t sLo, int64_t sHi, int64_t dLo, int64_t dHi) {
         if (d < dLo) {
             s += dLo - d;
@@ -301,10 +323,11 @@ bool GxLayer3D3D::DrawSurfaceToSurface(GxImage3* src, int32_t sx, int32_t sy, in
         }
         n = std::min({n, dHi - d, sHi - s});
     };
-    int64_t x0 = int64_t(sx) + sa.left, y0 = int64_t(sy) + sa.top, x1 = int64_t(dx) + da.left, y1 = int64_t(dy) + da.top;
+    // The source rectangle is in the source surface's coordinates, whatever view names it.
+    int64_t x0 = sx, y0 = sy, x1 = int64_t(dx) + da.left, y1 = int64_t(dy) + da.top;
     int64_t cw = w, ch = h;
-    clipAxis(x0, x1, cw, sa.left, sa.right, da.left, da.right);
-    clipAxis(y0, y1, ch, sa.top, sa.bottom, da.top, da.bottom);
+    clipAxis(x0, x1, cw, 0, sa.right, da.left, da.right);
+    clipAxis(y0, y1, ch, 0, sa.bottom, da.top, da.bottom);
     if (cw <= 0 || ch <= 0)
         return finish(false);
     sx = static_cast<int32_t>(x0);
@@ -336,17 +359,14 @@ void GxLayer3D3D::MakeClipImage(GxImage3* source, GxImage3* view, int32_t x, int
     view->width = static_cast<int32_t>(std::max<int64_t>(right - cx, 0));
     view->height = static_cast<int32_t>(std::max<int64_t>(bottom - cy, 0));
     const bool empty = view->width == 0 || view->height == 0;
+    view->parent = src;
     if (src->kind == kGxImageScreen) {
-        // Screen views are clipped to the surface too, and always name the screen itself as
-        // parent with a rectangle in its coordinates.
-        view->parent = Root(src);
-        const int32_t baseX = src->isView ? src->viewLeft : 0, baseY = src->isView ? src->viewTop : 0;
-        view->viewLeft = baseX + cx;
-        view->viewTop = baseY + cy;
-        view->viewRight = view->viewLeft + view->width;
-        view->viewBottom = view->viewTop + view->height;
-    } else {
-        view->parent = src;
+        // The rectangle is in the source's coordinates; a lock finds the pixels through the
+        // parent. Cut to the source, so no view reaches past what it views.
+        view->viewLeft = cx;
+        view->viewTop = cy;
+        view->viewRight = cx + view->width;
+        view->viewBottom = cy + view->height;
     }
     if (src->pixels && !empty)
         view->pixels = src->pixels + static_cast<size_t>(cy) * src->pitch + static_cast<size_t>(cx) * (src->bitsPerPixel / 8);

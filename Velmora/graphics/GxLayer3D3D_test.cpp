@@ -211,6 +211,37 @@ TEST_F(LayerTest, SurfaceCopyIntoAScreenViewStaysInsideTheView)
     EXPECT_FALSE(layer.DrawImage(screen, 0, 0, 10, 10, &view, 300, 300, false, 1.0f));
 }
 
+TEST_F(LayerTest, ViewOfAViewHasTheViewAsParentAndItsCoordinates)
+{
+    GxImage3* screen = layer.LockScreen();
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            Put(screen, x, y, static_cast<uint16_t>((x * 7 + y * 13) & 0xFFFF));
+    GxImage3 outer, inner;
+    layer.MakeClipImage(nullptr, &outer, 100, 50, 300, 200);
+    layer.MakeClipImage(&outer, &inner, 20, 10, 40, 30);
+    EXPECT_EQ(inner.parent, &outer);
+    EXPECT_EQ(inner.viewLeft, 20);
+    EXPECT_EQ(inner.viewTop, 10);
+    EXPECT_EQ(inner.viewRight, 60);
+    EXPECT_EQ(inner.viewBottom, 40);
+    EXPECT_EQ(inner.pixels, screen->pixels + 60 * screen->pitch + 120 * 2) << "the pixels of the outer view's (20, 10)";
+    layer.UnlockScreen();
+
+    // Copies into the inner view land inside it on the screen: at (120, 60), 40 x 30 at most.
+    GxImage3 source;
+    layer.MakeClipImage(nullptr, &source, 400, 300, 100, 100);
+    EXPECT_TRUE(layer.DrawImage(&source, 0, 0, 100, 100, &inner, 0, 0, false, 1.0f));
+    screen = layer.LockScreen();
+    auto orig = [](int x, int y) { return static_cast<uint16_t>((x * 7 + y * 13) & 0xFFFF); };
+    // A screen view as copy source: the rectangle is in the screen's coordinates, not the view's.
+    EXPECT_EQ(At(screen, 120, 60), orig(0, 0));
+    EXPECT_EQ(At(screen, 159, 89), orig(39, 29));
+    for (GxPoint p : {GxPoint{119, 70}, GxPoint{160, 70}, GxPoint{130, 59}, GxPoint{130, 90}})
+        EXPECT_EQ(At(screen, p.x, p.y), orig(p.x, p.y)) << p.x << "," << p.y;
+    layer.UnlockScreen();
+}
+
 TEST_F(LayerTest, WildArgumentsDrawNothingOutside)
 {
     GxImage3* image = layer.CreateImage(8, 8, 16, kGxImageMemory, nullptr);
