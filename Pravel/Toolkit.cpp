@@ -69,7 +69,7 @@ bool WidgetLibraryStarted() { return g_started; }
 
 void ShutdownWidgetLibrary()
 {
-    // The zoom tables belong to the rescaling code, which keeps them per size; nothing is held here.
+    ReleaseScreenZoom();
     DestroyRootWindows();
     g_started = false;
     g_root = nullptr;

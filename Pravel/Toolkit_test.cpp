@@ -3,6 +3,7 @@
 #include "Pravel/ErrorBox.h"
 #include "Pravel/TestLayer.h"
 #include "Pravel/Toolkit.h"
+#include "dibutils/ImageZoom.h"
 #include "platform/window/AppWindow.h"
 
 using namespace platform;
@@ -52,6 +53,22 @@ TEST_F(Kit, StartsOnlyWhenEveryDialogFrameBitmapLoads)
     EXPECT_EQ(DefaultHorizontalScrollSkin().arrowB, "hsimpled.bmp");
     EXPECT_STREQ(GetDefaultCursorName(), "arrow.bmp");
     ShutdownWidgetLibrary();
+}
+
+TEST_F(Kit, ShutdownReleasesTheScreenZoomTables)
+{
+    std::vector<uint16_t> pixels(800 * 550, 0x7BEF), out(1024 * 768, 0);
+    const PixelView source{reinterpret_cast<uint8_t*>(pixels.data()), 800, 550, 1600, 16, nullptr};
+    const PixelView screen{reinterpret_cast<uint8_t*>(out.data()), 1024, 768, 2048, 16, nullptr};
+    GxDrawState pen;
+    InitWidgetLibrary(nullptr, nullptr, &layer, nullptr, 1024, 768, 3.0);
+    uint64_t before = ContributionListsBuilt();
+    ASSERT_TRUE(ZoomPixels(source, Lanczos3Filter, 3.0, 1024, 768, screen, kPixelMode565, pen));
+    EXPECT_EQ(ContributionListsBuilt(), before) << "the screen's tables serve a design-screen zoom";
+    ShutdownWidgetLibrary();
+    before = ContributionListsBuilt();
+    ASSERT_TRUE(ZoomPixels(source, Lanczos3Filter, 3.0, 1024, 768, screen, kPixelMode565, pen));
+    EXPECT_EQ(ContributionListsBuilt(), before + 2) << "after shut-down the zoom builds its own lists";
 }
 
 TEST_F(Kit, DefaultCursorNameTakesAtMostEighteenCharacters)

@@ -136,6 +136,11 @@ void PrepareScreenZoom(int32_t screenWidth, int32_t screenHeight, double support
     g_screenZoom = std::move(cache);
 }
 
+void ReleaseScreenZoom()
+{
+    g_screenZoom.reset();
+}
+
 uint64_t ContributionListsBuilt()
 {
     return g_listsBuilt;

@@ -27,6 +27,8 @@ bool MakeContributionList(int32_t sourceSize, int32_t destSize, double scale, Zo
 // Builds the design-screen lists: x for 800 -> width, y for 550 -> height, with Lanczos3Filter.
 // The cache is the window thread's, like every caller of the rescaling.
 void PrepareScreenZoom(int32_t screenWidth, int32_t screenHeight, double support);
+// Frees the design-screen lists; later rescaling builds its own until the next PrepareScreenZoom.
+void ReleaseScreenZoom();
 // How many contribution lists the rescaling has built since the start (the cache's effect).
 uint64_t ContributionListsBuilt();
 
