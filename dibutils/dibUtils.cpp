@@ -161,7 +161,7 @@ bool LoadBmpPicture(const std::string& name, bool fromArchive, int32_t pixelMode
         if (!ReadDibFromArchive(record))
             return false;
     } else {
-        record.haveBuffer = ReadDibFile(name, record.buffer);
+        record.haveBuffer = platform::ReadWholeFile(name, record.buffer, kDibMaxFileBytes);
     }
     if (!ParseDib(record))
         return false;

@@ -26,6 +26,8 @@ constexpr int32_t kDibErrorCount = 11;
 // Largest picture the loaders accept, in pixels and per side.
 constexpr int64_t kDibMaxPixels = int64_t(1) << 24;
 constexpr int32_t kDibMaxSide = 32768;
+// Largest file the loaders read: bigger than any picture they accept, with room for headers.
+constexpr size_t kDibMaxFileBytes = size_t(512) << 20;
 
 // (text id of the code, 12000 + code, file name, source unit, line) -> the reporter's result.
 using DibErrorCallback = int32_t (*)(int32_t textId, int32_t code, const char* fileName,
@@ -45,8 +47,6 @@ using DibMemberReader = std::function<bool(const std::string& name, std::vector<
 void SetDibMemberReader(DibMemberReader reader);
 // The member through the installed reader, or the file when none is installed.
 bool ReadDibMember(const std::string& name, std::vector<uint8_t>& bytes);
-// A whole file through the path layer (false when it does not open or is absurdly large).
-bool ReadDibFile(const std::string& name, std::vector<uint8_t>& bytes);
 
 // Pixels decoded from a file, top row first.
 struct DibPicture {

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     if (!loaded) {
         // The loaders stay silent about a file that is not there; say so here.
         std::vector<uint8_t> probe;
-        if (!ReadDibFile(input, probe))
+        if (!platform::ReadWholeFile(input, probe, kDibMaxFileBytes))
             std::printf("cannot read %s\n", input.c_str());
         return 1;
     }
