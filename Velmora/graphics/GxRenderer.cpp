@@ -78,7 +78,7 @@ TextureRef* GxRenderer::AddEntry(const char* name)
     return ref;
 }
 
-TextureRef* GxRenderer::GetTexture(const char* name, uint32_t flags)
+TextureRef* GxRenderer::CachedTexture(const char* name, uint32_t flags, int32_t sizeIndex, bool empty)
 {
     if (!name)
         return nullptr;
@@ -88,22 +88,15 @@ TextureRef* GxRenderer::GetTexture(const char* name, uint32_t flags)
     }
     TextureRef* ref = AddEntry(name);
     if (ref)
-        ref->handle = LoadTextureFile(ref->name, flags);
+        ref->handle = empty ? CreateTexture(ref->name, flags, sizeIndex) : LoadTextureFile(ref->name, flags);
     return ref;
 }
 
+TextureRef* GxRenderer::GetTexture(const char* name, uint32_t flags) { return CachedTexture(name, flags, 0, false); }
+
 TextureRef* GxRenderer::GetEmptyTexture(const char* name, uint32_t flags, int32_t sizeIndex)
 {
-    if (!name)
-        return nullptr;
-    if (TextureCacheEntry* e = FindEntry(name)) {
-        ++e->count;
-        return e->ref;
-    }
-    TextureRef* ref = AddEntry(name);
-    if (ref)
-        ref->handle = CreateTexture(ref->name, flags, sizeIndex);
-    return ref;
+    return CachedTexture(name, flags, sizeIndex, true);
 }
 
 void GxRenderer::ReleaseTexture(const char* key)

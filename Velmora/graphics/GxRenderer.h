@@ -143,6 +143,8 @@ protected:
 private:
     TextureCacheEntry* FindEntry(const char* name) const;
     TextureRef* AddEntry(const char* name);
+    // A cached texture by name, or a new entry that loads the file or, when empty, makes a blank one.
+    TextureRef* CachedTexture(const char* name, uint32_t flags, int32_t sizeIndex, bool empty);
 
     FlexLL m_cache;
 };
