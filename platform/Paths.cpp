@@ -38,6 +38,16 @@ std::string JoinPath(std::string_view a, std::string_view b)
     return left + right;
 }
 
+bool IsAbsoluteName(std::string_view name)
+{
+    return !name.empty() && (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string_view::npos);
+}
+
+std::string JoinPathUnlessAbsolute(std::string_view folder, std::string_view name)
+{
+    return IsAbsoluteName(name) ? NormalizeSeparators(name) : JoinPath(folder, name);
+}
+
 std::string FileNamePart(std::string_view path)
 {
     std::string p = NormalizeSeparators(path);

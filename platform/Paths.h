@@ -13,6 +13,11 @@ namespace platform {
 std::string NormalizeSeparators(std::string_view path);
 // Joins with one '/'; an empty side gives the other; an absolute b is still appended under a.
 std::string JoinPath(std::string_view a, std::string_view b);
+// A name that stands on its own: it begins with a separator or carries a drive colon.
+bool IsAbsoluteName(std::string_view name);
+// The game's join of a folder and a name: an absolute name (IsAbsoluteName) is taken alone,
+// normalised; otherwise as JoinPath. Empty when both sides are.
+std::string JoinPathUnlessAbsolute(std::string_view folder, std::string_view name);
 // The last component and everything before it (without the separator).
 std::string FileNamePart(std::string_view path);
 std::string FolderPart(std::string_view path);

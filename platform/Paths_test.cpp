@@ -53,6 +53,31 @@ TEST(PathsText, NormalizeAndJoin)
     EXPECT_EQ(FolderPart("c.bmp"), "");
 }
 
+TEST(PathsText, AbsoluteNamesStandAlone)
+{
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* joined;
+    } cases[] = {
+        {"Sfx", "ping.wav", "Sfx/ping.wav"},
+        {"Sfx\\", "ping.wav", "Sfx/ping.wav"},
+        {"Sfx", "C:\\x\\ping.wav", "C:/x/ping.wav"},
+        {"Sfx", "\\abs.wav", "/abs.wav"},
+        {"Sfx", "/abs.wav", "/abs.wav"},
+        {"", "ping.wav", "ping.wav"},
+        {"Sfx", "", "Sfx"},
+        {"", "", ""},
+        {"a\\\\b//c", "d\\e", "a/b/c/d/e"},
+        // A network name has no meaning here: its leading separators collapse like any others.
+        {"Sfx", "\\\\server\\share//x", "/server/share/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinPathUnlessAbsolute(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+    EXPECT_FALSE(IsAbsoluteName(""));
+    EXPECT_FALSE(IsAbsoluteName("a/b"));
+}
+
 TEST(PathsText, BareNames)
 {
     struct Case {

@@ -1,6 +1,5 @@
 // Binary file streams: block transfers, the read/write switch and length-prefixed strings.
 #include "Velmora/media/FileStream.h"
-#include "Velmora/media/MediaPath.h"
 
 #include <gtest/gtest.h>
 
@@ -146,26 +145,4 @@ TEST(FileStream, PlainStreamOverAnOpenFileMovesBlocksOnly)
     EXPECT_EQ(r, 0xBEEF);
     s.SeekEnd();
     EXPECT_EQ(s.Tell(), 2);
-}
-
-TEST(MediaPath, JoiningAndNormalising)
-{
-    struct Case {
-        const char* folder;
-        const char* name;
-        std::optional<std::string> joined;
-    } cases[] = {
-        {"Sfx", "ping.wav", "Sfx/ping.wav"},
-        {"Sfx\\", "ping.wav", "Sfx/ping.wav"},
-        {"Sfx", "C:\\x\\ping.wav", "C:/x/ping.wav"},
-        {"Sfx", "\\abs.wav", "/abs.wav"},
-        {nullptr, "ping.wav", "ping.wav"},
-        {"Sfx", "", "Sfx"},
-        {"", "", std::nullopt},
-        {nullptr, nullptr, std::nullopt},
-        {"a\\\\b//c", "d\\e", "a/b/c/d/e"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(JoinPath(c.folder, c.name), c.joined) << (c.folder ? c.folder : "null") << " + " << (c.name ? c.name : "null");
-    EXPECT_EQ(NormalizePath("\\\\server\\\\share//x"), "//server/share/x");
 }

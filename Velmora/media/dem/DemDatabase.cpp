@@ -351,10 +351,7 @@ std::string MakeDemPath(std::string_view name)
 {
     if (name.empty())
         return {};
-    bool standsAlone = name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':');
-    if (standsAlone)
-        return platform::NormalizeSeparators(name);
-    return platform::JoinPath(GetDemDirectory(), name);
+    return platform::JoinPathUnlessAbsolute(GetDemDirectory(), name);
 }
 
 DemDatabase* OpenDem(std::string_view name) { return OpenDemFile(name, false, nullptr); }

@@ -542,6 +542,7 @@ TEST(DemFolder, SettingsChooseTheFolder)
     EXPECT_EQ(MakeDemPath(""), "");
     EXPECT_EQ(MakeDemPath("/abs/VeltDEM.dem"), "/abs/VeltDEM.dem");
     EXPECT_EQ(MakeDemPath("\\abs\\VeltDEM.dem"), "/abs/VeltDEM.dem");
+    EXPECT_EQ(MakeDemPath("C:\\terrain\\VeltDEM.dem"), "C:/terrain/VeltDEM.dem");
     EXPECT_EQ(MakeDemPath("VeltDEM.dem"), GetDemDirectory() + "/VeltDEM.dem");
 }
 
