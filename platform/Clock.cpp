@@ -33,6 +33,11 @@ void SetCurrentClock(Clock* clock) { g_clock.store(clock, std::memory_order_rele
 
 void SleepMilliseconds(int64_t ms)
 {
+    // Under a manual clock a sleep is time passing, never a real wait.
+    if (auto* manual = dynamic_cast<ManualClock*>(&CurrentClock()); manual && ms > 0) {
+        manual->Advance(ms);
+        return;
+    }
     if (ms <= 0)
         std::this_thread::yield();
     else

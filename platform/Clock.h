@@ -51,7 +51,7 @@ public:
     ScopedClock& operator=(const ScopedClock&) = delete;
 };
 
-// Real sleep of the calling thread; 0 yields.
+// Sleep of the calling thread; 0 yields. Under a manual clock it advances that clock instead.
 void SleepMilliseconds(int64_t ms);
 
 } // namespace platform

@@ -24,6 +24,16 @@ TEST(Clock, ManualClockDrivesTheProcessClock)
     EXPECT_NE(&CurrentClock(), &manual);
 }
 
+TEST(Clock, SleepUnderAManualClockAdvancesItWithoutWaiting)
+{
+    ManualClock manual(0);
+    ScopedClock use(manual);
+    SleepMilliseconds(1200);
+    SleepMilliseconds(0);
+    SleepMilliseconds(-5);
+    EXPECT_EQ(Milliseconds(), 1200);
+}
+
 TEST(Clock, SystemClockIsMonotonic)
 {
     SystemClock c;
