@@ -700,6 +700,17 @@ void SetModalWindow(BaseWindow* window)
 
 BaseWindow* GetHoverWindow() { return g_hover; }
 
+InputWindows SaveInputWindows() { return InputWindows{g_focus, g_capture, g_savedFocus, g_savedCapture}; }
+
+void RestoreInputWindows(const InputWindows& saved)
+{
+    auto alive = [](BaseWindow* w) { return w && g_alive.count(w) ? w : nullptr; };
+    g_focus = alive(saved.focus);
+    g_capture = alive(saved.capture);
+    g_savedFocus = alive(saved.savedFocus);
+    g_savedCapture = alive(saved.savedCapture);
+}
+
 int32_t SendChar(BaseWindow* window, int32_t code, int32_t kind)
 {
     for (BaseWindow* w = window; w; w = w->GetParent())

@@ -142,6 +142,13 @@ BaseWindow* GetCaptureWindow();
 void RestoreFocusWindow();
 void SetModalWindow(BaseWindow* window);
 BaseWindow* GetHoverWindow();
+// The four input references as a dialog keeps them while it is shown; a restore skips (nulls)
+// windows deleted meanwhile.
+struct InputWindows {
+    BaseWindow *focus = nullptr, *capture = nullptr, *savedFocus = nullptr, *savedCapture = nullptr;
+};
+InputWindows SaveInputWindows();
+void RestoreInputWindows(const InputWindows& saved);
 
 int32_t SendChar(BaseWindow* window, int32_t code, int32_t kind);
 int32_t SendKeyDown(BaseWindow* window, int32_t virtualKey, intptr_t keyData);
