@@ -1,0 +1,45 @@
+// A dialog drawn with a nine-piece frame of bitmaps from the archive "shared", with OK and
+// Cancel buttons from a button strip and the keys Enter, Space and Escape.
+#pragma once
+#include <cstdint>
+
+#include "Pravel/DialogWindow.h"
+
+// Set by the in-game container: dialog buttons then show the pointer "hand.bmp".
+extern int16_t DialogHandCursor;
+
+class FramedDialog : public DialogWindow {
+public:
+    enum Piece : int32_t { kUpperLeft, kUpperRight, kLowerLeft, kLowerRight, kUpperMiddle, kLowerMiddle, kMiddleLeft, kMiddleRight, kPieceCount };
+
+    FramedDialog(BaseWindow* owner, int32_t grab, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+    // Centred on the screen.
+    FramedDialog(BaseWindow* owner, int32_t grab, int32_t id, int32_t w, int32_t h);
+    ~FramedDialog() override;
+
+    void DrawBody(GxImage3* surface) override;
+    int32_t WMKeyDown(int32_t virtualKey, intptr_t keyData) override;
+    int32_t WMKeyUp(int32_t virtualKey, intptr_t keyData) override;
+    void OnValidateFailed() override;
+
+    // The default tile and frame pieces, loaded with the archive "shared" selected.
+    void UseDefaultFrame();
+    // Loads the eight pieces through the layer from the current archive.
+    void SetFrameBitmaps(const char* upperLeft, const char* upperRight, const char* lowerLeft, const char* lowerRight, const char* upperMiddle,
+                         const char* lowerMiddle, const char* middleLeft, const char* middleRight);
+    // The class defaults, for the whole program (names of up to 255 characters; longer ones are cut).
+    static void SetDefaultFrameNames(const char* upperLeft, const char* upperMiddle, const char* upperRight, const char* lowerLeft,
+                                     const char* lowerMiddle, const char* lowerRight, const char* middleLeft, const char* middleRight,
+                                     const char* middleTile);
+    static void SetDefaultButtonNames(const char* okStrip, const char* cancelStrip);
+    static const char* DefaultFrameName(int32_t piece);
+    static const char* DefaultTileName();
+    static const char* DefaultOkStripName();
+    static const char* DefaultCancelStripName();
+
+    GxImage3* frame[kPieceCount] = {};
+    int32_t keySeen = 0;
+
+protected:
+    void FreeFrame();
+};
