@@ -1,6 +1,7 @@
 // Install folders, language and built-in messages.
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/media/Registry.h"
+#include "platform/Paths.h"
 
 #include <cstring>
 
@@ -54,28 +55,71 @@ const char* const kBuiltInMessages[30] = {
 const InstallFolders& GetInstallFolders() { return s_folders; }
 InstallFolders& MutableInstallFolders() { return s_folders; }
 
-bool ReadInstallPaths()
+std::span<const InstallValue> InstallValues()
+{
+    // In the order the game reads them.
+    static const InstallValue values[] = {
+        {"cdInstallPath", &InstallFolders::disc, "disc"},
+        {"sfxInstallPath", &InstallFolders::sfx, "sfx"},
+        {"musicInstallPath", &InstallFolders::music, "music"},
+        {"graphicsInstallPath", &InstallFolders::graphics, "graphics"},
+        {"interfaceInstallPath", &InstallFolders::interface, "interface"},
+        {"dbInstallPath", &InstallFolders::database, "database"},
+        {"scenarioInstallPath", &InstallFolders::scenario, "scenario"},
+        {"rootInstallPath", &InstallFolders::root, ""},
+    };
+    return values;
+}
+
+void SelectInstallKey()
 {
     SetRegistryCompany("Zorvek");
     SetRegistryProduct("Halvorine");
     SetRegistryVersion("1.0");
+}
+
+std::optional<std::string> ReadInstallValue(const char* name)
+{
+    SelectInstallKey();
+    RegistryKey key = nullptr;
+    if (!OpenProductKey(&key, kHiveLocalMachine, false))
+        return std::nullopt;
+    std::optional<std::string> text = ReadRegistryString(key, name);
+    CloseRegistryKey(key);
+    return text;
+}
+
+std::optional<std::string> ReadInstallFolder(std::string InstallFolders::*folder)
+{
+    for (const InstallValue& v : InstallValues())
+        if (v.folder == folder)
+            return ReadInstallValue(v.name);
+    return std::nullopt;
+}
+
+bool WriteInstallValue(const char* name, const std::string& text)
+{
+    SelectInstallKey();
+    RegistryKey key = nullptr;
+    if (!CreateProductKey(&key, kHiveLocalMachine, true))
+        return false;
+    bool ok = WriteRegistryString(key, name, text.c_str());
+    CloseRegistryKey(key);
+    return ok;
+}
+
+bool ReadInstallPaths()
+{
+    SelectInstallKey();
     s_folders = InstallFolders{};
     RegistryKey key = nullptr;
     if (!OpenProductKey(&key, kHiveLocalMachine, false))
         return false;
-    struct Value {
-        const char* name;
-        std::string* folder;
-    } values[] = {
-        {"cdInstallPath", &s_folders.disc},         {"sfxInstallPath", &s_folders.sfx},
-        {"musicInstallPath", &s_folders.music},     {"graphicsInstallPath", &s_folders.graphics},
-        {"interfaceInstallPath", &s_folders.interface}, {"dbInstallPath", &s_folders.database},
-        {"scenarioInstallPath", &s_folders.scenario}, {"rootInstallPath", &s_folders.root},
-        {"aLetter", &s_folders.languageLetter},
-    };
-    for (const Value& v : values)
+    for (const InstallValue& v : InstallValues())
         if (std::optional<std::string> text = ReadRegistryString(key, v.name))
-            *v.folder = *text;
+            s_folders.*v.folder = *text;
+    if (std::optional<std::string> text = ReadRegistryString(key, kLanguageLetterValue))
+        s_folders.languageLetter = *text;
     CloseRegistryKey(key);
     if (s_folders.database.empty())
         s_folders.database = s_folders.root;
@@ -84,6 +128,28 @@ bool ReadInstallPaths()
     if (s_folders.languageLetter.empty())
         s_folders.languageLetter.assign(1, 'e');
     return true;
+}
+
+bool WriteInstallPaths(const InstallFolders& folders)
+{
+    SelectInstallKey();
+    RegistryKey key = nullptr;
+    if (!CreateProductKey(&key, kHiveLocalMachine, true))
+        return false;
+    bool ok = true;
+    for (const InstallValue& v : InstallValues())
+        ok = WriteRegistryString(key, v.name, (folders.*v.folder).c_str()) && ok;
+    ok = WriteRegistryString(key, kLanguageLetterValue, folders.languageLetter.c_str()) && ok;
+    CloseRegistryKey(key);
+    return ok;
+}
+
+InstallFolders InstallFoldersUnder(std::string_view root)
+{
+    InstallFolders folders;
+    for (const InstallValue& v : InstallValues())
+        folders.*v.folder = *v.underRoot ? platform::JoinPath(root, v.underRoot) : std::string(root);
+    return folders;
 }
 
 int LanguageIndexFromLetter(char letter)

@@ -40,6 +40,24 @@ TEST_F(InstallTest, MissingProductKeyFailsWithDefaults)
     EXPECT_STREQ(GetRegistryProduct(), "Halvorine");
 }
 
+TEST_F(InstallTest, WrittenFoldersReadBack)
+{
+    InstallFolders written = InstallFoldersUnder("/games/halvorine");
+    written.languageLetter = "g";
+    ASSERT_TRUE(WriteInstallPaths(written));
+    EXPECT_EQ(m_store.GetString(kKey, "cdInstallPath"), "/games/halvorine/disc");
+    EXPECT_EQ(m_store.GetString(kKey, "rootInstallPath"), "/games/halvorine");
+    EXPECT_EQ(m_store.GetString(kKey, "scenarioInstallPath"), "/games/halvorine/scenario");
+    EXPECT_EQ(m_store.GetString(kKey, "aLetter"), "g");
+    ASSERT_TRUE(ReadInstallPaths());
+    const InstallFolders& f = GetInstallFolders();
+    for (const InstallValue& v : InstallValues())
+        EXPECT_EQ(f.*v.folder, written.*v.folder) << v.name;
+    EXPECT_EQ(f.languageLetter, "g");
+    EXPECT_EQ(ReadInstallValue("musicInstallPath"), "/games/halvorine/music");
+    EXPECT_FALSE(ReadInstallValue(kDemDirectoryValue).has_value());
+}
+
 TEST_F(InstallTest, ValuesReplaceDefaultsAndEmptyFoldersFollowTheRoot)
 {
     Value("rootInstallPath", "/games/halvorine");

@@ -15,21 +15,6 @@
 
 namespace {
 
-// The sample install's folders under its root.
-const struct {
-    const char* value;
-    const char* folder; // empty: the root itself
-} kFolders[] = {
-    {"rootInstallPath", ""},
-    {"cdInstallPath", "disc"},
-    {"sfxInstallPath", "sfx"},
-    {"musicInstallPath", "music"},
-    {"graphicsInstallPath", "graphics"},
-    {"interfaceInstallPath", "interface"},
-    {"dbInstallPath", "database"},
-    {"scenarioInstallPath", "scenario"},
-};
-
 int Usage()
 {
     std::fprintf(stderr, "usage: installsettings [--settings FILE] [--config] ROOT\n");
@@ -72,19 +57,8 @@ int main(int argc, char** argv)
         return 1;
     }
     SetRegistryStore(&store);
-    SetRegistryCompany("Zorvek");
-    SetRegistryProduct("Halvorine");
-    SetRegistryVersion("1.0");
-    RegistryKey key = nullptr;
-    if (!CreateProductKey(&key, kHiveLocalMachine, true)) {
-        std::fprintf(stderr, "installsettings: cannot create the product key in %s\n", settingsFile.c_str());
-        return 1;
-    }
-    bool ok = true;
-    for (const auto& f : kFolders)
-        ok = WriteRegistryString(key, f.value, *f.folder ? platform::JoinPath(root, f.folder).c_str() : root.c_str()) && ok;
-    ok = WriteRegistryString(key, "aLetter", "e") && ok;
-    CloseRegistryKey(key);
+    const InstallFolders folders = InstallFoldersUnder(root); // language "e"
+    bool ok = WriteInstallPaths(folders);
     if (!ok || !store.Save(&error)) {
         std::fprintf(stderr, "installsettings: cannot write %s %s\n", settingsFile.c_str(), error.c_str());
         return 1;

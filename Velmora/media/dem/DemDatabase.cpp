@@ -1,11 +1,11 @@
 // Opening, reading, caching and writing elevation database files.
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/media/dem/DemCoding.h"
+#include "Velmora/shell/InstallPaths.h"
 
 #include "platform/ByteIO.h"
 #include "platform/NumericCast.h"
 #include "platform/Paths.h"
-#include "platform/SettingsStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,6 @@
 #include <limits>
 #include <list>
 #include <unordered_map>
-
-const char* const kDemSettingsKey = "HKEY_LOCAL_MACHINE\\Software\\Zorvek\\Halvorine\\1.0";
 
 namespace {
 
@@ -329,12 +327,12 @@ int InitDemHeader(DemHeader& header)
     return 0;
 }
 
-std::string ComputeDemDirectory(const platform::SettingsStore& settings)
+std::string ComputeDemDirectory()
 {
     std::string folder = "World";
-    if (auto dem = settings.GetString(kDemSettingsKey, "DemDirectory"))
+    if (auto dem = ReadInstallValue(kDemDirectoryValue))
         folder = *dem;
-    else if (auto cd = settings.GetString(kDemSettingsKey, "cdInstallPath"))
+    else if (auto cd = ReadInstallFolder(&InstallFolders::disc))
         folder = platform::JoinPath(*cd, "World");
     if (folder.size() > kMaxFolderLength)
         folder.resize(kMaxFolderLength);
@@ -343,7 +341,7 @@ std::string ComputeDemDirectory(const platform::SettingsStore& settings)
 
 const std::string& GetDemDirectory()
 {
-    static const std::string folder = ComputeDemDirectory(platform::GlobalSettings());
+    static const std::string folder = ComputeDemDirectory();
     return folder;
 }
 

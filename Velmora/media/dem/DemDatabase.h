@@ -10,10 +10,6 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
-class SettingsStore;
-}
-
 constexpr int kDemBands = 180;
 constexpr int kDemColumns = 360;
 constexpr size_t kDemMagicSize = 24;
@@ -51,13 +47,11 @@ struct DemDatabase;
 
 int InitDemHeader(DemHeader& header);
 
-// The folder of the terrain files, fixed at the first call: the settings value "DemDirectory",
-// else "cdInstallPath" joined with "World", else "World".
+// The folder of the terrain files, fixed at the first call: the install value "DemDirectory",
+// else the disc folder joined with "World", else "World".
 const std::string& GetDemDirectory();
-// The same rule over a given store (what GetDemDirectory uses, for tests and tools).
-std::string ComputeDemDirectory(const platform::SettingsStore& settings);
-// The settings key the folder values are read from.
-extern const char* const kDemSettingsKey;
+// The same rule over the registry layer's store as it is now (what GetDemDirectory uses).
+std::string ComputeDemDirectory();
 // The terrain folder joined with name; an absolute name (or one with a drive colon) stands as
 // it is. Empty for an empty name.
 std::string MakeDemPath(std::string_view name);

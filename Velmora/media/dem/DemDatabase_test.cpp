@@ -1,6 +1,8 @@
 // Elevation database files: layout on disk, round trips, lookups, the cell cache and corrupt files.
 #include "Velmora/media/dem/DemCoding.h"
 #include "Velmora/media/dem/DemDatabase.h"
+#include "Velmora/media/Registry.h"
+#include "Velmora/shell/InstallPaths.h"
 
 #include "platform/ByteIO.h"
 #include "platform/FileIO.h"
@@ -526,18 +528,22 @@ TEST(DemDatabaseCorrupt, BadCellsReadAsAbsent)
     }
 }
 
-TEST(DemFolder, SettingsChooseTheFolder)
+TEST(DemFolder, InstallValuesChooseTheFolder)
 {
     platform::SettingsStore none;
-    EXPECT_EQ(ComputeDemDirectory(none), "World");
+    SetRegistryStore(&none);
+    EXPECT_EQ(ComputeDemDirectory(), "World");
     platform::SettingsStore cd;
-    cd.SetString(kDemSettingsKey, "cdInstallPath", "/media/disc");
-    EXPECT_EQ(ComputeDemDirectory(cd), "/media/disc/World");
-    cd.SetString(kDemSettingsKey, "DemDirectory", "/srv/terrain");
-    EXPECT_EQ(ComputeDemDirectory(cd), "/srv/terrain");
+    SetRegistryStore(&cd);
+    ASSERT_TRUE(WriteInstallValue("cdInstallPath", "/media/disc"));
+    EXPECT_EQ(ComputeDemDirectory(), "/media/disc/World");
+    ASSERT_TRUE(WriteInstallValue("DemDirectory", "/srv/terrain"));
+    EXPECT_EQ(ComputeDemDirectory(), "/srv/terrain");
     platform::SettingsStore longName;
-    longName.SetString(kDemSettingsKey, "DemDirectory", std::string(300, 'a'));
-    EXPECT_EQ(ComputeDemDirectory(longName).size(), 255u);
+    SetRegistryStore(&longName);
+    ASSERT_TRUE(WriteInstallValue("DemDirectory", std::string(300, 'a')));
+    EXPECT_EQ(ComputeDemDirectory().size(), 255u);
+    SetRegistryStore(nullptr);
 
     EXPECT_EQ(MakeDemPath(""), "");
     EXPECT_EQ(MakeDemPath("/abs/VeltDEM.dem"), "/abs/VeltDEM.dem");
