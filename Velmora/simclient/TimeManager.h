@@ -1,0 +1,85 @@
+// The game clock that the game and the engine share: integer time compression over real time,
+// the total game time and time of day, pause requests, and two clock channels (the game's first,
+// the engine's second) through which each side advances and reads the clock.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "simshared/EngineServices.h"
+
+class TimeManager final : public TimeManagerInterface {
+public:
+    static constexpr double kMaxStep = 300.0; // seconds one advance may add
+    static constexpr int kChannels = 2;
+
+    // Not initialised until Reset.
+    TimeManager() = default;
+    TimeManager(const TimeManager&) = delete;
+    TimeManager& operator=(const TimeManager&) = delete;
+
+    // Real-time reference = nowMs for the manager and its channels; restartChannels also puts
+    // every channel's time back on the total time (seen by a channel's reader at its next advance).
+    void SetReference(int64_t nowMs, bool restartChannels);
+    void SetEnginePauseRequest(bool on) { m_enginePauseRequest.store(on, std::memory_order_release); }
+    void LockTotalTime() { m_totalTimeLocked.store(true, std::memory_order_release); }
+    // True and nothing changed when the time is locked; else SetTotalTime.
+    bool SetTotalTimeUnlessLocked(double seconds);
+    void SetTotalTime(double seconds);
+    void SetStartHour(int hour);
+    ClockChannel* AddChannel() override;
+    void Resync() override;
+    void SetTimeCompression(int32_t factor) { m_compression.exchange(factor, std::memory_order_acq_rel); }
+    int32_t AdvanceChannel(ClockChannel* channel) override;
+    bool Pause(bool on, bool force) override;
+    bool IsPaused() const { return m_pauseCount.load(std::memory_order_acquire) > 0; }
+    void Reset(bool keepLock);
+    double GetStartTimeOfDay() const;
+
+    bool Initialised() const { return m_initialised.load(std::memory_order_acquire); }
+    int32_t TimeCompression() const { return m_compression.load(std::memory_order_acquire); }
+    int32_t PauseCount() const { return m_pauseCount.load(std::memory_order_acquire); }
+    int32_t ChannelCount() const;
+    double TotalTime() const;
+    double LastStep() const;
+
+private:
+    // What the manager keeps of a channel; `pub` is the record its reader holds, written only by
+    // AddChannel and AdvanceChannel of that channel, so each reader owns its record's bytes.
+    struct Channel {
+        ClockChannel pub;
+        int64_t reference = 0;
+        bool started = false; // a reference was set from a real clock reading
+        double gameTime = 0.0;
+        double timeOfDay = 0.0;
+        double delta = 0.0;
+        int32_t index = 0;
+    };
+
+    void SetReferenceLocked(int64_t nowMs, bool started, bool restartChannels);
+    void FollowTotalLocked(Channel& c);
+    static void Publish(Channel& c, int32_t compression);
+    Channel* Find(ClockChannel* channel);
+
+    mutable std::mutex m_lock;
+    double m_totalTime = 0.0;
+    double m_lastStep = 0.0;
+    double m_timeOfDayOffset = 0.0;
+    double m_startTimeOfDay = 0.0;
+    int64_t m_reference = 0;
+    bool m_started = false;
+    int32_t m_lastCompression = 1;
+    int32_t m_channelCount = 0;
+    Channel m_channels[kChannels];
+    std::atomic<int32_t> m_compression{1};
+    std::atomic<int32_t> m_pauseCount{0};
+    std::atomic<bool> m_totalTimeLocked{false};
+    std::atomic<bool> m_enginePauseRequest{false};
+    std::atomic<bool> m_initialised{false};
+};
+
+// The program's one manager. Create starts the high-resolution clock and resets the manager;
+// false when there is no clock.
+bool CreateTimeManager();
+void DestroyTimeManager();
+TimeManager* GetTimeManager();

@@ -1,0 +1,219 @@
+// The shared game clock on a hand-driven clock: steps, the 300 s limit, pauses, the engine's
+// pause request, channels before a restart, the second channel, the lock and the start hour.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Utils/HiResClock.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "platform/Clock.h"
+#include "platform/DebugSink.h"
+
+namespace {
+
+class TimeManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InitHiResClock());
+        tm.Reset(false);
+    }
+    // The game's channel, started.
+    ClockChannel* StartGameChannel()
+    {
+        ClockChannel* c = tm.AddChannel();
+        tm.Resync();
+        return c;
+    }
+
+    platform::ManualClock clock{1000};
+    platform::ScopedClock scoped{clock};
+    TimeManager tm;
+};
+
+TEST_F(TimeManagerTest, StepIsCompressionTimesRealTimeUpToFiveMinutes)
+{
+    struct Case {
+        int32_t compression;
+        int64_t elapsedMs;
+        double step;
+    };
+    const Case cases[] = {
+        {1, 10000, 10.0},
+        {16, 1000, 16.0},
+        {8, 50000, 300.0},   // 400 s clipped
+        {4194304, 1024, 300.0}, // the product passes 32 bits: still a long step, not 0
+        {32, 50, 1.6},
+    };
+    for (const Case& k : cases) {
+        tm.Reset(false);
+        tm.SetTimeCompression(k.compression);
+        ClockChannel* c = StartGameChannel();
+        clock.Advance(k.elapsedMs);
+        EXPECT_EQ(tm.AdvanceChannel(c), 0);
+        EXPECT_DOUBLE_EQ(c->totalTime, k.step) << k.compression << " x " << k.elapsedMs;
+        EXPECT_DOUBLE_EQ(c->step, k.step);
+        EXPECT_DOUBLE_EQ(tm.TotalTime(), k.step);
+        EXPECT_EQ(c->compression, k.compression);
+    }
+}
+
+TEST_F(TimeManagerTest, PausedTimeIsNotCounted)
+{
+    ClockChannel* c = StartGameChannel();
+    clock.Advance(2000);
+    tm.AdvanceChannel(c);
+    EXPECT_TRUE(tm.Pause(true, true));
+    EXPECT_TRUE(tm.Pause(true, true));
+    EXPECT_TRUE(tm.Pause(false, true)) << "one pause still outstanding";
+    clock.Advance(30000);
+    EXPECT_EQ(tm.AdvanceChannel(c), 1);
+    EXPECT_DOUBLE_EQ(c->step, 0.0);
+    EXPECT_DOUBLE_EQ(c->totalTime, 2.0);
+    EXPECT_FALSE(tm.Pause(false, true));
+    clock.Advance(500);
+    EXPECT_EQ(tm.AdvanceChannel(c), 0);
+    EXPECT_DOUBLE_EQ(c->totalTime, 2.5) << "the 30 s of the pause add nothing";
+    EXPECT_FALSE(tm.Pause(false, true)) << "a resume too many stays at zero";
+    EXPECT_EQ(tm.PauseCount(), 0);
+}
+
+TEST_F(TimeManagerTest, EnginePauseRequestRefusesUnforcedPauses)
+{
+    platform::DebugCapture capture;
+    tm.SetEnginePauseRequest(true);
+    EXPECT_FALSE(tm.Pause(true, false));
+    EXPECT_EQ(tm.PauseCount(), 0);
+    EXPECT_EQ(capture.Text(), "Brinemark REALLY WANTS TO PAUSE!!!\n");
+    EXPECT_TRUE(tm.Pause(true, true)) << "the game's own pause is forced";
+    tm.SetEnginePauseRequest(false);
+    EXPECT_FALSE(tm.Pause(false, false));
+}
+
+TEST_F(TimeManagerTest, ChannelAddedAfterResetWaitsForARestart)
+{
+    ClockChannel* c = tm.AddChannel();
+    clock.Advance(5000);
+    EXPECT_EQ(tm.AdvanceChannel(c), 0);
+    EXPECT_DOUBLE_EQ(c->totalTime, 0.0);
+    EXPECT_DOUBLE_EQ(tm.TotalTime(), 0.0);
+    tm.Resync();
+    clock.Advance(3000);
+    tm.AdvanceChannel(c);
+    EXPECT_DOUBLE_EQ(c->totalTime, 3.0);
+
+    // SetTotalTime starts it as well.
+    tm.Reset(false);
+    c = tm.AddChannel();
+    tm.SetTotalTime(100.0);
+    clock.Advance(1000);
+    tm.AdvanceChannel(c);
+    EXPECT_DOUBLE_EQ(c->totalTime, 101.0);
+}
+
+TEST_F(TimeManagerTest, SecondChannelOnlyFollows)
+{
+    ClockChannel* game = tm.AddChannel();
+    ClockChannel* engine = tm.AddChannel();
+    ASSERT_NE(game, engine);
+    tm.Resync();
+    clock.Advance(4000);
+    tm.AdvanceChannel(engine);
+    EXPECT_DOUBLE_EQ(tm.TotalTime(), 0.0);
+    EXPECT_DOUBLE_EQ(engine->totalTime, 0.0);
+    tm.AdvanceChannel(game);
+    EXPECT_DOUBLE_EQ(game->totalTime, 4.0);
+    clock.Advance(60000);
+    tm.AdvanceChannel(engine);
+    EXPECT_DOUBLE_EQ(engine->totalTime, 4.0) << "following never moves the clock";
+    EXPECT_DOUBLE_EQ(engine->step, 4.0);
+    EXPECT_DOUBLE_EQ(tm.TotalTime(), 4.0);
+    // While paused the second channel still follows and reports running.
+    tm.Pause(true, true);
+    EXPECT_EQ(tm.AdvanceChannel(engine), 0);
+    EXPECT_EQ(tm.AdvanceChannel(game), 1);
+}
+
+TEST_F(TimeManagerTest, LockedTotalTimeStays)
+{
+    ClockChannel* c = StartGameChannel();
+    EXPECT_TRUE(tm.SetTotalTimeUnlessLocked(50.0));
+    EXPECT_DOUBLE_EQ(tm.TotalTime(), 50.0);
+    tm.LockTotalTime();
+    EXPECT_TRUE(tm.SetTotalTimeUnlessLocked(80.0));
+    EXPECT_DOUBLE_EQ(tm.TotalTime(), 50.0);
+    tm.AdvanceChannel(c);
+    EXPECT_DOUBLE_EQ(c->totalTime, 50.0);
+    tm.Reset(true);
+    EXPECT_TRUE(tm.SetTotalTimeUnlessLocked(80.0));
+    EXPECT_DOUBLE_EQ(tm.TotalTime(), 0.0) << "a reset that keeps the lock";
+    tm.Reset(false);
+    tm.SetTotalTimeUnlessLocked(80.0);
+    EXPECT_DOUBLE_EQ(tm.TotalTime(), 80.0);
+}
+
+TEST_F(TimeManagerTest, StartHourGivesTheTimeOfDay)
+{
+    tm.SetStartHour(6);
+    ClockChannel* c = StartGameChannel();
+    EXPECT_DOUBLE_EQ(tm.GetStartTimeOfDay(), 21600.0);
+    EXPECT_DOUBLE_EQ(c->timeOfDay, 21600.0);
+    clock.Advance(90000);
+    tm.SetTimeCompression(2);
+    tm.AdvanceChannel(c);
+    EXPECT_DOUBLE_EQ(c->timeOfDay, c->totalTime + 21600.0);
+    EXPECT_DOUBLE_EQ(c->totalTime, 180.0);
+}
+
+TEST_F(TimeManagerTest, CreateResetsTheProgramsManager)
+{
+    ASSERT_TRUE(CreateTimeManager());
+    ASSERT_NE(GetTimeManager(), nullptr);
+    EXPECT_TRUE(GetTimeManager()->Initialised());
+    EXPECT_EQ(GetTimeManager()->TimeCompression(), 1);
+    DestroyTimeManager();
+    EXPECT_EQ(GetTimeManager(), nullptr);
+}
+
+// The engine thread advances its channel and pauses while the window thread advances the
+// game's, changes the compression and pauses: ThreadSanitizer finds any unguarded field.
+TEST_F(TimeManagerTest, EngineAndWindowThreadsShareTheClock)
+{
+    ClockChannel* game = tm.AddChannel();
+    tm.Resync();
+    std::atomic<bool> ready{false};
+    std::thread engine([&] {
+        ClockChannel* mine = tm.AddChannel();
+        ready.store(true);
+        double last = 0.0;
+        for (int i = 0; i < 2000; ++i) {
+            tm.AdvanceChannel(mine);
+            EXPECT_GE(mine->totalTime, last);
+            last = mine->totalTime;
+            if (i % 50 == 0) {
+                tm.Pause(true, false);
+                tm.Pause(false, false);
+            }
+            if (i % 200 == 0)
+                tm.Resync();
+        }
+    });
+    while (!ready.load())
+        std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i) {
+        clock.Advance(10);
+        tm.AdvanceChannel(game);
+        if (i % 100 == 0)
+            tm.SetTimeCompression(1 + i % 7);
+        if (i % 70 == 0) {
+            tm.Pause(true, true);
+            tm.Pause(false, true);
+        }
+        tm.SetEnginePauseRequest(i % 300 == 0);
+        (void)tm.IsPaused();
+    }
+    engine.join();
+    EXPECT_GT(tm.TotalTime(), 0.0);
+}
+
+} // namespace
