@@ -1,7 +1,8 @@
 // Reading and writing the settings file.
-#include "platform/FileIO.h"
 #include "platform/SettingsStore.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,17 +63,6 @@ bool ReadQuoted(std::string_view text, size_t& pos, std::string& out)
         }
     }
     return false;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -180,7 +170,7 @@ bool SettingsStore::Parse(std::string_view text, std::string* error)
                     return fail("bad dword value");
                 uint32_t d = 0;
                 for (char c : hex) {
-                    int h = HexDigit(c);
+                    int h = HexDigitValue(c);
                     if (h < 0)
                         return fail("bad dword value");
                     d = d * 16 + static_cast<uint32_t>(h);
@@ -192,9 +182,9 @@ bool SettingsStore::Parse(std::string_view text, std::string* error)
                 v.kind = SettingsValue::Kind::Binary;
                 size_t i = 0;
                 while (i < hex.size()) {
-                    if (i + 1 >= hex.size() || HexDigit(hex[i]) < 0 || HexDigit(hex[i + 1]) < 0)
+                    if (i + 1 >= hex.size() || HexDigitValue(hex[i]) < 0 || HexDigitValue(hex[i + 1]) < 0)
                         return fail("bad hex value");
-                    v.bytes.push_back(static_cast<uint8_t>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])));
+                    v.bytes.push_back(static_cast<uint8_t>(HexDigitValue(hex[i]) * 16 + HexDigitValue(hex[i + 1])));
                     i += 2;
                     if (i < hex.size()) {
                         if (hex[i] != ',')

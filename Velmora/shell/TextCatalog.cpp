@@ -3,6 +3,7 @@
 #include "platform/ByteIO.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,24 +14,6 @@ namespace {
 constexpr char kMagic[4] = {'V', 'T', 'X', 'C'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kMaxCatalogBytes = 16u << 20;
-
-bool Fail(std::string* error, std::string why)
-{
-    if (error)
-        *error = std::move(why);
-    return false;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Parses `ID "text"`; false with a reason on any fault.
 bool ParseSourceLine(std::string_view line, int32_t& id, std::string& text, std::string& why)
@@ -73,8 +56,8 @@ bool ParseSourceLine(std::string_view line, int32_t& id, std::string& text, std:
         case '\\': text.push_back('\\'); break;
         case '"': text.push_back('"'); break;
         case 'x': {
-            int hi = i < line.size() ? HexValue(line[i]) : -1;
-            int lo = i + 1 < line.size() ? HexValue(line[i + 1]) : -1;
+            int hi = i < line.size() ? platform::HexDigitValue(line[i]) : -1;
+            int lo = i + 1 < line.size() ? platform::HexDigitValue(line[i + 1]) : -1;
             if (hi < 0 || lo < 0)
                 return why = "\\x needs two hex digits", false;
             int byte = hi * 16 + lo;
@@ -105,13 +88,13 @@ bool TextCatalog::Parse(const uint8_t* data, size_t size, std::string* error)
     char magic[4];
     in.Bytes(magic, 4);
     if (!in.Ok() || std::memcmp(magic, kMagic, 4) != 0)
-        return Fail(error, "not a text catalog");
+        return platform::Fail(error, "not a text catalog");
     uint32_t version = in.U32();
     uint32_t count = in.U32();
     if (!in.Ok() || version != kVersion)
-        return Fail(error, "unknown text catalog version");
+        return platform::Fail(error, "unknown text catalog version");
     if (count > in.Remaining() / 12)
-        return Fail(error, "text catalog count past the end of the file");
+        return platform::Fail(error, "text catalog count past the end of the file");
     size_t blobStart = in.Position() + static_cast<size_t>(count) * 12;
     size_t blobSize = size - blobStart;
     std::vector<Entry> entries;
@@ -121,9 +104,9 @@ bool TextCatalog::Parse(const uint8_t* data, size_t size, std::string* error)
         uint32_t offset = in.U32();
         uint32_t length = in.U32();
         if (offset > blobSize || length > blobSize - offset)
-            return Fail(error, "text " + std::to_string(id) + " lies past the end of the file");
+            return platform::Fail(error, "text " + std::to_string(id) + " lies past the end of the file");
         if (!entries.empty() && id <= entries.back().id)
-            return Fail(error, "text ids out of order at " + std::to_string(id));
+            return platform::Fail(error, "text ids out of order at " + std::to_string(id));
         const char* text = reinterpret_cast<const char*>(data + blobStart + offset);
         entries.push_back(Entry{id, std::string(text, strnlen(text, length))});
     }
@@ -137,7 +120,7 @@ bool TextCatalog::LoadFile(const std::string& path, std::string* error)
     std::optional<std::string> resolved = platform::ResolvePath(path);
     std::vector<uint8_t> bytes;
     if (!resolved || !platform::ReadWholeFile(*resolved, bytes, kMaxCatalogBytes))
-        return Fail(error, "cannot read " + path);
+        return platform::Fail(error, "cannot read " + path);
     return Parse(bytes.data(), bytes.size(), error);
 }
 
@@ -165,9 +148,9 @@ bool CompileTextCatalog(std::string_view source, std::vector<uint8_t>& out, std:
         int32_t id = 0;
         std::string text, why;
         if (!ParseSourceLine(line.substr(first), id, text, why))
-            return Fail(error, "line " + std::to_string(lineNo) + ": " + why);
+            return platform::Fail(error, "line " + std::to_string(lineNo) + ": " + why);
         if (!texts.emplace(id, std::move(text)).second)
-            return Fail(error, "line " + std::to_string(lineNo) + ": id " + std::to_string(id) + " given twice");
+            return platform::Fail(error, "line " + std::to_string(lineNo) + ": id " + std::to_string(id) + " given twice");
     }
     platform::ByteWriter w;
     w.Raw(kMagic, 4);
