@@ -8,15 +8,9 @@
 #include <cstdio>
 
 #include "platform/ByteIO.h"
+#include "platform/Text.h"
 
 namespace {
-
-bool Fail(std::string* error, const std::string& why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
 
 // Control characters and the C1 range draw nothing and take no room.
 bool IsControl(int32_t c) { return c < 32 || (c >= 127 && c < 160); }
@@ -27,14 +21,14 @@ bool RenderFontSheet(const std::string& fontFile, int32_t pixelSize, int32_t cel
                      FontSheet& out, std::string* error)
 {
     if (pixelSize <= 0 || cellWidth <= 0 || cellHeight <= 0 || cellWidth > 256 || cellHeight > 256)
-        return Fail(error, "sizes out of range");
+        return platform::Fail(error, "sizes out of range");
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0)
-        return Fail(error, "FreeType did not start");
+        return platform::Fail(error, "FreeType did not start");
     FT_Face face = nullptr;
     if (FT_New_Face(library, fontFile.c_str(), 0, &face) != 0) {
         FT_Done_FreeType(library);
-        return Fail(error, "cannot load " + fontFile);
+        return platform::Fail(error, "cannot load " + fontFile);
     }
     bool ok = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) == 0;
     const int32_t ascender = static_cast<int32_t>((face->size->metrics.ascender + 63) >> 6);
@@ -43,7 +37,7 @@ bool RenderFontSheet(const std::string& fontFile, int32_t pixelSize, int32_t cel
     if (!ok || lineHeight > cellHeight) {
         FT_Done_Face(face);
         FT_Done_FreeType(library);
-        return Fail(error, "a line of " + std::to_string(lineHeight) + " pixels does not fit cells " + std::to_string(cellHeight) + " high");
+        return platform::Fail(error, "a line of " + std::to_string(lineHeight) + " pixels does not fit cells " + std::to_string(cellHeight) + " high");
     }
     out = FontSheet{};
     out.name = name;
@@ -142,6 +136,6 @@ bool WriteFontFiles(const FontSheet& sheet, const std::string& basePath, std::st
     const std::string dim = DescribeFontSheet(sheet);
     if (!platform::WriteWholeFileAtomic(basePath + ".bmp", bmp.data(), bmp.size()) ||
         !platform::WriteWholeFileAtomic(basePath + ".dim", dim.data(), dim.size()))
-        return Fail(error, "cannot write " + basePath + ".bmp/.dim");
+        return platform::Fail(error, "cannot write " + basePath + ".bmp/.dim");
     return true;
 }
