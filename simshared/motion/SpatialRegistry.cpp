@@ -103,11 +103,20 @@ bool SpatialRegistry::RemoveItem(SpatialItem* item)
     return true;
 }
 
+SpatialRegistry::~SpatialRegistry()
+{
+    // Only wrappers are touched here: any other item may already be gone.
+    for (SpatialWrapper* w : m_wrappers)
+        delete w;
+}
+
 bool SpatialRegistry::RegisterItem(SpatialItem* item)
 {
     if (!item || std::find(m_items.begin(), m_items.end(), item) != m_items.end())
         return false;
     m_items.push_back(item);
+    if (auto* w = dynamic_cast<SpatialWrapper*>(item))
+        m_wrappers.push_back(w);
     AddItem(item);
     return true;
 }
@@ -118,11 +127,23 @@ bool SpatialRegistry::UnregisterItem(SpatialItem* item)
     if (pos == m_items.end())
         return false;
     m_items.erase(pos);
+    auto w = std::find(m_wrappers.begin(), m_wrappers.end(), item);
+    if (w != m_wrappers.end())
+        m_wrappers.erase(w);
     RemoveItem(item);
     return true;
 }
 
-bool SpatialRegistry::RemoveObject(SpatialItem* item) { return UnregisterItem(item); }
+bool SpatialRegistry::RemoveObject(const void* object)
+{
+    auto pos = std::find_if(m_wrappers.begin(), m_wrappers.end(), [object](const SpatialWrapper* w) { return w->object == object; });
+    if (!object || pos == m_wrappers.end())
+        return false;
+    SpatialWrapper* wrapper = *pos;
+    UnregisterItem(wrapper);
+    delete wrapper;
+    return true;
+}
 
 void SpatialRegistry::UpdateItem(SpatialItem* item)
 {
@@ -194,7 +215,8 @@ int SpatialRegistry::UpdateAll(const SpatialPair** pairs)
 
 WorldSpatialRegistry::~WorldSpatialRegistry()
 {
-    // Forgets every registration without touching the items, which may already be gone.
+    // Forgets every registration without touching the items, which may already be gone; the
+    // base still deletes the wrappers, which only the registry owns.
     m_items.clear();
     m_cells.clear();
 }

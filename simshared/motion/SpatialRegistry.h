@@ -42,6 +42,15 @@ public:
     double x = 0, y = 0, z = 0;
 };
 
+// An item that stands for an object of the caller's (the game's own collision handling files its
+// objects this way). Once registered, the registry owns it: RemoveObject and the registry's
+// destruction delete it.
+class SpatialWrapper : public SpatialItem {
+public:
+    explicit SpatialWrapper(const void* wrapped) : object(wrapped) {}
+    const void* object;
+};
+
 struct SpatialPair {
     SpatialItem* a = nullptr;
     SpatialItem* b = nullptr;
@@ -58,7 +67,8 @@ public:
     };
 
     SpatialRegistry() = default;
-    virtual ~SpatialRegistry() = default;
+    // Deletes the wrappers still registered; other items belong to their owners.
+    virtual ~SpatialRegistry();
     SpatialRegistry(const SpatialRegistry&) = delete;
     SpatialRegistry& operator=(const SpatialRegistry&) = delete;
 
@@ -71,8 +81,8 @@ public:
     // Adds to the item list and files it; false when it is already registered.
     virtual bool RegisterItem(SpatialItem* item);
     virtual bool UnregisterItem(SpatialItem* item);
-    // Drops the registration of an item without touching the item itself.
-    virtual bool RemoveObject(SpatialItem* item);
+    // Unregisters and deletes the wrapper of object; false when no registered wrapper holds it.
+    virtual bool RemoveObject(const void* object);
     virtual void UpdateItem(SpatialItem* item);
     // The sweep: re-files moved items and answers the overlapping pairs (at most 100).
     virtual int UpdateAll(const SpatialPair** pairs);
@@ -87,6 +97,7 @@ protected:
 
     std::map<uint32_t, Cell> m_cells; // in key order
     std::vector<SpatialItem*> m_items;
+    std::vector<SpatialWrapper*> m_wrappers; // the registered items that the registry owns
     std::array<SpatialPair, kMaxPairs> m_pairs{};
     int m_pairCount = 0;
     std::vector<SpatialItem*> m_gather;

@@ -182,9 +182,77 @@ TEST(SpatialRegistry, RegistrationIsCountedOnce)
     EXPECT_TRUE(reg.RegisterItem(&a));
     EXPECT_FALSE(reg.RegisterItem(&a));
     EXPECT_EQ(reg.ItemCount(), 1u);
-    EXPECT_TRUE(reg.RemoveObject(&a));
+    EXPECT_FALSE(reg.RemoveObject(&a)) << "a plain item is no wrapper";
+    EXPECT_TRUE(reg.UnregisterItem(&a));
     EXPECT_FALSE(reg.UnregisterItem(&a));
     EXPECT_EQ(reg.CellCount(), 0u);
+}
+
+// A wrapper that counts its deletions.
+class CountedWrapper : public SpatialWrapper {
+public:
+    CountedWrapper(const void* object, double px, int& deleted) : SpatialWrapper(object), x(px), m_deleted(deleted)
+    {
+        radius = 1;
+        cellShift = 10;
+    }
+    ~CountedWrapper() override { ++m_deleted; }
+    void GetPosition(double& px, double& py, double& pz) override
+    {
+        px = x;
+        py = 0;
+        pz = 0;
+    }
+    void GetState(MotionState& s) override { s = MotionState{}; }
+    double x;
+
+private:
+    int& m_deleted;
+};
+
+TEST(SpatialRegistry, RemoveObjectDeletesTheWrapperOfThatObject)
+{
+    int deleted = 0;
+    const int ship = 0, pier = 0, crane = 0;
+    auto owned = std::make_unique<CountedWrapper>(&crane, 9000, deleted);
+    {
+        SpatialRegistry reg;
+        Buoy plain(5, 5, 0, 1);
+        ASSERT_TRUE(reg.RegisterItem(new CountedWrapper(&ship, 10, deleted)));
+        ASSERT_TRUE(reg.RegisterItem(new CountedWrapper(&pier, 5000, deleted)));
+        ASSERT_TRUE(reg.RegisterItem(owned.get()));
+        ASSERT_TRUE(reg.RegisterItem(&plain));
+        EXPECT_EQ(reg.CellCount(), 3u);
+
+        EXPECT_TRUE(reg.RemoveObject(&pier));
+        EXPECT_EQ(deleted, 1);
+        EXPECT_EQ(reg.ItemCount(), 3u);
+        EXPECT_EQ(reg.CellCount(), 2u) << "its cell went with it";
+        EXPECT_FALSE(reg.RemoveObject(&pier));
+        EXPECT_FALSE(reg.RemoveObject(nullptr));
+        EXPECT_EQ(deleted, 1);
+
+        // Unregistered, a wrapper belongs to its caller again.
+        EXPECT_TRUE(reg.UnregisterItem(owned.get()));
+        EXPECT_FALSE(reg.RemoveObject(&crane));
+    }
+    EXPECT_EQ(deleted, 2) << "the registry freed the wrapper it still held, and only that one";
+    owned.reset();
+    EXPECT_EQ(deleted, 3);
+}
+
+TEST(WorldSpatialRegistry, DestructionFreesWrappersButNotPlatformItems)
+{
+    int deleted = 0;
+    const int hulk = 0;
+    auto platformItem = std::make_unique<Buoy>(0, 0, 0, 1);
+    {
+        WorldSpatialRegistry reg;
+        reg.RegisterItem(new CountedWrapper(&hulk, 0, deleted));
+        reg.RegisterItem(platformItem.get());
+        platformItem.reset(); // a platform may go before the world's registry
+    }
+    EXPECT_EQ(deleted, 1);
 }
 
 TEST(SpatialRegistry, ProcessWideInstance)
