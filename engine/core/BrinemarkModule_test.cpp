@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "engine/BrinemarkPublic.h"
-#include "engine/core/EngineTestFakes.h"
+#include "engine/core/EngineTesting.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
 

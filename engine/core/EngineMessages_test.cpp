@@ -7,7 +7,7 @@
 
 #include "engine/BrinemarkPublic.h"
 #include "engine/core/EngineLog.h"
-#include "engine/core/EngineTestFakes.h"
+#include "engine/core/EngineTesting.h"
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
 #include "platform/DebugSink.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "engine/core/EngineTestFakes.h"
+#include "engine/core/EngineTesting.h"
 #include "engine/core/ScheduledEvent.h"
 #include "platform/Rand15.h"
 

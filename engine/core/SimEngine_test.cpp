@@ -8,7 +8,7 @@
 #include <condition_variable>
 #include <thread>
 
-#include "engine/core/EngineTestFakes.h"
+#include "engine/core/EngineTesting.h"
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
 #include "platform/DebugSink.h"

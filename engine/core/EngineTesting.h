@@ -1,5 +1,6 @@
-// Fakes of the game-owned objects for the engine's tests: a clock whose game time the test sets,
-// a recording ocean environment and save stream, and events that record when they ran.
+// Test doubles for the engine: the game-owned objects it calls (a clock whose game time the test
+// sets, a recording ocean environment and save stream), events that record when they ran, and
+// the start-up messages tests send.
 #pragma once
 #include <atomic>
 #include <cstring>
