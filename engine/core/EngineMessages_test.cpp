@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "engine/BrinemarkPublic.h"
 #include "engine/core/EngineLog.h"
+#include "engine/core/EngineMessageTable.h"
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
@@ -688,3 +691,34 @@ TEST(EngineMessages, AlliancesReplaceTheWholeTable)
 }
 
 } // namespace
+
+TEST(EngineMessages, TheTableDescribesEachTypeOnceAgainstTheRecords)
+{
+    // The records' sizes from the layouts above, and the published directions and id fields.
+    std::map<int, size_t> recordSizes;
+    for (const LayoutCase& c : AllCases())
+        recordSizes[c.type] = c.size;
+    const std::set<int> toEngine = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                    24, 26, 28, 30, 34, 37, 39, 41, 45, 48, 49};
+    const std::set<int> withoutPlatformId = {2, 3, 4, 5, 6, 7, 8, 9, 10, 16, 17, 33, 45, 46};
+    std::set<int> seen;
+    for (const EngineMessageEntry& e : EngineMessageTable()) {
+        SCOPED_TRACE(static_cast<int>(e.type));
+        EXPECT_TRUE(seen.insert(e.type).second) << "described twice";
+        ASSERT_TRUE(recordSizes.count(e.type));
+        EXPECT_EQ(e.size, recordSizes[e.type]);
+        EXPECT_EQ(FindEngineMessage(e.type), &e);
+        const bool engineTakes = toEngine.count(e.type) > 0;
+        EXPECT_EQ(e.direction == MsgDirection::ToEngine, engineTakes);
+        EXPECT_EQ(e.handle != nullptr, engineTakes) << "a handler exactly for the game's messages";
+        if (!engineTakes) {
+            EXPECT_EQ(e.check, nullptr);
+        }
+        EXPECT_EQ(e.carriesPlatformId, withoutPlatformId.count(e.type) == 0);
+        ASSERT_NE(e.name, nullptr);
+        EXPECT_FALSE(std::string(e.name).empty());
+    }
+    EXPECT_EQ(seen.size(), recordSizes.size());
+    for (int type : {0, 1, 40, 51, 255})
+        EXPECT_EQ(FindEngineMessage(static_cast<uint8_t>(type)), nullptr) << type;
+}

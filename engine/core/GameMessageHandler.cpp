@@ -1,9 +1,12 @@
 // Checking and dispatch of the game's messages, and the handlers of start-up and control.
 #include "engine/core/GameMessageHandler.h"
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/EngineLog.h"
+#include "engine/core/EngineMessageTable.h"
 #include "engine/core/SimEngine.h"
 #include "platform/Paths.h"
 
@@ -11,58 +14,6 @@ namespace {
 
 constexpr int64_t kMaxPlatformId = 0xFFFF;
 constexpr size_t kMaxFolderText = 4096;
-
-bool TakenByEngine(uint8_t type)
-{
-    if (type >= kMsgDBAddresses && type <= kMsgApplyRemoteState)
-        return true;
-    switch (type) {
-    case kMsgSetMotionState:
-    case kMsgSetVelocity:
-    case kMsgMotionCommandToEngine:
-    case kMsgRemovePlatform:
-    case kMsgSensorControl:
-    case kMsgHit:
-    case kMsgCollision:
-    case kMsgTransient:
-    case kMsgSaveRestore:
-    case kMsgWeaponCommand:
-    case kMsgMotionDebug:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Messages whose header carries a platform's engine id.
-bool CarriesPlatformId(uint8_t type)
-{
-    switch (type) {
-    case kMsgCreatePlatform:
-    case kMsgAddOrder:
-    case kMsgAddOrderFinal:
-    case kMsgSearchPattern:
-    case kMsgEmbarkedPlatforms:
-    case kMsgAddPlatformPart:
-    case kMsgActivatePlatform:
-    case kMsgRemoteState:
-    case kMsgWeaponPresets:
-    case kMsgApplyRemoteState:
-    case kMsgSetMotionState:
-    case kMsgSetVelocity:
-    case kMsgMotionCommandToEngine:
-    case kMsgRemovePlatform:
-    case kMsgSensorControl:
-    case kMsgHit:
-    case kMsgCollision:
-    case kMsgTransient:
-    case kMsgWeaponCommand:
-    case kMsgMotionDebug:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool IdInRange(int64_t id)
 {
@@ -81,83 +32,61 @@ MsgVerdict Drop(std::string* reason, const char* why)
     return MsgVerdict::Drop;
 }
 
-// The checks of the fields a record holds beyond its size.
-MsgVerdict CheckFields(uint8_t type, const uint8_t* slot, size_t slotSize, std::string* reason)
+const char* CheckDBAddresses(const MsgDBAddresses& m)
 {
-    if (CarriesPlatformId(type)) {
-        int32_t id;
-        std::memcpy(&id, slot + 4, sizeof id);
-        if (!IdInRange(id))
-            return Drop(reason, "platform id out of range");
-    }
-    switch (type) {
-    case kMsgDBAddresses: {
-        MsgDBAddresses m;
-        DecodeEngineMsg(slot, slotSize, m);
-        for (const DatabaseTableRef* t : {&m.objects, &m.launchers, &m.sensors, &m.airstrips, &m.entities, &m.profiles})
-            if (!TableInRange(*t))
-                return Drop(reason, "table count out of range");
-        break;
-    }
-    case kMsgIni: {
-        MsgIni m;
-        DecodeEngineMsg(slot, slotSize, m);
-        const int64_t next = int64_t{m.idBase} + int64_t{m.blockCount} * int64_t{m.blockSize};
-        if (m.idBase < 0 || m.blockCount < 0 || m.blockSize < 0 || !IdInRange(next))
-            return Drop(reason, "platform id base out of range");
-        break;
-    }
-    case kMsgTimeManager: {
-        MsgTimeManager m;
-        DecodeEngineMsg(slot, slotSize, m);
-        if (!m.timeManager)
-            return Drop(reason, "no time manager");
-        break;
-    }
-    case kMsgSaveRestore: {
-        MsgSaveRestore m;
-        DecodeEngineMsg(slot, slotSize, m);
-        if (!m.stream)
-            return Drop(reason, "no save stream");
-        break;
-    }
-    case kMsgCreatePlatform: {
-        MsgCreatePlatform m;
-        DecodeEngineMsg(slot, slotSize, m);
-        if (m.side > 7)
-            return Drop(reason, "side out of range");
-        // The doctrine name becomes a file name in the doctrine folder.
-        if (!m.DoctrineName().empty() && !platform::IsBareName(m.DoctrineName()))
-            return Drop(reason, "doctrine name is not a bare name");
-        break;
-    }
-    case kMsgApplyRemoteState: {
-        MsgApplyRemoteState m;
-        DecodeEngineMsg(slot, slotSize, m);
-        if (m.side > 7)
-            return Drop(reason, "side out of range");
-        if (!IdInRange(m.hostId))
-            return Drop(reason, "host id out of range");
-        break;
-    }
-    case kMsgMotionCommandToEngine: {
-        MsgMotionCommandToEngine m;
-        DecodeEngineMsg(slot, slotSize, m);
-        if (m.channel < 0 || m.channel > kLastMotionChannel)
-            return Drop(reason, "motion channel out of range");
-        break;
-    }
-    case kMsgCollision: {
-        MsgCollision m;
-        DecodeEngineMsg(slot, slotSize, m);
-        if (!IdInRange(m.otherId))
-            return Drop(reason, "platform id out of range");
-        break;
-    }
-    default:
-        break;
-    }
-    return MsgVerdict::Handle;
+    for (const DatabaseTableRef* t : {&m.objects, &m.launchers, &m.sensors, &m.airstrips, &m.entities, &m.profiles})
+        if (!TableInRange(*t))
+            return "table count out of range";
+    return nullptr;
+}
+
+const char* CheckIni(const MsgIni& m)
+{
+    const int64_t next = int64_t{m.idBase} + int64_t{m.blockCount} * int64_t{m.blockSize};
+    if (m.idBase < 0 || m.blockCount < 0 || m.blockSize < 0 || !IdInRange(next))
+        return "platform id base out of range";
+    return nullptr;
+}
+
+const char* CheckTimeManager(const MsgTimeManager& m)
+{
+    return m.timeManager ? nullptr : "no time manager";
+}
+
+const char* CheckSaveRestore(const MsgSaveRestore& m)
+{
+    return m.stream ? nullptr : "no save stream";
+}
+
+const char* CheckCreatePlatform(const MsgCreatePlatform& m)
+{
+    if (m.side > 7)
+        return "side out of range";
+    // The doctrine name becomes a file name in the doctrine folder.
+    if (!m.DoctrineName().empty() && !platform::IsBareName(m.DoctrineName()))
+        return "doctrine name is not a bare name";
+    return nullptr;
+}
+
+const char* CheckApplyRemoteState(const MsgApplyRemoteState& m)
+{
+    if (m.side > 7)
+        return "side out of range";
+    if (!IdInRange(m.hostId))
+        return "host id out of range";
+    return nullptr;
+}
+
+const char* CheckMotionCommand(const MsgMotionCommandToEngine& m)
+{
+    if (m.channel < 0 || m.channel > kLastMotionChannel)
+        return "motion channel out of range";
+    return nullptr;
+}
+
+const char* CheckCollision(const MsgCollision& m)
+{
+    return IdInRange(m.otherId) ? nullptr : "platform id out of range";
 }
 
 std::string FolderText(const char* text)
@@ -195,88 +124,217 @@ void HandleIni(SimEngine& engine, const MsgIni& m)
     engine.ApplySettings(m.settings, next, FolderText(m.databaseFolder));
 }
 
-} // namespace
+void HandleWorldAddress(SimEngine& engine, const MsgWorldAddress& m)
+{
+    engine.World().terrain = m.terrain;
+}
 
-MsgVerdict CheckToEngineMessage(const uint8_t* slot, size_t slotSize, std::string* reason)
+void HandleWorldExtra(SimEngine& engine, const MsgWorldExtra& m)
+{
+    engine.World().shorePoints = m.shorePoints;
+    engine.World().icePoints = m.icePoints;
+}
+
+void HandleTimeManager(SimEngine& engine, const MsgTimeManager& m)
+{
+    engine.SetupClock(m.timeManager, m.counterLow, m.counterHigh);
+}
+
+void HandleGameServices(SimEngine& engine, const MsgGameServices& m)
+{
+    engine.World().oceanEnvironment = m.oceanEnvironment;
+}
+
+void HandleStartSim(SimEngine& engine, const MsgStartSim&)
+{
+    engine.StartSimulation();
+}
+
+void HandleStopSim(SimEngine& engine, const MsgStopSim&)
+{
+    engine.Shutdown(true);
+}
+
+// Platforms, orders and saves are handled by the parts of the engine that own them; until
+// then a message about a platform finds none and is dropped, as for an unknown id.
+template <typename Msg>
+void HandleLater(SimEngine&, const Msg&)
+{
+}
+
+// The table's entries are made from typed checks and handlers; the record reaches them decoded.
+template <typename Msg, const char* (*Check)(const Msg&)>
+const char* CheckAs(const void* record)
+{
+    return Check(*static_cast<const Msg*>(record));
+}
+
+template <typename Msg, void (*Handle)(SimEngine&, const Msg&)>
+void HandleAs(SimEngine& engine, const void* record)
+{
+    Handle(engine, *static_cast<const Msg*>(record));
+}
+
+constexpr bool kId = true;
+constexpr bool kNoId = false;
+
+template <typename Msg, void (*Handle)(SimEngine&, const Msg&), const char* (*Check)(const Msg&) = nullptr>
+constexpr EngineMessageEntry ToEngine(const char* name, bool carriesId)
+{
+    const char* (*check)(const void*) = nullptr;
+    if constexpr (Check != nullptr)
+        check = &CheckAs<Msg, Check>;
+    return {Msg::kType, sizeof(Msg), MsgDirection::ToEngine, carriesId, name, check, &HandleAs<Msg, Handle>};
+}
+
+template <typename Msg>
+constexpr EngineMessageEntry ToGame(const char* name, bool carriesId)
+{
+    return {Msg::kType, sizeof(Msg), MsgDirection::ToGame, carriesId, name, nullptr, nullptr};
+}
+
+constexpr EngineMessageEntry kMessages[] = {
+    ToEngine<MsgDBAddresses, HandleDBAddresses, CheckDBAddresses>("DBAddresses", kNoId),
+    ToEngine<MsgWorldAddress, HandleWorldAddress>("WorldAddress", kNoId),
+    ToEngine<MsgWorldExtra, HandleWorldExtra>("WorldExtra", kNoId),
+    ToEngine<MsgAlliances, HandleAlliances>("Alliances", kNoId),
+    ToEngine<MsgIni, HandleIni, CheckIni>("Ini", kNoId),
+    ToEngine<MsgTimeManager, HandleTimeManager, CheckTimeManager>("TimeManager", kNoId),
+    ToEngine<MsgGameServices, HandleGameServices>("GameServices", kNoId),
+    ToEngine<MsgStartSim, HandleStartSim>("StartSim", kNoId),
+    ToEngine<MsgStopSim, HandleStopSim>("StopSim", kNoId),
+    ToEngine<MsgCreatePlatform, HandleLater, CheckCreatePlatform>("CreatePlatform", kId),
+    ToEngine<MsgAddOrder, HandleLater>("AddOrder", kId),
+    ToEngine<MsgAddOrderFinal, HandleLater>("AddOrderFinal", kId),
+    ToEngine<MsgSearchPattern, HandleLater>("SearchPattern", kId),
+    ToEngine<MsgEmbarkedPlatforms, HandleLater>("EmbarkedPlatforms", kId),
+    ToEngine<MsgCreateWorldObject, HandleLater>("CreateWorldObject", kNoId),
+    ToEngine<MsgAddToGroup, HandleLater>("AddToGroup", kNoId),
+    ToEngine<MsgAddPlatformPart, HandleLater>("AddPlatformPart", kId),
+    ToEngine<MsgActivatePlatform, HandleLater>("ActivatePlatform", kId),
+    ToEngine<MsgRemoteState, HandleLater>("RemoteState", kId),
+    ToEngine<MsgWeaponPresets, HandleLater>("WeaponPresets", kId),
+    ToEngine<MsgApplyRemoteState, HandleLater, CheckApplyRemoteState>("ApplyRemoteState", kId),
+    ToGame<MsgPlatformInfo>("PlatformInfo", kId),
+    ToEngine<MsgSetMotionState, HandleLater>("SetMotionState", kId),
+    ToGame<MsgMotionState>("MotionState", kId),
+    ToEngine<MsgSetVelocity, HandleLater>("SetVelocity", kId),
+    ToGame<MsgMotionVelocity>("MotionVelocity", kId),
+    ToEngine<MsgMotionCommandToEngine, HandleLater, CheckMotionCommand>("MotionCommandToEngine", kId),
+    ToGame<MsgMotionCommand>("MotionCommand", kId),
+    ToEngine<MsgRemovePlatform, HandleLater>("RemovePlatform", kId),
+    ToGame<MsgPlatformRemoved>("PlatformRemoved", kId),
+    ToGame<MsgMountAngles>("MountAngles", kId),
+    ToGame<MsgWeaponEvent>("WeaponEvent", kNoId), // -1 when no platform is concerned
+    ToEngine<MsgSensorControl, HandleLater>("SensorControl", kId),
+    ToGame<MsgSensorState>("SensorState", kId),
+    ToGame<MsgDetection>("Detection", kId),
+    ToEngine<MsgHit, HandleLater>("Hit", kId),
+    ToGame<MsgDamage>("Damage", kId),
+    ToEngine<MsgCollision, HandleLater, CheckCollision>("Collision", kId),
+    ToEngine<MsgTransient, HandleLater>("Transient", kId), // 0: a transient of the world
+    ToGame<MsgTransientReport>("TransientReport", kId),
+    ToGame<MsgCarriedState>("CarriedState", kId),
+    ToGame<MsgEntityFlag>("EntityFlag", kId),
+    ToEngine<MsgSaveRestore, HandleLater, CheckSaveRestore>("SaveRestore", kNoId),
+    ToGame<MsgSaveRestoreDone>("SaveRestoreDone", kNoId),
+    ToGame<MsgType47>("Type47", kId),
+    ToEngine<MsgWeaponCommand, HandleLater>("WeaponCommand", kId),
+    ToEngine<MsgMotionDebug, HandleLater>("MotionDebug", kId),
+    ToGame<MsgPilotState>("PilotState", kId),
+};
+
+constexpr size_t kLargestRecord = 128;
+
+constexpr bool TableIsSane()
+{
+    for (size_t i = 0; i < std::size(kMessages); ++i) {
+        if (kMessages[i].size > kLargestRecord || kMessages[i].size < 4)
+            return false;
+        if (i > 0 && kMessages[i].type <= kMessages[i - 1].type)
+            return false;
+    }
+    return true;
+}
+static_assert(TableIsSane(), "entries in type order, each record within the decode buffer");
+
+// Decodes a slot once and checks it; with an engine, hands the record to its handler.
+MsgVerdict Examine(SimEngine* engine, const uint8_t* slot, size_t slotSize, std::string* reason)
 {
     if (!slot || slotSize < sizeof(EngineMsgHeader))
         return Drop(reason, "slot shorter than a header");
-    const uint8_t type = EngineMsgTypeOf(slot, slotSize);
-    if (!TakenByEngine(type))
+    const EngineMessageEntry* entry = FindEngineMessage(EngineMsgTypeOf(slot, slotSize));
+    if (!entry || entry->direction != MsgDirection::ToEngine)
         return MsgVerdict::Unhandled;
-    const size_t expected = EngineMsgRecordSize(type);
-    if (EngineMsgSize(slot, slotSize) != expected || expected > slotSize)
+    if (EngineMsgSize(slot, slotSize) != entry->size || entry->size > slotSize)
         return Drop(reason, "size does not match the type");
-    return CheckFields(type, slot, slotSize, reason);
+    alignas(std::max_align_t) uint8_t record[kLargestRecord];
+    std::memcpy(record, slot, entry->size);
+    if (entry->carriesPlatformId) {
+        int32_t id;
+        std::memcpy(&id, record + offsetof(EngineMsgHeader, id), sizeof id);
+        if (!IdInRange(id))
+            return Drop(reason, "platform id out of range");
+    }
+    if (entry->check)
+        if (const char* why = entry->check(record))
+            return Drop(reason, why);
+    if (engine)
+        entry->handle(*engine, record);
+    return MsgVerdict::Handle;
+}
+
+} // namespace
+
+std::span<const EngineMessageEntry> EngineMessageTable()
+{
+    return kMessages;
+}
+
+const EngineMessageEntry* FindEngineMessage(uint8_t type)
+{
+    static const auto byType = [] {
+        std::array<const EngineMessageEntry*, 256> index{};
+        for (const EngineMessageEntry& e : kMessages)
+            index[e.type] = &e;
+        return index;
+    }();
+    return byType[type];
+}
+
+size_t EngineMsgRecordSize(uint8_t type)
+{
+    const EngineMessageEntry* e = FindEngineMessage(type);
+    return e ? e->size : 0;
+}
+
+int32_t EngineQueueSlotSize()
+{
+    size_t largest = 0;
+    for (const EngineMessageEntry& e : kMessages)
+        largest = e.size > largest ? e.size : largest;
+    int32_t slot = 1;
+    while (static_cast<size_t>(slot) <= largest)
+        slot <<= 1;
+    return slot;
+}
+
+MsgVerdict CheckToEngineMessage(const uint8_t* slot, size_t slotSize, std::string* reason)
+{
+    return Examine(nullptr, slot, slotSize, reason);
 }
 
 void HandleToEngineMessage(SimEngine& engine, const uint8_t* slot, size_t slotSize)
 {
     std::string reason;
-    switch (CheckToEngineMessage(slot, slotSize, &reason)) {
+    switch (Examine(&engine, slot, slotSize, &reason)) {
     case MsgVerdict::Unhandled:
         EngineLog("ERROR ERROR Unhandled Msg To Sim Engine\n");
-        return;
+        break;
     case MsgVerdict::Drop:
         EngineLog("Dropped message type %d to the engine: %s\n", EngineMsgTypeOf(slot, slotSize), reason.c_str());
-        return;
+        break;
     case MsgVerdict::Handle:
-        break;
-    }
-    switch (EngineMsgTypeOf(slot, slotSize)) {
-    case kMsgDBAddresses: {
-        MsgDBAddresses m;
-        if (DecodeEngineMsg(slot, slotSize, m))
-            HandleDBAddresses(engine, m);
-        break;
-    }
-    case kMsgWorldAddress: {
-        MsgWorldAddress m;
-        if (DecodeEngineMsg(slot, slotSize, m))
-            engine.World().terrain = m.terrain;
-        break;
-    }
-    case kMsgWorldExtra: {
-        MsgWorldExtra m;
-        if (DecodeEngineMsg(slot, slotSize, m)) {
-            engine.World().shorePoints = m.shorePoints;
-            engine.World().icePoints = m.icePoints;
-        }
-        break;
-    }
-    case kMsgAlliances: {
-        MsgAlliances m;
-        if (DecodeEngineMsg(slot, slotSize, m))
-            HandleAlliances(engine, m);
-        break;
-    }
-    case kMsgIni: {
-        MsgIni m;
-        if (DecodeEngineMsg(slot, slotSize, m))
-            HandleIni(engine, m);
-        break;
-    }
-    case kMsgTimeManager: {
-        MsgTimeManager m;
-        if (DecodeEngineMsg(slot, slotSize, m))
-            engine.SetupClock(m.timeManager, m.counterLow, m.counterHigh);
-        break;
-    }
-    case kMsgGameServices: {
-        MsgGameServices m;
-        if (DecodeEngineMsg(slot, slotSize, m))
-            engine.World().oceanEnvironment = m.oceanEnvironment;
-        break;
-    }
-    case kMsgStartSim:
-        engine.StartSimulation();
-        break;
-    case kMsgStopSim:
-        engine.Shutdown(true);
-        break;
-    default:
-        // Platforms, orders and saves are handled by the parts of the engine that own them;
-        // until then a message about a platform finds none and is dropped, as for an unknown id.
         break;
     }
 }

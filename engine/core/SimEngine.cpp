@@ -5,6 +5,7 @@
 
 #include "Utils/HiResClock.h"
 #include "engine/core/EngineLog.h"
+#include "engine/core/EngineMessageTable.h"
 #include "engine/core/GameMessageHandler.h"
 
 namespace {
