@@ -1,12 +1,13 @@
 // Index and group archives: the cache of loaded indexes, member lookup and unpacking, background
 // reads, and the writer the tools and the mission editor use.
 #include "Velmora/media/IndexArchive.h"
+#include "Velmora/media/IndexArchiveTesting.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "platform/dcl/Dcl.h"
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,8 @@ ReadCounter& Counter()
     static ReadCounter* counter = new ReadCounter; // outlives detached readers at exit
     return *counter;
 }
+
+std::atomic<ArchiveReadGate> s_readGate{nullptr};
 
 constexpr size_t kStackDepth = 100;
 constexpr size_t kMaxIndexBytes = 64u << 20;
@@ -147,17 +150,13 @@ struct ReadJob {
     uint8_t* buffer = nullptr;
     uint32_t* bytesWritten = nullptr;
     bool counted = false;
+    bool release = false; // counted while the read counter existed: it must be released once
     ArchiveReadDone done = nullptr;
     void* user = nullptr;
 };
 
 int32_t RunReadJob(const ReadJob& job)
 {
-    bool release = false;
-    if (job.counted) {
-        std::lock_guard<std::mutex> lock(Counter().mutex);
-        release = Counter().exists;
-    }
     int32_t result = kArchiveDamaged;
     uint32_t written = 0;
     if (std::FILE* f = platform::OpenFile(job.groupPath, "rb")) {
@@ -171,7 +170,7 @@ int32_t RunReadJob(const ReadJob& job)
     }
     if (job.bytesWritten)
         *job.bytesWritten = written;
-    if (release) {
+    if (job.release) {
         std::lock_guard<std::mutex> lock(Counter().mutex);
         if (Counter().exists) {
             ++Counter().releases;
@@ -458,13 +457,21 @@ bool ReadArchiveMember(const char* name, uint8_t** buffer, uint32_t* bytesWritte
             s.lastError = rc;
         return rc == kArchiveOk;
     }
+    if (job.counted) {
+        std::lock_guard<std::mutex> lock(Counter().mutex);
+        job.release = Counter().exists;
+    }
     try {
-        std::thread([job] { RunReadJob(job); }).detach();
+        std::thread([job] {
+            if (ArchiveReadGate gate = s_readGate.load(std::memory_order_acquire))
+                gate();
+            RunReadJob(job);
+        }).detach();
     } catch (...) {
         s.lastError = kArchiveThreadFailed;
         return false;
     }
-    if (job.counted)
+    if (job.release)
         ++s.backgroundReads;
     return true;
 }
@@ -531,15 +538,17 @@ bool WaitForArchiveReads()
         s.lastError = kArchiveNoSemaphore;
         return false;
     }
-    int expected = s.backgroundReads;
-    bool ok = Counter().released.wait_for(lock, std::chrono::minutes(5), [&] { return Counter().releases >= expected; });
+    // Every counted read is still writing into its caller's buffer until it releases: no timeout
+    // may end the wait before the last one (a wait on a condition variable cannot itself fail).
+    const int expected = s.backgroundReads;
+    Counter().released.wait(lock, [&] { return Counter().releases >= expected; });
     Counter().exists = false;
     Counter().releases = 0;
     s.backgroundReads = 0;
-    if (!ok)
-        s.lastError = kArchiveWaitFailed;
-    return ok;
+    return true;
 }
+
+void SetArchiveReadGateForTesting(ArchiveReadGate gate) { s_readGate.store(gate, std::memory_order_release); }
 
 bool ArchiveReadsStarted()
 {

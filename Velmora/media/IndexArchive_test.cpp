@@ -1,9 +1,11 @@
 // Index and group archives: writing, lookup rules, the cache and stacks, background reads, and
 // damaged archives.
 #include "Velmora/media/IndexArchive.h"
+#include "Velmora/media/IndexArchiveTesting.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -350,6 +352,69 @@ TEST_F(ArchiveTest, BackgroundReadsAreCountedAndAwaited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(done.calls.load(), 1);
     std::free(buffer);
+}
+
+namespace {
+// Background reads wait here until the test opens the gate.
+struct HeldReads {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    bool open = false;
+};
+HeldReads& Held()
+{
+    static HeldReads held;
+    return held;
+}
+void HoldRead()
+{
+    std::unique_lock<std::mutex> lock(Held().mutex);
+    ++Held().arrived;
+    Held().changed.notify_all();
+    Held().changed.wait(lock, [] { return Held().open; });
+}
+} // namespace
+
+TEST_F(ArchiveTest, WaitOutlastsEveryCountedRead)
+{
+    std::string folder = Folder("held");
+    MakeArchive(folder + "/held", {"a", "b"});
+    SetArchiveDirectory(folder.c_str());
+    ASSERT_TRUE(SelectArchive("held"));
+    SetArchiveReadGateForTesting(HoldRead);
+    ASSERT_TRUE(BeginArchiveReads());
+    uint8_t* buffers[2] = {};
+    uint32_t written[2] = {}, sizes[2] = {};
+    ASSERT_TRUE(ReadArchiveMember("a", &buffers[0], &written[0], &sizes[0], false, true, nullptr, nullptr));
+    ASSERT_TRUE(ReadArchiveMember("b", &buffers[1], &written[1], &sizes[1], false, true, nullptr, nullptr));
+    {
+        std::unique_lock<std::mutex> lock(Held().mutex);
+        Held().changed.wait(lock, [] { return Held().arrived == 2; });
+    }
+    std::atomic<bool> returned{false};
+    bool result = false;
+    std::thread waiter([&] {
+        result = WaitForArchiveReads();
+        returned.store(true);
+    });
+    // Both reads are held before they touch their buffers: the wait cannot be over yet.
+    EXPECT_FALSE(returned.load());
+    EXPECT_TRUE(ArchiveReadsStarted());
+    {
+        std::lock_guard<std::mutex> lock(Held().mutex);
+        Held().open = true;
+    }
+    Held().changed.notify_all();
+    waiter.join();
+    SetArchiveReadGateForTesting(nullptr);
+    EXPECT_TRUE(result);
+    EXPECT_NE(GetArchiveError(), kArchiveWaitFailed);
+    EXPECT_FALSE(ArchiveReadsStarted());
+    EXPECT_EQ(std::vector<uint8_t>(buffers[0], buffers[0] + written[0]), Content("a"));
+    EXPECT_EQ(std::vector<uint8_t>(buffers[1], buffers[1] + written[1]), Content("b"));
+    std::free(buffers[0]);
+    std::free(buffers[1]);
 }
 
 TEST_F(ArchiveTest, IndexRecordCountIgnoresARemainder)
