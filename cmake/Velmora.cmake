@@ -203,3 +203,33 @@ function(velmora_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# velmora_station(name SOURCES ... [LIBS ...] [DEFINES ...] [WITHOUT export...])
+# A crew-station plug-in "name.so": the station's sources with its own copy of the station frame,
+# linked against libWexbase.so. A version script keeps exactly the frame's eight exports (hidden
+# visibility alone still exports standard-library template instances); WITHOUT leaves some out
+# (test variants). It finds libWexbase.so beside itself or two folders up (the install root).
+function(velmora_station name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEFINES;WITHOUT" ${ARGN})
+  set(exports DLLGetUserInterfaceElements DLLGetIDDefinitions DLLSetWidgetDefinitionOverRide DLLGetUniqueDLLID
+    DLLGetGraphicsGroup DLLGetScreenGraphic DLLHandleCommand DLLFinishedCommand)
+  if(A_WITHOUT)
+    list(REMOVE_ITEM exports ${A_WITHOUT})
+  endif()
+  list(JOIN exports "; " globals)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global: ${globals};\n  local: *;\n};\n")
+  add_library(${name} MODULE ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE stationframe Wexbase ${A_LIBS})
+  target_compile_definitions(${name} PRIVATE ${A_DEFINES})
+  set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS ${script}
+    BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN;$ORIGIN/../.."
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL "LINKER:--version-script=${script}"
+    "LINKER:--enable-new-dtags")
+  if(VELMORA_SANITIZE)
+    target_link_options(${name} PRIVATE -Wl,-z,undefs)
+  else()
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
