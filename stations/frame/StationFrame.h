@@ -1,0 +1,63 @@
+// The frame every station plug-in carries: its eight exports, the command stack, the host
+// services, the station timers and the routing of window events to the station's window tree.
+// Each plug-in links its own copy, so no state is shared between stations.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "stations/StationPublic.h"
+#include "stations/Wexbase/DLLBaseWindow.h"
+
+// ---- Supplied by each station -------------------------------------------------------------
+
+struct StationConstants {
+    WidgetDefinition* widgets;
+    int32_t widgetCount;
+    IDDefinition* ids;
+    int32_t idCount;
+    int32_t uniqueId;
+    const char* graphicsGroup;
+    const char* screenGraphic;
+};
+const StationConstants& GetStationConstants();
+
+// Each handler appends its records with AppendAction to the array and count it is given and
+// returns how many it appended.
+int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count);
+int32_t GenerateActionsForLoadMemObjects(intptr_t a, intptr_t b, _Action** actions, int32_t* count);
+int32_t GenerateActionsForUnLoadMemObjects(intptr_t a, intptr_t b, _Action** actions, int32_t* count);
+int32_t OnExit(_Action** actions, int32_t* count);
+// a: x low word, y high word; b: width low word, height high word; saved: the host's reply to
+// action 541 (a saved mission being loaded), or null.
+int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** actions, int32_t* count, StationSaveRecord* saved);
+// The records of the command being finished, with the host's answers in them.
+void HandleActionReplies(_Action* actions, int32_t count);
+void FinishLoadMemObjects();
+// The station's top window, null before its window tree exists.
+DLLBaseWindow* GetStationTopWindow();
+
+// ---- Offered to station code --------------------------------------------------------------
+
+// Grows the array by one zeroed record through the host's reallocation service and marks the
+// array as host-allocated. Null when the host gave no allocator.
+_Action* AppendAction(_Action** actions, int32_t* count);
+
+TimerInfo* AddTimer(DLLBaseWindow* owner, int32_t id, int32_t interval);
+void RemoveTimer(TimerInfo* timer);
+
+// The first definition with that id (in the host's override when one is set), or null with
+// index -1. With rescale the record is scaled in place by the design scale (again on each call).
+WidgetDefinition* GetWidgetDefinition(int32_t id, int32_t rescale, int32_t* index);
+
+void* HostAlloc(size_t size);
+void HostFree(void* block);
+
+// What the host answered for a service id (a function address, or the object of 450 and 516);
+// 0 for ids the station does not ask for or the host did not answer.
+intptr_t HostServiceSlot(int32_t id);
+
+// Typed views of the slots the stations call most.
+GxLayer3Base* HostLayer();
+DLLServiceSendActions HostSendActions();
+DLLServiceSubText HostSubText();
+DLLServiceDesignScale HostDesignScale();

@@ -1,0 +1,368 @@
+// The station frame as a host sees it: the sample station driven through the test host.
+#include "stations/frame/StationFrame.h"
+
+#include <gtest/gtest.h>
+
+#include "stations/sample/SampleStation.h"
+#include "stations/testhost/StationTestHost.h"
+
+namespace {
+
+const std::string kLib = std::string(VELMORA_BINARY_DIR) + "/lib/";
+constexpr intptr_t kStationSize = (550 << 16) | 800;
+
+std::vector<_Action> WithCode(const std::vector<_Action>& records, int32_t code)
+{
+    std::vector<_Action> out;
+    for (const _Action& r : records)
+        if (r.code == code)
+            out.push_back(r);
+    return out;
+}
+
+class StationFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestServices::Get().Reset();
+        std::string error;
+        ASSERT_TRUE(station.Load(kLib + "SampleStation.so", &error)) << error;
+    }
+    void TearDown() override
+    {
+        station.Command(DLLCMD_EXIT, 0, 0); // frees the window tree and the timers
+        EXPECT_TRUE(TestServices::Get().faults.empty()) << TestServices::Get().faults.front();
+        EXPECT_TRUE(station.faults.empty()) << station.faults.front();
+    }
+    void Start(TestStation& s)
+    {
+        s.Command(DLLCMD_GETSERVICES, 0, 0);
+        s.Command(DLLCMD_STARTEVENT, 0, kStationSize);
+    }
+    void Start() { Start(station); }
+
+    TestStation station;
+};
+
+TEST_F(StationFrame, ServiceAnswerInAnyOrderFillsTheRequestedSlotsAndGoesBackToTheLibraryHeap)
+{
+    station.shuffleServices = true;
+    const auto request = station.Command(DLLCMD_GETSERVICES, 0, 0);
+    ASSERT_EQ(request.count, kStationServiceCount);
+    EXPECT_EQ(TestServices::Get().LiveBlocks(), 0u); // the request never reached the host's free
+    const auto report = station.Command(DLLCMD_MESSAGE, kSampleReportServices, 0);
+    ASSERT_EQ(report.count, kStationServiceCount);
+    for (const _Action& r : report.records) {
+        // 1350's record came back under an unknown id: its slot stays empty, the unknown id is ignored.
+        const intptr_t expected = r.target == DLLSERVICE_NOOP ? 0 : TestServices::Get().Answer(r.target);
+        EXPECT_EQ(r.data, expected) << "service " << r.target;
+    }
+}
+
+TEST_F(StationFrame, StartEventSendsOneSaveRecordRequestAndHandsTheAnswerToTheStation)
+{
+    struct Case {
+        std::vector<uint8_t> saved; // empty: no saved mission
+        int32_t counter;
+    };
+    for (const Case& c : {Case{{}, 0}, Case{{42, 1, 0, 0}, 298}}) {
+        SCOPED_TRACE(c.counter);
+        TestServices::Get().Reset();
+        TestStation s;
+        ASSERT_TRUE(s.Load(kLib + (c.saved.empty() ? "SampleStation.so" : "SampleStationCopy.so"), nullptr));
+        MemorySaveStream stream;
+        stream.bytes = c.saved;
+        if (!c.saved.empty())
+            TestServices::Get().loadStream = &stream;
+        s.Command(DLLCMD_GETSERVICES, 0, 0);
+        const auto start = s.Command(DLLCMD_STARTEVENT, 0, kStationSize);
+        const auto& sent = TestServices::Get().sent;
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].station, -1);
+        EXPECT_EQ(sent[0].count, 1);
+        EXPECT_EQ(sent[0].first.code, DLLACTION_SAVERECORD);
+        EXPECT_EQ(sent[0].first.pointer, 1);
+        const auto readout = WithCode(start.records, DLLACTION_WIDGETSETTING);
+        ASSERT_EQ(readout.size(), 1u);
+        EXPECT_EQ(*reinterpret_cast<const int32_t*>(readout[0].pointer), c.counter);
+        EXPECT_EQ(stream.position, c.saved.size());
+        s.Command(DLLCMD_EXIT, 0, 0);
+    }
+}
+
+TEST_F(StationFrame, SavedBlockIsTheCounterInFourLittleEndianBytes)
+{
+    Start();
+    for (int i = 0; i < 3; ++i)
+        station.Command(DLLCMD_MESSAGE, kSampleButton, 0);
+    MemorySaveStream stream;
+    StationSaveRecord record{&stream, kStationSaveMarker};
+    station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
+    EXPECT_EQ(stream.bytes, (std::vector<uint8_t>{3, 0, 0, 0}));
+}
+
+TEST_F(StationFrame, TimerAddedInAMouseEventIsAnnouncedOnlyByTheNextAnnouncingCommand)
+{
+    Start();
+    const intptr_t inChild = PackStationPoint(150, 150);
+    // Each announcing command in turn: the timer added by the press is announced once, its removal
+    // (twice over) announced once and released once.
+    for (int32_t code : {DLLCMD_MESSAGE, DLLCMD_LOADMEMOBJECTS, DLLCMD_UNLOADMEMOBJECTS, DLLCMD_TIMER, DLLCMD_STARTEVENT}) {
+        SCOPED_TRACE(code);
+        const size_t baseline = TestServices::Get().LiveBlocks();
+        EXPECT_TRUE(WithCode(station.Command(DLLCMD_LBUTTONDOWN, 0, inChild).records, DLLACTION_STARTTIMER).empty());
+        EXPECT_EQ(TestServices::Get().LiveBlocks(), baseline + 1);
+        for (int32_t quiet : {DLLCMD_MOUSEMOVE, DLLCMD_DRAW, DLLCMD_INVALIDATE, DLLCMD_KEYDOWN, DLLCMD_NONE, DLLCMD_MOUSELEAVE}) {
+            const intptr_t b = quiet == DLLCMD_DRAW ? reinterpret_cast<intptr_t>(TestServices::Get().Screen()) : inChild;
+            EXPECT_TRUE(WithCode(station.Command(quiet, 0, b).records, DLLACTION_STARTTIMER).empty()) << quiet;
+        }
+        const auto announced = WithCode(station.Command(code, 0, 0).records, DLLACTION_STARTTIMER);
+        ASSERT_EQ(announced.size(), 1u);
+        EXPECT_EQ(reinterpret_cast<TimerInfo*>(announced[0].data)->id, kSampleChildTimerId);
+        EXPECT_TRUE(WithCode(station.Command(code, 0, 0).records, DLLACTION_STARTTIMER).empty());
+
+        station.Command(DLLCMD_RBUTTONDOWN, 0, inChild);
+        const auto stopped = WithCode(station.Command(code, 0, 0).records, DLLACTION_STOPTIMER);
+        ASSERT_EQ(stopped.size(), 1u);
+        EXPECT_EQ(stopped[0].data, announced[0].data);
+        EXPECT_EQ(TestServices::Get().LiveBlocks(), baseline);
+        EXPECT_TRUE(WithCode(station.Command(code, 0, 0).records, DLLACTION_STOPTIMER).empty());
+    }
+}
+
+TEST_F(StationFrame, TimerRemovedBeforeItsAnnouncementIsOnlyStoppedAndReleasedOnce)
+{
+    Start();
+    const size_t baseline = TestServices::Get().LiveBlocks();
+    station.Command(DLLCMD_LBUTTONDOWN, 0, PackStationPoint(150, 150));
+    station.Command(DLLCMD_RBUTTONDOWN, 0, PackStationPoint(150, 150));
+    const auto records = station.Command(DLLCMD_MESSAGE, 0, 0).records;
+    EXPECT_TRUE(WithCode(records, DLLACTION_STARTTIMER).empty());
+    EXPECT_EQ(WithCode(records, DLLACTION_STOPTIMER).size(), 1u);
+    EXPECT_EQ(TestServices::Get().LiveBlocks(), baseline);
+}
+
+TEST_F(StationFrame, StopAnnouncedByNestedCommandsIsReleasedByTheFirstToFinish)
+{
+    Start();
+    const size_t baseline = TestServices::Get().LiveBlocks();
+    station.Command(DLLCMD_LBUTTONDOWN, 0, PackStationPoint(150, 150));
+    station.Command(DLLCMD_MESSAGE, 0, 0);
+    station.Command(DLLCMD_RBUTTONDOWN, 0, PackStationPoint(150, 150));
+    size_t innerStops = 0;
+    bool nested = false;
+    station.onRecord = [&](TestStation& s, _Action& r, int32_t command) {
+        if (command == DLLCMD_MESSAGE && r.code == DLLACTION_STOPTIMER && !nested) {
+            nested = true;
+            innerStops = WithCode(s.Command(DLLCMD_MESSAGE, 0, 0).records, DLLACTION_STOPTIMER).size();
+        }
+    };
+    EXPECT_EQ(WithCode(station.Command(DLLCMD_MESSAGE, 0, 0).records, DLLACTION_STOPTIMER).size(), 1u);
+    EXPECT_EQ(innerStops, 1u); // still announced: not handled yet
+    EXPECT_EQ(TestServices::Get().LiveBlocks(), baseline);
+}
+
+TEST_F(StationFrame, CommandSentWhileTheStartRecordsAreHandledFinishesInsideThem)
+{
+    station.Command(DLLCMD_GETSERVICES, 0, 0);
+    int32_t innerFinished = 0;
+    _Action* outerArray = nullptr;
+    station.onRecord = [&](TestStation& s, _Action& r, int32_t command) {
+        if (command != DLLCMD_STARTEVENT || innerFinished)
+            return;
+        outerArray = &r;
+        innerFinished = s.Command(DLLCMD_MESSAGE, kSampleButton, 0).finished;
+    };
+    const auto outer = station.Command(DLLCMD_STARTEVENT, 0, kStationSize);
+    EXPECT_EQ(innerFinished, DLLCMD_MESSAGE);
+    EXPECT_EQ(outer.finished, DLLCMD_STARTEVENT);
+    EXPECT_NE(outerArray, nullptr);
+    // Only the blink timer's record is still allocated: both arrays were freed, each once.
+    EXPECT_EQ(TestServices::Get().LiveBlocks(), 1u);
+}
+
+TEST_F(StationFrame, FinishWithoutACommandKeepsTheStackEmptyAndAnswersTheBottomCode)
+{
+    EXPECT_EQ(station.finish(0), 0);
+    station.Command(DLLCMD_GETSERVICES, 0, 0);
+    station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
+    EXPECT_EQ(station.finish(0), DLLCMD_LOADMEMOBJECTS);
+    EXPECT_EQ(station.finish(0), DLLCMD_LOADMEMOBJECTS);
+    EXPECT_EQ(station.Command(DLLCMD_MESSAGE, 0, 0).finished, DLLCMD_MESSAGE);
+    EXPECT_EQ(station.Command(DLLCMD_DRAW, 0, 0).finished, DLLCMD_DRAW);
+}
+
+TEST_F(StationFrame, NestingPastTwentyFiveCommandsStillPairsEveryFinish)
+{
+    station.Command(DLLCMD_GETSERVICES, 0, 0);
+    std::vector<int32_t> codes;
+    for (int32_t i = 0; i < 40; ++i) {
+        codes.push_back(1000 + i);
+        _Action* out = nullptr;
+        EXPECT_EQ(station.handle(0, 0, codes.back(), &out), 0);
+    }
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        EXPECT_EQ(station.finish(0), *it);
+    EXPECT_EQ(station.Command(DLLCMD_MESSAGE, 0, 0).finished, DLLCMD_MESSAGE);
+}
+
+TEST_F(StationFrame, MouseMovesTellLeaveEnterAndMoveInOrder)
+{
+    Start();
+    struct Step {
+        GxPoint at;
+        std::vector<std::tuple<int32_t, int32_t, intptr_t, intptr_t>> expected; // code, tag, value, data
+    };
+    const Step steps[] = {
+        {{10, 10}, {{kSampleTraceEnter, 1, 0, PackStationPoint(10, 10)}, {kSampleTraceMove, 1, 10, 10}}},
+        {{20, 30}, {{kSampleTraceMove, 1, 20, 30}}},
+        {{150, 170}, {{kSampleTraceLeave, 1, 2, 0}, {kSampleTraceEnter, 2, 1, PackStationPoint(150, 170)}, {kSampleTraceMove, 2, 50, 70}}},
+        {{40, 40}, {{kSampleTraceLeave, 2, 1, 0}, {kSampleTraceEnter, 1, 2, PackStationPoint(40, 40)}, {kSampleTraceMove, 1, 40, 40}}},
+        {{810, 40}, {{kSampleTraceLeave, 1, 0, 0}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.at.x);
+        const auto result = station.Command(DLLCMD_MOUSEMOVE, 0, PackStationPoint(step.at.x, step.at.y));
+        ASSERT_EQ(result.count, static_cast<int32_t>(step.expected.size()));
+        for (size_t i = 0; i < step.expected.size(); ++i) {
+            const auto& [code, tag, value, data] = step.expected[i];
+            EXPECT_EQ(result.records[i].code, code);
+            EXPECT_EQ(result.records[i].target, tag);
+            EXPECT_EQ(result.records[i].value, value);
+            EXPECT_EQ(result.records[i].data, data);
+        }
+    }
+    // Buttons reach the window under the point with the point relative to it.
+    const auto press = station.Command(DLLCMD_RBUTTONUP, 0, PackStationPoint(299, 249));
+    ASSERT_EQ(press.count, 1); // only moves tell enter and leave
+    EXPECT_EQ(press.records.back().code, kSampleTraceRButtonUp);
+    EXPECT_EQ(press.records.back().value, 199);
+    EXPECT_EQ(press.records.back().data, 149);
+}
+
+TEST_F(StationFrame, KeysGoToTheFocusWindowWithTheirKeyData)
+{
+    Start();
+    struct Case {
+        int32_t code;
+        intptr_t a, b;
+        int32_t trace;
+        intptr_t value, data;
+    };
+    const Case cases[] = {
+        {DLLCMD_KEYDOWN, 0x26, 0x00480001, kSampleTraceKeyDown, 0x26, 0x00480001},
+        {DLLCMD_KEYUP, 0x26, static_cast<intptr_t>(0xC0480001u), kSampleTraceKeyUp, 0x26, static_cast<int32_t>(0xC0480001u)},
+        {DLLCMD_CHAR, 'a', 0x41, kSampleTraceChar, 'a', 0x41},
+        {DLLCMD_KEYDOWN, 0x41, 0x001E0001, kSampleTraceKeyDown, 0x41, 0x001E0001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto result = station.Command(c.code, c.a, c.b);
+        ASSERT_GE(result.count, 1);
+        EXPECT_EQ(result.records[0].code, c.trace);
+        EXPECT_EQ(result.records[0].target, kSampleTopTag);
+        EXPECT_EQ(result.records[0].value, c.value);
+        EXPECT_EQ(result.records[0].data, c.data);
+        EXPECT_TRUE(WithCode(result.records, kSampleTraceLeave).empty());
+    }
+}
+
+TEST_F(StationFrame, RescalingScalesTheRecordInPlaceOnEveryCall)
+{
+    Start();
+    TestServices::Get().designScale[0] = 1024;
+    for (auto [x, width] : {std::pair{128, 256}, std::pair{163, 327}}) {
+        const auto result = station.Command(DLLCMD_MESSAGE, kSampleRescale, 0);
+        ASSERT_EQ(result.count, 1);
+        EXPECT_EQ(result.records[0].target, 6);
+        EXPECT_EQ(result.records[0].value, x);
+        EXPECT_EQ(result.records[0].data, width);
+    }
+}
+
+TEST_F(StationFrame, OverrideIsSearchedOverItsOwnCountAndTheOwnArrayStaysTheStations)
+{
+    Start();
+    WidgetDefinition* own = nullptr;
+    const int32_t ownCount = station.getElements(&own);
+    EXPECT_EQ(ownCount, 7);
+    const int32_t ownX = own[6].x;
+    // An ".sdf" with the area second, then one without it (the station's own count is larger).
+    auto overriding = std::make_unique<WidgetDefinition[]>(2);
+    overriding[0].id = kSampleButton;
+    overriding[1].id = kSampleArea;
+    overriding[1].x = 80;
+    overriding[1].width = 40;
+    struct Case {
+        int32_t count;
+        int32_t index;
+        intptr_t x;
+    };
+    for (const Case& c : {Case{2, 1, 80}, Case{1, -1, -1}}) {
+        EXPECT_EQ(station.setOverride(overriding.get(), c.count), overriding.get());
+        const auto result = station.Command(DLLCMD_MESSAGE, kSampleRescale, 0);
+        ASSERT_EQ(result.count, 1);
+        EXPECT_EQ(result.records[0].target, c.index);
+        EXPECT_EQ(result.records[0].value, c.x);
+        WidgetDefinition* again = nullptr;
+        EXPECT_EQ(station.getElements(&again), ownCount);
+        EXPECT_EQ(again, own);
+        EXPECT_EQ(own[6].x, ownX);
+    }
+    station.setOverride(nullptr, 0);
+    EXPECT_EQ(station.Command(DLLCMD_MESSAGE, kSampleRescale, 0).records[0].target, 6);
+}
+
+TEST_F(StationFrame, DrawPaintsTheWindowTreeIntoTheImage)
+{
+    Start();
+    GxImage3* screen = TestServices::Get().Screen();
+    std::fill(screen->pixels, screen->pixels + size_t(screen->pitch) * screen->height, 0);
+    EXPECT_EQ(station.Command(DLLCMD_DRAW, 0, reinterpret_cast<intptr_t>(screen)).count, 0);
+    auto pixel = [&](int x, int y) { return reinterpret_cast<uint16_t*>(screen->pixels + size_t(y) * screen->pitch)[x]; };
+    EXPECT_NE(pixel(0, 0), 0);      // the top window's frame
+    EXPECT_NE(pixel(100, 100), 0);  // the child's frame, drawn after its parent
+    EXPECT_NE(pixel(100, 100), pixel(0, 0));
+    EXPECT_EQ(pixel(50, 50), 0);
+    EXPECT_EQ(pixel(0, 560), 0);    // below the 550-pixel station window
+}
+
+TEST_F(StationFrame, ExitStopsEveryTimerAndLeavesNoBlockAllocated)
+{
+    Start();
+    station.Command(DLLCMD_LBUTTONDOWN, 0, PackStationPoint(150, 150));
+    station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
+    EXPECT_EQ(station.timers.size(), 2u);
+    EXPECT_EQ(station.Tick().size(), 2u);
+    station.Command(DLLCMD_UNLOADMEMOBJECTS, 0, 0);
+    const auto exit = station.Command(DLLCMD_EXIT, 0, 0);
+    EXPECT_EQ(WithCode(exit.records, DLLACTION_STOPTIMER).size(), 2u);
+    EXPECT_TRUE(station.timers.empty());
+    EXPECT_EQ(TestServices::Get().LiveBlocks(), 0u);
+    // Events after the window tree is gone produce nothing.
+    EXPECT_EQ(station.Command(DLLCMD_MOUSEMOVE, 0, PackStationPoint(150, 150)).count, 0);
+}
+
+TEST_F(StationFrame, TwoCopiesKeepTheirOwnStacksTimersAndSlots)
+{
+    TestStation copy;
+    ASSERT_TRUE(copy.Load(kLib + "SampleStationCopy.so", nullptr));
+    Start();
+    // The copy has no services yet (it cannot even allocate its report), while the first has them.
+    EXPECT_EQ(copy.Command(DLLCMD_MESSAGE, kSampleReportServices, 0).count, 0);
+    EXPECT_EQ(station.Command(DLLCMD_MESSAGE, kSampleReportServices, 0).count, kStationServiceCount);
+    Start(copy);
+    station.Command(DLLCMD_LBUTTONDOWN, 0, PackStationPoint(150, 150));
+    EXPECT_TRUE(WithCode(copy.Command(DLLCMD_MESSAGE, 0, 0).records, DLLACTION_STARTTIMER).empty());
+    EXPECT_EQ(WithCode(station.Command(DLLCMD_MESSAGE, 0, 0).records, DLLACTION_STARTTIMER).size(), 1u);
+    // A command left open in one does not disturb the other's stack.
+    _Action* out = nullptr;
+    station.handle(0, 0, DLLCMD_LOADMEMOBJECTS, &out);
+    EXPECT_EQ(copy.Command(DLLCMD_MESSAGE, kSampleButton, 0).finished, DLLCMD_MESSAGE);
+    EXPECT_EQ(station.finish(0), DLLCMD_LOADMEMOBJECTS);
+    station.Command(DLLCMD_EXIT, 0, 0);
+    copy.Command(DLLCMD_EXIT, 0, 0);
+    EXPECT_EQ(TestServices::Get().LiveBlocks(), 0u);
+}
+
+} // namespace

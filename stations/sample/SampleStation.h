@@ -1,0 +1,35 @@
+// The element ids, timer ids and report codes of the sample station, for the hosts that drive it.
+#pragma once
+#include <cstdint>
+
+enum : int32_t {
+    // Elements.
+    kSampleButton = 9991,
+    kSampleReadOut = 9992,
+    kSampleText = 9993,
+    kSampleRadio = 9994,
+    kSampleRadioOne = 9995,
+    kSampleRadioTwo = 9996,
+    kSampleArea = 9997,     // custom element: the child window's rectangle
+    kSampleUnknownMember = 9999,
+    // Widget commands (command 1) that make the station report.
+    kSampleRescale = 9998,        // one record: target = index, value = x, data = width after rescaling
+    kSampleReportServices = 9989, // one record per service id: target = id, data = the slot
+    // Window tags and timers.
+    kSampleTopTag = 1,
+    kSampleChildTag = 2,
+    kSampleBlinkTimerId = 1,
+    kSampleChildTimerId = 2,
+    // Records the windows append for their events: target = window tag.
+    kSampleTraceMove = 9902,        // value x, data y (relative)
+    kSampleTraceLButtonDown = 9903,
+    kSampleTraceLButtonUp = 9904,
+    kSampleTraceRButtonDown = 9905,
+    kSampleTraceRButtonUp = 9906,
+    kSampleTraceTimer = 9911,       // value timer id
+    kSampleTraceLeave = 9916,       // value: tag of the window entered, 0 none
+    kSampleTraceEnter = 9917,       // value: tag of the window left, 0 none; data: packed screen point
+    kSampleTraceChar = 9918,        // value character, data flags
+    kSampleTraceKeyUp = 9920,       // value key, data key data
+    kSampleTraceKeyDown = 9921,
+};
