@@ -201,11 +201,11 @@ bool DecodeJpeg(const uint8_t* data, size_t size, const char* name, bool to565, 
     return false;
 }
 
-bool LoadJpegPicture(const std::string& name, bool to565, DibPicture& out)
+bool LoadJpegPicture(const GxServices& services, const std::string& name, bool to565, DibPicture& out)
 {
     out = DibPicture{};
     std::vector<uint8_t> bytes;
-    if (!ReadDibMember(name, bytes))
+    if (!ReadDibMember(services, name, bytes))
         return false;
     return DecodeJpeg(bytes.data(), bytes.size(), name.c_str(), to565, out);
 }

@@ -1,5 +1,6 @@
 // JPEG pictures: colour and greyscale files made here with libjpeg's compressor, the 565 and 555
 // outputs, data that ends early, and files the decoder refuses.
+#include "dibutils/FakeArchiveReader.h"
 #include "dibutils/dibUtils.h"
 
 #include <gtest/gtest.h>
@@ -89,14 +90,13 @@ protected:
     {
         g_codes.clear();
         SetDibErrorCallback(RecordError);
-        SetDibMemberReader(nullptr);
     }
     ~JpegTest() override
     {
         SetDibErrorCallback(nullptr);
-        SetDibMemberReader(nullptr);
     }
     platform::DebugCapture debug;
+    GxServices services;
 };
 
 } // namespace
@@ -254,16 +254,17 @@ TEST_F(JpegTest, AFileOfEndlessScansIsRefused)
 TEST_F(JpegTest, MembersComeFromTheReaderAndAMissingOneIsSilent)
 {
     const std::vector<uint8_t> file = Compress(16, 16, 3, Quadrants());
-    SetDibMemberReader([&](const std::string& name, std::vector<uint8_t>& bytes) {
+    FakeArchiveReader reader([&](const std::string& name, std::vector<uint8_t>& bytes) {
         if (name != "map.jpg")
             return false;
         bytes = file;
         return true;
     });
+    services.archive = &reader;
     DibPicture p;
-    EXPECT_TRUE(LoadJpegPicture("map.jpg", true, p));
+    EXPECT_TRUE(LoadJpegPicture(services, "map.jpg", true, p));
     EXPECT_EQ(p.width, 16);
-    EXPECT_FALSE(LoadJpegPicture("none.jpg", true, p));
+    EXPECT_FALSE(LoadJpegPicture(services, "none.jpg", true, p));
     EXPECT_TRUE(p.pixels.empty());
     EXPECT_TRUE(g_codes.empty());
 }

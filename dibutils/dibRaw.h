@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct GxServices;
+
 struct DibInfo {
     uint32_t headerSize = 0;       // 40 or 108
     int32_t width = 0;
@@ -43,6 +45,6 @@ struct DibReadRecord {
 };
 
 // Reads the named member of the current archive into the record; failure reports error 10.
-bool ReadDibFromArchive(DibReadRecord& record);
+bool ReadDibFromArchive(const GxServices& services, DibReadRecord& record);
 // No buffer answers false without a report; otherwise ParseDibBytes.
 bool ParseDib(DibReadRecord& record);

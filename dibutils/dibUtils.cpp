@@ -152,13 +152,13 @@ bool DecodeBmp(const uint8_t* data, size_t size, const char* name, int32_t pixel
     return true;
 }
 
-bool LoadBmpPicture(const std::string& name, bool fromArchive, int32_t pixelMode, DibPicture& out)
+bool LoadBmpPicture(const GxServices& services, const std::string& name, bool fromArchive, int32_t pixelMode, DibPicture& out)
 {
     out = DibPicture{};
     DibReadRecord record;
     record.name = name;
     if (fromArchive) {
-        if (!ReadDibFromArchive(record))
+        if (!ReadDibFromArchive(services, record))
             return false;
     } else {
         record.haveBuffer = platform::ReadWholeFile(name, record.buffer, kDibMaxFileBytes);

@@ -3,11 +3,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dibutils/GxServices.h"
 #include "dibutils/PixelView.h"
 
 // Error codes (the reporter adds 12000 for the callback).
@@ -41,12 +41,8 @@ void SetDibErrorCallback(DibErrorCallback callback);
 // Writes the error line to the debug output and answers the callback's result (0 without one).
 int32_t ReportDibError(int32_t code, const char* fileName, const char* unit, int32_t line);
 
-// Reads a named member of the current archive whole. The archive layer installs one; without
-// it, members are read as files by that name.
-using DibMemberReader = std::function<bool(const std::string& name, std::vector<uint8_t>& bytes)>;
-void SetDibMemberReader(DibMemberReader reader);
-// The member through the installed reader, or the file when none is installed.
-bool ReadDibMember(const std::string& name, std::vector<uint8_t>& bytes);
+// The member of the services' current archive, or the file of that name without an archive.
+bool ReadDibMember(const GxServices& services, const std::string& name, std::vector<uint8_t>& bytes);
 
 // Pixels decoded from a file, top row first.
 struct DibPicture {
@@ -67,13 +63,13 @@ bool IsJpegName(std::string_view name);
 // 0x00BBGGRR (mode 2); other depths give the size and no pixels. fromArchive takes the member
 // through ReadDibMember (missing: error 10), else the file (missing: false without a report).
 // Malformed files are reported with their error code and answer false.
-bool LoadBmpPicture(const std::string& name, bool fromArchive, int32_t pixelMode, DibPicture& out);
+bool LoadBmpPicture(const GxServices& services, const std::string& name, bool fromArchive, int32_t pixelMode, DibPicture& out);
 bool DecodeBmp(const uint8_t* data, size_t size, const char* name, int32_t pixelMode, DibPicture& out);
 
 // A JPEG member as 16-bit pixels (565 when to565, else 555); greyscale files come out grey.
 // A member that cannot be read answers false silently; data the decoder refuses is reported
 // (error 9). Data that ends early decodes what is there and pads the rest.
-bool LoadJpegPicture(const std::string& name, bool to565, DibPicture& out);
+bool LoadJpegPicture(const GxServices& services, const std::string& name, bool to565, DibPicture& out);
 bool DecodeJpeg(const uint8_t* data, size_t size, const char* name, bool to565, DibPicture& out);
 
 // Copies a picture into an image of the same depth (a reused image), clipped to both sizes.

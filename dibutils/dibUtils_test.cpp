@@ -1,6 +1,7 @@
 // BMP loading into the display's formats, the numbered errors and their callback, the size probe,
 // archive members and the 24-bit writer. Every file is built here, byte by byte.
 #include "dibutils/dibRaw.h"
+#include "dibutils/FakeArchiveReader.h"
 #include "dibutils/dibUtils.h"
 
 #include <gtest/gtest.h>
@@ -106,14 +107,13 @@ protected:
         g_reports.clear();
         SetDibErrorCallback(RecordError);
         SetDibErrorText(-1, -1);
-        SetDibMemberReader(nullptr);
     }
     ~DibTest() override
     {
         SetDibErrorCallback(nullptr);
-        SetDibMemberReader(nullptr);
     }
     platform::DebugCapture debug;
+    GxServices services;
 };
 
 std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -370,19 +370,20 @@ TEST_F(DibTest, ArchiveMembersComeThroughTheInstalledReader)
     s.rows = {{0, 0, 255}};
     const std::vector<uint8_t> file = MakeBmp(s);
     std::vector<std::string> asked;
-    SetDibMemberReader([&](const std::string& name, std::vector<uint8_t>& bytes) {
+    FakeArchiveReader reader([&](const std::string& name, std::vector<uint8_t>& bytes) {
         asked.push_back(name);
         if (name != "red.bmp")
             return false;
         bytes = file;
         return true;
     });
+    services.archive = &reader;
     DibPicture p;
-    ASSERT_TRUE(LoadBmpPicture("red.bmp", true, kPixelMode565, p));
+    ASSERT_TRUE(LoadBmpPicture(services, "red.bmp", true, kPixelMode565, p));
     EXPECT_EQ(Pixel16(p, 0, 0), 0xF800);
     EXPECT_TRUE(g_reports.empty());
 
-    EXPECT_FALSE(LoadBmpPicture("gone.bmp", true, kPixelMode565, p));
+    EXPECT_FALSE(LoadBmpPicture(services, "gone.bmp", true, kPixelMode565, p));
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_EQ(g_reports[0].code, 12010);
     EXPECT_EQ(g_reports[0].unit, "dibutils\\dibCUtils");
@@ -396,12 +397,12 @@ TEST_F(DibTest, FilesOutsideTheArchiveLoadAndAMissingOneIsSilent)
     s.rows = {{255, 0, 0}};
     WriteTempFile("dib_blue.bmp", MakeBmp(s));
     DibPicture p;
-    ASSERT_TRUE(LoadBmpPicture("dib_blue.bmp", false, kPixelMode565, p));
+    ASSERT_TRUE(LoadBmpPicture(services, "dib_blue.bmp", false, kPixelMode565, p));
     EXPECT_EQ(Pixel16(p, 0, 0), 0x001F);
     // Without an installed reader, archive members fall back to files.
-    ASSERT_TRUE(LoadBmpPicture("DIB_BLUE.BMP", true, kPixelMode565, p));
+    ASSERT_TRUE(LoadBmpPicture(services, "DIB_BLUE.BMP", true, kPixelMode565, p));
 
-    EXPECT_FALSE(LoadBmpPicture("dib_no_such_file.bmp", false, kPixelMode565, p));
+    EXPECT_FALSE(LoadBmpPicture(services, "dib_no_such_file.bmp", false, kPixelMode565, p));
     EXPECT_TRUE(g_reports.empty());
     std::remove("dib_blue.bmp");
 }

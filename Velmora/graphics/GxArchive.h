@@ -6,22 +6,7 @@
 #include <string>
 #include <vector>
 
-class GxArchiveReader {
-public:
-    virtual ~GxArchiveReader() = default;
-    // The folder that archive names are taken in; null stops using a folder (the archive layer keeps
-    // the text, so a later pop of the folder stack may bring it back).
-    virtual void SetArchiveDirectory(const char* folder) = 0;
-    virtual void PushArchiveDirectory() = 0;
-    virtual void PopArchiveDirectory() = 0;
-    // False (the current archive unchanged) for a null or unknown name.
-    virtual bool SelectArchive(const char* name) = 0;
-    // Saves the current archive and leaves none selected; PopArchive makes it current again.
-    virtual void PushArchive() = 0;
-    virtual void PopArchive() = 0;
-    // The whole member of the current archive; false without an archive or when it is missing.
-    virtual bool ReadArchiveMember(const char* name, std::vector<uint8_t>& bytes) = 0;
-};
+#include "dibutils/GxServices.h"
 
 // The bound reader, or the folder reader when none is bound.
 GxArchiveReader& ArchiveReader();

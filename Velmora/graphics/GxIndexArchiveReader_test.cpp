@@ -152,7 +152,7 @@ TEST(IndexReaderLayerTest, TheLayerTakesItsCursorAndDigitsFromTheBoundArchives)
     {
         GxLayer3D3D layer(true);
         const DisplayChoice choice{0, 0, 1};
-        ASSERT_TRUE(layer.Init(nullptr, true, &choice)) << layer.LastError();
+        ASSERT_TRUE(layer.Init(nullptr, true, &choice, GxServices{})) << layer.LastError();
         ASSERT_NE(layer.CursorImage(), nullptr);
         EXPECT_EQ(layer.CursorImage()->width, 12);
         EXPECT_EQ(layer.CursorImage()->height, 19);

@@ -29,12 +29,6 @@ constexpr HotSpot kHotSpots[] = {
     {"scroll_ur.bmp", 13, 0}, {"scroll_dl.bmp", 0, 13}, {"scroll_dr.bmp", 13, 13}, {"translate.bmp", 12, 11}, {"rotate.bmp", 8, 12},
 };
 
-// The archive layer's reads, for the bitmap loader.
-bool ReadMemberThroughArchive(const std::string& name, std::vector<uint8_t>& bytes)
-{
-    return ArchiveReader().ReadArchiveMember(name.c_str(), bytes);
-}
-
 } // namespace
 
 GxLayer3D3D::GxLayer3D3D(bool windowed) : m_windowed(windowed)
@@ -63,15 +57,18 @@ void GxLayer3D3D::MakeRenderer()
     m_adapters = m_renderer->BuildModeList(m_windowed);
 }
 
-bool GxLayer3D3D::Init(SDL_Window* window, bool imagesFromArchive, const DisplayChoice* choice)
+bool GxLayer3D3D::Init(SDL_Window* window, bool imagesFromArchive, const DisplayChoice* choice, const GxServices& services)
 {
     if (!m_renderer)
         MakeRenderer();
-    SetDibMemberReader(ReadMemberThroughArchive);
+    m_services = services;
+    // The bitmap loader reads members through the same archives as the layer.
+    if (!m_services.archive)
+        m_services.archive = &ArchiveReader();
     m_imagesFromArchive = imagesFromArchive;
     SetCursor("arrow.bmp", false);
 
-    GxArchiveReader& archive = ArchiveReader();
+    GxArchiveReader& archive = Archive();
     archive.PushArchive();
     archive.SelectArchive("shared");
     FreeImage(m_digits);
@@ -258,7 +255,7 @@ void GxLayer3D3D::SetCursor(const char* bitmapName, bool notify)
 {
     if (!bitmapName || (!m_cursorName.empty() && platform::EqualsNoCase(m_cursorName, bitmapName)))
         return;
-    GxArchiveReader& archive = ArchiveReader();
+    GxArchiveReader& archive = Archive();
     archive.PushArchive();
     archive.SelectArchive("cursor");
     m_cursorName = bitmapName;
@@ -311,6 +308,8 @@ void GxLayer3D3D::ReportError(const char* text, int32_t code)
 {
     std::snprintf(m_lastError, sizeof m_lastError, "%s : %d\n", text ? text : "", code);
 }
+
+GxArchiveReader& GxLayer3D3D::Archive() { return m_services.archive ? *m_services.archive : ArchiveReader(); }
 
 GxPoint GxLayer3D3D::ClientCursor() const
 {

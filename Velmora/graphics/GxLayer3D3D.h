@@ -22,7 +22,7 @@ public:
     GxLayer3D3D(const GxLayer3D3D&) = delete;
     GxLayer3D3D& operator=(const GxLayer3D3D&) = delete;
 
-    bool Init(SDL_Window* window, bool imagesFromArchive, const DisplayChoice* choice) override;
+    bool Init(SDL_Window* window, bool imagesFromArchive, const DisplayChoice* choice, const GxServices& services) override;
     void Shutdown() override;
     void GetAdapterList(int32_t* count, const AdapterInfo** list) override;
     GxImage3* LoadImage(const char* fileName, int32_t kind, GxImage3* reuse) override;
@@ -126,6 +126,8 @@ private:
         int32_t order;
     };
     void MakeRenderer();
+    // The services' archives; the bitmap loader reads through the same.
+    GxArchiveReader& Archive();
     GxPoint ClientCursor() const;
     bool DrawSurfaceToSurface(GxImage3* source, int32_t sx, int32_t sy, int32_t w, int32_t h, GxImage3* destination, int32_t dx, int32_t dy);
     PixelView ViewOf(GxImage3* image);
@@ -162,4 +164,5 @@ private:
     bool m_bump = false;
     bool m_imagesFromArchive = false;
     GxImage3* m_digits = nullptr;
+    GxServices m_services;
 };

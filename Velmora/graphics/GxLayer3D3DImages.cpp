@@ -153,7 +153,7 @@ GxImage3* GxLayer3D3D::LoadImage(const char* fileName, int32_t kind, GxImage3* r
     const std::string name = fileName;
     if (IsJpegName(name)) {
         DibPicture picture;
-        if (!LoadJpegPicture(name, m_pixelMode != kPixelMode555, picture) || picture.bitsPerPixel != 16)
+        if (!LoadJpegPicture(m_services, name, m_pixelMode != kPixelMode555, picture) || picture.bitsPerPixel != 16)
             return nullptr;
         GxImage3* target = reuse ? reuse : CreateImage(0, 0, 0, kGxImageMemory, nullptr);
         if (!target)
@@ -191,7 +191,7 @@ GxImage3* GxLayer3D3D::LoadImage(const char* fileName, int32_t kind, GxImage3* r
         return reuse;
 
     DibPicture picture;
-    if (!LoadBmpPicture(name, m_imagesFromArchive, m_pixelMode, picture))
+    if (!LoadBmpPicture(m_services, name, m_imagesFromArchive, m_pixelMode, picture))
         return nullptr;
     if (reuse) {
         PixelView view = reuse->View();

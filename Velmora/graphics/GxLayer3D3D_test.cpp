@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         const DisplayChoice choice{0, 0, 1};
-        ASSERT_TRUE(layer.Init(nullptr, false, &choice)) << layer.LastError();
+        ASSERT_TRUE(layer.Init(nullptr, false, &choice, GxServices{})) << layer.LastError();
     }
     GxLayer3D3D layer{true};
 };
@@ -559,7 +559,7 @@ protected:
         layer = std::make_unique<GxLayer3D3D>(true);
         layer->cursorPosition = [this]() { return cursor; };
         const DisplayChoice choice{0, 0, 1};
-        ASSERT_TRUE(layer->Init(nullptr, true, &choice)) << layer->LastError();
+        ASSERT_TRUE(layer->Init(nullptr, true, &choice, GxServices{})) << layer->LastError();
     }
     void TearDown() override
     {
@@ -711,7 +711,7 @@ TEST_F(CursorTest, FpsOverlayDrawsTheCountWithTheDigitGlyphs)
     layer = std::make_unique<GxLayer3D3D>(true);
     layer->cursorPosition = [this]() { return cursor; };
     const DisplayChoice choice{0, 0, 1};
-    ASSERT_TRUE(layer->Init(nullptr, true, &choice));
+    ASSERT_TRUE(layer->Init(nullptr, true, &choice, GxServices{}));
     layer->SetFpsOverlay(true);
     layer->Renderer()->Device()->SetKeepPresentedFrame(true);
     for (int64_t t : {100, 500, 1000}) {
@@ -736,7 +736,7 @@ TEST(LayerFrame, FpsTextCountsFramesPerSecondAndFrameTimeIsTheRealDelta)
     platform::ScopedClock scoped(clock);
     GxLayer3D3D layer(true);
     const DisplayChoice choice{0, 0, 1};
-    ASSERT_TRUE(layer.Init(nullptr, false, &choice));
+    ASSERT_TRUE(layer.Init(nullptr, false, &choice, GxServices{}));
     for (int i = 0; i < 59; ++i) {
         clock.Set(5000 + i * 999 / 58);
         layer.Flip();
@@ -765,7 +765,7 @@ TEST(LayerStart, FailedConfiguredModeFallsBackToMode1)
     GxLayer3D3D layer(true);
     std::vector<DisplayChoice> written;
     const DisplayChoice configured{0, 0, 99};
-    ASSERT_TRUE(OpenDisplay(layer, nullptr, false, configured, [&](const DisplayChoice& c) { written.push_back(c); }));
+    ASSERT_TRUE(OpenDisplay(layer, nullptr, false, configured, GxServices{}, [&](const DisplayChoice& c) { written.push_back(c); }));
     EXPECT_STREQ(layer.LastError(), "Context Create Error : -2147467259\n");
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].adapter, 0);
@@ -780,7 +780,7 @@ TEST(LayerStart, WithoutOpenGLTheLayerReportsAndStaysClosed)
     gxtest::ScopedFake none(gxtest::FakeConfig{}, true);
     GxLayer3D3D layer(true);
     int written = 0;
-    EXPECT_FALSE(OpenDisplay(layer, nullptr, false, DisplayChoice{}, [&](const DisplayChoice&) { ++written; }));
+    EXPECT_FALSE(OpenDisplay(layer, nullptr, false, DisplayChoice{}, GxServices{}, [&](const DisplayChoice&) { ++written; }));
     EXPECT_EQ(written, 1);
     EXPECT_STREQ(layer.LastError(), "Context Create Error : -2147467259\n");
     EXPECT_FALSE(layer.Initialised());
@@ -797,7 +797,7 @@ TEST(LayerMode555, KeyPaletteAndPackingFollowTheScreen)
     gxtest::ScopedFake fake(c);
     GxLayer3D3D layer(false);
     const DisplayChoice choice{0, 0, 1};
-    ASSERT_TRUE(layer.Init(nullptr, false, &choice)) << layer.LastError();
+    ASSERT_TRUE(layer.Init(nullptr, false, &choice, GxServices{})) << layer.LastError();
     EXPECT_EQ(layer.PixelMode(), kPixelMode555);
     EXPECT_EQ(layer.ColourKey(), 0x7C1F);
 

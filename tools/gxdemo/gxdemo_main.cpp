@@ -204,7 +204,7 @@ int main(int argc, char** argv)
 
     GxLayer3D3D layer(true);
     const DisplayChoice choice{0, 0, 1};
-    if (!layer.Init(nullptr, haveCursor, &choice)) {
+    if (!layer.Init(nullptr, haveCursor, &choice, GxServices{})) {
         std::fprintf(stderr, "gxdemo: the display did not open: %s", layer.LastError());
         return 1;
     }

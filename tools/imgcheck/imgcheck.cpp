@@ -45,8 +45,8 @@ int main(int argc, char** argv)
     SetDibErrorCallback(PrintError);
     const int32_t mode = kPixelMode565;
     DibPicture picture;
-    const bool loaded = IsJpegName(input) ? LoadJpegPicture(input, true, picture)
-                                          : LoadBmpPicture(input, false, mode, picture);
+    const bool loaded = IsJpegName(input) ? LoadJpegPicture(GxServices{}, input, true, picture)
+                                          : LoadBmpPicture(GxServices{}, input, false, mode, picture);
     if (!loaded) {
         // The loaders stay silent about a file that is not there; say so here.
         std::vector<uint8_t> probe;

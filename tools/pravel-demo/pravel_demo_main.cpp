@@ -271,7 +271,7 @@ int main(int argc, char** argv)
 
     auto layer = std::make_unique<GxLayer3D3D>(true);
     const DisplayChoice choice{0, 0, 1};
-    if (!layer->Init(nullptr, false, &choice)) {
+    if (!layer->Init(nullptr, false, &choice, GxServices{})) {
         std::fprintf(stderr, "pravel-demo: the display did not open: %s\n", layer->LastError());
         return 1;
     }

@@ -1,0 +1,30 @@
+// The services the graphics core uses, in one record that the program hands to the 2D layer at
+// Init. The layer passes it to the bitmap loader; tests build their own.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// The archives that bitmaps, cursors and textures are read from; the program's reader goes to the
+// media layer's index archives, and without one an archive is a folder of loose files.
+class GxArchiveReader {
+public:
+    virtual ~GxArchiveReader() = default;
+    // The folder that archive names are taken in; null stops using a folder (the archive layer keeps
+    // the text, so a later pop of the folder stack may bring it back).
+    virtual void SetArchiveDirectory(const char* folder) = 0;
+    virtual void PushArchiveDirectory() = 0;
+    virtual void PopArchiveDirectory() = 0;
+    // False (the current archive unchanged) for a null or unknown name.
+    virtual bool SelectArchive(const char* name) = 0;
+    // Saves the current archive and leaves none selected; PopArchive makes it current again.
+    virtual void PushArchive() = 0;
+    virtual void PopArchive() = 0;
+    // The whole member of the current archive; false without an archive or when it is missing.
+    virtual bool ReadArchiveMember(const char* name, std::vector<uint8_t>& bytes) = 0;
+};
+
+struct GxServices {
+    // Archive members. Null: the layer takes archives as folders of loose files, and the bitmap
+    // loader reads a member as the file of that name.
+    GxArchiveReader* archive = nullptr;
+};
