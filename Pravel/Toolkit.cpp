@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Pravel/BaseWindow.h"
-#include "Velmora/graphics/GxArchive.h"
 #include "dibutils/ImageZoom.h"
 #include "platform/window/AppWindow.h"
 
@@ -42,18 +41,20 @@ bool InitWidgetLibrary(BaseWindow* root, Font* defaultFont, GxLayer3Base* layer,
     g_root = root;
     g_defaultFont = defaultFont;
 
-    GxArchiveReader& archive = ArchiveReader();
-    archive.PushArchive();
-    archive.SelectArchive("shared");
     bool all = layer != nullptr;
-    for (const char* name : kDialogBitmaps) {
-        if (!all)
-            break;
-        GxImage3* image = layer->LoadImage(name, 1, nullptr);
-        all = image != nullptr;
-        layer->FreeImage(image);
+    if (layer) {
+        GxArchiveReader& archive = *layer->Services().archive;
+        archive.PushArchive();
+        archive.SelectArchive("shared");
+        for (const char* name : kDialogBitmaps) {
+            GxImage3* image = layer->LoadImage(name, 1, nullptr);
+            all = image != nullptr;
+            layer->FreeImage(image);
+            if (!all)
+                break;
+        }
+        archive.PopArchive();
     }
-    archive.PopArchive();
 
     if (all) {
         SetDefaultVerticalScrollSkin(nullptr, "simpleu.bmp", "simpled.bmp", nullptr, 1, 1);

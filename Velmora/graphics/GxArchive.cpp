@@ -1,22 +1,13 @@
-// The archive reader of the graphics core and its loose-folder fallback.
+// The loose-folder archive reader.
 #include "Velmora/graphics/GxArchive.h"
 
 #include "platform/ByteIO.h"
 #include "platform/Paths.h"
 
 namespace {
-GxArchiveReader* g_bound = nullptr;
 // Members larger than this are not images; refusing them bounds the memory a bad folder can take.
 constexpr size_t kMaxMemberBytes = size_t(256) << 20;
 } // namespace
-
-GxArchiveReader& ArchiveReader()
-{
-    static FolderArchiveReader fallback;
-    return g_bound ? *g_bound : fallback;
-}
-
-void BindArchiveReader(GxArchiveReader* reader) { g_bound = reader; }
 
 void FolderArchiveReader::SetArchiveDirectory(const char* folder) { m_directory = folder ? folder : ""; }
 

@@ -1,17 +1,11 @@
-// The archive reads of the 2D layer and the renderer (cursor bitmaps, digit glyphs, textures),
-// through a reader that the program binds to its archive layer. Without one, an archive is a
-// folder of loose files: archive "cursor" under the archive folder is the folder "cursor" there.
+// The archive reader the 2D layer falls back on when its services name none: an archive is a
+// folder of loose files, archive "cursor" under the archive folder is the folder "cursor" there.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "dibutils/GxServices.h"
-
-// The bound reader, or the folder reader when none is bound.
-GxArchiveReader& ArchiveReader();
-// Binds the program's reader (null restores the folder reader); the caller keeps it alive.
-void BindArchiveReader(GxArchiveReader* reader);
 
 class FolderArchiveReader final : public GxArchiveReader {
 public:

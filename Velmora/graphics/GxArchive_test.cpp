@@ -1,5 +1,6 @@
-// The loose-folder archive reader that stands in until the program binds its archive layer.
+// The loose-folder archive reader that stands in when the 2D layer's services name no archives.
 #include "Velmora/graphics/GxArchive.h"
+#include "Velmora/graphics/GxLayer3D3D.h"
 
 #include <gtest/gtest.h>
 
@@ -70,13 +71,18 @@ TEST_F(FolderArchiveTest, NamesNeverLeaveTheirFolder)
         EXPECT_FALSE(reader.SelectArchive(name)) << name;
 }
 
-TEST(ArchiveBinding, TheBoundReaderReplacesTheFolderReader)
+TEST(ArchiveBinding, TheServicesReaderReplacesTheLayersFolderReader)
 {
+    GxLayer3D3D layer(true);
+    ASSERT_NE(layer.Services().archive, nullptr) << "before Init the layer reads loose folders";
+    EXPECT_NE(dynamic_cast<FolderArchiveReader*>(layer.Services().archive), nullptr);
     FolderArchiveReader mine;
-    BindArchiveReader(&mine);
-    EXPECT_EQ(&ArchiveReader(), &mine);
-    BindArchiveReader(nullptr);
-    EXPECT_NE(&ArchiveReader(), &mine);
+    const DisplayChoice choice{0, 0, 1};
+    ASSERT_TRUE(layer.Init(nullptr, false, &choice, GxServices{&mine})) << layer.LastError();
+    EXPECT_EQ(layer.Services().archive, &mine);
+    GxLayer3D3D other(true);
+    ASSERT_TRUE(other.Init(nullptr, false, &choice, GxServices{})) << other.LastError();
+    EXPECT_NE(other.Services().archive, nullptr) << "a record without a reader keeps the folder reader";
 }
 
 } // namespace

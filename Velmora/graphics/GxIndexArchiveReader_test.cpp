@@ -134,25 +134,20 @@ std::string Bitmap(int w, int h, uint32_t colour)
     return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(IndexReaderLayerTest, TheLayerTakesItsCursorAndDigitsFromTheBoundArchives)
+TEST(IndexReaderLayerTest, TheLayerTakesItsCursorAndDigitsFromItsServicesArchives)
 {
     ResetArchives();
     WriteArchive("gfx", "cursor", {{"ARROW.BMP", Bitmap(12, 19, 0xFF00FF)}, {"hourglass.bmp", Bitmap(16, 21, 0xFFFFFF)}});
     WriteArchive("gfx", "shared", {{"digits.bmp", Bitmap(90, 15, 0x00FFFF)}});
     GxIndexArchiveReader reader;
-    BindArchiveReader(&reader);
-    struct Unbind {
-        ~Unbind()
-        {
-            BindArchiveReader(nullptr);
-            ResetArchives();
-        }
-    } unbind; // also when an assertion ends the test early
+    struct Reset {
+        ~Reset() { ResetArchives(); }
+    } reset; // also when an assertion ends the test early
     reader.SetArchiveDirectory("gfx");
     {
         GxLayer3D3D layer(true);
         const DisplayChoice choice{0, 0, 1};
-        ASSERT_TRUE(layer.Init(nullptr, true, &choice, GxServices{})) << layer.LastError();
+        ASSERT_TRUE(layer.Init(nullptr, true, &choice, GxServices{&reader})) << layer.LastError();
         ASSERT_NE(layer.CursorImage(), nullptr);
         EXPECT_EQ(layer.CursorImage()->width, 12);
         EXPECT_EQ(layer.CursorImage()->height, 19);

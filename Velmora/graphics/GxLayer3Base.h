@@ -103,4 +103,9 @@ public:
     virtual uint8_t SetForegroundIndex(uint8_t index) = 0;
     virtual uint32_t SetBackgroundColor(uint32_t colour) = 0;
     virtual uint8_t SetBackgroundIndex(uint8_t index) = 0;
+
+    // Appended after the fixed operations.
+    // The services handed to Init; the archive is never null (before Init, or when Init got none,
+    // the loose-folder reader).
+    virtual const GxServices& Services() = 0;
 };

@@ -64,7 +64,7 @@ bool GxLayer3D3D::Init(SDL_Window* window, bool imagesFromArchive, const Display
     m_services = services;
     // The bitmap loader reads members through the same archives as the layer.
     if (!m_services.archive)
-        m_services.archive = &ArchiveReader();
+        m_services.archive = &m_folderArchive;
     m_imagesFromArchive = imagesFromArchive;
     SetCursor("arrow.bmp", false);
 
@@ -308,8 +308,6 @@ void GxLayer3D3D::ReportError(const char* text, int32_t code)
 {
     std::snprintf(m_lastError, sizeof m_lastError, "%s : %d\n", text ? text : "", code);
 }
-
-GxArchiveReader& GxLayer3D3D::Archive() { return m_services.archive ? *m_services.archive : ArchiveReader(); }
 
 GxPoint GxLayer3D3D::ClientCursor() const
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Velmora/graphics/GxArchive.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/graphics/GxRendererD3D8.h"
 #include "dibutils/GxDrawState.h"
@@ -90,6 +91,7 @@ public:
     uint8_t SetForegroundIndex(uint8_t index) override { return m_draw.SetForegroundIndex(index); }
     uint32_t SetBackgroundColor(uint32_t colour) override { return m_draw.SetBackgroundColor(colour); }
     uint8_t SetBackgroundIndex(uint8_t index) override { return m_draw.SetBackgroundIndex(index); }
+    const GxServices& Services() override { return m_services; }
 
     // Not in the table.
     // Bilinear fill of a whole 16-bit memory image from another (pixel modes 0 and 1).
@@ -126,8 +128,7 @@ private:
         int32_t order;
     };
     void MakeRenderer();
-    // The services' archives; the bitmap loader reads through the same.
-    GxArchiveReader& Archive();
+    GxArchiveReader& Archive() { return *m_services.archive; }
     GxPoint ClientCursor() const;
     bool DrawSurfaceToSurface(GxImage3* source, int32_t sx, int32_t sy, int32_t w, int32_t h, GxImage3* destination, int32_t dx, int32_t dy);
     PixelView ViewOf(GxImage3* image);
@@ -164,5 +165,6 @@ private:
     bool m_bump = false;
     bool m_imagesFromArchive = false;
     GxImage3* m_digits = nullptr;
-    GxServices m_services;
+    FolderArchiveReader m_folderArchive;
+    GxServices m_services{&m_folderArchive};
 };

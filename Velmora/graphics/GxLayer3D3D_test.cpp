@@ -555,17 +555,13 @@ protected:
                 digits[y * 90 + 27 + x] = 0x00FF00;
             }
         WriteBmp(platform::JoinPath(dir, "shared/digits.bmp"), 90, 15, digits);
-        ArchiveReader().SetArchiveDirectory(dir.c_str());
+        folders.SetArchiveDirectory(dir.c_str());
         layer = std::make_unique<GxLayer3D3D>(true);
         layer->cursorPosition = [this]() { return cursor; };
         const DisplayChoice choice{0, 0, 1};
-        ASSERT_TRUE(layer->Init(nullptr, true, &choice, GxServices{})) << layer->LastError();
+        ASSERT_TRUE(layer->Init(nullptr, true, &choice, GxServices{&folders})) << layer->LastError();
     }
-    void TearDown() override
-    {
-        layer.reset();
-        ArchiveReader().SetArchiveDirectory(nullptr);
-    }
+    void TearDown() override { layer.reset(); }
     std::vector<uint32_t> Presented()
     {
         std::vector<uint32_t> f;
@@ -580,6 +576,7 @@ protected:
     }
     std::string dir;
     GxPoint cursor{100, 50};
+    FolderArchiveReader folders;
     std::unique_ptr<GxLayer3D3D> layer;
 };
 
@@ -687,7 +684,7 @@ TEST_F(CursorTest, JpegNamesComeFromTheArchiveAndBadOnesLeaveNothing)
     const std::string junk = "this is not a JPEG at all";
     ASSERT_TRUE(platform::WriteWholeFileAtomic(platform::JoinPath(dir, "shared/bad.jpg"), junk.data(), junk.size()));
     ASSERT_TRUE(platform::WriteWholeFileAtomic(platform::JoinPath(dir, "shared/bad.JPG"), junk.data(), junk.size()));
-    GxArchiveReader& archive = ArchiveReader();
+    GxArchiveReader& archive = folders;
     archive.PushArchive();
     ASSERT_TRUE(archive.SelectArchive("shared"));
     EXPECT_EQ(layer->LoadImage("missing.jpg", kGxImageMemory, nullptr), nullptr);
@@ -711,7 +708,7 @@ TEST_F(CursorTest, FpsOverlayDrawsTheCountWithTheDigitGlyphs)
     layer = std::make_unique<GxLayer3D3D>(true);
     layer->cursorPosition = [this]() { return cursor; };
     const DisplayChoice choice{0, 0, 1};
-    ASSERT_TRUE(layer->Init(nullptr, true, &choice, GxServices{}));
+    ASSERT_TRUE(layer->Init(nullptr, true, &choice, GxServices{&folders}));
     layer->SetFpsOverlay(true);
     layer->Renderer()->Device()->SetKeepPresentedFrame(true);
     for (int64_t t : {100, 500, 1000}) {

@@ -187,24 +187,27 @@ int main(int argc, char** argv)
     // The cursor comes from the install's archives, or from a loose-folder archive that the demo
     // writes for itself.
     GxIndexArchiveReader indexReader;
+    FolderArchiveReader folderReader;
+    GxServices services;
     std::string archiveRoot;
     bool haveCursor = false;
     if (!graphics.empty()) {
-        BindArchiveReader(&indexReader);
-        ArchiveReader().SetArchiveDirectory(graphics.c_str());
-        if (!HasLayerArchives(ArchiveReader(), graphics))
+        services.archive = &indexReader;
+        indexReader.SetArchiveDirectory(graphics.c_str());
+        if (!HasLayerArchives(indexReader, graphics))
             return 1;
         haveCursor = true;
     } else {
         const char* tmp = std::getenv("TMPDIR");
         archiveRoot = platform::JoinPath(tmp && *tmp ? tmp : "/tmp", "gxdemo-" + std::to_string(getpid()));
         haveCursor = WriteCursorArchive(archiveRoot) && WriteDigitsArchive(archiveRoot);
-        ArchiveReader().SetArchiveDirectory(archiveRoot.c_str());
+        services.archive = &folderReader;
+        folderReader.SetArchiveDirectory(archiveRoot.c_str());
     }
 
     GxLayer3D3D layer(true);
     const DisplayChoice choice{0, 0, 1};
-    if (!layer.Init(nullptr, haveCursor, &choice, GxServices{})) {
+    if (!layer.Init(nullptr, haveCursor, &choice, services)) {
         std::fprintf(stderr, "gxdemo: the display did not open: %s", layer.LastError());
         return 1;
     }
@@ -284,7 +287,6 @@ int main(int argc, char** argv)
     }
     layer.FreeImage(sprite);
     layer.FreeImage(palette);
-    BindArchiveReader(nullptr);
     if (archiveRoot.empty())
         return status;
     std::remove(platform::JoinPath(platform::JoinPath(archiveRoot, "cursor"), "arrow.bmp").c_str());
