@@ -178,7 +178,7 @@ DecodeResult RunDecoder(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpe
 
 } // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, const char* name, bool to565, DibPicture& out)
+bool DecodeJpeg(const GxServices& services, const uint8_t* data, size_t size, const char* name, bool to565, DibPicture& out)
 {
     out = DibPicture{};
     jpeg_decompress_struct cinfo;
@@ -195,9 +195,9 @@ bool DecodeJpeg(const uint8_t* data, size_t size, const char* name, bool to565, 
         return true;
     out = DibPicture{};
     if (result == DecodeResult::TooLarge)
-        ReportDibError(kDibErrBadSize, name, "dibutils\\dibJpeg", 140);
+        ReportDibError(services, kDibErrBadSize, name, "dibutils\\dibJpeg", 140);
     else
-        ReportDibError(kDibErrJpegDecode, name, "dibutils\\dibJpeg", 131);
+        ReportDibError(services, kDibErrJpegDecode, name, "dibutils\\dibJpeg", 131);
     return false;
 }
 
@@ -207,5 +207,5 @@ bool LoadJpegPicture(const GxServices& services, const std::string& name, bool t
     std::vector<uint8_t> bytes;
     if (!ReadDibMember(services, name, bytes))
         return false;
-    return DecodeJpeg(bytes.data(), bytes.size(), name.c_str(), to565, out);
+    return DecodeJpeg(services, bytes.data(), bytes.size(), name.c_str(), to565, out);
 }

@@ -89,11 +89,7 @@ protected:
     JpegTest()
     {
         g_codes.clear();
-        SetDibErrorCallback(RecordError);
-    }
-    ~JpegTest() override
-    {
-        SetDibErrorCallback(nullptr);
+        services.reportError = RecordError;
     }
     platform::DebugCapture debug;
     GxServices services;
@@ -106,7 +102,7 @@ TEST_F(JpegTest, ColourFilesDecodeToThe565And555Formats)
     for (bool progressive : {false, true}) {
         const std::vector<uint8_t> file = Compress(16, 16, 3, Quadrants(), progressive);
         DibPicture p;
-        ASSERT_TRUE(DecodeJpeg(file.data(), file.size(), "q.jpg", true, p));
+        ASSERT_TRUE(DecodeJpeg(services, file.data(), file.size(), "q.jpg", true, p));
         EXPECT_EQ(p.width, 16);
         EXPECT_EQ(p.height, 16);
         EXPECT_EQ(p.bitsPerPixel, 16);
@@ -123,7 +119,7 @@ TEST_F(JpegTest, ColourFilesDecodeToThe565And555Formats)
             EXPECT_NEAR(b, q.b, 24) << q.x << "," << q.y;
         }
         DibPicture p555;
-        ASSERT_TRUE(DecodeJpeg(file.data(), file.size(), "q.jpg", false, p555));
+        ASSERT_TRUE(DecodeJpeg(services, file.data(), file.size(), "q.jpg", false, p555));
         // The same decoded samples, packed the other way: the top five bits of each channel agree.
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
@@ -146,7 +142,7 @@ TEST_F(JpegTest, GreyscaleFilesComeOutGrey)
             grey[size_t(y) * w + x] = uint8_t(x * 10);
     const std::vector<uint8_t> file = Compress(w, h, 1, grey);
     DibPicture p;
-    ASSERT_TRUE(DecodeJpeg(file.data(), file.size(), "g.jpg", false, p));
+    ASSERT_TRUE(DecodeJpeg(services, file.data(), file.size(), "g.jpg", false, p));
     ASSERT_EQ(p.width, w);
     ASSERT_EQ(p.pixels.size(), size_t(w) * h * 2);
     for (int y = 0; y < h; ++y)
@@ -167,7 +163,7 @@ TEST_F(JpegTest, DataThatEndsEarlyKeepsWhatWasDecodedWithAWarning)
     std::vector<uint8_t> file = Compress(64, 64, 3, rgb, false, 90);
     file.resize(file.size() * 2 / 3);
     DibPicture p;
-    ASSERT_TRUE(DecodeJpeg(file.data(), file.size(), "cut.jpg", true, p));
+    ASSERT_TRUE(DecodeJpeg(services, file.data(), file.size(), "cut.jpg", true, p));
     EXPECT_EQ(p.width, 64);
     EXPECT_EQ(p.height, 64);
     EXPECT_EQ(p.pixels.size(), 64u * 64u * 2u);
@@ -212,7 +208,7 @@ TEST_F(JpegTest, DataTheDecoderRefusesIsReportedAndGivesNoPicture)
         g_codes.clear();
         DibPicture p;
         p.width = 5;
-        EXPECT_FALSE(DecodeJpeg(c.bytes.data(), c.bytes.size(), "bad.jpg", true, p)) << c.what;
+        EXPECT_FALSE(DecodeJpeg(services, c.bytes.data(), c.bytes.size(), "bad.jpg", true, p)) << c.what;
         EXPECT_EQ(p.width, 0);
         EXPECT_TRUE(p.pixels.empty());
         EXPECT_EQ(g_codes, std::vector<int32_t>{c.code}) << c.what;
@@ -240,13 +236,13 @@ TEST_F(JpegTest, AFileOfEndlessScansIsRefused)
     ASSERT_GT(progressive.size(), 4u);
     ASSERT_EQ(progressive[progressive.size() - 1], 0xD9);
     DibPicture p;
-    EXPECT_TRUE(DecodeJpeg(progressive.data(), progressive.size(), "scans.jpg", true, p));
+    EXPECT_TRUE(DecodeJpeg(services, progressive.data(), progressive.size(), "scans.jpg", true, p));
     const std::vector<uint8_t> some = WithLastScanRepeated(progressive, 50);
-    EXPECT_TRUE(DecodeJpeg(some.data(), some.size(), "scans.jpg", true, p)) << "repeated scans are only warned about";
+    EXPECT_TRUE(DecodeJpeg(services, some.data(), some.size(), "scans.jpg", true, p)) << "repeated scans are only warned about";
     EXPECT_EQ(p.width, 16);
     g_codes.clear();
     const std::vector<uint8_t> endless = WithLastScanRepeated(progressive, 600);
-    EXPECT_FALSE(DecodeJpeg(endless.data(), endless.size(), "scans.jpg", true, p));
+    EXPECT_FALSE(DecodeJpeg(services, endless.data(), endless.size(), "scans.jpg", true, p));
     EXPECT_TRUE(p.pixels.empty());
     EXPECT_EQ(g_codes, std::vector<int32_t>{12009});
 }

@@ -23,8 +23,14 @@ public:
     virtual bool ReadArchiveMember(const char* name, std::vector<uint8_t>& bytes) = 0;
 };
 
+// A bitmap error: (text id of the code, 12000 + code, file name, source unit, line) -> the
+// reporter's result.
+using DibErrorCallback = int32_t (*)(int32_t textId, int32_t code, const char* fileName, const char* unit, int32_t line);
+
 struct GxServices {
     // Archive members. Null: the layer takes archives as folders of loose files, and the bitmap
     // loader reads a member as the file of that name.
     GxArchiveReader* archive = nullptr;
+    // Bitmap errors after their debug line (the program's message box). Null: the line alone.
+    DibErrorCallback reportError = nullptr;
 };

@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
     for (int32_t mode : {kPixelMode555, kPixelMode565, kPixelMode32}) {
         DibPicture picture;
-        if (!DecodeBmp(data, size, "fuzz.bmp", mode, picture))
+        if (!DecodeBmp(GxServices{}, data, size, "fuzz.bmp", mode, picture))
             continue;
         std::vector<uint8_t> written;
         EncodeBmp24(picture, mode, written);
     }
     DibInfo info;
-    if (ParseDibBytes(data, size, "fuzz.bmp", info)) {
+    if (ParseDibBytes(GxServices{}, data, size, "fuzz.bmp", info)) {
         std::vector<uint32_t> argb;
         DibToArgb(info, &info, argb);
         DibPaletteArgb(info, argb);

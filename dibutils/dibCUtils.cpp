@@ -20,7 +20,7 @@ bool ReadDibFromArchive(const GxServices& services, DibReadRecord& record)
 {
     record.haveBuffer = ReadDibMember(services, record.name, record.buffer);
     if (!record.haveBuffer) {
-        ReportDibError(kDibErrMemberRead, record.name.c_str(), "dibutils\\dibCUtils", 36);
+        ReportDibError(services, kDibErrMemberRead, record.name.c_str(), "dibutils\\dibCUtils", 36);
         return false;
     }
     return true;

@@ -11,9 +11,9 @@ namespace {
 
 const char kUnit[] = "dibutils\\dibRaw";
 
-bool Fail(int32_t code, const char* name, int32_t line)
+bool Fail(const GxServices& services, int32_t code, const char* name, int32_t line)
 {
-    ReportDibError(code, name, kUnit, line);
+    ReportDibError(services, code, name, kUnit, line);
     return false;
 }
 
@@ -27,23 +27,23 @@ const uint8_t* DibRow(const DibInfo& info, int32_t y)
     return info.pixelData + size_t(fileRow) * info.rowStride;
 }
 
-bool ParseDibBytes(const uint8_t* data, size_t size, const char* name, DibInfo& out)
+bool ParseDibBytes(const GxServices& services, const uint8_t* data, size_t size, const char* name, DibInfo& out)
 {
     out = DibInfo{};
     if (!data || size < 2 || data[0] != 0x42 || data[1] != 0x4D)
-        return Fail(kDibErrNoSignature, name, 49);
+        return Fail(services, kDibErrNoSignature, name, 49);
     platform::ByteReader file(data, size);
     file.Seek(10);
     const uint32_t pixelOffset = file.U32();
     const uint32_t headerSize = file.U32();
     if (!file.Ok())
-        return Fail(kDibErrShortHeader, name, 44);
+        return Fail(services, kDibErrShortHeader, name, 44);
     if (headerSize == 12)
-        return Fail(kDibErrCoreHeader, name, 70);
+        return Fail(services, kDibErrCoreHeader, name, 70);
     if (headerSize != 40 && headerSize != 108)
-        return Fail(kDibErrBadHeaderSize, name, 63);
+        return Fail(services, kDibErrBadHeaderSize, name, 63);
     if (size - 14 < headerSize)
-        return Fail(kDibErrShortHeader, name, 56);
+        return Fail(services, kDibErrShortHeader, name, 56);
 
     const int32_t width = file.I32();
     const int32_t height = file.I32();
@@ -56,11 +56,11 @@ bool ParseDibBytes(const uint8_t* data, size_t size, const char* name, DibInfo& 
     // A height of INT32_MIN has no positive counterpart; top-down files have negative heights.
     const int64_t rows = height < 0 ? -int64_t(height) : int64_t(height);
     if (width <= 0 || rows == 0 || width > kDibMaxSide || rows > kDibMaxSide || int64_t(width) * rows > kDibMaxPixels)
-        return Fail(kDibErrBadSize, name, 80);
+        return Fail(services, kDibErrBadSize, name, 80);
     // Run-length and embedded compressions are not decoded; bit-field masks only occur with
     // depths that give no pixels here.
     if (compression != 0 && !(compression == 3 && bitCount != 8 && bitCount != 24))
-        return Fail(kDibErrCompressed, name, 86);
+        return Fail(services, kDibErrCompressed, name, 86);
 
     out.headerSize = headerSize;
     out.width = width;
@@ -76,7 +76,7 @@ bool ParseDibBytes(const uint8_t* data, size_t size, const char* name, DibInfo& 
         out.colorCount = coloursUsed == 0 ? 256u : std::min<uint32_t>(coloursUsed, 256u);
         const uint64_t tableStart = 14 + uint64_t(headerSize);
         if (tableStart + uint64_t(out.colorCount) * 4 > size)
-            return Fail(kDibErrShortData, name, 92);
+            return Fail(services, kDibErrShortData, name, 92);
         out.colorTable = data + tableStart;
     }
     const uint64_t rowBytes = uint64_t(width) * (bitCount / 8);
@@ -84,7 +84,7 @@ bool ParseDibBytes(const uint8_t* data, size_t size, const char* name, DibInfo& 
     // The last row may lack its padding; every pixel must be inside the file.
     const uint64_t needed = uint64_t(pixelOffset) + uint64_t(out.rowStride) * uint64_t(rows - 1) + rowBytes;
     if (needed > size)
-        return Fail(kDibErrShortData, name, 98);
+        return Fail(services, kDibErrShortData, name, 98);
     out.pixelData = data + pixelOffset;
     return true;
 }
@@ -142,9 +142,9 @@ bool DibPaletteArgb(const DibInfo& info, std::vector<uint32_t>& argb)
     return keyed;
 }
 
-bool ParseDib(DibReadRecord& record)
+bool ParseDib(const GxServices& services, DibReadRecord& record)
 {
     if (!record.haveBuffer)
         return false;
-    return ParseDibBytes(record.buffer.data(), record.buffer.size(), record.name.c_str(), record.info);
+    return ParseDibBytes(services, record.buffer.data(), record.buffer.size(), record.name.c_str(), record.info);
 }

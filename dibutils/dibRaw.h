@@ -25,7 +25,7 @@ struct DibInfo {
 const uint8_t* DibRow(const DibInfo& info, int32_t y);
 
 // Checks the bytes of a whole BMP file; a failure is reported with its code and the name.
-bool ParseDibBytes(const uint8_t* data, size_t size, const char* name, DibInfo& out);
+bool ParseDibBytes(const GxServices& services, const uint8_t* data, size_t size, const char* name, DibInfo& out);
 
 // A texture's pixels as A8R8G8B8 values, top row first, at the main bitmap's size: colour from
 // the main bitmap (8-bit through its palette, or 24-bit), alpha from the byte at the same row and
@@ -47,4 +47,4 @@ struct DibReadRecord {
 // Reads the named member of the current archive into the record; failure reports error 10.
 bool ReadDibFromArchive(const GxServices& services, DibReadRecord& record);
 // No buffer answers false without a report; otherwise ParseDibBytes.
-bool ParseDib(DibReadRecord& record);
+bool ParseDib(const GxServices& services, DibReadRecord& record);

@@ -21,7 +21,6 @@ std::array<int32_t, kDibErrorCount> g_errorText = [] {
     t.fill(-1);
     return t;
 }();
-DibErrorCallback g_errorCallback = nullptr;
 
 void Put16(uint8_t* p, uint16_t v)
 {
@@ -99,13 +98,7 @@ int32_t GetDibErrorText(int32_t code)
     return code >= 0 && code < kDibErrorCount ? g_errorText[code] : -1;
 }
 
-void SetDibErrorCallback(DibErrorCallback callback)
-{
-    std::lock_guard<std::mutex> lock(g_errorLock);
-    g_errorCallback = callback;
-}
-
-int32_t ReportDibError(int32_t code, const char* fileName, const char* unit, int32_t line)
+int32_t ReportDibError(const GxServices& services, int32_t code, const char* fileName, const char* unit, int32_t line)
 {
     char text[2048];
     if (fileName && *fileName)
@@ -115,14 +108,9 @@ int32_t ReportDibError(int32_t code, const char* fileName, const char* unit, int
         std::snprintf(text, sizeof text, "Dib Util Internal Error code: %d for file null\nin source file: %s  line: %d\n",
                       code, unit, line);
     platform::DebugWrite(text);
-    DibErrorCallback callback;
-    {
-        std::lock_guard<std::mutex> lock(g_errorLock);
-        callback = g_errorCallback;
-    }
-    if (!callback)
+    if (!services.reportError)
         return 0;
-    return callback(GetDibErrorText(code), 12000 + code, fileName ? fileName : "", unit, line);
+    return services.reportError(GetDibErrorText(code), 12000 + code, fileName ? fileName : "", unit, line);
 }
 
 PixelView DibPicture::View()
@@ -142,11 +130,11 @@ bool IsJpegName(std::string_view name)
     return name.find(".jpg") != std::string_view::npos;
 }
 
-bool DecodeBmp(const uint8_t* data, size_t size, const char* name, int32_t pixelMode, DibPicture& out)
+bool DecodeBmp(const GxServices& services, const uint8_t* data, size_t size, const char* name, int32_t pixelMode, DibPicture& out)
 {
     out = DibPicture{};
     DibInfo info;
-    if (!ParseDibBytes(data, size, name, info))
+    if (!ParseDibBytes(services, data, size, name, info))
         return false;
     BuildPicture(info, pixelMode, out);
     return true;
@@ -163,7 +151,7 @@ bool LoadBmpPicture(const GxServices& services, const std::string& name, bool fr
     } else {
         record.haveBuffer = platform::ReadWholeFile(name, record.buffer, kDibMaxFileBytes);
     }
-    if (!ParseDib(record))
+    if (!ParseDib(services, record))
         return false;
     BuildPicture(record.info, pixelMode, out);
     return true;
@@ -182,7 +170,7 @@ bool CopyPictureInto(const DibPicture& picture, const PixelView& target)
     return true;
 }
 
-bool GetBmpFileSize(const char* fileName, int32_t* width, int32_t* height)
+bool GetBmpFileSize(const GxServices& services, const char* fileName, int32_t* width, int32_t* height)
 {
     if (!fileName)
         return false;
@@ -225,7 +213,7 @@ bool GetBmpFileSize(const char* fileName, int32_t* width, int32_t* height)
     }
     std::fclose(f);
     if (code != 0) {
-        ReportDibError(code, fileName, kUnit, line);
+        ReportDibError(services, code, fileName, kUnit, line);
         return false;
     }
     if (width)

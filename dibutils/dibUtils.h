@@ -29,17 +29,13 @@ constexpr int32_t kDibMaxSide = 32768;
 // Largest file the loaders read: bigger than any picture they accept, with room for headers.
 constexpr size_t kDibMaxFileBytes = size_t(512) << 20;
 
-// (text id of the code, 12000 + code, file name, source unit, line) -> the reporter's result.
-using DibErrorCallback = int32_t (*)(int32_t textId, int32_t code, const char* fileName,
-                                     const char* unit, int32_t line);
-
 // Index -1 sets every entry; otherwise one entry (0..10).
 void SetDibErrorText(int32_t index, int32_t textId);
 // -1 until set (and for codes outside the table).
 int32_t GetDibErrorText(int32_t code);
-void SetDibErrorCallback(DibErrorCallback callback);
-// Writes the error line to the debug output and answers the callback's result (0 without one).
-int32_t ReportDibError(int32_t code, const char* fileName, const char* unit, int32_t line);
+// Writes the error line to the debug output and answers the services' reporter's result (0
+// without one).
+int32_t ReportDibError(const GxServices& services, int32_t code, const char* fileName, const char* unit, int32_t line);
 
 // The member of the services' current archive, or the file of that name without an archive.
 bool ReadDibMember(const GxServices& services, const std::string& name, std::vector<uint8_t>& bytes);
@@ -64,20 +60,20 @@ bool IsJpegName(std::string_view name);
 // through ReadDibMember (missing: error 10), else the file (missing: false without a report).
 // Malformed files are reported with their error code and answer false.
 bool LoadBmpPicture(const GxServices& services, const std::string& name, bool fromArchive, int32_t pixelMode, DibPicture& out);
-bool DecodeBmp(const uint8_t* data, size_t size, const char* name, int32_t pixelMode, DibPicture& out);
+bool DecodeBmp(const GxServices& services, const uint8_t* data, size_t size, const char* name, int32_t pixelMode, DibPicture& out);
 
 // A JPEG member as 16-bit pixels (565 when to565, else 555); greyscale files come out grey.
 // A member that cannot be read answers false silently; data the decoder refuses is reported
 // (error 9). Data that ends early decodes what is there and pads the rest.
 bool LoadJpegPicture(const GxServices& services, const std::string& name, bool to565, DibPicture& out);
-bool DecodeJpeg(const uint8_t* data, size_t size, const char* name, bool to565, DibPicture& out);
+bool DecodeJpeg(const GxServices& services, const uint8_t* data, size_t size, const char* name, bool to565, DibPicture& out);
 
 // Copies a picture into an image of the same depth (a reused image), clipped to both sizes.
 bool CopyPictureInto(const DibPicture& picture, const PixelView& target);
 
 // Width and height from a ".bmp" file's headers. A file that does not open answers false without
 // a report; a bad header is reported.
-bool GetBmpFileSize(const char* fileName, int32_t* width, int32_t* height);
+bool GetBmpFileSize(const GxServices& services, const char* fileName, int32_t* width, int32_t* height);
 
 // A 24-bit bottom-up BMP of a picture: 8-bit through its palette, 16-bit expanded from the pixel
 // mode's format (JPEG pictures made for 565 need kPixelMode565), 32-bit from 0x00BBGGRR.

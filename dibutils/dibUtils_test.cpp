@@ -105,12 +105,8 @@ protected:
     DibTest()
     {
         g_reports.clear();
-        SetDibErrorCallback(RecordError);
+        services.reportError = RecordError;
         SetDibErrorText(-1, -1);
-    }
-    ~DibTest() override
-    {
-        SetDibErrorCallback(nullptr);
     }
     platform::DebugCapture debug;
     GxServices services;
@@ -147,7 +143,7 @@ TEST_F(DibTest, EightBitBitmapRowsComeTopFirstWithThePaletteConverted)
     };
     for (const Case& c : {Case{kPixelMode565, 0xF800, 0x001F, 0xFFFF}, Case{kPixelMode555, 0x7C00, 0x001F, 0x7FFF}}) {
         DibPicture p;
-        ASSERT_TRUE(DecodeBmp(file.data(), file.size(), "pal.bmp", c.mode, p));
+        ASSERT_TRUE(DecodeBmp(services, file.data(), file.size(), "pal.bmp", c.mode, p));
         EXPECT_EQ(p.width, 4);
         EXPECT_EQ(p.height, 2);
         EXPECT_EQ(p.bitsPerPixel, 8);
@@ -172,19 +168,19 @@ TEST_F(DibTest, TwentyFourBitPixelsTakeTheDisplaysFormat)
     ASSERT_EQ(file.size(), 54u + 12u); // a 9-byte row padded to 12
 
     DibPicture p;
-    ASSERT_TRUE(DecodeBmp(file.data(), file.size(), "rgb.bmp", kPixelMode565, p));
+    ASSERT_TRUE(DecodeBmp(services, file.data(), file.size(), "rgb.bmp", kPixelMode565, p));
     EXPECT_EQ(p.bitsPerPixel, 16);
     EXPECT_EQ(p.pitch, 6);
     EXPECT_EQ(Pixel16(p, 0, 0), 0xF800);
     EXPECT_EQ(Pixel16(p, 1, 0), 0x07E0);
     EXPECT_EQ(Pixel16(p, 2, 0), 0x001F);
 
-    ASSERT_TRUE(DecodeBmp(file.data(), file.size(), "rgb.bmp", kPixelMode555, p));
+    ASSERT_TRUE(DecodeBmp(services, file.data(), file.size(), "rgb.bmp", kPixelMode555, p));
     EXPECT_EQ(Pixel16(p, 0, 0), 0x7C00);
     EXPECT_EQ(Pixel16(p, 1, 0), 0x03E0);
     EXPECT_EQ(Pixel16(p, 2, 0), 0x001F);
 
-    ASSERT_TRUE(DecodeBmp(file.data(), file.size(), "rgb.bmp", kPixelMode32, p));
+    ASSERT_TRUE(DecodeBmp(services, file.data(), file.size(), "rgb.bmp", kPixelMode32, p));
     EXPECT_EQ(p.bitsPerPixel, 32);
     EXPECT_EQ(p.pitch, 12);
     EXPECT_EQ(Pixel32(p, 0, 0), 0x000000FFu); // red in the lowest byte
@@ -200,7 +196,7 @@ TEST_F(DibTest, TopDownAndLongHeaderBitmapsAreReadInTheirOwnOrder)
     s.rows = {{0, 0, 255, 0, 0, 255}, {255, 0, 0, 255, 0, 0}};
     const std::vector<uint8_t> topDown = MakeBmp(s);
     DibPicture p;
-    ASSERT_TRUE(DecodeBmp(topDown.data(), topDown.size(), "td.bmp", kPixelMode565, p));
+    ASSERT_TRUE(DecodeBmp(services, topDown.data(), topDown.size(), "td.bmp", kPixelMode565, p));
     EXPECT_EQ(p.height, 2);
     EXPECT_EQ(Pixel16(p, 0, 0), 0xF800);
     EXPECT_EQ(Pixel16(p, 0, 1), 0x001F);
@@ -214,7 +210,7 @@ TEST_F(DibTest, TopDownAndLongHeaderBitmapsAreReadInTheirOwnOrder)
     v4.palette = {0x000000, 0x00FF00};
     v4.rows = {{1, 0}};
     const std::vector<uint8_t> file = MakeBmp(v4);
-    ASSERT_TRUE(DecodeBmp(file.data(), file.size(), "v4.bmp", kPixelMode565, p));
+    ASSERT_TRUE(DecodeBmp(services, file.data(), file.size(), "v4.bmp", kPixelMode565, p));
     EXPECT_EQ(p.palette[1], 0x07E0);
     EXPECT_EQ(p.pixels, (std::vector<uint8_t>{1, 0}));
 }
@@ -228,7 +224,7 @@ TEST_F(DibTest, OtherDepthsGiveTheSizeWithoutPixels)
         s.bitCount = bits;
         const std::vector<uint8_t> file = MakeBmp(s);
         DibPicture p;
-        ASSERT_TRUE(DecodeBmp(file.data(), file.size(), "deep.bmp", kPixelMode565, p)) << bits;
+        ASSERT_TRUE(DecodeBmp(services, file.data(), file.size(), "deep.bmp", kPixelMode565, p)) << bits;
         EXPECT_EQ(p.width, 5);
         EXPECT_EQ(p.height, 3);
         EXPECT_EQ(p.bitsPerPixel, 0);
@@ -245,7 +241,7 @@ TEST_F(DibTest, ColoursUsedBeyondThePaletteAreCutTo256)
     s.rows = {{255}};
     const std::vector<uint8_t> file = MakeBmp(s);
     DibPicture p;
-    ASSERT_TRUE(DecodeBmp(file.data(), file.size(), "many.bmp", kPixelMode565, p));
+    ASSERT_TRUE(DecodeBmp(services, file.data(), file.size(), "many.bmp", kPixelMode565, p));
     EXPECT_EQ(p.palette.size(), 256u);
     EXPECT_EQ(p.palette[255], 0x001F);
 }
@@ -327,7 +323,7 @@ TEST_F(DibTest, MalformedFilesAreReportedWithTheirNumberAndGiveNoPicture)
         g_reports.clear();
         DibPicture p;
         p.width = 99;
-        EXPECT_FALSE(DecodeBmp(c.bytes.data(), c.bytes.size(), "bad.bmp", kPixelMode565, p)) << c.what;
+        EXPECT_FALSE(DecodeBmp(services, c.bytes.data(), c.bytes.size(), "bad.bmp", kPixelMode565, p)) << c.what;
         EXPECT_TRUE(p.pixels.empty());
         EXPECT_EQ(p.width, 0);
         ASSERT_EQ(g_reports.size(), 1u) << c.what;
@@ -347,20 +343,20 @@ TEST_F(DibTest, ReportsCarryTheTextIdAndTheCallbacksAnswer)
     EXPECT_EQ(GetDibErrorText(4), 300);
     EXPECT_EQ(GetDibErrorText(11), -1);
     g_callbackAnswer = 6;
-    EXPECT_EQ(ReportDibError(4, "x.bmp", "dibutils\\dibRaw", 63), 6);
-    EXPECT_EQ(ReportDibError(3, "y.bmp", "dibutils\\dibRaw", 70), 6);
+    EXPECT_EQ(ReportDibError(services, 4, "x.bmp", "dibutils\\dibRaw", 63), 6);
+    EXPECT_EQ(ReportDibError(services, 3, "y.bmp", "dibutils\\dibRaw", 70), 6);
     g_callbackAnswer = 0;
     ASSERT_EQ(g_reports.size(), 2u);
     EXPECT_EQ(g_reports[0].textId, 300);
     EXPECT_EQ(g_reports[0].code, 12004);
     EXPECT_EQ(g_reports[1].textId, 273);
 
-    SetDibErrorCallback(nullptr);
+    services.reportError = nullptr;
     debug.Clear();
-    EXPECT_EQ(ReportDibError(10, "Menu.bmp", "dibutils\\dibCUtils", 36), 0);
+    EXPECT_EQ(ReportDibError(services, 10, "Menu.bmp", "dibutils\\dibCUtils", 36), 0);
     EXPECT_EQ(debug.Text(), "Dib Util Internal Error code: 10 for file: Menu.bmp\nin source file: dibutils\\dibCUtils  line: 36\n");
     debug.Clear();
-    ReportDibError(1, "", "dibutils\\dibRaw", 49);
+    ReportDibError(services, 1, "", "dibutils\\dibRaw", 49);
     EXPECT_EQ(debug.Text(), "Dib Util Internal Error code: 1 for file null\nin source file: dibutils\\dibRaw  line: 49\n");
 }
 
@@ -460,7 +456,7 @@ TEST_F(DibTest, SizeProbeReadsHeadersOnly)
         g_reports.clear();
         WriteTempFile(c.name, c.bytes);
         int32_t w = -1, h = -1;
-        EXPECT_EQ(GetBmpFileSize(c.name, &w, &h), c.ok) << c.name;
+        EXPECT_EQ(GetBmpFileSize(services, c.name, &w, &h), c.ok) << c.name;
         if (c.ok) {
             EXPECT_EQ(w, c.width);
             EXPECT_EQ(h, c.height);
@@ -475,8 +471,8 @@ TEST_F(DibTest, SizeProbeReadsHeadersOnly)
     }
     g_reports.clear();
     int32_t w = 0, h = 0;
-    EXPECT_FALSE(GetBmpFileSize("probe_missing.bmp", &w, &h));
-    EXPECT_FALSE(GetBmpFileSize(nullptr, &w, &h));
+    EXPECT_FALSE(GetBmpFileSize(services, "probe_missing.bmp", &w, &h));
+    EXPECT_FALSE(GetBmpFileSize(services, nullptr, &w, &h));
     EXPECT_TRUE(g_reports.empty());
 }
 
@@ -489,12 +485,12 @@ TEST_F(DibTest, TheWriterProducesA24BitFileThatReadsBackTheSamePixels)
     const std::vector<uint8_t> file = MakeBmp(s);
     for (int32_t mode : {kPixelMode555, kPixelMode565, kPixelMode32}) {
         DibPicture p;
-        ASSERT_TRUE(DecodeBmp(file.data(), file.size(), "w.bmp", mode, p));
+        ASSERT_TRUE(DecodeBmp(services, file.data(), file.size(), "w.bmp", mode, p));
         std::vector<uint8_t> written;
         ASSERT_TRUE(EncodeBmp24(p, mode, written));
         EXPECT_EQ(written.size(), 54u + 2 * 12u);
         DibPicture back;
-        ASSERT_TRUE(DecodeBmp(written.data(), written.size(), "w.bmp", mode, back));
+        ASSERT_TRUE(DecodeBmp(services, written.data(), written.size(), "w.bmp", mode, back));
         EXPECT_EQ(back.pixels, p.pixels) << "mode " << mode;
         if (mode == kPixelMode32) { // nothing lost at full depth
             EXPECT_EQ(std::vector<uint8_t>(written.begin() + 54, written.end()),
@@ -510,7 +506,7 @@ TEST_F(DibTest, TheWriterProducesA24BitFileThatReadsBackTheSamePixels)
     pal.rows = {{1, 0}};
     const std::vector<uint8_t> palFile = MakeBmp(pal);
     DibPicture p;
-    ASSERT_TRUE(DecodeBmp(palFile.data(), palFile.size(), "p.bmp", kPixelMode565, p));
+    ASSERT_TRUE(DecodeBmp(services, palFile.data(), palFile.size(), "p.bmp", kPixelMode565, p));
     std::vector<uint8_t> written;
     ASSERT_TRUE(EncodeBmp24(p, kPixelMode565, written));
     EXPECT_EQ(std::vector<uint8_t>(written.begin() + 54, written.end()),
@@ -543,7 +539,7 @@ TEST_F(DibTest, APictureCopiesIntoAReusedImageClippedToBoth)
     s.rows = {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}};
     const std::vector<uint8_t> file = MakeBmp(s);
     DibPicture p;
-    ASSERT_TRUE(DecodeBmp(file.data(), file.size(), "c.bmp", kPixelMode565, p));
+    ASSERT_TRUE(DecodeBmp(services, file.data(), file.size(), "c.bmp", kPixelMode565, p));
     std::vector<uint8_t> target(5 * 2, 0xEE);
     PixelView v{target.data(), 4, 2, 5, 8, nullptr};
     ASSERT_TRUE(CopyPictureInto(p, v));
@@ -563,7 +559,7 @@ TEST_F(DibTest, TheRawParseGivesRowsFromTheTop)
     s.rows = {{5, 6}, {3, 4}, {1, 2}};
     const std::vector<uint8_t> file = MakeBmp(s);
     DibInfo info;
-    ASSERT_TRUE(ParseDibBytes(file.data(), file.size(), "r.bmp", info));
+    ASSERT_TRUE(ParseDibBytes(services, file.data(), file.size(), "r.bmp", info));
     EXPECT_EQ(info.colorCount, 2u);
     EXPECT_EQ(info.rowStride, 4u);
     EXPECT_EQ(DibRow(info, 0)[0], 1);
@@ -572,7 +568,7 @@ TEST_F(DibTest, TheRawParseGivesRowsFromTheTop)
     EXPECT_EQ(DibRow(info, -1), nullptr);
 
     DibReadRecord record;
-    EXPECT_FALSE(ParseDib(record)); // no buffer: no report
+    EXPECT_FALSE(ParseDib(services, record)); // no buffer: no report
     EXPECT_TRUE(g_reports.empty());
 }
 
@@ -594,9 +590,9 @@ TEST_F(DibTest, TexturePixelsTakeAlphaFromTheMaskBitmap)
     smallMask.rows = {{70, 80}};
     const std::vector<uint8_t> colourFile = MakeBmp(colour), maskFile = MakeBmp(mask), smallFile = MakeBmp(smallMask);
     DibInfo main, alpha, small;
-    ASSERT_TRUE(ParseDibBytes(colourFile.data(), colourFile.size(), "t.bmp", main));
-    ASSERT_TRUE(ParseDibBytes(maskFile.data(), maskFile.size(), "ta.bmp", alpha));
-    ASSERT_TRUE(ParseDibBytes(smallFile.data(), smallFile.size(), "ta.bmp", small));
+    ASSERT_TRUE(ParseDibBytes(services, colourFile.data(), colourFile.size(), "t.bmp", main));
+    ASSERT_TRUE(ParseDibBytes(services, maskFile.data(), maskFile.size(), "ta.bmp", alpha));
+    ASSERT_TRUE(ParseDibBytes(services, smallFile.data(), smallFile.size(), "ta.bmp", small));
 
     std::vector<uint32_t> argb;
     ASSERT_TRUE(DibToArgb(main, &alpha, argb));
@@ -616,7 +612,7 @@ TEST_F(DibTest, TexturePixelsTakeAlphaFromTheMaskBitmap)
     pal.rows = {{1, 0}};
     const std::vector<uint8_t> palFile = MakeBmp(pal);
     DibInfo paletted;
-    ASSERT_TRUE(ParseDibBytes(palFile.data(), palFile.size(), "p.bmp", paletted));
+    ASSERT_TRUE(ParseDibBytes(services, palFile.data(), palFile.size(), "p.bmp", paletted));
     ASSERT_TRUE(DibToArgb(paletted, nullptr, argb));
     EXPECT_EQ(argb, (std::vector<uint32_t>{0xFFFF00FF, 0xFF00FF00}));
     std::vector<uint32_t> entries;
@@ -629,7 +625,7 @@ TEST_F(DibTest, TexturePixelsTakeAlphaFromTheMaskBitmap)
     deep.bitCount = 32;
     const std::vector<uint8_t> deepFile = MakeBmp(deep);
     DibInfo noPixels;
-    ASSERT_TRUE(ParseDibBytes(deepFile.data(), deepFile.size(), "d.bmp", noPixels));
+    ASSERT_TRUE(ParseDibBytes(services, deepFile.data(), deepFile.size(), "d.bmp", noPixels));
     EXPECT_FALSE(DibToArgb(noPixels, &alpha, argb));
 }
 

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
     for (bool to565 : {true, false}) {
         DibPicture picture;
-        DecodeJpeg(data, size, "fuzz.jpg", to565, picture);
+        DecodeJpeg(GxServices{}, data, size, "fuzz.jpg", to565, picture);
     }
     return 0;
 }

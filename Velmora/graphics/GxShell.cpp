@@ -26,5 +26,4 @@ void InstallDibErrorHandling(GxMessageServices* services)
 {
     g_messages = services;
     SetDibErrorText(-1, kDibErrorTextId);
-    SetDibErrorCallback(services ? ShowDibError : nullptr);
 }

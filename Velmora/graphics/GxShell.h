@@ -21,8 +21,9 @@ public:
 constexpr int32_t kDibErrorTextId = 273;    // the text of every bitmap error
 constexpr int32_t kDibErrorCaptionId = 270; // the caption text, followed by the error number
 
-// Sets every bitmap error's text id to 273 and routes the errors to the services' message box;
-// null removes the callback.
+// Sets every bitmap error's text id to 273 and routes ShowDibError to the services' message box;
+// null leaves ShowDibError without a box (it answers 0).
 void InstallDibErrorHandling(GxMessageServices* services);
-// The callback itself: the box with the text of textId and the caption "%s %d" (text 270, code).
+// The graphics services' error reporter: the box with the text of textId and the caption "%s %d"
+// (text 270, code).
 int32_t ShowDibError(int32_t textId, int32_t code, const char* fileName, const char* unit, int32_t line);

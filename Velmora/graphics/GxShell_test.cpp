@@ -27,13 +27,15 @@ TEST(GxShell, BitmapErrorsShowTheMessageBoxWithTheNumberedCaption)
 {
     RecordingMessages messages;
     InstallDibErrorHandling(&messages);
+    GxServices services;
+    services.reportError = ShowDibError;
     EXPECT_EQ(GetDibErrorText(1), kDibErrorTextId);
     EXPECT_EQ(GetDibErrorText(10), kDibErrorTextId);
-    EXPECT_EQ(ReportDibError(kDibErrMemberRead, "arrow.bmp", "dibutils\\dibCUtils", 36), 1) << "the box's answer is the report's";
+    EXPECT_EQ(ReportDibError(services, kDibErrMemberRead, "arrow.bmp", "dibutils\\dibCUtils", 36), 1) << "the box's answer is the report's";
     ASSERT_EQ(messages.boxes.size(), 1u);
     EXPECT_EQ(messages.boxes[0], "Bitmap Error 12010|The picture could not be read.");
     InstallDibErrorHandling(nullptr);
-    EXPECT_EQ(ReportDibError(kDibErrMemberRead, "arrow.bmp", "dibutils\\dibCUtils", 36), 0);
+    EXPECT_EQ(ReportDibError(services, kDibErrMemberRead, "arrow.bmp", "dibutils\\dibCUtils", 36), 0);
     EXPECT_EQ(messages.boxes.size(), 1u);
 }
 

@@ -192,7 +192,7 @@ TEST(BitmapDrawing, TheKeyDecodesToTheLayersColourKeyInBothSixteenBitModes)
     } modes[] = {{kPixelMode565, 0xF81F, 0xFFFF}, {kPixelMode555, 0x7C1F, 0x7FFF}};
     for (const auto& m : modes) {
         DibPicture decoded;
-        ASSERT_TRUE(DecodeBmp(bytes.data(), bytes.size(), "cross.bmp", m.mode, decoded));
+        ASSERT_TRUE(DecodeBmp(GxServices{}, bytes.data(), bytes.size(), "cross.bmp", m.mode, decoded));
         ASSERT_EQ(decoded.bitsPerPixel, 16);
         auto at = [&](int x, int y) { return reinterpret_cast<const uint16_t*>(decoded.pixels.data() + y * decoded.pitch)[x]; };
         EXPECT_EQ(at(0, 0), m.key);

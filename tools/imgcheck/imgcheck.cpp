@@ -42,11 +42,12 @@ int main(int argc, char** argv)
     if (input.empty())
         return Usage();
 
-    SetDibErrorCallback(PrintError);
+    GxServices services;
+    services.reportError = PrintError;
     const int32_t mode = kPixelMode565;
     DibPicture picture;
-    const bool loaded = IsJpegName(input) ? LoadJpegPicture(GxServices{}, input, true, picture)
-                                          : LoadBmpPicture(GxServices{}, input, false, mode, picture);
+    const bool loaded = IsJpegName(input) ? LoadJpegPicture(services, input, true, picture)
+                                          : LoadBmpPicture(services, input, false, mode, picture);
     if (!loaded) {
         // The loaders stay silent about a file that is not there; say so here.
         std::vector<uint8_t> probe;
