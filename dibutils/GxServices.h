@@ -2,6 +2,7 @@
 // Init. The layer passes it to the bitmap loader; tests build their own.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The archives that bitmaps, cursors and textures are read from; the program's reader goes to the
@@ -27,10 +28,14 @@ public:
 // reporter's result.
 using DibErrorCallback = int32_t (*)(int32_t textId, int32_t code, const char* fileName, const char* unit, int32_t line);
 
+constexpr const char* kDefaultGraphicsFolder = "graphics";
+
 struct GxServices {
     // Archive members. Null: the layer takes archives as folders of loose files, and the bitmap
     // loader reads a member as the file of that name.
     GxArchiveReader* archive = nullptr;
     // Bitmap errors after their debug line (the program's message box). Null: the line alone.
     DibErrorCallback reportError = nullptr;
+    // The graphics folder (the shell reads it from the settings); the renderer's texture folder.
+    std::string graphicsFolder = kDefaultGraphicsFolder;
 };

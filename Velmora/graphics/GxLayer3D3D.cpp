@@ -65,6 +65,7 @@ bool GxLayer3D3D::Init(SDL_Window* window, bool imagesFromArchive, const Display
     // The bitmap loader reads members through the same archives as the layer.
     if (!m_services.archive)
         m_services.archive = &m_folderArchive;
+    m_renderer->folderName = m_services.graphicsFolder;
     m_imagesFromArchive = imagesFromArchive;
     SetCursor("arrow.bmp", false);
 

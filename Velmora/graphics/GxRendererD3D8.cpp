@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Velmora/graphics/GxShell.h"
 #include "platform/DebugSink.h"
 
 using namespace platform::gl;
@@ -70,7 +69,6 @@ const char* FormatName(Format format)
 
 GxRendererD3D8::GxRendererD3D8()
 {
-    folderName = GraphicsInstallPath();
     m_d3d = Direct3DCreate8(D3D_SDK_VERSION);
 }
 

@@ -11,6 +11,7 @@
 
 #include "Velmora/graphics/AdapterInfo.h"
 #include "Velmora/graphics/GxRenderer.h"
+#include "dibutils/GxServices.h"
 #include "platform/gl/D3D8.h"
 
 class GxRendererD3D8 : public GxRenderer {
@@ -123,7 +124,7 @@ public:
     double accumulatedTime = 0.0;
     int32_t renderStateChanges = 0, stageChanges = 0, textureChanges = 0;
     std::string archiveName = "3d";
-    std::string folderName;
+    std::string folderName = kDefaultGraphicsFolder; // the layer sets its services' folder at Init
     uint8_t readFromArchive = 0;
     int32_t minDepthBits = 16, minStencilBits = 0;
     uint8_t useDepthBuffer = 1;

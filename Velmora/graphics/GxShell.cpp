@@ -6,12 +6,9 @@
 #include "dibutils/dibUtils.h"
 
 namespace {
-std::string g_graphicsPath = "graphics";
 GxMessageServices* g_messages = nullptr;
 } // namespace
 
-void SetGraphicsInstallPath(std::string_view folder) { g_graphicsPath = std::string(folder); }
-const std::string& GraphicsInstallPath() { return g_graphicsPath; }
 
 int32_t ShowDibError(int32_t textId, int32_t code, const char* /*fileName*/, const char* /*unit*/, int32_t /*line*/)
 {

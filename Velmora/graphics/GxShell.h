@@ -1,13 +1,8 @@
-// What the graphics core asks of the program's shell: the graphics folder setting and the
-// message box behind the bitmap utilities' error callback.
+// What the graphics core asks of the program's shell: the message box behind the bitmap
+// utilities' error reporter.
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
-
-// The graphics folder (default "graphics"), read by the shell from the settings at start-up.
-void SetGraphicsInstallPath(std::string_view folder);
-const std::string& GraphicsInstallPath();
 
 // The shell's text lookup and message box, as the error callback uses them.
 class GxMessageServices {

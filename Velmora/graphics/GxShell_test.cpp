@@ -1,4 +1,4 @@
-// The shell services of the graphics core: the graphics folder and the bitmap error message box.
+// The graphics folder of the services and the bitmap error message box.
 #include "Velmora/graphics/GxShell.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Velmora/graphics/GxLayer3D3D.h"
 #include "Velmora/graphics/GxRendererD3D8.h"
 #include "Velmora/graphics/FakeDirect3D.h"
 #include "dibutils/dibUtils.h"
@@ -39,16 +40,22 @@ TEST(GxShell, BitmapErrorsShowTheMessageBoxWithTheNumberedCaption)
     EXPECT_EQ(messages.boxes.size(), 1u);
 }
 
-TEST(GxShell, TheRendererCopiesTheGraphicsFolderAtConstruction)
+TEST(GxShell, TheRendererTakesTheGraphicsFolderOfTheLayersServices)
 {
-    gxtest::ScopedFake none(gxtest::FakeConfig{}, true);
-    EXPECT_EQ(GraphicsInstallPath(), "graphics");
-    SetGraphicsInstallPath("/opt/velmora/Graphics");
-    GxRendererD3D8 r;
-    SetGraphicsInstallPath("graphics");
-    EXPECT_EQ(r.folderName, "/opt/velmora/Graphics");
-    EXPECT_EQ(r.archiveName, "3d");
-    EXPECT_EQ(r.readFromArchive, 0);
+    {
+        gxtest::ScopedFake none(gxtest::FakeConfig{}, true);
+        GxRendererD3D8 r;
+        EXPECT_EQ(r.folderName, "graphics");
+        EXPECT_EQ(r.archiveName, "3d");
+        EXPECT_EQ(r.readFromArchive, 0);
+    }
+    GxLayer3D3D layer(true);
+    GxServices services;
+    services.graphicsFolder = "/opt/velmora/Graphics";
+    const DisplayChoice choice{0, 0, 1};
+    ASSERT_TRUE(layer.Init(nullptr, false, &choice, services)) << layer.LastError();
+    EXPECT_EQ(layer.Renderer()->folderName, "/opt/velmora/Graphics");
+    EXPECT_EQ(layer.Services().graphicsFolder, "/opt/velmora/Graphics");
 }
 
 } // namespace
