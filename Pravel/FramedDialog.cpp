@@ -5,7 +5,6 @@
 
 #include "Pravel/ScreenSize.h"
 #include "Pravel/Toolkit.h"
-#include "Velmora/graphics/GxArchive.h"
 
 int16_t DialogHandCursor = 0;
 
@@ -71,13 +70,16 @@ void FramedDialog::FreeFrame()
 
 void FramedDialog::UseDefaultFrame()
 {
-    GxArchiveReader& archive = ArchiveReader();
-    archive.PushArchive();
-    archive.SelectArchive("shared");
+    GxArchiveReader* archive = layer ? layer->Services().archive : nullptr;
+    if (archive) {
+        archive->PushArchive();
+        archive->SelectArchive("shared");
+    }
     SetBackground(g_names[kTileSlot]);
     SetFrameBitmaps(g_names[kUpperLeft], g_names[kUpperRight], g_names[kLowerLeft], g_names[kLowerRight], g_names[kUpperMiddle],
                     g_names[kLowerMiddle], g_names[kMiddleLeft], g_names[kMiddleRight]);
-    archive.PopArchive();
+    if (archive)
+        archive->PopArchive();
 }
 
 void FramedDialog::SetFrameBitmaps(const char* upperLeft, const char* upperRight, const char* lowerLeft, const char* lowerRight,
