@@ -1,6 +1,6 @@
 // The widget base: scaled placement, painting, pointer bitmaps, click sounds and tool tips.
 #include "Pravel/BaseWidget.h"
-#include "Pravel/TestLayer.h"
+#include "Pravel/ToolkitTesting.h"
 #include "Pravel/Toolkit.h"
 
 namespace {
@@ -41,7 +41,7 @@ class Widgets : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetGraphicsContext(&layer);
+        StartToolkitOn(layer);
         SetClickSoundServices(&sounds);
         SetClickSoundsEnabled(1);
         SetClickSoundVolume(90);
@@ -53,7 +53,7 @@ protected:
         SetDesignScale(1, 1, 1, 1);
         SetClickSoundServices(nullptr);
         SetToolTipFactory(nullptr);
-        SetGraphicsContext(nullptr);
+        ShutdownWidgetLibrary();
     }
     TestLayer layer;
     Sounds sounds;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Pravel/BaseWindow.h"
-#include "Pravel/TestLayer.h"
+#include "Pravel/ToolkitTesting.h"
 #include "Pravel/Toolkit.h"
 #include "platform/window/AppWindow.h"
 
@@ -76,7 +76,7 @@ protected:
     {
         ResetMessageQueue();
         SetWindowBackend(&backend);
-        SetGraphicsContext(&layer);
+        StartToolkitOn(layer);
         ResetDispatchState();
         SetRedrawPassCount(2);
         root = new Probe(nullptr, "top", 0, 0, 800, 600, &log);
@@ -85,7 +85,7 @@ protected:
     {
         delete root;
         ResetDispatchState();
-        SetGraphicsContext(nullptr);
+        ShutdownWidgetLibrary();
         SetWindowBackend(nullptr);
         ResetMessageQueue();
     }
@@ -511,7 +511,6 @@ TEST(WindowLifetime, RootWindowsLeftAtExitAreDeletedCleanly)
     // The exit clean-up deletes the windows; the registry of live windows must outlast it.
     EXPECT_EXIT(
         {
-            SetGraphicsContext(nullptr);
             RegisterRootWindow(new BaseWindow(nullptr, "left", 0, 0, 10, 10, 1));
             RegisterRootWindow(new BaseWindow(nullptr, "other", 20, 0, 10, 10, 2));
             std::exit(0);

@@ -1,6 +1,6 @@
 // Shades of a base colour and the lines of bevel frames.
 #include "Pravel/Bevel.h"
-#include "Pravel/TestLayer.h"
+#include "Pravel/ToolkitTesting.h"
 #include "Pravel/Toolkit.h"
 
 namespace {
@@ -9,10 +9,10 @@ class Bevels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetGraphicsContext(&layer);
+        StartToolkitOn(layer);
         SetBevelStyle(0);
     }
-    void TearDown() override { SetGraphicsContext(nullptr); }
+    void TearDown() override { ShutdownWidgetLibrary(); }
     TestLayer layer;
 };
 

@@ -6,7 +6,7 @@
 
 #include "Pravel/ErrorBox.h"
 #include "Pravel/Font.h"
-#include "Pravel/TestLayer.h"
+#include "Pravel/ToolkitTesting.h"
 #include "Velmora/graphics/GxRenderer.h"
 #include "Pravel/Toolkit.h"
 #include "platform/Paths.h"
@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         platform::SetWindowBackend(&backend);
-        SetGraphicsContext(&layer);
+        StartToolkitOn(layer);
         SetGxPixelMode(1);
         // Each test has its own folder: the tests run in parallel processes.
         dir = std::string("pravel_fonts_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override
     {
-        SetGraphicsContext(nullptr);
+        ShutdownWidgetLibrary();
         platform::SetWindowBackend(nullptr);
     }
     std::string Path(const char* file) const { return dir + "/" + file; }

@@ -2,7 +2,7 @@
 #include "Pravel/ScreenSize.h"
 
 #include "Velmora/graphics/GxLayer3D3D.h"
-#include "dibutils/GraphicsContext.h"
+#include "Pravel/Toolkit.h"
 
 void GetScreenSize(int32_t* width, int32_t* height)
 {

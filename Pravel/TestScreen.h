@@ -7,7 +7,7 @@
 
 #include "Pravel/BaseWidget.h"
 #include "Pravel/Scheduler.h"
-#include "Pravel/TestLayer.h"
+#include "Pravel/ToolkitTesting.h"
 #include "Pravel/Toolkit.h"
 #include "platform/Clock.h"
 #include "platform/window/AppWindow.h"
@@ -57,7 +57,7 @@ protected:
     {
         platform::ResetMessageQueue();
         platform::SetWindowBackend(&backend);
-        SetGraphicsContext(&layer);
+        StartToolkitOn(layer);
         ResetDispatchState();
         ShutdownScheduler();
         InitScheduler();
@@ -78,7 +78,7 @@ protected:
         SetApplicationWindow(nullptr);
         platform::DestroyAppWindow(app);
         ResetDispatchState();
-        SetGraphicsContext(nullptr);
+        ShutdownWidgetLibrary();
         platform::SetWindowBackend(nullptr);
         platform::ResetMessageQueue();
     }

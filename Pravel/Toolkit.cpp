@@ -9,6 +9,7 @@
 
 namespace {
 
+GxLayer3Base* g_layer = nullptr;
 BaseWindow* g_root = nullptr;
 Font* g_defaultFont = nullptr;
 char g_cursorName[kMaxCursorNameLength + 2] = "arrow.bmp";
@@ -34,7 +35,7 @@ ScrollSkin MakeSkin(const char* thumb, const char* a, const char* b, const char*
 bool InitWidgetLibrary(BaseWindow* root, Font* defaultFont, GxLayer3Base* layer, platform::AppWindow* appWindow, int32_t screenWidth,
                        int32_t screenHeight, double zoomFilterSupport)
 {
-    SetGraphicsContext(layer);
+    g_layer = layer;
     SetDefaultCursorName("arrow.bmp");
     SetRedrawPassCount(2);
     SetApplicationWindow(appWindow);
@@ -74,7 +75,10 @@ void ShutdownWidgetLibrary()
     DestroyRootWindows();
     g_started = false;
     g_root = nullptr;
+    g_layer = nullptr;
 }
+
+GxLayer3Base* GetGraphicsContext() { return g_layer; }
 
 BaseWindow* GetRootWindow() { return g_root; }
 Font* GetDefaultFont() { return g_defaultFont; }

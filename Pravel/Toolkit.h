@@ -6,7 +6,6 @@
 #include <string>
 
 #include "Velmora/graphics/GxLayer3Base.h"
-#include "dibutils/GraphicsContext.h"
 
 class BaseWindow;
 class Font;
@@ -18,7 +17,11 @@ struct AppWindow;
 bool InitWidgetLibrary(BaseWindow* root, Font* defaultFont, GxLayer3Base* layer, platform::AppWindow* appWindow, int32_t screenWidth,
                        int32_t screenHeight, double zoomFilterSupport);
 bool WidgetLibraryStarted();
+// Releases the screen-zoom tables and forgets the layer.
 void ShutdownWidgetLibrary();
+// The layer handed to InitWidgetLibrary, which windows, fonts and the rescaling draw through;
+// null before that and after ShutdownWidgetLibrary.
+GxLayer3Base* GetGraphicsContext();
 
 BaseWindow* GetRootWindow();
 Font* GetDefaultFont();

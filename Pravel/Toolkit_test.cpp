@@ -1,7 +1,7 @@
 // Toolkit settings, start-up checks, design scale, tiling, the dialog bevel and the error boxes.
 #include "Pravel/BaseWindow.h"
 #include "Pravel/ErrorBox.h"
-#include "Pravel/TestLayer.h"
+#include "Pravel/ToolkitTesting.h"
 #include "Pravel/Toolkit.h"
 #include "dibutils/ImageZoom.h"
 #include "platform/window/AppWindow.h"
@@ -16,13 +16,13 @@ protected:
     {
         ResetMessageQueue();
         SetWindowBackend(&backend);
-        SetGraphicsContext(&layer);
+        StartToolkitOn(layer);
         SetDesignScale(1, 1, 1, 1);
     }
     void TearDown() override
     {
         SetDesignScale(1, 1, 1, 1);
-        SetGraphicsContext(nullptr);
+        ShutdownWidgetLibrary();
         SetWindowBackend(nullptr);
         ResetMessageQueue();
     }

@@ -1,7 +1,7 @@
 // A generated font: its description reads back, its files load as a toolkit font, and the
 // text it draws is there and readable in size.
 #include "Pravel/Font.h"
-#include "Pravel/TestLayer.h"
+#include "Pravel/ToolkitTesting.h"
 #include "Pravel/Toolkit.h"
 #include "platform/Paths.h"
 #include "tools/fontgen/FontSheet.h"
@@ -57,7 +57,7 @@ TEST(FontSheet, FilesLoadAsAToolkitFontThatDrawsText)
     platform::MakeFolders("fontsheet_out");
     ASSERT_TRUE(WriteFontFiles(sheet, "fontsheet_out/plain", &why)) << why;
     TestLayer layer;
-    SetGraphicsContext(&layer);
+    StartToolkitOn(layer);
     {
         Font font("fontsheet_out/plain.bmp", 1, Font::OnFailure::Report);
         ASSERT_TRUE(font.Loaded()) << font.LastError();
@@ -75,5 +75,5 @@ TEST(FontSheet, FilesLoadAsAToolkitFontThatDrawsText)
         EXPECT_GT(lit, 40);
         layer.FreeImage(target);
     }
-    SetGraphicsContext(nullptr);
+    ShutdownWidgetLibrary();
 }

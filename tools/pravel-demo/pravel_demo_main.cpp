@@ -277,15 +277,16 @@ int main(int argc, char** argv)
     }
     g_demo.layer = layer.get();
     platform::AppWindow* app = platform::AttachAppWindow(layer->Renderer()->Device()->GetWindow(), WindowProcedure);
-    SetGraphicsContext(layer.get());
     SetCommandMessage(platform::RegisterWindowMessage("WM_COMMAND_FOR_BW"));
 
+    // The toolkit gets the layer first: fonts and windows draw through it.
+    InitWidgetLibrary(nullptr, nullptr, layer.get(), app, layer->ScreenWidth(), layer->ScreenHeight(), 3.0);
     // A font that does not load ends the program through the toolkit's error box.
     auto plain = std::make_unique<Font>(platform::JoinPath(graphics, "fru_plain.bmp").c_str(), 1);
     auto bold = std::make_unique<Font>(platform::JoinPath(graphics, "fru_bold.bmp").c_str(), 1);
+    SetDefaultFont(plain.get());
 
     g_demo.root = new Root();
-    InitWidgetLibrary(g_demo.root, plain.get(), layer.get(), app, layer->ScreenWidth(), layer->ScreenHeight(), 3.0);
     Root* root = g_demo.root;
     auto* panel = new Panel(root, 150, 80, 500, 380, "Velmora - Pravel toolkit", bold.get());
     new Label(panel, 30, 50, 440, 20, "Contact bearing 274, range 8400 yards", kAmber, plain.get());
@@ -319,7 +320,6 @@ int main(int argc, char** argv)
     g_demo.root = nullptr;
     ShutdownScheduler();
     ShutdownWidgetLibrary();
-    SetGraphicsContext(nullptr);
     plain.reset();
     bold.reset();
     platform::DestroyAppWindow(app);
