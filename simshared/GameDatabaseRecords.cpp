@@ -382,3 +382,131 @@ void NormalizeForEngine(std::vector<ObjectRecord>& objects)
     for (auto& o : objects)
         NormalizeForEngine(o);
 }
+
+bool ReadRecord(ByteReader& in, CountryRecord& r)
+{
+    r = {};
+    r.recordNumber = in.I16();
+    ReadText(in, r.name, sizeof r.name);
+    ReadText(in, r.abbreviation, sizeof r.abbreviation);
+    return in.Ok();
+}
+
+void WriteRecord(ByteWriter& out, const CountryRecord& r)
+{
+    out.I16(r.recordNumber);
+    WriteText(out, r.name, sizeof r.name);
+    WriteText(out, r.abbreviation, sizeof r.abbreviation);
+}
+
+bool ReadRecord(ByteReader& in, ClassRecord& r)
+{
+    r = {};
+    r.recordNumber = in.I16();
+    r.countryLink = in.I16();
+    r.platformType = in.I32();
+    r.defaultAircraft = in.I16();
+    ReadText(in, r.name, sizeof r.name);
+    ReadText(in, r.designation, sizeof r.designation);
+    return in.Ok();
+}
+
+void WriteRecord(ByteWriter& out, const ClassRecord& r)
+{
+    out.I16(r.recordNumber);
+    out.I16(r.countryLink);
+    out.I32(r.platformType);
+    out.I16(r.defaultAircraft);
+    WriteText(out, r.name, sizeof r.name);
+    WriteText(out, r.designation, sizeof r.designation);
+}
+
+bool ReadRecord(ByteReader& in, MastRecord& r)
+{
+    r = {};
+    r.recordNumber = in.I16();
+    ReadText(in, r.name, sizeof r.name);
+    r.raiseTime = in.I16();
+    r.maxSpeed = in.I16();
+    r.floatSpeed = in.I16();
+    r.sinkSpeed = in.I16();
+    in.Bytes(r.designer30, sizeof r.designer30);
+    r.kind = in.I32();
+    r.baseX = in.F32();
+    r.baseY = in.F32();
+    r.baseZ = in.F32();
+    r.lengthFeet = in.I16();
+    r.segmentLength = in.I16();
+    return in.Ok();
+}
+
+void WriteRecord(ByteWriter& out, const MastRecord& r)
+{
+    out.I16(r.recordNumber);
+    WriteText(out, r.name, sizeof r.name);
+    out.I16(r.raiseTime);
+    out.I16(r.maxSpeed);
+    out.I16(r.floatSpeed);
+    out.I16(r.sinkSpeed);
+    out.Raw(r.designer30, sizeof r.designer30);
+    out.I32(r.kind);
+    out.F32(r.baseX);
+    out.F32(r.baseY);
+    out.F32(r.baseZ);
+    out.I16(r.lengthFeet);
+    out.I16(r.segmentLength);
+}
+
+bool ReadRecord(ByteReader& in, Model3DRecord& r)
+{
+    r = {};
+    ReadText(in, r.tagName, sizeof r.tagName);
+    ReadText(in, r.model, sizeof r.model);
+    ReadText(in, r.secondModel, sizeof r.secondModel);
+    ReadText(in, r.thirdModel, sizeof r.thirdModel);
+    ReadText(in, r.text100, sizeof r.text100);
+    r.value140 = in.F32();
+    in.Bytes(r.designer144, sizeof r.designer144);
+    r.value152 = in.I32();
+    in.Bytes(r.designer156, sizeof r.designer156);
+    return in.Ok();
+}
+
+void WriteRecord(ByteWriter& out, const Model3DRecord& r)
+{
+    WriteText(out, r.tagName, sizeof r.tagName);
+    WriteText(out, r.model, sizeof r.model);
+    WriteText(out, r.secondModel, sizeof r.secondModel);
+    WriteText(out, r.thirdModel, sizeof r.thirdModel);
+    WriteText(out, r.text100, sizeof r.text100);
+    out.F32(r.value140);
+    out.Raw(r.designer144, sizeof r.designer144);
+    out.I32(r.value152);
+    out.Raw(r.designer156, sizeof r.designer156);
+}
+
+bool ReadRecord(ByteReader& in, ShipbasedAircraftRecord& r)
+{
+    r = {};
+    r.recordNumber = in.I16();
+    r.classRecord = in.I16();
+    r.isDefault = in.U8();
+    r.pad5 = in.U8();
+    for (auto& slot : r.slots) {
+        slot.entityLink = in.I16();
+        slot.count = in.I16();
+    }
+    return in.Ok();
+}
+
+void WriteRecord(ByteWriter& out, const ShipbasedAircraftRecord& r)
+{
+    out.I16(r.recordNumber);
+    out.I16(r.classRecord);
+    out.U8(r.isDefault);
+    out.U8(r.pad5);
+    for (const auto& slot : r.slots) {
+        out.I16(slot.entityLink);
+        out.I16(slot.count);
+    }
+}

@@ -290,3 +290,89 @@ void SetRecordText(char (&field)[N], const char* text) { SetRecordText(field, N,
 // missiles), a range of 0 becomes 25000 for torpedoes and missiles.
 void NormalizeForEngine(ObjectRecord& object);
 void NormalizeForEngine(std::vector<ObjectRecord>& objects);
+
+// The records the engine does not read: the game and the stations read them through the
+// database. Record numbers and links as above.
+struct CountryRecord {
+    static constexpr size_t kSize = 56;
+    int16_t recordNumber;
+    char name[50];
+    char abbreviation[4];
+};
+
+struct ClassRecord {
+    static constexpr size_t kSize = 68;
+    int16_t recordNumber;
+    int16_t countryLink;
+    int32_t platformType;   // category codes as the Object record's; 0 in the file: taken from the first entity
+    int16_t defaultAircraft; // index of the default ship-based aircraft record, set at run time
+    char name[40];
+    char designation[18];
+};
+
+struct MastRecord {
+    static constexpr size_t kSize = 96;
+    int16_t recordNumber;
+    char name[kTagNameWidth];
+    int16_t raiseTime;  // seconds for a full raise or lower
+    int16_t maxSpeed;   // knots with the mast out under water, 0 no limit
+    int16_t floatSpeed; // knots
+    int16_t sinkSpeed;  // knots
+    uint8_t designer30[46];
+    int32_t kind; // 0 hull mast, 1 towed cable, 2 floating cable
+    float baseX, baseY, baseZ;
+    int16_t lengthFeet;
+    int16_t segmentLength; // metres
+};
+
+struct Model3DRecord {
+    static constexpr size_t kSize = 956;
+    char tagName[kTagNameWidth];
+    char model[kTagNameWidth];
+    char secondModel[kTagNameWidth];
+    char thirdModel[40];
+    char text100[40];
+    float value140;
+    uint8_t designer144[8];
+    int32_t value152;
+    uint8_t designer156[800]; // read by the 3D world
+};
+
+struct ShipbasedAircraftSlot {
+    int16_t entityLink; // Entity record number in the file, index once linked
+    int16_t count;      // 0 ends the list
+};
+
+struct ShipbasedAircraftRecord {
+    static constexpr size_t kSize = 34;
+    static constexpr int kSlots = 7;
+    int16_t recordNumber;
+    int16_t classRecord; // stays a record number
+    uint8_t isDefault;
+    uint8_t pad5;
+    ShipbasedAircraftSlot slots[kSlots];
+};
+
+static_assert(sizeof(CountryRecord) == CountryRecord::kSize && sizeof(ClassRecord) == ClassRecord::kSize &&
+              sizeof(MastRecord) == MastRecord::kSize && sizeof(Model3DRecord) == Model3DRecord::kSize &&
+              sizeof(ShipbasedAircraftRecord) == ShipbasedAircraftRecord::kSize);
+static_assert(offsetof(CountryRecord, abbreviation) == 52 && offsetof(ClassRecord, platformType) == 4 &&
+              offsetof(ClassRecord, defaultAircraft) == 8 && offsetof(ClassRecord, name) == 10 &&
+              offsetof(ClassRecord, designation) == 50);
+static_assert(offsetof(MastRecord, raiseTime) == 22 && offsetof(MastRecord, sinkSpeed) == 28 && offsetof(MastRecord, kind) == 76 &&
+              offsetof(MastRecord, baseX) == 80 && offsetof(MastRecord, lengthFeet) == 92 && offsetof(MastRecord, segmentLength) == 94);
+static_assert(offsetof(Model3DRecord, secondModel) == 40 && offsetof(Model3DRecord, thirdModel) == 60 &&
+              offsetof(Model3DRecord, text100) == 100 && offsetof(Model3DRecord, value140) == 140 &&
+              offsetof(Model3DRecord, value152) == 152);
+static_assert(offsetof(ShipbasedAircraftRecord, isDefault) == 4 && offsetof(ShipbasedAircraftRecord, slots) == 6);
+
+bool ReadRecord(platform::ByteReader& in, CountryRecord& out);
+bool ReadRecord(platform::ByteReader& in, ClassRecord& out);
+bool ReadRecord(platform::ByteReader& in, MastRecord& out);
+bool ReadRecord(platform::ByteReader& in, Model3DRecord& out);
+bool ReadRecord(platform::ByteReader& in, ShipbasedAircraftRecord& out);
+void WriteRecord(platform::ByteWriter& out, const CountryRecord& r);
+void WriteRecord(platform::ByteWriter& out, const ClassRecord& r);
+void WriteRecord(platform::ByteWriter& out, const MastRecord& r);
+void WriteRecord(platform::ByteWriter& out, const Model3DRecord& r);
+void WriteRecord(platform::ByteWriter& out, const ShipbasedAircraftRecord& r);

@@ -52,6 +52,15 @@ TEST(GameDatabaseRecords, WrittenFormsAreTheInMemoryLayout)
     ExpectWrittenFormIsTheLayout<ProfileRecord>();
 }
 
+TEST(GameDatabaseRecords, GameOnlyRecordsWrittenFormsAreTheLayout)
+{
+    ExpectWrittenFormIsTheLayout<CountryRecord>();
+    ExpectWrittenFormIsTheLayout<ClassRecord>();
+    ExpectWrittenFormIsTheLayout<MastRecord>();
+    ExpectWrittenFormIsTheLayout<Model3DRecord>();
+    ExpectWrittenFormIsTheLayout<ShipbasedAircraftRecord>();
+}
+
 TEST(GameDatabaseRecords, FieldsLieAtTheirOffsetsLittleEndian)
 {
     ObjectRecord o{};
