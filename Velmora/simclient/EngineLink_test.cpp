@@ -1,0 +1,211 @@
+// The engine link: loading the real library, reconnecting, unloading, and the overflow list
+// and start-up waits over queues of the test's own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/simclient/EngineLink.h"
+#include "platform/Clock.h"
+#include "platform/DebugSink.h"
+
+namespace {
+
+int ThreadCount()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Queues of the test in place of an engine: three slots hold two messages.
+MsgQ* g_to = nullptr;
+MsgQ* g_from = nullptr;
+int g_disconnects = 0;
+MsgQ* FakeConnect(MsgQ** to, MsgQ** from)
+{
+    if (!to && !from) {
+        ++g_disconnects;
+        return nullptr;
+    }
+    *to = g_to;
+    *from = g_from;
+    return g_to;
+}
+
+class EngineLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_to = &to;
+        g_from = &from;
+        g_disconnects = 0;
+        SetEngineConnectFunction(&FakeConnect);
+        ASSERT_TRUE(ConnectEngine());
+    }
+    void TearDown() override
+    {
+        DisconnectEngine();
+        SetEngineConnectFunction(nullptr);
+        SetEngineWaitStep(nullptr);
+        SetSimulationRunning(false);
+        SetDebugOutput(false);
+    }
+    // Writes a message whose first byte names it.
+    static bool Send(uint8_t name)
+    {
+        bool queued = false;
+        uint8_t* slot = ReserveEngineSlot(&queued);
+        if (!slot)
+            return false;
+        slot[0] = name;
+        if (queued)
+            ToEngineQueue()->CommitWrite();
+        return true;
+    }
+    // What the engine would read, in order.
+    std::string Drain()
+    {
+        std::string out;
+        while (uint8_t* slot = to.PeekRead()) {
+            out += static_cast<char>(slot[0]);
+            to.ReleaseRead();
+        }
+        return out;
+    }
+
+    MsgQ to{3, 128, kToSimEngineMsgQName};
+    MsgQ from{8, 128, kFromSimEngineMsgQName};
+};
+
+TEST_F(EngineLinkTest, FullQueueWhileRunningKeepsTheOrder)
+{
+    SetSimulationRunning(true);
+    SetDebugOutput(true);
+    platform::DebugCapture capture;
+    for (char c : std::string("ABCDE"))
+        ASSERT_TRUE(Send(static_cast<uint8_t>(c)));
+    EXPECT_EQ(EngineOverflowCount(), 3);
+    EXPECT_EQ(capture.Text(), "Waiting queue 1\nWaiting queue 2\nWaiting queue 3\n");
+    EXPECT_EQ(Drain(), "AB");
+
+    capture.Clear();
+    ASSERT_TRUE(Send('F'));
+    EXPECT_EQ(capture.Text(), "Waiting queue 2\n") << "the third and the new one wait";
+    EXPECT_EQ(EngineOverflowCount(), 2);
+    EXPECT_EQ(Drain(), "CD");
+    EXPECT_FALSE(FlushEngineOverflow());
+    EXPECT_EQ(Drain(), "EF");
+}
+
+TEST_F(EngineLinkTest, ReconnectingDropsWaitingMessagesAndOrderNumbers)
+{
+    SetSimulationRunning(true);
+    for (char c : std::string("ABCD"))
+        Send(static_cast<uint8_t>(c));
+    NextOrderNumber();
+    NextOrderNumber();
+    ASSERT_EQ(EngineOverflowCount(), 2);
+    ASSERT_TRUE(ConnectEngine());
+    EXPECT_EQ(EngineOverflowCount(), 0);
+    EXPECT_EQ(NextOrderNumber(), 1);
+    EXPECT_EQ(Drain(), "AB") << "nothing of the list was sent";
+    EXPECT_EQ(ToEngineQueue(), &to);
+}
+
+TEST_F(EngineLinkTest, StartUpWaitsForTheEngineToRead)
+{
+    ASSERT_TRUE(Send('A'));
+    ASSERT_TRUE(Send('B'));
+    static MsgQ* reader;
+    static int steps;
+    reader = &to;
+    steps = 0;
+    // The engine reads one message on the third wait.
+    SetEngineWaitStep([] {
+        if (++steps == 3 && reader->PeekRead())
+            reader->ReleaseRead();
+    });
+    ASSERT_TRUE(Send('C'));
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(EngineOverflowCount(), 0) << "start-up messages never wait on the list";
+    EXPECT_EQ(Drain(), "BC");
+}
+
+TEST_F(EngineLinkTest, StartUpGivesUpOnADeadEngine)
+{
+    platform::ManualClock clock(100);
+    platform::ScopedClock scoped(clock);
+    ASSERT_TRUE(Send('A'));
+    ASSERT_TRUE(Send('B'));
+    bool queued = true;
+    EXPECT_EQ(ReserveEngineSlot(&queued), nullptr);
+    EXPECT_FALSE(queued);
+    EXPECT_GE(clock.NowMilliseconds(), 100 + kStartUpWaitMs);
+    EXPECT_LT(clock.NowMilliseconds(), 100 + kStartUpWaitMs + 10);
+}
+
+TEST_F(EngineLinkTest, DisconnectStopsTheEngineAndIsHarmlessTwice)
+{
+    DisconnectEngine();
+    EXPECT_EQ(g_disconnects, 1);
+    EXPECT_EQ(ToEngineQueue(), nullptr);
+    EXPECT_EQ(FromEngineQueue(), nullptr);
+    DisconnectEngine();
+    EXPECT_EQ(g_disconnects, 1);
+    bool queued = true;
+    EXPECT_EQ(ReserveEngineSlot(&queued), nullptr);
+}
+
+class EngineLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override { saved = GetInstallFolders(); }
+    void TearDown() override
+    {
+        DisconnectEngine();
+        MutableInstallFolders() = saved;
+    }
+    InstallFolders saved;
+};
+
+TEST_F(EngineLibraryTest, LoadsTheLibraryFromTheRootFolder)
+{
+    const int threadsBefore = ThreadCount();
+    MutableInstallFolders().root = VELMORA_BINARY_DIR "/lib";
+    ASSERT_TRUE(ConnectEngine());
+    ASSERT_NE(ToEngineQueue(), nullptr);
+    ASSERT_NE(FromEngineQueue(), nullptr);
+    EXPECT_EQ(ToEngineQueue()->SlotCount(), kToSimEngineSlots);
+    EXPECT_EQ(FromEngineQueue()->SlotCount(), kFromSimEngineSlots);
+    EXPECT_EQ(std::string(ToEngineQueue()->Name()), kToSimEngineMsgQName);
+    MsgQ* first = ToEngineQueue();
+    ASSERT_TRUE(ConnectEngine());
+    EXPECT_EQ(ToEngineQueue(), first) << "a second call answers the same queues";
+    // Counted against the running engine, since a sanitizer may add a thread of its own.
+    const int threadsRunning = ThreadCount();
+    EXPECT_GT(threadsRunning, threadsBefore);
+    DisconnectEngine();
+    EXPECT_EQ(ThreadCount(), threadsRunning - 1) << "the engine thread is joined";
+    EXPECT_FALSE(EngineLoaded());
+}
+
+TEST_F(EngineLibraryTest, MissingLibraryOrExportFails)
+{
+    std::filesystem::create_directories("empty");
+    MutableInstallFolders().root = "empty";
+    EXPECT_FALSE(ConnectEngine());
+    EXPECT_EQ(ToEngineQueue(), nullptr);
+
+    // A library that is not the engine.
+    std::filesystem::create_directories("other");
+    std::filesystem::copy_file("/lib/x86_64-linux-gnu/libm.so.6", "other/Brinemark.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    MutableInstallFolders().root = "other";
+    EXPECT_FALSE(ConnectEngine());
+    EXPECT_EQ(ToEngineQueue(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+// A session for tests: records what was sent where, and installs itself while it lives.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Velmora/simclient/MPSession.h"
+
+class FakeMPSession final : public MPSession {
+public:
+    struct Sent {
+        bool toAll;
+        std::vector<uint8_t> bytes;
+    };
+    explicit FakeMPSession(bool host) : m_host(host) { SetMPSession(this); }
+    ~FakeMPSession() override { SetMPSession(nullptr); }
+    bool IsHost() const override { return m_host; }
+    void SendToHost(const void* record, size_t size) override { Record(false, record, size); }
+    void SendToAll(const void* record, size_t size) override { Record(true, record, size); }
+    std::vector<Sent> sent;
+
+private:
+    void Record(bool toAll, const void* record, size_t size)
+    {
+        const auto* p = static_cast<const uint8_t*>(record);
+        sent.push_back({toAll, std::vector<uint8_t>(p, p + size)});
+    }
+    bool m_host;
+};
