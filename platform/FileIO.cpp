@@ -1,10 +1,14 @@
-// Whole-file reads and writes of the files the project keeps.
+// Whole-file reads and the safe writer, over POSIX files.
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
-#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -35,30 +39,185 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t ma
     return ok;
 }
 
-bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size, bool ownerOnly)
+namespace {
+
+std::string Reason(const std::string& path, const char* what, int err)
 {
-    std::string target = ResolvePathForWrite(path);
-    if (target.empty())
-        return false;
-    static std::atomic<unsigned> counter{0};
-    std::string temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0644);
-    if (fd < 0)
-        return false;
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
+    return path + ": " + what + (err ? std::string(" (") + std::strerror(err) + ")" : std::string());
+}
+
+// The file a write to path lands in: links are followed to their end. Sets mode to the existing
+// file's permission bits, or 0 for a new file.
+bool FindTarget(const std::string& path, std::string& target, unsigned& mode, std::string* error)
+{
+    target = ResolvePathForWrite(path);
+    if (target.empty() || FileNamePart(target).empty())
+        return Fail(error, Reason(path, "not a file name", 0));
+    mode = 0;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return Fail(error, Reason(target, "cannot be examined", errno));
+            if (hops > 0)
+                return Fail(error, Reason(path, "is a link to a missing file; not replaced", 0));
+            return true;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (hops >= 40)
+                return Fail(error, Reason(path, "has too many links", ELOOP));
+            char buf[4096];
+            ssize_t n = ::readlink(target.c_str(), buf, sizeof buf - 1);
+            if (n < 0)
+                return Fail(error, Reason(target, "cannot read the link", errno));
+            std::string next(buf, static_cast<size_t>(n));
+            if (next.empty() || next[0] != '/') {
+                std::string folder = FolderPart(target);
+                next = folder.empty() ? next : JoinPath(folder, next);
+            }
+            target = next;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            return Fail(error, Reason(path, "is not a regular file; not replaced", 0));
+        // Mode bits first: the superuser passes access() even for a read-only file.
+        if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+            return Fail(error, Reason(path, "is read-only; not replaced", 0));
+        mode = st.st_mode & 07777;
+        return true;
+    }
+}
+
+void SyncFolder(const std::string& file)
+{
+    std::string folder = FolderPart(file);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // some file systems cannot sync a folder; the rename stands all the same
         ::close(fd);
-        std::remove(temp.c_str());
+    }
+}
+
+} // namespace
+
+bool SafeFileWriter::Open(const std::string& path, std::string* error)
+{
+    Discard();
+    m_finished = false;
+    m_writeErrno = 0;
+    m_written = 0;
+    if (!FindTarget(path, m_target, m_mode, error))
+        return false;
+    std::string folder = FolderPart(m_target);
+    std::string name = FileNamePart(m_target);
+    // mkostemp creates with O_EXCL: a link planted under the name fails the create, never followed.
+    std::string pattern = (folder.empty() ? std::string() : folder + "/") + "." + name + ".XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    m_fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        return Fail(error, Reason(path, "cannot create a temporary file beside it", errno));
+    m_temp = buf.data();
+    if (m_mode == 0)
+        m_mode = m_ownerOnly ? 0600 : 0644;
+    return true;
+}
+
+bool SafeFileWriter::Write(const void* data, size_t size)
+{
+    if (m_fd < 0 || m_finished)
+        return false;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0 && m_writeErrno == 0) {
+        ssize_t n = ::write(m_fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_writeErrno = errno;
+            break;
+        }
+        if (n == 0) {
+            m_writeErrno = EIO;
+            break;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+        m_written += static_cast<uint64_t>(n);
+    }
+    return m_writeErrno == 0;
+}
+
+bool SafeFileWriter::Finish(std::string* error)
+{
+    if (m_fd < 0)
+        return m_finished ? true : Fail(error, "nothing is open to finish");
+    int err = m_writeErrno;
+    if (!err && ::fchmod(m_fd, m_mode) != 0)
+        err = errno;
+    if (!err && ::fsync(m_fd) != 0)
+        err = errno;
+    if (::close(m_fd) != 0 && !err)
+        err = errno;
+    m_fd = -1;
+    if (err) {
+        Discard();
+        return Fail(error, Reason(m_target, "cannot be written", err));
+    }
+    m_finished = true;
+    return true;
+}
+
+bool SafeFileWriter::Publish(std::string* error)
+{
+    if (!m_finished || m_temp.empty())
+        return Fail(error, Reason(m_target, "is not finished", 0));
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        int err = errno;
+        Discard();
+        return Fail(error, Reason(m_target, "cannot be replaced", err));
+    }
+    m_temp.clear();
+    m_finished = false;
+    SyncFolder(m_target);
+    return true;
+}
+
+void SafeFileWriter::Discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+    m_finished = false;
+}
+
+bool CommitTogether(std::initializer_list<SafeFileWriter*> writers, std::string* error)
+{
+    bool ok = true;
+    for (SafeFileWriter* w : writers)
+        ok = ok && w->Finish(error);
+    if (ok)
+        for (SafeFileWriter* w : writers)
+            ok = ok && w->Publish(error);
+    for (SafeFileWriter* w : writers)
+        w->Discard();
+    return ok;
+}
+
+bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size, bool ownerOnly, std::string* error)
+{
+    SafeFileWriter out(ownerOnly);
+    if (!out.Open(path, error))
+        return false;
+    if (size > 0 && !out.Write(data, size)) {
+        out.Finish(error);
         return false;
     }
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
+    return out.Commit(error);
 }
 
 } // namespace platform

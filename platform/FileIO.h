@@ -1,7 +1,8 @@
-// Whole-file reads and writes: every file the project keeps is read and written here.
+// Whole-file reads and the one safe writer: every file the project writes goes through here.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,57 @@ namespace platform {
 
 // Reads a whole file (at most maxBytes) into memory; false when it cannot be opened or is larger.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes = size_t(1) << 30);
-// Writes a whole file through a temporary file and a rename, so a reader never sees half a file.
-// ownerOnly makes it readable by its owner alone (files that hold secrets).
-bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size, bool ownerOnly = false);
+
+// Writes one file so that the target is either the old file or the whole new one, never half of
+// either, and nothing outside the target's folder is touched:
+// - the bytes go to a temporary file created exclusively (never through a planted link) under an
+//   unpredictable name in the target's folder, are flushed and synced, and only then renamed over
+//   the target; the folder is synced after the rename;
+// - any failure removes the temporary file and leaves the target as it was;
+// - a target that is a symbolic link is written through to the file it names (as editors do); a
+//   link to nothing, a target that is not a regular file (folder, pipe, device) and a read-only
+//   target are refused with a reason, never replaced or re-moded.
+class SafeFileWriter {
+public:
+    // ownerOnly: a new file is readable by its owner alone (an existing one keeps its mode).
+    explicit SafeFileWriter(bool ownerOnly = false) : m_ownerOnly(ownerOnly) {}
+    ~SafeFileWriter() { Discard(); }
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // Checks the target and creates the temporary file.
+    bool Open(const std::string& path, std::string* error = nullptr);
+    bool IsOpen() const { return m_fd >= 0; }
+    // Appends bytes; the first failure sticks and is reported by Finish.
+    bool Write(const void* data, size_t size);
+    uint64_t Written() const { return m_written; }
+    // Flushes, syncs and closes the temporary file; the target is still untouched.
+    bool Finish(std::string* error = nullptr);
+    // Renames the finished temporary file over the target and syncs the folder.
+    bool Publish(std::string* error = nullptr);
+    bool Commit(std::string* error = nullptr) { return Finish(error) && Publish(error); }
+    // Removes the temporary file, if any; the target stays as it was.
+    void Discard();
+    // The file that will be replaced (the end of any links).
+    const std::string& Target() const { return m_target; }
+
+private:
+    bool m_ownerOnly;
+    int m_fd = -1;
+    bool m_finished = false;
+    int m_writeErrno = 0;
+    uint64_t m_written = 0;
+    unsigned m_mode = 0;
+    std::string m_target;
+    std::string m_temp;
+};
+
+// Finishes every writer and publishes them only when all finished, so files that belong together
+// (an archive's index and group) are replaced together or not at all.
+bool CommitTogether(std::initializer_list<SafeFileWriter*> writers, std::string* error = nullptr);
+
+// One whole file through the safe writer.
+bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size, bool ownerOnly = false,
+                          std::string* error = nullptr);
 
 } // namespace platform

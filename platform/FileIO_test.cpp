@@ -1,0 +1,207 @@
+// The safe writer: links, odd targets, failures midway, and files that belong together.
+#include "platform/FileIO.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+class SafeWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("velmora_safewriter_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "out");
+        fs::create_directories(root / "elsewhere");
+        Put(root / "elsewhere" / "victim", "victim");
+        Put(root / "out" / "target", "old contents");
+    }
+    void TearDown() override
+    {
+        ::chmod((root / "out").c_str(), 0755);
+        fs::remove_all(root);
+    }
+    static void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+    static std::string Get(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The names in out/: no temporary file may stay behind.
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(root / "out"))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+    std::string Out(const std::string& name) const { return (root / "out" / name).string(); }
+    fs::path root;
+};
+
+bool Write(const std::string& path, const std::string& text, std::string* error = nullptr)
+{
+    return WriteWholeFileAtomic(path, text.data(), text.size(), false, error);
+}
+
+// Runs fn in a child process whose files may not grow past limit bytes; the child's status
+// is 0 when fn answered true.
+int InChildWithFileLimit(rlim_t limit, const std::function<bool()>& fn)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails instead of killing
+        rlimit r{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        ::_exit(fn() ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
+}
+
+} // namespace
+
+TEST_F(SafeWriterTest, PlantedLinksUnderTemporaryNamesAreNeverFollowed)
+{
+    // Links under every name an earlier writer used, and under guesses of the present one.
+    std::vector<std::string> planted;
+    for (int n = 0; n < 20; ++n)
+        planted.push_back("target.tmp" + std::to_string(::getpid()) + "-" + std::to_string(n));
+    for (const char* guess : {".target.XXXXXX", ".target.000000", "target.tmp", ".target.tmp"})
+        planted.push_back(guess);
+    for (const std::string& name : planted)
+        fs::create_symlink(root / "elsewhere" / "victim", root / "out" / name);
+    std::set<std::string> before = Names();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(Write(Out("target"), "new " + std::to_string(i)));
+    EXPECT_EQ(Get(root / "out" / "target"), "new 19");
+    EXPECT_EQ(Get(root / "elsewhere" / "victim"), "victim");
+    EXPECT_EQ(Names(), before);
+}
+
+TEST_F(SafeWriterTest, ALinkIsWrittenThroughToItsFile)
+{
+    fs::create_symlink("../elsewhere/victim", root / "out" / "relative");
+    fs::create_symlink(root / "out" / "relative", root / "out" / "chain");
+    ASSERT_TRUE(Write(Out("chain"), "through two links"));
+    EXPECT_TRUE(fs::is_symlink(root / "out" / "chain"));
+    EXPECT_TRUE(fs::is_symlink(root / "out" / "relative"));
+    EXPECT_EQ(Get(root / "elsewhere" / "victim"), "through two links");
+    EXPECT_EQ(Names(), (std::set<std::string>{"chain", "relative", "target"}));
+}
+
+TEST_F(SafeWriterTest, TargetsThatAreNotWritableFilesAreRefusedAndKept)
+{
+    ASSERT_EQ(::mkfifo(Out("pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", root / "out" / "null");
+    fs::create_symlink(root / "out" / "pipe", root / "out" / "topipe");
+    fs::create_directories(root / "out" / "folder");
+    fs::create_symlink(root / "elsewhere" / "absent", root / "out" / "dangling");
+    Put(root / "out" / "readonly", "keep me");
+    ::chmod(Out("readonly").c_str(), 0444);
+    struct Case {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"pipe", "not a regular file"},       {"null", "not a regular file"},
+        {"topipe", "not a regular file"},     {"folder", "not a regular file"},
+        {"dangling", "link to a missing file"}, {"readonly", "read-only"},
+    };
+    std::set<std::string> before = Names();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat was;
+        ASSERT_EQ(::lstat(Out(c.name).c_str(), &was), 0);
+        std::string error;
+        EXPECT_FALSE(Write(Out(c.name), "replacement", &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        struct stat now;
+        ASSERT_EQ(::lstat(Out(c.name).c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_mode, was.st_mode);
+    }
+    EXPECT_EQ(Get(root / "out" / "readonly"), "keep me");
+    EXPECT_FALSE(fs::exists(root / "elsewhere" / "absent"));
+    EXPECT_EQ(Names(), before);
+}
+
+TEST_F(SafeWriterTest, AWriteFailingMidwayLeavesTheOldFile)
+{
+    const std::string big(256 * 1024, 'x');
+    const std::string target = Out("target");
+    EXPECT_EQ(InChildWithFileLimit(4096, [&] {
+        std::string error;
+        return !Write(target, big, &error) && error.find("cannot be written") != std::string::npos;
+    }), 0);
+    EXPECT_EQ(Get(root / "out" / "target"), "old contents");
+    EXPECT_EQ(Names(), (std::set<std::string>{"target"}));
+}
+
+TEST_F(SafeWriterTest, FilesCommittedTogetherAreReplacedTogetherOrNotAtAll)
+{
+    Put(root / "out" / "small", "old small");
+    const std::string small = Out("small"), target = Out("target");
+    EXPECT_EQ(InChildWithFileLimit(4096, [&] {
+        SafeFileWriter a, b;
+        if (!a.Open(small) || !b.Open(target))
+            return false;
+        a.Write("new small", 9);
+        std::string big(64 * 1024, 'y');
+        b.Write(big.data(), big.size());
+        return !CommitTogether({&a, &b});
+    }), 0);
+    EXPECT_EQ(Get(root / "out" / "small"), "old small");
+    EXPECT_EQ(Get(root / "out" / "target"), "old contents");
+    EXPECT_EQ(Names(), (std::set<std::string>{"small", "target"}));
+
+    SafeFileWriter a, b;
+    ASSERT_TRUE(a.Open(small));
+    ASSERT_TRUE(b.Open(target));
+    a.Write("new small", 9);
+    b.Write("new target", 10);
+    ASSERT_TRUE(CommitTogether({&a, &b}));
+    EXPECT_EQ(Get(root / "out" / "small"), "new small");
+    EXPECT_EQ(Get(root / "out" / "target"), "new target");
+}
+
+TEST_F(SafeWriterTest, AnUnfinishedWriterLeavesNothing)
+{
+    {
+        SafeFileWriter w;
+        ASSERT_TRUE(w.Open(Out("target")));
+        w.Write("half", 4);
+    }
+    EXPECT_EQ(Get(root / "out" / "target"), "old contents");
+    EXPECT_EQ(Names(), (std::set<std::string>{"target"}));
+}
+
+TEST_F(SafeWriterTest, ModesOfNewAndExistingFiles)
+{
+    auto mode = [&](const char* name) {
+        struct stat st;
+        return ::stat(Out(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    ASSERT_TRUE(Write(Out("plain"), "p"));
+    ASSERT_TRUE(WriteWholeFileAtomic(Out("secret"), "s", 1, /*ownerOnly=*/true));
+    ::chmod(Out("target").c_str(), 0640);
+    ASSERT_TRUE(WriteWholeFileAtomic(Out("target"), "t", 1, /*ownerOnly=*/true));
+    EXPECT_EQ(mode("plain"), 0644u);
+    EXPECT_EQ(mode("secret"), 0600u);
+    EXPECT_EQ(mode("target"), 0640u);
+    std::string error;
+    EXPECT_FALSE(Write(Out("missing/sub/file"), "x", &error));
+    EXPECT_FALSE(error.empty());
+}
