@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugSink.h"
 #include "platform/Paths.h"
+#include "platform/window/InputScript.h"
 #include "platform/window/KeyTable.h"
 
 namespace platform {
@@ -203,6 +204,7 @@ void PostQuitMessage(int32_t exitCode) { PostWindowMessage(nullptr, WM_QUIT, sta
 bool PeekWindowMessage(WindowMessage& out, bool remove)
 {
     std::vector<WindowMessage> events;
+    ReleaseDueScriptedEvents(Milliseconds(), g_main, events);
     CurrentWindowBackend().PumpEvents(events);
     {
         std::lock_guard lock(g_queueLock);
@@ -288,6 +290,7 @@ void ResetMessageQueue()
     g_timers.clear();
     g_keys.fill(0);
     g_capture = nullptr;
+    InstallInputScript({});
 }
 
 int16_t GetKeyState(int32_t vk)
@@ -323,7 +326,11 @@ void ReleaseMouseCapture()
 
 AppWindow* GetMouseCapture() { return g_capture; }
 
-bool GetCursorClientPos(int32_t& x, int32_t& y) { return CurrentWindowBackend().CursorPosition(x, y); }
+bool GetCursorClientPos(int32_t& x, int32_t& y)
+{
+    // Under an input script the pointer is where the script last put it, not the system's.
+    return ScriptedPointer(x, y) || CurrentWindowBackend().CursorPosition(x, y);
+}
 void ShowSystemCursor(bool show) { CurrentWindowBackend().ShowSystemCursor(show); }
 void ClipCursorToWindow(bool clip) { CurrentWindowBackend().ClipCursor(clip); }
 

@@ -1,0 +1,42 @@
+// Scripted input for headless runs of the demos and the program: a text file of timed mouse and
+// key events that the message pump releases into the queue as the process clock reaches them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window/AppWindow.h"
+
+namespace platform {
+
+// One line: "MS KIND ARGS". KIND is move, down, up, rdown, rup (X Y); key, keydown, keyup (an
+// SDL key name such as "Return" or "Left Shift"); text (the characters after one space, taken
+// as they are). '#' starts a comment except inside the characters of a text event.
+struct ScriptedEvent {
+    enum class Kind : uint8_t { Move, Down, Up, RightDown, RightUp, Key, KeyDown, KeyUp, Text };
+    int64_t time = 0; // process clock, milliseconds
+    Kind kind = Kind::Move;
+    int32_t x = 0, y = 0;
+    int32_t virtualKey = 0;
+    uint8_t scanCode = 0;
+    bool extended = false;
+    std::string text;
+    int32_t line = 0;
+};
+
+// False with "LINE: why" on the first bad line. Times must not go back.
+bool ParseInputScript(const uint8_t* data, size_t size, std::vector<ScriptedEvent>& out, std::string* why);
+// Reads and installs the file; false with "events FILE:LINE: why" (or "events FILE: why").
+bool LoadInputScript(const std::string& path, std::string* why);
+// Installs events for the pump (replacing any still waiting).
+void InstallInputScript(std::vector<ScriptedEvent> events);
+// The window messages of one event, stamped with its time.
+void MessagesFromScriptedEvent(const ScriptedEvent& event, AppWindow* window, std::vector<WindowMessage>& out);
+// Appends the messages of every installed event due by now (the pump calls this).
+void ReleaseDueScriptedEvents(int64_t now, AppWindow* window, std::vector<WindowMessage>& out);
+// Events still waiting; true while a script drives the pointer.
+size_t PendingScriptedEvents();
+bool ScriptedPointer(int32_t& x, int32_t& y);
+
+} // namespace platform
