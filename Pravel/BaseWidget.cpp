@@ -18,6 +18,7 @@ void CopyText(char* out, size_t size, const char* text)
 } // namespace
 
 void SetClickSoundServices(ClickSoundServices* services) { g_sounds = services; }
+ClickSoundServices* GetClickSoundServices() { return g_sounds; }
 void SetToolTipFactory(ToolTipFactory factory) { g_toolTips = factory; }
 
 BaseWidget::BaseWidget() : font(GetDefaultFont()) {}

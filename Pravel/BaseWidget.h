@@ -49,6 +49,7 @@ public:
     virtual void PlayWaveOnce(WaveHandle* wave) = 0;
 };
 void SetClickSoundServices(ClickSoundServices* services);
+ClickSoundServices* GetClickSoundServices();
 
 class BaseWidget;
 // The tool tip area a widget owns (the hint area control provides it).
