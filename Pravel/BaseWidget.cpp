@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "Pravel/ToolTip.h"
 #include "Pravel/Toolkit.h"
 
 namespace {
 ClickSoundServices* g_sounds = nullptr;
-ToolTipFactory g_toolTips = nullptr;
+// Every widget's tool tip is a hint area unless a test installs another maker.
+ToolTipFactory g_toolTips = MakeHintAreaToolTip;
 
 void CopyText(char* out, size_t size, const char* text)
 {
@@ -19,7 +21,7 @@ void CopyText(char* out, size_t size, const char* text)
 
 void SetClickSoundServices(ClickSoundServices* services) { g_sounds = services; }
 ClickSoundServices* GetClickSoundServices() { return g_sounds; }
-void SetToolTipFactory(ToolTipFactory factory) { g_toolTips = factory; }
+void SetToolTipFactory(ToolTipFactory factory) { g_toolTips = factory ? factory : MakeHintAreaToolTip; }
 
 BaseWidget::BaseWidget() : font(GetDefaultFont()) {}
 

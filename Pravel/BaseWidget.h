@@ -55,6 +55,7 @@ class BaseWidget;
 // The tool tip area a widget owns (the hint area control provides it).
 class ToolTipArea;
 using ToolTipFactory = ToolTipArea* (*)(BaseWidget* owner, int32_t id, const char* text, const char* cursorName, int32_t w, int32_t h);
+// Null restores the default, a hint area over the widget.
 void SetToolTipFactory(ToolTipFactory factory);
 
 class BaseWidget : public BaseWindow {
