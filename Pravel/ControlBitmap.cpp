@@ -2,7 +2,6 @@
 #include "Pravel/ControlBitmap.h"
 
 #include "Velmora/graphics/GxArchive.h"
-#include "Velmora/media/IndexArchive.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "dibutils/GraphicsContext.h"
 
@@ -10,12 +9,7 @@ bool GetControlBitmapSize(const char* name, int32_t* width, int32_t* height)
 {
     if (!name || !name[0])
         return false;
-    int32_t w = 0, h = 0;
-    if (GetArchiveBitmapSize(name, &w, &h)) {
-        if (width) *width = w;
-        if (height) *height = h;
-        return true;
-    }
+    // The toolkit sees archives only through the 2D layer, so the size is the loaded image's.
     GxLayer3Base* layer = GetGraphicsContext();
     if (!layer)
         return false;

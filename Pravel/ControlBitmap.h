@@ -1,10 +1,9 @@
-// Bitmap look-ups shared by the controls: a bitmap's size from the current archive's index (or,
-// for archives that are folders of loose files, from the image itself), and the scope in which
-// the scroll bars read the archive "shared".
+// Bitmap look-ups shared by the controls: a bitmap's size in the current archive, and the scope
+// in which the scroll bars read the archive "shared".
 #pragma once
 #include <cstdint>
 
-// False when the bitmap is in neither; width and height are then left alone.
+// False when the bitmap is not there; width and height are then left alone.
 bool GetControlBitmapSize(const char* name, int32_t* width, int32_t* height);
 
 // Selects an archive for the lifetime of the scope and brings the previous one back.
