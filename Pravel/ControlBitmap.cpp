@@ -1,9 +1,8 @@
 // Bitmap sizes and archive scopes of the controls.
 #include "Pravel/ControlBitmap.h"
 
-#include "Velmora/graphics/GxArchive.h"
+#include "Pravel/Toolkit.h"
 #include "Velmora/graphics/GxLayer3Base.h"
-#include "dibutils/GraphicsContext.h"
 
 bool GetControlBitmapSize(const char* name, int32_t* width, int32_t* height)
 {
@@ -24,8 +23,16 @@ bool GetControlBitmapSize(const char* name, int32_t* width, int32_t* height)
 
 ArchiveScope::ArchiveScope(const char* archive)
 {
-    ArchiveReader().PushArchive();
-    ArchiveReader().SelectArchive(archive);
+    GxLayer3Base* layer = GetGraphicsContext();
+    reader = layer ? layer->Services().archive : nullptr;
+    if (!reader)
+        return;
+    reader->PushArchive();
+    reader->SelectArchive(archive);
 }
 
-ArchiveScope::~ArchiveScope() { ArchiveReader().PopArchive(); }
+ArchiveScope::~ArchiveScope()
+{
+    if (reader)
+        reader->PopArchive();
+}

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+class GxArchiveReader;
+
 // False when the bitmap is not there; width and height are then left alone.
 bool GetControlBitmapSize(const char* name, int32_t* width, int32_t* height);
 
@@ -13,4 +15,7 @@ public:
     ~ArchiveScope();
     ArchiveScope(const ArchiveScope&) = delete;
     ArchiveScope& operator=(const ArchiveScope&) = delete;
+
+private:
+    GxArchiveReader* reader = nullptr;
 };

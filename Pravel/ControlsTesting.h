@@ -10,8 +10,7 @@
 #include "Pravel/BaseWidget.h"
 #include "Pravel/Font.h"
 #include "Pravel/Scheduler.h"
-#include "Pravel/TestLayer.h"
-#include "Pravel/Toolkit.h"
+#include "Pravel/ToolkitTesting.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/window/AppWindow.h"
@@ -61,7 +60,7 @@ protected:
         platform::ResetMessageQueue();
         platform::SetWindowBackend(&backend);
         platform::SetCurrentClock(&clock);
-        SetGraphicsContext(&layer);
+        StartToolkitOn(layer);
         SetDesignScale(1, 1, 1, 1);
         ResetDispatchState();
         InitScheduler();
@@ -76,7 +75,7 @@ protected:
         ShutdownScheduler();
         SetClickSoundServices(nullptr);
         SetDefaultFont(nullptr);
-        SetGraphicsContext(nullptr);
+        ShutdownWidgetLibrary();
         platform::SetCurrentClock(nullptr);
         platform::SetWindowBackend(nullptr);
         ResetDispatchState();
