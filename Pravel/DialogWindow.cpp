@@ -41,6 +41,8 @@ DialogWindow::~DialogWindow()
     if (tile && layer)
         layer->FreeImage(tile);
     tile = nullptr;
+    // The owner never held the dialog as a child, and may be gone already.
+    parent = nullptr;
 }
 
 void DialogWindow::SetBackground(const char* bitmap)

@@ -2,10 +2,14 @@
 // gets, the application window feeding it through the message queue, the manual clock and the
 // test layer, with helpers that post input and run main-loop turns.
 #pragma once
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Pravel/BaseWidget.h"
+#include "Pravel/Font.h"
+#include "platform/Paths.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/ToolkitTesting.h"
 #include "Pravel/Toolkit.h"
@@ -73,6 +77,7 @@ protected:
     {
         DestroyRootWindows();
         delete root;
+        SetDefaultFont(nullptr);
         s_root = nullptr;
         ShutdownScheduler();
         SetApplicationWindow(nullptr);
@@ -125,6 +130,37 @@ public:
         return false;
     }
 
+    // A font of 7-pixel glyphs with 1 pixel of spacing for the printable characters, in a
+    // folder of the test's own.
+    Font* TestFont()
+    {
+        if (font)
+            return font.get();
+        const std::string dir = std::string("pravel_screen_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        platform::MakeFolders(dir);
+        const int32_t side = 256;
+        std::vector<uint8_t> b;
+        auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+        auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+        const uint32_t offset = 14 + 40 + 1024;
+        b.push_back('B');
+        b.push_back('M');
+        u32(offset + side * side); u32(0); u32(offset);
+        u32(40); u32(side); u32(side); u16(1); u16(8); u32(0); u32(side * side); u32(2835); u32(2835); u32(256); u32(0);
+        for (uint32_t i = 0; i < 256; ++i)
+            u32(i | i << 8 | i << 16);
+        b.resize(b.size() + side * side, 255);
+        std::ofstream(dir + "/menufont.bmp", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        std::string dim = "font Test\ndef_width 8\ndef_height 12\nblock_width 16\nblock_height 16\nx_offset 0\ny_offset 0\nspacing 1\n";
+        for (int c = 33; c < 127; ++c)
+            dim += std::string(1, static_cast<char>(c)) + " 7\n";
+        std::ofstream(dir + "/menufont.dim", std::ios::binary) << dim;
+        font = std::make_unique<Font>((dir + "/menufont.bmp").c_str(), 1, Font::OnFailure::Report);
+        SetDefaultFont(font.get());
+        return font.get();
+    }
+
+    std::unique_ptr<Font> font;
     platform::ManualClock clock{1000};
     platform::ScopedClock useClock{clock};
     platform::RecordingWindowBackend backend;
