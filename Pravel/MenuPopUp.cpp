@@ -603,55 +603,35 @@ MenuItem* MenuPopUp::FindItem(const std::function<bool(const MenuItem&)>& match)
     return nullptr;
 }
 
-int32_t MenuPopUp::EnableItemByText(const char* text, int32_t flag)
+MenuItem* MenuPopUp::FindItemByText(const char* text)
 {
-    MenuItem* item = FindItem([text](const MenuItem& i) { return text && i.text == text; });
-    if (item)
-        item->enabled = flag;
-    return item ? 1 : 0;
+    return FindItem([text](const MenuItem& i) { return text && i.text == text; });
 }
 
-int32_t MenuPopUp::EnableItemById(int32_t itemId, int32_t flag)
+MenuItem* MenuPopUp::FindItemById(int32_t itemId)
 {
-    MenuItem* item = FindItem([itemId](const MenuItem& i) { return i.id == itemId; });
-    if (item)
-        item->enabled = flag;
-    return item ? 1 : 0;
+    return FindItem([itemId](const MenuItem& i) { return i.id == itemId; });
 }
 
-int32_t MenuPopUp::GetItemEnabledByText(const char* text)
+namespace {
+// 1 when the item exists and took the value, else 0.
+int32_t Store(MenuItem* item, int32_t MenuItem::*field, int32_t value)
 {
-    MenuItem* item = FindItem([text](const MenuItem& i) { return text && i.text == text; });
-    return item ? item->enabled : -1;
+    if (!item)
+        return 0;
+    item->*field = value;
+    return 1;
 }
+int32_t Read(const MenuItem* item, int32_t MenuItem::*field) { return item ? item->*field : -1; }
+} // namespace
 
-int32_t MenuPopUp::GetItemEnabledById(int32_t itemId)
-{
-    MenuItem* item = FindItem([itemId](const MenuItem& i) { return i.id == itemId; });
-    return item ? item->enabled : -1;
-}
-
-int32_t MenuPopUp::GetItemCheckById(int32_t itemId)
-{
-    MenuItem* item = FindItem([itemId](const MenuItem& i) { return i.id == itemId; });
-    return item ? item->checked : -1;
-}
-
-int32_t MenuPopUp::SetItemCheckByText(const char* text, int32_t flag)
-{
-    MenuItem* item = FindItem([text](const MenuItem& i) { return text && i.text == text; });
-    if (item)
-        item->checked = flag;
-    return item ? 1 : 0;
-}
-
-int32_t MenuPopUp::SetItemCheckById(int32_t itemId, int32_t flag)
-{
-    MenuItem* item = FindItem([itemId](const MenuItem& i) { return i.id == itemId; });
-    if (item)
-        item->checked = flag;
-    return item ? 1 : 0;
-}
+int32_t MenuPopUp::EnableItemByText(const char* text, int32_t flag) { return Store(FindItemByText(text), &MenuItem::enabled, flag); }
+int32_t MenuPopUp::EnableItemById(int32_t itemId, int32_t flag) { return Store(FindItemById(itemId), &MenuItem::enabled, flag); }
+int32_t MenuPopUp::GetItemEnabledByText(const char* text) { return Read(FindItemByText(text), &MenuItem::enabled); }
+int32_t MenuPopUp::GetItemEnabledById(int32_t itemId) { return Read(FindItemById(itemId), &MenuItem::enabled); }
+int32_t MenuPopUp::GetItemCheckById(int32_t itemId) { return Read(FindItemById(itemId), &MenuItem::checked); }
+int32_t MenuPopUp::SetItemCheckByText(const char* text, int32_t flag) { return Store(FindItemByText(text), &MenuItem::checked, flag); }
+int32_t MenuPopUp::SetItemCheckById(int32_t itemId, int32_t flag) { return Store(FindItemById(itemId), &MenuItem::checked, flag); }
 
 void MenuPopUp::CheckOnly(int32_t itemId)
 {

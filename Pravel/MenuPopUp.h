@@ -130,6 +130,8 @@ protected:
     BaseWindow* CommandTarget();
     bool TreeHolds(const BaseWindow* window) const;
     MenuItem* FindItem(const std::function<bool(const MenuItem&)>& match);
+    MenuItem* FindItemByText(const char* text);
+    MenuItem* FindItemById(int32_t itemId);
     // The tree joins another: root, grab setting, bar; submenus registered again above it.
     void AdoptInto(MenuPopUp* newRoot, int32_t grab, Menu* newBar);
     void Init(BaseWindow* owner, const char* name);
