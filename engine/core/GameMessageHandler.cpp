@@ -7,6 +7,7 @@
 
 #include "engine/core/EngineLog.h"
 #include "engine/core/EngineMessageTable.h"
+#include "engine/core/PlatformMessages.h"
 #include "engine/core/SimEngine.h"
 #include "platform/Paths.h"
 
@@ -155,13 +156,6 @@ void HandleStopSim(SimEngine& engine, const MsgStopSim&)
     engine.Shutdown(true);
 }
 
-// Platforms, orders and saves are handled by the parts of the engine that own them; until
-// then a message about a platform finds none and is dropped, as for an unknown id.
-template <typename Msg>
-void HandleLater(SimEngine&, const Msg&)
-{
-}
-
 // The table's entries are made from typed checks and handlers; the record reaches them decoded.
 template <typename Msg, const char* (*Check)(const Msg&)>
 const char* CheckAs(const void* record)
@@ -203,44 +197,44 @@ constexpr EngineMessageEntry kMessages[] = {
     ToEngine<MsgGameServices, HandleGameServices>("GameServices", kNoId),
     ToEngine<MsgStartSim, HandleStartSim>("StartSim", kNoId),
     ToEngine<MsgStopSim, HandleStopSim>("StopSim", kNoId),
-    ToEngine<MsgCreatePlatform, HandleLater, CheckCreatePlatform>("CreatePlatform", kId),
-    ToEngine<MsgAddOrder, HandleLater>("AddOrder", kId),
-    ToEngine<MsgAddOrderFinal, HandleLater>("AddOrderFinal", kId),
-    ToEngine<MsgSearchPattern, HandleLater>("SearchPattern", kId),
-    ToEngine<MsgEmbarkedPlatforms, HandleLater>("EmbarkedPlatforms", kId),
-    ToEngine<MsgCreateWorldObject, HandleLater>("CreateWorldObject", kNoId),
-    ToEngine<MsgAddToGroup, HandleLater>("AddToGroup", kNoId),
-    ToEngine<MsgAddPlatformPart, HandleLater>("AddPlatformPart", kId),
-    ToEngine<MsgActivatePlatform, HandleLater>("ActivatePlatform", kId),
-    ToEngine<MsgRemoteState, HandleLater>("RemoteState", kId),
-    ToEngine<MsgWeaponPresets, HandleLater>("WeaponPresets", kId),
-    ToEngine<MsgApplyRemoteState, HandleLater, CheckApplyRemoteState>("ApplyRemoteState", kId),
+    ToEngine<MsgCreatePlatform, HandleCreatePlatform, CheckCreatePlatform>("CreatePlatform", kId),
+    ToEngine<MsgAddOrder, HandleAddOrder>("AddOrder", kId),
+    ToEngine<MsgAddOrderFinal, HandleAddOrderFinal>("AddOrderFinal", kId),
+    ToEngine<MsgSearchPattern, HandleSearchPattern>("SearchPattern", kId),
+    ToEngine<MsgEmbarkedPlatforms, HandleEmbarkedPlatforms>("EmbarkedPlatforms", kId),
+    ToEngine<MsgCreateWorldObject, HandleCreateWorldObject>("CreateWorldObject", kNoId),
+    ToEngine<MsgAddToGroup, HandleAddToGroup>("AddToGroup", kNoId),
+    ToEngine<MsgAddPlatformPart, HandleAddPlatformPart>("AddPlatformPart", kId),
+    ToEngine<MsgActivatePlatform, HandleActivatePlatform>("ActivatePlatform", kId),
+    ToEngine<MsgRemoteState, HandleRemoteState>("RemoteState", kId),
+    ToEngine<MsgWeaponPresets, HandleWeaponPresets>("WeaponPresets", kId),
+    ToEngine<MsgApplyRemoteState, HandleApplyRemoteState, CheckApplyRemoteState>("ApplyRemoteState", kId),
     ToGame<MsgPlatformInfo>("PlatformInfo", kId),
-    ToEngine<MsgSetMotionState, HandleLater>("SetMotionState", kId),
+    ToEngine<MsgSetMotionState, HandleSetMotionState>("SetMotionState", kId),
     ToGame<MsgMotionState>("MotionState", kId),
-    ToEngine<MsgSetVelocity, HandleLater>("SetVelocity", kId),
+    ToEngine<MsgSetVelocity, HandleSetVelocity>("SetVelocity", kId),
     ToGame<MsgMotionVelocity>("MotionVelocity", kId),
-    ToEngine<MsgMotionCommandToEngine, HandleLater, CheckMotionCommand>("MotionCommandToEngine", kId),
+    ToEngine<MsgMotionCommandToEngine, HandleMotionCommand, CheckMotionCommand>("MotionCommandToEngine", kId),
     ToGame<MsgMotionCommand>("MotionCommand", kId),
-    ToEngine<MsgRemovePlatform, HandleLater>("RemovePlatform", kId),
+    ToEngine<MsgRemovePlatform, HandleRemovePlatform>("RemovePlatform", kId),
     ToGame<MsgPlatformRemoved>("PlatformRemoved", kId),
     ToGame<MsgMountAngles>("MountAngles", kId),
     ToGame<MsgWeaponEvent>("WeaponEvent", kNoId), // -1 when no platform is concerned
-    ToEngine<MsgSensorControl, HandleLater>("SensorControl", kId),
+    ToEngine<MsgSensorControl, HandleSensorControl>("SensorControl", kId),
     ToGame<MsgSensorState>("SensorState", kId),
     ToGame<MsgDetection>("Detection", kId),
-    ToEngine<MsgHit, HandleLater>("Hit", kId),
+    ToEngine<MsgHit, HandleHit>("Hit", kId),
     ToGame<MsgDamage>("Damage", kId),
-    ToEngine<MsgCollision, HandleLater, CheckCollision>("Collision", kId),
-    ToEngine<MsgTransient, HandleLater>("Transient", kId), // 0: a transient of the world
+    ToEngine<MsgCollision, HandleCollision, CheckCollision>("Collision", kId),
+    ToEngine<MsgTransient, HandleTransient>("Transient", kId), // 0: a transient of the world
     ToGame<MsgTransientReport>("TransientReport", kId),
     ToGame<MsgCarriedState>("CarriedState", kId),
     ToGame<MsgEntityFlag>("EntityFlag", kId),
-    ToEngine<MsgSaveRestore, HandleLater, CheckSaveRestore>("SaveRestore", kNoId),
+    ToEngine<MsgSaveRestore, HandleSaveRestore, CheckSaveRestore>("SaveRestore", kNoId),
     ToGame<MsgSaveRestoreDone>("SaveRestoreDone", kNoId),
     ToGame<MsgType47>("Type47", kId),
-    ToEngine<MsgWeaponCommand, HandleLater>("WeaponCommand", kId),
-    ToEngine<MsgMotionDebug, HandleLater>("MotionDebug", kId),
+    ToEngine<MsgWeaponCommand, HandleWeaponCommand>("WeaponCommand", kId),
+    ToEngine<MsgMotionDebug, HandleMotionDebug>("MotionDebug", kId),
     ToGame<MsgPilotState>("PilotState", kId),
 };
 

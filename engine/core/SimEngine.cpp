@@ -12,7 +12,7 @@ namespace {
 std::atomic<SimEngine*> g_current{nullptr};
 } // namespace
 
-SimEngine::SimEngine()
+SimEngine::SimEngine() : m_world(*this)
 {
     const int32_t slotSize = EngineQueueSlotSize();
     m_toEngine = std::make_unique<MsgQ>(kToSimEngineSlots, slotSize, kToSimEngineMsgQName);
@@ -79,8 +79,9 @@ void SimEngine::StartSimulation()
 {
     if (m_world.started.load(std::memory_order_acquire))
         return;
-    // Preparing the world's platforms for the run belongs here, unless a restore already did.
     m_world.started.store(true, std::memory_order_release);
+    if (!m_restoring)
+        m_world.PrepareWorld();
 }
 
 void SimEngine::SetupClock(TimeManagerInterface* timeManager, uint32_t counterLow, uint32_t counterHigh)
@@ -131,7 +132,7 @@ void SimEngine::ApplySettings(const EngineSettings& settings, int32_t nextPlatfo
 {
     m_settings = settings;
     m_debugOutput.store(settings.debugOutput != 0, std::memory_order_release);
-    m_nextPlatformId = nextPlatformId;
+    m_world.SetIdBase(nextPlatformId);
     m_world.databaseFolder = std::move(databaseFolder);
 }
 
@@ -163,9 +164,9 @@ uint8_t* SimEngine::ReserveToGameSlot()
 
 void SimEngine::BeforeFirstPass()
 {
-    // Announcing the world's platforms and reporting its passive objects come here once those
-    // exist; the clock restarts from now so the first pass does not see the set-up time.
+    // The clock restarts from now so the first pass does not see the set-up time.
     m_firstPassDone = true;
+    m_world.ReportNewcomers();
     ResyncClock();
 }
 
@@ -211,7 +212,9 @@ int64_t SimEngine::RunPass()
             SetEnginePause(true);
         RunDueEvents(catchingUp);
     }
+    m_world.RemoveMarkedPlatforms();
     DispatchToEngineMessages(*this);
+    m_world.ReportNewcomers();
     SetEnginePause(false);
     w.clockTime = AdvanceClock();
     return PacingSleep(m_events.Earliest(), w.clockTime, GetTimeCompression());

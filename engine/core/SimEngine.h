@@ -67,7 +67,7 @@ public:
     void ApplySettings(const EngineSettings& settings, int32_t nextPlatformId, std::string databaseFolder);
     const EngineSettings& Settings() const { return m_settings; }
     bool DebugOutputOn() const { return m_debugOutput.load(std::memory_order_acquire); }
-    int32_t NextPlatformId() const { return m_nextPlatformId; }
+    int32_t NextPlatformId() const { return m_world.nextPlatformId; }
 
     // The main loop. BeforeFirstPass runs once; each RunPass answers the milliseconds to sleep.
     void BeforeFirstPass();
@@ -113,6 +113,5 @@ private:
     EngineSettings m_settings{};
     // Until MsgIni says otherwise the engine writes its debug lines, so early faults show.
     std::atomic<bool> m_debugOutput{true};
-    int32_t m_nextPlatformId = 0;
     bool m_restoring = false;
 };

@@ -1,28 +1,108 @@
-// The engine's one world: its run flags, the simulation time, and what the game handed over in
-// its start-up messages. The platform lists, tactics and side records join it with the code
-// that uses them.
+// The engine's one world: its run flags, the simulation time, what the game handed over in its
+// start-up messages, the platforms (by id and in order of addition), the passive world objects,
+// the world's transients, the spatial registry and what the game sent ahead of its own platforms.
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "Utils/CursorList.h"
 #include "engine/BrinemarkPublic.h"
+#include "engine/platforms/SimPlatform.h"
+#include "simshared/GameDatabaseRecords.h"
 #include "simshared/SideRelation.h"
+#include "simshared/motion/SpatialRegistry.h"
 
-struct SimWorld {
+class SimEngine;
+
+// What the game sent for a platform of its own before announcing it.
+struct PendingPlatformState {
+    bool hasState = false;
+    MsgSetMotionState heldState{};
+    bool hasVelocity = false;
+    MsgSetVelocity heldVelocity{};
+    bool hasCommand = false;
+    MsgRemoteState heldCommand{};
+};
+
+class SimWorld {
+public:
+    explicit SimWorld(SimEngine& engine);
+    ~SimWorld();
+    SimWorld(const SimWorld&) = delete;
+    SimWorld& operator=(const SimWorld&) = delete;
+
+    SimEngine& engine;
+
     // Run flags, shared between the engine thread and the game's thread.
     std::atomic<bool> running{false};        // the engine thread may run; cleared to stop it
     std::atomic<bool> started{false};        // the simulation has been started
     std::atomic<bool> pausedByEngine{false}; // the engine holds a pause on the game's clock
+    bool destroying = false;
 
     double clockTime = 0.0; // the clock channel's time at the start of the pass
     double now = 0.0;       // the due time of the event being run, else clockTime
 
-    // The game database tables, read in place.
+    // The game database tables, read in place and never written.
     DatabaseTableRef objects{}, launchers{}, sensors{}, airstrips{}, entities{}, profiles{};
+    DatabaseTable<ObjectRecord> ObjectTable() const { return Table<ObjectRecord>(objects); }
+    DatabaseTable<EntityRecord> EntityTable() const { return Table<EntityRecord>(entities); }
+    DatabaseTable<SensorRecord> SensorTable() const { return Table<SensorRecord>(sensors); }
+    DatabaseTable<LauncherRecord> LauncherTable() const { return Table<LauncherRecord>(launchers); }
+    DatabaseTable<AirstripRecord> AirstripTable() const { return Table<AirstripRecord>(airstrips); }
+    DatabaseTable<ProfileRecord> ProfileTable() const { return Table<ProfileRecord>(profiles); }
+
     SolutionManagerInterface* terrain = nullptr;
     FeaturePointSourceInterface* shorePoints = nullptr;
     FeaturePointSourceInterface* icePoints = nullptr;
     SoundSpeedProfileInterface* oceanEnvironment = nullptr;
     SideRelationTable sideRelations;
     std::string databaseFolder;
+    double motionDefaults[4] = {0.25, 1.0, 0.0, 0.0}; // the first: every platform's first step interval
+
+    // Engine ids the engine gives its own platforms: the next free one at or above the base.
+    int32_t idBase = 0;
+    int32_t nextPlatformId = 0;
+    void SetIdBase(int32_t base);
+    // -1 when every id from the base up is taken.
+    int32_t AllocatePlatformId();
+
+    WorldSpatialRegistry registry;
+    std::map<uint16_t, SimPlatform*> platformsById; // every platform that exists
+    std::map<int32_t, PendingPlatformState> pending;
+    CursorList<SimPlatform> platforms{true};         // in the world, in order of addition
+    std::vector<MsgCreatePlatform> worldObjects;     // passive objects waiting to be reported
+    std::vector<Transient> transients;               // the world's own
+
+    // A platform by id; one marked for removal counts as absent unless a restore runs.
+    SimPlatform* FindPlatform(int32_t id) const;
+    bool AddPlatform(SimPlatform* platform, bool announce);
+    // With report, tells the game first and stops when that fails.
+    bool RemovePlatform(SimPlatform* platform, bool report);
+    // Deletes a platform whether or not it is in the world.
+    void DeletePlatform(SimPlatform* platform);
+    // Removes, with a report, every platform marked for removal.
+    void RemoveMarkedPlatforms();
+    // At the start: every platform enters the world and the game hears of those it does not know.
+    void PrepareWorld();
+    // Reports the passive objects still waiting, and announces the platforms the game does not know.
+    void ReportNewcomers();
+
+    int FindEntityByName(std::string_view name) const;
+    const ObjectRecord* FindObjectById(int16_t id) const;
+    int FindSensorRecord(std::string_view name, const SensorRecord** record = nullptr) const;
+
+    // The key of the trail cell holding (x, y): cells of 1024 by 2048 metres.
+    static int32_t TrailCellKey(double x, double y);
+    // The categories the spatial registry holds.
+    static bool Registered(int32_t category);
+
+private:
+    template <typename Record>
+    static DatabaseTable<Record> Table(const DatabaseTableRef& ref)
+    {
+        return DatabaseTable<Record>(static_cast<const Record*>(ref.records), ref.count);
+    }
 };

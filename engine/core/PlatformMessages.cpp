@@ -1,0 +1,405 @@
+// Handlers of the game's messages about platforms and what happens to them.
+#include "engine/core/PlatformMessages.h"
+
+#include <cmath>
+
+#include "Utils/RandomGenerator.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/EngineUtilities.h"
+#include "engine/core/MessagesToGame.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SimPlatform.h"
+
+namespace {
+
+// Feet to metres, with the draught added for a submarine (its depth is taken at the keel).
+double HeightFromFeet(const SimPlatform& p, double feet)
+{
+    double z = feet * kFeetToMetres;
+    if (p.Type() == kTypeSub)
+        z += p.objectRecord->draught;
+    return z;
+}
+
+// The creation draw: the platform works with the Object record's reliability percentage.
+void DrawWorking(SimEngine& engine, SimPlatform& p)
+{
+    const double r = engine.Random() ? RandomScaled(*engine.Random(), 100.0) : 0.0;
+    if (r <= p.objectRecord->reliability)
+        p.flags |= SimPlatform::kWorks;
+}
+
+void ApplyCreationFlags(SimPlatform& p, int32_t flags)
+{
+    if (flags & kCreateTrackedBySides)
+        p.flags |= SimPlatform::kTrackedBySides;
+    if (flags & kCreateEmissionControl)
+        p.flags |= SimPlatform::kEmissionControl;
+}
+
+void AddOrder(SimEngine& engine, const MsgAddOrderLayout& m, bool final)
+{
+    SimPlatform* p = engine.World().FindPlatform(m.header.id);
+    if (!p)
+        return;
+    auto* order = new OrderRecord(p);
+    order->number = m.orderNumber;
+    order->kind = m.kind;
+    order->values[0] = m.value1;
+    order->values[1] = m.value2;
+    order->dwellTime = m.duration;
+    order->X() = m.x;
+    order->Y() = m.y;
+    order->Z() = m.depthFeet != 0 ? HeightFromFeet(*p, m.depthFeet) : 0.0;
+    if (order->Z() != 0)
+        order->flags |= OrderRecord::kHeightOrdered;
+    order->Speed() = m.speedKnots;
+    if (m.speedKnots != 0)
+        order->flags |= OrderRecord::kSpeedOrdered;
+
+    const int32_t category = p->Category();
+    if (category == kCategoryMine || category == kCategoryWeapon || category == kCategoryMissile) {
+        p->userOrders.Append(order);
+        return;
+    }
+    if (final) {
+        // Before the first order that is not a plain route point; at the end when all are.
+        OrderRecord* previous = nullptr;
+        p->route.Rewind();
+        OrderRecord* o = p->route.Next();
+        while (o && o->kind == 7) {
+            previous = o;
+            o = p->route.Next();
+        }
+        if (!o)
+            p->route.Append(order);
+        else if (!previous)
+            p->route.Prepend(order);
+        else
+            p->route.InsertAfter(order, previous);
+        return;
+    }
+    if (m.x1 > 0)
+        p->StartSearchPattern(order->kind, m.x1, m.y1, m.x2, m.y2, &order->subRoute);
+    if (m.parentNumber == 0) {
+        p->route.Append(order);
+        if (m.x1 <= 0 && p->routeOrderKind == 7) {
+            auto* timed = new OrderRecord(p);
+            timed->command = 16;
+            timed->flags |= 0x12;
+            timed->Time() = engine.World().now;
+            p->AppendOrder(timed);
+        }
+        return;
+    }
+    if (OrderRecord* parent = p->FindOrderById(m.parentNumber))
+        parent->subRoute.Append(order);
+    else
+        delete order; // a parent that does not exist holds nothing
+}
+
+} // namespace
+
+void HandleCreatePlatform(SimEngine& engine, const MsgCreatePlatform& m)
+{
+    SimWorld& w = engine.World();
+    if (!(m.flags & kCreateSimulated)) {
+        w.worldObjects.push_back(m);
+        return;
+    }
+    const bool gameDriven = (m.flags & kCreateGameDriven) != 0;
+    SimPlatform* p = SimPlatform::Create(engine, m.entityIndex, m.header.id, gameDriven);
+    if (!p)
+        return;
+    PlatformMotion& motion = *p->Motion();
+    if (gameDriven)
+        motion.Model().StopMirroring();
+    const double z = HeightFromFeet(*p, m.depthFeet);
+    motion.orderedHeight = z;
+    motion.InitMotion(m.x, m.y, z, m.heading, 0.0, 0.0);
+    motion.SetSpeedKnots(m.speedKnots);
+    p->significance = m.significance;
+    p->SetSide(m.side);
+    p->SetMissionRole(m.flags & kCreateMissionRoleMask, false);
+    const std::string_view doctrine = m.DoctrineName();
+    if (!doctrine.empty())
+        p->SetPendingDoctrine(std::string(doctrine).c_str());
+    p->launchesLeft = static_cast<uint16_t>(m.hostOrLaunchesLeft);
+    int32_t guide = m.launchTimeOrGuide;
+    if (m.startMode == 2) {
+        p->launchTime = m.launchTimeOrGuide;
+        p->launchWindowEnd = p->launchTime + 60.0;
+        p->launchesLeft = 1;
+        p->hostId = static_cast<uint16_t>(m.hostOrLaunchesLeft);
+        guide = -1;
+    }
+    p->routeOrderKind = m.routeOrderKind;
+    p->routeOrderParam = m.routeOrderParam;
+    p->routeOrderMode = m.routeOrderMode;
+    DrawWorking(engine, *p);
+    ApplyCreationFlags(*p, m.flags);
+    if (guide != -1)
+        p->formationGuide = static_cast<uint16_t>(guide & 0xFFFF);
+}
+
+void HandleAddOrder(SimEngine& engine, const MsgAddOrder& m)
+{
+    AddOrder(engine, m, false);
+}
+
+void HandleAddOrderFinal(SimEngine& engine, const MsgAddOrderFinal& m)
+{
+    AddOrder(engine, m, true);
+}
+
+void HandleSearchPattern(SimEngine& engine, const MsgSearchPattern& m)
+{
+    if (SimPlatform* p = engine.World().FindPlatform(m.header.id))
+        p->StartSearchPattern(m.patternType, m.x1, m.y1, m.x2, m.y2, &p->route);
+}
+
+void HandleEmbarkedPlatforms(SimEngine& engine, const MsgEmbarkedPlatforms& m)
+{
+    SimPlatform* host = engine.World().FindPlatform(m.header.id);
+    if (!host)
+        return;
+    bool hasAirstrip = false;
+    for (int16_t a : host->objectRecord->airstrips)
+        hasAirstrip = hasAirstrip || a >= 0;
+    if (!hasAirstrip)
+        return;
+    for (int state = 0; state < 5; ++state)
+        for (int i = 0; i < m.readinessCounts[state]; ++i) {
+            SimPlatform* p = SimPlatform::Create(engine, m.entityIndex, -1, false);
+            if (!p)
+                return;
+            p->SetSide(host->side);
+            host->Embark(p);
+        }
+}
+
+void HandleCreateWorldObject(SimEngine&, const MsgCreateWorldObject&) {}
+void HandleAddToGroup(SimEngine&, const MsgAddToGroup&) {}
+void HandleAddPlatformPart(SimEngine&, const MsgAddPlatformPart&) {}
+
+void HandleActivatePlatform(SimEngine& engine, const MsgActivatePlatform& m)
+{
+    SimWorld& w = engine.World();
+    SimPlatform* p = w.FindPlatform(m.header.id);
+    if (!p)
+        return;
+    p->PrepareOrders();
+    if (p->launchTime != 0) {
+        if (SimPlatform* host = w.FindPlatform(p->hostId))
+            host->Embark(p);
+    } else {
+        w.AddPlatform(p, true);
+    }
+}
+
+void HandleRemoteState(SimEngine& engine, const MsgRemoteState& m)
+{
+    SimWorld& w = engine.World();
+    if (w.FindPlatform(m.header.id))
+        return;
+    PendingPlatformState& held = w.pending[m.header.id];
+    held.hasCommand = true;
+    held.heldCommand = m;
+}
+
+void HandleWeaponPresets(SimEngine& engine, const MsgWeaponPresets& m)
+{
+    SimPlatform* p = engine.World().FindPlatform(m.header.id);
+    if (!p)
+        return;
+    switch (m.kind) {
+    case 3:
+        // The doctrine variables and the sensors follow once doctrine and sensors exist.
+        if (p->objectRecord->objectFlags & 0x40)
+            p->flags |= SimPlatform::kGuided;
+        SendEntityFlag(*p, 0);
+        break;
+    case 5:
+        p->SetRemoved(15);
+        break;
+    default:
+        break;
+    }
+}
+
+void HandleApplyRemoteState(SimEngine& engine, const MsgApplyRemoteState& m)
+{
+    SimWorld& w = engine.World();
+    auto it = w.pending.find(m.header.id);
+    if (it == w.pending.end())
+        return;
+    const PendingPlatformState held = it->second;
+    EngineLog("Rec'd Ent Msg %d, lag %9.2lf\n", m.header.id, w.clockTime - held.heldState.time);
+    if (held.hasState)
+        w.now = held.heldState.time;
+    const bool gameDriven = (m.flags & kCreateGameDriven) != 0;
+    SimPlatform* p = SimPlatform::Create(engine, m.entityIndex, m.header.id, gameDriven);
+    if (!p)
+        return;
+    if (gameDriven)
+        p->Motion()->Model().StopMirroring();
+    DrawWorking(engine, *p);
+    p->significance = m.significance;
+    p->SetSide(m.side);
+    p->SetMissionRole(m.flags & kCreateMissionRoleMask, false);
+    if (m.hostId != 0)
+        p->AttachToHost(w.FindPlatform(m.hostId));
+    ApplyCreationFlags(*p, m.flags);
+    w.AddPlatform(p, false);
+
+    PlatformMotion& motion = *p->Motion();
+    if (held.hasState) {
+        const MsgSetMotionState& s = held.heldState;
+        motion.InitMotion(s.x, s.y, s.z, s.heading, s.pitch, s.roll);
+    }
+    if (held.hasVelocity)
+        motion.SetVelocity(held.heldVelocity.vx, held.heldVelocity.vy, held.heldVelocity.vz);
+    // A held weapon command runs once weapon commands exist.
+    w.pending.erase(m.header.id);
+    motion.Model().ApplyCommands(w.clockTime);
+    if (m.flags & kCreateDiesAtOnce)
+        p->Die();
+}
+
+void HandleSetMotionState(SimEngine& engine, const MsgSetMotionState& m)
+{
+    SimWorld& w = engine.World();
+    if (SimPlatform* p = w.FindPlatform(m.header.id)) {
+        MotionInit init;
+        init.x = m.x;
+        init.y = m.y;
+        init.z = m.z;
+        init.heading = m.heading;
+        init.pitch = m.pitch;
+        init.roll = m.roll;
+        p->Motion()->Model().Init(m.time, init);
+        return;
+    }
+    PendingPlatformState& held = w.pending[m.header.id];
+    held.hasState = true;
+    held.heldState = m;
+}
+
+void HandleSetVelocity(SimEngine& engine, const MsgSetVelocity& m)
+{
+    SimWorld& w = engine.World();
+    if (SimPlatform* p = w.FindPlatform(m.header.id)) {
+        MotionModel& model = p->Motion()->Model();
+        model.MotionModel::ScheduleCommand(m.time, -1.0, MotionChannel::VelX, m.vx, false);
+        model.MotionModel::ScheduleCommand(m.time, -1.0, MotionChannel::VelY, m.vy, false);
+        model.MotionModel::ScheduleCommand(m.time, -1.0, MotionChannel::VelZ, m.vz, false);
+        model.MotionModel::ScheduleCommand(m.time, -1.0, MotionChannel::SetVel, m.speed, false);
+        return;
+    }
+    PendingPlatformState& held = w.pending[m.header.id];
+    held.hasVelocity = true;
+    held.heldVelocity = m;
+}
+
+void HandleMotionCommand(SimEngine& engine, const MsgMotionCommandToEngine& m)
+{
+    SimPlatform* p = engine.World().FindPlatform(m.header.id);
+    if (!p)
+        return;
+    EngineMotionModel& model = p->Motion()->Model();
+    if (m.startTime < model.referenceTime) {
+        model.ApplyCommands(m.startTime);
+        model.Advance(m.startTime);
+    }
+    if (m.channel == 0)
+        model.CancelChannel(static_cast<int>(std::trunc(m.value)), m.startTime);
+    else
+        model.MotionModel::ScheduleCommand(m.startTime, m.duration, m.channel, m.value, false);
+}
+
+void HandleRemovePlatform(SimEngine& engine, const MsgRemovePlatform& m)
+{
+    if (SimPlatform* p = engine.World().FindPlatform(m.header.id))
+        engine.World().RemovePlatform(p, false);
+}
+
+void HandleSensorControl(SimEngine&, const MsgSensorControl&) {}
+
+void HandleHit(SimEngine& engine, const MsgHit& m)
+{
+    SimPlatform* p = engine.World().FindPlatform(m.header.id);
+    if (!p)
+        return;
+    if (p->Motion()->Model().mirroring) {
+        EngineLog("got hit with strength %d damage %d \n", m.strength, m.level);
+        const int32_t full = p->objectRecord->strength < 1 ? 1 : p->objectRecord->strength;
+        const int32_t remaining = p->Category() <= kCategoryLand ? p->strength : p->warhead;
+        const int32_t percent = -((remaining - full) * 100 / full);
+        int32_t damage = (m.level - percent) * full / 100;
+        // A level below the damage already taken heals nothing.
+        if (damage < 0)
+            damage = 0;
+        p->TakeDamage(damage, m.sourceId, false, 0, 0);
+    } else if (m.level == 100) {
+        p->Die();
+    }
+}
+
+void HandleCollision(SimEngine& engine, const MsgCollision& m)
+{
+    SimWorld& w = engine.World();
+    SimPlatform* a = w.FindPlatform(m.header.id);
+    SimPlatform* b = w.FindPlatform(m.otherId);
+    if (a && b)
+        a->Motion()->Model().ApplyCollision(m.time, &b->Motion()->Model());
+}
+
+void HandleTransient(SimEngine& engine, const MsgTransient& m)
+{
+    SimWorld& w = engine.World();
+    const bool persistent = m.flags & kTransientPersistent;
+    const bool add = m.flags & kTransientAdd;
+    const bool emission = m.flags & kTransientEmission;
+    if (m.header.id != 0) {
+        if (SimPlatform* p = w.FindPlatform(m.header.id))
+            p->AddTransient(m.transientId, m.value, m.startTime, m.duration, m.level, persistent, add, emission, false);
+        return;
+    }
+    if (!add) {
+        std::erase_if(w.transients, [&](const Transient& t) { return t.id == m.transientId; });
+        return;
+    }
+    Transient t;
+    t.startTime = m.startTime;
+    t.duration = (m.duration == 0.0 && !persistent) ? 5.0 : m.duration;
+    t.id = m.transientId;
+    t.value = m.value;
+    t.level = m.level;
+    t.x = m.x;
+    t.y = m.y;
+    t.persistent = persistent;
+    t.emission = emission;
+    w.transients.push_back(t);
+}
+
+void HandleSaveRestore(SimEngine& engine, const MsgSaveRestore& m)
+{
+    if (!m.save)
+        engine.SetRestoring();
+    SendSaveRestoreDone(engine);
+}
+
+void HandleWeaponCommand(SimEngine&, const MsgWeaponCommand&) {}
+
+void HandleMotionDebug(SimEngine& engine, const MsgMotionDebug& m)
+{
+    SimWorld& w = engine.World();
+    SimPlatform* p = w.FindPlatform(m.header.id);
+    if (!p)
+        return;
+    MotionState s;
+    p->Motion()->Model().GetState(m.time, s);
+    EngineLog("MotionDebug %5d %lf %9.2lf %9.2lf %9.2lf %9.2lf %9.2lf %9.2lf, lag %9.2lf\n", m.header.id, m.time, s.x - m.x,
+              s.y - m.y, s.z - m.z, s.speed - m.speed, s.heading - m.heading, s.pitch - m.pitch, w.now - m.time);
+}

@@ -1,0 +1,35 @@
+// The handlers of the game's messages about platforms, orders, motion, damage and transients.
+// Each gets its record decoded and checked by the message table; a message about an id that has
+// no platform is dropped silently, except those the engine holds for platforms still to come.
+#pragma once
+#include "engine/BrinemarkPublic.h"
+
+class SimEngine;
+
+void HandleCreatePlatform(SimEngine& engine, const MsgCreatePlatform& m);
+void HandleAddOrder(SimEngine& engine, const MsgAddOrder& m);
+void HandleAddOrderFinal(SimEngine& engine, const MsgAddOrderFinal& m);
+void HandleSearchPattern(SimEngine& engine, const MsgSearchPattern& m);
+void HandleEmbarkedPlatforms(SimEngine& engine, const MsgEmbarkedPlatforms& m);
+// Air traffic flows and flights wait for the air operations: these keep nothing yet.
+void HandleCreateWorldObject(SimEngine& engine, const MsgCreateWorldObject& m);
+void HandleAddToGroup(SimEngine& engine, const MsgAddToGroup& m);
+void HandleAddPlatformPart(SimEngine& engine, const MsgAddPlatformPart& m);
+void HandleActivatePlatform(SimEngine& engine, const MsgActivatePlatform& m);
+void HandleRemoteState(SimEngine& engine, const MsgRemoteState& m);
+void HandleWeaponPresets(SimEngine& engine, const MsgWeaponPresets& m);
+void HandleApplyRemoteState(SimEngine& engine, const MsgApplyRemoteState& m);
+void HandleSetMotionState(SimEngine& engine, const MsgSetMotionState& m);
+void HandleSetVelocity(SimEngine& engine, const MsgSetVelocity& m);
+void HandleMotionCommand(SimEngine& engine, const MsgMotionCommandToEngine& m);
+void HandleRemovePlatform(SimEngine& engine, const MsgRemovePlatform& m);
+// Sensors wait for the sensor pass: nothing to switch yet.
+void HandleSensorControl(SimEngine& engine, const MsgSensorControl& m);
+void HandleHit(SimEngine& engine, const MsgHit& m);
+void HandleCollision(SimEngine& engine, const MsgCollision& m);
+void HandleTransient(SimEngine& engine, const MsgTransient& m);
+// The save stream waits for save and restore: only the answer is sent yet.
+void HandleSaveRestore(SimEngine& engine, const MsgSaveRestore& m);
+// Weapon mounts wait for the weapons work: a command finds no weapon yet.
+void HandleWeaponCommand(SimEngine& engine, const MsgWeaponCommand& m);
+void HandleMotionDebug(SimEngine& engine, const MsgMotionDebug& m);

@@ -1,0 +1,379 @@
+// The world through the game's messages: platforms created, activated and announced, what the
+// engine holds for the game's own platforms, orders, hits, transients and removal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/GameMessageHandler.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "platform/DebugSink.h"
+
+namespace {
+
+struct Sent {
+    uint8_t type;
+    int32_t id;
+    std::vector<uint8_t> bytes;
+    template <typename Msg>
+    Msg As() const
+    {
+        Msg m{};
+        DecodeEngineMsg(bytes.data(), bytes.size(), m);
+        return m;
+    }
+};
+
+// An engine with a small database, its clock and the start-up messages sent.
+struct World {
+    World()
+    {
+        frigate = db.AddFrigate("Kestrel");
+        sub = db.AddSubmarine("Varg");
+        aircraft = db.AddAircraft("Hawk");
+        orphan = db.AddEntity("Nobody", -1);
+        Send(MakeIni(1));
+        Send(MakeTimeManagerMsg(&tm));
+        Send(db.Addresses());
+        Dispatch();
+    }
+    template <typename Msg>
+    void Send(const Msg& m)
+    {
+        ASSERT_TRUE(WriteEngineMsg(*engine.ToEngineQueue(), m));
+    }
+    void Dispatch() { DispatchToEngineMessages(engine); }
+    void Start(double until = 0.5)
+    {
+        Send(MsgStartSim{});
+        Run(until);
+    }
+    void Run(double until)
+    {
+        engine.RunUntil(until, [this](int64_t ms) { tm.AddTime(static_cast<double>(ms) * 0.001); });
+    }
+    std::vector<Sent> Drain()
+    {
+        std::vector<Sent> out;
+        MsgQ& q = *engine.FromEngineQueue();
+        while (const uint8_t* slot = q.PeekRead()) {
+            Sent s;
+            s.type = slot[2];
+            std::memcpy(&s.id, slot + 4, 4);
+            s.bytes.assign(slot, slot + EngineMsgSize(slot, q.SlotSize()));
+            out.push_back(std::move(s));
+            q.ReleaseRead();
+        }
+        return out;
+    }
+    static std::vector<int> TypesOf(const std::vector<Sent>& sent, int32_t id)
+    {
+        std::vector<int> types;
+        for (const Sent& s : sent)
+            if (s.id == id)
+                types.push_back(s.type);
+        return types;
+    }
+    MsgCreatePlatform Create(int32_t id, int16_t entity, int32_t flags, double x = 0, double y = 0)
+    {
+        MsgCreatePlatform m{};
+        m.header.id = id;
+        m.entityIndex = entity;
+        m.side = 1;
+        m.flags = flags;
+        m.x = x;
+        m.y = y;
+        m.speedKnots = 12;
+        m.heading = 90;
+        m.launchTimeOrGuide = -1;
+        return m;
+    }
+    MsgAddOrder Order(int32_t id, int32_t number, double x, double y, int32_t kind = 11)
+    {
+        MsgAddOrder m{};
+        m.header.id = id;
+        m.orderNumber = number;
+        m.x = x;
+        m.y = y;
+        m.kind = kind;
+        m.speedKnots = 20;
+        return m;
+    }
+    template <typename Msg>
+    Msg ForId(int32_t id)
+    {
+        Msg m{};
+        m.header.id = id;
+        return m;
+    }
+
+    GameDatabaseBuilder db;
+    FakeTimeManager tm;
+    SimEngine engine;
+    int16_t frigate = 0, sub = 0, aircraft = 0, orphan = 0;
+};
+
+TEST(PlatformMessages, ActivatedPlatformsAreAnnouncedThenMirrorTheirCommands)
+{
+    World w;
+    w.Send(w.Create(1, w.frigate, kCreateSimulated | kCreateTrackedBySides, 0, 0));
+    w.Send(w.Order(1, 100, 0, 5000)); // due north: the frigate heading east must turn
+    w.Send(w.ForId<MsgActivatePlatform>(1));
+    MsgCreatePlatform passive = w.Create(2, w.sub, 0, 700, 800);
+    passive.depthFeet = -60;
+    w.Send(passive);
+    w.Send(w.Create(3, w.frigate, kCreateSimulated | kCreateGameDriven));
+    w.Send(w.ForId<MsgActivatePlatform>(3));
+    w.Start(1.0);
+    const std::vector<Sent> sent = w.Drain();
+
+    const std::vector<int> first = World::TypesOf(sent, 1);
+    ASSERT_GE(first.size(), 4u);
+    EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 3), (std::vector<int>{25, 27, 23}));
+    for (size_t i = 3; i < first.size(); ++i)
+        EXPECT_EQ(first[i], kMsgMotionCommand);
+    for (const Sent& s : sent)
+        if (s.id == 1 && s.type == kMsgPlatformInfo) {
+            const auto info = s.As<MsgPlatformInfo>();
+            EXPECT_EQ(info.side, 1);
+            EXPECT_EQ(info.entityIndex, w.frigate);
+            EXPECT_EQ(info.flags, 0x20);
+        }
+
+    // The passive object once, as the game created it.
+    EXPECT_EQ(World::TypesOf(sent, 2), (std::vector<int>{25, 27, 23}));
+    for (const Sent& s : sent)
+        if (s.id == 2 && s.type == kMsgMotionState) {
+            const auto m = s.As<MsgMotionState>();
+            EXPECT_EQ(m.x, 700);
+            EXPECT_EQ(m.z, -60.0f) << "the depth value unconverted";
+            EXPECT_EQ(m.speed, 0.0f);
+        }
+    EXPECT_TRUE(World::TypesOf(sent, 3).empty()) << "the game drives it";
+    EXPECT_NE(w.engine.World().FindPlatform(3), nullptr);
+
+    w.Run(3.0);
+    EXPECT_TRUE(World::TypesOf(w.Drain(), 2).empty()) << "reported once";
+}
+
+TEST(PlatformMessages, PlatformAddedAfterTheStartIsAnnouncedAtOnce)
+{
+    World w;
+    w.Start();
+    w.Drain();
+    w.Send(w.Create(7, w.sub, kCreateSimulated));
+    w.Send(w.ForId<MsgActivatePlatform>(7));
+    w.Run(1.0);
+    const std::vector<int> types = World::TypesOf(w.Drain(), 7);
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(types[0], kMsgMotionState);
+    EXPECT_EQ(types[2], kMsgPlatformInfo);
+}
+
+TEST(PlatformMessages, StatesHeldForTheGamesOwnPlatform)
+{
+    World w;
+    w.Start();
+    MsgSetMotionState state = w.ForId<MsgSetMotionState>(500);
+    state.time = 0.5;
+    state.x = 1000;
+    state.y = 2000;
+    state.z = -40;
+    state.heading = 45;
+    w.Send(state);
+    MsgSetVelocity velocity = w.ForId<MsgSetVelocity>(500);
+    velocity.vx = 3;
+    velocity.vy = 4;
+    w.Send(velocity);
+    MsgApplyRemoteState apply = w.ForId<MsgApplyRemoteState>(500);
+    apply.entityIndex = w.sub;
+    apply.flags = kCreateSimulated | kCreateGameDriven;
+    apply.side = 2;
+    w.Send(apply);
+    // Without anything held, nothing is made.
+    MsgApplyRemoteState lonely = apply;
+    lonely.header.id = 501;
+    w.Send(lonely);
+    w.Run(0.6);
+
+    SimWorld& world = w.engine.World();
+    SimPlatform* p = world.FindPlatform(500);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->side, 2);
+    EXPECT_TRUE(p->announced) << "the game knows its own platform";
+    EXPECT_EQ(world.pending.count(500), 0u);
+    MotionState s;
+    world.now = 0.5;
+    p->GetState(s);
+    EXPECT_NEAR(s.x, 1000, 1e-6);
+    EXPECT_NEAR(s.y, 2000, 1e-6);
+    EXPECT_NEAR(p->Motion()->orderedSpeed * kKnotsToMetres, 5.0, 1e-9);
+    EXPECT_EQ(world.FindPlatform(501), nullptr);
+    EXPECT_TRUE(World::TypesOf(w.Drain(), 500).empty());
+
+    // A weapon command for a platform that exists is not held.
+    w.Send(w.ForId<MsgRemoteState>(500));
+    w.Run(0.7);
+    EXPECT_EQ(world.pending.count(500), 0u);
+}
+
+TEST(PlatformMessages, OrdersFiledByKindAndMessage)
+{
+    struct Case {
+        std::vector<int> route; // kinds already there
+        bool final;
+        std::vector<int> expectedNumbers;
+    } cases[] = {
+        {{}, true, {99}},
+        {{7, 7}, true, {1, 2, 99}},       // all plain points: appended
+        {{7, 11, 7}, true, {1, 99, 2, 3}}, // before the first that is not
+        {{11}, true, {99, 1}},
+        {{7, 11}, false, {1, 2, 99}},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.Send(w.Create(1, w.frigate, kCreateSimulated));
+        int number = 1;
+        for (int kind : c.route)
+            w.Send(w.Order(1, number++, 100, 100, kind));
+        if (c.final) {
+            MsgAddOrderFinal f{};
+            static_cast<MsgAddOrderLayout&>(f) = w.Order(1, 99, 5, 5);
+            w.Send(f);
+        } else {
+            w.Send(w.Order(1, 99, 5, 5));
+        }
+        w.Dispatch();
+        SimPlatform* p = w.engine.World().FindPlatform(1);
+        ASSERT_NE(p, nullptr);
+        std::vector<int> numbers;
+        p->route.Rewind();
+        while (OrderRecord* o = p->route.Next())
+            numbers.push_back(o->number);
+        EXPECT_EQ(numbers, c.expectedNumbers);
+    }
+}
+
+TEST(PlatformMessages, OrderFromTheMessage)
+{
+    World w;
+    w.Send(w.Create(1, w.sub, kCreateSimulated));
+    MsgAddOrder m = w.Order(1, 5, 10, 20);
+    m.depthFeet = -300;
+    m.duration = 90;
+    w.Send(m);
+    MsgAddOrder plain = w.Order(1, 6, 30, 40);
+    plain.speedKnots = 0;
+    w.Send(plain);
+    w.Dispatch();
+    SimPlatform* p = w.engine.World().FindPlatform(1);
+    OrderRecord* o = p->FindOrderById(5);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->flags, 0x180u | OrderRecord::kHeightOrdered | OrderRecord::kSpeedOrdered);
+    EXPECT_NEAR(o->Z(), -300 * kFeetToMetres + 9.0, 1e-9) << "the submarine's draught added";
+    EXPECT_EQ(o->Speed(), 20);
+    EXPECT_EQ(o->dwellTime, 90);
+    OrderRecord* bare = p->FindOrderById(6);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->flags, 0x180u) << "no depth and no speed ordered";
+}
+
+TEST(PlatformMessages, WorldTransients)
+{
+    World w;
+    auto transient = [&](uint16_t id, double duration, int32_t flags) {
+        MsgTransient m = w.ForId<MsgTransient>(0);
+        m.transientId = id;
+        m.duration = duration;
+        m.flags = flags;
+        m.x = 10;
+        m.y = 20;
+        w.Send(m);
+        w.Dispatch();
+    };
+    auto& list = w.engine.World().transients;
+    transient(4, 0.0, kTransientAdd);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].duration, 5.0);
+    transient(4, 0.0, kTransientAdd | kTransientPersistent);
+    EXPECT_EQ(list.back().duration, 0.0) << "a persistent one keeps its duration";
+    transient(5, 12.0, kTransientAdd);
+    EXPECT_EQ(list.back().duration, 12.0);
+    transient(4, 0.0, 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].id, 5);
+}
+
+TEST(PlatformMessages, HitsBringThePlatformToTheLevel)
+{
+    World w;
+    w.Start();
+    w.Send(w.Create(1, w.frigate, kCreateSimulated));
+    w.Send(w.Create(2, w.frigate, kCreateSimulated | kCreateGameDriven));
+    w.Dispatch();
+    auto hit = [&](int32_t id, int32_t level) {
+        MsgHit m = w.ForId<MsgHit>(id);
+        m.level = level;
+        m.sourceId = 9;
+        w.Send(m);
+        w.Dispatch();
+    };
+    SimPlatform* ship = w.engine.World().FindPlatform(1);
+    ASSERT_NE(ship, nullptr);
+    const int full = ship->objectRecord->strength;
+    ASSERT_EQ(ship->strength, full);
+    hit(1, 40);
+    EXPECT_EQ(ship->strength, full * 60 / 100);
+    EXPECT_EQ(ship->lastHitSource, 9);
+    hit(1, 20); // below the damage already taken: nothing, never a wrap-around
+    EXPECT_EQ(ship->strength, full * 60 / 100);
+    hit(1, 100);
+    EXPECT_EQ(ship->strength, 0);
+    EXPECT_TRUE(ship->flags & SimPlatform::kDead);
+
+    SimPlatform* driven = w.engine.World().FindPlatform(2);
+    hit(2, 50);
+    EXPECT_EQ(driven->strength, full) << "a platform the game drives takes only a full hit";
+    hit(2, 100);
+    EXPECT_TRUE(driven->flags & SimPlatform::kDead);
+    EXPECT_TRUE(driven->Motion()->Model().mirroring);
+}
+
+TEST(PlatformMessages, RemovalByTheGameIsNotReported)
+{
+    World w;
+    w.Send(w.Create(1, w.frigate, kCreateSimulated));
+    w.Send(w.ForId<MsgActivatePlatform>(1));
+    w.Start();
+    w.Drain();
+    w.Send(w.ForId<MsgRemovePlatform>(1));
+    w.Run(2.0);
+    EXPECT_TRUE(w.Drain().empty());
+    EXPECT_EQ(w.engine.World().FindPlatform(1), nullptr);
+    EXPECT_EQ(w.engine.World().platforms.Count(), 0);
+}
+
+TEST(PlatformMessages, CreationRefusedWithADebugLine)
+{
+    World w;
+    w.Send(w.Create(1, w.frigate, kCreateSimulated));
+    w.Dispatch();
+    struct Case {
+        int32_t id;
+        int16_t entity;
+    } cases[] = {{1, 0}, {2, 999}, {3, -1}, {4, 3}};
+    for (const Case& c : cases) {
+        platform::DebugCapture capture;
+        w.Send(w.Create(c.id, c.entity == 3 ? w.orphan : c.entity, kCreateSimulated));
+        w.Dispatch();
+        EXPECT_NE(capture.Text().find("not created"), std::string::npos) << c.id;
+        if (c.id != 1) {
+            EXPECT_EQ(w.engine.World().FindPlatform(c.id), nullptr) << c.id;
+        }
+    }
+    EXPECT_EQ(w.engine.World().FindPlatform(1)->entityIndex, w.frigate) << "the first keeps its id";
+}
+
+} // namespace

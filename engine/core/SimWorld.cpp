@@ -1,0 +1,173 @@
+// The world: platform ids, adding and removing platforms, the start of the run and the lookups.
+#include "engine/core/SimWorld.h"
+
+#include <cmath>
+
+#include "engine/core/EngineUtilities.h"
+#include "engine/core/MessagesToGame.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "platform/NumericCast.h"
+
+
+SimWorld::SimWorld(SimEngine& e) : engine(e) {}
+
+SimWorld::~SimWorld()
+{
+    destroying = true;
+    platforms.Clear();
+    // Platforms that never entered the world (created, not yet activated, or aboard) go too.
+    while (!platformsById.empty())
+        delete platformsById.begin()->second;
+}
+
+void SimWorld::SetIdBase(int32_t base)
+{
+    idBase = base;
+    nextPlatformId = base;
+}
+
+int32_t SimWorld::AllocatePlatformId()
+{
+    int32_t id = nextPlatformId < idBase ? idBase : nextPlatformId;
+    for (int32_t tries = 0; tries <= 0xFFFF; ++tries, ++id) {
+        if (id > 0xFFFF)
+            id = idBase;
+        if (!platformsById.count(static_cast<uint16_t>(id))) {
+            nextPlatformId = id + 1;
+            return id;
+        }
+    }
+    return -1;
+}
+
+SimPlatform* SimWorld::FindPlatform(int32_t id) const
+{
+    if (id < 0 || id > 0xFFFF)
+        return nullptr;
+    auto it = platformsById.find(static_cast<uint16_t>(id));
+    if (it == platformsById.end())
+        return nullptr;
+    if ((it->second->flags & SimPlatform::kRemoved) && !engine.Restoring())
+        return nullptr;
+    return it->second;
+}
+
+bool SimWorld::Registered(int32_t category)
+{
+    return category == kCategorySub || category == kCategorySurf || category == kCategoryMobileLand ||
+           category == kCategoryLand || category == kCategoryDownedPilot;
+}
+
+bool SimWorld::AddPlatform(SimPlatform* p, bool announce)
+{
+    if (!p || platforms.Contains(p))
+        return false;
+    if (PlatformMotion* m = p->Motion())
+        m->lastStepTime = m->lastTransitTime = m->lastObservedTime = now;
+    platforms.Append(p);
+    if (Registered(p->Category()))
+        registry.RegisterItem(&p->spatialItem);
+    if (!announce)
+        p->announced = true;
+    if (started.load(std::memory_order_acquire)) {
+        p->EnterWorld();
+        if (announce)
+            p->announced = AnnouncePlatform(*p);
+    }
+    return true;
+}
+
+bool SimWorld::RemovePlatform(SimPlatform* p, bool report)
+{
+    if (!p)
+        return false;
+    if (report && !SendPlatformRemoved(*p))
+        return false;
+    DeletePlatform(p);
+    return true;
+}
+
+void SimWorld::DeletePlatform(SimPlatform* p)
+{
+    registry.UnregisterItem(&p->spatialItem);
+    platforms.Remove(p);
+    delete p;
+}
+
+void SimWorld::RemoveMarkedPlatforms()
+{
+    platforms.Rewind();
+    while (SimPlatform* p = platforms.Next())
+        if (p->flags & SimPlatform::kRemoved)
+            RemovePlatform(p, p->announced && p->EngineControlled());
+}
+
+void SimWorld::PrepareWorld()
+{
+    std::vector<SimPlatform*> all;
+    platforms.Rewind();
+    while (SimPlatform* p = platforms.Next())
+        all.push_back(p);
+    // From the tail to the head.
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        SimPlatform* p = *it;
+        if (Registered(p->Category()))
+            registry.UpdateItem(&p->spatialItem);
+        p->EnterWorld();
+        if (!p->announced)
+            p->announced = AnnouncePlatform(*p);
+        if (p->formationGuide && !FindPlatform(p->formationGuide))
+            p->formationGuide = 0;
+    }
+}
+
+void SimWorld::ReportNewcomers()
+{
+    for (const MsgCreatePlatform& m : worldObjects)
+        SendInitialPlatformState(engine, m);
+    worldObjects.clear();
+    platforms.Rewind();
+    while (SimPlatform* p = platforms.Next())
+        if (!p->announced)
+            p->announced = AnnouncePlatform(*p);
+}
+
+int SimWorld::FindEntityByName(std::string_view name) const
+{
+    const auto table = EntityTable();
+    for (int i = 0; i < table.count; ++i)
+        if (SameIgnoringCase(name, RecordText(table.At(i)->tagName)))
+            return i;
+    return -1;
+}
+
+const ObjectRecord* SimWorld::FindObjectById(int16_t id) const
+{
+    const auto table = ObjectTable();
+    for (int i = 0; i < table.count; ++i)
+        if (table.At(i)->recordId == id)
+            return table.At(i);
+    return nullptr;
+}
+
+int SimWorld::FindSensorRecord(std::string_view name, const SensorRecord** record) const
+{
+    const auto table = SensorTable();
+    for (int i = 0; i < table.count; ++i)
+        if (SameIgnoringCase(name, RecordText(table.At(i)->name))) {
+            if (record)
+                *record = table.At(i);
+            return i;
+        }
+    if (record)
+        *record = nullptr;
+    return -1;
+}
+
+int32_t SimWorld::TrailCellKey(double x, double y)
+{
+    const int32_t ix = platform::ToInt32(x);
+    const int32_t iy = platform::ToInt32(y);
+    return static_cast<int32_t>((static_cast<uint32_t>(ix >> 10) << 16) + static_cast<uint32_t>(iy >> 11));
+}

@@ -1,0 +1,148 @@
+// The world's platform ids, its spatial registry, trail cells, lookups and order records.
+#include <gtest/gtest.h>
+
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/GameMessageHandler.h"
+#include "engine/core/SimEngine.h"
+
+namespace {
+
+struct Fixture {
+    Fixture()
+    {
+        sub = db.AddSubmarine("Varg");
+        plane = db.AddAircraft("Hawk");
+        ship = db.AddFrigate("Kestrel");
+        WriteEngineMsg(*engine.ToEngineQueue(), MakeIni(1));
+        WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
+        DispatchToEngineMessages(engine);
+    }
+    GameDatabaseBuilder db;
+    SimEngine engine;
+    int16_t sub = 0, plane = 0, ship = 0;
+};
+
+TEST(SimWorld, EngineIdsCountFromTheBaseAndSkipTakenOnes)
+{
+    Fixture f;
+    SimWorld& w = f.engine.World();
+    EXPECT_EQ(f.engine.NextPlatformId(), 20000);
+    SimPlatform* a = SimPlatform::Create(f.engine, f.sub, -1, false);
+    SimPlatform* b = SimPlatform::Create(f.engine, f.sub, -1, false);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->engineId, 20000);
+    EXPECT_EQ(b->engineId, 20001);
+    SimPlatform* c = SimPlatform::Create(f.engine, f.sub, 20002, false);
+    ASSERT_NE(c, nullptr);
+    SimPlatform* d = SimPlatform::Create(f.engine, f.sub, -1, false);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->engineId, 20003);
+    // At the top of the range the count starts again at the base, never below it.
+    w.nextPlatformId = 0xFFFF;
+    SimPlatform* top = SimPlatform::Create(f.engine, f.sub, -1, false);
+    SimPlatform* wrapped = SimPlatform::Create(f.engine, f.sub, -1, false);
+    ASSERT_TRUE(top && wrapped);
+    EXPECT_EQ(top->engineId, 0xFFFF);
+    EXPECT_EQ(wrapped->engineId, 20004);
+    // A deleted platform takes only its own entry.
+    w.DeletePlatform(b);
+    EXPECT_EQ(w.FindPlatform(20000), a);
+    EXPECT_EQ(w.FindPlatform(20001), nullptr);
+}
+
+TEST(SimWorld, OnlySurfaceAndLandCategoriesEnterTheRegistry)
+{
+    Fixture f;
+    SimWorld& w = f.engine.World();
+    SimPlatform* boat = SimPlatform::Create(f.engine, f.sub, 1, false);
+    SimPlatform* plane = SimPlatform::Create(f.engine, f.plane, 2, false);
+    SimPlatform* frigate = SimPlatform::Create(f.engine, f.ship, 3, false);
+    ASSERT_TRUE(boat && plane && frigate);
+    w.AddPlatform(plane, false);
+    EXPECT_EQ(w.registry.ItemCount(), 0u);
+    w.AddPlatform(boat, false);
+    w.AddPlatform(frigate, false);
+    EXPECT_EQ(w.registry.ItemCount(), 2u);
+    w.RemovePlatform(plane, false);
+    EXPECT_EQ(w.registry.ItemCount(), 2u);
+    w.RemovePlatform(boat, false);
+    EXPECT_EQ(w.registry.ItemCount(), 1u);
+    EXPECT_EQ(w.platforms.Count(), 1);
+}
+
+TEST(SimWorld, PlatformBuiltFromItsRecords)
+{
+    Fixture f;
+    SimPlatform* sub = SimPlatform::Create(f.engine, f.sub, 1, false);
+    SimPlatform* driven = SimPlatform::Create(f.engine, f.ship, 2, true);
+    ASSERT_TRUE(sub && driven);
+    EXPECT_TRUE(sub->EngineControlled());
+    EXPECT_FALSE(driven->EngineControlled());
+    EXPECT_EQ(sub->trailLength, 75);
+    EXPECT_EQ(sub->trailSpan, 900);
+    EXPECT_EQ(driven->trailLength, 150);
+    EXPECT_EQ(sub->strength, 300);
+    EXPECT_EQ(sub->profileValues[0], -20);
+    EXPECT_EQ(sub->targetGroup, 0);
+    EXPECT_EQ(driven->targetGroup, 1);
+    EXPECT_TRUE(sub->flags & SimPlatform::kOnDataLink);
+    EXPECT_EQ(sub->spatialItem.cellShift, 12);
+    EXPECT_FLOAT_EQ(static_cast<float>(sub->spatialItem.radius), 45.0f) << "half the length";
+}
+
+TEST(SimWorld, TrailCellsAreBlocksOf1024By2048Metres)
+{
+    struct Case {
+        double x1, y1, x2, y2;
+        bool same;
+    } cases[] = {
+        {0, 0, 1023.9, 2047.9, true},
+        {1024, 0, 2047, 2047, true},
+        {1023, 0, 1024, 0, false},
+        {0, 2047, 0, 2048, false},
+        {-1, -1, -1024, -2048, true},
+        {-1, 0, 0, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SimWorld::TrailCellKey(c.x1, c.y1) == SimWorld::TrailCellKey(c.x2, c.y2), c.same)
+            << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+}
+
+TEST(SimWorld, DatabaseLookups)
+{
+    Fixture f;
+    SimWorld& w = f.engine.World();
+    EXPECT_EQ(w.FindEntityByName("varg"), f.sub);
+    EXPECT_EQ(w.FindEntityByName("Nothing"), -1);
+    const SensorRecord* record = nullptr;
+    const int radar = w.FindSensorRecord("air RADAR", &record);
+    ASSERT_GE(radar, 0);
+    EXPECT_EQ(record->kind, 8);
+    EXPECT_EQ(w.FindSensorRecord("None", &record), -1);
+    EXPECT_EQ(record, nullptr);
+    EXPECT_EQ(w.FindObjectById(f.db.objects[1].recordId), &f.db.objects[1]);
+    EXPECT_EQ(w.FindObjectById(-7), nullptr);
+}
+
+TEST(OrderRecord, NewAndCopied)
+{
+    OrderRecord order(nullptr);
+    EXPECT_EQ(order.kind, 11);
+    EXPECT_EQ(order.flags, 0x180u);
+    EXPECT_EQ(order.ArrivalFactor(), 8.0);
+    EXPECT_EQ(order.time, -1.0);
+    EXPECT_EQ(order.Kind(), OrderRecord::kKind);
+    order.number = 42;
+    order.orderValues[9] = 7;
+    order.X() = 3;
+    order.subRoute.Append(new OrderRecord(nullptr));
+    OrderRecord* copy = order.CopyFrom();
+    EXPECT_EQ(copy->number, 42);
+    EXPECT_EQ(copy->orderValues[9], 7);
+    EXPECT_EQ(copy->X(), 3);
+    EXPECT_EQ(copy->subRoute.Count(), 0) << "the sub-route stays with the original";
+    delete copy;
+}
+
+} // namespace

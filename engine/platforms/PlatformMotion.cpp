@@ -1,0 +1,255 @@
+// The engine's motion controller of a platform (construction, accessors, first orders) and the
+// model that mirrors its commands to the game.
+#include "engine/platforms/PlatformMotion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/MessagesToGame.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/SimPlatform.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/NavMath.h"
+
+namespace {
+constexpr double kSmall = 1e-10;
+constexpr double kPi = 3.14159265358979323846;
+} // namespace
+
+EngineMotionModel::EngineMotionModel(SimPlatform& platform) : MotionModel(3, 0.0, nullptr), owner(platform) {}
+
+bool EngineMotionModel::MirrorsNow() const
+{
+    return mirroring && owner.announced;
+}
+
+bool EngineMotionModel::CancelChannel(int channel, double t)
+{
+    const bool changed = MotionModel::CancelChannel(channel, t);
+    if (changed && mirroring)
+        SendMotionCommand(owner, t, -1.0, MotionChannel::Inval, channel);
+    return changed;
+}
+
+void EngineMotionModel::ScheduleCommand(double t, double duration, int channel, double value, bool sent)
+{
+    if (MirrorsNow()) {
+        SendMotionCommand(owner, t, duration, channel, value);
+        sent = true;
+    }
+    MotionModel::ScheduleCommand(t, duration, channel, value, sent);
+}
+
+void EngineMotionModel::ApplyCommands(double t)
+{
+    if (MirrorsNow()) {
+        for (int channel = 0; channel < MotionChannel::kCount; ++channel) {
+            for (MotionCommand& c : commands[channel]) {
+                if (c.done || c.sent)
+                    continue;
+                const double duration = c.end < 0 ? -1.0 : c.end - c.start;
+                c.sent = SendMotionCommand(owner, c.start, duration, c.channel, c.value) ? 1 : 0;
+                if (c.sent && c.endApplied)
+                    c.done = 1;
+            }
+            CompactCommands(channel);
+        }
+    }
+    MotionModel::ApplyCommands(t);
+}
+
+PlatformMotion::PlatformMotion(SimPlatform& platform) : m_platform(platform), m_model(platform)
+{
+    const ObjectRecord& r = *platform.objectRecord;
+    const int32_t category = r.category;
+    const int32_t type = r.type;
+    ceilingHeight = r.maxHeight * 0.9144;
+    floorHeight = r.minHeight * 0.9144;
+    if (!(ceilingHeight > 0))
+        floorHeight = -std::fabs(floorHeight);
+    maxSpeed = r.maxSpeed;
+    slowSpeed = r.slowSpeed;
+    ComputeSpeedBands(category, slowSpeed, maxSpeed, &speedBandLow, &speedBandHigh);
+    halfLength = r.length / 2;
+    halfBeam = r.beam / 2;
+    topHeight = (type == kTypeShip && r.heightAboveWater == 0.0f) ? 25.0f : r.heightAboveWater;
+    SetWeight(r.weight == 0 ? 1.0 : r.weight < 0 ? -r.weight / 100.0 : r.weight);
+    draught = r.draught;
+    halfHeight = (r.draught + r.heightAboveWater) / 2;
+    size = std::max({halfBeam, halfLength, halfHeight});
+    responseTime = (type == kTypeTorpedo || type == kTypeMissile) ? 4 : (type == kTypePlane || type == kTypeHelo) ? 5 : 10;
+    const double now = Now();
+    m_model.referenceTime = now;
+    if (category == kCategorySub || category == kCategorySurf) {
+        const double c = r.hullShape;
+        m_model.SetShapeFactors(now, c, std::min(3 * c, 0.8));
+        m_model.SetMass(now, weight);
+    }
+    maxPitch = std::min<double>(r.maxPitch, 89);
+    pitchLimit = turnLimit = r.maxPitch;
+    // The game's fix-ups have run: a radius of 0 is left only where the type steers without one.
+    turningRadius = r.turningRadius;
+    double k;
+    if (type == kTypeTorpedo || type == kTypeMissile) {
+        k = turningRadius * 2 * kPi / std::max(maxSpeed * kKnotsToMetres, kSmall);
+    } else if (type == kTypePlane || type == kTypeHelo) {
+        k = turningRadius * 2 * kPi / std::max(std::min(maxSpeed, 640.0) * kKnotsToMetres, kSmall);
+    } else {
+        turnLimit = 30;
+        if (turningRadius == 0)
+            turningRadius = 1000;
+        k = turningRadius * 0.41228251194390725;
+    }
+    turnRate = k > kSmall ? 360 / k : 0;
+    fuelCapacity = r.fuelCapacity;
+    fuel = fuelCapacity;
+    lastStepTime = lastTransitTime = lastObservedTime = now;
+    stepInterval = platform.engine.World().motionDefaults[0];
+    m_model.SetMode(3);
+    m_model.StartMirroring();
+}
+
+double PlatformMotion::Now() const
+{
+    return m_platform.engine.World().now;
+}
+
+double PlatformMotion::GetWorldX()
+{
+    double x = m_model.GetX(Now());
+    if (SimPlatform* host = m_platform.CarryingHost())
+        x += host->Motion()->GetWorldX();
+    return x;
+}
+
+double PlatformMotion::GetWorldY()
+{
+    double y = m_model.GetY(Now());
+    if (SimPlatform* host = m_platform.CarryingHost())
+        y += host->Motion()->GetWorldY();
+    return y;
+}
+
+double PlatformMotion::GetWorldZ()
+{
+    double z = m_model.GetZ(Now());
+    if (SimPlatform* host = m_platform.CarryingHost()) {
+        const double hz = host->Motion()->GetWorldZ();
+        z += std::fabs(hz) < kSmall ? 0.0 : hz;
+    }
+    return z;
+}
+
+double PlatformMotion::GetHeading()
+{
+    return m_model.GetHeading(Now());
+}
+
+double PlatformMotion::GetPitch()
+{
+    return m_model.GetPitch(Now());
+}
+
+double PlatformMotion::GetSpeedKnots()
+{
+    return m_model.GetSpeed(Now()) / kKnotsToMetres;
+}
+
+void PlatformMotion::GetVelocityVector(double out[4])
+{
+    m_model.GetVelocityVector(Now(), out);
+}
+
+void PlatformMotion::InitMotion(double x, double y, double z, double heading, double pitch, double roll)
+{
+    MotionInit init;
+    init.x = x;
+    init.y = y;
+    init.z = z;
+    init.heading = heading;
+    init.pitch = pitch;
+    init.roll = roll;
+    m_model.Init(Now(), init);
+    orderedHeight = z;
+    orderedHeading = heading;
+    orderedPitch = pitch;
+    orderedRoll = roll;
+}
+
+void PlatformMotion::SetVelocity(double vx, double vy, double vz)
+{
+    courseOverGround = BearingTo(vx, vy);
+    const double speed = Range3D(vx, vy, vz);
+    climbAngle = BearingTo(vz, Range2D(vx, vy));
+    orderedSpeed = speed / kKnotsToMetres;
+    const double off = std::fabs(AngleDiff(courseOverGround, GetHeading()));
+    speedAlongHeading = std::cos(off * kPi / 180.0) * orderedSpeed;
+    velocityKnots[0] = vx / kKnotsToMetres;
+    velocityKnots[1] = vy / kKnotsToMetres;
+    velocityKnots[2] = vz / kKnotsToMetres;
+    m_model.SetVel(Now(), speed);
+}
+
+void PlatformMotion::SetSpeedKnots(double knots)
+{
+    const double v = knots * kKnotsToMetres;
+    const double h = GetHeading() * kPi / 180.0;
+    const double p = GetPitch() * kPi / 180.0;
+    SetVelocity(v * std::cos(p) * std::sin(h), v * std::cos(p) * std::cos(h), v * std::sin(p));
+}
+
+void PlatformMotion::SetWeight(double w)
+{
+    weight = w;
+    const int32_t type = m_platform.objectRecord ? m_platform.objectRecord->type : -1;
+    if (type == kTypePlane || type == kTypeHelo)
+        m_model.SetMass(Now(), w);
+}
+
+bool PlatformMotion::OrderCourseRudder(double bearing, double rudder)
+{
+    if (std::trunc(bearing) == std::trunc(orderedHeading))
+        return false;
+    if (rudder == 0)
+        rudder = 15;
+    double r = turningRadius / 2;
+    if (m_platform.objectRecord->category < kCategoryLand)
+        r = speedBandLow * (r * 15 / std::max(std::fabs(rudder), 1.0)) / std::max(speedAlongHeading, 1.0);
+    m_model.TurnTo(Now(), bearing, r, r);
+    orderedHeading = bearing;
+    return true;
+}
+
+double PlatformMotion::ScheduleSpeedTo(double t, double speed, double accelTime)
+{
+    const double f = std::max(accelTime, 1.0);
+    double limit = maxSpeed * kKnotsToMetres;
+    const ObjectRecord& r = *m_platform.objectRecord;
+    if (r.category == kCategorySub)
+        limit = ShallowSpeedLimit(GetWorldZ(), floorHeight, limit);
+    if (r.category < kCategoryLand && !(m_platform.flags & SimPlatform::kDead) && r.strength > 0)
+        limit = limit * m_platform.strength / r.strength;
+    currentMaxSpeed = limit;
+    if (speed > limit)
+        speed = limit;
+    m_model.ScheduleSpeedChange(t, 1.5 * f, 3 * f, speed);
+    return 3 * f + 1e-10;
+}
+
+bool PlatformMotion::OrderSpeed(double knots, double accelTime)
+{
+    if (stopped || std::trunc(knots) == std::trunc(orderedSpeed))
+        return false;
+    const double now = Now();
+    const double v = m_model.GetSpeed(now);
+    const double c = knots * kKnotsToMetres;
+    if (v != c && ((v > 0 && c < 0) || (v < 0 && c > 0))) {
+        const double a = accelTime != 0 ? accelTime / 3 : responseTime;
+        const double t = ScheduleSpeedTo(now, 0, a);
+        ScheduleSpeedTo(now + t + 1, c, a);
+    } else {
+        ScheduleSpeedTo(now, c, responseTime);
+    }
+    orderedSpeed = knots;
+    return false;
+}

@@ -1,0 +1,301 @@
+// Simulated platforms: construction from the database records, destruction, accessors and the
+// stand-ins of the behaviours still to come.
+#include "engine/platforms/SimPlatform.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/EngineLog.h"
+#include "engine/core/EngineUtilities.h"
+#include "engine/core/MessagesToGame.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/NavMath.h"
+
+void PlatformSpatialItem::GetPosition(double& x, double& y, double& z)
+{
+    MotionState s;
+    platform.GetState(s);
+    x = s.x;
+    y = s.y;
+    z = s.z;
+}
+
+void PlatformSpatialItem::GetState(MotionState& state)
+{
+    platform.GetState(state);
+}
+
+SimPlatform* SimPlatform::Create(SimEngine& engine, int entityIndex, int32_t engineId, bool gameDriven)
+{
+    SimWorld& w = engine.World();
+    if (engineId == -1)
+        engineId = w.AllocatePlatformId();
+    if (engineId < 0 || engineId > 0xFFFF || w.platformsById.count(static_cast<uint16_t>(engineId))) {
+        EngineLog("Platform %d not created: the id is taken or out of range\n", engineId);
+        return nullptr;
+    }
+    const EntityRecord* entity = w.EntityTable().At(entityIndex);
+    if (!entity) {
+        EngineLog("Platform %d not created: entity index %d outside the table\n", engineId, entityIndex);
+        return nullptr;
+    }
+    if (!w.ObjectTable().At(entity->objectIndex)) {
+        EngineLog("Platform %d not created: entity %d names no object record\n", engineId, entityIndex);
+        return nullptr;
+    }
+    return new SimPlatform(engine, entityIndex, static_cast<uint16_t>(engineId), !gameDriven);
+}
+
+SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineControlled) : engine(e), engineId(id)
+{
+    m_kind = kKind;
+    SimWorld& w = engine.World();
+    entityIndex = static_cast<int16_t>(index);
+    if (engineControlled)
+        controlFlags |= kEngineControlled;
+    entityRecord = w.EntityTable().At(index);
+    objectRecord = w.ObjectTable().At(entityRecord->objectIndex);
+    const ObjectRecord& r = *objectRecord;
+
+    targetGroup = PlatformTypeGroup(r.category);
+    if (r.category == kCategoryDownedPilot)
+        flags = (flags | kDownedPilot) & ~kPilotSecond;
+    if (r.storeByte & 0x8)
+        flags |= kTowed;
+    significance = r.significance;
+    if (r.objectFlags & 0x40)
+        flags |= kGuided;
+
+    m_motion = std::make_unique<PlatformMotion>(*this);
+    spatialItem.radius = m_motion->size;
+    spatialItem.cellShift = 12;
+
+    const std::string doctrine = RecordText(r.doctrineName);
+    if (engineControlled && !doctrine.empty())
+        SetPendingDoctrine(doctrine.c_str());
+
+    if (r.type == kTypeShip) {
+        trailLength = 150;
+        trailSpan = 1800;
+    } else if (r.type == kTypeSub) {
+        trailLength = 75;
+        trailSpan = 900;
+    }
+
+    buoysLeft = r.buoysOrSensorMask;
+    std::memcpy(groupWeights, r.roles, sizeof groupWeights);
+    if (const ProfileRecord* profile = w.ProfileTable().At(r.profile))
+        for (int i = 0; i < kProfileValueCount; ++i)
+            profileValues[i] = profile->thresholds[i];
+    missionRole = PreferredRole(groupWeights);
+
+    strength = 1;
+    warhead = 0;
+    const uint16_t full = static_cast<uint16_t>(r.strength < 1 ? 1 : r.strength);
+    if (r.category <= kCategoryLand) {
+        strength = full;
+        flags |= kOnDataLink;
+    } else {
+        warhead = full;
+        flags &= ~kOnDataLink;
+    }
+    flags &= ~kRemoved;
+    w.platformsById[engineId] = this;
+}
+
+SimPlatform::~SimPlatform()
+{
+    SimWorld& w = engine.World();
+    // Only our own entry: an id is never shared, but a stale entry must not be taken down.
+    auto it = w.platformsById.find(engineId);
+    if (it != w.platformsById.end() && it->second == this)
+        w.platformsById.erase(it);
+    NotifyLinks(kReasonDestroyed);
+    if (host)
+        host->embarked.Remove(this);
+    // Platforms aboard that the game knows go with a report; the others go at once.
+    for (SimPlatform* p = embarked.First(); p; p = embarked.First()) {
+        embarked.Remove(p);
+        p->host = nullptr;
+        p->hostId = 0;
+        if (p->announced)
+            p->SetRemoved(removalReason);
+        else
+            w.DeletePlatform(p);
+    }
+}
+
+int32_t SimPlatform::Category() const
+{
+    return objectRecord ? objectRecord->category : kCategoryUnknown;
+}
+
+int32_t SimPlatform::Type() const
+{
+    return objectRecord ? objectRecord->type : -1;
+}
+
+void SimPlatform::GetState(MotionState& s)
+{
+    s = MotionState{};
+    if (!m_motion)
+        return;
+    m_motion->Model().GetState(engine.World().now, s);
+    if (SimPlatform* h = CarryingHost()) {
+        MotionState hs;
+        h->GetState(hs);
+        s.x += hs.x;
+        s.y += hs.y;
+        s.z += std::fabs(hs.z) < 1e-10 ? 0.0 : hs.z;
+        s.heading = std::fmod(s.heading + hs.heading, 360.0);
+        s.pitch += hs.pitch;
+        s.roll += hs.roll;
+    }
+    s.speed = GetSpeedKnots();
+}
+
+double SimPlatform::GetSpeedKnots()
+{
+    return m_motion ? m_motion->GetSpeedKnots() : 0.0;
+}
+
+void SimPlatform::SetRemoved(int reason)
+{
+    removalReason = reason;
+    flags |= kRemoved;
+}
+
+void SimPlatform::SetCarried(bool on)
+{
+    if (on == ((flags & kCarried) != 0))
+        return;
+    flags = on ? flags | kCarried : flags & ~kCarried;
+    SendCarriedState(*this, hostId, on);
+}
+
+void SimPlatform::AttachToHost(SimPlatform* other)
+{
+    if (host || !other)
+        return;
+    host = other;
+    hostId = other->engineId;
+    other->Link(this);
+}
+
+void SimPlatform::SetPendingDoctrine(const char* name)
+{
+    pendingDoctrineName = name ? name : "";
+    flags |= kPendingDoctrine;
+}
+
+void SimPlatform::ApplyPendingDoctrine()
+{
+    if (!(flags & kPendingDoctrine))
+        return;
+    doctrineName = pendingDoctrineName;
+    pendingDoctrineName.clear();
+    flags &= ~kPendingDoctrine;
+}
+
+void SimPlatform::SetMissionRole(int role, bool /*resetAlert*/)
+{
+    missionRole = role;
+}
+
+bool SimPlatform::HasGroupWeight(int group) const
+{
+    if (group == 8)
+        return true;
+    if (group < 0 || group >= 7)
+        return false;
+    return groupWeights[group] != 0;
+}
+
+OrderRecord* SimPlatform::FindOrderById(int32_t number)
+{
+    route.PushCursor();
+    OrderRecord* found = nullptr;
+    route.Rewind();
+    while (OrderRecord* o = route.Next())
+        if (o->number == number) {
+            found = o;
+            break;
+        }
+    route.PopCursor();
+    return found;
+}
+
+void SimPlatform::PrepareOrders()
+{
+    OrderRecord* first = currentOrders->First();
+    if (!first || !m_motion || !EngineControlled())
+        return;
+    MotionState s;
+    GetState(s);
+    m_motion->OrderCourseRudder(BearingTo(first->X() - s.x, first->Y() - s.y), 0);
+    if (first->flags & OrderRecord::kSpeedOrdered)
+        m_motion->OrderSpeed(first->Speed(), 0);
+}
+
+void SimPlatform::Embark(SimPlatform* platform)
+{
+    if (!platform || platform == this)
+        return;
+    embarked.Append(platform);
+    platform->AttachToHost(this);
+    platform->SetCarried(true);
+}
+
+void SimPlatform::TakeDamage(int damage, int sourceId, bool report, int hitKind, int shooterId)
+{
+    if (damage < 0)
+        damage = 0;
+    lastHitSource = sourceId;
+    lastHitShooter = shooterId;
+    const int before = Category() <= kCategoryLand ? strength : warhead;
+    const int after = damage >= before ? 0 : before - damage;
+    if (Category() <= kCategoryLand)
+        strength = static_cast<uint16_t>(after);
+    else
+        warhead = static_cast<uint16_t>(after);
+    if (report)
+        SendDamage(*this, damage, hitKind);
+    if (after == 0)
+        Die();
+}
+
+void SimPlatform::Die()
+{
+    if (flags & kDead)
+        return;
+    flags |= kDead;
+    strength = 0;
+    if (m_motion)
+        m_motion->Model().StartMirroring();
+    SendPilotState(*this);
+}
+
+void SimPlatform::AddTransient(uint16_t id, int16_t value, double start, double duration, uint8_t level,
+                               bool persistent, bool add, bool emission, bool report)
+{
+    if (add) {
+        auto* t = new Transient;
+        t->startTime = start;
+        t->duration = duration;
+        t->id = id;
+        t->value = value;
+        t->level = level;
+        t->persistent = persistent;
+        t->emission = emission;
+        transients.Append(t);
+    } else {
+        transients.Rewind();
+        while (Transient* t = transients.Next())
+            if (t->id == id)
+                transients.Remove(t, true);
+    }
+    if (report)
+        SendTransientReport(*this, start, id, value, level, duration, persistent, add, emission);
+}

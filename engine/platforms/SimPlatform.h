@@ -1,0 +1,168 @@
+// One simulated object of the engine (submarine, ship, aircraft, weapon, decoy, ...), known
+// everywhere by its 16-bit engine id. Built from its Entity and Object records; owns its motion
+// controller and its order lists. Sensors, mounts, airstrips, doctrine and the route grid come
+// with the code that uses them.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Utils/CursorList.h"
+#include "engine/core/OrderRecord.h"
+#include "simshared/SimObject.h"
+#include "simshared/motion/SpatialRegistry.h"
+
+class SimEngine;
+class PlatformMotion;
+class SimPlatform;
+struct ObjectRecord;
+struct EntityRecord;
+
+// The platform's entry in the world's spatial registry: the model's position at the world's now.
+class PlatformSpatialItem : public SpatialItem {
+public:
+    explicit PlatformSpatialItem(SimPlatform& p) : platform(p) { cellShift = 10; }
+    void GetPosition(double& x, double& y, double& z) override;
+    void GetState(MotionState& state) override;
+    SimPlatform& platform;
+};
+
+// A noise or emission of a platform or of the world (40 bytes in the save stream).
+struct Transient {
+    double startTime = 0;
+    double duration = 0;
+    uint16_t id = 0;
+    int16_t value = 0;
+    uint8_t level = 0;
+    bool persistent = false;
+    bool emission = false;
+    int32_t x = 0, y = 0; // world transients only
+};
+
+class SimPlatform : public SimObject {
+public:
+    static constexpr int kKind = 0;
+    enum Flag : uint32_t {
+        kDead = 0x1,
+        kEquipmentDamaged = 0x2,
+        kBadlyHit = 0x4,
+        kRemoved = 0x40,
+        kClearOfSea = 0x80,
+        kGuided = 0x100,
+        kCarried = 0x400,
+        kTrackedBySides = 0x2000,
+        kEmissionControl = 0x8000,
+        kTowed = 0x200000,
+        kWorks = 0x400000,
+        kDownedPilot = 0x4000000,
+        kPilotSecond = 0x8000000,
+        kOnDataLink = 0x40000000,
+        kPendingDoctrine = 0x80000000,
+    };
+    static constexpr uint32_t kEngineControlled = 0x1;
+    static constexpr int kNoSide = 8;
+
+    // Builds a platform of the Entity record at entityIndex under engineId (-1: the next free
+    // id). Null, with a debug line, when the id is taken or outside 16 bits, the index lies
+    // outside the Entity table, or the Entity names no Object record.
+    static SimPlatform* Create(SimEngine& engine, int entityIndex, int32_t engineId, bool gameDriven);
+    ~SimPlatform() override;
+
+    SimEngine& engine;
+    uint16_t engineId = 0;
+    int16_t entityIndex = -1;
+    uint16_t hostId = 0;
+    const ObjectRecord* objectRecord = nullptr;
+    const EntityRecord* entityRecord = nullptr;
+    SimPlatform* host = nullptr;
+
+    int16_t side = kNoSide;
+    int32_t significance = 0;
+    uint32_t flags = 0;
+    uint32_t controlFlags = 0;
+    uint8_t identifiedBy[8] = {};
+    double lastUpdateTime = 0;
+    double doctrineHoldTime = 11.0;
+    uint8_t doctrinePriority = 250;
+    uint16_t formationGuide = 0;
+    uint16_t formationFollower = 0;
+    uint16_t launchesLeft = 0;
+    double launchTime = 0;
+    double launchWindowEnd = 0;
+    double searchArea[4] = {};
+    int32_t missionRole = 0;
+    int32_t buoysLeft = 0;
+    bool announced = false;
+    uint16_t strength = 1;
+    uint16_t warhead = 0;
+    double dwellUntil = -1.0;
+    double damageCheckTime = -1.0;
+    int32_t removalReason = 1;
+    int32_t lastHitSource = -1;
+    int32_t lastHitShooter = -1;
+    int32_t launchTrackId = -1;
+    int32_t launchMountId = -1;
+    int32_t routeOrderKind = 0, routeOrderParam = 0, routeOrderMode = 0;
+    uint8_t groupWeights[7] = {};
+    int32_t profileValues[5] = {};
+    int32_t targetGroup = 9;
+    int32_t trailSpan = 0, trailLength = 0;
+
+    // Doctrine stand-in: the names until doctrine scripts are bound.
+    std::string doctrineName, pendingDoctrineName;
+
+    CursorList<OrderRecord> route{true};
+    CursorList<OrderRecord> userOrders{true};
+    CursorList<OrderRecord> missionOrders{true};
+    CursorList<OrderRecord>* currentOrders = &route;
+    CursorList<SimPlatform> embarked{false};
+    CursorList<Transient> transients{true};
+    PlatformSpatialItem spatialItem{*this};
+
+    PlatformMotion* Motion() { return m_motion.get(); }
+    bool EngineControlled() const { return controlFlags & kEngineControlled; }
+    int32_t Category() const;
+    int32_t Type() const;
+    // The host when the platform rides on one, else null.
+    SimPlatform* CarryingHost() const { return (flags & kCarried) ? host : nullptr; }
+
+    // x, y, z, speed (knots), heading, pitch, roll at the world's now; a carried platform adds
+    // its host's state.
+    void GetState(MotionState& state);
+    double GetSpeedKnots();
+
+    void SetSide(int s) { side = static_cast<int16_t>(s); }
+    void SetRemoved(int reason);
+    void SetCarried(bool on);
+    void AttachToHost(SimPlatform* other);
+    void SetPendingDoctrine(const char* name);
+    void ApplyPendingDoctrine();
+    void SetMissionRole(int role, bool resetAlert);
+    bool HasGroupWeight(int group) const;
+    OrderRecord* FindOrderById(int32_t number);
+    void AppendOrder(OrderRecord* order) { userOrders.Append(order); }
+
+    // Hooks of the behaviours still to come; each states what it does until then.
+    // Turns towards the first order of the current list at the ordered speed.
+    void PrepareOrders();
+    // Starts the platform's periodic work: nothing until the motion step exists.
+    void EnterWorld() {}
+    // Takes the platform aboard this host: files it in embarked and carries it.
+    void Embark(SimPlatform* platform);
+    // Search patterns: nothing yet.
+    void StartSearchPattern(int /*type*/, double /*x1*/, double /*y1*/, double /*x2*/, double /*y2*/,
+                            CursorList<OrderRecord>* /*into*/)
+    {
+    }
+    // Loses damage points of strength; at 0 the platform dies. Reports when asked.
+    void TakeDamage(int damage, int sourceId, bool report, int hitKind, int shooterId);
+    // Marks the platform dead; its model mirrors again.
+    void Die();
+    // A transient of the platform: with add, appended; without, every one of that id removed.
+    void AddTransient(uint16_t id, int16_t value, double start, double duration, uint8_t level, bool persistent,
+                      bool add, bool emission, bool report);
+
+private:
+    SimPlatform(SimEngine& engine, int entityIndex, uint16_t engineId, bool engineControlled);
+    std::unique_ptr<PlatformMotion> m_motion;
+};
