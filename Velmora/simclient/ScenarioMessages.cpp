@@ -8,7 +8,6 @@
 
 namespace {
 
-
 MsgAddOrderLayout OrderOf(const UnitWaypoint& w, int32_t id)
 {
     auto m = ZeroedEngineMsg<MsgAddOrderLayout>();

@@ -190,6 +190,12 @@ double TimeManager::TotalTime() const
     return m_totalTime;
 }
 
+double TimeManager::ChannelTime(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return index >= 0 && index < m_channelCount ? m_channels[index].gameTime : 0.0;
+}
+
 double TimeManager::LastStep() const
 {
     std::lock_guard<std::mutex> lock(m_lock);

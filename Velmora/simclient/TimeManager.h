@@ -42,6 +42,8 @@ public:
     int32_t ChannelCount() const;
     double TotalTime() const;
     double LastStep() const;
+    // A channel's game time as of its last advance, read under the lock (any thread).
+    double ChannelTime(int index) const;
 
 private:
     // What the manager keeps of a channel; `pub` is the record its reader holds, written only by
