@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ByteIO.h"
+#include "platform/Paths.h"
 #include "platform/Rand15.h"
 
 namespace {
@@ -392,6 +394,29 @@ bool MakeDatabaseKey(const std::string& chosen, const char* builtInKey, std::str
         // t is congruent to the character's value; pick the member of the run with that residue.
         int c = first + ((t - first) % run + run) % run;
         configured[i] = static_cast<char>(c);
+    }
+    return true;
+}
+
+bool WriteDatabaseTables(const DatabaseSourceTables& tables, const std::string& folder, const std::string& stem, char language,
+                         const std::string& key, std::string& error)
+{
+    const std::string database = platform::JoinPath(folder, "Database");
+    if (!platform::MakeFolders(database)) {
+        error = "cannot make " + database;
+        return false;
+    }
+    for (int k = 0; k < kDbTableCount; ++k) {
+        std::vector<uint8_t> bytes = tables.bytes[static_cast<size_t>(k)];
+        if (bytes.empty())
+            continue;
+        EncodeTableBytes(bytes, key);
+        const std::string path =
+            platform::JoinPath(database, stem + "." + std::string(1, language) + DatabaseKindLetters(static_cast<DbTable>(k)));
+        if (!platform::WriteWholeFileAtomic(platform::ResolvePathForWrite(path), bytes.data(), bytes.size())) {
+            error = "cannot write " + path;
+            return false;
+        }
     }
     return true;
 }

@@ -27,3 +27,8 @@ void EncodeTableBytes(std::vector<uint8_t>& bytes, const std::string& key);
 // that SetKey turns back into it; false for a text that is empty, longer than 30 characters
 // or not made of the key run.
 bool MakeDatabaseKey(const std::string& chosen, const char* builtInKey, std::string& key, std::string& configured);
+
+// Writes each kind with records to <folder>/Database/<stem>.<language><letters>, encoded with
+// key when it is not empty; false with a reason.
+bool WriteDatabaseTables(const DatabaseSourceTables& tables, const std::string& folder, const std::string& stem, char language,
+                         const std::string& key, std::string& error);
