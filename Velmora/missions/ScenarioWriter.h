@@ -1,0 +1,22 @@
+// Writes a mission in the form the reader reads back to the same mission: the header in its
+// order, then every block in its written form.
+#pragma once
+#include <string>
+
+#include "Velmora/missions/ScenarioDocument.h"
+
+class ScenarioWriter {
+public:
+    // The whole mission text.
+    static std::string Write(ScenarioDocument& document);
+    // To a file: packed (imploded) when the name is a packed mission's. False on a write failure.
+    static bool Save(ScenarioDocument& document, const std::string& path);
+
+    static void WriteEntity(std::string& out, ScenarioEntity& entity);
+    static void WriteWaypoint(std::string& out, ScenarioWaypoint& waypoint, bool submarine, const char* keyword);
+    static void WriteAirCorridor(std::string& out, ScenarioAirCorridor& corridor);
+    static void WriteAirStation(std::string& out, const ScenarioAirStation& station);
+    static void WriteTextLabel(std::string& out, const ScenarioTextLabel& label);
+    static void WriteGoal(std::string& out, ScenarioGoal& goal);
+    static void WriteAlliance(std::string& out, const ScenarioAlliance& alliance);
+};
