@@ -34,9 +34,10 @@ struct ArchiveState {
     std::vector<std::string> folderStack;
     int32_t lastError = kArchiveOk;
     int backgroundReads = 0;
-    // Writing.
-    std::FILE* group = nullptr;
-    std::FILE* index = nullptr;
+    std::string writeError;
+    // Writing: both files are staged and replace the old ones together at CloseArchive.
+    std::unique_ptr<platform::SafeFileWriter> group;
+    std::unique_ptr<platform::SafeFileWriter> index;
     uint64_t groupOffset = 0;
 };
 
@@ -202,24 +203,9 @@ void ReadBitmapSize(const uint8_t* data, size_t size, const std::string& name, A
     }
 }
 
-struct FileWriteIo {
-    std::FILE* file;
-    uint64_t written;
-};
-
-void WriteToFile(char* buffer, unsigned* size, void* param)
-{
-    auto* io = static_cast<FileWriteIo*>(param);
-    if (std::fwrite(buffer, 1, *size, io->file) != *size) {
-        *size = 0;
-        return;
-    }
-    io->written += *size;
-}
-
 struct FileReadIo {
     std::FILE* in;
-    FileWriteIo out;
+    platform::SafeFileWriter* out;
 };
 
 unsigned ReadFromFile(char* buffer, unsigned* size, void* param)
@@ -229,7 +215,8 @@ unsigned ReadFromFile(char* buffer, unsigned* size, void* param)
 
 void WriteFromFileIo(char* buffer, unsigned* size, void* param)
 {
-    WriteToFile(buffer, size, &static_cast<FileReadIo*>(param)->out);
+    if (!static_cast<FileReadIo*>(param)->out->Write(buffer, *size))
+        *size = 0;
 }
 
 } // namespace
@@ -558,15 +545,16 @@ bool ArchiveReadsStarted()
 
 bool CreateArchive(const char* basePath)
 {
-    CloseArchive();
+    DiscardArchive();
     if (!basePath)
         return false;
     ArchiveState& s = State();
-    s.group = platform::OpenFile(std::string(basePath) + ".grp", "wb");
-    s.index = platform::OpenFile(std::string(basePath) + ".ndx", "wb");
+    s.group = std::make_unique<platform::SafeFileWriter>();
+    s.index = std::make_unique<platform::SafeFileWriter>();
     s.groupOffset = 0;
-    if (!s.group || !s.index) {
-        CloseArchive();
+    if (!s.group->Open(std::string(basePath) + ".grp", &s.writeError) ||
+        !s.index->Open(std::string(basePath) + ".ndx", &s.writeError)) {
+        DiscardArchive();
         return false;
     }
     return true;
@@ -582,7 +570,7 @@ bool AddMemoryToArchive(const char* name, const void* data, uint32_t count)
         return false;
     if (s.groupOffset + packed.size() > UINT32_MAX)
         return false; // the record's offset field could not hold it
-    if (!packed.empty() && std::fwrite(packed.data(), 1, packed.size(), s.group) != packed.size())
+    if (!packed.empty() && !s.group->Write(packed.data(), packed.size()))
         return false;
     ArchiveIndexRecord record;
     record.name = name;
@@ -593,7 +581,7 @@ bool AddMemoryToArchive(const char* name, const void* data, uint32_t count)
     ReadBitmapSize(static_cast<const uint8_t*>(data), count, record.name, record);
     platform::ByteWriter out;
     WriteArchiveIndexRecord(out, record);
-    return std::fwrite(out.Bytes().data(), 1, out.Size(), s.index) == out.Size();
+    return s.index->Write(out.Bytes().data(), out.Size());
 }
 
 bool AddFileToArchiveAs(const char* path, const char* memberName)
@@ -616,14 +604,23 @@ bool CloseArchive()
 {
     ArchiveState& s = State();
     bool ok = true;
-    if (s.group)
-        ok = std::fclose(s.group) == 0;
-    if (s.index)
-        ok = std::fclose(s.index) == 0 && ok;
-    s.group = s.index = nullptr;
+    if (s.group && s.index)
+        ok = platform::CommitTogether({s.group.get(), s.index.get()}, &s.writeError);
+    s.group.reset();
+    s.index.reset();
     s.groupOffset = 0;
     return ok;
 }
+
+void DiscardArchive()
+{
+    ArchiveState& s = State();
+    s.group.reset(); // an unfinished writer removes its staged file
+    s.index.reset();
+    s.groupOffset = 0;
+}
+
+const std::string& GetArchiveWriteError() { return State().writeError; }
 
 bool SortArchiveIndex(const char* basePath)
 {
@@ -656,17 +653,17 @@ bool ImplodeFile(const char* inputPath, const char* outputPath)
     std::FILE* in = platform::OpenFile(inputPath, "rb");
     if (!in)
         return false;
-    std::FILE* out = platform::OpenFile(outputPath, "wb");
-    if (!out) {
+    platform::SafeFileWriter out;
+    if (!out.Open(outputPath)) {
         std::fclose(in);
         return false;
     }
-    FileReadIo io{in, {out, 0}};
+    FileReadIo io{in, &out};
     unsigned type = platform::kDclBinary, dict = 4096;
     unsigned rc = platform::Implode(ReadFromFile, WriteFromFileIo, nullptr, &io, &type, &dict);
+    bool readOk = !std::ferror(in);
     std::fclose(in);
-    bool closed = std::fclose(out) == 0;
-    return rc == platform::kDclNoError && closed;
+    return rc == platform::kDclNoError && readOk && out.Commit();
 }
 
 bool ImplodeMemory(const void* data, int32_t count, std::vector<uint8_t>& out)

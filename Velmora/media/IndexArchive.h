@@ -86,7 +86,8 @@ bool BeginArchiveReads();
 bool WaitForArchiveReads();
 bool ArchiveReadsStarted();
 
-// Writing: basePath + ".grp" and basePath + ".ndx", both emptied.
+// Writing: basePath + ".grp" and basePath + ".ndx", both emptied. Both are staged beside their
+// targets and replace them together at CloseArchive; until then the old archive stays readable.
 bool CreateArchive(const char* basePath);
 // The member's name is the path exactly as given (callers give bare names); refused when the
 // name would not fit its 80-byte field with a terminator.
@@ -94,8 +95,13 @@ bool AddFileToArchive(const char* path);
 // A file under a name of the caller's choosing.
 bool AddFileToArchiveAs(const char* path, const char* memberName);
 bool AddMemoryToArchive(const char* name, const void* data, uint32_t count);
-// False when either file could not be written out in full (a full disk shows only here).
+// False when either file could not be written out in full (a full disk shows only here); the
+// old archive is then left as it was.
 bool CloseArchive();
+// Drops an archive being written: the old files stay as they were.
+void DiscardArchive();
+// Why the last CreateArchive or CloseArchive failed.
+const std::string& GetArchiveWriteError();
 // Sorts the records of basePath + ".ndx" by name and writes the file back.
 bool SortArchiveIndex(const char* basePath);
 

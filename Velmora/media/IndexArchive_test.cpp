@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -509,13 +514,42 @@ TEST_F(ArchiveTest, ClosingReportsWhatCouldNotBeWritten)
     ASSERT_TRUE(AddMemoryToArchive("a", &byte, 1));
     EXPECT_TRUE(CloseArchive());
     EXPECT_TRUE(CloseArchive()); // nothing open: nothing lost
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full to stand for a full disk";
-    // The small writes stay in the stream's buffer; the full disk shows when they are flushed.
-    fs::create_symlink("/dev/full", folder + "/full.grp");
-    ASSERT_TRUE(CreateArchive((folder + "/full").c_str()));
-    ASSERT_TRUE(AddMemoryToArchive("a", &byte, 1));
-    EXPECT_FALSE(CloseArchive());
+    const std::vector<uint8_t> oldGroup = ReadFile(folder + "/fine.grp");
+    const std::vector<uint8_t> oldIndex = ReadFile(folder + "/fine.ndx");
+
+    // A full disk (here a file size limit in a child) fails the archive, and the old one stays.
+    const std::string base = folder + "/fine";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        std::vector<uint8_t> noise(64 * 1024);
+        uint32_t x = 1;
+        for (uint8_t& b : noise)
+            b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+        if (!CreateArchive(base.c_str()))
+            ::_exit(2);
+        // The limit shows at the write or at the close; a writer that gives up discards.
+        bool written = AddMemoryToArchive("b", noise.data(), uint32_t(noise.size())) && CloseArchive();
+        if (!written)
+            DiscardArchive();
+        ::_exit(written ? 1 : 0);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(folder + "/fine.grp"), oldGroup);
+    EXPECT_EQ(ReadFile(folder + "/fine.ndx"), oldIndex);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+
+    // A device is never the target of an archive.
+    if (fs::exists("/dev/full")) {
+        fs::create_symlink("/dev/full", folder + "/full.grp");
+        EXPECT_FALSE(CreateArchive((folder + "/full").c_str()));
+        EXPECT_NE(GetArchiveWriteError().find("not a regular file"), std::string::npos) << GetArchiveWriteError();
+        EXPECT_FALSE(fs::exists(folder + "/full.ndx"));
+    }
 }
 
 TEST_F(ArchiveTest, FileMembersKeepTheirBitmapSize)
