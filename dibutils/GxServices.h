@@ -1,12 +1,18 @@
 // The services the graphics core uses, in one record that the program hands to the 2D layer at
-// Init. The layer passes it to the bitmap loader; tests build their own.
+// Init: archives, error reporter, graphics folder, cursor position and clock. The layer passes it
+// to the bitmap loader and the toolkit reads it through the layer; tests build their own.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 // The archives that bitmaps, cursors and textures are read from; the program's reader goes to the
 // media layer's index archives, and without one an archive is a folder of loose files.
+namespace platform {
+class Clock;
+}
+
 class GxArchiveReader {
 public:
     virtual ~GxArchiveReader() = default;
@@ -31,6 +37,9 @@ using DibErrorCallback = int32_t (*)(int32_t textId, int32_t code, const char* f
 constexpr const char* kDefaultGraphicsFolder = "graphics";
 
 struct GxServices {
+    GxServices() = default;
+    explicit GxServices(GxArchiveReader* archives) : archive(archives) {}
+
     // Archive members. Null: the layer takes archives as folders of loose files, and the bitmap
     // loader reads a member as the file of that name.
     GxArchiveReader* archive = nullptr;
@@ -38,4 +47,9 @@ struct GxServices {
     DibErrorCallback reportError = nullptr;
     // The graphics folder (the shell reads it from the settings); the renderer's texture folder.
     std::string graphicsFolder = kDefaultGraphicsFolder;
+    // Where the layer draws the cursor, in client coordinates; false when unknown. Null: the mouse,
+    // through the application window.
+    std::function<bool(int32_t& x, int32_t& y)> cursorPosition;
+    // The layer's frame timing. Null: the process clock.
+    const platform::Clock* clock = nullptr;
 };

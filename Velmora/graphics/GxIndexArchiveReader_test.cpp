@@ -147,7 +147,13 @@ TEST(IndexReaderLayerTest, TheLayerTakesItsCursorAndDigitsFromItsServicesArchive
     {
         GxLayer3D3D layer(true);
         const DisplayChoice choice{0, 0, 1};
-        ASSERT_TRUE(layer.Init(nullptr, true, &choice, GxServices{&reader})) << layer.LastError();
+        GxServices services{&reader};
+        services.cursorPosition = [](int32_t& x, int32_t& y) {
+            x = 400;
+            y = 300;
+            return true;
+        };
+        ASSERT_TRUE(layer.Init(nullptr, true, &choice, services)) << layer.LastError();
         ASSERT_NE(layer.CursorImage(), nullptr);
         EXPECT_EQ(layer.CursorImage()->width, 12);
         EXPECT_EQ(layer.CursorImage()->height, 19);
@@ -163,7 +169,6 @@ TEST(IndexReaderLayerTest, TheLayerTakesItsCursorAndDigitsFromItsServicesArchive
         // key-coloured pixels leave the blue screen showing, at the cursor's place.
         layer.SetCursor("arrow.bmp", false);
         layer.SetFpsOverlay(true);
-        layer.cursorPosition = [] { return GxPoint{400, 300}; };
         GxImage3* screen = layer.LockScreen();
         layer.SetBackColor(0xFF0000);
         layer.FillRectangle(screen, 0, 0, layer.ScreenWidth() - 1, layer.ScreenHeight() - 1);

@@ -1,8 +1,6 @@
 // The 2D layer's life, screen, cursor and frame.
 #include "Velmora/graphics/GxLayer3D3D.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "dibutils/dibUtils.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/window/AppWindow.h"
 
 using namespace platform::gl;
 
@@ -102,9 +101,9 @@ bool GxLayer3D3D::Init(SDL_Window* window, bool imagesFromArchive, const Display
         ReportError("Context Create Error", r);
         return false;
     }
-    m_window = m_renderer->Device()->GetWindow();
-    // SDL reports the client area's place directly, so the client offset is always zero here.
+    // The window layer reports the cursor in client coordinates, so the client offset is zero.
     m_originOffset = {0, 0};
+    m_secondStart = Now();
 
     m_renderer->GetViewportSize(&m_screenWidth, &m_screenHeight);
     FreeImage(m_screen);
@@ -150,7 +149,6 @@ void GxLayer3D3D::Shutdown()
     m_digits = nullptr;
     m_adapters.clear();
     m_renderer.reset();
-    m_window = nullptr;
     m_initialised = false;
 }
 
@@ -312,22 +310,16 @@ void GxLayer3D3D::ReportError(const char* text, int32_t code)
 
 GxPoint GxLayer3D3D::ClientCursor() const
 {
-    if (cursorPosition)
-        return cursorPosition();
-    int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    if (m_window) {
-        int wx = 0, wy = 0;
-        SDL_GetWindowPosition(m_window, &wx, &wy);
-        x -= wx;
-        y -= wy;
-    }
-    return {x, y};
+    int32_t x = 0, y = 0;
+    const bool known = m_services.cursorPosition ? m_services.cursorPosition(x, y) : platform::GetCursorClientPos(x, y);
+    return known ? GxPoint{x, y} : GxPoint{0, 0};
 }
+
+int64_t GxLayer3D3D::Now() const { return m_services.clock ? m_services.clock->NowMilliseconds() : platform::Milliseconds(); }
 
 bool GxLayer3D3D::Flip()
 {
-    const int64_t now = platform::Milliseconds();
+    const int64_t now = Now();
     ++m_frameCount;
     const int64_t elapsed = now - m_secondStart;
     // The renderer's frame time is the real time since the previous frame.

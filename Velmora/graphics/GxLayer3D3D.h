@@ -3,7 +3,6 @@
 // ordered frame callbacks and the draw state.
 #pragma once
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,8 +117,6 @@ public:
     // The program's cursor-change callback (it renders a whole frame) and its user value.
     void (*cursorChanged)(uintptr_t userValue) = nullptr;
     uintptr_t cursorChangedUser = 0;
-    // The cursor in client coordinates; the mouse's place unless a test installs another source.
-    std::function<GxPoint()> cursorPosition;
 
 private:
     struct FrameCallback {
@@ -130,12 +127,12 @@ private:
     void MakeRenderer();
     GxArchiveReader& Archive() { return *m_services.archive; }
     GxPoint ClientCursor() const;
+    int64_t Now() const;
     bool DrawSurfaceToSurface(GxImage3* source, int32_t sx, int32_t sy, int32_t w, int32_t h, GxImage3* destination, int32_t dx, int32_t dy);
     PixelView ViewOf(GxImage3* image);
 
     std::unique_ptr<GxRendererD3D8> m_renderer;
     bool m_windowed;
-    SDL_Window* m_window = nullptr;
     GxPoint m_originOffset{0, 0};
     bool m_fpsOverlay = false;
     int32_t m_frameCount = 0;

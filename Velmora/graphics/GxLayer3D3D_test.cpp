@@ -557,9 +557,8 @@ protected:
         WriteBmp(platform::JoinPath(dir, "shared/digits.bmp"), 90, 15, digits);
         folders.SetArchiveDirectory(dir.c_str());
         layer = std::make_unique<GxLayer3D3D>(true);
-        layer->cursorPosition = [this]() { return cursor; };
         const DisplayChoice choice{0, 0, 1};
-        ASSERT_TRUE(layer->Init(nullptr, true, &choice, GxServices{&folders})) << layer->LastError();
+        ASSERT_TRUE(layer->Init(nullptr, true, &choice, Services())) << layer->LastError();
     }
     void TearDown() override { layer.reset(); }
     std::vector<uint32_t> Presented()
@@ -578,6 +577,17 @@ protected:
     GxPoint cursor{100, 50};
     FolderArchiveReader folders;
     std::unique_ptr<GxLayer3D3D> layer;
+    // The test's folders, and the cursor where the test puts it.
+    GxServices Services()
+    {
+        GxServices services{&folders};
+        services.cursorPosition = [this](int32_t& x, int32_t& y) {
+            x = cursor.x;
+            y = cursor.y;
+            return true;
+        };
+        return services;
+    }
 };
 
 TEST_F(CursorTest, CursorIsDrawnOverTheFrameAndRemovedWithTheSaveUnder)
@@ -706,9 +716,8 @@ TEST_F(CursorTest, FpsOverlayDrawsTheCountWithTheDigitGlyphs)
     platform::ManualClock clock(0);
     platform::ScopedClock scoped(clock);
     layer = std::make_unique<GxLayer3D3D>(true);
-    layer->cursorPosition = [this]() { return cursor; };
     const DisplayChoice choice{0, 0, 1};
-    ASSERT_TRUE(layer->Init(nullptr, true, &choice, GxServices{&folders}));
+    ASSERT_TRUE(layer->Init(nullptr, true, &choice, Services()));
     layer->SetFpsOverlay(true);
     layer->Renderer()->Device()->SetKeepPresentedFrame(true);
     for (int64_t t : {100, 500, 1000}) {
@@ -745,6 +754,23 @@ TEST(LayerFrame, FpsTextCountsFramesPerSecondAndFrameTimeIsTheRealDelta)
     clock.Advance(40);
     layer.Flip();
     EXPECT_DOUBLE_EQ(layer.Renderer()->frameTime, 0.040);
+}
+
+TEST(LayerFrame, TheServicesClockTimesTheFrames)
+{
+    platform::ManualClock mine(100);
+    GxServices services;
+    services.clock = &mine;
+    GxLayer3D3D layer(true);
+    const DisplayChoice choice{0, 0, 1};
+    ASSERT_TRUE(layer.Init(nullptr, false, &choice, services));
+    layer.Flip();
+    mine.Advance(25);
+    layer.Flip();
+    EXPECT_DOUBLE_EQ(layer.Renderer()->frameTime, 0.025) << "the process clock runs on; the services' clock is the one read";
+    mine.Advance(1000);
+    layer.Flip();
+    EXPECT_EQ(layer.FpsText(), "0003");
 }
 
 TEST(LayerStart, SetScreenSizeBeforeInitChangesNothing)

@@ -205,6 +205,13 @@ int main(int argc, char** argv)
         folderReader.SetArchiveDirectory(archiveRoot.c_str());
     }
 
+    // The cursor circles the screen, one step a frame.
+    int frame = 0;
+    services.cursorPosition = [&frame](int32_t& x, int32_t& y) {
+        x = 400 + static_cast<int32_t>(200 * std::cos(frame * 0.1));
+        y = 300 + static_cast<int32_t>(120 * std::sin(frame * 0.1));
+        return true;
+    };
     GxLayer3D3D layer(true);
     const DisplayChoice choice{0, 0, 1};
     if (!layer.Init(nullptr, haveCursor, &choice, services)) {
@@ -221,8 +228,6 @@ int main(int argc, char** argv)
 
     GxImage3* sprite = MakeSprite(layer);
     GxImage3* palette = MakePaletteImage(layer);
-    int frame = 0;
-    layer.cursorPosition = [&frame]() { return GxPoint{400 + static_cast<int32_t>(200 * std::cos(frame * 0.1)), 300 + static_cast<int32_t>(120 * std::sin(frame * 0.1))}; };
 
     bool quit = false;
     for (frame = 0; frame < frames && !quit; ++frame) {
@@ -272,7 +277,8 @@ int main(int argc, char** argv)
         GxImage3* cursor = layer.CursorImage();
         const GxPoint hot = layer.CursorHotSpot();
         frame = std::max(0, frame - 1); // the place of the last frame drawn
-        const GxPoint at = layer.cursorPosition();
+        GxPoint at{0, 0};
+        services.cursorPosition(at.x, at.y);
         std::vector<uint32_t> pixels;
         int w = 0, h = 0;
         if (hot.x < cursor->width && hot.y < cursor->height && cursor->bitsPerPixel == 16 && at.x >= 0 && at.y >= 0 &&
