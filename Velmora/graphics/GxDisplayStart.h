@@ -6,5 +6,5 @@
 #include "Velmora/graphics/GxLayer3D3D.h"
 
 // True when the layer is open. A second failure leaves the layer's error text for the message.
-bool OpenDisplay(GxLayer3D3D& layer, SDL_Window* window, bool imagesFromArchive, const DisplayChoice& configured, const GxServices& services,
+bool OpenDisplay(GxLayer3D3D& layer, platform::AppWindow* window, bool imagesFromArchive, const DisplayChoice& configured, const GxServices& services,
                  const std::function<void(const DisplayChoice&)>& writeConfiguration);

@@ -9,7 +9,9 @@
 #include "Velmora/graphics/GxImage3.h"
 #include "dibutils/GxServices.h"
 
-struct SDL_Window;
+namespace platform {
+struct AppWindow;
+}
 
 struct GxRect {
     int32_t left, top, right, bottom;
@@ -27,9 +29,10 @@ public:
     virtual ~GxLayer3Base() = default;
 
     // Device, images and copies. A null image argument means the screen where noted.
-    // The window is one made with SDL_WINDOW_OPENGL after platform::gl::SetWindowContextAttributes();
-    // without one the device opens a window of its own. The layer keeps a copy of the services.
-    virtual bool Init(SDL_Window* window, bool imagesFromArchive, const DisplayChoice* choice, const GxServices& services) = 0;
+    // The application window, made for OpenGL (platform::gl::SetWindowContextAttributes() before
+    // platform::CreateAppWindow); without one the device opens a window of its own. The layer keeps
+    // a copy of the services.
+    virtual bool Init(platform::AppWindow* window, bool imagesFromArchive, const DisplayChoice* choice, const GxServices& services) = 0;
     virtual void Shutdown() = 0;
     virtual void GetAdapterList(int32_t* count, const AdapterInfo** list) = 0;
     virtual GxImage3* LoadImage(const char* fileName, int32_t kind, GxImage3* reuse) = 0;

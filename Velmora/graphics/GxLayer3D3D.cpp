@@ -56,7 +56,7 @@ void GxLayer3D3D::MakeRenderer()
     m_adapters = m_renderer->BuildModeList(m_windowed);
 }
 
-bool GxLayer3D3D::Init(SDL_Window* window, bool imagesFromArchive, const DisplayChoice* choice, const GxServices& services)
+bool GxLayer3D3D::Init(platform::AppWindow* window, bool imagesFromArchive, const DisplayChoice* choice, const GxServices& services)
 {
     if (!m_renderer)
         MakeRenderer();
@@ -96,7 +96,7 @@ bool GxLayer3D3D::Init(SDL_Window* window, bool imagesFromArchive, const Display
     }
     m_renderer->SetViewport(0, 0, width, height);
 
-    const HRESULT r = m_renderer->CreateDevice(window, &sel);
+    const HRESULT r = m_renderer->CreateDevice(platform::NativeWindow(window), &sel);
     if (r != D3D_OK) {
         ReportError("Context Create Error", r);
         return false;

@@ -22,7 +22,7 @@ public:
     GxLayer3D3D(const GxLayer3D3D&) = delete;
     GxLayer3D3D& operator=(const GxLayer3D3D&) = delete;
 
-    bool Init(SDL_Window* window, bool imagesFromArchive, const DisplayChoice* choice, const GxServices& services) override;
+    bool Init(platform::AppWindow* window, bool imagesFromArchive, const DisplayChoice* choice, const GxServices& services) override;
     void Shutdown() override;
     void GetAdapterList(int32_t* count, const AdapterInfo** list) override;
     GxImage3* LoadImage(const char* fileName, int32_t kind, GxImage3* reuse) override;

@@ -3,7 +3,6 @@
 // for a few frames, and with --dump FILE.bmp writes the last presented frame as a 24-bit BMP.
 // With --graphics DIR it reads the real archives of an install's graphics folder: the cursors
 // from "cursor" and the frame counter's digits from "shared".
-#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "platform/ByteIO.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/window/AppWindow.h"
 
 namespace {
 
@@ -229,12 +229,17 @@ int main(int argc, char** argv)
     GxImage3* sprite = MakeSprite(layer);
     GxImage3* palette = MakePaletteImage(layer);
 
+    // Closing the window ends the demo: the default procedure answers it with the quit message.
+    platform::AppWindow* app = platform::AttachAppWindow(layer.Renderer()->Device()->GetWindow(), platform::DefaultWindowProcedure);
     bool quit = false;
     for (frame = 0; frame < frames && !quit; ++frame) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e))
-            if (e.type == SDL_QUIT)
+        platform::WindowMessage m;
+        while (platform::PeekWindowMessage(m, true)) {
+            if (m.message == platform::WM_QUIT)
                 quit = true;
+            else
+                platform::DispatchWindowMessage(m);
+        }
         if (frame == frames - 1)
             layer.Renderer()->Device()->SetKeepPresentedFrame(true);
         // The install's other start-up cursors take turns.
@@ -293,6 +298,7 @@ int main(int argc, char** argv)
     }
     layer.FreeImage(sprite);
     layer.FreeImage(palette);
+    platform::DestroyAppWindow(app);
     if (archiveRoot.empty())
         return status;
     std::remove(platform::JoinPath(platform::JoinPath(archiveRoot, "cursor"), "arrow.bmp").c_str());
