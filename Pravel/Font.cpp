@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "Pravel/ErrorBox.h"
-#include "Velmora/graphics/GxLayer3D3D.h"
 #include "Velmora/graphics/GxRenderer.h"
 #include "Pravel/Toolkit.h"
 #include "platform/ByteIO.h"
@@ -399,8 +398,7 @@ void Font::DrawTextInRect(GxImage3* surface, const char* text, int32_t length, c
 
 int32_t Font::PrepareTexture(const char* texturePath)
 {
-    auto* d3d = dynamic_cast<GxLayer3D3D*>(layer);
-    renderer = d3d ? d3d->Renderer() : nullptr;
+    renderer = layer ? layer->Renderer() : nullptr;
     if (!renderer || !texturePath)
         return 0;
     if (texture)

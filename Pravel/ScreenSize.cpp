@@ -1,13 +1,12 @@
 // Screen size of the current graphics layer.
 #include "Pravel/ScreenSize.h"
 
-#include "Velmora/graphics/GxLayer3D3D.h"
 #include "Pravel/Toolkit.h"
 
 void GetScreenSize(int32_t* width, int32_t* height)
 {
     int32_t w = 800, h = 600;
-    if (auto* layer = dynamic_cast<GxLayer3D3D*>(GetGraphicsContext()); layer && layer->ScreenWidth() > 0 && layer->ScreenHeight() > 0) {
+    if (GxLayer3Base* layer = GetGraphicsContext(); layer && layer->ScreenWidth() > 0 && layer->ScreenHeight() > 0) {
         w = layer->ScreenWidth();
         h = layer->ScreenHeight();
     }

@@ -12,6 +12,7 @@
 namespace platform {
 struct AppWindow;
 }
+class GxRenderer;
 
 struct GxRect {
     int32_t left, top, right, bottom;
@@ -111,4 +112,9 @@ public:
     // The services handed to Init; the archive is never null (before Init, or when Init got none,
     // the loose-folder reader).
     virtual const GxServices& Services() = 0;
+    // The renderer behind the layer, for textures and 3D text.
+    virtual GxRenderer* Renderer() const = 0;
+    // The screen's size in pixels; 0 before Init.
+    virtual int32_t ScreenWidth() const = 0;
+    virtual int32_t ScreenHeight() const = 0;
 };

@@ -102,10 +102,10 @@ public:
     int32_t PixelMode() const { return m_pixelMode; }
     uint16_t ColourKey() const { return m_colourKey; }
     bool Initialised() const { return m_initialised; }
-    int32_t ScreenWidth() const { return m_screenWidth; }
-    int32_t ScreenHeight() const { return m_screenHeight; }
+    int32_t ScreenWidth() const override { return m_screenWidth; }
+    int32_t ScreenHeight() const override { return m_screenHeight; }
     GxImage3* Screen() const { return m_screen; }
-    GxRendererD3D8* Renderer() const { return m_renderer.get(); }
+    GxRendererD3D8* Renderer() const override { return m_renderer.get(); }
     GxPoint CursorHotSpot() const { return {m_hotX, m_hotY}; }
     const char* CursorShortName() const { return m_cursorShortName; }
     GxImage3* CursorImage() const { return m_cursorImage; }
