@@ -1,6 +1,6 @@
 // Test support: the toolkit started on a test layer, the way the program starts it on its own.
 #pragma once
-#include "Pravel/TestLayer.h"
+#include "Velmora/graphics/GxLayer3D3DTesting.h"
 #include "Pravel/Toolkit.h"
 
 // InitWidgetLibrary without root window, font or application window, so that windows and fonts

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Velmora/graphics/FakeDirect3D.h"
+#include "platform/gl/FakeDirect3D.h"
 #include "Velmora/graphics/GxArchive.h"
 #include "Velmora/graphics/GxDisplayStart.h"
 #include "dibutils/dibUtils.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "Velmora/graphics/FakeDirect3D.h"
+#include "platform/gl/FakeDirect3D.h"
 #include "platform/DebugSink.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Velmora/graphics/FakeDirect3D.h"
+#include "platform/gl/FakeDirect3D.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "Velmora/graphics/GxRendererD3D8.h"
-#include "Velmora/graphics/FakeDirect3D.h"
+#include "platform/gl/FakeDirect3D.h"
 #include "dibutils/dibUtils.h"
 
 namespace {
