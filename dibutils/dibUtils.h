@@ -34,7 +34,8 @@ void SetDibErrorText(int32_t index, int32_t textId);
 // -1 until set (and for codes outside the table).
 int32_t GetDibErrorText(int32_t code);
 // Writes the error line to the debug output and answers the services' reporter's result (0
-// without one).
+// without one). Unit and line are the game's fixed error table (e.g. "dibutils\\dibRaw" line 49:
+// no signature), which players and support quote; they are not places in these sources.
 int32_t ReportDibError(const GxServices& services, int32_t code, const char* fileName, const char* unit, int32_t line);
 
 // The member of the services' current archive, or the file of that name without an archive.

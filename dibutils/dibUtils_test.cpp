@@ -87,6 +87,7 @@ uint32_t Pixel32(const DibPicture& p, int x, int y)
     return uint32_t(q[0] | q[1] << 8 | q[2] << 16 | uint32_t(q[3]) << 24);
 }
 
+// The units and lines pinned below are the game's fixed bitmap error table, not places in our sources.
 struct Reported {
     int32_t textId, code, line;
     std::string file, unit;
