@@ -1,9 +1,12 @@
 // Framed dialogs: the nine-piece frame, the class defaults and the dialog keys.
 #include "Pravel/FramedDialog.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "Pravel/ControlBitmap.h"
 #include "Pravel/ScreenSize.h"
+#include "Pravel/SimpleButton.h"
 #include "Pravel/Toolkit.h"
 
 int16_t DialogHandCursor = 0;
@@ -70,16 +73,65 @@ void FramedDialog::FreeFrame()
 
 void FramedDialog::UseDefaultFrame()
 {
-    GxArchiveReader* archive = layer ? layer->Services().archive : nullptr;
-    if (archive) {
-        archive->PushArchive();
-        archive->SelectArchive("shared");
-    }
+    ArchiveScope shared("shared");
     SetBackground(g_names[kTileSlot]);
     SetFrameBitmaps(g_names[kUpperLeft], g_names[kUpperRight], g_names[kLowerLeft], g_names[kLowerRight], g_names[kUpperMiddle],
                     g_names[kLowerMiddle], g_names[kMiddleLeft], g_names[kMiddleRight]);
-    if (archive)
-        archive->PopArchive();
+}
+
+void FramedDialog::loadMemObjects()
+{
+    if (!sharedButtons) {
+        DialogWindow::loadMemObjects();
+        return;
+    }
+    ArchiveScope shared("shared");
+    DialogWindow::loadMemObjects();
+}
+
+SimpleButton* FramedDialog::MakeButton(BaseWindow* buttonParent, int32_t buttonId, const char* strip, bool centre)
+{
+    sharedButtons = 1;
+    int32_t stripW = 0, stripH = 0;
+    {
+        ArchiveScope shared("shared");
+        GetControlBitmapSize(strip, &stripW, &stripH);
+    }
+    // Two frames with one separator row between them.
+    const int32_t bw = stripW, bh = std::max(0, (stripH - 1) / 2);
+    const int32_t bx = centre ? w / 2 - bw / 2 : buttonId == kDialogOK ? w - bw - 20 : 20;
+    auto* button = new SimpleButton(buttonParent ? buttonParent : this, buttonId, bx, h - bh - 10, bw, bh, strip, 2, SimpleButton::kPush);
+    if (DialogHandCursor)
+        button->SetCursorBitmap("hand.bmp");
+    if (visible) {
+        ArchiveScope shared("shared");
+        button->Show();
+    }
+    return button;
+}
+
+void FramedDialog::CreateOkCancelButtons(BaseWindow* buttonParent, StaticText** okLabel, SimpleButton** ok, StaticText** cancelLabel,
+                                         SimpleButton** cancel, const char*, const char*)
+{
+    SimpleButton* made = MakeButton(buttonParent, kDialogOK, g_names[kOkSlot], false);
+    if (ok)
+        *ok = made;
+    made = MakeButton(buttonParent, kDialogCancel, g_names[kCancelSlot], false);
+    if (cancel)
+        *cancel = made;
+    if (okLabel)
+        *okLabel = nullptr;
+    if (cancelLabel)
+        *cancelLabel = nullptr;
+}
+
+void FramedDialog::CreateOkButton(BaseWindow* buttonParent, StaticText** okLabel, SimpleButton** ok, const char*)
+{
+    SimpleButton* made = MakeButton(buttonParent, kDialogOK, g_names[kOkSlot], true);
+    if (ok)
+        *ok = made;
+    if (okLabel)
+        *okLabel = nullptr;
 }
 
 void FramedDialog::SetFrameBitmaps(const char* upperLeft, const char* upperRight, const char* lowerLeft, const char* lowerRight,

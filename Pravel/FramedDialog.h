@@ -5,6 +5,9 @@
 
 #include "Pravel/DialogWindow.h"
 
+class SimpleButton;
+class StaticText;
+
 // Set by the in-game container: dialog buttons then show the pointer "hand.bmp".
 extern int16_t DialogHandCursor;
 
@@ -21,6 +24,8 @@ public:
     int32_t WMKeyDown(int32_t virtualKey, intptr_t keyData) override;
     int32_t WMKeyUp(int32_t virtualKey, intptr_t keyData) override;
     void OnValidateFailed() override;
+    // Dialogs with the default buttons load their strips from the archive "shared".
+    void loadMemObjects() override;
 
     // The default tile and frame pieces, loaded with the archive "shared" selected.
     void UseDefaultFrame();
@@ -37,9 +42,21 @@ public:
     static const char* DefaultOkStripName();
     static const char* DefaultCancelStripName();
 
+    // OK (id 3) at the lower right and Cancel (id 4) at the lower left, from the default strips
+    // of two frames in the archive "shared". The captions are not shown (the strips carry their
+    // words), so the label outs are set to null.
+    void CreateOkCancelButtons(BaseWindow* buttonParent, StaticText** okLabel, SimpleButton** ok, StaticText** cancelLabel,
+                               SimpleButton** cancel, const char* okCaption, const char* cancelCaption);
+    // One OK button centred at the bottom.
+    void CreateOkButton(BaseWindow* buttonParent, StaticText** okLabel, SimpleButton** ok, const char* okCaption);
+
     GxImage3* frame[kPieceCount] = {};
     int32_t keySeen = 0;
 
+    int32_t sharedButtons = 0;
+
 protected:
     void FreeFrame();
+    // centre: x = w / 2 - width / 2; otherwise ids 3 and 4 take their corners.
+    SimpleButton* MakeButton(BaseWindow* buttonParent, int32_t buttonId, const char* strip, bool centre);
 };
