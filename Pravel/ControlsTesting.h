@@ -53,6 +53,17 @@ public:
     int32_t clicks = 0, restarts = 0;
 };
 
+// The test layer that also records rectangle fills.
+class ControlsLayer : public TestLayer {
+public:
+    void FillRectangle(GxImage3* image, int32_t x1, int32_t y1, int32_t x2, int32_t y2) override
+    {
+        fills.push_back(GxRect{x1, y1, x2, y2});
+        TestLayer::FillRectangle(image, x1, y1, x2, y2);
+    }
+    std::vector<GxRect> fills;
+};
+
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -122,7 +133,7 @@ protected:
 
     platform::ManualClock clock{1000};
     platform::RecordingWindowBackend backend;
-    TestLayer layer;
+    ControlsLayer layer;
     ClickCounter sounds;
     std::unique_ptr<RecordingPanel> panel;
     std::unique_ptr<Font> font;
