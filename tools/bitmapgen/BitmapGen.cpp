@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/Paths.h"
+#include "tools/bitmapgen/ControlStrips.h"
 
 namespace {
 
@@ -368,10 +369,16 @@ bool ParseBitmapManifest(std::string_view text, std::vector<BitmapEntry>& out, s
         const std::string base = e.shape.substr(0, colon);
         double dx = 0, dy = 0;
         // A pointer is drawn only along one of its eight directions.
-        if (!KnownShapes().count(base) ||
+        if (IsControlShape(base)) {
+            std::string shapeWhy;
+            if (!CheckControlShape(e, &shapeWhy))
+                return Fail(why, lineNo, shapeWhy);
+        } else if (!KnownShapes().count(base) ||
             (base == "pointer" && !DirectionOf(colon == std::string::npos ? std::string() : e.shape.substr(colon + 1), dx, dy)))
             return Fail(why, lineNo, "unknown shape \"" + e.shape + "\"");
-        if (base == "digits") {
+        if (IsControlShape(base)) {
+            // checked above
+        } else if (base == "digits") {
             if (e.width != 10 * kDigitWidth || e.height != kDigitHeight)
                 return Fail(why, lineNo, "the digit strip is 90 x 15");
         } else {
@@ -387,7 +394,7 @@ bool ParseBitmapManifest(std::string_view text, std::vector<BitmapEntry>& out, s
     return true;
 }
 
-bool DrawBitmapEntry(const BitmapEntry& e, DibPicture& out, std::string* why)
+bool DrawBitmapEntry(const BitmapEntry& e, DibPicture& out, std::string* why, const std::string& fontFolder)
 {
     if (e.width < 1 || e.height < 1 || e.width > 4096 || e.height > 4096) {
         if (why)
@@ -397,6 +404,8 @@ bool DrawBitmapEntry(const BitmapEntry& e, DibPicture& out, std::string* why)
     const size_t colon = e.shape.find(':');
     const std::string base = e.shape.substr(0, colon);
     const std::string variant = colon == std::string::npos ? std::string() : e.shape.substr(colon + 1);
+    if (IsControlShape(base))
+        return DrawControlShape(e, fontFolder, out, why);
     Canvas c(e.width, e.height);
     Style style;
     double dx = 0, dy = 0;

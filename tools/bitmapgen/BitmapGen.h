@@ -1,5 +1,5 @@
-// The sample install's generated bitmaps: a manifest of cursor and glyph bitmaps (archive,
-// name, size, hot spot, shape) and the drawing of each on the colour key.
+// The sample install's generated bitmaps: a manifest of cursor, glyph and control bitmaps
+// (archive, name, size, hot spot, shape) and the drawing of each on the colour key.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dibutils/dibUtils.h"
+#include "tools/bitmapgen/ControlStrips.h"
 
 // Colours are 0x00BBGGRR. Magenta packs to the layer's colour key in every 16-bit mode.
 constexpr uint32_t kBitmapKey = 0xFF00FF;
@@ -34,8 +35,9 @@ struct BitmapEntry {
 // where there is none; '#' starts a comment. False with "line N: why" on the first bad line.
 bool ParseBitmapManifest(std::string_view text, std::vector<BitmapEntry>& out, std::string* why);
 
-// The entry's picture, 32 bits per pixel; false (with why) for an unknown shape.
-bool DrawBitmapEntry(const BitmapEntry& entry, DibPicture& out, std::string* why);
+// The entry's picture, 32 bits per pixel; false (with why) for an unknown shape. Labels and digit
+// strips take DejaVu from the font folder.
+bool DrawBitmapEntry(const BitmapEntry& entry, DibPicture& out, std::string* why, const std::string& fontFolder = kDefaultFontFolder);
 
 // 0x00BBGGRR of one pixel of a 32-bit picture (the key outside it).
 uint32_t PixelAt(const DibPicture& picture, int32_t x, int32_t y);

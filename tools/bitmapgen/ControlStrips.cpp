@@ -1,0 +1,271 @@
+// Drawing of the controls' strips: bevelled frames, arrows, lights, labels and digits.
+#include "tools/bitmapgen/ControlStrips.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "tools/bitmapgen/BitmapGen.h"
+#include "tools/fontgen/FontSheet.h"
+
+namespace {
+
+// Colours are 0x00BBGGRR.
+constexpr uint32_t kFace = 0xB0A090, kLight = 0xE8DCD0, kDark = 0x585048, kShadow = 0x201810;
+constexpr uint32_t kRedFace = 0x3030B8, kRedLight = 0x7070F0, kRedDark = 0x101060;
+constexpr uint32_t kInkColour = 0x201008, kGreyInk = 0x807870, kAmber = 0x20C0FF;
+
+struct Picture {
+    int32_t w, h;
+    std::vector<uint32_t> px;
+    Picture(int32_t width, int32_t height, uint32_t fill) : w(width), h(height), px(static_cast<size_t>(width) * height, fill) {}
+    void Set(int32_t x, int32_t y, uint32_t c)
+    {
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            px[static_cast<size_t>(y) * w + x] = c;
+    }
+    uint32_t Get(int32_t x, int32_t y) const { return px[static_cast<size_t>(y) * w + x]; }
+    void Rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c)
+    {
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                Set(x, y, c);
+    }
+    // A raised (or sunken) block with a two-pixel bevel.
+    void Block(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t face, uint32_t light, uint32_t dark, bool sunken)
+    {
+        Rect(x0, y0, x1, y1, face);
+        const uint32_t tl = sunken ? dark : light, br = sunken ? light : dark;
+        for (int32_t k = 0; k < 2; ++k) {
+            for (int32_t x = x0 + k; x <= x1 - k; ++x) {
+                Set(x, y0 + k, tl);
+                Set(x, y1 - k, br);
+            }
+            for (int32_t y = y0 + k; y <= y1 - k; ++y) {
+                Set(x0 + k, y, tl);
+                Set(x1 - k, y, br);
+            }
+        }
+    }
+};
+
+uint32_t Blend(uint32_t under, uint32_t over, int32_t alpha)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int32_t a = (under >> shift) & 0xFF, b = (over >> shift) & 0xFF;
+        out |= static_cast<uint32_t>((a * (255 - alpha) + b * alpha + 127) / 255) << shift;
+    }
+    return out;
+}
+
+// Sheets rendered once per face and size.
+const FontSheet* Sheet(const std::string& file, int32_t pixels, std::string* why)
+{
+    static std::map<std::pair<std::string, int32_t>, FontSheet> sheets;
+    auto key = std::make_pair(file, pixels);
+    auto it = sheets.find(key);
+    if (it != sheets.end())
+        return &it->second;
+    FontSheet sheet;
+    const int32_t cell = std::min(256, pixels * 2 + 2);
+    if (!RenderFontSheet(file, pixels, cell, cell, "strip", sheet, why))
+        return nullptr;
+    return &sheets.emplace(key, std::move(sheet)).first->second;
+}
+
+int32_t TextWidth(const FontSheet& s, const std::string& text)
+{
+    int32_t w = 0;
+    for (unsigned char c : text)
+        w += std::max(0, s.widths[c] < 0 ? s.defaultWidth : s.widths[c]);
+    return w;
+}
+
+// The text centred in the frame at (0, top) of size fw x fh, moved by (dx, dy).
+void Text(Picture& p, const FontSheet& s, const std::string& text, int32_t top, int32_t fw, int32_t fh, int32_t dx, int32_t dy,
+          uint32_t colour)
+{
+    int32_t x = (fw - TextWidth(s, text)) / 2 + dx;
+    const int32_t y0 = top + (fh - s.glyphHeight) / 2 + dy;
+    for (unsigned char c : text) {
+        const int32_t cw = s.widths[c] < 0 ? s.defaultWidth : s.widths[c];
+        const int32_t cx = (c % 16) * s.cellWidth, cy = (c / 16) * s.cellHeight;
+        for (int32_t row = 0; row < s.glyphHeight && row < s.cellHeight; ++row)
+            for (int32_t col = 0; col < cw; ++col) {
+                const int32_t px = x + col, py = y0 + row;
+                if (px < 0 || px >= fw || py < top || py >= top + fh)
+                    continue;
+                const uint8_t a = s.coverage[static_cast<size_t>(cy + row) * s.SheetWidth() + static_cast<size_t>(cx + col)];
+                if (a)
+                    p.Set(px, py, Blend(p.Get(px, py), colour, a));
+            }
+        x += cw;
+    }
+}
+
+// A filled triangle pointing in the direction, centred in the frame.
+void Triangle(Picture& p, int32_t top, int32_t fw, int32_t fh, const std::string& dir, int32_t shift, uint32_t colour)
+{
+    const double cx = fw / 2.0 + shift, cy = top + fh / 2.0 + shift;
+    const double r = std::max(2.0, std::min(fw, fh) * 0.28);
+    for (int32_t y = top; y < top + fh; ++y)
+        for (int32_t x = 0; x < fw; ++x) {
+            double u = x + 0.5 - cx, v = y + 0.5 - cy; // v grows along the pointing direction
+            if (dir == "up")
+                v = -v;
+            else if (dir == "left")
+                std::swap(u, v), v = -v;
+            else if (dir == "right")
+                std::swap(u, v);
+            // Apex at v = r, base at v = -r * 0.6.
+            if (v <= r && v >= -r * 0.6 && std::abs(u) <= (r - v) * 0.75)
+                p.Set(x, y, colour);
+        }
+}
+
+struct Parsed {
+    std::string base, variant;
+    int32_t frames = 1;
+    std::string text; // labels
+};
+
+bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
+{
+    const size_t colon = e.shape.find(':');
+    out.base = e.shape.substr(0, colon);
+    out.variant = colon == std::string::npos ? std::string() : e.shape.substr(colon + 1);
+    auto fail = [&](const std::string& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    std::string dir = out.variant;
+    if (dir.rfind("red-", 0) == 0)
+        dir = dir.substr(4);
+    if (out.base == "arrows") {
+        if (dir != "up" && dir != "down" && dir != "left" && dir != "right")
+            return fail("arrows need a direction: up, down, left or right (red-... for the red skin)");
+        out.frames = 3;
+    } else if (out.base == "thumb" || out.base == "track") {
+        if (out.variant != "v" && out.variant != "h")
+            return fail(out.base + " needs v or h");
+    } else if (out.base == "light") {
+        if (out.variant != "green" && out.variant != "yellow" && out.variant != "red")
+            return fail("a light is green, yellow or red");
+        out.frames = 2;
+    } else if (out.base == "digitstrip") {
+        out.frames = 11;
+    } else if (out.base == "labels") {
+        const size_t sep = out.variant.find(':');
+        const std::string count = out.variant.substr(0, sep);
+        if (sep == std::string::npos || count.size() != 1 || count[0] < '1' || count[0] > '8' || sep + 1 >= out.variant.size())
+            return fail("labels need FRAMES:TEXT, 1 to 8 frames and a text ('_' for a space)");
+        out.frames = count[0] - '0';
+        out.text = out.variant.substr(sep + 1);
+        std::replace(out.text.begin(), out.text.end(), '_', ' ');
+    } else {
+        return fail("unknown shape \"" + e.shape + "\"");
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsControlShape(const std::string& base)
+{
+    return base == "arrows" || base == "thumb" || base == "track" || base == "light" || base == "digitstrip" || base == "labels";
+}
+
+bool CheckControlShape(const BitmapEntry& e, std::string* why)
+{
+    Parsed p;
+    if (!Parse(e, p, why))
+        return false;
+    if (e.hasHotSpot) {
+        if (why)
+            *why = "a control bitmap has no hot spot";
+        return false;
+    }
+    if (e.width > 1024 || e.height > 2048 || (e.height + 1) % p.frames != 0 || (e.height + 1) / p.frames < 3 || e.width < 3) {
+        if (why)
+            *why = "a strip of " + std::to_string(p.frames) + " frames is " + std::to_string(p.frames) + " x (frame height + 1) - 1 high";
+        return false;
+    }
+    return true;
+}
+
+bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
+{
+    Parsed p;
+    if (!CheckControlShape(e, why) || !Parse(e, p, why))
+        return false;
+    const int32_t fw = e.width, fh = (e.height + 1) / p.frames - 1;
+    const bool red = p.variant.rfind("red-", 0) == 0 || p.base == "thumb" || p.base == "track";
+    const uint32_t face = red ? kRedFace : kFace, light = red ? kRedLight : kLight, dark = red ? kRedDark : kDark;
+    Picture pic(e.width, e.height, kBitmapKey);
+    const FontSheet* sheet = nullptr;
+    if (p.base == "labels" || p.base == "digitstrip") {
+        const int32_t pixels = std::clamp(fh * (p.base == "digitstrip" ? 4 : 3) / 5, 6, 100);
+        sheet = Sheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
+        if (!sheet)
+            return false;
+    }
+    for (int32_t k = 0; k < p.frames; ++k) {
+        const int32_t top = k * (fh + 1);
+        if (k > 0)
+            pic.Rect(0, top - 1, fw - 1, top - 1, kShadow); // the separator row
+        if (p.base == "arrows") {
+            std::string dir = red ? p.variant.substr(4) : p.variant;
+            pic.Block(0, top, fw - 1, top + fh - 1, face, light, dark, k == 1);
+            Triangle(pic, top, fw, fh, dir, k == 1 ? 1 : 0, k == 2 ? kGreyInk : (red ? 0xE0E0FF : kInkColour));
+        } else if (p.base == "thumb") {
+            pic.Block(0, top, fw - 1, top + fh - 1, face, light, dark, false);
+            // Three grip lines across the middle.
+            for (int32_t g = -1; g <= 1; ++g) {
+                if (p.variant == "v")
+                    pic.Rect(4, top + fh / 2 + 3 * g, fw - 5, top + fh / 2 + 3 * g, light);
+                else
+                    pic.Rect(fw / 2 + 3 * g, top + 4, fw / 2 + 3 * g, top + fh - 5, light);
+            }
+        } else if (p.base == "track") {
+            pic.Rect(0, top, fw - 1, top + fh - 1, 0x181850);
+            if (p.variant == "v")
+                pic.Rect(fw / 2 - 1, top, fw / 2, top + fh - 1, 0x30308C);
+            else
+                pic.Rect(0, top + fh / 2 - 1, fw - 1, top + fh / 2, 0x30308C);
+        } else if (p.base == "light") {
+            const uint32_t lit = p.variant == "green" ? 0x30FF30 : p.variant == "yellow" ? 0x30FFFF : 0x3030FF;
+            const uint32_t colour = k == 1 ? lit : Blend(lit, 0x000000, 180);
+            const double c = (fw - 1) / 2.0, r = std::min(fw, fh) / 2.0;
+            for (int32_t y = 0; y < fh; ++y)
+                for (int32_t x = 0; x < fw; ++x) {
+                    const double d = std::hypot(x - c, y - (fh - 1) / 2.0);
+                    if (d <= r - 0.3)
+                        pic.Set(x, top + y, d >= r - 1.3 ? kShadow : colour);
+                }
+        } else if (p.base == "digitstrip") {
+            pic.Rect(0, top, fw - 1, top + fh - 1, 0x000000);
+            Text(pic, *sheet, k < 10 ? std::string(1, static_cast<char>('0' + k)) : std::string("-"), top, fw, fh, 0, 0, kAmber);
+        } else { // labels: released, pressed, disabled, highlighted
+            const bool pressedLook = k == 1;
+            const uint32_t labelFace = k == 3 ? Blend(face, 0xFFFFFF, 70) : face;
+            pic.Block(0, top, fw - 1, top + fh - 1, labelFace, light, dark, pressedLook);
+            Text(pic, *sheet, p.text, top, fw, fh, pressedLook ? 1 : 0, pressedLook ? 1 : 0, k == 2 ? kGreyInk : kInkColour);
+        }
+    }
+    out = DibPicture();
+    out.width = e.width;
+    out.height = e.height;
+    out.bitsPerPixel = 32;
+    out.pitch = 4 * e.width;
+    out.pixels.assign(static_cast<size_t>(out.pitch) * e.height, 0);
+    for (int32_t y = 0; y < e.height; ++y)
+        for (int32_t x = 0; x < e.width; ++x) {
+            const uint32_t c = pic.Get(x, y);
+            std::memcpy(&out.pixels[static_cast<size_t>(y) * out.pitch + 4 * static_cast<size_t>(x)], &c, 4);
+        }
+    return true;
+}
