@@ -1,0 +1,296 @@
+// The scenario reader: one statement a line, '#' starts a comment, words separated by blanks,
+// options as key=value.
+#include "tools/enginerun/Scenario.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+constexpr size_t kMaxLines = 100000;
+constexpr size_t kMaxItems = 10000;
+
+struct Line {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> options;
+    std::vector<std::string> flags; // bare words after the positional ones, like "final"
+};
+
+Line Split(const std::string& text)
+{
+    Line line;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) {
+        const size_t eq = word.find('=');
+        if (eq != std::string::npos && eq > 0)
+            line.options[word.substr(0, eq)] = word.substr(eq + 1);
+        else
+            line.words.push_back(word);
+    }
+    return line;
+}
+
+bool Number(const std::string& s, double& out)
+{
+    if (s.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+bool Integer(const std::string& s, int32_t& out, int32_t lo, int32_t hi)
+{
+    double v;
+    if (!Number(s, v) || v != std::trunc(v) || v < lo || v > hi)
+        return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+class Parser {
+public:
+    explicit Parser(Scenario& s) : m_s(s) {}
+
+    bool Statement(int lineNo, Line& line, std::string& why)
+    {
+        const std::string& verb = line.words[0];
+        if (verb == "seed")
+            return Count(line, 2, why) && Integer(line.words[1], m_s.seed, -2147483647, 2147483647) ? true : Fail(why, "seed needs a number");
+        if (verb == "ini")
+            return Count(line, 4, why) && Integer(line.words[1], m_s.idBase, 0, 65535) &&
+                           Integer(line.words[2], m_s.blockCount, 0, 65535) && Integer(line.words[3], m_s.blockSize, 0, 65535)
+                       ? true
+                       : Fail(why, "ini needs base, count and size");
+        if (verb == "sea")
+            return Count(line, 2, why) && Number(line.words[1], m_s.seaDepth) && m_s.seaDepth >= 0 ? true : Fail(why, "sea needs a depth");
+        if (verb == "island")
+            return Island(line, why);
+        if (verb == "alliance") {
+            int32_t a, b;
+            if (!Count(line, 3, why) || !Integer(line.words[1], a, 0, 7) || !Integer(line.words[2], b, 0, 7))
+                return Fail(why, "alliance needs two sides 0-7");
+            m_s.alliances.push_back({a, b});
+            return true;
+        }
+        if (verb == "class")
+            return Class(line, why);
+        if (verb == "platform") {
+            ScenarioPlatform p;
+            if (!Platform(line, 1, p, why))
+                return false;
+            return Add(m_s.platforms, p, why);
+        }
+        if (verb == "order") {
+            ScenarioOrder o;
+            if (!Order(line, 1, o, why))
+                return false;
+            return Add(m_s.orders, o, why);
+        }
+        if (verb == "at")
+            return At(lineNo, line, why);
+        return Fail(why, "unknown statement \"" + verb + "\"");
+    }
+
+private:
+    static bool Fail(std::string& why, const std::string& text)
+    {
+        if (why.empty())
+            why = text;
+        return false;
+    }
+    static bool Count(const Line& line, size_t n, std::string& why)
+    {
+        return line.words.size() == n || Fail(why, "expected " + std::to_string(n - 1) + " values after \"" + line.words[0] + "\"");
+    }
+    template <typename T>
+    static bool Add(std::vector<T>& list, const T& item, std::string& why)
+    {
+        if (list.size() >= kMaxItems)
+            return Fail(why, "too many entries");
+        list.push_back(item);
+        return true;
+    }
+    static bool Option(const Line& line, const char* key, double& out, std::string& why)
+    {
+        auto it = line.options.find(key);
+        if (it == line.options.end())
+            return true;
+        return Number(it->second, out) || Fail(why, std::string("bad value of ") + key);
+    }
+    static bool OptionInt(const Line& line, const char* key, int32_t& out, int32_t lo, int32_t hi, std::string& why)
+    {
+        auto it = line.options.find(key);
+        if (it == line.options.end())
+            return true;
+        return Integer(it->second, out, lo, hi) || Fail(why, std::string("bad value of ") + key);
+    }
+
+    bool Island(const Line& line, std::string& why)
+    {
+        ScenarioIsland i;
+        if (!Count(line, 6, why) || !Number(line.words[1], i.x) || !Number(line.words[2], i.y) ||
+            !Number(line.words[3], i.radius) || !Number(line.words[4], i.height) || !Number(line.words[5], i.shelf) ||
+            i.radius <= 0 || i.shelf < 0)
+            return Fail(why, "island needs x, y, radius > 0, height and shelf >= 0");
+        return Add(m_s.islands, i, why);
+    }
+
+    bool Class(const Line& line, std::string& why)
+    {
+        if (line.words.size() != 2)
+            return Fail(why, "class needs a name and key=value fields");
+        ScenarioClass c;
+        c.name = line.words[1];
+        for (const auto& [key, value] : line.options) {
+            if (key == "base") {
+                c.base = value;
+            } else if (key == "doctrine") {
+                c.doctrine = value;
+            } else {
+                double v;
+                if (!Number(value, v))
+                    return Fail(why, "bad value of " + key);
+                c.fields.push_back({key, v});
+            }
+        }
+        static const char* const kBases[] = {"frigate", "submarine", "torpedo", "aircraft"};
+        if (std::find(std::begin(kBases), std::end(kBases), c.base) == std::end(kBases))
+            return Fail(why, "class needs base=frigate|submarine|torpedo|aircraft");
+        for (const ScenarioClass& other : m_s.classes)
+            if (other.name == c.name)
+                return Fail(why, "class \"" + c.name + "\" named twice");
+        return Add(m_s.classes, c, why);
+    }
+
+    bool Platform(const Line& line, size_t first, ScenarioPlatform& p, std::string& why)
+    {
+        if (line.words.size() != first + 2 || !Integer(line.words[first], p.id, 0, 65535))
+            return Fail(why, "platform needs an id 0-65535 and a class");
+        p.className = line.words[first + 1];
+        if (std::none_of(m_s.classes.begin(), m_s.classes.end(), [&](const ScenarioClass& c) { return c.name == p.className; }))
+            return Fail(why, "unknown class \"" + p.className + "\"");
+        int32_t side = 0, speed = 0, heading = 0;
+        if (!OptionInt(line, "side", side, 0, 7, why) || !Option(line, "x", p.x, why) || !Option(line, "y", p.y, why) ||
+            !Option(line, "depth", p.depthFeet, why) || !OptionInt(line, "speed", speed, 0, 65535, why) ||
+            !OptionInt(line, "heading", heading, 0, 359, why) || !OptionInt(line, "flags", p.flags, 0, 0x7FFFFFFF, why) ||
+            !OptionInt(line, "guide", p.guide, -1, 65535, why))
+            return false;
+        p.side = side;
+        p.speed = speed;
+        p.heading = heading;
+        if (auto it = line.options.find("doctrine"); it != line.options.end())
+            p.doctrine = it->second;
+        return true;
+    }
+
+    bool Order(const Line& line, size_t first, ScenarioOrder& o, std::string& why)
+    {
+        const size_t n = line.words.size();
+        const bool final = n == first + 5 && line.words[first + 4] == "final";
+        if ((n != first + 4 && !final) || !Integer(line.words[first], o.id, 0, 65535) ||
+            !Integer(line.words[first + 1], o.number, -2147483647, 2147483647) || !Number(line.words[first + 2], o.x) ||
+            !Number(line.words[first + 3], o.y))
+            return Fail(why, "order needs id, number, x, y [final]");
+        o.final = final;
+        return Option(line, "depth", o.depthFeet, why) && OptionInt(line, "speed", o.speed, 0, 65535, why) &&
+               OptionInt(line, "kind", o.kind, -2147483647, 2147483647, why) &&
+               OptionInt(line, "parent", o.parent, -2147483647, 2147483647, why);
+    }
+
+    bool At(int lineNo, const Line& line, std::string& why)
+    {
+        ScenarioEvent e;
+        e.line = lineNo;
+        if (line.words.size() < 3 || !Number(line.words[1], e.time) || e.time < 0)
+            return Fail(why, "at needs a time and a message");
+        const std::string& what = line.words[2];
+        const size_t n = line.words.size();
+        if (what == "platform") {
+            e.kind = ScenarioEvent::Platform;
+            if (!Platform(line, 3, e.platform, why))
+                return false;
+        } else if (what == "order") {
+            e.kind = ScenarioEvent::Order;
+            if (!Order(line, 3, e.order, why))
+                return false;
+        } else if (what == "remove") {
+            e.kind = ScenarioEvent::Remove;
+            if (n != 4 || !Integer(line.words[3], e.id, 0, 65535))
+                return Fail(why, "remove needs an id");
+        } else if (what == "hit") {
+            e.kind = ScenarioEvent::Hit;
+            if (n != 5 || !Integer(line.words[3], e.id, 0, 65535) || !Integer(line.words[4], e.level, 0, 100))
+                return Fail(why, "hit needs an id and a level 0-100");
+        } else if (what == "command") {
+            e.kind = ScenarioEvent::Command;
+            if (n != 6 || !Integer(line.words[3], e.id, 0, 65535) || !Integer(line.words[4], e.channel, 0, 27) ||
+                !Number(line.words[5], e.value))
+                return Fail(why, "command needs an id, a channel 0-27 and a value");
+            if (!Option(line, "dur", e.duration, why))
+                return false;
+        } else if (what == "transient") {
+            e.kind = ScenarioEvent::Transient;
+            int32_t id = 0;
+            if (n != 6 || !Integer(line.words[3], e.id, 0, 65535) || !Integer(line.words[4], id, 0, 65535) ||
+                !Integer(line.words[5], e.level, 0, 255))
+                return Fail(why, "transient needs a platform id (0: the world), a transient id and a level");
+            e.channel = id;
+            e.value = 0;
+            if (!Option(line, "dur", e.value, why))
+                return false;
+        } else if (what == "stop") {
+            e.kind = ScenarioEvent::Stop;
+            if (n != 3)
+                return Fail(why, "stop takes nothing more");
+        } else {
+            return Fail(why, "unknown message \"" + what + "\"");
+        }
+        return Add(m_s.events, e, why);
+    }
+
+    Scenario& m_s;
+};
+
+} // namespace
+
+bool ReadScenario(const std::string& text, Scenario& out, std::string& error)
+{
+    out = Scenario{};
+    Parser parser(out);
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        if (++lineNo > static_cast<int>(kMaxLines)) {
+            error = std::to_string(lineNo) + ": too many lines";
+            return false;
+        }
+        if (const size_t hash = raw.find('#'); hash != std::string::npos)
+            raw.resize(hash);
+        Line line = Split(raw);
+        if (line.words.empty()) {
+            if (!line.options.empty()) {
+                error = std::to_string(lineNo) + ": a line of options only";
+                return false;
+            }
+            continue;
+        }
+        std::string why;
+        if (!parser.Statement(lineNo, line, why)) {
+            error = std::to_string(lineNo) + ": " + (why.empty() ? "bad line" : why);
+            return false;
+        }
+    }
+    std::stable_sort(out.events.begin(), out.events.end(),
+                     [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.time < b.time; });
+    return true;
+}

@@ -1,0 +1,66 @@
+// Scenario files of enginerun: the database classes, the units and orders of a mission, the sea
+// and its islands, and the game's messages at given times, as lines of words.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ScenarioIsland {
+    double x = 0, y = 0, radius = 0, height = 0, shelf = 0;
+};
+
+// A database class: one of the ready-made ones with Object record fields set by name.
+struct ScenarioClass {
+    std::string name;
+    std::string base; // frigate, submarine, torpedo, aircraft
+    std::vector<std::pair<std::string, double>> fields;
+    std::string doctrine;
+};
+
+struct ScenarioPlatform {
+    int32_t id = 0;
+    std::string className;
+    int side = 0;
+    double x = 0, y = 0, depthFeet = 0;
+    int speed = 0, heading = 0;
+    int32_t flags = 0x40;
+    int32_t guide = -1;
+    std::string doctrine;
+};
+
+struct ScenarioOrder {
+    int32_t id = 0, number = 0;
+    double x = 0, y = 0, depthFeet = 0;
+    int speed = 0, kind = 11, parent = 0;
+    bool final = false;
+};
+
+// A game message at a time of the run.
+struct ScenarioEvent {
+    double time = 0;
+    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Stop } kind = Stop;
+    ScenarioPlatform platform;
+    ScenarioOrder order;
+    int32_t id = 0;
+    int32_t level = 0;     // hit level, transient level
+    int32_t channel = 0;   // command channel, transient id
+    double value = 0;      // command value, transient duration
+    double duration = -1;  // command duration
+    int line = 0;
+};
+
+struct Scenario {
+    int32_t seed = 1;
+    int32_t idBase = 4000, blockCount = 8, blockSize = 2000;
+    double seaDepth = 2000;
+    std::vector<ScenarioIsland> islands;
+    std::vector<std::pair<int, int>> alliances;
+    std::vector<ScenarioClass> classes;
+    std::vector<ScenarioPlatform> platforms;
+    std::vector<ScenarioOrder> orders;
+    std::vector<ScenarioEvent> events; // in time order
+};
+
+// Parses a whole scenario. False with "line: reason" in error for the first bad line.
+bool ReadScenario(const std::string& text, Scenario& out, std::string& error);

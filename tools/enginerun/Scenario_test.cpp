@@ -1,0 +1,100 @@
+// The scenario reader: statements, options, events in time order, and the line of the first fault.
+#include <gtest/gtest.h>
+
+#include "tools/enginerun/Scenario.h"
+
+namespace {
+
+TEST(Scenario, ReadsEveryStatement)
+{
+    const char* text =
+        "# a comment line\n"
+        "seed 7\n"
+        "ini 4000 8 2000\n"
+        "sea 1200   # trailing comment\n"
+        "island 100 -200 3000 150 2000\n"
+        "alliance 0 2\n"
+        "class Kestrel base=frigate maxSpeed=31 doctrine=Escort\n"
+        "platform 5 Kestrel side=1 x=10.5 y=-20 depth=-30 speed=12 heading=270 flags=192 guide=4\n"
+        "order 5 1 100 200 speed=15 kind=7\n"
+        "order 5 2 300 400 final\n"
+        "at 90 remove 5\n"
+        "at 30 hit 5 40\n"
+        "at 60 command 5 14 3.5 dur=10\n"
+        "at 45 platform 6 Kestrel side=2\n"
+        "at 50 order 6 1 0 0 parent=3\n"
+        "at 70 transient 0 12 3 dur=4\n"
+        "at 100 stop\n";
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(ReadScenario(text, s, error)) << error;
+    EXPECT_EQ(s.seed, 7);
+    EXPECT_EQ(s.blockSize, 2000);
+    EXPECT_EQ(s.seaDepth, 1200);
+    ASSERT_EQ(s.islands.size(), 1u);
+    EXPECT_EQ(s.islands[0].y, -200);
+    ASSERT_EQ(s.classes.size(), 1u);
+    EXPECT_EQ(s.classes[0].doctrine, "Escort");
+    EXPECT_EQ(s.classes[0].fields.size(), 1u);
+    ASSERT_EQ(s.platforms.size(), 1u);
+    const ScenarioPlatform& p = s.platforms[0];
+    EXPECT_EQ(p.id, 5);
+    EXPECT_EQ(p.x, 10.5);
+    EXPECT_EQ(p.heading, 270);
+    EXPECT_EQ(p.flags, 192);
+    EXPECT_EQ(p.guide, 4);
+    ASSERT_EQ(s.orders.size(), 2u);
+    EXPECT_EQ(s.orders[0].kind, 7);
+    EXPECT_FALSE(s.orders[0].final);
+    EXPECT_TRUE(s.orders[1].final);
+    std::vector<double> times;
+    for (const ScenarioEvent& e : s.events)
+        times.push_back(e.time);
+    EXPECT_EQ(times, (std::vector<double>{30, 45, 50, 60, 70, 90, 100}));
+    EXPECT_EQ(s.events[0].kind, ScenarioEvent::Hit);
+    EXPECT_EQ(s.events[0].level, 40);
+    EXPECT_EQ(s.events[2].order.parent, 3);
+    EXPECT_EQ(s.events[3].duration, 10);
+    EXPECT_EQ(s.events[4].channel, 12);
+}
+
+TEST(Scenario, FaultsNameTheirLine)
+{
+    struct Case {
+        const char* text;
+        const char* errorStart;
+    } cases[] = {
+        {"seed\n", "1:"},
+        {"\n\nsea deep\n", "3:"},
+        {"ini 4000 8\n", "1:"},
+        {"ini 70000 8 2000\n", "1:"},
+        {"island 0 0 0 10 10\n", "1:"},
+        {"alliance 0 9\n", "1:"},
+        {"class A base=battleship\n", "1:"},
+        {"class A base=frigate\nclass A base=frigate\n", "2:"},
+        {"class A base=frigate speed=fast\n", "1:"},
+        {"platform 1 Nothing\n", "1:"},
+        {"class A base=frigate\nplatform 70000 A\n", "2:"},
+        {"class A base=frigate\nplatform 1 A side=8\n", "2:"},
+        {"class A base=frigate\nplatform 1 A heading=360\n", "2:"},
+        {"order 1 2 3\n", "1:"},
+        {"order 1 2 3 4 last\n", "1:"},
+        {"at -1 stop\n", "1:"},
+        {"at 5 explode 1\n", "1:"},
+        {"at 5 hit 1 101\n", "1:"},
+        {"at 5 command 1 28 0\n", "1:"},
+        {"x=1\n", "1:"},
+        {"launch 1\n", "1:"},
+        {"sea nan\n", "1:"},
+        {"sea 1e999\n", "1:"},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        std::string error;
+        EXPECT_FALSE(ReadScenario(c.text, s, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << c.text << " -> " << error;
+        EXPECT_GT(error.size(), 3u) << "a reason follows the line";
+    }
+}
+
+} // namespace

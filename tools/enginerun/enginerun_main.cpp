@@ -1,0 +1,611 @@
+// enginerun: runs the engine headless on a scenario and prints every message it sends the game.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Utils/RandomGenerator.h"
+#include "engine/core/EngineMessageTable.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/SimEngine.h"
+#include "platform/ByteIO.h"
+#include "simshared/motion/MotionModel.h"
+#include "tools/enginerun/Scenario.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: enginerun SCENARIO.txt [--seconds N] [--seed S] [--mirror N] [--debug]\n"
+    "Runs the engine on the scenario for N seconds of game time (600) and prints each message it\n"
+    "sends the game: TIME TYPE NAME id=ID key=value... (times and floats %.3f).\n"
+    "--mirror N adds every N s a line TIME M Mirror id= x= y= z= heading= speed= from motion models\n"
+    "fed only with the messages 25, 27 and 29, as the game keeps them. --debug shows the engine's log.\n"
+    "Scenario lines ('#' comments):\n"
+    "  seed S | ini BASE COUNT SIZE | sea DEPTH | island X Y RADIUS HEIGHT SHELF | alliance SIDE SIDE\n"
+    "  class NAME base=frigate|submarine|torpedo|aircraft [doctrine=NAME] [FIELD=VALUE...]\n"
+    "    fields: category type maxSpeed slowSpeed maxPitch turningRadius strength length beam draught\n"
+    "            heightAboveWater weight maxRange minRange significance reliability maxHeight minHeight\n"
+    "  platform ID CLASS side= x= y= depth= speed= heading= [flags=] [guide=] [doctrine=]\n"
+    "  order ID NUMBER X Y [depth=] [speed=] [kind=] [parent=] [final]\n"
+    "  at T platform ...|order ...|remove ID|hit ID LEVEL|command ID CHANNEL VALUE [dur=]\n"
+    "       |transient ID TID LEVEL [dur=]|stop\n"
+    "Exit status: 0 done, 1 a bad scenario (file:line: reason), 2 unreadable.\n";
+
+// The game's clock: game time moves on only when the engine sleeps.
+class RunClock final : public TimeManagerInterface {
+public:
+    ClockChannel* AddChannel() override
+    {
+        m_channel = ClockChannel{};
+        return &m_channel;
+    }
+    void Resync() override {}
+    int32_t AdvanceChannel(ClockChannel* channel) override
+    {
+        if (m_paused > 0) {
+            channel->step = 0;
+            return 1;
+        }
+        channel->step = time - channel->totalTime;
+        channel->totalTime = time;
+        return 0;
+    }
+    bool Pause(bool on, bool) override
+    {
+        m_paused += on ? 1 : (m_paused > 0 ? -1 : 0);
+        return m_paused > 0;
+    }
+    double time = 0.0;
+
+private:
+    ClockChannel m_channel;
+    int m_paused = 0;
+};
+
+// Sea of one depth with conical islands standing on sloping shelves.
+class AnalyticTerrain final : public SolutionManagerInterface {
+public:
+    AnalyticTerrain(double depth, std::vector<ScenarioIsland> islands) : m_depth(depth), m_islands(std::move(islands)) {}
+    double Height(double x, double y) const
+    {
+        double h = -m_depth;
+        for (const ScenarioIsland& i : m_islands) {
+            const double d = std::hypot(x - i.x, y - i.y);
+            double v;
+            if (d <= i.radius)
+                v = i.height * (1.0 - d / i.radius);
+            else if (d <= i.radius + i.shelf)
+                v = -m_depth * (d - i.radius) / i.shelf;
+            else
+                continue;
+            h = std::max(h, v);
+        }
+        return h;
+    }
+    bool GetTerrainAt(double x, double y, int, double* elevation, double* ice, int32_t* type, double* iceHeight) override
+    {
+        if (elevation)
+            *elevation = Height(x, y);
+        if (ice)
+            *ice = 0;
+        if (type)
+            *type = 0;
+        if (iceHeight)
+            *iceHeight = 0;
+        return true;
+    }
+    bool GetTerrainAtDefault(double x, double y, double* elevation, int) override
+    {
+        if (elevation)
+            *elevation = Height(x, y);
+        return true;
+    }
+    double GetGroundHeight(double x, double y) override { return Height(x, y); }
+    void GetGridBounds(double* maxX, double* maxY) override
+    {
+        if (maxX)
+            *maxX = 1e6;
+        if (maxY)
+            *maxY = 1e6;
+    }
+
+private:
+    double m_depth;
+    std::vector<ScenarioIsland> m_islands;
+};
+
+bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
+{
+    struct F {
+        const char* name;
+        void (*set)(ObjectRecord&, double);
+    };
+    static const F kFields[] = {
+        {"category", [](ObjectRecord& r, double x) { r.category = static_cast<int32_t>(x); }},
+        {"type", [](ObjectRecord& r, double x) { r.type = static_cast<int32_t>(x); }},
+        {"maxSpeed", [](ObjectRecord& r, double x) { r.maxSpeed = static_cast<int16_t>(x); }},
+        {"slowSpeed", [](ObjectRecord& r, double x) { r.slowSpeed = static_cast<int16_t>(x); }},
+        {"maxPitch", [](ObjectRecord& r, double x) { r.maxPitch = static_cast<int16_t>(x); }},
+        {"turningRadius", [](ObjectRecord& r, double x) { r.turningRadius = static_cast<float>(x); }},
+        {"strength", [](ObjectRecord& r, double x) { r.strength = static_cast<int16_t>(x); }},
+        {"length", [](ObjectRecord& r, double x) { r.length = static_cast<float>(x); }},
+        {"beam", [](ObjectRecord& r, double x) { r.beam = static_cast<float>(x); }},
+        {"draught", [](ObjectRecord& r, double x) { r.draught = static_cast<float>(x); }},
+        {"heightAboveWater", [](ObjectRecord& r, double x) { r.heightAboveWater = static_cast<float>(x); }},
+        {"weight", [](ObjectRecord& r, double x) { r.weight = static_cast<int32_t>(x); }},
+        {"maxRange", [](ObjectRecord& r, double x) { r.maxRange = static_cast<int32_t>(x); }},
+        {"minRange", [](ObjectRecord& r, double x) { r.minRange = static_cast<int32_t>(x); }},
+        {"significance", [](ObjectRecord& r, double x) { r.significance = static_cast<int32_t>(x); }},
+        {"reliability", [](ObjectRecord& r, double x) { r.reliability = static_cast<uint8_t>(x); }},
+        {"maxHeight", [](ObjectRecord& r, double x) { r.maxHeight = static_cast<int32_t>(x); }},
+        {"minHeight", [](ObjectRecord& r, double x) { r.minHeight = static_cast<int32_t>(x); }},
+    };
+    if (!std::isfinite(v) || std::fabs(v) > 2e9)
+        return false;
+    for (const F& f : kFields)
+        if (key == f.name) {
+            f.set(o, v);
+            return true;
+        }
+    return false;
+}
+
+// The game's copies of the engine's platforms, fed with 25, 27 and 29 only.
+class Mirror {
+public:
+    void Take(const uint8_t* slot, size_t size)
+    {
+        const uint8_t type = EngineMsgTypeOf(slot, size);
+        int32_t id;
+        std::memcpy(&id, slot + 4, 4);
+        if (type == kMsgMotionState) {
+            MsgMotionState m;
+            if (!DecodeEngineMsg(slot, size, m))
+                return;
+            auto& model = m_models[id];
+            model = std::make_unique<MotionModel>(3, m.time, nullptr);
+            MotionInit init;
+            init.x = m.x;
+            init.y = m.y;
+            init.z = m.z;
+            init.heading = m.heading;
+            init.pitch = m.pitch;
+            init.roll = m.roll;
+            model->Init(m.time, init);
+        } else if (type == kMsgMotionVelocity) {
+            MsgMotionVelocity m;
+            if (DecodeEngineMsg(slot, size, m) && m_models.count(id))
+                m_models[id]->SetVel(m.time, m.speed);
+        } else if (type == kMsgMotionCommand) {
+            MsgMotionCommand m;
+            if (!DecodeEngineMsg(slot, size, m) || !m_models.count(id))
+                return;
+            if (m.channel == 0)
+                m_models[id]->CancelChannel(static_cast<int>(m.value), m.startTime);
+            else
+                m_models[id]->ScheduleCommand(m.startTime, m.duration, m.channel, m.value, true);
+        } else if (type == kMsgPlatformRemoved) {
+            m_models.erase(id);
+        }
+    }
+    // The game forgets a platform it removed itself.
+    void Forget(int32_t id) { m_models.erase(id); }
+    void Print(double t)
+    {
+        for (auto& [id, model] : m_models) {
+            model->ApplyCommands(t);
+            MotionState s;
+            model->GetState(t, s);
+            std::printf("%.3f M Mirror id=%d x=%.3f y=%.3f z=%.3f heading=%.3f speed=%.3f\n", t, id, s.x, s.y, s.z,
+                        s.heading, s.speed);
+        }
+    }
+
+private:
+    std::map<int32_t, std::unique_ptr<MotionModel>> m_models;
+};
+
+void Describe(double t, const uint8_t* slot, size_t size)
+{
+    const uint8_t type = EngineMsgTypeOf(slot, size);
+    const EngineMessageEntry* e = FindEngineMessage(type);
+    int32_t id;
+    std::memcpy(&id, slot + 4, 4);
+    std::printf("%.3f %d %s id=%d", t, type, e ? e->name : "?", id);
+    switch (type) {
+    case kMsgPlatformInfo: {
+        MsgPlatformInfo m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" host=%d entity=%d side=%d flags=%d", m.hostId, m.entityIndex, m.side, m.flags);
+        break;
+    }
+    case kMsgMotionState: {
+        MsgMotionState m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" time=%.3f x=%.3f y=%.3f z=%.3f speed=%.3f heading=%.3f pitch=%.3f roll=%.3f", m.time, m.x, m.y, m.z,
+                        m.speed, m.heading, m.pitch, m.roll);
+        break;
+    }
+    case kMsgMotionVelocity: {
+        MsgMotionVelocity m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" time=%.3f vx=%.3f vy=%.3f vz=%.3f speed=%.3f", m.time, m.vx, m.vy, m.vz, m.speed);
+        break;
+    }
+    case kMsgMotionCommand: {
+        MsgMotionCommand m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" start=%.3f dur=%.3f ch=%d value=%.3f", m.startTime, m.duration, m.channel, m.value);
+        break;
+    }
+    case kMsgPlatformRemoved: {
+        MsgPlatformRemoved m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" reason=%d source=%d shooter=%d", m.removalReason, m.lastHitSource, m.lastHitShooter);
+        break;
+    }
+    case kMsgDamage: {
+        MsgDamage m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" percent=%d source=%d shooter=%d kind=%d damage=%d", m.percent, m.lastHitSource, m.lastHitShooter,
+                        m.hitKind, m.damage);
+        break;
+    }
+    case kMsgCarriedState: {
+        MsgCarriedState m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" host=%d carried=%d", m.hostId, m.carried);
+        break;
+    }
+    case kMsgEntityFlag: {
+        MsgEntityFlag m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" value=%.3f", m.value);
+        break;
+    }
+    case kMsgPilotState: {
+        MsgPilotState m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" bits=%d", m.bits);
+        break;
+    }
+    case kMsgTransientReport: {
+        MsgTransientReport m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" start=%.3f dur=%.3f tid=%d value=%d level=%d flags=%d", m.startTime, m.duration, m.transientId,
+                        m.value, m.level, m.flags);
+        break;
+    }
+    case kMsgSensorState: {
+        MsgSensorState m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" sensor=%d time=%.3f interval=%.3f on=%d", m.sensorRecord, m.time, m.interval, m.on);
+        break;
+    }
+    case kMsgType47: {
+        MsgType47 m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" second=%d code=%d", m.secondId, m.code);
+        break;
+    }
+    case kMsgDetection: {
+        MsgDetection m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" detected=%d", m.detectedId);
+        break;
+    }
+    default:
+        break;
+    }
+    std::printf("\n");
+}
+
+struct Options {
+    std::string file;
+    double seconds = 600;
+    int32_t seed = 0;
+    bool seedGiven = false;
+    double mirror = 0;
+    bool debug = false;
+};
+
+bool ParseArgs(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](double& out) {
+            if (i + 1 >= argc)
+                return false;
+            char* end = nullptr;
+            out = std::strtod(argv[++i], &end);
+            return end && *end == 0 && std::isfinite(out) && out >= 0;
+        };
+        double v;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--seconds") {
+            if (!value(o.seconds) || o.seconds > 1e7)
+                return false;
+        } else if (a == "--seed") {
+            if (!value(v) || v > 2147483647.0)
+                return false;
+            o.seed = static_cast<int32_t>(v);
+            o.seedGiven = true;
+        } else if (a == "--mirror") {
+            if (!value(o.mirror) || o.mirror == 0)
+                return false;
+        } else if (a == "--debug") {
+            o.debug = true;
+        } else if (o.file.empty() && !a.empty() && a[0] != '-') {
+            o.file = a;
+        } else {
+            return false;
+        }
+    }
+    return !o.file.empty();
+}
+
+class Run {
+public:
+    Run(const Scenario& s, const Options& o) : m_s(s), m_o(o), m_terrain(s.seaDepth, s.islands) {}
+
+    bool Build(std::string& error)
+    {
+        for (const ScenarioClass& c : m_s.classes) {
+            int16_t entity;
+            if (c.base == "frigate")
+                entity = m_db.AddFrigate(c.name.c_str());
+            else if (c.base == "submarine")
+                entity = m_db.AddSubmarine(c.name.c_str());
+            else if (c.base == "torpedo")
+                entity = m_db.AddTorpedo(c.name.c_str());
+            else
+                entity = m_db.AddAircraft(c.name.c_str());
+            ObjectRecord* o = m_db.ObjectOf(entity);
+            for (const auto& [key, value] : c.fields)
+                if (!SetObjectField(*o, key, value)) {
+                    error = "class " + c.name + ": unknown field or value " + key;
+                    return false;
+                }
+            SetRecordText(o->doctrineName, c.doctrine.c_str());
+            m_classes[c.name] = entity;
+        }
+        return true;
+    }
+
+    int Go()
+    {
+        MsgIni ini{};
+        ini.idBase = m_s.idBase;
+        ini.blockCount = m_s.blockCount;
+        ini.blockSize = m_s.blockSize;
+        ini.databaseFolder = "Database";
+        ini.settings.debugOutput = m_o.debug ? 1 : 0;
+        Send(ini);
+        MsgTimeManager tm{};
+        tm.timeManager = &m_clock;
+        Send(tm);
+        Send(m_db.Addresses());
+        MsgWorldAddress world{};
+        world.terrain = &m_terrain;
+        Send(world);
+        MsgAlliances alliances{};
+        for (int side = 0; side < 8; ++side)
+            alliances.friendlyRows[side] = static_cast<uint8_t>(1u << side);
+        for (const auto& [a, b] : m_s.alliances) {
+            alliances.friendlyRows[a] |= static_cast<uint8_t>(1u << b);
+            alliances.friendlyRows[b] |= static_cast<uint8_t>(1u << a);
+        }
+        Send(alliances);
+        m_engine.RunUntil(0.0, Hook());
+        // The engine's one random generator, seeded as the scenario or the command line says.
+        if (RandomGenerator* r = m_engine.Random())
+            r->Seed(m_o.seedGiven ? m_o.seed : m_s.seed);
+        for (const ScenarioPlatform& p : m_s.platforms)
+            SendPlatform(p);
+        for (const ScenarioOrder& o : m_s.orders)
+            SendOrder(o);
+        for (const ScenarioPlatform& p : m_s.platforms)
+            if (p.flags & kCreateSimulated) {
+                MsgActivatePlatform a{};
+                a.header.id = p.id;
+                Send(a);
+            }
+        Send(MsgStartSim{});
+        for (const ScenarioEvent& e : m_s.events) {
+            if (e.time > m_o.seconds)
+                break;
+            RunTo(e.time);
+            if (!m_engine.World().running.load())
+                break;
+            SendEvent(e);
+        }
+        RunTo(m_o.seconds);
+        Drain();
+        return 0;
+    }
+
+private:
+    std::function<void(int64_t)> Hook()
+    {
+        return [this](int64_t ms) {
+            Drain();
+            m_clock.time += static_cast<double>(ms) * 0.001;
+            if (m_o.mirror > 0)
+                while (m_nextMirror <= m_clock.time) {
+                    m_mirror.Print(m_nextMirror);
+                    m_nextMirror += m_o.mirror;
+                }
+        };
+    }
+
+    void RunTo(double t)
+    {
+        if (m_clock.time < t && m_engine.World().running.load())
+            m_engine.RunUntil(t, Hook(), 10000000);
+        Drain();
+    }
+
+    void Drain()
+    {
+        MsgQ& q = *m_engine.FromEngineQueue();
+        const size_t size = static_cast<size_t>(q.SlotSize());
+        while (const uint8_t* slot = q.PeekRead()) {
+            Describe(m_clock.time, slot, size);
+            m_mirror.Take(slot, size);
+            q.ReleaseRead();
+        }
+        std::fflush(stdout);
+    }
+
+    template <typename Msg>
+    void Send(const Msg& m)
+    {
+        // The engine reads its queue each pass; when it is full, let it read.
+        while (!WriteEngineMsg(*m_engine.ToEngineQueue(), m)) {
+            if (m_engine.World().started.load())
+                m_engine.RunUntil(m_clock.time, Hook(), 1);
+            else
+                m_engine.RunUntil(0.0, Hook());
+        }
+    }
+
+    void SendPlatform(const ScenarioPlatform& p)
+    {
+        MsgCreatePlatform m{};
+        m.header.id = p.id;
+        m.entityIndex = m_classes.at(p.className);
+        m.side = static_cast<uint8_t>(p.side);
+        m.flags = p.flags;
+        m.x = p.x;
+        m.y = p.y;
+        m.depthFeet = static_cast<int32_t>(p.depthFeet);
+        m.significance = 10;
+        m.launchTimeOrGuide = p.guide;
+        m.speedKnots = static_cast<uint16_t>(p.speed);
+        m.heading = static_cast<uint16_t>(p.heading);
+        SetRecordText(m.doctrineName, p.doctrine.c_str());
+        Send(m);
+    }
+
+    void SendOrder(const ScenarioOrder& o)
+    {
+        MsgAddOrderLayout m{};
+        m.header.id = o.id;
+        m.orderNumber = o.number;
+        m.parentNumber = o.parent;
+        m.x = o.x;
+        m.y = o.y;
+        m.depthFeet = o.depthFeet;
+        m.speedKnots = static_cast<uint16_t>(o.speed);
+        m.kind = o.kind;
+        if (o.final) {
+            MsgAddOrderFinal f{};
+            static_cast<MsgAddOrderLayout&>(f) = m;
+            Send(f);
+        } else {
+            MsgAddOrder a{};
+            static_cast<MsgAddOrderLayout&>(a) = m;
+            Send(a);
+        }
+    }
+
+    void SendEvent(const ScenarioEvent& e)
+    {
+        switch (e.kind) {
+        case ScenarioEvent::Platform: {
+            SendPlatform(e.platform);
+            MsgActivatePlatform a{};
+            a.header.id = e.platform.id;
+            if (e.platform.flags & kCreateSimulated)
+                Send(a);
+            break;
+        }
+        case ScenarioEvent::Order:
+            SendOrder(e.order);
+            break;
+        case ScenarioEvent::Remove: {
+            MsgRemovePlatform m{};
+            m.header.id = e.id;
+            Send(m);
+            m_mirror.Forget(e.id);
+            break;
+        }
+        case ScenarioEvent::Hit: {
+            MsgHit m{};
+            m.header.id = e.id;
+            m.level = e.level;
+            Send(m);
+            break;
+        }
+        case ScenarioEvent::Command: {
+            MsgMotionCommandToEngine m{};
+            m.header.id = e.id;
+            m.startTime = e.time;
+            m.duration = e.duration;
+            m.channel = e.channel;
+            m.value = e.value;
+            Send(m);
+            break;
+        }
+        case ScenarioEvent::Transient: {
+            MsgTransient m{};
+            m.header.id = e.id;
+            m.startTime = e.time;
+            m.duration = e.value;
+            m.transientId = static_cast<uint16_t>(e.channel);
+            m.level = static_cast<uint8_t>(e.level);
+            m.flags = kTransientAdd;
+            Send(m);
+            break;
+        }
+        case ScenarioEvent::Stop:
+            Send(MsgStopSim{});
+            break;
+        }
+    }
+
+    const Scenario& m_s;
+    const Options& m_o;
+    GameDatabaseBuilder m_db;
+    RunClock m_clock;
+    AnalyticTerrain m_terrain;
+    SimEngine m_engine;
+    Mirror m_mirror;
+    std::map<std::string, int16_t> m_classes;
+    double m_nextMirror = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!ParseArgs(argc, argv, o)) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadWholeFile(o.file, bytes, size_t(16) << 20)) {
+        std::fprintf(stderr, "%s: cannot read the file\n", o.file.c_str());
+        return 2;
+    }
+    Scenario s;
+    std::string error;
+    if (!ReadScenario(std::string(bytes.begin(), bytes.end()), s, error)) {
+        std::fprintf(stderr, "%s:%s\n", o.file.c_str(), error.c_str());
+        return 1;
+    }
+    auto run = std::make_unique<Run>(s, o);
+    if (!run->Build(error)) {
+        std::fprintf(stderr, "%s: %s\n", o.file.c_str(), error.c_str());
+        return 1;
+    }
+    return run->Go();
+}
