@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -302,6 +304,67 @@ std::vector<std::string> FindFiles(std::string_view folderAndPattern)
     ::closedir(d);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+FolderFiles ListFolderFiles(std::string_view folder)
+{
+    FolderFiles out;
+    auto dir = ResolvePath(folder.empty() ? std::string_view(".") : folder);
+    if (!dir)
+        return out;
+    char* real = ::realpath(dir->c_str(), nullptr);
+    if (!real)
+        return out;
+    const std::string base = std::string(real) == "/" ? std::string() : std::string(real);
+    std::free(real);
+    DIR* d = ::opendir(dir->c_str());
+    if (!d)
+        return out;
+    out.opened = true;
+    while (dirent* e = ::readdir(d)) {
+        std::string name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = Child(*dir, name);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) {
+            out.problems.push_back(name + ": cannot be examined (" + std::strerror(errno) + ")");
+            continue;
+        }
+        if (S_ISDIR(st.st_mode))
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            char* to = ::realpath(path.c_str(), nullptr);
+            if (!to) {
+                if (errno == ELOOP)
+                    out.problems.push_back(name + ": a loop of links");
+                else
+                    out.skipped.push_back(name + ": a link to nothing");
+                continue;
+            }
+            std::string target(to);
+            std::free(to);
+            if (target != base && target.compare(0, base.size() + 1, base + "/") != 0) {
+                out.skipped.push_back(name + ": a link out of the folder, not followed");
+                continue;
+            }
+            if (::stat(target.c_str(), &st) != 0) {
+                out.problems.push_back(name + ": cannot be examined (" + std::strerror(errno) + ")");
+                continue;
+            }
+            if (S_ISDIR(st.st_mode))
+                continue;
+        }
+        if (S_ISREG(st.st_mode))
+            out.names.push_back(name);
+        else
+            out.skipped.push_back(name + ": not a regular file");
+    }
+    ::closedir(d);
+    std::sort(out.names.begin(), out.names.end());
+    std::sort(out.skipped.begin(), out.skipped.end());
+    std::sort(out.problems.begin(), out.problems.end());
+    return out;
 }
 
 } // namespace platform

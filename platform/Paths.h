@@ -49,4 +49,14 @@ std::FILE* OpenFile(std::string_view path, const char* mode);
 std::vector<std::string> FindFiles(std::string_view folderAndPattern);
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
+// The files of one folder for a walk that must not leave it (an archive of the folder, say).
+// Never throws; links are followed only to files inside the folder.
+struct FolderFiles {
+    bool opened = false;
+    std::vector<std::string> names;    // regular files and links to them inside the folder, sorted
+    std::vector<std::string> skipped;  // "name: why" for links out of the folder, dangling links, pipes...
+    std::vector<std::string> problems; // "name: why" for link loops and entries that cannot be examined
+};
+FolderFiles ListFolderFiles(std::string_view folder);
+
 } // namespace platform

@@ -176,3 +176,34 @@ TEST_F(PathsTest, WholeFileRoundTrip)
     EXPECT_FALSE(ReadWholeFile(R("logbook/data.bin"), back, 3)); // larger than allowed
     EXPECT_TRUE(back.empty());
 }
+
+TEST_F(PathsTest, FolderWalkStaysInsideAndReportsLoops)
+{
+    const fs::path dir = root / "pack";
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "a.txt") << "a";
+    std::ofstream(dir / "B.bmp") << "b";
+    std::ofstream(dir / "sub" / "deep.txt") << "d";
+    std::ofstream(root / "outside.txt") << "o";
+    fs::create_symlink("a.txt", dir / "alias.txt");
+    fs::create_symlink("sub/deep.txt", dir / "deeplink.txt");
+    fs::create_symlink("../outside.txt", dir / "escape.txt");
+    fs::create_symlink(root / "Disc", dir / "escapefolder");
+    fs::create_symlink("loop1", dir / "loop2");
+    fs::create_symlink("loop2", dir / "loop1");
+    fs::create_symlink("absent", dir / "dangling");
+    fs::create_symlink(".", dir / "self");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+
+    FolderFiles f = ListFolderFiles(dir.string());
+    EXPECT_TRUE(f.opened);
+    EXPECT_EQ(f.names, (std::vector<std::string>{"B.bmp", "a.txt", "alias.txt", "deeplink.txt"}));
+    ASSERT_EQ(f.problems.size(), 2u);
+    EXPECT_EQ(f.problems[0].rfind("loop1:", 0), 0u);
+    EXPECT_EQ(f.problems[1].rfind("loop2:", 0), 0u);
+    std::string skipped;
+    for (const std::string& s : f.skipped)
+        skipped += s.substr(0, s.find(':')) + " ";
+    EXPECT_EQ(skipped, "dangling escape.txt escapefolder pipe ");
+    EXPECT_FALSE(ListFolderFiles(R("absent")).opened);
+}

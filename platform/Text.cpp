@@ -14,6 +14,24 @@ int HexDigitValue(char c)
     return -1;
 }
 
+std::string PrintableName(std::string_view name)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            out.push_back(c);
+        } else {
+            out += "\\x";
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 15]);
+        }
+    }
+    return out;
+}
+
 bool Fail(std::string* error, std::string why)
 {
     if (error)

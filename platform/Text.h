@@ -1,11 +1,16 @@
 // Small text helpers shared by the readers of outside bytes and the tools.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // 0..15 for a hex digit of either case, -1 for anything else.
 int HexDigitValue(char c);
+
+// A name from outside (an archive member, a file name) as it may be shown on a terminal: every
+// byte outside printable ASCII becomes \xNN, so no escape sequence or line break gets through.
+std::string PrintableName(std::string_view name);
 
 // Stores why (when error is given) and answers false, so a reader can `return Fail(error, ...)`.
 bool Fail(std::string* error, std::string why);

@@ -153,7 +153,7 @@ TEST_F(InstallTest, BuiltInMessagesByNumberAndLanguage)
 // the configuration file, the English texts.
 TEST(SampleInstall, StartsFromItsSettingsFile)
 {
-    std::string settings = std::string(VELMORA_BINARY_DIR) + "/sample/settings.reg";
+    const std::string settings = VELMORA_BINARY_DIR "/sample/settings.reg";
     if (!platform::FileExists(settings))
         GTEST_SKIP() << "no sample install in this build";
     platform::SettingsStore store(settings);
@@ -162,7 +162,7 @@ TEST(SampleInstall, StartsFromItsSettingsFile)
     ASSERT_TRUE(ReadInstallPaths());
     SetRegistryStore(nullptr);
     const InstallFolders& f = GetInstallFolders();
-    EXPECT_EQ(f.root, std::string(VELMORA_BINARY_DIR) + "/sample");
+    EXPECT_EQ(f.root, VELMORA_BINARY_DIR "/sample");
     EXPECT_TRUE(platform::FolderExists(platform::JoinPath(f.disc, "world")));
     for (const std::string* folder : {&f.graphics, &f.interface, &f.database, &f.scenario, &f.music, &f.sfx})
         EXPECT_TRUE(platform::FolderExists(*folder)) << *folder;
