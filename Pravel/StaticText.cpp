@@ -60,7 +60,11 @@ void StaticText::SetText(const char* newText)
     text = newText;
     if (backgroundMode != kTiledBitmap)
         Layout();
-    InvalidateThisWin();
+    // Seen through, the old text is only gone once the parent has painted under it again.
+    if (backgroundMode == kSeeThrough && parent)
+        InvalidateWin(parent);
+    else
+        InvalidateThisWin();
 }
 
 void StaticText::SetFont(Font* newFont)
