@@ -231,7 +231,7 @@ void BButton::DrawFrameTo(GxImage3* target, int32_t dx, int32_t dy, int32_t dw, 
 {
     if (!tile || !layer || frame < 0 || frame >= frameCount)
         return;
-    layer->DrawImage(tile, 0, frame * (h + 1), std::min(dw, w), std::min(dh, h), target, dx, dy, true, 1.0f);
+    layer->DrawImage(tile, 0, frame * (h + 1), std::min(dw, tile->width), std::min(dh, h), target, dx, dy, true, 1.0f);
 }
 
 void BButton::DrawBody(GxImage3* surface)

@@ -1,8 +1,9 @@
 // pravel-demo: builds a small window tree of the toolkit (a panel with a title, labels, two
 // buttons and a frame counter) in the generated bitmap fonts, runs the main loop for a number
 // of frames with a frame task and a timer, clicks a button through the message queue, and with
-// --dump FILE.bmp writes the last presented frame as a 24-bit BMP. Works with
-// SDL_VIDEODRIVER=offscreen.
+// --dump FILE.bmp writes the last presented frame as a 24-bit BMP. --screen basic shows one of
+// each basic control from the sample archives instead; --events FILE plays scripted input.
+// Works with SDL_VIDEODRIVER=offscreen.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +16,15 @@
 #include "Pravel/Font.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/graphics/GxIndexArchiveReader.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "dibutils/dibUtils.h"
 #include "platform/ByteIO.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/window/AppWindow.h"
+#include "platform/window/InputScript.h"
+#include "tools/pravel-demo/BasicScreen.h"
 
 namespace {
 
@@ -198,9 +202,10 @@ void Frame(IdleTask*, uintptr_t)
 {
     Demo& d = g_demo;
     ++d.frames;
-    d.counter->SetText("Frame " + std::to_string(d.frames) + " of " + std::to_string(d.frameLimit));
+    if (d.counter)
+        d.counter->SetText("Frame " + std::to_string(d.frames) + " of " + std::to_string(d.frameLimit));
     // Two scripted clicks on the fire button, through the message queue like real ones.
-    if (d.frames == 6 || d.frames == 12)
+    if (d.fire && (d.frames == 6 || d.frames == 12))
         PostClick(d.fire->x + d.fire->w / 2, d.fire->y + d.fire->h / 2);
     GxImage3* screen = d.layer->LockScreen();
     (void)screen;
@@ -238,13 +243,16 @@ int32_t CountTitlePixels(const std::vector<uint32_t>& pixels, int width, int hei
     return n;
 }
 
-void Usage() { std::fprintf(stderr, "usage: pravel-demo [--frames N] [--manual-clock] [--graphics DIR] [--dump FILE.bmp]\n"); }
+void Usage()
+{
+    std::fprintf(stderr, "usage: pravel-demo [--screen basic] [--frames N] [--manual-clock] [--graphics DIR] [--events FILE] [--dump FILE.bmp]\n");
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string dump, graphics = PRAVEL_DEMO_GRAPHICS;
+    std::string dump, graphics = PRAVEL_DEMO_GRAPHICS, screen, events;
     bool manualClock = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
@@ -253,6 +261,10 @@ int main(int argc, char** argv)
             dump = argv[++i];
         } else if (!std::strcmp(argv[i], "--graphics") && i + 1 < argc) {
             graphics = argv[++i];
+        } else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc && !std::strcmp(argv[i + 1], "basic")) {
+            screen = argv[++i];
+        } else if (!std::strcmp(argv[i], "--events") && i + 1 < argc) {
+            events = argv[++i];
         } else if (!std::strcmp(argv[i], "--manual-clock")) {
             manualClock = true;
         } else {
@@ -269,9 +281,25 @@ int main(int argc, char** argv)
     g_demo.throttle = !manualClock && !(driver && !std::strcmp(driver, "offscreen"));
     g_demo.dumpWanted = !dump.empty();
 
+    if (!events.empty()) {
+        std::string why;
+        if (!platform::LoadInputScript(events, &why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 2;
+        }
+    }
+    // The basic screen reads its bitmaps from the sample install's archives.
+    const bool basic = screen == "basic";
+    GxIndexArchiveReader archives;
+    GxServices services;
+    if (basic) {
+        archives.SetArchiveDirectory(graphics.c_str());
+        services.archive = &archives;
+        services.graphicsFolder = graphics;
+    }
     auto layer = std::make_unique<GxLayer3D3D>(true);
     const DisplayChoice choice{0, 0, 1};
-    if (!layer->Init(nullptr, false, &choice, GxServices{})) {
+    if (!layer->Init(nullptr, basic, &choice, services)) {
         std::fprintf(stderr, "pravel-demo: the display did not open: %s\n", layer->LastError());
         return 1;
     }
@@ -281,6 +309,14 @@ int main(int argc, char** argv)
 
     // The toolkit gets the layer first: fonts and windows draw through it.
     InitWidgetLibrary(nullptr, nullptr, layer.get(), app, layer->ScreenWidth(), layer->ScreenHeight(), 3.0);
+    // Fonts, buttons and scroll bars come from "shared"; read-outs select "logo" for themselves.
+    if (basic) {
+        archives.PushArchive();
+        if (!archives.SelectArchive("shared")) {
+            std::fprintf(stderr, "pravel-demo: %s has no archive \"shared\"\n", graphics.c_str());
+            return 1;
+        }
+    }
     // A font that does not load ends the program through the toolkit's error box.
     auto plain = std::make_unique<Font>(platform::JoinPath(graphics, "fru_plain.bmp").c_str(), 1);
     auto bold = std::make_unique<Font>(platform::JoinPath(graphics, "fru_bold.bmp").c_str(), 1);
@@ -288,20 +324,25 @@ int main(int argc, char** argv)
 
     g_demo.root = new Root();
     Root* root = g_demo.root;
-    auto* panel = new Panel(root, 150, 80, 500, 380, "Velmora - Pravel toolkit", bold.get());
-    new Label(panel, 30, 50, 440, 20, "Contact bearing 274, range 8400 yards", kAmber, plain.get());
-    new Label(panel, 30, 74, 440, 20, "Depth 150 ft   Speed 6 kt   Course 090", kWhite, plain.get());
-    new Label(panel, 30, 98, 440, 20, "The quick brown fox jumps over the lazy dog.", kWhite, plain.get());
-    root->status = new Label(panel, 30, 130, 440, 20, "Tube one ready", kAmber, bold.get());
-    g_demo.ticks = new Label(panel, 30, 154, 440, 20, "Sonar sweeps: 0", kWhite, plain.get());
-    g_demo.counter = new Label(panel, 30, 178, 440, 20, "Frame 0", kWhite, plain.get());
-    g_demo.fire = new Button(panel, kFireButton, 60, 300, 160, 44, "Fire tube one", bold.get());
-    new Button(panel, kQuitButton, 280, 300, 160, 44, "Quit", bold.get());
+    if (basic) {
+        BuildBasicScreen(root, plain.get(), bold.get());
+    } else {
+        auto* panel = new Panel(root, 150, 80, 500, 380, "Velmora - Pravel toolkit", bold.get());
+        new Label(panel, 30, 50, 440, 20, "Contact bearing 274, range 8400 yards", kAmber, plain.get());
+        new Label(panel, 30, 74, 440, 20, "Depth 150 ft   Speed 6 kt   Course 090", kWhite, plain.get());
+        new Label(panel, 30, 98, 440, 20, "The quick brown fox jumps over the lazy dog.", kWhite, plain.get());
+        root->status = new Label(panel, 30, 130, 440, 20, "Tube one ready", kAmber, bold.get());
+        g_demo.ticks = new Label(panel, 30, 154, 440, 20, "Sonar sweeps: 0", kWhite, plain.get());
+        g_demo.counter = new Label(panel, 30, 178, 440, 20, "Frame 0", kWhite, plain.get());
+        g_demo.fire = new Button(panel, kFireButton, 60, 300, 160, 44, "Fire tube one", bold.get());
+        new Button(panel, kQuitButton, 280, 300, 160, 44, "Quit", bold.get());
+    }
     root->Show();
 
     // The frame period is longer than the step of the manual clock, so waiting messages get turns.
     AddIdleTask(33, Frame, 0);
-    AddTimerCallback(100, OnTimer, 0, 1);
+    if (!basic)
+        AddTimerCallback(100, OnTimer, 0, 1);
     RunMainLoop();
 
     int status = 0;
@@ -312,14 +353,19 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pravel-demo: could not write %s\n", dump.c_str());
             status = 1;
         } else {
-            std::printf("pravel-demo: wrote %s (%d x %d), %d text pixels, %d shots\n", dump.c_str(), w, h, CountTitlePixels(pixels, w, h),
-                        root->shots);
+            if (basic)
+                std::printf("pravel-demo: wrote %s (%d x %d), %d skin pixels\n", dump.c_str(), w, h, CountSkinPixels(pixels, w, h));
+            else
+                std::printf("pravel-demo: wrote %s (%d x %d), %d text pixels, %d shots\n", dump.c_str(), w, h,
+                            CountTitlePixels(pixels, w, h), root->shots);
         }
     }
     delete g_demo.root;
     g_demo.root = nullptr;
     ShutdownScheduler();
     ShutdownWidgetLibrary();
+    if (basic)
+        archives.PopArchive();
     plain.reset();
     bold.reset();
     platform::DestroyAppWindow(app);
