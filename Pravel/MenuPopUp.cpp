@@ -109,8 +109,10 @@ void MenuPopUp::AdoptInto(MenuPopUp* newRoot, int32_t grab, Menu* newBar)
     grabInput = grab;
     bar = newBar;
     // Registered again so that it is drawn (and hit) above the menu it opens from.
-    UnregisterRootWindow(this);
-    RegisterRootWindow(this);
+    if (registersAsRoot) {
+        UnregisterRootWindow(this);
+        RegisterRootWindow(this);
+    }
     for (MenuItem& item : items)
         if (item.submenu)
             item.submenu->AdoptInto(newRoot, grab, newBar);

@@ -106,6 +106,9 @@ public:
     int32_t titleMenu = 0;
     MenuPopUp* root = this;
     MenuPopUp* parentMenu = nullptr; // the menu whose item opens this one
+    // Submenus joining the tree register again as root pop-ups, to be drawn above this menu
+    // (menus that live inside a panel are its children instead).
+    int32_t registersAsRoot = 1;
     int32_t grabInput = 0;
     int32_t stayOpen = 0;
     int32_t commandSent = 0;
