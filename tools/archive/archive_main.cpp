@@ -1,10 +1,17 @@
-// archive create OUT.ndx DIR | list X.ndx | extract X.ndx DIR | cat X.ndx MEMBER
+// archive create OUT.ndx DIR | list X.ndx | extract [--max-bytes N] X.ndx DIR | cat X.ndx MEMBER
 #include "Velmora/media/IndexArchive.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,7 +23,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: archive create OUT.ndx DIR      every file of DIR as a member, sorted by name\n"
                  "       archive list X.ndx              name, unpacked and packed size, bitmap size\n"
-                 "       archive extract X.ndx DIR       every member into DIR\n"
+                 "       archive extract [--max-bytes N] X.ndx DIR\n"
+                 "                                       every member into DIR, at most N bytes in all\n"
                  "       archive cat X.ndx MEMBER        one member to standard output\n");
     return 2;
 }
@@ -37,7 +45,7 @@ bool Select(const std::string& ndx)
     ResetArchives();
     SetArchiveDirectory(folder.empty() ? "." : folder.c_str());
     if (!SelectArchive(platform::FileNamePart(base).c_str())) {
-        std::fprintf(stderr, "archive: cannot open %s.ndx\n", base.c_str());
+        std::fprintf(stderr, "archive: cannot open %s.ndx\n", platform::PrintableName(base).c_str());
         return false;
     }
     return true;
@@ -46,57 +54,66 @@ bool Select(const std::string& ndx)
 int Create(const std::string& ndx, const std::string& dir)
 {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    std::vector<std::string> names;
     // An archive written into the folder it packs must not pack its own files.
     const std::string base = BasePath(ndx);
-    auto isOutput = [&](const fs::path& p) {
+    auto isOutput = [&](const std::string& name) {
         for (const char* ext : {".ndx", ".grp"}) {
             std::error_code same;
-            if (fs::equivalent(p, fs::path(base + ext), same))
+            if (fs::equivalent(fs::path(platform::JoinPath(dir, name)), fs::path(base + ext), same))
                 return true;
         }
         return false;
     };
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.is_regular_file() && !isOutput(e.path()))
-            names.push_back(e.path().filename().string());
-    if (ec) {
-        std::fprintf(stderr, "archive: cannot list %s: %s\n", dir.c_str(), ec.message().c_str());
+    const std::string shownDir = platform::PrintableName(dir);
+    platform::FolderFiles listing = platform::ListFolderFiles(dir);
+    if (!listing.opened) {
+        std::fprintf(stderr, "archive: cannot list %s\n", shownDir.c_str());
         return 1;
     }
+    for (const std::string& why : listing.skipped)
+        std::fprintf(stderr, "archive: %s/%s; skipped\n", shownDir.c_str(), platform::PrintableName(why).c_str());
+    for (const std::string& why : listing.problems)
+        std::fprintf(stderr, "archive: %s/%s\n", shownDir.c_str(), platform::PrintableName(why).c_str());
+    if (!listing.problems.empty())
+        return 1;
+    std::vector<std::string> names;
+    for (const std::string& name : listing.names)
+        if (!isOutput(name))
+            names.push_back(name);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return CompareArchiveNames(a, b) < 0; });
-    for (size_t i = 1; i < names.size(); ++i) {
-        if (CompareArchiveNames(names[i - 1], names[i]) == 0) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string shown = platform::PrintableName(names[i]);
+        if (names[i].size() >= kArchiveNameSize) {
+            std::fprintf(stderr, "archive: %s: name longer than %zu bytes\n", shown.c_str(), kArchiveNameSize - 1);
+            return 1;
+        }
+        if (i > 0 && CompareArchiveNames(names[i - 1], names[i]) == 0) {
             std::fprintf(stderr, "archive: %s and %s differ only in case; an archive can hold one of them\n",
-                         names[i - 1].c_str(), names[i].c_str());
+                         platform::PrintableName(names[i - 1]).c_str(), shown.c_str());
             return 1;
         }
     }
     std::string outFolder = platform::FolderPart(base);
     if (!outFolder.empty())
         platform::MakeFolders(outFolder);
+    // Both files are staged; the old archive stays until both are complete.
     if (!CreateArchive(base.c_str())) {
-        std::fprintf(stderr, "archive: cannot create %s.ndx and %s.grp\n", base.c_str(), base.c_str());
+        std::fprintf(stderr, "archive: cannot create %s\n", platform::PrintableName(GetArchiveWriteError()).c_str());
         return 1;
     }
     for (const std::string& name : names) {
-        if (name.size() >= kArchiveNameSize) {
-            std::fprintf(stderr, "archive: %s: name longer than %zu bytes\n", name.c_str(), kArchiveNameSize - 1);
-            CloseArchive();
-            return 1;
-        }
         if (!AddFileToArchiveAs(platform::JoinPath(dir, name).c_str(), name.c_str())) {
-            std::fprintf(stderr, "archive: cannot add %s\n", name.c_str());
-            CloseArchive();
+            std::fprintf(stderr, "archive: cannot add %s\n", platform::PrintableName(name).c_str());
+            DiscardArchive();
             return 1;
         }
     }
+    // The members went in sorted, so the index needs no second pass.
     if (!CloseArchive()) {
-        std::fprintf(stderr, "archive: cannot write %s.ndx and %s.grp in full\n", base.c_str(), base.c_str());
+        std::fprintf(stderr, "archive: cannot write %s\n", platform::PrintableName(GetArchiveWriteError()).c_str());
         return 1;
     }
-    return SortArchiveIndex(base.c_str()) ? 0 : 1;
+    return 0;
 }
 
 int List(const std::string& ndx)
@@ -104,31 +121,87 @@ int List(const std::string& ndx)
     if (!Select(ndx))
         return 1;
     for (const ArchiveIndexRecord& r : *CurrentArchiveRecords())
-        std::printf("%-40s %10u %10u %6d %6d\n", r.name.c_str(), r.unpackedSize, r.packedSize, r.bitmapWidth, r.bitmapHeight);
+        std::printf("%-40s %10u %10u %6d %6d\n", platform::PrintableName(r.name).c_str(), r.unpackedSize, r.packedSize,
+                    r.bitmapWidth, r.bitmapHeight);
     return 0;
 }
 
-int Extract(const std::string& ndx, const std::string& dir)
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool exists = false;
+    bool operator==(const FileId& o) const { return exists && o.exists && device == o.device && inode == o.inode; }
+};
+
+// The file a path ends at, through links; nothing when there is none yet.
+FileId IdOf(const std::string& path, uint64_t* size = nullptr)
+{
+    struct stat st;
+    FileId id;
+    if (::stat(path.c_str(), &st) == 0) {
+        id = {st.st_dev, st.st_ino, true};
+        if (size)
+            *size += static_cast<uint64_t>(st.st_size);
+    }
+    return id;
+}
+
+// A whole extraction may write at most 64 times the archive's size, and never more than 4 GiB:
+// records may share packed bytes, so a small archive can name gigabytes.
+uint64_t DefaultBudget(uint64_t archiveBytes)
+{
+    const uint64_t cap = uint64_t(4) << 30;
+    return archiveBytes > cap / 64 ? cap : archiveBytes * 64;
+}
+
+int Extract(const std::string& ndx, const std::string& dir, std::optional<uint64_t> maxBytes)
 {
     if (!Select(ndx))
         return 1;
+    const std::string shownDir = platform::PrintableName(dir);
     if (!platform::MakeFolders(dir)) {
-        std::fprintf(stderr, "archive: cannot create %s\n", dir.c_str());
+        std::fprintf(stderr, "archive: cannot create %s\n", shownDir.c_str());
         return 1;
     }
+    const std::string base = BasePath(ndx);
+    uint64_t archiveBytes = 0;
+    const FileId ownFiles[2] = {IdOf(platform::ResolvePath(base + ".ndx").value_or(base + ".ndx"), &archiveBytes),
+                                IdOf(platform::ResolvePathForWrite(base + ".grp"), &archiveBytes)};
+    const uint64_t budget = maxBytes ? *maxBytes : DefaultBudget(archiveBytes);
+    uint64_t total = 0;
     int failures = 0;
-    for (const std::string& name : ListArchiveMembers()) {
-        std::optional<std::string> path = platform::JoinBareName(dir, name);
-        std::vector<uint8_t> data;
+    const std::vector<ArchiveIndexRecord> records = *CurrentArchiveRecords();
+    for (const ArchiveIndexRecord& r : records) {
+        const std::string shown = platform::PrintableName(r.name);
+        std::optional<std::string> path = platform::JoinBareName(dir, r.name);
         if (!path) {
-            std::fprintf(stderr, "archive: %s: not a plain file name, skipped\n", name.c_str());
+            std::fprintf(stderr, "archive: %s: not a plain file name, skipped\n", shown.c_str());
             ++failures;
-        } else if (!ReadArchiveMember(name.c_str(), data)) {
-            std::fprintf(stderr, "archive: %s: cannot read member (error %d)\n", name.c_str(), GetArchiveError());
+            continue;
+        }
+        const FileId target = IdOf(platform::ResolvePathForWrite(*path));
+        if (target == ownFiles[0] || target == ownFiles[1]) {
+            std::fprintf(stderr, "archive: %s: would overwrite the archive itself, skipped\n", shown.c_str());
             ++failures;
-        } else if (!platform::WriteWholeFileAtomic(*path, data.data(), data.size())) {
-            std::fprintf(stderr, "archive: cannot write %s\n", path->c_str());
+            continue;
+        }
+        if (r.unpackedSize > budget - total) {
+            std::fprintf(stderr,
+                         "archive: stopped at %s: the members would pass the budget of %llu bytes "
+                         "(%llu written; --max-bytes N to change it)\n",
+                         shown.c_str(), static_cast<unsigned long long>(budget), static_cast<unsigned long long>(total));
+            return 1;
+        }
+        std::vector<uint8_t> data;
+        std::string error;
+        if (!ReadArchiveMember(r.name.c_str(), data)) {
+            std::fprintf(stderr, "archive: %s: cannot read member (error %d)\n", shown.c_str(), GetArchiveError());
             ++failures;
+        } else if (!platform::WriteWholeFileAtomic(*path, data.data(), data.size(), false, &error)) {
+            std::fprintf(stderr, "archive: %s\n", platform::PrintableName(error).c_str());
+            ++failures;
+        } else {
+            total += data.size();
         }
     }
     return failures ? 1 : 0;
@@ -140,16 +213,30 @@ int Cat(const std::string& ndx, const std::string& member)
         return 1;
     std::vector<uint8_t> data;
     if (!ReadArchiveMember(member.c_str(), data)) {
-        std::fprintf(stderr, "archive: %s: cannot read member (error %d)\n", member.c_str(), GetArchiveError());
+        std::fprintf(stderr, "archive: %s: cannot read member (error %d)\n", platform::PrintableName(member).c_str(),
+                     GetArchiveError());
         return 1;
     }
     return std::fwrite(data.data(), 1, data.size(), stdout) == data.size() ? 0 : 1;
+}
+
+bool ParseCount(const char* text, uint64_t& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno || !end || *end || text[0] < '0' || text[0] > '9')
+        return false;
+    value = v;
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A file-size limit then fails a write (and the staged file is removed) instead of killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 3)
         return Usage();
     std::string cmd = argv[1];
@@ -157,8 +244,20 @@ int main(int argc, char** argv)
         return Create(argv[2], argv[3]);
     if (cmd == "list" && argc == 3)
         return List(argv[2]);
-    if (cmd == "extract" && argc == 4)
-        return Extract(argv[2], argv[3]);
+    if (cmd == "extract") {
+        std::optional<uint64_t> maxBytes;
+        int i = 2;
+        if (argc > i + 1 && std::strcmp(argv[i], "--max-bytes") == 0) {
+            uint64_t n = 0;
+            if (!ParseCount(argv[i + 1], n))
+                return Usage();
+            maxBytes = n;
+            i += 2;
+        }
+        if (argc == i + 2)
+            return Extract(argv[i], argv[i + 1], maxBytes);
+        return Usage();
+    }
     if (cmd == "cat" && argc == 4)
         return Cat(argv[2], argv[3]);
     return Usage();
