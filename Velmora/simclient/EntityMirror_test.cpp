@@ -1,0 +1,410 @@
+// The entity mirror fed as the engine feeds it: the dispatcher's order and deferrals, the
+// handlers, symbols and trails, noises, the frame update, collisions, damage and weapon effects
+// against the null world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/simclient/EngineDispatcher.h"
+#include "Velmora/simclient/EngineFeedText.h"
+#include "Velmora/simclient/EntityHandlers.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/EntityUpdate.h"
+#include "platform/DebugSink.h"
+#include "simshared/SideRelation.h"
+
+namespace {
+
+struct StationMessage {
+    int station, message;
+    int32_t value;
+    bool operator==(const StationMessage&) const = default;
+};
+
+class MirrorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetMirrorHooks().sendStationMessage = [this](int s, int m, int32_t v) { stations.push_back({s, m, v}); };
+        GetMirrorHooks().playCrewVoice = [this](int, int message, int32_t, int32_t) { voices.push_back(message); };
+    }
+    void TearDown() override
+    {
+        GetMirrorHooks() = MirrorHooks{};
+        SetOwnShipId(0);
+        SetPlayerSide(0);
+        MirrorSides() = SideRelationTable();
+    }
+    void Feed(const std::string& lines)
+    {
+        std::string out, error, line;
+        std::istringstream in(lines);
+        while (std::getline(in, line))
+            ASSERT_TRUE(feed.Line(line, out, &error)) << line << ": " << error;
+    }
+    int Count(const std::string& kind) const
+    {
+        int n = 0;
+        for (const WorldEffect& e : feed.world.effects)
+            n += e.kind == kind ? 1 : 0;
+        return n;
+    }
+    // An entity of the given platform type, shown in the world.
+    EntityMirror* Platform(int32_t id, int type, double x, double y, double z, double length = 100.0)
+    {
+        objects.push_back(std::make_unique<ObjectRecord>());
+        ObjectRecord& o = *objects.back();
+        std::memset(&o, 0, sizeof o);
+        o.category = type; // platform type at 24
+        o.length = static_cast<float>(length);
+        o.beam = 12.0f;
+        o.draught = static_cast<float>(length * 0.5); // the size value
+        o.heightAboveWater = 20.0f;
+        o.weight = 1000;
+        o.strength = 200;
+        Feed("23 id=" + std::to_string(id) + " side=1");
+        EntityMirror* e = FindEntity(id);
+        e->object = &o;
+        Feed("25 id=" + std::to_string(id) + " t=0 x=" + std::to_string(x) + " y=" + std::to_string(y) +
+             " z=" + std::to_string(z) + " speed=0 heading=0");
+        return e;
+    }
+
+    MirrorFeed feed;
+    std::vector<StationMessage> stations;
+    std::vector<int> voices;
+    std::vector<std::unique_ptr<ObjectRecord>> objects;
+};
+
+TEST_F(MirrorTest, MotionBeforeTheAnnouncementIsAppliedAfterIt)
+{
+    Feed("25 id=900 t=0 x=1000 y=2000 z=-50 speed=5 heading=90\n"
+         "27 id=900 t=0 vx=7 vy=0 vz=0\n"
+         "25 id=901 t=0 x=5000 y=5000 z=0 speed=0 heading=0\n"
+         "25 id=902 t=0 x=8000 y=8000 z=0 speed=0 heading=180\n"
+         "23 id=901\n");
+    EXPECT_EQ(DeferredMotionCount(), 2u);
+    EXPECT_EQ(FindEntity(900), nullptr);
+    ASSERT_NE(FindEntity(901), nullptr);
+    EXPECT_DOUBLE_EQ(FindEntity(901)->GetX(), 5000.0) << "901's own state, not 900's";
+    Feed("23 id=900");
+    EntityMirror* e = FindEntity(900);
+    ASSERT_NE(e, nullptr);
+    EXPECT_DOUBLE_EQ(e->GetX(), 1000.0);
+    EXPECT_DOUBLE_EQ(e->GetSpeed(), 7.0) << "the velocity after the state";
+    EXPECT_EQ(DeferredMotionCount(), 1u);
+    EXPECT_EQ(feed.world.calls.front(), "AddObject 901");
+}
+
+TEST_F(MirrorTest, DeferralKeepsAtMostItsLimitOfPlatforms)
+{
+    for (int id = 1; id <= static_cast<int>(kMaxDeferred) + 1; ++id)
+        Feed("25 id=" + std::to_string(id) + " t=0 x=" + std::to_string(id * 10) + " y=10 z=0 speed=0 heading=0");
+    EXPECT_EQ(DeferredMotionCount(), kMaxDeferred);
+    Feed("23 id=1\n23 id=2");
+    EXPECT_DOUBLE_EQ(FindEntity(1)->GetX(), 0.0) << "the oldest was dropped";
+    EXPECT_DOUBLE_EQ(FindEntity(2)->GetX(), 20.0);
+}
+
+TEST_F(MirrorTest, EntityFlagSaveAcknowledgementAndUnhandledTypes)
+{
+    platform::DebugCapture capture;
+    Feed("23 id=900\n44 id=900 value=0.5");
+    EXPECT_EQ(FindEntity(900)->Track().engineFlag, 1);
+    Feed("44 id=900 value=0\n44 id=555 value=1");
+    EXPECT_EQ(FindEntity(900)->Track().engineFlag, 0);
+    EXPECT_EQ(stations, (std::vector<StationMessage>{{-1, 14016, 900}, {-1, 14017, 900}, {-1, 14016, 555}}));
+    ClearSaveAcknowledged();
+    Feed("46");
+    EXPECT_TRUE(SaveAcknowledged());
+
+    const std::string unhandled = "ERROR ERROR Unhandled Msg From Sim Engine\n";
+    uint8_t slot[128] = {};
+    slot[0] = 20;
+    slot[2] = kMsgRemovePlatform;
+    DispatchEngineRecord(slot, sizeof slot, true);
+    EXPECT_EQ(capture.Text(), unhandled) << "once";
+    // A record shorter than its type's is dropped without a word.
+    capture.Clear();
+    std::vector<uint8_t> record;
+    ASSERT_TRUE(EngineRecordFromText("25 id=900 t=0 x=1", record, nullptr));
+    record[0] = 40;
+    DispatchEngineRecord(record.data(), record.size(), true);
+    DispatchEngineRecord(record.data(), 20, true);
+    EXPECT_EQ(capture.Text(), "");
+    EXPECT_DOUBLE_EQ(FindEntity(900)->GetX(), 0.0);
+}
+
+TEST_F(MirrorTest, CreationAndRemoval)
+{
+    Feed("23 id=900 side=3");
+    MsgPlatformInfo again{};
+    again.header.id = 900;
+    again.side = 3;
+    EXPECT_EQ(HandlePlatformInfoMsg(again, false, false, 1), nullptr) << "a second announcement of an id";
+    Feed("23 id=70000\n23 id=901 side=9\n23 id=902 host=-7");
+    EXPECT_EQ(EntityTable().size(), 1u) << "ids and sides out of range are dropped";
+    const int32_t scene = FindEntity(900)->sceneObject;
+    Feed("25 id=900 t=0 x=1 y=1 z=0 speed=0 heading=0\n31 id=900 reason=4");
+    EXPECT_EQ(FindEntity(900), nullptr);
+    EXPECT_EQ(stations.back(), (StationMessage{-1, 15623, (900 << 16) | 4}));
+    EXPECT_EQ(feed.world.calls.back(), "RemoveObject " + std::to_string(scene == 0 ? 1 : scene));
+}
+
+TEST_F(MirrorTest, TrackNumbersAndSymbols)
+{
+    SetPlayerSide(1);
+    MirrorSides().SetFriendly(1, 2);
+    Feed("23 id=1234 side=1\n23 id=1235 side=2\n23 id=1236 side=8\n23 id=1237 side=8\n23 id=1238 side=3");
+    EXPECT_EQ(FindEntity(1234)->trackNumber, 1234 % 999) << "the player's side";
+    const int32_t first = FindEntity(1235)->trackNumber;
+    EXPECT_EQ(FindEntity(1236)->trackNumber, first + 1);
+    struct Case {
+        int32_t id;
+        bool highlighted;
+        int column, colour;
+    };
+    const Case cases[] = {{1234, false, 2, 4}, {1234, true, 2, 5}, {1235, false, 4, 0}, {1236, false, 1, 2},
+                          {1237, true, 1, 6}, {1238, false, 0, 1}};
+    for (const Case& c : cases) {
+        EntityMirror* e = FindEntity(c.id);
+        e->SetHighlight(c.highlighted);
+        e->UpdateSymbol();
+        EXPECT_EQ(e->SymbolColumn(), c.column * 16) << c.id;
+        EXPECT_EQ(e->Colour(), c.colour) << c.id;
+    }
+}
+
+TEST_F(MirrorTest, HitMarkAndTrail)
+{
+    Feed("23 id=900\n25 id=900 t=0 x=10 y=20 z=0 speed=0 heading=0");
+    EntityMirror* e = FindEntity(900);
+    const int column = e->SymbolColumn();
+    e->MarkHit();
+    feed.Advance(1.0);
+    e->MarkHit();
+    EXPECT_EQ(e->SymbolColumn(), 16);
+    EXPECT_EQ(e->SavedColumn(), column) << "one saved cell";
+    feed.Advance(1.0);
+    e->ExpireHitMark();
+    EXPECT_EQ(e->SymbolColumn(), 16) << "the second mark lasts 1.5 s from itself";
+    feed.Advance(1.0);
+    e->ExpireHitMark();
+    EXPECT_EQ(e->SymbolColumn(), column);
+
+    Feed("23 id=901\n25 id=901 t=0 x=100 y=0 z=0 speed=1 heading=90");
+    EntityMirror* ship = FindEntity(901);
+    for (int i = 0; i < 9 * 3600; i += 30) {
+        ship->UpdateHistory();
+        feed.Advance(30);
+    }
+    ship->UpdateHistory();
+    ASSERT_EQ(ship->Trail().size(), 240u);
+    EXPECT_NEAR(ship->Trail()[1].x - ship->Trail()[0].x, 120.0, 1e-6);
+}
+
+TEST_F(MirrorTest, TrackNumberText)
+{
+    Feed("23 id=900");
+    EntityMirror* e = FindEntity(900);
+    const std::pair<std::pair<int, int>, const char*> cases[] = {
+        {{42, 1}, "E42"}, {{42, 7}, "V42"}, {{42, 3}, "42"}, {{1234567, 1}, "E123456"}, {{-2000000000, 3}, "-200000"}};
+    for (const auto& [args, text] : cases) {
+        e->FormatTrackNumber(args.first, args.second);
+        EXPECT_STREQ(e->Track().text, text);
+    }
+}
+
+TEST_F(MirrorTest, TransientNoises)
+{
+    Feed("23 id=900\n"
+         "42 id=900 tid=5 level=10 flags=3\n"
+         "42 id=900 tid=6 level=20 flags=3\n"
+         "42 id=900 tid=7 level=10 flags=7\n"
+         "42 id=900 tid=8 level=20 flags=7\n");
+    feed.Advance(1);
+    EntityMirror* e = FindEntity(900);
+    EXPECT_EQ(e->TransientNoise(1.0, 0), 17) << "5 ln 30";
+    EXPECT_EQ(e->TransientNoise(1.0, 1), 20);
+    // Class 0 sums saturate at a byte.
+    for (int k = 0; k < 3; ++k)
+        Feed("42 id=900 tid=9 level=200 flags=3");
+    EXPECT_EQ(e->TransientNoise(1.0, 0), static_cast<int>(5 * std::log(255.0)));
+    Feed("42 id=900 tid=9 flags=0");
+    EXPECT_EQ(e->TransientNoise(1.0, 0), 17) << "every transient of the id removed";
+
+    Feed("42 id=900 tid=10 level=40 start=100 duration=10 flags=6");
+    e->noises.erase(e->noises.begin(), e->noises.begin() + 4);
+    EXPECT_EQ(e->TransientNoise(105.0, 1), 20) << "half way";
+    EXPECT_EQ(e->noises.size(), 1u);
+    EXPECT_EQ(e->TransientNoise(110.5, 1), 0);
+    EXPECT_TRUE(e->noises.empty());
+}
+
+TEST_F(MirrorTest, CarriedEntityFollowsItsHost)
+{
+    Feed("23 id=900\n25 id=900 t=0 x=1000 y=1000 z=0 speed=0 heading=90\n"
+         "23 id=901 host=900 flags=256\n25 id=901 t=0 x=0 y=10 z=5 speed=0 heading=300");
+    EntityMirror* helo = FindEntity(901);
+    EXPECT_NEAR(helo->GetCourse(), 30.0, 1e-9) << "(90 + 300) mod 360";
+    EXPECT_NEAR(helo->GetX(), 1010.0, 1e-6) << "10 m ahead of a ship facing east";
+    EXPECT_NEAR(helo->GetY(), 1000.0, 1e-6);
+    Feed("43 id=901 host=0 carried=0");
+    EXPECT_NEAR(helo->GetX(), 0.0, 1e-6);
+}
+
+TEST_F(MirrorTest, PilotModels)
+{
+    const std::pair<int, const char*> cases[] = {{6, "pilotrft.j3d"}, {2, "pilotcht.j3d"}, {4, "pilottnt.j3d"}, {1, nullptr}, {9, nullptr}};
+    for (const auto& [flags, name] : cases) {
+        const char* got = PilotModelName(flags);
+        EXPECT_STREQ(got ? got : "", name ? name : "") << flags;
+    }
+}
+
+TEST_F(MirrorTest, DisplayPhaseSpreadsUpdates)
+{
+    Feed("23 id=900\n25 id=900 t=0 x=10 y=10 z=0 speed=2 heading=0");
+    EntityMirror* e = FindEntity(900);
+    e->displayPhase = 0.2;
+    std::vector<int> due;
+    for (int frame = 1; frame <= 11; ++frame) {
+        const double before = e->sceneTransform[1];
+        feed.Advance(0.05);
+        if (e->sceneTransform[1] != before)
+            due.push_back(frame);
+    }
+    EXPECT_EQ(due, (std::vector<int>{1, 6, 11}));
+}
+
+TEST_F(MirrorTest, CollisionDamageFractions)
+{
+    const double cases[][4] = {{1000, 7.5, 1000, 0.25}, {1000, 30, 1000, 1.0}, {0, 5, 1000, 1.0},
+                               {1000, 15, 10, 0.05}, {1000, 0, 1000, 0.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(CollisionDamageFraction(c[0], c[1], c[2]), c[3]) << c[0] << " " << c[1] << " " << c[2];
+}
+
+TEST_F(MirrorTest, CollisionsWaitForTheCreationTime)
+{
+    feed.Advance(5);
+    EntityMirror* a = Platform(900, 2, 1000, 1000, 0);
+    EntityMirror* b = Platform(901, 2, 1010, 1000, 0);
+    feed.world.touching.insert({a->sceneObject, b->sceneObject});
+    a->collisionTime = b->collisionTime = 100.0;
+    feed.Advance(1);
+    EXPECT_EQ(a->damage, 0);
+    a->collisionTime = b->collisionTime = 5.5;
+    Feed("27 id=901 t=6 vx=10 vy=0 vz=0");
+    feed.Advance(1);
+    EXPECT_GT(a->damage, 0);
+    EXPECT_GT(b->damage, 0);
+    EXPECT_GT(a->collisionTime, 6.0);
+}
+
+TEST_F(MirrorTest, DamageLooksAndTheEnd)
+{
+    EntityMirror* e = Platform(900, 2, 1000, 1000, 0);
+    e->wakes = 1;
+    Feed("38 id=900 damage=20 kind=1");
+    EXPECT_EQ(e->SymbolColumn(), 16) << "the hit mark";
+    EXPECT_EQ(e->damageLook, 0);
+    Feed("38 id=900 damage=40 kind=1");
+    EXPECT_EQ(e->damageLook, 1);
+    e->motion->StartMirroring();
+    Feed("38 id=900 damage=100 kind=1");
+    EXPECT_EQ(e->damageLook, 3);
+    EXPECT_EQ(e->wakes, 0);
+    EXPECT_FALSE(e->motion->mirroring);
+    Feed("38 id=900 damage=101\n38 id=900 damage=-1");
+    EXPECT_EQ(e->damage, 100) << "damage outside 0-100 is dropped";
+}
+
+TEST_F(MirrorTest, WeaponEventsWithoutEffect)
+{
+    Platform(900, 2, 1000, 1000, 0);
+    const size_t before = feed.world.effects.size();
+    Feed("33 id=900 code=13\n33 id=900 code=15\n33 id=900 code=40\n33 id=4321 code=4");
+    EXPECT_EQ(feed.world.effects.size(), before);
+}
+
+TEST_F(MirrorTest, ExplosionOverASurfaceShip)
+{
+    Platform(900, 2, 1000, 1000, 0);
+    feed.world.effects.clear();
+    Feed("33 id=900 code=0 variant=25647");
+    int particles = 0, debris = 0;
+    std::vector<int> order; // 1 particle, 2 second particle, 3 debris, 4 deck fire
+    for (const WorldEffect& e : feed.world.effects) {
+        if (e.kind == "EmitTableParticle") {
+            order.push_back(e.delay >= 8 ? 2 : 1);
+            ++particles;
+        } else if (e.kind == "EmitDebris") {
+            order.push_back(3);
+            ++debris;
+        } else if (e.kind == "EmitKind8") {
+            order.push_back(4);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 1, 2, 1, 1, 3, 2, 4, 3, 3, 3}))
+        << "four explosions, debris with the first and fourth, second particles with the second and fourth, "
+           "a deck fire, then three more debris above water";
+    ASSERT_EQ(WorldNoises().size(), 1u);
+    EXPECT_EQ(WorldNoises()[0].level, 25);
+    EXPECT_DOUBLE_EQ(WorldNoises()[0].duration, 105.0);
+}
+
+TEST_F(MirrorTest, ExplosionAwayFromAnyPlatform)
+{
+    Platform(500, 1, 10000, 10000, -50);
+    SetOwnShipId(500);
+    struct Case {
+        double dx, z;
+        size_t transients;
+        int level;
+        std::vector<int> voices;
+    };
+    const Case cases[] = {{30000, -2, 1, 20, {}}, {10000, -2, 1, 40, {32}}, {10000, 10, 0, 0, {}}};
+    for (const Case& c : cases) {
+        WorldNoises().clear();
+        voices.clear();
+        Feed("33 id=0 code=0 x=" + std::to_string(10000 + c.dx) + " y=10000 z=" + std::to_string(c.z) + " variant=256");
+        ASSERT_EQ(WorldNoises().size(), c.transients) << c.dx << " " << c.z;
+        if (c.transients) {
+            EXPECT_EQ(WorldNoises()[0].level, c.level);
+        }
+        EXPECT_EQ(voices, c.voices) << c.dx << " " << c.z;
+    }
+}
+
+TEST_F(MirrorTest, NearestEntity)
+{
+    Platform(900, 2, 1000, 1000, 0);
+    Platform(901, 1, 1300, 1000, -100);
+    Platform(902, 3, 1000, 1600, 500);
+    feed.Advance(0.3);
+    struct Case {
+        double x, y, z;
+        uint32_t mask;
+        double bearing;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {1000, 1100, 0, 0, -1, 900},
+        {1000, 1100, 0, 1u << 3, -1, 902},
+        {1000, 1100, 0, 1u << 1, -1, 901},
+        {1150, 1000, 0, 0, 90, 901},
+        {1000, 1300, 0, 0, 0, 902},
+    };
+    for (const Case& c : cases) {
+        EntityMirror* found = nullptr;
+        ASSERT_TRUE(FindNearestEntity(c.x, c.y, c.z, &found, c.mask, c.bearing));
+        EXPECT_EQ(found->id, c.expected) << c.x << " " << c.y << " mask " << c.mask << " bearing " << c.bearing;
+    }
+    EntityMirror* none = nullptr;
+    EXPECT_FALSE(FindNearestEntity(0, 0, 0, &none, 1u << 7, -1));
+}
+
+} // namespace

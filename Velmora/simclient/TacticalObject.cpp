@@ -1,0 +1,106 @@
+// Map symbol state shared by entities, contacts and marks.
+#include "Velmora/simclient/TacticalObject.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Rand15.h"
+
+namespace {
+int32_t g_serials = 0;
+platform::Rand15 g_phaseRandom;
+} // namespace
+
+TacticalObject::TacticalObject() : m_serial(++g_serials)
+{
+    displayPhase = g_phaseRandom.Next() / 32767.0 * 0.25;
+}
+
+TacticalObject::~TacticalObject() { ClearNotes(); }
+
+void TacticalObject::SetSymbol(int32_t column, int32_t row, int32_t colour)
+{
+    m_symbolColumn = column;
+    m_symbolRow = row;
+    m_colour = colour;
+}
+
+int TacticalObject::UpdateSymbol()
+{
+    SetSymbol(48, 160, 3);
+    m_savedColumn = m_savedRow = -1;
+    return -1;
+}
+
+void TacticalObject::SetLabel(const char* text)
+{
+    std::snprintf(m_label, sizeof m_label, "%s", text ? text : "");
+}
+
+void TacticalObject::MarkHit()
+{
+    if (m_hitMarkUntil == 0)
+        SetHitSymbol(true);
+    m_hitMarkUntil = GameClockTime() + kHitMarkSeconds;
+}
+
+void TacticalObject::ExpireHitMark()
+{
+    if (m_hitMarkUntil != 0 && m_hitMarkUntil < GameClockTime()) {
+        m_hitMarkUntil = 0;
+        SetHitSymbol(false);
+    }
+}
+
+void TacticalObject::SetHitSymbol(bool on)
+{
+    if (!on && m_highlight)
+        m_track.goneShown = 1;
+    if (on) {
+        // A second mark while one shows keeps the first saved cell.
+        if (m_savedColumn < 0) {
+            m_savedColumn = m_symbolColumn;
+            m_savedRow = m_symbolRow;
+        }
+        m_symbolColumn = 16;
+        m_symbolRow = 240;
+    } else if (m_savedColumn >= 0) {
+        m_symbolColumn = m_savedColumn;
+        m_symbolRow = m_savedRow;
+        m_savedColumn = m_savedRow = -1;
+    }
+}
+
+void TacticalObject::UpdateHistory()
+{
+    if (!m_hasTrail)
+        return;
+    const int type = GetPlatformType();
+    const double interval = type >= 7 && type <= 11 ? 15.0 : 120.0;
+    const double now = GameClockTime();
+    // A microsecond of slack: game time is a sum of frame steps.
+    if (now + 1e-6 < m_nextSample)
+        return;
+    if (m_trail.size() >= static_cast<size_t>(kMaxTrailPoints))
+        m_trail.pop_front();
+    m_trail.push_back({GetX(), GetY()});
+    m_nextSample = now + interval;
+}
+
+void TacticalObject::ClearNotes()
+{
+    m_nextSample = 0;
+    m_trail.clear();
+    m_hasTrail = false;
+}
+
+void TacticalObject::FormatTrackNumber(int number, int type)
+{
+    // Bounded: a number of seven digits or more is cut, never written past the field.
+    if (type == 1)
+        std::snprintf(m_track.text, sizeof m_track.text, "E%d", number);
+    else if (type == 7)
+        std::snprintf(m_track.text, sizeof m_track.text, "V%d", number);
+    else
+        std::snprintf(m_track.text, sizeof m_track.text, "%d", number);
+}

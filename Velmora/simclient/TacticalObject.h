@@ -1,0 +1,114 @@
+// The base of everything the tactical map draws as a symbol (entities, contacts, map marks):
+// symbol cell and colour, label, map kind, hit mark, position history trail, serial number, and
+// the owner's scene transform with its display phase.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+class TacticalObject {
+public:
+    // Map kinds.
+    enum : int32_t {
+        kOwnShip = 0, kOwnLaunched = 1, kContact = 2, kTruthPlatform = 3, kTextMark = 4, kRangeRing = 5,
+        kRouteWaypoint = 6, kOwnShipGone = 7, kPlatformGone = 8, kNotSet = 18,
+    };
+    static constexpr int kMaxTrailPoints = 240;
+    static constexpr size_t kTrackTextSize = 8;
+    static constexpr double kHitMarkSeconds = 1.5;
+
+    struct TrailPoint {
+        double x, y;
+    };
+    struct TrackBlock {
+        char text[kTrackTextSize] = {};
+        int32_t values[4] = {-1, -1, -1, -1};
+        uint8_t engineFlag = 0; // first byte: set by the engine's entity flag message
+        uint8_t goneShown = 0;  // second byte
+        uint8_t playerName = 0;
+    };
+
+    TacticalObject();
+    virtual ~TacticalObject();
+    TacticalObject(const TacticalObject&) = delete;
+    TacticalObject& operator=(const TacticalObject&) = delete;
+
+    virtual int UpdateSymbol();
+    virtual bool IsHighlighted() { return m_highlight != 0; }
+    virtual const char* GetPlatformName() { return "Unknown"; }
+    virtual const char* GetLabel() { return m_label; }
+    virtual double GetSpeed() { return 0; }
+    virtual double GetCourse() { return 0; }
+    virtual int GetPlatformType() { return 0; }
+    virtual uint16_t GetPlatformFlags() { return 0; }
+    virtual int GetPlatformCategory() { return 13; }
+    virtual double GetX() { return 0; }
+    virtual double GetY() { return 0; }
+    virtual double GetZ() { return 0; }
+    virtual double GetPlatformLength() { return 0; }
+    virtual int GetAlliance() { return 3; }
+    virtual void UpdateLabel() {}
+    virtual bool IsDeleted() { return false; }
+    bool HasPlayerName() const { return m_track.playerName != 0; }
+
+    // Hit mark: MarkHit shows it (or extends it) for 1.5 s of game time; ExpireHitMark ends it.
+    void MarkHit();
+    void ExpireHitMark();
+    void SetHitSymbol(bool on);
+    // One trail point per interval of game time (15 s for types 7 to 11 over 1 h, else 120 s
+    // over 8 h), at most 240, the oldest reused.
+    void UpdateHistory();
+    void ClearNotes();
+    bool HasTrail() const { return m_hasTrail; }
+    const std::deque<TrailPoint>& Trail() const { return m_trail; }
+    // "E%d" for type 1, "V%d" for type 7, else "%d", cut to the track text.
+    void FormatTrackNumber(int number, int type);
+
+    int32_t MapKind() const { return m_mapKind; }
+    void SetMapKind(int32_t kind) { m_mapKind = kind; }
+    int32_t SymbolColumn() const { return m_symbolColumn; }
+    int32_t SymbolRow() const { return m_symbolRow; }
+    int32_t Colour() const { return m_colour; }
+    int32_t SavedColumn() const { return m_savedColumn; }
+    double HitMarkUntil() const { return m_hitMarkUntil; }
+    bool Selected() const { return m_selected != 0; }
+    void SetSelected(bool on) { m_selected = on ? 1 : 0; }
+    void SetHighlight(bool on) { m_highlight = on ? 1 : 0; }
+    const TrackBlock& Track() const { return m_track; }
+    TrackBlock& MutableTrack() { return m_track; }
+    int32_t Serial() const { return m_serial; }
+    void SetLabel(const char* text);
+
+    // The owner's scene object and transform as last drawn (x, y, z, heading, pitch, roll, speed).
+    int32_t sceneObject = 0;
+    double sceneTransform[7] = {};
+    double displayPhase = 0;
+    double displayInterval = 0.25;
+
+protected:
+    void SetSymbol(int32_t column, int32_t row, int32_t colour);
+
+    int32_t m_mapKind = kNotSet;
+    uint8_t m_selected = 0;
+    uint8_t m_state[2] = {};
+    int32_t m_symbolX = -1, m_symbolY = -1;
+    uint8_t m_visible = 0;
+    int32_t m_symbolColumn = -1, m_symbolRow = -1;
+    int32_t m_colour = 0;
+    int32_t m_savedColumn = -1, m_savedRow = -1;
+    uint8_t m_filtered = 0;
+    char m_label[80] = {};
+    int32_t m_pickRadius = 7;
+    double m_rangeCircle = 0;
+    double m_hitMarkUntil = 0;
+    uint8_t m_highlight = 0;
+    uint8_t m_trailShown = 0;
+    double m_nextSample = 0;
+    bool m_hasTrail = true;
+    std::deque<TrailPoint> m_trail;
+    TrackBlock m_track;
+    int32_t m_serial;
+};
+
+// The game time the mirror runs on (the game's clock channel); 0 without one.
+double GameClockTime();

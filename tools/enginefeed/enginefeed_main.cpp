@@ -1,0 +1,53 @@
+// enginefeed FILE [--db DIR]: reads engine messages as text lines ("25 id=900 t=0 x=1000 ...")
+// with "advance SECONDS" and "print" among them, and feeds them into the entity mirror.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/simclient/EngineFeedText.h"
+
+int main(int argc, char** argv)
+{
+    std::string file, dbFolder;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--db" && i + 1 < argc)
+            dbFolder = argv[++i];
+        else if (file.empty() && !a.empty() && a[0] != '-')
+            file = a;
+        else
+            file.clear(), i = argc;
+    }
+    if (file.empty()) {
+        std::fprintf(stderr, "usage: enginefeed FILE [--db DIR]\n");
+        return 2;
+    }
+    std::ifstream in(file);
+    if (!in) {
+        std::fprintf(stderr, "enginefeed: cannot read %s\n", file.c_str());
+        return 1;
+    }
+    std::unique_ptr<GameDatabase> db;
+    if (!dbFolder.empty()) {
+        db = std::make_unique<GameDatabase>();
+        if (!db->Load(dbFolder.c_str())) {
+            std::fprintf(stderr, "enginefeed: the database in %s did not load\n", dbFolder.c_str());
+            return 1;
+        }
+    }
+    MirrorFeed feed(db.get());
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string out, error;
+        if (!feed.Line(line, out, &error)) {
+            std::fprintf(stderr, "enginefeed: line %d: %s\n", number, error.c_str());
+            return 1;
+        }
+        std::fputs(out.c_str(), stdout);
+    }
+    return 0;
+}
