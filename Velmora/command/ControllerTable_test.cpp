@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "Velmora/shell/DebugPrint.h"
@@ -148,6 +149,7 @@ TEST_F(ControllerTableTest, TruncatedFilesEndQuietly)
 
 TEST_F(ControllerTableTest, LoadNeedsTheFileAndAKnownClass)
 {
+    std::remove("controllers.ini"); // left by an earlier run of this test in its folder
     EXPECT_FALSE(LoadControllerDefinitions(".", 'e', [](int32_t) -> const void* { return nullptr; }));
     ASSERT_NE(GetControllerTable(), nullptr);
     EXPECT_TRUE(GetControllerTable()->definitions.empty());

@@ -292,6 +292,11 @@ WidgetDefinition* GetWidgetDefinition(int32_t id, int32_t rescale, int32_t* inde
     return nullptr;
 }
 
+int32_t CommandDepth()
+{
+    return static_cast<int32_t>(g_frame.depth);
+}
+
 void* HostAlloc(size_t size)
 {
     if (auto hook = Slot<DLLServiceHook>(DLLSERVICE_RESERVED_ALLOC))

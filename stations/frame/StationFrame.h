@@ -49,6 +49,9 @@ void RemoveTimer(TimerInfo* timer);
 // index -1. With rescale the record is scaled in place by the design scale (again on each call).
 WidgetDefinition* GetWidgetDefinition(int32_t id, int32_t rescale, int32_t* index);
 
+// Commands handled and not yet finished, this one not counted while its handler runs.
+int32_t CommandDepth();
+
 void* HostAlloc(size_t size);
 void HostFree(void* block);
 

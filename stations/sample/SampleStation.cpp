@@ -216,6 +216,16 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         int32_t index = 0;
         const WidgetDefinition* area = GetWidgetDefinition(kSampleArea, 1, &index);
         Trace(actions, count, kSampleRescale, index, area ? area->x : -1, area ? area->width : -1);
+    } else if (a == kSampleReportDepth) {
+        Trace(actions, count, kSampleReportDepth, 0, CommandDepth(), 0);
+    } else if (a == kSampleMoveArea) {
+        if (_Action* record = AppendAction(actions, count)) {
+            record->code = DLLACTION_MOVEWIDGET;
+            record->target = 10;
+            record->value = 20;
+            record->operation = -1;
+            record->count = -1;
+        }
     } else if (a == kSampleReportServices) {
         for (int32_t id : kStationServiceIds)
             Trace(actions, count, kSampleReportServices, id, 0, HostServiceSlot(id));
@@ -223,22 +233,23 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     return *count - before;
 }
 
-int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
+int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)
 {
     if (g_top)
         g_top->loadMemObjects();
-    return 0;
+    return Trace(actions, count, kSampleTraceLoad, 0, 0, 0) ? 1 : 0;
 }
 
-int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
+int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)
 {
     if (g_top)
         g_top->unloadMemObjects();
-    return 0;
+    return Trace(actions, count, kSampleTraceUnload, 0, 0, 0) ? 1 : 0;
 }
 
-int32_t OnExit(_Action**, int32_t*)
+int32_t OnExit(_Action** actions, int32_t* count)
 {
+    Trace(actions, count, kSampleTraceExit, 0, 0, 0);
     RemoveTimer(g_blinkTimer);
     RemoveTimer(g_childTimer);
     g_blinkTimer = g_childTimer = nullptr;

@@ -15,6 +15,8 @@ enum : int32_t {
     // Widget commands (command 1) that make the station report.
     kSampleRescale = 9998,        // one record: target = index, value = x, data = width after rescaling
     kSampleReportServices = 9989, // one record per service id: target = id, data = the slot
+    kSampleReportDepth = 9988,    // one record: value = the frame's command depth
+    kSampleMoveArea = 9987,       // one record 160 (move widget) on the area
     // Window tags and timers.
     kSampleTopTag = 1,
     kSampleChildTag = 2,
@@ -26,7 +28,10 @@ enum : int32_t {
     kSampleTraceLButtonUp = 9904,
     kSampleTraceRButtonDown = 9905,
     kSampleTraceRButtonUp = 9906,
+    kSampleTraceLoad = 9907,        // command 7
+    kSampleTraceUnload = 9908,      // command 8
     kSampleTraceTimer = 9911,       // value timer id
+    kSampleTraceExit = 9912,        // command 12
     kSampleTraceLeave = 9916,       // value: tag of the window entered, 0 none
     kSampleTraceEnter = 9917,       // value: tag of the window left, 0 none; data: packed screen point
     kSampleTraceChar = 9918,        // value character, data flags

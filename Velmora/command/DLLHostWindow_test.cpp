@@ -1,0 +1,292 @@
+// The station host window on copies of the sample station: loading the stations of a list,
+// commands from window events, routing, timers, overlays, ".sdf" files and the station texts.
+#include "Velmora/command/DLLHostWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+
+#include "Pravel/TestScreen.h"
+#include "Velmora/command/ControllerTable.h"
+#include "Velmora/command/StationTexts.h"
+#include "Velmora/command/WidgetFactory.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/TextCatalog.h"
+#include "platform/DebugSink.h"
+#include "stations/sample/SampleStation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<_Action>* g_routed = nullptr;
+
+int32_t Record(StationWindow*, _Action* record, int32_t)
+{
+    if (g_routed)
+        g_routed->push_back(*record);
+    return 1;
+}
+
+BaseWindow* MakePlainWidget(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    return new BaseWidget(parent, d.id, d.x, d.y, d.width > 0 ? d.width : 10, d.height > 0 ? d.height : 10, 0);
+}
+
+const char* const kPlugins[][2] = {
+    {"SampleStation9140.so", "Helm.so"},
+    {"SampleStation.so", "Sample.so"},
+    {"SampleStationCopy.so", "Twin.so"},
+    {"SampleStationNoId.so", "NoId.so"},
+};
+
+class StationHostTest : public TestScreen {
+protected:
+    void SetUp() override
+    {
+        TestScreen::SetUp();
+        const fs::path lib = fs::path(VELMORA_BINARY_DIR) / "lib";
+        fs::create_directories("iface/SUB");
+        for (const auto& [from, to] : kPlugins)
+            fs::copy_file(lib / from, fs::path("iface/SUB") / to, fs::copy_options::overwrite_existing);
+        // The stations find the window library two folders above themselves, as in an install.
+        fs::copy_file(lib / "libWexbase.so", "libWexbase.so", fs::copy_options::overwrite_existing);
+        std::vector<uint8_t> catalog;
+        ASSERT_TRUE(CompileTextCatalog("6 \"Helm\"\n12 \"Navigation\"\n", catalog, nullptr));
+        std::ofstream("iface/SUB/SUBTEXTE.cat", std::ios::binary).write(reinterpret_cast<const char*>(catalog.data()), catalog.size());
+        SetStationActionRouter(&Record);
+        g_routed = &routed;
+        SetDebugOutput(true);
+    }
+    void TearDown() override
+    {
+        if (definition)
+            UnloadStations(*definition);
+        delete single;
+        UnloadSubTextLibrary();
+        SetStationActionRouter(nullptr);
+        g_routed = nullptr;
+        for (int32_t type : {1, 5})
+            SetWidgetMaker(type, nullptr);
+        SetDebugOutput(false);
+        TestScreen::TearDown();
+    }
+    ControllerDefinition& Define(const std::string& list)
+    {
+        table.definitions.clear();
+        table.Read(list, 'e');
+        definition = &table.definitions.at(0);
+        return *definition;
+    }
+    // One station window for a plug-in of the folder, as the game makes it.
+    StationWindow* Host(const char* plugin)
+    {
+        Define(std::string("[Interface] \"SUB\" 1 [TEXTDLL] \"subtext\" [DLL] \"") + plugin + "\" \"G\" 6 [END]");
+        StationEntry& entry = definition->groups[0].entries[0];
+        entry.window = CreateStationHost(*definition, entry, plugin, root, "iface/SUB");
+        return entry.window;
+    }
+    std::vector<int32_t> RoutedCodes() const
+    {
+        std::vector<int32_t> codes;
+        for (const _Action& a : routed)
+            codes.push_back(a.code);
+        return codes;
+    }
+
+    platform::DebugCapture capture;
+    ControllerTable table;
+    ControllerDefinition* definition = nullptr;
+    StationWindow* single = nullptr;
+    std::vector<_Action> routed;
+};
+
+TEST_F(StationHostTest, LoadStationsNeedsTheShipControlStationFirst)
+{
+    struct Case {
+        const char* list;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"[DLL] \"Helm.DLL\" \"G\" 6 [DLL] \"Sample.DLL\" [DLL] \"Twin.DLL\" [DLL] \"NoId.DLL\" [Nav] \"N\" 12", true},
+        {"[DLL] \"Gone.DLL\" \"G\" 6 [DLL] \"Helm.DLL\"", false},
+        {"[DLL] \"Sample.DLL\" \"G\" 6 [DLL] \"Helm.DLL\"", false},
+        {"[Nav] \"N\" 12 [DLL] \"Helm.DLL\" \"G\" 6", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        ControllerDefinition& d = Define(std::string("[Interface] \"SUB\" 1 [TEXTDLL] \"subtext\" ") + c.list + " [END]");
+        EXPECT_EQ(LoadStations(d, root, "iface"), c.loads);
+        UnloadStations(d);
+    }
+    // Without its text library a list does not load.
+    UnloadSubTextLibrary();
+    EXPECT_FALSE(LoadStations(Define("[Interface] \"SUB\" 1 [DLL] \"Helm.DLL\" \"G\" 6 [END]"), root, "iface"));
+}
+
+TEST_F(StationHostTest, OfTwoStationsWithOneIdOnlyTheFirstGetsAWindow)
+{
+    ControllerDefinition& d = Define("[Interface] \"SUB\" 1 [TEXTDLL] \"subtext\" [DLL] \"Helm.DLL\" \"G\" 6 [DLL] \"Sample.DLL\" "
+                                     "[DLL] \"Twin.DLL\" [DLL] \"NoId.DLL\" [END]");
+    ASSERT_TRUE(LoadStations(d, root, "iface"));
+    const auto& entries = d.groups[0].entries;
+    std::vector<std::pair<int32_t, bool>> got;
+    for (const StationEntry& e : entries)
+        got.emplace_back(e.stationId, e.window != nullptr);
+    EXPECT_EQ(got, (std::vector<std::pair<int32_t, bool>>{{9140, true}, {9990, true}, {9990, false}, {0, true}}));
+    for (const char* line : {"Loaded DLL: Helm.DLL with Unique ID: 9140\n", "Loaded DLL: Sample.DLL with Unique ID: 9990\n",
+                             "Loaded DLL: Twin.DLL with Unique ID: 9990\n", "Loaded DLL: NoId.DLL with Unique ID: 0\n"})
+        EXPECT_NE(capture.Text().find(line), std::string::npos) << line;
+    EXPECT_EQ(GetStationFolder(), "iface/SUB");
+}
+
+TEST_F(StationHostTest, WindowTakesElevenTwelfthsOfTheScreenAndEventsBecomeCommands)
+{
+    StationWindow* w = Host("Sample.DLL");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ((std::vector<int32_t>{w->x, w->y, w->w, w->h}), (std::vector<int32_t>{0, 0, 800, 550}));
+    // The station built its top window from command 15: 800 x 550 at the origin.
+    w->WMMouseMove(799, 549);
+    w->WMMouseMove(799, 551);
+    w->WMLButtonDown(150, 170);
+    w->WMRButtonUp(150, 170);
+    w->WMKeyDown(0x26, 0x00480001);
+    w->WMSysKeyDown(0x41, 0x20380001);
+    w->WMKeyUp(0x26, 0x00480001);
+    w->WMChar('q', 0x10);
+    EXPECT_EQ(RoutedCodes(), (std::vector<int32_t>{kSampleTraceEnter, kSampleTraceMove, kSampleTraceLeave, kSampleTraceLButtonDown,
+                                                   kSampleTraceRButtonUp, kSampleTraceKeyDown, kSampleTraceKeyDown, kSampleTraceKeyUp,
+                                                   kSampleTraceChar}));
+    EXPECT_EQ(routed[3].value, 50); // relative to the child at (100, 100)
+    EXPECT_EQ(routed[6].value, 0x41);
+    EXPECT_EQ(routed[8].value, 'q');
+    // Every command was finished: the station is at depth 0 between events.
+    routed.clear();
+    EXPECT_EQ(w->handleCommand(kSampleReportDepth, 0), 1);
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0].value, 0);
+}
+
+TEST_F(StationHostTest, MoveRecordsGoToTheRouterAndDestructionHidesThenExits)
+{
+    StationWindow* w = Host("Sample.DLL");
+    ASSERT_NE(w, nullptr);
+    w->handleCommand(kSampleMoveArea, 0);
+    EXPECT_EQ(RoutedCodes(), (std::vector<int32_t>{DLLACTION_MOVEWIDGET}));
+    routed.clear();
+    UnloadStations(*definition);
+    EXPECT_EQ(RoutedCodes(), (std::vector<int32_t>{kSampleTraceUnload, kSampleTraceExit}));
+}
+
+TEST_F(StationHostTest, StationTimersRunAtTheirIntervalUntilStopped)
+{
+    SetWidgetMaker(1, &MakePlainWidget);
+    StationWindow* w = Host("Sample.DLL");
+    ASSERT_NE(w, nullptr);
+    const int32_t text = FindWidgetDefinition(kSampleText, w->Definitions(), w->DefinitionCount());
+    ASSERT_GE(text, 0);
+    auto* label = static_cast<BaseWindow*>(w->Definitions()[text].widget);
+    ASSERT_NE(label, nullptr);
+    std::vector<int32_t> states;
+    for (int i = 0; i < 4; ++i) {
+        Advance(250);
+        states.push_back(label->IsConcealed());
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 1, 0})); // the blink timer's 500 ms
+    // A stop without a handle, or without a record, is ignored.
+    TimerInfo unstarted{};
+    for (intptr_t data : {intptr_t(0), reinterpret_cast<intptr_t>(&unstarted)}) {
+        _Action stop{};
+        stop.code = DLLACTION_STOPTIMER;
+        stop.data = data;
+        w->HandleAction(&stop, DLLCMD_MESSAGE);
+    }
+    Advance(500);
+    EXPECT_TRUE(label->IsConcealed());
+}
+
+TEST_F(StationHostTest, OverlayIsAddedOnceThenOnlyToggled)
+{
+    StationWindow* w = Host("Sample.DLL");
+    ASSERT_NE(w, nullptr);
+    for (intptr_t visible : {1, 1, 0, 1}) {
+        _Action overlay{};
+        overlay.code = DLLACTION_OVERLAY;
+        overlay.data = reinterpret_cast<intptr_t>("warning.bmp");
+        overlay.value = visible;
+        overlay.target = 3;
+        w->HandleAction(&overlay, DLLCMD_MESSAGE);
+        ASSERT_EQ(w->Overlays().size(), 1u);
+        EXPECT_EQ(w->Overlays()[0].visible, visible != 0);
+        EXPECT_EQ(w->Overlays()[0].first, 3);
+    }
+}
+
+TEST_F(StationHostTest, DefinitionFileBesideThePluginReplacesItsOwnElements)
+{
+    SetWidgetMaker(5, &MakePlainWidget);
+    WidgetDefinition elements[2]{};
+    elements[0].id = 71;
+    elements[0].type = 5;
+    elements[0].text = "SDF_A.bmp";
+    elements[1].id = 72;
+    elements[1].type = 5;
+    std::vector<uint8_t> bytes;
+    WriteStationDefinitions(elements, 2, nullptr, 0, "sdf.bmp", "sdfgroup", bytes);
+    std::ofstream("iface/SUB/sample.sdf", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+    StationWindow* w = Host("Sample.DLL");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->FromSdf());
+    EXPECT_EQ(w->DefinitionCount(), 2);
+    EXPECT_EQ(w->GraphicsGroup(), "sdfgroup");
+    EXPECT_EQ(w->ScreenGraphic(), "sdf.bmp");
+    EXPECT_NE(w->Definitions()[0].widget, nullptr);
+    // The plug-in's own elements were never built: its array is as it was.
+    void* module = dlopen("iface/SUB/Sample.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    auto own = reinterpret_cast<DLLGetUserInterfaceElementsFunction>(dlsym(module, "DLLGetUserInterfaceElements"));
+    WidgetDefinition* ownElements = nullptr;
+    const int32_t ownCount = own(&ownElements);
+    for (int32_t i = 0; i < ownCount; ++i) {
+        if (ownElements[i].type != 10) {
+            EXPECT_EQ(ownElements[i].widget, nullptr) << i;
+        }
+    }
+    dlclose(module);
+    // The station looks its elements up in the override: its area is not there.
+    w->handleCommand(kSampleRescale, 0);
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0].target, -1);
+}
+
+TEST_F(StationHostTest, DamagedDefinitionFileLeavesThePluginItsOwnElements)
+{
+    std::ofstream("iface/SUB/sample.sdf", std::ios::binary) << std::string("\x05\x00\x00\x00garbage", 11);
+    StationWindow* w = Host("Sample.DLL");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->FromSdf());
+    EXPECT_EQ(w->DefinitionCount(), 7);
+    EXPECT_EQ(w->GraphicsGroup(), "sample");
+}
+
+TEST_F(StationHostTest, SubStringsComeFromTheClassCatalogInARingOfBuffers)
+{
+    EXPECT_EQ(LoadSubString(6), nullptr);
+    ControllerDefinition& d = Define("[Interface] \"SUB\" 1 [TEXTDLL] \"subtext\" [END]");
+    ASSERT_TRUE(LoadSubTextLibrary(d, "iface"));
+    const char* first = LoadSubString(6);
+    EXPECT_STREQ(first, "Helm");
+    EXPECT_STREQ(LoadSubString(7), "");
+    EXPECT_NE(capture.Text().find("ERROR: Unable to find string 7 in the SUB-SPECIFIC textdll!\n"), std::string::npos);
+    for (int i = 0; i < 8; ++i)
+        LoadSubString(12);
+    EXPECT_STREQ(first, "Helm"); // ten buffers: the first is still intact after nine more lookups
+    LoadSubString(12);
+    EXPECT_STREQ(first, "Navigation");
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The host service table and the services that belong to the host itself.
+#include "Velmora/command/HostServices.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "Pravel/Font.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/StationTexts.h"
+#include "Velmora/command/WidgetFactory.h"
+#include "platform/Rand15.h"
+
+namespace {
+
+platform::Rand15 g_random;
+HostActionRouter g_router = nullptr;
+std::vector<DLLHostWindow*> g_stations;
+
+void* HostMalloc(size_t size) { return std::malloc(size); }
+void HostFree(void* block) { std::free(block); }
+void* HostRealloc(void* block, size_t size) { return std::realloc(block, size); }
+int32_t HostRandom() { return g_random.Next(); }
+
+void DrawText(HostFont* font, GxImage3* image, int32_t x, int32_t y, const char* text, int32_t length)
+{
+    HostDrawText(static_cast<Font*>(font), image, x, y, text, length);
+}
+void Noop() {}
+void MeasureText(HostFont* font, const char* text, int32_t length, int32_t* size)
+{
+    GxPoint extent{0, 0};
+    HostMeasureText(static_cast<Font*>(font), text, length, &extent);
+    if (size) {
+        size[0] = extent.x;
+        size[1] = extent.y;
+    }
+}
+uint32_t SetTextColor(HostFont* font, uint32_t colour)
+{
+    return HostSetTextColor(static_cast<Font*>(font), colour);
+}
+GxImage3* LoadBitmapScaled(const char* name) { return LoadDesignScaledBitmap(name); }
+
+// Services of parts of the game that are not built yet answer as the game does without them.
+ViewRenderer* GetViewRenderer() { return nullptr; }
+void WorldToMapPixel(double, double, int32_t* x, int32_t* y)
+{
+    if (x) *x = 0;
+    if (y) *y = 0;
+}
+void RemoveMapObject(int32_t) {}
+void AddMapMarkAt(double, double) {}
+int32_t GetOwnShipSensorKind(int32_t) { return 0; }
+void QueueVoice(int32_t, const char* const*, int32_t) {}
+intptr_t PlaySound(const char*, int32_t, int32_t, int32_t, SoundEndCallback, intptr_t, int32_t) { return 0; }
+void SoundHandle(intptr_t) {}
+void SoundVolume(intptr_t, int32_t) {}
+void SoundSpeed(intptr_t, double) {}
+void CrewVoice(int32_t, int32_t, int32_t, int32_t) {}
+
+template <typename Function>
+intptr_t Address(Function f)
+{
+    return reinterpret_cast<intptr_t>(f);
+}
+
+struct Row {
+    int32_t id;
+    intptr_t value;
+};
+
+// The 38 rows, in the order the table is built.
+std::vector<Row> Rows(GxLayer3Base* layer)
+{
+    return {
+        {DLLSERVICE_DRAWTEXT, Address(&DrawText)},
+        {DLLSERVICE_NOOP, Address(&Noop)},
+        {DLLSERVICE_MEASURETEXT, Address(&MeasureText)},
+        {DLLSERVICE_SETTEXTCOLOR, Address(&SetTextColor)},
+        {DLLSERVICE_MALLOC, Address(&HostMalloc)},
+        {DLLSERVICE_FREE, Address(&HostFree)},
+        {DLLSERVICE_REALLOC, Address(&HostRealloc)},
+        {DLLSERVICE_HOSTALLOC, Address(&HostMalloc)},
+        {DLLSERVICE_HOSTFREE, Address(&HostFree)},
+        {DLLSERVICE_RESERVED_ALLOC, 0},
+        {DLLSERVICE_RESERVED_FREE, 0},
+        {DLLSERVICE_APPLYWIDGETACTION, Address(&ApplyWidgetActionById)},
+        {DLLSERVICE_RENDERER, 0}, // the 3D renderer of the layer comes with the 3D world
+        {DLLSERVICE_LAYER, reinterpret_cast<intptr_t>(layer)},
+        {DLLSERVICE_DESIGNSCALE, Address(&GetDesignScale)},
+        {DLLSERVICE_LOADSCALEDBITMAP, Address(&LoadScaledBitmap)},
+        {DLLSERVICE_LOADBITMAPSCALED, Address(&LoadBitmapScaled)},
+        {DLLSERVICE_SUBTEXT, Address(&StationSubString)},
+        {DLLSERVICE_SENDACTIONS, Address(&SendActionsToStation)},
+        {DLLSERVICE_WIDGETVALUE, Address(&ApplyWidgetAction)},
+        {DLLSERVICE_DOWIDGETACTION, Address(&DoWidgetAction)},
+        {DLLSERVICE_REGISTERNAME, Address(&RegisterNamedRecord)},
+        {DLLSERVICE_UNREGISTERNAME, Address(&UnregisterNamedRecord)},
+        {DLLSERVICE_RANDOM, Address(&HostRandom)},
+        {DLLSERVICE_VIEWRENDERER, Address(&GetViewRenderer)},
+        {DLLSERVICE_WORLDTOMAP, Address(&WorldToMapPixel)},
+        {DLLSERVICE_REMOVEMAPOBJECT, Address(&RemoveMapObject)},
+        {DLLSERVICE_ADDMAPMARK, Address(&AddMapMarkAt)},
+        {DLLSERVICE_SENSORSTATE, Address(&GetOwnShipSensorKind)},
+        {DLLSERVICE_SOUND_VOICES, Address(&QueueVoice)},
+        {DLLSERVICE_SOUND_PLAY, Address(&PlaySound)},
+        {DLLSERVICE_SOUND_STOP, Address(&SoundHandle)},
+        {DLLSERVICE_SOUND_START, Address(&SoundHandle)},
+        {DLLSERVICE_SOUND_RELEASE, Address(&SoundHandle)},
+        {DLLSERVICE_SOUND_VOLUME, Address(&SoundVolume)},
+        {DLLSERVICE_SOUND_SPEED, Address(&SoundSpeed)},
+        {DLLSERVICE_CREWVOICE, Address(&CrewVoice)},
+        {DLLSERVICE_SOUND_RESTART, Address(&SoundHandle)},
+    };
+}
+
+} // namespace
+
+bool HostServiceValue(int32_t id, GxLayer3Base* layer, intptr_t* value)
+{
+    for (const Row& row : Rows(layer))
+        if (row.id == id) {
+            if (value)
+                *value = row.value;
+            return true;
+        }
+    return false;
+}
+
+void FillServiceTable(_Action* records, int32_t count, GxLayer3Base* layer)
+{
+    const std::vector<Row> rows = Rows(layer);
+    for (int32_t i = 0; records && i < count; ++i)
+        for (const Row& row : rows)
+            if (row.id == records[i].code)
+                records[i].data = row.value;
+}
+
+void SeedStationRandom(uint32_t seed)
+{
+    g_random.Seed(seed);
+}
+
+void SetHostActionRouter(HostActionRouter router)
+{
+    g_router = router;
+}
+
+int32_t RouteHostActions(_Action* action, int32_t count)
+{
+    if (!action || count <= 0)
+        return 0;
+    if (g_router)
+        return g_router(action, count);
+    if (action->code == DLLACTION_SAVERECORD) {
+        action->data = 0;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t SendActionsToStation(int32_t station, _Action* action, int32_t type)
+{
+    if (!action)
+        return 0;
+    if (station == -1)
+        return RouteHostActions(action, 1);
+    DLLHostWindow* window = FindStationHost(station);
+    if (!window)
+        return 0;
+    window->HandleAction(action, type);
+    return 1;
+}
+
+void RegisterStationHost(DLLHostWindow* window)
+{
+    if (window && std::find(g_stations.begin(), g_stations.end(), window) == g_stations.end())
+        g_stations.push_back(window);
+}
+
+void UnregisterStationHost(DLLHostWindow* window)
+{
+    g_stations.erase(std::remove(g_stations.begin(), g_stations.end(), window), g_stations.end());
+}
+
+DLLHostWindow* FindStationHost(int32_t stationId)
+{
+    for (DLLHostWindow* w : g_stations)
+        if (w->StationId() == stationId && w->Bound())
+            return w;
+    return nullptr;
+}

@@ -1,0 +1,107 @@
+// The host service table and the services of the host itself.
+#include "Velmora/command/HostServices.h"
+
+#include <gtest/gtest.h>
+
+#include "Velmora/command/StationTexts.h"
+#include "platform/Rand15.h"
+
+namespace {
+
+constexpr intptr_t kUntouched = 0x5A5A;
+
+std::vector<_Action> Request(std::initializer_list<int32_t> ids)
+{
+    std::vector<_Action> records;
+    for (int32_t id : ids) {
+        _Action a{};
+        a.code = id;
+        a.data = kUntouched;
+        records.push_back(a);
+    }
+    return records;
+}
+
+TEST(HostServices, TheFramesRequestGetsEveryAnswerButTheTwoReservedSlots)
+{
+    std::vector<_Action> records;
+    for (int32_t id : kStationServiceIds) {
+        _Action a{};
+        a.code = id;
+        a.data = kUntouched;
+        records.push_back(a);
+    }
+    auto* layer = reinterpret_cast<GxLayer3Base*>(0x1000);
+    FillServiceTable(records.data(), static_cast<int32_t>(records.size()), layer);
+    int32_t answered = 0;
+    for (const _Action& r : records) {
+        if (r.code == DLLSERVICE_RESERVED_ALLOC || r.code == DLLSERVICE_RESERVED_FREE) {
+            EXPECT_EQ(r.data, 0) << r.code;
+            continue;
+        }
+        EXPECT_NE(r.data, 0) << r.code;
+        EXPECT_NE(r.data, kUntouched) << r.code;
+        ++answered;
+    }
+    EXPECT_EQ(answered, 35);
+    EXPECT_EQ(records[6].code, DLLSERVICE_LAYER);
+    EXPECT_EQ(records[6].data, reinterpret_cast<intptr_t>(layer));
+    // The table has 38 rows: the 37 the frame asks for and the renderer.
+    int32_t rows = 0;
+    for (int32_t id = 0; id < 2000; ++id)
+        rows += HostServiceValue(id, layer, nullptr) ? 1 : 0;
+    EXPECT_EQ(rows, 38);
+}
+
+TEST(HostServices, UnknownIdsKeepTheirWordAndRepeatedIdsAllGetTheAnswer)
+{
+    auto records = Request({534, 430, 9999, 430, 0, 440});
+    FillServiceTable(records.data(), static_cast<int32_t>(records.size()), nullptr);
+    EXPECT_EQ(records[0].data, kUntouched);
+    EXPECT_EQ(records[2].data, kUntouched);
+    EXPECT_EQ(records[4].data, kUntouched);
+    EXPECT_NE(records[1].data, kUntouched);
+    EXPECT_EQ(records[1].data, records[3].data);
+    EXPECT_EQ(records[5].data, 0); // no 3D renderer here
+}
+
+TEST(HostServices, RandomServiceFollowsTheHostGeneratorAndItsSeed)
+{
+    auto records = Request({DLLSERVICE_RANDOM});
+    FillServiceTable(records.data(), 1, nullptr);
+    auto random = reinterpret_cast<DLLServiceRandom>(records[0].data);
+    for (uint32_t seed : {1u, 12345u}) {
+        SeedStationRandom(seed);
+        platform::Rand15 expected(seed);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(random(), expected.Next());
+    }
+}
+
+TEST(HostServices, SendActionsReachesOnlyLoadedStations)
+{
+    _Action record{};
+    record.code = 100;
+    EXPECT_EQ(SendActionsToStation(9140, &record, 1), 0);
+    EXPECT_EQ(SendActionsToStation(0, &record, 1), 0);
+    EXPECT_EQ(SendActionsToStation(-1, nullptr, 1), 0);
+    // The host's own router answers the saved-mission request: no saved mission is loading.
+    _Action saved{};
+    saved.code = DLLACTION_SAVERECORD;
+    saved.data = kUntouched;
+    EXPECT_EQ(SendActionsToStation(-1, &saved, 1), 1);
+    EXPECT_EQ(saved.data, 0);
+}
+
+TEST(HostServices, StationTextServiceNeverAnswersNull)
+{
+    ASSERT_FALSE(SubTextLibraryLoaded());
+    auto records = Request({DLLSERVICE_SUBTEXT});
+    FillServiceTable(records.data(), 1, nullptr);
+    auto text = reinterpret_cast<DLLServiceSubText>(records[0].data);
+    EXPECT_EQ(LoadSubString(6), nullptr);
+    ASSERT_NE(text(6), nullptr);
+    EXPECT_STREQ(text(6), "");
+}
+
+} // namespace

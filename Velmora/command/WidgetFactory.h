@@ -1,0 +1,52 @@
+// The widget factory: toolkit widgets built from arrays of WidgetDefinition records (stations and
+// the game's own screens), the element actions that change them afterwards (hide, show, enable,
+// move, settings, values), and the order registry of host services 520 and 521.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "stations/StationPublic.h"
+
+class BaseWindow;
+class Font;
+
+// Builds the widget of one element type as a child of parent, or null; window types build
+// BaseWidget-derived controls. The factory keeps one
+// maker per type; a type whose control class does not exist yet has none and builds null.
+using WidgetMaker = BaseWindow* (*)(BaseWindow* parent, WidgetDefinition& definition, Font* font);
+void SetWidgetMaker(int32_t type, WidgetMaker maker);
+WidgetMaker GetWidgetMaker(int32_t type);
+
+// The folder whose "sfx.agg" holds the click sounds of the widgets being built (a station folder).
+void SetFactorySoundFolder(const char* folder);
+
+// Builds the widgets in array order and converts the member lists of types 10 and 26.
+void CreateWidgetsFromDefinitions(BaseWindow* parent, WidgetDefinition* definitions, int32_t count, Font* font);
+// Index of the first definition with that id, or -1 (also for a null array).
+int32_t FindWidgetDefinition(int32_t id, const WidgetDefinition* definitions, int32_t count);
+// The definition's widget, null for the types that build no window (10, 26, 28) and null widgets.
+BaseWindow* DefinedWindow(const WidgetDefinition& definition);
+void ConcealDefinedWidget(WidgetDefinition* definition);
+void RevealDefinedWidget(WidgetDefinition* definition);
+// 100, 110, 140, 160, 230 on one definition (DLLSERVICE_DOWIDGETACTION); other codes do nothing.
+int32_t DoWidgetAction(WidgetDefinition* definition, _Action* action);
+// The same, the element found by the action's target (100 and 110 with target -1 do nothing).
+int32_t ApplyWidgetVisibility(_Action* action, WidgetDefinition* definitions, int32_t count);
+// Code 150 on the element of the action's target (DLLSERVICE_APPLYWIDGETACTION).
+int32_t ApplyWidgetActionById(_Action* action, WidgetDefinition* definitions, int32_t count);
+// Code 150 on one definition (DLLSERVICE_WIDGETVALUE).
+int32_t ApplyWidgetAction(WidgetDefinition* definition, _Action* action);
+int32_t WidgetValue(WidgetDefinition* definition, _Action* action);
+// Panel switching (code 120): the panel named by the target is shown and the other panels of its
+// group hidden; with a non-zero value every panel of the group is hidden.
+void SelectPanel(const _Action& action, WidgetDefinition* definitions, int32_t count);
+// Deletes what the factory made that is not a window (radio groups, pop-up menus).
+void FreeDefinedWidgets(WidgetDefinition* definitions, int32_t count);
+
+// The order registry: copies of OrderRegistration records ordered by key.
+void RegisterNamedRecord(const OrderRegistration* record);
+void UnregisterNamedRecord(int32_t ignored, int32_t key);
+void ClearNamedRecords();
+// The registry in key order; null while it does not exist (before the first registration and
+// after the last record went).
+const std::vector<OrderRegistration>* NamedRecords();

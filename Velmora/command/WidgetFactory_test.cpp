@@ -1,0 +1,179 @@
+// The widget factory: member lists, panel switching, element actions and the order registry.
+#include "Velmora/command/WidgetFactory.h"
+
+#include <gtest/gtest.h>
+
+#include "Pravel/TestScreen.h"
+
+namespace {
+
+BaseWindow* MakePlainWidget(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    return new BaseWidget(parent, d.id, d.x, d.y, d.width > 0 ? d.width : 10, d.height > 0 ? d.height : 10, 0);
+}
+
+class WidgetFactoryTest : public TestScreen {
+protected:
+    void SetUp() override
+    {
+        TestScreen::SetUp();
+        for (int32_t type : {1, 3, 5, 17})
+            SetWidgetMaker(type, &MakePlainWidget);
+    }
+    void TearDown() override
+    {
+        for (int32_t type : {1, 3, 5, 17})
+            SetWidgetMaker(type, nullptr);
+        ClearNamedRecords();
+        TestScreen::TearDown();
+    }
+    static WidgetDefinition Element(int32_t id, int32_t type)
+    {
+        WidgetDefinition d{};
+        d.id = id;
+        d.type = type;
+        d.x = 10;
+        d.y = 10;
+        return d;
+    }
+    static WidgetDefinition List(int32_t id, int32_t type, int32_t* members, int32_t count, int32_t group = 0)
+    {
+        WidgetDefinition d{};
+        d.id = id;
+        d.type = type;
+        d.widget = members;
+        d.x = count;
+        d.y = 1;
+        d.width = group;
+        return d;
+    }
+};
+
+TEST_F(WidgetFactoryTest, SharedMemberListIsConvertedOnceWithAbsentIdsAsMinusOne)
+{
+    int32_t shared[] = {12, 99, 11};
+    WidgetDefinition defs[] = {Element(11, 5), Element(12, 5), List(20, 10, shared, 3), List(21, 10, shared, 2), Element(13, 7)};
+    CreateWidgetsFromDefinitions(root, defs, 5, nullptr);
+    EXPECT_EQ((std::vector<int32_t>{shared[0], shared[1], shared[2]}), (std::vector<int32_t>{1, -1, 0}));
+    EXPECT_EQ(defs[2].y, 0);
+    EXPECT_EQ(defs[3].y, 0);
+    EXPECT_EQ(defs[2].widget, shared); // the list stays where it was
+    EXPECT_NE(defs[0].widget, nullptr);
+    EXPECT_EQ(defs[4].widget, nullptr); // type 7 builds nothing
+}
+
+TEST_F(WidgetFactoryTest, CustomElementsOtherThanTheNavigationPlotStayNull)
+{
+    WidgetDefinition defs[] = {Element(900, 17), Element(14002, 17)};
+    CreateWidgetsFromDefinitions(root, defs, 2, nullptr);
+    EXPECT_EQ(defs[0].widget, nullptr);
+    EXPECT_NE(defs[1].widget, nullptr);
+    _Action hide{};
+    hide.code = DLLACTION_CONCEAL;
+    hide.target = 900;
+    EXPECT_EQ(ApplyWidgetVisibility(&hide, defs, 2), 1); // found, and nothing to do
+}
+
+TEST_F(WidgetFactoryTest, PanelSwitchShowsOnePanelOrHidesTheWholeGroup)
+{
+    int32_t panelA[] = {1, 2};
+    int32_t panelB[] = {3, 77};
+    int32_t otherGroup[] = {4};
+    WidgetDefinition defs[] = {Element(1, 5), Element(2, 5), Element(3, 5), Element(4, 5),
+                               List(50, 26, panelA, 2, 7), List(51, 26, panelB, 2, 7), List(52, 26, otherGroup, 1, 8)};
+    CreateWidgetsFromDefinitions(root, defs, 7, nullptr);
+    auto concealed = [&]() {
+        std::vector<int32_t> out;
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<BaseWindow*>(defs[i].widget)->IsConcealed() ? 1 : 0);
+        return out;
+    };
+    _Action select{};
+    select.code = DLLACTION_SELECTPANEL;
+    select.target = 51;
+    SelectPanel(select, defs, 7);
+    EXPECT_EQ(concealed(), (std::vector<int32_t>{1, 1, 0, 0}));
+    select.target = 50;
+    SelectPanel(select, defs, 7);
+    EXPECT_EQ(concealed(), (std::vector<int32_t>{0, 0, 1, 0}));
+    select.value = 1;
+    SelectPanel(select, defs, 7);
+    EXPECT_EQ(concealed(), (std::vector<int32_t>{1, 1, 1, 0}));
+    select.target = 1; // not a panel
+    select.value = 0;
+    SelectPanel(select, defs, 7);
+    EXPECT_EQ(concealed(), (std::vector<int32_t>{1, 1, 1, 0}));
+}
+
+TEST_F(WidgetFactoryTest, ElementActionsReachOnlyTheTypesTheyServe)
+{
+    WidgetDefinition defs[] = {Element(1, 3), Element(2, 5), Element(3, 1)};
+    CreateWidgetsFromDefinitions(root, defs, 3, nullptr);
+    auto widget = [&](int i) { return static_cast<BaseWidget*>(defs[i].widget); };
+    struct Case {
+        int32_t code, target;
+        intptr_t value;
+        int32_t operation, count;
+        int32_t index;
+        int32_t enabled, concealed;
+        GxRect place;
+    };
+    const Case cases[] = {
+        {DLLACTION_ENABLE, 1, 0, 0, 0, 0, 1, 0, {10, 10, 10, 10}},   // a combo box is not disabled this way
+        {DLLACTION_ENABLE, 2, 0, 0, 0, 1, 0, 0, {10, 10, 10, 10}},
+        {DLLACTION_ENABLE, 2, 1, 0, 0, 1, 1, 0, {10, 10, 10, 10}},
+        {DLLACTION_CONCEAL, 3, 0, 0, 0, 2, 1, 1, {10, 10, 10, 10}},
+        {DLLACTION_REVEAL, 3, 0, 0, 0, 2, 1, 0, {10, 10, 10, 10}},
+        {DLLACTION_MOVEWIDGET, 40, 50, -1, 30, 1, 1, 0, {40, 50, 10, 30}},
+    };
+    for (const Case& c : cases) {
+        _Action a{};
+        a.code = c.code;
+        a.target = c.code == DLLACTION_MOVEWIDGET ? c.target : c.target;
+        a.value = c.value;
+        a.operation = c.operation;
+        a.count = c.count;
+        if (c.code == DLLACTION_MOVEWIDGET) {
+            DoWidgetAction(&defs[c.index], &a);
+        } else {
+            ApplyWidgetVisibility(&a, defs, 3);
+        }
+        BaseWidget* w = widget(c.index);
+        EXPECT_EQ(w->enabled, c.enabled) << c.code << " " << c.target;
+        EXPECT_EQ(w->IsConcealed(), c.concealed) << c.code << " " << c.target;
+        EXPECT_EQ((std::vector<int32_t>{w->x, w->y, w->w, w->h}), (std::vector<int32_t>{c.place.left, c.place.top, c.place.right, c.place.bottom}));
+    }
+    // Operation 14 of a value action writes the widget's place back into the definition.
+    _Action value{};
+    value.code = DLLACTION_WIDGETVALUE;
+    value.target = 2;
+    value.operation = 14;
+    EXPECT_EQ(ApplyWidgetActionById(&value, defs, 3), 1);
+    EXPECT_EQ((std::vector<int32_t>{defs[1].x, defs[1].y, defs[1].width, defs[1].height}), (std::vector<int32_t>{40, 50, 10, 30}));
+    value.target = 404;
+    EXPECT_EQ(ApplyWidgetActionById(&value, defs, 3), 0);
+}
+
+TEST_F(WidgetFactoryTest, OrderRegistryKeepsKeyOrderAndGoesWhenEmpty)
+{
+    EXPECT_EQ(NamedRecords(), nullptr);
+    for (int32_t key : {30, 10, 20, 10}) {
+        OrderRegistration r{8108, key, nullptr, nullptr, key * 2};
+        RegisterNamedRecord(&r);
+    }
+    RegisterNamedRecord(nullptr);
+    ASSERT_NE(NamedRecords(), nullptr);
+    std::vector<int32_t> keys;
+    for (const OrderRegistration& r : *NamedRecords())
+        keys.push_back(r.key);
+    EXPECT_EQ(keys, (std::vector<int32_t>{10, 10, 20, 30}));
+    for (int32_t key : {10, 20, 10, 99, 30})
+        UnregisterNamedRecord(0, key);
+    EXPECT_EQ(NamedRecords(), nullptr);
+    OrderRegistration again{8101, 5, nullptr, nullptr, 0};
+    RegisterNamedRecord(&again);
+    ASSERT_NE(NamedRecords(), nullptr);
+    EXPECT_EQ(NamedRecords()->size(), 1u);
+}
+
+} // namespace
