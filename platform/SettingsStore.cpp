@@ -4,6 +4,9 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -83,6 +86,39 @@ void SettingsStore::SetFile(std::string file)
     m_file = std::move(file);
 }
 
+namespace {
+
+constexpr int kBadCopies = 5;
+
+std::string BadCopyName(const std::string& file, int n)
+{
+    std::string name = file + ".bad";
+    if (n > 0) {
+        name.push_back('.');
+        name.push_back(static_cast<char>('0' + n));
+    }
+    return name;
+}
+
+// Keeps the bytes of a file that failed to parse as "<file>.bad", the earlier copies moving on to
+// ".bad.1" ... ".bad.4" (the oldest is dropped). Renames move links themselves, never their targets.
+bool KeepBadCopy(const std::string& file, const std::vector<uint8_t>& bytes, std::string& kept)
+{
+    const std::string target = ResolvePathForWrite(file);
+    for (int n = kBadCopies - 2; n >= 0; --n) {
+        struct stat st;
+        if (::lstat(BadCopyName(target, n).c_str(), &st) == 0)
+            std::rename(BadCopyName(target, n).c_str(), BadCopyName(target, n + 1).c_str());
+    }
+    kept = BadCopyName(target, 0);
+    struct stat st;
+    if (::lstat(kept.c_str(), &st) == 0)
+        return false; // could not be moved on: never written through whatever stands there
+    return WriteWholeFileAtomic(kept, bytes.data(), bytes.size(), /*ownerOnly=*/true);
+}
+
+} // namespace
+
 bool SettingsStore::Load(std::string* error)
 {
     std::string file;
@@ -91,19 +127,22 @@ bool SettingsStore::Load(std::string* error)
         file = m_file;
         m_keys.clear();
     }
-    if (!FileExists(file))
-        return true;
+    std::optional<std::string> found = ResolvePath(file);
+    if (!found)
+        return true; // a missing file is an empty store
+    struct stat st;
+    if (::stat(found->c_str(), &st) != 0)
+        return errno == ENOENT ? true : Fail(error, "cannot examine settings file " + file); // a link to nothing
+    if (!S_ISREG(st.st_mode))
+        return Fail(error, "settings file " + file + " is not a regular file");
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(file, bytes, 16u << 20)) {
-        if (error)
-            *error = "cannot read settings file " + file;
-        return false;
-    }
+    if (!ReadWholeFile(*found, bytes, 16u << 20))
+        return Fail(error, "cannot read settings file " + file);
     if (Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
         return true;
     // The store is empty now and the next save replaces the file: keep what the user had.
-    const std::string kept = file + ".bad";
-    if (WriteWholeFileAtomic(kept, bytes.data(), bytes.size(), /*ownerOnly=*/true) && error)
+    std::string kept;
+    if (KeepBadCopy(file, bytes, kept) && error)
         *error += " (the file is kept as " + kept + ")";
     return false;
 }
@@ -258,16 +297,11 @@ bool SettingsStore::Save(std::string* error) const
     }
     std::string text = Serialize();
     std::string folder = FolderPart(file);
-    if (!folder.empty() && !MakeFolders(folder)) {
-        if (error)
-            *error = "cannot create folder " + folder;
-        return false;
-    }
-    if (!WriteWholeFileAtomic(file, text.data(), text.size(), /*ownerOnly=*/true)) {
-        if (error)
-            *error = "cannot write settings file " + file;
-        return false;
-    }
+    if (!folder.empty() && !MakeFolders(folder))
+        return Fail(error, "cannot create folder " + folder);
+    std::string why;
+    if (!WriteWholeFileAtomic(file, text.data(), text.size(), /*ownerOnly=*/true, &why))
+        return Fail(error, "cannot write settings file " + why);
     return true;
 }
 

@@ -35,13 +35,15 @@ public:
     const std::string& File() const { return m_file; }
     void SetFile(std::string file);
 
-    // A missing file is an empty store. A malformed line fails the load and leaves the store empty;
-    // the file is then copied to "<file>.bad", since the next save replaces it.
+    // A missing file is an empty store; a path that is not a regular file (a pipe, a device) fails.
+    // A malformed line fails the load and leaves the store empty; the file is then copied to
+    // "<file>.bad" (earlier copies move on to ".bad.1" ... ".bad.4"), since the next save replaces it.
     bool Load(std::string* error = nullptr);
     // Parses text in the file's form (used by Load and by tests).
     bool Parse(std::string_view text, std::string* error = nullptr);
     std::string Serialize() const;
-    // Writes through a temporary file and a rename; creates the folder.
+    // Writes through the safe writer (a link is written through; a read-only file, a pipe or a
+    // device is refused and kept); creates the folder.
     bool Save(std::string* error = nullptr) const;
 
     std::optional<SettingsValue> Get(std::string_view key, std::string_view name) const;

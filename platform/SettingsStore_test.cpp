@@ -1,9 +1,14 @@
-#include "platform/FileIO.h"
 #include "platform/SettingsStore.h"
+#include "platform/FileIO.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -118,6 +123,108 @@ TEST(SettingsStore, UnreadableFileIsKeptBeforeASaveReplacesIt)
     SettingsStore t(file);
     ASSERT_TRUE(t.Load());
     EXPECT_EQ(t.GetDword("K", "fresh").value_or(0), 1u);
+    fs::remove_all(dir);
+}
+
+namespace {
+// "<file>.bad", "<file>.bad.1", ...
+std::string Copy(const std::string& file, int n)
+{
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, n ? ".bad.%d" : ".bad", n);
+    return file + suffix;
+}
+
+std::string ReadText(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+} // namespace
+
+TEST(SettingsStore, FailedParsesKeepNumberedCopies)
+{
+    fs::path dir = fs::temp_directory_path() / ("velmora_settings_copies_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string file = (dir / "settings.reg").string();
+    // A link planted where the oldest copy moves to is replaced itself, never written through.
+    std::ofstream(dir / "victim") << "victim";
+    fs::create_symlink(dir / "victim", file + ".bad.2");
+    for (int i = 1; i <= 7; ++i) {
+        char text[64];
+        const int size = std::snprintf(text, sizeof text, "[K]\n\"broken\"=dword:%dzz\n", i);
+        ASSERT_TRUE(WriteWholeFileAtomic(file, text, size_t(size)));
+        SettingsStore s(file);
+        EXPECT_FALSE(s.Load());
+        if (i == 3) {
+            // Three failed parses, three copies, newest first.
+            const char* expected[] = {":3zz", ":2zz", ":1zz"};
+            for (int n = 0; n < 3; ++n)
+                EXPECT_NE(ReadText(Copy(file, n)).find(expected[n]), std::string::npos) << n;
+        }
+    }
+    // Five copies at most.
+    std::vector<std::string> copies;
+    for (const auto& e : fs::directory_iterator(dir))
+        copies.push_back(e.path().filename().string());
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(copies, (std::vector<std::string>{"settings.reg", "settings.reg.bad", "settings.reg.bad.1", "settings.reg.bad.2",
+                                                 "settings.reg.bad.3", "settings.reg.bad.4", "victim"}));
+    EXPECT_NE(ReadText(Copy(file, 0)).find(":7zz"), std::string::npos);
+    EXPECT_NE(ReadText(Copy(file, 4)).find(":3zz"), std::string::npos);
+    EXPECT_EQ(ReadText(dir / "victim"), "victim");
+    fs::remove_all(dir);
+}
+
+TEST(SettingsStore, OddFilesAreUpdatedThroughTheirLinkOrRefusedAndKept)
+{
+    fs::path dir = fs::temp_directory_path() / ("velmora_settings_odd_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "dotfiles");
+    std::ofstream(dir / "dotfiles" / "settings.reg") << "[K]\n\"v\"=dword:00000001\n";
+    fs::create_symlink(dir / "dotfiles" / "settings.reg", dir / "linked.reg");
+    fs::create_symlink(dir / "dotfiles" / "absent.reg", dir / "dangling.reg");
+    ASSERT_EQ(::mkfifo((dir / "pipe.reg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", dir / "null.reg");
+    std::ofstream(dir / "readonly.reg") << "[K]\n\"v\"=dword:00000002\n";
+    fs::permissions(dir / "readonly.reg", fs::perms::owner_read | fs::perms::group_read);
+
+    // A link: loaded from and saved to the file it names, and still a link.
+    SettingsStore linked((dir / "linked.reg").string());
+    ASSERT_TRUE(linked.Load());
+    EXPECT_EQ(linked.GetDword("K", "v").value_or(0), 1u);
+    linked.SetDword("K", "v", 5);
+    ASSERT_TRUE(linked.Save());
+    EXPECT_TRUE(fs::is_symlink(dir / "linked.reg"));
+    EXPECT_NE(ReadText(dir / "dotfiles" / "settings.reg").find("dword:00000005"), std::string::npos);
+
+    struct Case {
+        const char* name;
+        bool loads;
+        const char* saveSays;
+    } cases[] = {
+        {"dangling.reg", true, "missing file"},
+        {"pipe.reg", false, "not a regular file"},
+        {"null.reg", false, "not a regular file"},
+        {"readonly.reg", true, "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = dir / c.name;
+        const auto typeBefore = fs::symlink_status(p).type();
+        SettingsStore s(p.string());
+        std::string error;
+        EXPECT_EQ(s.Load(&error), c.loads) << error; // a pipe never blocks the reader
+        s.SetDword("K", "v", 9);
+        EXPECT_FALSE(s.Save(&error));
+        EXPECT_NE(error.find(c.saveSays), std::string::npos) << error;
+        EXPECT_EQ(fs::symlink_status(p).type(), typeBefore);
+    }
+    EXPECT_FALSE(fs::exists(dir / "dotfiles" / "absent.reg"));
+    EXPECT_NE(ReadText(dir / "readonly.reg").find("dword:00000002"), std::string::npos);
+    EXPECT_EQ(fs::status(dir / "readonly.reg").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
     fs::remove_all(dir);
 }
 
