@@ -15,13 +15,23 @@ namespace {
 void Put(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Put(std::string& out, const char* format, ...)
 {
-    char buffer[1024];
+    char buffer[512];
     va_list args;
     va_start(args, format);
     const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    if (n > 0)
-        out.append(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
+    if (n < 0)
+        return;
+    if (static_cast<size_t>(n) < sizeof buffer) {
+        out.append(buffer, static_cast<size_t>(n));
+        return;
+    }
+    // Very large numbers print long; the line is written whole all the same.
+    std::string longer(static_cast<size_t>(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(longer.data(), longer.size(), format, args);
+    va_end(args);
+    out.append(longer.data(), static_cast<size_t>(n));
 }
 
 // A quoted value: the reader takes everything up to the next quote, so a quote in the text
