@@ -2,13 +2,13 @@
 // a recording window backend, a panel that records the commands and scroll reports reaching it,
 // strips served by name and a small tinted font with known glyph widths.
 #pragma once
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Pravel/BaseWidget.h"
 #include "Pravel/Font.h"
+#include "Pravel/FontTesting.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/ToolkitTesting.h"
 #include "platform/Clock.h"
@@ -106,16 +106,10 @@ protected:
     // Every glyph 8 wide (advance 9) and 12 high; the default font of new widgets.
     Font* TestFont()
     {
-        if (font)
-            return font.get();
-        const std::string dir = std::string("controls_font_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        platform::MakeFolders(dir);
-        std::ofstream(dir + "/ctlfont.dim", std::ios::binary)
-            << "font Ctl\ndef_width 8\ndef_height 12\nblock_width 16\nblock_height 16\nx_offset 0\ny_offset 0\nspacing 1\n";
-        layer.Serve(dir + "/ctlfont.bmp", [](TestLayer& l) { return l.Filled(256, 256, 8, 255); });
-        layer.Serve("ctlfont.bmp", [](TestLayer& l) { return l.Filled(256, 256, 8, 255); });
-        font = std::make_unique<Font>((dir + "/ctlfont.bmp").c_str(), 1, Font::OnFailure::Report);
-        SetDefaultFont(font.get());
+        if (!font) {
+            font = MakeTestFont(layer, std::string("controls_font_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            SetDefaultFont(font.get());
+        }
         return font.get();
     }
     // Advances the clock one millisecond at a time, delivering due timers, up to t.
