@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/bitmapgen/BitmapGen.h"
+#include "tools/bitmapgen/DialogFrames.h"
 #include "tools/fontgen/FontSheet.h"
 
 namespace {
@@ -176,11 +177,14 @@ bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
 
 bool IsControlShape(const std::string& base)
 {
-    return base == "arrows" || base == "thumb" || base == "track" || base == "light" || base == "digitstrip" || base == "labels";
+    return base == "arrows" || base == "thumb" || base == "track" || base == "light" || base == "digitstrip" || base == "labels" ||
+           IsDialogFrameShape(base);
 }
 
 bool CheckControlShape(const BitmapEntry& e, std::string* why)
 {
+    if (IsDialogFrameShape(e.shape.substr(0, e.shape.find(':'))))
+        return CheckDialogFrameShape(e, why);
     Parsed p;
     if (!Parse(e, p, why))
         return false;
@@ -199,6 +203,8 @@ bool CheckControlShape(const BitmapEntry& e, std::string* why)
 
 bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
 {
+    if (IsDialogFrameShape(e.shape.substr(0, e.shape.find(':'))))
+        return DrawDialogFrameShape(e, out, why);
     Parsed p;
     if (!CheckControlShape(e, why) || !Parse(e, p, why))
         return false;
