@@ -26,11 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     feed->Advance(0.25);
     feed->world.effects.clear();
     feed->world.calls.clear();
-    if (EntityTable().size() > 1000) {
-        for (auto& [id, e] : std::vector<std::pair<int32_t, EntityMirror*>>(EntityTable().begin(), EntityTable().end())) {
-            RemoveEntity(e);
-            delete e;
-        }
-    }
+    if (EntityTable().size() > 1000)
+        DeleteAllEntities();
     return 0;
 }

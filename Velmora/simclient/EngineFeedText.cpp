@@ -152,7 +152,7 @@ constexpr int64_t kFrameMs = 50;
 struct MirrorFeed::State {
     platform::ManualClock clock{1};
     platform::ScopedClock scoped{clock};
-    MsgQ queue{4, 128, kFromSimEngineMsgQName};
+    MsgQ queue{kFromSimEngineSlots, 128, kFromSimEngineMsgQName};
 };
 
 MirrorFeed::MirrorFeed(const GameDatabase* database) : m_state(std::make_unique<State>())

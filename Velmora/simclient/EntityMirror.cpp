@@ -276,7 +276,7 @@ void CreateEntityTable()
     g_ready = true;
 }
 
-void DestroyEntityTable()
+void DeleteAllEntities()
 {
     for (auto& [id, e] : g_table) {
         if (g_world && e->sceneObject)
@@ -285,6 +285,11 @@ void DestroyEntityTable()
     }
     g_table.clear();
     g_worldNoises.clear();
+}
+
+void DestroyEntityTable()
+{
+    DeleteAllEntities();
     g_ready = false;
     g_channel = nullptr;
     g_collisionsHere = false;

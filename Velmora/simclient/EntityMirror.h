@@ -126,6 +126,8 @@ EntityMirror* FindEntity(int32_t id);
 bool InsertEntity(EntityMirror* entity);
 // Out of the table without deleting it.
 void RemoveEntity(EntityMirror* entity);
+// Deletes every entity (their scene objects removed) and the world's noises; the table stays.
+void DeleteAllEntities();
 const std::map<int32_t, EntityMirror*>& EntityTable();
 std::vector<NoiseEvent>& WorldNoises();
 const ClockChannel* GameClockChannel();

@@ -86,6 +86,7 @@ public:
     double displayInterval = 0.25;
 
 protected:
+    friend struct EntitySaveAccess;
     void SetSymbol(int32_t column, int32_t row, int32_t colour);
 
     int32_t m_mapKind = kNotSet;

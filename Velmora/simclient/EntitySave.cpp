@@ -1,0 +1,400 @@
+// Save and load of the entity mirror, field by field, little-endian.
+#include "Velmora/simclient/EntitySave.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/simclient/EntityHandlers.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "simshared/EngineServices.h"
+
+namespace {
+
+constexpr uint32_t kMaxEntities = 65535;
+constexpr uint32_t kMaxNoises = 4096;
+constexpr uint32_t kMaxSensorHolders = 256;
+constexpr size_t kStateBlockBytes = 80;
+
+class Out {
+public:
+    explicit Out(SaveStreamInterface& s) : m_s(s) {}
+    void Bytes(const void* p, size_t n)
+    {
+        if (n && m_s.Write(p, static_cast<uint32_t>(n)) != 1)
+            ok = false;
+    }
+    template <typename T>
+    void Le(T v)
+    {
+        uint8_t b[sizeof(T)];
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof v);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            b[i] = static_cast<uint8_t>(bits >> (8 * i));
+        Bytes(b, sizeof b);
+    }
+    void Marker() { Le<uint16_t>(kSectionMarker); }
+    bool ok = true;
+    SaveStreamInterface& Stream() { return m_s; }
+
+private:
+    SaveStreamInterface& m_s;
+};
+
+class In {
+public:
+    explicit In(SaveStreamInterface& s) : m_s(s) {}
+    bool Bytes(void* p, size_t n) { return ok = ok && (n == 0 || m_s.Read(p, static_cast<uint32_t>(n)) == 1); }
+    template <typename T>
+    T Le()
+    {
+        uint8_t b[sizeof(T)] = {};
+        Bytes(b, sizeof b);
+        uint64_t bits = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bits |= static_cast<uint64_t>(b[i]) << (8 * i);
+        T v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    bool Marker() { return ok = ok && Le<uint16_t>() == kSectionMarker; }
+    // A count no larger than limit.
+    bool Count(uint32_t& n, uint32_t limit)
+    {
+        n = Le<uint32_t>();
+        return ok = ok && n <= limit;
+    }
+    bool ok = true;
+    SaveStreamInterface& Stream() { return m_s; }
+
+private:
+    SaveStreamInterface& m_s;
+};
+
+void SaveNoise(Out& o, const NoiseEvent& n)
+{
+    o.Le(n.start);
+    o.Le(n.duration);
+    o.Le(n.x);
+    o.Le(n.y);
+    o.Le(n.id);
+    o.Le(n.sound);
+    o.Le(n.level);
+    o.Le(n.constant);
+    o.Le(n.noiseClass);
+    o.Le(n.extra);
+    o.Le<uint32_t>(0); // 32 bytes in all
+}
+
+bool LoadNoise(In& in, NoiseEvent& n)
+{
+    n.start = in.Le<double>();
+    n.duration = in.Le<double>();
+    n.x = in.Le<int32_t>();
+    n.y = in.Le<int32_t>();
+    n.id = in.Le<uint16_t>();
+    n.sound = in.Le<uint16_t>();
+    n.level = in.Le<uint8_t>();
+    n.constant = in.Le<uint8_t>();
+    n.noiseClass = in.Le<uint8_t>() ? 1 : 0;
+    n.extra = in.Le<uint8_t>();
+    in.Le<uint32_t>();
+    return in.ok;
+}
+
+} // namespace
+
+// The parts of a mirror in file order; TacticalObject's section sits between the state block
+// and the identity.
+struct EntitySaveAccess {
+    static void SaveMap(Out& o, TacticalObject& t)
+    {
+        o.Le(t.m_mapKind);
+        o.Le(t.m_selected);
+        o.Le(t.m_state[0]);
+        o.Le(t.m_state[1]);
+        o.Le(t.m_symbolX);
+        o.Le(t.m_symbolY);
+        o.Le(t.m_visible);
+        o.Le(t.m_symbolColumn);
+        o.Le(t.m_symbolRow);
+        o.Le(t.m_colour);
+        o.Le(t.m_savedColumn);
+        o.Le(t.m_savedRow);
+        o.Le(t.m_filtered);
+        o.Bytes(t.m_label, sizeof t.m_label);
+        o.Le(t.m_pickRadius);
+        o.Marker();
+        o.Le(t.m_rangeCircle);
+        o.Le(t.m_hitMarkUntil);
+        o.Le(t.m_highlight);
+        o.Le(t.m_trailShown);
+        o.Le(t.m_nextSample);
+        o.Le<uint16_t>(t.m_hasTrail ? 1 : 0);
+        if (t.m_hasTrail) {
+            o.Le<uint32_t>(static_cast<uint32_t>(t.m_trail.size()));
+            for (const auto& p : t.m_trail) {
+                o.Le(p.x);
+                o.Le(p.y);
+            }
+        }
+        o.Marker();
+        o.Le<uint16_t>(0); // no extra record
+        o.Bytes(t.m_track.text, sizeof t.m_track.text);
+        for (int32_t v : t.m_track.values)
+            o.Le(v);
+        o.Le(t.m_track.engineFlag);
+        o.Le(t.m_serial);
+        o.Marker();
+    }
+
+    static bool LoadMap(In& in, TacticalObject& t)
+    {
+        t.m_mapKind = in.Le<int32_t>();
+        t.m_selected = in.Le<uint8_t>();
+        t.m_state[0] = in.Le<uint8_t>();
+        t.m_state[1] = in.Le<uint8_t>();
+        t.m_symbolX = in.Le<int32_t>();
+        t.m_symbolY = in.Le<int32_t>();
+        t.m_visible = in.Le<uint8_t>();
+        t.m_symbolColumn = in.Le<int32_t>();
+        t.m_symbolRow = in.Le<int32_t>();
+        t.m_colour = in.Le<int32_t>();
+        t.m_savedColumn = in.Le<int32_t>();
+        t.m_savedRow = in.Le<int32_t>();
+        t.m_filtered = in.Le<uint8_t>();
+        in.Bytes(t.m_label, sizeof t.m_label);
+        t.m_label[sizeof t.m_label - 1] = 0;
+        t.m_pickRadius = in.Le<int32_t>();
+        if (!in.Marker())
+            return false;
+        t.m_rangeCircle = in.Le<double>();
+        t.m_hitMarkUntil = in.Le<double>();
+        t.m_highlight = in.Le<uint8_t>();
+        t.m_trailShown = in.Le<uint8_t>();
+        t.m_nextSample = in.Le<double>();
+        const uint16_t hasTrail = in.Le<uint16_t>();
+        if (hasTrail > 1)
+            return in.ok = false;
+        t.m_trail.clear();
+        t.m_hasTrail = hasTrail == 1;
+        if (t.m_hasTrail) {
+            uint32_t n = 0;
+            if (!in.Count(n, TacticalObject::kMaxTrailPoints))
+                return false;
+            for (uint32_t i = 0; i < n && in.ok; ++i) {
+                const double x = in.Le<double>();
+                const double y = in.Le<double>();
+                t.m_trail.push_back({x, y});
+            }
+        } else {
+            t.ClearNotes();
+        }
+        if (!in.Marker())
+            return false;
+        if (in.Le<uint16_t>() != 0) // an extra record: entities have none
+            return in.ok = false;
+        in.Bytes(t.m_track.text, sizeof t.m_track.text);
+        t.m_track.text[sizeof t.m_track.text - 1] = 0;
+        for (int32_t& v : t.m_track.values)
+            v = in.Le<int32_t>();
+        t.m_track.engineFlag = in.Le<uint8_t>();
+        t.m_serial = in.Le<int32_t>();
+        return in.Marker();
+    }
+};
+
+namespace {
+
+void SaveState(Out& o, const EntityMirror& e)
+{
+    uint8_t b[kStateBlockBytes] = {};
+    auto put = [&](size_t at, const void* p, size_t n) { std::memcpy(b + at, p, n); };
+    put(0, &e.lowerSpeedBand, 8);
+    put(8, &e.trackNumber, 4);
+    const uint8_t flags[7] = {e.motionStateReceived, e.velocityReceived, e.reportToContacts, e.collidable,
+                              e.carried, e.waveMotionOff, e.emitter};
+    put(12, flags, 7);
+    put(24, &e.emitterInterval, 8);
+    put(32, &e.emitterAccumulator, 8);
+    put(40, &e.damage, 4);
+    b[44] = e.destroyed;
+    const int32_t holders = static_cast<int32_t>(e.sensorHolders.size());
+    put(48, &holders, 4);
+    put(56, &e.collisionTime, 8); // the block's spare room keeps the collision time
+    o.Bytes(b, sizeof b);
+}
+
+bool LoadState(In& in, EntityMirror& e, int32_t& holders)
+{
+    uint8_t b[kStateBlockBytes];
+    if (!in.Bytes(b, sizeof b))
+        return false;
+    auto get = [&](size_t at, void* p, size_t n) { std::memcpy(p, b + at, n); };
+    get(0, &e.lowerSpeedBand, 8);
+    get(8, &e.trackNumber, 4);
+    e.motionStateReceived = b[12];
+    e.velocityReceived = b[13];
+    e.reportToContacts = b[14];
+    e.collidable = b[15];
+    e.carried = b[16];
+    e.waveMotionOff = b[17];
+    e.emitter = b[18];
+    get(24, &e.emitterInterval, 8);
+    get(32, &e.emitterAccumulator, 8);
+    get(40, &e.damage, 4);
+    e.destroyed = b[44];
+    get(48, &holders, 4);
+    get(56, &e.collisionTime, 8);
+    return e.damage >= 0 && e.damage <= 100 && holders >= 0 && holders <= static_cast<int32_t>(kMaxSensorHolders);
+}
+
+void SaveEntity(Out& o, EntityMirror& e)
+{
+    SaveState(o, e);
+    o.Marker();
+    EntitySaveAccess::SaveMap(o, e);
+    o.Marker();
+    o.Le(e.Kind());
+    o.Le(e.id);
+    o.Le(e.hostId);
+    // The entity table index stands for the database records.
+    o.Le<uint16_t>(1);
+    o.Le<int16_t>(static_cast<int16_t>(e.entityIndex));
+    o.Le<uint16_t>(e.object ? 1 : 0);
+    o.Le(e.side);
+    o.Le(e.alliance);
+    o.Le<uint16_t>(1);
+    if (o.ok)
+        e.motion->Save(o.Stream());
+    o.Le(e.motion->mirroredId);
+    o.Marker();
+    for (double d : e.fourDoubles)
+        o.Le(d);
+    o.Marker();
+    for (const auto& [mount, id] : e.sensorHolders) {
+        o.Le(mount);
+        o.Le(id);
+    }
+    o.Marker();
+    o.Le<uint32_t>(0); // attached objects: the sensor units add theirs later
+    o.Le<uint32_t>(static_cast<uint32_t>(e.noises.size()));
+    for (const NoiseEvent& n : e.noises)
+        SaveNoise(o, n);
+    o.Le<int32_t>(OwnShipId());
+    o.Marker();
+}
+
+// One entity as SaveEntity wrote it; null on the first check that fails.
+EntityMirror* LoadEntity(In& in)
+{
+    auto* e = new EntityMirror;
+    auto fail = [&]() -> EntityMirror* {
+        delete e;
+        in.ok = false;
+        return nullptr;
+    };
+    int32_t holders = 0;
+    if (!LoadState(in, *e, holders) || !in.Marker() || !EntitySaveAccess::LoadMap(in, *e) || !in.Marker())
+        return fail();
+    if (in.Le<int32_t>() != EntityMirror::kKindCode)
+        return fail();
+    e->id = in.Le<int32_t>();
+    e->hostId = in.Le<int32_t>();
+    if (!ValidPlatformId(e->id) || !ValidOptionalId(e->hostId))
+        return fail();
+    if (in.Le<uint16_t>() != 1)
+        return fail();
+    e->entityIndex = in.Le<int16_t>();
+    const uint16_t hasObject = in.Le<uint16_t>();
+    e->side = in.Le<int32_t>();
+    e->alliance = in.Le<int32_t>();
+    if (hasObject > 1 || e->side < -1 || e->side > 8 || e->alliance < 0 || e->alliance > 3)
+        return fail();
+    if (const GameDatabase* db = MirrorDatabase()) {
+        e->entity = db->GetEntityRecordAt(e->entityIndex);
+        e->object = db->GetObjectRecordOfEntity(e->entityIndex);
+        e->model = e->object ? db->Get3DRecord(e->object->model3d) : nullptr;
+        if (hasObject && !e->object)
+            return fail();
+    }
+    if (in.Le<uint16_t>() != 1 || !in.ok || !e->motion->Restore(in.Stream()))
+        return fail();
+    e->motion->mirroredId = in.Le<int32_t>();
+    e->motion->ownerSerial = e->Serial();
+    if (!in.Marker())
+        return fail();
+    for (double& d : e->fourDoubles)
+        d = in.Le<double>();
+    if (!in.Marker())
+        return fail();
+    for (int32_t i = 0; i < holders && in.ok; ++i) {
+        const int32_t mount = in.Le<int32_t>();
+        const int32_t id = in.Le<int32_t>();
+        e->AddSensorHolder(mount, id);
+    }
+    uint32_t attached = 0, noises = 0;
+    if (!in.Marker() || !in.Count(attached, 0) || !in.Count(noises, kMaxNoises))
+        return fail();
+    for (uint32_t i = 0; i < noises && in.ok; ++i) {
+        NoiseEvent n;
+        if (LoadNoise(in, n))
+            e->noises.push_back(n);
+    }
+    in.Le<int32_t>(); // the own ship's id when saved
+    if (!in.Marker())
+        return fail();
+    return e;
+}
+
+} // namespace
+
+bool SaveAllEntities(SaveStreamInterface& stream)
+{
+    Out o(stream);
+    o.Le<uint32_t>(static_cast<uint32_t>(EntityTable().size()));
+    for (auto& [id, e] : EntityTable())
+        SaveEntity(o, *e);
+    o.Le<int32_t>(GetTrackCounter());
+    o.Le<uint32_t>(static_cast<uint32_t>(WorldNoises().size()));
+    for (const NoiseEvent& n : WorldNoises())
+        SaveNoise(o, n);
+    return o.ok;
+}
+
+bool LoadAllEntities(SaveStreamInterface& stream)
+{
+    if (!EntityTableReady())
+        return false;
+    In in(stream);
+    uint32_t count = 0;
+    if (!in.Count(count, kMaxEntities))
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        EntityMirror* e = LoadEntity(in);
+        if (!e)
+            return false;
+        if (!InsertEntity(e)) {
+            delete e;
+            return false;
+        }
+        if (e->motionStateReceived && !e->sceneObject)
+            CreateSceneObject(*e, OwnShipId(), false);
+    }
+    const int32_t tracks = in.Le<int32_t>();
+    uint32_t noises = 0;
+    if (!in.Count(noises, kMaxNoises))
+        return false;
+    std::vector<NoiseEvent> world;
+    for (uint32_t i = 0; i < noises && in.ok; ++i) {
+        NoiseEvent n;
+        if (LoadNoise(in, n))
+            world.push_back(n);
+    }
+    if (!in.ok || tracks < 1000 || tracks > 9999)
+        return false;
+    SetTrackCounter(tracks);
+    WorldNoises() = std::move(world);
+    return true;
+}

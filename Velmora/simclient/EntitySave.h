@@ -1,0 +1,12 @@
+// The entities' section of a saved game: every mirror with its map state, motion model and
+// noises, the track counter and the world's noises. Loading checks every count, marker and
+// index and fails (false) on the first that does not hold.
+#pragma once
+
+class SaveStreamInterface;
+
+inline constexpr int kSectionMarker = 9696;
+
+bool SaveAllEntities(SaveStreamInterface& stream);
+// Into a ready, empty table; false leaves the entities read so far in the table.
+bool LoadAllEntities(SaveStreamInterface& stream);

@@ -1,0 +1,81 @@
+// The entities' save section: save, load, save again gives the same bytes; every cut and every
+// broken marker or count fails the load without harm.
+#include <gtest/gtest.h>
+
+#include "Velmora/simclient/EngineFeedText.h"
+#include "Velmora/simclient/EntityHandlers.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/EntitySave.h"
+#include "simshared/motion/MemorySaveStream.h"
+
+namespace {
+
+class EntitySaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string out, error;
+        for (const char* line : {"25 id=900 t=0 x=1000 y=2000 z=-50 speed=5 heading=90", "23 id=900 side=2 flags=32",
+                                 "29 id=900 start=1 duration=30 value=2 channel=14",
+                                 "42 id=900 tid=7 level=30 duration=20 flags=2", "23 id=901 host=900 side=1 flags=256",
+                                 "42 id=0 x=500 y=600 tid=3 level=40 duration=100 flags=2", "advance 200"})
+            ASSERT_TRUE(feed.Line(line, out, &error)) << line << ": " << error;
+        FindEntity(900)->UpdateHistory();
+        FindEntity(900)->MarkHit();
+        FindEntity(900)->AddSensorHolder(2, 77);
+    }
+    std::vector<uint8_t> Saved()
+    {
+        MemorySaveStream s;
+        EXPECT_TRUE(SaveAllEntities(s));
+        return s.Bytes();
+    }
+    bool LoadFresh(const std::vector<uint8_t>& bytes)
+    {
+        DeleteAllEntities();
+        MemorySaveStream s(bytes);
+        return LoadAllEntities(s);
+    }
+    MirrorFeed feed;
+};
+
+TEST_F(EntitySaveTest, SaveLoadSaveGivesTheSameEntitiesAndBytes)
+{
+    const std::vector<uint8_t> first = Saved();
+    const double x = FindEntity(900)->GetX();
+    const int32_t track = FindEntity(901)->trackNumber;
+    ASSERT_TRUE(LoadFresh(first));
+    ASSERT_EQ(EntityTable().size(), 2u);
+    EXPECT_DOUBLE_EQ(FindEntity(900)->GetX(), x);
+    EXPECT_EQ(FindEntity(900)->noises.size(), 1u);
+    EXPECT_EQ(FindEntity(900)->Trail().size(), 1u);
+    EXPECT_EQ(FindEntity(901)->trackNumber, track);
+    EXPECT_EQ(FindEntity(901)->carried, 1);
+    EXPECT_EQ(WorldNoises().size(), 1u);
+    EXPECT_EQ(Saved(), first);
+}
+
+TEST_F(EntitySaveTest, BrokenSectionsFail)
+{
+    const std::vector<uint8_t> good = Saved();
+    for (size_t cut = 0; cut < good.size(); cut += 7)
+        EXPECT_FALSE(LoadFresh(std::vector<uint8_t>(good.begin(), good.begin() + cut))) << cut;
+    struct Case {
+        const char* name;
+        size_t offset;
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"entity count past the limit", 3, 0xFF},
+        {"first marker", 4 + 80, 0},
+        {"damage above 100", 4 + 40, 101},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        bad[c.offset] = c.value;
+        EXPECT_FALSE(LoadFresh(bad)) << c.name;
+    }
+    EXPECT_TRUE(LoadFresh(good));
+}
+
+} // namespace
