@@ -339,6 +339,9 @@ bool GameDatabase::Load(const char* folder)
     if (m_loaded) {
         GetDatabaseCheckByte();
         ResolveLinks();
+        // What the engine would otherwise write into the shared Object table is made here, once,
+        // after the check bytes: the engine then only reads the tables.
+        NormalizeForEngine(m_objects);
     }
     return m_loaded;
 }

@@ -73,7 +73,8 @@ public:
     const char* GetDataFolder() const { return m_folderSet ? m_folder.c_str() : nullptr; }
 
     // Loads every table from <folder>/Database (./Database without one); false when a kind has no
-    // readable file (each is reported), and at once after a successful load.
+    // readable file (each is reported), and at once after a successful load. The Object table is
+    // made ready for the engine (NormalizeForEngine) after the check bytes.
     bool Load(const char* folder);
     bool OpenShipbasedAircraft();
     void CloseShipbasedAircraft();

@@ -281,6 +281,30 @@ TEST_F(GameDatabaseTest, CheckBytesAreComputedAtLoadAndASecondLoadChangesNothing
     EXPECT_EQ(std::memcmp(first, second, 10), 0);
 }
 
+TEST_F(GameDatabaseTest, ObjectsAreMadeReadyForTheEngineAfterTheCheckBytes)
+{
+    WriteTables(kBase);
+    ASSERT_TRUE(db.Load("data"));
+    uint8_t before[10];
+    db.GetCheckBytes(before);
+    // Strength 0 in the file: at least 1; a torpedo without a range gets 25000; a ship without
+    // a turning radius 1000 m.
+    const ObjectRecord* torpedo = db.GetObjectRecordAt(db.FindObjectIndex(22));
+    const ObjectRecord* frigate = db.GetObjectRecordAt(db.FindObjectIndex(21));
+    ASSERT_TRUE(torpedo && frigate);
+    EXPECT_EQ(torpedo->strength, 1);
+    EXPECT_EQ(torpedo->maxRange, 25000);
+    EXPECT_EQ(frigate->turningRadius, 1000.0f);
+    std::vector<uint8_t> objects;
+    {
+        DatabaseSourceTables tables;
+        std::string error;
+        ASSERT_TRUE(ParseDatabaseSource(kBase, "t", tables, error));
+        objects = tables.bytes[static_cast<int>(DbTable::Object)];
+    }
+    EXPECT_EQ(before[0], GameDatabase::ComputeCheckByte(objects.data(), static_cast<int64_t>(objects.size())));
+}
+
 TEST_F(GameDatabaseTest, ScrambledTablesLoadEqualToPlainOnes)
 {
     std::string key, configured;
