@@ -1,7 +1,11 @@
 // Builds the node tree of a script from its text, one scope at a time.
 #include "simshared/script/ScriptCompiler.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -21,14 +25,37 @@ public:
 
     void CompileAll()
     {
+        if (SourceTooLarge()) {
+            m_script.NoteCompileError("script larger than 16 MiB");
+            return;
+        }
         CompileScope(m_script, 0);
-        // Nesting past the bound leaves nothing half-built: the whole script is empty.
+        // Nesting or size past the bounds leaves nothing half-built: the whole script is empty.
         if (m_tooDeep)
             m_script.Clear();
     }
 
 private:
     enum class Item { Literal, Token, End, Error };
+
+    bool SourceTooLarge() const
+    {
+        const size_t limit = ScriptInterpreter::kMaxSourceBytes;
+        if (m_text)
+            return ::strnlen(m_text, limit + 1) > limit;
+        struct stat st;
+        return m_file && ::fstat(::fileno(m_file), &st) == 0 && static_cast<uint64_t>(st.st_size) > limit;
+    }
+
+    // Counts one more node of the script; past the bound the whole compilation fails.
+    bool Room()
+    {
+        if (++m_nodes <= ScriptInterpreter::kMaxNodes)
+            return true;
+        m_script.NoteCompileError("script compiles to more than 2000000 nodes");
+        m_tooDeep = true;
+        return false;
+    }
 
     // One source item: a string literal when one stands here, else a plain token.
     Item Next(std::string& text)
@@ -97,6 +124,8 @@ private:
                 return;
             }
             if (item == Item::Literal) {
+                if (!Room())
+                    return;
                 auto literal = std::make_unique<ScriptString>(token, m_strings.Add(token));
                 ScriptNode* node = literal.get();
                 scope.AddSymbol(std::move(literal), ScriptScope::kCompiled);
@@ -115,6 +144,8 @@ private:
                     Fail(scope);
                     return;
                 }
+                if (!Room())
+                    return;
                 scope.AddSymbol(std::make_unique<ScriptNode>(token), ScriptScope::kVariable);
                 continue;
             }
@@ -124,7 +155,7 @@ private:
                 continue;
             }
             if (token == "{") {
-                if (!Deeper(depth))
+                if (!Room() || !Deeper(depth))
                     return;
                 auto block = std::make_unique<ScriptScope>("_SCOPE_", &scope);
                 CompileScope(*block, depth + 1);
@@ -138,6 +169,8 @@ private:
             if (token == "}")
                 return;
             if (ScriptNode* known = scope.FindSymbol(token)) {
+                if (!Room())
+                    return;
                 scope.AddNode(known);
                 continue;
             }
@@ -145,6 +178,8 @@ private:
             char* end = nullptr;
             double number = std::strtod(start, &end);
             if (end != start) {
+                if (!Room())
+                    return;
                 auto constant = std::make_unique<ScriptConstant>(number);
                 ScriptNode* node = constant.get();
                 scope.AddSymbol(std::move(constant), ScriptScope::kCompiled);
@@ -169,6 +204,8 @@ private:
             Fail(scope);
             return false;
         }
+        if (!Room())
+            return false;
         auto function = std::make_unique<ScriptScope>(token, &scope);
         for (;;) {
             Item item = NextToken(token);
@@ -201,7 +238,8 @@ private:
     const char* m_text;
     const char** m_cursor;
     std::string m_error;
-    bool m_tooDeep = false;
+    bool m_tooDeep = false; // nesting or size past a bound: the whole script fails
+    size_t m_nodes = 0;
 };
 
 } // namespace

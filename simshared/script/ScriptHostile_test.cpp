@@ -39,6 +39,34 @@ TEST(ScriptHostile, OverlongTokensAndLiteralsAreCompileErrors)
     EXPECT_TRUE(in.Compile(longest.c_str())->CompileError().empty());
 }
 
+TEST(ScriptHostile, OversizedScriptsAreCompileErrors)
+{
+    // A 20 MB doctrine is refused before a token is read.
+    std::string huge = Repeat("1 ", 10'000'000);
+    ProbeInterpreter in;
+    Script* s = in.Compile(huge.c_str());
+    EXPECT_EQ(s->NodeCount(), 0u);
+    EXPECT_NE(s->CompileError().find("larger than 16 MiB"), std::string::npos) << s->CompileError();
+
+    // The same from a file.
+    const std::string path = VELMORA_BINARY_DIR "/testtmp/huge_doctrine.txt";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(huge.data(), 1, huge.size(), f);
+    std::fclose(f);
+    Script* fromFile = in.LoadScriptFile(path, true);
+    EXPECT_NE(fromFile->CompileError().find("larger than 16 MiB"), std::string::npos) << fromFile->CompileError();
+    std::remove(path.c_str());
+
+    // Under the size bound but past the node bound: nothing half-built stays.
+    std::string many = "var x " + Repeat("x ", 2'100'000);
+    Script* crowded = in.Compile(many.c_str());
+    EXPECT_EQ(crowded->NodeCount(), 0u);
+    EXPECT_NE(crowded->CompileError().find("more than 2000000 nodes"), std::string::npos) << crowded->CompileError();
+    ProbeContext context;
+    EXPECT_EQ(crowded->Run(context), 0);
+}
+
 TEST(ScriptHostile, StackFaultsStopTheRunWithADebugLine)
 {
     struct Case {

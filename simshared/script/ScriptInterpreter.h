@@ -21,6 +21,10 @@ public:
     static constexpr int kMaxScopeDepth = 100;
     // The longest token or string literal; a longer one is a compile error.
     static constexpr size_t kMaxTokenLength = 1023;
+    // A larger source, or one that compiles to more nodes, is a compile error (an empty script):
+    // doctrine is a few kilobytes, and a hostile file must not take the memory or the time.
+    static constexpr size_t kMaxSourceBytes = size_t(16) << 20;
+    static constexpr size_t kMaxNodes = 2'000'000;
 
     ScriptInterpreter();
     virtual ~ScriptInterpreter();

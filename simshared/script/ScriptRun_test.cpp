@@ -265,10 +265,27 @@ TEST(ScriptStrings, OnlyStringValuesCarryAnIndex)
 {
     for (uint32_t index : {1u, 2u, 0x7FFFFFFFu, 0xFFFFFFFFu})
         EXPECT_EQ(ScriptValueToIndex(ScriptIndexToValue(index)), index);
+    const double denormal = std::numeric_limits<double>::denorm_min();
+    volatile double string = ScriptIndexToValue(1); // volatile: the sum below is made at run time
     const double numbers[] = {0.0, -0.0, 1.0, -1.0, 0.5, 1e-300, 1e300, std::numeric_limits<double>::infinity(),
-                              std::numeric_limits<double>::quiet_NaN()};
+                              std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                              denormal, -denormal, 2 * denormal, 4294967295 * denormal,
+                              std::numeric_limits<double>::min() / 2, string + 1.0, string * 0.0};
     for (double v : numbers)
         EXPECT_EQ(ScriptValueToIndex(v), 0u) << v;
+    EXPECT_EQ(ScriptValueToIndex(ScriptIndexToValue(0)), 0u);
+}
+
+TEST(ScriptWords, NoNumberReadsAsAStringAndStringsEqualThemselves)
+{
+    ProbeInterpreter in;
+    ProbeContext context;
+    platform::DebugCapture capture;
+    in.RunText("debugstring 4.94e-324 debug ( 4.94e-324 > 0 ) debugstring 2.2e-308 "
+               "var s s = \"north\" debugstring s debug ( s == s ) debug ( s != s ) debug ( s == 0 ) "
+               "debugstring ( s + 1 ) debug ( 4.94e-324 == 4.94e-324 )",
+               context);
+    EXPECT_EQ(capture.Text(), "(null)\n1.000000\n(null)\nnorth\n1.000000\n0.000000\n0.000000\n(null)\n1.000000\n");
 }
 
 TEST(ScriptWords, DebugWordsWriteOneLineEach)

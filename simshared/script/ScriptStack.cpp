@@ -26,9 +26,27 @@ const char* ScriptStringTable::Text(uint32_t index) const
     return m_texts[index - 1].c_str();
 }
 
+namespace {
+
+// A string value is a signalling NaN with this high half and the index as its low half. No
+// number is a NaN, so no number reads as a string; and arithmetic on a string quiets the NaN
+// (sets bit 51), so its result is no string either.
+constexpr uint64_t kStringHigh = 0x7FF40000u;
+
+uint64_t Bits(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
 double ScriptIndexToValue(uint32_t index)
 {
-    uint64_t bits = index;
+    if (index == 0)
+        return 0.0;
+    uint64_t bits = kStringHigh << 32 | index;
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -36,12 +54,16 @@ double ScriptIndexToValue(uint32_t index)
 
 uint32_t ScriptValueToIndex(double value)
 {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    // A string's high half is zero; any ordinary number other than 0 has bits there.
-    if (bits >> 32)
-        return 0;
-    return static_cast<uint32_t>(bits);
+    uint64_t bits = Bits(value);
+    return bits >> 32 == kStringHigh ? static_cast<uint32_t>(bits) : 0;
+}
+
+bool ScriptSameValue(double a, double b)
+{
+    // A NaN never equals itself, so string values compare by their bits.
+    if (ScriptValueToIndex(a) || ScriptValueToIndex(b))
+        return Bits(a) == Bits(b);
+    return a == b;
 }
 
 void ScriptStack::Push(double value)

@@ -1,5 +1,6 @@
 // Values of the script language and the value stack of one run: numbers are doubles, and a
-// string travels as a double whose low 32 bits hold an index into the interpreter's string table.
+// string travels as a double that is a tagged NaN whose low 32 bits hold an index into the
+// interpreter's string table.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -24,9 +25,12 @@ private:
     std::unordered_map<std::string, uint32_t> m_interned;
 };
 
-// The value that carries string index, and back. A value that is not a string answers 0.
+// The value that carries string index, and back. A value that is not a string answers 0; no
+// number (denormals included) is a string, and neither is the result of arithmetic on one.
 double ScriptIndexToValue(uint32_t index);
 uint32_t ScriptValueToIndex(double value);
+// Equality of two values: numbers as numbers, strings as the same string value.
+bool ScriptSameValue(double a, double b);
 
 // First field of every run context: 0 runs; 1 ends the innermost block, function, loop or group;
 // any other value ends the whole run and is left for the caller. The owner of a run derives its

@@ -151,8 +151,8 @@ void Add(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left 
 void Subtract(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left - o.right); }
 void Multiply(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left * o.right); }
 void Divide(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left / o.right); }
-void Equal(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left == o.right)); }
-void NotEqual(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left != o.right)); }
+void Equal(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(ScriptSameValue(o.left, o.right))); }
+void NotEqual(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(!ScriptSameValue(o.left, o.right))); }
 void Less(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left < o.right)); }
 void Greater(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left > o.right)); }
 void GreaterEqual(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left >= o.right)); }
