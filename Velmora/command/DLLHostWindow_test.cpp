@@ -68,8 +68,8 @@ protected:
         UnloadSubTextLibrary();
         SetStationActionRouter(nullptr);
         g_routed = nullptr;
-        for (int32_t type : {1, 5})
-            SetWidgetMaker(type, nullptr);
+        for (const auto& [type, maker] : savedMakers)
+            SetWidgetMaker(type, maker);
         SetDebugOutput(false);
         TestScreen::TearDown();
     }
@@ -96,6 +96,13 @@ protected:
         return codes;
     }
 
+    void UsePlainWidgets(int32_t type)
+    {
+        savedMakers.emplace_back(type, GetWidgetMaker(type));
+        SetWidgetMaker(type, &MakePlainWidget);
+    }
+
+    std::vector<std::pair<int32_t, WidgetMaker>> savedMakers;
     platform::DebugCapture capture;
     ControllerTable table;
     ControllerDefinition* definition = nullptr;
@@ -183,7 +190,7 @@ TEST_F(StationHostTest, MoveRecordsGoToTheRouterAndDestructionHidesThenExits)
 
 TEST_F(StationHostTest, StationTimersRunAtTheirIntervalUntilStopped)
 {
-    SetWidgetMaker(1, &MakePlainWidget);
+    UsePlainWidgets(1);
     StationWindow* w = Host("Sample.DLL");
     ASSERT_NE(w, nullptr);
     const int32_t text = FindWidgetDefinition(kSampleText, w->Definitions(), w->DefinitionCount());
@@ -227,7 +234,7 @@ TEST_F(StationHostTest, OverlayIsAddedOnceThenOnlyToggled)
 
 TEST_F(StationHostTest, DefinitionFileBesideThePluginReplacesItsOwnElements)
 {
-    SetWidgetMaker(5, &MakePlainWidget);
+    UsePlainWidgets(5);
     WidgetDefinition elements[2]{};
     elements[0].id = 71;
     elements[0].type = 5;

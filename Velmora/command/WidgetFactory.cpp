@@ -3,18 +3,70 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "Pravel/BButton.h"
 #include "Pravel/BaseWidget.h"
+#include "Pravel/ProgressBar.h"
+#include "Pravel/SimpleButton.h"
+#include "Pravel/StaticText.h"
 #include "Velmora/command/StationTexts.h"
 
 namespace {
 
 constexpr int32_t kMaxElementType = 29;
 constexpr int32_t kNavPlotElement = 14002;
-WidgetMaker g_makers[kMaxElementType + 1] = {};
+
+// The element types whose control classes exist; the others build null until theirs do.
+BaseWindow* MakeStaticText(BaseWindow* parent, WidgetDefinition& d, Font* font)
+{
+    auto* text = new StaticText(parent, d.id, d.x, d.y, d.text, font, nullptr, d.colour2, 0, d.style);
+    text->textColour = d.colour;
+    if (d.parameter == 1)
+        text->backgroundMode = StaticText::kSolidColour;
+    return text;
+}
+
+BaseWindow* MakeSimpleButton(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    // The height word is the strip's frame count and the style word the button mode.
+    return new SimpleButton(parent, d.id, d.x, d.y, d.text, d.height, d.style);
+}
+
+BaseWindow* MakeBitmapButton(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    return new BButton(parent, d.id, d.text, d.style, d.x, d.y, d.width, d.height, 1);
+}
+
+BaseWindow* MakeProgressBar(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    return new ProgressBar(parent, d.id, d.x, d.y, d.width, d.height, 0.0, d.colour, d.colour2);
+}
+
+WidgetMaker g_makers[kMaxElementType + 1] = {
+    nullptr, &MakeStaticText, nullptr, nullptr, nullptr, &MakeSimpleButton, nullptr, nullptr, &MakeBitmapButton,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &MakeProgressBar,
+};
 std::string g_soundFolder;
+// The radio groups the factory built, with their member buttons (which point back at them).
+std::map<void*, std::vector<BButton*>> g_groups;
+
+bool IsRadioGroup(void* p)
+{
+    return g_groups.count(p) != 0;
+}
+
+void ForgetRadioGroup(void* p)
+{
+    auto it = g_groups.find(p);
+    if (it == g_groups.end())
+        return;
+    for (BButton* button : it->second)
+        button->SetGroupOf(nullptr);
+    g_groups.erase(it);
+}
 std::unique_ptr<std::vector<OrderRegistration>> g_orders;
 
 bool BuildsNoWindow(int32_t type)
@@ -54,6 +106,59 @@ void ConvertMemberList(WidgetDefinition* definitions, int32_t count, int32_t ind
             definitions[j].y = 0;
 }
 
+// A type-10 element: its member buttons in list order, the first selected; the group takes the
+// place of the list in the definition (the station keeps its own pointer to the list).
+void BuildRadioGroup(WidgetDefinition* definitions, int32_t count, int32_t index)
+{
+    WidgetDefinition& d = definitions[index];
+    const auto* list = static_cast<const int32_t*>(d.widget);
+    if (!list || d.y || d.x <= 0)
+        return;
+    auto* group = new RadioGroup(d.x, 0);
+    for (int32_t i = 0; i < d.x; ++i) {
+        const int32_t m = list[i];
+        if (m < 0 || m >= count)
+            continue;
+        if (auto* button = dynamic_cast<BButton*>(DefinedWindow(definitions[m])); button && group->Add(button)) {
+            button->SetGroupOf(group);
+            g_groups[group].push_back(button);
+        }
+    }
+    g_groups.emplace(group, std::vector<BButton*>{});
+    if (group->Count() > 0)
+        group->SelectIndex(0);
+    d.widget = group;
+}
+
+// The settings of code 140 that depend on the element type (of the control classes that exist).
+void ApplyTypeSetting(int32_t type, BaseWidget* widget, const _Action& a)
+{
+    const auto* text = reinterpret_cast<const char*>(a.pointer);
+    const auto* number = reinterpret_cast<const int32_t*>(a.pointer);
+    switch (type) {
+    case 1:
+        if (a.operation == 1 && text)
+            static_cast<StaticText*>(widget)->SetText(text);
+        else if (a.operation == 2 && number)
+            static_cast<StaticText*>(widget)->SetText(std::to_string(*number).c_str());
+        break;
+    case 5:
+    case 8:
+        if (a.operation == 2)
+            widget->SetState(a.value ? BButton::kPressed : BButton::kReleased);
+        else if (a.operation == 11 && type == 5)
+            static_cast<SimpleButton*>(widget)->SetAutoRepeat(250, static_cast<int32_t>(a.pointer));
+        break;
+    case 18:
+        if (a.operation == 2 && number)
+            static_cast<ProgressBar*>(widget)->SetValue(*number / 100.0, 0);
+        else if (a.operation == 3 && a.pointer)
+            static_cast<ProgressBar*>(widget)->SetValue(*reinterpret_cast<const double*>(a.pointer), 0);
+        break;
+    default: break;
+    }
+}
+
 void SetClickSoundFromName(BaseWidget* widget, const char* name, bool fromStationArchive)
 {
     if (!name || !*name)
@@ -86,7 +191,6 @@ void CreateWidgetsFromDefinitions(BaseWindow* parent, WidgetDefinition* definiti
         WidgetDefinition& d = definitions[i];
         if (d.type == 10 || d.type == 26) {
             ConvertMemberList(definitions, count, i);
-            // The radio group object itself comes with its control class; until then the list stays.
             continue;
         }
         // Of the custom elements only the navigation plot is built; the station draws the others.
@@ -101,6 +205,10 @@ void CreateWidgetsFromDefinitions(BaseWindow* parent, WidgetDefinition* definiti
                 widget->SetToolTip(tip);
         SetClickSoundFromName(widget, d.clickSound, true);
     }
+    // Radio groups once their members exist (a group may come before its buttons in the array).
+    for (int32_t i = 0; definitions && i < count; ++i)
+        if (definitions[i].type == 10)
+            BuildRadioGroup(definitions, count, i);
 }
 
 int32_t FindWidgetDefinition(int32_t id, const WidgetDefinition* definitions, int32_t count)
@@ -148,6 +256,14 @@ int32_t DoWidgetAction(WidgetDefinition* definition, _Action* action)
             widget->Enable(action->value != 0);
         break;
     case DLLACTION_WIDGETSETTING: {
+        if (definition->type == 10 && IsRadioGroup(definition->widget)) {
+            auto* group = static_cast<RadioGroup*>(definition->widget);
+            if (action->data == -1)
+                group->ClearSelection();
+            else if (action->value == 0)
+                group->SelectIndex(static_cast<int32_t>(action->data));
+            break;
+        }
         if (!widget)
             break;
         // Settings of every element type; the type-specific ones come with the control classes.
@@ -159,6 +275,8 @@ int32_t DoWidgetAction(WidgetDefinition* definition, _Action* action)
                 widget->SetToolTip(tip);
         } else if (action->operation == 17)
             widget->SetCursorBitmap(text);
+        else
+            ApplyTypeSetting(definition->type, widget, *action);
         break;
     }
     default: break;
@@ -200,8 +318,16 @@ int32_t WidgetValue(WidgetDefinition* definition, _Action* action)
     BaseWidget* widget = DefinedWidget(*definition);
     if (!widget)
         return 0;
-    // Operation 14 writes the widget's place back; the value operations come with the control classes.
+    // Operation 14 writes the widget's place back; the value operations of the control classes that
+    // exist follow.
     const int32_t t = definition->type;
+    if (t == 18 && action->pointer) {
+        const double fraction = static_cast<ProgressBar*>(widget)->GetValue();
+        if (action->operation == 3)
+            *reinterpret_cast<double*>(action->pointer) = fraction;
+        else if (action->operation == 2)
+            *reinterpret_cast<int32_t*>(action->pointer) = static_cast<int32_t>(fraction * 100);
+    }
     if (action->operation == 14 && (t == 2 || t == 3 || t == 4 || t == 5 || t == 6 || t == 18 || t == 25)) {
         definition->x = widget->x;
         definition->y = widget->y;
@@ -237,9 +363,14 @@ void SelectPanel(const _Action& action, WidgetDefinition* definitions, int32_t c
         members(definitions[index], true);
 }
 
-void FreeDefinedWidgets(WidgetDefinition*, int32_t)
+void FreeDefinedWidgets(WidgetDefinition* definitions, int32_t count)
 {
-    // Radio groups and pop-up menus are not built until their control classes exist.
+    for (int32_t i = 0; definitions && i < count; ++i)
+        if (definitions[i].type == 10 && !definitions[i].y && definitions[i].widget && IsRadioGroup(definitions[i].widget)) {
+            ForgetRadioGroup(definitions[i].widget);
+            delete static_cast<RadioGroup*>(definitions[i].widget);
+            definitions[i].widget = nullptr;
+        }
 }
 
 void RegisterNamedRecord(const OrderRegistration* record)

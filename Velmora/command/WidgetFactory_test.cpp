@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Pravel/BButton.h"
+#include "Pravel/StaticText.h"
 #include "Pravel/TestScreen.h"
 
 namespace {
@@ -17,16 +19,20 @@ protected:
     void SetUp() override
     {
         TestScreen::SetUp();
-        for (int32_t type : {1, 3, 5, 17})
+        for (int32_t type : kPlainTypes) {
+            saved.push_back(GetWidgetMaker(type));
             SetWidgetMaker(type, &MakePlainWidget);
+        }
     }
     void TearDown() override
     {
-        for (int32_t type : {1, 3, 5, 17})
-            SetWidgetMaker(type, nullptr);
+        for (size_t i = 0; i < saved.size(); ++i)
+            SetWidgetMaker(kPlainTypes[i], saved[i]);
         ClearNamedRecords();
         TestScreen::TearDown();
     }
+    static constexpr int32_t kPlainTypes[] = {1, 3, 5, 17};
+    std::vector<WidgetMaker> saved;
     static WidgetDefinition Element(int32_t id, int32_t type)
     {
         WidgetDefinition d{};
@@ -57,9 +63,10 @@ TEST_F(WidgetFactoryTest, SharedMemberListIsConvertedOnceWithAbsentIdsAsMinusOne
     EXPECT_EQ((std::vector<int32_t>{shared[0], shared[1], shared[2]}), (std::vector<int32_t>{1, -1, 0}));
     EXPECT_EQ(defs[2].y, 0);
     EXPECT_EQ(defs[3].y, 0);
-    EXPECT_EQ(defs[2].widget, shared); // the list stays where it was
     EXPECT_NE(defs[0].widget, nullptr);
     EXPECT_EQ(defs[4].widget, nullptr); // type 7 builds nothing
+    FreeDefinedWidgets(defs, 5);
+    EXPECT_EQ(defs[2].widget, nullptr);
 }
 
 TEST_F(WidgetFactoryTest, CustomElementsOtherThanTheNavigationPlotStayNull)
@@ -152,6 +159,50 @@ TEST_F(WidgetFactoryTest, ElementActionsReachOnlyTheTypesTheyServe)
     EXPECT_EQ((std::vector<int32_t>{defs[1].x, defs[1].y, defs[1].width, defs[1].height}), (std::vector<int32_t>{40, 50, 10, 30}));
     value.target = 404;
     EXPECT_EQ(ApplyWidgetActionById(&value, defs, 3), 0);
+}
+
+TEST_F(WidgetFactoryTest, RadioGroupTakesItsButtonsOnceTheyExistAndSelectsTheFirst)
+{
+    SetWidgetMaker(5, nullptr);
+    SetWidgetMaker(5, saved[2]); // the real button
+    int32_t members[] = {31, 99, 32};
+    WidgetDefinition defs[] = {List(30, 10, members, 3), Element(31, 5), Element(32, 5), Element(33, 1)};
+    SetWidgetMaker(1, saved[0]); // the real static text
+    defs[3].text = "label";
+    // Two-frame strips of 20 x 20 for the buttons.
+    layer.Serve("RB.bmp", [](TestLayer& l) { return l.Filled(20, 41, 16, 0x1234); });
+    for (int i : {1, 2}) {
+        defs[i].text = "RB.bmp";
+        defs[i].height = 2;
+        defs[i].style = 1;
+    }
+    CreateWidgetsFromDefinitions(root, defs, 4, nullptr);
+    EXPECT_EQ((std::vector<int32_t>{members[0], members[1], members[2]}), (std::vector<int32_t>{1, -1, 2}));
+    ASSERT_NE(defs[0].widget, nullptr);
+    EXPECT_NE(defs[0].widget, members);
+    auto* group = static_cast<RadioGroup*>(defs[0].widget);
+    EXPECT_EQ(group->Count(), 2);
+    EXPECT_EQ(group->GetSelectedIndex(), 0);
+    _Action select{};
+    select.code = DLLACTION_WIDGETSETTING;
+    select.target = 30;
+    select.data = 1;
+    ApplyWidgetVisibility(&select, defs, 4);
+    EXPECT_EQ(group->GetSelectedIndex(), 1);
+    select.data = -1;
+    ApplyWidgetVisibility(&select, defs, 4);
+    EXPECT_EQ(group->GetSelectedIndex(), -1);
+    // A static text shows a number through operation 2.
+    int32_t value = 42;
+    _Action number{};
+    number.code = DLLACTION_WIDGETSETTING;
+    number.target = 33;
+    number.operation = 2;
+    number.pointer = reinterpret_cast<intptr_t>(&value);
+    ApplyWidgetVisibility(&number, defs, 4);
+    EXPECT_STREQ(static_cast<StaticText*>(defs[3].widget)->GetText(), "42");
+    FreeDefinedWidgets(defs, 4);
+    EXPECT_EQ(defs[0].widget, nullptr);
 }
 
 TEST_F(WidgetFactoryTest, OrderRegistryKeepsKeyOrderAndGoesWhenEmpty)
