@@ -1,12 +1,24 @@
-// The event tree: insertion and removal along one path, the cached earliest event.
+// The event queue: a 4-ary heap of (key, event) entries with live bits per handle, so that the
+// sift loops touch only the heap, never the events themselves.
 #include "engine/core/ScheduledEvent.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "platform/ByteIO.h"
 #include "simshared/EngineServices.h"
+
+namespace {
+constexpr size_t kArity = 4;
+
+size_t ParentOf(size_t position) { return position / kArity + 2; }
+constexpr uint64_t kSequenceMask = (uint64_t{1} << 40) - 1;
+size_t FirstChildOf(size_t position) { return position * kArity - 8; }
+} // namespace
 
 ScheduledEvent::ScheduledEvent(EventTree& tree, int32_t type, double time)
     : m_tree(tree), m_type(type), m_time(time), m_serial(tree.m_nextSerial++)
@@ -21,64 +33,18 @@ ScheduledEvent::~ScheduledEvent()
 
 void ScheduledEvent::Insert()
 {
-    if (m_linked)
+    if (Linked())
         Unlink();
-    // A time that compares false with everything would sit first and block every later event.
+    // A time that compares false with everything would break the queue's order.
     if (std::isnan(m_time))
         m_time = std::numeric_limits<double>::infinity();
-    m_linked = true;
-    if (!m_tree.m_root)
-        m_tree.m_root = this;
-    else
-        m_tree.m_root->InsertBelow(this);
-    if (!m_tree.m_earliest || m_time <= m_tree.m_earliest->m_time)
-        m_tree.m_earliest = this;
-}
-
-void ScheduledEvent::InsertBelow(ScheduledEvent* other)
-{
-    ScheduledEvent* node = this;
-    for (;;) {
-        ScheduledEvent*& child = other->m_time > node->m_time ? node->m_later : node->m_earlier;
-        if (!child) {
-            child = other;
-            other->m_parent = node;
-            return;
-        }
-        node = child;
-    }
+    m_tree.Push(*this);
 }
 
 void ScheduledEvent::Unlink()
 {
-    if (!m_linked)
-        return;
-    ScheduledEvent* replacement;
-    if (m_earlier && m_later) {
-        // The latest of the earlier side has no later child, so taking it out is the simple case.
-        replacement = m_earlier->LatestInSubtree();
-        replacement->Unlink();
-        replacement->m_earlier = m_earlier;
-        replacement->m_later = m_later;
-        if (m_earlier)
-            m_earlier->m_parent = replacement;
-        m_later->m_parent = replacement;
-        replacement->m_linked = true;
-    } else {
-        replacement = m_earlier ? m_earlier : m_later;
-    }
-    if (replacement)
-        replacement->m_parent = m_parent;
-    if (!m_parent)
-        m_tree.m_root = replacement;
-    else if (m_parent->m_earlier == this)
-        m_parent->m_earlier = replacement;
-    else
-        m_parent->m_later = replacement;
-    m_parent = m_earlier = m_later = nullptr;
-    m_linked = false;
-    if (m_tree.m_earliest == this)
-        m_tree.m_earliest = m_tree.m_root ? m_tree.m_root->EarliestInSubtree() : nullptr;
+    if (Linked())
+        m_tree.Remove(*this);
 }
 
 bool ScheduledEvent::Reschedule()
@@ -86,26 +52,220 @@ bool ScheduledEvent::Reschedule()
     Unlink();
     if (m_time > 0.0) {
         Insert();
-        return true;
+        return Linked();
     }
     delete this;
     return false;
 }
 
-ScheduledEvent* ScheduledEvent::LatestInSubtree()
+EventTree::EventTree()
 {
-    ScheduledEvent* e = this;
-    while (e->m_later)
-        e = e->m_later;
-    return e;
+    Reserve(64);
 }
 
-ScheduledEvent* ScheduledEvent::EarliestInSubtree()
+EventTree::~EventTree()
 {
-    ScheduledEvent* e = this;
-    while (e->m_earlier)
-        e = e->m_earlier;
-    return e;
+    DeleteAll();
+    ::operator delete(m_heap, std::align_val_t{64});
+}
+
+void EventTree::Reserve(size_t entries)
+{
+    if (entries <= m_capacity)
+        return;
+    size_t capacity = m_capacity ? m_capacity : 64;
+    while (capacity < entries)
+        capacity *= 2;
+    auto* heap = static_cast<Entry*>(::operator new((kRoot + capacity) * sizeof(Entry), std::align_val_t{64}));
+    if (m_heap) {
+        std::memcpy(heap, m_heap, (kRoot + m_count) * sizeof(Entry));
+        ::operator delete(m_heap, std::align_val_t{64});
+    }
+    m_heap = heap;
+    m_capacity = capacity;
+}
+
+void EventTree::SiftUp(size_t position, Entry entry)
+{
+    while (position > kRoot) {
+        const size_t parent = ParentOf(position);
+        if (!(entry < m_heap[parent]))
+            break;
+        m_heap[position] = m_heap[parent];
+        position = parent;
+    }
+    m_heap[position] = entry;
+}
+
+EventTree::Entry EventTree::MakeEntry(double time, uint64_t sequence, uint32_t handle, ScheduledEvent* event)
+{
+    time += 0.0; // -0.0 as 0.0, as the comparison of doubles has it
+    uint64_t bits;
+    std::memcpy(&bits, &time, sizeof bits);
+    bits = (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
+    const uint64_t low = ((kSequenceMask - (sequence & kSequenceMask)) << 24) | handle;
+    return Entry{(static_cast<Key>(bits) << 64) | low, event};
+}
+
+double EventTree::TimeOf(const Entry& e)
+{
+    uint64_t bits = static_cast<uint64_t>(e.key >> 64);
+    bits = (bits >> 63) ? bits & ~(uint64_t{1} << 63) : ~bits;
+    double time;
+    std::memcpy(&time, &bits, sizeof time);
+    return time;
+}
+
+bool EventTree::Push(ScheduledEvent& e)
+{
+    uint32_t handle;
+    if (!m_freeHandles.empty()) {
+        handle = m_freeHandles.back();
+        m_freeHandles.pop_back();
+    } else {
+        if (m_stale && m_handleCount >= kMaxHandles)
+            Compact();
+        if (!m_freeHandles.empty()) {
+            handle = m_freeHandles.back();
+            m_freeHandles.pop_back();
+        } else if (m_handleCount < kMaxHandles) {
+            handle = m_handleCount++;
+            if ((handle >> 6) >= m_live.size())
+                m_live.push_back(0);
+        } else {
+            return false; // more events than the queue can name: this one stays out
+        }
+    }
+    SetLive(handle, true);
+    e.m_handle = handle;
+    Reserve(m_count + 1);
+    ++m_count;
+    SiftUp(kRoot + m_count - 1, MakeEntry(e.m_time, m_nextSequence++, handle, &e));
+    return true;
+}
+
+void EventTree::PopTop()
+{
+    // The handle is free again only now that no entry names it.
+    m_freeHandles.push_back(HandleOf(Top()));
+    --m_count;
+    if (!m_count)
+        return;
+    // The hole goes down along the earliest children to the bottom, and the last entry rises
+    // from there: it belongs low, so it rarely rises far.
+    const Entry last = m_heap[kRoot + m_count];
+    const size_t end = kRoot + m_count;
+    size_t hole = kRoot;
+    for (;;) {
+        const size_t first = FirstChildOf(hole);
+        if (first >= end)
+            break;
+        // The grandchildren of this group lie together (eight lines): ask for them now, while this
+        // group is compared, so the next step does not wait for memory.
+        const size_t grandchildren = FirstChildOf(first);
+        if (grandchildren < end)
+            for (size_t g = 0; g < kArity * kArity && grandchildren + g < end; g += 2)
+                __builtin_prefetch(&m_heap[grandchildren + g]);
+        size_t best = first;
+        if (first + kArity <= end) {
+            const size_t a = m_heap[first + 1] < m_heap[first] ? first + 1 : first;
+            const size_t b = m_heap[first + 3] < m_heap[first + 2] ? first + 3 : first + 2;
+            best = m_heap[b] < m_heap[a] ? b : a;
+        } else {
+            for (size_t c = first + 1; c < end; ++c)
+                best = m_heap[c] < m_heap[best] ? c : best;
+        }
+        m_heap[hole] = m_heap[best];
+        hole = best;
+    }
+    SiftUp(hole, last);
+}
+
+void EventTree::DropStaleTop()
+{
+    while (m_count && !Live(HandleOf(Top()))) {
+        PopTop();
+        --m_stale;
+    }
+}
+
+void EventTree::Compact()
+{
+    std::vector<Entry> live;
+    live.reserve(m_count - m_stale);
+    for (size_t i = kRoot; i < kRoot + m_count; ++i) {
+        if (Live(HandleOf(m_heap[i])))
+            live.push_back(m_heap[i]);
+        else
+            m_freeHandles.push_back(HandleOf(m_heap[i]));
+    }
+    m_count = 0;
+    m_stale = 0;
+    for (const Entry& entry : live) {
+        ++m_count;
+        SiftUp(kRoot + m_count - 1, entry);
+    }
+}
+
+void EventTree::Remove(ScheduledEvent& e)
+{
+    const uint32_t handle = e.m_handle;
+    e.m_handle = ScheduledEvent::kNoHandle;
+    SetLive(handle, false);
+    if (HandleOf(Top()) == handle)
+        PopTop(); // the common case: the event that just ran leaves from the top
+    else
+        ++m_stale;
+    DropStaleTop();
+    if (m_stale > 64 && m_stale * 2 > m_count)
+        Compact();
+}
+
+void EventTree::DeleteAll()
+{
+    while (ScheduledEvent* e = Earliest())
+        delete e;
+}
+
+int32_t EventTree::CountActive() const
+{
+    int32_t count = 0;
+    for (size_t i = kRoot; i < kRoot + m_count; ++i)
+        if (Live(HandleOf(m_heap[i])))
+            count += m_heap[i].event->Active() ? 1 : 0;
+    return count;
+}
+
+void EventTree::ForEachInSaveOrder(const std::function<void(ScheduledEvent&)>& visit) const
+{
+    std::vector<Entry> order;
+    order.reserve(m_count);
+    for (size_t i = kRoot; i < kRoot + m_count; ++i)
+        if (Live(HandleOf(m_heap[i])))
+            order.push_back(m_heap[i]);
+    std::sort(order.begin(), order.end());
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        visit(*it->event);
+}
+
+bool EventTree::Consistent() const
+{
+    size_t stale = 0;
+    for (size_t i = kRoot; i < kRoot + m_count; ++i) {
+        const Entry entry = m_heap[i];
+        const uint32_t handle = HandleOf(entry);
+        if (handle >= m_handleCount)
+            return false;
+        const ScheduledEvent* e = Live(handle) ? entry.event : nullptr;
+        if (!e)
+            ++stale;
+        else if (e->m_handle != handle || !(e->m_time == TimeOf(entry)))
+            return false;
+        if (i > kRoot && entry < m_heap[ParentOf(i)])
+            return false;
+    }
+    const bool liveTop = m_count == 0 || Live(HandleOf(Top()));
+    return liveTop && stale == m_stale && m_count + m_freeHandles.size() == m_handleCount;
 }
 
 bool ScheduledEvent::Save(SaveStreamInterface&, uint16_t)
@@ -125,41 +285,6 @@ bool ScheduledEvent::SaveRecord(SaveStreamInterface& stream, bool hasTarget, con
         out.Raw(targetFields, targetBytes);
     out.U16(tag);
     return stream.Write(out.Bytes().data(), static_cast<uint32_t>(out.Size())) == 1;
-}
-
-EventTree::~EventTree()
-{
-    DeleteAll();
-}
-
-void EventTree::DeleteAll()
-{
-    while (m_earliest)
-        delete m_earliest;
-}
-
-int32_t EventTree::CountActive() const
-{
-    int32_t count = 0;
-    ForEachInSaveOrder([&count](ScheduledEvent& e) { count += e.Active() ? 1 : 0; });
-    return count;
-}
-
-void EventTree::ForEachInSaveOrder(const std::function<void(ScheduledEvent&)>& visit) const
-{
-    // An explicit stack: the tree is unbalanced and may be as deep as it has events.
-    std::vector<ScheduledEvent*> stack;
-    if (m_root)
-        stack.push_back(m_root);
-    while (!stack.empty()) {
-        ScheduledEvent* e = stack.back();
-        stack.pop_back();
-        if (e->m_later)
-            stack.push_back(e->m_later);
-        if (e->m_earlier)
-            stack.push_back(e->m_earlier);
-        visit(*e);
-    }
 }
 
 PeriodicCheckEvent::PeriodicCheckEvent(EventTree& tree, double time, SoundSpeedProfileInterface* ocean)

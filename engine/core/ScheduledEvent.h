@@ -1,9 +1,12 @@
-// Scheduled events: all timed work of the engine. Each event sits in one tree ordered by due
-// time (earlier-or-equal to one side, strictly later to the other, no balancing) and the tree
-// caches its earliest event, so the main loop learns what comes next in constant time.
+// Scheduled events: all timed work of the engine. Every linked event sits in its tree's queue,
+// ordered by due time and, among equal times, newest insertion first; the earliest event is at
+// hand in constant time. The queue is a 4-ary heap of small entries, each with a handle of its
+// event; an event that leaves from anywhere but the top only clears its handle's live bit, and
+// its entry is dropped when it surfaces (or when such entries fill half the heap).
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class EventTree;
 class SaveStreamInterface;
@@ -19,14 +22,12 @@ public:
     ScheduledEvent& operator=(const ScheduledEvent&) = delete;
 
     void Unlink();
+    // Into the queue at its time, as the newest among equal times (out first if it was in).
     void Insert();
     // Back into the tree at the current time when it is above 0.0; otherwise the event deletes
     // itself. False when the event is gone.
     bool Reschedule();
     virtual void Execute() {}
-    ScheduledEvent* LatestInSubtree();
-    ScheduledEvent* EarliestInSubtree();
-    void InsertBelow(ScheduledEvent* other);
     // Writes the event's record; the base kind has none.
     virtual bool Save(SaveStreamInterface& stream, uint16_t tag);
 
@@ -35,11 +36,8 @@ public:
     void SetTime(double time) { m_time = time; }
     bool Active() const { return m_active != 0; }
     void SetActive(bool active) { m_active = active ? 1 : 0; }
-    bool Linked() const { return m_linked; }
+    bool Linked() const { return m_handle != kNoHandle; }
     EventTree& Tree() const { return m_tree; }
-    ScheduledEvent* Parent() const { return m_parent; }
-    ScheduledEvent* Earlier() const { return m_earlier; }
-    ScheduledEvent* Later() const { return m_later; }
     // Unique within the tree for its whole life, unlike the event's address.
     uint64_t Serial() const { return m_serial; }
 
@@ -49,40 +47,87 @@ protected:
                     uint16_t tag) const;
 
 private:
+    static constexpr uint32_t kNoHandle = 0xFFFFFFFFu;
     EventTree& m_tree;
-    ScheduledEvent* m_parent = nullptr;
-    ScheduledEvent* m_earlier = nullptr; // due at or before this one
-    ScheduledEvent* m_later = nullptr;   // due strictly after this one
     int32_t m_type;
     double m_time;
     uint8_t m_active = 1;
-    bool m_linked = false;
+    uint32_t m_handle = kNoHandle; // the event's slot in the tree's handle table while linked
     uint64_t m_serial;
 
     friend class EventTree;
 };
 
-// The tree's root and its cached earliest event. Owns its events: destroying the tree deletes
-// those left in it.
+// The queue of events and its handle table. Owns its events: destroying the tree deletes those
+// left in it.
 class EventTree {
 public:
-    EventTree() = default;
+    EventTree();
     ~EventTree();
     EventTree(const EventTree&) = delete;
     EventTree& operator=(const EventTree&) = delete;
 
-    ScheduledEvent* Root() const { return m_root; }
-    ScheduledEvent* Earliest() const { return m_earliest; }
-    bool Empty() const { return m_root == nullptr; }
+    ScheduledEvent* Earliest() const { return m_count ? Top().event : nullptr; }
+    bool Empty() const { return m_count == 0; }
+    size_t Size() const { return m_count - m_stale; }
     // Deletes every event, each time the earliest one.
     void DeleteAll();
     int32_t CountActive() const;
-    // Visits every event in save order: node, its earlier subtree, then its later subtree.
+    // Visits every event in the reverse of its run order, so that a restore that inserts the
+    // events in the order saved rebuilds the same run order.
     void ForEachInSaveOrder(const std::function<void(ScheduledEvent&)>& visit) const;
+    // The queue's order holds, its top is live, and its handles agree with their events (for
+    // tests and debugging).
+    bool Consistent() const;
+
+    // Handles are 24 bits wide: at most this many events (and entries of departed events not yet
+    // dropped) at once; an event beyond it is not queued.
+    static constexpr uint32_t kMaxHandles = 1u << 24;
 
 private:
-    ScheduledEvent* m_root = nullptr;
-    ScheduledEvent* m_earliest = nullptr;
+    // An entry: a 128-bit key ordered as the events run (the due time's bits made to sort as
+    // unsigned in the high half; in the low half the insertion count turned round, so the later
+    // insertion sorts first, above the handle in the low 24 bits), so that a comparison is one
+    // integer compare; and the event, valid while its handle is live. 32 bytes: four children
+    // fill two cache lines.
+    using Key = unsigned __int128;
+    struct alignas(32) Entry {
+        Key key;
+        ScheduledEvent* event;
+        bool operator<(const Entry& o) const { return key < o.key; }
+    };
+    static Entry MakeEntry(double time, uint64_t sequence, uint32_t handle, ScheduledEvent* event);
+    static uint32_t HandleOf(const Entry& e) { return static_cast<uint32_t>(e.key) & (kMaxHandles - 1); }
+    static double TimeOf(const Entry& e);
+    // The heap's root sits at index kRoot, so that every group of four children starts on a
+    // multiple of four.
+    static constexpr size_t kRoot = 3;
+    const Entry& Top() const { return m_heap[kRoot]; }
+
+    bool Push(ScheduledEvent& e);
+    void Remove(ScheduledEvent& e);
+    void PopTop();
+    // Drops entries of events that left until the top is live.
+    void DropStaleTop();
+    void Compact();
+    void SiftUp(size_t position, Entry entry);
+    void Reserve(size_t entries);
+    // One bit per handle, set while its event is queued: small enough to stay in cache.
+    bool Live(uint32_t handle) const { return (m_live[handle >> 6] >> (handle & 63)) & 1; }
+    void SetLive(uint32_t handle, bool live)
+    {
+        const uint64_t bit = uint64_t{1} << (handle & 63);
+        m_live[handle >> 6] = live ? (m_live[handle >> 6] | bit) : (m_live[handle >> 6] & ~bit);
+    }
+
+    Entry* m_heap = nullptr;            // kRoot + m_capacity entries, 64-byte aligned
+    size_t m_capacity = 0;
+    size_t m_count = 0;                 // entries in the heap, live or stale
+    size_t m_stale = 0;                 // entries whose event left
+    std::vector<uint64_t> m_live;
+    uint32_t m_handleCount = 0;
+    std::vector<uint32_t> m_freeHandles;
+    uint64_t m_nextSequence = 0;
     uint64_t m_nextSerial = 1;
 
     friend class ScheduledEvent;

@@ -1,11 +1,13 @@
-// The event tree: run order by due time (the newest first among equal times), the cached
-// earliest event through every kind of removal, rescheduling, and the save walk.
+// The event queue: run order by due time (the newest first among equal times), the earliest
+// event through every kind of removal, rescheduling, the save walk, and the same order as the
+// unbalanced tree it replaced.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "engine/core/EngineTesting.h"
 #include "engine/core/ScheduledEvent.h"
@@ -34,21 +36,6 @@ int PopEarliest(EventTree& tree)
     return label;
 }
 
-// Every event's earlier side holds times at or before it, its later side times after it.
-bool Ordered(const ScheduledEvent* e, double lo, double hi, bool loInclusive)
-{
-    if (!e)
-        return true;
-    const double t = e->Time();
-    if (t > hi || (loInclusive ? t < lo : t <= lo))
-        return false;
-    if (e->Earlier() && e->Earlier()->Parent() != e)
-        return false;
-    if (e->Later() && e->Later()->Parent() != e)
-        return false;
-    return Ordered(e->Earlier(), lo, t, loInclusive) && Ordered(e->Later(), t, hi, false);
-}
-
 TEST(ScheduledEvent, EqualTimesRunNewestFirst)
 {
     EventTree tree;
@@ -63,7 +50,7 @@ TEST(ScheduledEvent, EqualTimesRunNewestFirst)
         order.push_back(PopEarliest(tree));
     EXPECT_EQ(order, (std::vector<int>{4, 2, 5, 3, 1}));
     EXPECT_EQ(tree.Earliest(), nullptr);
-    EXPECT_EQ(tree.Root(), nullptr);
+    EXPECT_TRUE(tree.Empty());
 }
 
 // Random inserts and removals from anywhere against a plain model of the order.
@@ -100,10 +87,7 @@ TEST(ScheduledEvent, MatchesAModelUnderRandomInsertsAndRemovals)
             delete first;
         }
         ASSERT_EQ(tree.Earliest(), modelEarliest()) << "step " << step;
-        ASSERT_TRUE(Ordered(tree.Root(), -1e300, 1e300, true)) << "step " << step;
-        if (tree.Root()) {
-            ASSERT_EQ(tree.Root()->Parent(), nullptr);
-        }
+        ASSERT_TRUE(tree.Consistent()) << "step " << step;
     }
     EXPECT_EQ(tree.CountActive(), static_cast<int32_t>(live.size()));
 }
@@ -118,7 +102,7 @@ TEST(ScheduledEvent, RemovingANodeWithTwoChildrenKeepsTheRest)
         for (size_t i = 0; i < std::size(times); ++i)
             events.push_back(new Marker(tree, times[i], static_cast<int>(i)));
         delete events[victim];
-        ASSERT_TRUE(Ordered(tree.Root(), -1e300, 1e300, true)) << victim;
+        ASSERT_TRUE(tree.Consistent()) << victim;
         std::vector<double> order;
         while (!tree.Empty()) {
             order.push_back(tree.Earliest()->Time());
@@ -182,34 +166,174 @@ TEST(ScheduledEvent, TimeThatIsNotANumberNeverBlocksTheTree)
 TEST(ScheduledEvent, LongChainsAreCountedAndWalkedInOrder)
 {
     EventTree tree;
-    constexpr int kCount = 3000; // ever-later times make the tree one long chain
+    constexpr int kCount = 3000; // ever-later times: the old tree's worst case, one long chain
     for (int i = 1; i <= kCount; ++i)
         new Marker(tree, i, i);
     EXPECT_EQ(tree.CountActive(), kCount);
     int visited = 0;
     double last = 0.0;
-    bool ascending = true;
+    bool ascending = true; // along the save walk: from the latest to the earliest
+    last = kCount + 1;
     tree.ForEachInSaveOrder([&](ScheduledEvent& e) {
         ++visited;
-        ascending &= e.Time() > last;
+        ascending &= e.Time() < last;
         last = e.Time();
     });
     EXPECT_EQ(visited, kCount);
-    EXPECT_TRUE(ascending);
+    EXPECT_TRUE(ascending) << "the latest first";
     tree.DeleteAll();
     EXPECT_TRUE(tree.Empty());
 }
 
-TEST(ScheduledEvent, SaveOrderIsNodeThenEarlierThenLater)
+TEST(ScheduledEvent, SaveWalkRebuildsTheSameRunOrder)
 {
     EventTree tree;
-    for (double t : {5.0, 3.0, 8.0, 1.0, 4.0, 9.0})
-        new Marker(tree, t, 0);
+    int label = 0;
+    for (double t : {5.0, 3.0, 8.0, 3.0, 1.0, 4.0, 9.0, 3.0, 8.0})
+        new Marker(tree, t, label++);
     tree.Earliest()->SetActive(false);
-    std::vector<double> order;
-    tree.ForEachInSaveOrder([&](ScheduledEvent& e) { order.push_back(e.Time()); });
-    EXPECT_EQ(order, (std::vector<double>{5.0, 3.0, 1.0, 4.0, 8.0, 9.0}));
-    EXPECT_EQ(tree.CountActive(), 5);
+    std::vector<std::pair<double, int>> saved;
+    tree.ForEachInSaveOrder([&](ScheduledEvent& e) { saved.push_back({e.Time(), static_cast<Marker&>(e).label}); });
+    EXPECT_EQ(tree.CountActive(), 8);
+
+    // A restore inserts the records in the order they were saved.
+    EventTree restored;
+    for (const auto& [time, l] : saved)
+        new Marker(restored, time, l);
+    std::vector<int> before, after;
+    while (!tree.Empty())
+        before.push_back(PopEarliest(tree));
+    while (!restored.Empty())
+        after.push_back(PopEarliest(restored));
+    EXPECT_EQ(before, (std::vector<int>{4, 7, 3, 1, 5, 0, 8, 2, 6}));
+    EXPECT_EQ(after, before);
+}
+
+// The unbalanced tree the queue replaced, kept as the reference of the run order: earlier-or-equal
+// times to one side, strictly later to the other, the earliest found at the far earlier end.
+class ReferenceTree {
+public:
+    struct Node {
+        double time;
+        int label;
+        Node *parent = nullptr, *earlier = nullptr, *later = nullptr;
+        bool linked = false;
+    };
+    void Insert(Node* n)
+    {
+        n->linked = true;
+        if (!m_root) {
+            m_root = n;
+            return;
+        }
+        for (Node* at = m_root;;) {
+            Node*& child = n->time > at->time ? at->later : at->earlier;
+            if (!child) {
+                child = n;
+                n->parent = at;
+                return;
+            }
+            at = child;
+        }
+    }
+    void Unlink(Node* n)
+    {
+        if (!n->linked)
+            return;
+        Node* replacement;
+        if (n->earlier && n->later) {
+            replacement = n->earlier;
+            while (replacement->later)
+                replacement = replacement->later;
+            Unlink(replacement);
+            replacement->earlier = n->earlier;
+            replacement->later = n->later;
+            if (n->earlier)
+                n->earlier->parent = replacement;
+            n->later->parent = replacement;
+            replacement->linked = true;
+        } else {
+            replacement = n->earlier ? n->earlier : n->later;
+        }
+        if (replacement)
+            replacement->parent = n->parent;
+        if (!n->parent)
+            m_root = replacement;
+        else if (n->parent->earlier == n)
+            n->parent->earlier = replacement;
+        else
+            n->parent->later = replacement;
+        n->parent = n->earlier = n->later = nullptr;
+        n->linked = false;
+    }
+    Node* Earliest() const
+    {
+        Node* n = m_root;
+        while (n && n->earlier)
+            n = n->earlier;
+        return n;
+    }
+
+private:
+    Node* m_root = nullptr;
+};
+
+TEST(ScheduledEvent, RunsInTheReferenceTreesOrderUnderRandomWork)
+{
+    platform::Rand15 rng(4242);
+    EventTree tree;
+    ReferenceTree reference;
+    std::vector<std::unique_ptr<ReferenceTree::Node>> nodes;
+    std::map<int, Marker*> events;
+    std::vector<int> live;
+    std::vector<int> ranQueue, ranReference;
+    int nextLabel = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const int action = rng.Next() % 12;
+        if (action < 5 || live.empty()) {
+            const double t = (rng.Next() % 40) * 0.25; // many equal times
+            const int label = nextLabel++;
+            nodes.push_back(std::make_unique<ReferenceTree::Node>(ReferenceTree::Node{t, label}));
+            reference.Insert(nodes.back().get());
+            events[label] = new Marker(tree, t, label);
+            live.push_back(label);
+        } else if (action < 7) {
+            // Unlink from anywhere.
+            const size_t i = static_cast<size_t>(rng.Next()) % live.size();
+            const int label = live[i];
+            live.erase(live.begin() + static_cast<long>(i));
+            reference.Unlink(nodes[static_cast<size_t>(label)].get());
+            delete events[label];
+            events.erase(label);
+        } else if (action < 9) {
+            // Reschedule from anywhere, often to a time already taken.
+            const int label = live[static_cast<size_t>(rng.Next()) % live.size()];
+            const double t = (rng.Next() % 40) * 0.25 + 0.25;
+            ReferenceTree::Node* n = nodes[static_cast<size_t>(label)].get();
+            reference.Unlink(n);
+            n->time = t;
+            reference.Insert(n);
+            events[label]->SetTime(t);
+            ASSERT_TRUE(events[label]->Reschedule());
+        } else {
+            ReferenceTree::Node* first = reference.Earliest();
+            ASSERT_NE(tree.Earliest(), nullptr);
+            ranReference.push_back(first->label);
+            reference.Unlink(first);
+            const int label = PopEarliest(tree);
+            ranQueue.push_back(label);
+            events.erase(label);
+            live.erase(std::find(live.begin(), live.end(), label));
+        }
+        ASSERT_EQ(ranQueue, ranReference) << "step " << step;
+    }
+    while (ReferenceTree::Node* first = reference.Earliest()) {
+        ranReference.push_back(first->label);
+        reference.Unlink(first);
+        ranQueue.push_back(PopEarliest(tree));
+    }
+    EXPECT_EQ(ranQueue, ranReference);
+    EXPECT_TRUE(tree.Empty());
 }
 
 TEST(PeriodicCheckEvent, TogglesEveryHalfHourUntilTheStormEnds)
