@@ -43,6 +43,13 @@ bool ParseSourceLine(std::string_view line, int32_t& id, std::string& text, std:
         char c = line[i++];
         if (c == '"')
             break;
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+            static const char kHex[] = "0123456789ABCDEF";
+            return why = std::string("raw control byte 0x") + kHex[byte >> 4] + kHex[byte & 15] +
+                         " in the text (write it as an escape)",
+                   false;
+        }
         if (c != '\\') {
             text.push_back(c);
             continue;
@@ -108,7 +115,9 @@ bool TextCatalog::Parse(const uint8_t* data, size_t size, std::string* error)
         if (!entries.empty() && id <= entries.back().id)
             return platform::Fail(error, "text ids out of order at " + std::to_string(id));
         const char* text = reinterpret_cast<const char*>(data + blobStart + offset);
-        entries.push_back(Entry{id, std::string(text, strnlen(text, length))});
+        if (std::memchr(text, 0, length))
+            return platform::Fail(error, "text " + std::to_string(id) + " holds a zero byte");
+        entries.push_back(Entry{id, std::string(text, length)});
     }
     m_entries = std::move(entries);
     return true;

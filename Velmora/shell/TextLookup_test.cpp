@@ -196,12 +196,27 @@ TEST(TextCatalogFile, CompilerRefusesBadSources)
         {"1 \"a\\x00\"\n", "line 1: a text cannot hold a zero byte"},
         {"1 \"a\" b\n", "line 1: text after the closing quote"},
         {"99999999999 \"a\"\n", "line 1: id out of range"},
+        // Raw control bytes would reach the screen or cut the text; only tab stands as it is.
+        {"1 \"a\x1b[2Jb\"\n", "line 1: raw control byte 0x1B in the text (write it as an escape)"},
+        {"1 \"a\rb\"\n", "line 1: raw control byte 0x0D in the text (write it as an escape)"},
+        {"1 \"a\x7f\"\n", "line 1: raw control byte 0x7F in the text (write it as an escape)"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> out;
         std::string error;
         EXPECT_FALSE(CompileTextCatalog(c.source, out, &error)) << c.source;
         EXPECT_EQ(error, c.error) << c.source;
+    }
+    {
+        using namespace std::string_literals;
+        std::vector<uint8_t> out;
+        std::string error;
+        EXPECT_FALSE(CompileTextCatalog("1 \"a\0b\"\n"s, out, &error));
+        EXPECT_EQ(error, "line 1: raw control byte 0x00 in the text (write it as an escape)");
+        TextCatalog tabs;
+        ASSERT_TRUE(CompileTextCatalog("1 \"a\tb \\x1b\"\n", out, &error)) << error;
+        ASSERT_TRUE(tabs.Parse(out.data(), out.size()));
+        EXPECT_EQ(*tabs.Find(1), "a\tb \x1b");
     }
     std::string longest = "1 \"" + std::string(255, 'a') + "\"\n";
     std::vector<uint8_t> out;
@@ -236,6 +251,11 @@ TEST(TextCatalogFile, DamagedCatalogsAreRefused)
         {"offset past the end", patched(16, 1000)},
         {"length past the end", patched(20, 0xFFFFFFFF)},
         {"ids out of order", patched(24, 0)},
+        {"a zero byte in a text", [&] {
+             auto bytes = good;
+             bytes[bytes.size() - 2] = 0;
+             return bytes;
+         }()},
         {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 10)},
         {"empty", {}},
     };
