@@ -52,6 +52,7 @@ void SetClickSoundServices(ClickSoundServices* services);
 ClickSoundServices* GetClickSoundServices();
 
 class BaseWidget;
+class TabGroup;
 // The tool tip area a widget owns (the hint area control provides it).
 class ToolTipArea;
 using ToolTipFactory = ToolTipArea* (*)(BaseWidget* owner, int32_t id, const char* text, const char* cursorName, int32_t w, int32_t h);
@@ -113,6 +114,8 @@ public:
     std::string savedCursor; // empty: none saved
     bool hasSavedCursor = false;
     int32_t enabled = 1;
+    // The ring of input controls the Tab key moves through, when the widget is in one.
+    TabGroup* tabGroup = nullptr;
 };
 
 class ToolTipArea : public BaseWidget {
