@@ -10,6 +10,7 @@
 #include "Pravel/Menu.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/ScreenSize.h"
+#include "Pravel/SolidFill.h"
 #include "Pravel/Toolkit.h"
 
 namespace {
@@ -522,9 +523,7 @@ void MenuPopUp::DrawBody(GxImage3* target)
         const int32_t top = i * itemHeight;
         uint32_t text = textColour, shadow = textShadowColour;
         if (i == hoverIndex) {
-            layer->SetColor(highlightBarColour);
-            layer->SetFillMode(2);
-            layer->FillRectangle(target, 2, top + 4, w - 3, top + itemHeight + 1);
+            FillArea(target, 2, top + 4, w - 3, top + itemHeight + 1, highlightBarColour);
             DrawBevel(target, frameColour, 0, 2, top + 4, w - 3, top + itemHeight + 1, 2, kBevelSunken);
             text = highlightTextColour;
             shadow = highlightShadowColour;

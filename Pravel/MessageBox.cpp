@@ -7,6 +7,7 @@
 #include "Pravel/MessageBoxLayout.h"
 #include "Pravel/ScreenSize.h"
 #include "Pravel/SimpleButton.h"
+#include "Pravel/SolidFill.h"
 #include "Pravel/StaticText.h"
 
 namespace {
@@ -68,9 +69,7 @@ void MessageBox::DrawBody(GxImage3* target)
     if (!layer)
         return;
     const int32_t band = captionLabel ? std::max(captionLabel->GetHeight(), 20) : 20;
-    layer->SetColor(kTitleBandColour);
-    layer->SetFillMode(2);
-    layer->FillRectangle(target, 10, 10, w - 10, band + 10);
+    FillArea(target, 10, 10, w - 10, band + 10, kTitleBandColour);
 }
 
 void MessageBox::SetClickSound(const char* name)

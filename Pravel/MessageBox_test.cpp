@@ -127,7 +127,8 @@ TEST_F(MessageBoxes, TitleBandAndFramePaintInsideTheBox)
     root->Draw(1);
     // The band's colour, 0x000096 in the 16-bit screen, lies at (x + 20, y + 15).
     const uint16_t band = TestLayer::Pixel16(layer.screen, box->x + 20, box->y + 15);
-    EXPECT_NE(band, 0);
+    EXPECT_EQ(band >> 11, 150 >> 3) << std::hex << band; // red 150, no green, no blue
+    EXPECT_EQ(band & 0x7FF, 0) << std::hex << band;
     EXPECT_EQ(band, TestLayer::Pixel16(layer.screen, box->x + box->w - 20, box->y + 15));
     delete box;
 }

@@ -6,6 +6,7 @@
 #include "Pravel/BaseWidget.h"
 #include "Pravel/ControlBitmap.h"
 #include "Pravel/Scheduler.h"
+#include "Pravel/SolidFill.h"
 #include "Pravel/Toolkit.h"
 
 namespace {
@@ -44,9 +45,7 @@ int32_t PopUpPanel::DrawWindow(GxImage3* target)
 {
     if (!layer)
         return 0;
-    layer->SetColor(0xffffff);
-    layer->SetFillMode(2);
-    layer->FillRectangle(target, 0, 0, w, fullHeight);
+    FillArea(target, 0, 0, w, fullHeight, 0xffffff);
     return 1;
 }
 
