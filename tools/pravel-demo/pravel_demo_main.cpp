@@ -2,7 +2,8 @@
 // buttons and a frame counter) in the generated bitmap fonts, runs the main loop for a number
 // of frames with a frame task and a timer, clicks a button through the message queue, and with
 // --dump FILE.bmp writes the last presented frame as a 24-bit BMP. --screen basic shows one of
-// each basic control from the sample archives instead; --events FILE plays scripted input.
+// each basic control from the sample archives instead, --screen dialogs the dialogs, panels and
+// menus; --events FILE plays scripted input.
 // Works with SDL_VIDEODRIVER=offscreen.
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "platform/window/AppWindow.h"
 #include "platform/window/InputScript.h"
 #include "tools/pravel-demo/BasicScreen.h"
+#include "tools/pravel-demo/DialogScreen.h"
 
 namespace {
 
@@ -245,7 +247,7 @@ int32_t CountTitlePixels(const std::vector<uint32_t>& pixels, int width, int hei
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: pravel-demo [--screen basic] [--frames N] [--manual-clock] [--graphics DIR] [--events FILE] [--dump FILE.bmp]\n");
+    std::fprintf(stderr, "usage: pravel-demo [--screen basic|dialogs] [--frames N] [--manual-clock] [--graphics DIR] [--events FILE] [--dump FILE.bmp]\n");
 }
 
 } // namespace
@@ -261,7 +263,7 @@ int main(int argc, char** argv)
             dump = argv[++i];
         } else if (!std::strcmp(argv[i], "--graphics") && i + 1 < argc) {
             graphics = argv[++i];
-        } else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc && !std::strcmp(argv[i + 1], "basic")) {
+        } else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc && (!std::strcmp(argv[i + 1], "basic") || !std::strcmp(argv[i + 1], "dialogs"))) {
             screen = argv[++i];
         } else if (!std::strcmp(argv[i], "--events") && i + 1 < argc) {
             events = argv[++i];
@@ -289,7 +291,7 @@ int main(int argc, char** argv)
         }
     }
     // The basic screen reads its bitmaps from the sample install's archives.
-    const bool basic = screen == "basic";
+    const bool basic = !screen.empty();
     GxIndexArchiveReader archives;
     GxServices services;
     if (basic) {
@@ -325,7 +327,10 @@ int main(int argc, char** argv)
     g_demo.root = new Root();
     Root* root = g_demo.root;
     if (basic) {
-        BuildBasicScreen(root, plain.get(), bold.get());
+        if (screen == "dialogs")
+            BuildDialogScreen(root, plain.get(), bold.get());
+        else
+            BuildBasicScreen(root, plain.get(), bold.get());
     } else {
         auto* panel = new Panel(root, 150, 80, 500, 380, "Velmora - Pravel toolkit", bold.get());
         new Label(panel, 30, 50, 440, 20, "Contact bearing 274, range 8400 yards", kAmber, plain.get());
