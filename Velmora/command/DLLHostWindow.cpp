@@ -74,29 +74,29 @@ DLLHostWindow::DLLHostWindow(BaseWindow* parentWindow, const char* folder, const
         m_finish = reinterpret_cast<DLLFinishedCommandFunction>(bind("DLLFinishedCommand"));
         m_setOverride = reinterpret_cast<DLLSetWidgetDefinitionOverRideFunction>(bind("DLLSetWidgetDefinitionOverRide"));
         m_getId = reinterpret_cast<DLLGetUniqueDLLIDFunction>(bind("DLLGetUniqueDLLID"));
-
-        const std::string sdf = StationDefinitionPath(platform::JoinPath(m_folder, m_plugin));
-        std::string why;
-        if (!sdf.empty() && platform::FileExists(sdf) && LoadStationDefinitions(sdf, m_sdf, &why)) {
-            m_fromSdf = true;
-            m_definitions = m_sdf.widgets.data();
-            m_definitionCount = static_cast<int32_t>(m_sdf.widgets.size());
-            m_screen = m_sdf.screenGraphic ? m_sdf.screenGraphic.get() : "";
-            m_group = m_sdf.graphicsGroup ? m_sdf.graphicsGroup.get() : "";
-            if (m_setOverride)
-                m_setOverride(m_definitions, m_definitionCount);
-        } else {
-            if (!why.empty() && why != "no file")
-                DebugPrint("Station definitions %s refused: %s\n", sdf.c_str(), why.c_str());
-            if (m_getElements)
-                m_definitionCount = m_getElements(&m_definitions);
-            if (m_definitionCount < 0 || !m_definitions)
-                m_definitionCount = 0;
-            const char* group = m_getGroup ? m_getGroup() : nullptr;
-            const char* screen = m_getScreen ? m_getScreen() : nullptr;
-            m_group = group ? group : "";
-            m_screen = screen ? screen : "";
-        }
+    }
+    // The ".sdf" is read whether or not the library loaded: without one, its ids answer command 1.
+    const std::string sdf = platform::IsBareName(m_plugin) ? StationDefinitionPath(platform::JoinPath(m_folder, m_plugin)) : "";
+    std::string why;
+    if (!sdf.empty() && platform::FileExists(sdf) && LoadStationDefinitions(sdf, m_sdf, &why)) {
+        m_fromSdf = true;
+        m_definitions = m_sdf.widgets.data();
+        m_definitionCount = static_cast<int32_t>(m_sdf.widgets.size());
+        m_screen = m_sdf.screenGraphic ? m_sdf.screenGraphic.get() : "";
+        m_group = m_sdf.graphicsGroup ? m_sdf.graphicsGroup.get() : "";
+        if (m_setOverride)
+            m_setOverride(m_definitions, m_definitionCount);
+    } else if (m_module) {
+        if (!why.empty() && why != "no file")
+            DebugPrint("Station definitions %s refused: %s\n", sdf.c_str(), why.c_str());
+        if (m_getElements)
+            m_definitionCount = m_getElements(&m_definitions);
+        if (m_definitionCount < 0 || !m_definitions)
+            m_definitionCount = 0;
+        const char* group = m_getGroup ? m_getGroup() : nullptr;
+        const char* screen = m_getScreen ? m_getScreen() : nullptr;
+        m_group = group ? group : "";
+        m_screen = screen ? screen : "";
     }
     id = m_getId ? m_getId() : 0;
     RegisterStationHost(this);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/TextCatalog.h"
 #include "platform/DebugSink.h"
+#include "simshared/EngineServices.h"
 #include "stations/sample/SampleStation.h"
 
 namespace fs = std::filesystem;
@@ -188,6 +190,29 @@ TEST_F(StationHostTest, MoveRecordsGoToTheRouterAndDestructionHidesThenExits)
     EXPECT_EQ(RoutedCodes(), (std::vector<int32_t>{kSampleTraceUnload, kSampleTraceExit}));
 }
 
+TEST_F(StationHostTest, HostMessageCarriesTheSaveRecordToTheStation)
+{
+    StationWindow* w = Host("Sample.DLL");
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 2; ++i)
+        w->handleCommand(kSampleButton, 0);
+    struct Stream : SaveStreamInterface {
+        int32_t Read(void*, uint32_t) override { return 0; }
+        int32_t Write(const void* p, uint32_t n) override
+        {
+            bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+            return static_cast<int32_t>(n);
+        }
+        std::vector<uint8_t> bytes;
+    } stream;
+    StationSaveRecord record{&stream, kStationSaveMarker};
+    _Action message{};
+    message.target = kHostMessageSave;
+    message.data = reinterpret_cast<intptr_t>(&record);
+    w->SendStationMessage(message);
+    EXPECT_EQ(stream.bytes, (std::vector<uint8_t>{2, 0, 0, 0}));
+}
+
 TEST_F(StationHostTest, StationTimersRunAtTheirIntervalUntilStopped)
 {
     UsePlainWidgets(1);
@@ -268,6 +293,31 @@ TEST_F(StationHostTest, DefinitionFileBesideThePluginReplacesItsOwnElements)
     w->handleCommand(kSampleRescale, 0);
     ASSERT_EQ(routed.size(), 1u);
     EXPECT_EQ(routed[0].target, -1);
+}
+
+TEST_F(StationHostTest, WithoutALibraryCommandsAreAnsweredFromTheDefinitionFile)
+{
+    IDDefinition ids[2]{};
+    std::strcpy(ids[0].name, "DLLACTION_GONE_PRESS");
+    ids[0].id = 5;
+    ids[0].value = 777;
+    ids[1].id = 6;
+    ids[1].value = 888;
+    std::vector<uint8_t> bytes;
+    WriteStationDefinitions(nullptr, 0, ids, 2, nullptr, nullptr, bytes);
+    std::ofstream("iface/SUB/gone.sdf", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    single = new StationWindow(root, "iface/SUB", "Gone.DLL", 0, 0, 800, 550, 1, nullptr, true);
+    EXPECT_FALSE(single->Bound());
+    EXPECT_TRUE(single->FromSdf());
+    EXPECT_EQ(single->StationId(), 0);
+    for (int32_t command : {6, 5, 0x10005, 9}) {
+        single->handleCommand(command, 41);
+    }
+    ASSERT_EQ(routed.size(), 4u);
+    EXPECT_EQ((std::vector<int32_t>{routed[0].code, routed[1].code, routed[2].code, routed[3].code}),
+              (std::vector<int32_t>{888, 777, 777, 0})); // the id is the low 16 bits; nothing matched: code 0
+    EXPECT_EQ(routed[1].value, 41);
+    EXPECT_EQ(routed[3].target, 9);
 }
 
 TEST_F(StationHostTest, DamagedDefinitionFileLeavesThePluginItsOwnElements)

@@ -226,6 +226,14 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             record->operation = -1;
             record->count = -1;
         }
+    } else if (a == kSampleBurst) {
+        for (int i = 0; i < 29; ++i)
+            if (_Action* record = AppendAction(actions, count)) {
+                record->code = DLLACTION_WIDGETSETTING;
+                record->target = kSampleText;
+                record->operation = 2;
+                record->pointer = reinterpret_cast<intptr_t>(&g_counter);
+            }
     } else if (a == kSampleReportServices) {
         for (int32_t id : kStationServiceIds)
             Trace(actions, count, kSampleReportServices, id, 0, HostServiceSlot(id));

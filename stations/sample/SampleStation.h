@@ -17,6 +17,7 @@ enum : int32_t {
     kSampleReportServices = 9989, // one record per service id: target = id, data = the slot
     kSampleReportDepth = 9988,    // one record: value = the frame's command depth
     kSampleMoveArea = 9987,       // one record 160 (move widget) on the area
+    kSampleBurst = 9986,          // 29 records 140 showing the counter in the text
     // Window tags and timers.
     kSampleTopTag = 1,
     kSampleChildTag = 2,
