@@ -1,5 +1,5 @@
 // engineprobe: loads the engine library through the engine link, sends the start-up messages
-// (empty database tables, a flat sea, calm weather), starts it, keeps the game clock running in
+// (empty database tables, an open sea, calm weather), starts it, keeps the game clock running in
 // 50 ms frames and prints the game's and the engine's clocks once per real second.
 #include <cstdio>
 #include <cstdlib>
@@ -10,53 +10,12 @@
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
+#include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
 #include "simshared/SideRelation.h"
 
 namespace {
-
-// Open sea 1000 m deep everywhere.
-class FlatSea final : public SolutionManagerInterface {
-public:
-    bool GetTerrainAt(double, double, int, double* elevation, double* ice, int32_t* type, double* iceHeight) override
-    {
-        if (elevation)
-            *elevation = -1000.0;
-        if (ice)
-            *ice = 0.0;
-        if (type)
-            *type = 0;
-        if (iceHeight)
-            *iceHeight = 0.0;
-        return true;
-    }
-    bool GetTerrainAtDefault(double, double, double* elevation, int) override
-    {
-        if (elevation)
-            *elevation = -1000.0;
-        return true;
-    }
-    double GetGroundHeight(double, double) override { return -1000.0; }
-    void GetGridBounds(double* maxX, double* maxY) override
-    {
-        if (maxX)
-            *maxX = 1.0e6;
-        if (maxY)
-            *maxY = 1.0e6;
-    }
-};
-
-class CalmOcean final : public SoundSpeedProfileInterface {
-public:
-    int32_t PropagationType() const override { return 1; }
-    uint8_t SeaState() const override { return 3; }
-    uint8_t EnvironmentByte() const override { return 1; }
-    double SonicLayerDepth() const override { return 0.0; }
-    int32_t LossFactor() const override { return 2; }
-    double AmbientNoise() const override { return 15.0; }
-    bool ToggleStorm() override { return false; }
-};
 
 int Usage()
 {
@@ -115,8 +74,8 @@ int main(int argc, char** argv)
     if (!ConnectEngine())
         return Fail("connect");
 
-    static FlatSea sea;
-    static CalmOcean ocean;
+    SolutionManagerInterface& sea = OpenSeaTerrain();
+    SoundSpeedProfileInterface& ocean = DefaultOceanEnvironment();
     const InstallFolders& folders = GetInstallFolders();
     const std::string database = folders.database.empty() ? folders.root : folders.database;
     if (!sendIniMsg(database.c_str()))

@@ -1,0 +1,319 @@
+// The fresh-mission path of the running simulation.
+#include "Velmora/simclient/MissionRun.h"
+
+#include <cstdio>
+
+#include "Utils/HiResClock.h"
+#include "platform/Clock.h"
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/simclient/EngineDispatcher.h"
+#include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/EngineMessages.h"
+#include "Velmora/simclient/EntityHandlers.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/EntityUpdate.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "Velmora/simclient/TimedEvent.h"
+#include "simshared/NavMath.h"
+#include "simshared/SideRelation.h"
+
+namespace {
+
+// Open sea 2000 m deep until the terrain manager of the mission area takes over.
+class OpenSea final : public SolutionManagerInterface {
+public:
+    bool GetTerrainAt(double, double, int, double* elevation, double* ice, int32_t* type, double* iceHeight) override
+    {
+        if (elevation)
+            *elevation = -2000.0;
+        if (ice)
+            *ice = 0.0;
+        if (type)
+            *type = 0;
+        if (iceHeight)
+            *iceHeight = 0.0;
+        return true;
+    }
+    bool GetTerrainAtDefault(double, double, double* elevation, int) override
+    {
+        if (elevation)
+            *elevation = -2000.0;
+        return true;
+    }
+    double GetGroundHeight(double, double) override { return -2000.0; }
+    void GetGridBounds(double* maxX, double* maxY) override
+    {
+        if (maxX)
+            *maxX = 1200000.0;
+        if (maxY)
+            *maxY = 1200000.0;
+    }
+};
+
+// The ocean with the sound speed profile's defaults.
+class DefaultOcean final : public SoundSpeedProfileInterface {
+public:
+    int32_t PropagationType() const override { return 1; }
+    uint8_t SeaState() const override { return 3; }
+    uint8_t EnvironmentByte() const override { return 1; }
+    double SonicLayerDepth() const override { return 0.0; }
+    int32_t LossFactor() const override { return 2; }
+    double AmbientNoise() const override { return 15.0; }
+    bool ToggleStorm() override { return false; }
+};
+
+OpenSea g_sea;
+DefaultOcean g_ocean;
+
+UnitAircraft AircraftOf(const AircraftEntry& a);
+
+UnitAirCorridor CorridorOf(ScenarioAirCorridor& c)
+{
+    UnitAirCorridor uc;
+    uc.x1 = c.x1;
+    uc.y1 = c.y1;
+    uc.x2 = c.x2;
+    uc.y2 = c.y2;
+    for (int i = 0; i < 4; ++i)
+        uc.values[i] = c.values[i];
+    for (AircraftEntry* a = c.aircraft.First(); a; a = c.aircraft.Next())
+        uc.aircraft.push_back(AircraftOf(*a));
+    return uc;
+}
+
+UnitWaypoint WaypointOf(ScenarioWaypoint& w)
+{
+    UnitWaypoint u;
+    u.x = w.x;
+    u.y = w.y;
+    u.value1 = w.depth;
+    u.value2 = w.speed;
+    u.tactic = w.tactic;
+    u.target1 = w.tacticTarget[0];
+    u.target2 = w.tacticTarget[1];
+    for (int i = 0; i < 4; ++i)
+        u.box[i] = w.box[i];
+    u.duration = w.duration;
+    for (ScenarioWaypoint* s = w.subWaypoints.First(); s; s = w.subWaypoints.Next())
+        u.nested.push_back(WaypointOf(*s));
+    return u;
+}
+
+UnitAircraft AircraftOf(const AircraftEntry& a)
+{
+    UnitAircraft u;
+    u.entityRecord = a.entityRecord;
+    u.count = a.count;
+    u.hasAlerts = !a.alerts.empty();
+    for (const AlertEntry& alert : a.alerts)
+        u.alertKinds.push_back(static_cast<uint8_t>(alert.level));
+    return u;
+}
+
+// The engine leaves the player's platform to the game: its mirror starts where the mission
+// puts it, at the mission's course and speed.
+void MirrorPlayerPlatform(const ScenarioEntity& e, int32_t id, int32_t entityIndex)
+{
+    MsgPlatformInfo info = ZeroedEngineMsg<MsgPlatformInfo>();
+    info.header.id = id;
+    info.entityIndex = static_cast<int16_t>(entityIndex);
+    info.side = static_cast<uint8_t>(e.alliance);
+    info.hostId = 0;
+    if (!HandlePlatformInfoMsg(info, false, false, 1))
+        return;
+    MsgMotionState state = ZeroedEngineMsg<MsgMotionState>();
+    state.header.id = id;
+    state.time = GameClockTime();
+    state.x = e.x;
+    state.y = e.y;
+    state.z = static_cast<float>(e.z);
+    state.speed = static_cast<float>(e.speed * kKnotsToMetresPerSecond);
+    state.heading = e.course;
+    HandleMotionStateMsg(state, false);
+}
+
+bool Fail(const char* step)
+{
+    DebugPrint("SimLoad failed: %s\n", step);
+    return false;
+}
+
+} // namespace
+
+SolutionManagerInterface& OpenSeaTerrain() { return g_sea; }
+SoundSpeedProfileInterface& DefaultOceanEnvironment() { return g_ocean; }
+
+bool RunningScenario::OnEntity(std::unique_ptr<ScenarioEntity> entity)
+{
+    entities.push_back(std::move(entity));
+    return false;
+}
+
+void RunningScenario::OnAirCorridor(std::unique_ptr<ScenarioAirCorridor> corridor)
+{
+    corridors.push_back(std::move(corridor));
+}
+
+void RunningScenario::ReportError(int32_t textId, const char* argument)
+{
+    DebugPrint("Mission error %d %s\n", textId, argument ? argument : "");
+}
+
+ScenarioUnit UnitFromScenarioEntity(ScenarioEntity& e)
+{
+    ScenarioUnit u;
+    u.entityRecord = e.entityRecord;
+    u.isEntity = e.isEntity != 0;
+    u.alliance = static_cast<uint8_t>(e.alliance);
+    u.tactic = static_cast<uint8_t>(e.tactic);
+    u.tacticTarget = e.tacticTarget[0];
+    u.tacticTarget2 = e.tacticTarget[1];
+    u.launchMode = static_cast<uint8_t>(e.launchMode);
+    u.commsInterval = static_cast<uint8_t>(e.commsInterval);
+    u.loadoutType = e.loadoutType;
+    u.autoDetect = e.autoDetect != 0;
+    u.emcon = e.emcon != 0;
+    u.x = e.x;
+    u.y = e.y;
+    u.height = e.z;
+    u.points = e.points;
+    u.launchTime = e.launchTime;
+    u.formationLeaderHullId = e.formationLeaderHullId;
+    u.sourceObjHullId = e.sourceObjHullId;
+    u.maxAvailable = e.maxAvailable;
+    u.speed = e.speed;
+    u.course = e.course;
+    u.doctrine.assign(e.doctrine, strnlen(e.doctrine, sizeof e.doctrine));
+    for (int i = 0; i < 4; ++i)
+        u.box[i] = e.box[i];
+    for (ScenarioWaypoint* w = e.waypoints.First(); w; w = e.waypoints.Next())
+        u.waypoints.push_back(WaypointOf(*w));
+    for (ScenarioWaypoint* w = e.transitWaypoints.First(); w; w = e.transitWaypoints.Next())
+        u.transitWaypoints.push_back(WaypointOf(*w));
+    for (AircraftEntry* a = e.aircraft.First(); a; a = e.aircraft.Next())
+        u.aircraft.push_back(AircraftOf(*a));
+    for (ScenarioAirCorridor* c = e.corridors.First(); c; c = e.corridors.Next())
+        u.corridors.push_back(CorridorOf(*c));
+    return u;
+}
+
+int32_t ChoosePlayerHull(const RunningScenario& scenario, int32_t hull)
+{
+    int32_t first = -1;
+    for (const auto& e : scenario.entities) {
+        if (!e->driveable)
+            continue;
+        if (e->hullId == hull)
+            return hull;
+        if (first < 0)
+            first = e->hullId;
+    }
+    return first;
+}
+
+bool SimLoad(RunningScenario& scenario, const GameDatabase& db, int32_t playerHull)
+{
+    TimeManager* tm = GetTimeManager();
+    if (!tm)
+        return Fail("no clock");
+    if (!ConnectEngine())
+        return Fail("the engine library did not load");
+    tm->Reset(false);
+    tm->SetStartHour(scenario.timeOfDay);
+    SetMirrorDatabase(&db);
+    SetOwnShipId(playerHull > 0 ? playerHull : 0);
+    for (const auto& e : scenario.entities)
+        if (e->hullId == playerHull)
+            SetPlayerSide(e->alliance);
+    CreateEntityTable();
+    SetTimedEventChannel(GameClockChannel());
+
+    const InstallFolders& folders = GetInstallFolders();
+    const std::string database = folders.database.empty() ? folders.root : folders.database;
+    if (!sendIniMsg(database.c_str()))
+        return Fail("settings");
+    if (!sendTimeManagerMsg(tm, HiResClockStart()))
+        return Fail("clock");
+    EngineDatabaseTables t{};
+    t.objects = {db.GetObjectTable(), db.GetObjectCount(), 0};
+    t.launchers = {db.GetLauncherTable(), db.GetLauncherCount(), 0};
+    t.sensors = {db.GetSensorTable(), db.GetSensorCount(), 0};
+    t.airstrips = {db.GetAirstripTable(), db.GetAirstripCount(), 0};
+    t.entities = {db.GetEntityTable(), db.GetEntityCount(), 0};
+    t.profiles = {db.GetProfileTable(), db.GetProfileCount(), 0};
+    if (!sendDBAddressesMsg(t))
+        return Fail("database tables");
+    SetMirrorTerrain(&g_sea);
+    if (!sendWorldAddressesMsg(&g_sea))
+        return Fail("terrain");
+    if (!sendWorldExtraMsg(nullptr, nullptr))
+        return Fail("world features");
+    if (!sendGameServicesMsg(&g_ocean))
+        return Fail("ocean");
+    if (!sendAlliancesMsg(MirrorSides()))
+        return Fail("alliances");
+
+    const EntityIndexLookup lookup = [&db](int32_t record) { return db.FindEntityIndex(record); };
+    for (auto& c : scenario.corridors)
+        SendWorldObject(CorridorOf(*c), 0, lookup);
+    // The player's platform first, once, with the player flag; then every other in file order.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto& e : scenario.entities) {
+            const bool player = e->hullId == playerHull && playerHull > 0;
+            if (player != (pass == 0))
+                continue;
+            const int32_t id = e->hullId > 0 ? e->hullId : NextUniqueId();
+            if (!SendScenarioPlatform(UnitFromScenarioEntity(*e), id, player, lookup))
+                DebugPrint("Platform %d (entity %d) not sent\n", id, e->entityRecord);
+            else if (player)
+                MirrorPlayerPlatform(*e, id, db.FindEntityIndex(e->entityRecord));
+            PumpEngineMessages();
+        }
+    }
+    return true;
+}
+
+void StartSim()
+{
+    if (TimeManager* tm = GetTimeManager())
+        tm->Resync();
+    sendStartSimMsg();
+    SetSimulationRunning(true);
+}
+
+size_t AwaitAnnouncements(size_t expected, int64_t limitMs)
+{
+    const int64_t start = platform::Milliseconds();
+    while (EntityTable().size() < expected && platform::Milliseconds() - start < limitMs) {
+        platform::SleepMilliseconds(10);
+        PumpEngineMessages();
+    }
+    // The wait is not game time.
+    if (TimeManager* tm = GetTimeManager())
+        tm->Resync();
+    return EntityTable().size();
+}
+
+void UpdateSimulationFrame()
+{
+    if (const ClockChannel* c = GameClockChannel())
+        FireTimedEvents(c->totalTime);
+    PumpEngineMessages();
+    UpdateAllEntities();
+}
+
+void SimUnload()
+{
+    SetSimulationRunning(false);
+    sendStopSimMsg();
+    DisconnectEngine();
+    DeleteAllTimedEvents();
+    SetTimedEventChannel(nullptr);
+    DestroyEntityTable();
+    ClearDeferredMotion();
+    SetMirrorTerrain(nullptr);
+    SetMirrorDatabase(nullptr);
+    SetOwnShipId(0);
+}

@@ -1,0 +1,76 @@
+// simrun against the real engine on the sample install: every platform ordered to a speed moves,
+// the output has its header and end lines, and bad arguments are refused.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Result {
+    std::string out;
+    int status = -1;
+};
+
+Result RunSimrun(const std::string& args)
+{
+    Result r;
+    const std::string command = std::string(SIMRUN_PROGRAM) + " --root " SIMRUN_SAMPLE " " + args + " 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct Row {
+    double x, y, knots;
+};
+
+TEST(Simrun, ShipsOrderedToASpeedMove)
+{
+    const Result r = RunSimrun("--mission Keldran.ms --seconds 120 --every 120 --compression 64");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "# simrun Keldran.ms seed 1 hull 1");
+    std::map<int, Row> start, end;
+    std::string last;
+    while (std::getline(lines, line)) {
+        last = line;
+        double t, x, y, z, heading, knots;
+        int id, record, side;
+        if (std::sscanf(line.c_str(), "%lf %d %d %d %lf %lf %lf %lf %lf", &t, &id, &record, &side, &x, &y, &z, &heading,
+                        &knots) == 9)
+            (t == 0.0 ? start : end)[id] = {x, y, knots};
+    }
+    EXPECT_EQ(last.rfind("END ", 0), 0u) << last;
+    ASSERT_GE(start.size(), 2u) << r.out;
+    EXPECT_EQ(start.size(), end.size());
+    EXPECT_EQ(start.count(1), 1u) << "the player's boat";
+    for (const auto& [id, s] : start) {
+        const double moved = std::hypot(end[id].x - s.x, end[id].y - s.y);
+        EXPECT_GE(moved, 0.5 * s.knots * 2000.0 * 0.9144 / 3600.0 * 120.0) << "platform " << id;
+    }
+}
+
+TEST(Simrun, RefusedArguments)
+{
+    EXPECT_EQ(RunSimrun("").status, 2);
+    EXPECT_EQ(RunSimrun("--mission ../Keldran.ms").status, 2);
+    EXPECT_EQ(RunSimrun("--mission Keldran.ms --compression 0").status, 2);
+    EXPECT_EQ(RunSimrun("--mission Nowhere.ms").status, 1);
+}
+
+} // namespace
