@@ -2,11 +2,15 @@
 // against an object, possibly with a nested sub-route that it owns.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Utils/CursorList.h"
 #include "simshared/SimObject.h"
 
 class SimPlatform;
+class SimWorld;
+class SaveStreamInterface;
 
 class OrderRecord : public SimObject {
 public:
@@ -33,6 +37,7 @@ public:
     double& Z() { return point[8]; }
     double& ArrivalFactor() { return point[10]; }
     double& Speed() { return point[12]; }
+    double& DwellTime() { return point[2]; } // seconds the platform stays at the point
     double X() const { return point[6]; }
     double Y() const { return point[7]; }
     double Z() const { return point[8]; }
@@ -44,7 +49,6 @@ public:
     int32_t command = 0;
     double point[14] = {};
     int32_t orderValues[10] = {};
-    double dwellTime = 0; // seconds the platform stays at the point (the game's order message)
     int32_t number = 0;
     uint32_t flags = 0x180;
     int32_t valueAfterFlags = 0;
@@ -55,5 +59,25 @@ public:
     SimPlatform* owner;
     SimObject* target = nullptr;
     SimObject* guide = nullptr;
+    // Targets and guides that are plain values: a sensor name (command 8), a value (9, 10).
+    std::string targetText;
+    int32_t targetValue = 0;
+    bool hasPlainTarget = false;
+    int32_t guideValue = 0;
+    bool hasPlainGuide = false;
     CursorList<OrderRecord> subRoute{true};
+
+    // The save record: owner, the 208-byte block, target, guide and sub-route, each closed by
+    // the tag. Object targets (tracks, flights, airstrips) are written as absent until those exist.
+    bool Save(SaveStreamInterface& stream, uint16_t tag) const;
+    // Reads a record written by Save; the owner is found in the world (none without one). Null
+    // when the stream ends early, a tag or count does not fit, or sub-routes nest too deep.
+    static OrderRecord* Restore(SaveStreamInterface& stream, uint16_t tag, const SimWorld* world, int depth = 0);
+    static constexpr int kMaxNesting = 16;
+    static constexpr int32_t kMaxSubOrders = 10000;
+    static constexpr size_t kBlockBytes = 208;
+
+private:
+    void WriteBlock(std::vector<uint8_t>& out) const;
+    bool ReadBlock(const uint8_t* block);
 };

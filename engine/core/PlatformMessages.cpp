@@ -48,7 +48,7 @@ void AddOrder(SimEngine& engine, const MsgAddOrderLayout& m, bool final)
     order->kind = m.kind;
     order->values[0] = m.value1;
     order->values[1] = m.value2;
-    order->dwellTime = m.duration;
+    order->DwellTime() = m.duration;
     order->X() = m.x;
     order->Y() = m.y;
     order->Z() = m.depthFeet != 0 ? HeightFromFeet(*p, m.depthFeet) : 0.0;

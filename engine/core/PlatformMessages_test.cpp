@@ -274,7 +274,7 @@ TEST(PlatformMessages, OrderFromTheMessage)
     EXPECT_EQ(o->flags, 0x180u | OrderRecord::kHeightOrdered | OrderRecord::kSpeedOrdered);
     EXPECT_NEAR(o->Z(), -300 * kFeetToMetres + 9.0, 1e-9) << "the submarine's draught added";
     EXPECT_EQ(o->Speed(), 20);
-    EXPECT_EQ(o->dwellTime, 90);
+    EXPECT_EQ(o->DwellTime(), 90);
     OrderRecord* bare = p->FindOrderById(6);
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->flags, 0x180u) << "no depth and no speed ordered";

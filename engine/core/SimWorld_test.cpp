@@ -1,10 +1,14 @@
 // The world's platform ids, its spatial registry, trail cells, lookups and order records.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
+#include "platform/ByteIO.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -143,6 +147,83 @@ TEST(OrderRecord, NewAndCopied)
     EXPECT_EQ(copy->X(), 3);
     EXPECT_EQ(copy->subRoute.Count(), 0) << "the sub-route stays with the original";
     delete copy;
+}
+
+TEST(OrderRecord, SaveRecordRoundTripsWithItsSubRoute)
+{
+    Fixture f;
+    SimPlatform* owner = SimPlatform::Create(f.engine, f.ship, 7, false);
+    ASSERT_NE(owner, nullptr);
+    OrderRecord order(owner);
+    order.number = 12;
+    order.kind = 7;
+    order.X() = 1500.25;
+    order.Speed() = 18;
+    order.orderValues[3] = -4;
+    order.flags |= 0x02;
+    order.command = 8;
+    order.hasPlainTarget = true;
+    order.targetText = "Hull Sonar";
+    auto* sub = new OrderRecord(owner);
+    sub->number = 13;
+    sub->command = 9;
+    sub->flags |= 0x02;
+    sub->hasPlainTarget = true;
+    sub->targetValue = 77;
+    sub->subRoute.Append(new OrderRecord(nullptr));
+    order.subRoute.Append(sub);
+
+    MemorySaveStream stream;
+    ASSERT_TRUE(order.Save(stream, 0xBEEF));
+    MemorySaveStream again;
+    ASSERT_TRUE(order.Save(again, 0xBEEF));
+    EXPECT_EQ(stream.Bytes(), again.Bytes()) << "saving leaves the order as it was";
+    // owner (8), kind word (4), block, tag: the block sits at its published width.
+    EXPECT_EQ(stream.Bytes()[12 + OrderRecord::kBlockBytes], 0xEF);
+
+    MemorySaveStream in(stream.Bytes());
+    std::unique_ptr<OrderRecord> back(OrderRecord::Restore(in, 0xBEEF, &f.engine.World()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(in.Position(), stream.Bytes().size());
+    EXPECT_EQ(back->owner, owner);
+    EXPECT_EQ(back->number, 12);
+    EXPECT_EQ(back->X(), 1500.25);
+    EXPECT_EQ(back->orderValues[3], -4);
+    EXPECT_EQ(back->targetText, "Hull Sonar");
+    ASSERT_EQ(back->subRoute.Count(), 1);
+    OrderRecord* backSub = back->subRoute.First();
+    EXPECT_EQ(backSub->targetValue, 77);
+    EXPECT_EQ(backSub->subRoute.Count(), 1);
+    EXPECT_EQ(backSub->subRoute.First()->owner, nullptr);
+
+    // Every cut of the record, and a wrong tag, fail without a crash.
+    for (size_t n = 0; n < stream.Bytes().size(); n += 7) {
+        MemorySaveStream cut(std::vector<uint8_t>(stream.Bytes().begin(), stream.Bytes().begin() + static_cast<long>(n)));
+        EXPECT_EQ(OrderRecord::Restore(cut, 0xBEEF, &f.engine.World()), nullptr) << n;
+    }
+    MemorySaveStream wrongTag(stream.Bytes());
+    EXPECT_EQ(OrderRecord::Restore(wrongTag, 0xBEEE, nullptr), nullptr);
+}
+
+TEST(OrderRecord, RestoreRefusesDeepNesting)
+{
+    // Each level: no owner, the kind word, a zero block, the tag, no target, no guide, one sub-order.
+    platform::ByteWriter out;
+    for (int level = 0; level <= OrderRecord::kMaxNesting + 1; ++level) {
+        if (level > 0)
+            out.I32(-1); // the sub-order's owner
+        out.I32(-1);
+        out.I32(OrderRecord::kKind);
+        out.Zeros(OrderRecord::kBlockBytes);
+        out.U16(1);
+        out.I32(-1);
+        out.U16(1);
+        out.I32(-1);
+        out.U16(1);
+        out.I32(1);
+    }
+    MemorySaveStream in(out.Bytes());
+    EXPECT_EQ(OrderRecord::Restore(in, 1, nullptr), nullptr);
 }
 
 } // namespace

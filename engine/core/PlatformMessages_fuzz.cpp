@@ -1,0 +1,71 @@
+// Arbitrary game messages of types 11-49 on a started world with a small database: each is
+// shaped to pass the size check (type byte, then the record's bytes after its size and type),
+// handled by the engine's dispatch, and the world runs a pass after it.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "engine/core/EngineMessageTable.h"
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/SimEngine.h"
+#include "simshared/motion/MemorySaveStream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    GameDatabaseBuilder db;
+    db.AddFrigate("Kestrel");
+    db.AddSubmarine("Varg");
+    db.AddAircraft("Hawk");
+    FakeTimeManager clock;
+    MemorySaveStream stream;
+    auto engine = std::make_unique<SimEngine>();
+    MsgQ& in = *engine->ToEngineQueue();
+    MsgQ& out = *engine->FromEngineQueue();
+    const auto drainAndTick = [&](int64_t ms) {
+        while (out.PeekRead())
+            out.ReleaseRead();
+        clock.AddTime(static_cast<double>(ms) * 0.001);
+    };
+    WriteEngineMsg(in, MakeIni(0));
+    WriteEngineMsg(in, MakeTimeManagerMsg(&clock));
+    WriteEngineMsg(in, db.Addresses());
+    WriteEngineMsg(in, MsgStartSim{});
+    engine->RunUntil(0.0, drainAndTick);
+
+    size_t pos = 0;
+    int messages = 0;
+    while (pos < size && messages++ < 64 && engine->World().running.load()) {
+        const uint8_t type = static_cast<uint8_t>(11 + data[pos++] % 39);
+        const EngineMessageEntry* entry = FindEngineMessage(type);
+        if (!entry || entry->direction != MsgDirection::ToEngine)
+            continue;
+        uint8_t record[256] = {};
+        const size_t body = entry->size - 4;
+        const size_t take = size - pos < body ? size - pos : body;
+        std::memcpy(record + 4, data + pos, take);
+        pos += take;
+        record[0] = static_cast<uint8_t>(entry->size);
+        record[1] = static_cast<uint8_t>(entry->size >> 8);
+        record[2] = type;
+        // Mostly ids of platforms the run may have made, sometimes whatever came.
+        if (!(record[7] & 0x80)) {
+            const int32_t id = 1 + record[4] % 8;
+            std::memcpy(record + 4, &id, 4);
+        }
+        if (type == kMsgSaveRestore) {
+            MsgSaveRestore m;
+            std::memcpy(&m, record, sizeof m);
+            m.stream = &stream;
+            std::memcpy(record, &m, sizeof m);
+        }
+        uint8_t* slot = in.ReserveWrite();
+        if (!slot)
+            break;
+        std::memcpy(slot, record, entry->size);
+        in.CommitWrite();
+        engine->RunUntil(clock.GameTime() + 0.5, drainAndTick, 1);
+    }
+    engine->Shutdown(false);
+    return 0;
+}
