@@ -12,6 +12,7 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "platform/Paths.h"
@@ -72,8 +73,16 @@ int main(int argc, char** argv)
     if (std::getenv("VELMORA_DEBUG"))
         SetDebugOutput(true);
 
-    // The classes come from the game database, which this tool does not read: none is known.
-    if (!LoadControllerDefinitions(root, 'e', nullptr) && GetControllerTable()->definitions.empty()) {
+    // The classes come from the install's game database; without one, none is known.
+    GameDatabase db;
+    db.SetErrorCallback([](int32_t, int32_t, const char*, int32_t, const char*, int32_t) {});
+    const bool haveDatabase = db.Load(root.c_str());
+    auto findClass = [&](int32_t number) -> const void* {
+        const int32_t index = haveDatabase ? db.FindClassIndex(number) : -1;
+        return index >= 0 ? db.GetClassRecord(static_cast<int16_t>(index)) : nullptr;
+    };
+    const char letter = haveDatabase ? db.GetLanguageLetter() : 'e';
+    if (!LoadControllerDefinitions(root, letter, findClass) && GetControllerTable()->definitions.empty()) {
         std::fprintf(stderr, "stationhost: no station lists in %s/controllers.ini\n", root.c_str());
         return 1;
     }
