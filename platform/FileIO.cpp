@@ -147,17 +147,27 @@ bool SafeFileWriter::Write(const void* data, size_t size)
     return m_writeErrno == 0;
 }
 
+std::FILE* SafeFileWriter::Stream()
+{
+    if (!m_stream && m_fd >= 0 && !m_finished)
+        m_stream = ::fdopen(m_fd, "w+b");
+    return m_stream;
+}
+
 bool SafeFileWriter::Finish(std::string* error)
 {
     if (m_fd < 0)
         return m_finished ? true : Fail(error, "nothing is open to finish");
     int err = m_writeErrno;
+    if (m_stream && (std::fflush(m_stream) != 0 || std::ferror(m_stream)) && !err)
+        err = errno ? errno : EIO;
     if (!err && ::fchmod(m_fd, m_mode) != 0)
         err = errno;
     if (!err && ::fsync(m_fd) != 0)
         err = errno;
-    if (::close(m_fd) != 0 && !err)
+    if ((m_stream ? std::fclose(m_stream) : ::close(m_fd)) != 0 && !err)
         err = errno;
+    m_stream = nullptr;
     m_fd = -1;
     if (err) {
         Discard();
@@ -184,10 +194,12 @@ bool SafeFileWriter::Publish(std::string* error)
 
 void SafeFileWriter::Discard()
 {
-    if (m_fd >= 0) {
+    if (m_stream)
+        std::fclose(m_stream); // closes m_fd too
+    else if (m_fd >= 0)
         ::close(m_fd);
-        m_fd = -1;
-    }
+    m_stream = nullptr;
+    m_fd = -1;
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
         m_temp.clear();

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Appends bytes; the first failure sticks and is reported by Finish.
     bool Write(const void* data, size_t size);
+    // For writers that seek and read back (a database being built): the temporary file as a
+    // stream open for reading and writing, owned by the writer. Use either Write or the stream.
+    std::FILE* Stream();
     uint64_t Written() const { return m_written; }
     // Flushes, syncs and closes the temporary file; the target is still untouched.
     bool Finish(std::string* error = nullptr);
@@ -47,6 +51,7 @@ public:
 private:
     bool m_ownerOnly;
     int m_fd = -1;
+    std::FILE* m_stream = nullptr;
     bool m_finished = false;
     int m_writeErrno = 0;
     uint64_t m_written = 0;

@@ -4,6 +4,7 @@
 #include "Velmora/shell/InstallPaths.h"
 
 #include "platform/ByteIO.h"
+#include "platform/FileIO.h"
 #include "platform/NumericCast.h"
 #include "platform/Paths.h"
 
@@ -30,6 +31,8 @@ static_assert(kDemReservedPosition + 1024 == kDemFirstCellPosition);
 
 struct DemDatabase {
     std::FILE* file = nullptr;
+    // A database being built is staged beside its name and replaces it only at CloseDem.
+    std::unique_ptr<platform::SafeFileWriter> writer;
     bool inMemory = false;
     std::vector<uint8_t> memory;
     bool readOnly = true;
@@ -64,8 +67,8 @@ struct DemDatabase {
 
     ~DemDatabase()
     {
-        if (file)
-            std::fclose(file);
+        if (file && !writer)
+            std::fclose(file); // a writer's stream goes with the writer
     }
 
     DemCellForm Form() const { return {huffman != 0, delta != 0}; }
@@ -378,8 +381,8 @@ DemDatabase* OpenDemFile(std::string_view name, bool create, const DemHeader* he
         db->columns = header->columns;
         if (db->huffman)
             db->frequencies = header->frequencies;
-        db->file = platform::OpenFile(path, "wb+");
-        if (!db->file)
+        db->writer = std::make_unique<platform::SafeFileWriter>();
+        if (!db->writer->Open(path) || !(db->file = db->writer->Stream()))
             return nullptr;
         std::vector<uint8_t> bytes = HeaderBytes(*db);
         if (!WriteAt(*db, 0, bytes.data(), bytes.size()))
@@ -426,9 +429,13 @@ bool CloseDem(DemDatabase* database)
         for (int32_t o : db->offsets)
             offsets.I32(o);
         ok = WriteAt(*db, kDemOffsetTablePosition, offsets.Bytes().data(), offsets.Size()) && ok;
-        ok = std::fflush(db->file) == 0 && ok;
     }
-    if (db->file) {
+    if (db->writer) {
+        db->file = nullptr;
+        if (ok)
+            ok = db->writer->Commit();
+        db->writer.reset(); // a failed database leaves the old file as it was
+    } else if (db->file) {
         ok = std::fclose(db->file) == 0 && ok;
         db->file = nullptr;
     }

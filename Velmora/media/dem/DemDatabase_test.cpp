@@ -528,6 +528,38 @@ TEST(DemDatabaseCorrupt, BadCellsReadAsAbsent)
     }
 }
 
+TEST(DemFile, ANewDatabaseReplacesTheOldOneOnlyWhenClosed)
+{
+    const fs::path dir = TestDir() / "staged";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "VeltDEM.dem").string();
+    WriteDatabase(path, SmallHeader(), {{10.5, 10.5}}, Linear);
+    std::vector<uint8_t> old;
+    ASSERT_TRUE(platform::ReadWholeFile(path, old));
+
+    DemHeader h = SmallHeader();
+    h.name = "Rebuilt world";
+    DemDatabase* building = CreateDemFile(path, h);
+    ASSERT_NE(building, nullptr);
+    ASSERT_TRUE(WriteDemCell(building, 20.5, 20.5, MakeCell(h, 20.5, 20.5, Linear)));
+    // While it is built, readers still find the old database whole.
+    std::vector<uint8_t> during;
+    ASSERT_TRUE(platform::ReadWholeFile(path, during));
+    EXPECT_EQ(during, old);
+    DemDatabasePtr reader(OpenDem(path));
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(DemElevationAt(reader.get(), 10.5, 10.5, nullptr));
+    ASSERT_TRUE(CloseDem(building));
+
+    DemDatabasePtr rebuilt(OpenDem(path));
+    ASSERT_TRUE(rebuilt);
+    DemHeader back;
+    ASSERT_TRUE(GetDemHeader(rebuilt.get(), back));
+    EXPECT_EQ(back.name, "Rebuilt world");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 TEST(DemFolder, InstallValuesChooseTheFolder)
 {
     platform::SettingsStore none;
