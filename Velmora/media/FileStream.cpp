@@ -1,5 +1,6 @@
 // Binary file streams.
 #include "Velmora/media/FileStream.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
 
 #include <cstring>
@@ -76,6 +77,17 @@ NamedFileStream::NamedFileStream(const char* path, int truncate, int mustExist, 
     if (mustExist == 1 && !existing)
         return;
     std::string actual = existing ? *existing : platform::ResolvePathForWrite(m_path);
+    if (truncate) {
+        m_staged = std::make_unique<platform::SafeFileWriter>();
+        if (m_staged->Open(actual) && (m_file = m_staged->Stream()) != nullptr) {
+            m_last = LastOp::None;
+            return;
+        }
+        m_staged.reset();
+        if (existing)
+            m_file = std::fopen(actual.c_str(), "rb");
+        return;
+    }
     if (!existing) {
         std::FILE* created = std::fopen(actual.c_str(), "ab");
         if (created)
@@ -87,6 +99,14 @@ NamedFileStream::NamedFileStream(const char* path, int truncate, int mustExist, 
     if (!m_file)
         m_file = std::fopen(actual.c_str(), "rb");
     m_last = LastOp::None;
+}
+
+NamedFileStream::~NamedFileStream()
+{
+    if (m_staged) {
+        m_file = nullptr; // the stream belongs to the writer
+        m_staged->Commit();
+    }
 }
 
 int32_t NamedFileStream::WriteString(const char* text)

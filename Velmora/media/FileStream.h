@@ -1,10 +1,12 @@
 // Binary streams over a C file: FileStream moves raw blocks (the save stream the engine writes
 // and reads through), NamedFileStream opens a path itself and adds length-prefixed strings.
 #pragma once
+#include "platform/FileIO.h"
 #include "simshared/EngineServices.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,9 +44,12 @@ class NamedFileStream : public FileStream {
 public:
     // Opens path through the path layer. mustExist 1: the file must open for reading first.
     // A missing file is created; with mustCreate a failed creation leaves the stream closed.
-    // truncate: emptied ("wb+"), else kept ("rb+"), falling back to read-only.
+    // truncate: written anew, else kept ("rb+"), falling back to read-only. A file written anew
+    // is staged through the safe writer and replaces the old one when the stream is destroyed,
+    // so a save that stops halfway leaves the previous one whole.
     NamedFileStream(const char* path, int truncate, int mustExist, int mustCreate);
     explicit NamedFileStream(std::FILE* file) : FileStream(file) {}
+    ~NamedFileStream() override;
 
     const std::string& Path() const { return m_path; }
 
@@ -55,4 +60,5 @@ public:
 
 private:
     std::string m_path;
+    std::unique_ptr<platform::SafeFileWriter> m_staged;
 };

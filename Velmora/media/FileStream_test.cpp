@@ -54,6 +54,27 @@ TEST(FileStream, StringsHaveTheirLengthAndTerminator)
     EXPECT_EQ(in.ReadString(text), 0); // end of file
 }
 
+TEST(FileStream, AFileWrittenAnewReplacesTheOldOneWhenTheStreamEnds)
+{
+    std::string path = TempPath("save.bin");
+    WriteBytes(path, {1, 2, 3});
+    {
+        NamedFileStream out(path.c_str(), 1, 0, 1);
+        ASSERT_TRUE(out.IsOpen());
+        EXPECT_EQ(out.Write("new!", 4), 1);
+        out.Rewind();
+        char back[4] = {};
+        EXPECT_EQ(out.Read(back, 4), 1); // the stream reads what it wrote
+        EXPECT_EQ(std::string(back, 4), "new!");
+        EXPECT_EQ(FileBytes(path), (std::vector<uint8_t>{1, 2, 3})); // the old save stays whole meanwhile
+    }
+    EXPECT_EQ(FileBytes(path), (std::vector<uint8_t>{'n', 'e', 'w', '!'}));
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        files += e.path().filename().string().find("save.bin") != std::string::npos;
+    EXPECT_EQ(files, 1u);
+}
+
 TEST(FileStream, LengthsFromTheFileAreBoundedByWhatRemains)
 {
     struct Case {

@@ -1,5 +1,6 @@
 // dcl implode IN OUT | dcl explode IN OUT
 #include "platform/FileIO.h"
+#include "platform/Text.h"
 #include "platform/dcl/Dcl.h"
 
 #include <cstdio>
@@ -14,18 +15,20 @@ int main(int argc, char** argv)
     }
     bool implode = std::strcmp(argv[1], "implode") == 0;
     std::vector<uint8_t> in, out;
+    const std::string shownIn = platform::PrintableName(argv[2]);
     if (!platform::ReadWholeFile(argv[2], in)) {
-        std::fprintf(stderr, "dcl: cannot read %s\n", argv[2]);
+        std::fprintf(stderr, "dcl: cannot read %s\n", shownIn.c_str());
         return 1;
     }
     bool ok = implode ? platform::ImplodeBuffer(in.data(), in.size(), out)
                       : platform::ExplodeBuffer(in.data(), in.size(), out, size_t(1) << 31);
     if (!ok) {
-        std::fprintf(stderr, "dcl: %s: %s\n", argv[2], implode ? "cannot implode" : "not a valid imploded stream");
+        std::fprintf(stderr, "dcl: %s: %s\n", shownIn.c_str(), implode ? "cannot implode" : "not a valid imploded stream");
         return 1;
     }
-    if (!platform::WriteWholeFileAtomic(argv[3], out.data(), out.size())) {
-        std::fprintf(stderr, "dcl: cannot write %s\n", argv[3]);
+    std::string error;
+    if (!platform::WriteWholeFileAtomic(argv[3], out.data(), out.size(), false, &error)) {
+        std::fprintf(stderr, "dcl: cannot write %s\n", platform::PrintableName(error).c_str());
         return 1;
     }
     return 0;
