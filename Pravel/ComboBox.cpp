@@ -1,0 +1,453 @@
+// Combo boxes: the three parts, opening and closing, the leave timer, sizing the list.
+#include "Pravel/ComboBox.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Pravel/Bevel.h"
+#include "Pravel/ControlBitmap.h"
+#include "Pravel/Font.h"
+#include "Pravel/Scheduler.h"
+#include "Pravel/Scroller.h"
+#include "Pravel/TabGroup.h"
+#include "Pravel/Toolkit.h"
+#include "platform/window/AppWindow.h"
+
+namespace {
+
+BaseWindow* TopOf(BaseWindow* w)
+{
+    while (w && w->GetParent())
+        w = w->GetParent();
+    return w;
+}
+
+} // namespace
+
+ListBoxScrollBars ComboBox::ComboScrollBars()
+{
+    ListBoxScrollBars bars;
+    bars.vUp = "simpleu.bmp";
+    bars.vDown = "simpled.bmp";
+    bars.hLeft = "hsimpleu.bmp";
+    bars.hRight = "hsimpled.bmp";
+    bars.vWidth = bars.vArrow = bars.hArrow = bars.hHeight = 1;
+    const ScrollSkin& v = DefaultVerticalScrollSkin();
+    const ScrollSkin& h = DefaultHorizontalScrollSkin();
+    // Sizes of 1 stand for the skin's; a skin without sizes gets 16-pixel bars.
+    bars.vWidth = v.valueA > 1 ? v.valueA : 16;
+    bars.vArrow = v.valueB > 1 ? v.valueB : 16;
+    bars.hArrow = h.valueA > 1 ? h.valueA : 16;
+    bars.hHeight = h.valueB > 1 ? h.valueB : 16;
+    return bars;
+}
+
+ComboText::ComboText(ComboBox* owner, int32_t textId, int32_t pw, int32_t ph, const char* background, Font* textFont, int32_t withBevel)
+    : EditBox(owner, textId, 0, 0, pw, ph, background, textFont, withBevel, 0), combo(owner)
+{
+    SetWidgetName("ComboText");
+}
+
+void ComboText::WMLButtonDown(int32_t px, int32_t py)
+{
+    if (combo->IsOpen())
+        combo->button->Click(px, py);
+    if (!combo->IsDropDownList())
+        EditBox::WMLButtonDown(px, py);
+}
+
+void ComboText::WMMouseLeave(BaseWindow* next)
+{
+    if (combo->IsOpen() && next != combo->button && !combo->InList(next))
+        combo->button->Click(0, 0);
+    if (!combo->IsDropDownList())
+        EditBox::WMMouseLeave(next);
+}
+
+int32_t ComboText::WMChar(int32_t code, int32_t kind)
+{
+    if (combo->IsOpen())
+        combo->button->Click(0, 0);
+    if (code == 9 && combo->IsDropDownList()) {
+        if (tabGroup)
+            tabGroup->FocusNext();
+        return 1;
+    }
+    return EditBox::WMChar(code, kind);
+}
+
+ComboButton::ComboButton(ComboBox* owner, int32_t buttonId, int32_t px, int32_t pw, int32_t ph, const char* bitmapName)
+    : SimpleButton(owner, buttonId, px, 0, pw, ph, bitmapName, 3, kPush), combo(owner)
+{
+    SetWidgetName("ComboButton");
+}
+
+void ComboButton::WMLButtonDown(int32_t px, int32_t py)
+{
+    if (!enabled)
+        return;
+    if (!combo->IsOpen()) {
+        SimpleButton::WMLButtonDown(px, py);
+        ReleaseCaptureWindow();
+    }
+    combo->ToggleList(false);
+}
+
+void ComboButton::WMLButtonUp(int32_t px, int32_t py)
+{
+    // While the list is open the button stays down.
+    if (enabled && !combo->IsOpen())
+        SimpleButton::WMLButtonUp(px, py);
+}
+
+void ComboButton::WMMouseEnter(BaseWindow* previous, int32_t px, int32_t py) { BaseWidget::WMMouseEnter(previous, px, py); }
+
+void ComboButton::WMMouseLeave(BaseWindow* next)
+{
+    if (combo->IsOpen() && next != combo->text && !combo->InList(next))
+        Click(0, 0);
+    SimpleButton::WMMouseLeave(next);
+}
+
+void ComboButton::Click(int32_t px, int32_t py)
+{
+    WMLButtonDown(px, py);
+    WMLButtonUp(px, py);
+}
+
+ComboList::ComboList(ComboBox* owner, int32_t listId, int32_t py, int32_t pw, const char* background, Font* listFont, const ListBoxScrollBars& bars)
+    : listbox(owner, listId, 0, py, pw, 10, background, listFont, 1, 1, 0, 1, bars), combo(owner)
+{
+    SetWidgetName("ComboList");
+    // A root pop-up window: drawn over everything and hit first, but its commands still climb
+    // through the combo box.
+    owner->RemoveChild(this);
+    RegisterRootWindow(this);
+    SetBorderColor(0);
+    BaseWindow::Conceal();
+    MoveAndLayout(-1, -1, -1, GetMinimumHeight());
+}
+
+void ComboList::WMMouseMove(int32_t, int32_t py)
+{
+    if (lineHeight > 0 && py >= 0) {
+        const int32_t index = py / lineHeight + GetTopIndex();
+        if (index < GetItemCount())
+            SelectItem(index);
+    }
+    InvalidateThisWin();
+    if (leaveTimer)
+        KillTimerEvent(leaveTimer);
+    leaveTimer = nullptr;
+}
+
+void ComboList::WMLButtonDown(int32_t px, int32_t py)
+{
+    if (lineHeight > 0 && py >= 0) {
+        const int32_t index = py / lineHeight + GetTopIndex();
+        if (index < GetItemCount())
+            SelectItem(index);
+    }
+    combo->ToggleList(true);
+    combo->button->WMLButtonUp(px, py);
+    SendWindowCommand(combo, combo->id, ComboBox::kItemChosen);
+}
+
+void ComboList::WMMouseLeave(BaseWindow* next)
+{
+    if (next && combo->Owns(next))
+        return;
+    if (combo->IsOpen() && !leaveTimer)
+        leaveTimer = StartTimer(0, kLeaveDelay);
+}
+
+void ComboList::WMTimer(TimerEvent*, uintptr_t)
+{
+    if (leaveTimer)
+        KillTimerEvent(leaveTimer);
+    leaveTimer = nullptr;
+    int32_t px = 0, py = 0;
+    platform::GetCursorClientPos(px, py);
+    BaseWindow* top = TopOf(combo);
+    BaseWindow* under = top ? top->FindWin(px, py) : nullptr;
+    if (!under || !combo->Owns(under))
+        combo->button->Click(px - combo->button->x, py - combo->button->y);
+}
+
+int32_t ComboList::WMChar(int32_t code, int32_t kind)
+{
+    if (code == 9) {
+        if (combo->text->tabGroup)
+            combo->text->tabGroup->FocusNext();
+        if (combo->IsOpen())
+            combo->ToggleList(false);
+        return 1;
+    }
+    listbox::WMChar(code, kind);
+    return 1;
+}
+
+void ComboList::Conceal()
+{
+    const bool wasVisible = visible != 0;
+    BaseWindow::Conceal();
+    if (!wasVisible)
+        return;
+    if (leaveTimer)
+        KillTimerEvent(leaveTimer);
+    leaveTimer = nullptr;
+    // The area the list covered is painted again by every ancestor it reached past.
+    for (BaseWindow* a = combo; a; a = a->GetParent())
+        if (x + w > a->x + a->w || y + h > a->y + a->h)
+            a->InvalidateTree();
+    if (BaseWindow* top = TopOf(combo))
+        top->InvalidateTree();
+}
+
+ComboBox::ComboBox(BaseWindow* parentWindow, int32_t boxId, int32_t boxStyle, int32_t px, int32_t py, int32_t pw, int32_t ph, int32_t maxHeight,
+                   const char* background, Font* boxFont, const char* buttonBitmap, int32_t bw, int32_t withBevel, const ListBoxScrollBars& bars)
+    : BaseWidget(parentWindow, boxId, px, py, pw, ph, 1), style(boxStyle), maxOpenHeight(maxHeight), buttonWidth(bw), buttonHeight(ph),
+      bevel(withBevel)
+{
+    SetWidgetName("ComboBox");
+    if (boxFont)
+        font = boxFont;
+    if (parentWindow)
+        scaled = parentWindow->scaled;
+    ArchiveScope shared("shared");
+    int32_t stripW = 0, stripH = 0;
+    if (buttonBitmap && GetControlBitmapSize(buttonBitmap, &stripW, &stripH) && stripW != buttonWidth) {
+        buttonWidth = stripW;
+        buttonHeight = std::max(1, (stripH - 2) / 3);
+    }
+    text = new ComboText(this, boxId, w - buttonWidth, h, background, font, bevel);
+    if (IsDropDownList()) {
+        text->Enable(0);
+        text->SetEditable(0);
+    }
+    button = new ComboButton(this, boxId, w - buttonWidth, buttonWidth, buttonHeight, buttonBitmap);
+    list = new ComboList(this, boxId, h - 1, w, background, font, bars);
+}
+
+ComboBox::~ComboBox()
+{
+    delete list;
+    list = nullptr;
+}
+
+bool ComboBox::InList(const BaseWindow* window) const
+{
+    for (const BaseWindow* w = window; w; w = w->GetParent())
+        if (w == list)
+            return true;
+    return false;
+}
+
+bool ComboBox::Owns(const BaseWindow* window) const
+{
+    for (const BaseWindow* w = window; w; w = w->GetParent())
+        if (w == this || w == list)
+            return true;
+    return false;
+}
+
+void ComboBox::loadMemObjects()
+{
+    BaseWidget::loadMemObjects();
+    list->loadMemObjects();
+    list->unloaded = 0;
+}
+
+void ComboBox::unloadMemObjects()
+{
+    if (open)
+        ToggleList(false);
+    list->unloadMemObjects();
+    list->unloaded = 1;
+    BaseWidget::unloadMemObjects();
+}
+
+void ComboBox::ToggleList(bool takeChoice)
+{
+    open = !open;
+    if (!open) {
+        if (takeChoice) {
+            char chosenText[kMaxChoiceText + 1] = {};
+            if (list->GetSelectedText(chosenText, sizeof chosenText))
+                text->SetText(chosenText);
+            chosen = 1;
+        }
+        list->Conceal();
+    } else {
+        list->Reveal();
+    }
+    InvalidateWin(parent ? parent : this);
+}
+
+int32_t ComboBox::AddItem(const char* itemText, const char* name, int32_t mark, int32_t indent, int32_t alignment, int32_t data, uint32_t colour,
+                          int32_t selectable, int32_t loadPicture)
+{
+    const int32_t result = list->AddItem(itemText, name, mark, indent, alignment, data, colour, selectable, loadPicture, -1);
+    const BaseWindow* top = TopOf(this);
+    const int32_t screenHeight = top ? top->h : 600;
+    int32_t height = std::min(list->GetContentHeight(), screenHeight - list->y);
+    height = std::min(height, maxOpenHeight);
+    if (height != list->h)
+        list->MoveAndLayout(-1, -1, -1, std::max(1, height));
+    if (widenList && itemText && font) {
+        GxPoint size{0, 0};
+        font->MeasureText(itemText, -1, &size);
+        if (list->GetTextAreaWidth() < size.x + 2)
+            list->MoveAndLayout(-1, -1, size.x + 5 + (list->VerticalBar() ? list->VerticalBar()->w : 0), -1);
+    }
+    return result;
+}
+
+void ComboBox::SelectItem(int32_t index)
+{
+    list->SelectItem(index);
+    char chosenText[kMaxChoiceText + 1] = {};
+    if (list->GetItemText(index, chosenText, sizeof chosenText))
+        text->SetText(chosenText);
+    chosen = 1;
+}
+
+void ComboBox::SelectByText(const char* wanted)
+{
+    chosen = 0;
+    const std::string target = wanted ? wanted : "";
+    for (int32_t i = 0; i < list->GetItemCount(); ++i) {
+        char itemText[256];
+        if (list->GetItemText(i, itemText, sizeof itemText) && target == itemText) {
+            list->SelectItem(i);
+            chosen = 1;
+            break;
+        }
+    }
+    text->SetText(target.c_str());
+}
+
+int32_t ComboBox::GetSelectedIndex() const { return chosen ? list->GetSelectedIndex() : -1; }
+
+int32_t ComboBox::GetText(char* buffer, int32_t size) const { return text->GetText(buffer, size); }
+
+void ComboBox::RemoveAllItems()
+{
+    chosen = 0;
+    list->RemoveAllItems();
+    text->SetText(nullptr);
+}
+
+void ComboBox::SetBackgroundColor(uint32_t colour)
+{
+    text->backgroundMode = 1;
+    text->backColour = colour;
+    list->backgroundMode = 1;
+    list->backColour = colour;
+    transparent = 0;
+}
+
+void ComboBox::SetTransparent()
+{
+    text->backgroundMode = 2;
+    transparent = 1;
+}
+
+void ComboBox::SetBorderColor(uint32_t colour)
+{
+    border = 1;
+    borderColour = colour;
+    text->SetBorderColor(colour);
+}
+
+void ComboBox::SetListBorder(int32_t flag, uint32_t colour)
+{
+    list->border = flag;
+    list->borderColour = colour;
+}
+
+void ComboBox::SetTextColor(uint32_t colour)
+{
+    textColour = colour;
+    text->SetTextColor(colour);
+    list->textColour = colour;
+}
+
+void ComboBox::SetBevelColor(uint32_t colour)
+{
+    bevelColour = colour;
+    InvalidateThisWin();
+}
+
+void ComboBox::Enable(int32_t flag)
+{
+    BaseWidget::Enable(flag);
+    if (!IsDropDownList())
+        text->Enable(flag);
+    button->Enable(flag);
+    list->Enable(flag);
+    if (!flag && open)
+        ToggleList(false);
+}
+
+void ComboBox::SetFont(Font* newFont)
+{
+    font = newFont;
+    list->SetFont(newFont);
+    text->SetFont(newFont);
+}
+
+void ComboBox::SetCursorBitmap(const char* bitmap)
+{
+    BaseWidget::SetCursorBitmap(bitmap);
+    text->SetCursorBitmap(bitmap);
+    button->SetCursorBitmap(bitmap);
+}
+
+void ComboBox::WMMouseLeave(BaseWindow* next)
+{
+    if (open && next != text && next != button && !InList(next))
+        button->Click(0, 0);
+    BaseWidget::WMMouseLeave(next);
+}
+
+void ComboBox::WMSetFocus()
+{
+    if (!open)
+        ToggleList(false);
+    SetFocusWindow(text);
+}
+
+void ComboBox::InvalidateThisWin()
+{
+    BaseWidget::InvalidateThisWin();
+    if (text)
+        text->InvalidateThisWin();
+    if (button)
+        button->InvalidateThisWin();
+    if (list && open)
+        list->InvalidateThisWin();
+}
+
+void ComboBox::Reveal()
+{
+    concealed = 0;
+    visible = 1;
+    InvalidateThisWin();
+    text->Reveal();
+    button->Reveal();
+}
+
+void ComboBox::DrawBody(GxImage3* surface)
+{
+    if (!layer || !surface)
+        return;
+    if (bevel)
+        DrawBevel(surface, bevelColour, 1, 0, 0, w - buttonWidth, h, 2, kBevelSunken);
+    if (border) {
+        const uint32_t old = layer->GetForegroundColor();
+        layer->SetColor(borderColour);
+        layer->DrawRectangle(surface, 0, 0, w - 1, h - 1);
+        layer->SetColor(old);
+    }
+}

@@ -1,0 +1,134 @@
+// Combo boxes: the commands of a choice in their order, choosing by text, the list's height,
+// the leave delay on the manual clock, and the drop-down-list style.
+#include "Pravel/ComboBox.h"
+
+#include "Pravel/ControlsTesting.h"
+#include "Pravel/TabGroup.h"
+
+namespace {
+
+class ComboBoxes : public ControlsTest {
+protected:
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        TestFont(); // 12-pixel rows
+        ServeStrip("cbbutton.bmp", 20, 20, 3);
+        panel->Show();
+    }
+    ComboBox* Make(int32_t style = 0, int32_t y = 100, int32_t maxHeight = 200)
+    {
+        auto* c = new ComboBox(panel.get(), 70, style, 100, y, 150, 20, maxHeight, nullptr, nullptr, "cbbutton.bmp", 20, 0);
+        c->Show();
+        return c;
+    }
+    void Point(int32_t x, int32_t y)
+    {
+        backend.cursorX = x;
+        backend.cursorY = y;
+        Move(x, y);
+    }
+};
+
+} // namespace
+
+TEST_F(ComboBoxes, ChoosingAnItemSendsItsCommandsInOrder)
+{
+    ComboBox* c = Make();
+    c->AddItem("Alpha");
+    c->AddItem("Bravo");
+    EXPECT_EQ(c->list->y, 119);
+    Down(240, 110); // the drop button opens the list
+    Up(240, 110);
+    ASSERT_TRUE(c->IsOpen());
+    EXPECT_FALSE(c->list->IsConcealed());
+    EXPECT_TRUE(panel->commands.empty());
+    Down(150, 119 + 1 + 12 + 3); // the second row
+    const std::vector<std::pair<int32_t, intptr_t>> expected = {{1, 70}, {2, 70}, {(70 << 16) | 0x300, 0}, {70, 0}, {70, 5}};
+    std::vector<std::pair<int32_t, intptr_t>> got;
+    for (const Report& r : panel->commands)
+        got.emplace_back(r.id, r.value);
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(c->IsOpen());
+    EXPECT_EQ(c->text->GetText(), "Bravo");
+    EXPECT_EQ(c->GetSelectedIndex(), 1);
+    EXPECT_EQ(c->button->GetFrameIndex(), 0);
+}
+
+TEST_F(ComboBoxes, ChoosingByTextShowsTheTextEvenWithoutAnItem)
+{
+    ComboBox* c = Make();
+    c->AddItem("Alpha");
+    c->AddItem("Bravo");
+    c->SelectByText("Bravo");
+    EXPECT_EQ(c->GetSelectedIndex(), 1);
+    c->SelectByText("Charlie");
+    EXPECT_EQ(c->GetSelectedIndex(), -1);
+    char out[16];
+    c->GetText(out, sizeof out);
+    EXPECT_STREQ(out, "Charlie");
+    c->SelectItem(0);
+    EXPECT_EQ(c->GetSelectedIndex(), 0);
+    EXPECT_EQ(c->text->GetText(), "Alpha");
+    c->RemoveAllItems();
+    EXPECT_EQ(c->GetItemCount(), 0);
+    EXPECT_EQ(c->GetSelectedIndex(), -1);
+}
+
+TEST_F(ComboBoxes, TheListIsCutToItsMaximumAndTheScreen)
+{
+    ComboBox* high = Make(0, 100, 200);
+    ComboBox* low = Make(0, 500, 200);
+    for (int i = 0; i < 40; ++i) {
+        high->AddItem(("item " + std::to_string(i)).c_str());
+        low->AddItem(("item " + std::to_string(i)).c_str());
+    }
+    EXPECT_EQ(high->list->h, 200);
+    EXPECT_EQ(low->list->y + low->list->h, 600); // ends at the bottom of the screen
+    ComboBox* few = Make(0, 200, 200);
+    few->AddItem("one");
+    few->AddItem("two");
+    EXPECT_GE(few->list->h, 2 * 12); // as high as its content
+    EXPECT_LT(few->list->h, 40);
+}
+
+TEST_F(ComboBoxes, LeavingTheListBrieflyKeepsItOpen)
+{
+    ComboBox* c = Make();
+    for (int i = 0; i < 5; ++i)
+        c->AddItem(("item " + std::to_string(i)).c_str());
+    Down(240, 110);
+    Up(240, 110);
+    ASSERT_TRUE(c->IsOpen());
+    Point(150, 130); // into the list
+    const int64_t start = clock.NowMilliseconds();
+    Point(400, 400); // out
+    EXPECT_TRUE(c->list->LeaveTimerRunning());
+    RunUntil(start + 500);
+    Point(150, 135); // back in time
+    RunUntil(start + 2000);
+    EXPECT_TRUE(c->IsOpen());
+    Point(400, 400);
+    RunUntil(start + 2000 + 600);
+    EXPECT_FALSE(c->IsOpen());
+}
+
+TEST_F(ComboBoxes, ADropDownListIgnoresTypingAndTabMovesOn)
+{
+    ComboBox* c = Make(ComboBox::kDropDownList);
+    c->AddItem("Alpha");
+    c->text->WMChar('x', 0);
+    EXPECT_EQ(c->text->GetTextLength(), 0);
+    TabGroup group(2);
+    auto* next = new EditBox(panel.get(), 71, 100, 300, 100, 0, nullptr, nullptr, 0, 0);
+    next->Show();
+    group.AddCompound(c, c->text);
+    group.Add(next);
+    SetFocusWindow(c->text);
+    c->text->WMChar(9, 0);
+    EXPECT_EQ(GetFocusWindow(), next);
+    ComboBox* editable = Make(0, 300);
+    editable->text->WMChar('x', 0);
+    EXPECT_EQ(editable->text->GetText(), "x");
+    panel->children.Clear();
+}
