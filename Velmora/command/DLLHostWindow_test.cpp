@@ -85,7 +85,10 @@ protected:
     // One station window for a plug-in of the folder, as the game makes it.
     StationWindow* Host(const char* plugin)
     {
-        Define(std::string("[Interface] \"SUB\" 1 [TEXTDLL] \"subtext\" [DLL] \"") + plugin + "\" \"G\" 6 [END]");
+        std::string list = "[Interface] \"SUB\" 1 [TEXTDLL] \"subtext\" [DLL] \"";
+        list.append(plugin);
+        list.append("\" \"G\" 6 [END]");
+        Define(list);
         StationEntry& entry = definition->groups[0].entries[0];
         entry.window = CreateStationHost(*definition, entry, plugin, root, "iface/SUB");
         return entry.window;
@@ -211,6 +214,35 @@ TEST_F(StationHostTest, HostMessageCarriesTheSaveRecordToTheStation)
     message.data = reinterpret_cast<intptr_t>(&record);
     w->SendStationMessage(message);
     EXPECT_EQ(stream.bytes, (std::vector<uint8_t>{2, 0, 0, 0}));
+}
+
+TEST_F(StationHostTest, ShownStationDrawsItsWindowsIntoTheHostSurface)
+{
+    StationWindow* w = Host("Sample.DLL");
+    ASSERT_NE(w, nullptr);
+    routed.clear();
+    w->Show();
+    EXPECT_EQ(RoutedCodes(), (std::vector<int32_t>{kSampleTraceLoad}));
+    std::fill(layer.screen->pixels, layer.screen->pixels + size_t(layer.screen->pitch) * layer.screen->height, 0);
+    w->Draw(1);
+    // The station's top window and its child frame themselves through the layer it got from the host.
+    EXPECT_NE(TestLayer::Pixel16(layer.screen, 0, 0), 0);
+    EXPECT_NE(TestLayer::Pixel16(layer.screen, 100, 100), 0);
+    EXPECT_EQ(TestLayer::Pixel16(layer.screen, 50, 50), 0);
+    EXPECT_EQ(TestLayer::Pixel16(layer.screen, 10, 580), 0);
+}
+
+TEST_F(StationHostTest, HostFontsComeFromTheCacheOrTheStationFolder)
+{
+    Font* builtIn = GetDefaultFont();
+    EXPECT_EQ(LoadHostFont(nullptr, nullptr, nullptr), builtIn);
+    EXPECT_EQ(LoadHostFont(nullptr, "fru_bold.bmp", nullptr), builtIn);
+    SetStationFolder("iface/SUB");
+    EXPECT_EQ(LoadHostFont(nullptr, "missing.bmp", nullptr), nullptr);
+    EXPECT_EQ(LoadHostFont(nullptr, "../SUB/missing.bmp", nullptr), nullptr);
+    FreeHostFonts();
+    FreeHostFonts(); // emptying an empty cache is harmless
+    EXPECT_EQ(LoadHostFont(nullptr, "fru_small.bmp", nullptr), builtIn);
 }
 
 TEST_F(StationHostTest, StationTimersRunAtTheirIntervalUntilStopped)
