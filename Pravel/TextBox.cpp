@@ -151,8 +151,9 @@ void TextBox::SetMargins(int32_t left, int32_t top)
 
 void TextBox::SetLineLimit(int32_t n)
 {
+    // Below 0 the box stops following its end (a text panel hands the scrolling back).
     lineLimit = n;
-    lineLimitOn = 1;
+    lineLimitOn = n >= 0 ? 1 : 0;
 }
 
 int32_t TextBox::VisibleLines() const { return lineHeight > 0 ? (h - 2 * topMargin) / lineHeight : 0; }
@@ -220,8 +221,9 @@ void TextBox::AppendText(const char* text, uint32_t colour, int32_t keepRaw)
     }
     std::string copy(text);
     WrapAndAppend(copy, colour);
+    // A limit of 0 follows the end with the last full page, so lines that all fit stay shown.
     if (lineLimitOn && GetLineCount() > lineLimit)
-        ScrollToLine(GetLineCount() - lineLimit);
+        ScrollToLine(lineLimit == 0 ? std::max(0, GetLineCount() - VisibleLines()) : GetLineCount() - lineLimit);
 }
 
 void TextBox::AppendBuffer(const char* buffer, int32_t length, uint32_t colour, int32_t keepRaw)

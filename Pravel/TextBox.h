@@ -76,6 +76,7 @@ public:
     void SetMargins(int32_t left, int32_t top);
     void SetCentred(int32_t flag) { centred = flag; }
     void SetTextColor(uint32_t colour) { textColour = colour; }
+    // Follows the end, keeping n lines from it (0: the last full page); below 0 stops following.
     void SetLineLimit(int32_t n);
     void ShowScrollBar(int32_t flag);
 

@@ -107,6 +107,23 @@ TEST_F(TextBoxes, ALineLimitKeepsTheNewestLinesInViewAndDropsNone)
     EXPECT_EQ(roomy->GetFirstLine(), 0);
 }
 
+TEST_F(TextBoxes, LimitZeroFollowsWithTheLastFullPageAndBelowZeroStopsFollowing)
+{
+    struct Case {
+        int32_t limit, lines, firstLine;
+    };
+    // Room for 5 lines; other limits scroll to count - limit, held to the last full page.
+    const Case cases[] = {{0, 3, 0}, {0, 5, 0}, {0, 8, 3}, {2, 8, 3}, {-1, 8, 0}};
+    for (const Case& c : cases) {
+        TextBox* b = Box(60);
+        b->SetLineLimit(c.limit);
+        for (int i = 1; i <= c.lines; ++i)
+            b->AppendText(("line " + std::to_string(i)).c_str(), TextBox::kDefaultColour, 0);
+        EXPECT_EQ(b->GetFirstLine(), c.firstLine) << c.limit << " " << c.lines;
+        delete b;
+    }
+}
+
 TEST_F(TextBoxes, MoreLinesThanFitBringTheScrollBar)
 {
     TextBox* b = Box(60, 1);
