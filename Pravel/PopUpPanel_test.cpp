@@ -2,8 +2,10 @@
 // the commands its owner gets, the button grid and the menu panel.
 #include "Pravel/PopUpButtonPanel.h"
 #include "Pravel/PopUpMenuPanel.h"
+#include "Pravel/PopUpTextPanel.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/TestScreen.h"
+#include "Pravel/TextBox.h"
 
 using namespace platform;
 
@@ -169,4 +171,73 @@ TEST_F(Panels, SubmenusLinkAfterShowingAndTheTwentyFirstIsRefused)
     EXPECT_EQ(panel->CreateSubMenu("one too many", 200), nullptr);
     EXPECT_EQ(panel->FindSubMenu(200), nullptr);
     delete panel;
+}
+
+namespace {
+
+class TextPanels : public Panels {
+protected:
+    void SetUp() override
+    {
+        Panels::SetUp();
+        for (const char* name : {"putext_up.bmp", "putext_down.bmp"})
+            layer.Serve(name, [](TestLayer& l) { return l.Filled(15, 47, 16, 0x0F0F); });
+        layer.Serve("putext_thumb.bmp", [](TestLayer& l) { return l.Filled(15, 30, 16, 0x0F0F); });
+        layer.Serve("putext_track.bmp", [](TestLayer& l) { return l.Filled(15, 100, 16, 0x0F0F); });
+    }
+    // A log box of the given height that follows its end, with lines "line 1" to "line N".
+    TextBox* Log(int32_t height, int32_t count)
+    {
+        auto* log = new TextBox(root, 60, 10, 400, 300, height, nullptr, TestFont(), 1);
+        log->SetLineLimit(0);
+        for (int32_t i = 1; i <= count; ++i)
+            log->AppendText(("line " + std::to_string(i)).c_str(), TextBox::kDefaultColour, 0);
+        log->ScrollToEnd();
+        return log;
+    }
+    int32_t Visible(TextBox* b) { return b->GetLastVisibleLine() - b->GetFirstLine(); }
+};
+
+} // namespace
+
+TEST_F(TextPanels, OpenedOverALogAtItsEndShowsTheEndAndScrollingUpHandsThatLineBack)
+{
+    TextBox* log = Log(60, 20);
+    ASSERT_TRUE(log->IsScrolledToEnd());
+    auto* panel = new PopUpTextPanel(root, "log", 100, 100, 400, 200, TestFont(), 5);
+    panel->SetTextBox(log);
+    panel->Reveal();
+    TextBox* box = panel->GetPanelBox();
+    ASSERT_EQ(box->GetLineCount(), 20);
+    EXPECT_EQ(box->GetFirstLine(), 20 - Visible(box));
+    EXPECT_TRUE(box->IsScrolledToEnd());
+    // Scrolled up in the panel, then closed: the log stays at that line and stops following.
+    box->SetScrollPos(1);
+    ASSERT_EQ(box->GetFirstLine(), 1);
+    panel->Conceal();
+    EXPECT_EQ(log->GetFirstLine(), 1);
+    EXPECT_EQ(log->lineLimitOn, 0);
+    log->AppendText("line 21", TextBox::kDefaultColour, 0);
+    EXPECT_EQ(log->GetFirstLine(), 1);
+    EXPECT_EQ(box->GetLineCount(), 0); // the panel's copy is cleared
+    // Opened over a log that does not follow, at its top line.
+    panel->Reveal();
+    EXPECT_EQ(box->GetFirstLine(), 1);
+    EXPECT_FALSE(box->IsScrolledToEnd());
+    delete panel;
+    delete log;
+}
+
+TEST_F(TextPanels, LinesThatAllFitStayShownWhileFollowing)
+{
+    TextBox* log = Log(300, 3);
+    auto* panel = new PopUpTextPanel(root, "log", 100, 100, 400, 200, TestFont(), 5);
+    panel->SetTextBox(log);
+    panel->Reveal();
+    EXPECT_EQ(panel->GetPanelBox()->GetFirstLine(), 0);
+    panel->Conceal();
+    EXPECT_EQ(log->GetFirstLine(), 0);
+    EXPECT_EQ(log->lineLimitOn, 1);
+    delete panel;
+    delete log;
 }
