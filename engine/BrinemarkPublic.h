@@ -563,8 +563,10 @@ struct MsgWeaponEvent {
     EngineMsgHeader header; // id: platform, -1 when none
     int32_t kind;
     uint8_t unused1[4];
-    double values[8];
-    uint8_t unused2[8];
+    double values[7]; // x, y, z, bearing offset, elevation, size, strength (meaning by kind)
+    int32_t particles[2];
+    int32_t variant;
+    uint8_t unused2[4];
 };
 
 struct MsgDetection {
@@ -718,7 +720,8 @@ static_assert(offsetof(MsgWeaponCommand, weaponNumber) == 12 && offsetof(MsgWeap
               sizeof(MsgWeaponCommand) == 96);
 static_assert(offsetof(MsgMotionDebug, roll) == 64 && sizeof(MsgMotionDebug) == 72);
 static_assert(sizeof(MsgPlatformRemoved) == 20 && offsetof(MsgMountAngles, angles) == 32 && sizeof(MsgMountAngles) == 64);
-static_assert(offsetof(MsgWeaponEvent, values) == 16 && sizeof(MsgWeaponEvent) == 88);
+static_assert(offsetof(MsgWeaponEvent, values) == 16 && offsetof(MsgWeaponEvent, particles) == 72 &&
+              offsetof(MsgWeaponEvent, variant) == 80 && sizeof(MsgWeaponEvent) == 88);
 static_assert(sizeof(MsgDetection) == 48 && sizeof(MsgDamage) == 28 && sizeof(MsgCarriedState) == 16);
 static_assert(sizeof(MsgEntityFlag) == 16 && sizeof(MsgSaveRestoreDone) == 16 && sizeof(MsgType47) == 16 && sizeof(MsgPilotState) == 12);
 // The records that carry addresses, at their 64-bit sizes.
