@@ -310,9 +310,13 @@ std::vector<LayoutCase> AllCases()
     cases.push_back(Case<MsgWeaponEvent>([](MsgWeaponEvent& m) {
         m.header.id = -1;
         m.kind = 11;
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 7; ++i)
             m.values[i] = i - 3.5;
-    }, {{4, 'i', -1}, {8, 'i', 11}, {16, 'd', -3.5}, {24, 'd', -2.5}, {56, 'd', 1.5}, {64, 'd', 2.5}, {72, 'd', 3.5}}));
+        m.particles[0] = 40;
+        m.particles[1] = -41;
+        m.variant = 1 + 256 * 300;
+    }, {{4, 'i', -1}, {8, 'i', 11}, {16, 'd', -3.5}, {24, 'd', -2.5}, {56, 'd', 1.5}, {64, 'd', 2.5}, {72, 'i', 40},
+        {76, 'i', -41}, {80, 'i', 76801}}));
     auto fillSensor = [](SensorStateLayout& m) {
         m.header.id = 16;
         m.sensorRecord = 140;

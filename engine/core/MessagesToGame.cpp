@@ -208,13 +208,17 @@ bool SendMountAngles(SimPlatform& p, int32_t mount, double duration, double a, d
     return Send(p.engine, m);
 }
 
-bool SendWeaponEvent(SimEngine& engine, SimPlatform* p, int32_t kind, const double values[8])
+bool SendWeaponEvent(SimEngine& engine, SimPlatform* p, int32_t kind, const double values[7], int32_t particleA,
+                     int32_t particleB, int32_t variant)
 {
     MsgWeaponEvent m{};
     m.header = Header(p ? p->engineId : -1);
     m.kind = kind;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 7; ++i)
         m.values[i] = values ? values[i] : 0.0;
+    m.particles[0] = particleA;
+    m.particles[1] = particleB;
+    m.variant = variant;
     return Send(engine, m);
 }
 

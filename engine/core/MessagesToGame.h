@@ -24,7 +24,9 @@ bool SendPlatformRemoved(SimPlatform& platform);
 bool SendDamage(SimPlatform& platform, int32_t damage, int32_t hitKind);
 // Compass bearings a and b go as mathematical angles in radians, c and d as radians.
 bool SendMountAngles(SimPlatform& platform, int32_t mount, double duration, double a, double b, double c, double d);
-bool SendWeaponEvent(SimEngine& engine, SimPlatform* platform, int32_t kind, const double values[8]);
+// values: the seven doubles from offset 16 (null: zeros); then the two particle values and the variant.
+bool SendWeaponEvent(SimEngine& engine, SimPlatform* platform, int32_t kind, const double values[7],
+                     int32_t particleA = 0, int32_t particleB = 0, int32_t variant = 0);
 bool SendTransientReport(SimPlatform& platform, double start, uint16_t id, int16_t value, uint8_t level,
                          double duration, bool persistent, bool add, bool emission);
 bool SendCarriedState(SimPlatform& platform, int32_t hostId, bool carried);
