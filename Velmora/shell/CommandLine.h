@@ -1,0 +1,51 @@
+// The command line of one run: the options record, what the options change besides it, and the
+// parser with its usage box. Read once at start, after the configuration file.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct CommandLineOptions {
+    bool memoryHeavy = false;
+    bool memoryNone = false;
+    int32_t megabytes = 25;
+    bool clipCursor = true;
+    bool frameLimit = false;
+    int32_t seed = -1; // -1: none
+    bool replay = true;
+    bool physicalMemory = false;
+    bool debugOutput = false;
+    bool archives = true;
+    bool no3D = false;
+    bool noEnumeration = false;
+    bool switchResolution = true;
+    int32_t adapter = -1, device = -1, mode = -1; // -1: not given
+
+    // What the options touch besides the record.
+    bool fullScreen = true;
+    bool wantManualClear = false;
+    bool atiFixed = false;
+    bool skipOpening = false;       // the main menu follows the logo
+    bool launcherStarted = false;   // gclaunched
+    int32_t multiplayerRequest = 0; // 1 host, 2 join
+    int32_t maxPlayers = 8;
+
+    // Headless runs.
+    int32_t frames = -1;    // end after this many drawn frames; -1: run until the window goes
+    int32_t fixedStep = 0;  // a manual clock advanced this many ms after each frame; 0: real time
+    std::string dumpDir;    // screenshots of each new screen and of the last frame
+    std::string eventsFile; // scripted input
+};
+
+// The defaults; debug output goes off with the record's flag.
+void ResetCommandLineOptions(CommandLineOptions& options);
+
+// The process arguments after the program name as one command line, words with blanks quoted.
+std::string CommandLineText(int argc, const char* const* argv);
+
+// True to go on; false after the usage box was shown (through showUsage with text and caption).
+// The options name and join write the configuration file.
+bool ParseCommandLine(const std::string& text, CommandLineOptions& options,
+                      const std::function<void(const char* text, const char* caption)>& showUsage);
+
+const char* UsageText();

@@ -1,0 +1,163 @@
+// The command line: splitting, the option table, the usage request and the options that write
+// the configuration file.
+#include "Velmora/shell/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/InstallPaths.h"
+
+namespace {
+
+struct Parsed {
+    bool goOn;
+    CommandLineOptions options;
+    int usageBoxes = 0;
+};
+
+Parsed Parse(const std::string& text)
+{
+    Parsed p{};
+    ResetCommandLineOptions(p.options);
+    p.goOn = ParseCommandLine(text, p.options, [&](const char* body, const char* caption) {
+        EXPECT_STREQ(caption, "Usage Options");
+        EXPECT_STREQ(body, UsageText());
+        ++p.usageBoxes;
+    });
+    return p;
+}
+
+class CommandLineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = std::string(VELMORA_BINARY_DIR) + "/testtmp/commandline/" + testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root);
+        MutableInstallFolders() = InstallFolders{};
+        MutableInstallFolders().root = m_root;
+        LoadConfigFile();
+    }
+    void TearDown() override
+    {
+        ClearConfigOverrides();
+        SetDebugOutput(false);
+    }
+    std::string ConfigText() const
+    {
+        std::ifstream in(m_root + "/halvorine.ini", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string m_root;
+};
+
+} // namespace
+
+TEST_F(CommandLineTest, NumbersAndTheirLimits)
+{
+    struct Case {
+        const char* line;
+        int32_t seed, maxPlayers, mode, frames, fixedStep;
+    };
+    const Case cases[] = {
+        {"-seed -7", 7, 8, -1, -1, 0},
+        {"-seed 0", -1, 8, -1, -1, 0},
+        {"/seed 12x", 12, 8, -1, -1, 0},
+        {"-seed none", -1, 8, -1, -1, 0},
+        {"-maxplayers 12", -1, 8, -1, -1, 0},
+        {"-maxplayers 1", -1, 8, -1, -1, 0},
+        {"-maxplayers 5", -1, 5, -1, -1, 0},
+        {"-maxplayers", -1, 8, -1, -1, 0},
+        {"-modeID 2", -1, 8, 2, -1, 0},
+        {"--frames 500 --fixed-step 50", -1, 8, -1, 500, 50},
+        {"-frames 3 /fixed-step 20", -1, 8, -1, 3, 20},
+        {"-frames -4", -1, 8, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Parsed p = Parse(c.line);
+        EXPECT_TRUE(p.goOn);
+        EXPECT_EQ(p.options.seed, c.seed);
+        EXPECT_EQ(p.options.maxPlayers, c.maxPlayers);
+        EXPECT_EQ(p.options.mode, c.mode);
+        EXPECT_EQ(p.options.frames, c.frames);
+        EXPECT_EQ(p.options.fixedStep, c.fixedStep);
+    }
+}
+
+TEST_F(CommandLineTest, FlagsAndTheWordsTheyConsume)
+{
+    Parsed p = Parse("-ATIFixed -windowed");
+    EXPECT_TRUE(p.options.atiFixed);
+    EXPECT_TRUE(p.options.fullScreen) << "the word after ATIFixed is skipped";
+    p = Parse("-windowed -clip -limit +limit -noaggie /skipopening -wantManualClear 1");
+    EXPECT_FALSE(p.options.fullScreen);
+    EXPECT_FALSE(p.options.clipCursor);
+    EXPECT_TRUE(p.options.frameLimit);
+    EXPECT_FALSE(p.options.archives);
+    EXPECT_TRUE(p.options.skipOpening);
+    EXPECT_TRUE(p.options.wantManualClear);
+    p = Parse("-wantManualClear yes -Windowed");
+    EXPECT_FALSE(p.options.wantManualClear);
+    EXPECT_TRUE(p.options.fullScreen) << "options compare with case";
+    p = Parse("--dump-dir \"shots of today\" --events in.txt");
+    EXPECT_EQ(p.options.dumpDir, "shots of today");
+    EXPECT_EQ(p.options.eventsFile, "in.txt");
+}
+
+TEST_F(CommandLineTest, TheUsageBoxNeedsAHelpOptionWithNoUnknownOptionAfterIt)
+{
+    struct Case {
+        const char* line;
+        bool goOn;
+    };
+    const Case cases[] = {
+        {"-? -bogus", true},      {"-bogus /?", false}, {"--help", false},  {"/-help -limit", false},
+        {"-help", true},          {"+? ", true},        {"-? +x", true},    {"words -? without dashes", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Parsed p = Parse(c.line);
+        EXPECT_EQ(p.goOn, c.goOn);
+        EXPECT_EQ(p.usageBoxes, c.goOn ? 0 : 1);
+    }
+}
+
+TEST_F(CommandLineTest, OnlyTwentyWordsAreRead)
+{
+    std::string line;
+    for (int i = 0; i < 20; ++i)
+        line += "w ";
+    EXPECT_FALSE(Parse(line + "-limit").options.frameLimit);
+    EXPECT_TRUE(Parse(line.substr(2) + "-limit").options.frameLimit);
+}
+
+TEST_F(CommandLineTest, ANameInQuotesKeepsBothWordsAndIsWritten)
+{
+    const char* argv[] = {"Velmora", "-name", "Ada Brook", "-limit"};
+    const std::string text = CommandLineText(4, argv);
+    EXPECT_EQ(text, "-name \"Ada Brook\" -limit");
+    const Parsed p = Parse(text);
+    EXPECT_TRUE(p.options.frameLimit);
+    EXPECT_STREQ(g_config.PlayerName, "Ada Brook");
+    EXPECT_NE(ConfigText().find("Ada Brook"), std::string::npos) << "the configuration file holds the name";
+    Parse("-n ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    EXPECT_EQ(std::strlen(g_config.PlayerName), 29u);
+}
+
+TEST_F(CommandLineTest, DebugLinesNeedDebugOutputEarlierOnTheLine)
+{
+    Parse("-host -debugoutput");
+    EXPECT_TRUE(DebugOutputEnabled());
+    const Parsed p = Parse("-host");
+    EXPECT_EQ(p.options.multiplayerRequest, 1);
+    EXPECT_FALSE(DebugOutputEnabled()) << "a new run starts without debug output";
+}
