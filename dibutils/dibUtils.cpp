@@ -223,7 +223,11 @@ bool GetBmpFileSize(const GxServices& services, const char* fileName, int32_t* w
     return true;
 }
 
-bool EncodeBmp24(const DibPicture& picture, int32_t pixelMode, std::vector<uint8_t>& out)
+namespace {
+
+// The one 24-bit writer. A screenshot leaves image size and resolutions 0 and takes a 32-bit
+// picture's bytes as a screen holds them (blue, green, red); otherwise 32-bit is 0x00BBGGRR.
+bool WriteBmp24(const DibPicture& picture, int32_t pixelMode, bool screenshot, std::vector<uint8_t>& out)
 {
     out.clear();
     const int32_t bpp = picture.bitsPerPixel;
@@ -247,9 +251,9 @@ bool EncodeBmp24(const DibPicture& picture, int32_t pixelMode, std::vector<uint8
     w.U16(1);
     w.U16(24);
     w.U32(0);
-    w.U32(imageBytes);
-    w.I32(2835); // 72 dots per inch
-    w.I32(2835);
+    w.U32(screenshot ? 0 : imageBytes);
+    w.I32(screenshot ? 0 : 2835); // 72 dots per inch
+    w.I32(screenshot ? 0 : 2835);
     w.U32(0);
     w.U32(0);
     for (int32_t y = picture.height - 1; y >= 0; --y) {
@@ -260,6 +264,8 @@ bool EncodeBmp24(const DibPicture& picture, int32_t pixelMode, std::vector<uint8
                 c = UnpackColor(picture.palette[row[x]], pixelMode);
             else if (bpp == 16)
                 c = UnpackColor(Get16(row + 2 * x), pixelMode);
+            else if (screenshot)
+                c = uint32_t(row[4 * x + 2]) | uint32_t(row[4 * x + 1]) << 8 | uint32_t(row[4 * x]) << 16;
             else
                 c = uint32_t(row[4 * x]) | uint32_t(row[4 * x + 1]) << 8 | uint32_t(row[4 * x + 2]) << 16;
             w.U8(static_cast<uint8_t>(c >> 16));
@@ -270,6 +276,18 @@ bool EncodeBmp24(const DibPicture& picture, int32_t pixelMode, std::vector<uint8
     }
     out = std::move(w.Bytes());
     return true;
+}
+
+} // namespace
+
+bool EncodeBmp24(const DibPicture& picture, int32_t pixelMode, std::vector<uint8_t>& out)
+{
+    return WriteBmp24(picture, pixelMode, false, out);
+}
+
+bool EncodeScreenshotBmp24(const DibPicture& picture, int32_t pixelMode, std::vector<uint8_t>& out)
+{
+    return WriteBmp24(picture, pixelMode, true, out);
 }
 
 bool EncodeFrameBmp24(const std::vector<uint32_t>& pixels, int32_t width, int32_t height, std::vector<uint8_t>& out)

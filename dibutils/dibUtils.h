@@ -79,5 +79,8 @@ bool GetBmpFileSize(const GxServices& services, const char* fileName, int32_t* w
 // A 24-bit bottom-up BMP of a picture: 8-bit through its palette, 16-bit expanded from the pixel
 // mode's format (JPEG pictures made for 565 need kPixelMode565), 32-bit from 0x00BBGGRR.
 bool EncodeBmp24(const DibPicture& picture, int32_t pixelMode, std::vector<uint8_t>& out);
+// The screenshot form: image size and resolutions 0, and a 32-bit picture's bytes as a screen of
+// X8R8G8B8 pixels holds them (blue, green, red).
+bool EncodeScreenshotBmp24(const DibPicture& picture, int32_t pixelMode, std::vector<uint8_t>& out);
 // The same for a presented frame: 0x00RRGGBB pixels, top row first, width x height of them.
 bool EncodeFrameBmp24(const std::vector<uint32_t>& pixels, int32_t width, int32_t height, std::vector<uint8_t>& out);

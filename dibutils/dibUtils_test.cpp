@@ -648,3 +648,33 @@ TEST(DibBmpWriter, FrameBecomesABottomUpBmpThatLoadsBack)
     EXPECT_FALSE(EncodeFrameBmp24(frame, 0, 2, bytes));
     EXPECT_FALSE(EncodeFrameBmp24(frame, -3, -2, bytes));
 }
+
+TEST(DibBmpWriter, ScreenshotsLeaveImageSizeAndResolutionsZero)
+{
+    // 2 x 1 in 5-5-5: white 0x7FFF and pure red 0x7C00.
+    DibPicture p;
+    p.width = 2;
+    p.height = 1;
+    p.bitsPerPixel = 16;
+    p.pitch = 4;
+    p.pixels = {0xFF, 0x7F, 0x00, 0x7C};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeScreenshotBmp24(p, kPixelMode555, bytes));
+    ASSERT_EQ(bytes.size(), 54u + 8);
+    auto u32 = [&](size_t at) { return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24; };
+    EXPECT_EQ(u32(2), 62u) << "file size";
+    EXPECT_EQ(u32(34), 0u) << "image size";
+    EXPECT_EQ(u32(38), 0u);
+    EXPECT_EQ(u32(42), 0u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.begin() + 60), (std::vector<uint8_t>{0xF8, 0xF8, 0xF8, 0x00, 0x00, 0xF8}));
+    // The ordinary writer keeps its image size and 72 dpi.
+    ASSERT_TRUE(EncodeBmp24(p, kPixelMode555, bytes));
+    EXPECT_EQ(u32(34), 8u);
+    EXPECT_EQ(u32(38), 2835u);
+    // A 32-bit screen holds blue, green, red in its first three bytes.
+    p.width = 1;
+    p.bitsPerPixel = 32;
+    p.pixels = {0x10, 0x20, 0x30, 0x00};
+    ASSERT_TRUE(EncodeScreenshotBmp24(p, kPixelMode32, bytes));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.begin() + 57), (std::vector<uint8_t>{0x10, 0x20, 0x30}));
+}
