@@ -14,6 +14,7 @@
 
 #include "platform/Paths.h"
 #include "tools/bitmapgen/ControlStrips.h"
+#include "tools/bitmapgen/FrontEndArt.h"
 
 namespace {
 
@@ -369,14 +370,16 @@ bool ParseBitmapManifest(std::string_view text, std::vector<BitmapEntry>& out, s
         const std::string base = e.shape.substr(0, colon);
         double dx = 0, dy = 0;
         // A pointer is drawn only along one of its eight directions.
-        if (IsControlShape(base)) {
+        if (IsFrontEndShape(base)) {
+            // pictures of any size, without hot spot
+        } else if (IsControlShape(base)) {
             std::string shapeWhy;
             if (!CheckControlShape(e, &shapeWhy))
                 return Fail(why, lineNo, shapeWhy);
         } else if (!KnownShapes().count(base) ||
             (base == "pointer" && !DirectionOf(colon == std::string::npos ? std::string() : e.shape.substr(colon + 1), dx, dy)))
             return Fail(why, lineNo, "unknown shape \"" + e.shape + "\"");
-        if (IsControlShape(base)) {
+        if (IsControlShape(base) || IsFrontEndShape(base)) {
             // checked above
         } else if (base == "digits") {
             if (e.width != 10 * kDigitWidth || e.height != kDigitHeight)
@@ -406,6 +409,8 @@ bool DrawBitmapEntry(const BitmapEntry& e, DibPicture& out, std::string* why, co
     const std::string variant = colon == std::string::npos ? std::string() : e.shape.substr(colon + 1);
     if (IsControlShape(base))
         return DrawControlShape(e, fontFolder, out, why);
+    if (IsFrontEndShape(base))
+        return DrawFrontEndShape(e, fontFolder, out, why);
     Canvas c(e.width, e.height);
     Style style;
     double dx = 0, dy = 0;

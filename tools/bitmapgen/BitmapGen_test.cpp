@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <string>
 #include <vector>
 
@@ -219,3 +221,36 @@ TEST(BitmapDrawing, UnknownShapesAndVariantsAreRefused)
 }
 
 } // namespace
+
+TEST(BitmapDrawing, FrontEndPicturesFillTheirSizeWithMoreThanOneColour)
+{
+    struct Case {
+        const char* shape;
+        int32_t w, h;
+        bool keyed;        // the picture leaves key-coloured pixels around its subject
+        size_t minColours; // lettering on the key is drawn solid: no fringe of blended key colour
+    };
+    const Case cases[] = {{"splash", 200, 150, false, 9}, {"menuback", 160, 120, false, 9}, {"progressback", 160, 120, false, 9},
+                          {"title:HALVORINE", 180, 24, true, 2}, {"sub:7", 120, 60, true, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        std::vector<BitmapEntry> e;
+        std::string why;
+        ASSERT_TRUE(ParseBitmapManifest(std::string("art pic.bmp ") + std::to_string(c.w) + " " + std::to_string(c.h) + " - - " + c.shape + "\n",
+                                        e, &why))
+            << why;
+        DibPicture p;
+        ASSERT_TRUE(DrawBitmapEntry(e[0], p, &why)) << why;
+        ASSERT_EQ(p.width, c.w);
+        ASSERT_EQ(p.height, c.h);
+        std::set<uint32_t> colours;
+        bool key = false;
+        for (size_t i = 0; i + 3 < p.pixels.size(); i += 4) {
+            const uint32_t v = uint32_t(p.pixels[i]) | uint32_t(p.pixels[i + 1]) << 8 | uint32_t(p.pixels[i + 2]) << 16;
+            colours.insert(v);
+            key = key || v == kBitmapKey;
+        }
+        EXPECT_GE(colours.size(), c.minColours);
+        EXPECT_EQ(key, c.keyed);
+    }
+}

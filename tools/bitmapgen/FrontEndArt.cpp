@@ -1,0 +1,179 @@
+// Front-end pictures drawn from simple parts: gradients, a submarine's side view, grid lines and
+// lettering rendered once per size.
+#include "tools/bitmapgen/FrontEndArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "tools/bitmapgen/BitmapGen.h"
+#include "tools/fontgen/FontSheet.h"
+
+namespace {
+
+// 0x00BBGGRR.
+uint32_t Rgb(int32_t r, int32_t g, int32_t b)
+{
+    return uint32_t(std::clamp(r, 0, 255)) | uint32_t(std::clamp(g, 0, 255)) << 8 | uint32_t(std::clamp(b, 0, 255)) << 16;
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, double t)
+{
+    auto ch = [&](int s) { return int32_t(std::lround(((a >> s) & 0xFF) * (1 - t) + ((b >> s) & 0xFF) * t)); };
+    return Rgb(ch(0), ch(8), ch(16));
+}
+
+class Art {
+public:
+    Art(int32_t w, int32_t h, uint32_t fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
+    void Put(int32_t x, int32_t y, uint32_t c)
+    {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pixels[size_t(y) * size_t(width) + size_t(x)] = c;
+    }
+    uint32_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // Top to bottom from one colour to the other.
+    void Gradient(uint32_t top, uint32_t bottom)
+    {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                Put(x, y, Mix(top, bottom, height > 1 ? double(y) / (height - 1) : 0));
+    }
+    void Box(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c)
+    {
+        for (int32_t y = std::max(0, y0); y <= std::min(height - 1, y1); ++y)
+            for (int32_t x = std::max(0, x0); x <= std::min(width - 1, x1); ++x)
+                Put(x, y, c);
+    }
+    // A submarine's side view facing left: hull, sail, planes and rudder, scaled to fit w x h at (x, y).
+    void Submarine(double x, double y, double w, double h, uint32_t hull, uint32_t edge)
+    {
+        const double cy = y + h * 0.62, half = h * 0.22;
+        for (int32_t py = int32_t(y); py < int32_t(y + h); ++py)
+            for (int32_t px = int32_t(x); px < int32_t(x + w); ++px) {
+                const double u = (px + 0.5 - x) / w, v = (py + 0.5 - cy) / half;
+                // The hull: round bow, straight middle, tapering stern.
+                const double r = u < 0.15 ? std::sqrt(std::max(0.0, 1 - std::pow((0.15 - u) / 0.15, 2))) : u > 0.7 ? 1 - (u - 0.7) / 0.32 : 1;
+                bool in = std::abs(v) <= r;
+                // The sail, its planes and the rudder.
+                in = in || (u > 0.25 && u < 0.4 && py >= y + h * 0.12 && py < cy);
+                in = in || (u > 0.2 && u < 0.45 && std::abs(py - (y + h * 0.3)) < h * 0.02);
+                in = in || (u > 0.9 && u < 0.97 && std::abs(py + 0.5 - cy) < h * (0.32 - (u - 0.9) * 2));
+                if (in) {
+                    const bool border = std::abs(v) > r - 0.08 && std::abs(v) <= r;
+                    Put(px, py, border ? edge : Mix(hull, edge, std::max(0.0, -v) * 0.4));
+                }
+            }
+    }
+    int32_t width, height;
+    std::vector<uint32_t> pixels;
+};
+
+const FontSheet* Lettering(const std::string& fontFolder, int32_t pixels, std::string* why)
+{
+    static std::map<int32_t, FontSheet> sheets;
+    if (auto it = sheets.find(pixels); it != sheets.end())
+        return &it->second;
+    FontSheet s;
+    const int32_t cell = std::min(256, pixels * 2 + 2);
+    if (!RenderFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, cell, cell, "art", s, why))
+        return nullptr;
+    return &sheets.emplace(pixels, std::move(s)).first->second;
+}
+
+// Writes text with its top-left at (x, y); centred on x when centre is set.
+bool Letter(Art& art, const std::string& fontFolder, int32_t pixels, const std::string& text, int32_t x, int32_t y, bool centre,
+            uint32_t colour, std::string* why)
+{
+    const FontSheet* s = Lettering(fontFolder, pixels, why);
+    if (!s)
+        return false;
+    auto width = [&](unsigned char c) { return std::max(0, s->widths[c] < 0 ? s->defaultWidth : s->widths[c]); };
+    int32_t total = 0;
+    for (unsigned char c : text)
+        total += width(c);
+    int32_t pen = centre ? x - total / 2 : x;
+    for (unsigned char c : text) {
+        const int32_t gx = (c % 16) * s->cellWidth, gy = (c / 16) * s->cellHeight;
+        for (int32_t row = 0; row < std::min(s->glyphHeight, s->cellHeight); ++row)
+            for (int32_t col = 0; col < width(c); ++col) {
+                const uint8_t a = s->coverage[size_t(gy + row) * size_t(s->SheetWidth()) + size_t(gx + col)];
+                const int32_t px = pen + col, py = y + row;
+                if (a && px >= 0 && py >= 0 && px < art.width && py < art.height)
+                    art.Put(px, py, art.At(px, py) == kBitmapKey ? colour : Mix(art.At(px, py), colour, a / 255.0));
+            }
+        pen += width(c);
+    }
+    return true;
+}
+
+void Grid(Art& art, int32_t step, uint32_t colour)
+{
+    for (int32_t y = 0; y < art.height; ++y)
+        for (int32_t x = 0; x < art.width; ++x)
+            if (x % step == 0 || y % step == 0)
+                art.Put(x, y, Mix(art.At(x, y), colour, 0.35));
+}
+
+} // namespace
+
+bool IsFrontEndShape(const std::string& base)
+{
+    return base == "splash" || base == "menuback" || base == "title" || base == "sub" || base == "progressback";
+}
+
+bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
+{
+    const size_t colon = e.shape.find(':');
+    const std::string base = e.shape.substr(0, colon);
+    std::string variant = colon == std::string::npos ? std::string() : e.shape.substr(colon + 1);
+    std::replace(variant.begin(), variant.end(), '_', ' ');
+    Art art(e.width, e.height, kBitmapKey);
+    const uint32_t amber = Rgb(255, 192, 32), pale = Rgb(210, 225, 235);
+    bool ok = true;
+    if (base == "splash") {
+        art.Gradient(Rgb(8, 30, 60), Rgb(0, 4, 12));
+        // The surface, a light band near the top, and the boat running deep below it.
+        art.Box(0, e.height / 5, e.width - 1, e.height / 5 + 1, Rgb(60, 110, 150));
+        art.Submarine(e.width * 0.12, e.height * 0.42, e.width * 0.76, e.height * 0.3, Rgb(24, 28, 34), Rgb(70, 90, 110));
+        ok = Letter(art, fontFolder, std::max(8, e.height / 9), "HALVORINE", e.width / 2, e.height / 12, true, amber, why) &&
+             Letter(art, fontFolder, std::max(6, e.height / 30), "Naval warfare simulation", e.width / 2, e.height / 4, true, pale, why);
+    } else if (base == "menuback") {
+        art.Gradient(Rgb(10, 40, 70), Rgb(2, 10, 24));
+        Grid(art, std::max(8, e.width / 20), Rgb(40, 100, 140));
+        // The column behind the buttons, darker.
+        art.Box(e.width * 55 / 80, e.height / 6, e.width - 8, e.height * 5 / 6, Rgb(4, 16, 30));
+    } else if (base == "title") {
+        ok = Letter(art, fontFolder, std::max(6, e.height * 3 / 4), variant.empty() ? "HALVORINE" : variant, 0, 0, false, amber, why);
+    } else if (base == "sub") {
+        // Each number its own hull colour and length.
+        const int32_t n = std::max(1, std::atoi(variant.c_str()));
+        const uint32_t hull = Rgb(30 + (n * 37) % 60, 34 + (n * 23) % 50, 40 + (n * 13) % 70);
+        const double length = 0.7 + (n % 5) * 0.06;
+        art.Submarine(e.width * (1 - length) / 2, e.height * 0.1, e.width * length, e.height * 0.8, hull, Rgb(150, 180, 200));
+    } else if (base == "progressback") {
+        art.Gradient(Rgb(6, 24, 48), Rgb(0, 6, 16));
+        art.Submarine(e.width * 0.25, e.height * 0.55, e.width * 0.5, e.height * 0.2, Rgb(20, 24, 30), Rgb(60, 80, 100));
+        // The bar's recess at (30, 290), 740 x 20 on the design screen, with a frame around it.
+        const int32_t x0 = e.width * 26 / 800, y0 = e.height * 286 / 600, x1 = e.width * 774 / 800, y1 = e.height * 314 / 600;
+        art.Box(x0, y0, x1, y1, Rgb(90, 120, 150));
+        art.Box(x0 + 2, y0 + 2, x1 - 2, y1 - 2, Rgb(0, 0, 0));
+        ok = Letter(art, fontFolder, std::max(6, e.height / 24), "Loading the mission", e.width / 2, e.height * 230 / 600, true, pale, why);
+    } else {
+        if (why)
+            *why = e.name + ": unknown shape \"" + e.shape + "\"";
+        return false;
+    }
+    if (!ok)
+        return false;
+    out = DibPicture();
+    out.width = e.width;
+    out.height = e.height;
+    out.bitsPerPixel = 32;
+    out.pitch = 4 * e.width;
+    out.pixels.resize(size_t(out.pitch) * size_t(e.height));
+    std::memcpy(out.pixels.data(), art.pixels.data(), out.pixels.size());
+    return true;
+}
