@@ -143,8 +143,7 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
     } else if (base == "menuback") {
         art.Gradient(Rgb(10, 40, 70), Rgb(2, 10, 24));
         Grid(art, std::max(8, e.width / 20), Rgb(40, 100, 140));
-        // The column behind the buttons, darker.
-        art.Box(e.width * 55 / 80, e.height / 6, e.width - 8, e.height * 5 / 6, Rgb(4, 16, 30));
+        art.Submarine(e.width * 0.05, e.height * 0.75, e.width * 0.5, e.height * 0.15, Rgb(8, 20, 34), Rgb(30, 60, 90));
     } else if (base == "title") {
         ok = Letter(art, fontFolder, std::max(6, e.height * 3 / 4), variant.empty() ? "HALVORINE" : variant, 0, 0, false, amber, why);
     } else if (base == "sub") {
