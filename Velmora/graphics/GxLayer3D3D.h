@@ -109,6 +109,7 @@ public:
     GxPoint CursorHotSpot() const { return {m_hotX, m_hotY}; }
     const char* CursorShortName() const { return m_cursorShortName; }
     GxImage3* CursorImage() const { return m_cursorImage; }
+    bool CursorShown() const { return m_cursorShown; }
     int32_t SavedX(int32_t index) const { return m_saved[index & 1].left; }
     int32_t Passes() const { return m_passes; }
     bool HardwareDevice() const { return m_hardware; }
