@@ -1,0 +1,460 @@
+// Start-up, the load sequence, the frame and shutdown of the game program.
+#include "Velmora/shell/GameShell.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "Pravel/BaseWindow.h"
+#include "Pravel/ErrorBox.h"
+#include "Pravel/Font.h"
+#include "Pravel/Scheduler.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/graphics/GxDisplayStart.h"
+#include "Velmora/graphics/GxIndexArchiveReader.h"
+#include "Velmora/graphics/GxLayer3D3D.h"
+#include "Velmora/graphics/GxShell.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/HotkeyTable.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/LogoScreen.h"
+#include "Velmora/shell/MainMenuScreen.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/ProgressScreen.h"
+#include "Velmora/shell/ScreenTable.h"
+#include "Velmora/shell/Screenshot.h"
+#include "Velmora/shell/TextLookup.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/gl/D3D8.h"
+#include "platform/window/AppWindow.h"
+#include "platform/window/InputScript.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr DisplayModeSize kModes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+// The product version the logo shows (most and least significant words).
+constexpr uint32_t kVersionMajor = 1, kVersionMinor = 0;
+constexpr uint32_t kFramePeriod = 5000;
+constexpr int64_t kFrameLimitMs = 33;
+
+ShellState g_shell;
+bool g_shutDown = false;
+std::unique_ptr<GxIndexArchiveReader> g_archives;
+
+// Failures of the start-up say what is missing on standard error and end with status 1.
+int Fail(const std::string& why)
+{
+    std::fprintf(stderr, "Velmora: %s\n", why.c_str());
+    std::fflush(stderr);
+    return 1;
+}
+
+std::string Text(int32_t id)
+{
+    const char* t = GetText(id);
+    return t ? t : "";
+}
+
+std::string BuiltIn(int number)
+{
+    const char* t = GetBuiltInMessage(number);
+    return t ? t : "";
+}
+
+// The bitmap utilities' error box through the text lookup and the game's message box.
+class ShellMessages : public GxMessageServices {
+public:
+    std::string LookupText(int32_t textId) override { return Text(textId); }
+    int32_t ShowMessageBox(const std::string& text, const std::string& caption) override
+    {
+        return ::ShowMessageBox(text, caption, MB_OK);
+    }
+};
+ShellMessages g_messages;
+
+BaseWindow* MakeScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height)
+{
+    switch (number) {
+    case kScreenLogo: return new LogoScreen(parent, width, height, LogoVersionValue(kVersionMajor, kVersionMinor));
+    case kScreenMainMenu: return new MainMenuScreen(parent, width, height);
+    case kScreenProgress: return new ProgressScreen(parent, width, height);
+    default: return nullptr;
+    }
+}
+
+void DumpScreen(const std::string& file)
+{
+    ShellState& s = g_shell;
+    const std::string path = JoinPath(s.options.dumpDir, file);
+    if (s.layer && WriteScreenshot(*s.layer, s.layer->PixelMode(), s.layer->ScreenWidth(), s.layer->ScreenHeight(), path))
+        std::printf("screenshot %s frame %lld\n", path.c_str(), static_cast<long long>(s.framesDrawn));
+    else
+        std::fprintf(stderr, "Velmora: could not write %s\n", path.c_str());
+    std::fflush(stdout);
+}
+
+void FrameTimer(IdleTask*, uintptr_t)
+{
+    ShellState& s = g_shell;
+    if (s.options.frameLimit) {
+        const int64_t now = Milliseconds();
+        if (now - s.frameStamp < kFrameLimitMs)
+            return;
+        s.frameStamp = now;
+        RunFrame();
+        return;
+    }
+    RunFrame();
+    SleepMilliseconds(0);
+}
+
+intptr_t RedrawHook()
+{
+    RenderFrame();
+    return 0;
+}
+
+void RedrawForCursor(uintptr_t) { RenderFrame(); }
+
+int32_t ShowLogo(TimerEvent*, uint32_t, int32_t, uintptr_t, uint64_t)
+{
+    g_shell.uiUp = true;
+    if (g_shell.top)
+        g_shell.top->Show();
+    ShowScreen(kScreenLogo, true);
+    return 0;
+}
+
+int32_t LoadSequence(TimerEvent*, uint32_t, int32_t, uintptr_t, uint64_t)
+{
+    ShellState& s = g_shell;
+    ShellServices& services = *s.services;
+    if (s.layer)
+        s.layer->SetCursor("hourglass.bmp", false);
+    bool ok = services.LoadGameDatabase();
+    if (ok && !services.CreateTerrainManager()) {
+        ShowMessageBox(Text(1), BuiltIn(10), MB_OK);
+        Fail("the world elevation database world/VeltDEM.dem did not open");
+        ok = false;
+    }
+    if (ok && !services.ReadStationLists()) {
+        ShowMessageBox(Text(1393), BuiltIn(10), MB_OK);
+        ok = false;
+    }
+    if (ok && !services.InitCom()) {
+        ShowMessageBox(Text(1394), BuiltIn(10), MB_OK);
+        ok = false;
+    }
+    if (ok) {
+        services.CreateTimeManager();
+        services.InitMultiplayer();
+        services.CreateSoundManager();
+        services.Install3DAllocators();
+        services.CreatePlayerLog();
+        s.loadingFinished = true;
+        if (auto* logo = dynamic_cast<LogoScreen*>(GetScreen(kScreenLogo)))
+            logo->loadingFinished = true;
+    } else {
+        s.exitStatus = 1;
+        DestroyMainWindow();
+    }
+    if (s.layer)
+        s.layer->SetCursor("arrow.bmp", false);
+    return 0;
+}
+
+void PreExit() { RunShutdown(); }
+
+} // namespace
+
+ShellState& Shell() { return g_shell; }
+
+void ShellServices::ReleaseCursorClip() { ClipCursorToWindow(false); }
+
+void ShellServices::FreeFonts()
+{
+    for (Font** font : {&g_shell.plainFont, &g_shell.boldFont, &g_shell.smallFont}) {
+        delete *font;
+        *font = nullptr;
+    }
+    SetDefaultFont(nullptr);
+}
+
+void ShellServices::ShutdownToolkit() { ShutdownWidgetLibrary(); }
+void ShellServices::FreeTextLibrary() { ::FreeTextLibrary(); }
+
+void ShellServices::DestroyHotkeys()
+{
+    delete g_shell.hotkeys;
+    g_shell.hotkeys = nullptr;
+}
+
+void ShellServices::ShutdownLayer()
+{
+    if (!g_shell.layer)
+        return;
+    g_shell.layer->Shutdown();
+    delete g_shell.layer;
+    g_shell.layer = nullptr;
+}
+
+DisplayModeSize DisplayModeOf(int32_t modeId) { return modeId >= 0 && modeId < 5 ? kModes[modeId] : kModes[1]; }
+
+void DestroyMainWindow()
+{
+    ShellState& s = g_shell;
+    s.ignoreActivation = true;
+    AppWindow* window = s.mainWindow;
+    if (!window)
+        return;
+    // The procedure's destroy handling deletes the window tree and posts the quit message.
+    SendWindowMessage(window, WM_DESTROY, 0, 0);
+    SetWindowProcedure(window, DefaultWindowProcedure);
+}
+
+void RenderFrame()
+{
+    ShellState& s = g_shell;
+    if (s.minimized || !s.layer || !s.top)
+        return;
+    s.layer->LockScreen();
+    s.top->Draw(0);
+    s.layer->UnlockScreen();
+    s.layer->Flip();
+}
+
+void RunFrame()
+{
+    ShellState& s = g_shell;
+    if (s.minimized || !s.layer || !s.top)
+        return;
+    RenderFrame();
+    ++s.framesDrawn;
+    if (!s.options.dumpDir.empty()) {
+        const int32_t current = CurrentScreen();
+        if (current >= 0 && current < kScreenCount && !s.screenShot[static_cast<size_t>(current)]) {
+            s.screenShot[static_cast<size_t>(current)] = true;
+            char name[32];
+            std::snprintf(name, sizeof name, "screen%02d.bmp", current);
+            DumpScreen(name);
+        }
+    }
+    if (s.fixedClock)
+        s.fixedClock->Advance(s.options.fixedStep);
+    if (s.options.frames > 0 && s.framesDrawn >= s.options.frames)
+        DestroyMainWindow();
+}
+
+void RunShutdown()
+{
+    if (g_shutDown)
+        return;
+    g_shutDown = true;
+    ShellState& s = g_shell;
+    s.uiUp = false;
+    if (!s.options.dumpDir.empty() && s.framesDrawn > 0)
+        DumpScreen("last.bmp");
+    ShellServices null;
+    ShellServices& services = s.services ? *s.services : null;
+    services.ReleaseEngine();
+    services.StopSpeech();
+    services.DestroyPlayerLog();
+    services.ShutdownMultiplayer();
+    if (s.options.clipCursor)
+        services.ReleaseCursorClip();
+    services.DestroyTimeManager();
+    services.FreeArchiveCache();
+    services.FreeFonts();
+    services.ShutdownToolkit();
+    services.DestroyMissionRandom();
+    services.DestroyScenarioManager();
+    services.FreeStationLists();
+    services.DestroyGameDatabase();
+    services.DestroyTerrainManager();
+    services.DestroySoundManager();
+    services.FreeTextLibrary();
+    services.UninitCom();
+    services.ScreenSaverOn();
+    services.DestroyHotkeys();
+    services.FreeModelCache();
+    services.ShutdownLayer();
+}
+
+int GameMain(int argc, char** argv, ShellServices& services)
+{
+    ShellState& s = g_shell;
+    s = ShellState{};
+    s.services = &services;
+    g_shutDown = false;
+    s.screenShot.assign(kScreenCount, false);
+
+    if (!ReadInstallPaths())
+        return Fail("no install settings: the settings store has no product key (run build/bin/installsettings on the install, or set "
+                    "VELMORA_SETTINGS)");
+    SetLanguageFromInstall();
+    ApplyLanguageOption(argc, argv);
+
+    ResetCommandLineOptions(s.options);
+    LoadConfigFile();
+    if (!ParseCommandLine(CommandLineText(argc, const_cast<const char* const*>(argv)), s.options,
+                          [](const char* text, const char* caption) { ShowMessageBox(text, caption, MB_OK); }))
+        return 0;
+
+    const InstallFolders& folders = GetInstallFolders();
+    char letter = GetLanguageLetter();
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<char>(letter - 32);
+    const std::string library = JoinPath(folders.root, std::string("Lexmoor") + letter + ".dll");
+    if (!LoadTextLibrary(library.c_str())) {
+        ShowMessageBox(BuiltIn(0), BuiltIn(10), MB_OK);
+        return Fail("the text library " + library.substr(0, library.size() - 4) + ".cat could not be loaded");
+    }
+
+    // Headless runs: a manual clock that the frame advances.
+    std::unique_ptr<ManualClock> manual;
+    if (s.options.fixedStep > 0) {
+        manual = std::make_unique<ManualClock>(0);
+        SetCurrentClock(manual.get());
+        s.fixedClock = manual.get();
+    }
+    struct ClockReset {
+        ~ClockReset() { SetCurrentClock(nullptr); }
+    } clockReset;
+    s.frameStamp = Milliseconds();
+    if (!s.options.dumpDir.empty() && !MakeFolders(s.options.dumpDir))
+        return Fail("cannot make the screenshot folder " + s.options.dumpDir);
+    if (!s.options.eventsFile.empty()) {
+        std::string why;
+        if (!LoadInputScript(s.options.eventsFile, &why))
+            return Fail(why);
+    }
+
+    // The data check: the world elevation file must open.
+    const std::string world = JoinPath(folders.disc, "world/VeltDEM.dem");
+    for (;;) {
+        if (std::FILE* f = OpenFile(world, "rb")) {
+            std::fclose(f);
+            break;
+        }
+        if (ShowMessageBox(Text(1400), Text(1258), MB_RETRYCANCEL) != IDRETRY) {
+            FreeTextLibrary();
+            return Fail("the world elevation file " + world + " was not found");
+        }
+    }
+
+    // Subsystems: toolkit error texts, the bitmap errors, the key bindings.
+    for (int32_t code = 1; code <= 7; ++code)
+        SetErrorText(code, GetText(272 + code));
+    SetErrorText(100, GetText(272));
+    InstallDibErrorHandling(&g_messages);
+    s.hotkeys = new HotkeyTable(GetLanguageIndex() == 3);
+    const char* const strings[4] = {g_config.SpecialKeys, g_config.GeneralKeys, g_config.MapKeys, g_config.Keys3D};
+    s.hotkeys->LoadFromConfig(strings);
+
+    ClearScreenTable();
+    SetScreenFactory(MakeScreen);
+    s.modeId = s.options.mode != -1 ? s.options.mode : g_config.ModeID;
+    if (s.modeId < 0 || s.modeId > 4)
+        s.modeId = 1;
+    DisplayModeSize mode = DisplayModeOf(s.modeId);
+
+    gl::SetWindowContextAttributes();
+    s.mainWindow = CreateAppWindow("Halvorine", mode.width, mode.height, !s.options.fullScreen, MainWindowProc);
+    if (!s.mainWindow) {
+        RunShutdown();
+        return Fail("the main window could not be made");
+    }
+    SetDefaultCursorName("arrow.bmp");
+    SetCommandMessage(RegisterWindowMessage("WM_COMMAND_FOR_BW"));
+
+    g_archives = std::make_unique<GxIndexArchiveReader>();
+    GxServices gx(g_archives.get());
+    gx.reportError = ShowDibError;
+    gx.graphicsFolder = folders.graphics;
+    g_archives->SetArchiveDirectory(folders.graphics.c_str());
+    g_archives->SelectArchive("cursor");
+
+    s.layer = new GxLayer3D3D(!s.options.fullScreen);
+    GxLayer3D3D* layer = s.layer;
+    layer->cursorChanged = RedrawForCursor;
+    const DisplayChoice configured{s.options.adapter != -1 ? s.options.adapter : g_config.AdapterID,
+                                   s.options.device != -1 ? s.options.device : g_config.DeviceID, s.modeId};
+    const bool opened = OpenDisplay(*layer, s.mainWindow, s.options.archives, configured, gx, [&](const DisplayChoice& fallback) {
+        s.modeId = 1;
+        g_config.AdapterID = fallback.adapter;
+        g_config.DeviceID = fallback.device;
+        g_config.ModeID = fallback.mode;
+        WriteConfigFile();
+    });
+    if (!opened) {
+        ShowMessageBox(Text(269), Text(270), MB_OK);
+        const std::string why = std::string("the display did not open: ") + layer->LastError();
+        RunShutdown();
+        DestroyAppWindow(s.mainWindow);
+        return Fail(why);
+    }
+    mode = DisplayModeOf(s.modeId);
+    s.layer->ClearScreen(nullptr);
+
+    // The toolkit gets the layer before fonts and windows are made, which draw through it.
+    const bool toolkit = InitWidgetLibrary(nullptr, nullptr, s.layer, s.mainWindow, mode.width, mode.height, g_config.ScreenStretchQuality);
+    g_archives->SetArchiveDirectory(folders.graphics.c_str());
+    g_archives->PushArchive();
+    g_archives->SelectArchive("shared");
+    s.plainFont = new Font(JoinPath(folders.graphics, "fru_plain.bmp").c_str(), 1, Font::OnFailure::Report);
+    s.boldFont = new Font(JoinPath(folders.graphics, "fru_bold.bmp").c_str(), 1, Font::OnFailure::Report);
+    s.smallFont = new Font(JoinPath(folders.graphics, "fru_small.bmp").c_str(), 1, Font::OnFailure::Report);
+    g_archives->PopArchive();
+    for (Font* font : {s.plainFont, s.boldFont, s.smallFont})
+        font->SetColor(255);
+    SetDefaultFont(s.plainFont);
+
+    s.top = new TopWindow(s.layer->ScreenWidth(), s.layer->ScreenHeight());
+    SetScreenRoot(s.top);
+    if (!toolkit || !s.plainFont->Loaded()) {
+        const std::string why = !toolkit ? "a dialog frame bitmap (\"DI_*.bmp\") is missing from the archive \"shared\" in " + folders.graphics
+                                         : "the font " + JoinPath(folders.graphics, "fru_plain.bmp") + " did not load";
+        // The window tree goes before the layer it draws through.
+        SetScreenRoot(nullptr);
+        delete s.top;
+        s.top = nullptr;
+        RunShutdown();
+        DestroyAppWindow(s.mainWindow);
+        return Fail(why);
+    }
+    SetPreExitHook(PreExit);
+    SetDefaultVerticalScrollSkin("red_thumb_vert.bmp", "red_up_vert.bmp", "red_down_vert.bmp", "red_track_vert.bmp", 20, 20);
+    SetDefaultHorizontalScrollSkin("red_thumb_horz.bmp", "red_left_horz.bmp", "red_right_horz.bmp", "red_track_horz.bmp", 20, 20);
+
+    // The first screens; the intro movie does not exist yet, so the main menu follows the logo.
+    CreateScreen(kScreenLogo, nullptr);
+    SetLogoNextScreen(kScreenMainMenu);
+
+    SetFrameHook(RedrawHook);
+    InitScheduler();
+    IdleTask* frame = AddIdleTask(kFramePeriod, FrameTimer, 0);
+    AddTimerCallback(100, ShowLogo, 0, 0);
+    AddTimerCallback(200, LoadSequence, 0, 0);
+    RunMainLoop();
+    RemoveIdleTask(frame);
+    if (s.top) {
+        // The loop ended without the window's destruction: the tree goes before its layer.
+        ClearScreenTable();
+        SetScreenRoot(nullptr);
+        delete s.top;
+        s.top = nullptr;
+    }
+    RunShutdown();
+    SetFrameHook(nullptr);
+    ShutdownScheduler();
+    if (s.mainWindow) {
+        DestroyAppWindow(s.mainWindow);
+        s.mainWindow = nullptr;
+    }
+    g_archives.reset();
+    return s.exitStatus;
+}

@@ -1,0 +1,106 @@
+// The game program's shell: its one state record (main window, 2D layer, root window, run
+// options), the neighbour services that start-up, the load sequence and shutdown call, and the
+// start-up and shutdown themselves.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Velmora/shell/CommandLine.h"
+
+class BaseWindow;
+class Font;
+class GxLayer3D3D;
+class HotkeyTable;
+namespace platform {
+struct AppWindow;
+class ManualClock;
+} // namespace platform
+
+// The display modes by id: 640 x 480, 800 x 600, 1024 x 768, 1280 x 1024, 1600 x 1200.
+struct DisplayModeSize {
+    int32_t width, height;
+};
+DisplayModeSize DisplayModeOf(int32_t modeId);
+
+// What start-up, the load sequence and shutdown call. The shell's own steps (cursor clip, fonts,
+// toolkit, text library, key bindings, 2D layer) do their work here; the neighbouring subsystems'
+// steps are null forms that let the front end run: the database loads empty, the station lists
+// load, the rest does nothing. The program overrides what it has; tests record the calls.
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+    // Load sequence.
+    virtual bool LoadGameDatabase() { return true; }
+    // The terrain manager: true when the world elevation database opens.
+    virtual bool CreateTerrainManager() { return true; }
+    virtual bool ReadStationLists() { return true; }
+    virtual bool InitCom() { return true; }
+    virtual void CreateTimeManager() {}
+    virtual void InitMultiplayer() {}
+    virtual void CreateSoundManager() {}
+    virtual void Install3DAllocators() {}
+    virtual void CreatePlayerLog() {}
+    // Shutdown, in the order RunShutdown calls them.
+    virtual void ReleaseEngine() {}
+    virtual void StopSpeech() {}
+    virtual void DestroyPlayerLog() {}
+    virtual void ShutdownMultiplayer() {}
+    virtual void ReleaseCursorClip();
+    virtual void DestroyTimeManager() {}
+    virtual void FreeArchiveCache() {}
+    virtual void FreeFonts();
+    virtual void ShutdownToolkit();
+    virtual void DestroyMissionRandom() {}
+    virtual void DestroyScenarioManager() {}
+    virtual void FreeStationLists() {}
+    virtual void DestroyGameDatabase() {}
+    virtual void DestroyTerrainManager() {}
+    virtual void DestroySoundManager() {}
+    virtual void FreeTextLibrary();
+    virtual void UninitCom() {}
+    virtual void ScreenSaverOn() {}
+    virtual void DestroyHotkeys();
+    virtual void FreeModelCache() {}
+    virtual void ShutdownLayer();
+};
+
+// The shell's state (one instance; the window thread's). It owns the layer, fonts and key
+// bindings until shutdown frees them.
+struct ShellState {
+    platform::AppWindow* mainWindow = nullptr;
+    GxLayer3D3D* layer = nullptr;
+    BaseWindow* top = nullptr;
+    HotkeyTable* hotkeys = nullptr;
+    Font* plainFont = nullptr;
+    Font* boldFont = nullptr;
+    Font* smallFont = nullptr;
+    ShellServices* services = nullptr;
+    CommandLineOptions options;
+    int32_t modeId = 1;
+    bool uiUp = false;              // toolkit message boxes while set
+    bool ignoreActivation = true;   // the next activation message is ignored
+    bool minimized = false;
+    bool loadingFinished = false;
+    int64_t frameStamp = 0;         // the frame limit's time stamp
+    int64_t framesDrawn = 0;
+    platform::ManualClock* fixedClock = nullptr; // --fixed-step
+    std::vector<bool> screenShot;   // --dump-dir: screens already written
+    int32_t exitStatus = 0;
+};
+ShellState& Shell();
+
+// Shutdown in its fixed order; UiUp is cleared first, so later boxes are system boxes. Runs once
+// per start (the pre-exit hook and the normal end may both ask for it).
+void RunShutdown();
+// Destroys the main window (which ends the main loop) and forgets it.
+void DestroyMainWindow();
+
+// The frame: draws the window tree once and flips; with --frames, --fixed-step and --dump-dir
+// it also counts, advances the manual clock and writes screenshots.
+void RunFrame();
+void RenderFrame();
+
+// The program on its services: start-up, main loop, shutdown; the process's exit status.
+int GameMain(int argc, char** argv, ShellServices& services);

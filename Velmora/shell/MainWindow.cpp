@@ -1,0 +1,176 @@
+// The main window procedure and what it runs: global keys, activation, the close of the window,
+// the minimized state, and the message box that follows the state of the start-up.
+#include "Velmora/shell/MainWindow.h"
+
+#include "Pravel/MessageBox.h"
+#include "Pravel/Scheduler.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/graphics/GxLayer3D3D.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/HotkeyTable.h"
+#include "Velmora/shell/ScreenTable.h"
+#include "Velmora/shell/Screenshot.h"
+#include "Velmora/shell/TextLookup.h"
+#include "platform/Clock.h"
+#include "platform/window/AppWindow.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int32_t kMinimizeCommand = 1001;
+constexpr int32_t kPushToTalkCommand = 1020;
+constexpr int32_t kScreenshotCommand = 1085;
+constexpr uint32_t kSpeechMessage = 1214;
+
+bool IsKeyMessage(uint32_t m) { return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP; }
+
+} // namespace
+
+bool IsMinimized() { return Shell().minimized; }
+
+void IconifyGame(bool minimize)
+{
+    ShellState& s = Shell();
+    if (minimize == s.minimized)
+        return;
+    if (minimize) {
+        DebugPrint("ICONIFY THE GAME\n");
+        s.minimized = true;
+        SuspendTimers();
+        if (s.options.clipCursor)
+            ClipCursorToWindow(false);
+        if (s.layer)
+            s.layer->ReleaseSurfaces();
+    } else {
+        DebugPrint("DE-ICONIFY THE GAME\n");
+        ResumeTimers();
+        if (s.options.clipCursor && s.options.fullScreen)
+            ClipCursorToWindow(true);
+        if (s.layer)
+            s.layer->RestoreSurfaces();
+        s.minimized = false;
+        if (s.top)
+            s.top->InvalidateTree();
+    }
+}
+
+intptr_t OnGlobalKeyDown(AppWindow*, int32_t command)
+{
+    if (command == kMinimizeCommand) {
+        IconifyGame(true);
+        return 0;
+    }
+    return command == kPushToTalkCommand ? 0 : 1;
+}
+
+intptr_t OnGlobalKeyUp(int32_t command) { return command == kPushToTalkCommand ? 0 : 1; }
+
+intptr_t MainWindowProc(AppWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    ShellState& s = Shell();
+    if (IsKeyMessage(message) && s.hotkeys) {
+        const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+        s.hotkeys->TrackAltKey(lParam, down);
+        const int32_t row = s.hotkeys->FindKey(s.hotkeys->MakeKeyCode(lParam, nullptr, nullptr, nullptr), 0);
+        if (row >= 0) {
+            const int32_t command = s.hotkeys->GetCommandId(row);
+            return down ? OnGlobalKeyDown(window, command) : OnGlobalKeyUp(command);
+        }
+    }
+    if (s.top && s.top->DispatchWindowMessage(message, wParam, lParam))
+        return 0;
+    switch (message) {
+    case WM_DESTROY:
+        ClearScreenTable();
+        if (s.top) {
+            SetScreenRoot(nullptr);
+            delete s.top;
+            s.top = nullptr;
+        }
+        PostQuitMessage(0);
+        return 0;
+    case WM_ACTIVATEAPP:
+        if (!s.ignoreActivation && s.options.fullScreen)
+            IconifyGame(wParam == 0);
+        s.ignoreActivation = false;
+        return 0;
+    case WM_PAINT:
+        if (s.top)
+            s.top->InvalidateTree();
+        InvalidateRootWindows();
+        return 0;
+    case kSpeechMessage:
+        return 0;
+    case kDestroyScreenMessage:
+        DestroyScreen(static_cast<int32_t>(wParam));
+        return 0;
+    default:
+        return DefaultWindowProcedure(window, message, wParam, lParam);
+    }
+}
+
+int32_t ShowMessageBox(const std::string& text, const std::string& caption, uint32_t type)
+{
+    ShellState& s = Shell();
+    if (!s.uiUp || s.minimized || !s.layer || !s.top)
+        return ShowSystemMessageBox(s.mainWindow, text, caption, type);
+    GxArchiveReader& archive = *s.layer->Services().archive;
+    archive.PushArchiveDirectory();
+    archive.SetArchiveDirectory(s.layer->Services().graphicsFolder.c_str());
+    s.layer->SetCursor("arrow.bmp", false);
+    archive.PushArchive();
+    archive.SelectArchive("shared");
+    const bool hidden = !s.layer->CursorShown();
+    const int32_t buttons = (type & 0x0F) == MB_OKCANCEL ? ::MessageBox::kOkCancel : (type & 0x0F) == MB_YESNO ? ::MessageBox::kYesNo : 0;
+    auto* box = new ::MessageBox(s.top, 1, 0, buttons, 0, caption.c_str(), text.c_str(), 0xFFFFFF, nullptr);
+    box->SetClickSound("buttonclick.wav");
+    if (hidden)
+        s.layer->ShowCursor(true);
+    const int32_t answer = box->DoModal();
+    delete box;
+    if (hidden)
+        s.layer->ShowCursor(false);
+    archive.PopArchive();
+    archive.PopArchiveDirectory();
+    if ((type & 0x0F) == MB_YESNO)
+        return answer == 3 ? IDYES : IDNO;
+    return answer;
+}
+
+TopWindow::TopWindow(int32_t width, int32_t height) : BaseWindow(nullptr, "top", 0, 0, width, height, 0) {}
+
+int32_t TopWindow::KeyCommand(intptr_t keyData)
+{
+    HotkeyTable* hotkeys = Shell().hotkeys;
+    if (!hotkeys)
+        return 0;
+    hotkeys->TrackAltKey(keyData, true);
+    const int32_t row = hotkeys->FindKey(hotkeys->MakeKeyCode(keyData, nullptr, nullptr, nullptr), HotkeyTable::kAllTables);
+    return row < 0 ? 0 : RunGlobalCommand(hotkeys->GetCommandId(row));
+}
+
+int32_t TopWindow::WMKeyDown(int32_t, intptr_t keyData) { return KeyCommand(keyData); }
+int32_t TopWindow::WMSysKeyDown(int32_t, intptr_t keyData) { return KeyCommand(keyData); }
+
+int32_t TopWindow::WMKeyUp(int32_t, intptr_t keyData)
+{
+    if (Shell().hotkeys)
+        Shell().hotkeys->TrackAltKey(keyData, false);
+    return 0;
+}
+
+int32_t TopWindow::WMSysKeyUp(int32_t virtualKey, intptr_t keyData) { return WMKeyUp(virtualKey, keyData); }
+
+int32_t TopWindow::RunGlobalCommand(int32_t command)
+{
+    if (command != kScreenshotCommand)
+        return 0;
+    ShellState& s = Shell();
+    if (s.layer) {
+        const std::string path = NextScreenshotName("", platform::Milliseconds());
+        WriteScreenshot(*s.layer, s.layer->PixelMode(), s.layer->ScreenWidth(), s.layer->ScreenHeight(), path);
+    }
+    return 1;
+}

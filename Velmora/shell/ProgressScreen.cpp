@@ -1,0 +1,100 @@
+// The progress screen and the four functions that loading code calls.
+#include "Velmora/shell/ProgressScreen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Pravel/ProgressBar.h"
+#include "Pravel/Scheduler.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/shell/ScreenTable.h"
+#include "platform/Clock.h"
+
+namespace {
+ProgressScreen* g_progress = nullptr;
+}
+
+ProgressScreen::ProgressScreen(BaseWindow* parent, int32_t width, int32_t height)
+    : BaseWindow(parent, "ProgressScreen", 0, 0, width, height, kScreenProgress)
+{
+    int32_t bx = 30, by = 290;
+    ScaleToScreen(&bx, &by, nullptr);
+    bar = new ProgressBar(this, 1010, bx, by, 740, 20, 0, 128, 0x505050);
+    bar->SetFillColor(150, 1);
+    bar->SetEmptyColor(30, 1);
+    bar->SetBorder(1, 1);
+    bar->SetEmptyBevel(2, 1);
+    bar->SetFillBevel(1, 1);
+    bar->SetSteps(100, 1);
+    g_progress = this;
+}
+
+ProgressScreen::~ProgressScreen()
+{
+    if (g_progress == this)
+        g_progress = nullptr;
+}
+
+void ProgressScreen::loadMemObjects()
+{
+    if (!layer)
+        return;
+    layer->ShowCursor(false);
+    GxArchiveReader& archive = *layer->Services().archive;
+    archive.SetArchiveDirectory(layer->Services().graphicsFolder.c_str());
+    archive.PushArchive();
+    archive.SelectArchive("shared");
+    if (!background)
+        background = LoadScaledBitmap("Progress_BKG.bmp", -1);
+    BaseWindow::loadMemObjects();
+    archive.PopArchive();
+    InvalidateTree();
+}
+
+void ProgressScreen::unloadMemObjects()
+{
+    if (!layer)
+        return;
+    layer->ShowCursor(true);
+    BaseWindow::unloadMemObjects();
+}
+
+ProgressScreen* CurrentProgressScreen() { return g_progress; }
+
+void SetProgress(double percent)
+{
+    ProgressScreen* p = g_progress;
+    if (!p)
+        return;
+    if (p->step >= 1.0)
+        RunOneTurn();
+    p = g_progress; // the turn may have closed the screen
+    if (!p)
+        return;
+    const double value = std::isnan(percent) ? 0 : std::clamp(percent, 0.0, 100.0);
+    if (value <= p->current)
+        return;
+    p->current = value;
+    p->bar->SetValue(value / 100.0, 0);
+    p->displayed = value;
+}
+
+void SetProgressStep(double percent)
+{
+    if (g_progress)
+        g_progress->step = std::isnan(percent) ? 0 : std::clamp(percent, 0.0, 100.0);
+}
+
+void ProgressStep()
+{
+    if (g_progress)
+        SetProgress(std::clamp(g_progress->displayed + g_progress->step, 0.0, 100.0));
+}
+
+void FinishProgress()
+{
+    if (!g_progress)
+        return;
+    SetProgress(100);
+    platform::SleepMilliseconds(1200);
+}

@@ -1,0 +1,31 @@
+// The game program Velmora: the shell on the services this build has.
+#include "Velmora/media/dem/DemDatabase.h"
+#include "Velmora/shell/GameShell.h"
+
+namespace {
+
+// The terrain manager stands for now as the world elevation database being open.
+class GameServices final : public ShellServices {
+public:
+    bool CreateTerrainManager() override
+    {
+        m_world = OpenDem("VeltDEM.dem");
+        return m_world != nullptr;
+    }
+    void DestroyTerrainManager() override
+    {
+        CloseDem(m_world);
+        m_world = nullptr;
+    }
+
+private:
+    DemDatabase* m_world = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    GameServices services;
+    return GameMain(argc, argv, services);
+}
