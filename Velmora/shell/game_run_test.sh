@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs the game off-screen on a copy of the sample install in a folder of its own.
+#   game_run_test.sh BIN_DIR SAMPLE_DIR CASE
+# CASE: run (500 frames, screenshots), exit (a script clicks Exit and confirms), or a broken
+# install that must end with status 1 and name what is missing: nosettings, notext, noworld,
+# nodialog.
+set -u
+bin=$1 sample=$2 case=$3
+dir=$PWD/game_$case
+rm -rf "$dir"
+mkdir -p "$dir"
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+"$bin/installsettings" "$dir/install" >/dev/null || exit 2
+cd "$dir"
+
+# The pixel bytes of a screenshot take more than two values.
+not_flat() { [ "$(tail -c +55 "$1" | od -An -tx1 -v | tr -s ' ' '\n' | sort -u | wc -l)" -gt 3 ]; }
+
+fails_with() {
+  local want=$1
+  shift
+  "$bin/Velmora" --frames 50 --fixed-step 50 "$@" >out.txt 2>err.txt
+  local status=$?
+  [ $status -eq 1 ] || { echo "status $status, wanted 1"; cat err.txt; exit 1; }
+  grep -q "$want" err.txt || { echo "standard error does not name \"$want\":"; cat err.txt; exit 1; }
+  echo "ends with status 1: $(grep Velmora: err.txt)"
+}
+
+case $case in
+run)
+  "$bin/Velmora" --frames 500 --fixed-step 50 --dump-dir D >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
+  for f in D/screen00.bmp D/screen03.bmp; do
+    [ "$(stat -c %s "$f" 2>/dev/null)" = 1440054 ] || { echo "$f is missing or not 1,440,054 bytes"; cat out.txt; exit 1; }
+    not_flat "$f" || { echo "$f is one flat colour"; exit 1; }
+  done
+  grep -q "screenshot D/last.bmp frame 500" out.txt || { echo "no last frame:"; cat out.txt; exit 1; }
+  cat out.txt
+  ;;
+exit)
+  # Exit is at (700, 480) on the menu; the menu follows the logo's 21 s time-out.
+  printf '%s\n' "21500 move 700 480" "22000 down 700 480" "22050 up 700 480" "23000 key Return" >events.txt
+  "$bin/Velmora" --frames 2000 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
+  frame=$(sed -n 's/^screenshot D\/last.bmp frame //p' out.txt)
+  [ -n "$frame" ] && [ "$frame" -lt 2000 ] || { echo "the script did not end the game:"; cat out.txt; exit 1; }
+  echo "ended by the exit box at frame $frame"
+  ;;
+nosettings)
+  export VELMORA_SETTINGS=$dir/none.reg
+  fails_with "no install settings"
+  ;;
+notext)
+  rm install/LexmoorE.cat
+  fails_with "LexmoorE.cat"
+  ;;
+noworld)
+  rm install/disc/world/VeltDEM.dem
+  fails_with "VeltDEM.dem"
+  ;;
+nodialog)
+  "$bin/archive" extract install/graphics/shared.ndx shared >/dev/null || exit 2
+  rm shared/DI_UPRT.bmp
+  "$bin/archive" create install/graphics/shared.ndx shared >/dev/null || exit 2
+  fails_with "DI_"
+  ;;
+*)
+  echo "unknown case $case"
+  exit 2
+  ;;
+esac
