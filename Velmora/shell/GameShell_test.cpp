@@ -1,0 +1,297 @@
+// The shell of the program: shutdown order, screen table, logo clicks, player names, the
+// progress functions, screenshots, activation and the message box before the window tree.
+#include "Velmora/shell/GameShell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Pravel/ProgressBar.h"
+#include "Pravel/Scheduler.h"
+#include "Pravel/ToolkitTesting.h"
+#include "Velmora/shell/LogoScreen.h"
+#include "Velmora/shell/MainMenuScreen.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/ProgressScreen.h"
+#include "Velmora/shell/ScreenTable.h"
+#include "Velmora/shell/Screenshot.h"
+#include "platform/ByteIO.h"
+#include "platform/Clock.h"
+#include "platform/window/AppWindow.h"
+
+namespace {
+
+using namespace platform;
+
+// Plain windows stand for the screens that have one; the rest have none.
+BaseWindow* PlainScreens(int32_t number, BaseWindow* parent, int32_t width, int32_t height)
+{
+    if (number != kScreenLogo && number != kScreenMainMenu && number != kScreenProgress)
+        return nullptr;
+    return new BaseWindow(parent, "screen", 0, 0, width, height, number);
+}
+
+class ShellTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetMessageQueue();
+        SetWindowBackend(&backend);
+        StartToolkitOn(layer);
+        InitScheduler();
+        Shell() = ShellState{};
+        root = new BaseWindow(nullptr, "top", 0, 0, 800, 600, 0);
+        root->Show();
+        ClearScreenTable();
+        SetScreenFactory(PlainScreens);
+        SetScreenRoot(root);
+        SetLogoNextScreen(kScreenMainMenu);
+    }
+    void TearDown() override
+    {
+        ClearScreenTable();
+        SetScreenRoot(nullptr);
+        SetScreenFactory(nullptr);
+        delete root;
+        ShutdownScheduler();
+        ShutdownWidgetLibrary();
+        SetWindowBackend(nullptr);
+        ResetMessageQueue();
+        Shell() = ShellState{};
+    }
+    RecordingWindowBackend backend;
+    TestLayer layer;
+    BaseWindow* root = nullptr;
+    ManualClock clock{1000};
+    ScopedClock scoped{clock};
+};
+
+class RecordingServices : public ShellServices {
+public:
+    std::vector<std::string> calls;
+    void ReleaseEngine() override { calls.push_back("engine"); }
+    void StopSpeech() override { calls.push_back("speech"); }
+    void DestroyPlayerLog() override { calls.push_back("player log"); }
+    void ShutdownMultiplayer() override { calls.push_back("multiplayer"); }
+    void ReleaseCursorClip() override { calls.push_back("clip"); }
+    void DestroyTimeManager() override { calls.push_back("time manager"); }
+    void FreeArchiveCache() override { calls.push_back("archive cache"); }
+    void FreeFonts() override { calls.push_back("fonts"); }
+    void ShutdownToolkit() override { calls.push_back("toolkit"); }
+    void DestroyMissionRandom() override { calls.push_back("mission random"); }
+    void DestroyScenarioManager() override { calls.push_back("scenario manager"); }
+    void FreeStationLists() override { calls.push_back("station lists"); }
+    void DestroyGameDatabase() override { calls.push_back("database"); }
+    void DestroyTerrainManager() override { calls.push_back("terrain"); }
+    void DestroySoundManager() override { calls.push_back("sound"); }
+    void FreeTextLibrary() override { calls.push_back("text library"); }
+    void UninitCom() override { calls.push_back("com"); }
+    void ScreenSaverOn() override { calls.push_back("screen saver"); }
+    void DestroyHotkeys() override { calls.push_back("hotkeys"); }
+    void FreeModelCache() override { calls.push_back("model cache"); }
+    void ShutdownLayer() override { calls.push_back("layer"); }
+};
+
+} // namespace
+
+TEST_F(ShellTest, ShutdownRunsInItsOrderOnceWithMessageBoxesBackToSystemBoxes)
+{
+    RecordingServices services;
+    Shell().services = &services;
+    Shell().uiUp = true;
+    RunShutdown();
+    EXPECT_FALSE(Shell().uiUp);
+    const std::vector<std::string> order = {"engine",        "speech",         "player log",       "multiplayer",      "clip",
+                                            "time manager",  "archive cache",  "fonts",            "toolkit",          "mission random",
+                                            "scenario manager", "station lists", "database",       "terrain",          "sound",
+                                            "text library",  "com",            "screen saver",     "hotkeys",          "model cache",
+                                            "layer"};
+    EXPECT_EQ(services.calls, order);
+    RunShutdown();
+    EXPECT_EQ(services.calls.size(), order.size()) << "the pre-exit hook and the normal end run it once";
+}
+
+TEST_F(ShellTest, ScreensByNumber)
+{
+    EXPECT_TRUE(CreateScreen(kScreenMainMenu, nullptr));
+    BaseWindow* menu = GetScreen(kScreenMainMenu);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(CreateScreen(kScreenMainMenu, nullptr)) << "a taken number keeps its window";
+    EXPECT_EQ(GetScreen(kScreenMainMenu), menu);
+    EXPECT_FALSE(CreateScreen(24, nullptr));
+    EXPECT_FALSE(CreateScreen(-1, nullptr));
+    EXPECT_FALSE(CreateScreen(kScreenOptions, nullptr)) << "no options screen in this build";
+    ShowScreen(kScreenMainMenu, true);
+    EXPECT_EQ(CurrentScreen(), kScreenMainMenu);
+    EXPECT_EQ(root->popup, menu);
+    EXPECT_TRUE(menu->visible);
+    ShowScreen(kScreenOptions, true);
+    ShowScreen(24, true);
+    EXPECT_EQ(CurrentScreen(), kScreenMainMenu) << "a screen that is not built keeps the current one";
+    EXPECT_EQ(layer.GetCursorName(), "arrow.bmp");
+    EXPECT_TRUE(DestroyScreen(kScreenMainMenu));
+    EXPECT_FALSE(DestroyScreen(kScreenMainMenu));
+    EXPECT_EQ(root->popup, nullptr);
+    EXPECT_FALSE(DestroyScreen(24));
+}
+
+TEST_F(ShellTest, LogoClicksAndKeys)
+{
+    layer.Serve("verdigits.bmp", [](TestLayer& l) { return l.Filled(16, 274, 16, 0); });
+    struct Case {
+        const char* what;
+        bool loaded;
+        std::vector<int64_t> clicks; // times of clicks after the start
+        int64_t runTo;               // then the clock runs to this time
+        int32_t screen;              // the current screen afterwards
+    };
+    const Case cases[] = {
+        {"one click, loaded: 351 ms later", true, {0}, 351, kScreenMainMenu},
+        {"one click, loaded: not at 350 ms", true, {0}, 350, -1},
+        {"a double click at once, even before loading ends", false, {0, 200}, 200, kScreenMainMenu},
+        {"clicks 350 ms apart are two single clicks", true, {0, 350}, 600, -1},
+        {"one click before loading ends", false, {0}, 5000, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearScreenTable();
+        const int64_t start = clock.NowMilliseconds();
+        auto* logo = new LogoScreen(root, 800, 600, 100);
+        logo->loadingFinished = c.loaded;
+        logo->Show();
+        for (int64_t t : c.clicks) {
+            clock.Set(start + t);
+            DispatchDueTimers(clock.NowMilliseconds());
+            logo->WMLButtonDown(5, 5);
+        }
+        clock.Set(start + c.runTo);
+        DispatchDueTimers(clock.NowMilliseconds());
+        EXPECT_EQ(CurrentScreen(), c.screen);
+        DestroyScreen(kScreenMainMenu);
+        delete logo;
+        clock.Advance(30000);
+    }
+}
+
+TEST_F(ShellTest, LogoKeysAdvanceOnlyOnceLoaded)
+{
+    layer.Serve("verdigits.bmp", [](TestLayer& l) { return l.Filled(16, 274, 16, 0); });
+    auto* logo = new LogoScreen(root, 800, 600, LogoVersionValue(12, 34));
+    logo->Show();
+    EXPECT_EQ(logo->versionValue, 934) << "the major word is limited to 9";
+    EXPECT_EQ(logo->WMChar(' ', 0), 1);
+    EXPECT_EQ(CurrentScreen(), -1) << "Space before loading ends does nothing";
+    EXPECT_EQ(logo->WMChar('x', 0), 0);
+    logo->loadingFinished = true;
+    EXPECT_EQ(logo->WMChar('\r', 0), 1);
+    EXPECT_EQ(CurrentScreen(), kScreenMainMenu);
+    // The time-out of 21 s advances on its own.
+    ShowScreen(kScreenLogo, false);
+    clock.Advance(LogoScreen::kTimeout);
+    delete logo;
+}
+
+TEST(MainMenu, RefusedPlayerNames)
+{
+    struct Case {
+        const char* name;
+        bool refused;
+    };
+    const Case cases[] = {{"", true},        {"con", true},     {"CON", true},       {"nul.txt", true}, {"com1", true},
+                          {"lpt9", true},    {"Ada:B", true},   {"a/b", true},       {"a\\b", true},    {"who?", true},
+                          {"a|b", true},     {"\"q\"", true},   {"Ada Brook", false}, {"com", false},   {"console", false},
+                          {"com10", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsRefusedPlayerName(c.name), c.refused) << c.name;
+}
+
+TEST(MainMenu, EightDifferentPicturesOfThirtyFive)
+{
+    std::set<std::vector<int32_t>> draws;
+    for (uint32_t seed : {1u, 2u, 12345u}) {
+        const std::array<int32_t, 8> n = MenuPictureNumbers(seed);
+        const std::set<int32_t> distinct(n.begin(), n.end());
+        EXPECT_EQ(distinct.size(), 8u);
+        EXPECT_GE(*distinct.begin(), 1);
+        EXPECT_LE(*distinct.rbegin(), 35);
+        draws.insert(std::vector<int32_t>(n.begin(), n.end()));
+    }
+    EXPECT_EQ(draws.size(), 3u) << "the seed changes the pictures";
+}
+
+TEST_F(ShellTest, ProgressMovesOnlyForwardAndRunsATurnPerStep)
+{
+    SetProgress(40); // harmless without the screen
+    ProgressStep();
+    auto* progress = new ProgressScreen(root, 800, 600);
+    ASSERT_EQ(CurrentProgressScreen(), progress);
+    static int frames = 0;
+    frames = 0;
+    SetFrameHook([]() -> intptr_t { return ++frames; });
+    SetProgress(60);
+    SetProgress(50);
+    EXPECT_DOUBLE_EQ(progress->current, 60);
+    EXPECT_DOUBLE_EQ(progress->bar->GetValue(), 0.6);
+    // With a step of at least 1 each call runs one turn: a waiting message is taken.
+    PostWindowMessage(nullptr, WM_USER, 0, 0);
+    SetProgress(61);
+    WindowMessage m;
+    EXPECT_FALSE(PeekWindowMessage(m, false));
+    // Below 1 no turn runs, and the bar still draws at once.
+    SetProgressStep(0.5);
+    PostWindowMessage(nullptr, WM_USER, 0, 0);
+    const int before = frames;
+    SetProgress(80);
+    EXPECT_TRUE(PeekWindowMessage(m, false)) << "no message was handled";
+    EXPECT_GT(frames, before) << "the bar drew a frame";
+    ProgressStep();
+    EXPECT_DOUBLE_EQ(progress->current, 80.5);
+    SetProgress(250);
+    EXPECT_DOUBLE_EQ(progress->bar->GetValue(), 1.0);
+    SetFrameHook(nullptr);
+    delete progress;
+    EXPECT_EQ(CurrentProgressScreen(), nullptr);
+}
+
+TEST_F(ShellTest, ScreenshotFilesAndTheirNames)
+{
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ScreenshotBytes(layer, kPixelMode565, 800, 600, bytes));
+    EXPECT_EQ(bytes.size(), 1440054u);
+    EXPECT_EQ(bytes[2] | bytes[3] << 8 | bytes[4] << 16, 1440054);
+    const std::string dir = std::string(VELMORA_BINARY_DIR) + "/testtmp/shell_screenshots";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string first = NextScreenshotName(dir, 1234);
+    EXPECT_EQ(first, dir + "/dump00001234.bmp");
+    ASSERT_TRUE(WriteScreenshot(layer, kPixelMode565, 800, 600, first));
+    EXPECT_EQ(NextScreenshotName(dir, 1234), dir + "/dump00001235.bmp") << "a second shot in the same millisecond keeps the first";
+}
+
+TEST_F(ShellTest, ActivationMinimizesOnlyFullScreenAndNeverTheFirstTime)
+{
+    Shell().options.fullScreen = true;
+    MainWindowProc(nullptr, WM_ACTIVATEAPP, 0, 0);
+    EXPECT_FALSE(IsMinimized()) << "the first activation message is ignored";
+    MainWindowProc(nullptr, WM_ACTIVATEAPP, 0, 0);
+    EXPECT_TRUE(IsMinimized());
+    MainWindowProc(nullptr, WM_ACTIVATEAPP, 1, 0);
+    EXPECT_FALSE(IsMinimized());
+    Shell().options.fullScreen = false;
+    MainWindowProc(nullptr, WM_ACTIVATEAPP, 0, 0);
+    EXPECT_FALSE(IsMinimized()) << "a window losing the focus stays";
+}
+
+TEST_F(ShellTest, MessageBoxesBeforeTheLogoAreSystemBoxes)
+{
+    backend.boxAnswer = IDYES;
+    EXPECT_EQ(ShowMessageBox("Leave?", "Halvorine", MB_YESNO), IDYES);
+    backend.boxAnswer = IDNO;
+    EXPECT_EQ(ShowMessageBox("Leave?", "Halvorine", MB_YESNO), IDNO);
+    ASSERT_EQ(backend.boxes.size(), 2u);
+    EXPECT_EQ(backend.boxes[0].text, "Leave?");
+    EXPECT_EQ(backend.boxes[0].type, MB_YESNO);
+}
