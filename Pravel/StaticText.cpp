@@ -67,6 +67,12 @@ void StaticText::SetText(const char* newText)
         InvalidateThisWin();
 }
 
+void StaticText::ClearText()
+{
+    text.clear();
+    InvalidateWin(parent ? parent : this);
+}
+
 void StaticText::SetFont(Font* newFont)
 {
     if (newFont == font)

@@ -28,6 +28,8 @@ public:
     virtual void SetText(const char* newText);
 
     const char* GetText() const { return text.c_str(); }
+    // Empties the label (SetText keeps the old text for an empty one).
+    void ClearText();
     int32_t GetWidth();
     // Window position and anchor to absolute x, y, without a new layout.
     void SetAnchor(int32_t ax, int32_t ay);
