@@ -8,6 +8,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/FakeEngineQueues.h"
 #include "platform/Clock.h"
 #include "platform/DebugSink.h"
 
@@ -21,35 +22,12 @@ int ThreadCount()
     return n;
 }
 
-// Queues of the test in place of an engine: three slots hold two messages.
-MsgQ* g_to = nullptr;
-MsgQ* g_from = nullptr;
-int g_disconnects = 0;
-MsgQ* FakeConnect(MsgQ** to, MsgQ** from)
-{
-    if (!to && !from) {
-        ++g_disconnects;
-        return nullptr;
-    }
-    *to = g_to;
-    *from = g_from;
-    return g_to;
-}
-
 class EngineLinkTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        g_to = &to;
-        g_from = &from;
-        g_disconnects = 0;
-        SetEngineConnectFunction(&FakeConnect);
-        ASSERT_TRUE(ConnectEngine());
-    }
+    void SetUp() override { ASSERT_TRUE(ConnectEngine()); }
     void TearDown() override
     {
         DisconnectEngine();
-        SetEngineConnectFunction(nullptr);
         SetEngineWaitStep(nullptr);
         SetSimulationRunning(false);
         SetDebugOutput(false);
@@ -77,8 +55,10 @@ protected:
         return out;
     }
 
+    // Three slots hold two messages.
     MsgQ to{3, 128, kToSimEngineMsgQName};
     MsgQ from{8, 128, kFromSimEngineMsgQName};
+    FakeEngineQueues fake{&to, &from};
 };
 
 TEST_F(EngineLinkTest, FullQueueWhileRunningKeepsTheOrder)
@@ -151,11 +131,11 @@ TEST_F(EngineLinkTest, StartUpGivesUpOnADeadEngine)
 TEST_F(EngineLinkTest, DisconnectStopsTheEngineAndIsHarmlessTwice)
 {
     DisconnectEngine();
-    EXPECT_EQ(g_disconnects, 1);
+    EXPECT_EQ(FakeEngineQueues::Stops(), 1);
     EXPECT_EQ(ToEngineQueue(), nullptr);
     EXPECT_EQ(FromEngineQueue(), nullptr);
     DisconnectEngine();
-    EXPECT_EQ(g_disconnects, 1);
+    EXPECT_EQ(FakeEngineQueues::Stops(), 1);
     bool queued = true;
     EXPECT_EQ(ReserveEngineSlot(&queued), nullptr);
 }

@@ -7,34 +7,20 @@
 
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
+#include "Velmora/simclient/FakeEngineQueues.h"
 #include "Velmora/simclient/ScenarioMessages.h"
 
 namespace {
 
-MsgQ* g_to = nullptr;
-MsgQ* g_from = nullptr;
-MsgQ* FakeConnect(MsgQ** to, MsgQ** from)
-{
-    if (to)
-        *to = g_to;
-    if (from)
-        *from = g_from;
-    return g_to;
-}
-
 struct Link {
     Link()
     {
-        g_to = &to;
-        g_from = &from;
-        SetEngineConnectFunction(&FakeConnect);
         ConnectEngine();
         SetSimulationRunning(true);
     }
     ~Link()
     {
         DisconnectEngine();
-        SetEngineConnectFunction(nullptr);
         SetSimulationRunning(false);
     }
     void DrainHere()
@@ -44,6 +30,7 @@ struct Link {
     }
     MsgQ to{kToSimEngineSlots, 128, kToSimEngineMsgQName};
     MsgQ from{8, 128, kFromSimEngineMsgQName};
+    FakeEngineQueues fake{&to, &from};
 };
 
 // One builder of each size class, the queue emptied whenever it is nearly full.

@@ -10,22 +10,12 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
+#include "Velmora/simclient/FakeEngineQueues.h"
 #include "Velmora/simclient/FakeMPSession.h"
 #include "Velmora/simclient/ScenarioMessages.h"
 #include "simshared/SideRelation.h"
 
 namespace {
-
-MsgQ* g_to = nullptr;
-MsgQ* g_from = nullptr;
-MsgQ* FakeConnect(MsgQ** to, MsgQ** from)
-{
-    if (to)
-        *to = g_to;
-    if (from)
-        *from = g_from;
-    return g_to;
-}
 
 struct Field {
     size_t offset;
@@ -69,16 +59,12 @@ class EngineMessagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_to = &to;
-        g_from = &from;
-        SetEngineConnectFunction(&FakeConnect);
         ASSERT_TRUE(ConnectEngine());
         SetUniqueIdCounter(0);
     }
     void TearDown() override
     {
         DisconnectEngine();
-        SetEngineConnectFunction(nullptr);
         SetSimulationRunning(false);
     }
     // The messages the engine would read, each cut to its size field.
@@ -112,6 +98,7 @@ protected:
 
     MsgQ to{64, 128, kToSimEngineMsgQName};
     MsgQ from{8, 128, kFromSimEngineMsgQName};
+    FakeEngineQueues fake{&to, &from};
 };
 
 struct BuilderCase {

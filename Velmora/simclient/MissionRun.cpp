@@ -145,22 +145,6 @@ bool Fail(const char* step)
 SolutionManagerInterface& OpenSeaTerrain() { return g_sea; }
 SoundSpeedProfileInterface& DefaultOceanEnvironment() { return g_ocean; }
 
-bool RunningScenario::OnEntity(std::unique_ptr<ScenarioEntity> entity)
-{
-    entities.push_back(std::move(entity));
-    return false;
-}
-
-void RunningScenario::OnAirCorridor(std::unique_ptr<ScenarioAirCorridor> corridor)
-{
-    corridors.push_back(std::move(corridor));
-}
-
-void RunningScenario::ReportError(int32_t textId, const char* argument)
-{
-    DebugPrint("Mission error %d %s\n", textId, argument ? argument : "");
-}
-
 ScenarioUnit UnitFromScenarioEntity(ScenarioEntity& e)
 {
     ScenarioUnit u;
@@ -199,12 +183,10 @@ ScenarioUnit UnitFromScenarioEntity(ScenarioEntity& e)
     return u;
 }
 
-int32_t ChoosePlayerHull(const RunningScenario& scenario, int32_t hull)
+int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull)
 {
     int32_t first = -1;
-    for (const auto& e : scenario.entities) {
-        if (!e->driveable)
-            continue;
+    for (const ScenarioEntity* e : scenario.drivable) {
         if (e->hullId == hull)
             return hull;
         if (first < 0)
@@ -213,8 +195,11 @@ int32_t ChoosePlayerHull(const RunningScenario& scenario, int32_t hull)
     return first;
 }
 
-bool SimLoad(RunningScenario& scenario, const GameDatabase& db, int32_t playerHull)
+bool SimLoad(ScenarioManager& manager, const GameDatabase& db)
 {
+    GameScenario& scenario = *manager.scenario;
+    ScenarioEntity* player = manager.GetEntityToControl();
+    const int32_t playerHull = player ? player->hullId : 0;
     TimeManager* tm = GetTimeManager();
     if (!tm)
         return Fail("no clock");
@@ -223,10 +208,8 @@ bool SimLoad(RunningScenario& scenario, const GameDatabase& db, int32_t playerHu
     tm->Reset(false);
     tm->SetStartHour(scenario.timeOfDay);
     SetMirrorDatabase(&db);
-    SetOwnShipId(playerHull > 0 ? playerHull : 0);
-    for (const auto& e : scenario.entities)
-        if (e->hullId == playerHull)
-            SetPlayerSide(e->alliance);
+    SetOwnShipId(playerHull);
+    SetPlayerSide(player ? player->alliance : 0);
     CreateEntityTable();
     SetTimedEventChannel(GameClockChannel());
 
@@ -258,19 +241,45 @@ bool SimLoad(RunningScenario& scenario, const GameDatabase& db, int32_t playerHu
     const EntityIndexLookup lookup = [&db](int32_t record) { return db.FindEntityIndex(record); };
     for (auto& c : scenario.corridors)
         SendWorldObject(CorridorOf(*c), 0, lookup);
-    // The player's platform first, once, with the player flag; then every other in file order.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (auto& e : scenario.entities) {
-            const bool player = e->hullId == playerHull && playerHull > 0;
-            if (player != (pass == 0))
-                continue;
-            const int32_t id = e->hullId > 0 ? e->hullId : NextUniqueId();
-            if (!SendScenarioPlatform(UnitFromScenarioEntity(*e), id, player, lookup))
-                DebugPrint("Platform %d (entity %d) not sent\n", id, e->entityRecord);
-            else if (player)
-                MirrorPlayerPlatform(*e, id, db.FindEntityIndex(e->entityRecord));
-            PumpEngineMessages();
+
+    // Random start boxes and the course to the first waypoint, for every platform.
+    for (auto& e : scenario.entities) {
+        const double* b = e->randomStartBox;
+        if (b[0] > 0) {
+            e->x = b[0] + scenario.ScaledRandom(b[2] - b[0]);
+            e->y = b[3] + scenario.ScaledRandom(b[1] - b[3]);
         }
+        if (ScenarioWaypoint* w = e->waypoints.First())
+            e->course = static_cast<int32_t>(BearingTo(w->x - e->x, w->y - e->y));
+    }
+    auto sendStations = [&](const ScenarioEntity& e) {
+        for (auto& st : scenario.airStations) {
+            if (st->sourceObjHullId != e.hullId)
+                continue;
+            const int32_t first = st->first.entityRecord > 0 ? db.FindEntityIndex(st->first.entityRecord) : -1;
+            const int32_t second = st->second.entityRecord > 0 ? db.FindEntityIndex(st->second.entityRecord) : -1;
+            sendAddPlatformPartMsg(e.hullId, st->x, st->y, st->z, static_cast<int16_t>(first),
+                                   static_cast<int16_t>(second), static_cast<uint8_t>(st->loadout1),
+                                   static_cast<uint8_t>(st->loadout2));
+        }
+    };
+    // The player's platform once, with the player flag: sent again without it, the engine would
+    // drive a copy of its own whose reports would move the own ship.
+    if (player) {
+        MirrorPlayerPlatform(*player, playerHull, db.FindEntityIndex(player->entityRecord));
+        if (!SendScenarioPlatform(UnitFromScenarioEntity(*player), playerHull, true, lookup))
+            DebugPrint("Platform %d (entity %d) not sent\n", playerHull, player->entityRecord);
+        sendStations(*player);
+        PumpEngineMessages();
+    }
+    for (auto& e : scenario.entities) {
+        if (e.get() == player)
+            continue;
+        const int32_t id = e->hullId > 0 ? e->hullId : NextUniqueId();
+        if (!SendScenarioPlatform(UnitFromScenarioEntity(*e), id, false, lookup))
+            DebugPrint("Platform %d (entity %d) not sent\n", id, e->entityRecord);
+        sendStations(*e);
+        PumpEngineMessages();
     }
     return true;
 }

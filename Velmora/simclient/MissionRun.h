@@ -1,5 +1,4 @@
-// A mission from its file to a running simulation and back: the running scenario collects the
-// mission's platforms, SimLoad connects the engine and sends the start-up messages and every
+// A mission from its file to a running simulation and back: SimLoad connects the engine and sends the start-up messages and every
 // platform, StartSim starts the engine, UpdateSimulationFrame runs one frame, SimUnload ends it.
 #pragma once
 #include <cstddef>
@@ -7,23 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "Velmora/missions/Scenario.h"
+#include "Velmora/simclient/GameScenario.h"
 #include "Velmora/simclient/ScenarioMessages.h"
 
 class GameDatabase;
 class SolutionManagerInterface;
 class SoundSpeedProfileInterface;
-
-// The mission file as the running mission keeps it: its platforms in file order.
-class RunningScenario : public Scenario {
-public:
-    bool OnEntity(std::unique_ptr<ScenarioEntity> entity) override;
-    void OnAirCorridor(std::unique_ptr<ScenarioAirCorridor> corridor) override;
-    void ReportError(int32_t textId, const char* argument) override;
-
-    std::vector<std::unique_ptr<ScenarioEntity>> entities;
-    std::vector<std::unique_ptr<ScenarioAirCorridor>> corridors;
-};
 
 // Stand-ins until the terrain manager of the mission area and the sound speed profile exist: open
 // sea 2000 m deep everywhere, and the ocean with the profile's defaults.
@@ -35,11 +23,13 @@ ScenarioUnit UnitFromScenarioEntity(ScenarioEntity& entity);
 
 // Hull id of the player's platform: hull when the mission has a drivable platform with it, else
 // the first drivable platform's; -1 when there is none.
-int32_t ChoosePlayerHull(const RunningScenario& scenario, int32_t hull);
+int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull);
 
-// Loads the mission into the engine: false (with a debug line naming the step) when a step
-// fails. The database must stay loaded until SimUnload.
-bool SimLoad(RunningScenario& scenario, const GameDatabase& database, int32_t playerHull);
+// Loads the chosen mission into the engine: the start-up messages, the air corridors, then the
+// player's platform once with the player flag and every other platform in list order, each with
+// the air stations it hosts. False (with a debug line naming the step) when a step fails. The
+// database must stay loaded until SimUnload.
+bool SimLoad(ScenarioManager& manager, const GameDatabase& database);
 void StartSim();
 // Drains the engine's messages until the mirror holds expected platforms or limitMs of real time
 // passed (the engine announces its platforms on its first pass); answers how many it holds.

@@ -90,20 +90,21 @@ int main(int argc, char** argv)
     GameDatabase db;
     if (!db.Load(root.c_str()))
         return Fail("the game database did not load");
-    RunningScenario scenario;
-    scenario.SetDatabase(&db);
-    if (!scenario.Load(platform::JoinPath(folders.scenario, mission).c_str(), false))
+    ScenarioManager manager(static_cast<int32_t>(seed));
+    manager.scenario->SetDatabase(&db);
+    if (!manager.LoadScenario(mission.c_str()))
         return Fail("the mission did not load");
-    const int32_t player = ChoosePlayerHull(scenario, static_cast<int32_t>(hull));
+    const int32_t player = ChoosePlayerHull(*manager.scenario, static_cast<int32_t>(hull));
+    manager.SelectPlayerEntity(player);
     if (!CreateTimeManager())
         return Fail("no clock");
-    if (!SimLoad(scenario, db, player))
+    if (!SimLoad(manager, db))
         return Fail("SimLoad failed");
     GetTimeManager()->SetTimeCompression(static_cast<int32_t>(compression));
     StartSim();
-    AwaitAnnouncements(scenario.entities.size(), 5000);
+    AwaitAnnouncements(manager.scenario->entities.size(), 5000);
 
-    std::printf("# simrun %s seed %d hull %d\n", mission.c_str(), static_cast<int>(seed), player);
+    std::printf("# simrun %s seed %d hull %d\n", mission.c_str(), manager.seed, player);
     int64_t frames = 0;
     double nextPrint = 0.0;
     for (;;) {

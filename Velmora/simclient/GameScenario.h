@@ -1,0 +1,99 @@
+// The running mission as the game keeps it while it is prepared: which platforms, groups and
+// goals take part (drawn by probability through the game's random generator, so one seed gives
+// one mission), the platforms a player may drive, and the manager that owns it all.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Utils/RandomGenerator.h"
+#include "Velmora/missions/Scenario.h"
+
+class GameScenario;
+struct MissionGroup;
+
+struct GroupMember {
+    enum Kind : int32_t { kEntity = 0, kSubgroup = 1, kGoal = 2 };
+    Kind kind = kEntity;
+    int32_t weight = 0;
+    bool activated = false;
+    std::unique_ptr<ScenarioEntity> entity;
+    std::unique_ptr<MissionGroup> group;
+    std::unique_ptr<ScenarioGoal> goal;
+};
+
+// One GROUP line and its members.
+struct MissionGroup {
+    int32_t id = 0, parent = -1, minimum = 0, maximum = 0, probability = 0, extra = -1;
+    bool active = true;
+    bool heldByGoals = false;
+    std::vector<std::unique_ptr<GroupMember>> members;
+
+    // Draws between minimum and maximum members, the heaviest first, and activates them; goal
+    // members always.
+    void Activate(GameScenario& scenario);
+};
+
+class GameScenario : public Scenario {
+public:
+    explicit GameScenario(RandomGenerator& random);
+
+    void OnGroup(const char* name, const int32_t values[5], int32_t extra) override;
+    bool OnEntity(std::unique_ptr<ScenarioEntity> entity) override;
+    void OnAirCorridor(std::unique_ptr<ScenarioAirCorridor> corridor) override;
+    void OnAirStation(std::unique_ptr<ScenarioAirStation> station) override;
+    void OnGoal(std::unique_ptr<ScenarioGoal> goal) override;
+    void OnLoadEnd() override;
+    void ReportError(int32_t textId, const char* argument) override;
+
+    // The next uniform value of the game's generator times x.
+    double ScaledRandom(double x);
+    // Groups into their parents (a group whose parent is missing, or is the group itself or one
+    // of its own subgroups, leaves the mission), then the top-level groups drawn.
+    void LinkGroups();
+    bool BuildDrivableList(bool includeAll);
+    // Every ordered pair of members of each alliance team made allied.
+    void ApplyAllianceTeams();
+
+    std::vector<std::unique_ptr<MissionGroup>> groups; // top level
+    std::vector<std::unique_ptr<ScenarioEntity>> entities;
+    std::vector<std::unique_ptr<ScenarioAirStation>> airStations;
+    std::vector<std::unique_ptr<ScenarioAirCorridor>> corridors;
+    std::vector<std::unique_ptr<ScenarioGoal>> goals;
+    std::vector<ScenarioEntity*> drivable;
+    std::string lastError;
+
+private:
+    MissionGroup* FindTopGroup(int32_t id);
+    RandomGenerator& m_random;
+};
+
+// The chosen mission: the game's random generator from the game seed, the mission read from
+// its file and the player's platform.
+class ScenarioManager {
+public:
+    explicit ScenarioManager(int32_t seed);
+    // The file (a bare name) from the scenario folder; a second load re-creates the generator
+    // from the seed first, so it draws the same mission.
+    bool LoadScenario(const char* fileName);
+    // Index in the drivable list of the first entry with that HULLID (16-bit); -1 when none.
+    int32_t SelectPlayerEntity(int32_t hullId);
+    ScenarioEntity* GetEntityToControl();
+
+    int32_t seed;
+    int32_t playerEntity = -1;
+    std::unique_ptr<RandomGenerator> random;
+    std::unique_ptr<GameScenario> scenario;
+    bool loaded = false;
+    std::string fileName;
+};
+
+// Two running values over a mission's text that tell peers whether they hold the same mission:
+// goal names and text blocks are left out, so languages do not change them.
+inline constexpr int kScenarioCheckModulus1 = 251;
+inline constexpr int kScenarioCheckModulus2 = 241;
+void ScenarioCheckOfText(const char* text, size_t size, uint8_t* value1, uint8_t* value2);
+// False, with each value set to its modulus, when the file cannot be read.
+bool ComputeScenarioCheck(const std::string& path, uint8_t* value1, uint8_t* value2);

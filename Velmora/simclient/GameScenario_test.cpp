@@ -1,0 +1,131 @@
+// Mission preparation: which platforms, groups and goals a seed draws, player selection, and
+// the check values that peers compare.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "Velmora/simclient/GameScenario.h"
+
+namespace {
+
+std::string Entity(int hull, int prob, int group = -1, bool driveable = false)
+{
+    std::string s = "ENTITY 100 SUBENTITY\nHULLID " + std::to_string(hull) + "\nALLIANCE 0\nPOS 1000 2000 0\nPROB " +
+                    std::to_string(prob) + "\n";
+    if (group != -1)
+        s += "GROUP " + std::to_string(group) + "\n";
+    if (driveable)
+        s += "DRIVEABLE 1\n";
+    return s + "END\n\n";
+}
+
+const char* kHeader = "VERSION 2\nOWNALLIANCE 0\nTOTALNUMSIDES 2\nNUMDRIVEABLES 1\nMONTH 6\nLATLONG 57 5\n"
+                      "ALLIANCETEAM \"A\" 0\nALLIANCETEAM \"B\" 1\n";
+
+// The hulls a seed keeps of a mission text; out points into the manager, which keep receives
+// (else it is deleted).
+std::set<int> Kept(const std::string& body, int32_t seed, GameScenario** out = nullptr, ScenarioManager** keep = nullptr)
+{
+    auto* m = new ScenarioManager(seed);
+    const std::string text = kHeader + body;
+    EXPECT_TRUE(m->scenario->LoadFromMemory(text.data(), text.size(), "test.ms", false, false)) << m->scenario->lastError;
+    std::set<int> hulls;
+    for (auto& e : m->scenario->entities)
+        hulls.insert(e->hullId);
+    if (out)
+        *out = m->scenario.get();
+    if (keep)
+        *keep = m;
+    else
+        delete m;
+    return hulls;
+}
+
+TEST(GameScenario, ProbabilityOfIndependentPlatforms)
+{
+    int kept0 = 0;
+    for (int seed = 1; seed <= 200; ++seed) {
+        const std::set<int> hulls = Kept(Entity(1, 100) + Entity(2, 0), seed);
+        EXPECT_EQ(hulls.count(1), 1u) << "PROB 100, seed " << seed;
+        kept0 += static_cast<int>(hulls.count(2));
+    }
+    EXPECT_LT(kept0, 10) << "PROB 0 only on a draw of 0";
+}
+
+TEST(GameScenario, GroupsAndTheirMembers)
+{
+    // Group 1: at least 2, at most 5, three members; 7 names no group; group 2's parent is
+    // missing; group 3 has parent -2; groups 4 and 5 are each other's parent.
+    const std::string body = "GROUP \"G\" 1 100 2 5 -1 0\nGROUP \"Lost\" 2 100 1 1 9 0\nGROUP \"Idle\" 3 100 1 1 -2 0\n"
+                             "GROUP \"X\" 4 100 1 1 5 0\nGROUP \"Y\" 5 100 1 1 4 0\n" +
+                             Entity(10, 100, 1) + Entity(11, 30, 1) + Entity(12, 20, 1) + Entity(13, 100, 7) +
+                             Entity(20, 100, 2) + Entity(30, 100, 3) + Entity(40, 100, 4) + Entity(50, 100, 5);
+    std::set<size_t> counts;
+    for (int seed = 1; seed <= 40; ++seed) {
+        GameScenario* s = nullptr;
+        ScenarioManager* m = nullptr;
+        const std::set<int> hulls = Kept(body, seed, &s, &m);
+        std::unique_ptr<ScenarioManager> owner(m);
+        EXPECT_EQ(hulls.count(10), 1u) << "a weight of 100 is chosen first";
+        EXPECT_EQ(hulls.count(13) + hulls.count(20) + hulls.count(30) + hulls.count(40) + hulls.count(50), 0u);
+        counts.insert(hulls.size());
+        ASSERT_EQ(s->groups.size(), 2u) << "the drawn group and the one with parent -2";
+    }
+    EXPECT_EQ(counts, (std::set<size_t>{2, 3}));
+}
+
+TEST(GameScenario, SameSeedSameMissionOnReload)
+{
+    std::string body = "GROUP \"G\" 1 60 0 3 -1 0\n";
+    for (int h = 1; h <= 6; ++h)
+        body += Entity(h, 50) + Entity(100 + h, 50, 1);
+    ScenarioManager* m = nullptr;
+    const std::set<int> first = Kept(body, 77, nullptr, &m);
+    const std::string text = kHeader + body;
+    m->fileName = "test.ms"; // a second load re-creates the generator
+    m->random = std::make_unique<RandomGenerator>();
+    m->random->Seed(m->seed);
+    m->scenario = std::make_unique<GameScenario>(*m->random);
+    ASSERT_TRUE(m->scenario->LoadFromMemory(text.data(), text.size(), "test.ms", false, false));
+    std::set<int> again;
+    for (auto& e : m->scenario->entities)
+        again.insert(e->hullId);
+    EXPECT_EQ(first, again);
+    delete m;
+}
+
+TEST(GameScenario, PlayerSelection)
+{
+    ScenarioManager* m = nullptr;
+    Kept(Entity(5, 100, -1, true) + Entity(6, 100) + Entity(7, 100, -1, true), 1, nullptr, &m);
+    ASSERT_EQ(m->scenario->drivable.size(), 2u);
+    EXPECT_EQ(m->SelectPlayerEntity(7), 1);
+    EXPECT_EQ(m->GetEntityToControl()->hullId, 7);
+    EXPECT_EQ(m->SelectPlayerEntity(6), -1) << "not drivable";
+    EXPECT_EQ(m->GetEntityToControl(), nullptr);
+    EXPECT_EQ(m->SelectPlayerEntity(7 + 65536), 1) << "taken as 16 bits";
+    delete m;
+}
+
+TEST(GameScenario, CheckValuesSkipGoalNamesAndTexts)
+{
+    auto check = [](const std::string& text) {
+        uint8_t a = 0, b = 0;
+        ScenarioCheckOfText(text.data(), text.size(), &a, &b);
+        return std::make_pair(a, b);
+    };
+    const std::string base = "VERSION 2\nGOALNAME \"Sink\"\nDESCRIPTION\nBEGINTEXT\nHello\nENDTEXT\nPOS 1 2 3\n";
+    const auto v = check(base);
+    EXPECT_EQ(check("VERSION 2\nGOALNAME \"Versenken\"\nDESCRIPTION\nBEGINTEXT\nBonjour tout\nENDTEXT\nPOS 1 2 3\n"), v);
+    EXPECT_NE(check("VERSION 2\nGOALNAME \"Sink\"\nDESCRIPTION\nBEGINTEXT\nHello\nENDTEXT\nPOS 1 2 4\n"), v);
+    EXPECT_NE(check("VERSION 2\nGOALNAME \"Sink\"\nDESCRIPTIOM\nBEGINTEXT\nHello\nENDTEXT\nPOS 1 2 3\n"), v);
+    EXPECT_LT(v.first, kScenarioCheckModulus1);
+    EXPECT_LT(v.second, kScenarioCheckModulus2);
+    uint8_t a = 0, b = 0;
+    EXPECT_FALSE(ComputeScenarioCheck("no-such-file.ms", &a, &b));
+    EXPECT_EQ(a, kScenarioCheckModulus1);
+    EXPECT_EQ(b, kScenarioCheckModulus2);
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+// The mission start as the engine sees it, through a recording queue in place of the engine
+// library, on the sample install's database and missions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/FakeEngineQueues.h"
+#include "Velmora/simclient/MissionRun.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::vector<std::vector<uint8_t>> LoadAndStart(int32_t seed, GameDatabase& db)
+{
+    MsgQ to(4096, 128, kToSimEngineMsgQName), from(8, 128, kFromSimEngineMsgQName);
+    FakeEngineQueues fake(&to, &from);
+    ScenarioManager manager(seed);
+    manager.scenario->SetDatabase(&db);
+    EXPECT_TRUE(manager.LoadScenario("Keldran.ms"));
+    manager.SelectPlayerEntity(ChoosePlayerHull(*manager.scenario, -1));
+    EXPECT_TRUE(SimLoad(manager, db));
+    StartSim();
+    std::vector<std::vector<uint8_t>> sent;
+    while (uint8_t* slot = to.PeekRead()) {
+        uint16_t size;
+        std::memcpy(&size, slot, 2);
+        sent.emplace_back(slot, slot + size);
+        to.ReleaseRead();
+    }
+    SimUnload();
+    return sent;
+}
+
+int32_t I32(const std::vector<uint8_t>& m, size_t at)
+{
+    int32_t v;
+    std::memcpy(&v, m.data() + at, 4);
+    return v;
+}
+
+TEST(MissionLoad, StartUpThenEachPlatformWholeThenStart)
+{
+    InstallFolders saved = GetInstallFolders();
+    MutableInstallFolders().root = SIMRUN_SAMPLE;
+    MutableInstallFolders().scenario = platform::JoinPath(SIMRUN_SAMPLE, "scenario");
+    GameDatabase db;
+    ASSERT_TRUE(db.Load(SIMRUN_SAMPLE));
+    ASSERT_TRUE(CreateTimeManager());
+    const auto sent = LoadAndStart(2, db);
+    ASSERT_GT(sent.size(), 8u);
+    std::vector<int> types;
+    for (const auto& m : sent)
+        types.push_back(m[2]);
+    EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 7), (std::vector<int>{6, 7, 2, 3, 4, 8, 5}));
+    EXPECT_EQ(types.back(), 9);
+    // Each platform whole: its creation, then its series, then its activation.
+    int platforms = 0, open = 0;
+    for (size_t i = 7; i + 1 < sent.size(); ++i) {
+        const int type = types[i];
+        if (type == kMsgCreatePlatform) {
+            EXPECT_EQ(open, 0) << "message " << i;
+            open = I32(sent[i], 4);
+            const bool playerFlag = (I32(sent[i], 20) & kCreateGameDriven) != 0;
+            EXPECT_EQ(playerFlag, platforms == 0) << "only the first platform, the player's, once";
+            if (platforms == 0) {
+                EXPECT_EQ(open, 1);
+            }
+            ++platforms;
+        } else if (type == kMsgActivatePlatform) {
+            EXPECT_EQ(I32(sent[i], 4), open);
+            open = 0;
+        } else {
+            EXPECT_NE(open, 0) << "type " << type << " outside a platform";
+        }
+    }
+    EXPECT_EQ(platforms, 5);
+    EXPECT_EQ(LoadAndStart(2, db), sent) << "the same seed, the same bytes";
+    EXPECT_NE(LoadAndStart(3, db).size(), sent.size()) << "seed 3 leaves the escort out";
+    DestroyTimeManager();
+    MutableInstallFolders() = saved;
+}
+
+} // namespace
