@@ -1,0 +1,150 @@
+// Drovask.so in the test host: the start records, orders reaching the own ship's motion model,
+// and the saved block through the host's save message and a restoring start.
+#include <gtest/gtest.h>
+
+#include "stations/Drovask/DrovaskFakes.h"
+#include "stations/testhost/StationTestHost.h"
+
+namespace {
+
+const std::string kPlugin = std::string(VELMORA_BINARY_DIR) + "/lib/Drovask.so";
+constexpr intptr_t kStationSize = (550 << 16) | 800;
+
+struct Fixture {
+    ObjectRecord object{};
+    FakeMotion motion;
+    FakeOwnShip own;
+    FakeTerrain terrain;
+    FakeArray port, starboard, snorkel;
+    double now = 10;
+
+    Fixture()
+    {
+        MakeTestBoat(object, own, motion, &now);
+        motion.state.heading = 45;
+        port.extension = 700;
+    }
+    // Answers the station's requests for the own ship, its masts and the terrain.
+    void Answer(TestStation& s)
+    {
+        s.onRecord = [this](TestStation&, _Action& r, int32_t) {
+            if (r.code == 13734)
+                r.data = reinterpret_cast<intptr_t>(static_cast<OwnShipInterface*>(&own));
+            else if (r.code == 534)
+                r.data = reinterpret_cast<intptr_t>(static_cast<SolutionManagerInterface*>(&terrain));
+            else if (r.code == 15600) {
+                OwnShipMastInterface* masts[] = {&starboard, &port, &snorkel};
+                if (r.value >= 0 && r.value <= 2)
+                    r.data = reinterpret_cast<intptr_t>(masts[r.value]);
+            }
+        };
+    }
+};
+
+std::vector<std::pair<int32_t, int32_t>> Codes(const TestStation::Result& r)
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const _Action& a : r.records)
+        out.emplace_back(a.code, a.target);
+    return out;
+}
+
+TEST(Drovask, StartAsksForTheBoatAndSetsUpItsGauges)
+{
+    TestServices::Get().Reset();
+    TestStation station;
+    std::string error;
+    ASSERT_TRUE(station.Load(kPlugin, &error)) << error;
+    EXPECT_EQ(station.getId(), 9140);
+    WidgetDefinition* widgets = nullptr;
+    EXPECT_EQ(station.getElements(&widgets), 60);
+    station.Command(DLLCMD_GETSERVICES, 0, 0);
+    const auto start = station.Command(DLLCMD_STARTEVENT, 0, kStationSize);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {
+        {13734, 0}, {15600, 0}, {15600, 0}, {15600, 0}, {534, 0},    {140, 13732}, {140, 13732}, {140, 13753}, {140, 13753},
+        {140, 13750}, {140, 13749}, {140, 13756}, {230, 13756}, {230, 13749}, {230, 13750}, {140, 13748}, {200, 0},
+    };
+    EXPECT_EQ(Codes(start), expected);
+    ASSERT_EQ(start.records.size(), expected.size());
+    EXPECT_STREQ(reinterpret_cast<const char*>(start.records[1].data), "SSX9 Port TA");
+    EXPECT_EQ(start.records[1].value, 1);
+    EXPECT_EQ(start.records[3].value, 2);
+    EXPECT_EQ(start.records[15].operation, 13);
+    // Without an own ship the timers find nothing to do.
+    for (int i = 0; i < 4; ++i)
+        for (const auto& tick : station.Tick())
+            EXPECT_EQ(tick.count, 0);
+    station.Command(DLLCMD_EXIT, 0, 0);
+    EXPECT_EQ(TestServices::Get().LiveBlocks(), 0u);
+}
+
+TEST(Drovask, OrdersReachTheMotionModelAndTheBlockSurvivesASave)
+{
+    TestServices::Get().Reset();
+    Fixture f;
+    std::vector<uint8_t> saved;
+    {
+        TestStation station;
+        std::string error;
+        ASSERT_TRUE(station.Load(kPlugin, &error)) << error;
+        f.Answer(station);
+        station.Command(DLLCMD_GETSERVICES, 0, 0);
+        station.Command(DLLCMD_STARTEVENT, 0, kStationSize);
+        EXPECT_EQ(f.own.Course, 45); // seeded from the motion state
+        EXPECT_EQ(f.own.ActiveTowedArray, &f.starboard);
+
+        const auto speed = station.Command(DLLCMD_MESSAGE, 13729, 12);
+        ASSERT_EQ(speed.count, 1);
+        EXPECT_EQ(speed.records[0].code, 13705);
+        EXPECT_EQ(speed.records[0].data, 12);
+        ASSERT_EQ(f.motion.speedChanges.size(), 1u);
+        EXPECT_NEAR(f.motion.speedChanges[0].target, 12 * 2000 * 0.9144 / 3600, 1e-9);
+
+        const auto course = station.Command(DLLCMD_MESSAGE, 13730, 135);
+        EXPECT_EQ(course.records[0].code, 13706);
+        EXPECT_EQ(course.records[0].data, 135);
+        ASSERT_EQ(f.motion.turns.size(), 1u);
+        EXPECT_EQ(f.motion.turns[0].bearing, 135);
+
+        const auto bell = station.Command(DLLCMD_MESSAGE, 13743, 0); // ahead full
+        ASSERT_EQ(bell.count, 2);
+        EXPECT_EQ(*reinterpret_cast<const int32_t*>(bell.records[0].pointer), 20);
+        EXPECT_EQ(bell.records[1].code, 13743);
+
+        station.Command(DLLCMD_MESSAGE, 13703, 0); // charge on
+        station.Command(DLLCMD_MESSAGE, 13715, 0); // rig out the bow planes
+        EXPECT_EQ(f.own.launches, std::vector<int32_t>{12});
+
+        MemorySaveStream stream;
+        StationSaveRecord record{&stream, kStationSaveMarker};
+        station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
+        saved = stream.bytes;
+        station.Command(DLLCMD_EXIT, 0, 0);
+    }
+    ASSERT_EQ(saved.size(), 81u);
+    EXPECT_EQ(saved[20], 1); // charge
+
+    // A short block is refused; the whole one is taken back.
+    for (size_t size : {size_t{30}, saved.size()}) {
+        TestStation station;
+        std::string error;
+        ASSERT_TRUE(station.Load(kPlugin, &error)) << error;
+        f.Answer(station);
+        MemorySaveStream stream;
+        stream.bytes.assign(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(size));
+        TestServices::Get().loadStream = &stream;
+        station.Command(DLLCMD_GETSERVICES, 0, 0);
+        station.Command(DLLCMD_STARTEVENT, 0, kStationSize);
+        MemorySaveStream again;
+        StationSaveRecord record{&again, kStationSaveMarker};
+        station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
+        if (size == saved.size()) {
+            EXPECT_EQ(again.bytes, saved);
+        }
+        station.Command(DLLCMD_EXIT, 0, 0);
+        TestServices::Get().loadStream = nullptr;
+    }
+    EXPECT_TRUE(TestServices::Get().faults.empty());
+}
+
+} // namespace
