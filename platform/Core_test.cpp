@@ -1,7 +1,8 @@
-// Clock, 15-bit generator, checked conversions, byte readers and the debug sink.
+// Clock, 15-bit generator, checked conversions, byte readers, the debug sink and the instance lock.
 #include "platform/ByteIO.h"
 #include "platform/Clock.h"
 #include "platform/DebugSink.h"
+#include "platform/InstanceLock.h"
 #include "platform/NumericCast.h"
 #include "platform/Rand15.h"
 
@@ -153,4 +154,16 @@ TEST(DebugSink, CaptureCollectsWholeLinesFromThreads)
     capture.Clear();
     DebugPrintf("%s", longText.c_str());
     EXPECT_EQ(capture.Text(), longText);
+}
+
+TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstLetsGo)
+{
+    const std::string path = "instance_lock_test.lock";
+    platform::InstanceLock first, second;
+    ASSERT_TRUE(first.Acquire(path));
+    EXPECT_FALSE(second.Acquire(path)) << "another copy on the same install";
+    EXPECT_FALSE(second.Held());
+    first.Release();
+    EXPECT_TRUE(second.Acquire(path));
+    EXPECT_FALSE(first.Acquire("no_such_folder/x.lock"));
 }
