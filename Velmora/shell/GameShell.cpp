@@ -26,6 +26,7 @@
 #include "Velmora/shell/Screenshot.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/Clock.h"
+#include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 #include "platform/gl/D3D8.h"
 #include "platform/window/AppWindow.h"
@@ -101,11 +102,8 @@ void FrameTimer(IdleTask*, uintptr_t)
 {
     ShellState& s = g_shell;
     if (s.options.frameLimit) {
-        const int64_t now = Milliseconds();
-        if (now - s.frameStamp < kFrameLimitMs)
-            return;
-        s.frameStamp = now;
-        RunFrame();
+        if (FrameLimitAllows(Milliseconds()))
+            RunFrame();
         return;
     }
     RunFrame();
@@ -202,6 +200,14 @@ void ShellServices::ShutdownLayer()
     g_shell.layer = nullptr;
 }
 
+bool FrameLimitAllows(int64_t now)
+{
+    if (now - g_shell.frameStamp < kFrameLimitMs)
+        return false;
+    g_shell.frameStamp = now;
+    return true;
+}
+
 DisplayModeSize DisplayModeOf(int32_t modeId) { return modeId >= 0 && modeId < 5 ? kModes[modeId] : kModes[1]; }
 
 void DestroyMainWindow()
@@ -295,6 +301,12 @@ int GameMain(int argc, char** argv, ShellServices& services)
     if (!ReadInstallPaths())
         return Fail("no install settings: the settings store has no product key (run build/bin/installsettings on the install, or set "
                     "VELMORA_SETTINGS)");
+    // One copy per install: the lock lives as long as the program.
+    static InstanceLock instance;
+    if (!instance.Acquire(JoinPath(GetInstallFolders().root, "Velmora.lock"))) {
+        ShowMessageBox("Halvorine is already running on this install.", BuiltIn(10), MB_OK);
+        return Fail("another copy of the game runs on the install " + GetInstallFolders().root);
+    }
     SetLanguageFromInstall();
     ApplyLanguageOption(argc, argv);
 
