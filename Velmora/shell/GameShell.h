@@ -101,6 +101,8 @@ void DestroyMainWindow();
 // it also counts, advances the manual clock and writes screenshots.
 void RunFrame();
 void RenderFrame();
+// With the frame limit: true at most once per 33 ms of the clock, taking the time stamp.
+bool FrameLimitAllows(int64_t now);
 
 // The program on its services: start-up, main loop, shutdown; the process's exit status.
 int GameMain(int argc, char** argv, ShellServices& services);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@
 #include "Pravel/ProgressBar.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/ToolkitTesting.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/HotkeyTable.h"
+#include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/LogoScreen.h"
 #include "Velmora/shell/MainMenuScreen.h"
 #include "Velmora/shell/MainWindow.h"
@@ -20,7 +26,9 @@
 #include "Velmora/shell/Screenshot.h"
 #include "platform/ByteIO.h"
 #include "platform/Clock.h"
+#include "platform/DebugSink.h"
 #include "platform/window/AppWindow.h"
+#include "platform/window/InputScript.h"
 
 namespace {
 
@@ -294,4 +302,102 @@ TEST_F(ShellTest, MessageBoxesBeforeTheLogoAreSystemBoxes)
     ASSERT_EQ(backend.boxes.size(), 2u);
     EXPECT_EQ(backend.boxes[0].text, "Leave?");
     EXPECT_EQ(backend.boxes[0].type, MB_YESNO);
+}
+
+TEST(FrameLimit, FramesComeAtMostOncePer33Milliseconds)
+{
+    Shell() = ShellState{};
+    Shell().frameStamp = 1000;
+    struct Step {
+        int64_t now;
+        bool drawn;
+    };
+    const Step steps[] = {{1020, false}, {1033, true}, {1053, false}, {1066, true}, {1067, false}, {2000, true}};
+    for (const Step& s : steps)
+        EXPECT_EQ(FrameLimitAllows(s.now), s.drawn) << s.now;
+    Shell() = ShellState{};
+}
+
+TEST_F(ShellTest, KeyDWritesAScreenshotAndCtrlIMinimizes)
+{
+    HotkeyTable hotkeys;
+    Shell().hotkeys = &hotkeys;
+    Shell().layer = &layer;
+    Shell().options.fullScreen = true;
+    TopWindow top(800, 600);
+    const std::string name = "dump00001000.bmp";
+    std::filesystem::remove(name);
+    EXPECT_EQ(top.WMKeyDown('D', intptr_t(32) << 16), 1);
+    EXPECT_EQ(std::filesystem::file_size(name), 1440054u) << "the display mode's size, 800 x 600";
+    EXPECT_EQ(top.WMKeyDown('S', intptr_t(31) << 16), 0) << "other keys run nothing here";
+    // Ctrl+I is the special key that minimizes, from the window procedure.
+    SetKeyDown(VK_CONTROL, true);
+    MainWindowProc(nullptr, WM_KEYDOWN, 'I', intptr_t(23) << 16);
+    SetKeyDown(VK_CONTROL, false);
+    EXPECT_TRUE(IsMinimized());
+    IconifyGame(false);
+    Shell().hotkeys = nullptr;
+    Shell().layer = nullptr;
+}
+
+TEST(DebugOutput, NothingWithoutTheOption)
+{
+    platform::DebugCapture debug;
+    SetDebugOutput(false);
+    DebugPrint("hidden %d\n", 1);
+    EXPECT_EQ(debug.Text(), "");
+    SetDebugOutput(true);
+    DebugPrint("shown %d\n", 2);
+    SetDebugOutput(false);
+    EXPECT_NE(debug.Text().find("shown 2"), std::string::npos);
+}
+
+TEST_F(ShellTest, ScriptedKeysFromTheWindowLayerGiveTheBindingsKeyCodes)
+{
+    // Key names as the input script takes them, through the window layer's one key table.
+    const std::string script = "0 keydown Left Ctrl\n0 keydown I\n0 keyup Left Ctrl\n0 keydown Space\n0 keydown Up\n";
+    std::vector<ScriptedEvent> events;
+    std::string why;
+    ASSERT_TRUE(ParseInputScript(reinterpret_cast<const uint8_t*>(script.data()), script.size(), events, &why)) << why;
+    HotkeyTable hotkeys;
+    std::vector<int32_t> codes;
+    for (const ScriptedEvent& e : events) {
+        std::vector<WindowMessage> messages;
+        MessagesFromScriptedEvent(e, nullptr, messages);
+        for (const WindowMessage& m : messages) {
+            if (m.message == WM_KEYDOWN && m.wParam == uintptr_t(VK_CONTROL))
+                SetKeyDown(VK_CONTROL, true);
+            else if (m.message == WM_KEYUP && m.wParam == uintptr_t(VK_CONTROL))
+                SetKeyDown(VK_CONTROL, false);
+            else if (m.message == WM_KEYDOWN)
+                codes.push_back(hotkeys.MakeKeyCode(m.lParam, nullptr, nullptr, nullptr));
+        }
+    }
+    EXPECT_EQ(codes, (std::vector<int32_t>{2023, 57, 572}));
+}
+
+TEST_F(ShellTest, ANewPlayerNameIsWrittenAndARefusedOneShowsText1260)
+{
+    const std::string root = std::string(VELMORA_BINARY_DIR) + "/testtmp/shell_names";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    MutableInstallFolders() = InstallFolders{};
+    MutableInstallFolders().root = root;
+    LoadConfigFile();
+    MainMenuScreen menu(nullptr, 800, 600);
+    menu.nameBox = new PlayerNameBox(&menu, 218, 536, 28, 220, 22, nullptr);
+    for (const char* refused : {"con", "Ada:B"}) {
+        menu.nameBox->SetName(refused);
+        EXPECT_FALSE(menu.CheckPlayerName()) << refused;
+    }
+    EXPECT_EQ(backend.boxes.size(), 2u) << "one box each (text 1260 under 1258)";
+    EXPECT_EQ(menu.handleCommand(211, 0), 1) << "a button with a refused name does nothing else";
+    EXPECT_EQ(CurrentScreen(), -1);
+    menu.nameBox->SetName("Ada Brook");
+    EXPECT_EQ(menu.handleCommand(211, 0), 1);
+    EXPECT_STREQ(g_config.PlayerName, "Ada Brook");
+    std::ifstream file(root + "/halvorine.ini");
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("Ada Brook"), std::string::npos);
 }

@@ -169,8 +169,8 @@ int32_t TopWindow::RunGlobalCommand(int32_t command)
         return 0;
     ShellState& s = Shell();
     if (s.layer) {
-        const std::string path = NextScreenshotName("", platform::Milliseconds());
-        WriteScreenshot(*s.layer, s.layer->PixelMode(), s.layer->ScreenWidth(), s.layer->ScreenHeight(), path);
+        const DisplayModeSize mode = DisplayModeOf(s.modeId);
+        WriteScreenshot(*s.layer, s.layer->PixelMode(), mode.width, mode.height, NextScreenshotName("", platform::Milliseconds()));
     }
     return 1;
 }
