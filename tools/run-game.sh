@@ -5,12 +5,6 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build
-if [ -x build/bin/installsettings ]; then
-  build/bin/installsettings build/sample
-fi
-if [ ! -x build/bin/Velmora ]; then
-  echo "Everything that exists is built, but the game program Velmora is not built yet."
-  echo "Try the tools in build/bin meanwhile (see README.md)."
-  exit 0
-fi
+build/bin/installsettings build/sample
+# Options go to the game, e.g. -windowed, or --frames N --dump-dir DIR off-screen.
 exec build/bin/Velmora "$@"
