@@ -3,6 +3,8 @@
 #include "platform/dcl/Dcl.h"
 #include "platform/dcl/DclCodes.h"
 
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -11,19 +13,29 @@ namespace {
 
 using namespace dcl;
 
+// The length code of each match length, built once.
+const uint8_t* LengthSymbols()
+{
+    static const auto table = [] {
+        std::array<uint8_t, kEndMark + 1> t{};
+        for (int l = kMinMatch; l <= kEndMark; ++l)
+            for (int s = 0; s < kLengthSymbols; ++s)
+                if (l >= kLengthBase[s] && l < kLengthBase[s] + (1 << kLengthExtra[s]))
+                    t[l] = static_cast<uint8_t>(s);
+        return t;
+    }();
+    return table.data();
+}
+
 class Imploder {
 public:
     Imploder(DclReadFunction read, DclWriteFunction write, void* param, unsigned dictBits)
         : m_read(read), m_write(write), m_param(param), m_dictBits(dictBits), m_dictSize(1u << (dictBits + 6))
     {
-        for (auto& h : m_head3)
-            h = -1;
-        for (auto& h : m_head2)
-            h = -1;
-        for (int l = kMinMatch; l <= kEndMark; ++l)
-            for (int s = 0; s < kLengthSymbols; ++s)
-                if (l >= kLengthBase[s] && l < kLengthBase[s] + (1 << kLengthExtra[s]))
-                    m_lengthSymbol[l] = static_cast<uint8_t>(s);
+        // Every byte 0xFF makes every head -1 (no position yet), at memset speed: each call of
+        // the coder sets up a megabyte of heads, which dominates short inputs.
+        std::memset(m_head3, 0xFF, sizeof m_head3);
+        std::memset(m_head2, 0xFF, sizeof m_head2);
     }
 
     unsigned Run()
@@ -162,7 +174,7 @@ private:
     bool EmitMatch(const Match& m)
     {
         const CodeTables& t = Tables();
-        int symbol = m_lengthSymbol[m.length];
+        int symbol = LengthSymbols()[m.length];
         unsigned lowBits = m.length == 2 ? 2 : m_dictBits;
         uint64_t d = static_cast<uint64_t>(m.distance - 1);
         return PutBits(1, 1) && PutCode(t.length[symbol]) &&
@@ -208,7 +220,6 @@ private:
     int64_t m_head3[kHashSize];
     int64_t m_head2[65536];
     int64_t m_prev[4096] = {};
-    uint8_t m_lengthSymbol[kEndMark + 1] = {};
     uint64_t m_bitBuf = 0;
     unsigned m_bitCount = 0;
     uint8_t m_out[4096];

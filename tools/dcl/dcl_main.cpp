@@ -3,12 +3,15 @@
 #include "platform/Text.h"
 #include "platform/dcl/Dcl.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    // A file-size limit then fails the write (and the staged file is removed) instead of killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc != 4 || (std::strcmp(argv[1], "implode") != 0 && std::strcmp(argv[1], "explode") != 0)) {
         std::fprintf(stderr, "usage: dcl implode IN OUT | dcl explode IN OUT\n");
         return 2;

@@ -4,11 +4,14 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    // A file-size limit then fails the write (and the staged file is removed) instead of killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc != 3) {
         std::fprintf(stderr, "usage: textcat SOURCE.txt OUT.cat\n");
         return 2;

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -136,10 +137,17 @@ bool ParseHeader(const uint8_t* bytes, size_t size, DemDatabase& db)
         c = in.U8();
     for (auto& f : db.frequencies)
         f = in.U32();
-    for (auto& o : db.offsets)
-        o = in.I32();
-    if (!in.Ok())
+    // The offset table is most of the header: one bounds check for all of it, then plain decoding.
+    const uint8_t* table = in.Take(db.offsets.size() * 4);
+    if (!in.Ok() || !table)
         return false;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(db.offsets.data(), table, db.offsets.size() * 4);
+    } else {
+        for (size_t i = 0; i < db.offsets.size(); ++i, table += 4)
+            db.offsets[i] = static_cast<int32_t>(uint32_t(table[0]) | uint32_t(table[1]) << 8 |
+                                                 uint32_t(table[2]) << 16 | uint32_t(table[3]) << 24);
+    }
     return ValidLayout(db.rows, db.columns, db.latitudeOffset, db.longitudeOffset);
 }
 
