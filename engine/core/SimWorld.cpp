@@ -10,7 +10,26 @@
 #include "platform/NumericCast.h"
 
 
-SimWorld::SimWorld(SimEngine& e) : engine(e) {}
+SimWorld::SimWorld(SimEngine& e) : engine(e)
+{
+    // Kinds that later work gives their own evaluation are plain tactics until then.
+    struct Named {
+        const char* name;
+        uint8_t priority;
+    };
+    static const Named kTactics[] = {
+        {"ExecuteAirstripCommand", 255}, {"ExecuteUserCommand", 225}, {"ExecuteWaypointTactic", 1},
+        {"targetRunways", 90}, {"targetComms", 95}, {"closeToLongestStrikeRangeOfClosest", 75},
+        {"closeToLongestStrikeRangeOfMostSignificant", 90}, {"closeToLowestThreatBrg", 20}, {"closeToNeutrals", 50},
+        {"closeOnBrg", 75}, {"airToAirPursuit", 75}, {"stayOutsideWpnRng", 75}, {"attack", 75},
+        {"coordinateTimeOfAttack", 75}, {"targetMostSignificant", 75}, {"targetClosest", 75},
+        {"retreatToLowestThreatBrg", 25}, {"retreatToFriendlyPlatforms", 75}, {"reconCloseLastDetection", 25},
+        {"", 0}, {"", 0}, {"", 1},
+    };
+    tactics.push_back(std::make_unique<DoctrineCommandTactic>());
+    for (const Named& t : kTactics)
+        tactics.push_back(std::make_unique<Tactic>(t.priority, t.name));
+}
 
 SimWorld::~SimWorld()
 {

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Utils/CursorList.h"
 #include "engine/BrinemarkPublic.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Tactic.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/SideRelation.h"
 #include "simshared/motion/SpatialRegistry.h"
@@ -68,6 +70,11 @@ public:
     void SetIdBase(int32_t base);
     // -1 when every id from the base up is taken.
     int32_t AllocatePlatformId();
+
+    // The world's tactics in their fixed order; the first carries the doctrine words' orders.
+    std::vector<std::unique_ptr<Tactic>> tactics;
+    Tactic& DoctrineCommand() { return *tactics.front(); }
+    static constexpr int kTacticCount = 23;
 
     WorldSpatialRegistry registry;
     std::map<uint16_t, SimPlatform*> platformsById; // every platform that exists

@@ -101,6 +101,7 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
         warhead = full;
         flags &= ~kOnDataLink;
     }
+    blendedCourseRequest.blending = 1;
     flags &= ~kRemoved;
     w.platformsById[engineId] = this;
 }
@@ -298,4 +299,84 @@ void SimPlatform::AddTransient(uint16_t id, int16_t value, double start, double 
     }
     if (report)
         SendTransientReport(*this, start, id, value, level, duration, persistent, add, emission);
+}
+
+void SimPlatform::OfferTactic(Tactic& t)
+{
+    if (t.group >= 0 && t.group < 7) {
+        const uint8_t w = groupWeights[t.group];
+        if (w == 0) {
+            t.activePriority = 0;
+            return;
+        }
+        t.activePriority = static_cast<uint8_t>(t.activePriority / w);
+    }
+    const double now = engine.World().now;
+    if (!t.blend) {
+        if (t.requestFlags & Tactic::kOffersCourse)
+            ((t.requestFlags & Tactic::kAltCourse) ? altCourseRequest : courseRequest).Offer(t.courseValue, t, now);
+        if (t.requestFlags & Tactic::kOffersSpeed)
+            speedRequest.Offer(t.speedValue, t, now);
+        if ((t.requestFlags & Tactic::kOffersVertical) && m_motion) {
+            if (!(t.requestFlags & Tactic::kClimbAngle)) {
+                if (Category() < kCategoryLand && t.verticalValue < static_cast<int32_t>(m_motion->floorHeight))
+                    t.verticalValue = static_cast<int32_t>(m_motion->floorHeight);
+                if (t.verticalValue > static_cast<int32_t>(m_motion->ceilingHeight))
+                    t.verticalValue = static_cast<int32_t>(m_motion->ceilingHeight);
+                heightRequest.Offer(t.verticalValue, t, now);
+            } else if (m_motion->ceilingHeight != m_motion->floorHeight) {
+                pitchRequest.Offer(t.verticalValue, t, now);
+            }
+        }
+        if (t.action == Tactic::kActionSteer)
+            return;
+        Tactic* first = tacticList.First();
+        if (first && !first->blend) {
+            if (t.activePriority > first->activePriority) {
+                tacticList.Remove(first, true);
+                tacticList.Prepend(t.CopyFrom());
+            }
+        } else {
+            tacticList.Prepend(t.CopyFrom());
+        }
+        return;
+    }
+    if (t.requestFlags & Tactic::kOffersCourse)
+        blendedCourseRequest.Offer(t.courseValue, t, now);
+    if (t.action == Tactic::kActionSteer)
+        return;
+    // Blending entries in priority order; equal priorities keep their arrival order.
+    Tactic* before = nullptr;
+    bool known = false;
+    tacticList.PushCursor();
+    tacticList.Rewind();
+    while (Tactic* e = tacticList.Next()) {
+        if (e->blend && e->activePriority < t.activePriority) {
+            before = e;
+            break;
+        }
+        if (e->action == t.action && e->target == t.target) {
+            known = true;
+            break;
+        }
+    }
+    tacticList.PopCursor();
+    if (!known) {
+        if (!before) {
+            tacticList.Append(t.CopyFrom());
+        } else {
+            // Before `before`: after its predecessor, or at the front.
+            Tactic* previous = nullptr;
+            tacticList.PushCursor();
+            tacticList.Rewind();
+            for (Tactic* e = tacticList.Next(); e && e != before; e = tacticList.Next())
+                previous = e;
+            tacticList.PopCursor();
+            if (previous)
+                tacticList.InsertAfter(t.CopyFrom(), previous);
+            else
+                tacticList.Prepend(t.CopyFrom());
+        }
+    }
+    // Engagement registration comes with the contact tracks.
 }

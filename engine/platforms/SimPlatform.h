@@ -9,6 +9,7 @@
 
 #include "Utils/CursorList.h"
 #include "engine/core/OrderRecord.h"
+#include "engine/platforms/Tactic.h"
 #include "simshared/SimObject.h"
 #include "simshared/motion/SpatialRegistry.h"
 
@@ -118,6 +119,13 @@ public:
     CursorList<SimPlatform> embarked{false};
     CursorList<Transient> transients{true};
     PlatformSpatialItem spatialItem{*this};
+
+    // The six arbitrated requests the motion step applies, and the copies of this step's offers.
+    TacticRequest courseRequest, blendedCourseRequest, altCourseRequest, speedRequest, heightRequest, pitchRequest;
+    CursorList<Tactic> tacticList{true};
+    // The platform's side of a tactic's Complete: weighs the offer by the group's weight, offers
+    // its values to the requests and files a copy (Part of the tactic's own record).
+    void OfferTactic(Tactic& tactic);
 
     PlatformMotion* Motion() { return m_motion.get(); }
     bool EngineControlled() const { return controlFlags & kEngineControlled; }
