@@ -492,6 +492,14 @@ void listbox::Reveal()
         hBar->Reveal();
 }
 
+void listbox::InvalidateThisWin()
+{
+    BaseWidget::InvalidateThisWin();
+    for (Scroller* bar : {vBar, hBar})
+        if (bar)
+            bar->InvalidateThisWin();
+}
+
 void listbox::SetFont(Font* newFont)
 {
     font = newFont;

@@ -55,6 +55,8 @@ public:
     void MoveWindow(int32_t x, int32_t y, int32_t w, int32_t h) override;
     void Reveal() override;
     void SetFont(Font* newFont) override;
+    // Also the bars: the list's fill paints over them.
+    void InvalidateThisWin() override;
     void DrawBody(GxImage3* surface) override;
 
     // The new item's index is the count less one; position -1 appends, any other value inserts

@@ -3,7 +3,8 @@
 // of frames with a frame task and a timer, clicks a button through the message queue, and with
 // --dump FILE.bmp writes the last presented frame as a 24-bit BMP. --screen basic shows one of
 // each basic control from the sample archives instead, --screen dialogs the dialogs, panels and
-// menus; --events FILE plays scripted input.
+// menus, --screen text the text and list controls (--markup FILE in its mark-up box);
+// --events FILE plays scripted input.
 // Works with SDL_VIDEODRIVER=offscreen.
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "platform/window/AppWindow.h"
 #include "platform/window/InputScript.h"
 #include "tools/pravel-demo/BasicScreen.h"
+#include "tools/pravel-demo/TextScreen.h"
 #include "tools/pravel-demo/DialogScreen.h"
 
 namespace {
@@ -247,14 +249,14 @@ int32_t CountTitlePixels(const std::vector<uint32_t>& pixels, int width, int hei
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: pravel-demo [--screen basic|dialogs] [--frames N] [--manual-clock] [--graphics DIR] [--events FILE] [--dump FILE.bmp]\n");
+    std::fprintf(stderr, "usage: pravel-demo [--screen basic|dialogs|text] [--markup FILE] [--frames N] [--manual-clock] [--graphics DIR] [--events FILE] [--dump FILE.bmp]\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string dump, graphics = PRAVEL_DEMO_GRAPHICS, screen, events;
+    std::string dump, graphics = PRAVEL_DEMO_GRAPHICS, screen, events, markupFile;
     bool manualClock = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
@@ -263,8 +265,11 @@ int main(int argc, char** argv)
             dump = argv[++i];
         } else if (!std::strcmp(argv[i], "--graphics") && i + 1 < argc) {
             graphics = argv[++i];
-        } else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc && (!std::strcmp(argv[i + 1], "basic") || !std::strcmp(argv[i + 1], "dialogs"))) {
+        } else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc && (!std::strcmp(argv[i + 1], "basic") || !std::strcmp(argv[i + 1], "dialogs") ||
+                                                                        !std::strcmp(argv[i + 1], "text"))) {
             screen = argv[++i];
+        } else if (!std::strcmp(argv[i], "--markup") && i + 1 < argc) {
+            markupFile = argv[++i];
         } else if (!std::strcmp(argv[i], "--events") && i + 1 < argc) {
             events = argv[++i];
         } else if (!std::strcmp(argv[i], "--manual-clock")) {
@@ -289,6 +294,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", why.c_str());
             return 2;
         }
+    }
+    std::string markup;
+    if (!markupFile.empty()) {
+        std::vector<uint8_t> bytes;
+        if (!platform::ReadWholeFile(markupFile, bytes, size_t(4) << 20)) {
+            std::fprintf(stderr, "pravel-demo: cannot read the mark-up file %s\n", markupFile.c_str());
+            return 2;
+        }
+        markup.assign(bytes.begin(), bytes.end());
     }
     // The basic screen reads its bitmaps from the sample install's archives.
     const bool basic = !screen.empty();
@@ -329,6 +343,8 @@ int main(int argc, char** argv)
     if (basic) {
         if (screen == "dialogs")
             BuildDialogScreen(root, plain.get(), bold.get());
+        else if (screen == "text")
+            BuildTextScreen(root, plain.get(), bold.get(), markup, graphics);
         else
             BuildBasicScreen(root, plain.get(), bold.get());
     } else {
