@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "Pravel/BButton.h"
 #include "Pravel/BaseWidget.h"
+#include "Pravel/EditBox.h"
 #include "Pravel/ProgressBar.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/StaticText.h"
@@ -29,6 +31,13 @@ BaseWindow* MakeStaticText(BaseWindow* parent, WidgetDefinition& d, Font* font)
     return text;
 }
 
+BaseWindow* MakeEditBox(BaseWindow* parent, WidgetDefinition& d, Font* font)
+{
+    auto* edit = new EditBox(parent, d.id, d.x, d.y, d.width, d.height, nullptr, font, 0, d.style);
+    edit->SetTextColor(d.colour);
+    return edit;
+}
+
 BaseWindow* MakeSimpleButton(BaseWindow* parent, WidgetDefinition& d, Font*)
 {
     // The height word is the strip's frame count and the style word the button mode.
@@ -46,7 +55,7 @@ BaseWindow* MakeProgressBar(BaseWindow* parent, WidgetDefinition& d, Font*)
 }
 
 WidgetMaker g_makers[kMaxElementType + 1] = {
-    nullptr, &MakeStaticText, nullptr, nullptr, nullptr, &MakeSimpleButton, nullptr, nullptr, &MakeBitmapButton,
+    nullptr, &MakeStaticText, &MakeEditBox, nullptr, nullptr, &MakeSimpleButton, nullptr, nullptr, &MakeBitmapButton,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &MakeProgressBar,
 };
 std::string g_soundFolder;
@@ -141,6 +150,14 @@ void ApplyTypeSetting(int32_t type, BaseWidget* widget, const _Action& a)
             static_cast<StaticText*>(widget)->SetText(text);
         else if (a.operation == 2 && number)
             static_cast<StaticText*>(widget)->SetText(std::to_string(*number).c_str());
+        break;
+    case 2:
+        if (a.operation == 1 && text)
+            static_cast<EditBox*>(widget)->SetText(text);
+        else if (a.operation == 2 && number)
+            static_cast<EditBox*>(widget)->SetInt(*number);
+        else if (a.operation == 3 && a.pointer)
+            static_cast<EditBox*>(widget)->SetDouble(*reinterpret_cast<const double*>(a.pointer));
         break;
     case 5:
     case 8:
@@ -321,6 +338,22 @@ int32_t WidgetValue(WidgetDefinition* definition, _Action* action)
     // Operation 14 writes the widget's place back; the value operations of the control classes that
     // exist follow.
     const int32_t t = definition->type;
+    if (t == 2 && action->pointer) {
+        const std::string shown = static_cast<EditBox*>(widget)->GetText();
+        if (action->operation == 1 && action->count > 0) {
+            // At most size - 1 characters and a terminator; NUL characters become line feeds.
+            auto* buffer = reinterpret_cast<char*>(action->pointer);
+            const size_t n = std::min(shown.size(), static_cast<size_t>(action->count) - 1);
+            for (size_t i = 0; i < n; ++i)
+                buffer[i] = shown[i] ? shown[i] : '\n';
+            buffer[n] = 0;
+            return static_cast<int32_t>(n);
+        }
+        if (action->operation == 2)
+            *reinterpret_cast<int32_t*>(action->pointer) = std::atoi(shown.c_str());
+        else if (action->operation == 3)
+            *reinterpret_cast<double*>(action->pointer) = std::strtod(shown.c_str(), nullptr);
+    }
     if (t == 18 && action->pointer) {
         const double fraction = static_cast<ProgressBar*>(widget)->GetValue();
         if (action->operation == 3)

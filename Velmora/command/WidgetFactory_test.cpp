@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Pravel/BButton.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/TestScreen.h"
@@ -203,6 +205,48 @@ TEST_F(WidgetFactoryTest, RadioGroupTakesItsButtonsOnceTheyExistAndSelectsTheFir
     EXPECT_STREQ(static_cast<StaticText*>(defs[3].widget)->GetText(), "42");
     FreeDefinedWidgets(defs, 4);
     EXPECT_EQ(defs[0].widget, nullptr);
+}
+
+TEST_F(WidgetFactoryTest, EditBoxTextGoesInAndComesOutBounded)
+{
+    WidgetDefinition defs[] = {Element(40, 2)};
+    defs[0].width = 100;
+    defs[0].height = 20;
+    CreateWidgetsFromDefinitions(root, defs, 1, nullptr);
+    ASSERT_NE(defs[0].widget, nullptr);
+    auto set = [&](int32_t operation, const void* p) {
+        _Action a{};
+        a.code = DLLACTION_WIDGETSETTING;
+        a.target = 40;
+        a.operation = operation;
+        a.pointer = reinterpret_cast<intptr_t>(p);
+        ApplyWidgetVisibility(&a, defs, 1);
+    };
+    auto get = [&](int32_t operation, void* p, int32_t size) {
+        _Action a{};
+        a.code = DLLACTION_WIDGETVALUE;
+        a.target = 40;
+        a.operation = operation;
+        a.pointer = reinterpret_cast<intptr_t>(p);
+        a.count = size;
+        return ApplyWidgetActionById(&a, defs, 1);
+    };
+    set(1, "depth 250");
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(get(1, buffer, 6), 5);
+    EXPECT_STREQ(buffer, "depth");
+    EXPECT_EQ(buffer[6], 'x'); // nothing past the size given
+    const int32_t value = -42;
+    set(2, &value);
+    int32_t readBack = 0;
+    get(2, &readBack, 0);
+    EXPECT_EQ(readBack, -42);
+    const double speed = 12.5;
+    set(3, &speed);
+    double readSpeed = 0;
+    get(3, &readSpeed, 0);
+    EXPECT_DOUBLE_EQ(readSpeed, 12.5);
 }
 
 TEST_F(WidgetFactoryTest, OrderRegistryKeepsKeyOrderAndGoesWhenEmpty)
