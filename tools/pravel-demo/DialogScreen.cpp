@@ -9,10 +9,12 @@
 #include "Pravel/MessageBox.h"
 #include "Pravel/PopUpButtonPanel.h"
 #include "Pravel/PopUpMenuPanel.h"
+#include "Pravel/PopUpTextPanel.h"
 #include "Pravel/ProgressDialog.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/SolidFill.h"
 #include "Pravel/StaticText.h"
+#include "Pravel/TextBox.h"
 #include "Pravel/Toolkit.h"
 
 namespace {
@@ -29,12 +31,15 @@ enum : int32_t {
     kContextButton = 304,
     kOrdersButton = 305,
     kProgressButton = 306,
+    kTextButton = 307,
     kBox = 400,
     kFramed = 410,
     kPicks = 420,
     kContext = 430,
     kOrders = 440,
     kBar = 450,
+    kTextPanel = 460,
+    kLog = 470,
 };
 
 void Print(const std::string& line)
@@ -94,6 +99,7 @@ public:
         delete picks;
         delete context;
         delete orders;
+        delete textPanel;
         if (tileImage && layer)
             layer->FreeImage(tileImage);
     }
@@ -122,6 +128,7 @@ public:
             orders->Reveal();
             break;
         case kProgressButton: RunProgress(); break;
+        case kTextButton: textPanel->Reveal(); break;
         default: break;
         }
         return 1;
@@ -144,6 +151,7 @@ public:
     PopUpButtonPanel* picks = nullptr;
     MenuPopUp* context = nullptr;
     PopUpMenuPanel* orders = nullptr;
+    PopUpTextPanel* textPanel = nullptr;
     GxImage3* tileImage = nullptr;
 };
 
@@ -180,6 +188,7 @@ void BuildDialogScreen(BaseWindow* root, Font* plain, Font* bold)
         {kMessageBoxButton, 20, 100, "demo_dlg_box.bmp"},    {kFramedButton, 180, 100, "demo_dlg_framed.bmp"},
         {kPicksButton, 340, 100, "demo_dlg_picks.bmp"},      {kContextButton, 20, 140, "demo_dlg_context.bmp"},
         {kOrdersButton, 180, 140, "demo_dlg_orders.bmp"},   {kProgressButton, 340, 140, "demo_dlg_progress.bmp"},
+        {kTextButton, 500, 100, "demo_dlg_text.bmp"},
     };
     for (const auto& b : buttons)
         new SimpleButton(panel, b.id, b.x, b.y, b.strip, 3, SimpleButton::kPush);
@@ -190,6 +199,17 @@ void BuildDialogScreen(BaseWindow* root, Font* plain, Font* bold)
     panel->picks->AddButton("demo_sonar.bmp", kPicks + 1, 3, 1, 1, "Sonar", 0, 0xC0FFFF);
     panel->picks->AddButton("demo_radar.bmp", kPicks + 2, 3, 0, 1, "Radar", 0, 0xC0FFFF);
     panel->picks->AddButton("demo_mode.bmp", kPicks + 3, 3, 0, 0, "", 0, 0);
+
+    // A log box and the larger text panel over it.
+    Label(panel, 500, 190, "Log (the text panel shows it larger)", plain, kAmber);
+    auto* log = new TextBox(panel, kLog, 500, 210, 240, 80, nullptr, plain, 1);
+    log->SetLineLimit(0);
+    for (int32_t i = 1; i <= 12; ++i)
+        log->AppendText(("Contact report " + std::to_string(i) + ": bearing " + std::to_string(20 * i) + ", closing").c_str(), kWhite, 1);
+    log->ScrollToEnd();
+    panel->textPanel = new PopUpTextPanel(panel, "log", 420, 330, 340, 180, plain, kTextPanel);
+    panel->textPanel->SetArchiveName("shared");
+    panel->textPanel->SetTextBox(log);
 
     // A context menu with a submenu.
     auto* speeds = Filled(new MenuPopUp(panel, "speeds", kContext + 10), {{"Slow", kContext + 11}, {"Standard", kContext + 12}, {"Flank", kContext + 13}});
