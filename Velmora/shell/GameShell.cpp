@@ -208,6 +208,36 @@ bool FrameLimitAllows(int64_t now)
     return true;
 }
 
+AdapterWorkarounds WorkaroundsFor(const std::string& description, bool wantManualClear, bool atiFixed)
+{
+    auto has = [&](const char* word) { return description.find(word) != std::string::npos; };
+    AdapterWorkarounds w;
+    w.voodoo = has("Voodoo2") || has("Voodoo3");
+    w.clearWithQuad = has("GeForce3") && wantManualClear;
+    w.radeon = !atiFixed && (has("RADEON") || has("Radeon") || has("radeon"));
+    return w;
+}
+
+bool StartMission(int32_t choice, intptr_t argument)
+{
+    ShellState& s = g_shell;
+    ShellServices null;
+    ShellServices& services = s.services ? *s.services : null;
+    services.StopMusic();
+    services.CreateMissionRandom();
+    services.SetMissionStarting(true);
+    if (services.SimLoad(choice, argument)) {
+        // No submarine and station list can come from a mission in this build.
+        ShowMessageBox(Text(1396), Text(359), MB_OK);
+        services.UnloadMission();
+    }
+    ShowScreen(services.MultiplayerSession() ? kScreenMultiplayer : kScreenMissionSelect, true);
+    DestroyScreen(kScreenProgress);
+    services.SetMissionStarting(false);
+    services.PlayFrontEndMusic();
+    return false;
+}
+
 DisplayModeSize DisplayModeOf(int32_t modeId) { return modeId >= 0 && modeId < 5 ? kModes[modeId] : kModes[1]; }
 
 void DestroyMainWindow()
@@ -410,6 +440,19 @@ int GameMain(int argc, char** argv, ShellServices& services)
         return Fail(why);
     }
     mode = DisplayModeOf(s.modeId);
+    s.passCount = layer->Passes();
+    s.hardwareDevice = layer->HardwareDevice();
+    s.bumpCapable = layer->BumpCapable();
+    // The adapter the configuration names, also when the command line chose another.
+    if (const auto* adapter = layer->Renderer()->Adapter(g_config.AdapterID)) {
+        const AdapterWorkarounds w = WorkaroundsFor(adapter->identifier.description, s.options.wantManualClear, s.options.atiFixed);
+        s.voodoo = w.voodoo;
+        s.radeon = w.radeon;
+        if (w.clearWithQuad)
+            layer->SetClearWithQuad(true);
+        if (w.radeon)
+            OverrideConfigForRun("TerrainAnimWater", "0");
+    }
     s.layer->ClearScreen(nullptr);
 
     // The toolkit gets the layer before fonts and windows are made, which draw through it.

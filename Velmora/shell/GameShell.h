@@ -42,6 +42,14 @@ public:
     virtual void CreateSoundManager() {}
     virtual void Install3DAllocators() {}
     virtual void CreatePlayerLog() {}
+    // Mission start. Without the simulation client a mission does not load.
+    virtual void StopMusic() {}
+    virtual void PlayFrontEndMusic() {}
+    virtual void CreateMissionRandom() {}
+    virtual void SetMissionStarting(bool) {}
+    virtual bool MultiplayerSession() { return false; }
+    virtual bool SimLoad(int32_t /*choice*/, intptr_t /*argument*/) { return false; }
+    virtual void UnloadMission() {}
     // Shutdown, in the order RunShutdown calls them.
     virtual void ReleaseEngine() {}
     virtual void StopSpeech() {}
@@ -88,6 +96,11 @@ struct ShellState {
     platform::ManualClock* fixedClock = nullptr; // --fixed-step
     std::vector<bool> screenShot;   // --dump-dir: screens already written
     int32_t exitStatus = 0;
+    // Copied from the layer once it is up, for the 3D world and the options screen.
+    int32_t passCount = 1;
+    bool hardwareDevice = false, bumpCapable = false;
+    // Adapter workarounds.
+    bool voodoo = false, radeon = false;
 };
 ShellState& Shell();
 
@@ -103,6 +116,17 @@ void RunFrame();
 void RenderFrame();
 // With the frame limit: true at most once per 33 ms of the clock, taking the time stamp.
 bool FrameLimitAllows(int64_t now);
+
+// The workarounds an adapter's description calls for: Voodoo2/3 (no 3D menu), a Radeon (no
+// animated water, unless the driver is known fixed), a GeForce3 clearing with a quad when asked.
+struct AdapterWorkarounds {
+    bool voodoo = false, radeon = false, clearWithQuad = false;
+};
+AdapterWorkarounds WorkaroundsFor(const std::string& description, bool wantManualClear, bool atiFixed);
+
+// Moves from the mission choice into the game; false (back to the mission choice, or the
+// multiplayer screen in a session) when the mission does not load or has no submarine to play.
+bool StartMission(int32_t choice, intptr_t argument);
 
 // The program on its services: start-up, main loop, shutdown; the process's exit status.
 int GameMain(int argc, char** argv, ShellServices& services);

@@ -401,3 +401,51 @@ TEST_F(ShellTest, ANewPlayerNameIsWrittenAndARefusedOneShowsText1260)
     text << file.rdbuf();
     EXPECT_NE(text.str().find("Ada Brook"), std::string::npos);
 }
+
+TEST(Adapters, WorkaroundsByDescription)
+{
+    struct Case {
+        const char* description;
+        bool manualClear, atiFixed;
+        bool voodoo, radeon, quad;
+    };
+    const Case cases[] = {
+        {"3dfx Voodoo3 2000", false, false, true, false, false}, {"Voodoo2", false, false, true, false, false},
+        {"ATI RADEON 7500", false, false, false, true, false},  {"ATI Radeon 9700", false, true, false, false, false},
+        {"NVIDIA GeForce3", true, false, false, false, true},    {"NVIDIA GeForce3", false, false, false, false, false},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const AdapterWorkarounds w = WorkaroundsFor(c.description, c.manualClear, c.atiFixed);
+        EXPECT_EQ(w.voodoo, c.voodoo) << c.description;
+        EXPECT_EQ(w.radeon, c.radeon) << c.description;
+        EXPECT_EQ(w.clearWithQuad, c.quad) << c.description;
+    }
+}
+
+TEST_F(ShellTest, AMissionThatDoesNotLoadGoesBackToTheChoiceWithoutAMessage)
+{
+    struct Services : ShellServices {
+        std::vector<std::string> calls;
+        bool session = false;
+        void StopMusic() override { calls.push_back("stop music"); }
+        void CreateMissionRandom() override { calls.push_back("random"); }
+        void SetMissionStarting(bool on) override { calls.push_back(on ? "starting" : "started"); }
+        bool SimLoad(int32_t, intptr_t) override
+        {
+            calls.push_back("load");
+            return false;
+        }
+        bool MultiplayerSession() override { return session; }
+        void PlayFrontEndMusic() override { calls.push_back("music"); }
+    } services;
+    Shell().services = &services;
+    ASSERT_TRUE(CreateScreen(kScreenProgress, nullptr));
+    ShowScreen(kScreenMainMenu, false);
+    EXPECT_FALSE(StartMission(1, 0));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"stop music", "random", "starting", "load", "started", "music"}));
+    EXPECT_EQ(GetScreen(kScreenProgress), nullptr) << "the progress screen goes";
+    EXPECT_TRUE(backend.boxes.empty()) << "no message";
+    EXPECT_EQ(CurrentScreen(), kScreenMainMenu) << "no mission choice screen in this build: the menu stays";
+    Shell().services = nullptr;
+}
