@@ -15,7 +15,9 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntityUpdate.h"
 #include "Velmora/simclient/TimeManager.h"
+#include "Velmora/simclient/SolutionManager.h"
 #include "Velmora/simclient/TimedEvent.h"
+#include "platform/Paths.h"
 #include "simshared/NavMath.h"
 #include "simshared/SideRelation.h"
 
@@ -66,6 +68,9 @@ public:
 
 OpenSea g_sea;
 DefaultOcean g_ocean;
+std::unique_ptr<SolutionManager> g_solution;
+// The 3D world's ground cell.
+constexpr double kGroundCellSize = 1024.0;
 
 UnitAircraft AircraftOf(const AircraftEntry& a);
 
@@ -228,8 +233,20 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db)
     t.profiles = {db.GetProfileTable(), db.GetProfileCount(), 0};
     if (!sendDBAddressesMsg(t))
         return Fail("database tables");
-    SetMirrorTerrain(&g_sea);
-    if (!sendWorldAddressesMsg(&g_sea))
+    // The terrain of the mission area; open sea where the world's terrain is missing.
+    SolutionManagerInterface* terrain = &g_sea;
+    if (!g_solution)
+        g_solution = std::make_unique<SolutionManager>(platform::JoinPath(folders.disc, "world"));
+    if (g_solution->LoadAreaWithDefaults(scenario.latitude, scenario.longitude, 2, 7, scenario.month, scenario.gridName,
+                                         scenario.terrainName)) {
+        g_solution->SetCellSize(kGroundCellSize);
+        terrain = g_solution.get();
+    } else {
+        DebugPrint("SimLoad: no terrain for %f %f month %d; open sea\n", scenario.latitude, scenario.longitude,
+                   scenario.month);
+    }
+    SetMirrorTerrain(terrain);
+    if (!sendWorldAddressesMsg(terrain))
         return Fail("terrain");
     if (!sendWorldExtraMsg(nullptr, nullptr))
         return Fail("world features");
@@ -323,6 +340,9 @@ void SimUnload()
     DestroyEntityTable();
     ClearDeferredMotion();
     SetMirrorTerrain(nullptr);
+    // Grids are freed only once the engine thread is gone.
+    if (g_solution)
+        g_solution->FreeAll();
     SetMirrorDatabase(nullptr);
     SetOwnShipId(0);
 }

@@ -9,6 +9,7 @@
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
 #include "Velmora/simclient/MissionRun.h"
+#include "Velmora/simclient/SolutionManager.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Paths.h"
 
@@ -47,6 +48,7 @@ TEST(MissionLoad, StartUpThenEachPlatformWholeThenStart)
     InstallFolders saved = GetInstallFolders();
     MutableInstallFolders().root = SIMRUN_SAMPLE;
     MutableInstallFolders().scenario = platform::JoinPath(SIMRUN_SAMPLE, "scenario");
+    MutableInstallFolders().disc = platform::JoinPath(SIMRUN_SAMPLE, "disc");
     GameDatabase db;
     ASSERT_TRUE(db.Load(SIMRUN_SAMPLE));
     ASSERT_TRUE(CreateTimeManager());
@@ -85,3 +87,21 @@ TEST(MissionLoad, StartUpThenEachPlatformWholeThenStart)
 }
 
 } // namespace
+
+TEST(MissionLoad, SampleWorldServesEverySampleMission)
+{
+    SolutionManager sm(platform::JoinPath(SIMRUN_SAMPLE, "disc/world"));
+    ASSERT_TRUE(sm.Loaded());
+    for (const char* name : {"Corran.ms", "Keldran.ms", "Vesk.ms"}) {
+        RandomGenerator random(1);
+        GameScenario scenario(random);
+        ASSERT_TRUE(scenario.Load(platform::JoinPath(SIMRUN_SAMPLE, std::string("scenario/") + name).c_str(), false)) << name;
+        ASSERT_TRUE(sm.LoadAreaWithDefaults(scenario.latitude, scenario.longitude, 2, 7, scenario.month, scenario.gridName,
+                                            scenario.terrainName))
+            << name;
+        double bx = 0, by = 0, e = 0;
+        sm.GetGridBounds(&bx, &by);
+        EXPECT_DOUBLE_EQ(bx, 1111200.0) << name;
+        EXPECT_TRUE(sm.GetTerrainAtDefault(bx / 2, by / 2, &e, 1)) << name;
+    }
+}

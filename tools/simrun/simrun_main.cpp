@@ -87,6 +87,7 @@ int main(int argc, char** argv)
     folders = InstallFolders{};
     folders.root = root;
     folders.scenario = platform::JoinPath(root, "scenario");
+    folders.disc = platform::JoinPath(root, "disc");
     GameDatabase db;
     if (!db.Load(root.c_str()))
         return Fail("the game database did not load");

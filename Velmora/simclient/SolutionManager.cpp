@@ -1,0 +1,403 @@
+// Terrain of the mission area over the elevation grids of the world database.
+#include "Velmora/simclient/SolutionManager.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "Velmora/media/dem/DemDatabase.h"
+#include "Velmora/media/dem/DemGrid.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/FractalDetail.h"
+#include "platform/Paths.h"
+
+namespace {
+
+struct AreaSize {
+    double extentKm;
+    int32_t cells;
+};
+constexpr AreaSize kSizes[3] = {{555.6, 600}, {277.8, 300}, {1111.2, 600}};
+
+bool Usable(const DemGrid* g) { return g && g->width >= 2 && g->height >= 2 && g->widthExtent > 0 && g->heightExtent > 0; }
+
+// A position along one axis into [0, last]: wrapped by the period when the grid wraps, else
+// refused outside.
+bool Place(double& v, int32_t last, bool wraps)
+{
+    if (!(v == v))
+        return false;
+    if (wraps) {
+        v = std::fmod(v, static_cast<double>(last));
+        if (v < 0)
+            v += last;
+        return true;
+    }
+    return v >= 0 && v <= last;
+}
+
+// Cell and fractions; the last column or row interpolates the cell before it with fraction 1.
+void Split(double v, int32_t last, int32_t& cell, double& fraction)
+{
+    cell = static_cast<int32_t>(v);
+    fraction = v - cell;
+    if (cell >= last) {
+        cell = last - 1;
+        fraction += 1.0;
+    }
+}
+
+double Bilinear(double a, double b, double c, double d, double fx, double fy)
+{
+    return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
+}
+
+} // namespace
+
+SolutionManager::SolutionManager(std::string worldFolder) : m_folder(std::move(worldFolder))
+{
+    m_world = OpenDem(Path("VeltDEM.dem"));
+    m_types = OpenDem(Path("TerrainTypes.dem"));
+}
+
+SolutionManager::~SolutionManager()
+{
+    m_elevation.reset();
+    m_ice.reset();
+    m_typeGrid.reset();
+    CloseDem(m_world);
+    CloseDem(m_types);
+    CloseDem(m_iceDatabase);
+    FreeFractalDetail();
+}
+
+std::string SolutionManager::Path(const std::string& name) const { return platform::JoinPath(m_folder, name); }
+
+void SolutionManager::FreeAll()
+{
+    m_elevation.reset();
+    FreeIceData();
+    m_typeGrid.reset();
+    m_factorX = m_factorY = 0;
+}
+
+void SolutionManager::FreeIceData()
+{
+    m_ice.reset();
+    m_thickness.clear();
+    m_iceBytes.clear();
+}
+
+void SolutionManager::ComputeFactors()
+{
+    if (!Usable(m_elevation.get())) {
+        m_factorX = m_factorY = 0;
+        return;
+    }
+    m_factorX = (m_elevation->width - 1) / (m_elevation->widthExtent * 1000.0);
+    m_factorY = (m_elevation->height - 1) / (m_elevation->heightExtent * 1000.0);
+}
+
+void SolutionManager::LowerMarkedCells(DemGrid* elevation, const DemGrid* types)
+{
+    if (!elevation || !types || elevation->samples.size() != types->samples.size())
+        return;
+    for (size_t k = 0; k < elevation->samples.size(); ++k)
+        if (types->samples[k] == 8 && elevation->samples[k] > 0)
+            elevation->samples[k] = static_cast<int16_t>(elevation->samples[k] - 25);
+}
+
+bool SolutionManager::LoadArea(double latitude, double longitude, int sizeCode, int iceFlags, int month, bool prebuilt,
+                               const std::string& elevationFile, const std::string& typesFile)
+{
+    if (month < 1 || month > 12)
+        return false;
+    // The engine thread reads the grids without a lock.
+    if (SimulationRunning())
+        return false;
+    for (const std::string* name : {&elevationFile, &typesFile})
+        if (!name->empty() && !platform::IsBareName(*name))
+            return false;
+    FreeAll();
+    m_prebuilt = prebuilt;
+    const int32_t seed = static_cast<int32_t>((latitude + 90) * 100 + (longitude + 180) * 33);
+    bool ok = false;
+    if (!elevationFile.empty() && !typesFile.empty()) {
+        m_elevation = LoadDemGridFile(Path(elevationFile));
+        m_typeGrid = LoadDemGridFile(Path(typesFile));
+        ok = Usable(m_elevation.get()) && Usable(m_typeGrid.get());
+        if (ok) {
+            LowerMarkedCells(m_elevation.get(), m_typeGrid.get());
+            PrepareFractalDetail(seed, 0.1f);
+        }
+    } else {
+        if (prebuilt) {
+            m_elevation = LoadDemGridFile(Path("DemWorld.dgd"));
+        } else if (m_world) {
+            const AreaSize& a = kSizes[sizeCode >= 0 && sizeCode < 3 ? sizeCode : 0];
+            m_elevation = SampleDemGridAt(m_world, latitude, longitude, a.extentKm, a.extentKm, a.cells, a.cells, false, {});
+            if (m_elevation && m_types)
+                m_typeGrid = SampleDemGridAt(m_types, latitude, longitude, a.extentKm, a.extentKm, a.cells, a.cells, false, {});
+            if (m_elevation && m_typeGrid)
+                LowerMarkedCells(m_elevation.get(), m_typeGrid.get());
+        }
+        if (Usable(m_elevation.get())) {
+            ok = LoadIceData(iceFlags, month);
+            PrepareFractalDetail(seed, 0.1f);
+        }
+    }
+    if (!ok || !Usable(m_elevation.get())) {
+        FreeAll();
+        return false;
+    }
+    ComputeFactors();
+    return true;
+}
+
+bool SolutionManager::LoadIceData(int iceFlags, int month)
+{
+    FreeIceData();
+    if (!m_prebuilt && (month != m_iceMonth || !m_iceDatabase)) {
+        m_iceMonth = month;
+        CloseDem(m_iceDatabase);
+        m_iceDatabase = nullptr;
+        if (iceFlags & 7) {
+            char name[32];
+            std::snprintf(name, sizeof name, "VeltICD%02d.dem", month);
+            m_iceDatabase = OpenDem(Path(name));
+        }
+    }
+    if (!Usable(m_elevation.get()))
+        return false;
+    if (!(iceFlags & 7))
+        return true;
+    if (m_prebuilt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IceWorld%02d.dgd", month);
+        m_ice = LoadDemGridFile(Path(name));
+    } else if (m_iceDatabase && m_elevation->projection) {
+        double lat = 0, lon = 0;
+        DemGridToLatLon(m_elevation.get(), (m_elevation->width - 1) * 0.5, (m_elevation->height - 1) * 0.5, &lat, &lon);
+        m_ice = SampleDemGridAt(m_iceDatabase, lat, lon, m_elevation->widthExtent, m_elevation->heightExtent, 120, 120,
+                                false, {});
+    }
+    if (!Usable(m_ice.get())) {
+        m_ice.reset();
+        return false;
+    }
+    if (iceFlags & 4) {
+        m_iceBytes.resize(m_ice->samples.size());
+        for (size_t k = 0; k < m_ice->samples.size(); ++k)
+            m_iceBytes[k] = static_cast<uint8_t>(m_ice->samples[k] & 0xFF);
+    }
+    if ((iceFlags & 2) && !m_prebuilt) {
+        // One thickness byte per elevation cell, from the ice grid under it.
+        const DemGrid& e = *m_elevation;
+        const DemGrid& ice = *m_ice;
+        m_thickness.assign(static_cast<size_t>(e.width) * e.height, 0);
+        for (int32_t r = 0; r < e.height; ++r)
+            for (int32_t c = 0; c < e.width; ++c) {
+                const int32_t ic = static_cast<int32_t>(static_cast<int64_t>(c) * (ice.width - 1) / (e.width - 1));
+                const int32_t ir = static_cast<int32_t>(static_cast<int64_t>(r) * (ice.height - 1) / (e.height - 1));
+                const int v = ice.samples[static_cast<size_t>(ir) * ice.width + ic];
+                m_thickness[static_cast<size_t>(r) * e.width + c] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+    }
+    if (!(iceFlags & 1))
+        m_ice.reset();
+    return true;
+}
+
+void SolutionManager::SetGrids(std::unique_ptr<DemGrid> elevation, std::unique_ptr<DemGrid> ice,
+                               std::vector<uint8_t> thickness, std::unique_ptr<DemGrid> types)
+{
+    m_elevation = Usable(elevation.get()) ? std::move(elevation) : nullptr;
+    m_ice = Usable(ice.get()) ? std::move(ice) : nullptr;
+    m_thickness = m_elevation && thickness.size() == m_elevation->samples.size() ? std::move(thickness) : std::vector<uint8_t>{};
+    m_typeGrid = m_elevation && types && types->samples.size() == m_elevation->samples.size() ? std::move(types) : nullptr;
+    ComputeFactors();
+}
+
+bool SolutionManager::GetTerrainAt(double x, double y, int detail, double* elevation, double* iceThickness,
+                                   int32_t* terrainType, double* iceHeight)
+{
+    const DemGrid* g = m_elevation.get();
+    if (!g)
+        return false;
+    if (!elevation && !iceThickness && !terrainType && !iceHeight)
+        return true;
+    int32_t i, j;
+    double fx, fy;
+    if (!Locate(x, y, i, j, fx, fy))
+        return false;
+    const size_t k = static_cast<size_t>(j) * g->width + i, w = static_cast<size_t>(g->width);
+    if (elevation) {
+        const int16_t* s = g->samples.data();
+        double h = Bilinear(s[k], s[k + 1], s[k + w], s[k + w + 1], fx, fy);
+        *elevation = detail ? ApplyFractalDetail(x, y, h) : h;
+    }
+    if (iceThickness) {
+        double t = 0;
+        if (!m_thickness.empty()) {
+            const uint8_t* b = m_thickness.data();
+            t = Bilinear(b[k], b[k + 1], b[k + w], b[k + w + 1], fx, fy) * 0.1;
+            if (t < 0.0127)
+                t = 0;
+            if (detail) {
+                t *= 1 + 0.25 * FractalValueScaled(x, y, 1.0);
+                if (t < 0.0127)
+                    t = 0;
+            }
+        }
+        *iceThickness = t;
+    }
+    if (iceHeight && m_ice) {
+        const DemGrid& ice = *m_ice;
+        double ic = x * (ice.width - 1) / (ice.widthExtent * 1000.0);
+        double ir = (ice.height - 1) - y * (ice.height - 1) / (ice.heightExtent * 1000.0);
+        if (Place(ic, ice.width - 1, ice.wrapX != 0) && Place(ir, ice.height - 1, ice.wrapY != 0)) {
+            int32_t ii, jj;
+            double gx, gy;
+            Split(ic, ice.width - 1, ii, gx);
+            Split(ir, ice.height - 1, jj, gy);
+            const size_t q = static_cast<size_t>(jj) * ice.width + ii, iw = static_cast<size_t>(ice.width);
+            const int16_t* s = ice.samples.data();
+            *iceHeight = Bilinear(s[q], s[q + 1], s[q + iw], s[q + iw + 1], gx, gy);
+        }
+    }
+    if (terrainType)
+        *terrainType = m_typeGrid ? m_typeGrid->samples[static_cast<size_t>(j) * m_typeGrid->width + i] : 0;
+    return true;
+}
+
+bool SolutionManager::GetTerrainAtDefault(double x, double y, double* elevation, int detail)
+{
+    return GetTerrainAt(x, y, detail, elevation, nullptr, nullptr, nullptr);
+}
+
+bool SolutionManager::GetElevationAndType(double x, double y, int detail, double* elevation, double* iceThickness,
+                                          int32_t* terrainType)
+{
+    const DemGrid* g = m_elevation.get();
+    if (!g)
+        return false;
+    const double c = x * m_factorX, r = (g->height - 1) - y * m_factorY;
+    if (!(c >= 0 && c <= g->width - 1 && r >= 0 && r <= g->height - 1))
+        return false;
+    const size_t k = static_cast<size_t>(r) * g->width + static_cast<size_t>(c);
+    if (elevation)
+        *elevation = detail ? ApplyFractalDetail(x, y, g->samples[k]) : g->samples[k];
+    if (iceThickness) {
+        double t = m_thickness.empty() ? 0.0 : m_thickness[k] * 0.1;
+        *iceThickness = t * 39.37 < 0.5 ? 0.0 : t;
+    }
+    if (terrainType)
+        *terrainType = m_typeGrid ? m_typeGrid->samples[k] : 0;
+    return true;
+}
+
+bool SolutionManager::Locate(double x, double y, int32_t& i, int32_t& j, double& fx, double& fy) const
+{
+    const DemGrid* g = m_elevation.get();
+    double c = x * m_factorX, r = (g->height - 1) - y * m_factorY;
+    if (!Place(c, g->width - 1, g->wrapX != 0) || !Place(r, g->height - 1, g->wrapY != 0))
+        return false;
+    Split(c, g->width - 1, i, fx);
+    Split(r, g->height - 1, j, fy);
+    return true;
+}
+
+bool SolutionManager::ElevationAt(double x, double y, double& h) const
+{
+    const DemGrid* g = m_elevation.get();
+    int32_t i, j;
+    double fx, fy;
+    if (!g || !Locate(x, y, i, j, fx, fy))
+        return false;
+    const size_t k = static_cast<size_t>(j) * g->width + i, w = static_cast<size_t>(g->width);
+    const int16_t* s = g->samples.data();
+    h = ApplyFractalDetail(x, y, Bilinear(s[k], s[k + 1], s[k + w], s[k + w + 1], fx, fy));
+    return true;
+}
+
+double SolutionManager::GetGroundHeight(double x, double y)
+{
+    const double s = m_cellSize;
+    // A cell size of 0 would divide by zero: unknown.
+    if (!(s > 0))
+        return -1.0;
+    const double i = std::trunc(x / s), j = std::trunc(y / s);
+    double h00, h01, h10, h11;
+    if (!ElevationAt(i * s, j * s, h00) || !ElevationAt(i * s, (j + 1) * s, h01) ||
+        !ElevationAt((i + 1) * s, j * s, h10) || !ElevationAt((i + 1) * s, (j + 1) * s, h11))
+        return -1.0;
+    const double fx = (x - i * s) / s, fy = (y - j * s) / s;
+    if (fx + fy <= 1.0)
+        return h00 + (h10 - h00) * fx + (h01 - h00) * fy;
+    return h11 + (h01 - h11) * (1.0 - fx) + (h10 - h11) * (1.0 - fy);
+}
+
+void SolutionManager::GetGridBounds(double* maxX, double* maxY)
+{
+    const DemGrid* g = m_elevation.get();
+    if (maxX)
+        *maxX = g ? g->widthExtent * 1000.0 : 0.0;
+    if (maxY)
+        *maxY = g ? g->heightExtent * 1000.0 : 0.0;
+}
+
+void SolutionManager::GetCellsPerMetre(double* x, double* y) const
+{
+    if (x)
+        *x = m_factorX;
+    if (y)
+        *y = m_factorY;
+}
+
+// A position is an offset from the grid's south-western corner, the last row.
+bool SolutionManager::MetresToCell(double x, double y, double* column, double* row) const
+{
+    const bool ok = MetresToCellOffset(x, y, column, row);
+    if (ok)
+        *row += m_elevation->height - 1;
+    return ok;
+}
+
+bool SolutionManager::CellToMetres(double column, double row, double* x, double* y) const
+{
+    const DemGrid* g = m_elevation.get();
+    return CellOffsetToMetres(column, g ? row - (g->height - 1) : 0, x, y);
+}
+
+bool SolutionManager::MetresToCellOffset(double dx, double dy, double* dcolumn, double* drow) const
+{
+    const DemGrid* g = m_elevation.get();
+    *dcolumn = g ? (g->width - 1) * dx / (g->widthExtent * 1000.0) : 0;
+    *drow = g ? -(g->height - 1) * dy / (g->heightExtent * 1000.0) : 0;
+    return g != nullptr;
+}
+
+bool SolutionManager::CellOffsetToMetres(double dcolumn, double drow, double* dx, double* dy) const
+{
+    const DemGrid* g = m_elevation.get();
+    *dx = g ? dcolumn * g->widthExtent * 1000.0 / (g->width - 1) : 0;
+    *dy = g ? -drow * g->heightExtent * 1000.0 / (g->height - 1) : 0;
+    return g != nullptr;
+}
+
+bool SolutionManager::SetCellElevation(DemGrid* grid, int column, int row, double value)
+{
+    if (!Usable(grid))
+        return false;
+    double c = column, r = row;
+    if (!Place(c, grid->width - 1, grid->wrapX != 0) || !Place(r, grid->height - 1, grid->wrapY != 0))
+        return false;
+    int32_t i = static_cast<int32_t>(c), j = static_cast<int32_t>(r);
+    if (i == grid->width - 1)
+        --i;
+    if (j == grid->height - 1)
+        --j;
+    const double v = value < -32768 ? -32768 : value > 32767 ? 32767 : value;
+    grid->samples[static_cast<size_t>(j) * grid->width + i] = static_cast<int16_t>(v);
+    return true;
+}

@@ -1,0 +1,133 @@
+// Terrain queries over grids made in the test: factors, interpolation at the edges, detail,
+// ice thickness, ground triangles, refusals.
+#include <gtest/gtest.h>
+
+#include "Velmora/media/dem/DemGrid.h"
+#include "Velmora/simclient/FractalDetail.h"
+#include "Velmora/simclient/SolutionManager.h"
+
+namespace {
+
+// A grid of columns x rows over extentKm whose sample at (c, r) is value(c, r).
+std::unique_ptr<DemGrid> Grid(int columns, int rows, double extentKm, int (*value)(int, int))
+{
+    auto g = CreateDemGrid(columns, rows);
+    g->widthExtent = g->heightExtent = extentKm;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            g->samples[static_cast<size_t>(r) * columns + c] = static_cast<int16_t>(value(c, r));
+    return g;
+}
+
+class SolutionManagerTest : public ::testing::Test {
+protected:
+    void TearDown() override { FreeFractalDetail(); }
+    SolutionManager sm{"no-world"};
+};
+
+TEST_F(SolutionManagerTest, FactorsOfTheAreaSizes)
+{
+    sm.SetGrids(Grid(600, 600, 1111.2, [](int, int) { return 0; }), nullptr, {}, nullptr);
+    double fx = 0, fy = 0;
+    sm.GetCellsPerMetre(&fx, &fy);
+    EXPECT_DOUBLE_EQ(fx, 599.0 / 1111200.0);
+    EXPECT_DOUBLE_EQ(fy, 599.0 / 1111200.0);
+    double bx = 0, by = 0;
+    sm.GetGridBounds(&bx, &by);
+    EXPECT_DOUBLE_EQ(bx, 1111200.0);
+}
+
+TEST_F(SolutionManagerTest, InterpolationUpToTheEdges)
+{
+    // 3 x 3 cells over 2 km: a cell every 1000 m; elevation -100 c - 10 r (row 0 the north).
+    sm.SetGrids(Grid(3, 3, 2.0, [](int c, int r) { return -100 * c - 10 * r; }), nullptr, {}, nullptr);
+    struct Case {
+        double x, y;
+        bool inside;
+        double elevation;
+    };
+    const Case cases[] = {
+        {0, 2000, true, 0},        // north-west corner
+        {2000, 2000, true, -200},  // the eastern edge: the last column, fraction 1
+        {2000, 0, true, -220},     // south-east corner
+        {500, 1500, true, -55},
+        {2000.5, 1000, false, 0},
+        {-1, 1000, false, 0},
+    };
+    for (const Case& c : cases) {
+        double e = 12345;
+        EXPECT_EQ(sm.GetTerrainAtDefault(c.x, c.y, &e, 0), c.inside) << c.x << " " << c.y;
+        EXPECT_DOUBLE_EQ(e, c.inside ? c.elevation : 12345) << c.x << " " << c.y;
+    }
+    double col = 0, row = 0, x = 0, y = 0;
+    ASSERT_TRUE(sm.MetresToCell(1500, 500, &col, &row));
+    EXPECT_DOUBLE_EQ(col, 1.5);
+    EXPECT_DOUBLE_EQ(row, 1.5);
+    ASSERT_TRUE(sm.CellToMetres(col, row, &x, &y));
+    EXPECT_DOUBLE_EQ(x, 1500);
+    EXPECT_DOUBLE_EQ(y, 500);
+}
+
+TEST_F(SolutionManagerTest, DetailOnlyBelowTheShallows)
+{
+    sm.SetGrids(Grid(3, 3, 2.0, [](int c, int) { return c == 0 ? -300 : -400; }), nullptr, {}, nullptr);
+    PrepareFractalDetail(4242, 0.1f);
+    ASSERT_NE(FractalValueAt(1000, 1000), 0.0);
+    double shallow = 0, deep = 0;
+    ASSERT_TRUE(sm.GetTerrainAtDefault(0, 1000, &shallow, 1));
+    ASSERT_TRUE(sm.GetTerrainAtDefault(1000, 1000, &deep, 1));
+    EXPECT_DOUBLE_EQ(shallow, -300);
+    EXPECT_NE(deep, -400);
+}
+
+TEST_F(SolutionManagerTest, IceThicknessInTenthsOfAMetre)
+{
+    sm.SetGrids(Grid(3, 3, 2.0, [](int, int) { return -50; }), nullptr, {0, 1, 0, 0, 0, 0, 0, 0, 0}, nullptr);
+    double t = -1;
+    int32_t type = -1;
+    ASSERT_TRUE(sm.GetTerrainAt(0, 2000, 0, nullptr, &t, &type, nullptr));
+    EXPECT_DOUBLE_EQ(t, 0.0);
+    EXPECT_EQ(type, 0) << "no type grid";
+    ASSERT_TRUE(sm.GetTerrainAt(1000, 2000, 0, nullptr, &t, nullptr, nullptr));
+    EXPECT_DOUBLE_EQ(t, 0.1);
+}
+
+TEST_F(SolutionManagerTest, GroundHeightOverTriangles)
+{
+    // A plane shallower than the detail's reach, h = -x / 100 - y / 200: every triangle gives it.
+    sm.SetGrids(Grid(11, 11, 10.0, [](int c, int r) { return -10 * c - 5 * (10 - r); }), nullptr, {}, nullptr);
+    EXPECT_EQ(sm.GetGroundHeight(500, 500), -1.0) << "no cell size yet";
+    sm.SetCellSize(300);
+    for (const auto& p : {std::pair{300.0, 400.0}, {599.0, 310.0}, {310.0, 599.0}, {1234.0, 5678.0}})
+        EXPECT_NEAR(sm.GetGroundHeight(p.first, p.second), -p.first / 100 - p.second / 200, 1e-9) << p.first;
+    EXPECT_EQ(sm.GetGroundHeight(9900, 100), -1.0) << "a corner past the eastern edge";
+}
+
+TEST_F(SolutionManagerTest, RefusedAreasAndGrids)
+{
+    sm.SetGrids(Grid(3, 3, 2.0, [](int, int) { return -10; }), nullptr, {}, nullptr);
+    EXPECT_FALSE(sm.LoadArea(57, 5, 2, 7, 13, false, "", ""));
+    EXPECT_NE(sm.GetElevationGrid(), nullptr) << "month 13 fails before anything is freed";
+    EXPECT_FALSE(sm.LoadArea(57, 5, 2, 7, 6, false, "../grid.dgd", "types.dgd"));
+    EXPECT_NE(sm.GetElevationGrid(), nullptr) << "names must be bare";
+    EXPECT_FALSE(sm.LoadArea(57, 5, 2, 7, 6, false, "", "")) << "no world database here";
+    EXPECT_EQ(sm.GetElevationGrid(), nullptr);
+    double e = 0;
+    EXPECT_FALSE(sm.GetTerrainAtDefault(0, 0, &e, 0));
+
+    auto narrow = std::make_unique<DemGrid>();
+    narrow->width = 1;
+    narrow->height = 5;
+    narrow->widthExtent = narrow->heightExtent = 1;
+    narrow->samples.assign(5, 0);
+    sm.SetGrids(std::move(narrow), nullptr, {}, nullptr);
+    EXPECT_EQ(sm.GetElevationGrid(), nullptr) << "one column would divide by zero";
+
+    auto g = Grid(3, 3, 2.0, [](int, int) { return 0; });
+    DemGrid* raw = g.get();
+    EXPECT_TRUE(sm.SetCellElevation(raw, 2, 2, 40000.0));
+    EXPECT_EQ(raw->samples[4], 32767) << "the last cell writes the one before it";
+    EXPECT_FALSE(sm.SetCellElevation(raw, 3, 0, 1.0));
+}
+
+} // namespace
