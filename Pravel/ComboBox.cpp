@@ -231,7 +231,9 @@ ComboBox::ComboBox(BaseWindow* parentWindow, int32_t boxId, int32_t boxStyle, in
 
 ComboBox::~ComboBox()
 {
-    delete list;
+    // A root pop-up window: the toolkit's shut-down may have deleted it already.
+    if (RootWindows().Contains(list))
+        delete list;
     list = nullptr;
 }
 

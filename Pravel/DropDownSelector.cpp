@@ -110,7 +110,9 @@ DropDownSelector::DropDownSelector(BaseWindow* parentWindow, int32_t selectorId,
 
 DropDownSelector::~DropDownSelector()
 {
-    delete list;
+    // A root pop-up window: the toolkit's shut-down may have deleted it already.
+    if (RootWindows().Contains(list))
+        delete list;
     list = nullptr;
     if (tile && layer)
         layer->FreeImage(tile);

@@ -234,7 +234,9 @@ HintArea::~HintArea()
         layer->FreeImage(picture);
     if (hoverSound && GetClickSoundServices())
         GetClickSoundServices()->ReleasePlayHandle(hoverSound);
-    delete tip;
+    // A root pop-up window: the toolkit's shut-down may have deleted it already.
+    if (RootWindows().Contains(tip))
+        delete tip;
 }
 
 HintArea* HintArea::Current() { return g_current; }

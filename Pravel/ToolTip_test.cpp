@@ -197,3 +197,11 @@ TEST_F(Tips, LightBarLightsItsLevel)
     EXPECT_EQ(lit(), 4);
     EXPECT_EQ(bar->GetLevel(), 4);
 }
+
+TEST_F(Tips, TheToolkitsShutDownMayDeleteTipsFirst)
+{
+    HintArea* a = Area(1, "Sonar", 100, 100);
+    ASSERT_TRUE(RootWindows().Contains(a->Tip()));
+    DestroyRootWindows(); // as the shut-down does while screens still exist
+    delete a;              // the area then finds its tip gone
+}
