@@ -14,6 +14,7 @@
 #include "Pravel/ProgressBar.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/StaticText.h"
+#include "Pravel/TextBox.h"
 #include "Velmora/command/StationTexts.h"
 
 namespace {
@@ -38,6 +39,18 @@ BaseWindow* MakeEditBox(BaseWindow* parent, WidgetDefinition& d, Font* font)
     return edit;
 }
 
+BaseWindow* MakeTextBox(BaseWindow* parent, WidgetDefinition& d, Font* font)
+{
+    // The station's own scroll-bar block is its data; the host's red scroll bar serves every box.
+    TextBoxScrollBar bar;
+    bar.track = "red_track_vert.bmp";
+    bar.up = "red_up_vert.bmp";
+    bar.down = "red_down_vert.bmp";
+    bar.thumb = "red_thumb_vert.bmp";
+    const char* background = d.text && *d.text ? d.text : nullptr;
+    return new TextBox(parent, d.id, d.x, d.y, d.width, d.height, background, font, d.style & 1, bar);
+}
+
 BaseWindow* MakeSimpleButton(BaseWindow* parent, WidgetDefinition& d, Font*)
 {
     // The height word is the strip's frame count and the style word the button mode.
@@ -57,6 +70,7 @@ BaseWindow* MakeProgressBar(BaseWindow* parent, WidgetDefinition& d, Font*)
 WidgetMaker g_makers[kMaxElementType + 1] = {
     nullptr, &MakeStaticText, &MakeEditBox, nullptr, nullptr, &MakeSimpleButton, nullptr, nullptr, &MakeBitmapButton,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &MakeProgressBar,
+    nullptr, nullptr, &MakeTextBox,
 };
 std::string g_soundFolder;
 // The radio groups the factory built, with their member buttons (which point back at them).
@@ -165,6 +179,14 @@ void ApplyTypeSetting(int32_t type, BaseWidget* widget, const _Action& a)
             widget->SetState(a.value ? BButton::kPressed : BButton::kReleased);
         else if (a.operation == 11 && type == 5)
             static_cast<SimpleButton*>(widget)->SetAutoRepeat(250, static_cast<int32_t>(a.pointer));
+        break;
+    case 21:
+        if (a.operation == 5 && text)
+            static_cast<TextBox*>(widget)->AppendText(text, static_cast<uint32_t>(a.data), 0);
+        else if (a.operation == 6)
+            static_cast<TextBox*>(widget)->Clear();
+        else if (a.operation == 10 && a.pointer && a.count > 0)
+            static_cast<TextBox*>(widget)->SetMarkupText(reinterpret_cast<char*>(a.pointer), a.count, 0);
         break;
     case 18:
         if (a.operation == 2 && number)

@@ -8,6 +8,7 @@
 #include "Pravel/BButton.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/TestScreen.h"
+#include "Pravel/TextBox.h"
 
 namespace {
 
@@ -247,6 +248,31 @@ TEST_F(WidgetFactoryTest, EditBoxTextGoesInAndComesOutBounded)
     double readSpeed = 0;
     get(3, &readSpeed, 0);
     EXPECT_DOUBLE_EQ(readSpeed, 12.5);
+}
+
+TEST_F(WidgetFactoryTest, TextBoxAppendsLinesAndClears)
+{
+    WidgetDefinition defs[] = {Element(50, 21)};
+    defs[0].width = 200;
+    defs[0].height = 100;
+    CreateWidgetsFromDefinitions(root, defs, 1, nullptr);
+    auto* box = static_cast<TextBox*>(defs[0].widget);
+    ASSERT_NE(box, nullptr);
+    _Action a{};
+    a.code = DLLACTION_WIDGETSETTING;
+    a.target = 50;
+    a.operation = 5;
+    a.data = 0x0000FF;
+    for (const char* line : {"Contact bearing 045", "Range 4000 yards"}) {
+        a.pointer = reinterpret_cast<intptr_t>(line);
+        ApplyWidgetVisibility(&a, defs, 1);
+    }
+    ASSERT_EQ(box->GetLineCount(), 2);
+    EXPECT_STREQ(box->GetLine(1), "Range 4000 yards");
+    EXPECT_EQ(box->GetLineColor(0), 0x0000FFu);
+    a.operation = 6;
+    ApplyWidgetVisibility(&a, defs, 1);
+    EXPECT_EQ(box->GetLineCount(), 0);
 }
 
 TEST_F(WidgetFactoryTest, OrderRegistryKeepsKeyOrderAndGoesWhenEmpty)
