@@ -34,7 +34,9 @@ BaseWindow* MakeStaticText(BaseWindow* parent, WidgetDefinition& d, Font* font)
 
 BaseWindow* MakeEditBox(BaseWindow* parent, WidgetDefinition& d, Font* font)
 {
-    auto* edit = new EditBox(parent, d.id, d.x, d.y, d.width, d.height, nullptr, font, 0, d.style);
+    // Station edit boxes are single-line whatever the definition's style word says.
+    constexpr int32_t kStationEditStyle = 0x50010080;
+    auto* edit = new EditBox(parent, d.id, d.x, d.y, d.width, d.height, nullptr, font, 0, kStationEditStyle);
     edit->SetTextColor(d.colour);
     return edit;
 }
