@@ -256,6 +256,10 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     const int32_t before = *count;
     if (g_top)
         return 0;
+    // A library the host keeps loaded starts each mission from the initial orders.
+    TheShipControl() = ShipControl{};
+    g_firstLoad = true;
+    g_restored = false;
     BindHost();
     const int32_t x = static_cast<int32_t>(a & 0xFFFF), y = static_cast<int32_t>((a >> 16) & 0xFFFF);
     const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
