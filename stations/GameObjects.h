@@ -1,6 +1,7 @@
-// The game's objects as the stations see them: the player's own ship and its masts and towed
-// arrays. Stations get them from the host's answers (actions 13734 and 15600) and use them on the
-// window thread for the mission's length; the game implements them.
+// The game's objects as the stations see them: the player's own ship, its masts and towed arrays,
+// and the plotted route. The host answers action 13734 with an OwnShipInterface*, 15600 with an
+// OwnShipMastInterface* and message 13765 carries a RouteRecord*; stations use them on the window
+// thread for the mission's length. The game implements and owns them.
 #pragma once
 #include <cstdint>
 
@@ -68,4 +69,17 @@ public:
     virtual int32_t RequestLaunch(int32_t kind, int32_t count, double duration, int32_t flagA, int32_t flagB) = 0;
     virtual void CancelLaunch(int32_t request) = 0;
     virtual void SendEffect(int32_t kind, double x, double y, double z, double strength, int32_t a, int32_t b, int32_t c) = 0;
+};
+
+// The plotted route of host message 13765: a mode (0 follow when there was no route, 1 follow,
+// 2 and 3 route only), then the waypoints in map metres. The host drops a waypoint when the
+// station removes its map object.
+struct RouteWaypoint {
+    int32_t id;
+    double x, y;
+};
+struct RouteRecord {
+    int32_t mode;
+    int32_t count;
+    RouteWaypoint* waypoints;
 };

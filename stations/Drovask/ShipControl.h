@@ -25,17 +25,6 @@ struct ShipControlHost {
     intptr_t (*widgetOf)(int32_t id) = nullptr;
 };
 
-// The route of message 13765: a mode, then the waypoints.
-struct RouteWaypoint {
-    int32_t id;
-    double x, y;
-};
-struct RouteRecord {
-    int32_t mode;
-    int32_t count;
-    RouteWaypoint* waypoints;
-};
-
 enum : int32_t { kStationId = 9140 };
 
 // Towed array commands and states.
