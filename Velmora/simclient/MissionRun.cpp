@@ -14,6 +14,7 @@
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntityUpdate.h"
+#include "Velmora/simclient/MPSession.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "Velmora/simclient/TimedEvent.h"
@@ -69,6 +70,8 @@ public:
 OpenSea g_sea;
 DefaultOcean g_ocean;
 std::unique_ptr<SolutionManager> g_solution;
+double g_lastGoalCheck = 0.0;
+void (*g_goalCheck)() = nullptr;
 // The 3D world's ground cell.
 constexpr double kGroundCellSize = 1024.0;
 
@@ -200,7 +203,7 @@ int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull)
     return first;
 }
 
-bool SimLoad(ScenarioManager& manager, const GameDatabase& db)
+bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot)
 {
     GameScenario& scenario = *manager.scenario;
     ScenarioEntity* player = manager.GetEntityToControl();
@@ -212,6 +215,9 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db)
         return Fail("the engine library did not load");
     tm->Reset(false);
     tm->SetStartHour(scenario.timeOfDay);
+    g_lastGoalCheck = 0.0;
+    SetUniqueIdCounter(playerSlot * 2000 + 4000);
+    DebugPrint("HULL STORE = %d\n", GetUniqueIdCounter());
     SetMirrorDatabase(&db);
     SetOwnShipId(playerHull);
     SetPlayerSide(player ? player->alliance : 0);
@@ -220,8 +226,10 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db)
 
     const InstallFolders& folders = GetInstallFolders();
     const std::string database = folders.database.empty() ? folders.root : folders.database;
+    DebugPrint("PRE-sendIniMsg.\n");
     if (!sendIniMsg(database.c_str()))
         return Fail("settings");
+    DebugPrint("PRE-sendTimeManagerMsg.\n");
     if (!sendTimeManagerMsg(tm, HiResClockStart()))
         return Fail("clock");
     EngineDatabaseTables t{};
@@ -231,8 +239,10 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db)
     t.airstrips = {db.GetAirstripTable(), db.GetAirstripCount(), 0};
     t.entities = {db.GetEntityTable(), db.GetEntityCount(), 0};
     t.profiles = {db.GetProfileTable(), db.GetProfileCount(), 0};
+    DebugPrint("PRE-sendDBAddressesMsg.\n");
     if (!sendDBAddressesMsg(t))
         return Fail("database tables");
+    DebugPrint("PRE-new SolutionManager.\n");
     // The terrain of the mission area; open sea where the world's terrain is missing.
     SolutionManagerInterface* terrain = &g_sea;
     if (!g_solution)
@@ -246,10 +256,12 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db)
                    scenario.month);
     }
     SetMirrorTerrain(terrain);
+    DebugPrint("PRE-sendWorldAddressesMsg.\n");
     if (!sendWorldAddressesMsg(terrain))
         return Fail("terrain");
     if (!sendWorldExtraMsg(nullptr, nullptr))
         return Fail("world features");
+    DebugPrint("POST-sendWorldAddressesMsg.\n");
     if (!sendGameServicesMsg(&g_ocean))
         return Fail("ocean");
     if (!sendAlliancesMsg(MirrorSides()))
@@ -306,6 +318,7 @@ void StartSim()
     if (TimeManager* tm = GetTimeManager())
         tm->Resync();
     sendStartSimMsg();
+    DebugPrint("STARTING THE SIM WHOWHWOHWOHWOHWOHWOHWOHWOHWOHWOHWHO\n");
     SetSimulationRunning(true);
 }
 
@@ -328,7 +341,17 @@ void UpdateSimulationFrame()
         FireTimedEvents(c->totalTime);
     PumpEngineMessages();
     UpdateAllEntities();
+    const double now = GameClockTime();
+    if (now > g_lastGoalCheck + 0.5) {
+        MPSession* session = GetMPSession();
+        if (g_goalCheck && (!session || session->IsHost()))
+            g_goalCheck();
+        g_lastGoalCheck = now;
+    }
 }
+
+void SetAreaAndTimeGoalCheck(void (*check)()) { g_goalCheck = check; }
+double GetLastGoalCheckTime() { return g_lastGoalCheck; }
 
 void SimUnload()
 {
@@ -345,4 +368,5 @@ void SimUnload()
         g_solution->FreeAll();
     SetMirrorDatabase(nullptr);
     SetOwnShipId(0);
+    SetUniqueIdCounter(0);
 }

@@ -29,11 +29,16 @@ int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull);
 // player's platform once with the player flag and every other platform in list order, each with
 // the air stations it hosts. False (with a debug line naming the step) when a step fails. The
 // database must stay loaded until SimUnload.
-bool SimLoad(ScenarioManager& manager, const GameDatabase& database);
+// playerSlot numbers the player's block of ids: the running id counter starts at slot x 2000 + 4000.
+bool SimLoad(ScenarioManager& manager, const GameDatabase& database, int playerSlot = 0);
 void StartSim();
 // Drains the engine's messages until the mirror holds expected platforms or limitMs of real time
 // passed (the engine announces its platforms on its first pass); answers how many it holds.
 size_t AwaitAnnouncements(size_t expected, int64_t limitMs);
-// One frame: timed events, the engine's messages, the entity mirror.
+// One frame: timed events, the engine's messages, the entity mirror, and the area and time goals
+// at most once per 0.5 s of game time.
 void UpdateSimulationFrame();
+// What the goal manager checks each half second of game time (none: nothing).
+void SetAreaAndTimeGoalCheck(void (*check)());
+double GetLastGoalCheckTime();
 void SimUnload();

@@ -7,6 +7,7 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/SolutionManager.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-std::vector<std::vector<uint8_t>> LoadAndStart(int32_t seed, GameDatabase& db)
+std::vector<std::vector<uint8_t>> LoadAndStart(int32_t seed, GameDatabase& db, int playerSlot = 0)
 {
     MsgQ to(4096, 128, kToSimEngineMsgQName), from(8, 128, kFromSimEngineMsgQName);
     FakeEngineQueues fake(&to, &from);
@@ -23,7 +24,11 @@ std::vector<std::vector<uint8_t>> LoadAndStart(int32_t seed, GameDatabase& db)
     manager.scenario->SetDatabase(&db);
     EXPECT_TRUE(manager.LoadScenario("Keldran.ms"));
     manager.SelectPlayerEntity(ChoosePlayerHull(*manager.scenario, -1));
-    EXPECT_TRUE(SimLoad(manager, db));
+    EXPECT_TRUE(SimLoad(manager, db, playerSlot));
+    if (playerSlot == 3) {
+        EXPECT_EQ(GetUniqueIdCounter(), 10000);
+        EXPECT_EQ(NextUniqueId(), 10001) << "slot 3 hands out 10001 first";
+    }
     StartSim();
     std::vector<std::vector<uint8_t>> sent;
     while (uint8_t* slot = to.PeekRead()) {
@@ -82,6 +87,7 @@ TEST(MissionLoad, StartUpThenEachPlatformWholeThenStart)
     EXPECT_EQ(platforms, 5);
     EXPECT_EQ(LoadAndStart(2, db), sent) << "the same seed, the same bytes";
     EXPECT_NE(LoadAndStart(3, db).size(), sent.size()) << "seed 3 leaves the escort out";
+    LoadAndStart(2, db, 3);
     DestroyTimeManager();
     MutableInstallFolders() = saved;
 }
