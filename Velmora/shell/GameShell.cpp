@@ -9,6 +9,7 @@
 #include "Pravel/ErrorBox.h"
 #include "Pravel/Font.h"
 #include "Pravel/Scheduler.h"
+#include "Pravel/ToolTip.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/graphics/GxDisplayStart.h"
 #include "Velmora/graphics/GxIndexArchiveReader.h"
@@ -404,6 +405,11 @@ int GameMain(int argc, char** argv, ShellServices& services)
         s.modeId = 1;
     DisplayModeSize mode = DisplayModeOf(s.modeId);
 
+    // Options that change the configuration for this run only.
+    if (s.options.no3D)
+        OverrideConfigForRun("Disable3D", "TRUE");
+    SetToolTipsEnabled(g_config.EnableTips ? 1 : 0);
+
     gl::SetWindowContextAttributes();
     s.mainWindow = CreateAppWindow("Halvorine", mode.width, mode.height, !s.options.fullScreen, MainWindowProc);
     if (!s.mainWindow) {
@@ -454,6 +460,9 @@ int GameMain(int argc, char** argv, ShellServices& services)
             OverrideConfigForRun("TerrainAnimWater", "0");
     }
     s.layer->ClearScreen(nullptr);
+    if (g_config.DisableSoundSupport)
+        for (const char* key : {"DisableSounds", "DisableMusic", "DisableVoice", "DisableAmbient", "DisableRoomBG", "Disable3DSound"})
+            OverrideConfigForRun(key, "TRUE");
 
     // The toolkit gets the layer before fonts and windows are made, which draw through it.
     const bool toolkit = InitWidgetLibrary(nullptr, nullptr, s.layer, s.mainWindow, mode.width, mode.height, g_config.ScreenStretchQuality);
