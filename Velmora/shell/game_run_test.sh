@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the game off-screen on a copy of the sample install in a folder of its own.
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE
-# CASE: run (500 frames, screenshots), exit (a script clicks Exit and confirms), or a broken
-# install that must end with status 1 and name what is missing: nosettings, notext, noworld,
-# nodialog.
+# CASE: run (500 frames, screenshots), exit (a script clicks Exit and confirms), second (a second
+# copy on the same install), or a broken install that must end with status 1 and name what is
+# missing: nosettings, notext, noworld, nodialog.
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/game_$case
@@ -44,6 +44,16 @@ exit)
   frame=$(sed -n 's/^screenshot D\/last.bmp frame //p' out.txt)
   [ -n "$frame" ] && [ "$frame" -lt 2000 ] || { echo "the script did not end the game:"; cat out.txt; exit 1; }
   echo "ended by the exit box at frame $frame"
+  ;;
+second)
+  # A first copy holds the install while the second starts.
+  "$bin/Velmora" --frames 1000000 --fixed-step 50 >first.txt 2>&1 &
+  first=$!
+  # The first copy holds the lock by the time it lists the display modes.
+  for _ in $(seq 300); do grep -q "Driver/mode list" first.txt && break; sleep 0.1; done
+  fails_with "another copy"
+  kill $first
+  wait $first 2>/dev/null
   ;;
 nosettings)
   export VELMORA_SETTINGS=$dir/none.reg
