@@ -148,10 +148,15 @@ void DispatchEngineRecord(const uint8_t* slot, size_t n, bool relay)
             HandlePlatformRemovedMsg(m, relay);
         return;
     }
-    case kMsgMountAngles:
+    case kMsgMountAngles: {
+        MsgMountAngles m;
+        if (As(slot, n, m))
+            HandleMountAnglesMsg(m, relay);
+        return;
+    }
     case kMsgSensorState:
     case kMsgType47:
-        // Mount parts, remote sensors and camera events belong to the 3D world and the sensors.
+        // Remote sensors and camera events belong to the sensor units and the 3D world.
         return;
     case kMsgWeaponEvent: {
         MsgWeaponEvent m;

@@ -235,6 +235,19 @@ void HandlePlatformRemovedMsg(const MsgPlatformRemoved& msg, bool relay)
     delete e;
 }
 
+void HandleMountAnglesMsg(const MsgMountAngles& msg, bool relay)
+{
+    EntityMirror* e = EntityTableReady() ? FindEntity(msg.header.id) : nullptr;
+    if (!e || msg.mount < 0 || msg.mount >= static_cast<int32_t>(e->mountParts.size()))
+        return;
+    Relay(msg, relay);
+    EntityMirror::MountPart& part = e->mountParts[static_cast<size_t>(msg.mount)];
+    part.time = msg.time;
+    part.duration = msg.duration;
+    for (int k = 0; k < 4; ++k)
+        part.angles[k] = msg.angles[k];
+}
+
 void HandleLaunchedMsg(const TransientLayout& msg, bool relay)
 {
     if (!EntityTableReady())

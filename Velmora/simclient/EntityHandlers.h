@@ -14,6 +14,7 @@ void HandleMotionStateMsg(const MotionStateLayout& msg, bool relay);
 void HandleMotionPositionMsg(const VelocityLayout& msg, bool relay);
 void HandleMotionCommandMsg(const MotionCommandLayout& msg, bool relay);
 void HandlePlatformRemovedMsg(const MsgPlatformRemoved& msg, bool relay);
+void HandleMountAnglesMsg(const MsgMountAngles& msg, bool relay);
 void HandleLaunchedMsg(const TransientLayout& msg, bool relay);
 void HandleType43Msg(const MsgCarriedState& msg, bool relay);
 void HandlePilotStateMsg(const MsgPilotState& msg, bool relay);

@@ -66,6 +66,7 @@ public:
     double GetPlatformLength() override;
     int GetAlliance() override { return alliance; }
     void UpdateLabel() override;
+    bool IsCarried() override { return carried != 0; }
 
     // The motion state at time t, with a carried entity's host position and angles added.
     MotionState StateAt(double t);
@@ -97,6 +98,12 @@ public:
     double collisionTime = 0;
     std::vector<NoiseEvent> noises;
     std::vector<std::pair<int32_t, int32_t>> sensorHolders;
+    // The scene object's named mount parts and the angles the engine last gave each.
+    struct MountPart {
+        double time = 0, duration = 0;
+        double angles[4] = {};
+    };
+    std::vector<MountPart> mountParts;
     int32_t wakes = 0; // wakes shown (0 or 1)
     int32_t smokeTrail = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/shell/ConfigFile.h"
 #include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EngineFeedText.h"
 #include "Velmora/simclient/EntityHandlers.h"
@@ -405,6 +406,103 @@ TEST_F(MirrorTest, NearestEntity)
     }
     EntityMirror* none = nullptr;
     EXPECT_FALSE(FindNearestEntity(0, 0, 0, &none, 1u << 7, -1));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MirrorTest, MapVisibilityAndFilters)
+{
+    Feed("23 id=900 side=1\n25 id=900 t=0 x=10 y=10 z=0 speed=0 heading=0");
+    EntityMirror* e = FindEntity(900);
+    const TacticalObject::MapRect rect{0, 0, 100, 100};
+    const ConfigRecord saved = g_config;
+    struct Case {
+        const char* name;
+        int32_t mapKind;
+        bool highlighted, showTheDead, truthView, carried;
+        int32_t x;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"a highlighted contact without the dead or the truth", TacticalObject::kContact, true, false, false, false, 50, false},
+        {"the own ship destroyed", TacticalObject::kOwnShipGone, true, false, false, false, 50, true},
+        {"a highlighted contact with the dead shown", TacticalObject::kContact, true, true, false, false, 50, true},
+        {"a contact outside the rectangle", TacticalObject::kContact, false, false, false, false, 101, false},
+        {"a platform in the truth view", TacticalObject::kTruthPlatform, false, false, true, false, 100, true},
+        {"a platform outside the truth view", TacticalObject::kTruthPlatform, false, false, false, false, 50, false},
+        {"a carried platform in the truth view", TacticalObject::kTruthPlatform, false, false, true, true, 50, false},
+        {"a contact in the truth view", TacticalObject::kContact, false, false, true, false, 50, false},
+    };
+    for (const Case& c : cases) {
+        g_config.ShowTheDead = c.showTheDead;
+        g_config.ShowTruth = false;
+        e->SetMapKind(c.mapKind);
+        e->SetHighlight(c.highlighted);
+        e->carried = c.carried;
+        e->SetSelected(true);
+        e->SetSymbolPosition(c.x, 50);
+        EXPECT_EQ(e->IsVisibleOnMap(rect, c.truthView, false), c.visible) << c.name;
+        EXPECT_EQ(e->Selected(), !e->Filtered()) << c.name << ": a filtered object is deselected";
+    }
+    e->SetHighlight(false);
+    e->SetMapKind(TacticalObject::kContact);
+    e->SetRangeCircle(500);
+    e->SetSymbolPosition(-40, -40);
+    EXPECT_TRUE(e->IsVisibleOnMap(rect, false, false)) << "a range circle shows wherever the symbol is";
+    e->SetRangeCircle(0);
+    e->SetSymbolPosition(50, 50);
+    e->UpdateSymbol();
+    ASSERT_TRUE(e->IsInRect(rect));
+    // A symbol without a cell is never inside.
+    TacticalObject bare;
+    bare.SetSymbolPosition(50, 50);
+    EXPECT_FALSE(bare.IsInRect(rect));
+    g_config = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MirrorTest, MountAnglesWithinTheMountParts)
+{
+    Feed("23 id=900");
+    EntityMirror* e = FindEntity(900);
+    e->mountParts.resize(2);
+    std::vector<uint8_t> record;
+    for (int32_t mount : {1, 2, -1}) {
+        MsgMountAngles m{};
+        m.header.id = 900;
+        m.mount = mount;
+        m.time = 5;
+        m.duration = 2.5;
+        m.angles[0] = 0.5;
+        m.angles[3] = -1.25;
+        uint8_t slot[128] = {};
+        ASSERT_TRUE(EncodeEngineMsg(m, slot, sizeof slot));
+        DispatchEngineRecord(slot, sizeof slot, true);
+    }
+    EXPECT_DOUBLE_EQ(e->mountParts[1].duration, 2.5);
+    EXPECT_DOUBLE_EQ(e->mountParts[1].angles[0], 0.5) << "radians, as sent";
+    EXPECT_DOUBLE_EQ(e->mountParts[1].angles[3], -1.25);
+    EXPECT_DOUBLE_EQ(e->mountParts[0].duration, 0.0) << "mounts 2 and -1 are dropped";
+}
+
+TEST_F(MirrorTest, FallingHelicopterOverWater)
+{
+    Platform(900, 4, 3000, 4000, 200);
+    feed.world.effects.clear();
+    Feed("38 id=900 damage=100 kind=2 strength=5");
+    std::vector<std::string> kinds;
+    for (const WorldEffect& w : feed.world.effects)
+        if (w.kind.rfind("Emit", 0) == 0)
+            kinds.push_back(w.kind);
+    ASSERT_GE(kinds.size(), 2u);
+    EXPECT_EQ(kinds[0], "EmitSplash");
+    EXPECT_DOUBLE_EQ(feed.world.effects[0].x, 3000.0) << "at the helicopter's position";
+    EXPECT_EQ(kinds[1], "EmitPlume") << "then the spray of code 6";
 }
 
 } // namespace

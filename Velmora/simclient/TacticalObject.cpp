@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Velmora/shell/ConfigFile.h"
 #include "platform/Rand15.h"
 
 namespace {
+MapFilterMatch g_filterMatch = nullptr;
 int32_t g_serials = 0;
 platform::Rand15 g_phaseRandom;
 } // namespace
@@ -103,4 +105,66 @@ void TacticalObject::FormatTrackNumber(int number, int type)
         std::snprintf(m_track.text, sizeof m_track.text, "V%d", number);
     else
         std::snprintf(m_track.text, sizeof m_track.text, "%d", number);
+}
+
+void SetMapFilterMatch(MapFilterMatch match) { g_filterMatch = match; }
+
+bool TacticalObject::IsInRect(const MapRect& r) const
+{
+    return m_symbolColumn >= 0 && m_symbolRow >= 0 && m_symbolX >= r.left && m_symbolX <= r.right &&
+           m_symbolY >= r.top && m_symbolY <= r.bottom;
+}
+
+void TacticalObject::ApplyMapFilters()
+{
+    m_filtered = 0;
+    if (IsHighlighted()) {
+        if (m_mapKind != kOwnShipGone && !g_gameConfig.GetShowTheDead() && !g_gameConfig.GetShowTruth())
+            m_filtered = 1;
+    } else if (g_filterMatch) {
+        const int alliance = GetAlliance();
+        for (int a : {1, 0, 2, 3})
+            if (alliance == a && g_filterMatch(kFilterKindPlatforms, *this))
+                m_filtered = 1;
+        for (int kind : {kFilterKindText, kFilterKindRings, kFilterKindRoutes})
+            if (!m_filtered && g_filterMatch(kind, *this))
+                m_filtered = 1;
+    }
+    if (m_filtered)
+        m_selected = 0;
+}
+
+bool TacticalObject::IsVisibleOnMap(const MapRect& rect, bool truthView, bool hideGone)
+{
+    bool visible = false;
+    if (!(truthView && GetPlatformCategory() == 3 && GetPlatformType() == 3)) {
+        ApplyMapFilters();
+        const bool ownAsShip = m_rangeCircle > 0 || IsInRect(rect);
+        switch (m_mapKind) {
+        case kOwnShip:
+        case kOwnShipGone:
+            visible = ownAsShip;
+            break;
+        case kOwnLaunched:
+            visible = !m_filtered && !IsCarried() && ownAsShip;
+            break;
+        case kContact:
+            if (!truthView && !m_filtered)
+                visible = IsDeleted() ? false : ownAsShip;
+            break;
+        case kTruthPlatform:
+            visible = truthView && !m_filtered && !IsCarried() && ownAsShip;
+            break;
+        case kPlatformGone:
+            if (truthView && !IsCarried())
+                visible = IsInRect(rect);
+            else if (!hideGone && (m_hitMarkUntil == 0 || m_track.goneShown))
+                visible = !IsCarried() && IsInRect(rect);
+            break;
+        default:
+            break;
+        }
+    }
+    m_visible = visible ? 1 : 0;
+    return visible;
 }

@@ -20,6 +20,11 @@ public:
     struct TrailPoint {
         double x, y;
     };
+    struct MapRect {
+        int32_t left, top, right, bottom;
+    };
+    // The navigation filter switches, in the order they are tested.
+    enum : int32_t { kFilterKindPlatforms = 10, kFilterKindText = 4, kFilterKindRings = 5, kFilterKindRoutes = 6 };
     struct TrackBlock {
         char text[kTrackTextSize] = {};
         int32_t values[4] = {-1, -1, -1, -1};
@@ -49,6 +54,23 @@ public:
     virtual int GetAlliance() { return 3; }
     virtual void UpdateLabel() {}
     virtual bool IsDeleted() { return false; }
+    // Objects that mirror an entity another platform carries.
+    virtual bool IsCarried() { return false; }
+
+    // Whether the symbol shows in the map rectangle under the filters; kept in the visible byte.
+    bool IsVisibleOnMap(const MapRect& rect, bool truthView, bool hideGone);
+    // The symbol cell is set and its position inside the rectangle (edges included).
+    bool IsInRect(const MapRect& rect) const;
+    // Sets the filtered byte from the configuration and the navigation filters; a filtered
+    // object is deselected.
+    void ApplyMapFilters();
+    bool Filtered() const { return m_filtered != 0; }
+    void SetSymbolPosition(int32_t x, int32_t y)
+    {
+        m_symbolX = x;
+        m_symbolY = y;
+    }
+    void SetRangeCircle(double radius) { m_rangeCircle = radius; }
     bool HasPlayerName() const { return m_track.playerName != 0; }
 
     // Hit mark: MarkHit shows it (or extends it) for 1.5 s of game time; ExpireHitMark ends it.
@@ -110,6 +132,11 @@ protected:
     TrackBlock m_track;
     int32_t m_serial;
 };
+
+// Whether a navigation filter switch of that kind (10 platforms, 4 text marks, 5 range rings,
+// 6 routes) hides the object; the map object list answers it (none: nothing is hidden).
+using MapFilterMatch = bool (*)(int32_t filterKind, TacticalObject& object);
+void SetMapFilterMatch(MapFilterMatch match);
 
 // The game time the mirror runs on (the game's clock channel); 0 without one.
 double GameClockTime();
