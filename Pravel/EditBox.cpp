@@ -406,9 +406,10 @@ int32_t EditBox::WMKeyDown(int32_t virtualKey, intptr_t)
     case 38:
     case 40: {
         const int32_t row = caretRow + (virtualKey == 38 ? -1 : 1);
-        const Hit hit = HitRow(row, caretX + 3);
-        if (hit.index >= -1 && row >= 0 && row < static_cast<int32_t>(rowStarts.size()))
+        if (row >= 0 && row < static_cast<int32_t>(rowStarts.size())) {
+            const Hit hit = HitRow(row, caretX + 3);
             caret = hit.side == 1 ? hit.index - 1 : hit.index;
+        }
         break;
     }
     case 46:
@@ -435,7 +436,7 @@ void EditBox::WMLButtonDown(int32_t px, int32_t py)
     SetCaptureWindow(this);
     ClearSelection();
     const Hit hit = HitTest(px, py);
-    if (hit.index < -1 || hit.index >= static_cast<int32_t>(text.size()) || text.empty()) {
+    if (hit.index < 0 || hit.index >= static_cast<int32_t>(text.size()) || text.empty()) {
         dragging = true;
         return;
     }
@@ -454,7 +455,6 @@ void EditBox::WMMouseMove(int32_t px, int32_t py)
     moved = true;
     LayOut();
     const Hit hit = HitRow(RowOf(anchor), px); // the selection never leaves the anchor's row
-    (void)py;
     if (hit.index < 0)
         return;
     end = hit.index;

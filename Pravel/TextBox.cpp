@@ -651,7 +651,6 @@ void TextBox::SetMarkupText(char* text, int32_t length, int32_t borrowed)
         else if (buffer[i] == '\n')
             buffer[i] = '\0';
     std::vector<MarkupRun> runs;
-    const size_t linksBefore = links.size();
     if (!ParseRuns(buffer, bufferLength, runs)) {
         InvalidateThisWin();
         return; // a malformed text lays out nothing
@@ -659,7 +658,6 @@ void TextBox::SetMarkupText(char* text, int32_t length, int32_t borrowed)
     for (MarkupRun& r : runs)
         if (!r.tag.empty())
             ParseTag(r);
-    (void)linksBefore;
     LayOut(runs);
     FinishMarkupLayout();
 }
