@@ -83,6 +83,14 @@ public:
     std::vector<MsgCreatePlatform> worldObjects;     // passive objects waiting to be reported
     std::vector<Transient> transients;               // the world's own
 
+    // Transient ids: from 1000 up, wrapping from 65535 back to 1000.
+    uint16_t NextTransientId()
+    {
+        const uint16_t id = m_nextTransientId;
+        m_nextTransientId = m_nextTransientId == 0xFFFF ? 1000 : static_cast<uint16_t>(m_nextTransientId + 1);
+        return id;
+    }
+
     // A platform by id; one marked for removal counts as absent unless a restore runs.
     SimPlatform* FindPlatform(int32_t id) const;
     bool AddPlatform(SimPlatform* platform, bool announce);
@@ -107,6 +115,7 @@ public:
     static bool Registered(int32_t category);
 
 private:
+    uint16_t m_nextTransientId = 1000;
     template <typename Record>
     static DatabaseTable<Record> Table(const DatabaseTableRef& ref)
     {

@@ -9,6 +9,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/SimPlatform.h"
 #include "simshared/GameDatabaseRecords.h"
+#include "simshared/EngineServices.h"
 #include "simshared/NavMath.h"
 
 namespace {
@@ -85,6 +86,26 @@ PlatformMotion::PlatformMotion(SimPlatform& platform) : m_platform(platform), m_
         m_model.SetShapeFactors(now, c, std::min(3 * c, 0.8));
         m_model.SetMass(now, weight);
     }
+    // Areas of the propulsion model; a missing dimension gives a plain default.
+    const double beam = r.beam, height = r.heightAboveWater, length = r.length, deep = r.draught;
+    frontalArea = type == kTypeShip ? beam * deep : type == kTypePlane ? deep * 4 + beam : beam * (deep + height);
+    if (beam == 0 || deep + height == 0)
+        frontalArea = 1.0;
+    planArea = beam != 0 && length != 0 ? beam * length : 50;
+    sideArea = (type == kTypeShip ? deep * length : (deep + height) * length);
+    if (sideArea == 0)
+        sideArea = 50;
+    switch (category) {
+    case kCategorySub: case kCategorySurf: case kCategoryLand: case kCategoryMine: case kCategoryWeapon:
+        hullFactor = 1000;
+        break;
+    case kCategoryAir: case kCategoryHelo: case kCategoryMissile: case kCategoryDownedPilot:
+        hullFactor = 1.2;
+        break;
+    default:
+        break;
+    }
+    dragFactor = r.hullShape * frontalArea * 500;
     maxPitch = std::min<double>(r.maxPitch, 89);
     pitchLimit = turnLimit = r.maxPitch;
     // The game's fix-ups have run: a radius of 0 is left only where the type steers without one.
@@ -102,6 +123,16 @@ PlatformMotion::PlatformMotion(SimPlatform& platform) : m_platform(platform), m_
     }
     turnRate = k > kSmall ? 360 / k : 0;
     fuelCapacity = r.fuelCapacity;
+    // The game's fix-ups gave torpedoes and missiles their range; nothing is written back here.
+    if (r.maxRange != 0 && type != kTypeDepthCharge) {
+        if (fuelCapacity == 0)
+            fuelCapacity = 1000;
+        const double cruise = std::max(speedBandLow * kKnotsToMetres, kSmall);
+        fuelRateCruise = fuelCapacity / std::max(r.maxRange * 0.9144 / cruise, kSmall);
+        powerAtCruise = PowerAt(speedBandLow, type < 5 ? 0 : 1);
+        powerAtMax = PowerAt(maxSpeed, type < 5 ? 0 : 1);
+        fuelRateSlope = type == kTypeMissile || powerAtCruise <= 0 ? 0 : (powerAtMax / powerAtCruise) * fuelRateCruise - fuelRateCruise;
+    }
     fuel = fuelCapacity;
     lastStepTime = lastTransitTime = lastObservedTime = now;
     stepInterval = platform.engine.World().motionDefaults[0];
@@ -211,7 +242,7 @@ bool PlatformMotion::OrderCourseRudder(double bearing, double rudder)
     if (std::trunc(bearing) == std::trunc(orderedHeading))
         return false;
     if (rudder == 0)
-        rudder = 15;
+        rudder = RudderFor(bearing);
     double r = turningRadius / 2;
     if (m_platform.objectRecord->category < kCategoryLand)
         r = speedBandLow * (r * 15 / std::max(std::fabs(rudder), 1.0)) / std::max(speedAlongHeading, 1.0);
@@ -252,4 +283,122 @@ bool PlatformMotion::OrderSpeed(double knots, double accelTime)
     }
     orderedSpeed = knots;
     return false;
+}
+
+double PlatformMotion::PowerAtSpeed(double k, double d, double a, double knots, double e, double w) const
+{
+    if (m_platform.Type() == kTypeTorpedo)
+        k = e > 0 ? 1.2 : 1000;
+    if (knots == 0 || w == 0)
+        return 0;
+    return k * std::min(d, 0.8) * a * knots * knots / w;
+}
+
+double PlatformMotion::PowerAt(double knots, double e) const
+{
+    return PowerAtSpeed(hullFactor, dragFactor, frontalArea, knots, e, weight);
+}
+
+double PlatformMotion::FuelRateForPower(double p) const
+{
+    // A missing maximum power would divide by zero: the cruise rate then holds.
+    if (powerAtMax <= 0)
+        return fuelRateCruise;
+    return (p - powerAtCruise) * fuelRateSlope / powerAtMax + fuelRateCruise;
+}
+
+double PlatformMotion::EnduranceRange() const
+{
+    if (fuel <= 0)
+        return 0;
+    const double rate = FuelRateForPower(PowerAtSpeed(hullFactor, dragFactor, frontalArea, speedBandHigh, 1, weight));
+    return rate > 0 ? fuel / rate * speedBandHigh * kKnotsToMetres : 0;
+}
+
+bool PlatformMotion::OrderHeadingRate(double rudder)
+{
+    if (std::trunc(rudder) == std::trunc(rudderOrder) || TurnRateFor(rudder) == 0)
+        return false;
+    const double d = turningRadius * (-15.0) / rudder * speedBandLow / std::max(speedAlongHeading, 1.0);
+    const double now = Now();
+    m_model.ScheduleCommand(now, -1.0, MotionChannel::SetHeadRad, d);
+    m_model.ScheduleCommand(now, -1.0, MotionChannel::SetObjHeadRad, d);
+    rudderOrder = rudder;
+    return true;
+}
+
+bool PlatformMotion::OrderDepth(double z)
+{
+    if (m_platform.flags & SimPlatform::kDead)
+        return false;
+    const int32_t category = m_platform.Category();
+    const int32_t type = m_platform.Type();
+    double o = (z >= floorHeight || category > kCategoryMobileLand) ? std::min(z, ceilingHeight) : floorHeight;
+    const double now = Now();
+    MotionState s;
+    m_model.GetState(now, s);
+    if (category == kCategorySub) {
+        double ice = 0;
+        SolutionManagerInterface* terrain = m_platform.engine.World().terrain;
+        if (terrain && terrain->GetTerrainAt(s.x, s.y, 1, nullptr, &ice, nullptr, nullptr) && ice != 0) {
+            if (s.z > 0 && draught > o)
+                o = 0;
+            else if (o + topHeight + 9.144 > -ice)
+                o = -ice - topHeight - 9.144;
+        }
+    }
+    if (std::trunc(o) == std::trunc(orderedHeight) && m_model.GetPitch(now) == 0)
+        return false;
+    DepthRequest q;
+    q.time = now;
+    q.target = o;
+    q.maxPitch = maxPitch;
+    q.radius = turningRadius / 2;
+    const double speed = m_model.GetSpeed(now);
+    const double ceiling = ceilingHeight;
+    auto band = [](double& upper, double& lower, double hi, double lo) {
+        upper = hi;
+        lower = lo;
+    };
+    band(q.aUpper, q.aLower, -3000, -3000);
+    band(q.bUpper, q.bLower, -3000, -3000);
+    band(q.cUpper, q.cLower, -3000, -3000);
+    if (type == kTypeHelo) {
+        band(q.aUpper, q.aLower, ceiling, ceiling);
+        band(q.bUpper, q.bLower, ceiling, ceiling);
+        band(q.cUpper, q.cLower, ceiling, 0);
+        q.verticalRate = 2.54;
+    } else if (type == kTypeCountermeasure || ((type == kTypeSub || type == kTypeMine) && speed < 1.0)) {
+        band(q.cUpper, q.cLower, 3000, -3000);
+        q.verticalRate = 1.016;
+    } else if (type == kTypeSub) {
+        band(q.aUpper, q.aLower, ceiling - 33, -3000);
+        band(q.bUpper, q.bLower, 3000, -33);
+    } else {
+        band(q.aUpper, q.aLower, ceiling, -3000);
+    }
+    m_model.ChangeDepth(q);
+    orderedHeight = o;
+    return true;
+}
+
+bool PlatformMotion::OrderPitch(double pitch)
+{
+    bool ordered = false;
+    if (std::trunc(pitch) != std::trunc(orderedPitch)) {
+        m_model.ChangePitch(Now(), pitch, turningRadius / 2);
+        orderedPitch = pitch;
+        ordered = true;
+    }
+    orderedHeight = pitch > 0 ? ceilingHeight : floorHeight;
+    return ordered;
+}
+
+bool PlatformMotion::OrderRoll(double roll)
+{
+    if (std::trunc(roll) == std::trunc(orderedRoll))
+        return false;
+    const double now = Now();
+    m_model.StartTurn(now, m_model.GetRoll(now), roll, turningRadius / 2);
+    return true;
 }

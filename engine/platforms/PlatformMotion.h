@@ -57,8 +57,32 @@ public:
     // Orders; each answers whether it did something. A repeat of the last order as a whole number
     // does nothing.
     bool OrderCourseRudder(double bearing, double rudder);
+    bool OrderHeadingRate(double rudder);
     bool OrderSpeed(double knots, double accelTime);
     double ScheduleSpeedTo(double t, double speed, double accelTime);
+    // Keeps the target inside the floor and ceiling, and a submarine under ice clear of it.
+    bool OrderDepth(double z);
+    bool OrderPitch(double pitch);
+    bool OrderRoll(double roll);
+
+    // Fuel and power.
+    static double PropulsionDivisor(double w) { return w == 0 ? 1 : w < 0 ? -w / 100 : w; }
+    double PowerAtSpeed(double k, double d, double a, double knots, double e, double w) const;
+    double PowerAt(double knots, double e) const;
+    double FuelRateForPower(double p) const;
+    double EnduranceRange() const;
+
+    // The motion step at t (the world's now) and the update's motion duties; see PlatformStep.cpp.
+    void Step(double t);
+    void UpdateBeforeStep(double dt);
+    // The requests that steer: held, and not outranked by their rival.
+    bool CourseOrderDue(double t) const;
+    bool AltCourseOrderDue(double t) const;
+    bool HeightOrderDue(double t) const;
+    bool PitchOrderDue(double t) const;
+    double RudderFor(double bearing) const;
+    double TurnRateFor(double rudder) const;
+    void BurnFuel(double dt);
 
     // The last orders.
     double orderedHeight = 0, orderedSpeed = 0, orderedHeading = 0, orderedPitch = 0, orderedRoll = 0;
@@ -66,7 +90,13 @@ public:
     double velocityKnots[4] = {};
     double lastStepTime = 0, lastTransitTime = 0, lastObservedTime = 0;
     double stepInterval = 0.25;
+    bool fixedStepping = false;
     bool stopped = false; // aground: speed orders are refused
+    double rudderOrder = 0;
+    double horizonRange = 0;
+    double lastHeight = 0;
+    double power = 0, powerTarget = 0, planeAngle = 0;
+    uint32_t cavitationTransient = 0; // id of the running cavitation transient, 0 none
     double weight = 0;
     double fuel = 0;
     uint32_t fuelCapacity = 0;
@@ -78,8 +108,15 @@ public:
     double turningRadius = 0;
     float halfLength = 0, halfBeam = 0, halfHeight = 0, size = 0, topHeight = 0, draught = 0;
     double responseTime = 10;
+    double dragFactor = 0, frontalArea = 1, sideArea = 50, planArea = 50, hullFactor = 0;
+    double fuelRateCruise = 0, fuelRateSlope = 0, powerAtMax = 0, powerAtCruise = 0;
 
 private:
+    // Ground contact of the step; true when it ends the step.
+    bool GroundContact(double t, const MotionState& state);
+    void Stopping(double t, double speedKnots, int damage);
+    void StepOrders(double t, const MotionState& state);
+
     double Now() const;
     SimPlatform& m_platform;
     EngineMotionModel m_model;

@@ -9,6 +9,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
@@ -108,6 +109,8 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
 
 SimPlatform::~SimPlatform()
 {
+    delete motionStepEvent;
+    delete updateEvent;
     SimWorld& w = engine.World();
     // Only our own entry: an id is never shared, but a stale entry must not be taken down.
     auto it = w.platformsById.find(engineId);
@@ -379,4 +382,40 @@ void SimPlatform::OfferTactic(Tactic& t)
         }
     }
     // Engagement registration comes with the contact tracks.
+}
+
+void SimPlatform::EnterWorld()
+{
+    lastUpdateTime = engine.World().now;
+    if (!EngineControlled() || !m_motion || motionStepEvent)
+        return;
+    const double now = engine.World().now;
+    motionStepEvent = new MotionStepEvent(engine.Events(), now + m_motion->stepInterval, *this);
+    updateEvent = new PlatformUpdateEvent(engine.Events(), now + 1.0, *this);
+}
+
+void SimPlatform::Update()
+{
+    const double now = engine.World().now;
+    const double dt = now - lastUpdateTime;
+    lastUpdateTime = now;
+    if (m_motion)
+        m_motion->UpdateBeforeStep(dt);
+    // Transients that have run their time go (persistent ones stay).
+    transients.Rewind();
+    while (Transient* t = transients.Next())
+        if (!t->persistent && t->startTime + t->duration < now)
+            transients.Remove(t, true);
+}
+
+uint16_t SimPlatform::StartTransient(int16_t value, uint8_t level, double duration, bool persistent, bool emission)
+{
+    const uint16_t id = engine.World().NextTransientId();
+    AddTransient(id, value, engine.World().now, duration, level, persistent, true, emission, true);
+    return id;
+}
+
+void SimPlatform::StopTransient(uint16_t id)
+{
+    AddTransient(id, 0, engine.World().now, 0, 0, false, false, false, true);
 }

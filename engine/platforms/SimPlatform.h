@@ -15,6 +15,7 @@
 
 class SimEngine;
 class PlatformMotion;
+class ScheduledEvent;
 class SimPlatform;
 struct ObjectRecord;
 struct EntityRecord;
@@ -153,8 +154,14 @@ public:
     // Hooks of the behaviours still to come; each states what it does until then.
     // Turns towards the first order of the current list at the ordered speed.
     void PrepareOrders();
-    // Starts the platform's periodic work: nothing until the motion step exists.
-    void EnterWorld() {}
+    // Starts the periodic motion step and update of a platform the engine drives.
+    void EnterWorld();
+    // The periodic update: the motion duties before the step (contacts, doctrine and the tactic
+    // list come with their own work).
+    void Update();
+    // A transient of the platform with the next id (reported); answers the id.
+    uint16_t StartTransient(int16_t value, uint8_t level, double duration, bool persistent, bool emission);
+    void StopTransient(uint16_t id);
     // Takes the platform aboard this host: files it in embarked and carries it.
     void Embark(SimPlatform* platform);
     // Search patterns: nothing yet.
@@ -169,6 +176,10 @@ public:
     // A transient of the platform: with add, appended; without, every one of that id removed.
     void AddTransient(uint16_t id, int16_t value, double start, double duration, uint8_t level, bool persistent,
                       bool add, bool emission, bool report);
+
+    // The platform's periodic events; deleted with it.
+    ScheduledEvent* motionStepEvent = nullptr;
+    ScheduledEvent* updateEvent = nullptr;
 
 private:
     SimPlatform(SimEngine& engine, int entityIndex, uint16_t engineId, bool engineControlled);

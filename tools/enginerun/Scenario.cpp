@@ -247,6 +247,20 @@ private:
             e.value = 0;
             if (!Option(line, "dur", e.value, why))
                 return false;
+        } else if (what == "steer") {
+            e.kind = ScenarioEvent::Steer;
+            if (n != 4 || !Integer(line.words[3], e.id, 0, 65535))
+                return Fail(why, "steer needs an id");
+            e.hasCourse = line.options.count("course") > 0;
+            e.hasSpeed = line.options.count("speed") > 0;
+            e.hasDepth = line.options.count("depth") > 0;
+            if (!Option(line, "course", e.course, why) || !Option(line, "speed", e.speed, why) ||
+                !Option(line, "depth", e.depth, why))
+                return false;
+            if (!e.hasCourse && !e.hasSpeed && !e.hasDepth)
+                return Fail(why, "steer needs course=, speed= or depth=");
+            if (std::fabs(e.course) > 1e6 || std::fabs(e.speed) > 1e6 || std::fabs(e.depth) > 1e6)
+                return Fail(why, "steer value out of range");
         } else if (what == "stop") {
             e.kind = ScenarioEvent::Stop;
             if (n != 3)

@@ -39,7 +39,7 @@ struct ScenarioOrder {
 // A game message at a time of the run.
 struct ScenarioEvent {
     double time = 0;
-    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Stop } kind = Stop;
+    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Steer, Stop } kind = Stop;
     ScenarioPlatform platform;
     ScenarioOrder order;
     int32_t id = 0;
@@ -47,6 +47,9 @@ struct ScenarioEvent {
     int32_t channel = 0;   // command channel, transient id
     double value = 0;      // command value, transient duration
     double duration = -1;  // command duration
+    // steer: the orders given, as a doctrine gives them
+    bool hasCourse = false, hasSpeed = false, hasDepth = false;
+    double course = 0, speed = 0, depth = 0;
     int line = 0;
 };
 

@@ -24,7 +24,8 @@ TEST(Scenario, ReadsEveryStatement)
         "at 45 platform 6 Kestrel side=2\n"
         "at 50 order 6 1 0 0 parent=3\n"
         "at 70 transient 0 12 3 dur=4\n"
-        "at 100 stop\n";
+        "at 100 stop\n"
+        "at 80 steer 5 course=90 depth=-100\n";
     Scenario s;
     std::string error;
     ASSERT_TRUE(ReadScenario(text, s, error)) << error;
@@ -50,7 +51,10 @@ TEST(Scenario, ReadsEveryStatement)
     std::vector<double> times;
     for (const ScenarioEvent& e : s.events)
         times.push_back(e.time);
-    EXPECT_EQ(times, (std::vector<double>{30, 45, 50, 60, 70, 90, 100}));
+    EXPECT_EQ(times, (std::vector<double>{30, 45, 50, 60, 70, 80, 90, 100}));
+    EXPECT_EQ(s.events[5].kind, ScenarioEvent::Steer);
+    EXPECT_TRUE(s.events[5].hasCourse && s.events[5].hasDepth && !s.events[5].hasSpeed);
+    EXPECT_EQ(s.events[5].depth, -100);
     EXPECT_EQ(s.events[0].kind, ScenarioEvent::Hit);
     EXPECT_EQ(s.events[0].level, 40);
     EXPECT_EQ(s.events[2].order.parent, 3);
@@ -87,6 +91,8 @@ TEST(Scenario, FaultsNameTheirLine)
         {"launch 1\n", "1:"},
         {"sea nan\n", "1:"},
         {"sea 1e999\n", "1:"},
+        {"at 3 steer 1\n", "1:"},
+        {"at 3 steer 1 course=north\n", "1:"},
     };
     for (const Case& c : cases) {
         Scenario s;

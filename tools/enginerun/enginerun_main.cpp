@@ -13,6 +13,7 @@
 #include "engine/core/EngineMessageTable.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/Tactic.h"
 #include "platform/ByteIO.h"
 #include "simshared/motion/MotionModel.h"
 #include "tools/enginerun/Scenario.h"
@@ -33,7 +34,7 @@ const char* const kUsage =
     "  platform ID CLASS side= x= y= depth= speed= heading= [flags=] [guide=] [doctrine=]\n"
     "  order ID NUMBER X Y [depth=] [speed=] [kind=] [parent=] [final]\n"
     "  at T platform ...|order ...|remove ID|hit ID LEVEL|command ID CHANNEL VALUE [dur=]\n"
-    "       |transient ID TID LEVEL [dur=]|stop\n"
+    "       |transient ID TID LEVEL [dur=]|steer ID [course=DEG] [speed=KN] [depth=M]|stop\n"
     "Exit status: 0 done, 1 a bad scenario (file:line: reason), 2 unreadable.\n";
 
 // The game's clock: game time moves on only when the engine sleeps.
@@ -565,6 +566,18 @@ private:
             Send(m);
             break;
         }
+        case ScenarioEvent::Steer:
+            // As a doctrine orders: through the world's doctrine command, on the engine's thread
+            // (this one, between passes).
+            if (SimPlatform* p = m_engine.World().FindPlatform(e.id)) {
+                if (e.hasCourse)
+                    DoctrineOrderCourse(*p, nullptr, e.course);
+                if (e.hasSpeed)
+                    DoctrineOrderSpeed(*p, nullptr, e.speed);
+                if (e.hasDepth)
+                    DoctrineOrderAltitude(*p, nullptr, e.depth);
+            }
+            break;
         case ScenarioEvent::Stop:
             Send(MsgStopSim{});
             break;

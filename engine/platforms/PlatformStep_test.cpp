@@ -1,0 +1,326 @@
+// The motion step: the game's copy of a manoeuvring submarine follows the engine's, the step
+// interval by speed, the turn indicator of a route course, ships that run onto a bank or meet
+// head on, depth limits, shallow water and fuel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/GameMessageHandler.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/Tactic.h"
+#include "simshared/NavMath.h"
+
+namespace {
+
+// Sea of one depth; ground at 'bankHeight' north of bankY.
+class Seabed final : public SolutionManagerInterface {
+public:
+    double depth = 1000, bankY = 1e12, bankHeight = 5;
+    double ice = 0;
+    double Height(double, double y) const { return y >= bankY ? bankHeight : -depth; }
+    bool GetTerrainAt(double x, double y, int, double* e, double* i, int32_t* t, double* h) override
+    {
+        if (e)
+            *e = Height(x, y);
+        if (i)
+            *i = ice;
+        if (t)
+            *t = 0;
+        if (h)
+            *h = 0;
+        return true;
+    }
+    bool GetTerrainAtDefault(double x, double y, double* e, int) override
+    {
+        if (e)
+            *e = Height(x, y);
+        return true;
+    }
+    double GetGroundHeight(double x, double y) override { return Height(x, y); }
+    void GetGridBounds(double* x, double* y) override { *x = *y = 1e6; }
+};
+
+struct Sea {
+    Sea()
+    {
+        frigate = db.AddFrigate("Kestrel");
+        sub = db.AddSubmarine("Varg");
+        site = db.AddEntity("Site", db.AddObject("Site", kCategoryLand, kTypeRock));
+        fast = db.AddEntity("Fast", db.AddObject("Fast", kCategorySurf, kTypeShip));
+        db.objects[db.entities[fast].objectIndex].objectFlags = 0x80;
+        MsgQ& q = *engine.ToEngineQueue();
+        WriteEngineMsg(q, MakeIni(0));
+        WriteEngineMsg(q, MakeTimeManagerMsg(&clock));
+        WriteEngineMsg(q, db.Addresses());
+        MsgWorldAddress world{};
+        world.terrain = &seabed;
+        WriteEngineMsg(q, world);
+        DispatchToEngineMessages(engine);
+    }
+    SimPlatform* Add(int32_t id, int16_t entity, double x, double y, double depthFeet, int speed, int heading)
+    {
+        MsgCreatePlatform m{};
+        m.header.id = id;
+        m.entityIndex = entity;
+        m.flags = kCreateSimulated;
+        m.x = x;
+        m.y = y;
+        m.depthFeet = static_cast<int32_t>(depthFeet);
+        m.speedKnots = static_cast<uint16_t>(speed);
+        m.heading = static_cast<uint16_t>(heading);
+        m.launchTimeOrGuide = -1;
+        WriteEngineMsg(*engine.ToEngineQueue(), m);
+        MsgActivatePlatform a{};
+        a.header.id = id;
+        WriteEngineMsg(*engine.ToEngineQueue(), a);
+        DispatchToEngineMessages(engine);
+        return engine.World().FindPlatform(id);
+    }
+    void Start()
+    {
+        WriteEngineMsg(*engine.ToEngineQueue(), MsgStartSim{});
+        RunTo(0.0);
+    }
+    void RunTo(double t)
+    {
+        engine.RunUntil(t, [this](int64_t ms) {
+            Drain();
+            clock.AddTime(static_cast<double>(ms) * 0.001);
+        });
+        Drain();
+    }
+    void Drain()
+    {
+        MsgQ& q = *engine.FromEngineQueue();
+        while (const uint8_t* slot = q.PeekRead()) {
+            sent.emplace_back(slot, slot + EngineMsgSize(slot, q.SlotSize()));
+            q.ReleaseRead();
+        }
+    }
+    template <typename Msg>
+    std::vector<Msg> Sent(int32_t id) const
+    {
+        std::vector<Msg> out;
+        for (const auto& bytes : sent) {
+            Msg m;
+            if (DecodeEngineMsg(bytes.data(), bytes.size(), m) && m.header.id == id)
+                out.push_back(m);
+        }
+        return out;
+    }
+
+    GameDatabaseBuilder db;
+    Seabed seabed;
+    FakeTimeManager clock;
+    SimEngine engine;
+    std::vector<std::vector<uint8_t>> sent;
+    int16_t frigate = 0, sub = 0, site = 0, fast = 0;
+};
+
+TEST(PlatformStep, TheGamesCopyFollowsAManoeuvringSubmarine)
+{
+    Sea r;
+    SimPlatform* sub = r.Add(5, r.sub, 0, 0, -150, 6, 0);
+    ASSERT_NE(sub, nullptr);
+    r.Start();
+    r.RunTo(10.0);
+    DoctrineOrderCourse(*sub, nullptr, 90);
+    DoctrineOrderSpeed(*sub, nullptr, 12);
+    DoctrineOrderAltitude(*sub, nullptr, -100);
+
+    // The game's model: the first state, the velocity, then every command as it comes.
+    std::unique_ptr<MotionModel> mirror;
+    size_t taken = 0;
+    auto feed = [&]() {
+        for (; taken < r.sent.size(); ++taken) {
+            const auto& b = r.sent[taken];
+            MsgMotionState s;
+            MsgMotionVelocity v;
+            MsgMotionCommand c;
+            if (DecodeEngineMsg(b.data(), b.size(), s) && s.header.id == 5) {
+                mirror = std::make_unique<MotionModel>(3, s.time, nullptr);
+                MotionInit init;
+                init.x = s.x;
+                init.y = s.y;
+                init.z = s.z;
+                init.heading = s.heading;
+                mirror->Init(s.time, init);
+            } else if (DecodeEngineMsg(b.data(), b.size(), v) && v.header.id == 5 && mirror) {
+                mirror->SetVel(v.time, v.speed);
+            } else if (DecodeEngineMsg(b.data(), b.size(), c) && c.header.id == 5 && mirror) {
+                if (c.channel == 0)
+                    mirror->CancelChannel(static_cast<int>(c.value), c.startTime);
+                else
+                    mirror->ScheduleCommand(c.startTime, c.duration, c.channel, c.value, true);
+            }
+        }
+    };
+    for (double t = 20; t <= 400; t += 20) {
+        r.RunTo(t);
+        feed();
+        ASSERT_NE(mirror, nullptr);
+        const double now = r.engine.World().now;
+        MotionState engineState, gameState;
+        sub->Motion()->Model().GetState(now, engineState);
+        mirror->ApplyCommands(now);
+        mirror->GetState(now, gameState);
+        EXPECT_NEAR(gameState.x, engineState.x, 0.01) << t;
+        EXPECT_NEAR(gameState.y, engineState.y, 0.01) << t;
+        EXPECT_NEAR(gameState.z, engineState.z, 0.01) << t;
+    }
+    MotionState end;
+    sub->GetState(end);
+    EXPECT_NEAR(end.heading, 90, 0.01);
+    EXPECT_NEAR(end.z, -100, 0.01);
+    EXPECT_NEAR(end.speed, 12, 0.01);
+}
+
+TEST(PlatformStep, StepIntervalFollowsTheSpeed)
+{
+    struct Case {
+        const char* what;
+        bool land, fastFlag;
+        double speed; // m/s
+        double interval;
+    } cases[] = {
+        {"16 m/s", false, false, 16, 1.0},
+        {"4 m/s", false, false, 4, 2.0},
+        {"1 m/s", false, false, 1, 4.0},
+        {"at rest", false, false, 0, 4.0},
+        {"land at rest", true, false, 0, 4.0 / 0.267},
+        {"fast stepping", false, true, 3, 1.0 / 15},
+    };
+    for (const Case& c : cases) {
+        Sea r;
+        SimPlatform* p = SimPlatform::Create(r.engine, c.land ? r.site : c.fastFlag ? r.fast : r.frigate, 1, false);
+        ASSERT_NE(p, nullptr);
+        p->Motion()->InitMotion(0, 0, 0, 0, 0, 0);
+        p->Motion()->SetVelocity(0, c.speed, 0);
+        p->Motion()->Step(0.0);
+        EXPECT_NEAR(p->Motion()->stepInterval, c.interval, 1e-9) << c.what;
+    }
+}
+
+TEST(PlatformStep, RouteCourseCarriesItsTurnIndicator)
+{
+    Sea r;
+    SimPlatform* ship = r.Add(1, r.frigate, 0, 0, 0, 15, 0);
+    r.Start();
+    SimWorld& w = r.engine.World();
+    ship->courseRequest.value = 91 * 1024 + 270;
+    ship->courseRequest.priority = 100;
+    ship->courseRequest.expiry = 0.0;
+    ship->Motion()->Step(w.now);
+    EXPECT_EQ(ship->Motion()->orderedHeading, 270);
+    // A rudder of 1 turns on a circle fifteen times wider than the full rudder's.
+    const PlatformMotion& m = *ship->Motion();
+    const double expected = m.speedBandLow * (m.turningRadius / 2 * 15 / 1) / std::max(m.speedAlongHeading, 1.0);
+    r.Drain();
+    bool found = false;
+    for (const MsgMotionCommand& c : r.Sent<MsgMotionCommand>(1))
+        if (c.channel == 19) {
+            EXPECT_NEAR(std::fabs(c.value), expected, 1e-6);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST(PlatformStep, ShipRunningOntoABankStopsWithoutDamage)
+{
+    Sea r;
+    r.seabed.bankY = 400;
+    SimPlatform* ship = r.Add(1, r.frigate, 0, 0, 0, 10, 0);
+    r.Start();
+    r.RunTo(80.0);
+    MotionState at80;
+    ship->GetState(at80);
+    r.RunTo(120.0);
+    MotionState s;
+    ship->GetState(s);
+    // Its bow rides up the bank, the speed falls to nothing, and it stays where it came to rest.
+    EXPECT_LT(s.y, 400 - ship->objectRecord->length / 2 + 20);
+    EXPECT_NEAR(s.speed, 0.0, 1e-6);
+    EXPECT_NEAR(s.y, at80.y, 1e-6);
+    EXPECT_EQ(ship->strength, ship->objectRecord->strength);
+    std::map<int, int> levelByValue;
+    for (const MsgTransientReport& t : r.Sent<MsgTransientReport>(1))
+        levelByValue[t.value] = t.level;
+    EXPECT_EQ(levelByValue[8], 20);
+    EXPECT_EQ(levelByValue[13], 20);
+    EXPECT_TRUE(r.Sent<MsgDamage>(1).empty());
+}
+
+TEST(PlatformStep, ShipsHeadOnTurnAwayToPort)
+{
+    Sea r;
+    SimPlatform* a = r.Add(1, r.frigate, 0, 0, 0, 15, 0);
+    SimPlatform* b = r.Add(2, r.frigate, 0, 1500, 0, 15, 180);
+    r.Start();
+    DoctrineOrderCourse(*a, nullptr, 0);
+    DoctrineOrderCourse(*b, nullptr, 180);
+    r.RunTo(3.0);
+    // The other lies dead ahead, not to starboard: both turn 45 degrees to starboard.
+    EXPECT_EQ(a->Motion()->orderedHeading, 45);
+    EXPECT_EQ(b->Motion()->orderedHeading, 225);
+}
+
+TEST(PlatformStep, DepthOrdersKeepFloorCeilingAndIce)
+{
+    Sea r;
+    SimPlatform* sub = r.Add(5, r.sub, 0, 0, -150, 6, 0);
+    r.Start();
+    PlatformMotion& m = *sub->Motion();
+    struct Case {
+        double ice, ordered, expected;
+    } cases[] = {
+        {0, -2000, m.floorHeight},
+        {0, 50, 0},
+        {0, -120, -120},
+        {4, -5, -4 - m.topHeight - 9.144},
+        {4, -200, -200},
+    };
+    for (const Case& c : cases) {
+        r.seabed.ice = c.ice;
+        m.orderedHeight = 12345;
+        m.OrderDepth(c.ordered);
+        EXPECT_NEAR(m.orderedHeight, c.expected, 1e-9) << c.ordered << " under " << c.ice;
+    }
+}
+
+TEST(PlatformStep, SubmarineInShallowWaterSlowsToItsLimit)
+{
+    Sea r;
+    r.seabed.depth = 60;
+    SimPlatform* sub = r.Add(5, r.sub, 0, 0, -30, 25, 0);
+    r.Start();
+    DoctrineOrderSpeed(*sub, nullptr, 25);
+    r.RunTo(5.0);
+    MotionState s;
+    sub->GetState(s);
+    const double limit = ShallowSpeedLimit(s.z, sub->Motion()->floorHeight, sub->Motion()->maxSpeed);
+    EXPECT_LT(limit, 25);
+    EXPECT_NEAR(sub->Motion()->orderedSpeed, limit, 1.0);
+}
+
+TEST(PlatformStep, FuelRunningOutUnderWaterRemoves)
+{
+    Sea r;
+    SimPlatform* sub = r.Add(5, r.sub, 0, 0, -150, 10, 0);
+    r.Start();
+    PlatformMotion& m = *sub->Motion();
+    ASSERT_GT(m.fuelCapacity, 0u);
+    m.fuel = 1e-6;
+    m.UpdateBeforeStep(10.0);
+    EXPECT_EQ(m.fuel, 0);
+    EXPECT_TRUE(sub->flags & SimPlatform::kDead);
+    EXPECT_TRUE(sub->flags & SimPlatform::kRemoved);
+    EXPECT_EQ(sub->removalReason, 11);
+}
+
+} // namespace
