@@ -13,6 +13,7 @@
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntityUpdate.h"
+#include "Velmora/simclient/FakeMPSession.h"
 #include "platform/DebugSink.h"
 #include "simshared/SideRelation.h"
 
@@ -503,6 +504,39 @@ TEST_F(MirrorTest, FallingHelicopterOverWater)
     EXPECT_EQ(kinds[0], "EmitSplash");
     EXPECT_DOUBLE_EQ(feed.world.effects[0].x, 3000.0) << "at the helicopter's position";
     EXPECT_EQ(kinds[1], "EmitPlume") << "then the spray of code 6";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MirrorTest, MirroredPlatformsCollideHere)
+{
+    FakeMPSession session(true);
+    EntityMirror* a = Platform(900, 2, 1000, 1000, 0);
+    EntityMirror* b = Platform(901, 2, 1010, 1000, 0);
+    feed.world.touching.insert({a->sceneObject, b->sceneObject});
+    a->motion->StartMirroring();
+    a->collisionTime = b->collisionTime = 0;
+    session.sent.clear();
+    feed.Advance(0.5);
+    int collisionRecords = 0, toEngineOrPeers = 0;
+    for (const auto& s : session.sent) {
+        collisionRecords += s.bytes.size() == 24 && s.bytes[2] == kCollisionRecordType;
+        toEngineOrPeers += s.bytes[2] == kMsgCollision;
+    }
+    EXPECT_EQ(collisionRecords, 1) << "the mirrored platform's collision goes to the peers";
+    EXPECT_EQ(toEngineOrPeers, 1) << "the other's goes the engine's way";
+
+    // A peer's record: both ids must be known.
+    uint8_t r[24] = {24, 0, kCollisionRecordType};
+    const int32_t ids[2] = {901, 4444};
+    std::memcpy(r + 4, &ids[0], 4);
+    std::memcpy(r + 8, &ids[1], 4);
+    session.sent.clear();
+    ApplyCollisionRecord(r, sizeof r);
+    ApplyCollisionRecord(r, 10);
+    EXPECT_TRUE(session.sent.empty()) << "never relayed again";
 }
 
 } // namespace

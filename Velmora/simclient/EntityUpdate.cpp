@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/MPSession.h"
 #include "Velmora/simclient/SceneWorld.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
@@ -81,8 +84,13 @@ void TestCollisions(double t)
                 continue;
             if (Skipped(a, b, t) || !world->ModelsIntersect(a.sceneObject, b.sceneObject))
                 continue;
-            SendCollision(a.id, b.id, t, true);
-            SendCollision(b.id, a.id, t, true);
+            // The player's mirrored platforms collide here; the engine's own in the engine.
+            for (auto [self, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+                if (self->motion->mirroring)
+                    ApplyCollisionEffect(t, *self, *other, true);
+                else
+                    SendCollision(self->id, other->id, t, true);
+            }
             const double closing = ClosingSpeed(a, b, t);
             CollisionDamage(a, b, CollisionDamageFraction(MassOf(a), closing, MassOf(b)));
             CollisionDamage(b, a, CollisionDamageFraction(MassOf(b), closing, MassOf(a)));
@@ -142,6 +150,40 @@ void Wakes(EntityMirror& e)
 }
 
 } // namespace
+
+void ApplyCollisionEffect(double time, EntityMirror& entity, EntityMirror& other, bool relay)
+{
+    if (MPSession* session = GetMPSession(); session && relay) {
+        uint8_t r[24] = {};
+        const uint16_t size = sizeof r;
+        std::memcpy(r, &size, 2);
+        r[2] = kCollisionRecordType;
+        std::memcpy(r + 4, &entity.id, 4);
+        std::memcpy(r + 8, &other.id, 4);
+        std::memcpy(r + 16, &time, 8);
+        session->SendToAll(r, sizeof r);
+    }
+    entity.motion->ApplyCollision(time, other.motion);
+}
+
+void ApplyCollisionRecord(const uint8_t* r, size_t size)
+{
+    uint16_t declared = 0;
+    if (!r || size < 24)
+        return;
+    std::memcpy(&declared, r, 2);
+    if (declared != 24 || r[2] != kCollisionRecordType)
+        return;
+    int32_t a = 0, b = 0;
+    double time = 0;
+    std::memcpy(&a, r + 4, 4);
+    std::memcpy(&b, r + 8, 4);
+    std::memcpy(&time, r + 16, 8);
+    EntityMirror* e = FindEntity(a);
+    EntityMirror* other = FindEntity(b);
+    if (e && other && e != other && std::isfinite(time))
+        ApplyCollisionEffect(time, *e, *other, false);
+}
 
 bool InsideWorldWindow(double x, double y, double z)
 {
