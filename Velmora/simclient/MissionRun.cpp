@@ -203,7 +203,7 @@ int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull)
     return first;
 }
 
-bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot)
+bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, bool startEngine)
 {
     GameScenario& scenario = *manager.scenario;
     ScenarioEntity* player = manager.GetEntityToControl();
@@ -211,8 +211,10 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot)
     TimeManager* tm = GetTimeManager();
     if (!tm)
         return Fail("no clock");
-    if (!ConnectEngine())
+    // A multiplayer client runs no engine: its builders go to the host.
+    if (startEngine && !ConnectEngine())
         return Fail("the engine library did not load");
+    const bool local = ToEngineQueue() != nullptr;
     tm->Reset(false);
     tm->SetStartHour(scenario.timeOfDay);
     g_lastGoalCheck = 0.0;
@@ -227,10 +229,10 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot)
     const InstallFolders& folders = GetInstallFolders();
     const std::string database = folders.database.empty() ? folders.root : folders.database;
     DebugPrint("PRE-sendIniMsg.\n");
-    if (!sendIniMsg(database.c_str()))
+    if (!sendIniMsg(database.c_str()) && local)
         return Fail("settings");
     DebugPrint("PRE-sendTimeManagerMsg.\n");
-    if (!sendTimeManagerMsg(tm, HiResClockStart()))
+    if (!sendTimeManagerMsg(tm, HiResClockStart()) && local)
         return Fail("clock");
     EngineDatabaseTables t{};
     t.objects = {db.GetObjectTable(), db.GetObjectCount(), 0};
@@ -240,7 +242,7 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot)
     t.entities = {db.GetEntityTable(), db.GetEntityCount(), 0};
     t.profiles = {db.GetProfileTable(), db.GetProfileCount(), 0};
     DebugPrint("PRE-sendDBAddressesMsg.\n");
-    if (!sendDBAddressesMsg(t))
+    if (!sendDBAddressesMsg(t) && local)
         return Fail("database tables");
     DebugPrint("PRE-new SolutionManager.\n");
     // The terrain of the mission area; open sea where the world's terrain is missing.
@@ -257,14 +259,14 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot)
     }
     SetMirrorTerrain(terrain);
     DebugPrint("PRE-sendWorldAddressesMsg.\n");
-    if (!sendWorldAddressesMsg(terrain))
+    if (!sendWorldAddressesMsg(terrain) && local)
         return Fail("terrain");
-    if (!sendWorldExtraMsg(nullptr, nullptr))
+    if (!sendWorldExtraMsg(nullptr, nullptr) && local)
         return Fail("world features");
     DebugPrint("POST-sendWorldAddressesMsg.\n");
-    if (!sendGameServicesMsg(&g_ocean))
+    if (!sendGameServicesMsg(&g_ocean) && local)
         return Fail("ocean");
-    if (!sendAlliancesMsg(MirrorSides()))
+    if (!sendAlliancesMsg(MirrorSides()) && local)
         return Fail("alliances");
 
     const EntityIndexLookup lookup = [&db](int32_t record) { return db.FindEntityIndex(record); };
@@ -301,8 +303,11 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot)
         sendStations(*player);
         PumpEngineMessages();
     }
+    // A client leaves every other platform to the host.
+    MPSession* session = GetMPSession();
+    const bool client = session && !session->IsHost();
     for (auto& e : scenario.entities) {
-        if (e.get() == player)
+        if (e.get() == player || client)
             continue;
         const int32_t id = e->hullId > 0 ? e->hullId : NextUniqueId();
         if (!SendScenarioPlatform(UnitFromScenarioEntity(*e), id, false, lookup))

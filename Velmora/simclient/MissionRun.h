@@ -30,7 +30,9 @@ int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull);
 // the air stations it hosts. False (with a debug line naming the step) when a step fails. The
 // database must stay loaded until SimUnload.
 // playerSlot numbers the player's block of ids: the running id counter starts at slot x 2000 + 4000.
-bool SimLoad(ScenarioManager& manager, const GameDatabase& database, int playerSlot = 0);
+// A multiplayer client passes startEngine false: no library is loaded, its player's platform goes
+// to the host and the other platforms are the host's to send.
+bool SimLoad(ScenarioManager& manager, const GameDatabase& database, int playerSlot = 0, bool startEngine = true);
 void StartSim();
 // Drains the engine's messages until the mirror holds expected platforms or limitMs of real time
 // passed (the engine announces its platforms on its first pass); answers how many it holds.

@@ -9,6 +9,7 @@
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
+#include "Velmora/simclient/FakeMPSession.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "Velmora/simclient/TimeManager.h"
@@ -111,3 +112,39 @@ TEST(MissionLoad, SampleWorldServesEverySampleMission)
         EXPECT_TRUE(sm.GetTerrainAtDefault(bx / 2, by / 2, &e, 1)) << name;
     }
 }
+
+namespace {
+
+TEST(MissionLoad, ClientSendsOnlyItsOwnPlatformToTheHost)
+{
+    InstallFolders saved = GetInstallFolders();
+    MutableInstallFolders().root = SIMRUN_SAMPLE;
+    MutableInstallFolders().scenario = platform::JoinPath(SIMRUN_SAMPLE, "scenario");
+    MutableInstallFolders().disc = platform::JoinPath(SIMRUN_SAMPLE, "disc");
+    GameDatabase db;
+    ASSERT_TRUE(db.Load(SIMRUN_SAMPLE));
+    ASSERT_TRUE(CreateTimeManager());
+    {
+        FakeMPSession client(false);
+        ScenarioManager manager(2);
+        manager.scenario->SetDatabase(&db);
+        ASSERT_TRUE(manager.LoadScenario("Keldran.ms"));
+        manager.SelectPlayerEntity(1);
+        ASSERT_TRUE(SimLoad(manager, db, 1, false));
+        EXPECT_EQ(ToEngineQueue(), nullptr);
+        ASSERT_FALSE(client.sent.empty());
+        std::vector<int> types;
+        for (const auto& s : client.sent) {
+            EXPECT_FALSE(s.toAll);
+            types.push_back(s.bytes[2]);
+            EXPECT_EQ(I32(s.bytes, 4), 1) << "only the player's platform, type " << int(s.bytes[2]);
+        }
+        EXPECT_EQ(types.front(), kMsgCreatePlatform);
+        EXPECT_EQ(types.back(), kMsgActivatePlatform);
+        SimUnload();
+    }
+    DestroyTimeManager();
+    MutableInstallFolders() = saved;
+}
+
+} // namespace
