@@ -11,6 +11,7 @@
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/EngineServices.h"
 #include "simshared/NavMath.h"
+#include "platform/ByteIO.h"
 
 namespace {
 constexpr double kSmall = 1e-10;
@@ -400,5 +401,83 @@ bool PlatformMotion::OrderRoll(double roll)
         return false;
     const double now = Now();
     m_model.StartTurn(now, m_model.GetRoll(now), roll, turningRadius / 2);
+    return true;
+}
+
+bool PlatformMotion::Save(SaveStreamInterface& stream, uint16_t tag) const
+{
+    platform::ByteWriter out;
+    for (double v : {power, powerTarget, planeAngle, planeTarget, rudderOrder, fuel})
+        out.F64(v);
+    for (double v : velocityKnots)
+        out.F64(v);
+    for (int32_t v : velocityValues)
+        out.I32(v);
+    out.Zeros(16);
+    for (double v : {orderedHeight, orderedSpeed, orderedHeading, orderedPitch, orderedRoll})
+        out.F64(v);
+    out.Zeros(8);
+    out.F64(courseOverGround);
+    out.F64(climbAngle);
+    out.Zeros(16);
+    for (double v : {speedAlongHeading, horizonRange, lastStepTime, lastTransitTime, stepInterval, lastObservedTime})
+        out.F64(v);
+    out.U32((fixedStepping ? 1u : 0u) | (stopped ? 2u : 0u));
+    out.Zeros(4);
+    out.F64(hullNoiseTime);
+    out.F64(weight);
+    out.F64(lastHeight);
+    if (stream.Write(out.Bytes().data(), static_cast<uint32_t>(out.Size())) != 1)
+        return false;
+    const_cast<EngineMotionModel&>(m_model).Save(stream);
+    platform::ByteWriter tail;
+    tail.U16(tag);
+    tail.I32(-1); // no look-ahead until the terrain look-ahead exists
+    tail.U16(tag);
+    return stream.Write(tail.Bytes().data(), static_cast<uint32_t>(tail.Size())) == 1;
+}
+
+bool PlatformMotion::Restore(SaveStreamInterface& stream, uint16_t)
+{
+    uint8_t block[kBlockBytes];
+    if (stream.Read(block, kBlockBytes) != 1)
+        return false;
+    MotionModel scratch(3, 0.0, nullptr);
+    if (!scratch.Restore(stream))
+        return false;
+    uint8_t tail[2 + 4];
+    if (stream.Read(tail, sizeof tail) != 1)
+        return false;
+    platform::ByteReader marker(tail + 2, 4);
+    // A look-ahead image this controller could not take: the record is refused.
+    if (marker.I32() == 1)
+        return false;
+    uint8_t end[2];
+    if (stream.Read(end, 2) != 1)
+        return false;
+    platform::ByteReader in(block, kBlockBytes);
+    for (double* v : {&power, &powerTarget, &planeAngle, &planeTarget, &rudderOrder, &fuel})
+        *v = in.F64();
+    for (double& v : velocityKnots)
+        v = in.F64();
+    for (int32_t& v : velocityValues)
+        v = in.I32();
+    in.Skip(16);
+    for (double* v : {&orderedHeight, &orderedSpeed, &orderedHeading, &orderedPitch, &orderedRoll})
+        *v = in.F64();
+    in.Skip(8);
+    courseOverGround = in.F64();
+    climbAngle = in.F64();
+    in.Skip(16);
+    for (double* v : {&speedAlongHeading, &horizonRange, &lastStepTime, &lastTransitTime, &stepInterval, &lastObservedTime})
+        *v = in.F64();
+    const uint32_t flags = in.U32();
+    fixedStepping = flags & 1;
+    stopped = flags & 2;
+    in.Skip(4);
+    hullNoiseTime = in.F64();
+    weight = in.F64();
+    lastHeight = in.F64();
+    static_cast<MotionModelFields&>(m_model) = static_cast<const MotionModelFields&>(scratch);
     return true;
 }

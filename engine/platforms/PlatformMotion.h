@@ -7,6 +7,7 @@
 #include "simshared/motion/MotionModel.h"
 
 class SimPlatform;
+class SaveStreamInterface;
 struct ObjectRecord;
 
 inline constexpr double kKnotsToMetres = 2000.0 * 0.9144 / 3600.0; // a knot in metres per second
@@ -72,6 +73,12 @@ public:
     double FuelRateForPower(double p) const;
     double EnduranceRange() const;
 
+    // The 280-byte block, the model's image, the tag, the look-ahead marker (-1: none) and the
+    // tag. Restore changes nothing unless the whole record reads.
+    bool Save(SaveStreamInterface& stream, uint16_t tag) const;
+    bool Restore(SaveStreamInterface& stream, uint16_t tag);
+    static constexpr size_t kBlockBytes = 280;
+
     // The motion step at t (the world's now) and the update's motion duties; see PlatformStep.cpp.
     void Step(double t);
     void UpdateBeforeStep(double dt);
@@ -95,7 +102,9 @@ public:
     double rudderOrder = 0;
     double horizonRange = 0;
     double lastHeight = 0;
-    double power = 0, powerTarget = 0, planeAngle = 0;
+    double power = 0, powerTarget = 0, planeAngle = 0, planeTarget = 0;
+    int32_t velocityValues[6] = {}; // passed through SetVelocity
+    double hullNoiseTime = 0;
     uint32_t cavitationTransient = 0; // id of the running cavitation transient, 0 none
     double weight = 0;
     double fuel = 0;
