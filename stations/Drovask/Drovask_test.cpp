@@ -147,4 +147,53 @@ TEST(Drovask, OrdersReachTheMotionModelAndTheBlockSurvivesASave)
     EXPECT_TRUE(TestServices::Get().faults.empty());
 }
 
+TEST(Drovask, HostMessagesAnswerAsTheHostRouterExpects)
+{
+    TestServices::Get().Reset();
+    Fixture f;
+    f.own.PeriscopeDepth = 60;
+    TestStation station;
+    std::string error;
+    ASSERT_TRUE(station.Load(kPlugin, &error)) << error;
+    f.Answer(station);
+    station.Command(DLLCMD_GETSERVICES, 0, 0);
+    station.Command(DLLCMD_STARTEVENT, 0, kStationSize);
+    static RouteRecord ignoredRoute{4, 0, nullptr};
+    struct Case {
+        const char* what;
+        intptr_t a, b;
+        int32_t code;
+        intptr_t value, data;
+    } cases[] = {
+        {"ventilate on", 13701, 0, 13701, 0, 1},
+        {"ventilate off", 13701, 0, 13701, 0, 0},
+        {"charge", 13703, 0, 0, 0, 0},
+        {"vents", 13702, 0, 0, 0, 0},
+        {"blow on", 13700, 0, 13700, 1, 0},
+        {"blow off", 13700, 0, 0, 0, 0},
+        {"depth", 13728, 200, 13704, 0, 200},
+        {"periscope depth", 13766, 0, 13704, 0, 60},
+        {"rudder", 13753, -12, 13707, 0, -12},
+        {"deploy", 13745, 0, 0, 0, 0},
+        {"route mode 4", 13765, reinterpret_cast<intptr_t>(&ignoredRoute), 13765, 0, 0},
+    };
+    for (const Case& k : cases) {
+        const auto r = station.Command(DLLCMD_MESSAGE, k.a, k.b);
+        ASSERT_GE(r.count, 1) << k.what;
+        EXPECT_EQ(r.records[0].code, k.code) << k.what;
+        EXPECT_EQ(r.records[0].value, k.value) << k.what;
+        EXPECT_EQ(r.records[0].data, k.data) << k.what;
+    }
+    EXPECT_EQ(f.snorkel.orders, (std::vector<int32_t>{2, 1}));
+    // While stowed the array button swaps the arrays.
+    const auto swap = station.Command(DLLCMD_MESSAGE, 13775, 2);
+    EXPECT_EQ(f.own.selected, 1);
+    EXPECT_EQ(f.own.ActiveTowedArray, &f.port);
+    bool selectsStop = false;
+    for (const _Action& a : swap.records)
+        selectsStop = selectsStop || (a.code == DLLACTION_WIDGETSETTING && a.target == 82);
+    EXPECT_TRUE(selectsStop);
+    station.Command(DLLCMD_EXIT, 0, 0);
+}
+
 } // namespace

@@ -16,6 +16,7 @@ constexpr double kMetresPerFoot = (1.0 / 3) * 0.9144;
 // Values the host reads through the pointers of the read-out records after the command returns.
 struct Shown {
     int32_t ints[32] = {};
+    double doubles[4] = {};
     double fraction = 0;
 };
 Shown g_shown;
@@ -37,6 +38,13 @@ void ShowInt(std::vector<_Action>& out, int32_t id, int32_t needle, int32_t& slo
 {
     slot = v;
     Setting(out, id, 2, needle, 0, reinterpret_cast<intptr_t>(&slot));
+}
+
+// A gauge reads its needle 0 as a double.
+void ShowNeedleZero(std::vector<_Action>& out, int32_t id, double& slot, double v)
+{
+    slot = v;
+    Setting(out, id, 2, 0, 0, reinterpret_cast<intptr_t>(&slot));
 }
 
 void Enable(std::vector<_Action>& out, int32_t id, bool on)
@@ -207,7 +215,7 @@ void ShipControl::BuildHelmReadouts(std::vector<_Action>& out)
     if (orderedDepth != sentDepth || forceRefresh)
         ShowInt(out, 13728, 0, v[2], sentDepth = orderedDepth);
 
-    ShowInt(out, 13732, 0, v[3], orderedCourse);
+    ShowNeedleZero(out, 13732, g_shown.doubles[0], orderedCourse);
     ShowInt(out, 13732, 1, v[4], own->Course);
     ShowInt(out, 13731, 0, v[5], own->Depth);
     ShowInt(out, 13727, 0, v[6], std::abs(own->Speed));
@@ -216,7 +224,7 @@ void ShipControl::BuildHelmReadouts(std::vector<_Action>& out)
     ShowInt(out, 13750, 1, v[9], own->BowPlanes);
     ShowInt(out, 13771, 0, v[10], own->BowPlanes);
     ShowInt(out, 13753, 1, v[11], own->Rudder);
-    ShowInt(out, 13753, 0, v[12], rudderOrder);
+    ShowNeedleZero(out, 13753, g_shown.doubles[1], rudderOrder);
     ShowInt(out, 13772, 0, v[13], own->Rudder);
     const int32_t air = static_cast<int32_t>(own->AirBank);
     const int32_t underKeel = static_cast<int32_t>(own->FeetUnderKeel);

@@ -173,6 +173,34 @@ TEST_F(ShipControlTest, CourseOrdersTurnWithARadiusFromTheDifference)
     EXPECT_EQ(own.Rudder, 30);
 }
 
+TEST_F(ShipControlTest, RudderOrdersSteerBothHeadingChannelsUntilCountermanded)
+{
+    c.SetRudderOrder(15);
+    ASSERT_EQ(motion.commands.size(), 2u);
+    EXPECT_EQ(motion.commands[0].channel, MotionChannel::SetHeadRad);
+    EXPECT_EQ(motion.commands[1].channel, MotionChannel::SetObjHeadRad);
+    EXPECT_EQ(motion.commands[0].duration, -1);
+    EXPECT_EQ(motion.commands[0].value, motion.commands[1].value);
+    EXPECT_LT(motion.commands[0].value, 0); // right rudder
+    c.SetRudderOrder(-15);
+    EXPECT_GT(motion.commands[2].value, 0);
+    c.SetRudderOrder(0);
+    EXPECT_EQ(motion.commands[4].value, 0);
+}
+
+TEST_F(ShipControlTest, TheHelmReportsOnceTheBoatSteadies)
+{
+    own.Course = 80;
+    c.ReportSteadyCourse(90);
+    EXPECT_TRUE(g_voices.empty());
+    own.Course = 90;
+    c.ReportSteadyCourse(90);
+    c.ReportSteadyCourse(90);
+    ASSERT_EQ(g_voices.size(), 1u);
+    EXPECT_EQ(g_voices[0].role, 1);
+    EXPECT_EQ(g_voices[0].message, 28);
+}
+
 TEST_F(ShipControlTest, ShallowDepthOrdersBecomeTheSurfaceDepth)
 {
     c.orderedDepth = 10;
@@ -536,6 +564,9 @@ TEST_F(ShipControlTest, ReadOutsCarryTheOrdersAndTheBoat)
     const _Action* heading = find(13732, 1);
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(*reinterpret_cast<const int32_t*>(heading->pointer), 87);
+    const _Action* ordered = find(13732, 0); // needle 0 of a gauge is read as a double
+    ASSERT_NE(ordered, nullptr);
+    EXPECT_EQ(*reinterpret_cast<const double*>(ordered->pointer), 90.0);
     const _Action* depth = find(13728, 0);
     ASSERT_NE(depth, nullptr);
     EXPECT_EQ(*reinterpret_cast<const int32_t*>(depth->pointer), 150);
