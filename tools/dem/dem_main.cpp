@@ -6,6 +6,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 #include <charconv>
 #include <cmath>
@@ -59,7 +60,7 @@ int Make(const char* folder, const char* description)
     std::string error;
     if (!ParseWorldDescription(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), world,
                                &error)) {
-        std::fprintf(stderr, "dem: %s: %s\n", description, error.c_str());
+        std::fprintf(stderr, "dem: %s: %s\n", description, platform::PrintableName(error).c_str());
         return 1;
     }
     if (!MakeWorld(world, Absolute(folder), &error)) {
@@ -147,7 +148,7 @@ int Info(const char* file)
                 records.insert(offset);
             }
     std::printf("database        %s\n", file);
-    std::printf("name            %s\n", h.name.c_str());
+    std::printf("name            %s\n", platform::PrintableName(h.name).c_str()); // from the file
     std::printf("rows            %d\n", h.rows);
     std::printf("columns         band 0: %d, band 45: %d, band 89: %d, band 179: %d\n", h.columns[0], h.columns[45],
                 h.columns[89], h.columns[179]);
