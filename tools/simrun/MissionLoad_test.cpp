@@ -49,15 +49,29 @@ int32_t I32(const std::vector<uint8_t>& m, size_t at)
     return v;
 }
 
-TEST(MissionLoad, StartUpThenEachPlatformWholeThenStart)
-{
-    InstallFolders saved = GetInstallFolders();
-    MutableInstallFolders().root = SIMRUN_SAMPLE;
-    MutableInstallFolders().scenario = platform::JoinPath(SIMRUN_SAMPLE, "scenario");
-    MutableInstallFolders().disc = platform::JoinPath(SIMRUN_SAMPLE, "disc");
+// The sample install's folders, database and a clock, for the length of a test.
+class SampleInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = GetInstallFolders();
+        MutableInstallFolders().root = SIMRUN_SAMPLE;
+        MutableInstallFolders().scenario = platform::JoinPath(SIMRUN_SAMPLE, "scenario");
+        MutableInstallFolders().disc = platform::JoinPath(SIMRUN_SAMPLE, "disc");
+        ASSERT_TRUE(db.Load(SIMRUN_SAMPLE));
+        ASSERT_TRUE(CreateTimeManager());
+    }
+    void TearDown() override
+    {
+        DestroyTimeManager();
+        MutableInstallFolders() = saved;
+    }
+    InstallFolders saved;
     GameDatabase db;
-    ASSERT_TRUE(db.Load(SIMRUN_SAMPLE));
-    ASSERT_TRUE(CreateTimeManager());
+};
+
+TEST_F(SampleInstall, StartUpThenEachPlatformWholeThenStart)
+{
     const auto sent = LoadAndStart(2, db);
     ASSERT_GT(sent.size(), 8u);
     std::vector<int> types;
@@ -89,8 +103,6 @@ TEST(MissionLoad, StartUpThenEachPlatformWholeThenStart)
     EXPECT_EQ(LoadAndStart(2, db), sent) << "the same seed, the same bytes";
     EXPECT_NE(LoadAndStart(3, db).size(), sent.size()) << "seed 3 leaves the escort out";
     LoadAndStart(2, db, 3);
-    DestroyTimeManager();
-    MutableInstallFolders() = saved;
 }
 
 } // namespace
@@ -115,15 +127,8 @@ TEST(MissionLoad, SampleWorldServesEverySampleMission)
 
 namespace {
 
-TEST(MissionLoad, ClientSendsOnlyItsOwnPlatformToTheHost)
+TEST_F(SampleInstall, ClientSendsOnlyItsOwnPlatformToTheHost)
 {
-    InstallFolders saved = GetInstallFolders();
-    MutableInstallFolders().root = SIMRUN_SAMPLE;
-    MutableInstallFolders().scenario = platform::JoinPath(SIMRUN_SAMPLE, "scenario");
-    MutableInstallFolders().disc = platform::JoinPath(SIMRUN_SAMPLE, "disc");
-    GameDatabase db;
-    ASSERT_TRUE(db.Load(SIMRUN_SAMPLE));
-    ASSERT_TRUE(CreateTimeManager());
     {
         FakeMPSession client(false);
         ScenarioManager manager(2);
@@ -143,8 +148,6 @@ TEST(MissionLoad, ClientSendsOnlyItsOwnPlatformToTheHost)
         EXPECT_EQ(types.back(), kMsgActivatePlatform);
         SimUnload();
     }
-    DestroyTimeManager();
-    MutableInstallFolders() = saved;
 }
 
 } // namespace
