@@ -207,14 +207,64 @@ void SafeFileWriter::Discard()
     m_finished = false;
 }
 
+namespace {
+
+// A second name for the file now at target, so it can be put back; empty when there is none.
+std::string KeepOldFile(const std::string& target)
+{
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    std::string folder = FolderPart(target);
+    std::string pattern = (folder.empty() ? std::string() : folder + "/") + "." + FileNamePart(target) + ".old.XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    // A hard link: the old file keeps its own name until the new one is renamed over it, so the
+    // target never goes missing. Where there are no hard links nothing is kept.
+    std::string kept = buf.data();
+    ::unlink(kept.c_str());
+    if (::link(target.c_str(), kept.c_str()) != 0)
+        return {};
+    return kept;
+}
+
+} // namespace
+
 bool CommitTogether(std::initializer_list<SafeFileWriter*> writers, std::string* error)
 {
     bool ok = true;
     for (SafeFileWriter* w : writers)
         ok = ok && w->Finish(error);
-    if (ok)
+    // Keep the old files under second names: should a later rename fail, the earlier ones are put
+    // back and the set stays as it was.
+    std::vector<std::pair<std::string, std::string>> kept; // target, second name
+    size_t published = 0;
+    if (ok) {
         for (SafeFileWriter* w : writers)
-            ok = ok && w->Publish(error);
+            kept.emplace_back(w->Target(), KeepOldFile(w->Target()));
+        for (SafeFileWriter* w : writers) {
+            if (!w->Publish(error)) {
+                ok = false;
+                break;
+            }
+            ++published;
+        }
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const auto& [target, old] = kept[i];
+        if (!ok && i < published) {
+            if (!old.empty())
+                ::rename(old.c_str(), target.c_str());
+            else
+                ::unlink(target.c_str()); // there was none before
+        }
+        if (!old.empty())
+            ::unlink(old.c_str());
+    }
     for (SafeFileWriter* w : writers)
         w->Discard();
     return ok;

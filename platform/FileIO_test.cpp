@@ -167,6 +167,27 @@ TEST_F(SafeWriterTest, FilesCommittedTogetherAreReplacedTogetherOrNotAtAll)
     EXPECT_EQ(Get(root / "out" / "target"), "old contents");
     EXPECT_EQ(Names(), (std::set<std::string>{"small", "target"}));
 
+    // The second rename fails (its target turned into a folder meanwhile): the first is put back.
+    {
+        SafeFileWriter a, b, c;
+        ASSERT_TRUE(a.Open(small));
+        ASSERT_TRUE(c.Open(Out("fresh")));
+        ASSERT_TRUE(b.Open(target));
+        a.Write("new small", 9);
+        c.Write("new fresh", 9);
+        b.Write("new target", 10);
+        fs::remove(root / "out" / "target");
+        fs::create_directories(root / "out" / "target" / "inside");
+        std::string error;
+        EXPECT_FALSE(CommitTogether({&a, &c, &b}, &error));
+        EXPECT_NE(error.find("cannot be replaced"), std::string::npos) << error;
+    }
+    EXPECT_EQ(Get(root / "out" / "small"), "old small");
+    EXPECT_FALSE(fs::exists(root / "out" / "fresh")); // it was not there before
+    EXPECT_EQ(Names(), (std::set<std::string>{"small", "target"}));
+    fs::remove_all(root / "out" / "target");
+    Put(root / "out" / "target", "old contents");
+
     SafeFileWriter a, b;
     ASSERT_TRUE(a.Open(small));
     ASSERT_TRUE(b.Open(target));
@@ -175,6 +196,7 @@ TEST_F(SafeWriterTest, FilesCommittedTogetherAreReplacedTogetherOrNotAtAll)
     ASSERT_TRUE(CommitTogether({&a, &b}));
     EXPECT_EQ(Get(root / "out" / "small"), "new small");
     EXPECT_EQ(Get(root / "out" / "target"), "new target");
+    EXPECT_EQ(Names(), (std::set<std::string>{"small", "target"}));
 }
 
 TEST_F(SafeWriterTest, AnUnfinishedWriterLeavesNothing)
