@@ -8,6 +8,7 @@
 #include "Pravel/BaseWindow.h"
 #include "Pravel/ErrorBox.h"
 #include "Pravel/Font.h"
+#include "Pravel/FramedDialog.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/ToolTip.h"
 #include "Pravel/Toolkit.h"
@@ -246,8 +247,9 @@ void DestroyMainWindow()
     ShellState& s = g_shell;
     s.ignoreActivation = true;
     AppWindow* window = s.mainWindow;
-    if (!window)
+    if (!window || s.windowDestroyed)
         return;
+    s.windowDestroyed = true;
     // The procedure's destroy handling deletes the window tree and posts the quit message.
     SendWindowMessage(window, WM_DESTROY, 0, 0);
     SetWindowProcedure(window, DefaultWindowProcedure);
@@ -493,6 +495,9 @@ int GameMain(int argc, char** argv, ShellServices& services)
     SetPreExitHook(PreExit);
     SetDefaultVerticalScrollSkin("red_thumb_vert.bmp", "red_up_vert.bmp", "red_down_vert.bmp", "red_track_vert.bmp", 20, 20);
     SetDefaultHorizontalScrollSkin("red_thumb_horz.bmp", "red_left_horz.bmp", "red_right_horz.bmp", "red_track_horz.bmp", 20, 20);
+    FramedDialog::SetDefaultFrameNames("gen_dlg_UPLFT.bmp", "gen_dlg_UPMID.bmp", "gen_dlg_UPRT.bmp", "gen_dlg_BTMLFT.bmp", "gen_dlg_BTMMID.bmp",
+                                       "gen_dlg_BTMRT.bmp", "gen_dlg_MIDLFT.bmp", "gen_dlg_MIDRT.bmp", "gen_dlg_MIDMID.bmp");
+    FramedDialog::SetDefaultButtonNames("GEN_DLG_OK_LG.BMP", "GEN_DLG_CANCEL_LG.BMP");
 
     // The first screens; the intro movie does not exist yet, so the main menu follows the logo.
     CreateScreen(kScreenLogo, nullptr);
@@ -506,7 +511,7 @@ int GameMain(int argc, char** argv, ShellServices& services)
     RunMainLoop();
     RemoveIdleTask(frame);
     if (s.top) {
-        // The loop ended without the window's destruction: the tree goes before its layer.
+        // The tree goes before the layer it draws through.
         ClearScreenTable();
         SetScreenRoot(nullptr);
         delete s.top;

@@ -91,6 +91,7 @@ struct ShellState {
     bool ignoreActivation = true;   // the next activation message is ignored
     bool minimized = false;
     bool loadingFinished = false;
+    bool windowDestroyed = false;   // the main loop ends at its next turn
     int64_t frameStamp = 0;         // the frame limit's time stamp
     int64_t framesDrawn = 0;
     platform::ManualClock* fixedClock = nullptr; // --fixed-step

@@ -83,12 +83,9 @@ intptr_t MainWindowProc(AppWindow* window, uint32_t message, uintptr_t wParam, i
         return 0;
     switch (message) {
     case WM_DESTROY:
+        // The window tree goes once the main loop has ended: a modal box may still be running
+        // inside it (the box cancels when it sees the quit message).
         ClearScreenTable();
-        if (s.top) {
-            SetScreenRoot(nullptr);
-            delete s.top;
-            s.top = nullptr;
-        }
         PostQuitMessage(0);
         return 0;
     case WM_ACTIVATEAPP:
@@ -126,6 +123,11 @@ int32_t ShowMessageBox(const std::string& text, const std::string& caption, uint
     const int32_t buttons = (type & 0x0F) == MB_OKCANCEL ? ::MessageBox::kOkCancel : (type & 0x0F) == MB_YESNO ? ::MessageBox::kYesNo : 0;
     auto* box = new ::MessageBox(s.top, 1, 0, buttons, 0, caption.c_str(), text.c_str(), 0xFFFFFF, nullptr);
     box->SetClickSound("buttonclick.wav");
+    for (int32_t id : {41, 42, 43, 44}) {
+        const char* label = GetText(id);
+        const char* text = label ? label : "";
+        id == 41 ? box->SetOkText(text) : id == 42 ? box->SetCancelText(text) : id == 43 ? box->SetYesText(text) : box->SetNoText(text);
+    }
     if (hidden)
         s.layer->ShowCursor(true);
     const int32_t answer = box->DoModal();

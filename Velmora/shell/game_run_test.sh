@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the game off-screen on a copy of the sample install in a folder of its own.
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE
-# CASE: run (500 frames, screenshots), exit (a script clicks Exit and confirms), second (a second
-# copy on the same install), or a broken install that must end with status 1 and name what is
-# missing: nosettings, notext, noworld, nodialog.
+# CASE: run (500 frames, screenshots), exit (a script clicks Exit and confirms), modal (the frame
+# limit while the exit box is up), second (a second copy on the same install), or a broken install
+# that must end with status 1 and name what is missing: nosettings, notext, noworld, nodialog.
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/game_$case
@@ -44,6 +44,12 @@ exit)
   frame=$(sed -n 's/^screenshot D\/last.bmp frame //p' out.txt)
   [ -n "$frame" ] && [ "$frame" -lt 2000 ] || { echo "the script did not end the game:"; cat out.txt; exit 1; }
   echo "ended by the exit box at frame $frame"
+  ;;
+modal)
+  # The frame limit comes while the exit box is up: the box gives way and the game ends cleanly.
+  printf '%s\n' "21500 move 700 480" "22000 down 700 480" "22050 up 700 480" >events.txt
+  "$bin/Velmora" --frames 470 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q "screenshot D/last.bmp frame 470" out.txt || { echo "no last frame:"; cat out.txt; exit 1; }
   ;;
 second)
   # A first copy holds the install while the second starts.
