@@ -324,3 +324,93 @@ TEST(PlatformStep, FuelRunningOutUnderWaterRemoves)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlatformUpdate, StartHeightOnOrAboveTheGround)
+{
+    struct Case {
+        const char* what;
+        bool ship;
+        double seaDepth;
+        double startFeet;
+        double expected;
+    } cases[] = {
+        {"submarine over an 80 m floor", false, 80, -400, -80 + 0.0},
+        {"submarine over a 300 m floor", false, 300, -1500, -300 + 15.24},
+        {"submarine starting in the air", false, 300, 100, 0},
+        {"submarine well above its floor", false, 300, -150, -150 * kFeetToMetres + 9.0},
+        {"ship", true, 300, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Sea r;
+        r.seabed.depth = c.seaDepth;
+        SimPlatform* p = r.Add(1, c.ship ? r.frigate : r.sub, 0, 0, c.startFeet, 0, 0);
+        ASSERT_NE(p, nullptr);
+        r.Start();
+        MotionState s;
+        p->GetState(s);
+        EXPECT_NEAR(s.z, c.expected, 1e-9) << c.what;
+    }
+}
+
+TEST(PlatformUpdate, TransientLevels)
+{
+    Sea r;
+    SimPlatform* p = r.Add(1, r.frigate, 0, 0, 0, 0, 0);
+    SimWorld& w = r.engine.World();
+    w.now = 10;
+    p->AddTransient(1, 0, 10, 100, 20, false, true, false, false);
+    p->AddTransient(2, 0, 10, 100, 30, true, true, false, false);
+    p->AddTransient(3, 0, 10, 100, 20, false, true, true, false);
+    p->AddTransient(4, 0, 10, 100, 30, false, true, true, false);
+    EXPECT_EQ(p->TransientLevel(10.5, false), 19) << "5 ln(50), just after the start";
+    EXPECT_EQ(p->TransientLevel(10.5, true), 29) << "the strongest emission, decayed a little";
+    // A zero duration lasts 5 s; halfway its level is half.
+    p->AddTransient(5, 0, 100, 0, 40, false, true, true, false);
+    EXPECT_EQ(p->TransientLevel(102.5, true), 20);
+    EXPECT_EQ(p->TransientLevel(105.5, true), 1) << "only the older emission, nearly done";
+    EXPECT_EQ(p->TransientLevel(110.5, true), 0);
+    // The world's transients: heard at half level 25 km away, not at all from 50 km.
+    Transient far;
+    far.startTime = 0;
+    far.duration = 1000;
+    far.persistent = true;
+    far.level = 100;
+    far.x = 25000;
+    w.transients.push_back(far);
+    EXPECT_EQ(p->WorldTransientLevel(1.0), static_cast<int>(5 * std::log(50.0)));
+    w.transients.back().x = 50000;
+    EXPECT_EQ(p->WorldTransientLevel(1.0), 0);
+}
+
+TEST(PlatformUpdate, TransientIdsWrapTo1000)
+{
+    Sea r;
+    SimWorld& w = r.engine.World();
+    EXPECT_EQ(w.NextTransientId(), 1000);
+    uint16_t id = 0;
+    for (int i = 0; i < 65535 - 1000; ++i)
+        id = w.NextTransientId();
+    EXPECT_EQ(id, 65535);
+    EXPECT_EQ(w.NextTransientId(), 1000);
+}
+
+TEST(PlatformUpdate, OneTrailPointEveryTwelveSeconds)
+{
+    Sea r;
+    SimPlatform* ship = r.Add(1, r.frigate, 0, 0, 0, 10, 0);
+    r.Start();
+    SimWorld& w = r.engine.World();
+    int points = 0;
+    for (double t = 0; t < 120; t += 1.0) {
+        w.now = t;
+        const int32_t before = ship->trailNewest;
+        ship->RecordTrail();
+        points += ship->trailNewest != before ? 1 : 0;
+    }
+    EXPECT_EQ(points, 10);
+    EXPECT_EQ(ship->trailLength, 150);
+}
+
+} // namespace

@@ -2,9 +2,11 @@
 // stand-ins of the behaviours still to come.
 #include "engine/platforms/SimPlatform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "Utils/RandomGenerator.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
@@ -13,6 +15,7 @@
 #include "engine/platforms/PlatformMotion.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
+#include "platform/NumericCast.h"
 
 void PlatformSpatialItem::GetPosition(double& x, double& y, double& z)
 {
@@ -287,7 +290,7 @@ void SimPlatform::AddTransient(uint16_t id, int16_t value, double start, double 
     if (add) {
         auto* t = new Transient;
         t->startTime = start;
-        t->duration = duration;
+        t->duration = (duration == 0.0 && !persistent) ? 5.0 : duration;
         t->id = id;
         t->value = value;
         t->level = level;
@@ -386,12 +389,55 @@ void SimPlatform::OfferTactic(Tactic& t)
 
 void SimPlatform::EnterWorld()
 {
-    lastUpdateTime = engine.World().now;
-    if (!EngineControlled() || !m_motion || motionStepEvent)
+    SimWorld& w = engine.World();
+    const double now = w.now;
+    lastUpdateTime = now;
+    if (!m_motion)
         return;
-    const double now = engine.World().now;
-    motionStepEvent = new MotionStepEvent(engine.Events(), now + m_motion->stepInterval, *this);
-    updateEvent = new PlatformUpdateEvent(engine.Events(), now + 1.0, *this);
+    m_motion->lastStepTime = now;
+    if (!EngineControlled() || motionStepEvent)
+        return;
+    // Random phases keep the platforms' updates apart.
+    RandomGenerator* random = engine.Random();
+    const double updatePhase = random ? RandomScaled(*random, m_motion->stepInterval) : 0.0;
+    const double stepPhase = random ? RandomScaled(*random, 1.0) : 0.0;
+    updateEvent = new PlatformUpdateEvent(engine.Events(), now + updatePhase, *this);
+    motionStepEvent = new MotionStepEvent(engine.Events(), now + stepPhase, *this);
+
+    // Start height: on or above the ground, never above the surface for what swims.
+    if (missionOrders.Count() != 0)
+        return;
+    MotionState s;
+    GetState(s);
+    const double g = GroundHeight(w.terrain, s.x, s.y);
+    double z = std::fabs(s.z) < 1e-10 ? 0.0 : s.z;
+    switch (Type()) {
+    case kTypeSub:
+    case kTypeMine: {
+        const double floor = g < -100 ? g + 15.24 : g;
+        z = std::max(z, floor);
+        if (z >= 0)
+            z = 0;
+        break;
+    }
+    case kTypeShip:
+        z = g + m_motion->draught >= 0 ? g + m_motion->draught : 0;
+        break;
+    case kTypeRock:
+        if (g > 0)
+            z = g + m_motion->draught >= 0 ? g + m_motion->draught : 0;
+        break;
+    case kTypePlane:
+    case kTypeHelo:
+        // Aircraft start clear of the ground or the sea; a higher start is kept.
+        z = std::max(z, std::max(g, 0.0) + 30.48);
+        break;
+    default:
+        return;
+    }
+    m_motion->orderedHeight = z;
+    if (z != s.z)
+        m_motion->Model().SetZ(now, z);
 }
 
 void SimPlatform::Update()
@@ -401,11 +447,80 @@ void SimPlatform::Update()
     lastUpdateTime = now;
     if (m_motion)
         m_motion->UpdateBeforeStep(dt);
-    // Transients that have run their time go (persistent ones stay).
+    if (flags & kCarried)
+        return;
+    if (trailLength > 0)
+        RecordTrail();
+    ApplyPendingDoctrine();
+    if (flags & kDead)
+        return;
+    // Contacts, sensors, weapons and doctrine runs come with their own work; a platform on the
+    // data link keeps only one step's offers.
+    if (flags & kOnDataLink)
+        tacticList.Clear();
+}
+
+int SimPlatform::TransientLevel(double t, bool emission)
+{
+    int64_t sum = 0; // noise levels add up past 255
+    int strongest = 0;
     transients.Rewind();
-    while (Transient* t = transients.Next())
-        if (!t->persistent && t->startTime + t->duration < now)
-            transients.Remove(t, true);
+    while (Transient* tr = transients.Next()) {
+        if (tr->Expired(t)) {
+            transients.Remove(tr, true);
+            continue;
+        }
+        if (tr->emission != emission || !(tr->startTime < t))
+            continue;
+        if (emission)
+            strongest = std::max(strongest, tr->LevelAt(t));
+        else
+            sum += tr->LevelAt(t);
+    }
+    if (emission)
+        return strongest;
+    sum += WorldTransientLevel(t);
+    return sum <= 0 ? 0 : static_cast<int>(5.0 * std::log(static_cast<double>(sum)));
+}
+
+int SimPlatform::WorldTransientLevel(double t)
+{
+    MotionState s;
+    GetState(s);
+    std::vector<Transient>& list = engine.World().transients;
+    std::erase_if(list, [t](const Transient& tr) { return tr.Expired(t); });
+    int loudest = 0;
+    for (const Transient& tr : list) {
+        if (!(tr.startTime < t))
+            continue;
+        const double r = std::hypot(tr.x - s.x, tr.y - s.y);
+        if (r >= 50000)
+            continue;
+        loudest = std::max(loudest, static_cast<int>((1 - r * 0.00002) * tr.LevelAt(t)));
+    }
+    return loudest <= 0 ? 0 : static_cast<int>(5.0 * std::log(static_cast<double>(loudest)));
+}
+
+void SimPlatform::RecordTrail()
+{
+    if (trailLength <= 0)
+        return;
+    if (trail.size() != static_cast<size_t>(trailLength))
+        trail.assign(static_cast<size_t>(trailLength), TrailPoint{});
+    const double now = engine.World().now;
+    const double every = static_cast<double>(trailSpan) / trailLength;
+    if (trailNewest >= 0 && trail[static_cast<size_t>(trailNewest)].used &&
+        now - trail[static_cast<size_t>(trailNewest)].time < every)
+        return;
+    trailNewest = (trailNewest + 1) % trailLength;
+    if (trail[static_cast<size_t>(trailNewest)].used && trailNewest == trailOldest)
+        trailOldest = (trailOldest + 1) % trailLength;
+    MotionState s;
+    GetState(s);
+    TrailPoint& point = trail[static_cast<size_t>(trailNewest)];
+    point = TrailPoint{static_cast<int32_t>(now), engineId, platform::ToInt32(s.x), platform::ToInt32(s.y),
+                       platform::ToInt32(s.z), true};
+    // Filing the point in the world's trail cells comes with the wake-following doctrine word.
 }
 
 uint16_t SimPlatform::StartTransient(int16_t value, uint8_t level, double duration, bool persistent, bool emission)

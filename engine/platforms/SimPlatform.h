@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Utils/CursorList.h"
 #include "engine/core/OrderRecord.h"
@@ -31,6 +32,16 @@ public:
 
 // A noise or emission of a platform or of the world (40 bytes in the save stream).
 struct Transient {
+    // The level at t: the stored level while persistent, else falling linearly to 0 at the end.
+    int LevelAt(double t) const
+    {
+        if (persistent || duration <= 0)
+            return level;
+        const double left = duration - (t - startTime);
+        return left <= 0 ? 0 : static_cast<int>(level * left / duration);
+    }
+    bool Expired(double t) const { return !persistent && startTime + duration < t; }
+
     double startTime = 0;
     double duration = 0;
     uint16_t id = 0;
@@ -159,6 +170,13 @@ public:
     // The periodic update: the motion duties before the step (contacts, doctrine and the tactic
     // list come with their own work).
     void Update();
+    // The platform's transient level at t: class 0 (noise) the sum of its levels with the world's
+    // heard level, as 5 ln(sum); class 1 (emission) the strongest level. Expired ones go.
+    int TransientLevel(double t, bool emission);
+    // The strongest world transient heard here at t, as 5 ln(level); 0 when none.
+    int WorldTransientLevel(double t);
+    // One point per trailSpan / trailLength seconds into the ring of trail points.
+    void RecordTrail();
     // A transient of the platform with the next id (reported); answers the id.
     uint16_t StartTransient(int16_t value, uint8_t level, double duration, bool persistent, bool emission);
     void StopTransient(uint16_t id);
@@ -176,6 +194,13 @@ public:
     // A transient of the platform: with add, appended; without, every one of that id removed.
     void AddTransient(uint16_t id, int16_t value, double start, double duration, uint8_t level, bool persistent,
                       bool add, bool emission, bool report);
+
+    struct TrailPoint {
+        int32_t time = 0, id = 0, x = 0, y = 0, z = 0;
+        bool used = false;
+    };
+    std::vector<TrailPoint> trail;
+    int32_t trailOldest = 0, trailNewest = -1;
 
     // The platform's periodic events; deleted with it.
     ScheduledEvent* motionStepEvent = nullptr;
