@@ -540,3 +540,45 @@ TEST_F(MirrorTest, MirroredPlatformsCollideHere)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MirrorTest, IceFeatures)
+{
+    EntityMirror* ship = Platform(900, 2, 1000, 1000, 0);
+    EntityMirror* boat = Platform(901, 1, 5000, 5000, -20);
+    Feed("27 id=900 t=0 vx=7 vy=0\n27 id=901 t=0 vx=0 vy=7");
+    feed.world.iceFeatures = {-3, -150};
+    feed.world.touching.insert({ship->sceneObject, -3});
+    feed.world.touching.insert({boat->sceneObject, -150});
+    feed.Advance(0.5);
+    // 7 m/s into a large feature: thrown back, and 100 x CollisionDamageFraction(1000, 7, 1000).
+    EXPECT_EQ(ship->damage, static_cast<int32_t>(std::lround(100 * CollisionDamageFraction(1000, 7, 1000))));
+    // Thrown back (it heads north): twice its velocity against it, and a slowing for 15 s.
+    bool bounced = false;
+    for (const MotionCommand& c : ship->motion->commands[MotionChannel::SetAbsVelY])
+        bounced |= !c.done && c.value == -14.0 && c.end < 0;
+    EXPECT_TRUE(bounced);
+    bool slowed = false;
+    for (const MotionCommand& c : ship->motion->commands[MotionChannel::SetAbsAccY])
+        slowed |= !c.done && std::fabs(c.value + 7.0 / 15) < 1e-12 && std::fabs(c.end - c.start - 15) < 1e-9;
+    EXPECT_TRUE(slowed);
+    EXPECT_TRUE(boat->motion->commands[MotionChannel::SetAbsVelY].empty()) << "a small feature throws nothing back";
+    EXPECT_EQ(boat->damage, 1) << "7 / 700 of a small feature";
+    const int32_t before = ship->damage;
+    feed.Advance(0.5);
+    EXPECT_EQ(ship->damage, before) << "not again within a second";
+
+    // A platform of category 2 touching ice is lost.
+    auto iceBreaker = std::make_unique<ObjectRecord>(*ship->object);
+    iceBreaker->type = 2; // the category at 28
+    EntityMirror* floe = Platform(902, 2, 9000, 9000, 0);
+    floe->object = iceBreaker.get();
+    objects.push_back(std::move(iceBreaker));
+    floe->collidable = 0;
+    feed.world.touching.insert({floe->sceneObject, -3});
+    feed.Advance(0.5);
+    EXPECT_EQ(floe->damage, 100);
+}
+
+} // namespace

@@ -99,6 +99,58 @@ void TestCollisions(double t)
     }
 }
 
+// Damage of an ice collision (kind 5): p percent, at least 1, added up to 100.
+void IceDamage(EntityMirror& e, int32_t percent, int32_t strength)
+{
+    auto m = ZeroedEngineMsg<MsgDamage>();
+    m.header.id = e.id;
+    m.percent = std::min(100, e.damage + percent);
+    m.lastHitSource = -1;
+    m.lastHitShooter = -1;
+    m.hitKind = 5;
+    m.damage = strength;
+    HandleDamageMsg(m, true, true);
+}
+
+void TestIceCollisions(double t)
+{
+    SceneWorld* world = MirrorWorld();
+    for (auto& [id, e] : EntityTable()) {
+        if (!e->sceneObject || !e->collidable || e->carried || e->GetPlatformCategory() == 5 || !(t > e->collisionTime))
+            continue;
+        for (int32_t ice : world->IceFeaturesNear(e->sceneTransform[0], e->sceneTransform[1])) {
+            if (ice >= 0 || !world->ModelsIntersect(e->sceneObject, ice))
+                continue;
+            double v[3] = {};
+            e->motion->GetVelocity(t, &v[0], &v[1], &v[2]);
+            const bool large = ice >= -10;
+            // A large feature throws the platform back.
+            if (large) {
+                e->motion->ScheduleCommand(t, -1.0, MotionChannel::SetAbsVelX, -2 * v[0]);
+                e->motion->ScheduleCommand(t, -1.0, MotionChannel::SetAbsVelY, -2 * v[1]);
+                e->motion->ScheduleCommand(t, 15.0, MotionChannel::SetAbsAccX, -v[0] / 15);
+                e->motion->ScheduleCommand(t, 15.0, MotionChannel::SetAbsAccY, -v[1] / 15);
+            }
+            if (e->GetPlatformCategory() != 11 || e->id == OwnShipId()) {
+                const double speed = std::hypot(v[0], v[1], v[2]);
+                const double fraction = ice < -100 ? speed / 700.0 : CollisionDamageFraction(MassOf(*e), speed, 1000);
+                e->collisionTime = t + 1;
+                const int32_t p = std::max(1, static_cast<int32_t>(std::lround(100.0 * fraction)));
+                IceDamage(*e, p, (e->object ? e->object->strength : 0) * p / 100);
+            }
+            break;
+        }
+    }
+    // Ice breakers' contact with the ice: category 2 platforms.
+    for (auto& [id, e] : EntityTable()) {
+        if (!e->sceneObject || e->GetPlatformCategory() != 2 || !(t > e->collisionTime) ||
+            !world->CollideWithIceFeatures(e->sceneObject))
+            continue;
+        IceDamage(*e, 100, (e->object ? e->object->strength : 0) * (100 - e->damage) / 100);
+        e->collisionTime = t + 9999;
+    }
+}
+
 void SurfaceMotion(EntityMirror& e, double timeOfDay)
 {
     SceneWorld* world = MirrorWorld();
@@ -250,6 +302,8 @@ void UpdateAllEntities()
         if (g_collisionClock >= kCollisionInterval) {
             g_collisionClock -= std::max(kCollisionInterval, delta);
             TestCollisions(t);
+            if (MirrorWorld())
+                TestIceCollisions(t);
         }
     }
 }

@@ -28,7 +28,13 @@ public:
     virtual void SetTransform(int32_t object, const double transform[7]) = 0;
     virtual void SetDamageLook(int32_t object, int32_t look) = 0;
     virtual double WaveHeightAt(double x, double y) = 0;
+    // a and b are scene objects, or a scene object and an ice feature (negative: -1 to -10 the
+    // large features, below -100 the small ones).
     virtual bool ModelsIntersect(int32_t a, int32_t b) = 0;
+    // The ice features near a position.
+    virtual std::vector<int32_t> IceFeaturesNear(double x, double y) = 0;
+    // Whether the scene object touches any ice feature.
+    virtual bool CollideWithIceFeatures(int32_t object) = 0;
     virtual void Effect(const WorldEffect& effect) = 0;
 };
 
@@ -51,9 +57,18 @@ public:
         return touching.count({a, b}) != 0 || touching.count({b, a}) != 0;
     }
     void Effect(const WorldEffect& effect) override { effects.push_back(effect); }
+    std::vector<int32_t> IceFeaturesNear(double, double) override { return iceFeatures; }
+    bool CollideWithIceFeatures(int32_t object) override
+    {
+        for (int32_t ice : iceFeatures)
+            if (ModelsIntersect(object, ice))
+                return true;
+        return false;
+    }
 
     // Pairs of scene objects whose models intersect.
     std::set<std::pair<int32_t, int32_t>> touching;
+    std::vector<int32_t> iceFeatures;
     std::vector<std::string> calls;
     std::vector<WorldEffect> effects;
     int transforms = 0;
