@@ -1,0 +1,77 @@
+// Aggregate archives (".agg"): one file holding named, uncompressed members, each a chain of
+// blocks in the file, with a sorted directory stored as a chain too and a free list of emptied
+// blocks. Members are read, written, grown and truncated in place. Callers serialise access.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+struct MediaFile;
+}
+
+constexpr int64_t kAggHeaderSize = 28;
+constexpr uint32_t kAggMemberBlock = 4000;
+constexpr uint32_t kAggDirectoryBlock = 16000;
+
+struct AggBlock {
+    uint32_t used = 0;
+    uint32_t capacity = 0;
+    int64_t data = 0; // the block header's position + 12
+};
+
+struct AggArchive;
+
+struct AggMember {
+    std::string name;
+    uint32_t size = 0;
+    uint32_t time = 0; // seconds since 1970, unsigned (past 2038)
+    uint32_t firstBlock = 0;
+    bool changed = false;
+    bool blocksLoaded = false;
+    std::vector<AggBlock> blocks;
+    int32_t openCount = 0;
+    AggArchive* archive = nullptr;
+};
+
+struct AggArchive {
+    platform::MediaFile* file = nullptr;
+    std::string path;
+    bool writable = false;
+    bool directoryChanged = false;
+    std::vector<AggBlock> directoryBlocks;
+    uint32_t directoryHead = 0;
+    bool freeListChanged = false;
+    std::vector<AggBlock> freeBlocks;
+    uint32_t freeListHead = 0;
+    std::vector<std::unique_ptr<AggMember>> members; // in name order
+    int32_t references = 0;
+    int32_t openMembers = 0;
+    int64_t fileSize = 0;
+};
+
+// Name order: A-Z folded to a-z, bytes compared as signed 8-bit values (128-255 first), a prefix
+// before the longer name.
+int32_t CompareAggNames(const std::string& a, const std::string& b);
+
+// The open archive of that path (compared without regard to case), or the file opened: mode 1
+// reads and writes and creates a missing file; other modes read. Null when the file is not an
+// aggregate archive.
+AggArchive* FindOrOpenAggArchive(const std::string& path, int32_t mode);
+// Closes the archive when nothing references it and nothing is open in it; true when closed.
+bool ReleaseAggArchive(AggArchive* archive);
+AggMember* FindAggMember(AggArchive* archive, const std::string& name, size_t* index);
+AggMember* AddAggMember(AggArchive* archive, const std::string& name, size_t index);
+// Bytes read (0 at the end); the position advances.
+int64_t ReadAggMember(AggMember* member, int64_t* position, void* buffer, int64_t count);
+// Bytes written; -1 when the archive is read-only. The position advances.
+int64_t WriteAggMember(AggMember* member, int64_t* position, const void* data, int64_t count);
+// origin 0: the offset; 1: current + offset; 2: size - offset; never below 0.
+int64_t ResolveAggSeek(AggMember* member, int64_t current, int64_t offset, int32_t origin);
+void TruncateAggMember(AggMember* member);
+void FreeEmptyBlocks(AggArchive* archive, AggMember* member);
+bool SaveAggDirectory(AggArchive* archive);
+bool SaveFreeList(AggArchive* archive);
+// The sum of the used counts of the member's blocks.
+uint32_t AggMemberSize(AggMember* member);
