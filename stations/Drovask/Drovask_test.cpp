@@ -24,6 +24,20 @@ struct Fixture {
         motion.state.heading = 45;
         port.extension = 700;
     }
+    // Loads the plug-in, answers its requests with this boat and runs its start (restoring from
+    // the test services' load stream when one is set). False when the library did not load.
+    bool Start(TestStation& s)
+    {
+        std::string error;
+        if (!s.Load(kPlugin, &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        Answer(s);
+        s.Command(DLLCMD_GETSERVICES, 0, 0);
+        s.Command(DLLCMD_STARTEVENT, 0, kStationSize);
+        return true;
+    }
     // Answers the station's requests for the own ship, its masts and the terrain.
     void Answer(TestStation& s)
     {
@@ -85,11 +99,7 @@ TEST(Drovask, OrdersReachTheMotionModelAndTheBlockSurvivesASave)
     std::vector<uint8_t> saved;
     {
         TestStation station;
-        std::string error;
-        ASSERT_TRUE(station.Load(kPlugin, &error)) << error;
-        f.Answer(station);
-        station.Command(DLLCMD_GETSERVICES, 0, 0);
-        station.Command(DLLCMD_STARTEVENT, 0, kStationSize);
+        ASSERT_TRUE(f.Start(station));
         EXPECT_EQ(f.own.Course, 45); // seeded from the motion state
         EXPECT_EQ(f.own.ActiveTowedArray, &f.starboard);
 
@@ -127,19 +137,18 @@ TEST(Drovask, OrdersReachTheMotionModelAndTheBlockSurvivesASave)
     // A short block is refused; the whole one is taken back.
     for (size_t size : {size_t{30}, saved.size()}) {
         TestStation station;
-        std::string error;
-        ASSERT_TRUE(station.Load(kPlugin, &error)) << error;
-        f.Answer(station);
         MemorySaveStream stream;
         stream.bytes.assign(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(size));
         TestServices::Get().loadStream = &stream;
-        station.Command(DLLCMD_GETSERVICES, 0, 0);
-        station.Command(DLLCMD_STARTEVENT, 0, kStationSize);
+        ASSERT_TRUE(f.Start(station));
         MemorySaveStream again;
         StationSaveRecord record{&again, kStationSaveMarker};
         station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
+        // A whole block comes back byte for byte; a refused one leaves the defaults.
         if (size == saved.size()) {
             EXPECT_EQ(again.bytes, saved);
+        } else {
+            EXPECT_EQ(again.bytes[20], 0); // the refused block left charging off
         }
         station.Command(DLLCMD_EXIT, 0, 0);
         TestServices::Get().loadStream = nullptr;
@@ -153,11 +162,7 @@ TEST(Drovask, HostMessagesAnswerAsTheHostRouterExpects)
     Fixture f;
     f.own.PeriscopeDepth = 60;
     TestStation station;
-    std::string error;
-    ASSERT_TRUE(station.Load(kPlugin, &error)) << error;
-    f.Answer(station);
-    station.Command(DLLCMD_GETSERVICES, 0, 0);
-    station.Command(DLLCMD_STARTEVENT, 0, kStationSize);
+    ASSERT_TRUE(f.Start(station));
     static RouteRecord ignoredRoute{4, 0, nullptr};
     struct Case {
         const char* what;
