@@ -225,6 +225,21 @@ bool FolderExists(std::string_view path)
     return r && ::stat(r->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsSameFile(std::string_view a, std::string_view b)
+{
+    std::string pa = ResolvePathForWrite(a), pb = ResolvePathForWrite(b);
+    struct stat sa, sb;
+    return !pa.empty() && !pb.empty() && ::stat(pa.c_str(), &sa) == 0 && ::stat(pb.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+uint64_t FileSize(std::string_view path)
+{
+    auto r = ResolvePath(path);
+    struct stat st;
+    return r && ::stat(r->c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
 bool MakeFolders(std::string_view path)
 {
     std::string target = ResolvePathForWrite(path);

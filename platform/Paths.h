@@ -1,6 +1,7 @@
 // The path layer: '/' joins, '\\' becomes '/', and each component resolves without regard to case.
 // Every open of game data goes through here.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ std::optional<std::string> ResolvePath(std::string_view path);
 std::string ResolvePathForWrite(std::string_view path);
 bool FileExists(std::string_view path);
 bool FolderExists(std::string_view path);
+// True when both paths end, through any links, at the same existing file.
+bool IsSameFile(std::string_view a, std::string_view b);
+// The size of an existing regular file (through links), or 0.
+uint64_t FileSize(std::string_view path);
 // Creates the folder and its parents (resolved as for writing).
 bool MakeFolders(std::string_view path);
 

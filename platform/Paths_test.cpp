@@ -207,3 +207,15 @@ TEST_F(PathsTest, FolderWalkStaysInsideAndReportsLoops)
     EXPECT_EQ(skipped, "dangling escape.txt escapefolder pipe ");
     EXPECT_FALSE(ListFolderFiles(R("absent")).opened);
 }
+
+TEST_F(PathsTest, SameFileThroughLinksAndCase)
+{
+    fs::create_symlink(root / "Disc" / "World" / "VeltDEM.dem", root / "alias.dem");
+    EXPECT_TRUE(IsSameFile(R("alias.dem"), R("disc/world/veltdem.DEM")));
+    EXPECT_TRUE(IsSameFile(R("Disc/World/VeltDEM.dem"), R("Disc/World/VeltDEM.dem")));
+    EXPECT_FALSE(IsSameFile(R("alias.dem"), R("Disc/World/readme.TXT")));
+    EXPECT_FALSE(IsSameFile(R("absent"), R("absent")));
+    EXPECT_EQ(FileSize(R("alias.dem")), 3u);
+    EXPECT_EQ(FileSize(R("Disc")), 0u);
+    EXPECT_EQ(FileSize(R("absent")), 0u);
+}

@@ -1,8 +1,6 @@
 // Builds the node tree of a script from its text, one scope at a time.
 #include "simshared/script/ScriptCompiler.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +41,12 @@ private:
         const size_t limit = ScriptInterpreter::kMaxSourceBytes;
         if (m_text)
             return ::strnlen(m_text, limit + 1) > limit;
-        struct stat st;
-        return m_file && ::fstat(::fileno(m_file), &st) == 0 && static_cast<uint64_t>(st.st_size) > limit;
+        if (!m_file)
+            return false;
+        long here = std::ftell(m_file);
+        bool large = here >= 0 && std::fseek(m_file, 0, SEEK_END) == 0 && std::ftell(m_file) - here > static_cast<long>(limit);
+        std::fseek(m_file, here < 0 ? 0 : here, SEEK_SET);
+        return large;
     }
 
     // Counts one more node of the script; past the bound the whole compilation fails.

@@ -4,16 +4,13 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -53,16 +50,11 @@ bool Select(const std::string& ndx)
 
 int Create(const std::string& ndx, const std::string& dir)
 {
-    namespace fs = std::filesystem;
     // An archive written into the folder it packs must not pack its own files.
     const std::string base = BasePath(ndx);
     auto isOutput = [&](const std::string& name) {
-        for (const char* ext : {".ndx", ".grp"}) {
-            std::error_code same;
-            if (fs::equivalent(fs::path(platform::JoinPath(dir, name)), fs::path(base + ext), same))
-                return true;
-        }
-        return false;
+        const std::string path = platform::JoinPath(dir, name);
+        return platform::IsSameFile(path, base + ".ndx") || platform::IsSameFile(path, base + ".grp");
     };
     const std::string shownDir = platform::PrintableName(dir);
     platform::FolderFiles listing = platform::ListFolderFiles(dir);
@@ -126,26 +118,6 @@ int List(const std::string& ndx)
     return 0;
 }
 
-struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool exists = false;
-    bool operator==(const FileId& o) const { return exists && o.exists && device == o.device && inode == o.inode; }
-};
-
-// The file a path ends at, through links; nothing when there is none yet.
-FileId IdOf(const std::string& path, uint64_t* size = nullptr)
-{
-    struct stat st;
-    FileId id;
-    if (::stat(path.c_str(), &st) == 0) {
-        id = {st.st_dev, st.st_ino, true};
-        if (size)
-            *size += static_cast<uint64_t>(st.st_size);
-    }
-    return id;
-}
-
 // A whole extraction may write at most 64 times the archive's size, and never more than 4 GiB:
 // records may share packed bytes, so a small archive can name gigabytes.
 uint64_t DefaultBudget(uint64_t archiveBytes)
@@ -164,9 +136,8 @@ int Extract(const std::string& ndx, const std::string& dir, std::optional<uint64
         return 1;
     }
     const std::string base = BasePath(ndx);
-    uint64_t archiveBytes = 0;
-    const FileId ownFiles[2] = {IdOf(platform::ResolvePath(base + ".ndx").value_or(base + ".ndx"), &archiveBytes),
-                                IdOf(platform::ResolvePathForWrite(base + ".grp"), &archiveBytes)};
+    const std::string ownFiles[2] = {base + ".ndx", base + ".grp"};
+    const uint64_t archiveBytes = platform::FileSize(ownFiles[0]) + platform::FileSize(ownFiles[1]);
     const uint64_t budget = maxBytes ? *maxBytes : DefaultBudget(archiveBytes);
     uint64_t total = 0;
     int failures = 0;
@@ -179,8 +150,7 @@ int Extract(const std::string& ndx, const std::string& dir, std::optional<uint64
             ++failures;
             continue;
         }
-        const FileId target = IdOf(platform::ResolvePathForWrite(*path));
-        if (target == ownFiles[0] || target == ownFiles[1]) {
+        if (platform::IsSameFile(*path, ownFiles[0]) || platform::IsSameFile(*path, ownFiles[1])) {
             std::fprintf(stderr, "archive: %s: would overwrite the archive itself, skipped\n", shown.c_str());
             ++failures;
             continue;
