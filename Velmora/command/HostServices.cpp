@@ -192,3 +192,13 @@ DLLHostWindow* FindStationHost(int32_t stationId)
             return w;
     return nullptr;
 }
+
+void SendActionToStations(const _Action& action)
+{
+    const int32_t station = static_cast<int32_t>(action.value);
+    // A station may load or unload others while it handles the message: walk a copy.
+    const std::vector<DLLHostWindow*> stations = g_stations;
+    for (DLLHostWindow* w : stations)
+        if ((station == -1 || w->StationId() == station) && std::find(g_stations.begin(), g_stations.end(), w) != g_stations.end())
+            w->SendStationMessage(action);
+}

@@ -31,3 +31,6 @@ int32_t RouteHostActions(_Action* action, int32_t count);
 void RegisterStationHost(DLLHostWindow* window);
 void UnregisterStationHost(DLLHostWindow* window);
 DLLHostWindow* FindStationHost(int32_t stationId);
+// A station-to-station message (410): to the station whose id is the action's value, or to every
+// loaded station (the sender too) for -1; the message id is the target, its word the data.
+void SendActionToStations(const _Action& action);

@@ -1,0 +1,694 @@
+// The in-mission container: task bar, station switching, read-outs and clock, commands, pause,
+// timers, message logs and its saved section.
+#include "Velmora/command/GameContainer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Pravel/ControlBitmap.h"
+#include "Pravel/Font.h"
+#include "Pravel/PopUpButtonPanel.h"
+#include "Pravel/PopUpMenuPanel.h"
+#include "Pravel/PopUpTextPanel.h"
+#include "Pravel/SimpleButton.h"
+#include "Pravel/TextBox.h"
+#include "Pravel/ToolTip.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/command/ControllerTable.h"
+#include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/HostServices.h"
+#include "Velmora/command/MessageLog.h"
+#include "Velmora/command/StationRouter.h"
+#include "Velmora/command/StationTexts.h"
+#include "Velmora/command/WidgetFactory.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/HotkeyTable.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/TextLookup.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "platform/ByteIO.h"
+#include "platform/window/WindowMessages.h"
+#include "simshared/EngineServices.h"
+#include "stations/GameObjects.h"
+
+namespace {
+
+constexpr uint32_t kDefaultColours[11] = {0x59FA00, 0x7C6D5B, 0x50342C, 0x00FF10, 0, 0, 0x59FA00, 0x59FA00, 0x00FF00, 0x505050, 0xDCFFFF};
+constexpr uintptr_t kBlinkTimerBase = 0xB1100;
+
+uint32_t g_colours[11] = {0x59FA00, 0x7C6D5B, 0x50342C, 0x00FF10, 0, 0, 0x59FA00, 0x59FA00, 0x00FF00, 0x505050, 0xDCFFFF};
+int32_t g_units = 0;
+int32_t g_taskBarHeight = 0;
+int32_t g_pauseCount = 0;
+GameContainer* g_container = nullptr;
+ContainerSession* g_session = nullptr;
+const HotkeyTable* g_hotkeys = nullptr;
+
+const char* T(int32_t id)
+{
+    const char* text = GetText(id);
+    return text ? text : "";
+}
+
+// The task bar's sixteen elements on the 800 x 600 design screen.
+void FillTaskBarElements(WidgetDefinition* d)
+{
+    auto set = [](WidgetDefinition& e, int32_t id, int32_t type, int32_t x, int32_t y, int32_t w, int32_t h, int32_t style, const char* text) {
+        e = WidgetDefinition{};
+        e.id = id;
+        e.type = type;
+        e.x = x;
+        e.y = y;
+        e.width = w;
+        e.height = h;
+        e.style = style;
+        e.text = text;
+    };
+    set(d[0], 1500, 5, 10, 560, 0, 3, 2, "X010Y010.bmp");
+    set(d[1], 7200, 22, 673, 559, 3, 0, 0, nullptr);
+    set(d[2], 7300, 22, 669, 580, 2, 0, 0, nullptr);
+    set(d[3], 7400, 22, 549, 560, 4, 0, 0, nullptr);
+    set(d[4], -1, 1, 553, 580, 0, 0, 0, " ");
+    set(d[5], -1, 1, 593, 580, 0, 0, 0, "ft");
+    set(d[6], -1, 1, 593, 559, 0, 0, 0, "ft");
+    set(d[7], -1, 1, 691, 580, 0, 0, 0, "kts");
+    set(d[8], 7500, 24, 80, 555, 20, 15, 3, "X080Y005.bmp");
+    set(d[9], 7510, 24, 80, 570, 20, 15, 3, "X080Y020.bmp");
+    set(d[10], 7520, 24, 80, 585, 20, 15, 3, "X080Y035.bmp");
+    set(d[11], 1600, 21, 110, 563, 365, 31, 0, nullptr);
+    set(d[12], 1610, 21, 110, 563, 365, 31, 0, nullptr);
+    set(d[13], 1620, 21, 110, 563, 365, 31, 0, nullptr);
+    set(d[14], 1700, 5, 45, 560, 0, 3, 2, "X045Y010.bmp");
+    set(d[15], 7530, 5, 480, 560, 0, 2, 2, "X480Y010.bmp");
+    d[1].maximum = 359;
+    d[2].maximum = 35;
+    d[3].maximum = 9999;
+}
+
+BaseWindow* MakeTaskBarWidget(BaseWindow* parent, WidgetDefinition& d, Font* font)
+{
+    switch (d.type) {
+    case 1: return new StaticText(parent, d.id, d.x, d.y, d.text, font, nullptr, 0, 0, 0);
+    case 5: return new SimpleButton(parent, d.id, d.x, d.y, d.text, d.height, d.style);
+    case 22: {
+        auto* r = new TaskBarReadOut(parent, d.id, d.x, d.y, d.width, 1, 0, font, 1);
+        r->SetMaxValue(d.maximum);
+        r->SetMinValue(0);
+        return r;
+    }
+    case 24: {
+        auto* b = new CycleButton(parent, d.id, d.text, d.style, d.x, d.y, 0, 1);
+        return b;
+    }
+    case 21: {
+        auto* box = new TextBox(parent, d.id, d.x, d.y, d.width, d.height, nullptr, font, 0);
+        return box;
+    }
+    default: return nullptr;
+    }
+}
+
+bool Alive(const OwnShipInterface* ship)
+{
+    return ship && ship->DamagePercent < 100;
+}
+
+} // namespace
+
+// ---- Game-wide settings ----------------------------------------------------------------------
+
+void SetContainerSession(ContainerSession* session) { g_session = session; }
+ContainerSession* GetContainerSession() { return g_session; }
+uint32_t HostInterfaceColour(int32_t index) { return index >= 0 && index < 11 ? g_colours[index] : 0; }
+int32_t HostUnits() { return g_units; }
+int32_t TaskBarHeight() { return g_taskBarHeight; }
+GameContainer* GetGameContainer() { return g_container; }
+void SetContainerHotkeys(const HotkeyTable* hotkeys) { g_hotkeys = hotkeys; }
+const HotkeyTable* ContainerHotkeys() { return g_hotkeys; }
+
+void ApplyHostColours(const std::vector<uint32_t>& colours, int32_t units)
+{
+    std::copy(std::begin(kDefaultColours), std::end(kDefaultColours), g_colours);
+    for (size_t i = 0; i < colours.size() && i < 11; ++i)
+        g_colours[i] = colours[i];
+    g_units = units;
+}
+
+bool PauseGameLocal(bool on, bool* paused)
+{
+    TimeManager* tm = GetTimeManager();
+    if (g_container && tm) {
+        tm->Pause(on, true);
+        g_pauseCount = on ? g_pauseCount + 1 : std::max(0, g_pauseCount - 1);
+    }
+    if (paused)
+        *paused = g_pauseCount > 0;
+    return true;
+}
+
+bool RequestPause(bool on, bool* paused)
+{
+    if (g_session) {
+        g_session->GameRoomRequest(8, on ? 1 : 0);
+        return false;
+    }
+    return PauseGameLocal(on, paused);
+}
+
+void PauseSinglePlayer(bool on)
+{
+    if (!g_session)
+        RequestPause(on, nullptr);
+}
+
+bool IsPausedLocally() { return g_pauseCount > 0; }
+int32_t LocalPauseCount() { return g_pauseCount; }
+
+const char* MakeMenuLabel(int32_t textId, int32_t hotkeyCommand)
+{
+    static char label[256];
+    std::snprintf(label, sizeof label, "%s", T(textId));
+    const int32_t key = g_hotkeys ? g_hotkeys->GetKeyForCommand(hotkeyCommand) : -1;
+    if (key > 0) {
+        char name[128] = {};
+        g_hotkeys->GetKeyName(key, name, sizeof name, false);
+        const size_t used = std::strlen(label);
+        std::snprintf(label + used, sizeof label - used, "\x02%s", name);
+    }
+    return label;
+}
+
+// ---- Task-bar widgets ------------------------------------------------------------------------
+
+void TaskBarReadOut::DrawBody(GxImage3* surface)
+{
+    textColour = Editing() ? editColour : idleColour;
+    TextReadOut::DrawBody(surface);
+}
+
+void ClockText::WMLButtonDown(int32_t, int32_t)
+{
+    if (g_container)
+        g_container->HandleTaskBarCommand(1002);
+}
+
+void ClockText::SetText(const char* text)
+{
+    if (text && std::strcmp(text, GetText()) == 0)
+        return;
+    StaticText::SetText(text);
+    if (g_container)
+        g_container->InvalidateThisWin();
+}
+
+void TimeCompressionButton::WMLButtonDown(int32_t, int32_t)
+{
+    if (g_container)
+        g_container->HandleTaskBarCommand(1030);
+}
+
+void TimeCompressionButton::WMRButtonDown(int32_t, int32_t)
+{
+    if (g_container)
+        g_container->HandleTaskBarCommand(1031);
+}
+
+// ---- Construction ----------------------------------------------------------------------------
+
+GameContainer::GameContainer(BaseWindow* parentWindow, const char* windowName, int32_t px, int32_t py, int32_t pw, int32_t ph,
+                             int32_t windowId, ControllerDefinition* definition, const char* openingMessage)
+    : BaseWindow(parentWindow, windowName, px, py, pw, ph, windowId), m_definition(definition)
+{
+    g_container = this;
+    g_pauseCount = 0;
+    ApplyHostColours(definition ? definition->colours : std::vector<uint32_t>{}, definition ? definition->units : 0);
+    SetRadioColourIndex(-1);
+    GxLayer3Base* gx = GetGraphicsContext();
+    GxArchiveReader* archive = gx ? gx->Services().archive : nullptr;
+    if (archive) {
+        archive->PushArchiveDirectory();
+        archive->SetArchiveDirectory(GetStationFolder().c_str());
+    }
+    {
+        ArchiveScope scope("taskbar");
+        m_taskBar = gx ? (scaled ? LoadDesignScaledBitmap("TaskBar.bmp") : gx->LoadImage("TaskBar.bmp", 1, nullptr)) : nullptr;
+        if (m_taskBar) {
+            g_taskBarHeight = m_taskBar->height;
+            BuildTaskBar();
+        } else {
+            DebugPrint("GameContainer: no TaskBar.bmp in the taskbar archive of %s\n", GetStationFolder().c_str());
+        }
+    }
+    if (archive)
+        archive->PopArchiveDirectory();
+    if (!m_taskBar)
+        return;
+    // The mission's opening message goes to the radio log without marking it new.
+    if (openingMessage && *openingMessage && m_logs[1]) {
+        std::string text(openingMessage);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        m_logs[1]->AddWhiteLine(text.c_str());
+        m_logs[1]->newLines = false;
+    }
+    m_built = true;
+}
+
+void GameContainer::BuildTaskBar()
+{
+    FillTaskBarElements(m_elements);
+    if (OwnShipInterface* own = CachedOwnShip(); own && own->ObjectRec)
+        m_elements[2].maximum = 35; // the own platform's maximum speed once its record is readable
+    Font* font = GetDefaultFont();
+    WidgetMaker saved[30];
+    for (int32_t t : {1, 5, 21, 22, 24}) {
+        saved[t] = GetWidgetMaker(t);
+        SetWidgetMaker(t, &MakeTaskBarWidget);
+    }
+    CreateWidgetsFromDefinitions(this, m_elements, kElementCount, font);
+    for (int32_t t : {1, 5, 21, 22, 24})
+        SetWidgetMaker(t, saved[t]);
+
+    m_compressionButton = new TimeCompressionButton(this, 7540, "scale.bmp", 5, scaled ? 775 : 774, 558, 18, 35, 0, 1);
+    m_compressionButton->Enable(1);
+    m_compressionButton->SetToolTip(T(1381));
+    if (!g_session)
+        m_compressionButton->SetCursorBitmap("hand.bmp");
+    m_clock = new ClockText(this, 7541, 742, 575, "00:00", font, nullptr, 0, 6, 0);
+    m_clock->textColour = g_colours[7];
+    m_clock->SetCursorBitmap("hand.bmp");
+    for (int32_t id : {7200, 7300, 7400})
+        if (TaskBarReadOut* r = ReadOutOf(id)) {
+            r->idleColour = g_colours[7];
+            r->editColour = g_colours[8];
+            r->SetCursorBitmap("hand.bmp");
+        }
+    for (int32_t i = 4; i < 8; ++i)
+        if (auto* label = static_cast<StaticText*>(DefinedWindow(m_elements[i]))) {
+            label->textColour = g_colours[7];
+            if (g_units == 1 && (i == 5 || i == 6))
+                label->SetText("m");
+        }
+    m_underKeel = static_cast<StaticText*>(DefinedWindow(m_elements[4]));
+    if (auto* chat = static_cast<CycleButton*>(Element(7520)))
+        chat->Enable(g_session ? 1 : 0);
+    for (int32_t id : {7500, 7510})
+        if (auto* b = static_cast<CycleButton*>(Element(id)))
+            b->Enable(1);
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* box = static_cast<TextBox*>(Element(1600 + 10 * i));
+        if (box)
+            box->SetLineLimit(2);
+        m_logs[i] = std::make_unique<MessageLog>(box);
+        if (box && i > 0)
+            box->Conceal();
+    }
+    if (auto* crew = static_cast<CycleButton*>(Element(7500)))
+        crew->SetFrame(2);
+    const int32_t tb = g_taskBarHeight;
+    m_groupPanel = new PopUpButtonPanel(this, "StationPanel", 0, h - tb - 140, 70, 140, 1800);
+    m_groupPanel->SetArchiveName("taskbar");
+    m_groupPanel->SetOpener(static_cast<BaseWidget*>(Element(1500)));
+    m_messagesPanel = new PopUpTextPanel(this, "MessagesPanel", 110, h - tb - 180, 365, 180, GetDefaultFont(), 7530);
+    m_messagesPanel->SetArchiveName("shared");
+    m_messagesPanel->SetOpener(static_cast<BaseWidget*>(Element(7530)));
+    if (m_logs[0]->Box())
+        m_messagesPanel->SetTextBox(m_logs[0]->Box());
+    m_groupPanel->Conceal();
+    m_messagesPanel->Conceal();
+    const int32_t tips[][2] = {{1500, 1370}, {1700, 1371}, {7500, 1372}, {7510, 1373}, {7520, 1374}, {7530, 1375}};
+    for (const auto& [element, text] : tips)
+        if (auto* widget = static_cast<BaseWidget*>(Element(element)))
+            widget->SetToolTip(T(text));
+    const int32_t hints[][6] = {{503, 563, 537, 571, 1376, 7542}, {502, 584, 529, 592, 1379, 7543}, {611, 563, 655, 571, 1377, 7544},
+                                {612, 584, 647, 592, 1378, 7545}, {728, 561, 753, 569, 1380, 7546}};
+    for (const auto& hint : hints)
+        new HintArea(this, hint[5], T(hint[4]), "arrow.bmp", hint[0], hint[1], hint[2], hint[3], font, nullptr);
+}
+
+GameContainer::~GameContainer()
+{
+    RemoveTimers(0);
+    StopBlinks();
+    DeleteOrdersPanel();
+    for (auto& log : m_logs)
+        if (log)
+            log->Clear();
+    if (m_taskBar) {
+        if (background == m_taskBar)
+            background = nullptr;
+        if (GxLayer3Base* gx = GetGraphicsContext())
+            gx->FreeImage(m_taskBar);
+    }
+    if (g_container == this)
+        g_container = nullptr;
+}
+
+BaseWindow* GameContainer::Element(int32_t elementId)
+{
+    const int32_t i = FindWidgetDefinition(elementId, m_elements, kElementCount);
+    return i < 0 ? nullptr : DefinedWindow(m_elements[i]);
+}
+
+TaskBarReadOut* GameContainer::ReadOutOf(int32_t elementId)
+{
+    return elementId == 7200 || elementId == 7300 || elementId == 7400 ? static_cast<TaskBarReadOut*>(Element(elementId)) : nullptr;
+}
+
+// ---- Stations --------------------------------------------------------------------------------
+
+void GameContainer::BuildStationButtons(ControllerDefinition* definition)
+{
+    m_definition = definition;
+    if (!definition || !m_groupPanel)
+        return;
+    int32_t index = 0;
+    for (StationGroup& g : definition->groups) {
+        if (g.entries.empty())
+            continue;
+        const bool nav = g.entries[0].file == "NAV";
+        const int32_t buttonId = nav ? kNavScreen : 100 + index;
+        const char* tip = LoadSubString(g.groupId);
+        m_groupPanel->AddButton(g.name.c_str(), buttonId, 3, 0, 1, tip ? tip : "", g_colours[7], g_colours[10]);
+        ++index;
+    }
+    m_groupPanel->Close(1);
+}
+
+StationWindow* GameContainer::FindStationWindow(int32_t stationId, bool makeDefault)
+{
+    if (!m_definition)
+        return nullptr;
+    for (StationGroup& g : m_definition->groups)
+        for (size_t i = 0; i < g.entries.size(); ++i)
+            if (g.entries[i].window && g.entries[i].stationId == stationId) {
+                if (makeDefault && i != 0)
+                    std::swap(g.entries[0], g.entries[i]);
+                return makeDefault ? g.entries[0].window : g.entries[i].window;
+            }
+    return nullptr;
+}
+
+bool GameContainer::SwitchToGroup(int32_t index)
+{
+    if (!m_definition)
+        return false;
+    int32_t n = 0;
+    for (StationGroup& g : m_definition->groups) {
+        if (g.entries.empty())
+            continue;
+        if (n++ != index)
+            continue;
+        if (!g.entries[0].window)
+            return false;
+        ShowStation(g.entries[0].window, g.entries[0].stationId);
+        return true;
+    }
+    return false;
+}
+
+void GameContainer::SwitchToStation(int32_t stationId)
+{
+    if (StationWindow* w = FindStationWindow(stationId, true))
+        ShowStation(w, stationId);
+}
+
+void GameContainer::ShowStation(StationWindow* window, int32_t)
+{
+    if (window)
+        AttachPopup(window);
+}
+
+void GameContainer::RefreshStationButtons()
+{
+    if (!m_definition || !m_groupPanel)
+        return;
+    int32_t index = 0;
+    for (StationGroup& g : m_definition->groups) {
+        if (g.entries.empty())
+            continue;
+        const bool nav = g.entries[0].file == "NAV";
+        if (!nav && !g.entries[0].window)
+            m_groupPanel->EnableButtonById(100 + index, 0);
+        ++index;
+    }
+}
+
+void GameContainer::DestroyStationWindows()
+{
+    if (m_definition) {
+        if (popup)
+            AttachPopup(nullptr);
+        UnloadStations(*m_definition);
+    }
+}
+
+// ---- Clock and read-outs ---------------------------------------------------------------------
+
+bool GameContainer::OwnShipAlive() const { return Alive(CachedOwnShip()); }
+
+void GameContainer::UpdateClock()
+{
+    if (!m_taskBar)
+        return;
+    TimeManager* tm = GetTimeManager();
+    const ClockChannel* clock = GameClockChannel();
+    if (!tm || !clock || (tm->IsPaused() && g_pauseCount > 0)) {
+        if (m_clock)
+            m_clock->SetText(T(1273));
+        m_lastMinute = -1;
+    } else {
+        const int32_t minutes = static_cast<int32_t>(clock->timeOfDay / 60.0);
+        if (minutes != m_lastMinute && m_clock) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%02d:%02d", (minutes / 60) % 24, minutes % 60);
+            m_clock->SetText(text);
+            m_lastMinute = minutes;
+        }
+    }
+    OwnShipInterface* own = CachedOwnShip();
+    if (clock && Alive(own)) {
+        const int64_t second = static_cast<int64_t>(std::floor(clock->timeOfDay));
+        if (second != m_lastSecond) {
+            m_lastSecond = second;
+            auto show = [&](int32_t elementId, int64_t value) {
+                TaskBarReadOut* r = ReadOutOf(elementId);
+                if (r && !r->Editing())
+                    r->ShowValue(std::clamp<int64_t>(value, r->minValue, r->maxValue));
+            };
+            show(7200, own->Course);
+            show(7300, std::abs(own->Speed));
+            char keel[32];
+            if (g_units == 1) {
+                show(7400, static_cast<int64_t>(std::fabs(own->Depth * 0.33333334 * 0.9144)));
+                std::snprintf(keel, sizeof keel, "%05d", static_cast<int32_t>(own->FeetUnderKeel * 0.33333334 * 0.9144));
+            } else {
+                show(7400, own->Depth);
+                std::snprintf(keel, sizeof keel, "%05d", static_cast<int32_t>(own->FeetUnderKeel));
+            }
+            if (m_underKeel)
+                m_underKeel->SetText(keel);
+            InvalidateThisWin();
+        }
+    }
+    if (tm && tm->TimeCompression() != m_lastCompression) {
+        m_lastCompression = tm->TimeCompression();
+        InvalidateThisWin();
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        if (!m_logs[i] || !m_logs[i]->newLines)
+            continue;
+        if (i == m_shownLog)
+            m_logs[i]->newLines = false;
+        else if (!m_blinkTimers[i])
+            StartBlink(i);
+    }
+}
+
+void GameContainer::StartBlink(int32_t index)
+{
+    if (auto* b = static_cast<CycleButton*>(Element(7500 + 10 * index)))
+        b->SetFrame(1);
+    m_blinkOn[index] = true;
+    m_blinkTimers[index] = StartTimer(kBlinkTimerBase + static_cast<uintptr_t>(index), 500);
+}
+
+void GameContainer::StopBlinks()
+{
+    for (int32_t i = 0; i < 3; ++i) {
+        if (m_blinkTimers[i])
+            StopTimer(m_blinkTimers[i]);
+        m_blinkTimers[i] = nullptr;
+        m_blinkOn[i] = false;
+    }
+}
+
+int32_t GameContainer::DrawWindow(GxImage3* target)
+{
+    if (!g_session)
+        m_inputLocked = false;
+    if (layer && target) {
+        layer->PushDrawState();
+        layer->SetFillMode(2);
+        layer->SetBackColor(0x000000);
+        layer->FillRectangle(target, 0, 0, w - 1, h - 1);
+        layer->PopDrawState();
+        if (m_taskBar)
+            layer->DrawImageTo(m_taskBar, 0, 0, target, 0, h - m_taskBar->height, false);
+    }
+    return 1;
+}
+
+void GameContainer::loadMemObjects()
+{
+    PauseSinglePlayer(false);
+    {
+        ArchiveScope scope("taskbar");
+        BaseWindow::loadMemObjects();
+    }
+    if (!OwnShipAlive()) {
+        for (int32_t id : {1500, 1700})
+            if (auto* b = static_cast<BaseWidget*>(Element(id)))
+                b->Enable(0);
+    } else if (m_groupPanel && m_current != kNavScreen) {
+        m_groupPanel->SelectButtonById(m_current);
+    }
+}
+
+void GameContainer::unloadMemObjects()
+{
+    StopBlinks();
+    BaseWindow::unloadMemObjects();
+}
+
+// ---- Ending ----------------------------------------------------------------------------------
+
+void GameContainer::EndMission(bool quiet)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    ++m_endCount;
+    ClosePanels(true);
+    if (TimeManager* tm = GetTimeManager()) {
+        tm->LockTotalTime();
+        tm->SetEnginePauseRequest(false);
+        tm->SetTimeCompression(1);
+    }
+    if (m_groupPanel)
+        for (int32_t id : {100, 300, 400, 500, 700, 200})
+            m_groupPanel->EnableButtonById(id, 0);
+    (void)quiet; // the debrief screen is not built yet
+    RemoveSessionHooks();
+    DestroyStationWindows();
+    ClearNamedRecords();
+    if (g_session)
+        g_session->GameRoomRequest(g_session->IsHost() ? 3 : 2, 0);
+}
+
+void GameContainer::OnOwnShipLost()
+{
+    if (m_definition)
+        for (StationGroup& g : m_definition->groups)
+            for (StationEntry& e : g.entries)
+                if (e.window) {
+                    _Action message{};
+                    message.target = 15629;
+                    e.window->SendStationMessage(message);
+                }
+    m_current = kNavScreen;
+    DestroyStationWindows();
+    ClosePanels(true);
+    for (int32_t id : {1500, 1700})
+        if (auto* b = static_cast<BaseWidget*>(Element(id))) {
+            b->SetState(2);
+            b->Enable(0);
+        }
+    for (int32_t id : {7200, 7300, 7400})
+        if (TaskBarReadOut* r = ReadOutOf(id)) {
+            r->Enable(0);
+            r->SetCursorBitmap("arrow.bmp");
+        }
+    if (m_underKeel)
+        m_underKeel->SetText("- - - -");
+}
+
+void GameContainer::PrepareMissionStart()
+{
+    RemoveTimers(0);
+    if (g_session)
+        AddTimer(71, 2000, 0);
+}
+
+// ---- Save section ----------------------------------------------------------------------------
+
+std::vector<uint8_t> GameContainer::Save() const
+{
+    platform::ByteWriter out;
+    for (const auto& log : m_logs) {
+        const int32_t n = log ? log->LineCount() : 0;
+        out.I32(n);
+        for (int32_t i = 0; i < n; ++i) {
+            out.U32(log->LineColour(i));
+            const char* text = log->Line(i);
+            const size_t length = text ? std::strlen(text) : 0;
+            out.I32(static_cast<int32_t>(length));
+            out.Raw(text, length);
+        }
+    }
+    out.I32(m_shownLog);
+    for (const auto& log : m_logs)
+        out.I16(log && log->newLines ? 1 : 0);
+    out.I32(GetRadioColourIndex());
+    return out.Bytes();
+}
+
+bool ReadContainerSection(const uint8_t* bytes, size_t size, ContainerSection& out)
+{
+    out = ContainerSection{};
+    platform::ByteReader r(bytes, size);
+    for (auto& log : out.logs) {
+        const int32_t n = r.I32();
+        // Each line takes at least eight bytes: a count above what is left is a bad section.
+        if (!r.Ok() || n < 0 || static_cast<size_t>(n) > r.Remaining() / 8)
+            return false;
+        for (int32_t i = 0; i < n; ++i) {
+            ContainerSection::Line line;
+            line.colour = r.U32();
+            const int32_t length = r.I32();
+            if (!r.Ok() || length < 0 || static_cast<size_t>(length) > r.Remaining())
+                return false;
+            const uint8_t* text = r.Take(static_cast<size_t>(length));
+            line.text.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+            log.push_back(std::move(line));
+        }
+    }
+    out.shownLog = r.I32();
+    for (int32_t& flag : out.newLines)
+        flag = r.I16();
+    out.radioColour = r.I32();
+    return r.Ok();
+}
+
+bool GameContainer::Load(const uint8_t* bytes, size_t size)
+{
+    ContainerSection section;
+    if (!ReadContainerSection(bytes, size, section))
+        return false;
+    for (int32_t i = 0; i < 3; ++i) {
+        if (!m_logs[i])
+            continue;
+        m_logs[i]->Clear();
+        for (const ContainerSection::Line& line : section.logs[i])
+            m_logs[i]->AddLine(line.colour, line.text.c_str());
+    }
+    SelectLog(section.shownLog == 1 || section.shownLog == 2 ? section.shownLog : 0);
+    for (int32_t i = 0; i < 3; ++i)
+        if (m_logs[i])
+            m_logs[i]->newLines = section.newLines[i] != 0;
+    SetRadioColourIndex(section.radioColour >= -1 && section.radioColour < 3 ? section.radioColour : -1);
+    return true;
+}

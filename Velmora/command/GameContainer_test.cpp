@@ -1,0 +1,289 @@
+// The in-mission container on the test layer: its task bar, read-outs and clock, commands and
+// pause, timers, logs and chat, and its saved section.
+#include "Velmora/command/GameContainer.h"
+
+#include "Pravel/PopUpButtonPanel.h"
+#include "Pravel/PopUpMenuPanel.h"
+#include "Velmora/command/GameContainerTesting.h"
+#include "Velmora/command/MessageLog.h"
+
+namespace {
+
+using ContainerTest = ContainerScreen;
+
+TEST_F(ContainerTest, BuiltFromTheTaskBarArtWithItsSixteenElements)
+{
+    GameContainer& c = Make();
+    ASSERT_TRUE(c.Built());
+    EXPECT_EQ(TaskBarHeight(), 50);
+    int built = 0;
+    for (int32_t i = 0; i < GameContainer::kElementCount; ++i)
+        built += c.Elements()[i].widget != nullptr;
+    EXPECT_EQ(built, GameContainer::kElementCount);
+    EXPECT_NE(c.Clock(), nullptr);
+    EXPECT_NE(c.CompressionButton(), nullptr);
+    EXPECT_EQ(c.ShownLog(), 0);
+}
+
+TEST_F(ContainerTest, WithoutTheTaskBarNothingIsBuiltAndNothingBreaks)
+{
+    layer.Serve("TaskBar.bmp", [](TestLayer&) -> GxImage3* { return nullptr; });
+    GameContainer& c = Make();
+    EXPECT_FALSE(c.Built());
+    c.UpdateClock();
+    c.SetInputLocked(false);
+    for (int32_t command : {1500, 1700, 7200, 7500, 7530, 101})
+        c.handleCommand(command, 1);
+    for (int32_t id : {1030, 1031, 1044})
+        c.HandleTaskBarCommand(id);
+    c.ClosePanels(true);
+    EXPECT_FALSE(c.Load(nullptr, 0));
+    c.EndMission(true);
+}
+
+TEST_F(ContainerTest, ReadOutsTakeTheShipOncePerSecondOnlyWhileIdle)
+{
+    GameContainer& c = Make();
+    own.Course = 123;
+    own.Speed = -7;
+    own.Depth = 450;
+    own.FeetUnderKeel = 88;
+    Clock().timeOfDay = 3600.2;
+    c.UpdateClock();
+    EXPECT_EQ(c.ReadOutOf(7200)->GetValue(), 123);
+    EXPECT_EQ(c.ReadOutOf(7300)->GetValue(), 7);
+    EXPECT_EQ(c.ReadOutOf(7400)->GetValue(), 450);
+    EXPECT_STREQ(c.UnderKeel()->GetText(), "00088");
+    own.Course = 124;
+    Clock().timeOfDay = 3600.9;
+    c.UpdateClock();
+    EXPECT_EQ(c.ReadOutOf(7200)->GetValue(), 123) << "the same second";
+    Clock().timeOfDay = 3601.0;
+    c.UpdateClock();
+    EXPECT_EQ(c.ReadOutOf(7200)->GetValue(), 124);
+    // A click puts the course read-out into editing: the ship's values wait.
+    c.SetInputLocked(false);
+    c.ReadOutOf(7200)->WMLButtonDown(c.ReadOutOf(7200)->cellWidth / 2, 2);
+    ASSERT_TRUE(c.ReadOutOf(7200)->Editing());
+    const int64_t edited = c.ReadOutOf(7200)->GetValue();
+    own.Course = 200;
+    Clock().timeOfDay = 3602.0;
+    c.UpdateClock();
+    EXPECT_EQ(c.ReadOutOf(7200)->GetValue(), edited);
+    Advance(2000);
+    EXPECT_FALSE(c.ReadOutOf(7200)->Editing());
+    Clock().timeOfDay = 3603.0;
+    c.UpdateClock();
+    EXPECT_EQ(c.ReadOutOf(7200)->GetValue(), 200);
+}
+
+TEST_F(ContainerTest, ClockShowsTimeOfDayAndPausedText)
+{
+    GameContainer& c = Make();
+    Clock().timeOfDay = 13 * 3600 + 7 * 60 + 59;
+    c.UpdateClock();
+    EXPECT_STREQ(c.Clock()->GetText(), "13:07");
+    Clock().timeOfDay = 25 * 3600 + 60;
+    c.UpdateClock();
+    EXPECT_STREQ(c.Clock()->GetText(), "01:01");
+    PauseGameLocal(true, nullptr);
+    c.UpdateClock();
+    EXPECT_STREQ(c.Clock()->GetText(), "PAUSED");
+    PauseGameLocal(false, nullptr);
+    c.UpdateClock();
+    EXPECT_STREQ(c.Clock()->GetText(), "01:01") << "the minute was forgotten while paused";
+}
+
+TEST_F(ContainerTest, StationListSetsColoursAndUnits)
+{
+    ControllerDefinition d;
+    for (uint32_t i = 0; i < 13; ++i)
+        d.colours.push_back(0x100 + i);
+    d.units = 1;
+    GameContainer& c = Make(&d);
+    for (int32_t i = 0; i < 11; ++i)
+        EXPECT_EQ(HostInterfaceColour(i), 0x100u + static_cast<uint32_t>(i));
+    EXPECT_EQ(HostInterfaceColour(11), 0u);
+    int metres = 0;
+    for (int32_t i = 4; i < 8; ++i)
+        metres += std::string(static_cast<StaticText*>(c.Elements()[i].widget)->GetText()) == "m";
+    EXPECT_EQ(metres, 2);
+    own.Depth = 300;
+    own.FeetUnderKeel = 300;
+    Clock().timeOfDay = 10;
+    c.UpdateClock();
+    EXPECT_EQ(c.ReadOutOf(7400)->GetValue(), 91);
+    EXPECT_STREQ(c.UnderKeel()->GetText(), "00091");
+    ApplyHostColours({0x1}, 0);
+    EXPECT_EQ(HostInterfaceColour(0), 0x1u);
+    EXPECT_EQ(HostInterfaceColour(1), 0x7C6D5Bu) << "a short list keeps the rest";
+}
+
+TEST_F(ContainerTest, CompressionWrapsAndIsRefusedWhilePausedOrInASession)
+{
+    GameContainer& c = Make();
+    TimeManager* tm = GetTimeManager();
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 5; ++i) {
+        c.HandleTaskBarCommand(1030);
+        seen.push_back(tm->TimeCompression());
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{2, 4, 8, 16, 1}));
+    c.HandleTaskBarCommand(1031);
+    EXPECT_EQ(tm->TimeCompression(), 16);
+    EXPECT_EQ(c.CompressionIndex(), 4);
+    PauseGameLocal(true, nullptr);
+    c.HandleTaskBarCommand(1030);
+    EXPECT_EQ(tm->TimeCompression(), 16);
+    PauseGameLocal(false, nullptr);
+    TestSession session;
+    SetContainerSession(&session);
+    c.HandleTaskBarCommand(1030);
+    EXPECT_EQ(c.CompressionIndex(), 4);
+}
+
+TEST_F(ContainerTest, LocalPauseCountNeverGoesBelowZero)
+{
+    Make();
+    bool paused = true;
+    PauseGameLocal(false, &paused);
+    EXPECT_EQ(LocalPauseCount(), 0);
+    EXPECT_FALSE(paused);
+    PauseGameLocal(true, &paused);
+    PauseGameLocal(true, &paused);
+    PauseGameLocal(false, &paused);
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(LocalPauseCount(), 1);
+}
+
+TEST_F(ContainerTest, LockedContainerSwallowsInputAndCurrentScreenCommandsChangeNothing)
+{
+    GameContainer& c = Make();
+    ASSERT_TRUE(c.InputLocked());
+    EXPECT_EQ(c.WMKeyDown('A', 0), 1);
+    EXPECT_EQ(c.WMChar('a', 0), 1);
+    EXPECT_EQ(c.handleCommand(1500, 1), 1);
+    EXPECT_TRUE(c.GroupPanel()->IsConcealed());
+    c.SetInputLocked(false);
+    EXPECT_EQ(c.WMChar('a', 0), 0);
+    EXPECT_EQ(c.handleCommand(GameContainer::kNavScreen, 0), 1);
+    EXPECT_EQ(c.CurrentCommandScreen(), GameContainer::kNavScreen);
+}
+
+TEST_F(ContainerTest, GroupHotkeysDoNothingOnceTheShipIsDestroyed)
+{
+    GameContainer& c = Make();
+    c.SetInputLocked(false);
+    own.DamagePercent = 100;
+    for (int32_t id = 1044; id <= 1051; ++id) {
+        c.HandleTaskBarCommand(id);
+        EXPECT_EQ(c.CurrentCommandScreen(), GameContainer::kNavScreen) << id;
+    }
+}
+
+TEST_F(ContainerTest, OrdersPanelWithoutRegistrationsHasOnlyNavigate)
+{
+    GameContainer& c = Make();
+    c.SetInputLocked(false);
+    c.handleCommand(1700, 1);
+    ASSERT_NE(c.OrdersPanel(), nullptr);
+    EXPECT_EQ(c.OrdersRootItems(), std::vector<int32_t>{1097});
+    c.handleCommand(1700, 0);
+    EXPECT_EQ(c.OrdersPanel(), nullptr);
+    CacheOwnShip(nullptr);
+    c.handleCommand(1700, 1);
+    EXPECT_EQ(c.OrdersPanel(), nullptr) << "no orders without an own ship";
+}
+
+TEST_F(ContainerTest, EndMissionTwiceWorksOnce)
+{
+    GameContainer& c = Make();
+    GetTimeManager()->SetTimeCompression(8);
+    c.EndMission(true);
+    c.EndMission(true);
+    EXPECT_EQ(c.EndMissionCount(), 1);
+    EXPECT_EQ(GetTimeManager()->TimeCompression(), 1);
+}
+
+TEST_F(ContainerTest, TimersAreUniqueByIdAndTheHostPollsUntilEveryoneIsMarked)
+{
+    TestSession session;
+    SetContainerSession(&session);
+    GameContainer& c = Make();
+    GameContainer::TimerEntry* first = c.AddTimer(72, 500, 0);
+    EXPECT_EQ(c.AddTimer(72, 500, 5), first);
+    c.RemoveTimers(0);
+    c.PrepareMissionStart();
+    ASSERT_NE(c.FindTimer(71), nullptr);
+    Advance(2000);
+    EXPECT_EQ(session.requests, std::vector<int32_t>{5});
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(c.FindTimer(72), nullptr) << i;
+        Advance(500);
+    }
+    EXPECT_TRUE(session.states.empty());
+    EXPECT_TRUE(c.InputLocked());
+    session.marked = true;
+    Advance(500);
+    EXPECT_EQ(session.states, std::vector<int32_t>{2});
+    EXPECT_EQ(c.FindTimer(72), nullptr);
+    EXPECT_NE(c.FindTimer(76), nullptr);
+    EXPECT_FALSE(c.InputLocked());
+}
+
+TEST_F(ContainerTest, ChatLinesNameSessionPlayersOnly)
+{
+    TestSession session;
+    SetContainerSession(&session);
+    GameContainer& c = Make();
+    MessageLog* chat = c.Log(2);
+    ChatLine line{2, "hello"};
+    c.SessionNotify(6, &line);
+    ChatLine stranger{7, "who am I"};
+    c.SessionNotify(6, &stranger);
+    ASSERT_EQ(chat->LineCount(), 2);
+    EXPECT_STREQ(chat->Line(0), "Bo : hello");
+    EXPECT_EQ(chat->LineColour(0), GetChatColour(2));
+    EXPECT_STREQ(chat->Line(1), "who am I");
+    EXPECT_EQ(GetChatColour(-1), GetChatColour(7));
+    chat->newLines = false;
+    ChatLine mine{1, "<FONT x>mine"};
+    c.SessionNotify(6, &mine);
+    EXPECT_FALSE(chat->newLines) << "the local player's own line does not blink a quiet log";
+    EXPECT_STREQ(chat->Line(2), "Ana : <FONT x>mine");
+    SetContainerSession(nullptr);
+    c.SelectRadioLog();
+    c.SelectChatLog();
+    EXPECT_EQ(c.ShownLog(), 1) << "no chat log outside a session";
+}
+
+TEST_F(ContainerTest, SavedSectionRoundTripsAndABadOneFails)
+{
+    GameContainer& c = Make();
+    c.Log(0)->AddLine(0x123456, "crew line");
+    c.Log(1)->AddLine(0xFFFFC0, "radio line");
+    c.Log(1)->AddLine(0xFFFFFF, "second");
+    c.SelectRadioLog();
+    c.Log(0)->newLines = true;
+    SetRadioColourIndex(2);
+    const std::vector<uint8_t> saved = c.Save();
+    delete container;
+    container = nullptr;
+    GameContainer& d = Make();
+    ASSERT_TRUE(d.Load(saved.data(), saved.size()));
+    EXPECT_EQ(d.Save(), saved);
+    EXPECT_EQ(d.ShownLog(), 1);
+    EXPECT_STREQ(d.Log(1)->Line(1), "second");
+    EXPECT_EQ(GetRadioColourIndex(), 2);
+    for (size_t cut : {size_t{0}, size_t{3}, saved.size() / 2, saved.size() - 1}) {
+        SetRadioColourIndex(0);
+        EXPECT_FALSE(d.Load(saved.data(), cut)) << cut;
+        EXPECT_EQ(GetRadioColourIndex(), 0) << "a bad section changes nothing";
+    }
+    std::vector<uint8_t> huge = saved;
+    huge[0] = 0xFF;
+    huge[3] = 0x7F;
+    EXPECT_FALSE(d.Load(huge.data(), huge.size()));
+}
+
+} // namespace

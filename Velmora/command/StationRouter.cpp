@@ -1,0 +1,263 @@
+// The station command router: each router recognises its own action codes, does the work and
+// writes its answer into the record before the station reads it back.
+#include "Velmora/command/StationRouter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/GameContainer.h"
+#include "Velmora/command/HostServices.h"
+#include "Velmora/command/MessageLog.h"
+#include "Velmora/shell/TextLookup.h"
+#include "stations/GameObjects.h"
+
+namespace {
+
+RouterWorld g_world;
+OwnShipInterface* g_ownShip = nullptr;
+int32_t g_radioColour = -1;
+
+constexpr uint32_t kRadioColours[3] = {0xC0FFFF, 0xFFFFC0, 0x80FF80};
+constexpr int32_t kSpeakers[10] = {1424, 1415, 1416, 1417, 1418, 1419, 1420, 1421, 1422, 1423};
+constexpr uint32_t kReportColours[10] = {0xFFFFFF, 0xFFFF00, 0xFF80FF, 0xFF8080, 0x40FFFF, 0x8080FF, 0x4040FF, 0xC0FF00, 0x80FF80, 0xFFC0C0};
+constexpr double kPi = 3.14159265358979323846;
+
+void Voice(int32_t role, int32_t message, int32_t value = -1)
+{
+    if (g_world.crewVoice)
+        g_world.crewVoice(role, message, value, 0);
+}
+
+double GameTime() { return g_world.gameTime ? g_world.gameTime() : 0.0; }
+
+int32_t I32(intptr_t v) { return static_cast<int32_t>(v); }
+
+// A compass course as a mathematical angle in radians.
+double MathAngle(double compass) { return (450.0 - compass) * kPi / 180.0; }
+
+int32_t RouteHost(_Action* a)
+{
+    switch (a->code) {
+    case 190: a->data = 0; return 1; // the host window loads fonts itself
+    case 250:
+    case 251: a->data = a->code == 251 ? reinterpret_cast<intptr_t>(g_world.ocean) : 0; return 1;
+    case 312: a->value = 1; a->data = 0; return 1;
+    case 401:
+        if (GameContainer* c = GetGameContainer())
+            c->SwitchToStation(I32(a->data));
+        return 1;
+    case 534: a->data = reinterpret_cast<intptr_t>(g_world.terrain); return 1;
+    case DLLACTION_SAVERECORD: a->data = 0; return 1; // no saved mission is being restored
+    case 15600: {
+        const auto* name = reinterpret_cast<const char*>(a->data);
+        a->data = name && g_world.findMast ? reinterpret_cast<intptr_t>(g_world.findMast(name)) : 0;
+        return 1;
+    }
+    case 15610:
+    case 15620:
+    case 15622: return 1;
+    case 15621: return 1; // launches need the entity builders of the mission runtime
+    case 15631: a->data = 0; return 1;
+    case 15634: PostCrewReport(reinterpret_cast<const char*>(a->data), I32(a->value)); return 1;
+    default: break;
+    }
+    if (a->code >= 300 && a->code <= 311) {
+        // The database tables are not handed to stations in this build.
+        a->data = 0;
+        if (a->code != 311)
+            a->value = 0;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t RouteHelm(_Action* a)
+{
+    const int32_t v8 = I32(a->value), v12 = I32(a->data);
+    switch (a->code) {
+    case 13700: Voice(4, v8 ? 6 : 20); return 1;
+    case 13701: Voice(4, v12 == 1 ? 3 : 22); return 1;
+    case 13702: Voice(4, v12 == 1 ? 2 : 21); return 1;
+    case 13703: Voice(4, v8 ? 34 : 33); return 1;
+    case 13704:
+        if (g_ownShip && g_ownShip->CrushDepth < 0 && -g_ownShip->CrushDepth < v12 * 0.33333334 * 0.9144)
+            Voice(3, 0, v12);
+        return 1;
+    case 13705: Voice(2, 0, v12); return 1;
+    case 13706: {
+        if (!g_ownShip)
+            return 1;
+        double d = MathAngle(v12) - MathAngle(g_ownShip->Course);
+        while (d > kPi)
+            d -= 2 * kPi;
+        while (d < -kPi)
+            d += 2 * kPi;
+        if (std::fabs(d) <= 1e-10)
+            return 1;
+        // A larger mathematical angle is a turn to port: "left" is message 11.
+        Voice(1, d >= 0 ? 11 : 12, v12);
+        return 1;
+    }
+    case 13707:
+        if (v12 == 0)
+            Voice(1, 27);
+        else if (v12 < 0)
+            Voice(1, 42, -v12);
+        else
+            Voice(1, 41, v12);
+        return 1;
+    case 13709: Voice(1, 29); return 1;
+    case 13710: Voice(1, 30); return 1;
+    case 13711: Voice(1, 19); return 1;
+    case 13712: Voice(1, 20); return 1;
+    case 13720:
+    case 13721: Voice(4, 6); return 1;
+    case 13730:
+    case 13732: Voice(1, 12, v12); return 1;
+    case 13734: a->data = reinterpret_cast<intptr_t>(g_ownShip); return 1;
+    case 13735: Voice(1, 5); return 1;
+    case 13736: Voice(1, 6); return 1;
+    case 13737: Voice(1, 8); return 1;
+    case 13738: Voice(1, 7); return 1;
+    case 13739: Voice(1, 9); return 1;
+    case 13740: Voice(1, 2); return 1;
+    case 13741: Voice(1, 4); return 1;
+    case 13742: Voice(1, 3); return 1;
+    case 13743: Voice(1, 1); return 1;
+    case 13744: Voice(1, 0); return 1;
+    case 13745: Voice(1, v12 == 0 ? 29 : 30); return 1;
+    case 13747: Voice(1, v12 == 0 ? 19 : 20); return 1;
+    case 13708: case 13713: case 13714: case 13715: case 13716: case 13717: case 13718: case 13719:
+    case 13722: case 13723: case 13733: case 13746: case 13753: case 13757: case 13758: return 1;
+    default: return 0;
+    }
+}
+
+int32_t RouteMotionAnalysis(_Action* a)
+{
+    if (a->code >= 13455 && a->code <= 13457) {
+        PostCrewReport(reinterpret_cast<const char*>(a->data), 1);
+        return 1;
+    }
+    return 0;
+}
+
+int32_t RouteRadar(_Action* a)
+{
+    if (a->code == 13505)
+        PostCrewReport(reinterpret_cast<const char*>(a->data), 6); // not counted as handled
+    return 0;
+}
+
+int32_t RouteEnvironment(_Action* a)
+{
+    if (a->code == 13651) {
+        a->value = reinterpret_cast<intptr_t>(g_world.ocean);
+        return 1;
+    }
+    return a->code == 13653 ? 1 : 0;
+}
+
+int32_t RouteRadio(_Action* a)
+{
+    switch (a->code) {
+    case 13612: Voice(4, 15); return 1;
+    case 13613: Voice(4, 11); return 1;
+    case 13614: Voice(4, 16); return 1;
+    case 13615: Voice(4, 12); return 1;
+    case 13629: a->data = 0; return 1;
+    case 13630: {
+        g_radioColour = (g_radioColour + 1) % 3;
+        GameContainer* c = GetGameContainer();
+        MessageLog* log = c ? c->Log(1) : nullptr;
+        if (log) {
+            log->AddWhiteLine("   ");
+            log->AddLine(kRadioColours[g_radioColour], reinterpret_cast<const char*>(a->data));
+            c->RefreshMessagesPanel(1);
+        }
+        const double now = GameTime();
+        static double lastSpoken = -1e300;
+        double& last = log ? log->lastVoiceTime : lastSpoken;
+        if (now - last >= 2.0) {
+            Voice(7, 0);
+            last = now;
+        }
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
+int32_t RouteController(_Action* a)
+{
+    if (a->code == 15000) {
+        a->data = 0; // no loadout stream without the mission runtime
+        return 1;
+    }
+    return a->code == 15001 ? 1 : 0;
+}
+
+int32_t RouteWeapons(_Action* a)
+{
+    switch (a->code) {
+    case 14004: a->value = 0; a->data = 0; return 1;
+    case 14019: return 1;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void SetRouterWorld(const RouterWorld& world) { g_world = world; }
+const RouterWorld& GetRouterWorld() { return g_world; }
+void CacheOwnShip(OwnShipInterface* ship) { g_ownShip = ship; }
+OwnShipInterface* CachedOwnShip() { return g_ownShip; }
+int32_t GetRadioColourIndex() { return g_radioColour; }
+void SetRadioColourIndex(int32_t index) { g_radioColour = index; }
+uint32_t RadioColour(int32_t index) { return index >= 0 && index < 3 ? kRadioColours[index] : 0xFFFFFF; }
+
+void PostCrewReport(const char* text, int32_t kind)
+{
+    if (!text || !*text)
+        return;
+    if (kind < 0 || kind > 9)
+        kind = 0;
+    GameContainer* c = GetGameContainer();
+    if (!c || !c->Log(0))
+        return;
+    const char* speaker = GetText(kSpeakers[kind]);
+    const std::string line = std::string(speaker ? speaker : "") + ": " + text;
+    c->Log(0)->AddLine(kReportColours[kind], line.c_str());
+    c->RefreshMessagesPanel(0);
+}
+
+int32_t RouteHostActionRecord(_Action* action, int32_t count)
+{
+    return action && count > 0 ? RouteHost(action) : 0;
+}
+
+int32_t RouteStationAction(StationWindow*, _Action* a, int32_t)
+{
+    if (!a)
+        return 0;
+    using Router = int32_t (*)(_Action*);
+    static const Router kChain[] = {&RouteHost, &RouteHelm, &RouteRadar, &RouteMotionAnalysis, &RouteWeapons, &RouteEnvironment,
+                                    &RouteRadio, &RouteController};
+    for (Router r : kChain)
+        if (r(a))
+            return 1;
+    if (a->code == kHostMessage) {
+        SendActionToStations(*a);
+        return 1;
+    }
+    return 0;
+}
+
+void InstallStationRouter()
+{
+    SetStationActionRouter(&RouteStationAction);
+    SetHostActionRouter(&RouteHostActionRecord);
+}

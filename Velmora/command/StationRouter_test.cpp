@@ -1,0 +1,131 @@
+// The router's answers: what the stations get back, the crew voices, the crew and radio lines.
+#include "Velmora/command/StationRouter.h"
+
+#include "Velmora/command/GameContainerTesting.h"
+#include "Velmora/command/MessageLog.h"
+
+namespace {
+
+struct VoiceCall {
+    int32_t role, message, value;
+    bool operator==(const VoiceCall& o) const { return role == o.role && message == o.message && value == o.value; }
+};
+std::vector<VoiceCall> g_voices;
+double g_now = 0;
+
+class RouterTest : public ContainerScreen {
+protected:
+    void SetUp() override
+    {
+        ContainerScreen::SetUp();
+        g_voices.clear();
+        RouterWorld world;
+        world.crewVoice = [](int32_t role, int32_t message, int32_t value, int32_t) { g_voices.push_back({role, message, value}); };
+        world.gameTime = [] { return g_now; };
+        world.findMast = [](const char* name) -> OwnShipMastInterface* {
+            return std::string(name) == "SSX9 Snorkel" ? reinterpret_cast<OwnShipMastInterface*>(0x5A0) : nullptr;
+        };
+        world.terrain = reinterpret_cast<SolutionManagerInterface*>(0x534);
+        SetRouterWorld(world);
+    }
+    _Action Route(int32_t code, intptr_t value = 0, intptr_t data = 0)
+    {
+        _Action a{};
+        a.code = code;
+        a.value = value;
+        a.data = data;
+        handled = RouteStationAction(nullptr, &a, 1);
+        return a;
+    }
+    int32_t handled = 0;
+};
+
+TEST_F(RouterTest, AnswersTheObjectsStationsAskFor)
+{
+    EXPECT_EQ(Route(13734).data, reinterpret_cast<intptr_t>(static_cast<OwnShipInterface*>(&own)));
+    EXPECT_EQ(Route(534).data, 0x534);
+    static const char snorkel[] = "SSX9 Snorkel", port[] = "SSX9 Port TA";
+    EXPECT_EQ(Route(15600, 2, reinterpret_cast<intptr_t>(snorkel)).data, 0x5A0);
+    EXPECT_EQ(Route(15600, 1, reinterpret_cast<intptr_t>(port)).data, 0) << "no such mast: null";
+    EXPECT_EQ(Route(15600, 1, 0).data, 0) << "no name";
+    Route(99999);
+    EXPECT_EQ(handled, 0);
+    CacheOwnShip(nullptr);
+    EXPECT_EQ(Route(13734).data, 0);
+}
+
+TEST_F(RouterTest, HelmReportsSpeakTheOrder)
+{
+    own.Course = 90;
+    struct Case {
+        int32_t code;
+        intptr_t value, data;
+        std::vector<VoiceCall> voices;
+    };
+    const Case cases[] = {
+        {13706, 0, 90, {}},
+        {13706, 0, 0, {{1, 11, 0}}},
+        {13706, 0, 180, {{1, 12, 180}}},
+        {13706, 0, 45, {{1, 11, 45}}},
+        {13706, 0, 271, {{1, 11, 271}}},
+        {13707, 0, 0, {{1, 27, -1}}},
+        {13707, 0, -5, {{1, 42, 5}}},
+        {13707, 0, 5, {{1, 41, 5}}},
+        {13700, 1, 0, {{4, 6, -1}}},
+        {13700, 0, 0, {{4, 20, -1}}},
+        {13745, 0, 0, {{1, 29, -1}}},
+        {13745, 0, 3, {{1, 30, -1}}},
+        {13746, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.data));
+        g_voices.clear();
+        Route(c.code, c.value, c.data);
+        EXPECT_EQ(handled, 1);
+        EXPECT_EQ(g_voices, c.voices);
+    }
+}
+
+TEST_F(RouterTest, CrewReportsGoToTheCrewLogInTheSpeakersColour)
+{
+    Make();
+    MessageLog* crew = container->Log(0);
+    ASSERT_NE(crew, nullptr);
+    PostCrewReport(nullptr, 1);
+    PostCrewReport("", 1);
+    EXPECT_EQ(crew->LineCount(), 0);
+    PostCrewReport("Rudder amidships", 12);
+    PostCrewReport("Steady on 090", 1);
+    ASSERT_EQ(crew->LineCount(), 2);
+    EXPECT_STREQ(crew->Line(0), "Officer of the deck: Rudder amidships");
+    EXPECT_EQ(crew->LineColour(0), 0xFFFFFFu);
+    EXPECT_STREQ(crew->Line(1), "Helm: Steady on 090");
+    EXPECT_EQ(crew->LineColour(1), 0xFFFF00u);
+    static const char text[] = "Contact bearing 120";
+    Route(15634, 1, reinterpret_cast<intptr_t>(text));
+    EXPECT_EQ(crew->LineCount(), 3);
+}
+
+TEST_F(RouterTest, RadioMessagesWithinTwoSecondsAreSpokenOnce)
+{
+    Make();
+    MessageLog* radio = container->Log(1);
+    static const char first[] = "Proceed to the area", second[] = "Report contacts";
+    g_now = 100.0;
+    Route(13630, 0, reinterpret_cast<intptr_t>(first));
+    g_now = 101.5;
+    Route(13630, 0, reinterpret_cast<intptr_t>(second));
+    ASSERT_EQ(radio->LineCount(), 4);
+    EXPECT_STREQ(radio->Line(0), "   ");
+    EXPECT_EQ(radio->LineColour(0), 0xFFFFFFu);
+    EXPECT_EQ(radio->LineColour(1), 0xC0FFFFu);
+    EXPECT_STREQ(radio->Line(3), second);
+    EXPECT_EQ(radio->LineColour(3), 0xFFFFC0u);
+    EXPECT_EQ(g_voices, (std::vector<VoiceCall>{{7, 0, -1}}));
+    g_now = 103.6;
+    Route(13630, 0, reinterpret_cast<intptr_t>(first));
+    EXPECT_EQ(g_voices.size(), 2u) << "two seconds after the last spoken one";
+    EXPECT_EQ(GetRadioColourIndex(), 2);
+}
+
+} // namespace
