@@ -154,9 +154,14 @@ void DispatchEngineRecord(const uint8_t* slot, size_t n, bool relay)
             HandleMountAnglesMsg(m, relay);
         return;
     }
-    case kMsgSensorState:
+    case kMsgSensorState: {
+        MsgSensorState m;
+        if (As(slot, n, m))
+            HandleSensorStateMsg(m, relay);
+        return;
+    }
     case kMsgType47:
-        // Remote sensors and camera events belong to the sensor units and the 3D world.
+        // Camera events belong to the 3D world.
         return;
     case kMsgWeaponEvent: {
         MsgWeaponEvent m;

@@ -15,6 +15,7 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntityUpdate.h"
 #include "Velmora/simclient/TimeManager.h"
+#include "Velmora/simclient/TimedEvent.h"
 #include "engine/BrinemarkPublic.h"
 #include "platform/Clock.h"
 
@@ -49,6 +50,9 @@ const std::vector<TextRecordType>& Records()
          {{"code", 8, 'i'}, {"x", 16, 'd'}, {"y", 24, 'd'}, {"z", 32, 'd'}, {"bearing", 40, 'd'}, {"elevation", 48, 'd'},
           {"size", 64, 'd'}, {"value1", 72, 'i'}, {"value2", 76, 'i'}, {"variant", 80, 'i'}}},
         {kMsgDetection, sizeof(MsgDetection), {{"detected", 8, 'i'}}},
+        {kMsgSensorState, sizeof(MsgSensorState),
+         {{"sensor", 8, 'h'}, {"t", 16, 'd'}, {"interval", 28, 'f'}, {"x", 32, 'i'}, {"y", 36, 'i'}, {"z", 40, 'i'},
+          {"on", 44, 'i'}}},
         {kMsgDamage, sizeof(MsgDamage),
          {{"damage", 8, 'i'}, {"source", 12, 'i'}, {"attacker", 16, 'i'}, {"kind", 20, 'i'}, {"strength", 24, 'i'}}},
         {kMsgTransientReport, sizeof(MsgTransientReport),
@@ -187,6 +191,7 @@ void MirrorFeed::Advance(double seconds)
     while (GameClockTime() < end - 1e-9) {
         const double left = end - GameClockTime();
         m_state->clock.Advance(left * 1000 < kFrameMs ? static_cast<int64_t>(std::ceil(left * 1000)) : kFrameMs);
+        FireTimedEvents(GameClockTime());
         UpdateAllEntities();
         PumpEngineMessages();
     }

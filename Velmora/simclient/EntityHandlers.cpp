@@ -10,6 +10,7 @@
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/SceneWorld.h"
 #include "platform/Rand15.h"
 #include "simshared/NavMath.h"
@@ -22,6 +23,7 @@ platform::Rand15 g_effectRandom;
 double g_nextGroundingSound = 0.0;
 
 constexpr int32_t kStationAll = -1;
+constexpr size_t kMaxRemoteSensors = 64;
 constexpr int kSoundChaff = 1, kSoundAground = 8, kSoundHullPop = 9, kSoundExplosion = 11;
 
 // The record goes to every peer first, stamped with its own size and type.
@@ -246,6 +248,44 @@ void HandleMountAnglesMsg(const MsgMountAngles& msg, bool relay)
     part.duration = msg.duration;
     for (int k = 0; k < 4; ++k)
         part.angles[k] = msg.angles[k];
+}
+
+void HandleSensorStateMsg(const SensorStateLayout& msg, bool relay)
+{
+    if (msg.sensorRecord < 0)
+        return;
+    EntityMirror* e = Target(static_cast<const MsgSensorState&>(msg), relay);
+    if (!e)
+        return;
+    const bool on = msg.on != 0;
+    if (OwnShipId() != 0 && e->hostId == OwnShipId())
+        if (auto& follow = GetMirrorHooks().launchedSensorState)
+            follow(*e, msg.sensorRecord, on);
+    RemoteSensorState* state = e->FindRemoteSensor(msg.sensorRecord);
+    if (!state) {
+        if (e->remoteSensors.size() >= kMaxRemoteSensors)
+            return;
+        auto fresh = std::make_unique<RemoteSensorState>();
+        fresh->sensorIndex = msg.sensorRecord;
+        if (const GameDatabase* db = MirrorDatabase())
+            if (const SensorRecord* r = db->GetSensorRecord(msg.sensorRecord))
+                fresh->interceptKind = r->interceptKind;
+        state = fresh.get();
+        e->remoteSensors.push_back(std::move(fresh));
+    }
+    state->active = on ? 1 : 0;
+    state->level = msg.interval;
+    const int32_t sector[3] = {msg.x, msg.y, msg.z};
+    for (int k = 0; k < 3; ++k)
+        if (sector[k] != 0)
+            state->sector[k] = sector[k];
+    if (!on) {
+        delete state->timer;
+    } else if (state->timer) {
+        state->timer->period = msg.interval;
+    } else {
+        state->timer = new EmitterTimer(*e, *state, msg.time, msg.interval);
+    }
 }
 
 void HandleLaunchedMsg(const TransientLayout& msg, bool relay)

@@ -15,6 +15,9 @@ void HandleMotionPositionMsg(const VelocityLayout& msg, bool relay);
 void HandleMotionCommandMsg(const MotionCommandLayout& msg, bool relay);
 void HandlePlatformRemovedMsg(const MsgPlatformRemoved& msg, bool relay);
 void HandleMountAnglesMsg(const MsgMountAngles& msg, bool relay);
+// A sensor of a platform on or off: its state kept by sensor index, its emission timer running
+// while it is on.
+void HandleSensorStateMsg(const SensorStateLayout& msg, bool relay);
 void HandleLaunchedMsg(const TransientLayout& msg, bool relay);
 void HandleType43Msg(const MsgCarriedState& msg, bool relay);
 void HandlePilotStateMsg(const MsgPilotState& msg, bool relay);

@@ -11,6 +11,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/SceneWorld.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
@@ -118,7 +119,19 @@ EntityMirror::EntityMirror()
     collisionTime = GameClockTime();
 }
 
-EntityMirror::~EntityMirror() { delete motion; }
+EntityMirror::~EntityMirror()
+{
+    remoteSensors.clear();
+    delete motion;
+}
+
+RemoteSensorState* EntityMirror::FindRemoteSensor(int32_t sensorIndex)
+{
+    for (auto& r : remoteSensors)
+        if (r->sensorIndex == sensorIndex)
+            return r.get();
+    return nullptr;
+}
 
 // The Object record's values by their byte positions: platform type at 24, subtype (the
 // category here) at 28, size value at 84.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "Velmora/simclient/TacticalObject.h"
@@ -17,6 +18,7 @@ class SceneWorld;
 class SideRelationTable;
 class SolutionManagerInterface;
 struct ClockChannel;
+struct RemoteSensorState;
 struct EntityRecord;
 struct ObjectRecord;
 struct Model3DRecord;
@@ -104,6 +106,9 @@ public:
         double angles[4] = {};
     };
     std::vector<MountPart> mountParts;
+    // The active sensors the engine reported, one per sensor index.
+    std::vector<std::unique_ptr<RemoteSensorState>> remoteSensors;
+    RemoteSensorState* FindRemoteSensor(int32_t sensorIndex);
     int32_t wakes = 0; // wakes shown (0 or 1)
     int32_t smokeTrail = 0;
 };
@@ -121,6 +126,10 @@ struct MirrorHooks {
     std::function<void(int32_t detecting, int32_t detected)> reportDetection;
     std::function<void(EntityMirror&, int32_t attacker)> reportAttack;
     std::function<void(int role, int message, int32_t value, int32_t value2)> playCrewVoice;
+    // The own ship's sensors of that kind process an emission (OwnShip::ProcessSensorsOfKind).
+    std::function<void(double time, EntityMirror&, RemoteSensorState&, int32_t kind)> processSensorsOfKind;
+    // A sensor of a platform the own ship launched changed state (the own ship's mount follows).
+    std::function<void(EntityMirror&, int32_t sensorIndex, bool on)> launchedSensorState;
 };
 MirrorHooks& GetMirrorHooks();
 

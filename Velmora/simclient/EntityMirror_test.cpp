@@ -14,6 +14,8 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntityUpdate.h"
 #include "Velmora/simclient/FakeMPSession.h"
+#include "Velmora/simclient/RemoteSensorState.h"
+#include "Velmora/simclient/TimedEvent.h"
 #include "platform/DebugSink.h"
 #include "simshared/SideRelation.h"
 
@@ -579,6 +581,33 @@ TEST_F(MirrorTest, IceFeatures)
     feed.world.touching.insert({floe->sceneObject, -3});
     feed.Advance(0.5);
     EXPECT_EQ(floe->damage, 100);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MirrorTest, RemoteSensorsEmitWhileOn)
+{
+    std::vector<std::pair<double, int32_t>> heard;
+    GetMirrorHooks().processSensorsOfKind = [&](double t, EntityMirror& e, RemoteSensorState& s, int32_t) {
+        heard.push_back({t, e.id * 100 + s.sensorIndex});
+    };
+    Feed("23 id=900\n35 id=900 sensor=3 t=1 interval=2 on=1\n35 id=900 sensor=-4 t=1 interval=2 on=1");
+    EntityMirror* e = FindEntity(900);
+    ASSERT_EQ(e->remoteSensors.size(), 1u) << "a negative sensor index is dropped";
+    feed.Advance(6);
+    EXPECT_EQ(heard, (std::vector<std::pair<double, int32_t>>{{1, 90003}, {3, 90003}, {5, 90003}}));
+    Feed("35 id=900 sensor=3 t=6 on=0");
+    EXPECT_EQ(e->FindRemoteSensor(3)->timer, nullptr);
+    heard.clear();
+    feed.Advance(6);
+    EXPECT_TRUE(heard.empty());
+    Feed("35 id=900 sensor=3 t=12 interval=1 x=50 on=1");
+    EXPECT_DOUBLE_EQ(e->FindRemoteSensor(3)->sector[0], 50.0) << "a fixed position";
+    // Deleting every timed event leaves the state without a timer, not with a dangling one.
+    DeleteAllTimedEvents();
+    EXPECT_EQ(e->FindRemoteSensor(3)->timer, nullptr);
 }
 
 } // namespace

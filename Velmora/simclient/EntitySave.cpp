@@ -1,12 +1,15 @@
 // Save and load of the entity mirror, field by field, little-endian.
 #include "Velmora/simclient/EntitySave.h"
 
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/RemoteSensorState.h"
 #include "simshared/EngineServices.h"
 
 namespace {
@@ -14,6 +17,7 @@ namespace {
 constexpr uint32_t kMaxEntities = 65535;
 constexpr uint32_t kMaxNoises = 4096;
 constexpr uint32_t kMaxSensorHolders = 256;
+constexpr uint32_t kMaxRemoteSensors = 64;
 constexpr size_t kStateBlockBytes = 80;
 
 class Out {
@@ -250,6 +254,44 @@ bool LoadState(In& in, EntityMirror& e, int32_t& holders)
     return e.damage >= 0 && e.damage <= 100 && holders >= 0 && holders <= static_cast<int32_t>(kMaxSensorHolders);
 }
 
+void SaveRemoteSensor(Out& o, const RemoteSensorState& r)
+{
+    o.Le(r.sensorIndex);
+    o.Le(r.interceptKind);
+    o.Le(r.active);
+    o.Le(r.level);
+    for (double d : r.sector)
+        o.Le(d);
+    o.Le<uint16_t>(r.timer ? 1 : 0);
+    if (r.timer) {
+        o.Le(r.timer->DueTime());
+        o.Le(r.timer->period);
+    }
+}
+
+bool LoadRemoteSensor(In& in, EntityMirror& e)
+{
+    auto r = std::make_unique<RemoteSensorState>();
+    r->sensorIndex = in.Le<int32_t>();
+    r->interceptKind = in.Le<int32_t>();
+    r->active = in.Le<uint8_t>();
+    r->level = in.Le<double>();
+    for (double& d : r->sector)
+        d = in.Le<double>();
+    const uint16_t hasTimer = in.Le<uint16_t>();
+    if (!in.ok || hasTimer > 1 || r->sensorIndex < 0 || r->sensorIndex > 32767 || e.FindRemoteSensor(r->sensorIndex))
+        return in.ok = false;
+    if (hasTimer) {
+        const double due = in.Le<double>();
+        const double period = in.Le<double>();
+        if (!in.ok || !std::isfinite(due) || !std::isfinite(period))
+            return in.ok = false;
+        r->timer = new EmitterTimer(e, *r, due, period);
+    }
+    e.remoteSensors.push_back(std::move(r));
+    return true;
+}
+
 void SaveEntity(Out& o, EntityMirror& e)
 {
     SaveState(o, e);
@@ -278,7 +320,9 @@ void SaveEntity(Out& o, EntityMirror& e)
         o.Le(id);
     }
     o.Marker();
-    o.Le<uint32_t>(0); // attached objects: the sensor units add theirs later
+    o.Le<uint32_t>(static_cast<uint32_t>(e.remoteSensors.size()));
+    for (const auto& r : e.remoteSensors)
+        SaveRemoteSensor(o, *r);
     o.Le<uint32_t>(static_cast<uint32_t>(e.noises.size()));
     for (const NoiseEvent& n : e.noises)
         SaveNoise(o, n);
@@ -335,7 +379,12 @@ EntityMirror* LoadEntity(In& in)
         e->AddSensorHolder(mount, id);
     }
     uint32_t attached = 0, noises = 0;
-    if (!in.Marker() || !in.Count(attached, 0) || !in.Count(noises, kMaxNoises))
+    if (!in.Marker() || !in.Count(attached, kMaxRemoteSensors))
+        return fail();
+    for (uint32_t i = 0; i < attached; ++i)
+        if (!LoadRemoteSensor(in, *e))
+            return fail();
+    if (!in.Count(noises, kMaxNoises))
         return fail();
     for (uint32_t i = 0; i < noises && in.ok; ++i) {
         NoiseEvent n;

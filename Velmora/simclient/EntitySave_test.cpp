@@ -6,6 +6,7 @@
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntitySave.h"
+#include "Velmora/simclient/RemoteSensorState.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -18,7 +19,9 @@ protected:
         for (const char* line : {"25 id=900 t=0 x=1000 y=2000 z=-50 speed=5 heading=90", "23 id=900 side=2 flags=32",
                                  "29 id=900 start=1 duration=30 value=2 channel=14",
                                  "42 id=900 tid=7 level=30 duration=20 flags=2", "23 id=901 host=900 side=1 flags=256",
-                                 "42 id=0 x=500 y=600 tid=3 level=40 duration=100 flags=2", "advance 200"})
+                                 "42 id=0 x=500 y=600 tid=3 level=40 duration=100 flags=2",
+                                 "35 id=900 sensor=4 t=250 interval=30 x=7 on=1", "35 id=900 sensor=5 t=1 on=0",
+                                 "advance 200"})
             ASSERT_TRUE(feed.Line(line, out, &error)) << line << ": " << error;
         FindEntity(900)->UpdateHistory();
         FindEntity(900)->MarkHit();
@@ -52,6 +55,9 @@ TEST_F(EntitySaveTest, SaveLoadSaveGivesTheSameEntitiesAndBytes)
     EXPECT_EQ(FindEntity(901)->trackNumber, track);
     EXPECT_EQ(FindEntity(901)->carried, 1);
     EXPECT_EQ(WorldNoises().size(), 1u);
+    ASSERT_EQ(FindEntity(900)->remoteSensors.size(), 2u);
+    ASSERT_NE(FindEntity(900)->FindRemoteSensor(4)->timer, nullptr) << "still emitting";
+    EXPECT_EQ(FindEntity(900)->FindRemoteSensor(5)->timer, nullptr);
     EXPECT_EQ(Saved(), first);
 }
 
