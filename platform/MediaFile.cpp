@@ -28,16 +28,17 @@ namespace {
 constexpr int64_t kDefaultBuffer = 8192;
 constexpr uint32_t kAggCode = MakeFourCC('A', 'G', 'G', ' ');
 
+// Never destroyed: procedures are removed by exit handlers too.
 std::mutex& ProcLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex();
+    return *lock;
 }
 
 std::map<uint32_t, MediaIoProc>& Procs()
 {
-    static std::map<uint32_t, MediaIoProc> procs;
-    return procs;
+    static auto* procs = new std::map<uint32_t, MediaIoProc>();
+    return *procs;
 }
 
 // Plain files through POSIX descriptors, kept in values[0].

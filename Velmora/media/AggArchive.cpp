@@ -19,10 +19,12 @@ constexpr int64_t kBlockHeader = 12;
 constexpr int64_t kZeroChunk = 8000;
 constexpr size_t kMaxName = 4096;
 
+// Never destroyed: the archives' shut-down may run from an exit handler after static objects
+// made later than its registration are gone.
 std::vector<AggArchive*>& OpenArchives()
 {
-    static std::vector<AggArchive*> list;
-    return list;
+    static auto* list = new std::vector<AggArchive*>();
+    return *list;
 }
 
 uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
