@@ -490,6 +490,13 @@ int32_t OnExit(_Action**, int32_t*)
         unreg(0, 8106);
     RemoveTimer(g_watch);
     g_watch = nullptr;
+    ShipControl& c = C();
+    c.ReleaseGoingSound();
+    for (intptr_t* kept : {&c.blowSound, &c.ventSound}) {
+        if (*kept && c.host.soundRelease)
+            c.host.soundRelease(*kept);
+        *kept = 0;
+    }
     delete g_top; // the main window goes with it
     g_top = nullptr;
     g_main = nullptr;
