@@ -270,6 +270,12 @@ bool CommitTogether(std::initializer_list<SafeFileWriter*> writers, std::string*
     return ok;
 }
 
+uint64_t DefaultExtractionBudget(uint64_t archiveBytes)
+{
+    const uint64_t cap = uint64_t(4) << 30;
+    return archiveBytes > cap / 64 ? cap : archiveBytes * 64;
+}
+
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size, bool ownerOnly, std::string* error)
 {
     SafeFileWriter out(ownerOnly);

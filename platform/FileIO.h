@@ -64,6 +64,11 @@ private:
 // (an archive's index and group) are replaced together or not at all.
 bool CommitTogether(std::initializer_list<SafeFileWriter*> writers, std::string* error = nullptr);
 
+// What extracting an archive of archiveBytes may write in all, unless the user gives a budget:
+// 64 times the archive, never more than 4 GiB. Records may share packed bytes, so a small archive
+// can name gigabytes; the budget is what stops such a bomb.
+uint64_t DefaultExtractionBudget(uint64_t archiveBytes);
+
 // One whole file through the safe writer.
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size, bool ownerOnly = false,
                           std::string* error = nullptr);

@@ -227,3 +227,16 @@ TEST_F(SafeWriterTest, ModesOfNewAndExistingFiles)
     EXPECT_FALSE(Write(Out("missing/sub/file"), "x", &error));
     EXPECT_FALSE(error.empty());
 }
+
+TEST(ExtractionBudget, SixtyFourTimesTheArchiveAtMostFourGiB)
+{
+    const struct {
+        uint64_t archive;
+        uint64_t budget;
+    } cases[] = {
+        {0, 0}, {1, 64}, {10'000, 640'000}, {(uint64_t(64) << 20) - 1, (uint64_t(4) << 30) - 64},
+        {uint64_t(64) << 20, uint64_t(4) << 30}, {uint64_t(1) << 40, uint64_t(4) << 30}, {UINT64_MAX, uint64_t(4) << 30},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultExtractionBudget(c.archive), c.budget) << c.archive;
+}

@@ -118,14 +118,6 @@ int List(const std::string& ndx)
     return 0;
 }
 
-// A whole extraction may write at most 64 times the archive's size, and never more than 4 GiB:
-// records may share packed bytes, so a small archive can name gigabytes.
-uint64_t DefaultBudget(uint64_t archiveBytes)
-{
-    const uint64_t cap = uint64_t(4) << 30;
-    return archiveBytes > cap / 64 ? cap : archiveBytes * 64;
-}
-
 int Extract(const std::string& ndx, const std::string& dir, std::optional<uint64_t> maxBytes)
 {
     if (!Select(ndx))
@@ -138,7 +130,7 @@ int Extract(const std::string& ndx, const std::string& dir, std::optional<uint64
     const std::string base = BasePath(ndx);
     const std::string ownFiles[2] = {base + ".ndx", base + ".grp"};
     const uint64_t archiveBytes = platform::FileSize(ownFiles[0]) + platform::FileSize(ownFiles[1]);
-    const uint64_t budget = maxBytes ? *maxBytes : DefaultBudget(archiveBytes);
+    const uint64_t budget = maxBytes ? *maxBytes : platform::DefaultExtractionBudget(archiveBytes);
     uint64_t total = 0;
     int failures = 0;
     const std::vector<ArchiveIndexRecord> records = *CurrentArchiveRecords();
