@@ -1,0 +1,111 @@
+// A thousand engine-driven ships and submarines manoeuvring for ten simulated minutes at
+// compression 32, the game reading every message: the ratio of simulated time to CPU time.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/GameMessageHandler.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/Tactic.h"
+#include "platform/Rand15.h"
+
+namespace {
+
+class DeepSea final : public SolutionManagerInterface {
+public:
+    bool GetTerrainAt(double, double, int, double* e, double* i, int32_t* t, double* h) override
+    {
+        if (e)
+            *e = -3000;
+        if (i)
+            *i = 0;
+        if (t)
+            *t = 0;
+        if (h)
+            *h = 0;
+        return true;
+    }
+    bool GetTerrainAtDefault(double, double, double* e, int) override
+    {
+        if (e)
+            *e = -3000;
+        return true;
+    }
+    double GetGroundHeight(double, double) override { return -3000; }
+    void GetGridBounds(double* x, double* y) override { *x = *y = 1e6; }
+};
+
+void BM_ThousandPlatformsTenMinutes(benchmark::State& state)
+{
+    constexpr double kSimulated = 600.0;
+    double cpuSeconds = 0;
+    int64_t messages = 0;
+    for (auto _ : state) {
+        GameDatabaseBuilder db;
+        const int16_t ship = db.AddFrigate("Kestrel");
+        const int16_t sub = db.AddSubmarine("Varg");
+        DeepSea sea;
+        FakeTimeManager clock(32);
+        SimEngine engine;
+        MsgQ& in = *engine.ToEngineQueue();
+        MsgQ& out = *engine.FromEngineQueue();
+        auto hook = [&](int64_t ms) {
+            while (out.PeekRead()) {
+                ++messages;
+                out.ReleaseRead();
+            }
+            clock.AddTime(static_cast<double>(ms) * 0.001 * 32);
+        };
+        auto send = [&](const auto& m) {
+            while (!WriteEngineMsg(in, m))
+                engine.RunUntil(clock.GameTime(), hook, 1);
+        };
+        send(MakeIni(0));
+        send(MakeTimeManagerMsg(&clock));
+        send(db.Addresses());
+        MsgWorldAddress world{};
+        world.terrain = &sea;
+        send(world);
+        engine.RunUntil(0.0, hook);
+        platform::Rand15 rng(3);
+        for (int i = 0; i < 1000; ++i) {
+            MsgCreatePlatform m{};
+            m.header.id = i + 1;
+            m.entityIndex = i % 2 ? ship : sub;
+            m.flags = kCreateSimulated;
+            m.x = (i % 40) * 2500.0;
+            m.y = (i / 40) * 2500.0;
+            m.depthFeet = i % 2 ? 0 : -300;
+            m.speedKnots = static_cast<uint16_t>(5 + rng.Next() % 15);
+            m.heading = static_cast<uint16_t>(rng.Next() % 360);
+            m.launchTimeOrGuide = -1;
+            send(m);
+            MsgActivatePlatform a{};
+            a.header.id = i + 1;
+            send(a);
+            engine.RunUntil(0.0, hook);
+        }
+        send(MsgStartSim{});
+        const std::clock_t start = std::clock();
+        for (double t = 0; t < kSimulated; t += 120) {
+            engine.RunUntil(t, hook, 100000000);
+            // New orders every two minutes, as doctrines give them.
+            for (int i = 1; i <= 1000; ++i)
+                if (SimPlatform* p = engine.World().FindPlatform(i)) {
+                    DoctrineOrderCourse(*p, nullptr, rng.Next() % 360);
+                    DoctrineOrderSpeed(*p, nullptr, 5 + rng.Next() % 15);
+                    if (i % 2 == 0)
+                        DoctrineOrderAltitude(*p, nullptr, -30.0 - rng.Next() % 150);
+                }
+        }
+        engine.RunUntil(kSimulated, hook, 100000000);
+        cpuSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    }
+    state.counters["simulated/cpu"] = kSimulated * static_cast<double>(state.iterations()) / cpuSeconds;
+    state.counters["messages"] = static_cast<double>(messages) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ThousandPlatformsTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
