@@ -14,6 +14,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Tactic.h"
+#include "platform/DebugSink.h"
 #include "simshared/NavMath.h"
 
 namespace {
@@ -52,6 +53,7 @@ struct Sea {
         frigate = db.AddFrigate("Kestrel");
         sub = db.AddSubmarine("Varg");
         site = db.AddEntity("Site", db.AddObject("Site", kCategoryLand, kTypeRock));
+        torpedo = db.AddTorpedo("Mk9");
         fast = db.AddEntity("Fast", db.AddObject("Fast", kCategorySurf, kTypeShip));
         db.objects[db.entities[fast].objectIndex].objectFlags = 0x80;
         MsgQ& q = *engine.ToEngineQueue();
@@ -120,7 +122,7 @@ struct Sea {
     FakeTimeManager clock;
     SimEngine engine;
     std::vector<std::vector<uint8_t>> sent;
-    int16_t frigate = 0, sub = 0, site = 0, fast = 0;
+    int16_t frigate = 0, sub = 0, site = 0, fast = 0, torpedo = 0;
 };
 
 TEST(PlatformStep, TheGamesCopyFollowsAManoeuvringSubmarine)
@@ -411,6 +413,76 @@ TEST(PlatformUpdate, OneTrailPointEveryTwelveSeconds)
     }
     EXPECT_EQ(points, 10);
     EXPECT_EQ(ship->trailLength, 150);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlatformUpdate, ContactsTimeOut)
+{
+    struct Case {
+        const char* what;
+        bool torpedoObserver;
+        bool subContact;
+        bool identified;
+        uint32_t platformFlags;
+        double age;
+        bool gone;
+        bool logged;
+    } cases[] = {
+        {"unidentified at 119.9 s", false, false, false, 0, 119.9, false, false},
+        {"unidentified at exactly 120 s", false, false, false, 0, 120.0, true, false},
+        {"identified at 299 s", false, false, true, 0, 299.0, false, false},
+        {"identified at 300 s", false, false, true, 0, 300.0, true, false},
+        {"a submarine at 1200 s", false, true, true, 0, 1200.0, false, false},
+        {"a submarine at 1200.5 s", false, true, true, 0, 1200.5, true, true},
+        {"a torpedo's contact at 61 s", true, false, true, 0, 61.0, true, false},
+        {"every side knows it", false, false, false, SimPlatform::kTrackedBySides, 5000.0, false, false},
+    };
+    for (const Case& c : cases) {
+        Sea r;
+        SimPlatform* observer = SimPlatform::Create(r.engine, c.torpedoObserver ? r.torpedo : r.frigate, 1, false);
+        SimPlatform* contact = SimPlatform::Create(r.engine, c.subContact ? r.sub : r.frigate, 2, false);
+        ASSERT_TRUE(observer && contact);
+        observer->Motion()->InitMotion(0, 0, 0, 0, 0, 0);
+        contact->Motion()->InitMotion(1000, 0, 0, 0, 0, 0);
+        contact->flags |= c.platformFlags;
+        auto* t = new Track(contact, 10.0);
+        if (c.identified)
+            t->identifiedSide = 1;
+        ASSERT_TRUE(observer->AddTargetTrack(t));
+        EXPECT_FALSE(observer->AddTargetTrack(new Track(contact, 10.0))) << "one entry per tracked platform";
+        r.engine.World().now = 10.0 + c.age;
+        WriteEngineMsg(*r.engine.ToEngineQueue(), MakeIni(1)); // the engine's debug lines on
+        DispatchToEngineMessages(r.engine);
+        platform::DebugCapture capture;
+        observer->TimeOutContacts();
+        EXPECT_EQ(observer->targets.Count() == 0, c.gone) << c.what;
+        EXPECT_EQ(capture.Text().find("assigned contact timed out!") != std::string::npos, c.logged) << c.what;
+    }
+}
+
+TEST(PlatformUpdate, TargetsNearestFirstAndDecoysBehind)
+{
+    Sea r;
+    SimPlatform* observer = SimPlatform::Create(r.engine, r.frigate, 1, false);
+    observer->Motion()->InitMotion(0, 0, 0, 0, 0, 0);
+    std::vector<double> ranges = {5000, 1000, 3000, 2000};
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        SimPlatform* p = SimPlatform::Create(r.engine, r.frigate, static_cast<int32_t>(10 + i), false);
+        p->Motion()->InitMotion(ranges[i], 0, 0, 0, 0, 0);
+        auto* t = new Track(p, 0.0);
+        if (i == 1)
+            t->flags |= Track::kSeenThrough;
+        observer->AddTargetTrack(t);
+    }
+    observer->SortTargets();
+    std::vector<int> order;
+    observer->targets.Rewind();
+    while (Track* t = observer->targets.Next())
+        order.push_back(t->tracked->engineId);
+    EXPECT_EQ(order, (std::vector<int>{13, 12, 10, 11})) << "the decoy at 1000 m goes last";
 }
 
 } // namespace

@@ -119,6 +119,12 @@ SimPlatform::~SimPlatform()
     auto it = w.platformsById.find(engineId);
     if (it != w.platformsById.end() && it->second == this)
         w.platformsById.erase(it);
+    // Its contacts lose this observer; a track nobody else holds goes with it.
+    for (Track* t = targets.First(); t; t = targets.First()) {
+        targets.Remove(t);
+        Unlink(t);
+        delete t;
+    }
     NotifyLinks(kReasonDestroyed);
     if (host)
         host->embarked.Remove(this);
@@ -454,10 +460,12 @@ void SimPlatform::Update()
     ApplyPendingDoctrine();
     if (flags & kDead)
         return;
-    // Contacts, sensors, weapons and doctrine runs come with their own work; a platform on the
-    // data link keeps only one step's offers.
+    // Sensors, weapons and doctrine runs come with their own work; a platform on the data link
+    // keeps only one step's offers.
     if (flags & kOnDataLink)
         tacticList.Clear();
+    SortTargets();
+    TimeOutContacts();
 }
 
 int SimPlatform::TransientLevel(double t, bool emission)
@@ -533,4 +541,119 @@ uint16_t SimPlatform::StartTransient(int16_t value, uint8_t level, double durati
 void SimPlatform::StopTransient(uint16_t id)
 {
     AddTransient(id, 0, engine.World().now, 0, 0, false, false, false, true);
+}
+
+Track* SimPlatform::FindTargetEntry(uint16_t id)
+{
+    // The entry nearest the tail.
+    Track* found = nullptr;
+    targets.PushCursor();
+    targets.Rewind();
+    while (Track* t = targets.Next())
+        if (t->tracked && t->tracked->engineId == id)
+            found = t;
+    targets.PopCursor();
+    return found;
+}
+
+bool SimPlatform::AddTargetTrack(Track* track)
+{
+    if (!track || track->lost)
+        return false;
+    if ((!track->tracked && targets.Contains(track)) || (track->tracked && FindTargetEntry(track->tracked->engineId)))
+        return false;
+    Link(track, 1);
+    targets.Append(track);
+    if (SimPlatform* other = track->tracked) {
+        const ObjectRecord* o = other->objectRecord;
+        const bool companion = Category() == kCategoryMissile && other->Category() == kCategoryMissile && o &&
+                               !(o->objectFlags & 0x6) && (o->objectFlags & 0x9);
+        bool decoy = false;
+        if (other->Type() == kTypeCountermeasure) {
+            const bool seeker = Type() == kTypeMissile || Type() == kTypeTorpedo;
+            decoy = !seeker || (engine.Random() && RandomScaled(*engine.Random(), 100.0) > (o ? o->reliability : 0));
+        }
+        if (companion || decoy)
+            track->flags |= Track::kSeenThrough;
+    }
+    return true;
+}
+
+void SimPlatform::SortTargets()
+{
+    if (((flags & kGuided) && Type() != kTypeTorpedo) || targets.Count() < 2)
+        return;
+    std::vector<Track*> list;
+    targets.Rewind();
+    while (Track* t = targets.Next())
+        list.push_back(t);
+    MotionState s;
+    GetState(s);
+    auto range = [&](const Track* t) {
+        if (t->tracked) {
+            MotionState o;
+            t->tracked->GetState(o);
+            return std::hypot(o.x - s.x, o.y - s.y);
+        }
+        return std::hypot(t->x - s.x, t->y - s.y);
+    };
+    std::stable_sort(list.begin(), list.end(), [&](const Track* a, const Track* b) {
+        const bool aThrough = a->flags & Track::kSeenThrough, bThrough = b->flags & Track::kSeenThrough;
+        return aThrough != bThrough ? bThrough : range(a) < range(b);
+    });
+    targets.Clear();
+    for (Track* t : list)
+        targets.Append(t);
+}
+
+void SimPlatform::TimeOutContacts()
+{
+    const double now = engine.World().now;
+    std::vector<Track*> list;
+    targets.Rewind();
+    while (Track* t = targets.Next())
+        list.push_back(t);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        Track* t = *it;
+        bool out = false;
+        const bool kept = (t->flags & Track::kKept) || (t->tracked && (t->tracked->flags & kTrackedBySides)) ||
+                          (host && Category() <= kCategoryLand);
+        if (!kept) {
+            // A submarine contact is kept for 1200 s (only a torpedo drops it sooner).
+            const double age = t->Age(now);
+            const bool torpedo = Type() == kTypeTorpedo && age > 60;
+            if (t->category == kCategorySub) {
+                if (age > 1200) {
+                    EngineLog("assigned contact timed out!\n");
+                    out = true;
+                }
+                out = out || torpedo;
+            } else {
+                out = (t->identifiedSide == -1 && age >= 120) || age >= 300 || torpedo;
+            }
+        }
+        if (out)
+            t->MarkLost();
+        if (t->lost) {
+            targets.Remove(t);
+            Unlink(t);
+            // Side tracks come with the side command; until then nobody else holds it.
+            delete t;
+        }
+    }
+}
+
+void SimPlatform::OnLinkNotify(SimObject* sender, int senderKind, int reason)
+{
+    SimObject::OnLinkNotify(sender, senderKind, reason);
+    if (reason != kReasonDestroyed)
+        return;
+    if (sender == host) {
+        host = nullptr;
+        hostId = 0;
+    }
+    if (senderKind == kKind)
+        embarked.Remove(static_cast<SimPlatform*>(sender));
+    if (senderKind == Track::kKind)
+        targets.Remove(static_cast<Track*>(sender));
 }

@@ -11,6 +11,7 @@
 #include "Utils/CursorList.h"
 #include "engine/core/OrderRecord.h"
 #include "engine/platforms/Tactic.h"
+#include "engine/platforms/Track.h"
 #include "simshared/SimObject.h"
 #include "simshared/motion/SpatialRegistry.h"
 
@@ -130,6 +131,7 @@ public:
     CursorList<OrderRecord>* currentOrders = &route;
     CursorList<SimPlatform> embarked{false};
     CursorList<Transient> transients{true};
+    CursorList<Track> targets{false}; // contacts and targets, nearest first; not owned
     PlatformSpatialItem spatialItem{*this};
 
     // The six arbitrated requests the motion step applies, and the copies of this step's offers.
@@ -177,6 +179,16 @@ public:
     int WorldTransientLevel(double t);
     // One point per trailSpan / trailLength seconds into the ring of trail points.
     void RecordTrail();
+    // Adds a contact: refused when lost, or already held (by track or by tracked platform).
+    bool AddTargetTrack(Track* track);
+    // Nearest first, tracks seen through behind the others (one insertion pass).
+    void SortTargets();
+    // Drops contacts not updated for too long: unidentified after 120 s, others after 300 s,
+    // a submarine's after 1200 s, all of a torpedo's after 60 s; kept ones and tracks of
+    // platforms every side knows never.
+    void TimeOutContacts();
+    Track* FindTargetEntry(uint16_t id);
+    void OnLinkNotify(SimObject* sender, int senderKind, int reason) override;
     // A transient of the platform with the next id (reported); answers the id.
     uint16_t StartTransient(int16_t value, uint8_t level, double duration, bool persistent, bool emission);
     void StopTransient(uint16_t id);
