@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Utils/RandomGenerator.h"
 #include "engine/core/EngineMessageTable.h"
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
@@ -32,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteEngineMsg(in, db.Addresses());
     WriteEngineMsg(in, MsgStartSim{});
     engine->RunUntil(0.0, drainAndTick);
+    if (engine->Random())
+        engine->Random()->Seed(1); // the same bytes make the same run
 
     size_t pos = 0;
     int messages = 0;

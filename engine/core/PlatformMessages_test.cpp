@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Utils/RandomGenerator.h"
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
@@ -38,6 +39,7 @@ struct World {
         Send(MakeTimeManagerMsg(&tm));
         Send(db.Addresses());
         Dispatch();
+        engine.Random()->Seed(4711); // not from the calendar: the draws stay the same
     }
     template <typename Msg>
     void Send(const Msg& m)

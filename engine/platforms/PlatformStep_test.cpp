@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "Utils/RandomGenerator.h"
 #include "engine/platforms/Tactic.h"
 #include "platform/DebugSink.h"
 #include "simshared/NavMath.h"
@@ -47,6 +49,13 @@ public:
     void GetGridBounds(double* x, double* y) override { *x = *y = 1e6; }
 };
 
+// The engine's generator would seed itself from the calendar: tests fix the draws.
+int32_t SeedForTests()
+{
+    const char* seed = std::getenv("VELMORA_ENGINE_SEED");
+    return seed ? std::atoi(seed) : 4711;
+}
+
 struct Sea {
     Sea()
     {
@@ -64,6 +73,7 @@ struct Sea {
         world.terrain = &seabed;
         WriteEngineMsg(q, world);
         DispatchToEngineMessages(engine);
+        engine.Random()->Seed(SeedForTests());
     }
     SimPlatform* Add(int32_t id, int16_t entity, double x, double y, double depthFeet, int speed, int heading)
     {
@@ -258,18 +268,25 @@ TEST(PlatformStep, ShipRunningOntoABankStopsWithoutDamage)
     EXPECT_TRUE(r.Sent<MsgDamage>(1).empty());
 }
 
-TEST(PlatformStep, ShipsHeadOnTurnAwayToPort)
+TEST(PlatformStep, ShipsHeadOnTurnAwayToStarboard)
 {
     Sea r;
     SimPlatform* a = r.Add(1, r.frigate, 0, 0, 0, 15, 0);
     SimPlatform* b = r.Add(2, r.frigate, 0, 1500, 0, 15, 180);
-    r.Start();
+    SimPlatform* c = r.Add(3, r.frigate, 20000, 0, 0, 15, 90); // far off: keeps its course
+    // Both step at the same moment, each seeing the other still on its course.
+    SimWorld& w = r.engine.World();
+    w.now = 1.0;
     DoctrineOrderCourse(*a, nullptr, 0);
     DoctrineOrderCourse(*b, nullptr, 180);
-    r.RunTo(3.0);
-    // The other lies dead ahead, not to starboard: both turn 45 degrees to starboard.
+    DoctrineOrderCourse(*c, nullptr, 100);
+    a->Motion()->Step(1.0);
+    b->Motion()->Step(1.0);
+    c->Motion()->Step(1.0);
+    // The other lies dead ahead, not to starboard of the course: each turns 45 degrees to starboard.
     EXPECT_EQ(a->Motion()->orderedHeading, 45);
     EXPECT_EQ(b->Motion()->orderedHeading, 225);
+    EXPECT_EQ(c->Motion()->orderedHeading, 100);
 }
 
 TEST(PlatformStep, DepthOrdersKeepFloorCeilingAndIce)
