@@ -1,0 +1,180 @@
+// agg: creates, fills, lists and unpacks aggregate archives (".agg") the way the game and its
+// editor reach them: members opened under compound names through the media-file layer, the
+// archive opened for writing through the archive table.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Velmora/media/AggIo.h"
+#include "platform/FileIO.h"
+#include "platform/MediaFile.h"
+#include "platform/Paths.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: agg create ARCHIVE.agg\n"
+                 "       agg add ARCHIVE.agg FILE... [--as NAME]\n"
+                 "       agg list ARCHIVE.agg [PATTERN]\n"
+                 "       agg extract ARCHIVE.agg DIR [PATTERN]\n"
+                 "       agg cat ARCHIVE.agg MEMBER\n"
+                 "       agg rename ARCHIVE.agg OLD NEW\n"
+                 "       agg delete ARCHIVE.agg MEMBER\n");
+    return 2;
+}
+
+int Fail(const std::string& why)
+{
+    std::fprintf(stderr, "agg: %s\n", why.c_str());
+    return 1;
+}
+
+std::string Compound(const std::string& archive, const std::string& member) { return archive + "+" + member; }
+
+bool ReadMember(const std::string& name, std::vector<uint8_t>& out)
+{
+    platform::MediaFile* f = platform::MediaOpen(name.c_str(), nullptr, platform::kMediaRead | platform::kMediaAllocBuffer);
+    if (!f)
+        return false;
+    out.clear();
+    uint8_t piece[65536];
+    int64_t n = 0;
+    while ((n = platform::MediaRead(f, piece, sizeof piece)) > 0)
+        out.insert(out.end(), piece, piece + n);
+    platform::MediaClose(f);
+    return n == 0;
+}
+
+bool WriteMember(const std::string& name, const std::vector<uint8_t>& data)
+{
+    platform::MediaFile* f = platform::MediaOpen(name.c_str(), nullptr, platform::kMediaWrite | platform::kMediaCreate | platform::kMediaAllocBuffer);
+    if (!f)
+        return false;
+    const bool written = data.empty() || platform::MediaWrite(f, data.data(), static_cast<int64_t>(data.size())) == static_cast<int64_t>(data.size());
+    return platform::MediaClose(f) == 0 && written;
+}
+
+// DIR/a/b for the member "a\b"; nothing for absolute names or ones that climb out.
+bool OutputPath(const std::string& folder, const std::string& member, std::string& out)
+{
+    out = folder;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = member.find_first_of("\\/", start);
+        const std::string part = member.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!platform::IsBareName(part) || part.find(':') != std::string::npos)
+            return false;
+        out = platform::JoinPath(out, part);
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+int Run(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string command = argv[1], archive = argv[2];
+    if (!platform::EqualsNoCase(platform::FileNamePart(archive).substr(std::max<size_t>(platform::FileNamePart(archive).size(), 4) - 4), ".agg"))
+        return Fail(archive + " is not a \".agg\" name");
+    const bool writes = command == "create" || command == "add" || command == "rename" || command == "delete";
+    if (command == "create") {
+        if (argc != 3)
+            return Usage();
+        if (platform::FileExists(archive))
+            return Fail(archive + " exists already");
+    } else if (!platform::FileExists(archive)) {
+        return Fail("no archive " + archive);
+    }
+    const uint32_t number = OpenAggArchive(archive.c_str(), writes ? 1 : 0);
+    if (!number)
+        return Fail(archive + " is not an aggregate archive, or cannot be opened");
+    struct Closer {
+        uint32_t n;
+        ~Closer() { CloseAggArchive(n); }
+    } closer{number};
+
+    if (command == "create")
+        return 0;
+    if (command == "add") {
+        std::vector<std::string> files;
+        std::string as;
+        for (int i = 3; i < argc; ++i) {
+            if (!std::strcmp(argv[i], "--as") && i + 1 < argc)
+                as = argv[++i];
+            else
+                files.push_back(argv[i]);
+        }
+        if (files.empty() || (!as.empty() && files.size() != 1))
+            return Usage();
+        for (const std::string& file : files) {
+            std::vector<uint8_t> bytes;
+            if (!platform::ReadWholeFile(file, bytes))
+                return Fail("cannot read " + file);
+            const std::string name = as.empty() ? platform::FileNamePart(file) : as;
+            if (!WriteMember(Compound(archive, name), bytes))
+                return Fail("cannot write member " + name);
+        }
+        return 0;
+    }
+    if (command == "list" || command == "extract") {
+        const int patternAt = command == "list" ? 3 : 4;
+        if (argc > patternAt + 1 || (command == "extract" && argc < 4))
+            return Usage();
+        const std::string pattern = argc > patternAt ? argv[patternAt] : "";
+        const std::vector<AggFileEntry> members = ListAggArchive(number, pattern.c_str(), false);
+        for (const AggFileEntry& m : members) {
+            if (command == "list") {
+                std::printf("%s\t%u\t%u\n", m.name.c_str(), m.size, m.time);
+                continue;
+            }
+            std::string out;
+            if (!OutputPath(argv[3], m.name, out))
+                return Fail("member \"" + m.name + "\" would leave the folder");
+            std::vector<uint8_t> bytes;
+            if (!ReadMember(Compound(archive, m.name), bytes))
+                return Fail("cannot read member " + m.name);
+            std::string why;
+            if (!platform::MakeFolders(platform::FolderPart(out)) || !platform::WriteWholeFileAtomic(out, bytes.data(), bytes.size(), false, &why))
+                return Fail("cannot write " + out + (why.empty() ? "" : ": " + why));
+        }
+        return 0;
+    }
+    if (command == "cat") {
+        if (argc != 4)
+            return Usage();
+        std::vector<uint8_t> bytes;
+        if (!ReadMember(Compound(archive, argv[3]), bytes))
+            return Fail(std::string("no member ") + argv[3]);
+        return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() ? 0 : 1;
+    }
+    if (command == "rename") {
+        if (argc != 5)
+            return Usage();
+        if (platform::MediaRename(Compound(archive, argv[3]).c_str(), argv[4]) != 0)
+            return Fail(std::string("cannot rename ") + argv[3] + " to " + argv[4]);
+        return 0;
+    }
+    if (command == "delete") {
+        if (argc != 4)
+            return Usage();
+        if (!DeleteAggMemberByName(Compound(archive, argv[3]).c_str()))
+            return Fail(std::string("no member ") + argv[3]);
+        return 0;
+    }
+    return Usage();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    InstallAggIoProc();
+    const int status = Run(argc, argv);
+    ShutdownAggArchives();
+    return status;
+}
