@@ -449,3 +449,19 @@ TEST_F(ShellTest, AMissionThatDoesNotLoadGoesBackToTheChoiceWithoutAMessage)
     EXPECT_EQ(CurrentScreen(), kScreenMainMenu) << "no mission choice screen in this build: the menu stays";
     Shell().services = nullptr;
 }
+
+TEST_F(ShellTest, AfterTheLogoTheBoxIsAToolkitDialog)
+{
+    Shell().uiUp = true;
+    Shell().layer = &layer;
+    Shell().top = root;
+    // The program is asked to end while the box is up: the box cancels (the toolkit's 4), which
+    // a Yes/No box answers as No.
+    PostQuitMessage(0);
+    EXPECT_EQ(ShowMessageBox("Leave?", "Halvorine", MB_YESNO), IDNO);
+    PostQuitMessage(0);
+    EXPECT_EQ(ShowMessageBox("Gone.", "Halvorine", MB_OK), 4) << "other answers come back as the box gives them";
+    EXPECT_TRUE(backend.boxes.empty()) << "no system box";
+    Shell().top = nullptr;
+    Shell().layer = nullptr;
+}
