@@ -160,9 +160,12 @@ void DispatchEngineRecord(const uint8_t* slot, size_t n, bool relay)
             HandleSensorStateMsg(m, relay);
         return;
     }
-    case kMsgType47:
-        // Camera events belong to the 3D world.
+    case kMsgType47: {
+        MsgType47 m;
+        if (As(slot, n, m))
+            HandleType47Msg(m, relay);
         return;
+    }
     case kMsgWeaponEvent: {
         MsgWeaponEvent m;
         if (As(slot, n, m))

@@ -59,6 +59,7 @@ const std::vector<TextRecordType>& Records()
          {{"x", 8, 'i'}, {"y", 12, 'i'}, {"start", 16, 'd'}, {"duration", 24, 'd'}, {"tid", 32, 'H'}, {"sound", 34, 'H'},
           {"level", 36, 'b'}, {"flags", 40, 'i'}}},
         {kMsgCarriedState, sizeof(MsgCarriedState), {{"host", 8, 'i'}, {"carried", 12, 'b'}}},
+        {kMsgType47, sizeof(MsgType47), {{"second", 8, 'i'}, {"code", 12, 'i'}}},
         {kMsgEntityFlag, sizeof(MsgEntityFlag), {{"value", 8, 'd'}}},
         {kMsgSaveRestoreDone, sizeof(MsgSaveRestoreDone), {}},
         {kMsgPilotState, sizeof(MsgPilotState), {{"flags", 8, 'i'}}},

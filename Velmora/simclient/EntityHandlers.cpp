@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
@@ -50,6 +51,12 @@ EntityMirror* Target(const Msg& msg, bool relay)
 }
 
 double U() { return g_effectRandom.Next() / 32767.0; }
+
+bool OwnShipInvolved(const EntityMirror* a, const EntityMirror* b)
+{
+    const int32_t own = OwnShipId();
+    return own != 0 && ((a && a->id == own) || (b && b->id == own));
+}
 
 void Emit(const char* kind, int32_t object, double x, double y, double z, double size = 0, double delay = 0,
           const char* name = nullptr)
@@ -395,6 +402,43 @@ void CreateSceneObject(EntityMirror& e, int32_t ownShipId, bool relay)
         e.wakes = 1;
         Emit("Wake", e.sceneObject, 0, 0, 0, (e.object ? e.object->length : 0) * 0.1);
     }
+    // A downed pilot falls from its host.
+    if (type == 12 && e.hostId > 0)
+        Emit("PilotModel", e.sceneObject, 0, 0, 0, 0, 0, "pilotfall.j3d");
+    // Countermeasures show their effect as soon as they exist.
+    if (e.GetPlatformCategory() == 3 && e.entity) {
+        static const struct {
+            const char* tag;
+            int32_t code;
+        } kCountermeasures[] = {{"Chaff", 9}, {"IRFlare", 8}, {"Decoy", 10}};
+        for (const auto& c : kCountermeasures) {
+            if (std::strcmp(e.entity->tagName, c.tag) != 0)
+                continue;
+            auto ev = ZeroedEngineMsg<MsgWeaponEvent>();
+            ev.header.id = e.id;
+            ev.kind = c.code;
+            HandleWeaponEventMsg(ev, relay);
+        }
+    }
+}
+
+void HandleType47Msg(const MsgType47& msg, bool relay)
+{
+    EntityMirror* first = Target(msg, relay);
+    if (!first || !ValidOptionalId(msg.secondId))
+        return;
+    EntityMirror* second = msg.secondId > 0 ? FindEntity(msg.secondId) : nullptr;
+    int32_t code = msg.code;
+    if (code == 12 || code == 5) {
+        code -= 1;
+        if (SceneWorld* w = MirrorWorld(); w && second && second->sceneObject)
+            w->MarkObject(second->sceneObject);
+    }
+    // The camera shows only what the player may know of.
+    const bool playerInvolved = OwnShipInvolved(first, second);
+    const bool alliedInvolved = g_gameConfig.GetShowAllied() && (first->alliance == 0 || (second && second->alliance == 0));
+    if (SceneWorld* w = MirrorWorld(); w && (g_gameConfig.GetShowTruth() || playerInvolved || alliedInvolved))
+        w->PlayCameraEvent(code, first->sceneObject, second ? second->sceneObject : 0);
 }
 
 void HandleDamageMsg(const MsgDamage& msg, bool sendHit, bool relay)

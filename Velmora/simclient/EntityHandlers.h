@@ -20,6 +20,9 @@ void HandleMountAnglesMsg(const MsgMountAngles& msg, bool relay);
 void HandleSensorStateMsg(const SensorStateLayout& msg, bool relay);
 void HandleLaunchedMsg(const TransientLayout& msg, bool relay);
 void HandleType43Msg(const MsgCarriedState& msg, bool relay);
+// Camera events between two platforms (codes 12 and 5 become 11 and 4 and mark the second),
+// shown with the truth, when the player's platform is one of them, or allied ones with ShowAllied.
+void HandleType47Msg(const MsgType47& msg, bool relay);
 void HandlePilotStateMsg(const MsgPilotState& msg, bool relay);
 // The crew model a pilot state selects: (flags / 2) & 3 gives none, "pilotcht.j3d",
 // "pilottnt.j3d" or "pilotrft.j3d"; null for none.

@@ -611,3 +611,40 @@ TEST_F(MirrorTest, RemoteSensorsEmitWhileOn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MirrorTest, CameraEventsThePlayerMayKnowOf)
+{
+    const ConfigRecord saved = g_config;
+    SetPlayerSide(0);
+    Feed("23 id=500 side=0\n25 id=500 t=0 x=1 y=1 z=0 speed=0 heading=0\n"
+         "23 id=900 side=1\n25 id=900 t=0 x=5 y=5 z=0 speed=0 heading=0\n"
+         "23 id=901 side=2\n25 id=901 t=0 x=9 y=9 z=0 speed=0 heading=0");
+    SetOwnShipId(500);
+    const int32_t own = FindEntity(500)->sceneObject, a = FindEntity(900)->sceneObject, b = FindEntity(901)->sceneObject;
+    struct Case {
+        const char* line;
+        bool truth, allied;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"47 id=900 second=901 code=3", false, false, {}},
+        {"47 id=900 second=901 code=3", true, false, {"CameraEvent 3 " + std::to_string(a) + " " + std::to_string(b)}},
+        {"47 id=900 second=500 code=12", false, false,
+         {"MarkObject " + std::to_string(own), "CameraEvent 11 " + std::to_string(a) + " " + std::to_string(own)}},
+        {"47 id=500 second=0 code=5", false, false, {"CameraEvent 4 " + std::to_string(own) + " 0"}},
+        {"47 id=500 second=0 code=5", false, true, {"CameraEvent 4 " + std::to_string(own) + " 0"}},
+        {"47 id=900 second=901 code=3", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        g_config.ShowTruth = c.truth;
+        g_config.ShowAllied = c.allied;
+        feed.world.calls.clear();
+        Feed(c.line);
+        EXPECT_EQ(feed.world.calls, c.calls) << c.line << " truth " << c.truth << " allied " << c.allied;
+    }
+    g_config = saved;
+}
+
+} // namespace

@@ -36,6 +36,10 @@ public:
     // Whether the scene object touches any ice feature.
     virtual bool CollideWithIceFeatures(int32_t object) = 0;
     virtual void Effect(const WorldEffect& effect) = 0;
+    // The camera's script for an event between two scene objects (b may be 0).
+    virtual void PlayCameraEvent(int32_t code, int32_t a, int32_t b) = 0;
+    // Flags a scene object as the target of a hit the camera follows.
+    virtual void MarkObject(int32_t object) = 0;
 };
 
 class NullWorld final : public SceneWorld {
@@ -57,6 +61,11 @@ public:
         return touching.count({a, b}) != 0 || touching.count({b, a}) != 0;
     }
     void Effect(const WorldEffect& effect) override { effects.push_back(effect); }
+    void PlayCameraEvent(int32_t code, int32_t a, int32_t b) override
+    {
+        calls.push_back("CameraEvent " + std::to_string(code) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void MarkObject(int32_t object) override { calls.push_back("MarkObject " + std::to_string(object)); }
     std::vector<int32_t> IceFeaturesNear(double, double) override { return iceFeatures; }
     bool CollideWithIceFeatures(int32_t object) override
     {
