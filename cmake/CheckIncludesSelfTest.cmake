@@ -23,6 +23,11 @@ set(cases
   "stations/frame/Frame.cpp|platform/DebugSink.h|pass"
   "tools/probe/probe_main.cpp|engine/core/SimEngine.h|pass"
   "content/x.cpp|engine/core/SimEngine.h|pass"
+  "platform/window/Pump.cpp|<SDL.h>|pass"
+  "Velmora/graphics/Layer.cpp|<SDL.h>|fail"
+  "Pravel/Widget.cpp|<epoxy/gl.h>|fail"
+  "stations/Drovask/Sonar.cpp|<enet/enet.h>|fail"
+  "Velmora/shell/Game.cpp|<vector>|pass"
 )
 foreach(c IN LISTS cases)
   string(REPLACE "|" ";" parts "${c}")
@@ -32,7 +37,11 @@ foreach(c IN LISTS cases)
   file(REMOVE_RECURSE ${WORK})
   file(MAKE_DIRECTORY ${WORK})
   file(COPY ${SOURCE_DIR}/README.md DESTINATION ${WORK})
-  file(WRITE ${WORK}/${file} "// fixture\n#include <vector>\n#include \"${inc}\"\n")
+  if(inc MATCHES "^<")
+    file(WRITE ${WORK}/${file} "// fixture\n#include ${inc}\n")
+  else()
+    file(WRITE ${WORK}/${file} "// fixture\n#include <vector>\n#include \"${inc}\"\n")
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK} -P ${CMAKE_CURRENT_LIST_DIR}/CheckIncludes.cmake
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(expect STREQUAL "pass" AND NOT rc EQUAL 0)
