@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Pravel/BaseWidget.h"
+#include "Pravel/ControlBitmap.h"
 #include "Pravel/Font.h"
 #include "Pravel/ScreenSize.h"
 #include "Pravel/Toolkit.h"
@@ -16,6 +17,7 @@
 #include "platform/Paths.h"
 
 namespace {
+
 
 int32_t g_liveHosts = 0;
 std::string g_stationFolder;
@@ -101,6 +103,7 @@ DLLHostWindow::DLLHostWindow(BaseWindow* parentWindow, const char* folder, const
     id = m_getId ? m_getId() : 0;
     RegisterStationHost(this);
     SetFactorySoundFolder(m_folder.c_str());
+    StationArchiveScope archive(m_folder, m_group);
     CreateWidgetsFromDefinitions(this, m_definitions, m_definitionCount, m_font);
     if (!m_screen.empty())
         SetBitmapName(m_screen.c_str());
@@ -141,6 +144,7 @@ void DLLHostWindow::CallFinishedCommand()
 
 int32_t DLLHostWindow::SendCommand(intptr_t a, intptr_t b, int32_t code)
 {
+    StationArchiveScope archive(m_folder, m_group);
     _Action* records = nullptr;
     const int32_t count = CallHandleCommand(a, b, code, &records);
     if (count > 0 && records)
@@ -296,6 +300,7 @@ int32_t DLLHostWindow::DrawWindow(GxImage3* target)
 
 void DLLHostWindow::loadMemObjects()
 {
+    StationArchiveScope archive(m_folder, m_group);
     BaseWindow::loadMemObjects();
     if (layer)
         for (Overlay& o : m_overlays)
@@ -420,6 +425,28 @@ void StationWindow::ReportUserAction(_Action* record)
         g_userReporter(this, record->code, record);
 }
 
+StationArchiveScope::StationArchiveScope(const std::string& folder, const std::string& archive)
+{
+    GxLayer3Base* gx = GetGraphicsContext();
+    m_reader = gx ? gx->Services().archive : nullptr;
+    if (!m_reader || archive.empty()) {
+        m_reader = nullptr;
+        return;
+    }
+    m_reader->PushArchiveDirectory();
+    m_reader->SetArchiveDirectory(folder.c_str());
+    m_reader->PushArchive();
+    m_reader->SelectArchive(archive.c_str());
+}
+
+StationArchiveScope::~StationArchiveScope()
+{
+    if (!m_reader)
+        return;
+    m_reader->PopArchive();
+    m_reader->PopArchiveDirectory();
+}
+
 // ---- Fonts, folders and loading ------------------------------------------------------------
 
 Font* LoadHostFont(DLLHostWindow* window, const char* name, const char* archive)
@@ -432,8 +459,9 @@ Font* LoadHostFont(DLLHostWindow* window, const char* name, const char* archive)
             return f.font;
     if (!platform::IsBareName(name))
         return nullptr;
-    (void)archive; // fonts are read from the station folder until station archives are read
+    // The glyph sheet comes from the station's font archive, its description from the folder.
     const std::string folder = window ? window->Folder() : GetStationFolder();
+    StationArchiveScope scope(folder, archive && platform::IsBareName(archive) ? archive : "");
     auto* font = new Font(platform::JoinPath(folder, name).c_str(), 0, Font::OnFailure::Report);
     if (!font->Loaded()) {
         delete font;

@@ -127,6 +127,20 @@ public:
 Font* LoadHostFont(DLLHostWindow* window, const char* name, const char* archive);
 void FreeHostFonts();
 
+// Bitmaps of a station (its graphics group) or of the container ("taskbar", "nav") come from an
+// archive in the station folder; the game's screens keep theirs in the graphics folder, so the
+// folder and archive are put back when the scope ends.
+class StationArchiveScope {
+public:
+    StationArchiveScope(const std::string& folder, const std::string& archive);
+    ~StationArchiveScope();
+    StationArchiveScope(const StationArchiveScope&) = delete;
+    StationArchiveScope& operator=(const StationArchiveScope&) = delete;
+
+private:
+    class GxArchiveReader* m_reader = nullptr;
+};
+
 void SetStationFolder(const std::string& path);
 const std::string& GetStationFolder();
 
