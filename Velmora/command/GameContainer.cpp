@@ -227,13 +227,8 @@ GameContainer::GameContainer(BaseWindow* parentWindow, const char* windowName, i
     ApplyHostColours(definition ? definition->colours : std::vector<uint32_t>{}, definition ? definition->units : 0);
     SetRadioColourIndex(-1);
     GxLayer3Base* gx = GetGraphicsContext();
-    GxArchiveReader* archive = gx ? gx->Services().archive : nullptr;
-    if (archive) {
-        archive->PushArchiveDirectory();
-        archive->SetArchiveDirectory(GetStationFolder().c_str());
-    }
     {
-        ArchiveScope scope("taskbar");
+        StationArchiveScope scope(GetStationFolder(), "taskbar");
         m_taskBar = gx ? (scaled ? LoadDesignScaledBitmap("TaskBar.bmp") : gx->LoadImage("TaskBar.bmp", 1, nullptr)) : nullptr;
         if (m_taskBar) {
             g_taskBarHeight = m_taskBar->height;
@@ -242,10 +237,15 @@ GameContainer::GameContainer(BaseWindow* parentWindow, const char* windowName, i
             DebugPrint("GameContainer: no TaskBar.bmp in the taskbar archive of %s\n", GetStationFolder().c_str());
         }
     }
-    if (archive)
-        archive->PopArchiveDirectory();
     if (!m_taskBar)
         return;
+    // The messages panel's scroll bar is the game's, from the graphics folder.
+    m_messagesPanel = new PopUpTextPanel(this, "MessagesPanel", 110, h - g_taskBarHeight - 180, 365, 180, GetDefaultFont(), 7530);
+    m_messagesPanel->SetArchiveName("shared");
+    m_messagesPanel->SetOpener(static_cast<BaseWidget*>(Element(7530)));
+    if (m_logs[0]->Box())
+        m_messagesPanel->SetTextBox(m_logs[0]->Box());
+    m_messagesPanel->Conceal();
     // The mission's opening message goes to the radio log without marking it new.
     if (openingMessage && *openingMessage && m_logs[1]) {
         std::string text(openingMessage);
@@ -312,13 +312,7 @@ void GameContainer::BuildTaskBar()
     m_groupPanel = new PopUpButtonPanel(this, "StationPanel", 0, h - tb - 140, 70, 140, 1800);
     m_groupPanel->SetArchiveName("taskbar");
     m_groupPanel->SetOpener(static_cast<BaseWidget*>(Element(1500)));
-    m_messagesPanel = new PopUpTextPanel(this, "MessagesPanel", 110, h - tb - 180, 365, 180, GetDefaultFont(), 7530);
-    m_messagesPanel->SetArchiveName("shared");
-    m_messagesPanel->SetOpener(static_cast<BaseWidget*>(Element(7530)));
-    if (m_logs[0]->Box())
-        m_messagesPanel->SetTextBox(m_logs[0]->Box());
     m_groupPanel->Conceal();
-    m_messagesPanel->Conceal();
     const int32_t tips[][2] = {{1500, 1370}, {1700, 1371}, {7500, 1372}, {7510, 1373}, {7520, 1374}, {7530, 1375}};
     for (const auto& [element, text] : tips)
         if (auto* widget = static_cast<BaseWidget*>(Element(element)))
@@ -365,6 +359,7 @@ void GameContainer::BuildStationButtons(ControllerDefinition* definition)
     m_definition = definition;
     if (!definition || !m_groupPanel)
         return;
+    StationArchiveScope scope(GetStationFolder(), "taskbar");
     int32_t index = 0;
     for (StationGroup& g : definition->groups) {
         if (g.entries.empty())
@@ -545,9 +540,21 @@ int32_t GameContainer::DrawWindow(GxImage3* target)
 void GameContainer::loadMemObjects()
 {
     PauseSinglePlayer(false);
-    {
-        ArchiveScope scope("taskbar");
-        BaseWindow::loadMemObjects();
+    // The task bar's bitmaps are in the station folder; the messages panel's scroll bar and the
+    // station windows bring their own archives.
+    for (size_t i = 0; i < children.Count(); ++i) {
+        BaseWindow* c = children.At(i);
+        if (c == m_messagesPanel) {
+            c->loadMemObjects();
+        } else {
+            StationArchiveScope scope(GetStationFolder(), "taskbar");
+            c->loadMemObjects();
+        }
+        c->unloaded = 0;
+    }
+    if (popup) {
+        popup->loadMemObjects();
+        popup->unloaded = 0;
     }
     if (!OwnShipAlive()) {
         for (int32_t id : {1500, 1700})

@@ -275,7 +275,7 @@ void GameContainer::BuildOrdersPanel()
     DeleteOrdersPanel();
     const int32_t top = h - TaskBarHeight();
     {
-        ArchiveScope scope("nav");
+        StationArchiveScope scope(GetStationFolder(), "nav");
         m_ordersPanel = new PopUpMenuPanel(this, "OrdersPanel", 0, top, 130, 0, "m_midmid.bmp", GetDefaultFont(), 2000);
     }
     m_ordersPanel->SetArchiveName("nav");

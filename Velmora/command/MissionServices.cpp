@@ -1,0 +1,237 @@
+// The program's mission services: load sequence steps, the mission start and each frame.
+#include "Velmora/command/MissionServices.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+
+#include "Pravel/Toolkit.h"
+#include "Velmora/command/ControllerTable.h"
+#include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/GameContainer.h"
+#include "Velmora/command/HostServices.h"
+#include "Velmora/command/StationRouter.h"
+#include "Velmora/command/StationTexts.h"
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/ScreenTable.h"
+#include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/MissionRun.h"
+#include "Velmora/simclient/TacticalObject.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::string InterfaceFolder()
+{
+    const InstallFolders& f = GetInstallFolders();
+    return f.interface.empty() ? platform::JoinPath(f.root, "interface") : f.interface;
+}
+
+ControllerDefinition* CurrentDefinition()
+{
+    ControllerTable* table = GetControllerTable();
+    return table ? table->current : nullptr;
+}
+
+// The mirror's platforms as simrun prints them: time, id, entity record number, side, x, y, z,
+// heading, knots, name.
+void PrintEntityLines(double t)
+{
+    for (auto& [id, e] : EntityTable()) {
+        const MotionState s = e->StateAt(t);
+        std::printf("%.1f %d %d %d %.1f %.1f %.1f %.1f %.1f \"%s\"\n", t, id, e->entity ? e->entity->recordNumber : -1, e->side, s.x, s.y,
+                    s.z, s.heading, s.speed * 1.0936 * 0.0005 * 3600, e->GetPlatformName());
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+bool ParseTimedOrder(const std::string& text, TimedOrder& out)
+{
+    char* end = nullptr;
+    const char* p = text.c_str();
+    const double t = std::strtod(p, &end);
+    if (end == p || *end != ',' || !(t >= 0) || t > 1e9)
+        return false;
+    p = end + 1;
+    const long id = std::strtol(p, &end, 10);
+    if (end == p || *end != ',' || id < 0 || id > 0x7FFFFFFF)
+        return false;
+    p = end + 1;
+    const long value = std::strtol(p, &end, 10);
+    if (end == p || *end != 0 || value < -0x7FFFFFFF || value > 0x7FFFFFFF)
+        return false;
+    out = TimedOrder{t, static_cast<int32_t>(id), static_cast<int32_t>(value)};
+    return true;
+}
+
+MissionServices::MissionServices() { InstallStationRouter(); }
+
+MissionServices::~MissionServices() = default;
+
+bool MissionServices::LoadGameDatabase()
+{
+    m_database = std::make_unique<GameDatabase>();
+    // The tables are in the "Database" folder of the root.
+    const std::string& folder = GetInstallFolders().root;
+    if (!m_database->Load(folder.c_str()))
+        DebugPrint("The game database of %s did not load; no mission can start\n", folder.c_str());
+    return true;
+}
+
+bool MissionServices::ReadStationLists()
+{
+    GameDatabase* db = m_database.get();
+    auto findClass = [db](int32_t number) -> const void* {
+        const int32_t index = db ? db->FindClassIndex(number) : -1;
+        return index >= 0 ? db->GetClassRecord(static_cast<int16_t>(index)) : nullptr;
+    };
+    LoadControllerDefinitions(GetInstallFolders().root, db ? db->GetLanguageLetter() : 'e', findClass);
+    return true;
+}
+
+void MissionServices::CreateTimeManager() { ::CreateTimeManager(); }
+void MissionServices::DestroyTimeManager() { ::DestroyTimeManager(); }
+void MissionServices::FreeStationLists() { FreeControllerDefinitions(); }
+void MissionServices::DestroyGameDatabase() { m_database.reset(); }
+
+bool MissionServices::SimLoad(int32_t choice, intptr_t)
+{
+    const CommandLineOptions& options = Shell().options;
+    // The mission is a bare name of the Scenario folder, nothing else.
+    if (choice != kCommandLineMission || !m_database || options.mission.empty() || !platform::IsBareName(options.mission))
+        return false;
+    m_manager = std::make_unique<ScenarioManager>(options.seed > 0 ? options.seed : 1);
+    m_manager->scenario->SetDatabase(m_database.get());
+    if (!m_manager->LoadScenario(options.mission.c_str())) {
+        m_manager.reset();
+        return false;
+    }
+    m_manager->SelectPlayerEntity(ChoosePlayerHull(*m_manager->scenario, options.hull));
+    if (!::SimLoad(*m_manager, *m_database)) {
+        m_manager.reset();
+        return false;
+    }
+    m_simLoaded = true;
+    return true;
+}
+
+void MissionServices::UnloadMission()
+{
+    if (GameContainer* c = GetGameContainer())
+        c->DestroyStationWindows();
+    if (m_simLoaded)
+        ::SimUnload();
+    m_simLoaded = false;
+    CacheOwnShip(nullptr);
+    m_manager.reset();
+}
+
+bool MissionServices::PreparePlayerStations()
+{
+    ControllerTable* table = GetControllerTable();
+    ScenarioEntity* player = m_manager ? m_manager->GetEntityToControl() : nullptr;
+    if (!table || !player || !m_database)
+        return false;
+    const EntityRecord* entity = nullptr;
+    if (m_database->FindEntityIndex(player->entityRecord, &entity) < 0 || !entity)
+        return false;
+    const ClassRecord* cls = m_database->GetClassRecord(entity->classLink);
+    ControllerDefinition* definition = cls ? table->Find(cls->recordNumber) : nullptr;
+    if (!definition)
+        return false;
+    table->current = definition;
+    SetStationFolder(platform::JoinPath(InterfaceFolder(), definition->name));
+    SeedStationRandom(static_cast<uint32_t>(m_manager->seed));
+    return true;
+}
+
+BaseWindow* MissionServices::MakeMissionScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height)
+{
+    if (number != kScreenGameContainer)
+        return nullptr;
+    auto* container = new GameContainer(parent, "GameContainer", 0, 0, width, height, number, CurrentDefinition());
+    if (!container->Built()) {
+        delete container;
+        return nullptr;
+    }
+    return container;
+}
+
+bool MissionServices::LoadMissionStations()
+{
+    GameContainer* container = GetGameContainer();
+    ControllerDefinition* definition = CurrentDefinition();
+    if (!container || !definition || !LoadStations(*definition, container, InterfaceFolder()))
+        return false;
+    container->BuildStationButtons(definition);
+    container->RefreshStationButtons();
+    return true;
+}
+
+void MissionServices::ShowFirstStation()
+{
+    if (GameContainer* container = GetGameContainer())
+        if (container->SwitchToGroup(0))
+            container->handleCommand(100, 0);
+}
+
+void MissionServices::StartSim()
+{
+    SetContainerHotkeys(Shell().hotkeys);
+    for (const std::string& text : Shell().options.orders) {
+        TimedOrder order;
+        if (ParseTimedOrder(text, order))
+            orders.push_back(order);
+        else
+            std::fprintf(stderr, "Velmora: --order \"%s\" is not T,ID,VALUE\n", text.c_str());
+    }
+    std::stable_sort(orders.begin(), orders.end(), [](const TimedOrder& a, const TimedOrder& b) { return a.time < b.time; });
+    reportEvery = Shell().options.reportEvery;
+    ::StartSim();
+    if (GameContainer* container = GetGameContainer())
+        container->PrepareMissionStart();
+}
+
+void MissionServices::RunOrders(double gameTime)
+{
+    GameContainer* container = GetGameContainer();
+    while (container && m_nextOrder < orders.size() && orders[m_nextOrder].time <= gameTime) {
+        const TimedOrder& o = orders[m_nextOrder++];
+        // The task bar's own commands (hotkeys, clock, compression) go through its handler.
+        if (o.id >= 1000 && o.id < 1100)
+            container->HandleTaskBarCommand(o.id);
+        else
+            container->handleCommand(o.id, o.value);
+    }
+}
+
+void MissionServices::MissionFrame()
+{
+    if (!SimulationRunning())
+        return;
+    UpdateSimulationFrame();
+    const double t = GameClockTime();
+    RunOrders(t);
+    if (reportEvery > 0)
+        while (t >= m_nextReport) {
+            PrintEntityLines(m_nextReport);
+            m_nextReport += reportEvery;
+        }
+    if (GameContainer* container = GetGameContainer())
+        container->UpdateClock();
+}
+
+void MissionServices::ReleaseEngine()
+{
+    if (GameContainer* container = GetGameContainer())
+        container->EndMission(true);
+    UnloadMission();
+}

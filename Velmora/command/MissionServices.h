@@ -1,0 +1,57 @@
+// The program's part of a mission start: the game database, the station lists and the clock of
+// the load sequence; the mission's load into the engine, the played submarine's stations in the
+// container (screen 15) and the engine's start; each frame the simulation and the task bar. Also
+// the development options that script a run: timed container commands and position reports.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Velmora/shell/GameShell.h"
+
+class GameDatabase;
+class ScenarioManager;
+
+// "--order T,ID,VALUE": at game time T the container runs command ID with VALUE.
+struct TimedOrder {
+    double time = 0;
+    int32_t id = 0;
+    int32_t value = 0;
+};
+// False for text that is not three numbers with T at least 0.
+bool ParseTimedOrder(const std::string& text, TimedOrder& out);
+
+class MissionServices : public ShellServices {
+public:
+    MissionServices();
+    ~MissionServices() override;
+
+    bool LoadGameDatabase() override;
+    bool ReadStationLists() override;
+    void CreateTimeManager() override;
+    void DestroyTimeManager() override;
+    void FreeStationLists() override;
+    void DestroyGameDatabase() override;
+    bool SimLoad(int32_t choice, intptr_t argument) override;
+    void UnloadMission() override;
+    bool PreparePlayerStations() override;
+    BaseWindow* MakeMissionScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height) override;
+    bool LoadMissionStations() override;
+    void ShowFirstStation() override;
+    void StartSim() override;
+    void MissionFrame() override;
+    void ReleaseEngine() override;
+
+    // The orders of "--order" in time order, and the "--report" period.
+    std::vector<TimedOrder> orders;
+    double reportEvery = 0;
+
+private:
+    void RunOrders(double gameTime);
+    std::unique_ptr<GameDatabase> m_database;
+    std::unique_ptr<ScenarioManager> m_manager;
+    bool m_simLoaded = false;
+    size_t m_nextOrder = 0;
+    double m_nextReport = 0;
+};
