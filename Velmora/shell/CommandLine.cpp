@@ -142,6 +142,21 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (name == "events") {
             if (const std::string* v = value())
                 o.eventsFile = *v;
+        } else if (name == "mission") {
+            if (const std::string* v = value())
+                o.mission = *v;
+        } else if (name == "hull") {
+            if (ParseNumber(value(), n) && n > 0 && n <= 65535)
+                o.hull = n;
+        } else if (name == "order") {
+            if (const std::string* v = value())
+                o.orders.push_back(*v);
+        } else if (name == "report") {
+            if (ParseNumber(value(), n) && n > 0)
+                o.reportEvery = n;
+        } else if (doubleDash && name == "debugoutput") {
+            o.debugOutput = true;
+            SetDebugOutput(true);
         } else if (doubleDash) {
             usage = false; // the system's own options take one "-" or "/"
         } else if (name == "skipopening") {

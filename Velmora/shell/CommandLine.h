@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct CommandLineOptions {
     bool memoryHeavy = false;
@@ -35,6 +36,13 @@ struct CommandLineOptions {
     int32_t fixedStep = 0;  // a manual clock advanced this many ms after each frame; 0: real time
     std::string dumpDir;    // screenshots of each new screen and of the last frame
     std::string eventsFile; // scripted input
+
+    // Development start: a mission of the Scenario folder (a bare name) straight after loading,
+    // the hull to play, container commands at game times ("T,ID,VALUE") and a report period.
+    std::string mission;
+    int32_t hull = -1;
+    std::vector<std::string> orders;
+    double reportEvery = 0;
 };
 
 // The defaults; debug output goes off with the record's flag.

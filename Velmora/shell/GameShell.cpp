@@ -85,7 +85,7 @@ BaseWindow* MakeScreen(int32_t number, BaseWindow* parent, int32_t width, int32_
     case kScreenLogo: return new LogoScreen(parent, width, height, LogoVersionValue(kVersionMajor, kVersionMinor));
     case kScreenMainMenu: return new MainMenuScreen(parent, width, height);
     case kScreenProgress: return new ProgressScreen(parent, width, height);
-    default: return nullptr;
+    default: return g_shell.services ? g_shell.services->MakeMissionScreen(number, parent, width, height) : nullptr;
     }
 }
 
@@ -156,8 +156,16 @@ int32_t LoadSequence(TimerEvent*, uint32_t, int32_t, uintptr_t, uint64_t)
         services.Install3DAllocators();
         services.CreatePlayerLog();
         s.loadingFinished = true;
-        if (auto* logo = dynamic_cast<LogoScreen*>(GetScreen(kScreenLogo)))
+        if (!s.options.mission.empty()) {
+            // Development start: past the front end straight into the mission.
+            if (!StartMission(kCommandLineMission, 0)) {
+                std::fprintf(stderr, "Velmora: the mission \"%s\" did not start\n", s.options.mission.c_str());
+                s.exitStatus = 1;
+                DestroyMainWindow();
+            }
+        } else if (auto* logo = dynamic_cast<LogoScreen*>(GetScreen(kScreenLogo))) {
             logo->loadingFinished = true;
+        }
     } else {
         s.exitStatus = 1;
         DestroyMainWindow();
@@ -228,16 +236,35 @@ bool StartMission(int32_t choice, intptr_t argument)
     services.StopMusic();
     services.CreateMissionRandom();
     services.SetMissionStarting(true);
+    bool started = false;
     if (services.SimLoad(choice, argument)) {
-        // No submarine and station list can come from a mission in this build.
-        ShowMessageBox(Text(1396), Text(359), MB_OK);
-        services.UnloadMission();
+        int32_t failure = 0;
+        if (!services.PreparePlayerStations()) {
+            failure = 1396;
+        } else {
+            DestroyScreen(kScreenGameContainer);
+            if (!CreateScreen(kScreenGameContainer, nullptr) || !services.LoadMissionStations())
+                failure = 1395;
+        }
+        if (failure == 0) {
+            DestroyMissionScreens();
+            DestroyScreen(kScreenProgress);
+            ShowScreen(kScreenGameContainer, false);
+            services.ShowFirstStation();
+            services.StartSim();
+            started = true;
+        } else {
+            services.UnloadMission();
+            ShowMessageBox(Text(failure), Text(359), MB_OK);
+        }
     }
-    ShowScreen(services.MultiplayerSession() ? kScreenMultiplayer : kScreenMissionSelect, true);
-    DestroyScreen(kScreenProgress);
+    if (!started) {
+        ShowScreen(services.MultiplayerSession() ? kScreenMultiplayer : kScreenMissionSelect, true);
+        DestroyScreen(kScreenProgress);
+    }
     services.SetMissionStarting(false);
     services.PlayFrontEndMusic();
-    return false;
+    return started;
 }
 
 DisplayModeSize DisplayModeOf(int32_t modeId) { return modeId >= 0 && modeId < 5 ? kModes[modeId] : kModes[1]; }
@@ -269,6 +296,8 @@ void RenderFrame()
 void RunFrame()
 {
     ShellState& s = g_shell;
+    if (s.services)
+        s.services->MissionFrame();
     if (s.minimized || !s.layer || !s.top)
         return;
     RenderFrame();

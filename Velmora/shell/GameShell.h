@@ -50,6 +50,18 @@ public:
     virtual bool MultiplayerSession() { return false; }
     virtual bool SimLoad(int32_t /*choice*/, intptr_t /*argument*/) { return false; }
     virtual void UnloadMission() {}
+    // After SimLoad: the submarine to play, its station list and the station folder; false when
+    // the mission gives no submarine or the class has no station list.
+    virtual bool PreparePlayerStations() { return false; }
+    // The in-mission screens (15 the container); null when one is not built.
+    virtual BaseWindow* MakeMissionScreen(int32_t, BaseWindow*, int32_t, int32_t) { return nullptr; }
+    // The station list's stations into the container and its station buttons.
+    virtual bool LoadMissionStations() { return false; }
+    // The first station group shown while the navigation screen does not exist.
+    virtual void ShowFirstStation() {}
+    virtual void StartSim() {}
+    // Each frame before drawing: the simulation, the container's clock and read-outs.
+    virtual void MissionFrame() {}
     // Shutdown, in the order RunShutdown calls them.
     virtual void ReleaseEngine() {}
     virtual void StopSpeech() {}
@@ -128,6 +140,8 @@ AdapterWorkarounds WorkaroundsFor(const std::string& description, bool wantManua
 // Moves from the mission choice into the game; false (back to the mission choice, or the
 // multiplayer screen in a session) when the mission does not load or has no submarine to play.
 bool StartMission(int32_t choice, intptr_t argument);
+// The mission choice of the command line's development start.
+constexpr int32_t kCommandLineMission = -2;
 
 // The program on its services: start-up, main loop, shutdown; the process's exit status.
 int GameMain(int argc, char** argv, ShellServices& services);

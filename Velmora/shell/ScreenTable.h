@@ -14,6 +14,7 @@ enum : int32_t {
     kScreenMissionSelect = 8,
     kScreenMissionEditor = 10,
     kScreenMultiplayer = 11,
+    kScreenGameContainer = 15,
     kScreenProgress = 21,
     kScreenReference = 22,
     kScreenCredits = 23,

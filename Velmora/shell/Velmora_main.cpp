@@ -1,11 +1,12 @@
 // The game program Velmora: the shell on the services this build has.
+#include "Velmora/command/MissionServices.h"
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/shell/GameShell.h"
 
 namespace {
 
 // The terrain manager stands for now as the world elevation database being open.
-class GameServices final : public ShellServices {
+class GameServices final : public MissionServices {
 public:
     bool CreateTerrainManager() override
     {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the game off-screen on a copy of the sample install in a folder of its own.
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE
-# CASE: run (500 frames, screenshots), exit (a script clicks Exit and confirms), modal (the frame
+# CASE: run (500 frames, screenshots), mission and nomission (the development start straight
+# into a mission), exit (a script clicks Exit and confirms), modal (the frame
 # limit while the exit box is up), second (a second copy on the same install), or a broken install
 # that must end with status 1 and name what is missing: nosettings, notext, noworld, nodialog.
 set -u
@@ -78,6 +79,17 @@ nodialog)
   rm shared/DI_UPRT.bmp
   "$bin/archive" create install/graphics/shared.ndx shared >/dev/null || exit 2
   fails_with "DI_"
+  ;;
+mission)
+  # The development start: straight into the container with the ship-control station.
+  "$bin/Velmora" --mission Keldran.ms --frames 60 --fixed-step 50 --dump-dir D --debugoutput >out.txt 2>err.txt ||
+    { echo "status $?"; tail -20 err.txt; exit 1; }
+  [ "$(stat -c %s D/screen15.bmp 2>/dev/null)" = 1440054 ] || { echo "D/screen15.bmp is missing or not 1,440,054 bytes"; cat out.txt; exit 1; }
+  not_flat D/screen15.bmp || { echo "D/screen15.bmp is one flat colour"; exit 1; }
+  grep -q "Loaded DLL: Drovask.DLL with Unique ID: 9140" err.txt || { echo "the ship-control station did not load:"; tail -20 err.txt; exit 1; }
+  ;;
+nomission)
+  fails_with 'the mission "Nothing.ms" did not start' --mission Nothing.ms
   ;;
 *)
   echo "unknown case $case"

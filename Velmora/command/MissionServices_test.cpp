@@ -1,0 +1,59 @@
+// The development options of a scripted run: the command line's mission, hull, orders and report
+// period, and the timed orders' text.
+#include "Velmora/command/MissionServices.h"
+
+#include <gtest/gtest.h>
+
+#include "Velmora/shell/CommandLine.h"
+
+namespace {
+
+TEST(TimedOrders, ThreeNumbersWithATimeFromZero)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double time;
+        int32_t id, value;
+    };
+    const Case cases[] = {
+        {"1,1030,0", true, 1, 1030, 0},
+        {"2.5,7200,-45", true, 2.5, 7200, -45},
+        {"0,7300,12", true, 0, 7300, 12},
+        {"-1,7300,12", false, 0, 0, 0},
+        {"1,7300", false, 0, 0, 0},
+        {"1,7300,12,4", false, 0, 0, 0},
+        {"a,b,c", false, 0, 0, 0},
+        {"nan,1,1", false, 0, 0, 0},
+        {"1,99999999999,1", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TimedOrder o;
+        EXPECT_EQ(ParseTimedOrder(c.text, o), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(o.time, c.time) << c.text;
+            EXPECT_EQ(o.id, c.id) << c.text;
+            EXPECT_EQ(o.value, c.value) << c.text;
+        }
+    }
+}
+
+TEST(TimedOrders, CommandLineCarriesTheScriptedRun)
+{
+    CommandLineOptions o;
+    ResetCommandLineOptions(o);
+    ASSERT_TRUE(ParseCommandLine("--mission Keldran.ms --hull 3 --order 1,1030,0 --order 2,7200,90 --report 60 --debugoutput", o,
+                                 [](const char*, const char*) {}));
+    EXPECT_EQ(o.mission, "Keldran.ms");
+    EXPECT_EQ(o.hull, 3);
+    EXPECT_EQ(o.orders, (std::vector<std::string>{"1,1030,0", "2,7200,90"}));
+    EXPECT_DOUBLE_EQ(o.reportEvery, 60);
+    EXPECT_TRUE(o.debugOutput);
+    ResetCommandLineOptions(o);
+    ParseCommandLine("--hull 0 --report -5", o, [](const char*, const char*) {});
+    EXPECT_EQ(o.hull, -1);
+    EXPECT_DOUBLE_EQ(o.reportEvery, 0);
+}
+
+} // namespace
