@@ -469,7 +469,8 @@ TEST(PlatformUpdate, ContactsTimeOut)
         if (c.identified)
             t->identifiedSide = 1;
         ASSERT_TRUE(observer->AddTargetTrack(t));
-        EXPECT_FALSE(observer->AddTargetTrack(new Track(contact, 10.0))) << "one entry per tracked platform";
+        auto second = std::make_unique<Track>(contact, 10.0);
+        EXPECT_FALSE(observer->AddTargetTrack(second.get())) << "one entry per tracked platform";
         r.engine.World().now = 10.0 + c.age;
         WriteEngineMsg(*r.engine.ToEngineQueue(), MakeIni(1)); // the engine's debug lines on
         DispatchToEngineMessages(r.engine);

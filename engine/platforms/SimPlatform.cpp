@@ -652,8 +652,10 @@ void SimPlatform::OnLinkNotify(SimObject* sender, int senderKind, int reason)
         host = nullptr;
         hostId = 0;
     }
+    // The sender may be half destroyed: it is looked up by address, never cast to its class.
+    const void* gone = sender;
     if (senderKind == kKind)
-        embarked.Remove(static_cast<SimPlatform*>(sender));
+        embarked.CursorListBase::Remove(const_cast<void*>(gone));
     if (senderKind == Track::kKind)
-        targets.Remove(static_cast<Track*>(sender));
+        targets.CursorListBase::Remove(const_cast<void*>(gone));
 }
