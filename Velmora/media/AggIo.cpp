@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -339,4 +340,58 @@ std::vector<AggFileEntry> ListAggArchive(uint32_t number, const char* pattern, b
         }
     AfterOperation();
     return list;
+}
+
+std::vector<AggFileEntry> ListFiles(const char* pattern, bool prefix)
+{
+    std::vector<AggFileEntry> list;
+    if (!pattern)
+        return list;
+    std::string archivePath, memberPattern;
+    if (SplitAggName(pattern, &archivePath, &memberPattern) && IsAggArchive(archivePath.c_str(), 0)) {
+        const uint32_t number = OpenAggArchive(archivePath.c_str(), 0);
+        list = ListAggArchive(number, memberPattern.c_str(), prefix);
+        CloseAggArchive(number);
+        return list;
+    }
+    std::string wanted = MediaParseName(pattern);
+    for (int round = 0; round < 2; ++round) {
+        while (wanted.size() > 1 && (wanted.back() == '/' || wanted.back() == '+'))
+            wanted.pop_back();
+        const std::string folder = FolderPart(wanted);
+        const std::string lead = prefix ? folder + "/" : std::string();
+        int32_t folders = 0;
+        std::string onlyFolder;
+        list.clear();
+        for (const std::string& name : FindFiles(wanted)) {
+            std::error_code error;
+            const std::filesystem::path path = std::filesystem::path(folder) / name;
+            if (std::filesystem::is_directory(path, error)) {
+                ++folders;
+                onlyFolder = path.string();
+                continue;
+            }
+            const auto size = std::filesystem::file_size(path, error);
+            const auto written = std::filesystem::last_write_time(path, error);
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                std::chrono::file_clock::to_sys(written).time_since_epoch()).count();
+            list.push_back(AggFileEntry{lead + name, static_cast<uint32_t>(error ? 0 : std::min<uintmax_t>(size, UINT32_MAX)),
+                                        static_cast<uint32_t>(seconds < 0 ? 0 : seconds)});
+        }
+        std::sort(list.begin(), list.end(), [](const AggFileEntry& a, const AggFileEntry& b) { return LowerAscii(a.name) < LowerAscii(b.name); });
+        if (folders == 1 && list.empty() && round == 0) {
+            wanted = onlyFolder + "/*";
+            continue;
+        }
+        break;
+    }
+    return list;
+}
+
+bool IsDbcsLeadByte(uint8_t byte) { return byte >= 129 && byte <= 254; }
+bool IsDbcsTrailByte(uint8_t byte) { return (byte >= 64 && byte <= 126) || (byte >= 161 && byte <= 254); }
+
+bool IsDoubleBytePair(const char* text)
+{
+    return text && text[0] && IsDbcsLeadByte(static_cast<uint8_t>(text[0])) && IsDbcsTrailByte(static_cast<uint8_t>(text[1]));
 }

@@ -33,6 +33,18 @@ struct AggFileEntry {
 // order; with the prefix flag each name is "archive path+member".
 std::vector<AggFileEntry> ListAggArchive(uint32_t archive, const char* pattern, bool prefix);
 
+// A pattern naming an archive ("x.agg+*.wav"): its matching members; otherwise the matching
+// files on disk, sorted by name (a pattern that names one folder lists its contents). With the
+// prefix flag the names carry the archive path and "+", or the folder.
+std::vector<AggFileEntry> ListFiles(const char* pattern, bool prefix);
+
+// Double-byte character predicates of the game's code page (paths here are UTF-8 and are not
+// stepped through with them).
+bool IsDbcsLeadByte(uint8_t byte);
+bool IsDbcsTrailByte(uint8_t byte);
+// The two bytes at text form one double-byte character.
+bool IsDoubleBytePair(const char* text);
+
 // The archive and member parts of a compound name: split at the first "+" after ".agg" (any
 // case), else at the first "+"; the archive part made absolute and normalised, the member part
 // with single backslashes and no leading backslash or "+". False without a "+".

@@ -179,6 +179,46 @@ TEST(AggNames, CompoundNamesSplitAfterTheArchivePath)
     EXPECT_EQ(archivePart, "/a+b/sfx.AGG");
 }
 
+TEST_F(AggIo, ListFilesReadsArchivesOrFolders)
+{
+    ASSERT_TRUE(Write(Member("one.wav"), "1"));
+    ASSERT_TRUE(Write(Member("two.txt"), "22"));
+    CloseAggArchive(archive);
+    archive = OpenAggArchive((dir + "/brief.agg").c_str(), 1);
+    std::vector<std::string> names;
+    for (const AggFileEntry& e : ListFiles((dir + "/brief.agg+*.wav").c_str(), false))
+        names.push_back(e.name);
+    EXPECT_EQ(names, std::vector<std::string>{"one.wav"});
+    MakeFolders(dir + "/sub");
+    std::FILE* f = std::fopen((dir + "/sub/B.txt").c_str(), "wb");
+    std::fputs("abc", f);
+    std::fclose(f);
+    f = std::fopen((dir + "/sub/a.txt").c_str(), "wb");
+    std::fclose(f);
+    const std::vector<AggFileEntry> files = ListFiles((dir + "/sub").c_str(), true); // one folder: its contents
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, dir + "/sub/a.txt");
+    EXPECT_EQ(files[1].name, dir + "/sub/B.txt");
+    EXPECT_EQ(files[1].size, 3u);
+    EXPECT_GT(files[1].time, 0u);
+    EXPECT_EQ(ListFiles((dir + "/sub/*.txt").c_str(), false).size(), 2u);
+}
+
+TEST(AggNames, DoubleBytePredicates)
+{
+    struct Case {
+        const char* text;
+        bool pair;
+    };
+    const Case cases[] = {{"\x81\x40", true}, {"\xFE\xFE", true}, {"\x81\x7F", false}, {"\x80\x40", false}, {"a\\", false}, {"\x81", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsDoubleBytePair(c.text), c.pair) << static_cast<int>(static_cast<uint8_t>(c.text[0]));
+    EXPECT_TRUE(IsDbcsTrailByte(161));
+    EXPECT_FALSE(IsDbcsTrailByte(160));
+    EXPECT_FALSE(IsDbcsLeadByte(255));
+}
+
+// Last: once shut down, the procedure stays down for the rest of the process.
 TEST_F(AggIo, ShutDownClosesUnusedArchivesAndRemovesTheProcedureAtTheEnd)
 {
     ASSERT_TRUE(Write(Member("kept.txt"), "kept"));
