@@ -135,6 +135,7 @@ EntityMirror* HandlePlatformInfoMsg(const PlatformInfoLayout& msg, bool relay, b
     e->carried = (msg.flags & 0x100) ? 1 : 0;
     e->entityIndex = msg.entityIndex;
     const double now = GameClockTime();
+    MirrorHooks& hooks = GetMirrorHooks();
     if (const GameDatabase* db = MirrorDatabase()) {
         e->entity = db->GetEntityRecordAt(msg.entityIndex);
         e->object = db->GetObjectRecordOfEntity(msg.entityIndex);
@@ -145,6 +146,8 @@ EntityMirror* HandlePlatformInfoMsg(const PlatformInfoLayout& msg, bool relay, b
             return nullptr;
         }
     }
+    if (hooks.registerForScore)
+        hooks.registerForScore(*e);
     if (const ObjectRecord* o = e->object) {
         const int type = ObjectPlatformType(o);
         ComputeSpeedBands(type, o->slowSpeed, o->maxSpeed, &e->lowerSpeedBand, nullptr);
@@ -164,6 +167,8 @@ EntityMirror* HandlePlatformInfoMsg(const PlatformInfoLayout& msg, bool relay, b
         const int type = e->GetPlatformType();
         if ((type >= 7 && type <= 9) || (e->entity && std::strcmp(e->entity->tagName, "DSRV") == 0))
             e->SetMapKind(TacticalObject::kOwnLaunched);
+        if (e->object && (e->object->objectFlags & 0x200) && !(msg.flags & 0x200) && hooks.registerLaunchedSensors)
+            hooks.registerLaunchedSensors(*e);
     }
     return e;
 }
@@ -188,6 +193,9 @@ void HandleMotionStateMsg(const MotionStateLayout& msg, bool relay)
     e->velocityReceived = 1;
     if (!e->sceneObject)
         CreateSceneObject(*e, OwnShipId(), relay);
+    if (e->reportToContacts)
+        if (auto& report = GetMirrorHooks().reportFriendlyPosition)
+            report(*e);
 }
 
 void HandleMotionPositionMsg(const VelocityLayout& msg, bool relay)

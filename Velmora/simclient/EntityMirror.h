@@ -128,6 +128,13 @@ struct MirrorHooks {
     std::function<void(int role, int message, int32_t value, int32_t value2)> playCrewVoice;
     // The own ship's sensors of that kind process an emission (OwnShip::ProcessSensorsOfKind).
     std::function<void(double time, EntityMirror&, RemoteSensorState&, int32_t kind)> processSensorsOfKind;
+    // A new entity joins the score roster (RegisterEntityForScore).
+    std::function<void(EntityMirror&)> registerForScore;
+    // An entity that reports to the contacts moved (EntityRecord::ReportFriendlyPosition).
+    std::function<void(EntityMirror&)> reportFriendlyPosition;
+    // The own ship launched a platform whose object has sensors of its own: its mounts join the
+    // own ship's sensors.
+    std::function<void(EntityMirror&)> registerLaunchedSensors;
     // A sensor of a platform the own ship launched changed state (the own ship's mount follows).
     std::function<void(EntityMirror&, int32_t sensorIndex, bool on)> launchedSensorState;
 };

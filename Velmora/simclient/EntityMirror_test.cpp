@@ -648,3 +648,17 @@ TEST_F(MirrorTest, CameraEventsThePlayerMayKnowOf)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MirrorTest, ScoreAndContactHooks)
+{
+    std::vector<std::string> heard;
+    GetMirrorHooks().registerForScore = [&](EntityMirror& e) { heard.push_back("score " + std::to_string(e.id)); };
+    GetMirrorHooks().reportFriendlyPosition = [&](EntityMirror& e) { heard.push_back("friend " + std::to_string(e.id)); };
+    Feed("23 id=900 flags=32\n23 id=901\n25 id=900 t=0 x=1 y=1 z=0\n25 id=901 t=0 x=1 y=1 z=0");
+    EXPECT_EQ(heard, (std::vector<std::string>{"score 900", "score 901", "friend 900"}))
+        << "only platforms that report to the contacts";
+}
+
+} // namespace
