@@ -270,6 +270,17 @@ bool CommitTogether(std::initializer_list<SafeFileWriter*> writers, std::string*
     return ok;
 }
 
+bool CreateNewFile(const std::string& path)
+{
+    const std::string target = ResolvePathForWrite(path);
+    if (target.empty())
+        return false;
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    return ::close(fd) == 0;
+}
+
 uint64_t DefaultExtractionBudget(uint64_t archiveBytes)
 {
     const uint64_t cap = uint64_t(4) << 30;

@@ -64,6 +64,10 @@ private:
 // (an archive's index and group) are replaced together or not at all.
 bool CommitTogether(std::initializer_list<SafeFileWriter*> writers, std::string* error = nullptr);
 
+// Creates an empty regular file where nothing stands yet; false when something does (a link to
+// nothing included: it is never followed) or the file cannot be made.
+bool CreateNewFile(const std::string& path);
+
 // What extracting an archive of archiveBytes may write in all, unless the user gives a budget:
 // 64 times the archive, never more than 4 GiB. Records may share packed bytes, so a small archive
 // can name gigabytes; the budget is what stops such a bomb.

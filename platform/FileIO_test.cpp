@@ -228,6 +228,17 @@ TEST_F(SafeWriterTest, ModesOfNewAndExistingFiles)
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(SafeWriterTest, NewFilesAreNeverMadeThroughALink)
+{
+    fs::create_symlink(root / "elsewhere" / "planted", root / "out" / "dangling");
+    EXPECT_FALSE(CreateNewFile(Out("dangling")));
+    EXPECT_FALSE(fs::exists(root / "elsewhere" / "planted"));
+    EXPECT_FALSE(CreateNewFile(Out("target"))); // something stands there
+    EXPECT_EQ(Get(root / "out" / "target"), "old contents");
+    EXPECT_TRUE(CreateNewFile(Out("new")));
+    EXPECT_EQ(fs::file_size(root / "out" / "new"), 0u);
+}
+
 TEST(ExtractionBudget, SixtyFourTimesTheArchiveAtMostFourGiB)
 {
     const struct {

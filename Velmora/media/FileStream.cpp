@@ -88,13 +88,8 @@ NamedFileStream::NamedFileStream(const char* path, int truncate, int mustExist, 
             m_file = std::fopen(actual.c_str(), "rb");
         return;
     }
-    if (!existing) {
-        std::FILE* created = std::fopen(actual.c_str(), "ab");
-        if (created)
-            std::fclose(created);
-        else if (mustCreate)
-            return;
-    }
+    if (!existing && !platform::CreateNewFile(actual) && mustCreate)
+        return;
     m_file = std::fopen(actual.c_str(), truncate ? "wb+" : "rb+");
     if (!m_file)
         m_file = std::fopen(actual.c_str(), "rb");
