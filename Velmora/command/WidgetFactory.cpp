@@ -10,6 +10,14 @@
 
 #include "Pravel/BButton.h"
 #include "Pravel/BaseWidget.h"
+#include "Pravel/ComboBox.h"
+#include "Pravel/DropDownSelector.h"
+#include "Pravel/EditControl.h"
+#include "Pravel/ListBox.h"
+#include "Pravel/ReadOut.h"
+#include "Pravel/RotaryGauge.h"
+#include "Pravel/RotaryKnob.h"
+#include "Pravel/ToolTip.h"
 #include "Pravel/EditBox.h"
 #include "Pravel/ProgressBar.h"
 #include "Pravel/SimpleButton.h"
@@ -69,10 +77,126 @@ BaseWindow* MakeProgressBar(BaseWindow* parent, WidgetDefinition& d, Font*)
     return new ProgressBar(parent, d.id, d.x, d.y, d.width, d.height, 0.0, d.colour, d.colour2);
 }
 
+// The red scroll bars every list of a station gets (the parameter blocks' own sets are not read).
+ListBoxScrollBars RedScrollBars()
+{
+    ListBoxScrollBars bars;
+    bars.vTrack = "red_track_vert.bmp";
+    bars.vUp = "red_up_vert.bmp";
+    bars.vDown = "red_down_vert.bmp";
+    bars.vThumb = "red_thumb_vert.bmp";
+    bars.hTrack = "red_track_horz.bmp";
+    bars.hLeft = "red_left_horz.bmp";
+    bars.hRight = "red_right_horz.bmp";
+    bars.hThumb = "red_thumb_horz.bmp";
+    bars.vWidth = bars.vArrow = bars.hArrow = bars.hHeight = 1;
+    return bars;
+}
+
+BaseWindow* MakeComboBox(BaseWindow* parent, WidgetDefinition& d, Font* font)
+{
+    auto* combo = new ComboBox(parent, d.id, d.style, d.x, d.y, d.width, d.height, d.height * 6, nullptr, font, "cbbutton.bmp", 20, 0,
+                               RedScrollBars());
+    combo->SetTextColor(d.colour);
+    combo->SetBackgroundColor(d.colour2);
+    return combo;
+}
+
+BaseWindow* MakeEditControl(BaseWindow* parent, WidgetDefinition& d, Font* font)
+{
+    auto* control = new EditControl(parent, d.id, d.x, d.y, nullptr, font, "greencrt_up.bmp", "greencrt_dwn.bmp", 55, 20, 10, 10, 0, 0);
+    if (control->edit) {
+        control->edit->SetTextColor(d.colour);
+        control->edit->backColour = d.colour2;
+    }
+    return control;
+}
+
+BaseWindow* MakeListBox(BaseWindow* parent, WidgetDefinition& d, Font* font)
+{
+    auto* list = new listbox(parent, d.id, d.x, d.y, d.width, d.height, nullptr, font, 0, 1, 0, 1, RedScrollBars());
+    list->backColour = d.colour2;
+    return list;
+}
+
+// Types 11, 14 and 22: style bit 1 editable, bit 0 per-digit maxima; width is the digit count.
+BaseWindow* MakeTextReadOut(BaseWindow* parent, WidgetDefinition& d, Font* font)
+{
+    const int32_t digits = std::clamp(d.width, 1, ReadOut::kMaxDigits);
+    auto* readOut = new TextReadOut(parent, d.id, d.x, d.y, digits, (d.style >> 1) & 1, d.style & 1, font, 0);
+    readOut->textColour = d.colour;
+    if (d.maximum > d.minimum) {
+        readOut->SetMaxValue(d.maximum);
+        readOut->SetMinValue(d.minimum);
+    }
+    return readOut;
+}
+
+BaseWindow* MakeStripReadOut(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    const int32_t digits = std::clamp(d.width, 1, ReadOut::kMaxDigits);
+    auto* readOut = new StripReadOut(parent, d.id, d.x, d.y, digits, std::max(1, d.height), d.style & 1, d.text, (d.style >> 1) & 1, 1);
+    if (d.maximum > d.minimum) {
+        readOut->SetMaxValue(d.maximum);
+        readOut->SetMinValue(d.minimum);
+    }
+    return readOut;
+}
+
+// Face = text, needle = the maximum word, first value, start angle and sweep = the two colour
+// words and the parameter, last value = the minimum word.
+BaseWindow* MakeRotaryGauge(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    auto* gauge = new RotaryGauge(parent, d.id, d.text, d.x, d.y, d.width, d.height, reinterpret_cast<const char*>(d.maximum),
+                                  static_cast<int32_t>(d.colour), static_cast<int32_t>(d.colour2), static_cast<int32_t>(d.parameter),
+                                  d.minimum, d.style != 0);
+    gauge->Enable(d.style);
+    return gauge;
+}
+
+BaseWindow* MakeDialGauge(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    const char* face = d.style < 1 ? d.text : nullptr;
+    const char* second = d.style < 1 ? nullptr : d.text;
+    return new DialGauge(parent, d.id, face, d.x, d.y, d.width, d.height, second);
+}
+
+BaseWindow* MakeCycleButton(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    return new CycleButton(parent, d.id, d.text, d.style, d.x, d.y, d.width, d.height, 0, 1);
+}
+
+BaseWindow* MakeDropDownSelector(BaseWindow* parent, WidgetDefinition& d, Font* font)
+{
+    return new DropDownSelector(parent, d.id, d.x, d.y, font, d.colour, d.style, d.height & 1, (d.height >> 1) & 1);
+}
+
+BaseWindow* MakeRotaryKnob(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    auto* knob = new RotaryKnob(parent, d.id, d.text, d.x, d.y, d.width, d.height, nullptr, static_cast<int32_t>(d.colour),
+                                static_cast<int32_t>(d.colour2), static_cast<int32_t>(d.parameter), d.style != 0);
+    knob->Enable(d.style);
+    return knob;
+}
+
+// A hint only where it has a text: the per-submarine text of its tip id, or its own text.
+BaseWindow* MakeHintArea(BaseWindow* parent, WidgetDefinition& d, Font* font)
+{
+    const char* tip = d.toolTip > 0 ? LoadSubString(d.toolTip) : nullptr;
+    if (!tip || !*tip)
+        tip = d.text;
+    if (!tip || !*tip)
+        return nullptr;
+    auto* hint = new HintArea(parent, d.id, tip, "arrow.bmp", d.x, d.y, d.x + d.width, d.y + d.height, font, nullptr);
+    hint->Enable(0);
+    return hint;
+}
+
 WidgetMaker g_makers[kMaxElementType + 1] = {
-    nullptr, &MakeStaticText, &MakeEditBox, nullptr, nullptr, &MakeSimpleButton, nullptr, nullptr, &MakeBitmapButton,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &MakeProgressBar,
-    nullptr, nullptr, &MakeTextBox,
+    nullptr, &MakeStaticText, &MakeEditBox, &MakeComboBox, &MakeEditControl, &MakeSimpleButton, &MakeListBox, nullptr,
+    &MakeBitmapButton, nullptr, nullptr, &MakeTextReadOut, nullptr, nullptr, &MakeTextReadOut, &MakeRotaryGauge, &MakeDialGauge,
+    nullptr, &MakeProgressBar, nullptr, nullptr, &MakeTextBox, &MakeTextReadOut, &MakeStripReadOut, &MakeCycleButton,
+    &MakeDropDownSelector, nullptr, &MakeRotaryKnob, nullptr, &MakeHintArea,
 };
 std::string g_soundFolder;
 // The radio groups the factory built, with their member buttons (which point back at them).

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Pravel/BButton.h"
+#include "Pravel/RotaryGauge.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/TestScreen.h"
 #include "Pravel/TextBox.h"
@@ -295,6 +296,66 @@ TEST_F(WidgetFactoryTest, OrderRegistryKeepsKeyOrderAndGoesWhenEmpty)
     RegisterNamedRecord(&again);
     ASSERT_NE(NamedRecords(), nullptr);
     EXPECT_EQ(NamedRecords()->size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WidgetFactoryTest, EveryTypeWithAControlClassBuildsIt)
+{
+    TestFont();
+    static const char kNeedle[] = "needle.bmp";
+    struct Case {
+        int32_t type, expectedCode;
+    };
+    // Types 1, 3, 5 and 17 are plain widgets in this fixture.
+    const Case cases[] = {{2, kWidgetEditBox},       {4, kWidgetEditControl},   {6, kWidgetListBox},     {11, kWidgetReadOut},
+                          {14, kWidgetReadOut},      {15, kWidgetRotaryGauge},  {16, kWidgetDialGauge},  {22, kWidgetReadOut},
+                          {23, kWidgetStripReadOut}, {25, kWidgetDropDownSelector}, {27, kWidgetRotaryKnob}, {29, kWidgetHintArea}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        WidgetDefinition d = Element(100 + c.type, c.type);
+        d.width = 40;
+        d.height = 30;
+        d.text = "tip";
+        d.maximum = c.type == 15 ? reinterpret_cast<intptr_t>(kNeedle) : 999;
+        CreateWidgetsFromDefinitions(root, &d, 1, font.get());
+        ASSERT_NE(d.widget, nullptr);
+        EXPECT_EQ(static_cast<BaseWidget*>(d.widget)->GetTypeCode(), c.expectedCode);
+        FreeDefinedWidgets(&d, 1);
+    }
+    WidgetDefinition cycle = Element(124, 24);
+    cycle.text = "cycle.bmp";
+    CreateWidgetsFromDefinitions(root, &cycle, 1, font.get());
+    EXPECT_NE(dynamic_cast<CycleButton*>(static_cast<BaseWindow*>(cycle.widget)), nullptr);
+    WidgetDefinition silent = Element(129, 29);
+    CreateWidgetsFromDefinitions(root, &silent, 1, font.get());
+    EXPECT_EQ(silent.widget, nullptr) << "a hint without any text builds nothing";
+}
+
+TEST_F(WidgetFactoryTest, GaugeTakesItsScaleFromTheColourParameterAndRangeWords)
+{
+    static const char kNeedle[] = "needle.bmp";
+    WidgetDefinition d = Element(13740, 15);
+    d.width = d.height = 80;
+    d.text = "face.bmp";
+    d.colour = 0;          // first value
+    d.colour2 = 30;        // start angle
+    d.parameter = 300;     // sweep
+    d.maximum = reinterpret_cast<intptr_t>(kNeedle);
+    d.minimum = 150;       // last value
+    d.style = 1;
+    CreateWidgetsFromDefinitions(root, &d, 1, nullptr);
+    auto* gauge = static_cast<RotaryGauge*>(d.widget);
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->faceName, "face.bmp");
+    EXPECT_EQ(gauge->needleTexture, "needle.bmp");
+    EXPECT_EQ(gauge->first, 0);
+    EXPECT_EQ(gauge->startAngle, 30);
+    EXPECT_EQ(gauge->sweep, 300);
+    EXPECT_EQ(gauge->last, 150);
+    FreeDefinedWidgets(&d, 1);
 }
 
 } // namespace
