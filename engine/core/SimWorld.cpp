@@ -1,6 +1,7 @@
 // The world: platform ids, adding and removing platforms, the start of the run and the lookups.
 #include "engine/core/SimWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/EngineUtilities.h"
@@ -131,6 +132,7 @@ void SimWorld::PrepareWorld()
     // From the tail to the head.
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         SimPlatform* p = *it;
+        LimitRouteHeights(*p);
         if (Registered(p->Category()))
             registry.UpdateItem(&p->spatialItem);
         p->EnterWorld();
@@ -139,6 +141,33 @@ void SimWorld::PrepareWorld()
         if (p->formationGuide && !FindPlatform(p->formationGuide))
             p->formationGuide = 0;
     }
+}
+
+void SimWorld::LimitRouteHeights(SimPlatform& p)
+{
+    const int32_t type = p.Type();
+    p.route.PushCursor();
+    p.route.Rewind();
+    while (OrderRecord* o = p.route.Next()) {
+        const double g = GroundHeight(terrain, o->X(), o->Y());
+        double& z = o->Z();
+        switch (type) {
+        case kTypeSub:
+        case kTypeMine:
+            z = std::min(std::max(z, g + 15.24), 0.0);
+            break;
+        case kTypeShip:
+            z = g > 0 ? g : 0.0;
+            break;
+        case kTypePlane:
+        case kTypeHelo:
+            z = std::max(z, g + 304.8);
+            break;
+        default:
+            break;
+        }
+    }
+    p.route.PopCursor();
 }
 
 void SimWorld::ReportNewcomers()

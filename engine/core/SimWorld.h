@@ -102,6 +102,9 @@ public:
     void RemoveMarkedPlatforms();
     // At the start: every platform enters the world and the game hears of those it does not know.
     void PrepareWorld();
+    // The heights of a platform's route points kept in reach of its type: swimmers above the
+    // bottom and not above the surface, ships on the surface or a shoal, aircraft above the ground.
+    void LimitRouteHeights(SimPlatform& platform);
     // Reports the passive objects still waiting, and announces the platforms the game does not know.
     void ReportNewcomers();
 

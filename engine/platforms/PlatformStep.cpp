@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Utils/RandomGenerator.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
@@ -335,5 +336,12 @@ void PlatformMotion::UpdateBeforeStep(double dt)
     } else if (!cavitating && cavitationTransient) {
         p.StopTransient(static_cast<uint16_t>(cavitationTransient));
         cavitationTransient = 0;
+    }
+    // A submarine steeply pitched deep down now and then makes its hull creak.
+    RandomGenerator* random = p.engine.Random();
+    if (p.Type() == kTypeSub && random && std::fabs(s.pitch) >= 7 && s.z < p.objectRecord->minHeight / 2 &&
+        Now() - hullNoiseTime > 60 && RandomScaled(*random, 10) < dt) {
+        hullNoiseTime = Now();
+        p.StartTransient(9, static_cast<uint8_t>(std::trunc(RandomScaled(*random, 5) + 2)), 6.0, false, true);
     }
 }

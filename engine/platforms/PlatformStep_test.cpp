@@ -504,3 +504,29 @@ TEST(PlatformUpdate, TargetsNearestFirstAndDecoysBehind)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlatformUpdate, RouteHeightsAreKeptInReachAtTheStart)
+{
+    struct Case {
+        bool ship;
+        double z, expected;
+    } cases[] = {
+        {false, -1000, -300 + 15.24}, {false, -100, -100}, {false, 50, 0}, {true, -40, 0}, {true, 30, 0},
+    };
+    for (const Case& c : cases) {
+        Sea r;
+        r.seabed.depth = 300;
+        SimPlatform* p = r.Add(1, c.ship ? r.frigate : r.sub, 0, 0, 0, 5, 0);
+        auto* o = new OrderRecord(p);
+        o->X() = 100;
+        o->Y() = 100;
+        o->Z() = c.z;
+        p->route.Append(o);
+        r.Start();
+        EXPECT_NEAR(o->Z(), c.expected, 1e-9) << c.z;
+    }
+}
+
+} // namespace
