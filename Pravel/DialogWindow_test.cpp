@@ -1,5 +1,6 @@
 // Dialogs: the modal loop and its answers, validation, the dialog keys, input grab and its
 // release, pop-ups that belong to a dialog, self-closing dialogs and the frame drawing.
+#include "Pravel/ComboBox.h"
 #include "Pravel/FramedDialog.h"
 #include "Pravel/TestScreen.h"
 
@@ -154,6 +155,27 @@ TEST_F(Dialogs, ClickOnAPopUpOfTheDialogReachesIt)
     EXPECT_EQ(log, (std::vector<std::string>{"list rdown 10,100", "list rdown 10,15"}));
     delete list;
     delete stranger;
+    delete d;
+}
+
+TEST_F(Dialogs, ComboListOfTheDialogTakesClicksBelowTheDialog)
+{
+    TestFont();
+    layer.Serve("cbbutton.bmp", [](TestLayer& l) { return l.Filled(20, 62, 16, 0x0F0F); });
+    Refusing* d = MakeDialog();
+    auto* combo = new ComboBox(d, 70, 0, 20, 82, 150, 20, 200, nullptr, nullptr, "cbbutton.bmp", 20, 0); // below the OK button
+    combo->AddItem("Alpha");
+    combo->AddItem("Bravo");
+    d->ShowDialog();
+    Click(combo->button->x + 5, combo->button->y + 5);
+    ASSERT_TRUE(combo->IsOpen());
+    const int32_t secondRow = combo->list->y + 1 + 12 + 3;
+    ASSERT_GE(secondRow, d->y + d->h); // below the dialog's bottom edge
+    Click(150, secondRow);
+    EXPECT_FALSE(combo->IsOpen());
+    EXPECT_EQ(combo->GetSelectedIndex(), 1);
+    EXPECT_EQ(d->visible, 1);
+    EXPECT_EQ(log, std::vector<std::string>{}); // the combo's commands stop at the dialog
     delete d;
 }
 
