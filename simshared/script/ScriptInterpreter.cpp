@@ -43,6 +43,16 @@ Script* ScriptInterpreter::Compile(std::string_view name, std::FILE* file, const
     return script;
 }
 
+void ScriptInterpreter::ReleaseScript(const Script* script)
+{
+    for (auto it = m_scripts.begin(); it != m_scripts.end(); ++it) {
+        if (it->get() == script) {
+            m_scripts.erase(it);
+            return;
+        }
+    }
+}
+
 Script* ScriptInterpreter::LoadScriptFile(std::string_view path, bool reload)
 {
     if (!reload)

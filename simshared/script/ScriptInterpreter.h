@@ -43,6 +43,9 @@ public:
     Script* LoadScriptFile(std::string_view path, bool reload);
     Script* LoadScriptText(std::string_view name, const char* text, bool reload);
 
+    // Forgets a script this interpreter compiled; its owner is done with it.
+    void ReleaseScript(const Script* script);
+
     size_t ScriptCount() const { return m_scripts.size(); }
     Script* ScriptAt(size_t i) const { return i < m_scripts.size() ? m_scripts[i].get() : nullptr; }
 

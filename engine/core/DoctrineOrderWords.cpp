@@ -1,0 +1,347 @@
+// The doctrine words that act: steering, speed and height orders offered through the world's
+// doctrine command, engagement, sensors, air operations and the control of the doctrine itself.
+// Words whose behaviour belongs to work still to come consume their arguments and say so.
+#include <cmath>
+
+#include "engine/core/DoctrineWords.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/EngineUtilities.h"
+#include "engine/core/MessagesToGame.h"
+#include "engine/core/SimEngine.h"
+#include "engine/core/SimWorld.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/Tactic.h"
+#include "platform/NumericCast.h"
+#include "simshared/NavMath.h"
+
+namespace {
+
+using Ctx = ScriptRunContext;
+using Stack = ScriptStack;
+
+// A word's argument, or nothing when the run faulted or the value is not a finite number: no
+// NaN course, speed or expiry reaches the arbitration.
+bool Finite(Stack& s, double& v)
+{
+    v = s.Pop();
+    return !s.Faulted() && std::isfinite(v);
+}
+
+SimPlatform* Own(Ctx& c) { return Doctrine(c).own; }
+
+// Own heading and the target's bearing from own (0 without a target).
+double TargetBearingOrZero(Ctx& c)
+{
+    DoctrineRunContext& d = Doctrine(c);
+    return d.target ? TargetBearing(*d.own, *d.target) : 0.0;
+}
+
+void OrderCourse(Ctx& c, double course, bool reduce)
+{
+    if (!std::isfinite(course))
+        return;
+    DoctrineRunContext& d = Doctrine(c);
+    DoctrineOrderCourse(*d.own, d.target, reduce ? std::fmod(course, 360.0) : course);
+}
+
+void SetCrs(Ctx& c, Stack& s)
+{
+    double v;
+    if (Finite(s, v) && Own(c))
+        OrderCourse(c, v, false);
+}
+void SteerTo(Ctx& c, Stack&)
+{
+    if (Own(c))
+        OrderCourse(c, TargetBearingOrZero(c), false);
+}
+void SteerAway(Ctx& c, Stack&)
+{
+    if (Own(c))
+        OrderCourse(c, TargetBearingOrZero(c) + 180, true);
+}
+// Target to starboard when it lies clockwise of own heading.
+bool ToStarboard(SimPlatform& own, double b) { return AngleDiff(OwnState(own).heading, b) > 0; }
+void SteerAbeam(Ctx& c, Stack&)
+{
+    if (!Own(c))
+        return;
+    const double b = TargetBearingOrZero(c);
+    OrderCourse(c, ToStarboard(*Own(c), b) ? b + 270 : b + 90, true);
+}
+void SteerOblique(Ctx& c, Stack& s)
+{
+    double a;
+    if (!Finite(s, a) || !Own(c))
+        return;
+    const double b = TargetBearingOrZero(c);
+    OrderCourse(c, ToStarboard(*Own(c), b) ? b + a : b - a + 360, true);
+}
+void SteerEvasive(Ctx& c, Stack&)
+{
+    if (!Own(c) || !Own(c)->engine.Random())
+        return;
+    OrderCourse(c, TargetBearingOrZero(c) + 150 + RandomScaled(*Own(c)->engine.Random(), 60), true);
+}
+void SteerXY(Ctx& c, Stack& s)
+{
+    double dy, dx;
+    if (Finite(s, dy) && Finite(s, dx) && Own(c))
+        OrderCourse(c, BearingTo(dx, dy), false);
+}
+void Intercept(Ctx& c, Stack&)
+{
+    DoctrineRunContext& d = Doctrine(c);
+    if (!d.own || !d.target || !d.own->Motion())
+        return;
+    const MotionState t = TargetState(*d.target);
+    OrderCourse(c, PursuitCourse(TargetBearing(*d.own, *d.target), TargetRange(*d.own, *d.target),
+                                 d.own->Motion()->orderedSpeed, t.heading, t.speed), false);
+}
+void Snake(Ctx& c, Stack& s)
+{
+    double course;
+    if (!Finite(s, course) || !Own(c))
+        return;
+    const double t = Own(c)->engine.World().now;
+    const double ordered = std::fmod(course + 45.0 * std::sin(2.0 * t * M_PI / 180.0) + 360.0, 360.0);
+    OrderCourse(c, ordered, false);
+    EngineLog("Snake Crs %03d\n", platform::ToInt32(ordered));
+}
+void Circle(Ctx& c, Stack&)
+{
+    if (Own(c))
+        OrderCourse(c, OwnState(*Own(c)).heading + 15, true);
+}
+// The terminal homing step comes with the weapons.
+void Nothing(Ctx&, Stack&) {}
+// Words of work still to come: the argument is consumed.
+void ConsumeOne(Ctx&, Stack& s) { s.Pop(); }
+
+void SetSpd(Ctx& c, Stack& s)
+{
+    double v;
+    if (Finite(s, v) && Own(c))
+        DoctrineOrderSpeed(*Own(c), Doctrine(c).target, v);
+}
+void SetAlt(Ctx& c, Stack& s)
+{
+    double feet;
+    SimPlatform* own = Own(c);
+    if (!Finite(s, feet) || !own)
+        return;
+    double h = feet * (1.0 / 3.0) * 0.9144;
+    if (own->Type() == kTypeSub && own->Motion())
+        h += own->Motion()->draught + 0.5;
+    DoctrineOrderAltitude(*own, Doctrine(c).target, h);
+}
+void SetAltLayer(Ctx& c, Stack&)
+{
+    SimPlatform* own = Own(c);
+    SoundSpeedProfileInterface* ocean = own ? own->engine.World().oceanEnvironment : nullptr;
+    if (ocean)
+        DoctrineOrderAltitude(*own, Doctrine(c).target, ocean->SonicLayerDepth() - 30.48);
+}
+// The world's doctrine command armed for an order of own platform that the helpers do not give.
+Tactic& ArmDoctrineCommand(Ctx& c, int32_t blend, int32_t action)
+{
+    SimPlatform& own = *Own(c);
+    Tactic& t = own.engine.World().DoctrineCommand();
+    t.Activate(&own, Doctrine(c).target, blend);
+    t.activePriority = own.doctrinePriority;
+    t.holdTime = own.doctrineHoldTime;
+    t.action = action;
+    return t;
+}
+void SetPitch(Ctx& c, Stack& s)
+{
+    double p;
+    SimPlatform* own = Own(c);
+    if (!Finite(s, p) || !own)
+        return;
+    Tactic& t = ArmDoctrineCommand(c, 0, Tactic::kActionSteer);
+    t.verticalValue = platform::ToInt32(p);
+    t.requestFlags |= Tactic::kOffersVertical | Tactic::kClimbAngle;
+    t.Complete(*own);
+}
+void SetSrcLevel(Ctx& c, Stack& s)
+{
+    const double x = s.Pop();
+    if (!s.Faulted() && Own(c))
+        Own(c)->sourceLevel = static_cast<float>(x);
+}
+// The trail cells' heading search comes with the wake-following work.
+void WakeFollow(Ctx&, Stack&) {}
+void TacticCenter(Ctx& c, Stack&)
+{
+    DoctrineRunContext& d = Doctrine(c);
+    if (!d.own)
+        return;
+    const MotionState p = d.target ? TargetState(*d.target) : OwnState(*d.own);
+    d.own->StartSearchPattern(2, p.x - 10000, p.y - 10000, p.x + 10000, p.y + 10000, &d.own->userOrders);
+}
+
+void Identify(Ctx& c, Stack& s)
+{
+    const char* name = s.Text(s.Pop());
+    Track* t = Doctrine(c).target;
+    if (!s.Faulted() && t)
+        t->identity = TargetClassFromName(name ? name : "");
+}
+// The engagement of a track (weapon choice, attack tactic, planning) comes with the weapons: an
+// entity name the database knows is accepted and nothing more happens yet.
+void Attack(Ctx& c, Stack& s)
+{
+    const char* name = s.Text(s.Pop());
+    if (s.Faulted() || !name || !Own(c))
+        return;
+    if (Own(c)->engine.World().FindEntityByName(name) < 0)
+        return;
+}
+void AttackBest(Ctx& c, Stack&)
+{
+    SimPlatform* own = Own(c);
+    if (!own)
+        return;
+    Tactic& t = ArmDoctrineCommand(c, 1, Tactic::kActionEngage);
+    t.courseValue = -1;
+    t.Complete(*own);
+}
+void Drop(Ctx& c, Stack&)
+{
+    if (Track* t = Doctrine(c).target)
+        t->MarkLost();
+}
+void Shutdown(Ctx& c, Stack&)
+{
+    if (SimPlatform* own = Own(c))
+        own->SetRemoved(13);
+    c.stop = 2;
+}
+
+// Sensors: the platform's sensor list comes with the sensors; the flags and reports hold now.
+void PreEnable(Ctx& c, Stack&)
+{
+    SimPlatform* own = Own(c);
+    if (!own)
+        return;
+    if (own->objectRecord && (own->objectRecord->objectFlags & 0x40))
+        own->flags |= SimPlatform::kGuided;
+    if (own->Type() == kTypeTorpedo && own->doctrine) {
+        double z = OwnState(*own).z;
+        own->doctrine->SetVariable("PreenableDepth", std::fabs(z) < 1e-10 ? 0.0 : z);
+    }
+    SendEntityFlag(*own, 0);
+}
+void EnableSensors(Ctx& c, bool passiveOnly)
+{
+    SimPlatform* own = Own(c);
+    if (!own)
+        return;
+    (void)passiveOnly;
+    if (own->Type() == kTypeTorpedo)
+        own->flags &= ~SimPlatform::kGuided;
+    SendEntityFlag(*own, 1);
+    if (own->Type() == kTypeMissile && own->Motion() && own->Motion()->orderedSpeed > 1800)
+        DoctrineOrderSpeed(*own, Doctrine(c).target, 1800);
+}
+void Enable(Ctx& c, Stack&) { EnableSensors(c, false); }
+void PassiveEnable(Ctx& c, Stack&) { EnableSensors(c, true); }
+void SensorEnable(Ctx&, Stack& s)
+{
+    s.Pop();
+    s.Pop();
+}
+
+void LaunchWithLoadout(Ctx&, Stack& s)
+{
+    s.Pop();
+    s.Pop();
+    s.Pop();
+}
+void Refuel(Ctx& c, Stack& s)
+{
+    double f;
+    SimPlatform* own = Own(c);
+    if (!Finite(s, f) || !own || !own->Motion())
+        return;
+    PlatformMotion& m = *own->Motion();
+    m.fuel += f * m.fuelCapacity;
+    if (m.fuel > m.fuelCapacity)
+        m.fuel = m.fuelCapacity;
+}
+
+void SetDoctrine(Ctx& c, Stack& s)
+{
+    const char* name = s.Text(s.Pop());
+    if (!s.Faulted() && name && Own(c))
+        Own(c)->SetPendingDoctrine(name);
+}
+void SetTactic(Ctx& c, Stack& s)
+{
+    const char* name = s.Text(s.Pop());
+    if (s.Faulted() || !name)
+        return;
+    Doctrine(c).tactic = name;
+    Doctrine(c).tacticChosen = true;
+}
+void SetPriority(Ctx& c, Stack& s)
+{
+    double p;
+    if (Finite(s, p) && Own(c))
+        Own(c)->doctrinePriority = static_cast<uint8_t>(platform::ToInt64(p));
+}
+void SetPersist(Ctx& c, Stack& s)
+{
+    double v;
+    if (Finite(s, v) && Own(c))
+        Own(c)->doctrineHoldTime = v;
+}
+
+} // namespace
+
+void RegisterDoctrineOrderWords(ScriptInterpreter& interpreter)
+{
+    static const DoctrineWord words[] = {
+        {"SetCrs", 1, SetCrs},
+        {"SetSpd", 1, SetSpd},
+        {"SetAlt", 1, SetAlt},
+        {"SetAltLayer", 0, SetAltLayer},
+        {"SetPitch", 1, SetPitch},
+        {"SetSrcLevel", 1, SetSrcLevel},
+        {"SteerAbeam", 0, SteerAbeam},
+        {"SteerTo", 0, SteerTo},
+        {"SteerOblique", 1, SteerOblique},
+        {"SteerAway", 0, SteerAway},
+        {"SteerEvasive", 0, SteerEvasive},
+        {"SteerXY", 2, SteerXY},
+        {"Intercept", 0, Intercept},
+        {"TerminalHome", 0, Nothing},
+        {"WakeFollow", 0, WakeFollow},
+        {"TacticCenter", 0, TacticCenter},
+        {"Identify", 1, Identify},
+        {"Attack", 1, Attack},
+        {"AttackBest", 0, AttackBest},
+        {"FireBest", 0, Nothing},       // weapon choice and firing come with the weapons
+        {"CounterMeasure", 1, ConsumeOne}, // decoy launches come with the air operations
+        {"Drop", 0, Drop},
+        {"Detonate", 0, Nothing},       // the area detonation comes with damage
+        {"TimedDetonateTgt", 1, ConsumeOne},
+        {"Shutdown", 0, Shutdown},
+        {"Enable", 0, Enable},
+        {"PreEnable", 0, PreEnable},
+        {"Snake", 1, Snake},
+        {"Circle", 0, Circle},
+        {"PassiveEnable", 0, PassiveEnable},
+        {"SensorEnable", 2, SensorEnable},
+        {"Launch", 1, ConsumeOne},
+        {"LaunchWithLoadout", 3, LaunchWithLoadout},
+        {"Land", 0, Nothing},           // order links come with the air operations
+        {"Refuel", 1, Refuel},
+        {"SetDoctrine", 1, SetDoctrine},
+        {"SetTactic", 1, SetTactic},
+        {"SetPriority", 1, SetPriority},
+        {"SetPersist", 1, SetPersist},
+    };
+    RegisterDoctrineWords(interpreter, words, std::size(words));
+}

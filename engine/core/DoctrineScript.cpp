@@ -1,0 +1,210 @@
+// Doctrine scripts: finding and compiling the file, the runs with their event masks, and the
+// variables read, written, saved and restored from outside.
+#include "engine/core/DoctrineScript.h"
+
+#include <cstring>
+
+#include "engine/core/DoctrineInterpreter.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/SimEngine.h"
+#include "engine/core/SimWorld.h"
+#include "engine/platforms/SimPlatform.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "simshared/script/ScriptScope.h"
+
+bool DoctrinePath(const std::string& databaseFolder, std::string_view name, std::string& path)
+{
+    bool printable = true;
+    for (char c : name)
+        printable = printable && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    if (name.size() > DoctrineScript::kMaxNameLength || !printable || !platform::IsBareName(name)) {
+        const std::string shown = platform::PrintableName(name.substr(0, 80));
+        EngineLog("Doctrine name refused: \"%s\"\n", shown.c_str());
+        return false;
+    }
+    path = platform::JoinPath(platform::JoinPath(databaseFolder, "Doctrine"), std::string(name) + ".txt");
+    return true;
+}
+
+namespace {
+// The platform's record on the track takes the chosen tactic: it comes with the contact tracks,
+// which hold one observer record per platform; until then a chosen tactic is only reported.
+void ApplyTacticToTrack(Track&, SimPlatform&, const std::string&) {}
+} // namespace
+
+DoctrineScript::DoctrineScript(SimPlatform& platform, std::string_view name, Track* track)
+    : m_world(platform.engine.World()), m_name(name)
+{
+    std::string path;
+    if (!DoctrinePath(m_world.databaseFolder, name, path))
+        return;
+    if (!platform::ResolvePath(path)) {
+        EngineLog("Doctrine file not found: %s\n", platform::PrintableName(path).c_str());
+        return;
+    }
+    m_script = m_world.Doctrine().LoadScriptFile(path, true);
+    if (m_script && !m_script->CompileError().empty())
+        EngineLog("Doctrine %s: %s\n", m_name.c_str(), m_script->CompileError().c_str());
+    if (!platform.engine.Restoring())
+        RunInit(platform, track);
+}
+
+DoctrineScript::~DoctrineScript()
+{
+    if (m_script)
+        m_world.Doctrine().ReleaseScript(m_script);
+}
+
+const std::string& DoctrineScript::ScriptName() const
+{
+    static const std::string none;
+    return m_script ? m_script->Name() : none;
+}
+
+void DoctrineScript::Run(SimPlatform& platform, Track* track, SimPlatform* weapon, uint32_t mask,
+                         DoctrineRunContext& context)
+{
+    if (!m_script)
+        return;
+    const uint32_t before = m_eventMask;
+    m_eventMask = mask;
+    context.script = this;
+    context.own = &platform;
+    context.target = track;
+    context.weapon = weapon;
+    m_script->Run(context);
+    m_eventMask = before;
+}
+
+bool DoctrineScript::RunInit(SimPlatform& platform, Track* track)
+{
+    DoctrineRunContext context;
+    Run(platform, track, nullptr, m_eventMask | kInit, context);
+    if (!track || !context.tacticChosen)
+        return false;
+    ApplyTacticToTrack(*track, platform, context.tactic);
+    return true;
+}
+
+void DoctrineScript::Evaluate(SimPlatform& platform)
+{
+    DoctrineRunContext context;
+    Run(platform, nullptr, nullptr, 0, context);
+}
+
+bool DoctrineScript::RunNewTrack(SimPlatform& platform, Track* track)
+{
+    return RunWithTactic(platform, track, nullptr, kNewTrack);
+}
+
+bool DoctrineScript::RunWithTactic(SimPlatform& platform, Track* track, SimPlatform* weapon, uint32_t mask)
+{
+    DoctrineRunContext context;
+    Run(platform, track, weapon, mask, context);
+    if (!track || !context.tacticChosen)
+        return false;
+    // Only a doctrine held by the platform's record on the track would go with the new tactic;
+    // those records come with the contact tracks, so this object always stays.
+    ApplyTacticToTrack(*track, platform, context.tactic);
+    return true;
+}
+
+bool DoctrineScript::RunOnceFor(SimPlatform& platform, Track* track)
+{
+    return RunWithTactic(platform, track, nullptr, m_eventMask);
+}
+
+bool DoctrineScript::RunEngaging(SimPlatform& platform, Track* track)
+{
+    return RunWithTactic(platform, track, nullptr, kEngaging);
+}
+
+bool DoctrineScript::RunWeaponAway(SimPlatform& platform, Track* track, SimPlatform* weapon)
+{
+    return RunWithTactic(platform, track, weapon, kWeaponAway);
+}
+
+bool DoctrineScript::RunLostTrack(SimPlatform& platform, Track* track)
+{
+    return RunWithTactic(platform, track, nullptr, kLostTrack);
+}
+
+bool DoctrineScript::GetVariable(std::string_view name, double& value) const
+{
+    ScriptNode* node = m_script ? m_script->FindSymbol(name) : nullptr;
+    if (!node)
+        return false;
+    value = node->Value();
+    return true;
+}
+
+double DoctrineScript::GetValue(std::string_view name) const
+{
+    double value = 0;
+    return GetVariable(name, value) ? value : 0.0;
+}
+
+bool DoctrineScript::SetVariable(std::string_view name, double value)
+{
+    ScriptNode* node = m_script ? m_script->FindSymbol(name) : nullptr;
+    if (!node)
+        return false;
+    node->SetValue(value);
+    return true;
+}
+
+namespace {
+
+// Visits the variables of a scope and of its functions, depth first, in order of declaration.
+template <typename Visit>
+bool WalkVariables(ScriptScope& scope, Visit&& visit)
+{
+    for (size_t i = 0; i < scope.SymbolCount(); ++i) {
+        ScriptNode* node = scope.SymbolAt(i);
+        const uint8_t flag = scope.SymbolFlagAt(i);
+        if (flag == ScriptScope::kVariable) {
+            if (!visit(*node))
+                return false;
+        } else if (flag == ScriptScope::kFunction) {
+            if (!WalkVariables(*static_cast<ScriptScope*>(node), visit))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool DoctrineScript::SaveVariables(SaveStreamInterface& stream) const
+{
+    if (!m_script)
+        return true;
+    return WalkVariables(*m_script, [&](ScriptNode& node) {
+        uint64_t bits;
+        const double value = node.Value();
+        std::memcpy(&bits, &value, sizeof bits);
+        uint8_t bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+        return stream.Write(bytes, sizeof bytes) > 0;
+    });
+}
+
+bool DoctrineScript::RestoreVariables(SaveStreamInterface& stream)
+{
+    if (!m_script)
+        return true;
+    return WalkVariables(*m_script, [&](ScriptNode& node) {
+        uint8_t bytes[8];
+        if (stream.Read(bytes, sizeof bytes) <= 0)
+            return false;
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i)
+            bits |= uint64_t(bytes[i]) << (8 * i);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        node.SetValue(value);
+        return true;
+    });
+}

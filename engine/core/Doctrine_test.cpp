@@ -1,0 +1,371 @@
+// Doctrine scripts: finding their files, the runs and their event masks, variables and their
+// save, and the doctrine words over a small world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "engine/core/DoctrineInterpreter.h"
+#include "engine/core/DoctrineScript.h"
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/GameMessageHandler.h"
+#include "engine/core/SimEngine.h"
+#include "engine/core/SimWorld.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "platform/DebugSink.h"
+#include "simshared/motion/MemorySaveStream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fixture {
+    Fixture()
+    {
+        root = fs::temp_directory_path() / ("velmora_doctrine_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "DocTrine");
+        sub = db.AddSubmarine("Varg");
+        ship = db.AddFrigate("Kestrel");
+        helo = db.AddEntity("Osprey", db.AddObject("HELO1", kCategoryHelo, kTypeHelo));
+        WriteEngineMsg(*engine.ToEngineQueue(), MakeIni(1));
+        WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
+        DispatchToEngineMessages(engine);
+        engine.World().databaseFolder = root.string();
+    }
+    ~Fixture() { fs::remove_all(root); }
+    SimPlatform* Make(int16_t entity)
+    {
+        SimPlatform* p = SimPlatform::Create(engine, entity, ++lastId, false);
+        p->Motion()->InitMotion(0, 0, entity == sub ? -50 : 0, 0, 0, 0);
+        platforms.emplace_back(p);
+        return p;
+    }
+    void Write(const std::string& file, const std::string& text) { std::ofstream(root / "DocTrine" / file) << text; }
+    // A doctrine of that text for p, run once as the init run.
+    std::unique_ptr<DoctrineScript> Doctrine(SimPlatform& p, const std::string& text, Track* track = nullptr)
+    {
+        std::string name = std::to_string(++lastFile);
+        name.insert(name.begin(), 'd');
+        Write(name + ".txt", text);
+        return std::make_unique<DoctrineScript>(p, name, track);
+    }
+    const char* Text(double value) { return engine.World().Doctrine().TextOf(value); }
+
+    fs::path root;
+    GameDatabaseBuilder db;
+    SimEngine engine;
+    int16_t sub = 0, ship = 0, helo = 0;
+    int lastId = 0, lastFile = 0;
+    std::vector<std::unique_ptr<SimPlatform>> platforms;
+};
+
+TEST(DoctrineWords, ValuesTheyPush)
+{
+    struct Case {
+        const char* text;
+        double r;
+    } cases[] = {
+        {"r = ( 5 & 3 )", 1},
+        {"r = ( 5 !& 2 )", 1},
+        {"r = ( 5 !& 4 )", 0},
+        {"r = ( 7 mod 4 )", 3},
+        {"r = ( 5 | 2 )", 7},
+        {"r = ( ( 0 - 1 ) & 255 )", 255},
+        {"r = ( ( 0 / 0 ) | 6 )", 6}, // a NaN converts as 0
+        {"r = ( 1e300 & 1 )", 1},     // huge values saturate
+        {"r = tgtrng", 0},
+        {"r = tgtbrg", 0},
+        {"r = ( 4 + tgtmissileclass \"XYZ\" )", 4},
+        {"r = xyrng 3 4", 5},
+        {"r = xybrg 0 ( 0 - 10 )", 180},
+        {"r = RelativeBearing 350 10", 20},
+        {"r = ( 7 Launch \"x\" )", 7},
+        {"r = ( 7 CounterMeasure \"x\" )", 7},
+        {"r = ( 7 Attack \"NoSuchShip\" )", 7},
+        {"r = ( 7 SetEntVar \"Range\" 10 )", 7},
+        {"r = ( 7 AIPlayer 9 )", 0},
+        {"r = abs ( 0 - 2.5 )", 2.5},
+        {"r = ( TRUE + On + off + FALSE )", 2},
+    };
+    Fixture f;
+    SimPlatform* p = f.Make(f.ship);
+    for (const Case& c : cases) {
+        auto d = f.Doctrine(*p, std::string("var r ") + c.text);
+        EXPECT_NEAR(d->GetValue("r"), c.r, 1e-9) << c.text;
+    }
+}
+
+TEST(DoctrineWords, EveryWordIsKnownInAnyCase)
+{
+    static const char* const names[] = {
+        "&", "!&", "|", "mod", "on", "off", "true", "false", "rnd", "abs", "sqrt", "init", "newtrack", "losttrack",
+        "engaging", "weaponaway", "weaponclass", "tgtbrg", "tgtrng", "xyrng", "xybrg", "tgtcrs", "tgtspd", "tgtalt",
+        "tgtx", "tgty", "tgtID", "tgtclass", "tgtmissileclass", "tgtAOB", "tgtSILOS", "tgtsource", "tgtage",
+        "tgtconf", "attackrng", "threatrng", "tgtsrclevel", "RelativeBearing", "owncrs", "ownspd", "ownalt", "ownx",
+        "owny", "terrainalt", "peridepth", "maxspd", "loiterspd", "minspd", "maxalt", "minalt", "pitch", "order",
+        "assignedtarget", "alliance", "OwnName", "TargetName", "AutoSurfIDAir", "AutoSurfEngageAir", "time",
+        "layer", "AIPlayer", "TacticName", "DBCMFlags", "DBTargetFlags", "DBObjectFlags", "DBUser1Flags",
+        "DBUser2Flags", "SetCrs", "SetSpd", "SetAlt", "SetAltLayer", "SetPitch", "SetSrcLevel", "SteerAbeam",
+        "SteerTo", "SteerOblique", "SteerAway", "SteerEvasive", "SteerXY", "Intercept", "TerminalHome",
+        "WakeFollow", "TacticCenter", "Identify", "Attack", "AttackBest", "FireBest", "CounterMeasure", "Drop",
+        "Detonate", "TimedDetonateTgt", "Shutdown", "Enable", "PreEnable", "Snake", "Circle", "PassiveEnable",
+        "SensorEnable", "Launch", "LaunchWithLoadout", "Land", "Refuel", "SetDoctrine", "SetTactic", "SetPriority",
+        "SetPersist", "DebugOut", "DebugValueOut", "SetEntVar", "GetEntVar",
+    };
+    ASSERT_EQ(std::size(names), 110u);
+    DoctrineInterpreter doctrine;
+    ScriptInterpreter core;
+    RegisterCoreScriptWords(core);
+    EXPECT_EQ(doctrine.BuiltinCount(), core.BuiltinCount() + 110);
+    for (const char* name : names) {
+        std::string upper = name, lower = name;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_NE(doctrine.FindBuiltin(upper), nullptr) << name;
+        EXPECT_NE(doctrine.FindBuiltin(lower), nullptr) << name;
+        EXPECT_EQ(core.FindBuiltin(name), nullptr) << name;
+    }
+}
+
+TEST(DoctrineWords, OrdersReachTheRequests)
+{
+    enum Request { kCourse, kSpeed, kHeight };
+    struct Case {
+        const char* text;
+        bool submarine;
+        Request request;
+        int32_t value;
+        bool ordered;
+    } cases[] = {
+        {"SteerAway", false, kCourse, 180, true},
+        {"SteerTo", false, kCourse, 0, true},
+        {"SetSpd 12.5", false, kSpeed, 13, true},
+        {"SetCrs 359.9", false, kCourse, 359, true},
+        {"SetCrs ( 0 / 0 )", false, kCourse, 0, false},
+        {"SetAlt 100", false, kHeight, 30, true},
+        {"SetAlt ( 0 - 300 )", true, kHeight, 0, true}, // -91.44 m, plus draught and 0.5
+        {"SteerXY ( 0 - 5 ) 0", false, kCourse, 270, true},
+        {"Circle", false, kCourse, 15, true},
+        {"SetPriority 300 SetCrs 10", false, kCourse, 10, true},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        SimPlatform* p = f.Make(c.submarine ? f.sub : f.ship);
+        f.engine.World().now = 20;
+        // Room to climb and dive, so that the arbitration keeps the height as ordered.
+        p->Motion()->ceilingHeight = 1000;
+        p->Motion()->floorHeight = -1000;
+        auto d = f.Doctrine(*p, c.text);
+        const TacticRequest& r = c.request == kCourse ? p->courseRequest : c.request == kSpeed ? p->speedRequest : p->heightRequest;
+        EXPECT_EQ(r.priority != 0, c.ordered) << c.text;
+        if (!c.ordered)
+            continue;
+        int32_t expected = c.value;
+        if (c.submarine)
+            expected = static_cast<int32_t>(-300 * (1.0 / 3.0) * 0.9144 + p->Motion()->draught + 0.5);
+        EXPECT_EQ(r.value, expected) << c.text;
+    }
+}
+
+TEST(DoctrineWords, PriorityPersistAndNonFiniteArguments)
+{
+    Fixture f;
+    SimPlatform* p = f.Make(f.ship);
+    f.engine.World().now = 100;
+    auto d = f.Doctrine(*p, "SetPriority 300 SetPersist 5 SetPersist ( 0 / 0 ) SetCrs 45");
+    EXPECT_EQ(p->doctrinePriority, 300 & 0xFF);
+    EXPECT_EQ(p->doctrineHoldTime, 5.0);
+    EXPECT_EQ(p->courseRequest.priority, 300 & 0xFF);
+    EXPECT_EQ(p->courseRequest.expiry, 105.0);
+}
+
+TEST(DoctrineWords, OrderNamesTheFirstUserOrder)
+{
+    struct Case {
+        bool helicopter;
+        int32_t command;
+        bool withOrder;
+        const char* name;
+    } cases[] = {
+        {true, 0, true, "SEARCH"}, {false, 0, true, "NONE"}, {false, 3, true, "ENGAGE"},
+        {true, 0, false, "NONE"},  {false, 16, true, "TRANSIT"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        SimPlatform* p = f.Make(c.helicopter ? f.helo : f.ship);
+        if (c.withOrder) {
+            auto* order = new OrderRecord(p);
+            order->command = c.command;
+            p->AppendOrder(order);
+        }
+        auto d = f.Doctrine(*p, "var r r = order");
+        const char* text = f.Text(d->GetValue("r"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, c.name);
+    }
+}
+
+TEST(DoctrineWords, RefuelFillsToCapacity)
+{
+    Fixture f;
+    SimPlatform* p = f.Make(f.ship);
+    p->Motion()->fuelCapacity = 1000;
+    p->Motion()->fuel = 100;
+    auto d = f.Doctrine(*p, "Refuel 0.25");
+    EXPECT_EQ(p->Motion()->fuel, 350);
+    d = f.Doctrine(*p, "Refuel 2");
+    EXPECT_EQ(p->Motion()->fuel, 1000);
+}
+
+TEST(DoctrineWords, OwnAndTargetValues)
+{
+    Fixture f;
+    SimPlatform* own = f.Make(f.ship);
+    SimPlatform* other = f.Make(f.sub);
+    other->Motion()->InitMotion(3000, 4000, -50, 0, 0, 0);
+    Track track(other, 0);
+    auto d = f.Doctrine(*own, "var rng var brg var name var id rng = tgtrng brg = tgtbrg name = TargetName "
+                              "Identify \"HOSTILE\" id = tgtID",
+                       &track);
+    EXPECT_NEAR(d->GetValue("rng"), 5000, 1e-6);
+    EXPECT_NEAR(d->GetValue("brg"), std::atan2(3000, 4000) * 180 / M_PI, 1e-6);
+    EXPECT_STREQ(f.Text(d->GetValue("name")), "Varg");
+    EXPECT_STREQ(f.Text(d->GetValue("id")), "HOSTILE");
+    EXPECT_EQ(track.identity, 4);
+}
+
+TEST(DoctrineScript, RunsSeeTheirEventBits)
+{
+    Fixture f;
+    SimPlatform* p = f.Make(f.ship);
+    Track track(nullptr, 0);
+    auto d = f.Doctrine(*p, "var i var n var l var e var w i = init n = newtrack l = losttrack e = engaging w = weaponaway");
+    EXPECT_EQ(d->GetValue("i"), 1) << "the creation runs init";
+    d->RunNewTrack(*p, &track);
+    EXPECT_EQ(d->GetValue("n"), 1);
+    EXPECT_EQ(d->GetValue("i"), 0);
+    EXPECT_FALSE(d->RunEngaging(*p, &track)) << "no tactic chosen";
+    EXPECT_EQ(d->GetValue("e"), 1);
+    EXPECT_EQ(d->GetValue("n"), 0);
+    d->RunLostTrack(*p, &track);
+    EXPECT_EQ(d->GetValue("l"), 1);
+    d->RunWeaponAway(*p, &track, p);
+    EXPECT_EQ(d->GetValue("w"), 1);
+    d->Evaluate(*p);
+    EXPECT_EQ(d->GetValue("w") + d->GetValue("i") + d->GetValue("n"), 0);
+    EXPECT_EQ(d->EventMask(), 0u) << "each run restores the mask";
+    EXPECT_TRUE(d->RunNewTrack(*p, &track) == false);
+    auto chooser = f.Doctrine(*p, "SetTactic \"Evade\"");
+    EXPECT_TRUE(chooser->RunEngaging(*p, &track));
+    EXPECT_FALSE(chooser->RunEngaging(*p, nullptr)) << "no track to apply it to";
+}
+
+TEST(DoctrineScript, ShutdownEndsTheWholeRun)
+{
+    Fixture f;
+    SimPlatform* p = f.Make(f.ship);
+    auto d = f.Doctrine(*p, "var a var b if 1 then { a = 1 ( Shutdown a = 2 ) a = 3 } endif b = 1");
+    EXPECT_EQ(d->GetValue("a"), 1);
+    EXPECT_EQ(d->GetValue("b"), 0);
+    EXPECT_TRUE(p->flags & SimPlatform::kRemoved);
+    EXPECT_EQ(p->removalReason, 13);
+}
+
+TEST(DoctrineScript, VariablesSaveInOrderOfDeclaration)
+{
+    Fixture f;
+    SimPlatform* p = f.Make(f.ship);
+    const char* text = "var a func fn { var b b = 2 } { var c c = 3 } a = 1 fn";
+    auto d = f.Doctrine(*p, text);
+    MemorySaveStream out;
+    ASSERT_TRUE(d->SaveVariables(out));
+    ASSERT_EQ(out.Bytes().size(), 16u);
+    double a, b;
+    std::memcpy(&a, out.Bytes().data(), 8);
+    std::memcpy(&b, out.Bytes().data() + 8, 8);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+
+    // Created during a restore: nothing runs, the variables come from the stream.
+    f.engine.SetRestoring();
+    f.Write("Saved.txt", text);
+    DoctrineScript back(*p, "saved", nullptr);
+    EXPECT_EQ(back.GetValue("a"), 0);
+    MemorySaveStream in(out.Bytes());
+    ASSERT_TRUE(back.RestoreVariables(in));
+    EXPECT_EQ(back.GetValue("a"), 1);
+    MemorySaveStream shortStream(std::vector<uint8_t>(out.Bytes().begin(), out.Bytes().begin() + 12));
+    EXPECT_FALSE(back.RestoreVariables(shortStream));
+}
+
+TEST(DoctrineScript, FilesByBareNameInAnyCase)
+{
+    Fixture f;
+    SimPlatform* p = f.Make(f.ship);
+    f.Write("PATROL.TXT", "var r r = 7");
+    {
+        platform::DebugCapture capture;
+        DoctrineScript d(*p, "patrol", nullptr);
+        EXPECT_EQ(d.GetValue("r"), 7);
+        EXPECT_EQ(capture.Text(), "");
+    }
+    const std::string refused[] = {"../PATROL", "Doc/PATROL", "/tmp/x", std::string(64, 'a'), "a\tb", ".."};
+    for (const std::string& name : refused) {
+        platform::DebugCapture capture;
+        DoctrineScript d(*p, name, nullptr);
+        EXPECT_EQ(d.CompiledScript(), nullptr) << name;
+        const std::string log = capture.Text();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
+    platform::DebugCapture capture;
+    DoctrineScript missing(*p, "Nowhere", nullptr);
+    EXPECT_EQ(missing.CompiledScript(), nullptr);
+    EXPECT_NE(capture.Text().find("Nowhere"), std::string::npos);
+    EXPECT_FALSE(missing.RunEngaging(*p, nullptr));
+}
+
+TEST(DoctrineScript, EachDoctrineHasItsOwnCopyAndFreesIt)
+{
+    Fixture f;
+    SimPlatform* p = f.Make(f.ship);
+    f.Write("Count.txt", "var n n += 1");
+    DoctrineInterpreter& interpreter = f.engine.World().Doctrine();
+    const size_t before = interpreter.ScriptCount();
+    {
+        DoctrineScript a(*p, "Count", nullptr), b(*p, "count", nullptr);
+        a.Evaluate(*p);
+        EXPECT_EQ(a.GetValue("n"), 2);
+        EXPECT_EQ(b.GetValue("n"), 1);
+        EXPECT_EQ(interpreter.ScriptCount(), before + 2);
+    }
+    EXPECT_EQ(interpreter.ScriptCount(), before);
+}
+
+TEST(DoctrineScript, PlatformAppliesAndEvaluatesItsDoctrine)
+{
+    Fixture f;
+    SimPlatform* p = f.Make(f.ship);
+    f.Write("Counter.txt", "var n n += 1 if n == 2 then SetDoctrine \"Other\" endif");
+    f.Write("Other.txt", "var m m = 5");
+    p->SetPendingDoctrine("Counter");
+    p->ApplyPendingDoctrine();
+    ASSERT_NE(p->doctrine, nullptr);
+    EXPECT_EQ(p->doctrine->GetValue("n"), 1);
+    p->doctrine->Evaluate(*p);
+    EXPECT_TRUE(p->flags & SimPlatform::kPendingDoctrine);
+    p->ApplyPendingDoctrine();
+    EXPECT_EQ(p->doctrine->Name(), "Other");
+    EXPECT_EQ(p->doctrine->GetValue("m"), 5);
+    auto d = f.Doctrine(*p, "SetEntVar \"m\" 9");
+    EXPECT_EQ(p->doctrine->GetValue("m"), 9);
+}
+
+} // namespace
