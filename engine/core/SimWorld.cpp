@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/DoctrineInterpreter.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
@@ -39,6 +40,13 @@ SimWorld::~SimWorld()
     // Platforms that never entered the world (created, not yet activated, or aboard) go too.
     while (!platformsById.empty())
         delete platformsById.begin()->second;
+}
+
+DoctrineInterpreter& SimWorld::Doctrine()
+{
+    if (!m_doctrine)
+        m_doctrine = std::make_unique<DoctrineInterpreter>();
+    return *m_doctrine;
 }
 
 void SimWorld::SetIdBase(int32_t base)

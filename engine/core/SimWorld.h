@@ -18,6 +18,7 @@
 #include "simshared/motion/SpatialRegistry.h"
 
 class SimEngine;
+class DoctrineInterpreter;
 
 // What the game sent for a platform of its own before announcing it.
 struct PendingPlatformState {
@@ -76,6 +77,9 @@ public:
     Tactic& DoctrineCommand() { return *tactics.front(); }
     static constexpr int kTacticCount = 23;
 
+    // Compiles and runs every doctrine of the world; made at first use.
+    DoctrineInterpreter& Doctrine();
+
     WorldSpatialRegistry registry;
     std::map<uint16_t, SimPlatform*> platformsById; // every platform that exists
     std::map<int32_t, PendingPlatformState> pending;
@@ -119,6 +123,7 @@ public:
 
 private:
     uint16_t m_nextTransientId = 1000;
+    std::unique_ptr<DoctrineInterpreter> m_doctrine;
     template <typename Record>
     static DatabaseTable<Record> Table(const DatabaseTableRef& ref)
     {

@@ -2,6 +2,8 @@
 // stand-ins of the behaviours still to come.
 #include "engine/platforms/SimPlatform.h"
 
+#include "engine/core/DoctrineScript.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -210,6 +212,9 @@ void SimPlatform::ApplyPendingDoctrine()
     doctrineName = pendingDoctrineName;
     pendingDoctrineName.clear();
     flags &= ~kPendingDoctrine;
+    doctrine.reset();
+    if (!doctrineName.empty())
+        doctrine = std::make_unique<DoctrineScript>(*this, doctrineName, nullptr);
 }
 
 void SimPlatform::SetMissionRole(int role, bool /*resetAlert*/)
@@ -460,7 +465,9 @@ void SimPlatform::Update()
     ApplyPendingDoctrine();
     if (flags & kDead)
         return;
-    // Sensors, weapons and doctrine runs come with their own work; a platform on the data link
+    if (doctrine)
+        doctrine->Evaluate(*this);
+    // Sensors and weapons come with their own work; a platform on the data link
     // keeps only one step's offers.
     if (flags & kOnDataLink)
         tacticList.Clear();

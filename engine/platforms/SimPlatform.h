@@ -16,6 +16,7 @@
 #include "simshared/motion/SpatialRegistry.h"
 
 class SimEngine;
+class DoctrineScript;
 class PlatformMotion;
 class ScheduledEvent;
 class SimPlatform;
@@ -122,8 +123,10 @@ public:
     int32_t targetGroup = 9;
     int32_t trailSpan = 0, trailLength = 0;
 
-    // Doctrine stand-in: the names until doctrine scripts are bound.
+    // The doctrine the platform acts on, replaced at the update after SetPendingDoctrine.
     std::string doctrineName, pendingDoctrineName;
+    std::unique_ptr<DoctrineScript> doctrine;
+    float sourceLevel = 0; // set and read back by doctrine only
 
     CursorList<OrderRecord> route{true};
     CursorList<OrderRecord> userOrders{true};

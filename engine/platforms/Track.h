@@ -26,6 +26,7 @@ public:
     SimPlatform* tracked;
     int32_t category = 0;
     int32_t identifiedSide = -1; // -1 not identified
+    int32_t identity = 0;        // target class (identification), set by doctrine
     double lastUpdate;
     uint32_t flags = 0;
     bool lost = false;
