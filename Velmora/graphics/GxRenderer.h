@@ -104,6 +104,37 @@ public:
     // Textures per stage (0 to 3).
     virtual void PushTexture(TextureRef* texture, int32_t stage) = 0;
     virtual void PopTexture(int32_t stage) = 0;
+    virtual void SetTopTexture(TextureRef* texture, int32_t stage) = 0;
+
+    // Render state: setters change the top records only; every draw sends what differs from what
+    // the device last received. Pushes copy the top record; pops return to the one below.
+    virtual void SetCullNone(uint8_t flag) = 0;
+    virtual void SetZWrite(uint8_t flag) = 0;
+    virtual void SetZTest(uint8_t flag) = 0;          // less
+    virtual void SetZTestLessEqual(uint8_t flag) = 0; // less-equal
+    virtual void SetAlphaBlend(uint8_t flag) = 0;     // blend mode 2 or 0
+    virtual void SetDither(uint8_t flag) = 0;
+    virtual void SetFillMode(int32_t mode) = 0; // 1 point, 2 wireframe, 3 solid
+    virtual void SetTextureClamp(uint8_t flag) = 0;
+    // 0 opaque, 1 alpha-tested at 207, 2 and 3 blended, 4 bump-mapped environment, 5 colour
+    // blend, 6 and 7 detail layer; other numbers are only stored.
+    virtual void SetBlendMode(int32_t mode) = 0;
+    virtual void SetAdditiveLayer(uint8_t flag) = 0;
+    virtual void SetTextureLayer(uint8_t flag) = 0;
+    // Mode 0 off, 1 linear (table), 2 exponential, 3 exponential squared, 4 on with no mode.
+    virtual void SetFog(int32_t mode, float r, float g, float b, float start, float end, float density) = 0;
+    virtual void PushRenderState() = 0;
+    virtual void PopRenderState() = 0;
+    virtual void PushTextureStages() = 0;
+    virtual void PopTextureStages() = 0;
+
+    // Queries on the current stack's top and the view volume.
+    virtual void TransformPoint(GxPoint3* out, const GxPoint3& in) = 0;
+    virtual void InverseTransformPoint(GxPoint3* out, const GxPoint3& in) = 0;
+    virtual uint8_t IsSphereVisible(float x, float y, float z, float radius) = 0;
+    virtual uint8_t IsBoxVisible(const GxPoint3&, const GxPoint3&) { return 1; }
+    // The ray through a screen point (from the screen origin); the direction is not normalised.
+    virtual void GetPickRay(int32_t screenX, int32_t screenY, GxPoint3* origin, GxPoint3* direction) = 0;
 
     // The texture cache: names compare without regard to letter case. A failed load stays cached
     // with a null handle and is not retried.

@@ -70,6 +70,7 @@ const char* FormatName(Format format)
 GxRendererD3D8::GxRendererD3D8()
 {
     m_d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    InitStateRecords();
 }
 
 GxRendererD3D8::~GxRendererD3D8()
@@ -77,6 +78,8 @@ GxRendererD3D8::~GxRendererD3D8()
     deviceReady = 0;
     for (int32_t s = 0; s < 4; ++s)
         m_textureTops[s] = 0;
+    DestroyTexture(m_overrideTexture);
+    m_overrideTexture = nullptr;
     DropCachedTextures();
     ReleaseMatrixStacks();
     if (m_device)
@@ -357,6 +360,8 @@ bool GxRendererD3D8::SetUpDevice()
     LoadStackTop(1);
     LoadStackTop(2);
     m_device->GetDeviceCaps(&m_caps);
+    SetUpStageDefaults();
+    ApplyState(true);
     deviceReady = 1;
     return true;
 }
@@ -477,8 +482,10 @@ void GxRendererD3D8::SetPerspective(float fieldOfView, float aspect, float nearZ
     farPlane = farZ;
     orthographic = 0;
     if (MatrixStack* s = m_stacks[2].get()) {
-        s->LoadMatrix(MatrixPerspectiveFovLH(fieldOfView, aspect, nearZ, farZ));
+        const Matrix projection = MatrixPerspectiveFovLH(fieldOfView, aspect, nearZ, farZ);
+        s->LoadMatrix(projection);
         LoadStackTop(2);
+        ComputeVisibilityPlanes(projection);
     }
 }
 
@@ -619,12 +626,14 @@ void GxRendererD3D8::SetCameraView(float x, float y, float z, float roll, float 
 
 void GxRendererD3D8::DrawColoredMesh(const GxColoredVertex*, int32_t, const uint16_t*, int32_t indexCount, int32_t, int32_t)
 {
+    ApplyState(false);
     // Interim until the 3D drawing layer composes off-screen views into the screen: counted only.
     primitiveCount += indexCount / 3;
 }
 
 void GxRendererD3D8::DrawScreenMesh(const GxScreenVertex*, int32_t, const uint16_t*, int32_t indexCount, int32_t)
 {
+    ApplyState(false);
     // Interim, as DrawColoredMesh.
     primitiveCount += indexCount / 3;
 }

@@ -11,6 +11,7 @@
 
 #include "Velmora/graphics/AdapterInfo.h"
 #include "Velmora/graphics/GxRenderer.h"
+#include "Velmora/graphics/GxRenderState.h"
 #include "dibutils/GxServices.h"
 #include "platform/gl/D3D8.h"
 
@@ -93,6 +94,33 @@ public:
     void DrawScreenMesh(const GxScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) override;
     void PushTexture(TextureRef* texture, int32_t stage) override;
     void PopTexture(int32_t stage) override;
+    void SetTopTexture(TextureRef* texture, int32_t stage) override;
+    void SetCullNone(uint8_t flag) override;
+    void SetZWrite(uint8_t flag) override;
+    void SetZTest(uint8_t flag) override;
+    void SetZTestLessEqual(uint8_t flag) override;
+    void SetAlphaBlend(uint8_t flag) override;
+    void SetDither(uint8_t flag) override;
+    void SetFillMode(int32_t mode) override;
+    void SetTextureClamp(uint8_t flag) override;
+    void SetBlendMode(int32_t mode) override;
+    void SetAdditiveLayer(uint8_t flag) override;
+    void SetTextureLayer(uint8_t flag) override;
+    void SetFog(int32_t mode, float r, float g, float b, float start, float end, float density) override;
+    void PushRenderState() override;
+    void PopRenderState() override;
+    void PushTextureStages() override;
+    void PopTextureStages() override;
+    void TransformPoint(GxPoint3* out, const GxPoint3& in) override;
+    void InverseTransformPoint(GxPoint3* out, const GxPoint3& in) override;
+    uint8_t IsSphereVisible(float x, float y, float z, float radius) override;
+    void GetPickRay(int32_t screenX, int32_t screenY, GxPoint3* origin, GxPoint3* direction) override;
+    // Sends the top records where they differ from what the device last received (all of them
+    // with force); every draw runs it first.
+    void ApplyState(bool force);
+    const gxstate::RenderStateRecord& TopRenderState() const { return m_renderStates[m_renderStateTop]; }
+    const gxstate::StageRecord& TopStage(int32_t stage) const { return m_stages[stage][m_stageTop]; }
+    int32_t RenderStateDepth() const { return m_renderStateTop; }
     bool LockTexture(GxTextureLock* out, TextureRef* texture) override;
     void UnlockTexture(TextureRef* texture) override;
     GxTextureHandle LoadTextureFile(const char* name, uint32_t flags) override;
@@ -148,6 +176,25 @@ private:
     std::array<std::unique_ptr<platform::gl::MatrixStack>, 4> m_stacks;
     std::array<std::array<TextureRef*, kTextureStackDepth>, 4> m_textureStacks = {};
     std::array<int32_t, 4> m_textureTops = {};
+    void InitStateRecords();
+    void SetUpStageDefaults();
+    void ApplyTextures();
+    void ComputeVisibilityPlanes(const platform::gl::Matrix& projection);
+    gxstate::RenderStateRecord& TopRs() { return m_renderStates[m_renderStateTop]; }
+    gxstate::StageRecord& TopSt(int32_t stage) { return m_stages[stage][m_stageTop]; }
+    std::array<gxstate::RenderStateRecord, kTextureStackDepth> m_renderStates;
+    int32_t m_renderStateTop = 0;
+    // Stages share one top index: they are pushed and popped together.
+    std::array<std::array<gxstate::StageRecord, kTextureStackDepth>, 4> m_stages;
+    int32_t m_stageTop = 0;
+    gxstate::RenderStateRecord m_shadow;
+    uint32_t m_shadowBlendMode = 0;
+    std::array<gxstate::StageRecord, 4> m_shadowStages;
+    std::array<TextureRef*, 4> m_boundTextures = {};
+    bool m_texturesUnknown = true; // after a forced apply every stage binds again
+    GxTextureHandle m_overrideTexture = nullptr;
+    // Unit normals of the four side planes of the view volume, set by SetPerspective.
+    std::array<platform::gl::Vector3, 4> m_visibilityPlanes = {};
     // Why each hardware device was or was not chosen, for the windowed-selection lines.
     bool m_anyHardware = false, m_hardwareWithModes = false, m_windowedHardware = false, m_desktopHardware = false;
 };

@@ -1,7 +1,9 @@
 // Test doubles of the device layer: a Direct3D object with made-up adapters and modes that opens
 // real OpenGL devices (or scripted ones), installed through the device layer's factory.
 #pragma once
+#include <array>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ struct FakeConfig {
 struct ScriptLog {
     int presents = 0;
     int resets = 0;
+    // State sent by scripted devices: render states {state, value}, stage states {stage, type, value}.
+    std::vector<std::array<uint32_t, 2>> renderStates;
+    std::vector<std::array<uint32_t, 3>> stageStates;
+    std::vector<std::pair<uint32_t, Texture*>> textures;
+    Matrix projection = Matrix::Identity(), view = Matrix::Identity();
     PresentParameters lastParams;
     uint32_t lastBehaviour = 0;
 };
@@ -86,15 +93,34 @@ public:
         *out = Viewport{};
         return D3D_OK;
     }
-    HRESULT SetTransform(uint32_t, const Matrix&) override { return D3D_OK; }
-    HRESULT GetTransform(uint32_t, Matrix* out) override
+    HRESULT SetTransform(uint32_t state, const Matrix& m) override
     {
-        *out = Matrix::Identity();
+        if (state == TS_PROJECTION)
+            g_log.projection = m;
+        else if (state == TS_VIEW)
+            g_log.view = m;
         return D3D_OK;
     }
-    HRESULT SetRenderState(uint32_t, uint32_t) override { return D3D_OK; }
-    HRESULT SetTextureStageState(uint32_t, uint32_t, uint32_t) override { return D3D_OK; }
-    HRESULT SetTexture(uint32_t, Texture*) override { return D3D_OK; }
+    HRESULT GetTransform(uint32_t state, Matrix* out) override
+    {
+        *out = state == TS_PROJECTION ? g_log.projection : state == TS_VIEW ? g_log.view : Matrix::Identity();
+        return D3D_OK;
+    }
+    HRESULT SetRenderState(uint32_t state, uint32_t value) override
+    {
+        g_log.renderStates.push_back({state, value});
+        return D3D_OK;
+    }
+    HRESULT SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override
+    {
+        g_log.stageStates.push_back({stage, type, value});
+        return D3D_OK;
+    }
+    HRESULT SetTexture(uint32_t stage, Texture* texture) override
+    {
+        g_log.textures.emplace_back(stage, texture);
+        return D3D_OK;
+    }
     HRESULT CopyRects(Surface*, const Rect*, uint32_t, Surface*, const Point*) override { return D3DERR_INVALIDCALL; }
     HRESULT CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t, Format f, Pool, Texture** out) override
     {

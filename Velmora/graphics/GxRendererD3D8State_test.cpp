@@ -1,0 +1,292 @@
+// The renderer's state records, what the apply step sends, and the view-volume queries, on a
+// scripted device that logs every state it receives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "Velmora/graphics/GxRendererD3D8.h"
+#include "platform/DebugSink.h"
+#include "platform/gl/FakeDirect3D.h"
+
+namespace {
+
+using namespace platform::gl;
+using namespace gxstate;
+using gxtest::FakeConfig;
+using gxtest::g_log;
+using gxtest::ScopedFake;
+
+struct StateFixture : ::testing::Test {
+    StateFixture() : fake(Config())
+    {
+        r.BuildModeList(true);
+        r.SetViewport(0, 0, 64, 48);
+        EXPECT_EQ(r.CreateDevice(nullptr, nullptr), D3D_OK);
+    }
+    static FakeConfig Config()
+    {
+        FakeConfig c;
+        c.scripted = true;
+        return c;
+    }
+    void ClearLog()
+    {
+        g_log.renderStates.clear();
+        g_log.stageStates.clear();
+        g_log.textures.clear();
+    }
+    void Draw()
+    {
+        const GxColoredVertex v[3] = {};
+        const uint16_t i[3] = {0, 1, 2};
+        r.DrawColoredMesh(v, 3, i, 3, 0, 0);
+    }
+    uint32_t Field(gxstate::Field f) const { return Get(r.TopRenderState().w, f); }
+    ScopedFake fake;
+    GxRendererD3D8 r;
+};
+
+TEST_F(StateFixture, DepthTestOffKeepsItsFunctionAndOnChoosesLess)
+{
+    r.SetZTestLessEqual(1);
+    EXPECT_EQ(Field(kZFunc), 4u);
+    EXPECT_EQ(Field(kZEnable), 1u);
+    r.SetZTest(0);
+    EXPECT_EQ(Field(kZEnable), 0u);
+    EXPECT_EQ(Field(kZFunc), 4u);
+    r.SetZTest(1);
+    EXPECT_EQ(Field(kZFunc), 2u);
+    EXPECT_EQ(Field(kZEnable), 1u);
+}
+
+TEST_F(StateFixture, BlendModesSetTheirFactorsTestAndReference)
+{
+    struct Case {
+        int mode;
+        uint32_t src, dst, blend, specular, test, func, ref;
+    };
+    const Case cases[] = {
+        {1, 2, 1, 0, 1, 1, 7, 207}, {2, 5, 6, 1, 1, 1, 5, 0}, {3, 5, 6, 1, 0, 1, 5, 0}, {4, 5, 6, 1, 1, 1, 5, 0},
+        {5, 3, 4, 1, 0, 0, 5, 0},   {0, 2, 1, 0, 1, 0, 5, 0}, // 0 turns the test off and leaves function and reference
+    };
+    for (const Case& c : cases) {
+        r.SetBlendMode(c.mode);
+        const uint32_t* w = r.TopRenderState().w;
+        EXPECT_EQ(Get(w, kSrcBlend), c.src) << c.mode;
+        EXPECT_EQ(Get(w, kDestBlend), c.dst) << c.mode;
+        EXPECT_EQ(Get(w, kAlphaBlend), c.blend) << c.mode;
+        EXPECT_EQ(Get(w, kSpecular), c.specular) << c.mode;
+        EXPECT_EQ(Get(w, kAlphaTest), c.test) << c.mode;
+        EXPECT_EQ(Get(w, kAlphaFunc), c.func) << c.mode;
+        EXPECT_EQ(w[kAlphaRefWord], c.ref) << c.mode;
+        EXPECT_EQ(w[kBlendModeWord], static_cast<uint32_t>(c.mode));
+    }
+}
+
+TEST_F(StateFixture, UnknownBlendModeOnlyStoresItsNumber)
+{
+    r.SetBlendMode(1);
+    const RenderStateRecord before = r.TopRenderState();
+    const StageRecord stage1 = r.TopStage(1);
+    r.SetBlendMode(9);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(r.TopRenderState().w[i], before.w[i]) << i;
+    EXPECT_EQ(r.TopRenderState().w[kBlendModeWord], 9u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(r.TopStage(1).w[i], stage1.w[i]);
+}
+
+TEST_F(StateFixture, OpaqueBlendEndsTheSecondLayerButNotTheAdditiveBit)
+{
+    r.SetTextureLayer(1);
+    EXPECT_TRUE(r.TopRenderState().w[0] & kTextureLayerBit);
+    r.SetBlendMode(0);
+    EXPECT_FALSE(r.TopRenderState().w[0] & kTextureLayerBit);
+    r.SetAdditiveLayer(1);
+    EXPECT_TRUE(r.TopRenderState().w[0] & kAdditiveLayerBit);
+    EXPECT_TRUE(r.TopRenderState().w[0] & kTextureLayerBit);
+}
+
+TEST_F(StateFixture, BumpModeSetsThreeStagesAndTheRotatingBumpMatrix)
+{
+    r.accumulatedTime = 10.0; // a = 1 radian
+    ClearLog();
+    r.SetBlendMode(4);
+    EXPECT_EQ(Get(r.TopStage(0).w, kColorArg2), 0u);
+    EXPECT_EQ(Get(r.TopStage(1).w, kColorOp), 22u);
+    EXPECT_EQ(Get(r.TopStage(2).w, kColorOp), 7u);
+    EXPECT_EQ(r.TopStage(2).w[kTexCoordWord], 1u);
+    EXPECT_EQ(Get(r.TopStage(2).w, kAddressU), 1u);
+    float m01 = 0;
+    for (const auto& s : g_log.stageStates)
+        if (s[0] == 1 && s[1] == TSS_BUMPENVMAT01)
+            std::memcpy(&m01, &s[2], 4);
+    EXPECT_NEAR(m01, -0.15f * std::sin(1.0f), 1e-6f);
+}
+
+TEST_F(StateFixture, FogModesChooseTableOrVertexFogAndPackTheColour)
+{
+    struct Case {
+        int mode;
+        uint32_t enable, table, vertex;
+    };
+    const Case cases[] = {{1, 1, 3, 0}, {2, 1, 0, 1}, {3, 1, 0, 2}, {4, 1, 0, 0}, {0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        r.SetFog(c.mode, 1.0f, 0.5f, 0.25f, 10.0f, 20.0f, 0.01f);
+        EXPECT_EQ(Field(kFogEnable), c.enable) << c.mode;
+        if (c.mode) {
+            EXPECT_EQ(Field(kFogTableMode), c.table) << c.mode;
+            EXPECT_EQ(Field(kFogVertexMode), c.vertex) << c.mode;
+        }
+    }
+    EXPECT_EQ(r.TopRenderState().w[1], 0xFFFF7F3Fu);
+    float end = 0;
+    std::memcpy(&end, &r.TopRenderState().w[3], 4);
+    EXPECT_EQ(end, 20.0f);
+}
+
+TEST_F(StateFixture, ASecondIdenticalDrawSendsNothingAndOneChangeSendsOneState)
+{
+    r.SetBlendMode(2);
+    r.SetFog(1, 0, 0, 1, 5, 50, 0);
+    Draw();
+    ClearLog();
+    r.BeginScene();
+    Draw();
+    EXPECT_TRUE(g_log.renderStates.empty());
+    EXPECT_TRUE(g_log.stageStates.empty());
+    EXPECT_TRUE(g_log.textures.empty());
+    EXPECT_EQ(r.renderStateChanges + r.stageChanges + r.textureChanges, 0);
+
+    r.SetZWrite(1);
+    r.PushRenderState();
+    r.PopRenderState();
+    Draw();
+    ASSERT_EQ(g_log.renderStates.size(), 1u);
+    EXPECT_EQ(g_log.renderStates[0], (std::array<uint32_t, 2>{RS_ZWRITEENABLE, 1}));
+    EXPECT_EQ(r.renderStateChanges, 1);
+}
+
+TEST_F(StateFixture, DeviceSetUpSendsEveryStageWithWrapForTheUnsetAddressModes)
+{
+    // The set-up's forced apply already ran: look at what it sent for stage 1.
+    uint32_t addressU = 99, colourOp = 99, texCoord = 99;
+    for (const auto& s : g_log.stageStates)
+        if (s[0] == 1) {
+            if (s[1] == TSS_ADDRESSU)
+                addressU = s[2];
+            if (s[1] == TSS_COLOROP)
+                colourOp = s[2];
+            if (s[1] == TSS_TEXCOORDINDEX)
+                texCoord = s[2];
+        }
+    EXPECT_EQ(addressU, 1u);
+    EXPECT_EQ(colourOp, 1u);
+    EXPECT_EQ(texCoord, 1u);
+    EXPECT_EQ(g_log.textures.size(), 4u) << "each stage bound once, to nothing";
+}
+
+TEST_F(StateFixture, TexturesBindOncePerChangeAndClampSwitchesStageZero)
+{
+    TextureRef a{"a", nullptr};
+    ClearLog();
+    r.PushTexture(&a, 0);
+    r.SetTextureClamp(1);
+    Draw();
+    Draw();
+    ASSERT_EQ(g_log.textures.size(), 1u);
+    EXPECT_EQ(g_log.textures[0].first, 0u);
+    EXPECT_EQ(g_log.stageStates.size(), 2u) << "address U and V";
+    r.PopTexture(0);
+    Draw();
+    EXPECT_EQ(g_log.textures.size(), 2u);
+}
+
+TEST_F(StateFixture, PushCopiesTheWholeRecordAndTheStacksStopAtBothEnds)
+{
+    r.SetBlendMode(1);
+    r.PushRenderState();
+    EXPECT_EQ(r.TopRenderState().w[kAlphaRefWord], 207u);
+    EXPECT_EQ(r.TopRenderState().w[kBlendModeWord], 1u);
+    r.SetBlendMode(2);
+    r.PopRenderState();
+    EXPECT_EQ(r.TopRenderState().w[kBlendModeWord], 1u);
+
+    platform::DebugCapture debug;
+    r.PopRenderState();
+    EXPECT_EQ(r.RenderStateDepth(), 0);
+    EXPECT_NE(debug.Text().find("PopRenderState"), std::string::npos);
+    for (int i = 0; i < 150; ++i)
+        r.PushRenderState();
+    EXPECT_EQ(r.RenderStateDepth(), GxRendererD3D8::kTextureStackDepth - 1);
+    r.PopTextureStages();
+    r.SetTextureClamp(1);
+    EXPECT_EQ(Get(r.TopStage(0).w, kAddressU), 3u);
+}
+
+TEST_F(StateFixture, SphereVisibilityAgainstNearFarAndSides)
+{
+    r.SetPerspective(1.5707964f, 1.0f, 5.0f, 100.0f); // 90 degrees: the sides are x = +-z
+    struct Case {
+        float x, y, z, radius;
+        uint8_t visible;
+    };
+    const Case cases[] = {
+        {0, 0, 5, 1, 1},        // across the near plane
+        {0, 0, 3.99f, 1, 1},    // only its inflated radius reaches the near plane
+        {0, 0, 2.9f, 1, 0},     // wholly before it
+        {0, 0, 101.0f, 1, 1},   // across the far plane
+        {0, 0, 102.03f, 1, 0},  // 1.02 r lies past the far plane
+        {-60, 0, 50, 5, 0},     // left of the side plane
+        {-52, 0, 50, 5, 1},     // touching it
+        {0, 70, 50, 5, 0},      // above
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(r.IsSphereVisible(c.x, c.y, c.z, c.radius), c.visible) << c.x << " " << c.y << " " << c.z;
+
+    // The world and view tops move the centre first.
+    r.SetCameraView(0, 0, -200, 0, 0, 0);
+    EXPECT_EQ(r.IsSphereVisible(0, 0, -150, 1), 1);
+    EXPECT_EQ(r.IsSphereVisible(0, 0, 5, 1), 0);
+
+    r.SetOrthographic(-10, 10, 10, -10, 1, 1000);
+    EXPECT_EQ(r.IsSphereVisible(10.5f, 0, 0, 1), 1);
+    EXPECT_EQ(r.IsSphereVisible(12, 0, 0, 1), 0);
+}
+
+TEST_F(StateFixture, TransformPointFollowsTheChosenStack)
+{
+    r.SetPerspective(1.5707964f, 1.0f, 5.0f, 100.0f);
+    r.MatrixMode(2);
+    GxPoint3 out{};
+    r.TransformPoint(&out, {10, 0, 100});
+    EXPECT_NEAR(out.x, 0.1f, 1e-5f);
+    EXPECT_NEAR(out.z, 1.0f, 1e-5f);
+    r.MatrixMode(0);
+    r.Translate(1, 2, 3);
+    r.TransformPoint(&out, {10, 0, 100});
+    EXPECT_NEAR(out.x, 11.0f, 1e-5f);
+    EXPECT_NEAR(out.z, 103.0f, 1e-4f);
+    r.InverseTransformPoint(&out, {1, 2, 3});
+    EXPECT_NEAR(out.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(out.y, 0.0f, 1e-5f);
+}
+
+TEST_F(StateFixture, PickRayRunsThroughTheScreenPointFromTheCamera)
+{
+    r.SetPerspective(1.5707964f, 64.0f / 48.0f, 5.0f, 100.0f);
+    r.SetCameraView(7, 8, 9, 0, 0, 0);
+    GxPoint3 origin{}, direction{};
+    r.GetPickRay(32, 24, &origin, &direction);
+    EXPECT_NEAR(origin.x, 7, 1e-4f);
+    EXPECT_NEAR(origin.z, 9, 1e-4f);
+    EXPECT_NEAR(direction.x, 0, 1e-5f);
+    EXPECT_NEAR(direction.z, 1, 1e-5f);
+    r.GetPickRay(64, 0, &origin, &direction); // top right corner: 45 degrees up, wider across
+    EXPECT_NEAR(direction.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(direction.x, 64.0f / 48.0f, 1e-4f);
+}
+
+} // namespace
