@@ -211,13 +211,7 @@ bool ScenarioManager::LoadScenario(const char* name)
         scenario = std::make_unique<GameScenario>(*random);
     }
     fileName = name;
-    const InstallFolders& folders = GetInstallFolders();
-    const std::string base = folders.scenario.empty() ? folders.root : folders.scenario;
-    // The "Scenario" folder of the scenario install folder, else the install folder itself.
-    std::string path = platform::JoinPath(platform::JoinPath(base, "Scenario"), name);
-    if (!platform::FileExists(path))
-        path = platform::JoinPath(base, name);
-    loaded = scenario->Load(path.c_str(), false);
+    loaded = scenario->Load(ScenarioFilePath(name).c_str(), false);
     return loaded;
 }
 
@@ -237,6 +231,52 @@ ScenarioEntity* ScenarioManager::GetEntityToControl()
     if (!scenario || playerEntity < 0 || playerEntity >= static_cast<int32_t>(scenario->drivable.size()))
         return nullptr;
     return scenario->drivable[static_cast<size_t>(playerEntity)];
+}
+
+std::string ScenarioFilePath(const char* name)
+{
+    if (!name || !platform::IsBareName(name))
+        return {};
+    const InstallFolders& folders = GetInstallFolders();
+    const std::string base = folders.scenario.empty() ? folders.root : folders.scenario;
+    // The "Scenario" folder of the scenario install folder, else the install folder itself.
+    std::string path = platform::JoinPath(platform::JoinPath(base, "Scenario"), name);
+    if (!platform::FileExists(path))
+        path = platform::JoinPath(base, name);
+    return path;
+}
+
+bool ReadScenarioFile(const char* fileName, std::vector<uint8_t>& out)
+{
+    out.clear();
+    const std::string path = ScenarioFilePath(fileName);
+    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    uint8_t buffer[65536];
+    size_t n;
+    bool tooLarge = false;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        if (out.size() + n > Scenario::kMaxFileBytes) {
+            tooLarge = true;
+            break;
+        }
+        out.insert(out.end(), buffer, buffer + n);
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (tooLarge || failed) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool ScenarioMatchesCheck(const char* fileName, uint8_t value1, uint8_t value2)
+{
+    uint8_t a = 0, b = 0;
+    ComputeScenarioCheck(ScenarioFilePath(fileName), &a, &b);
+    return a == value1 && b == value2;
 }
 
 void ScenarioCheckOfText(const char* text, size_t size, uint8_t* value1, uint8_t* value2)
@@ -287,7 +327,7 @@ bool ComputeScenarioCheck(const std::string& path, uint8_t* value1, uint8_t* val
 {
     *value1 = kScenarioCheckModulus1;
     *value2 = kScenarioCheckModulus2;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     if (!f)
         return false;
     std::string text;

@@ -90,6 +90,13 @@ public:
     std::string fileName;
 };
 
+// The path of a mission file (a bare name) in the scenario folder: its "Scenario" folder when
+// the file is there, else the folder itself; empty for a name that is not bare.
+std::string ScenarioFilePath(const char* fileName);
+// The whole file for a peer, at most Scenario::kMaxFileBytes; false (out empty) when missing,
+// unreadable or larger.
+bool ReadScenarioFile(const char* fileName, std::vector<uint8_t>& out);
+
 // Two running values over a mission's text that tell peers whether they hold the same mission:
 // goal names and text blocks are left out, so languages do not change them.
 inline constexpr int kScenarioCheckModulus1 = 251;
@@ -97,3 +104,5 @@ inline constexpr int kScenarioCheckModulus2 = 241;
 void ScenarioCheckOfText(const char* text, size_t size, uint8_t* value1, uint8_t* value2);
 // False, with each value set to its modulus, when the file cannot be read.
 bool ComputeScenarioCheck(const std::string& path, uint8_t* value1, uint8_t* value2);
+// Whether this machine's copy of the mission gives the host's two values.
+bool ScenarioMatchesCheck(const char* fileName, uint8_t value1, uint8_t value2);

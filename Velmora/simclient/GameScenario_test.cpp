@@ -2,9 +2,12 @@
 // the check values that peers compare.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
+#include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/GameScenario.h"
 
 namespace {
@@ -126,6 +129,40 @@ TEST(GameScenario, CheckValuesSkipGoalNamesAndTexts)
     EXPECT_FALSE(ComputeScenarioCheck("no-such-file.ms", &a, &b));
     EXPECT_EQ(a, kScenarioCheckModulus1);
     EXPECT_EQ(b, kScenarioCheckModulus2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameScenario, MissionFilesForPeers)
+{
+    const InstallFolders saved = GetInstallFolders();
+    std::filesystem::create_directories("install/Scenario");
+    MutableInstallFolders().scenario = "install";
+    {
+        std::ofstream f("install/Scenario/a.ms", std::ios::binary);
+        f << "VERSION 2\nPOS 1 2 3\n";
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadScenarioFile("a.ms", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "VERSION 2\nPOS 1 2 3\n");
+    EXPECT_FALSE(ReadScenarioFile("../Scenario/a.ms", bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(ReadScenarioFile("missing.ms", bytes));
+    uint8_t v1 = 0, v2 = 0;
+    ASSERT_TRUE(ComputeScenarioCheck(ScenarioFilePath("a.ms"), &v1, &v2));
+    EXPECT_TRUE(ScenarioMatchesCheck("a.ms", v1, v2));
+    EXPECT_FALSE(ScenarioMatchesCheck("a.ms", v1, static_cast<uint8_t>(v2 + 1)));
+    {
+        // A file past the limit is refused whole.
+        std::ofstream f("install/Scenario/big.ms", std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(Scenario::kMaxFileBytes));
+        f.put('x');
+    }
+    EXPECT_FALSE(ReadScenarioFile("big.ms", bytes));
+    EXPECT_TRUE(bytes.empty());
+    MutableInstallFolders() = saved;
 }
 
 } // namespace
