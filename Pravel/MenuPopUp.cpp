@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Pravel/Bevel.h"
+#include "Pravel/EditBox.h"
 #include "Pravel/Font.h"
 #include "Pravel/Menu.h"
 #include "Pravel/Scheduler.h"
@@ -27,6 +28,14 @@ std::string Limited(const char* text) { return text ? std::string(text, strnlen(
 } // namespace
 
 void SetMenuHelpLine(HelpLine line) { g_helpLine = std::move(line); }
+
+void SetMenuHelpLineBox(EditBox* box)
+{
+    if (box)
+        SetMenuHelpLine([box](const char* text) { box->SetText(text); });
+    else
+        SetMenuHelpLine(nullptr);
+}
 
 void SetMenuHelpLineText(const char* text)
 {

@@ -31,6 +31,9 @@ struct MenuItem {
 // not shown. The application registers the setter of its edit box.
 using HelpLine = std::function<void(const char* text)>;
 void SetMenuHelpLine(HelpLine line);
+// The usual help line: an edit box of the screen (null unregisters it).
+class EditBox;
+void SetMenuHelpLineBox(EditBox* box);
 void SetMenuHelpLineText(const char* text);
 // Menus take clicks (the menu bar's Enable switches it for every menu).
 void SetMenusTakeClicks(int32_t flag);

@@ -1,5 +1,6 @@
 // Menus on the manual clock: layout against the screen edges, submenu and close timers,
 // clicks on enabled and disabled items, keys, the menu bar and the item queries.
+#include "Pravel/EditBox.h"
 #include "Pravel/Menu.h"
 #include "Pravel/TestScreen.h"
 
@@ -293,4 +294,22 @@ TEST_F(Menus, ToolkitShutDownDeletesMenusInAnyOrder)
     DestroyRootWindows();
     EXPECT_TRUE(bar->titles.empty());
     delete bar;
+}
+
+TEST_F(Menus, AnEditBoxServesAsTheHelpLine)
+{
+    auto* line = new EditBox(root, 99, 0, 580, 400, 20, nullptr, TestFont(), 0, 0);
+    SetMenuHelpLineBox(line);
+    auto* menu = new MenuPopUp(root, "menu", 1, 100, 100);
+    menu->AddItem("Fire", 2, nullptr, "Fire the selected tube", 1, 0, 0);
+    menu->AddItem("Hold", 3, nullptr, "", 1, 0, 0);
+    menu->Show();
+    MoveTo(menu, 0);
+    EXPECT_EQ(line->GetText(), "Fire the selected tube");
+    MoveTo(menu, 1); // no help text: the line keeps the last one
+    EXPECT_EQ(line->GetText(), "Fire the selected tube");
+    ClickOn(menu, 1);
+    EXPECT_EQ(line->GetText(), ""); // cleared by the choice
+    SetMenuHelpLineBox(nullptr);
+    delete menu;
 }
