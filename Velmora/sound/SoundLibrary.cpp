@@ -49,8 +49,13 @@ void StartLocked(PlayHandle* h)
 {
     if ((h->loop && h->persistent) || g_enabled) h->requested = true;
     if (!g_enabled || !h->buffer) return;
-    if (h->stream && MakeContext(h)) LaunchStream(h);
-    if (h->stream) Wake(h);
+    if (h->stream) {
+        MakeContext(h);
+        if (!h->threadRunning.load(std::memory_order_acquire))
+            LaunchStream(h);
+        else
+            Wake(h);
+    }
     if (h->buffer->Play(h->loop || h->stream)) h->started = true;
 }
 

@@ -44,9 +44,11 @@ void OpenFile(PlayHandle* h, StreamFile& f)
     f.readable = true;
 }
 
+// A closed file opens again when the stream starts over.
 void CloseFile(StreamFile& f)
 {
     if (f.reader.file) CloseWaveFile(&f.reader);
+    if (f.readable) f.opened = false;
     f.readable = false;
 }
 
@@ -221,7 +223,8 @@ bool StreamWork(PlayHandle* h, int64_t* waitMs)
         TrackPlay(h);
         if (c.silenceWritten >= h->bufferBytes || c.played >= c.end) {
             platform::DebugWrite("Done with this buffer\n");
-            h->threadRunning.store(false, std::memory_order_release);
+            // A transient stream stays its thread's until the thread has freed it.
+            if (h->persistent) h->threadRunning.store(false, std::memory_order_release);
             const bool persistent = h->persistent;
             h->persistent = true; // the thread frees a transient handle itself
             StopLocked(h);
@@ -350,8 +353,8 @@ void RewindStream(PlayHandle* h)
     if (h->context) {
         ResetContext(h);
         Wake(h);
-    } else if (MakeContext(h) && h->started) {
-        LaunchStream(h);
+    } else {
+        MakeContext(h);
     }
 }
 
