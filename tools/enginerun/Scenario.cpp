@@ -72,6 +72,12 @@ public:
                        : Fail(why, "ini needs base, count and size");
         if (verb == "sea")
             return Count(line, 2, why) && Number(line.words[1], m_s.seaDepth) && m_s.seaDepth >= 0 ? true : Fail(why, "sea needs a depth");
+        if (verb == "database") {
+            if (!Count(line, 2, why))
+                return false;
+            m_s.database = line.words[1];
+            return true;
+        }
         if (verb == "island")
             return Island(line, why);
         if (verb == "alliance") {

@@ -57,6 +57,7 @@ struct Scenario {
     int32_t seed = 1;
     int32_t idBase = 4000, blockCount = 8, blockSize = 2000;
     double seaDepth = 2000;
+    std::string database; // the folder that holds Doctrine/, as written (relative to the scenario)
     std::vector<ScenarioIsland> islands;
     std::vector<std::pair<int, int>> alliances;
     std::vector<ScenarioClass> classes;

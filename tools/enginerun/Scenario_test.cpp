@@ -12,6 +12,7 @@ TEST(Scenario, ReadsEveryStatement)
         "seed 7\n"
         "ini 4000 8 2000\n"
         "sea 1200   # trailing comment\n"
+        "database ../db\n"
         "island 100 -200 3000 150 2000\n"
         "alliance 0 2\n"
         "class Kestrel base=frigate maxSpeed=31 doctrine=Escort\n"
@@ -32,6 +33,7 @@ TEST(Scenario, ReadsEveryStatement)
     EXPECT_EQ(s.seed, 7);
     EXPECT_EQ(s.blockSize, 2000);
     EXPECT_EQ(s.seaDepth, 1200);
+    EXPECT_EQ(s.database, "../db");
     ASSERT_EQ(s.islands.size(), 1u);
     EXPECT_EQ(s.islands[0].y, -200);
     ASSERT_EQ(s.classes.size(), 1u);
@@ -70,6 +72,7 @@ TEST(Scenario, FaultsNameTheirLine)
     } cases[] = {
         {"seed\n", "1:"},
         {"\n\nsea deep\n", "3:"},
+        {"seed 1\ndatabase a b\n", "2:"},
         {"ini 4000 8\n", "1:"},
         {"ini 70000 8 2000\n", "1:"},
         {"island 0 0 0 10 10\n", "1:"},

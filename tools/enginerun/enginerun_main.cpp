@@ -15,6 +15,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/Tactic.h"
 #include "platform/ByteIO.h"
+#include "platform/Paths.h"
 #include "simshared/motion/MotionModel.h"
 #include "tools/enginerun/Scenario.h"
 
@@ -28,6 +29,7 @@ const char* const kUsage =
     "fed only with the messages 25, 27 and 29, as the game keeps them. --debug shows the engine's log.\n"
     "Scenario lines ('#' comments):\n"
     "  seed S | ini BASE COUNT SIZE | sea DEPTH | island X Y RADIUS HEIGHT SHELF | alliance SIDE SIDE\n"
+    "  database DIR   (the folder holding Doctrine/NAME.txt; relative to the scenario's folder)\n"
     "  class NAME base=frigate|submarine|torpedo|aircraft [doctrine=NAME] [FIELD=VALUE...]\n"
     "    fields: category type maxSpeed slowSpeed maxPitch turningRadius strength length beam draught\n"
     "            heightAboveWater weight maxRange minRange significance reliability maxHeight minHeight\n"
@@ -386,7 +388,9 @@ public:
         ini.idBase = m_s.idBase;
         ini.blockCount = m_s.blockCount;
         ini.blockSize = m_s.blockSize;
-        ini.databaseFolder = "Database";
+        m_database = m_s.database.empty() ? "Database"
+                     : platform::JoinPathUnlessAbsolute(platform::FolderPart(m_o.file), m_s.database);
+        ini.databaseFolder = m_database.c_str();
         ini.settings.debugOutput = m_o.debug ? 1 : 0;
         Send(ini);
         MsgTimeManager tm{};
@@ -586,6 +590,7 @@ private:
 
     const Scenario& m_s;
     const Options& m_o;
+    std::string m_database;
     GameDatabaseBuilder m_db;
     RunClock m_clock;
     AnalyticTerrain m_terrain;
