@@ -92,6 +92,23 @@ static_assert(offsetof(OrderRegistration, label) == 8 && offsetof(OrderRegistrat
               offsetof(OrderRegistration, value) == 24);
 
 // The saved-mission record of host message 540 and the reply to action 541.
+// Action 15621, a weapon or device leaving the own ship: where it starts (map metres), its speed
+// (m/s), bearing and elevation (degrees) and roll. The action's value carries the database entity
+// number, its data a LaunchRequest*, its pointer the launch sound name (in) and the new id (out).
+struct LaunchRecord {
+    double x, y, z;
+    double speed;
+    double bearing;
+    double elevation;
+    double roll;
+};
+static_assert(sizeof(LaunchRecord) == 56);
+struct LaunchRequest {
+    const LaunchRecord* launch;
+    const uint8_t* remoteState; // the 80-byte weapon command block, or null
+};
+static_assert(sizeof(LaunchRequest) == 16);
+
 struct StationSaveRecord {
     SaveStreamInterface* stream;
     uint16_t marker;
