@@ -3,6 +3,7 @@
 #include "Velmora/command/StationRouter.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,7 +12,12 @@
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MessageLog.h"
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/TextLookup.h"
+#include "Velmora/simclient/EngineMessages.h"
+#include "Velmora/simclient/EntityHandlers.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/TacticalObject.h"
 #include "stations/GameObjects.h"
 
 namespace {
@@ -38,6 +44,73 @@ int32_t I32(intptr_t v) { return static_cast<int32_t>(v); }
 // A compass course as a mathematical angle in radians.
 double MathAngle(double compass) { return (450.0 - compass) * kPi / 180.0; }
 
+// A weapon or device launched by a station: made locally as the engine's announcements would
+// make it, then handed to the engine with its motion and, when given, its remote state.
+void Launch(_Action* a)
+{
+    const GameDatabase* db = MirrorDatabase();
+    const int32_t number = static_cast<int32_t>(a->value & 0xFFFF);
+    const int32_t entityIndex = db ? db->FindEntityIndex(number) : -1;
+    const auto* request = reinterpret_cast<const LaunchRequest*>(a->data);
+    if (entityIndex < 0 || !request || !request->launch)
+        return;
+    const LaunchRecord& launch = *request->launch;
+    const int32_t ownId = OwnShipId();
+    EntityMirror* own = FindEntity(ownId);
+    const double now = GameClockTime();
+
+    PlatformInfoLayout info{};
+    info.header.size = sizeof info;
+    info.header.type = kMsgPlatformInfo;
+    info.header.id = NextUniqueId();
+    info.hostId = ownId;
+    info.entityIndex = static_cast<int16_t>(entityIndex);
+    info.side = static_cast<uint8_t>(own && own->side >= 0 ? own->side : 0);
+    info.flags = ((a->count & 1) ? 0x40 : 0) | ((a->count & 2) ? 0x200 : 0);
+
+    MotionStateLayout state{};
+    state.header.size = sizeof state;
+    state.header.type = kMsgMotionState;
+    state.header.id = info.header.id;
+    state.time = now;
+    state.x = launch.x;
+    state.y = launch.y;
+    state.z = static_cast<float>(launch.z);
+    state.speed = static_cast<float>(launch.speed);
+    state.heading = launch.bearing;
+    state.pitch = static_cast<float>(launch.elevation);
+    state.roll = static_cast<float>(launch.roll);
+
+    VelocityLayout velocity{};
+    velocity.header.size = sizeof velocity;
+    velocity.header.type = kMsgMotionVelocity;
+    velocity.header.id = info.header.id;
+    velocity.time = now;
+    double vx = 0, vy = 0, vz = 0;
+    if (own && own->motion)
+        own->motion->GetVelocity(now, &vx, &vy, &vz);
+    constexpr double kRadians = 0.017453292519944444;
+    const double e = launch.elevation * kRadians, t = (450.0 - launch.bearing) * kRadians;
+    velocity.vx = vx + launch.speed * std::sin(e) * std::cos(t);
+    velocity.vy = vy + launch.speed * std::sin(e) * std::sin(t);
+    velocity.vz = static_cast<float>(vz + launch.speed * std::sin(e));
+    velocity.speed = static_cast<float>(launch.speed);
+
+    // The engine's order: motion state and velocity first, then the announcement.
+    HandleMotionStateMsg(state, false);
+    HandleMotionPositionMsg(velocity, false);
+    if (EntityMirror* made = HandlePlatformInfoMsg(info, false, false, 1))
+        a->pointer = made->id;
+    sendSetMotionStateMsg(state, true);
+    sendSetVelocityMsg(velocity, true);
+    if (request->remoteState) {
+        WeaponCommandBlock block{};
+        std::memcpy(block.bytes, request->remoteState, sizeof block.bytes);
+        sendRemoteStateMsg(info.header.id, block);
+    }
+    sendApplyRemoteStateMsg(info, true);
+}
+
 int32_t RouteHost(_Action* a)
 {
     switch (a->code) {
@@ -59,7 +132,7 @@ int32_t RouteHost(_Action* a)
     case 15610:
     case 15620:
     case 15622: return 1;
-    case 15621: return 1; // launches need the entity builders of the mission runtime
+    case 15621: Launch(a); return 1;
     case 15631: a->data = 0; return 1;
     case 15634: PostCrewReport(reinterpret_cast<const char*>(a->data), I32(a->value)); return 1;
     default: break;

@@ -129,3 +129,52 @@ TEST_F(RouterTest, RadioMessagesWithinTwoSecondsAreSpokenOnce)
 }
 
 } // namespace
+
+#include <cstring>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/FakeEngineQueues.h"
+#include "platform/Paths.h"
+
+namespace {
+
+TEST_F(RouterTest, LaunchOfAKnownEntityMakesItAndTellsTheEngine)
+{
+    GameDatabase db;
+    db.SetErrorCallback([](int32_t, int32_t, const char*, int32_t, const char*, int32_t) {});
+    // The sample install's database (not built in the sanitizer subset).
+    if (!db.Load(platform::JoinPath(VELMORA_BINARY_DIR, "sample").c_str()))
+        GTEST_SKIP() << "no sample install in this build";
+    SetMirrorDatabase(&db);
+    MsgQ to(4096, 128, kToSimEngineMsgQName), from(8, 128, kFromSimEngineMsgQName);
+    FakeEngineQueues fake(&to, &from);
+    ASSERT_TRUE(ConnectEngine());
+    const LaunchRecord launch{1000, 2000, -50, 20, 90, 0, 0};
+    uint8_t block[80] = {2};
+    LaunchRequest request{&launch, block};
+
+    _Action unknown{};
+    unknown.code = 15621;
+    unknown.value = 9999;
+    unknown.data = reinterpret_cast<intptr_t>(&request);
+    EXPECT_EQ(RouteStationAction(nullptr, &unknown, 1), 1) << "handled though the database lacks it";
+    EXPECT_EQ(to.PeekRead(), nullptr);
+    EXPECT_TRUE(EntityTable().empty());
+
+    _Action a = unknown;
+    a.value = db.GetEntityRecordAt(0)->recordNumber;
+    EXPECT_EQ(RouteStationAction(nullptr, &a, 1), 1);
+    ASSERT_EQ(EntityTable().size(), 1u);
+    EXPECT_EQ(a.pointer, EntityTable().begin()->first) << "the new id comes back";
+    std::vector<int> types;
+    while (uint8_t* slot = to.PeekRead()) {
+        types.push_back(slot[2]);
+        to.ReleaseRead();
+    }
+    EXPECT_EQ(types, (std::vector<int>{kMsgSetMotionState, kMsgSetVelocity, kMsgRemoteState, kMsgApplyRemoteState}));
+    DisconnectEngine();
+    SetMirrorDatabase(nullptr);
+}
+
+} // namespace
