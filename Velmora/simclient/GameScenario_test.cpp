@@ -9,6 +9,7 @@
 
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/MissionRun.h"
 
 namespace {
 
@@ -163,6 +164,33 @@ TEST(GameScenario, MissionFilesForPeers)
     EXPECT_FALSE(ReadScenarioFile("big.ms", bytes));
     EXPECT_TRUE(bytes.empty());
     MutableInstallFolders() = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameScenario, StartBoxesAndCourses)
+{
+    const std::string body =
+        "ENTITY 100 SUBENTITY\nHULLID 1\nALLIANCE 0\nPOS 1000 2000 0\nPROB 100\n"
+        "RANDOMSTARTBOX 5000 9000 7000 6000\nEND\n\n"
+        "ENTITY 100 SUBENTITY\nHULLID 2\nALLIANCE 0\nPOS 1000 2000 0\nPROB 100\n"
+        "RANDOMSTARTBOX 0 9000 7000 6000\nWAYPOINT 1000 3000 0 5\nEND\n\n";
+    ScenarioManager* m = nullptr;
+    Kept(body, 9, nullptr, &m);
+    std::unique_ptr<ScenarioManager> owner(m);
+    ApplyStartPositions(*m->scenario);
+    ASSERT_EQ(m->scenario->entities.size(), 2u);
+    const ScenarioEntity& boxed = *m->scenario->entities[0];
+    EXPECT_GE(boxed.x, 5000.0);
+    EXPECT_LE(boxed.x, 7000.0);
+    EXPECT_GE(boxed.y, 6000.0);
+    EXPECT_LE(boxed.y, 9000.0);
+    const ScenarioEntity& kept = *m->scenario->entities[1];
+    EXPECT_DOUBLE_EQ(kept.x, 1000.0) << "a box whose first x is 0 keeps the position";
+    EXPECT_DOUBLE_EQ(kept.y, 2000.0);
+    EXPECT_EQ(kept.course, 0) << "due north to its first waypoint";
 }
 
 } // namespace

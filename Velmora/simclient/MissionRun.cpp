@@ -191,6 +191,19 @@ ScenarioUnit UnitFromScenarioEntity(ScenarioEntity& e)
     return u;
 }
 
+void ApplyStartPositions(GameScenario& scenario)
+{
+    for (auto& e : scenario.entities) {
+        const double* b = e->randomStartBox;
+        if (b[0] > 0) {
+            e->x = b[0] + scenario.ScaledRandom(b[2] - b[0]);
+            e->y = b[3] + scenario.ScaledRandom(b[1] - b[3]);
+        }
+        if (ScenarioWaypoint* w = e->waypoints.First())
+            e->course = static_cast<int32_t>(BearingTo(w->x - e->x, w->y - e->y));
+    }
+}
+
 int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull)
 {
     int32_t first = -1;
@@ -273,16 +286,7 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
     for (auto& c : scenario.corridors)
         SendWorldObject(CorridorOf(*c), 0, lookup);
 
-    // Random start boxes and the course to the first waypoint, for every platform.
-    for (auto& e : scenario.entities) {
-        const double* b = e->randomStartBox;
-        if (b[0] > 0) {
-            e->x = b[0] + scenario.ScaledRandom(b[2] - b[0]);
-            e->y = b[3] + scenario.ScaledRandom(b[1] - b[3]);
-        }
-        if (ScenarioWaypoint* w = e->waypoints.First())
-            e->course = static_cast<int32_t>(BearingTo(w->x - e->x, w->y - e->y));
-    }
+    ApplyStartPositions(scenario);
     auto sendStations = [&](const ScenarioEntity& e) {
         for (auto& st : scenario.airStations) {
             if (st->sourceObjHullId != e.hullId)

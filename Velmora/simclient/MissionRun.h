@@ -21,6 +21,10 @@ SoundSpeedProfileInterface& DefaultOceanEnvironment();
 // The engine's view of a mission platform.
 ScenarioUnit UnitFromScenarioEntity(ScenarioEntity& entity);
 
+// Every platform's start: a random point of its start box when the box's first x is above 0,
+// and the course towards its first waypoint when it has one.
+void ApplyStartPositions(GameScenario& scenario);
+
 // Hull id of the player's platform: hull when the mission has a drivable platform with it, else
 // the first drivable platform's; -1 when there is none.
 int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull);
