@@ -321,3 +321,33 @@ uint32_t SaveWaveFile(const char* path, uint32_t byteCount, uint32_t sampleCount
     const uint32_t closed = CloseWaveWriteFile(&writer, sampleCount);
     return code ? code : closed;
 }
+
+uint32_t CopyExtraWaveChunks(WaveReader* reader, WaveWriter* writer)
+{
+    if (!reader || !reader->file || !writer || !writer->file)
+        return kWaveCannotRead;
+    if (MediaSeek(reader->file, reader->riff.dataOffset + 4, SEEK_SET) < 0)
+        return kWaveCannotRead;
+    const int64_t fileSize = MediaSeek(reader->file, 0, SEEK_END);
+    MediaSeek(reader->file, reader->riff.dataOffset + 4, SEEK_SET);
+    for (;;) {
+        MediaChunk chunk;
+        if (MediaDescend(reader->file, &chunk, &reader->riff, 0) != 0)
+            return 0; // no more chunks
+        if (chunk.id == MakeFourCC('D', 'I', 'S', 'P') || chunk.id == MakeFourCC('p', 'l', 's', 't')) {
+            // A size beyond the file is not copied at all.
+            if (chunk.dataOffset + int64_t(chunk.size) > fileSize)
+                return kWaveDataShort;
+            std::vector<uint8_t> bytes(chunk.size);
+            if (chunk.size && MediaRead(reader->file, bytes.data(), chunk.size) != int64_t(chunk.size))
+                return kWaveCannotRead;
+            MediaChunk copy;
+            copy.id = chunk.id;
+            if (MediaCreateChunk(writer->file, &copy, 0) != 0 ||
+                (chunk.size && MediaWrite(writer->file, bytes.data(), chunk.size) != int64_t(chunk.size)) || MediaAscend(writer->file, &copy, 0) != 0)
+                return kWaveCannotWrite;
+        }
+        if (MediaAscend(reader->file, &chunk, 0) != 0)
+            return 0;
+    }
+}

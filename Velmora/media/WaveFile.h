@@ -63,4 +63,7 @@ uint32_t StartWaveDataWrite(WaveWriter* writer);
 uint32_t WriteWaveData(WaveWriter* writer, uint32_t count, const uint8_t* data, uint32_t* bytesWritten);
 // Closes the chunks, stores the sample count in the "fact" chunk and closes the file.
 uint32_t CloseWaveWriteFile(WaveWriter* writer, uint32_t sampleCount);
+// Copies every "DISP" and "plst" chunk of the file being read into the file being written
+// (before its data chunk starts).
+uint32_t CopyExtraWaveChunks(WaveReader* reader, WaveWriter* writer);
 uint32_t SaveWaveFile(const char* path, uint32_t byteCount, uint32_t sampleCount, const WaveFormat& format, const uint8_t* data);

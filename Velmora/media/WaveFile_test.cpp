@@ -176,3 +176,43 @@ TEST(WaveFile, SoundNamesResolveInTheSoundFolder)
     ResetSoundFolder();
     SetRegistryStore(nullptr);
 }
+
+TEST(WaveFile, DisplayAndPlaylistChunksAreCopiedIntoANewFile)
+{
+    // A wave with a "DISP" chunk (odd length) and a "plst" chunk after its data.
+    std::string wave = Wave("WAVE", Fmt(1, 1, 1, 8), "abcd");
+    std::string extra = "DISP";
+    Le32(extra, 5);
+    extra += "shown";
+    extra += '\0';
+    extra += "plst";
+    Le32(extra, 4);
+    extra += "list";
+    extra += "junk";
+    Le32(extra, 2);
+    extra += "zz";
+    wave += extra;
+    const uint32_t riffSize = static_cast<uint32_t>(wave.size() - 8);
+    for (int k = 0; k < 4; ++k)
+        wave[4 + k] = static_cast<char>((riffSize >> (8 * k)) & 0xFF);
+    WaveReader reader;
+    ASSERT_EQ(OpenWaveFile(Put("source.wav", wave).c_str(), &reader), 0u);
+    WaveFormat format;
+    WaveWriter writer;
+    const std::string copy = Folder() + "/copy.wav";
+    ASSERT_EQ(CreateWaveFile(copy.c_str(), format, &writer), 0u);
+    ASSERT_EQ(CopyExtraWaveChunks(&reader, &writer), 0u);
+    ASSERT_EQ(StartWaveDataWrite(&writer), 0u);
+    uint32_t written = 0;
+    ASSERT_EQ(WriteWaveData(&writer, 2, reinterpret_cast<const uint8_t*>("xy"), &written), 0u);
+    ASSERT_EQ(CloseWaveWriteFile(&writer, 2), 0u);
+    CloseWaveFile(&reader);
+    std::ifstream f(copy, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_NE(bytes.find(std::string("DISP\x05\0\0\0shown", 13)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("plst\x04\0\0\0list", 12)), std::string::npos);
+    EXPECT_EQ(bytes.find("junk"), std::string::npos);
+    std::vector<uint8_t> data;
+    ASSERT_EQ(LoadWaveFile(copy.c_str(), &data, nullptr), 0u);
+    EXPECT_EQ(std::string(data.begin(), data.end()), "xy");
+}

@@ -1,4 +1,5 @@
-// The RIFF/WAVE reader on arbitrary bytes: written to a file, loaded whole and read in pieces.
+// The RIFF/WAVE reader on arbitrary bytes: written to a file, loaded whole, its extra chunks
+// copied into a new file and its data read in pieces.
 #include "Velmora/media/WaveFile.h"
 
 #include <cstdio>
@@ -18,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadWaveFile(path.c_str(), &bytes, &format);
     WaveReader reader;
     if (OpenWaveFile(path.c_str(), &reader) == 0) {
+        WaveWriter writer;
+        static const std::string copy = "wavefile_fuzz_copy_" + std::to_string(::getpid()) + ".wav";
+        if (CreateWaveFile(copy.c_str(), WaveFormat(), &writer) == 0) {
+            CopyExtraWaveChunks(&reader, &writer);
+            StartWaveDataWrite(&writer);
+            CloseWaveWriteFile(&writer, 0);
+            std::remove(copy.c_str());
+        }
         if (StartWaveDataRead(&reader) == 0) {
             uint8_t piece[97];
             uint32_t got = 0;
