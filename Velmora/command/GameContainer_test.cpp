@@ -287,3 +287,29 @@ TEST_F(ContainerTest, SavedSectionRoundTripsAndABadOneFails)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ContainerTest, GroupWhoseFirstStationFailedHasItsButtonDisabled)
+{
+    layer.Serve("GRP.bmp", [](TestLayer& l) { return l.CreateImage(70, 140, 16, kGxImageMemory, nullptr); });
+    ControllerTable table;
+    table.Read("[Interface] \"SUB\" 1 [DLL] \"Gone.DLL\" \"GRP.bmp\" 6 [DLL] \"Also.DLL\" \"GRP.bmp\" 7 [Nav] \"GRP.bmp\" 12 [END]", 'e');
+    ControllerDefinition& d = table.definitions.at(0);
+    GameContainer& c = Make(&d);
+    c.BuildStationButtons(&d);
+    c.RefreshStationButtons();
+    auto enabled = [&](int32_t buttonId) {
+        auto* b = static_cast<BaseWidget*>(c.GroupPanel()->FindChildById(buttonId));
+        return b ? b->enabled : -1;
+    };
+    EXPECT_EQ(enabled(100), 0);
+    EXPECT_EQ(enabled(101), 0);
+    EXPECT_EQ(enabled(GameContainer::kNavScreen), 1) << "the navigation group has no station to fail";
+    c.SetInputLocked(false);
+    EXPECT_FALSE(c.SwitchToGroup(0));
+    c.handleCommand(100, 0);
+    EXPECT_EQ(c.CurrentCommandScreen(), GameContainer::kNavScreen) << "no window to show: the current screen stays";
+}
+
+} // namespace
