@@ -57,6 +57,7 @@ void DialogWindow::SetBackground(const char* bitmap)
 int32_t DialogWindow::ShowDialog()
 {
     savedInput = SaveInputWindows();
+    inputSaved = true;
     if (grab)
         SetModalWindow(this);
     Show();
@@ -83,12 +84,17 @@ int32_t DialogWindow::DoModal()
 
 void DialogWindow::Hide()
 {
+    if (!inputSaved) {
+        BaseWindow::Hide();
+        return;
+    }
     if (grab)
         SetModalWindow(nullptr);
     BaseWindow::Hide();
     InvalidateWin(parent);
     InvalidateRootWindows();
     RestoreInputWindows(savedInput);
+    inputSaved = false;
 }
 
 int32_t DialogWindow::handleCommand(int32_t command, intptr_t)

@@ -40,4 +40,5 @@ public:
     int32_t result = 0;
     int32_t modal = 0;
     InputWindows savedInput;
+    bool inputSaved = false; // a dialog closed before it was shown leaves the input as it is
 };

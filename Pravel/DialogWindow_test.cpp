@@ -126,6 +126,19 @@ TEST_F(Dialogs, GrabTakesAllInputAndHidingGivesTheEarlierFocusAndCaptureBack)
     delete d;
 }
 
+TEST_F(Dialogs, DialogCancelledBeforeItWasShownLeavesTheInputAlone)
+{
+    auto* a = new CommandLog(root, "a", 0, 0, 50, 50, &log);
+    root->AddChild(a);
+    SetFocusWindow(a);
+    Refusing* d = MakeDialog();
+    d->modal = 1; // deleted by its creator
+    d->Cancel();
+    EXPECT_EQ(GetFocusWindow(), a);
+    EXPECT_EQ(d->GetResult(), kDialogCancel);
+    delete d;
+}
+
 TEST_F(Dialogs, DialogWithoutGrabLeavesTheRestOfTheScreenWorking)
 {
     auto* a = new CommandLog(root, "a", 0, 0, 50, 50, &log);
