@@ -218,3 +218,36 @@ TEST(SoundDevice, ConeOutsideVolumeBeyondTheOuterAngle)
         EXPECT_NEAR(rig.out[0], want, 2);
     }
 }
+
+TEST(SoundDevice, DopplerShiftsTheFrequencyOnlyWithAFactor)
+{
+    struct Case {
+        float factor;
+        Vec3 listenerVelocity, sourceVelocity;
+        uint32_t frames; // taken from the buffer in 1,000 device frames
+    } cases[] = {
+        {0, {0, 0, 34.3f}, {0, 0, 0}, 1000},   // no factor: no shift
+        {1, {0, 0, 34.3f}, {0, 0, 0}, 1100},   // the listener closing in at a tenth of the speed of sound
+        {1, {0, 0, 0}, {0, 0, 34.3f}, 909},    // the source moving away
+        {2, {0, 0, -17.15f}, {0, 0, 0}, 900},  // twice the effect of the listener drawing away
+        {1, {34.3f, 0, 0}, {0, 0, 0}, 1000},   // moving across the line of sight
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        auto b = Constant(*rig.device, 0, 4000, kBufferAccuratePosition | kBuffer3D);
+        b->Set3D([&](Buffer3D& s) {
+            s.position = {0, 0, 10};
+            s.velocity = c.sourceVelocity;
+        });
+        rig.device->SetListener([&](Listener3D& l) {
+            l.velocity = c.listenerVelocity;
+            l.dopplerFactor = c.factor;
+        });
+        rig.device->CommitDeferredSettings();
+        b->Play(true);
+        rig.device->Advance(1000);
+        uint32_t play = 0;
+        b->GetCurrentPosition(&play, nullptr);
+        EXPECT_NEAR(play / 2.0, c.frames, 1.5) << c.factor << " " << c.listenerVelocity.z << " " << c.sourceVelocity.z;
+    }
+}
