@@ -74,6 +74,18 @@ if(NOT (across GREATER low AND after LESS 100))
   message(FATAL_ERROR "the join: ${across} against ${before}, after the end ${after}")
 endif()
 
+# The same two files as members of an aggregate archive, named as the game names them.
+run(${AGG} create sfx.agg)
+run(${AGG} add sfx.agg half1.wav half2.wav)
+run(${SOUNDRENDER} member.wav --folder . stream sfx.agg+half1.wav,sfx.agg+half2.wav)
+if(NOT OUT MATCHES "^end stream sfx.agg\\+half1.wav,sfx.agg\\+half2.wav at [0-9]+\n")
+  message(FATAL_ERROR "archive members: ${OUT}")
+endif()
+stat(member member.wav 1 0.475 0.05 "RMS[ \t]+amplitude")
+if(NOT member EQUAL across)
+  message(FATAL_ERROR "archive members play as the files do: ${member} against ${across}")
+endif()
+
 # A source on the listener's right, then the same on its left: the channel levels swap.
 run(${SOUNDRENDER} side.wav play tone.wav pos 3 0 0 at 1500 play tone.wav pos -3 0 0)
 stat(l1 side.wav 1 0.2 0.6 "RMS[ \t]+amplitude")
