@@ -299,6 +299,15 @@ bool sendLaunchMsg(const TransientLayout& transient, bool relay)
 {
     return Restamp<MsgTransient>(transient, SendRule::ToAll, relay);
 }
+bool sendMotionDebugMsg(const MsgMotionDebug& state)
+{
+    MsgMotionDebug m = ZeroedEngineMsg<MsgMotionDebug>();
+    const EngineMsgHeader header = m.header;
+    m = state;
+    m.header.size = header.size;
+    m.header.type = header.type;
+    return Send(m, SendRule::ToHost, false);
+}
 
 bool SendSensorControl(uint8_t on, double time, double setting, int32_t id, uint16_t sensorIndex, int32_t a,
                        int32_t b, int32_t c, bool relay)

@@ -74,6 +74,9 @@ bool sendSensorControlMsg(const SensorStateLayout& control, bool relay);
 bool sendHitMsg(const MsgHit& hit, bool relay);
 bool sendCollisionMsg(const MsgCollision& collision, bool relay);
 bool sendLaunchMsg(const TransientLayout& transient, bool relay);
+// Where the game places a platform (id, time, position, speed and angles) for the engine to
+// compare with its own (it logs the differences).
+bool sendMotionDebugMsg(const MsgMotionDebug& state);
 
 // Composite builders of single messages.
 // Sensor on or off: the mount's Sensor record index, game time, setting and three values.

@@ -253,6 +253,17 @@ TEST_F(EngineMessagesTest, EveryBuilderWritesItsExactBytes)
          {P(8, &stream), {16, 'b', 1}, {18, 'H', 9696}}},
         {"depth order", [&] { return sendDepthOrderMsg(920, 17, 300, block); }, 48, 96,
          {{4, 'i', 920}, {8, 'i', 17}, {12, 'H', 300}, {16, 'i', 7}, {88, 'd', 2.5}}},
+        {"motion debug",
+         [] {
+             MsgMotionDebug m{};
+             m.header.id = 921;
+             m.time = 60.0;
+             m.x = 1500.0;
+             m.heading = 90.5;
+             m.roll = -2.0;
+             return sendMotionDebugMsg(m);
+         },
+         49, 72, {{4, 'i', 921}, {8, 'd', 60.0}, {16, 'd', 1500.0}, {48, 'd', 90.5}, {64, 'd', -2.0}}},
     };
     for (const BuilderCase& c : cases) {
         ASSERT_TRUE(c.send()) << c.name;
