@@ -18,6 +18,7 @@
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
 #include "Velmora/simclient/MissionRun.h"
@@ -223,6 +224,21 @@ void MissionServices::MissionFrame()
     if (reportEvery > 0)
         while (t >= m_nextReport) {
             PrintEntityLines(m_nextReport);
+            // The engine compares the own ship's place with its own and logs the differences.
+            if (EntityMirror* own = FindEntity(OwnShipId())) {
+                const MotionState s = own->StateAt(m_nextReport);
+                MsgMotionDebug m{};
+                m.header.id = own->id;
+                m.time = m_nextReport;
+                m.x = s.x;
+                m.y = s.y;
+                m.z = s.z;
+                m.speed = s.speed;
+                m.heading = s.heading;
+                m.pitch = s.pitch;
+                m.roll = s.roll;
+                sendMotionDebugMsg(m);
+            }
             m_nextReport += reportEvery;
         }
     if (GameContainer* container = GetGameContainer())
