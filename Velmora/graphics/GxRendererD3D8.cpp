@@ -36,6 +36,10 @@ constexpr DepthCandidate kDepthFormats[] = {
 const Format kAlphaCandidates[] = {FMT_A8R8G8B8, FMT_A8R3G3B2, FMT_A4R4G4B4, FMT_A1R5G5B5};
 const Format kOpaqueCandidates[] = {FMT_R8G8B8, FMT_X8R8G8B8, FMT_R5G6B5, FMT_X1R5G5B5, FMT_X4R4G4B4, FMT_R3G3B2};
 
+// Kinds 1 and 3: position (or screen position and rhw), diffuse, specular, one texture pair.
+constexpr uint32_t kColoredVertexFormat = FVF_XYZ | FVF_DIFFUSE | FVF_SPECULAR | (1u << FVF_TEXCOUNT_SHIFT);
+constexpr uint32_t kScreenVertexFormat = FVF_XYZRHW | FVF_DIFFUSE | FVF_SPECULAR | (1u << FVF_TEXCOUNT_SHIFT);
+
 int32_t PixelKind(Format f) { return f == FMT_X8R8G8B8 ? 2 : f == FMT_R5G6B5 ? 1 : 0; }
 
 uint32_t PackArgb(Format f, uint32_t argb)
@@ -624,18 +628,26 @@ void GxRendererD3D8::SetCameraView(float x, float y, float z, float roll, float 
     m_matrixMode = saved;
 }
 
-void GxRendererD3D8::DrawColoredMesh(const GxColoredVertex*, int32_t, const uint16_t*, int32_t indexCount, int32_t, int32_t)
+void GxRendererD3D8::DrawColoredMesh(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t, int32_t)
 {
     ApplyState(false);
-    // Interim until the 3D drawing layer composes off-screen views into the screen: counted only.
-    primitiveCount += indexCount / 3;
+    if (!m_device || !vertices || !indices || vertexCount <= 0 || indexCount < 3)
+        return;
+    m_device->SetVertexShader(kColoredVertexFormat);
+    if (m_device->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount / 3), indices, vertices,
+                                         sizeof(GxColoredVertex)) == D3D_OK)
+        primitiveCount += indexCount / 3;
 }
 
-void GxRendererD3D8::DrawScreenMesh(const GxScreenVertex*, int32_t, const uint16_t*, int32_t indexCount, int32_t)
+void GxRendererD3D8::DrawScreenMesh(const GxScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t)
 {
     ApplyState(false);
-    // Interim, as DrawColoredMesh.
-    primitiveCount += indexCount / 3;
+    if (!m_device || !vertices || !indices || vertexCount <= 0 || indexCount < 3)
+        return;
+    m_device->SetVertexShader(kScreenVertexFormat);
+    if (m_device->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount / 3), indices, vertices,
+                                         sizeof(GxScreenVertex)) == D3D_OK)
+        primitiveCount += indexCount / 3;
 }
 
 void GxRendererD3D8::DrawScreenRect(uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, uint32_t colour)

@@ -47,6 +47,9 @@ enum Format : uint32_t {
 };
 // Bytes per pixel of a colour format; 0 for formats this layer cannot store.
 uint32_t BytesPerPixel(Format format);
+// One pixel of a colour format to and from ARGB (missing alpha reads as 255).
+void PackPixel(uint8_t* dst, Format format, uint32_t argb);
+uint32_t UnpackPixel(const uint8_t* src, Format format);
 
 enum DeviceType : uint32_t { DEVTYPE_HAL = 1, DEVTYPE_REF = 2 };
 
@@ -77,6 +80,24 @@ constexpr uint32_t TS_VIEW = 2;
 constexpr uint32_t TS_PROJECTION = 3;
 constexpr uint32_t TS_TEXTURE0 = 16;
 constexpr uint32_t TS_WORLD = 256;
+
+// Vertex layouts (flexible vertex format bits) and primitive kinds of the draw calls.
+constexpr uint32_t FVF_XYZ = 0x002;
+constexpr uint32_t FVF_XYZRHW = 0x004;
+constexpr uint32_t FVF_NORMAL = 0x010;
+constexpr uint32_t FVF_DIFFUSE = 0x040;
+constexpr uint32_t FVF_SPECULAR = 0x080;
+constexpr uint32_t FVF_TEXCOUNT_SHIFT = 8;
+enum PrimitiveType : uint32_t {
+    PT_POINTLIST = 1,
+    PT_LINELIST = 2,
+    PT_LINESTRIP = 3,
+    PT_TRIANGLELIST = 4,
+    PT_TRIANGLESTRIP = 5,
+    PT_TRIANGLEFAN = 6,
+};
+// Bytes of one vertex of a layout; 0 for a layout this layer cannot draw.
+uint32_t VertexSize(uint32_t fvf);
 
 struct Caps {
     DeviceType deviceType = DEVTYPE_HAL;
@@ -203,6 +224,9 @@ public:
     HRESULT LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags);
     HRESULT UnlockRect(uint32_t level);
 
+    // The drawing context's copy of the texture (0 until it is first drawn with).
+    uint32_t glName = 0;
+
 private:
     Texture() = default;
     ~Texture() override;
@@ -235,6 +259,13 @@ public:
     virtual HRESULT SetRenderState(uint32_t state, uint32_t value) = 0;
     virtual HRESULT SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) = 0;
     virtual HRESULT SetTexture(uint32_t stage, Texture* texture) = 0;
+    // The vertex layout of the following draws.
+    virtual HRESULT SetVertexShader(uint32_t fvf) = 0;
+    // Draws from memory with the current state into the viewport; the result lands in the back
+    // buffer at EndScene. Vertices of a layout with FVF_XYZRHW are already in screen pixels.
+    virtual HRESULT DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) = 0;
+    virtual HRESULT DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
+                                           const uint16_t* indices, const void* vertices, uint32_t stride) = 0;
 
     // Copies rectangles between two unlocked surfaces of one format; a null rectangle list copies
     // the whole source to the points (or to 0, 0). Rectangles that leave either surface fail.

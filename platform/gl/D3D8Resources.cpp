@@ -1,5 +1,6 @@
 // Surfaces and textures kept in memory, and the reference counting they share.
 #include "platform/gl/D3D8.h"
+#include "platform/gl/GlScene.h"
 
 #include <new>
 
@@ -41,6 +42,60 @@ uint32_t BytesPerPixel(Format format)
     default:
         return 0;
     }
+}
+
+void PackPixel(uint8_t* dst, Format format, uint32_t argb)
+{
+    uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF, a = argb >> 24;
+    uint32_t v = 0;
+    switch (format) {
+    case FMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
+    case FMT_X1R5G5B5: v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
+    case FMT_A1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
+    case FMT_A4R4G4B4: v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
+    case FMT_X4R4G4B4: v = ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
+    default: v = argb; break;
+    }
+    uint32_t n = BytesPerPixel(format);
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t UnpackPixel(const uint8_t* src, Format format)
+{
+    uint32_t v = 0;
+    for (uint32_t i = 0, n = BytesPerPixel(format); i < n && i < 4; ++i)
+        v |= uint32_t(src[i]) << (8 * i);
+    auto widen = [](uint32_t x, int bits) { return bits == 0 ? 0u : (x * 255u + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); };
+    uint32_t a = 255, r = 0, g = 0, b = 0;
+    switch (format) {
+    case FMT_A8R8G8B8: return v;
+    case FMT_X8R8G8B8:
+    case FMT_R8G8B8: return 0xFF000000u | (v & 0xFFFFFF);
+    case FMT_R5G6B5: r = widen(v >> 11, 5), g = widen((v >> 5) & 63, 6), b = widen(v & 31, 5); break;
+    case FMT_X1R5G5B5: r = widen((v >> 10) & 31, 5), g = widen((v >> 5) & 31, 5), b = widen(v & 31, 5); break;
+    case FMT_A1R5G5B5:
+        a = (v & 0x8000) ? 255 : 0, r = widen((v >> 10) & 31, 5), g = widen((v >> 5) & 31, 5), b = widen(v & 31, 5);
+        break;
+    case FMT_A4R4G4B4: a = widen(v >> 12, 4), r = widen((v >> 8) & 15, 4), g = widen((v >> 4) & 15, 4), b = widen(v & 15, 4); break;
+    case FMT_X4R4G4B4: r = widen((v >> 8) & 15, 4), g = widen((v >> 4) & 15, 4), b = widen(v & 15, 4); break;
+    case FMT_R3G3B2: r = widen(v >> 5, 3), g = widen((v >> 2) & 7, 3), b = widen(v & 3, 2); break;
+    case FMT_A8R3G3B2: a = v >> 8, r = widen((v >> 5) & 7, 3), g = widen((v >> 2) & 7, 3), b = widen(v & 3, 2); break;
+    case FMT_A8: a = v; break;
+    default: break;
+    }
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+uint32_t VertexSize(uint32_t fvf)
+{
+    const bool xyz = fvf & FVF_XYZ, rhw = fvf & FVF_XYZRHW;
+    if (xyz == rhw)
+        return 0;
+    const uint32_t texSets = (fvf >> FVF_TEXCOUNT_SHIFT) & 0xF;
+    if (texSets > 8)
+        return 0;
+    return (rhw ? 16 : 12) + ((fvf & FVF_NORMAL) ? 12 : 0) + ((fvf & FVF_DIFFUSE) ? 4 : 0) + ((fvf & FVF_SPECULAR) ? 4 : 0) + texSets * 8;
 }
 
 Surface* Surface::Create(uint32_t width, uint32_t height, Format format, ResourceType type)
@@ -119,6 +174,7 @@ Texture* Texture::Create(uint32_t width, uint32_t height, uint32_t levels, Forma
 
 Texture::~Texture()
 {
+    ForgetTextureName(glName);
     for (Surface* s : m_levels)
         s->Release();
 }

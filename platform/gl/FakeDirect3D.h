@@ -38,6 +38,8 @@ struct ScriptLog {
     std::vector<std::array<uint32_t, 2>> renderStates;
     std::vector<std::array<uint32_t, 3>> stageStates;
     std::vector<std::pair<uint32_t, Texture*>> textures;
+    // Draws: {primitive kind, primitives, vertices} (vertices 0 for unindexed draws).
+    std::vector<std::array<uint32_t, 3>> draws;
     Matrix projection = Matrix::Identity(), view = Matrix::Identity();
     PresentParameters lastParams;
     uint32_t lastBehaviour = 0;
@@ -119,6 +121,17 @@ public:
     HRESULT SetTexture(uint32_t stage, Texture* texture) override
     {
         g_log.textures.emplace_back(stage, texture);
+        return D3D_OK;
+    }
+    HRESULT SetVertexShader(uint32_t) override { return D3D_OK; }
+    HRESULT DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void*, uint32_t) override
+    {
+        g_log.draws.push_back({type, count, 0});
+        return D3D_OK;
+    }
+    HRESULT DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t, uint32_t vertexCount, uint32_t count, const uint16_t*, const void*, uint32_t) override
+    {
+        g_log.draws.push_back({type, count, vertexCount});
         return D3D_OK;
     }
     HRESULT CopyRects(Surface*, const Rect*, uint32_t, Surface*, const Point*) override { return D3DERR_INVALIDCALL; }

@@ -13,6 +13,7 @@
 
 #include "platform/DebugSink.h"
 #include "platform/gl/D3D8.h"
+#include "platform/gl/GlScene.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELMORA_LEAK_CHECKER 1
@@ -150,23 +151,6 @@ bool StartVideo()
     return started;
 }
 
-void PackColour(uint8_t* dst, Format format, uint32_t argb)
-{
-    uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF, a = argb >> 24;
-    uint32_t v = 0;
-    switch (format) {
-    case FMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
-    case FMT_X1R5G5B5: v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-    case FMT_A1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-    case FMT_A4R4G4B4: v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-    case FMT_X4R4G4B4: v = ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-    default: v = argb; break;
-    }
-    uint32_t n = BytesPerPixel(format);
-    for (uint32_t i = 0; i < n; ++i)
-        dst[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 class GlDevice final : public Device {
 public:
     static HRESULT Create(WindowHandle window, const PresentParameters& params, const Caps& caps, Device** out);
@@ -208,7 +192,32 @@ public:
         if (!m_inScene)
             return D3DERR_INVALIDCALL;
         m_inScene = false;
+        if (m_scene && SDL_GL_MakeCurrent(m_window, m_context) == 0) {
+            DriverScope driver;
+            m_scene->Finish(m_backBuffer);
+        }
         return D3D_OK;
+    }
+    HRESULT SetVertexShader(uint32_t fvf) override
+    {
+        m_fvf = fvf;
+        return D3D_OK;
+    }
+    HRESULT DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override
+    {
+        return Draw(type, primitiveCount, vertices, VerticesOf(type, primitiveCount), stride, nullptr);
+    }
+    HRESULT DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount, const uint16_t* indices,
+                                   const void* vertices, uint32_t stride) override
+    {
+        if (!indices)
+            return D3DERR_INVALIDCALL;
+        // Every index must lie inside the vertices given.
+        const uint32_t n = VerticesOf(type, primitiveCount);
+        for (uint32_t i = 0; i < n; ++i)
+            if (indices[i] < minIndex || indices[i] >= minIndex + vertexCount)
+                return D3DERR_INVALIDCALL;
+        return Draw(type, primitiveCount, vertices, minIndex + vertexCount, stride, indices);
     }
     HRESULT Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
     HRESULT SetViewport(const Viewport& viewport) override
@@ -284,6 +293,20 @@ public:
 private:
     ~GlDevice() override;
     bool MakeBackBuffer(const PresentParameters& params);
+    static uint32_t VerticesOf(PrimitiveType type, uint32_t count)
+    {
+        switch (type) {
+        case PT_POINTLIST: return count;
+        case PT_LINELIST: return count * 2;
+        case PT_LINESTRIP: return count ? count + 1 : 0;
+        case PT_TRIANGLELIST: return count * 3;
+        case PT_TRIANGLESTRIP:
+        case PT_TRIANGLEFAN: return count ? count + 2 : 0;
+        default: return 0;
+        }
+    }
+    HRESULT Draw(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t vertexCount, uint32_t stride, const uint16_t* indices);
+    void DropScene();
 
     WindowHandle m_window = nullptr;
     bool m_ownWindow = false;
@@ -302,6 +325,9 @@ private:
     std::array<uint32_t, 256> m_renderStates = {};
     std::array<std::array<uint32_t, 32>, 8> m_stageStates = {};
     std::array<Texture*, 8> m_textures = {};
+    uint32_t m_fvf = 0;
+    GlScene* m_scene = nullptr; // made by the first 3D draw
+    bool m_sceneFailed = false;
     bool m_keepFrame = false;
     std::vector<uint32_t> m_frame;
     int m_frameWidth = 0;
@@ -437,6 +463,8 @@ GlDevice::~GlDevice()
         m_frontBuffer->Release();
     if (m_context) {
         SDL_GL_MakeCurrent(m_window, m_context);
+        delete m_scene;
+        m_scene = nullptr;
         if (m_program) {
             m_gl.DeleteProgram(m_program);
             m_gl.DeleteTextures(1, &m_screenTexture);
@@ -453,7 +481,47 @@ HRESULT GlDevice::Reset(PresentParameters* params)
 {
     if (!params)
         return D3DERR_INVALIDCALL;
+    DropScene();
     return MakeBackBuffer(*params) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+void GlDevice::DropScene()
+{
+    if (m_scene && SDL_GL_MakeCurrent(m_window, m_context) == 0) {
+        DriverScope driver;
+        delete m_scene;
+    }
+    m_scene = nullptr;
+    m_sceneFailed = false;
+}
+
+HRESULT GlDevice::Draw(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t vertexCount, uint32_t stride, const uint16_t* indices)
+{
+    const uint32_t size = VertexSize(m_fvf);
+    if (!vertices || !size || stride < size || primitiveCount == 0 || VerticesOf(type, primitiveCount) == 0)
+        return D3DERR_INVALIDCALL;
+    if (!m_inScene || m_sceneFailed || SDL_GL_MakeCurrent(m_window, m_context) != 0)
+        return D3DERR_INVALIDCALL;
+    DriverScope driver;
+    if (!m_scene) {
+        const SurfaceDesc d = m_backBuffer->GetDesc();
+        m_scene = GlScene::Create(d.width, d.height);
+        if (!m_scene) {
+            m_sceneFailed = true;
+            return D3DERR_INVALIDCALL;
+        }
+    }
+    SceneState st;
+    st.renderStates = &m_renderStates;
+    st.stageStates = &m_stageStates;
+    st.textures = &m_textures;
+    GetTransform(TS_WORLD, &st.world);
+    GetTransform(TS_VIEW, &st.view);
+    GetTransform(TS_PROJECTION, &st.projection);
+    st.viewport = m_viewport;
+    st.fvf = m_fvf;
+    m_scene->Draw(st, m_backBuffer, type, primitiveCount, vertices, vertexCount, stride, indices);
+    return D3D_OK;
 }
 
 HRESULT GlDevice::Present()
@@ -514,14 +582,18 @@ HRESULT GlDevice::Present()
     return gl.GetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
 }
 
-HRESULT GlDevice::Clear(uint32_t flags, uint32_t argb, float /*z*/, uint32_t /*stencil*/)
+HRESULT GlDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t /*stencil*/)
 {
+    if (m_scene && m_inScene && SDL_GL_MakeCurrent(m_window, m_context) == 0) {
+        DriverScope driver;
+        m_scene->Clear(flags, argb, z, m_viewport);
+    }
     if (!(flags & CLEAR_TARGET) || !m_backBuffer)
         return D3D_OK;
     const SurfaceDesc desc = m_backBuffer->GetDesc();
     const uint32_t bpp = BytesPerPixel(desc.format);
     uint8_t pixel[4] = {};
-    PackColour(pixel, desc.format, argb);
+    PackPixel(pixel, desc.format, argb);
     // Only the viewport is cleared, so a 3D view leaves the screen around it alone.
     const uint64_t x0 = std::min<uint64_t>(m_viewport.x, desc.width), y0 = std::min<uint64_t>(m_viewport.y, desc.height);
     const uint64_t x1 = std::min<uint64_t>(x0 + m_viewport.width, desc.width), y1 = std::min<uint64_t>(y0 + m_viewport.height, desc.height);

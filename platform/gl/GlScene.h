@@ -1,0 +1,53 @@
+// The device's 3D drawing: an off-screen framebuffer (colour and depth) the size of the back
+// buffer, one shader program for the fixed-function state, and the copy of each drawn viewport
+// back into the CPU-side back buffer at the end of the scene. Needs the device's context current.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gl/D3D8.h"
+
+namespace platform::gl {
+
+// What a draw reads of the device state.
+struct SceneState {
+    const std::array<uint32_t, 256>* renderStates = nullptr;
+    const std::array<std::array<uint32_t, 32>, 8>* stageStates = nullptr;
+    const std::array<Texture*, 8>* textures = nullptr;
+    Matrix world, view, projection;
+    Viewport viewport;
+    uint32_t fvf = 0;
+};
+
+class GlScene {
+public:
+    // Null when the framebuffer or the program cannot be made.
+    static GlScene* Create(uint32_t width, uint32_t height);
+    ~GlScene();
+    GlScene(const GlScene&) = delete;
+    GlScene& operator=(const GlScene&) = delete;
+
+    // The first draw into a viewport in a scene takes that part of the back buffer as its
+    // background and clears its depth.
+    void Draw(const SceneState& state, Surface* backBuffer, PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+              uint32_t vertexCount, uint32_t stride, const uint16_t* indices);
+    // Clears what a scene already drew in the viewport (the back buffer is cleared by the device).
+    void Clear(uint32_t flags, uint32_t argb, float z, const Viewport& viewport);
+    // Copies every viewport drawn since the last call into the back buffer.
+    void Finish(Surface* backBuffer);
+
+private:
+    GlScene() = default;
+    bool Begin(const Viewport& v, Surface* backBuffer);
+    uint32_t m_width = 0, m_height = 0;
+    uint32_t m_framebuffer = 0, m_colour = 0, m_depth = 0;
+    uint32_t m_program = 0, m_vertexArray = 0, m_vertexBuffer = 0, m_indexBuffer = 0;
+    std::vector<Viewport> m_drawn;
+};
+
+// A texture released while the context may not be current gives its name back here; the next
+// draw deletes it.
+void ForgetTextureName(uint32_t name);
+
+} // namespace platform::gl

@@ -1,0 +1,233 @@
+// The device's 3D drawing, probed in pixels: blending over a known background, alpha test, fog
+// at known depths, depth test, texture modulation, and the copy back into the back buffer.
+#include "platform/gl/D3D8.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+using namespace platform::gl;
+
+namespace {
+
+enum : uint32_t { kZEnable = 7, kZWrite = 14, kAlphaTest = 15, kSrcBlend = 19, kDestBlend = 20, kCull = 22, kZFunc = 23, kAlphaRef = 24,
+                  kAlphaFunc = 25, kAlphaBlend = 27, kFogEnable = 28, kFogColour = 34, kFogTableMode = 35, kFogStart = 36, kFogEnd = 37,
+                  kFogDensity = 38, kFogVertexMode = 140 };
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+    float u, v;
+};
+struct WorldVertex {
+    float x, y, z;
+    uint32_t diffuse, specular;
+    float u, v;
+};
+constexpr uint32_t kScreenFormat = FVF_XYZRHW | FVF_DIFFUSE | FVF_SPECULAR | (1u << FVF_TEXCOUNT_SHIFT);
+constexpr uint32_t kWorldFormat = FVF_XYZ | FVF_DIFFUSE | FVF_SPECULAR | (1u << FVF_TEXCOUNT_SHIFT);
+constexpr uint32_t kBackground = 0xFF204080;
+constexpr int kSide = 16;
+
+uint32_t Bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+class GlSceneTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        PresentParameters pp;
+        pp.backBufferWidth = pp.backBufferHeight = kSide;
+        pp.backBufferFormat = FMT_X8R8G8B8; // eight bits a channel, so the probes see the formulas
+        ASSERT_EQ(d3d->CreateDevice(0, DEVTYPE_HAL, nullptr, CREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+        device->SetRenderState(kCull, 1);
+        device->SetRenderState(kZEnable, 0);
+        device->SetTextureStageState(0, 1, 1); // colour from the vertices alone
+        device->BeginScene();
+        device->Clear(CLEAR_TARGET, kBackground, 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
+    }
+    // A quad over the left half of the screen at depth z.
+    void Quad(uint32_t argb, float z = 0.5f, float right = kSide / 2.0f)
+    {
+        const ScreenVertex v[4] = {{-0.5f, -0.5f, z, 1, argb, 0, 0, 0},
+                                   {right - 0.5f, -0.5f, z, 1, argb, 0, 1, 0},
+                                   {-0.5f, kSide - 0.5f, z, 1, argb, 0, 0, 1},
+                                   {right - 0.5f, kSide - 0.5f, z, 1, argb, 0, 1, 1}};
+        device->SetVertexShader(kScreenFormat);
+        ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+    }
+    uint32_t Pixel(int x, int y)
+    {
+        device->EndScene();
+        Surface* bb = nullptr;
+        device->GetBackBuffer(0, &bb);
+        uint32_t p = 0;
+        std::memcpy(&p, bb->Bits() + y * bb->Pitch() + x * 4, 4);
+        bb->Release();
+        return p & 0xFFFFFF;
+    }
+    static void ExpectNear(uint32_t got, double r, double g, double b, const char* what)
+    {
+        const double want[3] = {r, g, b};
+        for (int c = 0; c < 3; ++c) {
+            const double v = (got >> (16 - 8 * c)) & 0xFF;
+            EXPECT_NEAR(v, want[c] * 255.0, 3.0) << what << " channel " << c << " of " << std::hex << got;
+        }
+    }
+    Direct3D* d3d = nullptr;
+    Device* device = nullptr;
+};
+
+TEST_F(GlSceneTest, BlendFactorsOverAKnownBackground)
+{
+    // Source 0x80C06010 over the background; the renderer's blend modes use these pairs.
+    const double sa = 128 / 255.0, s[3] = {192 / 255.0, 96 / 255.0, 16 / 255.0}, d[3] = {32 / 255.0, 64 / 255.0, 128 / 255.0};
+    struct Case {
+        const char* name;
+        uint32_t enable, src, dst;
+    };
+    const Case cases[] = {{"opaque", 0, 2, 1}, {"alpha", 1, 5, 6}, {"colour", 1, 3, 4}, {"one one", 1, 2, 2}};
+    for (const Case& c : cases) {
+        device->EndScene();
+        device->BeginScene();
+        device->Clear(CLEAR_TARGET, kBackground, 1.0f, 0);
+        device->SetRenderState(kAlphaBlend, c.enable);
+        device->SetRenderState(kSrcBlend, c.src);
+        device->SetRenderState(kDestBlend, c.dst);
+        Quad(0x80C06010);
+        const uint32_t got = Pixel(3, 3);
+        double want[3];
+        for (int i = 0; i < 3; ++i) {
+            if (!c.enable)
+                want[i] = s[i];
+            else if (c.src == 5)
+                want[i] = sa * s[i] + (1 - sa) * d[i];
+            else if (c.src == 3)
+                want[i] = s[i] * s[i] + (1 - s[i]) * d[i];
+            else
+                want[i] = std::min(1.0, s[i] + d[i]);
+        }
+        ExpectNear(got, want[0], want[1], want[2], c.name);
+        ExpectNear(Pixel(12, 3), d[0], d[1], d[2], "outside the quad");
+    }
+}
+
+TEST_F(GlSceneTest, AlphaTestAtTwoHundredSeven)
+{
+    device->SetRenderState(kAlphaTest, 1);
+    device->SetRenderState(kAlphaFunc, 7); // greater-equal
+    device->SetRenderState(kAlphaRef, 207);
+    Quad(0xCEFFFFFF, 0.5f, 8);
+    const ScreenVertex v[4] = {{7.5f, -0.5f, 0.5f, 1, 0xCFFFFFFF, 0, 0, 0},
+                               {15.5f, -0.5f, 0.5f, 1, 0xCFFFFFFF, 0, 0, 0},
+                               {7.5f, 15.5f, 0.5f, 1, 0xCFFFFFFF, 0, 0, 0},
+                               {15.5f, 15.5f, 0.5f, 1, 0xCFFFFFFF, 0, 0, 0}};
+    device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
+    EXPECT_EQ(Pixel(3, 3), kBackground & 0xFFFFFF) << "206 fails the test";
+    EXPECT_EQ(Pixel(12, 3), 0xFFFFFFu) << "207 passes";
+}
+
+TEST_F(GlSceneTest, FogAtKnownDepths)
+{
+    // A white quad across the view at depth 20 (identity world and view, 90-degree projection).
+    const float zn = 1, zf = 100, q = zf / (zf - zn);
+    Matrix p;
+    p.m[0][0] = p.m[1][1] = 1;
+    p.m[2][2] = q;
+    p.m[2][3] = 1;
+    p.m[3][2] = -q * zn;
+    device->SetTransform(TS_PROJECTION, p);
+    const float z = 20;
+    const WorldVertex v[4] = {{-40, -40, z, 0xFFFFFFFF, 0, 0, 0}, {40, -40, z, 0xFFFFFFFF, 0, 0, 0}, {-40, 40, z, 0xFFFFFFFF, 0, 0, 0},
+                              {40, 40, z, 0xFFFFFFFF, 0, 0, 0}};
+    struct Case {
+        uint32_t table, vertex;
+        double factor;
+    };
+    const Case cases[] = {{3, 0, 0.5}, {0, 1, std::exp(-1.0)}, {0, 2, std::exp(-1.0)}};
+    for (const Case& c : cases) {
+        device->EndScene();
+        device->BeginScene();
+        device->Clear(CLEAR_TARGET, kBackground, 1.0f, 0);
+        device->SetRenderState(kFogEnable, 1);
+        device->SetRenderState(kFogColour, 0xFF000000);
+        device->SetRenderState(kFogTableMode, c.table);
+        device->SetRenderState(kFogVertexMode, c.vertex);
+        device->SetRenderState(kFogStart, Bits(10));
+        device->SetRenderState(kFogEnd, Bits(30));
+        device->SetRenderState(kFogDensity, Bits(0.05f));
+        device->SetVertexShader(kWorldFormat);
+        device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(WorldVertex));
+        const uint32_t got = Pixel(8, 8);
+        ExpectNear(got, c.factor, c.factor, c.factor, "fog");
+    }
+}
+
+TEST_F(GlSceneTest, NearerSurfaceWinsWhicheverComesFirst)
+{
+    device->Clear(CLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->SetRenderState(kZEnable, 1);
+    device->SetRenderState(kZWrite, 1);
+    device->SetRenderState(kZFunc, 2);
+    Quad(0xFFFF0000, 0.3f, 8);  // near red on the left
+    Quad(0xFF00FF00, 0.6f, 16); // far green everywhere
+    Quad(0xFF0000FF, 0.2f, 4);  // nearer blue at the far left
+    device->EndScene();
+    EXPECT_EQ(Pixel(6, 8), 0xFF0000u);
+    EXPECT_EQ(Pixel(12, 8), 0x00FF00u);
+    EXPECT_EQ(Pixel(1, 8), 0x0000FFu);
+}
+
+TEST_F(GlSceneTest, TextureModulatesTheVertexColour)
+{
+    Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), D3D_OK);
+    LockedRect lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, texels + 2 * y, 8);
+    t->UnlockRect(0);
+    device->SetTexture(0, t);
+    device->SetTextureStageState(0, 1, 4); // modulate
+    device->SetTextureStageState(0, 2, 2); // texture
+    device->SetTextureStageState(0, 3, 0); // diffuse
+    device->SetTextureStageState(0, 16, 1); // point filters
+    device->SetTextureStageState(0, 17, 1);
+    Quad(0xFF808080, 0.5f, 16);
+    device->EndScene();
+    ExpectNear(Pixel(2, 2), 128 / 255.0, 0, 0, "top left texel");
+    ExpectNear(Pixel(13, 13), 128 / 255.0, 128 / 255.0, 128 / 255.0, "bottom right texel");
+    device->SetTexture(0, nullptr);
+    t->Release();
+}
+
+TEST_F(GlSceneTest, DrawsOutsideAViewportOrWithBadIndicesAreRefused)
+{
+    const ScreenVertex v[3] = {};
+    const uint16_t bad[3] = {0, 1, 3};
+    device->SetVertexShader(kScreenFormat);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, 3, 1, bad, v, sizeof(ScreenVertex)), D3DERR_INVALIDCALL);
+    device->SetVertexShader(FVF_XYZ | FVF_XYZRHW);
+    EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, v, sizeof(ScreenVertex)), D3DERR_INVALIDCALL);
+    device->EndScene();
+    device->SetVertexShader(kScreenFormat);
+    EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, v, sizeof(ScreenVertex)), D3DERR_INVALIDCALL) << "outside a scene";
+}
+
+} // namespace
