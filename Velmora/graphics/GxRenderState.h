@@ -9,6 +9,7 @@ namespace gxstate {
 struct Field {
     uint8_t word, shift, bits;
     uint32_t deviceState;
+    constexpr uint32_t mask() const { return ((1u << bits) - 1u) << shift; }
 };
 
 inline uint32_t Get(const uint32_t* words, Field f) { return (words[f.word] >> f.shift) & ((1u << f.bits) - 1u); }

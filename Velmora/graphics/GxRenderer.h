@@ -67,6 +67,10 @@ public:
     virtual void Clear(uint8_t flags) = 0; // 1 depth, 2 colour
     virtual void EndScene() = 0;
     virtual void FlushBatches() = 0;
+    // Collecting triangles instead of drawing them: 1 sorted back to front in local positions;
+    // 2 back to front, 3 by texture name, 4 in order, in world positions; 0 draws at once.
+    virtual void SetBatchMode(int32_t mode) = 0;
+    virtual void SetTextureBatching(uint8_t flag) = 0;
     virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual void Idle() {}
 

@@ -36,8 +36,7 @@ constexpr DepthCandidate kDepthFormats[] = {
 const Format kAlphaCandidates[] = {FMT_A8R8G8B8, FMT_A8R3G3B2, FMT_A4R4G4B4, FMT_A1R5G5B5};
 const Format kOpaqueCandidates[] = {FMT_R8G8B8, FMT_X8R8G8B8, FMT_R5G6B5, FMT_X1R5G5B5, FMT_X4R4G4B4, FMT_R3G3B2};
 
-// Kinds 1 and 3: position (or screen position and rhw), diffuse, specular, one texture pair.
-constexpr uint32_t kColoredVertexFormat = FVF_XYZ | FVF_DIFFUSE | FVF_SPECULAR | (1u << FVF_TEXCOUNT_SHIFT);
+// Kind 3: screen position and rhw, diffuse, specular, one texture pair.
 constexpr uint32_t kScreenVertexFormat = FVF_XYZRHW | FVF_DIFFUSE | FVF_SPECULAR | (1u << FVF_TEXCOUNT_SHIFT);
 
 int32_t PixelKind(Format f) { return f == FMT_X8R8G8B8 ? 2 : f == FMT_R5G6B5 ? 1 : 0; }
@@ -464,11 +463,6 @@ void GxRendererD3D8::Clear(uint8_t flags)
     LoadStackTop(1);
 }
 
-void GxRendererD3D8::FlushBatches()
-{
-    // Batches are collected by the drawing layer of later work; nothing is held back yet.
-}
-
 void GxRendererD3D8::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     viewportX1 = x;
@@ -628,26 +622,17 @@ void GxRendererD3D8::SetCameraView(float x, float y, float z, float roll, float 
     m_matrixMode = saved;
 }
 
-void GxRendererD3D8::DrawColoredMesh(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t, int32_t)
-{
-    ApplyState(false);
-    if (!m_device || !vertices || !indices || vertexCount <= 0 || indexCount < 3)
-        return;
-    m_device->SetVertexShader(kColoredVertexFormat);
-    if (m_device->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount / 3), indices, vertices,
-                                         sizeof(GxColoredVertex)) == D3D_OK)
-        primitiveCount += indexCount / 3;
-}
-
 void GxRendererD3D8::DrawScreenMesh(const GxScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t)
 {
-    ApplyState(false);
-    if (!m_device || !vertices || !indices || vertexCount <= 0 || indexCount < 3)
+    if (!m_device || !vertices || !indices || vertexCount <= 0 || indexCount < 3 || vertexCount > kSmallVertices || indexCount > kSmallIndices)
         return;
+    TopRs().w[0] &= ~gxstate::kLighting.mask();
+    ApplyState(false);
     m_device->SetVertexShader(kScreenVertexFormat);
     if (m_device->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount / 3), indices, vertices,
                                          sizeof(GxScreenVertex)) == D3D_OK)
         primitiveCount += indexCount / 3;
+    TopRs().w[0] |= gxstate::kLighting.mask();
 }
 
 void GxRendererD3D8::DrawScreenRect(uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, uint32_t colour)

@@ -69,6 +69,12 @@ public:
     void Clear(uint8_t flags) override;
     void EndScene() override;
     void FlushBatches() override;
+    void SetBatchMode(int32_t mode) override;
+    void SetTextureBatching(uint8_t flag) override;
+    int32_t BatchMode() const { return m_batchMode; }
+    // Direct draws hold at most this many; a larger one draws nothing.
+    static constexpr int32_t kSmallVertices = 2000, kSmallIndices = 3000;
+    static constexpr int32_t kBatchVertices = 8000, kBatchIndices = 12000, kBatchTriangles = 4000;
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void Idle() override {}
     void SetPerspective(float fieldOfView, float aspect, float nearPlane, float farPlane) override;
@@ -176,6 +182,18 @@ private:
     std::array<std::unique_ptr<platform::gl::MatrixStack>, 4> m_stacks;
     std::array<std::array<TextureRef*, kTextureStackDepth>, 4> m_textureStacks = {};
     std::array<int32_t, 4> m_textureTops = {};
+    // Triangles collected for a flush: vertices, indices and per triangle its stage-0 texture and depth.
+    struct Batch {
+        std::vector<GxColoredVertex> vertices;
+        std::vector<uint16_t> indices;
+        std::vector<TextureRef*> textures;
+        std::vector<float> depths;
+    };
+    void Collect(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, bool world);
+    void FlushBatch(bool world);
+    void DrawColoredDirect(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount);
+    Batch m_batch;
+    int32_t m_batchMode = 0;
     void InitStateRecords();
     void SetUpStageDefaults();
     void ApplyTextures();

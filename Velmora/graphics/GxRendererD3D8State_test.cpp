@@ -290,3 +290,110 @@ TEST_F(StateFixture, PickRayRunsThroughTheScreenPointFromTheCamera)
 }
 
 } // namespace
+
+namespace {
+
+struct BatchFixture : StateFixture {
+    BatchFixture()
+    {
+        for (int i = 0; i < 2; ++i)
+            handles[i] = Texture::Create(1, 1, 1, FMT_A8R8G8B8);
+        a = {"A", handles[0]};
+        b = {"B", handles[1]};
+    }
+    ~BatchFixture() override
+    {
+        for (Texture* t : handles)
+            t->Release();
+    }
+    // One triangle at depth z with the given texture on stage 0.
+    void Triangle(TextureRef* t, float z)
+    {
+        const GxColoredVertex v[3] = {{0, 0, z, 0, 0, 0, 0}, {1, 0, z, 0, 0, 0, 0}, {0, 1, z, 0, 0, 0, 0}};
+        const uint16_t i[3] = {0, 1, 2};
+        r.PushTexture(t, 0);
+        r.DrawColoredMesh(v, 3, i, 3, 0, 0);
+        r.PopTexture(0);
+    }
+    std::vector<Texture*> BoundOnStage0() const
+    {
+        std::vector<Texture*> out;
+        for (const auto& t : g_log.textures)
+            if (t.first == 0)
+                out.push_back(t.second);
+        return out;
+    }
+    Texture* handles[2] = {};
+    TextureRef a{}, b{};
+};
+
+TEST_F(BatchFixture, DirectDrawsBeyondTheSmallBuffersDrawNothing)
+{
+    std::vector<GxColoredVertex> v(2001, GxColoredVertex{});
+    const uint16_t i[3] = {0, 1, 2};
+    g_log.draws.clear();
+    r.DrawColoredMesh(v.data(), 2001, i, 3, 0, 0);
+    EXPECT_TRUE(g_log.draws.empty());
+    r.DrawColoredMesh(v.data(), 2000, i, 3, 0, 0);
+    ASSERT_EQ(g_log.draws.size(), 1u);
+    EXPECT_EQ(g_log.draws[0][2], 2000u);
+    std::vector<uint16_t> many(3003, 0);
+    r.DrawColoredMesh(v.data(), 3, many.data(), 3003, 0, 0);
+    EXPECT_EQ(g_log.draws.size(), 1u) << "3,003 indices draw nothing";
+}
+
+TEST_F(BatchFixture, TextureOrderDrawsOneRunPerTexture)
+{
+    r.SetBatchMode(3);
+    Triangle(&b, 10);
+    Triangle(&a, 20);
+    Triangle(&b, 30);
+    ClearLog();
+    g_log.draws.clear();
+    g_log.drawIndices.clear();
+    r.FlushBatches();
+    ASSERT_EQ(g_log.draws.size(), 2u);
+    EXPECT_EQ(g_log.draws[0][1], 1u);
+    EXPECT_EQ(g_log.draws[1][1], 2u);
+    EXPECT_EQ(BoundOnStage0(), (std::vector<Texture*>{handles[0], handles[1]}));
+    EXPECT_EQ(g_log.drawIndices[0], (std::vector<uint16_t>{3, 4, 5})) << "A's triangle was the second submitted";
+    EXPECT_EQ(r.TopRenderState().w[0] & kBatchTextureBit, kBatchTextureBit) << "collection goes on after the flush";
+    g_log.draws.clear();
+    r.FlushBatches();
+    EXPECT_TRUE(g_log.draws.empty()) << "a flush empties the batch";
+}
+
+TEST_F(BatchFixture, DepthOrderDrawsFarthestFirstAndEqualNeighboursTogether)
+{
+    r.SetTextureBatching(1);
+    Triangle(&a, 10);
+    Triangle(&b, 50);
+    Triangle(&a, 30);
+    Triangle(&a, 40);
+    Triangle(&b, 20);
+    g_log.draws.clear();
+    g_log.drawIndices.clear();
+    r.FlushBatches();
+    ASSERT_EQ(g_log.draws.size(), 4u); // B at 50, A at 40 and 30 together, B at 20, A at 10
+    EXPECT_EQ(g_log.drawIndices[0], (std::vector<uint16_t>{3, 4, 5}));
+    EXPECT_EQ(g_log.drawIndices[1], (std::vector<uint16_t>{9, 10, 11, 6, 7, 8}));
+    EXPECT_EQ(g_log.drawIndices[2], (std::vector<uint16_t>{12, 13, 14}));
+    EXPECT_EQ(g_log.drawIndices[3], (std::vector<uint16_t>{0, 1, 2}));
+}
+
+TEST_F(BatchFixture, AFullBatchIsDrawnBeforeItOverflows)
+{
+    r.SetBatchMode(4);
+    std::vector<GxColoredVertex> v(3000, GxColoredVertex{});
+    std::vector<uint16_t> i(3000);
+    for (size_t k = 0; k < i.size(); ++k)
+        i[k] = static_cast<uint16_t>(k);
+    g_log.draws.clear();
+    for (int n = 0; n < 3; ++n)
+        r.DrawColoredMesh(v.data(), 3000, i.data(), 3000, 0, 0);
+    EXPECT_EQ(g_log.draws.size(), 2u) << "the third draw would pass 8,000 vertices: the first two are flushed";
+    r.FlushBatches();
+    EXPECT_EQ(g_log.draws.size(), 3u);
+}
+
+} // namespace

@@ -40,6 +40,7 @@ struct ScriptLog {
     std::vector<std::pair<uint32_t, Texture*>> textures;
     // Draws: {primitive kind, primitives, vertices} (vertices 0 for unindexed draws).
     std::vector<std::array<uint32_t, 3>> draws;
+    std::vector<std::vector<uint16_t>> drawIndices; // the indices of each indexed triangle-list draw
     Matrix projection = Matrix::Identity(), view = Matrix::Identity();
     PresentParameters lastParams;
     uint32_t lastBehaviour = 0;
@@ -129,9 +130,11 @@ public:
         g_log.draws.push_back({type, count, 0});
         return D3D_OK;
     }
-    HRESULT DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t, uint32_t vertexCount, uint32_t count, const uint16_t*, const void*, uint32_t) override
+    HRESULT DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t, uint32_t vertexCount, uint32_t count, const uint16_t* indices, const void*, uint32_t) override
     {
         g_log.draws.push_back({type, count, vertexCount});
+        if (type == PT_TRIANGLELIST)
+            g_log.drawIndices.emplace_back(indices, indices + count * 3);
         return D3D_OK;
     }
     HRESULT CopyRects(Surface*, const Rect*, uint32_t, Surface*, const Point*) override { return D3DERR_INVALIDCALL; }
