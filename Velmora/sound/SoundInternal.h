@@ -102,8 +102,8 @@ namespace soundlib {
 
 extern std::recursive_mutex g_lock;
 extern SoundLibrary* g_lib;
-extern bool g_enabled;
-extern bool g_released;
+extern std::atomic<bool> g_enabled;
+extern std::atomic<bool> g_released;
 extern std::atomic<int32_t> g_streamThreads;
 
 // Under the handle's lock.

@@ -15,8 +15,8 @@ namespace soundlib {
 
 std::recursive_mutex g_lock;
 SoundLibrary* g_lib = nullptr;
-bool g_enabled = true;
-bool g_released = false;
+std::atomic<bool> g_enabled{true};
+std::atomic<bool> g_released{false};
 bool g_startedOnce = false;
 std::atomic<int32_t> g_streamThreads{0};
 

@@ -234,6 +234,9 @@ TEST(SoundStream, StreamThreadsUnderLoad)
         if (i % 10 == 0) StopSound(loop);
         if (i % 10 == 5) StartSound(loop);
         SetSoundVolume(loop, i % 128);
+        if (i % 40 == 20) DisableSound();
+        if (i % 40 == 25) EnableSound();
+        SetMasterVolume(127 - i % 64);
         std::this_thread::yield();
     }
     StopAllStreams();
