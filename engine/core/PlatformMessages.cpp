@@ -1,6 +1,7 @@
 // Handlers of the game's messages about platforms and what happens to them.
 #include "engine/core/PlatformMessages.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Utils/RandomGenerator.h"
@@ -10,6 +11,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
+#include "platform/NumericCast.h"
 
 namespace {
 
@@ -313,7 +315,7 @@ void HandleMotionCommand(SimEngine& engine, const MsgMotionCommandToEngine& m)
         model.Advance(m.startTime);
     }
     if (m.channel == 0)
-        model.CancelChannel(static_cast<int>(std::trunc(m.value)), m.startTime);
+        model.CancelChannel(platform::ToInt32(m.value), m.startTime);
     else
         model.MotionModel::ScheduleCommand(m.startTime, m.duration, m.channel, m.value, false);
 }
@@ -333,14 +335,13 @@ void HandleHit(SimEngine& engine, const MsgHit& m)
         return;
     if (p->Motion()->Model().mirroring) {
         EngineLog("got hit with strength %d damage %d \n", m.strength, m.level);
-        const int32_t full = p->objectRecord->strength < 1 ? 1 : p->objectRecord->strength;
-        const int32_t remaining = p->Category() <= kCategoryLand ? p->strength : p->warhead;
-        const int32_t percent = -((remaining - full) * 100 / full);
-        int32_t damage = (m.level - percent) * full / 100;
-        // A level below the damage already taken heals nothing.
-        if (damage < 0)
-            damage = 0;
-        p->TakeDamage(damage, m.sourceId, false, 0, 0);
+        const int64_t full = p->objectRecord->strength < 1 ? 1 : p->objectRecord->strength;
+        const int64_t remaining = p->Category() <= kCategoryLand ? p->strength : p->warhead;
+        const int64_t percent = -((remaining - full) * 100 / full);
+        // Wide arithmetic: the game's level is any 32-bit value. A level below the damage already
+        // taken heals nothing; one past 100 % takes no more than the platform has.
+        const int64_t damage = std::clamp<int64_t>((m.level - percent) * full / 100, 0, full);
+        p->TakeDamage(static_cast<int>(damage), m.sourceId, false, 0, 0);
     } else if (m.level == 100) {
         p->Die();
     }

@@ -36,8 +36,11 @@ SimWorld::SimWorld(SimEngine& e) : engine(e)
 SimWorld::~SimWorld()
 {
     destroying = true;
+    // Every platform is in the id table, also those not in the world (not yet activated, or
+    // aboard a host): the list lets go of its nodes and the table's platforms are deleted one by
+    // one, none of them reaching into a list being emptied.
+    platforms.SetOwnsItems(false);
     platforms.Clear();
-    // Platforms that never entered the world (created, not yet activated, or aboard) go too.
     while (!platformsById.empty())
         delete platformsById.begin()->second;
 }

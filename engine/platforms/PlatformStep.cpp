@@ -12,6 +12,7 @@
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
+#include "platform/NumericCast.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ bool PlatformMotion::GroundContact(double t, const MotionState& s)
         p.StartTransient(aground ? 8 : 10, level, 40.0, false, true);
         p.StartTransient(13, level, 40.0, false, false);
         // Astern speeds count as nothing rather than wrapping the 16-bit damage.
-        const int damage = stuck ? static_cast<int>(std::max(0.0, std::trunc((std::fabs(vz) + s.speed) * 4.0 / 3.0))) : 0;
+        const int damage = stuck ? platform::ToInt32(std::max(0.0, (std::fabs(vz) + s.speed) * 4.0 / 3.0)) : 0;
         Stopping(t, s.speed, damage);
     } else if (!aground && !stuck && stopped) {
         stopped = false;

@@ -130,7 +130,10 @@ SimPlatform::~SimPlatform()
     NotifyLinks(kReasonDestroyed);
     if (host)
         host->embarked.Remove(this);
-    // Platforms aboard that the game knows go with a report; the others go at once.
+    // Platforms aboard that the game knows go with a report; the others go at once. While the
+    // world itself goes, it deletes every platform.
+    if (w.destroying)
+        embarked.Clear();
     for (SimPlatform* p = embarked.First(); p; p = embarked.First()) {
         embarked.Remove(p);
         p->host = nullptr;

@@ -40,7 +40,9 @@ struct Transient {
         if (persistent || duration <= 0)
             return level;
         const double left = duration - (t - startTime);
-        return left <= 0 ? 0 : static_cast<int>(level * left / duration);
+        // Times from the game may be anything: a share outside [0, 1] counts as its bound.
+        const double share = left / duration;
+        return !(share > 0) ? 0 : share >= 1 ? level : static_cast<int>(level * share);
     }
     bool Expired(double t) const { return !persistent && startTime + duration < t; }
 
