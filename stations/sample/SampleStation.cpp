@@ -237,6 +237,10 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     } else if (a == kSampleReportServices) {
         for (int32_t id : kStationServiceIds)
             Trace(actions, count, kSampleReportServices, id, 0, HostServiceSlot(id));
+    } else if ((a & 0xFFFF) == kHostMessage) {
+        Trace(actions, count, kSampleTraceMessage, static_cast<int32_t>((a >> 16) & 0xFFFF), b, 0);
+    } else if (a >= 13728 && a <= 13730) {
+        Trace(actions, count, kSampleTraceMessage, static_cast<int32_t>(a), b, 0);
     }
     return *count - before;
 }

@@ -38,4 +38,6 @@ enum : int32_t {
     kSampleTraceChar = 9918,        // value character, data flags
     kSampleTraceKeyUp = 9920,       // value key, data key data
     kSampleTraceKeyDown = 9921,
+    kSampleTraceMessage = 9922,     // another station's message (410) or a task-bar order (13728-13730):
+                                    // target the message id, value its word
 };
