@@ -379,3 +379,68 @@ TEST_F(StationHostTest, SubStringsComeFromTheClassCatalogInARingOfBuffers)
 }
 
 } // namespace
+
+#include "Velmora/command/GameContainer.h"
+#include "Velmora/command/StationRouter.h"
+
+namespace {
+
+std::vector<std::pair<int32_t, intptr_t>> Messages(const std::vector<_Action>& routed)
+{
+    std::vector<std::pair<int32_t, intptr_t>> out;
+    for (const _Action& a : routed)
+        if (a.code == kSampleTraceMessage)
+            out.emplace_back(a.target, a.value);
+    return out;
+}
+
+TEST_F(StationHostTest, UnhandledStationMessagesGoToTheNamedStationOrToAll)
+{
+    ControllerDefinition& d = Define("[Interface] \"SUB\" 1 [TEXTDLL] \"subtext\" [DLL] \"Helm.DLL\" \"G\" 6 [DLL] \"Sample.DLL\" [END]");
+    ASSERT_TRUE(LoadStations(d, root, "iface"));
+    const int32_t sampleId = d.groups[0].entries[1].stationId;
+    ASSERT_NE(sampleId, 9140);
+    struct Case {
+        intptr_t station;
+        size_t deliveries;
+    };
+    for (const Case& c : {Case{-1, 2}, Case{9140, 1}, Case{sampleId, 1}, Case{4242, 0}}) {
+        routed.clear();
+        _Action a{};
+        a.code = kHostMessage;
+        a.target = 77;
+        a.value = c.station;
+        a.data = 5;
+        EXPECT_EQ(RouteStationAction(nullptr, &a, 1), 1);
+        const std::vector<std::pair<int32_t, intptr_t>> expected(c.deliveries, std::pair<int32_t, intptr_t>{77, 5});
+        EXPECT_EQ(Messages(routed), expected) << c.station;
+    }
+}
+
+TEST_F(StationHostTest, TaskBarReadOutEditGoesToTheShipControlStationTwoSecondsAfterTheLastClick)
+{
+    ControllerDefinition& d = Define("[Interface] \"SUB\" 1 [TEXTDLL] \"subtext\" [DLL] \"Helm.DLL\" \"G\" 6 [END]");
+    ASSERT_TRUE(LoadStations(d, root, "iface"));
+    layer.Serve("TaskBar.bmp", [](TestLayer& l) { return l.CreateImage(800, 50, 16, kGxImageMemory, nullptr); });
+    TestFont();
+    auto* container = new GameContainer(root, "GameContainer", 0, 0, 800, 600, 15, &d);
+    ASSERT_TRUE(container->Built());
+    container->SetInputLocked(false);
+    routed.clear();
+    TaskBarReadOut* course = container->ReadOutOf(7200);
+    course->WMLButtonDown(course->cellWidth / 2, 2); // the hundreds: 100
+    Advance(1000);
+    course->WMLButtonDown(course->cellWidth / 2, 2); // 200
+    Advance(1999);
+    EXPECT_TRUE(Messages(routed).empty()) << "still editing";
+    Advance(1);
+    EXPECT_EQ(Messages(routed), (std::vector<std::pair<int32_t, intptr_t>>{{13730, 200}}));
+    for (const auto& [command, order] : {std::pair{7300, 13729}, std::pair{7400, 13728}}) {
+        routed.clear();
+        container->handleCommand(command, 12);
+        EXPECT_EQ(Messages(routed), (std::vector<std::pair<int32_t, intptr_t>>{{order, 12}})) << command;
+    }
+    delete container;
+}
+
+} // namespace
