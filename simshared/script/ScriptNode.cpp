@@ -38,20 +38,10 @@ private:
 
 } // namespace
 
-void ScriptExecuteAt(const ScriptCode& code, size_t& pos, ScriptRun& run)
+void ScriptExecuteRefused(const ScriptCode& code, size_t& pos, ScriptRun& run)
 {
-    if (pos >= code.count)
-        return;
-    DepthGuard guard(run, code, pos);
-    if (guard.Refused())
-        return;
-    if (run.stepsLeft == 0) {
-        run.stack.Fault("too many steps in one run");
-        pos = code.count;
-        return;
-    }
-    --run.stepsLeft;
-    code.nodes[pos]->Execute(code, pos, run);
+    run.stack.Fault(run.depth >= kScriptMaxRunDepth ? "nesting too deep" : "too many steps in one run");
+    pos = code.count;
 }
 
 void ScriptSkipAt(const ScriptCode& code, size_t& pos, ScriptRun& run)

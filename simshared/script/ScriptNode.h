@@ -42,9 +42,15 @@ public:
     double Value() const { return m_value; }
     void SetValue(double value) { m_value = value; }
 
+    // True for the kinds that only push their value (variables, numbers, strings): the code
+    // array marks them when it takes them, and they then run without a virtual call.
+    bool PushesOnly() const { return m_pushesOnly; }
+    void MarkPushesOnly(bool pushesOnly) { m_pushesOnly = pushesOnly; }
+
 private:
     std::string m_name;
     double m_value;
+    bool m_pushesOnly = false;
 };
 
 // A number literal of the source.
@@ -62,7 +68,30 @@ public:
 // Bounds that keep a hostile script from exhausting the native stack or the thread.
 constexpr int kScriptMaxRunDepth = 1000;
 
+// Stops the run for the nesting bound or the step budget, whichever ExecuteAt found exceeded,
+// and leaves pos at the end of the code.
+void ScriptExecuteRefused(const ScriptCode& code, size_t& pos, ScriptRun& run);
+
 // Runs or skips the node at pos (nothing when pos is past the code). Skipping goes through the
 // jump cache and fills it. Both stop the run when the nesting bound or step budget is exceeded.
-void ScriptExecuteAt(const ScriptCode& code, size_t& pos, ScriptRun& run);
+// Running is inline: it is the step of every node of every doctrine run.
+inline void ScriptExecuteAt(const ScriptCode& code, size_t& pos, ScriptRun& run)
+{
+    if (pos >= code.count)
+        return;
+    if (run.depth >= kScriptMaxRunDepth || run.stepsLeft == 0) {
+        ScriptExecuteRefused(code, pos, run);
+        return;
+    }
+    ScriptNode* node = code.nodes[pos];
+    --run.stepsLeft;
+    if (node->PushesOnly()) {
+        ++pos;
+        run.stack.Push(node->Value());
+        return;
+    }
+    ++run.depth;
+    node->Execute(code, pos, run);
+    --run.depth;
+}
 void ScriptSkipAt(const ScriptCode& code, size_t& pos, ScriptRun& run);

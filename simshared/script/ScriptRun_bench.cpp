@@ -44,4 +44,21 @@ void BM_RunDoctrine(benchmark::State& state)
 }
 BENCHMARK(BM_RunDoctrine);
 
+// The loop every doctrine's counting costs: one million increments with a compare. The same loop
+// in Lua 5.4 on the same machine is the yardstick (tools/lua-loop.sh runs both).
+void BM_CountingLoop(benchmark::State& state)
+{
+    ScriptInterpreter interpreter;
+    RegisterCoreScriptWords(interpreter);
+    Script* script = interpreter.LoadScriptText("loop", "var x while ( x < 1000000 ) ( x = ( x + 1 ) )", true);
+    for (auto _ : state) {
+        script->SetValue(0);
+        if (ScriptNode* x = script->FindSymbol("x"))
+            x->SetValue(0);
+        ScriptRunContext context;
+        benchmark::DoNotOptimize(script->Run(context));
+    }
+}
+BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond);
+
 } // namespace

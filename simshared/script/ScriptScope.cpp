@@ -1,6 +1,8 @@
 // Scopes: symbol lookup, the code array, and running a scope's code.
 #include "simshared/script/ScriptScope.h"
 
+#include <typeinfo>
+
 #include "platform/Paths.h"
 #include "simshared/script/ScriptInterpreter.h"
 
@@ -63,6 +65,8 @@ void ScriptScope::AddNode(ScriptNode* node)
 {
     if (!node)
         return;
+    const std::type_info& kind = typeid(*node);
+    node->MarkPushesOnly(kind == typeid(ScriptNode) || kind == typeid(ScriptConstant) || kind == typeid(ScriptString));
     m_code.push_back(node);
     m_jumpCache.push_back(0);
 }

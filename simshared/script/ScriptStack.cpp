@@ -66,24 +66,6 @@ bool ScriptSameValue(double a, double b)
     return a == b;
 }
 
-void ScriptStack::Push(double value)
-{
-    if (m_count >= kSlots) {
-        Fault("value stack overflow");
-        return;
-    }
-    m_slots[m_count++] = value;
-}
-
-double ScriptStack::Pop()
-{
-    if (m_count <= 0) {
-        Fault("value stack empty");
-        return 0.0;
-    }
-    return m_slots[--m_count];
-}
-
 const char* ScriptStack::Text(double value) const
 {
     return m_strings ? m_strings->Text(ScriptValueToIndex(value)) : nullptr;

@@ -54,9 +54,24 @@ public:
     {
     }
 
-    void Push(double value);
+    // Inline: every node of every run pushes or pops, and the checks must cost next to nothing.
+    void Push(double value)
+    {
+        if (m_count >= kSlots) {
+            Fault("value stack overflow");
+            return;
+        }
+        m_slots[m_count++] = value;
+    }
     // The top value, removed; 0 (and a stopped run) when the stack is empty.
-    double Pop();
+    double Pop()
+    {
+        if (m_count <= 0) {
+            Fault("value stack empty");
+            return 0.0;
+        }
+        return m_slots[--m_count];
+    }
     // The top value left in place; 0 when empty (not a fault: callers test Empty first).
     double Top() const { return m_count > 0 ? m_slots[m_count - 1] : 0.0; }
     bool Empty() const { return m_count == 0; }

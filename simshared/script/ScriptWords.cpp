@@ -8,6 +8,37 @@
 #include "platform/Paths.h"
 #include "simshared/script/ScriptInterpreter.h"
 
+namespace {
+
+void Add(ScriptRunContext&, ScriptStack& s);
+void Subtract(ScriptRunContext&, ScriptStack& s);
+void Less(ScriptRunContext&, ScriptStack& s);
+void Greater(ScriptRunContext&, ScriptStack& s);
+void Equal(ScriptRunContext&, ScriptStack& s);
+void Store(ScriptRunContext&, ScriptStack& s);
+
+// The commonest operators are called directly, so that they inline: they are the body of every
+// counting loop and comparison. Any other word goes through its pointer.
+inline void CallWord(ScriptWordCallback callback, ScriptRunContext& context, ScriptStack& stack)
+{
+    if (callback == Store)
+        Store(context, stack);
+    else if (callback == Add)
+        Add(context, stack);
+    else if (callback == Less)
+        Less(context, stack);
+    else if (callback == Subtract)
+        Subtract(context, stack);
+    else if (callback == Greater)
+        Greater(context, stack);
+    else if (callback == Equal)
+        Equal(context, stack);
+    else
+        callback(context, stack);
+}
+
+} // namespace
+
 void ScriptBuiltin::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
 {
     ++pos;
@@ -18,7 +49,7 @@ void ScriptBuiltin::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
             return;
     }
     if (m_callback)
-        m_callback(run.context, run.stack);
+        CallWord(m_callback, run.context, run.stack);
 }
 
 void ScriptBuiltin::Skip(const ScriptCode& code, size_t& pos, ScriptRun& run)
@@ -86,7 +117,7 @@ void ScriptAssignWord::Execute(const ScriptCode& code, size_t& pos, ScriptRun& r
     if (run.context.stop != 0)
         return;
     if (m_callback)
-        m_callback(run.context, run.stack);
+        CallWord(m_callback, run.context, run.stack);
     if (run.context.stop != 0)
         return;
     if (self == 0) {
