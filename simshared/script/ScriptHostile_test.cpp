@@ -190,3 +190,55 @@ TEST(ScriptHostile, RandomBytesNeverCrash)
 }
 
 } // namespace
+
+namespace {
+
+// The budget counts every node that runs, whichever way the run takes it: a counting loop costs
+// 1 step for "while" and 11 an iteration (4 for the condition, 7 for the increment), so the k-th
+// increment is stored after 1 + 11 k steps. A group of two pushes and an operator runs in one go
+// only when all three steps fit, so a budget that ends inside one stops where it would anyway.
+TEST(ScriptHostile, StepBudgetCountsEveryNodeOfALoop)
+{
+    const char* text = "var x while ( x < 1000 ) ( x = ( x + 1 ) )";
+    for (uint64_t limit = 0; limit <= 60; ++limit) {
+        ProbeInterpreter in;
+        in.SetStepLimit(limit);
+        ProbeContext context;
+        platform::DebugCapture capture;
+        EXPECT_EQ(in.RunText(text, context), kScriptStopFault) << limit;
+        const double stored = limit == 0 ? 0 : static_cast<double>((limit - 1) / 11);
+        EXPECT_EQ(in.Var("x"), stored) << limit;
+    }
+    ProbeInterpreter in;
+    in.SetStepLimit(1 + 11 * 1000 + 4);
+    ProbeContext context;
+    EXPECT_EQ(in.RunText(text, context), 0) << "the last condition fits exactly";
+    EXPECT_EQ(in.Var("x"), 1000);
+}
+
+// Groups of two values and an operator near the nesting bound and with a full stack behave as
+// any other group: refused by the bound, and a push onto the full stack faults.
+TEST(ScriptHostile, ShortGroupsAtTheBoundsFaultAsOthers)
+{
+    ProbeInterpreter in;
+    ProbeContext context;
+    std::string deep;
+    for (int i = 0; i < kScriptMaxRunDepth - 1; ++i)
+        deep += "( ";
+    deep += "( 1 + 2 )";
+    for (int i = 0; i < kScriptMaxRunDepth - 1; ++i)
+        deep += " )";
+    platform::DebugCapture capture;
+    EXPECT_EQ(in.RunText(deep.c_str(), context), kScriptStopFault);
+    EXPECT_NE(capture.Text().find("nesting"), std::string::npos);
+
+    std::string full = "var r ";
+    for (int i = 0; i < ScriptStack::kSlots - 1; ++i)
+        full += "1 ";
+    full += "( 2 + 3 ) r = 5";
+    ProbeContext context2;
+    EXPECT_EQ(in.RunText(full.c_str(), context2), kScriptStopFault);
+    EXPECT_EQ(in.Var("r"), 0) << "the run stopped at the overflow";
+}
+
+} // namespace

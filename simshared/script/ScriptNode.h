@@ -33,24 +33,27 @@ public:
     ScriptNode(const ScriptNode&) = delete;
     ScriptNode& operator=(const ScriptNode&) = delete;
 
-    // On entry pos is this node's own position; on return it is past everything the node used.
+    // pos is this node's own position; the answer is the position past everything it used.
     // A plain node pushes its value.
-    virtual void Execute(const ScriptCode& code, size_t& pos, ScriptRun& run);
-    virtual void Skip(const ScriptCode& code, size_t& pos, ScriptRun& run);
+    virtual size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run);
+    virtual size_t Skip(const ScriptCode& code, size_t pos, ScriptRun& run);
 
     const std::string& Name() const { return m_name; }
     double Value() const { return m_value; }
     void SetValue(double value) { m_value = value; }
 
-    // True for the kinds that only push their value (variables, numbers, strings): the code
-    // array marks them when it takes them, and they then run without a virtual call.
-    bool PushesOnly() const { return m_pushesOnly; }
-    void MarkPushesOnly(bool pushesOnly) { m_pushesOnly = pushesOnly; }
+    // How a run may take the node without a virtual call, marked when a code array takes it:
+    // kinds that only push their value (variables, numbers, strings), and plain words of one
+    // argument (a group "( a OP b )" of those runs in one go).
+    enum RunKind : uint8_t { kVirtualRun, kPushesOnly, kWordOfOne };
+    bool PushesOnly() const { return m_runKind == kPushesOnly; }
+    RunKind Kind() const { return m_runKind; }
+    void MarkRunKind(RunKind kind) { m_runKind = kind; }
 
 private:
     std::string m_name;
     double m_value;
-    bool m_pushesOnly = false;
+    RunKind m_runKind = kVirtualRun;
 };
 
 // A number literal of the source.
@@ -69,29 +72,28 @@ public:
 constexpr int kScriptMaxRunDepth = 1000;
 
 // Stops the run for the nesting bound or the step budget, whichever ExecuteAt found exceeded,
-// and leaves pos at the end of the code.
-void ScriptExecuteRefused(const ScriptCode& code, size_t& pos, ScriptRun& run);
+// and answers the end of the code.
+size_t ScriptExecuteRefused(const ScriptCode& code, size_t pos, ScriptRun& run);
 
-// Runs or skips the node at pos (nothing when pos is past the code). Skipping goes through the
+// Runs or skips the node at pos (nothing when pos is past the code) and answers the position
+// after it; positions travel as values so that they stay in registers. Skipping goes through the
 // jump cache and fills it. Both stop the run when the nesting bound or step budget is exceeded.
 // Running is inline: it is the step of every node of every doctrine run.
-inline void ScriptExecuteAt(const ScriptCode& code, size_t& pos, ScriptRun& run)
+inline size_t ScriptExecuteAt(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
     if (pos >= code.count)
-        return;
-    if (run.depth >= kScriptMaxRunDepth || run.stepsLeft == 0) {
-        ScriptExecuteRefused(code, pos, run);
-        return;
-    }
+        return pos;
+    if (run.depth >= kScriptMaxRunDepth || run.stepsLeft == 0)
+        return ScriptExecuteRefused(code, pos, run);
     ScriptNode* node = code.nodes[pos];
     --run.stepsLeft;
     if (node->PushesOnly()) {
-        ++pos;
         run.stack.Push(node->Value());
-        return;
+        return pos + 1;
     }
     ++run.depth;
-    node->Execute(code, pos, run);
+    pos = node->Execute(code, pos, run);
     --run.depth;
+    return pos;
 }
-void ScriptSkipAt(const ScriptCode& code, size_t& pos, ScriptRun& run);
+size_t ScriptSkipAt(const ScriptCode& code, size_t pos, ScriptRun& run);

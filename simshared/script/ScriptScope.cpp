@@ -5,11 +5,12 @@
 
 #include "platform/Paths.h"
 #include "simshared/script/ScriptInterpreter.h"
+#include "simshared/script/ScriptWords.h"
 
-void ScriptScope::Execute(const ScriptCode&, size_t& pos, ScriptRun& run)
+size_t ScriptScope::Execute(const ScriptCode&, size_t pos, ScriptRun& run)
 {
-    ++pos;
     RunCode(run);
+    return pos + 1;
 }
 
 void ScriptScope::RunCode(ScriptRun& run)
@@ -17,7 +18,7 @@ void ScriptScope::RunCode(ScriptRun& run)
     ScriptCode code{m_code.data(), m_jumpCache.data(), m_code.size()};
     size_t pos = 0;
     while (pos < code.count && run.context.stop == 0)
-        ScriptExecuteAt(code, pos, run);
+        pos = ScriptExecuteAt(code, pos, run);
     // A stop of 1 ends only the innermost scope that sees it, even when set by its last node.
     if (run.context.stop == 1)
         run.context.stop = 0;
@@ -66,7 +67,10 @@ void ScriptScope::AddNode(ScriptNode* node)
     if (!node)
         return;
     const std::type_info& kind = typeid(*node);
-    node->MarkPushesOnly(kind == typeid(ScriptNode) || kind == typeid(ScriptConstant) || kind == typeid(ScriptString));
+    if (kind == typeid(ScriptNode) || kind == typeid(ScriptConstant) || kind == typeid(ScriptString))
+        node->MarkRunKind(ScriptNode::kPushesOnly);
+    else if ((kind == typeid(ScriptBuiltin) || kind == typeid(ScriptUnaryWord)) && static_cast<ScriptBuiltin*>(node)->ArgCount() == 1)
+        node->MarkRunKind(ScriptNode::kWordOfOne);
     m_code.push_back(node);
     m_jumpCache.push_back(0);
 }

@@ -22,7 +22,7 @@ public:
     ScriptScope(std::string_view name, ScriptScope* parent) : ScriptNode(name), m_parent(parent) {}
 
     // Runs the scope's own code; pos moves past the scope node.
-    void Execute(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
+    size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
     // Deletes every symbol and empties the symbol and code arrays.
     virtual void Clear();
     // Own symbols in order of addition, without regard to case, then the parent's.

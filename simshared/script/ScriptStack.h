@@ -72,6 +72,15 @@ public:
         }
         return m_slots[--m_count];
     }
+    // With two values or more: the top one is dropped and the answer points at the two old top
+    // slots, the lower of which takes the result. Null with fewer (nothing changes).
+    double* CombineTopTwo()
+    {
+        if (m_count < 2)
+            return nullptr;
+        --m_count;
+        return &m_slots[m_count - 1];
+    }
     // The top value left in place; 0 when empty (not a fault: callers test Empty first).
     double Top() const { return m_count > 0 ? m_slots[m_count - 1] : 0.0; }
     bool Empty() const { return m_count == 0; }

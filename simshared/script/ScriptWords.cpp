@@ -39,107 +39,125 @@ inline void CallWord(ScriptWordCallback callback, ScriptRunContext& context, Scr
 
 } // namespace
 
-void ScriptBuiltin::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
+void ScriptBuiltin::Call(ScriptRunContext& context, ScriptStack& stack) const
+{
+    if (m_callback)
+        CallWord(m_callback, context, stack);
+}
+
+size_t ScriptBuiltin::Execute(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
     ++pos;
     for (int i = 0; i < m_argCount; ++i) {
-        ScriptExecuteAt(code, pos, run);
+        pos = ScriptExecuteAt(code, pos, run);
         // A stop inside an argument ends the run before the word acts on half its arguments.
         if (run.context.stop != 0)
-            return;
+            return pos;
     }
     if (m_callback)
         CallWord(m_callback, run.context, run.stack);
+    return pos;
 }
 
-void ScriptBuiltin::Skip(const ScriptCode& code, size_t& pos, ScriptRun& run)
+size_t ScriptBuiltin::Skip(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
     ++pos;
     for (int i = 0; i < m_argCount; ++i)
-        ScriptSkipAt(code, pos, run);
+        pos = ScriptSkipAt(code, pos, run);
+    return pos;
 }
 
-void ScriptKeyword::Execute(const ScriptCode&, size_t& pos, ScriptRun&)
+size_t ScriptKeyword::Execute(const ScriptCode&, size_t pos, ScriptRun&)
 {
-    ++pos;
+    return pos + 1;
 }
 
-void ScriptBlockWord::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
+size_t ScriptBlockWord::Execute(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
     ++pos;
+    // "( a OP b )" with a and b that only push: the same three steps as the general loop below
+    // when none of them could be refused (depth, steps, stack room), without nested dispatch.
+    if (pos + 3 < code.count && code.nodes[pos + 3] == m_terminator && run.context.stop == 0 &&
+        code.nodes[pos]->PushesOnly() && code.nodes[pos + 1]->Kind() == kWordOfOne && code.nodes[pos + 2]->PushesOnly() &&
+        run.stepsLeft >= 3 && run.depth + 1 < kScriptMaxRunDepth && run.stack.Count() + 2 <= ScriptStack::kSlots) {
+        run.stepsLeft -= 3;
+        run.stack.Push(code.nodes[pos]->Value());
+        run.stack.Push(code.nodes[pos + 2]->Value());
+        static_cast<const ScriptBuiltin*>(code.nodes[pos + 1])->Call(run.context, run.stack);
+        if (run.context.stop == 1)
+            run.context.stop = 0;
+        return pos + 4;
+    }
     while (pos < code.count && code.nodes[pos] != m_terminator) {
         if (run.context.stop != 0) {
             while (pos < code.count && code.nodes[pos] != m_terminator && !run.stack.Faulted())
-                ScriptSkipAt(code, pos, run);
+                pos = ScriptSkipAt(code, pos, run);
             break;
         }
-        ScriptExecuteAt(code, pos, run);
+        pos = ScriptExecuteAt(code, pos, run);
     }
     if (run.context.stop == 1)
         run.context.stop = 0;
     if (pos < code.count)
         ++pos;
+    return pos;
 }
 
-void ScriptBlockWord::Skip(const ScriptCode& code, size_t& pos, ScriptRun& run)
+size_t ScriptBlockWord::Skip(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
     ++pos;
     while (pos < code.count && code.nodes[pos] != m_terminator && !run.stack.Faulted())
-        ScriptSkipAt(code, pos, run);
+        pos = ScriptSkipAt(code, pos, run);
     if (pos < code.count)
         ++pos;
+    return pos;
 }
 
-void ScriptConditional::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
+size_t ScriptConditional::Execute(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
     ++pos;
     if (m_callback)
         m_callback(run.context, run.stack);
     if (run.context.stop != 0)
-        return;
+        return pos;
     if (!run.stack.Empty() && run.stack.Top() != 0.0)
-        ScriptExecuteAt(code, pos, run);
-    else
-        ScriptSkipAt(code, pos, run);
+        return ScriptExecuteAt(code, pos, run);
+    return ScriptSkipAt(code, pos, run);
 }
 
-void ScriptConditional::Skip(const ScriptCode& code, size_t& pos, ScriptRun& run)
+size_t ScriptConditional::Skip(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
-    ++pos;
-    ScriptSkipAt(code, pos, run);
+    return ScriptSkipAt(code, pos + 1, run);
 }
 
-void ScriptAssignWord::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
+size_t ScriptAssignWord::Execute(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
-    size_t self = pos;
-    ++pos;
-    ScriptExecuteAt(code, pos, run);
+    const size_t self = pos;
+    pos = ScriptExecuteAt(code, pos + 1, run);
     if (run.context.stop != 0)
-        return;
+        return pos;
     if (m_callback)
         CallWord(m_callback, run.context, run.stack);
     if (run.context.stop != 0)
-        return;
+        return pos;
     if (self == 0) {
         run.stack.Fault("assignment with nothing before it");
-        return;
+        return pos;
     }
     code.nodes[self - 1]->SetValue(run.stack.Pop());
+    return pos;
 }
 
-void ScriptAssignWord::Skip(const ScriptCode& code, size_t& pos, ScriptRun& run)
+size_t ScriptAssignWord::Skip(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
-    ++pos;
-    ScriptSkipAt(code, pos, run);
+    return ScriptSkipAt(code, pos + 1, run);
 }
 
-void ScriptWhile::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
+size_t ScriptWhile::Execute(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
-    const size_t self = pos;
     const size_t condition = pos + 1;
     for (;;) {
-        size_t at = condition;
-        ScriptExecuteAt(code, at, run);
+        size_t at = ScriptExecuteAt(code, condition, run);
         if (run.context.stop != 0)
             break;
         double keepGoing = run.stack.Pop();
@@ -151,15 +169,13 @@ void ScriptWhile::Execute(const ScriptCode& code, size_t& pos, ScriptRun& run)
     }
     if (run.context.stop == 1)
         run.context.stop = 0;
-    pos = self;
-    ScriptSkipAt(code, pos, run);
+    return ScriptSkipAt(code, pos, run);
 }
 
-void ScriptWhile::Skip(const ScriptCode& code, size_t& pos, ScriptRun& run)
+size_t ScriptWhile::Skip(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
-    ++pos;
-    ScriptSkipAt(code, pos, run);
-    ScriptSkipAt(code, pos, run);
+    pos = ScriptSkipAt(code, pos + 1, run);
+    return ScriptSkipAt(code, pos, run);
 }
 
 namespace {
@@ -178,18 +194,31 @@ Operands PopTwo(ScriptStack& stack)
     return {left, right};
 }
 
-void Add(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left + o.right); }
-void Subtract(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left - o.right); }
-void Multiply(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left * o.right); }
-void Divide(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.left / o.right); }
-void Equal(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(ScriptSameValue(o.left, o.right))); }
-void NotEqual(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(!ScriptSameValue(o.left, o.right))); }
-void Less(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left < o.right)); }
-void Greater(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left > o.right)); }
-void GreaterEqual(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left >= o.right)); }
-void LessEqual(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left <= o.right)); }
-void And(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left != 0.0 && o.right != 0.0)); }
-void Or(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(Truth(o.left != 0.0 || o.right != 0.0)); }
+// [.., L, R] -> [.., op(L, R)], in place when both are there; otherwise through the faulting
+// pops, which stop the run.
+using BinaryOp = double (*)(double left, double right);
+inline void Binary(ScriptStack& s, BinaryOp op)
+{
+    if (double* v = s.CombineTopTwo()) {
+        v[0] = op(v[0], v[1]);
+        return;
+    }
+    auto o = PopTwo(s);
+    s.Push(op(o.left, o.right));
+}
+
+void Add(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return l + r; }); }
+void Subtract(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return l - r; }); }
+void Multiply(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return l * r; }); }
+void Divide(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return l / r; }); }
+void Equal(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return Truth(ScriptSameValue(l, r)); }); }
+void NotEqual(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return Truth(!ScriptSameValue(l, r)); }); }
+void Less(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return Truth(l < r); }); }
+void Greater(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return Truth(l > r); }); }
+void GreaterEqual(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return Truth(l >= r); }); }
+void LessEqual(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return Truth(l <= r); }); }
+void And(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return Truth(l != 0.0 && r != 0.0); }); }
+void Or(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double l, double r) { return Truth(l != 0.0 || r != 0.0); }); }
 
 // Texts compared without regard to case; a value that names no text equals nothing.
 void TextEqual(ScriptRunContext&, ScriptStack& s)
@@ -202,7 +231,7 @@ void TextEqual(ScriptRunContext&, ScriptStack& s)
 
 void Not(ScriptRunContext&, ScriptStack& s) { s.Push(Truth(s.Pop() == 0.0)); }
 
-void Store(ScriptRunContext&, ScriptStack& s) { auto o = PopTwo(s); s.Push(o.right); }
+void Store(ScriptRunContext&, ScriptStack& s) { Binary(s, [](double, double r) { return r; }); }
 
 // [.., c] -> [.., taken = 0, c]
 void If(ScriptRunContext&, ScriptStack& s)

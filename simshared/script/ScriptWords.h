@@ -15,9 +15,11 @@ public:
         : ScriptNode(name), m_argCount(argCount < 0 ? 0 : argCount), m_callback(callback)
     {
     }
-    void Execute(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
-    void Skip(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
+    size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
+    size_t Skip(const ScriptCode& code, size_t pos, ScriptRun& run) override;
     int ArgCount() const { return m_argCount; }
+    // The word's work on what its arguments left on the stack.
+    void Call(ScriptRunContext& context, ScriptStack& stack) const;
 
 private:
     int m_argCount;
@@ -35,7 +37,7 @@ public:
 class ScriptKeyword : public ScriptNode {
 public:
     explicit ScriptKeyword(std::string_view name) : ScriptNode(name) {}
-    void Execute(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
+    size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
 };
 
 // "(": runs the nodes up to its terminator and moves past it. A stop value of 1 inside skips the
@@ -43,8 +45,8 @@ public:
 class ScriptBlockWord : public ScriptNode {
 public:
     ScriptBlockWord(std::string_view name, const ScriptNode* terminator) : ScriptNode(name), m_terminator(terminator) {}
-    void Execute(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
-    void Skip(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
+    size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
+    size_t Skip(const ScriptCode& code, size_t pos, ScriptRun& run) override;
 
 private:
     const ScriptNode* m_terminator;
@@ -55,8 +57,8 @@ private:
 class ScriptConditional : public ScriptNode {
 public:
     ScriptConditional(std::string_view name, ScriptWordCallback callback) : ScriptNode(name), m_callback(callback) {}
-    void Execute(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
-    void Skip(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
+    size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
+    size_t Skip(const ScriptCode& code, size_t pos, ScriptRun& run) override;
 
 private:
     ScriptWordCallback m_callback;
@@ -67,8 +69,8 @@ private:
 class ScriptAssignWord : public ScriptNode {
 public:
     ScriptAssignWord(std::string_view name, ScriptWordCallback callback) : ScriptNode(name), m_callback(callback) {}
-    void Execute(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
-    void Skip(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
+    size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
+    size_t Skip(const ScriptCode& code, size_t pos, ScriptRun& run) override;
 
 private:
     ScriptWordCallback m_callback;
@@ -78,6 +80,6 @@ private:
 class ScriptWhile : public ScriptNode {
 public:
     explicit ScriptWhile(std::string_view name) : ScriptNode(name) {}
-    void Execute(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
-    void Skip(const ScriptCode& code, size_t& pos, ScriptRun& run) override;
+    size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
+    size_t Skip(const ScriptCode& code, size_t pos, ScriptRun& run) override;
 };
