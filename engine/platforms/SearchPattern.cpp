@@ -171,3 +171,10 @@ void StartSearchPattern(SimPlatform& p, CursorList<OrderRecord>& list, int type,
     for (const PatternPoint& q : SearchPatternPoints(type, x1, y1, x2, y2, p.engine.Random()))
         AddRoutePoint(p, list, q.kind, q.x, q.y, speed, height, -1.0);
 }
+
+void SimPlatform::StartSearchPattern(int type, double x1, double y1, double x2, double y2,
+                                     CursorList<OrderRecord>* into)
+{
+    if (into)
+        ::StartSearchPattern(*this, *into, type, x1, y1, x2, y2, 0, 0);
+}

@@ -199,11 +199,8 @@ public:
     void StopTransient(uint16_t id);
     // Takes the platform aboard this host: files it in embarked and carries it.
     void Embark(SimPlatform* platform);
-    // Search patterns: nothing yet.
-    void StartSearchPattern(int /*type*/, double /*x1*/, double /*y1*/, double /*x2*/, double /*y2*/,
-                            CursorList<OrderRecord>* /*into*/)
-    {
-    }
+    // Stores the search area and puts the pattern's points at the head of into (SearchPattern.h).
+    void StartSearchPattern(int type, double x1, double y1, double x2, double y2, CursorList<OrderRecord>* into);
     // Loses damage points of strength; at 0 the platform dies. Reports when asked.
     void TakeDamage(int damage, int sourceId, bool report, int hitKind, int shooterId);
     // Marks the platform dead; its model mirrors again.
