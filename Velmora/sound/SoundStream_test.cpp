@@ -245,3 +245,57 @@ TEST(SoundStream, StreamThreadsUnderLoad)
     ShutdownSoundLibrary();
     EXPECT_EQ(RunningStreamThreads(), 0);
 }
+
+TEST(SoundStream, AStereoAdpcmFileStreamsAsEightBitPcm)
+{
+    SoundRig rig;
+    WaveFormat f;
+    f.formatTag = kWaveFormatImaAdpcm;
+    f.channels = 2;
+    f.samplesPerSec = 11025;
+    f.bitsPerSample = 4;
+    f.blockAlign = 24; // 17 samples a channel
+    f.avgBytesPerSec = 11025 * 24 / 17;
+    f.extra = {17, 0};
+    std::vector<uint8_t> data;
+    for (int block = 0; block < 20; ++block) {
+        PutLe(data, 8000, 2), data.push_back(0), data.push_back(0);
+        PutLe(data, -8000, 2), data.push_back(0), data.push_back(0);
+        data.insert(data.end(), 16, 0);
+    }
+    const std::string path = SoundPath("a.wav");
+    ASSERT_EQ(SaveWaveFile(path.c_str(), static_cast<uint32_t>(data.size()), 340, f, data.data()), 0u);
+    PlayHandle* h = CreateFileStreamHandle(path.c_str(), false, true, true, 0, 0, true, false, false, nullptr, 0);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(GetSoundFrequency(h), 11025u);
+    AdvanceSoundClock(1000);
+    // 340 frames at half the device rate: 680 device frames, the last one halfway to silence.
+    const std::vector<Stretch> runs = Runs(rig);
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs[0], (Stretch{31 * 256, 679}));
+    EXPECT_EQ(rig.Right(10), -32 * 256);
+    EXPECT_EQ(rig.PostCount(), 1u);
+}
+
+TEST(SoundStream, ReleasingTheDeviceStopsEverythingAndRefusesNewSounds)
+{
+    SoundRig rig;
+    const std::string path = WriteConstantWave("a.wav", 22050, 1, 16, 2205, {1000});
+    PlayHandle* one = PlayWaveFile(path.c_str(), true, true, true, false, false);
+    PlayHandle* stream = CreateFileStreamHandle(path.c_str(), true, true, true, 0, 0, false, false, false, nullptr, 0);
+    AdvanceSoundClock(20);
+    EXPECT_TRUE(IsPlayHandlePlaying(stream));
+    ReleaseSoundDevice();
+    EXPECT_EQ(GetDirectSound(), nullptr);
+    EXPECT_FALSE(IsPlayHandlePlaying(one));
+    EXPECT_FALSE(IsPlayHandlePlaying(stream));
+    EXPECT_EQ(PlayWaveFile(path.c_str(), false, true, true, false, false), nullptr);
+    EXPECT_NE(std::string(GetSoundStatistics()).find("DirectSound has been shut down\n"), std::string::npos);
+    RestoreSoundDevice();
+    EXPECT_NE(GetDirectSound(), nullptr);
+    RestartSound(one);
+    RestartSound(stream);
+    const size_t mark = rig.Frames();
+    AdvanceSoundClock(50);
+    EXPECT_EQ(rig.Left(mark + 500), 2000) << "both play again";
+}
