@@ -76,6 +76,7 @@ bool GxLayer3D3D::Init(platform::AppWindow* window, bool imagesFromArchive, cons
     archive.PopArchive();
 
     m_renderer->readFromArchive = imagesFromArchive ? 1 : 0;
+    m_renderer->archive = m_services.archive;
     // The screen takes the size of the chosen mode; a choice outside the list takes the fallback's.
     DisplayChoice sel = choice ? *choice : DisplayChoice{};
     int32_t width = 800, height = 600;

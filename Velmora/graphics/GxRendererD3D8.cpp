@@ -696,13 +696,6 @@ void GxRendererD3D8::UnlockTexture(TextureRef* texture)
         texture->handle->UnlockRect(0);
 }
 
-GxTextureHandle GxRendererD3D8::LoadTextureFile(const char*, uint32_t)
-{
-    // Texture files come with the 3D texture work; until then every load misses, and the cache
-    // keeps the null result as it does for a missing bitmap.
-    return nullptr;
-}
-
 GxTextureHandle GxRendererD3D8::CreateTexture(const char*, uint32_t flags, int32_t sizeIndex)
 {
     if (!m_device)

@@ -160,6 +160,10 @@ public:
     std::string archiveName = "3d";
     std::string folderName = kDefaultGraphicsFolder; // the layer sets its services' folder at Init
     uint8_t readFromArchive = 0;
+    // Where textures come from: the archive reader (with readFromArchive) or, without it, the
+    // folder of loose bitmaps (empty: the current folder).
+    GxArchiveReader* archive = nullptr;
+    std::string textureFolder;
     int32_t minDepthBits = 16, minStencilBits = 0;
     uint8_t useDepthBuffer = 1;
     // Where a failed reset posts its power-broadcast message (the window's owner decides).
@@ -194,6 +198,8 @@ private:
     void DrawColoredDirect(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount);
     Batch m_batch;
     int32_t m_batchMode = 0;
+    // A texture file's bytes by bare name, from the "3d" archive or the texture folder.
+    bool ReadTextureBytes(const std::string& fileName, std::vector<uint8_t>& bytes);
     void InitStateRecords();
     void SetUpStageDefaults();
     void ApplyTextures();
