@@ -109,6 +109,17 @@ struct LaunchRequest {
 };
 static_assert(sizeof(LaunchRequest) == 16);
 
+// Action 13910's request (the action's data): a platform id, or 0 to have the host pick the
+// nearest platform at bearing and range from the own ship (range 0: the nearest within the
+// distance given in the bearing field); then four values for the contact made of it.
+struct ContactQuery {
+    int32_t id;
+    double bearing;
+    double range;
+    int32_t values[4];
+};
+static_assert(sizeof(ContactQuery) == 40 && offsetof(ContactQuery, bearing) == 8 && offsetof(ContactQuery, values) == 24);
+
 struct StationSaveRecord {
     SaveStreamInterface* stream;
     uint16_t marker;
