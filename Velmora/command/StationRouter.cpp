@@ -264,6 +264,33 @@ int32_t RouteRadio(_Action* a)
     }
 }
 
+// 13910: the platform a station points at. The contact it would make needs the contact manager,
+// so only the id is filled in; the action always goes on down the chain.
+int32_t RouteContactQuery(_Action* a)
+{
+    if (a->code != 13910)
+        return 0;
+    auto* query = reinterpret_cast<ContactQuery*>(a->data);
+    EntityMirror* own = FindEntity(OwnShipId());
+    if (query && query->id == 0 && own) {
+        const MotionState s = own->StateAt(GameClockTime());
+        EntityMirror* found = nullptr;
+        if (query->range != 0) {
+            const double b = query->bearing * 0.017453292519944444;
+            FindNearestEntity(s.x + query->range * std::sin(b), s.y + query->range * std::cos(b), s.z, &found, 4, -1);
+        } else if (FindNearestEntity(s.x, s.y, s.z, &found, 4166, -1) && found) {
+            const MotionState f = found->StateAt(GameClockTime());
+            if (std::hypot(f.x - s.x, f.y - s.y) > query->bearing)
+                found = nullptr;
+        }
+        if (found)
+            query->id = found->id;
+    }
+    a->target = -1;
+    a->value = -1;
+    return 0;
+}
+
 int32_t RouteController(_Action* a)
 {
     if (a->code == 15000) {
@@ -318,7 +345,7 @@ int32_t RouteStationAction(StationWindow*, _Action* a, int32_t)
         return 0;
     using Router = int32_t (*)(_Action*);
     static const Router kChain[] = {&RouteHost, &RouteHelm, &RouteRadar, &RouteMotionAnalysis, &RouteWeapons, &RouteEnvironment,
-                                    &RouteRadio, &RouteController};
+                                    &RouteRadio, &RouteController, &RouteContactQuery};
     for (Router r : kChain)
         if (r(a))
             return 1;

@@ -178,3 +178,19 @@ TEST_F(RouterTest, LaunchOfAKnownEntityMakesItAndTellsTheEngine)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RouterTest, ContactQueryIsAnsweredButLeftForTheContactManager)
+{
+    for (int32_t id : {0, 17}) {
+        ContactQuery query{id, 45.0, 1000.0, {1, 2, 3, 4}};
+        _Action a = Route(13910, 8, reinterpret_cast<intptr_t>(&query));
+        EXPECT_EQ(handled, 0) << "goes on down the chain";
+        EXPECT_EQ(a.target, -1);
+        EXPECT_EQ(a.value, -1);
+        EXPECT_EQ(query.id, id) << "no own ship, no platform to pick";
+    }
+}
+
+} // namespace
