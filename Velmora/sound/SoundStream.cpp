@@ -267,6 +267,7 @@ void Finish(PlayHandle* h, Turn turn, bool transient, StreamCompletion completio
 
 void StreamThread(PlayHandle* h)
 {
+    RaiseThreadPriority();
     for (;;) {
         int64_t wait = -1;
         StreamContext* context = nullptr;

@@ -1,6 +1,9 @@
 #include "platform/sound/SoundDevice.h"
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +28,13 @@ void SdlCallback(void* user, Uint8* stream, int len)
 }
 
 } // namespace
+
+void RaiseThreadPriority()
+{
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    // Refused without the right to lower a nice value: the thread keeps its priority.
+    (void)setpriority(PRIO_PROCESS, tid, -10);
+}
 
 double GainOfHundredths(int32_t hundredthsDb)
 {

@@ -161,6 +161,10 @@ private:
     std::vector<int16_t> m_out;
 };
 
+// Asks for a higher scheduling priority for the calling thread (stream threads); best effort,
+// since an ordinary user may not raise it.
+void RaiseThreadPriority();
+
 // Attenuation in hundredths of a decibel as a linear gain (-10,000 and below: silence).
 double GainOfHundredths(int32_t hundredthsDb);
 
