@@ -103,6 +103,8 @@ public:
     uint8_t doctrinePriority = 250;
     uint16_t formationGuide = 0;
     uint16_t formationFollower = 0;
+    double stationBearing = 0, stationHeight = 0, stationRange = 0; // station on the guide
+    bool replanRoute = false, replanUserOrders = false, replanMissionOrders = false; // lists hold dead orders
     uint16_t launchesLeft = 0;
     double launchTime = 0;
     double launchWindowEnd = 0;
