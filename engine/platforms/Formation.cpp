@@ -1,0 +1,147 @@
+#include "engine/platforms/Formation.h"
+
+#include <cmath>
+#include <set>
+
+#include "engine/core/EngineUtilities.h"
+#include "engine/core/OrderRecord.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/SimPlatform.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/NavMath.h"
+
+namespace {
+
+bool* ReplanFlag(SimPlatform& p, CursorList<OrderRecord>& list)
+{
+    if (&list == &p.route)
+        return &p.replanRoute;
+    if (&list == &p.userOrders)
+        return &p.replanUserOrders;
+    if (&list == &p.missionOrders)
+        return &p.replanMissionOrders;
+    return nullptr;
+}
+
+void Kill(OrderRecord& o)
+{
+    o.flags |= OrderRecord::kDead;
+    o.target = nullptr;
+    o.guide = nullptr;
+}
+
+// Moves the orders of from that are not relative to the guide to the end of to.
+void MoveOrders(CursorList<OrderRecord>& from, CursorList<OrderRecord>& to, SimPlatform& newOwner)
+{
+    std::vector<OrderRecord*> moving;
+    from.PushCursor();
+    from.Rewind();
+    while (OrderRecord* o = from.Next())
+        if (!(o->flags & OrderRecord::kRelativeToGuide))
+            moving.push_back(o);
+    from.PopCursor();
+    for (OrderRecord* o : moving) {
+        from.Remove(o, false);
+        o->owner = &newOwner;
+        to.Append(o);
+    }
+}
+
+} // namespace
+
+void JoinFormationOn(SimPlatform& p, SimPlatform& guide)
+{
+    SimWorld& world = p.engine.World();
+    std::set<const SimPlatform*> met;
+    MotionState g;
+    guide.GetState(g);
+    for (SimPlatform* member = &p; member && member != &guide && met.insert(member).second;
+         member = member->formationFollower ? world.FindPlatform(member->formationFollower) : nullptr) {
+        MotionState s;
+        member->GetState(s);
+        member->formationGuide = guide.engineId;
+        double bearing = BearingBetween(guide, *member);
+        const int type = member->Type();
+        if (type == kTypePlane || type == kTypeHelo)
+            bearing = AngleDiff(g.heading, bearing);
+        member->stationBearing = bearing;
+        member->stationHeight = (std::fabs(s.z) < 1e-10 ? 0.0 : s.z) - (std::fabs(g.z) < 1e-10 ? 0.0 : g.z);
+        member->stationRange = RangeBetween(guide, *member);
+    }
+}
+
+void LeaveFormation(SimPlatform& p)
+{
+    SimWorld& world = p.engine.World();
+    SimPlatform* follower = p.formationFollower ? world.FindPlatform(p.formationFollower) : nullptr;
+    if (p.formationGuide) {
+        if (SimPlatform* guide = world.FindPlatform(p.formationGuide)) {
+            guide->formationFollower = p.formationFollower;
+            if (follower)
+                JoinFormationOn(*follower, *guide);
+            p.formationFollower = 0;
+        }
+        p.formationGuide = 0;
+    } else if (follower) {
+        HandOverLead(*follower, p);
+        p.formationFollower = 0;
+    }
+}
+
+void HandOverLead(SimPlatform& f, SimPlatform& leader)
+{
+    f.formationGuide = 0;
+    MoveOrders(*leader.currentOrders, *f.currentOrders, f);
+    if (leader.currentOrders != &leader.userOrders && f.currentOrders != &f.userOrders)
+        MoveOrders(leader.userOrders, f.userOrders, f);
+    if (f.formationFollower)
+        if (SimPlatform* next = f.engine.World().FindPlatform(f.formationFollower); next && next != &f)
+            JoinFormationOn(*next, f);
+}
+
+OrderRecord* CancelOrder(SimPlatform& p, CursorList<OrderRecord>& list, OrderRecord* order)
+{
+    if (bool* flag = ReplanFlag(p, list))
+        *flag = true;
+    if (order) {
+        Kill(*order);
+        return order;
+    }
+    list.PushCursor();
+    list.Rewind();
+    OrderRecord* found = nullptr;
+    while (OrderRecord* o = list.Next())
+        if (!(o->flags & OrderRecord::kDead)) {
+            Kill(*o);
+            found = o;
+            break;
+        }
+    list.PopCursor();
+    return found;
+}
+
+void CancelAllOrders(SimPlatform& p, CursorList<OrderRecord>& list)
+{
+    if (bool* flag = ReplanFlag(p, list))
+        *flag = true;
+    list.PushCursor();
+    list.Rewind();
+    while (OrderRecord* o = list.Next())
+        Kill(*o);
+    list.PopCursor();
+}
+
+void PurgeDeadOrders(SimPlatform& p, CursorList<OrderRecord>& list)
+{
+    std::vector<OrderRecord*> dead;
+    list.PushCursor();
+    list.Rewind();
+    while (OrderRecord* o = list.Next())
+        if (o->flags & OrderRecord::kDead)
+            dead.push_back(o);
+    list.PopCursor();
+    for (OrderRecord* o : dead)
+        list.Remove(o, true);
+    if (bool* flag = ReplanFlag(p, list))
+        *flag = false;
+}

@@ -1,0 +1,172 @@
+#include "engine/platforms/Formation.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/GameMessageHandler.h"
+#include "engine/core/OrderRecord.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SimPlatform.h"
+
+namespace {
+
+struct Fleet {
+    Fleet()
+    {
+        ship = db.AddFrigate("Kestrel");
+        plane = db.AddAircraft("Gannet");
+        WriteEngineMsg(*engine.ToEngineQueue(), MakeIni(0));
+        WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
+        DispatchToEngineMessages(engine);
+    }
+    SimPlatform* Make(int16_t entity, int32_t id, double x, double y, double z, double heading = 0)
+    {
+        SimPlatform* p = SimPlatform::Create(engine, entity, id, false);
+        p->Motion()->InitMotion(x, y, z, heading, 0, 0);
+        return p;
+    }
+    OrderRecord* Order(SimPlatform& p, CursorList<OrderRecord>& list, int32_t number, uint32_t extraFlags = 0)
+    {
+        auto* o = new OrderRecord(&p);
+        o->number = number;
+        o->flags |= extraFlags;
+        list.Append(o);
+        return o;
+    }
+    GameDatabaseBuilder db;
+    SimEngine engine;
+    int16_t ship = 0, plane = 0;
+};
+
+std::vector<int32_t> Numbers(CursorList<OrderRecord>& list, SimPlatform* owner)
+{
+    std::vector<int32_t> n;
+    list.Rewind();
+    while (OrderRecord* o = list.Next()) {
+        n.push_back(o->number);
+        EXPECT_EQ(o->owner, owner) << o->number;
+    }
+    return n;
+}
+
+TEST(Formation, JoiningTakesThePresentStationForEveryMemberBehind)
+{
+    Fleet f;
+    SimPlatform* lead = f.Make(f.ship, 1, 0, 0, 0);
+    SimPlatform* b = f.Make(f.ship, 2, 1000, 0, 0);
+    SimPlatform* c = f.Make(f.ship, 3, 0, -2000, -10);
+    b->formationFollower = 3;
+    JoinFormationOn(*b, *lead);
+    EXPECT_EQ(b->formationGuide, 1);
+    EXPECT_EQ(c->formationGuide, 1);
+    EXPECT_NEAR(b->stationBearing, 90, 1e-9);
+    EXPECT_NEAR(b->stationRange, 1000, 1e-6);
+    EXPECT_NEAR(c->stationBearing, 180, 1e-9);
+    EXPECT_NEAR(c->stationRange, 2000, 1e-6);
+    EXPECT_NEAR(c->stationHeight, -10, 1e-9);
+
+    // An aircraft's station bearing is taken from the guide's heading.
+    SimPlatform* wing = f.Make(f.plane, 4, 1000, 1000, 3000);
+    SimPlatform* tanker = f.Make(f.plane, 5, 0, 0, 3000, 90);
+    JoinFormationOn(*wing, *tanker);
+    EXPECT_NEAR(wing->stationBearing, -45, 1e-9);
+}
+
+TEST(Formation, FollowerChainThatLoopsEnds)
+{
+    Fleet f;
+    SimPlatform* lead = f.Make(f.ship, 1, 0, 0, 0);
+    SimPlatform* b = f.Make(f.ship, 2, 100, 0, 0);
+    SimPlatform* c = f.Make(f.ship, 3, 200, 0, 0);
+    b->formationFollower = 3;
+    c->formationFollower = 2; // mission data naming each other
+    JoinFormationOn(*b, *lead);
+    EXPECT_EQ(b->formationGuide, 1);
+    EXPECT_EQ(c->formationGuide, 1);
+    // A chain through the guide itself stops at the guide.
+    c->formationFollower = 1;
+    lead->formationFollower = 2;
+    JoinFormationOn(*b, *lead);
+    EXPECT_EQ(lead->formationGuide, 0);
+}
+
+TEST(Formation, LeavingLeaderHandsItsOrdersToItsFollower)
+{
+    Fleet f;
+    SimPlatform* lead = f.Make(f.ship, 1, 0, 0, 0);
+    SimPlatform* b = f.Make(f.ship, 2, 1000, 0, 0);
+    SimPlatform* c = f.Make(f.ship, 3, 0, 1000, 0);
+    lead->formationFollower = 2;
+    b->formationFollower = 3;
+    JoinFormationOn(*b, *lead);
+    f.Order(*lead, lead->route, 11);
+    f.Order(*lead, lead->route, 12, OrderRecord::kRelativeToGuide);
+    f.Order(*lead, lead->route, 13);
+    f.Order(*lead, lead->userOrders, 21);
+    f.Order(*b, b->route, 5);
+
+    LeaveFormation(*lead);
+    EXPECT_EQ(lead->formationFollower, 0);
+    EXPECT_EQ(b->formationGuide, 0);
+    EXPECT_EQ(Numbers(b->route, b), (std::vector<int32_t>{5, 11, 13}));
+    EXPECT_EQ(Numbers(b->userOrders, b), (std::vector<int32_t>{21}));
+    EXPECT_EQ(Numbers(lead->route, lead), (std::vector<int32_t>{12}));
+    EXPECT_EQ(c->formationGuide, 2);
+    EXPECT_NEAR(c->stationBearing, 315, 1e-9);
+}
+
+TEST(Formation, LeavingMemberClosesTheChain)
+{
+    Fleet f;
+    SimPlatform* lead = f.Make(f.ship, 1, 0, 0, 0);
+    SimPlatform* b = f.Make(f.ship, 2, 1000, 0, 0);
+    SimPlatform* c = f.Make(f.ship, 3, 0, 1000, 0);
+    lead->formationFollower = 2;
+    b->formationFollower = 3;
+    JoinFormationOn(*b, *lead);
+    f.Order(*lead, lead->route, 11);
+
+    LeaveFormation(*b);
+    EXPECT_EQ(b->formationGuide, 0);
+    EXPECT_EQ(b->formationFollower, 0);
+    EXPECT_EQ(lead->formationFollower, 3);
+    EXPECT_EQ(c->formationGuide, 1);
+    EXPECT_NEAR(c->stationBearing, 0, 1e-9);
+    EXPECT_EQ(Numbers(lead->route, lead), (std::vector<int32_t>{11}));
+}
+
+TEST(OrderLists, CancelMarksPurgeRemoves)
+{
+    Fleet f;
+    SimPlatform* p = f.Make(f.ship, 1, 0, 0, 0);
+    OrderRecord* a = f.Order(*p, p->route, 1);
+    f.Order(*p, p->route, 2);
+    a->guide = p;
+    EXPECT_EQ(CancelOrder(*p, p->route, nullptr), a);
+    EXPECT_TRUE(a->flags & OrderRecord::kDead);
+    EXPECT_EQ(a->guide, nullptr);
+    EXPECT_TRUE(p->replanRoute);
+    EXPECT_EQ(p->route.Count(), 2);
+    OrderRecord* second = CancelOrder(*p, p->route, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->number, 2);
+
+    // Every order dead: null, and only the flag is set.
+    PurgeDeadOrders(*p, p->route);
+    EXPECT_FALSE(p->replanRoute);
+    EXPECT_EQ(p->route.Count(), 0);
+    OrderRecord* u = f.Order(*p, p->userOrders, 7);
+    CancelAllOrders(*p, p->userOrders);
+    EXPECT_TRUE(p->replanUserOrders);
+    const uint32_t flags = u->flags;
+    EXPECT_EQ(CancelOrder(*p, p->userOrders, nullptr), nullptr);
+    EXPECT_EQ(u->flags, flags);
+    EXPECT_FALSE(p->replanRoute);
+    EXPECT_FALSE(p->replanMissionOrders);
+}
+
+} // namespace
