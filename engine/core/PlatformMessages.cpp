@@ -9,6 +9,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
 #include "platform/NumericCast.h"
@@ -343,6 +344,9 @@ void HandleHit(SimEngine& engine, const MsgHit& m)
         const int64_t damage = std::clamp<int64_t>((m.level - percent) * full / 100, 0, full);
         p->TakeDamage(static_cast<int>(damage), m.sourceId, false, 0, 0);
     } else if (m.level == 100) {
+        // The game's own platform is destroyed: from now on the engine updates it.
+        if (!p->updateEvent)
+            p->updateEvent = new PlatformUpdateEvent(engine.Events(), engine.World().now + 1.0, *p);
         p->Die();
     }
 }

@@ -338,9 +338,12 @@ TEST(PlatformMessages, HitsBringThePlatformToTheLevel)
     SimPlatform* driven = w.engine.World().FindPlatform(2);
     hit(2, 50);
     EXPECT_EQ(driven->strength, full) << "a platform the game drives takes only a full hit";
+    EXPECT_EQ(driven->updateEvent, nullptr);
     hit(2, 100);
     EXPECT_TRUE(driven->flags & SimPlatform::kDead);
     EXPECT_TRUE(driven->Motion()->Model().mirroring);
+    ASSERT_NE(driven->updateEvent, nullptr) << "the engine updates it a second later";
+    EXPECT_EQ(driven->updateEvent->Time(), w.engine.World().now + 1.0);
 }
 
 TEST(PlatformMessages, RemovalByTheGameIsNotReported)
