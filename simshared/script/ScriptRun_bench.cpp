@@ -44,8 +44,9 @@ void BM_RunDoctrine(benchmark::State& state)
 }
 BENCHMARK(BM_RunDoctrine);
 
-// The loop every doctrine's counting costs: one million increments with a compare. The same loop
-// in Lua 5.4 on the same machine is the yardstick (tools/lua-loop.sh runs both).
+// The loop every doctrine's counting costs: one million increments with a compare. The yardstick
+// is the same loop in Lua 5.4 on the same machine, "local x = 0 while x < 1000000 do x = x + 1
+// end": this one should take at most three times as long.
 void BM_CountingLoop(benchmark::State& state)
 {
     ScriptInterpreter interpreter;
