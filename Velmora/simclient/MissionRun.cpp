@@ -15,6 +15,7 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntityUpdate.h"
 #include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "Velmora/simclient/TimedEvent.h"
@@ -120,26 +121,21 @@ UnitAircraft AircraftOf(const AircraftEntry& a)
     return u;
 }
 
-// The engine leaves the player's platform to the game: its mirror starts where the mission
-// puts it, at the mission's course and speed.
-void MirrorPlayerPlatform(const ScenarioEntity& e, int32_t id, int32_t entityIndex)
+// The engine leaves the player's platform to the game: its mirror's orders go to the engine, and
+// the own ship puts it where the mission places it.
+void MirrorPlayerPlatform(ScenarioEntity& e, int32_t id, int32_t entityIndex, GameScenario& scenario)
 {
     MsgPlatformInfo info = ZeroedEngineMsg<MsgPlatformInfo>();
     info.header.id = id;
     info.entityIndex = static_cast<int16_t>(entityIndex);
     info.side = static_cast<uint8_t>(e.alliance);
     info.hostId = 0;
-    if (!HandlePlatformInfoMsg(info, false, false, 1))
+    EntityMirror* mirror = HandlePlatformInfoMsg(info, false, true, 1);
+    if (!mirror)
         return;
-    MsgMotionState state = ZeroedEngineMsg<MsgMotionState>();
-    state.header.id = id;
-    state.time = GameClockTime();
-    state.x = e.x;
-    state.y = e.y;
-    state.z = static_cast<float>(e.z);
-    state.speed = static_cast<float>(e.speed * kKnotsToMetresPerSecond);
-    state.heading = e.course;
-    HandleMotionStateMsg(state, false);
+    OwnShip* own = InitOS();
+    own->AttachEntity(*mirror, scenario);
+    own->ApplyScenarioStart(e);
 }
 
 bool Fail(const char* step)
@@ -301,7 +297,7 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
     // The player's platform once, with the player flag: sent again without it, the engine would
     // drive a copy of its own whose reports would move the own ship.
     if (player) {
-        MirrorPlayerPlatform(*player, playerHull, db.FindEntityIndex(player->entityRecord));
+        MirrorPlayerPlatform(*player, playerHull, db.FindEntityIndex(player->entityRecord), scenario);
         if (!SendScenarioPlatform(UnitFromScenarioEntity(*player), playerHull, true, lookup))
             DebugPrint("Platform %d (entity %d) not sent\n", playerHull, player->entityRecord);
         sendStations(*player);
@@ -351,6 +347,8 @@ void UpdateSimulationFrame()
     PumpEngineMessages();
     UpdateAllEntities();
     const double now = GameClockTime();
+    if (OwnShip* own = GetOwnShip())
+        own->Update(now);
     if (now > g_lastGoalCheck + 0.5) {
         MPSession* session = GetMPSession();
         if (g_goalCheck && (!session || session->IsHost()))
@@ -369,6 +367,7 @@ void SimUnload()
     DisconnectEngine();
     DeleteAllTimedEvents();
     SetTimedEventChannel(nullptr);
+    DestroyOwnShip();
     DestroyEntityTable();
     ClearDeferredMotion();
     SetMirrorTerrain(nullptr);

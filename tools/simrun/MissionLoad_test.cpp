@@ -1,21 +1,41 @@
 // The mission start as the engine sees it, through a recording queue in place of the engine
-// library, on the sample install's database and missions.
+// library, on the sample install's database and missions; the own ship: where the mission puts
+// the boat, the figures the stations read, and the stations' orders reaching the engine.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
+#include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
 #include "Velmora/simclient/FakeMPSession.h"
 #include "Velmora/simclient/MissionRun.h"
+#include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "Velmora/simclient/TimeManager.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "simshared/EngineServices.h"
+#include "simshared/GameDatabaseRecords.h"
 
 namespace {
+
+// The records sent to the engine since the last drain.
+std::vector<std::vector<uint8_t>> Drain(MsgQ& to)
+{
+    std::vector<std::vector<uint8_t>> sent;
+    while (uint8_t* slot = to.PeekRead()) {
+        uint16_t size;
+        std::memcpy(&size, slot, 2);
+        sent.emplace_back(slot, slot + size);
+        to.ReleaseRead();
+    }
+    return sent;
+}
 
 std::vector<std::vector<uint8_t>> LoadAndStart(int32_t seed, GameDatabase& db, int playerSlot = 0)
 {
@@ -31,13 +51,7 @@ std::vector<std::vector<uint8_t>> LoadAndStart(int32_t seed, GameDatabase& db, i
         EXPECT_EQ(NextUniqueId(), 10001) << "slot 3 hands out 10001 first";
     }
     StartSim();
-    std::vector<std::vector<uint8_t>> sent;
-    while (uint8_t* slot = to.PeekRead()) {
-        uint16_t size;
-        std::memcpy(&size, slot, 2);
-        sent.emplace_back(slot, slot + size);
-        to.ReleaseRead();
-    }
+    std::vector<std::vector<uint8_t>> sent = Drain(to);
     SimUnload();
     return sent;
 }
@@ -103,6 +117,176 @@ TEST_F(SampleInstall, StartUpThenEachPlatformWholeThenStart)
     EXPECT_EQ(LoadAndStart(2, db), sent) << "the same seed, the same bytes";
     EXPECT_NE(LoadAndStart(3, db).size(), sent.size()) << "seed 3 leaves the escort out";
     LoadAndStart(2, db, 3);
+}
+
+// Sea floor at a fixed elevation, with ice ahead of the boat only (y above iceFromY).
+class FlatFloor final : public SolutionManagerInterface {
+public:
+    double floor = -100.0, iceFromY = 1e12;
+    bool GetTerrainAt(double, double y, int, double* elevation, double* ice, int32_t* type, double* iceHeight) override
+    {
+        *elevation = floor;
+        *ice = y > iceFromY ? 2.0 : 0.0;
+        *type = 0;
+        *iceHeight = 0;
+        return true;
+    }
+    bool GetTerrainAtDefault(double, double, double* elevation, int) override
+    {
+        *elevation = floor;
+        return true;
+    }
+    double GetGroundHeight(double, double) override { return floor; }
+    void GetGridBounds(double* maxX, double* maxY) override { *maxX = *maxY = 1e7; }
+};
+
+// The own ship of the sample mission loaded against a recording queue.
+class OwnShipMission : public SampleInstall {
+protected:
+    void SetUp() override
+    {
+        SampleInstall::SetUp();
+        manager.scenario->SetDatabase(&db);
+        ASSERT_TRUE(manager.LoadScenario("Keldran.ms"));
+        manager.SelectPlayerEntity(ChoosePlayerHull(*manager.scenario, -1));
+        player = manager.GetEntityToControl();
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(SimLoad(manager, db));
+        Drain(to);
+        own = GetOwnShip();
+        ASSERT_NE(own, nullptr);
+    }
+    void TearDown() override
+    {
+        SetMirrorTerrain(nullptr);
+        SimUnload();
+        EXPECT_EQ(GetOwnShip(), nullptr) << "the own ship goes with the mission";
+        SampleInstall::TearDown();
+    }
+
+    platform::ManualClock clock{1};
+    platform::ScopedClock scoped{clock};
+    MsgQ to{4096, 128, kToSimEngineMsgQName}, from{8, 128, kFromSimEngineMsgQName};
+    FakeEngineQueues fake{&to, &from};
+    ScenarioManager manager{1};
+    ScenarioEntity* player = nullptr;
+    OwnShip* own = nullptr;
+};
+
+TEST_F(OwnShipMission, StartsWhereTheMissionPutsIt)
+{
+    EntityMirror* e = FindEntity(player->hullId);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(own->Entity(), e);
+    EXPECT_EQ(own->Motion, e->motion);
+    ASSERT_NE(own->ObjectRec, nullptr);
+    EXPECT_EQ(own->ObjectRec, e->object);
+    ASSERT_NE(own->GameTimeRef, nullptr);
+    EXPECT_EQ(own->Depth, 100) << "the figures wait for the first update";
+
+    MotionState s;
+    e->motion->GetState(0.0, s);
+    EXPECT_DOUBLE_EQ(s.x, player->x);
+    EXPECT_DOUBLE_EQ(s.y, player->y);
+    EXPECT_NEAR(s.heading, player->course, 1e-9);
+    // The keel at the mission's depth: the body centre a draught above it.
+    EXPECT_NEAR(s.z, own->ObjectRec->draught + player->z * 0.3048, 1e-4);
+    EXPECT_NEAR(s.speed, player->speed * 2000.0 * 0.9144 / 3600.0, 1e-4);
+
+    own->Update(0.0);
+    EXPECT_EQ(own->Depth, -player->z);
+    EXPECT_EQ(own->Speed, player->speed);
+    EXPECT_EQ(own->Course, player->course % 360);
+    EXPECT_DOUBLE_EQ(own->PosX, player->x);
+}
+
+TEST_F(OwnShipMission, ShallowerThanItsDraughtFloatsAtTheSurface)
+{
+    const double draught = own->ObjectRec->draught;
+    ASSERT_GT(draught, 1.0);
+    struct Case {
+        int32_t feet;
+        double z;
+    };
+    // 10 ft is less than the draught: awash at -0.3 m; deeper: the keel at the depth.
+    const Case cases[] = {{-10, -0.3}, {0, -0.3}, {-200, draught - 200 * 0.3048}};
+    for (const Case& c : cases) {
+        ScenarioEntityData start = *player;
+        start.z = c.feet;
+        own->ApplyScenarioStart(start);
+        EXPECT_NEAR(own->Motion->GetZ(GameClockTime()), c.z, 1e-4) << c.feet << " ft";
+    }
+}
+
+TEST_F(OwnShipMission, CourseIsWholeDegreesBelow360)
+{
+    struct Case {
+        double heading;
+        int32_t course;
+    };
+    const Case cases[] = {{359.6, 0}, {359.4, 359}, {0.4, 0}, {45.5, 46}, {180.49, 180}};
+    for (const Case& c : cases) {
+        own->Motion->SetH(0.0, c.heading);
+        own->Update(0.0);
+        EXPECT_EQ(own->Course, c.course) << c.heading;
+    }
+}
+
+TEST_F(OwnShipMission, SoundingEveryFifthFrameAndNeverNegative)
+{
+    FlatFloor floor;
+    SetMirrorTerrain(&floor);
+    floor.floor = -100.0; // 328 ft of water, the keel at 60 ft
+    floor.iceFromY = player->y;
+    for (int f = 0; f < 4; ++f)
+        own->Update(0.0);
+    EXPECT_EQ(own->FeetUnderKeel, 0.0) << "no sounding before the fifth frame";
+    own->Update(0.0);
+    EXPECT_NEAR(own->FeetUnderKeel, 100.0 * 1.0936 * 3 - own->Depth, 1e-6);
+    floor.floor = -10.0;
+    for (int f = 0; f < 5; ++f)
+        own->Update(0.0);
+    EXPECT_EQ(own->FeetUnderKeel, 0.0) << "a floor above the keel reads 0";
+    // The profile runs from 150 m astern to 150 m ahead; the boat heads north-east, so the ice
+    // (north of the boat) lies ahead only.
+    EXPECT_DOUBLE_EQ(own->BottomProfile[0].offset, -150.0);
+    EXPECT_DOUBLE_EQ(own->BottomProfile[30].offset, 150.0);
+    EXPECT_DOUBLE_EQ(own->BottomProfile[30].floor, -10.0);
+    EXPECT_EQ(own->BottomProfile[0].ice, 0.0);
+    EXPECT_EQ(own->BottomProfile[30].ice, 2.0);
+}
+
+TEST_F(OwnShipMission, OrdersOnItsMotionModelReachTheEngine)
+{
+    const int32_t id = player->hullId;
+    own->Motion->ScheduleSpeedChange(1.0, 1.0, 30.0, 3.048); // 6 knots
+    own->Motion->TurnTo(2.0, player->course + 90.0, 300.0, 300.0);
+    int commands = 0;
+    bool turn = false;
+    for (const auto& m : Drain(to)) {
+        if (m[2] != kMsgMotionCommandToEngine)
+            continue;
+        MotionCommandLayout c;
+        std::memcpy(&c, m.data(), sizeof c);
+        EXPECT_EQ(c.header.id, id);
+        ++commands;
+        turn = turn || c.startTime >= 2.0;
+    }
+    EXPECT_GT(commands, 1);
+    EXPECT_TRUE(turn) << "the turn's commands";
+    // The mirror runs the same orders: the boat turns and slows.
+    own->Update(600.0);
+    EXPECT_EQ(own->Course, (player->course + 90) % 360);
+    EXPECT_EQ(own->Speed, 6);
+}
+
+TEST_F(OwnShipMission, GoneEntityLeavesNoMotionModel)
+{
+    DestroyEntityTable();
+    CreateEntityTable();
+    own->Update(1.0);
+    EXPECT_EQ(own->Entity(), nullptr);
+    EXPECT_EQ(own->Motion, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+// The player's own submarine during a mission: the figures the stations read (depth, speed,
+// course, water under the keel, the bottom profile along the keel line), kept current each frame
+// from the player's entity and its motion model, whose orders the mirror passes to the engine.
+#pragma once
+#include <cstdint>
+
+#include "stations/GameObjects.h"
+
+class EntityMirror;
+class GameScenario;
+struct ScenarioEntityData;
+
+class OwnShip final : public OwnShipInterface {
+public:
+    OwnShip();
+
+    // Links the player's entity: its motion model, the game time, its Object record and a crush
+    // depth drawn from the mission's random values.
+    void AttachEntity(EntityMirror& entity, GameScenario& scenario);
+    // Puts the boat where the mission places it: position, depth (feet, negative below the
+    // surface), course and speed (knots). Nothing without an attached entity.
+    void ApplyScenarioStart(const ScenarioEntityData& start);
+    // Refreshes the figures at game time t.
+    void Update(double t);
+    // The attached entity, null once it is gone.
+    EntityMirror* Entity() const;
+
+    double PosX = 0, PosY = 0, LastUpdateTime = 0;
+
+    void ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause) override;
+    void DamageRandomMast() override;
+    void DamageRandomSensor() override;
+    void AgroundEffect(int32_t strength, int32_t duration) override;
+    void SelectTowedArray(int32_t which) override;
+    void SetCavitating(bool on) override;
+    int32_t RequestLaunch(int32_t kind, int32_t count, double duration, int32_t flagA, int32_t flagB) override;
+    void CancelLaunch(int32_t request) override;
+    void SendEffect(int32_t kind, double x, double y, double z, double strength, int32_t a, int32_t b, int32_t c) override;
+
+private:
+    int32_t m_entityId = 0;
+    int32_t m_frames = 0;
+};
+
+// The mission's one own ship: made at load, destroyed at unload; null in between missions.
+OwnShip* InitOS();
+OwnShip* GetOwnShip();
+void DestroyOwnShip();
