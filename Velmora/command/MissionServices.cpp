@@ -22,6 +22,7 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
 #include "Velmora/simclient/MissionRun.h"
+#include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Paths.h"
@@ -121,6 +122,7 @@ bool MissionServices::SimLoad(int32_t choice, intptr_t)
         return false;
     }
     m_simLoaded = true;
+    CacheOwnShip(GetOwnShip());
     return true;
 }
 
