@@ -38,8 +38,6 @@ std::vector<std::string> SplitWords(const std::string& text)
     }
     if (!word.empty())
         words.push_back(word);
-    if (words.size() > kMaxWords)
-        words.resize(kMaxWords);
     return words;
 }
 
@@ -114,6 +112,9 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         const std::string& word = words[i];
         if (word.empty() || (word[0] != '-' && word[0] != '/' && word[0] != '+'))
             continue;
+        // The game reads 20 words; the headless runs' "--" options may follow them.
+        if (i >= kMaxWords && word.compare(0, 2, "--") != 0)
+            continue;
         if (word == "-?" || word == "/?" || word == "--help" || word == "/-help") {
             usage = true;
             continue;
@@ -125,7 +126,7 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         // An option that takes a value consumes the next word, whether or not there is one.
         auto value = [&]() -> const std::string* {
             ++i;
-            return i < words.size() ? &words[i] : nullptr;
+            return i < words.size() && (i < kMaxWords || doubleDash) ? &words[i] : nullptr;
         };
         int32_t n = 0;
         if (!plain) {

@@ -140,6 +140,17 @@ TEST_F(CommandLineTest, OnlyTwentyWordsAreRead)
     EXPECT_TRUE(Parse(line.substr(2) + "-limit").options.frameLimit);
 }
 
+TEST_F(CommandLineTest, HeadlessOptionsAreReadPastTwentyWords)
+{
+    std::string line;
+    for (int i = 0; i < 20; ++i)
+        line += "w ";
+    const Parsed p = Parse(line + "--report 60 -limit --order 2,7300,12");
+    EXPECT_EQ(p.options.reportEvery, 60);
+    EXPECT_EQ(p.options.orders, std::vector<std::string>{"2,7300,12"});
+    EXPECT_FALSE(p.options.frameLimit) << "the game's own options stay within 20 words";
+}
+
 TEST_F(CommandLineTest, ANameInQuotesKeepsBothWordsAndIsWritten)
 {
     const char* argv[] = {"Velmora", "-name", "Ada Brook", "-limit"};
