@@ -115,6 +115,16 @@ void OwnShip::Update(double t)
     }
 }
 
+bool OwnShip::SendMotionDebug(double t)
+{
+    EntityMirror* e = Entity();
+    if (!e || !e->motion)
+        return false;
+    MotionState s;
+    e->motion->GetState(t, s);
+    return ::SendMotionDebug(m_entityId, t, s);
+}
+
 void OwnShip::ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause)
 {
     EntityMirror* e = Entity();
@@ -143,7 +153,13 @@ void OwnShip::AgroundEffect(int32_t strength, int32_t duration)
     DebugPrint("OwnShip: aground effect %d for %d not shown\n", strength, duration);
 }
 void OwnShip::SelectTowedArray(int32_t which) { DebugPrint("OwnShip: towed array %d not selectable\n", which); }
-void OwnShip::SetCavitating(bool on) { DebugPrint("OwnShip: cavitation %d not heard\n", on ? 1 : 0); }
+// The station reports cavitation every tick; the change is what matters.
+void OwnShip::SetCavitating(bool on)
+{
+    if (on != m_cavitating)
+        DebugPrint("OwnShip: cavitation %d not heard\n", on ? 1 : 0);
+    m_cavitating = on;
+}
 int32_t OwnShip::RequestLaunch(int32_t kind, int32_t count, double, int32_t, int32_t)
 {
     DebugPrint("OwnShip: launch of kind %d count %d not made\n", kind, count);

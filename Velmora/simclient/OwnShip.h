@@ -22,6 +22,8 @@ public:
     void ApplyScenarioStart(const ScenarioEntityData& start);
     // Refreshes the figures at game time t.
     void Update(double t);
+    // Sends the engine the boat's motion state at t for its debug log; false without an entity.
+    bool SendMotionDebug(double t);
     // The attached entity, null once it is gone.
     EntityMirror* Entity() const;
 
@@ -40,6 +42,7 @@ public:
 private:
     int32_t m_entityId = 0;
     int32_t m_frames = 0;
+    bool m_cavitating = false;
 };
 
 // The mission's one own ship: made at load, destroyed at unload; null in between missions.

@@ -280,6 +280,29 @@ TEST_F(OwnShipMission, OrdersOnItsMotionModelReachTheEngine)
     EXPECT_EQ(own->Speed, 6);
 }
 
+TEST_F(OwnShipMission, MotionDebugCarriesTheBoatsStateAtItsTime)
+{
+    own->Motion->ScheduleSpeedChange(1.0, 1.0, 30.0, 6.096);
+    Drain(to);
+    ASSERT_TRUE(own->SendMotionDebug(45.0));
+    const auto sent = Drain(to);
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0][2], kMsgMotionDebug);
+    ASSERT_EQ(sent[0].size(), sizeof(MsgMotionDebug));
+    MsgMotionDebug m;
+    std::memcpy(&m, sent[0].data(), sizeof m);
+    MotionState s;
+    own->Motion->GetState(45.0, s);
+    EXPECT_EQ(m.header.id, player->hullId);
+    EXPECT_EQ(m.time, 45.0);
+    const double got[] = {m.x, m.y, m.z, m.speed, m.heading, m.pitch, m.roll};
+    const double want[] = {s.x, s.y, s.z, s.speed, s.heading, s.pitch, s.roll};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_DOUBLE_EQ(got[i], want[i]) << "field " << i;
+    EXPECT_NEAR(m.speed, 6.096, 1e-6) << "the speed change is done by 45 s";
+    EXPECT_GT(m.y, player->y) << "45 s on a north-east course";
+}
+
 TEST_F(OwnShipMission, GoneEntityLeavesNoMotionModel)
 {
     DestroyEntityTable();
