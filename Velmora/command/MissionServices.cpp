@@ -226,21 +226,9 @@ void MissionServices::MissionFrame()
     if (reportEvery > 0)
         while (t >= m_nextReport) {
             PrintEntityLines(m_nextReport);
-            // The engine compares the own ship's place with its own and logs the differences.
-            if (EntityMirror* own = FindEntity(OwnShipId())) {
-                const MotionState s = own->StateAt(m_nextReport);
-                MsgMotionDebug m{};
-                m.header.id = own->id;
-                m.time = m_nextReport;
-                m.x = s.x;
-                m.y = s.y;
-                m.z = s.z;
-                m.speed = s.speed;
-                m.heading = s.heading;
-                m.pitch = s.pitch;
-                m.roll = s.roll;
-                sendMotionDebugMsg(m);
-            }
+            // The engine's debug log compares its platform with the own ship's report.
+            if (OwnShip* own = GetOwnShip())
+                own->SendMotionDebug(m_nextReport);
             m_nextReport += reportEvery;
         }
     if (GameContainer* container = GetGameContainer())

@@ -10,7 +10,6 @@
 #include "Velmora/simclient/MPSession.h"
 #include "platform/Clock.h"
 #include "simshared/SideRelation.h"
-#include "simshared/motion/MotionModel.h"
 
 namespace {
 
@@ -343,21 +342,6 @@ bool SendCollision(int32_t id, int32_t otherId, double time, bool relay)
     m.otherId = otherId;
     m.time = time;
     return sendCollisionMsg(m, relay);
-}
-
-bool SendMotionDebug(int32_t id, double time, const MotionState& state)
-{
-    auto m = ZeroedEngineMsg<MsgMotionDebug>();
-    m.header.id = id;
-    m.time = time;
-    m.x = state.x;
-    m.y = state.y;
-    m.z = state.z;
-    m.speed = state.speed;
-    m.heading = state.heading;
-    m.pitch = state.pitch;
-    m.roll = state.roll;
-    return Send(m, SendRule::StartUp, false);
 }
 
 int32_t NextUniqueId() { return ++g_uniqueIds; }

@@ -9,7 +9,6 @@
 #include "engine/BrinemarkPublic.h"
 
 class SideRelationTable;
-struct MotionState;
 
 enum class SendRule {
     StartUp,    // local engine only; false on a client
@@ -86,9 +85,6 @@ bool SendSensorControl(uint8_t on, double time, double setting, int32_t id, uint
 // A command on a motion channel; channel 0 cancels the channel named by value (duration -1).
 bool QueueMotionCommand(int32_t id, double start, double duration, int32_t channel, double value, bool relay);
 bool SendCollision(int32_t id, int32_t otherId, double time, bool relay);
-// The game's view of a platform at time t, for the engine's debug log to compare with its own
-// (local engine only: nothing on a client).
-bool SendMotionDebug(int32_t id, double time, const MotionState& state);
 
 // The game's running id counter: NextUniqueId answers counter + 1 and keeps it.
 int32_t NextUniqueId();

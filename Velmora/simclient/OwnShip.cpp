@@ -122,7 +122,17 @@ bool OwnShip::SendMotionDebug(double t)
         return false;
     MotionState s;
     e->motion->GetState(t, s);
-    return ::SendMotionDebug(m_entityId, t, s);
+    MsgMotionDebug m = ZeroedEngineMsg<MsgMotionDebug>();
+    m.header.id = m_entityId;
+    m.time = t;
+    m.x = s.x;
+    m.y = s.y;
+    m.z = s.z;
+    m.speed = s.speed;
+    m.heading = s.heading;
+    m.pitch = s.pitch;
+    m.roll = s.roll;
+    return sendMotionDebugMsg(m);
 }
 
 void OwnShip::ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause)
