@@ -136,6 +136,9 @@ void MirrorPlayerPlatform(ScenarioEntity& e, int32_t id, int32_t entityIndex, Ga
     OwnShip* own = InitOS();
     own->AttachEntity(*mirror, scenario);
     own->ApplyScenarioStart(e);
+    own->StartFlag = e.player && e.player->streamTA ? 1 : 0;
+    for (AircraftEntry* a = e.aircraft.First(); a; a = e.aircraft.Next())
+        own->SetCarriedObject(static_cast<int16_t>(a->entityRecord));
 }
 
 bool Fail(const char* step)

@@ -27,7 +27,13 @@ public:
     // The attached entity, null once it is gone.
     EntityMirror* Entity() const;
 
+    // The last aircraft entry of the player's platform: the object it carries (0: none).
+    void SetCarriedObject(int16_t record) { CarriedObject = record; }
+    bool CarriesObject(int32_t record) const { return CarriedObject == record; }
+
     double PosX = 0, PosY = 0, LastUpdateTime = 0;
+    uint8_t StartFlag = 0; // the mission streams the towed array from the start
+    int16_t CarriedObject = 0;
 
     void ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause) override;
     void DamageRandomMast() override;

@@ -193,6 +193,12 @@ TEST_F(OwnShipMission, StartsWhereTheMissionPutsIt)
     EXPECT_NEAR(s.z, own->ObjectRec->draught + player->z * 0.3048, 1e-4);
     EXPECT_NEAR(s.speed, player->speed * 2000.0 * 0.9144 / 3600.0, 1e-4);
 
+    EXPECT_EQ(own->StartFlag, player->player && player->player->streamTA ? 1 : 0);
+    const AircraftEntry* last = nullptr;
+    for (AircraftEntry* a = player->aircraft.First(); a; a = player->aircraft.Next())
+        last = a;
+    EXPECT_EQ(own->CarriedObject, last ? last->entityRecord : 0) << "the last aircraft entry";
+
     own->Update(0.0);
     EXPECT_EQ(own->Depth, -player->z);
     EXPECT_EQ(own->Speed, player->speed);
