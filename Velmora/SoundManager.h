@@ -1,0 +1,116 @@
+// The game's one sound object: starts the sound library, owns the long-lived channels and turns
+// crew reports into spoken phrases and a line in the message log.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "Velmora/SoundEffects.h"
+#include "Velmora/SoundVoices.h"
+#include "Velmora/sound/SoundLibrary.h"
+
+// What the sound manager reads of the game. The null form is "no mission".
+class SoundWorld {
+public:
+    virtual ~SoundWorld() = default;
+    // The chosen platform's class type, kNoClassType without a player record.
+    virtual int32_t ClassType() const { return kNoClassType; }
+    // 0 is training.
+    virtual int32_t GameMode() const { return 1; }
+    virtual bool OwnShipMarked() const { return false; }
+    virtual std::string StationFolder() const { return "interface"; }
+    // The submarine's text, else the language's; empty when neither has the id.
+    virtual std::string ReportText(int32_t /*textId*/) const { return ""; }
+    virtual void PostCrewReport(int32_t /*speaker*/, const std::string& /*text*/) {}
+    virtual bool IsGoalAudioPlaying() const { return false; }
+    virtual void Debug(const char* /*line*/) {}
+    virtual void ReportInternalError(int32_t /*number*/) {}
+    // A random number for the takes.
+    virtual int32_t Random() { return 0; }
+    // Where positioned effects are heard from: the own ship (none: the origin).
+    virtual std::array<double, 3> ListenerPosition() const { return {0, 0, 0}; }
+    virtual double GameTime() const { return 0; }
+};
+
+// The Sound section's switches and volumes (0..127).
+struct SoundSettings {
+    bool disableSoundSupport = false;
+    bool disableSounds = false;
+    bool disableVoice = false;
+    bool disableMusic = false;
+    bool disableAmbient = false;
+    int32_t soundVolume = 127;
+    int32_t voiceVolume = 127;
+    int32_t musicVolume = 127;
+    int32_t ambientVolume = 127;
+};
+
+class SoundManager {
+public:
+    // Starts the library; when it cannot, reports error 100 and stays silent for the run.
+    SoundManager(SoundWorld& world, const SoundSettings& settings, const SoundLibraryStartup& startup);
+    ~SoundManager();
+    SoundManager(const SoundManager&) = delete;
+    SoundManager& operator=(const SoundManager&) = delete;
+
+    bool IsSilent() const { return m_settings.disableSoundSupport; }
+    void PlayCrewVoice(int32_t role, int32_t message, int32_t value, int32_t second);
+    void QueueVoiceFiles(int32_t role, const char* const* names, int32_t count);
+    void StopAllVoices(bool clear);
+    void ResumeVoices();
+    void SetVoiceVolume(int32_t volume);
+    // The channel of a role (tests and the crew-voice tool look at what is queued).
+    PlayHandle* VoiceChannel(int32_t role) const { return role >= 0 && role < kVoiceRoles ? m_voices[role] : nullptr; }
+    bool FinalReportGiven() const { return m_finalReport; }
+    void ResetSounds();
+
+    // Positioned one-shot effects on the four effect channels; always true.
+    bool Play3DSound(int32_t kind, const std::string& name, double x, double y, double z, bool nonPositional, int32_t volumePercent);
+    void ScheduleDelayed3DSound(int32_t kind, const std::string& name, double x, double y, double z, bool nonPositional,
+                                int32_t volumePercent, double delaySeconds);
+    // Every frame: plays the delayed sounds whose time has passed.
+    void RunDelayed3DSounds();
+    void ClearDelayed3DSounds() { m_delayed.clear(); }
+    void SaveDelayed3DSounds(std::vector<uint8_t>& out) const;
+    size_t LoadDelayed3DSounds(const uint8_t* data, size_t size);
+    size_t Delayed3DSoundCount() const { return m_delayed.size(); }
+    PlayHandle* EffectChannel(int32_t i) const { return i >= 0 && i < kEffectChannels ? m_effects[i].stream : nullptr; }
+    const std::string& EffectChannelFile(int32_t i) const { return m_effects[i].file; }
+
+    // Music: an explicit file loops; without one, a random file of the list that differs from the
+    // last. False when music is off (DisableMusic unless forced) or in training.
+    void SetMusicList(const std::string& folder, std::vector<std::string> files);
+    bool PlayMusic(const char* file, bool force);
+    void StopMusic();
+    // The music stream ended: the same file again when it loops, else the next pick.
+    void OnMusicEnded();
+    bool IsMusicPlaying() const { return m_music != nullptr; }
+    bool MusicLoops() const { return m_musicLoops; }
+    const std::string& MusicFile() const { return m_musicFile; }
+
+private:
+    bool VoicesOff() const;
+
+    SoundWorld& m_world;
+    SoundSettings m_settings;
+    bool m_libraryStarted = false;
+    PlayHandle* m_voices[kVoiceRoles] = {};
+    bool m_finalReport = false;
+    struct EffectSlot {
+        PlayHandle* stream = nullptr;
+        std::string file;
+        bool hardware3D = false;
+        double distanceSquared = 0;
+    };
+    EffectSlot m_effects[kEffectChannels];
+    std::list<Delayed3DSound> m_delayed; // newest first
+    std::string m_musicFolder;
+    std::vector<std::string> m_musicList;
+    int32_t m_lastPick = -1;
+    platform::Rand15 m_random;
+    PlayHandle* m_music = nullptr;
+    bool m_musicLoops = false;
+    std::string m_musicFile;
+};

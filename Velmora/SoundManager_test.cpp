@@ -1,0 +1,275 @@
+#include "Velmora/SoundManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "Velmora/sound/SoundTesting.h"
+
+namespace {
+
+struct FakeWorld : SoundWorld {
+    int32_t classType = 10;
+    int32_t mode = 1;
+    bool marked = false;
+    std::map<int32_t, std::string> texts = {{1480, "Steady on course %03d."}, {1470, "All stop."}, {1528, "New contact bearing %03d, range %d."},
+                                            {1582, "Abandon ship."}, {1541, "Make your depth %d feet."}};
+    std::vector<std::pair<int32_t, std::string>> posts;
+    std::vector<std::string> debug;
+    std::vector<int32_t> errors;
+
+    int32_t ClassType() const override { return classType; }
+    int32_t GameMode() const override { return mode; }
+    bool OwnShipMarked() const override { return marked; }
+    std::string StationFolder() const override { return "interface\\SSX9"; }
+    std::string ReportText(int32_t id) const override
+    {
+        auto it = texts.find(id);
+        return it == texts.end() ? "" : it->second;
+    }
+    void PostCrewReport(int32_t speaker, const std::string& text) override { posts.emplace_back(speaker, text); }
+    void Debug(const char* line) override { debug.emplace_back(line); }
+    void ReportInternalError(int32_t n) override { errors.push_back(n); }
+};
+
+SoundLibraryStartup QuietStartup()
+{
+    SoundLibraryStartup s;
+    s.backend = platform::sound::Backend::File;
+    s.rate = 22050;
+    s.threads = SoundLibraryStartup::Threads::Off;
+    s.sink = [](const int16_t*, uint32_t) {};
+    return s;
+}
+
+class SoundManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetSoundLibraryForTest(); }
+    void TearDown() override { ResetSoundLibraryForTest(); }
+    FakeWorld world;
+};
+
+TEST_F(SoundManagerTest, HelmOrdersReplaceTheWaitingOneAndSonarReportsQueueUp)
+{
+    SoundManager sm(world, SoundSettings{}, QuietStartup());
+    ASSERT_FALSE(sm.IsSilent());
+    sm.PlayCrewVoice(kRoleHelm, 11, 45, 0);
+    const int32_t helmFirst = GetStreamFileCount(sm.VoiceChannel(kRoleHelm));
+    sm.PlayCrewVoice(kRoleHelm, 0, -1, 0);
+    EXPECT_EQ(helmFirst, 5);
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleHelm)), 1);
+    sm.PlayCrewVoice(kRoleSonar, 0, 45, 1200);
+    const int32_t sonarFirst = GetStreamFileCount(sm.VoiceChannel(kRoleSonar));
+    sm.PlayCrewVoice(kRoleSonar, 2, 0, 0);
+    EXPECT_EQ(sonarFirst, 9);
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleSonar)), sonarFirst + 1);
+    ASSERT_EQ(world.posts.size(), 3u);
+    EXPECT_EQ(world.posts[0], (std::pair<int32_t, std::string>{kRoleHelm, "Steady on course 045."}));
+    EXPECT_EQ(world.posts[1], (std::pair<int32_t, std::string>{kRoleHelm, "All stop."}));
+    EXPECT_EQ(world.posts[2], (std::pair<int32_t, std::string>{kRoleSonar, "New contact bearing 045, range 1200."}));
+}
+
+TEST_F(SoundManagerTest, AMarkedShipSpeaksOnlyTheLastWordsOnce)
+{
+    SoundManager sm(world, SoundSettings{}, QuietStartup());
+    world.marked = true;
+    sm.PlayCrewVoice(kRoleSonar, 0, 45, 1200);
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleSonar)), 0);
+    EXPECT_TRUE(world.posts.empty());
+    sm.PlayCrewVoice(kRoleExecutive, 16, 0, 0);
+    EXPECT_TRUE(sm.FinalReportGiven());
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleExecutive)), 1);
+    ASSERT_EQ(world.posts.size(), 1u);
+    sm.PlayCrewVoice(kRoleExecutive, 16, 0, 0);
+    sm.PlayCrewVoice(kRoleExecutive, 15, 0, 0);
+    EXPECT_EQ(world.posts.size(), 1u);
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleExecutive)), 1);
+    sm.ResetSounds();
+    EXPECT_FALSE(sm.FinalReportGiven());
+}
+
+TEST_F(SoundManagerTest, WithoutVoicesTheTextIsStillPosted)
+{
+    const struct {
+        const char* what;
+        bool disableVoice;
+        int32_t mode;
+    } cases[] = {{"voices off", true, 1}, {"training", false, 0}};
+    for (const auto& c : cases) {
+        ResetSoundLibraryForTest();
+        FakeWorld w;
+        w.mode = c.mode;
+        SoundSettings settings;
+        settings.disableVoice = c.disableVoice;
+        SoundManager sm(w, settings, QuietStartup());
+        sm.PlayCrewVoice(kRoleDiving, 0, 300, 0);
+        EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleDiving)), 0) << c.what;
+        const char* names[] = {"a.wav"};
+        sm.QueueVoiceFiles(kRoleDiving, names, 1);
+        EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleDiving)), 0) << c.what;
+        ASSERT_EQ(w.posts.size(), 1u) << c.what;
+        EXPECT_EQ(w.posts[0].second, "Make your depth 300 feet.") << c.what;
+    }
+}
+
+TEST_F(SoundManagerTest, UnknownRolesOnlyReachTheDebugger)
+{
+    SoundManager sm(world, SoundSettings{}, QuietStartup());
+    world.debug.clear();
+    sm.PlayCrewVoice(12, 0, 5, 0);
+    EXPECT_EQ(world.debug, (std::vector<std::string>{"playing voice\n", "Invalid voice type.\n", "Invalid voice number!!!\n"}));
+    EXPECT_TRUE(world.posts.empty());
+    world.debug.clear();
+    const char* names[] = {"a.wav"};
+    sm.QueueVoiceFiles(0, names, 1);
+    EXPECT_EQ(world.debug, (std::vector<std::string>{"Invalid voice number!!!\n"}));
+    // A formatted text is not posted for the value -1.
+    sm.PlayCrewVoice(kRoleHelm, 11, -1, 0);
+    EXPECT_TRUE(world.posts.empty());
+}
+
+TEST_F(SoundManagerTest, WithSoundSupportOffNothingStartsAndTextsStillPost)
+{
+    SoundSettings settings;
+    settings.disableSoundSupport = true;
+    SoundManager sm(world, settings, QuietStartup());
+    EXPECT_TRUE(sm.IsSilent());
+    EXPECT_EQ(sm.VoiceChannel(kRoleHelm), nullptr);
+    sm.PlayCrewVoice(kRoleHelm, 0, 5, 0);
+    EXPECT_EQ(world.posts.size(), 1u);
+    EXPECT_TRUE(world.errors.empty());
+}
+
+} // namespace
+
+namespace {
+
+struct EffectWorld : FakeWorld {
+    double time = 0;
+    double GameTime() const override { return time; }
+};
+
+TEST_F(SoundManagerTest, EffectsAreHeardByDistanceAndNearerOnesWinTheChannels)
+{
+    EffectWorld w;
+    SoundSettings settings;
+    settings.soundVolume = 100;
+    SoundManager sm(w, settings, QuietStartup());
+    // An explosion 30 km away: 64 % of the volume, without hardware 3D.
+    sm.Play3DSound(0, "", 30000, 0, 0, false, 100);
+    EXPECT_EQ(sm.EffectChannelFile(0), "fx_explosion.wav");
+    EXPECT_EQ(GetSoundVolume(sm.EffectChannel(0)), 64);
+    // A launch beyond 1,400 m is not heard.
+    sm.Play3DSound(101, "torpedo", 0, 1500, 0, false, 100);
+    EXPECT_EQ(GetStreamFileCount(sm.EffectChannel(1)), 0);
+    sm.Play3DSound(101, "torpedo", 0, 200, 0, false, 100);
+    sm.Play3DSound(102, "gun", 0, 300, 0, false, 100);
+    sm.Play3DSound(7, "pinged", 0, 400, 0, false, 100);
+    EXPECT_EQ(sm.EffectChannelFile(3), "pinged.wav");
+    // All four busy; the first plays an explosion, which an ordinary effect may not take.
+    sm.Play3DSound(7, "switch", 0, 250, 0, false, 100);
+    EXPECT_EQ(sm.EffectChannelFile(1), "fx_torpedo_launch.wav");
+    sm.Play3DSound(7, "switch", 0, 50, 0, false, 100);
+    EXPECT_EQ(sm.EffectChannelFile(1), "switch.wav");
+    EXPECT_EQ(sm.EffectChannelFile(0), "fx_explosion.wav");
+    sm.Play3DSound(0, "", 0, 10, 0, false, 100);
+    EXPECT_EQ(sm.EffectChannelFile(0), "fx_explosion.wav");
+    EXPECT_EQ(GetSoundVolume(sm.EffectChannel(0)), 99);
+}
+
+TEST_F(SoundManagerTest, DelayedSoundsSurviveASaveAndPlayWhenDue)
+{
+    EffectWorld w;
+    w.time = 100;
+    std::vector<uint8_t> saved;
+    {
+        SoundManager sm(w, SoundSettings{}, QuietStartup());
+        sm.ScheduleDelayed3DSound(7, "pinged", 0, 10, 0, false, 100, 5);
+        sm.ScheduleDelayed3DSound(0, "", 0, 10, 0, false, 100, 2);
+        sm.SaveDelayed3DSounds(saved);
+    }
+    ASSERT_EQ(saved.size(), 4u + 2 * 304);
+    ResetSoundLibraryForTest();
+    SoundManager sm(w, SoundSettings{}, QuietStartup());
+    EXPECT_EQ(sm.LoadDelayed3DSounds(saved.data(), saved.size()), saved.size());
+    EXPECT_EQ(sm.Delayed3DSoundCount(), 2u);
+    w.time = 104;
+    sm.RunDelayed3DSounds();
+    // Loading turned the list round: the oldest, due at 105, is first and holds the other back.
+    EXPECT_EQ(sm.Delayed3DSoundCount(), 2u);
+    w.time = 106;
+    sm.RunDelayed3DSounds();
+    EXPECT_EQ(sm.Delayed3DSoundCount(), 0u);
+    EXPECT_EQ(sm.EffectChannelFile(0), "pinged.wav");
+    EXPECT_EQ(sm.EffectChannelFile(1), "fx_explosion.wav");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SoundManagerTest, ALibraryThatCannotStartReportsOnceAndStaysSilent)
+{
+    { SoundManager first(world, SoundSettings{}, QuietStartup()); }
+    // The library starts once per run: a second start fails.
+    SoundManager sm(world, SoundSettings{}, QuietStartup());
+    EXPECT_EQ(world.errors, (std::vector<int32_t>{100}));
+    EXPECT_TRUE(sm.IsSilent());
+    sm.PlayCrewVoice(kRoleHelm, 0, 5, 0);
+    EXPECT_TRUE(sm.Play3DSound(0, "", 10, 0, 0, false, 100));
+    EXPECT_EQ(sm.EffectChannel(0), nullptr);
+    EXPECT_EQ(world.posts.size(), 1u);
+    EXPECT_EQ(world.errors.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SoundManagerTest, MusicLoopsAnExplicitFileAndNeverPicksTheSameTwice)
+{
+    std::vector<std::string> files;
+    for (const char* name : {"smtest_music1.wav", "smtest_music2.wav", "smtest_music3.wav"}) {
+        WriteConstantWave(name, 22050, 1, 16, 2205, {1000});
+        files.push_back(name);
+    }
+    const std::string folder = std::filesystem::current_path().string();
+    SoundManager sm(world, SoundSettings{}, QuietStartup());
+    ASSERT_TRUE(sm.PlayMusic(SoundPath("smtest_music2.wav").c_str(), false));
+    EXPECT_TRUE(sm.IsMusicPlaying());
+    EXPECT_TRUE(sm.MusicLoops());
+    sm.OnMusicEnded();
+    EXPECT_EQ(sm.MusicFile(), SoundPath("smtest_music2.wav"));
+
+    sm.SetMusicList(folder, files);
+    ASSERT_TRUE(sm.PlayMusic(nullptr, false));
+    EXPECT_FALSE(sm.MusicLoops());
+    std::string last = sm.MusicFile();
+    std::set<std::string> heard = {last};
+    for (int i = 0; i < 30; ++i) {
+        sm.OnMusicEnded();
+        ASSERT_TRUE(sm.IsMusicPlaying());
+        EXPECT_NE(sm.MusicFile(), last);
+        last = sm.MusicFile();
+        heard.insert(last);
+    }
+    EXPECT_EQ(heard.size(), 3u);
+}
+
+TEST_F(SoundManagerTest, MusicSwitchesAndTraining)
+{
+    WriteConstantWave("smtest_music1.wav", 22050, 1, 16, 2205, {1000});
+    SoundSettings settings;
+    settings.disableMusic = true;
+    SoundManager sm(world, settings, QuietStartup());
+    EXPECT_FALSE(sm.PlayMusic(SoundPath("smtest_music1.wav").c_str(), false));
+    EXPECT_FALSE(sm.IsMusicPlaying());
+    EXPECT_TRUE(sm.PlayMusic(SoundPath("smtest_music1.wav").c_str(), true));
+    EXPECT_TRUE(sm.IsMusicPlaying());
+    world.mode = 0;
+    EXPECT_FALSE(sm.PlayMusic(SoundPath("smtest_music1.wav").c_str(), true));
+}
+
+} // namespace
