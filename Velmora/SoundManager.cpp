@@ -67,6 +67,7 @@ SoundManager::~SoundManager()
         voice = nullptr;
     }
     StopMusic();
+    ReleaseEngineSound();
     for (EffectSlot& e : m_effects) {
         if (!e.stream)
             continue;
@@ -171,6 +172,7 @@ void SoundManager::SetVoiceVolume(int32_t volume)
 void SoundManager::ResetSounds()
 {
     m_finalReport = false;
+    ReleaseEngineSound();
     StopAllVoices(true);
     m_delayed.clear();
 }
@@ -275,4 +277,48 @@ void SoundManager::OnMusicEnded()
     } else {
         PlayMusic(nullptr, true);
     }
+}
+
+PlayHandle* SoundManager::PlaySoundEffect(const char* file, bool persistent, bool loop, bool fromArchive, StreamCompletion completion,
+                                          uintptr_t user, bool playNow)
+{
+    if (!file || m_settings.disableSoundSupport || m_settings.disableSounds || m_world.GameMode() == 0)
+        return nullptr;
+    const std::string name = fromArchive ? m_world.StationFolder() + "\\sfx.agg+" + file : std::string(file);
+    PlayHandle* h = CreateFileStreamHandle(name.c_str(), loop, playNow, persistent, kRefillMs, kRingMs, completion != nullptr, false, false,
+                                           completion, user);
+    if (h)
+        SetSoundVolume(h, std::clamp(m_settings.soundVolume, 0, 127));
+    return h;
+}
+
+void SoundManager::StartEngineSound()
+{
+    if (m_engine) {
+        StartSound(m_engine);
+        SetSoundVolume(m_engine, std::clamp(m_settings.soundVolume, 0, 127));
+        return;
+    }
+    m_engine = PlaySoundEffect("engine.wav", true, true, true, nullptr, 0, true);
+}
+
+void SoundManager::UpdateEngineVolume()
+{
+    if (m_engine)
+        SetSoundVolume(m_engine, EngineLoopVolume(m_world.OwnShipSpeed(), m_world.OwnShipMaxSpeed(), m_settings.soundVolume));
+}
+
+void SoundManager::StopEngineSound()
+{
+    if (m_engine)
+        StopSound(m_engine);
+}
+
+void SoundManager::ReleaseEngineSound()
+{
+    if (!m_engine)
+        return;
+    StopSound(m_engine);
+    ReleasePlayHandle(m_engine);
+    m_engine = nullptr;
 }

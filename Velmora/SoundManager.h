@@ -32,6 +32,9 @@ public:
     // Where positioned effects are heard from: the own ship (none: the origin).
     virtual std::array<double, 3> ListenerPosition() const { return {0, 0, 0}; }
     virtual double GameTime() const { return 0; }
+    // The own ship's signed speed in knots and its platform's maximum speed.
+    virtual int32_t OwnShipSpeed() const { return 0; }
+    virtual uint16_t OwnShipMaxSpeed() const { return 0; }
 };
 
 // The Sound section's switches and volumes (0..127).
@@ -79,6 +82,18 @@ public:
     PlayHandle* EffectChannel(int32_t i) const { return i >= 0 && i < kEffectChannels ? m_effects[i].stream : nullptr; }
     const std::string& EffectChannelFile(int32_t i) const { return m_effects[i].file; }
 
+    // A stream of an effect file (from the station's sound archive when asked) at SoundVolume;
+    // null when sounds are off or in training.
+    PlayHandle* PlaySoundEffect(const char* file, bool persistent, bool loop, bool fromArchive, StreamCompletion completion,
+                                uintptr_t user, bool playNow);
+    // The engine loop, "engine.wav" of the station's archive, its volume following the speed.
+    void StartEngineSound();
+    void UpdateEngineVolume();
+    void StopEngineSound();
+    void ReleaseEngineSound();
+    bool IsEngineSoundPlaying() const { return m_engine && IsPlayHandlePlaying(m_engine); }
+    PlayHandle* EngineSound() const { return m_engine; }
+
     // Music: an explicit file loops; without one, a random file of the list that differs from the
     // last. False when music is off (DisableMusic unless forced) or in training.
     void SetMusicList(const std::string& folder, std::vector<std::string> files);
@@ -111,6 +126,7 @@ private:
     int32_t m_lastPick = -1;
     platform::Rand15 m_random;
     PlayHandle* m_music = nullptr;
+    PlayHandle* m_engine = nullptr;
     bool m_musicLoops = false;
     std::string m_musicFile;
 };

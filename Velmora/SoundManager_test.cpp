@@ -6,7 +6,10 @@
 #include <map>
 #include <set>
 
+#include "Velmora/media/AggIo.h"
 #include "Velmora/sound/SoundTesting.h"
+#include "platform/FileIO.h"
+#include "platform/MediaFile.h"
 
 namespace {
 
@@ -270,6 +273,70 @@ TEST_F(SoundManagerTest, MusicSwitchesAndTraining)
     EXPECT_TRUE(sm.IsMusicPlaying());
     world.mode = 0;
     EXPECT_FALSE(sm.PlayMusic(SoundPath("smtest_music1.wav").c_str(), true));
+}
+
+} // namespace
+
+namespace {
+
+// The station folder "st" with an archive holding a short engine loop; empty when the archive
+// procedure was shut down earlier in this process (it comes back only in a fresh one, as ctest
+// runs each test).
+std::string MakeStationArchive()
+{
+    const std::string folder = SoundPath("st");
+    std::filesystem::create_directories(folder);
+    const std::string wave = WriteConstantWave("engine_src.wav", 22050, 1, 16, 4410, {3000});
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(platform::ReadWholeFile(wave, bytes));
+    const std::string archive = folder + "/sfx.agg";
+    std::filesystem::remove(archive);
+    InstallAggIoProc();
+    const uint32_t number = OpenAggArchive(archive.c_str(), 1);
+    platform::MediaFile* f = platform::MediaOpen((archive + "+engine.wav").c_str(), nullptr, platform::kMediaWrite | platform::kMediaCreate);
+    const bool written = f && platform::MediaWrite(f, bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size());
+    if (f)
+        platform::MediaClose(f);
+    if (number)
+        CloseAggArchive(number);
+    return written ? folder : std::string();
+}
+
+struct ShipWorld : FakeWorld {
+    std::string folder;
+    int32_t speed = 0;
+    uint16_t maxSpeed = 20;
+    std::string StationFolder() const override { return folder; }
+    int32_t OwnShipSpeed() const override { return speed; }
+    uint16_t OwnShipMaxSpeed() const override { return maxSpeed; }
+};
+
+TEST_F(SoundManagerTest, TheEngineLoopComesFromTheStationArchiveAndFollowsTheSpeed)
+{
+    ShipWorld w;
+    w.folder = MakeStationArchive();
+    if (w.folder.empty())
+        GTEST_SKIP() << "the archive procedure was shut down by an earlier test of this process";
+    SoundSettings settings;
+    settings.soundVolume = 100;
+    SoundManager sm(w, settings, QuietStartup());
+    sm.StartEngineSound();
+    ASSERT_NE(sm.EngineSound(), nullptr);
+    EXPECT_EQ(GetSoundVolume(sm.EngineSound()), 100);
+    const struct {
+        int32_t speed;
+        int32_t volume;
+    } cases[] = {{10, 50}, {25, 100}, {-5, 0}, {0, 0}, {7, 35}};
+    for (const auto& c : cases) {
+        w.speed = c.speed;
+        sm.UpdateEngineVolume();
+        EXPECT_EQ(GetSoundVolume(sm.EngineSound()), c.volume) << c.speed;
+    }
+    sm.ReleaseEngineSound();
+    EXPECT_EQ(sm.EngineSound(), nullptr);
+    w.mode = 0; // no effects in training
+    sm.StartEngineSound();
+    EXPECT_EQ(sm.EngineSound(), nullptr);
 }
 
 } // namespace
