@@ -389,6 +389,11 @@ BaseWindow* DefinedWindow(const WidgetDefinition& definition)
     return BuildsNoWindow(definition.type) ? nullptr : static_cast<BaseWindow*>(definition.widget);
 }
 
+bool DefinedWidgetBuilt(const WidgetDefinition& definition)
+{
+    return DefinedWindow(definition) || (definition.type == 10 && IsRadioGroup(definition.widget));
+}
+
 void ConcealDefinedWidget(WidgetDefinition* definition)
 {
     if (BaseWindow* w = definition ? DefinedWindow(*definition) : nullptr)

@@ -26,6 +26,9 @@ void CreateWidgetsFromDefinitions(BaseWindow* parent, WidgetDefinition* definiti
 int32_t FindWidgetDefinition(int32_t id, const WidgetDefinition* definitions, int32_t count);
 // The definition's widget, null for the types that build no window (10, 26, 28) and null widgets.
 BaseWindow* DefinedWindow(const WidgetDefinition& definition);
+// Whether the factory built the element: a window, or a radio group of type 10. Member lists that
+// stay lists (type 26, unconverted groups) and custom elements left to the station do not count.
+bool DefinedWidgetBuilt(const WidgetDefinition& definition);
 void ConcealDefinedWidget(WidgetDefinition* definition);
 void RevealDefinedWidget(WidgetDefinition* definition);
 // 100, 110, 140, 160, 230 on one definition (DLLSERVICE_DOWIDGETACTION); other codes do nothing.

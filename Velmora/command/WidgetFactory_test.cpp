@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "Pravel/BButton.h"
 #include "Pravel/RotaryGauge.h"
@@ -207,6 +208,20 @@ TEST_F(WidgetFactoryTest, RadioGroupTakesItsButtonsOnceTheyExistAndSelectsTheFir
     EXPECT_STREQ(static_cast<StaticText*>(defs[3].widget)->GetText(), "42");
     FreeDefinedWidgets(defs, 4);
     EXPECT_EQ(defs[0].widget, nullptr);
+}
+
+TEST_F(WidgetFactoryTest, BuiltElementsAreWindowsAndRadioGroupsOnly)
+{
+    int32_t buttons[] = {40};
+    int32_t panel[] = {40};
+    WidgetDefinition defs[] = {Element(40, 5), List(41, 10, buttons, 1), List(42, 10, nullptr, 0), List(43, 26, panel, 1),
+                               Element(44, 17), Element(45, 7), Element(14002, 17)};
+    CreateWidgetsFromDefinitions(root, defs, 7, nullptr);
+    const bool expected[] = {true, true, false, false, false, false, true};
+    for (size_t i = 0; i < std::size(defs); ++i)
+        EXPECT_EQ(DefinedWidgetBuilt(defs[i]), expected[i]) << "element " << defs[i].id;
+    FreeDefinedWidgets(defs, 7);
+    EXPECT_FALSE(DefinedWidgetBuilt(defs[1])); // the group is gone with the widgets
 }
 
 TEST_F(WidgetFactoryTest, EditBoxTextGoesInAndComesOutBounded)

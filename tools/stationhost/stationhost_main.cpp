@@ -42,7 +42,7 @@ int32_t BuiltWidgets(const DLLHostWindow& w)
 {
     int32_t built = 0;
     for (int32_t i = 0; i < w.DefinitionCount(); ++i)
-        built += DefinedWindow(w.Definitions()[i]) ? 1 : 0;
+        built += DefinedWidgetBuilt(w.Definitions()[i]) ? 1 : 0;
     return built;
 }
 
