@@ -24,6 +24,12 @@ struct TextureCacheEntry {
     int32_t count;
 };
 
+// Vertex kind 0: position, normal, one texture pair.
+struct GxVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+static_assert(sizeof(GxVertex) == 32);
+
 // Vertex kind 1: position, diffuse and specular ARGB, one texture pair.
 struct GxColoredVertex {
     float x, y, z;
@@ -96,6 +102,7 @@ public:
     virtual void SetCameraView(float x, float y, float z, float roll, float pitch, float yaw) = 0;
 
     // Drawing.
+    virtual void DrawMesh(const GxVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount) = 0;
     virtual void DrawColoredMesh(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t, int32_t) = 0;
     virtual void DrawScreenMesh(const GxScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) = 0;
     // Angles in degrees; the quad lies in its local x-y plane, corners (left, bottom) .. (right, top),

@@ -96,6 +96,7 @@ public:
     void RotateZGlobal(float angle) override;
     void RotateGlobal(float angle, float x, float y, float z) override;
     void SetCameraView(float x, float y, float z, float roll, float pitch, float yaw) override;
+    void DrawMesh(const GxVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount) override;
     void DrawColoredMesh(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t, int32_t) override;
     void DrawScreenMesh(const GxScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) override;
     void PushTexture(TextureRef* texture, int32_t stage) override;

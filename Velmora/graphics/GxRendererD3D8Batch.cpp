@@ -12,6 +12,8 @@ using namespace gxstate;
 
 namespace {
 
+// Kind 0: position, normal, one texture pair.
+constexpr uint32_t kVertexFormat = FVF_XYZ | FVF_NORMAL | (1u << FVF_TEXCOUNT_SHIFT);
 // Kind 1: position, diffuse, specular, one texture pair.
 constexpr uint32_t kColoredVertexFormat = FVF_XYZ | FVF_DIFFUSE | FVF_SPECULAR | (1u << FVF_TEXCOUNT_SHIFT);
 
@@ -46,6 +48,17 @@ void GxRendererD3D8::DrawColoredMesh(const GxColoredVertex* vertices, int32_t ve
         Collect(vertices, vertexCount, indices, indexCount, true);
     else
         DrawColoredDirect(vertices, vertexCount, indices, indexCount);
+}
+
+void GxRendererD3D8::DrawMesh(const GxVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount)
+{
+    if (!m_device || !vertices || !indices || vertexCount <= 0 || indexCount < 3 || vertexCount > kSmallVertices || indexCount > kSmallIndices)
+        return;
+    ApplyState(false);
+    m_device->SetVertexShader(kVertexFormat);
+    if (m_device->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount / 3), indices, vertices,
+                                         sizeof(GxVertex)) == D3D_OK)
+        primitiveCount += indexCount / 3;
 }
 
 void GxRendererD3D8::DrawColoredDirect(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount)

@@ -41,6 +41,8 @@ struct ScriptLog {
     // Draws: {primitive kind, primitives, vertices} (vertices 0 for unindexed draws).
     std::vector<std::array<uint32_t, 3>> draws;
     std::vector<std::vector<uint16_t>> drawIndices; // the indices of each indexed triangle-list draw
+    std::vector<uint32_t> drawZWrite;                // the z-write state each draw ran with
+    uint32_t zWrite = 0;
     Matrix projection = Matrix::Identity(), view = Matrix::Identity();
     PresentParameters lastParams;
     uint32_t lastBehaviour = 0;
@@ -111,6 +113,8 @@ public:
     }
     HRESULT SetRenderState(uint32_t state, uint32_t value) override
     {
+        if (state == 14)
+            g_log.zWrite = value;
         g_log.renderStates.push_back({state, value});
         return D3D_OK;
     }
@@ -133,6 +137,7 @@ public:
     HRESULT DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t, uint32_t vertexCount, uint32_t count, const uint16_t* indices, const void*, uint32_t) override
     {
         g_log.draws.push_back({type, count, vertexCount});
+        g_log.drawZWrite.push_back(g_log.zWrite);
         if (type == PT_TRIANGLELIST)
             g_log.drawIndices.emplace_back(indices, indices + count * 3);
         return D3D_OK;
