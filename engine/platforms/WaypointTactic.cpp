@@ -1,0 +1,255 @@
+#include "engine/platforms/WaypointTactic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/EngineUtilities.h"
+#include "engine/core/OrderRecord.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/Formation.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SimPlatform.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/NavMath.h"
+
+namespace {
+
+constexpr double kMinArrivalRadius = 33.0;
+constexpr double kKnotMetresPerSecond = 1828.8 / 3600.0;
+
+SimPlatform* GuideOf(const OrderRecord& o)
+{
+    return (o.flags & OrderRecord::kRelativeToGuide) ? dynamic_cast<SimPlatform*>(o.guide) : nullptr;
+}
+
+// The order's point, moved with its guide for a guide-relative point.
+void PointOf(const OrderRecord& o, double& x, double& y, double& z)
+{
+    x = o.X();
+    y = o.Y();
+    z = o.Z();
+    if (SimPlatform* g = GuideOf(o)) {
+        MotionState s;
+        g->GetState(s);
+        x += s.x;
+        y += s.y;
+        z += s.z;
+    }
+}
+
+OrderRecord* FirstLive(CursorList<OrderRecord>& list)
+{
+    list.Rewind();
+    while (OrderRecord* o = list.Next())
+        if (!(o->flags & OrderRecord::kDead))
+            return o;
+    return nullptr;
+}
+
+bool IsStationKind(int32_t kind)
+{
+    return kind == kPointStation || kind == kPointStationAlt;
+}
+
+bool IsOnceKind(int32_t kind)
+{
+    return kind == kPointOnce || kind == kPointOnceBuilt || kind == kPointOnceAlt;
+}
+
+} // namespace
+
+bool IsReached(OrderRecord& order, double stepTime)
+{
+    SimPlatform* owner = order.owner;
+    if (!owner || (owner->flags & SimPlatform::kRemoved))
+        return false;
+    double x, y, z;
+    PointOf(order, x, y, z);
+    MotionState s;
+    owner->GetState(s);
+    const double d = Range2D(x - s.x, y - s.y);
+    const double radius = std::max<double>(owner->Motion() ? owner->Motion()->size : 0.0, kMinArrivalRadius);
+    const bool near = d < s.speed * kKnotMetresPerSecond * order.ArrivalFactor() * stepTime || d < radius;
+    if (!near)
+        return false;
+    return !(order.flags & OrderRecord::kHeightOrdered) || std::fabs(s.z - z) < radius;
+}
+
+void AdvanceOrders(CursorList<OrderRecord>& list)
+{
+    if (list.Count() < 2)
+        return;
+    OrderRecord* e = list.First();
+    list.Remove(e, false);
+    if (e->flags & OrderRecord::kRelativeToGuide) {
+        OrderRecord* before = nullptr;
+        OrderRecord* previous = nullptr;
+        list.Rewind();
+        while (OrderRecord* o = list.Next()) {
+            if (!(o->flags & OrderRecord::kRelativeToGuide)) {
+                before = o;
+                break;
+            }
+            previous = o;
+        }
+        if (!before)
+            list.Append(e);
+        else if (!previous)
+            list.Prepend(e);
+        else
+            list.InsertAfter(e, previous);
+        return;
+    }
+    list.Append(e);
+}
+
+void WaypointTactic::Step(SimPlatform& p, OrderRecord& point)
+{
+    CursorList<OrderRecord>& list = *p.currentOrders;
+    OrderRecord* next = nullptr;
+    bool past = false;
+    list.PushCursor();
+    list.Rewind();
+    while (OrderRecord* o = list.Next()) {
+        if (o == &point) {
+            past = true;
+            continue;
+        }
+        if (past && !(o->flags & OrderRecord::kDead)) {
+            next = o;
+            break;
+        }
+    }
+    list.PopCursor();
+    if ((next && next->kind == point.kind) || (point.flags & kRemoveOnArrival)) {
+        CancelOrder(p, list, &point);
+        return;
+    }
+    if (p.Category() != kCategoryAir) {
+        if (p.Motion())
+            p.Motion()->OrderSpeed(0, 0);
+        point.Speed() = 0;
+        point.flags |= OrderRecord::kSpeedOrdered;
+        return;
+    }
+    const double corners[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    for (const auto& c : corners) {
+        OrderRecord* corner = point.CopyFrom();
+        corner->X() = point.X() + c[0] * kOrbitOffset;
+        corner->Y() = point.Y() + c[1] * kOrbitOffset;
+        list.Append(corner);
+    }
+    CancelOrder(p, list, &point);
+}
+
+void WaypointTactic::PlanLeg(Tactic& t, SimPlatform& p, CursorList<OrderRecord>& list)
+{
+    t.requestFlags = 0;
+    OrderRecord* e = list.First();
+    if (!e)
+        return;
+    if (e->flags & OrderRecord::kSpeedOrdered) {
+        t.speedValue = static_cast<uint16_t>(std::clamp(std::trunc(e->Speed()), 0.0, 65535.0));
+        t.requestFlags |= kOffersSpeed;
+    }
+    MotionState s;
+    p.GetState(s);
+    double x, y, z;
+    PointOf(*e, x, y, z);
+    const double r = Range2D(x - s.x, y - s.y);
+    if ((e->flags & OrderRecord::kPointOrdered) && !(e->flags & OrderRecord::kRelativeToGuide) && p.Motion()) {
+        const double b = BearingTo(x - s.x, y - s.y);
+        const double turn = std::round(p.Motion()->RudderFor(b));
+        if (turn != 0) {
+            t.courseValue = static_cast<int32_t>((turn + 90) * 1024 + std::trunc(b));
+            t.requestFlags |= kOffersCourse;
+        }
+    } else if ((e->flags & OrderRecord::kPointOrdered) && r > 3.048) {
+        if (SimPlatform* g = GuideOf(*e)) {
+            MotionState gs;
+            g->GetState(gs);
+            t.courseValue = static_cast<int32_t>(
+                InterceptCourse(BearingTo(x - s.x, y - s.y), s.speed, gs.heading, gs.speed));
+            t.requestFlags |= kOffersCourse;
+        }
+    }
+    if (e->flags & OrderRecord::kHeightOrdered) {
+        if ((e->flags & OrderRecord::kHeightAsHeight) || !(e->flags & OrderRecord::kPointOrdered) ||
+            p.Type() == kTypeHelo) {
+            t.verticalValue = static_cast<int32_t>(z);
+        } else {
+            double a = BearingTo(z - s.z, r);
+            if (a > 180)
+                a -= 360;
+            t.verticalValue = static_cast<int32_t>(a);
+            t.requestFlags |= kClimbAngle;
+        }
+        t.requestFlags |= kOffersVertical;
+    }
+    if (t.requestFlags & (kOffersCourse | kOffersSpeed | kOffersVertical))
+        t.action = kActionSteer;
+}
+
+void WaypointTactic::Execute(SimPlatform& p, double stepTime)
+{
+    SimWorld& world = p.engine.World();
+    if (p.dwellUntil > 0 && world.now > p.dwellUntil) {
+        p.dwellUntil = -1.0;
+        // Sub-routes open from the route itself, so their end goes back to it.
+        p.currentOrders = &p.route;
+        if (OrderRecord* e = p.currentOrders->First()) {
+            if (IsStationKind(e->kind))
+                Step(p, *e);
+            else if (IsOnceKind(e->kind))
+                CancelOrder(p, *p.currentOrders, e);
+            else if (e->kind != kPointRandom && e->kind != kPointBuoyDrop)
+                AdvanceOrders(*p.currentOrders);
+        }
+    }
+    Activate(&p, nullptr, 0);
+    CursorList<OrderRecord>& list = *p.currentOrders;
+    OrderRecord* e = FirstLive(list);
+    if (!e)
+        return;
+    if (p.formationGuide) {
+        activePriority = 225;
+    } else {
+        PlanLeg(*this, p, list);
+    }
+    Complete(p);
+    if (!IsReached(*e, stepTime))
+        return;
+    switch (e->kind) {
+    case kPointStation:
+    case kPointStationAlt:
+    case kPointOnce:
+    case kPointOnceBuilt:
+    case kPointOnceAlt:
+        if (e->flags & kRemoveOnArrival) {
+            p.SetRemoved(6);
+            return;
+        }
+        if (e->subRoute.Count() == 0) {
+            if (IsStationKind(e->kind))
+                Step(p, *e);
+            else
+                CancelOrder(p, list, e);
+        }
+        break;
+    case kPointRandom: {
+        RandomGenerator* random = p.engine.Random();
+        const double* a = p.searchArea;
+        e->X() = a[0] + (random ? RandomScaled(*random, a[2] - a[0]) : 0.0);
+        e->Y() = a[1] + (random ? RandomScaled(*random, a[3] - a[1]) : 0.0);
+        break;
+    }
+    case kPointBuoyDrop:
+        e->kind = 1;
+        // Buoys come with the engine's sensors; until then a point with buoys left drops none.
+        [[fallthrough]];
+    default:
+        if (e->subRoute.Count() == 0 && list.Count() > 1)
+            AdvanceOrders(list);
+        break;
+    }
+}

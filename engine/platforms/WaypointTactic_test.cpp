@@ -1,0 +1,155 @@
+#include "engine/platforms/WaypointTactic.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/GameMessageHandler.h"
+#include "engine/core/OrderRecord.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SimPlatform.h"
+
+namespace {
+
+struct Fleet {
+    Fleet()
+    {
+        ship = db.AddFrigate("Kestrel");
+        plane = db.AddAircraft("Gannet");
+        WriteEngineMsg(*engine.ToEngineQueue(), MakeIni(0));
+        WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
+        DispatchToEngineMessages(engine);
+    }
+    SimPlatform* Make(int16_t entity, double x, double y, double z, double knots)
+    {
+        SimPlatform* p = SimPlatform::Create(engine, entity, -1, false);
+        p->Motion()->InitMotion(x, y, z, 0, 0, 0);
+        p->Motion()->SetSpeedKnots(knots);
+        p->Motion()->size = 0;
+        return p;
+    }
+    OrderRecord* Point(SimPlatform& p, int32_t kind, double x, double y, double z = 0, uint32_t extra = 0)
+    {
+        auto* o = new OrderRecord(&p);
+        o->kind = kind;
+        o->X() = x;
+        o->Y() = y;
+        o->Z() = z;
+        o->flags |= extra;
+        p.route.Append(o);
+        return o;
+    }
+    GameDatabaseBuilder db;
+    SimEngine engine;
+    int16_t ship = 0, plane = 0;
+};
+
+TEST(Waypoint, ArrivalWithinARunOfStepsOrTheRadius)
+{
+    struct Case {
+        const char* what;
+        double knots, distance, height, radius;
+        uint32_t flags;
+        bool reached;
+    } cases[] = {
+        {"10 kn, eight 1 s steps", 10, 40.5, 0, 0, 0, true},
+        {"10 kn, just beyond", 10, 40.7, 0, 0, 0, false},
+        {"slow, inside 33 m", 1, 32.9, 0, 0, 0, true},
+        {"slow, outside 33 m", 1, 33.1, 0, 0, 0, false},
+        {"slow, inside a larger radius", 1, 49, 0, 50, 0, true},
+        {"above the point, height not ordered", 1, 0, 500, 0, 0, true},
+        {"above the point, height ordered", 1, 0, 500, 0, OrderRecord::kHeightOrdered, false},
+        {"near the height", 1, 0, 30, 0, OrderRecord::kHeightOrdered, true},
+    };
+    for (const Case& c : cases) {
+        Fleet f;
+        SimPlatform* p = f.Make(f.plane, 1000, 1000, 1000 + c.height, c.knots);
+        p->Motion()->size = static_cast<float>(c.radius);
+        OrderRecord* o = f.Point(*p, 3, 1000 + c.distance, 1000, 1000, c.flags);
+        o->ArrivalFactor() = 8;
+        EXPECT_EQ(IsReached(*o, 1.0), c.reached) << c.what;
+    }
+}
+
+TEST(Waypoint, OrdinaryPointsCycleAndALoneOneStays)
+{
+    Fleet f;
+    SimPlatform* p = f.Make(f.ship, 0, 0, 0, 0);
+    OrderRecord* a = f.Point(*p, 3, 10, 0);
+    WaypointTactic tactic;
+    tactic.Execute(*p, 1.0);
+    EXPECT_EQ(p->route.First(), a);
+    EXPECT_FALSE(a->flags & OrderRecord::kDead);
+
+    OrderRecord* b = f.Point(*p, 5, 5000, 0);
+    OrderRecord* c = f.Point(*p, 6, 9000, 0);
+    tactic.Execute(*p, 1.0);
+    std::vector<OrderRecord*> order;
+    p->route.Rewind();
+    while (OrderRecord* o = p->route.Next())
+        order.push_back(o);
+    EXPECT_EQ(order, (std::vector<OrderRecord*>{b, c, a}));
+}
+
+TEST(Waypoint, StationPoints)
+{
+    {
+        // Another station point follows: this one is cancelled and the route goes on.
+        Fleet f;
+        SimPlatform* p = f.Make(f.ship, 0, 0, 0, 0);
+        OrderRecord* s1 = f.Point(*p, kPointStation, 0, 0);
+        f.Point(*p, kPointStation, 5000, 0);
+        WaypointTactic().Execute(*p, 1.0);
+        EXPECT_TRUE(s1->flags & OrderRecord::kDead);
+    }
+    {
+        // A ship holds at the point.
+        Fleet f;
+        SimPlatform* p = f.Make(f.ship, 0, 0, 0, 0);
+        OrderRecord* s1 = f.Point(*p, kPointStation, 0, 0);
+        f.Point(*p, 3, 5000, 0);
+        WaypointTactic().Execute(*p, 1.0);
+        EXPECT_FALSE(s1->flags & OrderRecord::kDead);
+        EXPECT_EQ(s1->Speed(), 0);
+        EXPECT_TRUE(s1->flags & OrderRecord::kSpeedOrdered);
+    }
+    {
+        // An aircraft flies a square orbit of 18288 m sides round it.
+        Fleet f;
+        SimPlatform* p = f.Make(f.plane, 20000, 30000, 3000, 0);
+        OrderRecord* s1 = f.Point(*p, kPointStationAlt, 20000, 30000, 3000);
+        WaypointTactic().Execute(*p, 1.0);
+        EXPECT_TRUE(s1->flags & OrderRecord::kDead);
+        const double expected[4][2] = {{29144, 39144}, {29144, 20856}, {10856, 20856}, {10856, 39144}};
+        p->route.Rewind();
+        p->route.Next();
+        for (const auto& e : expected) {
+            OrderRecord* o = p->route.Next();
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(o->X(), e[0]);
+            EXPECT_EQ(o->Y(), e[1]);
+            EXPECT_EQ(o->kind, kPointStationAlt);
+        }
+    }
+}
+
+TEST(Waypoint, RandomAndBuoyPoints)
+{
+    Fleet f;
+    SimPlatform* p = f.Make(f.ship, 100, 100, 0, 0);
+    OrderRecord* r = f.Point(*p, kPointRandom, 100, 100);
+    WaypointTactic().Execute(*p, 1.0);
+    EXPECT_EQ(r->X(), 0);
+    EXPECT_EQ(r->Y(), 0);
+
+    SimPlatform* q = f.Make(f.ship, 0, 0, 0, 0);
+    q->buoysLeft = 0;
+    OrderRecord* b = f.Point(*q, kPointBuoyDrop, 0, 0);
+    WaypointTactic().Execute(*q, 1.0);
+    EXPECT_EQ(b->kind, 1);
+}
+
+} // namespace
