@@ -10,12 +10,32 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
 #include "Velmora/simclient/SolutionManager.h"
+#include "Velmora/simclient/TimedEvent.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
 
 namespace {
 
 std::unique_ptr<OwnShip> g_ownShip;
+
+// Damage the stations report ahead of its time (a crush, a grounding): applied when due, once.
+class DamageTimer final : public TimedEvent {
+public:
+    DamageTimer(double due, int32_t points, int32_t kind) : TimedEvent(kDamageTimer, due, 0), m_points(points), m_kind(kind) {}
+    void Fire() override
+    {
+        const double due = DueTime();
+        const int32_t points = m_points, kind = m_kind;
+        // Out of the tree and deleted before the damage runs, whatever the damage does.
+        SetDueTime(0.0);
+        Reschedule();
+        if (OwnShip* own = GetOwnShip())
+            own->ApplyDamage(due, points, false, kind);
+    }
+
+private:
+    int32_t m_points, m_kind;
+};
 
 constexpr double kMetresToFeet = 1.0936 * 3.0;
 constexpr double kFeetToMetres = 0.9144 / 3.0;
@@ -85,6 +105,7 @@ void OwnShip::Update(double t)
         return;
     }
     Motion = e->motion;
+    DamagePercent = e->damage;
     MotionState s;
     e->motion->GetState(t, s);
     PosX = s.x;
@@ -141,7 +162,8 @@ void OwnShip::ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause)
     if (!e)
         return;
     if (delayed) {
-        DebugPrint("OwnShip: delayed damage %d at %.1f not kept\n", amount, t);
+        if (amount >= 1)
+            new DamageTimer(t, amount, cause);
         return;
     }
     const int32_t strength = ObjectRec && ObjectRec->strength > 0 ? ObjectRec->strength : 0;

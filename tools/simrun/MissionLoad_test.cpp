@@ -15,6 +15,7 @@
 #include "Velmora/simclient/FakeMPSession.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/TimedEvent.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
@@ -307,6 +308,33 @@ TEST_F(OwnShipMission, MotionDebugCarriesTheBoatsStateAtItsTime)
         EXPECT_DOUBLE_EQ(got[i], want[i]) << "field " << i;
     EXPECT_NEAR(m.speed, 6.096, 1e-6) << "the speed change is done by 45 s";
     EXPECT_GT(m.y, player->y) << "45 s on a north-east course";
+}
+
+TEST_F(OwnShipMission, DelayedDamageLandsWhenDueOnce)
+{
+    EntityMirror* e = own->Entity();
+    const int32_t strength = own->ObjectRec->strength;
+    ASSERT_GT(strength, 4);
+    own->ApplyDamage(10.0, 0, true, 4); // under a point: nothing
+    own->ApplyDamage(20.0, strength / 4, true, 2);
+    EXPECT_EQ(e->damage, 0) << "not before its time";
+    FireTimedEvents(15.0);
+    EXPECT_EQ(e->damage, 0);
+    Drain(to);
+    FireTimedEvents(20.0);
+    const int32_t percent = strength / 4 * 100 / strength;
+    EXPECT_EQ(e->damage, percent);
+    const auto sent = Drain(to);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][2], kMsgHit) << "the engine hears of it";
+    FireTimedEvents(30.0);
+    EXPECT_EQ(e->damage, percent) << "once";
+    EXPECT_EQ(TimedEventRoot(), nullptr);
+    own->Update(30.0);
+    EXPECT_EQ(own->DamagePercent, percent);
+    // A second hit adds to the first: 100 points of strength beyond whole.
+    own->ApplyDamage(31.0, strength, false, 2);
+    EXPECT_EQ(e->damage, 100);
 }
 
 TEST_F(OwnShipMission, GoneEntityLeavesNoMotionModel)
