@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <charconv>
 #include <map>
 #include <vector>
 
@@ -127,11 +128,48 @@ void Triangle(Picture& p, int32_t top, int32_t fw, int32_t fh, const std::string
         }
 }
 
+struct Box {
+    int32_t x, y, w, h;
+};
+
 struct Parsed {
     std::string base, variant;
     int32_t frames = 1;
-    std::string text; // labels
+    std::string text;                  // labels
+    std::vector<std::string> captions; // captions: one per frame
+    std::vector<Box> boxes;            // boxes
 };
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = text.find(separator, from);
+        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            return parts;
+        from = at + 1;
+    }
+}
+
+// "x,y,w,h" with a place from 0 and a size from 1, each below 10000.
+bool ParseBox(const std::string& text, Box& box)
+{
+    const std::vector<std::string> parts = Split(text, ',');
+    if (parts.size() != 4)
+        return false;
+    int32_t v[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const char* first = parts[i].data();
+        const char* last = first + parts[i].size();
+        const auto r = std::from_chars(first, last, v[i]);
+        if (parts[i].empty() || r.ec != std::errc() || r.ptr != last || v[i] < (i < 2 ? 0 : 1) || v[i] > 9999)
+            return false;
+    }
+    box = {v[0], v[1], v[2], v[3]};
+    return true;
+}
 
 bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
 {
@@ -167,6 +205,26 @@ bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
         out.frames = count[0] - '0';
         out.text = out.variant.substr(sep + 1);
         std::replace(out.text.begin(), out.text.end(), '_', ' ');
+    } else if (out.base == "captions") {
+        out.captions = Split(out.variant, ',');
+        if (out.variant.empty() || out.captions.size() > 16 ||
+            std::any_of(out.captions.begin(), out.captions.end(), [](const std::string& c) { return c.empty(); }))
+            return fail("captions need 1 to 16 texts between commas, one a frame ('_' for a space)");
+        for (std::string& c : out.captions)
+            std::replace(c.begin(), c.end(), '_', ' ');
+        out.frames = static_cast<int32_t>(out.captions.size());
+    } else if (out.base == "boxes") {
+        const std::vector<std::string> parts = Split(out.variant, '/');
+        if (out.variant.empty() || parts.size() > 64)
+            return fail("boxes need 1 to 64 boxes x,y,w,h between slashes");
+        for (const std::string& part : parts) {
+            Box b{};
+            if (!ParseBox(part, b))
+                return fail("a box is x,y,w,h: \"" + part + "\"");
+            if (b.x + b.w > e.width || b.y + b.h > e.height)
+                return fail("the box \"" + part + "\" lies outside the bitmap");
+            out.boxes.push_back(b);
+        }
     } else {
         return fail("unknown shape \"" + e.shape + "\"");
     }
@@ -178,7 +236,7 @@ bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
 bool IsControlShape(const std::string& base)
 {
     return base == "arrows" || base == "thumb" || base == "track" || base == "light" || base == "digitstrip" || base == "labels" ||
-           IsDialogFrameShape(base);
+           base == "captions" || base == "boxes" || IsDialogFrameShape(base);
 }
 
 bool CheckControlShape(const BitmapEntry& e, std::string* why)
@@ -218,6 +276,18 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
         sheet = Sheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
         if (!sheet)
             return false;
+    } else if (p.base == "captions") {
+        // The largest size at which the widest caption fits the frame with a margin.
+        for (int32_t pixels = std::clamp(fh * 3 / 5, 6, 100);; --pixels) {
+            sheet = Sheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
+            if (!sheet)
+                return false;
+            int32_t widest = 0;
+            for (const std::string& c : p.captions)
+                widest = std::max(widest, TextWidth(*sheet, c));
+            if (widest <= fw - 4 || pixels <= 6)
+                break;
+        }
     }
     for (int32_t k = 0; k < p.frames; ++k) {
         const int32_t top = k * (fh + 1);
@@ -252,6 +322,14 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
                     if (d <= r - 0.3)
                         pic.Set(x, top + y, d >= r - 1.3 ? kShadow : colour);
                 }
+        } else if (p.base == "captions") {
+            pic.Block(0, top, fw - 1, top + fh - 1, face, light, dark, false);
+            Text(pic, *sheet, p.captions[k], top, fw, fh, 0, 0, kInkColour);
+        } else if (p.base == "boxes") {
+            // A raised panel with a sunken well two pixels round each box, for what stands there.
+            pic.Block(0, 0, fw - 1, fh - 1, face, light, dark, false);
+            for (const Box& b : p.boxes)
+                pic.Block(b.x - 2, b.y - 2, b.x + b.w + 1, b.y + b.h + 1, kShadow, light, dark, true);
         } else if (p.base == "digitstrip") {
             pic.Rect(0, top, fw - 1, top + fh - 1, 0x000000);
             Text(pic, *sheet, k < 10 ? std::string(1, static_cast<char>('0' + k)) : std::string("-"), top, fw, fh, 0, 0, kAmber);

@@ -1,6 +1,6 @@
 // The controls' bitmaps: frame strips stacked with one-pixel separator rows (arrow buttons,
-// labelled push buttons, indicator lights, a digit strip with glyphs through FreeType) and the
-// scroll bars' thumbs and tracks.
+// labelled push buttons, indicator lights, a digit strip with glyphs through FreeType, a strip
+// with a caption a frame), the scroll bars' thumbs and tracks, and a panel with sunken wells.
 #pragma once
 #include <cstdint>
 #include <string>

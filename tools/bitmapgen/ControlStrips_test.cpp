@@ -60,6 +60,19 @@ TEST(ControlStrips, TheManifestChecksFramesAndSizes)
         {"logo d.bmp 16 274 - - digitstrip", ""},
         {"logo d.bmp 16 275 - - digitstrip", "line 1: a strip of 11 frames is 11 x (frame height + 1) - 1 high"},
         {"shared t.bmp 20 30 - - thumb:x", "line 1: thumb needs v or h"},
+        {"bar s.bmp 18 179 - - captions:1,2,4,8,16", ""},
+        {"bar s.bmp 18 178 - - captions:1,2,4,8,16", "line 1: a strip of 5 frames is 5 x (frame height + 1) - 1 high"},
+        {"bar s.bmp 18 179 - - captions:1,,4,8,16", "line 1: captions need 1 to 16 texts between commas, one a frame ('_' for a space)"},
+        {"bar s.bmp 18 35 - - captions:", "line 1: captions need 1 to 16 texts between commas, one a frame ('_' for a space)"},
+        {"bar t.bmp 100 20 - - boxes:0,0,100,20/10,5,3,3", ""},
+        {"bar t.bmp 100 20 - - boxes:95,0,6,20", "line 1: the box \"95,0,6,20\" lies outside the bitmap"},
+        {"bar t.bmp 100 20 - - boxes:1,2,3", "line 1: a box is x,y,w,h: \"1,2,3\""},
+        {"bar t.bmp 100 20 - - boxes:1,2,0,4", "line 1: a box is x,y,w,h: \"1,2,0,4\""},
+        {"bar t.bmp 100 20 - - boxes:1,-2,3,4", "line 1: a box is x,y,w,h: \"1,-2,3,4\""},
+        {"bar t.bmp 100 20 - - boxes:1,2,3,4x", "line 1: a box is x,y,w,h: \"1,2,3,4x\""},
+        {"bar t.bmp 100 20 - - boxes:1,2,3,4/", "line 1: a box is x,y,w,h: \"\""},
+        {"bar t.bmp 100 20 - - boxes:99999999999,2,3,4", "line 1: a box is x,y,w,h: \"99999999999,2,3,4\""},
+        {"bar t.bmp 100 20 - - boxes:", "line 1: boxes need 1 to 64 boxes x,y,w,h between slashes"},
     };
     for (const Case& c : cases) {
         std::vector<BitmapEntry> entries;
@@ -106,4 +119,33 @@ TEST(ControlStrips, LabelsAndDigitsAreDrawnFromTheFont)
     std::string why;
     EXPECT_FALSE(DrawBitmapEntry(Strip("x.bmp", 90, 86, "labels:3:Go"), p, &why, "/no/such/folder"));
     EXPECT_NE(why.find("cannot load"), std::string::npos);
+}
+
+TEST(ControlStrips, CaptionsGiveEachFrameItsOwnTextInsideTheFrame)
+{
+    const DibPicture scale = Draw(Strip("scale.bmp", 18, 179, "captions:1,2,4,8,16"));
+    const DibPicture blank = Draw(Strip("blank.bmp", 18, 179, "captions:_,_,_,_,_"));
+    for (int32_t k = 0; k < 5; ++k) {
+        EXPECT_GT(Differences(scale, k * 36, blank, k * 36, 18, 35), 10) << k; // a text in every frame
+        if (k > 0)
+            EXPECT_GT(Differences(scale, 0, scale, k * 36, 18, 35), 10) << k; // and each its own
+    }
+    // The widest caption is made small enough to stay off the frame's edges.
+    for (int32_t y = 36 * 4; y < 179; ++y)
+        for (int32_t x : {0, 1, 16, 17})
+            EXPECT_EQ(PixelAt(scale, x, y), PixelAt(blank, x, y)) << x << "," << y;
+}
+
+TEST(ControlStrips, BoxesAreSunkenWellsAroundTheirPlacesOnARaisedPanel)
+{
+    const DibPicture bar = Draw(Strip("bar.bmp", 100, 30, "boxes:10,10,20,10/60,5,30,20"));
+    const uint32_t face = PixelAt(bar, 45, 15);
+    const uint32_t well = PixelAt(bar, 15, 15);
+    EXPECT_LT(Brightness(well), Brightness(face));
+    for (auto [x, y] : {std::pair{10, 10}, {29, 19}, {60, 5}, {89, 24}, {75, 15}})
+        EXPECT_EQ(PixelAt(bar, x, y), well) << x << "," << y; // the whole place is in the well
+    for (auto [x, y] : {std::pair{6, 15}, {33, 15}, {45, 3}, {95, 26}})
+        EXPECT_EQ(PixelAt(bar, x, y), face) << x << "," << y; // outside the wells and their rims
+    EXPECT_NE(PixelAt(bar, 8, 15), face);                      // the rim of the well
+    EXPECT_GT(Brightness(PixelAt(bar, 1, 1)), Brightness(face)); // the panel's lit edge
 }
