@@ -322,3 +322,66 @@ void SoundManager::ReleaseEngineSound()
     ReleasePlayHandle(m_engine);
     m_engine = nullptr;
 }
+
+void SoundManager::PlayDatabaseSound(int32_t mastIndex)
+{
+    if (m_world.OwnShipMarked())
+        return;
+    std::string file;
+    int32_t textId = 0;
+    if (!m_world.MastSound(mastIndex, file, textId))
+        return;
+    const CrewVoice crew = CrewVoiceForClass(m_world.ClassType());
+    const std::string name = crew.archive ? m_world.StationFolder() + "\\sfx.agg+" + file : file;
+    PlayHandle* channel = m_voices[kRoleChief];
+    if (channel && !VoicesOff() && !file.empty()) {
+        QueueStreamFile(channel, name.c_str(), 0, false);
+        StartSound(channel);
+    }
+    std::string posted;
+    if (textId && FormatReportText(m_world.ReportText(textId), 0, 0, posted) && !posted.empty())
+        m_world.PostCrewReport(kRoleChief, posted);
+}
+
+void SoundManager::Pause()
+{
+    for (PlayHandle* voice : m_voices)
+        if (voice)
+            StopSound(voice);
+    for (EffectSlot& e : m_effects)
+        if (e.stream)
+            StopSound(e.stream);
+    if (m_music)
+        StopSound(m_music);
+}
+
+void SoundManager::Resume()
+{
+    ResumeVoices();
+    for (EffectSlot& e : m_effects)
+        if (e.stream)
+            StartSound(e.stream);
+    if (m_music)
+        StartSound(m_music);
+}
+
+void SoundManager::ApplySoundSettings(const SoundSettings& settings)
+{
+    // Sound support is decided once, at start.
+    const bool silent = m_settings.disableSoundSupport;
+    m_settings = settings;
+    m_settings.disableSoundSupport = silent || settings.disableSoundSupport;
+    if (m_settings.disableSounds)
+        ReleaseEngineSound();
+    if (m_settings.disableMusic)
+        StopMusic();
+    else if (m_music)
+        SetSoundVolume(m_music, std::clamp(m_settings.musicVolume, 0, 127));
+    if (!m_settings.disableVoice)
+        SetVoiceVolume(m_settings.voiceVolume);
+    for (EffectSlot& e : m_effects)
+        if (e.stream)
+            SetSoundVolume(e.stream, std::clamp(m_settings.soundVolume, 0, 127));
+    if (m_engine)
+        SetSoundVolume(m_engine, std::clamp(m_settings.soundVolume, 0, 127));
+}

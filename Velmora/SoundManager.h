@@ -35,6 +35,8 @@ public:
     // The own ship's signed speed in knots and its platform's maximum speed.
     virtual int32_t OwnShipSpeed() const { return 0; }
     virtual uint16_t OwnShipMaxSpeed() const { return 0; }
+    // A game-database mast record's sound file and text id; false when there is no such record.
+    virtual bool MastSound(int32_t /*index*/, std::string& /*file*/, int32_t& /*textId*/) const { return false; }
 };
 
 // The Sound section's switches and volumes (0..127).
@@ -68,6 +70,13 @@ public:
     PlayHandle* VoiceChannel(int32_t role) const { return role >= 0 && role < kVoiceRoles ? m_voices[role] : nullptr; }
     bool FinalReportGiven() const { return m_finalReport; }
     void ResetSounds();
+    // A mast's own sound on the chief of the watch's channel, its text posted as his.
+    void PlayDatabaseSound(int32_t mastIndex);
+    // The game minimised and restored: voices keep their files, effects and music stop and go on.
+    void Pause();
+    void Resume();
+    // After the options screen: sounds off release the engine loop, music off stops the music.
+    void ApplySoundSettings(const SoundSettings& settings);
 
     // Positioned one-shot effects on the four effect channels; always true.
     bool Play3DSound(int32_t kind, const std::string& name, double x, double y, double z, bool nonPositional, int32_t volumePercent);
@@ -102,6 +111,7 @@ public:
     // The music stream ended: the same file again when it loops, else the next pick.
     void OnMusicEnded();
     bool IsMusicPlaying() const { return m_music != nullptr; }
+    PlayHandle* MusicStream() const { return m_music; }
     bool MusicLoops() const { return m_musicLoops; }
     const std::string& MusicFile() const { return m_musicFile; }
 

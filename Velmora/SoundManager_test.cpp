@@ -340,3 +340,56 @@ TEST_F(SoundManagerTest, TheEngineLoopComesFromTheStationArchiveAndFollowsTheSpe
 }
 
 } // namespace
+
+namespace {
+
+struct MastWorld : FakeWorld {
+    bool MastSound(int32_t index, std::string& file, int32_t& textId) const override
+    {
+        if (index != 3)
+            return false;
+        file = "snorkel.wav";
+        textId = 1470;
+        return true;
+    }
+};
+
+TEST_F(SoundManagerTest, AMastSoundIsTheChiefOfTheWatchs)
+{
+    MastWorld w;
+    SoundManager sm(w, SoundSettings{}, QuietStartup());
+    sm.PlayDatabaseSound(3);
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleChief)), 1);
+    ASSERT_EQ(w.posts.size(), 1u);
+    EXPECT_EQ(w.posts[0], (std::pair<int32_t, std::string>{kRoleChief, "All stop."}));
+    sm.PlayDatabaseSound(4);
+    EXPECT_EQ(w.posts.size(), 1u);
+    w.marked = true;
+    sm.PlayDatabaseSound(3);
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleChief)), 1);
+    EXPECT_EQ(w.posts.size(), 1u);
+}
+
+TEST_F(SoundManagerTest, PauseKeepsWhatIsQueuedAndSettingsStopMusicAndEngine)
+{
+    WriteConstantWave("smtest_music1.wav", 22050, 1, 16, 22050, {1000});
+    SoundManager sm(world, SoundSettings{}, QuietStartup());
+    ASSERT_TRUE(sm.PlayMusic(SoundPath("smtest_music1.wav").c_str(), false));
+    AdvanceSoundClock(50);
+    ASSERT_TRUE(IsPlayHandlePlaying(sm.MusicStream()));
+    sm.PlayCrewVoice(kRoleSonar, 2, 0, 0);
+    sm.Pause();
+    EXPECT_FALSE(IsPlayHandlePlaying(sm.MusicStream()));
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleSonar)), 1);
+    sm.Resume();
+    AdvanceSoundClock(50);
+    EXPECT_TRUE(IsPlayHandlePlaying(sm.MusicStream()));
+    SoundSettings quiet;
+    quiet.disableMusic = true;
+    quiet.musicVolume = 20;
+    sm.ApplySoundSettings(quiet);
+    EXPECT_FALSE(sm.IsMusicPlaying());
+    EXPECT_FALSE(sm.PlayMusic(SoundPath("smtest_music1.wav").c_str(), false));
+}
+
+} // namespace
