@@ -164,3 +164,49 @@ std::vector<Delayed3DSound> TakeDueDelayed3DSounds(std::list<Delayed3DSound>& so
     }
     return due;
 }
+
+bool SameSideOfSurface(double listenerZ, double entityZ, bool surfacePlatform)
+{
+    const bool listenerAbove = listenerZ >= 0;
+    const bool entityAbove = surfacePlatform || entityZ >= -1;
+    return listenerAbove == entityAbove;
+}
+
+bool InsideListenerBox(const double (&listener)[3], const double (&position)[3])
+{
+    for (int i = 0; i < 3; ++i)
+        if (!(position[i] > listener[i] - kListenerBoxHalf && position[i] < listener[i] + kListenerBoxHalf))
+            return false;
+    return true;
+}
+
+int32_t ChooseAmbientSlot(const AmbientSlot (&slots)[kAmbientSlots], const void* entity, double distanceSquared)
+{
+    for (int32_t i = 0; i < kAmbientSlots; ++i)
+        if (entity && slots[i].entity == entity)
+            return i;
+    for (int32_t i = 0; i < kAmbientSlots; ++i)
+        if (!slots[i].entity)
+            return i;
+    for (int32_t i = 0; i < kAmbientSlots; ++i)
+        if (slots[i].distanceSquared > distanceSquared)
+            return i;
+    return -1;
+}
+
+void AmbientVelocity(double headingDeg, double pitchDeg, double speed, bool contact, double (&out)[3])
+{
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double h = headingDeg * kRad;
+    const double p = contact ? 0.0 : pitchDeg * kRad;
+    out[0] = std::sin(h) * std::cos(p) * speed;
+    out[1] = std::cos(h) * std::cos(p) * speed;
+    out[2] = contact ? 0.0 : std::sin(p) * speed;
+}
+
+void ListenerFront(double heading, double pitch, double (&out)[3])
+{
+    out[0] = std::cos(pitch) * std::sin(heading);
+    out[1] = -std::cos(pitch) * std::cos(heading);
+    out[2] = -std::sin(pitch);
+}

@@ -65,3 +65,26 @@ void SaveDelayed3DSounds(const std::list<Delayed3DSound>& sounds, std::vector<ui
 size_t LoadDelayed3DSounds(const uint8_t* data, size_t size, std::list<Delayed3DSound>& sounds);
 // Takes the records due before the game time, from the newest, stopping at the first not due.
 std::vector<Delayed3DSound> TakeDueDelayed3DSounds(std::list<Delayed3DSound>& sounds, double gameTime);
+
+// Entity ambience: looping sounds of the nearest entities around the listener.
+constexpr int32_t kAmbientSlots = 4;
+constexpr double kListenerBoxHalf = 1400.0;
+
+// Sound does not cross the sea surface: the listener is above at z 0 or more, an entity when it is
+// a surface platform or at z -1 or more.
+bool SameSideOfSurface(double listenerZ, double entityZ, bool surfacePlatform);
+// Strictly inside the box of 1,400 m about the listener on each axis.
+bool InsideListenerBox(const double (&listener)[3], const double (&position)[3]);
+
+struct AmbientSlot {
+    const void* entity = nullptr; // none: free
+    double distanceSquared = 0;
+};
+// The slot of an entity at squared distance D: its own when tracked, else the first free one, else
+// the first whose entity is farther; -1 when every tracked entity is nearer.
+int32_t ChooseAmbientSlot(const AmbientSlot (&slots)[kAmbientSlots], const void* entity, double distanceSquared);
+
+// A moving entity's velocity from heading and pitch in degrees and speed; a contact moves flat.
+void AmbientVelocity(double headingDeg, double pitchDeg, double speed, bool contact, double (&out)[3]);
+// The listener's front from heading and pitch in radians (top is +z).
+void ListenerFront(double heading, double pitch, double (&out)[3]);

@@ -176,3 +176,57 @@ TEST(SoundEffects, DamagedDelayedSoundsLoadOnlyWhatIsSound)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SoundEffects, AmbienceStaysOnTheListenersSideOfTheSurfaceAndInsideItsBox)
+{
+    const struct {
+        double listenerZ, entityZ;
+        bool surface, same;
+    } sides[] = {
+        {10, 0, false, true},    {10, -1, false, true},   {10, -50, false, false}, // diving from the surface to 50 m
+        {10, -50, true, true},   {0, -1.5, false, false}, {-30, -50, false, true},
+        {-30, 0, false, false},  {-30, -200, true, false},
+    };
+    for (const auto& c : sides)
+        EXPECT_EQ(SameSideOfSurface(c.listenerZ, c.entityZ, c.surface), c.same) << c.listenerZ << " " << c.entityZ << " " << c.surface;
+    const double l[3] = {100, 200, 0};
+    const double inside[3] = {1499, -1199, 1399};
+    const double edge[3] = {1500, 200, 0};
+    const double below[3] = {100, 200, -1400};
+    EXPECT_TRUE(InsideListenerBox(l, inside));
+    EXPECT_FALSE(InsideListenerBox(l, edge));
+    EXPECT_FALSE(InsideListenerBox(l, below));
+}
+
+TEST(SoundEffects, AmbientSlotsGoToTheNearest)
+{
+    int a = 0, b = 0, c = 0, d = 0, e = 0;
+    const AmbientSlot full[kAmbientSlots] = {{&a, 400}, {&b, 900}, {&c, 100}, {&d, 2500}};
+    const AmbientSlot gap[kAmbientSlots] = {{&a, 400}, {}, {&c, 100}, {}};
+    EXPECT_EQ(ChooseAmbientSlot(full, &c, 5000), 2); // tracked: its own slot, however far
+    EXPECT_EQ(ChooseAmbientSlot(gap, &e, 5000), 1);
+    EXPECT_EQ(ChooseAmbientSlot(full, &e, 500), 1);  // the first farther one, not the farthest
+    EXPECT_EQ(ChooseAmbientSlot(full, &e, 2500), -1);
+}
+
+TEST(SoundEffects, VelocitiesAndTheListenersFront)
+{
+    double v[3];
+    AmbientVelocity(90, 30, 10, false, v);
+    EXPECT_NEAR(v[0], 10 * std::cos(3.14159265358979 / 6), 1e-9);
+    EXPECT_NEAR(v[1], 0, 1e-9);
+    EXPECT_NEAR(v[2], 5, 1e-9);
+    AmbientVelocity(180, 30, 10, true, v);
+    EXPECT_NEAR(v[0], 0, 1e-9);
+    EXPECT_NEAR(v[1], -10, 1e-9);
+    EXPECT_EQ(v[2], 0);
+    double f[3];
+    ListenerFront(0, 0, f);
+    EXPECT_NEAR(f[0], 0, 1e-12);
+    EXPECT_NEAR(f[1], -1, 1e-12);
+    EXPECT_NEAR(f[2], 0, 1e-12);
+}
+
+} // namespace
