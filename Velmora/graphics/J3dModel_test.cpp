@@ -6,11 +6,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "Velmora/graphics/GxArchive.h"
 #include "Velmora/graphics/GxRendererD3D8.h"
+#include "platform/FileIO.h"
 #include "platform/gl/FakeDirect3D.h"
 
 namespace {
@@ -286,6 +289,28 @@ TEST_F(ModelFixture, BoxesCollideWhenTheyOverlapAndNotApart)
         const float position[3] = {k.x, 0, k.z}, attitude[3] = {k.yaw, 0, 0};
         EXPECT_EQ(a.Collides(c, zero, zero, position, attitude), k.hit) << k.x << " " << k.z << " " << k.yaw;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModelFixture, TheWorldReaderTakesModelsFromTheThreeDArchive)
+{
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "velmora-j3d-world";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "graphics" / "3d");
+    const std::vector<uint8_t> bytes = Submarine().Bytes();
+    ASSERT_TRUE(platform::WriteWholeFileAtomic((root / "graphics" / "3d" / "sub.j3d").string(), bytes.data(), bytes.size()));
+    FolderArchiveReader archives;
+    archives.SetArchiveDirectory("elsewhere");
+    InstallWorldAllocators(&archives, (root / "graphics").string());
+    J3dModel m("sub.j3d", &r);
+    EXPECT_TRUE(m.loaded) << m.error;
+    EXPECT_EQ(archives.CurrentArchive(), "") << "the archive selection is restored";
+    J3dModel outside("../sub.j3d", &r);
+    EXPECT_FALSE(outside.loaded);
+    std::filesystem::remove_all(root);
 }
 
 } // namespace
