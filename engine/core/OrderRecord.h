@@ -50,6 +50,7 @@ public:
     double point[14] = {};
     int32_t orderValues[10] = {};
     int32_t number = 0;
+    uint16_t pathId = 0; // the planned path that made this point, or that was planned to it; 0 none
     uint32_t flags = 0x180;
     int32_t valueAfterFlags = 0;
     double time = -1.0;
