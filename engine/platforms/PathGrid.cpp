@@ -87,6 +87,8 @@ void PathGrid::Clear()
 void PathGrid::Plan(double x0, double y0, double x1, double y1, double depth, int32_t cellSize)
 {
     Clear();
+    if (++m_searchId == 0)
+        m_searchId = 1;
     m_cellSize = cellSize == -1 ? kDefaultCellSize : cellSize;
     if (m_cellSize <= 0 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
         !std::isfinite(depth)) {

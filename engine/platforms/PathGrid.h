@@ -40,6 +40,8 @@ public:
     State GetState() const { return m_state; }
     int32_t NodeCount() const { return m_count; }
     int32_t CellSize() const { return m_cellSize; }
+    // Counts the searches, never 0, so that the points of one planned path can be told apart.
+    uint16_t SearchId() const { return m_searchId; }
     // Node expansions per slice; tests use small slices to check that slicing never changes a route.
     void SetSliceNodes(int32_t n) { m_sliceNodes = n > 0 ? n : 1; }
 
@@ -77,4 +79,5 @@ private:
     int32_t m_count = 0;
     State m_state = kIdle;
     int32_t m_sliceNodes = kDefaultSliceNodes;
+    uint16_t m_searchId = 0;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/Formation.h"
+#include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
 #include "simshared/GameDatabaseRecords.h"
@@ -251,5 +252,60 @@ void WaypointTactic::Execute(SimPlatform& p, double stepTime)
         if (e->subRoute.Count() == 0 && list.Count() > 1)
             AdvanceOrders(list);
         break;
+    }
+}
+
+bool SteerToWaypoint(SimPlatform& p, OrderRecord& order, CursorList<OrderRecord>& list, PathGrid& grid)
+{
+    if (order.pathId != 0 || !(order.flags & OrderRecord::kPointOrdered) || !p.Motion())
+        return true;
+    MotionState s;
+    p.GetState(s);
+    const double depth = -p.Motion()->draught - 3.048;
+    if (grid.GetState() == PathGrid::kIdle) {
+        double x, y, z;
+        PointOf(order, x, y, z);
+        const double turning = p.objectRecord ? p.objectRecord->turningRadius : 0.0;
+        const int32_t cell = turning >= PathGrid::kDefaultCellSize && turning < 1e9 ? static_cast<int32_t>(turning)
+                                                                                     : PathGrid::kDefaultCellSize;
+        grid.Plan(s.x, s.y, x, y, depth, cell);
+    } else {
+        grid.Search();
+    }
+    switch (grid.GetState()) {
+    case PathGrid::kSearching:
+        return false;
+    case PathGrid::kFound:
+    case PathGrid::kNodeLimit: {
+        // The turning points go in front of the order, in the order they are flown.
+        OrderRecord* previous = nullptr;
+        list.PushCursor();
+        list.Rewind();
+        for (OrderRecord* o = list.Next(); o && o != &order; o = list.Next())
+            previous = o;
+        list.PopCursor();
+        for (; !grid.IsDone(); grid.Advance()) {
+            // A fresh record is a one-time point: it leaves the route once reached.
+            auto* point = new OrderRecord(&p);
+            point->flags = (point->flags | 0x02) & ~OrderRecord::kDead;
+            point->command = order.command;
+            point->X() = grid.CurrentX();
+            point->Y() = grid.CurrentY();
+            point->Z() = depth;
+            point->pathId = grid.SearchId();
+            if (previous)
+                list.InsertAfter(point, previous);
+            else
+                list.Prepend(point);
+            previous = point;
+        }
+        order.pathId = grid.GetState() == PathGrid::kFound ? grid.SearchId() : 0;
+        grid.Clear();
+        return true;
+    }
+    default:
+        CancelOrder(p, list, &order);
+        grid.Clear();
+        return true;
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/platforms/Tactic.h"
 
 class OrderRecord;
+class PathGrid;
 
 // Route point kinds.
 enum RoutePointKind : int32_t {
@@ -41,3 +42,8 @@ bool IsReached(OrderRecord& order, double stepTime);
 // The route moves on: the first entry goes to the back (cyclic routes); a guide-relative entry
 // goes in front of the first entry that is not.
 void AdvanceOrders(CursorList<OrderRecord>& list);
+
+// Plans the way to an order's point round land and shallows at the platform's keel depth and
+// puts the turning points in front of the order. False while the search is still running; a
+// point that cannot be reached is cancelled.
+bool SteerToWaypoint(SimPlatform& p, OrderRecord& order, CursorList<OrderRecord>& list, PathGrid& grid);

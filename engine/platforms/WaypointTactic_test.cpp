@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/core/EngineTesting.h"
@@ -9,8 +10,11 @@
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
+#include "simshared/EngineServices.h"
+#include "simshared/NavMath.h"
 
 namespace {
 
@@ -150,6 +154,77 @@ TEST(Waypoint, RandomAndBuoyPoints)
     OrderRecord* b = f.Point(*q, kPointBuoyDrop, 0, 0);
     WaypointTactic().Execute(*q, 1.0);
     EXPECT_EQ(b->kind, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A round island 4 km across at (10000, 0) in a sea 200 m deep.
+class IslandSea final : public SolutionManagerInterface {
+public:
+    static double Height(double x, double y) { return std::hypot(x - 10000, y) < 2000 ? 30.0 : -200.0; }
+    bool GetTerrainAt(double x, double y, int, double* e, double* i, int32_t*, double*) override
+    {
+        if (e)
+            *e = Height(x, y);
+        if (i)
+            *i = 0;
+        return true;
+    }
+    bool GetTerrainAtDefault(double x, double y, double* e, int) override
+    {
+        if (e)
+            *e = Height(x, y);
+        return true;
+    }
+    double GetGroundHeight(double x, double y) override { return Height(x, y); }
+    void GetGridBounds(double* x, double* y) override { *x = *y = 1e6; }
+};
+
+TEST(Waypoint, LegAcrossLandIsPlannedRoundIt)
+{
+    Fleet f;
+    IslandSea sea;
+    f.engine.World().terrain = &sea;
+    SimPlatform* p = f.Make(f.ship, 4000, 100, 0, 10);
+    OrderRecord* goal = f.Point(*p, 3, 16000, 100);
+    PathGrid grid(&sea);
+    grid.SetSliceNodes(3);
+    int calls = 1;
+    while (!SteerToWaypoint(*p, *goal, p->route, grid))
+        ++calls;
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(grid.GetState(), PathGrid::kIdle);
+    EXPECT_NE(goal->pathId, 0);
+    std::vector<OrderRecord*> points;
+    p->route.Rewind();
+    while (OrderRecord* o = p->route.Next())
+        points.push_back(o);
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(points.back(), goal);
+    const double depth = -p->Motion()->draught - 3.048;
+    double x = 4000, y = 100;
+    for (OrderRecord* o : points) {
+        if (o != goal) {
+            EXPECT_TRUE(o->flags & 0x02);
+            EXPECT_EQ(o->pathId, goal->pathId);
+            EXPECT_EQ(o->Z(), depth);
+            EXPECT_EQ(o->kind, kPointOnceBuilt);
+        }
+        EXPECT_FALSE(TerrainBlocksPath(&sea, x, y, depth, o->X(), o->Y(), depth, 50)) << o->X() << " " << o->Y();
+        x = o->X();
+        y = o->Y();
+    }
+    // Planned once: the order is not planned again.
+    EXPECT_TRUE(SteerToWaypoint(*p, *goal, p->route, grid));
+    EXPECT_EQ(static_cast<size_t>(p->route.Count()), points.size());
+
+    // A point on the island cannot be reached: the order is cancelled.
+    OrderRecord* ashore = f.Point(*p, 3, 10000, 0);
+    EXPECT_TRUE(SteerToWaypoint(*p, *ashore, p->route, grid));
+    EXPECT_TRUE(ashore->flags & OrderRecord::kDead);
+    f.engine.World().terrain = nullptr;
 }
 
 } // namespace
