@@ -37,6 +37,23 @@ private:
     int32_t m_points, m_kind;
 };
 
+// Fills the own ship's track ring every interval of game time.
+class TrackPointTimer final : public TimedEvent {
+public:
+    TrackPointTimer(double due, double interval) : TimedEvent(kTrackPointTimer, due, 0), m_interval(interval) {}
+    void Fire() override
+    {
+        const double due = DueTime();
+        if (OwnShip* own = GetOwnShip())
+            own->RecordTrackPoint(due);
+        SetDueTime(m_interval > 0 ? due + m_interval : 0.0);
+        Reschedule();
+    }
+
+private:
+    double m_interval;
+};
+
 constexpr double kMetresToFeet = 1.0936 * 3.0;
 constexpr double kFeetToMetres = 0.9144 / 3.0;
 constexpr double kPi = 3.14159265358979323846;
@@ -136,6 +153,18 @@ void OwnShip::Update(double t)
     }
 }
 
+void OwnShip::RecordTrackPoint(double t)
+{
+    EntityMirror* e = Entity();
+    if (!e || !e->motion || TrackSize <= 0 || static_cast<size_t>(TrackSize) > TrackRing.size())
+        return;
+    TrackNewest = (TrackNewest + 1) % TrackSize;
+    if (TrackNewest == TrackOldest)
+        TrackOldest = (TrackOldest + 1) % TrackSize;
+    double z = 0;
+    e->motion->GetPosition(t, &TrackRing[static_cast<size_t>(TrackNewest)][0], &TrackRing[static_cast<size_t>(TrackNewest)][1], &z);
+}
+
 bool OwnShip::SendMotionDebug(double t)
 {
     EntityMirror* e = Entity();
@@ -206,6 +235,8 @@ void OwnShip::SendEffect(int32_t kind, double, double, double, double, int32_t, 
 OwnShip* InitOS()
 {
     g_ownShip = std::make_unique<OwnShip>();
+    // The tree owns the timer; the end of the mission's timed events deletes it.
+    new TrackPointTimer(GameClockTime() + 300.0, 300.0);
     return g_ownShip.get();
 }
 OwnShip* GetOwnShip() { return g_ownShip.get(); }

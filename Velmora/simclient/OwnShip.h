@@ -2,7 +2,9 @@
 // course, water under the keel, the bottom profile along the keel line), kept current each frame
 // from the player's entity and its motion model, whose orders the mirror passes to the engine.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "stations/GameObjects.h"
 
@@ -22,6 +24,9 @@ public:
     void ApplyScenarioStart(const ScenarioEntityData& start);
     // Refreshes the figures at game time t.
     void Update(double t);
+    // The next point of the track ring: the boat's position at t; the oldest point goes when the
+    // ring is full.
+    void RecordTrackPoint(double t);
     // Sends the engine the boat's motion state at t for its debug log; false without an entity.
     bool SendMotionDebug(double t);
     // The attached entity, null once it is gone.
@@ -32,6 +37,9 @@ public:
     bool CarriesObject(int32_t record) const { return CarriedObject == record; }
 
     double PosX = 0, PosY = 0, LastUpdateTime = 0;
+    // A ring of past positions (x, y), one every 300 s of game time: 8 hours.
+    int32_t TrackNewest = 0, TrackOldest = 0, TrackSize = 96;
+    std::vector<std::array<double, 2>> TrackRing = std::vector<std::array<double, 2>>(96);
     uint8_t StartFlag = 0; // the mission streams the towed array from the start
     int16_t CarriedObject = 0;
 
@@ -51,7 +59,8 @@ private:
     bool m_cavitating = false;
 };
 
-// The mission's one own ship: made at load, destroyed at unload; null in between missions.
+// The mission's one own ship: made at load (with its track timer, due 300 s on), destroyed at
+// unload; null in between missions.
 OwnShip* InitOS();
 OwnShip* GetOwnShip();
 void DestroyOwnShip();

@@ -329,12 +329,31 @@ TEST_F(OwnShipMission, DelayedDamageLandsWhenDueOnce)
     EXPECT_EQ(sent[0][2], kMsgHit) << "the engine hears of it";
     FireTimedEvents(30.0);
     EXPECT_EQ(e->damage, percent) << "once";
-    EXPECT_EQ(TimedEventRoot(), nullptr);
+    ASSERT_NE(EarliestTimedEvent(), nullptr);
+    EXPECT_EQ(EarliestTimedEvent()->Kind(), kTrackPointTimer) << "the damage timer is gone";
     own->Update(30.0);
     EXPECT_EQ(own->DamagePercent, percent);
     // A second hit adds to the first: 100 points of strength beyond whole.
     own->ApplyDamage(31.0, strength, false, 2);
     EXPECT_EQ(e->damage, 100);
+}
+
+TEST_F(OwnShipMission, TrackRingKeepsTheLast96Points)
+{
+    // The timer records a point every 300 s of game time.
+    FireTimedEvents(299.0);
+    EXPECT_EQ(own->TrackNewest, 0);
+    FireTimedEvents(600.0);
+    EXPECT_EQ(own->TrackNewest, 2);
+    EXPECT_DOUBLE_EQ(own->TrackRing[2][1], own->Motion->GetY(600.0));
+    EXPECT_GT(own->TrackRing[2][1], own->TrackRing[1][1]) << "heading north-east";
+    // 97 points in all: the oldest follows the newest round the ring.
+    for (int i = 3; i <= 97; ++i)
+        own->RecordTrackPoint(300.0 * i);
+    EXPECT_EQ(own->TrackNewest, 97 % 96);
+    EXPECT_EQ(own->TrackOldest, 2);
+    EXPECT_DOUBLE_EQ(own->TrackRing[1][0], own->Motion->GetX(300.0 * 97));
+    EXPECT_DOUBLE_EQ(own->TrackRing[2][0], own->Motion->GetX(600.0)) << "the oldest kept";
 }
 
 TEST_F(OwnShipMission, GoneEntityLeavesNoMotionModel)
