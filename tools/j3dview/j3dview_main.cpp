@@ -1,0 +1,120 @@
+// j3dview MODEL.j3d --dump OUT.bmp [--size W H] [--yaw DEG] [--pitch DEG]: renders a model
+// off-screen, framed by its radius, and writes the picture; prints the model's figures. A bad
+// model prints the reader's error and ends with status 1.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Velmora/graphics/GxRendererD3D8.h"
+#include "Velmora/graphics/J3dModel.h"
+#include "dibutils/dibUtils.h"
+#include "platform/FileIO.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+int main(int argc, char** argv)
+{
+    std::string model, dump;
+    int width = 320, height = 240, kind = 0;
+    float yaw = 30, pitch = 15;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--dump" && i + 1 < argc)
+            dump = argv[++i];
+        else if (a == "--size" && i + 2 < argc)
+            width = std::atoi(argv[++i]), height = std::atoi(argv[++i]);
+        else if (a == "--yaw" && i + 1 < argc)
+            yaw = std::strtof(argv[++i], nullptr);
+        else if (a == "--pitch" && i + 1 < argc)
+            pitch = std::strtof(argv[++i], nullptr);
+        else if (a == "--kind" && i + 1 < argc)
+            kind = std::atoi(argv[++i]);
+        else if (model.empty() && a[0] != '-')
+            model = a;
+        else {
+            std::fprintf(stderr, "usage: j3dview MODEL.j3d --dump OUT.bmp [--size W H] [--yaw DEG] [--pitch DEG] [--kind 0]\n");
+            return 2;
+        }
+    }
+    if (model.empty() || dump.empty() || width < 16 || height < 16 || width > 2048 || height > 2048) {
+        std::fprintf(stderr, "usage: j3dview MODEL.j3d --dump OUT.bmp [--size W H] [--yaw DEG] [--pitch DEG] [--kind 0]\n");
+        return 2;
+    }
+    if (kind != 0) {
+        std::fprintf(stderr, "j3dview: only kind 0 is drawn yet\n");
+        return 2;
+    }
+    std::vector<uint8_t> image;
+    if (!platform::ReadWholeFile(model, image)) {
+        std::fprintf(stderr, "j3dview: cannot read %s\n", platform::PrintableName(model).c_str());
+        return 1;
+    }
+    J3dData data;
+    std::string error;
+    if (!ParseJ3d(image.data(), image.size(), data, error)) {
+        std::fprintf(stderr, "j3dview: %s: %s\n", platform::PrintableName(model).c_str(), error.c_str());
+        return 1;
+    }
+
+    GxRendererD3D8 r;
+    r.BuildModeList(true);
+    r.SetViewport(0, 0, width, height);
+    if (r.CreateDevice(nullptr, nullptr) != platform::gl::D3D_OK) {
+        std::fprintf(stderr, "j3dview: no display device\n");
+        return 1;
+    }
+    // Textures lie beside the model.
+    const std::string folder = platform::FolderPart(model);
+    r.textureFolder.assign(folder.empty() ? std::string_view(".") : std::string_view(folder));
+    J3dModel m(model.c_str(), &r);
+    if (!m.loaded) {
+        std::fprintf(stderr, "j3dview: %s\n", m.error.c_str());
+        return 1;
+    }
+    std::printf("%s vertices=%zu triangles=%zu textures=%zu nodes=%zu radius=%.2f\n", platform::PrintableName(platform::FileNamePart(model)).c_str(),
+                data.vertices.size(), data.indices.size() / 3, data.textureNames.size(), data.nodes.size(), m.radius);
+
+    const float distance = m.radius * 2.4f + 1.0f;
+    r.SetViewport(0, 0, width, height);
+    r.SetPerspective(0.7853982f, static_cast<float>(width) / static_cast<float>(height), distance * 0.05f, distance * 3.0f);
+    // The camera stays at the origin looking down +z; the model turns about its own origin
+    // (yaw, then pitch) and stands off at the framing distance.
+    r.SetCameraView(0, 0, 0, 0, 0, 0);
+    r.clearColour = 0xFF283848;
+    r.BeginScene();
+    r.Clear(3);
+    r.SetZTestLessEqual(1);
+    r.SetZWrite(1);
+    r.SetCullNone(1);
+    r.MatrixMode(0);
+    r.PushIdentity();
+    r.Translate(0, 0, distance);
+    r.RotateX(pitch * 0.017453292f);
+    r.RotateY(yaw * 0.017453292f);
+    m.Draw(false, true, false, false, nullptr);
+    r.PopMatrix();
+    r.EndScene();
+
+    platform::gl::Surface* bb = r.GetBackBuffer();
+    if (!bb) {
+        std::fprintf(stderr, "j3dview: no back buffer\n");
+        return 1;
+    }
+    const platform::gl::SurfaceDesc d = bb->GetDesc();
+    std::vector<uint32_t> pixels(static_cast<size_t>(d.width) * d.height);
+    const uint32_t bpp = platform::gl::BytesPerPixel(d.format);
+    for (uint32_t y = 0; y < d.height; ++y)
+        for (uint32_t x = 0; x < d.width; ++x)
+            pixels[static_cast<size_t>(y) * d.width + x] = platform::gl::UnpackPixel(bb->Bits() + static_cast<size_t>(y) * bb->Pitch() + x * bpp, d.format) & 0xFFFFFF;
+    bb->Release();
+    std::vector<uint8_t> bmp;
+    if (!EncodeFrameBmp24(pixels, static_cast<int32_t>(d.width), static_cast<int32_t>(d.height), bmp) ||
+        !platform::WriteWholeFileAtomic(dump, bmp.data(), bmp.size())) {
+        std::fprintf(stderr, "j3dview: cannot write %s\n", platform::PrintableName(dump).c_str());
+        return 1;
+    }
+    return 0;
+}
