@@ -6,7 +6,9 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/WaypointTactic.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
 
@@ -144,4 +146,40 @@ void PurgeDeadOrders(SimPlatform& p, CursorList<OrderRecord>& list)
         list.Remove(o, true);
     if (bool* flag = ReplanFlag(p, list))
         *flag = false;
+}
+
+void KeepStation(SimPlatform& p, uint16_t guideId, double stepTime)
+{
+    SimWorld& world = p.engine.World();
+    if (world.tactics.size() > 22) {
+        Tactic& t = *world.tactics[22];
+        t.priority = t.activePriority = 100;
+        t.Activate(&p, nullptr, 0);
+        WaypointTactic::FollowGuide(t, p, guideId);
+        t.Complete(p);
+    }
+    SimPlatform* guide = world.FindPlatform(guideId);
+    constexpr uint16_t kTanker = 0x10;
+    if (!guide || !guide->objectRecord || !p.objectRecord || !guide->Motion() || !p.Motion() ||
+        !(guide->objectRecord->objectFlags & kTanker) || p.Category() != kCategoryAir ||
+        (p.objectRecord->objectFlags & kTanker) || guide->formationFollower != p.engineId)
+        return;
+    MotionState a, b;
+    p.GetState(a);
+    guide->GetState(b);
+    if (Range2D(a.x - b.x, a.y - b.y) >= 2000)
+        return;
+    const double flow = p.engine.Settings().refuelFlowRate * stepTime;
+    PlatformMotion& tanker = *guide->Motion();
+    PlatformMotion& own = *p.Motion();
+    if (flow >= tanker.fuel) {
+        LeaveFormation(p);
+        return;
+    }
+    tanker.fuel -= flow;
+    own.fuel += flow;
+    if (own.fuel > own.fuelCapacity) {
+        own.fuel = own.fuelCapacity;
+        LeaveFormation(p);
+    }
 }

@@ -17,6 +17,11 @@ void LeaveFormation(SimPlatform& p);
 // guide move, in their order, to the follower, which leads the members behind it.
 void HandOverLead(SimPlatform& follower, SimPlatform& leader);
 
+// One motion step's station keeping offer on the guide, and fuel from a tanker guide to the
+// aircraft that follows it within 2000 m; a follower that the tanker can no longer feed, or that is
+// full, leaves the formation.
+void KeepStation(SimPlatform& p, uint16_t guideId, double stepTime);
+
 // Marks the order (or, without one, the first live order of list) dead and sets the list's flag;
 // the order stays in its list until PurgeDeadOrders. Answers the order, or null.
 OrderRecord* CancelOrder(SimPlatform& p, CursorList<OrderRecord>& list, OrderRecord* order);

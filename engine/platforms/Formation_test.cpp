@@ -170,3 +170,67 @@ TEST(OrderLists, CancelMarksPurgeRemoves)
 }
 
 } // namespace
+
+namespace {
+
+// A tanker leading a fighter; the fighter's tanks hold 1000, the flow is 10 a second.
+struct Refuelling {
+    Refuelling()
+    {
+        tankerEntity = db.AddAircraft("Tanker");
+        db.ObjectOf(tankerEntity)->objectFlags |= 0x10;
+        fighterEntity = db.AddAircraft("Fighter");
+        MsgIni ini = MakeIni(0);
+        ini.settings.refuelFlowRate = 10;
+        WriteEngineMsg(*engine.ToEngineQueue(), ini);
+        WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
+        DispatchToEngineMessages(engine);
+        tanker = SimPlatform::Create(engine, tankerEntity, 1, false);
+        fighter = SimPlatform::Create(engine, fighterEntity, 2, false);
+        tanker->Motion()->InitMotion(0, 0, 5000, 90, 0, 0);
+        tanker->Motion()->fuel = 500;
+        fighter->Motion()->InitMotion(-500, 0, 5000, 90, 0, 0);
+        fighter->Motion()->fuel = 100;
+        fighter->Motion()->fuelCapacity = 1000;
+        tanker->formationFollower = 2;
+        JoinFormationOn(*fighter, *tanker);
+    }
+    GameDatabaseBuilder db;
+    SimEngine engine;
+    int16_t tankerEntity = 0, fighterEntity = 0;
+    SimPlatform* tanker = nullptr;
+    SimPlatform* fighter = nullptr;
+};
+
+TEST(Formation, TankerFeedsOnlyItsOwnCloseFollower)
+{
+    struct Case {
+        const char* what;
+        double fighterX;
+        uint16_t tankerFollower;
+        double tankerFuel, fighterFuel;
+        double tankerAfter, fighterAfter;
+        bool staysInFormation;
+    } cases[] = {
+        {"close follower", -500, 2, 500, 100, 490, 110, true},
+        {"2000 m off", -2000, 2, 500, 100, 500, 100, true},
+        {"not the tanker's follower", -500, 0, 500, 100, 500, 100, true},
+        {"tanker cannot give a step's worth", -500, 2, 10, 100, 10, 100, false},
+        {"fighter full", -500, 2, 500, 995, 490, 1000, false},
+    };
+    for (const Case& c : cases) {
+        Refuelling r;
+        r.fighter->Motion()->InitMotion(c.fighterX, 0, 5000, 90, 0, 0);
+        r.tanker->formationFollower = c.tankerFollower;
+        r.tanker->Motion()->fuel = c.tankerFuel;
+        r.fighter->Motion()->fuel = c.fighterFuel;
+        KeepStation(*r.fighter, 1, 1.0);
+        EXPECT_EQ(r.tanker->Motion()->fuel, c.tankerAfter) << c.what;
+        EXPECT_EQ(r.fighter->Motion()->fuel, c.fighterAfter) << c.what;
+        EXPECT_EQ(r.fighter->formationGuide == 1, c.staysInFormation) << c.what;
+        // The station keeping offer is made whatever the fuel.
+        EXPECT_EQ(r.fighter->heightRequest.priority, 100) << c.what;
+    }
+}
+
+} // namespace

@@ -214,6 +214,7 @@ void WaypointTactic::Execute(SimPlatform& p, double stepTime)
         return;
     if (p.formationGuide) {
         activePriority = 225;
+        FollowGuide(*this, p, p.formationGuide);
     } else {
         PlanLeg(*this, p, list);
     }
@@ -308,4 +309,37 @@ bool SteerToWaypoint(SimPlatform& p, OrderRecord& order, CursorList<OrderRecord>
         grid.Clear();
         return true;
     }
+}
+
+void WaypointTactic::FollowGuide(Tactic& t, SimPlatform& p, uint16_t guideId)
+{
+    SimPlatform* guide = p.engine.World().FindPlatform(guideId);
+    if (!guide || !p.Motion() || !guide->Motion())
+        return;
+    t.requestFlags = 0;
+    MotionState g, s;
+    guide->GetState(g);
+    p.GetState(s);
+    const PlatformMotion& m = *p.Motion();
+    const int type = p.Type();
+    const double bearing = type == kTypePlane || type == kTypeHelo ? g.heading + p.stationBearing : p.stationBearing;
+    double sx, sy;
+    ProjectPoint(g.x, g.y, bearing, p.stationRange, sx, sy);
+    const double d = Range2D(sx - s.x, sy - s.y);
+    const double toStation = BearingTo(sx - s.x, sy - s.y);
+    const double ahead = d * std::cos(std::trunc(AngleDiff(s.heading, toStation)) * M_PI / 180);
+    if (ahead > std::min(0.1 * p.stationRange, 100.0)) {
+        const double acceleration = m.responseTime > 0 ? m.maxSpeed * kKnotMetresPerSecond / m.responseTime : 0.0;
+        const double closing = std::fabs(s.speed - g.speed);
+        double v = closing > 0 && acceleration > 0 ? g.speed + ahead / (closing / acceleration) * 1.0936 * 0.0005 * 3600
+                                                   : m.maxSpeed;
+        v = std::clamp(v, std::min(m.slowSpeed, m.maxSpeed), m.maxSpeed);
+        t.speedValue = static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));
+        t.courseValue = static_cast<int32_t>(InterceptCourse(toStation, v, g.heading, g.speed));
+    } else {
+        t.courseValue = static_cast<int32_t>(g.heading);
+        t.speedValue = static_cast<uint16_t>(std::clamp(guide->Motion()->orderedSpeed, 0.0, 65535.0));
+    }
+    t.verticalValue = static_cast<int32_t>(g.z + p.stationHeight);
+    t.requestFlags |= kOffersCourse | kOffersSpeed | kOffersVertical;
 }

@@ -33,6 +33,8 @@ public:
     void Step(SimPlatform& p, OrderRecord& point);
     // Course, speed and vertical offers for the first entry of list.
     static void PlanLeg(Tactic& t, SimPlatform& p, CursorList<OrderRecord>& list);
+    // Station keeping on the guide: close on the station when it lies ahead, else match the guide.
+    static void FollowGuide(Tactic& t, SimPlatform& p, uint16_t guideId);
 };
 
 // Whether the order's owner has arrived at its point: within the distance it runs in
