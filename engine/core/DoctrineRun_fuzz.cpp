@@ -14,6 +14,7 @@
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/MsgQ.h"
 #include "engine/platforms/PlatformMotion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fs::create_directories(root / "Doctrine");
         e->World().databaseFolder = root.string();
         e->World().Doctrine().SetStepLimit(100'000);
+        // No game reads the messages: a full queue drops them instead of waiting for room.
+        e->World().running = false;
         return e;
     }();
     std::ofstream(root / "Doctrine" / "fuzz.txt", std::ios::binary).write(reinterpret_cast<const char*>(data),
@@ -60,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         engine->World().DeletePlatform(own);
         engine->World().DeletePlatform(other);
+        MsgQ& sent = *engine->FromEngineQueue();
+        while (sent.PeekRead())
+            sent.ReleaseRead();
     }
     return 0;
 }
