@@ -77,26 +77,47 @@ BaseWindow* MakeProgressBar(BaseWindow* parent, WidgetDefinition& d, Font*)
     return new ProgressBar(parent, d.id, d.x, d.y, d.width, d.height, 0.0, d.colour, d.colour2);
 }
 
-// The red scroll bars every list of a station gets (the parameter blocks' own sets are not read).
-ListBoxScrollBars RedScrollBars()
+const intptr_t* Block(const WidgetDefinition& d)
+{
+    return reinterpret_cast<const intptr_t*>(d.parameter);
+}
+
+const char* BlockText(const intptr_t* block, int32_t word, const char* fallback)
+{
+    const char* text = block ? reinterpret_cast<const char*>(block[word]) : nullptr;
+    return text ? text : fallback;
+}
+
+int32_t BlockNumber(const intptr_t* block, int32_t word, int32_t fallback)
+{
+    return block ? static_cast<int32_t>(std::clamp<intptr_t>(block[word], 0, 4096)) : fallback;
+}
+
+// The scroll bars of a list or combo box: the block's words 5-16, else the red set.
+ListBoxScrollBars ScrollBarsOf(const intptr_t* block)
 {
     ListBoxScrollBars bars;
-    bars.vTrack = "red_track_vert.bmp";
-    bars.vUp = "red_up_vert.bmp";
-    bars.vDown = "red_down_vert.bmp";
-    bars.vThumb = "red_thumb_vert.bmp";
-    bars.hTrack = "red_track_horz.bmp";
-    bars.hLeft = "red_left_horz.bmp";
-    bars.hRight = "red_right_horz.bmp";
-    bars.hThumb = "red_thumb_horz.bmp";
-    bars.vWidth = bars.vArrow = bars.hArrow = bars.hHeight = 1;
+    bars.vTrack = BlockText(block, kBlockVTrack, "red_track_vert.bmp");
+    bars.vUp = BlockText(block, kBlockVTrack + 1, "red_up_vert.bmp");
+    bars.vDown = BlockText(block, kBlockVTrack + 2, "red_down_vert.bmp");
+    bars.vThumb = BlockText(block, kBlockVTrack + 3, "red_thumb_vert.bmp");
+    bars.hTrack = BlockText(block, kBlockHTrack, "red_track_horz.bmp");
+    bars.hLeft = BlockText(block, kBlockHTrack + 1, "red_left_horz.bmp");
+    bars.hRight = BlockText(block, kBlockHTrack + 2, "red_right_horz.bmp");
+    bars.hThumb = BlockText(block, kBlockHTrack + 3, "red_thumb_horz.bmp");
+    bars.vWidth = BlockNumber(block, kBlockVWidth, 1);
+    bars.vArrow = BlockNumber(block, kBlockVArrow, 1);
+    bars.hArrow = BlockNumber(block, kBlockHArrow, 1);
+    bars.hHeight = BlockNumber(block, kBlockHHeight, 1);
     return bars;
 }
 
 BaseWindow* MakeComboBox(BaseWindow* parent, WidgetDefinition& d, Font* font)
 {
-    auto* combo = new ComboBox(parent, d.id, d.style, d.x, d.y, d.width, d.height, d.height * 6, nullptr, font, "cbbutton.bmp", 20, 0,
-                               RedScrollBars());
+    const intptr_t* block = Block(d);
+    auto* combo = new ComboBox(parent, d.id, d.style, d.x, d.y, d.width, d.height, d.height * 6, BlockText(block, kBlockText, nullptr),
+                               font, BlockText(block, kBlockDropButton, "cbbutton.bmp"), BlockNumber(block, kBlockDropWidth, 20),
+                               BlockNumber(block, kBlockBevel, 0), ScrollBarsOf(block));
     combo->SetTextColor(d.colour);
     combo->SetBackgroundColor(d.colour2);
     return combo;
@@ -104,7 +125,11 @@ BaseWindow* MakeComboBox(BaseWindow* parent, WidgetDefinition& d, Font* font)
 
 BaseWindow* MakeEditControl(BaseWindow* parent, WidgetDefinition& d, Font* font)
 {
-    auto* control = new EditControl(parent, d.id, d.x, d.y, nullptr, font, "greencrt_up.bmp", "greencrt_dwn.bmp", 55, 20, 10, 10, 0, 0);
+    const intptr_t* block = Block(d);
+    const int32_t spinWidth = BlockNumber(block, kBlockSpinWidth, 10), spinHeight = BlockNumber(block, kBlockSpinHeight, 10);
+    auto* control = new EditControl(parent, d.id, d.x, d.y, nullptr, font, BlockText(block, kBlockSpinUp, "greencrt_up.bmp"),
+                                    BlockText(block, kBlockSpinDown, "greencrt_dwn.bmp"), block ? d.width : 55,
+                                    block ? d.height : 20, spinWidth, spinHeight, 0, 0);
     if (control->edit) {
         control->edit->SetTextColor(d.colour);
         control->edit->backColour = d.colour2;
@@ -114,7 +139,9 @@ BaseWindow* MakeEditControl(BaseWindow* parent, WidgetDefinition& d, Font* font)
 
 BaseWindow* MakeListBox(BaseWindow* parent, WidgetDefinition& d, Font* font)
 {
-    auto* list = new listbox(parent, d.id, d.x, d.y, d.width, d.height, nullptr, font, 0, 1, 0, 1, RedScrollBars());
+    const intptr_t* block = Block(d);
+    auto* list = new listbox(parent, d.id, d.x, d.y, d.width, d.height, BlockText(block, kBlockText, nullptr), font, 0, 1, 0, 1,
+                             ScrollBarsOf(block));
     list->backColour = d.colour2;
     return list;
 }

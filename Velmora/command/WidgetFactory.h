@@ -14,6 +14,25 @@ class Font;
 // BaseWidget-derived controls. The factory keeps one
 // maker per type; a type whose control class does not exist yet has none and builds null.
 using WidgetMaker = BaseWindow* (*)(BaseWindow* parent, WidgetDefinition& definition, Font* font);
+// The parameter block that the parameter field of a combo box (3), spin control (4) or list (6) may
+// point to: pointer-sized words, texts as pointers; a null text word keeps the default.
+enum WidgetBlockWord : int32_t {
+    kBlockText = 0,          // background bitmap
+    kBlockDropButton = 1,    // combo: the drop button's bitmap, then its width
+    kBlockDropWidth = 2,
+    kBlockBevel = 4,         // combo: bevel
+    kBlockVTrack = 5,        // 5-8: vertical scroll bar's track, up, down, thumb; 9-10 its width and arrow size
+    kBlockVWidth = 9,
+    kBlockVArrow = 10,
+    kBlockHTrack = 11,       // 11-14: horizontal track, left, right, thumb; 15-16 arrow size and height
+    kBlockHArrow = 15,
+    kBlockHHeight = 16,
+    kBlockSpinUp = 12,       // spin control: up and down bitmaps, button width (added to the element's) and height
+    kBlockSpinDown = 13,
+    kBlockSpinWidth = 15,
+    kBlockSpinHeight = 16,
+    kBlockWords = 17,
+};
 void SetWidgetMaker(int32_t type, WidgetMaker maker);
 WidgetMaker GetWidgetMaker(int32_t type);
 

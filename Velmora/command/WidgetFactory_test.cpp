@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include "Pravel/BButton.h"
+#include "Pravel/ComboBox.h"
+#include "Pravel/EditControl.h"
 #include "Pravel/RotaryGauge.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/TestScreen.h"
@@ -374,3 +376,45 @@ TEST_F(WidgetFactoryTest, GaugeTakesItsScaleFromTheColourParameterAndRangeWords)
 }
 
 } // namespace
+
+TEST_F(WidgetFactoryTest, ParameterBlocksShapeComboBoxesSpinControlsAndLists)
+{
+    TestFont();
+    SetWidgetMaker(3, saved[1]); // the real combo box
+    intptr_t block[kBlockWords] = {};
+    block[kBlockDropButton] = reinterpret_cast<intptr_t>("drop.bmp");
+    block[kBlockDropWidth] = 14;
+    block[kBlockBevel] = 2;
+    block[kBlockSpinWidth] = 12;
+    block[kBlockSpinHeight] = 8;
+    block[kBlockVWidth] = -5; // out of range: no size below 0
+    struct Case {
+        int32_t type;
+        bool withBlock;
+        int32_t width, buttonWidth, bevel; // combo box: its button; spin control: its up button, its width added
+    };
+    const Case cases[] = {
+        {3, false, 60, 20, 0}, {3, true, 60, 14, 2}, {4, false, 65, 10, 0}, {4, true, 72, 12, 0}, {6, false, 60, 0, 0}, {6, true, 60, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << (c.withBlock ? " with" : " without") << " a block");
+        WidgetDefinition d = Element(200 + c.type, c.type);
+        d.width = 60;
+        d.height = 20;
+        d.parameter = c.withBlock ? reinterpret_cast<intptr_t>(block) : 0;
+        CreateWidgetsFromDefinitions(root, &d, 1, font.get());
+        auto* window = static_cast<BaseWindow*>(d.widget);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->w, c.width);
+        if (auto* combo = dynamic_cast<ComboBox*>(window)) {
+            EXPECT_EQ(combo->buttonWidth, c.buttonWidth);
+            EXPECT_EQ(combo->bevel, c.bevel);
+        } else if (auto* spin = dynamic_cast<EditControl*>(window)) {
+            ASSERT_NE(spin->up, nullptr);
+            EXPECT_EQ(spin->up->w, c.buttonWidth);
+            EXPECT_EQ(spin->h, 20);
+        }
+        FreeDefinedWidgets(&d, 1);
+        delete window; // each case takes its control with it
+    }
+}
