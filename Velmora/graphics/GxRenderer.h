@@ -52,6 +52,19 @@ struct GxPoint3 {
     float x, y, z;
 };
 
+// A surface's colours under light (r, g, b, a each) and its shininess.
+struct GxMaterial {
+    float diffuse[4], ambient[4], specular[4], emissive[4];
+    float power;
+};
+// A light: type 1 point, 2 spot, 3 directional (only directional lights are drawn).
+struct GxLight {
+    int32_t type;
+    float diffuse[4], specular[4], ambient[4];
+    float position[3], direction[3];
+    float range, falloff, attenuation0, attenuation1, attenuation2, theta, phi;
+};
+
 // What LockTexture answers about level 0 of a texture.
 struct GxTextureLock {
     void* pixels = nullptr;
@@ -134,6 +147,12 @@ public:
     virtual void SetTextureLayer(uint8_t flag) = 0;
     // Mode 0 off, 1 linear (table), 2 exponential, 3 exponential squared, 4 on with no mode.
     virtual void SetFog(int32_t mode, float r, float g, float b, float start, float end, float density) = 0;
+    // Lighting of meshes with normals (coloured and screen meshes are drawn unlit).
+    virtual void SetLighting(uint8_t flag) = 0;
+    // The device's material, and its lights 0 to 7: a null light only turns it off.
+    virtual void SetMaterial(const GxMaterial& material) = 0;
+    virtual void SetLight(int32_t index, const GxLight* light) = 0;
+    virtual void DisableLight(int32_t index) = 0;
     virtual void PushRenderState() = 0;
     virtual void PopRenderState() = 0;
     virtual void PushTextureStages() = 0;

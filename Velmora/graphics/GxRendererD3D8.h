@@ -114,6 +114,10 @@ public:
     void SetAdditiveLayer(uint8_t flag) override;
     void SetTextureLayer(uint8_t flag) override;
     void SetFog(int32_t mode, float r, float g, float b, float start, float end, float density) override;
+    void SetLighting(uint8_t flag) override;
+    void SetMaterial(const GxMaterial& material) override;
+    void SetLight(int32_t index, const GxLight* light) override;
+    void DisableLight(int32_t index) override;
     void PushRenderState() override;
     void PopRenderState() override;
     void PushTextureStages() override;

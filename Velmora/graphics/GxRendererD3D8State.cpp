@@ -228,6 +228,45 @@ void GxRendererD3D8::SetFog(int32_t mode, float r, float g, float b, float start
     Put(w, kRangeFog, 0);
 }
 
+void GxRendererD3D8::SetLighting(uint8_t flag) { Put(TopRs().w, kLighting, flag ? 1 : 0); }
+
+void GxRendererD3D8::SetMaterial(const GxMaterial& m)
+{
+    if (!m_device)
+        return;
+    auto colour = [](const float* c) { return ColourValue{c[0], c[1], c[2], c[3]}; };
+    Material d;
+    d.diffuse = colour(m.diffuse), d.ambient = colour(m.ambient), d.specular = colour(m.specular), d.emissive = colour(m.emissive);
+    d.power = m.power;
+    m_device->SetMaterial(d);
+}
+
+void GxRendererD3D8::SetLight(int32_t index, const GxLight* light)
+{
+    if (!m_device || index < 0 || index >= static_cast<int32_t>(kMaxLights))
+        return;
+    if (light) {
+        auto colour = [](const float* c) { return ColourValue{c[0], c[1], c[2], c[3]}; };
+        Light l;
+        l.type = static_cast<LightType>(light->type);
+        l.diffuse = colour(light->diffuse), l.specular = colour(light->specular), l.ambient = colour(light->ambient);
+        l.position = {light->position[0], light->position[1], light->position[2]};
+        l.direction = {light->direction[0], light->direction[1], light->direction[2]};
+        l.range = light->range, l.falloff = light->falloff, l.attenuation0 = light->attenuation0, l.attenuation1 = light->attenuation1;
+        l.attenuation2 = light->attenuation2, l.theta = light->theta, l.phi = light->phi;
+        m_device->LightEnable(static_cast<uint32_t>(index), true);
+        m_device->SetLight(static_cast<uint32_t>(index), l);
+    } else {
+        m_device->LightEnable(static_cast<uint32_t>(index), false);
+    }
+}
+
+void GxRendererD3D8::DisableLight(int32_t index)
+{
+    if (m_device && index >= 0 && index < static_cast<int32_t>(kMaxLights))
+        m_device->LightEnable(static_cast<uint32_t>(index), false);
+}
+
 // A full stack keeps its top and a pop at the base does nothing: an unbalanced caller must not
 // walk off either end.
 void GxRendererD3D8::PushRenderState()

@@ -445,6 +445,16 @@ void J3dModel::DrawTree(int32_t start, bool cull, Pass pass)
 
 void J3dModel::DrawNode(const J3dNode& n)
 {
+    if (n.material >= 0) {
+        const J3dMaterial& j = m_data.materials[static_cast<size_t>(n.material)];
+        GxMaterial m{};
+        std::memcpy(m.diffuse, j.diffuse, sizeof m.diffuse);
+        std::memcpy(m.ambient, j.ambient, sizeof m.ambient);
+        std::memcpy(m.specular, j.specular, sizeof m.specular);
+        std::memcpy(m.emissive, j.emissive, sizeof m.emissive);
+        m.power = j.power;
+        m_renderer->SetMaterial(m);
+    }
     if (n.textureRuns <= 1) {
         TextureRef* t = nullptr;
         if (n.textureRuns == 1) {

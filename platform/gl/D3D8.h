@@ -99,6 +99,23 @@ enum PrimitiveType : uint32_t {
 // Bytes of one vertex of a layout; 0 for a layout this layer cannot draw.
 uint32_t VertexSize(uint32_t fvf);
 
+// Colours as four floats (r, g, b, a).
+struct ColourValue {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+struct Material {
+    ColourValue diffuse, ambient, specular, emissive;
+    float power = 0;
+};
+enum LightType : uint32_t { LIGHT_POINT = 1, LIGHT_SPOT = 2, LIGHT_DIRECTIONAL = 3 };
+struct Light {
+    LightType type = LIGHT_DIRECTIONAL;
+    ColourValue diffuse, specular, ambient;
+    Vector3 position, direction;
+    float range = 0, falloff = 0, attenuation0 = 0, attenuation1 = 0, attenuation2 = 0, theta = 0, phi = 0;
+};
+constexpr uint32_t kMaxLights = 8;
+
 struct Caps {
     DeviceType deviceType = DEVTYPE_HAL;
     uint32_t adapterOrdinal = 0;
@@ -259,6 +276,12 @@ public:
     virtual HRESULT SetRenderState(uint32_t state, uint32_t value) = 0;
     virtual HRESULT SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) = 0;
     virtual HRESULT SetTexture(uint32_t stage, Texture* texture) = 0;
+    virtual HRESULT SetMaterial(const Material& material) = 0;
+    virtual HRESULT GetMaterial(Material* out) = 0;
+    // Lights 0 to 7; a light is lit only while enabled. Directional lights only are drawn.
+    virtual HRESULT SetLight(uint32_t index, const Light& light) = 0;
+    virtual HRESULT GetLight(uint32_t index, Light* out) = 0;
+    virtual HRESULT LightEnable(uint32_t index, bool enable) = 0;
     // The vertex layout of the following draws.
     virtual HRESULT SetVertexShader(uint32_t fvf) = 0;
     // Draws from memory with the current state into the viewport; the result lands in the back

@@ -42,6 +42,10 @@ struct ScriptLog {
     std::vector<std::array<uint32_t, 3>> draws;
     std::vector<std::vector<uint16_t>> drawIndices; // the indices of each indexed triangle-list draw
     std::vector<uint32_t> drawZWrite;                // the z-write state each draw ran with
+    Material material;
+    int materials = 0;
+    std::array<Light, kMaxLights> lights{};
+    std::array<bool, kMaxLights> lightsOn{};
     uint32_t zWrite = 0;
     Matrix projection = Matrix::Identity(), view = Matrix::Identity();
     PresentParameters lastParams;
@@ -129,6 +133,38 @@ public:
         return D3D_OK;
     }
     HRESULT SetVertexShader(uint32_t) override { return D3D_OK; }
+    HRESULT SetMaterial(const Material& m) override
+    {
+        g_log.material = m;
+        ++g_log.materials;
+        return D3D_OK;
+    }
+    HRESULT GetMaterial(Material* out) override
+    {
+        *out = g_log.material;
+        return D3D_OK;
+    }
+    HRESULT SetLight(uint32_t index, const Light& light) override
+    {
+        if (index >= kMaxLights)
+            return D3DERR_INVALIDCALL;
+        g_log.lights[index] = light;
+        return D3D_OK;
+    }
+    HRESULT GetLight(uint32_t index, Light* out) override
+    {
+        if (index >= kMaxLights)
+            return D3DERR_INVALIDCALL;
+        *out = g_log.lights[index];
+        return D3D_OK;
+    }
+    HRESULT LightEnable(uint32_t index, bool enable) override
+    {
+        if (index >= kMaxLights)
+            return D3DERR_INVALIDCALL;
+        g_log.lightsOn[index] = enable;
+        return D3D_OK;
+    }
     HRESULT DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void*, uint32_t) override
     {
         g_log.draws.push_back({type, count, 0});

@@ -198,6 +198,39 @@ public:
         }
         return D3D_OK;
     }
+    HRESULT SetMaterial(const Material& material) override
+    {
+        m_material = material;
+        return D3D_OK;
+    }
+    HRESULT GetMaterial(Material* out) override
+    {
+        if (!out)
+            return D3DERR_INVALIDCALL;
+        *out = m_material;
+        return D3D_OK;
+    }
+    HRESULT SetLight(uint32_t index, const Light& light) override
+    {
+        if (index >= kMaxLights)
+            return D3DERR_INVALIDCALL;
+        m_lights[index] = light;
+        return D3D_OK;
+    }
+    HRESULT GetLight(uint32_t index, Light* out) override
+    {
+        if (index >= kMaxLights || !out)
+            return D3DERR_INVALIDCALL;
+        *out = m_lights[index];
+        return D3D_OK;
+    }
+    HRESULT LightEnable(uint32_t index, bool enable) override
+    {
+        if (index >= kMaxLights)
+            return D3DERR_INVALIDCALL;
+        m_lightsOn[index] = enable;
+        return D3D_OK;
+    }
     HRESULT SetVertexShader(uint32_t fvf) override
     {
         m_fvf = fvf;
@@ -326,6 +359,9 @@ private:
     std::array<std::array<uint32_t, 32>, 8> m_stageStates = {};
     std::array<Texture*, 8> m_textures = {};
     uint32_t m_fvf = 0;
+    Material m_material;
+    std::array<Light, kMaxLights> m_lights{};
+    std::array<bool, kMaxLights> m_lightsOn{};
     GlScene* m_scene = nullptr; // made by the first 3D draw
     bool m_sceneFailed = false;
     bool m_keepFrame = false;
@@ -520,6 +556,9 @@ HRESULT GlDevice::Draw(PrimitiveType type, uint32_t primitiveCount, const void* 
     GetTransform(TS_PROJECTION, &st.projection);
     st.viewport = m_viewport;
     st.fvf = m_fvf;
+    st.material = &m_material;
+    st.lights = &m_lights;
+    st.lightsOn = &m_lightsOn;
     m_scene->Draw(st, m_backBuffer, type, primitiveCount, vertices, vertexCount, stride, indices);
     return D3D_OK;
 }

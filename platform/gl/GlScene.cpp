@@ -22,6 +22,12 @@ layout(location = 1) in vec4 inDiffuse;
 layout(location = 2) in vec4 inSpecular;
 layout(location = 3) in vec2 inUv0;
 layout(location = 4) in vec2 inUv1;
+layout(location = 5) in vec3 inNormal;
+uniform int lit;
+uniform vec4 materialDiffuse, materialAmbient, materialEmissive, globalAmbient;
+uniform int lightCount;
+uniform vec3 lightDirection[4];
+uniform vec4 lightDiffuse[4], lightAmbient[4];
 uniform mat4 world, view, projection;
 uniform int pretransformed;
 uniform vec4 viewportRect;
@@ -49,6 +55,14 @@ void main()
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
     gl_Position.y = -gl_Position.y;
     diffuse = hasDiffuse != 0 ? inDiffuse : vec4(1.0);
+    if (lit != 0) {
+        // Directional lights in world space on the world-turned normal.
+        vec3 n = normalize(mat3(world) * inNormal);
+        vec3 c = materialEmissive.rgb + globalAmbient.rgb * materialAmbient.rgb;
+        for (int i = 0; i < lightCount; ++i)
+            c += lightAmbient[i].rgb * materialAmbient.rgb + max(dot(n, -normalize(lightDirection[i])), 0.0) * lightDiffuse[i].rgb * materialDiffuse.rgb;
+        diffuse = vec4(clamp(c, 0.0, 1.0), materialDiffuse.a);
+    }
     specular = hasSpecular != 0 ? inSpecular : vec4(0.0);
     uv0 = inUv0;
     uv1 = inUv1;
@@ -180,7 +194,7 @@ GLenum CompareFunc(uint32_t v)
 enum : uint32_t {
     kZEnable = 7, kFillMode = 8, kZWrite = 14, kAlphaTest = 15, kSrcBlend = 19, kDestBlend = 20, kCull = 22, kZFunc = 23, kAlphaRef = 24,
     kAlphaFunc = 25, kAlphaBlend = 27, kFogEnable = 28, kSpecular = 29, kFogColour = 34, kFogTableMode = 35, kFogStart = 36, kFogEnd = 37,
-    kFogDensity = 38, kFogVertexMode = 140,
+    kFogDensity = 38, kLighting = 137, kAmbient = 139, kFogVertexMode = 140,
 };
 enum : uint32_t { kColourOp = 1, kColourArg1 = 2, kColourArg2 = 3, kAlphaOp = 4, kAlphaArg1 = 5, kAlphaArg2 = 6, kTexCoordIndex = 11,
                   kAddressU = 13, kAddressV = 14, kMagFilter = 16, kMinFilter = 17, kMipFilter = 18 };
@@ -411,6 +425,34 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
     glUniform1i(uniform("pretransformed"), screen ? 1 : 0);
     glUniform4f(uniform("viewportRect"), static_cast<float>(vp.x), static_cast<float>(vp.y), static_cast<float>(vp.width), static_cast<float>(vp.height));
     glUniform1i(uniform("hasDiffuse"), (fvf & FVF_DIFFUSE) ? 1 : 0);
+    const bool lit = rs[kLighting] && (fvf & FVF_NORMAL) && !screen && st.material && st.lights && st.lightsOn;
+    glUniform1i(uniform("lit"), lit ? 1 : 0);
+    if (lit) {
+        const Material& m = *st.material;
+        glUniform4f(uniform("materialDiffuse"), m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
+        glUniform4f(uniform("materialAmbient"), m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
+        glUniform4f(uniform("materialEmissive"), m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a);
+        const uint32_t a = rs[kAmbient];
+        glUniform4f(uniform("globalAmbient"), ((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f, 1.0f);
+        GLfloat directions[12] = {}, diffuses[16] = {}, ambients[16] = {};
+        int count = 0;
+        for (uint32_t i = 0; i < kMaxLights && count < 4; ++i) {
+            const Light& l = (*st.lights)[i];
+            if (!(*st.lightsOn)[i] || l.type != LIGHT_DIRECTIONAL)
+                continue;
+            const float d[3] = {l.direction.x, l.direction.y, l.direction.z};
+            const float c[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.diffuse.a};
+            const float am[4] = {l.ambient.r, l.ambient.g, l.ambient.b, l.ambient.a};
+            std::memcpy(directions + count * 3, d, sizeof d);
+            std::memcpy(diffuses + count * 4, c, sizeof c);
+            std::memcpy(ambients + count * 4, am, sizeof am);
+            ++count;
+        }
+        glUniform1i(uniform("lightCount"), count);
+        glUniform3fv(uniform("lightDirection"), 4, directions);
+        glUniform4fv(uniform("lightDiffuse"), 4, diffuses);
+        glUniform4fv(uniform("lightAmbient"), 4, ambients);
+    }
     glUniform1i(uniform("hasSpecular"), (fvf & FVF_SPECULAR) ? 1 : 0);
     glUniform1i(uniform("specularOn"), rs[kSpecular] && (fvf & FVF_SPECULAR) ? 1 : 0);
     glUniform1i(uniform("alphaTest"), rs[kAlphaTest] ? 1 : 0);
@@ -467,13 +509,16 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<size_t>(vertexCount) * stride), vertices, GL_STREAM_DRAW);
     uintptr_t offset = 0;
     const GLsizei s = static_cast<GLsizei>(stride);
-    for (GLuint i = 0; i < 5; ++i)
+    for (GLuint i = 0; i < 6; ++i)
         glDisableVertexAttribArray(i);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, screen ? 4 : 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
     offset += screen ? 16 : 12;
-    if (fvf & FVF_NORMAL)
+    if (fvf & FVF_NORMAL) {
+        glEnableVertexAttribArray(5);
+        glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
         offset += 12;
+    }
     if (fvf & FVF_DIFFUSE) {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<const void*>(offset));

@@ -18,6 +18,9 @@ struct SceneState {
     Matrix world, view, projection;
     Viewport viewport;
     uint32_t fvf = 0;
+    const Material* material = nullptr;
+    const std::array<Light, kMaxLights>* lights = nullptr;
+    const std::array<bool, kMaxLights>* lightsOn = nullptr;
 };
 
 class GlScene {

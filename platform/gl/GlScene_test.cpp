@@ -231,3 +231,42 @@ TEST_F(GlSceneTest, DrawsOutsideAViewportOrWithBadIndicesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+struct LitVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+
+TEST_F(GlSceneTest, DirectionalLightShadesByTheNormal)
+{
+    // Identity transforms: the quad fills the view at depth 0.5, its normal given per case.
+    struct Case {
+        float nz;
+        double shade; // light diffuse x material diffuse x cos, plus ambient x material ambient
+    };
+    const Case cases[] = {{-1, 0.8 * 0.5 + 0.2 * 1.0}, {1, 0.2 * 1.0}};
+    Material m;
+    m.diffuse = {0.5f, 0.5f, 0.5f, 1};
+    m.ambient = {1, 1, 1, 1};
+    Light l;
+    l.type = LIGHT_DIRECTIONAL;
+    l.diffuse = {0.8f, 0.8f, 0.8f, 1};
+    l.ambient = {0.2f, 0.2f, 0.2f, 1};
+    l.direction = {0, 0, 1}; // shining away from the viewer, onto faces whose normal is -z
+    for (const Case& c : cases) {
+        device->EndScene();
+        device->BeginScene();
+        device->Clear(CLEAR_TARGET, kBackground, 1.0f, 0);
+        device->SetRenderState(137, 1); // lighting
+        device->SetMaterial(m);
+        device->SetLight(0, l);
+        device->LightEnable(0, true);
+        const LitVertex v[4] = {{-1, -1, 0.5f, 0, 0, c.nz, 0, 0}, {1, -1, 0.5f, 0, 0, c.nz, 0, 0}, {-1, 1, 0.5f, 0, 0, c.nz, 0, 0}, {1, 1, 0.5f, 0, 0, c.nz, 0, 0}};
+        device->SetVertexShader(FVF_XYZ | FVF_NORMAL | (1u << FVF_TEXCOUNT_SHIFT));
+        ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
+        ExpectNear(Pixel(8, 8), c.shade, c.shade, c.shade, "lit");
+    }
+}
+
+} // namespace

@@ -89,6 +89,14 @@ int main(int argc, char** argv)
     r.SetZTestLessEqual(1);
     r.SetZWrite(1);
     r.SetCullNone(1);
+    // Light 0 from above, behind the viewer's left shoulder.
+    GxLight light{};
+    light.type = 3;
+    for (int c = 0; c < 3; ++c)
+        light.diffuse[c] = 0.9f, light.ambient[c] = 0.35f;
+    light.direction[0] = 0.4f, light.direction[1] = -0.8f, light.direction[2] = 0.45f;
+    r.SetLight(0, &light);
+    r.SetLighting(1);
     r.MatrixMode(0);
     r.PushIdentity();
     r.Translate(0, 0, distance);
