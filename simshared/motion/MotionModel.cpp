@@ -78,8 +78,10 @@ void MotionModel::ExpireCommands(int c, double t)
         if (mirroring && !cmd.sent)
             continue;
         cmd.done = 1;
-        if (searchStart[c] == static_cast<int32_t>(i))
+        if (searchStart[c] == static_cast<int32_t>(i)) {
             searchStart[c] = 0;
+            ForgetDue(c);
+        }
     }
 }
 
@@ -94,11 +96,14 @@ void MotionModel::CompactCommands(int c)
         ++w;
     if (w == count)
         return; // no free slot: nothing to do
+    const int32_t search = searchStart[c];
+    bool moved = false;
     if (searchStart[c] == static_cast<int32_t>(w))
         searchStart[c] = 0;
     for (size_t i = w + 1; i < count; ++i) {
         if (slots[i].done)
             continue;
+        moved = true;
         slots[w] = slots[i];
         slots[i].done = 1;
         if (searchStart[c] == static_cast<int32_t>(i))
@@ -114,6 +119,8 @@ void MotionModel::CompactCommands(int c)
                 searchStart[c] = 0;
         }
     }
+    if (moved || searchStart[c] != search)
+        ForgetDue(c);
 }
 
 bool MotionModel::CancelChannel(int c, double t)
@@ -121,6 +128,7 @@ bool MotionModel::CancelChannel(int c, double t)
     if (!ValidChannel(c))
         return false;
     searchStart[c] = 0;
+    ForgetDue(c);
     bool changed = false;
     for (MotionCommand& cmd : commands[c]) {
         if (cmd.done)
@@ -145,6 +153,7 @@ void MotionModel::StartMirroring()
             cmd.sent = 1;
         if (!commands[c].empty())
             searchStart[c] = 0;
+        ForgetDue(c);
     }
     mirroring = 1;
 }
@@ -187,6 +196,7 @@ void MotionModel::ScheduleCommand(double t, double duration, int c, double value
     if (t < referenceTime)
         ApplyCommands(t); // winds the model back to t first
 
+    ForgetDue(c);
     std::vector<MotionCommand>& slots = commands[c];
     size_t i = slots.size();
     if (!slots.empty()) {
@@ -325,6 +335,7 @@ void MotionModel::ApplyEvent(int c, int index, double time, double value, bool i
                              bool& replanTurns, bool& replanHold)
 {
     searchStart[c] = index;
+    ForgetDue(c);
     MotionCommand& cmd = commands[c][index];
     const uint8_t mark = forward ? 1 : 0;
     if (isStart)
@@ -410,6 +421,29 @@ void MotionModel::ApplyEvent(int c, int index, double time, double value, bool i
     }
 }
 
+bool MotionModel::MayBeDue(int c, double t)
+{
+    if (t < referenceTime)
+        return true; // winding back: the bounds only describe forward replays
+    if (!(dueKnown & (1u << c))) {
+        double from = HUGE_VAL;
+        const std::vector<MotionCommand>& slots = commands[c];
+        for (size_t i = searchStart[c] < 0 ? 0 : searchStart[c]; i < slots.size(); ++i) {
+            const MotionCommand& cmd = slots[i];
+            if (cmd.done)
+                continue;
+            if (!cmd.endApplied && cmd.end >= 0 && cmd.end < from)
+                from = cmd.end;
+            if (!cmd.startApplied && cmd.start >= 0 && cmd.start < from)
+                from = cmd.start;
+        }
+        dueFrom[c] = from;
+        dueKnown |= 1u << c;
+    }
+    // Marks made by others after this (sent, done) only remove events, so the bound still holds.
+    return t >= dueFrom[c];
+}
+
 void MotionModel::ApplyCommands(double t)
 {
     if (applying)
@@ -448,7 +482,7 @@ void MotionModel::ApplyCommands(double t)
             int idx = 0;
             double v = 0;
             bool st = false;
-            if (NextDueCommand(t, c, static_cast<int>(commands[c].size()), idx, time, v, st)) {
+            if (MayBeDue(c, t) && NextDueCommand(t, c, static_cast<int>(commands[c].size()), idx, time, v, st)) {
                 channel = c;
                 index = idx;
                 value = v;

@@ -124,6 +124,10 @@ struct MotionModelFields {
     double cacheVelocity[3] = {};
     // Per channel its slots (live and free); commandCount mirrors their number.
     std::array<std::vector<MotionCommand>, MotionChannel::kCount> commands;
+    // Not saved: per channel the earliest time a forward replay could find an event due, known
+    // for the channels whose bit is set. A restore starts with none known.
+    uint32_t dueKnown = 0;
+    std::array<double, MotionChannel::kCount> dueFrom{};
 };
 
 class MotionModel : public MotionModelFields {
@@ -260,6 +264,10 @@ public:
     void WriteStateImage(uint8_t out[kStateImageBytes]) const;
 
 private:
+    // Forgets the channel's due bound after its slots, flags or search start change.
+    void ForgetDue(int channel) { dueKnown &= ~(1u << channel); }
+    // Whether a forward replay to t may find an event due on the channel.
+    bool MayBeDue(int channel, double t);
     bool SettleReplanning(double t, bool& replanAll, bool& replanTurns, bool& replanHold);
     void ApplyEvent(int channel, int index, double time, double value, bool isStart, bool& replanAll,
                     bool& replanTurns, bool& replanHold);
