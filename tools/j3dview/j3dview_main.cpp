@@ -10,6 +10,8 @@
 
 #include "Velmora/graphics/GxRendererD3D8.h"
 #include "Velmora/graphics/J3dModel.h"
+#include "dibutils/GxServices.h"
+#include "dibutils/dibRaw.h"
 #include "dibutils/dibUtils.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
@@ -17,7 +19,7 @@
 
 int main(int argc, char** argv)
 {
-    std::string model, dump;
+    std::string model, dump, golden;
     int width = 320, height = 240, kind = 0;
     float yaw = 30, pitch = 15;
     for (int i = 1; i < argc; ++i) {
@@ -30,6 +32,8 @@ int main(int argc, char** argv)
             yaw = std::strtof(argv[++i], nullptr);
         else if (a == "--pitch" && i + 1 < argc)
             pitch = std::strtof(argv[++i], nullptr);
+        else if (a == "--compare" && i + 1 < argc)
+            golden = argv[++i];
         else if (a == "--kind" && i + 1 < argc)
             kind = std::atoi(argv[++i]);
         else if (model.empty() && a[0] != '-')
@@ -123,6 +127,28 @@ int main(int argc, char** argv)
         !platform::WriteWholeFileAtomic(dump, bmp.data(), bmp.size())) {
         std::fprintf(stderr, "j3dview: cannot write %s\n", platform::PrintableName(dump).c_str());
         return 1;
+    }
+    if (!golden.empty()) {
+        // Pictures match when at most 1 % of the pixels differ by more than 16 in a channel.
+        std::vector<uint8_t> bytes;
+        DibInfo info;
+        std::vector<uint32_t> expected;
+        const GxServices services;
+        if (!platform::ReadWholeFile(golden, bytes) || !ParseDibBytes(services, bytes.data(), bytes.size(), golden.c_str(), info) ||
+            !DibToArgb(info, nullptr, expected) || info.width != static_cast<int32_t>(d.width) || info.height != static_cast<int32_t>(d.height)) {
+            std::fprintf(stderr, "j3dview: %s is no picture of %u x %u\n", platform::PrintableName(golden).c_str(), d.width, d.height);
+            return 1;
+        }
+        size_t off = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(static_cast<int>((pixels[i] >> (8 * c)) & 0xFF) - static_cast<int>((expected[i] >> (8 * c)) & 0xFF)) > 16) {
+                    ++off;
+                    break;
+                }
+        std::printf("differing pixels: %zu of %zu\n", off, pixels.size());
+        if (off * 100 > pixels.size())
+            return 1;
     }
     return 0;
 }
