@@ -590,18 +590,7 @@ void EditBox::DrawBody(GxImage3* surface)
 {
     if (!layer || !surface)
         return;
-    if (backgroundMode == 1) {
-        layer->PushDrawState();
-        layer->SetFillMode(2);
-        layer->SetBackColor(backColour);
-        layer->FillRectangle(surface, 0, 0, w, h);
-        layer->PopDrawState();
-    } else if (backgroundMode == 0) {
-        if (tile)
-            TileBitmap(surface, tile, 0, 0, w, h, 0, 10);
-    } else if (parent && parent->background) {
-        layer->DrawImage(parent->background, x - parent->x, y - parent->y, w, h, surface, 0, 0, false, 1.0f);
-    }
+    DrawControlGround(this, surface, backgroundMode, backColour, tile);
     LayOut();
     int32_t first = 0, last = -1;
     const bool selected = Selection(first, last);

@@ -247,3 +247,23 @@ void DrawDialogBevel(GxImage3* surface, int32_t x, int32_t y, int32_t w, int32_t
     layer->SetColor(oldColour);
     layer->SetPenWidth(oldPen);
 }
+
+void DrawControlGround(BaseWindow* control, GxImage3* surface, int32_t mode, uint32_t colour, GxImage3* tile)
+{
+    GxLayer3Base* layer = control->layer;
+    if (!layer || !surface)
+        return;
+    if (mode == 1) {
+        layer->PushDrawState();
+        layer->SetFillMode(2);
+        layer->SetBackColor(colour);
+        layer->FillRectangle(surface, 0, 0, control->w, control->h);
+        layer->PopDrawState();
+    } else if (mode == 0) {
+        if (tile)
+            TileBitmap(surface, tile, 0, 0, control->w, control->h, 0, 10);
+    } else if (BaseWindow* parent = control->parent; parent && parent->background) {
+        layer->DrawImage(parent->background, control->x - parent->x, control->y - parent->y, control->w, control->h,
+                         surface, 0, 0, false, 1.0f);
+    }
+}

@@ -73,3 +73,6 @@ GxImage3* ResizeImageNearest(GxLayer3Base* layer, GxImage3* source, int32_t widt
 // bevel follows.
 void TileBitmap(GxImage3* surface, GxImage3* tile, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t spare, int32_t mode);
 void DrawDialogBevel(GxImage3* surface, int32_t x, int32_t y, int32_t w, int32_t h);
+// Paints a control's ground over its whole surface: mode 1 the colour, mode 0 the tile (when it
+// has one), any other mode the parent's background showing through.
+void DrawControlGround(BaseWindow* control, GxImage3* surface, int32_t mode, uint32_t colour, GxImage3* tile);
