@@ -1,7 +1,9 @@
 #include "Velmora/SoundManager.h"
 
 #include <algorithm>
+#include <new>
 
+#include "Pravel/Scheduler.h"
 #include "Velmora/media/AggIo.h"
 
 namespace {
@@ -11,6 +13,7 @@ constexpr uint32_t kRefillMs = 500;
 constexpr uint32_t kRingMs = 1500;
 constexpr int32_t kVoiceFileSlots = 20;
 constexpr int32_t kEffectFileSlots = 5;
+constexpr int32_t kMessageFileSlots = 10;
 constexpr int32_t kMode3DDisabled = 2;
 
 WaveFormat ChannelFormat()
@@ -55,10 +58,17 @@ SoundManager::SoundManager(SoundWorld& world, const SoundSettings& settings, con
     }
     if (!m_settings.disableVoice)
         SetVoiceVolume(m_settings.voiceVolume);
+    m_messages = CreateQueueStreamHandle(kMessageFileSlots, kRefillMs, kRingMs, false, &format, false, false);
 }
 
 SoundManager::~SoundManager()
 {
+    CancelWaitingVoice();
+    if (m_messages) {
+        StopSound(m_messages);
+        ReleasePlayHandle(m_messages);
+        m_messages = nullptr;
+    }
     for (PlayHandle*& voice : m_voices) {
         if (!voice)
             continue;
@@ -127,7 +137,7 @@ void SoundManager::PlayCrewVoice(int32_t role, int32_t message, int32_t value, i
     std::string posted;
     if (line.textId && FormatReportText(m_world.ReportText(line.textId), line.value, line.second, posted) && !posted.empty())
         m_world.PostCrewReport(line.speaker, posted);
-    if (m_world.IsGoalAudioPlaying())
+    if (IsMessageAudioPlaying())
         StopAllVoices(false);
 }
 
@@ -146,6 +156,7 @@ void SoundManager::QueueVoiceFiles(int32_t role, const char* const* names, int32
 void SoundManager::StopAllVoices(bool clear)
 {
     m_world.Debug("Stopping all voices\n");
+    CancelWaitingVoice();
     for (PlayHandle* voice : m_voices) {
         if (!voice)
             continue;
@@ -153,6 +164,45 @@ void SoundManager::StopAllVoices(bool clear)
         if (clear)
             ClearSoundBuffer(voice);
     }
+}
+
+void SoundManager::ScheduleCrewVoice(int32_t role, int32_t message, int32_t value, int32_t second, uint32_t delayMs)
+{
+    CancelWaitingVoice();
+    m_waiting = {role, message, value, second};
+    m_waitingVoice = AddTimerCallback(delayMs, &SoundManager::SpeakWaitingVoice, reinterpret_cast<uintptr_t>(this), 0);
+}
+
+int32_t SoundManager::SpeakWaitingVoice(TimerEvent* event, uint32_t, int32_t, uintptr_t self, uint64_t)
+{
+    auto* sm = reinterpret_cast<SoundManager*>(self);
+    KillTimerEvent(event);
+    sm->m_waitingVoice = nullptr;
+    const WaitingReport r = sm->m_waiting;
+    sm->PlayCrewVoice(r.role, r.message, r.value, r.second);
+    return 0;
+}
+
+void SoundManager::CancelWaitingVoice()
+{
+    if (!m_waitingVoice)
+        return;
+    KillTimerEvent(m_waitingVoice);
+    m_waitingVoice = nullptr;
+}
+
+PlayHandle* SoundManager::QueueMessageFile(const char* file, bool fromArchive)
+{
+    if (!file || m_settings.disableSoundSupport || m_settings.disableVoice)
+        return m_messages;
+    const std::string name = fromArchive ? StationSoundName(m_world.StationFolder(), file) : std::string(file);
+    if (!m_messages || !WaveFileExists(name.c_str()))
+        return m_messages;
+    // In training a new message cuts short the one before.
+    QueueStreamFile(m_messages, name.c_str(), 0, m_world.GameMode() == 0);
+    SetSoundVolume(m_messages, std::clamp(m_settings.voiceVolume, 0, 127));
+    StartSound(m_messages);
+    return m_messages;
 }
 
 void SoundManager::ResumeVoices()
@@ -332,7 +382,7 @@ void SoundManager::PlayDatabaseSound(int32_t mastIndex)
     if (!m_world.MastSound(mastIndex, file, textId))
         return;
     const CrewVoice crew = CrewVoiceForClass(m_world.ClassType());
-    const std::string name = crew.archive ? m_world.StationFolder() + "\\sfx.agg+" + file : file;
+    const std::string name = crew.archive ? StationSoundName(m_world.StationFolder(), file) : file;
     PlayHandle* channel = m_voices[kRoleChief];
     if (channel && !VoicesOff() && !file.empty()) {
         QueueStreamFile(channel, name.c_str(), 0, false);
@@ -384,4 +434,46 @@ void SoundManager::ApplySoundSettings(const SoundSettings& settings)
             SetSoundVolume(e.stream, std::clamp(m_settings.soundVolume, 0, 127));
     if (m_engine)
         SetSoundVolume(m_engine, std::clamp(m_settings.soundVolume, 0, 127));
+}
+
+namespace {
+SoundManager* g_soundManager = nullptr;
+}
+
+bool CreateSoundManager(SoundWorld& world, const SoundSettings& settings, const SoundLibraryStartup& startup)
+{
+    if (!g_soundManager)
+        g_soundManager = new (std::nothrow) SoundManager(world, settings, startup);
+    return g_soundManager != nullptr;
+}
+
+void DestroySoundManager()
+{
+    SoundManager* sm = g_soundManager;
+    g_soundManager = nullptr;
+    delete sm;
+}
+
+SoundManager* GetSoundManager() { return g_soundManager; }
+
+void ScheduleCrewVoice(int32_t role, int32_t message, int32_t value, int32_t second, uint32_t delayMs)
+{
+    if (g_soundManager)
+        g_soundManager->ScheduleCrewVoice(role, message, value, second, delayMs);
+}
+
+bool IsGoalAudioPlaying()
+{
+    return g_soundManager && g_soundManager->IsMessageAudioPlaying();
+}
+
+void PauseGoalAudio(bool pause)
+{
+    PlayHandle* queue = g_soundManager ? g_soundManager->MessageQueue() : nullptr;
+    if (!queue)
+        return;
+    if (pause)
+        StopSound(queue);
+    else
+        StartSound(queue);
 }

@@ -11,6 +11,8 @@
 #include "Velmora/SoundVoices.h"
 #include "Velmora/sound/SoundLibrary.h"
 
+struct TimerEvent;
+
 // What the sound manager reads of the game. The null form is "no mission".
 class SoundWorld {
 public:
@@ -24,7 +26,6 @@ public:
     // The submarine's text, else the language's; empty when neither has the id.
     virtual std::string ReportText(int32_t /*textId*/) const { return ""; }
     virtual void PostCrewReport(int32_t /*speaker*/, const std::string& /*text*/) {}
-    virtual bool IsGoalAudioPlaying() const { return false; }
     virtual void Debug(const char* /*line*/) {}
     virtual void ReportInternalError(int32_t /*number*/) {}
     // A random number for the takes.
@@ -62,6 +63,10 @@ public:
 
     bool IsSilent() const { return m_settings.disableSoundSupport; }
     void PlayCrewVoice(int32_t role, int32_t message, int32_t value, int32_t second);
+    // Speaks the report once delayMs have passed on the window thread's timers; a report still
+    // waiting is dropped for it.
+    void ScheduleCrewVoice(int32_t role, int32_t message, int32_t value, int32_t second, uint32_t delayMs);
+    bool CrewVoiceWaiting() const { return m_waitingVoice != nullptr; }
     void QueueVoiceFiles(int32_t role, const char* const* names, int32_t count);
     void StopAllVoices(bool clear);
     void ResumeVoices();
@@ -69,6 +74,11 @@ public:
     // The channel of a role (tests and the crew-voice tool look at what is queued).
     PlayHandle* VoiceChannel(int32_t role) const { return role >= 0 && role < kVoiceRoles ? m_voices[role] : nullptr; }
     bool FinalReportGiven() const { return m_finalReport; }
+    // Mission message audio: a wave file (from the station's sound archive when asked) queued at
+    // VoiceVolume, replacing what waits in training. Answers the message queue (null without one).
+    PlayHandle* QueueMessageFile(const char* file, bool fromArchive);
+    PlayHandle* MessageQueue() const { return m_messages; }
+    bool IsMessageAudioPlaying() const { return m_messages && IsPlayHandlePlaying(m_messages); }
     void ResetSounds();
     // A mast's own sound on the chief of the watch's channel, its text posted as his.
     void PlayDatabaseSound(int32_t mastIndex);
@@ -117,12 +127,19 @@ public:
 
 private:
     bool VoicesOff() const;
+    void CancelWaitingVoice();
+    static int32_t SpeakWaitingVoice(TimerEvent* event, uint32_t interval, int32_t repeat, uintptr_t self, uint64_t now);
 
     SoundWorld& m_world;
     SoundSettings m_settings;
     bool m_libraryStarted = false;
     PlayHandle* m_voices[kVoiceRoles] = {};
     bool m_finalReport = false;
+    struct WaitingReport {
+        int32_t role = 0, message = 0, value = 0, second = 0;
+    } m_waiting;
+    TimerEvent* m_waitingVoice = nullptr;
+    PlayHandle* m_messages = nullptr;
     struct EffectSlot {
         PlayHandle* stream = nullptr;
         std::string file;
@@ -140,3 +157,14 @@ private:
     bool m_musicLoops = false;
     std::string m_musicFile;
 };
+
+// The game's one sound manager: made once (a second call keeps it; false only when it cannot be
+// made), null before and after.
+bool CreateSoundManager(SoundWorld& world, const SoundSettings& settings, const SoundLibraryStartup& startup);
+void DestroySoundManager();
+SoundManager* GetSoundManager();
+// The one manager's delayed report; nothing without one.
+void ScheduleCrewVoice(int32_t role, int32_t message, int32_t value, int32_t second, uint32_t delayMs);
+// Mission message audio on the one manager: whether it plays, and stopping and starting it.
+bool IsGoalAudioPlaying();
+void PauseGoalAudio(bool pause);

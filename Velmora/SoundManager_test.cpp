@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "Velmora/SoundManagerTesting.h"
 #include "Velmora/media/AggIo.h"
 #include "Velmora/sound/SoundTesting.h"
 #include "platform/FileIO.h"
@@ -36,16 +37,6 @@ struct FakeWorld : SoundWorld {
     void Debug(const char* line) override { debug.emplace_back(line); }
     void ReportInternalError(int32_t n) override { errors.push_back(n); }
 };
-
-SoundLibraryStartup QuietStartup()
-{
-    SoundLibraryStartup s;
-    s.backend = platform::sound::Backend::File;
-    s.rate = 22050;
-    s.threads = SoundLibraryStartup::Threads::Off;
-    s.sink = [](const int16_t*, uint32_t) {};
-    return s;
-}
 
 class SoundManagerTest : public ::testing::Test {
 protected:

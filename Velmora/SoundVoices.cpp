@@ -86,9 +86,11 @@ CrewVoice CrewVoiceForClass(int32_t classType)
     return {"", true};
 }
 
+std::string StationSoundName(const std::string& stationFolder, const std::string& file) { return stationFolder + "\\sfx.agg+" + file; }
+
 std::string MakeVoiceFileName(const std::string& stationFolder, const CrewVoice& crew, const char* tag, int32_t number, const char* suffix)
 {
-    std::string name = crew.archive ? stationFolder + "\\sfx.agg+" : std::string();
+    std::string name = crew.archive ? StationSoundName(stationFolder, "") : std::string();
     char digits[16];
     std::snprintf(digits, sizeof digits, crew.prefix.empty() ? "%d" : "%02d", number);
     return name + crew.prefix + tag + digits + suffix;

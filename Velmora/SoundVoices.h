@@ -28,6 +28,9 @@ struct CrewVoice {
 };
 CrewVoice CrewVoiceForClass(int32_t classType);
 
+// A member of the station's sound archive: "FOLDER\sfx.agg+FILE".
+std::string StationSoundName(const std::string& stationFolder, const std::string& file);
+
 // "FOLDER\sfx.agg+" when the archive is used, else empty; then prefix, tag and number ("%02d" with
 // a prefix, "%d" without) and the suffix.
 std::string MakeVoiceFileName(const std::string& stationFolder, const CrewVoice& crew, const char* tag, int32_t number, const char* suffix);

@@ -96,3 +96,199 @@ TEST(SoundVoices, FormattedTextsTakeTheValuesAndAreNotPostedForMinusOne)
 }
 
 } // namespace
+
+#include <map>
+
+#include "Pravel/Scheduler.h"
+#include "Velmora/SoundManager.h"
+#include "Velmora/SoundManagerTesting.h"
+#include "Velmora/SoundServices.h"
+#include "Velmora/sound/SoundTesting.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// A mission with the sample texts of two roles; the own ship can be marked.
+struct CrewWorld : SoundWorld {
+    int32_t mode = 1;
+    std::map<int32_t, std::string> texts = {{1480, "Left rudder, steady course %03d."}, {1528, "New contact bearing %03d, range %d."},
+                                            {1470, "All ahead flank."}};
+    std::vector<std::pair<int32_t, std::string>> posted;
+    std::vector<std::string> lines;
+    int32_t GameMode() const override { return mode; }
+    std::string StationFolder() const override { return "interface\\SSX9"; }
+    std::string ReportText(int32_t id) const override { return texts.count(id) ? texts.at(id) : std::string(); }
+    void PostCrewReport(int32_t speaker, const std::string& text) override { posted.emplace_back(speaker, text); }
+    void Debug(const char* line) override { lines.emplace_back(line); }
+};
+
+class CrewVoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSoundLibraryForTest();
+        InitScheduler();
+    }
+    void TearDown() override
+    {
+        DestroySoundManager();
+        ResetSoundLibraryForTest();
+    }
+    // Runs the window thread's timers up to the clock's time.
+    void RunTimers() { DispatchDueTimers(static_cast<uint64_t>(clock.NowMilliseconds())); }
+    platform::ManualClock clock{1000};
+    platform::ScopedClock useClock{clock};
+    CrewWorld world;
+};
+
+TEST_F(CrewVoiceTest, AScheduledReportIsSpokenOnceWhenDueAndALaterOneReplacesIt)
+{
+    ASSERT_TRUE(CreateSoundManager(world, SoundSettings{}, QuietStartup()));
+    SoundManager& sm = *GetSoundManager();
+    const int32_t timers = TimerEventCount();
+    ScheduleCrewVoice(kRoleSonar, 0, 45, 1200, 800);
+    clock.Advance(500);
+    ScheduleCrewVoice(kRoleHelm, 11, 45, 0, 800);
+    EXPECT_EQ(TimerEventCount(), timers + 1);
+    clock.Advance(799);
+    RunTimers();
+    EXPECT_TRUE(world.posted.empty());
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleSonar)), 0);
+    clock.Advance(1);
+    RunTimers();
+    EXPECT_FALSE(sm.CrewVoiceWaiting());
+    EXPECT_EQ(world.posted, (std::vector<std::pair<int32_t, std::string>>{{kRoleHelm, "Left rudder, steady course 045."}}));
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleHelm)), 5);
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleSonar)), 0);
+    clock.Advance(5000);
+    RunTimers();
+    EXPECT_EQ(world.posted.size(), 1u);
+    EXPECT_EQ(TimerEventCount(), timers);
+}
+
+TEST_F(CrewVoiceTest, StoppingTheVoicesOrTheManagerDropsTheWaitingReport)
+{
+    const int32_t timers = TimerEventCount();
+    ASSERT_TRUE(CreateSoundManager(world, SoundSettings{}, QuietStartup()));
+    GetSoundManager()->ScheduleCrewVoice(kRoleHelm, 0, -1, 0, 100);
+    GetSoundManager()->StopAllVoices(false);
+    EXPECT_FALSE(GetSoundManager()->CrewVoiceWaiting());
+    GetSoundManager()->ScheduleCrewVoice(kRoleHelm, 0, -1, 0, 100);
+    DestroySoundManager();
+    EXPECT_EQ(TimerEventCount(), timers);
+    clock.Advance(200);
+    RunTimers();
+    EXPECT_TRUE(world.posted.empty());
+    // Without a manager the schedule is dropped.
+    ScheduleCrewVoice(kRoleHelm, 0, -1, 0, 100);
+    EXPECT_EQ(TimerEventCount(), timers);
+}
+
+TEST_F(CrewVoiceTest, MessageAudioQueuesExistingWavesAndSilencesTheCrewWhilePlaying)
+{
+    const std::string first = WriteConstantWave("crew_message1.wav", 22050, 1, 16, 22050, {2000});
+    const std::string second = WriteConstantWave("crew_message2.wav", 22050, 1, 16, 22050, {2000});
+    SoundSettings settings;
+    settings.voiceVolume = 90;
+    ASSERT_TRUE(CreateSoundManager(world, settings, QuietStartup()));
+    SoundManager& sm = *GetSoundManager();
+    EXPECT_FALSE(IsGoalAudioPlaying());
+    PlayHandle* queue = sm.QueueMessageFile(SoundPath("crew_missing.wav").c_str(), false);
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(GetStreamFileCount(queue), 0);
+    EXPECT_EQ(sm.QueueMessageFile(first.c_str(), false), queue);
+    sm.QueueMessageFile(second.c_str(), false);
+    EXPECT_EQ(GetStreamFileCount(queue), 2);
+    EXPECT_EQ(GetSoundVolume(queue), 90);
+    AdvanceSoundClock(50);
+    EXPECT_TRUE(IsGoalAudioPlaying());
+    // A report while the message plays is posted, its voice held back with its files.
+    sm.PlayCrewVoice(kRoleSonar, 0, 45, 1200);
+    EXPECT_EQ(world.posted.size(), 1u);
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleSonar)), 9);
+    EXPECT_FALSE(IsPlayHandlePlaying(sm.VoiceChannel(kRoleSonar)));
+    PauseGoalAudio(true);
+    EXPECT_FALSE(IsGoalAudioPlaying());
+    PauseGoalAudio(false);
+    AdvanceSoundClock(50);
+    EXPECT_TRUE(IsGoalAudioPlaying());
+    // In training a new message replaces the ones waiting.
+    world.mode = 0;
+    sm.QueueMessageFile(first.c_str(), false);
+    EXPECT_EQ(GetStreamFileCount(queue), 1);
+}
+
+TEST_F(CrewVoiceTest, MessageAudioIsOffWithTheVoices)
+{
+    const std::string first = WriteConstantWave("crew_message1.wav", 22050, 1, 16, 2205, {2000});
+    SoundSettings settings;
+    settings.disableVoice = true;
+    ASSERT_TRUE(CreateSoundManager(world, settings, QuietStartup()));
+    PlayHandle* queue = GetSoundManager()->QueueMessageFile(first.c_str(), false);
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(GetStreamFileCount(queue), 0);
+}
+
+TEST_F(CrewVoiceTest, StationServicesDoNothingWithoutAManager)
+{
+    const char* names[] = {"a.wav"};
+    ServiceQueueVoiceFiles(kRoleHelm, names, 1);
+    ServiceCrewVoice(kRoleHelm, 11, 45, 0);
+    EXPECT_EQ(ServicePlaySoundEffect("x.wav", 1, 0, 0, nullptr, 0, 1), 0);
+    ServiceStopSound(1);
+    ServiceStartSound(1);
+    ServiceReleaseSound(1);
+    ServiceSetSoundVolume(1, 3);
+    ServiceSetSoundSpeed(1, 2.0);
+    ServiceRestartSound(1);
+    EXPECT_TRUE(world.posted.empty());
+}
+
+int g_ends = 0;
+intptr_t g_endData = 0;
+
+TEST_F(CrewVoiceTest, StationServicesReachTheManagerAndOnlyTheirOwnHandles)
+{
+    const std::string effect = WriteConstantWave("crew_effect.wav", 22050, 1, 16, 2205, {2000});
+    ASSERT_TRUE(CreateSoundManager(world, SoundSettings{}, QuietStartup()));
+    SoundManager& sm = *GetSoundManager();
+    reinterpret_cast<DLLServiceCrewVoice>(SoundServiceAddress(DLLSERVICE_CREWVOICE))(kRoleHelm, 11, 45, 0);
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleHelm)), 5);
+    ASSERT_EQ(world.posted.size(), 1u);
+    const char* names[] = {"a.wav", "b.wav"};
+    reinterpret_cast<DLLServiceSoundVoices>(SoundServiceAddress(DLLSERVICE_SOUND_VOICES))(kRoleRadio, names, 2);
+    EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(kRoleRadio)), 2);
+
+    g_ends = 0;
+    const intptr_t h = ServicePlaySoundEffect(effect.c_str(), 1, 0, 0, [](intptr_t data) { ++g_ends, g_endData = data; }, -7, 1);
+    ASSERT_NE(h, 0);
+    ServiceSetSoundVolume(h, 40);
+    EXPECT_EQ(GetSoundVolume(PlayHandleFromNumber(static_cast<uintptr_t>(h))), 40);
+    ServiceSetSoundSpeed(h, 2.0);
+    EXPECT_EQ(GetSoundFrequency(PlayHandleFromNumber(static_cast<uintptr_t>(h))), 44100u);
+    AdvanceSoundClock(1000);
+    EXPECT_EQ(g_ends, 1);
+    EXPECT_EQ(g_endData, -7);
+    ServiceReleaseSound(h);
+    EXPECT_EQ(PlayHandleFromNumber(static_cast<uintptr_t>(h)), nullptr);
+    // The manager's own channels are not the stations' to touch.
+    const intptr_t voice = static_cast<intptr_t>(PlayHandleNumber(sm.VoiceChannel(kRoleHelm)));
+    ServiceReleaseSound(voice);
+    ServiceSetSoundVolume(voice, 3);
+    EXPECT_EQ(PlayHandleFromNumber(static_cast<uintptr_t>(voice)), sm.VoiceChannel(kRoleHelm));
+    EXPECT_NE(GetSoundVolume(sm.VoiceChannel(kRoleHelm)), 3);
+}
+
+TEST(SoundServices, TheTableCarriesEverySoundServiceAndNoOther)
+{
+    const int32_t ids[] = {527, 528, 529, 530, 531, 532, 533, 535, 536};
+    for (int32_t id : ids)
+        EXPECT_NE(SoundServiceAddress(id), 0) << id;
+    EXPECT_EQ(SoundServiceAddress(534), 0);
+    EXPECT_EQ(SoundServiceAddress(526), 0);
+    EXPECT_EQ(SoundServiceAddress(537), 0);
+    EXPECT_EQ(SoundServiceAddress(DLLSERVICE_CREWVOICE), reinterpret_cast<intptr_t>(&ServiceCrewVoice));
+    EXPECT_EQ(SoundServiceAddress(DLLSERVICE_SOUND_RELEASE), reinterpret_cast<intptr_t>(&ServiceReleaseSound));
+}
+
+} // namespace
