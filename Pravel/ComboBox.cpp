@@ -128,6 +128,14 @@ ComboList::ComboList(ComboBox* owner, int32_t listId, int32_t py, int32_t pw, co
     MoveAndLayout(-1, -1, -1, GetMinimumHeight());
 }
 
+ComboList::~ComboList()
+{
+    if (combo) {
+        combo->list = nullptr;
+        combo->open = 0;
+    }
+}
+
 void ComboList::WMMouseMove(int32_t, int32_t py)
 {
     if (lineHeight > 0 && py >= 0) {
@@ -231,14 +239,13 @@ ComboBox::ComboBox(BaseWindow* parentWindow, int32_t boxId, int32_t boxStyle, in
 
 ComboBox::~ComboBox()
 {
-    // A root pop-up window: the toolkit's shut-down may have deleted it already.
-    if (RootWindows().Contains(list))
-        delete list;
-    list = nullptr;
+    delete list; // forgets itself here
 }
 
 bool ComboBox::InList(const BaseWindow* window) const
 {
+    if (!list)
+        return false;
     for (const BaseWindow* w = window; w; w = w->GetParent())
         if (w == list)
             return true;
@@ -248,7 +255,7 @@ bool ComboBox::InList(const BaseWindow* window) const
 bool ComboBox::Owns(const BaseWindow* window) const
 {
     for (const BaseWindow* w = window; w; w = w->GetParent())
-        if (w == this || w == list)
+        if (w == this || (list && w == list))
             return true;
     return false;
 }
@@ -256,21 +263,27 @@ bool ComboBox::Owns(const BaseWindow* window) const
 void ComboBox::loadMemObjects()
 {
     BaseWidget::loadMemObjects();
-    list->loadMemObjects();
-    list->unloaded = 0;
+    if (list) {
+        list->loadMemObjects();
+        list->unloaded = 0;
+    }
 }
 
 void ComboBox::unloadMemObjects()
 {
     if (open)
         ToggleList(false);
-    list->unloadMemObjects();
-    list->unloaded = 1;
+    if (list) {
+        list->unloadMemObjects();
+        list->unloaded = 1;
+    }
     BaseWidget::unloadMemObjects();
 }
 
 void ComboBox::ToggleList(bool takeChoice)
 {
+    if (!list)
+        return;
     open = !open;
     if (!open) {
         if (takeChoice) {
@@ -289,6 +302,8 @@ void ComboBox::ToggleList(bool takeChoice)
 int32_t ComboBox::AddItem(const char* itemText, const char* name, int32_t mark, int32_t indent, int32_t alignment, int32_t data, uint32_t colour,
                           int32_t selectable, int32_t loadPicture)
 {
+    if (!list)
+        return -1;
     const int32_t result = list->AddItem(itemText, name, mark, indent, alignment, data, colour, selectable, loadPicture, -1);
     const BaseWindow* top = TopOf(this);
     const int32_t screenHeight = top ? top->h : 600;
@@ -307,6 +322,8 @@ int32_t ComboBox::AddItem(const char* itemText, const char* name, int32_t mark, 
 
 void ComboBox::SelectItem(int32_t index)
 {
+    if (!list)
+        return;
     list->SelectItem(index);
     char chosenText[kMaxChoiceText + 1] = {};
     if (list->GetItemText(index, chosenText, sizeof chosenText))
@@ -318,7 +335,7 @@ void ComboBox::SelectByText(const char* wanted)
 {
     chosen = 0;
     const std::string target = wanted ? wanted : "";
-    for (int32_t i = 0; i < list->GetItemCount(); ++i) {
+    for (int32_t i = 0; i < GetItemCount(); ++i) {
         char itemText[256];
         if (list->GetItemText(i, itemText, sizeof itemText) && target == itemText) {
             list->SelectItem(i);
@@ -329,23 +346,47 @@ void ComboBox::SelectByText(const char* wanted)
     text->SetText(target.c_str());
 }
 
-int32_t ComboBox::GetSelectedIndex() const { return chosen ? list->GetSelectedIndex() : -1; }
+int32_t ComboBox::GetSelectedIndex() const { return chosen && list ? list->GetSelectedIndex() : -1; }
 
 int32_t ComboBox::GetText(char* buffer, int32_t size) const { return text->GetText(buffer, size); }
 
 void ComboBox::RemoveAllItems()
 {
     chosen = 0;
-    list->RemoveAllItems();
+    if (list)
+        list->RemoveAllItems();
     text->SetText(nullptr);
+}
+
+int32_t ComboBox::RemoveItem(int32_t index) { return list ? list->RemoveItem(index) : 0; }
+int32_t ComboBox::RemoveItemByText(const char* itemText) { return list ? list->RemoveItemByText(itemText) : 0; }
+int32_t ComboBox::FindItemByName(const char* name) { return list ? list->FindItemByName(name) : -1; }
+int32_t ComboBox::GetItemCount() const { return list ? list->GetItemCount() : 0; }
+int32_t ComboBox::GetItemText(int32_t index, char* buffer, int32_t size) const { return list ? list->GetItemText(index, buffer, size) : 0; }
+int32_t ComboBox::GetItemData(int32_t index) const { return list ? list->GetItemData(index) : 0; }
+
+void ComboBox::SetItemData(int32_t index, int32_t value)
+{
+    if (list)
+        list->SetItemData(index, value);
+}
+
+int32_t ComboBox::FindItemByData(int32_t value, int32_t start) { return list ? list->FindItemByData(value, start) : -1; }
+
+void ComboBox::SetListBorderColor(uint32_t colour)
+{
+    if (list)
+        list->SetBorderColor(colour);
 }
 
 void ComboBox::SetBackgroundColor(uint32_t colour)
 {
     text->backgroundMode = 1;
     text->backColour = colour;
-    list->backgroundMode = 1;
-    list->backColour = colour;
+    if (list) {
+        list->backgroundMode = 1;
+        list->backColour = colour;
+    }
     transparent = 0;
 }
 
@@ -364,15 +405,18 @@ void ComboBox::SetBorderColor(uint32_t colour)
 
 void ComboBox::SetListBorder(int32_t flag, uint32_t colour)
 {
-    list->border = flag;
-    list->borderColour = colour;
+    if (list) {
+        list->border = flag;
+        list->borderColour = colour;
+    }
 }
 
 void ComboBox::SetTextColor(uint32_t colour)
 {
     textColour = colour;
     text->SetTextColor(colour);
-    list->textColour = colour;
+    if (list)
+        list->textColour = colour;
 }
 
 void ComboBox::SetBevelColor(uint32_t colour)
@@ -387,7 +431,8 @@ void ComboBox::Enable(int32_t flag)
     if (!IsDropDownList())
         text->Enable(flag);
     button->Enable(flag);
-    list->Enable(flag);
+    if (list)
+        list->Enable(flag);
     if (!flag && open)
         ToggleList(false);
 }
@@ -395,7 +440,8 @@ void ComboBox::Enable(int32_t flag)
 void ComboBox::SetFont(Font* newFont)
 {
     font = newFont;
-    list->SetFont(newFont);
+    if (list)
+        list->SetFont(newFont);
     text->SetFont(newFont);
 }
 

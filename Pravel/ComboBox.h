@@ -35,6 +35,7 @@ class ComboList : public listbox {
 public:
     static constexpr int32_t kLeaveDelay = 600;
     ComboList(ComboBox* owner, int32_t id, int32_t y, int32_t w, const char* background, Font* font, const ListBoxScrollBars& bars);
+    ~ComboList() override;
     void WMTimer(TimerEvent* event, uintptr_t userData) override;
     void WMLButtonDown(int32_t x, int32_t y) override;
     void WMMouseLeave(BaseWindow* next) override;
@@ -77,15 +78,15 @@ public:
     int32_t GetSelectedIndex() const;
     int32_t GetText(char* buffer, int32_t size) const;
     void RemoveAllItems();
-    int32_t RemoveItem(int32_t index) { return list->RemoveItem(index); }
-    int32_t RemoveItemByText(const char* text) { return list->RemoveItemByText(text); }
-    int32_t FindItemByName(const char* name) { return list->FindItemByName(name); }
-    int32_t GetItemCount() const { return list->GetItemCount(); }
-    int32_t GetItemText(int32_t index, char* buffer, int32_t size) const { return list->GetItemText(index, buffer, size); }
-    int32_t GetItemData(int32_t index) const { return list->GetItemData(index); }
-    void SetItemData(int32_t index, int32_t value) { list->SetItemData(index, value); }
-    int32_t FindItemByData(int32_t value, int32_t start) { return list->FindItemByData(value, start); }
-    void SetListBorderColor(uint32_t colour) { list->SetBorderColor(colour); }
+    int32_t RemoveItem(int32_t index);
+    int32_t RemoveItemByText(const char* text);
+    int32_t FindItemByName(const char* name);
+    int32_t GetItemCount() const;
+    int32_t GetItemText(int32_t index, char* buffer, int32_t size) const;
+    int32_t GetItemData(int32_t index) const;
+    void SetItemData(int32_t index, int32_t value);
+    int32_t FindItemByData(int32_t value, int32_t start);
+    void SetListBorderColor(uint32_t colour);
     void SetBackgroundColor(uint32_t colour);
     void SetTransparent();
     void SetBorderColor(uint32_t colour);
@@ -104,6 +105,8 @@ public:
 
     ComboText* text = nullptr;
     ComboButton* button = nullptr;
+    // The list is a root pop-up window, and the toolkit's shut-down deletes those while screens
+    // may live on: the list then tells the box, which goes on as a box without items.
     ComboList* list = nullptr;
     int32_t style = 0;
     int32_t open = 0;

@@ -132,3 +132,36 @@ TEST_F(ComboBoxes, ADropDownListIgnoresTypingAndTabMovesOn)
     EXPECT_EQ(editable->text->GetText(), "x");
     panel->children.Clear();
 }
+
+TEST_F(ComboBoxes, TheToolkitsShutDownMayDeleteTheListsFirst)
+{
+    ComboBox* opened = Make();
+    ComboBox* closed = Make(0, 300);
+    opened->AddItem("Alpha");
+    closed->AddItem("Bravo");
+    Down(240, 110);
+    Up(240, 110);
+    ASSERT_TRUE(opened->IsOpen());
+    ShutdownWidgetLibrary(); // deletes every root pop-up window, the lists among them, while the screen lives on
+    for (ComboBox* c : {opened, closed}) {
+        EXPECT_FALSE(c->IsOpen());
+        // What is left answers as a combo box without items.
+        EXPECT_EQ(c->GetItemCount(), 0);
+        EXPECT_EQ(c->AddItem("Charlie"), -1);
+        c->SelectItem(0);
+        EXPECT_EQ(c->GetSelectedIndex(), -1);
+        c->SelectByText("Delta");
+        EXPECT_EQ(c->text->GetText(), "Delta");
+        char out[16] = "x";
+        EXPECT_EQ(c->GetItemText(0, out, sizeof out), 0);
+        c->button->Click(0, 0);
+        EXPECT_FALSE(c->IsOpen());
+        c->SetTextColor(0x00FF00);
+        c->SetFont(font.get());
+        c->InvalidateThisWin();
+    }
+    closed->Enable(0);
+    panel->Hide(); // unloads every combo box
+    panel->Show();
+    panel.reset();
+}
