@@ -138,6 +138,19 @@ PlatformMotion::PlatformMotion(SimPlatform& platform) : m_platform(platform), m_
     lastStepTime = lastTransitTime = lastObservedTime = now;
     stepInterval = platform.engine.World().motionDefaults[0];
     m_model.SetMode(3);
+    // The ground ahead: what the record asks for, then by type.
+    SolutionManagerInterface* terrain = platform.engine.World().terrain;
+    if (r.maxRange != 0 && type != kTypeDepthCharge && (r.objectFlags & 0x20))
+        lookahead = std::make_unique<TerrainLookAhead>(terrain, 7, halfHeight + 100.0);
+    if (type == kTypeSub)
+        lookahead = std::make_unique<TerrainLookAhead>(terrain, static_cast<int32_t>(std::clamp(maxSpeed, 0.0, 10.0)),
+                                                       draught + 10.0);
+    else if (type == kTypeShip)
+        lookahead = std::make_unique<TerrainLookAhead>(terrain, 10, draught + 10.0);
+    else if (type == kTypePlane || type == kTypeHelo) {
+        lookahead = std::make_unique<TerrainLookAhead>(terrain, 7, halfHeight + 100.0);
+        lookahead->groundThreshold = 0.0; // only land above the sea counts for aircraft
+    }
     m_model.StartMirroring();
 }
 
@@ -338,6 +351,15 @@ bool PlatformMotion::OrderDepth(double z)
     const double now = Now();
     MotionState s;
     m_model.GetState(now, s);
+    // Clear of the ground ahead.
+    if (lookahead) {
+        double v[4] = {};
+        m_model.GetVelocityVector(now, v);
+        if (v[0] != 0 || v[1] != 0) {
+            lookahead->Query(s.x, s.y, s.z, v[0], v[1], s.heading, nullptr, &o);
+            o = std::min(o, ceilingHeight);
+        }
+    }
     if (category == kCategorySub) {
         double ice = 0;
         SolutionManagerInterface* terrain = m_platform.engine.World().terrain;
@@ -432,9 +454,14 @@ bool PlatformMotion::Save(SaveStreamInterface& stream, uint16_t tag) const
     const_cast<EngineMotionModel&>(m_model).Save(stream);
     platform::ByteWriter tail;
     tail.U16(tag);
-    tail.I32(-1); // no look-ahead until the terrain look-ahead exists
-    tail.U16(tag);
-    return stream.Write(tail.Bytes().data(), static_cast<uint32_t>(tail.Size())) == 1;
+    tail.I32(lookahead ? 1 : -1);
+    if (stream.Write(tail.Bytes().data(), static_cast<uint32_t>(tail.Size())) != 1)
+        return false;
+    if (lookahead && !lookahead->Save(stream))
+        return false;
+    platform::ByteWriter end;
+    end.U16(tag);
+    return stream.Write(end.Bytes().data(), static_cast<uint32_t>(end.Size())) == 1;
 }
 
 bool PlatformMotion::Restore(SaveStreamInterface& stream, uint16_t)
@@ -449,9 +476,17 @@ bool PlatformMotion::Restore(SaveStreamInterface& stream, uint16_t)
     if (stream.Read(tail, sizeof tail) != 1)
         return false;
     platform::ByteReader marker(tail + 2, 4);
-    // A look-ahead image this controller could not take: the record is refused.
-    if (marker.I32() == 1)
-        return false;
+    // The image goes into a copy of our own look-ahead: one this controller has not got, or of
+    // another size, refuses the record.
+    const bool hasImage = marker.I32() == 1;
+    std::unique_ptr<TerrainLookAhead> restored;
+    if (hasImage) {
+        if (!lookahead)
+            return false;
+        restored = std::make_unique<TerrainLookAhead>(*lookahead);
+        if (!restored->Restore(stream))
+            return false;
+    }
     uint8_t end[2];
     if (stream.Read(end, 2) != 1)
         return false;
@@ -479,5 +514,6 @@ bool PlatformMotion::Restore(SaveStreamInterface& stream, uint16_t)
     weight = in.F64();
     lastHeight = in.F64();
     static_cast<MotionModelFields&>(m_model) = static_cast<const MotionModelFields&>(scratch);
+    lookahead = std::move(restored);
     return true;
 }

@@ -3,7 +3,9 @@
 // mirrors every command it schedules, cancels or applies to the game.
 #pragma once
 #include <cstdint>
+#include <memory>
 
+#include "engine/platforms/TerrainLookAhead.h"
 #include "simshared/motion/MotionModel.h"
 
 class SimPlatform;
@@ -89,6 +91,10 @@ public:
     bool PitchOrderDue(double t) const;
     double RudderFor(double bearing) const;
     double TurnRateFor(double rudder) const;
+    // The rudder that carries the platform through (x, y) on one circle; 0 when that circle is
+    // too tight for it.
+    double RudderToPoint(double x, double y);
+    bool CanTurnToPoint(double x, double y) { return RudderToPoint(x, y) != 0; }
     void BurnFuel(double dt);
 
     // The last orders.
@@ -109,6 +115,8 @@ public:
     double weight = 0;
     double fuel = 0;
     uint32_t fuelCapacity = 0;
+    // The ground ahead, for ships, submarines and aircraft (and what the record asks one for).
+    std::unique_ptr<TerrainLookAhead> lookahead;
 
     // From the Object record.
     double maxSpeed = 0, slowSpeed = 0, speedBandLow = 0, speedBandHigh = 0, currentMaxSpeed = 0;

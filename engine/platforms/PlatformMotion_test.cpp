@@ -51,6 +51,10 @@ TEST(PlatformMotion, SaveRecordRoundTripsAndRefusesWhatIsShort)
     EXPECT_TRUE(b->Motion()->fixedStepping);
     EXPECT_EQ(b->Motion()->fuel, 1234.5);
 
+    // The submarine's look-ahead travels with it.
+    ASSERT_TRUE(b->Motion()->lookahead);
+    EXPECT_EQ(b->Motion()->lookahead->sampleCount, 10);
+
     // Cut anywhere, or with a look-ahead image it cannot take: the controller stays as it was.
     const std::vector<uint8_t> before = Image(*b->Motion());
     for (size_t n = 0; n < saved.size(); n += 97) {
@@ -59,9 +63,9 @@ TEST(PlatformMotion, SaveRecordRoundTripsAndRefusesWhatIsShort)
         EXPECT_EQ(Image(*b->Motion()), before) << n;
     }
     std::vector<uint8_t> withLookAhead = saved;
-    const size_t marker = saved.size() - 6;
-    withLookAhead[marker] = 1;
-    withLookAhead[marker + 1] = withLookAhead[marker + 2] = withLookAhead[marker + 3] = 0;
+    const size_t image = saved.size() - 2 - (TerrainLookAhead::kImageBytes + 10 * TerrainLookAhead::kSampleBytes);
+    ASSERT_EQ(withLookAhead[image - 4], 1); // the marker
+    withLookAhead[image] = 9;               // samples of another count
     MemorySaveStream bad(withLookAhead);
     EXPECT_FALSE(b->Motion()->Restore(bad, 0x77));
     EXPECT_EQ(Image(*b->Motion()), before);
