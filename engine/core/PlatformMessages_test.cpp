@@ -10,6 +10,7 @@
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/Tactic.h"
 #include "platform/DebugSink.h"
 
 namespace {
@@ -121,13 +122,17 @@ TEST(PlatformMessages, ActivatedPlatformsAreAnnouncedThenMirrorTheirCommands)
 {
     World w;
     w.Send(w.Create(1, w.frigate, kCreateSimulated | kCreateTrackedBySides, 0, 0));
-    w.Send(w.Order(1, 100, 0, 5000)); // due north: the frigate heading east must turn
+    w.Send(w.Order(1, 100, 0, 5000)); // due north: the frigate heads for it from its activation
     w.Send(w.ForId<MsgActivatePlatform>(1));
     MsgCreatePlatform passive = w.Create(2, w.sub, 0, 700, 800);
     passive.depthFeet = -60;
     w.Send(passive);
     w.Send(w.Create(3, w.frigate, kCreateSimulated | kCreateGameDriven));
     w.Send(w.ForId<MsgActivatePlatform>(3));
+    w.Dispatch();
+    ASSERT_NE(w.engine.World().FindPlatform(1), nullptr);
+    // A doctrine turns it east: the turn reaches the game once the frigate is announced.
+    DoctrineOrderCourse(*w.engine.World().FindPlatform(1), nullptr, 90);
     w.Start(1.0);
     const std::vector<Sent> sent = w.Drain();
 

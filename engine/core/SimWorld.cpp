@@ -9,6 +9,7 @@
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/WaypointTactic.h"
 #include "platform/NumericCast.h"
 
 
@@ -29,8 +30,12 @@ SimWorld::SimWorld(SimEngine& e) : engine(e)
         {"", 0}, {"", 0}, {"", 1},
     };
     tactics.push_back(std::make_unique<DoctrineCommandTactic>());
-    for (const Named& t : kTactics)
-        tactics.push_back(std::make_unique<Tactic>(t.priority, t.name));
+    for (const Named& t : kTactics) {
+        if (tactics.size() == WaypointTactic::kWorldIndex)
+            tactics.push_back(std::make_unique<WaypointTactic>());
+        else
+            tactics.push_back(std::make_unique<Tactic>(t.priority, t.name));
+    }
 }
 
 SimWorld::~SimWorld()

@@ -1,7 +1,9 @@
 #include "engine/platforms/Formation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/OrderRecord.h"
@@ -49,7 +51,112 @@ void MoveOrders(CursorList<OrderRecord>& from, CursorList<OrderRecord>& to, SimP
     }
 }
 
+// The creation message's route kind and values for every order of list; an order with a
+// sub-route hands its own down first.
+void ApplyRouteDefaults(CursorList<OrderRecord>& list, int32_t kind, int32_t value1, int32_t value2)
+{
+    list.PushCursor();
+    list.Rewind();
+    while (OrderRecord* o = list.Next()) {
+        if (o->subRoute.Count() != 0)
+            ApplyRouteDefaults(o->subRoute, o->kind, o->values[0], o->values[1]);
+        o->kind = kind;
+        o->values[0] = value1;
+        o->values[1] = value2;
+    }
+    list.PopCursor();
+}
+
+// A route that starts with a point of kinds 5, 6 or 10 ends back where it began.
+void AddReturnPoints(SimPlatform& p, CursorList<OrderRecord>& list, double x, double y)
+{
+    const OrderRecord* first = list.First();
+    if (first && (first->kind == 5 || first->kind == 6 || first->kind == 10)) {
+        auto* back = new OrderRecord(&p);
+        back->kind = first->kind;
+        back->X() = x;
+        back->Y() = y;
+        back->orderValues[8] = back->orderValues[9] = 0;
+        list.Append(back);
+    }
+    list.PushCursor();
+    list.Rewind();
+    while (OrderRecord* o = list.Next())
+        if (o->subRoute.Count() != 0)
+            AddReturnPoints(p, o->subRoute, o->X(), o->Y());
+    list.PopCursor();
+}
+
+// The speed and height given with a point hold from that point on: each order takes those of
+// the order before it, the first the platform's present ones.
+void ShiftSpeedAndHeight(CursorList<OrderRecord>& list, double speed, double z)
+{
+    std::vector<OrderRecord*> orders;
+    list.PushCursor();
+    list.Rewind();
+    while (OrderRecord* o = list.Next())
+        orders.push_back(o);
+    list.PopCursor();
+    for (size_t i = orders.size(); i-- > 0;) {
+        OrderRecord& o = *orders[i];
+        if (o.subRoute.Count() != 0)
+            ShiftSpeedAndHeight(o.subRoute, o.Speed(), o.Z());
+        if (i > 0) {
+            o.Speed() = orders[i - 1]->Speed();
+            o.Z() = orders[i - 1]->Z();
+        } else {
+            o.Speed() = speed;
+            o.Z() = z;
+        }
+    }
+}
+
+// Whether list is o's sub-route or lies inside it.
+bool HoldsList(OrderRecord& o, const CursorList<OrderRecord>* list)
+{
+    if (&o.subRoute == list)
+        return true;
+    bool found = false;
+    o.subRoute.PushCursor();
+    o.subRoute.Rewind();
+    while (OrderRecord* s = o.subRoute.Next())
+        if (HoldsList(*s, list)) {
+            found = true;
+            break;
+        }
+    o.subRoute.PopCursor();
+    return found;
+}
+
 } // namespace
+
+void SimPlatform::PrepareOrders()
+{
+    ApplyRouteDefaults(route, routeOrderKind, routeOrderParam, routeOrderMode);
+    if (!currentOrders || currentOrders->Count() == 0 || !Motion())
+        return;
+    PlatformMotion& m = *Motion();
+    SolutionManagerInterface* terrain = engine.World().terrain;
+    currentOrders->PushCursor();
+    currentOrders->Rewind();
+    while (OrderRecord* o = currentOrders->Next())
+        o->Z() = std::max(o->Z(), GroundHeight(terrain, o->X(), o->Y()) + m.floorHeight);
+    currentOrders->PopCursor();
+    MotionState s;
+    GetState(s);
+    if (EngineControlled()) {
+        const OrderRecord& first = *currentOrders->First();
+        const double bearing = BearingTo(first.X() - s.x, first.Y() - s.y);
+        const double now = engine.World().now;
+        m.Model().SetObjAttitude(now, bearing, 0, 0);
+        m.Model().SetMotionAttitude(now, bearing, 0, 0);
+        // Later course orders compare with the heading it now has.
+        m.orderedHeading = bearing;
+        m.SetSpeedKnots(s.speed);
+    }
+    AddReturnPoints(*this, *currentOrders, m.GetWorldX(), m.GetWorldY());
+    ShiftSpeedAndHeight(*currentOrders, s.speed, std::fabs(s.z) < 1e-10 ? 0.0 : s.z);
+}
 
 void JoinFormationOn(SimPlatform& p, SimPlatform& guide)
 {
@@ -142,8 +249,14 @@ void PurgeDeadOrders(SimPlatform& p, CursorList<OrderRecord>& list)
         if (o->flags & OrderRecord::kDead)
             dead.push_back(o);
     list.PopCursor();
-    for (OrderRecord* o : dead)
+    for (OrderRecord* o : dead) {
+        // The platform may be flying a sub-route of the order that goes: it goes back to its route.
+        if (p.currentOrders != &p.route && HoldsList(*o, p.currentOrders)) {
+            p.currentOrders = &p.route;
+            p.dwellUntil = -1.0;
+        }
         list.Remove(o, true);
+    }
     if (bool* flag = ReplanFlag(p, list))
         *flag = false;
 }

@@ -7,8 +7,10 @@
 #include "Utils/RandomGenerator.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/WaypointTactic.h"
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
@@ -91,6 +93,47 @@ double PlatformMotion::TurnRateFor(double rudder) const
     default:
         return rudder * turnRate * speedAlongHeading / 225;
     }
+}
+
+double PlatformMotion::RudderToPoint(double x, double y)
+{
+    MotionState s;
+    m_model.GetState(Now(), s);
+    const double cog = courseOverGround < 0 ? orderedHeading : courseOverGround;
+    const double f = AngleDiff(cog, BearingTo(x - s.x, y - s.y));
+    const double c = turningRadius;
+    if (f == 0 || !(c > 0) || !(turnLimit > 0))
+        return 0;
+    // The circle tangent to the course at the platform through the point: its centre lies on the
+    // perpendicular to the course and on the perpendicular bisector of platform and point.
+    double dx, dy;
+    ProjectPoint(0, 0, cog + 90, 1000, dx, dy);
+    if (dx == 0)
+        dx = 0.001;
+    double ny = y - s.y;
+    if (ny == 0)
+        ny = 0.001;
+    double cx, cy;
+    LineIntersection(s.x, s.y, dy / dx, (s.x + x) / 2, (s.y + y) / 2, (s.x - x) / ny, cx, cy);
+    double R = Range2D(cx - s.x, cy - s.y);
+    const double v = std::max(speedAlongHeading, 1.0);
+    if (!(R >= c * 7.5 / turnLimit * speedBandLow / v * 1.1))
+        return 0; // too tight
+    const int32_t type = m_platform.Type();
+    const OrderRecord* mission = m_platform.missionOrders.First();
+    if (type == kTypeSub || type == kTypeShip || type == kTypeTorpedo) {
+        if ((std::fabs(f) > 45 && R > 2 * c) || (std::fabs(f) < 45 && R > 10 * c))
+            R = c / 2;
+    } else if (type == kTypePlane && mission && !(mission->flags & OrderRecord::kDead) && mission->firstValue <= 7) {
+        R = std::min(R, c);
+    } else {
+        R = std::min(R, 1.5 * c);
+    }
+    double w = c * 7.5 / R * speedBandLow / v;
+    w += w > 0 ? 1 : w < 0 ? -1 : 0;
+    if (!(std::fabs(w) <= turnLimit))
+        return 0;
+    return f < 0 ? -std::fabs(w) : std::fabs(w);
 }
 
 void PlatformMotion::Stopping(double t, double speedKnots, int damage)
@@ -213,7 +256,15 @@ bool PlatformMotion::GroundContact(double t, const MotionState& s)
 void PlatformMotion::StepOrders(double t, const MotionState& s)
 {
     SimPlatform& p = m_platform;
-    // Route following, station keeping and air operations come with their own work.
+    // The route (the airstrip's commands for mission orders come with the air operations), then
+    // station keeping in a formation.
+    const OrderRecord* mission = p.missionOrders.First();
+    if (!mission || (mission->flags & OrderRecord::kDead))
+        UpdateTransit(p, t);
+    if (p.formationGuide)
+        KeepStation(p, p.formationGuide, t - lastStepTime);
+    if (p.flags & SimPlatform::kCarried)
+        return;
     if (CourseOrderDue(t)) {
         int32_t value = p.courseRequest.value;
         double rudder = 0;
@@ -328,6 +379,9 @@ void PlatformMotion::UpdateBeforeStep(double dt)
 {
     SimPlatform& p = m_platform;
     BurnFuel(dt);
+    // Legs round land are planned before they are flown.
+    if (!(p.flags & SimPlatform::kDead) && !fixedStepping)
+        SteerToFirstOrder(p);
     MotionState s;
     m_model.GetState(Now(), s);
     const bool cavitating = IsCavitating(p.Type(), s.z, rudderOrder, 0, pitchLimit, orderedSpeed, speedAlongHeading,

@@ -13,6 +13,8 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/Formation.h"
+#include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "simshared/GameDatabaseRecords.h"
@@ -75,6 +77,8 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
         flags |= kGuided;
 
     m_motion = std::make_unique<PlatformMotion>(*this);
+    if (r.type == kTypeSub || r.type == kTypeShip)
+        pathGrid = std::make_unique<PathGrid>(w.terrain);
     spatialItem.radius = m_motion->size;
     spatialItem.cellShift = 12;
 
@@ -248,16 +252,18 @@ OrderRecord* SimPlatform::FindOrderById(int32_t number)
     return found;
 }
 
-void SimPlatform::PrepareOrders()
+double SimPlatform::ClearCourse(double course)
 {
-    OrderRecord* first = currentOrders->First();
-    if (!first || !m_motion || !EngineControlled())
-        return;
+    if (!pathGrid || !m_motion || !m_motion->lookahead)
+        return course;
     MotionState s;
     GetState(s);
-    m_motion->OrderCourseRudder(BearingTo(first->X() - s.x, first->Y() - s.y), 0);
-    if (first->flags & OrderRecord::kSpeedOrdered)
-        m_motion->OrderSpeed(first->Speed(), 0);
+    double v[4] = {};
+    m_motion->GetVelocityVector(v);
+    if (v[0] == 0 && v[1] == 0)
+        return course; // no way ahead to look along
+    m_motion->lookahead->Query(s.x, s.y, std::fabs(s.z) < 1e-10 ? 0.0 : s.z, v[0], v[1], s.heading, &course, nullptr);
+    return course;
 }
 
 void SimPlatform::Embark(SimPlatform* platform)
@@ -411,6 +417,13 @@ void SimPlatform::EnterWorld()
     m_motion->lastStepTime = now;
     if (!EngineControlled() || motionStepEvent)
         return;
+    // A member named by its creation message keeps the station it has on its guide now.
+    if (formationGuide && stationRange == 0)
+        if (SimPlatform* guide = w.FindPlatform(formationGuide); guide && guide != this) {
+            JoinFormationOn(*this, *guide);
+            if (!guide->formationFollower)
+                guide->formationFollower = engineId;
+        }
     // Random phases keep the platforms' updates apart.
     RandomGenerator* random = engine.Random();
     const double updatePhase = random ? RandomScaled(*random, m_motion->stepInterval) : 0.0;
@@ -476,6 +489,12 @@ void SimPlatform::Update()
         tacticList.Clear();
     SortTargets();
     TimeOutContacts();
+    if (replanRoute)
+        PurgeDeadOrders(*this, route);
+    if (replanUserOrders)
+        PurgeDeadOrders(*this, userOrders);
+    if (replanMissionOrders)
+        PurgeDeadOrders(*this, missionOrders);
 }
 
 int SimPlatform::TransientLevel(double t, bool emission)

@@ -17,6 +17,7 @@
 
 class SimEngine;
 class DoctrineScript;
+class PathGrid;
 class PlatformMotion;
 class ScheduledEvent;
 class SimPlatform;
@@ -148,6 +149,11 @@ public:
     // its values to the requests and files a copy (Part of the tactic's own record).
     void OfferTactic(Tactic& tactic);
 
+    // The route planner of ships and submarines; null for other types.
+    std::unique_ptr<PathGrid> pathGrid;
+    // A course bent away from the ground ahead (ships and submarines); others keep course.
+    double ClearCourse(double course);
+
     PlatformMotion* Motion() { return m_motion.get(); }
     bool EngineControlled() const { return controlFlags & kEngineControlled; }
     int32_t Category() const;
@@ -172,7 +178,8 @@ public:
     void AppendOrder(OrderRecord* order) { userOrders.Append(order); }
 
     // Hooks of the behaviours still to come; each states what it does until then.
-    // Turns towards the first order of the current list at the ordered speed.
+    // The orders at activation: route defaults, heights clear of the ground, the heading to the
+    // first point, return points, and speeds and heights shifted to the legs that fly them.
     void PrepareOrders();
     // Starts the periodic motion step and update of a platform the engine drives.
     void EnterWorld();

@@ -47,6 +47,29 @@ OrderRecord* FirstLive(CursorList<OrderRecord>& list)
     return nullptr;
 }
 
+// Where the point whose sub-route opened keeps the dwell end of the list it stands in.
+constexpr int kSavedDwellSlot = 3;
+
+// The list in the tree of list that holds the point whose sub-route is sub; null when none.
+CursorList<OrderRecord>* FindOpener(CursorList<OrderRecord>& list, const CursorList<OrderRecord>* sub,
+                                    OrderRecord*& opener)
+{
+    CursorList<OrderRecord>* found = nullptr;
+    list.PushCursor();
+    list.Rewind();
+    while (OrderRecord* o = list.Next()) {
+        if (&o->subRoute == sub) {
+            opener = o;
+            found = &list;
+            break;
+        }
+        if ((found = FindOpener(o->subRoute, sub, opener)))
+            break;
+    }
+    list.PopCursor();
+    return found;
+}
+
 bool IsStationKind(int32_t kind)
 {
     return kind == kPointStation || kind == kPointStationAlt;
@@ -146,46 +169,67 @@ void WaypointTactic::Step(SimPlatform& p, OrderRecord& point)
 void WaypointTactic::PlanLeg(Tactic& t, SimPlatform& p, CursorList<OrderRecord>& list)
 {
     t.requestFlags = 0;
-    OrderRecord* e = list.First();
+    // A point reached and cancelled waits for the update to take it away: the leg goes on to
+    // the next live one.
+    OrderRecord* e = FirstLive(list);
     if (!e)
         return;
-    if (e->flags & OrderRecord::kSpeedOrdered) {
-        t.speedValue = static_cast<uint16_t>(std::clamp(std::trunc(e->Speed()), 0.0, 65535.0));
-        t.requestFlags |= kOffersSpeed;
-    }
-    MotionState s;
-    p.GetState(s);
-    double x, y, z;
-    PointOf(*e, x, y, z);
-    const double r = Range2D(x - s.x, y - s.y);
-    if ((e->flags & OrderRecord::kPointOrdered) && !(e->flags & OrderRecord::kRelativeToGuide) && p.Motion()) {
+    if ((e->flags & kKeepStation) && p.formationGuide) {
+        FollowGuide(t, p, p.formationGuide);
+    } else {
+        if (e->flags & OrderRecord::kSpeedOrdered) {
+            t.speedValue = static_cast<uint16_t>(std::clamp(std::trunc(e->Speed()), 0.0, 65535.0));
+            t.requestFlags |= kOffersSpeed;
+        }
+        MotionState s;
+        p.GetState(s);
+        double x, y, unusedZ; // the height is flown as ordered, relative to the host when there is one
+        PointOf(*e, x, y, unusedZ);
+        const double r = Range2D(x - s.x, y - s.y);
         const double b = BearingTo(x - s.x, y - s.y);
-        const double turn = std::round(p.Motion()->RudderFor(b));
-        if (turn != 0) {
-            t.courseValue = static_cast<int32_t>((turn + 90) * 1024 + std::trunc(b));
-            t.requestFlags |= kOffersCourse;
+        PlatformMotion* m = p.Motion();
+        if ((e->flags & OrderRecord::kPointOrdered) && m) {
+            if (!(e->flags & OrderRecord::kRelativeToGuide)) {
+                const double turn = std::round(m->RudderToPoint(x, y));
+                if (turn != 0) {
+                    t.courseValue = static_cast<int32_t>((turn + 90) * 1024 + std::trunc(b));
+                    t.requestFlags |= kOffersCourse;
+                }
+            } else if (SimPlatform* g = GuideOf(*e); g && r > 3.048) {
+                MotionState gs;
+                g->GetState(gs);
+                if (p.Type() == kTypeShip) {
+                    // A ship joins its station in 300 s: the course to where the station will
+                    // be, at the speed that gets it there.
+                    double course, speed;
+                    ProjectedBearingRange(300 * kKnotMetresPerSecond, b, r, gs.heading, gs.speed, course, speed);
+                    t.courseValue = static_cast<int32_t>(course);
+                    t.speedValue = static_cast<uint16_t>(std::clamp(std::min(m->maxSpeed, speed), 0.0, 65535.0));
+                    t.requestFlags |= kOffersSpeed;
+                } else {
+                    t.courseValue = static_cast<int32_t>(InterceptCourse(b, s.speed, gs.heading, gs.speed));
+                }
+                t.requestFlags |= kOffersCourse;
+            }
         }
-    } else if ((e->flags & OrderRecord::kPointOrdered) && r > 3.048) {
-        if (SimPlatform* g = GuideOf(*e)) {
-            MotionState gs;
-            g->GetState(gs);
-            t.courseValue = static_cast<int32_t>(
-                InterceptCourse(BearingTo(x - s.x, y - s.y), s.speed, gs.heading, gs.speed));
-            t.requestFlags |= kOffersCourse;
+        if (e->flags & OrderRecord::kHeightOrdered) {
+            if ((e->flags & OrderRecord::kHeightAsHeight) || !(e->flags & OrderRecord::kPointOrdered) ||
+                p.Type() == kTypeHelo) {
+                t.verticalValue = static_cast<int32_t>(e->Z());
+            } else {
+                double a = BearingTo(e->Z() - s.z, r);
+                if (a > 180)
+                    a -= 360;
+                t.verticalValue = static_cast<int32_t>(a);
+                t.requestFlags |= kClimbAngle;
+            }
+            if ((e->flags & OrderRecord::kRelativeToGuide) && p.host) {
+                MotionState hs;
+                p.host->GetState(hs);
+                t.verticalValue += static_cast<int32_t>(hs.z);
+            }
+            t.requestFlags |= kOffersVertical;
         }
-    }
-    if (e->flags & OrderRecord::kHeightOrdered) {
-        if ((e->flags & OrderRecord::kHeightAsHeight) || !(e->flags & OrderRecord::kPointOrdered) ||
-            p.Type() == kTypeHelo) {
-            t.verticalValue = static_cast<int32_t>(z);
-        } else {
-            double a = BearingTo(z - s.z, r);
-            if (a > 180)
-                a -= 360;
-            t.verticalValue = static_cast<int32_t>(a);
-            t.requestFlags |= kClimbAngle;
-        }
-        t.requestFlags |= kOffersVertical;
     }
     if (t.requestFlags & (kOffersCourse | kOffersSpeed | kOffersVertical))
         t.action = kActionSteer;
@@ -196,8 +240,15 @@ void WaypointTactic::Execute(SimPlatform& p, double stepTime)
     SimWorld& world = p.engine.World();
     if (p.dwellUntil > 0 && world.now > p.dwellUntil) {
         p.dwellUntil = -1.0;
-        // Sub-routes open from the route itself, so their end goes back to it.
-        p.currentOrders = &p.route;
+        // Back to the list that holds the point whose sub-route ends, with its own dwell.
+        OrderRecord* opener = nullptr;
+        CursorList<OrderRecord>* back = nullptr;
+        for (CursorList<OrderRecord>* top : {&p.route, &p.userOrders, &p.missionOrders})
+            if (!back)
+                back = FindOpener(*top, p.currentOrders, opener);
+        p.currentOrders = back ? back : &p.route;
+        if (opener)
+            p.dwellUntil = opener->point[kSavedDwellSlot];
         if (OrderRecord* e = p.currentOrders->First()) {
             if (IsStationKind(e->kind))
                 Step(p, *e);
@@ -253,6 +304,12 @@ void WaypointTactic::Execute(SimPlatform& p, double stepTime)
         if (e->subRoute.Count() == 0 && list.Count() > 1)
             AdvanceOrders(list);
         break;
+    }
+    if (e->subRoute.Count() != 0) {
+        // The points at this one are flown for its dwell time, then the route goes on.
+        e->point[kSavedDwellSlot] = p.dwellUntil;
+        p.currentOrders = &e->subRoute;
+        p.dwellUntil = world.now + e->DwellTime();
     }
 }
 
@@ -342,4 +399,35 @@ void WaypointTactic::FollowGuide(Tactic& t, SimPlatform& p, uint16_t guideId)
     }
     t.verticalValue = static_cast<int32_t>(g.z + p.stationHeight);
     t.requestFlags |= kOffersCourse | kOffersSpeed | kOffersVertical;
+}
+
+void UpdateTransit(SimPlatform& p, double t)
+{
+    PlatformMotion* m = p.Motion();
+    if (!m)
+        return;
+    const double dt = t - m->lastTransitTime;
+    SimWorld& world = p.engine.World();
+    const bool carried = (p.flags & SimPlatform::kCarried) != 0;
+    // Mission orders belong to the airstrip commands, user orders to the user commands; both
+    // come with their own work.
+    if (!(p.missionOrders.Count() != 0 && !carried) && p.currentOrders && p.currentOrders->Count() != 0) {
+        auto* tactic = world.tactics.size() > WaypointTactic::kWorldIndex
+                           ? dynamic_cast<WaypointTactic*>(world.tactics[WaypointTactic::kWorldIndex].get())
+                           : nullptr;
+        if (tactic)
+            tactic->Execute(p, dt);
+    }
+    m->lastTransitTime = t;
+}
+
+void SteerToFirstOrder(SimPlatform& p)
+{
+    if (!p.pathGrid)
+        return;
+    constexpr uint32_t kNoPlanning = 0x10;
+    if (OrderRecord* o = p.userOrders.First(); o && !(o->flags & kNoPlanning))
+        SteerToWaypoint(p, *o, p.userOrders, *p.pathGrid);
+    else if (OrderRecord* c = p.currentOrders ? p.currentOrders->First() : nullptr; c && !(c->flags & kNoPlanning))
+        SteerToWaypoint(p, *c, *p.currentOrders, *p.pathGrid);
 }

@@ -2,6 +2,8 @@
 // height offers, tests arrival, performs the point's arrival action and advances the route
 // (cyclic routes, station, random and buoy points, sub-routes).
 #pragma once
+#include <cstddef>
+
 #include "Utils/CursorList.h"
 #include "engine/platforms/Tactic.h"
 
@@ -24,6 +26,7 @@ public:
     static constexpr uint32_t kRemoveOnArrival = 0x04;
     static constexpr uint32_t kKeepStation = 0x400;
     static constexpr double kOrbitOffset = 9144.0;
+    static constexpr size_t kWorldIndex = 3; // its place among the world's tactics
 
     WaypointTactic() : Tactic(1, "ExecuteWaypointTactic") {}
     // One step of route following for the platform's current orders.
@@ -49,3 +52,11 @@ void AdvanceOrders(CursorList<OrderRecord>& list);
 // puts the turning points in front of the order. False while the search is still running; a
 // point that cannot be reached is cancelled.
 bool SteerToWaypoint(SimPlatform& p, OrderRecord& order, CursorList<OrderRecord>& list, PathGrid& grid);
+
+// The motion step's transit: the user orders' tactic when the platform has user orders (with the
+// user commands), then the route's waypoint tactic on the current orders, with the time since
+// the last transit.
+void UpdateTransit(SimPlatform& p, double t);
+// The update's leg planning round land: for the first user order, or else the first current
+// order, of a platform with a route grid.
+void SteerToFirstOrder(SimPlatform& p);
