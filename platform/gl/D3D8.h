@@ -99,6 +99,16 @@ enum PrimitiveType : uint32_t {
 // Bytes of one vertex of a layout; 0 for a layout this layer cannot draw.
 uint32_t VertexSize(uint32_t fvf);
 
+// One input register of a vertex shader: stream 0 holds the elements one after another.
+struct VertexElement {
+    uint32_t reg = 0;    // v0 to v15
+    uint32_t floats = 0; // 1 to 4
+};
+constexpr uint32_t kMaxShaderInputs = 16;
+constexpr uint32_t kShaderConstants = 96;
+// Vertex shader handles are odd, vertex layouts even, so SetVertexShader takes either.
+constexpr bool IsShaderHandle(uint32_t handle) { return (handle & 1) != 0; }
+
 // Colours as four floats (r, g, b, a).
 struct ColourValue {
     float r = 0, g = 0, b = 0, a = 0;
@@ -282,8 +292,19 @@ public:
     virtual HRESULT SetLight(uint32_t index, const Light& light) = 0;
     virtual HRESULT GetLight(uint32_t index, Light* out) = 0;
     virtual HRESULT LightEnable(uint32_t index, bool enable) = 0;
-    // The vertex layout of the following draws.
+    // The vertex layout of the following draws, or a shader handle from CreateVertexShader.
     virtual HRESULT SetVertexShader(uint32_t fvf) = 0;
+    // A vertex shader written in GLSL in place of assembly. The source defines
+    // `void VertexShader()`, which reads the declared input registers (`vec4 v0` to `v15`, missing
+    // components 0 and w 1) and the constant registers `vec4 c[96]`, and writes `vec4 oPos` (clip
+    // position, depth 0 to w as the device has it), `oD0`, `oD1`, `oT0`, `oT1` and `float oFog`
+    // (the fog factor, 1 clear); the texture stages, fog and blending behind it stay as they are.
+    // A source that does not compile fails with D3DERR_INVALIDCALL and a debug line.
+    virtual HRESULT CreateVertexShader(const VertexElement* declaration, uint32_t count, const char* source, uint32_t* handle) = 0;
+    virtual HRESULT DeleteVertexShader(uint32_t handle) = 0;
+    // Constant registers first to first + count - 1, four floats each.
+    virtual HRESULT SetVertexShaderConstant(uint32_t first, const void* data, uint32_t count) = 0;
+    virtual HRESULT GetVertexShaderConstant(uint32_t first, void* data, uint32_t count) = 0;
     // Draws from memory with the current state into the viewport; the result lands in the back
     // buffer at EndScene. Vertices of a layout with FVF_XYZRHW are already in screen pixels.
     virtual HRESULT DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) = 0;

@@ -2,6 +2,7 @@
 // real OpenGL devices (or scripted ones), installed through the device layer's factory.
 #pragma once
 #include <array>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <string>
@@ -50,6 +51,12 @@ struct ScriptLog {
     Matrix projection = Matrix::Identity(), view = Matrix::Identity();
     PresentParameters lastParams;
     uint32_t lastBehaviour = 0;
+    // Vertex shaders made (their sources, by handle order) and deleted, the one set, the constants.
+    std::vector<std::string> shaders;
+    std::vector<uint32_t> deletedShaders;
+    uint32_t vertexShader = 0;
+    std::vector<uint32_t> drawShaders; // the layout or shader each draw ran with
+    std::array<float, kShaderConstants * 4> constants{};
 };
 
 inline FakeConfig g_config;
@@ -132,7 +139,39 @@ public:
         g_log.textures.emplace_back(stage, texture);
         return D3D_OK;
     }
-    HRESULT SetVertexShader(uint32_t) override { return D3D_OK; }
+    HRESULT SetVertexShader(uint32_t handle) override
+    {
+        g_log.vertexShader = handle;
+        return D3D_OK;
+    }
+    // A source with "#error" in it fails as a compiler would.
+    HRESULT CreateVertexShader(const VertexElement*, uint32_t, const char* source, uint32_t* handle) override
+    {
+        if (!source || !handle || std::string(source).find("#error") != std::string::npos)
+            return D3DERR_INVALIDCALL;
+        g_log.shaders.emplace_back(source);
+        *handle = static_cast<uint32_t>(g_log.shaders.size()) * 2 - 1;
+        return D3D_OK;
+    }
+    HRESULT DeleteVertexShader(uint32_t handle) override
+    {
+        g_log.deletedShaders.push_back(handle);
+        return D3D_OK;
+    }
+    HRESULT SetVertexShaderConstant(uint32_t first, const void* data, uint32_t count) override
+    {
+        if (!data || first > kShaderConstants || count > kShaderConstants - first)
+            return D3DERR_INVALIDCALL;
+        std::memcpy(&g_log.constants[first * 4], data, count * 16);
+        return D3D_OK;
+    }
+    HRESULT GetVertexShaderConstant(uint32_t first, void* data, uint32_t count) override
+    {
+        if (!data || first > kShaderConstants || count > kShaderConstants - first)
+            return D3DERR_INVALIDCALL;
+        std::memcpy(data, &g_log.constants[first * 4], count * 16);
+        return D3D_OK;
+    }
     HRESULT SetMaterial(const Material& m) override
     {
         g_log.material = m;
@@ -174,6 +213,7 @@ public:
     {
         g_log.draws.push_back({type, count, vertexCount});
         g_log.drawZWrite.push_back(g_log.zWrite);
+        g_log.drawShaders.push_back(g_log.vertexShader);
         if (type == PT_TRIANGLELIST)
             g_log.drawIndices.emplace_back(indices, indices + count * 3);
         return D3D_OK;

@@ -236,6 +236,22 @@ public:
         m_fvf = fvf;
         return D3D_OK;
     }
+    HRESULT CreateVertexShader(const VertexElement* declaration, uint32_t count, const char* source, uint32_t* handle) override;
+    HRESULT DeleteVertexShader(uint32_t handle) override;
+    HRESULT SetVertexShaderConstant(uint32_t first, const void* data, uint32_t count) override
+    {
+        if (!data || first > kShaderConstants || count > kShaderConstants - first)
+            return D3DERR_INVALIDCALL;
+        std::memcpy(&m_constants[first * 4], data, count * 16);
+        return D3D_OK;
+    }
+    HRESULT GetVertexShaderConstant(uint32_t first, void* data, uint32_t count) override
+    {
+        if (!data || first > kShaderConstants || count > kShaderConstants - first)
+            return D3DERR_INVALIDCALL;
+        std::memcpy(data, &m_constants[first * 4], count * 16);
+        return D3D_OK;
+    }
     HRESULT DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override
     {
         return Draw(type, primitiveCount, vertices, VerticesOf(type, primitiveCount), stride, nullptr);
@@ -363,6 +379,13 @@ private:
     std::array<Light, kMaxLights> m_lights{};
     std::array<bool, kMaxLights> m_lightsOn{};
     GlScene* m_scene = nullptr; // made by the first 3D draw
+    struct VertexShaderRecord {
+        uint32_t program = 0;
+        std::vector<VertexElement> declaration;
+    };
+    std::map<uint32_t, VertexShaderRecord> m_shaders; // by handle
+    uint32_t m_nextShader = 1;
+    std::array<float, kShaderConstants * 4> m_constants = {};
     bool m_sceneFailed = false;
     bool m_keepFrame = false;
     std::vector<uint32_t> m_frame;
@@ -501,6 +524,8 @@ GlDevice::~GlDevice()
         SDL_GL_MakeCurrent(m_window, m_context);
         delete m_scene;
         m_scene = nullptr;
+        for (const auto& [handle, shader] : m_shaders)
+            DeleteVertexProgram(shader.program);
         if (m_program) {
             m_gl.DeleteProgram(m_program);
             m_gl.DeleteTextures(1, &m_screenTexture);
@@ -531,9 +556,58 @@ void GlDevice::DropScene()
     m_sceneFailed = false;
 }
 
+HRESULT GlDevice::CreateVertexShader(const VertexElement* declaration, uint32_t count, const char* source, uint32_t* handle)
+{
+    if (!declaration || !source || !handle || count == 0 || count > kMaxShaderInputs)
+        return D3DERR_INVALIDCALL;
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const VertexElement& e = declaration[i];
+        if (e.reg >= kMaxShaderInputs || e.floats == 0 || e.floats > 4 || (used & (1u << e.reg)))
+            return D3DERR_INVALIDCALL;
+        used |= 1u << e.reg;
+    }
+    if (SDL_GL_MakeCurrent(m_window, m_context) != 0)
+        return D3DERR_INVALIDCALL;
+    DriverScope driver;
+    VertexShaderRecord r;
+    r.program = CompileVertexProgram(source, declaration, count);
+    if (!r.program)
+        return D3DERR_INVALIDCALL;
+    r.declaration.assign(declaration, declaration + count);
+    *handle = m_nextShader;
+    m_nextShader += 2;
+    m_shaders[*handle] = std::move(r);
+    return D3D_OK;
+}
+
+HRESULT GlDevice::DeleteVertexShader(uint32_t handle)
+{
+    auto it = m_shaders.find(handle);
+    if (it == m_shaders.end())
+        return D3DERR_INVALIDCALL;
+    if (SDL_GL_MakeCurrent(m_window, m_context) == 0) {
+        DriverScope driver;
+        DeleteVertexProgram(it->second.program);
+    }
+    m_shaders.erase(it);
+    if (m_fvf == handle)
+        m_fvf = 0;
+    return D3D_OK;
+}
+
 HRESULT GlDevice::Draw(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t vertexCount, uint32_t stride, const uint16_t* indices)
 {
-    const uint32_t size = VertexSize(m_fvf);
+    // With a vertex shader the stream is its declaration's registers.
+    const VertexShaderRecord* shader = nullptr;
+    uint32_t size = VertexSize(m_fvf);
+    if (IsShaderHandle(m_fvf)) {
+        auto it = m_shaders.find(m_fvf);
+        shader = it == m_shaders.end() ? nullptr : &it->second;
+        size = 0;
+        for (const VertexElement& e : shader ? shader->declaration : std::vector<VertexElement>())
+            size += e.floats * 4;
+    }
     if (!vertices || !size || stride < size || primitiveCount == 0 || VerticesOf(type, primitiveCount) == 0)
         return D3DERR_INVALIDCALL;
     if (!m_inScene || m_sceneFailed || SDL_GL_MakeCurrent(m_window, m_context) != 0)
@@ -559,6 +633,12 @@ HRESULT GlDevice::Draw(PrimitiveType type, uint32_t primitiveCount, const void* 
     st.material = &m_material;
     st.lights = &m_lights;
     st.lightsOn = &m_lightsOn;
+    if (shader) {
+        st.program = shader->program;
+        st.declaration = shader->declaration.data();
+        st.declarationCount = static_cast<uint32_t>(shader->declaration.size());
+        st.constants = m_constants.data();
+    }
     m_scene->Draw(st, m_backBuffer, type, primitiveCount, vertices, vertexCount, stride, indices);
     return D3D_OK;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/DebugSink.h"
 
@@ -37,8 +38,10 @@ out vec4 specular;
 out vec2 uv0;
 out vec2 uv1;
 out float eyeDepth;
+out float fogFactor;
 void main()
 {
+    fogFactor = 1.0;
     if (pretransformed != 0) {
         float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;
         // Screen pixels address pixel centres at whole numbers.
@@ -75,11 +78,13 @@ in vec4 specular;
 in vec2 uv0;
 in vec2 uv1;
 in float eyeDepth;
-uniform sampler2D texture0, texture1;
-uniform int hasTexture[2];
-uniform int texCoordIndex[2];
-uniform ivec3 colourOp[2];
-uniform ivec3 alphaOp[2];
+in float fogFactor;
+uniform sampler2D texture0, texture1, texture2;
+uniform int hasTexture[3];
+uniform int texCoordIndex[3];
+uniform ivec3 colourOp[3];
+uniform ivec3 alphaOp[3];
+uniform vec4 bumpMatrix[3];
 uniform int alphaTest, alphaFunc;
 uniform float alphaRef;
 uniform int fogMode;
@@ -124,18 +129,31 @@ bool Passes(float alpha)
     return true;
 }
 
+vec4 Sample(int stage, vec2 uv)
+{
+    if (hasTexture[stage] == 0) return vec4(1.0);
+    return stage == 0 ? texture(texture0, uv) : stage == 1 ? texture(texture1, uv) : texture(texture2, uv);
+}
+
 void main()
 {
     vec4 current = diffuse;
-    for (int stage = 0; stage < 2; ++stage) {
+    vec2 bump = vec2(0.0);
+    for (int stage = 0; stage < 3; ++stage) {
         if (colourOp[stage].x <= 1) {
             if (stage > 0) break;
             continue;
         }
-        vec2 uv = texCoordIndex[stage] == 0 ? uv0 : uv1;
-        vec4 texel = vec4(1.0);
-        if (hasTexture[stage] != 0)
-            texel = stage == 0 ? texture(texture0, uv) : texture(texture1, uv);
+        vec2 uv = (texCoordIndex[stage] == 0 ? uv0 : uv1) + bump;
+        bump = vec2(0.0);
+        vec4 texel = Sample(stage, uv);
+        if (colourOp[stage].x == 22) {
+            // Bump environment: the stage's (du, dv), turned by its matrix, moves the next
+            // stage's lookup; the colour passes through.
+            vec4 m = bumpMatrix[stage];
+            bump = vec2(m.x * texel.x + m.z * texel.y, m.y * texel.x + m.w * texel.y);
+            continue;
+        }
         vec3 rgb = Operate(colourOp[stage].x, Argument(colourOp[stage].y, current, texel), Argument(colourOp[stage].z, current, texel)).rgb;
         float a = current.a;
         if (alphaOp[stage].x > 1)
@@ -152,13 +170,43 @@ void main()
             f = fogParameters.y == fogParameters.x ? 1.0 : (fogParameters.y - d) / (fogParameters.y - fogParameters.x);
         else if (fogMode == 2)
             f = exp(-d * fogParameters.z);
-        else
+        else if (fogMode == 3)
             f = exp(-(d * fogParameters.z) * (d * fogParameters.z));
+        else
+            f = fogFactor;
         current.rgb = mix(fogColour, current.rgb, clamp(f, 0.0, 1.0));
     }
     result = current;
 }
 )";
+
+// Wrapped around a vertex shader of ours: its registers, and the device's conventions on its
+// way out (rows top down, depth -w to w).
+std::string VertexProgramSource(const char* body, const VertexElement* declaration, uint32_t count)
+{
+    std::string s = "#version 330 core\n";
+    for (uint32_t i = 0; i < count; ++i)
+        s += "layout(location = " + std::to_string(declaration[i].reg) + ") in vec4 v" + std::to_string(declaration[i].reg) + ";\n";
+    s += "uniform vec4 c[" + std::to_string(kShaderConstants) + "];\n"
+         "vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n"
+         "vec4 oD0 = vec4(1.0), oD1 = vec4(0.0), oT0 = vec4(0.0), oT1 = vec4(0.0);\n"
+         "float oFog = 1.0;\n"
+         "out vec4 diffuse;\nout vec4 specular;\nout vec2 uv0;\nout vec2 uv1;\nout float eyeDepth;\nout float fogFactor;\n"
+         "#line 1\n";
+    s += body;
+    s += "\n#line 100000\n"
+         "void main()\n{\n"
+         "    VertexShader();\n"
+         "    gl_Position = vec4(oPos.x, -oPos.y, 2.0 * oPos.z - oPos.w, oPos.w);\n"
+         "    eyeDepth = oPos.w;\n"
+         "    diffuse = clamp(oD0, 0.0, 1.0);\n"
+         "    specular = clamp(oD1, 0.0, 1.0);\n"
+         "    uv0 = oT0.xy;\n"
+         "    uv1 = oT1.xy;\n"
+         "    fogFactor = clamp(oFog, 0.0, 1.0);\n"
+         "}\n";
+    return s;
+}
 
 GLuint Compile(GLenum kind, const char* source)
 {
@@ -175,6 +223,31 @@ GLuint Compile(GLenum kind, const char* source)
         return 0;
     }
     return s;
+}
+
+// A vertex shader linked with the texture stages' fragment shader; 0 when either fails.
+GLuint Link(const char* vertexSource)
+{
+    GLuint program = 0;
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (vs && fs) {
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            DebugPrintf("Scene shader failed to link\n");
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    if (vs)
+        glDeleteShader(vs);
+    if (fs)
+        glDeleteShader(fs);
+    return program;
 }
 
 GLenum BlendFactor(uint32_t v)
@@ -197,7 +270,8 @@ enum : uint32_t {
     kFogDensity = 38, kLighting = 137, kAmbient = 139, kFogVertexMode = 140,
 };
 enum : uint32_t { kColourOp = 1, kColourArg1 = 2, kColourArg2 = 3, kAlphaOp = 4, kAlphaArg1 = 5, kAlphaArg2 = 6, kTexCoordIndex = 11,
-                  kAddressU = 13, kAddressV = 14, kMagFilter = 16, kMinFilter = 17, kMipFilter = 18 };
+                  kAddressU = 13, kAddressV = 14, kMagFilter = 16, kMinFilter = 17, kMipFilter = 18,
+                  kBumpMatrix00 = 7 };
 
 float AsFloat(uint32_t u)
 {
@@ -235,6 +309,19 @@ void Upload(Texture* t)
             break;
         const SurfaceDesc d = s->GetDesc();
         const uint32_t bpp = BytesPerPixel(d.format);
+        if (d.format == FMT_V8U8) {
+            // Signed du, dv as they are: the bump stage reads them in -1 to 1.
+            std::vector<uint8_t> uv(static_cast<size_t>(d.width) * d.height * 2);
+            for (uint32_t y = 0; y < d.height; ++y)
+                std::memcpy(&uv[static_cast<size_t>(y) * d.width * 2], s->Bits() + static_cast<size_t>(y) * s->Pitch(), static_cast<size_t>(d.width) * 2);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RG8_SNORM, static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height), 0, GL_RG,
+                         GL_BYTE, uv.data());
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            s->dirty = false;
+            s->Release();
+            continue;
+        }
         rgba.resize(static_cast<size_t>(d.width) * d.height);
         for (uint32_t y = 0; y < d.height; ++y)
             for (uint32_t x = 0; x < d.width; ++x) {
@@ -252,6 +339,19 @@ void Upload(Texture* t)
 }
 
 } // namespace
+
+uint32_t CompileVertexProgram(const char* source, const VertexElement* declaration, uint32_t count)
+{
+    if (!source)
+        return 0;
+    return Link(VertexProgramSource(source, declaration, count).c_str());
+}
+
+void DeleteVertexProgram(uint32_t program)
+{
+    if (program)
+        glDeleteProgram(program);
+}
 
 void ForgetTextureName(uint32_t name)
 {
@@ -280,23 +380,7 @@ GlScene* GlScene::Create(uint32_t width, uint32_t height)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->m_depth);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (vs && fs) {
-        s->m_program = glCreateProgram();
-        glAttachShader(s->m_program, vs);
-        glAttachShader(s->m_program, fs);
-        glLinkProgram(s->m_program);
-        GLint ok = 0;
-        glGetProgramiv(s->m_program, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            glDeleteProgram(s->m_program);
-            s->m_program = 0;
-        }
-    }
-    if (vs)
-        glDeleteShader(vs);
-    if (fs)
-        glDeleteShader(fs);
+    s->m_program = Link(kVertexShader);
     glGenVertexArrays(1, &s->m_vertexArray);
     glGenBuffers(1, &s->m_vertexBuffer);
     glGenBuffers(1, &s->m_indexBuffer);
@@ -383,8 +467,13 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
         glDeleteTextures(static_cast<GLsizei>(g_forgottenNames.size()), g_forgottenNames.data());
         g_forgottenNames.clear();
     }
-    const uint32_t fvf = st.fvf;
-    const uint32_t size = VertexSize(fvf);
+    const uint32_t fvf = st.program ? 0 : st.fvf;
+    uint32_t size = VertexSize(fvf);
+    if (st.program) {
+        size = 0;
+        for (uint32_t i = 0; i < st.declarationCount; ++i)
+            size += st.declaration[i].floats * 4;
+    }
     if (!size || stride < size || !vertices || vertexCount == 0 || !Begin(st.viewport, backBuffer))
         return;
     const auto& rs = *st.renderStates;
@@ -416,8 +505,11 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
     }
     glPolygonMode(GL_FRONT_AND_BACK, rs[kFillMode] == 1 ? GL_POINT : rs[kFillMode] == 2 ? GL_LINE : GL_FILL);
 
-    glUseProgram(m_program);
-    auto uniform = [this](const char* name) { return glGetUniformLocation(m_program, name); };
+    const GLuint program = st.program ? st.program : m_program;
+    glUseProgram(program);
+    auto uniform = [program](const char* name) { return glGetUniformLocation(program, name); };
+    if (st.program && st.constants)
+        glUniform4fv(uniform("c"), kShaderConstants, st.constants);
     const bool screen = (fvf & FVF_XYZRHW) != 0;
     glUniformMatrix4fv(uniform("world"), 1, GL_FALSE, &st.world.m[0][0]);
     glUniformMatrix4fv(uniform("view"), 1, GL_FALSE, &st.view.m[0][0]);
@@ -462,13 +554,17 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
     if (rs[kFogEnable]) {
         const uint32_t mode = rs[kFogTableMode] ? rs[kFogTableMode] : rs[kFogVertexMode];
         fog = mode == 3 ? 1 : mode == 1 ? 2 : mode == 2 ? 3 : 0;
+        // A vertex shader gives its own fog factor unless the table mode works per pixel.
+        if (st.program && !rs[kFogTableMode])
+            fog = 4;
     }
     glUniform1i(uniform("fogMode"), fog);
     const uint32_t fc = rs[kFogColour];
     glUniform3f(uniform("fogColour"), ((fc >> 16) & 0xFF) / 255.0f, ((fc >> 8) & 0xFF) / 255.0f, (fc & 0xFF) / 255.0f);
     glUniform3f(uniform("fogParameters"), AsFloat(rs[kFogStart]), AsFloat(rs[kFogEnd]), AsFloat(rs[kFogDensity]));
-    GLint hasTexture[2] = {}, texCoord[2] = {}, colourOp[6] = {}, alphaOp[6] = {};
-    for (int stage = 0; stage < 2; ++stage) {
+    GLint hasTexture[3] = {}, texCoord[3] = {}, colourOp[9] = {}, alphaOp[9] = {};
+    GLfloat bumpMatrix[12] = {};
+    for (int stage = 0; stage < 3; ++stage) {
         const auto& s = ts[static_cast<size_t>(stage)];
         Texture* t = (*st.textures)[static_cast<size_t>(stage)];
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
@@ -495,13 +591,17 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
         alphaOp[stage * 3] = static_cast<GLint>(s[kAlphaOp]);
         alphaOp[stage * 3 + 1] = static_cast<GLint>(s[kAlphaArg1]);
         alphaOp[stage * 3 + 2] = static_cast<GLint>(s[kAlphaArg2]);
+        for (uint32_t k = 0; k < 4; ++k)
+            bumpMatrix[stage * 4 + static_cast<int>(k)] = AsFloat(s[kBumpMatrix00 + k]);
     }
     glUniform1i(uniform("texture0"), 0);
     glUniform1i(uniform("texture1"), 1);
-    glUniform1iv(uniform("hasTexture"), 2, hasTexture);
-    glUniform1iv(uniform("texCoordIndex"), 2, texCoord);
-    glUniform3iv(uniform("colourOp"), 2, colourOp);
-    glUniform3iv(uniform("alphaOp"), 2, alphaOp);
+    glUniform1i(uniform("texture2"), 2);
+    glUniform1iv(uniform("hasTexture"), 3, hasTexture);
+    glUniform1iv(uniform("texCoordIndex"), 3, texCoord);
+    glUniform3iv(uniform("colourOp"), 3, colourOp);
+    glUniform3iv(uniform("alphaOp"), 3, alphaOp);
+    glUniform4fv(uniform("bumpMatrix"), 3, bumpMatrix);
 
     // The vertex stream.
     glBindVertexArray(m_vertexArray);
@@ -509,31 +609,41 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<size_t>(vertexCount) * stride), vertices, GL_STREAM_DRAW);
     uintptr_t offset = 0;
     const GLsizei s = static_cast<GLsizei>(stride);
-    for (GLuint i = 0; i < 6; ++i)
+    for (GLuint i = 0; i < kMaxShaderInputs; ++i)
         glDisableVertexAttribArray(i);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, screen ? 4 : 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
-    offset += screen ? 16 : 12;
-    if (fvf & FVF_NORMAL) {
-        glEnableVertexAttribArray(5);
-        glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
-        offset += 12;
-    }
-    if (fvf & FVF_DIFFUSE) {
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<const void*>(offset));
-        offset += 4;
-    }
-    if (fvf & FVF_SPECULAR) {
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<const void*>(offset));
-        offset += 4;
-    }
-    const uint32_t texSets = (fvf >> FVF_TEXCOUNT_SHIFT) & 0xF;
-    for (uint32_t i = 0; i < texSets && i < 2; ++i) {
-        glEnableVertexAttribArray(3 + i);
-        glVertexAttribPointer(3 + i, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
-        offset += 8;
+    if (st.program) {
+        // The declaration's registers one after another in the stream.
+        for (uint32_t i = 0; i < st.declarationCount; ++i) {
+            glEnableVertexAttribArray(st.declaration[i].reg);
+            glVertexAttribPointer(st.declaration[i].reg, static_cast<GLint>(st.declaration[i].floats), GL_FLOAT, GL_FALSE, s,
+                                  reinterpret_cast<const void*>(offset));
+            offset += st.declaration[i].floats * 4;
+        }
+    } else {
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, screen ? 4 : 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
+        offset += screen ? 16 : 12;
+        if (fvf & FVF_NORMAL) {
+            glEnableVertexAttribArray(5);
+            glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
+            offset += 12;
+        }
+        if (fvf & FVF_DIFFUSE) {
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<const void*>(offset));
+            offset += 4;
+        }
+        if (fvf & FVF_SPECULAR) {
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<const void*>(offset));
+            offset += 4;
+        }
+        const uint32_t texSets = (fvf >> FVF_TEXCOUNT_SHIFT) & 0xF;
+        for (uint32_t i = 0; i < texSets && i < 2; ++i) {
+            glEnableVertexAttribArray(3 + i);
+            glVertexAttribPointer(3 + i, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
+            offset += 8;
+        }
     }
 
     GLenum mode = GL_TRIANGLES;

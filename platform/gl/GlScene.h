@@ -21,7 +21,18 @@ struct SceneState {
     const Material* material = nullptr;
     const std::array<Light, kMaxLights>* lights = nullptr;
     const std::array<bool, kMaxLights>* lightsOn = nullptr;
+    // A vertex shader in place of the fixed transform and lighting (0: none), its inputs and its
+    // constant registers.
+    uint32_t program = 0;
+    const VertexElement* declaration = nullptr;
+    uint32_t declarationCount = 0;
+    const float* constants = nullptr; // kShaderConstants x 4
 };
+
+// A vertex shader of ours (see Device::CreateVertexShader) linked with the texture stages: the
+// program, or 0 when it does not compile. Needs the context current.
+uint32_t CompileVertexProgram(const char* source, const VertexElement* declaration, uint32_t count);
+void DeleteVertexProgram(uint32_t program);
 
 class GlScene {
 public:

@@ -270,3 +270,137 @@ TEST_F(GlSceneTest, DirectionalLightShadesByTheNormal)
 }
 
 } // namespace
+
+namespace {
+
+// Our vertex shaders take the kind-0 layout: position, normal, one texture pair.
+const VertexElement kShaderInputs[3] = {{0, 3}, {1, 3}, {2, 2}};
+
+// Clip position from c0 to c3 (one row each), colour from c4, fog factor from c5.x.
+const char* const kConstantShader = R"(
+void VertexShader()
+{
+    oPos = vec4(dot(v0, c[0]), dot(v0, c[1]), dot(v0, c[2]), dot(v0, c[3]));
+    oD0 = c[4];
+    oFog = c[5].x;
+}
+)";
+
+TEST_F(GlSceneTest, VertexShaderPlacesAndColoursFromItsConstants)
+{
+    uint32_t shader = 0;
+    ASSERT_EQ(device->CreateVertexShader(kShaderInputs, 3, kConstantShader, &shader), D3D_OK);
+    EXPECT_TRUE(IsShaderHandle(shader));
+    // Identity rows: the quad's x -1 to 0 is the left half of the view.
+    const float rows[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    ASSERT_EQ(device->SetVertexShaderConstant(0, rows, 4), D3D_OK);
+    const LitVertex v[4] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0}, {0, -1, 0.5f, 0, 0, -1, 0, 0}, {-1, 1, 0.5f, 0, 0, -1, 0, 0}, {0, 1, 0.5f, 0, 0, -1, 0, 0}};
+    struct Case {
+        float colour[4];
+        uint32_t fog;
+        float factor;
+        double want[3];
+    };
+    // Fog on in vertex mode takes the shader's factor towards white.
+    const Case cases[] = {{{0.25f, 0.5f, 0.75f, 1}, 0, 0.2f, {0.25, 0.5, 0.75}},
+                          {{1, 0, 0, 1}, 0, 0.2f, {1, 0, 0}},
+                          {{1, 0, 0, 1}, 1, 0.25f, {1, 0.75, 0.75}}};
+    for (const Case& c : cases) {
+        device->EndScene();
+        device->BeginScene();
+        device->Clear(CLEAR_TARGET, kBackground, 1.0f, 0);
+        const float fog[4] = {c.factor, 0, 0, 0};
+        device->SetVertexShaderConstant(4, c.colour, 1);
+        device->SetVertexShaderConstant(5, fog, 1);
+        device->SetRenderState(kFogEnable, c.fog);
+        device->SetRenderState(kFogColour, 0xFFFFFFFF);
+        device->SetRenderState(kFogTableMode, 0);
+        device->SetRenderState(kFogVertexMode, 1);
+        device->SetVertexShader(shader);
+        ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
+        ExpectNear(Pixel(3, 8), c.want[0], c.want[1], c.want[2], "shaded");
+        ExpectNear(Pixel(12, 8), 0x20 / 255.0, 0x40 / 255.0, 0x80 / 255.0, "outside the quad");
+    }
+    float back[4] = {};
+    ASSERT_EQ(device->GetVertexShaderConstant(4, back, 1), D3D_OK);
+    EXPECT_EQ(back[0], 1.0f);
+    EXPECT_EQ(device->SetVertexShaderConstant(95, rows, 2), D3DERR_INVALIDCALL) << "past the last register";
+    EXPECT_EQ(device->DeleteVertexShader(shader), D3D_OK);
+    device->SetVertexShader(shader);
+    EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3DERR_INVALIDCALL) << "a deleted shader draws nothing";
+    EXPECT_EQ(device->DeleteVertexShader(shader), D3DERR_INVALIDCALL);
+}
+
+TEST_F(GlSceneTest, VertexShadersThatCannotBeBuiltAreRefused)
+{
+    const VertexElement twice[2] = {{0, 3}, {0, 3}}, outside[1] = {{16, 3}}, wide[1] = {{0, 5}};
+    struct Case {
+        const char* what;
+        const VertexElement* declaration;
+        uint32_t count;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"syntax", kShaderInputs, 3, "void VertexShader() { oPos = ; }"},
+        {"no entry", kShaderInputs, 3, "void Other() {}"},
+        {"undeclared register", kShaderInputs, 1, "void VertexShader() { oPos = v1; }"},
+        {"register twice", twice, 2, kConstantShader},
+        {"register 16", outside, 1, kConstantShader},
+        {"five floats", wide, 1, kConstantShader},
+        {"no source", kShaderInputs, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        uint32_t shader = 0;
+        EXPECT_EQ(device->CreateVertexShader(c.declaration, c.count, c.source, &shader), D3DERR_INVALIDCALL) << c.what;
+        EXPECT_EQ(shader, 0u) << c.what;
+    }
+}
+
+TEST_F(GlSceneTest, BumpStageMovesTheNextStagesLookup)
+{
+    // Stage 1: a V8U8 map of du = 1 everywhere; stage 2 adds a texture whose left texel is red and
+    // right texel green. The bump matrix's first element moves the lookup by half the texture.
+    Texture* bump = nullptr;
+    Texture* env = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, FMT_V8U8, POOL_MANAGED, &bump), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &env), D3D_OK);
+    LockedRect lr;
+    ASSERT_EQ(bump->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            static_cast<int8_t*>(lr.bits)[y * lr.pitch + 2 * x] = 127;
+            static_cast<int8_t*>(lr.bits)[y * lr.pitch + 2 * x + 1] = 0;
+        }
+    bump->UnlockRect(0);
+    ASSERT_EQ(env->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    const uint32_t texels[2] = {0xFFFF0000, 0xFF00FF00};
+    std::memcpy(lr.bits, texels, 8);
+    env->UnlockRect(0);
+    device->SetTexture(1, bump);
+    device->SetTexture(2, env);
+    device->SetTextureStageState(1, 1, 22); // bump environment
+    device->SetTextureStageState(1, 2, 2);
+    device->SetTextureStageState(2, 1, 7); // add texture and current
+    device->SetTextureStageState(2, 2, 2);
+    device->SetTextureStageState(2, 3, 1);
+    struct Case {
+        float m00;
+        double left[3], right[3];
+    };
+    const Case cases[] = {{0, {1, 0, 0}, {0, 1, 0}}, {0.5f, {0, 1, 0}, {1, 0, 0}}};
+    for (const Case& c : cases) {
+        device->EndScene();
+        device->BeginScene();
+        device->Clear(CLEAR_TARGET, kBackground, 1.0f, 0);
+        device->SetTextureStageState(1, 7, Bits(c.m00));
+        Quad(0xFF000000, 0.5f, 16);
+        ExpectNear(Pixel(2, 8), c.left[0], c.left[1], c.left[2], "left");
+        ExpectNear(Pixel(13, 8), c.right[0], c.right[1], c.right[2], "right");
+    }
+    device->SetTexture(1, nullptr);
+    device->SetTexture(2, nullptr);
+    bump->Release();
+    env->Release();
+}
+
+} // namespace
