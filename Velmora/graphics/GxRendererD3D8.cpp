@@ -85,6 +85,7 @@ GxRendererD3D8::~GxRendererD3D8()
     m_overrideTexture = nullptr;
     DropCachedTextures();
     ReleaseMatrixStacks();
+    ReleaseVertexShaders();
     if (m_device)
         m_device->Release();
     m_device = nullptr;
@@ -321,6 +322,7 @@ HRESULT GxRendererD3D8::CreateDevice(WindowHandle window, const DisplayChoice* c
     presentParams = pp;
 
     if (m_device) {
+        ReleaseVertexShaders();
         m_device->Release();
         m_device = nullptr;
     }
@@ -365,6 +367,7 @@ bool GxRendererD3D8::SetUpDevice()
     m_device->GetDeviceCaps(&m_caps);
     SetUpStageDefaults();
     ApplyState(true);
+    CreateVertexShaders();
     deviceReady = 1;
     return true;
 }

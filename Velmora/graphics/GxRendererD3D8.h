@@ -137,6 +137,17 @@ public:
     GxTextureHandle LoadTextureFile(const char* name, uint32_t flags) override;
     GxTextureHandle CreateTexture(const char* name, uint32_t flags, int32_t sizeIndex) override;
     void DestroyTexture(GxTextureHandle texture) override;
+    // Vertex kinds 4 and 5: shaders made at device set-up from "CausticShader.vsh" and
+    // "SimpleVS2.vsh" (read as textures are); a missing file leaves its kind without one (0).
+    platform::gl::HRESULT CreateVertexShaders();
+    void ReleaseVertexShaders();
+    uint32_t VertexShaderOfKind(int32_t kind) const;
+    // What the buffer draws of kinds 4 and 5 send: the constant registers, and the matrices of the
+    // current stack tops (kind 4 also sets its blending in the top render state).
+    void SetShaderConstants(int32_t kind);
+    void SetShaderMatrices(int32_t kind);
+    // The 3D world's scale; the shaders' fade distance is divided by it.
+    float worldScale = 1.0f;
     // Fills a screen rectangle with a colour (the quad clear).
     void DrawScreenRect(uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, uint32_t colour);
 
@@ -222,6 +233,7 @@ private:
     std::array<TextureRef*, 4> m_boundTextures = {};
     bool m_texturesUnknown = true; // after a forced apply every stage binds again
     GxTextureHandle m_overrideTexture = nullptr;
+    std::array<uint32_t, 2> m_vertexShaders = {}; // kinds 4 and 5
     // Unit normals of the four side planes of the view volume, set by SetPerspective.
     std::array<platform::gl::Vector3, 4> m_visibilityPlanes = {};
     // Why each hardware device was or was not chosen, for the windowed-selection lines.

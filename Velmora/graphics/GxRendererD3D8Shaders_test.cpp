@@ -1,0 +1,188 @@
+// The vertex shaders of kinds 4 and 5: which files make which kind, and the constant registers and
+// matrices they are given, on a scripted device that keeps what it receives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Velmora/graphics/GxRendererD3D8.h"
+#include "platform/FileIO.h"
+#include "platform/gl/FakeDirect3D.h"
+
+namespace {
+
+using namespace platform::gl;
+using namespace gxstate;
+using gxtest::FakeConfig;
+using gxtest::g_log;
+using gxtest::ScopedFake;
+
+constexpr float kHalfPi = 1.5707963f;
+
+FakeConfig Scripted()
+{
+    FakeConfig c;
+    c.scripted = true;
+    return c;
+}
+
+struct ShaderFixture : ::testing::Test {
+    ShaderFixture() : fake(Scripted())
+    {
+        char pattern[] = "/tmp/velmora-vsh-XXXXXX";
+        folder = mkdtemp(pattern);
+        r.BuildModeList(true);
+        r.SetViewport(0, 0, 64, 48);
+        EXPECT_EQ(r.CreateDevice(nullptr, nullptr), D3D_OK);
+        r.textureFolder = folder;
+    }
+    ~ShaderFixture() override { std::filesystem::remove_all(folder); }
+    void Write(const std::string& name, const std::string& text)
+    {
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(folder + "/" + name, text.data(), text.size()));
+    }
+    // Register n as four floats.
+    std::array<float, 4> C(uint32_t n) const { return {g_log.constants[n * 4], g_log.constants[n * 4 + 1], g_log.constants[n * 4 + 2], g_log.constants[n * 4 + 3]}; }
+    // A point (w 1) through four consecutive registers, one dot product each.
+    std::array<float, 4> Through(uint32_t first, float x, float y, float z) const
+    {
+        std::array<float, 4> out{};
+        for (uint32_t i = 0; i < 4; ++i) {
+            const auto c = C(first + i);
+            out[i] = x * c[0] + y * c[1] + z * c[2] + c[3];
+        }
+        return out;
+    }
+    static void ExpectRegister(const std::array<float, 4>& got, float x, float y, float z, float w, const char* what)
+    {
+        const float want[4] = {x, y, z, w};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[static_cast<size_t>(i)], want[i], 1e-4f) << what << " component " << i;
+    }
+    ScopedFake fake;
+    GxRendererD3D8 r;
+    std::string folder;
+};
+
+TEST_F(ShaderFixture, EachShaderFileMakesItsKindAndAFailureStopsTheRest)
+{
+    const std::string good = "void VertexShader() {}\n", bad = "#error broken\n";
+    struct Case {
+        const char* what;
+        const char* caustic; // null: no file
+        const char* simple;
+        bool kind4, kind5;
+    };
+    const Case cases[] = {
+        {"both", good.c_str(), good.c_str(), true, true},
+        {"no caustic file", nullptr, good.c_str(), false, true},
+        {"no simple file", good.c_str(), nullptr, true, false},
+        {"neither", nullptr, nullptr, false, false},
+        {"caustic fails", bad.c_str(), good.c_str(), false, false},
+        {"simple fails", good.c_str(), bad.c_str(), true, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder + "/CausticShader.vsh");
+        std::filesystem::remove(folder + "/SimpleVS2.vsh");
+        if (c.caustic)
+            Write("CausticShader.vsh", c.caustic);
+        if (c.simple)
+            Write("SimpleVS2.vsh", c.simple);
+        g_log.deletedShaders.clear();
+        const uint32_t before4 = r.VertexShaderOfKind(4), before5 = r.VertexShaderOfKind(5);
+        r.CreateVertexShaders();
+        EXPECT_EQ(r.VertexShaderOfKind(4) != 0, c.kind4) << c.what;
+        EXPECT_EQ(r.VertexShaderOfKind(5) != 0, c.kind5) << c.what;
+        for (int kind = 4; kind <= 5; ++kind) {
+            if (r.VertexShaderOfKind(kind)) {
+                EXPECT_TRUE(IsShaderHandle(r.VertexShaderOfKind(kind))) << c.what;
+            }
+        }
+        // The shaders of the set-up before are deleted first.
+        for (uint32_t before : {before4, before5}) {
+            if (before) {
+                EXPECT_NE(std::find(g_log.deletedShaders.begin(), g_log.deletedShaders.end(), before), g_log.deletedShaders.end()) << c.what;
+            }
+        }
+    }
+    EXPECT_EQ(r.VertexShaderOfKind(0), 0u);
+    EXPECT_EQ(r.VertexShaderOfKind(6), 0u);
+    r.ReleaseVertexShaders();
+    EXPECT_EQ(r.VertexShaderOfKind(4), 0u);
+    EXPECT_EQ(r.VertexShaderOfKind(5), 0u);
+}
+
+TEST_F(ShaderFixture, ShaderFilesAreTheBareNamesOfTheTextureFolder)
+{
+    Write("SimpleVS2.vsh", "void VertexShader() { oD0 = c[11]; }\n");
+    g_log.shaders.clear();
+    r.CreateVertexShaders();
+    ASSERT_EQ(g_log.shaders.size(), 1u);
+    EXPECT_EQ(g_log.shaders[0], "void VertexShader() { oD0 = c[11]; }\n");
+}
+
+TEST_F(ShaderFixture, ConstantsFollowLightZeroTheViewAndTheWorldScale)
+{
+    // The camera pitched a quarter turn: world up is the view's +z.
+    r.SetCameraView(0, 0, 0, 0, kHalfPi, 0);
+    GxLight light{};
+    light.type = 3;
+    light.diffuse[1] = 0.8f;
+    light.direction[1] = -2; // not unit length
+    r.SetLight(0, &light);
+    r.worldScale = 2;
+    r.SetShaderConstants(5);
+    ExpectRegister(C(7), 20, 20, 20, 20, "highlight power");
+    ExpectRegister(C(8), 0, 0, 1, 1, "towards the light");
+    ExpectRegister(C(9), 0, 0, -1, 0, "towards the viewer");
+    ExpectRegister(C(13), 1, 200, 1 / 199.0f, 255, "fog over the scaled distance");
+    ExpectRegister(C(18), 0, 0, -1, 1, "downwards");
+    ExpectRegister(C(20), 0.32f, 0.32f, 0.5f, 1, "tint facing down");
+    ExpectRegister(C(21), 0.15f, 0.15f, 0.25f, 1, "tint facing up");
+    r.worldScale = 1;
+    r.SetShaderConstants(4);
+    ExpectRegister(C(1), 1, 1, 1, 1, "one");
+    ExpectRegister(C(24), 0, 0, 1, 1, "upwards");
+    ExpectRegister(C(25), 0.8f - 1.4f, 0.8f - 1.35f, 0.8f - 1.3f, 0, "light 0's green");
+    ExpectRegister(C(26), 1, 400, 1 / 399.0f, 255, "fade");
+    ExpectRegister(C(28), 0.025f, 0.025f, 0.025f, 0.025f, "texture repeats");
+    ExpectRegister(C(29), 100, 0.01f, 1, 0, "depth fade");
+}
+
+TEST_F(ShaderFixture, MatricesTakePointsAndNormalsWhereTheStacksPutThem)
+{
+    // World: scale 2, a quarter turn about y, then (1, 2, 3); the camera stands at x = 5.
+    r.SetCameraView(5, 0, 0, 0, 0, 0);
+    const uint32_t blendMode = r.TopRenderState().w[8];
+    r.MatrixMode(0);
+    r.Translate(1, 2, 3);
+    r.RotateY(kHalfPi);
+    r.Scale(2, 2, 2);
+    r.SetShaderMatrices(5);
+    // No perspective set: the projection is the identity, so clip space is view space.
+    ExpectRegister(Through(0, 1, 0, 0), -4, 2, 1, 1, "kind 5 position");
+    ExpectRegister(Through(14, 1, 0, 0), -4, 2, 1, 1, "kind 5 view position");
+    // Normals go through the inverse's rows: the turn without the scale's stretch.
+    const auto n = std::array<float, 3>{C(4)[0], C(5)[0], C(6)[0]};
+    EXPECT_NEAR(n[0], 0, 1e-5f);
+    EXPECT_NEAR(n[1], 0, 1e-5f);
+    EXPECT_NEAR(n[2], -0.5f, 1e-5f);
+    EXPECT_EQ(r.TopRenderState().w[8], blendMode) << "kind 5 leaves the blend mode";
+
+    r.SetShaderMatrices(4);
+    ExpectRegister(Through(3, 1, 0, 0), -4, 2, 1, 1, "kind 4 position");
+    ExpectRegister(Through(10, 1, 0, 0), -4, 2, 1, 1, "kind 4 view position");
+    ExpectRegister(Through(18, 1, 0, 0), 1, 2, 1, 1, "kind 4 world position");
+    EXPECT_NEAR(C(9)[0], -0.5f, 1e-5f);
+    const uint32_t* w = r.TopRenderState().w;
+    EXPECT_EQ(w[8], 2u) << "blend mode";
+    EXPECT_EQ(Get(w, kZFunc), 4u);
+    EXPECT_EQ(Get(w, kZEnable), 1u);
+    EXPECT_EQ(Get(w, kSpecular), 0u);
+}
+
+} // namespace
