@@ -64,15 +64,15 @@ int main(int argc, char** argv)
     }
 
     GxRendererD3D8 r;
+    // Textures and the vertex shaders lie beside the model; the device set-up reads the shaders.
+    const std::string folder = platform::FolderPart(model);
+    r.textureFolder.assign(folder.empty() ? std::string_view(".") : std::string_view(folder));
     r.BuildModeList(true);
     r.SetViewport(0, 0, width, height);
     if (r.CreateDevice(nullptr, nullptr) != platform::gl::D3D_OK) {
         std::fprintf(stderr, "j3dview: no display device\n");
         return 1;
     }
-    // Textures lie beside the model.
-    const std::string folder = platform::FolderPart(model);
-    r.textureFolder.assign(folder.empty() ? std::string_view(".") : std::string_view(folder));
     J3dModel m(model.c_str(), &r);
     if (!m.loaded) {
         std::fprintf(stderr, "j3dview: %s\n", m.error.c_str());
@@ -84,8 +84,8 @@ int main(int argc, char** argv)
     const float distance = m.radius * 2.4f + 1.0f;
     r.SetViewport(0, 0, width, height);
     r.SetPerspective(0.7853982f, static_cast<float>(width) / static_cast<float>(height), distance * 0.05f, distance * 3.0f);
-    // The camera stays at the origin looking down +z; the model turns about its own origin
-    // (yaw, then pitch) and stands off at the framing distance.
+    // The camera stays at the origin looking down +z; the model turns (yaw, then pitch, a
+    // positive pitch tipping its top towards the viewer) and stands off at the framing distance.
     r.SetCameraView(0, 0, 0, 0, 0, 0);
     r.clearColour = 0xFF283848;
     r.BeginScene();
@@ -93,19 +93,23 @@ int main(int argc, char** argv)
     r.SetZTestLessEqual(1);
     r.SetZWrite(1);
     r.SetCullNone(1);
-    // Light 0 from above, behind the viewer's left shoulder.
+    // Light 0 from above, behind the viewer's right shoulder: it falls on the top, the side
+    // turned towards the viewer and, more thinly, on the end nearest the viewer.
     GxLight light{};
     light.type = 3;
     for (int c = 0; c < 3; ++c)
         light.diffuse[c] = 0.9f, light.ambient[c] = 0.35f;
-    light.direction[0] = 0.4f, light.direction[1] = -0.8f, light.direction[2] = 0.45f;
+    light.direction[0] = -0.4f, light.direction[1] = -0.8f, light.direction[2] = 0.45f;
     r.SetLight(0, &light);
     r.SetLighting(1);
     r.MatrixMode(0);
     r.PushIdentity();
     r.Translate(0, 0, distance);
-    r.RotateX(pitch * 0.017453292f);
+    r.RotateX(-pitch * 0.017453292f);
     r.RotateY(yaw * 0.017453292f);
+    // The middle of its bounds turns about the origin, so a model built up from its base (a mast)
+    // stays in the picture.
+    r.Translate(-(m.boundsMin[0] + m.boundsMax[0]) / 2, -(m.boundsMin[1] + m.boundsMax[1]) / 2, -(m.boundsMin[2] + m.boundsMax[2]) / 2);
     m.Draw(false, true, false, false, nullptr);
     r.PopMatrix();
     r.EndScene();
