@@ -4,7 +4,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <map>
+#include <set>
+
+#include "Pravel/Scheduler.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/SoundManager.h"
+#include "Velmora/sound/SoundTesting.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -227,6 +236,316 @@ TEST(SoundEffects, VelocitiesAndTheListenersFront)
     EXPECT_NEAR(f[0], 0, 1e-12);
     EXPECT_NEAR(f[1], -1, 1e-12);
     EXPECT_NEAR(f[2], 0, 1e-12);
+}
+
+} // namespace
+
+namespace {
+
+// The manager's effects, music and ambience on the file backend, with a world of a few objects
+// around a camera at the surface and the toolkit's timers on a manual clock.
+struct AmbienceWorld : SoundWorld {
+    SoundCamera camera;
+    std::vector<SoundEntity> entities, contacts;
+    bool truth = false;
+    int32_t mode = 1;
+    std::vector<std::pair<const void*, bool>> tracked;
+    std::vector<std::string> debug;
+    std::string musicFolder;
+    std::map<int32_t, std::pair<int32_t, int32_t>> records; // entity: country, class
+
+    int32_t GameMode() const override { return mode; }
+    SoundCamera Camera() const override { return camera; }
+    bool ShowTruth() const override { return truth; }
+    int32_t OwnSide() const override { return 1; }
+    const void* OwnShipObject() const override { return entities.empty() ? nullptr : entities[0].object; }
+    void ListEntities(std::vector<SoundEntity>& out) const override { out.insert(out.end(), entities.begin(), entities.end()); }
+    void ListContacts(std::vector<SoundEntity>& out) const override { out.insert(out.end(), contacts.begin(), contacts.end()); }
+    bool FindObject(const void* object, SoundEntity& out) const override
+    {
+        for (const auto* list : {&entities, &contacts})
+            for (const SoundEntity& e : *list)
+                if (e.object == object) {
+                    out = e;
+                    return true;
+                }
+        return false;
+    }
+    void SetSoundTracked(const void* object, bool on) override { tracked.emplace_back(object, on); }
+    void Debug(const char* line) override { debug.emplace_back(line); }
+    std::string MusicFolder() const override { return musicFolder; }
+    bool CountryAndClass(int32_t entity, int32_t& country, int32_t& classType) const override
+    {
+        auto it = records.find(entity);
+        if (it == records.end())
+            return false;
+        country = it->second.first;
+        classType = it->second.second;
+        return true;
+    }
+    SoundEntity& Entity(size_t i) { return entities[i]; }
+};
+
+int g_objects[8];
+
+SoundEntity Object(int i, double x, double y, double z, int32_t type, int32_t side, const char* sound)
+{
+    SoundEntity e;
+    e.object = &g_objects[i];
+    e.platformType = type;
+    e.side = side;
+    e.x = x;
+    e.y = y;
+    e.z = z;
+    e.heading = 90;
+    e.speed = 5;
+    e.soundName = sound;
+    return e;
+}
+
+class SoundManagerEffects : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSoundLibraryForTest();
+        InitScheduler();
+        startup.backend = platform::sound::Backend::File;
+        startup.rate = 22050;
+        startup.threads = SoundLibraryStartup::Threads::Off;
+        startup.sink = [](const int16_t*, uint32_t) {};
+        startup.post = [this](uint32_t message, uintptr_t, intptr_t l) { posts.emplace_back(message, l); };
+        // The loops are plain files of the sound folder.
+        std::filesystem::create_directories("Sfx");
+        for (const char* name : {"Sfx/a_nukesub.wav", "Sfx/a_fishingboat.wav"})
+            WriteConstantWave(name, 22050, 1, 16, 2205, {800});
+    }
+    void TearDown() override
+    {
+        ShutdownScheduler();
+        ResetSoundLibraryForTest();
+    }
+    // The toolkit's timers after ms of the manual clock.
+    void Wait(int64_t ms)
+    {
+        clock.Advance(ms);
+        DispatchDueTimers(static_cast<uint64_t>(clock.NowMilliseconds()));
+    }
+    platform::ManualClock clock{1000};
+    platform::ScopedClock scoped{clock};
+    SoundLibraryStartup startup;
+    std::vector<std::pair<uint32_t, intptr_t>> posts;
+    AmbienceWorld world;
+};
+
+TEST_F(SoundManagerEffects, AnEntityDivingAwayFromTheListenerLosesItsLoopAtTheNextTick)
+{
+    world.camera = {0, 0, 5, 0, 0, nullptr};
+    world.entities = {Object(0, 0, 0, 0, kPlatformSurface, 1, "nukesub"), Object(1, 300, 100, 0, 1, 2, "fishingboat")};
+    world.truth = true;
+    SoundManager sm(world, SoundSettings{}, startup);
+    sm.Enable3DSounds();
+    ASSERT_TRUE(sm.AmbienceOn());
+    EXPECT_EQ(world.debug, (std::vector<std::string>{"forcing 3d sound update\n", "3d sound update done\n"}));
+    EXPECT_EQ(sm.TrackedObject(0), &g_objects[0]);
+    EXPECT_EQ(sm.TrackedObject(1), &g_objects[1]);
+    EXPECT_EQ(sm.AmbientChannelFile(1), "a_fishingboat.wav");
+    EXPECT_EQ(GetStreamFileCount(sm.AmbientChannel(1)), 1);
+
+    world.Entity(1).z = -50;
+    Wait(299);
+    EXPECT_EQ(sm.TrackedObject(1), &g_objects[1]);
+    Wait(1);
+    EXPECT_EQ(sm.TrackedObject(1), nullptr);
+    EXPECT_EQ(sm.AmbientChannelFile(1), "");
+    EXPECT_EQ(GetStreamFileCount(sm.AmbientChannel(1)), 0);
+    EXPECT_FALSE(IsPlayHandlePlaying(sm.AmbientChannel(1)));
+    EXPECT_EQ(world.tracked.back(), (std::pair<const void*, bool>{&g_objects[1], false}));
+    // A surface ship stays heard at any z, and the own ship's slot is untouched.
+    EXPECT_EQ(sm.AmbientChannelFile(0), "a_nukesub.wav");
+
+    sm.Stop3DSounds();
+    EXPECT_EQ(sm.TrackedObject(0), nullptr);
+    EXPECT_EQ(GetStreamFileCount(sm.AmbientChannel(0)), 0);
+    const size_t calls = world.tracked.size();
+    world.Entity(1).z = 0;
+    Wait(900);
+    EXPECT_EQ(sm.TrackedObject(1), nullptr) << "no ticks once stopped";
+    EXPECT_EQ(world.tracked.size(), calls);
+}
+
+TEST_F(SoundManagerEffects, WithoutTheTruthOnlyWhatThePlayerKnowsIsHeard)
+{
+    world.camera = {0, 0, -20, 0, 0, nullptr};
+    world.entities = {Object(0, 0, 0, -20, 1, 1, "nukesub"),   Object(1, 50, 0, -20, 8, 1, "torpedo"),
+                      Object(2, 60, 0, -20, 8, 2, "enemytorp"), Object(3, 70, 0, -20, 1, 2, "enemysub"),
+                      Object(4, 80, 0, -20, 9, 1, "decoy")};
+    SoundEntity contact = Object(5, 900, 0, -30, 1, 2, "");
+    contact.tacticalKind = kTacticalContact;
+    contact.hasRecord = false;
+    world.contacts = {contact};
+    SoundManager sm(world, SoundSettings{}, startup);
+    sm.Enable3DSounds();
+    std::set<std::string> heard;
+    for (int32_t i = 0; i < kAmbientSlots; ++i)
+        heard.insert(sm.AmbientChannelFile(i));
+    EXPECT_EQ(heard, (std::set<std::string>{"a_nukesub.wav", "a_torpedo.wav", "a_decoy.wav", "a_nukesub.wav"}));
+    EXPECT_EQ(sm.TrackedObject(0), &g_objects[5]); // the contact came first, named by its type
+    // A contact is not linked; the entity records are.
+    for (const auto& t : world.tracked)
+        EXPECT_NE(t.first, &g_objects[5]);
+    EXPECT_EQ(world.tracked.size(), 3u);
+
+    // With the truth the four nearest of everything, a nearer one taking the first farther slot.
+    world.truth = true;
+    world.contacts.clear();
+    sm.Update3DSounds();
+    std::set<const void*> objects;
+    for (int32_t i = 0; i < kAmbientSlots; ++i)
+        objects.insert(sm.TrackedObject(i));
+    EXPECT_EQ(objects, (std::set<const void*>{&g_objects[0], &g_objects[1], &g_objects[2], &g_objects[3]}));
+    world.entities.push_back(Object(6, 10, 0, -20, 1, 2, "close"));
+    Wait(300);
+    EXPECT_EQ(sm.TrackedObject(1), &g_objects[6]);
+    EXPECT_EQ(sm.AmbientChannelFile(1), "a_close.wav");
+}
+
+TEST_F(SoundManagerEffects, AmbienceGatesPauseAndSettings)
+{
+    world.camera = {0, 0, 5, 0, 0, nullptr};
+    world.truth = true;
+    world.entities = {Object(0, 0, 100, 0, kPlatformSurface, 1, "nukesub")};
+    const struct {
+        const char* what;
+        bool disable3D, disableAmbient;
+        int32_t mode;
+        bool on, tracked;
+    } cases[] = {
+        {"on", false, false, 1, true, true},
+        {"Disable3D", true, false, 1, false, false},
+        {"DisableAmbient", false, true, 1, true, false},
+        {"training", false, false, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        ResetSoundLibraryForTest();
+        world.mode = c.mode;
+        SoundSettings settings;
+        settings.disable3D = c.disable3D;
+        settings.disableAmbient = c.disableAmbient;
+        SoundManager sm(world, settings, startup);
+        sm.Enable3DSounds();
+        EXPECT_EQ(sm.AmbienceOn(), c.on) << c.what;
+        EXPECT_EQ(sm.TrackedObject(0) != nullptr, c.tracked) << c.what;
+    }
+    ResetSoundLibraryForTest();
+    world.mode = 1;
+    SoundManager sm(world, SoundSettings{}, startup);
+    sm.Enable3DSounds();
+    AdvanceSoundClock(50);
+    ASSERT_TRUE(IsPlayHandlePlaying(sm.AmbientChannel(0)));
+    sm.Pause();
+    EXPECT_TRUE(sm.AmbienceOn());
+    EXPECT_EQ(sm.TrackedObject(0), nullptr);
+    EXPECT_FALSE(IsPlayHandlePlaying(sm.AmbientChannel(0)));
+    Wait(600);
+    EXPECT_EQ(sm.TrackedObject(0), nullptr) << "the timer stops while paused";
+    sm.Resume();
+    EXPECT_EQ(sm.TrackedObject(0), &g_objects[0]);
+    SoundSettings quiet;
+    quiet.disableAmbient = true;
+    quiet.disableSounds = true;
+    quiet.soundVolume = 40;
+    sm.ApplySoundSettings(quiet);
+    EXPECT_FALSE(sm.AmbienceOn());
+    EXPECT_EQ(sm.AmbientChannelFile(0), "");
+    EXPECT_EQ(ClickSoundsEnabled(), 0);
+    EXPECT_EQ(ClickSoundVolume(), 40);
+    sm.ApplySoundSettings(SoundSettings{});
+    EXPECT_EQ(ClickSoundsEnabled(), 1);
+    sm.Enable3DSounds();
+    sm.ResetSounds();
+    EXPECT_FALSE(sm.AmbienceOn());
+    EXPECT_EQ(sm.TrackedObject(0), nullptr);
+}
+
+TEST_F(SoundManagerEffects, WithAmbienceOnEffectsAreHeardFromTheCamera)
+{
+    // The own ship (the origin) is far from the camera, which stands by the launch.
+    world.camera = {20000, 0, 5, 0, 0, nullptr};
+    SoundManager sm(world, SoundSettings{}, startup);
+    sm.Play3DSound(101, "torpedo", 20100, 0, 0, false, 100);
+    EXPECT_EQ(GetStreamFileCount(sm.EffectChannel(0)), 0);
+    sm.Enable3DSounds();
+    sm.Play3DSound(101, "torpedo", 20100, 0, 0, false, 100);
+    EXPECT_EQ(sm.EffectChannelFile(0), "fx_torpedo_launch.wav");
+}
+
+TEST_F(SoundManagerEffects, MusicComesFromTheFolderOfCountryAndClassAndGoesOnWhenATrackEnds)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::current_path() / "sm_music";
+    fs::remove_all(root);
+    fs::create_directories(root / "3" / "7" / "sub.wav");
+    fs::create_directories(root / "4");
+    for (const char* name : {"3/7/b.wav", "3/7/a.WAV", "3/7/c.wav", "3/7/notes.txt", "3/x.wav", "4/only.wav"})
+        WriteConstantWave("sm_music/" + std::string(name), 22050, 1, 16, 441, {500});
+    world.musicFolder = root.string();
+    world.records = {{10, {3, 7}}, {11, {4, 9}}, {12, {5, 1}}};
+    SoundManager sm(world, SoundSettings{}, startup);
+    const struct {
+        int32_t entity;
+        bool found;
+        std::vector<std::string> files;
+    } cases[] = {
+        {10, true, {"a.WAV", "b.wav", "c.wav"}},
+        {11, true, {"only.wav"}}, // no class folder: the country's
+        {13, false, {"only.wav"}}, // no records: the list stays
+        {12, true, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sm.SelectMusicForPlatform(c.entity), c.found) << c.entity;
+        EXPECT_EQ(sm.MusicList(), c.files) << c.entity;
+    }
+
+    ASSERT_TRUE(sm.SelectMusicForPlatform(10));
+    ASSERT_TRUE(sm.PlayMusic(nullptr, false));
+    std::string last = sm.MusicFile();
+    for (int track = 0; track < 4; ++track) {
+        // Each track is 20 ms: it ends and tells the window.
+        for (int i = 0; i < 50 && posts.empty(); ++i)
+            AdvanceSoundClock(100);
+        ASSERT_EQ(posts.size(), 1u) << track;
+        EXPECT_EQ(posts[0].first, kStreamEndedMessage);
+        sm.OnStreamEnded(static_cast<uintptr_t>(posts[0].second));
+        posts.clear();
+        Wait(99);
+        EXPECT_EQ(sm.MusicFile(), last);
+        Wait(1);
+        EXPECT_NE(sm.MusicFile(), last);
+        EXPECT_TRUE(sm.IsMusicPlaying());
+        last = sm.MusicFile();
+    }
+    // Stopped music does not come back.
+    for (int i = 0; i < 50 && posts.empty(); ++i)
+        AdvanceSoundClock(100);
+    ASSERT_EQ(posts.size(), 1u);
+    sm.OnStreamEnded(static_cast<uintptr_t>(posts[0].second));
+    sm.StopMusic();
+    Wait(200);
+    EXPECT_FALSE(sm.IsMusicPlaying());
+}
+
+TEST_F(SoundManagerEffects, EffectsVolumeReachesTheClicksAndTheChannels)
+{
+    SoundSettings settings;
+    settings.soundVolume = 90;
+    SoundManager sm(world, settings, startup);
+    EXPECT_EQ(ClickSoundsEnabled(), 1);
+    EXPECT_EQ(ClickSoundVolume(), 90);
+    sm.SetEffectsVolume(300);
+    EXPECT_EQ(ClickSoundVolume(), 127);
+    EXPECT_EQ(GetSoundVolume(sm.EffectChannel(3)), 127);
+    sm.SetAmbientVolume(-4);
+    EXPECT_EQ(GetSoundVolume(sm.AmbientChannel(2)), 0);
 }
 
 } // namespace

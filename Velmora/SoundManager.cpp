@@ -4,17 +4,14 @@
 #include <new>
 
 #include "Pravel/Scheduler.h"
+#include "Pravel/Toolkit.h"
 #include "Velmora/media/AggIo.h"
 
 namespace {
 
-// The channels' format: PCM mono 22,050 Hz 16-bit; 500 ms refills of a 1,500 ms ring.
-constexpr uint32_t kRefillMs = 500;
-constexpr uint32_t kRingMs = 1500;
+// The channels' format: PCM mono 22,050 Hz 16-bit.
 constexpr int32_t kVoiceFileSlots = 20;
-constexpr int32_t kEffectFileSlots = 5;
 constexpr int32_t kMessageFileSlots = 10;
-constexpr int32_t kMode3DDisabled = 2;
 
 WaveFormat ChannelFormat()
 {
@@ -32,12 +29,15 @@ WaveFormat ChannelFormat()
 SoundManager::SoundManager(SoundWorld& world, const SoundSettings& settings, const SoundLibraryStartup& startup)
     : m_world(world), m_settings(settings)
 {
-    if (m_settings.disableSoundSupport)
+    if (m_settings.disableSoundSupport) {
+        SetClickSoundsEnabled(0);
         return;
+    }
     if (!InitSoundLibrary(startup)) {
-        // The game runs on without sound.
+        // The game runs on without sound, and without clicks that would find no library.
         m_world.ReportInternalError(100);
         m_settings.disableSoundSupport = true;
+        SetClickSoundsEnabled(0);
         return;
     }
     m_libraryStarted = true;
@@ -48,16 +48,9 @@ SoundManager::SoundManager(SoundWorld& world, const SoundSettings& settings, con
         if (!voice)
             m_world.Debug("Failed to create voice sound buffer!\n");
     }
-    for (EffectSlot& e : m_effects) {
-        e.stream = CreateQueueStreamHandle(kEffectFileSlots, kRefillMs, kRingMs, true, &format, false, true);
-        e.hardware3D = e.stream != nullptr;
-        if (!e.stream)
-            e.stream = CreateQueueStreamHandle(kEffectFileSlots, kRefillMs, kRingMs, true, &format, false, false);
-        if (e.stream)
-            SetSoundDistances3D(e.stream, 400, 1400);
-    }
     if (!m_settings.disableVoice)
         SetVoiceVolume(m_settings.voiceVolume);
+    StartEffects(format);
     m_messages = CreateQueueStreamHandle(kMessageFileSlots, kRefillMs, kRingMs, false, &format, false, false);
 }
 
@@ -76,15 +69,7 @@ SoundManager::~SoundManager()
         ReleasePlayHandle(voice);
         voice = nullptr;
     }
-    StopMusic();
-    ReleaseEngineSound();
-    for (EffectSlot& e : m_effects) {
-        if (!e.stream)
-            continue;
-        StopSound(e.stream);
-        ReleasePlayHandle(e.stream);
-        e.stream = nullptr;
-    }
+    StopEffects();
     if (m_libraryStarted) {
         ShutdownSoundLibrary();
         ShutdownAggArchives();
@@ -222,155 +207,10 @@ void SoundManager::SetVoiceVolume(int32_t volume)
 void SoundManager::ResetSounds()
 {
     m_finalReport = false;
+    Stop3DSounds();
     ReleaseEngineSound();
     StopAllVoices(true);
     m_delayed.clear();
-}
-
-bool SoundManager::Play3DSound(int32_t kind, const std::string& name, double x, double y, double z, bool nonPositional, int32_t volumePercent)
-{
-    if (m_settings.disableSoundSupport || m_settings.disableSounds || m_world.GameMode() == 0)
-        return true;
-    const std::array<double, 3> l = m_world.ListenerPosition();
-    // Squares pass 32 bits (50,000 m squared): doubles throughout.
-    const double d = nonPositional ? 0.0 : (x - l[0]) * (x - l[0]) + (y - l[1]) * (y - l[1]) + (z - l[2]) * (z - l[2]);
-    const double range = EffectRangeSquared(kind);
-    const std::string file = MakeEffectFileName(kind, name);
-    if (!(d <= range) || file.empty())
-        return true;
-    EffectChannelState states[kEffectChannels];
-    for (int32_t i = 0; i < kEffectChannels; ++i)
-        states[i] = {m_effects[i].stream && GetStreamFileCount(m_effects[i].stream) > 0, m_effects[i].distanceSquared, IsBigEffect(m_effects[i].file)};
-    const int32_t i = ChooseEffectChannel(states, d, IsBigEffect(file));
-    if (i < 0 || !m_effects[i].stream)
-        return true;
-    EffectSlot& c = m_effects[i];
-    StopSound(c.stream);
-    ClearSoundBuffer(c.stream);
-    QueueStreamFile(c.stream, file.c_str(), 0, true);
-    SetSoundMode3D(c.stream, kMode3DDisabled);
-    const int32_t volume = nonPositional ? volumePercent * m_settings.soundVolume / 100 : EffectVolumeByDistance(d, range, m_settings.soundVolume);
-    SetSoundVolume(c.stream, std::clamp(volume, 0, 127));
-    StartSound(c.stream);
-    c.file = file;
-    c.distanceSquared = d;
-    return true;
-}
-
-void SoundManager::ScheduleDelayed3DSound(int32_t kind, const std::string& name, double x, double y, double z, bool nonPositional,
-                                          int32_t volumePercent, double delaySeconds)
-{
-    Delayed3DSound s;
-    s.kind = kind;
-    s.name = name.substr(0, kDelayed3DNameBytes - 1);
-    s.x = x;
-    s.y = y;
-    s.z = z;
-    s.nonPositional = nonPositional;
-    s.volume = volumePercent;
-    s.due = m_world.GameTime() + delaySeconds;
-    m_delayed.push_front(std::move(s));
-}
-
-void SoundManager::RunDelayed3DSounds()
-{
-    for (const Delayed3DSound& s : TakeDueDelayed3DSounds(m_delayed, m_world.GameTime()))
-        Play3DSound(s.kind, s.name, s.x, s.y, s.z, s.nonPositional, s.volume);
-}
-
-void SoundManager::SaveDelayed3DSounds(std::vector<uint8_t>& out) const { ::SaveDelayed3DSounds(m_delayed, out); }
-
-size_t SoundManager::LoadDelayed3DSounds(const uint8_t* data, size_t size) { return ::LoadDelayed3DSounds(data, size, m_delayed); }
-
-void SoundManager::SetMusicList(const std::string& folder, std::vector<std::string> files)
-{
-    m_musicFolder = folder;
-    m_musicList = std::move(files);
-    m_lastPick = -1;
-}
-
-void SoundManager::StopMusic()
-{
-    if (!m_music)
-        return;
-    StopSound(m_music);
-    ReleasePlayHandle(m_music);
-    m_music = nullptr;
-}
-
-bool SoundManager::PlayMusic(const char* file, bool force)
-{
-    if (m_settings.disableSoundSupport || (m_settings.disableMusic && !force) || m_world.GameMode() == 0)
-        return false;
-    StopMusic();
-    if (file) {
-        m_musicLoops = true;
-        m_musicFile = file;
-    } else {
-        if (m_musicList.empty())
-            return true;
-        m_musicLoops = false;
-        m_lastPick = PickMusicIndex(m_random, static_cast<int32_t>(m_musicList.size()), m_lastPick);
-        m_musicFile = m_musicFolder + "\\" + m_musicList[static_cast<size_t>(m_lastPick)];
-    }
-    m_music = CreateFileStreamHandle(m_musicFile.c_str(), m_musicLoops, true, true, kRefillMs, kRingMs, true, false, false, nullptr, 0);
-    if (m_music)
-        SetSoundVolume(m_music, std::clamp(m_settings.musicVolume, 0, 127));
-    return true;
-}
-
-void SoundManager::OnMusicEnded()
-{
-    if (m_musicLoops) {
-        const std::string again = m_musicFile;
-        PlayMusic(again.c_str(), true);
-    } else {
-        PlayMusic(nullptr, true);
-    }
-}
-
-PlayHandle* SoundManager::PlaySoundEffect(const char* file, bool persistent, bool loop, bool fromArchive, StreamCompletion completion,
-                                          uintptr_t user, bool playNow)
-{
-    if (!file || m_settings.disableSoundSupport || m_settings.disableSounds || m_world.GameMode() == 0)
-        return nullptr;
-    const std::string name = fromArchive ? m_world.StationFolder() + "\\sfx.agg+" + file : std::string(file);
-    PlayHandle* h = CreateFileStreamHandle(name.c_str(), loop, playNow, persistent, kRefillMs, kRingMs, completion != nullptr, false, false,
-                                           completion, user);
-    if (h)
-        SetSoundVolume(h, std::clamp(m_settings.soundVolume, 0, 127));
-    return h;
-}
-
-void SoundManager::StartEngineSound()
-{
-    if (m_engine) {
-        StartSound(m_engine);
-        SetSoundVolume(m_engine, std::clamp(m_settings.soundVolume, 0, 127));
-        return;
-    }
-    m_engine = PlaySoundEffect("engine.wav", true, true, true, nullptr, 0, true);
-}
-
-void SoundManager::UpdateEngineVolume()
-{
-    if (m_engine)
-        SetSoundVolume(m_engine, EngineLoopVolume(m_world.OwnShipSpeed(), m_world.OwnShipMaxSpeed(), m_settings.soundVolume));
-}
-
-void SoundManager::StopEngineSound()
-{
-    if (m_engine)
-        StopSound(m_engine);
-}
-
-void SoundManager::ReleaseEngineSound()
-{
-    if (!m_engine)
-        return;
-    StopSound(m_engine);
-    ReleasePlayHandle(m_engine);
-    m_engine = nullptr;
 }
 
 void SoundManager::PlayDatabaseSound(int32_t mastIndex)
@@ -392,50 +232,6 @@ void SoundManager::PlayDatabaseSound(int32_t mastIndex)
     if (textId && FormatReportText(m_world.ReportText(textId), 0, 0, posted) && !posted.empty())
         m_world.PostCrewReport(kRoleChief, posted);
 }
-
-void SoundManager::Pause()
-{
-    for (PlayHandle* voice : m_voices)
-        if (voice)
-            StopSound(voice);
-    for (EffectSlot& e : m_effects)
-        if (e.stream)
-            StopSound(e.stream);
-    if (m_music)
-        StopSound(m_music);
-}
-
-void SoundManager::Resume()
-{
-    ResumeVoices();
-    for (EffectSlot& e : m_effects)
-        if (e.stream)
-            StartSound(e.stream);
-    if (m_music)
-        StartSound(m_music);
-}
-
-void SoundManager::ApplySoundSettings(const SoundSettings& settings)
-{
-    // Sound support is decided once, at start.
-    const bool silent = m_settings.disableSoundSupport;
-    m_settings = settings;
-    m_settings.disableSoundSupport = silent || settings.disableSoundSupport;
-    if (m_settings.disableSounds)
-        ReleaseEngineSound();
-    if (m_settings.disableMusic)
-        StopMusic();
-    else if (m_music)
-        SetSoundVolume(m_music, std::clamp(m_settings.musicVolume, 0, 127));
-    if (!m_settings.disableVoice)
-        SetVoiceVolume(m_settings.voiceVolume);
-    for (EffectSlot& e : m_effects)
-        if (e.stream)
-            SetSoundVolume(e.stream, std::clamp(m_settings.soundVolume, 0, 127));
-    if (m_engine)
-        SetSoundVolume(m_engine, std::clamp(m_settings.soundVolume, 0, 127));
-}
-
 namespace {
 SoundManager* g_soundManager = nullptr;
 }

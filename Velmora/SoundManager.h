@@ -13,6 +13,30 @@
 
 struct TimerEvent;
 
+// An object whose ambience may be heard: an entity record's part (tactical kinds 0, 1, 3) or a
+// contact (2). Headings and pitches in degrees.
+struct SoundEntity {
+    const void* object = nullptr;
+    int32_t tacticalKind = 3;
+    int32_t platformType = 0;
+    int32_t side = 0;
+    double x = 0, y = 0, z = 0;
+    double heading = 0, pitch = 0, speed = 0;
+    bool marked = false;
+    // The object record's sound name; a contact without a record is named by its platform type.
+    bool hasRecord = true;
+    std::string soundName;
+};
+constexpr int32_t kTacticalContact = 2;
+constexpr int32_t kPlatformSurface = 2;
+
+// The 3D view's camera: position, heading and pitch in radians, and the object it follows.
+struct SoundCamera {
+    double x = 0, y = 0, z = 0;
+    double heading = 0, pitch = 0;
+    const void* followed = nullptr;
+};
+
 // What the sound manager reads of the game. The null form is "no mission".
 class SoundWorld {
 public:
@@ -38,6 +62,24 @@ public:
     virtual uint16_t OwnShipMaxSpeed() const { return 0; }
     // A game-database mast record's sound file and text id; false when there is no such record.
     virtual bool MastSound(int32_t /*index*/, std::string& /*file*/, int32_t& /*textId*/) const { return false; }
+
+    // Music: the install's music folder, the own ship's entity (-1 while no simulation runs or it
+    // has no database record) and an entity's country and class type; false when a record is missing.
+    virtual std::string MusicFolder() const { return "music"; }
+    virtual int32_t OwnShipEntity() const { return -1; }
+    virtual bool CountryAndClass(int32_t /*entity*/, int32_t& /*country*/, int32_t& /*classType*/) const { return false; }
+
+    // Entity ambience: where the 3D view's camera is and what it follows, the objects that may
+    // be heard, and the tracked flag (with the link that reports an object's end) of an object.
+    virtual SoundCamera Camera() const { return {}; }
+    virtual bool ShowTruth() const { return false; }
+    virtual int32_t OwnSide() const { return 0; }
+    virtual const void* OwnShipObject() const { return nullptr; }
+    virtual void ListEntities(std::vector<SoundEntity>& /*out*/) const {}
+    virtual void ListContacts(std::vector<SoundEntity>& /*out*/) const {}
+    // The object's state now; false once it is gone.
+    virtual bool FindObject(const void* /*object*/, SoundEntity& /*out*/) const { return false; }
+    virtual void SetSoundTracked(const void* /*object*/, bool /*tracked*/) {}
 };
 
 // The Sound section's switches and volumes (0..127).
@@ -47,6 +89,7 @@ struct SoundSettings {
     bool disableVoice = false;
     bool disableMusic = false;
     bool disableAmbient = false;
+    bool disable3D = false; // the Graphics section's
     int32_t soundVolume = 127;
     int32_t voiceVolume = 127;
     int32_t musicVolume = 127;
@@ -124,11 +167,51 @@ public:
     PlayHandle* MusicStream() const { return m_music; }
     bool MusicLoops() const { return m_musicLoops; }
     const std::string& MusicFile() const { return m_musicFile; }
+    // The ".wav" files of the music folder of the entity's country and class, else of its country.
+    bool SelectMusicForPlatform(int32_t entity);
+    const std::vector<std::string>& MusicList() const { return m_musicList; }
+    void RestartMusic();
+    void SetMusicVolume(int32_t volume);
+    // Message 1324 (a stream ended, by handle number): the music goes on 100 ms later.
+    void OnStreamEnded(uintptr_t handleNumber);
+
+    // The four effect channels, the widgets' clicks and the engine loop; the four entity loops.
+    void SetEffectsVolume(int32_t volume);
+    void SetAmbientVolume(int32_t volume);
+
+    // Entity ambience: looping sounds of the nearest entities, kept current with the listener by a
+    // 300 ms timer while it is on.
+    void Enable3DSounds();
+    void Stop3DSounds();
+    void Update3DSounds();
+    // Every frame: places the loops and the listener.
+    void UpdateEntitySounds();
+    // An object that goes away leaves its slots.
+    void ForgetEntity(const void* object);
+    bool AmbienceOn() const { return m_3dEnabled; }
+    const void* TrackedObject(int32_t slot) const { return slot >= 0 && slot < kAmbientSlots ? m_tracked[slot].entity : nullptr; }
+    PlayHandle* AmbientChannel(int32_t slot) const { return slot >= 0 && slot < kAmbientSlots ? m_loops[slot].stream : nullptr; }
+    const std::string& AmbientChannelFile(int32_t slot) const { return m_loops[slot].file; }
+    SoundListener* Listener() const { return m_listener; }
 
 private:
+    // Every channel refills each 500 ms from a ring of 1,500 ms.
+    static constexpr uint32_t kRefillMs = 500;
+    static constexpr uint32_t kRingMs = 1500;
     bool VoicesOff() const;
     void CancelWaitingVoice();
     static int32_t SpeakWaitingVoice(TimerEvent* event, uint32_t interval, int32_t repeat, uintptr_t self, uint64_t now);
+    // The channels of effects, music, engine and ambience, and the listener.
+    void StartEffects(const WaveFormat& format);
+    void StopEffects();
+    bool AmbienceGated() const;
+    void ForgetTracked();
+    void StopLoop(int32_t slot);
+    void TrackAmbience();
+    void StartAmbienceTimer();
+    void CancelTimer(TimerEvent*& timer);
+    static int32_t AmbienceTick(TimerEvent* event, uint32_t interval, int32_t repeat, uintptr_t user, uint64_t now);
+    static int32_t MusicTick(TimerEvent* event, uint32_t interval, int32_t repeat, uintptr_t user, uint64_t now);
 
     SoundWorld& m_world;
     SoundSettings m_settings;
@@ -156,6 +239,19 @@ private:
     PlayHandle* m_engine = nullptr;
     bool m_musicLoops = false;
     std::string m_musicFile;
+    TimerEvent* m_musicTimer = nullptr;
+    // Entity ambience.
+    struct LoopSlot {
+        PlayHandle* stream = nullptr;
+        std::string file;
+    };
+    LoopSlot m_loops[kAmbientSlots];
+    AmbientSlot m_tracked[kAmbientSlots];
+    SoundListener* m_listener = nullptr;
+    SoundCamera m_pose; // the listener's
+    int32_t m_updateCount = 0;
+    bool m_3dEnabled = false;
+    TimerEvent* m_ambienceTimer = nullptr;
 };
 
 // The game's one sound manager: made once (a second call keeps it; false only when it cannot be
