@@ -187,8 +187,7 @@ int32_t ComboList::WMChar(int32_t code, int32_t kind)
     if (code == 9) {
         if (combo->text->tabGroup)
             combo->text->tabGroup->FocusNext();
-        if (combo->IsOpen())
-            combo->ToggleList(false);
+        combo->CloseList();
         return 1;
     }
     listbox::WMChar(code, kind);
@@ -210,6 +209,17 @@ void ComboList::Conceal()
             a->InvalidateTree();
     if (BaseWindow* top = TopOf(combo))
         top->InvalidateTree();
+}
+
+void ComboList::Draw(int32_t force)
+{
+    // Looked at as the list is about to be painted, so that it never shows over a screen its
+    // box has left.
+    if (visible && combo && combo->LeftPlay()) {
+        combo->CloseList();
+        return;
+    }
+    listbox::Draw(force);
 }
 
 ComboBox::ComboBox(BaseWindow* parentWindow, int32_t boxId, int32_t boxStyle, int32_t px, int32_t py, int32_t pw, int32_t ph, int32_t maxHeight,
@@ -271,8 +281,7 @@ void ComboBox::loadMemObjects()
 
 void ComboBox::unloadMemObjects()
 {
-    if (open)
-        ToggleList(false);
+    CloseList();
     if (list) {
         list->unloadMemObjects();
         list->unloaded = 1;
@@ -294,9 +303,37 @@ void ComboBox::ToggleList(bool takeChoice)
         }
         list->Conceal();
     } else {
+        focusSeen = GetFocusWindow();
         list->Reveal();
     }
     InvalidateWin(parent ? parent : this);
+}
+
+void ComboBox::CloseList()
+{
+    if (!open)
+        return;
+    ToggleList(false);
+    // The drop button stays down while the list is open.
+    button->pressed = 0;
+    if (button->enabled)
+        button->SetState(BButton::kReleased);
+}
+
+bool ComboBox::LeftPlay()
+{
+    for (const BaseWindow* w = this; w; w = w->GetParent())
+        if (!w->visible)
+            return true;
+    BaseWindow* focus = GetFocusWindow();
+    if (focus == focusSeen)
+        return false;
+    focusSeen = focus;
+    if (focus && Owns(focus))
+        return false;
+    // Focus that follows the pointer off the list is left to the leave delay.
+    const bool byPointer = focus && focus == GetHoverWindow() && focus->focusOnHover;
+    return !(byPointer && list && list->LeaveTimerRunning());
 }
 
 int32_t ComboBox::AddItem(const char* itemText, const char* name, int32_t mark, int32_t indent, int32_t alignment, int32_t data, uint32_t colour,
@@ -433,8 +470,8 @@ void ComboBox::Enable(int32_t flag)
     button->Enable(flag);
     if (list)
         list->Enable(flag);
-    if (!flag && open)
-        ToggleList(false);
+    if (!flag)
+        CloseList();
 }
 
 void ComboBox::SetFont(Font* newFont)

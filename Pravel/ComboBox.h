@@ -42,6 +42,7 @@ public:
     void WMMouseMove(int32_t x, int32_t y) override;
     int32_t WMChar(int32_t code, int32_t kind) override;
     void Conceal() override;
+    void Draw(int32_t force) override;
     bool LeaveTimerRunning() const { return leaveTimer != nullptr; }
     ComboBox* combo;
 
@@ -95,6 +96,11 @@ public:
     void SetBevelColor(uint32_t colour);
     // Opens or closes the list; closing with takeChoice puts the list's selection in the text part.
     void ToggleList(bool takeChoice);
+    // Closes an open list without a choice and lets the drop button up, sending nothing.
+    void CloseList();
+    // Whether an open list should close: the box or a window above it is no longer shown, or
+    // the keyboard focus has moved out of the box other than by following the pointer.
+    bool LeftPlay();
     bool IsOpen() const { return open != 0; }
     // Whether the window belongs to the combo box (its parts, the list and the list's bars).
     bool Owns(const BaseWindow* window) const;
@@ -120,4 +126,5 @@ public:
     uint32_t textColour = 0xFFFFFF;
     int32_t transparent = 0;
     int32_t widenList = 0;
+    BaseWindow* focusSeen = nullptr; // the focus window when an open list last looked
 };

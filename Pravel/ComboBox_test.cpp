@@ -1,6 +1,9 @@
 // Combo boxes: the commands of a choice in their order, choosing by text, the list's height,
-// the leave delay on the manual clock, and the drop-down-list style.
+// the leave delay on the manual clock, the drop-down-list style, closing when the box loses the
+// focus or its screen, and the toolkit's shut-down taking the lists first.
 #include "Pravel/ComboBox.h"
+
+#include <functional>
 
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/TabGroup.h"
@@ -164,4 +167,65 @@ TEST_F(ComboBoxes, TheToolkitsShutDownMayDeleteTheListsFirst)
     panel->Hide(); // unloads every combo box
     panel->Show();
     panel.reset();
+}
+
+TEST_F(ComboBoxes, TheListClosesWhenTheBoxLosesTheFocusOrLeavesTheScreen)
+{
+    using Act = std::function<void(ComboBox*, BaseWindow* holder, EditBox* field)>;
+    struct Case {
+        const char* what;
+        Act act;
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        {"another widget takes the focus", [](ComboBox*, BaseWindow*, EditBox* field) { SetFocusWindow(field); }, false},
+        {"a click gives the focus to a field that does not follow the pointer",
+         [this](ComboBox*, BaseWindow*, EditBox*) {
+             Point(150, 130); // into the list
+             Point(150, 410); // over the field
+             Down(150, 410);
+             Up(150, 410);
+         },
+         false},
+        {"a modal window takes the input", [](ComboBox*, BaseWindow*, EditBox* field) { SetModalWindow(field); }, false},
+        {"the box's panel is concealed", [](ComboBox*, BaseWindow* holder, EditBox*) { holder->Conceal(); }, false},
+        {"the box's panel is hidden", [](ComboBox*, BaseWindow* holder, EditBox*) { holder->Hide(); }, false},
+        {"the focus moves into the list", [](ComboBox* c, BaseWindow*, EditBox*) { SetFocusWindow(c->list); }, true},
+        {"the pointer leaves the list for a moment",
+         [this](ComboBox*, BaseWindow*, EditBox*) {
+             Point(150, 130);
+             Point(600, 500); // over the panel, which takes the focus
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto* holder = new BaseWindow(panel.get(), "holder", 0, 0, 400, 300, 0);
+        panel->AddChild(holder);
+        holder->Show();
+        auto* c = new ComboBox(holder, 70, 0, 100, 100, 150, 20, 200, nullptr, nullptr, "cbbutton.bmp", 20, 0);
+        c->Show();
+        for (int i = 0; i < 5; ++i)
+            c->AddItem(("item " + std::to_string(i)).c_str());
+        auto* field = new EditBox(panel.get(), 71, 100, 400, 100, 20, nullptr, nullptr, 0, 0);
+        field->focusOnHover = 0;
+        field->Show();
+        Point(240, 110); // the drop button, which takes the focus
+        Down(240, 110);
+        Up(240, 110);
+        ASSERT_TRUE(c->IsOpen());
+        panel->Draw(0);
+        ASSERT_TRUE(c->IsOpen());
+        k.act(c, holder, field);
+        panel->Draw(0); // the next frame
+        EXPECT_EQ(c->IsOpen(), k.staysOpen);
+        if (!k.staysOpen) {
+            EXPECT_TRUE(c->list->IsConcealed());
+            EXPECT_EQ(c->button->GetFrameIndex(), 0); // the drop button is up again
+            EXPECT_EQ(c->button->pressed, 0);
+        }
+        delete holder;
+        delete field;
+        ResetDispatchState();
+    }
 }
