@@ -89,13 +89,17 @@ public:
     bool AltCourseOrderDue(double t) const;
     bool HeightOrderDue(double t) const;
     bool PitchOrderDue(double t) const;
-    double RudderFor(double bearing) const;
-    double TurnRateFor(double rudder) const;
+    double RudderFor(double bearing);
+    double TurnRateFor(double rudder);
     // The rudder that carries the platform through (x, y) on one circle; 0 when that circle is
     // too tight for it.
     double RudderToPoint(double x, double y);
     bool CanTurnToPoint(double x, double y) { return RudderToPoint(x, y) != 0; }
     void BurnFuel(double dt);
+    // Propulsion demand follows its target at the response rate while fuel lasts.
+    void UpdatePower(double dt);
+    // An aircraft with too little fuel left to reach its host with a tenth in hand.
+    bool FuelLow();
 
     // The last orders.
     double orderedHeight = 0, orderedSpeed = 0, orderedHeading = 0, orderedPitch = 0, orderedRoll = 0;
@@ -132,6 +136,10 @@ private:
     // Ground contact of the step; true when it ends the step.
     bool GroundContact(double t, const MotionState& state);
     void Stopping(double t, double speedKnots, int damage);
+    // Missiles and aircraft meeting the ground, the sea or the ice; true when it ends the step.
+    bool FlightGroundContact(double t, const MotionState& state, double g, double allowance);
+    // Floats and downed pilots come to rest on the water or the ground.
+    void FloatGroundContact(double t, const MotionState& state, double g, double allowance);
     void StepOrders(double t, const MotionState& state);
 
     double Now() const;

@@ -6,6 +6,8 @@
 
 #include "Utils/RandomGenerator.h"
 #include "engine/core/EngineUtilities.h"
+#include "engine/core/MessagesToGame.h"
+#include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
@@ -46,6 +48,26 @@ double Ground(SimPlatform& p, double x, double y)
     return GroundHeight(p.engine.World().terrain, x, y);
 }
 
+// The first order of a list, the list's own walk left where it was.
+OrderRecord* FirstOf(CursorList<OrderRecord>& list)
+{
+    list.PushCursor();
+    OrderRecord* first = list.First();
+    list.PopCursor();
+    return first;
+}
+
+bool Live(const OrderRecord* order)
+{
+    return order && !(order->flags & OrderRecord::kDead);
+}
+
+// An airstrip order's approach state is its first value.
+int32_t ApproachState(const OrderRecord* order)
+{
+    return order->firstValue;
+}
+
 } // namespace
 
 bool PlatformMotion::CourseOrderDue(double t) const
@@ -68,26 +90,41 @@ bool PlatformMotion::PitchOrderDue(double t) const
     return Due(m_platform.pitchRequest, m_platform.heightRequest, t);
 }
 
-double PlatformMotion::RudderFor(double bearing) const
+double PlatformMotion::RudderFor(double bearing)
 {
-    double c = AngleDiff(courseOverGround < 0 ? orderedHeading : courseOverGround, bearing);
+    const OrderRecord* mission = FirstOf(m_platform.missionOrders);
+    const double heading = m_model.GetHeading(Now());
+    if (Live(mission) && ApproachState(mission) != 8)
+        return std::clamp(AngleDiff(heading, bearing), -30.0, 30.0);
+    double c = AngleDiff(courseOverGround < 0 ? heading : courseOverGround, bearing);
     if (c == 0)
-        c = AngleDiff(orderedHeading, bearing);
+        c = AngleDiff(heading, bearing);
     const double d = c / 3;
     const double rudder = d * (60 - std::fabs(d)) / 60 + c * std::fabs(d) / 180;
     const double limit = m_platform.Type() == kTypeShip ? 45 : 30;
     return std::clamp(rudder, -limit, limit);
 }
 
-double PlatformMotion::TurnRateFor(double rudder) const
+double PlatformMotion::TurnRateFor(double rudder)
 {
     if (rudder == 0)
         return 0;
     switch (m_platform.Type()) {
     case kTypeTorpedo:
     case kTypePlane:
-    case kTypeMissile:
-        return speedBandHigh > 0 ? rudder * turnRate * orderedSpeed / 15 / speedBandHigh : 0;
+    case kTypeMissile: {
+        // A weapon or aircraft without a fast band has no turn rate to scale.
+        if (!(speedBandHigh > 0))
+            return 0;
+        const OrderRecord* mission = FirstOf(m_platform.missionOrders);
+        if (Live(mission) && ApproachState(mission) < 5)
+            return rudder * turnRate * (slowSpeed != 0 ? slowSpeed : speedBandLow) / 15 / speedBandHigh;
+        double rate = rudder * turnRate * orderedSpeed / 15 / speedBandHigh;
+        const double v = m_model.GetSpeed(Now()) / kKnotsToMetres;
+        if (m_platform.Type() == kTypePlane && v > speedBandHigh)
+            rate *= (speedBandHigh / v) * (speedBandHigh / v);
+        return rate;
+    }
     case kTypeHelo:
         return rudder * turnRate / 15;
     default:
@@ -120,7 +157,7 @@ double PlatformMotion::RudderToPoint(double x, double y)
     if (!(R >= c * 7.5 / turnLimit * speedBandLow / v * 1.1))
         return 0; // too tight
     const int32_t type = m_platform.Type();
-    const OrderRecord* mission = m_platform.missionOrders.First();
+    const OrderRecord* mission = FirstOf(m_platform.missionOrders);
     if (type == kTypeSub || type == kTypeShip || type == kTypeTorpedo) {
         if ((std::fabs(f) > 45 && R > 2 * c) || (std::fabs(f) < 45 && R > 10 * c))
             R = c / 2;
@@ -182,26 +219,21 @@ bool PlatformMotion::GroundContact(double t, const MotionState& s)
     case kTypePlane:
     case kTypeHelo:
     case kTypeMissile:
-        // Hitting the ground or the sea ends the flight; the explosion comes with the damage work.
-        if (g > keel) {
-            if (!(p.flags & SimPlatform::kRemoved))
-                p.SetRemoved(4);
-            return true;
-        }
-        if (allowance > 0)
-            p.flags |= SimPlatform::kClearOfSea;
-        if (allowance < 0 && (p.flags & SimPlatform::kClearOfSea)) {
-            p.SetRemoved(4);
-            p.SetPendingDoctrine(nullptr);
-            p.ApplyPendingDoctrine();
-        }
-        lastHeight = s.z;
+        return FlightGroundContact(t, s, g, allowance);
+    case kTypeFloat:
+        FloatGroundContact(t, s, g, allowance);
         return false;
     case kTypeSub:
     case kTypeShip:
         break;
     default:
         return false;
+    }
+    // A submarine breaking surface nose up settles level.
+    if (type == kTypeSub && allowance > 0 && g < 0 && qL != 0 && s.z < 0) {
+        m_model.ScheduleCommand(t, 0, MotionChannel::SetP, s.pitch);
+        m_model.ScheduleCommand(t, 0, MotionChannel::SetP, std::asin(std::min(std::fabs(s.z) / qL, 1.0)) / kDegrees);
+        OrderPitch(0);
     }
     // Submarines and ships: the bottom, the bank ahead (astern when backing) and the ice.
     const double g0 = Ground(p, s.x, s.y);
@@ -251,6 +283,87 @@ bool PlatformMotion::GroundContact(double t, const MotionState& s)
         orderedHeight = s.z;
     }
     return false;
+}
+
+bool PlatformMotion::FlightGroundContact(double t, const MotionState& s, double g, double allowance)
+{
+    SimPlatform& p = m_platform;
+    const double keel = s.z - draught;
+    const int32_t type = p.Type();
+    const bool dead = (p.flags & SimPlatform::kDead) != 0;
+    if (type == kTypePlane || type == kTypeHelo) {
+        // Into the ground outside an airstrip's approach: gone.
+        const OrderRecord* mission = FirstOf(p.missionOrders);
+        if (g > keel && (!mission || ApproachState(mission) > 4)) {
+            p.SetRemoved(4);
+            return true;
+        }
+        if (dead) {
+            double v[4] = {};
+            m_model.GetVelocityVector(t, v);
+            if (allowance < std::max(g, 0.0) + std::fabs(v[2]) * kKnotsToMetres * stepInterval)
+                p.SetRemoved(4);
+            return true;
+        }
+    }
+    if (g > keel) {
+        if (p.flags & SimPlatform::kRemoved)
+            return true;
+        if (dead)
+            p.SetRemoved(4);
+        else
+            p.Explode(nullptr, true, 0);
+        return true;
+    }
+    // Coming up through thick ice is fatal too.
+    if (s.z > 0 && lastHeight < 0) {
+        double ice = 0;
+        p.engine.World().terrain->GetTerrainAt(s.x, s.y, 1, nullptr, &ice, nullptr, nullptr);
+        if (ice > 0.3048) {
+            p.Explode(nullptr, true, 0);
+            return true;
+        }
+    }
+    if (allowance > 0)
+        p.flags |= SimPlatform::kClearOfSea;
+    if (allowance < 0 && (p.flags & SimPlatform::kClearOfSea)) {
+        p.SetRemoved(4);
+        p.SetPendingDoctrine(nullptr);
+        p.ApplyPendingDoctrine();
+    }
+    if (allowance > 0 && dead)
+        m_model.ScheduleCommand(t, -1.0, MotionChannel::VelZ, -9.8);
+    lastHeight = s.z;
+    return false;
+}
+
+void PlatformMotion::FloatGroundContact(double t, const MotionState& s, double g, double allowance)
+{
+    SimPlatform& p = m_platform;
+    if (!(s.z < 0 || s.z < g))
+        return;
+    const bool pilot = p.Category() == kCategoryDownedPilot;
+    if (pilot) {
+        constexpr uint32_t kBoth = SimPlatform::kDownedPilot | SimPlatform::kPilotSecond;
+        if (!(p.flags & kBoth)) {
+            // Down without a parachute.
+            p.TakeDamage(p.strength, 0, true, 2, 0);
+        } else {
+            const uint32_t before = p.flags;
+            if (allowance > g)
+                p.flags |= kBoth;
+            else
+                p.flags = (p.flags | SimPlatform::kPilotSecond) & ~SimPlatform::kDownedPilot;
+            if (p.flags != before)
+                SendPilotState(p);
+        }
+    }
+    if (!stopped) {
+        m_model.ScheduleCommand(t, -1.0, MotionChannel::VelZ, 0);
+        m_model.ScheduleCommand(t, -1.0, MotionChannel::SetZ, std::max(g, 0.0));
+    }
+    if (s.z < g || pilot)
+        Stopping(t, s.speed, 0);
 }
 
 void PlatformMotion::StepOrders(double t, const MotionState& s)
@@ -360,25 +473,95 @@ void PlatformMotion::Step(double t)
 void PlatformMotion::BurnFuel(double dt)
 {
     SimPlatform& p = m_platform;
-    if (fuelCapacity == 0 || orderedSpeed == 0 || (p.flags & SimPlatform::kDead) || fuel <= 0)
+    if (fuelCapacity == 0 || orderedSpeed == 0 || (p.flags & SimPlatform::kDead))
         return;
+    // An aircraft flying its airstrip's approach burns nothing until it is on its way.
+    const OrderRecord* mission = FirstOf(p.missionOrders);
+    if (Live(mission) && ApproachState(mission) <= 4)
+        return;
+    const bool hadFuel = fuel > 0;
     const double z = m_model.GetZ(Now());
     double used = FuelRateForPower(PowerAtSpeed(hullFactor, dragFactor, frontalArea, orderedSpeed, z, weight)) * dt;
-    used = std::clamp(used, 0.0, fuel);
+    used = std::clamp(used, 0.0, std::max(fuel, 0.0));
     fuel -= used;
-    if (fuel > 0)
+    if (fuel <= 0) {
+        if (hadFuel)
+            p.Die();
+        const double wz = GetWorldZ();
+        const bool flown = (p.flags & SimPlatform::kClearOfSea) != 0;
+        if ((wz < 0 && !(p.Type() == kTypeMissile && !flown)) || (wz > 0 && p.Type() == kTypeMissile))
+            p.SetRemoved(11);
+    }
+    // An aircraft that must turn for home drops what it was told to do.
+    const int32_t type = p.Type();
+    if ((type == kTypePlane || type == kTypeHelo) && p.host && !(p.flags & SimPlatform::kUserCommandRuns) && FuelLow()) {
+        p.userOrders.PushCursor();
+        p.userOrders.Rewind();
+        while (OrderRecord* o = p.userOrders.Next()) {
+            o->flags |= OrderRecord::kDead;
+            o->target = nullptr;
+            o->guide = nullptr;
+        }
+        p.userOrders.PopCursor();
+        p.replanUserOrders = true;
+        p.flags |= SimPlatform::kReturning;
+        // Releasing its order links comes with the air operations.
+    }
+}
+
+bool PlatformMotion::FuelLow()
+{
+    SimPlatform* host = m_platform.host;
+    if (!host)
+        return false;
+    MotionState own, base;
+    m_platform.GetState(own);
+    host->GetState(base);
+    const double d = Range2D(base.x - own.x, base.y - own.y);
+    const double q = FuelRateForPower(PowerAtSpeed(hullFactor, dragFactor, frontalArea, speedBandHigh, 1, weight));
+    const double fast = std::max(speedBandHigh * kKnotsToMetres, kSmall);
+    return fuel < q * (d / fast + 300) + fuelCapacity * 0.1;
+}
+
+void PlatformMotion::UpdatePower(double dt)
+{
+    SimPlatform& p = m_platform;
+    if (p.flags & SimPlatform::kDead)
         return;
-    p.Die();
-    const double wz = GetWorldZ();
-    const bool flown = (p.flags & SimPlatform::kClearOfSea) != 0;
-    if ((wz < 0 && !(p.Type() == kTypeMissile && !flown)) || (wz > 0 && p.Type() == kTypeMissile))
-        p.SetRemoved(11);
+    MotionState s;
+    p.GetState(s);
+    if ((fuel > 0 || fuelCapacity == 0) && !(p.flags & SimPlatform::kEngineOff)) {
+        if (!(ceilingHeight > 0 || s.z <= 0)) {
+            planeAngle = -1;
+            return;
+        }
+        double target = powerTarget;
+        const int32_t category = p.Category();
+        const int32_t full = p.objectRecord->strength;
+        if (category != kCategoryWeapon && category != kCategoryMissile && full > 0 && p.strength < full)
+            target = std::max(target * p.strength / full, powerAtCruise);
+        if (p.Type() == kTypePlane && s.speed < slowSpeed)
+            target += slowSpeed - s.speed;
+        if (target != power) {
+            const double step = dt * std::max(std::fabs(target - power) / responseTime, responseTime);
+            power = target > power ? std::min(power + step, target) : std::max(power - step, target);
+        }
+        planeAngle = 0;
+        return;
+    }
+    power = 0;
+    // Without propulsion an aircraft glides, nose down the more the slower it goes.
+    if (slowSpeed != 0 && slowSpeed > s.speed)
+        planeAngle = std::fabs(TableCos(s.pitch)) * s.speed / slowSpeed - 1;
+    else
+        slowSpeed = maxSpeed / 4;
 }
 
 void PlatformMotion::UpdateBeforeStep(double dt)
 {
     SimPlatform& p = m_platform;
     BurnFuel(dt);
+    UpdatePower(dt);
     // Legs round land are planned before they are flown.
     if (!(p.flags & SimPlatform::kDead) && !fixedStepping)
         SteerToFirstOrder(p);

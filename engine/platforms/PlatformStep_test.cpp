@@ -65,6 +65,23 @@ struct Sea {
         torpedo = db.AddTorpedo("Mk9");
         fast = db.AddEntity("Fast", db.AddObject("Fast", kCategorySurf, kTypeShip));
         db.objects[db.entities[fast].objectIndex].objectFlags = 0x80;
+        plane = db.AddAircraft("Harrow");
+        missile = Add(db, "Spear", kCategoryMissile, kTypeMissile, 150, 500);
+        raft = Add(db, "Raft", kCategoryUnknown, kTypeFloat, 10, 0);
+        pilot = Add(db, "Pilot", kCategoryDownedPilot, kTypeFloat, 1, 0);
+        mine = Add(db, "Limpet", kCategoryMine, kTypeMine, 50, 0);
+        sweeper = db.AddFrigate("Broom");
+        db.objects[db.entities[sweeper].objectIndex].roles[6] = 1;
+        // Classes without a speed, which nothing may divide by.
+        const int32_t slowTypes[][2] = {{kCategoryWeapon, kTypeTorpedo}, {kCategoryAir, kTypePlane},
+                                        {kCategoryHelo, kTypeHelo}, {kCategoryMissile, kTypeMissile}};
+        for (const auto& t : slowTypes) {
+            const int16_t e = Add(db, "Still", t[0], t[1], 10, 0);
+            db.objects[db.entities[e].objectIndex].slowSpeed = 0;
+            db.objects[db.entities[e].objectIndex].maxRange = 1000;
+            db.objects[db.entities[e].objectIndex].maxPitch = 0;
+            still.push_back(e);
+        }
         MsgQ& q = *engine.ToEngineQueue();
         WriteEngineMsg(q, MakeIni(0));
         WriteEngineMsg(q, MakeTimeManagerMsg(&clock));
@@ -74,6 +91,16 @@ struct Sea {
         WriteEngineMsg(q, world);
         DispatchToEngineMessages(engine);
         engine.Random()->Seed(SeedForTests());
+    }
+    static int16_t Add(GameDatabaseBuilder& db, const char* name, int32_t category, int32_t type, int32_t strength,
+                       int16_t maxSpeed)
+    {
+        const int16_t o = db.AddObject(name, category, type);
+        db.objects[o].strength = strength;
+        db.objects[o].maxSpeed = maxSpeed;
+        db.objects[o].length = 4;
+        db.objects[o].beam = 1;
+        return db.AddEntity(name, o);
     }
     SimPlatform* Add(int32_t id, int16_t entity, double x, double y, double depthFeet, int speed, int heading)
     {
@@ -93,6 +120,14 @@ struct Sea {
         WriteEngineMsg(*engine.ToEngineQueue(), a);
         DispatchToEngineMessages(engine);
         return engine.World().FindPlatform(id);
+    }
+    // A platform at the origin that the game knows, the world running one second.
+    SimPlatform* AddKnown(int32_t id, int16_t entity, double depthFeet, int speed)
+    {
+        SimPlatform* p = Add(id, entity, 0, 0, depthFeet, speed, 0);
+        Start();
+        RunTo(1.0);
+        return p;
     }
     void Start()
     {
@@ -133,6 +168,8 @@ struct Sea {
     SimEngine engine;
     std::vector<std::vector<uint8_t>> sent;
     int16_t frigate = 0, sub = 0, site = 0, fast = 0, torpedo = 0;
+    int16_t plane = 0, missile = 0, raft = 0, pilot = 0, mine = 0, sweeper = 0;
+    std::vector<int16_t> still;
 };
 
 TEST(PlatformStep, TheGamesCopyFollowsAManoeuvringSubmarine)
@@ -527,6 +564,392 @@ TEST(PlatformUpdate, RouteHeightsAreKeptInReachAtTheStart)
         r.Start();
         EXPECT_NEAR(o->Z(), c.expected, 1e-9) << c.z;
     }
+}
+
+} // namespace
+
+namespace {
+
+// An engine-driven platform at x, y, z outside the world's list.
+SimPlatform* Make(Sea& r, int16_t entity, int32_t id, double x, double y, double z, double heading = 0)
+{
+    SimPlatform* p = SimPlatform::Create(r.engine, entity, id, false);
+    if (p)
+        p->Motion()->InitMotion(x, y, z, heading, 0, 0);
+    return p;
+}
+
+TEST(PlatformMotion, RepeatedOrdersAsWholeNumbersSendNothing)
+{
+    Sea r;
+    SimPlatform* sub = r.AddKnown(5, r.sub, -150, 6);
+    PlatformMotion& m = *sub->Motion();
+    EXPECT_TRUE(m.OrderCourseRudder(90.2, 0));
+    m.OrderSpeed(12.1, 0);
+    EXPECT_TRUE(m.OrderPitch(10.3));
+    r.Drain();
+    const size_t sent = r.Sent<MsgMotionCommand>(5).size();
+    ASSERT_GT(sent, 0u);
+    EXPECT_FALSE(m.OrderCourseRudder(90.9, 0));
+    m.OrderSpeed(12.8, 0);
+    EXPECT_FALSE(m.OrderPitch(10.7));
+    EXPECT_FALSE(m.OrderRoll(0.6)) << "the roll it started with";
+    r.Drain();
+    EXPECT_EQ(r.Sent<MsgMotionCommand>(5).size(), sent);
+}
+
+TEST(PlatformMotion, AsternWhileAheadComesToRestFirst)
+{
+    Sea r;
+    SimPlatform* ship = r.AddKnown(1, r.frigate, 0, 10);
+    PlatformMotion& m = *ship->Motion();
+    const double now = r.engine.World().now;
+    m.OrderSpeed(-5, 0);
+    const double T = 3 * m.responseTime;
+    EngineMotionModel& model = m.Model();
+    EXPECT_GT(model.GetSpeed(now + T / 2), 0.1);
+    EXPECT_NEAR(model.GetSpeed(now + T), 0.0, 1e-6);
+    EXPECT_NEAR(model.GetSpeed(now + T + 1), 0.0, 1e-6) << "a second at rest";
+    EXPECT_LT(model.GetSpeed(now + T + 2), 0.0);
+    EXPECT_NEAR(model.GetSpeed(now + 2 * T + 1.5) / kKnotsToMetres, -5, 1e-6);
+}
+
+TEST(PlatformMotion, CancelledChannelReachesTheGameAsChannelZero)
+{
+    Sea r;
+    SimPlatform* ship = r.AddKnown(1, r.frigate, 0, 10);
+    PlatformMotion& m = *ship->Motion();
+    ASSERT_TRUE(m.OrderCourseRudder(90, 0));
+    ASSERT_TRUE(m.Model().CancelChannel(19, r.engine.World().now));
+    r.Drain();
+    const MsgMotionCommand last = r.Sent<MsgMotionCommand>(1).back();
+    EXPECT_EQ(last.channel, 0);
+    EXPECT_EQ(last.value, 19);
+    EXPECT_EQ(last.duration, -1.0);
+}
+
+TEST(PlatformMotion, FindPlatformSkipsOneMarkedForRemoval)
+{
+    Sea r;
+    SimPlatform* ship = r.Add(1, r.frigate, 0, 0, 0, 10, 0);
+    ASSERT_EQ(r.engine.World().FindPlatform(1), ship);
+    ship->SetRemoved(4);
+    EXPECT_EQ(r.engine.World().FindPlatform(1), nullptr);
+}
+
+TEST(PlatformStep, ShipOffToStarboardMakesBothTurnToPort)
+{
+    Sea r;
+    SimPlatform* a = r.Add(1, r.frigate, 0, 0, 0, 15, 0);
+    SimPlatform* b = r.Add(2, r.frigate, 50, 1500, 0, 15, 180);
+    r.engine.World().now = 1.0;
+    DoctrineOrderCourse(*a, nullptr, 0);
+    DoctrineOrderCourse(*b, nullptr, 180);
+    a->Motion()->Step(1.0);
+    b->Motion()->Step(1.0);
+    EXPECT_EQ(a->Motion()->orderedHeading, 315);
+    EXPECT_EQ(b->Motion()->orderedHeading, 135);
+}
+
+TEST(PlatformStep, StuckInIceOnlyAheadwayDamages)
+{
+    struct Case {
+        double knots;
+        int damage;
+    } cases[] = {{6, 8}, {-5, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        Sea r;
+        r.seabed.ice = 5;
+        r.engine.World().now = 1.0;
+        SimPlatform* sub = Make(r, r.sub, 5, 0, 0, -3);
+        sub->Motion()->Model().SetVel(1.0, c.knots * kKnotsToMetres);
+        sub->Motion()->Step(1.0);
+        EXPECT_TRUE(sub->Motion()->stopped) << c.knots;
+        EXPECT_EQ(sub->strength, sub->objectRecord->strength - c.damage) << c.knots;
+        std::map<int, int> levelByValue;
+        r.Drain();
+        for (const MsgTransientReport& t : r.Sent<MsgTransientReport>(5))
+            levelByValue[t.value] = t.level;
+        EXPECT_EQ(levelByValue[10], 30);
+        EXPECT_EQ(levelByValue[13], 30);
+    }
+}
+
+TEST(PlatformUpdate, NoiseLevelsAddUpPast255)
+{
+    Sea r;
+    SimPlatform* p = Make(r, r.frigate, 1, 0, 0, 0);
+    for (uint16_t id = 1; id <= 3; ++id)
+        p->AddTransient(id, 0, 0, 100, 200, true, true, false, false);
+    EXPECT_EQ(p->TransientLevel(1.0, false), static_cast<int>(5 * std::log(600.0)));
+}
+
+TEST(PlatformStep, RudderToPointFollowsTheCircleThroughThePoint)
+{
+    Sea r;
+    r.engine.World().now = 1.0;
+    SimPlatform* ship = Make(r, r.frigate, 1, 0, 0, 0);
+    PlatformMotion& m = *ship->Motion();
+    m.SetSpeedKnots(15);
+    m.Step(1.0);
+    ASSERT_EQ(m.turningRadius, 1000);
+    // (1500, 1500) lies on the circle of radius 1500 about (1500, 0); a point abaft the beam
+    // is reached by the tightest turn, on half the turning radius.
+    const double onCircle = 1000 * 7.5 / 1500 * m.speedBandLow / m.speedAlongHeading + 1;
+    const double tightest = 1000 * 7.5 / 500 * m.speedBandLow / m.speedAlongHeading + 1;
+    struct Case {
+        double x, y, rudder;
+    } cases[] = {
+        {1500, 1500, onCircle},
+        {-1500, 1500, -onCircle},
+        {0, 5000, 0},  // dead ahead: no turn
+        {40, 40, 0},   // tighter than the hull turns
+        {3000, -3000, tightest},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(m.RudderToPoint(c.x, c.y), c.rudder, 1e-6) << c.x << " " << c.y;
+        EXPECT_EQ(m.CanTurnToPoint(c.x, c.y), c.rudder != 0);
+    }
+}
+
+TEST(PlatformMotion, NoSpeedNorTurningCircleGivesFiniteValues)
+{
+    Sea r;
+    r.engine.World().now = 1.0;
+    int32_t id = 1;
+    for (int16_t entity : r.still) {
+        SimPlatform* p = Make(r, entity, id++, 0, 0, 100);
+        ASSERT_NE(p, nullptr);
+        PlatformMotion& m = *p->Motion();
+        m.SetSpeedKnots(0);
+        m.Step(1.0);
+        for (double v : {m.turnRate, m.speedBandLow, m.speedBandHigh, m.fuelRateCruise, m.fuelRateSlope, m.powerAtCruise,
+                         m.powerAtMax, m.FuelRateForPower(m.PowerAt(10, 1)), m.EnduranceRange(), m.TurnRateFor(10),
+                         m.RudderToPoint(100, 100), m.RudderFor(90)})
+            EXPECT_TRUE(std::isfinite(v)) << p->Type();
+        m.OrderHeadingRate(10);
+        m.OrderCourseRudder(90, 0);
+        m.OrderSpeed(5, 0);
+        MotionState s;
+        m.Model().GetState(30.0, s);
+        for (double v : {s.x, s.y, s.z, s.heading, s.speed})
+            EXPECT_TRUE(std::isfinite(v)) << p->Type();
+    }
+}
+
+TEST(PlatformStep, PowerFollowsItsTargetAtTheResponseRate)
+{
+    struct Case {
+        const char* what;
+        double target, start; // shares of the power at cruise
+        double dt;
+        int strengthPercent;
+        bool noFuel, engineOff;
+        double expected;
+    } cases[] = {
+        {"up at the response rate", 4, 0, 1, 100, false, false, 0.4},
+        {"never past the target", 4, 3.9, 100, 100, false, false, 4},
+        {"down alike", 0, 4, 1, 100, false, false, 3.6},
+        {"half strength halves the target", 4, 0, 100, 50, false, false, 2},
+        {"never below cruise when damaged", 1.5, 0, 100, 25, false, false, 1},
+        {"without fuel", 4, 3, 1, 100, true, false, 0},
+        {"engine off", 4, 3, 1, 100, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        Sea r;
+        SimPlatform* ship = Make(r, r.frigate, 1, 0, 0, 0);
+        PlatformMotion& m = *ship->Motion();
+        const double P = m.powerAtCruise;
+        ASSERT_GT(P, 0);
+        m.responseTime = 10;
+        ASSERT_GE(P * 0.1, 10) << "the rate is a tenth of the gap here";
+        m.powerTarget = c.target * P;
+        m.power = c.start * P;
+        ship->strength = static_cast<uint16_t>(ship->objectRecord->strength * c.strengthPercent / 100);
+        if (c.noFuel)
+            m.fuel = 0;
+        if (c.engineOff)
+            ship->flags |= SimPlatform::kEngineOff;
+        m.UpdatePower(c.dt);
+        EXPECT_NEAR(m.power / P, c.expected, 1e-9) << c.what;
+    }
+}
+
+TEST(PlatformStep, FuelBurnsUnlessOnAnAirstripApproach)
+{
+    struct Case {
+        bool mission;
+        int32_t approachState;
+        bool deadOrder;
+        bool burns;
+    } cases[] = {{false, 0, false, true}, {true, 3, false, false}, {true, 4, false, false},
+                 {true, 5, false, true},  {true, 3, true, true}};
+    for (const Case& c : cases) {
+        Sea r;
+        SimPlatform* ship = Make(r, r.frigate, 1, 0, 0, 0);
+        PlatformMotion& m = *ship->Motion();
+        m.orderedSpeed = 20;
+        if (c.mission) {
+            auto* o = new OrderRecord(ship);
+            o->firstValue = c.approachState;
+            if (c.deadOrder)
+                o->flags |= OrderRecord::kDead;
+            ship->missionOrders.Append(o);
+        }
+        const double before = m.fuel;
+        m.BurnFuel(10);
+        EXPECT_EQ(m.fuel < before, c.burns) << c.approachState << " " << c.deadOrder;
+    }
+}
+
+TEST(PlatformStep, AircraftShortOfFuelForHomeDropsItsOrders)
+{
+    struct Case {
+        double range;
+        double fuelShare;
+        bool returns;
+    } cases[] = {{10000, 1.0, false}, {10000, 0.05, true}, {1e8, 0.5, true}};
+    for (const Case& c : cases) {
+        Sea r;
+        SimPlatform* carrier = Make(r, r.frigate, 1, 0, 0, 0);
+        SimPlatform* plane = Make(r, r.plane, 2, c.range, 0, 3000);
+        plane->AttachToHost(carrier);
+        PlatformMotion& m = *plane->Motion();
+        m.orderedSpeed = 300;
+        m.fuel = m.fuelCapacity * c.fuelShare;
+        auto* o = new OrderRecord(plane);
+        plane->userOrders.Append(o);
+        m.BurnFuel(1);
+        EXPECT_EQ((o->flags & OrderRecord::kDead) != 0, c.returns) << c.range << " " << c.fuelShare;
+        EXPECT_EQ((plane->flags & SimPlatform::kReturning) != 0, c.returns);
+        EXPECT_EQ(plane->replanUserOrders, c.returns);
+    }
+}
+
+TEST(PlatformStep, MissilesAndAircraftMeetingTheGround)
+{
+    struct Case {
+        const char* what;
+        bool missile;
+        double y, z, lastHeight, ice;
+        int approachState; // -1: no mission order
+        uint32_t flags;
+        bool removed;
+        int reason;
+        bool blast;
+    } cases[] = {
+        {"missile into a hill explodes", true, 500, 2, 2, 0, -1, 0, true, 12, true},
+        {"plane into a hill outside an approach", false, 500, 2, 2, 0, -1, 0, true, 4, false},
+        {"plane into a hill on its approach explodes", false, 500, 2, 2, 0, 3, 0, true, 12, false},
+        {"missile through thick ice", true, 0, 2, -1, 1.0, -1, 0, true, 12, true},
+        {"missile through thin ice flies on", true, 0, 2, -1, 0.2, -1, 0, false, 1, false},
+        {"missile that has flown dips into the sea", true, 0, -1, 2, 0, -1, SimPlatform::kClearOfSea, true, 4, false},
+        {"missile not yet clear of the sea", true, 0, -1, -2, 0, -1, 0, false, 1, false},
+        {"dead missile falls", true, 0, 1000, 1000, 0, -1, SimPlatform::kDead, false, 1, false},
+        {"dead plane at the sea", false, 0, -0.5, 2, 0, -1, SimPlatform::kDead, true, 4, false},
+        {"dead plane aloft glides on", false, 0, 1000, 1000, 0, -1, SimPlatform::kDead, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        Sea r;
+        r.seabed.bankY = 400;
+        r.seabed.ice = c.ice;
+        r.engine.World().now = 1.0;
+        SimPlatform* p = Make(r, c.missile ? r.missile : r.plane, 7, 0, c.y, c.z);
+        p->flags |= c.flags;
+        p->Motion()->lastHeight = c.lastHeight;
+        if (c.approachState >= 0) {
+            auto* o = new OrderRecord(p);
+            o->firstValue = c.approachState;
+            p->missionOrders.Append(o);
+        }
+        p->Motion()->Step(1.0);
+        EXPECT_EQ((p->flags & SimPlatform::kRemoved) != 0, c.removed) << c.what;
+        EXPECT_EQ(p->removalReason, c.reason) << c.what;
+        r.Drain();
+        const std::vector<MsgWeaponEvent> blasts = r.Sent<MsgWeaponEvent>(-1);
+        EXPECT_EQ(blasts.size(), c.blast ? 1u : 0u) << c.what;
+        if (c.blast && !blasts.empty()) {
+            EXPECT_EQ(blasts[0].values[6], 150);
+        }
+        if (c.missile && (c.flags & SimPlatform::kDead)) {
+            bool falls = false;
+            for (const MotionCommand& cmd : p->Motion()->Model().commands[MotionChannel::VelZ])
+                falls = falls || cmd.value == -9.8;
+            EXPECT_TRUE(falls) << c.what;
+        }
+    }
+}
+
+TEST(PlatformStep, FloatsAndDownedPilotsComeToRest)
+{
+    struct Case {
+        const char* what;
+        bool pilot;
+        uint32_t pilotFlags;
+        double y, z;
+        bool stopped, dead;
+        uint32_t flagsAfter;
+    } cases[] = {
+        {"raft in the water", false, 0, 0, -1, false, false, 0},
+        {"raft below the ground", false, 0, 500, 2, true, false, 0},
+        {"raft afloat", false, 0, 0, 0, false, false, 0},
+        {"pilot without a parachute", true, 0, 0, -1, true, true, 0},
+        {"pilot in the water", true, SimPlatform::kDownedPilot, 0, -1, true, false,
+         SimPlatform::kDownedPilot | SimPlatform::kPilotSecond},
+    };
+    for (const Case& c : cases) {
+        Sea r;
+        r.seabed.bankY = 400;
+        r.engine.World().now = 1.0;
+        SimPlatform* p = Make(r, c.pilot ? r.pilot : r.raft, 7, 0, c.y, c.z);
+        constexpr uint32_t kBoth = SimPlatform::kDownedPilot | SimPlatform::kPilotSecond;
+        p->flags = (p->flags & ~kBoth) | c.pilotFlags;
+        p->Motion()->Step(1.0);
+        EXPECT_EQ(p->Motion()->stopped, c.stopped) << c.what;
+        EXPECT_EQ((p->flags & SimPlatform::kDead) != 0, c.dead) << c.what;
+        if (c.pilot && !c.dead) {
+            EXPECT_EQ(p->flags & kBoth, c.flagsAfter) << c.what;
+        }
+        MotionState s;
+        p->Motion()->Model().GetState(5.0, s);
+        if (c.z < 0 || c.y > 400) {
+            EXPECT_NEAR(s.z, c.y > 400 ? 5.0 : 0.0, 1e-9) << c.what;
+        }
+    }
+}
+
+TEST(PlatformDamage, BlastReachesItsOwnSideOfTheSurface)
+{
+    Sea r;
+    SimPlatform* mine = r.Add(1, r.mine, 0, 0, 0, 0, 0);
+    SimPlatform* near = r.Add(2, r.frigate, 200, 0, 0, 0, 0);
+    SimPlatform* sweeper = r.Add(3, r.sweeper, 0, 200, 0, 0, 0);
+    SimPlatform* far = r.Add(4, r.frigate, 500, 0, 0, 0, 0);
+    SimPlatform* torpedo = r.Add(5, r.torpedo, 5000, 0, -30 / kFeetToMetres, 0, 0);
+    SimPlatform* ship = r.Add(6, r.frigate, 5300, 0, 0, 0, 0);
+    SimPlatform* plane = r.Add(7, r.plane, 5000, 0, 500 / kFeetToMetres, 0, 0);
+    r.Start();
+    ASSERT_EQ(mine->warhead, 50);
+    mine->Explode(nullptr, true, 0);
+    EXPECT_EQ(near->strength, near->objectRecord->strength - 6);
+    EXPECT_EQ(sweeper->strength, sweeper->objectRecord->strength);
+    EXPECT_EQ(far->strength, far->objectRecord->strength);
+    EXPECT_EQ(mine->removalReason, 12);
+    r.Drain();
+    const std::vector<MsgDamage> hit = r.Sent<MsgDamage>(2);
+    ASSERT_EQ(hit.size(), 1u);
+    EXPECT_EQ(hit[0].hitKind, 3) << "a mine's hits are of their own kind";
+
+    torpedo->warhead = 150;
+    torpedo->Explode(nullptr, true, 0);
+    EXPECT_LT(ship->strength, ship->objectRecord->strength);
+    EXPECT_EQ(plane->strength, plane->objectRecord->strength) << "in reach, but in the air";
+    // Against one target the whole warhead hits.
+    SimPlatform* spear = r.Add(8, r.missile, 0, 0, 0, 0, 0);
+    const int before = ship->strength;
+    spear->Explode(ship, false, 0);
+    EXPECT_EQ(ship->strength, std::max(before - 150, 0));
+    EXPECT_EQ(spear->removalReason, 12);
 }
 
 } // namespace

@@ -304,6 +304,48 @@ void SimPlatform::Die()
     SendPilotState(*this);
 }
 
+void SimPlatform::Explode(SimPlatform* target, bool area, int hitKind)
+{
+    const int w = warhead;
+    if (target && w > 0) {
+        target->TakeDamage(w, engineId, true, hitKind, hostId);
+    } else if (!target && w > 0 && area) {
+        SimWorld& world = engine.World();
+        MotionState me;
+        GetState(me);
+        const double radius = w < 100 ? 400.0 : 4.0 * w;
+        const bool mine = Category() == kCategoryMine;
+        auto sign = [](double z) { return std::fabs(z) < 1e-10 ? 0 : z < 0 ? -1 : 1; };
+        std::vector<SimPlatform*> around;
+        world.platforms.PushCursor();
+        world.platforms.Rewind();
+        while (SimPlatform* p = world.platforms.Next())
+            around.push_back(p);
+        world.platforms.PopCursor();
+        for (auto it = around.rbegin(); it != around.rend(); ++it) {
+            SimPlatform* p = *it;
+            if (p == this || p->Category() == kCategoryWeapon || (p == host && p->Category() == kCategoryMissile))
+                continue;
+            MotionState o;
+            p->GetState(o);
+            const double d = std::trunc(Range3D(o.x - me.x, o.y - me.y, o.z - me.z));
+            if (d > radius)
+                continue;
+            // The blast stays on its own side of the surface; land is reached from either.
+            if (sign(o.z) != 0 && p->Category() != kCategoryLand && sign(o.z) != sign(me.z))
+                continue;
+            if (mine && p->groupWeights[6] != 0)
+                continue;
+            const double share = (radius - d) / radius;
+            const int damage = platform::ToInt32(std::trunc(share * share * share * (w + 1)));
+            p->TakeDamage(damage, engineId, true, mine && hitKind == 0 ? 3 : hitKind, hostId);
+        }
+        const double values[7] = {me.x, me.y, std::fabs(me.z) < 1e-10 ? 0.0 : me.z, 0, 0, 0, static_cast<double>(w)};
+        SendWeaponEvent(engine, nullptr, 0, values);
+    }
+    SetRemoved(12);
+}
+
 void SimPlatform::AddTransient(uint16_t id, int16_t value, double start, double duration, uint8_t level,
                                bool persistent, bool add, bool emission, bool report)
 {

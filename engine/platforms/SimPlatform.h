@@ -69,9 +69,12 @@ public:
         kGuided = 0x100,
         kCarried = 0x400,
         kTrackedBySides = 0x2000,
+        kReturning = 0x4000,
         kEmissionControl = 0x8000,
+        kUserCommandRuns = 0x100000,
         kTowed = 0x200000,
         kWorks = 0x400000,
+        kEngineOff = 0x800000,
         kDownedPilot = 0x4000000,
         kPilotSecond = 0x8000000,
         kOnDataLink = 0x40000000,
@@ -214,6 +217,9 @@ public:
     void TakeDamage(int damage, int sourceId, bool report, int hitKind, int shooterId);
     // Marks the platform dead; its model mirrors again.
     void Die();
+    // Detonates this weapon: its warhead hits the target, or without one (with area) every
+    // platform within its blast on the same side of the surface; the weapon is removed.
+    void Explode(SimPlatform* target, bool area, int hitKind);
     // A transient of the platform: with add, appended; without, every one of that id removed.
     void AddTransient(uint16_t id, int16_t value, double start, double duration, uint8_t level, bool persistent,
                       bool add, bool emission, bool report);
