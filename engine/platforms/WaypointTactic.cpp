@@ -323,7 +323,8 @@ bool SteerToWaypoint(SimPlatform& p, OrderRecord& order, CursorList<OrderRecord>
     if (grid.GetState() == PathGrid::kIdle) {
         double x, y, z;
         PointOf(order, x, y, z);
-        const double turning = p.objectRecord ? p.objectRecord->turningRadius : 0.0;
+        // The motion's radius: the record's, or what the record's missing one stands for.
+        const double turning = p.Motion()->turningRadius;
         const int32_t cell = turning >= PathGrid::kDefaultCellSize && turning < 1e9 ? static_cast<int32_t>(turning)
                                                                                      : PathGrid::kDefaultCellSize;
         grid.Plan(s.x, s.y, x, y, depth, cell);
@@ -342,6 +343,10 @@ bool SteerToWaypoint(SimPlatform& p, OrderRecord& order, CursorList<OrderRecord>
         for (OrderRecord* o = list.Next(); o && o != &order; o = list.Next())
             previous = o;
         list.PopCursor();
+        // The chain starts at the corner of the platform's own cell, which may lie behind it and
+        // too close to turn to: the platform steers from where it is to the next turning point.
+        if (!grid.IsDone())
+            grid.Advance();
         for (; !grid.IsDone(); grid.Advance()) {
             // A fresh record is a one-time point: it leaves the route once reached.
             auto* point = new OrderRecord(&p);

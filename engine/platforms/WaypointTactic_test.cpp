@@ -203,6 +203,8 @@ TEST(Waypoint, LegAcrossLandIsPlannedRoundIt)
         points.push_back(o);
     ASSERT_GE(points.size(), 3u);
     EXPECT_EQ(points.back(), goal);
+    // Not the corner of its own cell, which may lie behind it: the first point leads on.
+    EXPECT_GT(Range2D(points.front()->X() - 4000, points.front()->Y() - 100), grid.CellSize() * 1.5);
     const double depth = -p->Motion()->draught - 3.048;
     double x = 4000, y = 100;
     for (OrderRecord* o : points) {
