@@ -22,11 +22,12 @@
 namespace {
 
 const char* const kUsage =
-    "usage: enginerun SCENARIO.txt [--seconds N] [--seed S] [--mirror N] [--debug]\n"
+    "usage: enginerun SCENARIO.txt [--seconds N] [--seed S] [--mirror N] [--clearance] [--debug]\n"
     "Runs the engine on the scenario for N seconds of game time (600) and prints each message it\n"
     "sends the game: TIME TYPE NAME id=ID key=value... (times and floats %.3f).\n"
     "--mirror N adds every N s a line TIME M Mirror id= x= y= z= heading= speed= from motion models\n"
-    "fed only with the messages 25, 27 and 29, as the game keeps them. --debug shows the engine's log.\n"
+    "fed only with the messages 25, 27 and 29, as the game keeps them; --clearance ends each such line\n"
+    "with clear= (the keel's height above the ground). --debug shows the engine's log.\n"
     "Scenario lines ('#' comments):\n"
     "  seed S | ini BASE COUNT SIZE | sea DEPTH | island X Y RADIUS HEIGHT SHELF | alliance SIDE SIDE\n"
     "  database DIR   (the folder holding Doctrine/NAME.txt; relative to the scenario's folder)\n"
@@ -161,12 +162,22 @@ bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
 // The game's copies of the engine's platforms, fed with 25, 27 and 29 only.
 class Mirror {
 public:
+    // With a terrain and a draught for each entity, the lines tell the keel's clearance.
+    void ShowClearance(const AnalyticTerrain* terrain, std::function<double(int32_t)> draughtOfEntity)
+    {
+        m_terrain = terrain;
+        m_draught = std::move(draughtOfEntity);
+    }
     void Take(const uint8_t* slot, size_t size)
     {
         const uint8_t type = EngineMsgTypeOf(slot, size);
         int32_t id;
         std::memcpy(&id, slot + 4, 4);
-        if (type == kMsgMotionState) {
+        if (type == kMsgPlatformInfo) {
+            MsgPlatformInfo m;
+            if (DecodeEngineMsg(slot, size, m))
+                m_entities[id] = m.entityIndex;
+        } else if (type == kMsgMotionState) {
             MsgMotionState m;
             if (!DecodeEngineMsg(slot, size, m))
                 return;
@@ -204,13 +215,20 @@ public:
             model->ApplyCommands(t);
             MotionState s;
             model->GetState(t, s);
-            std::printf("%.3f M Mirror id=%d x=%.3f y=%.3f z=%.3f heading=%.3f speed=%.3f\n", t, id, s.x, s.y, s.z,
+            std::printf("%.3f M Mirror id=%d x=%.3f y=%.3f z=%.3f heading=%.3f speed=%.3f", t, id, s.x, s.y, s.z,
                         s.heading, s.speed);
+            const auto entity = m_entities.find(id);
+            if (m_terrain && m_draught && entity != m_entities.end())
+                std::printf(" clear=%.3f", s.z - m_draught(entity->second) - m_terrain->Height(s.x, s.y));
+            std::printf("\n");
         }
     }
 
 private:
     std::map<int32_t, std::unique_ptr<MotionModel>> m_models;
+    std::map<int32_t, int32_t> m_entities;
+    const AnalyticTerrain* m_terrain = nullptr;
+    std::function<double(int32_t)> m_draught;
 };
 
 void Describe(double t, const uint8_t* slot, size_t size)
@@ -314,6 +332,7 @@ struct Options {
     int32_t seed = 0;
     bool seedGiven = false;
     double mirror = 0;
+    bool clearance = false;
     bool debug = false;
 };
 
@@ -343,6 +362,8 @@ bool ParseArgs(int argc, char** argv, Options& o)
         } else if (a == "--mirror") {
             if (!value(o.mirror) || o.mirror == 0)
                 return false;
+        } else if (a == "--clearance") {
+            o.clearance = true;
         } else if (a == "--debug") {
             o.debug = true;
         } else if (o.file.empty() && !a.empty() && a[0] != '-') {
@@ -379,6 +400,11 @@ public:
             SetRecordText(o->doctrineName, c.doctrine.c_str());
             m_classes[c.name] = entity;
         }
+        if (m_o.clearance)
+            m_mirror.ShowClearance(&m_terrain, [this](int32_t entity) {
+                const ObjectRecord* o = m_db.ObjectOf(static_cast<int16_t>(entity));
+                return o ? static_cast<double>(o->draught) : 0.0;
+            });
         return true;
     }
 
