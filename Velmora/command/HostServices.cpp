@@ -7,6 +7,7 @@
 
 #include "Pravel/Font.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/SoundServices.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
@@ -53,12 +54,6 @@ void WorldToMapPixel(double, double, int32_t* x, int32_t* y)
 void RemoveMapObject(int32_t) {}
 void AddMapMarkAt(double, double) {}
 int32_t GetOwnShipSensorKind(int32_t) { return 0; }
-void QueueVoice(int32_t, const char* const*, int32_t) {}
-intptr_t PlaySound(const char*, int32_t, int32_t, int32_t, SoundEndCallback, intptr_t, int32_t) { return 0; }
-void SoundHandle(intptr_t) {}
-void SoundVolume(intptr_t, int32_t) {}
-void SoundSpeed(intptr_t, double) {}
-void CrewVoice(int32_t, int32_t, int32_t, int32_t) {}
 
 template <typename Function>
 intptr_t Address(Function f)
@@ -104,15 +99,15 @@ std::vector<Row> Rows(GxLayer3Base* layer)
         {DLLSERVICE_REMOVEMAPOBJECT, Address(&RemoveMapObject)},
         {DLLSERVICE_ADDMAPMARK, Address(&AddMapMarkAt)},
         {DLLSERVICE_SENSORSTATE, Address(&GetOwnShipSensorKind)},
-        {DLLSERVICE_SOUND_VOICES, Address(&QueueVoice)},
-        {DLLSERVICE_SOUND_PLAY, Address(&PlaySound)},
-        {DLLSERVICE_SOUND_STOP, Address(&SoundHandle)},
-        {DLLSERVICE_SOUND_START, Address(&SoundHandle)},
-        {DLLSERVICE_SOUND_RELEASE, Address(&SoundHandle)},
-        {DLLSERVICE_SOUND_VOLUME, Address(&SoundVolume)},
-        {DLLSERVICE_SOUND_SPEED, Address(&SoundSpeed)},
-        {DLLSERVICE_CREWVOICE, Address(&CrewVoice)},
-        {DLLSERVICE_SOUND_RESTART, Address(&SoundHandle)},
+        {DLLSERVICE_SOUND_VOICES, SoundServiceAddress(DLLSERVICE_SOUND_VOICES)},
+        {DLLSERVICE_SOUND_PLAY, SoundServiceAddress(DLLSERVICE_SOUND_PLAY)},
+        {DLLSERVICE_SOUND_STOP, SoundServiceAddress(DLLSERVICE_SOUND_STOP)},
+        {DLLSERVICE_SOUND_START, SoundServiceAddress(DLLSERVICE_SOUND_START)},
+        {DLLSERVICE_SOUND_RELEASE, SoundServiceAddress(DLLSERVICE_SOUND_RELEASE)},
+        {DLLSERVICE_SOUND_VOLUME, SoundServiceAddress(DLLSERVICE_SOUND_VOLUME)},
+        {DLLSERVICE_SOUND_SPEED, SoundServiceAddress(DLLSERVICE_SOUND_SPEED)},
+        {DLLSERVICE_CREWVOICE, SoundServiceAddress(DLLSERVICE_CREWVOICE)},
+        {DLLSERVICE_SOUND_RESTART, SoundServiceAddress(DLLSERVICE_SOUND_RESTART)},
     };
 }
 
