@@ -208,6 +208,17 @@ private:
     uint32_t m_refs = 1;
 };
 
+// Points a slot at an object (or null), taking a reference on it and giving back the slot's old one.
+template <typename T>
+void Rebind(T*& slot, T* object)
+{
+    if (object)
+        object->AddRef();
+    if (slot)
+        slot->Release();
+    slot = object;
+}
+
 // A rectangle of pixels in memory: a back buffer or a texture level.
 class Surface : public RefCounted {
 public:
@@ -260,6 +271,87 @@ private:
     std::vector<Surface*> m_levels;
 };
 
+// Index formats of index buffers (16-bit indices only are drawn).
+constexpr Format FMT_INDEX16 = static_cast<Format>(101);
+constexpr uint32_t USAGE_WRITEONLY = 0x8;
+
+// A vertex or index buffer kept in memory. Lock hands out a range; a buffer is locked at most once
+// at a time, and draws refuse a locked buffer.
+class Buffer : public RefCounted {
+public:
+    uint32_t Length() const { return static_cast<uint32_t>(m_bytes.size()); }
+    // size 0 locks from the offset to the end; a range past the end, or a second lock, fails.
+    HRESULT Lock(uint32_t offset, uint32_t size, uint8_t** out, uint32_t flags);
+    HRESULT Unlock();
+    bool IsLocked() const { return m_locked; }
+    const uint8_t* Data() const { return m_bytes.data(); }
+
+protected:
+    Buffer() = default;
+    bool Allocate(uint32_t length);
+
+private:
+    std::vector<uint8_t> m_bytes;
+    bool m_locked = false;
+};
+class VertexBuffer final : public Buffer {
+public:
+    // Null for a zero or larger than 64 MiB length.
+    static VertexBuffer* Create(uint32_t length, uint32_t fvf);
+    uint32_t Fvf() const { return m_fvf; }
+
+private:
+    VertexBuffer() = default;
+    uint32_t m_fvf = 0;
+};
+class IndexBuffer final : public Buffer {
+public:
+    // Null for a zero or larger than 64 MiB length or a format other than FMT_INDEX16.
+    static IndexBuffer* Create(uint32_t length, Format format);
+    uint32_t Count() const { return Length() / 2; }
+    uint16_t At(uint32_t i) const { return static_cast<uint16_t>(Data()[2 * i] | (Data()[2 * i + 1] << 8)); }
+
+private:
+    IndexBuffer() = default;
+};
+
+// Vertices a primitive list of the kind uses (0 for an unknown kind or no primitives).
+uint32_t PrimitiveVertices(PrimitiveType type, uint32_t primitiveCount);
+
+// A draw from buffers made ready for drawing from memory: the vertices from the first one used
+// and the indices (when indexed) rebased to them.
+struct StreamDraw {
+    const uint8_t* vertices = nullptr;
+    uint32_t vertexCount = 0;
+    std::vector<uint16_t> indices;
+};
+// Checks a buffer draw against what the buffers hold: D3DERR_INVALIDCALL for a missing or locked
+// buffer, a stride of 0, or a range or an index outside the buffers. Without an index buffer
+// the draw is not indexed and minIndex is the first vertex.
+HRESULT ResolveStreamDraw(const VertexBuffer* vertices, uint32_t stride, const IndexBuffer* indices, uint32_t baseVertex, PrimitiveType type,
+                          uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount, StreamDraw* out);
+
+// The buffers a device draws from, stream 0 and the index buffer, each held with a reference.
+class StreamBindings {
+public:
+    StreamBindings() = default;
+    StreamBindings(const StreamBindings&) = delete;
+    StreamBindings& operator=(const StreamBindings&) = delete;
+    ~StreamBindings();
+    HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride);
+    HRESULT SetIndices(IndexBuffer* buffer, uint32_t baseVertex);
+    // ResolveStreamDraw on what is bound; the indexed one needs an index buffer.
+    HRESULT Resolve(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount, StreamDraw* out) const;
+    HRESULT ResolveIndexed(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount,
+                           StreamDraw* out) const;
+    uint32_t Stride() const { return m_stride; }
+
+private:
+    VertexBuffer* m_stream = nullptr;
+    IndexBuffer* m_indices = nullptr;
+    uint32_t m_stride = 0, m_baseVertex = 0;
+};
+
 // The device: a rendering context in a window with its back buffer and its state.
 // The back buffer flips with a front buffer at each present, so after Present it holds the
 // frame before the one shown, as a two-buffer flip chain does.
@@ -310,6 +402,15 @@ public:
     virtual HRESULT DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) = 0;
     virtual HRESULT DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
                                            const uint16_t* indices, const void* vertices, uint32_t stride) = 0;
+    // Buffers and the draws from them: stream 0 and the index buffer set last. Indices are
+    // relative to the base vertex given with the index buffer and must lie in minIndex ..
+    // minIndex + vertexCount - 1 and inside the vertex buffer; a locked buffer draws nothing.
+    virtual HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool, VertexBuffer** out) = 0;
+    virtual HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool, IndexBuffer** out) = 0;
+    virtual HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) = 0;
+    virtual HRESULT SetIndices(IndexBuffer* buffer, uint32_t baseVertex) = 0;
+    virtual HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+    virtual HRESULT DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) = 0;
 
     // Copies rectangles between two unlocked surfaces of one format; a null rectangle list copies
     // the whole source to the points (or to 0, 0). Rectangles that leave either surface fail.

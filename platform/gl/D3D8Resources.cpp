@@ -210,4 +210,136 @@ HRESULT Texture::UnlockRect(uint32_t level)
     return m_levels[level]->UnlockRect();
 }
 
+namespace {
+// Bounds one buffer to 64 MiB.
+constexpr uint32_t kMaxBufferBytes = 64u << 20;
+} // namespace
+
+bool Buffer::Allocate(uint32_t length)
+{
+    if (length == 0 || length > kMaxBufferBytes)
+        return false;
+    m_bytes.assign(length, 0);
+    return true;
+}
+
+HRESULT Buffer::Lock(uint32_t offset, uint32_t size, uint8_t** out, uint32_t /*flags*/)
+{
+    if (!out || m_locked || offset > m_bytes.size() || size > m_bytes.size() - offset || (size == 0 && offset == m_bytes.size()))
+        return D3DERR_INVALIDCALL;
+    *out = m_bytes.data() + offset;
+    m_locked = true;
+    return D3D_OK;
+}
+
+HRESULT Buffer::Unlock()
+{
+    if (!m_locked)
+        return D3DERR_INVALIDCALL;
+    m_locked = false;
+    return D3D_OK;
+}
+
+VertexBuffer* VertexBuffer::Create(uint32_t length, uint32_t fvf)
+{
+    VertexBuffer* b = new (std::nothrow) VertexBuffer();
+    if (b && !b->Allocate(length)) {
+        b->Release();
+        return nullptr;
+    }
+    if (b)
+        b->m_fvf = fvf;
+    return b;
+}
+
+IndexBuffer* IndexBuffer::Create(uint32_t length, Format format)
+{
+    if (format != FMT_INDEX16)
+        return nullptr;
+    IndexBuffer* b = new (std::nothrow) IndexBuffer();
+    if (b && !b->Allocate(length)) {
+        b->Release();
+        return nullptr;
+    }
+    return b;
+}
+
+uint32_t PrimitiveVertices(PrimitiveType type, uint32_t count)
+{
+    switch (type) {
+    case PT_POINTLIST: return count;
+    case PT_LINELIST: return count * 2;
+    case PT_LINESTRIP: return count ? count + 1 : 0;
+    case PT_TRIANGLELIST: return count * 3;
+    case PT_TRIANGLESTRIP:
+    case PT_TRIANGLEFAN: return count ? count + 2 : 0;
+    default: return 0;
+    }
+}
+
+HRESULT ResolveStreamDraw(const VertexBuffer* vb, uint32_t stride, const IndexBuffer* ib, uint32_t baseVertex, PrimitiveType type, uint32_t minIndex,
+                          uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount, StreamDraw* out)
+{
+    // Counts are bounded (buffers hold at most 64 MiB), so sums in 64 bits cannot wrap.
+    const uint64_t n = primitiveCount <= (1u << 26) ? PrimitiveVertices(type, primitiveCount) : 0;
+    if (!out || !vb || vb->IsLocked() || stride == 0 || n == 0)
+        return D3DERR_INVALIDCALL;
+    const uint64_t held = vb->Length() / stride;
+    out->indices.clear();
+    if (!ib) {
+        if (uint64_t(minIndex) + n > held)
+            return D3DERR_INVALIDCALL;
+        out->vertices = vb->Data() + static_cast<size_t>(minIndex) * stride;
+        out->vertexCount = static_cast<uint32_t>(n);
+        return D3D_OK;
+    }
+    if (ib->IsLocked() || vertexCount == 0 || uint64_t(startIndex) + n > ib->Count() || uint64_t(baseVertex) + minIndex + vertexCount > held)
+        return D3DERR_INVALIDCALL;
+    out->indices.resize(static_cast<size_t>(n));
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t index = ib->At(startIndex + i);
+        if (index < minIndex || index - minIndex >= vertexCount)
+            return D3DERR_INVALIDCALL;
+        out->indices[i] = static_cast<uint16_t>(index - minIndex);
+    }
+    out->vertices = vb->Data() + (static_cast<size_t>(baseVertex) + minIndex) * stride;
+    out->vertexCount = vertexCount;
+    return D3D_OK;
+}
+
+StreamBindings::~StreamBindings()
+{
+    Rebind(m_stream, static_cast<VertexBuffer*>(nullptr));
+    Rebind(m_indices, static_cast<IndexBuffer*>(nullptr));
+}
+
+HRESULT StreamBindings::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride)
+{
+    if (stream != 0)
+        return D3DERR_INVALIDCALL;
+    Rebind(m_stream, buffer);
+    m_stride = stride;
+    return D3D_OK;
+}
+
+HRESULT StreamBindings::SetIndices(IndexBuffer* buffer, uint32_t baseVertex)
+{
+    Rebind(m_indices, buffer);
+    m_baseVertex = baseVertex;
+    return D3D_OK;
+}
+
+HRESULT StreamBindings::Resolve(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount, StreamDraw* out) const
+{
+    return ResolveStreamDraw(m_stream, m_stride, nullptr, 0, type, startVertex, 0, 0, primitiveCount, out);
+}
+
+HRESULT StreamBindings::ResolveIndexed(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount,
+                                       StreamDraw* out) const
+{
+    if (!m_indices)
+        return D3DERR_INVALIDCALL;
+    return ResolveStreamDraw(m_stream, m_stride, m_indices, m_baseVertex, type, minIndex, vertexCount, startIndex, primitiveCount, out);
+}
+
 } // namespace platform::gl

@@ -25,6 +25,7 @@ struct FakeConfig {
     uint32_t textureOpCaps = TEXOPCAPS_BUMPENVMAP;
     uint32_t maxSimultaneousTextures = 4;
     bool failCreate = false;
+    bool failBuffers = false; // scripted devices refuse vertex and index buffers
     // Scripted devices instead of OpenGL ones: their cooperative level and reset answers.
     bool scripted = false;
     HRESULT cooperativeLevel = D3D_OK;
@@ -218,6 +219,38 @@ public:
             g_log.drawIndices.emplace_back(indices, indices + count * 3);
         return D3D_OK;
     }
+    HRESULT CreateVertexBuffer(uint32_t length, uint32_t, uint32_t fvf, Pool, VertexBuffer** out) override
+    {
+        *out = g_config.failBuffers ? nullptr : VertexBuffer::Create(length, fvf);
+        return *out ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+    HRESULT CreateIndexBuffer(uint32_t length, uint32_t, Format format, Pool, IndexBuffer** out) override
+    {
+        *out = g_config.failBuffers ? nullptr : IndexBuffer::Create(length, format);
+        return *out ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+    HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override { return m_streams.SetStreamSource(stream, buffer, stride); }
+    HRESULT SetIndices(IndexBuffer* buffer, uint32_t baseVertex) override { return m_streams.SetIndices(buffer, baseVertex); }
+    // Draws from buffers are checked as the real device checks them and logged as the draws
+    // from memory are, with the indices as the buffer holds them.
+    HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t count) override
+    {
+        StreamDraw d;
+        const HRESULT r = m_streams.Resolve(type, startVertex, count, &d);
+        if (r == D3D_OK)
+            g_log.draws.push_back({type, count, 0});
+        return r;
+    }
+    HRESULT DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex, uint32_t count) override
+    {
+        StreamDraw d;
+        const HRESULT r = m_streams.ResolveIndexed(type, minIndex, vertexCount, startIndex, count, &d);
+        if (r != D3D_OK)
+            return r;
+        for (uint16_t& i : d.indices)
+            i = static_cast<uint16_t>(i + minIndex);
+        return DrawIndexedPrimitiveUP(type, minIndex, vertexCount, count, d.indices.data(), d.vertices, m_streams.Stride());
+    }
     HRESULT CopyRects(Surface*, const Rect*, uint32_t, Surface*, const Point*) override { return D3DERR_INVALIDCALL; }
     HRESULT CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t, Format f, Pool, Texture** out) override
     {
@@ -236,6 +269,7 @@ private:
     }
     PresentParameters m_params;
     Surface* m_back = nullptr;
+    StreamBindings m_streams;
 };
 
 Direct3D* MakeFakeDirect3D(uint32_t sdkVersion);

@@ -268,6 +268,34 @@ public:
                 return D3DERR_INVALIDCALL;
         return Draw(type, primitiveCount, vertices, minIndex + vertexCount, stride, indices);
     }
+    HRESULT CreateVertexBuffer(uint32_t length, uint32_t /*usage*/, uint32_t fvf, Pool /*pool*/, VertexBuffer** out) override
+    {
+        if (!out)
+            return D3DERR_INVALIDCALL;
+        *out = VertexBuffer::Create(length, fvf);
+        return *out ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+    HRESULT CreateIndexBuffer(uint32_t length, uint32_t /*usage*/, Format format, Pool /*pool*/, IndexBuffer** out) override
+    {
+        if (!out)
+            return D3DERR_INVALIDCALL;
+        *out = IndexBuffer::Create(length, format);
+        return *out ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+    HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override { return m_streams.SetStreamSource(stream, buffer, stride); }
+    HRESULT SetIndices(IndexBuffer* buffer, uint32_t baseVertex) override { return m_streams.SetIndices(buffer, baseVertex); }
+    HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override
+    {
+        StreamDraw d;
+        const HRESULT r = m_streams.Resolve(type, startVertex, primitiveCount, &d);
+        return r != D3D_OK ? r : Draw(type, primitiveCount, d.vertices, d.vertexCount, m_streams.Stride(), nullptr);
+    }
+    HRESULT DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) override
+    {
+        StreamDraw d;
+        const HRESULT r = m_streams.ResolveIndexed(type, minIndex, vertexCount, startIndex, primitiveCount, &d);
+        return r != D3D_OK ? r : Draw(type, primitiveCount, d.vertices, d.vertexCount, m_streams.Stride(), d.indices.data());
+    }
     HRESULT Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
     HRESULT SetViewport(const Viewport& viewport) override
     {
@@ -342,18 +370,7 @@ public:
 private:
     ~GlDevice() override;
     bool MakeBackBuffer(const PresentParameters& params);
-    static uint32_t VerticesOf(PrimitiveType type, uint32_t count)
-    {
-        switch (type) {
-        case PT_POINTLIST: return count;
-        case PT_LINELIST: return count * 2;
-        case PT_LINESTRIP: return count ? count + 1 : 0;
-        case PT_TRIANGLELIST: return count * 3;
-        case PT_TRIANGLESTRIP:
-        case PT_TRIANGLEFAN: return count ? count + 2 : 0;
-        default: return 0;
-        }
-    }
+    static uint32_t VerticesOf(PrimitiveType type, uint32_t count) { return PrimitiveVertices(type, count); }
     HRESULT Draw(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t vertexCount, uint32_t stride, const uint16_t* indices);
     void DropScene();
 
@@ -375,6 +392,7 @@ private:
     std::array<std::array<uint32_t, 32>, 8> m_stageStates = {};
     std::array<Texture*, 8> m_textures = {};
     uint32_t m_fvf = 0;
+    StreamBindings m_streams;
     Material m_material;
     std::array<Light, kMaxLights> m_lights{};
     std::array<bool, kMaxLights> m_lightsOn{};

@@ -246,4 +246,131 @@ TEST(GlTexture, ChainsHalveToOnePixelAndLockLevels)
     EXPECT_EQ(Texture::Create(1u << 20, 16, 1, FMT_R5G6B5), nullptr);
 }
 
+TEST(GlBuffer, LocksOneRangeAtATimeInsideTheBuffer)
+{
+    VertexBuffer* v = VertexBuffer::Create(64, FVF_XYZ);
+    ASSERT_NE(v, nullptr);
+    std::unique_ptr<VertexBuffer, Released> hold(v);
+    uint8_t* p = nullptr;
+    struct Case {
+        uint32_t offset, size;
+        bool ok;
+    } cases[] = {{0, 0, true}, {0, 64, true}, {60, 4, true}, {60, 0, true}, {60, 5, false}, {64, 0, false}, {65, 0, false}, {1, 0xFFFFFFFFu, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(v->Lock(c.offset, c.size, &p, 0) == D3D_OK, c.ok) << c.offset << "+" << c.size;
+        if (c.ok) {
+            EXPECT_EQ(p, v->Data() + c.offset);
+            EXPECT_EQ(v->Lock(0, 0, &p, 0), D3DERR_INVALIDCALL) << "a second lock fails";
+            EXPECT_EQ(v->Unlock(), D3D_OK);
+        }
+    }
+    EXPECT_EQ(v->Unlock(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(VertexBuffer::Create(0, FVF_XYZ), nullptr);
+    EXPECT_EQ(IndexBuffer::Create(64, static_cast<Format>(102)), nullptr) << "32-bit indices are not kept";
+    EXPECT_EQ(IndexBuffer::Create(0xFFFFFFFFu, FMT_INDEX16), nullptr);
+}
+
+TEST(GlBuffer, StreamDrawsAreCheckedAgainstTheBuffers)
+{
+    // Ten 12-byte vertices; indices 7, 8, 9, 2, 3, 4 of which the draws take a range.
+    VertexBuffer* v = VertexBuffer::Create(120, FVF_XYZ);
+    IndexBuffer* i = IndexBuffer::Create(12, FMT_INDEX16);
+    ASSERT_TRUE(v && i);
+    std::unique_ptr<VertexBuffer, Released> hv(v);
+    std::unique_ptr<IndexBuffer, Released> hi(i);
+    uint8_t* p = nullptr;
+    ASSERT_EQ(i->Lock(0, 0, &p, 0), D3D_OK);
+    const uint8_t bytes[12] = {7, 0, 8, 0, 9, 0, 2, 0, 3, 0, 4, 0};
+    std::memcpy(p, bytes, sizeof bytes);
+    i->Unlock();
+    struct Case {
+        const char* what;
+        const IndexBuffer* indices;
+        uint32_t base, minIndex, count, start, primitives;
+        HRESULT result;
+        uint32_t firstVertex;
+        std::vector<uint16_t> rebased;
+    };
+    const Case cases[] = {
+        {"first triangle", i, 0, 7, 3, 0, 1, D3D_OK, 7, {0, 1, 2}},
+        {"second triangle with a base vertex", i, 5, 2, 3, 3, 1, D3D_OK, 7, {0, 1, 2}},
+        {"both", i, 0, 2, 8, 0, 2, D3D_OK, 2, {5, 6, 7, 0, 1, 2}},
+        {"an index below the range", i, 0, 3, 7, 0, 2, D3DERR_INVALIDCALL, 0, {}},
+        {"an index past the range", i, 0, 2, 7, 0, 2, D3DERR_INVALIDCALL, 0, {}},
+        {"a range past the vertices", i, 2, 7, 3, 0, 1, D3DERR_INVALIDCALL, 0, {}},
+        {"indices past the buffer", i, 0, 2, 8, 3, 2, D3DERR_INVALIDCALL, 0, {}},
+        {"no vertices in the range", i, 0, 7, 0, 0, 1, D3DERR_INVALIDCALL, 0, {}},
+        {"unindexed from vertex 4", nullptr, 0, 4, 0, 0, 2, D3D_OK, 4, {}},
+        {"unindexed past the end", nullptr, 0, 5, 0, 0, 2, D3DERR_INVALIDCALL, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamDraw d;
+        ASSERT_EQ(ResolveStreamDraw(v, 12, c.indices, c.base, PT_TRIANGLELIST, c.minIndex, c.count, c.start, c.primitives, &d), c.result);
+        if (c.result != D3D_OK)
+            continue;
+        EXPECT_EQ(d.vertices, v->Data() + 12 * c.firstVertex);
+        EXPECT_EQ(d.indices, c.rebased);
+    }
+    StreamDraw d;
+    ASSERT_EQ(v->Lock(0, 0, &p, 0), D3D_OK);
+    EXPECT_EQ(ResolveStreamDraw(v, 12, i, 0, PT_TRIANGLELIST, 7, 3, 0, 1, &d), D3DERR_INVALIDCALL) << "a locked buffer draws nothing";
+    v->Unlock();
+    ASSERT_EQ(i->Lock(0, 2, &p, 0), D3D_OK);
+    EXPECT_EQ(ResolveStreamDraw(v, 12, i, 0, PT_TRIANGLELIST, 7, 3, 0, 1, &d), D3DERR_INVALIDCALL);
+    i->Unlock();
+    EXPECT_EQ(ResolveStreamDraw(v, 0, nullptr, 0, PT_POINTLIST, 0, 0, 0, 1, &d), D3DERR_INVALIDCALL) << "no stride";
+    EXPECT_EQ(ResolveStreamDraw(nullptr, 12, nullptr, 0, PT_POINTLIST, 0, 0, 0, 1, &d), D3DERR_INVALIDCALL) << "no stream";
+}
+
+TEST_F(GlDeviceTest, DrawsFromVertexAndIndexBuffersIntoTheBackBuffer)
+{
+    ASSERT_NE(MakeDevice(16, 16, FMT_X8R8G8B8), nullptr);
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        uint32_t diffuse;
+    };
+    constexpr uint32_t kFormat = FVF_XYZRHW | FVF_DIFFUSE;
+    // A red quad on the left half and a green one on the right, four vertices each.
+    const ScreenVertex quads[8] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF0000}, {7.5f, -0.5f, 0.5f, 1, 0xFFFF0000}, {-0.5f, 15.5f, 0.5f, 1, 0xFFFF0000},
+                                   {7.5f, 15.5f, 0.5f, 1, 0xFFFF0000},  {7.5f, -0.5f, 0.5f, 1, 0xFF00FF00}, {15.5f, -0.5f, 0.5f, 1, 0xFF00FF00},
+                                   {7.5f, 15.5f, 0.5f, 1, 0xFF00FF00},  {15.5f, 15.5f, 0.5f, 1, 0xFF00FF00}};
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    VertexBuffer* v = nullptr;
+    IndexBuffer* i = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof quads, USAGE_WRITEONLY, kFormat, POOL_MANAGED, &v), D3D_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof quad, USAGE_WRITEONLY, FMT_INDEX16, POOL_MANAGED, &i), D3D_OK);
+    std::unique_ptr<VertexBuffer, Released> hv(v);
+    std::unique_ptr<IndexBuffer, Released> hi(i);
+    uint8_t* p = nullptr;
+    ASSERT_EQ(v->Lock(0, 0, &p, 0), D3D_OK);
+    std::memcpy(p, quads, sizeof quads);
+    ASSERT_EQ(i->Lock(0, 0, &p, 0), D3D_OK);
+    std::memcpy(p, quad, sizeof quad);
+    i->Unlock();
+
+    device->SetRenderState(22, 1); // no culling
+    device->SetTextureStageState(0, 1, 1);
+    device->SetVertexShader(kFormat);
+    ASSERT_EQ(device->SetStreamSource(0, v, sizeof(ScreenVertex)), D3D_OK);
+    ASSERT_EQ(device->SetIndices(i, 4), D3D_OK);
+    device->BeginScene();
+    device->Clear(CLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    EXPECT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 0, 2), D3DERR_INVALIDCALL) << "the vertex buffer is still locked";
+    v->Unlock();
+    EXPECT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK) << "the green quad, through the base vertex";
+    EXPECT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 3, 2), D3DERR_INVALIDCALL) << "indices past the buffer";
+    EXPECT_EQ(device->DrawPrimitive(PT_TRIANGLESTRIP, 0, 2), D3D_OK) << "the red quad as a strip";
+    device->EndScene();
+    Surface* bb = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, &bb), D3D_OK);
+    std::unique_ptr<Surface, Released> hold(bb);
+    auto at = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(bb->Bits() + y * bb->Pitch())[x] & 0xFFFFFF; };
+    EXPECT_EQ(at(3, 8), 0xFF0000u);
+    EXPECT_EQ(at(12, 8), 0x00FF00u);
+    device->SetStreamSource(0, nullptr, 0);
+    device->SetIndices(nullptr, 0);
+    EXPECT_EQ(device->DrawPrimitive(PT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL) << "no stream";
+}
+
 } // namespace
