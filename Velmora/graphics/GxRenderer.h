@@ -8,9 +8,13 @@
 
 namespace platform::gl {
 class Texture;
+class VertexBuffer;
+class IndexBuffer;
 }
 
 using GxTextureHandle = platform::gl::Texture*;
+using GxVertexBuffer = platform::gl::VertexBuffer;
+using GxIndexBuffer = platform::gl::IndexBuffer;
 
 // A cached texture by name. The name comes first, so a TextureRef pointer can stand for its name.
 struct TextureRef {
@@ -38,6 +42,12 @@ struct GxColoredVertex {
     float u, v;
 };
 static_assert(sizeof(GxColoredVertex) == 28);
+
+// Vertex kind 2: position, normal, two texture pairs.
+struct GxVertex2UV {
+    float x, y, z, nx, ny, nz, u0, v0, u1, v1;
+};
+static_assert(sizeof(GxVertex2UV) == 40);
 
 // Vertex kind 3: transformed screen position with rhw, diffuse, specular, one texture pair.
 struct GxScreenVertex {
@@ -118,6 +128,29 @@ public:
     virtual void DrawMesh(const GxVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount) = 0;
     virtual void DrawColoredMesh(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t, int32_t) = 0;
     virtual void DrawScreenMesh(const GxScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) = 0;
+    // Two texture layers: with the texture layer on, stage 0's texture added to (additive layer) or
+    // multiplied by stage 1's, each from its own coordinate pair.
+    virtual void DrawMesh2UV(const GxVertex2UV* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t, int32_t) = 0;
+    virtual void DrawLines(const GxVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) = 0;
+    virtual void DrawColoredLines(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) = 0;
+    // One point per vertex; the indices are not drawn and their count is what the counter adds.
+    virtual void DrawColoredPoints(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) = 0;
+
+    // Buffers filled once and drawn from (vertex kinds 0 to 5; kinds 4 and 5 go through the
+    // vertex shaders). Creation failures give null; release ignores null; a lock takes the whole
+    // buffer and answers null on failure.
+    virtual GxVertexBuffer* CreateVertexBuffer(int32_t count, int32_t kind) = 0;
+    virtual GxIndexBuffer* CreateIndexBuffer(int32_t count) = 0;
+    virtual void ReleaseVertexBuffer(GxVertexBuffer* buffer) = 0;
+    virtual void ReleaseIndexBuffer(GxIndexBuffer* buffer) = 0;
+    virtual void* LockVertexBuffer(GxVertexBuffer* buffer) = 0;
+    virtual void UnlockVertexBuffer(GxVertexBuffer* buffer) = 0;
+    virtual void* LockIndexBuffer(GxIndexBuffer* buffer) = 0;
+    virtual void UnlockIndexBuffer(GxIndexBuffer* buffer) = 0;
+    // Triangles of the buffers set last, their indices in firstVertex .. firstVertex + vertexCount - 1.
+    virtual void DrawBufferRange(int32_t firstVertex, int32_t vertexCount, int32_t firstIndex, int32_t triangleCount, int32_t kind) = 0;
+    virtual void DrawBuffers(GxVertexBuffer* vertices, GxIndexBuffer* indices, int32_t vertexCount, int32_t triangleCount, int32_t kind) = 0;
+    virtual void SetBuffers(GxVertexBuffer* vertices, GxIndexBuffer* indices, int32_t kind) = 0;
     // Angles in degrees; the quad lies in its local x-y plane, corners (left, bottom) .. (right, top),
     // the top edge shifted by (topShiftX, topShiftY).
     virtual void DrawSquare(float x, float y, float z, float yaw, float pitch, float roll, float halfSize, uint32_t colour);

@@ -36,9 +36,6 @@ constexpr DepthCandidate kDepthFormats[] = {
 const Format kAlphaCandidates[] = {FMT_A8R8G8B8, FMT_A8R3G3B2, FMT_A4R4G4B4, FMT_A1R5G5B5};
 const Format kOpaqueCandidates[] = {FMT_R8G8B8, FMT_X8R8G8B8, FMT_R5G6B5, FMT_X1R5G5B5, FMT_X4R4G4B4, FMT_R3G3B2};
 
-// Kind 3: screen position and rhw, diffuse, specular, one texture pair.
-constexpr uint32_t kScreenVertexFormat = FVF_XYZRHW | FVF_DIFFUSE | FVF_SPECULAR | (1u << FVF_TEXCOUNT_SHIFT);
-
 int32_t PixelKind(Format f) { return f == FMT_X8R8G8B8 ? 2 : f == FMT_R5G6B5 ? 1 : 0; }
 
 uint32_t PackArgb(Format f, uint32_t argb)
@@ -86,6 +83,7 @@ GxRendererD3D8::~GxRendererD3D8()
     DropCachedTextures();
     ReleaseMatrixStacks();
     ReleaseVertexShaders();
+    ReleaseDrawBuffers();
     if (m_device)
         m_device->Release();
     m_device = nullptr;
@@ -323,6 +321,7 @@ HRESULT GxRendererD3D8::CreateDevice(WindowHandle window, const DisplayChoice* c
 
     if (m_device) {
         ReleaseVertexShaders();
+        ReleaseDrawBuffers();
         m_device->Release();
         m_device = nullptr;
     }
@@ -353,6 +352,7 @@ HRESULT GxRendererD3D8::CreateDevice(WindowHandle window, const DisplayChoice* c
     g400 = std::strstr(description, "G400") ? 1 : 0;
     if (std::strstr(description, "Voodoo3") || std::strstr(description, "Voodoo2"))
         bumpCapable = 0;
+    MakeDrawBuffers();
     SetUpDevice();
     return D3D_OK;
 }
@@ -623,19 +623,6 @@ void GxRendererD3D8::SetCameraView(float x, float y, float z, float roll, float 
         Translate(-x, -y, -z);
     }
     m_matrixMode = saved;
-}
-
-void GxRendererD3D8::DrawScreenMesh(const GxScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t)
-{
-    if (!m_device || !vertices || !indices || vertexCount <= 0 || indexCount < 3 || vertexCount > kSmallVertices || indexCount > kSmallIndices)
-        return;
-    TopRs().w[0] &= ~gxstate::kLighting.mask();
-    ApplyState(false);
-    m_device->SetVertexShader(kScreenVertexFormat);
-    if (m_device->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount / 3), indices, vertices,
-                                         sizeof(GxScreenVertex)) == D3D_OK)
-        primitiveCount += indexCount / 3;
-    TopRs().w[0] |= gxstate::kLighting.mask();
 }
 
 void GxRendererD3D8::DrawScreenRect(uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, uint32_t colour)

@@ -99,6 +99,25 @@ public:
     void DrawMesh(const GxVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount) override;
     void DrawColoredMesh(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t, int32_t) override;
     void DrawScreenMesh(const GxScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) override;
+    void DrawMesh2UV(const GxVertex2UV* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t, int32_t) override;
+    void DrawLines(const GxVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) override;
+    void DrawColoredLines(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) override;
+    void DrawColoredPoints(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t) override;
+    GxVertexBuffer* CreateVertexBuffer(int32_t count, int32_t kind) override;
+    GxIndexBuffer* CreateIndexBuffer(int32_t count) override;
+    void ReleaseVertexBuffer(GxVertexBuffer* buffer) override;
+    void ReleaseIndexBuffer(GxIndexBuffer* buffer) override;
+    void* LockVertexBuffer(GxVertexBuffer* buffer) override;
+    void UnlockVertexBuffer(GxVertexBuffer* buffer) override;
+    void* LockIndexBuffer(GxIndexBuffer* buffer) override;
+    void UnlockIndexBuffer(GxIndexBuffer* buffer) override;
+    void DrawBufferRange(int32_t firstVertex, int32_t vertexCount, int32_t firstIndex, int32_t triangleCount, int32_t kind) override;
+    void DrawBuffers(GxVertexBuffer* vertices, GxIndexBuffer* indices, int32_t vertexCount, int32_t triangleCount, int32_t kind) override;
+    void SetBuffers(GxVertexBuffer* vertices, GxIndexBuffer* indices, int32_t kind) override;
+    // The vertex format of a kind (for kinds 4 and 5 the shader handle): 0 draws nothing.
+    uint32_t KindFormat(int32_t kind) const;
+    // Whether any of the renderer's own draw buffers is locked (none is between calls).
+    bool AnyDrawBufferLocked() const;
     void PushTexture(TextureRef* texture, int32_t stage) override;
     void PopTexture(int32_t stage) override;
     void SetTopTexture(TextureRef* texture, int32_t stage) override;
@@ -202,18 +221,41 @@ private:
     std::array<std::unique_ptr<platform::gl::MatrixStack>, 4> m_stacks;
     std::array<std::array<TextureRef*, kTextureStackDepth>, 4> m_textureStacks = {};
     std::array<int32_t, 4> m_textureTops = {};
-    // Triangles collected for a flush: vertices, indices and per triangle its stage-0 texture and depth.
-    struct Batch {
-        std::vector<GxColoredVertex> vertices;
-        std::vector<uint16_t> indices;
+    // Draw slots: 0 kind 0 (meshes, lines), 1 kind 1 (coloured), 2 kind 3 (screen), 3 kind 2
+    // (two texture pairs). Each has small buffers for direct draws, large buffers that batch
+    // mode 1 collects into, and arrays that batch modes 2 to 4 collect into (world positions).
+    static constexpr int kKinds = 9;
+    struct Slot {
+        platform::gl::VertexBuffer* smallVertices = nullptr;
+        platform::gl::IndexBuffer* smallIndices = nullptr;
+        platform::gl::VertexBuffer* largeVertices = nullptr;
+        platform::gl::IndexBuffer* largeIndices = nullptr;
+        // What was collected and where: 0 nothing, 1 the large buffers, 2 the arrays.
+        int32_t collected = 0;
+        int32_t vertexCount = 0;
+        std::vector<uint8_t> vertices; // the arrays' vertices, in the slot's layout
+        std::vector<uint16_t> indices; // the arrays' indices
         std::vector<TextureRef*> textures;
         std::vector<float> depths;
     };
-    void Collect(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, bool world);
-    void FlushBatch(bool world);
-    void DrawColoredDirect(const GxColoredVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount);
-    Batch m_batch;
+    // Around buffer draws of a kind: lighting off for the unlit kinds, the shader kinds' state, apply.
+    bool BeforeKindDraw(int32_t kind, bool constants);
+    void AfterKindDraw(int32_t kind);
+    void BindBuffers(GxVertexBuffer* vertices, GxIndexBuffer* indices, int32_t kind);
+    void MakeDrawBuffers();
+    void ReleaseDrawBuffers();
+    void DrawSlot(int32_t slot, const void* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, platform::gl::PrimitiveType type);
+    bool CopyToSmallBuffers(Slot& s, const void* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount);
+    bool Collecting(int32_t slot, const void* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount);
+    void Collect(int32_t slot, int32_t method, const void* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount);
+    void FlushSlot(int32_t slot);
+    void DrawRunFromArrays(int32_t slot, const uint16_t* indices, int32_t indexCount);
+    void DrawTriangles(int32_t slot, const void* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount);
+    std::array<Slot, 4> m_slots;
     int32_t m_batchMode = 0;
+    // The buffers of the last SetBuffers, held until the next.
+    platform::gl::VertexBuffer* m_setVertices = nullptr;
+    platform::gl::IndexBuffer* m_setIndices = nullptr;
     // A texture file's bytes by bare name, from the "3d" archive or the texture folder.
     bool ReadTextureBytes(const std::string& fileName, std::vector<uint8_t>& bytes);
     void InitStateRecords();

@@ -15,6 +15,7 @@ namespace {
 using namespace platform::gl;
 using namespace gxstate;
 using gxtest::FakeConfig;
+using gxtest::g_config;
 using gxtest::g_log;
 using gxtest::ScopedFake;
 
@@ -334,9 +335,11 @@ TEST_F(BatchFixture, DirectDrawsBeyondTheSmallBuffersDrawNothing)
     g_log.draws.clear();
     r.DrawColoredMesh(v.data(), 2001, i, 3, 0, 0);
     EXPECT_TRUE(g_log.draws.empty());
+    EXPECT_FALSE(r.AnyDrawBufferLocked());
     r.DrawColoredMesh(v.data(), 2000, i, 3, 0, 0);
     ASSERT_EQ(g_log.draws.size(), 1u);
     EXPECT_EQ(g_log.draws[0][2], 2000u);
+    EXPECT_FALSE(r.AnyDrawBufferLocked());
     std::vector<uint16_t> many(3003, 0);
     r.DrawColoredMesh(v.data(), 3, many.data(), 3003, 0, 0);
     EXPECT_EQ(g_log.draws.size(), 1u) << "3,003 indices draw nothing";
@@ -389,11 +392,112 @@ TEST_F(BatchFixture, AFullBatchIsDrawnBeforeItOverflows)
     for (size_t k = 0; k < i.size(); ++k)
         i[k] = static_cast<uint16_t>(k);
     g_log.draws.clear();
+    auto triangles = [] {
+        uint32_t n = 0;
+        for (const auto& d : g_log.draws) {
+            EXPECT_LE(d[2], 2000u) << "each draw fits the small buffers";
+            n += d[1];
+        }
+        return n;
+    };
     for (int n = 0; n < 3; ++n)
         r.DrawColoredMesh(v.data(), 3000, i.data(), 3000, 0, 0);
-    EXPECT_EQ(g_log.draws.size(), 2u) << "the third draw would pass 8,000 vertices: the first two are flushed";
+    EXPECT_EQ(triangles(), 2000u) << "the third draw would pass 8,000 vertices: the first two are flushed";
+    r.FlushBatches();
+    EXPECT_EQ(triangles(), 3000u);
+    EXPECT_FALSE(r.AnyDrawBufferLocked());
+}
+
+TEST_F(BatchFixture, ModelBuffersDrawTheirRangesAndKindsWithoutAFormatNothing)
+{
+    GxVertexBuffer* vb = r.CreateVertexBuffer(6, 0);
+    GxIndexBuffer* ib = r.CreateIndexBuffer(6);
+    ASSERT_TRUE(vb && ib);
+    void* v = r.LockVertexBuffer(vb);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(r.LockVertexBuffer(vb), nullptr) << "locked already";
+    r.UnlockVertexBuffer(vb);
+    auto* i = static_cast<uint16_t*>(r.LockIndexBuffer(ib));
+    ASSERT_NE(i, nullptr);
+    const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
+    std::memcpy(i, indices, sizeof indices);
+    r.UnlockIndexBuffer(ib);
+
+    r.SetBuffers(vb, ib, 0);
+    // The caller may let go of its buffers; the ones set stay usable until the next set.
+    r.ReleaseVertexBuffer(vb);
+    r.ReleaseIndexBuffer(ib);
+    g_log.draws.clear();
+    g_log.drawIndices.clear();
+    r.primitiveCount = 0;
+    struct Case {
+        const char* what;
+        int32_t first, count, start, triangles, kind;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"second triangle", 3, 3, 3, 1, 0, true},
+        {"indices outside the range", 0, 3, 3, 1, 0, false},
+        {"past the index buffer", 0, 6, 3, 2, 0, false},
+        {"shader kind without its shader", 0, 3, 0, 1, 5, false},
+        {"kind without a format", 0, 3, 0, 1, 6, false},
+        {"no such kind", 0, 3, 0, 1, 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = g_log.draws.size();
+        r.DrawBufferRange(c.first, c.count, c.start, c.triangles, c.kind);
+        EXPECT_EQ(g_log.draws.size(), before + (c.draws ? 1 : 0));
+    }
+    ASSERT_EQ(g_log.drawIndices.size(), 1u);
+    EXPECT_EQ(g_log.drawIndices[0], (std::vector<uint16_t>{3, 4, 5}));
+    EXPECT_EQ(r.primitiveCount, 1);
+
+    EXPECT_EQ(r.CreateVertexBuffer(0, 0), nullptr);
+    EXPECT_EQ(r.CreateVertexBuffer(4, 9), nullptr);
+    EXPECT_EQ(r.CreateVertexBuffer(0x7FFFFFFF, 2), nullptr) << "more bytes than a buffer holds";
+    r.ReleaseVertexBuffer(nullptr);
+    r.ReleaseIndexBuffer(nullptr);
+    EXPECT_EQ(r.LockIndexBuffer(nullptr), nullptr);
+}
+
+TEST_F(BatchFixture, CollectedMeshesOfEachLayoutFlushInTheirOwnDraws)
+{
+    r.SetTextureBatching(1);
+    const GxVertex mesh[3] = {{0, 0, 5, 0, 0, -1, 0, 0}, {1, 0, 5, 0, 0, -1, 0, 0}, {0, 1, 5, 0, 0, -1, 0, 0}};
+    const GxVertex2UV layered[3] = {{0, 0, 6, 0, 0, -1, 0, 0, 0, 0}, {1, 0, 6, 0, 0, -1, 0, 0, 0, 0}, {0, 1, 6, 0, 0, -1, 0, 0, 0, 0}};
+    const uint16_t i[3] = {0, 1, 2};
+    g_log.draws.clear();
+    r.DrawMesh(mesh, 3, i, 3);
+    Triangle(&a, 7);
+    r.DrawMesh2UV(layered, 3, i, 3, 0, 0);
+    EXPECT_TRUE(g_log.draws.empty()) << "all three are collected";
     r.FlushBatches();
     EXPECT_EQ(g_log.draws.size(), 3u);
+    EXPECT_FALSE(r.AnyDrawBufferLocked());
+    g_log.draws.clear();
+    r.FlushBatches();
+    EXPECT_TRUE(g_log.draws.empty());
+}
+
+TEST_F(BatchFixture, WithoutBuffersNothingDraws)
+{
+    g_config.failBuffers = true;
+    GxRendererD3D8 other;
+    other.BuildModeList(true);
+    other.SetViewport(0, 0, 64, 48);
+    ASSERT_EQ(other.CreateDevice(nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(other.CreateVertexBuffer(4, 0), nullptr);
+    EXPECT_EQ(other.CreateIndexBuffer(4), nullptr);
+    g_log.draws.clear();
+    const GxColoredVertex v[3] = {};
+    const uint16_t i[3] = {0, 1, 2};
+    other.DrawColoredMesh(v, 3, i, 3, 0, 0);
+    other.DrawColoredPoints(v, 3, i, 3, 0);
+    other.SetTextureBatching(1);
+    other.DrawColoredMesh(v, 3, i, 3, 0, 0);
+    other.FlushBatches();
+    EXPECT_TRUE(g_log.draws.empty());
 }
 
 } // namespace

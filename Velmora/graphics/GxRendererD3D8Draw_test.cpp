@@ -1,0 +1,259 @@
+// The renderer's draws probed in pixels on an OpenGL device with a 32-bit back buffer: blend
+// modes over a known background, alpha test, fog at known depths, lines, points and the two
+// texture layers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Velmora/graphics/GxRendererD3D8.h"
+#include "platform/gl/FakeDirect3D.h"
+
+namespace {
+
+using namespace platform::gl;
+using gxtest::FakeConfig;
+using gxtest::ScopedFake;
+
+constexpr int kSide = 32;
+constexpr uint32_t kBackground = 0xFF204080;
+
+// Colours as 0..1 channels.
+struct Rgb {
+    double r, g, b;
+};
+Rgb Channels(uint32_t argb) { return {((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0}; }
+
+struct DrawProbe : ::testing::Test {
+    DrawProbe() : fake(Config())
+    {
+        r.BuildModeList(true);
+        r.SetViewport(0, 0, kSide, kSide);
+        created = r.CreateDevice(nullptr, nullptr) == D3D_OK;
+        r.SetCullNone(1);
+        r.SetZTest(0);
+        r.SetLighting(0);
+        r.clearColour = kBackground;
+    }
+    static FakeConfig Config()
+    {
+        FakeConfig c;
+        c.desktop = {1024, 768, 60, FMT_X8R8G8B8}; // eight bits a channel, so the probes see the formulas
+        return c;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(created) << "OpenGL must start with the off-screen driver";
+        Begin();
+    }
+    void Begin()
+    {
+        r.BeginScene();
+        r.Clear(2);
+    }
+    // Ends the scene and answers a pixel of the back buffer.
+    uint32_t Pixel(int x, int y)
+    {
+        r.EndScene();
+        Surface* bb = r.GetBackBuffer();
+        uint32_t p = 0;
+        std::memcpy(&p, bb->Bits() + y * bb->Pitch() + x * 4, 4);
+        bb->Release();
+        return p & 0xFFFFFF;
+    }
+    static void ExpectNear(uint32_t got, Rgb want, const std::string& what)
+    {
+        const double w[3] = {want.r, want.g, want.b};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(double((got >> (16 - 8 * c)) & 0xFF), w[c] * 255.0, 3.0) << what << " channel " << c << " of " << std::hex << got;
+    }
+    // A screen rectangle of one colour.
+    void ScreenQuad(uint32_t argb, float x1, float x2, float y1 = 0, float y2 = kSide)
+    {
+        const GxScreenVertex v[4] = {{x1 - 0.5f, y1 - 0.5f, 0.5f, 1, argb, 0, 0, 0},
+                                     {x2 - 0.5f, y1 - 0.5f, 0.5f, 1, argb, 0, 1, 0},
+                                     {x1 - 0.5f, y2 - 0.5f, 0.5f, 1, argb, 0, 0, 1},
+                                     {x2 - 0.5f, y2 - 0.5f, 0.5f, 1, argb, 0, 1, 1}};
+        const uint16_t i[6] = {0, 1, 2, 2, 1, 3};
+        r.DrawScreenMesh(v, 4, i, 6, 0);
+    }
+    // World x, y of a pixel centre under the orthographic view of the whole viewport.
+    static float X(int px) { return px + 0.5f - kSide / 2.0f; }
+    static float Y(int py) { return kSide / 2.0f - (py + 0.5f); }
+    TextureRef MakeTexture(const char* name, const uint32_t (&texels)[4])
+    {
+        Texture* t = nullptr;
+        EXPECT_EQ(r.Device()->CreateTexture(2, 2, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), D3D_OK);
+        LockedRect lr;
+        EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 2; ++y)
+            std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, texels + 2 * y, 8);
+        t->UnlockRect(0);
+        owned.push_back(t);
+        TextureRef ref{};
+        std::snprintf(ref.name, sizeof ref.name, "%s", name);
+        ref.handle = t;
+        return ref;
+    }
+    ~DrawProbe() override
+    {
+        // The device keeps its own references on what it has bound.
+        for (Texture* t : owned)
+            t->Release();
+    }
+    ScopedFake fake;
+    GxRendererD3D8 r;
+    bool created = false;
+    std::vector<Texture*> owned;
+};
+
+TEST_F(DrawProbe, BlendModesOverAKnownBackground)
+{
+    const uint32_t source = 0x80C06010;
+    const Rgb s = Channels(source), d = Channels(kBackground);
+    const double sa = 128 / 255.0;
+    const Rgb alpha{sa * s.r + (1 - sa) * d.r, sa * s.g + (1 - sa) * d.g, sa * s.b + (1 - sa) * d.b};
+    const Rgb colour{s.r * s.r + (1 - s.r) * d.r, s.g * s.g + (1 - s.g) * d.g, s.b * s.b + (1 - s.b) * d.b};
+    struct Case {
+        int mode;
+        Rgb want;
+    };
+    // Mode 1 tests alpha against 207, so this half-transparent source leaves the background.
+    // Mode 4 draws through bump-mapped stages, which need textures of their own.
+    const Case cases[] = {{0, s}, {1, d}, {2, alpha}, {3, alpha}, {5, colour}, {6, s}, {7, alpha}};
+    for (const Case& c : cases) {
+        r.EndScene();
+        Begin();
+        r.PushRenderState();
+        r.PushTextureStages();
+        r.SetBlendMode(c.mode);
+        ScreenQuad(source, 0, 16);
+        r.PopTextureStages();
+        r.PopRenderState();
+        ExpectNear(Pixel(5, 5), c.want, "mode " + std::to_string(c.mode));
+        ExpectNear(Pixel(24, 5), d, "beside the quad in mode " + std::to_string(c.mode));
+    }
+}
+
+TEST_F(DrawProbe, AlphaTestPassesFrom207)
+{
+    r.SetBlendMode(1);
+    ScreenQuad(0xCEFFFFFF, 0, 16);
+    ScreenQuad(0xCFFFFFFF, 16, 32);
+    EXPECT_EQ(Pixel(5, 5), kBackground & 0xFFFFFF) << "206 fails";
+    EXPECT_EQ(Pixel(24, 5), 0xFFFFFFu) << "207 passes";
+}
+
+TEST_F(DrawProbe, FogModesAtAKnownDepth)
+{
+    // A white square across the view at depth 20 under a 90-degree perspective.
+    r.SetPerspective(static_cast<float>(M_PI / 2), 1, 1, 100);
+    const float z = 20;
+    const GxColoredVertex v[4] = {{-40, -40, z, 0xFFFFFFFF, 0, 0, 0}, {40, -40, z, 0xFFFFFFFF, 0, 0, 0}, {-40, 40, z, 0xFFFFFFFF, 0, 0, 0},
+                                  {40, 40, z, 0xFFFFFFFF, 0, 0, 0}};
+    const uint16_t i[6] = {0, 1, 2, 2, 1, 3};
+    struct Case {
+        int mode;
+        float density;
+        double factor; // of the surface's own colour
+    };
+    const Case cases[] = {{1, 0.04f, (30.0 - 20.0) / (30.0 - 10.0)}, {2, 0.04f, std::exp(-20 * 0.04)}, {3, 0.04f, std::exp(-(20 * 0.04) * (20 * 0.04))}};
+    for (const Case& c : cases) {
+        r.EndScene();
+        Begin();
+        r.SetFog(c.mode, 0, 0, 1, 10, 30, c.density); // blue fog
+        r.DrawColoredMesh(v, 4, i, 6, 0, 0);
+        ExpectNear(Pixel(16, 16), {c.factor, c.factor, 1.0}, "fog mode " + std::to_string(c.mode));
+    }
+}
+
+TEST_F(DrawProbe, LinesAndPointsLandOnTheirPixels)
+{
+    r.SetOrthographic(-kSide / 2.0f, kSide / 2.0f, kSide / 2.0f, -kSide / 2.0f, 0, 100);
+    // A white line along row 10 (no colours in the vertices: white).
+    const GxVertex line[2] = {{X(0) - 0.5f, Y(10), 10, 0, 0, -1, 0, 0}, {X(31) + 0.5f, Y(10), 10, 0, 0, -1, 0, 0}};
+    const uint16_t pair[2] = {0, 1};
+    r.DrawLines(line, 2, pair, 2, 0);
+    // A red line down column 20.
+    const GxColoredVertex down[2] = {{X(20), Y(0) + 0.5f, 10, 0xFFFF0000, 0, 0, 0}, {X(20), Y(31) - 0.5f, 10, 0xFFFF0000, 0, 0, 0}};
+    r.DrawColoredLines(down, 2, pair, 2, 0);
+    // Two points; their seven indices are only counted.
+    const GxColoredVertex points[2] = {{X(5), Y(25), 10, 0xFF00FF00, 0, 0, 0}, {X(26), Y(28), 10, 0xFFFFFF00, 0, 0, 0}};
+    const uint16_t unused[7] = {};
+    const int32_t before = r.primitiveCount;
+    r.DrawColoredPoints(points, 2, unused, 7, 0);
+    EXPECT_EQ(r.primitiveCount - before, 7);
+    struct Case {
+        int x, y;
+        uint32_t want;
+    };
+    const Case cases[] = {{3, 10, 0xFFFFFF}, {28, 10, 0xFFFFFF}, {3, 11, kBackground & 0xFFFFFF}, {20, 3, 0xFF0000}, {20, 28, 0xFF0000},
+                          {21, 3, kBackground & 0xFFFFFF}, {5, 25, 0x00FF00}, {26, 28, 0xFFFF00}, {6, 25, kBackground & 0xFFFFFF},
+                          {5, 24, kBackground & 0xFFFFFF}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Pixel(c.x, c.y), c.want) << c.x << "," << c.y;
+}
+
+TEST_F(DrawProbe, TwoLayersModulateOrAddTheirTexels)
+{
+    r.SetOrthographic(-kSide / 2.0f, kSide / 2.0f, kSide / 2.0f, -kSide / 2.0f, 0, 100);
+    // Each pair of coordinates picks one texel: the first layer's top left, the second's bottom right.
+    TextureRef a = MakeTexture("A", {0xFF804020, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+    TextureRef b = MakeTexture("B", {0xFF000000, 0xFF000000, 0xFF000000, 0xFF408020});
+    const GxVertex2UV v[4] = {{-16, 16, 10, 0, 0, -1, 0.25f, 0.25f, 0.75f, 0.75f},
+                              {16, 16, 10, 0, 0, -1, 0.25f, 0.25f, 0.75f, 0.75f},
+                              {-16, -16, 10, 0, 0, -1, 0.25f, 0.25f, 0.75f, 0.75f},
+                              {16, -16, 10, 0, 0, -1, 0.25f, 0.25f, 0.75f, 0.75f}};
+    const uint16_t i[6] = {0, 1, 2, 2, 1, 3};
+    r.PushTexture(&a, 0);
+    r.PushTexture(&b, 1);
+    const Rgb ta = Channels(0x804020), tb = Channels(0x408020);
+    struct Case {
+        const char* what;
+        uint8_t layer, additive;
+        Rgb want;
+    };
+    const Case cases[] = {{"one layer", 0, 0, ta},
+                          {"modulated", 1, 0, {ta.r * tb.r, ta.g * tb.g, ta.b * tb.b}},
+                          {"added", 1, 1, {ta.r + tb.r, ta.g + tb.g, ta.b + tb.b}}};
+    for (const Case& c : cases) {
+        r.EndScene();
+        Begin();
+        r.SetAdditiveLayer(c.additive); // both layer bits
+        r.SetTextureLayer(c.layer);
+        r.DrawMesh2UV(v, 4, i, 6, 0, 0);
+        ExpectNear(Pixel(16, 16), c.want, c.what);
+        EXPECT_EQ(gxstate::Get(r.TopStage(0).w, gxstate::kColorOp), 4u) << "stage 0 modulates again after the draw";
+        EXPECT_EQ(gxstate::Get(r.TopStage(1).w, gxstate::kColorOp), 1u) << "stage 1 is off again after the draw";
+    }
+    r.PopTexture(1);
+    r.PopTexture(0);
+}
+
+TEST_F(DrawProbe, ArrayBatchesHoldWorldPositions)
+{
+    // A quad collected under a world move is drawn where the move put it, once, at the flush.
+    r.SetOrthographic(-kSide / 2.0f, kSide / 2.0f, kSide / 2.0f, -kSide / 2.0f, 0, 100);
+    const GxColoredVertex v[4] = {{-4, 4, 10, 0xFFFF0000, 0, 0, 0}, {4, 4, 10, 0xFFFF0000, 0, 0, 0}, {-4, -4, 10, 0xFFFF0000, 0, 0, 0},
+                                  {4, -4, 10, 0xFFFF0000, 0, 0, 0}};
+    const uint16_t i[6] = {0, 1, 2, 2, 1, 3};
+    for (int mode : {1, 2}) {
+        r.EndScene();
+        Begin();
+        r.SetBatchMode(mode);
+        r.PushMatrix();
+        r.Translate(8, 0, 0);
+        r.DrawColoredMesh(v, 4, i, 6, 0, 0);
+        // Mode 1 keeps local positions and draws under the matrices of the flush.
+        if (mode == 2)
+            r.PopMatrix();
+        r.FlushBatches();
+        if (mode == 1)
+            r.PopMatrix();
+        r.SetBatchMode(0);
+        ExpectNear(Pixel(24, 16), Channels(0xFF0000), "moved quad in mode " + std::to_string(mode));
+        ExpectNear(Pixel(16, 16), Channels(kBackground), "where it was in mode " + std::to_string(mode));
+    }
+}
+
+} // namespace
