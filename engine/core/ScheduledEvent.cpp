@@ -1,4 +1,4 @@
-// The event queue: a 4-ary heap of (key, event) entries with live bits per handle, so that the
+// The event queue: a 4-ary heap of 16-byte keys and a table from handle to event, so that the
 // sift loops touch only the heap, never the events themselves.
 #include "engine/core/ScheduledEvent.h"
 
@@ -18,6 +18,9 @@ constexpr size_t kArity = 4;
 size_t ParentOf(size_t position) { return position / kArity + 2; }
 constexpr uint64_t kSequenceMask = (uint64_t{1} << 40) - 1;
 size_t FirstChildOf(size_t position) { return position * kArity - 8; }
+// Levels below the top before a pop loads the next event's slot (fetched at level 0) to fetch
+// the event itself: late enough that the slot has arrived.
+constexpr int kEventPrefetchLevel = 4;
 } // namespace
 
 ScheduledEvent::ScheduledEvent(EventTree& tree, int32_t type, double time)
@@ -97,19 +100,19 @@ void EventTree::SiftUp(size_t position, Entry entry)
     m_heap[position] = entry;
 }
 
-EventTree::Entry EventTree::MakeEntry(double time, uint64_t sequence, uint32_t handle, ScheduledEvent* event)
+EventTree::Entry EventTree::MakeEntry(double time, uint64_t sequence, uint32_t handle)
 {
     time += 0.0; // -0.0 as 0.0, as the comparison of doubles has it
     uint64_t bits;
     std::memcpy(&bits, &time, sizeof bits);
     bits = (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
     const uint64_t low = ((kSequenceMask - (sequence & kSequenceMask)) << 24) | handle;
-    return Entry{(static_cast<Key>(bits) << 64) | low, event};
+    return (static_cast<Entry>(bits) << 64) | low;
 }
 
-double EventTree::TimeOf(const Entry& e)
+double EventTree::TimeOf(Entry e)
 {
-    uint64_t bits = static_cast<uint64_t>(e.key >> 64);
+    uint64_t bits = static_cast<uint64_t>(e >> 64);
     bits = (bits >> 63) ? bits & ~(uint64_t{1} << 63) : ~bits;
     double time;
     std::memcpy(&time, &bits, sizeof time);
@@ -118,29 +121,26 @@ double EventTree::TimeOf(const Entry& e)
 
 bool EventTree::Push(ScheduledEvent& e)
 {
+    if (m_freeHandles.empty() && m_stale && m_events.size() >= kMaxHandles)
+        Compact();
     uint32_t handle;
     if (!m_freeHandles.empty()) {
         handle = m_freeHandles.back();
         m_freeHandles.pop_back();
+        m_events[handle] = &e;
+    } else if (m_events.size() < kMaxHandles) {
+        handle = static_cast<uint32_t>(m_events.size());
+        m_events.push_back(&e);
+        // Every handle comes back to the free list: room for all, so that runs never allocate.
+        if (m_freeHandles.capacity() < m_events.capacity())
+            m_freeHandles.reserve(m_events.capacity());
     } else {
-        if (m_stale && m_handleCount >= kMaxHandles)
-            Compact();
-        if (!m_freeHandles.empty()) {
-            handle = m_freeHandles.back();
-            m_freeHandles.pop_back();
-        } else if (m_handleCount < kMaxHandles) {
-            handle = m_handleCount++;
-            if ((handle >> 6) >= m_live.size())
-                m_live.push_back(0);
-        } else {
-            return false; // more events than the queue can name: this one stays out
-        }
+        return false; // more events than the queue can name: this one stays out
     }
-    SetLive(handle, true);
     e.m_handle = handle;
     Reserve(m_count + 1);
     ++m_count;
-    SiftUp(kRoot + m_count - 1, MakeEntry(e.m_time, m_nextSequence++, handle, &e));
+    SiftUp(kRoot + m_count - 1, MakeEntry(e.m_time, m_nextSequence++, handle));
     return true;
 }
 
@@ -156,24 +156,36 @@ void EventTree::PopTop()
     const Entry last = m_heap[kRoot + m_count];
     const size_t end = kRoot + m_count;
     size_t hole = kRoot;
-    for (;;) {
+    uint32_t next = 0;
+    for (int level = 0;; ++level) {
         const size_t first = FirstChildOf(hole);
         if (first >= end)
             break;
-        // The grandchildren of this group lie together (eight lines): ask for them now, while this
+        // The grandchildren of this group lie together (four lines): ask for them now, while this
         // group is compared, so the next step does not wait for memory.
         const size_t grandchildren = FirstChildOf(first);
         if (grandchildren < end)
-            for (size_t g = 0; g < kArity * kArity && grandchildren + g < end; g += 2)
+            for (size_t g = 0; g < kArity * kArity && grandchildren + g < end; g += kArity)
                 __builtin_prefetch(&m_heap[grandchildren + g]);
         size_t best = first;
         if (first + kArity <= end) {
-            const size_t a = m_heap[first + 1] < m_heap[first] ? first + 1 : first;
-            const size_t b = m_heap[first + 3] < m_heap[first + 2] ? first + 3 : first + 2;
-            best = m_heap[b] < m_heap[a] ? b : a;
+            // Index arithmetic, not branches: which child is earliest is a coin toss.
+            const Entry* group = &m_heap[first];
+            size_t a = static_cast<size_t>(group[1] < group[0]);
+            size_t b = 2 + static_cast<size_t>(group[3] < group[2]);
+            __asm__("" : "+r"(a), "+r"(b)); // keeps the compiler from making branches of them again
+            const size_t pickB = -static_cast<size_t>(group[b] < group[a]);
+            best = first + (a ^ ((a ^ b) & pickB));
         } else {
             for (size_t c = first + 1; c < end; ++c)
                 best = m_heap[c] < m_heap[best] ? c : best;
+        }
+        // The child that rises to the top runs next: fetch its event while the hole sinks.
+        if (level == 0) {
+            next = HandleOf(m_heap[best]);
+            __builtin_prefetch(&m_events[next]);
+        } else if (level == kEventPrefetchLevel) {
+            __builtin_prefetch(m_events[next]);
         }
         m_heap[hole] = m_heap[best];
         hole = best;
@@ -201,7 +213,7 @@ void EventTree::Compact()
     }
     m_count = 0;
     m_stale = 0;
-    for (const Entry& entry : live) {
+    for (const Entry entry : live) {
         ++m_count;
         SiftUp(kRoot + m_count - 1, entry);
     }
@@ -211,12 +223,13 @@ void EventTree::Remove(ScheduledEvent& e)
 {
     const uint32_t handle = e.m_handle;
     e.m_handle = ScheduledEvent::kNoHandle;
-    SetLive(handle, false);
+    m_events[handle] = nullptr;
     if (HandleOf(Top()) == handle)
         PopTop(); // the common case: the event that just ran leaves from the top
     else
         ++m_stale;
-    DropStaleTop();
+    if (m_stale)
+        DropStaleTop();
     if (m_stale > 64 && m_stale * 2 > m_count)
         Compact();
 }
@@ -231,8 +244,8 @@ int32_t EventTree::CountActive() const
 {
     int32_t count = 0;
     for (size_t i = kRoot; i < kRoot + m_count; ++i)
-        if (Live(HandleOf(m_heap[i])))
-            count += m_heap[i].event->Active() ? 1 : 0;
+        if (const ScheduledEvent* e = m_events[HandleOf(m_heap[i])])
+            count += e->Active() ? 1 : 0;
     return count;
 }
 
@@ -245,7 +258,7 @@ void EventTree::ForEachInSaveOrder(const std::function<void(ScheduledEvent&)>& v
             order.push_back(m_heap[i]);
     std::sort(order.begin(), order.end());
     for (auto it = order.rbegin(); it != order.rend(); ++it)
-        visit(*it->event);
+        visit(*m_events[HandleOf(*it)]);
 }
 
 bool EventTree::Consistent() const
@@ -254,9 +267,9 @@ bool EventTree::Consistent() const
     for (size_t i = kRoot; i < kRoot + m_count; ++i) {
         const Entry entry = m_heap[i];
         const uint32_t handle = HandleOf(entry);
-        if (handle >= m_handleCount)
+        if (handle >= m_events.size())
             return false;
-        const ScheduledEvent* e = Live(handle) ? entry.event : nullptr;
+        const ScheduledEvent* e = m_events[handle];
         if (!e)
             ++stale;
         else if (e->m_handle != handle || !(e->m_time == TimeOf(entry)))
@@ -265,7 +278,7 @@ bool EventTree::Consistent() const
             return false;
     }
     const bool liveTop = m_count == 0 || Live(HandleOf(Top()));
-    return liveTop && stale == m_stale && m_count + m_freeHandles.size() == m_handleCount;
+    return liveTop && stale == m_stale && m_count + m_freeHandles.size() == m_events.size();
 }
 
 bool ScheduledEvent::Save(SaveStreamInterface&, uint16_t)

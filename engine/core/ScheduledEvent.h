@@ -1,8 +1,8 @@
 // Scheduled events: all timed work of the engine. Every linked event sits in its tree's queue,
 // ordered by due time and, among equal times, newest insertion first; the earliest event is at
 // hand in constant time. The queue is a 4-ary heap of small entries, each with a handle of its
-// event; an event that leaves from anywhere but the top only clears its handle's live bit, and
-// its entry is dropped when it surfaces (or when such entries fill half the heap).
+// event; an event that leaves from anywhere but the top only clears its handle's slot, and its
+// entry is dropped when it surfaces (or when such entries fill half the heap).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -67,7 +67,7 @@ public:
     EventTree(const EventTree&) = delete;
     EventTree& operator=(const EventTree&) = delete;
 
-    ScheduledEvent* Earliest() const { return m_count ? Top().event : nullptr; }
+    ScheduledEvent* Earliest() const { return m_count ? m_events[HandleOf(Top())] : nullptr; }
     bool Empty() const { return m_count == 0; }
     size_t Size() const { return m_count - m_stale; }
     // Deletes every event, each time the earliest one.
@@ -85,24 +85,18 @@ public:
     static constexpr uint32_t kMaxHandles = 1u << 24;
 
 private:
-    // An entry: a 128-bit key ordered as the events run (the due time's bits made to sort as
-    // unsigned in the high half; in the low half the insertion count turned round, so the later
-    // insertion sorts first, above the handle in the low 24 bits), so that a comparison is one
-    // integer compare; and the event, valid while its handle is live. 32 bytes: four children
-    // fill two cache lines.
-    using Key = unsigned __int128;
-    struct alignas(32) Entry {
-        Key key;
-        ScheduledEvent* event;
-        bool operator<(const Entry& o) const { return key < o.key; }
-    };
-    static Entry MakeEntry(double time, uint64_t sequence, uint32_t handle, ScheduledEvent* event);
-    static uint32_t HandleOf(const Entry& e) { return static_cast<uint32_t>(e.key) & (kMaxHandles - 1); }
-    static double TimeOf(const Entry& e);
+    // An entry is only its 128-bit key, ordered as the events run (the due time's bits made to
+    // sort as unsigned in the high half; in the low half the insertion count turned round, so the
+    // later insertion sorts first, above the handle in the low 24 bits), so that a comparison is
+    // one integer compare and four children fill one cache line. The handle names the event.
+    using Entry = unsigned __int128;
+    static Entry MakeEntry(double time, uint64_t sequence, uint32_t handle);
+    static uint32_t HandleOf(Entry e) { return static_cast<uint32_t>(e) & (kMaxHandles - 1); }
+    static double TimeOf(Entry e);
     // The heap's root sits at index kRoot, so that every group of four children starts on a
     // multiple of four.
     static constexpr size_t kRoot = 3;
-    const Entry& Top() const { return m_heap[kRoot]; }
+    Entry Top() const { return m_heap[kRoot]; }
 
     bool Push(ScheduledEvent& e);
     void Remove(ScheduledEvent& e);
@@ -112,20 +106,13 @@ private:
     void Compact();
     void SiftUp(size_t position, Entry entry);
     void Reserve(size_t entries);
-    // One bit per handle, set while its event is queued: small enough to stay in cache.
-    bool Live(uint32_t handle) const { return (m_live[handle >> 6] >> (handle & 63)) & 1; }
-    void SetLive(uint32_t handle, bool live)
-    {
-        const uint64_t bit = uint64_t{1} << (handle & 63);
-        m_live[handle >> 6] = live ? (m_live[handle >> 6] | bit) : (m_live[handle >> 6] & ~bit);
-    }
+    bool Live(uint32_t handle) const { return m_events[handle] != nullptr; }
 
-    Entry* m_heap = nullptr;            // kRoot + m_capacity entries, 64-byte aligned
+    Entry* m_heap = nullptr;               // kRoot + m_capacity entries, 64-byte aligned
     size_t m_capacity = 0;
-    size_t m_count = 0;                 // entries in the heap, live or stale
-    size_t m_stale = 0;                 // entries whose event left
-    std::vector<uint64_t> m_live;
-    uint32_t m_handleCount = 0;
+    size_t m_count = 0;                    // entries in the heap, live or stale
+    size_t m_stale = 0;                    // entries whose event left
+    std::vector<ScheduledEvent*> m_events; // by handle: the queued event, or null once it left
     std::vector<uint32_t> m_freeHandles;
     uint64_t m_nextSequence = 0;
     uint64_t m_nextSerial = 1;
