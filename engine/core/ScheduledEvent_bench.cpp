@@ -66,7 +66,6 @@ void BM_ScheduleAndRunOneMillionEvents(benchmark::State& state)
     }
     state.counters["events/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ScheduleAndRunOneMillionEvents)->Unit(benchmark::kMillisecond);
 
 // A thousand periodic events, each run a thousand times: a million runs with rescheduling.
 void BM_ThousandPeriodicEventsRunAThousandTimes(benchmark::State& state)
@@ -81,7 +80,6 @@ void BM_ThousandPeriodicEventsRunAThousandTimes(benchmark::State& state)
     }
     state.counters["events/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ThousandPeriodicEventsRunAThousandTimes)->Unit(benchmark::kMillisecond);
 
 // The baseline: the same events (allocated, run through a virtual call, freed; as large as the
 // engine's, with the same fields) in a binary heap of (time, sequence, event) with the same tie
@@ -176,8 +174,6 @@ void BM_StdHeapScheduleAndRunOneMillionEvents(benchmark::State& state)
 }
 static_assert(sizeof(PlainCounting) == sizeof(CountingEvent));
 
-BENCHMARK(BM_StdHeapScheduleAndRunOneMillionEvents)->Unit(benchmark::kMillisecond);
-
 void BM_StdHeapThousandPeriodicEventsRunAThousandTimes(benchmark::State& state)
 {
     int64_t runs = 0;
@@ -192,6 +188,12 @@ void BM_StdHeapThousandPeriodicEventsRunAThousandTimes(benchmark::State& state)
     }
     state.counters["events/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StdHeapThousandPeriodicEventsRunAThousandTimes)->Unit(benchmark::kMillisecond);
+
+// Each workload next to its baseline, each after a warm-up run of its own, so that neither
+// inherits the other's state of the allocator.
+BENCHMARK(BM_ScheduleAndRunOneMillionEvents)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_StdHeapScheduleAndRunOneMillionEvents)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_ThousandPeriodicEventsRunAThousandTimes)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_StdHeapThousandPeriodicEventsRunAThousandTimes)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 } // namespace
