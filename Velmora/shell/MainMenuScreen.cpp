@@ -13,6 +13,7 @@
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ScreenTable.h"
+#include "Velmora/shell/ShellSound.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/Clock.h"
 #include "platform/Rand15.h"
@@ -197,6 +198,7 @@ void MainMenuScreen::loadMemObjects()
         nameBox->SetName(prompt ? prompt : "");
         nameBox->placeholder = true;
     }
+    PlayMainMenuMusic();
     BaseWindow::loadMemObjects();
     InvalidateTree();
 }

@@ -11,6 +11,7 @@
 #include "Velmora/shell/HotkeyTable.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/Screenshot.h"
+#include "Velmora/shell/ShellSound.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/Clock.h"
 #include "platform/window/AppWindow.h"
@@ -39,6 +40,7 @@ void IconifyGame(bool minimize)
         DebugPrint("ICONIFY THE GAME\n");
         s.minimized = true;
         SuspendTimers();
+        PauseShellSound(true);
         if (s.options.clipCursor)
             ClipCursorToWindow(false);
         if (s.layer)
@@ -46,6 +48,7 @@ void IconifyGame(bool minimize)
     } else {
         DebugPrint("DE-ICONIFY THE GAME\n");
         ResumeTimers();
+        PauseShellSound(false);
         if (s.options.clipCursor && s.options.fullScreen)
             ClipCursorToWindow(true);
         if (s.layer)
@@ -99,6 +102,9 @@ intptr_t MainWindowProc(AppWindow* window, uint32_t message, uintptr_t wParam, i
         InvalidateRootWindows();
         return 0;
     case kSpeechMessage:
+        return 0;
+    case kStreamEndedMessage:
+        OnShellStreamEnded(lParam);
         return 0;
     case kDestroyScreenMessage:
         DestroyScreen(static_cast<int32_t>(wParam));

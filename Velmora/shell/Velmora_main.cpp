@@ -2,6 +2,7 @@
 #include "Velmora/command/MissionServices.h"
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/ShellSound.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ public:
         CloseDem(m_world);
         m_world = nullptr;
     }
+    void CreateSoundManager() override { StartShellSound(ShellSoundStartup()); }
+    void DestroySoundManager() override { StopShellSound(); }
+    void StopMusic() override { StopShellMusic(); }
+    void PlayFrontEndMusic() override { ::PlayFrontEndMusic(); }
 
 private:
     DemDatabase* m_world = nullptr;
