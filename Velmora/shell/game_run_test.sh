@@ -2,7 +2,8 @@
 # Runs the game off-screen on a copy of the sample install in a folder of its own.
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: run (500 frames, screenshots), mission and nomission (the development start straight
-# into a mission), exit (a script clicks Exit and confirms), modal (the frame
+# into a mission), exit (a script clicks Exit and confirms), sound (the menu's music and a click)
+# and nosound (no sound device), modal (the frame
 # limit while the exit box is up), second (a second copy on the same install), or a broken install
 # that must end with status 1 and name what is missing: nosettings, notext, noworld, nodialog.
 set -u
@@ -61,6 +62,22 @@ second)
   fails_with "another copy"
   kill $first
   wait $first 2>/dev/null
+  ;;
+sound)
+  # The menu starts its music and the click on Exit plays a click (SDL's dummy audio device).
+  printf '%s\n' "21500 move 700 480" "22000 down 700 480" "22050 up 700 480" "23000 key Return" >events.txt
+  "$bin/Velmora" --frames 2000 --fixed-step 50 --events events.txt --debugoutput >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  for line in "Music MAIN_MENU_FULL.wav" "Click sound"; do
+    grep -qx "$line" err.txt || { echo "no \"$line\" in the debug output:"; tail -20 err.txt; exit 1; }
+  done
+  ;;
+nosound)
+  # A sound device that cannot start: error 100 once, and the game runs on silent to its end.
+  SDL_AUDIODRIVER=none-such "$bin/Velmora" --frames 500 --fixed-step 50 --dump-dir D --debugoutput >out.txt 2>err.txt ||
+    { echo "status $?"; tail -20 err.txt; exit 1; }
+  [ "$(grep -c "The sound device could not be started" err.txt)" = 1 ] || { echo "error 100 not shown once:"; tail -20 err.txt; exit 1; }
+  grep -q "screenshot D/last.bmp frame 500" out.txt || { echo "the game did not run to its end:"; cat out.txt; exit 1; }
+  ! grep -q "Music MAIN_MENU_FULL.wav" err.txt || { echo "music without a sound device"; exit 1; }
   ;;
 nosettings)
   export VELMORA_SETTINGS=$dir/none.reg
