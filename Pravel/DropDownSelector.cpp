@@ -66,6 +66,14 @@ DropDownList::DropDownList(DropDownSelector* owner, int32_t listId)
     BaseWindow::Conceal();
 }
 
+DropDownList::~DropDownList()
+{
+    if (selector) {
+        selector->list = nullptr;
+        selector->dropped = 0;
+    }
+}
+
 void DropDownList::WMMouseMove(int32_t, int32_t py)
 {
     if (lineHeight > 0 && py >= 0) {
@@ -110,10 +118,7 @@ DropDownSelector::DropDownSelector(BaseWindow* parentWindow, int32_t selectorId,
 
 DropDownSelector::~DropDownSelector()
 {
-    // A root pop-up window: the toolkit's shut-down may have deleted it already.
-    if (RootWindows().Contains(list))
-        delete list;
-    list = nullptr;
+    delete list; // forgets itself here
     if (tile && layer)
         layer->FreeImage(tile);
     tile = nullptr;

@@ -25,6 +25,9 @@ public:
 class DropDownList : public listbox {
 public:
     DropDownList(DropDownSelector* owner, int32_t id);
+    // The toolkit's shut-down deletes root pop-up windows while screens may live on: the
+    // selector then goes on without a list.
+    ~DropDownList() override;
     void WMLButtonDown(int32_t x, int32_t y) override;
     void WMMouseLeave(BaseWindow* next) override;
     void WMMouseMove(int32_t x, int32_t y) override;

@@ -1,5 +1,6 @@
 // Spin buttons and selectors: steps held within the limits, cycling entries and the choice
-// command, widths under a maximum, and the choice as entries go.
+// command, widths under a maximum, the choice as entries go, and a selector whose list the
+// toolkit's shut-down took first.
 #include "Pravel/EditControl.h"
 
 #include "Pravel/ControlsTesting.h"
@@ -158,4 +159,25 @@ TEST_F(ValueEditors, AListSelectorChoosesFromItsList)
     EXPECT_FALSE(s->IsDropped());
     EXPECT_EQ(s->GetSelectedIndex(), 2);
     EXPECT_EQ(ChoiceCommands(92), (std::vector<intptr_t>{5}));
+}
+
+TEST_F(ValueEditors, TheToolkitsShutDownMayDeleteTheSelectorsListFirst)
+{
+    auto* s = new DropDownSelector(panel.get(), 92, 100, 100, nullptr, 0xFFFFFF, 0, 1, 0);
+    s->Show();
+    for (const char* e : {"North", "South"})
+        s->AddItem(e, 0);
+    Down(s->x + 5, s->y + 5);
+    Up(s->x + 5, s->y + 5);
+    ASSERT_TRUE(s->IsDropped());
+    ShutdownWidgetLibrary(); // deletes every root pop-up window, the list among them, while the screen lives on
+    EXPECT_FALSE(s->IsDropped());
+    // What is left steps through its entries as a selector without a list.
+    s->AddItem("East", 0);
+    Down(s->x + 5, s->y + 5);
+    Up(s->x + 5, s->y + 5);
+    EXPECT_EQ(s->GetSelectedIndex(), 0);
+    EXPECT_EQ(ChoiceCommands(92), (std::vector<intptr_t>{5}));
+    panel->Hide(); // unloads the selector
+    panel.reset();
 }
