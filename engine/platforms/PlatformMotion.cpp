@@ -39,23 +39,31 @@ void EngineMotionModel::ScheduleCommand(double t, double duration, int channel, 
         SendMotionCommand(owner, t, duration, channel, value);
         sent = true;
     }
+    if (!sent)
+        m_mayHoldUnsent = true;
     MotionModel::ScheduleCommand(t, duration, channel, value, sent);
 }
 
 void EngineMotionModel::ApplyCommands(double t)
 {
-    if (MirrorsNow()) {
+    if (m_mayHoldUnsent && MirrorsNow()) {
+        bool unsent = false;
         for (int channel = 0; channel < MotionChannel::kCount; ++channel) {
+            bool mirrored = false;
             for (MotionCommand& c : commands[channel]) {
                 if (c.done || c.sent)
                     continue;
                 const double duration = c.end < 0 ? -1.0 : c.end - c.start;
                 c.sent = SendMotionCommand(owner, c.start, duration, c.channel, c.value) ? 1 : 0;
+                unsent = unsent || !c.sent;
                 if (c.sent && c.endApplied)
                     c.done = 1;
+                mirrored = true;
             }
-            CompactCommands(channel);
+            if (mirrored)
+                CompactCommands(channel);
         }
+        m_mayHoldUnsent = unsent;
     }
     MotionModel::ApplyCommands(t);
 }
@@ -514,6 +522,7 @@ bool PlatformMotion::Restore(SaveStreamInterface& stream, uint16_t)
     weight = in.F64();
     lastHeight = in.F64();
     static_cast<MotionModelFields&>(m_model) = static_cast<const MotionModelFields&>(scratch);
+    m_model.MarkUnsent();
     lookahead = std::move(restored);
     return true;
 }

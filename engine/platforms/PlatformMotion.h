@@ -26,10 +26,15 @@ public:
     // Mirrors every command not yet sent, then applies.
     void ApplyCommands(double t) override;
 
+    // A restored image may hold commands the game has not heard of.
+    void MarkUnsent() { m_mayHoldUnsent = true; }
+
     SimPlatform& owner;
 
 private:
     bool MirrorsNow() const;
+    // Only then does ApplyCommands look for commands to mirror: state reads are frequent.
+    bool m_mayHoldUnsent = false;
 };
 
 class PlatformMotion {

@@ -299,8 +299,12 @@ void SimPlatform::Die()
         return;
     flags |= kDead;
     strength = 0;
-    if (m_motion)
+    // Starting to mirror marks every command as heard: only a model that does not mirror yet
+    // brings itself up to now first.
+    if (m_motion && !m_motion->Model().mirroring) {
+        m_motion->Model().ApplyCommands(engine.World().now);
         m_motion->Model().StartMirroring();
+    }
     SendPilotState(*this);
 }
 
