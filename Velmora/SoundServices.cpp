@@ -139,6 +139,14 @@ void ServiceCrewVoice(int32_t role, int32_t message, int32_t value, int32_t seco
         sm->PlayCrewVoice(role, message, value, second);
 }
 
+void CrewVoiceAfter(int32_t role, int32_t message, int32_t value, int32_t delayMs)
+{
+    if (delayMs > 0)
+        ScheduleCrewVoice(role, message, value, -1, static_cast<uint32_t>(delayMs));
+    else
+        ServiceCrewVoice(role, message, value, -1);
+}
+
 void ServiceRestartSound(intptr_t handle)
 {
     if (PlayHandle* h = Handle(handle))

@@ -19,5 +19,8 @@ void ServiceSetSoundSpeed(intptr_t handle, double ratio);
 void ServiceCrewVoice(int32_t role, int32_t message, int32_t value, int32_t second);
 void ServiceRestartSound(intptr_t handle);
 
+// A crew report of the game's own routers (no second value): at once, or after delayMs.
+void CrewVoiceAfter(int32_t role, int32_t message, int32_t value, int32_t delayMs);
+
 // The function of a sound service id (527 to 536) as the host table carries it; 0 for any other id.
 intptr_t SoundServiceAddress(int32_t id);

@@ -166,6 +166,19 @@ TEST_F(CrewVoiceTest, AScheduledReportIsSpokenOnceWhenDueAndALaterOneReplacesIt)
     EXPECT_EQ(TimerEventCount(), timers);
 }
 
+TEST_F(CrewVoiceTest, TheRoutersReportsSpeakAtOnceOrAfterTheirDelay)
+{
+    ASSERT_TRUE(CreateSoundManager(world, SoundSettings{}, QuietStartup()));
+    CrewVoiceAfter(kRoleHelm, 0, -1, 0);
+    EXPECT_EQ(world.posted.size(), 1u);
+    CrewVoiceAfter(kRoleHelm, 11, 90, 300);
+    EXPECT_EQ(world.posted.size(), 1u);
+    clock.Advance(300);
+    RunTimers();
+    ASSERT_EQ(world.posted.size(), 2u);
+    EXPECT_EQ(world.posted[1].second, "Left rudder, steady course 090.");
+}
+
 TEST_F(CrewVoiceTest, StoppingTheVoicesOrTheManagerDropsTheWaitingReport)
 {
     const int32_t timers = TimerEventCount();
