@@ -119,8 +119,10 @@ TEST_F(DrawProbe, BlendModesOverAKnownBackground)
         Rgb want;
     };
     // Mode 1 tests alpha against 207, so this half-transparent source leaves the background.
-    // Mode 4 draws through bump-mapped stages, which need textures of their own.
-    const Case cases[] = {{0, s}, {1, d}, {2, alpha}, {3, alpha}, {5, colour}, {6, s}, {7, alpha}};
+    // Mode 4 adds the environment texels of stage 2 (black here) to the colour.
+    const Case cases[] = {{0, s}, {1, d}, {2, alpha}, {3, alpha}, {4, alpha}, {5, colour}, {6, s}, {7, alpha}};
+    TextureRef black = MakeTexture("black", {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
+    r.PushTexture(&black, 2);
     for (const Case& c : cases) {
         r.EndScene();
         Begin();
@@ -133,6 +135,17 @@ TEST_F(DrawProbe, BlendModesOverAKnownBackground)
         ExpectNear(Pixel(5, 5), c.want, "mode " + std::to_string(c.mode));
         ExpectNear(Pixel(24, 5), d, "beside the quad in mode " + std::to_string(c.mode));
     }
+    // A grey environment brightens the source before it is blended.
+    TextureRef grey = MakeTexture("grey", {0xFF303030, 0xFF303030, 0xFF303030, 0xFF303030});
+    r.SetTopTexture(&grey, 2);
+    r.EndScene();
+    Begin();
+    r.SetBlendMode(4);
+    ScreenQuad(source, 0, 16);
+    const double g = 0x30 / 255.0;
+    ExpectNear(Pixel(5, 5), {sa * std::min(1.0, s.r + g) + (1 - sa) * d.r, sa * (s.g + g) + (1 - sa) * d.g, sa * (s.b + g) + (1 - sa) * d.b},
+               "mode 4 over a grey environment");
+    r.PopTexture(2);
 }
 
 TEST_F(DrawProbe, AlphaTestPassesFrom207)
