@@ -160,6 +160,7 @@ public:
     // "SimpleVS2.vsh" (read as textures are); a missing file leaves its kind without one (0).
     platform::gl::HRESULT CreateVertexShaders();
     void ReleaseVertexShaders();
+    void ReleaseVertexShader(int32_t kind);
     uint32_t VertexShaderOfKind(int32_t kind) const;
     // What the buffer draws of kinds 4 and 5 send: the constant registers, and the matrices of the
     // current stack tops (kind 4 also sets its blending in the top render state).

@@ -57,11 +57,18 @@ HRESULT GxRendererD3D8::CreateVertexShaders()
 
 void GxRendererD3D8::ReleaseVertexShaders()
 {
-    for (uint32_t& handle : m_vertexShaders) {
-        if (handle && m_device)
-            m_device->DeleteVertexShader(handle);
-        handle = 0;
-    }
+    ReleaseVertexShader(4);
+    ReleaseVertexShader(5);
+}
+
+void GxRendererD3D8::ReleaseVertexShader(int32_t kind)
+{
+    if (kind != 4 && kind != 5)
+        return;
+    uint32_t& handle = m_vertexShaders[static_cast<size_t>(kind - 4)];
+    if (handle && m_device)
+        m_device->DeleteVertexShader(handle);
+    handle = 0;
 }
 
 uint32_t GxRendererD3D8::VertexShaderOfKind(int32_t kind) const

@@ -111,6 +111,12 @@ TEST_F(ShaderFixture, EachShaderFileMakesItsKindAndAFailureStopsTheRest)
     }
     EXPECT_EQ(r.VertexShaderOfKind(0), 0u);
     EXPECT_EQ(r.VertexShaderOfKind(6), 0u);
+    Write("CausticShader.vsh", good);
+    r.CreateVertexShaders();
+    const uint32_t simple = r.VertexShaderOfKind(5);
+    r.ReleaseVertexShader(4);
+    EXPECT_EQ(r.VertexShaderOfKind(4), 0u);
+    EXPECT_EQ(r.VertexShaderOfKind(5), simple) << "one kind goes alone";
     r.ReleaseVertexShaders();
     EXPECT_EQ(r.VertexShaderOfKind(4), 0u);
     EXPECT_EQ(r.VertexShaderOfKind(5), 0u);

@@ -1,6 +1,8 @@
-// j3dview MODEL.j3d --dump OUT.bmp [--size W H] [--yaw DEG] [--pitch DEG]: renders a model
-// off-screen, framed by its radius, and writes the picture; prints the model's figures. A bad
-// model prints the reader's error and ends with status 1.
+// j3dview MODEL.j3d --dump OUT.bmp [--size W H] [--yaw DEG] [--pitch DEG] [--kind 0|4|5]: renders a
+// model off-screen, framed by its radius, and writes the picture; prints the model's figures. A bad
+// model prints the reader's error and ends with status 1. Kind 5 draws the model through the
+// "SimpleVS2.vsh" shader, kind 4 adds the "CausticShader.vsh" layer of a generated caustic texture.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,37 @@
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/gl/D3D8.h"
+
+namespace {
+
+const char* const kUsage = "usage: j3dview MODEL.j3d --dump OUT.bmp [--size W H] [--yaw DEG] [--pitch DEG] [--kind 0|4|5] [--compare GOLDEN.bmp]\n";
+
+// A tiling net of bright lines on clear ground, as sunlight focused by waves lays on the bottom.
+TextureRef* MakeCausticTexture(GxRendererD3D8& r)
+{
+    TextureRef* t = r.GetEmptyTexture("caustic", 0x1 | 0x4, 7);
+    GxTextureLock lock;
+    if (!t || !t->handle || !r.LockTexture(&lock, t))
+        return t;
+    const auto format = static_cast<platform::gl::Format>(lock.format);
+    const uint32_t bpp = platform::gl::BytesPerPixel(format);
+    const double tau = 6.283185307179586;
+    for (int32_t y = 0; y < lock.height; ++y)
+        for (int32_t x = 0; x < lock.width; ++x) {
+            const double u = static_cast<double>(x) / lock.width, v = static_cast<double>(y) / lock.height;
+            const double a = 1 - std::fabs(std::sin(tau * (2 * u + 0.3 * std::sin(tau * 3 * v))));
+            const double b = 1 - std::fabs(std::sin(tau * (2 * v + 0.3 * std::sin(tau * 3 * u))));
+            const double line = std::min(1.0, std::pow(a, 6) + std::pow(b, 6));
+            const uint32_t alpha = static_cast<uint32_t>(line * 255 + 0.5);
+            platform::gl::PackPixel(static_cast<uint8_t*>(lock.pixels) + static_cast<size_t>(y) * static_cast<size_t>(lock.pitch) + static_cast<size_t>(x) * bpp,
+                                    format, (alpha << 24) | 0xD8ECFF);
+        }
+    r.UnlockTexture(t);
+    return t;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -39,16 +72,12 @@ int main(int argc, char** argv)
         else if (model.empty() && a[0] != '-')
             model = a;
         else {
-            std::fprintf(stderr, "usage: j3dview MODEL.j3d --dump OUT.bmp [--size W H] [--yaw DEG] [--pitch DEG] [--kind 0]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
-    if (model.empty() || dump.empty() || width < 16 || height < 16 || width > 2048 || height > 2048) {
-        std::fprintf(stderr, "usage: j3dview MODEL.j3d --dump OUT.bmp [--size W H] [--yaw DEG] [--pitch DEG] [--kind 0]\n");
-        return 2;
-    }
-    if (kind != 0) {
-        std::fprintf(stderr, "j3dview: only kind 0 is drawn yet\n");
+    if (model.empty() || dump.empty() || width < 16 || height < 16 || width > 2048 || height > 2048 || (kind != 0 && kind != 4 && kind != 5)) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::vector<uint8_t> image;
@@ -110,7 +139,17 @@ int main(int argc, char** argv)
     // The middle of its bounds turns about the origin, so a model built up from its base (a mast)
     // stays in the picture.
     r.Translate(-(m.boundsMin[0] + m.boundsMax[0]) / 2, -(m.boundsMin[1] + m.boundsMax[1]) / 2, -(m.boundsMin[2] + m.boundsMax[2]) / 2);
-    m.Draw(false, true, false, false, nullptr);
+    if (kind == 0) {
+        m.Draw(false, true, false, false, nullptr);
+    } else {
+        // The layer pass draws kind 5 and then the kind-4 layer; without kind 4's shader the
+        // layer draws nothing.
+        if (kind == 5)
+            r.ReleaseVertexShader(4);
+        TextureRef* caustic = MakeCausticTexture(r);
+        m.Draw(false, false, true, true, caustic);
+        r.ReleaseTexture(caustic);
+    }
     r.PopMatrix();
     r.EndScene();
 
