@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "Velmora/graphics/GxRendererD3D8.h"
+#include "Velmora/graphics/J3dModel.h"
 #include "platform/FileIO.h"
 #include "platform/gl/FakeDirect3D.h"
 
@@ -120,6 +123,96 @@ TEST_F(ShaderFixture, EachShaderFileMakesItsKindAndAFailureStopsTheRest)
     r.ReleaseVertexShaders();
     EXPECT_EQ(r.VertexShaderOfKind(4), 0u);
     EXPECT_EQ(r.VertexShaderOfKind(5), 0u);
+}
+
+TEST_F(ShaderFixture, AKindWithoutItsShaderDrawsNothing)
+{
+    Write("SimpleVS2.vsh", "void VertexShader() {}\n");
+    r.CreateVertexShaders();
+    GxVertexBuffer* vb = r.CreateVertexBuffer(3, 0);
+    GxIndexBuffer* ib = r.CreateIndexBuffer(3);
+    ASSERT_NE(vb, nullptr);
+    ASSERT_NE(ib, nullptr);
+    const uint16_t indices[3] = {0, 1, 2};
+    std::memcpy(r.LockIndexBuffer(ib), indices, sizeof indices);
+    r.UnlockIndexBuffer(ib);
+    struct Case {
+        int32_t kind;
+        bool draws;
+    };
+    const Case cases[] = {{4, false}, {5, true}, {0, true}};
+    r.BeginScene();
+    for (const Case& c : cases) {
+        g_log.draws.clear();
+        g_log.drawShaders.clear();
+        r.DrawBuffers(vb, ib, 3, 1, c.kind);
+        ASSERT_EQ(g_log.draws.size(), c.draws ? 1u : 0u) << "kind " << c.kind;
+        if (c.kind == 5) {
+            EXPECT_EQ(g_log.drawShaders[0], r.VertexShaderOfKind(5));
+        }
+    }
+    r.EndScene();
+    r.ReleaseVertexBuffer(vb);
+    r.ReleaseIndexBuffer(ib);
+}
+
+std::vector<uint8_t> g_model;
+
+bool ModelLoader(const char*, std::vector<uint8_t>& image)
+{
+    image = g_model;
+    return !image.empty();
+}
+
+TEST_F(ShaderFixture, LayerPassDrawsEveryNodeAtKindFiveThenOpaqueNodesAtKindFour)
+{
+    // Two square nodes of two triangles each: an opaque hull and a half-transparent window,
+    // sharing one vertex buffer, so each draw names its node's range of it.
+    J3dData d;
+    for (int node = 0; node < 2; ++node) {
+        J3dNode n{};
+        std::snprintf(n.name, sizeof n.name, "%s", node ? "Window" : "Hull");
+        n.nextSibling = node ? -1 : 1;
+        n.link2 = n.link3 = n.firstChild = -1;
+        n.firstVertex = node * 4, n.vertexCount = 4, n.firstTriangle = node * 2, n.triangleCount = 2;
+        n.material = node, n.drawFlag = 1, n.index = node;
+        d.nodes.push_back(n);
+        for (int k = 0; k < 4; ++k)
+            d.vertices.push_back({static_cast<float>(k & 1), static_cast<float>(k >> 1), static_cast<float>(node), 0, 0, -1, 0, 0});
+        for (int i : {0, 1, 2, 2, 1, 3})
+            d.indices.push_back(static_cast<uint16_t>(node * 4 + i));
+        d.triangleTextures.insert(d.triangleTextures.end(), 2, -1);
+        J3dMaterial m{};
+        for (int c = 0; c < 4; ++c)
+            m.ambient[c] = m.diffuse[c] = 1;
+        m.ambient[3] = node ? 0.5f : 1.0f;
+        d.materials.push_back(m);
+    }
+    g_model = WriteJ3d(d);
+    SetModelLoader(ModelLoader);
+    Write("CausticShader.vsh", "void VertexShader() {}\n");
+    Write("SimpleVS2.vsh", "void VertexShader() {}\n");
+    r.CreateVertexShaders();
+    {
+        J3dModel model("two.j3d", &r);
+        ASSERT_TRUE(model.loaded) << model.error;
+        TextureRef* layer = r.GetEmptyTexture("layer", 0x5, 3);
+        r.BeginScene();
+        g_log.drawIndices.clear();
+        g_log.drawShaders.clear();
+        model.Draw(false, false, true, true, layer);
+        r.EndScene();
+        const std::vector<uint16_t> hull = {0, 1, 2, 2, 1, 3}, window = {4, 5, 6, 6, 5, 7};
+        ASSERT_EQ(g_log.drawIndices.size(), 3u);
+        EXPECT_EQ(g_log.drawIndices[0], hull);
+        EXPECT_EQ(g_log.drawIndices[1], window);
+        EXPECT_EQ(g_log.drawIndices[2], hull) << "the layer keeps to opaque nodes";
+        const std::vector<uint32_t> shaders = {r.VertexShaderOfKind(5), r.VertexShaderOfKind(5), r.VertexShaderOfKind(4)};
+        EXPECT_EQ(g_log.drawShaders, shaders);
+        EXPECT_EQ(r.TopTexture(0), nullptr) << "the layer texture is popped";
+        r.ReleaseTexture(layer);
+    }
+    SetModelLoader(nullptr);
 }
 
 TEST_F(ShaderFixture, ShaderFilesAreTheBareNamesOfTheTextureFolder)

@@ -298,9 +298,23 @@ J3dModel::J3dModel(const char* name, GxRenderer* renderer) : m_renderer(renderer
     }
     if (!ParseJ3d(image.data(), image.size(), m_data, error))
         return;
-    if (m_renderer)
+    if (m_renderer) {
         for (size_t i = 0; i < m_data.textureNames.size() && i < J3dData::kMaxTextures; ++i)
             m_textures[i] = m_renderer->GetTexture(m_data.textureNames[i].c_str(), 0x45);
+        // Renderer buffers of the kind-0 vertices and the model-wide indices; a failure leaves
+        // them null and the buffer draws draw nothing.
+        const int32_t vertices = static_cast<int32_t>(m_data.vertices.size()), indices = static_cast<int32_t>(m_data.indices.size());
+        m_vertexBuffer = m_renderer->CreateVertexBuffer(vertices, 0);
+        if (void* p = m_renderer->LockVertexBuffer(m_vertexBuffer)) {
+            std::memcpy(p, m_data.vertices.data(), m_data.vertices.size() * sizeof(J3dVertex));
+            m_renderer->UnlockVertexBuffer(m_vertexBuffer);
+        }
+        m_indexBuffer = m_renderer->CreateIndexBuffer(indices);
+        if (void* p = m_renderer->LockIndexBuffer(m_indexBuffer)) {
+            std::memcpy(p, m_data.indices.data(), m_data.indices.size() * sizeof(uint16_t));
+            m_renderer->UnlockIndexBuffer(m_indexBuffer);
+        }
+    }
 
     // Boxes and bounds: the parse has checked that the links form a tree.
     m_boxes.assign(m_data.nodes.size(), J3dBox{});
@@ -357,10 +371,13 @@ J3dModel::J3dModel(const char* name, GxRenderer* renderer) : m_renderer(renderer
 
 J3dModel::~J3dModel()
 {
-    if (m_renderer)
-        for (TextureRef* t : m_textures)
-            if (t)
-                m_renderer->ReleaseTexture(t);
+    if (!m_renderer)
+        return;
+    for (TextureRef* t : m_textures)
+        if (t)
+            m_renderer->ReleaseTexture(t);
+    m_renderer->ReleaseIndexBuffer(m_indexBuffer);
+    m_renderer->ReleaseVertexBuffer(m_vertexBuffer);
 }
 
 const J3dNode* J3dModel::FindNode(const char* name) const
@@ -392,25 +409,34 @@ void J3dModel::SetMaterialAlpha(float value)
 
 // Drawing.
 
-void J3dModel::Draw(bool cull, bool twoPass, bool, bool layerPass, TextureRef* layerTexture)
+void J3dModel::Draw(bool cull, bool twoPass, bool useBuffers, bool layerPass, TextureRef* layerTexture)
 {
     if (!loaded || !m_renderer)
         return;
     GxRenderer& r = *m_renderer;
+    m_useBuffers = useBuffers;
+    auto bind = [this, &r](int32_t kind) {
+        if (m_useBuffers)
+            r.SetBuffers(m_vertexBuffer, m_indexBuffer, kind);
+    };
     r.SetAlphaBlend(1);
     if (twoPass) {
+        bind(0);
         DrawTree(0, cull, Pass::Opaque);
         r.PushRenderState();
         r.SetZWrite(0);
         DrawTree(0, cull, Pass::Translucent);
         r.PopRenderState();
     } else if (!layerPass) {
+        bind(0);
         DrawTree(0, cull, Pass::All);
     } else {
         m_shaderKind = 5;
+        bind(5);
         DrawTree(0, cull, Pass::All);
         m_shaderKind = 4;
         r.PushRenderState();
+        bind(4);
         r.PushTexture(layerTexture, 0);
         DrawTree(0, cull, Pass::Opaque);
         r.PopRenderState();
@@ -486,6 +512,12 @@ void J3dModel::DrawRange(int32_t firstVertex, int32_t vertexCount, int32_t first
     GxRenderer& r = *m_renderer;
     if (m_shaderKind != 4)
         r.PushTexture(texture, 0);
+    if (m_useBuffers) {
+        r.DrawBufferRange(firstVertex, vertexCount, firstTriangle * 3, triangleCount, m_shaderKind);
+        if (m_shaderKind != 4)
+            r.PopTexture(0);
+        return;
+    }
     // The renderer draws node-relative indices over the node's own vertices.
     std::vector<uint16_t> local(static_cast<size_t>(triangleCount) * 3);
     for (size_t j = 0; j < local.size(); ++j)

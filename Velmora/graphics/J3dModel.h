@@ -95,6 +95,9 @@ private:
     GxRenderer* m_renderer = nullptr;
     TextureRef* m_textures[J3dData::kMaxTextures] = {};
     int32_t m_shaderKind = 0;
+    bool m_useBuffers = false;
+    GxVertexBuffer* m_vertexBuffer = nullptr;
+    GxIndexBuffer* m_indexBuffer = nullptr;
     const J3dNode* m_hitNode = nullptr;
 };
 
