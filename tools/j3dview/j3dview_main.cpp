@@ -39,7 +39,7 @@ TextureRef* MakeCausticTexture(GxRendererD3D8& r)
             const double u = static_cast<double>(x) / lock.width, v = static_cast<double>(y) / lock.height;
             const double a = 1 - std::fabs(std::sin(tau * (2 * u + 0.3 * std::sin(tau * 3 * v))));
             const double b = 1 - std::fabs(std::sin(tau * (2 * v + 0.3 * std::sin(tau * 3 * u))));
-            const double line = std::min(1.0, std::pow(a, 6) + std::pow(b, 6));
+            const double line = std::min(1.0, 1.5 * (std::pow(a, 3) + std::pow(b, 3)));
             const uint32_t alpha = static_cast<uint32_t>(line * 255 + 0.5);
             platform::gl::PackPixel(static_cast<uint8_t*>(lock.pixels) + static_cast<size_t>(y) * static_cast<size_t>(lock.pitch) + static_cast<size_t>(x) * bpp,
                                     format, (alpha << 24) | 0xD8ECFF);
@@ -113,17 +113,20 @@ int main(int argc, char** argv)
     const float distance = m.radius * 2.4f + 1.0f;
     r.SetViewport(0, 0, width, height);
     r.SetPerspective(0.7853982f, static_cast<float>(width) / static_cast<float>(height), distance * 0.05f, distance * 3.0f);
-    // The camera stays at the origin looking down +z; the model turns (yaw, then pitch, a
-    // positive pitch tipping its top towards the viewer) and stands off at the framing distance.
-    r.SetCameraView(0, 0, 0, 0, 0, 0);
+    // The model stays level in the world (the light and the caustics fall from above) and the
+    // camera circles it at the framing distance: yaw turns it to the model's starboard side, a
+    // positive pitch raises it to look down.
+    const float yawRadians = -yaw * 0.017453292f, pitchRadians = pitch * 0.017453292f;
+    const float forward[3] = {std::cos(pitchRadians) * std::sin(yawRadians), -std::sin(pitchRadians), std::cos(pitchRadians) * std::cos(yawRadians)};
+    r.SetCameraView(-distance * forward[0], -distance * forward[1], -distance * forward[2], 0, -pitchRadians, yawRadians);
     r.clearColour = 0xFF283848;
     r.BeginScene();
     r.Clear(3);
     r.SetZTestLessEqual(1);
     r.SetZWrite(1);
     r.SetCullNone(1);
-    // Light 0 from above, behind the viewer's right shoulder: it falls on the top, the side
-    // turned towards the viewer and, more thinly, on the end nearest the viewer.
+    // Light 0 from above the camera's side of the model: it falls on the top, the side turned
+    // towards the viewer and, more thinly, on the end nearest the viewer.
     GxLight light{};
     light.type = 3;
     for (int c = 0; c < 3; ++c)
@@ -133,11 +136,8 @@ int main(int argc, char** argv)
     r.SetLighting(1);
     r.MatrixMode(0);
     r.PushIdentity();
-    r.Translate(0, 0, distance);
-    r.RotateX(-pitch * 0.017453292f);
-    r.RotateY(yaw * 0.017453292f);
-    // The middle of its bounds turns about the origin, so a model built up from its base (a mast)
-    // stays in the picture.
+    // The middle of its bounds at the origin, so a model built up from its base (a mast) stays
+    // in the picture.
     r.Translate(-(m.boundsMin[0] + m.boundsMax[0]) / 2, -(m.boundsMin[1] + m.boundsMax[1]) / 2, -(m.boundsMin[2] + m.boundsMax[2]) / 2);
     if (kind == 0) {
         m.Draw(false, true, false, false, nullptr);
