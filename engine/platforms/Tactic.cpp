@@ -186,10 +186,9 @@ void DoctrineCommandTactic::Activate(SimPlatform* platform, SimObject* t, int32_
 
 void DoctrineCommandTactic::Complete(SimPlatform& platform)
 {
-    // The correction for a planned path comes with the route planner; until then a course goes
-    // as it is.
+    // A ship or submarine bends the course away from the ground ahead.
     if (action == kActionSteer && (requestFlags & kOffersCourse))
-        courseValue = static_cast<int16_t>(courseValue);
+        courseValue = static_cast<int16_t>(static_cast<int32_t>(platform.ClearCourse(courseValue)));
     Tactic::Complete(platform);
 }
 
