@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/DoctrineScript.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
@@ -294,6 +295,8 @@ void WaypointTactic::Execute(SimPlatform& p, double stepTime)
         const double* a = p.searchArea;
         e->X() = a[0] + (random ? RandomScaled(*random, a[2] - a[0]) : 0.0);
         e->Y() = a[1] + (random ? RandomScaled(*random, a[3] - a[1]) : 0.0);
+        if (p.Type() == kTypeHelo && p.doctrine)
+            p.doctrine->SetVariable("WaypointReached", 1.0);
         break;
     }
     case kPointBuoyDrop:
