@@ -234,3 +234,95 @@ TEST(Formation, TankerFeedsOnlyItsOwnCloseFollower)
 }
 
 } // namespace
+
+namespace {
+
+// Deep water with a shoal 5 m down east of x = 4000.
+class Shoal final : public SolutionManagerInterface {
+public:
+    static double Height(double x) { return x > 4000 ? -5.0 : -200.0; }
+    bool GetTerrainAt(double x, double, int, double* e, double* i, int32_t*, double*) override
+    {
+        if (e)
+            *e = Height(x);
+        if (i)
+            *i = 0;
+        return true;
+    }
+    bool GetTerrainAtDefault(double x, double, double* e, int) override
+    {
+        if (e)
+            *e = Height(x);
+        return true;
+    }
+    double GetGroundHeight(double x, double) override { return Height(x); }
+    void GetGridBounds(double* x, double* y) override { *x = *y = 1e6; }
+};
+
+OrderRecord* RoutePoint(Fleet& f, SimPlatform& p, CursorList<OrderRecord>& list, int32_t number, int32_t kind,
+                        double x, double y, double z, double speed)
+{
+    OrderRecord* o = f.Order(p, list, number);
+    o->kind = kind;
+    o->X() = x;
+    o->Y() = y;
+    o->Z() = z;
+    o->Speed() = speed;
+    return o;
+}
+
+TEST(OrderLists, ActivationReadiesTheRoute)
+{
+    Fleet f;
+    Shoal sea;
+    f.engine.World().terrain = &sea;
+    SimPlatform* p = f.Make(f.ship, 1, 0, 0, 0, 0);
+    p->Motion()->SetSpeedKnots(12);
+    p->routeOrderKind = 5;
+    p->routeOrderParam = 7;
+    p->routeOrderMode = 9;
+    OrderRecord* a = RoutePoint(f, *p, p->route, 1, 6, 1000, 0, -100, 20);
+    a->values[0] = 1;
+    a->values[1] = 2;
+    OrderRecord* s = RoutePoint(f, *p, a->subRoute, 11, 4, 1000, 500, -30, 6);
+    OrderRecord* b = RoutePoint(f, *p, p->route, 2, 3, 5000, 0, -100, 25);
+
+    p->PrepareOrders();
+
+    // The creation message's kind and values; a sub-route takes those its point had.
+    EXPECT_EQ(a->kind, 5);
+    EXPECT_EQ(a->values[0], 7);
+    EXPECT_EQ(a->values[1], 9);
+    EXPECT_EQ(b->kind, 5);
+    EXPECT_EQ(s->kind, 6);
+    EXPECT_EQ(s->values[0], 1);
+    EXPECT_EQ(s->values[1], 2);
+    // Headed for the first point at the speed it had.
+    MotionState st;
+    p->GetState(st);
+    EXPECT_NEAR(st.heading, 90, 1e-9);
+    EXPECT_NEAR(st.speed, 12, 1e-6);
+    // Routes of kinds 5, 6 and 10 end where they began: the route at the platform, the
+    // sub-route at its point.
+    EXPECT_EQ(Numbers(p->route, p), (std::vector<int32_t>{1, 2, 0}));
+    OrderRecord* back = p->route.Last();
+    EXPECT_EQ(back->kind, 5);
+    EXPECT_EQ(back->X(), 0);
+    EXPECT_EQ(back->Y(), 0);
+    ASSERT_EQ(a->subRoute.Count(), 2);
+    EXPECT_EQ(a->subRoute.Last()->X(), 1000);
+    EXPECT_EQ(a->subRoute.Last()->Y(), 0);
+    // Speeds and heights hold from their point on: each point flies with those of the one
+    // before it, the first with the platform's own; the shoal lifted b's height to its top.
+    const struct {
+        OrderRecord* o;
+        double speed, z;
+    } shifted[] = {{a, 12, 0}, {b, 20, -100}, {back, 25, -5}, {s, 20, -100}, {a->subRoute.Last(), 6, -30}};
+    for (const auto& e : shifted) {
+        EXPECT_EQ(e.o->Speed(), e.speed) << e.o->number;
+        EXPECT_EQ(e.o->Z(), e.z) << e.o->number;
+    }
+    f.engine.World().terrain = nullptr;
+}
+
+} // namespace

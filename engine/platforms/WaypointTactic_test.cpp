@@ -230,3 +230,158 @@ TEST(Waypoint, LegAcrossLandIsPlannedRoundIt)
 }
 
 } // namespace
+
+namespace {
+
+// A platform of the fleet at (x, y) on heading at knots.
+SimPlatform* Moving(Fleet& f, int16_t entity, double x, double y, double heading, double knots)
+{
+    SimPlatform* p = f.Make(entity, x, y, 0, 0);
+    p->Motion()->InitMotion(x, y, 0, heading, 0, 0);
+    p->Motion()->SetSpeedKnots(knots);
+    return p;
+}
+
+TEST(Waypoint, LegTurnsThroughThePointWithTheSideItLies)
+{
+    struct Case {
+        const char* what;
+        double x, y;
+        int side; // 0: no course offered
+    } cases[] = {
+        {"dead ahead", 0, 5000, 0},
+        {"ahead to starboard", 4000, 3000, 1},
+        {"ahead to port", -4000, 3000, -1},
+        {"abeam far off", 9000, 0, 1},
+        {"too close to turn to", 40, 30, 0},
+    };
+    for (const Case& c : cases) {
+        Fleet f;
+        SimPlatform* p = Moving(f, f.ship, 0, 0, 0, 15);
+        f.Point(*p, 3, c.x, c.y);
+        WaypointTactic t;
+        WaypointTactic::PlanLeg(t, *p, p->route);
+        if (c.side == 0) {
+            EXPECT_FALSE(t.requestFlags & Tactic::kOffersCourse) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(t.requestFlags & Tactic::kOffersCourse) << c.what;
+        // The motion step reads the course and the rudder back out of one value.
+        EXPECT_EQ(t.courseValue % 1024, static_cast<int32_t>(BearingTo(c.x, c.y))) << c.what;
+        const int32_t rudder = t.courseValue / 1024 - 90;
+        EXPECT_EQ(rudder > 0 ? 1 : -1, c.side) << c.what;
+        EXPECT_LE(std::abs(rudder), 30) << c.what;
+        EXPECT_EQ(t.action, Tactic::kActionSteer);
+    }
+}
+
+TEST(Waypoint, PointsKeptOnAGuide)
+{
+    Fleet f;
+    SimPlatform* guide = Moving(f, f.ship, 0, 0, 90, 10);
+    {
+        // A ship joins in 300 s: from (0, -3000) to where (0, -1000) off the guide will be then,
+        // 1543 m further east: 2526 m away on 037.6, 16.4 kn.
+        SimPlatform* p = Moving(f, f.ship, 0, -3000, 0, 5);
+        OrderRecord* o = f.Point(*p, 3, 0, -1000, 0, OrderRecord::kRelativeToGuide);
+        o->guide = guide;
+        WaypointTactic t;
+        WaypointTactic::PlanLeg(t, *p, p->route);
+        EXPECT_EQ(t.courseValue, 37);
+        EXPECT_EQ(t.speedValue, 16);
+        EXPECT_EQ(t.requestFlags & (Tactic::kOffersCourse | Tactic::kOffersSpeed),
+                  Tactic::kOffersCourse | Tactic::kOffersSpeed);
+        // Within 3.048 m of its place there is nothing to steer for.
+        o->Y() = -3001;
+        WaypointTactic::PlanLeg(t, *p, p->route);
+        EXPECT_FALSE(t.requestFlags & Tactic::kOffersCourse);
+    }
+    {
+        // Any other type intercepts the place as it moves.
+        SimPlatform* p = Moving(f, f.plane, 0, -3000, 0, 200);
+        OrderRecord* o = f.Point(*p, 3, 0, -1000, 0, OrderRecord::kRelativeToGuide);
+        o->guide = guide;
+        WaypointTactic t;
+        WaypointTactic::PlanLeg(t, *p, p->route);
+        EXPECT_EQ(t.courseValue, static_cast<int32_t>(InterceptCourse(0, 200, 90, 10)));
+        EXPECT_FALSE(t.requestFlags & Tactic::kOffersSpeed);
+    }
+    {
+        // A point that asks for station keeping follows the formation guide instead.
+        SimPlatform* p = Moving(f, f.ship, -500, -500, 0, 5);
+        p->formationGuide = guide->engineId;
+        p->stationBearing = 225;
+        p->stationRange = 707;
+        p->stationHeight = 0;
+        f.Point(*p, 3, 50000, 50000, 0, WaypointTactic::kKeepStation);
+        WaypointTactic t;
+        WaypointTactic::PlanLeg(t, *p, p->route);
+        EXPECT_EQ(t.courseValue, 90) << "on station: the guide's course";
+        EXPECT_EQ(t.speedValue, 10);
+    }
+}
+
+TEST(Waypoint, SubRouteIsFlownForItsDwellThenTheRouteGoesOn)
+{
+    Fleet f;
+    SimWorld& w = f.engine.World();
+    SimPlatform* p = f.Make(f.ship, 0, 0, 0, 0);
+    OrderRecord* a = f.Point(*p, 3, 0, 0);
+    OrderRecord* b = f.Point(*p, 3, 9000, 0);
+    a->DwellTime() = 100;
+    auto* s1 = new OrderRecord(p);
+    s1->kind = 3;
+    s1->X() = 10;
+    s1->DwellTime() = 10;
+    auto* s2 = new OrderRecord(p);
+    s2->kind = 3;
+    s2->X() = 7000;
+    a->subRoute.Append(s1);
+    a->subRoute.Append(s2);
+    auto* inner = new OrderRecord(p);
+    inner->kind = 3;
+    inner->X() = 5000;
+    s1->subRoute.Append(inner);
+
+    WaypointTactic tactic;
+    w.now = 1;
+    tactic.Execute(*p, 1.0); // at a: its points are flown for 100 s
+    EXPECT_EQ(p->currentOrders, &a->subRoute);
+    EXPECT_EQ(p->dwellUntil, 101);
+    w.now = 2;
+    tactic.Execute(*p, 1.0); // at s1, inside a's: its own points for 10 s
+    EXPECT_EQ(p->currentOrders, &s1->subRoute);
+    EXPECT_EQ(p->dwellUntil, 12);
+    w.now = 13;
+    tactic.Execute(*p, 1.0); // back in a's points with a's dwell; s1 went to the back
+    EXPECT_EQ(p->currentOrders, &a->subRoute);
+    EXPECT_EQ(p->dwellUntil, 101);
+    EXPECT_EQ(a->subRoute.First(), s2);
+    w.now = 102;
+    tactic.Execute(*p, 1.0); // a's time is up: the route goes on from b
+    EXPECT_EQ(p->currentOrders, &p->route);
+    EXPECT_EQ(p->dwellUntil, -1.0);
+    EXPECT_EQ(p->route.First(), b);
+}
+
+TEST(Waypoint, ClearCourseBendsAwayFromLandAhead)
+{
+    Fleet f;
+    IslandSea sea;
+    f.engine.World().terrain = &sea;
+    // Heading east for the island 5 km off: the way ahead on the answered course misses it.
+    SimPlatform* ship = Moving(f, f.ship, 5000, 0, 90, 15);
+    const double course = ship->ClearCourse(90);
+    EXPECT_NE(course, 90);
+    for (double s = 0; s <= 3600; s += 50) {
+        double x, y;
+        ProjectPoint(5000, 0, course, s, x, y);
+        EXPECT_LT(IslandSea::Height(x, y), 0) << course << " at " << s;
+    }
+    // Open water ahead, or no route grid (an aircraft): the course stands.
+    EXPECT_EQ(Moving(f, f.ship, -5000, 0, 270, 15)->ClearCourse(270), 270);
+    EXPECT_EQ(Moving(f, f.plane, 5000, 0, 90, 300)->ClearCourse(90), 90);
+    f.engine.World().terrain = nullptr;
+}
+
+} // namespace
