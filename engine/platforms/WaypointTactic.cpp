@@ -264,6 +264,8 @@ void WaypointTactic::Execute(SimPlatform& p, double stepTime)
     OrderRecord* e = FirstLive(list);
     if (!e)
         return;
+    // Station and one-time points of a side the computer plays outrank its doctrine; the side
+    // command that says so comes with its own work.
     if (p.formationGuide) {
         activePriority = 225;
         FollowGuide(*this, p, p.formationGuide);
