@@ -33,7 +33,8 @@ const char* const kUsage =
     "  database DIR   (the folder holding Doctrine/NAME.txt; relative to the scenario's folder)\n"
     "  class NAME base=frigate|submarine|torpedo|aircraft [doctrine=NAME] [FIELD=VALUE...]\n"
     "    fields: category type maxSpeed slowSpeed maxPitch turningRadius strength length beam draught\n"
-    "            heightAboveWater weight maxRange minRange significance reliability maxHeight minHeight\n"
+    "            heightAboveWater weight maxRange minRange fuelCapacity significance reliability maxHeight\n"
+    "            minHeight\n"
     "  platform ID CLASS side= x= y= depth= speed= heading= [flags=] [guide=] [doctrine=]\n"
     "  order ID NUMBER X Y [depth=] [speed=] [kind=] [parent=] [final]\n"
     "  at T platform ...|order ...|remove ID|hit ID LEVEL|command ID CHANNEL VALUE [dur=]\n"
@@ -143,6 +144,7 @@ bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
         {"heightAboveWater", [](ObjectRecord& r, double x) { r.heightAboveWater = static_cast<float>(x); }},
         {"weight", [](ObjectRecord& r, double x) { r.weight = static_cast<int32_t>(x); }},
         {"maxRange", [](ObjectRecord& r, double x) { r.maxRange = static_cast<int32_t>(x); }},
+        {"fuelCapacity", [](ObjectRecord& r, double x) { r.fuelCapacity = static_cast<uint32_t>(std::max(x, 0.0)); }},
         {"minRange", [](ObjectRecord& r, double x) { r.minRange = static_cast<int32_t>(x); }},
         {"significance", [](ObjectRecord& r, double x) { r.significance = static_cast<int32_t>(x); }},
         {"reliability", [](ObjectRecord& r, double x) { r.reliability = static_cast<uint8_t>(x); }},
