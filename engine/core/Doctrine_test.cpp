@@ -368,4 +368,48 @@ TEST(DoctrineScript, PlatformAppliesAndEvaluatesItsDoctrine)
     EXPECT_EQ(p->doctrine->GetValue("m"), 9);
 }
 
+// Doctrines replaced over and over (each applied doctrine compiles its own copy) must not leave
+// their string literals behind in the interpreter's table.
+TEST(DoctrineScript, ReplacedDoctrinesLeaveNoLiteralsBehind)
+{
+    Fixture f;
+    SimPlatform* p = f.Make(f.ship);
+    f.Write("Ping.txt", "var t var u t = \"ping\" u = \"left\" if ( t $= \"ping\" ) then SetDoctrine \"Pong\" endif");
+    f.Write("Pong.txt", "var t var u t = \"pong\" u = \"right\" SetDoctrine \"Ping\"");
+    const ScriptStringTable& strings = f.engine.World().Doctrine().Strings();
+    p->SetPendingDoctrine("Ping");
+    size_t settled = 0;
+    for (int cycle = 1; cycle <= 3000; ++cycle) {
+        p->ApplyPendingDoctrine();
+        ASSERT_TRUE(p->flags & SimPlatform::kPendingDoctrine) << "each doctrine names the next";
+        if (cycle == 1000)
+            settled = strings.Size();
+    }
+    EXPECT_EQ(strings.Size(), settled) << "the table stops growing";
+    EXPECT_LT(settled, 1000u);
+    EXPECT_EQ(p->doctrine->Name(), "Pong");
+    EXPECT_STREQ(f.Text(p->doctrine->GetValue("t")), "pong");
+    EXPECT_STREQ(f.Text(p->doctrine->GetValue("u")), "right");
+}
+
+// A literal stored from one doctrine into what outlives it (another doctrine's variable, a
+// word's value) keeps its text after that doctrine is gone and its index could be reused.
+TEST(DoctrineScript, LiteralsHeldElsewhereOutliveTheirDoctrine)
+{
+    const char* const holders[] = {"mode", "time"};
+    for (const char* holder : holders) {
+        Fixture f;
+        SimPlatform* p = f.Make(f.ship);
+        f.Write("Keeper.txt", "var mode");
+        f.Write("Setter.txt", std::string("SetEntVar \"") + holder + "\" \"attack\"");
+        f.Write("Churn.txt", "var a var b a = \"one\" b = \"two\"");
+        p->SetPendingDoctrine("Keeper");
+        p->ApplyPendingDoctrine();
+        std::make_unique<DoctrineScript>(*p, "Setter", nullptr).reset();
+        for (int i = 0; i < 2000; ++i)
+            DoctrineScript churn(*p, "Churn", nullptr);
+        EXPECT_STREQ(f.Text(p->doctrine->GetValue(holder)), "attack") << holder;
+    }
+}
+
 } // namespace

@@ -43,7 +43,8 @@ public:
     Script* LoadScriptFile(std::string_view path, bool reload);
     Script* LoadScriptText(std::string_view name, const char* text, bool reload);
 
-    // Forgets a script this interpreter compiled; its owner is done with it.
+    // Forgets a script this interpreter compiled; its owner is done with it. Its literals go back
+    // to the string table (in batches), except those whose values a variable or word still holds.
     void ReleaseScript(const Script* script);
 
     size_t ScriptCount() const { return m_scripts.size(); }
@@ -60,12 +61,20 @@ public:
 private:
     Script* FindLoaded(std::string_view name) const;
     Script* Compile(std::string_view name, std::FILE* file, const char* text);
+    // Gives back the released literals that no variable of a live script and no word holds.
+    void GiveBackLiterals();
 
     // Declared first so that the scripts, which refer to the words, go before them.
     std::vector<std::unique_ptr<ScriptNode>> m_builtins;
     std::unordered_map<std::string, size_t> m_firstBuiltin;
     std::vector<std::unique_ptr<Script>> m_scripts;
     ScriptStringTable m_strings;
+    // The string table entries of each script's literals.
+    std::unordered_map<const Script*, std::vector<uint32_t>> m_literals;
+    // Literals of released scripts not yet given back, and how many make a batch.
+    std::vector<uint32_t> m_releasedLiterals;
+    size_t m_giveBackAt = kMinLiteralBatch;
+    static constexpr size_t kMinLiteralBatch = 256;
     uint64_t m_stepLimit = kDefaultStepLimit;
 };
 

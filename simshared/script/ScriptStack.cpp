@@ -2,28 +2,63 @@
 #include "simshared/script/ScriptStack.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/DebugSink.h"
 
+uint32_t ScriptStringTable::NewEntry(std::string_view text)
+{
+    if (!m_free.empty()) {
+        const uint32_t index = m_free.back();
+        m_free.pop_back();
+        Entry& entry = m_texts[index - 1];
+        entry.text = text;
+        entry.live = true;
+        return index;
+    }
+    m_texts.push_back(Entry{std::string(text)});
+    return static_cast<uint32_t>(m_texts.size());
+}
+
 uint32_t ScriptStringTable::Add(std::string_view text)
 {
-    m_texts.emplace_back(text);
-    return static_cast<uint32_t>(m_texts.size());
+    const uint32_t index = NewEntry(text);
+    m_added.push_back(index);
+    return index;
 }
 
 uint32_t ScriptStringTable::Intern(std::string_view text)
 {
-    auto [entry, added] = m_interned.try_emplace(std::string(text), 0);
-    if (added)
-        entry->second = Add(text);
-    return entry->second;
+    auto [found, added] = m_interned.try_emplace(std::string(text), 0);
+    if (added) {
+        found->second = NewEntry(text);
+        m_texts[found->second - 1].interned = true;
+    }
+    return found->second;
 }
 
 const char* ScriptStringTable::Text(uint32_t index) const
 {
-    if (index == 0 || index > m_texts.size())
+    if (index == 0 || index > m_texts.size() || !m_texts[index - 1].live)
         return nullptr;
-    return m_texts[index - 1].c_str();
+    return m_texts[index - 1].text.c_str();
+}
+
+std::vector<uint32_t> ScriptStringTable::TakeAdded()
+{
+    return std::exchange(m_added, {});
+}
+
+void ScriptStringTable::Release(uint32_t index)
+{
+    if (index == 0 || index > m_texts.size())
+        return;
+    Entry& entry = m_texts[index - 1];
+    if (!entry.live || entry.interned)
+        return;
+    entry.live = false;
+    std::string().swap(entry.text); // the memory goes now, not when the index is taken again
+    m_free.push_back(index);
 }
 
 namespace {

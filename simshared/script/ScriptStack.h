@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // The texts that string values name. Index 0 is never used, so the value 0.0 is no string.
-// Entries live as long as the table (the interpreter), and their texts never move.
+// An entry's text never moves while the entry lives. Interned entries live as long as the table
+// (the interpreter); the entries of literals go back when their owner releases them, and a later
+// entry may take the index again.
 class ScriptStringTable {
 public:
     // A new entry of its own (each string literal has one, so equal texts are different values).
@@ -18,11 +21,26 @@ public:
     uint32_t Intern(std::string_view text);
     // The text of an index, or null when the index names no entry.
     const char* Text(uint32_t index) const;
+    // Entries ever made, live or given back: what the table holds.
     size_t Size() const { return m_texts.size(); }
 
+    // The indices that Add answered since the last call: the literals of one compilation.
+    std::vector<uint32_t> TakeAdded();
+    // Gives back an entry that Add made; interned entries and unknown indices are kept.
+    void Release(uint32_t index);
+
 private:
-    std::deque<std::string> m_texts;
+    uint32_t NewEntry(std::string_view text);
+
+    struct Entry {
+        std::string text;
+        bool live = true;
+        bool interned = false;
+    };
+    std::deque<Entry> m_texts;
     std::unordered_map<std::string, uint32_t> m_interned;
+    std::vector<uint32_t> m_free;
+    std::vector<uint32_t> m_added;
 };
 
 // The value that carries string index, and back. A value that is not a string answers 0; no
