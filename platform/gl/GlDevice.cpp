@@ -623,8 +623,9 @@ HRESULT GlDevice::Draw(PrimitiveType type, uint32_t primitiveCount, const void* 
         auto it = m_shaders.find(m_fvf);
         shader = it == m_shaders.end() ? nullptr : &it->second;
         size = 0;
-        for (const VertexElement& e : shader ? shader->declaration : std::vector<VertexElement>())
-            size += e.floats * 4;
+        if (shader)
+            for (const VertexElement& e : shader->declaration)
+                size += e.floats * 4;
     }
     if (!vertices || !size || stride < size || primitiveCount == 0 || VerticesOf(type, primitiveCount) == 0)
         return D3DERR_INVALIDCALL;

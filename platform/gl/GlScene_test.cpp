@@ -297,14 +297,16 @@ TEST_F(GlSceneTest, VertexShaderPlacesAndColoursFromItsConstants)
     const LitVertex v[4] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0}, {0, -1, 0.5f, 0, 0, -1, 0, 0}, {-1, 1, 0.5f, 0, 0, -1, 0, 0}, {0, 1, 0.5f, 0, 0, -1, 0, 0}};
     struct Case {
         float colour[4];
-        uint32_t fog;
+        uint32_t fog, table;
         float factor;
         double want[3];
     };
-    // Fog on in vertex mode takes the shader's factor towards white.
-    const Case cases[] = {{{0.25f, 0.5f, 0.75f, 1}, 0, 0.2f, {0.25, 0.5, 0.75}},
-                          {{1, 0, 0, 1}, 0, 0.2f, {1, 0, 0}},
-                          {{1, 0, 0, 1}, 1, 0.25f, {1, 0.75, 0.75}}};
+    // Fog on in vertex mode takes the shader's factor towards white; the linear table mode takes
+    // the depth (w 1 here, halfway from start 0 to end 2) and leaves the factor alone.
+    const Case cases[] = {{{0.25f, 0.5f, 0.75f, 1}, 0, 0, 0.2f, {0.25, 0.5, 0.75}},
+                          {{1, 0, 0, 1}, 0, 0, 0.2f, {1, 0, 0}},
+                          {{1, 0, 0, 1}, 1, 0, 0.25f, {1, 0.75, 0.75}},
+                          {{1, 0, 0, 1}, 1, 3, 0.25f, {1, 0.5, 0.5}}};
     for (const Case& c : cases) {
         device->EndScene();
         device->BeginScene();
@@ -314,8 +316,10 @@ TEST_F(GlSceneTest, VertexShaderPlacesAndColoursFromItsConstants)
         device->SetVertexShaderConstant(5, fog, 1);
         device->SetRenderState(kFogEnable, c.fog);
         device->SetRenderState(kFogColour, 0xFFFFFFFF);
-        device->SetRenderState(kFogTableMode, 0);
+        device->SetRenderState(kFogTableMode, c.table);
         device->SetRenderState(kFogVertexMode, 1);
+        device->SetRenderState(kFogStart, Bits(0));
+        device->SetRenderState(kFogEnd, Bits(2));
         device->SetVertexShader(shader);
         ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
         ExpectNear(Pixel(3, 8), c.want[0], c.want[1], c.want[2], "shaded");
