@@ -430,13 +430,30 @@ void SoundManager::OnMusicEnded()
 PlayHandle* SoundManager::PlaySoundEffect(const char* file, bool persistent, bool loop, bool fromArchive, StreamCompletion completion,
                                           uintptr_t user, bool playNow)
 {
-    if (!file || m_settings.disableSoundSupport || m_settings.disableSounds || m_world.GameMode() == 0)
+    if (m_settings.disableSoundSupport || m_settings.disableSounds || m_world.GameMode() == 0)
+        return nullptr;
+    return OpenStream(file, persistent, loop, fromArchive, completion, user, playNow, m_settings.soundVolume);
+}
+
+PlayHandle* SoundManager::CreateSoundStream(const char* file, bool persistent, bool loop, bool fromArchive, StreamCompletion completion,
+                                            uintptr_t user, bool playNow)
+{
+    // Narration is a voice: it plays in training too.
+    if (m_settings.disableSoundSupport || m_settings.disableVoice)
+        return nullptr;
+    return OpenStream(file, persistent, loop, fromArchive, completion, user, playNow, m_settings.voiceVolume);
+}
+
+PlayHandle* SoundManager::OpenStream(const char* file, bool persistent, bool loop, bool fromArchive, StreamCompletion completion, uintptr_t user,
+                                     bool playNow, int32_t volume)
+{
+    if (!file)
         return nullptr;
     const std::string name = fromArchive ? StationSoundName(m_world.StationFolder(), file) : std::string(file);
     PlayHandle* h = CreateFileStreamHandle(name.c_str(), loop, playNow, persistent, kRefillMs, kRingMs, completion != nullptr, false, false,
                                            completion, user);
     if (h)
-        SetSoundVolume(h, std::clamp(m_settings.soundVolume, 0, 127));
+        SetSoundVolume(h, Volume(volume));
     return h;
 }
 

@@ -548,4 +548,44 @@ TEST_F(SoundManagerEffects, EffectsVolumeReachesTheClicksAndTheChannels)
     EXPECT_EQ(GetSoundVolume(sm.AmbientChannel(2)), 0);
 }
 
+TEST_F(SoundManagerEffects, EffectStreamsFollowTheSoundsAndNarrationTheVoices)
+{
+    WriteConstantWave("sm_effect.wav", 22050, 1, 16, 2205, {700});
+    const std::string file = SoundPath("sm_effect.wav");
+    const struct {
+        const char* what;
+        bool disableSounds, disableVoice;
+        int32_t mode;
+        bool effect, narration;
+    } cases[] = {
+        {"all on", false, false, 1, true, true},
+        {"sounds off", true, false, 1, false, true},
+        {"voices off", false, true, 1, true, false},
+        {"training", false, false, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        ResetSoundLibraryForTest();
+        world.mode = c.mode;
+        SoundSettings settings;
+        settings.disableSounds = c.disableSounds;
+        settings.disableVoice = c.disableVoice;
+        settings.soundVolume = 70;
+        settings.voiceVolume = 40;
+        SoundManager sm(world, settings, startup);
+        // Persistent, so that the caller gets the handle.
+        PlayHandle* effect = sm.PlaySoundEffect(file.c_str(), true, false, false, nullptr, 0, true);
+        PlayHandle* narration = sm.CreateSoundStream(file.c_str(), true, false, false, nullptr, 0, true);
+        ASSERT_EQ(effect != nullptr, c.effect) << c.what;
+        ASSERT_EQ(narration != nullptr, c.narration) << c.what;
+        if (effect) {
+            EXPECT_EQ(GetSoundVolume(effect), 70) << c.what;
+            ReleasePlayHandle(effect);
+        }
+        if (narration) {
+            EXPECT_EQ(GetSoundVolume(narration), 40) << c.what;
+            ReleasePlayHandle(narration);
+        }
+    }
+}
+
 } // namespace

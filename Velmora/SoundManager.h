@@ -148,6 +148,9 @@ public:
     // null when sounds are off or in training.
     PlayHandle* PlaySoundEffect(const char* file, bool persistent, bool loop, bool fromArchive, StreamCompletion completion,
                                 uintptr_t user, bool playNow);
+    // The same at VoiceVolume, null when voices are off but heard in training (briefing narration).
+    PlayHandle* CreateSoundStream(const char* file, bool persistent, bool loop, bool fromArchive, StreamCompletion completion,
+                                  uintptr_t user, bool playNow);
     // The engine loop, "engine.wav" of the station's archive, its volume following the speed.
     void StartEngineSound();
     void UpdateEngineVolume();
@@ -203,6 +206,8 @@ private:
     static int32_t SpeakWaitingVoice(TimerEvent* event, uint32_t interval, int32_t repeat, uintptr_t self, uint64_t now);
     // The channels of effects, music, engine and ambience, and the listener.
     void StartEffects(const WaveFormat& format);
+    PlayHandle* OpenStream(const char* file, bool persistent, bool loop, bool fromArchive, StreamCompletion completion, uintptr_t user,
+                           bool playNow, int32_t volume);
     void StopEffects();
     bool AmbienceGated() const;
     void ForgetTracked();
