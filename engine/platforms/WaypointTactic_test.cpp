@@ -385,3 +385,25 @@ TEST(Waypoint, ClearCourseBendsAwayFromLandAhead)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Waypoint, TransitFliesTheRouteUnlessMissionOrdersRule)
+{
+    for (const bool mission : {false, true}) {
+        Fleet f;
+        f.engine.World().now = 2;
+        SimPlatform* p = Moving(f, f.ship, 0, 0, 0, 15);
+        f.Point(*p, 3, 4000, 3000);
+        if (mission)
+            p->missionOrders.Append(new OrderRecord(p));
+        p->Motion()->lastTransitTime = 0;
+        UpdateTransit(*p, 2.0);
+        // The route's course goes to the course request; the airstrip's commands own a platform
+        // with mission orders.
+        EXPECT_EQ(p->courseRequest.priority != 0, !mission) << mission;
+        EXPECT_EQ(p->Motion()->lastTransitTime, 2.0) << mission;
+    }
+}
+
+} // namespace
