@@ -953,3 +953,71 @@ TEST(PlatformDamage, BlastReachesItsOwnSideOfTheSurface)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlatformUpdate, DataLinkByDepthAndAirstripOrders)
+{
+    struct Case {
+        const char* what;
+        bool sub;
+        double z;
+        bool missionOrder;
+        bool on;
+    } cases[] = {
+        {"submarine awash", true, -3, false, true},
+        {"submarine just below", true, -4, false, false},
+        {"submarine deep", true, -100, false, false},
+        {"ship", false, 0, false, true},
+        {"ship on an airstrip's orders", false, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        Sea r;
+        SimPlatform* p = Make(r, c.sub ? r.sub : r.frigate, 1, 0, 0, c.z);
+        p->flags ^= SimPlatform::kOnDataLink; // the update sets it either way
+        if (c.missionOrder)
+            p->missionOrders.Append(new OrderRecord(p));
+        p->UpdateDataLink();
+        EXPECT_EQ((p->flags & SimPlatform::kOnDataLink) != 0, c.on) << c.what;
+    }
+}
+
+TEST(PlatformUpdate, OffersTargetsBecomeContactsAndTheLinkForgetsTheOffers)
+{
+    for (bool onLink : {true, false}) {
+        Sea r;
+        SimPlatform* ship = Make(r, r.frigate, 1, 0, 0, 0);
+        SimPlatform* other = Make(r, r.sub, 2, 3000, 0, -50);
+        ship->SetSide(0);
+        ship->flags = onLink ? ship->flags | SimPlatform::kOnDataLink : ship->flags & ~SimPlatform::kOnDataLink;
+        auto* track = new Track(other, 0.0);
+        DoctrineCommandTactic t;
+        t.Activate(ship, track, 0);
+        t.action = Tactic::kActionEngage;
+        ship->OfferTactic(t);
+        ASSERT_EQ(ship->tacticList.Count(), 1);
+        ship->RunTacticList();
+        EXPECT_TRUE(ship->targets.Contains(track)) << onLink;
+        EXPECT_EQ(ship->tacticList.Count(), onLink ? 0 : 1);
+        ship->RunTacticList();
+        EXPECT_EQ(ship->targets.Count(), 1) << "held once";
+        t.Activate(nullptr, nullptr, 0); // the descriptor lets go of the track before it goes
+    }
+}
+
+TEST(PlatformUpdate, DeadPlatformStillPurgesItsDeadOrders)
+{
+    Sea r;
+    SimPlatform* ship = r.Add(1, r.frigate, 0, 0, 0, 10, 0);
+    r.Start();
+    auto* gone = new OrderRecord(ship);
+    gone->flags |= OrderRecord::kDead;
+    ship->route.Append(gone);
+    ship->replanRoute = true;
+    ship->Die();
+    ship->Update();
+    EXPECT_EQ(ship->route.Count(), 0);
+    EXPECT_FALSE(ship->replanRoute);
+}
+
+} // namespace

@@ -524,23 +524,54 @@ void SimPlatform::Update()
         return;
     if (trailLength > 0)
         RecordTrail();
+    // A dead platform still runs its doctrine ("dead") and tidies its orders.
     ApplyPendingDoctrine();
-    if (flags & kDead)
-        return;
     if (doctrine)
         doctrine->Evaluate(*this);
-    // Sensors and weapons come with their own work; a platform on the data link
-    // keeps only one step's offers.
-    if (flags & kOnDataLink)
-        tacticList.Clear();
-    SortTargets();
-    TimeOutContacts();
+    if (!(flags & kDead)) {
+        RunTacticList();
+        SortTargets();
+        // Sensors, weapons, alerts and airstrips come with their own work.
+        UpdateDataLink();
+        TimeOutContacts();
+    }
     if (replanRoute)
         PurgeDeadOrders(*this, route);
     if (replanUserOrders)
         PurgeDeadOrders(*this, userOrders);
     if (replanMissionOrders)
         PurgeDeadOrders(*this, missionOrders);
+}
+
+void SimPlatform::RunTacticList()
+{
+    if (side >= kNoSide)
+        return;
+    // Targets of this step's offers are held as contacts (refused when already held or lost).
+    // Firing and the closing groups' marks come with the mounts.
+    tacticList.PushCursor();
+    tacticList.Rewind();
+    while (Tactic* t = tacticList.Next())
+        if (t->target && t->target->Kind() == Track::kKind)
+            AddTargetTrack(static_cast<Track*>(t->target));
+    tacticList.PopCursor();
+    // A platform on the data link keeps only one step's offers.
+    if (flags & kOnDataLink)
+        tacticList.Clear();
+}
+
+void SimPlatform::UpdateDataLink()
+{
+    bool on;
+    if (Type() == kTypeSub) {
+        MotionState s;
+        GetState(s);
+        on = s.z > m_motion->SurfacedZ() - 1.0;
+    } else {
+        on = missionOrders.Count() == 0 && Category() <= kCategoryLand;
+    }
+    // Only the mark until the sides' track lists exist to reconcile.
+    flags = on ? flags | kOnDataLink : flags & ~kOnDataLink;
 }
 
 int SimPlatform::TransientLevel(double t, bool emission)

@@ -186,9 +186,14 @@ public:
     void PrepareOrders();
     // Starts the periodic motion step and update of a platform the engine drives.
     void EnterWorld();
-    // The periodic update: the motion duties before the step (contacts, doctrine and the tactic
-    // list come with their own work).
+    // The periodic update: motion duties, trail, doctrine, the tactic list, contacts and the
+    // purge of dead orders (sensors, weapons and air operations come with their own work).
     void Update();
+    // Holds the targets of this step's offers as contacts; a platform on the data link then
+    // forgets the offers.
+    void RunTacticList();
+    // On the side's data link: a submarine near the surface, others without airstrip orders.
+    void UpdateDataLink();
     // The platform's transient level at t: class 0 (noise) the sum of its levels with the world's
     // heard level, as 5 ln(sum); class 1 (emission) the strongest level. Expired ones go.
     int TransientLevel(double t, bool emission);
