@@ -1,4 +1,4 @@
-// Gauge scales, clicks and line needles.
+// Gauge scales, clicks, and needles as lines or as textured squares.
 #include "Pravel/RotaryGauge.h"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Pravel/Toolkit.h"
+#include "Velmora/graphics/GxRenderer.h"
 
 namespace {
 
@@ -46,6 +47,77 @@ void DrawGaugeNeedle(GxLayer3Base* layer, GxImage3* surface, int32_t px, int32_t
     layer->DrawLine(surface, bx, by, tx, ty);
     layer->SetColor(old);
     layer->SetPenWidth(pen);
+}
+
+TextureRef* LoadNeedleTexture(BaseWindow* widget, const std::string& name)
+{
+    GxRenderer* r = widget->layer ? widget->layer->Renderer() : nullptr;
+    if (name.empty() || !r)
+        return nullptr;
+    // Textures are named without their ".bmp".
+    std::string bare = name;
+    if (bare.size() > 4 && (bare.compare(bare.size() - 4, 4, ".bmp") == 0 || bare.compare(bare.size() - 4, 4, ".BMP") == 0))
+        bare.resize(bare.size() - 4);
+    return r->GetTexture(bare.c_str(), 0);
+}
+
+void FreeNeedleTexture(BaseWindow* widget, TextureRef*& texture)
+{
+    GxRenderer* r = widget->layer ? widget->layer->Renderer() : nullptr;
+    if (texture && r)
+        r->ReleaseTexture(texture);
+    texture = nullptr;
+}
+
+void DrawTexturedGauge(BaseWidget* widget, TextureRef* texture, bool showA, int32_t angleA, const double* colourA, int32_t angleB,
+                       const double* colourB, int32_t quadrant)
+{
+    widget->BaseWidget::Draw(1);
+    struct Needle {
+        int32_t angle;
+        const double* colour;
+    } needles[2];
+    int32_t count = 0;
+    if (showA)
+        needles[count++] = {angleA, colourA};
+    needles[count++] = {angleB, colourB};
+    GxLayer3Base* layer = widget->layer;
+    GxRenderer* r = layer ? layer->Renderer() : nullptr;
+    // Without its picture a square would cover the whole face.
+    if (!r || !texture || !texture->handle || widget->w <= 0 || widget->h <= 0)
+        return;
+    const bool relock = layer->UnlockScreen();
+    r->SetViewport(widget->x, widget->y, widget->w, widget->h);
+    r->BeginScene();
+    r->Clear(1);
+    r->SetPerspective(static_cast<float>(45 * kDegToRad), static_cast<float>(widget->w) / static_cast<float>(widget->h), 1, 5000);
+    r->SetCameraView(0, 0, 0, 0, 0, 0);
+    r->MatrixMode(0);
+    r->PushRenderState();
+    r->SetAlphaBlend(1);
+    r->SetCullNone(1);
+    r->SetZTest(0);
+    // At depth 3 the square is as high as the view.
+    const float half = static_cast<float>(3 * std::tan(22.5 * kDegToRad));
+    const float shift = 0.825f * half;
+    const float dx = quadrant == 0 ? shift : quadrant == 1 ? -shift : 0;
+    const float dy = quadrant == 2 ? -shift : quadrant == 3 ? shift : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const double* c = needles[i].colour;
+        auto channel = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255.0); };
+        const uint32_t tint = 0xFF000000u | (channel(c[0]) << 16) | (channel(c[1]) << 8) | channel(c[2]);
+        r->PushMatrix();
+        r->PushTexture(texture, 0);
+        // The square turns by minus the drawing angle.
+        r->DrawSquare(dx, dy, 3, 0, 0, static_cast<float>(needles[i].angle), half, tint);
+        r->FlushBatches();
+        r->PopTexture(0);
+        r->PopMatrix();
+    }
+    r->PopRenderState();
+    r->EndScene();
+    if (relock)
+        layer->LockScreen();
 }
 
 GxImage3* LoadGaugeFace(BaseWindow* widget, const std::string& name)
@@ -205,12 +277,23 @@ void RotaryGauge::loadMemObjects()
     BaseWidget::loadMemObjects();
     if (!face)
         face = LoadGaugeFace(this, faceName);
+    if (!needle)
+        needle = LoadNeedleTexture(this, needleTexture);
 }
 
 void RotaryGauge::unloadMemObjects()
 {
     FreeGaugeFace(this, face);
+    FreeNeedleTexture(this, needle);
     BaseWidget::unloadMemObjects();
+}
+
+void RotaryGauge::Draw(int32_t force)
+{
+    if (needleTexture.empty() || !visible)
+        BaseWidget::Draw(force);
+    else
+        DrawTexturedGauge(this, needle, needleAShown, ValueToAngle(needleA), colourA, ValueToAngle(needleB), colourB, partial ? quadrant : -1);
 }
 
 void RotaryGauge::WMLButtonDown(int32_t px, int32_t py)
@@ -226,6 +309,8 @@ void RotaryGauge::DrawBody(GxImage3* surface)
     if (!surface || !layer)
         return;
     DrawGaugeFace(this, face, surface);
+    if (!needleTexture.empty())
+        return;
     // The needle values read as compass angles on the face.
     const int32_t length = std::max(pivotX - 3, 1);
     DrawGaugeNeedle(layer, surface, pivotX, pivotY, length, needleA, 255);

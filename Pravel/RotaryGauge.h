@@ -1,11 +1,14 @@
 // Round instruments: RotaryGauge, a dial face with two needles over a scale of values, and
 // DialGauge, a ten-digit selector dial built on it. Needle A follows clicks (when shown) and is
-// reported to the parent; needle B only shows. The needles are drawn as lines on the face.
+// reported to the parent; needle B only shows. The needles are drawn as lines on the face, or,
+// when a needle texture is named, as textured squares through the renderer.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "Pravel/BaseWidget.h"
+
+struct TextureRef;
 
 // The angle of a click relative to the pivot, whole degrees: 0 right, 90 above, 180 left, 270
 // below. 0 on the pivot itself.
@@ -18,9 +21,11 @@ public:
     ~RotaryGauge() override;
 
     int32_t GetTypeCode() override { return kWidgetRotaryGauge; }
+    void Draw(int32_t force) override;
     void loadMemObjects() override;
     void unloadMemObjects() override;
     void WMLButtonDown(int32_t x, int32_t y) override;
+    // The face, and in plain mode the needles as lines.
     void DrawBody(GxImage3* surface) override;
     virtual void SetNeedleB(int32_t value);
     virtual void SetNeedleA(int32_t value);
@@ -32,7 +37,8 @@ public:
     void SetNeedleColour(int32_t needle, uint32_t colour);
 
     std::string faceName;
-    std::string needleTexture; // named: the needles are meant as textured squares (texture mode)
+    std::string needleTexture; // named: the needles are textured squares (texture mode)
+    TextureRef* needle = nullptr;
     GxImage3* face = nullptr;
     int32_t needleA = 0, needleB = 0;
     int32_t pivotX = 0, pivotY = 0;
@@ -78,3 +84,13 @@ void DrawGaugeFace(BaseWindow* widget, GxImage3* face, GxImage3* surface);
 // Draws a needle at compass angle c (0 up, clockwise) from the pivot: three lines of pen width 3.
 void DrawGaugeNeedle(GxLayer3Base* layer, GxImage3* surface, int32_t pivotX, int32_t pivotY, int32_t length, double compass,
                      uint32_t colour);
+
+// Texture mode: the needle texture through the renderer's cache (null without a renderer or a
+// name), and the draw: the widget (its face) each time, then needle A when shown and needle B as
+// textured squares through the renderer over the widget's rectangle, each turned by its drawing
+// angle (degrees counter-clockwise from the right) and tinted (red, green, blue 0 to 1). A partial
+// scale's squares move towards the pivot's edge (quadrant 0 to 3, -1 none).
+TextureRef* LoadNeedleTexture(BaseWindow* widget, const std::string& name);
+void FreeNeedleTexture(BaseWindow* widget, TextureRef*& texture);
+void DrawTexturedGauge(BaseWidget* widget, TextureRef* texture, bool showA, int32_t angleA, const double* colourA, int32_t angleB,
+                       const double* colourB, int32_t quadrant);

@@ -2,8 +2,13 @@
 // knob's positions and what clicks report to the parent.
 #include "Pravel/RotaryGauge.h"
 
+#include <cstring>
+
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/RotaryKnob.h"
+#include "Velmora/graphics/GxRendererD3D8.h"
+#include "dibutils/dibUtils.h"
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -145,6 +150,62 @@ TEST_F(Gauges, KnobNeedlesStayOnItsPositions)
     knob->WMLButtonDown(30 - 20, 30); // 180 degrees: position 2 of 87.5-degree sectors
     ASSERT_EQ(panel->commands.size(), 1u);
     EXPECT_EQ(panel->commands[0].value, 2);
+}
+
+// Texture mode on an OpenGL device: a needle picture white in its top left quarter and black
+// elsewhere, drawn over the gauge's square and turned by the needle's drawing angle.
+TEST_F(Gauges, TexturedNeedlesTurnByTheirAnglesInTheirColours)
+{
+    const DisplayChoice choice{0, 0, 1};
+    ASSERT_TRUE(layer.Init(nullptr, false, &choice, GxServices{})) << layer.LastError();
+    GxRendererD3D8* r = layer.Renderer();
+    const std::string folder = "pravel_needles";
+    ASSERT_TRUE(platform::MakeFolders(folder));
+    DibPicture picture;
+    picture.width = picture.height = 2;
+    picture.bitsPerPixel = 32;
+    picture.pitch = 8;
+    const uint32_t texels[4] = {0xFFFFFF, 0, 0, 0};
+    picture.pixels.resize(16);
+    std::memcpy(picture.pixels.data(), texels, 16);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeBmp24(picture, kPixelMode32, bytes));
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(folder + "/needle.bmp", bytes.data(), bytes.size()));
+    r->readFromArchive = 0;
+    r->textureFolder = folder;
+
+    // Value and drawing angle agree on this scale; needle A is not shown.
+    auto* gauge = new RotaryGauge(panel.get(), 5, "", 100, 100, 64, 64, "needle.bmp", 0, 0, 360, 360, 0);
+    gauge->loadMemObjects();
+    ASSERT_NE(gauge->needle, nullptr);
+    EXPECT_EQ(r->TextureCount("needle"), 1);
+    gauge->visible = 1;
+    // The quarter the white corner lands in, by the needle's angle: a turn by minus the angle.
+    struct Case {
+        int32_t value;
+        int32_t qx, qy; // 0 left or top, 1 right or bottom
+    };
+    const Case cases[] = {{0, 0, 0}, {90, 1, 0}, {180, 1, 1}, {270, 0, 1}};
+    for (const Case& c : cases) {
+        gauge->SetNeedleB(c.value);
+        layer.lines.clear();
+        gauge->Draw(0);
+        EXPECT_TRUE(layer.lines.empty()) << "no line needles in texture mode";
+        platform::gl::Surface* bb = r->GetBackBuffer();
+        ASSERT_NE(bb, nullptr);
+        for (int32_t qy = 0; qy < 2; ++qy)
+            for (int32_t qx = 0; qx < 2; ++qx) {
+                const int32_t px = gauge->x + 16 + 32 * qx, py = gauge->y + 16 + 32 * qy;
+                const uint16_t pixel = reinterpret_cast<const uint16_t*>(bb->Bits() + py * bb->Pitch())[px];
+                const bool red = (pixel >> 11) >= 28 && (pixel & 0x7FF) < 0x100;
+                EXPECT_EQ(red, qx == c.qx && qy == c.qy) << "value " << c.value << " quarter " << qx << "," << qy << " pixel " << std::hex << pixel;
+            }
+        bb->Release();
+    }
+    EXPECT_EQ(r->RenderStateDepth(), 0) << "the render state is restored";
+    gauge->unloadMemObjects();
+    EXPECT_EQ(gauge->needle, nullptr);
+    EXPECT_EQ(r->TextureCount("needle"), 0);
 }
 
 } // namespace

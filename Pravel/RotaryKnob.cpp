@@ -1,4 +1,4 @@
-// Knob positions, clicks and line needles.
+// Knob positions, clicks, and needles as lines or as textured squares.
 #include "Pravel/RotaryKnob.h"
 
 #include <algorithm>
@@ -62,12 +62,23 @@ void RotaryKnob::loadMemObjects()
     BaseWidget::loadMemObjects();
     if (!face)
         face = LoadGaugeFace(this, faceName);
+    if (!needle)
+        needle = LoadNeedleTexture(this, needleTexture);
 }
 
 void RotaryKnob::unloadMemObjects()
 {
     FreeGaugeFace(this, face);
+    FreeNeedleTexture(this, needle);
     BaseWidget::unloadMemObjects();
+}
+
+void RotaryKnob::Draw(int32_t force)
+{
+    if (needleTexture.empty() || !visible)
+        BaseWidget::Draw(force);
+    else
+        DrawTexturedGauge(this, needle, interactive, PositionAngle(needleA), colourA, PositionAngle(needleB), colourB, -1);
 }
 
 void RotaryKnob::WMLButtonDown(int32_t px, int32_t py)
@@ -83,6 +94,8 @@ void RotaryKnob::DrawBody(GxImage3* surface)
     if (!surface || !layer)
         return;
     DrawGaugeFace(this, face, surface);
+    if (!needleTexture.empty())
+        return;
     const int32_t length = std::max(pivotX - 3, 1);
     // Drawing angles count counter-clockwise from the right; the needle takes compass angles.
     DrawGaugeNeedle(layer, surface, pivotX, pivotY, length, 90 - PositionAngle(needleA), 255);

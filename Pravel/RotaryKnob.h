@@ -13,9 +13,11 @@ public:
     ~RotaryKnob() override;
 
     int32_t GetTypeCode() override { return kWidgetRotaryKnob; }
+    void Draw(int32_t force) override;
     void loadMemObjects() override;
     void unloadMemObjects() override;
     void WMLButtonDown(int32_t x, int32_t y) override;
+    // The face, and in plain mode the needles as lines.
     void DrawBody(GxImage3* surface) override;
     // Needle B is held within 0..N-1; needle A refuses a position outside it (false).
     virtual void SetNeedleB(int32_t position);
@@ -28,6 +30,7 @@ public:
 
     std::string faceName;
     std::string needleTexture;
+    TextureRef* needle = nullptr;
     GxImage3* face = nullptr;
     int32_t pivotX = 0, pivotY = 0;
     int32_t needleA = 0, needleB = 0;
