@@ -546,7 +546,8 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
         glUniform4fv(uniform("lightAmbient"), 4, ambients);
     }
     glUniform1i(uniform("hasSpecular"), (fvf & FVF_SPECULAR) ? 1 : 0);
-    glUniform1i(uniform("specularOn"), rs[kSpecular] && (fvf & FVF_SPECULAR) ? 1 : 0);
+    // A vertex shader's second colour is the specular one.
+    glUniform1i(uniform("specularOn"), rs[kSpecular] && (st.program || (fvf & FVF_SPECULAR)) ? 1 : 0);
     glUniform1i(uniform("alphaTest"), rs[kAlphaTest] ? 1 : 0);
     glUniform1i(uniform("alphaFunc"), static_cast<GLint>(rs[kAlphaFunc]));
     glUniform1f(uniform("alphaRef"), static_cast<float>(rs[kAlphaRef] & 0xFF));

@@ -13,7 +13,7 @@ using namespace platform::gl;
 namespace {
 
 enum : uint32_t { kZEnable = 7, kZWrite = 14, kAlphaTest = 15, kSrcBlend = 19, kDestBlend = 20, kCull = 22, kZFunc = 23, kAlphaRef = 24,
-                  kAlphaFunc = 25, kAlphaBlend = 27, kFogEnable = 28, kFogColour = 34, kFogTableMode = 35, kFogStart = 36, kFogEnd = 37,
+                  kAlphaFunc = 25, kAlphaBlend = 27, kFogEnable = 28, kSpecular = 29, kFogColour = 34, kFogTableMode = 35, kFogStart = 36, kFogEnd = 37,
                   kFogDensity = 38, kFogVertexMode = 140 };
 
 struct ScreenVertex {
@@ -276,13 +276,15 @@ namespace {
 // Our vertex shaders take the kind-0 layout: position, normal, one texture pair.
 const VertexElement kShaderInputs[3] = {{0, 3}, {1, 3}, {2, 2}};
 
-// Clip position from c0 to c3 (one row each), colour from c4, fog factor from c5.x.
+// Clip position from c0 to c3 (one row each), colour from c4, fog factor from c5.x, specular
+// colour from c6.
 const char* const kConstantShader = R"(
 void VertexShader()
 {
     oPos = vec4(dot(v0, c[0]), dot(v0, c[1]), dot(v0, c[2]), dot(v0, c[3]));
     oD0 = c[4];
     oFog = c[5].x;
+    oD1 = c[6];
 }
 )";
 
@@ -299,14 +301,19 @@ TEST_F(GlSceneTest, VertexShaderPlacesAndColoursFromItsConstants)
         float colour[4];
         uint32_t fog, table;
         float factor;
+        uint32_t specular;
         double want[3];
     };
     // Fog on in vertex mode takes the shader's factor towards white; the linear table mode takes
-    // the depth (w 1 here, halfway from start 0 to end 2) and leaves the factor alone.
-    const Case cases[] = {{{0.25f, 0.5f, 0.75f, 1}, 0, 0, 0.2f, {0.25, 0.5, 0.75}},
-                          {{1, 0, 0, 1}, 0, 0, 0.2f, {1, 0, 0}},
-                          {{1, 0, 0, 1}, 1, 0, 0.25f, {1, 0.75, 0.75}},
-                          {{1, 0, 0, 1}, 1, 3, 0.25f, {1, 0.5, 0.5}}};
+    // the depth (w 1 here, halfway from start 0 to end 2) and leaves the factor alone. The
+    // specular colour (0, 0.5, 0) is added only with specular on.
+    const Case cases[] = {{{0.25f, 0.5f, 0.75f, 1}, 0, 0, 0.2f, 0, {0.25, 0.5, 0.75}},
+                          {{1, 0, 0, 1}, 0, 0, 0.2f, 0, {1, 0, 0}},
+                          {{1, 0, 0, 1}, 1, 0, 0.25f, 0, {1, 0.75, 0.75}},
+                          {{1, 0, 0, 1}, 1, 3, 0.25f, 0, {1, 0.5, 0.5}},
+                          {{1, 0, 0, 1}, 0, 0, 0.2f, 1, {1, 0.5, 0}}};
+    const float green[4] = {0, 0.5f, 0, 0};
+    ASSERT_EQ(device->SetVertexShaderConstant(6, green, 1), D3D_OK);
     for (const Case& c : cases) {
         device->EndScene();
         device->BeginScene();
@@ -316,6 +323,7 @@ TEST_F(GlSceneTest, VertexShaderPlacesAndColoursFromItsConstants)
         device->SetVertexShaderConstant(5, fog, 1);
         device->SetRenderState(kFogEnable, c.fog);
         device->SetRenderState(kFogColour, 0xFFFFFFFF);
+        device->SetRenderState(kSpecular, c.specular);
         device->SetRenderState(kFogTableMode, c.table);
         device->SetRenderState(kFogVertexMode, 1);
         device->SetRenderState(kFogStart, Bits(0));
