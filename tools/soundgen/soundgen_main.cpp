@@ -42,7 +42,7 @@ bool ReadText(const std::string& path, std::string& out)
 // installed or fails.
 bool Speak(const std::string& text, char take, const std::string& tempFile, std::vector<int16_t>& out)
 {
-    std::string speed = take == 'B' ? "220" : "210";
+    std::string speed = take == 'B' ? "260" : "250";
     std::string pitch = take == 'B' ? "40" : "50";
     std::vector<std::string> args = {"espeak-ng", "-v", "en-us", "-s", speed, "-p", pitch, "-w", tempFile, text};
     std::vector<char*> argv;
