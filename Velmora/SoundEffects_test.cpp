@@ -588,4 +588,53 @@ TEST_F(SoundManagerEffects, EffectStreamsFollowTheSoundsAndNarrationTheVoices)
     }
 }
 
+TEST_F(SoundManagerEffects, TheListenerFollowsTheCameraEveryTenthUpdateOrAtOnceBehindAFastObject)
+{
+    world.truth = true;
+    world.entities = {Object(0, 0, 0, 0, kPlatformSurface, 1, "nukesub")};
+    world.camera = {0, -50, 10, 0.5, 0.1, &g_objects[0]};
+    SoundManager sm(world, SoundSettings{}, startup);
+    sm.Enable3DSounds(); // update 0 copies the camera
+    EXPECT_EQ(sm.ListenerPose().y, -50);
+    world.camera.y = -60;
+    for (int update = 1; update < 10; ++update) {
+        sm.UpdateEntitySounds();
+        EXPECT_EQ(sm.ListenerPose().y, -50) << update;
+    }
+    sm.UpdateEntitySounds(); // the count came round to 0
+    EXPECT_EQ(sm.ListenerPose().y, -60);
+    world.camera.y = -70;
+    sm.UpdateEntitySounds();
+    EXPECT_EQ(sm.ListenerPose().y, -60);
+    world.Entity(0).speed = 51; // heading 90: x is fast
+    sm.UpdateEntitySounds();
+    EXPECT_EQ(sm.ListenerPose().y, -70);
+    world.camera.followed = nullptr; // fast, but not what the camera follows
+    world.camera.y = -80;
+    sm.UpdateEntitySounds();
+    EXPECT_EQ(sm.ListenerPose().y, -70);
+}
+
+TEST_F(SoundManagerEffects, AnObjectThatGoesAwayLeavesItsSlot)
+{
+    world.truth = true;
+    world.camera = {0, 0, 5, 0, 0, nullptr};
+    world.entities = {Object(0, 0, 10, 0, kPlatformSurface, 1, "nukesub"), Object(1, 0, 20, 0, kPlatformSurface, 2, "fishingboat")};
+    SoundManager sm(world, SoundSettings{}, startup);
+    sm.Enable3DSounds();
+    ASSERT_EQ(sm.TrackedObject(1), &g_objects[1]);
+    sm.ForgetEntity(&g_objects[1]);
+    EXPECT_EQ(sm.TrackedObject(1), nullptr);
+    EXPECT_EQ(sm.TrackedObject(0), &g_objects[0]);
+    world.entities.pop_back();
+    sm.UpdateEntitySounds();
+    EXPECT_EQ(sm.AmbientChannelFile(1), "");
+    EXPECT_EQ(sm.AmbientChannelFile(0), "a_nukesub.wav");
+    // Gone from the world without a word: the next tick drops it too.
+    world.entities.clear();
+    Wait(300);
+    EXPECT_EQ(sm.TrackedObject(0), nullptr);
+    EXPECT_EQ(sm.AmbientChannelFile(0), "");
+}
+
 } // namespace

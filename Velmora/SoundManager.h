@@ -196,6 +196,8 @@ public:
     PlayHandle* AmbientChannel(int32_t slot) const { return slot >= 0 && slot < kAmbientSlots ? m_loops[slot].stream : nullptr; }
     const std::string& AmbientChannelFile(int32_t slot) const { return m_loops[slot].file; }
     SoundListener* Listener() const { return m_listener; }
+    // Where the listener was last placed from.
+    const SoundCamera& ListenerPose() const { return m_pose; }
 
 private:
     // Every channel refills each 500 ms from a ring of 1,500 ms.
