@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Velmora/graphics/GxArchive.h"
 #include "Velmora/graphics/GxRendererD3D8.h"
 #include "Velmora/graphics/J3dModel.h"
 #include "platform/FileIO.h"
@@ -222,6 +223,30 @@ TEST_F(ShaderFixture, ShaderFilesAreTheBareNamesOfTheTextureFolder)
     r.CreateVertexShaders();
     ASSERT_EQ(g_log.shaders.size(), 1u);
     EXPECT_EQ(g_log.shaders[0], "void VertexShader() { oD0 = c[11]; }\n");
+}
+
+TEST_F(ShaderFixture, FromTheArchivesTheShadersAreMembersOfThe3dArchive)
+{
+    // The graphics folder's "3d" archive holds the caustic shader; the loose folder has the other.
+    ASSERT_TRUE(std::filesystem::create_directories(folder + "/graphics/3d"));
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(folder + "/graphics/3d/CausticShader.vsh", "void VertexShader() {}\n", 23));
+    Write("SimpleVS2.vsh", "void VertexShader() {}\n");
+    Write("graphics/probe.txt", "x");
+    FolderArchiveReader archive;
+    archive.SetArchiveDirectory(folder.c_str());
+    ASSERT_TRUE(archive.SelectArchive("graphics"));
+    r.archive = &archive;
+    r.folderName = folder + "/graphics";
+    r.readFromArchive = 1;
+    r.CreateVertexShaders();
+    EXPECT_NE(r.VertexShaderOfKind(4), 0u);
+    EXPECT_EQ(r.VertexShaderOfKind(5), 0u) << "the loose file is not read";
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(archive.ReadArchiveMember("probe.txt", bytes)) << "the reader's folder and archive are given back";
+    r.readFromArchive = 0;
+    r.CreateVertexShaders();
+    EXPECT_EQ(r.VertexShaderOfKind(4), 0u);
+    EXPECT_NE(r.VertexShaderOfKind(5), 0u);
 }
 
 TEST_F(ShaderFixture, ConstantsFollowLightZeroTheViewAndTheWorldScale)
