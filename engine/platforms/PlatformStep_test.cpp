@@ -1021,3 +1021,35 @@ TEST(PlatformUpdate, DeadPlatformStillPurgesItsDeadOrders)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlatformUpdate, PlatformEverySideKnowsIsAContactOfEachOtherSide)
+{
+    Sea r;
+    SimPlatform* a = r.Add(1, r.frigate, 0, 0, 0, 0, 0);
+    SimPlatform* b = r.Add(2, r.sub, 1000, 0, -100, 0, 0);
+    SimPlatform* c = r.Add(3, r.frigate, 2000, 0, 0, 0, 0);
+    a->SetSide(0);
+    b->SetSide(1);
+    c->SetSide(1);
+    r.engine.World().sideRelations.SetFriendly(0, 3);
+    SimPlatform* known = Make(r, r.frigate, 4, 5000, 0, 0);
+    known->SetSide(3);
+    known->flags |= SimPlatform::kTrackedBySides;
+    known->EnterWorld();
+    ASSERT_EQ(a->targets.Count(), 1);
+    ASSERT_EQ(b->targets.Count(), 1);
+    EXPECT_EQ(c->targets.Count(), 0) << "only the first platform of a side";
+    EXPECT_EQ(known->targets.Count(), 0);
+    const Track* seenByA = a->targets.First();
+    EXPECT_EQ(seenByA->tracked, known);
+    EXPECT_EQ(seenByA->identifiedSide, 3);
+    EXPECT_EQ(seenByA->identity, 5) << "a friend";
+    EXPECT_EQ(b->targets.First()->identity, 4) << "an enemy";
+    EXPECT_EQ(seenByA->x, 5000);
+    known->EnterWorld();
+    EXPECT_EQ(a->targets.Count(), 1) << "held once";
+}
+
+} // namespace

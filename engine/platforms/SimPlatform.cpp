@@ -461,25 +461,31 @@ void SimPlatform::EnterWorld()
     if (!m_motion)
         return;
     m_motion->lastStepTime = now;
-    if (!EngineControlled() || motionStepEvent)
-        return;
-    // A member named by its creation message keeps the station it has on its guide now.
-    if (formationGuide && stationRange == 0)
-        if (SimPlatform* guide = w.FindPlatform(formationGuide); guide && guide != this) {
-            JoinFormationOn(*this, *guide);
-            if (!guide->formationFollower)
-                guide->formationFollower = engineId;
-        }
-    // Random phases keep the platforms' updates apart.
-    RandomGenerator* random = engine.Random();
-    const double updatePhase = random ? RandomScaled(*random, m_motion->stepInterval) : 0.0;
-    const double stepPhase = random ? RandomScaled(*random, 1.0) : 0.0;
-    updateEvent = new PlatformUpdateEvent(engine.Events(), now + updatePhase, *this);
-    motionStepEvent = new MotionStepEvent(engine.Events(), now + stepPhase, *this);
+    if (EngineControlled() && !motionStepEvent) {
+        // A member named by its creation message keeps the station it has on its guide now.
+        if (formationGuide && stationRange == 0)
+            if (SimPlatform* guide = w.FindPlatform(formationGuide); guide && guide != this) {
+                JoinFormationOn(*this, *guide);
+                if (!guide->formationFollower)
+                    guide->formationFollower = engineId;
+            }
+        // Random phases keep the platforms' updates apart.
+        RandomGenerator* random = engine.Random();
+        const double updatePhase = random ? RandomScaled(*random, m_motion->stepInterval) : 0.0;
+        const double stepPhase = random ? RandomScaled(*random, 1.0) : 0.0;
+        updateEvent = new PlatformUpdateEvent(engine.Events(), now + updatePhase, *this);
+        motionStepEvent = new MotionStepEvent(engine.Events(), now + stepPhase, *this);
+        if (missionOrders.Count() == 0)
+            PlaceAtStartHeight();
+    }
+    if (flags & kTrackedBySides)
+        ShowToEverySide();
+}
 
-    // Start height: on or above the ground, never above the surface for what swims.
-    if (missionOrders.Count() != 0)
-        return;
+void SimPlatform::PlaceAtStartHeight()
+{
+    // On or above the ground, never above the surface for what swims.
+    SimWorld& w = engine.World();
     MotionState s;
     GetState(s);
     const double g = GroundHeight(w.terrain, s.x, s.y);
@@ -510,7 +516,39 @@ void SimPlatform::EnterWorld()
     }
     m_motion->orderedHeight = z;
     if (z != s.z)
-        m_motion->Model().SetZ(now, z);
+        m_motion->Model().SetZ(w.now, z);
+}
+
+void SimPlatform::ShowToEverySide()
+{
+    SimWorld& w = engine.World();
+    MotionState s;
+    GetState(s);
+    for (int other = 0; other < kNoSide; ++other) {
+        if (other == side)
+            continue;
+        // The first platform of that side stands for it until the sides keep track lists.
+        SimPlatform* observer = nullptr;
+        w.platforms.PushCursor();
+        w.platforms.Rewind();
+        while (SimPlatform* p = w.platforms.Next())
+            if (p->side == other && !(p->flags & kRemoved)) {
+                observer = p;
+                break;
+            }
+        w.platforms.PopCursor();
+        if (!observer)
+            continue;
+        auto* track = new Track(this, w.now);
+        track->x = s.x;
+        track->y = s.y;
+        track->z = s.z;
+        track->flags |= Track::kIdentified;
+        track->identifiedSide = side;
+        track->identity = w.sideRelations.GetRelation(other, side, false) == 1 ? 4 : 5;
+        if (!observer->AddTargetTrack(track))
+            delete track;
+    }
 }
 
 void SimPlatform::Update()

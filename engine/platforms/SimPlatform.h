@@ -242,5 +242,9 @@ public:
 
 private:
     SimPlatform(SimEngine& engine, int entityIndex, uint16_t engineId, bool engineControlled);
+    // Ships, submarines and rocks on or above the ground, aircraft clear of it.
+    void PlaceAtStartHeight();
+    // A platform every side knows of is a contact of the first platform of each other side.
+    void ShowToEverySide();
     std::unique_ptr<PlatformMotion> m_motion;
 };
