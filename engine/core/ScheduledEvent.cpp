@@ -21,6 +21,9 @@ size_t FirstChildOf(size_t position) { return position * kArity - 8; }
 // Levels below the top before a pop loads the next event's slot (fetched at level 0) to fetch
 // the event itself: late enough that the slot has arrived.
 constexpr int kEventPrefetchLevel = 4;
+// Entries ahead of a run's head whose slots, and whose events, a pop from the run fetches.
+constexpr size_t kRunSlotsAhead = 16;
+constexpr size_t kRunEventsAhead = 8;
 } // namespace
 
 ScheduledEvent::ScheduledEvent(EventTree& tree, int32_t type, double time)
@@ -144,10 +147,34 @@ bool EventTree::Push(ScheduledEvent& e)
     return true;
 }
 
+void EventTree::MakeRun()
+{
+    m_run.assign(m_heap + kRoot, m_heap + kRoot + m_count);
+    std::sort(m_run.begin(), m_run.end());
+    m_runNext = 0;
+    m_count = 0;
+}
+
 void EventTree::PopTop()
 {
-    // The handle is free again only now that no entry names it.
-    m_freeHandles.push_back(HandleOf(Top()));
+    if (RunLeft() == 0 && m_count >= kRunFrom)
+        MakeRun();
+    if (RunLeft() && (m_count == 0 || m_run[m_runNext] < m_heap[kRoot])) {
+        // The handle is free again only now that no entry names it.
+        m_freeHandles.push_back(HandleOf(m_run[m_runNext]));
+        ++m_runNext;
+        // The run tells which events come next: fetch their slots, then the events, ahead.
+        if (m_runNext + kRunSlotsAhead < m_run.size())
+            __builtin_prefetch(&m_events[HandleOf(m_run[m_runNext + kRunSlotsAhead])]);
+        if (m_runNext + kRunEventsAhead < m_run.size())
+            __builtin_prefetch(m_events[HandleOf(m_run[m_runNext + kRunEventsAhead])]);
+        if (RunLeft() == 0) {
+            m_run.clear();
+            m_runNext = 0;
+        }
+        return;
+    }
+    m_freeHandles.push_back(HandleOf(m_heap[kRoot]));
     --m_count;
     if (!m_count)
         return;
@@ -195,7 +222,7 @@ void EventTree::PopTop()
 
 void EventTree::DropStaleTop()
 {
-    while (m_count && !Live(HandleOf(Top()))) {
+    while (!Empty() && !Live(HandleOf(Top()))) {
         PopTop();
         --m_stale;
     }
@@ -204,19 +231,28 @@ void EventTree::DropStaleTop()
 void EventTree::Compact()
 {
     std::vector<Entry> live;
-    live.reserve(m_count - m_stale);
-    for (size_t i = kRoot; i < kRoot + m_count; ++i) {
-        if (Live(HandleOf(m_heap[i])))
-            live.push_back(m_heap[i]);
+    live.reserve(m_count + RunLeft() - m_stale);
+    for (const Entry entry : Entries()) {
+        if (Live(HandleOf(entry)))
+            live.push_back(entry);
         else
-            m_freeHandles.push_back(HandleOf(m_heap[i]));
+            m_freeHandles.push_back(HandleOf(entry));
     }
+    m_run.clear();
+    m_runNext = 0;
     m_count = 0;
     m_stale = 0;
     for (const Entry entry : live) {
         ++m_count;
         SiftUp(kRoot + m_count - 1, entry);
     }
+}
+
+std::vector<EventTree::Entry> EventTree::Entries() const
+{
+    std::vector<Entry> entries(m_heap + kRoot, m_heap + kRoot + m_count);
+    entries.insert(entries.end(), m_run.begin() + static_cast<std::ptrdiff_t>(m_runNext), m_run.end());
+    return entries;
 }
 
 void EventTree::Remove(ScheduledEvent& e)
@@ -230,7 +266,7 @@ void EventTree::Remove(ScheduledEvent& e)
         ++m_stale;
     if (m_stale)
         DropStaleTop();
-    if (m_stale > 64 && m_stale * 2 > m_count)
+    if (m_stale > 64 && m_stale * 2 > m_count + RunLeft())
         Compact();
 }
 
@@ -243,8 +279,8 @@ void EventTree::DeleteAll()
 int32_t EventTree::CountActive() const
 {
     int32_t count = 0;
-    for (size_t i = kRoot; i < kRoot + m_count; ++i)
-        if (const ScheduledEvent* e = m_events[HandleOf(m_heap[i])])
+    for (const Entry entry : Entries())
+        if (const ScheduledEvent* e = m_events[HandleOf(entry)])
             count += e->Active() ? 1 : 0;
     return count;
 }
@@ -252,10 +288,9 @@ int32_t EventTree::CountActive() const
 void EventTree::ForEachInSaveOrder(const std::function<void(ScheduledEvent&)>& visit) const
 {
     std::vector<Entry> order;
-    order.reserve(m_count);
-    for (size_t i = kRoot; i < kRoot + m_count; ++i)
-        if (Live(HandleOf(m_heap[i])))
-            order.push_back(m_heap[i]);
+    for (const Entry entry : Entries())
+        if (Live(HandleOf(entry)))
+            order.push_back(entry);
     std::sort(order.begin(), order.end());
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         visit(*m_events[HandleOf(*it)]);
@@ -264,8 +299,7 @@ void EventTree::ForEachInSaveOrder(const std::function<void(ScheduledEvent&)>& v
 bool EventTree::Consistent() const
 {
     size_t stale = 0;
-    for (size_t i = kRoot; i < kRoot + m_count; ++i) {
-        const Entry entry = m_heap[i];
+    for (const Entry entry : Entries()) {
         const uint32_t handle = HandleOf(entry);
         if (handle >= m_events.size())
             return false;
@@ -274,11 +308,14 @@ bool EventTree::Consistent() const
             ++stale;
         else if (e->m_handle != handle || !(e->m_time == TimeOf(entry)))
             return false;
-        if (i > kRoot && entry < m_heap[ParentOf(i)])
-            return false;
     }
-    const bool liveTop = m_count == 0 || Live(HandleOf(Top()));
-    return liveTop && stale == m_stale && m_count + m_freeHandles.size() == m_events.size();
+    for (size_t i = kRoot + 1; i < kRoot + m_count; ++i)
+        if (m_heap[i] < m_heap[ParentOf(i)])
+            return false;
+    if (!std::is_sorted(m_run.begin() + static_cast<std::ptrdiff_t>(m_runNext), m_run.end()))
+        return false;
+    const bool liveTop = Empty() || Live(HandleOf(Top()));
+    return liveTop && stale == m_stale && m_count + RunLeft() + m_freeHandles.size() == m_events.size();
 }
 
 bool ScheduledEvent::Save(SaveStreamInterface&, uint16_t)

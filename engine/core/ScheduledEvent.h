@@ -1,8 +1,9 @@
 // Scheduled events: all timed work of the engine. Every linked event sits in its tree's queue,
 // ordered by due time and, among equal times, newest insertion first; the earliest event is at
 // hand in constant time. The queue is a 4-ary heap of small entries, each with a handle of its
-// event; an event that leaves from anywhere but the top only clears its handle's slot, and its
-// entry is dropped when it surfaces (or when such entries fill half the heap).
+// event, and a sorted run that a large heap turns into when it is due; an event that leaves from
+// anywhere but the top only clears its handle's slot, and its entry is dropped when it surfaces
+// (or when such entries fill half the queue).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -67,9 +68,9 @@ public:
     EventTree(const EventTree&) = delete;
     EventTree& operator=(const EventTree&) = delete;
 
-    ScheduledEvent* Earliest() const { return m_count ? m_events[HandleOf(Top())] : nullptr; }
-    bool Empty() const { return m_count == 0; }
-    size_t Size() const { return m_count - m_stale; }
+    ScheduledEvent* Earliest() const { return Empty() ? nullptr : m_events[HandleOf(Top())]; }
+    bool Empty() const { return m_count == 0 && RunLeft() == 0; }
+    size_t Size() const { return m_count + RunLeft() - m_stale; }
     // Deletes every event, each time the earliest one.
     void DeleteAll();
     int32_t CountActive() const;
@@ -96,11 +97,25 @@ private:
     // The heap's root sits at index kRoot, so that every group of four children starts on a
     // multiple of four.
     static constexpr size_t kRoot = 3;
-    Entry Top() const { return m_heap[kRoot]; }
+    // A heap this large when the sorted run is used up becomes the next run: sorting once beats
+    // sifting every entry down a heap that no longer fits the cache.
+    static constexpr size_t kRunFrom = size_t(1) << 16;
+    size_t RunLeft() const { return m_run.size() - m_runNext; }
+    // The earliest entry: the heap's top or the run's head (the queue is not empty).
+    Entry Top() const
+    {
+        if (RunLeft() == 0)
+            return m_heap[kRoot];
+        const Entry head = m_run[m_runNext];
+        return m_count == 0 || head < m_heap[kRoot] ? head : m_heap[kRoot];
+    }
 
     bool Push(ScheduledEvent& e);
     void Remove(ScheduledEvent& e);
     void PopTop();
+    void MakeRun();
+    // Every entry, heap and run, live or stale.
+    std::vector<Entry> Entries() const;
     // Drops entries of events that left until the top is live.
     void DropStaleTop();
     void Compact();
@@ -111,7 +126,9 @@ private:
     Entry* m_heap = nullptr;               // kRoot + m_capacity entries, 64-byte aligned
     size_t m_capacity = 0;
     size_t m_count = 0;                    // entries in the heap, live or stale
-    size_t m_stale = 0;                    // entries whose event left
+    size_t m_stale = 0;                    // entries whose event left, in the heap or the run
+    std::vector<Entry> m_run;              // sorted entries taken from the front, at m_runNext
+    size_t m_runNext = 0;
     std::vector<ScheduledEvent*> m_events; // by handle: the queued event, or null once it left
     std::vector<uint32_t> m_freeHandles;
     uint64_t m_nextSequence = 0;

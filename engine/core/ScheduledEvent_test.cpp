@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 
 #include "engine/core/EngineTesting.h"
 #include "engine/core/ScheduledEvent.h"
@@ -333,6 +335,76 @@ TEST(ScheduledEvent, RunsInTheReferenceTreesOrderUnderRandomWork)
         ranQueue.push_back(PopEarliest(tree));
     }
     EXPECT_EQ(ranQueue, ranReference);
+    EXPECT_TRUE(tree.Empty());
+}
+
+// A queue loaded with many events before the first run (as a mission start loads it) keeps the
+// same order through runs, inserts before and after its head, removals and reschedules.
+TEST(ScheduledEvent, LargeQueueKeepsTheOrderThroughEveryKindOfChange)
+{
+    platform::Rand15 rng(977);
+    EventTree tree;
+    // Model: (time, newest first, event) in run order; by label, each event's key and place.
+    std::set<std::tuple<double, long, Marker*>> model;
+    std::vector<std::tuple<double, long, Marker*>> keyOf;
+    std::vector<size_t> liveAt;
+    std::vector<Marker*> live;
+    long sequence = 0;
+    auto insert = [&](Marker* m) {
+        auto key = std::make_tuple(m->Time(), -sequence++, m);
+        model.insert(key);
+        if (static_cast<size_t>(m->label) == keyOf.size()) {
+            keyOf.push_back(key);
+            liveAt.push_back(live.size());
+            live.push_back(m);
+        }
+        keyOf[static_cast<size_t>(m->label)] = key;
+    };
+    auto forget = [&](Marker* m) {
+        model.erase(keyOf[static_cast<size_t>(m->label)]);
+        const size_t i = liveAt[static_cast<size_t>(m->label)];
+        live[i] = live.back();
+        liveAt[static_cast<size_t>(live[i]->label)] = i;
+        live.pop_back();
+        return m;
+    };
+    auto randomTime = [&] { return 1.0 + (rng.Next() % 3000) * 0.25; }; // many equal times
+    for (int i = 0; i < 70000; ++i)
+        insert(new Marker(tree, randomTime(), static_cast<int>(keyOf.size())));
+    for (int step = 0; step < 120000 && !live.empty(); ++step) {
+        const int action = rng.Next() % 10;
+        if (action < 4) {
+            Marker* first = std::get<2>(*model.begin());
+            ASSERT_EQ(tree.Earliest(), first) << "step " << step;
+            delete forget(first);
+        } else if (action < 6) {
+            // Around the head: before it, on it, after it.
+            const double head = std::get<0>(*model.begin());
+            insert(new Marker(tree, std::max(0.25, head + (rng.Next() % 40) * 0.25 - 5.0), static_cast<int>(keyOf.size())));
+        } else if (action < 8) {
+            delete forget(live[static_cast<size_t>(rng.Next()) % live.size()]);
+        } else {
+            Marker* m = live[static_cast<size_t>(rng.Next()) % live.size()];
+            model.erase(keyOf[static_cast<size_t>(m->label)]);
+            m->SetTime(randomTime());
+            ASSERT_TRUE(m->Reschedule());
+            insert(m);
+        }
+        if (step % 40000 == 1000) {
+            ASSERT_TRUE(tree.Consistent()) << "step " << step;
+            ASSERT_EQ(tree.Size(), model.size());
+            std::vector<Marker*> saved;
+            tree.ForEachInSaveOrder([&](ScheduledEvent& e) { saved.push_back(static_cast<Marker*>(&e)); });
+            std::vector<Marker*> expected;
+            for (auto it = model.rbegin(); it != model.rend(); ++it)
+                expected.push_back(std::get<2>(*it));
+            ASSERT_EQ(saved, expected) << "step " << step;
+        }
+    }
+    for (const auto& key : std::set<std::tuple<double, long, Marker*>>(model)) {
+        ASSERT_EQ(tree.Earliest(), std::get<2>(key));
+        delete std::get<2>(key);
+    }
     EXPECT_TRUE(tree.Empty());
 }
 
