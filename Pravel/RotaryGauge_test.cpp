@@ -203,6 +203,24 @@ TEST_F(Gauges, TexturedNeedlesTurnByTheirAnglesInTheirColours)
         bb->Release();
     }
     EXPECT_EQ(r->RenderStateDepth(), 0) << "the render state is restored";
+
+    // A partial scale's square moves 0.825 of its half side (26 pixels here) towards the pivot's
+    // edge: right, left, down and up for quadrants 0 to 3. Unturned, its white quarter is the top left.
+    struct Shift {
+        int32_t quadrant, x, y; // a pixel in the moved white quarter; (116, 116) leaves it
+    };
+    const Shift shifts[] = {{0, 142, 116}, {1, 102, 116}, {2, 116, 142}, {3, 116, 102}};
+    for (const Shift& c : shifts) {
+        DrawTexturedGauge(gauge, gauge->needle, false, 0, gauge->colourA, 0, gauge->colourB, c.quadrant);
+        platform::gl::Surface* bb = r->GetBackBuffer();
+        ASSERT_NE(bb, nullptr);
+        auto at = [bb](int32_t px, int32_t py) { return reinterpret_cast<const uint16_t*>(bb->Bits() + py * bb->Pitch())[px]; };
+        // Mostly red: filtering blends the quarter's edge with its black neighbour.
+        auto reddish = [](uint16_t p) { return (p >> 11) >= 16 && ((p >> 5) & 63) <= 4 && (p & 31) <= 2; };
+        EXPECT_TRUE(reddish(at(c.x, c.y))) << "quadrant " << c.quadrant << " pixel " << std::hex << at(c.x, c.y);
+        EXPECT_FALSE(reddish(at(116, 116))) << "quadrant " << c.quadrant << " pixel " << std::hex << at(116, 116);
+        bb->Release();
+    }
     gauge->unloadMemObjects();
     EXPECT_EQ(gauge->needle, nullptr);
     EXPECT_EQ(r->TextureCount("needle"), 0);
