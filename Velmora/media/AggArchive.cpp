@@ -131,7 +131,7 @@ bool AppendBlock(AggArchive* a, std::vector<AggBlock>& blocks, uint32_t capacity
         if (MediaWrite(a->file, zeros.data(), n) != n)
             return false;
         left -= n;
-        a->fileSize = std::max(a->fileSize, at + kBlockHeader + (capacity - left + n));
+        a->fileSize = std::max(a->fileSize, at + kBlockHeader + (capacity - left));
     }
     a->fileSize = std::max(a->fileSize, at + kBlockHeader + capacity);
     blocks.push_back(AggBlock{0, capacity, at + kBlockHeader});

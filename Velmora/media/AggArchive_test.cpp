@@ -105,6 +105,30 @@ TEST(AggArchive, BlocksAreSizedByTheirFirstWrite)
     ReleaseAggArchive(a);
 }
 
+TEST(AggArchive, NewBlocksFollowOneAnotherWithoutGaps)
+{
+    const std::string path = Path("packed.agg");
+    AggArchive* a = FindOrOpenAggArchive(path, 1);
+    ASSERT_NE(a, nullptr);
+    // Sizes ending inside a zero-fill chunk and on its edge, below and above the block minimum.
+    const struct {
+        const char* name;
+        size_t size;
+        uint32_t capacity;
+    } cases[] = {{"a", 20000, 20000}, {"b", 10, 4000}, {"c", 16000, 16000}, {"d", 8001, 8001}, {"e", 7999, 7999}};
+    int64_t end = 28;
+    for (const auto& c : cases) {
+        AggMember* m = Member(a, c.name);
+        EXPECT_EQ(Put(m, std::string(c.size, 'q')), static_cast<int64_t>(c.size));
+        ASSERT_EQ(m->blocks.size(), 1u) << c.name;
+        EXPECT_EQ(m->blocks[0].data, end + 12) << c.name;
+        end += 12 + c.capacity;
+    }
+    EXPECT_TRUE(ReleaseAggArchive(a));
+    // Then the directory's one block.
+    EXPECT_EQ(Contents(path).size(), static_cast<size_t>(end + 12 + 16000));
+}
+
 TEST(AggArchive, RewrittenShorterLeavesBlocksOnTheFreeListForTheNextMember)
 {
     AggArchive* a = FindOrOpenAggArchive(Path("free.agg"), 1);
