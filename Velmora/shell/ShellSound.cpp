@@ -12,15 +12,6 @@
 
 namespace {
 
-// The front end's world: no mission, the install's folders, the game's debug output and error box.
-class ShellSoundWorld final : public SoundWorld {
-public:
-    std::string StationFolder() const override { return GetInstallFolders().interface; }
-    std::string MusicFolder() const override { return GetInstallFolders().music; }
-    void Debug(const char* line) override { DebugPrint("%s", line); }
-    void ReportInternalError(int32_t number) override { ::ReportInternalError(number, nullptr, __LINE__, __FILE__, 0, 0); }
-};
-
 // The library's click sounds, each click also told to the debug output (headless runs see it).
 class ShellClickSounds final : public ClickSoundServices {
 public:
@@ -65,6 +56,11 @@ SoundSettings ConfiguredSoundSettings()
 
 } // namespace
 
+std::string ShellSoundWorld::StationFolder() const { return GetInstallFolders().interface; }
+std::string ShellSoundWorld::MusicFolder() const { return GetInstallFolders().music; }
+void ShellSoundWorld::Debug(const char* line) { DebugPrint("%s", line); }
+void ShellSoundWorld::ReportInternalError(int32_t number) { ::ReportInternalError(number, nullptr, __LINE__, __FILE__, 0, 0); }
+
 SoundLibraryStartup ShellSoundStartup()
 {
     SoundLibraryStartup startup;
@@ -76,12 +72,12 @@ SoundLibraryStartup ShellSoundStartup()
     return startup;
 }
 
-void StartShellSound(const SoundLibraryStartup& startup)
+void StartShellSound(const SoundLibraryStartup& startup, SoundWorld* world)
 {
     if (GetSoundManager())
         return;
     SetClickSoundServices(&g_clicks);
-    CreateSoundManager(g_world, ConfiguredSoundSettings(), startup);
+    CreateSoundManager(world ? *world : g_world, ConfiguredSoundSettings(), startup);
     // A silent manager never started the library: the widgets need not ask it.
     if (!GetSoundManager() || GetSoundManager()->IsSilent())
         SetClickSoundServices(nullptr);

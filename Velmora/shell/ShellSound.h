@@ -2,13 +2,25 @@
 // window, the widgets' clicks through the sound library, the front end's music, and sound paused
 // while the game is minimized.
 #pragma once
+#include "Velmora/SoundManager.h"
 #include "Velmora/sound/SoundLibrary.h"
+
+// The front end's world ("no mission"): the install's interface and music folders, the game's
+// debug output and error box. A program with missions extends it.
+class ShellSoundWorld : public SoundWorld {
+public:
+    std::string StationFolder() const override;
+    std::string MusicFolder() const override;
+    void Debug(const char* line) override;
+    void ReportInternalError(int32_t number) override;
+};
 
 // The program's sound device (SDL) with stream ends posted to the main window.
 SoundLibraryStartup ShellSoundStartup();
-// Makes the sound manager with the configuration's sound settings and the front end's world ("no
-// mission"); a library that cannot start shows error 100 and leaves the game silent.
-void StartShellSound(const SoundLibraryStartup& startup);
+// Makes the sound manager with the configuration's sound settings on the world (null: the front
+// end's, which then lives as long as the program); a library that cannot start shows error 100
+// and leaves the game silent.
+void StartShellSound(const SoundLibraryStartup& startup, SoundWorld* world = nullptr);
 void StopShellSound();
 // "MAIN_MENU_FULL.wav" when no music plays.
 void PlayMainMenuMusic();
