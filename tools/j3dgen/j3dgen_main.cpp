@@ -7,6 +7,7 @@
 // SHAPE is box, cylinder, cone (both along z) or ellipsoid; SX SY SZ are the full sizes; the node
 // sits at X Y Z in its parent's frame, turned by degrees. A description without model and nodes
 // writes only its bitmaps.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -64,10 +65,17 @@ Shape Revolve(float x, float y, float z, int rings, float (*radius)(float), floa
     for (int i = 0; i <= rings; ++i) {
         const float t = static_cast<float>(i) / rings;
         const float r = radius(t), h = height(t);
+        // The surface's slope along its axis tilts the normal towards the narrowing end, so the
+        // ends of ellipsoids and the sides of cones face the way they do.
+        const float dt = 1e-3f, t0 = std::max(t - dt, 0.0f), t1 = std::min(t + dt, 1.0f);
+        const float dr = (radius(t1) - radius(t0)) / (t1 - t0), dh = (height(t1) - height(t0)) / (t1 - t0);
         for (int j = 0; j <= kSegments; ++j) {
             const float a = 2 * kPi * j / kSegments;
             const float cx = std::cos(a), sy = std::sin(a);
-            const float nx = cx, ny = sy, nz = 0;
+            float nx = cx * (y / 2) * (z / 2) * dh, ny = sy * (x / 2) * (z / 2) * dh, nz = -dr * (x / 2) * (y / 2);
+            const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            if (length > 0)
+                nx /= length, ny /= length, nz /= length;
             s.vertices.push_back({cx * r * x / 2, sy * r * y / 2, h * z / 2, nx, ny, nz, static_cast<float>(j) / kSegments, t});
         }
     }
