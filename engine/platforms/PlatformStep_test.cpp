@@ -1053,3 +1053,44 @@ TEST(PlatformUpdate, PlatformEverySideKnowsIsAContactOfEachOtherSide)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlatformUpdate, GuidedWeaponLosingItsTargetOrItsLauncher)
+{
+    struct Case {
+        const char* what;
+        double launcherRange; // -1: no launcher
+        bool launcherGoes;
+        bool dead;
+        int reason; // 1: not removed
+    } cases[] = {
+        {"target lost far from the launcher: it detonates", 5000, false, false, 12},
+        {"target lost close to the launcher: made safe", 100, false, true, 1},
+        {"target lost with no launcher", -1, false, false, 12},
+        {"launcher gone", 5000, true, false, 13},
+    };
+    for (const Case& c : cases) {
+        Sea r;
+        SimPlatform* spear = Make(r, r.missile, 1, 0, 0, 50);
+        SimPlatform* target = Make(r, r.frigate, 2, 20000, 0, 0);
+        SimPlatform* launcher = c.launcherRange >= 0 ? Make(r, r.frigate, 3, c.launcherRange, 0, 0) : nullptr;
+        spear->flags |= SimPlatform::kGuided;
+        if (launcher)
+            spear->AttachToHost(launcher);
+        auto* track = new Track(target, 0.0);
+        ASSERT_TRUE(spear->AddTargetTrack(track));
+        if (c.launcherGoes)
+            r.engine.World().DeletePlatform(launcher);
+        else
+            delete track;
+        EXPECT_EQ((spear->flags & SimPlatform::kDead) != 0, c.dead) << c.what;
+        EXPECT_EQ(spear->removalReason, c.reason) << c.what;
+        if (c.launcherGoes)
+            EXPECT_EQ(spear->host, nullptr);
+        else
+            EXPECT_EQ(spear->targets.Count(), 0);
+    }
+}
+
+} // namespace

@@ -792,14 +792,39 @@ void SimPlatform::OnLinkNotify(SimObject* sender, int senderKind, int reason)
     SimObject::OnLinkNotify(sender, senderKind, reason);
     if (reason != kReasonDestroyed)
         return;
+    const bool active = !(flags & (kDead | kRemoved));
+    const bool guidedWeapon = (flags & kGuided) && Type() != kTypeTorpedo;
     if (sender == host) {
         host = nullptr;
         hostId = 0;
+        // A weapon guided from its host, or a towed decoy, goes with it.
+        if (active && (guidedWeapon || (Type() == kTypeCountermeasure && (flags & kTowed))))
+            SetRemoved(13);
     }
     // The sender may be half destroyed: it is looked up by address, never cast to its class.
     const void* gone = sender;
     if (senderKind == kKind)
         embarked.CursorListBase::Remove(const_cast<void*>(gone));
-    if (senderKind == Track::kKind)
-        targets.CursorListBase::Remove(const_cast<void*>(gone));
+    if (senderKind == Track::kKind) {
+        // A track tells while its own part still stands (Track's destructor), so its platform can
+        // be read.
+        const bool held = targets.CursorListBase::Remove(const_cast<void*>(gone));
+        const Track* track = held ? static_cast<const Track*>(gone) : nullptr;
+        const int32_t category = Category();
+        if (track && active && guidedWeapon && (category == kCategoryWeapon || category == kCategoryMissile) &&
+            track->tracked != this) {
+            // Its target lost: a weapon still close to its launcher is made safe, others detonate.
+            MotionState own, base;
+            bool nearHost = false;
+            if (host) {
+                GetState(own);
+                host->GetState(base);
+                nearHost = Range3D(base.x - own.x, base.y - own.y, base.z - own.z) <= warhead;
+            }
+            if (nearHost)
+                Die();
+            else
+                Explode(nullptr, true, 0);
+        }
+    }
 }

@@ -12,6 +12,11 @@ Track::Track(SimPlatform* t, double time) : tracked(t), lastUpdate(time)
     }
 }
 
+Track::~Track()
+{
+    NotifyLinks(kReasonDestroyed);
+}
+
 void Track::OnLinkNotify(SimObject* sender, int senderKind, int reason)
 {
     SimObject::OnLinkNotify(sender, senderKind, reason);

@@ -17,7 +17,8 @@ public:
 
     // A track of the platform (linked), or of a position when tracked is null.
     Track(SimPlatform* tracked, double time);
-    ~Track() override = default;
+    // Tells its links while the track's own fields still stand.
+    ~Track() override;
     void OnLinkNotify(SimObject* sender, int senderKind, int reason) override;
 
     double Age(double now) const { return now - lastUpdate; }
