@@ -215,7 +215,6 @@ private:
     void ForgetTracked();
     void StopLoop(int32_t slot);
     void TrackAmbience();
-    void StartAmbienceTimer();
     void CancelTimer(TimerEvent*& timer);
     static int32_t AmbienceTick(TimerEvent* event, uint32_t interval, int32_t repeat, uintptr_t user, uint64_t now);
     static int32_t MusicTick(TimerEvent* event, uint32_t interval, int32_t repeat, uintptr_t user, uint64_t now);
