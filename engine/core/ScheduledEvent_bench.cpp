@@ -2,6 +2,7 @@
 // each workload beside a plain std::priority_queue of (time, sequence) doing the same work.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <queue>
 #include <vector>
 
@@ -47,6 +48,16 @@ private:
     int64_t& m_runs;
 };
 
+// A million allocations and frees leave the allocator in a state that makes the next million
+// faster or slower by a third, depending on what ran before: each run starts from the same state
+// (free lists merged, free memory given back), so the order of the benchmarks does not decide.
+void ResetAllocator(benchmark::State& state)
+{
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 void RunAll(EventTree& tree)
 {
     while (ScheduledEvent* e = tree.Earliest())
@@ -58,6 +69,7 @@ void BM_ScheduleAndRunOneMillionEvents(benchmark::State& state)
     constexpr int kEvents = 1000000;
     int64_t runs = 0;
     for (auto _ : state) {
+        ResetAllocator(state);
         EventTree tree;
         platform::Rand15 rng(7);
         for (int i = 0; i < kEvents; ++i)
@@ -164,6 +176,7 @@ void BM_StdHeapScheduleAndRunOneMillionEvents(benchmark::State& state)
     constexpr int kEvents = 1000000;
     int64_t runs = 0;
     for (auto _ : state) {
+        ResetAllocator(state);
         PlainQueue q;
         platform::Rand15 rng(7);
         for (int i = 0; i < kEvents; ++i)
