@@ -117,7 +117,8 @@ std::vector<std::string> VoiceFilesForReport(int32_t role, int32_t m, int32_t v,
             l.Add(m);
             l.Digits(v, true, 31, l.take);
             l.Add(10);
-        } else if (v == 30) {
+        } else if (v == 30 && (m == 41 || m == 42)) {
+            // Thirty degrees of rudder is full rudder; a course or speed of 30 keeps its digits.
             l.Add(m == 41 ? 26 : 18);
         } else {
             l.Add(m);

@@ -18,7 +18,9 @@ TEST(SoundVoices, ReportFileListsFollowTheRoleRules)
         {1, 11, 45, 0, kNoClassType, 3, {kAgg + "_HELM_11.wav", kAgg + "_HELM_31_B.wav", kAgg + "_HELM_35_B.wav", kAgg + "_HELM_36_B.wav", kAgg + "_HELM_10.wav"}},
         {1, 5, -1, 0, 10, 0, {kAgg + "_HELM_5.wav"}},
         {1, 41, 30, 0, 10, 0, {kAgg + "_HELM_26.wav"}},
-        {1, 29, 30, 0, 10, 0, {kAgg + "_HELM_18.wav"}},
+        {1, 42, 30, 0, 10, 0, {kAgg + "_HELM_18.wav"}},
+        // A course of 030 is spoken as its digits, not as full rudder.
+        {1, 28, 30, 0, 10, 0, {kAgg + "_HELM_28.wav", kAgg + "_HELM_31_A.wav", kAgg + "_HELM_34_A.wav", kAgg + "_HELM_31_A.wav", kAgg + "_HELM_10.wav"}},
         {1, 42, 7, 0, 10, 0, {kAgg + "_HELM_42.wav", kAgg + "_HELM_38_A.wav", kAgg + "_HELM_43.wav"}},
         {1, 28, 7, 0, 10, 0, {kAgg + "_HELM_28.wav", kAgg + "_HELM_31_A.wav", kAgg + "_HELM_31_A.wav", kAgg + "_HELM_38_A.wav", kAgg + "_HELM_10.wav"}},
         // Diving: 300 ft is 91 m for a class that speaks metres, two-place numbers with its prefix.

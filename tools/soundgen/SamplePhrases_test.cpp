@@ -92,8 +92,8 @@ TEST(SamplePhrases, EveryFileAReportQueuesIsSpokenAndEveryPhraseIsQueued)
                             EXPECT_TRUE(spoken.count(name)) << "role " << r.role << " message " << m << " value " << v << " queues " << name;
                         }
                     }
-                    // Thirty degrees of rudder is spoken as full rudder, whatever the helm's message.
-                    if (files.empty() || (r.role == kRoleHelm && v == 30))
+                    // Thirty degrees of rudder is spoken as full rudder, not as its number.
+                    if (files.empty() || (r.role == kRoleHelm && v == 30 && (m == 41 || m == 42)))
                         continue;
                     const ReportText t = ReportTextFor(r.role, m, v, v, kSampleClassType);
                     const std::string* text = english.Find(t.textId);
