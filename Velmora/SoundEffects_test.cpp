@@ -637,4 +637,29 @@ TEST_F(SoundManagerEffects, AnObjectThatGoesAwayLeavesItsSlot)
     EXPECT_EQ(sm.AmbientChannelFile(0), "");
 }
 
+TEST_F(SoundManagerEffects, MinimizingHoldsMissionMessagesAndMusicUntilTheGameComesBack)
+{
+    WriteConstantWave("sm_message.wav", 22050, 1, 16, 22050, {600});
+    WriteConstantWave("sm_tune.wav", 22050, 1, 16, 22050, {600});
+    SoundManager sm(world, SoundSettings{}, startup);
+    sm.QueueMessageFile(SoundPath("sm_message.wav").c_str(), false);
+    ASSERT_TRUE(sm.PlayMusic(SoundPath("sm_tune.wav").c_str(), false));
+    AdvanceSoundClock(50);
+    ASSERT_TRUE(sm.IsMessageAudioPlaying());
+    ASSERT_TRUE(IsPlayHandlePlaying(sm.MusicStream()));
+    sm.Pause();
+    AdvanceSoundClock(50);
+    EXPECT_FALSE(sm.IsMessageAudioPlaying());
+    EXPECT_FALSE(IsPlayHandlePlaying(sm.MusicStream()));
+    EXPECT_EQ(GetStreamFileCount(sm.MessageQueue()), 1) << "the message waits";
+    sm.Resume();
+    AdvanceSoundClock(50);
+    EXPECT_TRUE(sm.IsMessageAudioPlaying());
+    EXPECT_TRUE(IsPlayHandlePlaying(sm.MusicStream()));
+    sm.SetMusicVolume(300);
+    EXPECT_EQ(GetSoundVolume(sm.MusicStream()), 127);
+    sm.SetMusicVolume(35);
+    EXPECT_EQ(GetSoundVolume(sm.MusicStream()), 35);
+}
+
 } // namespace
