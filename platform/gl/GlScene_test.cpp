@@ -343,6 +343,26 @@ TEST_F(GlSceneTest, VertexShaderPlacesAndColoursFromItsConstants)
     EXPECT_EQ(device->DeleteVertexShader(shader), D3DERR_INVALIDCALL);
 }
 
+TEST_F(GlSceneTest, VertexShadersOutliveADeviceReset)
+{
+    uint32_t shader = 0;
+    ASSERT_EQ(device->CreateVertexShader(kShaderInputs, 3, kConstantShader, &shader), D3D_OK);
+    device->EndScene();
+    PresentParameters pp;
+    pp.backBufferWidth = pp.backBufferHeight = kSide;
+    pp.backBufferFormat = FMT_X8R8G8B8;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    device->BeginScene();
+    device->Clear(CLEAR_TARGET, kBackground, 1.0f, 0);
+    const float rows[6][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 1, 0, 1}, {1, 0, 0, 0}};
+    device->SetVertexShaderConstant(0, rows, 6);
+    const LitVertex v[4] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0}, {1, -1, 0.5f, 0, 0, -1, 0, 0}, {-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 0, 0}};
+    device->SetVertexShader(shader);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
+    ExpectNear(Pixel(8, 8), 0, 1, 0, "drawn after the reset");
+    EXPECT_EQ(device->DeleteVertexShader(shader), D3D_OK);
+}
+
 TEST_F(GlSceneTest, VertexShadersThatCannotBeBuiltAreRefused)
 {
     const VertexElement twice[2] = {{0, 3}, {0, 3}}, outside[1] = {{16, 3}}, wide[1] = {{0, 5}};
