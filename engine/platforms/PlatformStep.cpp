@@ -441,6 +441,7 @@ void PlatformMotion::StepOrders(double t, const MotionState& s)
 void PlatformMotion::Step(double t)
 {
     SimPlatform& p = m_platform;
+    // A platform the game drives has its weapon mounts advanced here once mounts exist.
     double v[4] = {};
     m_model.GetVelocityVector(t, v);
     for (int i = 0; i < 4; ++i)
@@ -561,8 +562,10 @@ void PlatformMotion::UpdateBeforeStep(double dt)
 {
     SimPlatform& p = m_platform;
     BurnFuel(dt);
+    // The weight of what the platform carries is brought up to date here once load-outs exist.
     UpdatePower(dt);
-    // Legs round land are planned before they are flown.
+    // Legs round land are planned before they are flown. (With fixed stepping the first contact's
+    // observer doctrine steers instead, once contacts run doctrine.)
     if (!(p.flags & SimPlatform::kDead) && !fixedStepping)
         SteerToFirstOrder(p);
     MotionState s;
