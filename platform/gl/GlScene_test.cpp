@@ -436,3 +436,49 @@ TEST_F(GlSceneTest, BumpStageMovesTheNextStagesLookup)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlSceneTest, ALaterViewportKeepsWhatEarlierOnesDrewUnderIt)
+{
+    // Red over the whole screen first, then blue over a second viewport in the middle (4..11):
+    // either over its left two columns only, or over all of it, then cleared to green in its top
+    // left quarter and in the screen's top left corner (0..1), viewports whose corners are those
+    // of earlier ones.
+    struct Case {
+        const char* what;
+        bool clear;
+        int x, y;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"drawn in the second viewport", false, 5, 8, 0x0000FF},
+        {"second viewport, not drawn there", false, 9, 8, 0xFF0000},
+        {"outside the second viewport", false, 1, 1, 0xFF0000},
+        {"cleared quarter", true, 5, 5, 0x00FF00},
+        {"rest of the second viewport", true, 10, 10, 0x0000FF},
+        {"cleared corner", true, 1, 1, 0x00FF00},
+        {"outside both clears", true, 3, 3, 0xFF0000},
+        {"far corner", true, 14, 14, 0xFF0000},
+    };
+    for (const Case& c : cases) {
+        device->EndScene();
+        device->SetViewport({0, 0, kSide, kSide, 0.0f, 1.0f});
+        device->BeginScene();
+        device->Clear(CLEAR_TARGET, kBackground, 1.0f, 0);
+        Quad(0xFFFF0000, 0.5f, kSide);
+        device->SetViewport({4, 4, 8, 8, 0.0f, 1.0f});
+        if (c.clear) {
+            Quad(0xFF0000FF, 0.5f, kSide);
+            device->SetViewport({4, 4, 4, 4, 0.0f, 1.0f});
+            device->Clear(CLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+            device->SetViewport({0, 0, 2, 2, 0.0f, 1.0f});
+            device->Clear(CLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+        } else {
+            Quad(0xFF0000FF, 0.5f, 6);
+        }
+        EXPECT_EQ(Pixel(c.x, c.y), c.want) << c.what;
+    }
+}
+
+} // namespace
