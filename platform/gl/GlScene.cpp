@@ -404,60 +404,102 @@ GlScene::~GlScene()
     glDeleteBuffers(1, &m_indexBuffer);
 }
 
+namespace {
+
+// The parts of `r` outside `cut`: up to four rectangles.
+void Subtract(const Viewport& r, const Viewport& cut, std::vector<Viewport>& out)
+{
+    const uint32_t cx0 = std::max(r.x, cut.x), cy0 = std::max(r.y, cut.y);
+    const uint32_t cx1 = std::min(r.x + r.width, cut.x + cut.width), cy1 = std::min(r.y + r.height, cut.y + cut.height);
+    if (cx0 >= cx1 || cy0 >= cy1) {
+        out.push_back(r);
+        return;
+    }
+    if (cy0 > r.y)
+        out.push_back({r.x, r.y, r.width, cy0 - r.y, 0, 0});
+    if (r.y + r.height > cy1)
+        out.push_back({r.x, cy1, r.width, r.y + r.height - cy1, 0, 0});
+    if (cx0 > r.x)
+        out.push_back({r.x, cy0, cx0 - r.x, cy1 - cy0, 0, 0});
+    if (r.x + r.width > cx1)
+        out.push_back({cx1, cy0, r.x + r.width - cx1, cy1 - cy0, 0, 0});
+}
+
+} // namespace
+
 bool GlScene::Begin(const Viewport& v, Surface* backBuffer)
 {
     if (v.width == 0 || v.height == 0 || v.x >= m_width || v.y >= m_height)
         return false;
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     const uint32_t w = std::min(v.width, m_width - v.x), h = std::min(v.height, m_height - v.y);
+    const Viewport clipped{v.x, v.y, w, h, v.minZ, v.maxZ};
     for (const Viewport& d : m_drawn)
-        if (d.x == v.x && d.y == v.y && d.width == w && d.height == h)
+        if (d.x == v.x && d.y == v.y && d.width == w && d.height == h) {
+            m_current = d;
             return true;
-    // The viewport's background is what the back buffer holds there now.
+        }
+    // The viewport's background is what the back buffer holds there now, except where an earlier
+    // viewport of this scene drew: that picture and its depth stay.
+    std::vector<Viewport> pieces{clipped}, next;
+    for (const Viewport& d : m_drawn) {
+        next.clear();
+        for (const Viewport& p : pieces)
+            Subtract(p, d, next);
+        pieces.swap(next);
+    }
     const SurfaceDesc bd = backBuffer->GetDesc();
     const uint32_t bpp = BytesPerPixel(bd.format);
-    std::vector<uint32_t> rgba(static_cast<size_t>(w) * h);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t argb = UnpackPixel(backBuffer->Bits() + static_cast<size_t>(v.y + y) * backBuffer->Pitch() + static_cast<size_t>(v.x + x) * bpp, bd.format);
-            rgba[static_cast<size_t>(y) * w + x] = ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16) | 0xFF000000u;
-        }
+    std::vector<uint32_t> rgba;
     glBindTexture(GL_TEXTURE_2D, m_colour);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(v.x), static_cast<GLint>(v.y), static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA,
-                    GL_UNSIGNED_BYTE, rgba.data());
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(v.x), static_cast<GLint>(v.y), static_cast<GLsizei>(w), static_cast<GLsizei>(h));
     glDepthMask(GL_TRUE);
     glClearDepth(1.0);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    for (const Viewport& p : pieces) {
+        rgba.resize(static_cast<size_t>(p.width) * p.height);
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = 0; x < p.width; ++x) {
+                const uint32_t argb =
+                    UnpackPixel(backBuffer->Bits() + static_cast<size_t>(p.y + y) * backBuffer->Pitch() + static_cast<size_t>(p.x + x) * bpp, bd.format);
+                rgba[static_cast<size_t>(y) * p.width + x] = ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16) | 0xFF000000u;
+            }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(p.x), static_cast<GLint>(p.y), static_cast<GLsizei>(p.width), static_cast<GLsizei>(p.height),
+                        GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glScissor(static_cast<GLint>(p.x), static_cast<GLint>(p.y), static_cast<GLsizei>(p.width), static_cast<GLsizei>(p.height));
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
     glDisable(GL_SCISSOR_TEST);
-    m_drawn.push_back({v.x, v.y, w, h, v.minZ, v.maxZ});
+    m_current = clipped;
+    // Wholly inside earlier viewports: their copies already bring it back.
+    if (!pieces.empty())
+        m_drawn.push_back(clipped);
     return true;
 }
 
 void GlScene::Clear(uint32_t flags, uint32_t argb, float z, const Viewport& v)
 {
+    // Only the viewport's part of what this scene drew; the back buffer holds the rest.
+    bool bound = false;
     for (const Viewport& d : m_drawn) {
-        if (d.x != v.x || d.y != v.y)
+        const uint32_t x0 = std::max(d.x, v.x), y0 = std::max(d.y, v.y);
+        const uint64_t x1 = std::min<uint64_t>(d.x + d.width, uint64_t(v.x) + v.width), y1 = std::min<uint64_t>(d.y + d.height, uint64_t(v.y) + v.height);
+        if (x0 >= x1 || y0 >= y1)
             continue;
-        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(static_cast<GLint>(d.x), static_cast<GLint>(d.y), static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
-        GLbitfield bits = 0;
-        if (flags & CLEAR_TARGET) {
+        if (!bound) {
+            glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f, 1.0f);
-            bits |= GL_COLOR_BUFFER_BIT;
-        }
-        if (flags & CLEAR_ZBUFFER) {
             glDepthMask(GL_TRUE);
+            glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f, 1.0f);
             glClearDepth(z);
-            bits |= GL_DEPTH_BUFFER_BIT;
+            glEnable(GL_SCISSOR_TEST);
+            bound = true;
         }
-        glClear(bits);
-        glDisable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
+        glClear(((flags & CLEAR_TARGET) ? GL_COLOR_BUFFER_BIT : 0) | ((flags & CLEAR_ZBUFFER) ? GL_DEPTH_BUFFER_BIT : 0));
     }
+    if (bound)
+        glDisable(GL_SCISSOR_TEST);
 }
 
 void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type, uint32_t primitiveCount, const void* vertices,
@@ -478,7 +520,7 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
         return;
     const auto& rs = *st.renderStates;
     const auto& ts = *st.stageStates;
-    const Viewport& vp = m_drawn.back();
+    const Viewport& vp = m_current;
     glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
 
     // Fixed-function state that is GL state.

@@ -57,7 +57,8 @@ private:
     uint32_t m_width = 0, m_height = 0;
     uint32_t m_framebuffer = 0, m_colour = 0, m_depth = 0;
     uint32_t m_program = 0, m_vertexArray = 0, m_vertexBuffer = 0, m_indexBuffer = 0;
-    std::vector<Viewport> m_drawn;
+    std::vector<Viewport> m_drawn; // clipped to the framebuffer, none inside earlier ones
+    Viewport m_current;            // the one the draw goes to
 };
 
 // A texture released while the context may not be current gives its name back here; the next
