@@ -110,8 +110,10 @@ void SoundManager::PlayCrewVoice(int32_t role, int32_t message, int32_t value, i
         const std::vector<std::string> files =
             VoiceFilesForReport(role, message, value, second, classType, m_world.StationFolder(), m_world.Random());
         std::vector<const char*> names;
-        for (const std::string& f : files)
+        for (const std::string& f : files) {
             names.push_back(f.c_str());
+            m_world.Debug(("queued voice " + f + "\n").c_str());
+        }
         // A new helm order replaces the one not yet spoken; other reports wait their turn.
         if (!names.empty()) {
             QueueStreamFiles(channel, static_cast<int32_t>(names.size()), names.data(), 0, role == kRoleHelm);

@@ -1,0 +1,223 @@
+// The mission's sound world: reads the mirror and the own ship as they stand each call.
+#include "Velmora/command/MissionSoundWorld.h"
+
+#include <cmath>
+
+#include "Velmora/SoundManager.h"
+#include "Velmora/SoundServices.h"
+#include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/StationRouter.h"
+#include "Velmora/command/StationTexts.h"
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/TextLookup.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/TacticalObject.h"
+#include "simshared/GameDatabaseRecords.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+EntityMirror* OwnEntity()
+{
+    OwnShip* own = GetOwnShip();
+    return own ? own->Entity() : nullptr;
+}
+
+const ClassRecord* ClassOfEntity(int32_t entityIndex, const GameDatabase** dbOut = nullptr)
+{
+    const GameDatabase* db = MirrorDatabase();
+    const EntityRecord* record = db && entityIndex >= 0 ? db->GetEntityRecordAt(entityIndex) : nullptr;
+    if (dbOut)
+        *dbOut = db;
+    return record ? db->GetClassRecord(record->classLink) : nullptr;
+}
+
+// The object record's name ends inside its field.
+std::string RecordName(const ObjectRecord* object)
+{
+    if (!object)
+        return "";
+    size_t n = 0;
+    while (n < sizeof(object->name) && object->name[n])
+        ++n;
+    return std::string(object->name, n);
+}
+
+} // namespace
+
+SoundEntity SoundEntityOf(EntityMirror& entity, bool ownShip, double t)
+{
+    const MotionState s = entity.StateAt(t);
+    SoundEntity e;
+    e.object = &entity;
+    e.tacticalKind = ownShip ? TacticalObject::kOwnShip : TacticalObject::kTruthPlatform;
+    e.platformType = entity.GetPlatformType();
+    e.side = entity.side;
+    e.x = s.x, e.y = s.y, e.z = s.z;
+    e.heading = s.heading, e.pitch = s.pitch, e.speed = s.speed;
+    e.marked = entity.IsHighlighted();
+    e.hasRecord = entity.object != nullptr;
+    e.soundName = RecordName(entity.object);
+    return e;
+}
+
+int32_t MissionSoundWorld::ClassType() const
+{
+    EntityMirror* own = OwnEntity();
+    const ClassRecord* cls = own ? ClassOfEntity(own->entityIndex) : nullptr;
+    return cls ? cls->recordNumber : kNoClassType;
+}
+
+bool MissionSoundWorld::OwnShipMarked() const
+{
+    EntityMirror* own = OwnEntity();
+    return own && own->IsHighlighted();
+}
+
+std::string MissionSoundWorld::StationFolder() const
+{
+    const std::string& folder = GetStationFolder();
+    return folder.empty() ? ShellSoundWorld::StationFolder() : folder;
+}
+
+std::string MissionSoundWorld::ReportText(int32_t textId) const
+{
+    const char* text = LoadSubString(textId);
+    if (!text || !*text)
+        text = GetText(textId);
+    return text ? text : "";
+}
+
+void MissionSoundWorld::PostCrewReport(int32_t speaker, const std::string& text)
+{
+    DebugPrint("Crew report %d: %s\n", speaker, text.c_str());
+    ::PostCrewReport(text.c_str(), speaker);
+}
+
+std::array<double, 3> MissionSoundWorld::ListenerPosition() const
+{
+    EntityMirror* own = OwnEntity();
+    if (!own)
+        return {0, 0, 0};
+    const MotionState s = own->StateAt(GameClockTime());
+    return {s.x, s.y, s.z};
+}
+
+double MissionSoundWorld::GameTime() const { return GameClockTime(); }
+
+int32_t MissionSoundWorld::OwnShipSpeed() const
+{
+    OwnShip* own = GetOwnShip();
+    return own && own->Entity() ? own->Speed : 0;
+}
+
+uint16_t MissionSoundWorld::OwnShipMaxSpeed() const
+{
+    OwnShip* own = GetOwnShip();
+    return own && own->ObjectRec ? static_cast<uint16_t>(own->ObjectRec->maxSpeed) : 0;
+}
+
+int32_t MissionSoundWorld::OwnShipEntity() const
+{
+    EntityMirror* own = OwnEntity();
+    return own && own->entity ? own->entityIndex : -1;
+}
+
+bool MissionSoundWorld::CountryAndClass(int32_t entity, int32_t& country, int32_t& classType) const
+{
+    const GameDatabase* db = nullptr;
+    const ClassRecord* cls = ClassOfEntity(entity, &db);
+    const CountryRecord* c = cls ? db->GetCountryRecord(cls->countryLink) : nullptr;
+    if (!c)
+        return false;
+    country = c->recordNumber;
+    classType = cls->recordNumber;
+    return true;
+}
+
+SoundCamera MissionSoundWorld::Camera() const
+{
+    SoundCamera camera;
+    EntityMirror* own = OwnEntity();
+    if (!own)
+        return camera;
+    const MotionState s = own->StateAt(GameClockTime());
+    camera.x = s.x, camera.y = s.y, camera.z = s.z;
+    camera.heading = s.heading * kPi / 180;
+    camera.pitch = s.pitch * kPi / 180;
+    camera.followed = own;
+    return camera;
+}
+
+bool MissionSoundWorld::ShowTruth() const { return g_gameConfig.GetShowTruth(); }
+
+int32_t MissionSoundWorld::OwnSide() const { return PlayerSide(); }
+
+const void* MissionSoundWorld::OwnShipObject() const { return OwnEntity(); }
+
+void MissionSoundWorld::ListEntities(std::vector<SoundEntity>& out) const
+{
+    if (!EntityTableReady())
+        return;
+    const double t = GameClockTime();
+    EntityMirror* own = OwnEntity();
+    for (auto& [id, e] : EntityTable())
+        if (e && !e->destroyed)
+            out.push_back(SoundEntityOf(*e, e == own, t));
+}
+
+bool MissionSoundWorld::FindObject(const void* object, SoundEntity& out) const
+{
+    // The pointer is only compared: an entity that left the table is gone.
+    if (!object || !EntityTableReady())
+        return false;
+    for (auto& [id, e] : EntityTable())
+        if (e == object && !e->destroyed) {
+            out = SoundEntityOf(*e, e == OwnEntity(), GameClockTime());
+            return true;
+        }
+    return false;
+}
+
+void StartMissionSound()
+{
+    RouterWorld router = GetRouterWorld();
+    router.crewVoice = &CrewVoiceAfter;
+    router.gameTime = &GameClockTime;
+    SetRouterWorld(router);
+    GetMirrorHooks().playCrewVoice = [](int role, int message, int32_t value, int32_t second) {
+        ServiceCrewVoice(role, message, value, second);
+    };
+    SoundManager* sm = GetSoundManager();
+    if (!sm)
+        return;
+    sm->StartEngineSound();
+    if (EntityMirror* own = OwnEntity(); own && own->entity)
+        sm->SelectMusicForPlatform(own->entityIndex);
+    sm->Enable3DSounds();
+}
+
+void MissionSoundFrame()
+{
+    SoundManager* sm = GetSoundManager();
+    if (!sm)
+        return;
+    sm->RunDelayed3DSounds();
+    sm->UpdateEntitySounds();
+    sm->UpdateEngineVolume();
+}
+
+void StopMissionSound()
+{
+    RouterWorld router = GetRouterWorld();
+    router.crewVoice = nullptr;
+    router.gameTime = nullptr;
+    SetRouterWorld(router);
+    GetMirrorHooks().playCrewVoice = nullptr;
+    if (SoundManager* sm = GetSoundManager())
+        sm->ResetSounds();
+}
