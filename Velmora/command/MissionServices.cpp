@@ -11,6 +11,7 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
+#include "Velmora/command/MissionSoundWorld.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/db/GameDatabase.h"
@@ -128,6 +129,7 @@ bool MissionServices::SimLoad(int32_t choice, intptr_t)
 
 void MissionServices::UnloadMission()
 {
+    StopMissionSound();
     if (GameContainer* c = GetGameContainer())
         c->DestroyStationWindows();
     if (m_simLoaded)
@@ -201,6 +203,7 @@ void MissionServices::StartSim()
     ::StartSim();
     if (GameContainer* container = GetGameContainer())
         container->PrepareMissionStart();
+    StartMissionSound();
 }
 
 void MissionServices::RunOrders(double gameTime)
@@ -223,6 +226,7 @@ void MissionServices::MissionFrame()
     UpdateSimulationFrame();
     const double t = GameClockTime();
     RunOrders(t);
+    MissionSoundFrame();
     if (reportEvery > 0)
         while (t >= m_nextReport) {
             PrintEntityLines(m_nextReport);

@@ -1,21 +1,12 @@
 // The game program Velmora: the shell on the services this build has.
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/MissionServices.h"
+#include "Velmora/command/MissionSoundWorld.h"
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/ShellSound.h"
 
 namespace {
-
-// Sound in a mission comes from the played submarine's station folder.
-class GameSoundWorld final : public ShellSoundWorld {
-public:
-    std::string StationFolder() const override
-    {
-        const std::string& folder = GetStationFolder();
-        return folder.empty() ? ShellSoundWorld::StationFolder() : folder;
-    }
-};
 
 // The terrain manager stands for now as the world elevation database being open.
 class GameServices final : public MissionServices {
@@ -37,7 +28,7 @@ public:
 
 private:
     DemDatabase* m_world = nullptr;
-    GameSoundWorld m_sound;
+    MissionSoundWorld m_sound;
 };
 
 } // namespace
