@@ -2,8 +2,8 @@
 # Runs the game off-screen on a copy of the sample install in a folder of its own.
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: run (500 frames, screenshots), mission and nomission (the development start straight
-# into a mission), exit (a script clicks Exit and confirms), sound (the menu's music and a click)
-# and nosound (no sound device), modal (the frame
+# into a mission), missionvoice (a helm order spoken in a mission), exit (a script clicks Exit
+# and confirms), sound (the menu's music and a click) and nosound (no sound device), modal (the frame
 # limit while the exit box is up), second (a second copy on the same install), or a broken install
 # that must end with status 1 and name what is missing: nosettings, notext, noworld, nodialog.
 set -u
@@ -104,6 +104,14 @@ mission)
   [ "$(stat -c %s D/screen15.bmp 2>/dev/null)" = 1440054 ] || { echo "D/screen15.bmp is missing or not 1,440,054 bytes"; cat out.txt; exit 1; }
   not_flat D/screen15.bmp || { echo "D/screen15.bmp is one flat colour"; exit 1; }
   grep -q "Loaded DLL: Drovask.DLL with Unique ID: 9140" err.txt || { echo "the ship-control station did not load:"; tail -20 err.txt; exit 1; }
+  ;;
+missionvoice)
+  # A course order through the ship-control station: the helm speaks it and its line is posted.
+  "$bin/Velmora" --mission Keldran.ms --frames 100 --fixed-step 50 --debugoutput --order 1,7200,45 --order 1,7200,300 \
+    >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  grep -q '^queued voice .*SSX9.sfx\.agg+_HELM_1[12]\.wav$' err.txt || { echo "no helm order queued:"; grep -i "voice\|report" err.txt; exit 1; }
+  grep -Eq '^Crew report 1: .*(045|300)' err.txt || { echo "no helm line posted:"; grep -i "voice\|report" err.txt; exit 1; }
+  grep -q '^queued voice .*_HELM_10\.wav$' err.txt || { echo "the order is not spoken to its end:"; grep "queued voice" err.txt; exit 1; }
   ;;
 nomission)
   fails_with 'the mission "Nothing.ms" did not start' --mission Nothing.ms
