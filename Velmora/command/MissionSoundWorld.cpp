@@ -111,8 +111,12 @@ double MissionSoundWorld::GameTime() const { return GameClockTime(); }
 
 int32_t MissionSoundWorld::OwnShipSpeed() const
 {
-    OwnShip* own = GetOwnShip();
-    return own && own->Entity() ? own->Speed : 0;
+    // The own ship's figure drops the sign; going astern must quiet the engine loop.
+    EntityMirror* own = OwnEntity();
+    if (!own)
+        return 0;
+    const double knots = own->StateAt(GameClockTime()).speed * 1.0936 * 0.0005 * 3600.0;
+    return static_cast<int32_t>(std::lround(knots));
 }
 
 uint16_t MissionSoundWorld::OwnShipMaxSpeed() const
@@ -166,7 +170,7 @@ void MissionSoundWorld::ListEntities(std::vector<SoundEntity>& out) const
     const double t = GameClockTime();
     EntityMirror* own = OwnEntity();
     for (auto& [id, e] : EntityTable())
-        if (e && !e->destroyed)
+        if (e)
             out.push_back(SoundEntityOf(*e, e == own, t));
 }
 
@@ -176,7 +180,7 @@ bool MissionSoundWorld::FindObject(const void* object, SoundEntity& out) const
     if (!object || !EntityTableReady())
         return false;
     for (auto& [id, e] : EntityTable())
-        if (e == object && !e->destroyed) {
+        if (e == object) {
             out = SoundEntityOf(*e, e == OwnEntity(), GameClockTime());
             return true;
         }
