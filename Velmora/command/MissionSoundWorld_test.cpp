@@ -14,6 +14,10 @@
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/simclient/EngineFeedText.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/TimedEvent.h"
+#include "Utils/RandomGenerator.h"
 #include "Velmora/sound/SoundTesting.h"
 #include "platform/Clock.h"
 #include "simshared/GameDatabaseRecords.h"
@@ -83,6 +87,36 @@ TEST_F(MissionSoundWorldTest, WithoutAnOwnShipItAnswersAsNoMission)
     EXPECT_EQ(world.ListenerPosition(), (std::array<double, 3>{0, 0, 0}));
     EXPECT_EQ(world.OwnShipObject(), nullptr);
     EXPECT_EQ(world.Camera().followed, nullptr);
+}
+
+TEST_F(MissionSoundWorldTest, TheOwnShipIsHeardAheadAndAstern)
+{
+    struct Case {
+        double metresPerSecond;
+        int32_t knots;
+    } const cases[] = {{5.0, 10}, {0.0, 0}, {-5.0, -10}};
+    for (const Case& c : cases) {
+        EntityMirror* boat = Platform(900 + static_cast<int32_t>(&c - cases), 1, "nukesub", 100, 200, -50, c.metresPerSecond);
+        objects.back()->maxSpeed = 30;
+        RandomGenerator random;
+        GameScenario scenario(random);
+        InitOS()->AttachEntity(*boat, scenario);
+        feed.Advance(2);
+        SCOPED_TRACE(c.metresPerSecond);
+        EXPECT_EQ(world.OwnShipSpeed(), c.knots) << "signed, so that going astern quiets the engine loop";
+        EXPECT_EQ(world.OwnShipMaxSpeed(), 30);
+        const MotionState now = boat->StateAt(feed.Time());
+        EXPECT_EQ(world.ListenerPosition(), (std::array<double, 3>{now.x, now.y, now.z}));
+        EXPECT_EQ(world.OwnShipObject(), boat);
+        const SoundCamera camera = world.Camera();
+        EXPECT_EQ(camera.followed, boat);
+        EXPECT_NEAR(camera.heading, 3.14159265 / 2, 1e-6) << "radians";
+        EXPECT_FALSE(world.OwnShipMarked());
+        boat->destroyed = 1;
+        EXPECT_TRUE(world.OwnShipMarked());
+        DestroyOwnShip();
+        DeleteAllTimedEvents();
+    }
 }
 
 TEST_F(MissionSoundWorldTest, EntitiesAreWhereTheyAreAtTheGameTime)
