@@ -9,13 +9,19 @@
 #include "simshared/script/ScriptStack.h"
 
 class ScriptNode;
+struct ScriptFused;
+struct ScriptFusedStep;
 
 // The code of the scope being run: its nodes, its jump cache (for a position, where skipping the
-// node there ends; 0 = not yet known) and the node count.
+// node there ends; 0 = not yet known), the node count, and what runs in one go from a position
+// (0 = nothing, else 1 + its index in fused, whose steps index steps).
 struct ScriptCode {
     ScriptNode* const* nodes = nullptr;
     uint32_t* jumpCache = nullptr;
     size_t count = 0;
+    const uint32_t* fusedAt = nullptr;
+    const ScriptFused* fused = nullptr;
+    const ScriptFusedStep* steps = nullptr;
 };
 
 // The state of one run that every node sees.

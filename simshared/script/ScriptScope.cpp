@@ -15,10 +15,13 @@ size_t ScriptScope::Execute(const ScriptCode&, size_t pos, ScriptRun& run)
 
 void ScriptScope::RunCode(ScriptRun& run)
 {
-    ScriptCode code{m_code.data(), m_jumpCache.data(), m_code.size()};
+    // The code is complete once compiled; the first run finds what may run in one go.
+    if (m_fusedAt.size() != m_code.size())
+        ScriptFuseCode(m_code.data(), m_code.size(), m_fusedAt, m_fused, m_fusedSteps);
+    ScriptCode code{m_code.data(), m_jumpCache.data(), m_code.size(), m_fusedAt.data(), m_fused.data(), m_fusedSteps.data()};
     size_t pos = 0;
     while (pos < code.count && run.context.stop == 0)
-        pos = ScriptExecuteAt(code, pos, run);
+        pos = ScriptStatementAt(code, pos, run);
     // A stop of 1 ends only the innermost scope that sees it, even when set by its last node.
     if (run.context.stop == 1)
         run.context.stop = 0;
@@ -40,6 +43,9 @@ void ScriptScope::Clear()
 {
     m_code.clear();
     m_jumpCache.clear();
+    m_fusedAt.clear();
+    m_fused.clear();
+    m_fusedSteps.clear();
     m_symbols.clear();
     m_symbolFlags.clear();
     m_firstSymbol.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "simshared/script/ScriptNode.h"
+#include "simshared/script/ScriptWords.h"
 
 class ScriptInterpreter;
 
@@ -38,6 +39,7 @@ public:
     ScriptScope* Parent() const { return m_parent; }
     size_t NodeCount() const { return m_code.size(); }
     ScriptNode* NodeAt(size_t i) const { return i < m_code.size() ? m_code[i] : nullptr; }
+    ScriptNode* const* Nodes() const { return m_code.data(); }
     uint32_t JumpCacheAt(size_t i) const { return i < m_jumpCache.size() ? m_jumpCache[i] : 0; }
     size_t SymbolCount() const { return m_symbols.size(); }
     ScriptNode* SymbolAt(size_t i) const { return i < m_symbols.size() ? m_symbols[i].get() : nullptr; }
@@ -54,6 +56,10 @@ private:
     ScriptScope* m_parent;
     std::vector<ScriptNode*> m_code;
     std::vector<uint32_t> m_jumpCache;
+    // What runs in one go from each position, found before the first run (see ScriptFused).
+    std::vector<uint32_t> m_fusedAt;
+    std::vector<ScriptFused> m_fused;
+    std::vector<ScriptFusedStep> m_fusedSteps;
     std::vector<std::unique_ptr<ScriptNode>> m_symbols;
     std::vector<uint8_t> m_symbolFlags;
     // Lower-cased name -> first symbol of that name, so that the first declaration wins.

@@ -1,6 +1,8 @@
 // The kinds of built-in word an interpreter registers: words with arguments, infix operators,
 // groups, conditionals, assignments and the loop. Each runs the nodes that follow it in the code.
 #pragma once
+#include <vector>
+
 #include "simshared/script/ScriptNode.h"
 
 // A word's work: pops its arguments (the last one on top), pushes its results, and may set the
@@ -8,11 +10,78 @@
 // word with effects beyond the stack checks stack.Faulted() before acting.
 using ScriptWordCallback = void (*)(ScriptRunContext& context, ScriptStack& stack);
 
+// The core operators that combine the two top values and can do nothing else (no stop, no
+// fault with two values there): runs may apply them straight to the values they read.
+enum class ScriptOp : uint8_t { kNone, kAdd, kSubtract, kMultiply, kDivide, kEqual, kNotEqual, kLess, kGreater,
+                                kGreaterEqual, kLessEqual, kAnd, kOr, kStore };
+// The operator a callback is, or kNone for any other word.
+ScriptOp ScriptOpOf(ScriptWordCallback callback);
+
+// The result of an operator other than kNone on its left and right operands.
+inline double ScriptApplyOp(ScriptOp op, double left, double right)
+{
+    switch (op) {
+    case ScriptOp::kAdd: return left + right;
+    case ScriptOp::kSubtract: return left - right;
+    case ScriptOp::kMultiply: return left * right;
+    case ScriptOp::kDivide: return left / right;
+    case ScriptOp::kEqual: return ScriptSameValue(left, right) ? 1.0 : 0.0;
+    case ScriptOp::kNotEqual: return ScriptSameValue(left, right) ? 0.0 : 1.0;
+    case ScriptOp::kLess: return left < right ? 1.0 : 0.0;
+    case ScriptOp::kGreater: return left > right ? 1.0 : 0.0;
+    case ScriptOp::kGreaterEqual: return left >= right ? 1.0 : 0.0;
+    case ScriptOp::kLessEqual: return left <= right ? 1.0 : 0.0;
+    case ScriptOp::kAnd: return left != 0.0 && right != 0.0 ? 1.0 : 0.0;
+    case ScriptOp::kOr: return left != 0.0 || right != 0.0 ? 1.0 : 0.0;
+    case ScriptOp::kStore: return right;
+    case ScriptOp::kNone: break;
+    }
+    return 0.0;
+}
+
+// Stretches of code whose outcome follows from the values they read alone, found once per scope
+// before its first run:
+//   a value V: a node that only pushes, or "( a OP b )" of two such nodes and an operator above;
+//   an assignment "T AOP V" (T a node that only pushes, AOP an assignment with such an operator)
+//   where it starts a statement;
+//   a group "( S ... )" of such assignments;
+//   a loop "while V B" whose body B is such a group or a block "{ S ... }" of them.
+// One runs in one go when the stop value is 0 and the step budget, the nesting bound and the
+// stack's room let all its nodes run: it then stores, counts and leaves on the stack exactly what
+// its nodes would one by one. Otherwise its nodes run one by one, which faults where it must.
+struct ScriptFusedStep {
+    ScriptNode* target; // null for a value
+    ScriptNode* left;
+    ScriptNode* right; // null when the value is left's own
+    ScriptOp valueOp;
+    ScriptOp assignOp;
+};
+
+struct ScriptFused {
+    enum Kind : uint8_t { kValue, kAssign, kStatements, kWhile };
+    Kind kind;
+    uint32_t end;   // the position past it (a loop: past its condition)
+    uint64_t steps; // the nodes it runs (a loop: one whole iteration)
+    uint32_t need;  // nesting it adds: the depth its first node runs at plus this stays under the bound
+    uint32_t room;  // the most stack slots it takes at once
+    uint32_t first; // its steps are [first, first + count) of the scope's steps
+    uint32_t count;
+    uint64_t conditionSteps; // a loop: the nodes of its condition, which is its first step
+};
+
+// Finds what runs in one go from each position of the code; fusedAt gets one entry a node.
+void ScriptFuseCode(ScriptNode* const* nodes, size_t count, std::vector<uint32_t>& fusedAt,
+                    std::vector<ScriptFused>& fused, std::vector<ScriptFusedStep>& steps);
+
+// Runs the statement that starts at pos of a scope's or group's sequence: an assignment found
+// above in one go when it may, anything else node by node. Answers the position after it.
+size_t ScriptStatementAt(const ScriptCode& code, size_t pos, ScriptRun& run);
+
 // Runs the next argCount nodes (each leaves its values on the stack), then the callback.
 class ScriptBuiltin : public ScriptNode {
 public:
     ScriptBuiltin(std::string_view name, int argCount, ScriptWordCallback callback)
-        : ScriptNode(name), m_argCount(argCount < 0 ? 0 : argCount), m_callback(callback)
+        : ScriptNode(name), m_argCount(argCount < 0 ? 0 : argCount), m_callback(callback), m_op(ScriptOpOf(callback))
     {
     }
     size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
@@ -20,10 +89,12 @@ public:
     int ArgCount() const { return m_argCount; }
     // The word's work on what its arguments left on the stack.
     void Call(ScriptRunContext& context, ScriptStack& stack) const;
+    ScriptOp Op() const { return m_op; }
 
 private:
     int m_argCount;
     ScriptWordCallback m_callback;
+    ScriptOp m_op;
 };
 
 // An infix operator: the value already on the stack is its left operand, the one node after it
@@ -47,6 +118,7 @@ public:
     ScriptBlockWord(std::string_view name, const ScriptNode* terminator) : ScriptNode(name), m_terminator(terminator) {}
     size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
     size_t Skip(const ScriptCode& code, size_t pos, ScriptRun& run) override;
+    const ScriptNode* Terminator() const { return m_terminator; }
 
 private:
     const ScriptNode* m_terminator;
@@ -68,12 +140,17 @@ private:
 // result into the node just before the operator.
 class ScriptAssignWord : public ScriptNode {
 public:
-    ScriptAssignWord(std::string_view name, ScriptWordCallback callback) : ScriptNode(name), m_callback(callback) {}
+    ScriptAssignWord(std::string_view name, ScriptWordCallback callback)
+        : ScriptNode(name), m_callback(callback), m_op(ScriptOpOf(callback))
+    {
+    }
     size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
     size_t Skip(const ScriptCode& code, size_t pos, ScriptRun& run) override;
+    ScriptOp Op() const { return m_op; }
 
 private:
     ScriptWordCallback m_callback;
+    ScriptOp m_op;
 };
 
 // "while COND BODY": one node each; the loop ends with the condition's values popped.
