@@ -482,3 +482,79 @@ TEST_F(GlSceneTest, ALaterViewportKeepsWhatEarlierOnesDrewUnderIt)
 }
 
 } // namespace
+
+namespace {
+
+// A 1 x 1 texture of one colour.
+Texture* Solid(Device* device, uint32_t argb)
+{
+    Texture* t = nullptr;
+    if (device->CreateTexture(1, 1, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t) != D3D_OK)
+        return nullptr;
+    LockedRect lr;
+    t->LockRect(0, &lr, nullptr, 0);
+    std::memcpy(lr.bits, &argb, 4);
+    t->UnlockRect(0);
+    return t;
+}
+
+TEST_F(GlSceneTest, DrawsAfterAPresentOrAReleaseUseWhatIsSetNow)
+{
+    // Texture colour alone on stage 0.
+    device->SetTextureStageState(0, 1, 2);
+    device->SetTextureStageState(0, 2, 2);
+    Texture* red = Solid(device, 0xFFFF0000);
+    ASSERT_NE(red, nullptr);
+    device->SetTexture(0, red);
+    Quad(0xFFFFFFFF, 0.5f, kSide);
+    EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
+    // The present draws the screen with a texture of its own.
+    ASSERT_EQ(device->Present(), D3D_OK);
+    device->BeginScene();
+    Quad(0xFFFFFFFF, 0.5f, kSide);
+    EXPECT_EQ(Pixel(8, 8), 0xFF0000u) << "after a present";
+    // A texture made after another was released, in the same scene, may get its name.
+    device->BeginScene();
+    Quad(0xFFFFFFFF, 0.5f, kSide / 2);
+    device->SetTexture(0, nullptr);
+    red->Release();
+    Texture* green = Solid(device, 0xFF00FF00);
+    ASSERT_NE(green, nullptr);
+    device->SetTexture(0, green);
+    const ScreenVertex right[4] = {{7.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+                                   {15.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+                                   {7.5f, 15.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+                                   {15.5f, 15.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}};
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, right, sizeof(ScreenVertex)), D3D_OK);
+    EXPECT_EQ(Pixel(3, 8), 0xFF0000u) << "drawn before the release";
+    EXPECT_EQ(Pixel(12, 8), 0x00FF00u) << "a texture made after the release";
+    device->SetTexture(0, nullptr);
+    green->Release();
+
+    // Likewise a vertex shader made after another was deleted, with the same constants.
+    device->SetTextureStageState(0, 1, 2);
+    device->SetTextureStageState(0, 2, 0);
+    const float rows[5][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 1, 1}};
+    ASSERT_EQ(device->SetVertexShaderConstant(0, rows, 5), D3D_OK);
+    const LitVertex v[4] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0}, {1, -1, 0.5f, 0, 0, -1, 0, 0}, {-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 0, 0}};
+    const char* const sources[2] = {kConstantShader, R"(
+void VertexShader()
+{
+    oPos = vec4(dot(v0, c[0]), dot(v0, c[1]), dot(v0, c[2]), dot(v0, c[3]));
+    oD0 = c[4].zyxw;
+}
+)"};
+    const uint32_t want[2] = {0x0000FFu, 0xFF0000u};
+    for (int i = 0; i < 2; ++i) {
+        device->BeginScene();
+        uint32_t shader = 0;
+        ASSERT_EQ(device->CreateVertexShader(kShaderInputs, 3, sources[i], &shader), D3D_OK);
+        device->SetVertexShader(shader);
+        ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
+        EXPECT_EQ(Pixel(8, 8), want[i]) << "shader " << i;
+        device->SetVertexShader(0);
+        EXPECT_EQ(device->DeleteVertexShader(shader), D3D_OK);
+    }
+}
+
+} // namespace
