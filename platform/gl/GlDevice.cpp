@@ -668,6 +668,8 @@ HRESULT GlDevice::Present()
     if (SDL_GL_MakeCurrent(m_window, m_context) != 0)
         return D3DERR_DEVICELOST;
     const GlFunctions& gl = m_gl;
+    if (m_scene)
+        m_scene->ForgetBindings();
     const SurfaceDesc desc = m_backBuffer->GetDesc();
     GLenum format = GL_RGB, type = GL_UNSIGNED_SHORT_5_6_5;
     if (desc.format == FMT_X1R5G5B5) {

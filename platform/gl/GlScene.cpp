@@ -16,6 +16,7 @@ namespace platform::gl {
 namespace {
 
 std::vector<uint32_t> g_forgottenNames;
+std::vector<uint32_t> g_forgottenPrograms; // deleted programs whose names GL may give out again
 
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 inPosition;
@@ -282,8 +283,9 @@ float AsFloat(uint32_t u)
 
 GLint Wrap(uint32_t address) { return address == 2 ? GL_MIRRORED_REPEAT : address == 3 || address == 4 ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
 
-// Uploads every level of a texture when any of them changed, as 8-bit RGBA.
-void Upload(Texture* t)
+// Uploads every level of a texture when any of them changed, as 8-bit RGBA; true when it did
+// (the texture is then bound on the active unit).
+bool Upload(Texture* t)
 {
     bool dirty = t->glName == 0;
     for (uint32_t i = 0; i < t->GetLevelCount() && !dirty; ++i) {
@@ -294,7 +296,7 @@ void Upload(Texture* t)
         }
     }
     if (!dirty)
-        return;
+        return false;
     if (!t->glName) {
         GLuint name = 0;
         glGenTextures(1, &name);
@@ -336,6 +338,7 @@ void Upload(Texture* t)
         s->Release();
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t->GetLevelCount()) - 1);
+    return true;
 }
 
 } // namespace
@@ -349,8 +352,10 @@ uint32_t CompileVertexProgram(const char* source, const VertexElement* declarati
 
 void DeleteVertexProgram(uint32_t program)
 {
-    if (program)
+    if (program) {
         glDeleteProgram(program);
+        g_forgottenPrograms.push_back(program);
+    }
 }
 
 void ForgetTextureName(uint32_t name)
@@ -384,6 +389,9 @@ GlScene* GlScene::Create(uint32_t width, uint32_t height)
     glGenVertexArrays(1, &s->m_vertexArray);
     glGenBuffers(1, &s->m_vertexBuffer);
     glGenBuffers(1, &s->m_indexBuffer);
+    glBindVertexArray(s->m_vertexArray);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s->m_indexBuffer);
+    glBindVertexArray(0);
     if (!complete || !s->m_program) {
         DebugPrintf("3D framebuffer or program failed\n");
         delete s;
@@ -431,7 +439,10 @@ bool GlScene::Begin(const Viewport& v, Surface* backBuffer)
 {
     if (v.width == 0 || v.height == 0 || v.x >= m_width || v.y >= m_height)
         return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    if (m_bound.framebuffer != m_framebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        m_bound.framebuffer = m_framebuffer;
+    }
     const uint32_t w = std::min(v.width, m_width - v.x), h = std::min(v.height, m_height - v.y);
     const Viewport clipped{v.x, v.y, w, h, v.minZ, v.maxZ};
     for (const Viewport& d : m_drawn)
@@ -470,6 +481,9 @@ bool GlScene::Begin(const Viewport& v, Surface* backBuffer)
         glClear(GL_DEPTH_BUFFER_BIT);
     }
     glDisable(GL_SCISSOR_TEST);
+    // The seeding moved bindings and the depth mask; rare enough to send all again.
+    ForgetBindings();
+    m_bound.framebuffer = m_framebuffer;
     m_current = clipped;
     // Wholly inside earlier viewports: their copies already bring it back.
     if (!pieces.empty())
@@ -488,6 +502,8 @@ void GlScene::Clear(uint32_t flags, uint32_t argb, float z, const Viewport& v)
             continue;
         if (!bound) {
             glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+            m_bound.framebuffer = m_framebuffer;
+            m_bound.depthMask = 1;
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glDepthMask(GL_TRUE);
             glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f, 1.0f);
@@ -502,12 +518,157 @@ void GlScene::Clear(uint32_t flags, uint32_t argb, float z, const Viewport& v)
         glDisable(GL_SCISSOR_TEST);
 }
 
+// A program's uniform locations and the values last sent to it: a draw sends only what changed.
+struct GlScene::ProgramUniforms {
+    struct Values {
+        Matrix world, view, projection;
+        GLint pretransformed = 0, hasDiffuse = 0, lit = 0, hasSpecular = 0, specularOn = 0, alphaTest = 0, alphaFunc = 0, fogMode = 0;
+        GLfloat viewportRect[4] = {}, alphaRef = 0, fogColour[3] = {}, fogParameters[3] = {};
+        GLint hasTexture[3] = {}, texCoordIndex[3] = {}, colourOp[9] = {}, alphaOp[9] = {};
+        GLfloat bumpMatrix[12] = {};
+    };
+    struct Lighting {
+        GLfloat materialDiffuse[4] = {}, materialAmbient[4] = {}, materialEmissive[4] = {}, globalAmbient[4] = {};
+        GLint lightCount = 0;
+        GLfloat lightDirection[12] = {}, lightDiffuse[16] = {}, lightAmbient[16] = {};
+    };
+    GLint world, view, projection, pretransformed, hasDiffuse, lit, hasSpecular, specularOn, alphaTest, alphaFunc, fogMode;
+    GLint viewportRect, alphaRef, fogColour, fogParameters, hasTexture, texCoordIndex, colourOp, alphaOp, bumpMatrix;
+    GLint materialDiffuse, materialAmbient, materialEmissive, globalAmbient, lightCount, lightDirection, lightDiffuse, lightAmbient;
+    GLint constants;
+    bool sent = false, lightingSent = false, constantsSent = false;
+    Values last;
+    Lighting lastLighting;
+    std::array<float, kShaderConstants * 4> lastConstants{};
+};
+
+namespace {
+
+// True, and `last` takes `now`, when the value differs or nothing was sent yet.
+template <typename T>
+bool Changed(bool sent, T& last, const T& now)
+{
+    if (sent && std::memcmp(&last, &now, sizeof(T)) == 0)
+        return false;
+    std::memcpy(&last, &now, sizeof(T));
+    return true;
+}
+
+uint32_t PrimitiveIndices(PrimitiveType type, uint32_t primitives, GLenum* mode)
+{
+    switch (type) {
+    case PT_POINTLIST: *mode = GL_POINTS; return primitives;
+    case PT_LINELIST: *mode = GL_LINES; return primitives * 2;
+    case PT_LINESTRIP: *mode = GL_LINE_STRIP; return primitives + 1;
+    case PT_TRIANGLESTRIP: *mode = GL_TRIANGLE_STRIP; return primitives + 2;
+    case PT_TRIANGLEFAN: *mode = GL_TRIANGLE_FAN; return primitives + 2;
+    default: *mode = GL_TRIANGLES; return primitives * 3;
+    }
+}
+
+} // namespace
+
+GlScene::ProgramUniforms& GlScene::UniformsOf(uint32_t program)
+{
+    auto it = m_uniforms.find(program);
+    if (it != m_uniforms.end())
+        return *it->second;
+    auto u = std::make_unique<ProgramUniforms>();
+    auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
+    u->world = at("world");
+    u->view = at("view");
+    u->projection = at("projection");
+    u->pretransformed = at("pretransformed");
+    u->hasDiffuse = at("hasDiffuse");
+    u->lit = at("lit");
+    u->hasSpecular = at("hasSpecular");
+    u->specularOn = at("specularOn");
+    u->alphaTest = at("alphaTest");
+    u->alphaFunc = at("alphaFunc");
+    u->fogMode = at("fogMode");
+    u->viewportRect = at("viewportRect");
+    u->alphaRef = at("alphaRef");
+    u->fogColour = at("fogColour");
+    u->fogParameters = at("fogParameters");
+    u->hasTexture = at("hasTexture");
+    u->texCoordIndex = at("texCoordIndex");
+    u->colourOp = at("colourOp");
+    u->alphaOp = at("alphaOp");
+    u->bumpMatrix = at("bumpMatrix");
+    u->materialDiffuse = at("materialDiffuse");
+    u->materialAmbient = at("materialAmbient");
+    u->materialEmissive = at("materialEmissive");
+    u->globalAmbient = at("globalAmbient");
+    u->lightCount = at("lightCount");
+    u->lightDirection = at("lightDirection");
+    u->lightDiffuse = at("lightDiffuse");
+    u->lightAmbient = at("lightAmbient");
+    u->constants = at("c");
+    // The samplers never move.
+    glUseProgram(program);
+    m_bound.program = program;
+    glUniform1i(at("texture0"), 0);
+    glUniform1i(at("texture1"), 1);
+    glUniform1i(at("texture2"), 2);
+    return *m_uniforms.emplace(program, std::move(u)).first->second;
+}
+
+void GlScene::BindTexture(uint32_t unit, uint32_t name)
+{
+    if (m_bound.activeUnit != unit) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        m_bound.activeUnit = unit;
+    }
+    if (m_bound.textures[unit] != name) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        m_bound.textures[unit] = name;
+    }
+}
+
+void GlScene::ForgetBindings() { m_bound = Bindings{}; }
+
+// Appends `bytes` at a multiple of `align` in the buffer bound at `target`, a fresh store when
+// it does not fit (the old one lives on for draws still in flight); answers the offset.
+uint32_t GlScene::Stream(uint32_t target, uint32_t buffer, uint32_t& capacity, uint32_t& used, const void* data, uint32_t bytes, uint32_t align)
+{
+    if (target == GL_ARRAY_BUFFER) {
+        if (m_bound.arrayBuffer != buffer) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            m_bound.arrayBuffer = buffer;
+        }
+    }
+    uint64_t offset = (uint64_t(used) + align - 1) / align * align;
+    if (offset + bytes > capacity) {
+        const uint64_t grown = std::max<uint64_t>({uint64_t(capacity), uint64_t(bytes) * 2, 1u << 20});
+        capacity = static_cast<uint32_t>(std::min<uint64_t>(grown, 0x7FFFFFFFu));
+        glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        offset = 0;
+    }
+    glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+    used = static_cast<uint32_t>(offset + bytes);
+    return static_cast<uint32_t>(offset);
+}
+
 void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                    uint32_t vertexCount, uint32_t stride, const uint16_t* indices)
 {
     if (!g_forgottenNames.empty()) {
         glDeleteTextures(static_cast<GLsizei>(g_forgottenNames.size()), g_forgottenNames.data());
+        for (uint32_t name : g_forgottenNames)
+            m_samplerOf.erase(name);
         g_forgottenNames.clear();
+        // Deleted names unbind themselves, and GL may give them out again.
+        m_bound.textures = {kUnknown, kUnknown, kUnknown};
+    }
+    if (!g_forgottenPrograms.empty()) {
+        for (uint32_t p : g_forgottenPrograms) {
+            m_uniforms.erase(p);
+            if (m_bound.program == p)
+                m_bound.program = kUnknown;
+            if (m_bound.layoutProgram == p)
+                m_bound.layoutProgram = kUnknown;
+        }
+        g_forgottenPrograms.clear();
     }
     const uint32_t fvf = st.program ? 0 : st.fvf;
     uint32_t size = VertexSize(fvf);
@@ -516,198 +677,303 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
         for (uint32_t i = 0; i < st.declarationCount; ++i)
             size += st.declaration[i].floats * 4;
     }
-    if (!size || stride < size || !vertices || vertexCount == 0 || !Begin(st.viewport, backBuffer))
+    if (!size || stride < size || !vertices || vertexCount == 0)
+        return;
+    GLenum mode = GL_TRIANGLES;
+    const uint32_t count = PrimitiveIndices(type, primitiveCount, &mode);
+    const uint64_t vertexBytes = uint64_t(vertexCount) * stride;
+    if (count == 0 || vertexBytes > 0x3FFFFFFFu || !Begin(st.viewport, backBuffer))
         return;
     const auto& rs = *st.renderStates;
     const auto& ts = *st.stageStates;
     const Viewport& vp = m_current;
-    glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
+    if (std::memcmp(&m_bound.viewport, &vp, sizeof vp) != 0) {
+        glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
+        m_bound.viewport = vp;
+    }
 
-    // Fixed-function state that is GL state.
-    if (rs[kZEnable]) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(CompareFunc(rs[kZFunc]));
-    } else {
-        glDisable(GL_DEPTH_TEST);
+    // Fixed-function state that is GL state, sent when it changes.
+    const uint32_t depthTest = rs[kZEnable] ? CompareFunc(rs[kZFunc]) : 0;
+    if (m_bound.depthTest != depthTest) {
+        if (depthTest) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(depthTest);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        m_bound.depthTest = depthTest;
     }
-    glDepthMask(rs[kZWrite] ? GL_TRUE : GL_FALSE);
-    if (rs[kAlphaBlend]) {
-        glEnable(GL_BLEND);
+    const uint32_t depthMask = rs[kZWrite] ? 1 : 0;
+    if (m_bound.depthMask != depthMask) {
+        glDepthMask(depthMask ? GL_TRUE : GL_FALSE);
+        m_bound.depthMask = depthMask;
+    }
+    const uint32_t blend = rs[kAlphaBlend] ? 1 : 0;
+    if (m_bound.blend != blend) {
+        if (blend)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        m_bound.blend = blend;
+    }
+    const uint32_t factors = (std::min<uint32_t>(rs[kSrcBlend], 255) << 8) | std::min<uint32_t>(rs[kDestBlend], 255);
+    if (blend && m_bound.blendFactors != factors) {
         glBlendFunc(BlendFactor(rs[kSrcBlend]), BlendFactor(rs[kDestBlend]));
-    } else {
-        glDisable(GL_BLEND);
+        m_bound.blendFactors = factors;
     }
-    if (rs[kCull] == 2 || rs[kCull] == 3) {
-        // Rows run top down here, so the device's clockwise front is counter-clockwise for GL.
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glCullFace(rs[kCull] == 3 ? GL_BACK : GL_FRONT);
-    } else {
-        glDisable(GL_CULL_FACE);
+    // Rows run top down here, so the device's clockwise front is counter-clockwise for GL.
+    const uint32_t cull = rs[kCull] == 2 || rs[kCull] == 3 ? rs[kCull] : 0;
+    if (m_bound.cull != cull) {
+        if (cull) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
+            glCullFace(cull == 3 ? GL_BACK : GL_FRONT);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        m_bound.cull = cull;
     }
-    glPolygonMode(GL_FRONT_AND_BACK, rs[kFillMode] == 1 ? GL_POINT : rs[kFillMode] == 2 ? GL_LINE : GL_FILL);
+    const uint32_t fill = rs[kFillMode] == 1 ? GL_POINT : rs[kFillMode] == 2 ? GL_LINE : GL_FILL;
+    if (m_bound.fill != fill) {
+        glPolygonMode(GL_FRONT_AND_BACK, fill);
+        m_bound.fill = fill;
+    }
 
     const GLuint program = st.program ? st.program : m_program;
-    glUseProgram(program);
-    auto uniform = [program](const char* name) { return glGetUniformLocation(program, name); };
-    if (st.program && st.constants)
-        glUniform4fv(uniform("c"), kShaderConstants, st.constants);
-    const bool screen = (fvf & FVF_XYZRHW) != 0;
-    glUniformMatrix4fv(uniform("world"), 1, GL_FALSE, &st.world.m[0][0]);
-    glUniformMatrix4fv(uniform("view"), 1, GL_FALSE, &st.view.m[0][0]);
-    glUniformMatrix4fv(uniform("projection"), 1, GL_FALSE, &st.projection.m[0][0]);
-    glUniform1i(uniform("pretransformed"), screen ? 1 : 0);
-    glUniform4f(uniform("viewportRect"), static_cast<float>(vp.x), static_cast<float>(vp.y), static_cast<float>(vp.width), static_cast<float>(vp.height));
-    glUniform1i(uniform("hasDiffuse"), (fvf & FVF_DIFFUSE) ? 1 : 0);
-    const bool lit = rs[kLighting] && (fvf & FVF_NORMAL) && !screen && st.material && st.lights && st.lightsOn;
-    glUniform1i(uniform("lit"), lit ? 1 : 0);
-    if (lit) {
-        const Material& m = *st.material;
-        glUniform4f(uniform("materialDiffuse"), m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
-        glUniform4f(uniform("materialAmbient"), m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
-        glUniform4f(uniform("materialEmissive"), m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a);
-        const uint32_t a = rs[kAmbient];
-        glUniform4f(uniform("globalAmbient"), ((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f, 1.0f);
-        GLfloat directions[12] = {}, diffuses[16] = {}, ambients[16] = {};
-        int count = 0;
-        for (uint32_t i = 0; i < kMaxLights && count < 4; ++i) {
-            const Light& l = (*st.lights)[i];
-            if (!(*st.lightsOn)[i] || l.type != LIGHT_DIRECTIONAL)
-                continue;
-            const float d[3] = {l.direction.x, l.direction.y, l.direction.z};
-            const float c[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.diffuse.a};
-            const float am[4] = {l.ambient.r, l.ambient.g, l.ambient.b, l.ambient.a};
-            std::memcpy(directions + count * 3, d, sizeof d);
-            std::memcpy(diffuses + count * 4, c, sizeof c);
-            std::memcpy(ambients + count * 4, am, sizeof am);
-            ++count;
-        }
-        glUniform1i(uniform("lightCount"), count);
-        glUniform3fv(uniform("lightDirection"), 4, directions);
-        glUniform4fv(uniform("lightDiffuse"), 4, diffuses);
-        glUniform4fv(uniform("lightAmbient"), 4, ambients);
+    ProgramUniforms& u = UniformsOf(program);
+    if (m_bound.program != program) {
+        glUseProgram(program);
+        m_bound.program = program;
     }
-    glUniform1i(uniform("hasSpecular"), (fvf & FVF_SPECULAR) ? 1 : 0);
+    if (st.program && st.constants) {
+        std::array<float, kShaderConstants * 4> now;
+        std::memcpy(now.data(), st.constants, sizeof now);
+        if (Changed(u.constantsSent, u.lastConstants, now))
+            glUniform4fv(u.constants, kShaderConstants, st.constants);
+        u.constantsSent = true;
+    }
+    const bool screen = (fvf & FVF_XYZRHW) != 0;
+    ProgramUniforms::Values v;
+    v.world = st.world;
+    v.view = st.view;
+    v.projection = st.projection;
+    v.pretransformed = screen ? 1 : 0;
+    v.viewportRect[0] = static_cast<float>(vp.x);
+    v.viewportRect[1] = static_cast<float>(vp.y);
+    v.viewportRect[2] = static_cast<float>(vp.width);
+    v.viewportRect[3] = static_cast<float>(vp.height);
+    v.hasDiffuse = (fvf & FVF_DIFFUSE) ? 1 : 0;
+    const bool lit = rs[kLighting] && (fvf & FVF_NORMAL) && !screen && st.material && st.lights && st.lightsOn;
+    v.lit = lit ? 1 : 0;
+    if (lit) {
+        ProgramUniforms::Lighting l;
+        const Material& m = *st.material;
+        const float md[4] = {m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a}, ma[4] = {m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a},
+                    me[4] = {m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a};
+        std::memcpy(l.materialDiffuse, md, sizeof md);
+        std::memcpy(l.materialAmbient, ma, sizeof ma);
+        std::memcpy(l.materialEmissive, me, sizeof me);
+        const uint32_t a = rs[kAmbient];
+        const float ga[4] = {((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f, 1.0f};
+        std::memcpy(l.globalAmbient, ga, sizeof ga);
+        int n = 0;
+        for (uint32_t i = 0; i < kMaxLights && n < 4; ++i) {
+            const Light& light = (*st.lights)[i];
+            if (!(*st.lightsOn)[i] || light.type != LIGHT_DIRECTIONAL)
+                continue;
+            const float d[3] = {light.direction.x, light.direction.y, light.direction.z};
+            const float c[4] = {light.diffuse.r, light.diffuse.g, light.diffuse.b, light.diffuse.a};
+            const float am[4] = {light.ambient.r, light.ambient.g, light.ambient.b, light.ambient.a};
+            std::memcpy(l.lightDirection + n * 3, d, sizeof d);
+            std::memcpy(l.lightDiffuse + n * 4, c, sizeof c);
+            std::memcpy(l.lightAmbient + n * 4, am, sizeof am);
+            ++n;
+        }
+        l.lightCount = n;
+        ProgramUniforms::Lighting& was = u.lastLighting;
+        const bool sent = u.lightingSent;
+        if (Changed(sent, was.materialDiffuse, l.materialDiffuse))
+            glUniform4fv(u.materialDiffuse, 1, l.materialDiffuse);
+        if (Changed(sent, was.materialAmbient, l.materialAmbient))
+            glUniform4fv(u.materialAmbient, 1, l.materialAmbient);
+        if (Changed(sent, was.materialEmissive, l.materialEmissive))
+            glUniform4fv(u.materialEmissive, 1, l.materialEmissive);
+        if (Changed(sent, was.globalAmbient, l.globalAmbient))
+            glUniform4fv(u.globalAmbient, 1, l.globalAmbient);
+        if (Changed(sent, was.lightCount, l.lightCount))
+            glUniform1i(u.lightCount, l.lightCount);
+        if (Changed(sent, was.lightDirection, l.lightDirection))
+            glUniform3fv(u.lightDirection, 4, l.lightDirection);
+        if (Changed(sent, was.lightDiffuse, l.lightDiffuse))
+            glUniform4fv(u.lightDiffuse, 4, l.lightDiffuse);
+        if (Changed(sent, was.lightAmbient, l.lightAmbient))
+            glUniform4fv(u.lightAmbient, 4, l.lightAmbient);
+        u.lightingSent = true;
+    }
+    v.hasSpecular = (fvf & FVF_SPECULAR) ? 1 : 0;
     // A vertex shader's second colour is the specular one.
-    glUniform1i(uniform("specularOn"), rs[kSpecular] && (st.program || (fvf & FVF_SPECULAR)) ? 1 : 0);
-    glUniform1i(uniform("alphaTest"), rs[kAlphaTest] ? 1 : 0);
-    glUniform1i(uniform("alphaFunc"), static_cast<GLint>(rs[kAlphaFunc]));
-    glUniform1f(uniform("alphaRef"), static_cast<float>(rs[kAlphaRef] & 0xFF));
-    int fog = 0;
+    v.specularOn = rs[kSpecular] && (st.program || (fvf & FVF_SPECULAR)) ? 1 : 0;
+    v.alphaTest = rs[kAlphaTest] ? 1 : 0;
+    v.alphaFunc = static_cast<GLint>(rs[kAlphaFunc]);
+    v.alphaRef = static_cast<float>(rs[kAlphaRef] & 0xFF);
     if (rs[kFogEnable]) {
-        const uint32_t mode = rs[kFogTableMode] ? rs[kFogTableMode] : rs[kFogVertexMode];
-        fog = mode == 3 ? 1 : mode == 1 ? 2 : mode == 2 ? 3 : 0;
+        const uint32_t fogMode = rs[kFogTableMode] ? rs[kFogTableMode] : rs[kFogVertexMode];
+        v.fogMode = fogMode == 3 ? 1 : fogMode == 1 ? 2 : fogMode == 2 ? 3 : 0;
         // A vertex shader gives its own fog factor unless the table mode works per pixel.
         if (st.program && !rs[kFogTableMode])
-            fog = 4;
+            v.fogMode = 4;
     }
-    glUniform1i(uniform("fogMode"), fog);
     const uint32_t fc = rs[kFogColour];
-    glUniform3f(uniform("fogColour"), ((fc >> 16) & 0xFF) / 255.0f, ((fc >> 8) & 0xFF) / 255.0f, (fc & 0xFF) / 255.0f);
-    glUniform3f(uniform("fogParameters"), AsFloat(rs[kFogStart]), AsFloat(rs[kFogEnd]), AsFloat(rs[kFogDensity]));
-    GLint hasTexture[3] = {}, texCoord[3] = {}, colourOp[9] = {}, alphaOp[9] = {};
-    GLfloat bumpMatrix[12] = {};
-    for (int stage = 0; stage < 3; ++stage) {
-        const auto& s = ts[static_cast<size_t>(stage)];
-        Texture* t = (*st.textures)[static_cast<size_t>(stage)];
-        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
+    v.fogColour[0] = ((fc >> 16) & 0xFF) / 255.0f;
+    v.fogColour[1] = ((fc >> 8) & 0xFF) / 255.0f;
+    v.fogColour[2] = (fc & 0xFF) / 255.0f;
+    v.fogParameters[0] = AsFloat(rs[kFogStart]);
+    v.fogParameters[1] = AsFloat(rs[kFogEnd]);
+    v.fogParameters[2] = AsFloat(rs[kFogDensity]);
+    for (uint32_t stage = 0; stage < 3; ++stage) {
+        const auto& s = ts[stage];
+        Texture* t = (*st.textures)[stage];
         if (t) {
-            Upload(t);
-            glBindTexture(GL_TEXTURE_2D, t->glName);
             const bool linear = s[kMagFilter] >= 2;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
             GLint minFilter = s[kMinFilter] >= 2 ? GL_LINEAR : GL_NEAREST;
             if (t->GetLevelCount() > 1 && s[kMipFilter] != 0)
                 minFilter = s[kMipFilter] >= 2 ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR)
                                                 : (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Wrap(s[kAddressU]));
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Wrap(s[kAddressV]));
-            hasTexture[stage] = 1;
+            const GLint wrapS = Wrap(s[kAddressU]), wrapT = Wrap(s[kAddressV]);
+            // Upload binds the texture on the active unit when it sends pixels.
+            if (m_bound.activeUnit != stage) {
+                glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
+                m_bound.activeUnit = stage;
+            }
+            if (Upload(t))
+                m_bound.textures[stage] = t->glName;
+            BindTexture(stage, t->glName);
+            // The filters and wraps live in the texture, so they are sent when they change for it.
+            const uint64_t sampler = (linear ? 1u : 0u) | (uint64_t(minFilter & 0xFFFF) << 8) | (uint64_t(wrapS & 0xFFFF) << 24) |
+                                     (uint64_t(wrapT & 0xFFFF) << 40);
+            auto known = m_samplerOf.find(t->glName);
+            if (known == m_samplerOf.end() || known->second != sampler) {
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+                m_samplerOf[t->glName] = sampler;
+            }
+            v.hasTexture[stage] = 1;
         } else {
-            glBindTexture(GL_TEXTURE_2D, 0);
+            BindTexture(stage, 0);
         }
-        texCoord[stage] = static_cast<GLint>(s[kTexCoordIndex] & 7);
-        colourOp[stage * 3] = static_cast<GLint>(s[kColourOp]);
-        colourOp[stage * 3 + 1] = static_cast<GLint>(s[kColourArg1]);
-        colourOp[stage * 3 + 2] = static_cast<GLint>(s[kColourArg2]);
-        alphaOp[stage * 3] = static_cast<GLint>(s[kAlphaOp]);
-        alphaOp[stage * 3 + 1] = static_cast<GLint>(s[kAlphaArg1]);
-        alphaOp[stage * 3 + 2] = static_cast<GLint>(s[kAlphaArg2]);
+        v.texCoordIndex[stage] = static_cast<GLint>(s[kTexCoordIndex] & 7);
+        v.colourOp[stage * 3] = static_cast<GLint>(s[kColourOp]);
+        v.colourOp[stage * 3 + 1] = static_cast<GLint>(s[kColourArg1]);
+        v.colourOp[stage * 3 + 2] = static_cast<GLint>(s[kColourArg2]);
+        v.alphaOp[stage * 3] = static_cast<GLint>(s[kAlphaOp]);
+        v.alphaOp[stage * 3 + 1] = static_cast<GLint>(s[kAlphaArg1]);
+        v.alphaOp[stage * 3 + 2] = static_cast<GLint>(s[kAlphaArg2]);
         for (uint32_t k = 0; k < 4; ++k)
-            bumpMatrix[stage * 4 + static_cast<int>(k)] = AsFloat(s[kBumpMatrix00 + k]);
+            v.bumpMatrix[stage * 4 + k] = AsFloat(s[kBumpMatrix00 + k]);
     }
-    glUniform1i(uniform("texture0"), 0);
-    glUniform1i(uniform("texture1"), 1);
-    glUniform1i(uniform("texture2"), 2);
-    glUniform1iv(uniform("hasTexture"), 3, hasTexture);
-    glUniform1iv(uniform("texCoordIndex"), 3, texCoord);
-    glUniform3iv(uniform("colourOp"), 3, colourOp);
-    glUniform3iv(uniform("alphaOp"), 3, alphaOp);
-    glUniform4fv(uniform("bumpMatrix"), 3, bumpMatrix);
+    ProgramUniforms::Values& was = u.last;
+    const bool sent = u.sent;
+    if (u.world >= 0 && Changed(sent, was.world, v.world))
+        glUniformMatrix4fv(u.world, 1, GL_FALSE, &v.world.m[0][0]);
+    if (u.view >= 0 && Changed(sent, was.view, v.view))
+        glUniformMatrix4fv(u.view, 1, GL_FALSE, &v.view.m[0][0]);
+    if (u.projection >= 0 && Changed(sent, was.projection, v.projection))
+        glUniformMatrix4fv(u.projection, 1, GL_FALSE, &v.projection.m[0][0]);
+    if (Changed(sent, was.pretransformed, v.pretransformed))
+        glUniform1i(u.pretransformed, v.pretransformed);
+    if (Changed(sent, was.viewportRect, v.viewportRect))
+        glUniform4fv(u.viewportRect, 1, v.viewportRect);
+    if (Changed(sent, was.hasDiffuse, v.hasDiffuse))
+        glUniform1i(u.hasDiffuse, v.hasDiffuse);
+    if (Changed(sent, was.lit, v.lit))
+        glUniform1i(u.lit, v.lit);
+    if (Changed(sent, was.hasSpecular, v.hasSpecular))
+        glUniform1i(u.hasSpecular, v.hasSpecular);
+    if (Changed(sent, was.specularOn, v.specularOn))
+        glUniform1i(u.specularOn, v.specularOn);
+    if (Changed(sent, was.alphaTest, v.alphaTest))
+        glUniform1i(u.alphaTest, v.alphaTest);
+    if (Changed(sent, was.alphaFunc, v.alphaFunc))
+        glUniform1i(u.alphaFunc, v.alphaFunc);
+    if (Changed(sent, was.alphaRef, v.alphaRef))
+        glUniform1f(u.alphaRef, v.alphaRef);
+    if (Changed(sent, was.fogMode, v.fogMode))
+        glUniform1i(u.fogMode, v.fogMode);
+    if (Changed(sent, was.fogColour, v.fogColour))
+        glUniform3fv(u.fogColour, 1, v.fogColour);
+    if (Changed(sent, was.fogParameters, v.fogParameters))
+        glUniform3fv(u.fogParameters, 1, v.fogParameters);
+    if (Changed(sent, was.hasTexture, v.hasTexture))
+        glUniform1iv(u.hasTexture, 3, v.hasTexture);
+    if (Changed(sent, was.texCoordIndex, v.texCoordIndex))
+        glUniform1iv(u.texCoordIndex, 3, v.texCoordIndex);
+    if (Changed(sent, was.colourOp, v.colourOp))
+        glUniform3iv(u.colourOp, 3, v.colourOp);
+    if (Changed(sent, was.alphaOp, v.alphaOp))
+        glUniform3iv(u.alphaOp, 3, v.alphaOp);
+    if (Changed(sent, was.bumpMatrix, v.bumpMatrix))
+        glUniform4fv(u.bumpMatrix, 3, v.bumpMatrix);
+    u.sent = true;
 
-    // The vertex stream.
-    glBindVertexArray(m_vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<size_t>(vertexCount) * stride), vertices, GL_STREAM_DRAW);
-    uintptr_t offset = 0;
-    const GLsizei s = static_cast<GLsizei>(stride);
-    for (GLuint i = 0; i < kMaxShaderInputs; ++i)
-        glDisableVertexAttribArray(i);
-    if (st.program) {
-        // The declaration's registers one after another in the stream.
-        for (uint32_t i = 0; i < st.declarationCount; ++i) {
-            glEnableVertexAttribArray(st.declaration[i].reg);
-            glVertexAttribPointer(st.declaration[i].reg, static_cast<GLint>(st.declaration[i].floats), GL_FLOAT, GL_FALSE, s,
-                                  reinterpret_cast<const void*>(offset));
-            offset += st.declaration[i].floats * 4;
+    // The vertex stream: its layout is set again only when it changes.
+    if (m_bound.vertexArray != m_vertexArray) {
+        glBindVertexArray(m_vertexArray);
+        m_bound.vertexArray = m_vertexArray;
+    }
+    const uint32_t first = Stream(GL_ARRAY_BUFFER, m_vertexBuffer, m_vertexCapacity, m_vertexUsed, vertices, static_cast<uint32_t>(vertexBytes), stride) / stride;
+    if (m_bound.layoutFvf != fvf || m_bound.layoutProgram != st.program || m_bound.layoutStride != stride) {
+        uintptr_t offset = 0;
+        const GLsizei s = static_cast<GLsizei>(stride);
+        for (GLuint i = 0; i < kMaxShaderInputs; ++i)
+            glDisableVertexAttribArray(i);
+        if (st.program) {
+            // The declaration's registers one after another in the stream.
+            for (uint32_t i = 0; i < st.declarationCount; ++i) {
+                glEnableVertexAttribArray(st.declaration[i].reg);
+                glVertexAttribPointer(st.declaration[i].reg, static_cast<GLint>(st.declaration[i].floats), GL_FLOAT, GL_FALSE, s,
+                                      reinterpret_cast<const void*>(offset));
+                offset += st.declaration[i].floats * 4;
+            }
+        } else {
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, screen ? 4 : 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
+            offset += screen ? 16 : 12;
+            if (fvf & FVF_NORMAL) {
+                glEnableVertexAttribArray(5);
+                glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
+                offset += 12;
+            }
+            if (fvf & FVF_DIFFUSE) {
+                glEnableVertexAttribArray(1);
+                glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<const void*>(offset));
+                offset += 4;
+            }
+            if (fvf & FVF_SPECULAR) {
+                glEnableVertexAttribArray(2);
+                glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<const void*>(offset));
+                offset += 4;
+            }
+            const uint32_t texSets = (fvf >> FVF_TEXCOUNT_SHIFT) & 0xF;
+            for (uint32_t i = 0; i < texSets && i < 2; ++i) {
+                glEnableVertexAttribArray(3 + i);
+                glVertexAttribPointer(3 + i, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
+                offset += 8;
+            }
         }
-    } else {
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, screen ? 4 : 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
-        offset += screen ? 16 : 12;
-        if (fvf & FVF_NORMAL) {
-            glEnableVertexAttribArray(5);
-            glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
-            offset += 12;
-        }
-        if (fvf & FVF_DIFFUSE) {
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<const void*>(offset));
-            offset += 4;
-        }
-        if (fvf & FVF_SPECULAR) {
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<const void*>(offset));
-            offset += 4;
-        }
-        const uint32_t texSets = (fvf >> FVF_TEXCOUNT_SHIFT) & 0xF;
-        for (uint32_t i = 0; i < texSets && i < 2; ++i) {
-            glEnableVertexAttribArray(3 + i);
-            glVertexAttribPointer(3 + i, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offset));
-            offset += 8;
-        }
+        m_bound.layoutFvf = fvf;
+        m_bound.layoutProgram = st.program;
+        m_bound.layoutStride = stride;
     }
 
-    GLenum mode = GL_TRIANGLES;
-    uint32_t count = primitiveCount * 3;
-    switch (type) {
-    case PT_POINTLIST: mode = GL_POINTS; count = primitiveCount; break;
-    case PT_LINELIST: mode = GL_LINES; count = primitiveCount * 2; break;
-    case PT_LINESTRIP: mode = GL_LINE_STRIP; count = primitiveCount + 1; break;
-    case PT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; count = primitiveCount + 2; break;
-    case PT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; count = primitiveCount + 2; break;
-    default: break;
-    }
     if (indices) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(uint16_t)), indices, GL_STREAM_DRAW);
-        glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
+        // The vertex array keeps the index buffer bound.
+        const uint32_t at = Stream(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer, m_indexCapacity, m_indexUsed, indices, count * 2, 2);
+        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(uintptr_t(at)), static_cast<GLint>(first));
     } else {
-        glDrawArrays(mode, 0, static_cast<GLsizei>(std::min(count, vertexCount)));
+        glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(std::min(count, vertexCount)));
     }
-    glBindVertexArray(0);
-    glActiveTexture(GL_TEXTURE0);
 }
 
 void GlScene::Finish(Surface* backBuffer)
@@ -734,6 +1000,7 @@ void GlScene::Finish(Surface* backBuffer)
     }
     backBuffer->dirty = true;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_bound.framebuffer = 0;
     m_drawn.clear();
 }
 

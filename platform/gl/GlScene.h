@@ -4,6 +4,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gl/D3D8.h"
@@ -50,15 +52,36 @@ public:
     void Clear(uint32_t flags, uint32_t argb, float z, const Viewport& viewport);
     // Copies every viewport drawn since the last call into the back buffer.
     void Finish(Surface* backBuffer);
+    // Someone else used the context (the device's present): the next draw binds everything again.
+    void ForgetBindings();
 
 private:
+    struct ProgramUniforms;
     GlScene() = default;
     bool Begin(const Viewport& v, Surface* backBuffer);
+    ProgramUniforms& UniformsOf(uint32_t program);
+    void BindTexture(uint32_t unit, uint32_t name);
+    uint32_t Stream(uint32_t target, uint32_t buffer, uint32_t& capacity, uint32_t& used, const void* data, uint32_t bytes, uint32_t align);
     uint32_t m_width = 0, m_height = 0;
     uint32_t m_framebuffer = 0, m_colour = 0, m_depth = 0;
     uint32_t m_program = 0, m_vertexArray = 0, m_vertexBuffer = 0, m_indexBuffer = 0;
     std::vector<Viewport> m_drawn; // clipped to the framebuffer, none inside earlier ones
     Viewport m_current;            // the one the draw goes to
+    // Vertices and indices stream into one growing buffer each, orphaned when full.
+    uint32_t m_vertexCapacity = 0, m_vertexUsed = 0, m_indexCapacity = 0, m_indexUsed = 0;
+    // What is bound in GL now, so that an unchanged draw sends nothing again; kUnknown after
+    // someone else used the context.
+    static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+    struct Bindings {
+        uint32_t framebuffer = kUnknown, program = kUnknown, arrayBuffer = kUnknown, vertexArray = kUnknown, activeUnit = kUnknown;
+        uint32_t depthTest = kUnknown, depthFunc = kUnknown, depthMask = kUnknown, blend = kUnknown, blendFactors = kUnknown;
+        uint32_t cull = kUnknown, fill = kUnknown;
+        uint32_t layoutFvf = kUnknown, layoutProgram = kUnknown, layoutStride = kUnknown;
+        std::array<uint32_t, 3> textures{kUnknown, kUnknown, kUnknown};
+        Viewport viewport{kUnknown, kUnknown, 0, 0, 0, 0};
+    } m_bound;
+    std::unordered_map<uint32_t, std::unique_ptr<ProgramUniforms>> m_uniforms; // by program
+    std::unordered_map<uint32_t, uint64_t> m_samplerOf;                     // texture name: filters and wraps sent
 };
 
 // A texture released while the context may not be current gives its name back here; the next
