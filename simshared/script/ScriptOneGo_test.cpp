@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Rand15.h"
 #include "simshared/script/ScriptTesting.h"
 
 namespace {
@@ -61,25 +62,32 @@ struct Outcome {
     std::string debug;
 };
 
-Outcome RunWith(ProbeInterpreter& in, const std::string& text, const std::vector<const char*>& vars, uint64_t limit)
+Outcome RunWith(ProbeInterpreter& in, const std::string& text, const std::vector<const char*>& vars, uint64_t limit,
+                bool mustCompile = true)
 {
     in.SetStepLimit(limit);
     ProbeContext context;
     platform::DebugCapture capture;
     Outcome outcome{in.RunText(text.c_str(), context), {}, {}};
-    EXPECT_TRUE(in.last->CompileError().empty()) << text;
+    if (mustCompile) {
+        EXPECT_TRUE(in.last->CompileError().empty()) << text;
+    }
+    outcome.debug = in.last->CompileError();
     for (const char* var : vars)
         outcome.values.push_back(in.Var(var));
-    outcome.debug = capture.Text();
+    outcome.debug += capture.Text();
+    for (int depth : context.depths)
+        outcome.debug += " depth " + std::to_string(depth);
     return outcome;
 }
 
-void ExpectSameAsNodeByNode(const std::string& text, const std::vector<const char*>& vars, uint64_t limit)
+void ExpectSameAsNodeByNode(const std::string& text, const std::vector<const char*>& vars, uint64_t limit,
+                            bool mustCompile = true)
 {
     ProbeInterpreter fast;
     NodeByNodeInterpreter slow;
-    const Outcome a = RunWith(fast, text, vars, limit);
-    const Outcome b = RunWith(slow, NodeByNode(text), vars, limit);
+    const Outcome a = RunWith(fast, text, vars, limit, mustCompile);
+    const Outcome b = RunWith(slow, NodeByNode(text), vars, limit, mustCompile);
     EXPECT_EQ(a.stop, b.stop) << text << " limit " << limit;
     EXPECT_EQ(a.values, b.values) << text << " limit " << limit;
     EXPECT_EQ(a.debug, b.debug) << text << " limit " << limit;
@@ -177,6 +185,84 @@ TEST(ScriptOneGo, LaterAssignmentsSeeEarlierOnes)
     EXPECT_EQ(in.Var("a"), 1.0);
     EXPECT_EQ(in.Var("b"), 10.0);
     EXPECT_EQ(in.Var("i"), 10.0);
+}
+
+// Programs made of the same pieces at random, with stray words among them, under random budgets.
+class ProgramMaker {
+public:
+    explicit ProgramMaker(uint32_t seed) : m_rng(seed) {}
+
+    std::string Program()
+    {
+        std::string text = "var a var b var c ";
+        const int statements = 1 + Pick(5);
+        for (int i = 0; i < statements; ++i)
+            Statement(text, 0);
+        return text;
+    }
+
+private:
+    int Pick(int n) { return m_rng.Next() % n; }
+    const char* Var() { return (const char*[]){"a", "b", "c"}[Pick(3)]; }
+
+    void Value(std::string& text)
+    {
+        static const char* const ops[] = {"+", "-", "*", "<", "=="};
+        if (Pick(2)) {
+            text += Pick(2) ? Var() : std::to_string(Pick(6));
+            text += " ";
+            return;
+        }
+        text += std::string("( ") + Var() + " " + ops[Pick(5)] + " " + std::to_string(Pick(6)) + " ) ";
+    }
+
+    void Statement(std::string& text, int depth)
+    {
+        static const char* const stray[] = {"bump", "stop1", "depth", "push7", "1", ")", "+", "not"};
+        switch (depth > 2 ? Pick(3) : Pick(6)) {
+        case 0:
+        case 1:
+            text += std::string(Var()) + (Pick(2) ? " = " : " += ");
+            Value(text);
+            break;
+        case 2:
+            text += std::string(stray[Pick(8)]) + " ";
+            break;
+        case 3:
+        case 4: {
+            const bool group = Pick(2);
+            text += "while ";
+            Value(text);
+            text += group ? "( " : "{ ";
+            for (int i = Pick(3) + 1; i > 0; --i)
+                Statement(text, depth + 1);
+            text += group ? ") " : "} ";
+            break;
+        }
+        default:
+        {
+            const bool group = Pick(2);
+            text += group ? "( " : "{ ";
+            for (int i = Pick(3) + 1; i > 0; --i)
+                Statement(text, depth + 1);
+            text += group ? ") " : "} ";
+            break;
+        }
+        }
+    }
+
+    platform::Rand15 m_rng;
+};
+
+TEST(ScriptOneGo, RandomProgramsRunAsNodeByNode)
+{
+    ProgramMaker maker(77);
+    platform::Rand15 budget(5);
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = maker.Program();
+        const uint64_t limit = round % 4 == 0 ? 20000 : budget.Next() % 600;
+        ExpectSameAsNodeByNode(text, {"a", "b", "c"}, limit, false);
+    }
 }
 
 } // namespace
