@@ -105,6 +105,8 @@ const Case kCases[] = {
     // A function as the loop's body, and a function that declares its own variable.
     {"var n var i func step { n += 2 i = ( i + 1 ) } while ( i < 15 ) step", {"n", "i"}},
     {"var x var i func f { var x x += 1 } while ( i < 9 ) { f i += 1 } x = ( x - 1 )", {"x", "i"}},
+    // A name means what it meant where it stood: the outer x until the function declares its own.
+    {"var x var i func f { x += 1 var x x += 10 } while ( i < 4 ) { f i += 1 }", {"x", "i"}},
     // A block's own variable of the same name hides the outer one.
     {"var x var i while ( i < 12 ) { var x x += 1 i += 1 }", {"x", "i"}},
     // Nested loops, and a group of assignments outside any loop.
@@ -173,6 +175,20 @@ TEST(ScriptOneGo, BlockBodiesCountTheirStepsAndLeaveTheStackEmpty)
     EXPECT_EQ(in.RunText(text, context), 0);
     EXPECT_EQ(in.Var("s"), 1225.0);
     EXPECT_EQ(context.depths, std::vector<int>{0});
+}
+
+// Names resolve where they stand in the source, whether a loop body runs in one go or not.
+TEST(ScriptOneGo, NamesMeanWhatTheyMeantWhereTheyStood)
+{
+    ProbeInterpreter in;
+    ProbeContext context;
+    EXPECT_EQ(in.RunText("var x var i func f { x += 1 var x x += 10 } while ( i < 4 ) ( x += 100 i += 1 ) f f", context), 0);
+    EXPECT_EQ(in.Var("x"), 402.0) << "the function's own x takes the tens";
+    in.SetStepLimit(10000);
+    platform::DebugCapture capture;
+    EXPECT_EQ(in.RunText("var i while ( i < 3 ) { var i i += 1 } i += 1", context), kScriptStopFault)
+        << "the loop counts the block's own i, so the run ends at the step budget";
+    EXPECT_EQ(in.Var("i"), 0.0);
 }
 
 // Values are read when the node would run: a variable assigned earlier in the same group or
