@@ -558,3 +558,58 @@ void VertexShader()
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlSceneTest, StageZeroStatesThatKeepOrChangeTheVertexColour)
+{
+    // Diffuse 0x80C06010, specular 0x204000, blended by alpha over the background; stage 1 off.
+    const double d[3] = {192 / 255.0, 96 / 255.0, 16 / 255.0}, a = 128 / 255.0, bg[3] = {32 / 255.0, 64 / 255.0, 128 / 255.0};
+    const double s[3] = {32 / 255.0, 64 / 255.0, 0}, grey = 128 / 255.0;
+    struct Case {
+        const char* what;
+        bool texture; // a 1 x 1 texture of 0x80808080 on stage 0, else none
+        uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2, specular;
+        double colour[3], alpha;
+    };
+    const Case cases[] = {
+        {"stage off", false, 1, 2, 0, 1, 2, 0, 0, {d[0], d[1], d[2]}, a},
+        {"times a missing texture", false, 4, 2, 0, 4, 2, 0, 0, {d[0], d[1], d[2]}, a},
+        {"times the current colour", false, 4, 1, 2, 1, 2, 0, 0, {d[0], d[1], d[2]}, a},
+        {"times a texture", true, 4, 2, 0, 4, 2, 0, 0, {d[0] * grey, d[1] * grey, d[2] * grey}, a * grey},
+        {"times a complemented missing texture", false, 4, 2 | 16, 0, 1, 2, 0, 0, {0, 0, 0}, a},
+        {"a missing texture alone", false, 2, 2, 0, 2, 2, 0, 0, {1, 1, 1}, 1},
+        {"second argument", false, 3, 2, 0, 3, 2, 0, 0, {d[0], d[1], d[2]}, a},
+        {"specular added", false, 1, 2, 0, 1, 2, 0, 1, {d[0] + s[0], d[1] + s[1], d[2] + s[2]}, a},
+    };
+    Texture* t = Solid(device, 0x80808080);
+    ASSERT_NE(t, nullptr);
+    const uint32_t diffuse = 0x80C06010, specular = 0x00204000;
+    const ScreenVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, diffuse, specular, 0, 0},
+                               {15.5f, -0.5f, 0.5f, 1, diffuse, specular, 1, 0},
+                               {-0.5f, 15.5f, 0.5f, 1, diffuse, specular, 0, 1},
+                               {15.5f, 15.5f, 0.5f, 1, diffuse, specular, 1, 1}};
+    for (const Case& c : cases) {
+        device->EndScene();
+        device->BeginScene();
+        device->Clear(CLEAR_TARGET, kBackground, 1.0f, 0);
+        device->SetRenderState(kAlphaBlend, 1);
+        device->SetRenderState(kSrcBlend, 5);
+        device->SetRenderState(kDestBlend, 6);
+        device->SetRenderState(kSpecular, c.specular);
+        device->SetTexture(0, c.texture ? t : nullptr);
+        const uint32_t states[6][2] = {{1, c.colourOp}, {2, c.colourArg1}, {3, c.colourArg2}, {4, c.alphaOp}, {5, c.alphaArg1}, {6, c.alphaArg2}};
+        for (const auto& st : states)
+            device->SetTextureStageState(0, st[0], st[1]);
+        device->SetVertexShader(kScreenFormat);
+        ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+        double want[3];
+        for (int i = 0; i < 3; ++i)
+            want[i] = c.alpha * c.colour[i] + (1 - c.alpha) * bg[i];
+        ExpectNear(Pixel(8, 8), want[0], want[1], want[2], c.what);
+    }
+    device->SetTexture(0, nullptr);
+    t->Release();
+}
+
+} // namespace
