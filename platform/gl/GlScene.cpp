@@ -181,6 +181,17 @@ void main()
 }
 )";
 
+// The stages' program when no stage, fog, alpha test or specular changes the vertex colour: the
+// full one costs the software rasteriser several times as much a pixel.
+const char* const kDiffuseFragmentShader = R"(#version 330 core
+in vec4 diffuse;
+out vec4 result;
+void main()
+{
+    result = diffuse;
+}
+)";
+
 // Wrapped around a vertex shader of ours: its registers, and the device's conventions on its
 // way out (rows top down, depth -w to w).
 std::string VertexProgramSource(const char* body, const VertexElement* declaration, uint32_t count)
@@ -227,10 +238,10 @@ GLuint Compile(GLenum kind, const char* source)
 }
 
 // A vertex shader linked with the texture stages' fragment shader; 0 when either fails.
-GLuint Link(const char* vertexSource)
+GLuint Link(const char* vertexSource, const char* fragmentSource = kFragmentShader)
 {
     GLuint program = 0;
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource), fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
     if (vs && fs) {
         program = glCreateProgram();
         glAttachShader(program, vs);
@@ -386,13 +397,14 @@ GlScene* GlScene::Create(uint32_t width, uint32_t height)
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     s->m_program = Link(kVertexShader);
+    s->m_diffuseProgram = Link(kVertexShader, kDiffuseFragmentShader);
     glGenVertexArrays(1, &s->m_vertexArray);
     glGenBuffers(1, &s->m_vertexBuffer);
     glGenBuffers(1, &s->m_indexBuffer);
     glBindVertexArray(s->m_vertexArray);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s->m_indexBuffer);
     glBindVertexArray(0);
-    if (!complete || !s->m_program) {
+    if (!complete || !s->m_program || !s->m_diffuseProgram) {
         DebugPrintf("3D framebuffer or program failed\n");
         delete s;
         return nullptr;
@@ -407,6 +419,8 @@ GlScene::~GlScene()
     glDeleteRenderbuffers(1, &m_depth);
     if (m_program)
         glDeleteProgram(m_program);
+    if (m_diffuseProgram)
+        glDeleteProgram(m_diffuseProgram);
     glDeleteVertexArrays(1, &m_vertexArray);
     glDeleteBuffers(1, &m_vertexBuffer);
     glDeleteBuffers(1, &m_indexBuffer);
@@ -552,6 +566,24 @@ bool Changed(bool sent, T& last, const T& now)
         return false;
     std::memcpy(&last, &now, sizeof(T));
     return true;
+}
+
+// Whether the full stages' program would give the vertex colour as it is: stage 0 off, or giving
+// the diffuse colour and alpha (alone, or times a texture that is not there and so reads 1), stage
+// 1 off, and no specular, alpha test or fog.
+bool DiffuseOnly(const std::array<uint32_t, 256>& rs, const std::array<std::array<uint32_t, 32>, 8>& ts, bool texture, uint32_t fvf)
+{
+    // At stage 0 the current colour is the diffuse one.
+    auto diffuse = [](uint32_t a) { return (a & 48) == 0 && (a & 15) != 2 && (a & 15) != 4; };
+    auto one = [texture](uint32_t a) { return !texture && (a & 48) == 0 && (a & 15) == 2; };
+    auto keeps = [&](uint32_t op, uint32_t a1, uint32_t a2) {
+        return (op == 2 && diffuse(a1)) || (op == 3 && diffuse(a2)) || (op == 4 && ((diffuse(a1) && one(a2)) || (one(a1) && diffuse(a2))));
+    };
+    const auto& s0 = ts[0];
+    const bool stage0 = s0[kColourOp] <= 1 ||
+                        (keeps(s0[kColourOp], s0[kColourArg1], s0[kColourArg2]) && (s0[kAlphaOp] <= 1 || keeps(s0[kAlphaOp], s0[kAlphaArg1], s0[kAlphaArg2])));
+    const uint32_t fog = rs[kFogTableMode] ? rs[kFogTableMode] : rs[kFogVertexMode];
+    return stage0 && ts[1][kColourOp] <= 1 && !(rs[kSpecular] && (fvf & FVF_SPECULAR)) && !rs[kAlphaTest] && !(rs[kFogEnable] && fog >= 1 && fog <= 3);
 }
 
 uint32_t PrimitiveIndices(PrimitiveType type, uint32_t primitives, GLenum* mode)
@@ -739,7 +771,7 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
         m_bound.fill = fill;
     }
 
-    const GLuint program = st.program ? st.program : m_program;
+    const GLuint program = st.program ? st.program : DiffuseOnly(rs, ts, (*st.textures)[0] != nullptr, fvf) ? m_diffuseProgram : m_program;
     ProgramUniforms& u = UniformsOf(program);
     if (m_bound.program != program) {
         glUseProgram(program);

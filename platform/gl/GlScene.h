@@ -64,7 +64,7 @@ private:
     uint32_t Stream(uint32_t target, uint32_t buffer, uint32_t& capacity, uint32_t& used, const void* data, uint32_t bytes, uint32_t align);
     uint32_t m_width = 0, m_height = 0;
     uint32_t m_framebuffer = 0, m_colour = 0, m_depth = 0;
-    uint32_t m_program = 0, m_vertexArray = 0, m_vertexBuffer = 0, m_indexBuffer = 0;
+    uint32_t m_program = 0, m_diffuseProgram = 0, m_vertexArray = 0, m_vertexBuffer = 0, m_indexBuffer = 0;
     std::vector<Viewport> m_drawn; // clipped to the framebuffer, none inside earlier ones
     Viewport m_current;            // the one the draw goes to
     // Vertices and indices stream into one growing buffer each, orphaned when full.
