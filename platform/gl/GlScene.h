@@ -45,7 +45,7 @@ public:
     GlScene& operator=(const GlScene&) = delete;
 
     // The first draw into a viewport in a scene takes that part of the back buffer as its
-    // background and clears its depth.
+    // background and clears its depth, except where an earlier viewport of the scene drew.
     void Draw(const SceneState& state, Surface* backBuffer, PrimitiveType type, uint32_t primitiveCount, const void* vertices,
               uint32_t vertexCount, uint32_t stride, const uint16_t* indices);
     // Clears what a scene already drew in the viewport (the back buffer is cleared by the device).
