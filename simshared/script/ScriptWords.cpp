@@ -101,7 +101,7 @@ inline void FusedAssign(const ScriptFusedStep& step)
 
 } // namespace
 
-size_t ScriptStatementAt(const ScriptCode& code, size_t pos, ScriptRun& run)
+size_t ScriptAssignmentAt(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
     if (const ScriptFused* fused = FusedAt(code, pos, ScriptFused::kAssign); fused && FusedFits(*fused, run)) {
         FusedAssign(code.steps[fused->first]);

@@ -73,9 +73,18 @@ struct ScriptFused {
 void ScriptFuseCode(ScriptNode* const* nodes, size_t count, std::vector<uint32_t>& fusedAt,
                     std::vector<ScriptFused>& fused, std::vector<ScriptFusedStep>& steps);
 
+// Runs the assignment found at pos in one go when it may, else its nodes one by one.
+size_t ScriptAssignmentAt(const ScriptCode& code, size_t pos, ScriptRun& run);
+
 // Runs the statement that starts at pos of a scope's or group's sequence: an assignment found
 // above in one go when it may, anything else node by node. Answers the position after it.
-size_t ScriptStatementAt(const ScriptCode& code, size_t pos, ScriptRun& run);
+// Inline: it is the step of every statement of every doctrine run.
+inline size_t ScriptStatementAt(const ScriptCode& code, size_t pos, ScriptRun& run)
+{
+    if (pos < code.count && code.fusedAt[pos])
+        return ScriptAssignmentAt(code, pos, run);
+    return ScriptExecuteAt(code, pos, run);
+}
 
 // Runs the next argCount nodes (each leaves its values on the stack), then the callback.
 class ScriptBuiltin : public ScriptNode {
