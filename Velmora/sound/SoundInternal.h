@@ -114,6 +114,8 @@ bool StopLocked(PlayHandle* h);
 void ApplyVolume(PlayHandle* h);
 // Unlinks and destroys (takes the library lock).
 void FreeHandle(PlayHandle* h);
+// Stops and frees, or leaves the freeing to the stream thread while one runs (takes the library lock).
+void DiscardHandle(PlayHandle* h);
 void StopAndMaybeFree(PlayHandle* h);
 void Sweep();
 void PostStreamEnd(PlayHandle* h);

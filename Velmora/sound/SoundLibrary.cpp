@@ -90,6 +90,21 @@ void FreeHandle(PlayHandle* h)
     DestroyHandle(h);
 }
 
+void DiscardHandle(PlayHandle* h)
+{
+    {
+        std::lock_guard hl(h->lock);
+        if (h->threadRunning.load(std::memory_order_acquire)) {
+            if (h->buffer) h->buffer->Stop();
+            h->started = false;
+            h->quit.store(true, std::memory_order_release);
+            Wake(h);
+            return;
+        }
+    }
+    FreeHandle(h);
+}
+
 void StopAndMaybeFree(PlayHandle* h)
 {
     bool free;
@@ -567,17 +582,7 @@ void ReleasePlayHandle(PlayHandle* h)
     if (!h) return;
     std::lock_guard lock(g_lock);
     if (!g_lib) return;
-    {
-        std::lock_guard hl(h->lock);
-        if (h->threadRunning.load(std::memory_order_acquire)) {
-            if (h->buffer) h->buffer->Stop();
-            h->started = false;
-            h->quit.store(true, std::memory_order_release);
-            Wake(h);
-            return;
-        }
-    }
-    FreeHandle(h);
+    DiscardHandle(h);
 }
 
 void MakeTransient(PlayHandle* h)

@@ -646,18 +646,7 @@ void StopAllStreams()
     if (!g_lib) return;
     const std::vector<PlayHandle*> list = g_lib->plays;
     for (PlayHandle* h : list) {
-        if (!h->stream) continue;
-        {
-            std::lock_guard hl(h->lock);
-            if (h->threadRunning.load(std::memory_order_acquire)) {
-                if (h->buffer) h->buffer->Stop();
-                h->started = false;
-                h->quit.store(true, std::memory_order_release);
-                Wake(h);
-                continue;
-            }
-        }
-        FreeHandle(h);
+        if (h->stream) DiscardHandle(h);
     }
 }
 
