@@ -12,6 +12,7 @@
 #include "Pravel/ReadOut.h"
 #include "Pravel/Scroller.h"
 #include "Pravel/SimpleButton.h"
+#include "Pravel/SolidFill.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/ToolTip.h"
 #include "Pravel/Toolkit.h"
@@ -64,14 +65,7 @@ public:
 class BasicPanel : public BaseWidget {
 public:
     BasicPanel(BaseWindow* parentWindow) : BaseWidget(parentWindow, 200, 20, 20, 760, 560, 0) { SetWidgetName("BasicPanel"); }
-    void DrawBody(GxImage3* surface) override
-    {
-        layer->PushDrawState();
-        layer->SetFillMode(2);
-        layer->SetBackColor(kPanel);
-        layer->FillRectangle(surface, 0, 0, w - 1, h - 1);
-        layer->PopDrawState();
-    }
+    void DrawBody(GxImage3* surface) override { FillArea(surface, 0, 0, w - 1, h - 1, kPanel); }
     int32_t handleCommand(int32_t command, intptr_t value) override
     {
         std::printf("command %d %lld\n", command, static_cast<long long>(value));

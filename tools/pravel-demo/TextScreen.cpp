@@ -10,6 +10,7 @@
 #include "Pravel/EditBox.h"
 #include "Pravel/EditControl.h"
 #include "Pravel/ListBox.h"
+#include "Pravel/SolidFill.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/TabGroup.h"
 #include "Pravel/TextBox.h"
@@ -37,14 +38,7 @@ const char* const kBriefing =
 class TextPanel : public BaseWidget {
 public:
     explicit TextPanel(BaseWindow* parentWindow) : BaseWidget(parentWindow, 299, 20, 20, 760, 560, 0) { SetWidgetName("TextPanel"); }
-    void DrawBody(GxImage3* surface) override
-    {
-        layer->PushDrawState();
-        layer->SetFillMode(2);
-        layer->SetBackColor(kPanel);
-        layer->FillRectangle(surface, 0, 0, w - 1, h - 1);
-        layer->PopDrawState();
-    }
+    void DrawBody(GxImage3* surface) override { FillArea(surface, 0, 0, w - 1, h - 1, kPanel); }
     int32_t handleCommand(int32_t command, intptr_t value) override
     {
         std::string line;

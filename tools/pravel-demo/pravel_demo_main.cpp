@@ -17,6 +17,7 @@
 #include "Pravel/Bevel.h"
 #include "Pravel/Font.h"
 #include "Pravel/Scheduler.h"
+#include "Pravel/SolidFill.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/graphics/GxIndexArchiveReader.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
@@ -40,16 +41,6 @@ constexpr uint32_t kAmber = 0x20C0FF;
 constexpr uint32_t kInk = 0x201008;
 constexpr int32_t kFireButton = 101;
 constexpr int32_t kQuitButton = 102;
-
-void Fill(GxImage3* surface, int32_t w, int32_t h, uint32_t colour)
-{
-    GxLayer3Base* layer = GetGraphicsContext();
-    layer->PushDrawState();
-    layer->SetFillMode(2);
-    layer->SetBackColor(colour);
-    layer->FillRectangle(surface, 0, 0, w - 1, h - 1);
-    layer->PopDrawState();
-}
 
 class Label : public BaseWidget {
 public:
@@ -91,7 +82,7 @@ public:
     int32_t GetTypeCode() override { return kWidgetButton; }
     void DrawBody(GxImage3* surface) override
     {
-        Fill(surface, w, h, pressed ? 0x807060 : 0xB4A494);
+        FillArea(surface, 0, 0, w - 1, h - 1, pressed ? 0x807060 : 0xB4A494);
         DrawShadedBevel(surface, 0xB4A494, 0, 0, 0, w - 1, h - 1, 3, pressed ? kBevelSunken : kBevelRaised, 0);
         if (font) {
             font->SetColor(kInk);
@@ -129,7 +120,7 @@ public:
     }
     void DrawBody(GxImage3* surface) override
     {
-        Fill(surface, w, h, kPanel);
+        FillArea(surface, 0, 0, w - 1, h - 1, kPanel);
         DrawShadedBevel(surface, kPanel, 1, 0, 0, w - 1, h - 1, 4, kBevelRidge, 0);
         if (font) {
             font->SetColor(kWhite);
@@ -147,7 +138,7 @@ public:
     Root() : BaseWindow(nullptr, "top", 0, 0, 800, 600, 0) {}
     int32_t DrawWindow(GxImage3* surface) override
     {
-        Fill(surface, w, h, kSea);
+        FillArea(surface, 0, 0, w - 1, h - 1, kSea);
         return 1;
     }
     int32_t handleCommand(int32_t command, intptr_t) override
