@@ -274,14 +274,7 @@ void HandleSetMotionState(SimEngine& engine, const MsgSetMotionState& m)
 {
     SimWorld& w = engine.World();
     if (SimPlatform* p = w.FindPlatform(m.header.id)) {
-        MotionInit init;
-        init.x = m.x;
-        init.y = m.y;
-        init.z = m.z;
-        init.heading = m.heading;
-        init.pitch = m.pitch;
-        init.roll = m.roll;
-        p->Motion()->Model().Init(m.time, init);
+        p->Motion()->Model().Init(m.time, MotionInitOf(m));
         return;
     }
     PendingPlatformState& held = w.pending[m.header.id];

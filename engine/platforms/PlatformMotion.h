@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/BrinemarkPublic.h"
 #include "engine/platforms/TerrainLookAhead.h"
 #include "simshared/motion/MotionModel.h"
 
@@ -14,6 +15,19 @@ struct ObjectRecord;
 
 inline constexpr double kKnotsToMetres = 2000.0 * 0.9144 / 3600.0; // a knot in metres per second
 inline constexpr double kFeetToMetres = (1.0 / 3.0) * 0.9144;
+
+// Position and attitude of a motion state record as a model's starting state.
+inline MotionInit MotionInitOf(const MotionStateLayout& m)
+{
+    MotionInit init;
+    init.x = m.x;
+    init.y = m.y;
+    init.z = m.z;
+    init.heading = m.heading;
+    init.pitch = m.pitch;
+    init.roll = m.roll;
+    return init;
+}
 
 class EngineMotionModel : public MotionModel {
 public:

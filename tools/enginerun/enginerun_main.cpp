@@ -13,6 +13,7 @@
 #include "engine/core/EngineMessageTable.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Tactic.h"
 #include "platform/ByteIO.h"
 #include "platform/Paths.h"
@@ -185,14 +186,7 @@ public:
                 return;
             auto& model = m_models[id];
             model = std::make_unique<MotionModel>(3, m.time, nullptr);
-            MotionInit init;
-            init.x = m.x;
-            init.y = m.y;
-            init.z = m.z;
-            init.heading = m.heading;
-            init.pitch = m.pitch;
-            init.roll = m.roll;
-            model->Init(m.time, init);
+            model->Init(m.time, MotionInitOf(m));
         } else if (type == kMsgMotionVelocity) {
             MsgMotionVelocity m;
             if (DecodeEngineMsg(slot, size, m) && m_models.count(id))
