@@ -1,49 +1,33 @@
 // enginefeed end to end: a platform announced, moving and printed; errors and usage.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "tools/ToolTesting.h"
+
 namespace {
 
-struct Result {
-    std::string out;
-    int status = -1;
-};
-
-Result Feed(const std::string& text, const std::string& args = "")
+ProgramResult Feed(const std::string& text, const std::string& args = "")
 {
     {
         std::ofstream f("feed.txt");
         f << text;
     }
-    Result r;
-    const std::string command = std::string(ENGINEFEED_PROGRAM) + " feed.txt " + args + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunCommandLine(std::string(ENGINEFEED_PROGRAM) + " feed.txt " + args + " 2>&1");
 }
 
 TEST(EngineFeed, MovesAndPrintsTheMirror)
 {
     // 901 has no motion yet: the model's rest state faces east.
-    const Result r = Feed("# a frigate heading east at 10 m/s\n"
-                          "25 id=900 t=0 x=1000 y=2000 z=-50 speed=10 heading=90\n"
-                          "23 id=900 entity=7 side=2\n"
-                          "23 id=901 entity=8 side=1\n"
-                          "print\n"
-                          "advance 10\n"
-                          "print\n");
+    const ProgramResult r = Feed("# a frigate heading east at 10 m/s\n"
+                                 "25 id=900 t=0 x=1000 y=2000 z=-50 speed=10 heading=90\n"
+                                 "23 id=900 entity=7 side=2\n"
+                                 "23 id=901 entity=8 side=1\n"
+                                 "print\n"
+                                 "advance 10\n"
+                                 "print\n");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "0.0 900 7 2 1000.0 2000.0 -50.0 90.0 19.7\n"
                      "0.0 901 8 1 0.0 0.0 0.0 90.0 0.0\n"
@@ -53,7 +37,7 @@ TEST(EngineFeed, MovesAndPrintsTheMirror)
 
 TEST(EngineFeed, BadLinesAndUsage)
 {
-    Result r = Feed("25 id=900 t=0 colour=3\n");
+    ProgramResult r = Feed("25 id=900 t=0 colour=3\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("line 1: record 25 has no field colour"), std::string::npos) << r.out;
     r = Feed("print\n77 id=1\n");

@@ -2,38 +2,22 @@
 // library names the failing step.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <sstream>
 #include <string>
 
+#include "tools/ToolTesting.h"
+
 namespace {
 
-struct Result {
-    std::string out;
-    int status = -1;
-};
-
-Result RunProbe(const std::string& args)
+ProgramResult RunProbe(const std::string& args)
 {
-    Result r;
-    const std::string command = std::string(ENGINEPROBE_PROGRAM) + " " + args + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunCommandLine(std::string(ENGINEPROBE_PROGRAM) + " " + args + " 2>&1");
 }
 
 TEST(EngineProbe, BothClocksRunToTheEnd)
 {
-    const Result r = RunProbe("--root " VELMORA_BINARY_DIR "/lib --seconds 40 --compression 32");
+    const ProgramResult r = RunProbe("--root " VELMORA_BINARY_DIR "/lib --seconds 40 --compression 32");
     ASSERT_EQ(r.status, 0) << r.out;
     std::istringstream lines(r.out);
     std::string line, last;
@@ -51,7 +35,7 @@ TEST(EngineProbe, BothClocksRunToTheEnd)
 
 TEST(EngineProbe, FailingStepsAndUsage)
 {
-    const Result missing = RunProbe("--root /nonexistent --seconds 1");
+    const ProgramResult missing = RunProbe("--root /nonexistent --seconds 1");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("engineprobe: connect failed"), std::string::npos) << missing.out;
     EXPECT_EQ(RunProbe("--seconds").status, 2);

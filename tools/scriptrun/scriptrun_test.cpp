@@ -1,35 +1,19 @@
 // The scriptrun program end to end: output lines, their order, exit codes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
 
+#include "tools/ToolTesting.h"
+
 namespace {
 
-struct Result {
-    std::string out;
-    int status = -1;
-};
-
-Result RunProgram(const std::string& args)
+ProgramResult RunProgram(const std::string& args)
 {
-    Result r;
-    std::string command = std::string(SCRIPTRUN_PROGRAM) + " " + args + " 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, n);
-    int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunCommandLine(std::string(SCRIPTRUN_PROGRAM) + " " + args + " 2>/dev/null");
 }
 
-Result RunScript(const char* text, const std::string& names)
+ProgramResult RunScript(const char* text, const std::string& names)
 {
     const char* path = "scriptrun_test_script.txt";
     std::FILE* f = std::fopen(path, "w");
@@ -37,7 +21,7 @@ Result RunScript(const char* text, const std::string& names)
         return {};
     std::fputs(text, f);
     std::fclose(f);
-    Result r = RunProgram(std::string(path) + " " + names);
+    ProgramResult r = RunProgram(std::string(path) + " " + names);
     std::remove(path);
     return r;
 }
@@ -59,7 +43,7 @@ TEST(Scriptrun, PrintsDebugLinesInRunOrderThenTheVariables)
         {"var x x = 2 + 3 * 4 debug 9", "x", "script scriptrun_test_script.txt stopped: value stack empty\nx 2\n"},
     };
     for (const auto& c : cases) {
-        Result r = RunScript(c.text, c.names);
+        ProgramResult r = RunScript(c.text, c.names);
         EXPECT_EQ(r.status, 0) << c.text;
         EXPECT_EQ(r.out, c.out) << c.text;
     }
@@ -67,7 +51,7 @@ TEST(Scriptrun, PrintsDebugLinesInRunOrderThenTheVariables)
 
 TEST(Scriptrun, UnreadableFileExitsWithTwo)
 {
-    Result r = RunProgram("no_such_script_file.txt x");
+    ProgramResult r = RunProgram("no_such_script_file.txt x");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(RunProgram("").status, 2);

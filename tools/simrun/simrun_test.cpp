@@ -2,35 +2,19 @@
 // the output has its header and end lines, and bad arguments are refused.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "tools/ToolTesting.h"
+
 namespace {
 
-struct Result {
-    std::string out;
-    int status = -1;
-};
-
-Result RunSimrun(const std::string& args)
+ProgramResult RunSimrun(const std::string& args)
 {
-    Result r;
-    const std::string command = std::string(SIMRUN_PROGRAM) + " --root " SIMRUN_SAMPLE " " + args + " 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " SIMRUN_SAMPLE " " + args + " 2>/dev/null");
 }
 
 struct Row {
@@ -39,7 +23,7 @@ struct Row {
 
 TEST(Simrun, ShipsOrderedToASpeedMove)
 {
-    const Result r = RunSimrun("--mission Keldran.ms --seconds 120 --every 120 --compression 64");
+    const ProgramResult r = RunSimrun("--mission Keldran.ms --seconds 120 --every 120 --compression 64");
     ASSERT_EQ(r.status, 0) << r.out;
     std::istringstream lines(r.out);
     std::string line;
