@@ -265,20 +265,25 @@ void Finish(PlayHandle* h, Turn turn, bool transient, StreamCompletion completio
     if (completion) completion(user);
 }
 
+// One turn of the stream's work; true when the stream ended (and was finished off).
+bool RunTurn(PlayHandle* h, int64_t* wait, StreamContext** context)
+{
+    bool transient = false;
+    StreamCompletion completion = nullptr;
+    uintptr_t user = 0;
+    const Turn turn = StreamTurn(h, wait, context, &transient, &completion, &user);
+    if (turn == Turn::Wait) return false;
+    Finish(h, turn, transient, completion, user);
+    return true;
+}
+
 void StreamThread(PlayHandle* h)
 {
     RaiseThreadPriority();
     for (;;) {
         int64_t wait = -1;
         StreamContext* context = nullptr;
-        bool transient = false;
-        StreamCompletion completion = nullptr;
-        uintptr_t user = 0;
-        const Turn turn = StreamTurn(h, &wait, &context, &transient, &completion, &user);
-        if (turn != Turn::Wait) {
-            Finish(h, turn, transient, completion, user);
-            return;
-        }
+        if (RunTurn(h, &wait, &context)) return;
         if (!context) continue;
         std::unique_lock wl(context->wakeMutex);
         if (wait < 0)
@@ -385,14 +390,7 @@ void RunDueStreams()
         }
         int64_t wait = -1;
         StreamContext* context = nullptr;
-        bool transient = false;
-        StreamCompletion completion = nullptr;
-        uintptr_t user = 0;
-        const Turn turn = StreamTurn(h, &wait, &context, &transient, &completion, &user);
-        if (turn != Turn::Wait) {
-            Finish(h, turn, transient, completion, user);
-            continue;
-        }
+        if (RunTurn(h, &wait, &context)) continue;
         std::lock_guard hl(h->lock);
         if (h->context) h->context->due = wait < 0 ? -1 : g_lib->now + wait;
     }
