@@ -9,6 +9,7 @@
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/SoundManager.h"
+#include "platform/ByteIO.h"
 #include "platform/Paths.h"
 
 std::string MakeEffectFileName(int32_t kind, const std::string& name)
@@ -90,71 +91,43 @@ int32_t PickMusicIndex(platform::Rand15& random, int32_t count, int32_t last)
     return i;
 }
 
-namespace {
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutDouble(uint8_t* p, double d)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &d, 8);
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-double GetDouble(const uint8_t* p)
-{
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i)
-        bits |= static_cast<uint64_t>(p[i]) << (8 * i);
-    double d = 0;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-
-} // namespace
-
 void SaveDelayed3DSounds(const std::list<Delayed3DSound>& sounds, std::vector<uint8_t>& out)
 {
-    const size_t start = out.size();
-    out.resize(start + 4 + sounds.size() * kDelayed3DSoundBytes, 0);
-    uint8_t* p = out.data() + start;
-    Put32(p, static_cast<uint32_t>(sounds.size()));
-    p += 4;
+    platform::ByteWriter w;
+    w.U32(static_cast<uint32_t>(sounds.size()));
     for (const Delayed3DSound& s : sounds) {
-        Put32(p, static_cast<uint32_t>(s.kind));
-        std::memcpy(p + 4, s.name.data(), std::min(s.name.size(), kDelayed3DNameBytes - 1));
-        PutDouble(p + 264, s.x);
-        PutDouble(p + 272, s.y);
-        PutDouble(p + 280, s.z);
-        p[288] = s.nonPositional ? 1 : 0;
-        Put32(p + 292, static_cast<uint32_t>(s.volume));
-        PutDouble(p + 296, s.due);
-        p += kDelayed3DSoundBytes;
+        w.I32(s.kind);
+        w.FixedString(s.name, kDelayed3DNameBytes);
+        w.F64(s.x);
+        w.F64(s.y);
+        w.F64(s.z);
+        w.U8(s.nonPositional ? 1 : 0);
+        w.Zeros(3);
+        w.I32(s.volume);
+        w.F64(s.due);
     }
+    out.insert(out.end(), w.Bytes().begin(), w.Bytes().end());
 }
 
 size_t LoadDelayed3DSounds(const uint8_t* data, size_t size, std::list<Delayed3DSound>& sounds)
 {
     if (size < 4)
         return 0;
-    const size_t count = std::min<size_t>(Get32(data), (size - 4) / kDelayed3DSoundBytes);
-    const uint8_t* p = data + 4;
-    for (size_t i = 0; i < count; ++i, p += kDelayed3DSoundBytes) {
+    platform::ByteReader r(data, size);
+    const size_t count = std::min<size_t>(r.U32(), (size - 4) / kDelayed3DSoundBytes);
+    for (size_t i = 0; i < count; ++i) {
         Delayed3DSound s;
-        s.kind = static_cast<int32_t>(Get32(p));
-        const void* end = std::memchr(p + 4, 0, kDelayed3DNameBytes);
-        const size_t length = end ? static_cast<const uint8_t*>(end) - (p + 4) : kDelayed3DNameBytes - 1;
-        s.name.assign(reinterpret_cast<const char*>(p + 4), length);
-        s.x = GetDouble(p + 264);
-        s.y = GetDouble(p + 272);
-        s.z = GetDouble(p + 280);
-        s.nonPositional = p[288] != 0;
-        s.volume = static_cast<int32_t>(Get32(p + 292));
-        s.due = GetDouble(p + 296);
+        s.kind = r.I32();
+        s.name = r.FixedString(kDelayed3DNameBytes);
+        if (s.name.size() == kDelayed3DNameBytes)
+            s.name.pop_back(); // an unterminated name keeps what a saved one can hold
+        s.x = r.F64();
+        s.y = r.F64();
+        s.z = r.F64();
+        s.nonPositional = r.U8() != 0;
+        r.Skip(3);
+        s.volume = r.I32();
+        s.due = r.F64();
         if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.z) || !std::isfinite(s.due))
             continue;
         sounds.push_front(std::move(s));
