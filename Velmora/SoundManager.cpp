@@ -13,16 +13,7 @@ namespace {
 constexpr int32_t kVoiceFileSlots = 20;
 constexpr int32_t kMessageFileSlots = 10;
 
-WaveFormat ChannelFormat()
-{
-    WaveFormat f;
-    f.channels = 1;
-    f.samplesPerSec = 22050;
-    f.bitsPerSample = 16;
-    f.blockAlign = 2;
-    f.avgBytesPerSec = 44100;
-    return f;
-}
+WaveFormat ChannelFormat() { return PcmWaveFormat(1, 22050, 16); }
 
 } // namespace
 

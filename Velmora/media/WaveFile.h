@@ -31,6 +31,18 @@ struct WaveFormat {
     std::vector<uint8_t> extra;
 };
 
+// Plain PCM of that shape, its block and byte rate derived.
+inline WaveFormat PcmWaveFormat(uint16_t channels, uint32_t rate, uint16_t bits)
+{
+    WaveFormat f;
+    f.channels = channels;
+    f.samplesPerSec = rate;
+    f.bitsPerSample = bits;
+    f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
+    f.avgBytesPerSec = rate * f.blockAlign;
+    return f;
+}
+
 struct WaveReader {
     platform::MediaFile* file = nullptr;
     WaveFormat format;

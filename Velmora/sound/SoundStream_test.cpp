@@ -29,16 +29,7 @@ std::vector<Stretch> Runs(const SoundRig& rig, size_t from = 0)
 
 std::ostream& operator<<(std::ostream& o, const Stretch& r) { return o << r.value << "x" << r.frames; }
 
-WaveFormat Mono16()
-{
-    WaveFormat f;
-    f.channels = 1;
-    f.samplesPerSec = 22050;
-    f.bitsPerSample = 16;
-    f.blockAlign = 2;
-    f.avgBytesPerSec = 44100;
-    return f;
-}
+WaveFormat Mono16() { return PcmWaveFormat(1, 22050, 16); }
 
 } // namespace
 

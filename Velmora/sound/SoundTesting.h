@@ -60,13 +60,7 @@ inline void PutLe(std::vector<uint8_t>& d, int32_t v, int bytes)
 inline std::string WriteConstantWave(const std::string& name, uint32_t rate, uint16_t channels, uint16_t bits, uint32_t frames,
                                      std::vector<int32_t> values)
 {
-    WaveFormat f;
-    f.formatTag = kWaveFormatPcm;
-    f.channels = channels;
-    f.samplesPerSec = rate;
-    f.bitsPerSample = bits;
-    f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
-    f.avgBytesPerSec = rate * f.blockAlign;
+    const WaveFormat f = PcmWaveFormat(channels, rate, bits);
     std::vector<uint8_t> data;
     for (uint32_t i = 0; i < frames; ++i)
         for (uint16_t c = 0; c < channels; ++c) PutLe(data, bits == 8 ? values[c] + 128 : values[c], bits / 8);
@@ -78,12 +72,7 @@ inline std::string WriteConstantWave(const std::string& name, uint32_t rate, uin
 // A 16-bit mono sine tone.
 inline std::string WriteToneWave(const std::string& name, uint32_t rate, double hz, int32_t amplitude, uint32_t frames)
 {
-    WaveFormat f;
-    f.channels = 1;
-    f.samplesPerSec = rate;
-    f.bitsPerSample = 16;
-    f.blockAlign = 2;
-    f.avgBytesPerSec = rate * 2;
+    const WaveFormat f = PcmWaveFormat(1, rate, 16);
     std::vector<uint8_t> data;
     for (uint32_t i = 0; i < frames; ++i)
         PutLe(data, static_cast<int32_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate))), 2);

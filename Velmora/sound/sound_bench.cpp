@@ -43,8 +43,7 @@ void MixTwentyOneStreams(benchmark::State& state)
     const std::string engine = WriteConstantWave("engine.wav", 11025, 1, 8, 11025 * 2, {20});
     const std::string voice = WriteAdpcm("voice.wav", 40);
     const std::string message = WriteAdpcm("message.wav", 300);
-    WaveFormat mono16;
-    mono16.channels = 1, mono16.samplesPerSec = 22050, mono16.bitsPerSample = 16, mono16.blockAlign = 2, mono16.avgBytesPerSec = 44100;
+    const WaveFormat mono16 = PcmWaveFormat(1, 22050, 16);
     for (auto _ : state) {
         std::vector<PlayHandle*> handles;
         for (int i = 0; i < 4; ++i) handles.push_back(CreateFileStreamHandle(ambient.c_str(), true, true, true, 0, 0, false, false, false, nullptr, 0));

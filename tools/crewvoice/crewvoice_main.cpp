@@ -149,12 +149,7 @@ int main(int argc, char** argv)
         std::printf("debug %s\n", pending.c_str());
     if (render.empty())
         return 0;
-    WaveFormat format;
-    format.channels = 2;
-    format.samplesPerSec = kRate;
-    format.bitsPerSample = 16;
-    format.blockAlign = 4;
-    format.avgBytesPerSec = kRate * 4;
+    const WaveFormat format = PcmWaveFormat(2, kRate, 16);
     std::vector<uint8_t> bytes;
     bytes.reserve(mix.size() * 2);
     for (int16_t s : mix) {

@@ -141,12 +141,7 @@ int main(int argc, char** argv)
 
     InstallAggIoProc();
     Render render;
-    WaveFormat format;
-    format.channels = 2;
-    format.samplesPerSec = rate;
-    format.bitsPerSample = 16;
-    format.blockAlign = 4;
-    format.avgBytesPerSec = rate * 4;
+    const WaveFormat format = PcmWaveFormat(2, rate, 16);
     if (CreateWaveFile(out.c_str(), format, &render.writer) != 0 || StartWaveDataWrite(&render.writer) != 0) {
         std::fprintf(stderr, "soundrender: cannot write %s\n", out.c_str());
         return 1;
