@@ -240,22 +240,8 @@ TEST(SoundStream, StreamThreadsUnderLoad)
 TEST(SoundStream, AStereoAdpcmFileStreamsAsEightBitPcm)
 {
     SoundRig rig;
-    WaveFormat f;
-    f.formatTag = kWaveFormatImaAdpcm;
-    f.channels = 2;
-    f.samplesPerSec = 11025;
-    f.bitsPerSample = 4;
-    f.blockAlign = 24; // 17 samples a channel
-    f.avgBytesPerSec = 11025 * 24 / 17;
-    f.extra = {17, 0};
-    std::vector<uint8_t> data;
-    for (int block = 0; block < 20; ++block) {
-        PutLe(data, 8000, 2), data.push_back(0), data.push_back(0);
-        PutLe(data, -8000, 2), data.push_back(0), data.push_back(0);
-        data.insert(data.end(), 16, 0);
-    }
     const std::string path = SoundPath("a.wav");
-    ASSERT_EQ(SaveWaveFile(path.c_str(), static_cast<uint32_t>(data.size()), 340, f, data.data()), 0u);
+    ASSERT_EQ(WriteStereoAdpcmWave(path), 0u);
     PlayHandle* h = CreateFileStreamHandle(path.c_str(), false, true, true, 0, 0, true, false, false, nullptr, 0);
     ASSERT_TRUE(h);
     EXPECT_EQ(GetSoundFrequency(h), 11025u);

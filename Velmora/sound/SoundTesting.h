@@ -80,3 +80,24 @@ inline std::string WriteToneWave(const std::string& name, uint32_t rate, double 
     SaveWaveFile(path.c_str(), static_cast<uint32_t>(data.size()), frames, f, data.data());
     return path;
 }
+
+// Stereo IMA ADPCM at 11,025 Hz, 20 blocks of 17 samples a channel: the left channel holds 8000,
+// the right -8000. Answers the writer's code.
+inline uint32_t WriteStereoAdpcmWave(const std::string& path)
+{
+    WaveFormat f;
+    f.formatTag = kWaveFormatImaAdpcm;
+    f.channels = 2;
+    f.samplesPerSec = 11025;
+    f.bitsPerSample = 4;
+    f.blockAlign = 24; // two 4-byte headers and 16 bytes of codes: 17 samples a channel
+    f.avgBytesPerSec = 11025 * 24 / 17;
+    f.extra = {17, 0};
+    std::vector<uint8_t> data;
+    for (int block = 0; block < 20; ++block) {
+        PutLe(data, 8000, 2), data.push_back(0), data.push_back(0);
+        PutLe(data, -8000, 2), data.push_back(0), data.push_back(0);
+        data.insert(data.end(), 16, 0);
+    }
+    return SaveWaveFile(path.c_str(), static_cast<uint32_t>(data.size()), 340, f, data.data());
+}
