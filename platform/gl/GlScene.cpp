@@ -778,10 +778,11 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
         m_bound.program = program;
     }
     if (st.program && st.constants) {
-        std::array<float, kShaderConstants * 4> now;
-        std::memcpy(now.data(), st.constants, sizeof now);
-        if (Changed(u.constantsSent, u.lastConstants, now))
+        // Compared where they lie: the block is large and most draws leave it as it was.
+        if (!u.constantsSent || std::memcmp(u.lastConstants.data(), st.constants, sizeof u.lastConstants) != 0) {
+            std::memcpy(u.lastConstants.data(), st.constants, sizeof u.lastConstants);
             glUniform4fv(u.constants, kShaderConstants, st.constants);
+        }
         u.constantsSent = true;
     }
     const bool screen = (fvf & FVF_XYZRHW) != 0;
