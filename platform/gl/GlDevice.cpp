@@ -286,15 +286,13 @@ public:
     HRESULT SetIndices(IndexBuffer* buffer, uint32_t baseVertex) override { return m_streams.SetIndices(buffer, baseVertex); }
     HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override
     {
-        StreamDraw d;
-        const HRESULT r = m_streams.Resolve(type, startVertex, primitiveCount, &d);
-        return r != D3D_OK ? r : Draw(type, primitiveCount, d.vertices, d.vertexCount, m_streams.Stride(), nullptr);
+        const HRESULT r = m_streams.Resolve(type, startVertex, primitiveCount, &m_streamDraw);
+        return r != D3D_OK ? r : Draw(type, primitiveCount, m_streamDraw.vertices, m_streamDraw.vertexCount, m_streams.Stride(), nullptr);
     }
     HRESULT DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) override
     {
-        StreamDraw d;
-        const HRESULT r = m_streams.ResolveIndexed(type, minIndex, vertexCount, startIndex, primitiveCount, &d);
-        return r != D3D_OK ? r : Draw(type, primitiveCount, d.vertices, d.vertexCount, m_streams.Stride(), d.indices.data());
+        const HRESULT r = m_streams.ResolveIndexed(type, minIndex, vertexCount, startIndex, primitiveCount, &m_streamDraw);
+        return r != D3D_OK ? r : Draw(type, primitiveCount, m_streamDraw.vertices, m_streamDraw.vertexCount, m_streams.Stride(), m_streamDraw.indices.data());
     }
     HRESULT Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
     HRESULT SetViewport(const Viewport& viewport) override
@@ -393,6 +391,7 @@ private:
     std::array<Texture*, 8> m_textures = {};
     uint32_t m_fvf = 0;
     StreamBindings m_streams;
+    StreamDraw m_streamDraw; // kept so buffer draws reuse its index store
     Material m_material;
     std::array<Light, kMaxLights> m_lights{};
     std::array<bool, kMaxLights> m_lightsOn{};
