@@ -8,6 +8,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "simshared/SideRelation.h"
 
@@ -250,26 +251,7 @@ bool ReadScenarioFile(const char* fileName, std::vector<uint8_t>& out)
 {
     out.clear();
     const std::string path = ScenarioFilePath(fileName);
-    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    uint8_t buffer[65536];
-    size_t n;
-    bool tooLarge = false;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        if (out.size() + n > Scenario::kMaxFileBytes) {
-            tooLarge = true;
-            break;
-        }
-        out.insert(out.end(), buffer, buffer + n);
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (tooLarge || failed) {
-        out.clear();
-        return false;
-    }
-    return true;
+    return !path.empty() && platform::ReadWholeFile(path, out, Scenario::kMaxFileBytes);
 }
 
 bool ScenarioMatchesCheck(const char* fileName, uint8_t value1, uint8_t value2)
