@@ -1,10 +1,10 @@
 // ".sdf" reading and writing, field by field.
 #include "Velmora/command/StationDefinitionFile.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/ByteIO.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -110,17 +110,10 @@ bool ReadStationDefinitions(const uint8_t* data, size_t size, StationDefinitions
 
 bool LoadStationDefinitions(const std::string& path, StationDefinitions& out, std::string* error)
 {
-    std::FILE* file = platform::OpenFile(path, "rb");
-    if (!file)
-        return Refuse(error, "no file");
     std::vector<uint8_t> bytes;
-    uint8_t buffer[8192];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        bytes.insert(bytes.end(), buffer, buffer + got);
-        if (bytes.size() > (64u << 20))
-            break; // no station has definitions this large
-    }
-    std::fclose(file);
+    // No station has definitions past 64 MiB.
+    if (!platform::ReadWholeFile(path, bytes, size_t(64) << 20))
+        return Refuse(error, platform::FileExists(path) ? "the file cannot be read or is too large" : "no file");
     return ReadStationDefinitions(bytes.data(), bytes.size(), out, error);
 }
 
