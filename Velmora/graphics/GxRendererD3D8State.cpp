@@ -1,5 +1,6 @@
 // The renderer's state: render-state and texture-stage stacks, blend modes and fog, the apply step
 // that sends only what changed, and the view-volume queries.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -362,6 +363,9 @@ void GxRendererD3D8::ApplyState(bool force)
     for (uint32_t stage = 0; stage < 4; ++stage) {
         const StageRecord& s = TopSt(static_cast<int32_t>(stage));
         StageRecord& shadow = m_shadowStages[stage];
+        // Most draws leave a stage as it was sent.
+        if (std::equal(std::begin(s.w), std::end(s.w), std::begin(shadow.w)))
+            continue;
         for (const Field& f : kStageFields) {
             uint32_t v = Get(s.w, f);
             if (v == Get(shadow.w, f))
@@ -378,6 +382,7 @@ void GxRendererD3D8::ApplyState(bool force)
             shadow.w[kTexCoordWord] = s.w[kTexCoordWord];
             ++stageChanges;
         }
+        shadow = s; // the bits no field covers too, so an unchanged stage is skipped next time
     }
     if (force)
         m_texturesUnknown = true;
