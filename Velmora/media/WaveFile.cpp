@@ -1,7 +1,9 @@
 // RIFF/WAVE reading and writing, and the sound folder.
 #include "Velmora/media/WaveFile.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "Velmora/media/Registry.h"
@@ -166,7 +168,7 @@ uint32_t ReadWaveData(WaveReader* reader, uint32_t count, uint8_t* buffer, uint3
     MediaInfo info;
     if (const uint32_t code = MediaGetInfo(reader->file, &info))
         return code;
-    for (uint32_t i = 0; i < wanted; ++i) {
+    for (uint32_t done = 0; done < wanted;) {
         if (info.next >= info.endRead) {
             if (const uint32_t code = MediaAdvance(reader->file, &info, false))
                 return code;
@@ -175,10 +177,14 @@ uint32_t ReadWaveData(WaveReader* reader, uint32_t count, uint8_t* buffer, uint3
                 return kWaveDataShort;
             }
         }
-        buffer[i] = *info.next++;
-        --reader->left;
+        // What the buffer holds goes in one copy.
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(wanted - done, info.endRead - info.next));
+        std::memcpy(buffer + done, info.next, n);
+        info.next += n;
+        done += n;
+        reader->left -= n;
         if (bytesRead)
-            ++*bytesRead;
+            *bytesRead = done;
     }
     return MediaSetInfo(reader->file, &info);
 }
@@ -282,15 +288,20 @@ uint32_t WriteWaveData(WaveWriter* writer, uint32_t count, const uint8_t* data, 
     MediaInfo info;
     if (const uint32_t code = MediaGetInfo(writer->file, &info))
         return code;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t done = 0; done < count;) {
         if (info.next >= info.endWrite) {
             if (const uint32_t code = MediaAdvance(writer->file, &info, true))
                 return code;
+            if (info.next >= info.endWrite)
+                return kWaveCannotWrite;
         }
-        *info.next++ = data[i];
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(count - done, info.endWrite - info.next));
+        std::memcpy(info.next, data + done, n);
+        info.next += n;
         info.flags |= kMediaDirty;
+        done += n;
         if (bytesWritten)
-            ++*bytesWritten;
+            *bytesWritten = done;
     }
     return MediaSetInfo(writer->file, &info);
 }
