@@ -289,6 +289,33 @@ void InstallWorldAllocators(GxArchiveReader* archives, const std::string& graphi
 
 // The model.
 
+namespace {
+
+// Every node reached from node 0, each with its offset summed from the root; the parse has
+// checked that the links form a tree.
+template <typename Visit>
+void WalkTree(const std::vector<J3dNode>& nodes, Visit visit)
+{
+    struct Item {
+        int32_t node;
+        float offset[3];
+    };
+    std::vector<Item> pending{{0, {0, 0, 0}}};
+    while (!pending.empty()) {
+        const Item it = pending.back();
+        pending.pop_back();
+        for (int32_t i = it.node; i >= 0; i = nodes[static_cast<size_t>(i)].nextSibling) {
+            const J3dNode& n = nodes[static_cast<size_t>(i)];
+            const float running[3] = {it.offset[0] + n.offset[0], it.offset[1] + n.offset[1], it.offset[2] + n.offset[2]};
+            visit(n, running);
+            if (n.firstChild >= 0)
+                pending.push_back({n.firstChild, {running[0], running[1], running[2]}});
+        }
+    }
+}
+
+} // namespace
+
 J3dModel::J3dModel(const char* name, GxRenderer* renderer) : m_renderer(renderer)
 {
     std::vector<uint8_t> image;
@@ -316,50 +343,36 @@ J3dModel::J3dModel(const char* name, GxRenderer* renderer) : m_renderer(renderer
         }
     }
 
-    // Boxes and bounds: the parse has checked that the links form a tree.
+    // Boxes and bounds.
     m_boxes.assign(m_data.nodes.size(), J3dBox{});
     for (int c = 0; c < 3; ++c) {
         boundsMin[c] = 1e8f;
         boundsMax[c] = -1e8f;
     }
-    struct Item {
-        int32_t node;
-        float offset[3];
-    };
-    std::vector<Item> pending{{0, {0, 0, 0}}};
-    while (!pending.empty()) {
-        Item it = pending.back();
-        pending.pop_back();
-        for (int32_t i = it.node; i >= 0; i = m_data.nodes[static_cast<size_t>(i)].nextSibling) {
-            const J3dNode& n = m_data.nodes[static_cast<size_t>(i)];
-            float running[3];
-            J3dBox& box = m_boxes[static_cast<size_t>(i)];
-            for (int c = 0; c < 3; ++c) {
-                running[c] = it.offset[c] + n.offset[c];
-                box.min[c] = 1e8f;
-                box.max[c] = -1e8f;
-            }
-            for (int32_t k = n.firstVertex; k < n.firstVertex + n.vertexCount; ++k) {
-                const J3dVertex& vx = m_data.vertices[static_cast<size_t>(k)];
-                const float p[3] = {vx.x, vx.y, vx.z};
-                for (int c = 0; c < 3; ++c) {
-                    boundsMin[c] = std::min(boundsMin[c], p[c] + running[c]);
-                    boundsMax[c] = std::max(boundsMax[c], p[c] + running[c]);
-                    box.min[c] = std::min(box.min[c], p[c] + n.offset[c]);
-                    box.max[c] = std::max(box.max[c], p[c] + n.offset[c]);
-                }
-            }
-            float diagonal = 0;
-            for (int c = 0; c < 3; ++c) {
-                box.centre[c] = (box.min[c] + box.max[c]) / 2;
-                box.half[c] = std::fabs(box.max[c] - box.min[c]) / 2;
-                diagonal += (box.max[c] - box.min[c]) * (box.max[c] - box.min[c]);
-            }
-            box.radius = std::sqrt(diagonal) / 2;
-            if (n.firstChild >= 0)
-                pending.push_back({n.firstChild, {running[0], running[1], running[2]}});
+    WalkTree(m_data.nodes, [this](const J3dNode& n, const float running[3]) {
+        J3dBox& box = m_boxes[static_cast<size_t>(n.index)];
+        for (int c = 0; c < 3; ++c) {
+            box.min[c] = 1e8f;
+            box.max[c] = -1e8f;
         }
-    }
+        for (int32_t k = n.firstVertex; k < n.firstVertex + n.vertexCount; ++k) {
+            const J3dVertex& vx = m_data.vertices[static_cast<size_t>(k)];
+            const float p[3] = {vx.x, vx.y, vx.z};
+            for (int c = 0; c < 3; ++c) {
+                boundsMin[c] = std::min(boundsMin[c], p[c] + running[c]);
+                boundsMax[c] = std::max(boundsMax[c], p[c] + running[c]);
+                box.min[c] = std::min(box.min[c], p[c] + n.offset[c]);
+                box.max[c] = std::max(box.max[c], p[c] + n.offset[c]);
+            }
+        }
+        float diagonal = 0;
+        for (int c = 0; c < 3; ++c) {
+            box.centre[c] = (box.min[c] + box.max[c]) / 2;
+            box.half[c] = std::fabs(box.max[c] - box.min[c]) / 2;
+            diagonal += (box.max[c] - box.min[c]) * (box.max[c] - box.min[c]);
+        }
+        box.radius = std::sqrt(diagonal) / 2;
+    });
     float sum = 0;
     for (int c = 0; c < 3; ++c) {
         const float e = std::max(std::fabs(boundsMin[c]), std::fabs(boundsMax[c]));
@@ -537,45 +550,32 @@ bool J3dModel::IntersectSegment(const float origin[3], const float direction[3],
     bool any = false;
     m_hitNode = nullptr;
     const GxPoint3 o{origin[0], origin[1], origin[2]}, d{direction[0], direction[1], direction[2]};
-    struct Item {
-        int32_t node;
-        float offset[3];
-    };
-    std::vector<Item> pending{{0, {0, 0, 0}}};
-    while (!pending.empty()) {
-        const Item it = pending.back();
-        pending.pop_back();
-        for (int32_t i = it.node; i >= 0; i = m_data.nodes[static_cast<size_t>(i)].nextSibling) {
-            const J3dNode& n = m_data.nodes[static_cast<size_t>(i)];
-            const float run[3] = {it.offset[0] + n.offset[0], it.offset[1] + n.offset[1], it.offset[2] + n.offset[2]};
-            for (int32_t k = n.firstTriangle; k < n.firstTriangle + n.triangleCount; ++k) {
-                GxPoint3 p[3];
-                for (int c = 0; c < 3; ++c) {
-                    const J3dVertex& v = m_data.vertices[m_data.indices[static_cast<size_t>(k) * 3 + static_cast<size_t>(c)]];
-                    p[c] = {v.x + run[0], v.y + run[1], v.z + run[2]};
-                }
-                float t = 0, u = 0, w = 0;
-                // Each vertex in turn as the first, as a guard against edge misses.
-                if (!m_renderer->IntersectRayTriangle(o, d, p[0], p[1], p[2], &t, &u, &w) || !m_renderer->IntersectRayTriangle(o, d, p[1], p[2], p[0], &t, &u, &w) ||
-                    !m_renderer->IntersectRayTriangle(o, d, p[2], p[0], p[1], &t, &u, &w))
-                    continue;
-                any = true;
-                if (*count >= maximum || !points)
-                    continue;
-                const float hit[3] = {o.x + t * d.x, o.y + t * d.y, o.z + t * d.z};
-                if (!nearest) {
-                    std::memcpy(points[*count], hit, sizeof hit);
-                    ++*count;
-                } else if (t < best) {
-                    best = t;
-                    std::memcpy(points[0], hit, sizeof hit);
-                    m_hitNode = &n;
-                }
+    WalkTree(m_data.nodes, [&](const J3dNode& n, const float run[3]) {
+        for (int32_t k = n.firstTriangle; k < n.firstTriangle + n.triangleCount; ++k) {
+            GxPoint3 p[3];
+            for (int c = 0; c < 3; ++c) {
+                const J3dVertex& v = m_data.vertices[m_data.indices[static_cast<size_t>(k) * 3 + static_cast<size_t>(c)]];
+                p[c] = {v.x + run[0], v.y + run[1], v.z + run[2]};
             }
-            if (n.firstChild >= 0)
-                pending.push_back({n.firstChild, {run[0], run[1], run[2]}});
+            float t = 0, u = 0, w = 0;
+            // Each vertex in turn as the first, as a guard against edge misses.
+            if (!m_renderer->IntersectRayTriangle(o, d, p[0], p[1], p[2], &t, &u, &w) || !m_renderer->IntersectRayTriangle(o, d, p[1], p[2], p[0], &t, &u, &w) ||
+                !m_renderer->IntersectRayTriangle(o, d, p[2], p[0], p[1], &t, &u, &w))
+                continue;
+            any = true;
+            if (*count >= maximum || !points)
+                continue;
+            const float hit[3] = {o.x + t * d.x, o.y + t * d.y, o.z + t * d.z};
+            if (!nearest) {
+                std::memcpy(points[*count], hit, sizeof hit);
+                ++*count;
+            } else if (t < best) {
+                best = t;
+                std::memcpy(points[0], hit, sizeof hit);
+                m_hitNode = &n;
+            }
         }
-    }
+    });
     return any;
 }
 
