@@ -36,17 +36,6 @@ const ClassRecord* ClassOfEntity(int32_t entityIndex, const GameDatabase** dbOut
     return record ? db->GetClassRecord(record->classLink) : nullptr;
 }
 
-// The object record's name ends inside its field.
-std::string RecordName(const ObjectRecord* object)
-{
-    if (!object)
-        return "";
-    size_t n = 0;
-    while (n < sizeof(object->name) && object->name[n])
-        ++n;
-    return std::string(object->name, n);
-}
-
 } // namespace
 
 SoundEntity SoundEntityOf(EntityMirror& entity, bool ownShip, double t)
@@ -61,7 +50,7 @@ SoundEntity SoundEntityOf(EntityMirror& entity, bool ownShip, double t)
     e.heading = s.heading, e.pitch = s.pitch, e.speed = s.speed;
     e.marked = entity.IsHighlighted();
     e.hasRecord = entity.object != nullptr;
-    e.soundName = RecordName(entity.object);
+    e.soundName = entity.object ? RecordText(entity.object->name) : "";
     return e;
 }
 
