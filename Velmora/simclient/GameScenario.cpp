@@ -309,7 +309,7 @@ bool ComputeScenarioCheck(const std::string& path, uint8_t* value1, uint8_t* val
 {
     *value1 = kScenarioCheckModulus1;
     *value2 = kScenarioCheckModulus2;
-    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    std::FILE* f = path.empty() ? nullptr : platform::OpenFile(path, "rb");
     if (!f)
         return false;
     std::string text;

@@ -155,6 +155,10 @@ TEST(GameScenario, MissionFilesForPeers)
     ASSERT_TRUE(ComputeScenarioCheck(ScenarioFilePath("a.ms"), &v1, &v2));
     EXPECT_TRUE(ScenarioMatchesCheck("a.ms", v1, v2));
     EXPECT_FALSE(ScenarioMatchesCheck("a.ms", v1, static_cast<uint8_t>(v2 + 1)));
+    // Names from data need not match the file's case.
+    EXPECT_TRUE(ScenarioMatchesCheck("A.MS", v1, v2));
+    ASSERT_TRUE(ReadScenarioFile("A.MS", bytes));
+    EXPECT_EQ(bytes.size(), std::string("VERSION 2\nPOS 1 2 3\n").size());
     {
         // A file past the limit is refused whole.
         std::ofstream f("install/Scenario/big.ms", std::ios::binary);
