@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Pravel/Font.h"
+#include "Pravel/ToolkitTesting.h"
 #include "Velmora/graphics/GxLayer3D3DTesting.h"
 #include "platform/Paths.h"
 
@@ -18,3 +19,15 @@ inline std::unique_ptr<Font> MakeTestFont(TestLayer& layer, const std::string& d
     layer.Serve("ctlfont.bmp", [](TestLayer& l) { return l.Filled(256, 256, 8, 255); });
     return std::make_unique<Font>((dir + "/ctlfont.bmp").c_str(), 1, Font::OnFailure::Report);
 }
+
+// The toolkit started on a test layer with the test font as its default one.
+struct TestFontWorld {
+    TestLayer layer;
+    std::unique_ptr<Font> font;
+    explicit TestFontWorld(const std::string& dir)
+    {
+        StartToolkitOn(layer);
+        font = MakeTestFont(layer, dir);
+        SetDefaultFont(font.get());
+    }
+};

@@ -6,24 +6,12 @@
 
 #include "Pravel/FontTesting.h"
 #include "Pravel/TextBox.h"
-#include "Pravel/ToolkitTesting.h"
 
 namespace {
 
-struct World {
-    TestLayer layer;
-    std::unique_ptr<Font> font;
-    World()
-    {
-        StartToolkitOn(layer);
-        font = MakeTestFont(layer, "textbox_bench_font");
-        SetDefaultFont(font.get());
-    }
-};
-
-World& TheWorld()
+TestFontWorld& TheWorld()
 {
-    static World world;
+    static TestFontWorld world("textbox_bench_font");
     return world;
 }
 

@@ -7,26 +7,10 @@
 
 #include "Pravel/FontTesting.h"
 #include "Pravel/TextBox.h"
-#include "Pravel/ToolkitTesting.h"
-
-namespace {
-
-struct World {
-    TestLayer layer;
-    std::unique_ptr<Font> font;
-    World()
-    {
-        StartToolkitOn(layer);
-        font = MakeTestFont(layer, "textbox_fuzz_font");
-        SetDefaultFont(font.get());
-    }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World world;
+    static TestFontWorld world("textbox_fuzz_font");
     if (size < 2)
         return 0;
     const int32_t width = data[0] % 64 * 4; // 0 to 252, the narrow ones included
