@@ -1,15 +1,17 @@
 // Test doubles for the engine: the game-owned objects it calls (a clock whose game time the test
 // sets, a recording ocean environment and save stream), events that record when they ran, and
-// the start-up messages tests send.
+// the start-up messages tests send, and a terrain drawn by the test.
 #pragma once
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/BrinemarkPublic.h"
 #include "engine/core/ScheduledEvent.h"
+#include "simshared/EngineServices.h"
 
 // Game time is what the test last set; a pause freezes it as the real manager does.
 class FakeTimeManager final : public TimeManagerInterface {
@@ -95,6 +97,37 @@ public:
 
 private:
     std::vector<bool> m_answers;
+};
+
+// Sea 500 m deep with whatever ground the test draws, under 'ice' metres of ice; 'unknown' marks
+// where the terrain has no answer.
+class DrawnSea : public SolutionManagerInterface {
+public:
+    std::function<double(double, double)> ground = [](double, double) { return -500.0; };
+    std::function<bool(double, double)> unknown = [](double, double) { return false; };
+    double ice = 0;
+    bool GetTerrainAt(double x, double y, int, double* e, double* i, int32_t* t, double* h) override
+    {
+        if (unknown(x, y))
+            return false;
+        if (e)
+            *e = ground(x, y);
+        if (i)
+            *i = ice;
+        if (t)
+            *t = 0;
+        if (h)
+            *h = 0;
+        return true;
+    }
+    bool GetTerrainAtDefault(double x, double y, double* e, int) override
+    {
+        if (e)
+            *e = ground(x, y);
+        return !unknown(x, y);
+    }
+    double GetGroundHeight(double x, double y) override { return unknown(x, y) ? -1 : ground(x, y); }
+    void GetGridBounds(double* x, double* y) override { *x = *y = 1e7; }
 };
 
 class RecordingStream final : public SaveStreamInterface {

@@ -13,30 +13,6 @@
 
 namespace {
 
-class DeepSea final : public SolutionManagerInterface {
-public:
-    bool GetTerrainAt(double, double, int, double* e, double* i, int32_t* t, double* h) override
-    {
-        if (e)
-            *e = -3000;
-        if (i)
-            *i = 0;
-        if (t)
-            *t = 0;
-        if (h)
-            *h = 0;
-        return true;
-    }
-    bool GetTerrainAtDefault(double, double, double* e, int) override
-    {
-        if (e)
-            *e = -3000;
-        return true;
-    }
-    double GetGroundHeight(double, double) override { return -3000; }
-    void GetGridBounds(double* x, double* y) override { *x = *y = 1e6; }
-};
-
 void BM_ThousandPlatformsTenMinutes(benchmark::State& state)
 {
     constexpr double kSimulated = 600.0;
@@ -46,7 +22,8 @@ void BM_ThousandPlatformsTenMinutes(benchmark::State& state)
         GameDatabaseBuilder db;
         const int16_t ship = db.AddFrigate("Kestrel");
         const int16_t sub = db.AddSubmarine("Varg");
-        DeepSea sea;
+        DrawnSea sea;
+        sea.ground = [](double, double) { return -3000.0; };
         FakeTimeManager clock(32);
         SimEngine engine;
         MsgQ& in = *engine.ToEngineQueue();

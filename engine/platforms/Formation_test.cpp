@@ -237,28 +237,6 @@ TEST(Formation, TankerFeedsOnlyItsOwnCloseFollower)
 
 namespace {
 
-// Deep water with a shoal 5 m down east of x = 4000.
-class Shoal final : public SolutionManagerInterface {
-public:
-    static double Height(double x) { return x > 4000 ? -5.0 : -200.0; }
-    bool GetTerrainAt(double x, double, int, double* e, double* i, int32_t*, double*) override
-    {
-        if (e)
-            *e = Height(x);
-        if (i)
-            *i = 0;
-        return true;
-    }
-    bool GetTerrainAtDefault(double x, double, double* e, int) override
-    {
-        if (e)
-            *e = Height(x);
-        return true;
-    }
-    double GetGroundHeight(double x, double) override { return Height(x); }
-    void GetGridBounds(double* x, double* y) override { *x = *y = 1e6; }
-};
-
 OrderRecord* RoutePoint(Fleet& f, SimPlatform& p, CursorList<OrderRecord>& list, int32_t number, int32_t kind,
                         double x, double y, double z, double speed)
 {
@@ -274,7 +252,9 @@ OrderRecord* RoutePoint(Fleet& f, SimPlatform& p, CursorList<OrderRecord>& list,
 TEST(OrderLists, ActivationReadiesTheRoute)
 {
     Fleet f;
-    Shoal sea;
+    // Deep water with a shoal 5 m down east of x = 4000.
+    DrawnSea sea;
+    sea.ground = [](double x, double) { return x > 4000 ? -5.0 : -200.0; };
     f.engine.World().terrain = &sea;
     SimPlatform* p = f.Make(f.ship, 1, 0, 0, 0, 0);
     p->Motion()->SetSpeedKnots(12);

@@ -7,39 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/EngineTesting.h"
 #include "simshared/EngineServices.h"
 #include "simshared/NavMath.h"
 
 namespace {
-
-// Sea 500 m deep with whatever ground the test draws; 'unknown' marks where the terrain has no answer.
-class DrawnSea final : public SolutionManagerInterface {
-public:
-    std::function<double(double, double)> ground = [](double, double) { return -500.0; };
-    std::function<bool(double, double)> unknown = [](double, double) { return false; };
-    bool GetTerrainAt(double x, double y, int, double* e, double* i, int32_t* t, double* h) override
-    {
-        if (unknown(x, y))
-            return false;
-        if (e)
-            *e = ground(x, y);
-        if (i)
-            *i = 0;
-        if (t)
-            *t = 0;
-        if (h)
-            *h = 0;
-        return true;
-    }
-    bool GetTerrainAtDefault(double x, double y, double* e, int) override
-    {
-        if (e)
-            *e = ground(x, y);
-        return !unknown(x, y);
-    }
-    double GetGroundHeight(double x, double y) override { return unknown(x, y) ? -1 : ground(x, y); }
-    void GetGridBounds(double* x, double* y) override { *x = *y = 1e7; }
-};
 
 // A round island of the radius around (cx, cy), steep sided.
 std::function<double(double, double)> Island(double cx, double cy, double radius)

@@ -22,31 +22,14 @@
 namespace {
 
 // Sea of one depth; ground at 'bankHeight' north of bankY.
-class Seabed final : public SolutionManagerInterface {
-public:
+struct Seabed : DrawnSea {
     double depth = 1000, bankY = 1e12, bankHeight = 5;
-    double ice = 0;
-    double Height(double, double y) const { return y >= bankY ? bankHeight : -depth; }
-    bool GetTerrainAt(double x, double y, int, double* e, double* i, int32_t* t, double* h) override
+    Seabed()
     {
-        if (e)
-            *e = Height(x, y);
-        if (i)
-            *i = ice;
-        if (t)
-            *t = 0;
-        if (h)
-            *h = 0;
-        return true;
+        ground = [this](double, double y) { return y >= bankY ? bankHeight : -depth; };
     }
-    bool GetTerrainAtDefault(double x, double y, double* e, int) override
-    {
-        if (e)
-            *e = Height(x, y);
-        return true;
-    }
-    double GetGroundHeight(double x, double y) override { return Height(x, y); }
-    void GetGridBounds(double* x, double* y) override { *x = *y = 1e6; }
+    Seabed(const Seabed&) = delete;
+    Seabed& operator=(const Seabed&) = delete;
 };
 
 // The engine's generator would seed itself from the calendar: tests fix the draws.

@@ -94,24 +94,6 @@ TEST(SearchPattern, LadderBearingsJitterByHalfADegreeAtMost)
     EXPECT_LE(std::fabs(points[1].y), 10000 * std::sin(0.5 * M_PI / 180) + 0.01);
 }
 
-class FlatFloor final : public SolutionManagerInterface {
-public:
-    bool GetTerrainAt(double, double, int, double* e, double*, int32_t*, double*) override
-    {
-        if (e)
-            *e = -100;
-        return true;
-    }
-    bool GetTerrainAtDefault(double, double, double* e, int) override
-    {
-        if (e)
-            *e = -100;
-        return true;
-    }
-    double GetGroundHeight(double, double) override { return -100; }
-    void GetGridBounds(double* x, double* y) override { *x = *y = 1e6; }
-};
-
 struct Fixture {
     Fixture()
     {
@@ -151,7 +133,8 @@ TEST(SearchPattern, PointsStandInTheListLastMadeFirst)
     EXPECT_EQ(f.p->route.Next(), nullptr);
 
     // Heights keep the motion's floor height above the sea floor, 100 m down.
-    FlatFloor floor;
+    DrawnSea floor;
+    floor.ground = [](double, double) { return -100.0; };
     f.engine.World().terrain = &floor;
     f.p->Motion()->floorHeight = 10;
     struct Case {

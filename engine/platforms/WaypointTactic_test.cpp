@@ -161,31 +161,16 @@ TEST(Waypoint, RandomAndBuoyPoints)
 namespace {
 
 // A round island 4 km across at (10000, 0) in a sea 200 m deep.
-class IslandSea final : public SolutionManagerInterface {
-public:
-    static double Height(double x, double y) { return std::hypot(x - 10000, y) < 2000 ? 30.0 : -200.0; }
-    bool GetTerrainAt(double x, double y, int, double* e, double* i, int32_t*, double*) override
-    {
-        if (e)
-            *e = Height(x, y);
-        if (i)
-            *i = 0;
-        return true;
-    }
-    bool GetTerrainAtDefault(double x, double y, double* e, int) override
-    {
-        if (e)
-            *e = Height(x, y);
-        return true;
-    }
-    double GetGroundHeight(double x, double y) override { return Height(x, y); }
-    void GetGridBounds(double* x, double* y) override { *x = *y = 1e6; }
-};
+double IslandHeight(double x, double y)
+{
+    return std::hypot(x - 10000, y) < 2000 ? 30.0 : -200.0;
+}
 
 TEST(Waypoint, LegAcrossLandIsPlannedRoundIt)
 {
     Fleet f;
-    IslandSea sea;
+    DrawnSea sea;
+    sea.ground = IslandHeight;
     f.engine.World().terrain = &sea;
     SimPlatform* p = f.Make(f.ship, 4000, 100, 0, 10);
     OrderRecord* goal = f.Point(*p, 3, 16000, 100);
@@ -367,7 +352,8 @@ TEST(Waypoint, SubRouteIsFlownForItsDwellThenTheRouteGoesOn)
 TEST(Waypoint, ClearCourseBendsAwayFromLandAhead)
 {
     Fleet f;
-    IslandSea sea;
+    DrawnSea sea;
+    sea.ground = IslandHeight;
     f.engine.World().terrain = &sea;
     // Heading east for the island 5 km off: the way ahead on the answered course misses it.
     SimPlatform* ship = Moving(f, f.ship, 5000, 0, 90, 15);
@@ -376,7 +362,7 @@ TEST(Waypoint, ClearCourseBendsAwayFromLandAhead)
     for (double s = 0; s <= 3600; s += 50) {
         double x, y;
         ProjectPoint(5000, 0, course, s, x, y);
-        EXPECT_LT(IslandSea::Height(x, y), 0) << course << " at " << s;
+        EXPECT_LT(IslandHeight(x, y), 0) << course << " at " << s;
     }
     // Open water ahead, or no route grid (an aircraft): the course stands.
     EXPECT_EQ(Moving(f, f.ship, -5000, 0, 270, 15)->ClearCourse(270), 270);
