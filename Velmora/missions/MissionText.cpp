@@ -24,15 +24,24 @@ bool Same(const char* a, const char* b)
 }
 
 // The first value of [first, first + count) whose text id's text equals text, or fallback.
-int32_t ValueOfText(const char* text, const int32_t* ids, int32_t count, int32_t first, int32_t fallback)
+// The index of the entry whose text is the given one, else fallback.
+template <size_t N>
+int32_t ValueOfText(const char* text, const int32_t (&ids)[N], int32_t fallback)
 {
     if (!text || !*text)
         return fallback;
-    for (int32_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < N; ++i) {
         if (Same(MissionTextOf(ids[i]), text))
-            return first + i;
+            return static_cast<int32_t>(i);
     }
     return fallback;
+}
+
+// The text id of a value; out-of-range values get the first entry's.
+template <size_t N>
+int32_t TextIdOf(const int32_t (&ids)[N], int32_t value)
+{
+    return ids[value >= 0 && static_cast<size_t>(value) < N ? value : 0];
 }
 
 const char* const kKindKeywords[10] = {"", "SUBENTITY", "SURFENTITY", "AIRENTITY", "HELO", "", "BUILDINGENTITY", "MINEENTITY", "WEAPONENTITY", "MISSILE"};
@@ -188,27 +197,27 @@ int32_t MissionRoleFromText(const char* text)
 
 int32_t GetWeatherTextId(int32_t weather)
 {
-    return kWeatherTexts[weather >= 0 && weather < 4 ? weather : 0];
+    return TextIdOf(kWeatherTexts, weather);
 }
 int32_t GetSoundProfileTextId(int32_t profile)
 {
-    return kProfileTexts[profile >= 0 && profile < 3 ? profile : 0];
+    return TextIdOf(kProfileTexts, profile);
 }
 int32_t GetBottomTypeTextId(int32_t bottom)
 {
-    return kBottomTexts[bottom >= 0 && bottom < 3 ? bottom : 0];
+    return TextIdOf(kBottomTexts, bottom);
 }
 int32_t GetMonthTextId(int32_t month)
 {
-    return kMonthTexts[month >= 0 && month < 13 ? month : 0];
+    return TextIdOf(kMonthTexts, month);
 }
 int32_t GetGoalTypeTextId(int32_t type)
 {
-    return kGoalTypeTexts[type >= 0 && type < 5 ? type : 0];
+    return TextIdOf(kGoalTypeTexts, type);
 }
 int32_t GetGoalPanelTextId(int32_t choice)
 {
-    return kGoalPanelTexts[choice >= 0 && choice < 3 ? choice : 0];
+    return TextIdOf(kGoalPanelTexts, choice);
 }
 int32_t GetCategoryTextId(int32_t category)
 {
@@ -217,27 +226,27 @@ int32_t GetCategoryTextId(int32_t category)
 
 int32_t WeatherFromText(const char* text)
 {
-    return ValueOfText(text, kWeatherTexts, 4, 0, 0);
+    return ValueOfText(text, kWeatherTexts, 0);
 }
 int32_t SoundProfileFromText(const char* text)
 {
-    return ValueOfText(text, kProfileTexts, 3, 0, 0);
+    return ValueOfText(text, kProfileTexts, 0);
 }
 int32_t BottomTypeFromText(const char* text)
 {
-    return ValueOfText(text, kBottomTexts, 3, 0, 0);
+    return ValueOfText(text, kBottomTexts, 0);
 }
 int32_t MonthFromText(const char* text)
 {
-    return ValueOfText(text, kMonthTexts, 13, 0, 0);
+    return ValueOfText(text, kMonthTexts, 0);
 }
 int32_t GoalTypeFromText(const char* text)
 {
-    return ValueOfText(text, kGoalTypeTexts, 5, 0, 1);
+    return ValueOfText(text, kGoalTypeTexts, 1);
 }
 int32_t GoalPanelFromText(const char* text)
 {
-    return ValueOfText(text, kGoalPanelTexts, 3, 0, 0);
+    return ValueOfText(text, kGoalPanelTexts, 0);
 }
 
 const char* GetCategoryText(int32_t category)
