@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/ByteIO.h"
 #include "platform/Rand15.h"
 
 namespace {
@@ -344,50 +345,26 @@ void TrimSilence(std::vector<int16_t>& samples)
     samples = std::vector<int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(begin), samples.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-namespace {
-
-
-void Put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& b, uint16_t v)
-{
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutTag(std::vector<uint8_t>& b, const char* tag)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<uint8_t>(tag[i]));
-}
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-} // namespace
-
 std::vector<uint8_t> EncodeWave(const std::vector<int16_t>& samples)
 {
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    std::vector<uint8_t> b;
-    b.reserve(44 + dataBytes);
-    PutTag(b, "RIFF");
-    Put32(b, 36 + dataBytes);
-    PutTag(b, "WAVE");
-    PutTag(b, "fmt ");
-    Put32(b, 16);
-    Put16(b, 1);                 // PCM
-    Put16(b, 1);                 // mono
-    Put32(b, kSoundRate);
-    Put32(b, kSoundRate * 2);    // bytes per second
-    Put16(b, 2);                 // block align
-    Put16(b, 16);
-    PutTag(b, "data");
-    Put32(b, dataBytes);
+    platform::ByteWriter w;
+    w.Bytes().reserve(44 + dataBytes);
+    w.Raw("RIFF", 4);
+    w.U32(36 + dataBytes);
+    w.Raw("WAVEfmt ", 8);
+    w.U32(16);
+    w.U16(1);                 // PCM
+    w.U16(1);                 // mono
+    w.U32(kSoundRate);
+    w.U32(kSoundRate * 2);    // bytes per second
+    w.U16(2);                 // block align
+    w.U16(16);
+    w.Raw("data", 4);
+    w.U32(dataBytes);
     for (int16_t s : samples)
-        Put16(b, static_cast<uint16_t>(s));
-    return b;
+        w.I16(s);
+    return std::move(w.Bytes());
 }
 
 bool DecodeWave(const uint8_t* data, size_t size, std::vector<int16_t>& out, std::string* why)
@@ -400,31 +377,35 @@ bool DecodeWave(const uint8_t* data, size_t size, std::vector<int16_t>& out, std
     };
     if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
         return fail("not a RIFF WAVE file");
-    size_t pos = 12;
+    platform::ByteReader r(data, size);
+    r.Seek(12);
     bool haveFormat = false;
-    while (pos + 8 <= size) {
-        const uint8_t* chunk = data + pos;
-        const uint32_t length = Get32(chunk + 4);
-        const size_t body = pos + 8;
-        const size_t left = size - body;
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+    while (r.Remaining() >= 8) {
+        const uint8_t* id = r.Take(4);
+        const uint32_t length = r.U32();
+        const size_t body = r.Position();
+        const size_t left = r.Remaining();
+        if (std::memcmp(id, "fmt ", 4) == 0) {
             if (length < 16 || left < 16)
                 return fail("short format chunk");
-            if (Get16(data + body) != 1 || Get16(data + body + 2) != 1 || Get32(data + body + 4) != kSoundRate || Get16(data + body + 14) != 16)
+            const uint16_t tag = r.U16();
+            const uint16_t channels = r.U16();
+            const uint32_t rate = r.U32();
+            r.Skip(6);
+            if (tag != 1 || channels != 1 || rate != kSoundRate || r.U16() != 16)
                 return fail("not PCM mono 22,050 Hz 16-bit");
             haveFormat = true;
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
+        } else if (std::memcmp(id, "data", 4) == 0) {
             if (!haveFormat)
                 return fail("data before the format");
-            const size_t bytes = std::min<size_t>(length, left) & ~size_t(1);
-            out.resize(bytes / 2);
-            for (size_t i = 0; i < out.size(); ++i)
-                out[i] = static_cast<int16_t>(Get16(data + body + 2 * i));
+            out.resize((std::min<size_t>(length, left) & ~size_t(1)) / 2);
+            for (int16_t& sample : out)
+                sample = r.I16();
             return true;
         }
         if (length > left)
             break;
-        pos = body + length + (length & 1);
+        r.Seek(body + length + (length & 1)); // past the end leaves nothing to walk
     }
     return fail("no data chunk");
 }
