@@ -460,12 +460,7 @@ bool DrawBitmapEntry(const BitmapEntry& e, DibPicture& out, std::string* why, co
         c.Set(e.hotX, e.hotY, kInk);
 
     const bool glyphs = base == "digits";
-    out = DibPicture();
-    out.width = e.width;
-    out.height = e.height;
-    out.bitsPerPixel = 32;
-    out.pitch = 4 * e.width;
-    out.pixels.assign(static_cast<size_t>(out.pitch) * e.height, 0);
+    out = BlankPicture(e.width, e.height);
     auto solid = [&](int32_t x, int32_t y) {
         const uint8_t v = c.Get(x, y);
         return v == kFill || v == kAccent;
@@ -488,9 +483,25 @@ bool DrawBitmapEntry(const BitmapEntry& e, DibPicture& out, std::string* why, co
                         if (solid(x + ox, y + oy))
                             colour = kBitmapBlack;
             }
-            std::memcpy(&out.pixels[static_cast<size_t>(y) * out.pitch + 4 * static_cast<size_t>(x)], &colour, 4);
+            SetPixel(out, x, y, colour);
         }
     return true;
+}
+
+DibPicture BlankPicture(int32_t width, int32_t height)
+{
+    DibPicture p;
+    p.width = width;
+    p.height = height;
+    p.bitsPerPixel = 32;
+    p.pitch = 4 * width;
+    p.pixels.assign(static_cast<size_t>(p.pitch) * height, 0);
+    return p;
+}
+
+void SetPixel(DibPicture& p, int32_t x, int32_t y, uint32_t colour)
+{
+    std::memcpy(&p.pixels[static_cast<size_t>(y) * p.pitch + 4 * static_cast<size_t>(x)], &colour, 4);
 }
 
 uint32_t PixelAt(const DibPicture& p, int32_t x, int32_t y)

@@ -39,5 +39,9 @@ bool ParseBitmapManifest(std::string_view text, std::vector<BitmapEntry>& out, s
 // strips take DejaVu from the font folder.
 bool DrawBitmapEntry(const BitmapEntry& entry, DibPicture& out, std::string* why, const std::string& fontFolder = kDefaultFontFolder);
 
+// A 32-bit picture of the size, every pixel 0.
+DibPicture BlankPicture(int32_t width, int32_t height);
+// Writes 0x00BBGGRR to a pixel inside a picture from BlankPicture.
+void SetPixel(DibPicture& picture, int32_t x, int32_t y, uint32_t colour);
 // 0x00BBGGRR of one pixel of a 32-bit picture (the key outside it).
 uint32_t PixelAt(const DibPicture& picture, int32_t x, int32_t y);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <charconv>
 #include <map>
 #include <vector>
@@ -340,16 +339,9 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
             Text(pic, *sheet, p.text, top, fw, fh, pressedLook ? 1 : 0, pressedLook ? 1 : 0, k == 2 ? kGreyInk : kInkColour);
         }
     }
-    out = DibPicture();
-    out.width = e.width;
-    out.height = e.height;
-    out.bitsPerPixel = 32;
-    out.pitch = 4 * e.width;
-    out.pixels.assign(static_cast<size_t>(out.pitch) * e.height, 0);
+    out = BlankPicture(e.width, e.height);
     for (int32_t y = 0; y < e.height; ++y)
-        for (int32_t x = 0; x < e.width; ++x) {
-            const uint32_t c = pic.Get(x, y);
-            std::memcpy(&out.pixels[static_cast<size_t>(y) * out.pitch + 4 * static_cast<size_t>(x)], &c, 4);
-        }
+        for (int32_t x = 0; x < e.width; ++x)
+            SetPixel(out, x, y, pic.Get(x, y));
     return true;
 }

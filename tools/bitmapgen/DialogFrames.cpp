@@ -2,7 +2,6 @@
 #include "tools/bitmapgen/DialogFrames.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "tools/bitmapgen/BitmapGen.h"
 
@@ -73,12 +72,7 @@ bool DrawDialogFrameShape(const BitmapEntry& e, DibPicture& out, std::string* wh
         return false;
     const int32_t w = e.width, h = e.height;
     const bool top = piece.name[0] == 'u', bottom = piece.name[0] == 'l', left = piece.name[1] == 'l', right = piece.name[1] == 'r';
-    out = DibPicture();
-    out.width = w;
-    out.height = h;
-    out.bitsPerPixel = 32;
-    out.pitch = 4 * w;
-    out.pixels.assign(static_cast<size_t>(out.pitch) * h, 0);
+    out = BlankPicture(w, h);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             uint32_t c = 0;
@@ -103,7 +97,7 @@ bool DrawDialogFrameShape(const BitmapEntry& e, DibPicture& out, std::string* wh
                 side(right, w - 1 - x, w, false);
                 c = Ring(piece.palette, d, thickness, lit);
             }
-            std::memcpy(&out.pixels[static_cast<size_t>(y) * out.pitch + 4 * static_cast<size_t>(x)], &c, 4);
+            SetPixel(out, x, y, c);
         }
     return true;
 }

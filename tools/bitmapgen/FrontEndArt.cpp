@@ -167,12 +167,7 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
     }
     if (!ok)
         return false;
-    out = DibPicture();
-    out.width = e.width;
-    out.height = e.height;
-    out.bitsPerPixel = 32;
-    out.pitch = 4 * e.width;
-    out.pixels.resize(size_t(out.pitch) * size_t(e.height));
+    out = BlankPicture(e.width, e.height);
     std::memcpy(out.pixels.data(), art.pixels.data(), out.pixels.size());
     return true;
 }
