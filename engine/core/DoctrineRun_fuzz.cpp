@@ -30,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     static SimEngine* engine = [] {
         auto* e = new SimEngine();
-        WriteEngineMsg(*e->ToEngineQueue(), MakeIni(0));
-        WriteEngineMsg(*e->ToEngineQueue(), db->Addresses());
-        DispatchToEngineMessages(*e);
+        StartEngineWith(*e, *db);
         fs::create_directories(root / "Doctrine");
         e->World().databaseFolder = root.string();
         e->World().Doctrine().SetStepLimit(100'000);

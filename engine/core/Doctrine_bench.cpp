@@ -43,9 +43,7 @@ void BM_DoctrineRun(benchmark::State& state)
     GameDatabaseBuilder db;
     int16_t sub = db.AddSubmarine("Varg");
     SimEngine engine;
-    WriteEngineMsg(*engine.ToEngineQueue(), MakeIni(0));
-    WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
-    DispatchToEngineMessages(engine);
+    StartEngineWith(engine, db);
     engine.World().databaseFolder = root.string();
     std::unique_ptr<SimPlatform> p(SimPlatform::Create(engine, sub, 1, false));
     p->Motion()->InitMotion(1000, 2000, -100, 45, 0, 0);

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "engine/BrinemarkPublic.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/GameMessageHandler.h"
 #include "engine/core/ScheduledEvent.h"
+#include "engine/core/SimEngine.h"
 #include "simshared/EngineServices.h"
 
 // Game time is what the test last set; a pause freezes it as the real manager does.
@@ -214,4 +217,12 @@ inline MsgTimeManager MakeTimeManagerMsg(TimeManagerInterface* tm)
     MsgTimeManager m{};
     m.timeManager = tm;
     return m;
+}
+
+// What a test engine reads before its first platform: the settings, then the database.
+inline void StartEngineWith(SimEngine& engine, GameDatabaseBuilder& db)
+{
+    WriteEngineMsg(*engine.ToEngineQueue(), MakeIni(0));
+    WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
+    DispatchToEngineMessages(engine);
 }

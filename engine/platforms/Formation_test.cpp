@@ -19,9 +19,7 @@ struct Fleet {
     {
         ship = db.AddFrigate("Kestrel");
         plane = db.AddAircraft("Gannet");
-        WriteEngineMsg(*engine.ToEngineQueue(), MakeIni(0));
-        WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
-        DispatchToEngineMessages(engine);
+        StartEngineWith(engine, db);
     }
     SimPlatform* Make(int16_t entity, int32_t id, double x, double y, double z, double heading = 0)
     {

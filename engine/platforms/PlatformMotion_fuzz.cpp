@@ -19,9 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     static SimEngine* engine = [] {
         auto* e = new SimEngine();
-        WriteEngineMsg(*e->ToEngineQueue(), MakeIni(0));
-        WriteEngineMsg(*e->ToEngineQueue(), db->Addresses());
-        DispatchToEngineMessages(*e);
+        StartEngineWith(*e, *db);
         return e;
     }();
     SimPlatform* p = SimPlatform::Create(*engine, 0, 1, false);

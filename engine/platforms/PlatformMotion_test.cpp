@@ -24,9 +24,7 @@ TEST(PlatformMotion, SaveRecordRoundTripsAndRefusesWhatIsShort)
     GameDatabaseBuilder db;
     const int16_t sub = db.AddSubmarine("Varg");
     SimEngine engine;
-    WriteEngineMsg(*engine.ToEngineQueue(), MakeIni(0));
-    WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
-    DispatchToEngineMessages(engine);
+    StartEngineWith(engine, db);
     SimPlatform* a = SimPlatform::Create(engine, sub, 1, false);
     SimPlatform* b = SimPlatform::Create(engine, sub, 2, false);
     ASSERT_TRUE(a && b);

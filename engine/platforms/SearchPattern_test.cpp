@@ -98,9 +98,7 @@ struct Fixture {
     Fixture()
     {
         ship = db.AddFrigate("Kestrel");
-        WriteEngineMsg(*engine.ToEngineQueue(), MakeIni(0));
-        WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
-        DispatchToEngineMessages(engine);
+        StartEngineWith(engine, db);
         p = SimPlatform::Create(engine, ship, 1, false);
     }
     ~Fixture() { engine.World().DeletePlatform(p); }

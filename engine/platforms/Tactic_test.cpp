@@ -19,9 +19,7 @@ struct Fixture {
     {
         sub = db.AddSubmarine("Varg");
         torpedo = db.AddTorpedo("Mk9");
-        WriteEngineMsg(*engine.ToEngineQueue(), MakeIni(0));
-        WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
-        DispatchToEngineMessages(engine);
+        StartEngineWith(engine, db);
     }
     SimPlatform* Make(int16_t entity, int32_t id)
     {
