@@ -3,7 +3,6 @@
 #include "Velmora/command/StationRouter.h"
 
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstring>
 #include <string>
