@@ -532,7 +532,8 @@ void J3dModel::DrawRange(int32_t firstVertex, int32_t vertexCount, int32_t first
         return;
     }
     // The renderer draws node-relative indices over the node's own vertices.
-    std::vector<uint16_t> local(static_cast<size_t>(triangleCount) * 3);
+    std::vector<uint16_t>& local = m_localIndices;
+    local.resize(static_cast<size_t>(triangleCount) * 3);
     for (size_t j = 0; j < local.size(); ++j)
         local[j] = static_cast<uint16_t>(m_data.indices[static_cast<size_t>(firstTriangle) * 3 + j] - firstVertex);
     r.DrawMesh(m_data.vertices.data() + firstVertex, vertexCount, local.data(), triangleCount * 3);

@@ -99,6 +99,7 @@ private:
     GxVertexBuffer* m_vertexBuffer = nullptr;
     GxIndexBuffer* m_indexBuffer = nullptr;
     const J3dNode* m_hitNode = nullptr;
+    std::vector<uint16_t> m_localIndices; // kept so the direct draws reuse its store
 };
 
 // Models shared by name (letter case ignored) with a count of users.
