@@ -327,8 +327,9 @@ void SoundDevice::MixBuffer(SoundBuffer& b, int32_t* acc, uint32_t count)
                 b.m_position = 0;
                 return;
             }
-            b.m_position -= uint64_t(frames) << 32;
-            f -= frames;
+            // A step may pass the whole loop more than once.
+            b.m_position %= uint64_t(frames) << 32;
+            f = static_cast<uint32_t>(b.m_position >> 32);
         }
         const uint32_t next = f + 1 < frames ? f + 1 : (b.m_loop ? 0 : f);
         const int64_t frac = static_cast<int64_t>(b.m_position & 0xFFFFFFFFu);
@@ -345,7 +346,7 @@ void SoundDevice::MixBuffer(SoundBuffer& b, int32_t* acc, uint32_t count)
     }
     if (static_cast<uint32_t>(b.m_position >> 32) >= frames) {
         if (b.m_loop)
-            b.m_position -= uint64_t(frames) << 32;
+            b.m_position %= uint64_t(frames) << 32;
         else {
             b.m_playing = false;
             b.m_position = 0;

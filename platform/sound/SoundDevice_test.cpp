@@ -115,6 +115,22 @@ TEST(SoundDevice, AOneShotStopsAtItsEndAndRewinds)
     EXPECT_EQ(play, 0u);
 }
 
+TEST(SoundDevice, ALoopShorterThanOneStepWrapsInsideItself)
+{
+    // At the highest frequency on a slow device one output frame steps past several loops of a
+    // two-frame buffer.
+    Rig rig(11025);
+    auto b = Constant(*rig.device, 1000, 2, kBufferStatic, 11025);
+    ASSERT_TRUE(b->SetFrequency(kFrequencyMax));
+    b->Play(true);
+    rig.device->Advance(50);
+    ASSERT_EQ(rig.out.size(), 100u);
+    for (size_t i = 0; i < rig.out.size(); ++i) ASSERT_EQ(rig.out[i], 1000) << "sample " << i;
+    uint32_t play = 99;
+    b->GetCurrentPosition(&play, nullptr);
+    EXPECT_LT(play, 4u);
+}
+
 TEST(SoundDevice, VolumePanAndSaturation)
 {
     struct Case {
