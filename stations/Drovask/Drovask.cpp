@@ -192,13 +192,7 @@ void ApplyNow(int32_t id, int32_t operation, intptr_t value, intptr_t data = 0, 
     WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
     if (!apply || !d)
         return;
-    _Action a{};
-    a.code = DLLACTION_WIDGETSETTING;
-    a.target = id;
-    a.operation = operation;
-    a.value = value;
-    a.data = data;
-    a.pointer = pointer;
+    _Action a = WidgetSetting(id, operation, value, data, pointer);
     apply(d, &a);
 }
 

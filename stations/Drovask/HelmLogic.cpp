@@ -23,14 +23,7 @@ Shown g_shown;
 
 void Setting(std::vector<_Action>& out, int32_t id, int32_t kind, intptr_t value, intptr_t data, intptr_t pointer)
 {
-    _Action a{};
-    a.code = DLLACTION_WIDGETSETTING;
-    a.target = id;
-    a.operation = kind;
-    a.value = value;
-    a.data = data;
-    a.pointer = pointer;
-    out.push_back(a);
+    out.push_back(WidgetSetting(id, kind, value, data, pointer));
 }
 
 // An integer shown by a read-out, a text or one needle of a gauge.
@@ -67,6 +60,18 @@ void VentSoundFinished(intptr_t)
 }
 
 } // namespace
+
+_Action WidgetSetting(int32_t id, int32_t kind, intptr_t value, intptr_t data, intptr_t pointer)
+{
+    _Action a{};
+    a.code = DLLACTION_WIDGETSETTING;
+    a.target = id;
+    a.operation = kind;
+    a.value = value;
+    a.data = data;
+    a.pointer = pointer;
+    return a;
+}
 
 ShipControl& TheShipControl()
 {

@@ -134,3 +134,6 @@ private:
 
 // Kept sound handles end through this one station-wide object.
 ShipControl& TheShipControl();
+
+// One setting of an element's widget, as the host applies it.
+_Action WidgetSetting(int32_t id, int32_t kind, intptr_t value, intptr_t data = 0, intptr_t pointer = 0);
