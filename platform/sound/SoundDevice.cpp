@@ -277,7 +277,8 @@ void SoundDevice::MixBuffer(SoundBuffer& b, int32_t* acc, uint32_t count)
         const Buffer3D& s = b.m_applied;
         const bool relative = s.mode == kMode3DHeadRelative;
         const Vec3 rel = relative ? s.position : Sub(s.position, l.position);
-        double d = Length(rel);
+        const double distance = Length(rel);
+        double d = distance;
         double gain = 1.0;
         if (d > s.maxDistance) {
             if (b.m_flags & kBufferMuteAtMax) gain = 0.0;
@@ -286,9 +287,9 @@ void SoundDevice::MixBuffer(SoundBuffer& b, int32_t* acc, uint32_t count)
         if (d > s.minDistance) gain *= s.minDistance / (s.minDistance + l.rolloffFactor * (d - s.minDistance));
         if (s.insideCone < 360 || s.outsideCone < 360) {
             // Angle between the cone's direction and the way to the listener.
-            const double dl = Length(rel), dc = Length(s.coneOrientation);
+            const double dc = Length(s.coneOrientation);
             double angle = 0;
-            if (dl > 0 && dc > 0) angle = std::acos(std::clamp(-Dot(rel, s.coneOrientation) / (dl * dc), -1.0, 1.0)) * 180.0 / M_PI;
+            if (distance > 0 && dc > 0) angle = std::acos(std::clamp(-Dot(rel, s.coneOrientation) / (distance * dc), -1.0, 1.0)) * 180.0 / M_PI;
             const double inside = s.insideCone / 2.0, outside = std::max<double>(s.outsideCone / 2.0, inside);
             int32_t db = 0;
             if (angle >= outside)
@@ -301,14 +302,13 @@ void SoundDevice::MixBuffer(SoundBuffer& b, int32_t* acc, uint32_t count)
         if (d > 0) {
             Vec3 rightAxis{1, 0, 0};
             if (!relative) rightAxis = Cross(l.top, l.front);
-            const double ra = Length(rightAxis), dr = Length(rel);
-            if (ra > 0 && dr > 0) side = std::clamp(Dot(rel, rightAxis) / (ra * dr), -1.0, 1.0);
+            const double ra = Length(rightAxis);
+            if (ra > 0 && distance > 0) side = std::clamp(Dot(rel, rightAxis) / (ra * distance), -1.0, 1.0);
         }
         left *= gain * (side > 0 ? 1 - side : 1);
         right *= gain * (side < 0 ? 1 + side : 1);
-        if (l.dopplerFactor > 0 && Length(rel) > 0) {
-            const double dd = Length(rel);
-            const Vec3 u{float(rel.x / dd), float(rel.y / dd), float(rel.z / dd)};
+        if (l.dopplerFactor > 0 && distance > 0) {
+            const Vec3 u{float(rel.x / distance), float(rel.y / distance), float(rel.z / distance)};
             const double away = Dot(s.velocity, u), toward = Dot(l.velocity, u);
             const double k = l.dopplerFactor;
             frequency *= std::clamp((kSpeedOfSound + k * toward) / std::max(1.0, kSpeedOfSound + k * away), 0.25, 4.0);
