@@ -253,6 +253,7 @@ private:
     void DrawRunFromArrays(int32_t slot, const uint16_t* indices, int32_t indexCount);
     void DrawTriangles(int32_t slot, const void* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount);
     std::array<Slot, 4> m_slots;
+    std::vector<float> m_viewZ; // kept so collecting a draw reuses its store
     int32_t m_batchMode = 0;
     // The buffers of the last SetBuffers, held until the next.
     platform::gl::VertexBuffer* m_setVertices = nullptr;

@@ -343,39 +343,46 @@ void GxRendererD3D8::Collect(int32_t slot, int32_t method, const void* vertices,
     const Matrix& worldTop = m_stacks[0] ? m_stacks[0]->Top() : Matrix::Identity();
     const Matrix& viewTop = m_stacks[1] ? m_stacks[1]->Top() : Matrix::Identity();
     const int32_t base = s.vertexCount;
-    std::vector<float> viewZ(static_cast<size_t>(vertexCount));
-    std::vector<uint8_t> copied(static_cast<const uint8_t*>(vertices), static_cast<const uint8_t*>(vertices) + static_cast<size_t>(vertexCount) * stride);
+    const size_t vertexBytes = static_cast<size_t>(vertexCount) * stride, indexCountKept = static_cast<size_t>(triangles) * 3;
+    // The vertices and indices go straight to where they are kept: the locked large buffers, or
+    // the ends of the slot's arrays.
+    uint8_t* at = nullptr;
+    uint8_t* shifted = nullptr;
+    if (method == kIntoLargeBuffers) {
+        if (!s.largeVertices || !s.largeIndices || s.largeVertices->Lock(static_cast<uint32_t>(base) * stride, static_cast<uint32_t>(vertexBytes), &at, 0) != D3D_OK)
+            return;
+        if (s.largeIndices->Lock(static_cast<uint32_t>(s.textures.size()) * 6, static_cast<uint32_t>(indexCountKept) * 2, &shifted, 0) != D3D_OK) {
+            s.largeVertices->Unlock();
+            return;
+        }
+    } else {
+        s.vertices.resize(s.vertices.size() + vertexBytes);
+        at = s.vertices.data() + s.vertices.size() - vertexBytes;
+        s.indices.resize(s.indices.size() + indexCountKept);
+        shifted = reinterpret_cast<uint8_t*>(s.indices.data() + s.indices.size() - indexCountKept);
+    }
+    std::memcpy(at, vertices, vertexBytes);
+    std::vector<float>& viewZ = m_viewZ;
+    viewZ.resize(static_cast<size_t>(vertexCount));
     for (int32_t i = 0; i < vertexCount; ++i) {
         // Every layout starts with the position.
         float p[3];
-        uint8_t* at = copied.data() + static_cast<size_t>(i) * stride;
-        std::memcpy(p, at, sizeof p);
+        uint8_t* vertex = at + static_cast<size_t>(i) * stride;
+        std::memcpy(p, vertex, sizeof p);
         const Vector3 world = Vec3TransformCoord({p[0], p[1], p[2]}, worldTop);
         viewZ[static_cast<size_t>(i)] = Vec3TransformCoord(world, viewTop).z;
         if (method == kIntoArrays) {
             const float q[3] = {world.x, world.y, world.z};
-            std::memcpy(at, q, sizeof q);
+            std::memcpy(vertex, q, sizeof q);
         }
     }
-    std::vector<uint16_t> shifted(static_cast<size_t>(triangles) * 3);
-    for (size_t i = 0; i < shifted.size(); ++i)
-        shifted[i] = static_cast<uint16_t>(indices[i] + base);
+    for (size_t i = 0; i < indexCountKept; ++i) {
+        const uint16_t v = static_cast<uint16_t>(indices[i] + base);
+        std::memcpy(shifted + 2 * i, &v, sizeof v);
+    }
     if (method == kIntoLargeBuffers) {
-        uint8_t* v = nullptr;
-        uint8_t* x = nullptr;
-        if (!s.largeVertices || !s.largeIndices || s.largeVertices->Lock(static_cast<uint32_t>(base) * stride, static_cast<uint32_t>(vertexCount) * stride, &v, 0) != D3D_OK)
-            return;
-        if (s.largeIndices->Lock(static_cast<uint32_t>(s.textures.size()) * 6, static_cast<uint32_t>(shifted.size()) * 2, &x, 0) != D3D_OK) {
-            s.largeVertices->Unlock();
-            return;
-        }
-        std::memcpy(v, copied.data(), copied.size());
-        std::memcpy(x, shifted.data(), shifted.size() * 2);
         s.largeIndices->Unlock();
         s.largeVertices->Unlock();
-    } else {
-        s.vertices.insert(s.vertices.end(), copied.begin(), copied.end());
-        s.indices.insert(s.indices.end(), shifted.begin(), shifted.end());
     }
     TextureRef* texture = TopTexture(0);
     for (int32_t t = 0; t < triangles; ++t) {
