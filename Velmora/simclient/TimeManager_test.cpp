@@ -181,6 +181,12 @@ TEST_F(TimeManagerTest, EngineAndWindowThreadsShareTheClock)
 {
     ClockChannel* game = tm.AddChannel();
     tm.Resync();
+    // One step before the race: an engine pause caught by the pause request may hold the
+    // game's clock for the rest of the run, which is allowed, but it must never lose time.
+    clock.Advance(10);
+    tm.AdvanceChannel(game);
+    const double before = tm.TotalTime();
+    ASSERT_GT(before, 0.0);
     std::atomic<bool> ready{false};
     std::thread engine([&] {
         ClockChannel* mine = tm.AddChannel();
@@ -214,6 +220,7 @@ TEST_F(TimeManagerTest, EngineAndWindowThreadsShareTheClock)
     }
     engine.join();
     EXPECT_GT(tm.TotalTime(), 0.0);
+    EXPECT_GE(tm.TotalTime(), before);
 }
 
 } // namespace
