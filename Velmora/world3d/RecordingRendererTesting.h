@@ -1,0 +1,126 @@
+// A renderer for tests of the 3D world: no device, every call of interest written to a log, the
+// sphere test answered by a rule the test sets, and each mesh draw counted.
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Velmora/graphics/GxRenderer.h"
+
+class RecordingRenderer final : public GxRenderer {
+public:
+    std::vector<std::string> log;
+    int32_t meshDraws = 0;
+    float lastPerspectiveFar = 0;
+    std::function<bool(float x, float y, float z, float radius)> visible = [](float, float, float, float) { return true; };
+
+    void Note(const char* format, double a = 0, double b = 0, double c = 0, double d = 0, double e = 0, double f = 0, double g = 0)
+    {
+        char text[256];
+        std::snprintf(text, sizeof text, format, a, b, c, d, e, f, g);
+        log.emplace_back(text);
+    }
+    bool Logged(const std::string& prefix) const
+    {
+        for (const std::string& l : log)
+            if (l.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+
+    void BeginScene() override { Note("BeginScene"); }
+    void Clear(uint8_t flags) override { Note("Clear %g", flags); }
+    void EndScene() override { Note("EndScene"); }
+    void FlushBatches() override {}
+    void SetBatchMode(int32_t) override {}
+    void SetTextureBatching(uint8_t) override {}
+    void SetViewport(int32_t, int32_t, int32_t, int32_t) override {}
+    void SetPerspective(float fov, float aspect, float n, float f) override
+    {
+        nearPlane = n, farPlane = f, lastPerspectiveFar = f;
+        Note("SetPerspective %.6g %.6g %g %g", fov, aspect, n, f);
+    }
+    void SetOrthographic(float l, float r, float t, float b, float n, float f) override { Note("SetOrthographic %g %g %g %g %g %g", l, r, t, b, n, f); }
+    void MatrixMode(int32_t) override {}
+    void PushMatrix() override {}
+    void PushIdentity() override {}
+    void PopMatrix() override {}
+    void Translate(float x, float y, float z) override { Note("Translate %g %g %g", x, y, z); }
+    void Scale(float, float, float) override {}
+    void RotateX(float) override {}
+    void RotateY(float) override {}
+    void RotateZ(float) override {}
+    void Rotate(float, float, float, float) override {}
+    void TranslateGlobal(float, float, float) override {}
+    void ScaleGlobal(float, float, float) override {}
+    void RotateXGlobal(float) override {}
+    void RotateYGlobal(float) override {}
+    void RotateZGlobal(float) override {}
+    void RotateGlobal(float, float, float, float) override {}
+    void SetCameraView(float x, float y, float z, float roll, float pitch, float yaw) override
+    {
+        Note("SetCameraView %g %g %g %.4f %.4f %.4f", x, y, z, roll, pitch, yaw);
+    }
+    void DrawMesh(const GxVertex*, int32_t, const uint16_t*, int32_t) override { ++meshDraws; }
+    void DrawColoredMesh(const GxColoredVertex*, int32_t, const uint16_t*, int32_t, int32_t, int32_t) override { ++meshDraws; }
+    void DrawScreenMesh(const GxScreenVertex*, int32_t, const uint16_t*, int32_t, int32_t) override { ++meshDraws; }
+    void DrawMesh2UV(const GxVertex2UV*, int32_t, const uint16_t*, int32_t, int32_t, int32_t) override { ++meshDraws; }
+    void DrawLines(const GxVertex*, int32_t, const uint16_t*, int32_t, int32_t) override {}
+    void DrawColoredLines(const GxColoredVertex*, int32_t, const uint16_t*, int32_t, int32_t) override {}
+    void DrawColoredPoints(const GxColoredVertex*, int32_t, const uint16_t*, int32_t, int32_t) override {}
+    GxVertexBuffer* CreateVertexBuffer(int32_t, int32_t) override { return nullptr; }
+    GxIndexBuffer* CreateIndexBuffer(int32_t) override { return nullptr; }
+    void ReleaseVertexBuffer(GxVertexBuffer*) override {}
+    void ReleaseIndexBuffer(GxIndexBuffer*) override {}
+    void* LockVertexBuffer(GxVertexBuffer*) override { return nullptr; }
+    void UnlockVertexBuffer(GxVertexBuffer*) override {}
+    void* LockIndexBuffer(GxIndexBuffer*) override { return nullptr; }
+    void UnlockIndexBuffer(GxIndexBuffer*) override {}
+    void DrawBufferRange(int32_t, int32_t, int32_t, int32_t, int32_t) override { ++meshDraws; }
+    void DrawBuffers(GxVertexBuffer*, GxIndexBuffer*, int32_t, int32_t, int32_t) override { ++meshDraws; }
+    void SetBuffers(GxVertexBuffer*, GxIndexBuffer*, int32_t) override {}
+    void PushTexture(TextureRef*, int32_t) override {}
+    void PopTexture(int32_t) override {}
+    void SetTopTexture(TextureRef*, int32_t) override {}
+    void SetCullNone(uint8_t) override {}
+    void SetZWrite(uint8_t) override {}
+    void SetZTest(uint8_t) override {}
+    void SetZTestLessEqual(uint8_t) override {}
+    void SetAlphaBlend(uint8_t) override {}
+    void SetDither(uint8_t) override {}
+    void SetFillMode(int32_t mode) override { Note("SetFillMode %g", mode); }
+    void SetTextureClamp(uint8_t) override {}
+    void SetBlendMode(int32_t) override {}
+    void SetAdditiveLayer(uint8_t) override {}
+    void SetTextureLayer(uint8_t) override {}
+    void SetFog(int32_t mode, float r, float g, float b, float start, float end, float density) override
+    {
+        Note("SetFog %g %.4f %.4f %.4f %g %g %g", mode, r, g, b, start, end, density);
+    }
+    void SetLighting(uint8_t) override {}
+    void SetMaterial(const GxMaterial&) override {}
+    void SetLight(int32_t index, const GxLight* light) override
+    {
+        if (light)
+            Note("SetLight %g %.4f %.4f %.4f", index, light->direction[0], light->direction[1], light->direction[2]);
+    }
+    void DisableLight(int32_t index) override { Note("DisableLight %g", index); }
+    void PushRenderState() override {}
+    void PopRenderState() override {}
+    void PushTextureStages() override {}
+    void PopTextureStages() override {}
+    void TransformPoint(GxPoint3* out, const GxPoint3& in) override { *out = in; }
+    void InverseTransformPoint(GxPoint3* out, const GxPoint3& in) override { *out = in; }
+    uint8_t IsSphereVisible(float x, float y, float z, float radius) override { return visible(x, y, z, radius) ? 1 : 0; }
+    void GetPickRay(int32_t, int32_t, GxPoint3* origin, GxPoint3* direction) override { *origin = *direction = {0, 0, 0}; }
+    bool LockTexture(GxTextureLock*, TextureRef*) override { return false; }
+    void UnlockTexture(TextureRef*) override {}
+    GxTextureHandle LoadTextureFile(const char* name, uint32_t) override
+    {
+        log.push_back(std::string("LoadTextureFile ") + name);
+        return nullptr;
+    }
+    GxTextureHandle CreateTexture(const char*, uint32_t, int32_t) override { return nullptr; }
+    void DestroyTexture(GxTextureHandle) override {}
+};
