@@ -1,0 +1,69 @@
+// The entity mirror's 3D world: each mirror object becomes a scene object of one WorldScene,
+// bound on its first transform to seven doubles the bridge keeps; wave heights, model contact,
+// camera events and marks go to the scene. Effects whose modules do not exist yet are counted
+// and dropped; ice answers stay empty.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Velmora/simclient/SceneWorld.h"
+
+class WorldScene;
+struct SceneObject;
+
+// What the scene shows of an entity: its model names by detail level (far, middle, near), its
+// radius before a model is loaded, and whether it also stands in the player's layer.
+struct SceneLook {
+    std::array<std::string, 3> models;
+    double size = 20.0;
+    bool otherLayer = false;
+};
+using SceneLookResolver = std::function<SceneLook(int32_t entityId)>;
+
+class WorldSceneBridge final : public SceneWorld {
+public:
+    WorldSceneBridge(WorldScene* scene, SceneLookResolver resolver);
+    ~WorldSceneBridge() override;
+
+    int32_t AddObject(int32_t entityId, int32_t layerFlags) override;
+    void RemoveObject(int32_t object) override;
+    void SetTransform(int32_t object, const double transform[7]) override;
+    void SetDamageLook(int32_t object, int32_t look) override;
+    double WaveHeightAt(double x, double y) override;
+    bool ModelsIntersect(int32_t a, int32_t b) override;
+    std::vector<int32_t> IceFeaturesNear(double x, double y) override;
+    bool CollideWithIceFeatures(int32_t object) override;
+    void Effect(const WorldEffect& effect) override;
+    void PlayCameraEvent(int32_t code, int32_t a, int32_t b) override;
+    void MarkObject(int32_t object) override;
+
+    // The scene object of a handle (null before its first transform or when unknown).
+    SceneObject* Find(int32_t object) const;
+    // The handle of an entity's object; 0 when it has none.
+    int32_t ObjectOf(int32_t entityId) const;
+    int32_t EntityOf(int32_t object) const;
+    const std::map<std::string, int32_t>& DroppedEffects() const { return m_dropped; }
+    std::vector<int32_t> Handles() const;
+
+private:
+    struct Entry {
+        int32_t entityId = 0;
+        int32_t layerFlags = 0;
+        double block[7] = {};
+        SceneLook look;
+        int32_t damageLook = 0;
+        bool marked = false;
+        SceneObject* object = nullptr;
+    };
+    void Bind(Entry& e);
+
+    WorldScene* m_scene;
+    SceneLookResolver m_resolver;
+    std::map<int32_t, std::unique_ptr<Entry>> m_entries;
+    std::map<std::string, int32_t> m_dropped;
+    int32_t m_next = 0;
+};
