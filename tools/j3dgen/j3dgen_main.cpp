@@ -1,13 +1,16 @@
 // j3dgen DESCRIPTION.txt OUTDIR: builds a ".j3d" model (y up, bow +z) and its bitmaps from a text
 // list of named nodes made of simple shapes. Lines:
-//   model NAME
+//   model NAME [ALSO...]                             (the same model under further names)
 //   texture NAME WIDTH HEIGHT 0xRRGGBB [0xRRGGBB]      (two colours: horizontal stripes)
 //   material NAME R G B ALPHA
 //   node NAME PARENT|- SHAPE SX SY SZ X Y Z [YAW PITCH ROLL] [material M] [texture T]
-// SHAPE is box, cylinder, cone (both along z) or ellipsoid; SX SY SZ are the full sizes; the node
+// SHAPE is box, cylinder, cone (both along z), ellipsoid or hull (a ship's hull along z: beam SX,
+// depth SY, length SZ, with a pointed bow at +z, a narrower transom stern and a deck that rises
+// towards the bow); SX SY SZ are the full sizes; the node
 // sits at X Y Z in its parent's frame, turned by degrees. A description without model and nodes
 // writes only its bitmaps.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +91,70 @@ Shape Revolve(float x, float y, float z, int rings, float (*radius)(float), floa
     return s;
 }
 
+// One flat-shaded triangle whose front (clockwise seen from outside) faces along outward.
+void Facet(Shape& s, const float a[3], const float b[3], const float c[3], const float outward[3])
+{
+    float u[3], v[3], n[3];
+    for (int i = 0; i < 3; ++i)
+        u[i] = b[i] - a[i], v[i] = c[i] - a[i];
+    n[0] = u[1] * v[2] - u[2] * v[1], n[1] = u[2] * v[0] - u[0] * v[2], n[2] = u[0] * v[1] - u[1] * v[0];
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length <= 0)
+        return;
+    const bool flip = n[0] * outward[0] + n[1] * outward[1] + n[2] * outward[2] < 0;
+    for (float& c : n)
+        c = (flip ? -c : c) / length;
+    const float* p[3] = {a, flip ? c : b, flip ? b : c};
+    const uint16_t base = static_cast<uint16_t>(s.vertices.size());
+    for (int i = 0; i < 3; ++i)
+        s.vertices.push_back({p[i][0], p[i][1], p[i][2], n[0], n[1], n[2], p[i][0] / 8, p[i][1] / 8 + p[i][2] / 8});
+    for (uint16_t i = 0; i < 3; ++i)
+        s.indices.push_back(static_cast<uint16_t>(base + i));
+}
+
+// Stations from stern (t = 0) to bow (t = 1), each a section of deck edge, bilge and keel.
+Shape Hull(float beam, float depth, float length)
+{
+    Shape s;
+    constexpr int kStations = 20;
+    constexpr int kRing = 5; // port deck edge, port bilge, keel, starboard bilge, starboard deck edge
+    std::vector<std::array<std::array<float, 3>, kRing>> rings;
+    for (int i = 0; i <= kStations; ++i) {
+        const float t = static_cast<float>(i) / kStations;
+        float half = beam / 2;
+        if (t > 0.65f)
+            half *= std::sqrt(std::max(0.0f, (1 - t) / 0.35f));
+        else if (t < 0.2f)
+            half *= 0.8f + 0.2f * t / 0.2f;
+        const float rise = t > 0.45f ? (t - 0.45f) / 0.55f : (t < 0.1f ? (0.1f - t) / 0.1f * 0.15f : 0);
+        const float deck = depth / 2 + depth * 0.45f * rise * rise;
+        const float keel = -depth / 2 + (t > 0.85f ? (t - 0.85f) / 0.15f * depth * 0.7f : 0.0f) + (t < 0.08f ? (0.08f - t) / 0.08f * depth * 0.4f : 0.0f);
+        const float bilge = keel + (deck - keel) * 0.3f;
+        const float z = (t - 0.5f) * length;
+        rings.push_back({{{-half, deck, z}, {-half * 0.92f, bilge, z}, {0, keel, z}, {half * 0.92f, bilge, z}, {half, deck, z}}});
+    }
+    for (int i = 0; i < kStations; ++i) {
+        const auto& a = rings[static_cast<size_t>(i)];
+        const auto& b = rings[static_cast<size_t>(i) + 1];
+        for (int k = 0; k + 1 < kRing; ++k) {
+            const float mid[3] = {(a[k][0] + a[k + 1][0] + b[k][0]) / 3, (a[k][1] + a[k + 1][1] + b[k][1]) / 3, 0};
+            const float centre = (a[0][1] + a[2][1]) / 2;
+            const float out[3] = {mid[0], mid[1] - centre, 0};
+            Facet(s, a[k].data(), a[k + 1].data(), b[k].data(), out);
+            Facet(s, a[k + 1].data(), b[k + 1].data(), b[k].data(), out);
+        }
+        const float up[3] = {0, 1, 0};
+        Facet(s, a[0].data(), a[4].data(), b[0].data(), up);
+        Facet(s, a[4].data(), b[4].data(), b[0].data(), up);
+    }
+    const float aft[3] = {0, 0, -1};
+    const auto& stern = rings[0];
+    for (int k = 1; k + 1 < kRing; ++k)
+        Facet(s, stern[0].data(), stern[static_cast<size_t>(k)].data(), stern[static_cast<size_t>(k) + 1].data(), aft);
+    Facet(s, stern[0].data(), stern[3].data(), stern[4].data(), aft);
+    return s;
+}
+
 Shape MakeShape(const std::string& kind, float x, float y, float z, bool& ok)
 {
     ok = true;
@@ -97,6 +164,8 @@ Shape MakeShape(const std::string& kind, float x, float y, float z, bool& ok)
         return Revolve(x, y, z, 1, [](float) { return 1.0f; }, [](float t) { return 2 * t - 1; });
     if (kind == "cone")
         return Revolve(x, y, z, 1, [](float t) { return 1 - t; }, [](float t) { return 2 * t - 1; });
+    if (kind == "hull")
+        return Hull(x, y, z);
     if (kind == "ellipsoid")
         return Revolve(x, y, z, 8, [](float t) { return std::sin(kPi * t); }, [](float t) { return -std::cos(kPi * t); });
     ok = false;
@@ -135,6 +204,7 @@ int main(int argc, char** argv)
     platform::MakeFolders(outDir);
     J3dData d;
     std::string modelName;
+    std::vector<std::string> aliases;
     std::map<std::string, int32_t> materials, textures, nodes;
     std::vector<int32_t> lastChild;
     std::string line;
@@ -147,6 +217,8 @@ int main(int argc, char** argv)
             continue;
         if (verb == "model") {
             words >> modelName;
+            for (std::string alias; words >> alias;)
+                aliases.push_back(alias);
         } else if (verb == "texture") {
             std::string name, ca, cb;
             int w = 0, h = 0;
@@ -250,10 +322,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "j3dgen: %s\n", error.c_str());
         return 1;
     }
-    if (!platform::WriteWholeFileAtomic(outDir + "/" + modelName + ".j3d", bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "j3dgen: cannot write %s.j3d\n", modelName.c_str());
-        return 1;
-    }
+    aliases.insert(aliases.begin(), modelName);
+    for (const std::string& name : aliases)
+        if (!platform::IsBareName(name + ".j3d") || !platform::WriteWholeFileAtomic(outDir + "/" + name + ".j3d", bytes.data(), bytes.size())) {
+            std::fprintf(stderr, "j3dgen: cannot write %s.j3d\n", name.c_str());
+            return 1;
+        }
     std::printf("%s vertices=%zu triangles=%zu textures=%zu nodes=%zu\n", modelName.c_str(), d.vertices.size(), d.indices.size() / 3,
                 d.textureNames.size(), d.nodes.size());
     return 0;
