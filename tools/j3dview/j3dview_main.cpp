@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/gl/D3D8.h"
+#include "tools/RendererPicture.h"
 
 namespace {
 
@@ -153,44 +154,26 @@ int main(int argc, char** argv)
     r.PopMatrix();
     r.EndScene();
 
-    platform::gl::Surface* bb = r.GetBackBuffer();
-    if (!bb) {
+    std::vector<uint32_t> pixels;
+    int32_t width0 = 0, height0 = 0;
+    if (!ReadBackBuffer(r, pixels, width0, height0)) {
         std::fprintf(stderr, "j3dview: no back buffer\n");
         return 1;
     }
-    const platform::gl::SurfaceDesc d = bb->GetDesc();
-    std::vector<uint32_t> pixels(static_cast<size_t>(d.width) * d.height);
-    const uint32_t bpp = platform::gl::BytesPerPixel(d.format);
-    for (uint32_t y = 0; y < d.height; ++y)
-        for (uint32_t x = 0; x < d.width; ++x)
-            pixels[static_cast<size_t>(y) * d.width + x] = platform::gl::UnpackPixel(bb->Bits() + static_cast<size_t>(y) * bb->Pitch() + x * bpp, d.format) & 0xFFFFFF;
-    bb->Release();
     std::vector<uint8_t> bmp;
-    if (!EncodeFrameBmp24(pixels, static_cast<int32_t>(d.width), static_cast<int32_t>(d.height), bmp) ||
+    if (!EncodeFrameBmp24(pixels, width0, height0, bmp) ||
         !platform::WriteWholeFileAtomic(dump, bmp.data(), bmp.size())) {
         std::fprintf(stderr, "j3dview: cannot write %s\n", platform::PrintableName(dump).c_str());
         return 1;
     }
     if (!golden.empty()) {
-        // Pictures match when at most 1 % of the pixels differ by more than 16 in a channel.
-        std::vector<uint8_t> bytes;
-        DibInfo info;
-        std::vector<uint32_t> expected;
-        const GxServices services;
-        if (!platform::ReadWholeFile(golden, bytes) || !ParseDibBytes(services, bytes.data(), bytes.size(), golden.c_str(), info) ||
-            !DibToArgb(info, nullptr, expected) || info.width != static_cast<int32_t>(d.width) || info.height != static_cast<int32_t>(d.height)) {
-            std::fprintf(stderr, "j3dview: %s is no picture of %u x %u\n", platform::PrintableName(golden).c_str(), d.width, d.height);
+        size_t off = 0;
+        if (!ComparePicture(pixels, width0, height0, golden, off)) {
+            std::fprintf(stderr, "j3dview: %s is no picture of %d x %d\n", platform::PrintableName(golden).c_str(), width0, height0);
             return 1;
         }
-        size_t off = 0;
-        for (size_t i = 0; i < pixels.size(); ++i)
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(static_cast<int>((pixels[i] >> (8 * c)) & 0xFF) - static_cast<int>((expected[i] >> (8 * c)) & 0xFF)) > 16) {
-                    ++off;
-                    break;
-                }
         std::printf("differing pixels: %zu of %zu\n", off, pixels.size());
-        if (off * 100 > pixels.size())
+        if (!PicturesMatch(off, pixels.size()))
             return 1;
     }
     return 0;

@@ -1,0 +1,358 @@
+// worldview --mission NAME [options]: loads a mission on the real engine with the 3D world as the
+// entity mirror's world, runs it, then draws the scene off-screen into the 16-bit screen and
+// prints what it drew (see Usage). The way to look at the 3D world without the game's windows.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/graphics/GxIndexArchiveReader.h"
+#include "Velmora/graphics/GxRendererD3D8.h"
+#include "Velmora/graphics/J3dModel.h"
+#include "Velmora/media/dem/DemDatabase.h"
+#include "Velmora/media/dem/DemGrid.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/MissionRun.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "Velmora/world3d/WorldScene.h"
+#include "Velmora/world3d/WorldSceneBridge.h"
+#include "dibutils/GxServices.h"
+#include "dibutils/dibRaw.h"
+#include "dibutils/dibUtils.h"
+#include "platform/Clock.h"
+#include "platform/FileIO.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "platform/gl/D3D8.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "tools/RendererPicture.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: worldview --mission NAME [--root DIR] [--at S] [--frames N] [--step S] [--size W H]\n"
+                 "  [--camera X,Y,Z,HEADING,PITCH | --camera @LAT,LON,Z,HEADING,PITCH | --follow ID] [--camera-mode M]\n"
+                 "  [--event CODE,ID1,ID2] [--time HH:MM] [--month M] [--weather W] [--layer L] [--flags N] [--no-objects]\n"
+                 "  [--without MODULE,...] [--dump OUT.bmp] [--compare GOLDEN.bmp] [--bench N]\n");
+    return 2;
+}
+
+bool Number(const std::string& text, double lo, double hi, double& out)
+{
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == 0 && std::isfinite(out) && out >= lo && out <= hi;
+}
+
+bool Numbers(const std::string& text, size_t count, std::vector<double>& out)
+{
+    out.clear();
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        double v = 0;
+        if (!Number(part, -1e9, 1e9, v))
+            return false;
+        out.push_back(v);
+    }
+    return out.size() == count;
+}
+
+// Mission metres of a latitude and longitude, on the grid the game builds around the mission
+// (the area of size code 2: 1111.2 km each way, 600 x 600 cells), as missiongen places them.
+bool PlaceOnGrid(const std::string& root, double missionLatitude, double missionLongitude, double latitude, double longitude, double& x, double& y)
+{
+    constexpr double kExtentKm = 1111.2;
+    constexpr int32_t kCells = 600;
+    DemDatabasePtr world(OpenDem(platform::JoinPath(platform::JoinPath(platform::JoinPath(root, "disc"), "world"), "VeltDEM.dem")));
+    if (!world)
+        return false;
+    std::unique_ptr<DemGrid> grid = SampleDemGridAt(world.get(), missionLatitude, missionLongitude, kExtentKm, kExtentKm, kCells, kCells, false, nullptr);
+    double gx = 0, gy = 0;
+    if (!grid || !LatLonToDemGrid(grid.get(), latitude, longitude, &gx, &gy))
+        return false;
+    x = gx * kExtentKm * 1000.0 / (grid->width - 1);
+    y = ((grid->height - 1) - gy) * kExtentKm * 1000.0 / (grid->height - 1);
+    return true;
+}
+
+std::string ModelFileName(const char* name)
+{
+    std::string n(name, strnlen(name, kTagNameWidth));
+    if (n.empty() || n.find('.') != std::string::npos)
+        return n;
+    return n + ".j3d";
+}
+
+// What the scene shows of a mirror entity: its 3D record's names (first the finest), half its
+// length as its size, and the player's own ship in both layers.
+SceneLook LookOf(int32_t entityId)
+{
+    SceneLook look;
+    EntityMirror* e = FindEntity(entityId);
+    if (!e)
+        return look;
+    if (e->model) {
+        look.models[2] = ModelFileName(e->model->model);
+        look.models[1] = ModelFileName(e->model->secondModel);
+        look.models[0] = ModelFileName(e->model->thirdModel);
+    }
+    if (e->object && e->object->length > 0)
+        look.size = e->object->length / 2;
+    look.otherLayer = entityId == OwnShipId();
+    return look;
+}
+
+struct Options {
+    std::string mission, root = "build/sample", dump, golden;
+    double at = 0, frames = 1, step = 0.05, width = 800, height = 600;
+    std::vector<double> camera, event;
+    bool cameraAtLatLon = false;
+    double follow = 0, cameraMode = -1, timeOfDay = -1, month = -1, weather = -1, layer = 0, flags = 28, bench = 0;
+    bool noObjects = false;
+};
+
+bool Parse(int argc, char** argv, Options& o)
+{
+    static const char* const kModules[] = {"sky", "flare", "lightning", "floor", "sea", "wakes", "trails", "particles"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--no-objects") {
+            o.noObjects = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return false;
+        const std::string v = argv[++i];
+        bool ok = true;
+        if (a == "--mission")
+            o.mission = v;
+        else if (a == "--root")
+            o.root = v;
+        else if (a == "--at")
+            ok = Number(v, 0, 86400 * 7, o.at);
+        else if (a == "--frames")
+            ok = Number(v, 1, 100000, o.frames);
+        else if (a == "--step")
+            ok = Number(v, 0, 60, o.step);
+        else if (a == "--size" && i + 1 < argc)
+            ok = Number(v, 16, 2048, o.width) && Number(argv[++i], 16, 2048, o.height);
+        else if (a == "--camera") {
+            o.cameraAtLatLon = !v.empty() && v[0] == '@';
+            ok = Numbers(o.cameraAtLatLon ? v.substr(1) : v, 5, o.camera);
+        } else if (a == "--follow")
+            ok = Number(v, 1, 65535, o.follow);
+        else if (a == "--camera-mode")
+            ok = Number(v, 0, 8, o.cameraMode);
+        else if (a == "--event")
+            ok = Numbers(v, 3, o.event);
+        else if (a == "--time") {
+            int hh = -1, mm = -1;
+            char tail = 0;
+            ok = std::sscanf(v.c_str(), "%d:%d%c", &hh, &mm, &tail) == 2 && hh >= 0 && hh < 24 && mm >= 0 && mm < 60;
+            o.timeOfDay = hh * 3600.0 + mm * 60.0;
+        } else if (a == "--month")
+            ok = Number(v, 1, 12, o.month);
+        else if (a == "--weather")
+            ok = Number(v, 0, 3, o.weather);
+        else if (a == "--layer")
+            ok = Number(v, 0, 1, o.layer);
+        else if (a == "--flags")
+            ok = Number(v, 0, 0x1FF, o.flags);
+        else if (a == "--without") {
+            std::stringstream in(v);
+            std::string name;
+            while (ok && std::getline(in, name, ',')) {
+                ok = false;
+                for (const char* m : kModules)
+                    ok = ok || name == m;
+            }
+        } else if (a == "--dump")
+            o.dump = v;
+        else if (a == "--compare")
+            o.golden = v;
+        else if (a == "--bench")
+            ok = Number(v, 1, 10000, o.bench);
+        else
+            ok = false;
+        if (!ok)
+            return false;
+    }
+    return !o.mission.empty() && platform::IsBareName(o.mission);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!Parse(argc, argv, o))
+        return Usage();
+
+    InstallFolders& folders = MutableInstallFolders();
+    folders = InstallFolders{};
+    folders.root = o.root;
+    folders.scenario = platform::JoinPath(o.root, "scenario");
+    folders.disc = platform::JoinPath(o.root, "disc");
+    GameDatabase db;
+    if (!db.Load(o.root.c_str())) {
+        std::fprintf(stderr, "worldview: the game database did not load\n");
+        return 1;
+    }
+    ScenarioManager manager(1);
+    manager.scenario->SetDatabase(&db);
+    if (!manager.LoadScenario(o.mission.c_str())) {
+        std::fprintf(stderr, "worldview: the mission %s did not load\n", platform::PrintableName(o.mission).c_str());
+        return 1;
+    }
+    const GameScenario& mission = *manager.scenario;
+    manager.SelectPlayerEntity(ChoosePlayerHull(mission, -1));
+
+    const int32_t width = static_cast<int32_t>(o.width), height = static_cast<int32_t>(o.height);
+    const std::string graphics = platform::JoinPath(o.root, "graphics");
+    GxIndexArchiveReader archive;
+    GxRendererD3D8 renderer;
+    renderer.archive = &archive;
+    renderer.readFromArchive = 1;
+    renderer.folderName = graphics;
+    renderer.BuildModeList(true);
+    renderer.SetViewport(0, 0, width, height);
+    if (renderer.CreateDevice(nullptr, nullptr) != platform::gl::D3D_OK) {
+        std::fprintf(stderr, "worldview: no display device\n");
+        return 1;
+    }
+    InstallWorldAllocators(&archive, graphics);
+
+    auto scene = std::make_unique<WorldScene>(&renderer, static_cast<float>(width), static_cast<float>(height), o.root.c_str());
+    scene->latitude = mission.latitude;
+    scene->longitude = mission.longitude;
+    scene->dayOfYear = static_cast<int32_t>(o.month > 0 ? o.month : mission.month) * 30;
+    Environment& env = *scene->GetEnvironment();
+    env.weather = o.weather >= 0 ? static_cast<int32_t>(o.weather) : mission.weather;
+    env.cloudHeight = mission.cloudHeight;
+    env.seaState = mission.seaState;
+    env.bottomType = mission.bottomType;
+    if (env.weather == 3)
+        env.StartStormCycle();
+    scene->SetLayer(static_cast<int32_t>(o.layer));
+    scene->passFlags = static_cast<int32_t>(o.flags);
+    scene->SetClearColorTarget(&renderer.clearColour);
+    auto bridge = std::make_unique<WorldSceneBridge>(scene.get(), LookOf);
+    if (!o.noObjects)
+        SetMirrorWorld(bridge.get());
+
+    if (!CreateTimeManager() || !SimLoad(manager, db)) {
+        std::fprintf(stderr, "worldview: the mission %s did not start\n", platform::PrintableName(o.mission).c_str());
+        SetMirrorWorld(nullptr);
+        return 1;
+    }
+    GetTimeManager()->SetTimeCompression(32);
+    StartSim();
+    AwaitAnnouncements(mission.entities.size(), 5000);
+
+    auto timeOfDay = [&]() {
+        const ClockChannel* channel = GameClockChannel();
+        if (o.timeOfDay >= 0)
+            return o.timeOfDay + GameClockTime();
+        return channel ? channel->timeOfDay : mission.timeOfDay * 3600.0 + GameClockTime();
+    };
+    double lastUpdate = timeOfDay();
+    scene->Update(lastUpdate, 0);
+    while (GameClockTime() < o.at) {
+        UpdateSimulationFrame();
+        const double t = timeOfDay();
+        if (t - lastUpdate >= 0.25) {
+            scene->Update(t, t - lastUpdate);
+            lastUpdate = t;
+        }
+        platform::SleepMilliseconds(50);
+    }
+    GetTimeManager()->SetTimeCompression(1);
+
+    Camera& camera = *scene->GetCamera();
+    auto sceneObjectOf = [&](double id) { return id > 0 ? bridge->Find(bridge->ObjectOf(static_cast<int32_t>(id))) : nullptr; };
+    if (!o.camera.empty()) {
+        double x = o.camera[0], y = o.camera[1];
+        if (o.cameraAtLatLon && !PlaceOnGrid(o.root, mission.latitude, mission.longitude, o.camera[0], o.camera[1], x, y)) {
+            std::fprintf(stderr, "worldview: %g,%g lies outside the mission's area\n", o.camera[0], o.camera[1]);
+            return 1;
+        }
+        camera.FollowObject(nullptr);
+        camera.x = x, camera.y = y, camera.z = o.camera[2], camera.heading = o.camera[3], camera.pitch = o.camera[4];
+        camera.velocity[0] = camera.velocity[1] = camera.velocity[2] = 0;
+    } else {
+        SceneObject* target = sceneObjectOf(o.follow > 0 ? o.follow : OwnShipId());
+        if (o.follow > 0 && !target) {
+            std::fprintf(stderr, "worldview: no platform %g in the scene\n", o.follow);
+            return 1;
+        }
+        scene->SetCameraTarget(target);
+    }
+    if (o.cameraMode >= 0)
+        camera.SetMode(static_cast<int32_t>(o.cameraMode));
+    if (!o.event.empty())
+        camera.PlayEventScript(sceneObjectOf(o.event[1]), sceneObjectOf(o.event[2]), static_cast<int32_t>(o.event[0]));
+
+    renderer.SetViewport(0, 0, width, height);
+    for (int32_t frame = 0; frame < static_cast<int32_t>(o.frames); ++frame) {
+        UpdateSimulationFrame();
+        scene->Update(timeOfDay(), o.step);
+        scene->Render(timeOfDay(), o.step, false, 0, 3);
+    }
+
+    const SceneObjectList& list = *scene->List(scene->currentLayer);
+    std::printf("scene mission=%s objects=%zu layer=%d time=%.0f weather=%d day=%d\n", platform::PrintableName(o.mission).c_str(), list.Objects().size(),
+                scene->currentLayer, scene->updateTime, env.weather, scene->dayOfYear);
+    std::printf("camera %.1f %.1f %.1f %.1f %.1f %.1f %d\n", camera.x, camera.y, camera.z, camera.heading, camera.pitch, camera.roll, camera.mode);
+    std::printf("sun %.4f %.4f %.4f\n", env.sunDirection[0], env.sunDirection[1], env.sunDirection[2]);
+    const uint32_t clear = scene->ClearColour();
+    std::printf("clear %u %u %u\n", (clear >> 16) & 0xFF, (clear >> 8) & 0xFF, clear & 0xFF);
+    for (int32_t handle : bridge->Handles()) {
+        const SceneObject* s = bridge->Find(handle);
+        if (s && list.Contains(s))
+            std::printf("object %d %.1f %.1f %.1f %d %d\n", bridge->EntityOf(handle), s->X(), s->Y(), s->Z(), s->visible ? 1 : 0, s->level);
+    }
+
+    int status = 0;
+    if (!o.dump.empty() || !o.golden.empty()) {
+        std::vector<uint32_t> pixels;
+        int32_t w = 0, h = 0;
+        if (!ReadBackBuffer(renderer, pixels, w, h)) {
+            std::fprintf(stderr, "worldview: no back buffer\n");
+            return 1;
+        }
+        if (!o.dump.empty()) {
+            std::vector<uint8_t> bmp;
+            if (!EncodeFrameBmp24(pixels, w, h, bmp) || !platform::WriteWholeFileAtomic(o.dump, bmp.data(), bmp.size())) {
+                std::fprintf(stderr, "worldview: cannot write %s\n", platform::PrintableName(o.dump).c_str());
+                return 1;
+            }
+            std::printf("wrote %s %d %d\n", platform::PrintableName(o.dump).c_str(), w, h);
+        }
+        size_t differing = 0;
+        if (!o.golden.empty()) {
+            if (!ComparePicture(pixels, w, h, o.golden, differing)) {
+                std::fprintf(stderr, "worldview: %s is no picture of %d x %d\n", platform::PrintableName(o.golden).c_str(), w, h);
+                status = 1;
+            } else {
+                std::printf("compare differ=%.2f%%\n", 100.0 * static_cast<double>(differing) / static_cast<double>(pixels.size()));
+                status = PicturesMatch(differing, pixels.size()) ? 0 : 1;
+            }
+        }
+    }
+
+    SimUnload();
+    SetMirrorWorld(nullptr);
+    bridge.reset();
+    scene.reset();
+    DestroyTimeManager();
+    return status;
+}

@@ -1,0 +1,276 @@
+// worldview on the sample install against the real engine: ships land where simrun places them,
+// the background is the fog's clear colour, free cameras keep out of the surface band, a camera
+// script places the camera, damaged scripts start nothing, and pictures compare.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dibutils/GxServices.h"
+#include "dibutils/dibRaw.h"
+#include "dibutils/dibUtils.h"
+#include "platform/FileIO.h"
+#include "tools/ToolTesting.h"
+
+namespace {
+
+ProgramResult Worldview(const std::string& args, const std::string& root = WORLDVIEW_SAMPLE)
+{
+    return RunCommandLine(std::string(WORLDVIEW_PROGRAM) + " --root " + root + " " + args + " 2>/dev/null");
+}
+
+// The numbers after the first word of the first line that starts with it.
+std::vector<double> Line(const std::string& out, const std::string& word)
+{
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string first;
+        if (!(in >> first) || first != word)
+            continue;
+        std::vector<double> v;
+        for (double d; in >> d;)
+            v.push_back(d);
+        return v;
+    }
+    return {};
+}
+
+std::vector<double> ObjectLine(const std::string& out, int id)
+{
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        int found = 0;
+        double x, y, z;
+        if (std::sscanf(line.c_str(), "object %d %lf %lf %lf", &found, &x, &y, &z) == 4 && found == id)
+            return {x, y, z};
+    }
+    return {};
+}
+
+struct Picture {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Picture Load(const std::string& file)
+{
+    Picture p;
+    std::vector<uint8_t> bytes;
+    DibInfo info;
+    const GxServices services;
+    if (platform::ReadWholeFile(file, bytes) && ParseDibBytes(services, bytes.data(), bytes.size(), file.c_str(), info) && DibToArgb(info, nullptr, p.pixels))
+        p.width = info.width, p.height = info.height;
+    return p;
+}
+
+int Channel(uint32_t c, int i) { return static_cast<int>((c >> (8 * i)) & 0xFF); }
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(Channel(a, i) - Channel(b, i)) > tolerance)
+            return false;
+    return true;
+}
+
+// Pixels that are not the background (the corner's colour): count and centre.
+struct Blob {
+    double count = 0, x = 0, y = 0;
+};
+
+Blob Find(const Picture& p)
+{
+    Blob b;
+    const uint32_t background = p.At(0, 0);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (!Near(p.At(x, y), background, 24))
+                b.count += 1, b.x += x, b.y += y;
+    if (b.count > 0)
+        b.x /= b.count, b.y /= b.count;
+    return b;
+}
+
+// A surface ship of Keldran at game time 0, as simrun places it.
+bool SurfaceShip(int& id, double& x, double& y)
+{
+    const ProgramResult r = RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " WORLDVIEW_SAMPLE " --mission Keldran.ms --seconds 0 2>/dev/null");
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        double t, z;
+        int side, record;
+        if (std::sscanf(line.c_str(), "%lf %d %d %d %lf %lf %lf", &t, &id, &record, &side, &x, &y, &z) == 7 && z == 0 && id != 1)
+            return true;
+    }
+    return false;
+}
+
+TEST(Worldview, AShipLandsWhereItsPositionProjectsAndShrinksWithDistance)
+{
+    int id = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(SurfaceShip(id, x, y));
+    double area[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const double range = i == 0 ? 400 : 800;
+        char camera[128];
+        // Due west of the ship, 10 m up, looking east.
+        std::snprintf(camera, sizeof camera, "--camera %.1f,%.1f,10,90,0", x - range, y);
+        const std::string file = "ship" + std::to_string(i) + ".bmp";
+        const ProgramResult r = Worldview("--mission Keldran.ms " + std::string(camera) + " --without sky,sea,floor --dump " + file);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<double> object = ObjectLine(r.out, id);
+        ASSERT_EQ(object.size(), 3u) << r.out;
+        EXPECT_NEAR(object[0], x, 1.0);
+        const Picture p = Load(file);
+        ASSERT_EQ(p.width, 800);
+        const Blob b = Find(p);
+        area[i] = b.count;
+        ASSERT_GT(b.count, 50) << "no ship in the picture";
+        // Straight ahead, 10 m below the eye: the centre column, a little under the middle row.
+        const double projectedY = 300 + 10 / range / std::tan(30 * 3.14159265 / 180) * 300;
+        EXPECT_NEAR(b.x, 400, 0.03 * 800);
+        EXPECT_NEAR(b.y, projectedY, 0.04 * 600);
+    }
+    EXPECT_GT(area[0] / area[1], 3.0);
+    EXPECT_LT(area[0] / area[1], 5.3);
+}
+
+// The clear colour of a clear day at Keldran (latitude 57, day 180) from the sun's height.
+uint32_t ExpectedClear(double seconds, bool underWater)
+{
+    const double pi = 3.14159265358979323846;
+    const double h = seconds * 2 * pi / 86400 - pi / 2, l = -57 * pi / 180, d = 180;
+    double v[3] = {std::cos(h), std::cos(l) * std::sin(h) + (d - 91) / 455 + 0.1 * std::sin(l) * std::cos(h), std::sin(h) * std::sin(l)};
+    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    const double s = v[1] / n;
+    const double horizon[3] = {0.25, 0.15, 0.15}, day[3] = {0.32, 0.35, 0.6};
+    double fog[3];
+    for (int c = 0; c < 3; ++c)
+        fog[c] = s >= 0 ? (1 - s) * (1 - s) * horizon[c] + (1 - (1 - s) * (1 - s)) * day[c] : (1 + s) * (1 + s) * horizon[c];
+    if (underWater) {
+        const double blue = fog[2];
+        fog[0] = blue * 0.0627451, fog[1] = blue * 0.32156864, fog[2] = blue * 0.3882353;
+    }
+    const int low[3] = {7, 3, 7};
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int q = static_cast<int>(std::lround(fog[c] * 255)) & ~low[c];
+        out = out << 8 | static_cast<uint32_t>(std::lround(q * 1.05));
+    }
+    return out;
+}
+
+TEST(Worldview, TheBackgroundIsTheFogsClearColour)
+{
+    struct Case {
+        const char* args;
+        double seconds;
+        bool underWater;
+    } cases[] = {{"--time 12:00 --camera 500000,500000,100,0,0", 43200, false},
+                 {"--time 00:00 --camera 500000,500000,100,0,0", 0, false},
+                 {"--time 12:00 --camera 500000,500000,-50,0,0", 43200, true}};
+    for (const Case& c : cases) {
+        const ProgramResult r = Worldview(std::string("--mission Keldran.ms --no-objects --without sky,sea,floor --dump clear.bmp ") + c.args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<double> clear = Line(r.out, "clear");
+        ASSERT_EQ(clear.size(), 3u) << r.out;
+        const uint32_t expected = ExpectedClear(c.seconds, c.underWater);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(clear[i], Channel(expected, 2 - i), 1) << c.args;
+        const Picture p = Load("clear.bmp");
+        ASSERT_GT(p.width, 0);
+        const uint32_t printed = static_cast<uint32_t>(clear[0]) << 16 | static_cast<uint32_t>(clear[1]) << 8 | static_cast<uint32_t>(clear[2]);
+        EXPECT_TRUE(Near(p.At(5, 5), printed, 12)) << c.args << " " << std::hex << p.At(5, 5);
+        EXPECT_TRUE(Near(p.At(790, 590), printed, 12)) << c.args;
+    }
+}
+
+TEST(Worldview, FreeCamerasKeepOutOfTheSurfaceBandAndAboveTheBottom)
+{
+    struct Case {
+        const char* z;
+        double expected;
+    } cases[] = {{"2", 6}, {"-3", -6}, {"-2000", -490}};
+    for (const Case& c : cases) {
+        const ProgramResult r = Worldview(std::string("--mission Keldran.ms --no-objects --camera 500000,500000,") + c.z + ",0,0");
+        ASSERT_EQ(r.status, 0);
+        const std::vector<double> camera = Line(r.out, "camera");
+        ASSERT_EQ(camera.size(), 7u) << r.out;
+        EXPECT_EQ(camera[2], c.expected) << c.z;
+        EXPECT_EQ(camera[6], 2);
+    }
+}
+
+// An install of links to the sample's files beside a camera script of the test's own.
+std::string RootWithScript(const std::string& name, const std::string& script)
+{
+    const std::string root = "root_" + name;
+    const std::string command = "rm -rf " + root + " && mkdir " + root + " && for f in " WORLDVIEW_SAMPLE "/*; do ln -s \"$f\" " + root + "/; done";
+    if (std::system(command.c_str()) != 0)
+        return "";
+    platform::WriteWholeFileAtomic(root + "/camscript.dat", reinterpret_cast<const uint8_t*>(script.data()), script.size());
+    return root;
+}
+
+TEST(Worldview, ACameraScriptPlacesTheCameraBesideItsShip)
+{
+    int id = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(SurfaceShip(id, x, y));
+    const std::string root = RootWithScript("good", "1\n4 1 30 1\n0 0 50 -90 0 0 0\n0 0 0 0\n");
+    ASSERT_FALSE(root.empty());
+    const std::string event = "--event 4," + std::to_string(id) + ",0 --camera-mode 1";
+    const ProgramResult r = Worldview("--mission Keldran.ms " + event, root);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<double> camera = Line(r.out, "camera"), ship = ObjectLine(r.out, id);
+    ASSERT_EQ(camera.size(), 7u);
+    ASSERT_EQ(ship.size(), 3u);
+    EXPECT_NEAR(camera[0], ship[0] - 5, 0.2);
+    EXPECT_NEAR(camera[1], ship[1], 0.2);
+    EXPECT_NEAR(camera[2], ship[2] + 50, 0.2);
+    EXPECT_NEAR(camera[3], 90, 0.1);
+    EXPECT_EQ(camera[6], 1);
+
+    const char* damaged[] = {"1\n4 1 0 1\n0 0 50 -90 0 0 0\n0 0 0 0\n", "1\n4 1 30 0\n0 0 0 0\n", "1\n4 1 30 1\n0 0 50 -90 0 0 0\n1 0 0 0\n",
+                             "1\n4 1 30 1\n0 0 50", "999999999\n", "1\n4 1 nan 1\n0 0 50 -90 0 0 0\n0 0 0 0\n"};
+    int n = 0;
+    for (const char* text : damaged) {
+        const std::string bad = RootWithScript("bad" + std::to_string(n++), text);
+        const ProgramResult d = Worldview("--mission Keldran.ms " + event, bad);
+        EXPECT_EQ(d.status, 0) << text;
+        const std::vector<double> c = Line(d.out, "camera");
+        ASSERT_EQ(c.size(), 7u) << text;
+        EXPECT_FALSE(std::fabs(c[0] - (ship[0] - 5)) < 0.5 && std::fabs(c[2] - (ship[2] + 50)) < 0.5) << "a shot started from " << text;
+    }
+}
+
+TEST(Worldview, PicturesCompareWithinTheTolerance)
+{
+    const std::string view = "--mission Keldran.ms --camera 500000,500000,100,0,-5 ";
+    ASSERT_EQ(Worldview(view + "--time 12:00 --dump noon.bmp").status, 0);
+    const ProgramResult same = Worldview(view + "--time 12:00 --compare noon.bmp");
+    EXPECT_EQ(same.status, 0) << same.out;
+    EXPECT_NE(same.out.find("compare differ="), std::string::npos);
+    EXPECT_EQ(Worldview(view + "--time 00:00 --compare noon.bmp").status, 1);
+}
+
+TEST(Worldview, RefusedArgumentsAndMissingMissions)
+{
+    EXPECT_EQ(Worldview("").status, 2);
+    EXPECT_EQ(Worldview("--mission ../Keldran.ms").status, 2);
+    EXPECT_EQ(Worldview("--mission Keldran.ms --without nothing").status, 2);
+    EXPECT_EQ(Worldview("--mission Keldran.ms --time 25:00").status, 2);
+    EXPECT_EQ(Worldview("--mission Nowhere.ms").status, 1);
+}
+
+} // namespace
