@@ -166,6 +166,9 @@ bool InitSoundLibrary(const SoundLibraryStartup& startup)
     PcmFormat primary = device->PrimaryFormat();
     primary.bits = 16;
     device->SetPrimaryFormat(primary);
+    // Moving sounds shift in pitch from the start, as the device layer's usual default has it.
+    device->SetListener([](Listener3D& l) { l.dopplerFactor = 1; });
+    device->CommitDeferredSettings();
     g_lib = new SoundLibrary();
     g_lib->device = std::move(device);
     g_lib->startup = startup;
