@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dibutils/GxServices.h"
+#include "platform/DebugSink.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 
@@ -128,22 +129,29 @@ bool ParseJ3d(const uint8_t* data, size_t size, J3dData& out, std::string& error
         node.drawFlag = 1;
         node.index = i;
         const std::string where = "node " + std::to_string(i) + ": ";
-        for (int32_t link : {node.nextSibling, node.link2, node.link3, node.firstChild})
-            if (link < -1 || link >= n)
-                return Fail(error, where + "link to node " + std::to_string(link) + " of " + std::to_string(n));
+        // A flawed link or material loses only itself, so the rest of the model still shows.
+        for (int32_t* link : {&node.nextSibling, &node.link2, &node.link3, &node.firstChild})
+            if (*link < -1 || *link >= n) {
+                platform::DebugPrintf("Model: %slink to node %d of %d dropped\n", where.c_str(), *link, n);
+                *link = -1;
+            }
         if (node.triangleCount < 0 || node.firstTriangle < 0 || node.firstTriangle + node.triangleCount > t)
             return Fail(error, where + "triangles outside the model's " + std::to_string(t));
         if (node.vertexCount < 0 || node.firstVertex < 0 || node.firstVertex + node.vertexCount > v)
             return Fail(error, where + "vertices outside the model's " + std::to_string(v));
-        if (node.material < -1 || node.material >= m)
-            return Fail(error, where + "material " + std::to_string(node.material) + " of " + std::to_string(m));
+        if (node.material < -1 || node.material >= m) {
+            platform::DebugPrintf("Model: %smaterial %d of %d: the default material instead\n", where.c_str(), node.material, m);
+            node.material = -1;
+        }
     }
     out.triangleTextures.resize(static_cast<size_t>(t));
     const int32_t usable = std::min(x, J3dData::kMaxTextures);
     for (int32_t i = 0; i < t; ++i) {
-        const int8_t k = static_cast<int8_t>(*r.p++);
-        if (k < -1 || k >= usable)
-            return Fail(error, "triangle " + std::to_string(i) + " names texture " + std::to_string(k) + " of " + std::to_string(usable));
+        int8_t k = static_cast<int8_t>(*r.p++);
+        if (k < -1 || k >= usable) {
+            platform::DebugPrintf("Model: triangle %d names texture %d of %d: drawn untextured\n", i, k, usable);
+            k = -1;
+        }
         out.triangleTextures[static_cast<size_t>(i)] = k;
     }
     out.materials.resize(static_cast<size_t>(m));
@@ -161,18 +169,29 @@ bool ParseJ3d(const uint8_t* data, size_t size, J3dData& out, std::string& error
         mat.specular[3] = 1.0f;
     }
 
-    // The links must form a tree from node 0: every node reached at most once.
+    // The links must form a tree from node 0: a link that reaches a node a second time is cut.
     std::vector<uint8_t> seen(static_cast<size_t>(n), 0);
+    seen[0] = 1;
     std::vector<int32_t> pending{0};
+    auto follow = [&](int32_t from, int32_t& link) {
+        if (link < 0)
+            return false;
+        if (seen[static_cast<size_t>(link)]) {
+            platform::DebugPrintf("Model: node links are not a tree: node %d reaches node %d again; the link is cut\n", from, link);
+            link = -1;
+            return false;
+        }
+        seen[static_cast<size_t>(link)] = 1;
+        return true;
+    };
     while (!pending.empty()) {
         int32_t i = pending.back();
         pending.pop_back();
-        for (; i >= 0; i = out.nodes[static_cast<size_t>(i)].nextSibling) {
-            if (seen[static_cast<size_t>(i)])
-                return Fail(error, "node links are not a tree: node " + std::to_string(i) + " is reached twice");
-            seen[static_cast<size_t>(i)] = 1;
-            if (out.nodes[static_cast<size_t>(i)].firstChild >= 0)
-                pending.push_back(out.nodes[static_cast<size_t>(i)].firstChild);
+        while (i >= 0) {
+            J3dNode& node = out.nodes[static_cast<size_t>(i)];
+            if (follow(i, node.firstChild))
+                pending.push_back(node.firstChild);
+            i = follow(i, node.nextSibling) ? node.nextSibling : -1;
         }
     }
 
@@ -326,8 +345,11 @@ J3dModel::J3dModel(const char* name, GxRenderer* renderer) : m_renderer(renderer
     if (!ParseJ3d(image.data(), image.size(), m_data, error))
         return;
     if (m_renderer) {
-        for (size_t i = 0; i < m_data.textureNames.size() && i < J3dData::kMaxTextures; ++i)
+        for (size_t i = 0; i < m_data.textureNames.size() && i < J3dData::kMaxTextures; ++i) {
             m_textures[i] = m_renderer->GetTexture(m_data.textureNames[i].c_str(), 0x45);
+            if (!m_textures[i] || !m_textures[i]->handle)
+                platform::DebugPrintf("Model %s: texture %s not found: drawn untextured\n", name, m_data.textureNames[i].c_str());
+        }
         // Renderer buffers of the kind-0 vertices and the model-wide indices; a failure leaves
         // them null and the buffer draws draw nothing.
         const int32_t vertices = static_cast<int32_t>(m_data.vertices.size()), indices = static_cast<int32_t>(m_data.indices.size());

@@ -13,6 +13,7 @@
 
 #include "Velmora/graphics/GxArchive.h"
 #include "Velmora/graphics/GxRendererD3D8.h"
+#include "platform/DebugSink.h"
 #include "platform/FileIO.h"
 #include "platform/gl/FakeDirect3D.h"
 
@@ -138,14 +139,9 @@ TEST(J3dParse, RefusesWhatDoesNotFitTheFile)
         {"truncated", nullptr, [](std::vector<uint8_t>& f) { f.resize(f.size() - 1); }, "shorter"},
         {"negative count", nullptr, [](std::vector<uint8_t>& f) { f[19] = 0x80; }, "negative"},
         {"too many vertices", nullptr, [](std::vector<uint8_t>& f) { f[0] = 0, f[1] = 0, f[2] = 1; }, "65535"},
-        {"link past the nodes", [](Builder& b) { b.d.nodes[0].firstChild = 9; }, nullptr, "link"},
-        {"own child", [](Builder& b) { b.d.nodes[2].firstChild = 2; }, nullptr, "not a tree"},
-        {"looping siblings", [](Builder& b) { b.d.nodes[3].nextSibling = 1; }, nullptr, "not a tree"},
         {"triangles past the end", [](Builder& b) { b.d.nodes[3].triangleCount = 5; }, nullptr, "triangles"},
         {"vertices past the end", [](Builder& b) { b.d.nodes[3].vertexCount = 5; }, nullptr, "vertices"},
         {"index past the node", [](Builder& b) { b.d.nodes[0].vertexCount = 2; }, nullptr, "names vertex"},
-        {"texture number", [](Builder& b) { b.d.triangleTextures[0] = 2; }, nullptr, "texture"},
-        {"material", [](Builder& b) { b.d.nodes[1].material = 3; }, nullptr, "material"},
         {"unterminated name", [](Builder& b) { std::memset(b.d.nodes[1].name, 'x', 32); }, nullptr, "terminated"},
     };
     for (const Case& c : cases) {
@@ -167,6 +163,41 @@ TEST(J3dParse, RefusesWhatDoesNotFitTheFile)
         std::string error;
         EXPECT_FALSE(ParseJ3d(bytes.data(), bytes.size(), d, error)) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// A flaw the model can be drawn around loses only the flawed part, with a debug line, so a
+// ship or mast still shows.
+TEST(J3dParse, ToleratesFlawsItCanDrawAround)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Builder&)> spoil;
+        std::function<bool(const J3dData&)> repaired;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"link past the nodes", [](Builder& b) { b.d.nodes[0].firstChild = 9; }, [](const J3dData& d) { return d.nodes[0].firstChild == -1; }, "link"},
+        {"spare link past the nodes", [](Builder& b) { b.d.nodes[1].link3 = -7; }, [](const J3dData& d) { return d.nodes[1].link3 == -1; }, "link"},
+        {"own child", [](Builder& b) { b.d.nodes[2].firstChild = 2; }, [](const J3dData& d) { return d.nodes[2].firstChild == -1; }, "not a tree"},
+        {"looping siblings", [](Builder& b) { b.d.nodes[3].nextSibling = 1; }, [](const J3dData& d) { return d.nodes[3].nextSibling == -1; }, "not a tree"},
+        {"texture number", [](Builder& b) { b.d.triangleTextures[0] = 2; }, [](const J3dData& d) { return d.triangleTextures[0] == -1; }, "texture"},
+        {"material", [](Builder& b) { b.d.nodes[1].material = 3; }, [](const J3dData& d) { return d.nodes[1].material == -1; }, "material"},
+    };
+    for (const Case& c : cases) {
+        Builder b = Submarine();
+        b.d.textureNames = {"a", "b"};
+        b.Material(1);
+        c.spoil(b);
+        const std::vector<uint8_t> bytes = b.Bytes();
+        J3dData d;
+        std::string error;
+        platform::DebugCapture debug;
+        ASSERT_TRUE(ParseJ3d(bytes.data(), bytes.size(), d, error)) << c.what << ": " << error;
+        EXPECT_TRUE(c.repaired(d)) << c.what;
+        EXPECT_NE(debug.Text().find(c.message), std::string::npos) << c.what << ": " << debug.Text();
+        // The untouched nodes keep their links.
+        EXPECT_EQ(d.nodes.size(), b.d.nodes.size()) << c.what;
     }
 }
 
