@@ -209,3 +209,24 @@ TEST(CameraScript, DamagedFilesStartNoShot)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CameraScript, TheSampleScriptHasAnInterpolatedAnAimFirstAndAStandingShot)
+{
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(std::string(VELMORA_SOURCE_DIR) + "/content/world3d/camscript.txt", bytes));
+    std::vector<CameraShot> shots;
+    std::string error;
+    ASSERT_TRUE(ParseCameraScript(reinterpret_cast<const char*>(bytes.data()), bytes.size(), shots, error)) << error;
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_EQ(shots[0].eventType, 4);
+    EXPECT_TRUE(shots[0].interpolate);
+    EXPECT_LT(shots[0].duration, 0);
+    EXPECT_EQ(shots[1].eventType, 8);
+    EXPECT_TRUE(shots[1].aimFirst);
+    EXPECT_EQ(shots[2].eventType, 11);
+    EXPECT_GT(shots[2].duration, 0);
+}
+
+} // namespace
