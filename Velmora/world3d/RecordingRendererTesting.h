@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,12 @@ public:
     }
     void DrawMesh(const GxVertex*, int32_t, const uint16_t*, int32_t) override { ++meshDraws; }
     void DrawColoredMesh(const GxColoredVertex*, int32_t, const uint16_t*, int32_t, int32_t, int32_t) override { ++meshDraws; }
-    void DrawScreenMesh(const GxScreenVertex*, int32_t, const uint16_t*, int32_t, int32_t) override { ++meshDraws; }
+    std::vector<GxScreenVertex> screenVertices;
+    void DrawScreenMesh(const GxScreenVertex* v, int32_t count, const uint16_t*, int32_t, int32_t) override
+    {
+        ++meshDraws;
+        screenVertices.insert(screenVertices.end(), v, v + count);
+    }
     void DrawMesh2UV(const GxVertex2UV*, int32_t, const uint16_t*, int32_t, int32_t, int32_t) override { ++meshDraws; }
     void DrawLines(const GxVertex*, int32_t, const uint16_t*, int32_t, int32_t) override {}
     void DrawColoredLines(const GxColoredVertex*, int32_t, const uint16_t*, int32_t, int32_t) override {}
@@ -114,13 +120,40 @@ public:
     void InverseTransformPoint(GxPoint3* out, const GxPoint3& in) override { *out = in; }
     uint8_t IsSphereVisible(float x, float y, float z, float radius) override { return visible(x, y, z, radius) ? 1 : 0; }
     void GetPickRay(int32_t, int32_t, GxPoint3* origin, GxPoint3* direction) override { *origin = *direction = {0, 0, 0}; }
-    bool LockTexture(GxTextureLock*, TextureRef*) override { return false; }
+    // Empty textures live here, 16-bit texels, so what is copied into them can be read back.
+    struct Texels {
+        int32_t side = 0;
+        uint32_t format = 0;
+        std::vector<uint16_t> texels;
+    };
+    std::map<std::string, Texels> textures;
+    int32_t locks = 0;
+    bool LockTexture(GxTextureLock* out, TextureRef* texture) override
+    {
+        auto it = texture ? textures.find(texture->name) : textures.end();
+        if (it == textures.end())
+            return false;
+        ++locks;
+        out->pixels = it->second.texels.data();
+        out->width = out->height = it->second.side;
+        out->pitch = it->second.side * 2;
+        out->format = it->second.format;
+        return true;
+    }
     void UnlockTexture(TextureRef*) override {}
     GxTextureHandle LoadTextureFile(const char* name, uint32_t) override
     {
         log.push_back(std::string("LoadTextureFile ") + name);
         return nullptr;
     }
-    GxTextureHandle CreateTexture(const char*, uint32_t, int32_t) override { return nullptr; }
+    GxTextureHandle CreateTexture(const char* name, uint32_t flags, int32_t sizeIndex) override
+    {
+        Texels& t = textures[name];
+        t.side = sizeIndex >= 1 && sizeIndex <= 12 ? 1 << (sizeIndex - 1) : 256;
+        // The 16-bit formats by their flags: A1R5G5B5, R5G6B5, X1R5G5B5.
+        t.format = (flags & 0x100) && (flags & 0x4) ? 25 : (flags & 0x80) ? 23 : (flags & 0x100) ? 24 : 21;
+        t.texels.assign(static_cast<size_t>(t.side) * t.side, 0x5555);
+        return reinterpret_cast<GxTextureHandle>(textures.size());
+    }
     void DestroyTexture(GxTextureHandle) override {}
 };
