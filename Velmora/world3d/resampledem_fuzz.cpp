@@ -6,28 +6,12 @@
 #include <vector>
 
 #include "Velmora/media/dem/DemGrid.h"
+#include "Velmora/world3d/FuzzInputTesting.h"
 #include "Velmora/world3d/WorldMath.h"
-
-namespace {
-
-struct Input {
-    const uint8_t* p;
-    size_t left;
-    uint8_t Byte()
-    {
-        if (!left)
-            return 0;
-        --left;
-        return *p++;
-    }
-    int16_t Word() { return static_cast<int16_t>(Byte() | Byte() << 8); }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input in{data, size};
+    FuzzInput in{data, size};
     const int32_t tw = in.Byte() % 64, th = in.Byte() % 64, sw = in.Byte() % 16, sh = in.Byte() % 16;
     const double textent = in.Word() / 16.0, sextent = in.Word() / 16.0, spacing = in.Word() / 8.0;
     DemGrid target, source;

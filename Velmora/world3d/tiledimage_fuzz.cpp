@@ -5,31 +5,15 @@
 #include <vector>
 
 #include "Velmora/graphics/GxImage3.h"
+#include "Velmora/world3d/FuzzInputTesting.h"
 #include "Velmora/world3d/RecordingRendererTesting.h"
 #include "Velmora/world3d/TiledImage.h"
 #include "dibutils/GxServices.h"
 #include "dibutils/dibRaw.h"
 
-namespace {
-
-struct Input {
-    const uint8_t* p;
-    size_t left;
-    uint8_t Byte()
-    {
-        if (!left)
-            return 0;
-        --left;
-        return *p++;
-    }
-    int32_t Word() { return static_cast<int16_t>(Byte() | Byte() << 8); }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input in{data, size};
+    FuzzInput in{data, size};
     const uint8_t mode = in.Byte();
     const int32_t width = in.Word(), height = in.Word();
     const size_t rectangles = in.Byte() % 8;
