@@ -1,6 +1,7 @@
 // worldview --mission NAME [options]: loads a mission on the real engine with the 3D world as the
 // entity mirror's world, runs it, then draws the scene off-screen into the 16-bit screen and
 // prints what it drew (see Usage). The way to look at the 3D world without the game's windows.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,63 @@ SceneLook LookOf(int32_t entityId)
         look.size = e->object->length / 2;
     look.otherLayer = entityId == OwnShipId();
     return look;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The scene's whole frame n times, then n replays of what the device got in one frame: the same
+// models under the same matrices, without update, visibility or detail choice. The ratio is the
+// scene's own cost on top of the drawing.
+void Bench(WorldScene& scene, GxRendererD3D8& r, int32_t n, double timeOfDay, double step)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < n; ++i) {
+        scene.Update(timeOfDay, step);
+        scene.Render(timeOfDay, step, false, 0, 3);
+    }
+    const double world = Seconds(start);
+    const int32_t triangles = r.primitiveCount;
+    struct Draw {
+        J3dModel* model;
+        float place[3], angles[3];
+        bool translucent, buffers;
+    };
+    std::vector<Draw> draws;
+    const Camera& camera = *scene.GetCamera();
+    constexpr float kRadians = 0.01745329238474369f;
+    for (SceneObject* o : scene.List(scene.currentLayer)->Objects())
+        if (o->model && !o->hidden && (o->typeMask & 63))
+            draws.push_back({o->model,
+                             {static_cast<float>(o->X() - camera.origin[0]), static_cast<float>(o->Z()), static_cast<float>(o->Y() - camera.origin[1])},
+                             {static_cast<float>(o->Heading()) * kRadians, static_cast<float>(-o->Pitch()) * kRadians, static_cast<float>(o->Roll()) * kRadians},
+                             o->translucent,
+                             o->preparedBuffers});
+    start = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < n; ++i) {
+        r.BeginScene();
+        r.Clear(3);
+        r.SetPerspective(scene.fieldOfView * 0.017453292f, scene.aspect, scene.nearPlane, scene.farPlane);
+        scene.GetCamera()->ApplyView();
+        r.MatrixMode(0);
+        r.PushIdentity();
+        for (const Draw& d : draws) {
+            r.PushMatrix();
+            r.Translate(d.place[0], d.place[1], d.place[2]);
+            r.RotateY(d.angles[0]);
+            r.RotateX(d.angles[1]);
+            r.RotateZ(d.angles[2]);
+            d.model->Draw(true, d.translucent, d.buffers, false, nullptr);
+            r.PopMatrix();
+        }
+        r.FlushBatches();
+        r.PopMatrix();
+        r.EndScene();
+    }
+    const double replay = Seconds(start);
+    std::printf("bench frames=%d triangles=%d ratio=%.2f\n", n, triangles, replay > 0 ? world / replay : 0.0);
 }
 
 struct Options {
@@ -320,6 +378,9 @@ int main(int argc, char** argv)
         if (s && list.Contains(s))
             std::printf("object %d %.1f %.1f %.1f %d %d\n", bridge->EntityOf(handle), s->X(), s->Y(), s->Z(), s->visible ? 1 : 0, s->level);
     }
+
+    if (o.bench > 0)
+        Bench(*scene, renderer, static_cast<int32_t>(o.bench), timeOfDay(), o.step);
 
     int status = 0;
     if (!o.dump.empty() || !o.golden.empty()) {

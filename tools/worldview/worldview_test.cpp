@@ -145,6 +145,24 @@ TEST(Worldview, AShipLandsWhereItsPositionProjectsAndShrinksWithDistance)
     EXPECT_LT(area[0] / area[1], 5.3);
 }
 
+TEST(Worldview, AChaseCameraHasItsShipInTheMiddleOfTheView)
+{
+    int id = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(SurfaceShip(id, x, y));
+    const ProgramResult r = Worldview("--mission Keldran.ms --without sky,sea,floor --follow " + std::to_string(id) + " --dump follow.bmp");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<double> camera = Line(r.out, "camera");
+    ASSERT_EQ(camera.size(), 7u);
+    EXPECT_EQ(camera[6], 0);
+    EXPECT_EQ(camera[4], -10); // looking down at a surface ship
+    const Picture p = Load("follow.bmp");
+    ASSERT_EQ(p.width, 800);
+    const Blob b = Find(p);
+    ASSERT_GT(b.count, 1000);
+    EXPECT_NEAR(b.x, 400, 0.03 * 800);
+}
+
 // The clear colour of a clear day at Keldran (latitude 57, day 180) from the sun's height.
 uint32_t ExpectedClear(double seconds, bool underWater)
 {
@@ -262,6 +280,23 @@ TEST(Worldview, PicturesCompareWithinTheTolerance)
     EXPECT_EQ(same.status, 0) << same.out;
     EXPECT_NE(same.out.find("compare differ="), std::string::npos);
     EXPECT_EQ(Worldview(view + "--time 00:00 --compare noon.bmp").status, 1);
+}
+
+TEST(Worldview, TheBenchReplaysTheFramesDrawCalls)
+{
+    int id = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(SurfaceShip(id, x, y));
+    char camera[128];
+    std::snprintf(camera, sizeof camera, "--camera %.1f,%.1f,10,90,0", x - 400, y);
+    const ProgramResult r = Worldview("--mission Keldran.ms --without sky,sea,floor,wakes,trails,particles " + std::string(camera) + " --bench 10");
+    ASSERT_EQ(r.status, 0) << r.out;
+    int frames = 0, triangles = 0;
+    double ratio = 0;
+    ASSERT_EQ(std::sscanf(r.out.substr(r.out.find("bench ")).c_str(), "bench frames=%d triangles=%d ratio=%lf", &frames, &triangles, &ratio), 3) << r.out;
+    EXPECT_EQ(frames, 10);
+    EXPECT_GT(triangles, 300); // the ship's model at least
+    EXPECT_GT(ratio, 0);
 }
 
 TEST(Worldview, RefusedArgumentsAndMissingMissions)
