@@ -11,11 +11,14 @@
 #include "Pravel/BButton.h"
 #include "Pravel/BaseWidget.h"
 #include "Pravel/ComboBox.h"
+#include "Pravel/CoveredButton.h"
+#include "Pravel/DetentSwitch.h"
 #include "Pravel/DropDownSelector.h"
 #include "Pravel/EditControl.h"
 #include "Pravel/ListBox.h"
 #include "Pravel/ReadOut.h"
 #include "Pravel/RotaryGauge.h"
+#include "Pravel/Rocker.h"
 #include "Pravel/RotaryKnob.h"
 #include "Pravel/ToolTip.h"
 #include "Pravel/EditBox.h"
@@ -193,6 +196,35 @@ BaseWindow* MakeCycleButton(BaseWindow* parent, WidgetDefinition& d, Font*)
     return new CycleButton(parent, d.id, d.text, d.style, d.x, d.y, d.width, d.height, 0, 1);
 }
 
+// Frame count = style word, start angle and sweep = width and height, positions = parameter.
+BaseWindow* MakeDetentSwitch(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    const auto positions = static_cast<int32_t>(std::clamp<intptr_t>(d.parameter, 0, 360));
+    auto* detent = new DetentSwitch(parent, d.id, d.text, d.style, d.x, d.y, d.width, d.height, positions, 1);
+    detent->SetCursorBitmap("hand.bmp");
+    return detent;
+}
+
+// Frame count = width, orientation = height, repeat delay = style word, interval = maximum word.
+BaseWindow* MakeRocker(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    const auto interval = static_cast<int32_t>(std::clamp<intptr_t>(d.maximum, 1, 60000));
+    return new Rocker(parent, d.id, d.text, d.width, d.x, d.y, d.height, d.style, interval);
+}
+
+// Frame count = height; the maximum word may point to the frames' tool-tip text ids.
+BaseWindow* MakeCoveredButton(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    auto* button = new CoveredButton(parent, d.id, d.text, d.height, d.x, d.y);
+    if (const auto* tips = reinterpret_cast<const int32_t*>(d.maximum)) {
+        for (int32_t i = 0; i < button->GetFrameCount(); ++i)
+            button->SetFrameToolTip(i, LoadSubString(tips[i]));
+        if (const char* first = LoadSubString(tips[0]); first && *first)
+            button->SetToolTip(first);
+    }
+    return button;
+}
+
 BaseWindow* MakeDropDownSelector(BaseWindow* parent, WidgetDefinition& d, Font* font)
 {
     return new DropDownSelector(parent, d.id, d.x, d.y, font, d.colour, d.style, d.height & 1, (d.height >> 1) & 1);
@@ -221,7 +253,7 @@ BaseWindow* MakeHintArea(BaseWindow* parent, WidgetDefinition& d, Font* font)
 
 WidgetMaker g_makers[kMaxElementType + 1] = {
     nullptr, &MakeStaticText, &MakeEditBox, &MakeComboBox, &MakeEditControl, &MakeSimpleButton, &MakeListBox, nullptr,
-    &MakeBitmapButton, nullptr, nullptr, &MakeTextReadOut, nullptr, nullptr, &MakeTextReadOut, &MakeRotaryGauge, &MakeDialGauge,
+    &MakeBitmapButton, &MakeDetentSwitch, nullptr, &MakeTextReadOut, &MakeRocker, &MakeCoveredButton, &MakeTextReadOut, &MakeRotaryGauge, &MakeDialGauge,
     nullptr, &MakeProgressBar, nullptr, nullptr, &MakeTextBox, &MakeTextReadOut, &MakeStripReadOut, &MakeCycleButton,
     &MakeDropDownSelector, nullptr, &MakeRotaryKnob, nullptr, &MakeHintArea,
 };
@@ -333,6 +365,17 @@ void ApplyTypeSetting(int32_t type, BaseWidget* widget, const _Action& a)
         else if (a.operation == 11 && type == 5)
             static_cast<SimpleButton*>(widget)->SetAutoRepeat(250, static_cast<int32_t>(a.pointer));
         break;
+    case 9: {
+        auto* detent = static_cast<DetentSwitch*>(widget);
+        if (a.data == 1)
+            detent->SetLimits(static_cast<int32_t>(a.value & 0xFF), static_cast<int32_t>((a.value >> 8) & 0xFF));
+        else if (a.count > 0 && number)
+            for (int32_t i = 0; i < a.count; ++i, number += 5)
+                detent->AddZone(number[0], number[1], number[2], number[3], number[4]);
+        else
+            detent->SetPosition(static_cast<int32_t>(a.value));
+        break;
+    }
     case 21:
         if (a.operation == 5 && text)
             static_cast<TextBox*>(widget)->AppendText(text, static_cast<uint32_t>(a.data), 0);

@@ -8,7 +8,10 @@
 
 #include "Pravel/BButton.h"
 #include "Pravel/ComboBox.h"
+#include "Pravel/CoveredButton.h"
+#include "Pravel/DetentSwitch.h"
 #include "Pravel/EditControl.h"
+#include "Pravel/Rocker.h"
 #include "Pravel/RotaryGauge.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/TestScreen.h"
@@ -417,4 +420,67 @@ TEST_F(WidgetFactoryTest, ParameterBlocksShapeComboBoxesSpinControlsAndLists)
         FreeDefinedWidgets(&d, 1);
         delete window; // each case takes its control with it
     }
+}
+
+TEST_F(WidgetFactoryTest, PanelHardwareTakesItsShapeFromTheDefinition)
+{
+    for (const char* strip : {"knob.bmp", "rock.bmp", "cover.bmp"})
+        layer.Serve(strip, [](TestLayer& l) { return l.Filled(30, 3 * 21 - 1, 16, 1); });
+    WidgetDefinition knob = Element(209, 9);
+    knob.text = "knob.bmp";
+    knob.style = 3;       // frames
+    knob.width = 180;     // start angle
+    knob.height = 90;     // sweep
+    knob.parameter = 3;   // positions
+    WidgetDefinition rocker = Element(212, 12);
+    rocker.text = "rock.bmp";
+    rocker.width = 3;     // frames
+    rocker.height = 1;    // orientation
+    rocker.style = 400;   // delay
+    rocker.maximum = 80;  // interval
+    WidgetDefinition covered = Element(213, 13);
+    covered.text = "cover.bmp";
+    covered.height = 3;   // frames
+    WidgetDefinition defs[] = {knob, rocker, covered};
+    CreateWidgetsFromDefinitions(root, defs, 3, nullptr);
+
+    auto* detent = dynamic_cast<DetentSwitch*>(static_cast<BaseWindow*>(defs[0].widget));
+    ASSERT_NE(detent, nullptr);
+    EXPECT_EQ(detent->GetTypeCode(), kWidgetDetentSwitch);
+    EXPECT_EQ((std::vector<int32_t>{detent->w, detent->h, detent->GetFrameCount(), detent->startAngle, detent->sweep, detent->positions}),
+              (std::vector<int32_t>{30, 20, 3, 180, 90, 3}));
+    EXPECT_STREQ(detent->GetCursorBitmap(), "hand.bmp");
+    auto* rock = dynamic_cast<Rocker*>(static_cast<BaseWindow*>(defs[1].widget));
+    ASSERT_NE(rock, nullptr);
+    EXPECT_EQ(rock->GetTypeCode(), kWidgetRocker);
+    EXPECT_EQ((std::vector<int32_t>{rock->GetFrameCount(), rock->orientation, rock->delay, rock->interval}),
+              (std::vector<int32_t>{3, 1, 400, 80}));
+    auto* cover = dynamic_cast<CoveredButton*>(static_cast<BaseWindow*>(defs[2].widget));
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->GetTypeCode(), kWidgetCoveredButton);
+    EXPECT_EQ(cover->GetFrameCount(), 3);
+
+    // Settings of the switch: a position, click regions, and the limits from A's two low bytes.
+    _Action a{};
+    a.code = DLLACTION_WIDGETSETTING;
+    a.target = 209;
+    a.value = 2;
+    ApplyWidgetVisibility(&a, defs, 3);
+    EXPECT_EQ(detent->GetState(), 2);
+    a.value = 7; // out of range: ignored
+    ApplyWidgetVisibility(&a, defs, 3);
+    EXPECT_EQ(detent->GetState(), 2);
+    int32_t regions[] = {0, 0, 10, 10, 1, 5, 5, 5, 9, 0, 10, 0, 20, 10, 3};
+    a.value = 0;
+    a.pointer = reinterpret_cast<intptr_t>(regions);
+    a.count = 3;
+    ApplyWidgetVisibility(&a, defs, 3);
+    ASSERT_EQ(detent->zones.size(), 1u) << "an empty region and a frame past the strip are refused";
+    EXPECT_EQ(detent->zones[0].frame, 1);
+    a.data = 1;
+    a.count = 0;
+    a.value = 0x0201;
+    ApplyWidgetVisibility(&a, defs, 3);
+    EXPECT_EQ((std::vector<int32_t>{detent->lowest, detent->highest}), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(detent->GetState(), 2) << "limits alone do not turn the knob";
 }
