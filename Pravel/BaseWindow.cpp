@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Pravel/BackgroundLoad.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
 #include "platform/window/AppWindow.h"
@@ -117,6 +118,7 @@ BaseWindow::BaseWindow(BaseWindow* parentWindow, const char* windowName, int32_t
 BaseWindow::~BaseWindow()
 {
     g_alive.erase(this);
+    CancelBackgroundLoads(this);
     if (!unloaded)
         BaseWindow::unloadMemObjects();
     for (BaseWindow** ref : {&g_focus, &g_capture, &g_hover, &g_savedFocus, &g_savedCapture})
@@ -228,6 +230,8 @@ void BaseWindow::loadMemObjects()
 
 void BaseWindow::unloadMemObjects()
 {
+    // An unloaded window gets no image from a load still running for it.
+    CancelBackgroundLoads(this);
     if (background && layer)
         layer->FreeImage(background);
     background = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Pravel/BackgroundLoad.h"
 #include "Pravel/BaseWindow.h"
 #include "dibutils/ImageZoom.h"
 #include "platform/window/AppWindow.h"
@@ -71,6 +72,8 @@ bool WidgetLibraryStarted() { return g_started; }
 
 void ShutdownWidgetLibrary()
 {
+    // Workers end before the zoom tables and the layer they were made for go.
+    ShutdownBackgroundLoads();
     ReleaseScreenZoom();
     DestroyRootWindows();
     g_started = false;
