@@ -202,6 +202,15 @@ int32_t FinishedBackgroundLoads()
         std::count_if(g_loads.begin(), g_loads.end(), [](const std::unique_ptr<Load>& l) { return l->done.load(std::memory_order_acquire); }));
 }
 
+void WaitForStartedBackgroundLoads()
+{
+    const int64_t now = platform::Milliseconds();
+    for (auto& load : g_loads)
+        if (load->started + kStartDelay <= now)
+            while (!load->done.load(std::memory_order_acquire))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void ShutdownBackgroundLoads()
 {
     for (auto& load : g_loads)

@@ -21,5 +21,8 @@ void InstallFinishedBackgroundLoads();
 int32_t PendingBackgroundLoads();
 // Loads whose worker has ended, installed or not.
 int32_t FinishedBackgroundLoads();
+// Blocks until every worker whose start delay has passed on the clock has ended (a program on a
+// manual clock calls it each frame, so its results do not depend on the machine's speed).
+void WaitForStartedBackgroundLoads();
 // Cancels and joins every worker (the toolkit's shut-down).
 void ShutdownBackgroundLoads();
