@@ -137,7 +137,17 @@ struct Parsed {
     std::string text;                  // labels
     std::vector<std::string> captions; // captions: one per frame
     std::vector<Box> boxes;            // boxes
+    int32_t start = 0, sweep = 0;      // knob: the pointer's compass angle at frame 0 and over all frames
 };
+
+// A whole number from -9999 to 9999.
+bool ParseNumber(const std::string& text, int32_t& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto r = std::from_chars(first, last, value);
+    return !text.empty() && r.ec == std::errc() && r.ptr == last && value >= -9999 && value <= 9999;
+}
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {
@@ -224,10 +234,156 @@ bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
                 return fail("the box \"" + part + "\" lies outside the bitmap");
             out.boxes.push_back(b);
         }
+    } else if (out.base == "knob") {
+        const std::vector<std::string> parts = Split(out.variant, ':');
+        if (parts.size() != 3 || !ParseNumber(parts[0], out.frames) || !ParseNumber(parts[1], out.start) ||
+            !ParseNumber(parts[2], out.sweep) || out.frames < 1 || out.frames > 64)
+            return fail("a knob needs FRAMES:START:SWEEP, 1 to 64 frames and compass degrees");
+    } else if (out.base == "lever" || out.base == "cover") {
+        const int32_t least = out.base == "cover" ? 4 : 2;
+        if (!ParseNumber(out.variant, out.frames) || out.frames < least || out.frames > 64)
+            return fail(out.base + " needs a frame count from " + std::to_string(least) + " to 64");
+    } else if (out.base == "rocker") {
+        if (out.variant != "h" && out.variant != "v")
+            return fail("a rocker is h (left and right halves) or v (upper and lower)");
+        out.frames = 3;
+    } else if (out.base == "tabs") {
+        out.captions = Split(out.variant, ',');
+        if (out.variant.empty() || out.captions.size() > 8 ||
+            std::any_of(out.captions.begin(), out.captions.end(), [](const std::string& c) { return c.empty(); }))
+            return fail("tabs need 1 to 8 captions between commas ('_' for a space)");
+        for (std::string& c : out.captions)
+            std::replace(c.begin(), c.end(), '_', ' ');
+        out.frames = static_cast<int32_t>(out.captions.size());
     } else {
         return fail("unknown shape \"" + e.shape + "\"");
     }
     return true;
+}
+
+
+// Compass degrees: 0 up, 90 right.
+void CompassPoint(double cx, double cy, double r, double degrees, double& x, double& y)
+{
+    const double a = degrees * 3.14159265358979 / 180.0;
+    x = cx + r * std::sin(a);
+    y = cy - r * std::cos(a);
+}
+
+// A thick line from (x0, y0) to (x1, y1).
+void Stroke(Picture& p, double x0, double y0, double x1, double y1, double width, uint32_t colour, int32_t top, int32_t fh)
+{
+    const int32_t lx = static_cast<int32_t>(std::floor(std::min(x0, x1) - width)), hx = static_cast<int32_t>(std::ceil(std::max(x0, x1) + width));
+    const int32_t ly = static_cast<int32_t>(std::floor(std::min(y0, y1) - width)), hy = static_cast<int32_t>(std::ceil(std::max(y0, y1) + width));
+    const double dx = x1 - x0, dy = y1 - y0, len2 = std::max(1e-9, dx * dx + dy * dy);
+    for (int32_t y = std::max(ly, top); y <= std::min(hy, top + fh - 1); ++y)
+        for (int32_t x = lx; x <= hx; ++x) {
+            const double t = std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len2, 0.0, 1.0);
+            if (std::hypot(x + 0.5 - (x0 + t * dx), y + 0.5 - (y0 + t * dy)) <= width / 2)
+                p.Set(x, y, colour);
+        }
+}
+
+// A rotary switch: a bezel with a tick for every frame's angle, a ribbed knob and a white pointer.
+void DrawKnob(Picture& p, int32_t top, int32_t fw, int32_t fh, int32_t frames, int32_t start, int32_t sweep, int32_t k)
+{
+    const double cx = fw / 2.0, cy = top + fh / 2.0, r = std::min(fw, fh) / 2.0 - 0.5;
+    for (int32_t y = top; y < top + fh; ++y)
+        for (int32_t x = 0; x < fw; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            if (d <= r)
+                p.Set(x, y, d > r - 1.5 ? kShadow : 0x383430);
+        }
+    const auto angle = [&](int32_t i) { return start + (frames > 1 ? double(sweep) * i / (frames - 1) : 0.0); };
+    for (int32_t i = 0; i < frames; ++i) {
+        double x0, y0, x1, y1;
+        CompassPoint(cx, cy, r * 0.80, angle(i), x0, y0);
+        CompassPoint(cx, cy, r * 0.97, angle(i), x1, y1);
+        Stroke(p, x0, y0, x1, y1, 1.4, i == k ? kAmber : 0xC0C0C0, top, fh);
+    }
+    const double knob = r * 0.66;
+    for (int32_t y = top; y < top + fh; ++y)
+        for (int32_t x = 0; x < fw; ++x) {
+            const double u = x + 0.5 - cx, v = y + 0.5 - cy, d = std::hypot(u, v);
+            if (d <= knob) {
+                // Lit from the upper left, with a darker rim.
+                const int32_t shade = static_cast<int32_t>(60 * (-u - v) / (knob * 1.5));
+                const uint32_t base = d > knob - 1.5 ? kDark : Blend(kFace, shade > 0 ? 0xFFFFFF : 0x000000, std::min(120, std::abs(shade)));
+                p.Set(x, y, base);
+            }
+        }
+    double px, py, qx, qy;
+    CompassPoint(cx, cy, knob * 0.15, angle(k) + 180, qx, qy);
+    CompassPoint(cx, cy, knob * 0.95, angle(k), px, py);
+    Stroke(p, qx, qy, px, py, std::max(2.5, knob * 0.28), kShadow, top, fh);
+    Stroke(p, qx, qy, px, py, std::max(1.2, knob * 0.14), 0xFFFFFF, top, fh);
+}
+
+// A lever in a vertical slot, from the top position (frame 0) to the bottom one.
+void DrawLever(Picture& p, int32_t top, int32_t fw, int32_t fh, int32_t frames, int32_t k)
+{
+    p.Block(0, top, fw - 1, top + fh - 1, 0x504840, kLight, kShadow, true);
+    const int32_t slotHalf = std::max(2, fw / 10), margin = std::max(6, fh / 8);
+    p.Rect(fw / 2 - slotHalf, top + margin / 2, fw / 2 + slotHalf, top + fh - 1 - margin / 2, 0x101010);
+    for (int32_t i = 0; i < frames; ++i) {
+        const int32_t y = top + margin + (fh - 2 * margin) * i / (frames - 1);
+        p.Rect(2, y, fw / 2 - slotHalf - 3, y, i == k ? kAmber : 0xC0C0C0);
+    }
+    const int32_t y = top + margin + (fh - 2 * margin) * k / (frames - 1), hh = std::max(3, fh / 14);
+    p.Block(fw / 2 - fw / 3, y - hh, fw / 2 + fw / 3, y + hh, 0x2828B0, 0x6060F0, 0x101050, false);
+}
+
+// A two-way rocker: the pressed half (frame 0 the first, 2 the second) sinks, frame 1 rests.
+void DrawRocker(Picture& p, int32_t top, int32_t fw, int32_t fh, bool vertical, int32_t k)
+{
+    p.Rect(0, top, fw - 1, top + fh - 1, kShadow);
+    const int32_t half = vertical ? fh / 2 : fw / 2;
+    for (int32_t side = 0; side < 2; ++side) {
+        const bool sunk = (side == 0 && k == 0) || (side == 1 && k == 2);
+        const uint32_t face = sunk ? Blend(kFace, 0x000000, 70) : kFace;
+        if (vertical)
+            p.Block(1, top + 1 + side * half, fw - 2, top + (side ? fh - 2 : half - 1), face, kLight, kDark, sunk);
+        else
+            p.Block(1 + side * half, top + 1, side ? fw - 2 : half - 1, top + fh - 2, face, kLight, kDark, sunk);
+    }
+    const std::string first = vertical ? "up" : "left", second = vertical ? "down" : "right";
+    Picture a(vertical ? fw : half, vertical ? half : fh, kBitmapKey), b(a.w, a.h, kBitmapKey);
+    Triangle(a, 0, a.w, a.h, first, k == 0 ? 1 : 0, kInkColour);
+    Triangle(b, 0, b.w, b.h, second, k == 2 ? 1 : 0, kInkColour);
+    for (int32_t y = 0; y < a.h; ++y)
+        for (int32_t x = 0; x < a.w; ++x) {
+            if (a.Get(x, y) != kBitmapKey)
+                p.Set(x, top + y, a.Get(x, y));
+            if (b.Get(x, y) != kBitmapKey)
+                p.Set(vertical ? x : x + half, top + (vertical ? y + half : y), b.Get(x, y));
+        }
+}
+
+// A red push button under a striped hinged cover: frames 0-2 lift the cover (hinged at the top,
+// open in the top 20 rows at frame 2), the later frames press the button, the last lights it.
+void DrawCover(Picture& p, int32_t top, int32_t fw, int32_t fh, int32_t frames, int32_t k)
+{
+    p.Block(0, top, fw - 1, top + fh - 1, 0x504840, kLight, kShadow, false);
+    const double cx = fw / 2.0, cy = top + 20 + (fh - 20) / 2.0, r = std::min(fw, fh - 20) * 0.32;
+    const bool pressedLook = k >= 3, lit = k == frames - 1;
+    const uint32_t red = lit ? 0x4040FF : pressedLook ? 0x101080 : 0x2020C0;
+    for (int32_t y = top; y < top + fh; ++y)
+        for (int32_t x = 0; x < fw; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            if (d <= r + 3)
+                p.Set(x, y, d > r ? kShadow : d > r - 2 ? (pressedLook ? 0x080840 : 0x6060F0) : red);
+        }
+    // The cover: a striped lid from the hinge down to its lower edge.
+    const int32_t open = std::min(k, 2);
+    const int32_t lid = open == 0 ? fh - 4 : open == 1 ? (fh + 20) / 2 : 18;
+    for (int32_t y = top + 2; y < top + 2 + lid; ++y)
+        for (int32_t x = 2; x < fw - 2; ++x) {
+            const bool edge = y == top + 2 || y == top + 1 + lid || x == 2 || x == fw - 3;
+            const bool stripe = ((x + y - top) / 6) % 2 == 0;
+            const uint32_t c = edge ? kShadow : stripe ? 0x20C8E8 : 0x202020;
+            // The closed lid is see-through, so the button shows under it.
+            p.Set(x, y, open == 0 && !edge ? Blend(p.Get(x, y), c, 150) : c);
+        }
 }
 
 } // namespace
@@ -235,7 +391,8 @@ bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
 bool IsControlShape(const std::string& base)
 {
     return base == "arrows" || base == "thumb" || base == "track" || base == "light" || base == "digitstrip" || base == "labels" ||
-           base == "captions" || base == "boxes" || IsDialogFrameShape(base);
+           base == "captions" || base == "boxes" || base == "knob" || base == "lever" || base == "rocker" || base == "cover" ||
+           base == "tabs" || IsDialogFrameShape(base);
 }
 
 bool CheckControlShape(const BitmapEntry& e, std::string* why)
@@ -275,7 +432,7 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
         sheet = Sheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
         if (!sheet)
             return false;
-    } else if (p.base == "captions") {
+    } else if (p.base == "captions" || p.base == "tabs") {
         // The largest size at which the widest caption fits the frame with a margin.
         for (int32_t pixels = std::clamp(fh * 3 / 5, 6, 100);; --pixels) {
             sheet = Sheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
@@ -284,7 +441,8 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
             int32_t widest = 0;
             for (const std::string& c : p.captions)
                 widest = std::max(widest, TextWidth(*sheet, c));
-            if (widest <= fw - 4 || pixels <= 6)
+            const int32_t room = p.base == "tabs" ? fw / p.frames - 8 : fw - 4;
+            if (widest <= room || pixels <= 6)
                 break;
         }
     }
@@ -329,6 +487,23 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
             pic.Block(0, 0, fw - 1, fh - 1, face, light, dark, false);
             for (const Box& b : p.boxes)
                 pic.Block(b.x - 2, b.y - 2, b.x + b.w + 1, b.y + b.h + 1, kShadow, light, dark, true);
+        } else if (p.base == "knob") {
+            DrawKnob(pic, top, fw, fh, p.frames, p.start, p.sweep, k);
+        } else if (p.base == "lever") {
+            DrawLever(pic, top, fw, fh, p.frames, k);
+        } else if (p.base == "rocker") {
+            DrawRocker(pic, top, fw, fh, p.variant == "v", k);
+        } else if (p.base == "cover") {
+            DrawCover(pic, top, fw, fh, p.frames, k);
+        } else if (p.base == "tabs") {
+            const auto n = static_cast<int32_t>(p.captions.size());
+            pic.Rect(0, top, fw - 1, top + fh - 1, kBitmapKey);
+            for (int32_t t = 0; t < n; ++t) {
+                const int32_t x0 = t * fw / n, x1 = (t + 1) * fw / n - 1, y0 = top + (t == k ? 0 : 3);
+                pic.Block(x0, y0, x1, top + fh - 1, t == k ? Blend(face, 0xFFFFFF, 60) : Blend(face, 0x000000, 60), light, dark, false);
+                Text(pic, *sheet, p.captions[static_cast<size_t>(t)], top, fw, fh, (x0 + x1 + 1) / 2 - fw / 2, t == k ? 0 : 2,
+                     t == k ? kInkColour : 0x403830);
+            }
         } else if (p.base == "digitstrip") {
             pic.Rect(0, top, fw - 1, top + fh - 1, 0x000000);
             Text(pic, *sheet, k < 10 ? std::string(1, static_cast<char>('0' + k)) : std::string("-"), top, fw, fh, 0, 0, kAmber);

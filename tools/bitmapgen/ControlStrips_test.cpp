@@ -149,3 +149,57 @@ TEST(ControlStrips, BoxesAreSunkenWellsAroundTheirPlacesOnARaisedPanel)
     EXPECT_NE(PixelAt(bar, 8, 15), face);                      // the rim of the well
     EXPECT_GT(Brightness(PixelAt(bar, 1, 1)), Brightness(face)); // the panel's lit edge
 }
+
+TEST(ControlStrips, PanelHardwareShapesCheckTheirVariants)
+{
+    struct Case {
+        const char* line;
+        const char* why; // empty: accepted
+    };
+    const Case cases[] = {
+        {"controls k.bmp 48 440 - - knob:9:0:180", ""},
+        {"controls k.bmp 48 440 - - knob:9:0", "line 1: a knob needs FRAMES:START:SWEEP, 1 to 64 frames and compass degrees"},
+        {"controls k.bmp 48 440 - - knob:x:0:180", "line 1: a knob needs FRAMES:START:SWEEP, 1 to 64 frames and compass degrees"},
+        {"controls k.bmp 48 400 - - knob:9:0:180", "line 1: a strip of 9 frames is 9 x (frame height + 1) - 1 high"},
+        {"controls l.bmp 40 404 - - lever:5", ""},
+        {"controls l.bmp 40 404 - - lever:1", "line 1: lever needs a frame count from 2 to 64"},
+        {"controls c.bmp 60 161 - - cover:2", "line 1: cover needs a frame count from 4 to 64"},
+        {"controls r.bmp 60 92 - - rocker:h", ""},
+        {"controls r.bmp 60 92 - - rocker:x", "line 1: a rocker is h (left and right halves) or v (upper and lower)"},
+        {"controls t.bmp 240 74 - - tabs:A,B,C", ""},
+        {"controls t.bmp 240 74 - - tabs:A,,C", "line 1: tabs need 1 to 8 captions between commas ('_' for a space)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<BitmapEntry> entries;
+        std::string why;
+        const bool ok = ParseBitmapManifest(c.line, entries, &why);
+        EXPECT_EQ(ok, c.why[0] == 0) << c.line;
+        EXPECT_EQ(why, c.why) << c.line;
+    }
+}
+
+TEST(ControlStrips, PanelHardwareFramesShowTheirPosition)
+{
+    // The knob's pointer: white near the rim at each frame's own angle (0, 90, 180 degrees).
+    const DibPicture knob = Draw(Strip("k.bmp", 48, 3 * 49 - 1, "knob:3:0:180"));
+    struct Probe {
+        int32_t frame, x, y;
+    };
+    for (const Probe& p : {Probe{0, 24, 10}, Probe{1, 38, 24}, Probe{2, 24, 38}}) {
+        SCOPED_TRACE(p.frame);
+        EXPECT_GT(Brightness(PixelAt(knob, p.x, p.frame * 49 + p.y)), 700);
+        // Where the other frames point stays dark.
+        EXPECT_LT(Brightness(PixelAt(knob, p.x, ((p.frame + 1) % 3) * 49 + p.y)), 600);
+    }
+    // A rocker's pressed half is darker than at rest; the other half keeps its face.
+    const DibPicture rocker = Draw(Strip("r.bmp", 60, 92, "rocker:h"));
+    EXPECT_LT(Brightness(PixelAt(rocker, 8, 0 * 31 + 6)), Brightness(PixelAt(rocker, 8, 1 * 31 + 6)));
+    EXPECT_EQ(PixelAt(rocker, 52, 0 * 31 + 6), PixelAt(rocker, 52, 1 * 31 + 6));
+    EXPECT_LT(Brightness(PixelAt(rocker, 52, 2 * 31 + 6)), Brightness(PixelAt(rocker, 52, 1 * 31 + 6)));
+    // Each tab frame differs from the others; the cover's frames all differ from the closed one.
+    const DibPicture tabs = Draw(Strip("t.bmp", 240, 74, "tabs:Sonar,Radar,Radio"));
+    EXPECT_GT(Differences(tabs, 0, tabs, 25, 240, 24), 100);
+    const DibPicture cover = Draw(Strip("c.bmp", 60, 6 * 81 - 1, "cover:6"));
+    for (int32_t k = 1; k < 6; ++k)
+        EXPECT_GT(Differences(cover, 0, cover, k * 81, 60, 80), 50) << k;
+}

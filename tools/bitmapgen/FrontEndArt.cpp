@@ -151,6 +151,9 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
         const int32_t n = std::max(1, std::atoi(variant.c_str()));
         const uint32_t hull = Rgb(30 + (n * 37) % 60, 34 + (n * 23) % 50, 40 + (n * 13) % 70);
         const double length = 0.7 + (n % 5) * 0.06;
+        // "N:sea" puts it on a sea of its own instead of the colour key (a picture, not a cut-out).
+        if (variant.find(":sea") != std::string::npos)
+            art.Gradient(Rgb(90, 130, 170), Rgb(8, 26, 52));
         art.Submarine(e.width * (1 - length) / 2, e.height * 0.1, e.width * length, e.height * 0.8, hull, Rgb(150, 180, 200));
     } else if (base == "progressback") {
         art.Gradient(Rgb(6, 24, 48), Rgb(0, 6, 16));
