@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Pravel/BackgroundLoad.h"
 #include "Pravel/BaseWidget.h"
 #include "Pravel/Bevel.h"
 #include "Pravel/Font.h"
@@ -28,6 +29,7 @@
 #include "platform/window/AppWindow.h"
 #include "platform/window/InputScript.h"
 #include "tools/pravel-demo/BasicScreen.h"
+#include "tools/pravel-demo/Controls2Screen.h"
 #include "tools/pravel-demo/TextScreen.h"
 #include "tools/pravel-demo/DialogScreen.h"
 
@@ -167,6 +169,8 @@ struct Demo {
     Button* fire = nullptr;
     platform::ManualClock* manual = nullptr;
     int32_t frames = 0, frameLimit = 60, timerTicks = 0;
+    int32_t clockStep = 16;
+    void (*frameHook)() = nullptr;
     bool dumpWanted = false;
     bool throttle = false;
 } g_demo;
@@ -209,8 +213,15 @@ void Frame(IdleTask*, uintptr_t)
     if (d.frames == d.frameLimit && d.dumpWanted)
         d.layer->Renderer()->Device()->SetKeepPresentedFrame(true);
     d.layer->Flip();
+    if (d.manual) {
+        // On the manual clock the background loads arrive at the same frame on every machine.
+        WaitForStartedBackgroundLoads();
+        InstallFinishedBackgroundLoads();
+    }
+    if (d.frameHook)
+        d.frameHook();
     if (d.manual)
-        d.manual->Advance(16);
+        d.manual->Advance(d.clockStep);
     else if (d.throttle)
         platform::SleepMilliseconds(16);
     if (d.frames >= d.frameLimit)
@@ -240,7 +251,7 @@ int32_t CountTitlePixels(const std::vector<uint32_t>& pixels, int width, int hei
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: pravel-demo [--screen basic|dialogs|text] [--markup FILE] [--frames N] [--manual-clock] [--graphics DIR] [--events FILE] [--dump FILE.bmp]\n");
+    std::fprintf(stderr, "usage: pravel-demo [--screen basic|dialogs|text|controls2] [--markup FILE] [--frames N] [--manual-clock] [--clock-step MS] [--mode WxH] [--graphics DIR] [--events FILE] [--dump FILE.bmp]\n");
 }
 
 } // namespace
@@ -249,6 +260,7 @@ int main(int argc, char** argv)
 {
     std::string dump, graphics = PRAVEL_DEMO_GRAPHICS, screen, events, markupFile;
     bool manualClock = false;
+    int32_t modeWidth = 800, modeHeight = 600;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
             g_demo.frameLimit = std::max(1, std::atoi(argv[++i]));
@@ -257,12 +269,25 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--graphics") && i + 1 < argc) {
             graphics = argv[++i];
         } else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc && (!std::strcmp(argv[i + 1], "basic") || !std::strcmp(argv[i + 1], "dialogs") ||
-                                                                        !std::strcmp(argv[i + 1], "text"))) {
+                                                                        !std::strcmp(argv[i + 1], "text") || !std::strcmp(argv[i + 1], "controls2"))) {
             screen = argv[++i];
         } else if (!std::strcmp(argv[i], "--markup") && i + 1 < argc) {
             markupFile = argv[++i];
         } else if (!std::strcmp(argv[i], "--events") && i + 1 < argc) {
             events = argv[++i];
+        } else if (!std::strcmp(argv[i], "--clock-step") && i + 1 < argc) {
+            g_demo.clockStep = std::atoi(argv[++i]);
+            if (g_demo.clockStep < 1 || g_demo.clockStep > 1000) {
+                Usage();
+                return 2;
+            }
+        } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%dx%d%c", &modeWidth, &modeHeight, &tail) != 2 || modeWidth < 1 || modeHeight < 1 ||
+                modeWidth > 8192 || modeHeight > 8192) {
+                Usage();
+                return 2;
+            }
         } else if (!std::strcmp(argv[i], "--manual-clock")) {
             manualClock = true;
         } else {
@@ -336,6 +361,11 @@ int main(int argc, char** argv)
             BuildDialogScreen(root, plain.get(), bold.get());
         else if (screen == "text")
             BuildTextScreen(root, plain.get(), bold.get(), markup, graphics);
+        else if (screen == "controls2") {
+            BuildControls2Screen(root, plain.get(), bold.get());
+            g_demo.frameHook = Controls2Frame;
+            PrintScaledStrip(modeWidth, modeHeight);
+        }
         else
             BuildBasicScreen(root, plain.get(), bold.get());
     } else {
@@ -351,8 +381,9 @@ int main(int argc, char** argv)
     }
     root->Show();
 
-    // The frame period is longer than the step of the manual clock, so waiting messages get turns.
-    AddIdleTask(33, Frame, 0);
+    // The frame period is longer than the step of the manual clock, so waiting messages get turns
+    // (a frame task that is always due would starve them).
+    AddIdleTask(static_cast<uint32_t>(g_demo.clockStep + 17), Frame, 0);
     if (!basic)
         AddTimerCallback(100, OnTimer, 0, 1);
     RunMainLoop();
