@@ -30,7 +30,6 @@ struct Load {
     GxImage3* source = nullptr;
     int32_t frames = -1;
     int32_t width = 0, height = 0, frameHeight = 0, scaledFrameHeight = 0, pixelMode = kPixelMode565;
-    double support = 3.0;
     int64_t started = 0;
     std::atomic<bool> abort{false};
     std::atomic<bool> done{false};
@@ -47,8 +46,6 @@ std::mutex g_zoomLock;
 void Filter(Load& load)
 {
     const PixelView from = load.source->View();
-    GxDrawState pen;
-    pen.SetPixelMode(load.pixelMode);
     load.pixels.assign(static_cast<size_t>(load.width) * static_cast<size_t>(load.height), 0);
     PixelView to;
     to.bits = reinterpret_cast<uint8_t*>(load.pixels.data());
@@ -56,9 +53,8 @@ void Filter(Load& load)
     to.height = load.height;
     to.pitch = load.width * 2;
     to.bitsPerPixel = 16;
-    std::lock_guard<std::mutex> hold(g_zoomLock);
     if (load.frames < 1) {
-        load.made = ZoomPixels(from, Lanczos3Filter, load.support, load.width, load.height, to, load.pixelMode, pen);
+        load.made = FilterPixels(from, load.width, load.height, to, load.pixelMode);
         return;
     }
     load.made = true;
@@ -69,7 +65,7 @@ void Filter(Load& load)
         PixelView out = to;
         out.bits = to.bits + static_cast<size_t>(i) * (load.scaledFrameHeight + 1) * to.pitch;
         out.height = load.scaledFrameHeight;
-        load.made = ZoomPixels(frame, Lanczos3Filter, load.support, load.width, load.scaledFrameHeight, out, load.pixelMode, pen) && load.made;
+        load.made = FilterPixels(frame, load.width, load.scaledFrameHeight, out, load.pixelMode) && load.made;
     }
 }
 
@@ -128,6 +124,32 @@ int32_t Pump(TimerEvent*, uint32_t, int32_t, uintptr_t, uint64_t)
 
 } // namespace
 
+bool FilterPixels(const PixelView& from, int32_t width, int32_t height, const PixelView& to, int32_t pixelMode)
+{
+    GxDrawState pen;
+    pen.SetPixelMode(pixelMode);
+    std::lock_guard<std::mutex> hold(g_zoomLock);
+    return ZoomPixels(from, Lanczos3Filter, 3.0, width, height, to, pixelMode, pen);
+}
+
+GxImage3* FilteredCopy(GxLayer3Base* layer, GxImage3* source, int32_t width, int32_t height)
+{
+    if (!layer || !source || width <= 0 || height <= 0)
+        return nullptr;
+    GxImage3* copy = layer->CreateImage(width, height, 16, 1, nullptr);
+    if (!copy || !copy->pixels || !FilterPixels(source->View(), width, height, copy->View(), LayerPixelMode(layer))) {
+        layer->FreeImage(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+int32_t LayerPixelMode(GxLayer3Base* layer)
+{
+    auto* d3d = dynamic_cast<GxLayer3D3D*>(layer);
+    return d3d ? d3d->PixelMode() : kPixelMode565;
+}
+
 GxImage3* LoadBitmapInBackground(const char* name, int32_t frames, BaseWindow* target, GxImage3** slot)
 {
     GxLayer3Base* layer = GetGraphicsContext();
@@ -154,8 +176,7 @@ GxImage3* LoadBitmapInBackground(const char* name, int32_t frames, BaseWindow* t
         load->scaledFrameHeight = static_cast<int32_t>(int64_t(load->frameHeight) * yn / yd);
         load->height = frames * (load->scaledFrameHeight + 1) - 1;
     }
-    if (auto* d3d = dynamic_cast<GxLayer3D3D*>(layer))
-        load->pixelMode = d3d->PixelMode();
+    load->pixelMode = LayerPixelMode(layer);
     load->started = platform::Milliseconds();
     // Frames of no height or an empty result leave the quick image in place.
     if (load->width <= 0 || load->height <= 0 || (frames >= 1 && load->scaledFrameHeight <= 0)) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Velmora/graphics/GxLayer3Base.h"
+#include "dibutils/PixelView.h"
 
 class BaseWindow;
 
@@ -21,6 +22,14 @@ void InstallFinishedBackgroundLoads();
 int32_t PendingBackgroundLoads();
 // Loads whose worker has ended, installed or not.
 int32_t FinishedBackgroundLoads();
+// Lanczos3 rescaling (support 3) of a view to width x height into a 16-bit view; safe from any
+// thread (the rescaler's shared tables are taken in turn). False when nothing could be drawn.
+bool FilterPixels(const PixelView& from, int32_t width, int32_t height, const PixelView& to, int32_t pixelMode);
+// A new 16-bit image of the size, filtered from the source; null when it cannot be made.
+GxImage3* FilteredCopy(GxLayer3Base* layer, GxImage3* source, int32_t width, int32_t height);
+// The layer's 16-bit pixel format (565 unless the layer says otherwise).
+int32_t LayerPixelMode(GxLayer3Base* layer);
+
 // Blocks until every worker whose start delay has passed on the clock has ended (a program on a
 // manual clock calls it each frame, so its results do not depend on the machine's speed).
 void WaitForStartedBackgroundLoads();

@@ -26,7 +26,8 @@ TEST_F(ImageBoxes, AnImageOfTheBoxSizeIsShownWithoutACopy)
     ASSERT_NE(box->Shown(), other);
     EXPECT_TRUE(box->OwnsCopy());
     EXPECT_EQ((std::vector<int32_t>{box->Shown()->width, box->Shown()->height}), (std::vector<int32_t>{40, 30}));
-    EXPECT_EQ(TestLayer::Pixel16(box->Shown(), 20, 20), 9);
+    // A filtered copy: a plain picture stays (nearly) the same colour.
+    EXPECT_NEAR(TestLayer::Pixel16(box->Shown(), 20, 20), 9, 1);
     box->SetImage(exact); // frees the copy
     EXPECT_EQ(box->Shown(), exact);
     delete box;
