@@ -17,6 +17,15 @@ void TabButton::loadMemObjects()
     ShowFrame(state);
 }
 
+void TabButton::Enable(int32_t flag)
+{
+    const int32_t old = enabled;
+    enabled = flag;
+    ShowFrame(state);
+    if (old != flag)
+        InvalidateThisWin();
+}
+
 void TabButton::SetTabRect(int32_t index, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     if (index >= 0 && index < GetTabCount())

@@ -13,6 +13,8 @@ public:
 
     void loadMemObjects() override;
     void WMLButtonDown(int32_t x, int32_t y) override;
+    // Frames are tabs, not looks: a disabled row keeps showing its selected tab.
+    void Enable(int32_t flag) override;
 
     // Widget pixels, left and top inside; ignored for an index outside the tab count.
     void SetTabRect(int32_t index, int32_t left, int32_t top, int32_t right, int32_t bottom);

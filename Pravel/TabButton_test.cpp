@@ -66,6 +66,9 @@ TEST_F(TabsAndPictures, SelectingATabShowsItSilentlyAndDisabledTabsIgnoreClicks)
     t->WMLButtonDown(170, 10);
     EXPECT_TRUE(panel->commands.empty());
     EXPECT_EQ(t->GetSelectedTab(), 1);
+    EXPECT_EQ(t->GetFrameIndex(), 1) << "a disabled row still shows its tab";
+    t->Enable(1);
+    EXPECT_EQ(t->GetFrameIndex(), 1);
 }
 
 TEST_F(TabsAndPictures, APictureKeepsItsAnchor)
