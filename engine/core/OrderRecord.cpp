@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/core/SimWorld.h"
+#include "engine/platforms/Formation.h"
+#include "engine/platforms/SimPlatform.h"
 #include "platform/ByteIO.h"
 #include "simshared/EngineServices.h"
 
@@ -79,6 +81,21 @@ OrderRecord* OrderRecord::CopyFrom() const
     if ((copy->flags & kRelativeToGuide) && copy->target)
         copy->Link(copy->target);
     return copy;
+}
+
+void OrderRecord::OnLinkNotify(SimObject* sender, int senderKind, int reason)
+{
+    SimObject::OnLinkNotify(sender, senderKind, reason);
+    if (reason != kReasonDestroyed || !sender || (sender != target && sender != guide))
+        return;
+    if (sender == target)
+        target = nullptr;
+    if (sender == guide)
+        guide = nullptr;
+    if (owner)
+        CancelOrder(*owner, (flags & 0x1) ? owner->missionOrders : owner->userOrders, this);
+    else
+        flags |= kDead;
 }
 
 void OrderRecord::WriteBlock(std::vector<uint8_t>& bytes) const

@@ -25,6 +25,9 @@ public:
 
     explicit OrderRecord(SimPlatform* owner);
     ~OrderRecord() override = default;
+    // A target or guide that goes cancels the order through its owner (user or mission orders by
+    // flag bit 0), so no order keeps a pointer to it.
+    void OnLinkNotify(SimObject* sender, int senderKind, int reason) override;
 
     // A copy of every field but the sub-route (which stays empty). The order values and the
     // number are copied too, so a copy never carries stale memory.

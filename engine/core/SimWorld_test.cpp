@@ -149,6 +149,43 @@ TEST(OrderRecord, NewAndCopied)
     delete copy;
 }
 
+// An order whose target or guide goes is cancelled in its owner's list (mission orders when its
+// flag bit 0 is set, else user orders) and keeps no pointer to what went.
+TEST(OrderRecord, GoesWithItsTargetOrGuide)
+{
+    struct Case {
+        const char* what;
+        bool asGuide;
+        bool mission;
+        bool owned;
+    } cases[] = {
+        {"target of a user order", false, false, true},
+        {"guide of a user order", true, false, true},
+        {"target of a mission order", false, true, true},
+        {"target of an order without owner", false, false, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        std::unique_ptr<SimPlatform> owner(SimPlatform::Create(f.engine, f.ship, 7, false));
+        ASSERT_NE(owner, nullptr);
+        auto* object = new SimObject;
+        auto* order = new OrderRecord(c.owned ? owner.get() : nullptr);
+        std::unique_ptr<OrderRecord> loose(c.owned ? nullptr : order);
+        if (c.mission)
+            order->flags |= 0x1;
+        (c.asGuide ? order->guide : order->target) = object;
+        order->Link(object);
+        if (c.owned)
+            (c.mission ? owner->missionOrders : owner->userOrders).Append(order);
+        delete object;
+        EXPECT_TRUE(order->flags & OrderRecord::kDead) << c.what;
+        EXPECT_EQ(order->target, nullptr) << c.what;
+        EXPECT_EQ(order->guide, nullptr) << c.what;
+        EXPECT_EQ(owner->replanMissionOrders, c.owned && c.mission) << c.what;
+        EXPECT_EQ(owner->replanUserOrders, c.owned && !c.mission) << c.what;
+    }
+}
+
 TEST(OrderRecord, SaveRecordRoundTripsWithItsSubRoute)
 {
     Fixture f;
