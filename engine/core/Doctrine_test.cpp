@@ -33,6 +33,7 @@ struct Fixture {
         sub = db.AddSubmarine("Varg");
         ship = db.AddFrigate("Kestrel");
         helo = db.AddEntity("Osprey", db.AddObject("HELO1", kCategoryHelo, kTypeHelo));
+        decoy = db.AddEntity("Flare", db.AddObject("Flare", kCategoryUnknown, kTypeCountermeasure));
         WriteEngineMsg(*engine.ToEngineQueue(), MakeIni(1));
         WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
         DispatchToEngineMessages(engine);
@@ -60,7 +61,7 @@ struct Fixture {
     fs::path root;
     GameDatabaseBuilder db;
     SimEngine engine;
-    int16_t sub = 0, ship = 0, helo = 0;
+    int16_t sub = 0, ship = 0, helo = 0, decoy = 0;
     int lastId = 0, lastFile = 0;
     std::vector<std::unique_ptr<SimPlatform>> platforms;
 };
@@ -266,6 +267,83 @@ TEST(DoctrineScript, RunsSeeTheirEventBits)
     auto chooser = f.Doctrine(*p, "SetTactic \"Evade\"");
     EXPECT_TRUE(chooser->RunEngaging(*p, &track));
     EXPECT_FALSE(chooser->RunEngaging(*p, nullptr)) << "no track to apply it to";
+}
+
+// A contact the platform takes on runs its doctrine's new-track event, unless it is one the
+// platform sees through (a decoy it is not fooled by).
+TEST(DoctrineScript, NewContactRunsTheNewTrackEvent)
+{
+    struct Case {
+        const char* what;
+        bool decoy;
+        bool withPlatform;
+        bool twice;
+        double count;
+    } cases[] = {
+        {"a ship", false, true, false, 1},
+        {"a decoy seen through", true, true, false, 0},
+        {"a point without a platform", false, false, false, 1},
+        {"the same ship again", false, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        SimPlatform* own = f.Make(f.ship);
+        SimPlatform* other = f.Make(c.decoy ? f.decoy : f.ship);
+        own->doctrine = f.Doctrine(*own, "var n if newtrack then { n += 1 } endif");
+        auto* track = new Track(c.withPlatform ? other : nullptr, 0);
+        ASSERT_TRUE(own->AddTargetTrack(track)) << c.what;
+        if (c.twice) {
+            auto again = std::make_unique<Track>(other, 0);
+            EXPECT_FALSE(own->AddTargetTrack(again.get())) << c.what;
+        }
+        EXPECT_EQ(own->doctrine->GetValue("n"), c.count) << c.what;
+    }
+}
+
+// On an attack route (the first order names the contact and value 2) a new contact becomes the
+// target of a TRACK user order, which goes when the track goes.
+TEST(DoctrineScript, AttackRouteMakesTheContactATrackOrder)
+{
+    struct Case {
+        const char* what;
+        int routeValue2;
+        bool otherPlatform;
+        bool restoring;
+        bool order;
+    } cases[] = {
+        {"attack route at the contact", 2, false, false, true},
+        {"plain route point", 0, false, false, false},
+        {"attack route at another platform", 2, true, false, false},
+        {"while a saved game is restored", 2, false, true, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        SimPlatform* own = f.Make(f.ship);
+        SimPlatform* other = f.Make(f.sub);
+        auto* leg = new OrderRecord(own);
+        leg->values[0] = c.otherPlatform ? 99 : other->engineId;
+        leg->values[1] = c.routeValue2;
+        own->route.Append(leg);
+        if (c.restoring)
+            f.engine.SetRestoring();
+        auto* track = new Track(other, 0);
+        ASSERT_TRUE(own->AddTargetTrack(track));
+        ASSERT_EQ(own->userOrders.Count(), c.order ? 1 : 0) << c.what;
+        if (!c.order)
+            continue;
+        OrderRecord* order = own->userOrders.First();
+        EXPECT_EQ(order->command, 2);
+        EXPECT_EQ(order->flags & 0x12u, 0x12u);
+        EXPECT_EQ(order->target, track);
+        auto d = f.Doctrine(*own, "var r var a r = order a = assignedtarget", track);
+        EXPECT_STREQ(f.Text(d->GetValue("r")), "TRACK");
+        EXPECT_EQ(d->GetValue("a"), 1);
+        own->targets.Remove(track);
+        delete track;
+        EXPECT_TRUE(order->flags & OrderRecord::kDead) << "the order goes with its target";
+        EXPECT_EQ(order->target, nullptr);
+        EXPECT_TRUE(own->replanUserOrders);
+    }
 }
 
 TEST(DoctrineScript, ShutdownEndsTheWholeRun)

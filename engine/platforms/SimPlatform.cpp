@@ -719,7 +719,19 @@ bool SimPlatform::AddTargetTrack(Track* track)
         }
         if (companion || decoy)
             track->flags |= Track::kSeenThrough;
+        // Flying an attack route at this platform makes the contact the target of a TRACK order.
+        const OrderRecord* leg = currentOrders ? currentOrders->First() : nullptr;
+        if (!engine.Restoring() && leg && leg->values[0] == other->engineId && leg->values[1] == 2) {
+            auto* order = new OrderRecord(this);
+            order->command = 2;
+            order->flags |= 0x12;
+            order->target = track;
+            order->Link(track);
+            AppendOrder(order);
+        }
     }
+    if (doctrine && !(track->flags & Track::kSeenThrough))
+        doctrine->RunNewTrack(*this, track);
     return true;
 }
 

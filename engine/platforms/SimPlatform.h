@@ -201,7 +201,9 @@ public:
     int WorldTransientLevel(double t);
     // One point per trailSpan / trailLength seconds into the ring of trail points.
     void RecordTrail();
-    // Adds a contact: refused when lost, or already held (by track or by tracked platform).
+    // Adds a contact: refused when lost, or already held (by track or by tracked platform). On an
+    // attack route at the tracked platform it becomes a TRACK user order's target; unless seen
+    // through, the doctrine's new-track event runs for it.
     bool AddTargetTrack(Track* track);
     // Nearest first, tracks seen through behind the others (one insertion pass).
     void SortTargets();
