@@ -501,26 +501,51 @@ TEST(PlatformUpdate, ContactsTimeOut)
     }
 }
 
+// One pass from the tail per update: the nearest contact is first at once, the others settle over
+// the following updates; contacts seen through stay behind the rest and the head never flips.
 TEST(PlatformUpdate, TargetsNearestFirstAndDecoysBehind)
 {
-    Sea r;
-    SimPlatform* observer = SimPlatform::Create(r.engine, r.frigate, 1, false);
-    observer->Motion()->InitMotion(0, 0, 0, 0, 0, 0);
-    std::vector<double> ranges = {5000, 1000, 3000, 2000};
-    for (size_t i = 0; i < ranges.size(); ++i) {
-        SimPlatform* p = SimPlatform::Create(r.engine, r.frigate, static_cast<int32_t>(10 + i), false);
-        p->Motion()->InitMotion(ranges[i], 0, 0, 0, 0, 0);
-        auto* t = new Track(p, 0.0);
-        if (i == 1)
-            t->flags |= Track::kSeenThrough;
-        observer->AddTargetTrack(t);
+    struct Case {
+        const char* what;
+        std::vector<double> ranges; // engine ids 10, 11, ... in list order
+        int seenThrough;            // index of the decoy, -1 none
+        bool guidedMissile;
+        std::vector<int> afterOnePass;
+        std::vector<int> settled;
+    } cases[] = {
+        {"mixed", {5000, 1000, 3000, 2000}, 1, false, {13, 10, 11, 12}, {13, 12, 10, 11}},
+        {"already in order", {1000, 2000, 3000}, -1, false, {10, 11, 12}, {10, 11, 12}},
+        {"nearest last", {2000, 3000, 4000, 1000}, -1, false, {13, 10, 11, 12}, {13, 10, 11, 12}},
+        {"decoy nearer than the only contact", {5000, 100}, 1, false, {10, 11}, {10, 11}},
+        {"a guided missile keeps its list", {5000, 1000}, -1, true, {10, 11}, {10, 11}},
+    };
+    for (const Case& c : cases) {
+        Sea r;
+        SimPlatform* observer = SimPlatform::Create(r.engine, c.guidedMissile ? r.missile : r.frigate, 1, false);
+        observer->Motion()->InitMotion(0, 0, 0, 0, 0, 0);
+        if (c.guidedMissile)
+            observer->flags |= SimPlatform::kGuided;
+        for (size_t i = 0; i < c.ranges.size(); ++i) {
+            SimPlatform* p = SimPlatform::Create(r.engine, r.frigate, static_cast<int32_t>(10 + i), false);
+            p->Motion()->InitMotion(c.ranges[i], 0, 0, 0, 0, 0);
+            auto* t = new Track(p, 0.0);
+            if (static_cast<int>(i) == c.seenThrough)
+                t->flags |= Track::kSeenThrough;
+            observer->AddTargetTrack(t);
+        }
+        auto order = [&] {
+            std::vector<int> ids;
+            observer->targets.Rewind();
+            while (Track* t = observer->targets.Next())
+                ids.push_back(t->tracked->engineId);
+            return ids;
+        };
+        observer->SortTargets();
+        EXPECT_EQ(order(), c.afterOnePass) << c.what;
+        for (size_t pass = 0; pass < c.ranges.size(); ++pass)
+            observer->SortTargets();
+        EXPECT_EQ(order(), c.settled) << c.what;
     }
-    observer->SortTargets();
-    std::vector<int> order;
-    observer->targets.Rewind();
-    while (Track* t = observer->targets.Next())
-        order.push_back(t->tracked->engineId);
-    EXPECT_EQ(order, (std::vector<int>{13, 12, 10, 11})) << "the decoy at 1000 m goes last";
 }
 
 } // namespace

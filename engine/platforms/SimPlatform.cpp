@@ -753,10 +753,19 @@ void SimPlatform::SortTargets()
         }
         return std::hypot(t->x - s.x, t->y - s.y);
     };
-    std::stable_sort(list.begin(), list.end(), [&](const Track* a, const Track* b) {
-        const bool aThrough = a->flags & Track::kSeenThrough, bThrough = b->flags & Track::kSeenThrough;
-        return aThrough != bThrough ? bThrough : range(a) < range(b);
-    });
+    // One pass from the tail, carrying each nearer track forward: the nearest reaches the head
+    // at once, the rest settles over the following updates. Tracks seen through stay behind the
+    // others whatever their range, so the head never flips between the two kinds.
+    auto behind = [&](const Track* earlier, const Track* current) {
+        const bool earlierThrough = earlier->flags & Track::kSeenThrough;
+        const bool currentThrough = current->flags & Track::kSeenThrough;
+        if (earlierThrough != currentThrough)
+            return earlierThrough;
+        return range(earlier) > range(current);
+    };
+    for (size_t i = list.size() - 1; i > 0; --i)
+        if (behind(list[i - 1], list[i]))
+            std::swap(list[i - 1], list[i]);
     targets.Clear();
     for (Track* t : list)
         targets.Append(t);

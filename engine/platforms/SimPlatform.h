@@ -205,7 +205,7 @@ public:
     // attack route at the tracked platform it becomes a TRACK user order's target; unless seen
     // through, the doctrine's new-track event runs for it.
     bool AddTargetTrack(Track* track);
-    // Nearest first, tracks seen through behind the others (one insertion pass).
+    // Nearest first, tracks seen through behind the others: one pass from the tail per call.
     void SortTargets();
     // Drops contacts not updated for too long: unidentified after 120 s, others after 300 s,
     // a submarine's after 1200 s, all of a torpedo's after 60 s; kept ones and tracks of
