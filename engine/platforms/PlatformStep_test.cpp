@@ -548,6 +548,35 @@ TEST(PlatformUpdate, TargetsNearestFirstAndDecoysBehind)
     }
 }
 
+// A timed tactic waits out its time over the updates, then makes its offer once and goes.
+TEST(PlatformUpdate, TimedTacticOffersWhenItsTimeIsUp)
+{
+    Sea r;
+    SimPlatform* p = r.AddKnown(1, r.frigate, 0, 10);
+    ASSERT_NE(p, nullptr);
+    auto tactic = std::make_unique<Tactic>(0, "BreakAway");
+    tactic->requestFlags = Tactic::kOffersCourse;
+    tactic->action = Tactic::kActionSteer;
+    tactic->activePriority = 100;
+    tactic->courseValue = 135;
+    p->timedTactic = std::move(tactic);
+    p->timedTacticRemaining = 5.0;
+    SimWorld& w = r.engine.World();
+    const double start = w.now;
+    p->lastUpdateTime = start;
+    w.now = start + 3.0;
+    p->Update();
+    EXPECT_NE(p->timedTactic, nullptr) << "2 s still to go";
+    EXPECT_NEAR(p->timedTacticRemaining, 2.0, 1e-9);
+    EXPECT_NE(p->courseRequest.value, 135);
+    w.now = start + 5.5;
+    p->Update();
+    EXPECT_EQ(p->timedTactic, nullptr);
+    EXPECT_EQ(p->timedTacticRemaining, 0.0);
+    EXPECT_EQ(p->courseRequest.value, 135);
+    EXPECT_EQ(p->courseRequest.priority, 100);
+}
+
 } // namespace
 
 namespace {

@@ -572,6 +572,7 @@ void SimPlatform::Update()
         // Sensors, weapons, alerts and airstrips come with their own work.
         UpdateDataLink();
         TimeOutContacts();
+        RunTimedTactic(dt);
     }
     if (replanRoute)
         PurgeDeadOrders(*this, route);
@@ -596,6 +597,19 @@ void SimPlatform::RunTacticList()
     // A platform on the data link keeps only one step's offers.
     if (flags & kOnDataLink)
         tacticList.Clear();
+}
+
+void SimPlatform::RunTimedTactic(double dt)
+{
+    if (!timedTactic)
+        return;
+    timedTacticRemaining -= dt;
+    if (timedTacticRemaining > 0)
+        return;
+    // Taken out first: the offer may end up replacing the timed tactic.
+    std::unique_ptr<Tactic> done = std::move(timedTactic);
+    timedTacticRemaining = 0;
+    done->Complete(*this);
 }
 
 void SimPlatform::UpdateDataLink()

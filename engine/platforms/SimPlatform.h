@@ -148,6 +148,9 @@ public:
     // The six arbitrated requests the motion step applies, and the copies of this step's offers.
     TacticRequest courseRequest, blendedCourseRequest, altCourseRequest, speedRequest, heightRequest, pitchRequest;
     CursorList<Tactic> tacticList{true};
+    // A tactic held back for timedTacticRemaining seconds, then offered once and deleted.
+    std::unique_ptr<Tactic> timedTactic;
+    double timedTacticRemaining = 0;
     // The platform's side of a tactic's Complete: weighs the offer by the group's weight, offers
     // its values to the requests and files a copy (Part of the tactic's own record).
     void OfferTactic(Tactic& tactic);
@@ -192,6 +195,8 @@ public:
     // Holds the targets of this step's offers as contacts; a platform on the data link then
     // forgets the offers.
     void RunTacticList();
+    // Counts the timed tactic down by dt; at 0 it is offered and goes.
+    void RunTimedTactic(double dt);
     // On the side's data link: a submarine near the surface, others without airstrip orders.
     void UpdateDataLink();
     // The platform's transient level at t: class 0 (noise) the sum of its levels with the world's
