@@ -256,7 +256,8 @@ int OrderIndex(SimPlatform& own)
         return own.Type() == kTypeHelo ? 18 : 0;
     }
     OrderRecord* following = own.currentOrders ? own.currentOrders->First() : nullptr;
-    return following && following->orderValues[1] == 2 ? 2 : 0;
+    // An attack route: the order's second value (the game's add-order value at offset 52) is 2.
+    return following && following->values[1] == 2 ? 2 : 0;
 }
 void Order(Ctx& c, Stack& s)
 {

@@ -195,13 +195,20 @@ TEST(DoctrineWords, OrderNamesTheFirstUserOrder)
         int32_t command;
         bool withOrder;
         const char* name;
+        int32_t routeValue2 = 0;      // the second value of the route's first order
+        int32_t routeOrderValue1 = 0; // a point field of that order, which says nothing of attack
     } cases[] = {
-        {true, 0, true, "SEARCH"}, {false, 0, true, "NONE"}, {false, 3, true, "ENGAGE"},
-        {true, 0, false, "NONE"},  {false, 16, true, "TRANSIT"},
+        {true, 0, true, "SEARCH"}, {false, 0, true, "NONE"},          {false, 3, true, "ENGAGE"},
+        {true, 0, false, "NONE"},  {false, 16, true, "TRANSIT"},      {false, 0, false, "TRACK", 2},
+        {false, 0, false, "NONE", 0, 2}, {false, 0, false, "NONE", 1}, {false, 3, true, "ENGAGE", 2},
     };
     for (const Case& c : cases) {
         Fixture f;
         SimPlatform* p = f.Make(c.helicopter ? f.helo : f.ship);
+        auto* leg = new OrderRecord(p);
+        leg->values[1] = c.routeValue2;
+        leg->orderValues[1] = c.routeOrderValue1;
+        p->route.Append(leg);
         if (c.withOrder) {
             auto* order = new OrderRecord(p);
             order->command = c.command;
