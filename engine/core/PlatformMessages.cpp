@@ -383,8 +383,13 @@ void HandleTransient(SimEngine& engine, const MsgTransient& m)
 
 void HandleSaveRestore(SimEngine& engine, const MsgSaveRestore& m)
 {
-    if (!m.save)
-        engine.SetRestoring();
+    // The mark lasts only while a restore runs, or removed platforms would stay findable, new
+    // doctrines would never start and the world would never be prepared.
+    if (!m.save) {
+        engine.SetRestoring(true);
+        // Reading the world back comes with the save stream.
+        engine.SetRestoring(false);
+    }
     SendSaveRestoreDone(engine);
 }
 

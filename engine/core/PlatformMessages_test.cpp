@@ -179,6 +179,32 @@ TEST(PlatformMessages, PlatformAddedAfterTheStartIsAnnouncedAtOnce)
     EXPECT_EQ(types[2], kMsgPlatformInfo);
 }
 
+// A restore request that has been answered leaves the engine as before it: a platform marked
+// for removal is no longer found, a new doctrine runs its creation run, and the start prepares
+// and announces the platforms.
+TEST(PlatformMessages, AnsweredRestoreLeavesTheEngineAsBefore)
+{
+    World w;
+    w.Send(w.Create(1, w.frigate, kCreateSimulated));
+    w.Send(w.ForId<MsgActivatePlatform>(1));
+    w.Send(w.Create(2, w.frigate, kCreateSimulated));
+    w.Send(w.ForId<MsgActivatePlatform>(2));
+    RecordingStream stream;
+    MsgSaveRestore restore{};
+    restore.stream = &stream;
+    restore.save = 0;
+    w.Send(restore);
+    w.Dispatch();
+    EXPECT_EQ(World::TypesOf(w.Drain(), 0), (std::vector<int>{kMsgSaveRestoreDone}));
+    EXPECT_FALSE(w.engine.Restoring());
+    w.engine.World().FindPlatform(2)->SetRemoved(13);
+    EXPECT_EQ(w.engine.World().FindPlatform(2), nullptr);
+    w.Start(1.0);
+    const std::vector<int> first = World::TypesOf(w.Drain(), 1);
+    ASSERT_GE(first.size(), 3u) << "prepared and announced at the start";
+    EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 3), (std::vector<int>{25, 27, 23}));
+}
+
 TEST(PlatformMessages, StatesHeldForTheGamesOwnPlatform)
 {
     World w;

@@ -49,8 +49,9 @@ public:
     void Shutdown(bool stopOnly);
     // MsgStartSim: once only.
     void StartSimulation();
+    // Set while a saved simulation is being read back.
     bool Restoring() const { return m_restoring; }
-    void SetRestoring() { m_restoring = true; }
+    void SetRestoring(bool on = true) { m_restoring = on; }
 
     // The game's clock through its TimeManager.
     void SetupClock(TimeManagerInterface* timeManager, uint32_t counterLow, uint32_t counterHigh);
