@@ -14,6 +14,7 @@
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
+#include "engine/core/PlatformMessages.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/PlatformMotion.h"
@@ -351,6 +352,55 @@ TEST(DoctrineScript, AttackRouteMakesTheContactATrackOrder)
         EXPECT_EQ(order->target, nullptr);
         EXPECT_TRUE(own->replanUserOrders);
     }
+}
+
+// The game's presets of a launched weapon reach its doctrine's variables.
+TEST(DoctrineScript, WeaponPresetsSetTheDoctrinesVariables)
+{
+    struct Case {
+        const char* what;
+        int32_t kind;
+        int16_t value;
+        double course, enabled, runToEnable;
+    } cases[] = {
+        {"course turned to starboard past north", 1, 20, 10, 1, 2400},
+        {"course turned to port", 1, -90, 260, 1, 2400},
+        {"seeker disabled", 3, 0, 350, 0, -1},
+        {"seeker enabled at once", 4, 0, 350, 1, 0},
+        {"unknown kind", 7, 0, 350, 1, 2400},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        SimPlatform* weapon = f.Make(f.ship);
+        weapon->doctrine = f.Doctrine(*weapon, "var PreenableCourse var Enabled var RunToEnable "
+                                               "if init then { PreenableCourse = 350 Enabled = 1 RunToEnable = 2400 } endif");
+        MsgWeaponPresets m{};
+        m.header.id = weapon->engineId;
+        m.kind = c.kind;
+        m.value = c.value;
+        HandleWeaponPresets(f.engine, m);
+        EXPECT_EQ(weapon->doctrine->GetValue("PreenableCourse"), c.course) << c.what;
+        EXPECT_EQ(weapon->doctrine->GetValue("Enabled"), c.enabled) << c.what;
+        EXPECT_EQ(weapon->doctrine->GetValue("RunToEnable"), c.runToEnable) << c.what;
+    }
+    // A doctrine without the course, and a weapon without a doctrine, take presets unharmed.
+    Fixture f;
+    SimPlatform* weapon = f.Make(f.ship);
+    weapon->doctrine = f.Doctrine(*weapon, "var x");
+    MsgWeaponPresets m{};
+    m.header.id = weapon->engineId;
+    m.kind = 1;
+    m.value = 30;
+    HandleWeaponPresets(f.engine, m);
+    double course = 0;
+    EXPECT_FALSE(weapon->doctrine->GetVariable("PreenableCourse", course));
+    weapon->doctrine.reset();
+    m.kind = 4;
+    HandleWeaponPresets(f.engine, m);
+    m.kind = 5;
+    HandleWeaponPresets(f.engine, m);
+    EXPECT_TRUE(weapon->flags & SimPlatform::kRemoved);
+    EXPECT_EQ(weapon->removalReason, 15);
 }
 
 TEST(DoctrineScript, ShutdownEndsTheWholeRun)

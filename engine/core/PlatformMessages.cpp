@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Utils/RandomGenerator.h"
+#include "engine/core/DoctrineScript.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
@@ -216,15 +217,33 @@ void HandleWeaponPresets(SimEngine& engine, const MsgWeaponPresets& m)
     SimPlatform* p = engine.World().FindPlatform(m.header.id);
     if (!p)
         return;
+    if (m.kind == 5) {
+        p->SetRemoved(15);
+        return;
+    }
+    // The other presets are the weapon doctrine's variables.
+    DoctrineScript* script = p->doctrine.get();
+    if (!script)
+        return;
     switch (m.kind) {
+    case 1: {
+        double course = 0;
+        if (script->GetVariable("PreenableCourse", course)) {
+            const double turned = std::fmod(course + m.value + 360.0, 360.0);
+            script->SetVariable("PreenableCourse", turned < 0 ? turned + 360.0 : turned);
+        }
+        break;
+    }
     case 3:
-        // The doctrine variables and the sensors follow once doctrine and sensors exist.
+        // Switching the seeker's sensors off follows once the weapon has sensors.
+        script->SetVariable("Enabled", 0.0);
+        script->SetVariable("RunToEnable", -1.0);
         if (p->objectRecord->objectFlags & 0x40)
             p->flags |= SimPlatform::kGuided;
         SendEntityFlag(*p, 0);
         break;
-    case 5:
-        p->SetRemoved(15);
+    case 4:
+        script->SetVariable("RunToEnable", 0.0);
         break;
     default:
         break;

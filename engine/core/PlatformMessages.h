@@ -17,6 +17,8 @@ void HandleAddToGroup(SimEngine& engine, const MsgAddToGroup& m);
 void HandleAddPlatformPart(SimEngine& engine, const MsgAddPlatformPart& m);
 void HandleActivatePlatform(SimEngine& engine, const MsgActivatePlatform& m);
 void HandleRemoteState(SimEngine& engine, const MsgRemoteState& m);
+// Presets of a weapon: 1 turns its pre-enable course, 3 disables and 4 enables its seeker (its
+// doctrine's variables; nothing without a doctrine), 5 removes it.
 void HandleWeaponPresets(SimEngine& engine, const MsgWeaponPresets& m);
 void HandleApplyRemoteState(SimEngine& engine, const MsgApplyRemoteState& m);
 void HandleSetMotionState(SimEngine& engine, const MsgSetMotionState& m);
