@@ -1,12 +1,15 @@
 // The engine's name tables, classifications, random values and geometry helpers.
 #include "engine/core/EngineUtilities.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iterator>
 
 #include "Utils/RandomGenerator.h"
 #include "engine/core/OrderRecord.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
 #include "simshared/EngineServices.h"
 #include "simshared/NavMath.h"
@@ -174,6 +177,80 @@ double RangeToRecordPoint(SimPlatform& p, const OrderRecord& r) { return RangeBe
 double BearingToRecordPoint(SimPlatform& p, const OrderRecord& r) { return BearingBetweenPoints(PlatformPoint(p), RecordPoint(r)); }
 double RangeToXY(SimPlatform& p, const PointXY& point) { return RangeBetweenPoints(PlatformPoint(p), point); }
 double RelativeBearing(double heading, double dx, double dy) { return AngleDiff(heading, BearingTo(dx, dy)); }
+
+double AngleOffLineBetween(SimPlatform& a, SimPlatform& b)
+{
+    const PointXY pa = PlatformPoint(a), pb = PlatformPoint(b);
+    MotionState sb;
+    b.GetState(sb);
+    return AngleOffLine(pa.x - pb.x, pa.y - pb.y, sb.heading);
+}
+
+double PursuitCourseTo(SimPlatform& p, double speed, SimPlatform& target)
+{
+    MotionState t;
+    target.GetState(t);
+    return PursuitCourse(BearingBetween(p, target), RangeBetween(p, target), speed, t.heading, t.speed);
+}
+
+double InterceptCourseToRecord(SimPlatform& p, double ownSpeed, const OrderRecord& r, double course, double speed)
+{
+    return InterceptCourse(BearingToRecordPoint(p, r), ownSpeed, course, speed);
+}
+
+namespace {
+constexpr double kMetresPerSecondToKnots = 1.0936 * 0.0005 * 3600;
+} // namespace
+
+double PursuitSpeed(SimPlatform& p, const PointXY& target)
+{
+    PlatformMotion* m = p.Motion();
+    if ((p.Kind() != 0 && p.Kind() != 1) || !m)
+        return 0;
+    const double own = p.GetSpeedKnots();
+    if (p.Type() == kTypeShip)
+        return own;
+    const double r = RangeBetweenPoints(PlatformPoint(p), target);
+    double v = (r - own * kKnotsToMetresPerSecond) * kMetresPerSecondToKnots;
+    v = std::min(v, 0.9 * m->maxSpeed);
+    return std::max(v, m->slowSpeed);
+}
+
+double TransitSpeed(SimPlatform& p, const PointXY& target)
+{
+    PlatformMotion* m = p.Motion();
+    if (!m)
+        return 0;
+    const double s = 0.9 * m->maxSpeed;
+    if (p.Type() != kTypePlane || m->fuel == 0)
+        return s;
+    const double d = SlantRangeBetweenPoints(PlatformPoint(p), target);
+    auto fuelFor = [&](double v) {
+        return v > 0 ? m->FuelRateForPower(m->PowerAt(v, 1)) * d / (v * kKnotsToMetresPerSecond) : 0.0;
+    };
+    return (fuelFor(s) + fuelFor(m->speedBandHigh)) / m->fuel > 0.45 ? m->speedBandHigh : s;
+}
+
+double GetWeaponMaxRange(const ObjectRecord* record)
+{
+    return record ? static_cast<double>(record->maxRange) : 0.0;
+}
+
+SimObject* FindWeaponMount(const SimWorld& world, int32_t id)
+{
+    const auto it = world.weaponMounts.find(id);
+    return it == world.weaponMounts.end() ? nullptr : it->second;
+}
+
+int32_t GetMountIdCounter(const SimWorld& world) { return world.mountIdCounter; }
+void SetMountIdCounter(SimWorld& world, int32_t n) { world.mountIdCounter = n; }
+
+int32_t NextMountId(SimWorld& world)
+{
+    // Wraps as the 32-bit counter does rather than overflowing.
+    world.mountIdCounter = static_cast<int32_t>(static_cast<uint32_t>(world.mountIdCounter) + 1u);
+    return world.mountIdCounter;
+}
 
 double GroundHeight(SolutionManagerInterface* terrain, double x, double y)
 {

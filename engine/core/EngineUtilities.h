@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
+class SimObject;
 class SimPlatform;
+class SimWorld;
 class OrderRecord;
+struct ObjectRecord;
 class RandomGenerator;
 class SolutionManagerInterface;
 
@@ -52,6 +55,27 @@ double RangeToRecordPoint(SimPlatform& p, const OrderRecord& r);
 double BearingToRecordPoint(SimPlatform& p, const OrderRecord& r);
 double RangeToXY(SimPlatform& p, const PointXY& point);
 double RelativeBearing(double heading, double dx, double dy);
+// How far a's displacement from b lies off b's course, either way along it: [0, 90].
+double AngleOffLineBetween(SimPlatform& a, SimPlatform& b);
+
+// Courses (degrees) and speeds (knots) to reach a target.
+double PursuitCourseTo(SimPlatform& p, double speed, SimPlatform& target);
+double InterceptCourseToRecord(SimPlatform& p, double ownSpeed, const OrderRecord& r, double course, double speed);
+// A ship keeps its speed; others close at the range less one second's run, held between the
+// slow speed and 0.9 of the top speed. 0 for an object that is not a platform.
+double PursuitSpeed(SimPlatform& p, const PointXY& target);
+// 0.9 of the top speed; a plane whose fuel would go below 55 % over the run there flies at the
+// top of its speed band.
+double TransitSpeed(SimPlatform& p, const PointXY& target);
+// The maximum range (metres) of a weapon's Object record; 0 without one.
+double GetWeaponMaxRange(const ObjectRecord* record);
+
+// The world's weapon mounts by unique id (null when none) and their id counter.
+SimObject* FindWeaponMount(const SimWorld& world, int32_t id);
+int32_t GetMountIdCounter(const SimWorld& world);
+void SetMountIdCounter(SimWorld& world, int32_t n);
+// The id of a new mount: the counter plus 1, which becomes the counter.
+int32_t NextMountId(SimWorld& world);
 
 // The terrain's ground height (-1 when it cannot answer or there is none).
 double GroundHeight(SolutionManagerInterface* terrain, double x, double y);

@@ -86,6 +86,10 @@ public:
     CursorList<SimPlatform> platforms{true};         // in the world, in order of addition
     std::vector<MsgCreatePlatform> worldObjects;     // passive objects waiting to be reported
     std::vector<Transient> transients;               // the world's own
+    // Weapon mounts by their unique id; each new mount takes the counter plus 1 (saved with the
+    // world). The mounts enter and leave the table themselves.
+    std::map<int32_t, SimObject*> weaponMounts;
+    int32_t mountIdCounter = 0;
 
     // Transient ids: from 1000 up, wrapping from 65535 back to 1000.
     uint16_t NextTransientId()
