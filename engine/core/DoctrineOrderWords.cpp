@@ -170,8 +170,21 @@ void SetSrcLevel(Ctx& c, Stack& s)
     if (!s.Faulted() && Own(c))
         Own(c)->sourceLevel = static_cast<float>(x);
 }
-// The trail cells' heading search comes with the wake-following work.
-void WakeFollow(Ctx&, Stack&) {}
+// Along a trail near own: course and height towards its next point, stepping at the fixed interval.
+void WakeFollow(Ctx& c, Stack&)
+{
+    DoctrineRunContext& d = Doctrine(c);
+    if (!d.own || !d.own->Motion())
+        return;
+    const MotionState o = OwnState(*d.own);
+    double heading = o.heading, height = 0;
+    if (!d.own->engine.World().FindTrailHeading(heading, height, o.x, o.y, std::fabs(o.z) < 1e-10 ? 0.0 : o.z,
+                                                 d.own->engineId))
+        return;
+    DoctrineOrderCourse(*d.own, d.target, heading);
+    DoctrineOrderAltitude(*d.own, d.target, height == 0 ? -2.0 : height);
+    d.own->Motion()->fixedStepping = true;
+}
 void TacticCenter(Ctx& c, Stack&)
 {
     DoctrineRunContext& d = Doctrine(c);

@@ -403,6 +403,94 @@ TEST(DoctrineScript, WeaponPresetsSetTheDoctrinesVariables)
     EXPECT_EQ(weapon->removalReason, 15);
 }
 
+// A ship's trail along x = 0 northward, one point every 100 m (a point each 12 s), ending at y.
+void LayTrail(Fixture& f, SimPlatform& ship, double endY)
+{
+    SimWorld& w = f.engine.World();
+    for (double y = 0; y <= endY; y += 100) {
+        ship.Motion()->InitMotion(0, y, 0, 0, 0, 0);
+        ship.RecordTrail();
+        w.now += 12;
+    }
+}
+
+TEST(TrailCells, PointsAreFiledByCellAndLeaveWithTheirPlatform)
+{
+    Fixture f;
+    SimWorld& w = f.engine.World();
+    SimPlatform* ship = f.Make(f.ship);
+    ASSERT_EQ(ship->trailLength, 150);
+    LayTrail(f, *ship, 2100); // 22 points: y 0-2000 in one cell, 2100 in the next
+    ASSERT_EQ(w.trailCells.size(), 2u);
+    EXPECT_EQ(w.trailCells[SimWorld::TrailCellKey(0, 0)].size(), 21u);
+    EXPECT_EQ(w.trailCells[SimWorld::TrailCellKey(0, 2100)].size(), 1u);
+    // The ring wraps: each new point replaces the oldest, which leaves its cell.
+    ship->Motion()->InitMotion(50000, 50000, 0, 0, 0, 0);
+    for (int i = 0; i < 150; ++i) {
+        ship->RecordTrail();
+        w.now += 12;
+    }
+    ASSERT_EQ(w.trailCells.size(), 1u) << "only the far cell is left";
+    EXPECT_EQ(w.trailCells.begin()->first, SimWorld::TrailCellKey(50000, 50000));
+    f.platforms.clear();
+    EXPECT_TRUE(w.trailCells.empty()) << "a platform's points go with it";
+}
+
+TEST(TrailCells, HeadingAlongTheNearestTrail)
+{
+    struct Case {
+        const char* what;
+        double x, y, z, heading;
+        bool found;
+        double expected; // heading answered
+    } cases[] = {
+        {"beside the trail: towards its next point", 50, 120, 0, 0, true, 360 - std::atan2(50, 80) * 180 / M_PI},
+        {"turned right round: back to the point before", 50, 120, 0, 180, true, 180 + std::atan2(50, 120) * 180 / M_PI},
+        {"by the newest point: towards the ship", 0, 990, 0, 0, true, 0},
+        {"far below the trail", 50, 120, -100, 0, false, 0},
+        {"away from any trail", 5000, 120, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        SimPlatform* ship = f.Make(f.ship);
+        LayTrail(f, *ship, 1000);
+        ship->Motion()->InitMotion(0, 1500, 0, 0, 0, 0);
+        double heading = c.heading, height = 99;
+        EXPECT_EQ(f.engine.World().FindTrailHeading(heading, height, c.x, c.y, c.z), c.found) << c.what;
+        if (c.found) {
+            EXPECT_NEAR(heading, c.expected, 1e-6) << c.what;
+            EXPECT_EQ(height, 0) << c.what;
+        } else {
+            EXPECT_EQ(heading, c.heading) << c.what;
+        }
+    }
+}
+
+TEST(DoctrineWords, WakeFollowSteersAlongTheTrail)
+{
+    Fixture f;
+    SimPlatform* ship = f.Make(f.ship);
+    LayTrail(f, *ship, 1000);
+    // The follower lays a trail of its own right where it is: it follows the ship's, not its own.
+    SimPlatform* follower = f.Make(f.ship);
+    follower->Motion()->InitMotion(50, 120, 0, 0, 0, 0);
+    follower->RecordTrail();
+    f.Doctrine(*follower, "WakeFollow");
+    EXPECT_EQ(follower->courseRequest.value, static_cast<int32_t>(360 - std::atan2(50, 80) * 180 / M_PI));
+    EXPECT_TRUE(follower->Motion()->fixedStepping);
+    SimPlatform* diver = f.Make(f.sub);
+    diver->Motion()->InitMotion(20, 480, -1, 0, 0, 0);
+    diver->Motion()->floorHeight = -300;
+    diver->Motion()->ceilingHeight = 0;
+    f.Doctrine(*diver, "WakeFollow");
+    EXPECT_EQ(diver->heightRequest.value, -2) << "a trail on the surface is followed just below it";
+
+    SimPlatform* lost = f.Make(f.sub);
+    lost->Motion()->InitMotion(9000, 9000, -1, 0, 0, 0);
+    f.Doctrine(*lost, "WakeFollow");
+    EXPECT_FALSE(lost->Motion()->fixedStepping) << "no trail there";
+}
+
 TEST(DoctrineScript, ShutdownEndsTheWholeRun)
 {
     Fixture f;

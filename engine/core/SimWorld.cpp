@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Utils/RandomGenerator.h"
 #include "engine/core/DoctrineInterpreter.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
@@ -11,6 +12,7 @@
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/WaypointTactic.h"
 #include "platform/NumericCast.h"
+#include "simshared/NavMath.h"
 
 
 SimWorld::SimWorld(SimEngine& e) : engine(e)
@@ -234,4 +236,80 @@ int32_t SimWorld::TrailCellKey(double x, double y)
     const int32_t ix = platform::ToInt32(x);
     const int32_t iy = platform::ToInt32(y);
     return static_cast<int32_t>((static_cast<uint32_t>(ix >> 10) << 16) + static_cast<uint32_t>(iy >> 11));
+}
+
+void SimWorld::FileTrailPoint(const SimPlatform& p, int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= p.trail.size())
+        return;
+    trailCells[p.trail[static_cast<size_t>(index)].cellKey].push_back({p.engineId, index});
+}
+
+void SimWorld::UnfileTrailPoint(const SimPlatform& p, int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= p.trail.size())
+        return;
+    const auto cell = trailCells.find(p.trail[static_cast<size_t>(index)].cellKey);
+    if (cell == trailCells.end())
+        return;
+    std::erase_if(cell->second, [&](const TrailEntry& e) { return e.platformId == p.engineId && e.index == index; });
+    if (cell->second.empty())
+        trailCells.erase(cell);
+}
+
+bool SimWorld::FindTrailHeading(double& heading, double& height, double x, double y, double z, uint16_t asker)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    const auto cell = trailCells.find(TrailCellKey(x, y));
+    if (cell == trailCells.end())
+        return false;
+    SimPlatform* layer = nullptr;
+    int32_t place = -1;
+    double nearest = 0;
+    for (const TrailEntry& e : cell->second) {
+        const auto it = platformsById.find(e.platformId);
+        if (it == platformsById.end() || (asker != 0 && e.platformId == asker))
+            continue;
+        const SimPlatform::TrailPoint& point = it->second->trail[static_cast<size_t>(e.index)];
+        if (!point.used || !(std::fabs(point.z - z) < 15.24))
+            continue;
+        const double d = Range2D(point.x - x, point.y - y);
+        if (!layer || d < nearest) {
+            layer = it->second;
+            place = e.index;
+            nearest = d;
+        }
+    }
+    if (!layer || layer->trailLength <= 0)
+        return false;
+    const int32_t n = layer->trailLength;
+    double candidate;
+    double candidateHeight;
+    if (place == layer->trailNewest) {
+        MotionState s;
+        layer->GetState(s);
+        candidateHeight = std::fabs(s.z) < 1e-10 ? 0.0 : s.z;
+        candidate = BearingTo(s.x - x, s.y - y);
+    } else {
+        const SimPlatform::TrailPoint& next = layer->trail[static_cast<size_t>((place + 1) % n)];
+        candidateHeight = next.z;
+        candidate = BearingTo(next.x - x, next.y - y);
+    }
+    height = candidateHeight;
+    const double turn = std::fabs(AngleDiff(heading, candidate));
+    RandomGenerator* random = engine.Random();
+    const bool turnBack = turn > 135 || (turn > 60 && random && RandomScaled(*random, 1.0) > 0.8);
+    if (!turnBack) {
+        heading = candidate;
+        return true;
+    }
+    const int32_t before = (place - 1 + n) % n;
+    const SimPlatform::TrailPoint& previous = layer->trail[static_cast<size_t>(before)];
+    if (before != layer->trailNewest && previous.used) {
+        heading = BearingTo(previous.x - x, previous.y - y);
+        return true;
+    }
+    heading = candidate;
+    return false;
 }

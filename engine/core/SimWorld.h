@@ -122,6 +122,22 @@ public:
 
     // The key of the trail cell holding (x, y): cells of 1024 by 2048 metres.
     static int32_t TrailCellKey(double x, double y);
+    // The platforms' trail points by cell: the platform's id and the point's place in its trail.
+    struct TrailEntry {
+        uint16_t platformId;
+        int32_t index;
+    };
+    std::map<int32_t, std::vector<TrailEntry>> trailCells;
+    // Files a point of p's trail under its cell key; unfiling takes it out, and an empty cell goes.
+    void FileTrailPoint(const SimPlatform& p, int32_t index);
+    void UnfileTrailPoint(const SimPlatform& p, int32_t index);
+    // A heading along the trail point nearest (x, y) in its cell, among those within 15.24 m of
+    // height z: towards the next point (or the platform, from its newest), with the height there.
+    // A turn of over 135 degrees (over 60 one time in five) takes the point before instead when
+    // that is an older point in use; without it the result is false. False, writing nothing,
+    // without a cell, a point or the platform that laid it. The trail of the platform asking
+    // (asker, 0 none) is never followed: from its own newest point it would steer at itself.
+    bool FindTrailHeading(double& heading, double& height, double x, double y, double z, uint16_t asker = 0);
     // The categories the spatial registry holds.
     static bool Registered(int32_t category);
 

@@ -125,6 +125,9 @@ SimPlatform::~SimPlatform()
     auto it = w.platformsById.find(engineId);
     if (it != w.platformsById.end() && it->second == this)
         w.platformsById.erase(it);
+    for (size_t i = 0; i < trail.size(); ++i)
+        if (trail[i].used)
+            w.UnfileTrailPoint(*this, static_cast<int32_t>(i));
     // Its contacts lose this observer; a track nobody else holds goes with it.
     for (Track* t = targets.First(); t; t = targets.First()) {
         targets.Remove(t);
@@ -684,9 +687,13 @@ void SimPlatform::RecordTrail()
     MotionState s;
     GetState(s);
     TrailPoint& point = trail[static_cast<size_t>(trailNewest)];
+    SimWorld& w = engine.World();
+    if (point.used)
+        w.UnfileTrailPoint(*this, trailNewest);
     point = TrailPoint{static_cast<int32_t>(now), engineId, platform::ToInt32(s.x), platform::ToInt32(s.y),
-                       platform::ToInt32(s.z), true};
-    // Filing the point in the world's trail cells comes with the wake-following doctrine word.
+                       platform::ToInt32(s.z), 0, true};
+    point.cellKey = SimWorld::TrailCellKey(point.x, point.y);
+    w.FileTrailPoint(*this, trailNewest);
 }
 
 uint16_t SimPlatform::StartTransient(int16_t value, uint8_t level, double duration, bool persistent, bool emission)

@@ -204,7 +204,8 @@ public:
     int TransientLevel(double t, bool emission);
     // The strongest world transient heard here at t, as 5 ln(level); 0 when none.
     int WorldTransientLevel(double t);
-    // One point per trailSpan / trailLength seconds into the ring of trail points.
+    // One point per trailSpan / trailLength seconds into the ring of trail points, each filed in
+    // the world's trail cells (the point it replaces leaves its cell).
     void RecordTrail();
     // Adds a contact: refused when lost, or already held (by track or by tracked platform). On an
     // attack route at the tracked platform it becomes a TRACK user order's target; unless seen
@@ -238,6 +239,7 @@ public:
 
     struct TrailPoint {
         int32_t time = 0, id = 0, x = 0, y = 0, z = 0;
+        int32_t cellKey = 0; // the world's trail cell it is filed in
         bool used = false;
     };
     std::vector<TrailPoint> trail;
