@@ -85,7 +85,7 @@ void AddOrder(SimEngine& engine, const MsgAddOrderLayout& m, bool final)
         return;
     }
     if (m.x1 > 0)
-        p->StartSearchPattern(order->kind, m.x1, m.y1, m.x2, m.y2, &order->subRoute);
+        p->StartSearchPatternAsNow(order->kind, m.x1, m.y1, m.x2, m.y2, &order->subRoute);
     if (m.parentNumber == 0) {
         p->route.Append(order);
         if (m.x1 <= 0 && p->routeOrderKind == 7) {
@@ -160,7 +160,7 @@ void HandleAddOrderFinal(SimEngine& engine, const MsgAddOrderFinal& m)
 void HandleSearchPattern(SimEngine& engine, const MsgSearchPattern& m)
 {
     if (SimPlatform* p = engine.World().FindPlatform(m.header.id))
-        p->StartSearchPattern(m.patternType, m.x1, m.y1, m.x2, m.y2, &p->route);
+        p->StartSearchPatternAsNow(m.patternType, m.x1, m.y1, m.x2, m.y2, &p->route);
 }
 
 void HandleEmbarkedPlatforms(SimEngine& engine, const MsgEmbarkedPlatforms& m)

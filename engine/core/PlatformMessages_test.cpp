@@ -205,6 +205,53 @@ TEST(PlatformMessages, AnsweredRestoreLeavesTheEngineAsBefore)
     EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 3), (std::vector<int>{25, 27, 23}));
 }
 
+// The game's search orders are flown at the platform's speed and height at the time of the order.
+TEST(PlatformMessages, SearchPatternsFlownAtThePresentSpeedAndHeight)
+{
+    for (const bool asOrder : {false, true}) {
+        World w;
+        MsgCreatePlatform sub = w.Create(4, w.sub, kCreateSimulated, 1000, 1000);
+        sub.depthFeet = -300;
+        w.Send(sub);
+        w.Dispatch();
+        SimPlatform* p = w.engine.World().FindPlatform(4);
+        ASSERT_NE(p, nullptr);
+        MotionState s;
+        p->GetState(s);
+        CursorList<OrderRecord>* points = &p->route;
+        if (asOrder) {
+            MsgAddOrder order = w.Order(4, 50, 5000, 5000, 0);
+            order.x1 = 2000;
+            order.y1 = 2000;
+            order.x2 = 6000;
+            order.y2 = 6000;
+            w.Send(order);
+            w.Dispatch();
+            ASSERT_NE(p->FindOrderById(50), nullptr);
+            points = &p->FindOrderById(50)->subRoute;
+        } else {
+            MsgSearchPattern m{};
+            m.header.id = 4;
+            m.patternType = 0;
+            m.x1 = 2000;
+            m.y1 = 2000;
+            m.x2 = 6000;
+            m.y2 = 6000;
+            w.Send(m);
+            w.Dispatch();
+        }
+        ASSERT_GT(points->Count(), 2) << asOrder;
+        points->Rewind();
+        while (OrderRecord* o = points->Next()) {
+            EXPECT_EQ(o->Speed(), 12) << asOrder;
+            EXPECT_NEAR(o->Z(), s.z, 1e-9) << asOrder;
+            EXPECT_EQ(o->flags & (OrderRecord::kSpeedOrdered | OrderRecord::kHeightOrdered),
+                      OrderRecord::kSpeedOrdered | OrderRecord::kHeightOrdered)
+                << asOrder;
+        }
+    }
+}
+
 TEST(PlatformMessages, StatesHeldForTheGamesOwnPlatform)
 {
     World w;

@@ -173,8 +173,16 @@ void StartSearchPattern(SimPlatform& p, CursorList<OrderRecord>& list, int type,
 }
 
 void SimPlatform::StartSearchPattern(int type, double x1, double y1, double x2, double y2,
-                                     CursorList<OrderRecord>* into)
+                                     CursorList<OrderRecord>* into, double speed, double height)
 {
     if (into)
-        ::StartSearchPattern(*this, *into, type, x1, y1, x2, y2, 0, 0);
+        ::StartSearchPattern(*this, *into, type, x1, y1, x2, y2, speed, height);
+}
+
+void SimPlatform::StartSearchPatternAsNow(int type, double x1, double y1, double x2, double y2,
+                                          CursorList<OrderRecord>* into)
+{
+    MotionState s;
+    GetState(s);
+    StartSearchPattern(type, x1, y1, x2, y2, into, GetSpeedKnots(), std::fabs(s.z) < 1e-10 ? 0.0 : s.z);
 }

@@ -224,8 +224,12 @@ public:
     void StopTransient(uint16_t id);
     // Takes the platform aboard this host: files it in embarked and carries it.
     void Embark(SimPlatform* platform);
-    // Stores the search area and puts the pattern's points at the head of into (SearchPattern.h).
-    void StartSearchPattern(int type, double x1, double y1, double x2, double y2, CursorList<OrderRecord>* into);
+    // Stores the search area and puts the pattern's points at the head of into (SearchPattern.h),
+    // flown at speed (knots) and height (metres); 0 orders neither.
+    void StartSearchPattern(int type, double x1, double y1, double x2, double y2, CursorList<OrderRecord>* into,
+                            double speed = 0, double height = 0);
+    // The same at the platform's present speed and height (the game's search orders).
+    void StartSearchPatternAsNow(int type, double x1, double y1, double x2, double y2, CursorList<OrderRecord>* into);
     // Loses damage points of strength; at 0 the platform dies. Reports when asked.
     void TakeDamage(int damage, int sourceId, bool report, int hitKind, int shooterId);
     // Marks the platform dead; its model mirrors again.
