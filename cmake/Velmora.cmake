@@ -18,11 +18,18 @@ endif()
 add_compile_options(-Wall -Wextra -fno-fast-math -ffp-contract=off)
 include_directories(${CMAKE_SOURCE_DIR})
 
+# No debug info: the symbol table alone names every function of a sanitizer's report (add
+# -gline-tables-only to CMAKE_CXX_FLAGS for file and line). -O1 is the sanitizers' usual level and
+# compiles far faster than Release's -O3.
+if(VELMORA_SANITIZE)
+  string(REPLACE "-O3" "-O1" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+  string(REPLACE "-O3" "-O1" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+endif()
 if(VELMORA_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 elseif(VELMORA_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
 
@@ -113,6 +120,11 @@ function(velmora_tests name)
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VELMORA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
+  if(VELMORA_SANITIZE)
+    # The test bodies themselves unoptimised: they compile in half the time, and the code under
+    # test (the libraries) keeps -O1.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
   # Tests are found by scanning the sources at configure time, so their properties need no
   # round trip through a discovery script.
