@@ -50,6 +50,11 @@ if(VELMORA_SANITIZER_SUBSET AND NOT TARGET sanitize_tests)
   add_custom_target(sanitize_tests)
 endif()
 
+# The replayer's main, compiled once for every fuzz target's replay program.
+if(NOT VELMORA_FUZZ AND NOT TARGET velmora_fuzz_replay)
+  add_library(velmora_fuzz_replay OBJECT ${CMAKE_CURRENT_LIST_DIR}/FuzzReplay.cpp)
+endif()
+
 # Sources of the current folder: every .cpp except tests, fuzz targets, benchmarks and mains.
 function(velmora_glob_sources out)
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -165,7 +170,7 @@ function(velmora_fuzz_targets)
       target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
       target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     else()
-      target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/FuzzReplay.cpp)
+      target_link_libraries(${target} PRIVATE velmora_fuzz_replay)
       add_test(NAME ${target} COMMAND ${target} ${corpus})
       set_tests_properties(${target} PROPERTIES LABELS "fuzz;sanitize" ENVIRONMENT "${VELMORA_TEST_ENV}" TIMEOUT 300)
     endif()
