@@ -1,23 +1,60 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the sanitizer runs first, the full run last.
+# Builds everything and runs every test once: the Release build with the end-to-end runs and the
+# tests that need its programs, then every unit test and fuzz replay under ASan + UBSan (reading the
+# Release build's sample install), then the cross-thread tests under ThreadSanitizer.
+# Each stage's wall and processor seconds are printed as it ends and again at the end
+# (tools/ci-time.sh reads them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh
 jobs=$(nproc)
+timings=$(mktemp)
+trap 'rm -f "$timings" "$timings.cpu"' EXIT
 
-# ASan + UBSan over the readers of outside bytes, the queues and the threads (clang).
-CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVELMORA_SANITIZE=address -DVELMORA_SANITIZER_SUBSET=ON >/dev/null
-cmake --build build-asan --target sanitize_tests
-ctest --test-dir build-asan -L sanitize --output-on-failure -j "$jobs" --no-tests=ignore
+# Processor seconds (user + system) of the finished children of this shell so far, into $cpu.
+# `times` must run in this shell: a command substitution's subshell has no children of its own.
+cpu_seconds() {
+  times > "$timings.cpu"
+  cpu=$(awk 'NR == 2 {
+    n = split($1 " " $2, t, " "); s = 0
+    for (i = 1; i <= n; ++i) { split(t[i], p, "m"); s += p[1] * 60 + p[2] }
+    print s }' "$timings.cpu")
+}
 
-# ThreadSanitizer over the cross-thread tests.
-CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVELMORA_SANITIZE=thread -DVELMORA_SANITIZER_SUBSET=ON >/dev/null
-cmake --build build-tsan --target sanitize_tests
-ctest --test-dir build-tsan -L tsan --output-on-failure -j "$jobs" --no-tests=ignore
+# stage NAME COMMAND...: runs the command and notes its seconds.
+stage() {
+  local name=$1 start cpu0
+  shift
+  start=$(date +%s.%N)
+  cpu_seconds
+  cpu0=$cpu
+  "$@"
+  cpu_seconds
+  awk -v n="$name" -v w="$(date +%s.%N)" -v s="$start" -v c="$cpu" -v c0="$cpu0" \
+    'BEGIN { printf "stage %-16s %7.1f s wall %8.1f s cpu\n", n, w - s, c - c0 }' | tee -a "$timings"
+}
 
-# The full build and every test.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build
-ctest --test-dir build --output-on-failure -j "$jobs"
+quiet() { "$@" >/dev/null; }
+
+stage install bash tools/deps.sh
+
+# Release: everything (program, tools, sample install, benchmarks, fuzz replayers); its tests are
+# the end-to-end runs and the few test programs that drive its programs.
+stage configure-release quiet cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVELMORA_END_TO_END=ON
+stage build-release cmake --build build-release
+stage test-release ctest --test-dir build-release --output-on-failure -j "$jobs"
+
+# ASan + UBSan (clang): every other unit test and every fuzz replay.
+export CC=clang CXX=clang++
+stage configure-asan quiet cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVELMORA_SANITIZE=address -DVELMORA_SANITIZER_SUBSET=ON -DVELMORA_SAMPLE_FROM="$PWD/build-release/sample"
+stage build-asan cmake --build build-asan --target sanitize_tests
+stage test-asan ctest --test-dir build-asan -L sanitize --output-on-failure -j "$jobs"
+
+# ThreadSanitizer: the cross-thread tests.
+stage configure-tsan quiet cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVELMORA_SANITIZE=thread -DVELMORA_SANITIZER_SUBSET=ON
+stage build-tsan cmake --build build-tsan --target sanitize_tests
+stage test-tsan ctest --test-dir build-tsan -L tsan --output-on-failure -j "$jobs"
+
+cat "$timings"
