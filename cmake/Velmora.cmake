@@ -33,6 +33,13 @@ elseif(VELMORA_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
+# Unity batches: a file that cannot share a batch with its neighbours sets
+# SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt, with the reason beside it.
+if(VELMORA_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
 # Under libFuzzer every library is instrumented for coverage; only the fuzz programs link the driver.
 if(VELMORA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)

@@ -4,9 +4,11 @@
 # Release build's sample install), then the cross-thread tests under ThreadSanitizer.
 # Each stage's wall and processor seconds are printed as it ends and again at the end
 # (tools/ci-time.sh reads them).
+# VELMORA_UNITY=OFF compiles file by file (warm ccache shared with other checkouts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+unity=${VELMORA_UNITY:-ON}
 timings=$(mktemp)
 trap 'rm -f "$timings" "$timings.cpu"' EXIT
 
@@ -40,20 +42,21 @@ stage install bash tools/deps.sh
 # Release: everything (program, tools, sample install, benchmarks, fuzz replayers); its tests are
 # the end-to-end runs and the few test programs that drive its programs.
 stage configure-release quiet cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVELMORA_END_TO_END=ON
+  -DVELMORA_END_TO_END=ON -DVELMORA_UNITY="$unity"
 stage build-release cmake --build build-release
 stage test-release ctest --test-dir build-release --output-on-failure -j "$jobs"
 
 # ASan + UBSan (clang): every other unit test and every fuzz replay.
 export CC=clang CXX=clang++
 stage configure-asan quiet cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVELMORA_SANITIZE=address -DVELMORA_SANITIZER_SUBSET=ON -DVELMORA_SAMPLE_FROM="$PWD/build-release/sample"
+  -DVELMORA_SANITIZE=address -DVELMORA_SANITIZER_SUBSET=ON -DVELMORA_UNITY="$unity" \
+  -DVELMORA_SAMPLE_FROM="$PWD/build-release/sample"
 stage build-asan cmake --build build-asan --target sanitize_tests
 stage test-asan ctest --test-dir build-asan -L sanitize --output-on-failure -j "$jobs"
 
 # ThreadSanitizer: the cross-thread tests.
 stage configure-tsan quiet cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVELMORA_SANITIZE=thread -DVELMORA_SANITIZER_SUBSET=ON
+  -DVELMORA_SANITIZE=thread -DVELMORA_SANITIZER_SUBSET=ON -DVELMORA_UNITY="$unity"
 stage build-tsan cmake --build build-tsan --target sanitize_tests
 stage test-tsan ctest --test-dir build-tsan -L tsan --output-on-failure -j "$jobs"
 
