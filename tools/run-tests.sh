@@ -46,11 +46,14 @@ stage configure-release quiet cmake -S . -B build-release -G Ninja -DCMAKE_BUILD
 stage build-release cmake --build build-release
 stage test-release ctest --test-dir build-release --output-on-failure -j "$jobs"
 
-# ASan + UBSan (clang): every other unit test and every fuzz replay.
+# ASan + UBSan (clang): every other unit test and every fuzz replay. The build has no generators:
+# the tests that read the sample install read a copy of the Release build's, pointed at itself.
 export CC=clang CXX=clang++
 stage configure-asan quiet cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVELMORA_SANITIZE=address -DVELMORA_SANITIZER_SUBSET=ON -DVELMORA_UNITY="$unity" \
-  -DVELMORA_SAMPLE_FROM="$PWD/build-release/sample"
+  -DVELMORA_SANITIZE=address -DVELMORA_SANITIZER_SUBSET=ON -DVELMORA_UNITY="$unity"
+rm -rf build-asan/sample
+cp -a build-release/sample build-asan/sample
+quiet build-release/bin/installsettings --settings build-asan/sample/settings.reg "$PWD/build-asan/sample"
 stage build-asan cmake --build build-asan --target sanitize_tests
 stage test-asan ctest --test-dir build-asan -L sanitize --output-on-failure -j "$jobs"
 
