@@ -7,7 +7,9 @@
 
 namespace {
 
-std::vector<float> g_table;
+// Never destroyed: the solution manager frees it from its own destructor, which may run at exit
+// after this file's globals are gone.
+std::vector<float>& g_table = *new std::vector<float>();
 int32_t g_seed = 0;
 
 float RandomInRange(platform::Rand15& random, float a, float b)
