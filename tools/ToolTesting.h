@@ -1,13 +1,19 @@
 // Tests of the tools run the built program through the shell and look at what it printed.
 #pragma once
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 struct ProgramResult {
     std::string out;
     int status = -1; // the exit code; -1 when the program did not exit by itself
+    int signal = 0;  // the signal that ended it, if one did
 };
 
 // The command line goes to the shell whole: the caller chooses where stderr goes.
@@ -23,5 +29,56 @@ inline ProgramResult RunCommandLine(const std::string& command)
         r.out.append(buffer, n);
     const int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct ProgramLimits {
+    rlim_t fileBytes = 0;                  // files may not grow past this (0: no limit), as on a full disk
+    std::vector<std::string> environment;  // NAME=VALUE added for the program
+};
+
+// Runs the program without a shell; standard output and error are gathered together. Under a
+// file limit SIGXFSZ is ignored, so a write past it fails as on a full disk instead of killing.
+inline ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramLimits& limits = {})
+{
+    ProgramResult r;
+    int fds[2];
+    if (args.empty() || ::pipe(fds) != 0)
+        return r;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return r;
+    }
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (limits.fileBytes) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit l{limits.fileBytes, limits.fileBytes};
+            ::setrlimit(RLIMIT_FSIZE, &l);
+        }
+        for (const std::string& e : limits.environment)
+            ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        r.out.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return r;
 }

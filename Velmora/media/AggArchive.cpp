@@ -7,8 +7,10 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "platform/FileIO.h"
 #include "platform/MediaFile.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 using namespace platform;
 
@@ -39,34 +41,38 @@ bool ReadAt(AggArchive* a, int64_t at, void* out, int64_t n)
     return MediaSeek(a->file, at, SEEK_SET) == at && MediaRead(a->file, out, n) == n;
 }
 
-int64_t WriteAt(AggArchive* a, int64_t at, const void* data, int64_t n)
+// A failed or short write fails the archive: from then on nothing is saved over the old directory.
+bool WriteAt(AggArchive* a, int64_t at, const void* data, int64_t n)
 {
-    if (MediaSeek(a->file, at, SEEK_SET) != at)
-        return -1;
-    const int64_t done = MediaWrite(a->file, data, n);
-    if (done > 0)
-        a->fileSize = std::max(a->fileSize, at + done);
-    return done;
+    const bool good = !a->failed && MediaSeek(a->file, at, SEEK_SET) == at && MediaWrite(a->file, data, n) == n;
+    if (good)
+        a->fileSize = std::max(a->fileSize, at + n);
+    else
+        a->failed = true;
+    return good;
 }
 
 // The chain from its head. A header that cannot be read, a block that leaves the file or the
 // header area, a used count above the capacity or a chain that comes back to a block it passed
-// make the chain read as empty (damaged).
-std::vector<AggBlock> ReadChain(AggArchive* a, uint32_t head)
+// make the chain damaged: false, and it reads as empty.
+bool ReadChain(AggArchive* a, uint32_t head, std::vector<AggBlock>& blocks)
 {
-    std::vector<AggBlock> blocks;
+    blocks.clear();
     std::unordered_set<uint32_t> seen;
     for (uint32_t at = head; at != 0;) {
         uint8_t h[12];
-        if (at < kAggHeaderSize || !seen.insert(at).second || !ReadAt(a, at, h, 12))
-            return {};
-        AggBlock b{U32(h + 4), U32(h + 8), int64_t(at) + kBlockHeader};
-        if (b.used > b.capacity || b.data + b.capacity > a->fileSize)
-            return {};
+        AggBlock b{};
+        const bool good = at >= kAggHeaderSize && seen.insert(at).second && ReadAt(a, at, h, 12) &&
+                          (b = AggBlock{U32(h + 4), U32(h + 8), int64_t(at) + kBlockHeader}, b.used <= b.capacity) &&
+                          b.data + b.capacity <= a->fileSize;
+        if (!good) {
+            blocks.clear();
+            return false;
+        }
         blocks.push_back(b);
         at = U32(h);
     }
-    return blocks;
+    return true;
 }
 
 // Block index and offset of a position in a chain; past the end behaves as the end.
@@ -123,31 +129,29 @@ bool AppendBlock(AggArchive* a, std::vector<AggBlock>& blocks, uint32_t capacity
         return false; // positions are 32-bit on disk
     uint8_t h[12] = {};
     Put32(h + 8, capacity);
-    if (WriteAt(a, at, h, 12) != 12)
+    if (!WriteAt(a, at, h, 12))
         return false;
     std::vector<uint8_t> zeros(static_cast<size_t>(std::min<int64_t>(capacity, kZeroChunk)), 0);
-    for (int64_t left = capacity; left > 0;) {
-        const int64_t n = std::min<int64_t>(left, kZeroChunk);
-        if (MediaWrite(a->file, zeros.data(), n) != n)
+    for (int64_t done = 0; done < capacity;) {
+        const int64_t n = std::min<int64_t>(capacity - done, kZeroChunk);
+        if (!WriteAt(a, at + kBlockHeader + done, zeros.data(), n))
             return false;
-        left -= n;
-        a->fileSize = std::max(a->fileSize, at + kBlockHeader + (capacity - left));
+        done += n;
     }
-    a->fileSize = std::max(a->fileSize, at + kBlockHeader + capacity);
     blocks.push_back(AggBlock{0, capacity, at + kBlockHeader});
     return true;
 }
 
-int64_t WriteChainBytes(AggArchive* a, std::vector<AggBlock>& blocks, int64_t* position, const void* data, int64_t count, uint32_t minimum,
-                        bool useFreeList)
+// Writes into blocks that the file's directory does not name (the caller sees to it).
+int64_t WriteChainBytes(AggArchive* a, std::vector<AggBlock>& blocks, int64_t* position, const void* data, int64_t count, uint32_t minimum)
 {
-    if (!a->writable)
+    if (!a->writable || a->failed)
         return -1;
     auto [b, offset] = Locate(blocks, *position);
     const auto* in = static_cast<const uint8_t*>(data);
     int64_t done = 0;
     while (done < count) {
-        if (b >= blocks.size() && useFreeList && !a->freeBlocks.empty()) {
+        if (b >= blocks.size() && !a->freeBlocks.empty()) {
             AggBlock taken = a->freeBlocks.front();
             a->freeBlocks.erase(a->freeBlocks.begin());
             taken.used = 0;
@@ -156,19 +160,18 @@ int64_t WriteChainBytes(AggArchive* a, std::vector<AggBlock>& blocks, int64_t* p
         }
         if (b >= blocks.size()) {
             const int64_t want = std::max<int64_t>(count - done, minimum);
-            if (want > UINT32_MAX || !AppendBlock(a, blocks, static_cast<uint32_t>(want)))
+            if (want > UINT32_MAX || !AppendBlock(a, blocks, static_cast<uint32_t>(want))) {
+                a->failed = true;
                 break;
+            }
         }
         AggBlock& block = blocks[b];
         if (offset < block.capacity) {
             const int64_t n = std::min<int64_t>(count - done, block.capacity - offset);
-            const int64_t wrote = WriteAt(a, block.data + offset, in + done, n);
-            if (wrote < 0)
-                return wrote;
-            if (wrote == 0)
+            if (!WriteAt(a, block.data + offset, in + done, n))
                 break;
-            done += wrote;
-            offset += static_cast<uint32_t>(wrote);
+            done += n;
+            offset += static_cast<uint32_t>(n);
             block.used = std::max(block.used, offset);
         } else {
             ++b;
@@ -179,40 +182,66 @@ int64_t WriteChainBytes(AggArchive* a, std::vector<AggBlock>& blocks, int64_t* p
     return done;
 }
 
-// Writes each block's header; the first header's position, 0 for an empty chain.
-uint32_t WriteChainHeaders(AggArchive* a, const std::vector<AggBlock>& blocks)
+// Writes each block's header; head gets the first header's position, 0 for an empty chain.
+bool WriteChainHeaders(AggArchive* a, const std::vector<AggBlock>& blocks, uint32_t* head)
 {
-    for (size_t i = 0; i < blocks.size(); ++i) {
+    bool good = true;
+    for (size_t i = 0; good && i < blocks.size(); ++i) {
         uint8_t h[12];
         Put32(h, i + 1 < blocks.size() ? static_cast<uint32_t>(blocks[i + 1].data - kBlockHeader) : 0);
         Put32(h + 4, blocks[i].used);
         Put32(h + 8, blocks[i].capacity);
-        WriteAt(a, blocks[i].data - kBlockHeader, h, 12);
+        good = WriteAt(a, blocks[i].data - kBlockHeader, h, 12);
     }
-    return blocks.empty() ? 0 : static_cast<uint32_t>(blocks[0].data - kBlockHeader);
+    *head = blocks.empty() ? 0 : static_cast<uint32_t>(blocks[0].data - kBlockHeader);
+    return good;
 }
 
+// The header names the directory and the free list: each write of it moves the file from one
+// whole state to the next.
 bool WriteHeader(AggArchive* a)
 {
     uint8_t h[kAggHeaderSize];
     std::memcpy(h, kMagic, 20);
     Put32(h + 20, a->freeListHead);
     Put32(h + 24, a->directoryHead);
-    return WriteAt(a, 0, h, kAggHeaderSize) == kAggHeaderSize;
+    return WriteAt(a, 0, h, kAggHeaderSize) && MediaFlush(a->file) == 0;
 }
 
 void LoadBlocks(AggMember* m)
 {
     if (!m->blocksLoaded) {
-        m->blocks = ReadChain(m->archive, m->firstBlock);
+        ReadChain(m->archive, m->firstBlock, m->blocks);
         m->blocksLoaded = true;
     }
 }
 
+// A member whose blocks the file's directory names moves to blocks of its own before it changes;
+// the old ones are freed once the new directory stands. keep: its bytes come along.
+bool LeaveDisk(AggMember* m, bool keep)
+{
+    LoadBlocks(m);
+    if (!m->onDisk)
+        return true;
+    AggArchive* a = m->archive;
+    std::vector<uint8_t> bytes(keep ? AggMemberSize(m) : 0);
+    int64_t at = 0;
+    if (!bytes.empty() && ReadChainBytes(a, m->blocks, &at, bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size()))
+        return false;
+    a->retiredBlocks.insert(a->retiredBlocks.end(), m->blocks.begin(), m->blocks.end());
+    m->blocks.clear();
+    m->onDisk = false;
+    m->changed = true;
+    a->directoryChanged = true;
+    at = 0;
+    return bytes.empty() || WriteChainBytes(a, m->blocks, &at, bytes.data(), int64_t(bytes.size()), kAggMemberBlock) == int64_t(bytes.size());
+}
+
 void ReadDirectory(AggArchive* a)
 {
-    a->directoryBlocks = ReadChain(a, a->directoryHead);
     a->members.clear();
+    if (!ReadChain(a, a->directoryHead, a->directoryBlocks))
+        return;
     int64_t total = 0;
     for (const AggBlock& b : a->directoryBlocks)
         total += b.used;
@@ -243,6 +272,93 @@ void ReadDirectory(AggArchive* a)
     }
 }
 
+// The directory's bytes; changed members take their new chain, size and time.
+std::vector<uint8_t> DirectoryBytes(AggArchive* a)
+{
+    std::vector<uint8_t> bytes(4);
+    Put32(bytes.data(), static_cast<uint32_t>(a->members.size()));
+    for (const auto& m : a->members) {
+        if (!m->onDisk) {
+            m->firstBlock = m->blocks.empty() ? 0 : static_cast<uint32_t>(m->blocks[0].data - kBlockHeader);
+            m->size = AggMemberSize(m.get());
+        }
+        if (m->changed)
+            m->time = static_cast<uint32_t>(std::time(nullptr));
+        uint8_t e[24] = {};
+        Put32(e, static_cast<uint32_t>(m->name.size() + 1));
+        Put32(e + 4, m->size);
+        Put32(e + 8, m->time);
+        Put32(e + 20, m->firstBlock);
+        bytes.insert(bytes.end(), e, e + 24);
+        bytes.insert(bytes.end(), m->name.c_str(), m->name.c_str() + m->name.size() + 1);
+    }
+    return bytes;
+}
+
+// Saves what changed in an order that keeps the file whole at every step:
+// 1. the new directory's bytes go into free or new blocks (a full disk fails here, untouched);
+// 2. the header lets go of the free list, whose blocks' headers are about to change;
+// 3. the headers of the changed members' chains and of the new directory;
+// 4. the header names the new directory;
+// 5. the free list, now with the blocks nothing names any more, and the header naming it.
+bool Save(AggArchive* a)
+{
+    if (!a || !a->writable)
+        return true;
+    if (a->failed)
+        return false;
+    if (!a->directoryChanged && !a->freeListChanged && a->retiredBlocks.empty())
+        return true;
+    bool good = true;
+    if (a->directoryChanged) {
+        const std::vector<uint8_t> bytes = DirectoryBytes(a);
+        std::vector<AggBlock> blocks;
+        int64_t at = 0;
+        good = WriteChainBytes(a, blocks, &at, bytes.data(), int64_t(bytes.size()), kAggDirectoryBlock) == int64_t(bytes.size());
+        if (good && a->freeListHead != 0) {
+            a->freeListHead = 0;
+            good = WriteHeader(a);
+        }
+        uint32_t head = 0;
+        for (const auto& m : a->members)
+            if (good && !m->onDisk)
+                good = WriteChainHeaders(a, m->blocks, &head);
+        if (good && WriteChainHeaders(a, blocks, &head) && MediaFlush(a->file) == 0) {
+            a->directoryHead = head;
+            good = WriteHeader(a);
+        } else {
+            good = false;
+        }
+        if (good) {
+            a->retiredBlocks.insert(a->retiredBlocks.end(), a->directoryBlocks.begin(), a->directoryBlocks.end());
+            a->directoryBlocks = std::move(blocks);
+            for (const auto& m : a->members)
+                m->changed = false, m->onDisk = true;
+            a->directoryChanged = false;
+        }
+    }
+    if (good) {
+        a->freeBlocks.insert(a->freeBlocks.end(), a->retiredBlocks.begin(), a->retiredBlocks.end());
+        a->retiredBlocks.clear();
+        for (AggBlock& b : a->freeBlocks)
+            b.used = 0;
+        if (a->freeListHead != 0) {
+            a->freeListHead = 0;
+            good = WriteHeader(a);
+        }
+        uint32_t head = 0;
+        good = good && WriteChainHeaders(a, a->freeBlocks, &head) && MediaFlush(a->file) == 0;
+        if (good) {
+            a->freeListHead = head;
+            good = WriteHeader(a);
+        }
+        a->freeListChanged = !good;
+    }
+    if (!good)
+        a->failed = true;
+    return good;
+}
+
 } // namespace
 
 int32_t CompareAggNames(const std::string& a, const std::string& b)
@@ -257,7 +373,7 @@ int32_t CompareAggNames(const std::string& a, const std::string& b)
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-AggArchive* FindOrOpenAggArchive(const std::string& path, int32_t mode)
+AggArchive* FindOrOpenAggArchive(const std::string& path, int32_t mode, std::string* why)
 {
     const std::string full = MediaParseName(path.c_str());
     for (AggArchive* open : OpenArchives())
@@ -267,28 +383,30 @@ AggArchive* FindOrOpenAggArchive(const std::string& path, int32_t mode)
     a->path = full;
     a->writable = mode == 1;
     if (a->writable && !FileExists(full)) {
-        a->file = MediaOpen(full.c_str(), nullptr, kMediaReadWrite | kMediaCreate | kMediaAllocBuffer);
-        if (!a->file || !WriteHeader(a.get()) || MediaFlush(a->file) != 0) {
-            if (a->file)
-                MediaClose(a->file);
+        a->directoryHead = a->freeListHead = 0;
+        uint8_t h[kAggHeaderSize];
+        std::memcpy(h, kMagic, 20);
+        std::memset(h + 20, 0, 8);
+        if (!WriteWholeFileAtomic(full, h, sizeof h, false, why))
             return nullptr;
-        }
-    } else {
-        a->file = MediaOpen(full.c_str(), nullptr, (a->writable ? kMediaReadWrite : kMediaRead) | kMediaAllocBuffer);
-        if (!a->file)
-            return nullptr;
+    }
+    a->file = MediaOpen(full.c_str(), nullptr, a->writable ? kMediaReadWrite : kMediaRead);
+    if (!a->file) {
+        Fail(why, PrintableName(full) + ": cannot be opened");
+        return nullptr;
     }
     a->fileSize = MediaSeek(a->file, 0, SEEK_END);
     uint8_t h[kAggHeaderSize];
     if (a->fileSize < kAggHeaderSize || !ReadAt(a.get(), 0, h, kAggHeaderSize) || std::memcmp(h, kMagic, 20) != 0) {
         MediaClose(a->file);
+        Fail(why, PrintableName(full) + ": not an aggregate archive");
         return nullptr;
     }
     a->freeListHead = U32(h + 20);
     a->directoryHead = U32(h + 24);
     ReadDirectory(a.get());
     if (a->writable)
-        a->freeBlocks = ReadChain(a.get(), a->freeListHead);
+        ReadChain(a.get(), a->freeListHead, a->freeBlocks);
     OpenArchives().insert(OpenArchives().begin(), a.get());
     return a.release();
 }
@@ -297,8 +415,7 @@ bool ReleaseAggArchive(AggArchive* a)
 {
     if (!a || a->references > 0 || a->openMembers > 0)
         return false;
-    SaveAggDirectory(a);
-    SaveFreeList(a);
+    Save(a);
     MediaClose(a->file);
     auto& list = OpenArchives();
     list.erase(std::remove(list.begin(), list.end(), a), list.end());
@@ -336,6 +453,7 @@ AggMember* AddAggMember(AggArchive* a, const std::string& name, size_t index)
     auto m = std::make_unique<AggMember>();
     m->name = name;
     m->blocksLoaded = true;
+    m->onDisk = false;
     m->changed = true;
     m->archive = a;
     AggMember* raw = m.get();
@@ -354,10 +472,9 @@ int64_t ReadAggMember(AggMember* m, int64_t* position, void* buffer, int64_t cou
 
 int64_t WriteAggMember(AggMember* m, int64_t* position, const void* data, int64_t count)
 {
-    if (!m || !position || !data || count < 0 || !m->archive->writable)
+    if (!m || !position || !data || count < 0 || !m->archive->writable || !LeaveDisk(m, true))
         return -1;
-    LoadBlocks(m);
-    const int64_t done = WriteChainBytes(m->archive, m->blocks, position, data, count, kAggMemberBlock, true);
+    const int64_t done = WriteChainBytes(m->archive, m->blocks, position, data, count, kAggMemberBlock);
     if (done > 0) {
         m->changed = true;
         m->archive->directoryChanged = true;
@@ -387,6 +504,10 @@ int64_t ResolveAggSeek(AggMember* m, int64_t current, int64_t offset, int32_t or
 void TruncateAggMember(AggMember* m)
 {
     LoadBlocks(m);
+    if (m->onDisk && m->archive->writable) {
+        LeaveDisk(m, false);
+        return;
+    }
     for (AggBlock& b : m->blocks)
         b.used = 0;
     m->changed = true;
@@ -396,6 +517,8 @@ void TruncateAggMember(AggMember* m)
 void FreeEmptyBlocks(AggArchive* a, AggMember* m)
 {
     LoadBlocks(m);
+    if (m->onDisk)
+        return; // the file's directory names them
     std::vector<AggBlock> kept;
     for (const AggBlock& b : m->blocks) {
         if (b.used > 0) {
@@ -408,46 +531,6 @@ void FreeEmptyBlocks(AggArchive* a, AggMember* m)
     m->blocks = std::move(kept);
 }
 
-bool SaveAggDirectory(AggArchive* a)
-{
-    if (!a || !a->writable || !a->directoryChanged)
-        return true;
-    for (AggBlock& b : a->directoryBlocks)
-        b.used = 0;
-    int64_t at = 0;
-    uint8_t word[4];
-    Put32(word, static_cast<uint32_t>(a->members.size()));
-    bool good = WriteChainBytes(a, a->directoryBlocks, &at, word, 4, kAggDirectoryBlock, false) == 4;
-    for (size_t i = 0; good && i < a->members.size(); ++i) {
-        AggMember* m = a->members[i].get();
-        if (m->changed) {
-            m->firstBlock = WriteChainHeaders(a, m->blocks);
-            m->size = AggMemberSize(m);
-            m->time = static_cast<uint32_t>(std::time(nullptr));
-            m->changed = false;
-        }
-        uint8_t e[24] = {};
-        Put32(e, static_cast<uint32_t>(m->name.size() + 1));
-        Put32(e + 4, m->size);
-        Put32(e + 8, m->time);
-        Put32(e + 20, m->firstBlock);
-        good = WriteChainBytes(a, a->directoryBlocks, &at, e, 24, kAggDirectoryBlock, false) == 24 &&
-               WriteChainBytes(a, a->directoryBlocks, &at, m->name.c_str(), int64_t(m->name.size()) + 1, kAggDirectoryBlock, false) ==
-                   int64_t(m->name.size()) + 1;
-    }
-    a->directoryHead = WriteChainHeaders(a, a->directoryBlocks);
-    good = WriteHeader(a) && good;
-    a->directoryChanged = false;
-    return good && MediaFlush(a->file) == 0;
-}
+bool SaveAggDirectory(AggArchive* a) { return Save(a); }
 
-bool SaveFreeList(AggArchive* a)
-{
-    if (!a || !a->writable || !a->freeListChanged)
-        return true;
-    for (AggBlock& b : a->freeBlocks)
-        b.used = 0;
-    a->freeListHead = WriteChainHeaders(a, a->freeBlocks);
-    a->freeListChanged = false;
-    return WriteHeader(a) && MediaFlush(a->file) == 0;
-}
+bool SaveFreeList(AggArchive* a) { return Save(a); }

@@ -1,6 +1,9 @@
 // Aggregate archives (".agg"): one file holding named, uncompressed members, each a chain of
 // blocks in the file, with a sorted directory stored as a chain too and a free list of emptied
-// blocks. Members are read, written, grown and truncated in place. Callers serialise access.
+// blocks. Callers serialise access.
+// What the file's header names is never written over: changed members and the directory go to
+// free or new blocks, and the header names the new directory only once every block of it is
+// written. So a killed writer or a full disk leaves the old directory and its members whole.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -30,6 +33,7 @@ struct AggMember {
     uint32_t firstBlock = 0;
     bool changed = false;
     bool blocksLoaded = false;
+    bool onDisk = true; // its blocks are the chain the file's directory names: never written in place
     std::vector<AggBlock> blocks;
     int32_t openCount = 0;
     AggArchive* archive = nullptr;
@@ -49,6 +53,10 @@ struct AggArchive {
     int32_t references = 0;
     int32_t openMembers = 0;
     int64_t fileSize = 0;
+    // Blocks that the directory in the file still names (a replaced or deleted member's, the old
+    // directory's): free once the new directory stands.
+    std::vector<AggBlock> retiredBlocks;
+    bool failed = false; // a write failed: nothing more reaches the file, the old directory stands
 };
 
 // Name order: A-Z folded to a-z, bytes compared as signed 8-bit values (128-255 first), a prefix
@@ -56,9 +64,9 @@ struct AggArchive {
 int32_t CompareAggNames(const std::string& a, const std::string& b);
 
 // The open archive of that path (compared without regard to case), or the file opened: mode 1
-// reads and writes and creates a missing file; other modes read. Null when the file is not an
-// aggregate archive.
-AggArchive* FindOrOpenAggArchive(const std::string& path, int32_t mode);
+// reads and writes and creates a missing file; other modes read. Null (and why) when the file is
+// not an aggregate archive.
+AggArchive* FindOrOpenAggArchive(const std::string& path, int32_t mode, std::string* why = nullptr);
 // Closes the archive when nothing references it and nothing is open in it; true when closed.
 bool ReleaseAggArchive(AggArchive* archive);
 AggMember* FindAggMember(AggArchive* archive, const std::string& name, size_t* index);
@@ -71,6 +79,8 @@ int64_t WriteAggMember(AggMember* member, int64_t* position, const void* data, i
 int64_t ResolveAggSeek(AggMember* member, int64_t current, int64_t offset, int32_t origin);
 void TruncateAggMember(AggMember* member);
 void FreeEmptyBlocks(AggArchive* archive, AggMember* member);
+// Both write what changed (the directory, the free list) and answer false when the file could not
+// take it; the archive is then failed and the file keeps its old directory.
 bool SaveAggDirectory(AggArchive* archive);
 bool SaveFreeList(AggArchive* archive);
 // The sum of the used counts of the member's blocks.

@@ -47,9 +47,9 @@ void AfterOperation()
     }
 }
 
-AggArchive* FindOrOpen(const std::string& path, int32_t mode)
+AggArchive* FindOrOpen(const std::string& path, int32_t mode, std::string* why = nullptr)
 {
-    AggArchive* a = FindOrOpenAggArchive(path, mode);
+    AggArchive* a = FindOrOpenAggArchive(path, mode, why);
     if (a && std::find(g_known.begin(), g_known.end(), a) == g_known.end())
         g_known.insert(g_known.begin(), a);
     return a;
@@ -130,12 +130,11 @@ intptr_t Close(MediaInfo* info)
     AggArchive* a = m->archive;
     if (m->changed)
         FreeEmptyBlocks(a, m);
-    SaveAggDirectory(a);
-    SaveFreeList(a);
+    const bool saved = SaveAggDirectory(a) && SaveFreeList(a);
     --m->openCount;
     --a->openMembers;
     Release(a);
-    return 0;
+    return saved ? 0 : kMediaErrCannotWrite;
 }
 
 intptr_t Rename(const char* oldName, const char* newName)
@@ -161,8 +160,7 @@ intptr_t Rename(const char* oldName, const char* newName)
     FindAggMember(a, newMember, &to);
     a->members.insert(a->members.begin() + static_cast<long>(to), std::move(moved));
     a->directoryChanged = true;
-    SaveAggDirectory(a);
-    return 0;
+    return SaveAggDirectory(a) ? 0 : kMediaErrCannotWrite;
 }
 
 } // namespace
@@ -253,11 +251,11 @@ intptr_t AggIoProc(MediaInfo* info, uint32_t message, intptr_t p1, intptr_t p2)
     return answer;
 }
 
-uint32_t OpenAggArchive(const char* path, int32_t mode)
+uint32_t OpenAggArchive(const char* path, int32_t mode, std::string* why)
 {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     uint32_t number = 0;
-    AggArchive* a = path ? FindOrOpen(MediaParseName(path), mode) : nullptr;
+    AggArchive* a = path ? FindOrOpen(MediaParseName(path), mode, why) : nullptr;
     for (size_t k = 0; a && k < g_table.size(); ++k) {
         const size_t slot = (g_nextSlot + k) % g_table.size();
         if (!g_table[slot]) {
@@ -272,21 +270,22 @@ uint32_t OpenAggArchive(const char* path, int32_t mode)
     return number;
 }
 
-void CloseAggArchive(uint32_t number)
+bool CloseAggArchive(uint32_t number)
 {
     std::lock_guard<std::recursive_mutex> guard(Lock());
+    bool saved = true;
     if (number >= kAggFirstArchive && number < kAggFirstArchive + g_table.size()) {
         AggArchive*& slot = g_table[number - kAggFirstArchive];
         if (slot) {
             AggArchive* a = slot;
             slot = nullptr;
             --a->references;
-            SaveAggDirectory(a);
-            SaveFreeList(a);
+            saved = SaveAggDirectory(a) && SaveFreeList(a);
             Release(a);
         }
     }
     AfterOperation();
+    return saved;
 }
 
 void SetAggMode(int32_t mode)
@@ -316,9 +315,7 @@ bool DeleteAggMemberByName(const char* compoundName)
         AggMember* m = a && a->writable ? Find(a, memberName, &index) : nullptr;
         if (m && m->openCount == 0) {
             RemoveMember(a, index);
-            SaveAggDirectory(a);
-            SaveFreeList(a);
-            removed = true;
+            removed = SaveAggDirectory(a) && SaveFreeList(a);
         }
     }
     AfterOperation();

@@ -16,8 +16,10 @@ void InstallAggIoProc();
 void ShutdownAggArchives();
 intptr_t AggIoProc(platform::MediaInfo* info, uint32_t message, intptr_t p1, intptr_t p2);
 
-uint32_t OpenAggArchive(const char* path, int32_t mode);
-void CloseAggArchive(uint32_t archive);
+// why: the reason when the answer is 0.
+uint32_t OpenAggArchive(const char* path, int32_t mode, std::string* why = nullptr);
+// False when what changed could not be written (the archive keeps its old directory).
+bool CloseAggArchive(uint32_t archive);
 // The mode the procedure opens archives in itself: 0 (read, the default) or 1.
 void SetAggMode(int32_t mode);
 bool IsAggArchive(const char* path, int32_t mode);

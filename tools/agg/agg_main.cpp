@@ -1,6 +1,7 @@
 // agg: creates, fills, lists and unpacks aggregate archives (".agg") the way the game and its
 // editor reach them: members opened under compound names through the media-file layer, the
 // archive opened for writing through the archive table.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/FileIO.h"
 #include "platform/MediaFile.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ int Usage()
 
 int Fail(const std::string& why)
 {
-    std::fprintf(stderr, "agg: %s\n", why.c_str());
+    std::fprintf(stderr, "agg: %s\n", platform::PrintableName(why).c_str());
     return 1;
 }
 
@@ -74,6 +76,8 @@ bool OutputPath(const std::string& folder, const std::string& member, std::strin
     }
 }
 
+int RunOn(const std::string& command, const std::string& archive, uint32_t number, int argc, char** argv);
+
 int Run(int argc, char** argv)
 {
     if (argc < 3)
@@ -90,14 +94,19 @@ int Run(int argc, char** argv)
     } else if (!platform::FileExists(archive)) {
         return Fail("no archive " + archive);
     }
-    const uint32_t number = OpenAggArchive(archive.c_str(), writes ? 1 : 0);
+    std::string why;
+    const uint32_t number = OpenAggArchive(archive.c_str(), writes ? 1 : 0, &why);
     if (!number)
-        return Fail(archive + " is not an aggregate archive, or cannot be opened");
-    struct Closer {
-        uint32_t n;
-        ~Closer() { CloseAggArchive(n); }
-    } closer{number};
+        return Fail(why.empty() ? archive + " is not an aggregate archive, or cannot be opened" : why);
+    int status = RunOn(command, archive, number, argc, argv);
+    // A write that failed leaves the archive with its old directory: that is a failure too.
+    if (!CloseAggArchive(number) && status == 0)
+        status = Fail("cannot write " + archive + "; it keeps its members as they were");
+    return status;
+}
 
+int RunOn(const std::string& command, const std::string& archive, uint32_t number, int argc, char** argv)
+{
     if (command == "create")
         return 0;
     if (command == "add") {
@@ -173,6 +182,7 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    std::signal(SIGXFSZ, SIG_IGN); // past a file size limit a write fails and is reported
     InstallAggIoProc();
     const int status = Run(argc, argv);
     ShutdownAggArchives();
