@@ -237,18 +237,24 @@ bool LeaveDisk(AggMember* m, bool keep)
     return bytes.empty() || WriteChainBytes(a, m->blocks, &at, bytes.data(), int64_t(bytes.size()), kAggMemberBlock) == int64_t(bytes.size());
 }
 
+// The member list as far as the directory reads; damage says why it did not read whole.
 void ReadDirectory(AggArchive* a)
 {
     a->members.clear();
-    if (!ReadChain(a, a->directoryHead, a->directoryBlocks))
+    if (!ReadChain(a, a->directoryHead, a->directoryBlocks)) {
+        a->damage = "its directory chain is damaged";
         return;
+    }
     int64_t total = 0;
     for (const AggBlock& b : a->directoryBlocks)
         total += b.used;
     int64_t at = 0;
     uint8_t word[4];
-    if (ReadChainBytes(a, a->directoryBlocks, &at, word, 4) != 4)
+    if (ReadChainBytes(a, a->directoryBlocks, &at, word, 4) != 4) {
+        if (a->directoryHead != 0)
+            a->damage = "its directory is empty";
         return;
+    }
     // Each entry takes at least 25 bytes, which bounds the count by the directory's size.
     const int64_t count = std::min<int64_t>(U32(word), (total - 4) / 25);
     for (int64_t i = 0; i < count; ++i) {
@@ -270,6 +276,8 @@ void ReadDirectory(AggArchive* a)
         m->archive = a;
         a->members.push_back(std::move(m));
     }
+    if (a->members.size() != U32(word))
+        a->damage = "its directory names " + std::to_string(U32(word)) + " members but holds " + std::to_string(a->members.size());
 }
 
 // The directory's bytes; changed members take their new chain, size and time.
@@ -407,6 +415,11 @@ AggArchive* FindOrOpenAggArchive(const std::string& path, int32_t mode, std::str
     ReadDirectory(a.get());
     if (a->writable)
         ReadChain(a.get(), a->freeListHead, a->freeBlocks);
+    if (a->writable && !a->damage.empty()) {
+        MediaClose(a->file);
+        Fail(why, PrintableName(full) + ": " + a->damage + "; not written");
+        return nullptr;
+    }
     OpenArchives().insert(OpenArchives().begin(), a.get());
     return a.release();
 }

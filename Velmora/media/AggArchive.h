@@ -56,6 +56,7 @@ struct AggArchive {
     // Blocks that the directory in the file still names (a replaced or deleted member's, the old
     // directory's): free once the new directory stands.
     std::vector<AggBlock> retiredBlocks;
+    std::string damage; // why the archive did not read whole; such an archive is never written
     bool failed = false; // a write failed: nothing more reaches the file, the old directory stands
 };
 
@@ -65,7 +66,7 @@ int32_t CompareAggNames(const std::string& a, const std::string& b);
 
 // The open archive of that path (compared without regard to case), or the file opened: mode 1
 // reads and writes and creates a missing file; other modes read. Null (and why) when the file is
-// not an aggregate archive.
+// not an aggregate archive, or, for mode 1, does not read whole (a directory cut short).
 AggArchive* FindOrOpenAggArchive(const std::string& path, int32_t mode, std::string* why = nullptr);
 // Closes the archive when nothing references it and nothing is open in it; true when closed.
 bool ReleaseAggArchive(AggArchive* archive);

@@ -288,6 +288,17 @@ bool CloseAggArchive(uint32_t number)
     return saved;
 }
 
+std::string AggArchiveDamage(uint32_t number)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::string damage;
+    if (number >= kAggFirstArchive && number < kAggFirstArchive + g_table.size())
+        if (const AggArchive* a = g_table[number - kAggFirstArchive])
+            damage = a->damage;
+    AfterOperation();
+    return damage;
+}
+
 void SetAggMode(int32_t mode)
 {
     std::lock_guard<std::recursive_mutex> guard(Lock());

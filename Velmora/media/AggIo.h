@@ -20,6 +20,8 @@ intptr_t AggIoProc(platform::MediaInfo* info, uint32_t message, intptr_t p1, int
 uint32_t OpenAggArchive(const char* path, int32_t mode, std::string* why = nullptr);
 // False when what changed could not be written (the archive keeps its old directory).
 bool CloseAggArchive(uint32_t archive);
+// Why the archive of that number did not read whole; empty when it did (or names no archive).
+std::string AggArchiveDamage(uint32_t archive);
 // The mode the procedure opens archives in itself: 0 (read, the default) or 1.
 void SetAggMode(int32_t mode);
 bool IsAggArchive(const char* path, int32_t mode);

@@ -98,6 +98,10 @@ int Run(int argc, char** argv)
     const uint32_t number = OpenAggArchive(archive.c_str(), writes ? 1 : 0, &why);
     if (!number)
         return Fail(why.empty() ? archive + " is not an aggregate archive, or cannot be opened" : why);
+    if (const std::string damage = AggArchiveDamage(number); !damage.empty()) {
+        CloseAggArchive(number);
+        return Fail(archive + ": " + damage);
+    }
     int status = RunOn(command, archive, number, argc, argv);
     // A write that failed leaves the archive with its old directory: that is a failure too.
     if (!CloseAggArchive(number) && status == 0)

@@ -62,6 +62,35 @@ protected:
     std::string dir, archive;
 };
 
+uint32_t U32(const std::string& b, size_t at)
+{
+    return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+void Put32(std::string& b, size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        b[at + k] = static_cast<char>(v >> (8 * k));
+}
+
+// Where the fields of an archive written by agg stand: the directory's first block holds the
+// whole directory.
+struct Layout {
+    uint32_t freeHead, directoryHead;
+    std::vector<size_t> entries; // the position of each directory entry, in name order
+};
+
+Layout Read(const std::string& b)
+{
+    Layout l{U32(b, 20), U32(b, 24), {}};
+    size_t at = l.directoryHead + 12 + 4;
+    for (uint32_t i = 0; i < U32(b, l.directoryHead + 12); ++i) {
+        l.entries.push_back(at);
+        at += 24 + U32(b, at);
+    }
+    return l;
+}
+
 TEST_F(AggTool, AFullDiskWhileTheDirectoryGrowsFailsAndKeepsEveryMember)
 {
     // Three long names fill most of the directory's first block: the fourth entry needs a second.
@@ -77,6 +106,49 @@ TEST_F(AggTool, AFullDiskWhileTheDirectoryGrowsFailsAndKeepsEveryMember)
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("agg: "), std::string::npos) << r.out;
     ExpectMembers(members);
+}
+
+// The commands that change an archive, each on its own copy of it.
+const std::vector<std::vector<std::string>> kWriters = {
+    {"add", "@new"}, {"add", "@new", "--as", "alpha"}, {"rename", "alpha", "omega"}, {"delete", "alpha"}};
+
+TEST_F(AggTool, ADirectoryThatDoesNotReadWholeIsAnErrorForEveryCommand)
+{
+    const std::vector<std::pair<std::string, std::string>> members = {{"alpha", "first"}, {"bravo", "second"}, {"charlie", "third"}};
+    Make(members);
+    const std::string good = Bytes();
+    const Layout l = Read(good);
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    } cases[] = {
+        {"a directory chain that loops", l.directoryHead, l.directoryHead},
+        {"a count past the entries", l.directoryHead + 12, 4},
+        {"an entry ending the list early", l.entries[1], 0},
+        {"a directory head past the file", 24, 0x7FFFFFF0},
+    };
+    const std::string input = File("new", "new member");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        Put32(bytes, c.at, c.value);
+        for (std::vector<std::string> command : kWriters) {
+            SetBytes(bytes);
+            command.insert(command.begin() + 1, archive);
+            std::replace(command.begin(), command.end(), std::string("@new"), input);
+            const ProgramResult r = Agg(command);
+            EXPECT_EQ(r.status, 1) << command[0] << ": " << r.out;
+            EXPECT_NE(r.out.find("directory"), std::string::npos) << r.out;
+            EXPECT_TRUE(Bytes() == bytes) << command[0] << " changed the archive";
+        }
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"list", archive}, {"cat", archive, "alpha"}, {"extract", archive, dir + "/out"}}) {
+            const ProgramResult r = Agg(command);
+            EXPECT_EQ(r.status, 1) << command[0] << ": " << r.out;
+            EXPECT_NE(r.out.find("directory"), std::string::npos) << r.out;
+        }
+    }
 }
 
 } // namespace
