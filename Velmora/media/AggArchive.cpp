@@ -280,6 +280,45 @@ void ReadDirectory(AggArchive* a)
         a->damage = "its directory names " + std::to_string(U32(word)) + " members but holds " + std::to_string(a->members.size());
 }
 
+// Before anything is written: every chain reads whole, and no two blocks of the directory, the
+// free list and the members share a byte, so no write lands in another chain.
+void CheckChains(AggArchive* a)
+{
+    struct Span {
+        int64_t from, to;
+        const std::string* owner;
+    };
+    static const std::string directory = "the directory", freeList = "the free list";
+    std::vector<Span> spans;
+    auto add = [&](const std::vector<AggBlock>& blocks, const std::string* owner) {
+        for (const AggBlock& b : blocks)
+            spans.push_back(Span{b.data - kBlockHeader, b.data + b.capacity, owner});
+    };
+    add(a->directoryBlocks, &directory);
+    if (!ReadChain(a, a->freeListHead, a->freeBlocks)) {
+        a->damage = "its free list is damaged";
+        return;
+    }
+    add(a->freeBlocks, &freeList);
+    for (const auto& m : a->members) {
+        if (!ReadChain(a, m->firstBlock, m->blocks)) {
+            a->damage = "the chain of member " + PrintableName(m->name) + " is damaged";
+            return;
+        }
+        m->blocksLoaded = true;
+        add(m->blocks, &m->name);
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) { return x.from < y.from; });
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].from < spans[i - 1].to) {
+            const std::string* x = spans[i - 1].owner;
+            const std::string* y = spans[i].owner;
+            a->damage = "a block of " + (x == &directory || x == &freeList ? *x : "member " + PrintableName(*x)) + " overlaps one of " +
+                        (y == &directory || y == &freeList ? *y : "member " + PrintableName(*y));
+            return;
+        }
+}
+
 // The directory's bytes; changed members take their new chain, size and time.
 std::vector<uint8_t> DirectoryBytes(AggArchive* a)
 {
@@ -413,8 +452,8 @@ AggArchive* FindOrOpenAggArchive(const std::string& path, int32_t mode, std::str
     a->freeListHead = U32(h + 20);
     a->directoryHead = U32(h + 24);
     ReadDirectory(a.get());
-    if (a->writable)
-        ReadChain(a.get(), a->freeListHead, a->freeBlocks);
+    if (a->writable && a->damage.empty())
+        CheckChains(a.get());
     if (a->writable && !a->damage.empty()) {
         MediaClose(a->file);
         Fail(why, PrintableName(full) + ": " + a->damage + "; not written");

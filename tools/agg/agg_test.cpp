@@ -151,4 +151,44 @@ TEST_F(AggTool, ADirectoryThatDoesNotReadWholeIsAnErrorForEveryCommand)
     }
 }
 
+TEST_F(AggTool, ChainsThatShareBlocksOrLeaveTheFileAreNeverWritten)
+{
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"alpha", "first"}, {"bravo", std::string(5000, 'b')}, {"charlie", "third"}, {"delta", "fourth"}};
+    Make(members);
+    ASSERT_EQ(Agg({"delete", archive, "charlie"}).status, 0); // its block goes to the free list
+    const std::string good = Bytes();
+    const Layout l = Read(good);
+    ASSERT_NE(l.freeHead, 0u);
+    ASSERT_EQ(l.entries.size(), 3u);
+    const uint32_t alpha = U32(good, l.entries[0] + 20), bravo = U32(good, l.entries[1] + 20);
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    } cases[] = {
+        {"a free list that starts at a member's block", 20, alpha},
+        {"a member chain that starts at the directory", l.entries[2] + 20, l.directoryHead},
+        {"two members sharing a block", l.entries[2] + 20, alpha},
+        {"a member chain that goes on into another", bravo, alpha},
+        {"a free block inside a member's", l.freeHead, bravo + 100},
+        {"a member block past the file", alpha + 8, 0x7FFF0000},
+    };
+    const std::string input = File("new", "new member");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        Put32(bytes, c.at, c.value);
+        for (std::vector<std::string> command : kWriters) {
+            SetBytes(bytes);
+            command.insert(command.begin() + 1, archive);
+            std::replace(command.begin(), command.end(), std::string("@new"), input);
+            const ProgramResult r = Agg(command);
+            EXPECT_EQ(r.status, 1) << command[0] << ": " << r.out;
+            EXPECT_NE(r.out.find("not written"), std::string::npos) << r.out;
+            EXPECT_TRUE(Bytes() == bytes) << command[0] << " changed the archive";
+        }
+    }
+}
+
 } // namespace
