@@ -46,6 +46,12 @@ std::string Reason(const std::string& path, const char* what, int err)
     return path + ": " + what + (err ? std::string(" (") + std::strerror(err) + ")" : std::string());
 }
 
+// Mode bits first: the superuser passes access() even for a read-only file.
+bool ModeAllowsWriting(const std::string& path, const struct stat& st)
+{
+    return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
 // The file a write to path lands in: links are followed to their end. Sets mode to the existing
 // file's permission bits, or 0 for a new file.
 bool FindTarget(const std::string& path, std::string& target, unsigned& mode, std::string* error)
@@ -80,8 +86,7 @@ bool FindTarget(const std::string& path, std::string& target, unsigned& mode, st
         }
         if (!S_ISREG(st.st_mode))
             return Fail(error, Reason(path, "is not a regular file; not replaced", 0));
-        // Mode bits first: the superuser passes access() even for a read-only file.
-        if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+        if (!ModeAllowsWriting(target, st))
             return Fail(error, Reason(path, "is read-only; not replaced", 0));
         mode = st.st_mode & 07777;
         return true;
@@ -268,6 +273,18 @@ bool CommitTogether(std::initializer_list<SafeFileWriter*> writers, std::string*
     for (SafeFileWriter* w : writers)
         w->Discard();
     return ok;
+}
+
+bool IsWritableFile(const std::string& path, std::string* error)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail(error, Reason(path, "cannot be examined", errno));
+    if (!S_ISREG(st.st_mode))
+        return Fail(error, Reason(path, "is not a regular file; not changed", 0));
+    if (!ModeAllowsWriting(path, st))
+        return Fail(error, Reason(path, "is read-only; not changed", 0));
+    return true;
 }
 
 bool CreateNewFile(const std::string& path)

@@ -64,6 +64,10 @@ private:
 // (an archive's index and group) are replaced together or not at all.
 bool CommitTogether(std::initializer_list<SafeFileWriter*> writers, std::string* error = nullptr);
 
+// True when path names (through links) a regular file that may be changed in place: its mode bits
+// allow writing (the superuser passes access() even for a read-only file). Else false, and why.
+bool IsWritableFile(const std::string& path, std::string* error = nullptr);
+
 // Creates an empty regular file where nothing stands yet; false when something does (a link to
 // nothing included: it is never followed) or the file cannot be made.
 bool CreateNewFile(const std::string& path);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
 
 namespace platform {
@@ -60,6 +61,9 @@ intptr_t FileProc(MediaInfo* info, uint32_t message, intptr_t p1, intptr_t p2)
                 return kMediaErrFileNotFound;
             path = *resolved;
         }
+        // A read-only file is never changed, whoever runs us: the superuser passes open()'s check.
+        if (access != kMediaRead && FileExists(path) && !IsWritableFile(path))
+            return kMediaErrCannotOpen;
         const int opened = ::open(path.c_str(), mode | O_CLOEXEC, 0644);
         if (opened < 0)
             return errno == ENOENT ? kMediaErrFileNotFound : kMediaErrCannotOpen;

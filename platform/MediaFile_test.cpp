@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -282,4 +283,20 @@ TEST(MediaFile, NamesRouteByTheAggregatePathAndFailuresAnswerCodes)
     EXPECT_EQ(MediaClose(nullptr), kMediaErrUnknownHandle);
     EXPECT_EQ(MediaParseName("/a/b\\c.agg+m\\x.wav"), "/a/b/c.agg+m\\x.wav");
     EXPECT_EQ(MediaParseName("rel.wav")[0], '/');
+}
+
+TEST(MediaFile, ReadOnlyFilesAreNeverOpenedForWriting)
+{
+    const std::string path = Folder() + "/locked.wav";
+    std::ofstream(path, std::ios::binary) << "keep";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    for (uint32_t flags : std::initializer_list<uint32_t>{kMediaWrite, kMediaReadWrite, kMediaWrite | kMediaCreate, kMediaReadWrite | kMediaCreate}) {
+        MediaInfo info;
+        EXPECT_EQ(MediaOpen(path.c_str(), &info, flags), nullptr) << flags;
+        EXPECT_EQ(info.error, kMediaErrCannotOpen) << flags;
+    }
+    EXPECT_EQ(Contents(path), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    MediaFile* f = MediaOpen(path.c_str(), nullptr, kMediaRead);
+    EXPECT_NE(f, nullptr);
+    MediaClose(f);
 }

@@ -436,6 +436,8 @@ AggArchive* FindOrOpenAggArchive(const std::string& path, int32_t mode, std::str
         std::memset(h + 20, 0, 8);
         if (!WriteWholeFileAtomic(full, h, sizeof h, false, why))
             return nullptr;
+    } else if (a->writable && !IsWritableFile(full, why)) {
+        return nullptr;
     }
     a->file = MediaOpen(full.c_str(), nullptr, a->writable ? kMediaReadWrite : kMediaRead);
     if (!a->file) {

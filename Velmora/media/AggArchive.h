@@ -66,7 +66,7 @@ int32_t CompareAggNames(const std::string& a, const std::string& b);
 
 // The open archive of that path (compared without regard to case), or the file opened: mode 1
 // reads and writes and creates a missing file; other modes read. Null (and why) when the file is
-// not an aggregate archive, or, for mode 1, does not read whole: a directory cut short, chains
+// not an aggregate archive, or, for mode 1, is read-only or does not read whole: a directory cut short, chains
 // that leave the file or share blocks.
 AggArchive* FindOrOpenAggArchive(const std::string& path, int32_t mode, std::string* why = nullptr);
 // Closes the archive when nothing references it and nothing is open in it; true when closed.

@@ -191,4 +191,23 @@ TEST_F(AggTool, ChainsThatShareBlocksOrLeaveTheFileAreNeverWritten)
     }
 }
 
+TEST_F(AggTool, AReadOnlyArchiveIsNeverChanged)
+{
+    const std::vector<std::pair<std::string, std::string>> members = {{"alpha", "first"}, {"bravo", "second"}};
+    Make(members);
+    const std::string before = Bytes();
+    fs::permissions(archive, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string input = File("new", "new member");
+    for (std::vector<std::string> command : kWriters) {
+        command.insert(command.begin() + 1, archive);
+        std::replace(command.begin(), command.end(), std::string("@new"), input);
+        const ProgramResult r = Agg(command);
+        EXPECT_EQ(r.status, 1) << command[0] << ": " << r.out;
+        EXPECT_NE(r.out.find("read-only"), std::string::npos) << r.out;
+        EXPECT_TRUE(Bytes() == before) << command[0] << " changed the archive";
+        EXPECT_EQ(fs::status(archive).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    ExpectMembers(members);
+}
+
 } // namespace
