@@ -140,6 +140,7 @@ int RunOn(const std::string& command, const std::string& archive, uint32_t numbe
             return Usage();
         const std::string pattern = argc > patternAt ? argv[patternAt] : "";
         const std::vector<AggFileEntry> members = ListAggArchive(number, pattern.c_str(), false);
+        int failures = 0;
         for (const AggFileEntry& m : members) {
             if (command == "list") {
                 std::printf("%s\t%u\t%u\n", m.name.c_str(), m.size, m.time);
@@ -148,6 +149,12 @@ int RunOn(const std::string& command, const std::string& archive, uint32_t numbe
             std::string out;
             if (!OutputPath(argv[3], m.name, out))
                 return Fail("member \"" + m.name + "\" would leave the folder");
+            // Names resolve without regard to case: "T.AGG" lands on t.agg as well.
+            if (platform::IsSameFile(out, archive)) {
+                Fail(m.name + ": would overwrite the archive itself, skipped");
+                ++failures;
+                continue;
+            }
             std::vector<uint8_t> bytes;
             if (!ReadMember(Compound(archive, m.name), bytes))
                 return Fail("cannot read member " + m.name);
@@ -155,7 +162,7 @@ int RunOn(const std::string& command, const std::string& archive, uint32_t numbe
             if (!platform::MakeFolders(platform::FolderPart(out)) || !platform::WriteWholeFileAtomic(out, bytes.data(), bytes.size(), false, &why))
                 return Fail("cannot write " + out + (why.empty() ? "" : ": " + why));
         }
-        return 0;
+        return failures ? 1 : 0;
     }
     if (command == "cat") {
         if (argc != 4)

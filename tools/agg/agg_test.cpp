@@ -58,6 +58,21 @@ protected:
         }
     }
     std::string Bytes() const { return Contents(archive); }
+    // Each command that changes an archive, run on these bytes, fails with the reason and
+    // leaves them as they were.
+    void ExpectWritersRefused(const std::string& bytes, const std::string& reason) const
+    {
+        const std::string input = File("new", "new member");
+        const std::vector<std::vector<std::string>> writers = {
+            {"add", archive, input}, {"add", archive, input, "--as", "alpha"}, {"rename", archive, "alpha", "omega"}, {"delete", archive, "alpha"}};
+        for (const std::vector<std::string>& command : writers) {
+            SetBytes(bytes);
+            const ProgramResult r = Agg(command);
+            EXPECT_EQ(r.status, 1) << command[0] << ": " << r.out;
+            EXPECT_NE(r.out.find(reason), std::string::npos) << r.out;
+            EXPECT_TRUE(Bytes() == bytes) << command[0] << " changed the archive";
+        }
+    }
     void SetBytes(const std::string& bytes) const { std::ofstream(archive, std::ios::binary) << bytes; }
     std::string dir, archive;
 };
@@ -108,10 +123,6 @@ TEST_F(AggTool, AFullDiskWhileTheDirectoryGrowsFailsAndKeepsEveryMember)
     ExpectMembers(members);
 }
 
-// The commands that change an archive, each on its own copy of it.
-const std::vector<std::vector<std::string>> kWriters = {
-    {"add", "@new"}, {"add", "@new", "--as", "alpha"}, {"rename", "alpha", "omega"}, {"delete", "alpha"}};
-
 TEST_F(AggTool, ADirectoryThatDoesNotReadWholeIsAnErrorForEveryCommand)
 {
     const std::vector<std::pair<std::string, std::string>> members = {{"alpha", "first"}, {"bravo", "second"}, {"charlie", "third"}};
@@ -128,20 +139,11 @@ TEST_F(AggTool, ADirectoryThatDoesNotReadWholeIsAnErrorForEveryCommand)
         {"an entry ending the list early", l.entries[1], 0},
         {"a directory head past the file", 24, 0x7FFFFFF0},
     };
-    const std::string input = File("new", "new member");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string bytes = good;
         Put32(bytes, c.at, c.value);
-        for (std::vector<std::string> command : kWriters) {
-            SetBytes(bytes);
-            command.insert(command.begin() + 1, archive);
-            std::replace(command.begin(), command.end(), std::string("@new"), input);
-            const ProgramResult r = Agg(command);
-            EXPECT_EQ(r.status, 1) << command[0] << ": " << r.out;
-            EXPECT_NE(r.out.find("directory"), std::string::npos) << r.out;
-            EXPECT_TRUE(Bytes() == bytes) << command[0] << " changed the archive";
-        }
+        ExpectWritersRefused(bytes, "directory");
         for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
                  {"list", archive}, {"cat", archive, "alpha"}, {"extract", archive, dir + "/out"}}) {
             const ProgramResult r = Agg(command);
@@ -174,20 +176,11 @@ TEST_F(AggTool, ChainsThatShareBlocksOrLeaveTheFileAreNeverWritten)
         {"a free block inside a member's", l.freeHead, bravo + 100},
         {"a member block past the file", alpha + 8, 0x7FFF0000},
     };
-    const std::string input = File("new", "new member");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string bytes = good;
         Put32(bytes, c.at, c.value);
-        for (std::vector<std::string> command : kWriters) {
-            SetBytes(bytes);
-            command.insert(command.begin() + 1, archive);
-            std::replace(command.begin(), command.end(), std::string("@new"), input);
-            const ProgramResult r = Agg(command);
-            EXPECT_EQ(r.status, 1) << command[0] << ": " << r.out;
-            EXPECT_NE(r.out.find("not written"), std::string::npos) << r.out;
-            EXPECT_TRUE(Bytes() == bytes) << command[0] << " changed the archive";
-        }
+        ExpectWritersRefused(bytes, "not written");
     }
 }
 
@@ -195,19 +188,26 @@ TEST_F(AggTool, AReadOnlyArchiveIsNeverChanged)
 {
     const std::vector<std::pair<std::string, std::string>> members = {{"alpha", "first"}, {"bravo", "second"}};
     Make(members);
-    const std::string before = Bytes();
-    fs::permissions(archive, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const std::string input = File("new", "new member");
-    for (std::vector<std::string> command : kWriters) {
-        command.insert(command.begin() + 1, archive);
-        std::replace(command.begin(), command.end(), std::string("@new"), input);
-        const ProgramResult r = Agg(command);
-        EXPECT_EQ(r.status, 1) << command[0] << ": " << r.out;
-        EXPECT_NE(r.out.find("read-only"), std::string::npos) << r.out;
-        EXPECT_TRUE(Bytes() == before) << command[0] << " changed the archive";
-        EXPECT_EQ(fs::status(archive).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    }
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(archive, readOnly);
+    ExpectWritersRefused(Bytes(), "read-only");
+    EXPECT_EQ(fs::status(archive).permissions() & fs::perms::all, readOnly);
     ExpectMembers(members);
+}
+
+TEST_F(AggTool, ExtractingBesideTheArchiveNeverReplacesIt)
+{
+    for (const char* name : {"brief.agg", "BRIEF.AGG"}) {
+        SCOPED_TRACE(name);
+        fs::remove(archive);
+        Make({{name, "a member named like its archive"}, {"other.txt", "other"}});
+        const std::string before = Bytes();
+        const ProgramResult r = Agg({"extract", archive, dir});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("would overwrite the archive itself"), std::string::npos) << r.out;
+        EXPECT_TRUE(Bytes() == before);
+        EXPECT_EQ(Contents(dir + "/other.txt"), "other");
+    }
 }
 
 } // namespace
