@@ -47,6 +47,9 @@ public:
     void Discard();
     // The file that will be replaced (the end of any links).
     const std::string& Target() const { return m_target; }
+    // The temporary file's name, for writers that can only write by name (the media layer);
+    // Finish and Publish then work as after Write.
+    const std::string& TemporaryPath() const { return m_temp; }
 
 private:
     bool m_ownerOnly;

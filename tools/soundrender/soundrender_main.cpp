@@ -14,7 +14,9 @@
 
 #include "Velmora/media/AggIo.h"
 #include "Velmora/sound/SoundLibrary.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -142,8 +144,12 @@ int main(int argc, char** argv)
     InstallAggIoProc();
     Render render;
     const WaveFormat format = PcmWaveFormat(2, rate, 16);
-    if (CreateWaveFile(out.c_str(), format, &render.writer) != 0 || StartWaveDataWrite(&render.writer) != 0) {
-        std::fprintf(stderr, "soundrender: cannot write %s\n", out.c_str());
+    // The mix goes to a temporary file beside OUT, which is replaced only by the whole new file.
+    platform::SafeFileWriter file;
+    std::string why;
+    if (!file.Open(out, &why) || CreateWaveFile(file.TemporaryPath().c_str(), format, &render.writer) != 0 ||
+        StartWaveDataWrite(&render.writer) != 0) {
+        std::fprintf(stderr, "soundrender: cannot write %s\n", platform::PrintableName(why.empty() ? out : why).c_str());
         return 1;
     }
     SoundLibraryStartup startup;
@@ -245,8 +251,8 @@ int main(int argc, char** argv)
     }
     ShutdownSoundLibrary();
     ShutdownAggArchives();
-    if (CloseWaveWriteFile(&render.writer, static_cast<uint32_t>(render.frames)) != 0 || render.failed) {
-        std::fprintf(stderr, "soundrender: cannot write %s\n", out.c_str());
+    if (CloseWaveWriteFile(&render.writer, static_cast<uint32_t>(render.frames)) != 0 || render.failed || !file.Commit(&why)) {
+        std::fprintf(stderr, "soundrender: cannot write %s\n", platform::PrintableName(why.empty() ? out : why).c_str());
         return 1;
     }
     if (status) return status;
