@@ -61,14 +61,16 @@ intptr_t FileProc(MediaInfo* info, uint32_t message, intptr_t p1, intptr_t p2)
                 return kMediaErrFileNotFound;
             path = *resolved;
         }
-        // A read-only file is never changed, whoever runs us: the superuser passes open()'s check.
-        if (access != kMediaRead && FileExists(path) && !IsWritableFile(path))
+        // Only a writable regular file is written: the superuser passes open()'s check even for a
+        // read-only file, and a device would be truncated.
+        if (access != kMediaRead && ::access(path.c_str(), F_OK) == 0 && !IsWritableFile(path))
             return kMediaErrCannotOpen;
-        const int opened = ::open(path.c_str(), mode | O_CLOEXEC, 0644);
+        // Without blocking: opening a pipe waits for its other end, before the kind is known.
+        const int opened = ::open(path.c_str(), mode | O_CLOEXEC | O_NONBLOCK, 0644);
         if (opened < 0)
             return errno == ENOENT ? kMediaErrFileNotFound : kMediaErrCannotOpen;
         struct stat st {};
-        if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK) != 0) {
             ::close(opened);
             return kMediaErrCannotOpen;
         }

@@ -2,6 +2,9 @@
 // access, nested RIFF chunks, procedures for compound names, and name routing.
 #include "platform/MediaFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -283,6 +286,21 @@ TEST(MediaFile, NamesRouteByTheAggregatePathAndFailuresAnswerCodes)
     EXPECT_EQ(MediaClose(nullptr), kMediaErrUnknownHandle);
     EXPECT_EQ(MediaParseName("/a/b\\c.agg+m\\x.wav"), "/a/b/c.agg+m\\x.wav");
     EXPECT_EQ(MediaParseName("rel.wav")[0], '/');
+}
+
+TEST(MediaFile, PipesDevicesAndFoldersAreRefusedWithoutWaiting)
+{
+    const std::string pipe = Folder() + "/pipe.wav";
+    ::unlink(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ::alarm(20); // opening a pipe with no writer would wait for ever
+    for (const std::string& name : {pipe, std::string("/dev/zero"), std::string("/dev/null"), Folder()})
+        for (uint32_t flags : std::initializer_list<uint32_t>{kMediaRead, kMediaReadWrite, kMediaWrite | kMediaCreate}) {
+            MediaInfo info;
+            EXPECT_EQ(MediaOpen(name.c_str(), &info, flags), nullptr) << name << " " << flags;
+            EXPECT_EQ(info.error, kMediaErrCannotOpen) << name << " " << flags;
+        }
+    ::alarm(0);
 }
 
 TEST(MediaFile, ReadOnlyFilesAreNeverOpenedForWriting)

@@ -35,6 +35,7 @@ inline ProgramResult RunCommandLine(const std::string& command)
 struct ProgramLimits {
     rlim_t fileBytes = 0;                  // files may not grow past this (0: no limit), as on a full disk
     std::vector<std::string> environment;  // NAME=VALUE added for the program
+    unsigned seconds = 0;                  // ended by SIGALRM after this long (0: never), so a hang fails
 };
 
 // Runs the program without a shell; standard output and error are gathered together. Under a
@@ -61,6 +62,8 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const Prog
             rlimit l{limits.fileBytes, limits.fileBytes};
             ::setrlimit(RLIMIT_FSIZE, &l);
         }
+        if (limits.seconds)
+            ::alarm(limits.seconds);
         for (const std::string& e : limits.environment)
             ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;

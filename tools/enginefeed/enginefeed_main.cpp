@@ -1,12 +1,27 @@
 // enginefeed FILE [--db DIR]: reads engine messages as text lines ("25 id=900 t=0 x=1000 ...")
 // with "advance SECONDS" and "print" among them, and feeds them into the entity mirror.
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/simclient/EngineFeedText.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+namespace {
+
+// One line without its end; false at the end of the file.
+bool ReadLine(std::FILE* in, std::string& line)
+{
+    line.clear();
+    int c = 0;
+    while ((c = std::fgetc(in)) != EOF && c != '\n')
+        line.push_back(static_cast<char>(c));
+    return c != EOF || !line.empty();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,9 +39,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: enginefeed FILE [--db DIR]\n");
         return 2;
     }
-    std::ifstream in(file);
+    // Only a regular file: a pipe or a device would keep the reader waiting.
+    std::FILE* in = platform::OpenFile(file, "rb");
     if (!in) {
-        std::fprintf(stderr, "enginefeed: cannot read %s\n", file.c_str());
+        std::fprintf(stderr, "enginefeed: cannot read %s: no such regular file\n", platform::PrintableName(file).c_str());
         return 1;
     }
     std::unique_ptr<GameDatabase> db;
@@ -40,14 +56,16 @@ int main(int argc, char** argv)
     MirrorFeed feed(db.get());
     std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    while (ReadLine(in, line)) {
         ++number;
         std::string out, error;
         if (!feed.Line(line, out, &error)) {
             std::fprintf(stderr, "enginefeed: line %d: %s\n", number, error.c_str());
+            std::fclose(in);
             return 1;
         }
         std::fputs(out.c_str(), stdout);
     }
+    std::fclose(in);
     return 0;
 }

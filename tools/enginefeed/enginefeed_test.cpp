@@ -1,6 +1,9 @@
 // enginefeed end to end: a platform announced, moving and printed; errors and usage.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -46,6 +49,18 @@ TEST(EngineFeed, BadLinesAndUsage)
     r = Feed("25 id=abc\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Feed("", "--db").status, 2);
+}
+
+TEST(EngineFeed, PipesDevicesAndFoldersAreRefusedAtOnce)
+{
+    ::unlink("pipe.txt");
+    ASSERT_EQ(::mkfifo("pipe.txt", 0600), 0);
+    ::mkdir("folder", 0700);
+    for (const char* input : {"pipe.txt", "/dev/zero", "folder"}) {
+        const ProgramResult r = RunProgram({ENGINEFEED_PROGRAM, input}, {0, {}, 20});
+        EXPECT_EQ(r.status, 1) << input << ": " << r.out;
+        EXPECT_NE(r.out.find("no such regular file"), std::string::npos) << r.out;
+    }
 }
 
 } // namespace
