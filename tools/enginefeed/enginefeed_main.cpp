@@ -11,14 +11,22 @@
 
 namespace {
 
-// One line without its end; false at the end of the file.
-bool ReadLine(std::FILE* in, std::string& line)
+// No message line comes near this: a longer one is not a message.
+constexpr size_t kLongestLine = 4096;
+
+enum class LineRead { Line, End, TooLong };
+
+// One line without its end.
+LineRead ReadLine(std::FILE* in, std::string& line)
 {
     line.clear();
     int c = 0;
-    while ((c = std::fgetc(in)) != EOF && c != '\n')
+    while ((c = std::fgetc(in)) != EOF && c != '\n') {
+        if (line.size() == kLongestLine)
+            return LineRead::TooLong;
         line.push_back(static_cast<char>(c));
-    return c != EOF || !line.empty();
+    }
+    return c != EOF || !line.empty() ? LineRead::Line : LineRead::End;
 }
 
 } // namespace
@@ -56,11 +64,13 @@ int main(int argc, char** argv)
     MirrorFeed feed(db.get());
     std::string line;
     int number = 0;
-    while (ReadLine(in, line)) {
+    for (LineRead read; (read = ReadLine(in, line)) != LineRead::End;) {
         ++number;
         std::string out, error;
-        if (!feed.Line(line, out, &error)) {
-            std::fprintf(stderr, "enginefeed: line %d: %s\n", number, error.c_str());
+        if (read == LineRead::TooLong)
+            error = "longer than " + std::to_string(kLongestLine) + " bytes";
+        if (!error.empty() || !feed.Line(line, out, &error)) {
+            std::fprintf(stderr, "enginefeed: line %d: %s\n", number, platform::PrintableName(error).c_str());
             std::fclose(in);
             return 1;
         }

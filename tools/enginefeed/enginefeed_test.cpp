@@ -51,6 +51,26 @@ TEST(EngineFeed, BadLinesAndUsage)
     EXPECT_EQ(Feed("", "--db").status, 2);
 }
 
+TEST(EngineFeed, LinesThatNeverEndOrCarryControlBytesAreRefusedPrintably)
+{
+    {
+        std::ofstream f("endless.txt", std::ios::binary);
+        f << "print\n";
+        for (int i = 0; i < 1000; ++i)
+            f << std::string(1000, 'x');
+    }
+    ProgramResult r = RunProgram({ENGINEFEED_PROGRAM, "endless.txt"}, {0, {}, 20});
+    EXPECT_EQ(r.status, 1) << r.out.substr(0, 200);
+    EXPECT_NE(r.out.find("line 2: longer than 4096 bytes"), std::string::npos) << r.out.substr(0, 200);
+    EXPECT_LT(r.out.size(), 200u);
+    std::ofstream("hostile.txt", std::ios::binary) << "25 id=900 \x1b]0;owned\x07\x1b[2J=1 \xff\x9b" "31m\n";
+    r = RunProgram({ENGINEFEED_PROGRAM, "hostile.txt"}, {0, {}, 20});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("line 1: "), std::string::npos) << r.out;
+    for (char c : r.out)
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(static_cast<unsigned char>(c));
+}
+
 TEST(EngineFeed, PipesDevicesAndFoldersAreRefusedAtOnce)
 {
     ::unlink("pipe.txt");
