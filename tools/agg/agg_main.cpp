@@ -1,9 +1,11 @@
 // agg: creates, fills, lists and unpacks aggregate archives (".agg") the way the game and its
 // editor reach them: members opened under compound names through the media-file layer, the
 // archive opened for writing through the archive table.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,21 +61,33 @@ bool WriteMember(const std::string& name, const std::vector<uint8_t>& data)
     return platform::MediaClose(f) == 0 && written;
 }
 
-// DIR/a/b for the member "a\b"; nothing for absolute names or ones that climb out.
-bool OutputPath(const std::string& folder, const std::string& member, std::string& out)
+// The parts of a member name ("a\\b": a, b); nothing when one is not a bare name (absolute,
+// climbing out, a drive) or carries a control byte.
+std::optional<std::vector<std::string>> MemberParts(const std::string& member)
 {
-    out = folder;
+    std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
         const size_t end = member.find_first_of("\\/", start);
         const std::string part = member.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!platform::IsBareName(part) || part.find(':') != std::string::npos)
-            return false;
-        out = platform::JoinPath(out, part);
+        if (!platform::IsBareName(part) || part.find(':') != std::string::npos ||
+            std::any_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            return std::nullopt;
+        parts.push_back(part);
         if (end == std::string::npos)
-            return true;
+            return parts;
         start = end + 1;
     }
+}
+
+// DIR/a/b for the member "a\\b"; nothing for names MemberParts refuses.
+bool OutputPath(const std::string& folder, const std::string& member, std::string& out)
+{
+    const auto parts = MemberParts(member);
+    out = folder;
+    for (const std::string& part : parts ? *parts : std::vector<std::string>())
+        out = platform::JoinPath(out, part);
+    return parts.has_value();
 }
 
 int RunOn(const std::string& command, const std::string& archive, uint32_t number, int argc, char** argv);
@@ -115,20 +129,22 @@ int RunOn(const std::string& command, const std::string& archive, uint32_t numbe
         return 0;
     if (command == "add") {
         std::vector<std::string> files;
-        std::string as;
+        std::optional<std::string> as;
         for (int i = 3; i < argc; ++i) {
             if (!std::strcmp(argv[i], "--as") && i + 1 < argc)
                 as = argv[++i];
             else
                 files.push_back(argv[i]);
         }
-        if (files.empty() || (!as.empty() && files.size() != 1))
+        if (files.empty() || (as && files.size() != 1))
             return Usage();
         for (const std::string& file : files) {
             std::vector<uint8_t> bytes;
             if (!platform::ReadWholeFile(file, bytes))
                 return Fail("cannot read " + file);
-            const std::string name = as.empty() ? platform::FileNamePart(file) : as;
+            const std::string name = as ? *as : platform::FileNamePart(file);
+            if (!MemberParts(name))
+                return Fail("\"" + name + "\" is not a plain member name");
             if (!WriteMember(Compound(archive, name), bytes))
                 return Fail("cannot write member " + name);
         }
@@ -143,7 +159,7 @@ int RunOn(const std::string& command, const std::string& archive, uint32_t numbe
         int failures = 0;
         for (const AggFileEntry& m : members) {
             if (command == "list") {
-                std::printf("%s\t%u\t%u\n", m.name.c_str(), m.size, m.time);
+                std::printf("%s\t%u\t%u\n", platform::PrintableName(m.name).c_str(), m.size, m.time);
                 continue;
             }
             std::string out;
@@ -175,6 +191,8 @@ int RunOn(const std::string& command, const std::string& archive, uint32_t numbe
     if (command == "rename") {
         if (argc != 5)
             return Usage();
+        if (!MemberParts(argv[4]))
+            return Fail(std::string("\"") + argv[4] + "\" is not a plain member name");
         if (platform::MediaRename(Compound(archive, argv[3]).c_str(), argv[4]) != 0)
             return Fail(std::string("cannot rename ") + argv[3] + " to " + argv[4]);
         return 0;

@@ -210,4 +210,29 @@ TEST_F(AggTool, ExtractingBesideTheArchiveNeverReplacesIt)
     }
 }
 
+TEST_F(AggTool, NamesThatAreNotPlainAreRefusedAndListedEscaped)
+{
+    Make({{"slides\\brief.txt", "kept"}, {"xAy", "escape"}});
+    const std::string before = Bytes();
+    const std::string input = File("new", "new");
+    for (const char* name : {".", "..", "..\\..\\x", "a\\..\\..\\x", "C:\\x.wav", "/etc/x", "\\\\host\\x", "bell\x07", "esc\x1b[2J", "del\x7f", ""}) {
+        SCOPED_TRACE(name);
+        for (const std::vector<std::string>& command :
+             std::vector<std::vector<std::string>>{{"add", archive, input, "--as", name}, {"rename", archive, "xAy", name}}) {
+            const ProgramResult r = Agg(command);
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.out.find("not a plain member name"), std::string::npos) << r.out;
+            EXPECT_TRUE(Bytes() == before) << command[0];
+        }
+    }
+    // A name with an escape sequence, made in the file: it reaches the terminal escaped.
+    std::string bytes = Bytes();
+    bytes.replace(bytes.find("xAy"), 3, "x\x1b" "y");
+    SetBytes(bytes);
+    const ProgramResult r = Agg({"list", archive});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("x\\x1By\t"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
 } // namespace
