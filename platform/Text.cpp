@@ -14,19 +14,47 @@ int HexDigitValue(char c)
     return -1;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence of two or more bytes at i (no overlong forms, no
+// surrogates, nothing past U+10FFFF), or 0.
+size_t Utf8Length(std::string_view s, size_t i)
+{
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char lead = b(0);
+    const size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size())
+        return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((b(k) & 0xC0) != 0x80)
+            return 0;
+    if ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) > 0x9F) || (lead == 0xF0 && b(1) < 0x90) || (lead == 0xF4 && b(1) > 0x8F))
+        return 0;
+    // U+0080 to U+009F are control characters too (U+009B starts a sequence on some terminals).
+    if (lead == 0xC2 && b(1) < 0xA0)
+        return 0;
+    return n;
+}
+
+} // namespace
+
 std::string PrintableName(std::string_view name)
 {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(name.size());
-    for (char c : name) {
-        auto b = static_cast<unsigned char>(c);
+    for (size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
         if (b >= 0x20 && b < 0x7F) {
-            out.push_back(c);
+            out.push_back(name[i++]);
+        } else if (const size_t n = Utf8Length(name, i)) {
+            out.append(name.substr(i, n));
+            i += n;
         } else {
             out += "\\x";
             out.push_back(kHex[b >> 4]);
             out.push_back(kHex[b & 15]);
+            ++i;
         }
     }
     return out;

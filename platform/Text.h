@@ -8,8 +8,9 @@ namespace platform {
 // 0..15 for a hex digit of either case, -1 for anything else.
 int HexDigitValue(char c);
 
-// A name from outside (an archive member, a file name) as it may be shown on a terminal: every
-// byte outside printable ASCII becomes \xNN, so no escape sequence or line break gets through.
+// A name from outside (an archive member, a file name) as it may be shown on a terminal: control
+// bytes (C0, DEL and the C1 characters) and bytes of no well-formed UTF-8 sequence become \xNN, so
+// no escape sequence or line break gets through; other UTF-8 (accented letters) stays as it is.
 std::string PrintableName(std::string_view name);
 
 // Stores why (when error is given) and answers false, so a reader can `return Fail(error, ...)`.

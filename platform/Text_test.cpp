@@ -27,7 +27,16 @@ TEST(Text, PrintableNamesLetNoControlThrough)
         {"nul\0byte"s, "nul\\x00byte"},
         {"del\x7f", "del\\x7F"},
         {"csi\x9b" "31m", "csi\\x9B31m"},
-        {"caf\xc3\xa9", "caf\\xC3\\xA9"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"\xc3\x9cnits.txt", "\xc3\x9cnits.txt"},
+        {"\xe6\xb5\xb7 \xf0\x9f\x8c\x8a", "\xe6\xb5\xb7 \xf0\x9f\x8c\x8a"},
+        {"c1 \xc2\x9b" "31m \xc2\x85", "c1 \\xC2\\x9B31m \\xC2\\x85"},
+        {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},
+        {"cut \xc3", "cut \\xC3"},
+        {"lone \xa9 tail", "lone \\xA9 tail"},
+        {"overlong \xc0\xaf \xe0\x80\xaf", "overlong \\xC0\\xAF \\xE0\\x80\\xAF"},
+        {"surrogate \xed\xa0\x80", "surrogate \\xED\\xA0\\x80"},
+        {"past \xf4\x90\x80\x80 \xf5\x80", "past \\xF4\\x90\\x80\\x80 \\xF5\\x80"},
         {"", ""},
     };
     for (const auto& c : cases)
