@@ -10,9 +10,11 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/EntityUpdate.h"
 #include "Velmora/simclient/MPSession.h"
 #include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/SceneWorld.h"
+#include "platform/NumericCast.h"
 #include "platform/Rand15.h"
 #include "simshared/NavMath.h"
 #include "simshared/SideRelation.h"
@@ -563,7 +565,7 @@ void BearingReport(double x, double y, double c)
     if (!own || !hooks.playCrewVoice)
         return;
     const MotionState s = own->StateAt(GameClockTime());
-    const int32_t bearing = static_cast<int32_t>(BearingTo(x - s.x, y - s.y));
+    const int32_t bearing = platform::ToInt32(BearingTo(x - s.x, y - s.y));
     if (c > 0.75)
         hooks.playCrewVoice(5, 32, bearing, -1);
     else if (c >= 0.5)
@@ -572,9 +574,12 @@ void BearingReport(double x, double y, double c)
 
 void AddWorldTransient(double x, double y, int32_t level, int32_t variant)
 {
+    // Nobody hears a transient outside the world window, and its position would not fit the record.
+    if (!InsideWorldWindow(x, y, 0))
+        return;
     auto t = ZeroedEngineMsg<MsgTransientReport>();
-    t.x = static_cast<int32_t>(x);
-    t.y = static_cast<int32_t>(y);
+    t.x = platform::ToInt32(x);
+    t.y = platform::ToInt32(y);
     t.startTime = GameClockTime();
     t.duration = std::min(variant / 256, 400) * 0.45 + 60.0;
     t.value = kSoundExplosion;

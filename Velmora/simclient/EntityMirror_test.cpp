@@ -383,6 +383,18 @@ TEST_F(MirrorTest, ExplosionAwayFromAnyPlatform)
     }
 }
 
+TEST_F(MirrorTest, ExplosionsOutsideTheWorldWindowAddNoTransient)
+{
+    Platform(900, 2, 1000, 1000, 0);
+    for (const char* x : {"1e28", "-1e28", "2000000", "-5000"}) {
+        WorldNoises().clear();
+        Feed(std::string("33 id=900 code=0 x=") + x + " y=0 z=0 variant=25647");
+        EXPECT_TRUE(WorldNoises().empty()) << x;
+    }
+    Feed("33 id=900 code=0 x=100 y=0 z=0 variant=25647");
+    EXPECT_EQ(WorldNoises().size(), 1u) << "inside it, one is added";
+}
+
 TEST_F(MirrorTest, NearestEntity)
 {
     Platform(900, 2, 1000, 1000, 0);
