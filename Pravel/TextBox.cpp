@@ -542,8 +542,11 @@ void TextBox::LayOut(std::vector<MarkupRun>& runs)
         line.runs.push_back(p);
         lineWidth += p.width;
     };
+    // Widths add up character by character, so text is measured only as far as a line reaches and
+    // each break is found once: the layout is linear in the text's length, however long a word.
     for (MarkupRun& r : runs) {
         const char* b = r.begin;
+        const char* brk = Find(b, r.end, '\0');
         while (b < r.end) {
             if (*b == '\0') { // a break at the start ends the line
                 if (line.runs.empty())
@@ -552,10 +555,15 @@ void TextBox::LayOut(std::vector<MarkupRun>& runs)
                 ++b;
                 continue;
             }
-            const char* brk = Find(b, r.end, '\0');
+            if (brk && brk < b)
+                brk = Find(b, r.end, '\0');
             const char* segEnd = brk ? brk : r.end;
-            const int32_t segWidth = Width(r.font, b, static_cast<size_t>(segEnd - b));
-            if (lineWidth + segWidth < available || (segWidth == 0 && lineWidth < available)) {
+            // The segment fits when the whole of it stays short of the room left.
+            int32_t segWidth = 0;
+            const char* s = b;
+            for (; s < segEnd && lineWidth + segWidth < available; ++s)
+                segWidth += Width(r.font, s, 1);
+            if (s == segEnd && lineWidth + segWidth < available) {
                 piece(r, b, segEnd);
                 b = segEnd;
                 if (brk) {
@@ -571,18 +579,20 @@ void TextBox::LayOut(std::vector<MarkupRun>& runs)
             // Too wide for an empty line: the longest prefix before a space that fits, or up to
             // and including the first character that passes the width; always one character.
             const char* cut = nullptr;
-            for (const char* s = segEnd; s-- > b;)
-                if (*s == ' ' && Width(r.font, b, static_cast<size_t>(s - b)) < available) {
+            const char* over = nullptr;
+            int32_t width = 0;
+            for (s = b; s < segEnd && !over; ++s) {
+                if (*s == ' ' && width < available)
                     cut = s;
-                    break;
-                }
+                width += Width(r.font, s, 1);
+                if (width > available)
+                    over = s;
+            }
             if (cut) {
                 piece(r, b, cut);
                 b = cut + 1;
             } else {
-                const char* n = b + 1;
-                while (n < segEnd && Width(r.font, b, static_cast<size_t>(n - b)) <= available)
-                    ++n;
+                const char* n = over ? over + 1 : segEnd;
                 piece(r, b, n);
                 b = n;
             }

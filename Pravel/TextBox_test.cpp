@@ -2,6 +2,7 @@
 // and links as tables of texts; link clicks and selection; layouts that always end.
 #include "Pravel/TextBox.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "Pravel/ControlsTesting.h"
@@ -280,6 +281,23 @@ TEST_F(TextBoxes, LayoutAlwaysEnds)
         EXPECT_GE(b->GetLineCount(), 2) << width;
         delete b;
     }
+}
+
+TEST_F(TextBoxes, AWordWiderThanTheBoxBreaksAtItsWidthInTimeLinearInItsLength)
+{
+    // 300,000 characters in one word; each line holds 21 (189 pixels), the 22nd passes 190.
+    auto* b = Box();
+    const auto start = std::chrono::steady_clock::now();
+    Markup(b, std::string(300000, 'w'));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.0) << "a layout quadratic in the length takes minutes";
+    const std::vector<std::string> runs = Runs(b);
+    ASSERT_EQ(runs.size(), (300000 + 21) / 22);
+    EXPECT_EQ(runs.front(), std::string(22, 'w'));
+    EXPECT_EQ(runs.back(), std::string(300000 % 22, 'w'));
+    b = Box();
+    Markup(b, "a " + std::string(30, 'x') + " b");
+    EXPECT_EQ(Runs(b), (std::vector<std::string>{"a", std::string(22, 'x'), std::string(8, 'x') + " b"}));
 }
 
 TEST_F(TextBoxes, MovingDoesNotChangeWhetherItShows)
