@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "tools/ToolTesting.h"
 
@@ -233,6 +235,106 @@ TEST_F(AggTool, NamesThatAreNotPlainAreRefusedAndListedEscaped)
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("x\\x1By\t"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+// Old members of several sizes, a free list to draw on, and the commands that change an archive.
+struct CutCase {
+    const char* what;
+    std::vector<std::string> command; // after "agg", with @A for the archive and @F for the input
+};
+
+class AggCuts : public AggTool {
+protected:
+    void SetUp() override
+    {
+        AggTool::SetUp();
+        for (int i = 0; i < 6; ++i)
+            members.emplace_back("member" + std::to_string(i) + std::string(40 * i, 'n'), std::string(1500 * i + 7, static_cast<char>('a' + i)));
+        Make(members);
+        ASSERT_EQ(Agg({"add", archive, File("gone", std::string(9000, 'g'))}).status, 0);
+        ASSERT_EQ(Agg({"delete", archive, "gone"}).status, 0); // blocks on the free list
+        old = Bytes();
+        before = Snapshot();
+        input = File("input", std::string(12000, 'z'));
+    }
+    std::vector<std::string> Command(const CutCase& c) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& a : c.command)
+            out.push_back(a == "@A" ? archive : a == "@F" ? input : a);
+        return out;
+    }
+    // Every member by name, as agg extracts it.
+    std::map<std::string, std::string> Snapshot() const
+    {
+        const std::string out = dir + "/check";
+        fs::remove_all(out);
+        const ProgramResult r = Agg({"extract", archive, out});
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(out))
+            files[e.path().filename().string()] = Contents(e.path().string());
+        return files;
+    }
+    // The archive holds the old members or the command's whole result, and takes a write.
+    void ExpectOldOrNew(const std::map<std::string, std::string>& after, const std::string& trace) const
+    {
+        SCOPED_TRACE(trace);
+        const auto now = Snapshot();
+        EXPECT_TRUE(now == before || now == after) << now.size() << " members";
+        const std::string bytes = Bytes();
+        EXPECT_EQ(Agg({"add", archive, File("probe", "probe"), "--as", "probe"}).status, 0);
+        SetBytes(bytes);
+    }
+    std::map<std::string, std::string> before;
+    std::vector<std::pair<std::string, std::string>> members;
+    std::string old, input;
+};
+
+const CutCase kCuts[] = {
+    {"an add", {"add", "@A", "@F", "--as", "fresh"}},
+    {"a replace", {"add", "@A", "@F", "--as", "member3" + std::string(120, 'n')}},
+    {"a replace by a smaller member", {"add", "@A", "@F", "--as", "member5" + std::string(200, 'n')}},
+    {"a rename", {"rename", "@A", "member1" + std::string(40, 'n'), "renamed"}},
+    {"a delete", {"delete", "@A", "member2" + std::string(80, 'n')}},
+};
+
+TEST_F(AggCuts, KilledAtAnyWriteTheOldMembersReadBack)
+{
+    for (const CutCase& c : kCuts) {
+        SetBytes(old);
+        ASSERT_EQ(Agg(Command(c)).status, 0) << c.what;
+        const auto after = Snapshot();
+        bool finished = false;
+        for (int cut = 0; cut < 2000 && !finished; ++cut) {
+            SetBytes(old);
+            const ProgramResult r = Agg(Command(c), {0, {"LD_PRELOAD=" KILL_AFTER_WRITES, "VELMORA_KILL_AFTER_WRITES=" + std::to_string(cut)}, 60});
+            finished = r.signal == 0;
+            ASSERT_TRUE(finished ? r.status == 0 : r.signal == SIGKILL) << c.what << " cut " << cut << ": " << r.out;
+            if (!finished)
+                ExpectOldOrNew(after, std::string(c.what) + ", killed at write " + std::to_string(cut));
+        }
+        EXPECT_TRUE(finished) << c.what;
+    }
+}
+
+TEST_F(AggCuts, AFullDiskAtAnyBlockFailsAndTheOldMembersReadBack)
+{
+    for (const CutCase& c : kCuts) {
+        bool finished = false;
+        for (uintmax_t room = 0; room < 200000 && !finished; room += 1000) {
+            SetBytes(old);
+            const ProgramResult r = Agg(Command(c), {old.size() + room, {}, 60});
+            finished = r.status == 0;
+            const std::string trace = std::string(c.what) + " with " + std::to_string(room) + " bytes free";
+            if (!finished) {
+                EXPECT_EQ(r.status, 1) << trace << ": " << r.out;
+                EXPECT_NE(r.out.find("agg: "), std::string::npos) << trace;
+                ExpectOldOrNew(before, trace); // a failure changes nothing
+            }
+        }
+        EXPECT_TRUE(finished) << c.what;
+    }
 }
 
 } // namespace
