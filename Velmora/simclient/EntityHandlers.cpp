@@ -486,7 +486,8 @@ void HandleDamageMsg(const MsgDamage& msg, bool sendHit, bool relay)
     ev.header.id = e->id;
     static const int32_t kCodes[6] = {0, 0, 13, 0, 14, 15};
     ev.kind = msg.hitKind >= 0 && msg.hitKind < 6 ? kCodes[msg.hitKind] : 0;
-    SetWeaponEventVariant(ev, delta + 256 * msg.damage);
+    // In 32 bits as the record holds it, wrapping (the damage field is not checked).
+    SetWeaponEventVariant(ev, static_cast<int32_t>(static_cast<uint32_t>(delta) + 256u * static_cast<uint32_t>(msg.damage)));
     ev.values[6] = e->damage * length * 0.005 + 5.0;
     if (msg.hitKind == 2) {
         if (type == 3 || type == 4) {
