@@ -2,10 +2,13 @@
 // read back whole, and a failure is reported as one.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -335,6 +338,51 @@ TEST_F(AggCuts, AFullDiskAtAnyBlockFailsAndTheOldMembersReadBack)
         }
         EXPECT_TRUE(finished) << c.what;
     }
+}
+
+// Every file a tool reads from outside, named as a pipe, a folder or a device: refused at once.
+TEST(ToolInputs, PipesFoldersAndDevicesAreRefusedAtOnce)
+{
+    const std::string dir = fs::absolute("kinds").string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string archive = dir + "/real.agg";
+    ASSERT_EQ(RunProgram({AGG_TOOL, "create", archive}).status, 0);
+    struct Kind {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } kinds[] = {
+        {"pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }},
+        {"folder", [](const std::string& p) { fs::create_directories(p); }},
+        {"device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    struct Use {
+        const char* extension;
+        std::vector<std::string> command; // @ is the odd file
+        bool wantsFolder = false;         // a folder is what it reads there
+    } uses[] = {
+        {".agg", {AGG_TOOL, "list", "@"}},
+        {".agg", {AGG_TOOL, "cat", "@", "member"}},
+        {".agg", {AGG_TOOL, "add", "@", archive}},
+        {".txt", {AGG_TOOL, "add", archive, "@"}},
+        {".ndx", {ARCHIVE_TOOL, "list", "@"}},
+        {"", {ARCHIVE_TOOL, "create", dir + "/made.ndx", "@"}, true},
+        {".wav", {SOUNDRENDER_TOOL, dir + "/out.wav", "play", "@"}},
+        {".txt", {ENGINEFEED_TOOL, "@"}},
+    };
+    int n = 0;
+    for (const Kind& k : kinds)
+        for (const Use& u : uses) {
+            if (u.wantsFolder && std::string(k.name) == "folder")
+                continue;
+            const std::string odd = dir + "/" + k.name + std::to_string(n++) + u.extension;
+            k.make(odd);
+            std::vector<std::string> command = u.command;
+            std::replace(command.begin(), command.end(), std::string("@"), odd);
+            const ProgramResult r = RunProgram(command, {0, {}, 20});
+            EXPECT_EQ(r.status, 1) << k.name << ": " << command[0] << " " << command[1] << ": " << r.out;
+            EXPECT_FALSE(r.out.empty()) << k.name << ": " << command[0] << " " << command[1];
+        }
 }
 
 } // namespace
