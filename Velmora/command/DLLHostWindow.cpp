@@ -180,11 +180,14 @@ void DLLHostWindow::HandleAction(_Action* record, int32_t code)
         ApplyWidgetVisibility(record, m_definitions, m_definitionCount);
         return;
     case DLLACTION_SELECTPANEL: SelectPanel(*record, m_definitions, m_definitionCount); return;
-    case DLLACTION_WIDGETSETTING:
+    case DLLACTION_WIDGETSETTING: {
         if (!record->pointer)
             BeforeWidgetAction(record);
-        ApplyWidgetVisibility(record, m_definitions, m_definitionCount);
+        const int32_t index = FindWidgetDefinition(record->target, m_definitions, m_definitionCount);
+        if (index >= 0 && ApplyWidgetSetting(&m_definitions[index], record))
+            m_settled.insert(record->target);
         return;
+    }
     case DLLACTION_WIDGETVALUE:
         if (!record->pointer)
             BeforeWidgetAction(record);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
     const std::string& Folder() const { return m_folder; }
     const std::string& GraphicsGroup() const { return m_group; }
     const std::string& ScreenGraphic() const { return m_screen; }
+    // How many elements a setting (code 140) has reached so far.
+    int32_t SettingsReceived() const { return static_cast<int32_t>(m_settled.size()); }
 
     struct Overlay {
         std::string name;
@@ -92,6 +95,7 @@ private:
     std::string m_group;
     StationDefinitions m_sdf;
     std::vector<Overlay> m_overlays;
+    std::set<int32_t> m_settled; // element ids
 
     DLLGetUserInterfaceElementsFunction m_getElements = nullptr;
     DLLHandleCommandFunction m_handle = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,17 +17,22 @@
 #include "Pravel/DropDownSelector.h"
 #include "Pravel/EditControl.h"
 #include "Pravel/ListBox.h"
+#include "Pravel/MenuPopUp.h"
 #include "Pravel/ReadOut.h"
 #include "Pravel/RotaryGauge.h"
 #include "Pravel/Rocker.h"
 #include "Pravel/RotaryKnob.h"
 #include "Pravel/ToolTip.h"
+#include "Pravel/Toolkit.h"
 #include "Pravel/EditBox.h"
 #include "Pravel/ProgressBar.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/TextBox.h"
 #include "Velmora/command/StationTexts.h"
+#include "Velmora/graphics/GxLayer3Base.h"
+#include "Velmora/graphics/GxRendererD3D8.h"
+#include "Velmora/command/WidgetSettings.h"
 
 namespace {
 
@@ -154,7 +160,10 @@ BaseWindow* MakeTextReadOut(BaseWindow* parent, WidgetDefinition& d, Font* font)
 {
     const int32_t digits = std::clamp(d.width, 1, ReadOut::kMaxDigits);
     auto* readOut = new TextReadOut(parent, d.id, d.x, d.y, digits, (d.style >> 1) & 1, d.style & 1, font, 0);
-    readOut->textColour = d.colour;
+    // The digits take the second colour; a read-out without one keeps its own bright green, so
+    // that digits never draw black on the black window.
+    if (d.colour2 != 0)
+        readOut->textColour = d.colour2;
     if (d.maximum > d.minimum) {
         readOut->SetMaxValue(d.maximum);
         readOut->SetMinValue(d.minimum);
@@ -251,11 +260,28 @@ BaseWindow* MakeHintArea(BaseWindow* parent, WidgetDefinition& d, Font* font)
     return hint;
 }
 
+// A pop-up menu is a root window of its own, not a child of the station: the definition keeps it
+// and FreeDefinedWidgets deletes it.
+std::map<void*, MenuPopUp*> g_menus;
+
+BaseWindow* MakeMenu(BaseWindow* parent, WidgetDefinition& d, Font*)
+{
+    auto* menu = new MenuPopUp(parent, d.text ? d.text : "", d.id);
+    g_menus[static_cast<BaseWindow*>(menu)] = menu;
+    return menu;
+}
+
+MenuPopUp* DefinedMenu(const WidgetDefinition& d)
+{
+    auto it = d.type == 28 ? g_menus.find(d.widget) : g_menus.end();
+    return it == g_menus.end() ? nullptr : it->second;
+}
+
 WidgetMaker g_makers[kMaxElementType + 1] = {
     nullptr, &MakeStaticText, &MakeEditBox, &MakeComboBox, &MakeEditControl, &MakeSimpleButton, &MakeListBox, nullptr,
     &MakeBitmapButton, &MakeDetentSwitch, nullptr, &MakeTextReadOut, &MakeRocker, &MakeCoveredButton, &MakeTextReadOut, &MakeRotaryGauge, &MakeDialGauge,
     nullptr, &MakeProgressBar, nullptr, nullptr, &MakeTextBox, &MakeTextReadOut, &MakeStripReadOut, &MakeCycleButton,
-    &MakeDropDownSelector, nullptr, &MakeRotaryKnob, nullptr, &MakeHintArea,
+    &MakeDropDownSelector, nullptr, &MakeRotaryKnob, &MakeMenu, &MakeHintArea,
 };
 std::string g_soundFolder;
 // The radio groups the factory built, with their member buttons (which point back at them).
@@ -276,6 +302,14 @@ void ForgetRadioGroup(void* p)
     g_groups.erase(it);
 }
 std::unique_ptr<std::vector<OrderRegistration>> g_orders;
+LoadoutStreamOpener g_loadoutOpener = nullptr;
+
+// A station that names 15000 in a value action gets the player's loadout file opened for writing.
+void HandOverLoadoutStream(_Action& action)
+{
+    if (action.value == 15000)
+        action.data = g_loadoutOpener ? g_loadoutOpener(1) : 0;
+}
 
 bool BuildsNoWindow(int32_t type)
 {
@@ -336,62 +370,6 @@ void BuildRadioGroup(WidgetDefinition* definitions, int32_t count, int32_t index
     if (group->Count() > 0)
         group->SelectIndex(0);
     d.widget = group;
-}
-
-// The settings of code 140 that depend on the element type (of the control classes that exist).
-void ApplyTypeSetting(int32_t type, BaseWidget* widget, const _Action& a)
-{
-    const auto* text = reinterpret_cast<const char*>(a.pointer);
-    const auto* number = reinterpret_cast<const int32_t*>(a.pointer);
-    switch (type) {
-    case 1:
-        if (a.operation == 1 && text)
-            static_cast<StaticText*>(widget)->SetText(text);
-        else if (a.operation == 2 && number)
-            static_cast<StaticText*>(widget)->SetText(std::to_string(*number).c_str());
-        break;
-    case 2:
-        if (a.operation == 1 && text)
-            static_cast<EditBox*>(widget)->SetText(text);
-        else if (a.operation == 2 && number)
-            static_cast<EditBox*>(widget)->SetInt(*number);
-        else if (a.operation == 3 && a.pointer)
-            static_cast<EditBox*>(widget)->SetDouble(*reinterpret_cast<const double*>(a.pointer));
-        break;
-    case 5:
-    case 8:
-        if (a.operation == 2)
-            widget->SetState(a.value ? BButton::kPressed : BButton::kReleased);
-        else if (a.operation == 11 && type == 5)
-            static_cast<SimpleButton*>(widget)->SetAutoRepeat(250, static_cast<int32_t>(a.pointer));
-        break;
-    case 9: {
-        auto* detent = static_cast<DetentSwitch*>(widget);
-        if (a.data == 1)
-            detent->SetLimits(static_cast<int32_t>(a.value & 0xFF), static_cast<int32_t>((a.value >> 8) & 0xFF));
-        else if (a.count > 0 && number)
-            for (int32_t i = 0; i < a.count; ++i, number += 5)
-                detent->AddZone(number[0], number[1], number[2], number[3], number[4]);
-        else
-            detent->SetPosition(static_cast<int32_t>(a.value));
-        break;
-    }
-    case 21:
-        if (a.operation == 5 && text)
-            static_cast<TextBox*>(widget)->AppendText(text, static_cast<uint32_t>(a.data), 0);
-        else if (a.operation == 6)
-            static_cast<TextBox*>(widget)->Clear();
-        else if (a.operation == 10 && a.pointer && a.count > 0)
-            static_cast<TextBox*>(widget)->SetMarkupText(reinterpret_cast<char*>(a.pointer), a.count, 0);
-        break;
-    case 18:
-        if (a.operation == 2 && number)
-            static_cast<ProgressBar*>(widget)->SetValue(*number / 100.0, 0);
-        else if (a.operation == 3 && a.pointer)
-            static_cast<ProgressBar*>(widget)->SetValue(*reinterpret_cast<const double*>(a.pointer), 0);
-        break;
-    default: break;
-    }
 }
 
 void SetClickSoundFromName(BaseWidget* widget, const char* name, bool fromStationArchive)
@@ -461,7 +439,7 @@ BaseWindow* DefinedWindow(const WidgetDefinition& definition)
 
 bool DefinedWidgetBuilt(const WidgetDefinition& definition)
 {
-    return DefinedWindow(definition) || (definition.type == 10 && IsRadioGroup(definition.widget));
+    return DefinedWindow(definition) || (definition.type == 10 && IsRadioGroup(definition.widget)) || DefinedMenu(definition);
 }
 
 void ConcealDefinedWidget(WidgetDefinition* definition)
@@ -474,6 +452,32 @@ void RevealDefinedWidget(WidgetDefinition* definition)
 {
     if (BaseWindow* w = definition ? DefinedWindow(*definition) : nullptr)
         w->Reveal();
+}
+
+bool ApplyWidgetSetting(WidgetDefinition* definition, const _Action* action)
+{
+    if (!definition || !action)
+        return false;
+    if (definition->type == 10) {
+        auto it = g_groups.find(definition->widget);
+        return it != g_groups.end() && ApplyRadioGroupSetting(static_cast<RadioGroup*>(definition->widget), it->second, *action);
+    }
+    if (MenuPopUp* menu = DefinedMenu(*definition))
+        return ApplyMenuSetting(menu, *action);
+    BaseWidget* widget = DefinedWidget(*definition);
+    if (!widget)
+        return false;
+    // Click sound, tool tip and cursor for every element type; the rest by type.
+    const auto* text = reinterpret_cast<const char*>(action->pointer);
+    switch (action->operation) {
+    case 15: SetClickSoundFromName(widget, text, action->value == 1); return true;
+    case 18:
+        if (const char* tip = LoadSubString(static_cast<int32_t>(action->value)))
+            widget->SetToolTip(tip);
+        return true;
+    case 17: widget->SetCursorBitmap(text); return true;
+    default: return ApplyTypeSetting(definition->type, widget, *action);
+    }
 }
 
 int32_t DoWidgetAction(WidgetDefinition* definition, _Action* action)
@@ -495,30 +499,7 @@ int32_t DoWidgetAction(WidgetDefinition* definition, _Action* action)
         if (widget && Enables(definition->type))
             widget->Enable(action->value != 0);
         break;
-    case DLLACTION_WIDGETSETTING: {
-        if (definition->type == 10 && IsRadioGroup(definition->widget)) {
-            auto* group = static_cast<RadioGroup*>(definition->widget);
-            if (action->data == -1)
-                group->ClearSelection();
-            else if (action->value == 0)
-                group->SelectIndex(static_cast<int32_t>(action->data));
-            break;
-        }
-        if (!widget)
-            break;
-        // Settings of every element type; the type-specific ones come with the control classes.
-        const auto* text = reinterpret_cast<const char*>(action->pointer);
-        if (action->operation == 15)
-            SetClickSoundFromName(widget, text, action->value == 1);
-        else if (action->operation == 18) {
-            if (const char* tip = LoadSubString(static_cast<int32_t>(action->value)))
-                widget->SetToolTip(tip);
-        } else if (action->operation == 17)
-            widget->SetCursorBitmap(text);
-        else
-            ApplyTypeSetting(definition->type, widget, *action);
-        break;
-    }
+    case DLLACTION_WIDGETSETTING: ApplyWidgetSetting(definition, action); break;
     default: break;
     }
     return 1;
@@ -555,42 +536,40 @@ int32_t WidgetValue(WidgetDefinition* definition, _Action* action)
 {
     if (!definition || !action)
         return 0;
+    const int32_t t = definition->type;
+    if (t == 10) {
+        if (g_groups.count(definition->widget))
+            ReadRadioGroupValue(static_cast<RadioGroup*>(definition->widget), *action);
+        return 1;
+    }
+    if (MenuPopUp* menu = DefinedMenu(*definition)) {
+        ReadMenuValue(menu, *action);
+        return 1;
+    }
+    if (t == 17 && definition->id == kNavPlotElement && definition->widget)
+        HandOverLoadoutStream(*action);
     BaseWidget* widget = DefinedWidget(*definition);
     if (!widget)
         return 0;
-    // Operation 14 writes the widget's place back; the value operations of the control classes that
-    // exist follow.
-    const int32_t t = definition->type;
-    if (t == 2 && action->pointer) {
-        const std::string shown = static_cast<EditBox*>(widget)->GetText();
-        if (action->operation == 1 && action->count > 0) {
-            // At most size - 1 characters and a terminator; NUL characters become line feeds.
-            auto* buffer = reinterpret_cast<char*>(action->pointer);
-            const size_t n = std::min(shown.size(), static_cast<size_t>(action->count) - 1);
-            for (size_t i = 0; i < n; ++i)
-                buffer[i] = shown[i] ? shown[i] : '\n';
-            buffer[n] = 0;
-            return static_cast<int32_t>(n);
-        }
-        if (action->operation == 2)
-            *reinterpret_cast<int32_t*>(action->pointer) = std::atoi(shown.c_str());
-        else if (action->operation == 3)
-            *reinterpret_cast<double*>(action->pointer) = std::strtod(shown.c_str(), nullptr);
-    }
-    if (t == 18 && action->pointer) {
-        const double fraction = static_cast<ProgressBar*>(widget)->GetValue();
-        if (action->operation == 3)
-            *reinterpret_cast<double*>(action->pointer) = fraction;
-        else if (action->operation == 2)
-            *reinterpret_cast<int32_t*>(action->pointer) = static_cast<int32_t>(fraction * 100);
-    }
+    const bool read = ReadTypeValue(t, widget, *action);
+    // Operation 14 writes the widget's place back.
     if (action->operation == 14 && (t == 2 || t == 3 || t == 4 || t == 5 || t == 6 || t == 18 || t == 25)) {
         definition->x = widget->x;
         definition->y = widget->y;
         definition->width = widget->w;
         definition->height = widget->h;
     }
+    if (t == 25 && (action->operation == 1 || action->operation == 4 || action->operation == 9))
+        HandOverLoadoutStream(*action);
+    // An edit box's text answers the count of characters copied.
+    if (read && t == 2 && action->operation == 1 && action->count > 0)
+        return static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(action->pointer)));
     return 1;
+}
+
+void SetLoadoutStreamOpener(LoadoutStreamOpener opener)
+{
+    g_loadoutOpener = opener;
 }
 
 void SelectPanel(const _Action& action, WidgetDefinition* definitions, int32_t count)
@@ -622,11 +601,48 @@ void SelectPanel(const _Action& action, WidgetDefinition* definitions, int32_t c
 void FreeDefinedWidgets(WidgetDefinition* definitions, int32_t count)
 {
     for (int32_t i = 0; definitions && i < count; ++i)
+        if (MenuPopUp* menu = DefinedMenu(definitions[i])) {
+            g_menus.erase(definitions[i].widget);
+            menu->Hide();
+            delete menu;
+            definitions[i].widget = nullptr;
+        }
+    for (int32_t i = 0; definitions && i < count; ++i)
         if (definitions[i].type == 10 && !definitions[i].y && definitions[i].widget && IsRadioGroup(definitions[i].widget)) {
             ForgetRadioGroup(definitions[i].widget);
             delete static_cast<RadioGroup*>(definitions[i].widget);
             definitions[i].widget = nullptr;
         }
+}
+
+namespace {
+
+GxRendererD3D8* CurrentRenderer()
+{
+    GxLayer3Base* gx = GetGraphicsContext();
+    return gx ? dynamic_cast<GxRendererD3D8*>(gx->Renderer()) : nullptr;
+}
+
+std::string Replace(std::string& field, const char* name)
+{
+    std::string old = field;
+    if (name)
+        field = name;
+    return old;
+}
+
+} // namespace
+
+std::string SetRendererArchive(const char* name)
+{
+    GxRendererD3D8* r = CurrentRenderer();
+    return r ? Replace(r->archiveName, name) : std::string();
+}
+
+std::string SetRendererFolder(const char* name)
+{
+    GxRendererD3D8* r = CurrentRenderer();
+    return r ? Replace(r->folderName, name) : std::string();
 }
 
 void RegisterNamedRecord(const OrderRegistration* record)

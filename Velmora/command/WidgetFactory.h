@@ -3,6 +3,7 @@
 // move, settings, values), and the order registry of host services 520 and 521.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "stations/StationPublic.h"
@@ -45,7 +46,7 @@ void CreateWidgetsFromDefinitions(BaseWindow* parent, WidgetDefinition* definiti
 int32_t FindWidgetDefinition(int32_t id, const WidgetDefinition* definitions, int32_t count);
 // The definition's widget, null for the types that build no window (10, 26, 28) and null widgets.
 BaseWindow* DefinedWindow(const WidgetDefinition& definition);
-// Whether the factory built the element: a window, or a radio group of type 10. Member lists that
+// Whether the factory built the element: a window, a radio group of type 10 or a menu of type 28. Member lists that
 // stay lists (type 26, unconverted groups) and custom elements left to the station do not count.
 bool DefinedWidgetBuilt(const WidgetDefinition& definition);
 void ConcealDefinedWidget(WidgetDefinition* definition);
@@ -54,16 +55,30 @@ void RevealDefinedWidget(WidgetDefinition* definition);
 int32_t DoWidgetAction(WidgetDefinition* definition, _Action* action);
 // The same, the element found by the action's target (100 and 110 with target -1 do nothing).
 int32_t ApplyWidgetVisibility(_Action* action, WidgetDefinition* definitions, int32_t count);
+// Code 140 on one definition: whether the setting reached the element (a known operation of its
+// type on a built widget).
+bool ApplyWidgetSetting(WidgetDefinition* definition, const _Action* action);
 // Code 150 on the element of the action's target (DLLSERVICE_APPLYWIDGETACTION).
 int32_t ApplyWidgetActionById(_Action* action, WidgetDefinition* definitions, int32_t count);
 // Code 150 on one definition (DLLSERVICE_WIDGETVALUE).
 int32_t ApplyWidgetAction(WidgetDefinition* definition, _Action* action);
 int32_t WidgetValue(WidgetDefinition* definition, _Action* action);
+// Opens the player's loadout file (mode 0 read, 1 write) and answers its stream, 0 when there is
+// none. Value actions on the navigation plot and on drop-down choices that name 15000 at offset 8
+// get the stream written to offset 12.
+using LoadoutStreamOpener = intptr_t (*)(int32_t mode);
+void SetLoadoutStreamOpener(LoadoutStreamOpener opener);
 // Panel switching (code 120): the panel named by the target is shown and the other panels of its
 // group hidden; with a non-zero value every panel of the group is hidden.
 void SelectPanel(const _Action& action, WidgetDefinition* definitions, int32_t count);
 // Deletes what the factory made that is not a window (radio groups, pop-up menus).
 void FreeDefinedWidgets(WidgetDefinition* definitions, int32_t count);
+
+// The renderer's current archive (default "3d") and folder (default the graphics folder), where
+// the textures of widgets come from; each answers the name it replaced. Nothing without a
+// renderer or a name.
+std::string SetRendererArchive(const char* name);
+std::string SetRendererFolder(const char* name);
 
 // The order registry: copies of OrderRegistration records ordered by key.
 void RegisterNamedRecord(const OrderRegistration* record);
