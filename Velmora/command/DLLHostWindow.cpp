@@ -242,7 +242,8 @@ void DLLHostWindow::LoadFont(_Action& record)
 {
     Font* font = LoadHostFont(this, reinterpret_cast<const char*>(record.value), reinterpret_cast<const char*>(record.data));
     record.data = reinterpret_cast<intptr_t>(font);
-    for (int32_t i = 0; i < m_definitionCount; ++i) {
+    // A font that does not load leaves the widgets the fonts they have.
+    for (int32_t i = 0; font && i < m_definitionCount; ++i) {
         WidgetDefinition& d = m_definitions[i];
         if (record.target != -1 && d.id != record.target)
             continue;

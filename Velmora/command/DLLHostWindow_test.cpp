@@ -245,6 +245,28 @@ TEST_F(StationHostTest, HostFontsComeFromTheCacheOrTheStationFolder)
     EXPECT_EQ(LoadHostFont(nullptr, "fru_small.bmp", nullptr), builtIn);
 }
 
+TEST_F(StationHostTest, AFontThatDoesNotLoadLeavesTheWidgetsTheirFonts)
+{
+    StationWindow* w = Host("Sample.DLL");
+    ASSERT_NE(w, nullptr);
+    std::vector<BaseWidget*> widgets;
+    for (int32_t i = 0; i < w->DefinitionCount(); ++i)
+        if (BaseWindow* window = DefinedWindow(w->Definitions()[i]); window && w->Definitions()[i].type != 17) {
+            widgets.push_back(static_cast<BaseWidget*>(window));
+            widgets.back()->SetFont(GetDefaultFont());
+        }
+    ASSERT_FALSE(widgets.empty());
+    static const char kMissing[] = "missing_font.bmp";
+    _Action load{};
+    load.code = DLLACTION_LOADFONT;
+    load.target = -1;
+    load.value = reinterpret_cast<intptr_t>(kMissing);
+    w->HandleAction(&load, DLLCMD_LOADMEMOBJECTS);
+    EXPECT_EQ(load.data, 0);
+    for (BaseWidget* widget : widgets)
+        EXPECT_EQ(widget->font, GetDefaultFont());
+}
+
 TEST_F(StationHostTest, StationTimersRunAtTheirIntervalUntilStopped)
 {
     UsePlainWidgets(1);
