@@ -441,10 +441,17 @@ StationArchiveScope::StationArchiveScope(const std::string& folder, const std::s
     m_reader->SetArchiveDirectory(folder.c_str());
     m_reader->PushArchive();
     m_reader->SelectArchive(archive.c_str());
+    m_rendererArchive = SetRendererArchive(archive.c_str());
+    m_rendererFolder = SetRendererFolder(folder.c_str());
+    m_renderer = true;
 }
 
 StationArchiveScope::~StationArchiveScope()
 {
+    if (m_renderer) {
+        SetRendererArchive(m_rendererArchive.c_str());
+        SetRendererFolder(m_rendererFolder.c_str());
+    }
     if (!m_reader)
         return;
     m_reader->PopArchive();

@@ -143,6 +143,10 @@ public:
 
 private:
     class GxArchiveReader* m_reader = nullptr;
+    // The renderer's texture archive and folder before the scope (textures such as a gauge's
+    // needle come from the station's archive too).
+    std::string m_rendererArchive, m_rendererFolder;
+    bool m_renderer = false;
 };
 
 void SetStationFolder(const std::string& path);

@@ -182,11 +182,29 @@ BaseWindow* MakeStripReadOut(BaseWindow* parent, WidgetDefinition& d, Font*)
     return readOut;
 }
 
+// The renderer turns a textured square clockwise on the screen by its roll, and the toolkit
+// rolls a needle by minus its drawing angle, so textured needles would turn the wrong way round
+// the face (a course of 135 pointing north-east). A station's gauge hands the renderer the
+// drawing angles negated, so its needles stand where the scale and the clicks put them.
+class StationGauge : public RotaryGauge {
+public:
+    using RotaryGauge::RotaryGauge;
+    void Draw(int32_t force) override
+    {
+        if (needleTexture.empty() || !visible) {
+            RotaryGauge::Draw(force);
+            return;
+        }
+        DrawTexturedGauge(this, needle, needleAShown, -ValueToAngle(needleA), colourA, -ValueToAngle(needleB), colourB,
+                          partial ? quadrant : -1);
+    }
+};
+
 // Face = text, needle = the maximum word, first value, start angle and sweep = the two colour
 // words and the parameter, last value = the minimum word.
 BaseWindow* MakeRotaryGauge(BaseWindow* parent, WidgetDefinition& d, Font*)
 {
-    auto* gauge = new RotaryGauge(parent, d.id, d.text, d.x, d.y, d.width, d.height, reinterpret_cast<const char*>(d.maximum),
+    auto* gauge = new StationGauge(parent, d.id, d.text, d.x, d.y, d.width, d.height, reinterpret_cast<const char*>(d.maximum),
                                   static_cast<int32_t>(d.colour), static_cast<int32_t>(d.colour2), static_cast<int32_t>(d.parameter),
                                   d.minimum, d.style != 0);
     gauge->Enable(d.style);

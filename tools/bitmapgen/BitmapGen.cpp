@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "tools/bitmapgen/ControlStrips.h"
 #include "tools/bitmapgen/FrontEndArt.h"
+#include "tools/bitmapgen/StationPanels.h"
 
 namespace {
 
@@ -372,6 +373,10 @@ bool ParseBitmapManifest(std::string_view text, std::vector<BitmapEntry>& out, s
         // A pointer is drawn only along one of its eight directions.
         if (IsFrontEndShape(base)) {
             // pictures of any size, without hot spot
+        } else if (IsStationPanelShape(base)) {
+            std::string shapeWhy;
+            if (!CheckStationPanelShape(e, &shapeWhy))
+                return Fail(why, lineNo, shapeWhy);
         } else if (IsControlShape(base)) {
             std::string shapeWhy;
             if (!CheckControlShape(e, &shapeWhy))
@@ -379,7 +384,7 @@ bool ParseBitmapManifest(std::string_view text, std::vector<BitmapEntry>& out, s
         } else if (!KnownShapes().count(base) ||
             (base == "pointer" && !DirectionOf(colon == std::string::npos ? std::string() : e.shape.substr(colon + 1), dx, dy)))
             return Fail(why, lineNo, "unknown shape \"" + e.shape + "\"");
-        if (IsControlShape(base) || IsFrontEndShape(base)) {
+        if (IsControlShape(base) || IsFrontEndShape(base) || IsStationPanelShape(base)) {
             // checked above
         } else if (base == "digits") {
             if (e.width != 10 * kDigitWidth || e.height != kDigitHeight)
@@ -411,6 +416,8 @@ bool DrawBitmapEntry(const BitmapEntry& e, DibPicture& out, std::string* why, co
         return DrawControlShape(e, fontFolder, out, why);
     if (IsFrontEndShape(base))
         return DrawFrontEndShape(e, fontFolder, out, why);
+    if (IsStationPanelShape(base))
+        return DrawStationPanelShape(e, fontFolder, out, why);
     Canvas c(e.width, e.height);
     Style style;
     double dx = 0, dy = 0;

@@ -1,4 +1,5 @@
 // bitmapgen MANIFEST OUTDIR [--preview]: draws every bitmap of the manifest as a 24-bit ".bmp"
+// (alpha pictures of textures as 8-bit grey)
 // into OUTDIR/<archive>/<name>; --preview also prints each as text.
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "platform/ByteIO.h"
 #include "platform/Paths.h"
 #include "tools/bitmapgen/BitmapGen.h"
+#include "tools/bitmapgen/StationPanels.h"
 
 namespace {
 
@@ -45,7 +47,13 @@ int main(int argc, char** argv)
     for (const BitmapEntry& e : entries) {
         DibPicture picture;
         std::vector<uint8_t> bytes;
-        if (!DrawBitmapEntry(e, picture, &why) || !EncodeBmp24(picture, kPixelMode32, bytes)) {
+        if (!DrawBitmapEntry(e, picture, &why)) {
+            std::fprintf(stderr, "bitmapgen: %s\n", why.c_str());
+            return 1;
+        }
+        if (EncodesAsGrey(e))
+            bytes = EncodeGreyBmp8(picture);
+        else if (!EncodeBmp24(picture, kPixelMode32, bytes)) {
             std::fprintf(stderr, "bitmapgen: %s\n", why.c_str());
             return 1;
         }

@@ -1,0 +1,353 @@
+// The ship-control console and the needle its gauges turn. The places come from the station's
+// element table (800 x 550 window): read-outs get a sunken black window, gauges a dial face whose
+// ticks stand where the gauge draws its needle for each value, and the hint areas their captions.
+#include "tools/bitmapgen/StationPanels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "tools/bitmapgen/BitmapGen.h"
+#include "tools/fontgen/FontSheet.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The needle reaches this part of the way from its pivot to the square's edge.
+constexpr double kNeedleReach = 0.85;
+
+// Colours, 0x00BBGGRR.
+constexpr uint32_t kConsole = 0x4C5448, kPlate = 0x5C6658, kPlateLight = 0x88927F, kPlateDark = 0x2A3028;
+constexpr uint32_t kWindow = 0x080A08, kBezelLight = 0x9AA494, kBezelDark = 0x1A1E18;
+constexpr uint32_t kFaceColour = 0x1C2218, kFaceRim = 0xA8B0A0, kTick = 0xE8F0E0, kCaption = 0xD8E4D0, kScaleText = 0xC8F0C8;
+constexpr uint32_t kRedZone = 0x3030C0, kWarning = 0x20A0E0;
+
+struct Canvas {
+    DibPicture& p;
+    void Put(int32_t x, int32_t y, uint32_t c)
+    {
+        if (x >= 0 && y >= 0 && x < p.width && y < p.height)
+            SetPixel(p, x, y, c);
+    }
+    uint32_t At(int32_t x, int32_t y) const { return PixelAt(p, x, y); }
+    void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c)
+    {
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                Put(x, y, c);
+    }
+    // A block with a bevel of the given width, raised or sunken.
+    void Bevel(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint32_t face, uint32_t light, uint32_t dark, bool sunken)
+    {
+        Fill(x0, y0, x1, y1, face);
+        const uint32_t tl = sunken ? dark : light, br = sunken ? light : dark;
+        for (int32_t k = 0; k < width; ++k) {
+            for (int32_t x = x0 + k; x <= x1 - k; ++x) {
+                Put(x, y0 + k, tl);
+                Put(x, y1 - k, br);
+            }
+            for (int32_t y = y0 + k; y <= y1 - k; ++y) {
+                Put(x0 + k, y, tl);
+                Put(x1 - k, y, br);
+            }
+        }
+    }
+};
+
+uint32_t Mix(uint32_t a, uint32_t b, double t)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const double ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        out |= static_cast<uint32_t>(std::lround(ca + (cb - ca) * std::clamp(t, 0.0, 1.0))) << shift;
+    }
+    return out;
+}
+
+// Anti-aliased coverage of a pixel by a thick segment.
+double SegmentCover(double px, double py, double ax, double ay, double bx, double by, double half)
+{
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0;
+    const double d = std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+    return std::clamp(half + 0.5 - d, 0.0, 1.0);
+}
+
+void Segment(Canvas& c, double ax, double ay, double bx, double by, double half, uint32_t colour)
+{
+    const int32_t x0 = static_cast<int32_t>(std::floor(std::min(ax, bx) - half - 1)), x1 = static_cast<int32_t>(std::ceil(std::max(ax, bx) + half + 1));
+    const int32_t y0 = static_cast<int32_t>(std::floor(std::min(ay, by) - half - 1)), y1 = static_cast<int32_t>(std::ceil(std::max(ay, by) + half + 1));
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+            if (const double a = SegmentCover(x + 0.5, y + 0.5, ax, ay, bx, by, half); a > 0)
+                c.Put(x, y, Mix(c.At(x, y), colour, a));
+}
+
+// The disc (or ring, inner > 0) about a centre, anti-aliased on its edges.
+void Disc(Canvas& c, double cx, double cy, double inner, double outer, uint32_t colour)
+{
+    for (int32_t y = static_cast<int32_t>(cy - outer - 2); y <= static_cast<int32_t>(cy + outer + 2); ++y)
+        for (int32_t x = static_cast<int32_t>(cx - outer - 2); x <= static_cast<int32_t>(cx + outer + 2); ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            const double a = std::min(std::clamp(outer + 0.5 - d, 0.0, 1.0), inner > 0 ? std::clamp(d - inner + 0.5, 0.0, 1.0) : 1.0);
+            if (a > 0)
+                c.Put(x, y, Mix(c.At(x, y), colour, a));
+        }
+}
+
+const FontSheet* Sheet(const std::string& fontFolder, int32_t pixels, std::string* why)
+{
+    static std::map<std::pair<std::string, int32_t>, FontSheet> sheets;
+    const auto key = std::make_pair(fontFolder, pixels);
+    if (auto it = sheets.find(key); it != sheets.end())
+        return &it->second;
+    FontSheet s;
+    const int32_t cell = std::min(256, pixels * 2 + 2);
+    if (!RenderFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, cell, cell, "panel", s, why))
+        return nullptr;
+    return &sheets.emplace(key, std::move(s)).first->second;
+}
+
+// Text centred on (cx, cy).
+void Caption(Canvas& c, const FontSheet& s, const std::string& text, double cx, double cy, uint32_t colour)
+{
+    auto width = [&](unsigned char ch) { return std::max(0, s.widths[ch] < 0 ? s.defaultWidth : s.widths[ch]); };
+    int32_t total = 0;
+    for (unsigned char ch : text)
+        total += width(ch);
+    int32_t pen = static_cast<int32_t>(std::lround(cx - total / 2.0));
+    const int32_t top = static_cast<int32_t>(std::lround(cy - s.glyphHeight / 2.0));
+    for (unsigned char ch : text) {
+        const int32_t gx = (ch % 16) * s.cellWidth, gy = (ch / 16) * s.cellHeight;
+        for (int32_t row = 0; row < std::min(s.glyphHeight, s.cellHeight); ++row)
+            for (int32_t col = 0; col < width(ch); ++col)
+                if (const uint8_t a = s.coverage[static_cast<size_t>(gy + row) * s.SheetWidth() + static_cast<size_t>(gx + col)])
+                    c.Put(pen + col, top + row, Mix(c.At(pen + col, top + row), colour, a / 255.0));
+        pen += width(ch);
+    }
+}
+
+// The station's elements, as its table places them.
+struct ReadOutPlace {
+    int32_t x, y, digits;
+};
+constexpr ReadOutPlace kReadOuts[] = {{299, 120, 5}, {305, 61, 4}, {83, 61, 3},   {88, 120, 2}, {677, 396, 4},
+                                      {580, 396, 2}, {466, 396, 3}, {535, 180, 2}, {703, 180, 2}};
+// The read-out font's cell (a DejaVu Bold 12 digit and its margins).
+constexpr int32_t kCellWidth = 12, kCellHeight = 16;
+
+// Numbers shown by plain texts: a small dark plate under each.
+struct TextPlace {
+    int32_t x, y;
+};
+constexpr TextPlace kValueTexts[] = {{140, 403}, {284, 403}, {212, 383}, {181, 88}};
+
+struct GaugePlace {
+    int32_t x, y, size, start, sweep, first, last;
+    int32_t minorStep, majorStep;
+    int32_t warnFrom; // values at or past it are marked red (first - 1: none)
+};
+constexpr GaugePlace kGauges[] = {
+    {188, 66, 60, 320, 80, 0, 100, 10, 50, -1},
+    {50, 371, 80, 125, 110, -30, 30, 5, 15, -31},
+    {133, 187, 154, 0, 360, -450, 0, 10, 30, -451},
+    {171, 396, 80, 215, 110, -30, 30, 5, 15, -31},
+    {291, 371, 80, 305, 110, -30, 30, 5, 15, -31},
+};
+
+// Captions of the hint areas (left, top, right, bottom and the text); an empty text marks an area
+// the station labels itself.
+struct Label {
+    int32_t left, top, right, bottom;
+    const char* text;
+};
+constexpr Label kLabels[] = {
+    {70, 85, 125, 100, "HEADING"},         {75, 145, 120, 160, "SPEED KTS"},  {305, 85, 345, 100, "DEPTH FT"},
+    {285, 145, 365, 160, "UNDER KEEL FT"}, {440, 420, 520, 435, "ORD COURSE"}, {550, 420, 625, 435, "ORD SPEED"},
+    {660, 420, 735, 435, "ORD DEPTH"},     {480, 485, 520, 495, "ASTERN"},     {640, 485, 680, 495, "AHEAD"},
+    {660, 350, 735, 370, "TOWED ARRAY"},   {190, 135, 230, 150, "AIR %"},      {80, 465, 125, 480, "STERN PL"},
+    {185, 485, 235, 500, "RUDDER"},        {300, 465, 335, 480, "BOW PL"},     {427, 178, 751, 190, ""},
+    {600, 5, 790, 25, ""},
+};
+
+double DrawingAngle(const GaugePlace& g, double value)
+{
+    if (g.sweep >= 270) // a full compass: 0 up, clockwise
+        return 90.0 - value;
+    return g.start + g.sweep * (value - g.first) / static_cast<double>(g.last - g.first);
+}
+
+void DrawGaugeFace(Canvas& c, const FontSheet& small, const GaugePlace& g)
+{
+    const GaugePivot p = GaugePivotOf(g.x, g.y, g.size, g.size, g.start, g.sweep);
+    const double reach = kNeedleReach * g.size / 2.0;
+    const bool full = g.sweep >= 270;
+    // The face: a disc for a compass, a sector behind a partial scale.
+    if (full) {
+        Disc(c, p.x, p.y, 0, reach + 5, kFaceRim);
+        Disc(c, p.x, p.y, 0, reach + 3, kFaceColour);
+    } else {
+        for (int32_t y = g.y - 14; y <= g.y + g.size + 14; ++y)
+            for (int32_t x = g.x - 14; x <= g.x + g.size + 14; ++x) {
+                const double dx = x + 0.5 - p.x, dy = p.y - (y + 0.5);
+                const double r = std::hypot(dx, dy);
+                double a = std::atan2(dy, dx) * 180 / kPi;
+                while (a < g.start - 6)
+                    a += 360;
+                if (r <= reach + 14 && a <= g.start + g.sweep + 6)
+                    c.Put(x, y, r > reach + 12 ? kFaceRim : kFaceColour);
+            }
+    }
+    // A compass is marked 0..359 clockwise from north; a partial scale in its own values.
+    const int32_t from = full ? 0 : g.first, to = full ? 360 - g.minorStep : g.last;
+    for (int32_t v = from; v <= to; v += g.minorStep) {
+        const bool major = (v - from) % g.majorStep == 0;
+        const double a = DrawingAngle(g, v) * kPi / 180;
+        const double inner = reach - (major ? 8 : 4);
+        const uint32_t colour = g.warnFrom >= g.first && v >= g.warnFrom ? kRedZone : kTick;
+        Segment(c, p.x + inner * std::cos(a), p.y - inner * std::sin(a), p.x + reach * std::cos(a), p.y - reach * std::sin(a),
+                major ? 1.0 : 0.5, colour);
+        if (!major)
+            continue;
+        const bool compassPoint = full && v % 90 == 0;
+        const char* points[] = {"N", "E", "S", "W"};
+        const std::string text = compassPoint ? points[v / 90] : std::to_string(full ? v / 10 : v);
+        const double at = full ? reach - 16 : reach + 8;
+        Caption(c, small, text, p.x + at * std::cos(a), p.y - at * std::sin(a), compassPoint ? kWarning : kScaleText);
+    }
+    Disc(c, p.x, p.y, 0, 3.5, kFaceRim);
+}
+
+bool DrawHelmPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+{
+    const FontSheet* small = Sheet(fontFolder, 9, why);
+    const FontSheet* label = Sheet(fontFolder, 10, why);
+    const FontSheet* title = Sheet(fontFolder, 13, why);
+    if (!small || !label || !title)
+        return false;
+    const int32_t w = c.p.width, h = c.p.height;
+    c.Fill(0, 0, w - 1, h - 1, kConsole);
+    // Brushed steel: faint horizontal grain.
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if ((x * 7 + y * 131) % 23 == 0)
+                c.Put(x, y, Mix(c.At(x, y), kPlateLight, 0.12));
+    // Two plates: the helm instruments and the ballast, array and engine orders.
+    c.Bevel(6, 34, 414, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(422, 34, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(300, 3, 500, 28, 2, kPlateDark, kPlateLight, kBezelDark, true);
+    Caption(c, *title, "SHIP CONTROL", 400, 15.5, kCaption);
+    // Screws in the plates' corners.
+    for (const auto& [sx, sy] : std::vector<std::pair<int32_t, int32_t>>{{14, 42}, {406, 42}, {14, h - 16}, {406, h - 16}, {430, 42},
+                                                                         {w - 15, 42}, {430, h - 16}, {w - 15, h - 16}}) {
+        Disc(c, sx + 0.5, sy + 0.5, 0, 3.2, kPlateDark);
+        Segment(c, sx - 1.5, sy + 0.5, sx + 2.5, sy + 0.5, 0.4, kPlateLight);
+    }
+    // Engine-order telegraph strip and the ordered-values row.
+    c.Bevel(428, 388, w - 13, 440, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(418, 444, w - 9, 500, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(428, 177, w - 13, 201, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    // The area the station draws itself (element 13751): a screen in a bezel.
+    c.Bevel(424, 44, 754, 176, 3, kWindow, kBezelLight, kBezelDark, true);
+    for (const GaugePlace& g : kGauges)
+        DrawGaugeFace(c, *small, g);
+    for (const ReadOutPlace& r : kReadOuts)
+        c.Bevel(r.x - 4, r.y - 3, r.x + r.digits * kCellWidth + 3, r.y + kCellHeight + 2, 2, kWindow, kBezelLight, kBezelDark, true);
+    for (const TextPlace& t : kValueTexts)
+        c.Bevel(t.x - 4, t.y - 2, t.x + 26, t.y + 16, 1, kWindow, kBezelLight, kBezelDark, true);
+    // The towed array's progress window.
+    c.Bevel(656, 321, 738, 348, 2, kWindow, kBezelLight, kBezelDark, true);
+    for (const Label& l : kLabels)
+        if (*l.text)
+            Caption(c, *label, l.text, (l.left + l.right) / 2.0, (l.top + l.bottom) / 2.0, kCaption);
+    return true;
+}
+
+// A tapered needle along +x from the square's centre to kNeedleReach of its half, with a short
+// tail and a hub. White in the colour picture (the renderer tints it), coverage in the alpha.
+void DrawNeedle(Canvas& c, bool alpha)
+{
+    const double s = c.p.width, cx = s / 2.0, cy = s / 2.0, reach = kNeedleReach * s / 2.0;
+    c.Fill(0, 0, c.p.width - 1, c.p.height - 1, 0);
+    for (int32_t y = 0; y < c.p.height; ++y)
+        for (int32_t x = 0; x < c.p.width; ++x) {
+            const double u = x + 0.5 - cx, v = y + 0.5 - cy;
+            double cover = 0;
+            if (u >= -reach * 0.22 && u <= reach) {
+                const double half = u < 0 ? 2.2 : 2.6 * (1 - u / reach) + 0.6;
+                cover = std::clamp(half + 0.5 - std::abs(v), 0.0, 1.0);
+            }
+            cover = std::max(cover, std::clamp(s * 0.07 + 0.5 - std::hypot(u, v), 0.0, 1.0));
+            const uint32_t level = static_cast<uint32_t>(std::lround(cover * 255));
+            const uint32_t grey = alpha ? level : (level ? 0xFF : 0);
+            c.Put(x, y, grey | (grey << 8) | (grey << 16));
+        }
+}
+
+} // namespace
+
+GaugePivot GaugePivotOf(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t sweep)
+{
+    // The needle square is as high as the gauge; a partial scale moves it 0.825 of its half
+    // towards the pivot's edge.
+    double px = x + w / 2.0, py = y + h / 2.0;
+    if (sweep >= 270)
+        return {px, py};
+    const double shift = 0.825 * h / 2.0;
+    if (start > 0 && start < 90)
+        py += shift;
+    else if (start > 90 && start < 180)
+        px += shift;
+    else if (start > 180 && start < 270)
+        py -= shift;
+    else if (start > 270 && start < 360)
+        px -= shift;
+    return {px, py};
+}
+
+bool IsStationPanelShape(const std::string& base) { return base == "helmpanel" || base == "needle"; }
+
+bool CheckStationPanelShape(const BitmapEntry& e, std::string* why)
+{
+    const std::string variant = e.shape.find(':') == std::string::npos ? "" : e.shape.substr(e.shape.find(':') + 1);
+    if (e.shape == "helmpanel") {
+        if (e.width == 800 && e.height == 550)
+            return true;
+        if (why)
+            *why = "the helm panel is 800 x 550";
+        return false;
+    }
+    if ((variant == "colour" || variant == "alpha") && e.width == e.height && e.width >= 16 && e.width % 16 == 0)
+        return true;
+    if (why)
+        *why = "a needle is square, a multiple of 16 pixels, \"needle:colour\" or \"needle:alpha\"";
+    return false;
+}
+
+bool DrawStationPanelShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
+{
+    if (!CheckStationPanelShape(e, why))
+        return false;
+    out = BlankPicture(e.width, e.height);
+    Canvas c{out};
+    if (e.shape == "helmpanel")
+        return DrawHelmPanel(c, fontFolder, why);
+    DrawNeedle(c, e.shape == "needle:alpha");
+    return true;
+}
+
+bool EncodesAsGrey(const BitmapEntry& e) { return e.shape == "needle:alpha"; }
+
+std::vector<uint8_t> EncodeGreyBmp8(const DibPicture& picture)
+{
+    // The font sheet's grey bitmap: a sheet of 16 x 16 cells covering the picture.
+    FontSheet grey;
+    grey.cellWidth = picture.width / 16;
+    grey.cellHeight = picture.height / 16;
+    grey.coverage.resize(static_cast<size_t>(picture.width) * picture.height);
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x)
+            grey.coverage[static_cast<size_t>(y) * picture.width + x] = static_cast<uint8_t>(PixelAt(picture, x, y) & 0xFF);
+    return EncodeCoverageBmp(grey);
+}
