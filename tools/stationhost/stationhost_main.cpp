@@ -1,5 +1,6 @@
 // stationhost: prints the station lists of an install's "controllers.ini" and, with --load, loads
-// the stations of one submarine class into an off-screen 800 x 600 window as the game does.
+// the stations of one submarine class into an off-screen 800 x 600 window as the game does, shows
+// each for a second and counts the elements its settings reached.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -99,6 +101,9 @@ int main(int argc, char** argv)
         return 0;
 
     // An off-screen window tree on a memory layer: the stations draw, time and route as in the game.
+    // A manual clock, so that "the first second" of the stations is one second of their timers.
+    platform::ManualClock clock(1000);
+    platform::ScopedClock useClock(clock);
     auto layer = std::make_unique<GxLayer3D3D>(true);
     InitWidgetLibrary(nullptr, nullptr, layer.get(), nullptr, 800, 600, 3.0);
     InitScheduler();
@@ -106,11 +111,23 @@ int main(int argc, char** argv)
     {
         BaseWindow top(nullptr, "stationhost", 0, 0, 800, 600, 0);
         const bool loaded = LoadStations(*chosen, &top, platform::JoinPath(root, "interface"));
+        // Each station is shown in turn for its first second, its timers running.
+        for (StationGroup& g : chosen->groups)
+            for (StationEntry& e : g.entries)
+                if (e.window) {
+                    e.window->Show();
+                    for (int32_t ms = 0; ms < 1000; ms += 50) {
+                        clock.Advance(50);
+                        DispatchDueTimers(static_cast<uint64_t>(clock.NowMilliseconds()));
+                    }
+                    e.window->Hide();
+                }
         for (const StationGroup& g : chosen->groups)
             for (const StationEntry& e : g.entries)
                 if (e.window)
-                    std::printf("station \"%s\" id %d elements %d widgets %d sdf %d\n", e.file.c_str(), e.stationId,
-                                e.window->DefinitionCount(), BuiltWidgets(*e.window), e.window->FromSdf() ? 1 : 0);
+                    std::printf("station \"%s\" id %d elements %d widgets %d sdf %d settings %d\n", e.file.c_str(), e.stationId,
+                                e.window->DefinitionCount(), BuiltWidgets(*e.window), e.window->FromSdf() ? 1 : 0,
+                                e.window->SettingsReceived());
         std::printf("LoadStations %s\n", loaded ? "ok" : "failed");
         if (!loaded) {
             std::fprintf(stderr, "stationhost: the stations of \"%s\" did not load (the text library, or the ship-control "
