@@ -1,12 +1,23 @@
 // The game's objects as the stations see them: the player's own ship, its masts and towed arrays,
-// and the plotted route. The host answers action 13734 with an OwnShipInterface*, 15600 with an
-// OwnShipMastInterface* and message 13765 carries a RouteRecord*; stations use them on the window
-// thread for the mission's length. The game implements and owns them.
+// the plotted route, the game database and the game settings. The host answers action 13734 with
+// an OwnShipInterface*, 15600 with an OwnShipMastInterface*, 312 with a GameDatabaseInterface*,
+// 250 with a GameSettingsInterface* and message 13765 carries a RouteRecord*; stations use them on
+// the window thread for the mission's length. The game implements and owns them.
 #pragma once
 #include <cstdint>
 
 class MotionModel;
+struct AirstripRecord;
+struct ClassRecord;
+struct CountryRecord;
+struct EntityRecord;
+struct LauncherRecord;
+struct MastRecord;
+struct Model3DRecord;
 struct ObjectRecord;
+struct ProfileRecord;
+struct SensorRecord;
+struct ShipbasedAircraftRecord;
 
 // A mast, antenna or towed array of the own ship.
 class OwnShipMastInterface {
@@ -82,4 +93,56 @@ struct RouteRecord {
     int32_t mode;
     int32_t count;
     RouteWaypoint* waypoints;
+};
+
+// The game database, read-only (action 312). Records are the layouts of
+// simshared/GameDatabaseRecords.h, by index; links inside them are indices of these tables.
+// Actions 300-310 answer a table's records as one const array (offset 12) with their count
+// (offset 8): 300 Model3DRecord, 301 AirstripRecord, 302 ClassRecord, 303 CountryRecord,
+// 304 EntityRecord, 305 ProfileRecord, 306 ObjectRecord, 307 LauncherRecord, 308 MastRecord,
+// 309 SensorRecord, 310 ShipbasedAircraftRecord (empty unless the game opened that table); 311
+// one LauncherRecord, by index (offset 4 non-zero) or by launcher number, null when absent.
+class GameDatabaseInterface {
+public:
+    virtual ~GameDatabaseInterface() = default;
+    // The record count of table 300..310; 0 for any other number.
+    virtual int32_t Count(int32_t table) const = 0;
+    // By index; null outside the table.
+    virtual const Model3DRecord* Model(int32_t index) const = 0;
+    virtual const AirstripRecord* Airstrip(int32_t index) const = 0;
+    virtual const ClassRecord* Class(int32_t index) const = 0;
+    virtual const CountryRecord* Country(int32_t index) const = 0;
+    virtual const EntityRecord* Entity(int32_t index) const = 0;
+    virtual const ProfileRecord* Profile(int32_t index) const = 0;
+    virtual const ObjectRecord* Object(int32_t index) const = 0;
+    virtual const LauncherRecord* Launcher(int32_t index) const = 0;
+    virtual const MastRecord* Mast(int32_t index) const = 0;
+    virtual const SensorRecord* Sensor(int32_t index) const = 0;
+    virtual const ShipbasedAircraftRecord* ShipbasedAircraft(int32_t index) const = 0;
+    // Index of a record number; -1 when absent.
+    virtual int32_t FindEntity(int32_t number) const = 0;
+    virtual int32_t FindObject(int32_t number) const = 0;
+    virtual int32_t FindLauncher(int32_t number) const = 0;
+    virtual int32_t FindSensor(int32_t number) const = 0;
+    virtual int32_t FindClass(int32_t number) const = 0;
+};
+
+// The game settings that stations read (action 250): crew assistance and display options.
+class GameSettingsInterface {
+public:
+    virtual ~GameSettingsInterface() = default;
+    virtual bool RadarCrewOn() const = 0;
+    virtual bool SonarCrewOn() const = 0;
+    virtual bool VantrelCrewOn() const = 0;
+    virtual bool FireControlCrewOn() const = 0;
+    virtual int32_t RadarCrewParam() const = 0;
+    virtual int32_t SonarCrewParam() const = 0;
+    virtual int32_t VantrelCrewParam() const = 0;
+    virtual int32_t FireControlCrewParam() const = 0;
+    virtual bool ShowTruth() const = 0;
+    virtual bool QuickLaunch() const = 0;
+    virtual bool ShowTheDead() const = 0;
+    virtual bool ShowAllied() const = 0;
+    virtual bool Disable3D() const = 0;
+    virtual int32_t MaxPingVolume() const = 0;
 };

@@ -11,7 +11,9 @@
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MessageLog.h"
+#include "Velmora/command/StationGameObjects.h"
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityHandlers.h"
@@ -39,6 +41,20 @@ void Voice(int32_t role, int32_t message, int32_t value = -1)
 double GameTime() { return g_world.gameTime ? g_world.gameTime() : 0.0; }
 
 int32_t I32(intptr_t v) { return static_cast<int32_t>(v); }
+
+// The mission's database and the game settings, as the stations read them.
+DatabaseView& Database()
+{
+    static DatabaseView view(nullptr);
+    view = DatabaseView(MirrorDatabase());
+    return view;
+}
+
+SettingsView& Settings()
+{
+    static SettingsView view(g_gameConfig);
+    return view;
+}
 
 // A compass course as a mathematical angle in radians.
 double MathAngle(double compass) { return (450.0 - compass) * kPi / 180.0; }
@@ -114,9 +130,15 @@ int32_t RouteHost(_Action* a)
 {
     switch (a->code) {
     case 190: a->data = 0; return 1; // the host window loads fonts itself
-    case 250:
-    case 251: a->data = a->code == 251 ? reinterpret_cast<intptr_t>(g_world.ocean) : 0; return 1;
-    case 312: a->value = 1; a->data = 0; return 1;
+    case 250: a->data = reinterpret_cast<intptr_t>(static_cast<GameSettingsInterface*>(&Settings())); return 1;
+    case 251: a->data = reinterpret_cast<intptr_t>(g_world.ocean); return 1;
+    case 311: {
+        const int32_t n = static_cast<int32_t>(a->value & 0xFFFF);
+        const int32_t index = a->target != 0 ? n : Database().FindLauncher(n);
+        a->data = reinterpret_cast<intptr_t>(Database().Launcher(index));
+        return 1;
+    }
+    case 312: a->value = 1; a->data = reinterpret_cast<intptr_t>(static_cast<GameDatabaseInterface*>(&Database())); return 1;
     case 401:
         if (GameContainer* c = GetGameContainer())
             c->SwitchToStation(I32(a->data));
@@ -136,11 +158,9 @@ int32_t RouteHost(_Action* a)
     case 15634: PostCrewReport(reinterpret_cast<const char*>(a->data), I32(a->value)); return 1;
     default: break;
     }
-    if (a->code >= 300 && a->code <= 311) {
-        // The database tables are not handed to stations in this build.
-        a->data = 0;
-        if (a->code != 311)
-            a->value = 0;
+    if (a->code >= 300 && a->code <= 310) {
+        a->data = reinterpret_cast<intptr_t>(Database().Records(a->code));
+        a->value = Database().Count(a->code);
         return 1;
     }
     return 0;

@@ -133,6 +133,9 @@ TEST_F(RouterTest, RadioMessagesWithinTwoSecondsAreSpokenOnce)
 #include <cstring>
 
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "stations/GameObjects.h"
+#include "stations/testhost/StationTestHost.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
 #include "platform/Paths.h"
@@ -174,6 +177,83 @@ TEST_F(RouterTest, LaunchOfAKnownEntityMakesItAndTellsTheEngine)
     }
     EXPECT_EQ(types, (std::vector<int>{kMsgSetMotionState, kMsgSetVelocity, kMsgRemoteState, kMsgApplyRemoteState}));
     DisconnectEngine();
+    SetMirrorDatabase(nullptr);
+}
+
+TEST_F(RouterTest, StationsGetTheDatabaseTablesAndTheSettings)
+{
+    GameDatabase db;
+    db.SetErrorCallback([](int32_t, int32_t, const char*, int32_t, const char*, int32_t) {});
+    if (!db.Load(platform::JoinPath(VELMORA_BINARY_DIR, "sample").c_str()))
+        GTEST_SKIP() << "no sample install in this build";
+    // Before a mission: empty tables, an empty database.
+    EXPECT_EQ(Route(304).value, 0);
+    EXPECT_EQ(Route(304).data, 0);
+    SetMirrorDatabase(&db);
+    struct Case {
+        int32_t code, count;
+        const void* first;
+    };
+    const Case cases[] = {
+        {300, db.Get3DCount(), db.Get3DTable()},           {301, db.GetAirstripCount(), db.GetAirstripTable()},
+        {302, db.GetClassCount(), db.GetClassTable()},     {303, db.GetCountryCount(), db.GetCountryTable()},
+        {304, db.GetEntityCount(), db.GetEntityTable()},   {305, db.GetProfileCount(), db.GetProfileTable()},
+        {306, db.GetObjectCount(), db.GetObjectTable()},   {307, db.GetLauncherCount(), db.GetLauncherTable()},
+        {308, db.GetMastCount(), db.GetMastTable()},       {309, db.GetSensorCount(), db.GetSensorTable()},
+        {310, 0, nullptr}, // the ship-based aircraft are read only while the game has them open
+    };
+    for (const Case& c : cases) {
+        const _Action a = Route(c.code);
+        EXPECT_EQ(handled, 1) << c.code;
+        EXPECT_EQ(a.value, c.count) << c.code;
+        EXPECT_EQ(reinterpret_cast<const void*>(a.data), c.count > 0 ? c.first : nullptr) << c.code;
+    }
+    EXPECT_GT(db.GetEntityCount(), 0);
+    EXPECT_GT(db.GetLauncherCount(), 0);
+
+    // The database itself, through its named fields.
+    const _Action whole = Route(312);
+    EXPECT_EQ(whole.value, 1);
+    const auto* view = reinterpret_cast<const GameDatabaseInterface*>(whole.data);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Count(304), db.GetEntityCount());
+    const EntityRecord* first = view->Entity(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->recordNumber, db.GetEntityRecordAt(0)->recordNumber);
+    EXPECT_EQ(view->FindEntity(first->recordNumber), 0);
+    EXPECT_EQ(view->Entity(db.GetEntityCount()), nullptr) << "past the table";
+    EXPECT_EQ(view->Entity(-1), nullptr);
+    EXPECT_EQ(view->Count(299), 0);
+
+    // 311: a launcher by index, or by its number.
+    const LauncherRecord* launcher = db.GetLauncherRecordAt(0);
+    _Action byIndex{};
+    byIndex.code = 311;
+    byIndex.target = 1;
+    byIndex.value = 0x70000; // only the low 16 bits count
+    RouteStationAction(nullptr, &byIndex, 1);
+    EXPECT_EQ(reinterpret_cast<const LauncherRecord*>(byIndex.data), launcher);
+    EXPECT_EQ(reinterpret_cast<const LauncherRecord*>(Route(311, launcher->recordNumber).data), launcher);
+    EXPECT_EQ(Route(311, 32000).data, 0) << "no such launcher";
+
+    // A station in the test host asks the same through service 513.
+    TestServices& services = TestServices::Get();
+    services.Reset();
+    services.hostRouter = &RouteHostActionRecord;
+    using SendActions = int32_t (*)(int32_t, _Action*, int32_t);
+    const auto send = reinterpret_cast<SendActions>(services.Answer(DLLSERVICE_SENDACTIONS));
+    _Action asked{};
+    asked.code = 304;
+    EXPECT_EQ(send(-1, &asked, 1), 1);
+    EXPECT_EQ(asked.value, db.GetEntityCount());
+    EXPECT_EQ(reinterpret_cast<const EntityRecord*>(asked.data), db.GetEntityTable());
+    services.Reset();
+
+    // The settings, read-only.
+    const auto* settings = reinterpret_cast<const GameSettingsInterface*>(Route(250).data);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->SonarCrewOn(), g_gameConfig.GetSonarCrewOn());
+    EXPECT_EQ(settings->RadarCrewParam(), g_gameConfig.GetRadarCrewParam());
     SetMirrorDatabase(nullptr);
 }
 

@@ -88,6 +88,8 @@ int32_t ServiceSendActions(int32_t station, _Action* records, int32_t count)
         r.data = s.loadStream ? reinterpret_cast<intptr_t>(&s.loadRecord) : 0;
         return 1;
     }
+    if (s.hostRouter && s.hostRouter(records, count))
+        return 1;
     auto it = s.sendAnswers.find(r.code);
     if (it == s.sendAnswers.end())
         return 0;
@@ -153,6 +155,7 @@ void TestServices::Reset()
     faults.clear();
     std::copy_n((const int32_t[]){800, 800, 600, 600}, 4, designScale);
     sendAnswers.clear();
+    hostRouter = nullptr;
     sent.clear();
     loadStream = nullptr;
     g_random.Seed(1);

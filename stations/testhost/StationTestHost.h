@@ -44,6 +44,9 @@ public:
     int32_t designScale[4] = {800, 800, 600, 600};
     // Service 513 with station -1: the answer written into data, per action code.
     std::map<int32_t, intptr_t> sendAnswers;
+    // When set, the game's own first router answers 513 with station -1 before sendAnswers (a
+    // test hands it the game's router to give stations the real database and settings).
+    int32_t (*hostRouter)(_Action* records, int32_t count) = nullptr;
     // Every call of 513: the station, the count and a copy of the first record.
     struct Sent {
         int32_t station;
