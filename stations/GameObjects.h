@@ -68,6 +68,8 @@ public:
     int32_t BowPlanes = 0;       // plane and rudder indications, degrees
     int32_t SternPlanes = 0;
     int32_t Rudder = 0;
+    // The fire-control station's data: stored with action 14000, answered with 14001.
+    void* FireControlData = nullptr;
 
     // cause: 2 grounding, 4 crush, 5 ice.
     virtual void ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause) = 0;

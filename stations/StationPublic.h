@@ -109,6 +109,27 @@ struct LaunchRequest {
 };
 static_assert(sizeof(LaunchRequest) == 16);
 
+// Actions 14009, 14010 and 14013-14015 (a weapon preset for the engine): the action's value is the
+// platform id, its data points to the preset's two values.
+struct WeaponPresetRecord {
+    int32_t kind;
+    int32_t value;
+};
+static_assert(sizeof(WeaponPresetRecord) == 8);
+
+// Action 15635, a depth order for a launched weapon: the action's value carries its database
+// entity number, its data points to this record (the 80-byte command block and the order's value).
+struct DepthOrderRecord {
+    intptr_t reserved;
+    const uint8_t* block;
+    intptr_t value;
+};
+static_assert(sizeof(DepthOrderRecord) == 24 && offsetof(DepthOrderRecord, block) == 8 && offsetof(DepthOrderRecord, value) == 16);
+
+// The entry point action 15624 answers: the address of an entity's id field, null when no entity
+// has that id.
+using GetEntityIdFieldFunction = const int32_t* (*)(int32_t id);
+
 // Action 13910's request (the action's data): a platform id, or 0 to have the host pick the
 // nearest platform at bearing and range from the own ship (range 0: the nearest within the
 // distance given in the bearing field); then four values for the contact made of it.

@@ -18,6 +18,7 @@
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "stations/GameObjects.h"
 
@@ -126,6 +127,28 @@ void Launch(_Action* a)
     sendApplyRemoteStateMsg(info, true);
 }
 
+const int32_t* GetEntityIdField(int32_t id)
+{
+    const EntityMirror* e = FindEntity(id);
+    return e ? &e->id : nullptr;
+}
+
+// The reference text of a database entity: its class's 3D record's text, "" when it has none.
+const char* ReferenceText(int32_t number, int32_t* length)
+{
+    static char text[sizeof(Model3DRecord::text100) + 1];
+    const GameDatabase* db = MirrorDatabase();
+    const EntityRecord* entity = nullptr;
+    const int32_t index = db ? db->FindEntityIndex(number, &entity) : -1;
+    const ObjectRecord* object = index >= 0 && entity ? db->GetObjectRecordAt(entity->objectIndex) : nullptr;
+    const Model3DRecord* model = object ? db->Get3DRecord(object->model3d) : nullptr;
+    const size_t n = model ? strnlen(model->text100, sizeof model->text100) : 0;
+    std::memcpy(text, model ? model->text100 : "", n);
+    text[n] = 0;
+    *length = static_cast<int32_t>(n);
+    return text;
+}
+
 int32_t RouteHost(_Action* a)
 {
     switch (a->code) {
@@ -154,7 +177,29 @@ int32_t RouteHost(_Action* a)
     case 15620:
     case 15622: return 1;
     case 15621: Launch(a); return 1;
-    case 15631: a->data = 0; return 1;
+    case 15624: a->data = reinterpret_cast<intptr_t>(static_cast<GetEntityIdFieldFunction>(&GetEntityIdField)); return 1;
+    case 15630: {
+        int32_t length = 0;
+        a->pointer = reinterpret_cast<intptr_t>(ReferenceText(static_cast<int32_t>(a->value & 0xFFFF), &length));
+        a->count = length;
+        return 1;
+    }
+    case 15631: {
+        const auto* own = dynamic_cast<const OwnShip*>(g_ownShip);
+        a->data = own && own->CarriesObject(static_cast<int32_t>(a->value & 0xFFFF)) ? 1 : 0;
+        return 1;
+    }
+    case 15635: {
+        const GameDatabase* db = MirrorDatabase();
+        const int32_t index = db ? db->FindEntityIndex(static_cast<int32_t>(a->value & 0xFFFF)) : -1;
+        const auto* order = reinterpret_cast<const DepthOrderRecord*>(a->data);
+        if (index >= 0 && order && order->block) {
+            WeaponCommandBlock block{};
+            std::memcpy(block.bytes, order->block, sizeof block.bytes);
+            sendDepthOrderMsg(OwnShipId(), index, static_cast<uint16_t>(order->value), block);
+        }
+        return 1;
+    }
     case 15634: PostCrewReport(reinterpret_cast<const char*>(a->data), I32(a->value)); return 1;
     default: break;
     }
@@ -322,6 +367,19 @@ int32_t RouteController(_Action* a)
 int32_t RouteWeapons(_Action* a)
 {
     switch (a->code) {
+    case 14000:
+        if (g_ownShip)
+            g_ownShip->FireControlData = reinterpret_cast<void*>(a->data);
+        return 1;
+    case 14001: a->data = reinterpret_cast<intptr_t>(g_ownShip ? g_ownShip->FireControlData : nullptr); return 1;
+    case 14009:
+    case 14010:
+    case 14013:
+    case 14014:
+    case 14015:
+        if (const auto* preset = reinterpret_cast<const WeaponPresetRecord*>(a->data); preset && a->value > 0)
+            sendWeaponPresetsMsg(I32(a->value), preset->kind, static_cast<int16_t>(preset->value));
+        return 1;
     case 14004: a->value = 0; a->data = 0; return 1;
     case 14019: return 1;
     default: return 0;

@@ -138,6 +138,7 @@ TEST_F(RouterTest, RadioMessagesWithinTwoSecondsAreSpokenOnce)
 #include "stations/testhost/StationTestHost.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
+#include "Velmora/simclient/OwnShip.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -254,6 +255,68 @@ TEST_F(RouterTest, StationsGetTheDatabaseTablesAndTheSettings)
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->SonarCrewOn(), g_gameConfig.GetSonarCrewOn());
     EXPECT_EQ(settings->RadarCrewParam(), g_gameConfig.GetRadarCrewParam());
+    SetMirrorDatabase(nullptr);
+}
+
+TEST_F(RouterTest, WeaponRequestsReachTheOwnShipTheDatabaseAndTheEngine)
+{
+    GameDatabase db;
+    db.SetErrorCallback([](int32_t, int32_t, const char*, int32_t, const char*, int32_t) {});
+    if (!db.Load(platform::JoinPath(VELMORA_BINARY_DIR, "sample").c_str()))
+        GTEST_SKIP() << "no sample install in this build";
+    SetMirrorDatabase(&db);
+    // The fire-control slot is one field of the own ship.
+    int32_t fireControl = 0;
+    Route(14000, 0, reinterpret_cast<intptr_t>(&fireControl));
+    EXPECT_EQ(own.FireControlData, &fireControl);
+    EXPECT_EQ(Route(14001).data, reinterpret_cast<intptr_t>(&fireControl));
+    // Whether the boat carries an object.
+    OwnShip boat;
+    boat.SetCarriedObject(1540);
+    CacheOwnShip(&boat);
+    EXPECT_EQ(Route(15631, 0x10000 + 1540).data, 1);
+    EXPECT_EQ(Route(15631, 1541).data, 0);
+    CacheOwnShip(nullptr);
+    EXPECT_EQ(Route(15631, 1540).data, 0) << "no own ship";
+
+    // The entity id entry point.
+    const auto field = reinterpret_cast<GetEntityIdFieldFunction>(Route(15624).data);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field(424242), nullptr);
+
+    // Reference texts: the entity's 3D record's text, "" for a number the database lacks.
+    const EntityRecord* entity = db.GetEntityRecordAt(0);
+    const ObjectRecord* object = db.GetObjectRecordAt(entity->objectIndex);
+    const Model3DRecord* model = object ? db.Get3DRecord(object->model3d) : nullptr;
+    const std::string expected = model ? std::string(model->text100, strnlen(model->text100, sizeof model->text100)) : "";
+    _Action text = Route(15630, entity->recordNumber);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.pointer)), expected);
+    EXPECT_EQ(text.count, static_cast<int32_t>(expected.size()));
+    text = Route(15630, 32000);
+    EXPECT_STREQ(reinterpret_cast<const char*>(text.pointer), "");
+    EXPECT_EQ(text.count, 0);
+
+    // Presets and depth orders go to the engine; a preset without a platform id does not.
+    MsgQ to(4096, 128, kToSimEngineMsgQName), from(8, 128, kFromSimEngineMsgQName);
+    FakeEngineQueues fake(&to, &from);
+    ASSERT_TRUE(ConnectEngine());
+    const WeaponPresetRecord preset{3, 250};
+    for (int32_t code : {14009, 14010, 14013, 14014, 14015})
+        EXPECT_EQ(Route(code, 77, reinterpret_cast<intptr_t>(&preset)).code, code);
+    Route(14009, 0, reinterpret_cast<intptr_t>(&preset));
+    Route(14009, 77, 0);
+    uint8_t block[80] = {9};
+    const DepthOrderRecord order{0, block, 120};
+    Route(15635, entity->recordNumber, reinterpret_cast<intptr_t>(&order));
+    Route(15635, 32000, reinterpret_cast<intptr_t>(&order)); // not in the database
+    std::vector<int> types;
+    while (uint8_t* slot = to.PeekRead()) {
+        types.push_back(slot[2]);
+        to.ReleaseRead();
+    }
+    EXPECT_EQ(types, (std::vector<int>{kMsgWeaponPresets, kMsgWeaponPresets, kMsgWeaponPresets, kMsgWeaponPresets, kMsgWeaponPresets,
+                                       kMsgWeaponCommand}));
+    DisconnectEngine();
     SetMirrorDatabase(nullptr);
 }
 
