@@ -423,6 +423,12 @@ int32_t StationWindow::RouteStationAction(_Action* record, int32_t code)
     return g_stationRouter ? g_stationRouter(this, record, code) : 0;
 }
 
+void ReportUserActionToGoals(const _Action& record)
+{
+    if (g_userReporter)
+        g_userReporter(nullptr, record.code, &record);
+}
+
 void StationWindow::ReportUserAction(_Action* record)
 {
     if (g_userReporter && record)

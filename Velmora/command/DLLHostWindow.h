@@ -113,6 +113,8 @@ void SetStationActionRouter(StationActionRouter router);
 // Reported user actions (the mission goals listen; until they exist nothing does).
 using UserActionReporter = void (*)(class StationWindow* window, int32_t code, const _Action* record);
 void SetUserActionReporter(UserActionReporter reporter);
+// A user action the game itself reports for a station (a launch's 15633).
+void ReportUserActionToGoals(const _Action& record);
 
 class StationWindow : public DLLHostWindow {
 public:

@@ -112,11 +112,14 @@ void Launch(_Action* a)
     velocity.vz = static_cast<float>(vz + launch.speed * std::sin(e));
     velocity.speed = static_cast<float>(launch.speed);
 
-    // The engine's order: motion state and velocity first, then the announcement.
-    HandleMotionStateMsg(state, false);
-    HandleMotionPositionMsg(velocity, false);
-    if (EntityMirror* made = HandlePlatformInfoMsg(info, false, false, 1))
+    // The entity first, so that its motion has a target: it starts at the launcher, not at the
+    // origin, from this frame on.
+    EntityMirror* made = HandlePlatformInfoMsg(info, false, false, 1);
+    if (made) {
+        HandleMotionStateMsg(state, false);
+        HandleMotionPositionMsg(velocity, false);
         a->pointer = made->id;
+    }
     sendSetMotionStateMsg(state, true);
     sendSetVelocityMsg(velocity, true);
     if (request->remoteState) {
@@ -125,6 +128,33 @@ void Launch(_Action* a)
         sendRemoteStateMsg(info.header.id, block);
     }
     sendApplyRemoteStateMsg(info, true);
+    if (!made)
+        return;
+    // Torpedoes and projectiles leaving the boat are a camera event.
+    const int category = ObjectCategory(db->GetObjectRecordAt(db->GetEntityRecordAt(entityIndex)->objectIndex));
+    if (category == kCategoryProjectile || category == kCategorySurf) {
+        MsgType47 event{};
+        event.header.size = sizeof event;
+        event.header.type = kMsgType47;
+        event.header.id = made->id;
+        event.code = launch.speed > 1.0 ? 7 : category == kCategoryProjectile ? 1 : 10;
+        HandleType47Msg(event, false);
+    }
+    // The crew's word on the launch, two seconds later, by the weapon's kind.
+    if (request->remoteState && g_world.crewVoice) {
+        const bool flagged = (a->count & 1) != 0;
+        const int32_t kind = request->remoteState[0];
+        if (kind == 2 || kind == 6 || kind == 10 || kind == 11)
+            g_world.crewVoice(5, flagged ? 52 : 2, -1, 2000);
+        else if ((kind == 3 || kind == 4 || kind == 5) && flagged)
+            g_world.crewVoice(5, 52, -1, 2000);
+        else if (kind == 7)
+            g_world.crewVoice(flagged ? 5 : 9, flagged ? 52 : 24, -1, 2000);
+    }
+    _Action report{};
+    report.code = 15633;
+    report.value = a->target & 0xFFFF;
+    ReportUserActionToGoals(report);
 }
 
 const int32_t* GetEntityIdField(int32_t id)

@@ -1,6 +1,7 @@
 // The router's answers: what the stations get back, the crew voices, the crew and radio lines.
 #include "Velmora/command/StationRouter.h"
 
+#include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainerTesting.h"
 #include "Velmora/command/MessageLog.h"
 
@@ -166,11 +167,26 @@ TEST_F(RouterTest, LaunchOfAKnownEntityMakesItAndTellsTheEngine)
     EXPECT_EQ(to.PeekRead(), nullptr);
     EXPECT_TRUE(EntityTable().empty());
 
+    static std::vector<_Action> reported;
+    reported.clear();
+    SetUserActionReporter([](StationWindow*, int32_t, const _Action* record) { reported.push_back(*record); });
+    g_voices.clear();
     _Action a = unknown;
     a.value = db.GetEntityRecordAt(0)->recordNumber;
+    a.target = 0x20017; // track 23, second part 2
     EXPECT_EQ(RouteStationAction(nullptr, &a, 1), 1);
     ASSERT_EQ(EntityTable().size(), 1u);
     EXPECT_EQ(a.pointer, EntityTable().begin()->first) << "the new id comes back";
+    // The weapon is where the launcher put it in the same frame, not at the origin.
+    const MotionState at = FindEntity(static_cast<int32_t>(a.pointer))->StateAt(GameClockTime());
+    EXPECT_NEAR(at.x, 1000, 1e-6);
+    EXPECT_NEAR(at.y, 2000, 1e-6);
+    // The sonar operator speaks of it (later), and the goals hear of the launch.
+    EXPECT_EQ(g_voices, (std::vector<VoiceCall>{{5, 2, -1}}));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].code, 15633);
+    EXPECT_EQ(reported[0].value, 23);
+    SetUserActionReporter(nullptr);
     std::vector<int> types;
     while (uint8_t* slot = to.PeekRead()) {
         types.push_back(slot[2]);
