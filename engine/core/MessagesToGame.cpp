@@ -122,10 +122,18 @@ bool AnnouncePlatform(SimPlatform& p)
     return true;
 }
 
-bool SendAllSensorStates(SimPlatform&)
+bool SendAllSensorStates(SimPlatform& p)
 {
-    // A platform has no sensors until the sensor pass exists.
-    return true;
+    bool ok = true;
+    p.sensors.PushCursor();
+    p.sensors.Rewind();
+    while (Sensor* s = p.sensors.Next())
+        if (s->on && !s->damaged && s->interceptKind != 0 && !s->SendState(true)) {
+            ok = false;
+            break;
+        }
+    p.sensors.PopCursor();
+    return ok;
 }
 
 bool SendSensorState(SimPlatform& p, int16_t sensorRecord, double time, float interval, bool on, const int32_t* fixed)

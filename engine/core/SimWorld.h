@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "Utils/CursorList.h"
 #include "engine/BrinemarkPublic.h"
+#include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Tactic.h"
 #include "simshared/GameDatabaseRecords.h"
@@ -90,6 +92,9 @@ public:
     // world). The mounts enter and leave the table themselves.
     std::map<int32_t, SimObject*> weaponMounts;
     int32_t mountIdCounter = 0;
+    SideTracks sideTracks[8];                        // each side's common picture
+    // Engine-side trace lines (detections, tracks) for tools; not set in the game.
+    std::function<void(const char*)> trace;
 
     // Transient ids: from 1000 up, wrapping from 65535 back to 1000.
     uint16_t NextTransientId()

@@ -114,10 +114,13 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
     blendedCourseRequest.blending = 1;
     flags &= ~kRemoved;
     w.platformsById[engineId] = this;
+    BuildSensors();
 }
 
 SimPlatform::~SimPlatform()
 {
+    // Going: the tracks deleted below must not run this platform's doctrine.
+    flags |= kRemoved;
     delete motionStepEvent;
     delete updateEvent;
     SimWorld& w = engine.World();
@@ -131,9 +134,13 @@ SimPlatform::~SimPlatform()
     // Its contacts lose this observer; a track nobody else holds goes with it.
     for (Track* t = targets.First(); t; t = targets.First()) {
         targets.Remove(t);
+        // A track the side holds stays linked, so that it hears below that this platform went.
+        if (side >= 0 && side < kNoSide && w.sideTracks[side].Holds(t))
+            continue;
         Unlink(t);
         delete t;
     }
+    sensors.Clear();
     NotifyLinks(kReasonDestroyed);
     if (host)
         host->embarked.Remove(this);
@@ -464,6 +471,7 @@ void SimPlatform::EnterWorld()
     if (!m_motion)
         return;
     m_motion->lastStepTime = now;
+    SwitchSensorsOnEntry();
     if (EngineControlled() && !motionStepEvent) {
         // A member named by its creation message keeps the station it has on its guide now.
         if (formationGuide && stationRange == 0)
@@ -625,8 +633,7 @@ void SimPlatform::UpdateDataLink()
     } else {
         on = missionOrders.Count() == 0 && Category() <= kCategoryLand;
     }
-    // Only the mark until the sides' track lists exist to reconcile.
-    flags = on ? flags | kOnDataLink : flags & ~kOnDataLink;
+    SetDataLink(on);
 }
 
 int SimPlatform::TransientLevel(double t, bool emission)
@@ -822,9 +829,10 @@ void SimPlatform::TimeOutContacts()
             t->MarkLost();
         if (t->lost) {
             targets.Remove(t);
-            Unlink(t);
-            // Side tracks come with the side command; until then nobody else holds it.
-            delete t;
+            if (side < 0 || side >= kNoSide || !engine.World().sideTracks[side].Holds(t)) {
+                Unlink(t);
+                delete t;
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include "Utils/CursorList.h"
 #include "engine/core/OrderRecord.h"
+#include "engine/platforms/Sensor.h"
 #include "engine/platforms/Tactic.h"
 #include "engine/platforms/Track.h"
 #include "simshared/SimObject.h"
@@ -143,6 +144,7 @@ public:
     CursorList<SimPlatform> embarked{false};
     CursorList<Transient> transients{true};
     CursorList<Track> targets{false}; // contacts and targets, nearest first; not owned
+    CursorList<Sensor> sensors{true};
     PlatformSpatialItem spatialItem{*this};
 
     // The six arbitrated requests the motion step applies, and the copies of this step's offers.
@@ -218,6 +220,29 @@ public:
     // platforms every side knows never.
     void TimeOutContacts();
     Track* FindTargetEntry(uint16_t id);
+
+    // Sensors and detection handling (DetectionHandling.cpp).
+    // One sensor per sensor slot of the Object record that names a record.
+    void BuildSensors();
+    // At entry into the world each sensor is switched as its kind starts.
+    void SwitchSensorsOnEntry();
+    // Nulls when no usable sensor matches; each may run inside a walk of sensors.
+    Sensor* FindSensorById(int32_t id);
+    Sensor* FindSensorOfKind(int32_t kind);
+    // Emission control: off switches active sonars and radars off; leaving it, radars come on
+    // (not a submarine's).
+    void SetSensorsEnabled(bool off);
+    void UpdateSensorsOffFlag();
+    bool SideIsComputerPlayed() const;
+    // A detection of target by this platform's sensor: finds or makes its track, identifies it,
+    // wakes the doctrine and shares the track over the data link.
+    void ProcessDetection(SimPlatform& target, const DetectionReport& report, Sensor* sensor);
+    // Onto the side's data link (private tracks merge into the side's) or off it (private copies).
+    void SetDataLink(bool on);
+    // Extra loss by where depth lies among the profile values, growing with range (metres).
+    int32_t ProfileLoss(double depth, double range) const;
+    // Switches off for good the emitter that the track's newest report intercepted.
+    void DestroyReportedEmitter(Track* track);
     void OnLinkNotify(SimObject* sender, int senderKind, int reason) override;
     // A transient of the platform with the next id (reported); answers the id.
     uint16_t StartTransient(int16_t value, uint8_t level, double duration, bool persistent, bool emission);

@@ -1,13 +1,216 @@
-// Tracks as the platform update reads them.
+// Contact tracks: construction from reports, the update with its error band, observers and
+// their doctrines, the lost-track estimate, and the save record.
 #include "engine/platforms/Track.h"
 
-#include "engine/platforms/SimPlatform.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
-Track::Track(SimPlatform* t, double time) : tracked(t), lastUpdate(time)
+#include "Utils/FastMath.h"
+#include "engine/core/DoctrineScript.h"
+#include "engine/core/EngineUtilities.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SimPlatform.h"
+#include "platform/ByteIO.h"
+#include "platform/NumericCast.h"
+#include "simshared/EngineServices.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/NavMath.h"
+
+namespace {
+
+int32_t g_nextTrackId = 1;
+
+double Zeroed(double z)
+{
+    return std::fabs(z) < 1e-10 ? 0.0 : z;
+}
+
+} // namespace
+
+int32_t GetNextTrackId()
+{
+    return g_nextTrackId;
+}
+
+void SetNextTrackId(int32_t id)
+{
+    g_nextTrackId = id;
+}
+
+int DoctrinePriorityForRange(double range)
+{
+    const int32_t r = std::min(platform::ToInt32(std::trunc(range)), 50000);
+    return static_cast<int>(std::trunc((50000.0 - std::max(r, 0)) * 200 / 50000));
+}
+
+double DefaultTrackSpeed(int32_t category)
+{
+    switch (category) {
+    case kCategorySub:
+        return 8;
+    case kCategorySurf:
+        return 12;
+    case kCategoryAir:
+        return 300;
+    case kCategoryHelo:
+        return 90;
+    case kCategoryLand:
+    case kCategoryMine:
+        return 0;
+    case kCategoryWeapon:
+        return 36;
+    case kCategoryMissile:
+        return 600;
+    default:
+        return -1;
+    }
+}
+
+void TrackBase::GetWeaponCoverage(int, int32_t sectors[12])
+{
+    std::copy(std::begin(weaponCoverage), std::end(weaponCoverage), sectors);
+}
+
+bool TrackBase::SaveBase(SaveStreamInterface& stream, uint16_t tag) const
+{
+    platform::ByteWriter w;
+    w.I32(m_kind);
+    w.I32(targetGroup);
+    for (int32_t v : weaponCount)
+        w.I32(v);
+    for (int32_t v : weaponCoverage)
+        w.I32(v);
+    w.Zeros(4); // the doubles start on 8 bytes
+    for (double v : weaponReach)
+        w.F64(v);
+    w.U16(tag);
+    return stream.Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())) == 1;
+}
+
+bool TrackBase::RestoreBase(SaveStreamInterface& stream)
+{
+    uint8_t block[4 + kBaseBytes + 2];
+    if (stream.Read(block, sizeof block) != 1)
+        return false;
+    platform::ByteReader r(block, sizeof block);
+    if (r.I32() != m_kind)
+        return false;
+    const int32_t group = r.I32();
+    int32_t count[4], coverage[12];
+    double reach[4];
+    for (int32_t& v : count)
+        v = r.I32();
+    for (int32_t& v : coverage)
+        v = r.I32();
+    r.Skip(4);
+    for (double& v : reach)
+        if (!std::isfinite(v = r.F64()))
+            return false;
+    targetGroup = group;
+    std::copy(std::begin(count), std::end(count), weaponCount);
+    std::copy(std::begin(coverage), std::end(coverage), weaponCoverage);
+    std::copy(std::begin(reach), std::end(reach), weaponReach);
+    return true;
+}
+
+Track::Track(SimPlatform* own, SimPlatform* t, const DetectionReport& report) : owner(own), tracked(t)
 {
     m_kind = kKind;
+    trackId = g_nextTrackId++;
+    if (owner)
+        Link(owner);
+    if (tracked) {
+        Link(tracked);
+        category = tracked->Category();
+        MotionState s;
+        tracked->GetState(s);
+        headingAtLastTurn = s.heading;
+    }
+    if (owner) {
+        GetObserverRecord(*owner);
+        if (owner->Category() <= kCategoryLand && !owner->SideIsComputerPlayed() &&
+            (owner->flags & SimPlatform::kOnDataLink))
+            flags = kNew | kSideLinked;
+        else
+            flags = kNew;
+    } else {
+        flags = kNew;
+    }
+    SimWorld* w = World();
+    const double now = w ? w->now : report.time;
+    createdAt = firstSeenAt = lastReportAt = now;
+    targetGroup = PlatformTypeGroup(category);
+    if (report.sensorFlags & SensorBase::kRange) {
+        x = report.contactX;
+        y = report.contactY;
+    } else {
+        ProjectPoint(report.sensorX, report.sensorY, report.bearing, kBearingOnlyRange, x, y);
+    }
+    if (report.sensorFlags & SensorBase::kHeight) {
+        z = report.contactZ;
+    } else if (owner) {
+        MotionState s;
+        owner->GetState(s);
+        z = s.z;
+    }
+    if (report.sensorFlags & SensorBase::kCourse) {
+        course = report.course;
+    } else if (tracked) {
+        MotionState s;
+        tracked->GetState(s);
+        course = s.heading;
+    } else {
+        course = std::fmod(report.bearing + 180, 360.0);
+    }
+    if (report.sensorFlags & SensorBase::kSpeed)
+        speed = report.speed;
+    AddReport(report, owner ? owner->FindSensorById(report.sensorId) : nullptr);
+}
+
+Track::Track(Track& other) : owner(other.owner), tracked(other.tracked), parent(&other)
+{
+    m_kind = kKind;
+    trackId = g_nextTrackId++;
+    if (owner)
+        Link(owner);
+    if (tracked)
+        Link(tracked);
+    Link(parent);
+    flags = other.flags;
+    seenBits = other.seenBits;
+    category = other.category;
+    strength = other.strength;
+    headingAtLastTurn = other.headingAtLastTurn;
+    targetGroup = other.targetGroup;
+    lastUpdateAt = other.lastUpdateAt;
+    firstSeenAt = other.firstSeenAt;
+    lastReportAt = other.lastReportAt;
+    maxSensorRange = other.maxSensorRange;
+    identity = other.identity;
+    identifiedSide = other.identifiedSide;
+    lastWeaponCategory = other.lastWeaponCategory;
+    x = other.x;
+    y = other.y;
+    z = other.z;
+    speed = other.speed;
+    course = other.course;
+    pitch = other.pitch;
+    roll = other.roll;
+    lost = other.lost;
+    if (!other.reports.empty())
+        reports.push_back(other.reports.front());
+}
+
+Track::Track(SimPlatform* t, double time) : tracked(t)
+{
+    m_kind = kKind;
+    trackId = g_nextTrackId++;
+    createdAt = firstSeenAt = lastReportAt = lastUpdateAt = time;
     if (t) {
         category = t->Category();
+        targetGroup = PlatformTypeGroup(category);
         Link(t);
     }
 }
@@ -15,11 +218,518 @@ Track::Track(SimPlatform* t, double time) : tracked(t), lastUpdate(time)
 Track::~Track()
 {
     NotifyLinks(kReasonDestroyed);
+    // Every observer that still has its platform hears that the track is gone.
+    while (!observers.empty()) {
+        auto it = observers.begin();
+        std::unique_ptr<DoctrineScript> doctrine = std::move(it->second.doctrine);
+        SimPlatform* p = it->second.platform;
+        observers.erase(it);
+        // A platform on its way out runs nothing.
+        if (!p || (p->flags & (SimPlatform::kRemoved | SimPlatform::kDead)) || p->engine.World().destroying)
+            continue;
+        if (p->doctrine)
+            p->doctrine->RunLostTrack(*p, this);
+        if (doctrine)
+            doctrine->RunLostTrack(*p, this);
+    }
+}
+
+SimWorld* Track::World() const
+{
+    if (owner)
+        return &owner->engine.World();
+    if (tracked)
+        return &tracked->engine.World();
+    return nullptr;
 }
 
 void Track::OnLinkNotify(SimObject* sender, int senderKind, int reason)
 {
     SimObject::OnLinkNotify(sender, senderKind, reason);
-    if (reason == kReasonDestroyed && sender == tracked)
-        tracked = nullptr;
+    if (reason != kReasonDestroyed)
+        return;
+    if (senderKind == SimPlatform::kKind) {
+        // The sender is half destroyed: only its address and its id in the records are used.
+        for (auto it = observers.begin(); it != observers.end();)
+            it = it->second.platform == sender ? observers.erase(it) : std::next(it);
+        if (sender == tracked) {
+            tracked = nullptr;
+            MarkLost();
+        }
+        if (sender == owner)
+            owner = nullptr;
+    }
+    if (sender == parent)
+        parent = nullptr;
+}
+
+void Track::GetState(MotionState& s)
+{
+    if (tracked) {
+        tracked->GetState(s);
+        x = s.x;
+        y = s.y;
+        z = s.z;
+        speed = s.speed;
+        course = s.heading;
+        pitch = s.pitch;
+        roll = s.roll;
+        return;
+    }
+    s = MotionState{};
+    s.x = x;
+    s.y = y;
+    s.z = z;
+    s.speed = speed;
+    s.heading = course;
+    s.pitch = pitch;
+    s.roll = roll;
+    SimWorld* w = World();
+    const double dt = w && lastUpdateAt >= 0 ? w->now - lastUpdateAt : 0.0;
+    if (dt >= 0.1)
+        ProjectPoint(x, y, course, speed * kKnotsToMetresPerSecond * dt, s.x, s.y);
+}
+
+void Track::GetWeaponCoverage(int group, int32_t sectors[12])
+{
+    // The platforms' weapon summaries come with the weapons: the track's own copy until then.
+    TrackBase::GetWeaponCoverage(group, sectors);
+}
+
+void Track::MarkLost()
+{
+    if (!lost)
+        TraceTrack(*this, "lost");
+    flags |= kLost;
+    lost = true;
+}
+
+bool Track::HasReportOfKind(int kind) const
+{
+    return std::any_of(reports.begin(), reports.end(), [kind](const DetectionReport& r) { return r.sensorKind == kind; });
+}
+
+void Track::AddReport(const DetectionReport& report, const Sensor* sensor)
+{
+    constexpr uint32_t kBearingRange = SensorBase::kBearing | SensorBase::kRange;
+    if ((report.sensorFlags & kBearingRange) == SensorBase::kBearing) {
+        if (!tracked || !(tracked->flags & SimPlatform::kTrackedBySides)) {
+            const bool fix = std::any_of(reports.begin(), reports.end(), [&](const DetectionReport& r) {
+                const uint32_t f = r.sensorFlags & kBearingRange;
+                return f == kBearingRange || (f == SensorBase::kBearing && r.observerId != report.observerId);
+            });
+            seenBits = fix ? seenBits | SensorBase::kRange : seenBits & ~SensorBase::kRange;
+        }
+        if (sensor)
+            maxSensorRange = std::max(maxSensorRange, static_cast<double>(sensor->rangeCurve.MaxRange()));
+    }
+    reports.push_front(report);
+    if (reports.size() > static_cast<size_t>(kMaxReports))
+        reports.pop_back();
+    seenBits |= report.sensorFlags & 0x3F;
+    if (SimWorld* w = World())
+        lastReportAt = w->now;
+    Update();
+}
+
+TrackObserver& Track::GetObserverRecord(SimPlatform& p)
+{
+    auto [it, added] = observers.try_emplace(p.engineId);
+    TrackObserver& o = it->second;
+    if (added) {
+        o.platformId = p.engineId;
+        o.platform = &p;
+        o.track = this;
+        MotionState s;
+        p.GetState(s);
+        o.lastHeading = s.heading;
+        Link(&p);
+    }
+    return o;
+}
+
+TrackObserver* Track::FindObserver(uint16_t id)
+{
+    auto it = observers.find(id);
+    return it == observers.end() ? nullptr : &it->second;
+}
+
+void Track::ApplyTactic(SimPlatform& p, const char* name, bool replace)
+{
+    TrackObserver& o = GetObserverRecord(p);
+    const uint16_t id = o.platformId;
+    if (replace || !name)
+        o.doctrine.reset();
+    if (!name || !*name)
+        return;
+    auto doctrine = std::make_unique<DoctrineScript>(p, name, this);
+    DoctrineScript* raw = doctrine.get();
+    o.doctrine = std::move(doctrine);
+    // Its init run may remove the observer: the record is found again afterwards.
+    const bool done = raw->RunInit(p, this);
+    if (TrackObserver* again = FindObserver(id); again && done && again->doctrine.get() == raw)
+        again->doctrine.reset();
+}
+
+DoctrineScript* Track::ObserverDoctrine(SimPlatform& p)
+{
+    TrackObserver* o = FindObserver(p.engineId);
+    return o ? o->doctrine.get() : nullptr;
+}
+
+void Track::RemoveObserver(SimPlatform& p)
+{
+    auto it = observers.find(p.engineId);
+    std::unique_ptr<DoctrineScript> doctrine;
+    if (it != observers.end())
+        doctrine = std::move(it->second.doctrine);
+    if (p.doctrine)
+        p.doctrine->RunLostTrack(p, this);
+    if (doctrine)
+        doctrine->RunLostTrack(p, this);
+    observers.erase(p.engineId);
+}
+
+void Track::RemovePlatform(SimPlatform& p)
+{
+    RemoveObserver(p);
+    if (p.side >= 0 && p.side < 8)
+        sideFlags[p.side] = 0;
+}
+
+void Track::SetDoctrinePriority(TrackObserver& o)
+{
+    SimPlatform* p = o.platform;
+    if (!p || p->Type() != kTypeSub || !o.doctrine)
+        return;
+    double value;
+    if (p->doctrine && p->doctrine->GetVariable("OrderedToCommsDepth", value) && value == 1.0) {
+        value = 0;
+    } else {
+        double range = 10000.0;
+        if (tracked) {
+            MotionState a, b;
+            p->GetState(a);
+            tracked->GetState(b);
+            range = Range2D(a.x - b.x, a.y - b.y);
+        }
+        value = DoctrinePriorityForRange(range);
+    }
+    o.doctrine->SetVariable("DoctrinePriority", value);
+}
+
+void Track::Integrate(const MotionState& truth, double trueSpeed)
+{
+    const DetectionReport& r = reports.front();
+    const size_t n = reports.size();
+    if (n == 1) {
+        if (r.sensorFlags & SensorBase::kSpeed)
+            speed = r.speed;
+        else if (const double d = DefaultTrackSpeed(category); d >= 0)
+            speed = d;
+        strength = r.strength;
+    } else if (!(r.sensorFlags & SensorBase::kRange)) {
+        // The reports before this one, at most nine of them, weigh in.
+        const size_t before = std::min<size_t>(n - 1, 9);
+        strength = static_cast<uint8_t>((r.strength + before * strength) / std::min<size_t>(n, 10));
+    } else {
+        if (r.sensorFlags & SensorBase::kSpeed)
+            speed = r.speed;
+        if (r.sensorFlags & SensorBase::kCourse)
+            course = r.course;
+        x = r.contactX;
+        y = r.contactY;
+        if (r.sensorFlags & SensorBase::kHeight)
+            z = r.contactZ;
+        strength = r.strength;
+    }
+    const double f = (100 - std::min<int>(strength, 100)) * 0.01;
+    if (owner) {
+        MotionState o;
+        owner->GetState(o);
+        const double r1 = Range2D(x - o.x, y - o.y), r2 = Range2D(truth.x - o.x, truth.y - o.y);
+        const double b = BearingTo(x - o.x, y - o.y);
+        if (r1 > (1 + f) * r2)
+            ProjectPoint(o.x, o.y, b, (1 + f) * r2, x, y);
+        else if (r1 < (1 - f) * r2)
+            ProjectPoint(o.x, o.y, b, (1 - f) * r2, x, y);
+    }
+    speed = std::clamp(speed, (1 - f) * trueSpeed, (1 + f) * trueSpeed);
+    const double d = AngleDiff(truth.heading, course);
+    if (d < -90 * f)
+        course = std::fmod(truth.heading - 90 * f + 360, 360.0);
+    else if (d > 90 * f)
+        course = std::fmod(truth.heading + 90 * f, 360.0);
+}
+
+void Track::Update()
+{
+    SimWorld* w = World();
+    if (!w)
+        return;
+    const double now = w->now;
+    const double dt = now - lastUpdateAt;
+    if (dt > 0 && tracked) {
+        MotionState truth;
+        tracked->GetState(truth);
+        truth.z = Zeroed(truth.z);
+        if (!reports.empty() && reports.front().time > lastUpdateAt) {
+            Integrate(truth, truth.speed);
+        } else {
+            pitch = truth.pitch;
+            const double v = speed * kKnotsToMetresPerSecond;
+            x += v * TableSin(course) * TableCos(pitch) * dt;
+            y += v * TableCos(course) * TableCos(pitch) * dt;
+            z += v * TableSin(pitch) * dt;
+        }
+        lastUpdateAt = now;
+        // Engagement planning for the owner comes with the weapons.
+        if (const PlatformMotion* m = tracked->Motion()) {
+            z = std::max(z, m->floorHeight + 0.3048);
+            z = std::min(z, m->ceilingHeight - 0.3048);
+        }
+        if (std::fabs(AngleDiff(headingAtLastTurn, truth.heading)) > 45) {
+            for (auto& [id, o] : observers) {
+                if (o.platform && o.platform->Category() == kCategorySub)
+                    o.turnCount = o.turnCount > 0 ? static_cast<uint16_t>(o.turnCount - 1) : 0;
+                else
+                    ++o.turnCount;
+            }
+            headingAtLastTurn = truth.heading;
+        }
+        if (holdUntil >= 0 && now > holdUntil)
+            holdUntil = -1.0;
+        NotifyLinks(0);
+    }
+    // Observers by key; a doctrine run may remove records, so the walk goes on by key.
+    for (uint16_t key = 0;;) {
+        auto it = observers.lower_bound(key);
+        if (it == observers.end())
+            break;
+        key = it->first;
+        TrackObserver& o = it->second;
+        SimPlatform* p = o.platform;
+        if (p && p->Category() == kCategorySub) {
+            MotionState s;
+            p->GetState(s);
+            if (std::fabs(AngleDiff(o.lastHeading, s.heading)) > 45) {
+                ++o.turnCount;
+                o.lastHeading = s.heading;
+            }
+        }
+        if (p && o.doctrine) {
+            const bool weapon = p->Type() == kTypeMissile || p->Type() == kTypeTorpedo;
+            if (!weapon || p->targets.First() == this) {
+                SetDoctrinePriority(o);
+                o.doctrine->RunOnceFor(*p, this);
+            }
+        }
+        if (key == 0xFFFF)
+            break;
+        ++key;
+    }
+}
+
+bool Track::SaveState(SaveStreamInterface& stream, uint16_t tag) const
+{
+    if (!SaveBase(stream, tag))
+        return false;
+    platform::ByteWriter w;
+    w.U16(tag);
+    w.F64(createdAt);
+    w.I32(trackId);
+    w.U32(flags);
+    w.I32(identifiedSide);
+    w.U32(seenBits);
+    for (int32_t v : {assignedWarhead, inFlightWarhead, assignedCount, inFlightCount})
+        w.I32(v);
+    w.U8(salvoComplete);
+    w.Zeros(3);
+    w.I32(0);
+    for (double v : {holdUntil, lastUpdateAt, firstSeenAt, 1.0, lastReportAt, maxSensorRange})
+        w.F64(v);
+    w.I32(identity);
+    w.I32(category);
+    w.U8(strength);
+    w.Zeros(3);
+    w.I32(lastWeaponCategory);
+    for (double v : {headingAtLastTurn, x, y, z, speed, course, pitch, roll})
+        w.F64(v);
+    w.U16(tag);
+    auto optionalId = [&](const SimPlatform* p) {
+        w.I32(p ? 1 : -1);
+        if (p)
+            w.I32(p->engineId);
+    };
+    optionalId(owner);
+    optionalId(tracked);
+    w.U16(tag);
+    if (parent) {
+        w.I32(1);
+        w.I32(parent->tracked ? parent->tracked->engineId : -1);
+        w.I32(parent->owner ? parent->owner->side : -1);
+        w.I32(parent->owner ? parent->owner->engineId : -1);
+    } else {
+        w.I32(-1);
+    }
+    w.U16(tag);
+    w.I32(static_cast<int32_t>(reports.size()));
+    for (const DetectionReport& r : reports) {
+        uint8_t block[DetectionReport::kSaveBytes];
+        r.Save(block);
+        w.Raw(block, sizeof block);
+    }
+    w.U16(tag);
+    w.I32(0); // engagements come with the weapons
+    w.U16(tag);
+    w.I32(static_cast<int32_t>(observers.size()));
+    for (const auto& [id, o] : observers) {
+        w.U16(o.platformId);
+        w.Zeros(2);
+        w.U16(o.turnCount);
+        w.Zeros(2);
+        w.F64(o.lastHeading);
+        w.U32(o.sensorBits);
+        w.Zeros(4);
+        w.U16(tag);
+        w.I32(o.platform ? 1 : -1);
+        // The observer doctrine's variables come with the save of the world.
+        w.I32(-1);
+        w.U16(tag);
+    }
+    w.U16(tag);
+    for (uint8_t f : sideFlags)
+        w.U8(f);
+    w.U16(tag);
+    return stream.Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())) == 1;
+}
+
+bool Track::RestoreState(SaveStreamInterface& stream, uint16_t, SimWorld& world)
+{
+    auto read = [&](void* p, uint32_t n) { return stream.Read(p, n) == 1; };
+    auto i32 = [&](int32_t& v) {
+        uint8_t b[4];
+        if (!read(b, 4))
+            return false;
+        v = static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+        return true;
+    };
+    uint16_t tagValue;
+    if (!RestoreBase(stream))
+        return false;
+    constexpr uint32_t kFields = 2 + 8 + 4 * 4 + 4 * 4 + 4 + 4 + 6 * 8 + 4 + 4 + 4 + 4 + 8 * 8 + 2;
+    uint8_t fields[kFields];
+    if (!read(fields, kFields))
+        return false;
+    platform::ByteReader r(fields, kFields);
+    r.Skip(2);
+    const double created = r.F64();
+    const int32_t id = r.I32();
+    const uint32_t f = r.U32();
+    const int32_t side = r.I32();
+    const uint32_t seen = r.U32();
+    int32_t salvo[4];
+    for (int32_t& v : salvo)
+        v = r.I32();
+    const uint8_t complete = r.U8();
+    r.Skip(3 + 4);
+    double times[6];
+    for (double& v : times)
+        v = r.F64();
+    const int32_t ident = r.I32(), cat = r.I32();
+    const uint8_t str = r.U8();
+    r.Skip(3);
+    const int32_t weaponCat = r.I32();
+    double state[8];
+    for (double& v : state)
+        v = r.F64();
+    if (!std::all_of(std::begin(times), std::end(times), [](double v) { return std::isfinite(v); }) ||
+        !std::all_of(std::begin(state), std::end(state), [](double v) { return std::isfinite(v); }) ||
+        !std::isfinite(created) || !r.Ok())
+        return false;
+    int32_t has, ownerId = -1, trackedId = -1;
+    if (!i32(has) || (has == 1 && !i32(ownerId)) || !i32(has) || (has == 1 && !i32(trackedId)) || !read(&tagValue, 2))
+        return false;
+    int32_t parentIds[3] = {-1, -1, -1};
+    if (!i32(has) || (has == 1 && (!i32(parentIds[0]) || !i32(parentIds[1]) || !i32(parentIds[2]))) ||
+        !read(&tagValue, 2))
+        return false;
+    int32_t count;
+    if (!i32(count) || count < 0 || count > kMaxReports)
+        return false;
+    std::deque<DetectionReport> restored;
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t block[DetectionReport::kSaveBytes];
+        DetectionReport d;
+        if (!read(block, sizeof block) || !d.Restore(block))
+            return false;
+        restored.push_back(d);
+    }
+    int32_t engagements, observerCount;
+    if (!read(&tagValue, 2) || !i32(engagements) || engagements != 0 || !read(&tagValue, 2) || !i32(observerCount) ||
+        observerCount < 0 || observerCount > 0xFFFF)
+        return false;
+    std::map<uint16_t, std::pair<uint16_t, double>> seenBy;
+    for (int32_t i = 0; i < observerCount; ++i) {
+        uint8_t head[24];
+        int32_t hasPlatform, hasDoctrine;
+        if (!read(head, 24) || !read(&tagValue, 2) || !i32(hasPlatform) || !i32(hasDoctrine) || hasDoctrine != -1 ||
+            !read(&tagValue, 2))
+            return false;
+        platform::ByteReader h(head, 24);
+        const uint16_t pid = h.U16();
+        h.Skip(2);
+        const uint16_t turns = h.U16();
+        h.Skip(2);
+        const double heading = h.F64();
+        if (!std::isfinite(heading))
+            return false;
+        if (hasPlatform == 1)
+            seenBy[pid] = {turns, heading};
+    }
+    uint8_t tail[2 + 8 + 2];
+    if (!read(tail, sizeof tail))
+        return false;
+    createdAt = created;
+    trackId = id;
+    flags = f;
+    lost = (f & kLost) != 0;
+    identifiedSide = side;
+    seenBits = seen;
+    assignedWarhead = salvo[0];
+    inFlightWarhead = salvo[1];
+    assignedCount = salvo[2];
+    inFlightCount = salvo[3];
+    salvoComplete = complete;
+    holdUntil = times[0];
+    lastUpdateAt = times[1];
+    firstSeenAt = times[2];
+    lastReportAt = times[4];
+    maxSensorRange = times[5];
+    identity = ident;
+    category = cat;
+    strength = str;
+    lastWeaponCategory = weaponCat;
+    headingAtLastTurn = state[0];
+    x = state[1];
+    y = state[2];
+    z = state[3];
+    speed = state[4];
+    course = state[5];
+    pitch = state[6];
+    roll = state[7];
+    reports = std::move(restored);
+    std::copy(tail + 2, tail + 10, sideFlags);
+    if ((owner = world.FindPlatform(ownerId)))
+        Link(owner);
+    if ((tracked = world.FindPlatform(trackedId)))
+        Link(tracked);
+    std::copy(std::begin(parentIds), std::end(parentIds), restoreIds);
+    for (const auto& [pid, value] : seenBy)
+        if (SimPlatform* p = world.FindPlatform(pid)) {
+            TrackObserver& o = GetObserverRecord(*p);
+            o.turnCount = value.first;
+            o.lastHeading = value.second;
+        }
+    return true;
 }

@@ -1,35 +1,141 @@
-// A platform's picture of a contact, as far as the platform's update uses it: what it tracks,
-// its category and identification, when it was last updated and its marks. The contact-tracking
-// work fills it from detections.
+// Contact tracks: what one owner (a platform, or a side's common picture) believes about another
+// platform, built from detection reports: an estimate held inside an error band around the
+// truth that the track's strength allows, an identity, and the platforms that observe it.
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 
+#include "engine/platforms/Sensor.h"
 #include "simshared/SimObject.h"
+#include "simshared/motion/MotionModel.h"
 
+class DoctrineScript;
+class SaveStreamInterface;
 class SimPlatform;
+class SimWorld;
 
-class Track : public SimObject {
+// What tracks and platforms both answer: position and weapon summary.
+class TrackBase : public SimObject {
+public:
+    static constexpr uint32_t kBaseBytes = 104;
+    virtual void GetState(MotionState&) {}
+    virtual double GetSpeedKnots() { return 0.0; }
+    virtual void GetWeaponCoverage(int group, int32_t sectors[12]);
+    bool SaveBase(SaveStreamInterface& stream, uint16_t tag) const;
+    bool RestoreBase(SaveStreamInterface& stream);
+
+    int32_t targetGroup = 0;
+    int32_t weaponCount[4] = {};
+    int32_t weaponCoverage[12] = {};
+    double weaponReach[4] = {};
+};
+
+class Track;
+
+// One platform's record on a track: its turn count, heading and the doctrine it runs on it.
+struct TrackObserver {
+    uint16_t platformId = 0;
+    uint16_t turnCount = 0;
+    double lastHeading = 0;
+    uint32_t sensorBits = 0;
+    SimPlatform* platform = nullptr;
+    std::unique_ptr<DoctrineScript> doctrine;
+    Track* track = nullptr;
+};
+
+class Track : public TrackBase {
 public:
     static constexpr int kKind = 2;
-    static constexpr uint32_t kIdentified = 0x10;
-    static constexpr uint32_t kSeenThrough = 0x20; // a decoy or companion the observer does not attack
-    static constexpr uint32_t kKept = 0x40;        // never timed out
+    static constexpr int kMaxReports = 10;
+    static constexpr double kBearingOnlyRange = 36576.0;
+    enum Flag : uint32_t {
+        kNew = 0x1,
+        kLost = 0x4,
+        kSideLinked = 0x8,
+        kIdentified = 0x10,
+        kSeenThrough = 0x20, // a decoy or companion the observer does not attack
+        kKept = 0x40,        // never timed out
+    };
 
-    // A track of the platform (linked), or of a position when tracked is null.
+    // From the first report of an owner's sensor.
+    Track(SimPlatform* owner, SimPlatform* tracked, const DetectionReport& report);
+    // A copy for another picture: same owner and tracked platform, the newest report only.
+    explicit Track(Track& other);
+    // A track of the platform (linked), or of a position when tracked is null, at time.
     Track(SimPlatform* tracked, double time);
-    // Tells its links while the track's own fields still stand.
+    // Tells its links while the track's own fields still stand, then the observers' "losttrack".
     ~Track() override;
     void OnLinkNotify(SimObject* sender, int senderKind, int reason) override;
+    // The tracked platform's true state (stored as the estimate); a lost track's estimate
+    // dead-reckoned to now without storing it, so repeated reads agree.
+    void GetState(MotionState& state) override;
+    double GetSpeedKnots() override { return speed; }
+    void GetWeaponCoverage(int group, int32_t sectors[12]) override;
 
-    double Age(double now) const { return now - lastUpdate; }
-    void MarkLost() { lost = true; }
+    void AddReport(const DetectionReport& report, const Sensor* sensor);
+    void Update();
+    TrackObserver& GetObserverRecord(SimPlatform& platform);
+    TrackObserver* FindObserver(uint16_t platformId);
+    // Gives the platform's observer record a doctrine of that name and runs its init once.
+    void ApplyTactic(SimPlatform& platform, const char* name, bool replace);
+    DoctrineScript* ObserverDoctrine(SimPlatform& platform);
+    // Runs "losttrack" of the platform's doctrine and its observer doctrine, then drops the record.
+    void RemoveObserver(SimPlatform& platform);
+    void RemovePlatform(SimPlatform& platform);
+    void SetDoctrinePriority(TrackObserver& observer);
 
-    SimPlatform* tracked;
-    int32_t category = 0;
-    int32_t identifiedSide = -1; // -1 not identified
-    int32_t identity = 0;        // target class (identification), set by doctrine
-    double lastUpdate;
+    void MarkLost();
+    double Age(double now) const { return now - lastReportAt; }
+    bool HasReportOfKind(int kind) const;
+    double GetCourse() const { return course; }
+    const DetectionReport* Newest() const { return reports.empty() ? nullptr : &reports.front(); }
+
+    bool SaveState(SaveStreamInterface& stream, uint16_t tag) const;
+    // Owner and tracked platform are found by id in the world; false on a stream that ends or
+    // holds values no track can have.
+    bool RestoreState(SaveStreamInterface& stream, uint16_t tag, SimWorld& world);
+
+    double createdAt = 0;
+    int32_t trackId = 0;
     uint32_t flags = 0;
+    int32_t identifiedSide = -1; // -1 not identified
+    uint32_t seenBits = 0;
+    int32_t assignedWarhead = 0, inFlightWarhead = 0, assignedCount = 0, inFlightCount = 0;
+    uint8_t salvoComplete = 0;
+    double holdUntil = -1.0;
+    double lastUpdateAt = -1.0;
+    double firstSeenAt = 0;
+    double lastReportAt = 0;
+    double maxSensorRange = 0;
+    int32_t identity = 0; // 0-1 unknown, 2 assumed friendly, 3 assumed hostile, 4 hostile, 5 friendly
+    int32_t category = 6;
+    uint8_t strength = 0;
+    int32_t lastWeaponCategory = 15;
+    double headingAtLastTurn = 0;
+    double x = 0, y = 0, z = 0, speed = 0, course = 0, pitch = 0, roll = 0;
     bool lost = false;
-    double x = 0, y = 0, z = 0;
+    SimPlatform* owner = nullptr;
+    SimPlatform* tracked = nullptr;
+    Track* parent = nullptr;
+    std::deque<DetectionReport> reports; // newest first
+    std::map<uint16_t, TrackObserver> observers;
+    uint8_t sideFlags[8] = {};
+    int32_t restoreIds[3] = {-1, -1, -1};
+
+private:
+    SimWorld* World() const;
+    void Integrate(const MotionState& truth, double trueSpeed);
 };
+
+// An engine trace line of the track's event ("new", "identity", "lost", "shared") when the world
+// has a trace.
+void TraceTrack(Track& track, const char* event);
+int32_t GetNextTrackId();
+void SetNextTrackId(int32_t id);
+// A submarine observer's doctrine priority for a track at this 2D range: 200 at contact, 0 at
+// 50 km and beyond.
+int DoctrinePriorityForRange(double range);
+// The speed a first report without one gives a track of the category (knots; -1 keeps it).
+double DefaultTrackSpeed(int32_t category);

@@ -1,0 +1,264 @@
+// Engine sensors and tracks: the profile loss, the track's error band, its ten reports, the
+// doctrine priority by range, an expiring fixed sensor under a walk of the list, the sweep
+// interval, and the save blocks of sensors and tracks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/GameMessageHandler.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Track.h"
+#include "simshared/NavMath.h"
+#include "simshared/motion/MemorySaveStream.h"
+
+namespace {
+
+struct World {
+    explicit World(std::function<void(GameDatabaseBuilder&)> build = {})
+    {
+        frigate = db.AddFrigate("Kestrel");
+        if (build)
+            build(db);
+        MsgQ& q = *engine.ToEngineQueue();
+        WriteEngineMsg(q, MakeIni(0));
+        WriteEngineMsg(q, MakeTimeManagerMsg(&clock));
+        WriteEngineMsg(q, db.Addresses());
+        MsgWorldAddress world{};
+        world.terrain = &sea;
+        WriteEngineMsg(q, world);
+        DispatchToEngineMessages(engine);
+        engine.Random()->Seed(4711);
+    }
+    SimPlatform* Add(int32_t id, int16_t entity, double x, double y, int side = 0)
+    {
+        MsgCreatePlatform m{};
+        m.header.id = id;
+        m.entityIndex = entity;
+        m.flags = kCreateSimulated;
+        m.side = static_cast<uint8_t>(side);
+        m.x = x;
+        m.y = y;
+        m.launchTimeOrGuide = -1;
+        WriteEngineMsg(*engine.ToEngineQueue(), m);
+        MsgActivatePlatform a{};
+        a.header.id = id;
+        WriteEngineMsg(*engine.ToEngineQueue(), a);
+        DispatchToEngineMessages(engine);
+        return engine.World().FindPlatform(id);
+    }
+    void Start()
+    {
+        WriteEngineMsg(*engine.ToEngineQueue(), MsgStartSim{});
+        RunTo(0.0);
+    }
+    void RunTo(double t)
+    {
+        engine.RunUntil(t, [this](int64_t ms) {
+            Drain();
+            clock.AddTime(static_cast<double>(ms) * 0.001);
+        });
+        Drain();
+    }
+    void Drain()
+    {
+        MsgQ& q = *engine.FromEngineQueue();
+        while (q.PeekRead())
+            q.ReleaseRead();
+    }
+    GameDatabaseBuilder db;
+    FakeTimeManager clock;
+    DrawnSea sea;
+    SimEngine engine;
+    int16_t frigate = 0;
+};
+
+DetectionReport Report(SimPlatform& observer, double bearing, double range, uint8_t strength, uint32_t flags, int kind = 8)
+{
+    DetectionReport r;
+    r.time = observer.engine.World().now;
+    r.strength = strength;
+    r.sensorKind = kind;
+    r.sensorFlags = flags;
+    r.observerId = observer.engineId;
+    MotionState s;
+    observer.GetState(s);
+    r.sensorX = s.x;
+    r.sensorY = s.y;
+    r.bearing = bearing;
+    r.range = range;
+    ProjectPoint(s.x, s.y, bearing, range, r.contactX, r.contactY);
+    return r;
+}
+
+TEST(ProfileLoss, Cases)
+{
+    World w;
+    SimPlatform* p = w.Add(1, w.frigate, 0, 0);
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        int32_t values[5];
+        double depth, range;
+        int32_t expected;
+    } cases[] = {
+        {{10, 50, 100, 200, 400}, 60, 30000, 20},  // i 2 raised to 3: sqrt(200) + 6
+        {{10, 50, 100, 200, 400}, 5, 30000, 14},   // i 0 raised to 2: sqrt(100) + 4
+        {{10, 50, 100, 200, 400}, 500, 30000, 0},  // beyond every value
+        {{10, 50, -100, 200, 400}, 5, 30000, 4},   // a negative threshold has no root
+    };
+    for (const Case& c : cases) {
+        std::copy(std::begin(c.values), std::end(c.values), p->profileValues);
+        EXPECT_EQ(p->ProfileLoss(c.depth, c.range), c.expected) << c.depth;
+    }
+}
+
+TEST(TrackUpdate, FullStrengthGivesTheTruth)
+{
+    World w;
+    SimPlatform* own = w.Add(1, w.frigate, 0, 0);
+    SimPlatform* other = w.Add(2, w.frigate, 0, 10000, 1);
+    w.Start();
+    w.RunTo(1.0);
+    MotionState truth;
+    other->GetState(truth);
+    // A report 30 % long in range: strength 100 pulls the estimate onto the true range.
+    Track t(own, other, Report(*own, 0, 13000, 100, SensorBase::kBearing | SensorBase::kRange));
+    EXPECT_NEAR(std::hypot(t.x, t.y), std::hypot(truth.x, truth.y), 1e-6);
+    EXPECT_NEAR(t.speed, truth.speed, 1e-9);
+    EXPECT_NEAR(std::fabs(AngleDiff(t.course, truth.heading)), 0, 1e-9);
+    // Strength 50 lets it stray by half.
+    Track loose(own, other, Report(*own, 0, 30000, 50, SensorBase::kBearing | SensorBase::kRange));
+    EXPECT_NEAR(std::hypot(loose.x, loose.y), 1.5 * std::hypot(truth.x, truth.y), 1e-6);
+}
+
+TEST(TrackUpdate, TenReportsAreKept)
+{
+    World w;
+    SimPlatform* own = w.Add(1, w.frigate, 0, 0);
+    SimPlatform* other = w.Add(2, w.frigate, 0, 10000, 1);
+    Track t(own, other, Report(*own, 0, 10000, 60, SensorBase::kBearing, 1));
+    for (int kind = 2; kind <= 11; ++kind)
+        t.AddReport(Report(*own, 0, 10000, 60, SensorBase::kBearing, kind), nullptr);
+    EXPECT_EQ(t.reports.size(), 10u);
+    EXPECT_FALSE(t.HasReportOfKind(1));
+    EXPECT_TRUE(t.HasReportOfKind(2));
+    EXPECT_EQ(t.Newest()->sensorKind, 11);
+}
+
+TEST(TrackUpdate, FirstReportSpeedByCategory)
+{
+    EXPECT_EQ(DefaultTrackSpeed(kCategorySurf), 12);
+    EXPECT_EQ(DefaultTrackSpeed(kCategorySub), 8);
+    EXPECT_LT(DefaultTrackSpeed(kCategoryMobileLand), 0); // kept until a report brings one
+}
+
+TEST(TrackUpdate, DoctrinePriorityByRange)
+{
+    struct Case {
+        double range;
+        int expected;
+    } cases[] = {{0, 200}, {25000, 100}, {50000, 0}, {60000, 0}, {NAN, 200}, {-5, 200}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DoctrinePriorityForRange(c.range), c.expected) << c.range;
+}
+
+TEST(TrackLost, RepeatedReadsAgree)
+{
+    World w;
+    SimPlatform* own = w.Add(1, w.frigate, 0, 0);
+    auto* t = new Track(nullptr, 0.0);
+    t->owner = own;
+    t->x = 100;
+    t->y = 200;
+    t->speed = 10;
+    t->course = 90;
+    t->lastUpdateAt = 0;
+    w.engine.World().now = 100;
+    MotionState a, b;
+    t->GetState(a);
+    t->GetState(b);
+    EXPECT_NEAR(a.x, 100 + 10 * kKnotsToMetresPerSecond * 100, 1e-6);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(t->x, 100);
+    delete t;
+}
+
+TEST(SensorSweep, ExpiredFixedSensorLeavesWalksValid)
+{
+    int16_t fixedIndex = -1, radarIndex = -1, tender = -1;
+    World w([&](GameDatabaseBuilder& db) {
+        fixedIndex = db.AddSensor("Buoy", 7, 20000, 5);
+        db.sensors[fixedIndex].flags = 0x1 | 0x400;
+        radarIndex = db.AddSensor("Mast Radar", 8, 20000, 5);
+        tender = db.AddFrigate("Tender");
+        ObjectRecord& o = *db.ObjectOf(tender);
+        o.sensors[0] = fixedIndex;
+        o.sensors[1] = radarIndex;
+    });
+    SimPlatform* p = w.Add(1, tender, Sensor::kFixedReach, 0);
+    ASSERT_EQ(p->sensors.Count(), 2);
+    w.Start();
+    w.RunTo(10.0);
+    p->sensors.Rewind();
+    Sensor* fixed = p->sensors.Next();
+    ASSERT_EQ(fixed->recordIndex, fixedIndex);
+    // A walk of the list in progress elsewhere, standing on the fixed sensor.
+    p->sensors.PushCursor();
+    fixed->on = 1;
+    w.engine.World().now = Sensor::kFixedLifetime + 1;
+    fixed->Sweep();
+    p->sensors.PopCursor();
+    Sensor* next = p->sensors.Next();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->recordIndex, radarIndex);
+    EXPECT_EQ(p->sensors.Count(), 1);
+}
+
+TEST(SensorSaveState, RoundTripAndRefusals)
+{
+    World w;
+    SimPlatform* p = w.Add(1, w.frigate, 0, 0);
+    Sensor* s = p->sensors.First();
+    ASSERT_NE(s, nullptr);
+    s->jamLevel = 40;
+    MemorySaveStream out;
+    ASSERT_TRUE(s->SaveState(out, 0x5A5A));
+    MemorySaveStream in(std::vector<uint8_t>(out.Bytes().begin() + 4, out.Bytes().end()));
+    Sensor copy(*p, s->recordIndex);
+    ASSERT_TRUE(copy.RestoreState(in, 0x5A5A));
+    EXPECT_EQ(copy.sensorId, s->sensorId);
+    EXPECT_EQ(copy.jamLevel, 40);
+    EXPECT_EQ(copy.rangeCurve.MaxRange(), s->rangeCurve.MaxRange());
+    MemorySaveStream shortIn(std::vector<uint8_t>(out.Bytes().begin() + 4, out.Bytes().end() - 3));
+    Sensor other(*p, s->recordIndex);
+    EXPECT_FALSE(other.RestoreState(shortIn, 0));
+}
+
+TEST(TrackSaveState, RoundTrip)
+{
+    World w;
+    SimPlatform* own = w.Add(1, w.frigate, 0, 0);
+    SimPlatform* other = w.Add(2, w.frigate, 0, 10000, 1);
+    Track t(own, other, Report(*own, 10, 9000, 70, SensorBase::kBearing | SensorBase::kRange));
+    t.identity = 4;
+    MemorySaveStream out;
+    ASSERT_TRUE(t.SaveState(out, 7));
+    Track back(nullptr, 0.0);
+    MemorySaveStream in(out.Bytes());
+    ASSERT_TRUE(back.RestoreState(in, 7, w.engine.World()));
+    EXPECT_EQ(back.trackId, t.trackId);
+    EXPECT_EQ(back.identity, 4);
+    EXPECT_EQ(back.owner, own);
+    EXPECT_EQ(back.tracked, other);
+    EXPECT_EQ(back.reports.size(), 1u);
+    EXPECT_EQ(back.x, t.x);
+    for (size_t cut : {size_t(10), out.Bytes().size() / 2, out.Bytes().size() - 1}) {
+        Track broken(nullptr, 0.0);
+        MemorySaveStream part(std::vector<uint8_t>(out.Bytes().begin(), out.Bytes().begin() + static_cast<long>(cut)));
+        EXPECT_FALSE(broken.RestoreState(part, 7, w.engine.World())) << cut;
+    }
+}
+
+} // namespace

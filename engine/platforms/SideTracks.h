@@ -1,0 +1,30 @@
+// A side's common picture: the tracks its platforms share over the data link. The side command
+// will rank and evaluate them; until then the list only holds them (one per tracked platform).
+#pragma once
+#include <cstdint>
+
+#include "Utils/CursorList.h"
+#include "simshared/SimObject.h"
+
+class Track;
+
+class SideTracks : public SimObject {
+public:
+    static constexpr int kKind = 11;
+    SideTracks() { m_kind = kKind; }
+    // Deletes the tracks it holds.
+    ~SideTracks() override;
+    void OnLinkNotify(SimObject* sender, int senderKind, int reason) override;
+
+    // Takes the track (once).
+    void AddTrack(Track* track);
+    // Lets the track go without deleting it.
+    void Release(Track* track);
+    bool Holds(Track* track);
+    // The track of the platform with this engine id, or null.
+    Track* FindOf(uint16_t engineId);
+    // Tracks of platforms of that side become hostile: 5 to 4, 2 to 3.
+    void DemoteOwnTracks(int side);
+
+    CursorList<Track> tracks{false};
+};
