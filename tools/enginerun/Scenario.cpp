@@ -89,6 +89,10 @@ public:
         }
         if (verb == "class")
             return Class(line, why);
+        if (verb == "sensor")
+            return Sensor(line, why);
+        if (verb == "ocean")
+            return Ocean(line, why);
         if (verb == "platform") {
             ScenarioPlatform p;
             if (!Platform(line, 1, p, why))
@@ -161,6 +165,16 @@ private:
                 c.base = value;
             } else if (key == "doctrine") {
                 c.doctrine = value;
+            } else if (key == "sensors") {
+                c.sensorsGiven = true;
+                std::istringstream list(value == "none" ? std::string() : value);
+                for (std::string name; std::getline(list, name, ',');) {
+                    if (std::none_of(m_s.sensors.begin(), m_s.sensors.end(), [&](const ScenarioSensor& x) { return x.name == name; }))
+                        return Fail(why, "unknown sensor \"" + name + "\"");
+                    if (c.sensors.size() >= 15)
+                        return Fail(why, "at most 15 sensors a class");
+                    c.sensors.push_back(name);
+                }
             } else {
                 double v;
                 if (!Number(value, v))
@@ -175,6 +189,93 @@ private:
             if (other.name == c.name)
                 return Fail(why, "class \"" + c.name + "\" named twice");
         return Add(m_s.classes, c, why);
+    }
+
+    // A list of whole numbers "a,b,c" of at most max entries.
+    static bool IntegerList(const std::string& text, std::vector<int32_t>& out, size_t max)
+    {
+        out.clear();
+        std::istringstream list(text);
+        for (std::string item; std::getline(list, item, ',');) {
+            int32_t v;
+            if (out.size() >= max || !Integer(item, v, -2147483647, 2147483647))
+                return false;
+            out.push_back(v);
+        }
+        return !out.empty();
+    }
+
+    bool Sensor(const Line& line, std::string& why)
+    {
+        if (line.words.size() != 2)
+            return Fail(why, "sensor needs a name and key=value fields");
+        ScenarioSensor s;
+        s.name = line.words[1];
+        if (s.name.size() > 30)
+            return Fail(why, "sensor name longer than 30");
+        if (!line.options.count("kind"))
+            return Fail(why, "sensor needs kind=");
+        static const char* const kKeys[] = {"kind", "intercept", "sweep", "ranges", "values", "ownspeed", "top", "bottom",
+                                            "low", "high", "threshold", "flags", "bearing", "arc", "mount", "accuracy",
+                                            "beam", "step"};
+        for (const auto& [key, value] : line.options)
+            if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
+                return Fail(why, "unknown sensor field " + key);
+        constexpr int32_t kBig = 2147483647;
+        if (!OptionInt(line, "kind", s.kind, 0, 12, why) || !OptionInt(line, "intercept", s.intercept, 0, 12, why) ||
+            !OptionInt(line, "sweep", s.sweep, 0, 32767, why) || !OptionInt(line, "ownspeed", s.ownSpeed, 0, 32767, why) ||
+            !OptionInt(line, "top", s.top, -kBig, kBig, why) || !OptionInt(line, "bottom", s.bottom, -kBig, kBig, why) ||
+            !OptionInt(line, "low", s.low, -kBig, kBig, why) || !OptionInt(line, "high", s.high, -kBig, kBig, why) ||
+            !OptionInt(line, "threshold", s.threshold, -kBig, kBig, why) ||
+            !OptionInt(line, "bearing", s.bearing, -360, 360, why) || !OptionInt(line, "arc", s.arc, 0, 180, why) ||
+            !OptionInt(line, "accuracy", s.accuracy, 0, 10, why) || !Option(line, "beam", s.beam, why) ||
+            !Option(line, "step", s.step, why))
+            return false;
+        if (s.beam < 0 || s.beam > 360 || s.step < 0 || s.step > 360)
+            return Fail(why, "beam and step are 0-360 degrees");
+        if (auto it = line.options.find("flags"); it != line.options.end()) {
+            errno = 0;
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(it->second.c_str(), &end, 0);
+            if (it->second.empty() || errno != 0 || *end != 0 || v > 0xFFFFFFFFul)
+                return Fail(why, "bad value of flags");
+            s.flags = static_cast<int32_t>(static_cast<uint32_t>(v));
+        }
+        if (auto it = line.options.find("ranges"); it != line.options.end() && !IntegerList(it->second, s.ranges, 6))
+            return Fail(why, "ranges takes 1-6 whole numbers");
+        if (auto it = line.options.find("values"); it != line.options.end()) {
+            if (!IntegerList(it->second, s.values, 6) ||
+                std::any_of(s.values.begin(), s.values.end(), [](int32_t v) { return v < -32768 || v > 32767; }))
+                return Fail(why, "values takes 1-6 numbers of 16 bits");
+        }
+        if (auto it = line.options.find("mount"); it != line.options.end()) {
+            std::vector<int32_t> xyz;
+            if (!IntegerList(it->second, xyz, 3) || xyz.size() != 3)
+                return Fail(why, "mount takes X,Y,Z");
+            for (int i = 0; i < 3; ++i)
+                s.mount[i] = xyz[static_cast<size_t>(i)];
+        }
+        for (const ScenarioSensor& other : m_s.sensors)
+            if (other.name == s.name)
+                return Fail(why, "sensor \"" + s.name + "\" named twice");
+        if (m_s.sensors.size() >= 1000)
+            return Fail(why, "too many sensors");
+        m_s.sensors.push_back(s);
+        return true;
+    }
+
+    bool Ocean(const Line& line, std::string& why)
+    {
+        if (line.words.size() != 1)
+            return Fail(why, "ocean takes key=value fields only");
+        ScenarioOcean& o = m_s.ocean;
+        if (!Option(line, "ambient", o.ambient, why) || !OptionInt(line, "seastate", o.seaState, 0, 255, why) ||
+            !OptionInt(line, "propagation", o.propagation, 0, 2, why) || !OptionInt(line, "loss", o.loss, 0, 100, why) ||
+            !Option(line, "layer", o.layer, why))
+            return false;
+        if (o.ambient < 0 || o.ambient > 255 || std::fabs(o.layer) > 20000)
+            return Fail(why, "ambient 0-255, layer within 20000 m");
+        return true;
     }
 
     bool Platform(const Line& line, size_t first, ScenarioPlatform& p, std::string& why)

@@ -16,6 +16,26 @@ struct ScenarioClass {
     std::string base; // frigate, submarine, torpedo, aircraft
     std::vector<std::pair<std::string, double>> fields;
     std::string doctrine;
+    std::vector<std::string> sensors; // names of sensor lines, in mount order
+    bool sensorsGiven = false;        // sensors= replaces the base's (none: no sensors)
+};
+
+// A Sensor record.
+struct ScenarioSensor {
+    std::string name;
+    int32_t kind = 0, intercept = 0, sweep = 5;
+    std::vector<int32_t> ranges, values;
+    int32_t ownSpeed = 0, top = 30000, bottom = -30000, low = 0, high = 0, threshold = 0;
+    int32_t flags = 0x1, bearing = 0, arc = 0, accuracy = 0;
+    double mount[3] = {0, 0, 0};
+    double beam = 0, step = 0;
+};
+
+// The ocean values the game hands over (its defaults).
+struct ScenarioOcean {
+    double ambient = 15.0;
+    int32_t seaState = 3, propagation = 1, loss = 2;
+    double layer = 0;
 };
 
 struct ScenarioPlatform {
@@ -60,6 +80,8 @@ struct Scenario {
     std::string database; // the folder that holds Doctrine/, as written (relative to the scenario)
     std::vector<ScenarioIsland> islands;
     std::vector<std::pair<int, int>> alliances;
+    std::vector<ScenarioSensor> sensors;
+    ScenarioOcean ocean;
     std::vector<ScenarioClass> classes;
     std::vector<ScenarioPlatform> platforms;
     std::vector<ScenarioOrder> orders;

@@ -23,16 +23,26 @@
 namespace {
 
 const char* const kUsage =
-    "usage: enginerun SCENARIO.txt [--seconds N] [--seed S] [--mirror N] [--clearance] [--debug]\n"
+    "usage: enginerun SCENARIO.txt [--seconds N] [--seed S] [--mirror N] [--clearance] [--debug] [--trace]\n"
     "Runs the engine on the scenario for N seconds of game time (600) and prints each message it\n"
     "sends the game: TIME TYPE NAME id=ID key=value... (times and floats %.3f).\n"
     "--mirror N adds every N s a line TIME M Mirror id= x= y= z= heading= speed= from motion models\n"
     "fed only with the messages 25, 27 and 29, as the game keeps them; --clearance ends each such line\n"
     "with clear= (the keel's height above the ground). --debug shows the engine's log.\n"
+    "--trace adds engine-side lines: TIME T Detect id= target= sensor= kind= strength= bearing= range=\n"
+    "[emitter=] for each report handed to the detection handling, and TIME T Track id= track= target=\n"
+    "event=new|identity|lost|shared identity= strength= x= y= when a track is made, changes identity,\n"
+    "is lost or goes to the side.\n"
     "Scenario lines ('#' comments):\n"
     "  seed S | ini BASE COUNT SIZE | sea DEPTH | island X Y RADIUS HEIGHT SHELF | alliance SIDE SIDE\n"
     "  database DIR   (the folder holding Doctrine/NAME.txt; relative to the scenario's folder)\n"
-    "  class NAME base=frigate|submarine|torpedo|aircraft [doctrine=NAME] [FIELD=VALUE...]\n"
+    "  sensor NAME kind=K [intercept=K] [sweep=S] [ranges=R,...] [values=V,...] [ownspeed=KN] [top=M]\n"
+    "    [bottom=M] [low=HZ] [high=HZ] [threshold=N] [flags=0xN] [bearing=DEG] [arc=DEG] [mount=X,Y,Z]\n"
+    "    [accuracy=N] [beam=W] [step=S]   (a Sensor record; index = order of the sensor lines from 0;\n"
+    "    defaults: flags 0x1, sweep 5, values 0, top 30000, bottom -30000, all round, no errors)\n"
+    "  ocean [ambient=A] [seastate=S] [propagation=P] [loss=L] [layer=M]   (15, 3, 1, 2, 0)\n"
+    "  class NAME base=frigate|submarine|torpedo|aircraft [doctrine=NAME] [sensors=NAME,...] [signature=N]\n"
+    "    [FIELD=VALUE...]   (sensors= replaces the base's, none for none; signature= sets all twelve)\n"
     "    fields: category type maxSpeed slowSpeed maxPitch turningRadius strength length beam draught\n"
     "            heightAboveWater weight maxRange minRange fuelCapacity significance reliability maxHeight\n"
     "            minHeight\n"
@@ -125,6 +135,54 @@ private:
     std::vector<ScenarioIsland> m_islands;
 };
 
+// The game's ocean environment with the scenario's values.
+class ScenarioOceanObject final : public SoundSpeedProfileInterface {
+public:
+    explicit ScenarioOceanObject(const ScenarioOcean& o) : m_o(o) {}
+    int32_t PropagationType() const override { return m_o.propagation; }
+    uint8_t SeaState() const override { return static_cast<uint8_t>(m_o.seaState); }
+    uint8_t EnvironmentByte() const override { return 1; }
+    double SonicLayerDepth() const override { return m_o.layer; }
+    int32_t LossFactor() const override { return m_o.loss; }
+    double AmbientNoise() const override { return m_o.ambient; }
+    bool ToggleStorm() override { return false; }
+
+private:
+    ScenarioOcean m_o;
+};
+
+SensorRecord MakeSensorRecord(const ScenarioSensor& s, int16_t number)
+{
+    SensorRecord r{};
+    r.recordNumber = number;
+    r.mastLink = -1;
+    SetRecordText(r.displayName, s.name.c_str());
+    SetRecordText(r.name, s.name.c_str());
+    r.kind = s.kind;
+    r.interceptKind = s.intercept;
+    r.sweepInterval = static_cast<int16_t>(s.sweep);
+    for (size_t i = 0; i < 6; ++i) {
+        r.curveRanges[i] = i < s.ranges.size() ? s.ranges[i] : 0;
+        r.curveValues[i] = static_cast<int16_t>(i < s.values.size() ? s.values[i] : 0);
+    }
+    r.maxOwnSpeed = static_cast<int16_t>(s.ownSpeed);
+    r.bandTop = s.top;
+    r.bandBottom = s.bottom;
+    r.lowFrequency = s.low;
+    r.highFrequency = s.high;
+    r.thresholdOffset = s.threshold;
+    r.flags = static_cast<uint32_t>(s.flags);
+    r.mountBearing = s.bearing;
+    r.arcHalfWidth = s.arc;
+    r.mountX = static_cast<float>(s.mount[0]);
+    r.mountY = static_cast<float>(s.mount[1]);
+    r.mountZ = static_cast<float>(s.mount[2]);
+    r.accuracyClass = static_cast<int16_t>(s.accuracy);
+    r.beamWidth = static_cast<float>(s.beam);
+    r.secondBeam = static_cast<float>(s.step);
+    return r;
+}
+
 bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
 {
     struct F {
@@ -151,6 +209,10 @@ bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
         {"reliability", [](ObjectRecord& r, double x) { r.reliability = static_cast<uint8_t>(x); }},
         {"maxHeight", [](ObjectRecord& r, double x) { r.maxHeight = static_cast<int32_t>(x); }},
         {"minHeight", [](ObjectRecord& r, double x) { r.minHeight = static_cast<int32_t>(x); }},
+        {"signature", [](ObjectRecord& r, double x) {
+             for (float& v : r.signatures)
+                 v = static_cast<float>(x);
+         }},
     };
     if (!std::isfinite(v) || std::fabs(v) > 2e9)
         return false;
@@ -330,6 +392,7 @@ struct Options {
     double mirror = 0;
     bool clearance = false;
     bool debug = false;
+    bool trace = false;
 };
 
 bool ParseArgs(int argc, char** argv, Options& o)
@@ -362,6 +425,8 @@ bool ParseArgs(int argc, char** argv, Options& o)
             o.clearance = true;
         } else if (a == "--debug") {
             o.debug = true;
+        } else if (a == "--trace") {
+            o.trace = true;
         } else if (o.file.empty() && !a.empty() && a[0] != '-') {
             o.file = a;
         } else {
@@ -373,10 +438,16 @@ bool ParseArgs(int argc, char** argv, Options& o)
 
 class Run {
 public:
-    Run(const Scenario& s, const Options& o) : m_s(s), m_o(o), m_terrain(s.seaDepth, s.islands) {}
+    Run(const Scenario& s, const Options& o) : m_s(s), m_o(o), m_terrain(s.seaDepth, s.islands), m_ocean(s.ocean) {}
 
     bool Build(std::string& error)
     {
+        // The scenario's sensors come first, so that their indices are the order of their lines.
+        std::map<std::string, int16_t> sensorIndex;
+        for (const ScenarioSensor& sensor : m_s.sensors) {
+            sensorIndex[sensor.name] = static_cast<int16_t>(m_db.sensors.size());
+            m_db.sensors.push_back(MakeSensorRecord(sensor, static_cast<int16_t>(m_db.sensors.size() + 1)));
+        }
         for (const ScenarioClass& c : m_s.classes) {
             int16_t entity;
             if (c.base == "frigate")
@@ -394,6 +465,12 @@ public:
                     return false;
                 }
             SetRecordText(o->doctrineName, c.doctrine.c_str());
+            if (c.sensorsGiven) {
+                for (int16_t& slot : o->sensors)
+                    slot = -1;
+                for (size_t i = 0; i < c.sensors.size() && i < std::size(o->sensors); ++i)
+                    o->sensors[i] = sensorIndex.at(c.sensors[i]);
+            }
             m_classes[c.name] = entity;
         }
         if (m_o.clearance)
@@ -422,6 +499,13 @@ public:
         MsgWorldAddress world{};
         world.terrain = &m_terrain;
         Send(world);
+        MsgGameServices services{};
+        services.oceanEnvironment = &m_ocean;
+        Send(services);
+        if (m_o.trace)
+            m_engine.World().trace = [this](const char* line) {
+                std::printf("%.3f T %s\n", m_engine.World().now, line);
+            };
         MsgAlliances alliances{};
         for (int side = 0; side < 8; ++side)
             alliances.friendlyRows[side] = static_cast<uint8_t>(1u << side);
@@ -616,6 +700,7 @@ private:
     GameDatabaseBuilder m_db;
     RunClock m_clock;
     AnalyticTerrain m_terrain;
+    ScenarioOceanObject m_ocean;
     SimEngine m_engine;
     Mirror m_mirror;
     std::map<std::string, int16_t> m_classes;

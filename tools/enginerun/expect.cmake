@@ -1,6 +1,7 @@
 # Runs enginerun on a scenario with the options of its "# options:" line and checks that every
 # "# expect: REGEX" line of the scenario matches some line of the output, and that every
-# "# never: REGEX" line matches none.
+# "# never: REGEX" line matches none. A second run gives the same output, and --trace adds only
+# its "T" lines to it.
 file(STRINGS ${SCENARIO} lines)
 set(options)
 set(expects)
@@ -38,3 +39,16 @@ foreach(pattern IN LISTS nevers)
     endif()
   endforeach()
 endforeach()
+
+execute_process(COMMAND ${PROGRAM} ${SCENARIO} ${options} RESULT_VARIABLE rc2 OUTPUT_VARIABLE again ERROR_QUIET)
+if(NOT rc2 EQUAL 0 OR NOT again STREQUAL out)
+  message(FATAL_ERROR "a second run of ${SCENARIO} gives other output")
+endif()
+set(plainOptions ${options})
+list(REMOVE_ITEM plainOptions --trace)
+execute_process(COMMAND ${PROGRAM} ${SCENARIO} ${plainOptions} OUTPUT_VARIABLE plain ERROR_QUIET)
+execute_process(COMMAND ${PROGRAM} ${SCENARIO} ${plainOptions} --trace OUTPUT_VARIABLE traced ERROR_QUIET)
+string(REGEX REPLACE "[0-9.]+ T [^\n]*\n" "" untraced "${traced}")
+if(NOT untraced STREQUAL plain)
+  message(FATAL_ERROR "--trace changes more than its T lines on ${SCENARIO}")
+endif()
