@@ -57,6 +57,9 @@ public:
 
     uint64_t StepLimit() const { return m_stepLimit; }
     void SetStepLimit(uint64_t steps) { m_stepLimit = steps; }
+    // Runs every node on its own, never a compiled unit: the reference the units are held to.
+    bool RunsNodeByNode() const { return m_nodeByNode; }
+    void SetRunNodeByNode(bool on) { m_nodeByNode = on; }
 
 private:
     Script* FindLoaded(std::string_view name) const;
@@ -76,6 +79,7 @@ private:
     size_t m_giveBackAt = kMinLiteralBatch;
     static constexpr size_t kMinLiteralBatch = 256;
     uint64_t m_stepLimit = kDefaultStepLimit;
+    bool m_nodeByNode = false;
 };
 
 // Adds the words every interpreter has: operators, assignments, groups, conditionals, the loop

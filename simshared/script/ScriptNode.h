@@ -9,19 +9,20 @@
 #include "simshared/script/ScriptStack.h"
 
 class ScriptNode;
-struct ScriptFused;
-struct ScriptFusedStep;
+struct ScriptUnit;
+struct ScriptInstr;
 
 // The code of the scope being run: its nodes, its jump cache (for a position, where skipping the
 // node there ends; 0 = not yet known), the node count, and what runs in one go from a position
-// (0 = nothing, else 1 + its index in fused, whose steps index steps).
+// (0 = nothing, else 1 + its index in units, whose instructions are in instrs; see ScriptProgram.h).
+// A run node by node has no units.
 struct ScriptCode {
     ScriptNode* const* nodes = nullptr;
     uint32_t* jumpCache = nullptr;
     size_t count = 0;
-    const uint32_t* fusedAt = nullptr;
-    const ScriptFused* fused = nullptr;
-    const ScriptFusedStep* steps = nullptr;
+    const uint32_t* unitAt = nullptr;
+    const ScriptUnit* units = nullptr;
+    const ScriptInstr* instrs = nullptr;
 };
 
 // The state of one run that every node sees.
@@ -30,6 +31,7 @@ struct ScriptRun {
     ScriptStack& stack;
     int depth = 0;           // nesting of Execute and Skip calls
     uint64_t stepsLeft = 0;  // nodes that may still run before the run is stopped
+    bool nodeByNode = false; // every node runs on its own (the reference the units are held to)
 };
 
 class ScriptNode {
@@ -48,18 +50,15 @@ public:
     double Value() const { return m_value; }
     void SetValue(double value) { m_value = value; }
 
-    // How a run may take the node without a virtual call, marked when a code array takes it:
-    // kinds that only push their value (variables, numbers, strings), and plain words of one
-    // argument (a group "( a OP b )" of those runs in one go).
-    enum RunKind : uint8_t { kVirtualRun, kPushesOnly, kWordOfOne };
-    bool PushesOnly() const { return m_runKind == kPushesOnly; }
-    RunKind Kind() const { return m_runKind; }
-    void MarkRunKind(RunKind kind) { m_runKind = kind; }
+    // Nodes that only push their value (variables, numbers, strings) run without a virtual call;
+    // marked when a code array takes them.
+    bool PushesOnly() const { return m_pushesOnly; }
+    void MarkPushesOnly() { m_pushesOnly = true; }
 
 private:
     std::string m_name;
     double m_value;
-    RunKind m_runKind = kVirtualRun;
+    bool m_pushesOnly = false;
 };
 
 // A number literal of the source.

@@ -1,5 +1,5 @@
-// Loops, groups and assignments of plain values run in one go: what a script observes (values,
-// stop value, steps counted, faults at the bounds) is exactly what running node by node gives.
+// Statements compiled into units run in one go: what a script observes (values, stop value, steps
+// counted, faults at the bounds, what its words see) is exactly what running node by node gives.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -16,6 +16,7 @@ class NodeByNodeInterpreter : public ProbeInterpreter {
 public:
     NodeByNodeInterpreter()
     {
+        SetRunNodeByNode(true);
         Infix("plus", [](ScriptRunContext&, ScriptStack& s) { double r = s.Pop(), l = s.Pop(); s.Push(l + r); });
         Infix("minus", [](ScriptRunContext&, ScriptStack& s) { double r = s.Pop(), l = s.Pop(); s.Push(l - r); });
         Infix("times", [](ScriptRunContext&, ScriptStack& s) { double r = s.Pop(), l = s.Pop(); s.Push(l * r); });
@@ -278,6 +279,314 @@ TEST(ScriptOneGo, RandomProgramsRunAsNodeByNode)
         const std::string text = maker.Program();
         const uint64_t limit = round % 4 == 0 ? 20000 : budget.Next() % 600;
         ExpectSameAsNodeByNode(text, {"a", "b", "c"}, limit, false);
+    }
+}
+
+// Words that doctrines call: queries that push what changes from call to call, a word of one and
+// one of two arguments that the outcome records, and a flag that alternates.
+struct WordContext : ProbeContext {
+    std::vector<double> notes;
+    double counter = 0;
+};
+
+class WordInterpreter : public ProbeInterpreter {
+public:
+    explicit WordInterpreter(bool nodeByNode)
+    {
+        SetRunNodeByNode(nodeByNode);
+        Word("query", 0, [](ScriptRunContext& c, ScriptStack& s) { s.Push(static_cast<WordContext&>(c).counter += 1); });
+        Word("flag", 0, [](ScriptRunContext& c, ScriptStack& s) {
+            s.Push(static_cast<int>(static_cast<WordContext&>(c).counter += 1) % 2);
+        });
+        Word("note", 1, [](ScriptRunContext& c, ScriptStack& s) { static_cast<WordContext&>(c).notes.push_back(s.Pop()); });
+        Word("pair", 2, [](ScriptRunContext&, ScriptStack& s) {
+            const double r = s.Pop(), l = s.Pop();
+            s.Push(l * 10 + r);
+        });
+        Word("order", 2, [](ScriptRunContext& c, ScriptStack& s) {
+            const double r = s.Pop(), l = s.Pop();
+            static_cast<WordContext&>(c).notes.push_back(l - r);
+        });
+        Word("twice", -1, [](ScriptRunContext&, ScriptStack& s) {
+            const double r = s.Pop(), l = s.Pop();
+            s.Push(l + 2 * r);
+        });
+    }
+
+private:
+    void Word(const char* name, int args, ScriptWordCallback callback)
+    {
+        if (args < 0)
+            RegisterBuiltin(std::make_unique<ScriptUnaryWord>(name, callback));
+        else
+            RegisterBuiltin(std::make_unique<ScriptBuiltin>(name, args, callback));
+    }
+};
+
+struct WordOutcome {
+    int32_t stop;
+    std::vector<double> values;
+    std::vector<double> notes;
+    std::string debug;
+};
+
+WordOutcome RunWords(WordInterpreter& in, const std::string& text, uint64_t limit, int runs)
+{
+    in.SetStepLimit(limit);
+    WordContext context;
+    platform::DebugCapture capture;
+    WordOutcome outcome{};
+    in.last = in.Compile(text.c_str());
+    // Later runs find the units (and jump caches) the first one made.
+    for (int run = 0; run < runs; ++run) {
+        context.stop = 0;
+        outcome.stop = outcome.stop * 7 + in.last->Run(context);
+    }
+    for (const char* var : {"a", "b", "c", "i", "j"})
+        outcome.values.push_back(in.Var(var));
+    outcome.notes = context.notes;
+    outcome.debug = capture.Text();
+    for (int depth : context.depths)
+        outcome.debug += " depth " + std::to_string(depth);
+    outcome.debug += " counter " + std::to_string(context.counter) + " bumps " + std::to_string(context.bumps);
+    return outcome;
+}
+
+void ExpectWordsAsNodeByNode(const std::string& text, uint64_t limit, int runs = 2)
+{
+    WordInterpreter fast(false), slow(true);
+    const WordOutcome a = RunWords(fast, text, limit, runs);
+    const WordOutcome b = RunWords(slow, text, limit, runs);
+    ASSERT_EQ(a.stop, b.stop) << text << " limit " << limit;
+    ASSERT_EQ(a.values, b.values) << text << " limit " << limit;
+    ASSERT_EQ(a.notes, b.notes) << text << " limit " << limit;
+    ASSERT_EQ(a.debug, b.debug) << text << " limit " << limit;
+}
+
+// Doctrine-shaped programs: if/elseif/else chains, comparisons joined by and/or, word calls as
+// statements, values and arguments, nested loops and blocks, functions, and stray words.
+class DoctrineMaker {
+public:
+    explicit DoctrineMaker(uint32_t seed) : m_rng(seed) {}
+
+    std::string Program()
+    {
+        std::string text = "var a var b var c var i var j ";
+        if (Pick(2)) {
+            text += "func f { ";
+            Statement(text, 2);
+            Statement(text, 2);
+            text += "} ";
+        }
+        const int statements = 1 + Pick(5);
+        for (int k = 0; k < statements; ++k)
+            Statement(text, 0);
+        if (text.find("func f") != std::string::npos && Pick(2))
+            text += "f ";
+        return text;
+    }
+
+private:
+    int Pick(int n) { return m_rng.Next() % n; }
+    const char* Var() { return (const char*[]){"a", "b", "c", "i", "j"}[Pick(5)]; }
+
+    void Value(std::string& text, int depth)
+    {
+        static const char* const ops[] = {"+", "-", "*", "<", ">", "==", "!=", ">=", "<=", "and", "or", "twice"};
+        switch (depth > 3 ? Pick(2) : Pick(8)) {
+        case 0: text += Var(); break;
+        case 1: text += std::to_string(Pick(7)); break;
+        case 2: text += "query"; break;
+        case 3: text += "not "; Value(text, depth + 1); return;
+        case 4: text += "pair "; Value(text, depth + 1); Value(text, depth + 1); return;
+        default:
+            text += "( ";
+            Value(text, depth + 1);
+            for (int k = Pick(3); k >= 0; --k) {
+                text += std::string(ops[Pick(12)]) + " ";
+                Value(text, depth + 1);
+            }
+            text += ") ";
+            return;
+        }
+        text += " ";
+    }
+
+    void Body(std::string& text, int depth)
+    {
+        switch (Pick(4)) {
+        case 0:
+            Statement(text, depth + 1);
+            return;
+        case 1:
+            text += "( ";
+            break;
+        default:
+            text += "{ ";
+            break;
+        }
+        const bool group = text[text.size() - 2] == '(';
+        for (int k = Pick(3) + 1; k > 0; --k)
+            Statement(text, depth + 1);
+        text += group ? ") " : "} ";
+    }
+
+    void Statement(std::string& text, int depth)
+    {
+        static const char* const stray[] = {"bump", "stop1", "stop2", "depth", "push7", "1", ")", "+", "not", "endif",
+                                            "flag", "query"};
+        static const char* const assigns[] = {" = ", " += ", " -= ", " *= "};
+        switch (depth > 3 ? Pick(4) : Pick(11)) {
+        case 0:
+        case 1:
+            text += std::string(Var()) + assigns[Pick(4)];
+            Value(text, 0);
+            break;
+        case 2:
+            text += std::string("note ");
+            Value(text, 0);
+            break;
+        case 3:
+            text += std::string(stray[Pick(12)]) + " ";
+            if (Pick(8) == 0)
+                text += std::string(stray[Pick(12)]) + " "; // rarely, the stop words
+            break;
+        case 4:
+            text += "order ";
+            Value(text, 1);
+            Value(text, 1);
+            break;
+        case 5:
+        case 6:
+        case 7: {
+            text += "if ";
+            Value(text, 1);
+            text += "then ";
+            Body(text, depth);
+            for (int k = Pick(3); k > 0; --k) {
+                text += "elseif ";
+                Value(text, 1);
+                text += "then ";
+                Body(text, depth);
+            }
+            if (Pick(2)) {
+                text += "else ";
+                Body(text, depth);
+            }
+            text += "endif ";
+            break;
+        }
+        case 8:
+        case 9: {
+            // A loop that ends: a counter of its own level, unless the body changes it.
+            const char* counter = depth % 2 ? "j" : "i";
+            text += std::string(counter) + " = 0 while ( " + counter + " < " + std::to_string(1 + Pick(4)) + " ) { ";
+            for (int k = Pick(3) + 1; k > 0; --k)
+                Statement(text, depth + 1);
+            text += std::string(counter) + " += 1 } ";
+            break;
+        }
+        default:
+            Body(text, depth);
+            break;
+        }
+    }
+
+    platform::Rand15 m_rng;
+};
+
+TEST(ScriptOneGo, DoctrineProgramsRunAsNodeByNodeAtEveryBudget)
+{
+    DoctrineMaker maker(2027);
+    for (int round = 0; round < 16; ++round) {
+        const std::string text = maker.Program();
+        for (uint64_t limit = 0; limit <= 320; ++limit)
+            ExpectWordsAsNodeByNode(text, limit);
+        ExpectWordsAsNodeByNode(text, 200000);
+    }
+}
+
+TEST(ScriptOneGo, ManyDoctrineProgramsRunAsNodeByNode)
+{
+    DoctrineMaker maker(5);
+    platform::Rand15 budget(9);
+    for (int round = 0; round < 1500; ++round) {
+        const std::string text = maker.Program();
+        ExpectWordsAsNodeByNode(text, round % 3 == 0 ? 200000 : budget.Next() % 900);
+    }
+}
+
+// The bounds: the same programs with the stack filled to its last slots, and nested in groups up
+// to past the nesting bound, fault exactly where node by node faults.
+TEST(ScriptOneGo, DoctrineProgramsMeetTheBoundsAsNodeByNode)
+{
+    DoctrineMaker maker(31);
+    for (int round = 0; round < 16; ++round) {
+        const std::string text = maker.Program();
+        const size_t body = text.find("var j ") + 6;
+        for (int filled = ScriptStack::kSlots - 5; filled <= ScriptStack::kSlots; ++filled) {
+            std::string full = text.substr(0, body);
+            for (int k = 0; k < filled; ++k)
+                full += "7 ";
+            full += text.substr(body);
+            ExpectWordsAsNodeByNode(full, 200000);
+            ExpectWordsAsNodeByNode(full, 100 + round);
+        }
+        for (int levels = kScriptMaxRunDepth - 10; levels <= kScriptMaxRunDepth; ++levels) {
+            std::string deep = text.substr(0, body);
+            for (int k = 0; k < levels; ++k)
+                deep += "( ";
+            deep += text.substr(body);
+            for (int k = 0; k < levels; ++k)
+                deep += ") ";
+            ExpectWordsAsNodeByNode(deep, 200000);
+        }
+    }
+}
+
+// A skip fills the jump cache as it does node by node, so that a later run of the same code near the
+// nesting bound, which runs node by node, finds the same entries: here a function whose "then"
+// skips its block, called once shallow and then with its statements at nesting 998 to 1000.
+TEST(ScriptOneGo, SkipsFillTheJumpCacheAsNodeByNode)
+{
+    for (int levels = kScriptMaxRunDepth - 4; levels <= kScriptMaxRunDepth; ++levels) {
+        std::string text = "var b func f { then { b += 1 } depth } 0 0 f ";
+        for (int k = 0; k < levels; ++k)
+            text += "( ";
+        text += "0 0 f ";
+        for (int k = 0; k < levels; ++k)
+            text += ") ";
+        ExpectWordsAsNodeByNode(text, 200000, 1);
+    }
+}
+
+// Absolute figures for the shapes doctrines have, so that both ways cannot be wrong together.
+TEST(ScriptOneGo, BranchesAndWordCallsCountTheirSteps)
+{
+    struct Figure {
+        const char* text;
+        uint64_t steps; // the nodes of one run
+    };
+    const Figure figures[] = {
+        // while 1; ten times the condition "( a < 10 )" 4 and the block 1 holding "if ( a > 5 )" 5,
+        // then 1 and else 1, the block of the branch taken 1 and its assignment 3 (the skipped
+        // branch takes none), endif 1, "a += 1" 3; the last condition 4.
+        {"var a var b var c while ( a < 10 ) { if ( a > 5 ) then { b += 1 } else { c += 2 } endif a += 1 }",
+         1 + 10 * (4 + 1 + 5 + 1 + 1 + 1 + 3 + 1 + 3) + 4},
+        // A word with arguments as a statement, an assignment of a word's value.
+        {"var a a = query note ( a + 1 )", 3 + 1 + 4},
+    };
+    for (const Figure& f : figures) {
+        WordInterpreter in(false);
+        WordContext context;
+        in.SetStepLimit(f.steps);
+        in.last = in.Compile(f.text);
+        EXPECT_EQ(in.last->Run(context), 0) << f.text;
+        in.SetStepLimit(f.steps - 1);
+        in.last = in.Compile(f.text);
+        platform::DebugCapture capture;
+        WordContext again;
+        EXPECT_EQ(in.last->Run(again), kScriptStopFault) << f.text << ": one step fewer stops the run";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/Paths.h"
 #include "simshared/script/ScriptInterpreter.h"
+#include "simshared/script/ScriptProgram.h"
 #include "simshared/script/ScriptWords.h"
 
 size_t ScriptScope::Execute(const ScriptCode&, size_t pos, ScriptRun& run)
@@ -15,10 +16,15 @@ size_t ScriptScope::Execute(const ScriptCode&, size_t pos, ScriptRun& run)
 
 void ScriptScope::RunCode(ScriptRun& run)
 {
-    // The code is complete once compiled; the first run finds what may run in one go.
-    if (m_fusedAt.size() != m_code.size())
-        ScriptFuseCode(m_code.data(), m_code.size(), m_fusedAt, m_fused, m_fusedSteps);
-    ScriptCode code{m_code.data(), m_jumpCache.data(), m_code.size(), m_fusedAt.data(), m_fused.data(), m_fusedSteps.data()};
+    ScriptCode code{m_code.data(), m_jumpCache.data(), m_code.size()};
+    if (!run.nodeByNode) {
+        // The code is complete once compiled; the first run finds what may run in one go.
+        if (m_units.at.size() != m_code.size())
+            ScriptCompileUnits(*this, m_units);
+        code.unitAt = m_units.at.data();
+        code.units = m_units.units.data();
+        code.instrs = m_units.instrs.data();
+    }
     size_t pos = 0;
     while (pos < code.count && run.context.stop == 0)
         pos = ScriptStatementAt(code, pos, run);
@@ -31,7 +37,8 @@ int32_t ScriptScope::Run(ScriptRunContext& context)
 {
     ScriptInterpreter* interpreter = Interpreter();
     ScriptStack stack(interpreter ? &interpreter->Strings() : nullptr, &context, Name());
-    ScriptRun run{context, stack, 0, interpreter ? interpreter->StepLimit() : ScriptInterpreter::kDefaultStepLimit};
+    ScriptRun run{context, stack, 0, interpreter ? interpreter->StepLimit() : ScriptInterpreter::kDefaultStepLimit,
+                  interpreter && interpreter->RunsNodeByNode()};
     if (context.stop == 0)
         RunCode(run);
     if (context.stop == 1)
@@ -43,9 +50,7 @@ void ScriptScope::Clear()
 {
     m_code.clear();
     m_jumpCache.clear();
-    m_fusedAt.clear();
-    m_fused.clear();
-    m_fusedSteps.clear();
+    m_units = {};
     m_symbols.clear();
     m_symbolFlags.clear();
     m_firstSymbol.clear();
@@ -74,9 +79,7 @@ void ScriptScope::AddNode(ScriptNode* node)
         return;
     const std::type_info& kind = typeid(*node);
     if (kind == typeid(ScriptNode) || kind == typeid(ScriptConstant) || kind == typeid(ScriptString))
-        node->MarkRunKind(ScriptNode::kPushesOnly);
-    else if ((kind == typeid(ScriptBuiltin) || kind == typeid(ScriptUnaryWord)) && static_cast<ScriptBuiltin*>(node)->ArgCount() == 1)
-        node->MarkRunKind(ScriptNode::kWordOfOne);
+        node->MarkPushesOnly();
     m_code.push_back(node);
     m_jumpCache.push_back(0);
 }

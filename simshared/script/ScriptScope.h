@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "simshared/script/ScriptNode.h"
+#include "simshared/script/ScriptProgram.h"
 #include "simshared/script/ScriptWords.h"
 
 class ScriptInterpreter;
@@ -41,6 +42,8 @@ public:
     ScriptNode* NodeAt(size_t i) const { return i < m_code.size() ? m_code[i] : nullptr; }
     ScriptNode* const* Nodes() const { return m_code.data(); }
     uint32_t JumpCacheAt(size_t i) const { return i < m_jumpCache.size() ? m_jumpCache[i] : 0; }
+    // The code as a run sees it, without units (a skip through it fills the jump cache).
+    ScriptCode PlainCode() { return ScriptCode{m_code.data(), m_jumpCache.data(), m_code.size()}; }
     size_t SymbolCount() const { return m_symbols.size(); }
     ScriptNode* SymbolAt(size_t i) const { return i < m_symbols.size() ? m_symbols[i].get() : nullptr; }
     uint8_t SymbolFlagAt(size_t i) const { return i < m_symbolFlags.size() ? m_symbolFlags[i] : 0; }
@@ -56,10 +59,8 @@ private:
     ScriptScope* m_parent;
     std::vector<ScriptNode*> m_code;
     std::vector<uint32_t> m_jumpCache;
-    // What runs in one go from each position, found before the first run (see ScriptFused).
-    std::vector<uint32_t> m_fusedAt;
-    std::vector<ScriptFused> m_fused;
-    std::vector<ScriptFusedStep> m_fusedSteps;
+    // What runs in one go from each position, compiled before the first run.
+    ScriptUnits m_units;
     std::vector<std::unique_ptr<ScriptNode>> m_symbols;
     std::vector<uint8_t> m_symbolFlags;
     // Lower-cased name -> first symbol of that name, so that the first declaration wins.

@@ -104,6 +104,10 @@ public:
     bool Empty() const { return m_count == 0; }
     int Count() const { return m_count; }
     double At(int i) const { return i >= 0 && i < m_count ? m_slots[i] : 0.0; }
+    // The slot past the top, and setting the count from such a pointer back: for runs that have
+    // checked the bounds of all they push and pop beforehand.
+    double* UncheckedTop() { return m_slots + m_count; }
+    void SetUncheckedTop(double* top) { m_count = static_cast<int>(top - m_slots); }
 
     // The text a string value names, or null when the value is not a string.
     const char* Text(double value) const;

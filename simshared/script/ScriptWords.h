@@ -39,50 +39,21 @@ inline double ScriptApplyOp(ScriptOp op, double left, double right)
     return 0.0;
 }
 
-// Stretches of code whose outcome follows from the values they read alone, found once per scope
-// before its first run:
-//   a value V: a node that only pushes, or "( a OP b )" of two such nodes and an operator above;
-//   an assignment "T AOP V" (T a node that only pushes, AOP an assignment with such an operator)
-//   where it starts a statement;
-//   a group "( S ... )" of such assignments;
-//   a loop "while V B" whose body B is such a group or a block "{ S ... }" of them.
-// One runs in one go when the stop value is 0 and the step budget, the nesting bound and the
-// stack's room let all its nodes run: it then stores, counts and leaves on the stack exactly what
-// its nodes would one by one. Otherwise its nodes run one by one, which faults where it must.
-struct ScriptFusedStep {
-    ScriptNode* target; // null for a value
-    ScriptNode* left;
-    ScriptNode* right; // null when the value is left's own
-    ScriptOp valueOp;
-    ScriptOp assignOp;
-};
+// The core words that only rewrite the stack (and fault only on a stack too short): runs may
+// apply them straight to the values.
+enum class ScriptStackWord : uint8_t { kNone, kNot, kIf, kElseIf, kThen, kElse, kEndIf };
+ScriptStackWord ScriptStackWordOf(ScriptWordCallback callback);
 
-struct ScriptFused {
-    enum Kind : uint8_t { kValue, kAssign, kStatements, kWhile };
-    Kind kind;
-    uint32_t end;   // the position past it (a loop: past its condition)
-    uint64_t steps; // the nodes it runs (a loop: one whole iteration)
-    uint32_t need;  // nesting it adds: the depth its first node runs at plus this stays under the bound
-    uint32_t room;  // the most stack slots it takes at once
-    uint32_t first; // its steps are [first, first + count) of the scope's steps
-    uint32_t count;
-    uint64_t conditionSteps; // a loop: the nodes of its condition, which is its first step
-};
+// Runs the unit found at pos (see ScriptProgram.h) when it may, else its nodes one by one.
+size_t ScriptStatementUnitAt(const ScriptCode& code, size_t pos, ScriptRun& run);
 
-// Finds what runs in one go from each position of the code; fusedAt gets one entry a node.
-void ScriptFuseCode(ScriptNode* const* nodes, size_t count, std::vector<uint32_t>& fusedAt,
-                    std::vector<ScriptFused>& fused, std::vector<ScriptFusedStep>& steps);
-
-// Runs the assignment found at pos in one go when it may, else its nodes one by one.
-size_t ScriptAssignmentAt(const ScriptCode& code, size_t pos, ScriptRun& run);
-
-// Runs the statement that starts at pos of a scope's or group's sequence: an assignment found
-// above in one go when it may, anything else node by node. Answers the position after it.
+// Runs the statement that starts at pos of a scope's or group's sequence: a unit compiled for it
+// in one go when it may, anything else node by node. Answers the position after it.
 // Inline: it is the step of every statement of every doctrine run.
 inline size_t ScriptStatementAt(const ScriptCode& code, size_t pos, ScriptRun& run)
 {
-    if (pos < code.count && code.fusedAt[pos])
-        return ScriptAssignmentAt(code, pos, run);
+    if (code.unitAt && pos < code.count && code.unitAt[pos])
+        return ScriptStatementUnitAt(code, pos, run);
     return ScriptExecuteAt(code, pos, run);
 }
 
@@ -99,6 +70,7 @@ public:
     // The word's work on what its arguments left on the stack.
     void Call(ScriptRunContext& context, ScriptStack& stack) const;
     ScriptOp Op() const { return m_op; }
+    ScriptStackWord StackWord() const { return ScriptStackWordOf(m_callback); }
 
 private:
     int m_argCount;
@@ -140,6 +112,7 @@ public:
     ScriptConditional(std::string_view name, ScriptWordCallback callback) : ScriptNode(name), m_callback(callback) {}
     size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
     size_t Skip(const ScriptCode& code, size_t pos, ScriptRun& run) override;
+    ScriptStackWord StackWord() const { return ScriptStackWordOf(m_callback); }
 
 private:
     ScriptWordCallback m_callback;
@@ -156,6 +129,8 @@ public:
     size_t Execute(const ScriptCode& code, size_t pos, ScriptRun& run) override;
     size_t Skip(const ScriptCode& code, size_t pos, ScriptRun& run) override;
     ScriptOp Op() const { return m_op; }
+    // Combines the target's old value and the new one on the stack, as the word does.
+    void Combine(ScriptRunContext& context, ScriptStack& stack) const;
 
 private:
     ScriptWordCallback m_callback;
