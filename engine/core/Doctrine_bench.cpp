@@ -1,7 +1,9 @@
 // The cost of a platform's doctrine run: every engine-driven platform runs its doctrine at each
-// update, so a patrol doctrine of about 200 nodes of query and order words is run 100,000 times.
+// update, so a patrol doctrine of about 200 nodes of query and order words is run 100,000 times;
+// and a loop of two query words and one order word timed beside the same loop in Lua 5.4.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,7 +16,14 @@
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/core/DoctrineInterpreter.h"
 #include "engine/platforms/PlatformMotion.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
 
 namespace {
 
@@ -60,5 +69,84 @@ void BM_DoctrineRun(benchmark::State& state)
     fs::remove_all(root);
 }
 BENCHMARK(BM_DoctrineRun)->Iterations(100000)->Unit(benchmark::kMicrosecond);
+
+constexpr int kTurns = 100000;
+
+const char* const kWordLoop = "var i var a var b while ( i < 100000 ) { a = owncrs b = ownspd SetSpd ( b + 1 ) i += 1 }";
+
+// Lua's side calls the same word callbacks, on the same platform, through C functions.
+struct LuaWords {
+    DoctrineRunContext* context;
+    ScriptStack* stack;
+};
+
+int CallWord(lua_State* lua)
+{
+    auto* words = static_cast<LuaWords*>(lua_touserdata(lua, lua_upvalueindex(1)));
+    auto* word = static_cast<ScriptBuiltin*>(lua_touserdata(lua, lua_upvalueindex(2)));
+    ScriptStack& stack = *words->stack;
+    const int args = lua_gettop(lua);
+    for (int i = 1; i <= args; ++i)
+        stack.Push(lua_tonumber(lua, i));
+    word->Call(*words->context, stack);
+    const int results = stack.Count();
+    for (int i = 0; i < results; ++i)
+        lua_pushnumber(lua, stack.At(i));
+    while (!stack.Empty())
+        stack.Pop();
+    return results;
+}
+
+void BM_WordCallLoop(benchmark::State& state)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("velmora_word_bench_" + std::to_string(::getpid()));
+    fs::create_directories(root / "Doctrine");
+    std::ofstream(root / "Doctrine" / "Words.txt") << kWordLoop;
+    GameDatabaseBuilder db;
+    int16_t sub = db.AddSubmarine("Varg");
+    SimEngine engine;
+    StartEngineWith(engine, db);
+    engine.World().databaseFolder = root.string();
+    std::unique_ptr<SimPlatform> p(SimPlatform::Create(engine, sub, 1, false));
+    p->Motion()->InitMotion(1000, 2000, -100, 45, 8, 0);
+    DoctrineScript doctrine(*p, "words", nullptr);
+    for (auto _ : state) {
+        doctrine.SetVariable("i", 0);
+        doctrine.Evaluate(*p);
+    }
+    state.counters["ns/iter"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTurns,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+
+    DoctrineRunContext context;
+    context.own = p.get();
+    context.script = &doctrine;
+    ScriptStack stack(&engine.World().Doctrine().Strings(), &context);
+    LuaWords words{&context, &stack};
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    for (const char* name : {"owncrs", "ownspd", "SetSpd"}) {
+        lua_pushlightuserdata(lua, &words);
+        lua_pushlightuserdata(lua, engine.World().Doctrine().FindBuiltin(name));
+        lua_pushcclosure(lua, CallWord, 2);
+        lua_setglobal(lua, name);
+    }
+    double best = 1e300;
+    if (luaL_loadstring(lua, "local i, a, b = 0, 0, 0 while i < 100000 do a = owncrs() b = ownspd() SetSpd(b + 1) i = i + 1 end") ==
+        LUA_OK) {
+        for (int run = 0; run < 3; ++run) {
+            lua_pushvalue(lua, -1);
+            const auto start = std::chrono::steady_clock::now();
+            if (lua_pcall(lua, 0, 0, 0) != LUA_OK)
+                break;
+            const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count() / kTurns);
+        }
+    }
+    lua_close(lua);
+    state.counters["lua ns/iter"] = best;
+    fs::remove_all(root);
+}
+BENCHMARK(BM_WordCallLoop)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,9 +1,17 @@
-// Compile and run costs of a doctrine-sized script.
+// Compile and run costs of a doctrine-sized script, and the shapes doctrines run most, each timed
+// beside the same program in Lua 5.4 in the same run ("lua ns/iter", "x lua").
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "simshared/script/ScriptInterpreter.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
 
 namespace {
 
@@ -44,22 +52,66 @@ void BM_RunDoctrine(benchmark::State& state)
 }
 BENCHMARK(BM_RunDoctrine);
 
-// The loop every doctrine's counting costs: one million increments with a compare. The yardstick
-// is the same loop in Lua 5.4 on the same machine, "local x = 0 while x < 1000000 do x = x + 1
-// end": this one should take at most three times as long.
-void BM_CountingLoop(benchmark::State& state)
+constexpr int kLoops = 1000000;
+
+// Nanoseconds per loop iteration of a Lua chunk, the best of three runs.
+double LuaNanosPerIteration(const std::string& chunk)
+{
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    double best = 1e300;
+    if (luaL_loadstring(lua, chunk.c_str()) == LUA_OK) {
+        for (int run = 0; run < 3; ++run) {
+            lua_pushvalue(lua, -1);
+            const auto start = std::chrono::steady_clock::now();
+            if (lua_pcall(lua, 0, 0, 0) != LUA_OK)
+                break;
+            const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count() / kLoops);
+        }
+    }
+    lua_close(lua);
+    return best;
+}
+
+// Runs the script once an iteration (kLoops turns of its loop after resetting the named
+// variables) and reports ns per turn beside Lua's.
+void RunBeside(benchmark::State& state, const char* text, std::initializer_list<const char*> vars, const std::string& lua)
 {
     ScriptInterpreter interpreter;
     RegisterCoreScriptWords(interpreter);
-    Script* script = interpreter.LoadScriptText("loop", "var x while ( x < 1000000 ) ( x = ( x + 1 ) )", true);
+    interpreter.SetStepLimit(uint64_t(1) << 40); // a million turns take more than the default
+    Script* script = interpreter.LoadScriptText("loop", text, true);
     for (auto _ : state) {
-        script->SetValue(0);
-        if (ScriptNode* x = script->FindSymbol("x"))
-            x->SetValue(0);
+        for (const char* var : vars)
+            if (ScriptNode* node = script->FindSymbol(var))
+                node->SetValue(0);
         ScriptRunContext context;
         benchmark::DoNotOptimize(script->Run(context));
     }
+    // After the timed loop, so that it counts in neither figure of ours.
+    const double luaNanos = LuaNanosPerIteration(lua);
+    state.counters["ns/iter"] = benchmark::Counter(static_cast<double>(state.iterations()) * kLoops,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["lua ns/iter"] = luaNanos;
+}
+
+// "x lua" is the ratio of the two per-iteration figures; Google Benchmark prints the rate, so the
+// ratio is left to the reader of the two counters.
+void BM_CountingLoop(benchmark::State& state)
+{
+    RunBeside(state, "var x while ( x < 1000000 ) ( x = ( x + 1 ) )", {"x"},
+              "local x = 0 while x < 1000000 do x = x + 1 end");
 }
 BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond);
+
+void BM_BranchyLoop(benchmark::State& state)
+{
+    RunBeside(state,
+              "var i var s var t while ( i < 1000000 ) { if ( i > 500000 ) then { s += 1 } else { t += 2 } endif i += 1 }",
+              {"i", "s", "t"},
+              "local i, s, t = 0, 0, 0 while i < 1000000 do if i > 500000 then s = s + 1 else t = t + 2 end i = i + 1 end");
+}
+BENCHMARK(BM_BranchyLoop)->Unit(benchmark::kMillisecond);
 
 } // namespace
