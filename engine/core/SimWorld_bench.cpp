@@ -1,5 +1,8 @@
 // A thousand engine-driven ships and submarines manoeuvring for ten simulated minutes at
-// compression 32, the game reading every message: the ratio of simulated time to CPU time.
+// compression 32, the game reading every message: the ratio of simulated time to CPU time; and the
+// same with the sample doctrines running on every platform ("surfacepatrol" on the ships,
+// "SUBpatrol" on the submarines, read from content/doctrine), whose interpreter's share of the
+// CPU is found with perf (README).
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -8,12 +11,13 @@
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Tactic.h"
 #include "platform/Rand15.h"
 
 namespace {
 
-void BM_ThousandPlatformsTenMinutes(benchmark::State& state)
+void ThousandPlatforms(benchmark::State& state, bool doctrines)
 {
     constexpr double kSimulated = 600.0;
     double cpuSeconds = 0;
@@ -46,6 +50,8 @@ void BM_ThousandPlatformsTenMinutes(benchmark::State& state)
         world.terrain = &sea;
         send(world);
         engine.RunUntil(0.0, hook);
+        if (doctrines)
+            engine.World().databaseFolder = VELMORA_CONTENT_DIR;
         platform::Rand15 rng(3);
         for (int i = 0; i < 1000; ++i) {
             MsgCreatePlatform m{};
@@ -63,6 +69,9 @@ void BM_ThousandPlatformsTenMinutes(benchmark::State& state)
             a.header.id = i + 1;
             send(a);
             engine.RunUntil(0.0, hook);
+            if (doctrines)
+                if (SimPlatform* p = engine.World().FindPlatform(i + 1))
+                    p->SetPendingDoctrine(i % 2 ? "surfacepatrol" : "SUBpatrol");
         }
         send(MsgStartSim{});
         const std::clock_t start = std::clock();
@@ -83,6 +92,10 @@ void BM_ThousandPlatformsTenMinutes(benchmark::State& state)
     state.counters["simulated/cpu"] = kSimulated * static_cast<double>(state.iterations()) / cpuSeconds;
     state.counters["messages"] = static_cast<double>(messages) / static_cast<double>(state.iterations());
 }
+void BM_ThousandPlatformsTenMinutes(benchmark::State& state) { ThousandPlatforms(state, false); }
 BENCHMARK(BM_ThousandPlatformsTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ThousandPlatformsTenMinutesWithDoctrine(benchmark::State& state) { ThousandPlatforms(state, true); }
+BENCHMARK(BM_ThousandPlatformsTenMinutesWithDoctrine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
