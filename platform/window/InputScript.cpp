@@ -23,6 +23,7 @@ struct KindName {
 constexpr KindName kKinds[] = {
     {"move", Kind::Move},    {"down", Kind::Down},   {"up", Kind::Up},       {"rdown", Kind::RightDown}, {"rup", Kind::RightUp},
     {"key", Kind::Key},      {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp}, {"text", Kind::Text},
+    {"focus", Kind::Focus},
 };
 
 std::mutex g_lock;
@@ -116,6 +117,13 @@ bool ParseLine(std::string_view line, int32_t number, ScriptedEvent& e, std::str
     // Elsewhere '#' starts a comment.
     line = line.substr(0, line.find('#'));
     switch (e.kind) {
+    case Kind::Focus: {
+        const std::string_view state = NextWord(line);
+        if ((state != "lost" && state != "gained") || !Trim(line).empty())
+            return Fail(why, number, "focus is \"lost\" or \"gained\"");
+        e.x = state == "gained" ? 1 : 0;
+        return true;
+    }
     case Kind::Key:
     case Kind::KeyDown:
     case Kind::KeyUp: {
@@ -213,6 +221,7 @@ void MessagesFromScriptedEvent(const ScriptedEvent& e, AppWindow* window, std::v
     const uint32_t keyData = 1u | (static_cast<uint32_t>(e.scanCode) << 16) | (e.extended ? kKeyDataExtended : 0u);
     const uint32_t upData = keyData | kKeyDataWasDown | kKeyDataReleased;
     switch (e.kind) {
+    case Kind::Focus: emit(WM_ACTIVATEAPP, static_cast<uintptr_t>(e.x), 0); break;
     case Kind::Move: emit(WM_MOUSEMOVE, 0, at); break;
     case Kind::Down: emit(WM_LBUTTONDOWN, MK_LBUTTON, at); break;
     case Kind::Up: emit(WM_LBUTTONUP, 0, at); break;

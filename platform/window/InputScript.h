@@ -12,12 +12,14 @@ namespace platform {
 
 // One line: "MS KIND ARGS". KIND is move, down, up, rdown, rup (X Y); key, keydown, keyup (an
 // SDL key name such as "Return" or "Left Shift"); text (the characters after one space, taken
-// as they are). '#' starts a comment except inside the characters of a text event.
+// as they are); focus ("lost" or "gained": the application loses or regains the focus, as when
+// the player switches away and back). '#' starts a comment except inside the characters of a text
+// event.
 struct ScriptedEvent {
-    enum class Kind : uint8_t { Move, Down, Up, RightDown, RightUp, Key, KeyDown, KeyUp, Text };
+    enum class Kind : uint8_t { Move, Down, Up, RightDown, RightUp, Key, KeyDown, KeyUp, Text, Focus };
     int64_t time = 0; // process clock, milliseconds
     Kind kind = Kind::Move;
-    int32_t x = 0, y = 0;
+    int32_t x = 0, y = 0; // Focus: x is 1 for gained, 0 for lost
     int32_t virtualKey = 0;
     uint8_t scanCode = 0;
     bool extended = false;

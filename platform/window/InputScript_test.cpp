@@ -104,6 +104,27 @@ TEST(InputScript, EachKindBecomesItsWindowMessages)
     EXPECT_EQ(out[5].wParam, uintptr_t('i'));
 }
 
+// The application losing and regaining the focus, as when the player switches away and back.
+TEST(InputScript, FocusEventsBecomeActivationMessages)
+{
+    std::vector<ScriptedEvent> events;
+    std::string why;
+    ASSERT_TRUE(Parse("100 focus lost\n200 focus gained # back\n", events, &why)) << why;
+    std::vector<WindowMessage> out;
+    for (const ScriptedEvent& e : events)
+        MessagesFromScriptedEvent(e, nullptr, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].message, WM_ACTIVATEAPP);
+    EXPECT_EQ(out[0].wParam, 0u);
+    EXPECT_EQ(out[0].time, 100);
+    EXPECT_EQ(out[1].message, WM_ACTIVATEAPP);
+    EXPECT_EQ(out[1].wParam, 1u);
+    for (const char* bad : {"0 focus\n", "0 focus away\n", "0 focus lost now\n"}) {
+        EXPECT_FALSE(Parse(bad, events, &why)) << bad;
+        EXPECT_EQ(why, "1: focus is \"lost\" or \"gained\"") << bad;
+    }
+}
+
 TEST(InputScript, ThePumpReleasesEventsAsTheClockReachesThem)
 {
     ManualClock clock(100);
