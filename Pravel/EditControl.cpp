@@ -81,6 +81,12 @@ void EditControl::Enable(int32_t flag)
     down->Enable(flag);
 }
 
+void EditControl::WMSetFocus()
+{
+    if (edit)
+        SetFocusWindow(edit);
+}
+
 void EditControl::SetRange(int32_t minimum, int32_t maximum)
 {
     for (SpinButton* b : {up, down}) {

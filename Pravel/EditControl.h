@@ -32,6 +32,8 @@ public:
     void InvalidateThisWin() override;
     void SetFont(Font* newFont) override;
     void Enable(int32_t flag) override;
+    // The control takes no keys itself: the focus (from a tab group) passes on to its edit box.
+    void WMSetFocus() override;
 
     void SetRange(int32_t minimum, int32_t maximum);
     void SetStep(int32_t step);

@@ -6,6 +6,7 @@
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/DropDownSelector.h"
 #include "Pravel/EditBox.h"
+#include "Pravel/TabGroup.h"
 
 namespace {
 
@@ -180,4 +181,32 @@ TEST_F(ValueEditors, TheToolkitsShutDownMayDeleteTheSelectorsListFirst)
     EXPECT_EQ(ChoiceCommands(92), (std::vector<intptr_t>{5}));
     panel->Hide(); // unloads the selector
     panel.reset();
+}
+
+// Tab through a dialog's numeric controls: each control passes the focus on to its edit box, so
+// the digits typed after each Tab land in the next control's box, and Tab goes on from there.
+TEST_F(ValueEditors, TabGivesEachNumericControlsBoxTheFocus)
+{
+    TabGroup group(4);
+    std::vector<EditControl*> controls;
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* control = new EditControl(panel.get(), 90 + i, 100, 100 + 30 * i, nullptr, nullptr, 0);
+        control->Show();
+        control->edit->SetText("");
+        group.AddCompound(control, control->edit);
+        controls.push_back(control);
+    }
+    SetFocusWindow(controls[0]->edit);
+    for (const char* digits : {"12", "345", "6"}) {
+        for (const char* c = digits; *c; ++c)
+            SendChar(GetFocusWindow(), *c, 0);
+        SendChar(GetFocusWindow(), 9, 0); // Tab
+    }
+    EXPECT_EQ(controls[0]->edit->GetText(), "12");
+    EXPECT_EQ(controls[1]->edit->GetText(), "345");
+    EXPECT_EQ(controls[2]->edit->GetText(), "6");
+    EXPECT_EQ(GetFocusWindow(), controls[0]->edit) << "the ring goes round to the first box";
+    SetFocusWindow(nullptr);
+    for (EditControl* control : controls)
+        delete control;
 }
