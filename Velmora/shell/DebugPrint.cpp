@@ -17,10 +17,11 @@ void DebugPrint(const char* format, ...)
 {
     if (!DebugOutputEnabled() || !format)
         return;
-    char line[1024];
+    static const char kPrefix[] = "QUOREL: ";
+    char line[2000] = "QUOREL: ";
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    std::vsnprintf(line + sizeof kPrefix - 1, sizeof line - (sizeof kPrefix - 1), format, args);
     va_end(args);
     platform::DebugWrite(line);
 }

@@ -96,7 +96,7 @@ TEST_F(TextTest, MissingTextIsEmptyWithADebugLineWhenDebugIsOn)
     const char* text = GetText(4);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "");
-    EXPECT_EQ(capture.Text(), "ERROR: Unable to find string 4 in the textdll!\n");
+    EXPECT_EQ(capture.Text(), "QUOREL: ERROR: Unable to find string 4 in the textdll!\n");
     EXPECT_STREQ(GetText(9), ""); // an empty text counts as missing
     capture.Clear();
     SetDebugOutput(false);
@@ -145,7 +145,7 @@ TEST_F(TextTest, DeclaredFormatsAreCheckedAtLoad)
     DeclareTextFormat(5, "dd"); // the callers pass two numbers; the text wants a number and a text
     platform::DebugCapture capture;
     ASSERT_TRUE(LoadTextLibrary(WriteCatalog("declared", kSource).c_str()));
-    EXPECT_EQ(capture.Text(), "ERROR: string 5 does not take the arguments \"dd\" its callers pass!\n");
+    EXPECT_EQ(capture.Text(), "QUOREL: ERROR: string 5 does not take the arguments \"dd\" its callers pass!\n");
     char dest[64];
     EXPECT_FALSE(FormatText(dest, sizeof dest, 5, "ds", 1, "x")); // refused for every caller
     ASSERT_TRUE(FormatText(dest, sizeof dest, 8, "s", "ok"));

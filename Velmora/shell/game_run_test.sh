@@ -5,9 +5,12 @@
 # into a mission), missionvoice (a helm order spoken in a mission), exit (a script clicks Exit
 # and confirms), sound (the menu's music and a click) and nosound (no sound device), modal (the frame
 # limit while the exit box is up), second (a second copy on the same install), or a broken install
-# that must end with status 1 and name what is missing: nosettings, notext, noworld, nodialog.
+# that must end with status 1 and name what is missing: nosettings, notext, noworld, nodialog;
+# minimize and minimizewindowed (Ctrl+I in a mission and the focus back 10 s later), dbkey and
+# dbkeywrong (tables scrambled with a key, the right and a wrong DBKey; SOURCE_DIR needed).
+#   game_run_test.sh BIN_DIR SAMPLE_DIR CASE [SOURCE_DIR]
 set -u
-bin=$1 sample=$2 case=$3
+bin=$1 sample=$2 case=$3 source=${4:-}
 dir=$PWD/game_$case
 rm -rf "$dir"
 mkdir -p "$dir"
@@ -68,7 +71,7 @@ sound)
   printf '%s\n' "21500 move 700 480" "22000 down 700 480" "22050 up 700 480" "23000 key Return" >events.txt
   "$bin/Velmora" --frames 2000 --fixed-step 50 --events events.txt --debugoutput >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
   for line in "Music MAIN_MENU_FULL.wav" "Click sound"; do
-    grep -qx "$line" err.txt || { echo "no \"$line\" in the debug output:"; tail -20 err.txt; exit 1; }
+    grep -qx "QUOREL: $line" err.txt || { echo "no \"$line\" in the debug output:"; tail -20 err.txt; exit 1; }
   done
   ;;
 nosound)
@@ -109,12 +112,50 @@ missionvoice)
   # A course order through the ship-control station: the helm speaks it and its line is posted.
   "$bin/Velmora" --mission Keldran.ms --frames 100 --fixed-step 50 --debugoutput --order 1,7200,45 --order 1,7200,300 \
     >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
-  grep -q '^queued voice .*SSX9.sfx\.agg+_HELM_1[12]\.wav$' err.txt || { echo "no helm order queued:"; grep -i "voice\|report" err.txt; exit 1; }
-  grep -Eq '^Crew report 1: .*(045|300)' err.txt || { echo "no helm line posted:"; grep -i "voice\|report" err.txt; exit 1; }
-  grep -q '^queued voice .*_HELM_10\.wav$' err.txt || { echo "the order is not spoken to its end:"; grep "queued voice" err.txt; exit 1; }
+  grep -q '^QUOREL: queued voice .*SSX9.sfx\.agg+_HELM_1[12]\.wav$' err.txt || { echo "no helm order queued:"; grep -i "voice\|report" err.txt; exit 1; }
+  grep -Eq '^QUOREL: Crew report 1: .*(045|300)' err.txt || { echo "no helm line posted:"; grep -i "voice\|report" err.txt; exit 1; }
+  grep -q '^QUOREL: queued voice .*_HELM_10\.wav$' err.txt || { echo "the order is not spoken to its end:"; grep "queued voice" err.txt; exit 1; }
   ;;
 nomission)
   fails_with 'the mission "Nothing.ms" did not start' --mission Nothing.ms
+  ;;
+minimize | minimizewindowed)
+  # Ctrl+I at 5 s of the frames' clock, the focus back at 15 s: nothing is drawn and the game
+  # clock stands while minimized, so the mission ends its 400 drawn frames at the game time of a
+  # run that never minimized; the frames after the restore are drawn.
+  window=
+  [ "$case" = minimizewindowed ] && window=-windowed
+  # The window has the focus once shown, as a real one gets it.
+  printf '100 focus gained\n5000 keydown Left Ctrl\n5000 key I\n5000 keyup Left Ctrl\n15000 focus gained\n' >ev.txt
+  last_report() { awk '$1 ~ /^[0-9.]+$/ {t = $1} END {print t}' "$1"; }
+  "$bin/Velmora" $window --mission Keldran.ms --frames 400 --fixed-step 50 --report 1 --dump-dir D --debugoutput \
+    --events ev.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  grep -q "DE-ICONIFY THE GAME" err.txt || { echo "the game was not restored:"; grep -i iconify err.txt; exit 1; }
+  "$bin/Velmora" $window --mission Keldran.ms --frames 400 --fixed-step 50 --report 1 >plain.txt 2>/dev/null ||
+    { echo "the plain run failed: status $?"; exit 1; }
+  a=$(last_report out.txt) b=$(last_report plain.txt)
+  echo "game time at the end: $a minimized, $b without"
+  [ -n "$a" ] && [ -n "$b" ] && awk -v a="$a" -v b="$b" 'BEGIN {exit !(a - b <= 1 && b - a <= 1)}' ||
+    { echo "the game clock ran while minimized"; exit 1; }
+  for f in D/screen15.bmp D/last.bmp; do
+    not_flat "$f" || { echo "$f is one flat colour"; exit 1; }
+  done
+  ;;
+dbkey | dbkeywrong)
+  # The tables scrambled: the printed DBKey in halvorine.ini loads them; another key does not.
+  key=$("$bin/dbgen" "$source/content/database" install --key Keld9 | sed -n 's/^DBKey //p')
+  [ -n "$key" ] || { echo "dbgen printed no DBKey"; exit 1; }
+  [ "$case" = dbkeywrong ] && key=$("$bin/dbgen" "$source/content/database" other --key Other7 | sed -n 's/^DBKey //p')
+  sed -i "s/^\.DBKey .*/.DBKey  \"$key\"/" install/halvorine.ini
+  if [ "$case" = dbkey ]; then
+    "$bin/Velmora" --frames 500 --fixed-step 50 --dump-dir D >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
+    not_flat D/screen03.bmp || { echo "no main menu"; exit 1; }
+    "$bin/Velmora" --mission Keldran.ms --frames 60 --fixed-step 50 --dump-dir M >out.txt 2>err.txt ||
+      { echo "Keldran did not start: status $?"; tail -20 err.txt; exit 1; }
+    not_flat M/screen15.bmp || { echo "no mission screen"; exit 1; }
+  else
+    fails_with 'game database error' --mission Keldran.ms
+  fi
   ;;
 *)
   echo "unknown case $case"

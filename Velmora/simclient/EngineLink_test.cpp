@@ -69,12 +69,12 @@ TEST_F(EngineLinkTest, FullQueueWhileRunningKeepsTheOrder)
     for (char c : std::string("ABCDE"))
         ASSERT_TRUE(Send(static_cast<uint8_t>(c)));
     EXPECT_EQ(EngineOverflowCount(), 3);
-    EXPECT_EQ(capture.Text(), "Waiting queue 1\nWaiting queue 2\nWaiting queue 3\n");
+    EXPECT_EQ(capture.Text(), "QUOREL: Waiting queue 1\nQUOREL: Waiting queue 2\nQUOREL: Waiting queue 3\n");
     EXPECT_EQ(Drain(), "AB");
 
     capture.Clear();
     ASSERT_TRUE(Send('F'));
-    EXPECT_EQ(capture.Text(), "Waiting queue 2\n") << "the third and the new one wait";
+    EXPECT_EQ(capture.Text(), "QUOREL: Waiting queue 2\n") << "the third and the new one wait";
     EXPECT_EQ(EngineOverflowCount(), 2);
     EXPECT_EQ(Drain(), "CD");
     EXPECT_FALSE(FlushEngineOverflow());

@@ -31,7 +31,7 @@ endfunction()
 voice(0 1 11 45)
 files(names)
 expect("helm files" "${names}" "_HELM_11.wav;_HELM_31_B.wav;_HELM_35_B.wav;_HELM_36_B.wav;_HELM_10.wav")
-if(NOT OUT MATCHES "(^|\n)report 1 Left standard rudder, steady on course 045\\.\n" OR NOT OUT MATCHES "(^|\n)debug playing voice\n")
+if(NOT OUT MATCHES "(^|\n)report 1 Left standard rudder, steady on course 045\\.\n" OR NOT OUT MATCHES "(^|\n)debug QUOREL: playing voice\n")
   message(FATAL_ERROR "helm report: ${OUT}")
 endif()
 
@@ -50,7 +50,7 @@ endif()
 
 # An unknown role reaches the debugger only.
 voice(0 12 0 5)
-if(NOT OUT MATCHES "\ndebug Invalid voice type\\.\ndebug Invalid voice number!!!\n" OR OUT MATCHES "(^|\n)(report|file) ")
+if(NOT OUT MATCHES "\ndebug QUOREL: Invalid voice type\\.\ndebug QUOREL: Invalid voice number!!!\n" OR OUT MATCHES "(^|\n)(report|file) ")
   message(FATAL_ERROR "role 12: ${OUT}")
 endif()
 
