@@ -15,7 +15,9 @@
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/simclient/EngineLink.h"
@@ -82,10 +84,16 @@ MissionServices::~MissionServices() = default;
 bool MissionServices::LoadGameDatabase()
 {
     m_database = std::make_unique<GameDatabase>();
-    // The tables are in the "Database" folder of the root.
+    // Scrambled tables: the configured key turns them back.
+    if (g_config.DBKey[0] && !m_database->SetKey(g_config.DBKey))
+        DebugPrint("The configured DBKey is not a key\n");
+    m_database->SetErrorCallback(ShowDatabaseError);
+    // The tables are in the "Database" folder of the root; the callback has shown why they did not load.
     const std::string& folder = GetInstallFolders().root;
-    if (!m_database->Load(folder.c_str()))
-        DebugPrint("The game database of %s did not load; no mission can start\n", folder.c_str());
+    if (!m_database->Load(folder.c_str())) {
+        std::fprintf(stderr, "Velmora: the game database of %s did not load\n", folder.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -101,6 +109,12 @@ bool MissionServices::ReadStationLists()
 }
 
 void MissionServices::CreateTimeManager() { ::CreateTimeManager(); }
+
+void MissionServices::PauseGameClock(bool on)
+{
+    if (TimeManager* clock = GetTimeManager(); clock && !MultiplayerSession())
+        clock->Pause(on, true);
+}
 void MissionServices::DestroyTimeManager() { ::DestroyTimeManager(); }
 void MissionServices::FreeStationLists() { FreeControllerDefinitions(); }
 void MissionServices::DestroyGameDatabase() { m_database.reset(); }

@@ -30,6 +30,7 @@ public:
     bool LoadGameDatabase() override;
     bool ReadStationLists() override;
     void CreateTimeManager() override;
+    void PauseGameClock(bool on) override;
     void DestroyTimeManager() override;
     void FreeStationLists() override;
     void DestroyGameDatabase() override;

@@ -1,6 +1,8 @@
 // Start-up, the load sequence, the frame and shutdown of the game program.
 #include "Velmora/shell/GameShell.h"
 
+#include <ctime>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -193,6 +195,24 @@ void ShellServices::FreeFonts()
 }
 
 void ShellServices::ShutdownToolkit() { ShutdownWidgetLibrary(); }
+void ShellServices::ScreenSaverOn() { ::ScreenSaverOn(); }
+
+void ShowDatabaseError(int32_t code, int32_t, const char* text, int32_t number, const char*, int32_t)
+{
+    std::fprintf(stderr, "Velmora: game database error %d (%s, record %d)\n", code, text ? text : "", number);
+    char message[512];
+    if (!FormatText(message, sizeof message, 1392, "d", code))
+        std::snprintf(message, sizeof message, "The game database could not be loaded (error %d).", code);
+    ShowMessageBox(message, Text(270), MB_OK);
+}
+
+void SeedRandomGenerator(uint32_t seconds)
+{
+    platform::Rand15& random = g_shell.random;
+    random.Seed(seconds);
+    for (uint32_t i = 0; i < seconds % 10; ++i)
+        random.Next();
+}
 void ShellServices::FreeTextLibrary() { ::FreeTextLibrary(); }
 
 void ShellServices::DestroyHotkeys()
@@ -298,7 +318,15 @@ void RunFrame()
     ShellState& s = g_shell;
     if (s.services)
         s.services->MissionFrame();
-    if (s.minimized || !s.layer || !s.top)
+    if (s.minimized) {
+        // Nothing is drawn, but time goes on: a headless run reaches the input that restores it.
+        if (s.fixedClock)
+            s.fixedClock->Advance(s.options.fixedStep);
+        else
+            SleepMilliseconds(10);
+        return;
+    }
+    if (!s.layer || !s.top)
         return;
     RenderFrame();
     ++s.framesDrawn;
@@ -372,11 +400,14 @@ int GameMain(int argc, char** argv, ShellServices& services)
     SetLanguageFromInstall();
     ApplyLanguageOption(argc, argv);
 
+    SeedRandomGenerator(static_cast<uint32_t>(std::time(nullptr)));
     ResetCommandLineOptions(s.options);
     LoadConfigFile();
     if (!ParseCommandLine(CommandLineText(argc, const_cast<const char* const*>(argv)), s.options,
                           [](const char* text, const char* caption) { ShowMessageBox(text, caption, MB_OK); }))
         return 0;
+    if (s.options.seed > 0)
+        SeedRandomGenerator(static_cast<uint32_t>(s.options.seed));
 
     const InstallFolders& folders = GetInstallFolders();
     char letter = GetLanguageLetter();
@@ -440,6 +471,7 @@ int GameMain(int argc, char** argv, ShellServices& services)
     if (s.options.no3D)
         OverrideConfigForRun("Disable3D", "TRUE");
     SetToolTipsEnabled(g_config.EnableTips ? 1 : 0);
+    ScreenSaverOff();
 
     gl::SetWindowContextAttributes();
     s.mainWindow = CreateAppWindow("Halvorine", mode.width, mode.height, !s.options.fullScreen, MainWindowProc);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Rand15.h"
+
 #include "Velmora/shell/CommandLine.h"
 
 class BaseWindow;
@@ -80,7 +82,10 @@ public:
     virtual void DestroySoundManager() {}
     virtual void FreeTextLibrary();
     virtual void UninitCom() {}
-    virtual void ScreenSaverOn() {}
+    virtual void ScreenSaverOn();
+    // Stops or starts the game clock of a single-player mission while the game is minimized
+    // (through the clock's pause count); a multiplayer session keeps running.
+    virtual void PauseGameClock(bool /*on*/) {}
     virtual void DestroyHotkeys();
     virtual void FreeModelCache() {}
     virtual void ShutdownLayer();
@@ -102,6 +107,8 @@ struct ShellState {
     bool uiUp = false;              // toolkit message boxes while set
     bool ignoreActivation = true;   // the next activation message is ignored
     bool minimized = false;
+    bool screenSaverOff = false;    // switched off at start, to be switched on again at shutdown
+    platform::Rand15 random;        // the process's generator, seeded at start
     bool loadingFinished = false;
     bool windowDestroyed = false;   // the main loop ends at its next turn
     int64_t frameStamp = 0;         // the frame limit's time stamp
@@ -116,6 +123,14 @@ struct ShellState {
     bool voodoo = false, radeon = false;
 };
 ShellState& Shell();
+
+// The game database's error callback: a line on standard error, and text 1392 with
+// the error number in a box under caption text 270.
+void ShowDatabaseError(int32_t code, int32_t value, const char* text, int32_t number, const char* source, int32_t line);
+
+// Seeds the process's generator with a time in seconds (or the --seed value) and draws and
+// drops (seconds mod 10) values.
+void SeedRandomGenerator(uint32_t seconds);
 
 // Shutdown in its fixed order; UiUp is cleared first, so later boxes are system boxes. Runs once
 // per start (the pre-exit hook and the normal end may both ask for it).

@@ -465,3 +465,89 @@ TEST_F(ShellTest, AfterTheLogoTheBoxIsAToolkitDialog)
     Shell().top = nullptr;
     Shell().layer = nullptr;
 }
+
+namespace {
+class ClockServices : public ShellServices {
+public:
+    std::vector<bool> pauses;
+    void PauseGameClock(bool on) override { pauses.push_back(on); }
+};
+} // namespace
+
+// Minimizing (the key, or losing the focus in full screen) iconifies the window and pauses the
+// mission's clock; the focus coming back, or the window shown again, restores both, windowed too.
+TEST_F(ShellTest, MinimizingPausesTheClockAndEitherWayBackRestoresIt)
+{
+    for (const bool fullScreen : {false, true}) {
+        ClockServices services;
+        Shell().services = &services;
+        Shell().options.fullScreen = fullScreen;
+        Shell().ignoreActivation = false;
+        EXPECT_EQ(OnGlobalKeyDown(nullptr, 1001), 0);
+        EXPECT_TRUE(IsMinimized());
+        EXPECT_TRUE(backend.windowMinimized);
+        MainWindowProc(nullptr, WM_ACTIVATEAPP, 1, 0);
+        EXPECT_FALSE(IsMinimized()) << "the focus back restores, full screen " << fullScreen;
+        EXPECT_FALSE(backend.windowMinimized);
+        EXPECT_EQ(services.pauses, (std::vector<bool>{true, false}));
+        // Shown again from the task bar.
+        IconifyGame(true);
+        MainWindowProc(nullptr, WM_SIZE, 0, 0);
+        EXPECT_FALSE(IsMinimized());
+        EXPECT_EQ(services.pauses, (std::vector<bool>{true, false, true, false}));
+        Shell().services = nullptr;
+    }
+}
+
+// While minimized nothing is drawn, but a headless run's clock still moves, so that the scripted
+// input that restores the game arrives.
+TEST_F(ShellTest, MinimizedFramesDrawNothingAndTimeGoesOn)
+{
+    ManualClock fixed(0);
+    Shell().fixedClock = &fixed;
+    Shell().options.fixedStep = 50;
+    Shell().minimized = true;
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(fixed.NowMilliseconds(), 100);
+    EXPECT_EQ(Shell().framesDrawn, 0);
+    Shell().fixedClock = nullptr;
+}
+
+// The screen saver is switched off at start only when it was on, and then on again at shutdown.
+TEST_F(ShellTest, TheScreenSaverIsOffWhileTheGameRuns)
+{
+    backend.screenSaver = true;
+    ScreenSaverOff();
+    EXPECT_FALSE(backend.screenSaver);
+    ShellServices services;
+    services.ScreenSaverOn();
+    EXPECT_TRUE(backend.screenSaver);
+    backend.screenSaver = false;
+    ScreenSaverOff();
+    services.ScreenSaverOn();
+    EXPECT_FALSE(backend.screenSaver) << "a screen saver the game found off stays off";
+}
+
+TEST(ShellStart, TheGeneratorIsSeededAndDropsTheSecondsModTenDraws)
+{
+    for (const uint32_t seconds : {1234u, 1700000009u, 40u}) {
+        SeedRandomGenerator(seconds);
+        platform::Rand15 expected(seconds);
+        for (uint32_t i = 0; i < seconds % 10; ++i)
+            expected.Next();
+        EXPECT_EQ(Shell().random.State(), expected.State()) << seconds;
+    }
+    Shell() = ShellState{};
+}
+
+TEST(DebugOutput, LinesCarryThePrefixAndLongTextsStayWhole)
+{
+    platform::DebugCapture debug;
+    SetDebugOutput(true);
+    const std::string longText(1900, 'x');
+    DebugPrint("%s\n", longText.c_str());
+    DebugPrint("n=%d\n", 7);
+    SetDebugOutput(false);
+    EXPECT_EQ(debug.Text(), "QUOREL: " + longText + "\nQUOREL: n=7\n");
+}

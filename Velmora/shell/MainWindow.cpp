@@ -38,24 +38,30 @@ void IconifyGame(bool minimize)
         return;
     if (minimize) {
         DebugPrint("ICONIFY THE GAME\n");
+        if (s.services)
+            s.services->PauseGameClock(true);
         s.minimized = true;
         SuspendTimers();
         PauseShellSound(true);
         if (s.options.clipCursor)
             ClipCursorToWindow(false);
+        MinimizeAppWindow(true);
         if (s.layer)
             s.layer->ReleaseSurfaces();
     } else {
         DebugPrint("DE-ICONIFY THE GAME\n");
         ResumeTimers();
-        PauseShellSound(false);
         if (s.options.clipCursor && s.options.fullScreen)
             ClipCursorToWindow(true);
         if (s.layer)
             s.layer->RestoreSurfaces();
         s.minimized = false;
+        MinimizeAppWindow(false);
         if (s.top)
             s.top->InvalidateTree();
+        if (s.services)
+            s.services->PauseGameClock(false);
+        PauseShellSound(false);
     }
 }
 
@@ -92,9 +98,16 @@ intptr_t MainWindowProc(AppWindow* window, uint32_t message, uintptr_t wParam, i
         PostQuitMessage(0);
         return 0;
     case WM_ACTIVATEAPP:
-        if (!s.ignoreActivation && s.options.fullScreen)
+        // Losing the focus minimizes only a full-screen game; regaining it restores a minimized
+        // game in either mode (a windowed game minimized by its key comes back this way).
+        if (!s.ignoreActivation && (wParam != 0 || s.options.fullScreen))
             IconifyGame(wParam == 0);
         s.ignoreActivation = false;
+        return 0;
+    case WM_SIZE:
+        // The window shown again from the task bar.
+        if (wParam == 0 && s.minimized)
+            IconifyGame(false);
         return 0;
     case WM_PAINT:
         if (s.top)
@@ -112,6 +125,23 @@ intptr_t MainWindowProc(AppWindow* window, uint32_t message, uintptr_t wParam, i
     default:
         return DefaultWindowProcedure(window, message, wParam, lParam);
     }
+}
+
+void ScreenSaverOff()
+{
+    ShellState& s = Shell();
+    if (!ScreenSaverEnabled())
+        return;
+    EnableScreenSaver(false);
+    s.screenSaverOff = true;
+}
+
+void ScreenSaverOn()
+{
+    ShellState& s = Shell();
+    if (s.screenSaverOff)
+        EnableScreenSaver(true);
+    s.screenSaverOff = false;
 }
 
 int32_t ShowMessageBox(const std::string& text, const std::string& caption, uint32_t type)

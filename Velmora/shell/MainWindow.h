@@ -15,6 +15,9 @@ intptr_t MainWindowProc(platform::AppWindow* window, uint32_t message, uintptr_t
 // Minimizes or restores the game; nothing when it is in that state already.
 void IconifyGame(bool minimize);
 bool IsMinimized();
+// The system screen saver, switched off at start when it was on and on again at shutdown.
+void ScreenSaverOff();
+void ScreenSaverOn();
 // 1001 minimizes, 1020 is push-to-talk; both answer 0, anything else 1.
 intptr_t OnGlobalKeyDown(platform::AppWindow* window, int32_t command);
 intptr_t OnGlobalKeyUp(int32_t command);

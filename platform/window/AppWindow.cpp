@@ -333,6 +333,9 @@ bool GetCursorClientPos(int32_t& x, int32_t& y)
 }
 void ShowSystemCursor(bool show) { CurrentWindowBackend().ShowSystemCursor(show); }
 void ClipCursorToWindow(bool clip) { CurrentWindowBackend().ClipCursor(clip); }
+void MinimizeAppWindow(bool minimize) { CurrentWindowBackend().MinimizeWindow(minimize); }
+bool ScreenSaverEnabled() { return CurrentWindowBackend().ScreenSaverEnabled(); }
+void EnableScreenSaver(bool enable) { CurrentWindowBackend().EnableScreenSaver(enable); }
 
 bool SetWindowTimer(AppWindow* window, uintptr_t id, uint32_t intervalMs)
 {

@@ -40,6 +40,11 @@ public:
     // The system pointer over the window (the game draws its own) and keeping it inside the window.
     virtual void ShowSystemCursor(bool show) = 0;
     virtual void ClipCursor(bool clip) = 0;
+    // Iconifies the application window, or shows it again as it was.
+    virtual void MinimizeWindow(bool minimize) = 0;
+    // The system screen saver: whether it may start, and allowing or stopping that.
+    virtual bool ScreenSaverEnabled() = 0;
+    virtual void EnableScreenSaver(bool enable) = 0;
 };
 
 // Test backend: hands out the events queued on it and records what the pump asked for.
@@ -51,7 +56,12 @@ public:
     int32_t ShowMessageBox(const std::string& text, const std::string& caption, uint32_t type) override;
     void ShowSystemCursor(bool show) override { cursorShown = show; }
     void ClipCursor(bool clip) override { cursorClipped = clip; }
+    void MinimizeWindow(bool minimize) override { windowMinimized = minimize; }
+    bool ScreenSaverEnabled() override { return screenSaver; }
+    void EnableScreenSaver(bool enable) override { screenSaver = enable; }
 
+    bool windowMinimized = false;
+    bool screenSaver = true;
     std::vector<WindowMessage> pendingEvents;
     bool cursorShown = true, cursorClipped = false; // taken by the next PumpEvents
     std::vector<bool> captureCalls;
@@ -114,6 +124,9 @@ bool KillWindowTimer(AppWindow* window, uintptr_t id);
 void ShowSystemCursor(bool show);
 // Keeps the pointer inside the application window (the clip option) or frees it.
 void ClipCursorToWindow(bool clip);
+void MinimizeAppWindow(bool minimize);
+bool ScreenSaverEnabled();
+void EnableScreenSaver(bool enable);
 
 // The system message box; the text also goes to the debug output, so a headless run keeps it.
 int32_t ShowSystemMessageBox(AppWindow* owner, const std::string& text, const std::string& caption, uint32_t type);

@@ -59,6 +59,17 @@ public:
         if (SDL_Window* native = NativeWindow(MainAppWindow()))
             SDL_SetWindowGrab(native, clip ? SDL_TRUE : SDL_FALSE);
     }
+    void MinimizeWindow(bool minimize) override
+    {
+        if (SDL_Window* native = NativeWindow(MainAppWindow()))
+            minimize ? SDL_MinimizeWindow(native) : SDL_RestoreWindow(native);
+    }
+    bool ScreenSaverEnabled() override { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_IsScreenSaverEnabled(); }
+    void EnableScreenSaver(bool enable) override
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO))
+            enable ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver();
+    }
     int32_t ShowMessageBox(const std::string& text, const std::string& caption, uint32_t type) override
     {
         SDL_MessageBoxButtonData buttons[3];
