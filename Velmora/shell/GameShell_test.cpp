@@ -385,7 +385,7 @@ TEST_F(ShellTest, ANewPlayerNameIsWrittenAndARefusedOneShowsText1260)
     MutableInstallFolders().root = root;
     LoadConfigFile();
     MainMenuScreen menu(nullptr, 800, 600);
-    menu.nameBox = new PlayerNameBox(&menu, 218, 536, 28, 220, 22, nullptr);
+    menu.nameBox = new PlayerNameBox(&menu, 218, 536, 28, nullptr);
     for (const char* refused : {"con", "Ada:B"}) {
         menu.nameBox->SetName(refused);
         EXPECT_FALSE(menu.CheckPlayerName()) << refused;
@@ -550,4 +550,40 @@ TEST(DebugOutput, LinesCarryThePrefixAndLongTextsStayWhole)
     DebugPrint("n=%d\n", 7);
     SetDebugOutput(false);
     EXPECT_EQ(debug.Text(), "QUOREL: " + longText + "\nQUOREL: n=7\n");
+}
+
+// The player box lists the players whose record files the install holds (folders and other files
+// are no players), shows the prompt until a name is typed, and takes a typed new name.
+TEST_F(ShellTest, ThePlayerBoxListsThePlayersAndTakesATypedNewOne)
+{
+    const std::string root = std::string(VELMORA_BINARY_DIR) + "/testtmp/shell_players";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root + "/Folder.log");
+    for (const char* file : {"Ulla Varg.log", "Ada Brook.LOG", "notes.txt", "halvorine.ini"})
+        std::ofstream(root + "/" + file) << "x";
+    MutableInstallFolders() = InstallFolders{};
+    MutableInstallFolders().root = root;
+    LoadConfigFile();
+    MainMenuScreen menu(nullptr, 800, 600);
+    menu.nameBox = new PlayerNameBox(&menu, 218, 536, 28, nullptr);
+    FillPlayerList(*menu.nameBox, root);
+    ASSERT_EQ(menu.nameBox->GetItemCount(), 2);
+    char name[64];
+    menu.nameBox->GetItemText(0, name, sizeof name);
+    EXPECT_STREQ(name, "Ada Brook");
+    menu.nameBox->GetItemText(1, name, sizeof name);
+    EXPECT_STREQ(name, "Ulla Varg");
+    // A listed player chosen, then the prompt, which names nobody, typed over with a new name.
+    menu.nameBox->SelectItem(1);
+    EXPECT_EQ(menu.nameBox->Name(), "Ulla Varg");
+    menu.nameBox->SetName("Enter your name", true);
+    EXPECT_EQ(menu.nameBox->Name(), "");
+    SetFocusWindow(menu.nameBox);
+    EXPECT_EQ(GetFocusWindow(), menu.nameBox->text) << "the focus goes to the text part";
+    for (const char* c = "Cole Finn"; *c; ++c)
+        SendChar(GetFocusWindow(), *c, 0);
+    EXPECT_EQ(menu.nameBox->Name(), "Cole Finn");
+    EXPECT_EQ(menu.handleCommand(211, 0), 1);
+    EXPECT_STREQ(g_config.PlayerName, "Cole Finn");
+    SetFocusWindow(nullptr);
 }

@@ -5,12 +5,16 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
+#include "Pravel/ControlBitmap.h"
 #include "Pravel/Font.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/ShellSound.h"
@@ -94,61 +98,61 @@ std::array<int32_t, 8> MenuPictureNumbers(uint32_t seed)
     return out;
 }
 
-PlayerNameBox::PlayerNameBox(BaseWindow* parent, int32_t boxId, int32_t px, int32_t py, int32_t pw, int32_t ph, Font* boxFont)
-    : BaseWidget(parent, boxId, px, py, pw, ph, 0)
+PlayerNameBox::PlayerNameBox(BaseWindow* parent, int32_t boxId, int32_t px, int32_t py, Font* boxFont)
+    : ComboBox(parent, boxId, 0, px, py, 220, 22, 300, nullptr, boxFont, "cbbutton.bmp", 20, 0)
 {
-    font = boxFont;
+    SetBorderColor(0x0000FF); // red, 0x00BBGGRR
+    SetListBorder(1, 0x0000FF);
+    SetTextColor(0xFFFFFF);
+    SetTransparent();
+    if (text)
+        text->SetMaxLength(static_cast<int32_t>(kMaxName));
 }
 
-void PlayerNameBox::SetName(const std::string& name)
+void PlayerNameBox::SetName(const std::string& name, bool placeholder)
 {
-    text = name.substr(0, kMaxName);
-    InvalidateThisWin();
-}
-
-void PlayerNameBox::DrawBody(GxImage3* surface)
-{
-    if (!layer || !surface)
+    if (!text)
         return;
-    layer->PushDrawState();
-    layer->SetFillMode(2);
-    layer->SetBackColor(0x000000);
-    layer->FillRectangle(surface, 0, 0, w - 1, h - 1);
-    layer->SetColor(0x0000FF); // red, 0x00BBGGRR
-    layer->SetPenWidth(1);
-    layer->DrawRectangle(surface, 0, 0, w - 1, h - 1);
-    layer->PopDrawState();
-    if (font) {
-        const uint32_t old = font->SetColor(0xFFFFFF);
-        const std::string shown = GetFocusWindow() == this ? text + "_" : text;
-        GxRect inside{4, 0, w - 5, h - 1};
-        font->DrawTextInRect(surface, shown.c_str(), -1, &inside, kTextSingleLine | kTextCentreY);
-        font->SetColor(old);
-    }
+    const std::string shown = name.substr(0, kMaxName);
+    text->SetText(shown.c_str());
+    prompt = placeholder ? shown : std::string();
+    // The prompt stands selected, so that the first character typed replaces it.
+    if (placeholder && !shown.empty())
+        text->Select(0, static_cast<int32_t>(shown.size()) - 1);
 }
 
-int32_t PlayerNameBox::WMChar(int32_t code, int32_t)
+void PlayerNameBox::loadMemObjects()
 {
-    if (placeholder) {
-        text.clear();
-        placeholder = false;
-    }
-    if (code == platform::VK_BACK) {
-        if (!text.empty())
-            text.pop_back();
-    } else if (code >= 32 && code < 256 && code != 127 && text.size() < kMaxName) {
-        text += static_cast<char>(code);
-    } else {
-        return 0;
-    }
-    InvalidateThisWin();
-    return 1;
+    // Its drop button and list come from the archive "shared", whatever the menu has selected.
+    ArchiveScope shared("shared");
+    ComboBox::loadMemObjects();
 }
 
-void PlayerNameBox::WMLButtonDown(int32_t, int32_t)
+std::string PlayerNameBox::Name() const
 {
-    SetFocusWindow(this);
-    InvalidateThisWin();
+    const std::string typed = text ? text->GetText() : std::string();
+    if (!prompt.empty() && typed == prompt)
+        return std::string();
+    return typed.substr(0, kMaxName);
+}
+
+void FillPlayerList(ComboBox& box, const std::string& folder)
+{
+    box.RemoveAllItems();
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::filesystem::path& path = entry.path();
+        std::string extension = path.extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::error_code kind;
+        if (extension == ".log" && !entry.is_directory(kind) && !path.stem().empty())
+            names.push_back(path.stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        box.AddItem(name.c_str());
 }
 
 MainMenuScreen::MainMenuScreen(BaseWindow* parent, int32_t width, int32_t height)
@@ -188,15 +192,15 @@ void MainMenuScreen::loadMemObjects()
     if (!nameBox) {
         int32_t nx = 536, ny = 28;
         ScaleToScreen(&nx, &ny, nullptr);
-        nameBox = new PlayerNameBox(this, kNameBoxId, nx, ny, 220, 22, GetDefaultFont());
+        nameBox = new PlayerNameBox(this, kNameBoxId, nx, ny, GetDefaultFont());
+        nameBox->Show();
     }
+    FillPlayerList(*nameBox, GetInstallFolders().root);
     if (g_config.PlayerName[0]) {
         nameBox->SetName(g_config.PlayerName);
-        nameBox->placeholder = false;
     } else {
         const char* prompt = GetText(1257);
-        nameBox->SetName(prompt ? prompt : "");
-        nameBox->placeholder = true;
+        nameBox->SetName(prompt ? prompt : "", true);
     }
     PlayMainMenuMusic();
     BaseWindow::loadMemObjects();
@@ -232,7 +236,7 @@ int32_t MainMenuScreen::WMChar(int32_t, int32_t) { return 0; }
 
 bool MainMenuScreen::CheckPlayerName()
 {
-    const std::string name = nameBox && !nameBox->placeholder ? nameBox->Name().substr(0, PlayerNameBox::kMaxName) : std::string();
+    const std::string name = nameBox ? nameBox->Name() : std::string();
     if (IsRefusedPlayerName(name)) {
         const char* text = GetText(1260);
         const char* caption = GetText(1258);

@@ -5,25 +5,29 @@
 #include <cstdint>
 #include <string>
 
-#include "Pravel/BaseWidget.h"
+#include "Pravel/ComboBox.h"
 
 class RolloverButton;
 struct GxImage3;
 
-// The player-name box: one line of text typed while it has the focus, in a red frame.
-class PlayerNameBox : public BaseWidget {
+// The player-name box: a combo box listing the players whose record files the install holds, in
+// which a new name can be typed; red borders, white text over the menu.
+class PlayerNameBox : public ComboBox {
 public:
     static constexpr size_t kMaxName = 30;
-    PlayerNameBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, Font* font);
-    void DrawBody(GxImage3* surface) override;
-    int32_t WMChar(int32_t code, int32_t kind) override;
-    void WMLButtonDown(int32_t x, int32_t y) override;
-    void SetName(const std::string& name);
-    const std::string& Name() const { return text; }
+    PlayerNameBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, Font* font);
+    void loadMemObjects() override;
+    // Shows a name, or (placeholder) a prompt that typing replaces and that names no player.
+    void SetName(const std::string& name, bool placeholder = false);
+    // The name typed or chosen (at most 30 characters); empty while the prompt stands.
+    std::string Name() const;
 
-    std::string text;
-    bool placeholder = false; // shows text 1257 until typed over
+    std::string prompt;
 };
+
+// Empties the box and lists the players: the name, without extension, of every "*.log" file (not
+// a folder) in the folder, in name order.
+void FillPlayerList(ComboBox& box, const std::string& folder);
 
 class MainMenuScreen : public BaseWindow {
 public:
