@@ -577,7 +577,7 @@ private:
     uint32_t m_need = 0;
 };
 
-inline double Truth(bool b) { return b ? 1.0 : 0.0; }
+inline double TruthOf(bool b) { return b ? 1.0 : 0.0; }
 
 void FillSkip(const ScriptInstr& in, ScriptRun& run, int base)
 {
@@ -618,7 +618,7 @@ bool ScriptRunInstrs(const ScriptInstr* first, ScriptRun& run)
             break;
         }
         case ScriptInstr::kStore: in->a->SetValue(*--sp); break;
-        case ScriptInstr::kNot: sp[-1] = Truth(sp[-1] == 0.0); break;
+        case ScriptInstr::kNot: sp[-1] = TruthOf(sp[-1] == 0.0); break;
         case ScriptInstr::kIf:
             *sp = sp[-1];
             sp[-1] = 0.0;
@@ -630,14 +630,14 @@ bool ScriptRunInstrs(const ScriptInstr* first, ScriptRun& run)
             break;
         case ScriptInstr::kThen: {
             const double c = sp[-1], taken = sp[-2];
-            sp[-2] = Truth(taken != 0.0 || c != 0.0);
-            sp[-1] = Truth(c != 0.0 && taken == 0.0);
+            sp[-2] = TruthOf(taken != 0.0 || c != 0.0);
+            sp[-1] = TruthOf(c != 0.0 && taken == 0.0);
             break;
         }
-        case ScriptInstr::kElse: sp[-1] = Truth(sp[-2] == 0.0); break;
+        case ScriptInstr::kElse: sp[-1] = TruthOf(sp[-2] == 0.0); break;
         case ScriptInstr::kEndIf: sp -= 2; break;
         case ScriptInstr::kIfThenBranch: {
-            const double t = Truth(sp[-1] != 0.0);
+            const double t = TruthOf(sp[-1] != 0.0);
             sp[-1] = t;
             *sp++ = t;
             if (t == 0.0)
@@ -645,7 +645,7 @@ bool ScriptRunInstrs(const ScriptInstr* first, ScriptRun& run)
             break;
         }
         case ScriptInstr::kElseBranch:
-            sp[-1] = Truth(sp[-2] == 0.0);
+            sp[-1] = TruthOf(sp[-2] == 0.0);
             [[fallthrough]];
         case ScriptInstr::kBranch:
             if (sp[-1] == 0.0)
