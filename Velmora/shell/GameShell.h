@@ -108,7 +108,7 @@ struct ShellState {
     bool ignoreActivation = true;   // the next activation message is ignored
     bool minimized = false;
     bool screenSaverOff = false;    // switched off at start, to be switched on again at shutdown
-    platform::Rand15 random;        // the process's generator, seeded at start
+    platform::Rand15 random{1};     // the process's generator, seeded at start
     bool loadingFinished = false;
     bool windowDestroyed = false;   // the main loop ends at its next turn
     int64_t frameStamp = 0;         // the frame limit's time stamp
