@@ -36,6 +36,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_GE(FinishedBackgroundLoads(), count);
     }
+    // Waits until every pending worker has ended; a main-loop turn may already have removed them.
+    void WaitForAllWorkers()
+    {
+        for (int i = 0; i < 20000 && FinishedBackgroundLoads() < PendingBackgroundLoads(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(FinishedBackgroundLoads(), PendingBackgroundLoads());
+    }
     // One frame: the main loop's turn (the install runs in it) and the frame's painting.
     void Frame(bool repaint)
     {
@@ -106,7 +113,7 @@ TEST_F(BackgroundLoads, AnUnloadedWindowGetsNothing)
     GxImage3* quick = slot;
     window->unloadMemObjects();
     RunUntil(clock.NowMilliseconds() + 500);
-    WaitForWorkers(1);
+    WaitForAllWorkers();
     Frame(false);
     EXPECT_EQ(slot, quick);
     EXPECT_EQ(PendingBackgroundLoads(), 0);
@@ -115,7 +122,7 @@ TEST_F(BackgroundLoads, AnUnloadedWindowGetsNothing)
     delete window;
     window = nullptr;
     RunUntil(clock.NowMilliseconds() + 500);
-    WaitForWorkers(1);
+    WaitForAllWorkers();
     RunUntil(clock.NowMilliseconds() + 20);
     EXPECT_EQ(PendingBackgroundLoads(), 0);
     layer.FreeImage(other);
