@@ -15,6 +15,9 @@ TimerEvent* g_events = nullptr;
 bool g_initialised = false;
 bool g_exitRegistered = false;
 int16_t g_taskSuspend = 0;
+// A task already due again when its run ends (a frame slower than its period) must not starve
+// the messages: after such a run, a waiting message goes first.
+bool g_messageOwed = false;
 int16_t g_eventSuspend = 0;
 bool g_stop = false;
 // The one-shot event being delivered: a kill from inside its delivery only marks it.
@@ -129,6 +132,7 @@ void InitScheduler()
         g_exitRegistered = true;
     }
     g_taskSuspend = g_eventSuspend = 0;
+    g_messageOwed = false;
     g_stop = false;
     g_initialised = true;
 }
@@ -301,9 +305,12 @@ bool PumpOnce()
                 TranslateAndDispatch(m);
         }
         platform::SleepMilliseconds(0);
-    } else if (now >= g_tasks->due) {
+    } else if (now >= g_tasks->due && !(g_messageOwed && platform::PeekWindowMessage(m, false))) {
+        const uint64_t next = now + g_tasks->period;
         RunTask(g_tasks, now);
+        g_messageOwed = Now() >= next;
     } else if (platform::PeekWindowMessage(m, true)) {
+        g_messageOwed = false;
         if (m.message == platform::WM_QUIT)
             result = false;
         else

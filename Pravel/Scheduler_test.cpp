@@ -194,6 +194,26 @@ TEST_F(Loop, MainLoopEndsOnQuitAndStopKeepsItStopped)
     EXPECT_FALSE(PumpOnce());
 }
 
+// A frame that moves a manual clock further than its own period is due again every turn: the
+// messages it leaves (a quit, a close from a signal) must still get their turn.
+TEST_F(Loop, ATaskDueEveryTurnLeavesEveryOtherTurnToAWaitingMessage)
+{
+    static ManualClock* frameClock;
+    frameClock = &clock;
+    AddIdleTask(50, [](IdleTask*, uintptr_t) {
+        g_log->push_back("frame");
+        frameClock->Advance(5000);
+    }, 0);
+    clock.Advance(50);
+    Post(1);
+    Post(2);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(PumpOnce());
+    EXPECT_EQ(log, (std::vector<std::string>{"frame", "message 1024 1", "frame", "message 1024 2", "frame"}));
+    PostQuitMessage(0);
+    EXPECT_FALSE(PumpOnce());
+}
+
 TEST_F(Loop, DeliveriesMayRemoveThemselves)
 {
     static TimerEvent* self = nullptr;

@@ -7,7 +7,8 @@
 # limit while the exit box is up), second (a second copy on the same install), or a broken install
 # that must end with status 1 and name what is missing: nosettings, notext, noworld, nodialog;
 # minimize and minimizewindowed (Ctrl+I in a mission and the focus back 10 s later), dbkey and
-# dbkeywrong (tables scrambled with a key, the right and a wrong DBKey; SOURCE_DIR needed).
+# dbkeywrong (tables scrambled with a key, the right and a wrong DBKey; SOURCE_DIR needed); largestep
+# (a fixed step above the clamp still ends at the frame count) and sigterm (SIGTERM ends the game).
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE [SOURCE_DIR]
 set -u
 bin=$1 sample=$2 case=$3 source=${4:-}
@@ -81,6 +82,23 @@ nosound)
   [ "$(grep -c "The sound device could not be started" err.txt)" = 1 ] || { echo "error 100 not shown once:"; tail -20 err.txt; exit 1; }
   grep -q "screenshot D/last.bmp frame 500" out.txt || { echo "the game did not run to its end:"; cat out.txt; exit 1; }
   ! grep -q "Music MAIN_MENU_FULL.wav" err.txt || { echo "music without a sound device"; exit 1; }
+  ;;
+largestep)
+  # A step far above the clamp: the frame count still ends the run.
+  timeout -k 5 60 "$bin/Velmora" --frames 3 --fixed-step 100000 --dump-dir D >out.txt 2>err.txt || { echo "status $?"; tail -5 err.txt; exit 1; }
+  grep -q "screenshot D/last.bmp frame 3" out.txt || { echo "no last frame:"; cat out.txt; exit 1; }
+  ;;
+sigterm)
+  # SIGTERM ends a run with no frame limit within a few seconds, even at a step above the frame period.
+  "$bin/Velmora" --fixed-step 3000 >out.txt 2>err.txt &
+  game=$!
+  for _ in $(seq 300); do grep -q "Driver/mode list" out.txt err.txt && break; sleep 0.1; done
+  sleep 1
+  kill -TERM $game
+  for _ in $(seq 100); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $game 2>/dev/null; then kill -KILL $game; echo "still running 10 s after SIGTERM"; exit 1; fi
+  wait $game
+  echo "ended on SIGTERM with status $?"
   ;;
 nosettings)
   export VELMORA_SETTINGS=$dir/none.reg
