@@ -1,6 +1,7 @@
 // Command-line options: the word split, the option table and the usage request.
 #include "Velmora/shell/CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -136,7 +137,7 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
                 o.frames = n;
         } else if (name == "fixed-step") {
             if (ParseNumber(value(), n) && n > 0)
-                o.fixedStep = n;
+                o.fixedStep = std::min(n, kMaxFixedStep);
         } else if (name == "dump-dir") {
             if (const std::string* v = value())
                 o.dumpDir = *v;

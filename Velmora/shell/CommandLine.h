@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// Larger headless steps are clamped: a frame ten seconds of game time long is already coarser than
+// any timer of the front end or the mission cares about.
+inline constexpr int32_t kMaxFixedStep = 10000;
+
 struct CommandLineOptions {
     bool memoryHeavy = false;
     bool memoryNone = false;
@@ -33,7 +37,8 @@ struct CommandLineOptions {
 
     // Headless runs.
     int32_t frames = -1;    // end after this many drawn frames; -1: run until the window goes
-    int32_t fixedStep = 0;  // a manual clock advanced this many ms after each frame; 0: real time
+    int32_t fixedStep = 0;  // a manual clock advanced this many ms after each frame (at most
+                            // kMaxFixedStep); 0: real time
     std::string dumpDir;    // screenshots of each new screen and of the last frame
     std::string eventsFile; // scripted input
 

@@ -80,6 +80,8 @@ TEST_F(CommandLineTest, NumbersAndTheirLimits)
         {"--frames 500 --fixed-step 50", -1, 8, -1, 500, 50},
         {"-frames 3 /fixed-step 20", -1, 8, -1, 3, 20},
         {"-frames -4", -1, 8, -1, -1, 0},
+        {"--frames 3 --fixed-step 10000", -1, 8, -1, 3, 10000},
+        {"--frames 3 --fixed-step 100000", -1, 8, -1, 3, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
