@@ -719,7 +719,7 @@ int main(int argc, char** argv)
     std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(o.file, bytes, size_t(16) << 20)) {
         std::fprintf(stderr, "%s: cannot read the file\n", o.file.c_str());
-        return 2;
+        return 1;
     }
     Scenario s;
     std::string error;

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     std::FILE* probe = platform::OpenFile(path, "r");
     if (!probe) {
         std::fprintf(stderr, "scriptrun: cannot read %s\n", path);
-        return 2;
+        return 1;
     }
     std::fclose(probe);
 
