@@ -369,6 +369,16 @@ TEST(ToolInputs, PipesFoldersAndDevicesAreRefusedAtOnce)
         {"", {ARCHIVE_TOOL, "create", dir + "/made.ndx", "@"}, true},
         {".wav", {SOUNDRENDER_TOOL, dir + "/out.wav", "play", "@"}},
         {".txt", {ENGINEFEED_TOOL, "@"}},
+        {".ms", {MISSIONCHECK_TOOL, "@"}},
+        {".txt", {ENGINERUN_TOOL, "@"}},
+        {".j3d", {J3DVIEW_TOOL, "@", "--dump", dir + "/out.bmp"}},
+        {".txt", {SCRIPTRUN_TOOL, "@"}},
+        {".txt", {TEXTCAT_TOOL, "@", dir + "/out.cat"}},
+        {".bin", {DCL_TOOL, "explode", "@", dir + "/out.bin"}},
+        {".bin", {DCL_TOOL, "implode", "@", dir + "/out.bin"}},
+        {".dem", {DEM_TOOL, "info", "@"}},
+        {".dem", {DEM_TOOL, "sample", "@", "1", "1"}},
+        {".bmp", {IMGCHECK_TOOL, "@"}},
     };
     int n = 0;
     for (const Kind& k : kinds)
