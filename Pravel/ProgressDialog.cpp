@@ -13,6 +13,7 @@
 namespace {
 
 ProgressDialog* g_open = nullptr;
+ProgressStepHook g_stepHook = nullptr;
 ProgressTitleLookup g_titleLookup = nullptr;
 
 constexpr int32_t kDefaultTitleId = 982;
@@ -130,7 +131,11 @@ void SetProgressStep(double s)
 {
     if (g_open)
         g_open->SetStep(s);
+    if (g_stepHook)
+        g_stepHook(s);
 }
+
+void SetProgressStepHook(ProgressStepHook hook) { g_stepHook = hook; }
 
 void SetProgressValue(double v)
 {

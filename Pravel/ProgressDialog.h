@@ -42,7 +42,11 @@ void OpenProgressDialogSized(int32_t width, int32_t height, int32_t barHeight);
 void PumpProgressDialog();
 void SetProgressTitle(const char* text);
 void RestartProgress();
+// Sets the open dialog's step, and the game's progress screen's through the hook the screen
+// installs, so loading code has one function for both.
 void SetProgressStep(double step);
+using ProgressStepHook = void (*)(double step);
+void SetProgressStepHook(ProgressStepHook hook);
 void SetProgressValue(double value);
 // Shows the full bar for 1.2 s (on the process clock), then closes.
 void CloseProgressDialog();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Pravel/ProgressBar.h"
+#include "Pravel/ProgressDialog.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/shell/ScreenTable.h"
@@ -12,7 +13,14 @@
 
 namespace {
 ProgressScreen* g_progress = nullptr;
+
+// The toolkit's SetProgressStep reaches the screen through this.
+void SetScreenProgressStep(double percent)
+{
+    if (g_progress)
+        g_progress->step = std::isnan(percent) ? 0 : std::clamp(percent, 0.0, 100.0);
 }
+} // namespace
 
 ProgressScreen::ProgressScreen(BaseWindow* parent, int32_t width, int32_t height)
     : BaseWindow(parent, "ProgressScreen", 0, 0, width, height, kScreenProgress)
@@ -27,12 +35,15 @@ ProgressScreen::ProgressScreen(BaseWindow* parent, int32_t width, int32_t height
     bar->SetFillBevel(1, 1);
     bar->SetSteps(100, 1);
     g_progress = this;
+    SetProgressStepHook(SetScreenProgressStep);
 }
 
 ProgressScreen::~ProgressScreen()
 {
-    if (g_progress == this)
+    if (g_progress == this) {
         g_progress = nullptr;
+        SetProgressStepHook(nullptr);
+    }
 }
 
 void ProgressScreen::loadMemObjects()
@@ -77,12 +88,6 @@ void SetProgress(double percent)
     p->current = value;
     p->bar->SetValue(value / 100.0, 0);
     p->displayed = value;
-}
-
-void SetProgressStep(double percent)
-{
-    if (g_progress)
-        g_progress->step = std::isnan(percent) ? 0 : std::clamp(percent, 0.0, 100.0);
 }
 
 void ProgressStep()

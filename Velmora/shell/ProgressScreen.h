@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Pravel/BaseWindow.h"
+#include "Pravel/ProgressDialog.h"
 
 class ProgressBar;
 
@@ -29,9 +30,9 @@ public:
 
 // The screen that exists, or null.
 ProgressScreen* CurrentProgressScreen();
-// Each does nothing without a progress screen.
+// Each does nothing without a progress screen. The step is set with the toolkit's
+// SetProgressStep, which reaches the screen too.
 void SetProgress(double percent);
-void SetProgressStep(double percent);
 void ProgressStep();
 // 100 percent, then 1200 ms on the clock.
 void FinishProgress();
