@@ -62,49 +62,16 @@ uint32_t Blend(uint32_t under, uint32_t over, int32_t alpha)
     return out;
 }
 
-// Sheets rendered once per face and size.
-const FontSheet* Sheet(const std::string& file, int32_t pixels, std::string* why)
-{
-    static std::map<std::pair<std::string, int32_t>, FontSheet> sheets;
-    auto key = std::make_pair(file, pixels);
-    auto it = sheets.find(key);
-    if (it != sheets.end())
-        return &it->second;
-    FontSheet sheet;
-    const int32_t cell = std::min(256, pixels * 2 + 2);
-    if (!RenderFontSheet(file, pixels, cell, cell, "strip", sheet, why))
-        return nullptr;
-    return &sheets.emplace(key, std::move(sheet)).first->second;
-}
-
-int32_t TextWidth(const FontSheet& s, const std::string& text)
-{
-    int32_t w = 0;
-    for (unsigned char c : text)
-        w += std::max(0, s.widths[c] < 0 ? s.defaultWidth : s.widths[c]);
-    return w;
-}
-
 // The text centred in the frame at (0, top) of size fw x fh, moved by (dx, dy).
 void Text(Picture& p, const FontSheet& s, const std::string& text, int32_t top, int32_t fw, int32_t fh, int32_t dx, int32_t dy,
           uint32_t colour)
 {
-    int32_t x = (fw - TextWidth(s, text)) / 2 + dx;
+    const int32_t x = (fw - TextWidth(s, text)) / 2 + dx;
     const int32_t y0 = top + (fh - s.glyphHeight) / 2 + dy;
-    for (unsigned char c : text) {
-        const int32_t cw = s.widths[c] < 0 ? s.defaultWidth : s.widths[c];
-        const int32_t cx = (c % 16) * s.cellWidth, cy = (c / 16) * s.cellHeight;
-        for (int32_t row = 0; row < s.glyphHeight && row < s.cellHeight; ++row)
-            for (int32_t col = 0; col < cw; ++col) {
-                const int32_t px = x + col, py = y0 + row;
-                if (px < 0 || px >= fw || py < top || py >= top + fh)
-                    continue;
-                const uint8_t a = s.coverage[static_cast<size_t>(cy + row) * s.SheetWidth() + static_cast<size_t>(cx + col)];
-                if (a)
-                    p.Set(px, py, Blend(p.Get(px, py), colour, a));
-            }
-        x += cw;
-    }
+    ForEachTextPixel(s, text, x, y0, [&](int32_t px, int32_t py, uint8_t a) {
+        if (px >= 0 && px < fw && py >= top && py < top + fh)
+            p.Set(px, py, Blend(p.Get(px, py), colour, a));
+    });
 }
 
 // A filled triangle pointing in the direction, centred in the frame.
@@ -429,13 +396,13 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
     const FontSheet* sheet = nullptr;
     if (p.base == "labels" || p.base == "digitstrip") {
         const int32_t pixels = std::clamp(fh * (p.base == "digitstrip" ? 4 : 3) / 5, 6, 100);
-        sheet = Sheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
+        sheet = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
         if (!sheet)
             return false;
     } else if (p.base == "captions" || p.base == "tabs") {
         // The largest size at which the widest caption fits the frame with a margin.
         for (int32_t pixels = std::clamp(fh * 3 / 5, 6, 100);; --pixels) {
-            sheet = Sheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
+            sheet = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
             if (!sheet)
                 return false;
             int32_t widest = 0;

@@ -96,36 +96,12 @@ void Disc(Canvas& c, double cx, double cy, double inner, double outer, uint32_t 
         }
 }
 
-const FontSheet* Sheet(const std::string& fontFolder, int32_t pixels, std::string* why)
-{
-    static std::map<std::pair<std::string, int32_t>, FontSheet> sheets;
-    const auto key = std::make_pair(fontFolder, pixels);
-    if (auto it = sheets.find(key); it != sheets.end())
-        return &it->second;
-    FontSheet s;
-    const int32_t cell = std::min(256, pixels * 2 + 2);
-    if (!RenderFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, cell, cell, "panel", s, why))
-        return nullptr;
-    return &sheets.emplace(key, std::move(s)).first->second;
-}
-
 // Text centred on (cx, cy).
 void Caption(Canvas& c, const FontSheet& s, const std::string& text, double cx, double cy, uint32_t colour)
 {
-    auto width = [&](unsigned char ch) { return std::max(0, s.widths[ch] < 0 ? s.defaultWidth : s.widths[ch]); };
-    int32_t total = 0;
-    for (unsigned char ch : text)
-        total += width(ch);
-    int32_t pen = static_cast<int32_t>(std::lround(cx - total / 2.0));
+    const int32_t pen = static_cast<int32_t>(std::lround(cx - TextWidth(s, text) / 2.0));
     const int32_t top = static_cast<int32_t>(std::lround(cy - s.glyphHeight / 2.0));
-    for (unsigned char ch : text) {
-        const int32_t gx = (ch % 16) * s.cellWidth, gy = (ch / 16) * s.cellHeight;
-        for (int32_t row = 0; row < std::min(s.glyphHeight, s.cellHeight); ++row)
-            for (int32_t col = 0; col < width(ch); ++col)
-                if (const uint8_t a = s.coverage[static_cast<size_t>(gy + row) * s.SheetWidth() + static_cast<size_t>(gx + col)])
-                    c.Put(pen + col, top + row, Mix(c.At(pen + col, top + row), colour, a / 255.0));
-        pen += width(ch);
-    }
+    ForEachTextPixel(s, text, pen, top, [&](int32_t x, int32_t y, uint8_t a) { c.Put(x, y, Mix(c.At(x, y), colour, a / 255.0)); });
 }
 
 // The station's elements, as its table places them.
@@ -221,9 +197,9 @@ void DrawGaugeFace(Canvas& c, const FontSheet& small, const GaugePlace& g)
 
 bool DrawHelmPanel(Canvas& c, const std::string& fontFolder, std::string* why)
 {
-    const FontSheet* small = Sheet(fontFolder, 9, why);
-    const FontSheet* label = Sheet(fontFolder, 10, why);
-    const FontSheet* title = Sheet(fontFolder, 13, why);
+    const FontSheet* small = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 9, why);
+    const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
+    const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
     if (!small || !label || !title)
         return false;
     const int32_t w = c.p.width, h = c.p.height;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "platform/ByteIO.h"
 #include "platform/Text.h"
@@ -76,6 +77,27 @@ bool RenderFontSheet(const std::string& fontFile, int32_t pixelSize, int32_t cel
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return true;
+}
+
+const FontSheet* CachedFontSheet(const std::string& fontFile, int32_t pixelSize, std::string* error)
+{
+    static std::map<std::pair<std::string, int32_t>, FontSheet> sheets;
+    const auto key = std::make_pair(fontFile, pixelSize);
+    if (auto it = sheets.find(key); it != sheets.end())
+        return &it->second;
+    FontSheet sheet;
+    const int32_t cell = std::min(256, pixelSize * 2 + 2);
+    if (!RenderFontSheet(fontFile, pixelSize, cell, cell, "sheet", sheet, error))
+        return nullptr;
+    return &sheets.emplace(key, std::move(sheet)).first->second;
+}
+
+int32_t TextWidth(const FontSheet& s, const std::string& text)
+{
+    int32_t w = 0;
+    for (unsigned char c : text)
+        w += AdvanceOf(s, c);
+    return w;
 }
 
 std::string DescribeFontSheet(const FontSheet& sheet)
