@@ -36,6 +36,14 @@ public:
         scrolls.push_back(Report{clock.NowMilliseconds(), static_cast<int32_t>(source), position});
         return 1;
     }
+    // The values of the commands so far, in order.
+    std::vector<intptr_t> CommandValues() const
+    {
+        std::vector<intptr_t> v;
+        for (const Report& r : commands)
+            v.push_back(r.value);
+        return v;
+    }
     const platform::ManualClock& clock;
     std::vector<Report> commands, scrolls;
 };

@@ -24,13 +24,6 @@ protected:
         Up(100 + x, 100 + y);
         RunUntil(clock.NowMilliseconds() + 2000);
     }
-    std::vector<intptr_t> Values() const
-    {
-        std::vector<intptr_t> v;
-        for (const Report& r : panel->commands)
-            v.push_back(r.value);
-        return v;
-    }
 };
 
 } // namespace
@@ -53,7 +46,7 @@ TEST_F(CoveredButtons, OpenPressAndCloseRunTheirCycles)
         SCOPED_TRACE(s.value);
         panel->commands.clear();
         Press(s.x, s.y);
-        EXPECT_EQ(Values(), std::vector<intptr_t>{s.value});
+        EXPECT_EQ(panel->CommandValues(), std::vector<intptr_t>{s.value});
         EXPECT_EQ(b->state, s.state);
         EXPECT_EQ(b->GetFrameIndex(), s.frame);
         EXPECT_EQ(b->animating, 0);
@@ -68,7 +61,7 @@ TEST_F(CoveredButtons, EveryPressOnTheButtonSounds)
         Press(20, 40);
     }
     EXPECT_EQ(sounds.clicks, 3);
-    EXPECT_EQ(Values(), (std::vector<intptr_t>{10, 1, 10, 1, 10, 1}));
+    EXPECT_EQ(panel->CommandValues(), (std::vector<intptr_t>{10, 1, 10, 1, 10, 1}));
     EXPECT_EQ(b->state, CoveredButton::kClosed);
 }
 
@@ -79,7 +72,7 @@ TEST_F(CoveredButtons, PressesWhileItMovesAreIgnored)
     RunUntil(clock.NowMilliseconds() + 30);
     Down(120, 140);
     RunUntil(clock.NowMilliseconds() + 2000);
-    EXPECT_EQ(Values(), std::vector<intptr_t>{10});
+    EXPECT_EQ(panel->CommandValues(), std::vector<intptr_t>{10});
     EXPECT_EQ(b->state, CoveredButton::kOpen);
 }
 
@@ -100,7 +93,7 @@ TEST_F(CoveredButtons, BlinkingAlternatesThenReports)
     }
     // Four blinks: the last frame stays, then 0 and the last frame again, then the cycle ends.
     EXPECT_EQ(shown, (std::vector<int32_t>{5, 0, 5}));
-    EXPECT_EQ(Values(), (std::vector<intptr_t>{10, 1}));
+    EXPECT_EQ(panel->CommandValues(), (std::vector<intptr_t>{10, 1}));
     EXPECT_EQ(b->state, CoveredButton::kClosed);
     EXPECT_EQ(b->GetFrameIndex(), 0);
 }
@@ -119,5 +112,5 @@ TEST_F(CoveredButtons, ADisabledButtonShowsItsLastFrameAndIgnoresPresses)
     b->Enable(1);
     EXPECT_EQ(b->GetFrameIndex(), 0);
     Press(20, 40);
-    EXPECT_EQ(Values(), std::vector<intptr_t>{10});
+    EXPECT_EQ(panel->CommandValues(), std::vector<intptr_t>{10});
 }

@@ -27,13 +27,6 @@ protected:
         s->WMLButtonDown(24 + static_cast<int32_t>(std::lround(20 * std::sin(r))), 24 - static_cast<int32_t>(std::lround(20 * std::cos(r))));
         RunUntil(clock.NowMilliseconds() + 2000);
     }
-    std::vector<intptr_t> Values() const
-    {
-        std::vector<intptr_t> v;
-        for (const Report& r : panel->commands)
-            v.push_back(r.value);
-        return v;
-    }
 };
 
 } // namespace
@@ -58,7 +51,7 @@ TEST_F(DetentSwitches, AClickPicksThePositionAtItsAngle)
         panel->commands.clear();
         DetentSwitch* s = Make(c.positions, c.start, c.sweep, c.positions);
         ClickAt(s, c.angle);
-        ASSERT_EQ(Values(), std::vector<intptr_t>{c.expected});
+        ASSERT_EQ(panel->CommandValues(), std::vector<intptr_t>{c.expected});
         EXPECT_EQ(s->GetState(), c.expected);
         delete s;
     }
@@ -92,7 +85,7 @@ TEST_F(DetentSwitches, TheKnobTurnsFrameByFrameAndReportsOnArrival)
     s->WMLButtonDown(24, 4);
     s->WMLButtonDown(44, 24);
     RunUntil(clock.NowMilliseconds() + 1000);
-    EXPECT_EQ(Values(), (std::vector<intptr_t>{2, 0}));
+    EXPECT_EQ(panel->CommandValues(), (std::vector<intptr_t>{2, 0}));
     EXPECT_EQ(s->GetFrameIndex(), 0);
 }
 
@@ -122,7 +115,7 @@ TEST_F(DetentSwitches, ZonesTakeOnlyTheirInterior)
         panel->commands.clear();
         s->WMLButtonDown(c.x, c.y);
         RunUntil(clock.NowMilliseconds() + 1000);
-        EXPECT_EQ(Values(), c.values);
+        EXPECT_EQ(panel->CommandValues(), c.values);
     }
 }
 
@@ -135,7 +128,7 @@ TEST_F(DetentSwitches, ALeverReadsTheHeightAboveAndBelowItsCentre)
         panel->commands.clear();
         s->WMLButtonDown(24, y);
         RunUntil(clock.NowMilliseconds() + 1000);
-        EXPECT_EQ(Values(), std::vector<intptr_t>{expected});
+        EXPECT_EQ(panel->CommandValues(), std::vector<intptr_t>{expected});
     }
 }
 
@@ -147,7 +140,7 @@ TEST_F(DetentSwitches, OneFrameStripsAndOutOfRangePositionsAreSafe)
     one->WMLButtonDown(44, 24);
     RunUntil(clock.NowMilliseconds() + 500);
     EXPECT_EQ(one->GetFrameIndex(), 0);
-    EXPECT_EQ(Values(), std::vector<intptr_t>{0});
+    EXPECT_EQ(panel->CommandValues(), std::vector<intptr_t>{0});
 
     DetentSwitch* s = Make(9, 0, 180, 5);
     s->SetPosition(3);
@@ -164,7 +157,7 @@ TEST_F(DetentSwitches, LimitsKeepAClickInsideThem)
     s->SetLimits(3, 1);
     ClickAt(s, 0);
     ClickAt(s, 180);
-    EXPECT_EQ(Values(), (std::vector<intptr_t>{1, 3}));
+    EXPECT_EQ(panel->CommandValues(), (std::vector<intptr_t>{1, 3}));
 }
 
 TEST_F(DetentSwitches, ADisabledSwitchIgnoresClicks)

@@ -58,13 +58,6 @@ protected:
             v.push_back(n->data);
         return v;
     }
-    std::vector<intptr_t> Values()
-    {
-        std::vector<intptr_t> v;
-        for (const Report& r : panel->commands)
-            v.push_back(r.value);
-        return v;
-    }
     // The middle of a node's row or box, in the list's pixels.
     static std::pair<int32_t, int32_t> Mid(const GxRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
@@ -108,11 +101,11 @@ TEST_F(TreeLists, ABoxClickTogglesWithoutACommandAndARowClickSelects)
     tree->WMLButtonDown(rx, ry);
     tree->WMLButtonUp(rx, ry);
     EXPECT_EQ(tree->selectedNode, b);
-    EXPECT_EQ(Values(), std::vector<intptr_t>{2});
+    EXPECT_EQ(panel->CommandValues(), std::vector<intptr_t>{2});
     tree->WMLButtonDown(bx, by);
     EXPECT_EQ(a->collapsed, 1);
     EXPECT_EQ(tree->selectedNode, b) << "a box click leaves the selection";
-    EXPECT_EQ(Values(), std::vector<intptr_t>{2});
+    EXPECT_EQ(panel->CommandValues(), std::vector<intptr_t>{2});
 }
 
 TEST_F(TreeLists, OnlyADropOnAnotherTargetsRowMovesTheNode)
@@ -132,7 +125,7 @@ TEST_F(TreeLists, OnlyADropOnAnotherTargetsRowMovesTheNode)
         tree->WMLButtonUp(x, y);
         EXPECT_EQ(tree->dragging, 0);
         EXPECT_EQ(b->parent, a);
-        EXPECT_EQ(Values(), std::vector<intptr_t>{2});
+        EXPECT_EQ(panel->CommandValues(), std::vector<intptr_t>{2});
         Draw();
     }
     panel->commands.clear();
@@ -143,7 +136,7 @@ TEST_F(TreeLists, OnlyADropOnAnotherTargetsRowMovesTheNode)
     EXPECT_EQ(b->parent, c);
     EXPECT_EQ((std::vector<int32_t>{b->depth, d->depth}), (std::vector<int32_t>{2, 3}));
     EXPECT_TRUE(a->children.empty());
-    EXPECT_EQ(Values(), (std::vector<intptr_t>{2, TreeList::kDropped}));
+    EXPECT_EQ(panel->CommandValues(), (std::vector<intptr_t>{2, TreeList::kDropped}));
     EXPECT_EQ(tree->droppedNode, nullptr) << "the records last only while the command is handled";
     EXPECT_EQ(GetCaptureWindow(), nullptr);
 }
