@@ -49,10 +49,11 @@ TEST(Scriptrun, PrintsDebugLinesInRunOrderThenTheVariables)
     }
 }
 
-TEST(Scriptrun, UnreadableFileExitsWithTwo)
+// An unreadable file is a failure like any tool's (1); a missing argument is a usage error (2).
+TEST(Scriptrun, UnreadableFileExitsWithOneAndNoArgumentWithTwo)
 {
     ProgramResult r = RunProgram("no_such_script_file.txt x");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(RunProgram("").status, 2);
 }
