@@ -278,7 +278,7 @@ void HandleSensorStateMsg(const SensorStateLayout& msg, bool relay)
     if (OwnShipId() != 0 && e->hostId == OwnShipId())
         if (auto& follow = GetMirrorHooks().launchedSensorState)
             follow(*e, msg.sensorRecord, on);
-    RemoteSensorState* state = e->FindRemoteSensor(msg.sensorRecord);
+    RemoteSensorState* state = e->FindAttachedObject(msg.sensorRecord);
     if (!state) {
         if (e->remoteSensors.size() >= kMaxRemoteSensors)
             return;

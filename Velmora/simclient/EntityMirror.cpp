@@ -125,7 +125,7 @@ EntityMirror::~EntityMirror()
     delete motion;
 }
 
-RemoteSensorState* EntityMirror::FindRemoteSensor(int32_t sensorIndex)
+RemoteSensorState* EntityMirror::FindAttachedObject(int32_t sensorIndex)
 {
     for (auto& r : remoteSensors)
         if (r->sensorIndex == sensorIndex)
@@ -170,6 +170,31 @@ MotionState EntityMirror::StateAt(double t)
 
 double EntityMirror::GetSpeed() { return StateAt(GameClockTime()).speed; }
 double EntityMirror::GetCourse() { return StateAt(GameClockTime()).heading; }
+// The entity's horizontal displacement from the own ship's entity; false without one.
+static bool OffsetFromOwnShip(EntityMirror& e, double& dx, double& dy)
+{
+    EntityMirror* own = FindEntity(OwnShipId());
+    if (!own)
+        return false;
+    const double t = GameClockTime();
+    const MotionState from = own->StateAt(t), to = e.StateAt(t);
+    dx = to.x - from.x;
+    dy = to.y - from.y;
+    return true;
+}
+
+double EntityMirror::GetBearingFromOwnShip()
+{
+    double dx = 0, dy = 0;
+    return OffsetFromOwnShip(*this, dx, dy) ? BearingTo(dx, dy) : 0;
+}
+
+double EntityMirror::GetRangeFromOwnShip()
+{
+    double dx = 0, dy = 0;
+    return OffsetFromOwnShip(*this, dx, dy) ? Range2D(dx, dy) : 0;
+}
+
 double EntityMirror::GetX() { return StateAt(GameClockTime()).x; }
 double EntityMirror::GetY() { return StateAt(GameClockTime()).y; }
 double EntityMirror::GetZ() { return StateAt(GameClockTime()).z; }

@@ -59,6 +59,9 @@ public:
     const char* GetPlatformName() override;
     double GetSpeed() override;
     double GetCourse() override;
+    // Compass bearing and horizontal distance from the own ship's entity; 0 without one.
+    double GetBearingFromOwnShip() override;
+    double GetRangeFromOwnShip() override;
     int GetPlatformType() override;
     uint16_t GetPlatformFlags() override;
     int GetPlatformCategory() override;
@@ -106,9 +109,10 @@ public:
         double angles[4] = {};
     };
     std::vector<MountPart> mountParts;
-    // The active sensors the engine reported, one per sensor index.
+    // The active sensors the engine reported, one per sensor index: the objects that live and
+    // are saved with the entity, found by their sensor index.
     std::vector<std::unique_ptr<RemoteSensorState>> remoteSensors;
-    RemoteSensorState* FindRemoteSensor(int32_t sensorIndex);
+    RemoteSensorState* FindAttachedObject(int32_t sensorIndex);
     int32_t wakes = 0; // wakes shown (0 or 1)
     int32_t smokeTrail = 0;
 };

@@ -481,6 +481,49 @@ TEST_F(MirrorTest, MapVisibilityAndFilters)
 
 namespace {
 
+TEST_F(MirrorTest, ADeletedContactShowsExactlyWhileItHasAnExtraRecord)
+{
+    struct GoneContact : TacticalObject {
+        bool IsDeleted() override { return true; }
+    };
+    GoneContact gone;
+    gone.SetMapKind(TacticalObject::kContact);
+    gone.UpdateSymbol();
+    gone.SetSymbolPosition(50, 50);
+    const TacticalObject::MapRect rect{0, 0, 100, 100};
+    EXPECT_FALSE(gone.IsVisibleOnMap(rect, false, false)) << "inside the rectangle, but no record";
+    const uint8_t extra[TacticalObject::kExtraRecordSize] = {9};
+    gone.SetExtraRecord(extra);
+    gone.SetSymbolPosition(500, 500);
+    EXPECT_TRUE(gone.IsVisibleOnMap(rect, false, false)) << "outside the rectangle, with the record";
+    EXPECT_FALSE(gone.IsVisibleOnMap(rect, true, false)) << "contacts never show in the truth view";
+    gone.SetExtraRecord(nullptr);
+    EXPECT_FALSE(gone.IsVisibleOnMap(rect, false, false));
+}
+
+TEST_F(MirrorTest, BearingAndRangeFromTheOwnShip)
+{
+    Platform(500, 1, 1000, 1000, -50);
+    struct Case {
+        double x, y, bearing, range;
+    };
+    const Case cases[] = {
+        {1000, 4000, 0, 3000}, {1400, 1000, 90, 400}, {1000, 0, 180, 1000}, {700, 1300, 315, std::sqrt(2.0) * 300},
+    };
+    int32_t id = 900;
+    for (const Case& c : cases) {
+        EntityMirror* e = Platform(id++, 2, c.x, c.y, 0);
+        EXPECT_EQ(e->GetBearingFromOwnShip(), 0.0) << "no own ship yet";
+        EXPECT_EQ(e->GetRangeFromOwnShip(), 0.0);
+        SetOwnShipId(500);
+        EXPECT_NEAR(e->GetBearingFromOwnShip(), c.bearing, 1e-9) << c.x << " " << c.y;
+        EXPECT_NEAR(e->GetRangeFromOwnShip(), c.range, 1e-9) << "horizontal only";
+        SetOwnShipId(0);
+    }
+    TacticalObject mark;
+    EXPECT_EQ(mark.GetRangeFromOwnShip(), 0.0);
+}
+
 TEST_F(MirrorTest, MountAnglesWithinTheMountParts)
 {
     Feed("23 id=900");
@@ -611,15 +654,15 @@ TEST_F(MirrorTest, RemoteSensorsEmitWhileOn)
     feed.Advance(6);
     EXPECT_EQ(heard, (std::vector<std::pair<double, int32_t>>{{1, 90003}, {3, 90003}, {5, 90003}}));
     Feed("35 id=900 sensor=3 t=6 on=0");
-    EXPECT_EQ(e->FindRemoteSensor(3)->timer, nullptr);
+    EXPECT_EQ(e->FindAttachedObject(3)->timer, nullptr);
     heard.clear();
     feed.Advance(6);
     EXPECT_TRUE(heard.empty());
     Feed("35 id=900 sensor=3 t=12 interval=1 x=50 on=1");
-    EXPECT_DOUBLE_EQ(e->FindRemoteSensor(3)->sector[0], 50.0) << "a fixed position";
+    EXPECT_DOUBLE_EQ(e->FindAttachedObject(3)->sector[0], 50.0) << "a fixed position";
     // Deleting every timed event leaves the state without a timer, not with a dangling one.
     DeleteAllTimedEvents();
-    EXPECT_EQ(e->FindRemoteSensor(3)->timer, nullptr);
+    EXPECT_EQ(e->FindAttachedObject(3)->timer, nullptr);
 }
 
 } // namespace

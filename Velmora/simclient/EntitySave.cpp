@@ -144,7 +144,9 @@ struct EntitySaveAccess {
             }
         }
         o.Marker();
-        o.Le<uint16_t>(0); // no extra record
+        o.Le<uint16_t>(t.m_extra ? 1 : 0);
+        if (t.m_extra)
+            o.Bytes(t.m_extra.get(), TacticalObject::kExtraRecordSize);
         o.Bytes(t.m_track.text, sizeof t.m_track.text);
         for (int32_t v : t.m_track.values)
             o.Le(v);
@@ -197,8 +199,17 @@ struct EntitySaveAccess {
         }
         if (!in.Marker())
             return false;
-        if (in.Le<uint16_t>() != 0) // an extra record: entities have none
+        const uint16_t hasExtra = in.Le<uint16_t>();
+        if (hasExtra > 1)
             return in.ok = false;
+        t.m_extra.reset();
+        if (hasExtra) {
+            uint8_t extra[TacticalObject::kExtraRecordSize];
+            in.Bytes(extra, sizeof extra);
+            if (!in.ok)
+                return false;
+            t.SetExtraRecord(extra);
+        }
         in.Bytes(t.m_track.text, sizeof t.m_track.text);
         t.m_track.text[sizeof t.m_track.text - 1] = 0;
         for (int32_t& v : t.m_track.values)
@@ -279,7 +290,7 @@ bool LoadRemoteSensor(In& in, EntityMirror& e)
     for (double& d : r->sector)
         d = in.Le<double>();
     const uint16_t hasTimer = in.Le<uint16_t>();
-    if (!in.ok || hasTimer > 1 || r->sensorIndex < 0 || r->sensorIndex > 32767 || e.FindRemoteSensor(r->sensorIndex))
+    if (!in.ok || hasTimer > 1 || r->sensorIndex < 0 || r->sensorIndex > 32767 || e.FindAttachedObject(r->sensorIndex))
         return in.ok = false;
     if (hasTimer) {
         const double due = in.Le<double>();

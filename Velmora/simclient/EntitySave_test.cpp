@@ -2,6 +2,8 @@
 // broken marker or count fails the load without harm.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Velmora/simclient/EngineFeedText.h"
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
@@ -56,9 +58,25 @@ TEST_F(EntitySaveTest, SaveLoadSaveGivesTheSameEntitiesAndBytes)
     EXPECT_EQ(FindEntity(901)->carried, 1);
     EXPECT_EQ(WorldNoises().size(), 1u);
     ASSERT_EQ(FindEntity(900)->remoteSensors.size(), 2u);
-    ASSERT_NE(FindEntity(900)->FindRemoteSensor(4)->timer, nullptr) << "still emitting";
-    EXPECT_EQ(FindEntity(900)->FindRemoteSensor(5)->timer, nullptr);
+    ASSERT_NE(FindEntity(900)->FindAttachedObject(4)->timer, nullptr) << "still emitting";
+    EXPECT_EQ(FindEntity(900)->FindAttachedObject(5)->timer, nullptr);
     EXPECT_EQ(Saved(), first);
+}
+
+TEST_F(EntitySaveTest, TheExtraRecordTravelsWithItsObject)
+{
+    uint8_t extra[TacticalObject::kExtraRecordSize];
+    for (size_t i = 0; i < sizeof extra; ++i)
+        extra[i] = static_cast<uint8_t>(i * 7 + 1);
+    FindEntity(901)->SetExtraRecord(extra);
+    const std::vector<uint8_t> first = Saved();
+    ASSERT_TRUE(LoadFresh(first));
+    EXPECT_EQ(FindEntity(900)->ExtraRecord(), nullptr);
+    ASSERT_NE(FindEntity(901)->ExtraRecord(), nullptr);
+    EXPECT_EQ(std::memcmp(FindEntity(901)->ExtraRecord(), extra, sizeof extra), 0);
+    EXPECT_EQ(Saved(), first);
+    for (size_t cut = first.size() - 120; cut < first.size(); cut += 5)
+        EXPECT_FALSE(LoadFresh(std::vector<uint8_t>(first.begin(), first.begin() + cut))) << cut;
 }
 
 TEST_F(EntitySaveTest, BrokenSectionsFail)

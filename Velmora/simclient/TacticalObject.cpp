@@ -39,6 +39,17 @@ void TacticalObject::SetLabel(const char* text)
     std::snprintf(m_label, sizeof m_label, "%s", text ? text : "");
 }
 
+void TacticalObject::SetExtraRecord(const uint8_t* bytes)
+{
+    if (!bytes) {
+        m_extra.reset();
+        return;
+    }
+    if (!m_extra)
+        m_extra = std::make_unique<uint8_t[]>(kExtraRecordSize);
+    std::memcpy(m_extra.get(), bytes, kExtraRecordSize);
+}
+
 void TacticalObject::MarkHit()
 {
     if (m_hitMarkUntil == 0)
@@ -150,7 +161,7 @@ bool TacticalObject::IsVisibleOnMap(const MapRect& rect, bool truthView, bool hi
             break;
         case kContact:
             if (!truthView && !m_filtered)
-                visible = IsDeleted() ? false : ownAsShip;
+                visible = IsDeleted() ? m_extra != nullptr : ownAsShip;
             break;
         case kTruthPlatform:
             visible = truthView && !m_filtered && !IsCarried() && ownAsShip;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 class TacticalObject {
 public:
@@ -16,6 +17,7 @@ public:
     static constexpr int kMaxTrailPoints = 240;
     static constexpr size_t kTrackTextSize = 8;
     static constexpr double kHitMarkSeconds = 1.5;
+    static constexpr size_t kExtraRecordSize = 72;
 
     struct TrailPoint {
         double x, y;
@@ -44,6 +46,8 @@ public:
     virtual const char* GetLabel() { return m_label; }
     virtual double GetSpeed() { return 0; }
     virtual double GetCourse() { return 0; }
+    virtual double GetBearingFromOwnShip() { return 0; }
+    virtual double GetRangeFromOwnShip() { return 0; }
     virtual int GetPlatformType() { return 0; }
     virtual uint16_t GetPlatformFlags() { return 0; }
     virtual int GetPlatformCategory() { return 13; }
@@ -100,6 +104,10 @@ public:
     TrackBlock& MutableTrack() { return m_track; }
     int32_t Serial() const { return m_serial; }
     void SetLabel(const char* text);
+    // The owner's optional 72-byte record, saved with the object; null clears it. A deleted
+    // contact stays on the map exactly while it has one.
+    void SetExtraRecord(const uint8_t* bytes);
+    const uint8_t* ExtraRecord() const { return m_extra.get(); }
 
     // The owner's scene object and transform as last drawn (x, y, z, heading, pitch, roll, speed).
     int32_t sceneObject = 0;
@@ -129,6 +137,7 @@ protected:
     double m_nextSample = 0;
     bool m_hasTrail = true;
     std::deque<TrailPoint> m_trail;
+    std::unique_ptr<uint8_t[]> m_extra;
     TrackBlock m_track;
     int32_t m_serial;
 };
