@@ -10,6 +10,7 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/HostServices.h"
+#include "Velmora/command/LoadoutFile.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -374,6 +375,9 @@ int32_t DLLHostWindow::WMSysKeyUp(int32_t virtualKey, intptr_t keyData)
 
 int32_t DLLHostWindow::handleCommand(int32_t commandId, intptr_t value)
 {
+    // The loadout screen's OK: what the station now writes into the loadout is kept.
+    if (commandId == kKeepLoadoutCommand)
+        KeepLoadoutFile();
     Command(commandId, value, DLLCMD_MESSAGE);
     return 1;
 }

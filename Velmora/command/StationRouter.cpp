@@ -10,8 +10,10 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
+#include "Velmora/command/LoadoutFile.h"
 #include "Velmora/command/MessageLog.h"
 #include "Velmora/command/StationGameObjects.h"
+#include "Velmora/command/WidgetFactory.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/TextLookup.h"
@@ -385,13 +387,22 @@ int32_t RouteContactQuery(_Action* a)
     return 0;
 }
 
+// The loadout stream as the stations take it: a save stream.
+intptr_t LoadoutStreamWord(int32_t mode)
+{
+    return reinterpret_cast<intptr_t>(static_cast<SaveStreamInterface*>(OpenLoadoutStream(mode)));
+}
+
 int32_t RouteController(_Action* a)
 {
     if (a->code == 15000) {
-        a->data = 0; // no loadout stream without the mission runtime
+        a->data = LoadoutStreamWord(1);
         return 1;
     }
-    return a->code == 15001 ? 1 : 0;
+    if (a->code != 15001)
+        return 0;
+    CloseLoadoutFile();
+    return 1;
 }
 
 int32_t RouteWeapons(_Action* a)
@@ -410,7 +421,7 @@ int32_t RouteWeapons(_Action* a)
         if (const auto* preset = reinterpret_cast<const WeaponPresetRecord*>(a->data); preset && a->value > 0)
             sendWeaponPresetsMsg(I32(a->value), preset->kind, static_cast<int16_t>(preset->value));
         return 1;
-    case 14004: a->value = 0; a->data = 0; return 1;
+    case 14004: a->value = 0; a->data = LoadoutStreamWord(0); return 1;
     case 14019: return 1;
     default: return 0;
     }
@@ -467,4 +478,5 @@ void InstallStationRouter()
 {
     SetStationActionRouter(&RouteStationAction);
     SetHostActionRouter(&RouteHostActionRecord);
+    SetLoadoutStreamOpener(&LoadoutStreamWord);
 }

@@ -1,0 +1,121 @@
+// The loadout file's copy, its stream and its one write.
+#include "Velmora/command/LoadoutFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "Velmora/command/ControllerTable.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "platform/FileIO.h"
+#include "platform/Paths.h"
+
+namespace {
+
+struct OpenLoadoutState {
+    std::unique_ptr<LoadoutStream> stream;
+    std::string path;
+    bool kept = false;
+};
+
+OpenLoadoutState& TheOpenLoadout()
+{
+    static OpenLoadoutState* state = new OpenLoadoutState; // outlives every other global
+    return *state;
+}
+
+} // namespace
+
+void LoadoutStream::Seek(int32_t position)
+{
+    m_pos = position < 0 ? 0 : std::min(static_cast<size_t>(position), m_bytes.size());
+}
+
+int32_t LoadoutStream::Read(void* buffer, uint32_t bytes)
+{
+    if (!buffer || bytes == 0 || bytes > m_bytes.size() - m_pos)
+        return 0;
+    std::memcpy(buffer, m_bytes.data() + m_pos, bytes);
+    m_pos += bytes;
+    return 1;
+}
+
+int32_t LoadoutStream::Write(const void* buffer, uint32_t bytes)
+{
+    if (!buffer || bytes == 0 || bytes > kMaxLoadoutBytes - m_pos)
+        return 0;
+    if (m_pos == 0)
+        m_bytes.clear();
+    if (m_bytes.size() < m_pos + bytes)
+        m_bytes.resize(m_pos + bytes);
+    std::memcpy(m_bytes.data() + m_pos, buffer, bytes);
+    m_pos += bytes;
+    return 1;
+}
+
+bool GameModeKeepsLoadout(int32_t gameMode)
+{
+    return gameMode == 0 || gameMode == 1 || gameMode == 2 || gameMode == 6;
+}
+
+LoadoutStream* OpenLoadoutFile(const std::string& rootFolder, const char* submarine, const char* player, int32_t gameMode,
+                               bool forReading)
+{
+    CloseLoadoutFile();
+    if (!GameModeKeepsLoadout(gameMode) || !submarine || !*submarine || !player || !*player)
+        return nullptr;
+    const std::string name = std::string(submarine) + "_" + player + ".lod";
+    const std::optional<std::string> path = platform::JoinBareName(rootFolder, name);
+    if (!path)
+        return nullptr;
+    std::vector<uint8_t> bytes;
+    const std::optional<std::string> existing = platform::ResolvePath(*path);
+    const bool read = existing && platform::ReadWholeFile(*existing, bytes, kMaxLoadoutBytes);
+    if (!read && (forReading || existing)) {
+        DebugPrint("Loadout file %s cannot be read\n", name.c_str());
+        return nullptr;
+    }
+    OpenLoadoutState& state = TheOpenLoadout();
+    state.stream = std::make_unique<LoadoutStream>(std::move(bytes));
+    state.path = existing ? *existing : platform::ResolvePathForWrite(*path);
+    state.kept = false;
+    return state.stream.get();
+}
+
+void KeepLoadoutFile()
+{
+    if (TheOpenLoadout().stream)
+        TheOpenLoadout().kept = true;
+}
+
+bool CloseLoadoutFile()
+{
+    OpenLoadoutState& state = TheOpenLoadout();
+    bool written = true;
+    if (state.stream && state.kept) {
+        const std::vector<uint8_t>& bytes = state.stream->Bytes();
+        std::string error;
+        written = platform::WriteWholeFileAtomic(state.path, bytes.data(), bytes.size(), false, &error);
+        if (!written)
+            DebugPrint("Loadout file not written: %s\n", error.c_str());
+    }
+    state.stream.reset();
+    state.path.clear();
+    state.kept = false;
+    return written;
+}
+
+LoadoutStream* OpenLoadout() { return TheOpenLoadout().stream.get(); }
+
+LoadoutStream* OpenLoadoutStream(int32_t mode)
+{
+    ControllerTable* table = GetControllerTable();
+    const ControllerDefinition* definition = table ? table->current : nullptr;
+    if (!definition)
+        return nullptr;
+    // A mission started from the command line is a single mission.
+    const std::string player(g_config.PlayerName, strnlen(g_config.PlayerName, sizeof g_config.PlayerName));
+    return OpenLoadoutFile(GetInstallFolders().root, definition->name.c_str(), player.c_str(), 1, mode == 0);
+}

@@ -1,0 +1,211 @@
+// The loadout file: the stations work on a copy; only a kept copy is written, whole.
+#include "Velmora/command/LoadoutFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "Pravel/TestScreen.h"
+#include "Velmora/command/ControllerTable.h"
+#include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/StationRouter.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "platform/FileIO.h"
+#include "stations/StationPublic.h"
+
+namespace {
+
+class LoadoutFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = std::filesystem::temp_directory_path() / ("velmora-loadout-" + std::to_string(getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        for (size_t i = 0; i < 300; ++i)
+            sample.push_back(static_cast<uint8_t>(i * 31 + 7));
+        path = (root / "Keldran_Mira.lod").string();
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(path, sample.data(), sample.size()));
+    }
+    void TearDown() override
+    {
+        CloseLoadoutFile();
+        std::filesystem::remove_all(root);
+    }
+    std::vector<uint8_t> OnDisk(const std::string& file) const
+    {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(platform::ReadWholeFile(file, bytes));
+        return bytes;
+    }
+    LoadoutStream* Open(bool forReading, const char* player = "Mira", int32_t mode = 1)
+    {
+        return OpenLoadoutFile(root.string(), "Keldran", player, mode, forReading);
+    }
+
+    std::filesystem::path root;
+    std::string path;
+    std::vector<uint8_t> sample;
+};
+
+TEST_F(LoadoutFileTest, OpenHandOverCloseLeavesTheFileByteForByte)
+{
+    for (bool forReading : {true, false}) {
+        LoadoutStream* s = Open(forReading);
+        ASSERT_NE(s, nullptr);
+        std::vector<uint8_t> read(sample.size());
+        ASSERT_EQ(s->Read(read.data(), static_cast<uint32_t>(read.size())), 1);
+        EXPECT_EQ(read, sample);
+        uint8_t more = 0;
+        EXPECT_EQ(s->Read(&more, 1), 0) << "nothing past the end";
+        EXPECT_TRUE(CloseLoadoutFile());
+        EXPECT_EQ(OnDisk(path), sample);
+    }
+    // Kept without a change: written whole, the same bytes.
+    ASSERT_NE(Open(false), nullptr);
+    KeepLoadoutFile();
+    EXPECT_TRUE(CloseLoadoutFile());
+    EXPECT_EQ(OnDisk(path), sample);
+}
+
+TEST_F(LoadoutFileTest, OnlyAKeptLoadoutIsWrittenAndThenWhole)
+{
+    const uint8_t shorter[] = {0x17, 0x04, 1, 2, 3};
+    for (bool keep : {false, true}) {
+        LoadoutStream* s = Open(false);
+        ASSERT_NE(s, nullptr);
+        uint8_t head[4];
+        ASSERT_EQ(s->Read(head, sizeof head), 1); // the station reads the old loadout first
+        s->Rewind();
+        ASSERT_EQ(s->Write(shorter, sizeof shorter), 1);
+        EXPECT_EQ(s->Bytes(), std::vector<uint8_t>(shorter, shorter + sizeof shorter)) << "a rewritten loadout keeps no old tail";
+        EXPECT_EQ(OnDisk(path), sample) << "nothing reaches the file before the close";
+        if (keep)
+            KeepLoadoutFile();
+        EXPECT_TRUE(CloseLoadoutFile());
+        EXPECT_EQ(OnDisk(path), keep ? std::vector<uint8_t>(shorter, shorter + sizeof shorter) : sample) << "kept " << keep;
+    }
+}
+
+TEST_F(LoadoutFileTest, RefusedOpeningsLeaveNoStreamAndTheFileAlone)
+{
+    std::vector<uint8_t> tooLarge(kMaxLoadoutBytes + 1, 0xAB);
+    const std::string large = (root / "Keldran_Big.lod").string();
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(large, tooLarge.data(), tooLarge.size()));
+    struct Case {
+        const char* what;
+        const char* submarine;
+        const char* player;
+        int32_t mode;
+        bool forReading;
+    };
+    const Case cases[] = {
+        {"a saved game", "Keldran", "Mira", 3, true},
+        {"multiplayer", "Keldran", "Mira", 4, false},
+        {"no player", "Keldran", "", 1, true},
+        {"no submarine", "", "Mira", 1, false},
+        {"a player name that is a path", "Keldran", "../../Mira", 1, false},
+        {"a missing file to read", "Keldran", "Nobody", 1, true},
+        {"a file too large to copy", "Keldran", "Big", 1, true},
+        {"a file too large, for writing", "Keldran", "Big", 2, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(Open(true), nullptr);
+        KeepLoadoutFile();
+        EXPECT_EQ(OpenLoadoutFile(root.string(), c.submarine, c.player, c.mode, c.forReading), nullptr) << c.what;
+        EXPECT_EQ(OpenLoadout(), nullptr) << c.what << ": the file open before is closed";
+    }
+    EXPECT_EQ(OnDisk(large), tooLarge);
+    EXPECT_EQ(OnDisk(path), sample);
+    EXPECT_FALSE(std::filesystem::exists(root / "Keldran_Nobody.lod"));
+    // Training, single mission and campaigns keep one; a missing file to write starts empty.
+    for (int32_t mode : {0, 1, 2, 6})
+        EXPECT_TRUE(GameModeKeepsLoadout(mode)) << mode;
+    LoadoutStream* fresh = Open(false, "Nobody", 6);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->Bytes().empty());
+}
+
+TEST_F(LoadoutFileTest, StationsOpenAndCloseItThroughTheRouter)
+{
+    ControllerTable* table = GetControllerTable();
+    if (!table) {
+        LoadControllerDefinitions(root.string(), 'e', [](int32_t) -> const void* { return nullptr; });
+        table = GetControllerTable();
+    }
+    ASSERT_NE(table, nullptr);
+    ControllerDefinition definition;
+    definition.name = "Keldran";
+    ControllerDefinition* savedCurrent = table->current;
+    table->current = &definition;
+    const std::string savedRoot = GetInstallFolders().root;
+    MutableInstallFolders().root = root.string();
+    char savedName[sizeof g_config.PlayerName];
+    std::memcpy(savedName, g_config.PlayerName, sizeof savedName);
+    std::snprintf(g_config.PlayerName, sizeof g_config.PlayerName, "Mira");
+
+    _Action read{};
+    read.code = 14004;
+    ASSERT_EQ(RouteStationAction(nullptr, &read, 1), 1);
+    EXPECT_EQ(read.value, 0) << "not a saved game";
+    auto* stream = reinterpret_cast<SaveStreamInterface*>(read.data);
+    ASSERT_NE(stream, nullptr);
+    std::vector<uint8_t> copy(sample.size());
+    ASSERT_EQ(stream->Read(copy.data(), static_cast<uint32_t>(copy.size())), 1);
+    EXPECT_EQ(copy, sample);
+    _Action write{};
+    write.code = 15000;
+    ASSERT_EQ(RouteStationAction(nullptr, &write, 1), 1);
+    ASSERT_NE(write.data, 0);
+    EXPECT_EQ(OpenLoadout(), reinterpret_cast<SaveStreamInterface*>(write.data)) << "the reading copy was closed first";
+    const uint8_t word[] = {0x17, 0x04};
+    ASSERT_EQ(reinterpret_cast<SaveStreamInterface*>(write.data)->Write(word, sizeof word), 1);
+    _Action close{};
+    close.code = 15001;
+    EXPECT_EQ(RouteStationAction(nullptr, &close, 1), 1);
+    EXPECT_EQ(OpenLoadout(), nullptr);
+    EXPECT_EQ(OnDisk(path), sample) << "closed without OK: nothing written";
+
+    table->current = savedCurrent;
+    MutableInstallFolders().root = savedRoot;
+    std::memcpy(g_config.PlayerName, savedName, sizeof savedName);
+}
+
+} // namespace
+
+namespace {
+
+using LoadoutScreenTest = TestScreen;
+
+// The loadout screen's OK goes to the station through its host window; what the station then
+// writes is what the file keeps.
+TEST_F(LoadoutScreenTest, OkThroughTheHostWindowKeepsWhatTheStationWrites)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("velmora-loadout-ok-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "Keldran_Mira.lod").string();
+    const uint8_t old[] = {1, 2, 3, 4}, kept[] = {9, 8};
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(file, old, sizeof old));
+    auto* station = new StationWindow(root, "iface/SUB", "Gone.DLL", 0, 0, 800, 550, 1, nullptr, true);
+    for (int32_t command : {15001, kKeepLoadoutCommand}) {
+        LoadoutStream* s = OpenLoadoutFile(folder.string(), "Keldran", "Mira", 1, false);
+        ASSERT_NE(s, nullptr);
+        station->handleCommand(command, 0);
+        ASSERT_EQ(s->Write(kept, sizeof kept), 1);
+        EXPECT_TRUE(CloseLoadoutFile());
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(file, bytes));
+        if (command == kKeepLoadoutCommand)
+            EXPECT_EQ(bytes, std::vector<uint8_t>(kept, kept + sizeof kept));
+        else
+            EXPECT_EQ(bytes, std::vector<uint8_t>(old, old + sizeof old)) << "another command keeps nothing";
+    }
+    delete station;
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
