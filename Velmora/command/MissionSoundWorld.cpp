@@ -20,6 +20,7 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kLaunchSoundKind = 102;
 
 EntityMirror* OwnEntity()
 {
@@ -181,6 +182,10 @@ void StartMissionSound()
     RouterWorld router = GetRouterWorld();
     router.crewVoice = &CrewVoiceAfter;
     router.gameTime = &GameClockTime;
+    router.launchSound = [](const char* name, double x, double y, double z) {
+        if (SoundManager* sm = GetSoundManager())
+            sm->Play3DSound(kLaunchSoundKind, name, x, y, z, false, 100);
+    };
     SetRouterWorld(router);
     GetMirrorHooks().playCrewVoice = [](int role, int message, int32_t value, int32_t second) {
         ServiceCrewVoice(role, message, value, second);
@@ -209,6 +214,7 @@ void StopMissionSound()
     RouterWorld router = GetRouterWorld();
     router.crewVoice = nullptr;
     router.gameTime = nullptr;
+    router.launchSound = nullptr;
     SetRouterWorld(router);
     GetMirrorHooks().playCrewVoice = nullptr;
     if (SoundManager* sm = GetSoundManager())

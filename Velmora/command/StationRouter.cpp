@@ -114,12 +114,15 @@ void Launch(_Action* a)
     velocity.vz = static_cast<float>(vz + launch.speed * std::sin(e));
     velocity.speed = static_cast<float>(launch.speed);
 
+    if (const auto* sound = reinterpret_cast<const char*>(a->pointer); sound && *sound && g_world.launchSound)
+        g_world.launchSound(sound, launch.x, launch.y, launch.z);
     // The entity first, so that its motion has a target: it starts at the launcher, not at the
     // origin, from this frame on.
     EntityMirror* made = HandlePlatformInfoMsg(info, false, false, 1);
     if (made) {
         HandleMotionStateMsg(state, false);
         HandleMotionPositionMsg(velocity, false);
+        made->FormatTrackNumber(static_cast<int>(a->target & 0xFFFF), static_cast<int>((a->target >> 16) & 0xFFFF));
         a->pointer = made->id;
     }
     sendSetMotionStateMsg(state, true);

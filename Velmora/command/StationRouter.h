@@ -22,6 +22,8 @@ struct RouterWorld {
     void (*crewVoice)(int32_t role, int32_t message, int32_t value, int32_t delayMs) = nullptr;
     // Game time in seconds (for the radio voice's two-second rule).
     double (*gameTime)() = nullptr;
+    // A launch's sound at the launcher (a file of the station's effects).
+    void (*launchSound)(const char* name, double x, double y, double z) = nullptr;
 };
 void SetRouterWorld(const RouterWorld& world);
 const RouterWorld& GetRouterWorld();

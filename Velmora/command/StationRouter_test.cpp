@@ -171,10 +171,28 @@ TEST_F(RouterTest, LaunchOfAKnownEntityMakesItAndTellsTheEngine)
     reported.clear();
     SetUserActionReporter([](StationWindow*, int32_t, const _Action* record) { reported.push_back(*record); });
     g_voices.clear();
+    struct LaunchSound {
+        std::string name;
+        double x, y, z;
+    };
+    static std::vector<LaunchSound> sounds;
+    sounds.clear();
+    RouterWorld world = GetRouterWorld();
+    world.launchSound = [](const char* name, double x, double y, double z) { sounds.push_back({name, x, y, z}); };
+    SetRouterWorld(world);
     _Action a = unknown;
     a.value = db.GetEntityRecordAt(0)->recordNumber;
-    a.target = 0x20017; // track 23, second part 2
+    a.target = 0x70017; // track 23, second part 7
+    static const char kTubeSound[] = "tube_launch.wav";
+    a.pointer = reinterpret_cast<intptr_t>(kTubeSound);
     EXPECT_EQ(RouteStationAction(nullptr, &a, 1), 1);
+    ASSERT_EQ(sounds.size(), 1u) << "the launch sounds once, where the launcher put the weapon";
+    EXPECT_EQ(sounds[0].name, kTubeSound);
+    EXPECT_EQ(sounds[0].x, 1000);
+    EXPECT_EQ(sounds[0].y, 2000);
+    EXPECT_EQ(sounds[0].z, -50);
+    ASSERT_FALSE(EntityTable().empty());
+    EXPECT_STREQ(EntityTable().begin()->second->Track().text, "V23") << "its track label from the two parts";
     ASSERT_EQ(EntityTable().size(), 1u);
     EXPECT_EQ(a.pointer, EntityTable().begin()->first) << "the new id comes back";
     // The weapon is where the launcher put it in the same frame, not at the origin.
