@@ -16,6 +16,7 @@
 #include "Pravel/TextBox.h"
 #include "Pravel/ToolTip.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/SoundManager.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/HostServices.h"
@@ -411,10 +412,18 @@ void GameContainer::SwitchToStation(int32_t stationId)
         ShowStation(w, stationId);
 }
 
-void GameContainer::ShowStation(StationWindow* window, int32_t)
+void GameContainer::ShowStation(StationWindow* window, int32_t stationId)
 {
-    if (window)
-        AttachPopup(window);
+    if (!window)
+        return;
+    AttachPopup(window);
+    // The broadband sonar operator listens without the own engine's noise; leaving brings it back.
+    if (SoundManager* sm = GetSoundManager()) {
+        if (stationId == kBroadbandSonarStation)
+            sm->StopEngineSound();
+        else if (!sm->IsEngineSoundPlaying())
+            sm->StartEngineSound();
+    }
 }
 
 void GameContainer::RefreshStationButtons()

@@ -105,6 +105,7 @@ public:
     static constexpr int32_t kElementCount = 16;
     static constexpr int32_t kNavScreen = 1100;
     static constexpr int32_t kEntityView = 1400;
+    static constexpr int32_t kBroadbandSonarStation = 9040;
 
     // Builds from the station folder's "taskbar" archive; Built() is false without "TaskBar.bmp".
     GameContainer(BaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id,

@@ -313,3 +313,71 @@ TEST_F(ContainerTest, GroupWhoseFirstStationFailedHasItsButtonDisabled)
 }
 
 } // namespace
+
+#include <filesystem>
+
+#include "Velmora/SoundManager.h"
+#include "Velmora/SoundManagerTesting.h"
+#include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/media/AggIo.h"
+#include "Velmora/shell/ShellSound.h"
+#include "Velmora/sound/SoundTesting.h"
+#include "platform/FileIO.h"
+#include "platform/MediaFile.h"
+
+namespace {
+
+// A station folder whose effects archive holds the engine loop.
+struct EngineLoopWorld : ShellSoundWorld {
+    std::string folder;
+    std::string StationFolder() const override { return folder; }
+};
+
+TEST_F(ContainerTest, TheBroadbandSonarSilencesTheOwnEngineLoop)
+{
+    EngineLoopWorld world;
+    world.folder = SoundPath("engineloop");
+    std::filesystem::create_directories(world.folder);
+    std::vector<uint8_t> wave;
+    ASSERT_TRUE(platform::ReadWholeFile(WriteConstantWave("engineloop_src.wav", 22050, 1, 16, 4410, {3000}), wave));
+    const std::string archive = world.folder + "/sfx.agg";
+    std::filesystem::remove(archive);
+    InstallAggIoProc();
+    const uint32_t number = OpenAggArchive(archive.c_str(), 1);
+    platform::MediaFile* f = platform::MediaOpen((archive + "+engine.wav").c_str(), nullptr, platform::kMediaWrite | platform::kMediaCreate);
+    if (!f)
+        GTEST_SKIP() << "the archive procedure was shut down by an earlier test of this process";
+    ASSERT_EQ(platform::MediaWrite(f, wave.data(), static_cast<int64_t>(wave.size())), static_cast<int64_t>(wave.size()));
+    platform::MediaClose(f);
+    if (number)
+        CloseAggArchive(number);
+
+    ResetSoundLibraryForTest();
+    ASSERT_TRUE(CreateSoundManager(world, SoundSettings{}, QuietStartup()));
+    SoundManager& sm = *GetSoundManager();
+    sm.StartEngineSound();
+    ASSERT_NE(sm.EngineSound(), nullptr);
+    AdvanceSoundClock(50); // the loop's first fill starts it
+    ASSERT_TRUE(sm.IsEngineSoundPlaying());
+    GameContainer& c = Make();
+    auto* sonar = new StationWindow(root, "iface/SUB", "Gone.DLL", 0, 0, 800, 550, 1, nullptr, true);
+    auto* helm = new StationWindow(root, "iface/SUB", "Gone.DLL", 0, 0, 800, 550, 2, nullptr, true);
+    const struct {
+        StationWindow* window;
+        int32_t stationId;
+        bool playing;
+    } steps[] = {{sonar, 9040, false}, {sonar, 9040, false}, {helm, 9140, true}, {helm, 9140, true}, {sonar, 9040, false}, {helm, 9050, true}};
+    for (const auto& s : steps) {
+        c.ShowStation(s.window, s.stationId);
+        AdvanceSoundClock(50);
+        EXPECT_EQ(sm.IsEngineSoundPlaying(), s.playing) << s.stationId;
+    }
+    c.ShowStation(nullptr, 9140);
+    c.AttachPopup(nullptr);
+    delete sonar;
+    delete helm;
+    DestroySoundManager();
+    ResetSoundLibraryForTest();
+}
+
+} // namespace
