@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/missions/Scenario.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "platform/Paths.h"
 
@@ -237,6 +239,27 @@ bool LoadControllerDefinitions(const std::string& rootFolder, char languageLette
     std::fclose(file);
     g_table->Read(text, languageLetter);
     return g_table->BindClasses(findClass);
+}
+
+bool LoadStationLists(const std::string& rootFolder, const GameDatabase* db)
+{
+    auto findClass = [db](int32_t number) -> const void* {
+        const int32_t index = db ? db->FindClassIndex(number) : -1;
+        return index >= 0 ? db->GetClassRecord(static_cast<int16_t>(index)) : nullptr;
+    };
+    return LoadControllerDefinitions(rootFolder, db ? db->GetLanguageLetter() : 'e', findClass);
+}
+
+const StationInterfaceLookup& StationListLookup()
+{
+    struct TableLookup final : StationInterfaceLookup {
+        bool IsKnownInterface(int32_t classRecordNumber) const override
+        {
+            return g_table && g_table->IsKnownInterface(classRecordNumber);
+        }
+    };
+    static const TableLookup lookup;
+    return lookup;
 }
 
 void FreeControllerDefinitions()

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+class GameDatabase;
+class StationInterfaceLookup;
 class StationWindow;
 
 struct StationEntry {
@@ -61,3 +63,7 @@ bool LoadControllerDefinitions(const std::string& rootFolder, char languageLette
                                const std::function<const void*(int32_t classNumber)>& findClass);
 void FreeControllerDefinitions();
 ControllerTable* GetControllerTable();
+// Load with the classes of that database (its language letter, its class records).
+bool LoadStationLists(const std::string& rootFolder, const GameDatabase* db);
+// The loaded table as the mission reader asks it which classes can be played.
+const StationInterfaceLookup& StationListLookup();

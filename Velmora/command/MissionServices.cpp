@@ -99,12 +99,7 @@ bool MissionServices::LoadGameDatabase()
 
 bool MissionServices::ReadStationLists()
 {
-    GameDatabase* db = m_database.get();
-    auto findClass = [db](int32_t number) -> const void* {
-        const int32_t index = db ? db->FindClassIndex(number) : -1;
-        return index >= 0 ? db->GetClassRecord(static_cast<int16_t>(index)) : nullptr;
-    };
-    LoadControllerDefinitions(GetInstallFolders().root, db ? db->GetLanguageLetter() : 'e', findClass);
+    LoadStationLists(GetInstallFolders().root, m_database.get());
     return true;
 }
 
@@ -127,6 +122,7 @@ bool MissionServices::SimLoad(int32_t choice, intptr_t)
         return false;
     m_manager = std::make_unique<ScenarioManager>(options.seed > 0 ? options.seed : 1);
     m_manager->scenario->SetDatabase(m_database.get());
+    m_manager->scenario->SetStationLookup(&StationListLookup());
     if (!m_manager->LoadScenario(options.mission.c_str())) {
         m_manager.reset();
         return false;

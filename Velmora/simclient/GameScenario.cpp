@@ -177,8 +177,9 @@ void GameScenario::LinkGroups()
 bool GameScenario::BuildDrivableList(bool includeAll)
 {
     drivable.clear();
+    // Only a class with a station list can be played; without the lists every class counts.
     for (auto& e : entities)
-        if (includeAll || e->driveable)
+        if ((includeAll || e->driveable) && (!Stations() || e->hasStationInterface))
             drivable.push_back(e.get());
     return !drivable.empty();
 }

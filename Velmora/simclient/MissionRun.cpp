@@ -205,14 +205,10 @@ void ApplyStartPositions(GameScenario& scenario)
 
 int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull)
 {
-    int32_t first = -1;
-    for (const ScenarioEntity* e : scenario.drivable) {
-        if (e->hullId == hull)
-            return hull;
-        if (first < 0)
-            first = e->hullId;
-    }
-    return first;
+    for (const ScenarioEntity* e : scenario.drivable)
+        if (hull < 0 || e->hullId == hull)
+            return e->hullId;
+    return -1;
 }
 
 bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, bool startEngine)

@@ -25,8 +25,8 @@ ScenarioUnit UnitFromScenarioEntity(ScenarioEntity& entity);
 // and the course towards its first waypoint when it has one.
 void ApplyStartPositions(GameScenario& scenario);
 
-// Hull id of the player's platform: hull when the mission has a drivable platform with it, else
-// the first drivable platform's; -1 when there is none.
+// Hull id of the player's platform: hull when the mission has a drivable platform with it, the
+// first drivable platform's when hull is negative (none asked for); else -1.
 int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull);
 
 // Loads the chosen mission into the engine: the start-up messages, the air corridors, then the

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Utils/HiResClock.h"
+#include "Velmora/command/ControllerTable.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/InstallPaths.h"
@@ -93,9 +94,17 @@ int main(int argc, char** argv)
         return Fail("the game database did not load");
     ScenarioManager manager(static_cast<int32_t>(seed));
     manager.scenario->SetDatabase(&db);
+    // Only a platform whose class has a station list can be played.
+    LoadStationLists(root, &db);
+    manager.scenario->SetStationLookup(&StationListLookup());
     if (!manager.LoadScenario(mission.c_str()))
         return Fail("the mission did not load");
     const int32_t player = ChoosePlayerHull(*manager.scenario, static_cast<int32_t>(hull));
+    if (player < 0) {
+        std::fprintf(stderr, "simrun: %s has no playable platform%s%.0f (a drivable platform whose class has a station list)\n",
+                     mission.c_str(), hull < 0 ? "" : " with hull ", hull < 0 ? 0.0 : hull);
+        return 1;
+    }
     manager.SelectPlayerEntity(player);
     if (!CreateTimeManager())
         return Fail("no clock");
@@ -123,5 +132,6 @@ int main(int argc, char** argv)
     std::printf("END %lld %zu\n", static_cast<long long>(frames), EntityTable().size());
     SimUnload();
     DestroyTimeManager();
+    FreeControllerDefinitions();
     return 0;
 }

@@ -49,6 +49,19 @@ TEST(Simrun, ShipsOrderedToASpeedMove)
     }
 }
 
+TEST(Simrun, OnlyAPlatformWithAStationListIsPlayed)
+{
+    // Hull 5 of Keldran is a merchant marked drivable; its class has no crew stations.
+    const ProgramResult refused = RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " SIMRUN_SAMPLE
+                                                 " --mission Keldran.ms --hull 5 --seconds 1 2>&1");
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_NE(refused.out.find("Keldran.ms has no playable platform with hull 5"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.out.find("# simrun"), std::string::npos) << "nothing was played";
+    const ProgramResult played = RunSimrun("--mission Keldran.ms --hull 1 --seconds 1 --every 1");
+    ASSERT_EQ(played.status, 0) << played.out;
+    EXPECT_EQ(played.out.rfind("# simrun Keldran.ms seed 1 hull 1\n", 0), 0u) << played.out;
+}
+
 TEST(Simrun, RefusedArguments)
 {
     EXPECT_EQ(RunSimrun("").status, 2);
