@@ -384,6 +384,11 @@ bool ReadTypeValue(int32_t type, BaseWidget* widget, _Action& a)
             return false;
         WriteInt(a, widget->GetState() == BButton::kPressed ? 1 : 0);
         return true;
+    case 9:
+        if (a.operation != 2)
+            return false;
+        WriteInt(a, widget->GetState()); // the switch's position
+        return true;
     case 6: {
         auto* list = static_cast<listbox*>(widget);
         const int32_t chosen = list->GetSelectedIndex();

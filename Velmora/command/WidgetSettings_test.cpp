@@ -100,6 +100,9 @@ TEST_F(WidgetSettingsTest, WhatCode140SetsCode150GivesBack)
         {"push button", 5, {Bare(2, 1)}, Int(2, 0, -9), 1, 0, nullptr},
         {"list box", 6, {Text(5, 0, "a"), Text(5, 0, "b"), Int(4, 0, 1)}, Int(4, 0, -9), 1, 0, nullptr},
         {"bitmap button", 8, {Bare(2, 1), Bare(2, 0)}, Int(2, 0, -9), 0, 0, nullptr},
+        {"detent switch", 9, {Bare(0, 2)}, Int(2, 0, -9), 2, 0, nullptr},
+        {"rocker: no value", 12, {Text(17, 0, "hand.bmp")}, Int(2, 0, -9), -9, 0, nullptr},
+        {"covered button: no value", 13, {Text(17, 0, "hand.bmp")}, Int(2, 0, -9), -9, 0, nullptr},
         {"read-out 11", 11, {Int(2, 0, 123)}, Int(2, 0, 0), 123, 0, nullptr},
         {"read-out 14", 14, {Real(3, 0, 41.6)}, Int(2, 0, 0), 42, 0, nullptr},
         {"read-out 22", 22, {Int(2, 0, 7)}, Real(3, 0, 0), 0, 7, nullptr},
@@ -122,11 +125,15 @@ TEST_F(WidgetSettingsTest, WhatCode140SetsCode150GivesBack)
         d.type = c.type;
         d.x = d.y = 10;
         d.width = c.type == 11 || c.type == 14 || c.type == 22 || c.type == 23 ? 4 : 60;
-        d.height = c.type == 5 ? 3 : 20;
-        d.style = c.type == 8 || c.type == 24 ? 3 : 0;
-        d.text = c.type == 5 || c.type == 8 || c.type == 24 ? "B3.bmp" : c.type == 28 ? "menu" : nullptr;
-        d.maximum = c.type == 15 || c.type == 27 ? 0 : 9999; // the gauge's needle texture word
-        d.parameter = c.type == 27 ? 5 : 0; // knob positions
+        if (c.type == 12)
+            d.width = 3; // rocker frames
+        d.height = c.type == 5 || c.type == 13 ? 3 : 20;
+        d.style = c.type == 8 || c.type == 9 || c.type == 24 ? 3 : 0;
+        const bool strip = c.type == 5 || c.type == 8 || c.type == 9 || c.type == 12 || c.type == 13 || c.type == 24;
+        d.text = strip ? "B3.bmp" : c.type == 28 ? "menu" : nullptr;
+        // The gauge's needle texture word; the rocker's repeat interval; the covered button's tips.
+        d.maximum = c.type == 15 || c.type == 27 || c.type == 13 ? 0 : 9999;
+        d.parameter = c.type == 27 ? 5 : c.type == 9 ? 3 : 0; // knob and switch positions
         d.colour2 = c.type == 27 ? 180 : 0; // knob sweep
         CreateWidgetsFromDefinitions(root, &d, 1, font.get());
         ASSERT_TRUE(DefinedWidgetBuilt(d));
