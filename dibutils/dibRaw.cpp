@@ -106,9 +106,10 @@ bool DibToArgb(const DibInfo& main, const DibInfo* alpha, std::vector<uint32_t>&
     argb.clear();
     if (!main.pixelData || (main.bitCount != 8 && main.bitCount != 24))
         return false;
-    const bool haveAlpha = alpha && alpha->pixelData;
-    // Bytes per alpha row that belong to pixels; the padding is not read.
-    const size_t alphaRowBytes = haveAlpha ? size_t(alpha->width) * (alpha->bitCount / 8) : 0;
+    // An 8-bit alpha picture gives its index values, a 24-bit one the mean of each pixel's three
+    // bytes (its grey level); the padding is never read.
+    const bool haveAlpha = alpha && alpha->pixelData && (alpha->bitCount == 8 || alpha->bitCount == 24);
+    const size_t alphaStep = haveAlpha ? alpha->bitCount / 8 : 1;
     argb.resize(size_t(main.width) * size_t(main.height));
     for (int32_t y = 0; y < main.height; ++y) {
         const uint8_t* row = DibRow(main, y);
@@ -122,7 +123,11 @@ bool DibToArgb(const DibInfo& main, const DibInfo* alpha, std::vector<uint32_t>&
                 const uint8_t* p = row + 3 * size_t(x);
                 rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
             }
-            const uint32_t a = alphaRow && size_t(x) < alphaRowBytes ? alphaRow[x] : 255u;
+            uint32_t a = 255u;
+            if (alphaRow && x < alpha->width) {
+                const uint8_t* q = alphaRow + alphaStep * size_t(x);
+                a = alphaStep == 1 ? q[0] : (uint32_t(q[0]) + q[1] + q[2] + 1) / 3;
+            }
             out[x] = a << 24 | rgb;
         }
     }

@@ -573,6 +573,28 @@ TEST_F(DibTest, TheRawParseGivesRowsFromTheTop)
     EXPECT_TRUE(g_reports.empty());
 }
 
+TEST_F(DibTest, A24BitMaskGivesEachPixelsGreyLevel)
+{
+    BmpSpec colour;
+    colour.width = 3;
+    colour.height = 2;
+    colour.rows = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}};
+    BmpSpec mask = colour;
+    // Grey levels 0x10, 0x80, 0xFF, then 0x40, a non-grey pixel (mean 0x20) and 0x00.
+    mask.rows = {{0x40, 0x40, 0x40, 0x00, 0x20, 0x40, 0, 0, 0}, {0x10, 0x10, 0x10, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF}};
+    const std::vector<uint8_t> colourFile = MakeBmp(colour), maskFile = MakeBmp(mask);
+    DibInfo main, alpha;
+    ASSERT_TRUE(ParseDibBytes(services, colourFile.data(), colourFile.size(), "t.bmp", main));
+    ASSERT_TRUE(ParseDibBytes(services, maskFile.data(), maskFile.size(), "ta.bmp", alpha));
+    std::vector<uint32_t> argb;
+    ASSERT_TRUE(DibToArgb(main, &alpha, argb));
+    ASSERT_EQ(argb.size(), 6u);
+    const uint32_t expectedAlpha[] = {0x10, 0x80, 0xFF, 0x40, 0x20, 0x00};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(argb[i] >> 24, expectedAlpha[i]) << "pixel " << i;
+    EXPECT_EQ(argb[0] & 0xFFFFFFu, 0x0C0B0Au) << "the colours stay the main picture's";
+}
+
 TEST_F(DibTest, TexturePixelsTakeAlphaFromTheMaskBitmap)
 {
     BmpSpec colour;
