@@ -270,3 +270,44 @@ TEST_F(DrawProbe, ArrayBatchesHoldWorldPositions)
 }
 
 } // namespace
+
+namespace {
+
+// A textured square's roll: the square turns by minus the roll, so a positive roll turns the
+// picture clockwise as the viewer sees it (x right, y up), in the perspective the gauges use.
+TEST_F(DrawProbe, ASquaresRollTurnsItsPictureClockwise)
+{
+    r.SetPerspective(0.78539816f, 1.0f, 1, 5000);
+    r.SetCameraView(0, 0, 0, 0, 0, 0);
+    r.MatrixMode(0);
+    // The picture's right half is red, its left half transparent.
+    TextureRef t = MakeTexture("half", {0x00000000, 0xFFFF0000, 0x00000000, 0xFFFF0000});
+    r.SetAlphaBlend(1);
+    struct Case {
+        float roll;
+        int x, y; // where the red half lies
+    };
+    const Case cases[] = {{0, 26, 16}, {90, 16, 26}, {-90, 16, 5}, {180, 5, 16}};
+    auto drawAndRead = [&](float roll, int x, int y) {
+        r.EndScene();
+        Begin();
+        r.PushTexture(&t, 0);
+        r.DrawSquare(0, 0, 3, 0, 0, roll, 3 * 0.41421356f, 0xFFFFFFFF);
+        r.FlushBatches();
+        r.PopTexture(0);
+        return Pixel(x, y) >> 16; // red, filtered
+    };
+    for (const Case& c : cases) {
+        EXPECT_GT(drawAndRead(c.roll, c.x, c.y), 0x90u) << "roll " << c.roll;
+        EXPECT_LT(drawAndRead(c.roll, kSide - 1 - c.x, kSide - 1 - c.y), 0x40u) << "roll " << c.roll << ": the other side";
+    }
+    // The same in a viewport of one quarter, as a gauge's rectangle in the screen.
+    for (const auto& [left, top] : {std::pair{16, 0}, std::pair{0, 16}, std::pair{16, 16}}) {
+        r.SetViewport(left, top, kSide / 2, kSide / 2);
+        r.SetPerspective(0.78539816f, 1.0f, 1, 5000);
+        EXPECT_GT(drawAndRead(90, left + 8, top + 13), 0x90u) << "viewport at " << left << "," << top << ": the red half below";
+        EXPECT_LT(drawAndRead(90, left + 8, top + 2), 0x40u) << "viewport at " << left << "," << top << ": nothing above";
+    }
+}
+
+} // namespace
