@@ -73,87 +73,91 @@ std::string ChosenText(const ComboBox& combo)
     return buffer;
 }
 
-// Operation 10 of the lists: with A = 0 the N texts of the pointer array at P are added, else
-// items 0..N-1 take the data words of the int array at P.
-template <typename List, typename Add, typename SetData>
-void Batch(List* list, const _Action& a, Add add, SetData setData)
+// What the three lists (combo box, list box, drop-down) share: select by text or by the index at
+// P, add P, empty, remove the item whose text is P, item data, and the batch of operation 10
+// (with A = 0 the N texts of the pointer array at P are added, else items 0..N-1 take the data
+// words of the int array at P).
+struct ListOps {
+    std::function<void(const char* text)> selectText;
+    std::function<void(int32_t index)> selectIndex;
+    std::function<void(const char* text, int32_t data)> add;
+    std::function<void()> clear;
+    std::function<void(const char* text)> removeText;
+    std::function<void(int32_t index, int32_t data)> setData;
+};
+
+bool ApplyListOperation(const ListOps& list, const _Action& a)
 {
-    if (!a.pointer || a.count <= 0)
-        return;
-    for (int32_t i = 0; i < a.count; ++i) {
-        if (a.value == 0) {
-            if (const char* text = reinterpret_cast<const char* const*>(a.pointer)[i])
-                add(list, text);
-        } else {
-            setData(list, i, IntAt(a)[i]);
+    switch (a.operation) {
+    case 1: if (TextAt(a)) list.selectText(TextAt(a)); return true;
+    case 4: if (IntAt(a)) list.selectIndex(*IntAt(a)); return true;
+    case 5: if (TextAt(a)) list.add(TextAt(a), I32(a.data)); return true;
+    case 6: list.clear(); return true;
+    case 7: if (TextAt(a)) list.removeText(TextAt(a)); return true;
+    case 8: if (IntAt(a)) list.setData(*IntAt(a), I32(a.data)); return true;
+    case 10:
+        if (!a.pointer || a.count <= 0)
+            return true;
+        for (int32_t i = 0; i < a.count; ++i) {
+            if (a.value != 0)
+                list.setData(i, IntAt(a)[i]);
+            else if (const char* text = reinterpret_cast<const char* const*>(a.pointer)[i])
+                list.add(text, 0);
         }
+        return true;
+    default: return false;
     }
 }
 
 bool ApplyComboSetting(ComboBox* combo, const _Action& a)
 {
     switch (a.operation) {
-    case 1: if (TextAt(a)) combo->SelectByText(TextAt(a)); return true;
-    case 4: if (IntAt(a)) combo->SelectItem(*IntAt(a)); return true;
-    case 5: if (TextAt(a)) combo->AddItem(TextAt(a)); return true;
-    case 6: combo->RemoveAllItems(); return true;
-    case 7: if (TextAt(a)) combo->RemoveItemByText(TextAt(a)); return true;
-    case 8: if (IntAt(a)) combo->SetItemData(*IntAt(a), I32(a.data)); return true;
-    case 10:
-        Batch(combo, a, [](ComboBox* c, const char* t) { c->AddItem(t); }, [](ComboBox* c, int32_t i, int32_t v) { c->SetItemData(i, v); });
-        return true;
     case 12: combo->SetListBorder(I32(a.pointer), static_cast<uint32_t>(a.data)); return true;
     case 13: combo->SetBorderColor(static_cast<uint32_t>(a.data)); return true;
-    default: return false;
+    default:
+        return ApplyListOperation({[combo](const char* t) { combo->SelectByText(t); }, [combo](int32_t i) { combo->SelectItem(i); },
+                                   [combo](const char* t, int32_t) { combo->AddItem(t); }, [combo] { combo->RemoveAllItems(); },
+                                   [combo](const char* t) { combo->RemoveItemByText(t); },
+                                   [combo](int32_t i, int32_t v) { combo->SetItemData(i, v); }},
+                                  a);
     }
 }
 
 bool ApplyListSetting(listbox* list, const _Action& a)
 {
-    switch (a.operation) {
-    case 1:
-        if (TextAt(a))
-            if (const int32_t i = list->FindItem(TextAt(a), 0); i >= 0)
-                list->SelectItem(i);
-        return true;
-    case 4: if (IntAt(a)) list->SelectItem(*IntAt(a)); return true;
-    case 5: if (TextAt(a)) list->AddItem(TextAt(a)); return true;
-    case 6: list->RemoveAllItems(); return true;
-    case 7: if (TextAt(a)) list->RemoveItemByText(TextAt(a)); return true;
-    case 8: if (IntAt(a)) list->SetItemData(*IntAt(a), I32(a.data)); return true;
-    case 10:
-        Batch(list, a, [](listbox* l, const char* t) { l->AddItem(t); }, [](listbox* l, int32_t i, int32_t v) { l->SetItemData(i, v); });
-        return true;
-    default: return false;
-    }
+    auto selectText = [list](const char* t) {
+        if (const int32_t i = list->FindItem(t, 0); i >= 0)
+            list->SelectItem(i);
+    };
+    return ApplyListOperation({selectText, [list](int32_t i) { list->SelectItem(i); }, [list](const char* t, int32_t) { list->AddItem(t); },
+                               [list] { list->RemoveAllItems(); }, [list](const char* t) { list->RemoveItemByText(t); },
+                               [list](int32_t i, int32_t v) { list->SetItemData(i, v); }},
+                              a);
 }
 
 bool ApplyDropDownSetting(DropDownSelector* drop, const _Action& a)
 {
     switch (a.operation) {
-    case 1: if (TextAt(a)) drop->SelectByText(TextAt(a)); return true;
-    case 4: if (IntAt(a)) drop->SelectByIndex(*IntAt(a)); return true;
-    case 5: if (TextAt(a)) drop->AddItem(TextAt(a), I32(a.data)); return true;
-    case 6: drop->RemoveAllItems(); return true;
     case 7:
-        if (!TextAt(a))
+        // A non-zero A adds the entry unless it is there.
+        if (TextAt(a) && a.value != 0) {
+            if (drop->FindItemByText(TextAt(a)) < 0)
+                drop->AddItem(TextAt(a), 0);
             return true;
-        if (a.value == 0)
-            drop->RemoveItemByText(TextAt(a));
-        else if (drop->FindItemByText(TextAt(a)) < 0)
-            drop->AddItem(TextAt(a), 0);
-        return true;
+        }
+        break;
     case 8:
         if (drop->GetSelectedIndex() >= 0)
             drop->SetItemData(drop->GetSelectedIndex(), I32(a.pointer));
         return true;
-    case 10:
-        Batch(drop, a, [](DropDownSelector* d, const char* t) { d->AddItem(t, 0); },
-              [](DropDownSelector* d, int32_t i, int32_t v) { d->SetItemData(i, v); });
-        return true;
     case 19: if (TextAt(a)) drop->SetBackgroundBitmap(TextAt(a)); return true;
-    default: return false;
+    default: break;
     }
+    return ApplyListOperation({[drop](const char* t) { drop->SelectByText(t); }, [drop](int32_t i) { drop->SelectByIndex(i); },
+                               [drop](const char* t, int32_t data) { drop->AddItem(t, data); }, [drop] { drop->RemoveAllItems(); },
+                               [drop](const char* t) { drop->RemoveItemByText(t); },
+                               [drop](int32_t i, int32_t v) { drop->SetItemData(i, v); }},
+                              a);
 }
 
 // Read-outs: operation 2 by A (value, digit table, colours, range), 3 a double value.
