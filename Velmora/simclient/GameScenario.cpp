@@ -6,10 +6,14 @@
 #include <cstring>
 
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/TextLookup.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/window/WindowMessages.h"
 #include "simshared/SideRelation.h"
 
 void MissionGroup::Activate(GameScenario& scenario)
@@ -125,10 +129,35 @@ void GameScenario::OnLoadEnd()
     ApplyAllianceTeams();
 }
 
+int32_t ScenarioErrorText(int32_t code)
+{
+    static const int32_t kTexts[][2] = {{13001, 1347}, {13002, 542}, {13003, 164}, {13004, 1348}, {13005, 1349}, {13006, 554},
+                                        {13007, 555},  {13008, 556}, {13009, 546}, {13013, 1390}, {13014, 1391}};
+    for (const auto& t : kTexts)
+        if (t[0] == code)
+            return t[1];
+    return 0;
+}
+
 void GameScenario::ReportError(int32_t textId, const char* argument)
 {
     lastError = std::to_string(textId) + " " + (argument ? argument : "");
     DebugPrint("Mission error %s\n", lastError.c_str());
+    if (errorCallback) {
+        errorCallback(textId, argument);
+        return;
+    }
+    const int32_t text = ScenarioErrorText(textId);
+    if (!text || !Shell().uiUp)
+        return;
+    char message[512] = {};
+    // Two of the texts name the argument (a keyword or a name).
+    if (text == 542 || text == 1349)
+        FormatText(message, sizeof message, text, "s", argument ? argument : "");
+    else if (const char* plain = GetText(text))
+        std::snprintf(message, sizeof message, "%s", plain);
+    const char* caption = GetText(359);
+    ShowMessageBox(message, caption ? caption : "", platform::MB_OK);
 }
 
 namespace {
@@ -201,20 +230,33 @@ ScenarioManager::ScenarioManager(int32_t s) : random(std::make_unique<RandomGene
     scenario = std::make_unique<GameScenario>(*random);
 }
 
-bool ScenarioManager::LoadScenario(const char* name)
+bool ScenarioManager::LoadScenario(const char* name, const char* folder)
 {
-    if (!name || !*name || !platform::IsBareName(name)) {
+    const std::string path = ScenarioFilePath(name, folder);
+    if (path.empty()) {
         loaded = false;
         return false;
     }
     if (!fileName.empty()) {
-        random = std::make_unique<RandomGenerator>();
-        random->Seed(seed);
-        scenario = std::make_unique<GameScenario>(*random);
+        // The mission read anew: the same draws, the same lookups and error callback.
+        auto fresh = std::make_unique<RandomGenerator>();
+        fresh->Seed(seed);
+        auto again = std::make_unique<GameScenario>(*fresh);
+        again->SetDatabase(scenario->Database());
+        again->SetStationLookup(scenario->Stations());
+        again->errorCallback = scenario->errorCallback;
+        scenario = std::move(again);
+        random = std::move(fresh);
     }
     fileName = name;
-    loaded = scenario->Load(ScenarioFilePath(name).c_str(), false);
+    folderName = folder ? folder : "";
+    loaded = scenario->Load(path.c_str(), false);
     return loaded;
+}
+
+void ScenarioManager::SetErrorCallback(ScenarioErrorCallback callback)
+{
+    scenario->errorCallback = callback;
 }
 
 int32_t ScenarioManager::SelectPlayerEntity(int32_t hullId)
@@ -235,12 +277,14 @@ ScenarioEntity* ScenarioManager::GetEntityToControl()
     return scenario->drivable[static_cast<size_t>(playerEntity)];
 }
 
-std::string ScenarioFilePath(const char* name)
+std::string ScenarioFilePath(const char* name, const char* folder)
 {
-    if (!name || !platform::IsBareName(name))
+    if (!name || !platform::IsBareName(name) || (folder && *folder && !platform::IsBareName(folder)))
         return {};
     const InstallFolders& folders = GetInstallFolders();
     const std::string base = folders.scenario.empty() ? folders.root : folders.scenario;
+    if (folder && *folder)
+        return platform::JoinPath(platform::JoinPath(base, folder), name);
     // The "Scenario" folder of the scenario install folder, else the install folder itself.
     std::string path = platform::JoinPath(platform::JoinPath(base, "Scenario"), name);
     if (!platform::FileExists(path))

@@ -14,6 +14,11 @@
 class GameScenario;
 struct MissionGroup;
 
+// Where a mission's load errors go (the reader's code, 13001 and up, and its argument).
+using ScenarioErrorCallback = void (*)(int32_t code, const char* argument);
+// The text the game shows for a load error code (caption text 359); 0 for codes it shows nothing for.
+int32_t ScenarioErrorText(int32_t code);
+
 struct GroupMember {
     enum Kind : int32_t { kEntity = 0, kSubgroup = 1, kGoal = 2 };
     Kind kind = kEntity;
@@ -64,6 +69,9 @@ public:
     std::vector<std::unique_ptr<ScenarioGoal>> goals;
     std::vector<ScenarioEntity*> drivable;
     std::string lastError;
+    // With a callback it alone hears of errors; without, the game's window shows them while it
+    // is up, and the debug output always does.
+    ScenarioErrorCallback errorCallback = nullptr;
 
 private:
     MissionGroup* FindTopGroup(int32_t id);
@@ -75,9 +83,11 @@ private:
 class ScenarioManager {
 public:
     explicit ScenarioManager(int32_t seed);
-    // The file (a bare name) from the scenario folder; a second load re-creates the generator
-    // from the seed first, so it draws the same mission.
-    bool LoadScenario(const char* fileName);
+    // The file (a bare name) from the scenario folder, or from its sub-folder folder (a bare
+    // name too: a campaign's); a second load re-creates the generator from the seed first, so it
+    // draws the same mission, and keeps the database, station lists and error callback.
+    bool LoadScenario(const char* fileName, const char* folder = nullptr);
+    void SetErrorCallback(ScenarioErrorCallback callback);
     // Index in the drivable list of the first entry with that HULLID (16-bit); -1 when none.
     int32_t SelectPlayerEntity(int32_t hullId);
     ScenarioEntity* GetEntityToControl();
@@ -88,11 +98,13 @@ public:
     std::unique_ptr<GameScenario> scenario;
     bool loaded = false;
     std::string fileName;
+    std::string folderName;
 };
 
 // The path of a mission file (a bare name) in the scenario folder: its "Scenario" folder when
-// the file is there, else the folder itself; empty for a name that is not bare.
-std::string ScenarioFilePath(const char* fileName);
+// the file is there, else the folder itself; with a sub-folder (a bare name), that folder of the
+// scenario folder. Empty for a name or folder that is not bare.
+std::string ScenarioFilePath(const char* fileName, const char* folder = nullptr);
 // The whole file for a peer, at most Scenario::kMaxFileBytes; false (out empty) when missing,
 // unreadable or larger.
 bool ReadScenarioFile(const char* fileName, std::vector<uint8_t>& out);

@@ -198,3 +198,47 @@ TEST(GameScenario, StartBoxesAndCourses)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<int32_t, std::string>> g_scenarioErrors;
+
+TEST(GameScenario, LoadErrorsGoToTheCallbackAndHaveTheirTexts)
+{
+    const struct {
+        int32_t code, text;
+    } texts[] = {{13001, 1347}, {13002, 542}, {13003, 164}, {13004, 1348}, {13005, 1349}, {13006, 554}, {13007, 555},
+                 {13008, 556},  {13009, 546}, {13013, 1390}, {13014, 1391}, {991, 0},     {13010, 0},   {13000, 0}};
+    for (const auto& t : texts)
+        EXPECT_EQ(ScenarioErrorText(t.code), t.text) << t.code;
+
+    const std::filesystem::path base = std::filesystem::temp_directory_path() / "velmora-scenario-folders";
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "Camp1");
+    std::ofstream(base / "Camp1" / "first.ms") << kHeader << Entity(1, 100) << "NOSUCHWORD 3\n";
+    std::ofstream(base / "Camp1" / "second.ms") << kHeader << Entity(1, 100);
+    InstallFolders& folders = MutableInstallFolders();
+    const InstallFolders saved = folders;
+    folders.scenario = base.string();
+
+    g_scenarioErrors.clear();
+    ScenarioManager m(5);
+    m.SetErrorCallback([](int32_t code, const char* argument) { g_scenarioErrors.emplace_back(code, argument ? argument : ""); });
+    EXPECT_FALSE(m.LoadScenario("first.ms")) << "not in the Scenario folder";
+    ASSERT_FALSE(g_scenarioErrors.empty());
+    EXPECT_EQ(g_scenarioErrors.back().first, 13003);
+    g_scenarioErrors.clear();
+    EXPECT_FALSE(m.LoadScenario("first.ms", "Camp1"));
+    EXPECT_EQ(m.folderName, "Camp1");
+    ASSERT_EQ(g_scenarioErrors.size(), 1u);
+    EXPECT_EQ(g_scenarioErrors[0], (std::pair<int32_t, std::string>{13002, "NOSUCHWORD"}));
+    EXPECT_TRUE(m.LoadScenario("second.ms", "Camp1"));
+    ASSERT_EQ(g_scenarioErrors.size(), 2u) << "a reload keeps the callback";
+    EXPECT_EQ(g_scenarioErrors[1].first, 13004) << "no platform to drive, and the load goes on";
+    for (const char* folder : {"../Camp1", "Camp1/..", "/tmp"})
+        EXPECT_FALSE(m.LoadScenario("first.ms", folder)) << folder << ": a folder is a bare name";
+    folders = saved;
+    std::filesystem::remove_all(base);
+}
+
+} // namespace
