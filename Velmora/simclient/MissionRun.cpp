@@ -137,6 +137,14 @@ void MirrorPlayerPlatform(ScenarioEntity& e, int32_t id, int32_t entityIndex, Ga
     own->AttachEntity(*mirror, scenario);
     own->ApplyScenarioStart(e);
     own->StartFlag = e.player && e.player->streamTA ? 1 : 0;
+    // A boat that carries the rescue submersible has it as one more aircraft entry, ready.
+    if (e.player && e.player->loadoutDSRV) {
+        auto* dsrv = new AircraftEntry;
+        dsrv->entityRecord = kRescueSubmersibleObject;
+        dsrv->count = 1;
+        dsrv->alerts = {{1, 3, -1}};
+        e.aircraft.Append(dsrv);
+    }
     for (AircraftEntry* a = e.aircraft.First(); a; a = e.aircraft.Next())
         own->SetCarriedObject(static_cast<int16_t>(a->entityRecord));
 }

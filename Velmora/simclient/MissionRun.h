@@ -18,6 +18,9 @@ class SoundSpeedProfileInterface;
 SolutionManagerInterface& OpenSeaTerrain();
 SoundSpeedProfileInterface& DefaultOceanEnvironment();
 
+// The rescue submersible's database object: a player's boat marked LOADOUTDSRV carries one.
+inline constexpr int32_t kRescueSubmersibleObject = 1540;
+
 // The engine's view of a mission platform.
 ScenarioUnit UnitFromScenarioEntity(ScenarioEntity& entity);
 

@@ -207,6 +207,40 @@ TEST_F(OwnShipMission, StartsWhereTheMissionPutsIt)
     EXPECT_DOUBLE_EQ(own->PosX, player->x);
 }
 
+TEST_F(SampleInstall, ABoatWithTheRescueSubmersibleCarriesIt)
+{
+    platform::ManualClock clock{1};
+    platform::ScopedClock scoped{clock};
+    MsgQ to{4096, 128, kToSimEngineMsgQName}, from{8, 128, kFromSimEngineMsgQName};
+    FakeEngineQueues fake{&to, &from};
+    ScenarioManager manager{1};
+    manager.scenario->SetDatabase(&db);
+    ASSERT_TRUE(manager.LoadScenario("Keldran.ms"));
+    manager.SelectPlayerEntity(ChoosePlayerHull(*manager.scenario, -1));
+    ScenarioEntity* player = manager.GetEntityToControl();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->player, nullptr);
+    player->player->loadoutDSRV = true;
+    const int32_t before = player->aircraft.Count();
+    ASSERT_TRUE(SimLoad(manager, db));
+    Drain(to);
+    ASSERT_EQ(player->aircraft.Count(), before + 1);
+    const AircraftEntry* last = nullptr;
+    for (AircraftEntry* a = player->aircraft.First(); a; a = player->aircraft.Next())
+        last = a;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->entityRecord, kRescueSubmersibleObject);
+    EXPECT_EQ(last->count, 1);
+    ASSERT_EQ(last->alerts.size(), 1u);
+    EXPECT_EQ(last->alerts[0].unit, 1);
+    EXPECT_EQ(last->alerts[0].level, 3);
+    EXPECT_EQ(last->alerts[0].reserved, -1);
+    ASSERT_NE(GetOwnShip(), nullptr);
+    EXPECT_EQ(GetOwnShip()->CarriedObject, kRescueSubmersibleObject) << "the last entry is the one the own ship carries";
+    SetMirrorTerrain(nullptr);
+    SimUnload();
+}
+
 TEST_F(OwnShipMission, ShallowerThanItsDraughtFloatsAtTheSurface)
 {
     const double draught = own->ObjectRec->draught;
