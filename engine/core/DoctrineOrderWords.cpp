@@ -232,12 +232,12 @@ void Shutdown(Ctx& c, Stack&)
     c.stop = 2;
 }
 
-// Sensors: the platform's sensor list comes with the sensors; the flags and reports hold now.
 void PreEnable(Ctx& c, Stack&)
 {
     SimPlatform* own = Own(c);
     if (!own)
         return;
+    own->EnableAllSensors(false, false);
     if (own->objectRecord && (own->objectRecord->objectFlags & 0x40))
         own->flags |= SimPlatform::kGuided;
     if (own->Type() == kTypeTorpedo && own->doctrine) {
@@ -251,7 +251,7 @@ void EnableSensors(Ctx& c, bool passiveOnly)
     SimPlatform* own = Own(c);
     if (!own)
         return;
-    (void)passiveOnly;
+    own->EnableAllSensors(true, passiveOnly);
     if (own->Type() == kTypeTorpedo)
         own->flags &= ~SimPlatform::kGuided;
     SendEntityFlag(*own, 1);
@@ -260,10 +260,14 @@ void EnableSensors(Ctx& c, bool passiveOnly)
 }
 void Enable(Ctx& c, Stack&) { EnableSensors(c, false); }
 void PassiveEnable(Ctx& c, Stack&) { EnableSensors(c, true); }
-void SensorEnable(Ctx&, Stack& s)
+void SensorEnable(Ctx& c, Stack& s)
 {
-    s.Pop();
-    s.Pop();
+    const double on = s.Pop();
+    const char* name = s.Text(s.Pop());
+    if (s.Faulted() || !name || !Own(c))
+        return;
+    if (Sensor* sensor = Own(c)->FindSensorByName(name))
+        sensor->SetEnabled(on > 0);
 }
 
 void LaunchWithLoadout(Ctx&, Stack& s)

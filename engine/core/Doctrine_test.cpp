@@ -635,4 +635,38 @@ TEST(DoctrineScript, LiteralsHeldElsewhereOutliveTheirDoctrine)
     }
 }
 
+// The sensor words switch the platform's own sensors: all, only those that emit nothing, or one
+// by its record name.
+TEST(DoctrineWords, SensorWordsSwitchOwnSensors)
+{
+    Fixture f;
+    f.db.sensors[static_cast<size_t>(f.db.ObjectOf(f.ship)->sensors[0])].interceptKind = 3;
+    SimPlatform* p = f.Make(f.ship);
+    Sensor* radar = p->FindSensorByName("Surface Radar");
+    Sensor* sonar = p->FindSensorByName("Hull Sonar");
+    ASSERT_NE(radar, nullptr);
+    ASSERT_NE(sonar, nullptr);
+    ASSERT_EQ(radar->kind, Sensor::kRadar);
+    EXPECT_EQ(p->FindSensorByName("Surface"), nullptr) << "whole names only";
+    struct Case {
+        const char* text;
+        bool radarOn, sonarOn;
+    } cases[] = {
+        {"Enable", true, true},
+        {"PreEnable", false, false},
+        {"PassiveEnable", false, true},
+        {"Enable SensorEnable \"Surface Radar\" 0", false, true},
+        {"SensorEnable \"Surface Radar\" 1", true, false},
+        {"Enable SensorEnable \"No Such Mast\" 0", true, true},
+    };
+    for (const Case& c : cases) {
+        radar->SetEnabled(false);
+        sonar->SetEnabled(false);
+        f.Doctrine(*p, c.text);
+        EXPECT_EQ(radar->on != 0, c.radarOn) << c.text;
+        EXPECT_EQ(sonar->on != 0, c.sonarOn) << c.text;
+        EXPECT_EQ(radar->sweepEvent != nullptr, c.radarOn) << c.text;
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // control, the detection handling that makes, identifies and shares tracks, and the data link.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/DoctrineScript.h"
 #include "engine/core/EngineLog.h"
@@ -116,6 +117,31 @@ Sensor* SimPlatform::FindSensorOfKind(int32_t kind)
         }
     sensors.PopCursor();
     return found;
+}
+
+Sensor* SimPlatform::FindSensorByName(const char* name)
+{
+    Sensor* found = nullptr;
+    sensors.PushCursor();
+    sensors.Rewind();
+    while (Sensor* s = sensors.Next())
+        if (!s->invalid && strnlen(s->recordName, kTagNameWidth) == std::strlen(name) &&
+            std::memcmp(s->recordName, name, std::strlen(name)) == 0) {
+            found = s;
+            break;
+        }
+    sensors.PopCursor();
+    return found;
+}
+
+void SimPlatform::EnableAllSensors(bool on, bool passiveOnly)
+{
+    sensors.PushCursor();
+    sensors.Rewind();
+    while (Sensor* s = sensors.Next())
+        if (!passiveOnly || s->interceptKind == 0)
+            s->SetEnabled(on);
+    sensors.PopCursor();
 }
 
 void SimPlatform::SetSensorsEnabled(bool off)

@@ -229,6 +229,9 @@ public:
     // Nulls when no usable sensor matches; each may run inside a walk of sensors.
     Sensor* FindSensorById(int32_t id);
     Sensor* FindSensorOfKind(int32_t kind);
+    Sensor* FindSensorByName(const char* name);
+    // Every sensor on or off; passiveOnly leaves the emitting ones as they are.
+    void EnableAllSensors(bool on, bool passiveOnly);
     // Emission control: off switches active sonars and radars off; leaving it, radars come on
     // (not a submarine's).
     void SetSensorsEnabled(bool off);
