@@ -83,7 +83,7 @@ PlatformMotion::PlatformMotion(SimPlatform& platform) : m_platform(platform), m_
     halfLength = r.length / 2;
     halfBeam = r.beam / 2;
     topHeight = (type == kTypeShip && r.heightAboveWater == 0.0f) ? 25.0f : r.heightAboveWater;
-    SetWeight(r.weight == 0 ? 1.0 : r.weight < 0 ? -r.weight / 100.0 : r.weight);
+    SetWeight(r.weight);
     draught = r.draught;
     halfHeight = (r.draught + r.heightAboveWater) / 2;
     size = std::max({halfBeam, halfLength, halfHeight});
@@ -156,6 +156,8 @@ PlatformMotion::PlatformMotion(SimPlatform& platform) : m_platform(platform), m_
     else if (type == kTypeShip)
         lookahead = std::make_unique<TerrainLookAhead>(terrain, 10, draught + 10.0);
     else if (type == kTypePlane || type == kTypeHelo) {
+        if (type == kTypePlane)
+            m_model.HoldHeading(maxPitch, turningRadius / 2);
         lookahead = std::make_unique<TerrainLookAhead>(terrain, 7, halfHeight + 100.0);
         lookahead->groundThreshold = 0.0; // only land above the sea counts for aircraft
     }
@@ -311,9 +313,10 @@ double PlatformMotion::PowerAtSpeed(double k, double d, double a, double knots, 
 {
     if (m_platform.Type() == kTypeTorpedo)
         k = e > 0 ? 1.2 : 1000;
-    if (knots == 0 || w == 0)
+    // The weight is kept as the record has it; only here does it become a divisor.
+    if (knots == 0)
         return 0;
-    return k * std::min(d, 0.8) * a * knots * knots / w;
+    return k * std::min(d, 0.8) * a * knots * knots / PropulsionDivisor(w);
 }
 
 double PlatformMotion::PowerAt(double knots, double e) const

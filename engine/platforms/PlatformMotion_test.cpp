@@ -2,6 +2,9 @@
 // bad record changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
@@ -67,6 +70,40 @@ TEST(PlatformMotion, SaveRecordRoundTripsAndRefusesWhatIsShort)
     MemorySaveStream bad(withLookAhead);
     EXPECT_FALSE(b->Motion()->Restore(bad, 0x77));
     EXPECT_EQ(Image(*b->Motion()), before);
+}
+
+// The controller keeps the record's weight as it is; the propulsion takes a weight of 0 as 1 and
+// a negative one as a hundredth of its size. A plane banks to hold its heading from the start.
+TEST(PlatformMotion, RecordWeightKeptAndPlanesHoldHeading)
+{
+    GameDatabaseBuilder db;
+    const int16_t ship = db.AddFrigate("Kestrel");
+    const int16_t plane = db.AddAircraft("Harrier");
+    SimEngine engine;
+    StartEngineWith(engine, db);
+    struct Case {
+        int32_t weight;
+        double divisor;
+    } cases[] = {{3500, 3500}, {0, 1}, {-500, 5}};
+    int32_t id = 0;
+    for (const Case& c : cases) {
+        db.ObjectOf(ship)->weight = c.weight;
+        SimPlatform* p = SimPlatform::Create(engine, ship, ++id, false);
+        ASSERT_NE(p, nullptr);
+        PlatformMotion& m = *p->Motion();
+        EXPECT_EQ(m.weight, c.weight);
+        EXPECT_DOUBLE_EQ(m.PowerAt(20, 0), 1000 * std::min(m.dragFactor, 0.8) * m.frontalArea * 400 / c.divisor)
+            << c.weight;
+        EXPECT_TRUE(std::isfinite(m.EnduranceRange())) << c.weight;
+    }
+    SimPlatform* a = SimPlatform::Create(engine, plane, ++id, false);
+    SimPlatform* s = SimPlatform::Create(engine, ship, ++id, false);
+    ASSERT_TRUE(a && s);
+    const RollManeuver& roll = a->Motion()->Model().roll;
+    EXPECT_EQ(roll.headingHold, 1);
+    EXPECT_DOUBLE_EQ(roll.radius, a->Motion()->turningRadius / 2);
+    EXPECT_NEAR(roll.target, a->Motion()->maxPitch * M_PI / 180, 1e-12);
+    EXPECT_EQ(s->Motion()->Model().roll.headingHold, 0);
 }
 
 } // namespace

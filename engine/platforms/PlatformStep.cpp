@@ -178,7 +178,7 @@ void PlatformMotion::Stopping(double t, double speedKnots, int damage)
     if (stopped)
         return;
     if (std::fabs(speedKnots) > kSmall) {
-        const double T = std::max(0.2 * std::sqrt(std::sqrt(std::max(weight, 0.0)) * std::fabs(speedKnots)), 1.0);
+        const double T = std::max(0.2 * std::sqrt(std::sqrt(PropulsionDivisor(weight)) * std::fabs(speedKnots)), 1.0);
         m_model.ScheduleSpeedChange(t, T / 2, T, 0);
     }
     if (damage > 0)
