@@ -27,12 +27,6 @@ bool DoctrinePath(const std::string& databaseFolder, std::string_view name, std:
     return true;
 }
 
-namespace {
-// The platform's record on the track takes the chosen tactic: it comes with the contact tracks,
-// which hold one observer record per platform; until then a chosen tactic is only reported.
-void ApplyTacticToTrack(Track&, SimPlatform&, const std::string&) {}
-} // namespace
-
 DoctrineScript::DoctrineScript(SimPlatform& platform, std::string_view name, Track* track)
     : m_world(platform.engine.World()), m_name(name)
 {
@@ -47,7 +41,7 @@ DoctrineScript::DoctrineScript(SimPlatform& platform, std::string_view name, Tra
     if (m_script && !m_script->CompileError().empty())
         EngineLog("Doctrine %s: %s\n", m_name.c_str(), m_script->CompileError().c_str());
     if (!platform.engine.Restoring())
-        RunInit(platform, track);
+        m_initChoseTactic = RunInit(platform, track);
 }
 
 DoctrineScript::~DoctrineScript()
@@ -77,20 +71,23 @@ void DoctrineScript::Run(SimPlatform& platform, Track* track, SimPlatform* weapo
     m_eventMask = before;
 }
 
+void DoctrineScript::EndRun()
+{
+    if (--m_running == 0 && m_retired)
+        delete this;
+}
+
 bool DoctrineScript::RunInit(SimPlatform& platform, Track* track)
 {
-    DoctrineRunContext context;
-    Run(platform, track, nullptr, m_eventMask | kInit, context);
-    if (!track || !context.tacticChosen)
-        return false;
-    ApplyTacticToTrack(*track, platform, context.tactic);
-    return true;
+    return RunWithTactic(platform, track, nullptr, m_eventMask | kInit);
 }
 
 void DoctrineScript::Evaluate(SimPlatform& platform)
 {
+    ++m_running;
     DoctrineRunContext context;
     Run(platform, nullptr, nullptr, 0, context);
+    EndRun();
 }
 
 bool DoctrineScript::RunNewTrack(SimPlatform& platform, Track* track)
@@ -100,14 +97,16 @@ bool DoctrineScript::RunNewTrack(SimPlatform& platform, Track* track)
 
 bool DoctrineScript::RunWithTactic(SimPlatform& platform, Track* track, SimPlatform* weapon, uint32_t mask)
 {
+    ++m_running;
     DoctrineRunContext context;
     Run(platform, track, weapon, mask, context);
-    if (!track || !context.tacticChosen)
-        return false;
-    // Only a doctrine held by the platform's record on the track would go with the new tactic;
-    // those records come with the contact tracks, so this object always stays.
-    ApplyTacticToTrack(*track, platform, context.tactic);
-    return true;
+    const bool apply = track && context.tacticChosen;
+    // The platform's record on the track takes the new tactic; when this doctrine was that
+    // record's, it is retired there and goes at the end of this run.
+    if (apply)
+        track->ApplyTactic(platform, context.tactic.c_str(), false);
+    EndRun();
+    return apply;
 }
 
 bool DoctrineScript::RunOnceFor(SimPlatform& platform, Track* track)

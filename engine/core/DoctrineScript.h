@@ -68,16 +68,27 @@ public:
     const std::string& Name() const { return m_name; }
     uint32_t EventMask() const { return m_eventMask; }
     Script* CompiledScript() const { return m_script; }
+    // True when the creation run chose a tactic and applied it to its track.
+    bool InitChoseTactic() const { return m_initChoseTactic; }
+    // A doctrine that leaves its holder in the middle of one of its own runs is deleted by that
+    // run when it ends; Retire hands it over (the holder forgets it).
+    bool Running() const { return m_running > 0; }
+    void Retire() { m_retired = true; }
 
 private:
     // One run with the mask given; answers the context for the caller to read.
     void Run(SimPlatform& platform, Track* track, SimPlatform* weapon, uint32_t mask, DoctrineRunContext& context);
     bool RunWithTactic(SimPlatform& platform, Track* track, SimPlatform* weapon, uint32_t mask);
+    // Ends a run: deletes this doctrine when it was retired during the run. Touch nothing after.
+    void EndRun();
 
     SimWorld& m_world;
     Script* m_script = nullptr;
     uint32_t m_eventMask = 0;
     std::string m_name;
+    int m_running = 0;
+    bool m_retired = false;
+    bool m_initChoseTactic = false;
 };
 
 // The file a doctrine name is read from, or nothing (with a debug line) when the name is

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -666,6 +667,60 @@ TEST(DoctrineWords, SensorWordsSwitchOwnSensors)
         EXPECT_EQ(radar->on != 0, c.radarOn) << c.text;
         EXPECT_EQ(sonar->on != 0, c.sonarOn) << c.text;
         EXPECT_EQ(radar->sweepEvent != nullptr, c.radarOn) << c.text;
+    }
+}
+
+// A tactic chosen by a doctrine goes to the platform's record on the track: its init runs once,
+// a tactic its init chooses stands instead, the tactic it replaces is freed (also when that one
+// chose it during its own run), and a tactic choosing itself ends after a few links.
+TEST(DoctrineScript, ChosenTacticsGoToTheObserverRecord)
+{
+    struct Case {
+        const char* what;
+        const char* chooser; // the platform's own doctrine, run for a new track
+        const char* standing; // the observer's doctrine afterwards ("" none)
+        double inits;         // the standing tactic's init runs
+    } cases[] = {
+        {"a tactic", "SetTactic \"Shadow\"", "Shadow", 1},
+        {"a tactic choosing another at init", "SetTactic \"Opening\"", "Shadow", 1},
+        {"a tactic choosing itself", "SetTactic \"Loop\"", "", 0},
+        {"nothing chosen", "var x", "", 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.Write("Shadow.txt", "var inits var runs var next if init then { inits += 1 } else { runs += 1 } endif "
+                              "if next == 1 then SetTactic \"Later\" endif");
+        f.Write("Opening.txt", "SetTactic \"Shadow\"");
+        f.Write("Loop.txt", "SetTactic \"Loop\"");
+        DoctrineInterpreter& interpreter = f.engine.World().Doctrine();
+        const size_t before = interpreter.ScriptCount();
+        SimPlatform* own = f.Make(f.ship);
+        SimPlatform* other = f.Make(f.sub);
+        {
+            Track track(other, 0);
+            auto chooser = f.Doctrine(*own, c.chooser);
+            EXPECT_EQ(chooser->RunNewTrack(*own, &track), std::strcmp(c.chooser, "var x") != 0) << c.what;
+            DoctrineScript* d = track.ObserverDoctrine(*own);
+            if (!*c.standing) {
+                EXPECT_EQ(d, nullptr) << c.what;
+                continue;
+            }
+            ASSERT_NE(d, nullptr) << c.what;
+            EXPECT_EQ(d->Name(), c.standing) << c.what;
+            EXPECT_EQ(d->GetValue("inits"), c.inits) << c.what;
+            track.Update();
+            d = track.ObserverDoctrine(*own);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->GetValue("runs"), 1) << "the track's update runs the tactic";
+            // The tactic itself chooses the next one during its run: it is replaced and freed.
+            f.Write("Later.txt", "var k k = 2");
+            d->SetVariable("next", 1);
+            EXPECT_TRUE(d->RunOnceFor(*own, &track));
+            ASSERT_NE(track.ObserverDoctrine(*own), nullptr);
+            EXPECT_EQ(track.ObserverDoctrine(*own)->Name(), "Later");
+            EXPECT_EQ(interpreter.ScriptCount(), before + 2) << "the chooser and the tactic standing";
+        }
+        EXPECT_EQ(interpreter.ScriptCount(), before) << c.what << ": every tactic freed with its track";
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "Utils/FastMath.h"
 #include "engine/core/DoctrineScript.h"
+#include "engine/core/EngineLog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
@@ -217,6 +218,7 @@ Track::Track(SimPlatform* t, double time) : tracked(t)
 
 Track::~Track()
 {
+    m_closing = true;
     NotifyLinks(kReasonDestroyed);
     // Every observer that still has its platform hears that the track is gone.
     while (!observers.empty()) {
@@ -231,6 +233,7 @@ Track::~Track()
             p->doctrine->RunLostTrack(*p, this);
         if (doctrine)
             doctrine->RunLostTrack(*p, this);
+        DropDoctrine(std::move(doctrine));
     }
 }
 
@@ -354,21 +357,37 @@ TrackObserver* Track::FindObserver(uint16_t id)
     return it == observers.end() ? nullptr : &it->second;
 }
 
-void Track::ApplyTactic(SimPlatform& p, const char* name, bool replace)
+void Track::ApplyTactic(SimPlatform& p, const char* name, bool)
 {
+    // A track on its way out takes no tactics; a chain of tactics each choosing the next in its
+    // init run ends after a few links instead of recursing without end.
+    if (m_closing)
+        return;
     TrackObserver& o = GetObserverRecord(p);
     const uint16_t id = o.platformId;
-    if (replace || !name)
-        o.doctrine.reset();
+    // The old tactic goes either way: now, or at the end of its own run when it chose this one.
+    DropDoctrine(std::move(o.doctrine));
     if (!name || !*name)
         return;
+    if (m_tacticChain >= kMaxTacticChain) {
+        EngineLog("Track %d: tactic \"%.63s\" not applied, %d chosen in a row\n", trackId, name, m_tacticChain);
+        return;
+    }
+    ++m_tacticChain;
     auto doctrine = std::make_unique<DoctrineScript>(p, name, this);
-    DoctrineScript* raw = doctrine.get();
-    o.doctrine = std::move(doctrine);
-    // Its init run may remove the observer: the record is found again afterwards.
-    const bool done = raw->RunInit(p, this);
-    if (TrackObserver* again = FindObserver(id); again && done && again->doctrine.get() == raw)
-        again->doctrine.reset();
+    --m_tacticChain;
+    // Its init run may have chosen a further tactic (which now stands) or removed the observer.
+    TrackObserver* again = FindObserver(id);
+    if (again && !doctrine->InitChoseTactic() && !again->doctrine)
+        again->doctrine = std::move(doctrine);
+}
+
+void Track::DropDoctrine(std::unique_ptr<DoctrineScript> doctrine)
+{
+    if (doctrine && doctrine->Running()) {
+        doctrine->Retire();
+        doctrine.release();
+    }
 }
 
 DoctrineScript* Track::ObserverDoctrine(SimPlatform& p)
@@ -388,6 +407,7 @@ void Track::RemoveObserver(SimPlatform& p)
     if (doctrine)
         doctrine->RunLostTrack(p, this);
     observers.erase(p.engineId);
+    DropDoctrine(std::move(doctrine));
 }
 
 void Track::RemovePlatform(SimPlatform& p)

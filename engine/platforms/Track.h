@@ -78,7 +78,9 @@ public:
     void Update();
     TrackObserver& GetObserverRecord(SimPlatform& platform);
     TrackObserver* FindObserver(uint16_t platformId);
-    // Gives the platform's observer record a doctrine of that name and runs its init once.
+    // Gives the platform's observer record a doctrine of that name (null: none) and runs its init
+    // once; a tactic that init chooses stands instead. The old one is deleted either way (at the
+    // end of its run when it is the one choosing), so replace changes nothing.
     void ApplyTactic(SimPlatform& platform, const char* name, bool replace);
     DoctrineScript* ObserverDoctrine(SimPlatform& platform);
     // Runs "losttrack" of the platform's doctrine and its observer doctrine, then drops the record.
@@ -125,8 +127,13 @@ public:
     int32_t restoreIds[3] = {-1, -1, -1};
 
 private:
+    static constexpr int kMaxTacticChain = 8;
+    // Deletes a doctrine that left its observer record, unless it is running (then its run does).
+    static void DropDoctrine(std::unique_ptr<DoctrineScript> doctrine);
     SimWorld* World() const;
     void Integrate(const MotionState& truth, double trueSpeed);
+    int m_tacticChain = 0;
+    bool m_closing = false;
 };
 
 // An engine trace line of the track's event ("new", "identity", "lost", "shared") when the world
