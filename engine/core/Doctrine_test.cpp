@@ -580,11 +580,13 @@ TEST(DoctrineScript, PlatformAppliesAndEvaluatesItsDoctrine)
     f.Write("Counter.txt", "var n n += 1 if n == 2 then SetDoctrine \"Other\" endif");
     f.Write("Other.txt", "var m m = 5");
     p->SetPendingDoctrine("Counter");
+    ASSERT_NE(p->pendingDoctrine, nullptr);
+    EXPECT_EQ(p->pendingDoctrine->GetValue("n"), 1) << "init runs when the doctrine is made";
     p->ApplyPendingDoctrine();
     ASSERT_NE(p->doctrine, nullptr);
-    EXPECT_EQ(p->doctrine->GetValue("n"), 1);
-    p->doctrine->Evaluate(*p);
+    EXPECT_EQ(p->doctrine->GetValue("n"), 2) << "and again when it is applied";
     EXPECT_TRUE(p->flags & SimPlatform::kPendingDoctrine);
+    EXPECT_EQ(p->pendingDoctrineName, "Other");
     p->ApplyPendingDoctrine();
     EXPECT_EQ(p->doctrine->Name(), "Other");
     EXPECT_EQ(p->doctrine->GetValue("m"), 5);
@@ -721,6 +723,39 @@ TEST(DoctrineScript, ChosenTacticsGoToTheObserverRecord)
             EXPECT_EQ(interpreter.ScriptCount(), before + 2) << "the chooser and the tactic standing";
         }
         EXPECT_EQ(interpreter.ScriptCount(), before) << c.what << ": every tactic freed with its track";
+    }
+}
+
+// A doctrine that names its successor in its own creation run gives way to it once that run is
+// over; one that names itself every time stops after a few and is kept.
+TEST(DoctrineScript, DoctrineNamingItsSuccessorWhenMade)
+{
+    struct Case {
+        const char* what;
+        const char* first;
+        const char* pending;
+    } cases[] = {
+        {"a successor", "Hand", "Rest"},
+        {"a chain of two", "Relay", "Rest"},
+        {"itself", "Again", "Again"},
+        {"none", "Rest", "Rest"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        SimPlatform* p = f.Make(f.ship);
+        f.Write("Hand.txt", "if init then SetDoctrine \"Rest\" endif");
+        f.Write("Relay.txt", "if init then SetDoctrine \"Hand\" endif");
+        f.Write("Again.txt", "var made made = 1 if init then SetDoctrine \"Again\" endif");
+        f.Write("Rest.txt", "var made made = 1");
+        const size_t before = f.engine.World().Doctrine().ScriptCount();
+        p->SetPendingDoctrine(c.first);
+        EXPECT_EQ(p->pendingDoctrineName, c.pending) << c.what;
+        EXPECT_TRUE(p->flags & SimPlatform::kPendingDoctrine) << c.what;
+        EXPECT_EQ(f.engine.World().Doctrine().ScriptCount(), before + 1) << c.what << ": those given way to are freed";
+        ASSERT_NE(p->pendingDoctrine, nullptr) << c.what;
+        EXPECT_EQ(p->pendingDoctrine->GetValue("made"), 1) << c.what;
+        p->ApplyPendingDoctrine();
+        EXPECT_NE(p->doctrine, nullptr) << c.what;
     }
 }
 

@@ -218,8 +218,33 @@ void SimPlatform::AttachToHost(SimPlatform* other)
 
 void SimPlatform::SetPendingDoctrine(const char* name)
 {
-    pendingDoctrineName = name ? name : "";
     flags |= kPendingDoctrine;
+    if (m_makingDoctrine) {
+        // Named by the doctrine being made, in its creation run: it comes once that run is over.
+        m_successorNamed = true;
+        m_successor = name ? name : "";
+        return;
+    }
+    constexpr int kMaxSuccessors = 8;
+    std::string next = name ? name : "";
+    pendingDoctrine.reset();
+    for (int made = 0;; ++made) {
+        pendingDoctrineName = next;
+        if (next.empty())
+            return;
+        m_makingDoctrine = true;
+        m_successorNamed = false;
+        auto d = std::make_unique<DoctrineScript>(*this, next, nullptr);
+        m_makingDoctrine = false;
+        if (!m_successorNamed || made + 1 == kMaxSuccessors) {
+            if (m_successorNamed)
+                EngineLog("Platform %d: doctrine %s names its successor in every creation run; kept\n", engineId,
+                          next.c_str());
+            pendingDoctrine = std::move(d);
+            return;
+        }
+        next = m_successor;
+    }
 }
 
 void SimPlatform::ApplyPendingDoctrine()
@@ -229,9 +254,9 @@ void SimPlatform::ApplyPendingDoctrine()
     doctrineName = pendingDoctrineName;
     pendingDoctrineName.clear();
     flags &= ~kPendingDoctrine;
-    doctrine.reset();
-    if (!doctrineName.empty())
-        doctrine = std::make_unique<DoctrineScript>(*this, doctrineName, nullptr);
+    doctrine = std::move(pendingDoctrine);
+    if (doctrine && !engine.Restoring())
+        doctrine->RunInit(*this, nullptr);
 }
 
 void SimPlatform::SetMissionRole(int role, bool /*resetAlert*/)

@@ -135,6 +135,7 @@ public:
     // The doctrine the platform acts on, replaced at the update after SetPendingDoctrine.
     std::string doctrineName, pendingDoctrineName;
     std::unique_ptr<DoctrineScript> doctrine;
+    std::unique_ptr<DoctrineScript> pendingDoctrine; // made (and its init run) when set
     float sourceLevel = 0; // set and read back by doctrine only
 
     CursorList<OrderRecord> route{true};
@@ -178,6 +179,9 @@ public:
     void SetRemoved(int reason);
     void SetCarried(bool on);
     void AttachToHost(SimPlatform* other);
+    // Makes the named doctrine (null: none) the next one; its init runs now and again when it is
+    // applied. One that names a successor in its own creation run gives way to it, up to a few
+    // in a row.
     void SetPendingDoctrine(const char* name);
     void ApplyPendingDoctrine();
     void SetMissionRole(int role, bool resetAlert);
@@ -288,4 +292,6 @@ private:
     // A platform every side knows of is a contact of the first platform of each other side.
     void ShowToEverySide();
     std::unique_ptr<PlatformMotion> m_motion;
+    bool m_makingDoctrine = false, m_successorNamed = false;
+    std::string m_successor;
 };
