@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "engine/core/EngineTesting.h"
+#include "engine/core/EngineUtilities.h"
+#include "engine/platforms/PlatformMotion.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
@@ -259,6 +261,31 @@ TEST(TrackSaveState, RoundTrip)
         MemorySaveStream part(std::vector<uint8_t>(out.Bytes().begin(), out.Bytes().begin() + static_cast<long>(cut)));
         EXPECT_FALSE(broken.RestoreState(part, 7, w.engine.World())) << cut;
     }
+}
+
+// A platform and a track of it answer the same questions through their common base: the track's
+// update takes the platform's weapon summary, and ranges and bearings come from either's state.
+TEST(TrackBase, PlatformAndItsTrackAnswerAlike)
+{
+    World w;
+    SimPlatform* own = w.Add(1, w.frigate, 0, 0);
+    SimPlatform* other = w.Add(2, w.frigate, 3000, 4000, 1);
+    w.Start();
+    other->weaponCount[1] = 3;
+    other->weaponReach[1] = 9000;
+    Track t(own, other, Report(*own, 37, 5000, 100, SensorBase::kBearing | SensorBase::kRange));
+    EXPECT_EQ(t.weaponCount[1], 3);
+    EXPECT_EQ(t.weaponReach[1], 9000);
+    TrackBase& platform = *other;
+    TrackBase& track = t;
+    EXPECT_NEAR(platform.RangeTo(*own), 5000, 1e-6);
+    EXPECT_NEAR(track.RangeTo(*own), 5000, 1e-6);
+    EXPECT_NEAR(track.BearingSeenFrom(*own), platform.BearingSeenFrom(*own), 1e-9);
+    EXPECT_NEAR(platform.BearingSeenFrom(*own), std::atan2(3000, 4000) * 180 / M_PI, 1e-6);
+    EXPECT_NEAR(own->BearingToPoint(PointXY{0, -10}), 180, 1e-9);
+    EXPECT_NEAR(own->RangeToPoint(PointXY{0, -10}), 10, 1e-9);
+    EXPECT_EQ(track.ClearCourse(123), 123);
+    EXPECT_EQ(platform.GetSpeedKnots(), other->Motion()->GetSpeedKnots());
 }
 
 } // namespace

@@ -58,7 +58,7 @@ struct Transient {
     int32_t x = 0, y = 0; // world transients only
 };
 
-class SimPlatform : public SimObject {
+class SimPlatform : public TrackBase {
 public:
     static constexpr int kKind = 0;
     enum Flag : uint32_t {
@@ -129,7 +129,6 @@ public:
     int32_t routeOrderKind = 0, routeOrderParam = 0, routeOrderMode = 0;
     uint8_t groupWeights[7] = {};
     int32_t profileValues[5] = {};
-    int32_t targetGroup = 9;
     int32_t trailSpan = 0, trailLength = 0;
 
     // The doctrine the platform acts on, replaced at the update after SetPendingDoctrine.
@@ -161,7 +160,7 @@ public:
     // The route planner of ships and submarines; null for other types.
     std::unique_ptr<PathGrid> pathGrid;
     // A course bent away from the ground ahead (ships and submarines); others keep course.
-    double ClearCourse(double course);
+    double ClearCourse(double course) override;
 
     PlatformMotion* Motion() { return m_motion.get(); }
     bool EngineControlled() const { return controlFlags & kEngineControlled; }
@@ -172,8 +171,8 @@ public:
 
     // x, y, z, speed (knots), heading, pitch, roll at the world's now; a carried platform adds
     // its host's state.
-    void GetState(MotionState& state);
-    double GetSpeedKnots();
+    void GetState(MotionState& state) override;
+    double GetSpeedKnots() override;
 
     void SetSide(int s) { side = static_cast<int16_t>(s); }
     void SetRemoved(int reason);

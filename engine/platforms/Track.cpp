@@ -69,6 +69,20 @@ double DefaultTrackSpeed(int32_t category)
     }
 }
 
+namespace {
+PointXY StatePoint(TrackBase& t)
+{
+    MotionState s;
+    t.GetState(s);
+    return PointXY{s.x, s.y, s.z};
+}
+} // namespace
+
+double TrackBase::RangeTo(TrackBase& other) { return RangeBetweenPoints(StatePoint(*this), StatePoint(other)); }
+double TrackBase::RangeToPoint(const PointXY& point) { return RangeBetweenPoints(StatePoint(*this), point); }
+double TrackBase::BearingSeenFrom(TrackBase& other) { return BearingBetweenPoints(StatePoint(other), StatePoint(*this)); }
+double TrackBase::BearingToPoint(const PointXY& point) { return BearingBetweenPoints(StatePoint(*this), point); }
+
 void TrackBase::GetWeaponCoverage(int, int32_t sectors[12])
 {
     std::copy(std::begin(weaponCoverage), std::end(weaponCoverage), sectors);
@@ -517,6 +531,8 @@ void Track::Update()
             }
             headingAtLastTurn = truth.heading;
         }
+        std::copy(std::begin(tracked->weaponCount), std::end(tracked->weaponCount), weaponCount);
+        std::copy(std::begin(tracked->weaponReach), std::end(tracked->weaponReach), weaponReach);
         if (holdUntil >= 0 && now > holdUntil)
             holdUntil = -1.0;
         NotifyLinks(0);

@@ -16,13 +16,23 @@ class SaveStreamInterface;
 class SimPlatform;
 class SimWorld;
 
-// What tracks and platforms both answer: position and weapon summary.
+struct PointXY;
+
+// What tracks and platforms both answer: position and weapon summary, so doctrine and tactics
+// treat a platform and a track of it alike.
 class TrackBase : public SimObject {
 public:
     static constexpr uint32_t kBaseBytes = 104;
     virtual void GetState(MotionState&) {}
     virtual double GetSpeedKnots() { return 0.0; }
     virtual void GetWeaponCoverage(int group, int32_t sectors[12]);
+    // A course bent away from what lies ahead; unchanged but for a platform.
+    virtual double ClearCourse(double course) { return course; }
+    // 2D range and compass bearings between the states of both.
+    double RangeTo(TrackBase& other);
+    double RangeToPoint(const PointXY& point);
+    double BearingSeenFrom(TrackBase& other);
+    double BearingToPoint(const PointXY& point);
     bool SaveBase(SaveStreamInterface& stream, uint16_t tag) const;
     bool RestoreBase(SaveStreamInterface& stream);
 
