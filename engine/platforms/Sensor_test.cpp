@@ -3,7 +3,11 @@
 // interval, and the save blocks of sensors and tracks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
 
 #include "engine/core/EngineTesting.h"
 #include "engine/core/EngineUtilities.h"
@@ -286,6 +290,90 @@ TEST(TrackBase, PlatformAndItsTrackAnswerAlike)
     EXPECT_NEAR(own->RangeToPoint(PointXY{0, -10}), 10, 1e-9);
     EXPECT_EQ(track.ClearCourse(123), 123);
     EXPECT_EQ(platform.GetSpeedKnots(), other->Motion()->GetSpeedKnots());
+}
+
+// Which first reports identify the ship they make a track of: identity 4 for a hostile one, 5 for
+// a friend; a weapon's radar marks a friend 5 without identifying it.
+TEST(DetectionHandling, FirstReportsIdentifyByKind)
+{
+    struct Case {
+        const char* what;
+        bool missileObserver, torpedoTarget;
+        int targetSide, kind;
+        uint8_t strength;
+        uint32_t flags;
+        int identity;
+        bool identified;
+    } cases[] = {
+        {"lookout, hostile ship", false, false, 1, 4, 50, 0, 4, true},
+        {"radar, hostile ship", false, false, 1, 8, 90, 0, 0, false},
+        {"passive sonar alone", false, false, 1, 7, 90, 0, 0, false},
+        {"passive sonar classifying", false, false, 1, 7, 90, SensorBase::kClassify, 4, true},
+        {"active sonar at 35", false, false, 1, 1, 35, 0, 0, false},
+        {"active sonar at 36", false, false, 1, 1, 36, 0, 4, true},
+        {"radar, torpedo", false, true, 1, 8, 10, 0, 4, true},
+        {"missile's radar, friendly ship", true, false, 0, 8, 90, 0, 5, false},
+        {"missile's lookout, friendly ship", true, false, 0, 4, 90, 0, 5, true},
+    };
+    for (const Case& c : cases) {
+        int16_t missile = -1, torpedo = -1;
+        World w([&](GameDatabaseBuilder& db) {
+            missile = db.AddEntity("Dart", db.AddObject("Dart", kCategoryMissile, kTypeMissile));
+            torpedo = db.AddTorpedo("Eel");
+        });
+        SimPlatform* own = w.Add(1, c.missileObserver ? missile : w.frigate, 0, 0);
+        SimPlatform* other = w.Add(2, c.torpedoTarget ? torpedo : w.frigate, 0, 5000, c.targetSide);
+        ASSERT_TRUE(own && other) << c.what;
+        own->groupWeights[1] = 1; // a missile looks only at the groups it is meant for
+        w.Start();
+        const uint32_t flags = SensorBase::kBearing | SensorBase::kRange | c.flags;
+        own->ProcessDetection(*other, Report(*own, 0, 5000, c.strength, flags, c.kind), nullptr);
+        Track* t = own->FindTargetEntry(2);
+        ASSERT_NE(t, nullptr) << c.what;
+        EXPECT_EQ(t->identity, c.identity) << c.what;
+        EXPECT_EQ((t->flags & Track::kIdentified) != 0, c.identified) << c.what;
+        EXPECT_EQ(other->identifiedBy[0] != 0, c.identified) << c.what;
+    }
+}
+
+// A single-sweep sensor (interval 0) reports once and switches itself off; the others report
+// every interval.
+TEST(SensorSweep, IntervalZeroSweepsOnce)
+{
+    int16_t watcher = -1, hull = -1;
+    World w([&](GameDatabaseBuilder& db) {
+        // A blind target: a ship that saw the watcher would bring its radars back on (it leaves
+        // emission control when the track of it is shared).
+        hull = db.AddFrigate("Hull");
+        std::fill(std::begin(db.ObjectOf(hull)->sensors), std::end(db.ObjectOf(hull)->sensors), int16_t(-1));
+        const int16_t once = db.AddSensor("Flash", 8, 20000, 0);
+        const int16_t steady = db.AddSensor("Steady", 8, 20000, 5);
+        watcher = db.AddFrigate("Watcher");
+        ObjectRecord& o = *db.ObjectOf(watcher);
+        std::fill(std::begin(o.sensors), std::end(o.sensors), int16_t(-1));
+        o.sensors[0] = once;
+        o.sensors[1] = steady;
+    });
+    SimPlatform* p = w.Add(1, watcher, 0, 0);
+    w.Add(2, hull, 0, 5000, 1);
+    ASSERT_EQ(p->sensors.Count(), 2);
+    std::map<int32_t, std::vector<double>> sweeps;
+    w.engine.World().trace = [&](const char* line) {
+        int sensor = 0;
+        if (std::sscanf(line, "Detect id=1 target=2 sensor=%d", &sensor) == 1)
+            sweeps[sensor].push_back(w.engine.World().now);
+    };
+    w.Start();
+    Sensor* once = p->sensors.First();
+    Sensor* steady = p->sensors.Next();
+    w.RunTo(31.0);
+    EXPECT_EQ(sweeps[once->sensorId].size(), 1u);
+    EXPECT_FALSE(once->on);
+    EXPECT_EQ(once->sweepEvent, nullptr);
+    const std::vector<double>& t = sweeps[steady->sensorId];
+    ASSERT_GE(t.size(), 5u);
+    for (size_t i = 1; i < t.size(); ++i)
+        EXPECT_NEAR(t[i] - t[i - 1], 5.0, 1e-9);
 }
 
 } // namespace
