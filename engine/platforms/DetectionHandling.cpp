@@ -257,20 +257,14 @@ void SimPlatform::ProcessDetection(SimPlatform& target, const DetectionReport& r
             T = s;
             sideHolds = true;
         }
+    // The last of the platform's own tracks of the target (a walk from the tail would stop there).
     Track* privateTrack = nullptr;
-    {
-        std::vector<Track*> list;
-        targets.PushCursor();
-        targets.Rewind();
-        while (Track* t = targets.Next())
-            list.push_back(t);
-        targets.PopCursor();
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
-            if ((*it)->tracked == &target) {
-                privateTrack = *it;
-                break;
-            }
-    }
+    targets.PushCursor();
+    targets.Rewind();
+    while (Track* t = targets.Next())
+        if (t->tracked == &target)
+            privateTrack = t;
+    targets.PopCursor();
     if (privateTrack) {
         if (!T && !privateTrack->lost) {
             T = privateTrack;

@@ -17,8 +17,15 @@ void SideTracks::OnLinkNotify(SimObject* sender, int senderKind, int reason)
 {
     SimObject::OnLinkNotify(sender, senderKind, reason);
     // A track going away is looked up by address only.
-    if (reason == kReasonDestroyed && senderKind == Track::kKind)
-        tracks.CursorListBase::Remove(static_cast<void*>(sender));
+    if (reason == kReasonDestroyed && senderKind == Track::kKind) {
+        auto* track = static_cast<Track*>(sender);
+        if (m_held.count(track)) {
+            tracks.PushCursor();
+            tracks.CursorListBase::Remove(static_cast<void*>(sender));
+            tracks.PopCursor();
+            Forget(track);
+        }
+    }
 }
 
 void SideTracks::AddTrack(Track* track)
@@ -26,35 +33,55 @@ void SideTracks::AddTrack(Track* track)
     if (!track || Holds(track))
         return;
     tracks.Append(track);
+    m_held.insert(track);
+    if (track->tracked) {
+        Track*& first = m_byTracked[track->tracked->engineId];
+        if (!first || !first->tracked)
+            first = track;
+    }
     Link(track);
 }
 
 void SideTracks::Release(Track* track)
 {
-    if (tracks.Remove(track))
-        Unlink(track);
+    if (!Holds(track))
+        return;
+    tracks.PushCursor();
+    tracks.Remove(track);
+    tracks.PopCursor();
+    Forget(track);
+    Unlink(track);
 }
 
-bool SideTracks::Holds(Track* track)
+void SideTracks::Forget(Track* track)
 {
-    tracks.PushCursor();
-    const bool held = tracks.Contains(track);
-    tracks.PopCursor();
-    return held;
+    m_held.erase(track);
+    for (auto it = m_byTracked.begin(); it != m_byTracked.end(); ++it)
+        if (it->second == track) {
+            const uint16_t id = it->first;
+            m_byTracked.erase(it);
+            // Another held track of the same platform, first in list order, takes its place.
+            tracks.PushCursor();
+            tracks.Rewind();
+            while (Track* t = tracks.Next())
+                if (t->tracked && t->tracked->engineId == id) {
+                    m_byTracked[id] = t;
+                    break;
+                }
+            tracks.PopCursor();
+            break;
+        }
 }
+
+bool SideTracks::Holds(Track* track) { return m_held.count(track) != 0; }
 
 Track* SideTracks::FindOf(uint16_t engineId)
 {
-    Track* found = nullptr;
-    tracks.PushCursor();
-    tracks.Rewind();
-    while (Track* t = tracks.Next())
-        if (t->tracked && t->tracked->engineId == engineId) {
-            found = t;
-            break;
-        }
-    tracks.PopCursor();
-    return found;
+    auto it = m_byTracked.find(engineId);
+    if (it == m_byTracked.end())
+        return nullptr;
+    Track* t = it->second;
+    return t->tracked && t->tracked->engineId == engineId ? t : nullptr;
 }
 
 void SideTracks::DemoteOwnTracks(int side)

@@ -2,6 +2,8 @@
 // will rank and evaluate them; until then the list only holds them (one per tracked platform).
 #pragma once
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Utils/CursorList.h"
 #include "simshared/SimObject.h"
@@ -27,4 +29,10 @@ public:
     void DemoteOwnTracks(int side);
 
     CursorList<Track> tracks{false};
+
+private:
+    void Forget(Track* track);
+    // Every detection asks for the side's track of its target: found by id, not by a walk.
+    std::unordered_set<const Track*> m_held;
+    std::unordered_map<uint16_t, Track*> m_byTracked;
 };
