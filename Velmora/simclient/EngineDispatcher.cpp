@@ -98,8 +98,16 @@ bool As(const uint8_t* slot, size_t n, Msg& out)
 
 } // namespace
 
+namespace {
+EngineRecordWatcher g_recordWatcher = nullptr; // window thread only
+} // namespace
+
+void SetEngineRecordWatcher(EngineRecordWatcher watcher) { g_recordWatcher = watcher; }
+
 void DispatchEngineRecord(const uint8_t* slot, size_t n, bool relay)
 {
+    if (g_recordWatcher)
+        g_recordWatcher(slot, n);
     const uint8_t type = EngineMsgTypeOf(slot, n);
     switch (type) {
     case kMsgPlatformInfo: {

@@ -9,6 +9,9 @@ void PumpEngineMessages();
 // One record as the dispatcher handles it (a slot of slotSize bytes); the multiplayer pump and
 // the fuzz target use it too. relay: forward to the peers.
 void DispatchEngineRecord(const uint8_t* slot, size_t slotSize, bool relay);
+// Tools: called with every record before the dispatcher handles it (null: none).
+using EngineRecordWatcher = void (*)(const uint8_t* slot, size_t slotSize);
+void SetEngineRecordWatcher(EngineRecordWatcher watcher);
 
 // Set when the engine acknowledges a save or restore; the save code clears it before asking.
 bool SaveAcknowledged();

@@ -1,6 +1,7 @@
 // simrun --mission FILE [--root DIR] [--hull N] [--seed S] [--seconds N] [--every T]
-// [--compression C]: runs a mission of the install against the real engine library in 50 ms
-// frames and prints every platform of the mirror at game time 0 and every T seconds.
+// [--compression C] [--messages]: runs a mission of the install against the real engine library in
+// 50 ms frames and prints every platform of the mirror at game time 0 and every T seconds; with
+// --messages also every engine record the game's dispatcher receives, as enginerun prints it.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,18 +13,20 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/InstallPaths.h"
+#include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "tools/enginerun/MessageText.h"
 
 namespace {
 
 int Usage()
 {
     std::fprintf(stderr, "usage: simrun --mission FILE [--root DIR] [--hull N] [--seed S] [--seconds N] [--every T] "
-                         "[--compression C]\n");
+                         "[--compression C] [--messages]\n");
     return 2;
 }
 
@@ -49,14 +52,21 @@ void PrintMirror(double t)
     }
 }
 
+void PrintReceived(const uint8_t* slot, size_t size) { PrintEngineMessage(GameClockTime(), slot, size); }
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string mission, root = "build/sample";
     double hull = -1, seed = 1, seconds = 600, every = 60, compression = 32;
+    bool messages = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--messages") {
+            messages = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage();
         const char* v = argv[++i];
@@ -108,6 +118,8 @@ int main(int argc, char** argv)
     manager.SelectPlayerEntity(player);
     if (!CreateTimeManager())
         return Fail("no clock");
+    if (messages)
+        SetEngineRecordWatcher(PrintReceived);
     if (!SimLoad(manager, db))
         return Fail("SimLoad failed");
     GetTimeManager()->SetTimeCompression(static_cast<int32_t>(compression));
@@ -131,6 +143,7 @@ int main(int argc, char** argv)
     }
     std::printf("END %lld %zu\n", static_cast<long long>(frames), EntityTable().size());
     SimUnload();
+    SetEngineRecordWatcher(nullptr);
     DestroyTimeManager();
     FreeControllerDefinitions();
     return 0;

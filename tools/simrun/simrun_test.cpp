@@ -62,6 +62,35 @@ TEST(Simrun, OnlyAPlatformWithAStationListIsPlayed)
     EXPECT_EQ(played.out.rfind("# simrun Keldran.ms seed 1 hull 1\n", 0), 0u) << played.out;
 }
 
+// With --messages the engine's records reach the output as the dispatcher receives them, in
+// enginerun's form, beside the mirror lines: the escort's radar switching on among them.
+TEST(Simrun, MessagesShowWhatTheDispatcherReceives)
+{
+    const ProgramResult r = RunSimrun("--mission Corran.ms --seconds 10 --every 10 --compression 64 --messages");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    int sensorOn = 0, mirror = 0, platformInfo = 0;
+    while (std::getline(lines, line)) {
+        double t;
+        int type, id, sensor;
+        char name[32];
+        if (std::sscanf(line.c_str(), "%lf %d %31s id=%d", &t, &type, name, &id) == 4) {
+            platformInfo += type == 23 && std::string(name) == "PlatformInfo";
+            if (type == 35 && std::sscanf(line.c_str(), "%*f 35 SensorState id=%*d sensor=%d", &sensor) == 1 &&
+                line.size() > 5 && line.compare(line.size() - 5, 5, " on=1") == 0)
+                ++sensorOn;
+        } else if (line.rfind("10.0 ", 0) == 0) {
+            ++mirror;
+        }
+    }
+    EXPECT_GE(sensorOn, 1) << r.out;
+    EXPECT_GE(platformInfo, 1) << r.out;
+    EXPECT_GE(mirror, 2) << r.out;
+    const ProgramResult quiet = RunSimrun("--mission Corran.ms --seconds 10 --every 10 --compression 64");
+    EXPECT_EQ(quiet.out.find("SensorState"), std::string::npos);
+}
+
 TEST(Simrun, RefusedArguments)
 {
     EXPECT_EQ(RunSimrun("").status, 2);
