@@ -226,3 +226,41 @@ inline void StartEngineWith(SimEngine& engine, GameDatabaseBuilder& db)
     WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
     DispatchToEngineMessages(engine);
 }
+
+// A test engine run on its game clock: the simulation started, run to a game time with the clock
+// following each pass, and the game's queue drained (each record to onRecord when given).
+class EngineClockRun {
+public:
+    using RecordSink = std::function<void(const uint8_t* record, size_t size)>;
+    EngineClockRun(SimEngine& engine, FakeTimeManager& clock, RecordSink onRecord = {})
+        : m_engine(engine), m_clock(clock), m_onRecord(std::move(onRecord))
+    {
+    }
+    void Start()
+    {
+        WriteEngineMsg(*m_engine.ToEngineQueue(), MsgStartSim{});
+        RunTo(0.0);
+    }
+    void RunTo(double t)
+    {
+        m_engine.RunUntil(t, [this](int64_t ms) {
+            Drain();
+            m_clock.AddTime(static_cast<double>(ms) * 0.001);
+        });
+        Drain();
+    }
+    void Drain()
+    {
+        MsgQ& q = *m_engine.FromEngineQueue();
+        while (const uint8_t* slot = q.PeekRead()) {
+            if (m_onRecord)
+                m_onRecord(slot, EngineMsgSize(slot, q.SlotSize()));
+            q.ReleaseRead();
+        }
+    }
+
+private:
+    SimEngine& m_engine;
+    FakeTimeManager& m_clock;
+    RecordSink m_onRecord;
+};

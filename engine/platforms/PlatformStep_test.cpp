@@ -112,27 +112,9 @@ struct Sea {
         RunTo(1.0);
         return p;
     }
-    void Start()
-    {
-        WriteEngineMsg(*engine.ToEngineQueue(), MsgStartSim{});
-        RunTo(0.0);
-    }
-    void RunTo(double t)
-    {
-        engine.RunUntil(t, [this](int64_t ms) {
-            Drain();
-            clock.AddTime(static_cast<double>(ms) * 0.001);
-        });
-        Drain();
-    }
-    void Drain()
-    {
-        MsgQ& q = *engine.FromEngineQueue();
-        while (const uint8_t* slot = q.PeekRead()) {
-            sent.emplace_back(slot, slot + EngineMsgSize(slot, q.SlotSize()));
-            q.ReleaseRead();
-        }
-    }
+    void Start() { run.Start(); }
+    void RunTo(double t) { run.RunTo(t); }
+    void Drain() { run.Drain(); }
     template <typename Msg>
     std::vector<Msg> Sent(int32_t id) const
     {
@@ -150,6 +132,7 @@ struct Sea {
     FakeTimeManager clock;
     SimEngine engine;
     std::vector<std::vector<uint8_t>> sent;
+    EngineClockRun run{engine, clock, [this](const uint8_t* r, size_t n) { sent.emplace_back(r, r + n); }};
     int16_t frigate = 0, sub = 0, site = 0, fast = 0, torpedo = 0;
     int16_t plane = 0, missile = 0, raft = 0, pilot = 0, mine = 0, sweeper = 0;
     std::vector<int16_t> still;

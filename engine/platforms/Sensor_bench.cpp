@@ -82,18 +82,14 @@ struct SensorField {
             DispatchToEngineMessages(engine);
         Drain();
     }
-    void Drain()
-    {
-        MsgQ& q = *engine.FromEngineQueue();
-        while (q.PeekRead())
-            q.ReleaseRead();
-    }
+    void Drain() { run.Drain(); }
 
     GameDatabaseBuilder db;
     FakeTimeManager clock;
     DrawnSea sea;
     FakeOcean ocean;
     SimEngine engine;
+    EngineClockRun run{engine, clock};
     std::vector<SimPlatform*> platforms;
     std::vector<Sensor*> sensors;
     int64_t pairs = 0;

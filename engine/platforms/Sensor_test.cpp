@@ -55,29 +55,13 @@ struct World {
         DispatchToEngineMessages(engine);
         return engine.World().FindPlatform(id);
     }
-    void Start()
-    {
-        WriteEngineMsg(*engine.ToEngineQueue(), MsgStartSim{});
-        RunTo(0.0);
-    }
-    void RunTo(double t)
-    {
-        engine.RunUntil(t, [this](int64_t ms) {
-            Drain();
-            clock.AddTime(static_cast<double>(ms) * 0.001);
-        });
-        Drain();
-    }
-    void Drain()
-    {
-        MsgQ& q = *engine.FromEngineQueue();
-        while (q.PeekRead())
-            q.ReleaseRead();
-    }
+    void Start() { run.Start(); }
+    void RunTo(double t) { run.RunTo(t); }
     GameDatabaseBuilder db;
     FakeTimeManager clock;
     DrawnSea sea;
     SimEngine engine;
+    EngineClockRun run{engine, clock};
     int16_t frigate = 0;
 };
 
