@@ -9,6 +9,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/WaypointTactic.h"
 #include "platform/NumericCast.h"
@@ -156,8 +157,25 @@ void SimWorld::PrepareWorld()
         p->EnterWorld();
         if (!p->announced)
             p->announced = AnnouncePlatform(*p);
+        if (p->EngineControlled() && p->pathGrid && p->route.Count() > 0)
+            SteerToWaypoint(*p, *p->route.First(), p->route, *p->pathGrid);
         if (p->formationGuide && !FindPlatform(p->formationGuide))
             p->formationGuide = 0;
+    }
+    // Members join their leaders: the others take the leader's heading and speed; ships are
+    // attached, keeping the offset they have from it now (their present station, until
+    // attachment records exist).
+    for (SimPlatform* p : all) {
+        SimPlatform* leader = p->formationGuide ? FindPlatform(p->formationGuide) : nullptr;
+        if (!leader || leader == p)
+            continue;
+        if (p->Type() != kTypeShip) {
+            TakeLeadersHeadingAndSpeed(*p, *leader);
+            continue;
+        }
+        JoinFormationOn(*p, *leader);
+        if (!leader->formationFollower)
+            leader->formationFollower = p->engineId;
     }
 }
 

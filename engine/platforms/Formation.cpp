@@ -179,6 +179,18 @@ void JoinFormationOn(SimPlatform& p, SimPlatform& guide)
     }
 }
 
+void TakeLeadersHeadingAndSpeed(SimPlatform& p, SimPlatform& leader)
+{
+    if (!p.Motion())
+        return;
+    MotionState s;
+    leader.GetState(s);
+    const double now = p.engine.World().now;
+    EngineMotionModel& model = p.Motion()->Model();
+    model.ScheduleCommand(now, -1.0, MotionChannel::SetH, s.heading);
+    model.ScheduleCommand(now, -1.0, MotionChannel::SetVel, s.speed * 2000 * 0.9144 / 3600);
+}
+
 void LeaveFormation(SimPlatform& p)
 {
     SimWorld& world = p.engine.World();

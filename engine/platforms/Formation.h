@@ -11,6 +11,8 @@ class SimPlatform;
 // p and every member that follows it take guide as their guide, each with its present station.
 // A chain that leads back to a member already met (bad mission data) ends there.
 void JoinFormationOn(SimPlatform& p, SimPlatform& guide);
+// p takes the leader's heading and speed now, as open-ended commands of its motion model.
+void TakeLeadersHeadingAndSpeed(SimPlatform& p, SimPlatform& leader);
 // Takes p out of its formation: a member's guide takes p's follower; a leader hands on its lead.
 void LeaveFormation(SimPlatform& p);
 // On the follower of a leader that leaves: the leader's orders that are not relative to the

@@ -13,6 +13,7 @@
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "Utils/RandomGenerator.h"
 #include "engine/platforms/Tactic.h"
@@ -584,6 +585,45 @@ TEST(PlatformUpdate, RouteHeightsAreKeptInReachAtTheStart)
         r.Start();
         EXPECT_NEAR(o->Z(), c.expected, 1e-9) << c.z;
     }
+}
+
+// At the start a route platform plans the leg to its first point; members join their leaders:
+// ships keep the station they have, the others take the leader's heading and speed. Later a
+// ship with a guide but no station joins it at zero range: attached, the guide's course taken.
+TEST(PlatformUpdate, StartPlansTheFirstLegAndMembersJoinTheirLeaders)
+{
+    Sea r;
+    SimPlatform* lead = r.Add(1, r.frigate, 0, 0, 0, 12, 45);
+    SimPlatform* ship = r.Add(2, r.frigate, -600, 0, 0, 5, 0);
+    SimPlatform* sub = r.Add(3, r.sub, 0, -800, -100, 3, 200);
+    SimPlatform* router = r.Add(4, r.frigate, 5000, 5000, 0, 10, 0);
+    SimPlatform* late = r.Add(5, r.frigate, 0, 600, 0, 5, 300);
+    ASSERT_TRUE(lead && ship && sub && router && late);
+    ship->formationGuide = sub->formationGuide = 1;
+    auto* leg = new OrderRecord(router);
+    leg->flags |= OrderRecord::kPointOrdered;
+    leg->X() = 20000;
+    leg->Y() = 5000;
+    router->route.Append(leg);
+    r.Start();
+    EXPECT_TRUE(leg->pathId != 0 || router->pathGrid->GetState() != PathGrid::kIdle) << "the first leg is planned";
+    EXPECT_EQ(ship->formationGuide, 1);
+    EXPECT_NEAR(ship->stationRange, 600, 1e-6);
+    EXPECT_NEAR(ship->stationBearing, 270, 1e-6);
+    EXPECT_EQ(lead->formationFollower, 2);
+    MotionState l, s;
+    lead->GetState(l);
+    sub->GetState(s);
+    EXPECT_NEAR(s.heading, l.heading, 1e-6) << "the submarine takes the leader's heading";
+    EXPECT_NEAR(s.speed, l.speed, 0.05) << "and its speed";
+    late->formationGuide = 1;
+    r.RunTo(30.0);
+    lead->GetState(l);
+    MotionState t;
+    late->GetState(t);
+    EXPECT_EQ(late->formationGuide, 0);
+    EXPECT_EQ(late->host, lead);
+    EXPECT_NEAR(t.heading, l.heading, 1e-6);
 }
 
 } // namespace

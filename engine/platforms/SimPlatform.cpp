@@ -498,13 +498,6 @@ void SimPlatform::EnterWorld()
     m_motion->lastStepTime = now;
     SwitchSensorsOnEntry();
     if (EngineControlled() && !motionStepEvent) {
-        // A member named by its creation message keeps the station it has on its guide now.
-        if (formationGuide && stationRange == 0)
-            if (SimPlatform* guide = w.FindPlatform(formationGuide); guide && guide != this) {
-                JoinFormationOn(*this, *guide);
-                if (!guide->formationFollower)
-                    guide->formationFollower = engineId;
-            }
         // Random phases keep the platforms' updates apart.
         RandomGenerator* random = engine.Random();
         const double updatePhase = random ? RandomScaled(*random, m_motion->stepInterval) : 0.0;
@@ -605,6 +598,7 @@ void SimPlatform::Update()
     if (!(flags & kDead)) {
         RunTacticList();
         SortTargets();
+        JoinGuideAtZeroRange();
         // Sensors, weapons, alerts and airstrips come with their own work.
         UpdateDataLink();
         TimeOutContacts();
@@ -616,6 +610,18 @@ void SimPlatform::Update()
         PurgeDeadOrders(*this, userOrders);
     if (replanMissionOrders)
         PurgeDeadOrders(*this, missionOrders);
+}
+
+void SimPlatform::JoinGuideAtZeroRange()
+{
+    if (!formationGuide || stationRange != 0 || Type() != kTypeShip)
+        return;
+    SimPlatform* guide = engine.World().FindPlatform(formationGuide);
+    if (!guide || guide == this)
+        return;
+    TakeLeadersHeadingAndSpeed(*this, *guide);
+    AttachToHost(guide);
+    formationGuide = 0;
 }
 
 void SimPlatform::RunTacticList()

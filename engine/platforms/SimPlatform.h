@@ -200,6 +200,9 @@ public:
     // Holds the targets of this step's offers as contacts; a platform on the data link then
     // forgets the offers.
     void RunTacticList();
+    // A ship with a guide but no station on it (range 0) takes the guide's heading and speed
+    // and is attached to it.
+    void JoinGuideAtZeroRange();
     // Counts the timed tactic down by dt; at 0 it is offered and goes.
     void RunTimedTactic(double dt);
     // On the side's data link: a submarine near the surface, others without airstrip orders.
