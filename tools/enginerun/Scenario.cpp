@@ -308,6 +308,13 @@ private:
             !Number(line.words[first + 3], o.y))
             return Fail(why, "order needs id, number, x, y [final]");
         o.final = final;
+        if (auto it = line.options.find("area"); it != line.options.end()) {
+            std::vector<int32_t> corners;
+            if (!IntegerList(it->second, corners, 4) || corners.size() != 4 || corners[0] <= 0)
+                return Fail(why, "area takes X1,Y1,X2,Y2 with X1 above 0");
+            for (int i = 0; i < 4; ++i)
+                o.area[i] = corners[static_cast<size_t>(i)];
+        }
         return Option(line, "depth", o.depthFeet, why) && OptionInt(line, "speed", o.speed, 0, 65535, why) &&
                OptionInt(line, "kind", o.kind, -2147483647, 2147483647, why) &&
                OptionInt(line, "parent", o.parent, -2147483647, 2147483647, why);

@@ -54,6 +54,7 @@ struct ScenarioOrder {
     double x = 0, y = 0, depthFeet = 0;
     int speed = 0, kind = 11, parent = 0;
     bool final = false;
+    double area[4] = {}; // a search area's corners; none while the first is 0
 };
 
 // A game message at a time of the run.

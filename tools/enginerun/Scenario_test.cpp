@@ -17,7 +17,7 @@ TEST(Scenario, ReadsEveryStatement)
         "alliance 0 2\n"
         "class Kestrel base=frigate maxSpeed=31 doctrine=Escort\n"
         "platform 5 Kestrel side=1 x=10.5 y=-20 depth=-30 speed=12 heading=270 flags=192 guide=4\n"
-        "order 5 1 100 200 speed=15 kind=7\n"
+        "order 5 1 100 200 speed=15 kind=7 area=1000,-2000,5000,3000\n"
         "order 5 2 300 400 final\n"
         "at 90 remove 5\n"
         "at 30 hit 5 40\n"
@@ -48,6 +48,9 @@ TEST(Scenario, ReadsEveryStatement)
     EXPECT_EQ(p.guide, 4);
     ASSERT_EQ(s.orders.size(), 2u);
     EXPECT_EQ(s.orders[0].kind, 7);
+    EXPECT_EQ(s.orders[0].area[1], -2000);
+    EXPECT_EQ(s.orders[0].area[3], 3000);
+    EXPECT_EQ(s.orders[1].area[0], 0) << "no area";
     EXPECT_FALSE(s.orders[0].final);
     EXPECT_TRUE(s.orders[1].final);
     std::vector<double> times;
@@ -86,6 +89,9 @@ TEST(Scenario, FaultsNameTheirLine)
         {"class A base=frigate\nplatform 1 A heading=360\n", "2:"},
         {"order 1 2 3\n", "1:"},
         {"order 1 2 3 4 last\n", "1:"},
+        {"order 1 2 3 4 area=1,2,3\n", "1:"},
+        {"order 1 2 3 4 area=0,2,3,4\n", "1:"},
+        {"order 1 2 3 4 area=1,2,3,x\n", "1:"},
         {"at -1 stop\n", "1:"},
         {"at 5 explode 1\n", "1:"},
         {"at 5 hit 1 101\n", "1:"},

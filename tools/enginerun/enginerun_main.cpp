@@ -48,7 +48,7 @@ const char* const kUsage =
     "            heightAboveWater weight maxRange minRange fuelCapacity significance reliability maxHeight\n"
     "            minHeight\n"
     "  platform ID CLASS side= x= y= depth= speed= heading= [flags=] [guide=] [doctrine=]\n"
-    "  order ID NUMBER X Y [depth=] [speed=] [kind=] [parent=] [final]\n"
+    "  order ID NUMBER X Y [depth=] [speed=] [kind=] [parent=] [area=X1,Y1,X2,Y2] [final]\n"
     "  at T platform ...|order ...|remove ID|hit ID LEVEL|command ID CHANNEL VALUE [dur=]\n"
     "       |transient ID TID LEVEL [dur=]|steer ID [course=DEG] [speed=KN] [depth=M]|stop\n"
     "Exit status: 0 done, 1 a bad scenario (file:line: reason), 2 unreadable.\n";
@@ -522,6 +522,10 @@ private:
         m.depthFeet = o.depthFeet;
         m.speedKnots = static_cast<uint16_t>(o.speed);
         m.kind = o.kind;
+        m.x1 = o.area[0];
+        m.y1 = o.area[1];
+        m.x2 = o.area[2];
+        m.y2 = o.area[3];
         if (o.final) {
             MsgAddOrderFinal f{};
             static_cast<MsgAddOrderLayout&>(f) = m;
