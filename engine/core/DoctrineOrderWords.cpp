@@ -2,6 +2,7 @@
 // doctrine command, engagement, sensors, air operations and the control of the doctrine itself.
 // Words whose behaviour belongs to work still to come consume their arguments and say so.
 #include <cmath>
+#include <vector>
 
 #include "engine/core/DoctrineWords.h"
 #include "engine/core/EngineLog.h"
@@ -11,6 +12,7 @@
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Tactic.h"
+#include "engine/platforms/TrackEngagement.h"
 #include "platform/NumericCast.h"
 #include "simshared/NavMath.h"
 
@@ -113,7 +115,7 @@ void Circle(Ctx& c, Stack&)
     if (Own(c))
         OrderCourse(c, OwnState(*Own(c)).heading + 15, true);
 }
-// The terminal homing step comes with the weapons.
+// Words without effect.
 void Nothing(Ctx&, Stack&) {}
 // Words of work still to come: the argument is consumed.
 void ConsumeOne(Ctx&, Stack& s) { s.Pop(); }
@@ -201,15 +203,28 @@ void Identify(Ctx& c, Stack& s)
     if (!s.Faulted() && t)
         t->identity = TargetClassFromName(name ? name : "");
 }
-// The engagement of a track (weapon choice, attack tactic, planning) comes with the weapons: an
-// entity name the database knows is accepted and nothing more happens yet.
+// The target's engagement planning with an empty candidate list of its own.
+void PlanEngagement(Ctx& c)
+{
+    Track* target = Doctrine(c).target;
+    if (!target || !Own(c))
+        return;
+    std::vector<EngagementCandidate> candidates;
+    target->Evaluate(candidates, Own(c)->side);
+}
+// The attack with a named weapon: own registers with the target for that weapon, then plans.
 void Attack(Ctx& c, Stack& s)
 {
     const char* name = s.Text(s.Pop());
-    if (s.Faulted() || !name || !Own(c))
+    SimPlatform* own = Own(c);
+    if (s.Faulted() || !name || !own)
         return;
-    if (Own(c)->engine.World().FindEntityByName(name) < 0)
+    const int entity = own->engine.World().FindEntityByName(name);
+    if (entity < 0)
         return;
+    if (Track* target = Doctrine(c).target)
+        target->RegisterEngagement(*own, own->doctrinePriority, 0, entity);
+    PlanEngagement(c);
 }
 void AttackBest(Ctx& c, Stack&)
 {
@@ -219,6 +234,27 @@ void AttackBest(Ctx& c, Stack&)
     Tactic& t = ArmDoctrineCommand(c, 1, Tactic::kActionEngage);
     t.courseValue = -1;
     t.Complete(*own);
+    if (Track* target = Doctrine(c).target)
+        target->RegisterEngagement(*own, own->doctrinePriority, 0, -1);
+    PlanEngagement(c);
+}
+// Own best weapon against the target, fired at once; a weapon track without a suitable weapon
+// is answered at its launcher's track, when own holds one, with the weapon fired at the target.
+// A target own's side counts as friendly is never fired at.
+void FireBest(Ctx& c, Stack&)
+{
+    SimPlatform* own = Own(c);
+    Track* target = Doctrine(c).target;
+    if (!own || !target)
+        return;
+    own->FireBestAt(*target);
+}
+void Detonate(Ctx& c, Stack&)
+{
+    SimPlatform* own = Own(c);
+    if (!own || (Doctrine(c).script && (Doctrine(c).script->EventMask() & DoctrineScript::kLostTrack)))
+        return;
+    own->Explode(nullptr, true, 0);
 }
 void Drop(Ctx& c, Stack&)
 {
@@ -333,16 +369,16 @@ void RegisterDoctrineOrderWords(ScriptInterpreter& interpreter)
         {"SteerEvasive", 0, SteerEvasive},
         {"SteerXY", 2, SteerXY},
         {"Intercept", 0, Intercept},
-        {"TerminalHome", 0, Nothing},
+        {"TerminalHome", 0, DoctrineTerminalHome},
         {"WakeFollow", 0, WakeFollow},
         {"TacticCenter", 0, TacticCenter},
         {"Identify", 1, Identify},
         {"Attack", 1, Attack},
         {"AttackBest", 0, AttackBest},
-        {"FireBest", 0, Nothing},       // weapon choice and firing come with the weapons
+        {"FireBest", 0, FireBest},
         {"CounterMeasure", 1, ConsumeOne}, // decoy launches come with the air operations
         {"Drop", 0, Drop},
-        {"Detonate", 0, Nothing},       // the area detonation comes with damage
+        {"Detonate", 0, Detonate},
         {"TimedDetonateTgt", 1, ConsumeOne},
         {"Shutdown", 0, Shutdown},
         {"Enable", 0, Enable},

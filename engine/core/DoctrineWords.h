@@ -30,3 +30,5 @@ void RegisterDoctrineWords(ScriptInterpreter& interpreter, const DoctrineWord* w
 void RegisterDoctrineQueryWords(ScriptInterpreter& interpreter);
 void RegisterDoctrineOrderWords(ScriptInterpreter& interpreter);
 void RegisterDoctrineVariableWords(ScriptInterpreter& interpreter);
+// "TerminalHome" (TerminalHome.cpp).
+void DoctrineTerminalHome(ScriptRunContext& context, ScriptStack& stack);

@@ -68,6 +68,12 @@ int16_t GameDatabaseBuilder::AddLauncher(const char* name, int16_t weaponEntity,
     return Append(launchers, l);
 }
 
+int16_t GameDatabaseBuilder::AddLauncher(LauncherRecord record)
+{
+    record.recordNumber = static_cast<int16_t>(launchers.size() + 1);
+    return Append(launchers, record);
+}
+
 int16_t GameDatabaseBuilder::AddAirstrip(uint8_t capabilities)
 {
     AirstripRecord a{};
@@ -154,6 +160,8 @@ int16_t GameDatabaseBuilder::AddTorpedo(const char* name)
     r.strength = 300; // warhead
     r.maxSpeed = 45;
     r.slowSpeed = 25;
+    r.maxPitch = 30;         // climbs and dives onto its target
+    r.turningRadius = 150.0f;
     r.maxRange = 15000;
     r.minRange = 300;
     r.maxHeight = 0;

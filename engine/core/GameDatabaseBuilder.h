@@ -19,6 +19,8 @@ public:
     // Each answers the new record's index.
     int16_t AddSensor(const char* name, int32_t kind, int32_t rangeMetres, int16_t sweepSeconds);
     int16_t AddLauncher(const char* name, int16_t weaponEntity, int16_t stores);
+    // A whole Launcher record as given; its number is set from its place.
+    int16_t AddLauncher(LauncherRecord record);
     int16_t AddAirstrip(uint8_t capabilities);
     int16_t AddProfile(const char* name, const int16_t (&thresholds)[kProfileValueCount]);
     // An Object record with every link empty and plain values for its category and type.

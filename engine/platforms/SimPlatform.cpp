@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Utils/RandomGenerator.h"
@@ -17,6 +18,7 @@
 #include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/WeaponMount.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
 #include "platform/NumericCast.h"
@@ -115,6 +117,7 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
     flags &= ~kRemoved;
     w.platformsById[engineId] = this;
     BuildSensors();
+    BuildMounts();
 }
 
 SimPlatform::~SimPlatform()
@@ -123,6 +126,8 @@ SimPlatform::~SimPlatform()
     flags |= kRemoved;
     delete motionStepEvent;
     delete updateEvent;
+    // Each mount deletes its run event before it goes, so nothing reschedules it afterwards.
+    mounts.clear();
     SimWorld& w = engine.World();
     // Only our own entry: an id is never shared, but a stale entry must not be taken down.
     auto it = w.platformsById.find(engineId);
@@ -259,11 +264,6 @@ void SimPlatform::ApplyPendingDoctrine()
         doctrine->RunInit(*this, nullptr);
 }
 
-void SimPlatform::SetMissionRole(int role, bool /*resetAlert*/)
-{
-    missionRole = role;
-}
-
 bool SimPlatform::HasGroupWeight(int group) const
 {
     if (group == 8)
@@ -347,6 +347,15 @@ void SimPlatform::Explode(SimPlatform* target, bool area, int hitKind)
 {
     const int w = warhead;
     if (target && w > 0) {
+        if (engine.World().trace) {
+            MotionState me, them;
+            GetState(me);
+            target->GetState(them);
+            char line[128];
+            std::snprintf(line, sizeof line, "Hit id=%d target=%d damage=%d distance=%.1f", engineId, target->engineId, w,
+                          Range3D(them.x - me.x, them.y - me.y, them.z - me.z));
+            engine.World().trace(line);
+        }
         target->TakeDamage(w, engineId, true, hitKind, hostId);
     } else if (!target && w > 0 && area) {
         SimWorld& world = engine.World();
@@ -871,6 +880,14 @@ void SimPlatform::TimeOutContacts()
 void SimPlatform::OnLinkNotify(SimObject* sender, int senderKind, int reason)
 {
     SimObject::OnLinkNotify(sender, senderKind, reason);
+    if (reason == 0 && senderKind == Track::kKind) {
+        // A weapon steers on each update of the track it runs at: its doctrine runs once for it.
+        auto* track = static_cast<Track*>(sender);
+        const bool weapon = (flags & kGuided) || Category() == kCategoryWeapon || Category() == kCategoryMissile;
+        if (weapon && !(flags & (kDead | kRemoved)) && track->tracked != this && targets.First() == track && doctrine)
+            doctrine->RunOnceFor(*this, track);
+        return;
+    }
     if (reason != kReasonDestroyed)
         return;
     const bool active = !(flags & (kDead | kRemoved));

@@ -22,6 +22,7 @@ class PathGrid;
 class PlatformMotion;
 class ScheduledEvent;
 class SimPlatform;
+class WeaponMount;
 struct ObjectRecord;
 struct EntityRecord;
 
@@ -274,6 +275,27 @@ public:
     // A transient of the platform: with add, appended; without, every one of that id removed.
     void AddTransient(uint16_t id, int16_t value, double start, double duration, uint8_t level, bool persistent,
                       bool add, bool emission, bool report);
+
+    // Weapons (WeaponChoice.cpp): one mount per launcher slot that names a record, in slot order.
+    std::vector<std::unique_ptr<WeaponMount>> mounts;
+    void BuildMounts();
+    // The Entity index of the best weapon against the track, or -1; valueOut (may be null) gets
+    // its value. category 0 takes any; forced lifts the transit, minimum range and fuel limits.
+    int32_t SelectWeapon(Track* track, double* valueOut, int category, bool forced);
+    // The distance at which this platform engages a target of the group with such a weapon.
+    double EngagementRange(int group, double range, int category);
+    // The range at which the best weapon reaches the target after its run; 0 without one.
+    double AttackRange(Track* target);
+    bool CanEngage(Track* track);
+    // Hands the weapon to the mount whose arc covers the track, else to the nearest arc.
+    bool FireAtTarget(Track* track, int32_t weaponEntity, double value, int mode);
+    void UpdateWeight();
+    // "FireBest": the best weapon fired at the track; a weapon track without a suitable weapon
+    // is answered with the weapon chosen against its launcher's track. Never at a friend.
+    bool FireBestAt(Track& target);
+    // Whether the weapon of the entry may be used now by the mount against the track (guided
+    // limit, required sensors).
+    bool WeaponUsable(WeaponMount& mount, const ObjectRecord& weapon, Track& track);
 
     struct TrailPoint {
         int32_t time = 0, id = 0, x = 0, y = 0, z = 0;

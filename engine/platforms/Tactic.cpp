@@ -223,9 +223,7 @@ bool TacticRequest::Offer(int32_t offered, const Tactic& tactic, double now)
     return true;
 }
 
-namespace {
-// The doctrine command armed for an order of the platform.
-Tactic& DoctrineCommand(SimPlatform& p, SimObject* target)
+Tactic& ArmDoctrineCommandFor(SimPlatform& p, SimObject* target)
 {
     Tactic& t = p.engine.World().DoctrineCommand();
     t.Activate(&p, target, 0);
@@ -234,11 +232,10 @@ Tactic& DoctrineCommand(SimPlatform& p, SimObject* target)
     t.action = Tactic::kActionSteer;
     return t;
 }
-} // namespace
 
 void DoctrineOrderCourse(SimPlatform& p, SimObject* target, double course)
 {
-    Tactic& t = DoctrineCommand(p, target);
+    Tactic& t = ArmDoctrineCommandFor(p, target);
     t.courseValue = static_cast<int32_t>(platform::ToInt32(course) & 0xFFFF);
     t.requestFlags |= Tactic::kOffersCourse;
     t.Complete(p);
@@ -246,7 +243,7 @@ void DoctrineOrderCourse(SimPlatform& p, SimObject* target, double course)
 
 void DoctrineOrderSpeed(SimPlatform& p, SimObject* target, double speed)
 {
-    Tactic& t = DoctrineCommand(p, target);
+    Tactic& t = ArmDoctrineCommandFor(p, target);
     t.speedValue = static_cast<uint16_t>(platform::ToInt32(speed + 0.5));
     t.requestFlags |= Tactic::kOffersSpeed;
     t.Complete(p);
@@ -254,7 +251,7 @@ void DoctrineOrderSpeed(SimPlatform& p, SimObject* target, double speed)
 
 void DoctrineOrderAltitude(SimPlatform& p, SimObject* target, double height)
 {
-    Tactic& t = DoctrineCommand(p, target);
+    Tactic& t = ArmDoctrineCommandFor(p, target);
     t.verticalValue = platform::ToInt32(height);
     t.requestFlags = (t.requestFlags | Tactic::kOffersVertical) & ~Tactic::kClimbAngle;
     t.Complete(p);

@@ -99,6 +99,8 @@ struct TacticRequest {
 
 // The order helpers of the doctrine words: a course, a speed (knots) or a height (metres) offered
 // through the world's doctrine command with the platform's doctrine priority and hold time.
+// The world's doctrine command armed for an order of the platform (steering, its priority and hold).
+Tactic& ArmDoctrineCommandFor(SimPlatform& platform, SimObject* target);
 void DoctrineOrderCourse(SimPlatform& platform, SimObject* target, double course);
 void DoctrineOrderSpeed(SimPlatform& platform, SimObject* target, double speed);
 void DoctrineOrderAltitude(SimPlatform& platform, SimObject* target, double height);

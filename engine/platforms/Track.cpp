@@ -13,6 +13,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/TrackEngagement.h"
 #include "platform/ByteIO.h"
 #include "platform/NumericCast.h"
 #include "simshared/EngineServices.h"
@@ -266,6 +267,8 @@ void Track::OnLinkNotify(SimObject* sender, int senderKind, int reason)
     if (reason != kReasonDestroyed)
         return;
     if (senderKind == SimPlatform::kKind) {
+        // A weapon tells from its own destructor, where its fields still stand.
+        OnWeaponGone(*static_cast<const SimPlatform*>(sender));
         // The sender is half destroyed: only its address and its id in the records are used.
         for (auto it = observers.begin(); it != observers.end();)
             it = it->second.platform == sender ? observers.erase(it) : std::next(it);

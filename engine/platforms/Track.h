@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/platforms/Sensor.h"
 #include "simshared/SimObject.h"
@@ -15,6 +16,8 @@ class DoctrineScript;
 class SaveStreamInterface;
 class SimPlatform;
 class SimWorld;
+class TrackEngagement;
+struct EngagementCandidate;
 
 struct PointXY;
 
@@ -103,6 +106,16 @@ public:
     bool HasReportOfKind(int kind) const;
     double GetCourse() const { return course; }
     const DetectionReport* Newest() const { return reports.empty() ? nullptr : &reports.front(); }
+
+    // Engagement planning (TrackEngagement.cpp).
+    bool RegisterEngagement(SimPlatform& platform, int priority, int force, int32_t weaponIndex);
+    void OnWeaponLaunched(SimPlatform& platform, SimPlatform& weapon);
+    // A weapon launched at this track is gone: the in-flight tallies drop.
+    void OnWeaponGone(const SimPlatform& weapon);
+    // Plans the salvo of every registered platform and fires; candidates is an empty list the
+    // caller gives (at most four entries stay for a side the computer plays).
+    void Evaluate(std::vector<EngagementCandidate>& candidates, int side);
+    std::map<int32_t, std::unique_ptr<TrackEngagement>> engagements;
 
     bool SaveState(SaveStreamInterface& stream, uint16_t tag) const;
     // Owner and tracked platform are found by id in the world; false on a stream that ends or

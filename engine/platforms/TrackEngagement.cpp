@@ -1,0 +1,266 @@
+// Track engagement and salvo planning: the registered platforms' weapons ranked by value, fired
+// until the weapons in flight and just ordered match what the target is worth and can take.
+#include "engine/platforms/TrackEngagement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/EngineUtilities.h"
+#include "engine/core/SimEngine.h"
+#include "engine/core/SimWorld.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Track.h"
+#include "engine/platforms/WeaponMount.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/NavMath.h"
+
+namespace {
+
+bool IsProjectileRecord(const ObjectRecord& w)
+{
+    return w.category == kCategoryProjectile || w.category == kCategoryProjectile2;
+}
+
+// The platform's first route order attacks another platform than the track's.
+bool CommittedElsewhere(SimPlatform& u, const Track& track)
+{
+    const OrderRecord* first = u.route.First();
+    return first && first->values[1] == 2 && track.tracked && first->values[0] != track.tracked->engineId;
+}
+
+} // namespace
+
+void TrackEngagement::OnLinkNotify(SimObject* sender, int senderKind, int reason)
+{
+    SimObject::OnLinkNotify(sender, senderKind, reason);
+    if (reason == kReasonDestroyed && senderKind == SimPlatform::kKind && launched > 0) {
+        --launched;
+        if (launched == 0)
+            saturated = 0;
+    }
+}
+
+bool InterceptGeometry(SimPlatform& platform, double weaponSpeed, Track& target, double* time, double* distance)
+{
+    MotionState s, t;
+    platform.GetState(s);
+    target.GetState(t);
+    if (target.tracked && target.tracked->Motion())
+        t.pitch = target.tracked->Motion()->orderedPitch;
+    const double range = Range2D(t.x - s.x, t.y - s.y);
+    const double c = InterceptCourse(BearingTo(t.x - s.x, t.y - s.y), weaponSpeed, t.heading, t.speed);
+    double g = InterceptCourse(BearingTo(t.z - s.z, range), weaponSpeed, t.pitch, t.speed);
+    return ClosingIntercept(s.x, s.y, c, weaponSpeed * std::fabs(std::cos(g * M_PI / 180.0)), t.x, t.y, t.heading,
+                            t.speed * std::fabs(std::cos(t.pitch * M_PI / 180.0)), time, distance);
+}
+
+bool Track::RegisterEngagement(SimPlatform& platform, int priority, int force, int32_t weaponIndex)
+{
+    if (flags & kLost)
+        return false;
+    if (category < kCategoryMine || category > kCategoryProjectile2) {
+        const OrderRecord* first = platform.route.First();
+        if (first && (first->values[1] == 2 || first->kind == 7))
+            return false;
+    }
+    if (weaponIndex == -1 && !platform.CanEngage(this))
+        return false;
+    auto& record = engagements[platform.engineId];
+    if (!record) {
+        record = std::make_unique<TrackEngagement>();
+        record->platformId = platform.engineId;
+    }
+    record->weaponIndex = weaponIndex;
+    record->priority = static_cast<uint8_t>(priority == 0 ? 1 : priority);
+    record->force = static_cast<uint8_t>(force);
+    Link(&platform);
+    return true;
+}
+
+void Track::OnWeaponLaunched(SimPlatform& platform, SimPlatform& weapon)
+{
+    auto it = engagements.find(platform.engineId);
+    if (it == engagements.end())
+        return;
+    TrackEngagement& record = *it->second;
+    const int32_t limit = platform.engine.Settings().salvoLimit;
+    ++record.launched;
+    if (record.launched >= limit)
+        record.saturated = 1;
+    for (auto& m : platform.mounts)
+        if (m->mountFlags & WeaponMount::kWorks)
+            for (auto& s : m->stores)
+                s->Release();
+    if (record.weaponIndex > -1) {
+        engagements.erase(it);
+        platform.tacticList.PushCursor();
+        platform.tacticList.Rewind();
+        while (Tactic* t = platform.tacticList.Next())
+            if (t->action == Tactic::kActionEngage && t->target == this) {
+                t->Unlink(this);
+                t->target = nullptr;
+            }
+        platform.tacticList.PopCursor();
+    } else {
+        record.Link(&weapon);
+    }
+}
+
+void Track::OnWeaponGone(const SimPlatform& weapon)
+{
+    const int32_t c = weapon.Category();
+    if (weapon.launchTrackId != trackId || (c != kCategoryWeapon && c != kCategoryMissile && c != kCategoryMine))
+        return;
+    if (inFlightWarhead != 0)
+        inFlightWarhead -= std::min<int32_t>(weapon.objectRecord ? weapon.objectRecord->strength : 0, inFlightWarhead);
+    if (inFlightCount != 0)
+        inFlightCount = std::max(0, inFlightCount - (c == kCategoryWeapon ? 2 : 1));
+    if (inFlightWarhead <= 0 || inFlightCount <= 0)
+        salvoComplete = 0;
+}
+
+void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
+{
+    SimPlatform* P = tracked;
+    SimWorld* w = P ? &P->engine.World() : nullptr;
+    if (!P || (P->flags & SimPlatform::kDead) || !P->objectRecord || w->now - createdAt < 1.0 || salvoComplete)
+        return;
+    const EngineSettings& settings = P->engine.Settings();
+    const ObjectRecord& pr = *P->objectRecord;
+    const int32_t p = pr.strength != 0 && P->warhead == 0 ? P->strength * 100 / pr.strength : 100;
+    int32_t s = P->strength;
+    int airstrips = 0;
+    for (int16_t a : pr.airstrips)
+        airstrips += a >= 0;
+    if (P->mounts.size() >= 8 || airstrips > 0)
+        s *= 2;
+    else if (P->mounts.size() >= 4)
+        s = s * 3 / 2;
+    const int32_t warheadNeed = std::max(1, s * p / 100);
+    const int32_t increment = settings.salvoPointIncrement != 0 ? settings.salvoPointIncrement : 1;
+    const int32_t countNeed = std::max(1, (P->significance * settings.salvoMissilesPerPointIncrement / increment) * p / 100);
+    bool countMode = settings.salvoWarheadMethod == 0 && (P->Type() == kTypeShip || P->Category() == kCategoryLand);
+    auto shortInFlight = [&] { return countMode ? inFlightCount < countNeed : inFlightWarhead < warheadNeed; };
+    auto shortAssigned = [&] { return countMode ? assignedCount < countNeed : assignedWarhead < warheadNeed; };
+    if (engagements.empty())
+        return;
+    MotionState ts;
+    GetState(ts);
+    const bool computerSide = side >= 0 && side < SideRelationTable::kSides;
+    const int32_t group = targetGroup;
+
+    for (auto& [id, record] : engagements) {
+        SimPlatform* U = w->FindPlatform(id);
+        if (!U || !U->Motion())
+            continue;
+        MotionState us;
+        U->GetState(us);
+        const double bearing = BearingTo(ts.x - us.x, ts.y - us.y);
+        Sensor* fc = U->FindSensorOfKind(Sensor::kFireControlRadar);
+        const bool fcAvailable = fc && (fc->jamLevel == 0 || fc->jammedUntil <= w->now);
+        PlatformMotion& mo = *U->Motion();
+        for (auto& M : U->mounts) {
+            if (!(M->mountFlags & WeaponMount::kWorks))
+                continue;
+            for (const MagazineEntry& e : M->entries) {
+                if (!shortInFlight() || (record->saturated && record->weaponIndex == -1))
+                    break;
+                const ObjectRecord* W = e.weaponRecord;
+                if (e.count == 0 || !W)
+                    continue;
+                if ((M->mountFlags & WeaponMount::kNeedsFireControl) && !fcAvailable)
+                    continue;
+                if (!U->WeaponUsable(*M, *W, *this))
+                    continue;
+                if (W->minHeight >= 0 && ts.z < 0 && (IceAt(*w, us.x, us.y) || IceAt(*w, ts.x, ts.y)))
+                    continue;
+                const bool matches = e.weaponEntity == record->weaponIndex ||
+                                     (record->weaponIndex == -1 && group < 7 && WeaponMount::CanEngage(*this, e) &&
+                                      group >= 0 && W->roles[group] != 0);
+                if (!matches)
+                    continue;
+                WeaponReach reach;
+                if (!ReachOf(*U, *W, *this, group, reach))
+                    continue;
+                double m = W->minRange;
+                if (W->category == kCategoryMissile && (W->objectFlags & 0x6) && !(W->objectFlags & 0x9))
+                    m *= 2;
+                m = std::max(m, reach.R / 2);
+                if (reach.t0 >= 1800.0)
+                    continue;
+                if ((W->category == kCategoryWeapon || W->category == kCategoryMissile) && reach.D <= m)
+                    continue;
+                if (mo.fuelCapacity > 0 && !(reach.F < mo.fuel))
+                    continue;
+                const double J = TimeToHit(*U, *M, *W, reach, us.heading, bearing);
+                const uint8_t factor = group >= 0 && group < kObjectRoleCount && W->roles[group] ? W->roles[group] : 1;
+                if (P->strength == 0 || J <= 0)
+                    continue;
+                EngagementCandidate c;
+                c.weapon = W;
+                c.force = record->force;
+                c.weaponEntity = e.weaponEntity;
+                c.platform = U;
+                c.time = J;
+                c.value = record->priority * std::min<double>(W->strength, P->strength) / P->strength / factor / J;
+                // Best first: a forced candidate beats every unforced one and forced ones of lower value.
+                size_t at = 0;
+                for (; at < candidates.size(); ++at) {
+                    const EngagementCandidate& o = candidates[at];
+                    if ((c.force && (!o.force || o.value < c.value)) || (!c.force && !o.force && o.value < c.value))
+                        break;
+                }
+                if (at < candidates.size()) {
+                    if (candidates.size() >= 4)
+                        candidates.pop_back();
+                    candidates.insert(candidates.begin() + static_cast<long>(at), c);
+                } else if (!computerSide || at < 4) {
+                    candidates.push_back(c);
+                }
+            }
+        }
+    }
+
+    assignedWarhead = inFlightWarhead;
+    assignedCount = inFlightCount;
+    const int32_t plannedBefore = assignedCount;
+    const int32_t limit = settings.salvoLimit;
+    for (const EngagementCandidate& c : candidates) {
+        const bool projectile = IsProjectileRecord(*c.weapon);
+        if (!projectile && !c.force && !shortAssigned())
+            continue;
+        auto it = engagements.find(c.platform->engineId);
+        if (it == engagements.end() || !w->FindPlatform(c.platform->engineId))
+            continue;
+        TrackEngagement& record = *it->second;
+        if (!record.force && CommittedElsewhere(*c.platform, *this) && !(category >= kCategoryMine && category <= kCategoryProjectile2))
+            continue;
+        if (record.saturated)
+            continue;
+        for (int n = record.launched; n < limit && (projectile || shortAssigned()); ++n) {
+            const int mode = c.weaponEntity == record.weaponIndex ? 1 : 0;
+            if (!c.platform->FireAtTarget(this, c.weaponEntity, c.value, mode))
+                break;
+            if (!projectile) {
+                assignedWarhead += c.weapon->strength;
+                ++assignedCount;
+                if (c.weapon->category == kCategoryWeapon) {
+                    ++assignedCount;
+                    countMode = false;
+                }
+            }
+            // A gun fires past the need, once a pass.
+            if (projectile)
+                break;
+        }
+    }
+    if (countMode ? inFlightCount >= countNeed : inFlightWarhead >= warheadNeed)
+        salvoComplete = 1;
+    if (w->trace && assignedCount != plannedBefore) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Salvo id=%d planned=%d inflight=%d", P->engineId, assignedCount, inFlightCount);
+        w->trace(line);
+    }
+}

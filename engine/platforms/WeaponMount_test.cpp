@@ -1,0 +1,282 @@
+// Weapon mounts and weapon choice: rounds per launch, the store grid, the choice of a weapon
+// (transit, guided limit, ice, dead targets), the hand-over to the nearest arc, and launches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/SimEngine.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Track.h"
+#include "engine/platforms/WeaponMount.h"
+#include "simshared/NavMath.h"
+
+namespace {
+
+// A launcher record with one weapon, trainable all round unless flags say otherwise.
+LauncherRecord WeaponLauncher(int16_t weapon, int16_t stores, int16_t rate, uint16_t flags = 0)
+{
+    LauncherRecord l{};
+    l.storeCount = stores;
+    l.arcHalfWidth = 180;
+    l.flags = flags;
+    l.reloadTime = 30;
+    l.maxGuidedInFlight = 2;
+    l.rateOfFire = rate;
+    l.rows = 1;
+    l.columns = stores;
+    l.stockCounts[0] = 10;
+    for (auto& e : l.weaponEntities)
+        e = -1;
+    l.weaponEntities[0] = weapon;
+    return l;
+}
+
+struct WeaponFixture {
+    // A ship class carrying the given launchers, added before the engine starts.
+    int16_t ShipWith(std::vector<LauncherRecord> launchers)
+    {
+        const int16_t ship = db.AddFrigate("Carrier");
+        ObjectRecord* o = db.ObjectOf(ship);
+        for (auto& slot : o->launchers)
+            slot = -1;
+        for (size_t i = 0; i < launchers.size(); ++i)
+            o->launchers[i] = db.AddLauncher(launchers[i]);
+        return ship;
+    }
+    void Start()
+    {
+        StartEngineWith(engine, db);
+        MsgWorldAddress world{};
+        world.terrain = &sea;
+        WriteEngineMsg(*engine.ToEngineQueue(), world);
+        DispatchToEngineMessages(engine);
+    }
+    SimPlatform* Make(int16_t entity, double x, double y, double z, double heading = 0)
+    {
+        SimPlatform* p = SimPlatform::Create(engine, entity, ++lastId, false);
+        p->Motion()->InitMotion(x, y, z, heading, 0, 0);
+        p->announced = true;
+        platforms.emplace_back(p);
+        return p;
+    }
+    Track* TrackOf(SimPlatform* target)
+    {
+        tracks.push_back(std::make_unique<Track>(target, engine.World().now));
+        return tracks.back().get();
+    }
+    GameDatabaseBuilder db;
+    DrawnSea sea;
+    SimEngine engine;
+    int32_t lastId = 0;
+    std::vector<std::unique_ptr<SimPlatform>> platforms;
+    std::vector<std::unique_ptr<Track>> tracks;
+};
+
+TEST(WeaponMount, RoundsPerLaunchFollowTheRate)
+{
+    struct Case {
+        const char* what;
+        int16_t rate;
+        int taken;
+    } cases[] = {
+        {"no rate: one a launch", 0, 1},
+        {"one a minute", 1, 1},
+        {"one a second", 60, 1},
+        {"120 a minute: two rounds", 120, 2},
+        {"600 a minute: ten rounds", 600, 10},
+    };
+    for (const Case& c : cases) {
+        WeaponFixture f;
+        const int16_t torpedo = f.db.AddTorpedo("Mk1");
+        const int16_t ship = f.ShipWith({WeaponLauncher(torpedo, 2, c.rate)});
+        f.Start();
+        SimPlatform* p = f.Make(ship, 0, 0, 0);
+        ASSERT_EQ(p->mounts.size(), 1u) << c.what;
+        WeaponMount& m = *p->mounts[0];
+        EXPECT_EQ(m.fireInterval, c.rate ? 60.0 / c.rate : 0.0) << c.what;
+        m.ExpendWeapon(static_cast<uint16_t>(torpedo));
+        EXPECT_EQ(m.entries[0].count, 10 - c.taken) << c.what;
+    }
+}
+
+TEST(WeaponMount, ReserveRefillsAnEmptyEntryAndEmptyMountIsFlagged)
+{
+    WeaponFixture f;
+    const int16_t torpedo = f.db.AddTorpedo("Mk1");
+    LauncherRecord l = WeaponLauncher(torpedo, 1, 0);
+    l.stockCounts[0] = 1;
+    l.reserveReloads = 1;
+    const int16_t ship = f.ShipWith({l});
+    f.Start();
+    WeaponMount& m = *f.Make(ship, 0, 0, 0)->mounts[0];
+    EXPECT_TRUE(m.ExpendWeapon(static_cast<uint16_t>(torpedo))) << "the reserve refills the entry";
+    EXPECT_EQ(m.entries[0].count, 1);
+    EXPECT_FALSE(m.mountFlags & WeaponMount::kEmpty);
+    EXPECT_FALSE(m.ExpendWeapon(static_cast<uint16_t>(torpedo))) << "no reserve left";
+    EXPECT_EQ(m.entries[0].count, 0);
+    EXPECT_TRUE(m.mountFlags & WeaponMount::kEmpty);
+}
+
+TEST(WeaponMount, StoresLieOnTheirGrid)
+{
+    WeaponFixture f;
+    const int16_t torpedo = f.db.AddTorpedo("Mk1");
+    LauncherRecord l = WeaponLauncher(torpedo, 6, 0, 0x1);
+    l.rows = 2;
+    l.columns = 3;
+    l.firstStoreX = 0, l.firstStoreY = 0, l.firstStoreZ = 0;
+    l.lastStoreX = 20, l.lastStoreY = 10, l.lastStoreZ = 4;
+    const int16_t ship = f.ShipWith({l});
+    f.Start();
+    WeaponMount& m = *f.Make(ship, 1000, 2000, 0)->mounts[0];
+    struct Case {
+        int store;
+        double x, y, z;
+    } cases[] = {
+        {0, 0, 0, 0},   // column 0, row 0
+        {1, 10, 0, 0},  // column 1, row 0
+        {2, 20, 0, 0},  // column 2, row 0
+        {3, 0, 10, 4},  // column 0, row 1
+        {5, 20, 10, 4}, // column 2, row 1
+    };
+    for (const Case& c : cases) {
+        m.UpdateLaunchPoint(c.store);
+        EXPECT_NEAR(m.launchPoint[0], 1000 + c.x, 1e-6) << c.store;
+        EXPECT_NEAR(m.launchPoint[1], 2000 + c.y, 1e-6) << c.store;
+        EXPECT_NEAR(m.launchPoint[2], c.z, 1e-6) << c.store;
+    }
+}
+
+TEST(WeaponChoice, TransitOfHalfAnHourOrMoreIsChosenOnlyWhenForced)
+{
+    WeaponFixture f;
+    const int16_t torpedo = f.db.AddTorpedo("Mk1");
+    const int16_t ship = f.ShipWith({WeaponLauncher(torpedo, 2, 0)});
+    const int16_t target = f.db.AddFrigate("Mark");
+    f.db.ObjectOf(ship)->fuelCapacity = 0; // no fuel limit: only the transit counts
+    f.Start();
+    SimPlatform* shooter = f.Make(ship, 0, 0, 0);
+    const double engage = shooter->EngagementRange(1, f.db.ObjectOf(torpedo)->maxRange, kCategoryWeapon);
+    const double high = shooter->Motion()->speedBandHigh * kKnotsToMetresPerSecond;
+    ASSERT_GT(high, 0);
+    struct Case {
+        const char* what;
+        double range;
+        bool forced;
+        bool chosen;
+    } cases[] = {
+        {"inside engagement range", engage * 0.8, false, true},
+        {"a transit of 1700 s", engage + 1700 * high, false, true},
+        {"a transit of 1810 s", engage + 1810 * high, false, false},
+        {"a transit of 1810 s, forced", engage + 1810 * high, true, true},
+        {"inside the minimum range", 100, false, false},
+        {"inside the minimum range, forced", 100, true, true},
+    };
+    for (const Case& c : cases) {
+        SimPlatform* other = f.Make(target, 0, c.range, 0);
+        double value = -1;
+        const int32_t w = shooter->SelectWeapon(f.TrackOf(other), &value, 0, c.forced);
+        EXPECT_EQ(w, c.chosen ? torpedo : -1) << c.what;
+        EXPECT_EQ(value > 0, c.chosen) << c.what;
+    }
+}
+
+TEST(WeaponChoice, GuidedLimitDeadTargetAndIceRuleWeaponsOut)
+{
+    struct Case {
+        const char* what;
+        int32_t inFlight;
+        bool targetDead;
+        double ice;
+        int32_t weaponMinHeight;
+        bool chosen;
+    } cases[] = {
+        {"free", 0, false, 0, -600, true},
+        {"one of two guided in flight", 1, false, 0, -600, true},
+        {"guided limit reached", 2, false, 0, -600, false},
+        {"dead target is worth nothing", 0, true, 0, -600, false},
+        {"under ice, a weapon that runs deep", 0, false, 2, -600, true},
+        {"under ice, a weapon that cannot dive", 0, false, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        WeaponFixture f;
+        const int16_t torpedo = f.db.AddTorpedo("Mk1");
+        f.db.ObjectOf(torpedo)->minHeight = c.weaponMinHeight;
+        const int16_t sub = f.db.AddSubmarine("Boat");
+        ObjectRecord* o = f.db.ObjectOf(sub);
+        for (auto& slot : o->launchers)
+            slot = -1;
+        o->launchers[0] = f.db.AddLauncher(WeaponLauncher(torpedo, 4, 0));
+        o->fuelCapacity = 0;
+        const int16_t target = f.db.AddFrigate("Mark");
+        f.sea.ice = c.ice;
+        f.Start();
+        SimPlatform* shooter = f.Make(sub, 0, 0, -50);
+        shooter->mounts[0]->guidedInFlight = c.inFlight;
+        SimPlatform* other = f.Make(target, 0, 3000, 0);
+        if (c.targetDead)
+            other->Die();
+        Track* track = f.TrackOf(other);
+        EXPECT_EQ(shooter->SelectWeapon(track, nullptr, 0, false), c.chosen ? torpedo : -1) << c.what;
+        EXPECT_EQ(shooter->CanEngage(track), c.inFlight < 2) << c.what;
+    }
+}
+
+TEST(WeaponChoice, FireAtTargetOutsideEveryArcGoesToTheNearestArc)
+{
+    struct Case {
+        const char* what;
+        double bearing;
+        size_t mount;
+    } cases[] = {
+        {"inside the first arc", 10, 0},
+        {"inside the second arc", 100, 1},
+        {"10 degrees past the second arc", 130, 1},
+        {"10 degrees before the first arc", 320, 0},
+    };
+    for (const Case& c : cases) {
+        WeaponFixture f;
+        const int16_t torpedo = f.db.AddTorpedo("Mk1");
+        LauncherRecord bow = WeaponLauncher(torpedo, 2, 0);
+        bow.arcHalfWidth = 30;
+        LauncherRecord beam = bow;
+        beam.restTrain = 90;
+        const int16_t ship = f.ShipWith({bow, beam});
+        const int16_t target = f.db.AddFrigate("Mark");
+        f.Start();
+        SimPlatform* shooter = f.Make(ship, 0, 0, 0);
+        double x, y;
+        ProjectPoint(0, 0, c.bearing, 5000, x, y);
+        Track* track = f.TrackOf(f.Make(target, x, y, 0));
+        ASSERT_TRUE(shooter->FireAtTarget(track, torpedo, 1.0, 0)) << c.what;
+        for (size_t i = 0; i < shooter->mounts.size(); ++i) {
+            const WeaponStore& store = *shooter->mounts[i]->stores[0];
+            EXPECT_EQ(store.state == WeaponStore::kAssigned && store.target == track, i == c.mount) << c.what << " mount " << i;
+        }
+        EXPECT_NE(shooter->mounts[c.mount]->runEvent, nullptr) << c.what;
+    }
+}
+
+TEST(WeaponChoice, FireBestNeverAtAFriend)
+{
+    WeaponFixture f;
+    const int16_t torpedo = f.db.AddTorpedo("Mk1");
+    const int16_t ship = f.ShipWith({WeaponLauncher(torpedo, 2, 0)});
+    const int16_t target = f.db.AddFrigate("Mark");
+    f.Start();
+    SimPlatform* shooter = f.Make(ship, 0, 0, 0);
+    shooter->SetSide(0);
+    SimPlatform* friendShip = f.Make(target, 0, 4000, 0);
+    friendShip->SetSide(0);
+    SimPlatform* foe = f.Make(target, 0, -4000, 0);
+    foe->SetSide(1);
+    EXPECT_FALSE(shooter->FireBestAt(*f.TrackOf(friendShip)));
+    EXPECT_TRUE(shooter->FireBestAt(*f.TrackOf(foe)));
+}
+
+} // namespace
