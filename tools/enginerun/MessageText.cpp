@@ -91,6 +91,19 @@ void PrintEngineMessage(double t, const uint8_t* slot, size_t size)
             std::printf(" second=%d code=%d", m.secondId, m.code);
         break;
     }
+    case kMsgMountAngles: {
+        MsgMountAngles m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" mount=%d time=%.3f dur=%.3f a0=%.3f a1=%.3f a2=%.3f a3=%.3f", m.mount, m.time, m.duration,
+                        m.angles[0], m.angles[1], m.angles[2], m.angles[3]);
+        break;
+    }
+    case kMsgWeaponEvent: {
+        MsgWeaponEvent m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" kind=%d x=%.3f y=%.3f z=%.3f", m.kind, m.values[0], m.values[1], m.values[2]);
+        break;
+    }
     case kMsgDetection: {
         MsgDetection m;
         if (DecodeEngineMsg(slot, size, m))

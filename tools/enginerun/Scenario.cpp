@@ -91,6 +91,8 @@ public:
             return Class(line, why);
         if (verb == "sensor")
             return Sensor(line, why);
+        if (verb == "launcher")
+            return Launcher(line, why);
         if (verb == "ocean")
             return Ocean(line, why);
         if (verb == "platform") {
@@ -165,6 +167,17 @@ private:
                 c.base = value;
             } else if (key == "doctrine") {
                 c.doctrine = value;
+            } else if (key == "launchers") {
+                c.launchersGiven = true;
+                std::istringstream list(value == "none" ? std::string() : value);
+                for (std::string name; std::getline(list, name, ',');) {
+                    if (std::none_of(m_s.launchers.begin(), m_s.launchers.end(),
+                                     [&](const ScenarioLauncher& x) { return x.name == name; }))
+                        return Fail(why, "unknown launcher \"" + name + "\"");
+                    if (c.launchers.size() >= 30)
+                        return Fail(why, "at most 30 launchers a class");
+                    c.launchers.push_back(name);
+                }
             } else if (key == "sensors") {
                 c.sensorsGiven = true;
                 std::istringstream list(value == "none" ? std::string() : value);
@@ -264,6 +277,59 @@ private:
         return true;
     }
 
+    bool Launcher(const Line& line, std::string& why)
+    {
+        if (line.words.size() != 2)
+            return Fail(why, "launcher needs a name and key=value fields");
+        ScenarioLauncher l;
+        l.name = line.words[1];
+        if (l.name.size() > 39)
+            return Fail(why, "launcher name longer than 39");
+        static const char* const kKeys[] = {"weapon", "stores", "stock", "reserve", "rate", "reload", "arc",
+                                            "train", "guided", "rows", "columns", "flags"};
+        for (const auto& [key, value] : line.options)
+            if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
+                return Fail(why, "unknown launcher field " + key);
+        auto weapons = line.options.find("weapon");
+        if (weapons == line.options.end() || !line.options.count("stores"))
+            return Fail(why, "launcher needs weapon= and stores=");
+        std::istringstream list(weapons->second);
+        for (std::string name; std::getline(list, name, ',');) {
+            if (std::none_of(m_s.classes.begin(), m_s.classes.end(), [&](const ScenarioClass& c) { return c.name == name; }))
+                return Fail(why, "unknown weapon class \"" + name + "\"");
+            if (l.weapons.size() >= 4)
+                return Fail(why, "at most four weapons a launcher");
+            l.weapons.push_back(name);
+        }
+        if (l.weapons.empty())
+            return Fail(why, "launcher needs a weapon");
+        if (!OptionInt(line, "stores", l.stores, 0, 64, why) || !OptionInt(line, "reserve", l.reserve, 0, 1000, why) ||
+            !OptionInt(line, "rate", l.rate, 0, 6000, why) || !OptionInt(line, "reload", l.reload, 0, 32767, why) ||
+            !OptionInt(line, "arc", l.arc, 0, 180, why) || !OptionInt(line, "train", l.train, 0, 359, why) ||
+            !OptionInt(line, "guided", l.guided, 0, 1000, why) || !OptionInt(line, "rows", l.rows, 1, 64, why) ||
+            !OptionInt(line, "columns", l.columns, 0, 64, why))
+            return false;
+        if (auto it = line.options.find("stock"); it != line.options.end()) {
+            if (!IntegerList(it->second, l.stock, 4) ||
+                std::any_of(l.stock.begin(), l.stock.end(), [](int32_t v) { return v < 0 || v > 32767; }))
+                return Fail(why, "stock takes 1-4 counts 0-32767");
+        }
+        if (auto it = line.options.find("flags"); it != line.options.end()) {
+            errno = 0;
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(it->second.c_str(), &end, 0);
+            if (it->second.empty() || errno != 0 || *end != 0 || v > 0xFFFFul)
+                return Fail(why, "bad value of flags");
+            l.flags = static_cast<int32_t>(v);
+        }
+        for (const ScenarioLauncher& other : m_s.launchers)
+            if (other.name == l.name)
+                return Fail(why, "launcher \"" + l.name + "\" named twice");
+        if (m_s.launchers.size() >= 1000)
+            return Fail(why, "too many launchers");
+        m_s.launchers.push_back(l);
+        return true;
+    }
     bool Ocean(const Line& line, std::string& why)
     {
         if (line.words.size() != 1)
@@ -375,6 +441,10 @@ private:
                 return Fail(why, "steer needs course=, speed= or depth=");
             if (std::fabs(e.course) > 1e6 || std::fabs(e.speed) > 1e6 || std::fabs(e.depth) > 1e6)
                 return Fail(why, "steer value out of range");
+        } else if (what == "fire") {
+            e.kind = ScenarioEvent::Fire;
+            if (n != 5 || !Integer(line.words[3], e.id, 0, 65535) || !Integer(line.words[4], e.target, 0, 65535))
+                return Fail(why, "fire needs a platform id and a target id");
         } else if (what == "stop") {
             e.kind = ScenarioEvent::Stop;
             if (n != 3)

@@ -18,6 +18,18 @@ struct ScenarioClass {
     std::string doctrine;
     std::vector<std::string> sensors; // names of sensor lines, in mount order
     bool sensorsGiven = false;        // sensors= replaces the base's (none: no sensors)
+    std::vector<std::string> launchers; // names of launcher lines, in slot order
+    bool launchersGiven = false;        // launchers= replaces the base's (none: no launchers)
+};
+
+// A Launcher record; its weapons are classes named before it.
+struct ScenarioLauncher {
+    std::string name;
+    std::vector<std::string> weapons; // at most four
+    int32_t stores = 1;
+    std::vector<int32_t> stock; // per weapon; the store count when not given
+    int32_t reserve = 0, rate = 4, reload = 60, arc = 180, train = 0, guided = 2, rows = 1, columns = 0;
+    int32_t flags = 0; // a mount that trains
 };
 
 // A Sensor record.
@@ -60,10 +72,11 @@ struct ScenarioOrder {
 // A game message at a time of the run.
 struct ScenarioEvent {
     double time = 0;
-    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Steer, Stop } kind = Stop;
+    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Steer, Stop, Fire } kind = Stop;
     ScenarioPlatform platform;
     ScenarioOrder order;
     int32_t id = 0;
+    int32_t target = 0;    // fire: the target platform
     int32_t level = 0;     // hit level, transient level
     int32_t channel = 0;   // command channel, transient id
     double value = 0;      // command value, transient duration
@@ -82,6 +95,7 @@ struct Scenario {
     std::vector<ScenarioIsland> islands;
     std::vector<std::pair<int, int>> alliances;
     std::vector<ScenarioSensor> sensors;
+    std::vector<ScenarioLauncher> launchers;
     ScenarioOcean ocean;
     std::vector<ScenarioClass> classes;
     std::vector<ScenarioPlatform> platforms;

@@ -33,7 +33,9 @@ const char* const kUsage =
     "--trace adds engine-side lines: TIME T Detect id= target= sensor= kind= strength= bearing= range=\n"
     "[emitter=] for each report handed to the detection handling, and TIME T Track id= track= target=\n"
     "event=new|identity|lost|shared identity= strength= x= y= when a track is made, changes identity,\n"
-    "is lost or goes to the side.\n"
+    "is lost or goes to the side; TIME T Launch id= weapon= mount= store= target= for each weapon\n"
+    "launched, TIME T Salvo id=TARGET planned= inflight= when a salvo plan changes, and TIME T Hit id=\n"
+    "target= damage= distance= when a weapon detonates on its target.\n"
     "Scenario lines ('#' comments):\n"
     "  seed S | ini BASE COUNT SIZE | sea DEPTH | island X Y RADIUS HEIGHT SHELF | alliance SIDE SIDE\n"
     "  database DIR   (the folder holding Doctrine/NAME.txt; relative to the scenario's folder)\n"
@@ -42,8 +44,12 @@ const char* const kUsage =
     "    [accuracy=N] [beam=W] [step=S]   (a Sensor record; index = order of the sensor lines from 0;\n"
     "    defaults: flags 0x1, sweep 5, values 0, top 30000, bottom -30000, all round, no errors)\n"
     "  ocean [ambient=A] [seastate=S] [propagation=P] [loss=L] [layer=M]   (15, 3, 1, 2, 0)\n"
+    "  launcher NAME weapon=CLASS[,CLASS...] stores=N [stock=N,...] [reserve=N] [rate=PER_MIN] [reload=S]\n"
+    "    [arc=DEG] [train=DEG] [guided=N] [rows=R] [columns=C] [flags=0xN]   (a Launcher record of weapon\n"
+    "    classes named before it; defaults: stock = stores, rate 4, reload 60, arc 180, guided 2, flags 0)\n"
     "  class NAME base=frigate|submarine|torpedo|aircraft [doctrine=NAME] [sensors=NAME,...] [signature=N]\n"
-    "    [FIELD=VALUE...]   (sensors= replaces the base's, none for none; signature= sets all twelve)\n"
+    "    [launchers=NAME,...] [warhead=N] [range=M] [minrange=M] [FIELD=VALUE...]   (sensors= and\n"
+    "    launchers= replace the base's, none for none; signature= sets all twelve)\n"
     "    fields: category type maxSpeed slowSpeed maxPitch turningRadius strength length beam draught\n"
     "            heightAboveWater weight maxRange minRange fuelCapacity significance reliability maxHeight\n"
     "            minHeight\n"
@@ -51,6 +57,7 @@ const char* const kUsage =
     "  order ID NUMBER X Y [depth=] [speed=] [kind=] [parent=] [area=X1,Y1,X2,Y2] [final]\n"
     "  at T platform ...|order ...|remove ID|hit ID LEVEL|command ID CHANNEL VALUE [dur=]\n"
     "       |transient ID TID LEVEL [dur=]|steer ID [course=DEG] [speed=KN] [depth=M]|stop\n"
+    "       |fire ID TARGET   (the platform's best weapon at its track of TARGET; nothing without one)\n"
     "Exit status: 0 done, 1 a bad scenario (file:line: reason), 2 unreadable.\n";
 
 // The game's clock: game time moves on only when the engine sleeps.
@@ -210,6 +217,9 @@ bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
         {"reliability", [](ObjectRecord& r, double x) { r.reliability = static_cast<uint8_t>(x); }},
         {"maxHeight", [](ObjectRecord& r, double x) { r.maxHeight = static_cast<int32_t>(x); }},
         {"minHeight", [](ObjectRecord& r, double x) { r.minHeight = static_cast<int32_t>(x); }},
+        {"warhead", [](ObjectRecord& r, double x) { r.strength = static_cast<int16_t>(x); }},
+        {"range", [](ObjectRecord& r, double x) { r.maxRange = static_cast<int32_t>(x); }},
+        {"minrange", [](ObjectRecord& r, double x) { r.minRange = static_cast<int32_t>(x); }},
         {"signature", [](ObjectRecord& r, double x) {
              for (float& v : r.signatures)
                  v = static_cast<float>(x);
@@ -378,6 +388,36 @@ public:
                     o->sensors[i] = sensorIndex.at(c.sensors[i]);
             }
             m_classes[c.name] = entity;
+        }
+        // Launchers name weapon classes; classes name launchers: both exist before the links.
+        std::map<std::string, int16_t> launcherIndex;
+        for (const ScenarioLauncher& l : m_s.launchers) {
+            LauncherRecord r{};
+            SetRecordText(r.name, l.name.c_str());
+            r.storeCount = static_cast<int16_t>(l.stores);
+            r.restTrain = static_cast<int16_t>(l.train);
+            r.arcHalfWidth = static_cast<int16_t>(l.arc);
+            r.flags = static_cast<uint16_t>(l.flags);
+            r.reloadTime = static_cast<int16_t>(l.reload);
+            r.maxGuidedInFlight = static_cast<int16_t>(l.guided);
+            r.rateOfFire = static_cast<int16_t>(l.rate);
+            r.reserveReloads = static_cast<int16_t>(l.reserve);
+            r.rows = static_cast<int16_t>(l.rows);
+            r.columns = static_cast<int16_t>(l.columns > 0 ? l.columns : std::max(l.stores, 1));
+            for (size_t i = 0; i < 4; ++i) {
+                r.weaponEntities[i] = i < l.weapons.size() ? m_classes.at(l.weapons[i]) : int16_t{-1};
+                r.stockCounts[i] = static_cast<int16_t>(i < l.weapons.size() ? (i < l.stock.size() ? l.stock[i] : l.stores) : 0);
+            }
+            launcherIndex[l.name] = m_db.AddLauncher(r);
+        }
+        for (const ScenarioClass& c : m_s.classes) {
+            if (!c.launchersGiven)
+                continue;
+            ObjectRecord* o = m_db.ObjectOf(m_classes.at(c.name));
+            for (int16_t& slot : o->launchers)
+                slot = -1;
+            for (size_t i = 0; i < c.launchers.size() && i < std::size(o->launchers); ++i)
+                o->launchers[i] = launcherIndex.at(c.launchers[i]);
         }
         if (m_o.clearance)
             m_mirror.ShowClearance(&m_terrain, [this](int32_t entity) {
@@ -600,6 +640,16 @@ private:
             break;
         case ScenarioEvent::Stop:
             Send(MsgStopSim{});
+            break;
+        case ScenarioEvent::Fire:
+            // As "FireBest" fires: on the engine's thread, between passes.
+            if (SimPlatform* p = m_engine.World().FindPlatform(e.id)) {
+                Track* track = p->FindTargetEntry(static_cast<uint16_t>(e.target));
+                if (!track && p->side >= 0 && p->side < 8)
+                    track = m_engine.World().sideTracks[p->side].FindOf(static_cast<uint16_t>(e.target));
+                if (track)
+                    p->FireBestAt(*track);
+            }
             break;
         }
     }
