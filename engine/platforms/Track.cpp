@@ -520,7 +520,10 @@ void Track::Update()
             z += v * TableSin(pitch) * dt;
         }
         lastUpdateAt = now;
-        // Engagement planning for the owner comes with the weapons.
+        if (owner && !engagements.empty()) {
+            std::vector<EngagementCandidate> candidates;
+            Evaluate(candidates, owner->side);
+        }
         if (const PlatformMotion* m = tracked->Motion()) {
             z = std::max(z, m->floorHeight + 0.3048);
             z = std::min(z, m->ceilingHeight - 0.3048);
