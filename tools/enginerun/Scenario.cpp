@@ -93,6 +93,8 @@ public:
             return Sensor(line, why);
         if (verb == "launcher")
             return Launcher(line, why);
+        if (verb == "settings")
+            return Settings(line, why);
         if (verb == "ocean")
             return Ocean(line, why);
         if (verb == "platform") {
@@ -277,6 +279,23 @@ private:
         return true;
     }
 
+    bool Settings(const Line& line, std::string& why)
+    {
+        static const char* const kKeys[] = {"engageDoctrine", "allowAAMTargeting", "salvoWarheadMethod",
+                                            "guidedWeaponSensorDB", "salvoLimit", "firingAltExcess", "minAirAttackRng",
+                                            "minHeloAttackRng", "salvoMissilesPerPointIncrement", "salvoPointIncrement"};
+        if (line.words.size() != 1 || line.options.empty())
+            return Fail(why, "settings takes NAME=VALUE fields");
+        for (const auto& [key, value] : line.options) {
+            int32_t v;
+            if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
+                return Fail(why, "unknown setting " + key);
+            if (!Integer(value, v, -1000000, 1000000))
+                return Fail(why, "bad value of " + key);
+            m_s.settings.push_back({key, v});
+        }
+        return true;
+    }
     bool Launcher(const Line& line, std::string& why)
     {
         if (line.words.size() != 2)

@@ -96,6 +96,7 @@ struct Scenario {
     std::vector<std::pair<int, int>> alliances;
     std::vector<ScenarioSensor> sensors;
     std::vector<ScenarioLauncher> launchers;
+    std::vector<std::pair<std::string, int32_t>> settings; // engine settings by field name
     ScenarioOcean ocean;
     std::vector<ScenarioClass> classes;
     std::vector<ScenarioPlatform> platforms;

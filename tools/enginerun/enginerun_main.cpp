@@ -39,6 +39,9 @@ const char* const kUsage =
     "Scenario lines ('#' comments):\n"
     "  seed S | ini BASE COUNT SIZE | sea DEPTH | island X Y RADIUS HEIGHT SHELF | alliance SIDE SIDE\n"
     "  database DIR   (the folder holding Doctrine/NAME.txt; relative to the scenario's folder)\n"
+    "  settings NAME=VALUE...   (engine settings of the ini: salvoLimit salvoWarheadMethod engageDoctrine\n"
+    "    guidedWeaponSensorDB allowAAMTargeting firingAltExcess minAirAttackRng minHeloAttackRng\n"
+    "    salvoMissilesPerPointIncrement salvoPointIncrement; all 0 unless given)\n"
     "  sensor NAME kind=K [intercept=K] [sweep=S] [ranges=R,...] [values=V,...] [ownspeed=KN] [top=M]\n"
     "    [bottom=M] [low=HZ] [high=HZ] [threshold=N] [flags=0xN] [bearing=DEG] [arc=DEG] [mount=X,Y,Z]\n"
     "    [accuracy=N] [beam=W] [step=S]   (a Sensor record; index = order of the sensor lines from 0;\n"
@@ -233,6 +236,31 @@ bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
             return true;
         }
     return false;
+}
+
+void SetEngineSetting(EngineSettings& e, const std::string& key, int32_t v)
+{
+    const uint8_t byte = static_cast<uint8_t>(v);
+    if (key == "engageDoctrine")
+        e.engageDoctrine = byte;
+    else if (key == "allowAAMTargeting")
+        e.allowAAMTargeting = byte;
+    else if (key == "salvoWarheadMethod")
+        e.salvoWarheadMethod = byte;
+    else if (key == "guidedWeaponSensorDB")
+        e.guidedWeaponSensorDB = byte;
+    else if (key == "salvoLimit")
+        e.salvoLimit = v;
+    else if (key == "firingAltExcess")
+        e.firingAltExcess = v;
+    else if (key == "minAirAttackRng")
+        e.minAirAttackRng = v;
+    else if (key == "minHeloAttackRng")
+        e.minHeloAttackRng = v;
+    else if (key == "salvoMissilesPerPointIncrement")
+        e.salvoMissilesPerPointIncrement = v;
+    else if (key == "salvoPointIncrement")
+        e.salvoPointIncrement = v;
 }
 
 // The game's copies of the engine's platforms, fed with 25, 27 and 29 only.
@@ -437,6 +465,8 @@ public:
                      : platform::JoinPathUnlessAbsolute(platform::FolderPart(m_o.file), m_s.database);
         ini.databaseFolder = m_database.c_str();
         ini.settings.debugOutput = m_o.debug ? 1 : 0;
+        for (const auto& [key, v] : m_s.settings)
+            SetEngineSetting(ini.settings, key, v);
         Send(ini);
         MsgTimeManager tm{};
         tm.timeManager = &m_clock;
