@@ -322,11 +322,13 @@ void WeaponMount::ProcessLaunches(double T)
         }
         double dT = AngleDiff(u, aimTrain);
         double dE = AngleDiff(e > 180 ? e - 360 : e, aimElevation);
-        if (dT != 0 && aimTrain != sentTrain) {
+        // A turn of a tenth of a degree or less, or an aim that moved no more than that since the
+        // last report, is not worth a message.
+        if (std::fabs(dT) > 0.1 && std::fabs(AngleDiff(sentTrain, aimTrain)) > 0.1) {
             sentTrain = aimTrain;
             SendMountAngles(platform, mountNumber, std::fabs(dT) / r, u, e, dT < 0 ? -r : r, 0);
         }
-        if (dE != 0 && aimElevation != sentElevation) {
+        if (std::fabs(dE) > 0.1 && std::fabs(aimElevation - sentElevation) > 0.1) {
             sentElevation = aimElevation;
             SendMountAngles(platform, mountNumber, std::fabs(dE) / r, u, e, 0, dE < 0 ? -r : r);
         }
