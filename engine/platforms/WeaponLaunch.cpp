@@ -405,7 +405,8 @@ bool WeaponMount::LaunchWeapon(int i, const MagazineEntry& entry, Track& track, 
     platform.GetState(own);
     own.z = ZeroedHeight(own.z);
     const double V = platform.GetSpeedKnots();
-    double p0 = std::min(std::fmod(own.pitch + elevation + 360.0, 360.0), 89.0);
+    // Taken in [-180, 180): an elevation just below level must not become a vertical launch.
+    double p0 = std::min(std::fmod(own.pitch + elevation + 540.0, 360.0) - 180.0, 89.0);
     const int xType = X->Type();
     if (xType == kTypeTorpedo || xType == kTypeDepthCharge) {
         if (own.z > 0)
