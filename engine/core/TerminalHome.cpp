@@ -174,7 +174,8 @@ void DoctrineTerminalHome(ScriptRunContext& c, ScriptStack&)
         bool close = false;
         if (W > f && (R < 1000 || std::fabs(AngleDiff(o.heading, ic)) > 90)) {
             const double T = torpedo ? 3.0 + m.halfHeight + (v > 0 ? tDraught : tHalfHeight) : L;
-            close = std::fabs(a) < L && std::fabs(v) < T;
+            // The target must also lie within one step behind: a weapon long past it is no hit.
+            close = std::fabs(a) < L && std::fabs(v) < T && f > -L;
         }
         const bool alongside = W > f && (R < 1000 || std::fabs(AngleDiff(o.heading, ic)) > 90);
         if (close) {
