@@ -37,6 +37,39 @@ double ZeroedHeight(double z) { return std::fabs(z) < 1e-10 ? 0.0 : z; }
 
 } // namespace
 
+double AimingError(int trackStrength) { return std::clamp((100 - trackStrength) * 0.01, 0.1, 0.33); }
+
+RunLengths WeaponRunLengths(double run, double range, double v, int launcherType, int launcherCategory, int trackCategory,
+                            int weaponCategory)
+{
+    RunLengths out;
+    if ((range < 5000 && launcherType == kTypePlane) || trackCategory == kCategoryAir)
+        out.runToEnable = 100.0;
+    else if (weaponCategory == kCategoryWeapon && launcherCategory > kCategorySurf)
+        out.runToEnable = 10.0;
+    else
+        out.runToEnable = std::max(run * (1 - v), 10.0);
+    out.runout = run + std::max(2 * v * run, 5000.0);
+    return out;
+}
+
+double DropFallTime(double height, double pitch, double topSpeedKnots)
+{
+    const double closing = 50 - TableSin(pitch) * topSpeedKnots * kKnotsToMetresPerSecond;
+    // A weapon that would not close the water has no fall time: the launch waits.
+    if (!(closing > 0))
+        return -1.0;
+    return height / closing;
+}
+
+double DepthChargeBurst(double draw, double aimZ, double ground)
+{
+    const double b = (draw - 300) * kFeetToMetres + aimZ;
+    if (b < ground)
+        return ground + 10;
+    return b > -10 ? -10 : b;
+}
+
 bool WeaponRunEvent::Save(SaveStreamInterface& stream, uint16_t tag)
 {
     uint8_t target[6];
@@ -419,13 +452,12 @@ bool WeaponMount::LaunchWeapon(int i, const MagazineEntry& entry, Track& track, 
     const bool dropped = (W.category == kCategoryWeapon || W.category == kCategoryMine) && launchPoint[2] > 1.0;
     if (dropped) {
         // The fall to the water: refused rather than ordered with a time that is no number.
-        const double climb = 50 - TableSin(p0) * sp * kKnotsToMetresPerSecond;
-        if (!(climb > 0) || sp <= 0) {
+        tf = DropFallTime(launchPoint[2], p0, sp);
+        if (!(tf > 0)) {
             EngineLog("Weapon launch held: no fall time from %.1f m\n", launchPoint[2]);
             delete X;
             return false;
         }
-        tf = launchPoint[2] / climb;
     }
 
     track.inFlightWarhead += W.strength;
@@ -443,7 +475,7 @@ bool WeaponMount::LaunchWeapon(int i, const MagazineEntry& entry, Track& track, 
         xm.fuel = 1000.0;
     }
     X->SetSide(platform.side);
-    const double v = std::clamp((100 - track.strength) * 0.01, 0.1, 0.33);
+    const double v = AimingError(track.strength);
     if (RandomGenerator* random = platform.engine.Random())
         if (RandomScaled(*random, 100) <= W.reliability)
             X->flags |= SimPlatform::kWorks;
@@ -468,17 +500,11 @@ bool WeaponMount::LaunchWeapon(int i, const MagazineEntry& entry, Track& track, 
         xm.SetSpeedKnots(V);
     }
     X->ApplyPendingDoctrine();
-    double runToEnable;
-    if ((D < 5000 && platform.Type() == kTypePlane) || track.category == kCategoryAir)
-        runToEnable = 100.0;
-    else if (W.category == kCategoryWeapon && platform.Category() > kCategorySurf)
-        runToEnable = 10.0;
-    else
-        runToEnable = std::max(R * (1 - v), 10.0);
-    const double runout = R + std::max(2 * v * R, 5000.0);
+    const RunLengths run =
+        WeaponRunLengths(R, D, v, platform.Type(), platform.Category(), track.category, W.category);
     if (DoctrineScript* d = X->doctrine.get()) {
-        d->SetVariable("RunToEnable", runToEnable);
-        d->SetVariable("Runout", runout);
+        d->SetVariable("RunToEnable", run.runToEnable);
+        d->SetVariable("Runout", run.runout);
         if (xType == kTypeTorpedo) {
             const bool circle = platform.Category() > kCategorySurf && track.category == kCategorySub;
             d->SetVariable("CircleSearchPattern", circle ? 1.0 : 0.0);
@@ -522,13 +548,8 @@ bool WeaponMount::LaunchWeapon(int i, const MagazineEntry& entry, Track& track, 
         break;
     case kTypeDepthCharge: {
         xm.OrderDepth(-1000);
-        double b = A.z;
-        if (RandomGenerator* random = platform.engine.Random())
-            b = (RandomScaled(*random, 600) - 300) * kFeetToMetres + A.z;
-        if (b < ground)
-            b = ground + 10;
-        else if (b > -10)
-            b = -10;
+        RandomGenerator* random = platform.engine.Random();
+        const double b = DepthChargeBurst(random ? RandomScaled(*random, 600) : 300, A.z, ground);
         if (xd)
             xd->SetVariable("DetonateDepth", b);
         break;

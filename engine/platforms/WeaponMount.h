@@ -152,3 +152,20 @@ private:
 // The weapon bits of an Object record's target byte that count toward a target group (0-3), as
 // a list of the groups once per bit.
 int WeaponGroupCount(const ObjectRecord& weapon, int group);
+
+// The arithmetic of a launch (WeaponLaunch.cpp).
+// The aiming error against a track of that strength: 0.1 from 90 up, 0.33 at 67 and below.
+double AimingError(int trackStrength);
+// The run lengths seeded into a new weapon's doctrine (metres): where it enables and where its
+// run ends, from its run to the target, the range at launch and the aiming error.
+struct RunLengths {
+    double runToEnable = 0, runout = 0;
+};
+RunLengths WeaponRunLengths(double run, double range, double aimingError, int launcherType, int launcherCategory,
+                            int trackCategory, int weaponCategory);
+// Seconds a weapon dropped from the height at that pitch falls at 50 m/s before its own motion
+// takes over; -1 when it would never reach the water.
+double DropFallTime(double height, double pitch, double topSpeedKnots);
+// A depth charge's burst height from a draw of 0-600: within 300 feet of the aim height, 10 m
+// above the floor at the least and 10 m deep at the most.
+double DepthChargeBurst(double draw, double aimZ, double ground);

@@ -280,3 +280,72 @@ TEST(WeaponChoice, FireBestNeverAtAFriend)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WeaponLaunch, AimingErrorFollowsTheTrackStrength)
+{
+    const struct {
+        int strength;
+        double error;
+    } cases[] = {{100, 0.1}, {90, 0.1}, {80, 0.2}, {67, 0.33}, {20, 0.33}, {0, 0.33}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(AimingError(c.strength), c.error, 1e-12) << c.strength;
+}
+
+TEST(WeaponLaunch, RunLengthsOfTheNewWeapon)
+{
+    const struct {
+        const char* what;
+        double run, range, error;
+        int launcherType, launcherCategory, trackCategory, weaponCategory;
+        double runToEnable, runout;
+    } cases[] = {
+        {"a ship's torpedo at a surface track", 3000, 3000, 0.2, kTypeShip, kCategorySurf, kCategorySurf, kCategoryWeapon,
+         2400, 8000},
+        {"a long run: the run-out grows with the error", 20000, 20000, 0.2, kTypeShip, kCategorySurf, kCategorySurf,
+         kCategoryWeapon, 16000, 28000},
+        {"a helicopter's torpedo enables at once", 3000, 3000, 0.2, kTypeHelo, kCategoryHelo, kCategorySub,
+         kCategoryWeapon, 10, 8000},
+        {"at an aircraft", 3000, 3000, 0.2, kTypeShip, kCategorySurf, kCategoryAir, kCategoryMissile, 100, 8000},
+        {"a plane close in", 3000, 4000, 0.2, kTypePlane, kCategoryAir, kCategorySurf, kCategoryMissile, 100, 8000},
+        {"a very short run", 5, 5, 0.33, kTypeShip, kCategorySurf, kCategorySurf, kCategoryMissile, 10, 5005},
+    };
+    for (const auto& c : cases) {
+        const RunLengths r =
+            WeaponRunLengths(c.run, c.range, c.error, c.launcherType, c.launcherCategory, c.trackCategory, c.weaponCategory);
+        EXPECT_NEAR(r.runToEnable, c.runToEnable, 1e-9) << c.what;
+        EXPECT_NEAR(r.runout, c.runout, 1e-9) << c.what;
+    }
+}
+
+TEST(WeaponLaunch, DroppedWeaponsFallToTheWater)
+{
+    // A 40-knot torpedo dropped from 300 m at pitch -45: 300 / (50 + 0.7071 x 20.32).
+    EXPECT_NEAR(DropFallTime(300, -45, 40), 4.66, 0.01);
+    EXPECT_NEAR(DropFallTime(100, -45, 0), 2.0, 1e-9) << "a weapon without speed falls at 50 m/s";
+    // Climbing faster than the fall: it would never reach the water, so the launch waits.
+    EXPECT_LT(DropFallTime(300, 45, 200), 0);
+    EXPECT_LT(DropFallTime(300, 90, 50 / kKnotsToMetresPerSecond), 0) << "exactly no closing";
+}
+
+TEST(WeaponLaunch, DepthChargeBurstsNearTheAimHeight)
+{
+    const struct {
+        const char* what;
+        double draw, aim, ground, burst;
+    } cases[] = {
+        {"middle of the draw", 300, -100, -500, -100},
+        {"lowest draw", 0, -200, -1000, -200 - 91.44},
+        {"highest draw", 600, -200, -1000, -200 + 91.44},
+        {"below the floor", 0, -150, -200, -190},
+        {"too shallow", 600, -20, -500, -10},
+    };
+    for (const auto& c : cases) {
+        const double b = DepthChargeBurst(c.draw, c.aim, c.ground);
+        EXPECT_NEAR(b, c.burst, 1e-6) << c.what;
+        EXPECT_LE(std::fabs(b - c.aim), 91.44 + 1e-6) << c.what;
+    }
+}
+
+} // namespace
