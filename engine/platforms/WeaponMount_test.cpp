@@ -14,6 +14,7 @@
 #include "engine/platforms/Track.h"
 #include "engine/platforms/WeaponMount.h"
 #include "simshared/NavMath.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -346,6 +347,61 @@ TEST(WeaponLaunch, DepthChargeBurstsNearTheAimHeight)
         EXPECT_NEAR(b, c.burst, 1e-6) << c.what;
         EXPECT_LE(std::fabs(b - c.aim), 91.44 + 1e-6) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(WeaponMountSave, RestoresWhatWasSavedAndRefusesCutRecords)
+{
+    WeaponFixture f;
+    const int16_t torpedo = f.db.AddTorpedo("Mk1");
+    const int16_t ship = f.ShipWith({WeaponLauncher(torpedo, 3, 4)});
+    const int16_t target = f.db.AddFrigate("Mark");
+    f.Start();
+    SimPlatform* shooter = f.Make(ship, 0, 0, 0);
+    SimPlatform* other = f.Make(target, 0, 5000, 0);
+    Track* track = f.TrackOf(other);
+    shooter->targets.Append(track);
+    WeaponMount& m = *shooter->mounts[0];
+    ASSERT_TRUE(m.Assign(track, static_cast<uint16_t>(torpedo), 2.5, 1));
+    m.ExpendWeapon(static_cast<uint16_t>(torpedo));
+    m.train = 33;
+    MemorySaveStream out;
+    ASSERT_TRUE(m.Save(out, 0x5A5A));
+    const std::vector<uint8_t> bytes = out.Bytes();
+
+    WeaponMount copy(*shooter, m.launcherIndex, 0, 0);
+    MemorySaveStream in(bytes);
+    ASSERT_TRUE(copy.Restore(in, 0x5A5A));
+    EXPECT_EQ(copy.train, 33);
+    ASSERT_EQ(copy.entries.size(), 1u);
+    EXPECT_EQ(copy.entries[0].count, m.entries[0].count);
+    EXPECT_EQ(copy.entries[0].weaponRecord, m.entries[0].weaponRecord) << "the record comes back by index";
+    EXPECT_EQ(copy.stores[0]->state, WeaponStore::kAssigned);
+    EXPECT_EQ(copy.stores[0]->target, track) << "the target is found again by its platform";
+    EXPECT_EQ(copy.stores[0]->assignValue, 2.5);
+    copy.stores.clear();
+
+    for (size_t cut : {size_t(0), size_t(100), bytes.size() - 1}) {
+        WeaponMount cutCopy(*shooter, m.launcherIndex, 0, 0);
+        cutCopy.train = 7;
+        MemorySaveStream shortStream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+        EXPECT_FALSE(cutCopy.Restore(shortStream, 0x5A5A)) << cut;
+        EXPECT_EQ(cutCopy.train, 7) << "a refused record changes nothing, cut at " << cut;
+    }
+    // A saved record index outside the table restores no weapon record.
+    std::vector<uint8_t> bad = bytes;
+    const size_t entryAt = bad.size() - 2 - 6 - 2 - MagazineEntry::kSaveBytes;
+    bad[entryAt + 24] = 0xFF;
+    bad[entryAt + 25] = 0x7F;
+    WeaponMount badCopy(*shooter, m.launcherIndex, 0, 0);
+    MemorySaveStream badStream(bad);
+    ASSERT_TRUE(badCopy.Restore(badStream, 0x5A5A));
+    EXPECT_EQ(badCopy.entries[0].weaponRecord, nullptr);
+    badCopy.stores.clear();
+    shooter->targets.Remove(track);
 }
 
 } // namespace
