@@ -46,9 +46,19 @@ bool InterceptGeometry(SimPlatform& platform, double weaponSpeed, Track& target,
 {
     MotionState s, t;
     platform.GetState(s);
+    InterceptTargetState(target, t);
+    return InterceptGeometry(s, t, weaponSpeed, time, distance);
+}
+
+void InterceptTargetState(Track& target, MotionState& t)
+{
     target.GetState(t);
     if (target.tracked && target.tracked->Motion())
         t.pitch = target.tracked->Motion()->orderedPitch;
+}
+
+bool InterceptGeometry(const MotionState& s, const MotionState& t, double weaponSpeed, double* time, double* distance)
+{
     const double range = Range2D(t.x - s.x, t.y - s.y);
     const double c = InterceptCourse(BearingTo(t.x - s.x, t.y - s.y), weaponSpeed, t.heading, t.speed);
     double g = InterceptCourse(BearingTo(t.z - s.z, range), weaponSpeed, t.pitch, t.speed);
@@ -146,8 +156,9 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
     auto shortAssigned = [&] { return countMode ? assignedCount < countNeed : assignedWarhead < warheadNeed; };
     if (engagements.empty())
         return;
-    MotionState ts;
+    MotionState ts, interceptState;
     GetState(ts);
+    InterceptTargetState(*this, interceptState);
     const bool computerSide = side >= 0 && side < SideRelationTable::kSides;
     const int32_t group = targetGroup;
 
@@ -161,6 +172,8 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
         Sensor* fc = U->FindSensorOfKind(Sensor::kFireControlRadar);
         const bool fcAvailable = fc && (fc->jamLevel == 0 || fc->jammedUntil <= w->now);
         PlatformMotion& mo = *U->Motion();
+        double runSpeed = -1, runDistance = 0;
+        bool runCloses = false;
         for (auto& M : U->mounts) {
             if (!(M->mountFlags & WeaponMount::kWorks))
                 continue;
@@ -181,9 +194,17 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
                                       group >= 0 && W->roles[group] != 0);
                 if (!matches)
                     continue;
-                WeaponReach reach;
-                if (!ReachOf(*U, *W, *this, group, reach))
+                // Entries of one speed share their run to the track.
+                if (W->maxSpeed != runSpeed) {
+                    double runTime = 0;
+                    runSpeed = W->maxSpeed;
+                    runCloses = W->maxSpeed > 0 && InterceptGeometry(us, interceptState, runSpeed, &runTime, &runDistance);
+                }
+                if (!runCloses)
                     continue;
+                WeaponReach reach;
+                reach.D = runDistance;
+                ReachAfterRun(*U, *W, group, reach);
                 double m = W->minRange;
                 if (W->category == kCategoryMissile && (W->objectFlags & 0x6) && !(W->objectFlags & 0x9))
                     m *= 2;

@@ -9,6 +9,7 @@
 class SimPlatform;
 class SimWorld;
 class Track;
+struct MotionState;
 struct ObjectRecord;
 
 // One engaging platform's record on a track; linked with the weapons it launched at the track
@@ -42,6 +43,10 @@ struct EngagementCandidate {
 // The run of a weapon of that speed (knots) from the platform to meet the track: time (s) and
 // distance (m). False when the two do not close.
 bool InterceptGeometry(SimPlatform& platform, double weaponSpeed, Track& target, double* time, double* distance);
+// The same from the platform's state and the target's (InterceptTargetState), read once for many.
+void InterceptTargetState(Track& target, MotionState& out);
+bool InterceptGeometry(const MotionState& own, const MotionState& target, double weaponSpeed, double* time,
+                       double* distance);
 // A weapon's way to a track: D the run to meet it, R the engagement range (D when already
 // inside it), t0 the transit at high speed before R is reached and F the fuel of that transit
 // there and back.
@@ -50,7 +55,10 @@ struct WeaponReach {
 };
 class WeaponMount;
 // False when the weapon has no speed or never closes the track.
-bool ReachOf(SimPlatform& platform, const ObjectRecord& weapon, Track& track, int group, WeaponReach& out);
+bool ReachOf(SimPlatform& platform, const MotionState& own, const MotionState& target, const ObjectRecord& weapon,
+             int group, WeaponReach& out);
+// The rest of ReachOf once out.D holds the run (the platform has a motion).
+void ReachAfterRun(SimPlatform& platform, const ObjectRecord& weapon, int group, WeaponReach& out);
 // Seconds until the weapon could arrive: its run, the transit, the turn into the mount's arc
 // and the mount's wait.
 double TimeToHit(SimPlatform& platform, const WeaponMount& mount, const ObjectRecord& weapon, const WeaponReach& reach,

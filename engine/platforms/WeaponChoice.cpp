@@ -33,12 +33,19 @@ bool IceAt(SimWorld& world, double x, double y)
     return false;
 }
 
-bool ReachOf(SimPlatform& u, const ObjectRecord& w, Track& track, int group, WeaponReach& out)
+bool ReachOf(SimPlatform& u, const MotionState& own, const MotionState& target, const ObjectRecord& w, int group,
+             WeaponReach& out)
+{
+    double runTime = 0;
+    if (!u.Motion() || WeaponSpeedMs(w) <= 0 || !InterceptGeometry(own, target, w.maxSpeed, &runTime, &out.D))
+        return false;
+    ReachAfterRun(u, w, group, out);
+    return true;
+}
+
+void ReachAfterRun(SimPlatform& u, const ObjectRecord& w, int group, WeaponReach& out)
 {
     PlatformMotion* mo = u.Motion();
-    double runTime = 0;
-    if (!mo || WeaponSpeedMs(w) <= 0 || !InterceptGeometry(u, w.maxSpeed, track, &runTime, &out.D))
-        return false;
     out.R = u.EngagementRange(group, w.maxRange, w.category);
     out.t0 = out.F = 0;
     const double highMs = mo->speedBandHigh * kKnotsToMetresPerSecond;
@@ -49,7 +56,6 @@ bool ReachOf(SimPlatform& u, const ObjectRecord& w, Track& track, int group, Wea
     } else {
         out.R = out.D;
     }
-    return true;
 }
 
 double TimeToHit(SimPlatform& u, const WeaponMount& m, const ObjectRecord& w, const WeaponReach& reach, double heading,
@@ -191,6 +197,8 @@ int32_t SimPlatform::SelectWeapon(Track* track, double* valueOut, int category, 
     if (std::fabs(s.z) < 1e-10)
         s.z = 0;
     track->GetState(t);
+    MotionState interceptState;
+    InterceptTargetState(*track, interceptState);
     const double b = BearingTo(t.x - s.x, t.y - s.y);
     const int g = PlatformTypeGroup(track->category);
     double best = -1.0;
@@ -211,7 +219,7 @@ int32_t SimPlatform::SelectWeapon(Track* track, double* valueOut, int category, 
             if (!WeaponUsable(*m, *w, *track))
                 continue;
             WeaponReach reach;
-            if (!ReachOf(*this, *w, *track, track->targetGroup, reach))
+            if (!ReachOf(*this, s, interceptState, *w, track->targetGroup, reach))
                 continue;
             const double minimum = std::max<double>(w->minRange, reach.R / 2);
             if (!forced && (reach.t0 >= 1800.0 || reach.D <= minimum || (mo.fuelCapacity > 0 && !(reach.F < mo.fuel))))
