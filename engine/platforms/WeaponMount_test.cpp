@@ -405,3 +405,32 @@ TEST(WeaponMountSave, RestoresWhatWasSavedAndRefusesCutRecords)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WeaponMount, GoingWithItsPlatformLeavesNoRunEventOrLinkBehind)
+{
+    WeaponFixture f;
+    const int16_t torpedo = f.db.AddTorpedo("Mk1");
+    const int16_t ship = f.ShipWith({WeaponLauncher(torpedo, 2, 4)});
+    const int16_t target = f.db.AddFrigate("Mark");
+    f.Start();
+    auto shooter = std::unique_ptr<SimPlatform>(SimPlatform::Create(f.engine, ship, 50, false));
+    shooter->Motion()->InitMotion(0, 0, 0, 0, 0, 0);
+    Track* track = f.TrackOf(f.Make(target, 0, 4000, 0));
+    WeaponMount& m = *shooter->mounts[0];
+    ASSERT_TRUE(m.Assign(track, static_cast<uint16_t>(torpedo), 1.0, 0));
+    ASSERT_NE(m.runEvent, nullptr);
+    const size_t events = f.engine.Events().Size();
+    // A guided weapon in flight holds a link to the mount, as a launch leaves it.
+    SimPlatform* weapon = f.Make(torpedo, 0, 100, -10);
+    weapon->Link(&m);
+    m.guidedInFlight = 1;
+    shooter.reset();
+    EXPECT_EQ(f.engine.Events().Size(), events - 1) << "the run event went with the mount";
+    EXPECT_TRUE(f.engine.Events().Consistent());
+    f.platforms.pop_back(); // the weapon goes after its launcher: nothing reaches the mount now
+    EXPECT_TRUE(f.engine.Events().Consistent());
+}
+
+} // namespace
