@@ -120,6 +120,18 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
     BuildMounts();
 }
 
+namespace {
+
+bool HeldByAnotherPlatform(SimWorld& w, Track* t)
+{
+    for (const auto& [id, p] : w.platformsById)
+        if (p->targets.Contains(t))
+            return true;
+    return false;
+}
+
+} // namespace
+
 SimPlatform::~SimPlatform()
 {
     // Going: the tracks deleted below must not run this platform's doctrine.
@@ -143,6 +155,9 @@ SimPlatform::~SimPlatform()
         if (side >= 0 && side < kNoSide && w.sideTracks[side].Holds(t))
             continue;
         Unlink(t);
+        // A weapon shares its launcher's track: the track stays while another platform holds it.
+        if (!w.destroying && HeldByAnotherPlatform(w, t))
+            continue;
         delete t;
     }
     sensors.Clear();

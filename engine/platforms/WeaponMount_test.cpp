@@ -434,3 +434,26 @@ TEST(WeaponMount, GoingWithItsPlatformLeavesNoRunEventOrLinkBehind)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WeaponLaunch, AWeaponGoingLeavesTheTrackItSharesWithItsLauncher)
+{
+    WeaponFixture f;
+    const int16_t torpedo = f.db.AddTorpedo("Mk1");
+    const int16_t ship = f.ShipWith({WeaponLauncher(torpedo, 2, 4)});
+    const int16_t target = f.db.AddFrigate("Mark");
+    f.Start();
+    SimPlatform* shooter = f.Make(ship, 0, 0, 0);
+    SimPlatform* other = f.Make(target, 0, 3000, 0);
+    auto* track = new Track(other, f.engine.World().now);
+    ASSERT_TRUE(shooter->AddTargetTrack(track));
+    auto weapon = std::unique_ptr<SimPlatform>(SimPlatform::Create(f.engine, torpedo, 99, false));
+    weapon->Motion()->InitMotion(0, 50, -5, 0, 0, 0);
+    ASSERT_TRUE(weapon->AddTargetTrack(track));
+    weapon.reset();
+    ASSERT_TRUE(shooter->targets.Contains(track));
+    EXPECT_EQ(track->tracked, other) << "the launcher's track lives on";
+}
+
+} // namespace
