@@ -1,6 +1,6 @@
-// Arbitrary game messages of types 11-49 on a started world with a small database: each is
-// shaped to pass the size check (type byte, then the record's bytes after its size and type),
-// handled by the engine's dispatch, and the world runs a pass after it.
+// Arbitrary game messages of types 11-49 on a started world with a small database and a torpedo
+// in flight: each is shaped to pass the size check (type byte, then the record's bytes after its
+// size and type), handled by the engine's dispatch, and the world runs a pass after it.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,15 +10,18 @@
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Track.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     GameDatabaseBuilder db;
-    db.AddFrigate("Kestrel");
+    const int16_t frigate = db.AddFrigate("Kestrel");
     db.AddSubmarine("Varg");
     db.AddAircraft("Hawk");
     FakeTimeManager clock;
+    DrawnSea sea;
     MemorySaveStream stream;
     auto engine = std::make_unique<SimEngine>();
     MsgQ& in = *engine->ToEngineQueue();
@@ -31,10 +34,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteEngineMsg(in, MakeIni(0));
     WriteEngineMsg(in, MakeTimeManagerMsg(&clock));
     WriteEngineMsg(in, db.Addresses());
+    MsgWorldAddress world{};
+    world.terrain = &sea;
+    WriteEngineMsg(in, world);
     WriteEngineMsg(in, MsgStartSim{});
     engine->RunUntil(0.0, drainAndTick);
     if (engine->Random())
         engine->Random()->Seed(1); // the same bytes make the same run
+    // Two frigates of opposing sides; the first fires a torpedo at the second, which is running
+    // before any message comes.
+    for (int32_t id : {1, 2}) {
+        MsgCreatePlatform m{};
+        m.header.id = id;
+        m.entityIndex = frigate;
+        m.flags = kCreateSimulated;
+        m.side = static_cast<uint8_t>(id - 1);
+        m.y = id == 1 ? 0 : 3000;
+        m.launchTimeOrGuide = -1;
+        WriteEngineMsg(in, m);
+        MsgActivatePlatform a{};
+        a.header.id = id;
+        WriteEngineMsg(in, a);
+    }
+    engine->RunUntil(clock.GameTime() + 0.5, drainAndTick, 1);
+    int32_t weaponId = -1;
+    SimPlatform* shooter = engine->World().FindPlatform(1);
+    auto* track = new Track(engine->World().FindPlatform(2), 0.0);
+    // The shooter holds its track from here on, as a contact of its own.
+    if (!shooter || !shooter->AddTargetTrack(track)) {
+        delete track;
+        track = nullptr;
+    }
+    if (shooter && track) {
+        shooter->announced = true;
+        shooter->FireBestAt(*track);
+        const int32_t before = engine->World().nextPlatformId;
+        engine->RunUntil(clock.GameTime() + 12.0, drainAndTick);
+        if (engine->World().nextPlatformId != before)
+            weaponId = before;
+    }
 
     size_t pos = 0;
     int messages = 0;
@@ -53,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         record[2] = type;
         // Mostly ids of platforms the run may have made, sometimes whatever came.
         if (!(record[7] & 0x80)) {
-            const int32_t id = 1 + record[4] % 8;
+            const int32_t id = (record[5] & 1) && weaponId >= 0 ? weaponId : 1 + record[4] % 8;
             std::memcpy(record + 4, &id, 4);
         }
         if (type == kMsgSaveRestore) {
