@@ -172,7 +172,10 @@ bool ReadRecord(ByteReader& in, SensorRecord& r)
     r.highFrequency = in.I32();
     r.thresholdOffset = in.I32();
     r.flags = in.U32();
-    in.Bytes(r.designer120, sizeof r.designer120);
+    r.idLetter = in.U8();
+    r.trackerCount = in.U8();
+    r.trackerGroup = in.U8();
+    r.designer123 = in.U8();
     r.mountBearing = in.I32();
     r.arcHalfWidth = in.I32();
     r.mountX = in.F32();
@@ -207,7 +210,10 @@ void WriteRecord(ByteWriter& out, const SensorRecord& r)
     out.I32(r.highFrequency);
     out.I32(r.thresholdOffset);
     out.U32(r.flags);
-    out.Raw(r.designer120, sizeof r.designer120);
+    out.U8(r.idLetter);
+    out.U8(r.trackerCount);
+    out.U8(r.trackerGroup);
+    out.U8(r.designer123);
     out.I32(r.mountBearing);
     out.I32(r.arcHalfWidth);
     out.F32(r.mountX);

@@ -130,7 +130,10 @@ struct SensorRecord {
     int32_t highFrequency;
     int32_t thresholdOffset;
     uint32_t flags;
-    uint8_t designer120[4];
+    uint8_t idLetter;     // contact-number letter ('S', 'T', ...), 0 none
+    uint8_t trackerCount; // trackers the stations steer on the mount
+    uint8_t trackerGroup; // first tracker channel of the mount
+    uint8_t designer123;
     int32_t mountBearing; // degrees relative to the heading
     int32_t arcHalfWidth; // degrees, 0 all round
     float mountX, mountY, mountZ;
@@ -222,6 +225,7 @@ static_assert(offsetof(SensorRecord, displayName) == 2 && offsetof(SensorRecord,
               offsetof(SensorRecord, bandTop) == 96 && offsetof(SensorRecord, bandBottom) == 100 &&
               offsetof(SensorRecord, lowFrequency) == 104 && offsetof(SensorRecord, highFrequency) == 108 &&
               offsetof(SensorRecord, thresholdOffset) == 112 && offsetof(SensorRecord, flags) == 116 &&
+              offsetof(SensorRecord, idLetter) == 120 && offsetof(SensorRecord, trackerGroup) == 122 &&
               offsetof(SensorRecord, mountBearing) == 124 && offsetof(SensorRecord, arcHalfWidth) == 128 &&
               offsetof(SensorRecord, mountX) == 132 && offsetof(SensorRecord, mountZ) == 140 &&
               offsetof(SensorRecord, accuracyClass) == 144 && offsetof(SensorRecord, beamWidth) == 148 &&

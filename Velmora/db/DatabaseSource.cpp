@@ -1,6 +1,7 @@
 // The text form of our database tables.
 #include "Velmora/db/DatabaseSource.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum class FieldType { I8, U8, I16, I32, U32, F32, Text };
+enum class FieldType { I8, U8, I16, I32, U32, F32, Text, Letter };
 
 struct Field {
     const char* name;
@@ -36,7 +37,9 @@ const Field kSensorFields[] = {T(SensorRecord, displayName), F(SensorRecord, mas
                                L(SensorRecord, curveRanges, I32, 6), L(SensorRecord, curveValues, I16, 6),
                                F(SensorRecord, maxOwnSpeed, I16), F(SensorRecord, bandTop, I32), F(SensorRecord, bandBottom, I32),
                                F(SensorRecord, lowFrequency, I32), F(SensorRecord, highFrequency, I32),
-                               F(SensorRecord, thresholdOffset, I32), F(SensorRecord, flags, U32), F(SensorRecord, mountBearing, I32),
+                               F(SensorRecord, thresholdOffset, I32), F(SensorRecord, flags, U32), {"letter", offsetof(SensorRecord, idLetter), FieldType::Letter, 1},
+                               {"trackers", offsetof(SensorRecord, trackerCount), FieldType::U8, 1},
+                               F(SensorRecord, trackerGroup, U8), F(SensorRecord, mountBearing, I32),
                                F(SensorRecord, arcHalfWidth, I32), F(SensorRecord, mountX, F32), F(SensorRecord, mountY, F32),
                                F(SensorRecord, mountZ, F32), F(SensorRecord, accuracyClass, I16), F(SensorRecord, beamWidth, F32),
                                F(SensorRecord, secondBeam, F32), T(SensorRecord, name)};
@@ -112,7 +115,7 @@ size_t TypeSize(FieldType type)
     case FieldType::I8: case FieldType::U8: return 1;
     case FieldType::I16: return 2;
     case FieldType::I32: case FieldType::U32: case FieldType::F32: return 4;
-    case FieldType::Text: return 1;
+    case FieldType::Text: case FieldType::Letter: return 1;
     }
     return 1;
 }
@@ -217,6 +220,15 @@ bool StoreValue(std::vector<uint8_t>& record, size_t offset, FieldType type, siz
         }
         std::memset(record.data() + offset, 0, width);
         std::memcpy(record.data() + offset, text.data(), text.size());
+        return true;
+    }
+    // A contact-number letter: one letter or digit, stored as its byte.
+    if (type == FieldType::Letter) {
+        if (value.size() != 1 || !std::isalnum(static_cast<unsigned char>(value[0]))) {
+            reason = "a letter is one letter or digit";
+            return false;
+        }
+        record[offset] = static_cast<uint8_t>(value[0]);
         return true;
     }
     size_t element = 0;
