@@ -5,6 +5,7 @@
 // the window thread for the mission's length. The game implements and owns them.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class MotionModel;
 struct AirstripRecord;
@@ -18,6 +19,8 @@ struct ObjectRecord;
 struct ProfileRecord;
 struct SensorRecord;
 struct ShipbasedAircraftRecord;
+class SensorUnitView;
+struct SensorPosition;
 
 // A mast, antenna or towed array of the own ship.
 class OwnShipMastInterface {
@@ -70,6 +73,23 @@ public:
     int32_t Rudder = 0;
     // The fire-control station's data: stored with action 14000, answered with 14001.
     void* FireControlData = nullptr;
+    // Kept for the stations and saved with the own ship; the game does not read them.
+    int32_t StationWord152 = 1, StationWord156 = 2, StationWord160 = 180, StationWord164 = 0;
+    int32_t StationWord920 = 0, StationWord924 = 0;
+    uint8_t StationBlock104[8] = {};
+    uint8_t ViewRaised = 0;      // the 3D view's eye is raised 4 m while non-zero
+    int32_t ViewBearing = 0;     // the 3D view turns by minus this many degrees
+    int32_t ViewWord940 = 0, ViewWord944 = 0;
+    int32_t SelectedMastSensor = -1; // mount of the selected mast's sensor, -1 none
+    double SpeedBandLow = 0, SpeedBandHigh = 0;
+    int32_t TowedArrayLaunchId = 0;  // the streamed towed array's launch, 0 stowed
+
+    // The sensor unit of a mount (0-14, 15 the data link) of the own ship, made on first use;
+    // null when there is none.
+    virtual SensorUnitView* FindSensor(int32_t) { return nullptr; }
+    // The mount's world position at the current game time, on its mast when the mast is out.
+    // False without such a unit.
+    virtual bool GetSensorPosition(int32_t, SensorPosition*) { return false; }
 
     // cause: 2 grounding, 4 crush, 5 ice.
     virtual void ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause) = 0;
@@ -82,6 +102,186 @@ public:
     virtual int32_t RequestLaunch(int32_t kind, int32_t count, double duration, int32_t flagA, int32_t flagB) = 0;
     virtual void CancelLaunch(int32_t request) = 0;
     virtual void SendEffect(int32_t kind, double x, double y, double z, double strength, int32_t a, int32_t b, int32_t c) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Sensors, as the sonar, radar and periscope stations read them. Bearings are true bearings.
+
+// Where a mount sits in the world: position (metres), heading and pitch (degrees).
+struct SensorPosition {
+    double x = 0, y = 0, z = 0, heading = 0, pitch = 0;
+};
+
+// Who a contact is: the target platform as the game identifies it.
+struct SensorTargetIdentity {
+    int32_t entityId = 0, launcherId = 0, entityRecord = -1, objectRecord = -1, side = -1, tacticalState = 0;
+};
+
+// One contact of a sensor unit. Stations hold pointers to these while the contact lives.
+struct SensorContact {
+    double LastSeen = 0;     // game time of the pass that last detected it
+    double FirstSeen = 0;
+    double HeldTime = 0;     // 1 at the first detection, plus the ping interval at each further one
+    int32_t ContactId = 0;   // the target's platform id; negative for a both-sides mirror image
+    uint8_t TargetMark = 0;
+    uint8_t TrackSlot = 0, TrackNumber = 0; // written back from the tracker or the contacts
+    SensorTargetIdentity TargetIdentity;
+    double Bearing = 0;      // measured, true degrees
+    double Range = -1;       // metres, -1 when the sensor gives none
+    double Course = -1;      // target course, else the reciprocal of the bearing
+    double TargetSpeed = 0;
+    double Classification = 0;
+    int32_t Frequency = 0;
+    uint8_t Level = 0, SignalLevel = 0;
+    uint8_t TonalLevels[5] = {};
+    double Reserved120 = -1;
+};
+
+// A unit's current contacts. The tolerance rules: bearing -1 and range 0 mean any; class and
+// level 0 mean any; a range tolerance of -1 means 10 % of the range.
+class SensorContactList {
+public:
+    virtual ~SensorContactList() = default;
+    virtual SensorContact* FindById(int32_t id) = 0;
+    virtual SensorContact* FindBest(double bearing, double range, int32_t classification, int32_t level,
+                                    int32_t bearingTolerance, int32_t rangeTolerance) = 0;
+    // FindBest's track slot into slot, its track number as result; 0 without a match.
+    virtual uint8_t GetTrackBytes(double bearing, double range, int32_t classification, int32_t level,
+                                  int32_t bearingTolerance, int32_t rangeTolerance, uint8_t* slot) = 0;
+    virtual int32_t GetContactId(double bearing, double range, int32_t classification, int32_t level,
+                                 int32_t bearingTolerance, int32_t rangeTolerance) = 0;
+    virtual int32_t GetFrequency(double bearing, double range, int32_t classification, int32_t level,
+                                 int32_t bearingTolerance, int32_t rangeTolerance) = 0;
+};
+
+// A tracker channel that a station steers onto a contact (assign by bearing, range and
+// frequency; the game keeps it on the contact while the sensor holds it).
+class SensorTracker {
+public:
+    virtual ~SensorTracker() = default;
+    virtual void Assign(int32_t mount, double t, double bearing, double range, int32_t frequency) = 0;
+    // Grows the ring of target speeds to at least n entries.
+    virtual void SetSize(int32_t n) = 0;
+
+    int32_t TrackerNumber = 0;
+    int32_t MountIndex = -1;
+    uint8_t Held = 0;     // holds a contact
+    uint8_t Tracking = 0; // searching after an assignment
+    double AssignTime = 0, UpdateTime = 0;
+    int16_t HeldContact = 0;
+    double TrackBearing = 0, TrackRange = 0, TrackCourse = 0, TrackSpeed = 0;
+    int32_t TrackFrequency = -1;
+    uint16_t TrackStrength = 0;
+    uint8_t TrackLevel = 0;
+    uint8_t TrackSlot = 0, TrackNumber = 0;
+    uint16_t SpeedNewest = 0, SpeedOldest = 0, SpeedRingSize = 0;
+    uint8_t ClassA = 0, ClassB = 0;
+    uint16_t* SpeedRing = nullptr; // SpeedRingSize knots, rounded
+};
+
+// A sensor unit as stations see it: kind (0 unknown, 1 active sonar, 2 active intercept, 3 ESM,
+// 4 visual, 7 passive sonar, 8 radar), switched on, ping state and its contacts.
+class SensorUnitView {
+public:
+    virtual ~SensorUnitView() = default;
+    virtual int32_t SensorKind() const = 0;
+    virtual bool IsActive() const = 0;
+    virtual SensorContactList& ContactList() = 0;
+};
+
+// Display rows. A ring of RowCount rows; a station shows Oldest up to Previous (mod RowCount).
+struct BearingRow {               // broadband: one level per bearing bin
+    std::vector<uint8_t> bins;
+    double time = 0;
+    int16_t heading = 0;          // own heading + 180 of the row
+    uint8_t level = 0;            // noise level of the row
+};
+struct RangeRow {                 // radar: one level per range bin along the beam
+    std::vector<uint8_t> bins;
+    double time = -1, beamBearing = -1, rangeScale = 5000;
+};
+struct EchoRow {                  // active sonar: one level and echo range per bearing bin
+    std::vector<uint8_t> bins;
+    std::vector<int32_t> ranges;
+    double time = 0;
+    int16_t heading = 0;
+    int32_t echoRange = 0;
+    uint8_t level = 0;
+};
+
+// The reply records of the sweep actions: the rows and ring indices a station draws from.
+struct PassiveDisplayReply {
+    BearingRow* rows;
+    const int32_t *previous, *oldest, *rowCount;
+    SensorTracker** trackers;
+    int32_t trackerCount;
+    const double* gameTime;
+    SensorContactList* contacts;
+    int32_t sweepId;
+};
+struct RotatingDisplayReply {
+    RangeRow* rows;
+    const int32_t *previous, *oldest, *rowCount;
+    SensorTracker** trackers;
+    int32_t trackerCount;
+    const uint8_t* active;
+    SensorContactList* contacts;
+    const double* rotationRate;
+    const double* gameTime;
+    int32_t sweepId;
+};
+struct PingDisplayReply {
+    EchoRow* rows;
+    const int32_t *previous, *oldest, *rowCount;
+    SensorTracker** trackers;
+    int32_t trackerCount;
+    SensorContactList* contacts;
+    const double* gameTime;
+    const int32_t* pingState;
+    const double* lastPingTime;
+    int32_t sweepId;
+};
+struct TrackerTableReply {
+    SensorTracker** trackers;
+    int32_t trackerCount;
+    const double* gameTime;
+    const double* ambientNoise;
+};
+
+// The narrowband display: tonal lines per contact, rendered by the game into a station's buffer.
+// x is a bearing, rowsBack the rows before the newest complete one, span the frequency span of
+// the len output cells.
+class NarrowbandDisplayReply {
+public:
+    virtual ~NarrowbandDisplayReply() = default;
+    // Bytes: the strongest tonal level per frequency cell.
+    virtual void RenderLevels(double x, int32_t rowsBack, double span, uint8_t* out, int32_t len) = 0;
+    // Words: level + 100 x frequency per cell.
+    virtual void RenderLevelsAndFrequencies(double x, int32_t rowsBack, double span, int32_t* out, int32_t len) = 0;
+    virtual bool FindTonal(double x, int32_t* contactId, int32_t* frequency) = 0;
+
+    const int32_t *previous = nullptr, *oldest = nullptr, *rowCount = nullptr;
+    int32_t band = 0, lowLimit = 0, highLimit = 0;
+    SensorTracker** trackers = nullptr;
+    int32_t trackerCount = 0;
+    SensorContactList* contacts = nullptr;
+    int32_t sweepId = 0;
+};
+
+// The sound speed profile the sound-speed station plots (action 13651, host action 251): 24
+// points from the surface down, depths negative below the surface, speeds as the game gives them.
+struct SoundSpeedProfileView {
+    static constexpr int kPoints = 24;
+    int32_t ProfileType = 1, SeaState = 3, Weather = 1;
+    double NominalLayerDepth = 0, LayerDepth = 0;
+    int32_t BottomType = 2, Reserved44 = 1;
+    double Latitude = 0, Longitude = 0;
+    int32_t StormCycleActive = 0;
+    double CloudHeight = 4500, BottomDepth = 0, AmbientNoise = 15, BaseAmbientNoise = 35;
+    double Temperatures[kPoints] = {}, SoundSpeeds[kPoints] = {}, Depths[kPoints] = {};
+    int32_t PointCount = kPoints;
+    double StormPeriod = 0, StormTimer = 0;
+    int32_t StormState = 0;
 };
 
 // The plotted route of host message 13765: a mode (0 follow when there was no route, 1 follow,

@@ -1,0 +1,117 @@
+// Field-by-field little-endian writing and checked reading over a save stream, for the own
+// ship's, sensors', masts' and profile's sections. Reads never run past the stream; a failed read
+// or a wrong marker leaves ok false and zeros in what follows.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "simshared/EngineServices.h"
+
+inline constexpr uint16_t kSaveSectionMarker = 9696;
+
+class SaveOut {
+public:
+    explicit SaveOut(SaveStreamInterface& s) : m_s(s) {}
+    void Bytes(const void* p, size_t n)
+    {
+        if (n && m_s.Write(p, static_cast<uint32_t>(n)) != 1)
+            ok = false;
+    }
+    template <typename T>
+    void Le(T v)
+    {
+        uint8_t b[sizeof(T)];
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof v);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            b[i] = static_cast<uint8_t>(bits >> (8 * i));
+        Bytes(b, sizeof b);
+    }
+    void U8(uint8_t v) { Le(v); }
+    void U16(uint16_t v) { Le(v); }
+    void I16(int16_t v) { Le(v); }
+    void I32(int32_t v) { Le(v); }
+    void F64(double v) { Le(v); }
+    void Zeros(size_t n)
+    {
+        static const uint8_t kZero[64] = {};
+        while (n > 0) {
+            const size_t k = n < sizeof kZero ? n : sizeof kZero;
+            Bytes(kZero, k);
+            n -= k;
+        }
+    }
+    void Marker() { U16(kSaveSectionMarker); }
+    bool ok = true;
+
+private:
+    SaveStreamInterface& m_s;
+};
+
+class SaveIn {
+public:
+    explicit SaveIn(SaveStreamInterface& s) : m_s(s) {}
+    bool Bytes(void* p, size_t n)
+    {
+        if (ok && n && m_s.Read(p, static_cast<uint32_t>(n)) != 1)
+            ok = false;
+        if (!ok && p && n)
+            std::memset(p, 0, n);
+        return ok;
+    }
+    template <typename T>
+    T Le()
+    {
+        uint8_t b[sizeof(T)] = {};
+        Bytes(b, sizeof b);
+        uint64_t bits = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bits |= static_cast<uint64_t>(b[i]) << (8 * i);
+        T v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    uint8_t U8() { return Le<uint8_t>(); }
+    uint16_t U16() { return Le<uint16_t>(); }
+    int16_t I16() { return Le<int16_t>(); }
+    int32_t I32() { return Le<int32_t>(); }
+    double F64() { return Le<double>(); }
+    void Skip(size_t n)
+    {
+        uint8_t b[64];
+        while (ok && n > 0) {
+            const size_t k = n < sizeof b ? n : sizeof b;
+            Bytes(b, k);
+            n -= k;
+        }
+    }
+    bool Marker() { return ok = ok && U16() == kSaveSectionMarker; }
+    // A flag word that must be 0 or 1.
+    bool Flag()
+    {
+        const uint16_t f = U16();
+        if (f > 1)
+            ok = false;
+        return ok && f == 1;
+    }
+    // A count within 0..limit.
+    int32_t Count(int32_t limit)
+    {
+        const int32_t n = I32();
+        if (n < 0 || n > limit)
+            ok = false;
+        return ok ? n : 0;
+    }
+    // A double that must be finite.
+    double Finite()
+    {
+        const double v = F64();
+        if (!(v == v) || v > 1e300 || v < -1e300)
+            ok = false;
+        return ok ? v : 0.0;
+    }
+    bool ok = true;
+
+private:
+    SaveStreamInterface& m_s;
+};

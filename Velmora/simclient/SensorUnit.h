@@ -1,0 +1,151 @@
+// One sensor mount of the own ship (or of an object it launched): the shared mount physics plus
+// what the stations see: on/off and ping state, the timer of its detection passes, the mast it
+// sits on, its contacts, its trackers and the display sweeps that stations draw.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "Velmora/simclient/ContactManager.h"
+#include "Velmora/simclient/TimedEvent.h"
+#include "simshared/SensorBase.h"
+#include "stations/GameObjects.h"
+
+class EntityMirror;
+class Mast;
+class SensorUnit;
+class SweepModel;
+struct RemoteSensorState;
+struct SensorRecord;
+class SaveOut;
+class SaveIn;
+
+// The game's world as a sensor unit sees it. Tests build their own.
+struct SensorWorld {
+    // Every platform the pass looks at, the own ship's included.
+    std::function<void(const std::function<void(EntityMirror&)>&)> forEachEntity;
+    std::function<EntityMirror*(int32_t id)> findEntity;
+    std::function<double()> gameTime;
+    std::function<double(double x)> random; // the game's values in [0, x)
+    SensorOcean ocean;                      // refreshed from the profile before use
+    std::function<void(SensorOcean&)> readOcean;
+    std::function<Mast*(int32_t mastId)> findMast;
+    ContactManager* contacts = nullptr;
+    std::function<void(int role, int message, int32_t value)> crewVoice;
+    // Tells the engine an emitting sensor changed state.
+    std::function<void(bool on, double t, double interval, int32_t entityId, int32_t sensorIndex)> sensorControl;
+    std::function<const SensorRecord*(int32_t index)> sensorRecord;
+    // The own ship's platform id and its lower speed band.
+    int32_t ownId = 0;
+    double ownSpeedBand = 0;
+};
+SensorWorld& GetSensorWorld();
+
+// Runs a unit's detection passes every ping interval while the unit is on.
+class PingTimer final : public TimedEvent {
+public:
+    PingTimer(SensorUnit& unit, double due, double interval);
+    ~PingTimer() override;
+    void Fire() override;
+    double interval;
+
+private:
+    SensorUnit* m_unit;
+    friend class SensorUnit;
+};
+
+class SensorUnit : public SensorBase, public SensorContactList, public SensorUnitView {
+public:
+    enum PingStateValue : int32_t { kIdle = 0, kOnePing = 1, kContinuous = 2 };
+
+    // entity: the platform carrying the mount; mount 0..14 from its Object record, 15 the data
+    // link. loading: a saved game is being restored (no timers, no records read).
+    SensorUnit(EntityMirror* entity, int32_t mount, bool loading = false);
+    ~SensorUnit() override;
+    SensorUnit(const SensorUnit&) = delete;
+    SensorUnit& operator=(const SensorUnit&) = delete;
+
+    virtual void SetActive(bool on);
+    virtual bool DetectionPass(double t);
+    virtual void SweepTick(SweepModel& model, double t);
+    void SetPingState(int32_t state);
+    bool IsOperational(double t);
+    // An emission of another platform's sensor reaches this unit.
+    void InterceptEmission(double t, EntityMirror& emitter, RemoteSensorState& state);
+
+    PassiveDisplayReply* AddPassiveSweep(double bins, double period, double history);
+    NarrowbandDisplayReply* AddNarrowbandSweep(double period, double history, int32_t band);
+    RotatingDisplayReply* AddRotatingSweep(double maxRange, double beams);
+    PingDisplayReply* AddPingSweep(double maxRange, double rangeRate, int32_t bins, int32_t slices);
+    TrackerTableReply* GetTrackerTable();
+    SweepModel* FindSweep(int32_t sweepId);
+    // Every sweep whose rows (the first word of its reply) are handle.
+    void RemoveSweeps(const void* handle);
+    void AssignTracker(int32_t index, double t, double a, double b, int32_t c);
+
+    // A contact is gone with its target.
+    void ForgetTarget(int32_t entityId);
+    bool SaveUnit(SaveStreamInterface& stream) const;
+    bool LoadUnit(SaveStreamInterface& stream);
+
+    // SensorContactList
+    SensorContact* FindById(int32_t id) override;
+    SensorContact* FindBest(double bearing, double range, int32_t classification, int32_t level, int32_t bearingTolerance,
+                            int32_t rangeTolerance) override;
+    uint8_t GetTrackBytes(double bearing, double range, int32_t classification, int32_t level, int32_t bearingTolerance,
+                          int32_t rangeTolerance, uint8_t* slot) override;
+    int32_t GetContactId(double bearing, double range, int32_t classification, int32_t level, int32_t bearingTolerance,
+                         int32_t rangeTolerance) override;
+    int32_t GetFrequency(double bearing, double range, int32_t classification, int32_t level, int32_t bearingTolerance,
+                         int32_t rangeTolerance) override;
+    // SensorUnitView
+    int32_t SensorKind() const override { return kind; }
+    bool IsActive() const override { return on != 0; }
+    SensorContactList& ContactList() override { return *this; }
+
+    // The own noise and the ambient level for this unit at t (0-100 each).
+    int OwnNoise(double t, bool inPass);
+    int Ambient(bool inPass) const;
+    // Moves the mount to its carrier's state at t, and onto its mast; false when the mast is in.
+    bool FollowCarrier(double t, bool& onBottom);
+    double Random(double x) const;
+    int32_t EntityId() const;
+
+    EntityMirror* Entity = nullptr;
+    PingTimer* Timer = nullptr;
+    Mast* MountMast = nullptr;
+    int32_t PingState = kContinuous;
+    double LastPingTime = 0;
+    double PingInterval = 0;
+    uint16_t PingCount = 0;
+    double CreatedTime = 0;
+    double MinRowPeriod = 0;
+    std::list<SensorContact> Contacts;
+    SensorTracker** Trackers = nullptr;
+    int32_t TrackerCount = 0;
+    uint8_t TrackerGroup = 0;
+    uint8_t IdGroup = 0;
+    ContactManager::Table* IdTable = nullptr;
+    int16_t MountIndex = 0;
+    int32_t NextSweepId = 0;
+    std::list<std::unique_ptr<SweepModel>> Sweeps;
+    double gameTime = 0; // the time the replies point stations to
+
+protected:
+    void AddOrUpdateContact(double t, EntityMirror& target, SensorContact& record, int noiseLevel);
+    void Attach(SweepModel* model);
+
+private:
+    std::unique_ptr<TrackerTableReply> m_trackerReply;
+    std::vector<int32_t> m_warned; // torpedoes already reported
+};
+
+// The data link of mount 15: refreshes the positions of the own side's platforms.
+class ExtraSensorUnit final : public SensorUnit {
+public:
+    ExtraSensorUnit(EntityMirror* entity, bool loading = false);
+    bool DetectionPass(double t) override;
+    void SetActive(bool on) override;
+};
