@@ -10,6 +10,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/EntityUpdate.h"
 #include "Velmora/simclient/MPSession.h"
 #include "Velmora/simclient/RemoteSensorState.h"
@@ -477,6 +478,9 @@ void HandleDamageMsg(const MsgDamage& msg, bool sendHit, bool relay)
             e->motion->StopMirroring();
         }
     }
+    if (e->id == OwnShipId())
+        if (OwnShip* own = GetOwnShip())
+            own->OnDamage(msg.percent, -1);
     if (hooks.reportAttack)
         hooks.reportAttack(*e, msg.lastHitShooter);
 
@@ -514,6 +518,12 @@ void HandleDamageMsg(const MsgDamage& msg, bool sendHit, bool relay)
         }
     } else if (ev.kind != 0 || msg.damage >= 10) {
         HandleWeaponEventMsg(ev, false);
+    }
+    // The crew reports the boat's damage, and its loss.
+    if (msg.hitKind == 0 && e->id == OwnShipId() && hooks.playCrewVoice) {
+        hooks.playCrewVoice(8, 15, -1, -1);
+        if (e->damage >= 100)
+            hooks.playCrewVoice(8, 16, -1, -1);
     }
     if (msg.hitKind == 0 || msg.hitKind == 1) {
         const MotionState s = e->StateAt(now);

@@ -16,6 +16,7 @@
 #include "Velmora/simclient/EntityUpdate.h"
 #include "Velmora/simclient/MPSession.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "Velmora/simclient/TimedEvent.h"
@@ -133,6 +134,9 @@ void MirrorPlayerPlatform(ScenarioEntity& e, int32_t id, int32_t entityIndex, Ga
     EntityMirror* mirror = HandlePlatformInfoMsg(info, false, true, 1);
     if (!mirror)
         return;
+    DebugPrint("PRE-new MastManager.\n");
+    SetUpOwnShipWorld(&scenario);
+    DebugPrint("PRE-InitOS.\n");
     OwnShip* own = InitOS();
     own->AttachEntity(*mirror, scenario);
     own->ApplyScenarioStart(e);
@@ -145,6 +149,7 @@ void MirrorPlayerPlatform(ScenarioEntity& e, int32_t id, int32_t entityIndex, Ga
         dsrv->alerts = {{1, 3, -1}};
         e.aircraft.Append(dsrv);
     }
+    own->CreateMountUnits();
     for (AircraftEntry* a = e.aircraft.First(); a; a = e.aircraft.Next())
         own->SetCarriedObject(static_cast<int16_t>(a->entityRecord));
 }
@@ -280,7 +285,16 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
     if (!sendWorldExtraMsg(nullptr, nullptr) && local)
         return Fail("world features");
     DebugPrint("POST-sendWorldAddressesMsg.\n");
-    if (!sendGameServicesMsg(&g_ocean) && local)
+    // The mission's ocean; its profile is generated once the own ship is in place.
+    SoundSpeedProfile& ssp = GetSoundSpeedProfile();
+    ssp.Latitude = scenario.latitude;
+    ssp.Longitude = scenario.longitude;
+    ssp.CloudHeight = scenario.cloudHeight;
+    ssp.Weather = scenario.weather;
+    ssp.BottomType = scenario.bottomType;
+    ssp.SoundSpeedProfileView::SeaState = scenario.seaState;
+    ssp.ProfileType = scenario.ssp;
+    if (!sendGameServicesMsg(&ssp) && local)
         return Fail("ocean");
     if (!sendAlliancesMsg(MirrorSides()) && local)
         return Fail("alliances");
@@ -322,6 +336,7 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
         sendStations(*e);
         PumpEngineMessages();
     }
+    ssp.Generate(ssp.ProfileType);
     return true;
 }
 
@@ -329,6 +344,8 @@ void StartSim()
 {
     if (TimeManager* tm = GetTimeManager())
         tm->Resync();
+    SoundSpeedProfile& ssp = GetSoundSpeedProfile();
+    ssp.Generate(ssp.ProfileType);
     sendStartSimMsg();
     DebugPrint("STARTING THE SIM WHOWHWOHWOHWOHWOHWOHWOHWOHWOHWOHWHO\n");
     SetSimulationRunning(true);

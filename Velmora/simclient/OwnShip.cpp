@@ -4,7 +4,13 @@
 #include <cmath>
 #include <memory>
 
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/simclient/ContactManager.h"
+#include "Velmora/simclient/Mast.h"
+#include "Velmora/simclient/RemoteSensorState.h"
+#include "Velmora/simclient/SensorUnit.h"
+#include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
@@ -68,6 +74,8 @@ OwnShip::OwnShip()
         BottomProfile[i].offset = (i - 15) * 10.0;
 }
 
+OwnShip::~OwnShip() = default;
+
 void OwnShip::AttachEntity(EntityMirror& entity, GameScenario& scenario)
 {
     m_entityId = entity.id;
@@ -75,6 +83,10 @@ void OwnShip::AttachEntity(EntityMirror& entity, GameScenario& scenario)
     if (const ClockChannel* c = GameClockChannel())
         GameTimeRef = &c->totalTime;
     ObjectRec = entity.object;
+    m_scenario = &scenario;
+    if (ObjectRec)
+        ComputeSpeedBands(ObjectRec->category, ObjectRec->slowSpeed, ObjectRec->maxSpeed, &SpeedBandLow, &SpeedBandHigh);
+    GetSensorWorld().ownSpeedBand = SpeedBandLow;
     // The test depth, a little either side of the class's limit.
     const double limit = ObjectRec ? ObjectRec->minHeight * 0.9144 : 0.0;
     CrushDepth = static_cast<int32_t>(limit + 7.62 - scenario.ScaledRandom(15.24));
@@ -115,6 +127,13 @@ void OwnShip::Update(double t)
 {
     ++m_frames;
     LastUpdateTime = t;
+    UpdateFigures(t);
+    if (MastManager* masts = GetMastManager())
+        masts->Update(t);
+}
+
+void OwnShip::UpdateFigures(double t)
+{
     EntityMirror* e = Entity();
     if (!e || !e->motion) {
         // The entity is gone: the stations must not order a freed model.
@@ -122,7 +141,6 @@ void OwnShip::Update(double t)
         return;
     }
     Motion = e->motion;
-    DamagePercent = e->damage;
     MotionState s;
     e->motion->GetState(t, s);
     PosX = s.x;
@@ -207,8 +225,152 @@ void OwnShip::ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause)
     HandleDamageMsg(msg, true, false);
 }
 
-void OwnShip::DamageRandomMast() { DebugPrint("OwnShip: no masts to damage\n"); }
-void OwnShip::DamageRandomSensor() { DebugPrint("OwnShip: no sensors to damage\n"); }
+double OwnShip::Random(double x) { return m_scenario ? m_scenario->ScaledRandom(x) : 0.0; }
+
+void OwnShip::OnDamage(int32_t percent, int32_t)
+{
+    const int32_t rise = percent - DamagePercent;
+    DamagePercent = percent;
+    EntityMirror* e = Entity();
+    if (percent == 100 && e && e->motion)
+        e->motion->StopMirroring();
+    if (rise > 10) {
+        const int r = static_cast<int>(Random(2));
+        if (r == 0)
+            DamageRandomSensor();
+        else if (r == 1)
+            DamageRandomMast();
+    }
+}
+
+void OwnShip::DamageRandomMast()
+{
+    MastManager* masts = GetMastManager();
+    if (!masts)
+        return;
+    const double now = GameClockTime();
+    std::vector<Mast*> eligible;
+    for (const auto& m : masts->Masts())
+        if (m->MastKind == Mast::kHull && m->GetState(now, nullptr) != Mast::kDamaged)
+            eligible.push_back(m.get());
+    if (eligible.empty())
+        return;
+    const auto k = static_cast<size_t>(Random(static_cast<double>(eligible.size())));
+    // Counted down from the last eligible mast of the list.
+    eligible[eligible.size() - 1 - std::min(k, eligible.size() - 1)]->SetState(now, Mast::kDamage, true);
+}
+
+void OwnShip::DamageRandomSensor()
+{
+    std::vector<SensorUnit*> eligible;
+    for (const auto& u : m_sensors)
+        if ((u->operatingFlags & SensorBase::kCanOperate) && !u->MountMast)
+            eligible.push_back(u.get());
+    if (eligible.empty())
+        return;
+    const auto k = static_cast<size_t>(Random(static_cast<double>(eligible.size())));
+    eligible[eligible.size() - 1 - std::min(k, eligible.size() - 1)]->damaged = 1;
+}
+
+uint16_t OwnShip::NextLaunchId()
+{
+    m_launchId = m_launchId >= 65535 || m_launchId < 1000 ? 1000 : static_cast<uint16_t>(m_launchId + 1);
+    return m_launchId;
+}
+
+SensorUnit* OwnShip::FindSensor(int32_t mount, int32_t entityId)
+{
+    if (entityId == 0)
+        entityId = m_entityId;
+    for (const auto& u : m_sensors)
+        if (u->MountIndex == mount && u->EntityId() == entityId)
+            return u.get();
+    if (loadingSave || mount < 0 || mount > 15)
+        return nullptr;
+    EntityMirror* carrier = FindEntity(entityId);
+    if (!carrier)
+        return nullptr;
+    std::unique_ptr<SensorUnit> unit =
+        mount == 15 ? std::make_unique<ExtraSensorUnit>(carrier) : std::make_unique<SensorUnit>(carrier, mount);
+    m_sensors.push_back(std::move(unit));
+    return m_sensors.back().get();
+}
+
+SensorUnitView* OwnShip::FindSensor(int32_t mount) { return FindSensor(mount, 0); }
+
+bool OwnShip::GetSensorPosition(int32_t mount, SensorPosition* out)
+{
+    SensorUnit* u = FindSensor(mount, 0);
+    if (!u || !out)
+        return false;
+    bool onBottom = false;
+    const double t = GameClockTime();
+    if (!u->FollowCarrier(t, onBottom) && u->Entity)
+        u->UpdatePosition(u->Entity->StateAt(t));
+    *out = {u->position[0], u->position[1], u->position[2], u->pointingAzimuth, u->pointingElevation};
+    return true;
+}
+
+void OwnShip::CreateMountUnits()
+{
+    if (!ObjectRec)
+        return;
+    for (int32_t mount = 0; mount < kObjectSensorSlots; ++mount)
+        if (ObjectRec->sensors[mount] >= 0)
+            FindSensor(mount, 0);
+    if (!StartFlag)
+        return;
+    // The mission starts with the first towed array streamed.
+    for (const auto& u : m_sensors) {
+        if (u->MountMast && u->MountMast->MastKind == Mast::kTowed) {
+            u->MountMast->SetStateNow(GameClockTime(), Mast::kRaised, false);
+            break;
+        }
+    }
+}
+
+int32_t OwnShip::GetOwnShipSensorKind(int32_t mount)
+{
+    SensorUnit* u = FindSensor(mount, 0);
+    return u ? u->kind : 0;
+}
+
+void OwnShip::SensorCommand(int32_t mount, bool on, int32_t entityId)
+{
+    if (SensorUnit* u = FindSensor(mount, entityId))
+        u->SetActive(on);
+}
+
+void OwnShip::SetSensorState(int32_t mount, int32_t state, int32_t entityId)
+{
+    if (SensorUnit* u = FindSensor(mount, entityId))
+        u->SetPingState(state);
+}
+
+void OwnShip::OnSensorStateMsg(int32_t entityId, int32_t mount, bool on)
+{
+    for (const auto& u : m_sensors)
+        if (u->EntityId() == entityId && u->MountIndex == mount)
+            u->SetActive(on);
+}
+
+void OwnShip::RemoveEntitySensors(int32_t entityId, int32_t mount)
+{
+    m_sensors.remove_if([&](const std::unique_ptr<SensorUnit>& u) { return u->EntityId() == entityId && u->MountIndex == mount; });
+}
+
+void OwnShip::ProcessSensorsOfKind(double t, EntityMirror& emitter, RemoteSensorState& state, int32_t kind)
+{
+    for (const auto& u : m_sensors)
+        if (u->kind == kind && u->Entity != &emitter)
+            u->InterceptEmission(t, emitter, state);
+}
+
+void OwnShip::AssignTracker(int32_t mount, int32_t index, double a, double b, int32_t c)
+{
+    if (SensorUnit* u = FindSensor(mount, 0))
+        u->AssignTracker(index, GameClockTime(), a, b, c);
+}
 void OwnShip::AgroundEffect(int32_t strength, int32_t duration)
 {
     DebugPrint("OwnShip: aground effect %d for %d not shown\n", strength, duration);
@@ -240,4 +402,90 @@ OwnShip* InitOS()
     return g_ownShip.get();
 }
 OwnShip* GetOwnShip() { return g_ownShip.get(); }
-void DestroyOwnShip() { g_ownShip.reset(); }
+
+void SetUpOwnShipWorld(GameScenario* scenario)
+{
+    CreateContactManager();
+    MastWorld masts;
+    masts.ownState = [](double t, MotionState& out) {
+        OwnShip* own = GetOwnShip();
+        EntityMirror* e = own ? own->Entity() : nullptr;
+        if (!e || !e->motion)
+            return false;
+        out = e->StateAt(t);
+        return true;
+    };
+    masts.terrain = MirrorTerrain();
+    masts.gameTime = [] { return GameClockTime(); };
+    masts.crewVoice = [](int role, int message) {
+        if (auto& voice = GetMirrorHooks().playCrewVoice)
+            voice(role, message, -1, -1);
+    };
+    masts.ownDamage = [] { return GetOwnShip() ? GetOwnShip()->DamagePercent : 0; };
+    CreateMastManager(std::move(masts));
+    GetMastManager()->record = [](int32_t id) -> const MastRecord* {
+        const GameDatabase* db = MirrorDatabase();
+        return db && id >= 0 && id < db->GetMastCount() ? &db->GetMastTable()[id] : nullptr;
+    };
+
+    SensorWorld& w = GetSensorWorld();
+    w = SensorWorld{};
+    w.forEachEntity = [](const std::function<void(EntityMirror&)>& visit) {
+        for (auto& [id, e] : EntityTable())
+            visit(*e);
+    };
+    w.findEntity = [](int32_t id) { return FindEntity(id); };
+    w.gameTime = [] { return GameClockTime(); };
+    w.random = [scenario](double x) { return scenario ? scenario->ScaledRandom(x) : 0.0; };
+    w.readOcean = [](SensorOcean& o) {
+        const SoundSpeedProfile& p = GetSoundSpeedProfile();
+        o.ambient = static_cast<int>(p.AmbientNoise());
+        o.seaState = p.SeaState();
+        o.envByte = p.EnvironmentByte();
+        o.propagationType = p.PropagationType();
+        o.lossFactor = p.LossFactor();
+        o.layerDepth = static_cast<int>(p.SonicLayerDepth());
+    };
+    w.findMast = [](int32_t id) { return GetMastManager() ? GetMastManager()->FindMast(id) : nullptr; };
+    w.contacts = GetContactManager();
+    w.crewVoice = [](int role, int message, int32_t value) {
+        if (auto& voice = GetMirrorHooks().playCrewVoice)
+            voice(role, message, value, -1);
+    };
+    w.sensorControl = [](bool on, double t, double interval, int32_t id, int32_t index) {
+        SendSensorControl(on ? 1 : 0, t, interval, id, static_cast<uint16_t>(index), 0, 0, 0, true);
+    };
+    w.sensorRecord = [](int32_t index) -> const SensorRecord* {
+        const GameDatabase* db = MirrorDatabase();
+        return db ? db->GetSensorRecordAt(index) : nullptr;
+    };
+    w.ownId = OwnShipId();
+    GetMirrorHooks().processSensorsOfKind = [](double t, EntityMirror& emitter, RemoteSensorState& state, int32_t kind) {
+        if (OwnShip* own = GetOwnShip())
+            own->ProcessSensorsOfKind(t, emitter, state, kind);
+    };
+
+    SoundSpeedProfile& ssp = GetSoundSpeedProfile();
+    ssp.world.ownPosition = [](double& x, double& y) {
+        OwnShip* own = GetOwnShip();
+        EntityMirror* e = own ? own->Entity() : nullptr;
+        if (!e)
+            return false;
+        const MotionState s = e->StateAt(GameClockTime());
+        x = s.x;
+        y = s.y;
+        return true;
+    };
+    ssp.world.terrain = MirrorTerrain();
+    ssp.world.random = [scenario](double x) { return scenario ? scenario->ScaledRandom(x) : 0.0; };
+}
+void DestroyOwnShip()
+{
+    g_ownShip.reset();
+    GetMirrorHooks().processSensorsOfKind = nullptr;
+    DestroyMastManager();
+    GetSensorWorld() = SensorWorld{};
+    DestroyContactManager();
+    SoundSpeedProfile& ssp = GetSoundSpeedProfile();
+    ssp.world = SoundSpeedProfile::World{};
+}

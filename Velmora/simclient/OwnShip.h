@@ -4,17 +4,23 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <vector>
 
 #include "stations/GameObjects.h"
 
 class EntityMirror;
 class GameScenario;
+class Mast;
+class SensorUnit;
+struct RemoteSensorState;
 struct ScenarioEntityData;
 
 class OwnShip final : public OwnShipInterface {
 public:
     OwnShip();
+    ~OwnShip() override;
 
     // Links the player's entity: its motion model, the game time, its Object record and a crush
     // depth drawn from the mission's random values.
@@ -43,6 +49,32 @@ public:
     uint8_t StartFlag = 0; // the mission streams the towed array from the start
     int16_t CarriedObject = 0;
 
+    // Sensors. mount 0-14, 15 the data link; entityId 0 (or the own ship's) for the own ship's
+    // mounts, another platform's id for an object the own ship launched. Made on first use
+    // unless a saved game loads; null when the platform is unknown.
+    SensorUnit* FindSensor(int32_t mount, int32_t entityId);
+    SensorUnitView* FindSensor(int32_t mount) override;
+    bool GetSensorPosition(int32_t mount, SensorPosition* out) override;
+    // A unit for every sensor mount of the own ship's Object record (the stations' first use).
+    void CreateMountUnits();
+    // Host service 526: the mount's sensor kind, 0 without a unit.
+    int32_t GetOwnShipSensorKind(int32_t mount);
+    void SensorCommand(int32_t mount, bool on, int32_t entityId = 0);
+    void SetSensorState(int32_t mount, int32_t state, int32_t entityId = 0);
+    void OnSensorStateMsg(int32_t entityId, int32_t mount, bool on);
+    void RemoveEntitySensors(int32_t entityId, int32_t mount);
+    // Every own unit of that kind hears the emission.
+    void ProcessSensorsOfKind(double t, EntityMirror& emitter, RemoteSensorState& state, int32_t kind);
+    void AssignTracker(int32_t mount, int32_t index, double a, double b, int32_t c);
+    const std::list<std::unique_ptr<SensorUnit>>& Sensors() const { return m_sensors; }
+    // Damage the engine reported: a rise above 10 points loses a random mast or sensor.
+    void OnDamage(int32_t percent, int32_t side);
+    // The next launch id: 1000, 1001, ... 65535, then 1000 again.
+    uint16_t NextLaunchId();
+    // The game's random values in [0, x): the mission's generator (0 without one).
+    double Random(double x);
+    bool loadingSave = false;
+
     void ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause) override;
     void DamageRandomMast() override;
     void DamageRandomSensor() override;
@@ -54,6 +86,11 @@ public:
     void SendEffect(int32_t kind, double x, double y, double z, double strength, int32_t a, int32_t b, int32_t c) override;
 
 private:
+    void UpdateFigures(double t);
+
+    std::list<std::unique_ptr<SensorUnit>> m_sensors;
+    GameScenario* m_scenario = nullptr;
+    uint16_t m_launchId = 999;
     int32_t m_entityId = 0;
     int32_t m_frames = 0;
     bool m_cavitating = false;
@@ -62,5 +99,8 @@ private:
 // The mission's one own ship: made at load (with its track timer, due 300 s on), destroyed at
 // unload; null in between missions.
 OwnShip* InitOS();
+// The world the own ship's sensors, masts and the ocean read: the entity table, the clock, the
+// mission's random values, the contacts, the masts and the profile. Made with the own ship.
+void SetUpOwnShipWorld(GameScenario* scenario);
 OwnShip* GetOwnShip();
 void DestroyOwnShip();

@@ -25,6 +25,24 @@
 
 namespace {
 
+// Events of one kind in the game's timed-event tree.
+int CountTimedEvents(int32_t kind)
+{
+    int n = 0;
+    std::vector<const TimedEvent*> stack;
+    if (TimedEventRoot())
+        stack.push_back(TimedEventRoot());
+    while (!stack.empty()) {
+        const TimedEvent* e = stack.back();
+        stack.pop_back();
+        n += e->Kind() == kind ? 1 : 0;
+        for (const TimedEvent* child : {e->Earlier(), e->Later()})
+            if (child)
+                stack.push_back(child);
+    }
+    return n;
+}
+
 // The records sent to the engine since the last drain.
 std::vector<std::vector<uint8_t>> Drain(MsgQ& to)
 {
@@ -87,7 +105,7 @@ protected:
 
 TEST_F(SampleInstall, StartUpThenEachPlatformWholeThenStart)
 {
-    const auto sent = LoadAndStart(2, db);
+    const auto sent = LoadAndStart(4, db);
     ASSERT_GT(sent.size(), 8u);
     std::vector<int> types;
     for (const auto& m : sent)
@@ -114,10 +132,10 @@ TEST_F(SampleInstall, StartUpThenEachPlatformWholeThenStart)
             EXPECT_NE(open, 0) << "type " << type << " outside a platform";
         }
     }
-    EXPECT_EQ(platforms, 5);
-    EXPECT_EQ(LoadAndStart(2, db), sent) << "the same seed, the same bytes";
-    EXPECT_NE(LoadAndStart(3, db).size(), sent.size()) << "seed 3 leaves the escort out";
-    LoadAndStart(2, db, 3);
+    EXPECT_EQ(platforms, 6);
+    EXPECT_EQ(LoadAndStart(4, db), sent) << "the same seed, the same bytes";
+    EXPECT_NE(LoadAndStart(2, db).size(), sent.size()) << "seed 2 leaves the escort out";
+    LoadAndStart(4, db, 3);
 }
 
 // Sea floor at a fixed elevation, with ice ahead of the boat only (y above iceFromY).
@@ -364,7 +382,8 @@ TEST_F(OwnShipMission, DelayedDamageLandsWhenDueOnce)
     FireTimedEvents(30.0);
     EXPECT_EQ(e->damage, percent) << "once";
     ASSERT_NE(EarliestTimedEvent(), nullptr);
-    EXPECT_EQ(EarliestTimedEvent()->Kind(), kTrackPointTimer) << "the damage timer is gone";
+    EXPECT_EQ(CountTimedEvents(kDamageTimer), 0) << "the damage timer is gone";
+    EXPECT_EQ(CountTimedEvents(kTrackPointTimer), 1);
     own->Update(30.0);
     EXPECT_EQ(own->DamagePercent, percent);
     // A second hit adds to the first: 100 points of strength beyond whole.

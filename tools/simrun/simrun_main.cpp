@@ -1,12 +1,16 @@
 // simrun --mission FILE [--root DIR] [--hull N] [--seed S] [--seconds N] [--every T]
-// [--compression C] [--messages]: runs a mission of the install against the real engine library in
-// 50 ms frames and prints every platform of the mirror at game time 0 and every T seconds; with
-// --messages also every engine record the game's dispatcher receives, as enginerun prints it.
+// [--compression C] [--messages] [--sensors S [--mast T,NAME,CMD]...]: runs a mission of the
+// install against the real engine library in 50 ms frames and prints every platform of the mirror
+// at game time 0 and every T seconds; with --messages also every engine record the game's
+// dispatcher receives, as enginerun prints it; with --sensors, every S seconds the ocean, the own
+// ship's sensor units, their contacts and its masts.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Utils/HiResClock.h"
 #include "Velmora/command/ControllerTable.h"
@@ -15,7 +19,11 @@
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/Mast.h"
 #include "Velmora/simclient/MissionRun.h"
+#include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/SensorUnit.h"
+#include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -26,7 +34,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: simrun --mission FILE [--root DIR] [--hull N] [--seed S] [--seconds N] [--every T] "
-                         "[--compression C] [--messages]\n");
+                         "[--compression C] [--messages] [--sensors S [--mast T,NAME,CMD]...]\n");
     return 2;
 }
 
@@ -53,14 +61,75 @@ void PrintMirror(double t)
 }
 
 void PrintReceived(const uint8_t* slot, size_t size) { PrintEngineMessage(GameClockTime(), slot, size); }
+// A mast order of the command line: at game time t, command (0 stop, 1 lower, 2 raise, 3 damage)
+// on the own ship's mast of that database name.
+struct MastOrder {
+    double t = 0;
+    std::string name;
+    int32_t command = 0;
+    bool done = false;
+};
+
+bool ParseMastOrder(const std::string& text, MastOrder& out)
+{
+    const size_t first = text.find(','), last = text.rfind(',');
+    if (first == std::string::npos || last == first)
+        return false;
+    double t = 0, command = 0;
+    if (!Number(text.substr(0, first).c_str(), 0, 86400 * 7, t) || !Number(text.substr(last + 1).c_str(), 0, 3, command))
+        return false;
+    out.t = t;
+    out.name = text.substr(first + 1, last - first - 1);
+    out.command = static_cast<int32_t>(command);
+    return !out.name.empty();
+}
+
+void PrintSensors(double at, bool first)
+{
+    const SoundSpeedProfile& p = GetSoundSpeedProfile();
+    std::printf("ssp %d %.2f %.2f %.1f\n", p.ProfileType, p.LayerDepth, p.BottomDepth, p.AmbientNoise());
+    if (first)
+        for (int i = 0; i < SoundSpeedProfileView::kPoints; ++i)
+            std::printf("sspoint %d %.2f %.1f %.2f\n", i, p.Depths[i], p.Temperatures[i], p.SoundSpeeds[i]);
+    OwnShip* own = GetOwnShip();
+    if (!own)
+        return;
+    std::vector<const SensorUnit*> units;
+    for (const auto& u : own->Sensors())
+        units.push_back(u.get());
+    std::stable_sort(units.begin(), units.end(), [](const SensorUnit* a, const SensorUnit* b) { return a->MountIndex < b->MountIndex; });
+    for (const SensorUnit* u : units)
+        std::printf("unit %d %d %c active=%d ping=%d contacts=%zu\n", u->MountIndex, u->kind, u->IdGroup ? u->IdGroup : '-',
+                    u->on ? 1 : 0, u->PingState, u->Contacts.size());
+    for (const SensorUnit* u : units) {
+        std::vector<const SensorContact*> contacts;
+        for (const SensorContact& c : u->Contacts)
+            contacts.push_back(&c);
+        std::stable_sort(contacts.begin(), contacts.end(),
+                         [](const SensorContact* a, const SensorContact* b) { return a->ContactId < b->ContactId; });
+        for (const SensorContact* c : contacts)
+            std::printf("sensor %d %d %.1f %.1f %d %d %d\n", u->MountIndex, c->ContactId, c->Bearing, c->Range, c->Level,
+                        c->SignalLevel, c->Frequency);
+    }
+    if (MastManager* masts = GetMastManager()) {
+        // Masts move smoothly: read at the report's own time, not the frame's.
+        const double t = at;
+        for (const auto& m : masts->Masts()) {
+            double left = 0;
+            const int32_t state = m->GetState(t, &left);
+            std::printf("mast \"%s\" %d %.2f %.1f\n", m->Name, state, m->GetExtension(t), left);
+        }
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string mission, root = "build/sample";
-    double hull = -1, seed = 1, seconds = 600, every = 60, compression = 32;
+    double hull = -1, seed = 1, seconds = 600, every = 60, compression = 32, sensors = 0;
     bool messages = false;
+    std::vector<MastOrder> mastOrders;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--messages") {
@@ -85,13 +154,20 @@ int main(int argc, char** argv)
             ok = Number(v, 0.05, 86400, every);
         else if (a == "--compression")
             ok = Number(v, 1, 1024, compression);
+        else if (a == "--sensors")
+            ok = Number(v, 0.05, 86400, sensors);
+        else if (a == "--mast") {
+            MastOrder order;
+            ok = ParseMastOrder(v, order);
+            mastOrders.push_back(order);
+        }
         else
             ok = false;
         if (!ok)
             return Usage();
     }
-    // A bare name of the install's mission folder, nothing else.
-    if (mission.empty() || !platform::IsBareName(mission))
+    // A bare name of the install's mission folder, nothing else; masts need the sensor report.
+    if (mission.empty() || !platform::IsBareName(mission) || (!mastOrders.empty() && sensors == 0))
         return Usage();
 
     InstallFolders& folders = MutableInstallFolders();
@@ -128,14 +204,31 @@ int main(int argc, char** argv)
 
     std::printf("# simrun %s seed %d hull %d\n", mission.c_str(), manager.seed, player);
     int64_t frames = 0;
-    double nextPrint = 0.0;
+    double nextPrint = 0.0, nextSensors = 0.0;
+    bool firstSensors = true;
     for (;;) {
         UpdateSimulationFrame();
         ++frames;
         const double t = GameClockTime();
+        for (MastOrder& order : mastOrders) {
+            if (order.done || t < order.t)
+                continue;
+            order.done = true;
+            const int32_t index = db.FindMastIndexByName(order.name.c_str());
+            Mast* mast = index >= 0 && GetMastManager() ? GetMastManager()->FindMast(index) : nullptr;
+            if (mast)
+                mast->Order(order.t, order.command, 1);
+            else
+                std::fprintf(stderr, "simrun: no mast \"%s\"\n", order.name.c_str());
+        }
         while (nextPrint <= seconds && t >= nextPrint) {
             PrintMirror(nextPrint);
             nextPrint += every;
+        }
+        while (sensors > 0 && nextSensors <= seconds && t >= nextSensors) {
+            PrintSensors(nextSensors, firstSensors);
+            firstSensors = false;
+            nextSensors += sensors;
         }
         if (t >= seconds)
             break;

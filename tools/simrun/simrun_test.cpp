@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/ToolTesting.h"
 
@@ -91,8 +93,188 @@ TEST(Simrun, MessagesShowWhatTheDispatcherReceives)
     EXPECT_EQ(quiet.out.find("SensorState"), std::string::npos);
 }
 
+// One report of --sensors with the platform lines of the same time.
+struct SensorSnapshot {
+    double t = 0;
+    std::map<int, Row> platforms;
+    std::map<int, int> unitKinds; // mount -> sensor kind
+    struct Contact {
+        int mount, target;
+        double bearing, range;
+    };
+    std::vector<Contact> contacts;
+    struct MastLine {
+        int state;
+        double extension, left;
+    };
+    std::map<std::string, MastLine> masts;
+    std::vector<std::string> ocean, points;
+};
+
+std::vector<SensorSnapshot> ReadSnapshots(const std::string& out)
+{
+    std::vector<SensorSnapshot> snaps;
+    std::istringstream lines(out);
+    std::string line;
+    std::map<int, Row> platforms;
+    double platformTime = -1;
+    while (std::getline(lines, line)) {
+        double t, x, y, z, heading, knots;
+        int id, record, side;
+        if (std::sscanf(line.c_str(), "%lf %d %d %d %lf %lf %lf %lf %lf", &t, &id, &record, &side, &x, &y, &z, &heading,
+                        &knots) == 9) {
+            if (t != platformTime)
+                platforms.clear();
+            platformTime = t;
+            platforms[id] = {x, y, knots};
+            continue;
+        }
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "ssp") {
+            snaps.push_back({});
+            snaps.back().t = platformTime;
+            snaps.back().platforms = platforms;
+            snaps.back().ocean.push_back(line);
+        } else if (snaps.empty()) {
+            continue;
+        } else if (key == "sspoint") {
+            snaps.back().points.push_back(line);
+        } else if (key == "unit") {
+            int mount = 0, kind = 0;
+            words >> mount >> kind;
+            snaps.back().unitKinds[mount] = kind;
+        } else if (key == "sensor") {
+            SensorSnapshot::Contact c{};
+            words >> c.mount >> c.target >> c.bearing >> c.range;
+            snaps.back().contacts.push_back(c);
+        } else if (key == "mast") {
+            const size_t a = line.find('"'), b = line.rfind('"');
+            SensorSnapshot::MastLine m{};
+            std::istringstream rest(line.substr(b + 1));
+            rest >> m.state >> m.extension >> m.left;
+            snaps.back().masts[line.substr(a + 1, b - a - 1)] = m;
+        }
+    }
+    return snaps;
+}
+
+double TrueBearing(const Row& from, const Row& to)
+{
+    double b = std::atan2(to.x - from.x, to.y - from.y) * 57.29577951307855;
+    return b < 0 ? b + 360 : b;
+}
+
+TEST(SimrunSensors, ContactsAreRealPlatformsAtTheirBearingsAndWithinReach)
+{
+    const ProgramResult r = RunSimrun("--mission Keldran.ms --sensors 60 --every 60 --seconds 1200 --compression 64");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<SensorSnapshot> snaps = ReadSnapshots(r.out);
+    ASSERT_GE(snaps.size(), 20u) << r.out;
+    // The last curve range of each mount's sensor; towed arrays trail their length behind.
+    const std::map<int, double> reach = {{0, 12000}, {1, 40000}, {2, 20000}, {6, 3000}, {7, 35000 + 740}, {8, 35000 + 740},
+                                         {10, 25000}};
+    const std::set<int> towed = {7, 8};
+    bool heldNearby = false;
+    int contacts = 0;
+    for (const SensorSnapshot& s : snaps) {
+        ASSERT_EQ(s.platforms.count(1), 1u) << "own ship at " << s.t;
+        const Row& own = s.platforms.at(1);
+        for (const auto& c : s.contacts) {
+            ++contacts;
+            ASSERT_EQ(s.platforms.count(c.target), 1u) << "mount " << c.mount << " holds " << c.target << " at " << s.t;
+            if (c.target == 1) {
+                EXPECT_EQ(towed.count(c.mount), 1u) << "the own ship heard on mount " << c.mount;
+                continue;
+            }
+            const Row& target = s.platforms.at(c.target);
+            const double range = std::hypot(target.x - own.x, target.y - own.y);
+            if (reach.count(c.mount)) {
+                EXPECT_LE(range, reach.at(c.mount) + 100) << "mount " << c.mount << " target " << c.target << " at " << s.t;
+            }
+            // A towed array measures from its end, up to 731 m astern.
+            const double parallax = towed.count(c.mount) && range > 740 ? std::asin(740 / range) * 57.29577951307855 : 0.0;
+            double off = std::fabs(std::fmod(c.bearing - TrueBearing(own, target) + 540, 360.0) - 180);
+            EXPECT_LE(off, 6.0 + parallax) << "mount " << c.mount << " target " << c.target << " at " << s.t;
+            const auto kind = s.unitKinds.find(c.mount);
+            if (range < 15000 && kind != s.unitKinds.end() && kind->second == 7)
+                heldNearby = true;
+        }
+    }
+    EXPECT_GT(contacts, 0);
+    EXPECT_TRUE(heldNearby) << "no passive mount holds a platform within 15 km";
+}
+
+TEST(SimrunSensors, IsothermalProfileAtTheMissionsLatitude)
+{
+    const ProgramResult r = RunSimrun("--mission Keldran.ms --sensors 60 --every 60 --seconds 0 --compression 64");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<SensorSnapshot> snaps = ReadSnapshots(r.out);
+    ASSERT_EQ(snaps.size(), 1u) << r.out;
+    int type = 0;
+    double layer = 1, bottom = 1, ambient = 0;
+    ASSERT_EQ(std::sscanf(snaps[0].ocean[0].c_str(), "ssp %d %lf %lf %lf", &type, &layer, &bottom, &ambient), 4);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(layer, 0.0);
+    EXPECT_TRUE(bottom >= -1524.0 && bottom <= 0.0) << bottom;
+    EXPECT_EQ(ambient, 35.0);
+    ASSERT_EQ(snaps[0].points.size(), 24u);
+    for (int i = 0; i < 24; ++i) {
+        int index = -1;
+        double depth = 0, temperature = 0, speed = 0;
+        ASSERT_EQ(std::sscanf(snaps[0].points[static_cast<size_t>(i)].c_str(), "sspoint %d %lf %lf %lf", &index, &depth,
+                              &temperature, &speed), 4);
+        const double expected = i <= 4 ? -15.24 * i : -60.96 - 30.48 * (i - 4);
+        EXPECT_NEAR(depth, expected, 0.005) << i;
+        EXPECT_NEAR(speed, (4700 + 57 * 5.5556 - 0.051 * expected) / 3, 0.01) << i;
+    }
+}
+
+TEST(SimrunSensors, TowedArrayPaysOutAtTheBoatsSpeed)
+{
+    const ProgramResult r =
+        RunSimrun("--mission Keldran.ms --sensors 10 --every 10 --seconds 300 --compression 64 --mast '10,SSX9 Stbd TA,2'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<SensorSnapshot> snaps = ReadSnapshots(r.out);
+    ASSERT_GE(snaps.size(), 30u);
+    int compared = 0;
+    for (size_t i = 2; i + 1 < snaps.size(); ++i) {
+        const auto& a = snaps[i].masts.at("SSX9 Stbd TA");
+        const auto& b = snaps[i + 1].masts.at("SSX9 Stbd TA");
+        if (b.extension >= 731.0)
+            continue;
+        const double expected = snaps[i].platforms.at(1).knots * 2000 * 0.9144 / 3600 * (snaps[i + 1].t - snaps[i].t);
+        EXPECT_NEAR(b.extension - a.extension, expected, expected * 0.05 + 5) << "at " << snaps[i].t;
+        ++compared;
+    }
+    EXPECT_GE(compared, 10);
+    for (size_t i = snaps.size() - 5; i < snaps.size(); ++i) {
+        EXPECT_EQ(snaps[i].masts.at("SSX9 Stbd TA").extension, 731.0) << "at " << snaps[i].t;
+        EXPECT_EQ(snaps[i].masts.at("SSX9 Stbd TA").state, 1);
+    }
+}
+
+TEST(SimrunSensors, StoppedMastHoldsWhereItIs)
+{
+    const ProgramResult r = RunSimrun("--mission Keldran.ms --sensors 10 --every 10 --seconds 30 --compression 16 "
+                                      "--mast '10,SSX9 Snorkel,2' --mast '13,SSX9 Snorkel,0'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<SensorSnapshot> snaps = ReadSnapshots(r.out);
+    ASSERT_EQ(snaps.size(), 4u);
+    for (size_t i = 2; i < 4; ++i) {
+        const auto& m = snaps[i].masts.at("SSX9 Snorkel");
+        EXPECT_EQ(m.state, 1);
+        EXPECT_NEAR(m.extension, 1.35, 0.005);
+        EXPECT_EQ(m.left, 0.0);
+    }
+}
+
 TEST(Simrun, RefusedArguments)
 {
+    EXPECT_EQ(RunSimrun("--mission Keldran.ms --mast '10,SSX9 Snorkel,2'").status, 2);
+    EXPECT_EQ(RunSimrun("--mission Keldran.ms --sensors 10 --mast '10,SSX9 Snorkel'").status, 2);
+    EXPECT_EQ(RunSimrun("--mission Keldran.ms --sensors 10 --mast '10,SSX9 Snorkel,4'").status, 2);
     EXPECT_EQ(RunSimrun("").status, 2);
     EXPECT_EQ(RunSimrun("--mission ../Keldran.ms").status, 2);
     EXPECT_EQ(RunSimrun("--mission Keldran.ms --compression 0").status, 2);
