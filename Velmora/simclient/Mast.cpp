@@ -233,7 +233,8 @@ void Mast::CorrectPosition(double t, SensorPosition& p)
 
 void Mast::UpdateCable(double t)
 {
-    if (CablePoints.empty() || t == CableUpdateTime)
+    // A cable never laid out (update time 0) is laid out whatever the time.
+    if (CablePoints.empty() || (t == CableUpdateTime && CableUpdateTime != 0))
         return;
     const int32_t n = std::min(SegmentCount(t), static_cast<int32_t>(CablePoints.size()) - 1);
     MotionState own;
@@ -311,8 +312,8 @@ void Mast::Update(double t)
             if (LastSpeedWarning == -1.0 || t - LastSpeedWarning > 7200.0) {
                 if (m_world.crewVoice)
                     m_world.crewVoice(4, 18);
+                LastSpeedWarning = t;
             }
-            LastSpeedWarning = t;
         }
     }
     if (MastKind == kHull && m_world.terrain) {

@@ -244,8 +244,7 @@ bool SensorUnit::DetectionPass(double t)
             if (s.z - Draught(target) > maxTargetHeight || s.z + Height(target) / 2 < minTargetHeight)
                 return;
             // The curve ends at its last range: nothing beyond it is heard, whatever its box.
-            if (reach > 0 && Range3D(s.x - position[0], s.y - position[1], s.z - position[2]) >= reach)
-                return;
+            const bool beyond = reach > 0 && Range3D(s.x - position[0], s.y - position[1], s.z - position[2]) >= reach;
             SensorTarget tgt;
             tgt.state = s;
             if (target.object && kind >= 0 && kind < kObjectSignatureCount)
@@ -256,7 +255,7 @@ bool SensorUnit::DetectionPass(double t)
             SensorMeasure m;
             m.range = -1;
             m.course = -1;
-            if (!Detect(g_world.ocean, own, tgt, false, m)) {
+            if (beyond || !Detect(g_world.ocean, own, tgt, false, m)) {
                 if (SensorContact* c = FindById(target.id))
                     c->HeldTime = 0;
                 return;

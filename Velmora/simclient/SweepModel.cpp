@@ -212,14 +212,12 @@ PassiveSweep::PassiveSweep(SensorUnit& unit, double bins, double period, double 
 
 void PassiveSweep::AddNoise(double t, double heading, int level, int kind)
 {
-    BearingRow& row = Rows[static_cast<size_t>(Newest)];
     if (AdvanceRow(t)) {
         BearingRow& fresh = Rows[static_cast<size_t>(Newest)];
         std::fill(fresh.bins.begin(), fresh.bins.end(), 0);
         fresh.level = 0;
         fresh.time = t;
     }
-    (void)row;
     BearingRow& r = Rows[static_cast<size_t>(Newest)];
     r.heading = static_cast<int16_t>(std::fmod(heading + 180, 360.0));
     if (kind == 2) {
@@ -285,8 +283,7 @@ void PassiveSweep::Save(SaveStreamInterface& stream) const
     o.I32(kPassive);
     o.F64(BinCount);
     o.F64(HistoryLength);
-    o.F64(RowPeriod);
-    SaveBase(stream);
+    SaveBase(stream); // the period first: the unit reads it with the construction values
     o.F64(NoiseFloor);
     o.U16(1);
     for (const BearingRow& r : Rows) {
@@ -490,8 +487,7 @@ void NarrowbandSweep::Save(SaveStreamInterface& stream) const
     o.F64(HistoryLength);
     o.I32(LowLimit);
     o.I32(HighLimit);
-    o.F64(RowPeriod);
-    SaveBase(stream);
+    SaveBase(stream); // the period first: the unit reads it with the construction values
     o.I32(static_cast<int32_t>(Lines.size()));
     for (const NarrowbandLine& l : Lines) {
         o.I32(l.contactId);
@@ -554,7 +550,8 @@ bool NarrowbandSweep::LoadRest(SaveStreamInterface& stream)
 RotatingSweep::RotatingSweep(SensorUnit& unit, double maxRange, double b, bool startTimer)
     : SweepModel(unit, 0.0, 1, false)
 {
-    const double beams = std::isfinite(b) && b >= 1 ? std::min(b, static_cast<double>(kMaxBins)) : 1.0;
+    // A count read back from a beam width comes within rounding of a whole number.
+    const double beams = std::isfinite(b) && b >= 1 ? std::min(std::floor(b + 1e-6), static_cast<double>(kMaxBins)) : 1.0;
     BeamWidth = 360.0 / (beams * 6.28318530718);
     RotationRate = unit.PingInterval > 0 ? 1.0 / unit.PingInterval : 0.0;
     MaxRange = std::isfinite(maxRange) && maxRange > 0 ? maxRange : 5000.0;
@@ -637,8 +634,7 @@ void RotatingSweep::Save(SaveStreamInterface& stream) const
     o.F64(BeamWidth);
     o.F64(MaxRange);
     o.F64(RangeStep);
-    o.F64(RowPeriod);
-    SaveBase(stream);
+    SaveBase(stream); // the period first: the unit reads it with the construction values
     o.U16(1);
     for (const RangeRow& r : Rows) {
         SaveBins(o, r.bins);
@@ -774,8 +770,7 @@ void PingSweep::Save(SaveStreamInterface& stream) const
     o.F64(RangeRate);
     o.I32(BinCount);
     o.I32(SliceCount);
-    o.F64(RowPeriod);
-    SaveBase(stream);
+    SaveBase(stream); // the period first: the unit reads it with the construction values
     o.U16(1);
     for (const EchoRow& r : Rows) {
         SaveBins(o, r.bins);
@@ -858,8 +853,16 @@ std::unique_ptr<SweepModel> LoadSweepModel(SensorUnit& unit, SaveStreamInterface
     return model;
 }
 
+namespace {
+const TonalLines* (*g_tonalSource)(int32_t) = nullptr;
+} // namespace
+
+void SetTonalLinesSource(const TonalLines* (*source)(int32_t)) { g_tonalSource = source; }
+
 const TonalLines* GetTonalLines(int32_t objectIndex)
 {
+    if (g_tonalSource)
+        return g_tonalSource(objectIndex);
     static auto* cache = new std::map<int32_t, TonalLines>; // lives for the run
     static const GameDatabase* cachedFor = nullptr;
     const GameDatabase* db = MirrorDatabase();

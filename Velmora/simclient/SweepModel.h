@@ -162,3 +162,5 @@ struct TonalLines {
     bool Empty() const { return tables[0].empty(); }
 };
 const TonalLines* GetTonalLines(int32_t objectIndex);
+// Tests give their own tables (null: the game database's).
+void SetTonalLinesSource(const TonalLines* (*source)(int32_t objectIndex));

@@ -3,18 +3,24 @@
 // the boat, the figures the stations read, and the stations' orders reaching the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <set>
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
+#include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
 #include "Velmora/simclient/FakeMPSession.h"
+#include "Velmora/simclient/Mast.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/TimedEvent.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "Velmora/simclient/TimeManager.h"
@@ -461,6 +467,89 @@ TEST_F(SampleInstall, ClientSendsOnlyItsOwnPlatformToTheHost)
         EXPECT_EQ(types.back(), kMsgActivatePlatform);
         SimUnload();
     }
+}
+
+} // namespace
+
+namespace {
+
+int DamagedItems()
+{
+    int n = 0;
+    for (const auto& u : GetOwnShip()->Sensors())
+        n += u->damaged ? 1 : 0;
+    for (const auto& m : GetMastManager()->Masts())
+        n += m->GetState(0, nullptr) == Mast::kDamaged ? 1 : 0;
+    return n;
+}
+
+TEST_F(OwnShipMission, EverySensorMountHasItsUnitOfItsKind)
+{
+    const struct {
+        int mount, kind;
+        char letter;
+        bool onMast, on;
+    } cases[] = {{0, 1, 'A', false, false}, {1, 2, 'I', false, true}, {2, 7, 'S', false, true}, {3, 3, 'E', true, true},
+                 {4, 4, 'P', true, true},   {5, 8, 'R', true, false},  {6, 1, 'H', false, false}, {7, 7, 'T', true, true},
+                 {8, 7, 'T', true, true},   {9, 3, 'E', true, true},   {10, 7, 'W', false, true}, {11, 3, 'E', true, true}};
+    ASSERT_EQ(own->Sensors().size(), std::size(cases));
+    std::set<int> groups;
+    for (const auto& c : cases) {
+        SensorUnit* u = own->FindSensor(c.mount, 0);
+        ASSERT_NE(u, nullptr) << c.mount;
+        EXPECT_EQ(u->kind, c.kind) << c.mount;
+        EXPECT_EQ(own->GetOwnShipSensorKind(c.mount), c.kind);
+        EXPECT_EQ(u->IdGroup, c.letter) << c.mount;
+        EXPECT_EQ(u->MountMast != nullptr, c.onMast) << c.mount;
+        EXPECT_EQ(u->IsActive(), c.on) << c.mount << ": emitters start off";
+        EXPECT_EQ(u->TrackerCount, 4);
+        EXPECT_TRUE(groups.insert(u->TrackerGroup).second) << "groups of their own";
+    }
+    EXPECT_EQ(own->GetOwnShipSensorKind(12), 0) << "a mount without sensor";
+    Mast* port = GetMastManager()->FindMastByName("SSX9 Port TA");
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->GetState(0, nullptr), Mast::kRaised) << "the mission streams the port array";
+    EXPECT_EQ(port->GetExtension(0), 731.0);
+}
+
+TEST_F(OwnShipMission, LaunchIdsRunFrom1000AndWrapAfter65535)
+{
+    EXPECT_EQ(own->NextLaunchId(), 1000);
+    EXPECT_EQ(own->NextLaunchId(), 1001);
+    uint16_t id = 0;
+    for (int i = 1002; i <= 65535; ++i)
+        id = own->NextLaunchId();
+    EXPECT_EQ(id, 65535);
+    EXPECT_EQ(own->NextLaunchId(), 1000);
+}
+
+TEST_F(OwnShipMission, ADamageRiseAbove10LosesOneMastOrSensor)
+{
+    ASSERT_EQ(DamagedItems(), 0);
+    own->OnDamage(10, -1);
+    EXPECT_EQ(own->DamagePercent, 10);
+    EXPECT_EQ(DamagedItems(), 0) << "a rise of exactly 10";
+    own->OnDamage(21, -1);
+    EXPECT_EQ(DamagedItems(), 1) << "a rise of 11";
+    own->OnDamage(25, -1);
+    EXPECT_EQ(DamagedItems(), 1);
+}
+
+TEST_F(OwnShipMission, DamageOfTheBoatIsReportedByTheCrew)
+{
+    std::vector<int> voices;
+    GetMirrorHooks().playCrewVoice = [&](int role, int message, int32_t, int32_t) { voices.push_back(role * 100 + message); };
+    auto msg = ZeroedEngineMsg<MsgDamage>();
+    msg.header.id = player->hullId;
+    msg.percent = 40;
+    msg.hitKind = 0;
+    HandleDamageMsg(msg, false, false);
+    EXPECT_EQ(own->DamagePercent, 40);
+    msg.percent = 100;
+    HandleDamageMsg(msg, false, false);
+    GetMirrorHooks().playCrewVoice = nullptr;
+    EXPECT_EQ(std::count(voices.begin(), voices.end(), 815), 2);
+    EXPECT_EQ(std::count(voices.begin(), voices.end(), 816), 1) << "the loss, once";
 }
 
 } // namespace

@@ -1,0 +1,408 @@
+// Sensor units on a small world of hand-placed platforms: passes, contacts, trackers, the towed
+// array on its mast, and the display sweeps' ring and painting edges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Velmora/simclient/ContactManager.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/Mast.h"
+#include "Velmora/simclient/SensorUnit.h"
+#include "Velmora/simclient/SweepModel.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/motion/MemorySaveStream.h"
+
+namespace {
+
+SensorRecord PassiveRecord(int maxRange, int16_t mast)
+{
+    SensorRecord r{};
+    r.mastLink = mast;
+    r.kind = 7;
+    r.sweepInterval = 5;
+    const int32_t ranges[6] = {0, maxRange / 5, 2 * maxRange / 5, 3 * maxRange / 5, 4 * maxRange / 5, maxRange};
+    const int16_t values[6] = {100, 90, 70, 45, 20, 0};
+    for (int i = 0; i < 6; ++i) {
+        r.curveRanges[i] = ranges[i];
+        r.curveValues[i] = values[i];
+    }
+    r.bandTop = 0;
+    r.bandBottom = -1000;
+    r.lowFrequency = 10;
+    r.highFrequency = 2000;
+    r.flags = 0x2001; // can operate, measures bearings
+    r.idLetter = 'S';
+    r.trackerCount = 4;
+    r.trackerGroup = mast >= 0 ? 4 : 0;
+    r.beamWidth = 2;
+    r.secondBeam = 2;
+    return r;
+}
+
+class SensorWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        channel.totalTime = 1.0;
+        SetTimedEventChannel(&channel);
+        records = {PassiveRecord(20000, -1), PassiveRecord(35000, 0)};
+        mastRecord.kind = Mast::kTowed;
+        mastRecord.raiseTime = 120;
+        mastRecord.lengthFeet = 2400;
+        mastRecord.segmentLength = 50;
+        mastRecord.baseY = -40;
+        for (ObjectRecord* o : {&shipObject, &targetObject}) {
+            for (auto& s : o->sensors)
+                s = -1;
+            for (auto& g : o->signatures)
+                g = 100;
+            o->draught = 8;
+            o->heightAboveWater = 0;
+        }
+        shipObject.sensors[0] = 0; // bow sonar
+        shipObject.sensors[7] = 1; // towed array
+        SensorWorld& w = GetSensorWorld();
+        w = SensorWorld{};
+        w.forEachEntity = [this](const std::function<void(EntityMirror&)>& visit) {
+            for (auto& e : entities)
+                visit(*e);
+        };
+        w.findEntity = [this](int32_t id) -> EntityMirror* {
+            for (auto& e : entities)
+                if (e->id == id)
+                    return e.get();
+            return nullptr;
+        };
+        w.gameTime = [this] { return now; };
+        w.sensorRecord = [this](int32_t i) -> const SensorRecord* {
+            return i >= 0 && i < static_cast<int32_t>(records.size()) ? &records[static_cast<size_t>(i)] : nullptr;
+        };
+        w.contacts = &contacts;
+        w.ownId = 1;
+        mastWorld.ownState = [this](double t, MotionState& out) {
+            out = entities.front()->StateAt(t);
+            return true;
+        };
+        mastWorld.gameTime = [this] { return now; };
+        w.findMast = [this](int32_t) { return towedMast.get(); };
+        towedMast = std::make_unique<Mast>(0, &mastRecord, mastWorld);
+        Add(1, shipObject, 0, 0, -30);
+    }
+    void TearDown() override
+    {
+        units.clear();
+        towedMast.reset();
+        DeleteAllTimedEvents();
+        SetTimedEventChannel(nullptr);
+        GetSensorWorld() = SensorWorld{};
+    }
+    EntityMirror& Add(int32_t id, ObjectRecord& object, double x, double y, double z)
+    {
+        auto e = std::make_unique<EntityMirror>();
+        e->id = id;
+        e->object = &object;
+        e->motion->SetPosition(now, x, y, z);
+        e->motion->SetObjAttitude(now, 0, 0, 0);
+        e->motion->SetMotionAttitude(now, 0, 0, 0);
+        entities.push_back(std::move(e));
+        return *entities.back();
+    }
+    SensorUnit& Unit(int32_t mount)
+    {
+        units.push_back(std::make_unique<SensorUnit>(entities.front().get(), mount));
+        return *units.back();
+    }
+
+    ClockChannel channel;
+    double now = 1.0;
+    std::vector<SensorRecord> records;
+    MastRecord mastRecord{};
+    MastWorld mastWorld;
+    std::unique_ptr<Mast> towedMast;
+    ObjectRecord shipObject{}, targetObject{};
+    ContactManager contacts;
+    std::vector<std::unique_ptr<EntityMirror>> entities;
+    std::vector<std::unique_ptr<SensorUnit>> units;
+};
+
+TEST_F(SensorWorldTest, ContactsCarryTheMeasuredTrueBearing)
+{
+    const struct {
+        double x, y, bearing;
+    } cases[] = {{0, 5000, 0}, {5000, 0, 90}, {-3000, -3000, 225}, {-100, 9000, 359.4}};
+    int32_t id = 10;
+    for (const auto& c : cases)
+        Add(id++, targetObject, c.x, c.y, -50);
+    SensorUnit& bow = Unit(0);
+    ASSERT_TRUE(bow.IsActive()) << "a sensor that emits nothing starts on";
+    EXPECT_TRUE(bow.DetectionPass(now));
+    ASSERT_EQ(bow.Contacts.size(), 4u);
+    id = 10;
+    for (const auto& c : cases) {
+        const SensorContact* contact = bow.FindById(id++);
+        ASSERT_NE(contact, nullptr);
+        const double off = std::fabs(std::fmod(contact->Bearing - c.bearing + 540, 360.0) - 180);
+        EXPECT_LE(off, 1.0) << c.bearing;
+        EXPECT_EQ(contact->Range, -1.0) << "a passive sonar gives no range";
+        EXPECT_EQ(contact->HeldTime, 1.0);
+    }
+}
+
+TEST_F(SensorWorldTest, NothingBeyondTheCurvesLastRange)
+{
+    Add(10, targetObject, 15000, 15000, -50); // inside the curve's box, 21 km away
+    Add(11, targetObject, 0, 19000, -50);
+    SensorUnit& bow = Unit(0);
+    bow.DetectionPass(now);
+    EXPECT_EQ(bow.FindById(10), nullptr);
+    EXPECT_NE(bow.FindById(11), nullptr);
+}
+
+TEST_F(SensorWorldTest, OnePingRunsOnePassThenTheUnitSwitchesOff)
+{
+    Add(10, targetObject, 0, 5000, -50);
+    SensorUnit& bow = Unit(0);
+    bow.SetPingState(SensorUnit::kOnePing);
+    EXPECT_FALSE(bow.IsActive()) << "leaving continuous switches the unit off";
+    bow.SetActive(true);
+    EXPECT_EQ(bow.PingState, SensorUnit::kOnePing);
+    EXPECT_TRUE(bow.DetectionPass(now));
+    EXPECT_EQ(bow.PingCount, 1);
+    EXPECT_EQ(bow.Contacts.size(), 1u);
+    EXPECT_EQ(bow.PingState, SensorUnit::kIdle);
+    EXPECT_FALSE(bow.DetectionPass(now + 5)) << "idle: the unit switches itself off";
+    EXPECT_EQ(bow.PingCount, 1);
+}
+
+TEST_F(SensorWorldTest, AMissedContactKeepsItsRecordThenGoes120sAfterLastSeen)
+{
+    EntityMirror& target = Add(10, targetObject, 0, 5000, -50);
+    SensorUnit& bow = Unit(0);
+    PassiveDisplayReply* reply = bow.AddPassiveSweep(360, 5, 60);
+    ASSERT_NE(reply, nullptr);
+    bow.DetectionPass(now);
+    target.motion->SetPosition(now, 0, 50000, -50);
+    for (double t = now + 5; t <= now + 120; t += 5) {
+        bow.DetectionPass(t);
+        bow.SweepTick(*bow.Sweeps.front(), t);
+    }
+    ASSERT_EQ(bow.Contacts.size(), 1u);
+    EXPECT_EQ(bow.Contacts.front().HeldTime, 0.0);
+    bow.DetectionPass(now + 125);
+    bow.SweepTick(*bow.Sweeps.front(), now + 125);
+    EXPECT_TRUE(bow.Contacts.empty());
+}
+
+TEST_F(SensorWorldTest, OnlyATowedArrayOnItsMastHearsItsOwnShip)
+{
+    towedMast->SetStateNow(now, Mast::kRaised, false);
+    SensorUnit& bow = Unit(0);
+    SensorUnit& towed = Unit(7);
+    ASSERT_EQ(towed.MountMast, towedMast.get());
+    bow.DetectionPass(now);
+    towed.DetectionPass(now);
+    EXPECT_EQ(bow.FindById(1), nullptr);
+    ASSERT_NE(towed.FindById(1), nullptr);
+    EXPECT_NEAR(towed.position[1], -731, 60) << "the array trails its cable astern";
+    towedMast->SetState(now, Mast::kLower, false);
+    towedMast->EndTime = now; // stowed at once
+    towed.Contacts.clear();
+    towed.DetectionPass(now + 5);
+    EXPECT_TRUE(towed.Contacts.empty()) << "a stowed array hears nothing";
+}
+
+TEST_F(SensorWorldTest, TrackerTakesTheContactAtItsBearingAndTheContactItsNumber)
+{
+    Add(10, targetObject, 5000, 0, -50);
+    SensorUnit& bow = Unit(0);
+    ASSERT_EQ(bow.TrackerCount, 4);
+    bow.AssignTracker(-1, now, 90, 0, -1);
+    EXPECT_EQ(bow.Trackers[0]->Tracking, 1) << "the first idle tracker";
+    bow.DetectionPass(now);
+    EXPECT_EQ(bow.Trackers[0]->Held, 1);
+    EXPECT_EQ(bow.Trackers[0]->HeldContact, 10);
+    EXPECT_EQ(bow.FindById(10)->TrackNumber, 1);
+    EXPECT_EQ(contacts.FindNumber('S', 0, 10), 1);
+}
+
+TEST_F(SensorWorldTest, FindBestAnyGivesTheFirstContact)
+{
+    Add(10, targetObject, 5000, 0, -50);
+    Add(11, targetObject, 0, 5000, -50);
+    SensorUnit& bow = Unit(0);
+    bow.DetectionPass(now);
+    EXPECT_EQ(bow.GetContactId(-1.0, 0, 0, 0, 0, 0), 10);
+    EXPECT_EQ(bow.GetContactId(1.0, 0, 0, 0, 3, 0), 11);
+    EXPECT_EQ(bow.GetContactId(180.0, 0, 0, 0, 3, 0), 0);
+}
+
+// ---- Sweeps ------------------------------------------------------------------------------
+
+TEST(SweepRows, BinsOfBearings)
+{
+    const struct {
+        int32_t n;
+        double bearing;
+        int32_t bin;
+    } cases[] = {{360, 0, 0}, {360, 359.9, 359}, {360, 360.0, 360}, {180, 90, 45}, {1, 359, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BearingBinOf(c.n, c.bearing), c.bin) << c.n << " " << c.bearing;
+}
+
+class SweepTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        channel.totalTime = 1.0;
+        SetTimedEventChannel(&channel);
+        GetSensorWorld() = SensorWorld{};
+        unit = std::make_unique<SensorUnit>(nullptr, 0);
+    }
+    void TearDown() override
+    {
+        unit.reset();
+        DeleteAllTimedEvents();
+        SetTimedEventChannel(nullptr);
+        SetTonalLinesSource(nullptr);
+    }
+    ClockChannel channel;
+    std::unique_ptr<SensorUnit> unit;
+};
+
+TEST_F(SweepTest, DegenerateSizesStillGiveOneRow)
+{
+    const struct {
+        double bins, period, history;
+    } cases[] = {{360, 0, 0}, {0, 5, 60}, {360, 5, 0}, {-4, -1, 1e300}, {1e9, 1, 10}};
+    for (const auto& c : cases) {
+        PassiveDisplayReply* r = unit->AddPassiveSweep(c.bins, c.period, c.history);
+        ASSERT_NE(r, nullptr);
+        EXPECT_GE(*r->rowCount, 1);
+        EXPECT_GE(r->rows[0].bins.size(), 1u);
+        EXPECT_LE(r->rows[0].bins.size(), 3600u);
+    }
+    PassiveDisplayReply* one = unit->AddPassiveSweep(360, 0, 0);
+    auto& model = *unit->Sweeps.back();
+    for (int i = 1; i <= 3; ++i) {
+        model.AdvanceRow(i);
+        EXPECT_EQ(*one->previous, 0);
+        EXPECT_EQ(model.Newest, 0);
+        EXPECT_EQ(*one->oldest, 0);
+    }
+}
+
+TEST_F(SweepTest, AContactAt360PaintsBinZero)
+{
+    PassiveDisplayReply* r = unit->AddPassiveSweep(360, 5, 60);
+    SensorContact c;
+    c.Level = 50;
+    unit->kind = 4; // the detection level is the peak
+    unit->Sweeps.back()->AddContact(1, c, 360.0, -1);
+    const auto& bins = r->rows[0].bins;
+    EXPECT_EQ(bins[0], 50);
+    EXPECT_GT(bins[359], 0) << "the spread wraps";
+}
+
+TEST_F(SweepTest, PingEchoAtMaxRangeIsDrawnAtZeroNot)
+{
+    unit->LastPingTime = 10;
+    PingDisplayReply* r = unit->AddPingSweep(1000, 100, 36, 4);
+    ASSERT_NE(r, nullptr);
+    SweepModel& model = *unit->Sweeps.back();
+    model.AddNoise(10.0, 0, 50, 7); // the ping instant: range 0
+    EXPECT_EQ(r->rows[0].time, 0.0);
+    EXPECT_EQ(model.SampleCount, 0);
+    model.AddNoise(20.0, 0, 50, 7); // exactly 1000 m
+    EXPECT_EQ(r->rows[model.Newest].echoRange, 1000);
+    EXPECT_EQ(r->rows[model.Newest].time, 20.0);
+    model.AddNoise(20.5, 0, 50, 7); // beyond
+    EXPECT_EQ(r->rows[model.Newest].time, 20.0);
+}
+
+TEST_F(SweepTest, NoRotatingDisplayWithoutAnInterval)
+{
+    unit->PingInterval = 0;
+    EXPECT_EQ(unit->AddRotatingSweep(10000, 100), nullptr);
+    unit->PingInterval = 4;
+    RotatingDisplayReply* r = unit->AddRotatingSweep(10000, 100);
+    ASSERT_NE(r, nullptr);
+    EXPECT_GT(unit->Sweeps.back()->RowPeriod, 0);
+}
+
+const TonalLines* OneTonal(int32_t)
+{
+    static const TonalLines lines = [] {
+        TonalLines l;
+        l.tables[0] = {100};
+        return l;
+    }();
+    return &lines;
+}
+
+TEST_F(SweepTest, NarrowbandBeamEdgeIsNotDrawn)
+{
+    SetTonalLinesSource(&OneTonal);
+    unit->lowFrequency = 10;
+    unit->highFrequency = 2000;
+    NarrowbandDisplayReply* r = unit->AddNarrowbandSweep(1, 10, 0);
+    ASSERT_NE(r, nullptr);
+    SweepModel& model = *unit->Sweeps.back();
+    SensorContact c;
+    c.ContactId = 5;
+    c.TargetIdentity.objectRecord = 0;
+    c.TonalLevels[0] = 60;
+    model.AddNoise(1.0, 0, 0, 7);
+    model.AddContact(1.0, c, 100.0, -1);
+    model.AddNoise(2.0, 0, 0, 7); // the row is complete
+    const double L = 100;         // min(4 x 60, 100)
+    int32_t id = 0, f = 0;
+    EXPECT_TRUE(r->FindTonal(100.0 + 0.07 * L, &id, &f));
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(f, 100);
+    EXPECT_FALSE(r->FindTonal(100.0 + 0.07 * L + 1, &id, &f)) << "exactly at the edge";
+    uint8_t cells[40] = {};
+    r->RenderLevels(100.0 + 0.07 * L + 1, 0, 2000, cells, 40);
+    for (uint8_t cell : cells)
+        EXPECT_EQ(cell, 0);
+    r->RenderLevels(100.0, 0, 2000, cells, 40);
+    EXPECT_GT(cells[2], 0);
+}
+
+TEST_F(SweepTest, SpeedRingsOfSizeZeroAndOne)
+{
+    ChannelTracker t;
+    t.PushSpeed(1, 12.4); // nowhere to go
+    EXPECT_EQ(t.SpeedRingSize, 0);
+    t.SetSize(1);
+    t.PushSpeed(1, 12.4);
+    t.PushSpeed(2, 15.6);
+    EXPECT_EQ(t.SpeedRing[t.SpeedNewest], 16);
+    EXPECT_EQ(t.SpeedNewest, t.SpeedOldest);
+}
+
+TEST_F(SweepTest, ModelsReadBackEqualAndUnknownTypesFail)
+{
+    unit->PingInterval = 4;
+    unit->AddPassiveSweep(90, 5, 30);
+    unit->AddPingSweep(1000, 100, 36, 4);
+    unit->AddRotatingSweep(8000, 50);
+    for (auto& m : unit->Sweeps) {
+        m->AddNoise(6.0, 45, 40, 7);
+        MemorySaveStream out;
+        m->Save(out);
+        MemorySaveStream in(out.Bytes());
+        std::unique_ptr<SweepModel> back = LoadSweepModel(*unit, in);
+        ASSERT_NE(back, nullptr) << m->ModelType();
+        MemorySaveStream again;
+        back->Save(again);
+        EXPECT_EQ(again.Bytes(), out.Bytes()) << m->ModelType();
+        EXPECT_EQ(in.Position(), out.Bytes().size());
+    }
+    MemorySaveStream bad(std::vector<uint8_t>{7, 0, 0, 0, 1, 2, 3});
+    EXPECT_EQ(LoadSweepModel(*unit, bad), nullptr);
+}
+
+} // namespace
