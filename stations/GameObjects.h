@@ -248,6 +248,47 @@ struct TrackerTableReply {
     const double* ambientNoise;
 };
 
+// The records of the sensor actions (the action's data points to one; answers go to its value):
+// 2000, 12020 steer a tracker; 11201, 12031 add a broadband or narrowband display; 12120 sizes the
+// trackers' speed rings; 13219 adds an active display; 13220, 13504 remove a display by the first
+// word of its reply; 13502 adds a radar display. 13210, 13500 switch on, 13503 off, 13238 one
+// ping, 13239 continuous pinging, on the mount in the action's value.
+struct TrackerAssignRecord {
+    int32_t tracker;      // -1: the game chooses
+    int32_t reserved;
+    int32_t bearing, range, frequency;
+    int32_t mount;
+};
+struct SweepRequestRecord {
+    int32_t mount;
+    int32_t band;         // narrowband: the band the station shows
+    double rowPeriod;     // seconds per row
+    double history;       // seconds of rows kept
+};
+struct TrackerSizeRecord {
+    int32_t mount;
+    int32_t size;
+};
+struct PingSweepRecord {
+    int32_t mount;
+    int32_t reserved;
+    double maxRange;      // metres
+    double numerator;     // the ping interval is numerator / denominator seconds
+    int32_t bins, slices;
+    double denominator;
+    uint8_t noCreate;     // only an existing unit
+};
+struct SweepRemoveRecord {
+    int32_t mount;
+    int32_t reserved;
+    const void* handle;   // the first word of the display's reply
+};
+struct RadarSweepRecord {
+    int32_t mount;
+    int32_t maxRange;     // metres
+    int32_t beams;
+};
+
 // The narrowband display: tonal lines per contact, rendered by the game into a station's buffer.
 // x is a bearing, rowsBack the rows before the newest complete one, span the frequency span of
 // the len output cells.

@@ -11,6 +11,7 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
+#include "Velmora/simclient/OwnShip.h"
 #include "platform/Rand15.h"
 
 namespace {
@@ -53,7 +54,11 @@ void WorldToMapPixel(double, double, int32_t* x, int32_t* y)
 }
 void RemoveMapObject(int32_t) {}
 void AddMapMarkAt(double, double) {}
-int32_t GetOwnShipSensorKind(int32_t) { return 0; }
+int32_t GetOwnShipSensorKind(int32_t mount)
+{
+    OwnShip* own = GetOwnShip();
+    return own ? own->GetOwnShipSensorKind(mount) : 0;
+}
 
 template <typename Function>
 intptr_t Address(Function f)

@@ -12,6 +12,7 @@
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MissionSoundWorld.h"
+#include "Velmora/command/SensorRouter.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/db/GameDatabase.h"
@@ -134,6 +135,9 @@ bool MissionServices::SimLoad(int32_t choice, intptr_t)
     }
     m_simLoaded = true;
     CacheOwnShip(GetOwnShip());
+    RouterWorld router = GetRouterWorld();
+    router.findMast = &FindOwnShipMast;
+    SetRouterWorld(router);
     return true;
 }
 

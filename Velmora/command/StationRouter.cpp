@@ -12,6 +12,7 @@
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/LoadoutFile.h"
 #include "Velmora/command/MessageLog.h"
+#include "Velmora/command/SensorRouter.h"
 #include "Velmora/command/StationGameObjects.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/db/GameDatabase.h"
@@ -21,6 +22,7 @@
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "stations/GameObjects.h"
 
@@ -189,7 +191,7 @@ int32_t RouteHost(_Action* a)
     switch (a->code) {
     case 190: a->data = 0; return 1; // the host window loads fonts itself
     case 250: a->data = reinterpret_cast<intptr_t>(static_cast<GameSettingsInterface*>(&Settings())); return 1;
-    case 251: a->data = reinterpret_cast<intptr_t>(g_world.ocean); return 1;
+    case 251: a->data = reinterpret_cast<intptr_t>(static_cast<SoundSpeedProfileView*>(&GetSoundSpeedProfile())); return 1;
     case 311: {
         const int32_t n = static_cast<int32_t>(a->value & 0xFFFF);
         const int32_t index = a->target != 0 ? n : Database().FindLauncher(n);
@@ -465,7 +467,7 @@ int32_t RouteStationAction(StationWindow*, _Action* a, int32_t)
     if (!a)
         return 0;
     using Router = int32_t (*)(_Action*);
-    static const Router kChain[] = {&RouteHost, &RouteHelm, &RouteRadar, &RouteMotionAnalysis, &RouteWeapons, &RouteEnvironment,
+    static const Router kChain[] = {&RouteHost, &RouteSensorAction, &RouteHelm, &RouteRadar, &RouteMotionAnalysis, &RouteWeapons, &RouteEnvironment,
                                     &RouteRadio, &RouteController, &RouteContactQuery};
     for (Router r : kChain)
         if (r(a))

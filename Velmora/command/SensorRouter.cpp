@@ -1,0 +1,151 @@
+// Sensor actions of the stations, carried out on the own ship's units.
+#include "Velmora/command/SensorRouter.h"
+
+#include <cmath>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/simclient/Mast.h"
+#include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/SensorUnit.h"
+#include "Velmora/simclient/SoundSpeedProfile.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/TacticalObject.h"
+#include "stations/GameObjects.h"
+#include "stations/StationPublic.h"
+
+namespace {
+
+template <typename Record>
+Record* RecordOf(_Action* a)
+{
+    return reinterpret_cast<Record*>(a->data);
+}
+
+template <typename Reply>
+void Answer(_Action* a, Reply* reply)
+{
+    a->value = reinterpret_cast<intptr_t>(reply);
+}
+
+SensorUnit* UnitOf(int32_t mount)
+{
+    OwnShip* own = GetOwnShip();
+    return own ? own->FindSensor(mount, 0) : nullptr;
+}
+
+int32_t MountOfValue(_Action* a) { return static_cast<int32_t>(a->value); }
+
+void CrewVoice(int role, int message)
+{
+    if (auto& voice = GetMirrorHooks().playCrewVoice)
+        voice(role, message, -1, -1);
+}
+
+} // namespace
+
+int32_t RouteSensorAction(_Action* a)
+{
+    switch (a->code) {
+    case 2000:
+    case 12020:
+        if (const auto* r = RecordOf<TrackerAssignRecord>(a))
+            if (OwnShip* own = GetOwnShip())
+                own->AssignTracker(r->mount, r->tracker, r->bearing, r->range, r->frequency);
+        return 1;
+    case 2010: return 1;
+    case 11201:
+    case 12031: {
+        const auto* r = RecordOf<SweepRequestRecord>(a);
+        SensorUnit* u = r ? UnitOf(r->mount) : nullptr;
+        if (!u) {
+            a->value = 0;
+        } else if (a->code == 11201) {
+            Answer(a, u->AddPassiveSweep(360, r->rowPeriod, r->history));
+        } else {
+            Answer(a, u->AddNarrowbandSweep(r->rowPeriod, r->history, r->band));
+        }
+        return 1;
+    }
+    case 12120: {
+        const auto* r = RecordOf<TrackerSizeRecord>(a);
+        SensorUnit* u = r ? UnitOf(r->mount) : nullptr;
+        if (!u) {
+            a->value = 0;
+            return 1;
+        }
+        for (int32_t i = 0; i < u->TrackerCount; ++i)
+            if (u->Trackers[i])
+                u->Trackers[i]->SetSize(r->size);
+        TrackerTableReply* reply = u->GetTrackerTable();
+        reply->ambientNoise = &GetSoundSpeedProfile().SoundSpeedProfileView::AmbientNoise;
+        Answer(a, reply);
+        return 1;
+    }
+    case 13210:
+    case 13500:
+    case 13503:
+        if (SensorUnit* u = UnitOf(MountOfValue(a)))
+            u->SetActive(a->code != 13503);
+        if (a->code != 13210) {
+            a->value = 20;
+            CrewVoice(4, a->code == 13500 ? 17 : 13);
+        }
+        return 1;
+    case 13219: {
+        auto* r = RecordOf<PingSweepRecord>(a);
+        OwnShip* own = GetOwnShip();
+        SensorUnit* u = nullptr;
+        if (r && own) {
+            own->loadingSave = own->loadingSave || r->noCreate;
+            u = own->FindSensor(r->mount, 0);
+            own->loadingSave = false;
+        }
+        if (!u) {
+            a->value = 0;
+            return 1;
+        }
+        if (u->kind == 1) {
+            u->PingState = SensorUnit::kIdle;
+            u->SetActive(false);
+        }
+        // A zero denominator gives no interval, not an infinite one.
+        const double interval = r->denominator != 0 ? r->numerator / r->denominator : 0.0;
+        u->PingInterval = std::isfinite(interval) && interval > 0 ? interval : 0.0;
+        const double rate = u->PingInterval > 0 ? r->maxRange / u->PingInterval : 0.0;
+        Answer(a, u->AddPingSweep(r->maxRange, rate, r->bins, r->slices));
+        return 1;
+    }
+    case 13220:
+    case 13504:
+        if (const auto* r = RecordOf<SweepRemoveRecord>(a))
+            if (SensorUnit* u = UnitOf(r->mount))
+                u->RemoveSweeps(r->handle);
+        return 1;
+    case 13238:
+    case 13239:
+        if (SensorUnit* u = UnitOf(MountOfValue(a)))
+            u->SetPingState(a->code == 13238 ? SensorUnit::kOnePing : SensorUnit::kContinuous);
+        return 1;
+    case 13502: {
+        const auto* r = RecordOf<RadarSweepRecord>(a);
+        SensorUnit* u = r ? UnitOf(r->mount) : nullptr;
+        Answer(a, u ? u->AddRotatingSweep(r->maxRange, r->beams) : nullptr);
+        return 1;
+    }
+    case 13651: Answer(a, static_cast<SoundSpeedProfileView*>(&GetSoundSpeedProfile())); return 1;
+    case 13653: {
+        SoundSpeedProfile& p = GetSoundSpeedProfile();
+        p.Generate(p.ProfileType);
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
+OwnShipMastInterface* FindOwnShipMast(const char* name)
+{
+    const GameDatabase* db = MirrorDatabase();
+    MastManager* masts = GetMastManager();
+    const int32_t index = db && masts && name ? db->FindMastIndexByName(name) : -1;
+    return index >= 0 ? masts->FindMast(index) : nullptr;
+}
