@@ -244,7 +244,12 @@ bool SensorUnit::DetectionPass(double t)
             if (s.z - Draught(target) > maxTargetHeight || s.z + Height(target) / 2 < minTargetHeight)
                 return;
             // The curve ends at its last range: nothing beyond it is heard, whatever its box.
-            const bool beyond = reach > 0 && Range3D(s.x - position[0], s.y - position[1], s.z - position[2]) >= reach;
+            const double dx = s.x - position[0], dy = s.y - position[1], dz = s.z - position[2];
+            if (reach > 0 && dx * dx + dy * dy + dz * dz >= reach * reach) {
+                if (SensorContact* c = FindById(target.id))
+                    c->HeldTime = 0;
+                return;
+            }
             SensorTarget tgt;
             tgt.state = s;
             if (target.object && kind >= 0 && kind < kObjectSignatureCount)
@@ -255,7 +260,7 @@ bool SensorUnit::DetectionPass(double t)
             SensorMeasure m;
             m.range = -1;
             m.course = -1;
-            if (beyond || !Detect(g_world.ocean, own, tgt, false, m)) {
+            if (!Detect(g_world.ocean, own, tgt, false, m)) {
                 if (SensorContact* c = FindById(target.id))
                     c->HeldTime = 0;
                 return;
@@ -297,8 +302,7 @@ void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, SensorContac
 {
     SensorContact* c = FindById(record.ContactId);
     if (!c) {
-        Contacts.push_back(record);
-        c = &Contacts.back();
+        c = &AppendContact(record);
         c->FirstSeen = t;
         c->HeldTime = 1.0;
         target.AddSensorHolder(MountIndex, EntityId());
@@ -543,8 +547,7 @@ void SensorUnit::InterceptEmission(double t, EntityMirror& emitter, RemoteSensor
     record.Level = static_cast<uint8_t>(std::clamp(m.strength, 0, 100));
     SensorContact* c = FindById(emitter.id);
     if (!c) {
-        Contacts.push_back(record);
-        c = &Contacts.back();
+        c = &AppendContact(record);
         c->FirstSeen = t;
         c->HeldTime = 1.0;
         emitter.AddSensorHolder(MountIndex, EntityId());
@@ -660,12 +663,23 @@ void SensorUnit::ForgetTarget(int32_t entityId)
     Contacts.remove_if([&](const SensorContact& c) { return std::abs(c.ContactId) == entityId; });
 }
 
+SensorContact& SensorUnit::AppendContact(const SensorContact& record)
+{
+    Contacts.push_back(record);
+    m_index.emplace(record.ContactId, &Contacts.back());
+    return Contacts.back();
+}
+
 SensorContact* SensorUnit::FindById(int32_t id)
 {
-    for (SensorContact& c : Contacts)
-        if (c.ContactId == id)
-            return &c;
-    return nullptr;
+    // The list is the truth: whatever shrank it, the index follows (first of an id wins).
+    if (m_index.size() != Contacts.size()) {
+        m_index.clear();
+        for (SensorContact& c : Contacts)
+            m_index.emplace(c.ContactId, &c);
+    }
+    const auto it = m_index.find(id);
+    return it != m_index.end() ? it->second : nullptr;
 }
 
 SensorContact* SensorUnit::FindBest(double bearing, double range, int32_t classification, int32_t level, int32_t bearingTol,

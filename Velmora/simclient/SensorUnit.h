@@ -6,6 +6,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Velmora/simclient/ContactManager.h"
@@ -138,6 +139,10 @@ protected:
     void Attach(SweepModel* model);
 
 private:
+    // Contacts by id: a pass looks every platform up.
+    std::unordered_map<int32_t, SensorContact*> m_index;
+    SensorContact& AppendContact(const SensorContact& record);
+
     std::unique_ptr<TrackerTableReply> m_trackerReply;
     std::vector<int32_t> m_warned; // torpedoes already reported
 };

@@ -19,7 +19,9 @@ namespace {
 
 // A station's sizes are outside numbers: bins and rows stay within these.
 constexpr int32_t kMaxBins = 3600;
-constexpr int32_t kMaxRows = 100000;
+constexpr int32_t kMaxRows = 20000;
+constexpr int32_t kMaxCells = 4000000; // bins x rows of one model
+constexpr int32_t kMaxLines = 64;      // narrowband contacts read back
 constexpr double kTan60 = 1.7320508075688767; // tan(1.0471975511966667)
 constexpr double kTan30 = 0.5773502691896257; // tan(0.5235987755983333)
 
@@ -202,6 +204,7 @@ PassiveSweep::PassiveSweep(SensorUnit& unit, double bins, double period, double 
     : SweepModel(unit, period, RowsFor(history, period), startTimer)
 {
     BinCount = std::clamp(std::isfinite(bins) ? std::trunc(bins) : 360.0, 1.0, static_cast<double>(kMaxBins));
+    RowCount = std::min(RowCount, std::max(1, kMaxCells / static_cast<int32_t>(BinCount)));
     HistoryLength = std::isfinite(history) ? history : 0.0;
     NoiseFloor = 2 * std::log10(std::max(1.0, RowCount * RowPeriod - 30));
     Rows.resize(static_cast<size_t>(RowCount));
@@ -514,7 +517,7 @@ bool NarrowbandSweep::LoadRest(SaveStreamInterface& stream)
     if (!LoadBase(stream))
         return false;
     SaveIn in(stream);
-    const int32_t count = in.Count(4096);
+    const int32_t count = in.Count(kMaxLines);
     std::vector<NarrowbandLine> lines;
     const size_t rows = static_cast<size_t>(RowCount);
     for (int32_t i = 0; i < count && in.ok; ++i) {
@@ -557,7 +560,7 @@ RotatingSweep::RotatingSweep(SensorUnit& unit, double maxRange, double b, bool s
     MaxRange = std::isfinite(maxRange) && maxRange > 0 ? maxRange : 5000.0;
     RangeStep = MaxRange / beams;
     RowPeriod = RotationRate > 0 ? (1.0 / RotationRate) / (360.0 / BeamWidth) : 0.0;
-    RowCount = std::clamp(static_cast<int32_t>(std::trunc(MaxRange / RangeStep)), 1, kMaxRows);
+    RowCount = std::clamp(static_cast<int32_t>(std::trunc(MaxRange / RangeStep)), 1, std::min(kMaxRows, kMaxCells / kMaxBins));
     Rows.resize(static_cast<size_t>(RowCount));
     const int32_t bins = std::clamp(static_cast<int32_t>(beams), 1, kMaxBins);
     for (RangeRow& r : Rows) {
@@ -670,6 +673,7 @@ PingSweep::PingSweep(SensorUnit& unit, double maxRange, double rangeRate, int32_
     MaxRange = std::isfinite(maxRange) && maxRange > 0 ? maxRange : 0.0;
     RangeRate = std::isfinite(rangeRate) && rangeRate > 0 ? rangeRate : 0.0;
     BinCount = std::clamp(bins, 1, kMaxBins);
+    RowCount = std::min(RowCount, std::max(1, kMaxCells / BinCount));
     SliceCount = RowCount;
     RowPeriod = RangeRate > 0 ? MaxRange / RangeRate / SliceCount : 0.0;
     Rows.resize(static_cast<size_t>(RowCount));

@@ -1,0 +1,133 @@
+// One detection pass of a passive unit over 500 platforms, beside a plain loop that computes the
+// same ranges and bearings over a flat array of positions.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Velmora/simclient/ContactManager.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/SensorUnit.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "Velmora/simclient/TimedEvent.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/NavMath.h"
+
+namespace {
+
+constexpr int kPlatforms = 500;
+
+struct PassWorld {
+    PassWorld()
+    {
+        channel.totalTime = 1.0;
+        SetTimedEventChannel(&channel);
+        record.mastLink = -1;
+        record.kind = 7;
+        record.sweepInterval = 5;
+        const int32_t ranges[6] = {0, 4000, 8000, 12000, 16000, 20000};
+        const int16_t values[6] = {100, 90, 70, 45, 20, 0};
+        for (int i = 0; i < 6; ++i) {
+            record.curveRanges[i] = ranges[i];
+            record.curveValues[i] = values[i];
+        }
+        record.bandTop = 0;
+        record.bandBottom = -1000;
+        record.flags = 0x2001;
+        record.idLetter = 'S';
+        record.trackerCount = 4;
+        record.beamWidth = 3;
+        record.secondBeam = 3;
+        for (auto& s : object.sensors)
+            s = -1;
+        object.sensors[0] = 0;
+        for (auto& g : object.signatures)
+            g = 100;
+        for (int i = 0; i < kPlatforms; ++i) {
+            auto e = std::make_unique<EntityMirror>();
+            e->id = i + 1;
+            e->object = &object;
+            // A grid 1.5 km apart around the own ship: about half within the curve's range.
+            const double x = (i % 25 - 12) * 1500.0, y = (i / 25 - 10) * 1500.0;
+            e->motion->SetPosition(1.0, x, y, -50);
+            positions.push_back({x, y, -50});
+            entities.push_back(std::move(e));
+        }
+        SensorWorld& w = GetSensorWorld();
+        w = SensorWorld{};
+        w.forEachEntity = [this](const std::function<void(EntityMirror&)>& visit) {
+            for (auto& e : entities)
+                visit(*e);
+        };
+        w.findEntity = [this](int32_t id) { return id >= 1 && id <= kPlatforms ? entities[static_cast<size_t>(id - 1)].get() : nullptr; };
+        w.gameTime = [] { return 1.0; };
+        w.sensorRecord = [this](int32_t i) { return i == 0 ? &record : nullptr; };
+        w.contacts = &contacts;
+        w.ownId = 1;
+        unit = std::make_unique<SensorUnit>(entities.front().get(), 0);
+    }
+    ~PassWorld()
+    {
+        unit.reset();
+        DeleteAllTimedEvents();
+        SetTimedEventChannel(nullptr);
+        GetSensorWorld() = SensorWorld{};
+    }
+    struct Position {
+        double x, y, z;
+    };
+    ClockChannel channel;
+    SensorRecord record{};
+    ObjectRecord object{};
+    ContactManager contacts;
+    std::vector<std::unique_ptr<EntityMirror>> entities;
+    std::vector<Position> positions;
+    std::unique_ptr<SensorUnit> unit;
+};
+
+void BM_PassiveDetectionPass(benchmark::State& state)
+{
+    PassWorld world;
+    double t = 1.0;
+    for (auto _ : state) {
+        world.unit->DetectionPass(t);
+        t += 5.0;
+    }
+    state.counters["contacts"] = static_cast<double>(world.unit->Contacts.size());
+}
+BENCHMARK(BM_PassiveDetectionPass);
+
+void BM_PlainRangesAndBearings(benchmark::State& state)
+{
+    PassWorld world;
+    for (auto _ : state) {
+        double sum = 0;
+        for (const auto& p : world.positions) {
+            const double r = Range3D(p.x, p.y, p.z + 30);
+            if (r < 20000)
+                sum += BearingTo(p.x, p.y) + r;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlainRangesAndBearings);
+
+} // namespace
+
+namespace {
+
+// What the pass spends placing the platforms alone.
+void BM_PlatformStates(benchmark::State& state)
+{
+    PassWorld world;
+    for (auto _ : state) {
+        double sum = 0;
+        for (auto& e : world.entities)
+            sum += e->StateAt(1.0).x;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlatformStates);
+
+} // namespace
