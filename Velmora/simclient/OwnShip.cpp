@@ -9,6 +9,7 @@
 #include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/Mast.h"
 #include "Velmora/simclient/RemoteSensorState.h"
+#include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/EngineMessages.h"
@@ -392,6 +393,139 @@ void OwnShip::CancelLaunch(int32_t request) { DebugPrint("OwnShip: launch %d not
 void OwnShip::SendEffect(int32_t kind, double, double, double, double, int32_t, int32_t, int32_t)
 {
     DebugPrint("OwnShip: effect %d not sent\n", kind);
+}
+
+bool OwnShip::Save(SaveStreamInterface& stream) const
+{
+    SaveOut o(stream);
+    o.U16(m_entityId ? 1 : 0);
+    if (m_entityId)
+        o.I32(m_entityId);
+    o.I32(Depth);
+    o.I32(Speed);
+    o.I32(Course);
+    o.F64(FeetUnderKeel);
+    o.Bytes(HitFlags, 3);
+    o.I32(DamagePercent);
+    o.I32(TrackNewest);
+    o.I32(TrackOldest);
+    o.I32(TrackSize);
+    o.U16(TrackRing.empty() ? 0 : 1);
+    for (const auto& p : TrackRing) {
+        o.F64(p[0]);
+        o.F64(p[1]);
+    }
+    o.F64(PosX);
+    o.F64(PosY);
+    o.F64(AirBank);
+    o.I16(CarriedObject);
+    o.Marker();
+    o.U16(0); // no selected mast
+    o.I32(SelectedMastSensor);
+    for (int32_t v : {StationWord152, StationWord156, StationWord160, StationWord164})
+        o.I32(v);
+    o.F64(LastUpdateTime);
+    for (const KeelProfilePoint& p : BottomProfile) {
+        o.F64(p.offset);
+        o.F64(p.floor);
+        o.F64(p.ice);
+    }
+    o.I32(StationWord920);
+    o.I32(StationWord924);
+    o.Bytes(StationBlock104, 8);
+    o.U8(ViewRaised);
+    o.I32(ViewBearing);
+    o.I32(ViewWord940);
+    o.I32(ViewWord944);
+    o.F64(SpeedBandLow);
+    o.F64(SpeedBandHigh);
+    o.I32(TowedArrayLaunchId);
+    o.Marker();
+    o.I32(static_cast<int32_t>(m_sensors.size()));
+    for (const auto& u : m_sensors) {
+        o.I32(u->Entity ? u->EntityId() : -1);
+        o.U16(static_cast<uint16_t>(u->MountIndex));
+        if (!o.ok || !u->SaveUnit(stream))
+            return false;
+    }
+    o.Marker();
+    return o.ok;
+}
+
+bool OwnShip::Load(SaveStreamInterface& stream)
+{
+    SaveIn in(stream);
+    m_entityId = in.Flag() ? in.I32() : 0;
+    Depth = in.I32();
+    Speed = in.I32();
+    Course = in.I32();
+    FeetUnderKeel = in.Finite();
+    in.Bytes(HitFlags, 3);
+    DamagePercent = in.I32();
+    const int32_t newest = in.I32(), oldest = in.I32(), size = in.I32();
+    // The ring's indices must lie in it, and its size stays the one the game makes.
+    if (!in.ok || size != 96 || newest < 0 || newest >= size || oldest < 0 || oldest >= size)
+        return false;
+    TrackNewest = newest;
+    TrackOldest = oldest;
+    TrackSize = size;
+    if (in.Flag()) {
+        TrackRing.assign(static_cast<size_t>(size), {0.0, 0.0});
+        for (auto& p : TrackRing) {
+            p[0] = in.Finite();
+            p[1] = in.Finite();
+        }
+    } else {
+        TrackRing.clear();
+    }
+    PosX = in.Finite();
+    PosY = in.Finite();
+    AirBank = in.Finite();
+    CarriedObject = in.I16();
+    in.Marker();
+    if (in.Flag())
+        in.I32(); // a selected mast: only ever restored, never chosen in this game
+    SelectedMastSensor = in.I32();
+    for (int32_t* v : {&StationWord152, &StationWord156, &StationWord160, &StationWord164})
+        *v = in.I32();
+    LastUpdateTime = in.Finite();
+    for (KeelProfilePoint& p : BottomProfile) {
+        p.offset = in.Finite();
+        p.floor = in.Finite();
+        p.ice = in.Finite();
+    }
+    StationWord920 = in.I32();
+    StationWord924 = in.I32();
+    in.Bytes(StationBlock104, 8);
+    ViewRaised = in.U8();
+    ViewBearing = in.I32();
+    ViewWord940 = in.I32();
+    ViewWord944 = in.I32();
+    SpeedBandLow = in.Finite();
+    SpeedBandHigh = in.Finite();
+    TowedArrayLaunchId = in.I32();
+    if (!in.Marker())
+        return false;
+    const int32_t units = in.Count(16 * 256);
+    std::list<std::unique_ptr<SensorUnit>> loaded;
+    for (int32_t i = 0; i < units && in.ok; ++i) {
+        const int32_t carrierId = in.I32();
+        const uint16_t mount = in.U16();
+        if (!in.ok || mount > 15)
+            return false;
+        EntityMirror* carrier = carrierId > 0 ? FindEntity(carrierId) : nullptr;
+        if (!carrier)
+            carrier = Entity();
+        std::unique_ptr<SensorUnit> unit = mount == 15 ? std::make_unique<ExtraSensorUnit>(carrier, true)
+                                                       : std::make_unique<SensorUnit>(carrier, mount, true);
+        if (!unit->LoadUnit(stream))
+            return false;
+        loaded.push_back(std::move(unit));
+    }
+    if (!in.Marker())
+        return false;
+    m_sensors = std::move(loaded);
+    return true;
 }
 
 OwnShip* InitOS()

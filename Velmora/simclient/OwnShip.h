@@ -12,6 +12,7 @@
 
 class EntityMirror;
 class GameScenario;
+class SaveStreamInterface;
 class Mast;
 class SensorUnit;
 struct RemoteSensorState;
@@ -71,6 +72,11 @@ public:
     void OnDamage(int32_t percent, int32_t side);
     // The next launch id: 1000, 1001, ... 65535, then 1000 again.
     uint16_t NextLaunchId();
+    // The own ship's section of a saved game: figures, track ring, station words and every sensor
+    // unit with its contacts and displays. Loading rebuilds the units on their platforms (the own
+    // ship's when theirs is gone); false on a damaged section.
+    bool Save(SaveStreamInterface& stream) const;
+    bool Load(SaveStreamInterface& stream);
     // The game's random values in [0, x): the mission's generator (0 without one).
     double Random(double x);
     bool loadingSave = false;

@@ -1,10 +1,12 @@
 // The readers of the own ship's save sections over arbitrary bytes: the first byte picks the
-// masts, the sound speed profile, the contact numbers or a display sweep.
+// masts, the sound speed profile, the contact numbers, a display sweep or the own ship with its
+// sensor units.
 #include <cstddef>
 #include <cstdint>
 
 #include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/Mast.h"
+#include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/SweepModel.h"
@@ -20,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     MemorySaveStream stream(data + 1, size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0: {
         static MastWorld world;
         MastManager masts(world);
@@ -42,6 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             contacts.NextMergedNumber();
             contacts.AssignNumber('S', 1, 5);
         }
+        break;
+    }
+    case 4: {
+        OwnShip ship;
+        ship.loadingSave = true;
+        ship.Load(stream);
         break;
     }
     default: {

@@ -766,3 +766,177 @@ void ExtraSensorUnit::SetActive(bool turnOn)
         if (entry != 0 && !g_world.findEntity(entry))
             entry = 0;
 }
+
+// ---- Save section -------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kSensorObjectKind = 0x5355; // the unit's kind in the save
+
+void SaveContact(SaveOut& o, const SensorContact& c)
+{
+    o.F64(c.LastSeen);
+    o.F64(c.FirstSeen);
+    o.F64(c.HeldTime);
+    o.I32(c.ContactId);
+    o.U8(c.TargetMark);
+    o.U8(c.TrackSlot);
+    o.U8(c.TrackNumber);
+    o.Zeros(1);
+    o.Zeros(4); // the target's record: a pointer, never written
+    const SensorTargetIdentity& id = c.TargetIdentity;
+    for (int32_t v : {id.entityId, id.launcherId, id.entityRecord, id.objectRecord, id.side, id.tacticalState})
+        o.I32(v);
+    o.Zeros(4);
+    o.F64(c.Bearing);
+    o.F64(c.Range);
+    o.F64(c.Course);
+    o.F64(c.TargetSpeed);
+    o.F64(c.Classification);
+    o.I32(c.Frequency);
+    o.U8(c.Level);
+    o.U8(c.SignalLevel);
+    o.Bytes(c.TonalLevels, 5);
+    o.Zeros(5);
+    o.F64(c.Reserved120);
+}
+
+bool LoadContact(SaveIn& in, SensorContact& c)
+{
+    c.LastSeen = in.Finite();
+    c.FirstSeen = in.Finite();
+    c.HeldTime = in.Finite();
+    c.ContactId = in.I32();
+    c.TargetMark = in.U8();
+    c.TrackSlot = in.U8();
+    c.TrackNumber = in.U8();
+    in.Skip(5);
+    SensorTargetIdentity& id = c.TargetIdentity;
+    for (int32_t* v : {&id.entityId, &id.launcherId, &id.entityRecord, &id.objectRecord, &id.side, &id.tacticalState})
+        *v = in.I32();
+    in.Skip(4);
+    c.Bearing = in.Finite();
+    c.Range = in.Finite();
+    c.Course = in.Finite();
+    c.TargetSpeed = in.Finite();
+    c.Classification = in.Finite();
+    c.Frequency = in.I32();
+    c.Level = in.U8();
+    c.SignalLevel = in.U8();
+    in.Bytes(c.TonalLevels, 5);
+    in.Skip(5);
+    c.Reserved120 = in.Finite();
+    return in.ok;
+}
+
+} // namespace
+
+bool SensorUnit::SaveUnit(SaveStreamInterface& stream) const
+{
+    SaveOut o(stream);
+    o.I32(kSensorObjectKind);
+    if (!o.ok || !Save(stream))
+        return false;
+    o.Marker();
+    o.F64(LastPingTime);
+    o.F64(PingInterval);
+    o.U16(PingCount);
+    o.F64(CreatedTime);
+    o.F64(MinRowPeriod);
+    o.U16(MountMast ? 1 : 0);
+    if (MountMast)
+        o.I32(MountMast->MastId);
+    o.I32(PingState);
+    o.Marker();
+    o.I32(static_cast<int32_t>(Contacts.size()));
+    for (const SensorContact& c : Contacts) {
+        SaveContact(o, c);
+        o.U16(1);
+        o.I32(std::abs(c.ContactId));
+        o.U16(c.TargetIdentity.entityRecord >= 0 ? 1 : 0);
+        if (c.TargetIdentity.entityRecord >= 0)
+            o.U16(static_cast<uint16_t>(c.TargetIdentity.entityRecord));
+        o.U16(c.TargetIdentity.objectRecord >= 0 ? 1 : 0);
+    }
+    o.Marker();
+    o.I32(TrackerCount);
+    o.U8(TrackerGroup);
+    o.U16(Trackers ? 1 : 0);
+    o.U8(IdGroup);
+    o.U16(IdTable ? 1 : 0);
+    o.I32(NextSweepId);
+    o.Marker();
+    o.I32(static_cast<int32_t>(Sweeps.size()));
+    for (const auto& m : Sweeps) {
+        m->Save(stream);
+        o.Marker();
+    }
+    o.Marker();
+    return o.ok;
+}
+
+bool SensorUnit::LoadUnit(SaveStreamInterface& stream)
+{
+    SaveIn in(stream);
+    if (in.I32() != kSensorObjectKind || !Restore(stream) || !in.Marker())
+        return false;
+    LastPingTime = in.Finite();
+    PingInterval = in.Finite();
+    PingCount = in.U16();
+    CreatedTime = in.Finite();
+    MinRowPeriod = in.Finite();
+    MountMast = nullptr;
+    if (in.Flag()) {
+        const int32_t mastId = in.I32();
+        MountMast = g_world.findMast && in.ok ? g_world.findMast(mastId) : nullptr;
+    }
+    PingState = in.I32();
+    if (!in.Marker() || PingState < kIdle || PingState > kContinuous)
+        return false;
+    const int32_t count = in.Count(kMaxSavedContacts);
+    std::list<SensorContact> contacts;
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        SensorContact c;
+        if (!LoadContact(in, c))
+            return false;
+        if (in.Flag())
+            in.I32(); // the target is found again by its id
+        if (in.Flag())
+            in.U16();
+        in.Flag();
+        contacts.push_back(c);
+    }
+    if (!in.Marker())
+        return false;
+    TrackerCount = in.I32();
+    TrackerGroup = in.U8();
+    const bool hasTrackers = in.Flag();
+    IdGroup = in.U8();
+    const bool hasNumbers = in.Flag();
+    const int32_t nextSweepId = in.I32();
+    if (!in.Marker() || TrackerCount < 0 || TrackerCount > ContactManager::kChannels)
+        return false;
+    Trackers = nullptr;
+    IdTable = nullptr;
+    if (hasTrackers && g_world.contacts)
+        Trackers = g_world.contacts->AllocateChannels(TrackerGroup, TrackerCount);
+    if (!Trackers)
+        TrackerCount = 0;
+    if (hasNumbers && IdGroup && g_world.contacts)
+        IdTable = g_world.contacts->GetNumberTable(IdGroup);
+    const int32_t models = in.Count(kMaxSavedSweeps);
+    std::list<std::unique_ptr<SweepModel>> sweeps;
+    for (int32_t i = 0; i < models && in.ok; ++i) {
+        std::unique_ptr<SweepModel> m = LoadSweepModel(*this, stream);
+        if (!m || !in.Marker())
+            return false;
+        sweeps.push_back(std::move(m));
+    }
+    if (!in.Marker())
+        return false;
+    Contacts = std::move(contacts);
+    m_index.clear();
+    Sweeps = std::move(sweeps);
+    NextSweepId = nextSweepId; // rebuilding the models counted on from the old value
+    return true;
+}

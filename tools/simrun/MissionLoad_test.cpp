@@ -22,6 +22,7 @@
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/TimedEvent.h"
+#include "simshared/motion/MemorySaveStream.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
@@ -533,6 +534,31 @@ TEST_F(OwnShipMission, ADamageRiseAbove10LosesOneMastOrSensor)
     EXPECT_EQ(DamagedItems(), 1) << "a rise of 11";
     own->OnDamage(25, -1);
     EXPECT_EQ(DamagedItems(), 1);
+}
+
+TEST_F(OwnShipMission, SectionReadsBackEqual)
+{
+    // Contacts and displays to carry: a pass of every unit and a display on the bow sonar.
+    for (const auto& u : own->Sensors())
+        u->DetectionPass(1.0);
+    own->FindSensor(2, 0)->AddPassiveSweep(90, 5, 30);
+    own->FindSensor(2, 0)->AddNarrowbandSweep(1, 20, 0);
+    own->StationWord160 = 77;
+    MemorySaveStream out;
+    ASSERT_TRUE(own->Save(out));
+    own->loadingSave = true;
+    MemorySaveStream in(out.Bytes());
+    ASSERT_TRUE(own->Load(in));
+    EXPECT_EQ(in.Position(), out.Bytes().size());
+    EXPECT_EQ(own->StationWord160, 77);
+    MemorySaveStream again;
+    ASSERT_TRUE(own->Save(again));
+    EXPECT_EQ(again.Bytes(), out.Bytes());
+    for (size_t cut = 0; cut < out.Bytes().size(); cut += 211) {
+        MemorySaveStream part(std::vector<uint8_t>(out.Bytes().begin(), out.Bytes().begin() + static_cast<long>(cut)));
+        EXPECT_FALSE(own->Load(part)) << cut;
+    }
+    own->loadingSave = false;
 }
 
 TEST_F(OwnShipMission, DamageOfTheBoatIsReportedByTheCrew)
