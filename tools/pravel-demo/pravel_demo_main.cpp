@@ -6,6 +6,8 @@
 // menus, --screen text the text and list controls (--markup FILE in its mark-up box);
 // --events FILE plays scripted input.
 // Works with SDL_VIDEODRIVER=offscreen.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,7 @@
 #include "tools/pravel-demo/Controls2Screen.h"
 #include "tools/pravel-demo/TextScreen.h"
 #include "tools/pravel-demo/DialogScreen.h"
+#include "tools/pravel-demo/MapScreen.h"
 
 namespace {
 
@@ -251,7 +254,8 @@ int32_t CountTitlePixels(const std::vector<uint32_t>& pixels, int width, int hei
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: pravel-demo [--screen basic|dialogs|text|controls2] [--markup FILE] [--frames N] [--manual-clock] [--clock-step MS] [--mode WxH] [--graphics DIR] [--events FILE] [--dump FILE.bmp]\n");
+    std::fprintf(stderr, "usage: pravel-demo [--screen basic|dialogs|text|controls2|map] [--markup FILE] [--frames N] [--manual-clock] [--clock-step MS] [--mode WxH] [--graphics DIR] [--events FILE] [--dump FILE.bmp]\n"
+                         "       map: [--root DIR] [--area LAT,LON] [--zoom KM] [--palette P] [--units U] [--probe PX,PY]... [--no-items]\n");
 }
 
 } // namespace
@@ -260,6 +264,8 @@ int main(int argc, char** argv)
 {
     std::string dump, graphics = PRAVEL_DEMO_GRAPHICS, screen, events, markupFile;
     bool manualClock = false;
+    MapScreenOptions mapOptions;
+    mapOptions.root = PRAVEL_DEMO_SAMPLE;
     int32_t modeWidth = 800, modeHeight = 600;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
@@ -269,8 +275,38 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--graphics") && i + 1 < argc) {
             graphics = argv[++i];
         } else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc && (!std::strcmp(argv[i + 1], "basic") || !std::strcmp(argv[i + 1], "dialogs") ||
-                                                                        !std::strcmp(argv[i + 1], "text") || !std::strcmp(argv[i + 1], "controls2"))) {
+                                                                        !std::strcmp(argv[i + 1], "text") || !std::strcmp(argv[i + 1], "controls2") ||
+                                                                        !std::strcmp(argv[i + 1], "map"))) {
             screen = argv[++i];
+        } else if (!std::strcmp(argv[i], "--root") && i + 1 < argc) {
+            mapOptions.root = argv[++i];
+        } else if (!std::strcmp(argv[i], "--area") && i + 1 < argc) {
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%lf,%lf%c", &mapOptions.latitude, &mapOptions.longitude, &tail) != 2 || std::fabs(mapOptions.latitude) > 89 ||
+                std::fabs(mapOptions.longitude) > 180) {
+                Usage();
+                return 2;
+            }
+        } else if (!std::strcmp(argv[i], "--zoom") && i + 1 < argc) {
+            mapOptions.zoomKm = std::atof(argv[++i]);
+            if (!(mapOptions.zoomKm > 0 && mapOptions.zoomKm < 100000)) {
+                Usage();
+                return 2;
+            }
+        } else if (!std::strcmp(argv[i], "--palette") && i + 1 < argc) {
+            mapOptions.palette = std::clamp(std::atoi(argv[++i]), 0, 3);
+        } else if (!std::strcmp(argv[i], "--units") && i + 1 < argc) {
+            mapOptions.units = std::clamp(std::atoi(argv[++i]), 0, 2);
+        } else if (!std::strcmp(argv[i], "--probe") && i + 1 < argc) {
+            int32_t px = 0, py = 0;
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%d,%d%c", &px, &py, &tail) != 2) {
+                Usage();
+                return 2;
+            }
+            mapOptions.probes.emplace_back(px, py);
+        } else if (!std::strcmp(argv[i], "--no-items")) {
+            mapOptions.items = false;
         } else if (!std::strcmp(argv[i], "--markup") && i + 1 < argc) {
             markupFile = argv[++i];
         } else if (!std::strcmp(argv[i], "--events") && i + 1 < argc) {
@@ -361,7 +397,11 @@ int main(int argc, char** argv)
             BuildDialogScreen(root, plain.get(), bold.get());
         else if (screen == "text")
             BuildTextScreen(root, plain.get(), bold.get(), markup, graphics);
-        else if (screen == "controls2") {
+        else if (screen == "map") {
+            if (!BuildMapScreen(root, plain.get(), mapOptions))
+                return 1;
+            g_demo.frameHook = MapFrame;
+        } else if (screen == "controls2") {
             BuildControls2Screen(root, plain.get(), bold.get());
             g_demo.frameHook = Controls2Frame;
             PrintScaledStrip(modeWidth, modeHeight);
@@ -396,6 +436,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pravel-demo: could not write %s\n", dump.c_str());
             status = 1;
         } else {
+            if (screen == "map")
+                PrintProbePixels(pixels, w, h);
             if (basic)
                 std::printf("pravel-demo: wrote %s (%d x %d), %d skin pixels\n", dump.c_str(), w, h, CountSkinPixels(pixels, w, h));
             else
@@ -405,6 +447,7 @@ int main(int argc, char** argv)
     }
     delete g_demo.root;
     g_demo.root = nullptr;
+    EndMapScreen();
     ShutdownScheduler();
     ShutdownWidgetLibrary();
     if (basic)
