@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "Pravel/MapObject.h"
 
@@ -256,7 +258,7 @@ void ChartWindow::SetOverlayMode(int32_t mode)
     }
 }
 
-static bool TakeOverlay(const MapGrid* grid, const uint8_t* data, size_t size, int32_t cols, int32_t rows, std::vector<uint8_t>& out,
+static bool TakeChartOverlay(const MapGrid* grid, const uint8_t* data, size_t size, int32_t cols, int32_t rows, std::vector<uint8_t>& out,
                         int32_t& outCols, int32_t& outRows)
 {
     out.clear();
@@ -274,13 +276,13 @@ static bool TakeOverlay(const MapGrid* grid, const uint8_t* data, size_t size, i
 
 void ChartWindow::SetIceOverlay(const uint8_t* data, size_t size, int32_t cols, int32_t rows)
 {
-    TakeOverlay(Grid(), data, size, cols, rows, iceData, iceCols, iceRows);
+    TakeChartOverlay(Grid(), data, size, cols, rows, iceData, iceCols, iceRows);
     ApplyColouring();
 }
 
 void ChartWindow::SetAuxOverlay(const uint8_t* data, size_t size, int32_t cols, int32_t rows)
 {
-    TakeOverlay(Grid(), data, size, cols, rows, auxData, auxCols, auxRows);
+    TakeChartOverlay(Grid(), data, size, cols, rows, auxData, auxCols, auxRows);
     ApplyColouring();
 }
 
@@ -290,10 +292,10 @@ void ChartWindow::AttachTerrainOverlays()
         return;
     size_t size = 0;
     const uint8_t* ice = terrain->IceThickness(&size);
-    TakeOverlay(Grid(), ice, size, 0, 0, iceData, iceCols, iceRows);
+    TakeChartOverlay(Grid(), ice, size, 0, 0, iceData, iceCols, iceRows);
     int32_t c = 0, r = 0;
     const uint8_t* aux = terrain->AuxiliaryOverlay(&size, &c, &r);
-    TakeOverlay(Grid(), aux, size, c, r, auxData, auxCols, auxRows);
+    TakeChartOverlay(Grid(), aux, size, c, r, auxData, auxCols, auxRows);
     ApplyColouring();
 }
 

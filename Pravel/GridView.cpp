@@ -28,7 +28,15 @@ double WrapPeriod(double v, double period)
     return r;
 }
 
-int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5); }
+// Halves away from zero; far-off or undefined positions are held at a billion pixels.
+int32_t RoundViewPixel(double v)
+{
+    if (!(v > -1e9))
+        v = -1e9;
+    if (!(v < 1e9))
+        v = 1e9;
+    return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
 
 } // namespace
 
@@ -182,7 +190,7 @@ void GridView::ClampView(double* x, double* y, double* z) const
 
 void GridView::MoveView(double x, double y, double z, int32_t steps, int32_t redrawNow)
 {
-    if (!grid)
+    if (!grid || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
         return;
     if (steps < 1)
         steps = 1;
@@ -241,8 +249,8 @@ void GridView::MoveView(double x, double y, double z, int32_t steps, int32_t red
         ditherOffsetX = ditherOffsetY = 0;
         RenderRect(0, 0, renderW, renderH);
     } else {
-        const int32_t dx = RoundHalfAway((oldAlignedX - alignedCentreX) / cellsPerRenderPixelX);
-        const int32_t dy = RoundHalfAway((oldAlignedY - alignedCentreY) / cellsPerRenderPixelY);
+        const int32_t dx = RoundViewPixel((oldAlignedX - alignedCentreX) / cellsPerRenderPixelX);
+        const int32_t dy = RoundViewPixel((oldAlignedY - alignedCentreY) / cellsPerRenderPixelY);
         if (dx || dy)
             ScrollRendering(dx, dy);
     }
@@ -405,6 +413,8 @@ void GridView::SetBlockSize(int32_t n)
 
 void GridView::SetViewDirect(double x, double y, double z)
 {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        return;
     ClampView(&x, &y, &z);
     targetX = x;
     targetY = y;
@@ -463,8 +473,8 @@ void GridView::GridToViewRounded(double gx, double gy, int32_t* px, int32_t* py,
 {
     double x = 0, y = 0;
     GridToView(gx, gy, &x, &y, remember);
-    *px = RoundHalfAway(x);
-    *py = RoundHalfAway(y);
+    *px = RoundViewPixel(x);
+    *py = RoundViewPixel(y);
 }
 
 void GridView::PixelToGrid(double px, double py, double* gx, double* gy) const
@@ -495,8 +505,8 @@ int32_t GridView::ClipLineToView(double x1, double y1, double x2, double y2, GxP
         if (t0 > t1)
             return 0;
     }
-    *a = GxPoint{RoundHalfAway(x1 + t0 * dx), RoundHalfAway(y1 + t0 * dy)};
-    *b = GxPoint{RoundHalfAway(x1 + t1 * dx), RoundHalfAway(y1 + t1 * dy)};
+    *a = GxPoint{RoundViewPixel(x1 + t0 * dx), RoundViewPixel(y1 + t0 * dy)};
+    *b = GxPoint{RoundViewPixel(x1 + t1 * dx), RoundViewPixel(y1 + t1 * dy)};
     return a->x != b->x || a->y != b->y;
 }
 
@@ -560,7 +570,7 @@ void GridView::CreateRenderSurface()
     }
 }
 
-static void ChangeRenderMode(GridView& v, int32_t& mode, int32_t& divisor, int32_t& rw, int32_t& rh, int32_t newMode, int32_t newDivisor,
+static void ChangeGridRenderMode(GridView& v, int32_t& mode, int32_t& divisor, int32_t& rw, int32_t& rh, int32_t newMode, int32_t newDivisor,
                              int32_t newW, int32_t newH, bool& changed)
 {
     (void)v;
@@ -576,7 +586,7 @@ static void ChangeRenderMode(GridView& v, int32_t& mode, int32_t& divisor, int32
 void GridView::SetRenderModeFull()
 {
     bool changed = false;
-    ChangeRenderMode(*this, renderMode, renderDivisor, renderW, renderH, 0, 1, 0, 0, changed);
+    ChangeGridRenderMode(*this, renderMode, renderDivisor, renderW, renderH, 0, 1, 0, 0, changed);
     if (changed)
         MarkStale();
 }
@@ -584,7 +594,7 @@ void GridView::SetRenderModeFull()
 void GridView::SetRenderModeDivided(int32_t divisor)
 {
     bool changed = false;
-    ChangeRenderMode(*this, renderMode, renderDivisor, renderW, renderH, 1, std::max(1, divisor), 0, 0, changed);
+    ChangeGridRenderMode(*this, renderMode, renderDivisor, renderW, renderH, 1, std::max(1, divisor), 0, 0, changed);
     if (changed) {
         MarkStale();
         RenderAll();
@@ -594,7 +604,7 @@ void GridView::SetRenderModeDivided(int32_t divisor)
 void GridView::SetRenderModeFixed(int32_t width, int32_t height)
 {
     bool changed = false;
-    ChangeRenderMode(*this, renderMode, renderDivisor, renderW, renderH, 2, 1, std::max(2, width), std::max(2, height), changed);
+    ChangeGridRenderMode(*this, renderMode, renderDivisor, renderW, renderH, 2, 1, std::max(2, width), std::max(2, height), changed);
     if (changed)
         MarkStale();
 }
@@ -603,7 +613,7 @@ void GridView::SetRenderModeSquare(int32_t n)
 {
     bool changed = false;
     n = std::max(2, n);
-    ChangeRenderMode(*this, renderMode, renderDivisor, renderW, renderH, 3, 1, n, n, changed);
+    ChangeGridRenderMode(*this, renderMode, renderDivisor, renderW, renderH, 3, 1, n, n, changed);
     if (changed)
         MarkStale();
 }

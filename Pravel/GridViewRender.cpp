@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kReliefPi = 3.14159265358979323846;
 // Render surfaces wider or taller than this are not rendered (the sample records would not fit).
 constexpr size_t kMaxSampleRecords = 65536;
 
@@ -120,6 +120,8 @@ void SplitWrapped(double v, int32_t n, int32_t* index, double* fraction)
         return;
     }
     v = WrapInto(v, n - 1);
+    if (!(v >= 0))
+        v = 0;
     *index = std::min(static_cast<int32_t>(v), n - 2);
     *fraction = v - *index;
 }
@@ -410,7 +412,7 @@ void GridView::BuildShadeGrid()
     }
     const double cx = grid->extentX / (cols - 1) * 1000, cy = grid->extentY / (rows - 1) * 1000;
     const double l = 0.05 * std::min(cx, cy);
-    const double alpha = lightAzimuth * kPi / 180;
+    const double alpha = lightAzimuth * kReliefPi / 180;
     const double ox = std::sin(alpha) * l / 2 / cx, oy = -std::cos(alpha) * l / 2 / cy;
     double k, u;
     if (L == 2) {
@@ -431,7 +433,7 @@ void GridView::BuildShadeGrid()
             const double px = i * shadeStepX + shadeHalfStepX, py = j * shadeStepY + shadeHalfStepY;
             const double e1 = sample(px + ox, py + oy), e2 = sample(px - ox, py - oy);
             const double s = (e2 - e1) / l;
-            const double v = std::clamp((std::atan(s) * 180 / kPi + reliefAngle) * k + u, 0.0, 255.0);
+            const double v = std::clamp((std::atan(s) * 180 / kReliefPi + reliefAngle) * k + u, 0.0, 255.0);
             shadeGrid[static_cast<size_t>(j) * shadeCols + i] = static_cast<uint8_t>(std::min(255.0, v + 0.5));
         }
 }
@@ -536,9 +538,10 @@ void GridView::RenderRect(int32_t rx, int32_t ry, int32_t rw, int32_t rh)
         r.pixel = p;
         double g = p * perPixel + offset;
         r.valid = 1;
-        if (wraps) {
+        if (wraps)
             g = WrapInto(g, count - 1);
-        } else if (g < 0 || g > count - 1) {
+        // Written so that an undefined position is outside too.
+        if (!(g >= 0 && g <= count - 1)) {
             r.valid = 0;
             return;
         }

@@ -74,6 +74,22 @@ TEST_F(GridViewTest, GridsUnderTwoByTwoAreRefusedAndViewsKeepTwoPixels)
     EXPECT_TRUE(std::isfinite(v->ExtentX()));
 }
 
+TEST_F(GridViewTest, UndefinedMovesAreIgnored)
+{
+    TestGrid t(101, 101, 100, 100);
+    auto v = View(t.Map(), 100, 100);
+    v->MoveView(40, 60, 30, 1, 0);
+    v->RenderAll();
+    for (double bad : {NAN, INFINITY}) {
+        v->MoveView(bad, 50, 30, 1, 0);
+        v->MoveView(50, 50, bad, 1, 0);
+        v->SetViewDirect(50, bad, 30);
+        EXPECT_DOUBLE_EQ(v->CentreX(), 40);
+        EXPECT_DOUBLE_EQ(v->CentreY(), 60);
+        EXPECT_DOUBLE_EQ(v->Zoom(), 30);
+    }
+}
+
 TEST_F(GridViewTest, AFourStepMoveStartsAtOnceAndLandsOnTheThirdTick)
 {
     TestGrid t(201, 201, 200, 200);

@@ -11,9 +11,17 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kItemPi = 3.14159265358979323846;
 
-int32_t RoundAway(double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5); }
+// Halves away from zero; far-off or undefined positions are held at a billion pixels.
+int32_t RoundItemPixel(double v)
+{
+    if (!(v > -1e9))
+        v = -1e9;
+    if (!(v < 1e9))
+        v = 1e9;
+    return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
 
 // Holds a reference for the length of a walk, so an item deleted meanwhile outlives the walk.
 class HeldItem {
@@ -386,7 +394,7 @@ int32_t MapPoint::HitTest(GridView* view, int32_t x, int32_t y, int64_t* distanc
 {
     double cppX = 1, cppY = 1, offX = 0, offY = 0;
     view->GetViewTransform(&cppX, &cppY, &offX, &offY);
-    const int32_t sx = RoundAway((px - offX) / cppX), sy = RoundAway((py - offY) / cppY);
+    const int32_t sx = RoundItemPixel((px - offX) / cppX), sy = RoundItemPixel((py - offY) / cppY);
     const int64_t dx = sx - x, dy = sy - y;
     if (std::llabs(dx) > pickRadius || std::llabs(dy) > pickRadius)
         return 0;
@@ -517,7 +525,7 @@ void MapCircle::Draw(GxImage3* target, GridView* view)
     view->GridToView(px, py, &cx, &cy, 1);
     view->GridToView(px + cells, py, &ex, &ey, 0);
     const int32_t r = static_cast<int32_t>(ex - cx + 0.5);
-    const int32_t x = RoundAway(cx), y = RoundAway(cy);
+    const int32_t x = RoundItemPixel(cx), y = RoundItemPixel(cy);
     TwoPasses([&](int32_t ox, int32_t oy) { layer->DrawCircle(target, x + ox, y + oy, r); });
 }
 
@@ -653,7 +661,7 @@ void MapArrow::Draw(GxImage3* target, GridView* view)
     if (head) {
         const double theta = std::atan2(static_cast<double>(a.y - b.y), static_cast<double>(a.x - b.x));
         apex = headAtEnd ? b : GxPoint{static_cast<int32_t>((a.x + b.x + 0.5) / 2), static_cast<int32_t>((a.y + b.y + 0.5) / 2)};
-        const double h = headAngle * kPi / 360;
+        const double h = headAngle * kItemPi / 360;
         s1 = GxPoint{static_cast<int32_t>(apex.x + headLength * std::cos(theta + h)), static_cast<int32_t>(apex.y + headLength * std::sin(theta + h))};
         s2 = GxPoint{static_cast<int32_t>(apex.x + headLength * std::cos(theta - h)), static_cast<int32_t>(apex.y + headLength * std::sin(theta - h))};
     }

@@ -32,7 +32,7 @@ const MetricStep* PickMapStep(double kmPerPixel, int32_t room)
     return nullptr;
 }
 
-int32_t FontHeight(Font* f) { return f ? std::max(1, f->GetDefaultHeight()) : 0; }
+int32_t MapFontHeight(Font* f) { return f ? std::max(1, f->GetDefaultHeight()) : 0; }
 
 } // namespace
 
@@ -172,7 +172,7 @@ bool MapWindow::FormatLatLong(double gx, double gy, std::string* text)
 
 int32_t MapWindow::InfoTop() const
 {
-    const int32_t fh = FontHeight(infoFont);
+    const int32_t fh = MapFontHeight(infoFont);
     const int32_t height = fh * (infoThreeLines ? 3 : 2);
     return viewH + textShadowOffsetY - 3 * fh - height;
 }
@@ -185,7 +185,7 @@ void MapWindow::DrawScaleBar(GxImage3* target, Font* f, int32_t length, const st
     layer->PushDrawState();
     layer->SetColor(colour);
     const int32_t x0 = ox + 10;
-    const int32_t fh = FontHeight(infoFont);
+    const int32_t fh = MapFontHeight(infoFont);
     const int32_t y0 = withInfo ? InfoTop() + fh * (infoThreeLines ? 3 : 2) + 1 + oy : viewH + oy - 2 * size.y - 4;
     const GxPoint pts[4] = {{x0, y0}, {x0, y0 + 8}, {x0 + length, y0 + 8}, {x0 + length, y0}};
     layer->DrawPolyline(target, pts, 4);
@@ -297,7 +297,7 @@ void MapWindow::DrawScaleAndReadouts(GxImage3* target)
     }
     // The latitude/longitude read-out under the pointer.
     if (withInfo && (showInfo || infoHeld) && infoFont && !infoLines[0].empty()) {
-        const int32_t fh = FontHeight(infoFont);
+        const int32_t fh = MapFontHeight(infoFont);
         for (int pass = shadowPass ? 0 : 1; pass < 2; ++pass) {
             const int32_t ox = pass ? 0 : textShadowOffsetX, oy = pass ? 0 : textShadowOffsetY;
             infoFont->SetColor(pass ? infoColour : infoShadowColour);
