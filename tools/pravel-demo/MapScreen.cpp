@@ -7,55 +7,11 @@
 
 #include "Pravel/ChartWindow.h"
 #include "Pravel/MapObject.h"
-#include "Velmora/media/dem/DemGrid.h"
+#include "Velmora/simclient/SolutionChartTerrain.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "platform/Paths.h"
 
 namespace {
-
-// The terrain manager as the chart sees it.
-class SolutionTerrain : public ChartTerrain {
-public:
-    explicit SolutionTerrain(SolutionManager& s) : sm(s) {}
-    bool MetresToCell(double x, double y, double* c, double* r) override { return sm.MetresToCell(x, y, c, r); }
-    bool CellToMetres(double c, double r, double* x, double* y) override { return sm.CellToMetres(c, r, x, y); }
-    bool MetresToCellOffset(double dx, double dy, double* dc, double* dr) override { return sm.MetresToCellOffset(dx, dy, dc, dr); }
-    bool CellOffsetToMetres(double dc, double dr, double* dx, double* dy) override { return sm.CellOffsetToMetres(dc, dr, dx, dy); }
-    double GroundHeight(double x, double y) override
-    {
-        double e = 0;
-        return sm.GetTerrainAtDefault(x, y, &e, 0) ? e : -1;
-    }
-    bool IceGridSize(int32_t* cols, int32_t* rows) override
-    {
-        const DemGrid* g = sm.GetIceGrid();
-        if (!g)
-            return false;
-        *cols = g->width;
-        *rows = g->height;
-        return true;
-    }
-    bool IceGridValueAt(double gx, double gy, double* value) override { return DemGridValueAt(sm.GetIceGrid(), gx, gy, value); }
-    const uint8_t* IceThickness(size_t* size) override
-    {
-        *size = sm.GetIceThickness().size();
-        return *size ? sm.GetIceThickness().data() : nullptr;
-    }
-    const uint8_t* AuxiliaryOverlay(size_t* size, int32_t* cols, int32_t* rows) override
-    {
-        *size = 0;
-        *cols = *rows = 0;
-        return nullptr;
-    }
-
-private:
-    SolutionManager& sm;
-};
-
-bool GridLatLon(const void* context, double gx, double gy, double* latitude, double* longitude)
-{
-    return DemGridToLatLon(static_cast<const DemGrid*>(context), gx, gy, latitude, longitude);
-}
 
 // The chart of the demo reports the commands it carries out.
 class DemoChart : public ChartWindow {
@@ -104,7 +60,7 @@ int32_t DemoKeyBindings(int32_t virtualKey, intptr_t)
 
 struct MapScreenState {
     std::unique_ptr<SolutionManager> solution;
-    std::unique_ptr<SolutionTerrain> terrain;
+    std::unique_ptr<SolutionChartTerrain> terrain;
     MapGrid grid;
     DemoChart* chart = nullptr;
     MapScreenOptions options;
@@ -161,19 +117,9 @@ bool BuildMapScreen(BaseWindow* root, Font* plain, const MapScreenOptions& optio
         std::fprintf(stderr, "pravel-demo: no terrain at %g,%g in %s\n", options.latitude, options.longitude, options.root.c_str());
         return false;
     }
-    const DemGrid* dem = state->solution->GetElevationGrid();
-    MapGrid& g = state->grid;
-    g.cols = dem->width;
-    g.rows = dem->height;
-    g.extentX = dem->widthExtent;
-    g.extentY = dem->heightExtent;
-    g.wrapX = dem->wrapX;
-    g.wrapY = dem->wrapY;
-    g.projectionKind = dem->projection ? dem->projection->kind : 0;
-    g.samples = dem->samples.data();
-    g.toLatLon = GridLatLon;
-    g.context = dem;
-    state->terrain = std::make_unique<SolutionTerrain>(*state->solution);
+    state->grid = MapGridFromDem(*state->solution->GetElevationGrid());
+    const MapGrid& g = state->grid;
+    state->terrain = std::make_unique<SolutionChartTerrain>(*state->solution);
     SetChartKeyBindings(DemoKeyBindings);
     auto* chart = new DemoChart(root, 500, 0, 0, 800, 600, &g, 0, nullptr, 0, 1, state->terrain.get());
     chart->SetFont(plain);
