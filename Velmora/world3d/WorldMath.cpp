@@ -83,7 +83,9 @@ ScatterPoint TiledScatter::PointNear(double x, double y, double, int32_t index) 
         return index >= 0 && index < Count() ? m_points[static_cast<size_t>(index)] : ScatterPoint{0, 0, 0};
     const ScatterPoint& p = m_points[static_cast<size_t>(index)];
     auto near = [this](double at, float offset) {
-        double v = m_period * std::trunc(at / m_period) + offset;
+        // Floor, not truncation: below zero a truncated base lies a whole period off, and one
+        // correction step would leave the copy more than half a period away.
+        double v = m_period * std::floor(at / m_period) + offset;
         const double d = v - at;
         if (d < -m_half)
             v += m_period;

@@ -57,6 +57,17 @@ TEST(TiledScatter, PicksTheNearestCopyAndKeepsOneExactlyHalfAPeriodAway)
     EXPECT_FLOAT_EQ(half.y, base.y);
 }
 
+TEST(TiledScatter, BelowZeroTheCopyStillLiesWithinHalfAPeriod)
+{
+    TiledScatter s(20, 2400, 103);
+    for (int32_t i = 0; i < s.Count(); ++i)
+        for (double at = -9000; at < 3000; at += 137) {
+            const ScatterPoint p = s.PointNear(at, -at, 0, i);
+            EXPECT_LE(std::fabs(p.x - at), 1200.0) << i << " " << at;
+            EXPECT_LE(std::fabs(p.y + at), 1200.0) << i << " " << at;
+        }
+}
+
 std::unique_ptr<DemGrid> Grid(int w, int h, double extent, int16_t value)
 {
     std::unique_ptr<DemGrid> g = CreateDemGrid(w, h);
