@@ -75,18 +75,46 @@ public:
     void DrawLines(const GxVertex*, int32_t, const uint16_t*, int32_t, int32_t) override {}
     void DrawColoredLines(const GxColoredVertex*, int32_t, const uint16_t*, int32_t, int32_t) override {}
     void DrawColoredPoints(const GxColoredVertex*, int32_t, const uint16_t*, int32_t, int32_t) override {}
-    GxVertexBuffer* CreateVertexBuffer(int32_t, int32_t) override { return nullptr; }
-    GxIndexBuffer* CreateIndexBuffer(int32_t) override { return nullptr; }
+    // With buffers on, each buffer is memory of exactly its size, so a write past it is caught by
+    // the address sanitizer.
+    bool buffers = false;
+    std::vector<std::vector<uint8_t>> bufferMemory;
+    int32_t lastBufferVertices = 0, lastBufferTriangles = 0;
+    GxVertexBuffer* CreateVertexBuffer(int32_t count, int32_t kind) override
+    {
+        if (!buffers)
+            return nullptr;
+        const size_t size = kind == 2 ? sizeof(GxVertex2UV) : kind == 1 ? sizeof(GxColoredVertex) : sizeof(GxVertex);
+        bufferMemory.emplace_back(size * static_cast<size_t>(count));
+        return reinterpret_cast<GxVertexBuffer*>(bufferMemory.back().data());
+    }
+    GxIndexBuffer* CreateIndexBuffer(int32_t count) override
+    {
+        if (!buffers)
+            return nullptr;
+        bufferMemory.emplace_back(sizeof(uint16_t) * static_cast<size_t>(count));
+        return reinterpret_cast<GxIndexBuffer*>(bufferMemory.back().data());
+    }
     void ReleaseVertexBuffer(GxVertexBuffer*) override {}
     void ReleaseIndexBuffer(GxIndexBuffer*) override {}
-    void* LockVertexBuffer(GxVertexBuffer*) override { return nullptr; }
+    void* LockVertexBuffer(GxVertexBuffer* b) override { return b; }
     void UnlockVertexBuffer(GxVertexBuffer*) override {}
-    void* LockIndexBuffer(GxIndexBuffer*) override { return nullptr; }
+    void* LockIndexBuffer(GxIndexBuffer* b) override { return b; }
     void UnlockIndexBuffer(GxIndexBuffer*) override {}
     void DrawBufferRange(int32_t, int32_t, int32_t, int32_t, int32_t) override { ++meshDraws; }
-    void DrawBuffers(GxVertexBuffer*, GxIndexBuffer*, int32_t, int32_t, int32_t) override { ++meshDraws; }
+    void DrawBuffers(GxVertexBuffer*, GxIndexBuffer*, int32_t vertexCount, int32_t triangleCount, int32_t) override
+    {
+        ++meshDraws;
+        lastBufferVertices = vertexCount, lastBufferTriangles = triangleCount;
+    }
     void SetBuffers(GxVertexBuffer*, GxIndexBuffer*, int32_t) override {}
-    void PushTexture(TextureRef*, int32_t) override {}
+    // Names of the textures pushed on stage 0 (empty for none).
+    std::vector<std::string> stageZero;
+    void PushTexture(TextureRef* t, int32_t stage) override
+    {
+        if (stage == 0)
+            stageZero.push_back(t ? t->name : "");
+    }
     void PopTexture(int32_t) override {}
     void SetTopTexture(TextureRef*, int32_t) override {}
     void SetCullNone(uint8_t) override {}
@@ -97,7 +125,7 @@ public:
     void SetDither(uint8_t) override {}
     void SetFillMode(int32_t mode) override { Note("SetFillMode %g", mode); }
     void SetTextureClamp(uint8_t) override {}
-    void SetBlendMode(int32_t) override {}
+    void SetBlendMode(int32_t mode) override { Note("SetBlendMode %g", mode); }
     void SetAdditiveLayer(uint8_t) override {}
     void SetTextureLayer(uint8_t) override {}
     void SetFog(int32_t mode, float r, float g, float b, float start, float end, float density) override
