@@ -1,6 +1,7 @@
 // Mirror handles to scene objects.
 #include "Velmora/world3d/WorldSceneBridge.h"
 
+#include "Velmora/world3d/IceField.h"
 #include "Velmora/world3d/WorldScene.h"
 
 WorldSceneBridge::WorldSceneBridge(WorldScene* scene, SceneLookResolver resolver) : m_scene(scene), m_resolver(std::move(resolver)) {}
@@ -88,14 +89,16 @@ double WorldSceneBridge::WaveHeightAt(double x, double y) { return m_scene ? m_s
 
 bool WorldSceneBridge::ModelsIntersect(int32_t a, int32_t b)
 {
-    SceneObject* oa = Find(a);
-    SceneObject* ob = Find(b);
+    // An ice feature's object (the spike's is shared) is used here and not kept.
+    auto find = [this](int32_t h) { return h < 0 ? (m_ice ? m_ice->FindIceFeature(h) : nullptr) : Find(h); };
+    SceneObject* oa = find(a);
+    SceneObject* ob = find(b);
     return m_scene && oa && ob && m_scene->ObjectsCollide(oa, ob, 0);
 }
 
-std::vector<int32_t> WorldSceneBridge::IceFeaturesNear(double, double) { return {}; }
+std::vector<int32_t> WorldSceneBridge::IceFeaturesNear(double x, double y) { return m_ice ? m_ice->FeaturesNear(x, y) : std::vector<int32_t>{}; }
 
-bool WorldSceneBridge::CollideWithIceFeatures(int32_t) { return false; }
+bool WorldSceneBridge::CollideWithIceFeatures(int32_t object) { return m_ice && m_ice->CollideWithIceFeatures(Find(object)); }
 
 void WorldSceneBridge::Effect(const WorldEffect& effect) { ++m_dropped[effect.kind]; }
 

@@ -1,7 +1,7 @@
 // The entity mirror's 3D world: each mirror object becomes a scene object of one WorldScene,
 // bound on its first transform to seven doubles the bridge keeps; wave heights, model contact,
 // camera events and marks go to the scene. Effects whose modules do not exist yet are counted
-// and dropped; ice answers stay empty.
+// and dropped; ice answers come from the ice field when one is set.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 #include "Velmora/simclient/SceneWorld.h"
 
+class IceField;
 class WorldScene;
 struct SceneObject;
 
@@ -41,6 +42,8 @@ public:
     void PlayCameraEvent(int32_t code, int32_t a, int32_t b) override;
     void MarkObject(int32_t object) override;
 
+    // The ice features' answers; null: none.
+    void SetIceField(IceField* field) { m_ice = field; }
     // The scene object of a handle (null before its first transform or when unknown).
     SceneObject* Find(int32_t object) const;
     // The handle of an entity's object; 0 when it has none.
@@ -62,6 +65,7 @@ private:
     void Bind(Entry& e);
 
     WorldScene* m_scene;
+    IceField* m_ice = nullptr;
     SceneLookResolver m_resolver;
     std::map<int32_t, std::unique_ptr<Entry>> m_entries;
     std::map<std::string, int32_t> m_dropped;
