@@ -49,6 +49,8 @@ SeaFloor::SeaFloor(GxRenderer* renderer, Environment* environment, double farPla
     m_materials[FloorTile::kLand] = FloorMaterial(land, landAmbient, tenth, 0, 0, 0);
     m_materials[FloorTile::kBeach] = m_materials[FloorTile::kLand];
     m_materials[FloorTile::kFloor] = FloorMaterial(floor, tenth, tenth, 0, 0, 0);
+    // Daylight comes through the ice: a faint glow of its own keeps the canopy reading as ice
+    // overhead instead of vanishing into the murk.
     m_materials[FloorTile::kIce] = FloorMaterial(ice, iceAmbient, iceSpecular, 1, 0.6f, 10);
     m_effects = std::make_unique<UnderwaterEffects>(renderer, environment);
 }
