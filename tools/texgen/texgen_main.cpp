@@ -1,7 +1,8 @@
 // texgen MANIFEST OUTDIR: writes the 3D world's bitmaps (24-bit ".bmp", an alpha channel as
 // "NAMEa.bmp") from a manifest of lines "NAME W H RECIPE ARGS":
 //   flat C, noise C1 C2 SEED, gradient C1 C2 (top to bottom), sprite C (alpha falling off from the
-//   centre), ring C (an alpha ring), stripes C1 C2, caustic FRAME (frame 0..31 of a seamless,
+//   centre), ring C (an alpha ring), ray C (alpha fading from the top edge down, soft at the sides),
+//   stripes C1 C2, caustic FRAME (frame 0..31 of a seamless,
 //   tiling loop of light lines). Colours are 0xRRGGBB. Prints "textures N".
 #include <algorithm>
 #include <cmath>
@@ -112,6 +113,13 @@ bool Make(const std::string& recipe, std::istringstream& args, Picture& p)
             const double r = 2 * std::hypot(u - 0.5, v - 0.5);
             p.alpha[i] = Grey(ring ? 1 - std::fabs(r - 0.75) / 0.2 : 1 - r);
         });
+    } else if (recipe == "ray") {
+        if (!(args >> a) || !Colour(a, c1))
+            return false;
+        std::fill(p.colour.begin(), p.colour.end(), c1);
+        p.alpha.assign(n, 0);
+        // Brightest at the top edge, gone at the foot, soft at both sides.
+        each([&](int, int, double u, double v, size_t i) { p.alpha[i] = Grey(std::pow(1 - v, 1.5) * std::sin(kTau / 2 * u)); });
     } else if (recipe == "stripes") {
         if (!(args >> a >> b) || !Colour(a, c1) || !Colour(b, c2))
             return false;
