@@ -1,6 +1,7 @@
 // worldview --mission NAME [options]: loads a mission on the real engine with the 3D world as the
 // entity mirror's world, runs it, then draws the scene off-screen into the 16-bit screen and
 // prints what it drew (see Usage). The way to look at the 3D world without the game's windows.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,9 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/TimeManager.h"
+#include "Velmora/world3d/IceField.h"
+#include "Velmora/world3d/SeaFloor.h"
+#include "Velmora/world3d/SeaSurface.h"
 #include "Velmora/world3d/WorldScene.h"
 #include "Velmora/world3d/WorldSceneBridge.h"
 #include "dibutils/GxServices.h"
@@ -31,7 +35,9 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/gl/D3D8.h"
+#include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
+#include "simshared/motion/SpatialRegistry.h"
 #include "tools/RendererPicture.h"
 
 namespace {
@@ -42,7 +48,7 @@ int Usage()
                  "usage: worldview --mission NAME [--root DIR] [--at S] [--frames N] [--step S] [--size W H]\n"
                  "  [--camera X,Y,Z,HEADING,PITCH | --camera @LAT,LON,Z,HEADING,PITCH | --follow ID] [--camera-mode M]\n"
                  "  [--event CODE,ID1,ID2] [--time HH:MM] [--month M] [--weather W] [--layer L] [--flags N] [--no-objects]\n"
-                 "  [--without MODULE,...] [--dump OUT.bmp] [--compare GOLDEN.bmp] [--bench N]\n");
+                 "  [--without MODULE,...] [--option KEY=VALUE]... [--dump OUT.bmp] [--compare GOLDEN.bmp] [--bench N]\n");
     return 2;
 }
 
@@ -169,8 +175,52 @@ void Bench(WorldScene& scene, GxRendererD3D8& r, int32_t n, double timeOfDay, do
     std::printf("bench frames=%d triangles=%d ratio=%.2f\n", n, triangles, replay > 0 ? world / replay : 0.0);
 }
 
+// The Graphics keys of the settings store that the world view applies, with the game's defaults.
+struct GraphicsOptions {
+    int32_t terrainAnimWater = 2;
+    bool transparentWater = false, localLights = true, wantRain = true, detailTextures = false, caustics = true, embm = false;
+    bool want3DClouds = false, waterParticles = true;
+};
+
+bool SetGraphicsOption(const std::string& pair, GraphicsOptions& g)
+{
+    const size_t eq = pair.find('=');
+    if (eq == std::string::npos)
+        return false;
+    const std::string key = pair.substr(0, eq), value = pair.substr(eq + 1);
+    double number = 0;
+    const bool yes = value == "Yes" || value == "yes" || (Number(value, -1e6, 1e6, number) && number != 0);
+    const bool known = value == "Yes" || value == "yes" || value == "No" || value == "no" || Number(value, -1e6, 1e6, number);
+    if (!known)
+        return false;
+    if (key == "TerrainAnimWater")
+        g.terrainAnimWater = static_cast<int32_t>(std::clamp(number, 0.0, 3.0));
+    else if (key == "TransparentWater")
+        g.transparentWater = yes;
+    else if (key == "LocalLights")
+        g.localLights = yes;
+    else if (key == "WantRain")
+        g.wantRain = yes;
+    else if (key == "DetailTextures")
+        g.detailTextures = yes;
+    else if (key == "Caustics")
+        g.caustics = yes;
+    else if (key == "EMBM")
+        g.embm = yes;
+    else if (key == "Want3DClouds")
+        g.want3DClouds = yes;
+    else if (key == "WaterParticles")
+        g.waterParticles = yes;
+    else
+        return false;
+    return true;
+}
+
 struct Options {
     std::string mission, root = "build/sample", dump, golden;
+    std::vector<std::string> without;
+    GraphicsOptions graphics;
+    bool flagsGiven = false;
     double at = 0, frames = 1, step = 0.05, width = 800, height = 600;
     std::vector<double> camera, event;
     bool cameraAtLatLon = false;
@@ -224,7 +274,9 @@ bool Parse(int argc, char** argv, Options& o)
         else if (a == "--layer")
             ok = Number(v, 0, 1, o.layer);
         else if (a == "--flags")
-            ok = Number(v, 0, 0x1FF, o.flags);
+            ok = Number(v, 0, 0x1FF, o.flags), o.flagsGiven = true;
+        else if (a == "--option")
+            ok = SetGraphicsOption(v, o.graphics);
         else if (a == "--without") {
             std::stringstream in(v);
             std::string name;
@@ -232,6 +284,7 @@ bool Parse(int argc, char** argv, Options& o)
                 ok = false;
                 for (const char* m : kModules)
                     ok = ok || name == m;
+                o.without.push_back(name);
             }
         } else if (a == "--dump")
             o.dump = v;
@@ -289,7 +342,13 @@ int main(int argc, char** argv)
     }
     InstallWorldAllocators(&archive, graphics);
 
-    auto scene = std::make_unique<WorldScene>(&renderer, static_cast<float>(width), static_cast<float>(height), o.root.c_str());
+    auto wanted = [&o](const char* module) { return std::find(o.without.begin(), o.without.end(), module) == o.without.end(); };
+    WorldModuleMakers makers;
+    if (wanted("floor"))
+        makers.seaFloor = [](GxRenderer* r, Environment* e) { return std::make_unique<SeaFloor>(r, e); };
+    if (wanted("sea"))
+        makers.seaSurface = [](WorldScene* s, GxRenderer* r, Environment* e) { return std::make_unique<SeaSurface>(s, r, e); };
+    auto scene = std::make_unique<WorldScene>(&renderer, static_cast<float>(width), static_cast<float>(height), o.root.c_str(), makers);
     scene->latitude = mission.latitude;
     scene->longitude = mission.longitude;
     scene->dayOfYear = static_cast<int32_t>(o.month > 0 ? o.month : mission.month) * 30;
@@ -302,6 +361,21 @@ int main(int argc, char** argv)
         env.StartStormCycle();
     scene->SetLayer(static_cast<int32_t>(o.layer));
     scene->passFlags = static_cast<int32_t>(o.flags);
+    const GraphicsOptions& g = o.graphics;
+    scene->SetWaterAnimation(g.terrainAnimWater * 3);
+    scene->SetTransparentWater(g.transparentWater);
+    scene->localLights = g.localLights;
+    scene->rain = g.wantRain;
+    scene->SetDetailTextures(g.detailTextures);
+    scene->caustics = g.caustics;
+    if (renderer.bumpCapable)
+        scene->SetBumpMapping(g.embm);
+    if (!o.flagsGiven) {
+        if (g.want3DClouds)
+            scene->passFlags |= WorldScene::kClouds;
+        if (g.waterParticles)
+            scene->passFlags |= WorldScene::kUnderwater;
+    }
     scene->SetClearColorTarget(&renderer.clearColour);
     auto bridge = std::make_unique<WorldSceneBridge>(scene.get(), LookOf);
     if (!o.noObjects)
@@ -312,6 +386,33 @@ int main(int argc, char** argv)
         SetMirrorWorld(nullptr);
         return 1;
     }
+    // The scene's terrain is the mission's, as the world view binds it.
+    scene->SetTerrainQuery([](double x, double y, bool detail, double* elevation, double* ice, int32_t* type, double* iceHeight) {
+        SolutionManagerInterface* terrain = MirrorTerrain();
+        return terrain && terrain->GetTerrainAt(x, y, detail ? 1 : 0, elevation, ice, type, iceHeight);
+    });
+    scene->SetGroundHeightQuery([](double x, double y) {
+        SolutionManagerInterface* terrain = MirrorTerrain();
+        return terrain ? terrain->GetGroundHeight(x, y) : -500.0;
+    });
+    scene->SetSeaFloorDistance(10000);
+    // The ice field files its features in the game's collision grid, round the own ship.
+    const bool ownGrid = GetSpatialRegistry() == nullptr;
+    SpatialRegistry* grid = ownGrid ? CreateSpatialRegistry() : GetSpatialRegistry();
+    auto iceField = std::make_unique<IceField>(
+        scene.get(), grid,
+        [](double x, double y, bool detail, double* elevation, double* ice, int32_t* type, double* iceHeight) {
+            SolutionManagerInterface* terrain = MirrorTerrain();
+            return terrain && terrain->GetTerrainAt(x, y, detail ? 1 : 0, elevation, ice, type, iceHeight);
+        },
+        [](double* x, double* y) {
+            EntityMirror* own = FindEntity(OwnShipId());
+            if (!own)
+                return false;
+            *x = own->sceneTransform[0], *y = own->sceneTransform[1];
+            return true;
+        });
+    bridge->SetIceField(iceField.get());
     GetTimeManager()->SetTimeCompression(32);
     StartSim();
     AwaitAnnouncements(mission.entities.size(), 5000);
@@ -329,6 +430,7 @@ int main(int argc, char** argv)
         const double t = timeOfDay();
         if (t - lastUpdate >= 0.25) {
             scene->Update(t, t - lastUpdate);
+            iceField->Update();
             lastUpdate = t;
         }
         platform::SleepMilliseconds(50);
@@ -363,6 +465,7 @@ int main(int argc, char** argv)
     for (int32_t frame = 0; frame < static_cast<int32_t>(o.frames); ++frame) {
         UpdateSimulationFrame();
         scene->Update(timeOfDay(), o.step);
+        iceField->Update();
         scene->Render(timeOfDay(), o.step, false, 0, 3);
     }
 
@@ -378,6 +481,13 @@ int main(int argc, char** argv)
         if (s && list.Contains(s))
             std::printf("object %d %.1f %.1f %.1f %d %d\n", bridge->EntityOf(handle), s->X(), s->Y(), s->Z(), s->visible ? 1 : 0, s->level);
     }
+
+    if (auto* floor = dynamic_cast<SeaFloor*>(scene->seaFloor.get()))
+        std::printf("ground %.1f %d %.2f\n", floor->FloorHeightAt(camera.x, camera.y), floor->IsUnderIce(camera.x, camera.y) ? 1 : 0,
+                    floor->WaterHeightAt(camera.x, camera.y));
+
+    for (const IceField::Present& p : iceField->PresentIcebergs())
+        std::printf("iceberg %d %.1f %.1f\n", p.index, p.x, p.y);
 
     if (o.bench > 0)
         Bench(*scene, renderer, static_cast<int32_t>(o.bench), timeOfDay(), o.step);
@@ -412,6 +522,10 @@ int main(int argc, char** argv)
 
     SimUnload();
     SetMirrorWorld(nullptr);
+    bridge->SetIceField(nullptr);
+    iceField.reset();
+    if (ownGrid)
+        DestroySpatialRegistry();
     bridge.reset();
     scene.reset();
     DestroyTimeManager();
