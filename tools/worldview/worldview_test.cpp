@@ -218,14 +218,22 @@ TEST(Worldview, FreeCamerasKeepOutOfTheSurfaceBandAndAboveTheBottom)
     struct Case {
         const char* z;
         double expected;
-    } cases[] = {{"2", 6}, {"-3", -6}, {"-2000", -490}};
+        const char* without;
+    } cases[] = {{"2", 6, ""}, {"-3", -6, ""}, {"-2000", -490, " --without floor"}, {"-2000", 10, ""}};
     for (const Case& c : cases) {
-        const ProgramResult r = Worldview(std::string("--mission Keldran.ms --no-objects --camera 500000,500000,") + c.z + ",0,0");
+        const ProgramResult r = Worldview(std::string("--mission Keldran.ms --no-objects --camera 500000,500000,") + c.z + ",0,0" + c.without);
         ASSERT_EQ(r.status, 0);
         const std::vector<double> camera = Line(r.out, "camera");
         ASSERT_EQ(camera.size(), 7u) << r.out;
-        EXPECT_EQ(camera[2], c.expected) << c.z;
         EXPECT_EQ(camera[6], 2);
+        // Without a floor the bottom is 500 m down; with one, the terrain's floor.
+        const std::vector<double> ground = Line(r.out, "ground");
+        if (c.expected == 10) {
+            ASSERT_EQ(ground.size(), 3u) << r.out;
+            EXPECT_NEAR(camera[2], ground[0] + 10, 0.1) << c.z;
+        } else {
+            EXPECT_EQ(camera[2], c.expected) << c.z << c.without;
+        }
     }
 }
 
@@ -299,12 +307,90 @@ TEST(Worldview, TheBenchReplaysTheFramesDrawCalls)
     EXPECT_GT(ratio, 0);
 }
 
+// The share of pixels in rows [top, bottom) that differ between two pictures by more than
+// tolerance in some channel; -1 when they do not load or differ in size.
+double ChangedShare(const std::string& a, const std::string& b, int top, int bottom, int tolerance = 12)
+{
+    const Picture p = Load(a), q = Load(b);
+    if (p.width == 0 || p.width != q.width || p.height != q.height)
+        return -1;
+    double changed = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < p.width; ++x)
+            changed += Near(p.At(x, y), q.At(x, y), tolerance) ? 0 : 1;
+    return changed / (static_cast<double>(bottom - top) * p.width);
+}
+
+ProgramResult DemSample(const std::string& file, double latitude, double longitude)
+{
+    char args[128];
+    std::snprintf(args, sizeof args, " sample %s/disc/world/%s %.4f %.4f", WORLDVIEW_SAMPLE, file.c_str(), latitude, longitude);
+    return RunCommandLine(std::string(DEM_PROGRAM) + args + " 2>/dev/null");
+}
+
+TEST(Worldview, FromAboveTheSeaHidesTheFloor)
+{
+    const std::string view = "--mission Keldran.ms --time 12:00 --no-objects --without sky --camera 500000,500000,30,0,-30 --option TransparentWater=0 ";
+    ASSERT_EQ(Worldview(view + "--dump all.bmp").status, 0);
+    ASSERT_EQ(Worldview(view + "--without sky,floor --dump nofloor.bmp").status, 0);
+    ASSERT_EQ(Worldview(view + "--without sky,sea --dump nosea.bmp").status, 0);
+    EXPECT_LT(ChangedShare("all.bmp", "nofloor.bmp", 0, 600), 0.01);
+    EXPECT_GT(ChangedShare("all.bmp", "nosea.bmp", 300, 600), 0.30);
+}
+
+TEST(Worldview, UnderWaterTheCameraKeepsAboveTheFloorOfTheTerrain)
+{
+    const double latitude = 57, longitude = 5;
+    const std::string view = "--mission Keldran.ms --time 12:00 --no-objects --camera @57,5,-2000,0,-20 ";
+    const ProgramResult r = Worldview(view + "--dump under.bmp");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<double> camera = Line(r.out, "camera"), ground = Line(r.out, "ground");
+    ASSERT_EQ(camera.size(), 7u) << r.out;
+    ASSERT_EQ(ground.size(), 3u) << r.out;
+    EXPECT_NEAR(camera[2], ground[0] + 10, 0.1);
+    EXPECT_EQ(ground[1], 0);
+    const ProgramResult dem = DemSample("VeltDEM.dem", latitude, longitude);
+    ASSERT_EQ(dem.status, 0);
+    const double depth = std::atof(dem.out.c_str());
+    ASSERT_LT(depth, -100);
+    EXPECT_NEAR(ground[0], depth, 15 + 0.1 * -depth);
+    ASSERT_EQ(Worldview(view + "--without floor --dump underbare.bmp").status, 0);
+    EXPECT_GT(ChangedShare("under.bmp", "underbare.bmp", 300, 600), 0.20);
+}
+
+TEST(Worldview, UnderTheArcticIceTheCanopyHangsOverheadWithItsBergs)
+{
+    const double latitude = 80.2, longitude = 20.5;
+    ASSERT_EQ(std::atof(DemSample("VeltICD03.dem", latitude, longitude).out.c_str()), 100);
+    const std::string view = "--mission Vesk.ms --time 12:00 --no-objects --camera @80.2,20.5,-50,0,40 ";
+    const ProgramResult r = Worldview(view + "--dump canopy.bmp");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<double> ground = Line(r.out, "ground");
+    ASSERT_EQ(ground.size(), 3u) << r.out;
+    EXPECT_EQ(ground[1], 1);
+    EXPECT_EQ(ground[2], 0); // no waves over the ice
+    EXPECT_NE(r.out.find("\niceberg "), std::string::npos);
+    ASSERT_EQ(Worldview(view + "--without floor --dump nocanopy.bmp").status, 0);
+    EXPECT_GT(ChangedShare("canopy.bmp", "nocanopy.bmp", 0, 300), 0.40);
+
+    // Open water: no canopy and no bergs.
+    const ProgramResult open = Worldview("--mission Keldran.ms --time 12:00 --no-objects --camera @57,5,-50,0,40");
+    ASSERT_EQ(open.status, 0) << open.out;
+    const std::vector<double> openGround = Line(open.out, "ground");
+    ASSERT_EQ(openGround.size(), 3u);
+    EXPECT_EQ(openGround[1], 0);
+    EXPECT_EQ(open.out.find("\niceberg "), std::string::npos);
+}
+
 TEST(Worldview, RefusedArgumentsAndMissingMissions)
 {
     EXPECT_EQ(Worldview("").status, 2);
     EXPECT_EQ(Worldview("--mission ../Keldran.ms").status, 2);
     EXPECT_EQ(Worldview("--mission Keldran.ms --without nothing").status, 2);
     EXPECT_EQ(Worldview("--mission Keldran.ms --time 25:00").status, 2);
+    EXPECT_EQ(Worldview("--mission Keldran.ms --option Nothing=1").status, 2);
+    EXPECT_EQ(Worldview("--mission Keldran.ms --option TransparentWater").status, 2);
+    EXPECT_EQ(Worldview("--mission Keldran.ms --option EMBM=maybe").status, 2);
     EXPECT_EQ(Worldview("--mission Nowhere.ms").status, 1);
 }
 
