@@ -163,8 +163,13 @@ double SeaFloor::FloorHeightAt(double x, double y)
         return -500;
     const double c = m_tileSize / 4;
     const double i = std::floor(x / c), j = std::floor(y / c);
-    const double h00 = m_ground(i * c, j * c), h01 = m_ground(i * c, (j + 1) * c);
-    const double h10 = m_ground((i + 1) * c, j * c), h11 = m_ground((i + 1) * c, (j + 1) * c);
+    // A height that is no number counts as the floor without terrain.
+    auto ground = [this](double px, double py) {
+        const double h = m_ground(px, py);
+        return std::isfinite(h) ? h : -500.0;
+    };
+    const double h00 = ground(i * c, j * c), h01 = ground(i * c, (j + 1) * c);
+    const double h10 = ground((i + 1) * c, j * c), h11 = ground((i + 1) * c, (j + 1) * c);
     const double fx = (x - i * c) / c, fy = (y - j * c) / c;
     if (fx + fy > 1)
         return h11 + (1 - fx) * (h01 - h11) + (1 - fy) * (h10 - h11);
