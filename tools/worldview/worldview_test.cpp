@@ -382,6 +382,58 @@ TEST(Worldview, UnderTheArcticIceTheCanopyHangsOverheadWithItsBergs)
     EXPECT_EQ(open.out.find("\niceberg "), std::string::npos);
 }
 
+// A platform of Keldran at game time 0 other than the player's, under water or on the surface.
+bool KeldranPlatform(bool submerged, double& x, double& y, double& z)
+{
+    const ProgramResult r = RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " WORLDVIEW_SAMPLE " --mission Keldran.ms --seconds 0 2>/dev/null");
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        double t;
+        int id, side, record;
+        if (std::sscanf(line.c_str(), "%lf %d %d %d %lf %lf %lf", &t, &id, &record, &side, &x, &y, &z) == 7 && id != 1 && (z < 0) == submerged)
+            return true;
+    }
+    return false;
+}
+
+TEST(Worldview, TheWaterSwallowsWhatLiesFarUnderIt)
+{
+    struct Case {
+        bool submerged;
+        double range, height;
+        int tolerance;
+        double least, most;
+    } cases[] = {{true, 40, 0, 12, 500, 1e9}, {true, 300, 0, 12, 0, 30}, {false, 300, 10, 24, 200, 1e9}};
+    for (const Case& c : cases) {
+        double x = 0, y = 0, z = 0;
+        ASSERT_TRUE(KeldranPlatform(c.submerged, x, y, z));
+        char camera[128];
+        // Due west, level, looking east.
+        std::snprintf(camera, sizeof camera, "--camera %.1f,%.1f,%.1f,90,0", x - c.range, y, z + c.height);
+        const std::string view = "--mission Keldran.ms --time 12:00 --without sky " + std::string(camera);
+        ASSERT_EQ(Worldview(view + " --dump fog.bmp").status, 0);
+        ASSERT_EQ(Worldview(view + " --no-objects --dump fogbare.bmp").status, 0);
+        const double changed = ChangedShare("fog.bmp", "fogbare.bmp", 0, 600, c.tolerance) * 800 * 600;
+        EXPECT_GE(changed, c.least) << c.range << " " << c.submerged;
+        EXPECT_LE(changed, c.most) << c.range << " " << c.submerged;
+    }
+}
+
+TEST(Worldview, SeaFloorAndCanopyMatchTheirGoldenPictures)
+{
+    struct Case {
+        const char* view;
+        const char* golden;
+    } cases[] = {{"--mission Keldran.ms --camera 500000,500000,30,0,-30", "sea_noon.bmp"},
+                 {"--mission Keldran.ms --camera @57,5,-2000,0,-20", "sea_floor.bmp"},
+                 {"--mission Vesk.ms --camera @80.2,20.5,-50,0,40", "ice_canopy.bmp"}};
+    for (const Case& c : cases) {
+        const ProgramResult r = Worldview(std::string(c.view) + " --time 12:00 --no-objects --size 160 120 --compare " WORLDVIEW_GOLDEN "/" + c.golden);
+        EXPECT_EQ(r.status, 0) << c.golden << "\n" << r.out;
+    }
+}
+
 TEST(Worldview, RefusedArgumentsAndMissingMissions)
 {
     EXPECT_EQ(Worldview("").status, 2);
