@@ -199,8 +199,16 @@ void SeaSurface::Render()
         r.UnlockIndexBuffer(m_indices);
     const bool written = m_vertexWrite && m_indexWrite;
     m_vertexWrite = nullptr, m_indexWrite = nullptr;
-    if (!written || m_vertexCount == 0)
+    if (!written)
+        m_vertexCount = m_indexCount = 0;
+    DrawFilled();
+}
+
+void SeaSurface::DrawFilled()
+{
+    if (!m_renderer || m_vertexCount == 0)
         return;
+    GxRenderer& r = *m_renderer;
     r.PushTexture(m_water, 0);
     r.PushRenderState();
     r.PushTextureStages();

@@ -26,7 +26,10 @@ public:
     void UpdateAndDraw(const CameraPose& camera) override;
 
     void UpdateTiles() override;
+    // Fills the buffers from this frame's triangles and draws them.
     void Render() override;
+    // Draws the buffers as the last Render filled them (a replay of the frame's draw).
+    void DrawFilled();
     void RenderTriangle(TriNode* node, int32_t lx, int32_t ly, float lh, int32_t rx, int32_t ry, float rh, int32_t ax, int32_t ay,
                         float ah) override;
 

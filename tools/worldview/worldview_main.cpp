@@ -124,7 +124,8 @@ double Seconds(std::chrono::steady_clock::time_point since)
 }
 
 // The scene's whole frame n times, then n replays of what the device got in one frame: the same
-// models under the same matrices, without update, visibility or detail choice. The ratio is the
+// models under the same matrices and the surfaces' meshes and buffers as the frame left them,
+// without update, visibility, detail choice, tile building or refinement. The ratio is the
 // scene's own cost on top of the drawing.
 void Bench(WorldScene& scene, GxRendererD3D8& r, int32_t n, double timeOfDay, double step)
 {
@@ -141,6 +142,8 @@ void Bench(WorldScene& scene, GxRendererD3D8& r, int32_t n, double timeOfDay, do
         bool translucent, buffers;
     };
     std::vector<Draw> draws;
+    SeaFloor* floor = dynamic_cast<SeaFloor*>(scene.seaFloor.get());
+    SeaSurface* sea = dynamic_cast<SeaSurface*>(scene.seaSurface.get());
     const Camera& camera = *scene.GetCamera();
     constexpr float kRadians = 0.01745329238474369f;
     for (SceneObject* o : scene.List(scene.currentLayer)->Objects())
@@ -158,6 +161,13 @@ void Bench(WorldScene& scene, GxRendererD3D8& r, int32_t n, double timeOfDay, do
         scene.GetCamera()->ApplyView();
         r.MatrixMode(0);
         r.PushIdentity();
+        // The surfaces as the frame left them: the floor's meshes and the sea's filled buffers.
+        if (floor)
+            floor->Draw(1);
+        if (floor)
+            floor->Draw(2);
+        if (sea)
+            sea->DrawFilled();
         for (const Draw& d : draws) {
             r.PushMatrix();
             r.Translate(d.place[0], d.place[1], d.place[2]);

@@ -434,6 +434,17 @@ TEST(Worldview, SeaFloorAndCanopyMatchTheirGoldenPictures)
     }
 }
 
+TEST(Worldview, TheBenchReplaysTheSurfacesToo)
+{
+    const ProgramResult r = Worldview("--mission Keldran.ms --time 12:00 --without sky --camera 500000,500000,30,0,-10 --option TerrainAnimWater=3 --bench 5");
+    ASSERT_EQ(r.status, 0) << r.out;
+    int frames = 0, triangles = 0;
+    double ratio = 0;
+    ASSERT_EQ(std::sscanf(r.out.substr(r.out.find("bench ")).c_str(), "bench frames=%d triangles=%d ratio=%lf", &frames, &triangles, &ratio), 3) << r.out;
+    EXPECT_GE(triangles, 500);
+    EXPECT_GT(ratio, 0); // timed, so only reported
+}
+
 TEST(Worldview, RefusedArgumentsAndMissingMissions)
 {
     EXPECT_EQ(Worldview("").status, 2);
