@@ -4,6 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The standard's 89 step sizes (7 to 32,767) and the index adjustments of codes 0-7; the movie
+// player's coder, whose nibble order and state differ, reads the same tables.
+extern const int32_t kImaStepTable[89];
+extern const int32_t kImaIndexAdjust[8];
+
 // Output bytes that the input decodes to at most, from the block align (a block's header may
 // promise fewer samples than its bytes hold); 0 for a bad argument.
 size_t ImaAdpcmOutputSize(size_t inputBytes, int32_t blockAlign, int32_t channels, int32_t outputBits);

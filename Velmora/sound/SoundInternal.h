@@ -86,6 +86,7 @@ struct SoundListener {
 
 struct SoundLibrary {
     std::unique_ptr<platform::sound::SoundDevice> device;
+    PrimarySoundBuffer primary;
     SoundLibraryStartup startup;
     bool threads = true;
     int32_t masterVolume = 127;

@@ -171,6 +171,9 @@ bool InitSoundLibrary(const SoundLibraryStartup& startup)
     device->CommitDeferredSettings();
     g_lib = new SoundLibrary();
     g_lib->device = std::move(device);
+    // The mixer's output ring: 8 periods of 1,024 frames in the primary format.
+    g_lib->primary.format = g_lib->device->PrimaryFormat();
+    g_lib->primary.bytes = 8 * 1024 * g_lib->primary.format.BlockAlign();
     g_lib->startup = startup;
     using T = SoundLibraryStartup::Threads;
     g_lib->threads = startup.threads == T::On || (startup.threads == T::Default && startup.backend == Backend::Sdl) || !g_lib->device->IsVirtual();
@@ -279,6 +282,12 @@ SoundDevice* GetDirectSound()
 {
     std::lock_guard lock(g_lock);
     return g_lib && !g_released ? g_lib->device.get() : nullptr;
+}
+
+const PrimarySoundBuffer* GetPrimarySoundBuffer()
+{
+    std::lock_guard lock(g_lock);
+    return g_lib && !g_released ? &g_lib->primary : nullptr;
 }
 
 int32_t GetMasterVolume()

@@ -38,6 +38,13 @@ void DisableSound();
 void ReleaseSoundDevice();
 void RestoreSoundDevice();
 platform::sound::SoundDevice* GetDirectSound();
+// The primary buffer: what the device plays out, in its format, and its size in bytes (the size
+// the movie player gives its own sound buffer).
+struct PrimarySoundBuffer {
+    platform::sound::PcmFormat format;
+    uint32_t bytes = 0;
+};
+const PrimarySoundBuffer* GetPrimarySoundBuffer();
 int32_t GetMasterVolume();
 void SetMasterVolume(int32_t volume);
 void StopAllSounds();

@@ -43,6 +43,23 @@ TEST(SoundLibrary, NothingAnswersBeforeTheStart)
     EXPECT_FALSE(InitSoundLibrary(again)) << "the library starts once per run";
 }
 
+TEST(SoundLibrary, ThePrimaryBufferIsThereWhileTheDeviceIs)
+{
+    ResetSoundLibraryForTest();
+    EXPECT_EQ(GetPrimarySoundBuffer(), nullptr);
+    SoundRig rig;
+    ASSERT_TRUE(rig.started);
+    const PrimarySoundBuffer* primary = GetPrimarySoundBuffer();
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->format.bits, 16);
+    EXPECT_EQ(primary->format.channels, 2);
+    EXPECT_EQ(primary->bytes, 32768u);
+    ReleaseSoundDevice();
+    EXPECT_EQ(GetPrimarySoundBuffer(), nullptr);
+    RestoreSoundDevice();
+    EXPECT_EQ(GetPrimarySoundBuffer(), primary);
+}
+
 TEST(SoundLibrary, TheSeventhActiveSoundStopsTheOldest)
 {
     SoundRig rig;
