@@ -279,10 +279,9 @@ void WriteNextAudio(MovieStream& s, uint32_t room)
 
 namespace {
 
-void AudioFeederThread(MovieStream* s)
+void AudioFeederThread(MovieStream* s, int64_t next)
 {
     platform::sound::RaiseThreadPriority();
-    int64_t next = platform::Milliseconds() + 10;
     MovieWaitUntil(next, &s->feederRun, false);
     while (s->feederRun.load(std::memory_order_acquire)) {
         if (s->audioStarted.load(std::memory_order_acquire)) {
@@ -308,7 +307,8 @@ bool StartAudioFeeder(MovieStream& s)
 {
     s.feederRun.store(true, std::memory_order_release);
     try {
-        s.feeder = std::thread(AudioFeederThread, &s);
+        // The periods count from the start, whenever the thread gets going.
+        s.feeder = std::thread(AudioFeederThread, &s, platform::Milliseconds() + 10);
     } catch (...) {
         s.feederRun.store(false, std::memory_order_release);
         return false;

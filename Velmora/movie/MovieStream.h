@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Velmora/movie/MoviePlayer.h"
+#include "platform/sound/SoundDevice.h"
 
 namespace platform {
 struct MediaFile;
