@@ -43,6 +43,14 @@ struct Disc {
     double r, g, b;
 };
 
+// Discs bounce off the edges: a walk along twice the side, folded back.
+int32_t Bounce(int32_t p, int32_t side)
+{
+    const int32_t period = 2 * std::max(side, 1);
+    const int32_t m = ((p % period) + period) % period;
+    return m < side ? m : period - m;
+}
+
 // One picture as palette indices: the gradient, then the discs with soft edges, dithered.
 std::vector<uint8_t> Picture(int32_t w, int32_t h, const std::vector<Disc>& discs, int32_t frame)
 {
@@ -51,7 +59,7 @@ std::vector<uint8_t> Picture(int32_t w, int32_t h, const std::vector<Disc>& disc
         for (int32_t x = 0; x < w; ++x) {
             double r = 30 + 140.0 * y / h, g = 50 + 90.0 * x / w, b = 120 + 120.0 * (x + y) / (w + h);
             for (const Disc& d : discs) {
-                const double cx = d.x + d.vx * frame, cy = d.y + d.vy * frame;
+                const double cx = Bounce(d.x + d.vx * frame, w), cy = Bounce(d.y + d.vy * frame, h);
                 const double dist = std::hypot(x - cx, y - cy);
                 const double a = std::clamp((d.radius - dist) / 6.0, 0.0, 1.0);
                 r += (d.r - r) * a, g += (d.g - g) * a, b += (d.b - b) * a;
@@ -110,9 +118,11 @@ std::vector<uint8_t> DeltaFrame(int32_t w, int32_t h, const std::vector<uint8_t>
         return {};
     std::vector<std::pair<int32_t, int32_t>> vectors{{0, 0}};
     for (const Disc& d : discs)
-        if (std::find(vectors.begin(), vectors.end(), std::make_pair(-d.vx, -d.vy)) == vectors.end() && std::abs(d.vx) < 500 &&
-            std::abs(d.vy) < 500)
-            vectors.push_back({-d.vx, -d.vy});
+        for (int32_t sx : {-1, 1})
+            for (int32_t sy : {-1, 1})
+                if (std::find(vectors.begin(), vectors.end(), std::make_pair(sx * d.vx, sy * d.vy)) == vectors.end() && std::abs(d.vx) < 500 &&
+                    std::abs(d.vy) < 500)
+                    vectors.push_back({sx * d.vx, sy * d.vy});
     const size_t across = static_cast<size_t>(w) / 4, blocks = across * static_cast<size_t>(h) / 4;
     std::vector<std::array<uint8_t, 16>> raw, packedBlocks;
     std::map<std::array<uint8_t, 16>, uint32_t> rawIndex, packedIndex;
@@ -362,7 +372,7 @@ MovieGenResult GenerateMovie(const MovieGenOptions& o)
     for (int32_t i = 0; i < 3; ++i) {
         Disc d;
         d.radius = std::max(4, std::min(w, h) / 6 + random.Next() % 9);
-        d.x = random.Next() % std::max(1, w), d.y = random.Next() % std::max(1, h);
+        d.x = random.Next() % std::max(1, w) / 4 * 4, d.y = random.Next() % std::max(1, h) / 4 * 4;
         // Steps of whole dither cells, so a moved disc matches its old picture exactly.
         d.vx = 4 * (random.Next() % 3 - 1 + (i == 0 ? 1 : 0)), d.vy = 4 * (random.Next() % 3 - 1);
         d.r = 80 + random.Next() % 176, d.g = 80 + random.Next() % 176, d.b = random.Next() % 256;
