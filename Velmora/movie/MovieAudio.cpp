@@ -174,7 +174,8 @@ void MovieWaitUntil(int64_t deadline, const std::atomic<bool>* flag, bool endWhe
             std::this_thread::yield();
         return;
     }
-    while (clock.NowMilliseconds() < deadline && !(flag && flag->load(std::memory_order_acquire) == endWhen))
+    // A stop request ends every wait: nothing may then hang on a clock that nobody moves.
+    while (clock.NowMilliseconds() < deadline && !(flag && flag->load(std::memory_order_acquire) == endWhen) && !IsMovieStopRequested())
         std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 

@@ -37,7 +37,7 @@ void ReleaseMovieSoundBuffer(MovieStream& stream);
 
 // Waits until the process clock reads deadline. Under a manual clock the wait lasts until someone
 // else moves the clock (the game's frame loop, a tool's driver); it ends early once the flag
-// (when given) reads endWhen.
+// (when given) reads endWhen, or once a stop is requested.
 void MovieWaitUntil(int64_t deadline, const std::atomic<bool>* flag, bool endWhen);
 // True when the process clock is a manual one: the movie then runs on the software clock.
 bool MovieClockIsManual();

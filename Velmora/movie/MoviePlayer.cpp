@@ -90,7 +90,7 @@ void MoviePlaybackLoop(MovieStream& s)
             int32_t position = s.audioPlayed.load(std::memory_order_acquire) - s.audioLag;
             for (int32_t round = 0; round < 152 && c.turns.load(std::memory_order_acquire) > position; ++round) {
                 std::this_thread::yield();
-                MovieWaitUntil(platform::Milliseconds() + 2, &g_stop, true);
+                MovieWaitUntil(platform::Milliseconds() + 2, nullptr, false);
                 position = s.audioPlayed.load(std::memory_order_acquire) - s.audioLag;
             }
             c.lateness = std::max(position - c.turns.load(std::memory_order_acquire), 0);
