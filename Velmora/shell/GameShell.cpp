@@ -22,6 +22,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/HotkeyTable.h"
 #include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/IntroMovieScreen.h"
 #include "Velmora/shell/LogoScreen.h"
 #include "Velmora/shell/MainMenuScreen.h"
 #include "Velmora/shell/MainWindow.h"
@@ -85,6 +86,7 @@ BaseWindow* MakeScreen(int32_t number, BaseWindow* parent, int32_t width, int32_
 {
     switch (number) {
     case kScreenLogo: return new LogoScreen(parent, width, height, LogoVersionValue(kVersionMajor, kVersionMinor));
+    case kScreenIntroMovie: return new IntroMovieScreen(parent, width, height);
     case kScreenMainMenu: return new MainMenuScreen(parent, width, height);
     case kScreenProgress: return new ProgressScreen(parent, width, height);
     default: return g_shell.services ? g_shell.services->MakeMissionScreen(number, parent, width, height) : nullptr;
@@ -560,9 +562,9 @@ int GameMain(int argc, char** argv, ShellServices& services)
                                        "gen_dlg_BTMRT.bmp", "gen_dlg_MIDLFT.bmp", "gen_dlg_MIDRT.bmp", "gen_dlg_MIDMID.bmp");
     FramedDialog::SetDefaultButtonNames("GEN_DLG_OK_LG.BMP", "GEN_DLG_CANCEL_LG.BMP");
 
-    // The first screens; the intro movie does not exist yet, so the main menu follows the logo.
+    // The first screens: the opening movie follows the logo unless movies are skipped.
     CreateScreen(kScreenLogo, nullptr);
-    SetLogoNextScreen(kScreenMainMenu);
+    SetLogoNextScreen(s.options.skipOpening || g_config.SkipMovies ? kScreenMainMenu : kScreenIntroMovie);
 
     SetFrameHook(RedrawHook);
     InitScheduler();

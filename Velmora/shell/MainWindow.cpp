@@ -6,9 +6,11 @@
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
+#include "Velmora/movie/MovieWindow.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/HotkeyTable.h"
+#include "Velmora/shell/IntroMovieScreen.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/Screenshot.h"
 #include "Velmora/shell/ShellSound.h"
@@ -38,6 +40,7 @@ void IconifyGame(bool minimize)
         return;
     if (minimize) {
         DebugPrint("ICONIFY THE GAME\n");
+        StopIntroMovieForMinimize();
         if (s.services)
             s.services->PauseGameClock(true);
         s.minimized = true;
@@ -121,6 +124,9 @@ intptr_t MainWindowProc(AppWindow* window, uint32_t message, uintptr_t wParam, i
         return 0;
     case kDestroyScreenMessage:
         DestroyScreen(static_cast<int32_t>(wParam));
+        return 0;
+    case kMovieEndedMessage:
+        DeliverMovieNotice(wParam);
         return 0;
     default:
         return DefaultWindowProcedure(window, message, wParam, lParam);

@@ -8,7 +8,8 @@
 # that must end with status 1 and name what is missing: nosettings, notext, noworld, nodialog;
 # minimize and minimizewindowed (Ctrl+I in a mission and the focus back 10 s later), dbkey and
 # dbkeywrong (tables scrambled with a key, the right and a wrong DBKey; SOURCE_DIR needed); largestep
-# (a fixed step above the clamp still ends at the frame count) and sigterm (SIGTERM ends the game).
+# (a fixed step above the clamp still ends at the frame count) and sigterm (SIGTERM ends the game);
+# intro, introkey and intromissing (the opening movie, which the other cases skip).
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE [SOURCE_DIR]
 set -u
 bin=$1 sample=$2 case=$3 source=${4:-}
@@ -18,7 +19,17 @@ mkdir -p "$dir"
 cp -r "$sample" "$dir/install"
 export VELMORA_SETTINGS=$dir/settings.reg
 "$bin/installsettings" "$dir/install" >/dev/null || exit 2
+# The front end's runs skip the opening movie; only the intro cases play it.
+case $case in
+intro*) ;;
+*) [ -f "$dir/install/halvorine.ini" ] && sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini" ;;
+esac
 cd "$dir"
+
+# The frame a screen's first screenshot was taken at.
+shot_frame() { sed -n "s/^screenshot D\/screen$1.bmp frame //p" out.txt; }
+# Red, green and blue of a pixel of a 24-bit bottom-up 800 x 600 screenshot.
+pixel() { od -An -tu1 -v -j $((54 + ((599 - $3) * 800 + $2) * 3)) -N3 "$1" | awk '{print $3, $2, $1}'; }
 
 # The pixel bytes of a screenshot take more than two values.
 not_flat() { [ "$(tail -c +55 "$1" | od -An -tx1 -v | tr -s ' ' '\n' | sort -u | wc -l)" -gt 3 ]; }
@@ -41,7 +52,45 @@ run)
     not_flat "$f" || { echo "$f is one flat colour"; exit 1; }
   done
   grep -q "screenshot D/last.bmp frame 500" out.txt || { echo "no last frame:"; cat out.txt; exit 1; }
+  [ ! -e D/screen02.bmp ] || { echo "the opening movie played with SkipMovies Yes"; exit 1; }
   cat out.txt
+  ;;
+intro)
+  # The opening movie follows the logo's time-out: black round the centred 640 x 480 window, and
+  # the menu about 8 s of game time later.
+  "$bin/Velmora" --frames 700 --fixed-step 50 --dump-dir D >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
+  a=$(shot_frame 02) b=$(shot_frame 03)
+  [ -n "$a" ] && [ -n "$b" ] || { echo "no screen02 or screen03:"; cat out.txt; exit 1; }
+  ms=$(((b - a) * 50))
+  [ $ms -ge 7000 ] && [ $ms -le 9000 ] || { echo "the menu came $ms ms after the movie began"; exit 1; }
+  for at in "10 10" "790 590" "40 300" "760 300" "400 20" "400 580"; do
+    [ "$(pixel D/screen02.bmp $at)" = "0 0 0" ] || { echo "not black outside the movie at $at"; exit 1; }
+  done
+  inside=$(for at in "100 80" "300 150" "500 200" "700 280" "400 120"; do pixel D/screen02.bmp $at; echo; done | sort -u | wc -l)
+  [ "$inside" -ge 3 ] || { echo "the movie's picture is flat"; exit 1; }
+  echo "movie from frame $a, menu $ms ms later"
+  ;;
+introkey)
+  # Space 2 s into the movie: the menu follows within 1 s. The logo is clicked away first.
+  printf '%s\n' "1000 down 400 300" "1050 up 400 300" >events.txt
+  "$bin/Velmora" --frames 150 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
+  a=$(shot_frame 02)
+  [ -n "$a" ] || { echo "no screen02:"; cat out.txt; exit 1; }
+  rm -rf D && printf '%s\n' "1000 down 400 300" "1050 up 400 300" "$((a * 50 + 2000)) key Space" >events.txt
+  "$bin/Velmora" --frames 200 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
+  b=$(shot_frame 03)
+  [ -n "$b" ] || { echo "no menu after Space:"; cat out.txt; exit 1; }
+  ms=$(((b - a) * 50 - 2000))
+  [ $ms -le 1000 ] || { echo "the menu came $ms ms after Space"; exit 1; }
+  echo "menu $ms ms after Space"
+  ;;
+intromissing)
+  # Without "open.wve" the menu follows at once, and the debug output names code 1.
+  rm -f install/disc/movies/open.wve
+  printf '%s\n' "1000 down 400 300" "1050 up 400 300" >events.txt
+  "$bin/Velmora" --frames 100 --fixed-step 50 --dump-dir D --events events.txt --debugoutput >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q "There was an error with the movie lib!  code = 1" err.txt || { echo "no error line:"; tail -20 err.txt; exit 1; }
+  [ -n "$(shot_frame 03)" ] || { echo "no menu:"; cat out.txt; exit 1; }
   ;;
 exit)
   # Exit is at (700, 480) on the menu; the menu follows the logo's 21 s time-out.
