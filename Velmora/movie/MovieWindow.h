@@ -30,6 +30,8 @@ public:
     void SetMovieFile(const char* name, const std::string& discFolder);
     MovieControl* StartMovie();
     bool IsMoviePlaying() const;
+    // The number the end notice carries.
+    uintptr_t Number() const { return m_number; }
 
     void Draw(int32_t force) override;
     int32_t DrawWindow(GxImage3* target) override;
