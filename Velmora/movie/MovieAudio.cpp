@@ -296,8 +296,10 @@ void AudioFeederThread(MovieStream* s, int64_t next)
         s->feederAlive.fetch_add(1, std::memory_order_acq_rel);
         next += 10;
         const int64_t now = platform::Milliseconds();
-        if (now - next > 1000)
-            next = now + 10; // after a long stall the clock is not chased
+        // After a long stall the real clock is not chased; a manual clock's every period counts,
+        // so a movie lasts the same game time however its threads are scheduled.
+        if (now - next > 1000 && !MovieClockIsManual())
+            next = now + 10;
         MovieWaitUntil(next, &s->feederRun, false);
     }
 }
