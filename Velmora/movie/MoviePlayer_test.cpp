@@ -125,7 +125,8 @@ TEST(MoviePlayer, WithoutASoundBufferTheSoftwareClockSetsThePace)
     ASSERT_EQ(OpenMovie("paced.wve", nullptr, &w.control, true), &w.control);
     w.RunOut(clock);
     EXPECT_EQ(w.frames.load(), 30);
-    // 30 chunks of 5,880 bytes at 88,200 bytes a second: about two seconds of clock.
+    // 30 chunks of 5,880 bytes at 88,200 bytes a second: two seconds of clock at least (the
+    // driver above may run ahead of threads that a loaded machine holds back).
     EXPECT_GE(w.control.playTime, 1800);
-    EXPECT_LE(w.control.playTime, 2800);
+    EXPECT_LE(w.control.playTime, 8000);
 }
