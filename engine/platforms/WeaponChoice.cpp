@@ -106,16 +106,18 @@ void SimPlatform::UpdateWeight()
 {
     if (!objectRecord || !m_motion)
         return;
-    double w = PlatformMotion::PropulsionDivisor(objectRecord->weight);
-    if (Type() == kTypePlane || Type() == kTypeHelo) {
-        for (auto& m : mounts)
-            for (const MagazineEntry& e : m->entries)
-                if (e.weaponRecord && e.weaponRecord->category != kCategoryProjectile &&
-                    e.weaponRecord->category != kCategoryProjectile2)
-                    w += PlatformMotion::PropulsionDivisor(e.weaponRecord->weight) * e.count;
-        if (engine.Settings().airFuelHeavy)
-            w += m_motion->fuel * 0.0005;
+    // Only aircraft carry their stores' weight; other platforms keep the record's weight as it is.
+    if (Type() != kTypePlane && Type() != kTypeHelo) {
+        m_motion->SetWeight(objectRecord->weight);
+        return;
     }
+    double w = PlatformMotion::PropulsionDivisor(objectRecord->weight);
+    for (auto& m : mounts)
+        for (const MagazineEntry& e : m->entries)
+            if (e.weaponRecord && e.weaponRecord->category != kCategoryProjectile && e.weaponRecord->category != kCategoryProjectile2)
+                w += PlatformMotion::PropulsionDivisor(e.weaponRecord->weight) * e.count;
+    if (engine.Settings().airFuelHeavy)
+        w += m_motion->fuel * 0.0005;
     m_motion->SetWeight(w);
 }
 
