@@ -68,6 +68,7 @@ intro)
   done
   inside=$(for at in "100 80" "300 150" "500 200" "700 280" "400 120"; do pixel D/screen02.bmp $at; echo; done | sort -u | wc -l)
   [ "$inside" -ge 3 ] || { echo "the movie's picture is flat"; exit 1; }
+  [ "$(pixel D/screen02.bmp 400 500)" != "0 0 0" ] || { echo "the movie leaves the lower half of its window black"; exit 1; }
   echo "movie from frame $a, menu $ms ms later"
   ;;
 introkey)
