@@ -8,6 +8,8 @@ class SolutionManagerInterface;
 constexpr double kNavDegToRad = 0.017453292519944444;
 constexpr double kNavRadToDeg = 57.29577951307855;
 constexpr double kKnotsToMetresPerSecond = 2000.0 * 0.9144 / 3600.0;
+// The game's own way back (yards of a metre, a knot as 2000 yards an hour), kept as it reads.
+constexpr double kMetresPerSecondToKnots = 1.0936 * 0.0005 * 3600.0;
 
 // Compass bearing of the displacement (dx, dy), in [0, 360); 0 for no displacement.
 double BearingTo(double dx, double dy);

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr double kKnotsToMs = 2000.0 * 0.9144 / 3600.0;
-constexpr double kMsToKnots = 1.0936 * 0.0005 * 3600.0;
-constexpr double kDegrees = 57.29577951307855;
 constexpr int32_t kMaxCablePoints = 100000;
 
 std::unique_ptr<MastManager> g_masts;
@@ -224,7 +222,7 @@ void Mast::CorrectPosition(double t, SensorPosition& p)
     if (SegmentCount(t) >= 2) {
         const SensorPosition& next = CablePoints[1];
         p.heading = BearingTo(end.x - next.x, end.y - next.y);
-        double pitch = std::atan2(end.z - next.z, Range2D(end.x - next.x, end.y - next.y)) * kDegrees;
+        double pitch = std::atan2(end.z - next.z, Range2D(end.x - next.x, end.y - next.y)) * kNavRadToDeg;
         if (pitch > 180)
             pitch -= 360;
         p.pitch = pitch;
@@ -286,7 +284,7 @@ void Mast::CheckSpeed(double due)
 {
     MotionState own;
     const bool still = IsOut(due) && MaxSpeed != 0 && GetTipHeight() < 0 && m_world.ownState
-                       && m_world.ownState(due, own) && own.speed * kMsToKnots > MaxSpeed;
+                       && m_world.ownState(due, own) && own.speed * kMetresPerSecondToKnots > MaxSpeed;
     if (still)
         SetState(due, kDamage, true); // a broken mast keeps its check pending
     else
@@ -302,7 +300,7 @@ void Mast::Update(double t)
     MotionState own;
     if (!m_world.ownState || !m_world.ownState(t, own))
         return;
-    const double knots = own.speed * kMsToKnots;
+    const double knots = own.speed * kMetresPerSecondToKnots;
     if (MaxSpeed != 0 && !SpeedCheckPending) {
         const double tip = GetTipHeight();
         if (tip < 0 && knots > MaxSpeed) {

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr double kMsToKnots = 1.0936 * 0.0005 * 3600.0;
-constexpr double kDegrees = 57.29577951307855;
 constexpr uint32_t kBothSides = 0x1000;
 constexpr uint32_t kCableNoise = 0x2;
 constexpr int32_t kDataLinkMount = 15;
@@ -188,7 +186,7 @@ int SensorUnit::OwnNoise(double t, bool inPass)
         if (!MountMast)
             s += own->TransientNoise(t, 0);
         const double band = inPass ? own->lowerSpeedBand : g_world.ownSpeedBand;
-        level = std::min(100, level + RadiatedNoiseLevel(v * kMsToKnots, band, false, 0, s, nullptr));
+        level = std::min(100, level + RadiatedNoiseLevel(v * kMetresPerSecondToKnots, band, false, 0, s, nullptr));
     }
     if (maxOwnSpeed > 0 && v > 0.75 * maxOwnSpeed) {
         const double f = (std::min(v, maxOwnSpeed) - 0.75 * maxOwnSpeed) / (0.25 * maxOwnSpeed);
@@ -254,7 +252,7 @@ bool SensorUnit::DetectionPass(double t)
             tgt.state = s;
             if (target.object && kind >= 0 && kind < kObjectSignatureCount)
                 tgt.signature = static_cast<int>(target.object->signatures[kind]);
-            tgt.noise = RadiatedNoiseLevel(std::fabs(s.speed) * kMsToKnots, target.lowerSpeedBand, false, 0,
+            tgt.noise = RadiatedNoiseLevel(std::fabs(s.speed) * kMetresPerSecondToKnots, target.lowerSpeedBand, false, 0,
                                            target.TransientNoise(t, 1), nullptr);
             tgt.horizon = static_cast<int>(HorizonRange(Height(target) + s.z));
             SensorMeasure m;
@@ -479,9 +477,9 @@ void SensorUnit::SweepTick(SweepModel& model, double t)
                 continue;
         }
         if (interceptKind != 0 && target->object && range > 0 && beamStep > 0) {
-            const double da = (bearing - c.Course) / kDegrees;
+            const double da = (bearing - c.Course) / kNavRadToDeg;
             const double L = 0.5 * std::max(target->object->length * std::fabs(std::sin(da)), static_cast<double>(target->object->beam));
-            const int n = std::max(1, static_cast<int>(std::fabs(std::atan2(L, range)) * kDegrees / beamStep));
+            const int n = std::max(1, static_cast<int>(std::fabs(std::atan2(L, range)) * kNavRadToDeg / beamStep));
             const double R = L * std::cos(da);
             for (int i = 0; i < n; ++i) {
                 model.AddContact(t, c, std::fmod(bearing + i * beamStep + 360, 360.0), range - (double(i) / n) * R);
@@ -493,7 +491,7 @@ void SensorUnit::SweepTick(SweepModel& model, double t)
         }
         for (int32_t k = 0; k < TrackerCount; ++k)
             if (auto* tr = static_cast<ChannelTracker*>(Trackers[k]); tr && tr->Held && tr->HeldContact == static_cast<int16_t>(c.ContactId))
-                tr->PushSpeed(t, c.TargetSpeed * kMsToKnots);
+                tr->PushSpeed(t, c.TargetSpeed * kMetresPerSecondToKnots);
     }
     Contacts.remove_if([&](const SensorContact& c) { return LastPingTime - c.LastSeen > 120.0; });
 }

@@ -198,10 +198,6 @@ double InterceptCourseToRecord(SimPlatform& p, double ownSpeed, const OrderRecor
     return InterceptCourse(BearingToRecordPoint(p, r), ownSpeed, course, speed);
 }
 
-namespace {
-constexpr double kMetresPerSecondToKnots = 1.0936 * 0.0005 * 3600;
-} // namespace
-
 double PursuitSpeed(SimPlatform& p, const PointXY& target)
 {
     PlatformMotion* m = p.Motion();
