@@ -125,7 +125,8 @@ bool DecodeTgvDeltaFrame(MovieStream& s, const uint8_t* p, size_t size)
         vx[i] = Signed10(BitField(p + 12, vectorBytes, 2 * i, 10));
         vy[i] = Signed10(BitField(p + 12, vectorBytes, 2 * i + 1, 10));
     }
-    std::memcpy(t.blockData.data(), p + rawAt, 16 * static_cast<size_t>(r));
+    if (r > 0) // an empty vector's data may be null, which memcpy never takes
+        std::memcpy(t.blockData.data(), p + rawAt, 16 * static_cast<size_t>(r));
     for (uint32_t i = 0; i < k; ++i) {
         const uint8_t* q = p + packedAt + 8 * i;
         const uint32_t word = q[4] | q[5] << 8 | q[6] << 16 | static_cast<uint32_t>(q[7]) << 24;
