@@ -10,6 +10,7 @@
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/RemoteSensorState.h"
+#include "Velmora/simclient/SaveFields.h"
 #include "simshared/EngineServices.h"
 
 namespace {
@@ -20,61 +21,9 @@ constexpr uint32_t kMaxSensorHolders = 256;
 constexpr uint32_t kMaxRemoteSensors = 64;
 constexpr size_t kStateBlockBytes = 80;
 
-class Out {
-public:
-    explicit Out(SaveStreamInterface& s) : m_s(s) {}
-    void Bytes(const void* p, size_t n)
-    {
-        if (n && m_s.Write(p, static_cast<uint32_t>(n)) != 1)
-            ok = false;
-    }
-    template <typename T>
-    void Le(T v)
-    {
-        uint8_t b[sizeof(T)];
-        uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof v);
-        for (size_t i = 0; i < sizeof(T); ++i)
-            b[i] = static_cast<uint8_t>(bits >> (8 * i));
-        Bytes(b, sizeof b);
-    }
-    void Marker() { Le<uint16_t>(kSectionMarker); }
-    bool ok = true;
-    SaveStreamInterface& Stream() { return m_s; }
-
-private:
-    SaveStreamInterface& m_s;
-};
-
-class In {
-public:
-    explicit In(SaveStreamInterface& s) : m_s(s) {}
-    bool Bytes(void* p, size_t n) { return ok = ok && (n == 0 || m_s.Read(p, static_cast<uint32_t>(n)) == 1); }
-    template <typename T>
-    T Le()
-    {
-        uint8_t b[sizeof(T)] = {};
-        Bytes(b, sizeof b);
-        uint64_t bits = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            bits |= static_cast<uint64_t>(b[i]) << (8 * i);
-        T v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
-    bool Marker() { return ok = ok && Le<uint16_t>() == kSectionMarker; }
-    // A count no larger than limit.
-    bool Count(uint32_t& n, uint32_t limit)
-    {
-        n = Le<uint32_t>();
-        return ok = ok && n <= limit;
-    }
-    bool ok = true;
-    SaveStreamInterface& Stream() { return m_s; }
-
-private:
-    SaveStreamInterface& m_s;
-};
+static_assert(kSaveSectionMarker == kSectionMarker, "every section of a save has the same marker");
+using Out = SaveOut;
+using In = SaveIn;
 
 void SaveNoise(Out& o, const NoiseEvent& n)
 {

@@ -1,6 +1,6 @@
 // Field-by-field little-endian writing and checked reading over a save stream, for the own
-// ship's, sensors', masts' and profile's sections. Reads never run past the stream; a failed read
-// or a wrong marker leaves ok false and zeros in what follows.
+// ship's, sensors', masts', profile's and entity mirrors' sections. Reads never run past the
+// stream; a failed read or a wrong marker leaves ok false and zeros in what follows.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -43,6 +43,7 @@ public:
     }
     void Marker() { U16(kSaveSectionMarker); }
     bool ok = true;
+    SaveStreamInterface& Stream() { return m_s; }
 
 private:
     SaveStreamInterface& m_s;
@@ -102,6 +103,12 @@ public:
             ok = false;
         return ok ? n : 0;
     }
+    // An unsigned count no larger than limit.
+    bool Count(uint32_t& n, uint32_t limit)
+    {
+        n = Le<uint32_t>();
+        return ok = ok && n <= limit;
+    }
     // A double that must be finite.
     double Finite()
     {
@@ -111,6 +118,7 @@ public:
         return ok ? v : 0.0;
     }
     bool ok = true;
+    SaveStreamInterface& Stream() { return m_s; }
 
 private:
     SaveStreamInterface& m_s;
