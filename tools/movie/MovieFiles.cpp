@@ -6,6 +6,7 @@
 
 #include "dibutils/dibUtils.h"
 #include "platform/FileIO.h"
+#include "tools/soundgen/SoundGen.h"
 
 bool WriteFrameBmp(const std::string& path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
 {
@@ -28,26 +29,7 @@ bool WriteFrameBmp16(const std::string& path, const uint16_t* pixels, int32_t wi
 
 bool WriteWave16(const std::string& path, const std::vector<int16_t>& samples, int32_t channels, int32_t rate)
 {
-    std::vector<uint8_t> b;
-    auto put = [&b](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    put(36 + data, 4);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put(16, 4);
-    put(1, 2);
-    put(static_cast<uint32_t>(channels), 2);
-    put(static_cast<uint32_t>(rate), 4);
-    put(static_cast<uint32_t>(rate * channels * 2), 4);
-    put(static_cast<uint32_t>(channels * 2), 2);
-    put(16, 2);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    put(data, 4);
-    for (int16_t s : samples)
-        put(static_cast<uint16_t>(s), 2);
+    const std::vector<uint8_t> b = EncodeWave(samples, static_cast<uint16_t>(channels), static_cast<uint32_t>(rate));
     return platform::WriteWholeFileAtomic(path, b.data(), b.size());
 }
 

@@ -345,7 +345,7 @@ void TrimSilence(std::vector<int16_t>& samples)
     samples = std::vector<int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(begin), samples.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-std::vector<uint8_t> EncodeWave(const std::vector<int16_t>& samples)
+std::vector<uint8_t> EncodeWave(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate)
 {
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
     platform::ByteWriter w;
@@ -355,10 +355,10 @@ std::vector<uint8_t> EncodeWave(const std::vector<int16_t>& samples)
     w.Raw("WAVEfmt ", 8);
     w.U32(16);
     w.U16(1);                 // PCM
-    w.U16(1);                 // mono
-    w.U32(kSoundRate);
-    w.U32(kSoundRate * 2);    // bytes per second
-    w.U16(2);                 // block align
+    w.U16(channels);
+    w.U32(rate);
+    w.U32(rate * channels * 2u); // bytes per second
+    w.U16(static_cast<uint16_t>(channels * 2)); // block align
     w.U16(16);
     w.Raw("data", 4);
     w.U32(dataBytes);

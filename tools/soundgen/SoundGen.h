@@ -44,8 +44,8 @@ std::vector<int16_t> TonePattern(std::string_view text, char take);
 // Silence (samples below a small threshold) cut from both ends, a few milliseconds kept.
 void TrimSilence(std::vector<int16_t>& samples);
 
-// A canonical 44-byte-header WAVE file of the samples.
-std::vector<uint8_t> EncodeWave(const std::vector<int16_t>& samples);
+// A canonical 44-byte-header 16-bit PCM WAVE file of the samples (interleaved when stereo).
+std::vector<uint8_t> EncodeWave(const std::vector<int16_t>& samples, uint16_t channels = 1, uint32_t rate = kSoundRate);
 // The samples of a WAVE file, only when it is PCM mono 22,050 Hz 16-bit; a data size beyond the
 // file's end is taken as what is there (a synthesiser writing to a pipe leaves it unset).
 bool DecodeWave(const uint8_t* data, size_t size, std::vector<int16_t>& out, std::string* why);
