@@ -9,6 +9,7 @@
 
 #include "Pravel/GridView.h"
 #include "Velmora/graphics/GxLayer3D3DTesting.h"
+#include "platform/FileIO.h"
 
 struct TestGrid {
     std::vector<int16_t> samples;
@@ -67,11 +68,11 @@ inline Rgb PixelRgb(const GxImage3* image, int32_t x, int32_t y)
 // Binary PPM: the golden pictures' format.
 inline bool WritePpm(const std::string& path, const std::vector<Rgb>& pixels, int32_t w, int32_t h)
 {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << w << " " << h << "\n255\n";
+    const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    std::vector<uint8_t> bytes(header.begin(), header.end());
     for (const Rgb& p : pixels)
-        out.put(static_cast<char>(p.r)).put(static_cast<char>(p.g)).put(static_cast<char>(p.b));
-    return static_cast<bool>(out);
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(p.r), static_cast<uint8_t>(p.g), static_cast<uint8_t>(p.b)});
+    return platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size());
 }
 
 inline bool ReadPpm(const std::string& path, std::vector<Rgb>& pixels, int32_t* w, int32_t* h)
