@@ -1,18 +1,32 @@
 // Contact numbers per letter and the shared tracker channels.
 #include "Velmora/simclient/ContactManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SaveFields.h"
+#include "Velmora/simclient/SensorUnit.h"
+#include "simshared/NavMath.h"
+#include "simshared/EngineServices.h"
 
 namespace {
 
 std::unique_ptr<ContactManager> g_contacts;
+ContactDetectionListener g_detectionListener = nullptr;
 constexpr int32_t kMaxSpeedRing = 65535;
+// A contact is a few kilobytes at least: more than this many would not fit any stream we write.
+constexpr int32_t kMaxSavedContacts = 1 << 20;
+constexpr double kCloseVisualRange = 5486.4;
 
 } // namespace
+
+void SetContactDetectionListener(ContactDetectionListener listener) { g_detectionListener = listener; }
 
 ChannelTracker::~ChannelTracker() { delete[] SpeedRing; }
 
@@ -172,7 +186,9 @@ bool ChannelTracker::Load(SaveStreamInterface& stream)
     return in.Marker();
 }
 
-ContactManager::ContactManager()
+ContactManager::ContactManager() : ContactManager(ContactWorld{}) {}
+
+ContactManager::ContactManager(ContactWorld world) : m_world(std::move(world))
 {
     m_numbers[kMergedLetter] = std::make_unique<Table>();
     m_numbers[kMergedLetter]->fill(0);
@@ -180,6 +196,7 @@ ContactManager::ContactManager()
 
 ContactManager::~ContactManager()
 {
+    m_tracks.clear();
     for (ChannelTracker* c : m_channels)
         delete c;
 }
@@ -255,14 +272,219 @@ uint8_t ContactManager::FindNumber(uint8_t letter, int32_t mount, int32_t entity
 
 uint8_t ContactManager::NextMergedNumber() { return Step(kMergedLetter, *m_numbers[kMergedLetter]); }
 
+ContactTrack* ContactManager::MakeTrack(uint8_t letter, uint8_t number, int32_t entityId, double t)
+{
+    auto* track = new ContactTrack(this);
+    track->letter = letter;
+    track->number = number;
+    track->entityId = entityId;
+    ContactEntityInfo info;
+    if (m_world.entity && m_world.entity(entityId, t, info))
+        track->identity = info.identity;
+    AddTrack(track);
+    return track;
+}
+
+// ESM names what it hears; a close look names a ship.
+void ContactManager::Identify(ContactTrack& track, const ContactSensorInfo& sensor, int32_t entityId, double t,
+                              double sx, double sy)
+{
+    if (sensor.kind != 3 && sensor.kind != 4)
+        return;
+    ContactEntityInfo info;
+    if (!m_world.entity || !m_world.entity(entityId, t, info))
+        return;
+    if (sensor.kind == 4 && !(info.objectType == 6 && Range2D(info.x - sx, info.y - sy) < kCloseVisualRange))
+        return;
+    track.SetObjectType(info.identity.object);
+    track.SetEntityType(info.identity.entity);
+}
+
 void ContactManager::ReportDetection(const DetectionReport& report, uint8_t& number)
 {
+    const double t = report.time;
+    if (g_detectionListener)
+        g_detectionListener(report.contactId, report.observer, report.mount);
+    ContactSensorInfo sensor;
+    sensor.letter = report.letter;
+    if (m_world.sensor && !m_world.sensor(report.mount, report.observer, t, sensor))
+        return;
+    const uint8_t letter = sensor.letter ? sensor.letter : report.letter;
     if (number == 0)
-        number = FindNumber(report.letter, report.mount, report.contactId);
-    if (number == 0)
-        number = AssignNumber(report.letter, report.mount, report.contactId);
-    if (trackHook)
-        trackHook(report, number);
+        number = FindNumber(letter, report.mount, report.contactId);
+    ContactTrack* track = number != 0 ? FindTrack(letter, number) : nullptr;
+    if (!track) {
+        if (number == 0)
+            number = AssignNumber(letter, report.mount, report.contactId);
+        track = MakeTrack(letter, number, report.contactId, t);
+        if ((sensor.kind == 7 || sensor.kind == 2) && m_world.crewVoice)
+            m_world.crewVoice(5, 0, static_cast<int32_t>(report.bearing), number);
+    }
+    Identify(*track, sensor, report.contactId, t, sensor.x, sensor.y);
+    const double range = report.range > 0 ? report.range : 0.0;
+    track->AddDetection(t, report.mount, number, static_cast<uint8_t>(std::clamp(report.signal, 0, 255)), sensor.x,
+                        sensor.y, sensor.z, report.bearing, range, report.course, report.speed, 0.0, report.observer);
+}
+
+void ContactManager::ReportEntityDetection(const DetectionReport& report, uint8_t reportedNumber, double sensorX,
+                                           double sensorY, double sensorZ)
+{
+    const double t = report.time;
+    ContactSensorInfo sensor;
+    sensor.letter = report.letter;
+    if (m_world.sensor && !m_world.sensor(report.mount, report.observer, t, sensor))
+        return;
+    const uint8_t letter = sensor.letter ? sensor.letter : report.letter;
+    ContactTrack* track = nullptr;
+    uint8_t lowest = 0;
+    if (const Table* numbers = m_numbers[letter].get()) {
+        const Table* mounts = m_mounts[letter].get();
+        for (int n = kNumbers - 1; n >= 1 && !track; --n) {
+            if ((*numbers)[static_cast<size_t>(n)] != report.contactId ||
+                (mounts && (*mounts)[static_cast<size_t>(n)] != report.mount))
+                continue;
+            lowest = static_cast<uint8_t>(n);
+            track = FindTrack(letter, lowest);
+        }
+    }
+    if (!track) {
+        const uint8_t n = lowest ? lowest : AssignNumber(letter, report.mount, report.contactId);
+        (*GetNumberTable(letter))[n] = report.contactId;
+        track = MakeTrack(letter, n, report.contactId, t);
+        if ((sensor.kind == 7 || sensor.kind == 2) && m_world.crewVoice)
+            m_world.crewVoice(5, 0, static_cast<int32_t>(report.bearing), n);
+    }
+    Identify(*track, sensor, report.contactId, t, sensorX, sensorY);
+    track->AddDetection(t, report.mount, reportedNumber, static_cast<uint8_t>(std::clamp(report.signal, 0, 255)), sensorX,
+                        sensorY, sensorZ, report.bearing, report.range > 0 ? report.range : 0.0, report.course,
+                        report.speed, 0.0, 0);
+}
+
+ContactTrack* ContactManager::FindTrack(uint8_t letter, uint8_t number)
+{
+    for (const auto& t : m_tracks) {
+        if (t->letter == letter && t->number == number)
+            return t.get();
+        for (const ContactIdentity& id : t->identities)
+            if (id.letter == letter && id.number == number)
+                return t.get();
+    }
+    return nullptr;
+}
+
+ContactTrack* ContactManager::FindTrackByEntity(int32_t entityId)
+{
+    for (const auto& t : m_tracks) {
+        if (t->entityId == entityId)
+            return t.get();
+        for (const ContactIdentity& id : t->identities)
+            if (id.entityId == entityId)
+                return t.get();
+    }
+    return nullptr;
+}
+
+void ContactManager::AddTrack(ContactTrack* track)
+{
+    if (!track)
+        return;
+    track->manager = this;
+    m_tracks.emplace_back(track);
+    track->UpdateLabel();
+    if (m_world.replay)
+        m_world.replay(1, *track);
+    track->UpdateSymbol();
+    if (m_world.stationMessage)
+        m_world.stationMessage(15626);
+}
+
+void ContactManager::SplitTrack(ContactTrack& merged)
+{
+    if (merged.identities.empty())
+        return;
+    for (const ContactIdentity& id : merged.identities) {
+        auto* track = new ContactTrack(this);
+        track->letter = id.letter;
+        track->number = id.number;
+        track->entityId = id.entityId;
+        track->identity = id.identity;
+        for (int slot = 0; slot < ContactTrackBase::kSlots; ++slot) {
+            if (merged.slotLetters[static_cast<size_t>(slot)] != id.letter)
+                continue;
+            auto& from = merged.slots[static_cast<size_t>(slot)];
+            auto& to = track->slots[static_cast<size_t>(slot)];
+            for (auto it = from.begin(); it != from.end();) {
+                if (it->number != id.number) {
+                    ++it;
+                    continue;
+                }
+                auto place = to.end();
+                for (auto at = to.begin(); at != to.end(); ++at) {
+                    if (!(at->time > it->time)) {
+                        place = to.begin();
+                        break;
+                    }
+                }
+                auto next = std::next(it);
+                to.splice(place, from, it);
+                it = next;
+            }
+        }
+        AddTrack(track);
+    }
+    DropTrack(merged);
+}
+
+void ContactManager::DropTrack(ContactTrack& track, bool keepNumber)
+{
+    if (m_world.objectRemoved)
+        m_world.objectRemoved(track);
+    if (m_world.replay)
+        m_world.replay(8, track);
+    if (!keepNumber)
+        if (Table* numbers = m_numbers[track.letter].get())
+            if (track.number < kNumbers)
+                (*numbers)[track.number] = 0;
+    for (auto it = m_tracks.begin(); it != m_tracks.end(); ++it) {
+        if (it->get() == &track) {
+            m_tracks.erase(it);
+            break;
+        }
+    }
+    if (m_world.stationMessage)
+        m_world.stationMessage(15627);
+}
+
+void ContactManager::UpdateMarkers()
+{
+    for (const auto& t : m_tracks) {
+        double* b = t->markerBlock;
+        const uint8_t* extra = t->ExtraRecord();
+        if (!t->hasSolution && extra) {
+            std::memcpy(&b[0], extra, sizeof(double));
+            std::memcpy(&b[1], extra + sizeof(double), sizeof(double));
+            b[3] = 0;
+        } else {
+            b[0] = t->GetX();
+            b[1] = t->GetY();
+            b[3] = t->course;
+        }
+        switch (t->platformType) {
+        case 1:
+        case 7:
+        case 8:
+        case 13:
+            b[2] = m_world.groundHeight && m_world.groundHeight(b[0], b[1]) < -40.0 ? -33.0 : 0.0;
+            break;
+        case 3:
+        case 4:
+        case 9:
+            b[2] = 100.0;
+            break;
+        default:
+            b[2] = 0.0;
+        }
+    }
 }
 
 bool ContactManager::Save(SaveStreamInterface& stream) const
@@ -283,6 +505,11 @@ bool ContactManager::Save(SaveStreamInterface& stream) const
         if (c && o.ok && !c->Save(stream))
             return false;
     }
+    o.Marker();
+    o.I32(static_cast<int32_t>(m_tracks.size()));
+    for (const auto& t : m_tracks)
+        if (o.ok)
+            t->Save(o);
     o.Marker();
     return o.ok;
 }
@@ -309,6 +536,11 @@ bool ContactManager::Load(SaveStreamInterface& stream)
     for (uint8_t& n : next)
         if (n >= kNumbers)
             return false;
+    for (const auto& t : mounts)
+        if (t)
+            for (int32_t mount : *t)
+                if (mount < 0 || mount >= ContactTrackBase::kSlots)
+                    return false;
     std::array<std::unique_ptr<ChannelTracker>, kChannels> channels;
     for (auto& c : channels) {
         if (!in.Flag())
@@ -319,6 +551,18 @@ bool ContactManager::Load(SaveStreamInterface& stream)
     }
     if (!in.Marker())
         return false;
+    // Contacts one at a time: a count beyond the stream ends at the stream's end.
+    const int32_t count = in.Count(kMaxSavedContacts);
+    std::list<std::unique_ptr<ContactTrack>> tracks;
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        auto track = std::make_unique<ContactTrack>(this, true);
+        if (!track->Load(in))
+            return false;
+        tracks.push_back(std::move(track));
+    }
+    if (!in.Marker())
+        return false;
+    m_tracks = std::move(tracks);
     m_next = next;
     m_numbers = std::move(numbers);
     if (!m_numbers[kMergedLetter])
@@ -331,6 +575,92 @@ bool ContactManager::Load(SaveStreamInterface& stream)
     return true;
 }
 
+namespace {
+
+// The mission's world: the own ship's units, the entity mirror, the game clock and terrain.
+ContactWorld MissionContactWorld()
+{
+    ContactWorld w;
+    w.sensor = [](int32_t mount, int32_t observer, double t, ContactSensorInfo& out) {
+        OwnShip* own = GetOwnShip();
+        SensorUnit* unit = own ? own->FindSensor(mount, observer == OwnShipId() ? 0 : observer) : nullptr;
+        if (!unit)
+            return false;
+        bool onBottom = false;
+        unit->FollowCarrier(t, onBottom);
+        out.letter = unit->IdGroup;
+        out.kind = unit->kind;
+        out.x = unit->position[0];
+        out.y = unit->position[1];
+        out.z = unit->position[2];
+        out.state = unit->PingState;
+        const GameDatabase* db = MirrorDatabase();
+        const SensorRecord* r = db ? db->GetSensorRecordAt(unit->index) : nullptr;
+        out.name = r ? r->displayName : "";
+        return true;
+    };
+    w.entity = [](int32_t id, double t, ContactEntityInfo& out) {
+        EntityMirror* e = FindEntity(std::abs(id));
+        if (!e)
+            return false;
+        out.identity.entityId = e->id;
+        out.identity.hostId = e->hostId;
+        out.identity.entity = e->entity;
+        out.identity.object = e->object;
+        out.identity.side = e->side;
+        out.identity.state = 0;
+        const MotionState s = e->StateAt(t);
+        out.x = s.x;
+        out.y = s.y;
+        out.objectType = e->object ? ObjectPlatformType(e->object) : -1;
+        return true;
+    };
+    w.gameTime = [] { return GameClockTime(); };
+    w.ownPosition = [](double t, double& x, double& y) {
+        OwnShip* own = GetOwnShip();
+        EntityMirror* e = own ? own->Entity() : nullptr;
+        if (!e)
+            return false;
+        const MotionState s = e->StateAt(t);
+        x = s.x;
+        y = s.y;
+        return true;
+    };
+    w.groundHeight = [](double x, double y) {
+        SolutionManagerInterface* terrain = MirrorTerrain();
+        return terrain ? terrain->GetGroundHeight(x, y) : -2000.0;
+    };
+    w.crewVoice = [](int role, int message, int32_t value, int32_t value2) {
+        if (auto& voice = GetMirrorHooks().playCrewVoice)
+            voice(role, message, value, value2);
+    };
+    w.stationMessage = [](int32_t message) {
+        if (auto& send = GetMirrorHooks().sendStationMessage)
+            send(-1, message, 0);
+    };
+    w.className = [](const EntityRecord* record) -> const char* {
+        const GameDatabase* db = MirrorDatabase();
+        const ClassRecord* c = db && record ? db->GetClassRecord(record->classLink) : nullptr;
+        return c ? c->name : nullptr;
+    };
+    w.entityRecord = [](int32_t number) -> const EntityRecord* {
+        const GameDatabase* db = MirrorDatabase();
+        const EntityRecord* record = nullptr;
+        if (db)
+            db->FindEntityIndex(number, &record);
+        return record;
+    };
+    w.objectOf = [](const EntityRecord* record) -> const ObjectRecord* {
+        const GameDatabase* db = MirrorDatabase();
+        return db && record ? db->GetObjectRecordAt(record->objectIndex) : nullptr;
+    };
+    w.objectType = [](const ObjectRecord* o) { return ObjectPlatformType(o); };
+    w.objectCategory = [](const ObjectRecord* o) { return ObjectCategory(o); };
+    return w;
+}
+
+} // namespace
+
 ContactManager* GetContactManager() { return g_contacts.get(); }
-void CreateContactManager() { g_contacts = std::make_unique<ContactManager>(); }
+void CreateContactManager() { g_contacts = std::make_unique<ContactManager>(MissionContactWorld()); }
 void DestroyContactManager() { g_contacts.reset(); }

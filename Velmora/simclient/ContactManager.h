@@ -1,12 +1,14 @@
-// The numbering half of the player's contacts: a number from 1 to 99 per sensor letter for each
-// platform a sensor reports, the mount that gave it, and the tracker channels the own ship's
-// sensor units share. Detections go on to the contact tracks through one hook.
+// The player's contacts: a number from 1 to 99 per sensor letter for each platform a sensor
+// reports, the mount that gave it, the tracker channels the own ship's sensor units share, and
+// the contact tracks that every detection is routed into.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 
+#include "Velmora/simclient/ContactTrack.h"
 #include "stations/GameObjects.h"
 
 class SaveStreamInterface;
@@ -40,6 +42,53 @@ struct DetectionReport {
     uint8_t letter = 0;
 };
 
+// A sensor mount as the contacts see it, at the time of a detection.
+struct ContactSensorInfo {
+    uint8_t letter = 0;
+    int32_t kind = 0;
+    double x = 0, y = 0, z = 0; // the mount's position (metres)
+    int32_t state = 0;
+    const char* name = ""; // the sensor's database name
+};
+
+// A platform as the contacts see it.
+struct ContactEntityInfo {
+    IdentityBlock identity;
+    double x = 0, y = 0;
+    int32_t objectType = -1; // the Object record's type, -1 without one
+};
+
+// What the contacts use of the rest of the game; tests build their own. Null members answer
+// "none" and do nothing.
+struct ContactWorld {
+    // The sensor unit of a mount on the observing platform (0: the own ship) at game time t.
+    std::function<bool(int32_t mount, int32_t observer, double t, ContactSensorInfo& out)> sensor;
+    std::function<bool(int32_t entityId, double t, ContactEntityInfo& out)> entity;
+    std::function<double()> gameTime;
+    // The own ship at game time t.
+    std::function<bool(double t, double& x, double& y)> ownPosition;
+    std::function<double(double x, double y)> groundHeight;
+    std::function<void(int role, int message, int32_t value, int32_t value2)> crewVoice;
+    // A message to every station: 15626 a contact came, 15627 one went.
+    std::function<void(int32_t message)> stationMessage;
+    // The navigation window forgets a tactical object; the sound manager forgets its sounds.
+    std::function<void(TacticalObject& object)> objectRemoved;
+    // Replay events 1 (new contact), 5 (samples, solution), 6 (identity), 8 (dropped).
+    std::function<void(int32_t event, ContactTrack& track)> replay;
+    // The platform name of a class record index; null when none.
+    std::function<const char*(const EntityRecord* record)> className;
+    // Save files name database records by number.
+    std::function<const EntityRecord*(int32_t recordNumber)> entityRecord;
+    std::function<const ObjectRecord*(const EntityRecord* record)> objectOf;
+    std::function<int32_t(const ObjectRecord* object)> objectType;
+    std::function<int32_t(const ObjectRecord* object)> objectCategory;
+};
+
+// A platform detected by one of the own ship's sensors (or a platform it launched): called
+// before the detection reaches a contact, for the mission goals. Null: nobody listens.
+using ContactDetectionListener = void (*)(int32_t detectedId, int32_t observerId, int32_t mount);
+void SetContactDetectionListener(ContactDetectionListener listener);
+
 class ContactManager {
 public:
     static constexpr int kLetters = 256;
@@ -49,7 +98,10 @@ public:
     using Table = std::array<int32_t, kNumbers>;
 
     ContactManager();
+    explicit ContactManager(ContactWorld world);
     ~ContactManager();
+    ContactManager(const ContactManager&) = delete;
+    ContactManager& operator=(const ContactManager&) = delete;
 
     // The letter's number table (made on first request); a second request makes its mount table.
     Table* GetNumberTable(uint8_t letter);
@@ -64,16 +116,38 @@ public:
     // has a mount table); 0 when none.
     uint8_t FindNumber(uint8_t letter, int32_t mount, int32_t entityId);
     uint8_t NextMergedNumber();
-    // A detection for the contact tracks; number in and out. Numbers are given here, the tracks
-    // through the hook.
+    // A detection of a sensor unit; number in and out (0: look it up, or give one). Makes the
+    // contact when it is new and folds the detection into it.
     void ReportDetection(const DetectionReport& report, uint8_t& number);
-    std::function<void(const DetectionReport&, uint8_t number)> trackHook;
+    // A detection with its sensor position given (the data link); the sample keeps the reported
+    // number, the contact its own.
+    void ReportEntityDetection(const DetectionReport& report, uint8_t reportedNumber, double sensorX, double sensorY,
+                               double sensorZ);
+
+    // The first contact whose key, or one of whose merged identities, is letter and number.
+    ContactTrack* FindTrack(uint8_t letter, uint8_t number);
+    ContactTrack* FindTrackByEntity(int32_t entityId);
+    // Takes the contact, labels it and tells the stations.
+    void AddTrack(ContactTrack* track);
+    // Re-creates each merged identity as a contact with its samples, then drops the merged one.
+    void SplitTrack(ContactTrack& track);
+    // Ends the contact; its number goes free unless kept.
+    void DropTrack(ContactTrack& track, bool keepNumber = false);
+    // The 3D markers follow their contacts (every frame).
+    void UpdateMarkers();
+    const std::list<std::unique_ptr<ContactTrack>>& Contacts() const { return m_tracks; }
+    const ContactWorld& World() const { return m_world; }
 
     bool Save(SaveStreamInterface& stream) const;
     bool Load(SaveStreamInterface& stream);
 
 private:
     uint8_t Step(uint8_t letter, const Table& numbers);
+    ContactTrack* MakeTrack(uint8_t letter, uint8_t number, int32_t entityId, double t);
+    void Identify(ContactTrack& track, const ContactSensorInfo& sensor, int32_t entityId, double t, double sx, double sy);
+
+    ContactWorld m_world;
+    std::list<std::unique_ptr<ContactTrack>> m_tracks;
 
     std::array<uint8_t, kLetters> m_next{};
     std::array<std::unique_ptr<Table>, kLetters> m_numbers;
@@ -82,5 +156,6 @@ private:
 };
 
 ContactManager* GetContactManager();
+// The mission's manager, on the game's own ship, entities, clock and terrain.
 void CreateContactManager();
 void DestroyContactManager();

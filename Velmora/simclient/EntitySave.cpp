@@ -164,10 +164,15 @@ struct EntitySaveAccess {
         for (int32_t& v : t.m_track.values)
             v = in.Le<int32_t>();
         t.m_track.engineFlag = in.Le<uint8_t>();
-        t.m_serial = in.Le<int32_t>();
+        const int32_t serial = in.Le<int32_t>();
+        if (in.ok && serial != t.m_serial)
+            t.ChangeSerial(serial);
         return in.Marker();
     }
 };
+
+void SaveTacticalPart(SaveOut& o, TacticalObject& object) { EntitySaveAccess::SaveMap(o, object); }
+bool LoadTacticalPart(SaveIn& in, TacticalObject& object) { return EntitySaveAccess::LoadMap(in, object); }
 
 namespace {
 

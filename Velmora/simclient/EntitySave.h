@@ -3,10 +3,18 @@
 // index and fails (false) on the first that does not hold.
 #pragma once
 
+class SaveIn;
+class SaveOut;
 class SaveStreamInterface;
+class TacticalObject;
 
 inline constexpr int kSectionMarker = 9696;
 
 bool SaveAllEntities(SaveStreamInterface& stream);
 // Into a ready, empty table; false leaves the entities read so far in the table.
 bool LoadAllEntities(SaveStreamInterface& stream);
+
+// The map part of a section (the mirrors' and the contacts'); loading re-registers the object
+// under its saved serial.
+void SaveTacticalPart(SaveOut& o, TacticalObject& object);
+bool LoadTacticalPart(SaveIn& in, TacticalObject& object);

@@ -15,6 +15,7 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntityUpdate.h"
 #include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/TimeManager.h"
@@ -373,6 +374,8 @@ void UpdateSimulationFrame()
     const double now = GameClockTime();
     if (OwnShip* own = GetOwnShip())
         own->Update(now);
+    if (ContactManager* contacts = GetContactManager())
+        contacts->UpdateMarkers();
     if (now > g_lastGoalCheck + 0.5) {
         MPSession* session = GetMPSession();
         if (g_goalCheck && (!session || session->IsHost()))

@@ -10,15 +10,36 @@
 namespace {
 MapFilterMatch g_filterMatch = nullptr;
 int32_t g_serials = 0;
+TacticalObjectRegistry* g_registry = nullptr;
 platform::Rand15 g_phaseRandom;
 } // namespace
 
 TacticalObject::TacticalObject() : m_serial(++g_serials)
 {
     displayPhase = g_phaseRandom.Next() / 32767.0 * 0.25;
+    if (g_registry)
+        g_registry->Add(*this, m_serial);
 }
 
-TacticalObject::~TacticalObject() { ClearNotes(); }
+TacticalObject::~TacticalObject()
+{
+    if (g_registry)
+        g_registry->Remove(*this, m_serial);
+    ClearNotes();
+}
+
+void TacticalObject::ChangeSerial(int32_t serial)
+{
+    if (g_registry)
+        g_registry->Remove(*this, m_serial);
+    m_serial = serial;
+    if (g_registry)
+        g_registry->Add(*this, m_serial);
+}
+
+void SetTacticalObjectRegistry(TacticalObjectRegistry* registry) { g_registry = registry; }
+int32_t TacticalSerialCounter() { return g_serials; }
+void SetTacticalSerialCounter(int32_t last) { g_serials = last; }
 
 void TacticalObject::SetSymbol(int32_t column, int32_t row, int32_t colour)
 {

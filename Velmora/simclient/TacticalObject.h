@@ -37,6 +37,8 @@ public:
 
     TacticalObject();
     virtual ~TacticalObject();
+    // A loaded object takes its saved serial (and its place in the registry).
+    void ChangeSerial(int32_t serial);
     TacticalObject(const TacticalObject&) = delete;
     TacticalObject& operator=(const TacticalObject&) = delete;
 
@@ -75,6 +77,17 @@ public:
         m_symbolY = y;
     }
     void SetRangeCircle(double radius) { m_rangeCircle = radius; }
+    double RangeCircle() const { return m_rangeCircle; }
+    int32_t SymbolX() const { return m_symbolX; }
+    int32_t SymbolY() const { return m_symbolY; }
+    // Set by the map drawing while the symbol shows.
+    bool OnMap() const { return m_visible != 0; }
+    void SetOnMap(bool on) { m_visible = on ? 1 : 0; }
+    int32_t PickRadius() const { return m_pickRadius; }
+    // The map object list's Tab cycle mark and second selection byte.
+    bool Visited() const { return m_state[1] != 0; }
+    void SetVisited(bool on) { m_state[1] = on ? 1 : 0; }
+    void ClearSecondSelection() { m_state[0] = 0; }
     bool HasPlayerName() const { return m_track.playerName != 0; }
 
     // Hit mark: MarkHit shows it (or extends it) for 1.5 s of game time; ExpireHitMark ends it.
@@ -141,6 +154,20 @@ protected:
     TrackBlock m_track;
     int32_t m_serial;
 };
+
+// Where every tactical object stands under its serial while it lives: the map object list. With
+// none set nothing registers.
+class TacticalObjectRegistry {
+public:
+    virtual ~TacticalObjectRegistry() = default;
+    virtual bool Add(TacticalObject& object, int32_t serial) = 0;
+    // Only when that object stands under the serial.
+    virtual bool Remove(TacticalObject& object, int32_t serial) = 0;
+};
+void SetTacticalObjectRegistry(TacticalObjectRegistry* registry);
+// The serial counter: the last serial handed out.
+int32_t TacticalSerialCounter();
+void SetTacticalSerialCounter(int32_t last);
 
 // Whether a navigation filter switch of that kind (10 platforms, 4 text marks, 5 range rings,
 // 6 routes) hides the object; the map object list answers it (none: nothing is hidden).

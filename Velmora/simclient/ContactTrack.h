@@ -1,0 +1,163 @@
+// A contact: what the own ship knows of one platform. The detection samples of each sensor mount,
+// the identities merged into it, a motion solution, a classification, and its symbol and label on
+// the tactical maps. ContactManager owns every contact and routes detections to it.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+
+#include "Velmora/simclient/TacticalObject.h"
+
+class ContactManager;
+struct ContactWorld;
+class SaveIn;
+class SaveOut;
+struct EntityRecord;
+struct ObjectRecord;
+
+// One sensor's detections of the contact folded together: passive sonar over a 120 s window,
+// other sensors per detection. Written as 112 bytes in a save.
+struct ContactSample {
+    static constexpr size_t kSaveBytes = 112;
+    double time = 0;        // the last detection folded in
+    double windowStart = 0; // the detection time; passive sonar: rounded down to 120 s
+    uint8_t signal = 0;
+    uint8_t mount = 0;
+    uint8_t number = 0;
+    int32_t count = 0;      // detections folded in, minus one
+    double pointX = 0, pointY = 0; // the detected point: sensor position along bearing and range
+    double value3 = 0;
+    double sensorX = 0, sensorY = 0, sensorZ = 0;
+    double bearing = 0; // true degrees
+    double range = 0;   // metres, 0 or less: none
+    double value1 = 0;  // the target course estimate (degrees)
+    double value2 = 0;  // the target speed estimate
+    uint8_t passive = 0;
+};
+
+// The detected platform as it was when the contact was made.
+struct IdentityBlock {
+    int32_t entityId = 0;
+    int32_t hostId = 0;
+    const EntityRecord* entity = nullptr;
+    const ObjectRecord* object = nullptr;
+    int32_t side = 0;
+    int32_t state = 3; // 3: nothing was copied
+};
+
+// A contact merged into another: its letter, number and platform.
+struct ContactIdentity {
+    uint8_t letter = 0, number = 0;
+    int32_t entityId = 0;
+    IdentityBlock identity;
+};
+
+// Where a contact without a position fix is drawn: along the newest sample's bearing.
+struct BearingLine {
+    double originX = 0, originY = 0;
+    int32_t slot = 0;
+    double bearing = 0, length = 0;
+    double course = 0, speed = 0;
+    double endX = 0, endY = 0;
+};
+
+class ContactTrackBase {
+public:
+    static constexpr int kSlots = 16;
+    static constexpr int kLinkSlot = 15;
+    static constexpr uint8_t kMergedLetter = 'M';
+
+    ContactTrackBase() = default;
+    virtual ~ContactTrackBase() = default;
+    ContactTrackBase(const ContactTrackBase&) = delete;
+    ContactTrackBase& operator=(const ContactTrackBase&) = delete;
+
+    virtual void ClassifyAs(int32_t, int32_t, int32_t) {}
+    // Takes the other track's identities and the samples of its slots 0..14; the other track stays.
+    virtual void Merge(ContactTrackBase& other);
+    virtual void SetSolution(double t, double x, double y, double z, double bearing, double range, double course,
+                             double speed);
+    virtual void MarkEntity() {}
+    virtual void Drop(double t, bool keepNumber) = 0;
+    virtual void ReleaseChannels() {}
+    virtual void SetEntityType(const EntityRecord*) {}
+    virtual void SetObjectType(const ObjectRecord*) {}
+    // The newest first sample of slots 0..14 (the lower slot on a tie), null when all are empty.
+    virtual const ContactSample* NewestSample(int* slot) const;
+
+    uint8_t letter = 0;
+    uint8_t number = 0;
+    int32_t entityId = 0;
+    IdentityBlock identity;
+    std::list<ContactIdentity> identities;
+    int32_t alliance = 3;
+    int32_t platformType = 0;
+    double solutionTime = 0;
+    double firstDetection = -1;
+    double solutionBearing = 0, solutionRange = 0, course = 0, speed = 0; // speed in knots
+    double solutionX = 0, solutionY = 0, solutionZ = 0;
+    uint8_t hasSolution = 0;
+    int32_t classificationSource = 0;
+    std::array<std::list<ContactSample>, kSlots> slots;
+    std::array<uint8_t, kSlots> slotLetters{};
+    std::array<int32_t, kSlots> slotKinds{};
+
+protected:
+    void SaveBase(SaveOut& o) const;
+    bool LoadBase(SaveIn& in, const ContactWorld& world);
+};
+
+class ContactTrack final : public ContactTrackBase, public TacticalObject {
+public:
+    // Fills the slots' letters and kinds from the own ship's mounts unless a saved game loads.
+    ContactTrack(ContactManager* manager, bool loading = false);
+    ~ContactTrack() override;
+
+    void ClassifyAs(int32_t entityIndex, int32_t classIndex, int32_t source) override;
+    void Drop(double t, bool keepNumber) override;
+    void ReleaseChannels() override;
+    void MarkEntity() override;
+    void SetEntityType(const EntityRecord* record) override;
+    void SetObjectType(const ObjectRecord* record) override;
+
+    // TacticalObject
+    int UpdateSymbol() override;
+    const char* GetPlatformName() override;
+    const char* GetLabel() override;
+    double GetSpeed() override { return speed; }
+    double GetCourse() override { return course; }
+    double GetBearingFromOwnShip() override;
+    double GetRangeFromOwnShip() override;
+    int GetPlatformType() override { return platformType; }
+    uint16_t GetPlatformFlags() override;
+    double GetX() override;
+    double GetY() override;
+    double GetZ() override { return solutionZ; }
+    int GetAlliance() override { return alliance; }
+    void UpdateLabel() override;
+    bool IsDeleted() override { return solutionX == 0 && solutionY == 0; }
+
+    // One detection routed here (sensor position in metres, bearing in true degrees, range 0 or
+    // less when unknown, value 1 and 2 the course and speed estimates).
+    void AddDetection(double t, int32_t mount, uint8_t number, uint8_t signal, double sensorX, double sensorY,
+                      double sensorZ, double bearing, double range, double value1, double value2, double value3,
+                      int32_t observer);
+    double TimeSinceUpdate() const;
+    void SetConfidence(int32_t level) { confidence = level; }
+    void SetAlliance(int32_t a);
+    // The contact's section of a saved game.
+    bool Save(SaveOut& o);
+    bool Load(SaveIn& in);
+
+    ContactManager* manager = nullptr;
+    // The 3D marker's position block: x, y, z, heading and three zeros.
+    double markerBlock[7] = {};
+    int32_t confidence = 0;
+    const EntityRecord* classifiedEntity = nullptr;
+    const ObjectRecord* classifiedObject = nullptr;
+    int16_t stationFlags = -1;
+    double plottedRange = 0, plottedBearing = 0;
+    // Made by the map drawing the first time it draws the contact without a fix.
+    std::unique_ptr<BearingLine> bearingLine;
+};

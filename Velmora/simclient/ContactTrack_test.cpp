@@ -1,0 +1,379 @@
+// Contact tracks and their routing: samples and their windows, merge and split, labels, numbers,
+// drops and the contacts' save section.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Velmora/simclient/ContactManager.h"
+#include "platform/FileIO.h"
+#include "simshared/motion/MemorySaveStream.h"
+
+namespace {
+
+// A small world: the own ship at the origin with a passive array 'S' on mount 2, a second 'S'
+// array on mount 7, a radar 'R' on mount 5, ESM 'E' on mount 3; platforms 900-999 exist.
+struct ContactsFixture {
+    double now = 0;
+    std::vector<int32_t> messages;
+    std::vector<int32_t> voices;
+    std::vector<std::string> removed;
+    ContactWorld World()
+    {
+        ContactWorld w;
+        w.sensor = [](int32_t mount, int32_t, double, ContactSensorInfo& out) {
+            switch (mount) {
+            case 2: out = {'S', 7, 0, 0, -50, 0, "Bow array"}; return true;
+            case 7: out = {'S', 7, 0, -40, -50, 0, "Flank array"}; return true;
+            case 5: out = {'R', 8, 0, 0, 10, 0, "Radar"}; return true;
+            case 3: out = {'E', 3, 0, 0, 10, 0, "ESM"}; return true;
+            default: return false;
+            }
+        };
+        w.entity = [](int32_t id, double, ContactEntityInfo& out) {
+            if (id < 900 || id > 999)
+                return false;
+            out.identity.entityId = id;
+            out.identity.side = 1;
+            out.identity.state = 0;
+            out.x = 1000;
+            out.y = 1000;
+            return true;
+        };
+        w.gameTime = [this] { return now; };
+        w.stationMessage = [this](int32_t m) { messages.push_back(m); };
+        w.crewVoice = [this](int, int, int32_t, int32_t n) { voices.push_back(n); };
+        w.objectRemoved = [this](TacticalObject& o) { removed.push_back(o.GetLabel()); };
+        return w;
+    }
+};
+
+DetectionReport Detection(double t, int32_t mount, int32_t id, double bearing, double range = 0, uint8_t letter = 'S')
+{
+    DetectionReport d;
+    d.time = t;
+    d.mount = mount;
+    d.contactId = id;
+    d.signal = 40;
+    d.bearing = bearing;
+    d.range = range;
+    d.course = 90;
+    d.speed = 12;
+    d.letter = letter;
+    return d;
+}
+
+class ContactTest : public ::testing::Test, public ContactsFixture {
+protected:
+    ContactManager m{World()};
+    ContactTrack* Report(double t, int32_t mount, int32_t id, double bearing, double range = 0)
+    {
+        uint8_t n = 0;
+        now = t;
+        m.ReportDetection(Detection(t, mount, id, bearing, range), n);
+        return m.FindTrack(mount == 5 ? 'R' : 'S', n);
+    }
+};
+
+TEST_F(ContactTest, APassiveSampleCoversItsTwoMinuteWindow)
+{
+    ContactTrack* c = Report(250, 2, 901, 40);
+    ASSERT_NE(c, nullptr);
+    const auto& slot = c->slots[2];
+    ASSERT_EQ(slot.size(), 1u);
+    EXPECT_EQ(slot.front().windowStart, 240);
+    EXPECT_EQ(slot.front().passive, 1);
+    Report(359, 2, 901, 42);
+    ASSERT_EQ(slot.size(), 1u) << "119 s after the window opened: folded in";
+    EXPECT_EQ(slot.front().count, 1);
+    EXPECT_DOUBLE_EQ(slot.front().bearing, 41);
+    EXPECT_EQ(slot.front().time, 359);
+    Report(360, 2, 901, 44);
+    ASSERT_EQ(slot.size(), 2u) << "120 s: a new sample, in front";
+    EXPECT_EQ(slot.front().windowStart, 360);
+    EXPECT_EQ(c->firstDetection, 250);
+}
+
+TEST_F(ContactTest, AnOtherSensorStartsASamplePerDetection)
+{
+    ContactTrack* c = Report(10, 5, 902, 100, 5000);
+    Report(11, 5, 902, 101, 5000);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->slots[5].size(), 2u);
+    EXPECT_EQ(c->slots[5].front().windowStart, 11);
+    EXPECT_EQ(c->slots[5].front().passive, 0);
+}
+
+TEST_F(ContactTest, BearingsAverageAcrossNorth)
+{
+    const struct {
+        double first, second, mean;
+    } cases[] = {{350, 10, 0}, {10, 350, 0}, {340, 30, 5}, {90, 270, 180}, {100, 120, 110}, {359, 1, 0}};
+    int32_t id = 910;
+    for (const auto& c : cases) {
+        ContactTrack* t = Report(1000, 2, id, c.first);
+        Report(1001, 2, id, c.second);
+        ASSERT_EQ(t->slots[2].size(), 1u);
+        EXPECT_NEAR(t->slots[2].front().bearing, c.mean, 1e-9) << c.first << " and " << c.second;
+        ++id;
+    }
+}
+
+TEST_F(ContactTest, ADetectionWithoutRangeKeepsTheSamplesRangeAndPoint)
+{
+    ContactTrack* c = Report(0, 2, 903, 90, 2000);
+    const ContactSample& s = c->slots[2].front();
+    EXPECT_NEAR(s.pointX, 2000, 1e-6);
+    EXPECT_NEAR(s.pointY, 0, 1e-6);
+    Report(5, 2, 903, 90, 0);
+    EXPECT_EQ(s.range, 2000);
+    EXPECT_NEAR(s.pointX, 2000, 1e-6);
+    Report(6, 2, 903, 90, 4000);
+    EXPECT_EQ(s.range, (4000 + 2 * 2000) / 3.0);
+}
+
+TEST_F(ContactTest, SamplesOlderThanFourHoursGoOnePerDetection)
+{
+    Report(0, 5, 904, 10, 100);
+    Report(1, 5, 904, 10, 100);
+    ContactTrack* c = Report(14400.5, 5, 904, 10, 100);
+    EXPECT_EQ(c->slots[5].size(), 2u) << "the oldest of three went";
+}
+
+TEST_F(ContactTest, NumbersLabelsAndMessages)
+{
+    ContactTrack* a = Report(0, 2, 920, 10);
+    ContactTrack* b = Report(0, 2, 921, 20);
+    EXPECT_STREQ(a->GetLabel(), "S01");
+    EXPECT_STREQ(b->GetLabel(), "S02");
+    EXPECT_EQ(Report(1, 2, 920, 11), a) << "the platform keeps its contact";
+    EXPECT_EQ(m.Contacts().size(), 2u);
+    EXPECT_EQ(messages, (std::vector<int32_t>{15626, 15626}));
+    EXPECT_EQ(voices, (std::vector<int32_t>{1, 2})) << "passive sonar reports each new contact";
+    EXPECT_EQ(a->MapKind(), TacticalObject::kContact);
+    // The number goes free with the contact; the next number still moves on.
+    m.DropTrack(*a);
+    EXPECT_EQ(removed, std::vector<std::string>{"S01"});
+    EXPECT_EQ(messages.back(), 15627);
+    EXPECT_EQ(m.FindNumber('S', 2, 920), 0);
+    EXPECT_STREQ(Report(2, 2, 920, 12)->GetLabel(), "S03");
+
+    ContactTrack r(nullptr);
+    r.letter = 'R';
+    r.number = 7;
+    EXPECT_STREQ(r.GetLabel(), "R07");
+}
+
+TEST_F(ContactTest, NumberNinetyNineIsFollowedByOne)
+{
+    m.GetNumberTable('S');
+    for (int n = 1; n <= 98; ++n)
+        m.AssignNumber('S', 2, 5000 + n);
+    for (int n = 1; n <= 98; ++n)
+        (*m.GetNumberTable('S'))[static_cast<size_t>(n)] = 0;
+    EXPECT_STREQ(Report(0, 2, 930, 1)->GetLabel(), "S99");
+    EXPECT_STREQ(Report(0, 2, 931, 1)->GetLabel(), "S01");
+}
+
+TEST_F(ContactTest, APlatformHoldingTwoNumbersIsFoundByTheLower)
+{
+    auto& table = *m.GetNumberTable('S');
+    table[17] = 940;
+    table[4] = 940;
+    ContactTrack* c = Report(0, 2, 940, 1);
+    EXPECT_STREQ(c->GetLabel(), "S04");
+}
+
+TEST_F(ContactTest, TwoMountsOfOneLetterNumberTheSamePlatformTwice)
+{
+    m.GetNumberTable('S');
+    m.GetNumberTable('S');
+    ASSERT_NE(m.MountTable('S'), nullptr);
+    ContactTrack* bow = Report(0, 2, 950, 1);
+    ContactTrack* flank = Report(0, 7, 950, 1);
+    EXPECT_NE(bow, flank);
+    EXPECT_EQ((*m.MountTable('S'))[bow->number], 2);
+    EXPECT_EQ((*m.MountTable('S'))[flank->number], 7);
+}
+
+TEST_F(ContactTest, MergeThenSplitGivesBackBothContacts)
+{
+    m.GetNumberTable('S')->at(3) = 0;
+    for (int n = 1; n <= 2; ++n)
+        m.AssignNumber('S', 2, 5000 + n);
+    ContactTrack* s03 = Report(100, 2, 960, 30);
+    for (int n = 4; n <= 10; ++n)
+        m.AssignNumber('S', 2, 5000 + n);
+    ContactTrack* s11 = Report(130, 2, 961, 31);
+    Report(400, 2, 961, 33);
+    Report(600, 2, 960, 32);
+    ASSERT_STREQ(s03->GetLabel(), "S03");
+    ASSERT_STREQ(s11->GetLabel(), "S11");
+    // As the motion-analysis station merges: into one, then letter M and a number of its own.
+    s03->Merge(*s11);
+    s03->letter = 'M';
+    s03->number = m.NextMergedNumber();
+    m.DropTrack(*s11, true);
+    EXPECT_EQ(s03->slots[2].size(), 4u);
+    ASSERT_EQ(s03->identities.size(), 2u);
+    EXPECT_EQ(m.FindTrack('S', 11), s03) << "found through its identities";
+    EXPECT_EQ(m.FindTrackByEntity(961), s03);
+
+    m.SplitTrack(*s03);
+    ASSERT_EQ(m.Contacts().size(), 2u);
+    ContactTrack* a = m.FindTrack('S', 3);
+    ContactTrack* b = m.FindTrack('S', 11);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(m.FindTrack('M', 1), nullptr);
+    EXPECT_EQ(a->entityId, 960);
+    EXPECT_EQ(b->entityId, 961);
+    ASSERT_EQ(a->slots[2].size(), 2u);
+    ASSERT_EQ(b->slots[2].size(), 2u);
+    EXPECT_EQ(a->slots[2].front().time, 600) << "newest first";
+    EXPECT_EQ(b->slots[2].front().time, 400);
+}
+
+TEST_F(ContactTest, MergingWithoutSamplesMovesOnlyIdentitiesAndTheLinkSlotStays)
+{
+    ContactTrack* a = Report(0, 2, 970, 1);
+    ContactTrack* b = Report(0, 5, 971, 1, 100);
+    b->slots[15].push_back(ContactSample{});
+    b->slots[5].clear();
+    a->Merge(*b);
+    EXPECT_EQ(a->identities.size(), 2u);
+    EXPECT_EQ(b->slots[15].size(), 1u);
+    EXPECT_TRUE(a->slots[15].empty());
+    EXPECT_EQ(a->slots[2].size(), 1u);
+}
+
+TEST_F(ContactTest, AContactWithoutSolutionIsDeletedAndDeadReckonsWithOne)
+{
+    ContactTrack* c = Report(0, 2, 980, 1);
+    EXPECT_TRUE(c->IsDeleted());
+    c->SetSolution(100, 1000, 2000, -50, 0, 0, 90, 10);
+    EXPECT_FALSE(c->IsDeleted());
+    now = 160;
+    EXPECT_NEAR(c->GetX(), 1000 + 60 * 10 * 2000 * 0.9144 / 3600, 1e-6);
+    EXPECT_NEAR(c->GetY(), 2000, 1e-6);
+    const int* slot = nullptr;
+    (void)slot;
+    int newest = -1;
+    EXPECT_EQ(c->NewestSample(&newest), &c->slots[2].front());
+    EXPECT_EQ(newest, 2);
+}
+
+TEST_F(ContactTest, SymbolCellsByTypeAndAlliance)
+{
+    ContactTrack c(&m);
+    const struct {
+        int32_t type, alliance, column, row;
+    } cases[] = {{0, 3, 3, 10}, {1, 1, 0, 0}, {2, 2, 1, 2}, {3, 0, 2, 1}, {8, 4, 2, 9}, {14, 3, 3, 2}};
+    for (const auto& k : cases) {
+        c.platformType = k.type;
+        c.alliance = k.alliance;
+        c.UpdateSymbol();
+        EXPECT_EQ(c.SymbolColumn(), k.column * 16) << k.type << "/" << k.alliance;
+        EXPECT_EQ(c.SymbolRow(), k.row * 16) << k.type << "/" << k.alliance;
+    }
+}
+
+TEST_F(ContactTest, NoSensorOnTheMountMakesNothing)
+{
+    uint8_t n = 0;
+    m.ReportDetection(Detection(0, 9, 990, 1), n);
+    EXPECT_TRUE(m.Contacts().empty());
+    EXPECT_EQ(n, 0);
+}
+
+// A fixed set of contacts: samples, a merge, a solution.
+void BuildSection(ContactManager& m, ContactsFixture& f)
+{
+    SetTacticalSerialCounter(100);
+    auto report = [&](double t, int32_t mount, int32_t id, double bearing, double range) {
+        uint8_t n = 0;
+        f.now = t;
+        m.ReportDetection(Detection(t, mount, id, bearing, range), n);
+    };
+    report(10, 2, 901, 45, 0);
+    report(20, 2, 901, 47, 0);
+    report(30, 5, 902, 120, 6000);
+    report(40, 2, 903, 300, 0);
+    ContactTrack* a = m.FindTrack('S', 1);
+    ContactTrack* b = m.FindTrack('S', 2);
+    a->Merge(*b);
+    a->letter = 'M';
+    a->number = m.NextMergedNumber();
+    m.DropTrack(*b, true);
+    a->SetSolution(50, 3000, 4000, -80, 37, 5000, 270, 8);
+    a->SetConfidence(1);
+}
+
+std::vector<uint8_t> ReadGolden(const char* name)
+{
+    std::ifstream in(std::string(VELMORA_TEST_DIR) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ContactSection, ReadsBackEqualAndMatchesTheGoldenFile)
+{
+    ContactsFixture f;
+    ContactManager m(f.World());
+    BuildSection(m, f);
+    MemorySaveStream out;
+    ASSERT_TRUE(m.Save(out));
+    if (std::getenv("VELMORA_WRITE_GOLDEN"))
+        platform::WriteWholeFileAtomic(std::string(VELMORA_TEST_DIR) + "/ContactSection_golden.bin", out.Bytes().data(),
+                                       out.Bytes().size());
+    EXPECT_EQ(out.Bytes(), ReadGolden("ContactSection_golden.bin"));
+
+    ContactsFixture g;
+    ContactManager back(g.World());
+    MemorySaveStream in(out.Bytes());
+    ASSERT_TRUE(back.Load(in));
+    ASSERT_EQ(back.Contacts().size(), 2u);
+    ContactTrack* merged = back.FindTrack('S', 2);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->identities.size(), 2u);
+    EXPECT_EQ(merged->slots[2].size(), 2u);
+    EXPECT_EQ(merged->solutionX, 3000);
+    EXPECT_EQ(merged->confidence, 1);
+    MemorySaveStream again;
+    ASSERT_TRUE(back.Save(again));
+    EXPECT_EQ(again.Bytes(), out.Bytes());
+}
+
+TEST(ContactSection, ADamagedSectionFailsAndLeavesTheContactsAsTheyWere)
+{
+    ContactsFixture f;
+    ContactManager m(f.World());
+    BuildSection(m, f);
+    MemorySaveStream out;
+    ASSERT_TRUE(m.Save(out));
+    const std::vector<uint8_t> bytes = out.Bytes();
+    for (size_t cut = 0; cut < bytes.size(); cut += 61) {
+        ContactManager c;
+        MemorySaveStream part(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+        EXPECT_FALSE(c.Load(part)) << cut;
+        EXPECT_TRUE(c.Contacts().empty()) << cut;
+    }
+    // A next number of 100 and a contact count past what the stream holds fail.
+    std::vector<uint8_t> badNext = bytes;
+    badNext[static_cast<size_t>('S')] = 100;
+    ContactManager c1;
+    MemorySaveStream s1(badNext);
+    EXPECT_FALSE(c1.Load(s1));
+    ContactManager empty;
+    MemorySaveStream none;
+    ASSERT_TRUE(empty.Save(none));
+    std::vector<uint8_t> many = none.Bytes();
+    const size_t count = many.size() - 6;
+    many[count] = 0x40;
+    many[count + 1] = 0x42;
+    ContactManager c2;
+    MemorySaveStream s2(many);
+    EXPECT_FALSE(c2.Load(s2));
+}
+
+} // namespace
