@@ -3,7 +3,8 @@
 // install against the real engine library in 50 ms frames and prints every platform of the mirror
 // at game time 0 and every T seconds; with --messages also every engine record the game's
 // dispatcher receives, as enginerun prints it; with --sensors, every S seconds the ocean, the own
-// ship's sensor units, their contacts and its masts.
+// ship's sensor units, their contacts and its masts; with --contacts, every S seconds the player's
+// contacts.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/InstallPaths.h"
+#include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/Mast.h"
@@ -34,7 +36,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: simrun --mission FILE [--root DIR] [--hull N] [--seed S] [--seconds N] [--every T] "
-                         "[--compression C] [--messages] [--sensors S [--mast T,NAME,CMD]...]\n");
+                         "[--compression C] [--messages] [--sensors S [--mast T,NAME,CMD]...] [--contacts S]\n");
     return 2;
 }
 
@@ -122,12 +124,33 @@ void PrintSensors(double at, bool first)
     }
 }
 
+// One line per contact in list order: the newest sample's bearing and range as its sensor measured
+// them (range 0.0 when none).
+void PrintContacts()
+{
+    ContactManager* contacts = GetContactManager();
+    if (!contacts)
+        return;
+    for (const auto& c : contacts->Contacts()) {
+        int slots = 0;
+        size_t samples = 0;
+        for (const auto& slot : c->slots) {
+            slots += slot.empty() ? 0 : 1;
+            samples += slot.size();
+        }
+        const ContactSample* newest = c->NewestSample(nullptr);
+        std::printf("contact %s %d %c %d %d %zu %.1f %.1f %d %.1f\n", c->GetLabel(), c->entityId,
+                    c->letter ? c->letter : '-', c->number, slots, samples, newest ? newest->bearing : 0.0,
+                    newest && newest->range > 0 ? newest->range : 0.0, c->hasSolution, c->firstDetection);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string mission, root = "build/sample";
-    double hull = -1, seed = 1, seconds = 600, every = 60, compression = 32, sensors = 0;
+    double hull = -1, seed = 1, seconds = 600, every = 60, compression = 32, sensors = 0, contactsEvery = 0;
     bool messages = false;
     std::vector<MastOrder> mastOrders;
     for (int i = 1; i < argc; ++i) {
@@ -156,6 +179,8 @@ int main(int argc, char** argv)
             ok = Number(v, 1, 1024, compression);
         else if (a == "--sensors")
             ok = Number(v, 0.05, 86400, sensors);
+        else if (a == "--contacts")
+            ok = Number(v, 0.05, 86400, contactsEvery);
         else if (a == "--mast") {
             MastOrder order;
             ok = ParseMastOrder(v, order);
@@ -204,7 +229,7 @@ int main(int argc, char** argv)
 
     std::printf("# simrun %s seed %d hull %d\n", mission.c_str(), manager.seed, player);
     int64_t frames = 0;
-    double nextPrint = 0.0, nextSensors = 0.0;
+    double nextPrint = 0.0, nextSensors = 0.0, nextContacts = 0.0;
     bool firstSensors = true;
     for (;;) {
         UpdateSimulationFrame();
@@ -229,6 +254,10 @@ int main(int argc, char** argv)
             PrintSensors(nextSensors, firstSensors);
             firstSensors = false;
             nextSensors += sensors;
+        }
+        while (contactsEvery > 0 && nextContacts <= seconds && t >= nextContacts) {
+            PrintContacts();
+            nextContacts += contactsEvery;
         }
         if (t >= seconds)
             break;
