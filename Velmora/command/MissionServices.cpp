@@ -8,6 +8,7 @@
 
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/ControllerTable.h"
+#include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
@@ -129,8 +130,12 @@ bool MissionServices::SimLoad(int32_t choice, intptr_t)
         return false;
     }
     m_manager->SelectPlayerEntity(ChoosePlayerHull(*m_manager->scenario, options.hull));
+    // Before the mission's platforms: each registers on the tactical maps as it is made.
+    CreateMapObjectList();
+    GetMapObjectList()->ownShip = []() -> TacticalObject* { return GetOwnShip() ? GetOwnShip()->Entity() : nullptr; };
     if (!::SimLoad(*m_manager, *m_database)) {
         m_manager.reset();
+        DestroyMapObjectList();
         return false;
     }
     m_simLoaded = true;
@@ -148,6 +153,7 @@ void MissionServices::UnloadMission()
         c->DestroyStationWindows();
     if (m_simLoaded)
         ::SimUnload();
+    DestroyMapObjectList();
     m_simLoaded = false;
     CacheOwnShip(nullptr);
     m_manager.reset();

@@ -1,0 +1,301 @@
+// The map object list: serial-keyed registry, kind filters, hit tests, selection and the Tab cycle.
+#include "Velmora/command/MapObjectList.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "Velmora/simclient/SaveFields.h"
+
+namespace {
+
+std::unique_ptr<MapObjectList> g_mapObjects;
+
+int CompareSerial(const void* element, const void* key)
+{
+    const int64_t a = static_cast<const TacticalObject*>(element)->Serial();
+    const int64_t b = FlexLLKeyValue(key);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// Per filter 0..17, the values 0..17 it matches (bit n: value n); the relation is symmetric.
+constexpr uint32_t Bits(std::initializer_list<int> values)
+{
+    uint32_t b = 0;
+    for (int v : values)
+        b |= 1u << v;
+    return b;
+}
+constexpr uint32_t kFilterTable[18] = {
+    Bits({0, 2, 3, 10, 11, 12, 13, 15, 16, 17}),
+    Bits({1, 2, 3, 10, 11, 12, 13, 15, 16, 17}),
+    Bits({0, 1, 2, 10, 11, 12, 16, 17}),
+    Bits({0, 1, 3, 10, 11, 13, 15, 17}),
+    Bits({4, 9, 12, 13, 17}),
+    Bits({5, 9, 12, 13, 17}),
+    Bits({6, 9, 12, 13, 17}),
+    Bits({7, 11, 12, 13, 14, 15, 16, 17}),
+    Bits({8, 11, 12, 13, 14, 15, 16, 17}),
+    Bits({4, 5, 6}),
+    Bits({0, 1, 2, 3}),
+    Bits({0, 1, 2, 3, 7, 8}),
+    Bits({0, 1, 2, 4, 5, 6, 7, 8}),
+    Bits({0, 1, 3, 4, 5, 6, 7, 8}),
+    Bits({7, 8}),
+    Bits({0, 1, 3, 7, 8}),
+    Bits({0, 1, 2, 7, 8}),
+    Bits({0, 1, 2, 3, 4, 5, 6, 7, 8}),
+};
+
+int32_t Distance(const TacticalObject& o, MapPixel p)
+{
+    return std::abs(o.SymbolX() - p.x) + std::abs(o.SymbolY() - p.y);
+}
+
+} // namespace
+
+MapObjectList::MapObjectList() : m_list(CompareSerial, 12)
+{
+    SetTacticalSerialCounter(0);
+    SetTacticalObjectRegistry(this);
+}
+
+MapObjectList::~MapObjectList()
+{
+    SetTacticalObjectRegistry(nullptr);
+    while (auto* o = static_cast<TacticalObject*>(m_list.First())) {
+        m_list.Remove(FlexLLKey(o->Serial()));
+        if (KindMatches(o->MapKind(), kUserMarks))
+            delete o;
+    }
+}
+
+bool MapObjectList::Add(TacticalObject& object, int32_t serial)
+{
+    if (serial != object.Serial())
+        return false;
+    return m_list.Insert(&object, FlexLLKey(serial)) != nullptr;
+}
+
+bool MapObjectList::Remove(TacticalObject& object, int32_t serial)
+{
+    if (m_list.Find(FlexLLKey(serial)) != &object)
+        return false;
+    return m_list.Remove(FlexLLKey(serial)) != nullptr;
+}
+
+bool MapObjectList::Remove(int32_t serial) { return m_list.Remove(FlexLLKey(serial)) != nullptr; }
+
+TacticalObject* MapObjectList::Find(int32_t serial) const
+{
+    return static_cast<TacticalObject*>(m_list.Find(FlexLLKey(serial)));
+}
+
+void MapObjectList::ForEach(const std::function<void(TacticalObject&)>& visit) const
+{
+    // The list's own cursors belong to nested walks of its users; a copy keeps this one safe
+    // while visit removes objects.
+    std::vector<TacticalObject*> all;
+    auto& list = const_cast<FlexLL&>(m_list);
+    list.PushCursor();
+    list.Rewind();
+    while (auto* o = static_cast<TacticalObject*>(list.Next()))
+        all.push_back(o);
+    list.PopCursor();
+    for (TacticalObject* o : all)
+        if (m_list.Find(FlexLLKey(o->Serial())) == o)
+            visit(*o);
+}
+
+bool MapObjectList::KindMatches(int32_t kind, int32_t filter)
+{
+    if (kind == filter)
+        return true;
+    if (kind < 0 || filter < 0 || kind > 17 || filter > 17)
+        return false;
+    return (kFilterTable[filter] >> kind & 1) || (kFilterTable[kind] >> filter & 1);
+}
+
+TacticalObject* MapObjectList::FindAt(MapPixel p, int32_t filter) const
+{
+    TacticalObject* best = nullptr;
+    int32_t bestDistance = 0;
+    ForEach([&](TacticalObject& o) {
+        if (!o.OnMap() || !KindMatches(o.MapKind(), filter))
+            return;
+        const int32_t r = o.PickRadius();
+        if (std::abs(o.SymbolX() - p.x) > r || std::abs(o.SymbolY() - p.y) > r)
+            return;
+        const int32_t d = Distance(o, p);
+        if (!best || d < bestDistance) {
+            best = &o;
+            bestDistance = d;
+        }
+    });
+    return best;
+}
+
+TacticalObject* MapObjectList::NearestUnvisited(MapPixel p, int32_t filter) const
+{
+    TacticalObject* best = nullptr;
+    int32_t bestDistance = 0;
+    ForEach([&](TacticalObject& o) {
+        if (!o.OnMap() || o.Visited() || !KindMatches(o.MapKind(), filter))
+            return;
+        const int32_t d = Distance(o, p);
+        if (!best || d < bestDistance) {
+            best = &o;
+            bestDistance = d;
+        }
+    });
+    return best;
+}
+
+bool MapObjectList::SelectAt(MapPixel p, int32_t filter)
+{
+    TacticalObject* o = FindAt(p, filter);
+    if (!o) {
+        SetSelected(false, true, filter);
+        return false;
+    }
+    if (!o->Selected()) {
+        ClearVisited(filter);
+        SetSelected(false, true, filter);
+        o->SetSelected(true);
+    }
+    return true;
+}
+
+void MapObjectList::SetSelected(bool value, bool clearVisited, int32_t filter)
+{
+    ForEach([&](TacticalObject& o) {
+        if (!KindMatches(o.MapKind(), filter))
+            return;
+        o.SetSelected(value);
+        if (!value)
+            o.ClearSecondSelection();
+        if (clearVisited)
+            o.SetVisited(false);
+    });
+}
+
+void MapObjectList::ClearVisited(int32_t filter)
+{
+    ForEach([&](TacticalObject& o) {
+        if (KindMatches(o.MapKind(), filter))
+            o.SetVisited(false);
+    });
+}
+
+TacticalObject* MapObjectList::FindSelected(int32_t filter) const
+{
+    TacticalObject* found = nullptr;
+    ForEach([&](TacticalObject& o) {
+        if (!found && o.Selected() && KindMatches(o.MapKind(), filter))
+            found = &o;
+    });
+    return found;
+}
+
+bool MapObjectList::SelectNext(int32_t filter)
+{
+    SetSelected(false, true, kUserMarks);
+    if (TacticalObject* current = FindSelected(filter)) {
+        current->SetVisited(true);
+        const MapPixel from{current->SymbolX(), current->SymbolY()};
+        TacticalObject* next = NearestUnvisited(from, filter);
+        if (!next) {
+            ClearVisited(filter);
+            current->SetVisited(true);
+            next = NearestUnvisited(from, filter);
+        }
+        if (next) {
+            SetSelected(false, false, filter);
+            next->SetSelected(true);
+            next->SetVisited(true);
+            return true;
+        }
+    }
+    TacticalObject* own = ownShip ? ownShip() : nullptr;
+    if (own && own->OnMap() && KindMatches(0, filter)) {
+        SetSelected(false, true, filter);
+        own->SetSelected(true);
+        own->SetVisited(true);
+        return true;
+    }
+    TacticalObject* first = nullptr;
+    ForEach([&](TacticalObject& o) {
+        if (!first && o.OnMap() && KindMatches(o.MapKind(), filter))
+            first = &o;
+    });
+    SetSelected(false, true, filter);
+    if (!first)
+        return false;
+    first->SetSelected(true);
+    first->SetVisited(true);
+    return true;
+}
+
+bool MapObjectList::SelectInRect(MapPixel a, MapPixel b, int32_t filter)
+{
+    SetSelected(false, true, filter);
+    ClearVisited(filter);
+    TacticalObject* first = nullptr;
+    ForEach([&](TacticalObject& o) {
+        if (!first && o.OnMap() && KindMatches(o.MapKind(), filter) && o.SymbolX() >= a.x && o.SymbolX() <= b.x &&
+            o.SymbolY() >= a.y && o.SymbolY() <= b.y)
+            first = &o;
+    });
+    if (first)
+        first->SetSelected(true);
+    return first != nullptr;
+}
+
+bool MapObjectList::RemoveAll(int32_t filter)
+{
+    const bool destroy = KindMatches(filter, kUserMarks);
+    bool any = false;
+    ForEach([&](TacticalObject& o) {
+        if (!KindMatches(o.MapKind(), filter))
+            return;
+        m_list.Remove(FlexLLKey(o.Serial()));
+        any = true;
+        if (destroy)
+            delete &o;
+    });
+    return any;
+}
+
+bool MapObjectList::Save(SaveStreamInterface& stream) const
+{
+    SaveOut o(stream);
+    int32_t marks = 0;
+    ForEach([&](TacticalObject& t) { marks += KindMatches(t.MapKind(), kUserMarks) ? 1 : 0; });
+    // User marks carry their own sections, which only the navigation screen can write.
+    if (marks > 0)
+        return false;
+    o.I32(0);
+    o.Marker();
+    o.I32(TacticalSerialCounter());
+    return o.ok;
+}
+
+bool MapObjectList::Load(SaveStreamInterface& stream)
+{
+    SaveIn in(stream);
+    const int32_t marks = in.I32();
+    // Without the navigation screen no mark can be re-created; an unknown kind could not even be
+    // skipped. Either way the section fails rather than read on out of step.
+    if (!in.ok || marks != 0)
+        return false;
+    if (!in.Marker())
+        return false;
+    const int32_t counter = in.I32();
+    if (!in.ok || counter < 0)
+        return false;
+    SetTacticalSerialCounter(counter);
+    return true;
+}
+
+MapObjectList* GetMapObjectList() { return g_mapObjects.get(); }
+void CreateMapObjectList() { g_mapObjects = std::make_unique<MapObjectList>(); }
+void DestroyMapObjectList() { g_mapObjects.reset(); }

@@ -1,0 +1,148 @@
+// The map object list: registration by serial, kind filters, hit tests, the Tab cycle and its
+// saved section.
+#include <gtest/gtest.h>
+
+#include "Velmora/command/MapObjectList.h"
+#include <cstring>
+#include <vector>
+
+#include "simshared/EngineServices.h"
+
+namespace {
+
+// This test program links the station test host, whose save stream has the common name.
+class MapListStream final : public SaveStreamInterface {
+public:
+    MapListStream() = default;
+    explicit MapListStream(std::vector<uint8_t> b) : bytes(std::move(b)) {}
+    int32_t Read(void* buffer, uint32_t n) override
+    {
+        if (n == 0 || n > bytes.size() - at)
+            return 0;
+        std::memcpy(buffer, bytes.data() + at, n);
+        at += n;
+        return 1;
+    }
+    int32_t Write(const void* buffer, uint32_t n) override
+    {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + n);
+        return 1;
+    }
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+};
+
+class Symbol final : public TacticalObject {
+public:
+    Symbol(int32_t kind, int32_t x, int32_t y)
+    {
+        SetMapKind(kind);
+        SetSymbolPosition(x, y);
+        SetOnMap(true);
+    }
+};
+
+TEST(MapObjects, ObjectsRegisterWhileTheyLive)
+{
+    MapObjectList list;
+    auto a = std::make_unique<Symbol>(2, 0, 0);
+    Symbol b(3, 0, 0);
+    EXPECT_EQ(a->Serial(), 1) << "the counter starts again with the list";
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Find(a->Serial()), a.get());
+    EXPECT_FALSE(list.Add(b, b.Serial())) << "a serial is listed once";
+    const int32_t serial = a->Serial();
+    a.reset();
+    EXPECT_EQ(list.Find(serial), nullptr);
+    EXPECT_EQ(list.Count(), 1);
+}
+
+TEST(MapObjects, KindFilters)
+{
+    const struct {
+        int32_t kind, filter;
+        bool matches;
+    } cases[] = {{18, 18, true}, {18, 17, false}, {2, 0, true}, {1, 0, false}, {0, 2, true}, {6, 9, true},
+                 {4, 10, false}, {7, 14, true}, {3, 12, false}, {2, 13, false}, {5, 17, true}, {0, 10, true},
+                 {10, 0, true}, {9, 4, true}, {9, 10, false}, {-1, 17, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MapObjectList::KindMatches(c.kind, c.filter), c.matches) << c.kind << " " << c.filter;
+    for (int a = 0; a <= 17; ++a)
+        for (int b = 0; b <= 17; ++b)
+            EXPECT_EQ(MapObjectList::KindMatches(a, b), MapObjectList::KindMatches(b, a)) << a << " " << b;
+}
+
+TEST(MapObjects, FindAtTakesTheNearestWithinThePickRadius)
+{
+    MapObjectList list;
+    Symbol first(2, 100, 100), second(2, 104, 100), far(2, 208, 200), hidden(2, 150, 150);
+    hidden.SetOnMap(false);
+    EXPECT_EQ(list.FindAt({102, 100}, 17), &first) << "a tie goes to the earlier";
+    EXPECT_EQ(list.FindAt({103, 100}, 17), &second);
+    EXPECT_EQ(list.FindAt({200, 200}, 17), nullptr) << "8 pixels off in x with radius 7";
+    EXPECT_EQ(list.FindAt({201, 200}, 17), &far);
+    EXPECT_EQ(list.FindAt({150, 150}, 17), nullptr) << "not on the map";
+    EXPECT_EQ(list.FindAt({100, 100}, 4), nullptr) << "the filter";
+    EXPECT_FALSE(list.SelectAt({400, 400}, 17));
+    EXPECT_TRUE(list.SelectAt({100, 101}, 17));
+    EXPECT_EQ(list.FindSelected(17), &first);
+    EXPECT_FALSE(list.SelectAt({400, 400}, 17)) << "empty water deselects";
+    EXPECT_EQ(list.FindSelected(17), nullptr);
+}
+
+TEST(MapObjects, TabVisitsEachContactOnceMovingToTheNearest)
+{
+    MapObjectList list;
+    Symbol a(2, 0, 0), b(2, 100, 0), c(2, 30, 0), elsewhere(4, 10, 0);
+    std::vector<TacticalObject*> seen;
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(list.SelectNext(2));
+        seen.push_back(list.FindSelected(17));
+    }
+    EXPECT_EQ(seen, (std::vector<TacticalObject*>{&a, &c, &b, &c, &a, &c}));
+    Symbol own(0, 500, 500);
+    list.ownShip = [&] { return &own; };
+    list.SetSelected(false, true, 17);
+    ASSERT_TRUE(list.SelectNext(2));
+    EXPECT_EQ(list.FindSelected(17), &own) << "with nothing selected Tab starts at the own ship";
+}
+
+TEST(MapObjects, SelectInRectAndRemoveAll)
+{
+    MapObjectList list;
+    Symbol a(2, 10, 10), b(3, 50, 50);
+    EXPECT_TRUE(list.SelectInRect({40, 40}, {50, 50}, 17));
+    EXPECT_EQ(list.FindSelected(17), &b);
+    EXPECT_FALSE(list.SelectInRect({60, 60}, {70, 70}, 17));
+    EXPECT_TRUE(list.RemoveAll(2)) << "contacts leave the list but stay alive";
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_FALSE(list.RemoveAll(6));
+}
+
+TEST(MapObjects, SectionReadsBackAndRefusesMarksItCannotMake)
+{
+    std::vector<uint8_t> bytes;
+    {
+        MapObjectList list;
+        Symbol a(2, 0, 0), b(3, 0, 0);
+        MapListStream out;
+        ASSERT_TRUE(list.Save(out));
+        bytes = out.bytes;
+    }
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0, 0xe0, 0x25, 2, 0, 0, 0}));
+    MapObjectList list;
+    MapListStream in(bytes);
+    ASSERT_TRUE(list.Load(in));
+    EXPECT_EQ(TacticalSerialCounter(), 2);
+    Symbol next(2, 0, 0);
+    EXPECT_EQ(next.Serial(), 3);
+    // A mark, known kind or not, cannot be re-made here: the section fails rather than read on.
+    const std::vector<std::vector<uint8_t>> bad = {
+        {1, 0, 0, 0, 4, 0, 0, 0}, {1, 0, 0, 0, 9, 0, 0, 0}, {0, 0, 0, 0, 0xe1, 0x25, 2, 0, 0, 0}, {0, 0, 0, 0, 0xe0}};
+    for (const auto& b : bad) {
+        MapListStream s(b);
+        EXPECT_FALSE(list.Load(s));
+    }
+}
+
+} // namespace
