@@ -317,6 +317,25 @@ void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, SensorContac
     c->TargetMark = static_cast<uint8_t>(target.side);
     c->TargetIdentity = IdentityOf(target);
     const bool ownCarrier = EntityId() == g_world.ownId;
+    // What the own ship's sensors hear is on the plot at once, tracker or not; its towed array
+    // hearing the boat itself is no contact.
+    if (ownCarrier && g_world.contacts && IdGroup && &target != Entity) {
+        DetectionReport d;
+        d.time = t;
+        d.mount = MountIndex;
+        d.contactId = c->ContactId;
+        d.signal = c->Level;
+        d.bearing = c->Bearing;
+        d.range = c->Range;
+        d.course = c->Course;
+        d.speed = c->TargetSpeed;
+        d.observer = g_world.ownId;
+        d.letter = IdGroup;
+        uint8_t number = c->TrackNumber;
+        g_world.contacts->ReportDetection(d, number);
+        c->TrackSlot = IdGroup;
+        c->TrackNumber = number;
+    }
     if (TrackerCount <= 0 && ownCarrier)
         return;
     const MotionState s = target.StateAt(t);

@@ -109,6 +109,16 @@ struct SensorSnapshot {
     };
     std::map<std::string, MastLine> masts;
     std::vector<std::string> ocean, points;
+    struct Track {
+        std::string label;
+        int entity;
+        char letter;
+        int number, slots, samples;
+        double bearing, range;
+        int solution;
+        double firstSeen;
+    };
+    std::vector<Track> tracks;
 };
 
 std::vector<SensorSnapshot> ReadSnapshots(const std::string& out)
@@ -149,6 +159,12 @@ std::vector<SensorSnapshot> ReadSnapshots(const std::string& out)
             SensorSnapshot::Contact c{};
             words >> c.mount >> c.target >> c.bearing >> c.range;
             snaps.back().contacts.push_back(c);
+        } else if (key == "contact") {
+            SensorSnapshot::Track c{};
+            words >> c.label >> c.entity >> c.letter >> c.number >> c.slots >> c.samples >> c.bearing >> c.range >>
+                c.solution >> c.firstSeen;
+            if (words)
+                snaps.back().tracks.push_back(c);
         } else if (key == "mast") {
             const size_t a = line.find('"'), b = line.rfind('"');
             SensorSnapshot::MastLine m{};
@@ -164,6 +180,41 @@ double TrueBearing(const Row& from, const Row& to)
 {
     double b = std::atan2(to.x - from.x, to.y - from.y) * 57.29577951307855;
     return b < 0 ? b + 360 : b;
+}
+
+TEST(SimrunContacts, EveryHeardPlatformIsANumberedContactAtItsBearing)
+{
+    const ProgramResult r =
+        RunSimrun("--mission Keldran.ms --sensors 60 --contacts 60 --every 60 --seconds 1200 --compression 64");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<SensorSnapshot> snaps = ReadSnapshots(r.out);
+    ASSERT_EQ(snaps.size(), 21u);
+    std::map<std::pair<int, char>, std::string> labels;
+    size_t tracks = 0;
+    for (const SensorSnapshot& s : snaps) {
+        std::set<std::string> seen;
+        std::set<int> tracked;
+        for (const auto& c : s.tracks) {
+            ++tracks;
+            char label[8];
+            std::snprintf(label, sizeof label, "%c%02d", c.letter, c.number);
+            EXPECT_EQ(c.label, label);
+            EXPECT_TRUE(seen.insert(c.label).second) << c.label << " twice at " << s.t;
+            const auto key = std::make_pair(c.entity, c.letter);
+            if (labels.count(key))
+                EXPECT_EQ(labels[key], c.label) << "platform " << c.entity << " at " << s.t;
+            labels[key] = c.label;
+            ASSERT_EQ(s.platforms.count(c.entity), 1u) << c.entity;
+            const double truth = TrueBearing(s.platforms.at(1), s.platforms.at(c.entity));
+            const double off = std::fabs(std::remainder(c.bearing - truth, 360.0));
+            EXPECT_LE(off, 6.0) << c.label << " at " << s.t << ": " << c.bearing << " against " << truth;
+            tracked.insert(c.entity);
+        }
+        for (const auto& c : s.contacts)
+            if (c.target != 1) // the towed array hears its own boat
+                EXPECT_EQ(tracked.count(c.target), 1u) << "platform " << c.target << " heard at " << s.t;
+    }
+    EXPECT_GT(tracks, 0u);
 }
 
 TEST(SimrunSensors, ContactsAreRealPlatformsAtTheirBearingsAndWithinReach)
