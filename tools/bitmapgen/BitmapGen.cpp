@@ -2,6 +2,7 @@
 // drawn into a mask of white, accent and black cells and given a black outline, so every cursor
 // stays visible on light and dark screens; everything else is the colour key.
 #include "tools/bitmapgen/BitmapGen.h"
+#include "tools/bitmapgen/NtdsSymbols.h"
 
 #include <algorithm>
 #include <cmath>
@@ -373,6 +374,10 @@ bool ParseBitmapManifest(std::string_view text, std::vector<BitmapEntry>& out, s
         // A pointer is drawn only along one of its eight directions.
         if (IsFrontEndShape(base)) {
             // pictures of any size, without hot spot
+        } else if (IsNtdsShape(base)) {
+            std::string shapeWhy;
+            if (!CheckNtdsShape(e, &shapeWhy))
+                return Fail(why, lineNo, shapeWhy);
         } else if (IsStationPanelShape(base)) {
             std::string shapeWhy;
             if (!CheckStationPanelShape(e, &shapeWhy))
@@ -384,7 +389,7 @@ bool ParseBitmapManifest(std::string_view text, std::vector<BitmapEntry>& out, s
         } else if (!KnownShapes().count(base) ||
             (base == "pointer" && !DirectionOf(colon == std::string::npos ? std::string() : e.shape.substr(colon + 1), dx, dy)))
             return Fail(why, lineNo, "unknown shape \"" + e.shape + "\"");
-        if (IsControlShape(base) || IsFrontEndShape(base) || IsStationPanelShape(base)) {
+        if (IsControlShape(base) || IsFrontEndShape(base) || IsStationPanelShape(base) || IsNtdsShape(base)) {
             // checked above
         } else if (base == "digits") {
             if (e.width != 10 * kDigitWidth || e.height != kDigitHeight)
@@ -418,6 +423,8 @@ bool DrawBitmapEntry(const BitmapEntry& e, DibPicture& out, std::string* why, co
         return DrawFrontEndShape(e, fontFolder, out, why);
     if (IsStationPanelShape(base))
         return DrawStationPanelShape(e, fontFolder, out, why);
+    if (IsNtdsShape(base))
+        return DrawNtdsShape(e, out, why);
     Canvas c(e.width, e.height);
     Style style;
     double dx = 0, dy = 0;
