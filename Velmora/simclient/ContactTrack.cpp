@@ -139,6 +139,34 @@ bool LoadIdentity(SaveIn& in, const ContactWorld& w, IdentityBlock& b)
 
 } // namespace
 
+void PackBearingLine(const BearingLine& l, uint8_t out[TacticalObject::kExtraRecordSize])
+{
+    std::memset(out, 0, TacticalObject::kExtraRecordSize);
+    const double head[2] = {l.originX, l.originY};
+    const double tail[6] = {l.bearing, l.length, l.course, l.speed, l.endX, l.endY};
+    std::memcpy(out, head, sizeof head);
+    std::memcpy(out + 16, &l.slot, sizeof l.slot);
+    std::memcpy(out + 24, tail, sizeof tail);
+}
+
+BearingLine UnpackBearingLine(const uint8_t in[TacticalObject::kExtraRecordSize])
+{
+    BearingLine l;
+    double head[2], tail[6];
+    std::memcpy(head, in, sizeof head);
+    std::memcpy(&l.slot, in + 16, sizeof l.slot);
+    std::memcpy(tail, in + 24, sizeof tail);
+    l.originX = head[0];
+    l.originY = head[1];
+    l.bearing = tail[0];
+    l.length = tail[1];
+    l.course = tail[2];
+    l.speed = tail[3];
+    l.endX = tail[4];
+    l.endY = tail[5];
+    return l;
+}
+
 void ContactTrackBase::Merge(ContactTrackBase& other)
 {
     if (identities.empty())

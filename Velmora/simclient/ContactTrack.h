@@ -53,7 +53,8 @@ struct ContactIdentity {
     IdentityBlock identity;
 };
 
-// Where a contact without a position fix is drawn: along the newest sample's bearing.
+// Where a contact without a position fix is drawn: along the newest sample's bearing. Kept as the
+// tactical object's 72-byte record (so it is saved with it and the 3D marker finds the origin).
 struct BearingLine {
     double originX = 0, originY = 0;
     int32_t slot = 0;
@@ -61,6 +62,8 @@ struct BearingLine {
     double course = 0, speed = 0;
     double endX = 0, endY = 0;
 };
+void PackBearingLine(const BearingLine& line, uint8_t out[TacticalObject::kExtraRecordSize]);
+BearingLine UnpackBearingLine(const uint8_t in[TacticalObject::kExtraRecordSize]);
 
 class ContactTrackBase {
 public:
@@ -158,6 +161,4 @@ public:
     const ObjectRecord* classifiedObject = nullptr;
     int16_t stationFlags = -1;
     double plottedRange = 0, plottedBearing = 0;
-    // Made by the map drawing the first time it draws the contact without a fix.
-    std::unique_ptr<BearingLine> bearingLine;
 };

@@ -1,0 +1,332 @@
+// The NTDS tactical map: placement and drawing of the tactical objects, and the click tools.
+#include "Velmora/command/NtdsMapView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Pravel/Font.h"
+#include "Utils/FastMath.h"
+#include "Velmora/command/MapObjectList.h"
+#include "Velmora/graphics/GxLayer3Base.h"
+#include "Velmora/simclient/ContactTrack.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr uint32_t kBearingColours[11] = {0x00F800, 0x00F8F8, 0xF8F8F8, 0x0000F8, 0x0000F8, 0x00F8F8,
+                                          0x00F800, 0xF80000, 0xF800F8, 0x0000F8, 0xF800F8};
+constexpr uint32_t kObjectColours[7] = {0x03AEF8, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFFFF00, 0x80C0C0, 0x4E4E4E};
+constexpr double kPlainLine = 18000.0, kLongLine = 37000.0;
+
+bool IsUnfixedContact(TacticalObject& o) { return o.MapKind() == TacticalObject::kContact && o.IsDeleted(); }
+
+} // namespace
+
+int32_t CourseTowardClick(int32_t ox, int32_t oy, int32_t x, int32_t y)
+{
+    const double d = std::sqrt(double(y - oy) * (y - oy) + double(x - ox) * (x - ox));
+    const double a = (d == 0 ? std::acos(0.0) : std::acos((x - ox) / d)) * 57.29578;
+    const double angle = oy >= y ? a : 360 - a;
+    return ((450 - static_cast<int32_t>(std::trunc(angle))) % 360 + 360) % 360;
+}
+
+bool IsDoubleClick(int64_t lastMs, int64_t nowMs)
+{
+    const int64_t gap = nowMs - lastMs;
+    return lastMs >= 0 && gap > 0 && gap < 350;
+}
+
+int32_t LeaderLength(double knots) { return std::min(20, static_cast<int32_t>(2 * std::fabs(knots))); }
+
+uint32_t BearingLineColour(int32_t slot)
+{
+    if (slot < 0)
+        return kBearingColours[0];
+    return kBearingColours[slot % 11];
+}
+
+uint32_t TacticalColour(int32_t index) { return kObjectColours[std::clamp(index, 0, 6)]; }
+
+bool SegmentTouchesRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t left, int32_t top, int32_t right,
+                        int32_t bottom)
+{
+    auto inside = [&](int32_t x, int32_t y) { return x >= left && x <= right && y >= top && y <= bottom; };
+    if (inside(x1, y1) || inside(x2, y2))
+        return true;
+    return std::min(x1, x2) <= right && std::max(x1, x2) >= left && std::min(y1, y2) <= bottom &&
+           std::max(y1, y2) >= top;
+}
+
+bool IsPathNavigable(const std::function<double(double, double)>& elevation, double x0, double y0, double x1,
+                     double y1, double requiredDepth, int32_t* samples)
+{
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    // One sample every 50 m; a leg of no length samples both of its ends.
+    const double step = length > 0 ? 1.0 / (length * 0.02) : 1.0;
+    int32_t n = 0;
+    for (double t = 0;;) {
+        const double e = elevation(x0 + t * (x1 - x0), y0 + t * (y1 - y0));
+        ++n;
+        if (samples)
+            *samples = n;
+        if (e >= 0 || -e < requiredDepth)
+            return false;
+        if (t >= 1)
+            return true;
+        t = t + step > 1 ? 1 : t + step;
+    }
+}
+
+NtdsMapView::NtdsMapView(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                         const MapGrid* grid, ChartTerrain* terrain, NtdsMapWorld world, Font* mapFont)
+    : ChartWindow(parent, id, x, y, w, h, grid, 0, nullptr, 0, 1, terrain), m_world(std::move(world)), m_font(mapFont)
+{
+    InitCosineTable();
+    SetPalette(3);
+    edgeMargin = 3;
+    if (layer) {
+        GxArchiveReader* archives = layer->Services().archive;
+        if (archives) {
+            archives->PushArchive();
+            archives->SelectArchive("ntds");
+        }
+        m_symbols = layer->LoadImage("Ntds2Dsm.bmp", kGxImageMemory, nullptr);
+        m_greySymbols = layer->LoadImage("Ntds2Dgrey.bmp", kGxImageMemory, nullptr);
+        m_selection = layer->LoadImage("Select32.bmp", kGxImageMemory, nullptr);
+        if (archives)
+            archives->PopArchive();
+    }
+}
+
+NtdsMapView::~NtdsMapView()
+{
+    if (layer) {
+        layer->FreeImage(m_symbols);
+        layer->FreeImage(m_greySymbols);
+        layer->FreeImage(m_selection);
+    }
+}
+
+bool NtdsMapView::WorldToPixel(double x, double y, int32_t* px, int32_t* py)
+{
+    double column = 0, row = 0;
+    if (!Grid() || !MetresToCell(x, y, &column, &row))
+        return false;
+    double fx = 0, fy = 0;
+    GridToView(column, row, &fx, &fy, 0);
+    *px = static_cast<int32_t>(std::trunc(fx));
+    *py = static_cast<int32_t>(std::trunc(fy));
+    return true;
+}
+
+void NtdsMapView::GetViewRect(GxRect* rect) const { *rect = GxRect{0, 0, viewW, viewH}; }
+
+void NtdsMapView::PlaceObjects()
+{
+    if (!m_world.objects || !Grid())
+        return;
+    m_world.objects->ForEach([&](TacticalObject& o) {
+        const int32_t kind = o.MapKind();
+        if (!MapObjectList::KindMatches(kind, m_world.truthView ? 3 : 2) && !MapObjectList::KindMatches(kind, 14))
+            return;
+        int32_t px = 0, py = 0;
+        if (!IsUnfixedContact(o)) {
+            if (WorldToPixel(o.GetX(), o.GetY(), &px, &py))
+                o.SetSymbolPosition(px, py);
+            return;
+        }
+        auto* contact = dynamic_cast<ContactTrack*>(&o);
+        int slot = 0;
+        const ContactSample* s = contact ? contact->NewestSample(&slot) : nullptr;
+        if (!s)
+            return;
+        BearingLine line;
+        line.originX = s->sensorX;
+        line.originY = s->sensorY;
+        line.slot = slot;
+        line.bearing = s->bearing;
+        line.course = s->value1;
+        line.speed = s->value2;
+        line.length = s->range > 0 ? s->range
+                      : m_world.sensorState && m_world.sensorState(s->mount) == 3 ? kLongLine
+                                                                                 : kPlainLine;
+        line.endX = line.originX + TableSin(line.bearing) * line.length;
+        line.endY = line.originY + TableCos(line.bearing) * line.length;
+        uint8_t record[TacticalObject::kExtraRecordSize];
+        PackBearingLine(line, record);
+        o.SetExtraRecord(record);
+        // Both ends through the chart's own metres-to-cells, so the line is right on any grid.
+        if (WorldToPixel(line.endX, line.endY, &px, &py))
+            o.SetSymbolPosition(px, py);
+    });
+}
+
+void NtdsMapView::DrawTacticalObjects(GxImage3* surface)
+{
+    if (!m_world.objects || !layer)
+        return;
+    GxRect r{};
+    GetViewRect(&r);
+    const TacticalObject::MapRect rect{r.left, r.top, r.right, r.bottom};
+    layer->SetPenWidth(1);
+    m_world.objects->ForEach([&](TacticalObject& o) {
+        if (!o.IsVisibleOnMap(rect, m_world.truthView, m_world.hideDead))
+            return;
+        if (IsUnfixedContact(o) && o.RangeCircle() <= 0) {
+            o.SetOnMap(false);
+            if (o.SymbolX() >= r.left && o.SymbolX() <= r.right && o.SymbolY() >= r.top && o.SymbolY() <= r.bottom) {
+                o.SetOnMap(true);
+            } else {
+                const uint8_t* extra = o.ExtraRecord();
+                int32_t ox = 0, oy = 0;
+                if (!extra)
+                    return;
+                const BearingLine line = UnpackBearingLine(extra);
+                if (!WorldToPixel(line.originX, line.originY, &ox, &oy) ||
+                    !SegmentTouchesRect(ox, oy, o.SymbolX(), o.SymbolY(), r.left, r.top, r.right, r.bottom))
+                    return;
+            }
+        }
+        DrawTacticalObject(surface, o);
+    });
+}
+
+void NtdsMapView::DrawTacticalObject(GxImage3* surface, TacticalObject& o)
+{
+    const int32_t a = o.SymbolX(), b = o.SymbolY();
+    const bool hitMark = o.HitMarkUntil() > 0;
+    const bool unfixed = IsUnfixedContact(o);
+    const uint8_t* extra = o.ExtraRecord();
+    const BearingLine line = unfixed && extra ? UnpackBearingLine(extra) : BearingLine{};
+    if (!hitMark) {
+        const double speed = unfixed ? line.speed : std::fabs(o.GetSpeed());
+        const double course = unfixed ? line.course : o.GetCourse();
+        const int32_t L = LeaderLength(speed);
+        const int32_t dx = static_cast<int32_t>(std::trunc(L * TableSin(course)));
+        const int32_t dy = static_cast<int32_t>(std::trunc(-(L * TableCos(course))));
+        layer->SetPenWidth(1);
+        layer->SetColor(0);
+        layer->DrawLine(surface, a + 1, b + 1, a + dx + 1, b + dy + 1);
+        layer->SetColor(TacticalColour(o.Colour()));
+        layer->DrawLine(surface, a, b, a + dx, b + dy);
+    }
+    GxImage3* sheet = o.IsHighlighted() && !hitMark ? m_greySymbols : m_symbols;
+    if (sheet && o.SymbolColumn() >= 0 && o.SymbolRow() >= 0)
+        layer->DrawImage(sheet, o.SymbolColumn(), o.SymbolRow(), 16, 16, surface, a - 7, b - 7, true, 1.0f);
+    if (unfixed && extra) {
+        int32_t ox = 0, oy = 0;
+        if (WorldToPixel(line.originX, line.originY, &ox, &oy)) {
+            layer->SetPenWidth(1);
+            layer->SetColor(0);
+            layer->DrawLine(surface, a + 1, b + 1, ox + 1, oy + 1);
+            layer->SetColor(BearingLineColour(line.slot));
+            layer->DrawLine(surface, a, b, ox, oy);
+        }
+    }
+    if (o.Selected() && m_selection)
+        layer->DrawImage(m_selection, 0, 0, m_selection->width, m_selection->height, surface,
+                         a - m_selection->width / 2 + 1, b - m_selection->height / 2 + 1, true, 1.0f);
+    std::string text;
+    if (showNames)
+        text = o.GetPlatformName();
+    if (showLabels && (o.MapKind() == TacticalObject::kContact || o.HasPlayerName()))
+        text = text.empty() ? std::string(o.GetLabel()) : text + " (" + o.GetLabel() + ")";
+    if (!text.empty() && m_font) {
+        m_font->SetColor(0xFFFFFF);
+        m_font->DrawText(surface, a + 3, b + 3, text.c_str(), static_cast<int32_t>(text.size()));
+    }
+    if (o.RangeCircle() > 0) {
+        // The radius is in metres: drawn at its distance in this view's pixels.
+        int32_t ex = 0, ey = 0;
+        if (WorldToPixel(o.GetX(), o.GetY() + o.RangeCircle(), &ex, &ey)) {
+            int32_t cx = 0, cy = 0;
+            WorldToPixel(o.GetX(), o.GetY(), &cx, &cy);
+            const int32_t R = static_cast<int32_t>(std::hypot(ex - cx, ey - cy));
+            layer->SetColor(0);
+            layer->DrawCircle(surface, a + 1, b + 1, R);
+            layer->SetColor(0xFFFFFF);
+            layer->DrawCircle(surface, a, b, R);
+        }
+    }
+    if (!unfixed && o.HasTrail() && !o.Trail().empty()) {
+        layer->SetColor(TacticalColour(o.Colour()));
+        layer->SetPenWidth(2);
+        for (const auto& p : o.Trail()) {
+            int32_t px = 0, py = 0;
+            if (WorldToPixel(p.x, p.y, &px, &py) && px >= 0 && py >= 0 && px <= viewW && py <= viewH)
+                layer->DrawPoint(surface, px, py);
+        }
+        layer->SetPenWidth(1);
+    }
+}
+
+void NtdsMapView::DrawObjectsWrapped(GxImage3* target)
+{
+    PlaceObjects();
+    if (followOwnShip && m_world.ownShip)
+        if (TacticalObject* own = m_world.ownShip()) {
+            double column = 0, row = 0;
+            if (MetresToCell(own->GetX(), own->GetY(), &column, &row))
+                MoveView(column, row, RequestedZoom(), defaultMoveSteps, 0);
+        }
+    if (layer) {
+        layer->PushDrawState();
+        DrawTacticalObjects(target);
+        layer->PopDrawState();
+    }
+    ChartWindow::DrawObjectsWrapped(target);
+}
+
+bool NtdsMapView::SetTool(int32_t tool)
+{
+    if (toolMode != kNoTool || tool <= kNoTool || tool > kAttackPoint || tool == kMeasure || tool == kWaypointDrag)
+        return false;
+    toolMode = tool;
+    return true;
+}
+
+void NtdsMapView::CancelTool() { toolMode = kNoTool; }
+
+void NtdsMapView::OnCourseClick(int32_t x, int32_t y)
+{
+    TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr;
+    if (own && m_world.orderCourse)
+        m_world.orderCourse(CourseTowardClick(own->SymbolX(), own->SymbolY(), x, y));
+    toolMode = kNoTool;
+}
+
+bool NtdsMapView::NotePress()
+{
+    const int64_t now = m_world.milliseconds ? m_world.milliseconds() : platform::Milliseconds();
+    if (m_lastClick == -1)
+        m_lastClick = now;
+    const bool twice = IsDoubleClick(m_lastClick, now);
+    m_lastClick = twice ? -1 : now;
+    return twice;
+}
+
+void NtdsMapView::WMLButtonDown(int32_t x, int32_t y)
+{
+    switch (toolMode) {
+    case kCourse:
+        OnCourseClick(x, y);
+        return;
+    case kRangeRing:
+    case kRangeCircle:
+    case kRoute:
+    case kWaypoint:
+    case kTextMark:
+    case kAttackPoint:
+        // The marks and the plot these tools make come later; the click ends a one-click tool.
+        if (toolMode != kRoute)
+            toolMode = kNoTool;
+        return;
+    default:
+        break;
+    }
+    NotePress();
+    if (m_world.objects)
+        m_world.objects->SelectAt({x, y}, MapObjectList::kEverything);
+    ChartWindow::WMLButtonDown(x, y);
+}

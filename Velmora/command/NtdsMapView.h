@@ -1,0 +1,89 @@
+// The NTDS tactical map: a chart of the mission's terrain on which every object of the map object
+// list is drawn as an NTDS symbol with its course-and-speed leader, label, selection frame, range
+// circle and trail, and contacts without a position fix along their bearing lines; its click tools
+// order a course or lay a route.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "Pravel/ChartWindow.h"
+
+class ContactTrack;
+class Font;
+class MapObjectList;
+class TacticalObject;
+
+// What the map reads of the game; tests and tools build their own.
+struct NtdsMapWorld {
+    MapObjectList* objects = nullptr;
+    std::function<TacticalObject*()> ownShip;
+    bool truthView = false;
+    bool hideDead = false;
+    // The length of a bearing line without a range: 37000 m for a mount in state 3, else 18000 m.
+    std::function<int32_t(int32_t mount)> sensorState;
+    // The helm order of the course tool (degrees).
+    std::function<void(int32_t degrees)> orderCourse;
+    // Milliseconds for the double-click test.
+    std::function<int64_t()> milliseconds;
+};
+
+// The course from the own ship's symbol (ox, oy) towards a click (screen y grows downwards):
+// right of it 090, above 000, on it 000.
+int32_t CourseTowardClick(int32_t ox, int32_t oy, int32_t x, int32_t y);
+// Two presses count as a double click when the second comes more than 0 and under 350 ms later.
+bool IsDoubleClick(int64_t lastMs, int64_t nowMs);
+// Leader length in pixels of a speed in knots: twice the speed, at most 20.
+int32_t LeaderLength(double knots);
+// The bearing-line colour of a sensor slot (0x00RRGGBB); slots past the table take the colour
+// of slot - 11.
+uint32_t BearingLineColour(int32_t slot);
+// An object's colour by its colour index (0x00RRGGBB).
+uint32_t TacticalColour(int32_t index);
+bool SegmentTouchesRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t left, int32_t top, int32_t right,
+                        int32_t bottom);
+// Samples the ground every 50 m from (x0, y0) to (x1, y1), both ends included: false at the first
+// sample on land or shallower than the required depth (metres, positive).
+bool IsPathNavigable(const std::function<double(double x, double y)>& elevation, double x0, double y0, double x1,
+                     double y1, double requiredDepth, int32_t* samples = nullptr);
+
+class NtdsMapView : public ChartWindow {
+public:
+    enum Tool : int32_t { kNoTool = 0, kRangeRing = 1, kRangeCircle = 2, kCourse = 3, kRoute = 4, kWaypoint = 5,
+                          kWaypointDrag = 6, kMeasure = 7, kTextMark = 8, kAttackPoint = 9 };
+
+    NtdsMapView(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, const MapGrid* grid,
+                ChartTerrain* terrain, NtdsMapWorld world, Font* mapFont);
+    ~NtdsMapView() override;
+
+    void DrawObjectsWrapped(GxImage3* target) override;
+    void WMLButtonDown(int32_t x, int32_t y) override;
+
+    // Places every object at its pixel, then draws the symbols over the chart.
+    void PlaceObjects();
+    void DrawTacticalObjects(GxImage3* surface);
+    void DrawTacticalObject(GxImage3* surface, TacticalObject& object);
+    // Pixel of a world position (metres); false without a grid.
+    bool WorldToPixel(double x, double y, int32_t* px, int32_t* py);
+    void GetViewRect(GxRect* rect) const;
+
+    // Tools: refused while one is active.
+    bool SetTool(int32_t tool);
+    void CancelTool();
+    bool IsToolActive() const { return toolMode != kNoTool; }
+    int32_t ToolMode() const { return toolMode; }
+    void OnCourseClick(int32_t x, int32_t y);
+    // Answers whether the press was a double click.
+    bool NotePress();
+
+    bool showLabels = true, showNames = false;
+    bool followOwnShip = false;
+
+private:
+    NtdsMapWorld m_world;
+    Font* m_font = nullptr;
+    GxImage3* m_symbols = nullptr;
+    GxImage3* m_greySymbols = nullptr;
+    GxImage3* m_selection = nullptr;
+    int32_t toolMode = kNoTool;
+    int64_t m_lastClick = -1;
+};
