@@ -4,7 +4,7 @@
 // at game time 0 and every T seconds; with --messages also every engine record the game's
 // dispatcher receives, as enginerun prints it; with --sensors, every S seconds the ocean, the own
 // ship's sensor units, their contacts and its masts; with --contacts, every S seconds the player's
-// contacts.
+// contacts; with --map, at the end the tactical map as a BMP with its symbols and bearing lines.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +15,7 @@
 
 #include "Utils/HiResClock.h"
 #include "Velmora/command/ControllerTable.h"
+#include "Velmora/command/MapObjectList.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/InstallPaths.h"
@@ -25,18 +26,20 @@
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SensorUnit.h"
+#include "Velmora/simclient/SolutionManager.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "tools/enginerun/MessageText.h"
+#include "tools/simrun/MapDump.h"
 
 namespace {
 
 int Usage()
 {
     std::fprintf(stderr, "usage: simrun --mission FILE [--root DIR] [--hull N] [--seed S] [--seconds N] [--every T] "
-                         "[--compression C] [--messages] [--sensors S [--mast T,NAME,CMD]...] [--contacts S]\n");
+                         "[--compression C] [--messages] [--sensors S [--mast T,NAME,CMD]...] [--contacts S] [--map FILE.bmp]\n");
     return 2;
 }
 
@@ -152,6 +155,7 @@ int main(int argc, char** argv)
     std::string mission, root = "build/sample";
     double hull = -1, seed = 1, seconds = 600, every = 60, compression = 32, sensors = 0, contactsEvery = 0;
     bool messages = false;
+    std::string mapFile;
     std::vector<MastOrder> mastOrders;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -179,6 +183,8 @@ int main(int argc, char** argv)
             ok = Number(v, 1, 1024, compression);
         else if (a == "--sensors")
             ok = Number(v, 0.05, 86400, sensors);
+        else if (a == "--map")
+            mapFile = v;
         else if (a == "--contacts")
             ok = Number(v, 0.05, 86400, contactsEvery);
         else if (a == "--mast") {
@@ -221,6 +227,11 @@ int main(int argc, char** argv)
         return Fail("no clock");
     if (messages)
         SetEngineRecordWatcher(PrintReceived);
+    // Before the platforms: each registers on the tactical maps as it is made.
+    CreateMapObjectList();
+    std::unique_ptr<SolutionManager> mapArea;
+    if (!mapFile.empty())
+        mapArea = LoadMapArea(root, manager.scenario->latitude, manager.scenario->longitude);
     if (!SimLoad(manager, db))
         return Fail("SimLoad failed");
     GetTimeManager()->SetTimeCompression(static_cast<int32_t>(compression));
@@ -263,10 +274,12 @@ int main(int argc, char** argv)
             break;
         platform::SleepMilliseconds(50);
     }
+    const bool mapDrawn = mapFile.empty() || DumpTacticalMap(root, mapFile, mapArea.get());
     std::printf("END %lld %zu\n", static_cast<long long>(frames), EntityTable().size());
     SimUnload();
+    DestroyMapObjectList();
     SetEngineRecordWatcher(nullptr);
     DestroyTimeManager();
     FreeControllerDefinitions();
-    return 0;
+    return mapDrawn ? 0 : 1;
 }
