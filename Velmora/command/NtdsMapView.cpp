@@ -25,10 +25,11 @@ bool IsUnfixedContact(TacticalObject& o) { return o.MapKind() == TacticalObject:
 
 int32_t CourseTowardClick(int32_t ox, int32_t oy, int32_t x, int32_t y)
 {
-    const double d = std::sqrt(double(y - oy) * (y - oy) + double(x - ox) * (x - ox));
-    const double a = (d == 0 ? std::acos(0.0) : std::acos((x - ox) / d)) * 57.29578;
-    const double angle = oy >= y ? a : 360 - a;
-    return ((450 - static_cast<int32_t>(std::trunc(angle))) % 360 + 360) % 360;
+    // Rounded, not cut: a click straight below the boat orders 180, not 181.
+    if (x == ox && y == oy)
+        return 0;
+    const double degrees = std::atan2(double(x - ox), double(oy - y)) * 57.29577951308232;
+    return static_cast<int32_t>((std::lround(degrees) % 360 + 360) % 360);
 }
 
 bool IsDoubleClick(int64_t lastMs, int64_t nowMs)

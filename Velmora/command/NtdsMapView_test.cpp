@@ -1,0 +1,216 @@
+// The NTDS map: course clicks, double clicks, leaders, bearing-line colours, leg checks, and a
+// fixture map drawn against its golden picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Pravel/ControlsTesting.h"
+#include "Pravel/MapTesting.h"
+#include "Velmora/command/MapObjectList.h"
+#include "Velmora/command/NtdsMapView.h"
+#include "Velmora/simclient/ContactManager.h"
+
+namespace {
+
+TEST(NtdsMap, CourseClicksAroundTheOwnShip)
+{
+    const struct {
+        int32_t x, y, course;
+    } cases[] = {{150, 100, 90}, {100, 50, 0}, {100, 100, 0}, {100, 150, 180}, {50, 100, 270}, {150, 50, 45}, {50, 150, 225}, {101, 200, 179}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CourseTowardClick(100, 100, c.x, c.y), c.course) << c.x << "," << c.y;
+}
+
+TEST(NtdsMap, DoubleClicksAndLeaders)
+{
+    EXPECT_TRUE(IsDoubleClick(1000, 1349));
+    EXPECT_FALSE(IsDoubleClick(1000, 1350));
+    EXPECT_FALSE(IsDoubleClick(1000, 1000));
+    EXPECT_FALSE(IsDoubleClick(-1, 100));
+    const struct {
+        double knots;
+        int32_t pixels;
+    } leaders[] = {{15, 20}, {4, 8}, {0, 0}, {-6, 12}, {10, 20}};
+    for (const auto& l : leaders)
+        EXPECT_EQ(LeaderLength(l.knots), l.pixels) << l.knots;
+}
+
+TEST(NtdsMap, BearingLineColoursNeverLeaveTheTable)
+{
+    for (int slot = 11; slot <= 14; ++slot)
+        EXPECT_EQ(BearingLineColour(slot), BearingLineColour(slot - 11)) << slot;
+    EXPECT_EQ(BearingLineColour(7), 0xF80000u);
+    EXPECT_EQ(BearingLineColour(15), BearingLineColour(4));
+}
+
+TEST(NtdsMap, LegChecksSampleEveryFiftyMetresAndBothEnds)
+{
+    auto deep = [](double, double) { return -100.0; };
+    int32_t samples = 0;
+    EXPECT_TRUE(IsPathNavigable(deep, 10, 10, 10, 10, 20, &samples));
+    EXPECT_EQ(samples, 2) << "a leg of no length samples both ends";
+    EXPECT_TRUE(IsPathNavigable(deep, 0, 0, 1000, 0, 20, &samples));
+    EXPECT_EQ(samples, 21);
+    auto shoal = [](double x, double) { return x > 610 && x < 660 ? -10.0 : -100.0; };
+    EXPECT_FALSE(IsPathNavigable(shoal, 0, 0, 1000, 0, 20)) << "the sample at 650 m finds it";
+    auto narrow = [](double x, double) { return x > 610 && x < 640 ? -10.0 : -100.0; };
+    EXPECT_TRUE(IsPathNavigable(narrow, 0, 0, 1000, 0, 20)) << "between two samples";
+    auto island = [](double x, double) { return x >= 590 && x <= 660 ? 5.0 : -100.0; };
+    EXPECT_FALSE(IsPathNavigable(island, 0, 0, 1000, 0, 20));
+    EXPECT_FALSE(IsPathNavigable(deep, 0, 0, 100, 0, 150)) << "too shallow for the boat";
+}
+
+TEST(NtdsMap, SegmentsTouchingTheView)
+{
+    EXPECT_TRUE(SegmentTouchesRect(-10, 50, 900, 50, 0, 0, 800, 600)) << "crossing";
+    EXPECT_TRUE(SegmentTouchesRect(800, 600, 900, 700, 0, 0, 800, 600)) << "an end on the edge";
+    EXPECT_FALSE(SegmentTouchesRect(-50, -50, -10, 700, 0, 0, 800, 600));
+}
+
+// A flat sea 100 x 100 km, a cell a kilometre; metres from the south-west corner.
+class FlatSea final : public ChartTerrain {
+public:
+    bool MetresToCell(double x, double y, double* c, double* r) override
+    {
+        *c = x / 1000;
+        *r = 100 - y / 1000;
+        return true;
+    }
+    bool CellToMetres(double c, double r, double* x, double* y) override
+    {
+        *x = c * 1000;
+        *y = (100 - r) * 1000;
+        return true;
+    }
+    bool MetresToCellOffset(double dx, double dy, double* dc, double* dr) override
+    {
+        *dc = dx / 1000;
+        *dr = -dy / 1000;
+        return true;
+    }
+    bool CellOffsetToMetres(double dc, double dr, double* dx, double* dy) override
+    {
+        *dx = dc * 1000;
+        *dy = -dr * 1000;
+        return true;
+    }
+    double GroundHeight(double, double) override { return -500; }
+    bool IceGridSize(int32_t*, int32_t*) override { return false; }
+    bool IceGridValueAt(double, double, double*) override { return false; }
+    const uint8_t* IceThickness(size_t* size) override
+    {
+        *size = 0;
+        return nullptr;
+    }
+    const uint8_t* AuxiliaryOverlay(size_t* size, int32_t*, int32_t*) override
+    {
+        *size = 0;
+        return nullptr;
+    }
+};
+
+class Platform final : public TacticalObject {
+public:
+    Platform(int32_t kind, double x, double y, double knots, double course) : m_x(x), m_y(y), m_knots(knots), m_course(course)
+    {
+        SetMapKind(kind);
+        SetSymbol(kind == 0 ? 64 : 32, kind == 0 ? 240 : 0, kind == 0 ? 4 : 2);
+    }
+    double GetX() override { return m_x; }
+    double GetY() override { return m_y; }
+    double GetSpeed() override { return m_knots; }
+    double GetCourse() override { return m_course; }
+
+private:
+    double m_x, m_y, m_knots, m_course;
+};
+
+class NtdsMapTest : public ControlsTest {
+protected:
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        // Sheets of solid 10 x 10 marks on the colour key, a different shade per cell.
+        auto sheet = [](uint16_t base) {
+            return [base](TestLayer& l) {
+                GxImage3* image = l.Filled(256, 256, 16, l.ColourKey());
+                for (int32_t y = 0; y < 256; ++y)
+                    for (int32_t x = 0; x < 256; ++x)
+                        if (x % 16 >= 3 && x % 16 <= 12 && y % 16 >= 3 && y % 16 <= 12)
+                            reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(y) * image->pitch)[x] =
+                                static_cast<uint16_t>(base + (x / 16) * 0x0841 + (y / 16) * 0x20);
+                return image;
+            };
+        };
+        layer.Serve("Ntds2Dsm.bmp", sheet(0x8000));
+        layer.Serve("Ntds2Dgrey.bmp", sheet(0x4208));
+        layer.Serve("Select32.bmp", [](TestLayer& l) {
+            GxImage3* image = l.Filled(32, 32, 16, l.ColourKey());
+            for (int32_t i = 0; i < 32; ++i)
+                for (const auto& [x, y] : {std::pair{i, 0}, {i, 31}, {0, i}, {31, i}})
+                    reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(y) * image->pitch)[x] = 0xFFFF;
+            return image;
+        });
+    }
+    TestGrid sea{101, 101, 100, 100, -500};
+    FlatSea terrain;
+};
+
+TEST_F(NtdsMapTest, TheFixtureMapMatchesItsGoldenPicture)
+{
+    MapObjectList objects;
+    ContactManager contacts;
+    Platform own(0, 50000, 50000, 8, 90);
+    Platform launched(1, 60000, 45000, 30, 200);
+    launched.SetSelected(true);
+    auto* fixed = new ContactTrack(&contacts);
+    fixed->letter = 'S';
+    fixed->number = 3;
+    fixed->SetSolution(0, 40000, 62000, -50, 0, 0, 45, 15);
+    contacts.AddTrack(fixed);
+    auto* bearingOnly = new ContactTrack(&contacts);
+    bearingOnly->letter = 'T';
+    bearingOnly->number = 11;
+    contacts.AddTrack(bearingOnly);
+    bearingOnly->AddDetection(0, 2, 11, 50, 50000, 50000, -50, 300, 0, 120, 6, 0, 0);
+
+    NtdsMapWorld world;
+    world.objects = &objects;
+    world.ownShip = [&]() -> TacticalObject* { return &own; };
+    auto view = std::make_unique<NtdsMapView>(panel.get(), 1, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
+    panel->RemoveChild(view.get());
+    view->SetViewDirect(50, 50, 40);
+    GxImage3* image = layer.Filled(400, 300, 16, 0);
+    view->RenderToImage(image, 1);
+    view->RenderToImage(image, 1);
+
+    EXPECT_NEAR(own.SymbolX(), 200, 1);
+    EXPECT_NEAR(own.SymbolY(), 150, 1);
+    EXPECT_TRUE(bearingOnly->OnMap());
+    // 18000 m at 300 degrees: 180 px at 10 px a kilometre.
+    const double a = 300 * 0.017453292519943295;
+    EXPECT_NEAR(bearingOnly->SymbolX(), 200 + 180 * std::sin(a), 1.5);
+    EXPECT_NEAR(bearingOnly->SymbolY(), 150 - 180 * std::cos(a), 1.5);
+    EXPECT_NEAR(fixed->SymbolX(), 100, 1);
+    EXPECT_NEAR(fixed->SymbolY(), 30, 1);
+
+    std::vector<Rgb> pixels;
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 400; ++x)
+            pixels.push_back(PixelRgb(image, x, y));
+    const std::string golden = std::string(VELMORA_TEST_DIR) + "/ntds_golden/fixture.ppm";
+    if (std::getenv("VELMORA_WRITE_GOLDEN"))
+        WritePpm(golden, pixels, 400, 300);
+    std::vector<Rgb> expected;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ReadPpm(golden, expected, &w, &h)) << golden;
+    ASSERT_EQ(w * h, 400 * 300);
+    int32_t differ = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        differ += std::abs(pixels[i].r - expected[i].r) > 16 || std::abs(pixels[i].g - expected[i].g) > 16 ||
+                  std::abs(pixels[i].b - expected[i].b) > 16;
+    EXPECT_LE(differ, 400 * 300 / 100);
+    layer.FreeImage(image);
+}
+
+} // namespace
