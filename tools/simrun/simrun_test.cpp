@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -215,6 +217,85 @@ TEST(SimrunContacts, EveryHeardPlatformIsANumberedContactAtItsBearing)
                 EXPECT_EQ(tracked.count(c.target), 1u) << "platform " << c.target << " heard at " << s.t;
     }
     EXPECT_GT(tracks, 0u);
+}
+
+// A 24-bit bottom-up BMP as simrun writes it: pixel (x, y) as 0xRRGGBB.
+struct BmpPicture {
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> bytes;
+    uint32_t At(int32_t x, int32_t y) const
+    {
+        const size_t row = static_cast<size_t>((w * 3 + 3) & ~3);
+        const uint8_t* p = bytes.data() + 54 + static_cast<size_t>(h - 1 - y) * row + 3 * static_cast<size_t>(x);
+        return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+    }
+};
+
+TEST(SimrunContacts, TheMapDrawsTheOwnShipAtTheCentreAndBearingLinesAlongTheirBearings)
+{
+    const std::string bmp = std::string(SIMRUN_SAMPLE) + "/../testtmp/simrun_map.bmp";
+    const ProgramResult r = RunSimrun("--mission Keldran.ms --contacts 300 --every 300 --seconds 300 --compression 64 --map " + bmp);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::map<std::string, std::pair<int, int>> symbols;
+    std::map<std::string, double> bearings;
+    struct Line {
+        std::string label;
+        int ox, oy, ex, ey;
+    };
+    std::vector<Line> drawn;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key, label;
+        words >> key;
+        if (key == "symbol") {
+            int serial, kind, x, y;
+            words >> serial >> kind >> label >> x >> y;
+            symbols[kind == 0 ? "own" : label] = {x, y};
+        } else if (key == "bearing") {
+            Line l;
+            words >> l.label >> l.ox >> l.oy >> l.ex >> l.ey;
+            drawn.push_back(l);
+        } else if (key == "contact") {
+            int entity, number, slots, samples;
+            char letter;
+            double bearing;
+            words >> label >> entity >> letter >> number >> slots >> samples >> bearing;
+            bearings[label] = bearing;
+        }
+    }
+    ASSERT_EQ(symbols.count("own"), 1u) << r.out;
+    EXPECT_LE(std::abs(symbols["own"].first - 400), 3);
+    EXPECT_LE(std::abs(symbols["own"].second - 300), 3);
+    ASSERT_FALSE(drawn.empty()) << r.out;
+    std::ifstream in(bmp, std::ios::binary);
+    BmpPicture picture;
+    picture.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(picture.bytes.size(), 54u);
+    picture.w = 800;
+    picture.h = 600;
+    // At a 100 km view 800 pixels wide, 18000 m is 144 pixels.
+    for (const Line& l : drawn) {
+        // From the sensor: a towed array trails the boat by up to a kilometre (8 pixels).
+        EXPECT_LE(std::hypot(l.ox - symbols["own"].first, l.oy - symbols["own"].second), 8.0) << l.label;
+        const double along = std::atan2(l.ex - l.ox, -(l.ey - l.oy)) * 57.29577951308232;
+        EXPECT_LE(std::fabs(std::remainder(along - bearings[l.label], 360.0)), 2.0) << l.label;
+        EXPECT_NEAR(std::hypot(l.ex - l.ox, l.ey - l.oy), 144.0, 3.0) << l.label;
+        int differ = 0, probes = 0;
+        for (double t = 0.3; t <= 0.71; t += 0.1) {
+            const int x = static_cast<int>(std::lround(l.ox + t * (l.ex - l.ox)));
+            const int y = static_cast<int>(std::lround(l.oy + t * (l.ey - l.oy)));
+            ++probes;
+            // The drawn line may pass a pixel beside the rounded point.
+            bool drawn = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    drawn = drawn || picture.At(x + dx, y + dy) != picture.At(x + 12, y + 12);
+            differ += drawn ? 1 : 0;
+        }
+        EXPECT_EQ(differ, probes) << l.label << ": the line shows over the sea";
+    }
 }
 
 TEST(SimrunSensors, ContactsAreRealPlatformsAtTheirBearingsAndWithinReach)
