@@ -1,0 +1,58 @@
+// Fuzz target: any bytes as the contacts' section (numbers, channels and contact tracks with
+// their samples and identities) or the map object list's; the first byte picks which.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Velmora/command/MapObjectList.h"
+#include "Velmora/simclient/ContactManager.h"
+#include "platform/DebugSink.h"
+#include "simshared/EngineServices.h"
+
+namespace {
+
+// Not the station test host's stream: this program links only the command library.
+class FuzzSectionStream final : public SaveStreamInterface {
+public:
+    FuzzSectionStream(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    int32_t Read(void* buffer, uint32_t n) override
+    {
+        if (n == 0 || n > m_size - m_at)
+            return 0;
+        std::memcpy(buffer, m_data + m_at, n);
+        m_at += n;
+        return 1;
+    }
+    int32_t Write(const void*, uint32_t) override { return 0; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size, m_at = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool quiet = [] {
+        platform::SetDebugHook([](std::string_view) {});
+        return true;
+    }();
+    (void)quiet;
+    if (size < 1)
+        return 0;
+    FuzzSectionStream stream(data + 1, size - 1);
+    MapObjectList objects;
+    if (data[0] % 2 == 0) {
+        ContactManager contacts;
+        if (contacts.Load(stream))
+            for (const auto& c : contacts.Contacts()) {
+                (void)c->GetLabel();
+                (void)c->NewestSample(nullptr);
+            }
+    } else {
+        objects.Load(stream);
+    }
+    return 0;
+}
