@@ -196,6 +196,7 @@ ContactManager::ContactManager(ContactWorld world) : m_world(std::move(world))
 
 ContactManager::~ContactManager()
 {
+    m_byKey.clear();
     m_tracks.clear();
     for (ChannelTracker* c : m_channels)
         delete c;
@@ -362,6 +363,11 @@ void ContactManager::ReportEntityDetection(const DetectionReport& report, uint8_
 
 ContactTrack* ContactManager::FindTrack(uint8_t letter, uint8_t number)
 {
+    if (!m_identitiesSeen) {
+        const auto it = m_byKey.find(static_cast<uint16_t>(letter << 8 | number));
+        if (it != m_byKey.end() && it->second->letter == letter && it->second->number == number)
+            return it->second;
+    }
     for (const auto& t : m_tracks) {
         if (t->letter == letter && t->number == number)
             return t.get();
@@ -390,6 +396,9 @@ void ContactManager::AddTrack(ContactTrack* track)
         return;
     track->manager = this;
     m_tracks.emplace_back(track);
+    m_byKey.emplace(static_cast<uint16_t>(track->letter << 8 | track->number), track);
+    if (!track->identities.empty())
+        m_identitiesSeen = true;
     track->UpdateLabel();
     if (m_world.replay)
         m_world.replay(1, *track);
@@ -445,6 +454,8 @@ void ContactManager::DropTrack(ContactTrack& track, bool keepNumber)
         if (Table* numbers = m_numbers[track.letter].get())
             if (track.number < kNumbers)
                 (*numbers)[track.number] = 0;
+    for (auto it = m_byKey.begin(); it != m_byKey.end();)
+        it = it->second == &track ? m_byKey.erase(it) : std::next(it);
     for (auto it = m_tracks.begin(); it != m_tracks.end(); ++it) {
         if (it->get() == &track) {
             m_tracks.erase(it);
@@ -563,6 +574,12 @@ bool ContactManager::Load(SaveStreamInterface& stream)
     if (!in.Marker())
         return false;
     m_tracks = std::move(tracks);
+    m_byKey.clear();
+    m_identitiesSeen = false;
+    for (const auto& t : m_tracks) {
+        m_byKey.emplace(static_cast<uint16_t>(t->letter << 8 | t->number), t.get());
+        m_identitiesSeen = m_identitiesSeen || !t->identities.empty();
+    }
     m_next = next;
     m_numbers = std::move(numbers);
     if (!m_numbers[kMergedLetter])

@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <unordered_map>
 
 #include "Velmora/simclient/ContactTrack.h"
 #include "stations/GameObjects.h"
@@ -148,6 +149,14 @@ private:
 
     ContactWorld m_world;
     std::list<std::unique_ptr<ContactTrack>> m_tracks;
+    // Contacts by their own letter and number (checked on use: a station may re-key a contact);
+    // once any contact holds merged identities, lookups walk the list.
+    std::unordered_map<uint16_t, ContactTrack*> m_byKey;
+    bool m_identitiesSeen = false;
+
+public:
+    // A merge moved identities into a contact.
+    void NoteIdentities() { m_identitiesSeen = true; }
 
     std::array<uint8_t, kLetters> m_next{};
     std::array<std::unique_ptr<Table>, kLetters> m_numbers;

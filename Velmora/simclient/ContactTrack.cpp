@@ -428,6 +428,13 @@ double ContactTrack::TimeSinceUpdate() const
     return (w.gameTime ? w.gameTime() : 0.0) - solutionTime;
 }
 
+void ContactTrack::Merge(ContactTrackBase& other)
+{
+    ContactTrackBase::Merge(other);
+    if (manager)
+        manager->NoteIdentities();
+}
+
 void ContactTrack::Drop(double, bool keepNumber)
 {
     if (manager)

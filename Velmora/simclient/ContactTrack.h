@@ -118,6 +118,7 @@ public:
     ~ContactTrack() override;
 
     void ClassifyAs(int32_t entityIndex, int32_t classIndex, int32_t source) override;
+    void Merge(ContactTrackBase& other) override;
     void Drop(double t, bool keepNumber) override;
     void ReleaseChannels() override;
     void MarkEntity() override;
