@@ -389,3 +389,40 @@ public:
     virtual bool Disable3D() const = 0;
     virtual int32_t MaxPingVolume() const = 0;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Contacts, as the motion-analysis and sonar stations read them: 15625 answers the list, 15628
+// stores a station's flags word in the contact of a letter and number. Window thread only; a
+// contact lives until message 15627 tells the stations one went.
+
+class ContactTrackInterface {
+public:
+    virtual ~ContactTrackInterface() = default;
+    // The head: the key ("%c%02d"), the platform, the side and type as classified.
+    virtual uint8_t Letter() const = 0;
+    virtual uint8_t Number() const = 0;
+    virtual int32_t EntityId() const = 0;
+    virtual int32_t Alliance() const = 0;
+    virtual int32_t PlatformType() const = 0;
+    virtual bool HasSolution() const = 0;
+    virtual double FirstDetectionTime() const = 0;
+    // The operations, in the order the motion-analysis station calls them.
+    virtual void ClassifyAs(int32_t entityIndex, int32_t classIndex, int32_t source) = 0;
+    virtual void MergeContact(ContactTrackInterface& other) = 0;
+    virtual void SetSolution(double t, double x, double y, double z, double bearing, double range, double course,
+                             double speed) = 0;
+    virtual void MarkEntity() = 0;
+    virtual void Drop(double t, bool keepNumber) = 0;
+    virtual void ReleaseChannels() = 0;
+    virtual int16_t StationFlags() const = 0;
+    virtual void SetStationFlags(int16_t flags) = 0;
+};
+
+class ContactListInterface {
+public:
+    virtual ~ContactListInterface() = default;
+    virtual int32_t ContactCount() const = 0;
+    // In list order; null past the end.
+    virtual ContactTrackInterface* ContactAt(int32_t index) = 0;
+    virtual ContactTrackInterface* FindContact(uint8_t letter, uint8_t number) = 0;
+};

@@ -378,6 +378,16 @@ ContactTrack* ContactManager::FindTrack(uint8_t letter, uint8_t number)
     return nullptr;
 }
 
+ContactTrackInterface* ContactManager::ContactAt(int32_t index)
+{
+    if (index < 0)
+        return nullptr;
+    for (const auto& t : m_tracks)
+        if (index-- == 0)
+            return t.get();
+    return nullptr;
+}
+
 ContactTrack* ContactManager::FindTrackByEntity(int32_t entityId)
 {
     for (const auto& t : m_tracks) {

@@ -90,7 +90,7 @@ struct ContactWorld {
 using ContactDetectionListener = void (*)(int32_t detectedId, int32_t observerId, int32_t mount);
 void SetContactDetectionListener(ContactDetectionListener listener);
 
-class ContactManager {
+class ContactManager final : public ContactListInterface {
 public:
     static constexpr int kLetters = 256;
     static constexpr int kNumbers = 100;
@@ -100,7 +100,7 @@ public:
 
     ContactManager();
     explicit ContactManager(ContactWorld world);
-    ~ContactManager();
+    ~ContactManager() override;
     ContactManager(const ContactManager&) = delete;
     ContactManager& operator=(const ContactManager&) = delete;
 
@@ -137,6 +137,10 @@ public:
     // The 3D markers follow their contacts (every frame).
     void UpdateMarkers();
     const std::list<std::unique_ptr<ContactTrack>>& Contacts() const { return m_tracks; }
+    // ContactListInterface
+    int32_t ContactCount() const override { return static_cast<int32_t>(m_tracks.size()); }
+    ContactTrackInterface* ContactAt(int32_t index) override;
+    ContactTrackInterface* FindContact(uint8_t letter, uint8_t number) override { return FindTrack(letter, number); }
     const ContactWorld& World() const { return m_world; }
 
     bool Save(SaveStreamInterface& stream) const;

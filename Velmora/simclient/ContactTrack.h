@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Velmora/simclient/TacticalObject.h"
+#include "stations/GameObjects.h"
 
 class ContactManager;
 struct ContactWorld;
@@ -65,25 +66,36 @@ struct BearingLine {
 void PackBearingLine(const BearingLine& line, uint8_t out[TacticalObject::kExtraRecordSize]);
 BearingLine UnpackBearingLine(const uint8_t in[TacticalObject::kExtraRecordSize]);
 
-class ContactTrackBase {
+class ContactTrackBase : public ContactTrackInterface {
 public:
     static constexpr int kSlots = 16;
     static constexpr int kLinkSlot = 15;
     static constexpr uint8_t kMergedLetter = 'M';
 
     ContactTrackBase() = default;
-    virtual ~ContactTrackBase() = default;
+    ~ContactTrackBase() override = default;
     ContactTrackBase(const ContactTrackBase&) = delete;
     ContactTrackBase& operator=(const ContactTrackBase&) = delete;
 
-    virtual void ClassifyAs(int32_t, int32_t, int32_t) {}
+    void ClassifyAs(int32_t, int32_t, int32_t) override {}
     // Takes the other track's identities and the samples of its slots 0..14; the other track stays.
     virtual void Merge(ContactTrackBase& other);
-    virtual void SetSolution(double t, double x, double y, double z, double bearing, double range, double course,
-                             double speed);
-    virtual void MarkEntity() {}
-    virtual void Drop(double t, bool keepNumber) = 0;
-    virtual void ReleaseChannels() {}
+    void MergeContact(ContactTrackInterface& other) override
+    {
+        if (auto* track = dynamic_cast<ContactTrackBase*>(&other); track && track != this)
+            Merge(*track);
+    }
+    void SetSolution(double t, double x, double y, double z, double bearing, double range, double course,
+                     double speed) override;
+    void MarkEntity() override {}
+    void ReleaseChannels() override {}
+    uint8_t Letter() const override { return letter; }
+    uint8_t Number() const override { return number; }
+    int32_t EntityId() const override { return entityId; }
+    int32_t Alliance() const override { return alliance; }
+    int32_t PlatformType() const override { return platformType; }
+    bool HasSolution() const override { return hasSolution != 0; }
+    double FirstDetectionTime() const override { return firstDetection; }
     virtual void SetEntityType(const EntityRecord*) {}
     virtual void SetObjectType(const ObjectRecord*) {}
     // The newest first sample of slots 0..14 (the lower slot on a tie), null when all are empty.
@@ -149,6 +161,8 @@ public:
                       int32_t observer);
     double TimeSinceUpdate() const;
     void SetConfidence(int32_t level) { confidence = level; }
+    int16_t StationFlags() const override { return stationFlags; }
+    void SetStationFlags(int16_t flags) override { stationFlags = flags; }
     void SetAlliance(int32_t a);
     // The contact's section of a saved game.
     bool Save(SaveOut& o);
