@@ -20,6 +20,7 @@
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityHandlers.h"
+#include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
@@ -215,6 +216,13 @@ int32_t RouteHost(_Action* a)
     case 15622: return 1;
     case 15621: Launch(a); return 1;
     case 15624: a->data = reinterpret_cast<intptr_t>(static_cast<GetEntityIdFieldFunction>(&GetEntityIdField)); return 1;
+    case 15625: a->data = reinterpret_cast<intptr_t>(static_cast<ContactListInterface*>(GetContactManager())); return 1;
+    case 15628:
+        // Letter in the low 16 bits of the value, number in the target; the flags word in pointer.
+        if (ContactManager* contacts = GetContactManager())
+            if (ContactTrack* c = contacts->FindTrack(static_cast<uint8_t>(a->value & 0xFFFF), static_cast<uint8_t>(a->target)))
+                c->SetStationFlags(static_cast<int16_t>(a->pointer));
+        return 1;
     case 15630: {
         int32_t length = 0;
         a->pointer = reinterpret_cast<intptr_t>(ReferenceText(static_cast<int32_t>(a->value & 0xFFFF), &length));

@@ -4,6 +4,8 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainerTesting.h"
 #include "Velmora/command/MessageLog.h"
+#include "Velmora/simclient/ContactManager.h"
+#include <tuple>
 
 namespace {
 
@@ -368,6 +370,40 @@ TEST_F(RouterTest, ContactQueryIsAnsweredButLeftForTheContactManager)
         EXPECT_EQ(a.value, -1);
         EXPECT_EQ(query.id, id) << "no own ship, no platform to pick";
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RouterTest, StationsGetTheContactListAndSetAContactsFlags)
+{
+    DestroyContactManager();
+    EXPECT_EQ(Route(15625).data, 0) << "no mission, no list";
+    CreateContactManager();
+    ContactManager* m = GetContactManager();
+    auto* s04 = new ContactTrack(m);
+    s04->letter = 'S';
+    s04->number = 4;
+    m->AddTrack(s04);
+    const _Action list = Route(15625);
+    EXPECT_EQ(handled, 1);
+    auto* contacts = reinterpret_cast<ContactListInterface*>(list.data);
+    ASSERT_NE(contacts, nullptr);
+    ASSERT_EQ(contacts->ContactCount(), 1);
+    EXPECT_EQ(contacts->ContactAt(0)->Letter(), 'S');
+    EXPECT_EQ(contacts->ContactAt(1), nullptr);
+    EXPECT_EQ(s04->StationFlags(), -1);
+    for (const auto& [letter, number, flags] : {std::tuple{'S', 4, 17}, {'S', 5, 99}, {'T', 4, 98}}) {
+        _Action a{};
+        a.code = 15628;
+        a.value = letter;
+        a.target = number;
+        a.pointer = flags;
+        EXPECT_EQ(RouteStationAction(nullptr, &a, 1), 1);
+    }
+    EXPECT_EQ(s04->StationFlags(), 17) << "only the contact of that letter and number";
+    DestroyContactManager();
 }
 
 } // namespace
