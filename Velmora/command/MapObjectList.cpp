@@ -18,7 +18,7 @@ int CompareSerial(const void* element, const void* key)
 }
 
 // Per filter 0..17, the values 0..17 it matches (bit n: value n); the relation is symmetric.
-constexpr uint32_t Bits(std::initializer_list<int> values)
+constexpr uint32_t FilterBits(std::initializer_list<int> values)
 {
     uint32_t b = 0;
     for (int v : values)
@@ -26,27 +26,27 @@ constexpr uint32_t Bits(std::initializer_list<int> values)
     return b;
 }
 constexpr uint32_t kFilterTable[18] = {
-    Bits({0, 2, 3, 10, 11, 12, 13, 15, 16, 17}),
-    Bits({1, 2, 3, 10, 11, 12, 13, 15, 16, 17}),
-    Bits({0, 1, 2, 10, 11, 12, 16, 17}),
-    Bits({0, 1, 3, 10, 11, 13, 15, 17}),
-    Bits({4, 9, 12, 13, 17}),
-    Bits({5, 9, 12, 13, 17}),
-    Bits({6, 9, 12, 13, 17}),
-    Bits({7, 11, 12, 13, 14, 15, 16, 17}),
-    Bits({8, 11, 12, 13, 14, 15, 16, 17}),
-    Bits({4, 5, 6}),
-    Bits({0, 1, 2, 3}),
-    Bits({0, 1, 2, 3, 7, 8}),
-    Bits({0, 1, 2, 4, 5, 6, 7, 8}),
-    Bits({0, 1, 3, 4, 5, 6, 7, 8}),
-    Bits({7, 8}),
-    Bits({0, 1, 3, 7, 8}),
-    Bits({0, 1, 2, 7, 8}),
-    Bits({0, 1, 2, 3, 4, 5, 6, 7, 8}),
+    FilterBits({0, 2, 3, 10, 11, 12, 13, 15, 16, 17}),
+    FilterBits({1, 2, 3, 10, 11, 12, 13, 15, 16, 17}),
+    FilterBits({0, 1, 2, 10, 11, 12, 16, 17}),
+    FilterBits({0, 1, 3, 10, 11, 13, 15, 17}),
+    FilterBits({4, 9, 12, 13, 17}),
+    FilterBits({5, 9, 12, 13, 17}),
+    FilterBits({6, 9, 12, 13, 17}),
+    FilterBits({7, 11, 12, 13, 14, 15, 16, 17}),
+    FilterBits({8, 11, 12, 13, 14, 15, 16, 17}),
+    FilterBits({4, 5, 6}),
+    FilterBits({0, 1, 2, 3}),
+    FilterBits({0, 1, 2, 3, 7, 8}),
+    FilterBits({0, 1, 2, 4, 5, 6, 7, 8}),
+    FilterBits({0, 1, 3, 4, 5, 6, 7, 8}),
+    FilterBits({7, 8}),
+    FilterBits({0, 1, 3, 7, 8}),
+    FilterBits({0, 1, 2, 7, 8}),
+    FilterBits({0, 1, 2, 3, 4, 5, 6, 7, 8}),
 };
 
-int32_t Distance(const TacticalObject& o, MapPixel p)
+int32_t PixelDistance(const TacticalObject& o, MapPixel p)
 {
     return std::abs(o.SymbolX() - p.x) + std::abs(o.SymbolY() - p.y);
 }
@@ -125,7 +125,7 @@ TacticalObject* MapObjectList::FindAt(MapPixel p, int32_t filter) const
         const int32_t r = o.PickRadius();
         if (std::abs(o.SymbolX() - p.x) > r || std::abs(o.SymbolY() - p.y) > r)
             return;
-        const int32_t d = Distance(o, p);
+        const int32_t d = PixelDistance(o, p);
         if (!best || d < bestDistance) {
             best = &o;
             bestDistance = d;
@@ -141,7 +141,7 @@ TacticalObject* MapObjectList::NearestUnvisited(MapPixel p, int32_t filter) cons
     ForEach([&](TacticalObject& o) {
         if (!o.OnMap() || o.Visited() || !KindMatches(o.MapKind(), filter))
             return;
-        const int32_t d = Distance(o, p);
+        const int32_t d = PixelDistance(o, p);
         if (!best || d < bestDistance) {
             best = &o;
             bestDistance = d;

@@ -32,9 +32,9 @@ public:
     size_t at = 0;
 };
 
-class Symbol final : public TacticalObject {
+class MapSymbol final : public TacticalObject {
 public:
-    Symbol(int32_t kind, int32_t x, int32_t y)
+    MapSymbol(int32_t kind, int32_t x, int32_t y)
     {
         SetMapKind(kind);
         SetSymbolPosition(x, y);
@@ -45,8 +45,8 @@ public:
 TEST(MapObjects, ObjectsRegisterWhileTheyLive)
 {
     MapObjectList list;
-    auto a = std::make_unique<Symbol>(2, 0, 0);
-    Symbol b(3, 0, 0);
+    auto a = std::make_unique<MapSymbol>(2, 0, 0);
+    MapSymbol b(3, 0, 0);
     EXPECT_EQ(a->Serial(), 1) << "the counter starts again with the list";
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(list.Find(a->Serial()), a.get());
@@ -75,7 +75,7 @@ TEST(MapObjects, KindFilters)
 TEST(MapObjects, FindAtTakesTheNearestWithinThePickRadius)
 {
     MapObjectList list;
-    Symbol first(2, 100, 100), second(2, 104, 100), far(2, 208, 200), hidden(2, 150, 150);
+    MapSymbol first(2, 100, 100), second(2, 104, 100), far(2, 208, 200), hidden(2, 150, 150);
     hidden.SetOnMap(false);
     EXPECT_EQ(list.FindAt({102, 100}, 17), &first) << "a tie goes to the earlier";
     EXPECT_EQ(list.FindAt({103, 100}, 17), &second);
@@ -93,14 +93,14 @@ TEST(MapObjects, FindAtTakesTheNearestWithinThePickRadius)
 TEST(MapObjects, TabVisitsEachContactOnceMovingToTheNearest)
 {
     MapObjectList list;
-    Symbol a(2, 0, 0), b(2, 100, 0), c(2, 30, 0), elsewhere(4, 10, 0);
+    MapSymbol a(2, 0, 0), b(2, 100, 0), c(2, 30, 0), elsewhere(4, 10, 0);
     std::vector<TacticalObject*> seen;
     for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(list.SelectNext(2));
         seen.push_back(list.FindSelected(17));
     }
     EXPECT_EQ(seen, (std::vector<TacticalObject*>{&a, &c, &b, &c, &a, &c}));
-    Symbol own(0, 500, 500);
+    MapSymbol own(0, 500, 500);
     list.ownShip = [&] { return &own; };
     list.SetSelected(false, true, 17);
     ASSERT_TRUE(list.SelectNext(2));
@@ -110,7 +110,7 @@ TEST(MapObjects, TabVisitsEachContactOnceMovingToTheNearest)
 TEST(MapObjects, SelectInRectAndRemoveAll)
 {
     MapObjectList list;
-    Symbol a(2, 10, 10), b(3, 50, 50);
+    MapSymbol a(2, 10, 10), b(3, 50, 50);
     EXPECT_TRUE(list.SelectInRect({40, 40}, {50, 50}, 17));
     EXPECT_EQ(list.FindSelected(17), &b);
     EXPECT_FALSE(list.SelectInRect({60, 60}, {70, 70}, 17));
@@ -124,7 +124,7 @@ TEST(MapObjects, SectionReadsBackAndRefusesMarksItCannotMake)
     std::vector<uint8_t> bytes;
     {
         MapObjectList list;
-        Symbol a(2, 0, 0), b(3, 0, 0);
+        MapSymbol a(2, 0, 0), b(3, 0, 0);
         MapListStream out;
         ASSERT_TRUE(list.Save(out));
         bytes = out.bytes;
@@ -134,7 +134,7 @@ TEST(MapObjects, SectionReadsBackAndRefusesMarksItCannotMake)
     MapListStream in(bytes);
     ASSERT_TRUE(list.Load(in));
     EXPECT_EQ(TacticalSerialCounter(), 2);
-    Symbol next(2, 0, 0);
+    MapSymbol next(2, 0, 0);
     EXPECT_EQ(next.Serial(), 3);
     // A mark, known kind or not, cannot be re-made here: the section fails rather than read on.
     const std::vector<std::vector<uint8_t>> bad = {

@@ -68,7 +68,7 @@ TEST(NtdsMap, SegmentsTouchingTheView)
 }
 
 // A flat sea 100 x 100 km, a cell a kilometre; metres from the south-west corner.
-class FlatSea final : public ChartTerrain {
+class NtdsFlatSea final : public ChartTerrain {
 public:
     bool MetresToCell(double x, double y, double* c, double* r) override
     {
@@ -109,9 +109,9 @@ public:
     }
 };
 
-class Platform final : public TacticalObject {
+class MapPlatform final : public TacticalObject {
 public:
-    Platform(int32_t kind, double x, double y, double knots, double course) : m_x(x), m_y(y), m_knots(knots), m_course(course)
+    MapPlatform(int32_t kind, double x, double y, double knots, double course) : m_x(x), m_y(y), m_knots(knots), m_course(course)
     {
         SetMapKind(kind);
         SetSymbol(kind == 0 ? 64 : 32, kind == 0 ? 240 : 0, kind == 0 ? 4 : 2);
@@ -153,15 +153,15 @@ protected:
         });
     }
     TestGrid sea{101, 101, 100, 100, -500};
-    FlatSea terrain;
+    NtdsFlatSea terrain;
 };
 
 TEST_F(NtdsMapTest, TheFixtureMapMatchesItsGoldenPicture)
 {
     MapObjectList objects;
     ContactManager contacts;
-    Platform own(0, 50000, 50000, 8, 90);
-    Platform launched(1, 60000, 45000, 30, 200);
+    MapPlatform own(0, 50000, 50000, 8, 90);
+    MapPlatform launched(1, 60000, 45000, 30, 200);
     launched.SetSelected(true);
     auto* fixed = new ContactTrack(&contacts);
     fixed->letter = 'S';

@@ -21,7 +21,7 @@ std::unique_ptr<ContactManager> g_contacts;
 ContactDetectionListener g_detectionListener = nullptr;
 constexpr int32_t kMaxSpeedRing = 65535;
 // A contact is a few kilobytes at least: more than this many would not fit any stream we write.
-constexpr int32_t kMaxSavedContacts = 1 << 20;
+constexpr int32_t kMaxSavedContactTracks = 1 << 20;
 constexpr double kCloseVisualRange = 5486.4;
 
 } // namespace
@@ -573,7 +573,7 @@ bool ContactManager::Load(SaveStreamInterface& stream)
     if (!in.Marker())
         return false;
     // Contacts one at a time: a count beyond the stream ends at the stream's end.
-    const int32_t count = in.Count(kMaxSavedContacts);
+    const int32_t count = in.Count(kMaxSavedContactTracks);
     std::list<std::unique_ptr<ContactTrack>> tracks;
     for (int32_t i = 0; i < count && in.ok; ++i) {
         auto track = std::make_unique<ContactTrack>(this, true);

@@ -50,7 +50,7 @@ struct ContactsFixture {
     }
 };
 
-DetectionReport Detection(double t, int32_t mount, int32_t id, double bearing, double range = 0, uint8_t letter = 'S')
+DetectionReport ContactDetection(double t, int32_t mount, int32_t id, double bearing, double range = 0, uint8_t letter = 'S')
 {
     DetectionReport d;
     d.time = t;
@@ -72,7 +72,7 @@ protected:
     {
         uint8_t n = 0;
         now = t;
-        m.ReportDetection(Detection(t, mount, id, bearing, range), n);
+        m.ReportDetection(ContactDetection(t, mount, id, bearing, range), n);
         return m.FindTrack(mount == 5 ? 'R' : 'S', n);
     }
 };
@@ -282,19 +282,19 @@ TEST_F(ContactTest, SymbolCellsByTypeAndAlliance)
 TEST_F(ContactTest, NoSensorOnTheMountMakesNothing)
 {
     uint8_t n = 0;
-    m.ReportDetection(Detection(0, 9, 990, 1), n);
+    m.ReportDetection(ContactDetection(0, 9, 990, 1), n);
     EXPECT_TRUE(m.Contacts().empty());
     EXPECT_EQ(n, 0);
 }
 
 // A fixed set of contacts: samples, a merge, a solution.
-void BuildSection(ContactManager& m, ContactsFixture& f)
+void BuildContactSection(ContactManager& m, ContactsFixture& f)
 {
     SetTacticalSerialCounter(100);
     auto report = [&](double t, int32_t mount, int32_t id, double bearing, double range) {
         uint8_t n = 0;
         f.now = t;
-        m.ReportDetection(Detection(t, mount, id, bearing, range), n);
+        m.ReportDetection(ContactDetection(t, mount, id, bearing, range), n);
     };
     report(10, 2, 901, 45, 0);
     report(20, 2, 901, 47, 0);
@@ -310,7 +310,7 @@ void BuildSection(ContactManager& m, ContactsFixture& f)
     a->SetConfidence(1);
 }
 
-std::vector<uint8_t> ReadGolden(const char* name)
+std::vector<uint8_t> ReadContactGolden(const char* name)
 {
     std::ifstream in(std::string(VELMORA_TEST_DIR) + "/" + name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -320,13 +320,13 @@ TEST(ContactSection, ReadsBackEqualAndMatchesTheGoldenFile)
 {
     ContactsFixture f;
     ContactManager m(f.World());
-    BuildSection(m, f);
+    BuildContactSection(m, f);
     MemorySaveStream out;
     ASSERT_TRUE(m.Save(out));
     if (std::getenv("VELMORA_WRITE_GOLDEN"))
         platform::WriteWholeFileAtomic(std::string(VELMORA_TEST_DIR) + "/ContactSection_golden.bin", out.Bytes().data(),
                                        out.Bytes().size());
-    EXPECT_EQ(out.Bytes(), ReadGolden("ContactSection_golden.bin"));
+    EXPECT_EQ(out.Bytes(), ReadContactGolden("ContactSection_golden.bin"));
 
     ContactsFixture g;
     ContactManager back(g.World());
@@ -348,7 +348,7 @@ TEST(ContactSection, ADamagedSectionFailsAndLeavesTheContactsAsTheyWere)
 {
     ContactsFixture f;
     ContactManager m(f.World());
-    BuildSection(m, f);
+    BuildContactSection(m, f);
     MemorySaveStream out;
     ASSERT_TRUE(m.Save(out));
     const std::vector<uint8_t> bytes = out.Bytes();

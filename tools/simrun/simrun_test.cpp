@@ -233,7 +233,7 @@ struct BmpPicture {
 
 TEST(SimrunContacts, TheMapDrawsTheOwnShipAtTheCentreAndBearingLinesAlongTheirBearings)
 {
-    const std::string bmp = std::string(SIMRUN_SAMPLE) + "/../testtmp/simrun_map.bmp";
+    const std::string bmp = ::testing::TempDir() + "simrun_map.bmp";
     const ProgramResult r = RunSimrun("--mission Keldran.ms --contacts 300 --every 300 --seconds 300 --compression 64 --map " + bmp);
     ASSERT_EQ(r.status, 0) << r.out;
     std::istringstream lines(r.out);
