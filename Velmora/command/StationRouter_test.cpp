@@ -5,7 +5,6 @@
 #include "Velmora/command/GameContainerTesting.h"
 #include "Velmora/command/MessageLog.h"
 #include "Velmora/simclient/ContactManager.h"
-#include <tuple>
 
 namespace {
 
@@ -134,6 +133,7 @@ TEST_F(RouterTest, RadioMessagesWithinTwoSecondsAreSpokenOnce)
 } // namespace
 
 #include <cstring>
+#include <tuple>
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/ConfigFile.h"

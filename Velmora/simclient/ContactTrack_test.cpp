@@ -257,8 +257,6 @@ TEST_F(ContactTest, AContactWithoutSolutionIsDeletedAndDeadReckonsWithOne)
     now = 160;
     EXPECT_NEAR(c->GetX(), 1000 + 60 * 10 * 2000 * 0.9144 / 3600, 1e-6);
     EXPECT_NEAR(c->GetY(), 2000, 1e-6);
-    const int* slot = nullptr;
-    (void)slot;
     int newest = -1;
     EXPECT_EQ(c->NewestSample(&newest), &c->slots[2].front());
     EXPECT_EQ(newest, 2);
