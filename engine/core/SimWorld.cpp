@@ -11,6 +11,8 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/TacticKinds.h"
+#include "engine/platforms/UserCommand.h"
 #include "engine/platforms/WaypointTactic.h"
 #include "platform/NumericCast.h"
 #include "simshared/NavMath.h"
@@ -36,9 +38,13 @@ SimWorld::SimWorld(SimEngine& e) : engine(e)
     for (const Named& t : kTactics) {
         if (tactics.size() == WaypointTactic::kWorldIndex)
             tactics.push_back(std::make_unique<WaypointTactic>());
+        else if (tactics.size() == kTacticUserCommand)
+            tactics.push_back(std::make_unique<UserCommandTactic>());
         else
             tactics.push_back(std::make_unique<Tactic>(t.priority, t.name));
     }
+    for (int side = 0; side < 8; ++side)
+        sideCommands[side] = std::make_unique<SideCommand>(*this, side);
 }
 
 SimWorld::~SimWorld()

@@ -12,6 +12,7 @@
 
 #include "Utils/CursorList.h"
 #include "engine/BrinemarkPublic.h"
+#include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Tactic.h"
@@ -93,6 +94,10 @@ public:
     std::map<int32_t, SimObject*> weaponMounts;
     int32_t mountIdCounter = 0;
     SideTracks sideTracks[8];                        // each side's common picture
+    // Each side's commander (after the pictures: it lets go of its platforms first).
+    std::unique_ptr<SideCommand> sideCommands[8];
+    SideCommand* Side(int side) { return side >= 0 && side < 8 ? sideCommands[side].get() : nullptr; }
+    int32_t sideUpdating = -1; // the side whose update is running, for its trace lines
     // Engine-side trace lines (detections, tracks) for tools; not set in the game.
     std::function<void(const char*)> trace;
 

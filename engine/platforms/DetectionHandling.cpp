@@ -173,8 +173,8 @@ void SimPlatform::UpdateSensorsOffFlag()
 
 bool SimPlatform::SideIsComputerPlayed() const
 {
-    // Every side the engine plays counts as the computer's until the side commands exist.
-    return side >= 0 && side < kNoSide;
+    const SideCommand* command = engine.World().Side(side);
+    return command && command->computerPlayer;
 }
 
 int32_t SimPlatform::ProfileLoss(double depth, double range) const

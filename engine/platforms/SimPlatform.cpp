@@ -325,90 +325,6 @@ void SimPlatform::Embark(SimPlatform* platform)
     platform->SetCarried(true);
 }
 
-void SimPlatform::TakeDamage(int damage, int sourceId, bool report, int hitKind, int shooterId)
-{
-    if (damage < 0)
-        damage = 0;
-    lastHitSource = sourceId;
-    lastHitShooter = shooterId;
-    const int before = Category() <= kCategoryLand ? strength : warhead;
-    const int after = damage >= before ? 0 : before - damage;
-    if (Category() <= kCategoryLand)
-        strength = static_cast<uint16_t>(after);
-    else
-        warhead = static_cast<uint16_t>(after);
-    if (report)
-        SendDamage(*this, damage, hitKind);
-    if (after == 0)
-        Die();
-}
-
-void SimPlatform::Die()
-{
-    if (flags & kDead)
-        return;
-    flags |= kDead;
-    strength = 0;
-    // Starting to mirror marks every command as heard: only a model that does not mirror yet
-    // brings itself up to now first.
-    if (m_motion && !m_motion->Model().mirroring) {
-        m_motion->Model().ApplyCommands(engine.World().now);
-        m_motion->Model().StartMirroring();
-    }
-    SendPilotState(*this);
-}
-
-void SimPlatform::Explode(SimPlatform* target, bool area, int hitKind)
-{
-    const int w = warhead;
-    if (target && w > 0) {
-        if (engine.World().trace) {
-            MotionState me, them;
-            GetState(me);
-            target->GetState(them);
-            char line[128];
-            std::snprintf(line, sizeof line, "Hit id=%d target=%d damage=%d distance=%.1f", engineId, target->engineId, w,
-                          Range3D(them.x - me.x, them.y - me.y, them.z - me.z));
-            engine.World().trace(line);
-        }
-        target->TakeDamage(w, engineId, true, hitKind, hostId);
-    } else if (!target && w > 0 && area) {
-        SimWorld& world = engine.World();
-        MotionState me;
-        GetState(me);
-        const double radius = w < 100 ? 400.0 : 4.0 * w;
-        const bool mine = Category() == kCategoryMine;
-        auto sign = [](double z) { return std::fabs(z) < 1e-10 ? 0 : z < 0 ? -1 : 1; };
-        std::vector<SimPlatform*> around;
-        world.platforms.PushCursor();
-        world.platforms.Rewind();
-        while (SimPlatform* p = world.platforms.Next())
-            around.push_back(p);
-        world.platforms.PopCursor();
-        for (auto it = around.rbegin(); it != around.rend(); ++it) {
-            SimPlatform* p = *it;
-            if (p == this || p->Category() == kCategoryWeapon || (p == host && p->Category() == kCategoryMissile))
-                continue;
-            MotionState o;
-            p->GetState(o);
-            const double d = std::trunc(Range3D(o.x - me.x, o.y - me.y, o.z - me.z));
-            if (d > radius)
-                continue;
-            // The blast stays on its own side of the surface; land is reached from either.
-            if (sign(o.z) != 0 && p->Category() != kCategoryLand && sign(o.z) != sign(me.z))
-                continue;
-            if (mine && p->groupWeights[6] != 0)
-                continue;
-            const double share = (radius - d) / radius;
-            const int damage = platform::ToInt32(std::trunc(share * share * share * (w + 1)));
-            p->TakeDamage(damage, engineId, true, mine && hitKind == 0 ? 3 : hitKind, hostId);
-        }
-        const double values[7] = {me.x, me.y, std::fabs(me.z) < 1e-10 ? 0.0 : me.z, 0, 0, 0, static_cast<double>(w)};
-        SendWeaponEvent(engine, nullptr, 0, values);
-    }
-    SetRemoved(12);
-}
-
 void SimPlatform::AddTransient(uint16_t id, int16_t value, double start, double duration, uint8_t level,
                                bool persistent, bool add, bool emission, bool report)
 {
@@ -470,6 +386,7 @@ void SimPlatform::OfferTactic(Tactic& t)
         } else {
             tacticList.Prepend(t.CopyFrom());
         }
+        RegisterOffer(t);
         return;
     }
     if (t.requestFlags & Tactic::kOffersCourse)
@@ -509,7 +426,15 @@ void SimPlatform::OfferTactic(Tactic& t)
                 tacticList.Prepend(t.CopyFrom());
         }
     }
-    // Engagement registration comes with the contact tracks.
+    RegisterOffer(t);
+}
+
+void SimPlatform::RegisterOffer(Tactic& t)
+{
+    if (t.action == Tactic::kActionEngage && t.target && t.target->Kind() == Track::kKind)
+        static_cast<Track*>(t.target)->RegisterEngagement(*this, t.activePriority,
+                                                          (t.requestFlags & Tactic::kEngagementFlag) ? 1 : 0,
+                                                          t.courseValue);
 }
 
 void SimPlatform::EnterWorld()
@@ -533,6 +458,8 @@ void SimPlatform::EnterWorld()
     }
     if (flags & kTrackedBySides)
         ShowToEverySide();
+    if (SideCommand* command = w.Side(side))
+        command->AddPlatform(*this);
 }
 
 void SimPlatform::PlaceAtStartHeight()
@@ -615,12 +542,19 @@ void SimPlatform::Update()
         return;
     if (trailLength > 0)
         RecordTrail();
+    RunDelayedDamageCheck();
     // A dead platform still runs its doctrine ("dead") and tidies its orders.
     ApplyPendingDoctrine();
     if (doctrine)
         doctrine->Evaluate(*this);
+    if (flags & kEjecting)
+        Eject();
+    if (flags & kDead)
+        sensors.Clear();
     if (!(flags & kDead)) {
         RunTacticList();
+        for (int g = 0; g < 4; ++g)
+            UpdateWeaponSummary(g);
         SortTargets();
         JoinGuideAtZeroRange();
         // Sensors, weapons, alerts and airstrips come with their own work.

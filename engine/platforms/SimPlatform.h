@@ -77,6 +77,7 @@ public:
         kTowed = 0x200000,
         kWorks = 0x400000,
         kEngineOff = 0x800000,
+        kEjecting = 0x2000000,
         kDownedPilot = 0x4000000,
         kPilotSecond = 0x8000000,
         kOnDataLink = 0x40000000,
@@ -157,6 +158,8 @@ public:
     // The platform's side of a tactic's Complete: weighs the offer by the group's weight, offers
     // its values to the requests and files a copy (Part of the tactic's own record).
     void OfferTactic(Tactic& tactic);
+    // An engaging offer registers the platform with its target track.
+    void RegisterOffer(Tactic& tactic);
 
     // The route planner of ships and submarines; null for other types.
     std::unique_ptr<PathGrid> pathGrid;
@@ -265,10 +268,21 @@ public:
                             double speed = 0, double height = 0);
     // The same at the platform's present speed and height (the game's search orders).
     void StartSearchPatternAsNow(int type, double x1, double y1, double x2, double y2, CursorList<OrderRecord>* into);
-    // Loses damage points of strength; at 0 the platform dies. Reports when asked.
+    // Damage (PlatformDamage.cpp). Loses damage points of strength (16 bits); equipment fails as
+    // the strength falls past 75, 50 and 25 %, aircraft are lost or crippled, and at 0 the
+    // platform dies (or goes, when carried or not a vessel). Reports when asked.
     void TakeDamage(int damage, int sourceId, bool report, int hitKind, int shooterId);
-    // Marks the platform dead; its model mirrors again.
+    // After the strength percentage changed by change points: when it fell past a line, mounts
+    // and non-optical sensors fail (or recover) until their share matches the damage.
+    void DistributeEquipmentDamage(int change);
+    // The delayed check armed at 75 %: once due, the equipment is distributed again.
+    void RunDelayedDamageCheck();
+    // The dying sequence: the doctrine "dead", no power, sinking or falling at a random attitude.
     void Die();
+    // While ejecting: a jet's pilot leaves it; a falling pilot's parachute opens (or not).
+    void Eject();
+    // Ends the current order and turns the platform homewards.
+    void ReleaseOrderLinks();
     // Detonates this weapon: its warhead hits the target, or without one (with area) every
     // platform within its blast on the same side of the surface; the weapon is removed.
     void Explode(SimPlatform* target, bool area, int hitKind);
@@ -290,6 +304,9 @@ public:
     // Hands the weapon to the mount whose arc covers the track, else to the nearest arc.
     bool FireAtTarget(Track* track, int32_t weaponEntity, double value, int mode);
     void UpdateWeight();
+    // weaponCount and weaponReach of the group (0-3) from the working mounts; a mount that needs
+    // the fire-control radar counts nothing while that radar is jammed.
+    void UpdateWeaponSummary(int group);
     // "FireBest": the best weapon fired at the track; a weapon track without a suitable weapon
     // is answered with the weapon chosen against its launcher's track. Never at a friend.
     bool FireBestAt(Track& target);

@@ -97,7 +97,11 @@ void Tactic::OnLinkNotify(SimObject* sender, int senderKind, int reason)
 
 void Tactic::ScaleByRange(SimPlatform& platform, SimPlatform& other, double maxRange)
 {
-    const double r = RangeBetween(platform, other);
+    ScaleByDistance(RangeBetween(platform, other), maxRange);
+}
+
+void Tactic::ScaleByDistance(double r, double maxRange)
+{
     if (!(r < maxRange) || maxRange <= 0) {
         activePriority = 0;
         return;

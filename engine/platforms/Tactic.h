@@ -36,6 +36,8 @@ public:
     void OnLinkNotify(SimObject* sender, int senderKind, int reason) override;
     // The priority falls with the square of the range's share of maxRange; 0 at maxRange or beyond.
     void ScaleByRange(SimPlatform& platform, SimPlatform& target, double maxRange);
+    // The same for a range already measured (to a track's estimate).
+    void ScaleByDistance(double range, double maxRange);
 
     // The 56-byte block, the tag, the target's save id (or -1), the tag.
     bool Save(SaveStreamInterface& stream, uint16_t tag, int32_t targetSaveId) const;

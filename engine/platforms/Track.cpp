@@ -520,7 +520,8 @@ void Track::Update()
             z += v * TableSin(pitch) * dt;
         }
         lastUpdateAt = now;
-        if (owner && !engagements.empty()) {
+        // On the data link the side's update plans the salvo instead.
+        if (owner && !(owner->flags & SimPlatform::kOnDataLink) && !engagements.empty()) {
             std::vector<EngagementCandidate> candidates;
             Evaluate(candidates, owner->side);
         }

@@ -11,6 +11,8 @@
 #include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/TacticKinds.h"
+#include "engine/platforms/UserCommand.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
 
@@ -419,14 +421,14 @@ void UpdateTransit(SimPlatform& p, double t)
     const double dt = t - m->lastTransitTime;
     SimWorld& world = p.engine.World();
     const bool carried = (p.flags & SimPlatform::kCarried) != 0;
-    // Mission orders belong to the airstrip commands, user orders to the user commands; both
-    // come with their own work.
-    if (!(p.missionOrders.Count() != 0 && !carried) && p.currentOrders && p.currentOrders->Count() != 0) {
-        auto* tactic = world.tactics.size() > WaypointTactic::kWorldIndex
-                           ? dynamic_cast<WaypointTactic*>(world.tactics[WaypointTactic::kWorldIndex].get())
-                           : nullptr;
-        if (tactic)
-            tactic->Execute(p, dt);
+    // Mission orders belong to the airstrip commands (with the air operations).
+    if (!(p.missionOrders.Count() != 0 && !carried)) {
+        if (p.userOrders.Count() != 0)
+            if (auto* user = dynamic_cast<UserCommandTactic*>(world.tactics[kTacticUserCommand].get()))
+                user->Execute(p, dt);
+        if (p.currentOrders && p.currentOrders->Count() != 0)
+            if (auto* route = dynamic_cast<WaypointTactic*>(world.tactics[WaypointTactic::kWorldIndex].get()))
+                route->Execute(p, dt);
     }
     m->lastTransitTime = t;
 }

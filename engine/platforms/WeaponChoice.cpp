@@ -121,6 +121,32 @@ void SimPlatform::UpdateWeight()
     m_motion->SetWeight(w);
 }
 
+void SimPlatform::UpdateWeaponSummary(int group)
+{
+    if (group < 0 || group >= 4)
+        return;
+    weaponReach[group] = 0;
+    weaponCount[group] = 0;
+    const double now = engine.World().now;
+    bool jammed = false;
+    sensors.PushCursor();
+    sensors.Rewind();
+    while (Sensor* s = sensors.Next())
+        if (s->kind == Sensor::kFireControlRadar && s->jamLevel != 0 && now < s->jammedUntil)
+            jammed = true;
+    sensors.PopCursor();
+    for (auto& m : mounts) {
+        if (!(m->mountFlags & WeaponMount::kWorks) || ((m->mountFlags & WeaponMount::kNeedsFireControl) && jammed))
+            continue;
+        weaponCount[group] += m->ReadyCount(group);
+        if (!m->entries.empty()) {
+            const ObjectRecord* first = m->entries.front().weaponRecord;
+            const double reach = EngagementRange(group, m->MaxReach(group), first ? first->category : 0);
+            weaponReach[group] = std::max(weaponReach[group], reach);
+        }
+    }
+}
+
 double SimPlatform::EngagementRange(int group, double range, int category)
 {
     const double minAir = engine.Settings().minAirAttackRng, minHelo = engine.Settings().minHeloAttackRng;

@@ -349,6 +349,15 @@ int32_t WeaponMount::WarheadTotal(int group) const
     return total;
 }
 
+int32_t WeaponMount::ReadyCount(int group) const
+{
+    int32_t n = 0;
+    for (const MagazineEntry& e : entries)
+        if (e.weaponRecord)
+            n += WeaponGroupCount(*e.weaponRecord, group) * e.count;
+    return n;
+}
+
 double WeaponMount::MaxReach(int group) const
 {
     double reach = 0.0;

@@ -93,6 +93,8 @@ public:
     bool ExpendWeapon(uint16_t weaponEntity);
     int32_t WarheadTotal(int group) const;
     double MaxReach(int group) const;
+    // The weapons left that count against the target group.
+    int32_t ReadyCount(int group) const;
     // Whether the entry's weapon suits the track at all (category, seeker).
     static bool CanEngage(Track& track, const MagazineEntry& entry);
     void Reschedule(bool soon);

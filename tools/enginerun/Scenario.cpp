@@ -87,6 +87,13 @@ public:
             m_s.alliances.push_back({a, b});
             return true;
         }
+        if (verb == "human") {
+            int32_t side;
+            if (!Count(line, 2, why) || !Integer(line.words[1], side, 0, 7))
+                return Fail(why, "human needs a side 0-7");
+            m_s.humanSides.push_back(side);
+            return true;
+        }
         if (verb == "class")
             return Class(line, why);
         if (verb == "sensor")
@@ -197,9 +204,9 @@ private:
                 c.fields.push_back({key, v});
             }
         }
-        static const char* const kBases[] = {"frigate", "submarine", "torpedo", "aircraft"};
+        static const char* const kBases[] = {"frigate", "submarine", "torpedo", "aircraft", "pilot"};
         if (std::find(std::begin(kBases), std::end(kBases), c.base) == std::end(kBases))
-            return Fail(why, "class needs base=frigate|submarine|torpedo|aircraft");
+            return Fail(why, "class needs base=frigate|submarine|torpedo|aircraft|pilot");
         for (const ScenarioClass& other : m_s.classes)
             if (other.name == c.name)
                 return Fail(why, "class \"" + c.name + "\" named twice");
@@ -464,6 +471,24 @@ private:
             e.kind = ScenarioEvent::Fire;
             if (n != 5 || !Integer(line.words[3], e.id, 0, 65535) || !Integer(line.words[4], e.target, 0, 65535))
                 return Fail(why, "fire needs a platform id and a target id");
+        } else if (what == "user") {
+            e.kind = ScenarioEvent::User;
+            if ((n != 5 && n != 7) || !Integer(line.words[3], e.id, 0, 65535))
+                return Fail(why, "user needs an id, a command and optionally X Y");
+            e.command = line.words[4];
+            e.hasPoint = n == 7;
+            if (e.hasPoint && (!Number(line.words[5], e.x) || !Number(line.words[6], e.y) || std::fabs(e.x) > 1e7 ||
+                               std::fabs(e.y) > 1e7))
+                return Fail(why, "user point out of range");
+            e.target = -1;
+            if (auto it = line.options.find("target"); it != line.options.end() && !Integer(it->second, e.target, 0, 65535))
+                return Fail(why, "user target needs an id");
+            if (auto it = line.options.find("weapon"); it != line.options.end()) {
+                if (std::none_of(m_s.classes.begin(), m_s.classes.end(),
+                                 [&](const ScenarioClass& c) { return c.name == it->second; }))
+                    return Fail(why, "unknown weapon class \"" + it->second + "\"");
+                e.weapon = it->second;
+            }
         } else if (what == "stop") {
             e.kind = ScenarioEvent::Stop;
             if (n != 3)

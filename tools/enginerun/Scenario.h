@@ -72,7 +72,7 @@ struct ScenarioOrder {
 // A game message at a time of the run.
 struct ScenarioEvent {
     double time = 0;
-    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Steer, Stop, Fire } kind = Stop;
+    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Steer, Stop, Fire, User } kind = Stop;
     ScenarioPlatform platform;
     ScenarioOrder order;
     int32_t id = 0;
@@ -84,6 +84,11 @@ struct ScenarioEvent {
     // steer: the orders given, as a doctrine gives them
     bool hasCourse = false, hasSpeed = false, hasDepth = false;
     double course = 0, speed = 0, depth = 0;
+    // user: the command (word or code), the point when given, the weapon class ("" none);
+    // target -1 none
+    std::string command, weapon;
+    bool hasPoint = false;
+    double x = 0, y = 0;
     int line = 0;
 };
 
@@ -94,6 +99,7 @@ struct Scenario {
     std::string database; // the folder that holds Doctrine/, as written (relative to the scenario)
     std::vector<ScenarioIsland> islands;
     std::vector<std::pair<int, int>> alliances;
+    std::vector<int> humanSides; // sides the game plays: no side update
     std::vector<ScenarioSensor> sensors;
     std::vector<ScenarioLauncher> launchers;
     std::vector<std::pair<std::string, int32_t>> settings; // engine settings by field name

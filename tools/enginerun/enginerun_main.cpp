@@ -15,6 +15,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Tactic.h"
+#include "engine/platforms/UserCommand.h"
 #include "platform/ByteIO.h"
 #include "platform/Paths.h"
 #include "simshared/motion/MotionModel.h"
@@ -36,8 +37,13 @@ const char* const kUsage =
     "is lost or goes to the side; TIME T Launch id= weapon= mount= store= target= for each weapon\n"
     "launched, TIME T Salvo id=TARGET planned= inflight= when a salvo plan changes, and TIME T Hit id=\n"
     "target= damage= distance= when a weapon detonates on its target.\n"
+    "It adds TIME T Side id=SIDE tracks= ranked= handled= at each side update, TIME T SideOrder id= side=\n"
+    "target= tactic=K priority= for each tactic a side update offers (K the world's tactic: 6 strike range,\n"
+    "8 lowest threat bearing, 9 neutrals, 10 close on bearing, 11 air pursuit, 12 stay outside weapon range,\n"
+    "13 attack, 16 target closest, 19 reconnaissance), TIME T Equipment id= failed= line=75|50|25 when a hit\n"
+    "crosses a line, and TIME T User id= command= event=start|finish for the player's orders.\n"
     "Scenario lines ('#' comments):\n"
-    "  seed S | ini BASE COUNT SIZE | sea DEPTH | island X Y RADIUS HEIGHT SHELF | alliance SIDE SIDE\n"
+    "  seed S | ini BASE COUNT SIZE | sea DEPTH | island X Y RADIUS HEIGHT SHELF | alliance SIDE SIDE\n"    "  human SIDE   (a side the game plays: the engine runs no side update for it)\n"
     "  database DIR   (the folder holding Doctrine/NAME.txt; relative to the scenario's folder)\n"
     "  settings NAME=VALUE...   (engine settings of the ini: salvoLimit salvoWarheadMethod engageDoctrine\n"
     "    guidedWeaponSensorDB allowAAMTargeting firingAltExcess minAirAttackRng minHeloAttackRng\n"
@@ -50,17 +56,19 @@ const char* const kUsage =
     "  launcher NAME weapon=CLASS[,CLASS...] stores=N [stock=N,...] [reserve=N] [rate=PER_MIN] [reload=S]\n"
     "    [arc=DEG] [train=DEG] [guided=N] [rows=R] [columns=C] [flags=0xN]   (a Launcher record of weapon\n"
     "    classes named before it; defaults: stock = stores, rate 4, reload 60, arc 180, guided 2, flags 0)\n"
-    "  class NAME base=frigate|submarine|torpedo|aircraft [doctrine=NAME] [sensors=NAME,...] [signature=N]\n"
+    "  class NAME base=frigate|submarine|torpedo|aircraft|pilot [doctrine=NAME] [sensors=NAME,...] [signature=N]\n"
     "    [launchers=NAME,...] [warhead=N] [range=M] [minrange=M] [FIELD=VALUE...]   (sensors= and\n"
     "    launchers= replace the base's, none for none; signature= sets all twelve)\n"
     "    fields: category type maxSpeed slowSpeed maxPitch turningRadius strength length beam draught\n"
-    "            heightAboveWater weight maxRange minRange fuelCapacity significance reliability maxHeight\n"
-    "            minHeight\n"
+    "            heightAboveWater weight maxRange minRange fuelCapacity significance minesweep reliability\n"
+    "            maxHeight minHeight\n"
     "  platform ID CLASS side= x= y= depth= speed= heading= [flags=] [guide=] [doctrine=]\n"
     "  order ID NUMBER X Y [depth=] [speed=] [kind=] [parent=] [area=X1,Y1,X2,Y2] [final]\n"
     "  at T platform ...|order ...|remove ID|hit ID LEVEL|command ID CHANNEL VALUE [dur=]\n"
     "       |transient ID TID LEVEL [dur=]|steer ID [course=DEG] [speed=KN] [depth=M]|stop\n"
-    "       |fire ID TARGET   (the platform's best weapon at its track of TARGET; nothing without one)\n"
+    "       |fire ID TARGET   (the platform's best weapon at its track of TARGET; nothing without one)\n"    "       |user ID COMMAND [X Y] [target=ID] [weapon=CLASS]   (the player's order: COMMAND a code 1-17 or\n"
+    "        VID TRACK ENGAGE RETURNTOBASE COVER SCRAM RETURNTOSTATION MOVE TRANSIT RESCUE; target is\n"
+    "        the platform's or its side's track of that platform)\n"
     "Exit status: 0 done, 1 a bad scenario (file:line: reason), 2 unreadable.\n";
 
 // The game's clock: game time moves on only when the engine sleeps.
@@ -217,6 +225,7 @@ bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
         {"fuelCapacity", [](ObjectRecord& r, double x) { r.fuelCapacity = static_cast<uint32_t>(std::max(x, 0.0)); }},
         {"minRange", [](ObjectRecord& r, double x) { r.minRange = static_cast<int32_t>(x); }},
         {"significance", [](ObjectRecord& r, double x) { r.significance = static_cast<int32_t>(x); }},
+        {"minesweep", [](ObjectRecord& r, double x) { r.roles[6] = static_cast<uint8_t>(x); }},
         {"reliability", [](ObjectRecord& r, double x) { r.reliability = static_cast<uint8_t>(x); }},
         {"maxHeight", [](ObjectRecord& r, double x) { r.maxHeight = static_cast<int32_t>(x); }},
         {"minHeight", [](ObjectRecord& r, double x) { r.minHeight = static_cast<int32_t>(x); }},
@@ -400,6 +409,8 @@ public:
                 entity = m_db.AddSubmarine(c.name.c_str());
             else if (c.base == "torpedo")
                 entity = m_db.AddTorpedo(c.name.c_str());
+            else if (c.base == "pilot")
+                entity = AddDownedPilot();
             else
                 entity = m_db.AddAircraft(c.name.c_str());
             ObjectRecord* o = m_db.ObjectOf(entity);
@@ -491,6 +502,10 @@ public:
         }
         Send(alliances);
         m_engine.RunUntil(0.0, Hook());
+        // A side the game plays has no side update, as the game's own side.
+        for (int side : m_s.humanSides)
+            if (SideCommand* command = m_engine.World().Side(side))
+                command->computerPlayer = 0;
         // The engine's one random generator, seeded as the scenario or the command line says.
         if (RandomGenerator* r = m_engine.Random())
             r->Seed(m_o.seedGiven ? m_o.seed : m_s.seed);
@@ -519,6 +534,20 @@ public:
     }
 
 private:
+    // The downed pilot's unit, which an ejection looks up by its name.
+    int16_t AddDownedPilot()
+    {
+        const int16_t o = m_db.AddObject("Downed Pilot", kCategoryDownedPilot, kTypeFloat);
+        const int16_t entity = m_db.AddEntity("Downed Pilot", o);
+        ObjectRecord* r = m_db.ObjectOf(entity);
+        r->strength = 1;
+        r->length = 2.0f;
+        r->beam = 1.0f;
+        r->weight = 1;
+        r->maxHeight = 12000;
+        return entity;
+    }
+
     std::function<void(int64_t)> Hook()
     {
         return [this](int64_t ms) {
@@ -671,6 +700,13 @@ private:
         case ScenarioEvent::Stop:
             Send(MsgStopSim{});
             break;
+        case ScenarioEvent::User: {
+            int32_t weapon = -1;
+            if (auto it = m_classes.find(e.weapon); it != m_classes.end())
+                weapon = it->second;
+            IssueUserOrder(m_engine, e.id, UserCommandFromWord(e.command.c_str()), e.hasPoint, e.x, e.y, e.target, weapon);
+            break;
+        }
         case ScenarioEvent::Fire:
             // As "FireBest" fires: on the engine's thread, between passes.
             if (SimPlatform* p = m_engine.World().FindPlatform(e.id)) {
