@@ -227,6 +227,20 @@ inline void StartEngineWith(SimEngine& engine, GameDatabaseBuilder& db)
     DispatchToEngineMessages(engine);
 }
 
+// The same with the game's clock (which brings the random source) and a terrain.
+inline void StartEngineOnTerrain(SimEngine& engine, GameDatabaseBuilder& db, TimeManagerInterface& clock,
+                                 SolutionManagerInterface& terrain)
+{
+    MsgQ& q = *engine.ToEngineQueue();
+    WriteEngineMsg(q, MakeIni(0));
+    WriteEngineMsg(q, MakeTimeManagerMsg(&clock));
+    WriteEngineMsg(q, db.Addresses());
+    MsgWorldAddress world{};
+    world.terrain = &terrain;
+    WriteEngineMsg(q, world);
+    DispatchToEngineMessages(engine);
+}
+
 // A test engine run on its game clock: the simulation started, run to a game time with the clock
 // following each pass, and the game's queue drained (each record to onRecord when given).
 class EngineClockRun {

@@ -51,12 +51,7 @@ struct DamageFixture {
     }
     void Start()
     {
-        StartEngineWith(engine, db);
-        WriteEngineMsg(*engine.ToEngineQueue(), MakeTimeManagerMsg(&clock)); // brings the random source
-        MsgWorldAddress world{};
-        world.terrain = &sea;
-        WriteEngineMsg(*engine.ToEngineQueue(), world);
-        DispatchToEngineMessages(engine);
+        StartEngineOnTerrain(engine, db, clock, sea);
     }
     SimPlatform* Make(int16_t entity, double x, double y, double z)
     {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "Utils/RandomGenerator.h"
 #include "engine/core/DoctrineScript.h"
@@ -19,6 +20,7 @@
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/TacticKinds.h"
 #include "engine/platforms/Track.h"
+#include "engine/platforms/TrackEngagement.h"
 #include "engine/platforms/WaypointTactic.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
@@ -82,9 +84,11 @@ UserCommandTactic::UserCommandTactic()
 
 void UserCommandTactic::Finish(SimPlatform& p, OrderRecord& o)
 {
+    // A reached point that stays the only order finishes again each step: told once.
+    if (p.flags & SimPlatform::kUserCommandRuns)
+        TraceUser(p, o.command, "finish");
     p.flags &= ~SimPlatform::kUserCommandRuns;
     ResetUserRequests(p);
-    TraceUser(p, o.command, "finish");
 }
 
 void UserCommandTactic::Execute(SimPlatform& p, double stepTime)
@@ -357,6 +361,13 @@ void UserCommandTactic::StartAttack(SimPlatform& p, OrderRecord& order)
     CarryUserFlag(*attack, order);
     attack->courseValue = order.valueAfterFlags != 0 ? order.valueAfterFlags : -1;
     attack->Complete(p);
+    // A side the engine plays fires in its side update; the player's own side has none, so the
+    // order plans the salvo itself.
+    const SideCommand* side = p.engine.World().Side(p.side);
+    if (attack->activePriority != 0 && (!side || !side->computerPlayer)) {
+        std::vector<EngagementCandidate> candidates;
+        t->Evaluate(candidates, p.side);
+    }
 }
 
 void UserCommandTactic::Step(SimPlatform& p, OrderRecord& order)
