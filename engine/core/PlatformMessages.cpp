@@ -12,7 +12,11 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SearchPattern.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Track.h"
+#include "engine/platforms/WeaponMount.h"
+#include "simshared/NavMath.h"
 #include "platform/NumericCast.h"
 
 namespace {
@@ -101,6 +105,126 @@ void AddOrder(SimEngine& engine, const MsgAddOrderLayout& m, bool final)
         parent->subRoute.Append(order);
     else
         delete order; // a parent that does not exist holds nothing
+}
+
+// A target for the weapon: a new track of the category at a point, or on a platform; kept only
+// when the weapon takes it.
+void OfferWeaponTarget(SimPlatform& weapon, int32_t category, SimPlatform* on, double x, double y, double z)
+{
+    auto* t = new Track(on, weapon.engine.World().now);
+    t->category = category;
+    if (!on) {
+        t->x = x;
+        t->y = y;
+        t->z = z;
+    }
+    if (!weapon.AddTargetTrack(t))
+        delete t;
+}
+
+// The game's weapon command (types 48 and 20) for a weapon platform.
+void RunWeaponCommand(SimPlatform& weapon, const WeaponCommandBlock& b)
+{
+    if (!weapon.doctrine && (weapon.flags & SimPlatform::kPendingDoctrine))
+        weapon.ApplyPendingDoctrine();
+    DoctrineScript* script = weapon.doctrine.get();
+    PlatformMotion* motion = weapon.Motion();
+    auto set = [&](const char* name, double v) {
+        if (script)
+            script->SetVariable(name, v);
+    };
+    auto steady = [&]() {
+        if (motion)
+            motion->OrderCourseRudder(motion->GetHeading(), 30.0);
+    };
+    // Targets are made only for a weapon whose record has bit 0x40 of byte 337.
+    const bool targets = weapon.objectRecord && (weapon.objectRecord->objectFlags & 0x4000);
+    MotionState own;
+    weapon.GetState(own);
+    auto projected = [&](int32_t category, double bearing, double range) {
+        if (!targets || !std::isfinite(bearing) || !std::isfinite(range))
+            return;
+        double x = 0, y = 0;
+        ProjectPoint(own.x, own.y, bearing, range, x, y);
+        OfferWeaponTarget(weapon, category, nullptr, x, y, 0.0);
+    };
+    const int32_t code = b.Code();
+    const bool needsScript = code != 3 && code != 8 && code != 9;
+    if (needsScript && !script)
+        return;
+    switch (code) {
+    case 1:
+    case 7:
+        if (b.U8(8) == 0)
+            set("OrderedDepth", -b.I16(10));
+        break;
+    case 2:
+        steady();
+        set("SearchDepth", -b.I16(8));
+        set("PreenableSpeed", b.I16(24));
+        set("PreenableCourse", b.I16(10));
+        set("RunToEnable", b.I32(20));
+        set("Floor", -b.I16(14));
+        set("Ceiling", -b.I16(12));
+        set("AcousticMode", b.U8(16) ? 1.0 : 0.0);
+        break;
+    case 3: {
+        set("Runout", b.I32(8));
+        steady();
+        bool any = false;
+        for (int i = 3; i >= 0; --i) {
+            const double x = b.F64(16 + 16 * i), y = b.F64(24 + 16 * i);
+            if ((x == 0 && y == 0) || !std::isfinite(x) || !std::isfinite(y))
+                continue;
+            AddRoutePoint(weapon, weapon.route, 7, x, y, 0, 0, 0);
+            any = true;
+        }
+        if (any)
+            if (OrderRecord* first = weapon.route.First())
+                first->flags |= 0x10;
+        break;
+    }
+    case 4:
+        set("PreenableCourse", b.I16(8));
+        set("RunToEnable", b.I32(16));
+        set("Runout", b.I32(12));
+        steady();
+        projected(2, b.I16(8), b.I32(16));
+        break;
+    case 5:
+        set("PreenableCourse", b.I16(8));
+        set("RunToEnable", b.I32(12));
+        steady();
+        projected(1, b.I16(8), b.I32(12));
+        break;
+    case 6:
+        set("DestX", b.F64(8));
+        set("DestY", b.F64(16));
+        break;
+    case 8:
+    case 9:
+        if (targets)
+            if (SimPlatform* on = weapon.engine.World().FindPlatform(b.I32(8)); on && on != &weapon)
+                OfferWeaponTarget(weapon, code == 8 ? 6 : 1, on, 0, 0, 0);
+        break;
+    case 10:
+        steady();
+        set("SearchDepth", -b.I16(8));
+        set("PreenableCourse", b.I16(10));
+        set("RunToEnable", b.I32(12));
+        break;
+    case 11:
+        steady();
+        set("SearchDepth", -b.I16(8));
+        set("PreenableCourse", b.I16(10));
+        set("PreenableSpeed", b.I16(20));
+        set("RunToEnable", b.I32(16));
+        set("Floor", -b.I16(14));
+        set("Ceiling", -b.I16(12));
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -282,7 +406,8 @@ void HandleApplyRemoteState(SimEngine& engine, const MsgApplyRemoteState& m)
     }
     if (held.hasVelocity)
         motion.SetVelocity(held.heldVelocity.vx, held.heldVelocity.vy, held.heldVelocity.vz);
-    // A held weapon command runs once weapon commands exist.
+    if (held.hasCommand)
+        RunWeaponCommand(*p, held.heldCommand.command);
     w.pending.erase(m.header.id);
     motion.Model().ApplyCommands(w.clockTime);
     if (m.flags & kCreateDiesAtOnce)
@@ -412,7 +537,32 @@ void HandleSaveRestore(SimEngine& engine, const MsgSaveRestore& m)
     SendSaveRestoreDone(engine);
 }
 
-void HandleWeaponCommand(SimEngine&, const MsgWeaponCommand&) {}
+void HandleWeaponCommand(SimEngine& engine, const MsgWeaponCommand& m)
+{
+    SimWorld& w = engine.World();
+    SimPlatform* launcher = w.FindPlatform(m.header.id);
+    if (!launcher)
+        return;
+    const WeaponMount* mount = nullptr;
+    for (const auto& candidate : launcher->mounts)
+        if (candidate->mountNumber == m.launcher)
+            mount = candidate.get();
+    if (!mount)
+        return;
+    // The weapon that mount launched from that store and that still flies.
+    SimPlatform* weapon = nullptr;
+    w.platforms.PushCursor();
+    w.platforms.Rewind();
+    while (SimPlatform* p = w.platforms.Next())
+        if (p->hostId == launcher->engineId && p->launchMountId == mount->mountId &&
+            p->launchStoreIndex == m.weaponNumber && !(p->flags & SimPlatform::kRemoved)) {
+            weapon = p;
+            break;
+        }
+    w.platforms.PopCursor();
+    if (weapon)
+        RunWeaponCommand(*weapon, m.command);
+}
 
 void HandleMotionDebug(SimEngine& engine, const MsgMotionDebug& m)
 {

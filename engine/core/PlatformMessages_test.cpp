@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "Utils/RandomGenerator.h"
 #include "engine/core/EngineTesting.h"
@@ -10,7 +11,10 @@
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Tactic.h"
+#include "engine/platforms/Track.h"
+#include "engine/platforms/WeaponMount.h"
 #include "platform/DebugSink.h"
 
 namespace {
@@ -460,3 +464,69 @@ TEST(PlatformMessages, CreationRefusedWithADebugLine)
 }
 
 } // namespace
+
+namespace {
+
+// A weapon in flight from store 1 of the frigate's first mount, its record able to take targets.
+struct WeaponInFlight : World {
+    WeaponInFlight()
+    {
+        torpedo = db.AddTorpedo("Dart");
+        db.ObjectOf(torpedo)->objectFlags |= 0x4000;
+        Send(db.Addresses()); // the tables have grown
+        Send(Create(1, frigate, kCreateSimulated));
+        Send(Create(2, frigate, kCreateSimulated, 0, 4000));
+        Dispatch();
+        Start();
+        ship = engine.World().FindPlatform(1);
+        weapon = SimPlatform::Create(engine, torpedo, -1, false);
+        if (!weapon || !ship || ship->mounts.empty())
+            throw std::runtime_error("no weapon in flight");
+        weapon->Motion()->InitMotion(0, 100, -20, 0, 0, 0);
+        weapon->AttachToHost(ship);
+        weapon->launchMountId = ship->mounts.at(0)->mountId;
+        weapon->launchStoreIndex = 1;
+        engine.World().AddPlatform(weapon, false);
+    }
+    MsgWeaponCommand Command(int32_t code, uint16_t store)
+    {
+        MsgWeaponCommand m = ForId<MsgWeaponCommand>(1);
+        m.launcher = ship->mounts.at(0)->mountNumber;
+        m.weaponNumber = store;
+        m.command.SetI32(0, code);
+        return m;
+    }
+    int16_t torpedo = 0;
+    SimPlatform* ship = nullptr;
+    SimPlatform* weapon = nullptr;
+};
+
+} // namespace
+
+TEST(PlatformMessages, WeaponCommandReachesTheWeaponOfThatLauncherAndStore)
+{
+    WeaponInFlight w;
+    // Route points (code 3): the points not at (0, 0), the first flagged as needing no leg.
+    MsgWeaponCommand route = w.Command(3, 1);
+    route.command.SetF64(16, 500.0);
+    route.command.SetF64(24, 800.0);
+    route.command.SetF64(48, 900.0);
+    route.command.SetF64(56, 1200.0);
+    w.Send(route);
+    // Another store's weapon is not this one.
+    MsgWeaponCommand other = w.Command(9, 0);
+    other.command.SetI32(8, 2);
+    w.Send(other);
+    w.Dispatch();
+    ASSERT_EQ(w.weapon->route.Count(), 2);
+    EXPECT_EQ(w.weapon->route.First()->X(), 500.0);
+    EXPECT_TRUE(w.weapon->route.First()->flags & 0x10);
+    EXPECT_EQ(w.weapon->targets.Count(), 0);
+    // A target track on a platform (code 9), for the weapon of store 1.
+    MsgWeaponCommand target = w.Command(9, 1);
+    target.command.SetI32(8, 2);
+    w.Send(target);
+    w.Dispatch();
+    ASSERT_EQ(w.weapon->targets.Count(), 1);
+    EXPECT_EQ(w.weapon->targets.First()->tracked, w.engine.World().FindPlatform(2));
+}

@@ -128,6 +128,7 @@ public:
     int32_t lastHitShooter = -1;
     int32_t launchTrackId = -1;
     int32_t launchMountId = -1;
+    int32_t launchStoreIndex = -1; // the store of that mount it left: the game's weapon number
     int32_t routeOrderKind = 0, routeOrderParam = 0, routeOrderMode = 0;
     uint8_t groupWeights[7] = {};
     int32_t profileValues[5] = {};

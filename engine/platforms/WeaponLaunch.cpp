@@ -490,6 +490,7 @@ bool WeaponMount::LaunchWeapon(int i, const MagazineEntry& entry, Track& track, 
         ++guidedInFlight;
         X->Link(this);
         X->launchMountId = mountId;
+        X->launchStoreIndex = i;
     }
     const double h0 = p0 == 89 ? g : std::fmod(own.heading + train, 360.0);
     if (W.objectFlags & 0x80) {
