@@ -414,3 +414,30 @@ TEST(Simrun, RefusedArguments)
 }
 
 } // namespace
+
+// The sample missions stay quiet for the player: the engine plays their other sides, but no
+// ship or boat of theirs turns, speeds up or stops in the first 20 minutes.
+TEST(Simrun, SampleMissionsOtherPlatformsHoldCourseAndSpeed)
+{
+    for (const char* mission : {"Keldran.ms", "Corran.ms"}) {
+        const ProgramResult r = RunSimrun(std::string("--mission ") + mission + " --seconds 1200 --every 1200 --compression 64");
+        ASSERT_EQ(r.status, 0) << mission << r.out;
+        std::map<int, std::pair<double, double>> start, end; // heading, knots
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            double t, x, y, z, heading, knots;
+            int id, record, side;
+            if (std::sscanf(line.c_str(), "%lf %d %d %d %lf %lf %lf %lf %lf", &t, &id, &record, &side, &x, &y, &z,
+                            &heading, &knots) == 9)
+                (t == 0.0 ? start : end)[id] = {heading, knots};
+        }
+        ASSERT_GE(start.size(), 2u) << mission;
+        for (const auto& [id, s] : start) {
+            if (id == 1)
+                continue; // the player's boat
+            ASSERT_EQ(end.count(id), 1u) << mission << " platform " << id << " is gone";
+            EXPECT_NEAR(end[id].first, s.first, 0.5) << mission << " platform " << id << " turned";
+            EXPECT_NEAR(end[id].second, s.second, 0.5) << mission << " platform " << id << " changed speed";
+        }
+    }
+}
