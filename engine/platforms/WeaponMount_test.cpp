@@ -457,3 +457,24 @@ TEST(WeaponLaunch, AWeaponGoingLeavesTheTrackItSharesWithItsLauncher)
 }
 
 } // namespace
+
+TEST(WeaponMount, WeaponSummaryCountsWorkingMountsPerTargetGroup)
+{
+    WeaponFixture f;
+    const int16_t torpedo = f.db.AddTorpedo("Mk1"); // against submarines and ships
+    const int16_t ship = f.ShipWith({WeaponLauncher(torpedo, 2, 0), WeaponLauncher(torpedo, 2, 0)});
+    f.Start();
+    SimPlatform* p = f.Make(ship, 0, 0, 0);
+    for (int g = 0; g < 4; ++g)
+        p->UpdateWeaponSummary(g);
+    EXPECT_EQ(p->weaponCount[0], 20);
+    EXPECT_EQ(p->weaponCount[1], 20);
+    EXPECT_EQ(p->weaponCount[2], 0) << "no weapon against aircraft";
+    EXPECT_GT(p->weaponReach[1], 0.0);
+    EXPECT_EQ(p->weaponReach[2], 0.0);
+    p->mounts[0]->mountFlags &= ~WeaponMount::kWorks; // out of action
+    p->UpdateWeaponSummary(1);
+    EXPECT_EQ(p->weaponCount[1], 10);
+    p->UpdateWeaponSummary(7); // past the table: nothing is written
+    EXPECT_EQ(p->weaponCount[1], 10);
+}
