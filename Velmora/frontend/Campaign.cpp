@@ -1,0 +1,67 @@
+// Campaign files: read as words, written in the editor's form.
+#include "Velmora/frontend/Campaign.h"
+
+#include "platform/FileIO.h"
+
+namespace {
+
+// The next blank-separated word, or empty at the end.
+std::string_view NextCampaignWord(std::string_view text, size_t& at)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (at < text.size() && blank(text[at]))
+        ++at;
+    const size_t start = at;
+    while (at < text.size() && !blank(text[at]))
+        ++at;
+    return text.substr(start, at - start);
+}
+
+// Names are bare words of at most 255 characters, as the fixed fields of the game hold them.
+std::string CampaignName(std::string_view word) { return std::string(word.substr(0, 255)); }
+
+} // namespace
+
+bool Campaign::Read(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadWholeFile(path, bytes, kMaxFileBytes))
+        return false;
+    Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return true;
+}
+
+void Campaign::Parse(std::string_view text)
+{
+    size_t at = 0;
+    for (std::string_view word = NextCampaignWord(text, at); !word.empty(); word = NextCampaignWord(text, at)) {
+        if (word == "[Name]") {
+            name = CampaignName(NextCampaignWord(text, at));
+        } else if (word == "[Scenario]") {
+            const std::string_view scenario = NextCampaignWord(text, at);
+            const std::string_view brief = NextCampaignWord(text, at);
+            if (!scenario.empty() && scenarios.size() < kMaxMissions)
+                AddScenario(CampaignName(scenario), CampaignName(brief));
+        } else if (word == "[VictoryBrief]") {
+            victoryBrief = CampaignName(NextCampaignWord(text, at));
+        }
+    }
+}
+
+std::string Campaign::Text() const
+{
+    std::string out = "[Name] " + name + "\n";
+    for (const Entry& e : scenarios)
+        out += "[Scenario] " + e.scenario + " " + e.brief + "\n";
+    if (!victoryBrief.empty())
+        out += "[VictoryBrief] " + victoryBrief + "\n";
+    return out;
+}
+
+bool Campaign::Write(const std::string& path) const
+{
+    const std::string text = Text();
+    return platform::WriteWholeFileAtomic(path, text.data(), text.size());
+}
+
+void Campaign::AddScenario(const std::string& scenario, const std::string& brief) { scenarios.push_back({scenario, brief}); }

@@ -1,0 +1,28 @@
+// A campaign file (".cam"): a named sequence of missions, each with its brief package, and the
+// brief package shown after the last one. Words separated by blanks; unknown words are skipped.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Campaign {
+public:
+    struct Entry {
+        std::string scenario; // a mission file of the scenario folder
+        std::string brief;    // its brief package
+    };
+    // At most this many missions and this many bytes of file are read.
+    static constexpr size_t kMaxMissions = 256;
+    static constexpr size_t kMaxFileBytes = size_t(1) << 20;
+
+    // A missing or oversized file leaves the campaign unchanged: false.
+    bool Read(const std::string& path);
+    void Parse(std::string_view text);
+    bool Write(const std::string& path) const;
+    std::string Text() const;
+    void AddScenario(const std::string& scenario, const std::string& brief);
+
+    std::string name;
+    std::vector<Entry> scenarios;
+    std::string victoryBrief;
+};

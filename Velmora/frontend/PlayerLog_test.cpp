@@ -1,0 +1,291 @@
+// Player records: the file's layout, the merge of finished missions, campaign states and the
+// handling of records that are not this version's.
+#include "Velmora/frontend/PlayerLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/FileIO.h"
+
+namespace {
+
+// A result as the score keeper would keep it: name, mode, score, success, damaged entities.
+class TestResult : public MissionResultRecord {
+public:
+    TestResult(std::string n, int32_t mode, int32_t s, bool won = false) : name(std::move(n)), gameMode(mode), score(s), won(won) {}
+    std::string Name() const override { return name; }
+    int32_t GameMode() const override { return gameMode; }
+    int32_t Score() const override { return score; }
+    bool Successful() const override { return won; }
+    int32_t EntityDamage(int32_t id) const override { return id == destroyed ? 100 : -1; }
+    bool GoalAchieved(int32_t goalId, bool* achieved) const override
+    {
+        *achieved = goalId == achievedGoal;
+        return goalId == achievedGoal || goalId == missedGoal;
+    }
+    void Write(platform::ByteWriter& out) const override
+    {
+        out.FixedString(name, 32);
+        out.I32(gameMode);
+        out.I32(score);
+    }
+    static std::unique_ptr<MissionResultRecord> Read(platform::ByteReader& in)
+    {
+        std::string n = in.FixedString(32);
+        const int32_t mode = in.I32(), s = in.I32();
+        if (!in.Ok())
+            return nullptr;
+        return std::make_unique<TestResult>(n, mode, s);
+    }
+    std::string name;
+    int32_t gameMode, score;
+    bool won;
+    int32_t destroyed = -1, achievedGoal = -1, missedGoal = -1;
+};
+
+std::string g_shown;
+void RecordMessage(const std::string& text, const std::string&) { g_shown += text + "|"; }
+
+PlayerLog MakeLog(const std::string& name)
+{
+    PlayerLog log(".");
+    // Each test starts without the files an earlier run left.
+    static std::vector<std::string> fresh;
+    if (std::find(fresh.begin(), fresh.end(), name) == fresh.end()) {
+        fresh.push_back(name);
+        std::filesystem::remove(name + ".log");
+        std::filesystem::remove(name + ".log.bak");
+    }
+    log.SetPlayerName(name);
+    log.resultReader = &TestResult::Read;
+    log.showMessage = &RecordMessage;
+    return log;
+}
+
+std::vector<int32_t> Scores(const PlayerLog& log)
+{
+    std::vector<int32_t> out;
+    for (const auto& r : log.results)
+        out.push_back(r->Score());
+    return out;
+}
+
+} // namespace
+
+TEST(PlayerLogFile, VersionHeaderAndCampaignsLaidOutInOrder)
+{
+    PlayerLog log = MakeLog("Ann");
+    log.results.push_back(std::make_unique<TestResult>("Keldran", 1, 70));
+    CampaignProgress* c = log.AddCampaign("Patrol");
+    c->SelectMission(0);
+    c->SetKeyPlayerState(12, true);
+    c->Current()->SetGoalState(0, 3, true);
+    c->reached = 1;
+    c->selected = 2;
+    const std::vector<uint8_t> bytes = log.Serialize();
+    // 4 version + 40 header + 40 result + 256 name + 4 + (4 + 8 + 4 + 12) + 8.
+    ASSERT_EQ(bytes.size(), 4u + 40 + 40 + 256 + 4 + 28 + 8);
+    platform::ByteReader in(bytes);
+    EXPECT_EQ(in.I32(), 12);
+    EXPECT_EQ(in.FixedString(32), "Ann");
+    EXPECT_EQ(in.U32(), 1u);
+    EXPECT_EQ(in.U32(), 1u);
+    in.Skip(40);
+    EXPECT_EQ(in.FixedString(256), "Patrol");
+    EXPECT_EQ(in.U32(), 1u); // states
+    EXPECT_EQ(in.U32(), 1u); // key players
+    EXPECT_EQ(in.I32(), 12);
+    EXPECT_EQ(in.U32(), 1u); // alive, then three zero bytes
+    EXPECT_EQ(in.U32(), 1u); // goals
+    EXPECT_EQ(in.I32(), 0);
+    EXPECT_EQ(in.I32(), 3);
+    EXPECT_EQ(in.U32(), 1u);
+    EXPECT_EQ(in.I32(), 1);
+    EXPECT_EQ(in.I32(), 2);
+
+    PlayerLog back = MakeLog("Ann");
+    ASSERT_TRUE(back.Parse(bytes));
+    EXPECT_EQ(back.Serialize(), bytes);
+}
+
+TEST(PlayerLogFile, RefusesBytesThatAreNotAWholeRecord)
+{
+    PlayerLog log = MakeLog("Ann");
+    log.AddCampaign("Patrol")->SelectMission(0);
+    const std::vector<uint8_t> good = log.Serialize();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> version11 = good, noTerminator = good, hugeCount = good, cut(good.begin(), good.end() - 1);
+    version11[0] = 11;
+    for (size_t i = 4; i < 36; ++i)
+        noTerminator[i] = 'A';
+    hugeCount[40] = 0xFF; // campaign count far beyond the file
+    const Case cases[] = {{"version 11", version11}, {"name without terminator", noTerminator}, {"campaign count", hugeCount}, {"cut short", cut}};
+    for (const Case& c : cases) {
+        PlayerLog target = MakeLog("Ann");
+        EXPECT_FALSE(target.Parse(c.bytes)) << c.what;
+        EXPECT_TRUE(target.campaigns.empty()) << c.what;
+    }
+}
+
+TEST(PlayerLogFile, OtherVersionIsKeptAsBackupAndReplacedByAnEmptyRecord)
+{
+    PlayerLog log = MakeLog("Old");
+    std::vector<uint8_t> old(44, 0);
+    old[0] = 11;
+    ASSERT_TRUE(platform::WriteWholeFileAtomic("Old.log", old.data(), old.size()));
+    g_shown.clear();
+    EXPECT_FALSE(log.Read());
+    EXPECT_NE(g_shown, ""); // the message was shown
+    std::vector<uint8_t> kept, fresh;
+    ASSERT_TRUE(platform::ReadWholeFile("Old.log.bak", kept));
+    EXPECT_EQ(kept, old);
+    ASSERT_TRUE(platform::ReadWholeFile("Old.log", fresh));
+    PlayerLog again = MakeLog("Old");
+    EXPECT_TRUE(again.Parse(fresh));
+    EXPECT_EQ(fresh.size(), 44u);
+}
+
+TEST(PlayerLogFile, NewPlayerReadsNothingAndWritesNothing)
+{
+    PlayerLog log = MakeLog("Nobody");
+    EXPECT_TRUE(log.Read());
+    EXPECT_FALSE(std::filesystem::exists("Nobody.log"));
+}
+
+TEST(PlayerLogFile, NamesThatAreNotBareFileNamesBecomeTheDefault)
+{
+    for (const char* name : {"../evil", "a/b", "COM1", "aux.txt", "", "/abs", "a:b", "0123456789012345678901234567890123"}) {
+        PlayerLog log(".");
+        log.SetPlayerName(name);
+        EXPECT_EQ(log.FilePath().find(".."), std::string::npos) << name;
+        EXPECT_NE(log.PlayerName(), name) << name;
+        EXPECT_TRUE(log.PlayerName().find('/') == std::string::npos) << name;
+    }
+    PlayerLog ok(".");
+    ok.SetPlayerName("Ann");
+    EXPECT_EQ(ok.PlayerName(), "Ann");
+}
+
+TEST(PlayerLogFile, WithoutTheResultReaderStoredResultsAreNeverOverwritten)
+{
+    PlayerLog writer = MakeLog("Kept");
+    writer.results.push_back(std::make_unique<TestResult>("Keldran", 1, 70));
+    ASSERT_TRUE(writer.Write());
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(platform::ReadWholeFile("Kept.log", before));
+    PlayerLog reader(".");
+    reader.SetPlayerName("Kept");
+    EXPECT_TRUE(reader.Read());
+    EXPECT_FALSE(reader.Write());
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(platform::ReadWholeFile("Kept.log", after));
+    EXPECT_EQ(after, before);
+}
+
+TEST(PlayerLogMerge, SameMissionThreeTimesKeepsTheBestAndTheNewest)
+{
+    PlayerLog log = MakeLog("Merge");
+    for (int32_t score : {40, 70, 55})
+        log.AddMissionResult(std::make_unique<TestResult>("Keldran", 1, score));
+    ASSERT_TRUE(log.Read());
+    EXPECT_EQ(Scores(log), (std::vector<int32_t>{70, 55}));
+    // Another mission's results stay beside them; a better one replaces both earlier.
+    log.AddMissionResult(std::make_unique<TestResult>("Corran", 1, 10));
+    log.AddMissionResult(std::make_unique<TestResult>("keldran", 1, 90));
+    ASSERT_TRUE(log.Read());
+    EXPECT_EQ(Scores(log), (std::vector<int32_t>{70, 10, 90}));
+}
+
+TEST(PlayerLogMerge, EarlierResultsOfScoreZeroAllGo)
+{
+    PlayerLog log = MakeLog("Zero");
+    log.AddMissionResult(std::make_unique<TestResult>("Vesk", 1, 0));
+    log.AddMissionResult(std::make_unique<TestResult>("Vesk", 1, 0));
+    ASSERT_TRUE(log.Read());
+    EXPECT_EQ(Scores(log), (std::vector<int32_t>{0}));
+}
+
+TEST(PlayerLogCampaign, AWinAdvancesAndDropsLaterStatesAndResults)
+{
+    std::filesystem::create_directory("Scenario");
+    const std::string cam = "[Name] Patrol\n[Scenario] A.ms ABrief\n[Scenario] B.ms BBrief\n[Scenario] C.ms CBrief\n[Scenario] D.ms DBrief\n";
+    ASSERT_TRUE(platform::WriteWholeFileAtomic("Scenario/Patrol.cam", cam.data(), cam.size()));
+    PlayerLog log = MakeLog("Camp");
+    log.gameMode = kGameModeCampaign;
+    log.campaignFile = "Patrol.cam";
+    CampaignProgress* c = log.AddCampaign("Patrol");
+    for (int32_t i = 0; i < 4; ++i)
+        c->SelectMission(i);
+    c->states[1].SetKeyPlayerState(7, true);
+    c->states[1].SetKeyPlayerState(8, true);
+    c->states[1].SetGoalState(1, 4, false);
+    log.results.push_back(std::make_unique<TestResult>("D", 2, 30));
+    log.results.push_back(std::make_unique<TestResult>("C", 2, 30)); // the next mission's stays
+    log.results.push_back(std::make_unique<TestResult>("D", 1, 30)); // so does a single mission's
+    log.SelectCampaign("patrol", 1);
+    log.campaignMission = 1;
+    auto won = std::make_unique<TestResult>("B", 2, 80, true);
+    won->destroyed = 8;
+    won->achievedGoal = 4;
+    log.AddMissionResult(std::move(won));
+
+    CampaignProgress* after = log.FindCampaign("Patrol");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->reached, 2);
+    ASSERT_EQ(after->states.size(), 3u);
+    bool alive = true;
+    EXPECT_TRUE(after->states[2].GetKeyPlayerState(8, &alive));
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(after->states[2].GetKeyPlayerState(7, &alive));
+    EXPECT_TRUE(alive);
+    bool achieved = false;
+    EXPECT_TRUE(after->states[2].GetGoalState(1, 4, &achieved));
+    EXPECT_TRUE(achieved);
+    EXPECT_EQ(log.campaignMission, -1);
+    PlayerLog reread = MakeLog("Camp");
+    ASSERT_TRUE(reread.Read());
+    ASSERT_EQ(reread.results.size(), 3u); // D's campaign result is gone
+    EXPECT_EQ(reread.results[0]->Name(), "C");
+    EXPECT_EQ(reread.results[1]->GameMode(), 1);
+    EXPECT_EQ(reread.results[2]->Name(), "B");
+}
+
+TEST(PlayerLogCampaign, StatesAreIndexedByMission)
+{
+    CampaignProgress c;
+    c.SelectMission(3); // only the next state can be made
+    EXPECT_TRUE(c.states.empty());
+    c.SelectMission(0);
+    c.SetKeyPlayerState(5, true);
+    c.CopyMissionState(1);
+    c.SetKeyPlayerState(5, false);
+    bool alive = false;
+    EXPECT_TRUE(c.states[0].GetKeyPlayerState(5, &alive));
+    EXPECT_TRUE(alive);
+    EXPECT_TRUE(c.GetKeyPlayerState(5, &alive));
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(c.states[0].GetKeyPlayerState(6, &alive));
+    c.TruncateAfter(0);
+    EXPECT_EQ(c.states.size(), 1u);
+    EXPECT_EQ(c.Current(), nullptr);
+}
+
+TEST(PlayerLogText, RecordTextListsTheModesResultsWithTheirPositions)
+{
+    PlayerLog log = MakeLog("Ann");
+    log.results.push_back(std::make_unique<TestResult>("Drill", 0, 5));
+    log.results.push_back(std::make_unique<TestResult>("Keldran", 1, 5));
+    log.results.push_back(std::make_unique<TestResult>("Corran", 6, 5));
+    const std::string text = log.AppendResultsText(1);
+    EXPECT_EQ(text.find("Drill"), std::string::npos);
+    EXPECT_NE(text.find("LINK=\"1\",\"\",\"\">Keldran"), std::string::npos);
+    EXPECT_NE(text.find("LINK=\"2\",\"\",\"\">Corran"), std::string::npos);
+    EXPECT_EQ(GameModeTextId(3), 1627);
+    EXPECT_EQ(GameModeTextId(5), 1626);
+    EXPECT_EQ(GameModeTextId(7), 1625);
+}
