@@ -116,20 +116,29 @@ void MissionServices::DestroyTimeManager() { ::DestroyTimeManager(); }
 void MissionServices::FreeStationLists() { FreeControllerDefinitions(); }
 void MissionServices::DestroyGameDatabase() { m_database.reset(); }
 
-bool MissionServices::SimLoad(int32_t choice, intptr_t)
+bool MissionServices::SimLoad(int32_t choice, intptr_t argument)
 {
     const CommandLineOptions& options = Shell().options;
-    // The mission is a bare name of the Scenario folder, nothing else.
-    if (choice != kCommandLineMission || !m_database || options.mission.empty() || !platform::IsBareName(options.mission))
-        return false;
-    m_manager = std::make_unique<ScenarioManager>(options.seed > 0 ? options.seed : 1);
-    m_manager->scenario->SetDatabase(m_database.get());
-    m_manager->scenario->SetStationLookup(&StationListLookup());
-    if (!m_manager->LoadScenario(options.mission.c_str())) {
-        m_manager.reset();
-        return false;
+    if (choice == kFrontEndMission) {
+        // The front end's selection loaded the mission and chose the player's platform.
+        m_manager.reset(reinterpret_cast<ScenarioManager*>(argument));
+        if (!m_manager || !m_manager->loaded || !m_database || !m_manager->GetEntityToControl()) {
+            m_manager.reset();
+            return false;
+        }
+    } else {
+        // The mission is a bare name of the Scenario folder, nothing else.
+        if (choice != kCommandLineMission || !m_database || options.mission.empty() || !platform::IsBareName(options.mission))
+            return false;
+        m_manager = std::make_unique<ScenarioManager>(options.seed > 0 ? options.seed : 1);
+        m_manager->scenario->SetDatabase(m_database.get());
+        m_manager->scenario->SetStationLookup(&StationListLookup());
+        if (!m_manager->LoadScenario(options.mission.c_str())) {
+            m_manager.reset();
+            return false;
+        }
+        m_manager->SelectPlayerEntity(ChoosePlayerHull(*m_manager->scenario, options.hull));
     }
-    m_manager->SelectPlayerEntity(ChoosePlayerHull(*m_manager->scenario, options.hull));
     // Before the mission's platforms: each registers on the tactical maps as it is made.
     CreateMapObjectList();
     GetMapObjectList()->ownShip = []() -> TacticalObject* { return GetOwnShip() ? GetOwnShip()->Entity() : nullptr; };

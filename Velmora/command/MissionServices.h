@@ -44,6 +44,9 @@ public:
     void MissionFrame() override;
     void ReleaseEngine() override;
 
+    // The loaded game database (null before the load sequence).
+    const GameDatabase* Database() const { return m_database.get(); }
+
     // The orders of "--order" in time order, and the "--report" period.
     std::vector<TimedOrder> orders;
     double reportEvery = 0;

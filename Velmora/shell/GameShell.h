@@ -44,6 +44,9 @@ public:
     virtual void CreateSoundManager() {}
     virtual void Install3DAllocators() {}
     virtual void CreatePlayerLog() {}
+    // The main menu's way into the mission choice: the player record of the configured name is
+    // read and its game mode set (1 single mission, 2 campaign).
+    virtual void BeginMissionChoice(int32_t /*gameMode*/) {}
     // Mission start. Without the simulation client a mission does not load.
     virtual void StopMusic() {}
     virtual void PlayFrontEndMusic() {}
@@ -157,6 +160,9 @@ AdapterWorkarounds WorkaroundsFor(const std::string& description, bool wantManua
 bool StartMission(int32_t choice, intptr_t argument);
 // The mission choice of the command line's development start.
 constexpr int32_t kCommandLineMission = -2;
+// The mission the front end's selection loaded; the argument carries its ScenarioManager, which
+// the mission start takes over.
+constexpr int32_t kFrontEndMission = -3;
 
 // The program on its services: start-up, main loop, shutdown; the process's exit status.
 int GameMain(int argc, char** argv, ShellServices& services);

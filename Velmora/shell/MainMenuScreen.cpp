@@ -279,8 +279,11 @@ int32_t MainMenuScreen::handleCommand(int32_t command, intptr_t value)
     }
     case 210:
     case 211:
-        if (CheckPlayerName())
+        if (CheckPlayerName()) {
+            if (Shell().services)
+                Shell().services->BeginMissionChoice(command == 211 ? 2 : 1);
             ShowScreen(kScreenMissionSelect, true);
+        }
         return 1;
     case 212:
         if (CheckPlayerName()) {

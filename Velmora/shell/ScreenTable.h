@@ -15,6 +15,8 @@ enum : int32_t {
     kScreenMissionEditor = 10,
     kScreenMultiplayer = 11,
     kScreenGameContainer = 15,
+    kScreenTextBrief = 18,
+    kScreenSlideBrief = 19,
     kScreenProgress = 21,
     kScreenReference = 22,
     kScreenCredits = 23,

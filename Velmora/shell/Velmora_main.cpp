@@ -2,8 +2,12 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/MissionServices.h"
 #include "Velmora/command/MissionSoundWorld.h"
+#include "Velmora/frontend/FrontEndScreens.h"
+#include "Velmora/frontend/MissionSelectionScreen.h"
+#include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/ShellSound.h"
 
 namespace {
@@ -25,6 +29,27 @@ public:
     void DestroySoundManager() override { StopShellSound(); }
     void StopMusic() override { StopShellMusic(); }
     void PlayFrontEndMusic() override { ::PlayFrontEndMusic(); }
+    // The front end's player record and screens (mission selection and briefings).
+    void CreatePlayerLog() override
+    {
+        ::CreatePlayerLog(GetInstallFolders().root);
+        ::LoadPlayerLog();
+        SetFrontEndDatabase(Database());
+    }
+    void BeginMissionChoice(int32_t gameMode) override
+    {
+        ::LoadPlayerLog();
+        if (PlayerLog* log = GetPlayerLog())
+            log->gameMode = gameMode;
+    }
+    void DestroyPlayerLog() override { ::DestroyPlayerLog(); }
+    void DestroyScenarioManager() override { DestroyFrontEndScenario(); }
+    BaseWindow* MakeMissionScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height) override
+    {
+        if (BaseWindow* screen = MakeFrontEndScreen(number, parent, width, height))
+            return screen;
+        return MissionServices::MakeMissionScreen(number, parent, width, height);
+    }
 
 private:
     DemDatabase* m_world = nullptr;

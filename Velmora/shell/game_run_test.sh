@@ -226,6 +226,33 @@ dbkey | dbkeywrong)
     fails_with 'game database error' --mission Keldran.ms
   fi
   ;;
+frontend)
+  # A player named Tester: Single mission after the logo, OK on the selection (Corran, first by
+  # name), Start on the brief; the mission's platforms as simrun places them for the same seed.
+  sed -i 's/^\.PlayerName .*/.PlayerName  "Tester"/' install/halvorine.ini
+  click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+  { click 22000 690 130; click 24000 700 570; click 26000 700 570; } >events.txt
+  "$bin/Velmora" --seed 5 --frames 900 --fixed-step 50 --dump-dir D --report 10 --events events.txt >out.txt 2>err.txt ||
+    { echo "status $?"; tail -20 err.txt; exit 1; }
+  previous=0
+  for n in 08 18 15; do
+    f=D/screen$n.bmp
+    [ "$(stat -c %s "$f" 2>/dev/null)" = 1440054 ] || { echo "$f is missing or not 1,440,054 bytes"; cat out.txt; exit 1; }
+    not_flat "$f" || { echo "$f is one flat colour"; exit 1; }
+    frame=$(shot_frame $n)
+    [ "$frame" -gt "$previous" ] || { echo "screen $n came out of order"; exit 1; }
+    previous=$frame
+  done
+  ! cmp -s D/screen08.bmp D/screen18.bmp && ! cmp -s D/screen18.bmp D/screen15.bmp || { echo "two screens are the same picture"; exit 1; }
+  # Platform lines (time id record side x y ...) at 10 s of game time against simrun's for the same
+  # seed: every platform simrun has is in the game's report, with its record, side and place.
+  grep '^10\.0 [0-9]' out.txt | awk '{print $2, $3, $4, $5, $6}' | sort >game.txt
+  "$bin/simrun" --mission Corran.ms --root install --seed 5 --seconds 10 --every 10 | grep '^10\.0 [0-9]' | awk '{print $2, $3, $4, $5, $6}' | sort >simrun.txt
+  [ -s game.txt ] && [ -s simrun.txt ] || { echo "no report at 10 s"; cat out.txt; exit 1; }
+  awk 'NR == FNR { r[$1] = $2 " " $3; x[$1] = $4; y[$1] = $5; next }
+       !($1 in r) || r[$1] != $2 " " $3 || (x[$1] - $4) ^ 2 + (y[$1] - $5) ^ 2 > 1 { bad = 1; print "differs from simrun:", $0 } END { exit bad }' game.txt simrun.txt || exit 1
+  cat game.txt
+  ;;
 *)
   echo "unknown case $case"
   exit 2

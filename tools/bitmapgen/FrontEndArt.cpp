@@ -121,7 +121,8 @@ void Grid(Art& art, int32_t step, uint32_t colour)
 
 bool IsFrontEndShape(const std::string& base)
 {
-    return base == "splash" || base == "menuback" || base == "title" || base == "sub" || base == "progressback";
+    return base == "splash" || base == "menuback" || base == "title" || base == "sub" || base == "progressback" || base == "selectback" ||
+           base == "briefback" || base == "star" || base == "slide";
 }
 
 bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
@@ -163,6 +164,43 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
         art.Box(x0, y0, x1, y1, Rgb(90, 120, 150));
         art.Box(x0 + 2, y0 + 2, x1 - 2, y1 - 2, Rgb(0, 0, 0));
         ok = Letter(art, fontFolder, std::max(6, e.height / 24), "Loading the mission", e.width / 2, e.height * 230 / 600, true, pale, why);
+    } else if (base == "selectback" || base == "briefback") {
+        // A console face: the title above recessed panels where the lists, texts and pictures go
+        // (design rectangles of the 800 x 600 screen).
+        art.Gradient(Rgb(16, 34, 52), Rgb(4, 10, 20));
+        Grid(art, std::max(8, e.width / 40), Rgb(30, 70, 100));
+        struct Panel {
+            int32_t x, y, w, h;
+        };
+        const std::vector<Panel> panels = base == "briefback"
+                                              ? std::vector<Panel>{{205, 85, 525, 445}, {30, 85, 150, 445}}
+                                              : std::vector<Panel>{{155, 86, 300, 330}, {155, 455, 300, 80}, {485, 455, 285, 80},
+                                                                   {615, 260, 145, 145}, {486, 86, 283, 94}, {486, 185, 285, 47}};
+        for (const Panel& p : panels) {
+            const int32_t x0 = e.width * (p.x - 4) / 800, y0 = e.height * (p.y - 4) / 600;
+            const int32_t x1 = e.width * (p.x + p.w + 3) / 800, y1 = e.height * (p.y + p.h + 3) / 600;
+            art.Box(x0, y0, x1, y1, Rgb(110, 130, 150));
+            art.Box(x0 + 2, y0 + 2, x1 - 2, y1 - 2, Rgb(0, 0, 0));
+        }
+        if (base == "briefback")
+            art.Submarine(e.width * 40 / 800, e.height * 260 / 600, e.width * 130 / 800, e.height * 60 / 600, Rgb(40, 50, 60), Rgb(120, 150, 180));
+        ok = Letter(art, fontFolder, std::max(8, e.height / 20), variant.empty() ? "MISSIONS" : variant, e.width * 30 / 800, e.height * 22 / 600,
+                    false, amber, why);
+    } else if (base == "slide") {
+        // A briefing slide: a boat on the sea under its caption, the lower third left dark for text.
+        art.Gradient(Rgb(70, 110, 150), Rgb(4, 14, 30));
+        Grid(art, std::max(8, e.width / 16), Rgb(60, 120, 160));
+        art.Submarine(e.width * 0.2, e.height * 0.3, e.width * 0.6, e.height * 0.25, Rgb(26, 32, 40), Rgb(120, 150, 180));
+        art.Box(0, e.height * 2 / 3, e.width - 1, e.height - 1, Rgb(6, 12, 22));
+        ok = Letter(art, fontFolder, std::max(8, e.height / 16), variant, e.width / 2, e.height / 14, true, amber, why);
+    } else if (base == "star") {
+        // A rating star: a filled diamond, gold for missions, green for saved games.
+        const uint32_t c = variant == "g" ? Rgb(60, 220, 90) : amber;
+        const double cx = (e.width - 1) / 2.0, cy = (e.height - 1) / 2.0;
+        for (int32_t y = 0; y < e.height; ++y)
+            for (int32_t x = 0; x < e.width; ++x)
+                if (std::abs(x - cx) / (cx + 0.5) + std::abs(y - cy) / (cy + 0.5) <= 1.0)
+                    art.Put(x, y, c);
     } else {
         if (why)
             *why = e.name + ": unknown shape \"" + e.shape + "\"";

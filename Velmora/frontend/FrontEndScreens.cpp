@@ -1,0 +1,104 @@
+// The front end's screens for the program's factory, and the way from the briefing into the game.
+#include "Velmora/frontend/FrontEndScreens.h"
+
+#include "Pravel/Toolkit.h"
+#include "Velmora/frontend/BriefPackage.h"
+#include "Velmora/frontend/BriefScreens.h"
+#include "Velmora/frontend/Campaign.h"
+#include "Velmora/frontend/FileList.h"
+#include "Velmora/frontend/MissionSelectionScreen.h"
+#include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/graphics/GxLayer3Base.h"
+#include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/ScreenTable.h"
+#include "Velmora/simclient/GameScenario.h"
+#include "platform/Paths.h"
+
+namespace {
+const GameDatabase* g_frontEndDatabase = nullptr;
+
+std::string ScenarioFolder() { return ScenarioListFolder(); }
+} // namespace
+
+void SetFrontEndDatabase(const GameDatabase* database) { g_frontEndDatabase = database; }
+const GameDatabase* FrontEndDatabase() { return g_frontEndDatabase; }
+
+BaseWindow* MakeFrontEndScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height)
+{
+    switch (number) {
+    case kScreenMissionSelect: return new MissionSelectionScreen(parent, width, height);
+    case kScreenTextBrief: return new TextBriefScreen(parent, width, height);
+    case kScreenSlideBrief: return new SlideBriefScreen(parent, width, height);
+    default: return nullptr;
+    }
+}
+
+bool StartChosenMission()
+{
+    ShowScreen(kScreenProgress, true);
+    RunFrameHook();
+    std::unique_ptr<ScenarioManager> manager = TakeFrontEndScenario();
+    return StartMission(kFrontEndMission, reinterpret_cast<intptr_t>(manager.release()));
+}
+
+void SelectCampaignSlides(SlideShow& show)
+{
+    PlayerLog* log = GetPlayerLog();
+    GxLayer3Base* layer = GetGraphicsContext();
+    if (!log || !layer)
+        return;
+    Campaign campaign;
+    std::string packageName;
+    const GameScenario* mission = nullptr;
+    if (log->campaignSuccess) {
+        if (!platform::IsBareName(log->campaignName) || !campaign.Read(platform::JoinPath(ScenarioFolder(), log->campaignName + ".cam")))
+            return;
+        packageName = campaign.victoryBrief;
+    } else {
+        if (!platform::IsBareName(log->campaignFile) || !campaign.Read(platform::JoinPath(ScenarioFolder(), log->campaignFile)))
+            return;
+        if (log->campaignMission < 0 || static_cast<size_t>(log->campaignMission) >= campaign.scenarios.size())
+            return;
+        packageName = campaign.scenarios[static_cast<size_t>(log->campaignMission)].brief;
+        if (ScenarioManager* manager = FrontEndScenario())
+            mission = manager->scenario.get();
+    }
+    if (packageName.empty() || !platform::IsBareName(packageName))
+        return;
+    GxArchiveReader& archive = *layer->Services().archive;
+    archive.PushArchive();
+    archive.PushArchiveDirectory();
+    archive.SetArchiveDirectory(ScenarioFolder().c_str());
+    BriefPackage package;
+    std::vector<uint8_t> bytes;
+    if (archive.SelectArchive(packageName.c_str()) && archive.ReadArchiveMember("briefcontents.txt", bytes) &&
+        package.ParseContents(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        SlideSituation situation;
+        const CampaignProgress* progress = log->currentCampaign >= 0 && static_cast<size_t>(log->currentCampaign) < log->campaigns.size()
+                                               ? &log->campaigns[static_cast<size_t>(log->currentCampaign)]
+                                               : nullptr;
+        if (progress && progress->current >= 0 && static_cast<size_t>(progress->current) < progress->states.size())
+            situation.state = &progress->states[static_cast<size_t>(progress->current)];
+        situation.mission = mission;
+        for (size_t i : SelectSlides(package, situation)) {
+            const BriefSlide& s = package.slides[i];
+            SlideItem item;
+            item.picture = s.picture;
+            item.audio = s.audio;
+            item.x = s.x;
+            item.y = s.y;
+            item.width = s.width;
+            item.height = s.height;
+            const std::string member = BriefPackage::TextMemberName(s, i);
+            std::vector<uint8_t> textBytes;
+            if (!member.empty() && archive.ReadArchiveMember(member.c_str(), textBytes) && textBytes.size() < 65536)
+                item.text.assign(textBytes.begin(), textBytes.end());
+            show.slides.push_back(std::move(item));
+        }
+    }
+    archive.PopArchiveDirectory();
+    archive.PopArchive();
+    show.packageFolder = ScenarioFolder();
+    show.packageName = packageName;
+}

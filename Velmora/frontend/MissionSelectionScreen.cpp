@@ -1,0 +1,529 @@
+// The mission selection screen: lists by game mode, the chosen mission loaded for its description
+// and drivable submarines, and the way on to the briefing.
+#include "Velmora/frontend/MissionSelectionScreen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <tuple>
+
+#include "Pravel/ComboBox.h"
+#include "Pravel/ControlBitmap.h"
+#include "Pravel/ImageBox.h"
+#include "Pravel/ListBox.h"
+#include "Pravel/SimpleButton.h"
+#include "Pravel/TextBox.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/command/ControllerTable.h"
+#include "Velmora/frontend/Campaign.h"
+#include "Velmora/frontend/FrontEndScreens.h"
+#include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/frontend/SharedSkin.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/ScreenTable.h"
+#include "Velmora/shell/TextLookup.h"
+#include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/MissionRun.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/window/WindowMessages.h"
+
+namespace {
+
+std::unique_ptr<ScenarioManager> g_selected;
+MissionSelectionScreen* g_shownSelection = nullptr;
+
+constexpr uint32_t kHighlight = 0x010196;
+constexpr uint32_t kGrey = 0x808080;
+constexpr uint32_t kPale = 0xE4E4E4;
+
+const char* SelectionText(int32_t id)
+{
+    const char* t = GetText(id);
+    return t ? t : "";
+}
+
+int32_t Mode()
+{
+    PlayerLog* log = GetPlayerLog();
+    return log ? log->gameMode : kGameModeSingle;
+}
+
+void SetMode(int32_t mode)
+{
+    if (PlayerLog* log = GetPlayerLog())
+        log->gameMode = mode;
+}
+
+// The lists' rows stand 20 design pixels high, whatever the font.
+class MissionList : public listbox {
+public:
+    MissionList(BaseWindow* parent, int32_t listId, int32_t x, int32_t y, int32_t w, int32_t h)
+        : listbox(parent, listId, x, y, w, h, nullptr, GetDefaultFont(), 1, 1, 0, 1, RedBars())
+    {
+        FixRows();
+        highlightColour = kHighlight;
+        textColour = kPale;
+        backColour = 0;
+    }
+    void loadMemObjects() override
+    {
+        ArchiveScope shared("shared");
+        listbox::loadMemObjects();
+        FixRows();
+    }
+    void FixRows()
+    {
+        int32_t rx = 0, ry = 20;
+        ScaleToScreen(&rx, &ry, nullptr);
+        lineHeight = ry;
+    }
+    static ListBoxScrollBars RedBars()
+    {
+        ListBoxScrollBars b;
+        b.vTrack = "red_track_vert.bmp";
+        b.vUp = "red_up_vert.bmp";
+        b.vDown = "red_down_vert.bmp";
+        b.vThumb = "red_thumb_vert.bmp";
+        return b;
+    }
+};
+
+TextBoxScrollBar RedTextBar()
+{
+    TextBoxScrollBar b;
+    b.track = "red_track_vert.bmp";
+    b.up = "red_up_vert.bmp";
+    b.down = "red_down_vert.bmp";
+    b.thumb = "red_thumb_vert.bmp";
+    return b;
+}
+
+void ScenarioLoadError(int32_t code, const char* argument)
+{
+    if (!g_shownSelection || !g_shownSelection->description)
+        return;
+    const int32_t textId = ScenarioErrorText(code);
+    if (!textId)
+        return;
+    // Texts with a %s name what is missing; the argument is data, never a format.
+    std::string line = SelectionText(textId);
+    if (const size_t at = line.find("%s"); at != std::string::npos)
+        line.replace(at, 2, argument ? argument : "");
+    g_shownSelection->description->Clear();
+    g_shownSelection->description->AppendText(line.c_str(), kPale, 0);
+}
+
+// The first line of what the player of a drivable is told.
+std::string DrivableDescription(const ScenarioEntity& e)
+{
+    if (!e.player || e.player->intel.Empty())
+        return {};
+    const std::string_view text = e.player->intel.View();
+    return std::string(text.substr(0, text.find('\n')));
+}
+
+} // namespace
+
+ScenarioManager* FrontEndScenario() { return g_selected.get(); }
+std::unique_ptr<ScenarioManager> TakeFrontEndScenario() { return std::move(g_selected); }
+void DestroyFrontEndScenario() { g_selected.reset(); }
+
+MissionSelectionScreen::MissionSelectionScreen(BaseWindow* parent, int32_t width, int32_t height)
+    : BaseWindow(parent, "MissionSelection", 0, 0, width, height, kScreenMissionSelect)
+{
+}
+
+MissionSelectionScreen::~MissionSelectionScreen()
+{
+    if (g_shownSelection == this)
+        g_shownSelection = nullptr;
+}
+
+void MissionSelectionScreen::loadMemObjects()
+{
+    if (!layer)
+        return;
+    g_shownSelection = this;
+    GxArchiveReader& archive = *layer->Services().archive;
+    archive.SetArchiveDirectory(layer->Services().graphicsFolder.c_str());
+    archive.SelectArchive("mis_sel");
+    if (!scenarioList) {
+        auto at = [](int32_t x, int32_t y) {
+            ScaleToScreen(&x, &y, nullptr);
+            return std::pair<int32_t, int32_t>(x, y);
+        };
+        auto size = [](int32_t w, int32_t h) {
+            ScaleToScreen(&w, &h, nullptr);
+            return std::pair<int32_t, int32_t>(w, h);
+        };
+        struct ButtonSpec {
+            int32_t id, x, y;
+            const char* bitmap;
+        };
+        const ButtonSpec specs[] = {{kSingle, 30, 170, "Missions_SINGLE_x030y170.bmp"}, {kTraining, 30, 115, "Missions_TRAINING_x030y115.bmp"},
+                                    {kSaved, 30, 225, "Missions_SAVED_x030y225.bmp"},   {kOk, 640, 550, "Missions_OK_x640y550.bmp"},
+                                    {kCancel, 495, 550, "Missions_Cancel_x495y550.bmp"}};
+        for (size_t i = 0; i < std::size(specs); ++i) {
+            const auto [x, y] = at(specs[i].x, specs[i].y);
+            const auto [w, h] = size(120, 40);
+            auto* b = new SimpleButton(this, specs[i].id, x, y, w, h, specs[i].bitmap, 2, SimpleButton::kPush);
+            b->SetCursorBitmap("hand.bmp");
+            if (i < 3)
+                modeButtons[i] = b;
+        }
+        auto [lx, ly] = at(155, listY);
+        auto [lw, lh] = size(300, listHeight);
+        scenarioList = new MissionList(this, kScenarioList, lx, ly, lw, lh);
+        std::tie(lx, ly) = at(155, 85);
+        std::tie(lw, lh) = size(300, 110);
+        campaignList = new MissionList(this, kCampaignList, lx, ly, lw, lh);
+        std::tie(lx, ly) = at(155, 455);
+        std::tie(lw, lh) = size(300, 80);
+        description = new SharedSkinTextBox(this, kDescription, lx, ly, lw, lh, nullptr, GetDefaultFont(), 1, RedTextBar());
+        description->SetTextColor(kPale);
+        std::tie(lx, ly) = at(485, 455);
+        std::tie(lw, lh) = size(285, 80);
+        subDescription = new SharedSkinTextBox(this, kSubDescription, lx, ly, lw, lh, nullptr, GetDefaultFont(), 1, RedTextBar());
+        subDescription->SetTextColor(kPale);
+        std::tie(lx, ly) = at(486, 185);
+        std::tie(lw, lh) = size(285, 22);
+        drivables = new SharedSkinComboBox(this, kDrivables, 0x50200103, lx, ly, lw, lh, 148, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
+        drivables->SetTextColor(kPale);
+        drivables->SetTransparent();
+        drivables->SetBorderColor(181);
+        drivables->SetListBorder(1, 181);
+        std::tie(lx, ly) = at(615, 260);
+        std::tie(lw, lh) = size(145, 145);
+        missionPicture = new ImageBox(this, kMissionPicture, lx, ly, lw, lh, 0);
+    }
+    if (!background)
+        background = LoadScaledBitmap(IsCampaignMode(Mode()) ? "Campaign_BKG.bmp" : "Missions_BKG.bmp", -1);
+    if (IsCampaignMode(Mode()))
+        if (PlayerLog* log = GetPlayerLog())
+            log->Read();
+    BaseWindow::loadMemObjects();
+    RefreshForMode();
+    InvalidateTree();
+}
+
+void MissionSelectionScreen::unloadMemObjects()
+{
+    scenarioFiles.Clear();
+    campaignFiles.Clear();
+    if (g_shownSelection == this)
+        g_shownSelection = nullptr;
+    if (missionPicture)
+        missionPicture->SetImage(nullptr);
+    if (layer && background) {
+        layer->FreeImage(background);
+        background = nullptr;
+    }
+    BaseWindow::unloadMemObjects();
+}
+
+void MissionSelectionScreen::SetDescription(TextBox* box, const char* text)
+{
+    if (!box)
+        return;
+    box->Clear();
+    if (text && *text)
+        box->AppendText(text, kPale, 0);
+}
+
+void MissionSelectionScreen::ShowNothingChosen()
+{
+    if (missionPicture)
+        missionPicture->SetImage(nullptr);
+    SetDescription(description, SelectionText(1343));
+    drivables->RemoveAllItems();
+    drivables->Conceal();
+    SetDescription(subDescription, SelectionText(1344));
+}
+
+void MissionSelectionScreen::RefreshForMode()
+{
+    const int32_t mode = Mode();
+    scenarioList->RemoveAllItems();
+    scenarioFiles.Clear();
+    scenarioFiles.readHeaders = true;
+    const int32_t pressed = mode == 0 ? 1 : (mode == 3 || mode == 4 || mode == 7) ? 2 : mode == 1 || mode == 6 ? 0 : -1;
+    for (int32_t i = 0; i < 3; ++i) {
+        if (!modeButtons[i])
+            continue;
+        modeButtons[i]->SetState(i == pressed ? 1 : 2);
+        if (IsCampaignMode(mode))
+            modeButtons[i]->Conceal();
+        else
+            modeButtons[i]->Reveal();
+    }
+    int32_t sx = 155, sy = listY, sw = 300, sh = listHeight;
+    if (IsCampaignMode(mode)) {
+        sy = 203;
+        sh = 213;
+        campaignList->Reveal();
+        campaignList->RemoveAllItems();
+        campaignFiles.Clear();
+        campaignFiles.List("cam");
+        campaignFiles.SortByName(0);
+    } else {
+        campaignList->Conceal();
+        if (mode == 0)
+            scenarioFiles.List("mt");
+        else if (mode == 3 || mode == 4 || mode == 7)
+            for (const char* p : {"mts", "mss", "mus"})
+                scenarioFiles.List(p);
+        else
+            for (const char* p : {"mu", ".mup", "ms"})
+                scenarioFiles.List(p);
+        if (mode < 3 || mode == 6)
+            scenarioFiles.SortByName(0);
+    }
+    ScaleToScreen(&sx, &sy, nullptr);
+    ScaleToScreen(&sw, &sh, nullptr);
+    scenarioList->MoveAndLayout(sx, sy, sw, sh);
+    const int32_t index = FillScenarioList(0);
+    listbox* list = IsCampaignMode(mode) ? campaignList : scenarioList;
+    if (index >= 0) {
+        list->Enable(1);
+        list->SelectItem(index);
+        list->SetTopIndex(index);
+        if (IsCampaignMode(mode))
+            ChooseCampaign(index);
+        else
+            SelectScenario(index);
+    } else {
+        ShowNothingChosen();
+        list->Enable(0);
+    }
+}
+
+int32_t MissionSelectionScreen::FillScenarioList(int32_t start)
+{
+    const int32_t mode = Mode();
+    const bool campaigns = mode == kGameModeCampaign;
+    listbox* list = campaigns ? campaignList : scenarioList;
+    FileList& files = campaigns ? campaignFiles : scenarioFiles;
+    if (campaigns)
+        files.Append(SelectionText(1383));
+    if (files.entries.empty()) {
+        list->AddItem(SelectionText(1346));
+        return -1;
+    }
+    PlayerLog* log = GetPlayerLog();
+    const std::string& chosen = log ? (campaigns ? log->campaignFile : log->scenarioFile) : std::string();
+    int32_t match = -1;
+    for (size_t i = static_cast<size_t>(std::max(0, start)); i < files.entries.size(); ++i) {
+        const FileListEntry& e = files.entries[i];
+        if (mode == 1 || mode == 4 || mode == 6 || mode == 7) {
+            char star[32] = {};
+            if (e.difficulty > 0)
+                std::snprintf(star, sizeof star, "star%d%c.bmp", e.difficulty, e.rating);
+            const int32_t indent = e.difficulty > 0 ? (4 - e.difficulty) * 8 : (4 - e.difficulty) * 8 + 2;
+            list->AddItem(e.title.c_str(), star[0] ? star : nullptr, 0, indent, 0, 0, 0, 1, star[0] ? 1 : 0);
+        } else {
+            list->AddItem(e.title.c_str());
+        }
+        if (match < 0 && platform::EqualsNoCase(e.fileName, chosen))
+            match = static_cast<int32_t>(i);
+    }
+    if (list->GetItemCount() == 0) {
+        list->AddItem(SelectionText(1346));
+        return -1;
+    }
+    return match < 0 ? 0 : match;
+}
+
+void MissionSelectionScreen::SelectScenario(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= scenarioFiles.entries.size())
+        return;
+    ShowNothingChosen();
+    const FileListEntry& entry = scenarioFiles.entries[static_cast<size_t>(index)];
+    if (entry.rating == 'g') {
+        // Saved games come with the mission saver; until then they are listed but not loaded.
+        ShowMessageBox(SelectionText(1277), SelectionText(1276), platform::MB_OK);
+        InvalidateTree();
+        return;
+    }
+    const int32_t seed = Shell().options.seed > 0 ? Shell().options.seed : static_cast<int32_t>(platform::Milliseconds() & 0x7FFFFFFF) | 1;
+    g_selected = std::make_unique<ScenarioManager>(seed);
+    g_selected->scenario->SetDatabase(FrontEndDatabase());
+    g_selected->scenario->SetStationLookup(&StationListLookup());
+    g_selected->SetErrorCallback(ScenarioLoadError);
+    if (!g_selected->LoadScenario(entry.fileName.c_str())) {
+        g_selected.reset();
+        InvalidateTree();
+        return;
+    }
+    FillDrivableList();
+    const TextBuffer& text = g_selected->scenario->description;
+    if (!text.Empty())
+        SetDescription(description, std::string(text.View()).c_str());
+    InvalidateTree();
+}
+
+void MissionSelectionScreen::FillDrivableList()
+{
+    drivables->RemoveAllItems();
+    if (!g_selected)
+        return;
+    const std::vector<ScenarioEntity*>& list = g_selected->scenario->drivable;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const ScenarioEntity* e = list[i];
+        char label[128];
+        const char* format = SelectionText(1411);
+        if (*format)
+            std::snprintf(label, sizeof label, format, static_cast<int32_t>(i + 1));
+        else
+            std::snprintf(label, sizeof label, "Controllable Sub #%d", static_cast<int32_t>(i + 1));
+        if (e->uniqueName[0]) {
+            const size_t used = std::strlen(label);
+            std::snprintf(label + used, sizeof label - used, " - %.60s", e->uniqueName);
+        }
+        drivables->AddItem(label, nullptr, 0, 0, 0, e->hullId * 65536 + (e->entityRecord & 0xFFFF));
+    }
+    if (!list.empty()) {
+        drivables->SelectItem(0);
+        const std::string first = DrivableDescription(*list[0]);
+        SetDescription(subDescription, first.empty() ? SelectionText(1344) : first.c_str());
+    }
+    drivables->Enable(list.size() > 1 ? 1 : 0);
+    drivables->Reveal();
+}
+
+void MissionSelectionScreen::ChooseCampaign(int32_t index)
+{
+    DebugPrint("CAMPAIGNLISTID Selchanged!\n");
+    SetMode(kGameModeCampaign);
+    scenarioList->RemoveAllItems();
+    scenarioFiles.Clear();
+    ShowNothingChosen();
+    if (index < 0 || static_cast<size_t>(index) >= campaignFiles.entries.size())
+        return;
+    PlayerLog* log = GetPlayerLog();
+    if (static_cast<size_t>(index) + 1 == campaignFiles.entries.size()) {
+        // The last entry: saved campaign games.
+        scenarioFiles.List("mcs");
+        scenarioFiles.SortByName(0);
+        SetMode(kGameModeSavedCampaign);
+        for (const FileListEntry& e : scenarioFiles.entries)
+            scenarioList->AddItem(e.title.c_str());
+    } else {
+        const FileListEntry& entry = campaignFiles.entries[static_cast<size_t>(index)];
+        Campaign campaign;
+        campaign.Read(platform::JoinPath(scenarioFiles.folder, entry.fileName));
+        const CampaignProgress* progress = log ? log->FindCampaign(campaign.name) : nullptr;
+        const int32_t reached = progress ? progress->reached : 0;
+        for (size_t i = 0; i < campaign.scenarios.size(); ++i) {
+            ScenarioHeader header;
+            FileListEntry e;
+            e.fileName = campaign.scenarios[i].scenario;
+            e.name = e.fileName.substr(0, e.fileName.rfind('.'));
+            if (!platform::IsBareName(e.fileName) || !scenarioFiles.ReadScenarioHeader(e.fileName, header, nullptr))
+                continue;
+            e.title = header.title.empty() ? e.name : header.title;
+            e.difficulty = header.difficulty;
+            e.value = header.playable;
+            scenarioFiles.entries.push_back(e);
+            scenarioList->AddItem(e.title.c_str(), nullptr, 0, 0, 0, 0, static_cast<int32_t>(i) > reached ? kGrey : 0);
+        }
+        if (log && Mode() == kGameModeCampaign) {
+            log->SelectCampaign(campaign.name, -1);
+            log->SetCampaignFile(entry.fileName);
+        }
+    }
+    if (scenarioList->GetItemCount() == 0) {
+        scenarioList->Enable(0);
+        return;
+    }
+    scenarioList->Enable(1);
+    InvalidateTree();
+}
+
+void MissionSelectionScreen::Ok()
+{
+    PlayerLog* log = GetPlayerLog();
+    const int32_t chosen = drivables->GetSelectedIndex();
+    if (!g_selected || chosen < 0 || static_cast<size_t>(chosen) >= g_selected->scenario->drivable.size()) {
+        ShowMessageBox(SelectionText(1345), SelectionText(359), platform::MB_OK);
+        return;
+    }
+    g_selected->playerEntity = chosen;
+    const ScenarioEntity* player = g_selected->GetEntityToControl();
+    if (log) {
+        log->SetScenario(g_selected->fileName, g_selected->seed);
+        log->chosenEntity = player ? player->hullId : -1;
+        log->chosenValue = player ? player->entityRecord : 0;
+    }
+    ShowScreen(Mode() == kGameModeCampaign ? kScreenSlideBrief : kScreenTextBrief, true);
+}
+
+int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
+{
+    const int32_t kind = (command >> 16) & 0xFFFF;
+    const int32_t id = command & 0xFFFF;
+    if (kind == 2 && (id == kScenarioList || id == kCampaignList) && value != listbox::kSelectionChanged) {
+        // A double click on a row acts as OK.
+        if (id == kScenarioList) {
+            Ok();
+            return 1;
+        }
+    }
+    switch (id) {
+    case kScenarioList:
+        if (kind == 0 && value != listbox::kSelectionChanged)
+            return 1;
+        {
+            const int32_t i = scenarioList->GetSelectedIndex();
+            DebugPrint("SCENARIOLISTID Selchanged!\n");
+            if (PlayerLog* log = GetPlayerLog(); log && IsCampaignMode(Mode())) {
+                if (log->currentCampaign >= 0 && static_cast<size_t>(log->currentCampaign) < log->campaigns.size())
+                    log->campaigns[static_cast<size_t>(log->currentCampaign)].SelectMission(i);
+                log->campaignMission = i;
+            }
+            SelectScenario(i);
+        }
+        return 1;
+    case kCampaignList:
+        if (kind == 0 && value != listbox::kSelectionChanged)
+            return 1;
+        ChooseCampaign(campaignList->GetSelectedIndex());
+        return 1;
+    case kDrivables: {
+        const int32_t i = drivables->GetSelectedIndex();
+        if (g_selected && i >= 0 && static_cast<size_t>(i) < g_selected->scenario->drivable.size()) {
+            const std::string text = DrivableDescription(*g_selected->scenario->drivable[static_cast<size_t>(i)]);
+            SetDescription(subDescription, text.empty() ? SelectionText(1344) : text.c_str());
+        }
+        return 1;
+    }
+    case kOk: Ok(); return 1;
+    case kCancel:
+        if (IsCampaignMode(Mode()))
+            if (PlayerLog* log = GetPlayerLog())
+                log->ClearMissionResults();
+        DestroyFrontEndScenario();
+        ShowScreen(kScreenMainMenu, true);
+        return 1;
+    case kSingle:
+    case kTraining:
+    case kSaved:
+        SetMode(id == kSingle ? 1 : id == kTraining ? 0 : 4);
+        RefreshForMode();
+        InvalidateTree();
+        return 1;
+    default: return 1;
+    }
+}
+
+int32_t MissionSelectionScreen::WMChar(int32_t code, int32_t)
+{
+    if (code == 13)
+        return handleCommand(kOk, 0);
+    if (code == 27)
+        return handleCommand(kCancel, 0);
+    return 0;
+}

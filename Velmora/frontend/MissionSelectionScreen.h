@@ -1,0 +1,57 @@
+// Screen 8, the mission selection: training missions, single missions, saved games or a campaign
+// and its missions; the chosen mission's description and the submarine to drive. OK goes on to
+// the briefing (slides for a campaign, then the text brief); Cancel back to the main menu.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "Pravel/BaseWindow.h"
+#include "Velmora/frontend/FileList.h"
+
+class ComboBox;
+class ImageBox;
+class ScenarioManager;
+class SimpleButton;
+class TextBox;
+class listbox;
+
+class MissionSelectionScreen : public BaseWindow {
+public:
+    enum : int32_t {
+        kOk = 100, kCancel = 101, kSingle = 104, kTraining = 105, kDrivables = 106, kScenarioList = 107,
+        kDescription = 108, kCampaignList = 109, kMissionPicture = 111, kSubPicture = 112, kClasses = 115,
+        kSubDescription = 116, kSaved = 117,
+    };
+    MissionSelectionScreen(BaseWindow* parent, int32_t width, int32_t height);
+    ~MissionSelectionScreen() override;
+    void loadMemObjects() override;
+    void unloadMemObjects() override;
+    int32_t WMChar(int32_t code, int32_t kind) override;
+    int32_t handleCommand(int32_t id, intptr_t value) override;
+
+    void RefreshForMode();
+    void SelectScenario(int32_t index);
+
+    FileList scenarioFiles, campaignFiles;
+    listbox* scenarioList = nullptr;
+    listbox* campaignList = nullptr;
+    TextBox* description = nullptr;
+    TextBox* subDescription = nullptr;
+    ComboBox* drivables = nullptr;
+    ImageBox* missionPicture = nullptr;
+    SimpleButton* modeButtons[3] = {};
+    int32_t listY = 86, listHeight = 330;
+
+private:
+    int32_t FillScenarioList(int32_t start);
+    void ChooseCampaign(int32_t index);
+    void FillDrivableList();
+    void ShowNothingChosen();
+    void Ok();
+    void SetDescription(TextBox* box, const char* text);
+};
+
+// The mission the selection loaded, handed to the mission start with OK.
+ScenarioManager* FrontEndScenario();
+std::unique_ptr<ScenarioManager> TakeFrontEndScenario();
+void DestroyFrontEndScenario();
