@@ -11,6 +11,7 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
+#include "Velmora/command/EscapeMenu.h"
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MessageLog.h"
 #include "Velmora/command/StationRouter.h"
@@ -169,7 +170,7 @@ int32_t GameContainer::HandleTaskBarCommand(int32_t id)
 {
     switch (id) {
     case 1016: return 1; // no saver yet
-    case 1019: return 1; // the escape menu is not built yet
+    case 1019: RunEscapeMenu(*this); return 1;
     case 1030: SetCompression((m_compression + 1) % 5); return 1;
     case 1031: SetCompression(m_compression == 0 ? 4 : m_compression - 1); return 1;
     case 1017: return handleCommand(1200, 0);

@@ -1,0 +1,84 @@
+// The escape menu: its buttons' places, the choice a button records, the key that opened it
+// closing it without a choice; the status dialog keeping Alt keys from the game.
+#include "Velmora/command/EscapeMenu.h"
+
+#include "Pravel/TestScreen.h"
+#include "Velmora/shell/HotkeyTable.h"
+
+using namespace platform;
+
+namespace {
+
+class EscapeMenus : public TestScreen {
+protected:
+    // The menu as the container makes it on an 800 x 600 screen.
+    EscapeMenu* MakeMenu(bool canSave = false) { return new EscapeMenu(root, 1, 7770, 250, 190, 300, 220, &keys, canSave); }
+    // Escape's scan code (1) in the key message's data.
+    void PostEscape()
+    {
+        Post(WM_KEYDOWN, VK_ESCAPE, intptr_t(1) << 16);
+        Post(WM_KEYUP, VK_ESCAPE, intptr_t(1) << 16);
+    }
+    HotkeyTable keys;
+};
+
+} // namespace
+
+TEST_F(EscapeMenus, SevenButtonsThirtyPixelsApartFromTen)
+{
+    EscapeMenu* menu = MakeMenu();
+    int32_t expected = 10;
+    for (int32_t id = EscapeMenu::kResume; id <= EscapeMenu::kEnd; ++id, expected += 30) {
+        BaseWindow* button = menu->FindChildById(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->y - menu->y, expected) << id;
+        EXPECT_EQ(button->x - menu->x, 40) << id;
+        EXPECT_EQ(button->w, 220) << id;
+    }
+    // Nothing can be saved yet: both save buttons are off.
+    EXPECT_EQ(static_cast<BaseWidget*>(menu->FindChildById(EscapeMenu::kSave))->enabled, 0);
+    EXPECT_EQ(static_cast<BaseWidget*>(menu->FindChildById(EscapeMenu::kSaveExit))->enabled, 0);
+    delete menu;
+}
+
+TEST_F(EscapeMenus, AButtonRecordsItsChoiceAndClosesTheMenu)
+{
+    for (int32_t id = EscapeMenu::kResume; id <= EscapeMenu::kEnd; ++id) {
+        EscapeMenu* menu = MakeMenu(true);
+        menu->handleCommand(id, 0);
+        EXPECT_EQ(menu->result, kDialogOK) << id;
+        EXPECT_EQ(menu->choice, id) << id;
+        delete menu;
+    }
+    EscapeMenu* menu = MakeMenu();
+    menu->handleCommand(3, 0); // not a menu button: no choice, still open
+    EXPECT_EQ(menu->result, 0);
+    EXPECT_EQ(menu->choice, 0);
+    delete menu;
+}
+
+TEST_F(EscapeMenus, TheOpeningKeyClosesItWithoutAChoice)
+{
+    EscapeMenu* menu = MakeMenu();
+    menu->choice = -1;
+    PostEscape();
+    Post(WM_QUIT, 0, 0);
+    EXPECT_EQ(menu->DoModal(), kDialogOK);
+    EXPECT_EQ(menu->choice, 0);
+    delete menu;
+    // A key bound to nothing leaves it open; the quit then ends it without a choice.
+    menu = MakeMenu();
+    Post(WM_KEYDOWN, 'Q', intptr_t(0x10) << 16);
+    Post(WM_QUIT, 0, 0);
+    EXPECT_EQ(menu->DoModal(), kDialogCancel);
+    EXPECT_EQ(menu->choice, 0);
+    delete menu;
+}
+
+TEST_F(EscapeMenus, StatusDialogSwallowsSystemKeys)
+{
+    auto* status = new MissionStatusDialog(root, 1, 7790, 150, 100, 500, 400);
+    EXPECT_EQ(status->WMSysKeyDown('F', 0), 1);
+    EXPECT_EQ(log, std::vector<std::string>{});
+    delete status;
+}
