@@ -11,6 +11,7 @@
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/SharedSkin.h"
+#include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/ShellSound.h"
 #include "Velmora/shell/TextLookup.h"
@@ -147,8 +148,9 @@ void SlideShow::StopTimer()
 
 void SlideShow::Release(SlideItem& slide)
 {
-    if (layer && slide.image)
-        layer->FreeImage(slide.image);
+    GxLayer3Base* graphics = layer ? layer : GetGraphicsContext();
+    if (graphics && slide.image)
+        graphics->FreeImage(slide.image);
     slide.image = nullptr;
 }
 
@@ -177,8 +179,9 @@ void SlideShow::ShowSlide(SlideItem& slide)
     }
     if (!slide.text.empty())
         text->AppendText(slide.text.c_str(), TextBox::kDefaultColour, 0);
-    if (!slide.image && layer && !packageName.empty()) {
-        GxArchiveReader& archive = *layer->Services().archive;
+    GxLayer3Base* graphics = layer ? layer : GetGraphicsContext();
+    if (!slide.image && graphics && !packageName.empty()) {
+        GxArchiveReader& archive = *graphics->Services().archive;
         archive.PushArchive();
         archive.PushArchiveDirectory();
         archive.SetArchiveDirectory(packageFolder.c_str());
@@ -186,6 +189,8 @@ void SlideShow::ShowSlide(SlideItem& slide)
             slide.image = LoadScaledBitmap(slide.picture.c_str(), -1);
         archive.PopArchiveDirectory();
         archive.PopArchive();
+        if (!slide.image)
+            DebugPrint("Slide brief: %s of %s did not load\n", slide.picture.c_str(), packageName.c_str());
     }
     // Without spoken audio a slide stands for a few seconds, or until a click.
     StopTimer();
@@ -230,8 +235,9 @@ void SlideShow::WMLButtonDown(int32_t, int32_t) { WMTimer(nullptr, 0); }
 int32_t SlideShow::DrawWindow(GxImage3* surface)
 {
     BaseWindow::DrawWindow(surface);
-    if (layer && playing && current >= 0 && slides[static_cast<size_t>(current)].image)
-        layer->DrawImageTo(slides[static_cast<size_t>(current)].image, 0, 0, surface, 0, 0, false);
+    GxLayer3Base* graphics = layer ? layer : GetGraphicsContext();
+    if (graphics && playing && current >= 0 && slides[static_cast<size_t>(current)].image)
+        graphics->DrawImageTo(slides[static_cast<size_t>(current)].image, 0, 0, surface, 0, 0, false);
     return 1;
 }
 
@@ -246,13 +252,16 @@ SlideBriefScreen::SlideBriefScreen(BaseWindow* parent, int32_t width, int32_t he
     : BaseWindow(parent, "BriefScreen", 0, 0, width, height, kScreenSlideBrief)
 {
     show = new SlideShow(this, width, height);
+    AddChild(show);
 }
 
 void SlideBriefScreen::loadMemObjects()
 {
     BaseWindow::loadMemObjects();
     show->Clear();
+    show->Show();
     SelectCampaignSlides(*show);
+    DebugPrint("Slide brief: %d slides of %s\n", static_cast<int32_t>(show->slides.size()), show->packageName.c_str());
     if (!show->Start())
         passTimer = StartTimer(2, 100);
     InvalidateTree();

@@ -435,11 +435,17 @@ void MissionSelectionScreen::ChooseCampaign(int32_t index)
             log->SetCampaignFile(entry.fileName);
         }
     }
-    if (scenarioList->GetItemCount() == 0) {
+    if (scenarioList->GetItemCount() == 0 || scenarioFiles.entries.empty()) {
         scenarioList->Enable(0);
         return;
     }
     scenarioList->Enable(1);
+    int32_t chosen = 0;
+    for (size_t i = 0; log && i < scenarioFiles.entries.size(); ++i)
+        if (platform::EqualsNoCase(scenarioFiles.entries[i].fileName, log->scenarioFile))
+            chosen = static_cast<int32_t>(i);
+    scenarioList->SelectItem(chosen);
+    scenarioList->SetTopIndex(0);
     InvalidateTree();
 }
 
@@ -463,20 +469,15 @@ void MissionSelectionScreen::Ok()
 
 int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
 {
-    const int32_t kind = (command >> 16) & 0xFFFF;
-    const int32_t id = command & 0xFFFF;
-    if (kind == 2 && (id == kScenarioList || id == kCampaignList) && value != listbox::kSelectionChanged) {
-        // A double click on a row acts as OK.
-        if (id == kScenarioList) {
-            Ok();
-            return 1;
-        }
+    // A double click on a mission acts as OK.
+    if ((command & listbox::kDoubleClick) && (command & 0xFFFF) == kScenarioList) {
+        Ok();
+        return 1;
     }
-    switch (id) {
-    case kScenarioList:
-        if (kind == 0 && value != listbox::kSelectionChanged)
-            return 1;
-        {
+    if (command == listbox::kSelectionChanging)
+        return 1;
+    if (command == listbox::kSelectionChanged) {
+        if (value == kScenarioList) {
             const int32_t i = scenarioList->GetSelectedIndex();
             DebugPrint("SCENARIOLISTID Selchanged!\n");
             if (PlayerLog* log = GetPlayerLog(); log && IsCampaignMode(Mode())) {
@@ -485,21 +486,15 @@ int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
                 log->campaignMission = i;
             }
             SelectScenario(i);
-        }
-        return 1;
-    case kCampaignList:
-        if (kind == 0 && value != listbox::kSelectionChanged)
-            return 1;
-        ChooseCampaign(campaignList->GetSelectedIndex());
-        return 1;
-    case kDrivables: {
-        const int32_t i = drivables->GetSelectedIndex();
-        if (g_selected && i >= 0 && static_cast<size_t>(i) < g_selected->scenario->drivable.size()) {
-            const std::string text = DrivableDescription(*g_selected->scenario->drivable[static_cast<size_t>(i)]);
-            SetDescription(subDescription, text.empty() ? SelectionText(1344) : text.c_str());
+        } else if (value == kCampaignList) {
+            ChooseCampaign(campaignList->GetSelectedIndex());
+        } else if (value == kDrivables) {
+            ShowDrivable();
         }
         return 1;
     }
+    switch (command & 0xFFFF) {
+    case kDrivables: ShowDrivable(); return 1;
     case kOk: Ok(); return 1;
     case kCancel:
         if (IsCampaignMode(Mode()))
@@ -510,12 +505,23 @@ int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
         return 1;
     case kSingle:
     case kTraining:
-    case kSaved:
+    case kSaved: {
+        const int32_t id = command & 0xFFFF;
         SetMode(id == kSingle ? 1 : id == kTraining ? 0 : 4);
         RefreshForMode();
         InvalidateTree();
         return 1;
+    }
     default: return 1;
+    }
+}
+
+void MissionSelectionScreen::ShowDrivable()
+{
+    const int32_t i = drivables->GetSelectedIndex();
+    if (g_selected && i >= 0 && static_cast<size_t>(i) < g_selected->scenario->drivable.size()) {
+        const std::string text = DrivableDescription(*g_selected->scenario->drivable[static_cast<size_t>(i)]);
+        SetDescription(subDescription, text.empty() ? SelectionText(1344) : text.c_str());
     }
 }
 

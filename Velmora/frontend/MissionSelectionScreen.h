@@ -47,6 +47,7 @@ private:
     void ChooseCampaign(int32_t index);
     void FillDrivableList();
     void ShowNothingChosen();
+    void ShowDrivable();
     void Ok();
     void SetDescription(TextBox* box, const char* text);
 };

@@ -253,6 +253,24 @@ frontend)
        !($1 in r) || r[$1] != $2 " " $3 || (x[$1] - $4) ^ 2 + (y[$1] - $5) ^ 2 > 1 { bad = 1; print "differs from simrun:", $0 } END { exit bad }' game.txt simrun.txt || exit 1
   cat game.txt
   ;;
+frontendcampaign)
+  # Campaign, Patrol (row 0 of the campaign list), its first mission (row 0 at y 203), OK: the
+  # slides of KeldranBrief, each ended by a click, then the text brief whose Start opens Keldran.
+  sed -i 's/^\.PlayerName .*/.PlayerName  "Tester"/' install/halvorine.ini
+  click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+  { click 22000 690 180; click 24000 300 95; click 25000 300 210; click 26000 700 570
+    click 28000 400 300; click 30000 400 300; click 32000 400 300; click 34000 700 570; } >events.txt
+  "$bin/Velmora" --seed 5 --frames 800 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt ||
+    { echo "status $?"; tail -20 err.txt; exit 1; }
+  previous=0
+  for n in 08 19 18 15; do
+    f=D/screen$n.bmp
+    not_flat "$f" 2>/dev/null || { echo "no screen $n:"; cat out.txt; exit 1; }
+    frame=$(shot_frame $n)
+    [ "$frame" -gt "$previous" ] || { echo "screen $n came out of order"; exit 1; }
+    previous=$frame
+  done
+  ;;
 *)
   echo "unknown case $case"
   exit 2
