@@ -7,9 +7,11 @@
 #include "platform/ByteIO.h"
 #include "platform/Paths.h"
 #include "platform/dcl/Dcl.h"
+#include "Velmora/missions/LegacyMission.h"
 #include "Velmora/missions/MissionText.h"
 #include "Velmora/missions/ScenarioTextReader.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/InstallPaths.h"
 
 
 bool IsPackedScenarioName(const char* path)
@@ -47,10 +49,11 @@ void Scenario::AddTextLabel(const char* text, double x, double y)
     OnTextLabel(std::move(label));
 }
 
-bool Scenario::ImportLegacyMission(const char* /*path*/)
+bool Scenario::ImportLegacyMission(const char* path)
 {
-    ReportError(kScenarioNotVersioned, MissionTextOf(359));
-    return false;
+    // Old binary missions, with the mapping table of the install's database folder.
+    const InstallFolders& folders = GetInstallFolders();
+    return ImportLegacyMissionFile(*this, path, platform::JoinPath(folders.database.empty() ? folders.root : folders.database, "database"));
 }
 
 bool Scenario::Load(const char* path, bool allowLegacy)

@@ -101,7 +101,7 @@ public:
     CursorList<ScenarioAlliance> alliances{true};
 
 protected:
-    // Files that do not start with VERSION; without an importer they are refused.
+    // Files that do not start with VERSION, when the load allows them: the old binary layout.
     virtual bool ImportLegacyMission(const char* path);
 
 private:
