@@ -73,7 +73,7 @@ std::string HeaderTextBlock(std::string_view text, size_t& at)
     return out.substr(0, 255);
 }
 
-std::string Extension(const std::string& name)
+std::string ListedExtension(const std::string& name)
 {
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : platform::LowerAscii(name.substr(dot + 1));
@@ -156,7 +156,7 @@ bool FileList::ReadScenarioHeader(const std::string& fileName, ScenarioHeader& o
     out.kind = 111;
     if (fileName.find('.') == std::string::npos)
         return true;
-    const std::string extension = Extension(fileName);
+    const std::string extension = ListedExtension(fileName);
     if (!readHeaders || extension == "mss" || extension == "mcs" || extension == "mts")
         return true;
     if (extension == "mus")
@@ -210,7 +210,7 @@ void FileList::List(const std::string& pattern)
             e.difficulty = header.difficulty;
             e.value = header.playable;
             e.kind = header.kind;
-            const std::string extension = Extension(name);
+            const std::string extension = ListedExtension(name);
             e.rating = extension == "mss" || extension == "mts" || extension == "mus" || extension == "mcs" ? 'g' : 'o';
             entries.push_back(std::move(e));
         } else if (isFolder && listFolders && name != ".") {

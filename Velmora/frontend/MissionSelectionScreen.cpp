@@ -45,13 +45,13 @@ const char* SelectionText(int32_t id)
     return t ? t : "";
 }
 
-int32_t Mode()
+int32_t SelectionMode()
 {
     PlayerLog* log = GetPlayerLog();
     return log ? log->gameMode : kGameModeSingle;
 }
 
-void SetMode(int32_t mode)
+void SetSelectionMode(int32_t mode)
 {
     if (PlayerLog* log = GetPlayerLog())
         log->gameMode = mode;
@@ -200,8 +200,8 @@ void MissionSelectionScreen::loadMemObjects()
         missionPicture = new ImageBox(this, kMissionPicture, lx, ly, lw, lh, 0);
     }
     if (!background)
-        background = LoadScaledBitmap(IsCampaignMode(Mode()) ? "Campaign_BKG.bmp" : "Missions_BKG.bmp", -1);
-    if (IsCampaignMode(Mode()))
+        background = LoadScaledBitmap(IsCampaignMode(SelectionMode()) ? "Campaign_BKG.bmp" : "Missions_BKG.bmp", -1);
+    if (IsCampaignMode(SelectionMode()))
         if (PlayerLog* log = GetPlayerLog())
             log->Read();
     BaseWindow::loadMemObjects();
@@ -245,7 +245,7 @@ void MissionSelectionScreen::ShowNothingChosen()
 
 void MissionSelectionScreen::RefreshForMode()
 {
-    const int32_t mode = Mode();
+    const int32_t mode = SelectionMode();
     scenarioList->RemoveAllItems();
     scenarioFiles.Clear();
     scenarioFiles.readHeaders = true;
@@ -302,7 +302,7 @@ void MissionSelectionScreen::RefreshForMode()
 
 int32_t MissionSelectionScreen::FillScenarioList(int32_t start)
 {
-    const int32_t mode = Mode();
+    const int32_t mode = SelectionMode();
     const bool campaigns = mode == kGameModeCampaign;
     listbox* list = campaigns ? campaignList : scenarioList;
     FileList& files = campaigns ? campaignFiles : scenarioFiles;
@@ -397,7 +397,7 @@ void MissionSelectionScreen::FillDrivableList()
 void MissionSelectionScreen::ChooseCampaign(int32_t index)
 {
     DebugPrint("CAMPAIGNLISTID Selchanged!\n");
-    SetMode(kGameModeCampaign);
+    SetSelectionMode(kGameModeCampaign);
     scenarioList->RemoveAllItems();
     scenarioFiles.Clear();
     ShowNothingChosen();
@@ -408,7 +408,7 @@ void MissionSelectionScreen::ChooseCampaign(int32_t index)
         // The last entry: saved campaign games.
         scenarioFiles.List("mcs");
         scenarioFiles.SortByName(0);
-        SetMode(kGameModeSavedCampaign);
+        SetSelectionMode(kGameModeSavedCampaign);
         for (const FileListEntry& e : scenarioFiles.entries)
             scenarioList->AddItem(e.title.c_str());
     } else {
@@ -430,7 +430,7 @@ void MissionSelectionScreen::ChooseCampaign(int32_t index)
             scenarioFiles.entries.push_back(e);
             scenarioList->AddItem(e.title.c_str(), nullptr, 0, 0, 0, 0, static_cast<int32_t>(i) > reached ? kGrey : 0);
         }
-        if (log && Mode() == kGameModeCampaign) {
+        if (log && SelectionMode() == kGameModeCampaign) {
             log->SelectCampaign(campaign.name, -1);
             log->SetCampaignFile(entry.fileName);
         }
@@ -464,7 +464,7 @@ void MissionSelectionScreen::Ok()
         log->chosenEntity = player ? player->hullId : -1;
         log->chosenValue = player ? player->entityRecord : 0;
     }
-    ShowScreen(Mode() == kGameModeCampaign ? kScreenSlideBrief : kScreenTextBrief, true);
+    ShowScreen(SelectionMode() == kGameModeCampaign ? kScreenSlideBrief : kScreenTextBrief, true);
 }
 
 int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
@@ -480,7 +480,7 @@ int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
         if (value == kScenarioList) {
             const int32_t i = scenarioList->GetSelectedIndex();
             DebugPrint("SCENARIOLISTID Selchanged!\n");
-            if (PlayerLog* log = GetPlayerLog(); log && IsCampaignMode(Mode())) {
+            if (PlayerLog* log = GetPlayerLog(); log && IsCampaignMode(SelectionMode())) {
                 if (log->currentCampaign >= 0 && static_cast<size_t>(log->currentCampaign) < log->campaigns.size())
                     log->campaigns[static_cast<size_t>(log->currentCampaign)].SelectMission(i);
                 log->campaignMission = i;
@@ -497,7 +497,7 @@ int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
     case kDrivables: ShowDrivable(); return 1;
     case kOk: Ok(); return 1;
     case kCancel:
-        if (IsCampaignMode(Mode()))
+        if (IsCampaignMode(SelectionMode()))
             if (PlayerLog* log = GetPlayerLog())
                 log->ClearMissionResults();
         DestroyFrontEndScenario();
@@ -507,7 +507,7 @@ int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
     case kTraining:
     case kSaved: {
         const int32_t id = command & 0xFFFF;
-        SetMode(id == kSingle ? 1 : id == kTraining ? 0 : 4);
+        SetSelectionMode(id == kSingle ? 1 : id == kTraining ? 0 : 4);
         RefreshForMode();
         InvalidateTree();
         return 1;
