@@ -43,10 +43,13 @@ public:
         Note("SetPerspective %.6g %.6g %g %g", fov, aspect, n, f);
     }
     void SetOrthographic(float l, float r, float t, float b, float n, float f) override { Note("SetOrthographic %g %g %g %g %g %g", l, r, t, b, n, f); }
-    void MatrixMode(int32_t) override {}
-    void PushMatrix() override {}
-    void PushIdentity() override {}
-    void PopMatrix() override {}
+    // Depth of each matrix stack (world, view, projection, texture) above where the test began.
+    int32_t matrixDepth[4] = {};
+    int32_t matrixMode = 0;
+    void MatrixMode(int32_t mode) override { matrixMode = mode >= 0 && mode < 4 ? mode : 0; }
+    void PushMatrix() override { ++matrixDepth[matrixMode]; }
+    void PushIdentity() override { ++matrixDepth[matrixMode]; }
+    void PopMatrix() override { --matrixDepth[matrixMode]; }
     void Translate(float x, float y, float z) override { Note("Translate %g %g %g", x, y, z); }
     void Scale(float, float, float) override {}
     void RotateX(float) override {}
@@ -64,7 +67,28 @@ public:
         Note("SetCameraView %g %g %g %.4f %.4f %.4f", x, y, z, roll, pitch, yaw);
     }
     void DrawMesh(const GxVertex*, int32_t, const uint16_t*, int32_t) override { ++meshDraws; }
-    void DrawColoredMesh(const GxColoredVertex*, int32_t, const uint16_t*, int32_t, int32_t, int32_t) override { ++meshDraws; }
+    // With keepMeshes on, the vertices of every coloured mesh drawn.
+    bool keepMeshes = false;
+    std::vector<std::vector<GxColoredVertex>> coloredMeshes;
+    void DrawColoredMesh(const GxColoredVertex* v, int32_t count, const uint16_t*, int32_t, int32_t, int32_t) override
+    {
+        ++meshDraws;
+        if (keepMeshes)
+            coloredMeshes.emplace_back(v, v + count);
+    }
+    // Squares and half squares (colour of each) and line draws (vertex count of each).
+    std::vector<uint32_t> squares, halfSquares;
+    std::vector<int32_t> lineDraws;
+    void DrawSquare(float x, float y, float z, float yaw, float pitch, float roll, float s, uint32_t colour) override
+    {
+        squares.push_back(colour);
+        GxRenderer::DrawSquare(x, y, z, yaw, pitch, roll, s, colour);
+    }
+    void DrawHalfSquare(float x, float y, float z, float yaw, float pitch, float roll, float s, uint32_t colour) override
+    {
+        halfSquares.push_back(colour);
+        GxRenderer::DrawHalfSquare(x, y, z, yaw, pitch, roll, s, colour);
+    }
     std::vector<GxScreenVertex> screenVertices;
     void DrawScreenMesh(const GxScreenVertex* v, int32_t count, const uint16_t*, int32_t, int32_t) override
     {
@@ -73,7 +97,7 @@ public:
     }
     void DrawMesh2UV(const GxVertex2UV*, int32_t, const uint16_t*, int32_t, int32_t, int32_t) override { ++meshDraws; }
     void DrawLines(const GxVertex*, int32_t, const uint16_t*, int32_t, int32_t) override {}
-    void DrawColoredLines(const GxColoredVertex*, int32_t, const uint16_t*, int32_t, int32_t) override {}
+    void DrawColoredLines(const GxColoredVertex*, int32_t count, const uint16_t*, int32_t, int32_t) override { lineDraws.push_back(count); }
     void DrawColoredPoints(const GxColoredVertex*, int32_t, const uint16_t*, int32_t, int32_t) override {}
     // With buffers on, each buffer is memory of exactly its size, so a write past it is caught by
     // the address sanitizer.

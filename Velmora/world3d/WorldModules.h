@@ -79,6 +79,8 @@ public:
     virtual int32_t AddLights(int32_t first) = 0;
     virtual void RemoveLights(int32_t first) = 0;
     virtual void Draw() = 0;
+    // The camera's local origin, which positions reach the renderer relative to.
+    virtual void SetOrigin(double, double) {}
 };
 
 class ParticleModule {
@@ -96,6 +98,8 @@ public:
     virtual ~SmokeTrailModule() = default;
     virtual void UpdateAll(double originX, double originY, double time, double step) = 0;
     virtual void RenderAll(GxRenderer* renderer, const CameraPose& camera) = 0;
+    // The object is about to be freed: trails following it stop reading it.
+    virtual void ObjectRemoved(const SceneObject*) {}
 };
 
 class WakeModule {
@@ -104,6 +108,8 @@ public:
     virtual void UpdateAll(double originX, double originY, double time, double step) = 0;
     virtual void RenderAll(GxRenderer* renderer, bool nearOnly) = 0;
     virtual void SetAllSolid(bool solid) = 0;
+    // The object is about to be freed: wakes following it stop reading it.
+    virtual void ObjectRemoved(const SceneObject*) {}
 };
 
 // Makers of the modules, filled in by the modules that exist; an empty maker leaves the module

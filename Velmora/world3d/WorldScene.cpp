@@ -177,6 +177,10 @@ void WorldScene::RemoveObject(SceneObject* object)
         return;
     if (particles)
         particles->DetachObject(object);
+    if (wakes)
+        wakes->ObjectRemoved(object);
+    if (smokeTrails)
+        smokeTrails->ObjectRemoved(object);
     const int32_t own = object->layer == 1 ? 1 : 0;
     m_lists[own]->Remove(object, true);
     m_lists[1 - own]->Remove(object, false);
@@ -385,6 +389,8 @@ void WorldScene::Render(double, double step, bool useGivenColour, uint32_t given
         if (showDead)
             m_lists[0]->UpdateVisibility(127, step);
     }
+    if (lightning)
+        lightning->SetOrigin(cam.origin[0], cam.origin[1]);
     int32_t lightIndex = 2;
     bool explosions = false;
     AddLocalLights(&lightIndex, &explosions);

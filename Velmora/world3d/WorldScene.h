@@ -66,6 +66,7 @@ public:
     void Render(double timeOfDay, double step, bool useGivenColour, uint32_t givenColour, uint8_t clearFlags);
 
     Environment* GetEnvironment() { return m_environment.get(); }
+    GxRenderer* Renderer() const { return m_renderer; }
     Camera* GetCamera() { return m_camera.get(); }
     SceneObjectList* List(int32_t layer) { return layer == 1 ? m_lists[1].get() : m_lists[0].get(); }
     uint32_t ClearColour() const { return *m_clearTarget; }
