@@ -1,8 +1,15 @@
 // Mirror handles to scene objects.
 #include "Velmora/world3d/WorldSceneBridge.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Velmora/world3d/IceField.h"
+#include "Velmora/world3d/ParticleSystem.h"
+#include "Velmora/world3d/SmokeTrail.h"
+#include "Velmora/world3d/Wake.h"
 #include "Velmora/world3d/WorldScene.h"
+#include "platform/DebugSink.h"
 
 WorldSceneBridge::WorldSceneBridge(WorldScene* scene, SceneLookResolver resolver) : m_scene(scene), m_resolver(std::move(resolver)) {}
 
@@ -100,7 +107,117 @@ std::vector<int32_t> WorldSceneBridge::IceFeaturesNear(double x, double y) { ret
 
 bool WorldSceneBridge::CollideWithIceFeatures(int32_t object) { return m_ice && m_ice->CollideWithIceFeatures(Find(object)); }
 
-void WorldSceneBridge::Effect(const WorldEffect& effect) { ++m_dropped[effect.kind]; }
+void WorldSceneBridge::Effect(const WorldEffect& effect)
+{
+    const double values[5] = {effect.x, effect.y, effect.z, effect.size, effect.delay};
+    for (double v : values)
+        if (!std::isfinite(v)) {
+            platform::DebugPrintf("World effect %s dropped: a value is not a number\n", effect.kind.c_str());
+            ++m_dropped[effect.kind];
+            return;
+        }
+    Entry* entry = nullptr;
+    if (effect.object != 0) {
+        auto it = m_entries.find(effect.object);
+        entry = it == m_entries.end() ? nullptr : it->second.get();
+        if (!entry || !entry->object) {
+            ++m_dropped[effect.kind];
+            return;
+        }
+    }
+    EffectOnScene(effect, entry ? entry->object : nullptr, entry);
+}
+
+void WorldSceneBridge::EffectOnScene(const WorldEffect& effect, SceneObject* o, Entry* entry)
+{
+    WorldScene* scene = m_scene;
+    ParticleSystem* ps = scene ? dynamic_cast<ParticleSystem*>(scene->particles.get()) : nullptr;
+    WakeList* wakes = scene ? dynamic_cast<WakeList*>(scene->wakes.get()) : nullptr;
+    SmokeTrailList* trails = scene ? dynamic_cast<SmokeTrailList*>(scene->smokeTrails.get()) : nullptr;
+    const std::string& k = effect.kind;
+    const double x = effect.x, y = effect.y, z = effect.z;
+    const double size = std::clamp(effect.size, 0.0, 500.0), delay = std::clamp(effect.delay, 0.0, 60.0);
+    auto drop = [&] { ++m_dropped[k]; };
+    if (k == "Wake" || k == "RemoveWake" || k == "SmokeTrail") {
+        if (!entry)
+            return drop();
+        if (k == "Wake") {
+            if (!wakes || (entry->wake && wakes->Contains(entry->wake)))
+                return drop();
+            // An offset may lie ahead of the vessel (a submarine's wake starts aft of its sail).
+            const double offset = std::clamp(effect.size, -500.0, 500.0);
+            entry->wake = wakes->CreateWake(scene->Renderer(), &entry->block[0], &entry->block[1], &entry->sea, &entry->block[3], offset, scene->updateTime,
+                                            &o->nearby, 2, o);
+            if (entry->wake) {
+                entry->wake->width = 6;
+                entry->wake->SetSolid(scene->transparentWater ? 1 : 0);
+            }
+        } else if (k == "RemoveWake") {
+            if (entry->wake && wakes && wakes->Contains(entry->wake))
+                entry->wake->Reset();
+            entry->wake = nullptr;
+        } else {
+            if (!trails)
+                return drop();
+            SmokeTrail* t = trails->CreateTrail(scene->Renderer(), &entry->block[0], &entry->block[1], &entry->block[2], &entry->block[3], &entry->block[4],
+                                                &entry->block[5], std::clamp(x, -500.0, 500.0), std::clamp(y, -500.0, 500.0),
+                                                std::clamp(z, -500.0, 500.0), 5, trails->time, 40, o);
+            if (t) {
+                t->SetTexture(effect.name.empty() ? "smktrl" : effect.name.c_str());
+                t->SetFade(1);
+                t->flare = true;
+            }
+        }
+        return;
+    }
+    if (!ps)
+        return drop();
+    if (k == "EmitTableParticle")
+        ps->EmitTableParticle(x, y, z, size, delay, o);
+    else if (k == "EmitDebris")
+        ps->EmitDebris(x, y, z, 0, 0, 0, o);
+    else if (k == "EmitKind7" || k == "EmitKind8" || k == "EmitFlare" || k == "EmitChaff" || k == "EmitKind15" || k == "EmitChaffBurst") {
+        if (!o)
+            return drop();
+        if (k == "EmitKind7")
+            ps->EmitKind7(x, y, z, size, o);
+        else if (k == "EmitKind8")
+            ps->EmitKind8(x, y, z, size, o);
+        else if (k == "EmitFlare")
+            ps->EmitFlare(x, y, z, o, size);
+        else if (k == "EmitChaff")
+            ps->EmitChaff(x, y, z, o, size);
+        else if (k == "EmitKind15")
+            ps->EmitKind15(x, y, z, std::clamp(effect.size, 0.0, 60.0), o, -1); // its size field carries the interval
+        else
+            ps->EmitChaffBurst(x, y, z, size, size / 15, effect.delay > 0 ? std::min(effect.delay, 500.0) : 0.25, 10, o);
+    } else if (k == "EmitKind11") {
+        // The effect carries the tracer's velocity and life; it leaves from the last gun.
+        if (!m_gunFired)
+            return drop();
+        ps->EmitKind11(m_gun[0], m_gun[1], m_gun[2], std::clamp(x, -5000.0, 5000.0), std::clamp(y, -5000.0, 5000.0), std::clamp(z, -5000.0, 5000.0),
+                       std::clamp(effect.size, 0.0, 60.0));
+    } else if (k == "EmitSplash")
+        ps->EmitSplash(x, y, delay);
+    else if (k == "EmitWaterSpray")
+        ps->EmitWaterSpray(x, y, size);
+    else if (k == "EmitWaterSprayAt")
+        ps->EmitWaterSprayAt(x, y, z, effect.delay > 0 ? delay : std::clamp(effect.size, 0.0, 60.0)); // the mirror sends its delay as the size
+    else if (k == "EmitPlume")
+        ps->EmitPlume(x, y, 0, size);
+    else if (k == "EmitGunFire") {
+        ps->EmitGunFire(x, y, z, o, size);
+        m_gun[0] = x, m_gun[1] = y, m_gun[2] = z;
+        m_gunFired = true;
+    } else if (k == "EmitSteam")
+        ps->EmitSteam(x, y, z, size > 0 ? size : 1, 1, 2, 5, delay);
+    else if (k == "EmitSteamPuff")
+        ps->EmitSteamPuff(x, y, z, delay);
+    else {
+        platform::DebugPrintf("World effect %s is not known\n", k.c_str());
+        drop();
+    }
+}
 
 void WorldSceneBridge::PlayCameraEvent(int32_t code, int32_t a, int32_t b)
 {

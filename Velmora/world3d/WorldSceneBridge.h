@@ -1,7 +1,9 @@
 // The entity mirror's 3D world: each mirror object becomes a scene object of one WorldScene,
 // bound on its first transform to seven doubles the bridge keeps; wave heights, model contact,
-// camera events and marks go to the scene. Effects whose modules do not exist yet are counted
-// and dropped; ice answers come from the ice field when one is set.
+// camera events and marks go to the scene. Effects go to the wakes, smoke trails and particles
+// (sizes and delays bounded, non-finite ones dropped); effects of modules the scene lacks, and
+// kinds it does not know, are counted and dropped. Ice answers come from the ice field when one
+// is set.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -13,6 +15,8 @@
 #include "Velmora/simclient/SceneWorld.h"
 
 class IceField;
+class SmokeTrail;
+class Wake;
 class WorldScene;
 struct SceneObject;
 
@@ -61,7 +65,11 @@ private:
         int32_t damageLook = 0;
         bool marked = false;
         SceneObject* object = nullptr;
+        Wake* wake = nullptr;
+        // The height a wake lies at before the waves lift it.
+        double sea = 0;
     };
+    void EffectOnScene(const WorldEffect& effect, SceneObject* object, Entry* entry);
     void Bind(Entry& e);
 
     WorldScene* m_scene;
@@ -70,4 +78,7 @@ private:
     std::map<int32_t, std::unique_ptr<Entry>> m_entries;
     std::map<std::string, int32_t> m_dropped;
     int32_t m_next = 0;
+    // Where the last gun fired: a tracer's effect carries only its velocity.
+    double m_gun[3] = {};
+    bool m_gunFired = false;
 };

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
+#include "Velmora/world3d/EffectModules.h"
+#include "Velmora/world3d/ParticleSystem.h"
 #include "Velmora/world3d/RecordingRendererTesting.h"
+#include "Velmora/world3d/SmokeTrail.h"
+#include "Velmora/world3d/Wake.h"
 #include "Velmora/world3d/WorldScene.h"
 #include "platform/FileIO.h"
 
@@ -82,6 +87,129 @@ TEST(WorldSceneBridge, EffectsWithoutModulesAreCountedAndCameraEventsReachTheScr
     bridge.SetTransform(999, at);
     bridge.RemoveObject(999);
     EXPECT_FALSE(bridge.ModelsIntersect(ship, 999));
+}
+
+} // namespace
+
+namespace {
+
+struct EffectScene {
+    RecordingRenderer r;
+    std::unique_ptr<WorldScene> scene;
+    std::unique_ptr<WorldSceneBridge> bridge;
+    int32_t ship = 0;
+    EffectScene()
+    {
+        WorldModuleMakers makers;
+        AddEffectMakers(makers, 1);
+        scene = std::make_unique<WorldScene>(&r, 160, 120, nullptr, makers);
+        bridge = std::make_unique<WorldSceneBridge>(scene.get(), Look);
+        ship = bridge->AddObject(130, 16);
+        const double at[7] = {5000, 6000, 0, 90, 0, 0, 8};
+        bridge->SetTransform(ship, at);
+    }
+    ParticleSystem& Particles() { return *dynamic_cast<ParticleSystem*>(scene->particles.get()); }
+    std::vector<int32_t> Kinds()
+    {
+        std::vector<int32_t> out;
+        for (const Particle* p : Particles().Particles())
+            out.push_back(p->kind);
+        return out;
+    }
+};
+
+TEST(WorldSceneBridge, EachEffectKindReachesItsEmitter)
+{
+    struct Case {
+        const char* kind;
+        bool onShip;
+        std::vector<int32_t> made;
+    } cases[] = {
+        {"EmitTableParticle", false, {4}}, {"EmitTableParticle", true, {4}}, {"EmitDebris", false, {2}}, {"EmitKind7", true, {7}},
+        {"EmitKind8", true, {8}},          {"EmitKind15", true, {15}},       {"EmitFlare", true, {13}}, {"EmitChaff", true, {14}},
+        {"EmitChaffBurst", true, {12}},    {"EmitSplash", false, {5}},       {"EmitWaterSpray", false, {17}},
+        {"EmitWaterSprayAt", false, {17}}, {"EmitPlume", false, {6}},        {"EmitGunFire", false, {9}}, {"EmitSteam", false, {10}},
+        {"EmitSteamPuff", false, {3}},
+        // Effects that need an object make nothing at a world position.
+        {"EmitKind7", false, {}}, {"EmitFlare", false, {}}, {"Sound", false, {}}, {"Unknown", true, {}},
+    };
+    for (const Case& c : cases) {
+        EffectScene s;
+        s.bridge->Effect(WorldEffect{c.kind, c.onShip ? s.ship : 0, 10, 20, 5, 12, 0, ""});
+        EXPECT_EQ(s.Kinds(), c.made) << c.kind << " " << c.onShip;
+        const Particle* p = s.Particles().Particles().empty() ? nullptr : s.Particles().Particles()[0];
+        if (p) {
+            EXPECT_EQ(p->object != nullptr, c.onShip) << c.kind;
+        }
+        if (c.made.empty()) {
+            EXPECT_EQ(s.bridge->DroppedEffects().at(c.kind), 1) << c.kind;
+        }
+    }
+}
+
+TEST(WorldSceneBridge, ATracerLeavesFromTheLastGun)
+{
+    EffectScene s;
+    s.bridge->Effect(WorldEffect{"EmitKind11", 0, 100, 0, 10, 13, 0, ""});
+    EXPECT_TRUE(s.Kinds().empty()) << "no gun has fired";
+    s.bridge->Effect(WorldEffect{"EmitGunFire", 0, 300, 400, 12, 6, 0, ""});
+    s.bridge->Effect(WorldEffect{"EmitKind11", 0, 100, 0, 10, 13, 0, ""});
+    ASSERT_EQ(s.Kinds(), (std::vector<int32_t>{9, 11}));
+    const Particle* tracer = s.Particles().Particles()[1];
+    EXPECT_EQ(tracer->world[0], 300);
+    EXPECT_EQ(tracer->velocity[0], 100);
+    EXPECT_EQ(tracer->lifeTotal, 13);
+}
+
+TEST(WorldSceneBridge, EffectSizesAndDelaysAreBoundedAndNonNumbersDropped)
+{
+    struct Case {
+        double size, delay;
+        bool made;
+        double madeSize, madeDelay;
+    } cases[] = {{1e9, 0, true, 500, 0}, {-5, -3, true, 0, 0}, {20, 1e6, true, 20, 60}, {NAN, 0, false, 0, 0}, {INFINITY, 0, false, 0, 0}, {5, NAN, false, 0, 0}};
+    for (const Case& c : cases) {
+        EffectScene s;
+        s.bridge->Effect(WorldEffect{"EmitTableParticle", 0, 10, 20, 5, c.size, c.delay, ""});
+        ASSERT_EQ(s.Kinds().size(), c.made ? 1u : 0u) << c.size << " " << c.delay;
+        if (c.made) {
+            EXPECT_EQ(s.Particles().Particles()[0]->size, c.madeSize);
+            EXPECT_EQ(s.Particles().Particles()[0]->delay, c.madeDelay);
+        }
+    }
+    EffectScene s;
+    s.bridge->Effect(WorldEffect{"EmitKind8", s.ship, 0, 0, 0, 1e12, 0, ""});
+    EXPECT_EQ(s.Particles().Particles()[0]->size, 500) << "an engine magnitude as a fire's size";
+}
+
+TEST(WorldSceneBridge, AWakeFollowsItsShipUntilRemovedAndThenFades)
+{
+    EffectScene s;
+    auto* wakes = dynamic_cast<WakeList*>(s.scene->wakes.get());
+    s.bridge->Effect(WorldEffect{"Wake", s.ship, 0, 0, 0, 12, 0, ""});
+    s.bridge->Effect(WorldEffect{"Wake", s.ship, 0, 0, 0, 12, 0, ""});
+    ASSERT_EQ(wakes->Count(), 1u) << "one wake per ship";
+    s.bridge->Effect(WorldEffect{"SmokeTrail", s.ship, 0, -20, 0, 0, 0, "smktrl"});
+    s.scene->Update(0.5, 0.5);
+    s.bridge->RemoveObject(s.ship);
+    double t = 0.5;
+    for (int i = 0; i < 60 && wakes->Count(); ++i) {
+        s.scene->Update(t += 2.5, 0.5);
+        s.scene->Render(t, 0.5, false, 0, 3);
+    }
+    EXPECT_EQ(wakes->Count(), 0u);
+    EXPECT_EQ(dynamic_cast<SmokeTrailList*>(s.scene->smokeTrails.get())->Count(), 0u);
+}
+
+TEST(WorldSceneBridge, RemoveWakeStopsTheWake)
+{
+    EffectScene s;
+    auto* wakes = dynamic_cast<WakeList*>(s.scene->wakes.get());
+    s.bridge->Effect(WorldEffect{"Wake", s.ship, 0, 0, 0, 12, 0, ""});
+    s.scene->Update(0.5, 0.5);
+    s.bridge->Effect(WorldEffect{"RemoveWake", s.ship, 0, 0, 0, 0, 0, ""});
+    s.bridge->Effect(WorldEffect{"Wake", s.ship, 0, 0, 0, 12, 0, ""});
+    EXPECT_EQ(wakes->Count(), 2u) << "the stopped wake fades while a new one starts";
 }
 
 } // namespace
