@@ -3,7 +3,12 @@
 //   flat C, noise C1 C2 SEED, gradient C1 C2 (top to bottom), sprite C (alpha falling off from the
 //   centre), ring C (an alpha ring), ray C (alpha fading from the top edge down, soft at the sides),
 //   stripes C1 C2, caustic FRAME (frame 0..31 of a seamless,
-//   tiling loop of light lines). Colours are 0xRRGGBB. Prints "textures N".
+//   tiling loop of light lines), clouds C SEED COVER (tiling cloud cover, alpha where the noise
+//   passes 1 - COVER), puff C SEED (one soft, ragged cloud puff), streaks C SEED (tiling rain
+//   streaks), foam C SEED (churned water, densest on the ribbon's centre line at the top),
+//   band C (soft across its height), atlas COLUMNS FRAMES STYLE (animation frames in a square
+//   grid of COLUMNS x COLUMNS cells; STYLE fire, smoke, splash, plume or flash), speckle C SEED
+//   (scattered glints). Colours are 0xRRGGBB. Prints "textures N".
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -65,6 +70,58 @@ double Caustic(double u, double v, int frame)
     const double a = 1 - std::fabs(std::sin(kTau * (2 * u + 0.25 * std::sin(kTau * 3 * v + p) + 0.1 * std::sin(p))));
     const double b = 1 - std::fabs(std::sin(kTau * (2 * v + 0.25 * std::sin(kTau * 2 * u - p) + 0.1 * std::cos(p))));
     return std::min(1.0, 1.4 * (std::pow(a, 4) + std::pow(b, 4)));
+}
+
+// Four octaves of the lattice noise, in 0..1, tiling.
+double Fbm(const std::vector<double>& lattice, double u, double v)
+{
+    double sum = 0, weight = 0, amplitude = 1;
+    for (int octave = 0; octave < 4; ++octave) {
+        const double scale = 1 << octave;
+        sum += amplitude * Noise(lattice, u * scale, v * scale);
+        weight += amplitude;
+        amplitude *= 0.5;
+    }
+    return sum / weight;
+}
+
+std::vector<double> Lattice(int seed)
+{
+    platform::Rand15 random(static_cast<uint32_t>(seed));
+    std::vector<double> lattice(64);
+    for (double& l : lattice)
+        l = random.Next() / 32767.0;
+    return lattice;
+}
+
+// One cell of an animation: t runs 0..1 over the frames, (x, y) is -1..1 across the cell.
+void AtlasCell(const std::string& style, double t, double x, double y, double n, uint32_t& colour, double& alpha)
+{
+    const double r = std::hypot(x, y);
+    if (style == "fire") {
+        const double radius = 0.25 + 0.7 * std::sqrt(t);
+        const double edge = std::clamp((radius - r * (0.8 + 0.4 * n)) / 0.25, 0.0, 1.0);
+        const uint32_t hot = Mix(0xFFF4C0, 0xFF8A20, std::min(1.0, r / radius + t));
+        colour = Mix(hot, 0x505050, std::clamp(1.6 * t - 0.3, 0.0, 1.0));
+        alpha = edge * (1 - 0.8 * t * t);
+    } else if (style == "smoke") {
+        const double radius = 0.45 + 0.5 * t;
+        colour = Mix(0xFFB040, 0x5A5A5A, std::min(1.0, 2 * t));
+        alpha = std::clamp((radius - r * (0.8 + 0.4 * n)) / 0.3, 0.0, 1.0) * (1 - t);
+    } else if (style == "splash") {
+        const double radius = 0.2 + 0.75 * t, d = std::fabs(r - radius);
+        colour = 0xF4FAFF;
+        alpha = std::clamp(1 - d / (0.12 + 0.25 * t), 0.0, 1.0) * (0.5 + 0.5 * n) * (1 - t);
+    } else if (style == "plume") {
+        const double height = std::sin(t * kTau / 2), top = 1 - 2 * height;
+        const double width = 0.2 + 0.3 * t;
+        colour = 0xF0F6FA;
+        alpha = (y > top ? std::clamp(1 - std::fabs(x) / width, 0.0, 1.0) : 0) * (0.4 + 0.6 * n) * (1 - 0.5 * t);
+    } else {
+        const double rays = std::pow(std::fabs(std::cos(2 * std::atan2(y, x))), 8);
+        colour = Mix(0xFFFFF0, 0xFFB040, r);
+        alpha = std::clamp(1 - r / ((0.5 + 0.5 * rays) * (1 - 0.6 * t)), 0.0, 1.0);
+    }
 }
 
 bool Colour(const std::string& text, uint32_t& out)
@@ -133,6 +190,67 @@ bool Make(const std::string& recipe, std::istringstream& args, Picture& p)
             const double light = Caustic(u, v, frame);
             p.colour[i] = Mix(0x000000, 0xD8ECFF, light);
             p.alpha[i] = Grey(light);
+        });
+    } else if (recipe == "clouds" || recipe == "puff" || recipe == "streaks" || recipe == "foam" || recipe == "speckle") {
+        int seed = 0;
+        double cover = 0.5;
+        if (!(args >> a >> seed) || !Colour(a, c1) || (recipe == "clouds" && !(args >> cover)))
+            return false;
+        const std::vector<double> lattice = Lattice(seed);
+        std::fill(p.colour.begin(), p.colour.end(), c1);
+        p.alpha.assign(n, 0);
+        platform::Rand15 random(static_cast<uint32_t>(seed) + 7);
+        std::vector<double> glints(64);
+        for (double& g : glints)
+            g = random.Next() / 32767.0;
+        each([&](int x, int y, double u, double v, size_t i) {
+            const double f = Fbm(lattice, u, v);
+            double al = 0;
+            if (recipe == "clouds")
+                al = std::clamp((f - (1 - cover)) / 0.25, 0.0, 1.0);
+            else if (recipe == "puff")
+                al = std::clamp((1 - 2 * std::hypot(u - 0.5, v - 0.5)) * (0.6 + 0.8 * f), 0.0, 1.0);
+            else if (recipe == "streaks") {
+                // Thin slanted streaks in columns, broken by the noise.
+                const double slant = u * 8 + v * 0.5;
+                const double line = 1 - std::min(1.0, 6 * std::fabs(slant - std::floor(slant) - 0.5));
+                al = line > 0 && Noise(lattice, std::floor(slant) / 8, v * 0.5) > 0.45 ? 0.7 * line : 0;
+            } else if (recipe == "foam")
+                al = std::clamp((0.25 + 1.1 * f) * (1 - 0.7 * v), 0.0, 1.0);
+            else {
+                const int cell = (y * 8 / p.h) * 8 + (x * 8 / p.w);
+                const double cx = (x % (p.w / 8) + 0.5) / (p.w / 8.0) - glints[cell], cy = (y % (p.h / 8) + 0.5) / (p.h / 8.0) - glints[63 - cell];
+                al = std::clamp(1 - 4 * std::hypot(cx, cy), 0.0, 1.0);
+            }
+            p.alpha[i] = Grey(al);
+        });
+    } else if (recipe == "band") {
+        if (!(args >> a) || !Colour(a, c1))
+            return false;
+        std::fill(p.colour.begin(), p.colour.end(), c1);
+        p.alpha.assign(n, 0);
+        each([&](int, int, double, double v, size_t i) { p.alpha[i] = Grey(std::sin(kTau / 2 * v)); });
+    } else if (recipe == "atlas") {
+        int columns = 0, frames = 0;
+        std::string style;
+        if (!(args >> columns >> frames >> style) || columns < 1 || columns > 16 || frames < 1 || frames > columns * columns ||
+            (style != "fire" && style != "smoke" && style != "splash" && style != "plume" && style != "flash"))
+            return false;
+        const std::vector<double> lattice = Lattice(columns * 31 + frames);
+        p.alpha.assign(n, 0);
+        each([&](int, int, double u, double v, size_t i) {
+            // Cells are a 1 / COLUMNS share of the texture each way, as the drawing reads them.
+            const double gx = u * columns, gy = v * columns;
+            const int frame = static_cast<int>(gy) * columns + static_cast<int>(gx);
+            if (frame >= frames)
+                return;
+            const double cx = 2 * (gx - std::floor(gx)) - 1, cy = 2 * (gy - std::floor(gy)) - 1;
+            const double t = frames > 1 ? static_cast<double>(frame) / (frames - 1) : 0;
+            uint32_t colour = 0;
+            double al = 0;
+            AtlasCell(style, t, cx, cy, Fbm(lattice, (cx + 1) / 4 + 0.1 * frame, (cy + 1) / 4), colour, al);
+            p.colour[i] = colour;
+            p.alpha[i] = Grey(al);
         });
     } else {
         return false;
