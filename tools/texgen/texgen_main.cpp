@@ -109,9 +109,11 @@ void AtlasCell(const std::string& style, double t, double x, double y, double n,
         colour = Mix(0xFFB040, 0x5A5A5A, std::min(1.0, 2 * t));
         alpha = std::clamp((radius - r * (0.8 + 0.4 * n)) / 0.3, 0.0, 1.0) * (1 - t);
     } else if (style == "splash") {
-        const double radius = 0.2 + 0.75 * t, d = std::fabs(r - radius);
+        // A white burst that spreads, thins to a ring of foam and fades.
+        const double radius = 0.45 + 0.5 * t, inner = std::max(0.0, 1.2 * t - 0.2) * radius;
         colour = 0xF4FAFF;
-        alpha = std::clamp(1 - d / (0.12 + 0.25 * t), 0.0, 1.0) * (0.5 + 0.5 * n) * (1 - t);
+        alpha = std::clamp((radius - r) / 0.15, 0.0, 1.0) * std::clamp((r - inner) / 0.15 + (inner <= 0 ? 1 : 0), 0.0, 1.0) *
+                (0.55 + 0.45 * n) * (1 - t * t);
     } else if (style == "plume") {
         const double height = std::sin(t * kTau / 2), top = 1 - 2 * height;
         const double width = 0.2 + 0.3 * t;
