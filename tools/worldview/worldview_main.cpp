@@ -22,6 +22,7 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/TimeManager.h"
+#include "Velmora/world3d/EffectModules.h"
 #include "Velmora/world3d/IceField.h"
 #include "Velmora/world3d/SeaFloor.h"
 #include "Velmora/world3d/SeaSurface.h"
@@ -48,7 +49,8 @@ int Usage()
                  "usage: worldview --mission NAME [--root DIR] [--at S] [--frames N] [--step S] [--size W H]\n"
                  "  [--camera X,Y,Z,HEADING,PITCH | --camera @LAT,LON,Z,HEADING,PITCH | --follow ID] [--camera-mode M]\n"
                  "  [--event CODE,ID1,ID2] [--time HH:MM] [--month M] [--weather W] [--layer L] [--flags N] [--no-objects]\n"
-                 "  [--without MODULE,...] [--option KEY=VALUE]... [--dump OUT.bmp] [--compare GOLDEN.bmp] [--bench N]\n");
+                 "  [--without MODULE,...] [--option KEY=VALUE]... [--effect KIND,X,Y,Z,SIZE[,ID]]... [--dump OUT.bmp]\n"
+                 "  [--compare GOLDEN.bmp] [--bench N]\n");
     return 2;
 }
 
@@ -226,6 +228,37 @@ bool SetGraphicsOption(const std::string& pair, GraphicsOptions& g)
     return true;
 }
 
+// An effect handed to the 3D world before the first frame. Its numbers are taken as written, so
+// the world's own bounds are what meets "nan" or 1e9.
+struct EffectRequest {
+    WorldEffect effect;
+    int32_t platform = 0;
+};
+
+bool ParseEffect(const std::string& text, EffectRequest& out)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ','))
+        parts.push_back(part);
+    if (parts.size() != 5 && parts.size() != 6)
+        return false;
+    out.effect.kind = parts[0];
+    double* fields[4] = {&out.effect.x, &out.effect.y, &out.effect.z, &out.effect.size};
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        *fields[i] = std::strtod(parts[i + 1].c_str(), &end);
+        if (parts[i + 1].empty() || *end != 0)
+            return false;
+    }
+    double id = 0;
+    if (parts.size() == 6 && !Number(parts[5], 1, 65535, id))
+        return false;
+    out.platform = static_cast<int32_t>(id);
+    return !out.effect.kind.empty();
+}
+
 struct Options {
     std::string mission, root = "build/sample", dump, golden;
     std::vector<std::string> without;
@@ -236,6 +269,7 @@ struct Options {
     bool cameraAtLatLon = false;
     double follow = 0, cameraMode = -1, timeOfDay = -1, month = -1, weather = -1, layer = 0, flags = 28, bench = 0;
     bool noObjects = false;
+    std::vector<EffectRequest> effects;
 };
 
 bool Parse(int argc, char** argv, Options& o)
@@ -287,6 +321,11 @@ bool Parse(int argc, char** argv, Options& o)
             ok = Number(v, 0, 0x1FF, o.flags), o.flagsGiven = true;
         else if (a == "--option")
             ok = SetGraphicsOption(v, o.graphics);
+        else if (a == "--effect") {
+            EffectRequest e;
+            ok = ParseEffect(v, e);
+            o.effects.push_back(e);
+        }
         else if (a == "--without") {
             std::stringstream in(v);
             std::string name;
@@ -358,6 +397,10 @@ int main(int argc, char** argv)
         makers.seaFloor = [](GxRenderer* r, Environment* e) { return std::make_unique<SeaFloor>(r, e); };
     if (wanted("sea"))
         makers.seaSurface = [](WorldScene* s, GxRenderer* r, Environment* e) { return std::make_unique<SeaSurface>(s, r, e); };
+    EffectModuleChoice effects;
+    effects.sky = wanted("sky"), effects.flare = wanted("flare"), effects.lightning = wanted("lightning");
+    effects.trails = wanted("trails"), effects.particles = wanted("particles"), effects.wakes = wanted("wakes");
+    AddEffectMakers(makers, static_cast<uint32_t>(manager.seed), effects);
     auto scene = std::make_unique<WorldScene>(&renderer, static_cast<float>(width), static_cast<float>(height), o.root.c_str(), makers);
     scene->latitude = mission.latitude;
     scene->longitude = mission.longitude;
@@ -470,6 +513,15 @@ int main(int argc, char** argv)
         camera.SetMode(static_cast<int32_t>(o.cameraMode));
     if (!o.event.empty())
         camera.PlayEventScript(sceneObjectOf(o.event[1]), sceneObjectOf(o.event[2]), static_cast<int32_t>(o.event[0]));
+
+    for (EffectRequest& e : o.effects) {
+        e.effect.object = e.platform > 0 ? bridge->ObjectOf(e.platform) : 0;
+        if (e.platform > 0 && !bridge->Find(e.effect.object)) {
+            std::fprintf(stderr, "worldview: no platform %d in the scene\n", e.platform);
+            return 1;
+        }
+        bridge->Effect(e.effect);
+    }
 
     renderer.SetViewport(0, 0, width, height);
     for (int32_t frame = 0; frame < static_cast<int32_t>(o.frames); ++frame) {

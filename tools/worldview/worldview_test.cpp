@@ -458,3 +458,90 @@ TEST(Worldview, RefusedArgumentsAndMissingMissions)
 }
 
 } // namespace
+
+namespace {
+
+// Pixels that differ between two pictures of one size: count and centre.
+Blob Difference(const std::string& a, const std::string& b, int tolerance = 24)
+{
+    const Picture p = Load(a), q = Load(b);
+    Blob d;
+    if (p.width == 0 || p.width != q.width || p.height != q.height)
+        return {-1, 0, 0};
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (!Near(p.At(x, y), q.At(x, y), tolerance))
+                d.count += 1, d.x += x, d.y += y;
+    if (d.count > 0)
+        d.x /= d.count, d.y /= d.count;
+    return d;
+}
+
+// Mean of a channel sum (or blue minus red) over rows [top, bottom).
+double RowMean(const Picture& p, int top, int bottom, bool blueExcess)
+{
+    double sum = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint32_t c = p.At(x, y);
+            sum += blueExcess ? Channel(c, 0) - Channel(c, 2) : Channel(c, 0) + Channel(c, 1) + Channel(c, 2);
+        }
+    return sum / (static_cast<double>(bottom - top) * p.width);
+}
+
+TEST(WorldviewEffects, TheSkyIsBrighterThanTheSeaByDayAndBlueInClearWeather)
+{
+    const std::string view = "--mission Keldran.ms --no-objects --camera 500000,500000,20,0,0 --size 160 120 ";
+    ASSERT_EQ(Worldview(view + "--time 12:00 --weather 1 --dump sky_noon.bmp").status, 0);
+    ASSERT_EQ(Worldview(view + "--time 00:00 --weather 1 --dump sky_night.bmp").status, 0);
+    ASSERT_EQ(Worldview(view + "--time 12:00 --weather 2 --dump sky_overcast.bmp").status, 0);
+    const Picture noon = Load("sky_noon.bmp"), night = Load("sky_night.bmp"), overcast = Load("sky_overcast.bmp");
+    ASSERT_EQ(noon.width, 160);
+    const double above = RowMean(noon, 0, 55, false), below = RowMean(noon, 65, 120, false);
+    EXPECT_GT(above, 1.15 * below);
+    EXPECT_GT(above, 2.5 * RowMean(night, 0, 55, false));
+    EXPECT_LT(RowMean(overcast, 0, 55, true), 0.5 * RowMean(noon, 0, 55, true));
+}
+
+TEST(WorldviewEffects, TheLensFlareShowsOnlyFacingTheSun)
+{
+    const std::string base = "--mission Keldran.ms --no-objects --time 12:00 --weather 1 --size 160 120 ";
+    const ProgramResult probe = Worldview(base + "--camera 500000,500000,20,0,0");
+    const std::vector<double> sun = Line(probe.out, "sun");
+    ASSERT_EQ(sun.size(), 3u) << probe.out;
+    // The sun's direction in renderer axes (x east, y up, z north) as compass heading and pitch.
+    const double heading = std::atan2(sun[0], sun[2]) * 180 / M_PI, pitch = std::asin(sun[1]) * 180 / M_PI;
+    struct Case {
+        double heading, pitch;
+        double most;
+        bool atLeast;
+    } cases[] = {{heading, pitch - 10, 50, true}, {heading + 180, 0, 5, false}};
+    for (const Case& c : cases) {
+        char camera[96];
+        std::snprintf(camera, sizeof camera, "--camera 500000,500000,20,%.2f,%.2f ", c.heading, c.pitch);
+        ASSERT_EQ(Worldview(base + camera + "--dump flare_on.bmp").status, 0);
+        ASSERT_EQ(Worldview(base + camera + "--without flare --dump flare_off.bmp").status, 0);
+        const double changed = Difference("flare_on.bmp", "flare_off.bmp", 4).count;
+        if (c.atLeast)
+            EXPECT_GE(changed, c.most) << camera;
+        else
+            EXPECT_LE(changed, c.most) << camera;
+    }
+}
+
+TEST(WorldviewEffects, ASplashAppearsWhereItsPositionProjects)
+{
+    const std::string view = "--mission Keldran.ms --no-objects --time 12:00 --camera 500000,500000,100,0,-14 --frames 3 --size 320 240 ";
+    ASSERT_EQ(Worldview(view + "--dump splash_off.bmp").status, 0);
+    ASSERT_EQ(Worldview(view + "--effect EmitSplash,500000,500400,0,20 --dump splash_on.bmp").status, 0);
+    const Blob d = Difference("splash_on.bmp", "splash_off.bmp", 12);
+    EXPECT_GT(d.count, 5);
+    EXPECT_NEAR(d.x, 160, 0.04 * 320);
+    for (const char* size : {"1e9", "-5", "nan", "inf"})
+        for (const char* kind : {"EmitSplash", "EmitTableParticle", "EmitWaterSpray"}) {
+            const ProgramResult r = Worldview(view + "--effect " + kind + ",500000,500400,0," + size);
+            EXPECT_EQ(r.status, 0) << kind << " " << size;
+        }
+}
+
+} // namespace
