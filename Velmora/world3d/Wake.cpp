@@ -178,6 +178,16 @@ bool Wake::Update(double ox, double oy, double time, double step)
                 return false;
         }
     }
+    // A far wake moves only four times a second, but it follows the origin at once: drawn
+    // against a new origin with its old vertices it would stand kilometres away.
+    if (ox != originX || oy != originY) {
+        const float dx = static_cast<float>(originX - ox), dy = static_cast<float>(originY - oy);
+        for (int i = 0; i < 2 * pairs; ++i) {
+            port[i].x += dx, port[i].z += dy;
+            starboard[i].x += dx, starboard[i].z += dy;
+        }
+        originX = ox, originY = oy;
+    }
     if (!Near() && time - lastUpdateTime <= 0.25)
         return true;
     const double e = time - lastUpdateTime;
@@ -190,14 +200,6 @@ bool Wake::Update(double ox, double oy, double time, double step)
         }
     if (active)
         UpdateHead(time);
-    if (ox != originX || oy != originY) {
-        const float dx = static_cast<float>(originX - ox), dy = static_cast<float>(originY - oy);
-        for (int i = 0; i < 2 * pairs; ++i) {
-            port[i].x += dx, port[i].z += dy;
-            starboard[i].x += dx, starboard[i].z += dy;
-        }
-        originX = ox, originY = oy;
-    }
     if (Near() && m_scene)
         for (int i = 0; i < 2 * pairs; ++i)
             for (GxColoredVertex* ribbon : {port, starboard})

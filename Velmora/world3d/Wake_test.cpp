@@ -62,6 +62,21 @@ TEST(Wake, AStoppedWakeLosesAPairEachIntervalAndIsThenFreed)
     EXPECT_EQ(list.Count(), 0u);
 }
 
+TEST(Wake, AFarWakeFollowsANewOriginAtOnce)
+{
+    RecordingRenderer r;
+    WakeList list(nullptr);
+    Vessel v;
+    v.nearby = false;
+    Wake* w = list.CreateWake(&r, &v.x, &v.y, &v.z, &v.heading, 10, 0, &v.nearby, 2, nullptr);
+    list.UpdateAll(0, 0, 0.1, 0.1);
+    EXPECT_NEAR(w->port[0].x, 990, 1e-3);
+    // Within the far wakes' quarter second, but against another origin.
+    list.UpdateAll(2000, 2000, 0.15, 0.05);
+    EXPECT_NEAR(w->port[0].x, -1010, 1e-3);
+    EXPECT_NEAR(w->port[0].z, 0, 1e-3);
+}
+
 TEST(Wake, SolidWaterTakesThePlainTextureAtFullAlpha)
 {
     struct Case {
