@@ -24,8 +24,11 @@
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/world3d/EffectModules.h"
 #include "Velmora/world3d/IceField.h"
+#include "Velmora/world3d/ParticleSystem.h"
 #include "Velmora/world3d/SeaFloor.h"
 #include "Velmora/world3d/SeaSurface.h"
+#include "Velmora/world3d/SmokeTrail.h"
+#include "Velmora/world3d/Wake.h"
 #include "Velmora/world3d/WorldScene.h"
 #include "Velmora/world3d/WorldSceneBridge.h"
 #include "dibutils/GxServices.h"
@@ -548,6 +551,13 @@ int main(int argc, char** argv)
         std::printf("ground %.1f %d %.2f\n", floor->FloorHeightAt(camera.x, camera.y), floor->IsUnderIce(camera.x, camera.y) ? 1 : 0,
                     floor->WaterHeightAt(camera.x, camera.y));
 
+    {
+        auto* wakes = dynamic_cast<WakeList*>(scene->wakes.get());
+        auto* trails = dynamic_cast<SmokeTrailList*>(scene->smokeTrails.get());
+        auto* particles = dynamic_cast<ParticleSystem*>(scene->particles.get());
+        std::printf("effects wakes=%zu trails=%zu particles=%d\n", wakes ? wakes->Count() : 0, trails ? trails->Count() : 0,
+                    particles ? particles->particleCount : 0);
+    }
     for (const IceField::Present& p : iceField->PresentIcebergs())
         std::printf("iceberg %d %.1f %.1f\n", p.index, p.x, p.y);
 
