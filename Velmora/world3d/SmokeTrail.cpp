@@ -156,6 +156,8 @@ bool SmokeTrail::Update(double ox, double oy, double time, double step)
         AddSegment();
         firstUpdate = false;
     }
+    if (time < lastSegmentTime)
+        lastSegmentTime = time; // the clock went back (midnight)
     if (time - lastSegmentTime > std::max(interval, step)) {
         lastSegmentTime = time;
         if (active)

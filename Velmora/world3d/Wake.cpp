@@ -167,7 +167,14 @@ bool Wake::Update(double ox, double oy, double time, double step)
         if (prefill)
             Prefill();
         firstUpdate = false;
+        lastUpdateTime = time;
     }
+    // The clock may jump (midnight, a wake made before the scene's first update): time runs on
+    // from now rather than spreading the wake over the jump.
+    if (time < lastSegmentTime)
+        lastSegmentTime = time;
+    if (time < lastUpdateTime || time - lastUpdateTime > 1.0)
+        lastUpdateTime = time - std::min(std::max(step, 0.0), 1.0);
     if (time - lastSegmentTime > std::max(interval, step)) {
         lastSegmentTime = time;
         if (active)

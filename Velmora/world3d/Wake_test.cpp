@@ -77,6 +77,25 @@ TEST(Wake, AFarWakeFollowsANewOriginAtOnce)
     EXPECT_NEAR(w->port[0].z, 0, 1e-3);
 }
 
+TEST(Wake, AClockJumpDoesNotSpreadTheWake)
+{
+    for (double firstUpdate : {43200.0, 5.0}) {
+        RecordingRenderer r;
+        WakeList list(nullptr);
+        Vessel v;
+        // Made at 100 s; first updated at noon, or after midnight's wrap.
+        Wake* w = list.CreateWake(&r, &v.x, &v.y, &v.z, &v.heading, 10, 100, &v.nearby, 2, nullptr);
+        w->width = 6;
+        list.UpdateAll(0, 0, firstUpdate, 0.05);
+        list.UpdateAll(0, 0, firstUpdate + 0.05, 0.05);
+        for (int i = 0; i < Wake::kVertices; ++i)
+            EXPECT_LT(std::fabs(w->port[i].x - 990), 200) << firstUpdate << " vertex " << i;
+        list.UpdateAll(0, 0, firstUpdate + 2.5, 0.05);
+        EXPECT_EQ(w->pairs, 20);
+        EXPECT_DOUBLE_EQ(w->lastSegmentTime, firstUpdate + 2.5) << "segments go on after the jump";
+    }
+}
+
 TEST(Wake, SolidWaterTakesThePlainTextureAtFullAlpha)
 {
     struct Case {
