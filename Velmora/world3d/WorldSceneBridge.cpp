@@ -77,6 +77,18 @@ void WorldSceneBridge::SetTransform(int32_t object, const double transform[7])
     for (int i = 0; i < 7; ++i)
         e.block[i] = transform[i];
     Bind(e);
+    // A wake's pace follows its vessel's speed: a new pair every 0.5 x speed + 2 s, spreading
+    // faster behind a fast surface ship than behind a submarine.
+    if (e.wake && std::isfinite(e.block[6])) {
+        WakeList* wakes = m_scene ? dynamic_cast<WakeList*>(m_scene->wakes.get()) : nullptr;
+        if (!wakes || !wakes->Contains(e.wake)) {
+            e.wake = nullptr;
+        } else {
+            const double speed = std::clamp(e.block[6], 0.0, 100.0);
+            e.wake->interval = 0.5 * speed + 2;
+            e.wake->outerSpread = (e.block[2] < 0 ? 0.1 : 0.15) * speed;
+        }
+    }
 }
 
 void WorldSceneBridge::SetDamageLook(int32_t object, int32_t look)
@@ -149,6 +161,9 @@ void WorldSceneBridge::EffectOnScene(const WorldEffect& effect, SceneObject* o, 
             entry->wake = wakes->CreateWake(scene->Renderer(), &entry->block[0], &entry->block[1], &entry->sea, &entry->block[3], offset, scene->updateTime,
                                             &o->nearby, 2, o);
             if (entry->wake) {
+                // Grown from the vessel as it is seen, not laid out behind it: the mirror sends
+                // no speed with the effect, and a prefill at the creation pace fans far too wide.
+                entry->wake->prefill = false;
                 entry->wake->width = 6;
                 entry->wake->SetSolid(scene->transparentWater ? 1 : 0);
             }
