@@ -545,3 +545,72 @@ TEST(WorldviewEffects, ASplashAppearsWhereItsPositionProjects)
 }
 
 } // namespace
+
+namespace {
+
+struct Platform {
+    int id = 0;
+    double x = 0, y = 0, z = 0, heading = 0, knots = 0;
+};
+
+// The platforms of Keldran at game time t, as simrun moves them.
+std::vector<Platform> PlatformsAt(double t)
+{
+    char args[160];
+    std::snprintf(args, sizeof args, " --root " WORLDVIEW_SAMPLE " --mission Keldran.ms --seconds %.0f --every %.0f 2>/dev/null", t, t > 0 ? t : 1);
+    const ProgramResult r = RunCommandLine(std::string(SIMRUN_PROGRAM) + args);
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<Platform> out;
+    while (std::getline(lines, line)) {
+        double time = 0;
+        int record = 0, side = 0;
+        Platform p;
+        if (std::sscanf(line.c_str(), "%lf %d %d %d %lf %lf %lf %lf %lf", &time, &p.id, &record, &side, &p.x, &p.y, &p.z, &p.heading, &p.knots) == 9 &&
+            time == t)
+            out.push_back(p);
+    }
+    return out;
+}
+
+// The wake's pixels: a camera 250 m behind and 400 m above the platform, looking 60 degrees
+// down along its heading, with and without wakes.
+Blob WakePixels(const Platform& p, double at)
+{
+    const double h = p.heading * M_PI / 180;
+    char args[200];
+    std::snprintf(args, sizeof args, "--mission Keldran.ms --time 12:00 --size 320 240 --at %.0f --camera %.1f,%.1f,400,%.1f,-60 ", at,
+                  p.x - 250 * std::sin(h), p.y - 250 * std::cos(h), p.heading);
+    if (Worldview(std::string(args) + "--dump wake_on.bmp").status != 0 || Worldview(std::string(args) + "--without wakes --dump wake_off.bmp").status != 0)
+        return {-1, 0, 0};
+    return Difference("wake_on.bmp", "wake_off.bmp", 12);
+}
+
+TEST(WorldviewEffects, AMovingShipDrawsAWakeThatGrowsBehindIt)
+{
+    Blob late, early;
+    for (const double at : {90.0, 20.0}) {
+        const std::vector<Platform> platforms = PlatformsAt(at);
+        const Platform* ship = nullptr;
+        for (const Platform& p : platforms)
+            if (!ship && p.z == 0 && p.knots >= 1)
+                ship = &p;
+        ASSERT_NE(ship, nullptr);
+        (at == 90 ? late : early) = WakePixels(*ship, at);
+    }
+    EXPECT_GE(late.count, 150);
+    // The ship projects a little above the middle; its wake trails down the picture.
+    EXPECT_NEAR(late.x, 160, 32);
+    EXPECT_GT(late.y, 120);
+    EXPECT_GT(late.count, 1.3 * early.count);
+}
+
+TEST(WorldviewEffects, TheDeepOwnSubmarineLeavesNoWake)
+{
+    const std::vector<Platform> platforms = PlatformsAt(90);
+    ASSERT_FALSE(platforms.empty());
+    ASSERT_LT(platforms[0].z, -5) << "the own boat runs submerged";
+    EXPECT_LE(WakePixels(platforms[0], 90).count, 20);
+}
+
+} // namespace
