@@ -614,3 +614,58 @@ TEST(WorldviewEffects, TheDeepOwnSubmarineLeavesNoWake)
 }
 
 } // namespace
+
+namespace {
+
+// Bytes made bad in the ways a damaged install shows them.
+void Damage(const std::string& file, int how)
+{
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadWholeFile(file, bytes) || bytes.size() < 64)
+        return;
+    auto put32 = [&bytes](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    switch (how % 5) {
+    case 0: bytes.resize(bytes.size() / 3); break;           // truncated
+    case 1: put32(18, 0x7FFFFFF0u), put32(22, 3); break;     // absurd width
+    case 2: bytes[28] = 13; break;                           // a depth no bitmap has
+    case 3:
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13); // random bytes
+        break;
+    default: put32(18, 0xFFFFFFFFu), put32(22, 0xFFFFFFFFu); break; // negative sizes
+    }
+    platform::WriteWholeFileAtomic(file, bytes.data(), bytes.size());
+}
+
+TEST(WorldviewEffects, DamagedEffectTexturesDrawNothingButStopNothing)
+{
+    const std::string root = "damaged_root", staging = "damaged_3d";
+    ASSERT_EQ(RunCommandLine("rm -rf " + root + " " + staging + " && mkdir -p " + root + "/graphics && for f in " WORLDVIEW_SAMPLE "/*; do "
+                             "[ \"$(basename $f)\" = graphics ] || ln -s \"$f\" " + root + "/; done && for f in " WORLDVIEW_SAMPLE "/graphics/*; do "
+                             "case \"$(basename $f)\" in 3d.*) ;; *) ln -s \"$f\" " + root + "/graphics/;; esac; done")
+                  .status,
+              0);
+    ASSERT_EQ(RunCommandLine(std::string(ARCHIVE_PROGRAM) + " extract " WORLDVIEW_SAMPLE "/graphics/3d.ndx " + staging + " >/dev/null").status, 0);
+    const char* const names[] = {"cld3", "cld4", "lightrain", "volCloud", "flare1", "flare2", "flare3", "sternwake", "sternwake_solid", "smktrl",
+                                 "newexp_surf01", "air_1", "splash_1", "smoke", "steam", "waterParticle", "chaff", "plume2", "gun_fire"};
+    int how = 0;
+    for (const char* name : names) {
+        Damage(staging + "/" + name + ".bmp", how++);
+        Damage(staging + "/" + name + "a.bmp", how++);
+    }
+    ASSERT_EQ(RunCommandLine(std::string(ARCHIVE_PROGRAM) + " create " + root + "/graphics/3d.ndx " + staging + " >/dev/null").status, 0);
+    for (const char* weather : {"1", "3"}) {
+        const ProgramResult r = Worldview("--mission Keldran.ms --time 12:00 --camera 500000,500000,20,0,10 --size 160 120 --frames 3 --option "
+                                          "Want3DClouds=1 --effect EmitTableParticle,500000,500300,5,20 --effect EmitSplash,500000,500300,0,20 "
+                                          "--effect EmitWaterSpray,500000,500300,0,1 --weather " +
+                                              std::string(weather) + " --dump damaged.bmp",
+                                          root);
+        EXPECT_EQ(r.status, 0) << weather << "\n" << r.out;
+        EXPECT_EQ(Load("damaged.bmp").width, 160) << weather;
+    }
+}
+
+} // namespace
