@@ -160,6 +160,8 @@ MovieControl* OpenMovie(const char* fileName, platform::AppWindow* window, Movie
     if (control->flags & kMovieHasSound)
         SetUpMovieSound(*s);
     s->videoSetUp = !control->noVideo;
+    if (s->videoSetUp)
+        SetUpMovieVideo(*s);
     control->state.store(kMovieOpened, std::memory_order_release);
     if (!(control->flags & kMovieOwnThread)) {
         PlaybackThreadBody(s);

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "Velmora/movie/MovieCodecs.h"
+#include "Velmora/movie/MovieColour.h"
 #include "Velmora/movie/MoviePlayer.h"
 #include "platform/sound/SoundDevice.h"
 
@@ -94,6 +96,12 @@ struct MovieStream {
     bool videoSetUp = false;
     bool videoEnded = false; // a frame the reader should have refused: the movie ends after it
     TgvState tgv;
+    // The transform-coded kinds: this movie's colour tables, the frame's quantiser table and the
+    // pictures of kinds 5 to 7.
+    MovieColourTables colour;
+    int32_t quantiser[64] = {};
+    MotionPictures motion;
+    MovieCodecHooks codecHooks;
 
     int64_t startTick = 0, stopTick = 0;
 };

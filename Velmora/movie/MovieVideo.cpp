@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "Velmora/movie/MovieCodecs.h"
+#include "Velmora/movie/MovieColour.h"
 #include "Velmora/movie/MovieStream.h"
 
 namespace {
@@ -208,6 +210,51 @@ void OutputTgvPicture(MovieStream& s, uint16_t* target, int32_t pitch)
     }
 }
 
+void SetUpMovieVideo(MovieStream& s) { BuildMovieColourTables(s.colour, *s.control); }
+
+namespace {
+
+// Kinds 3 to 7: the frame header's size must fit the buffers as the output places it.
+bool DecodeTransformFrame(MovieStream& s, const MovieVideoEntry& e)
+{
+    MovieControl& c = *s.control;
+    const bool intra = e.kind <= 4;
+    const size_t header = intra ? 8 : 16;
+    if (e.size < header)
+        return false;
+    const uint8_t* size = e.payload + (intra ? 0 : 8);
+    const int32_t width = static_cast<int16_t>(Read16(size)), height = static_cast<int16_t>(Read16(size + 2));
+    const int32_t across = intra && (c.flags & kMovieDoubleWidth) ? 2 : 1, down = intra && (c.flags & kMovieDoubleHeight) ? 2 : 1;
+    if (width <= 0 || height <= 0 || width * across > s.bufferWidth || height * down > s.bufferHeight) {
+        MovieDebug(s, "movie: a %d x %d frame does not fit the %d x %d buffers; the frame is skipped\n", width, height, s.bufferWidth,
+                   s.bufferHeight);
+        return false;
+    }
+    if (!c.target)
+        return false;
+    BuildMovieColourTables(s.colour, c);
+    if (!intra) {
+        if (!DecodeMotionPicture(s, e.payload, e.size, e.kind))
+            return false;
+        c.width = width, c.height = height;
+        ConvertMotionPicture(s, e.kind, c.target, width);
+        FinishMotionPicture(s, e.kind);
+        return true;
+    }
+    c.width = width, c.height = height;
+    MovieFrameOutput out;
+    out.target = c.target;
+    out.width = width, out.height = height;
+    out.doubled = across == 2;
+    out.rowStep = width * across * down;
+    const uint8_t q = e.payload[4];
+    if (e.kind == 3)
+        return DecodeKind3Frame(s, q, e.payload + 8, e.size - 8, out);
+    return DecodeKind4Frame(s, q, (e.payload[7] & 2) != 0, e.payload + 8, e.size - 8, out);
+}
+
+} // namespace
+
 bool DecodeVideoFrame(MovieStream& s, const MovieVideoEntry& e)
 {
     MovieControl& c = *s.control;
@@ -241,8 +288,10 @@ bool DecodeVideoFrame(MovieStream& s, const MovieVideoEntry& e)
     } else if (e.kind == 2) {
         if (!DecodeTgvDeltaFrame(s, e.payload, e.size))
             return false;
+    } else if (e.kind >= 3 && e.kind <= 7) {
+        return DecodeTransformFrame(s, e);
     } else {
-        MovieDebug(s, "movie: frames of kind %d are not decoded yet; the frame is skipped\n", e.kind);
+        MovieDebug(s, "movie: frames of kind %d are not decoded; the frame is skipped\n", e.kind);
         return false;
     }
     if (!c.target)

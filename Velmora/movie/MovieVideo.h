@@ -1,6 +1,7 @@
 // Movie video: the frame dispatch by kind with its output checks, and the palettized frames of
 // kinds 1 (a whole picture packed with back-references) and 2 (4 x 4 blocks copied by motion
-// vectors or taken from new block data), turned into 16 bits through a pixel table.
+// vectors or taken from new block data), turned into 16 bits through a pixel table. The
+// transform-coded kinds 3 to 7 are in MovieCodecs.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,5 +20,7 @@ void BuildTgvPixelTable(MovieStream& stream);
 // The current picture through the pixel table, rows pitch pixels apart.
 void OutputTgvPicture(MovieStream& stream, uint16_t* target, int32_t pitch);
 
+// At open: the colour tables for the control's pixel format and brightness.
+void SetUpMovieVideo(MovieStream& stream);
 // Decodes one queued frame into the control's target buffer; false when it was skipped.
 bool DecodeVideoFrame(MovieStream& stream, const MovieVideoEntry& entry);

@@ -181,5 +181,5 @@ TEST(MovieVideo, FramesOutsideTheBuffersAreSkipped)
     twice.control.flags |= kMovieDoubleWidth;
     EXPECT_FALSE(twice.Frame(1, KeyPayload(40, 4, std::vector<uint8_t>(160, 1)))) << "80 pixels wide once doubled";
     EXPECT_FALSE(d.Frame(2, DeltaPayload({{0, 0}}, {}, {}, 1, {0, 0}))) << "no key frame yet";
-    EXPECT_FALSE(d.Frame(3, std::vector<uint8_t>(64, 0))) << "kinds not decoded yet";
+    EXPECT_FALSE(d.Frame(3, std::vector<uint8_t>(64, 0))) << "a kind-3 frame of size 0";
 }
