@@ -55,7 +55,7 @@ void MoviePlaybackLoop(MovieStream& s)
         }
         MovieVideoEntry& e = s.videoQueue[s.videoConsumed.load(std::memory_order_relaxed) % kMovieQueueLength];
         if (s.videoWaiting.load(std::memory_order_acquire) > 0 && e.kind) {
-            const bool late = c.lateness > 2;
+            const bool late = c.lateness > 2 && !c.keepLateFrames;
             bool shown = false;
             if (!late || RestartsLater(e.kind))
                 shown = DecodeVideoFrame(s, e);

@@ -71,6 +71,8 @@ struct MovieControl {
     // Tools and tests: each decoded chunk the feeder takes, in order (not its silence fills).
     void (*audioTap)(void* argument, const uint8_t* data, uint32_t bytes, int32_t rate) = nullptr;
     void* audioTapArgument = nullptr;
+    // Tools: every frame is decoded, however late the player runs.
+    bool keepLateFrames = false;
     // Debug lines of the player (a skipped frame, a refused chunk); null: none.
     void (*debugLine)(const char* text) = nullptr;
 };

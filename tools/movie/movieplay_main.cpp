@@ -1,6 +1,9 @@
-// movieplay FILE [--out DIR] [--pixel 555|565] [--buffer W H] [--brightness P] [--sound] [--stop-after N]
+// movieplay FILE [--out DIR] [--pixel 555|565] [--buffer W H] [--brightness P] [--double-height] [--sound]
+//   [--stop-after N]
 // Plays a movie through the player with a manual clock and no window: each frame presented is
-// written as DIR/frameNNNN.bmp and the sound the feeder takes as DIR/audio.wav.
+// written as DIR/frameNNNN.bmp and the sound the feeder takes as DIR/audio.wav. Every frame is
+// decoded, however late the player runs. With --double-height, frames of kinds 3 and 4 fill every
+// other row of a buffer twice their height.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -36,7 +39,8 @@ int32_t OnFrame(void* argument)
     MovieControl& c = r.control;
     const MovieStream* s = c.stream.load();
     const int32_t kind = s ? s->kind : 0;
-    const int32_t width = c.width * ((c.flags & kMovieDoubleWidth) ? 2 : 1), height = c.height;
+    const bool doubledRows = (c.flags & kMovieDoubleHeight) && (kind == 3 || kind == 4);
+    const int32_t width = c.width * ((c.flags & kMovieDoubleWidth) ? 2 : 1), height = c.height * (doubledRows ? 2 : 1);
     std::printf("frame %d kind %d %d %d\n", r.frames, kind, c.width, c.height);
     if (!r.out.empty() && c.target) {
         char name[32];
@@ -63,7 +67,8 @@ void OnDebug(const char* text) { std::fputs(text, stderr); }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: movieplay FILE [--out DIR] [--pixel 555|565] [--buffer W H] [--brightness P] [--sound] [--stop-after N]\n");
+    std::fprintf(stderr, "usage: movieplay FILE [--out DIR] [--pixel 555|565] [--buffer W H] [--brightness P] [--double-height] [--sound] "
+                         "[--stop-after N]\n");
     return 2;
 }
 
@@ -76,7 +81,7 @@ int main(int argc, char** argv)
     auto run = std::make_unique<Run>();
     Run& r = *run;
     int32_t bufferWidth = 640, bufferHeight = 480, brightness = 100;
-    bool sound = false;
+    bool sound = false, doubleHeight = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out" && i + 1 < argc)
@@ -90,6 +95,8 @@ int main(int argc, char** argv)
             i += 2;
         else if (a == "--brightness" && i + 1 < argc && ParseToolNumber(argv[i + 1], 0, 1000, &brightness))
             ++i;
+        else if (a == "--double-height")
+            doubleHeight = true;
         else if (a == "--sound")
             sound = true;
         else if (a == "--stop-after" && i + 1 < argc && ParseToolNumber(argv[i + 1], 0, 1000000, &r.stopAfter))
@@ -102,6 +109,9 @@ int main(int argc, char** argv)
     std::vector<uint16_t> first(static_cast<size_t>(bufferWidth) * static_cast<size_t>(bufferHeight)), second(first.size());
     MovieControl& c = r.control;
     c.flags = kMovieTargetBuffer | kMovieReferenceBuffer | kMovieOwnThread | kMovieCallFrame;
+    if (doubleHeight)
+        c.flags |= kMovieDoubleHeight;
+    c.keepLateFrames = true;
     if (r.pixelMode == 0)
         c.redBits = 5, c.greenBits = 5, c.blueBits = 5, c.redShift = 10, c.greenShift = 5, c.blueShift = 0;
     c.target = first.data();
