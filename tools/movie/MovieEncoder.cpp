@@ -10,6 +10,7 @@
 #include "Velmora/media/ImaAdpcm.h"
 #include "Velmora/movie/MovieAudio.h"
 #include "platform/Rand15.h"
+#include "tools/movie/TransformEncoder.h"
 
 namespace {
 
@@ -51,27 +52,42 @@ int32_t Bounce(int32_t p, int32_t side)
     return m < side ? m : period - m;
 }
 
-// One picture as palette indices: the gradient, then the discs with soft edges, dithered.
-std::vector<uint8_t> Picture(int32_t w, int32_t h, const std::vector<Disc>& discs, int32_t frame)
+// One picture in true colour: the gradient, then the discs with soft edges; the bottom eighth is
+// a flat band of one palette colour (for transform coding, a run of flat macroblocks).
+std::vector<uint32_t> TrueColourPicture(int32_t w, int32_t h, const std::vector<Disc>& discs, int32_t frame)
 {
-    std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h));
+    std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            double r = 30 + 140.0 * y / h, g = 50 + 90.0 * x / w, b = 120 + 120.0 * (x + y) / (w + h);
+            const bool band = y >= h - h / 8;
+            double r = band ? 0 : 30 + 140.0 * y / h, g = band ? 42 : 50 + 90.0 * x / w, b = band ? 102 : 120 + 120.0 * (x + y) / (w + h);
             for (const Disc& d : discs) {
                 const double cx = Bounce(d.x + d.vx * frame, w), cy = Bounce(d.y + d.vy * frame, h);
                 const double dist = std::hypot(x - cx, y - cy);
                 const double a = std::clamp((d.radius - dist) / 6.0, 0.0, 1.0);
                 r += (d.r - r) * a, g += (d.g - g) * a, b += (d.b - b) * a;
             }
+            auto byte = [](double v) { return static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+            out[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = byte(r) << 16 | byte(g) << 8 | byte(b);
+        }
+    return out;
+}
+
+// A true-colour picture as palette indices, dithered.
+std::vector<uint8_t> Palettize(int32_t w, int32_t h, const std::vector<uint32_t>& colours)
+{
+    std::vector<uint8_t> out(colours.size());
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = colours[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
             const double t = (kBayer[y & 3][x & 3] + 0.5) / 16.0;
             auto quantise = [t](double v, int32_t levels) {
                 const double s = std::clamp(v, 0.0, 255.0) * (levels - 1) / 255.0;
                 return std::min(static_cast<int32_t>(std::floor(s + t)), levels - 1);
             };
             out[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-                static_cast<uint8_t>((quantise(r, kRedLevels) * kGreenLevels + quantise(g, kGreenLevels)) * kBlueLevels +
-                                     quantise(b, kBlueLevels));
+                static_cast<uint8_t>((quantise(c >> 16 & 255, kRedLevels) * kGreenLevels + quantise(c >> 8 & 255, kGreenLevels)) * kBlueLevels +
+                                     quantise(c & 255, kBlueLevels));
         }
     return out;
 }
@@ -398,25 +414,33 @@ MovieGenResult GenerateMovie(const MovieGenOptions& o)
         Chunk(file, "SCHl", rev, AudioHeader(o));
         Chunk(file, "SCCl", rev, std::vector<uint8_t>(8, 0));
     }
-    std::vector<uint8_t> previous;
+    std::vector<uint8_t> previous; // the last palettized picture: kind 2 frames predict from it
+    TransformEncoder transform(w, h);
     int32_t xaL1 = 0, xaL2 = 0, xaR1 = 0, xaR2 = 0;
     ImaCoder imaL, imaR;
     int64_t audioDone = 0;
     for (int32_t f = 0; f < o.frames; ++f) {
-        const std::vector<uint8_t> picture = Picture(w, h, discs, f);
+        const std::vector<uint32_t> colours = TrueColourPicture(w, h, discs, f);
         const int32_t kind = o.kinds.empty() ? 1 : o.kinds[static_cast<size_t>(f) % o.kinds.size()];
-        std::vector<uint8_t> payload;
-        if (kind == 2 && !previous.empty())
-            payload = DeltaFrame(w, h, previous, picture, discs);
-        if (!payload.empty())
-            Chunk(file, "TGVf", rev, payload);
-        else
-            Chunk(file, "TGVk", rev, KeyFrame(w, h, picture));
-        previous = picture;
-        std::vector<uint32_t> rgb(picture.size());
-        for (size_t i = 0; i < picture.size(); ++i)
-            rgb[i] = PaletteColour(picture[i]);
-        result.sourceFrames.push_back(std::move(rgb));
+        if (kind >= 3) {
+            static const char* const kTags[5][2] = {{"MUVf", "pQGT"}, {"UV2f", "pIQT"}, {"MADk", "kDAM"}, {"MADm", "mDAM"}, {"MADe", "eDAM"}};
+            Chunk(file, kTags[kind - 3][rev ? 1 : 0], false, transform.Encode(kind, colours, o.quality, o.kind4MethodA));
+            result.sourceFrames.push_back(colours);
+        } else {
+            const std::vector<uint8_t> picture = Palettize(w, h, colours);
+            std::vector<uint8_t> payload;
+            if (kind == 2 && !previous.empty())
+                payload = DeltaFrame(w, h, previous, picture, discs);
+            if (!payload.empty())
+                Chunk(file, "TGVf", rev, payload);
+            else
+                Chunk(file, "TGVk", rev, KeyFrame(w, h, picture));
+            previous = picture;
+            std::vector<uint32_t> rgb(picture.size());
+            for (size_t i = 0; i < picture.size(); ++i)
+                rgb[i] = PaletteColour(picture[i]);
+            result.sourceFrames.push_back(std::move(rgb));
+        }
         if (o.audio == MovieGenOptions::Audio::None)
             continue;
         const int64_t end = static_cast<int64_t>(f + 1) * o.rate / std::max(1, o.fps);

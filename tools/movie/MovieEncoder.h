@@ -1,6 +1,6 @@
-// Our movie encoder: generated pictures (soft-edged discs moving over a gradient, reduced to a
-// 256-colour palette) and a rising tone, written as a chunk stream of palettized frames with
-// PCM, 4-bit adaptive or IMA sound.
+// Our movie encoder: generated pictures (soft-edged discs moving over a gradient above a flat
+// band) and a rising tone, written as a chunk stream of palettized frames (reduced to a
+// 256-colour palette) or transform-coded ones, with PCM, 4-bit adaptive or IMA sound.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,13 +16,14 @@ struct MovieGenOptions {
     int32_t rate = 22050;
     bool reversedTags = false;
     int32_t runs = 1;
-    int32_t quality = 100;
+    int32_t quality = 100;      // kinds 3 to 7
+    bool kind4MethodA = false; // kind 4 frames shown by method A (flag bit 1 clear)
     uint32_t seed = 1;
 };
 
 struct MovieGenResult {
     std::vector<uint8_t> file;
-    std::vector<std::vector<uint32_t>> sourceFrames; // 0x00RRGGBB, as encoded
+    std::vector<std::vector<uint32_t>> sourceFrames; // 0x00RRGGBB, as encoded (the palette's colours for kinds 1 and 2)
     std::vector<int16_t> sourceAudio;                // interleaved when stereo
     int32_t audioChunks = 0;
 };

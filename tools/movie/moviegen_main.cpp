@@ -1,5 +1,5 @@
 // moviegen OUT.wve [--frames N] [--size W H] [--fps F] [--kinds LIST] [--audio none|pcm|xa|ima]
-//   [--stereo] [--rate HZ] [--reversed-tags] [--runs K] [--quality Q] [--seed S] [--source DIR]
+//   [--stereo] [--rate HZ] [--reversed-tags] [--runs K] [--quality Q] [--kind4-method-a] [--seed S] [--source DIR]
 // Writes a movie of generated pictures and a rising tone; --source also writes what was encoded
 // (srcNNNN.bmp, src.wav).
 #include <cstdio>
@@ -18,7 +18,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: moviegen OUT.wve [--frames N] [--size W H] [--fps F] [--kinds LIST] [--audio none|pcm|xa|ima] [--stereo] "
-                         "[--rate HZ] [--reversed-tags] [--runs K] [--quality Q] [--seed S] [--source DIR]\n");
+                         "[--rate HZ] [--reversed-tags] [--runs K] [--quality Q] [--kind4-method-a] [--seed S] [--source DIR]\n");
     return 2;
 }
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
             kindsText = argv[++i];
             o.kinds.clear();
             for (const char* p = kindsText.c_str(); *p; ++p)
-                if (*p == '1' || *p == '2')
+                if (*p >= '1' && *p <= '7')
                     o.kinds.push_back(*p - '0');
                 else if (*p != ',')
                     return Usage();
@@ -72,6 +72,8 @@ int main(int argc, char** argv)
             ++i;
         else if (a == "--quality" && more(1) && ParseToolNumber(argv[i + 1], 1, 100, &o.quality))
             ++i;
+        else if (a == "--kind4-method-a")
+            o.kind4MethodA = true;
         else if (a == "--seed" && more(1) && ParseToolNumber(argv[i + 1], 0, 0x7FFFFFFF, &seed))
             o.seed = static_cast<uint32_t>(seed), ++i;
         else if (a == "--source" && more(1))

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,6 +223,110 @@ INSTANTIATE_TEST_SUITE_P(Codings, MovieTools,
                                            RoundTrip{"pcm", false, true, "565"}, RoundTrip{"xa", true, true, "565"},
                                            RoundTrip{"ima", true, false, "555"}, RoundTrip{"ima", false, true, "565"},
                                            RoundTrip{"xa", false, false, "555"}, RoundTrip{"pcm", true, false, "565"}));
+
+// PSNR over red, green and blue after both pictures are cut to 5 bits; `down` is 2 when the
+// decoded picture has its rows on every other line; rows past `rows` are left out.
+double CutPsnr(const Bmp& source, const Bmp& decoded, int32_t rows, int32_t down)
+{
+    double error = 0;
+    size_t n = 0;
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < source.width; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t a = (static_cast<size_t>(y) * static_cast<size_t>(source.width) + static_cast<size_t>(x)) * 3 + static_cast<size_t>(c);
+                const size_t b = (static_cast<size_t>(y * down) * static_cast<size_t>(decoded.width) + static_cast<size_t>(x)) * 3 + static_cast<size_t>(c);
+                const double d = (source.rgb[a] & 0xF8) - (decoded.rgb[b] & 0xF8);
+                error += d * d, ++n;
+            }
+    return 10 * std::log10(255.0 * 255.0 / std::max(error / static_cast<double>(n), 1e-6));
+}
+
+struct CodecTrip {
+    const char* kinds;
+    int32_t width, height, quality;
+    const char* generate; // more moviegen options
+    const char* play;     // more movieplay options
+    double minimum[8];    // by kind
+};
+
+// Encodes, plays, and gives the lowest PSNR of each kind's frames (kinds 5-7 without their last
+// row, which the player never converts) and the file's size.
+std::map<int32_t, double> PlayCodecTrip(const CodecTrip& c, size_t* bytes)
+{
+    std::system("rm -rf src out && mkdir -p src out");
+    int status = 0;
+    const std::string gen = std::string(MOVIEGEN_TOOL) + " c.wve --frames 5 --fps 15 --audio pcm --source src --size " + std::to_string(c.width) +
+                            " " + std::to_string(c.height) + " --kinds " + c.kinds + " --quality " + std::to_string(c.quality) + " " + c.generate;
+    const std::string wrote = RunTool(gen, &status);
+    EXPECT_EQ(status, 0) << wrote;
+    *bytes = FileBytes("c.wve").size();
+    const std::string played = RunTool(std::string(MOVIEPLAY_TOOL) + " c.wve --sound --out out --buffer 640 480 " + c.play, &status);
+    EXPECT_EQ(status, 0) << played;
+    EXPECT_NE(played.find("end error 0 frames 5 played"), std::string::npos) << played;
+    std::map<int32_t, double> lowest;
+    std::istringstream lines(played);
+    std::string line;
+    while (std::getline(lines, line)) {
+        int32_t frame = 0, kind = 0, w = 0, h = 0;
+        if (std::sscanf(line.c_str(), "frame %d kind %d %d %d", &frame, &kind, &w, &h) != 4)
+            continue;
+        char a[32], b[32];
+        std::snprintf(a, sizeof a, "src/src%04d.bmp", frame);
+        std::snprintf(b, sizeof b, "out/frame%04d.bmp", frame);
+        const Bmp source = ReadBmp(a), decoded = ReadBmp(b);
+        EXPECT_EQ(decoded.width, c.width) << b;
+        const int32_t down = decoded.height == 2 * c.height ? 2 : 1;
+        const double psnr = CutPsnr(source, decoded, kind >= 5 ? c.height - 1 : c.height, down);
+        lowest[kind] = lowest.count(kind) ? std::min(lowest[kind], psnr) : psnr;
+    }
+    return lowest;
+}
+
+TEST(MovieToolsCodecs, TransformCodedFramesComeBackClose)
+{
+    const std::vector<CodecTrip> trips{
+        {"3", 320, 240, 90, "", "--pixel 565", {0, 0, 0, 30}},
+        {"3", 640, 240, 90, "", "--pixel 555 --double-height", {0, 0, 0, 30}},
+        {"4", 320, 240, 90, "", "--pixel 555", {0, 0, 0, 0, 30}},
+        {"4", 640, 240, 90, "", "--pixel 565 --double-height", {0, 0, 0, 0, 30}},
+        {"4", 320, 240, 90, "--kind4-method-a", "--pixel 565", {0, 0, 0, 0, 26}},
+        {"5,6,7,6", 320, 240, 90, "", "--pixel 565", {0, 0, 0, 0, 0, 30, 28, 28}},
+        {"1,3,5,7,6", 320, 240, 90, "--reversed-tags", "--pixel 555", {0, 0, 0, 30, 0, 30, 28, 28}},
+    };
+    for (const CodecTrip& c : trips) {
+        size_t bytes = 0;
+        const std::map<int32_t, double> lowest = PlayCodecTrip(c, &bytes);
+        for (int32_t kind = 3; kind <= 7; ++kind) {
+            if (c.minimum[kind] == 0)
+                continue;
+            ASSERT_TRUE(lowest.count(kind)) << c.kinds << ": no frame of kind " << kind;
+            EXPECT_GE(lowest.at(kind), c.minimum[kind]) << "kinds " << c.kinds << " " << c.width << " x " << c.height << " " << c.generate << " "
+                                                         << c.play << ": kind " << kind;
+        }
+    }
+}
+
+TEST(MovieToolsCodecs, LowerQualityIsSmallerAndFurther)
+{
+    for (const char* kinds : {"3", "4", "5,6"}) {
+        size_t fine = 0, coarse = 0;
+        const std::map<int32_t, double> high = PlayCodecTrip({kinds, 320, 240, 90, "", "", {}}, &fine);
+        const std::map<int32_t, double> low = PlayCodecTrip({kinds, 320, 240, 50, "", "", {}}, &coarse);
+        EXPECT_LT(coarse, fine) << kinds;
+        for (const auto& [kind, psnr] : high)
+            EXPECT_LT(low.at(kind), psnr) << "kinds " << kinds << ": kind " << kind;
+    }
+}
+
+TEST(MovieToolsCodecs, TheSampleMovieShowsEveryKind)
+{
+    int status = 0;
+    const std::string played = RunTool(std::string(MOVIEPLAY_TOOL) + " " + SAMPLE_CODECS_MOVIE + " --sound", &status);
+    EXPECT_EQ(status, 0);
+    for (int32_t kind = 1; kind <= 7; ++kind)
+        EXPECT_NE(played.find("kind " + std::to_string(kind) + " 320 240"), std::string::npos) << "kind " << kind << ":\n" << played;
+    EXPECT_NE(played.find("end error 0"), std::string::npos) << played;
+}
 
 void ExpectOrderlyEnd(const std::vector<uint8_t>& bytes, const std::string& what)
 {
