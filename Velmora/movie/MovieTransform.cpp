@@ -27,10 +27,17 @@ struct DequantBase {
 // The single-precision constants, widened: products are formed in double precision.
 constexpr double kC2 = static_cast<double>(0.5411961f), kC6 = static_cast<double>(1.3065630f), kC4 = static_cast<double>(0.3826834f);
 
+// Ties to even by the FPU's own rounding: adding 1.5 x 2^52 leaves no fraction bits. Exact for
+// |v| < 2^51, which products of 32-bit values with these constants never reach.
+inline int32_t RoundProduct(double v)
+{
+    constexpr double kMagic = 6755399441055744.0;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>((v + kMagic) - kMagic))));
+}
+
 // Wrapping arithmetic: hostile coefficients overflow, and a wrapped sample is still a sample.
 inline int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 inline int32_t Sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 template <int32_t kStep>
 inline void Pass(int32_t* x, int32_t shift)
@@ -42,14 +49,12 @@ inline void Pass(int32_t* x, int32_t shift)
     const int32_t z13 = Add(x3, x5), z10 = Sub(x5, x3), z11 = Add(x1, x7), z12 = Sub(x1, x7);
     const int32_t t7 = Add(z11, z13), t11 = MovieHalfSqrt2(Sub(z11, z13));
     const double z5 = kC4 * (static_cast<double>(z10) + static_cast<double>(z12));
-    const int32_t B = Wrap(MovieRoundEven(kC2 * z10 + z5)), A = Wrap(MovieRoundEven(kC6 * z12 - z5));
-    int32_t y[8];
-    y[0] = Add(Add(E0, A), t7), y[7] = Sub(E0, Add(A, t7));
-    y[1] = Add(Add(E1, t11), A), y[6] = Sub(E1, Add(t11, A));
-    y[2] = Add(Add(E2, B), t11), y[5] = Sub(E2, Add(B, t11));
-    y[3] = Add(E3, B), y[4] = Sub(E3, B);
-    for (int32_t k = 0; k < 8; ++k)
-        x[k * kStep] = y[k] >> shift;
+    const int32_t B = RoundProduct(kC2 * z10 + z5), A = RoundProduct(kC6 * z12 - z5);
+    // Straight into place: every input is already read.
+    x[0] = Add(Add(E0, A), t7) >> shift, x[7 * kStep] = Sub(E0, Add(A, t7)) >> shift;
+    x[kStep] = Add(Add(E1, t11), A) >> shift, x[6 * kStep] = Sub(E1, Add(t11, A)) >> shift;
+    x[2 * kStep] = Add(Add(E2, B), t11) >> shift, x[5 * kStep] = Sub(E2, Add(B, t11)) >> shift;
+    x[3 * kStep] = Add(E3, B) >> shift, x[4 * kStep] = Sub(E3, B) >> shift;
 }
 
 } // namespace
@@ -64,11 +69,9 @@ int32_t MovieHalfSqrt2(int32_t v) { return 2 * static_cast<int32_t>((static_cast
 
 int64_t MovieRoundEven(double v)
 {
-    // Adding 1.5 x 2^52 leaves no fraction bits, so the sum rounds as the FPU does: ties to even.
-    // The odd-part products stay far below 2^51.
-    constexpr double kMagic = 6755399441055744.0;
     if (!(std::fabs(v) < 2251799813685248.0))
         return v > 0 ? INT64_C(2251799813685248) : -INT64_C(2251799813685248);
+    constexpr double kMagic = 6755399441055744.0;
     return static_cast<int64_t>((v + kMagic) - kMagic);
 }
 
@@ -82,7 +85,17 @@ void InverseTransformRow(int32_t* x)
     Pass<1>(x, 0);
 }
 
-void InverseTransformColumn(int32_t* x, int32_t shift) { Pass<8>(x, shift); }
+void InverseTransformColumn(int32_t* x, int32_t shift)
+{
+    // A column with only its first value gives that value throughout, as the full pass would.
+    if ((x[8] | x[16] | x[24] | x[32] | x[40] | x[48] | x[56]) == 0) {
+        const int32_t v = x[0] >> shift;
+        for (int32_t k = 0; k < 8; ++k)
+            x[8 * k] = v;
+        return;
+    }
+    Pass<8>(x, shift);
+}
 
 void InverseTransformBlock(int32_t* block, int32_t shift)
 {
