@@ -25,9 +25,12 @@ struct MotionPictures {
     std::vector<uint32_t> previous, current, kind7;
 };
 
-// Test and benchmark hooks: a different block transform (null: InverseTransformBlock).
+// Test and benchmark hooks: a different block transform (null: InverseTransformBlock) and a
+// different output of kind 3 and 4 macroblocks (six blocks of transform output; null: the
+// colour methods).
 struct MovieCodecHooks {
     void (*transform)(int32_t* block, int32_t shift) = nullptr;
+    void (*macroblockOutput)(const int32_t (*blocks)[64], const MovieFrameOutput& out, int32_t mbx, int32_t mby) = nullptr;
 };
 
 void BuildKind3Quantiser(int32_t* table, int32_t q);

@@ -158,7 +158,10 @@ bool DecodeKind3Frame(MovieStream& s, int32_t q, const uint8_t* data, size_t siz
             } else {
                 continue; // the macroblock keeps what the target held
             }
-            OutputMacroblockA(t, m, out, mbx, mby);
+            if (s.codecHooks.macroblockOutput)
+                s.codecHooks.macroblockOutput(m, out, mbx, mby);
+            else
+                OutputMacroblockA(t, m, out, mbx, mby);
         }
     return true;
 ended:
@@ -198,7 +201,9 @@ bool DecodeKind4Frame(MovieStream& s, int32_t q, bool methodB, const uint8_t* da
             }
             if (bits.Over())
                 goto ended;
-            if (methodB)
+            if (s.codecHooks.macroblockOutput)
+                s.codecHooks.macroblockOutput(m, out, mbx, mby);
+            else if (methodB)
                 OutputMacroblockB(t, m, out, mbx, mby);
             else
                 OutputMacroblockA(t, m, out, mbx, mby);
