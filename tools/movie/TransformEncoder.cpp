@@ -39,7 +39,7 @@ Planes MakePlanes(const std::vector<uint32_t>& pixels, int32_t w, int32_t h, Uni
             const uint32_t c = pixels[static_cast<size_t>(std::min(y, h - 1) * w + std::min(x, w - 1))];
             // Method A adds its fields without saturating: a colour past either end would wrap, so
             // its pictures keep clear of both.
-            const double low = units == Units::SignedFull ? 12 : 0, high = units == Units::SignedFull ? 240 : 255;
+            const double low = units == Units::SignedFull ? 16 : 0, high = units == Units::SignedFull ? 232 : 255;
             const double r = std::clamp<double>(c >> 16 & 255, low, high), g = std::clamp<double>(c >> 8 & 255, low, high),
                          b = std::clamp<double>(c & 255, low, high);
             const double Y = 0.299 * r + 0.587 * g + 0.114 * b, Cb = -0.168736 * r - 0.331264 * g + 0.5 * b,
