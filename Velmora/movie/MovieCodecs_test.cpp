@@ -450,3 +450,19 @@ TEST(MovieCodecs, FifteenBitOutputSetsTheTopBit)
             ASSERT_TRUE(d.target[static_cast<size_t>(i)] & 0x8000) << "kind " << c.kind << " pixel " << i;
     }
 }
+
+TEST(MovieCodecs, EachMovieKeepsItsOwnColourTables)
+{
+    // Two movies in different pixel formats and brightness, decoded in turn: neither's pictures
+    // change with the other's tables.
+    const std::vector<uint8_t> flat = IntraPayload(16, 16, 100, 0, {3, 40, 20, 236});
+    CodecDecoder a(false), b(true);
+    b.control->brightness = 50;
+    ASSERT_TRUE(a.Frame(3, flat));
+    const uint16_t first = a.target[0];
+    ASSERT_TRUE(b.Frame(5, KeyPicture(16, 16, 30)));
+    ASSERT_TRUE(b.Frame(3, flat));
+    EXPECT_NE(b.target[0], first);
+    ASSERT_TRUE(a.Frame(3, flat));
+    EXPECT_EQ(a.target[0], first);
+}
