@@ -18,7 +18,7 @@ using MacroblockSamples = int32_t[6][64];
 
 int32_t WrapProduct(int64_t level, int32_t q) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(level * q))); }
 
-void Transform(const MovieStream& s, int32_t* block, int32_t shift)
+void TransformBlock(const MovieStream& s, int32_t* block, int32_t shift)
 {
     if (s.codecHooks.transform)
         s.codecHooks.transform(block, shift);
@@ -142,7 +142,7 @@ bool DecodeKind3Frame(MovieStream& s, int32_t q, const uint8_t* data, size_t siz
                 LsbBitReader bits(record, type);
                 for (int32_t b = 0; b < 6; ++b) {
                     DecodeKind3Block(bits, quant, m[b]);
-                    Transform(s, m[b], 0);
+                    TransformBlock(s, m[b], 0);
                 }
             } else if (type == 3 || type == 6 || type == 12) {
                 int32_t values[6];
@@ -197,7 +197,7 @@ bool DecodeKind4Frame(MovieStream& s, int32_t q, bool methodB, const uint8_t* da
                 if (!coefficients)
                     std::fill(block, block + 64, block[0] >> shift);
                 else
-                    Transform(s, block, shift);
+                    TransformBlock(s, block, shift);
             }
             if (bits.Over())
                 goto ended;

@@ -36,25 +36,25 @@ inline int32_t RoundProduct(double v)
 }
 
 // Wrapping arithmetic: hostile coefficients overflow, and a wrapped sample is still a sample.
-inline int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t Sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 template <int32_t kStep>
 inline void Pass(int32_t* x, int32_t shift)
 {
     const int32_t x0 = x[0], x1 = x[kStep], x2 = x[2 * kStep], x3 = x[3 * kStep], x4 = x[4 * kStep], x5 = x[5 * kStep], x6 = x[6 * kStep],
                   x7 = x[7 * kStep];
-    const int32_t e0 = Add(x0, x4), e1 = Sub(x0, x4), t13 = Add(x2, x6), s = MovieHalfSqrt2(Sub(x2, x6));
-    const int32_t E0 = Add(Add(e0, t13), s), E3 = Sub(Sub(e0, t13), s), E1 = Add(e1, s), E2 = Sub(e1, s);
-    const int32_t z13 = Add(x3, x5), z10 = Sub(x5, x3), z11 = Add(x1, x7), z12 = Sub(x1, x7);
-    const int32_t t7 = Add(z11, z13), t11 = MovieHalfSqrt2(Sub(z11, z13));
+    const int32_t e0 = WrapAdd(x0, x4), e1 = WrapSub(x0, x4), t13 = WrapAdd(x2, x6), s = MovieHalfSqrt2(WrapSub(x2, x6));
+    const int32_t E0 = WrapAdd(WrapAdd(e0, t13), s), E3 = WrapSub(WrapSub(e0, t13), s), E1 = WrapAdd(e1, s), E2 = WrapSub(e1, s);
+    const int32_t z13 = WrapAdd(x3, x5), z10 = WrapSub(x5, x3), z11 = WrapAdd(x1, x7), z12 = WrapSub(x1, x7);
+    const int32_t t7 = WrapAdd(z11, z13), t11 = MovieHalfSqrt2(WrapSub(z11, z13));
     const double z5 = kC4 * (static_cast<double>(z10) + static_cast<double>(z12));
     const int32_t B = RoundProduct(kC2 * z10 + z5), A = RoundProduct(kC6 * z12 - z5);
     // Straight into place: every input is already read.
-    x[0] = Add(Add(E0, A), t7) >> shift, x[7 * kStep] = Sub(E0, Add(A, t7)) >> shift;
-    x[kStep] = Add(Add(E1, t11), A) >> shift, x[6 * kStep] = Sub(E1, Add(t11, A)) >> shift;
-    x[2 * kStep] = Add(Add(E2, B), t11) >> shift, x[5 * kStep] = Sub(E2, Add(B, t11)) >> shift;
-    x[3 * kStep] = Add(E3, B) >> shift, x[4 * kStep] = Sub(E3, B) >> shift;
+    x[0] = WrapAdd(WrapAdd(E0, A), t7) >> shift, x[7 * kStep] = WrapSub(E0, WrapAdd(A, t7)) >> shift;
+    x[kStep] = WrapAdd(WrapAdd(E1, t11), A) >> shift, x[6 * kStep] = WrapSub(E1, WrapAdd(t11, A)) >> shift;
+    x[2 * kStep] = WrapAdd(WrapAdd(E2, B), t11) >> shift, x[5 * kStep] = WrapSub(E2, WrapAdd(B, t11)) >> shift;
+    x[3 * kStep] = WrapAdd(E3, B) >> shift, x[4 * kStep] = WrapSub(E3, B) >> shift;
 }
 
 } // namespace
