@@ -14,6 +14,7 @@ void CursorListBase::Link(CursorListNode* node, CursorListNode* after)
     else
         m_first = node;
     ++m_count;
+    ++m_revision;
     m_cursor = node;
     m_beforeFirst = false;
 }
@@ -62,6 +63,7 @@ void CursorListBase::Clear()
     m_first = m_last = m_cursor = nullptr;
     m_beforeFirst = true;
     m_count = 0;
+    ++m_revision;
     m_savedCount = 0;
 }
 
@@ -111,6 +113,7 @@ bool CursorListBase::RemoveCurrent(bool freeItem)
         m_deleteItem(node->item);
     delete node;
     --m_count;
+    ++m_revision;
     return true;
 }
 

@@ -50,6 +50,8 @@ public:
     bool Contains(void* item);
 
     int Count() const { return m_count; }
+    // Changes whenever an item is linked or unlinked, so an index over the list knows it is stale.
+    uint32_t Revision() const { return m_revision; }
     bool OwnsItems() const { return m_ownsItems; }
     void SetOwnsItems(bool owns) { m_ownsItems = owns; }
 
@@ -73,6 +75,7 @@ private:
     CursorListNode* m_cursor = nullptr;
     bool m_beforeFirst = true;
     int m_count = 0;
+    uint32_t m_revision = 0;
     bool m_ownsItems;
     DeleteItem m_deleteItem;
 };

@@ -168,3 +168,33 @@ TEST(CursorList, NonOwningClearLeavesItemsAndResetsTheList)
     }
     EXPECT_EQ(a.value + b.value, 3);
 }
+
+// Every link and unlink moves the revision; walks, finds and failed removals leave it.
+TEST(CursorList, RevisionMovesOnlyWhenItemsComeOrGo)
+{
+    Item a(1), b(2), c(3);
+    CursorList<Item> list;
+    uint32_t seen = list.Revision();
+    auto moved = [&] {
+        const bool m = list.Revision() != seen;
+        seen = list.Revision();
+        return m;
+    };
+    list.Append(&a);
+    EXPECT_TRUE(moved());
+    list.Prepend(&b);
+    EXPECT_TRUE(moved());
+    list.InsertAfter(&c, &a);
+    EXPECT_TRUE(moved());
+    list.First();
+    list.Next();
+    list.Contains(&c);
+    list.PushCursor();
+    list.PopCursor();
+    EXPECT_FALSE(list.Remove(nullptr));
+    EXPECT_FALSE(moved());
+    EXPECT_TRUE(list.Remove(&a));
+    EXPECT_TRUE(moved());
+    list.Clear();
+    EXPECT_TRUE(moved());
+}
