@@ -91,6 +91,41 @@ void SimPlatform::SwitchSensorsOnEntry()
         SetSensorsEnabled(emcon);
 }
 
+Track* SimPlatform::FindOwnTrackOf(int32_t trackedId)
+{
+    auto lastMatch = [&] {
+        Track* found = nullptr;
+        targets.PushCursor();
+        targets.Rewind();
+        while (Track* t = targets.Next())
+            if (t->tracked && t->tracked->engineId == trackedId)
+                found = t;
+        targets.PopCursor();
+        return found;
+    };
+    TargetIndex& index = targetIndex;
+    if (!index.built || index.revision != targets.Revision()) {
+        index.byTrackedId.clear();
+        targets.PushCursor();
+        targets.Rewind();
+        while (Track* t = targets.Next())
+            if (t->tracked)
+                index.byTrackedId[t->tracked->engineId] = t;
+        targets.PopCursor();
+        index.built = true;
+        index.revision = targets.Revision();
+    }
+    const auto it = index.byTrackedId.find(trackedId);
+    if (it == index.byTrackedId.end())
+        return nullptr;
+    // A track whose platform went since the index was built no longer answers for it.
+    if (!it->second->tracked || it->second->tracked->engineId != trackedId) {
+        index.built = false;
+        return lastMatch();
+    }
+    return it->second;
+}
+
 Sensor* SimPlatform::FindSensorById(int32_t id)
 {
     Sensor* found = nullptr;
@@ -258,13 +293,9 @@ void SimPlatform::ProcessDetection(SimPlatform& target, const DetectionReport& r
             sideHolds = true;
         }
     // The last of the platform's own tracks of the target (a walk from the tail would stop there).
-    Track* privateTrack = nullptr;
-    targets.PushCursor();
-    targets.Rewind();
-    while (Track* t = targets.Next())
-        if (t->tracked == &target)
-            privateTrack = t;
-    targets.PopCursor();
+    Track* privateTrack = FindOwnTrackOf(target.engineId);
+    if (privateTrack && privateTrack->tracked != &target)
+        privateTrack = nullptr;
     if (privateTrack) {
         if (!T && !privateTrack->lost) {
             T = privateTrack;

@@ -65,6 +65,14 @@ struct World {
     int16_t frigate = 0;
 };
 
+// A frigate without sensors of its own.
+int16_t AddBlindShip(GameDatabaseBuilder& db, const char* name)
+{
+    const int16_t ship = db.AddFrigate(name);
+    std::fill(std::begin(db.ObjectOf(ship)->sensors), std::end(db.ObjectOf(ship)->sensors), int16_t(-1));
+    return ship;
+}
+
 DetectionReport Report(SimPlatform& observer, double bearing, double range, uint8_t strength, uint32_t flags, int kind = 8)
 {
     DetectionReport r;
@@ -320,6 +328,60 @@ TEST(DetectionHandling, FirstReportsIdentifyByKind)
     }
 }
 
+// Each report finds the platform's own track of its target however the contact list changed
+// in between: new contacts, a contact dropped, the list sorted again, a tracked platform gone.
+TEST(DetectionHandling, ReportsFindTheOwnTrackAfterTheListChanges)
+{
+    World w;
+    SimPlatform* own = w.Add(1, w.frigate, 0, 0);
+    SimPlatform* a = w.Add(2, w.frigate, 0, 5000, 1);
+    SimPlatform* b = w.Add(3, w.frigate, 0, 9000, 1);
+    SimPlatform* c = w.Add(4, w.frigate, 3000, 0, 1);
+    ASSERT_TRUE(own && a && b && c);
+    w.Start();
+    const uint32_t flags = SensorBase::kBearing | SensorBase::kRange;
+    auto report = [&](SimPlatform& target) {
+        MotionState s;
+        target.GetState(s);
+        own->ProcessDetection(target, Report(*own, BearingTo(s.x, s.y), std::hypot(s.x, s.y), 60, flags), nullptr);
+    };
+    report(*a);
+    Track* ta = own->FindTargetEntry(2);
+    ASSERT_NE(ta, nullptr);
+    report(*b);
+    report(*a);
+    report(*c);
+    EXPECT_EQ(own->targets.Count(), 3);
+    EXPECT_EQ(own->FindTargetEntry(2), ta);
+    EXPECT_EQ(ta->reports.size(), 2u);
+
+    // Dropped as a timed-out contact is: the next report of it makes a new track.
+    Track* tb = own->FindTargetEntry(3);
+    ASSERT_NE(tb, nullptr);
+    own->targets.Remove(tb);
+    own->Unlink(tb);
+    delete tb;
+    EXPECT_EQ(own->FindTargetEntry(3), nullptr);
+    report(*b);
+    Track* again = own->FindTargetEntry(3);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->reports.size(), 1u);
+    EXPECT_EQ(own->targets.Count(), 3);
+
+    // Sorting rebuilds the list in another order.
+    own->SortTargets();
+    own->SortTargets();
+    EXPECT_EQ(own->targets.First()->tracked, c);
+    report(*c);
+    EXPECT_EQ(own->FindTargetEntry(4)->reports.size(), 2u);
+    EXPECT_EQ(own->FindTargetEntry(2), ta);
+
+    // A track whose platform went answers for nobody.
+    ta->tracked = nullptr;
+    EXPECT_EQ(own->FindTargetEntry(2), nullptr);
+    EXPECT_EQ(own->targets.Count(), 3);
+}
+
 // A single-sweep sensor (interval 0) reports once and switches itself off; the others report
 // every interval.
 TEST(SensorSweep, IntervalZeroSweepsOnce)
@@ -328,13 +390,11 @@ TEST(SensorSweep, IntervalZeroSweepsOnce)
     World w([&](GameDatabaseBuilder& db) {
         // A blind target: a ship that saw the watcher would bring its radars back on (it leaves
         // emission control when the track of it is shared).
-        hull = db.AddFrigate("Hull");
-        std::fill(std::begin(db.ObjectOf(hull)->sensors), std::end(db.ObjectOf(hull)->sensors), int16_t(-1));
+        hull = AddBlindShip(db, "Hull");
         const int16_t once = db.AddSensor("Flash", 8, 20000, 0);
         const int16_t steady = db.AddSensor("Steady", 8, 20000, 5);
-        watcher = db.AddFrigate("Watcher");
+        watcher = AddBlindShip(db, "Watcher");
         ObjectRecord& o = *db.ObjectOf(watcher);
-        std::fill(std::begin(o.sensors), std::end(o.sensors), int16_t(-1));
         o.sensors[0] = once;
         o.sensors[1] = steady;
     });

@@ -704,18 +704,7 @@ void SimPlatform::StopTransient(uint16_t id)
     AddTransient(id, 0, engine.World().now, 0, 0, false, false, false, true);
 }
 
-Track* SimPlatform::FindTargetEntry(uint16_t id)
-{
-    // The entry nearest the tail.
-    Track* found = nullptr;
-    targets.PushCursor();
-    targets.Rewind();
-    while (Track* t = targets.Next())
-        if (t->tracked && t->tracked->engineId == id)
-            found = t;
-    targets.PopCursor();
-    return found;
-}
+Track* SimPlatform::FindTargetEntry(uint16_t id) { return FindOwnTrackOf(id); }
 
 bool SimPlatform::AddTargetTrack(Track* track)
 {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Utils/CursorList.h"
@@ -147,6 +148,13 @@ public:
     CursorList<SimPlatform> embarked{false};
     CursorList<Transient> transients{true};
     CursorList<Track> targets{false}; // contacts and targets, nearest first; not owned
+    // The last entry of targets for each tracked platform id, rebuilt when the list changed
+    // (DetectionHandling.cpp): a detection finds its track without walking every contact.
+    struct TargetIndex {
+        bool built = false;
+        uint32_t revision = 0;
+        std::unordered_map<int32_t, Track*> byTrackedId;
+    } targetIndex;
     CursorList<Sensor> sensors{true};
     PlatformSpatialItem spatialItem{*this};
 
@@ -231,6 +239,8 @@ public:
     // platforms every side knows never.
     void TimeOutContacts();
     Track* FindTargetEntry(uint16_t id);
+    // The entry of targets nearest the tail whose tracked platform has that id, through the index.
+    Track* FindOwnTrackOf(int32_t trackedId);
 
     // Sensors and detection handling (DetectionHandling.cpp).
     // One sensor per sensor slot of the Object record that names a record.
