@@ -87,6 +87,13 @@ public:
     std::map<uint16_t, SimPlatform*> platformsById; // every platform that exists
     std::map<int32_t, PendingPlatformState> pending;
     CursorList<SimPlatform> platforms{true};         // in the world, in order of addition
+    // The platforms as a flat copy in list order, rebuilt when the list changed: sensor sweeps
+    // walk it instead of the list (Sensor.cpp).
+    struct PlatformSnapshot {
+        bool built = false;
+        uint32_t revision = 0;
+        std::vector<SimPlatform*> list;
+    } platformSnapshot;
     std::vector<MsgCreatePlatform> worldObjects;     // passive objects waiting to be reported
     std::vector<Transient> transients;               // the world's own
     // Weapon mounts by their unique id; each new mount takes the counter plus 1 (saved with the

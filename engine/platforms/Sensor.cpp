@@ -264,6 +264,23 @@ SensorOcean Sensor::Ocean() const
     return o;
 }
 
+const std::vector<SimPlatform*>& PlatformsInOrder(SimWorld& w)
+{
+    SimWorld::PlatformSnapshot& s = w.platformSnapshot;
+    if (!s.built || s.revision != w.platforms.Revision()) {
+        s.list.clear();
+        s.list.reserve(static_cast<size_t>(w.platforms.Count()));
+        w.platforms.PushCursor();
+        w.platforms.Rewind();
+        while (SimPlatform* c = w.platforms.Next())
+            s.list.push_back(c);
+        w.platforms.PopCursor();
+        s.built = true;
+        s.revision = w.platforms.Revision();
+    }
+    return s.list;
+}
+
 void Sensor::Sweep()
 {
     SimPlatform& p = *platform;
@@ -288,13 +305,8 @@ void Sensor::Sweep()
             !(minTargetHeight <= position[2] && position[2] <= maxTargetHeight))
             break;
         const int32_t category = p.Category(), type = p.Type();
-        std::vector<SimPlatform*> candidates;
-        candidates.reserve(static_cast<size_t>(w.platforms.Count()));
-        w.platforms.PushCursor();
-        w.platforms.Rewind();
-        while (SimPlatform* c = w.platforms.Next())
-            candidates.push_back(c);
-        w.platforms.PopCursor();
+        // A copy: handling a detection may add platforms to the world.
+        const std::vector<SimPlatform*> candidates = PlatformsInOrder(w);
         for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
             SimPlatform* c = *it;
             if (c == &p || (c->flags & SimPlatform::kCarried))

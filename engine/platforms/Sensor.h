@@ -3,12 +3,14 @@
 // physics into detection reports for the platform's detection handling.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/ScheduledEvent.h"
 #include "simshared/SensorBase.h"
 #include "simshared/SimObject.h"
 
 class SimPlatform;
+class SimWorld;
 class SaveStreamInterface;
 
 // One detection or intercept, handed to the observer's detection handling (112 bytes saved).
@@ -116,3 +118,6 @@ private:
 
 // The ids of sensors: from 1 up, never reused while the engine runs.
 int32_t NextSensorId();
+
+// The world's platforms in list order, from a copy kept until the list changes.
+const std::vector<SimPlatform*>& PlatformsInOrder(SimWorld& world);

@@ -382,6 +382,39 @@ TEST(DetectionHandling, ReportsFindTheOwnTrackAfterTheListChanges)
     EXPECT_EQ(own->targets.Count(), 3);
 }
 
+// Sweeps look at the platforms as they stand: one that joins is seen from the next sweep on, one
+// that was removed never again.
+TEST(SensorSweep, SeesPlatformsThatJoinAndLeave)
+{
+    int16_t watcher = -1, hull = -1;
+    World w([&](GameDatabaseBuilder& db) {
+        hull = AddBlindShip(db, "Hull");
+        watcher = AddBlindShip(db, "Watcher");
+        db.ObjectOf(watcher)->sensors[0] = db.AddSensor("Steady", 8, 20000, 5);
+    });
+    ASSERT_NE(w.Add(1, watcher, 0, 0), nullptr);
+    w.Add(2, hull, 0, 5000, 1);
+    std::map<int, std::vector<double>> seen;
+    w.engine.World().trace = [&](const char* line) {
+        int target = 0;
+        if (std::sscanf(line, "Detect id=1 target=%d", &target) == 1)
+            seen[target].push_back(w.engine.World().now);
+    };
+    w.Start();
+    w.RunTo(12.0);
+    ASSERT_FALSE(seen[2].empty());
+    w.Add(3, hull, 4000, 0, 1);
+    MsgRemovePlatform gone{};
+    gone.header.id = 2;
+    WriteEngineMsg(*w.engine.ToEngineQueue(), gone);
+    DispatchToEngineMessages(w.engine);
+    const double removedAt = w.engine.World().now;
+    w.RunTo(30.0);
+    EXPECT_LE(seen[2].back(), removedAt);
+    ASSERT_FALSE(seen[3].empty());
+    EXPECT_LT(seen[3].front(), removedAt + 5.5);
+}
+
 // A single-sweep sensor (interval 0) reports once and switches itself off; the others report
 // every interval.
 TEST(SensorSweep, IntervalZeroSweepsOnce)
