@@ -2,7 +2,7 @@
 // 200 x 200 km so that most pairs fail the range box, over a drawn sea floor with hills), beside a
 // plain loop over the same sensor-target pairs that only computes their distance. Both report
 // "pairs", the sensor-target pairs per iteration; their times per pair give the pass's cost as a
-// ratio of the plain loop's.
+// ratio of the plain loop's. The pass is timed once its tracks exist.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -98,6 +98,10 @@ struct SensorField {
 void BM_DetectionPass(benchmark::State& state)
 {
     SensorField field(static_cast<int>(state.range(0)));
+    // The first pass makes every track; the timed passes hold them, as a running world does.
+    for (Sensor* s : field.sensors)
+        s->Sweep();
+    field.Drain();
     for (auto _ : state) {
         for (Sensor* s : field.sensors)
             s->Sweep();
