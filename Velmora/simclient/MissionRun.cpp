@@ -295,6 +295,7 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
     ssp.BottomType = scenario.bottomType;
     ssp.SoundSpeedProfileView::SeaState = scenario.seaState;
     ssp.ProfileType = scenario.ssp;
+    ssp.Publish();
     if (!sendGameServicesMsg(&ssp) && local)
         return Fail("ocean");
     if (!sendAlliancesMsg(MirrorSides()) && local)

@@ -131,6 +131,7 @@ void OwnShip::Update(double t)
     UpdateFigures(t);
     if (MastManager* masts = GetMastManager())
         masts->Update(t);
+    GetSoundSpeedProfile().TakeEngineChanges();
 }
 
 void OwnShip::UpdateFigures(double t)

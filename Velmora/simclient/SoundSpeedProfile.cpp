@@ -14,6 +14,64 @@ double Draw(const SoundSpeedProfile::World& w, double x) { return w.random ? w.r
 
 } // namespace
 
+SoundSpeedProfile::SoundSpeedProfile(const SoundSpeedProfile& other)
+    : SoundSpeedProfileInterface(), SoundSpeedProfileView(other), world(other.world)
+{
+    Publish();
+}
+
+SoundSpeedProfile& SoundSpeedProfile::operator=(const SoundSpeedProfile& other)
+{
+    if (this != &other) {
+        static_cast<SoundSpeedProfileView&>(*this) = other;
+        world = other.world;
+        Publish();
+    }
+    return *this;
+}
+
+void SoundSpeedProfile::PublishLocked(bool takeStorm)
+{
+    if (takeStorm && m_engine.stormToggled) {
+        Weather = m_engine.weather;
+        StormState = m_engine.stormState;
+    }
+    m_engine.profileType = ProfileType;
+    m_engine.seaState = SoundSpeedProfileView::SeaState;
+    m_engine.weather = Weather;
+    m_engine.bottomType = BottomType;
+    m_engine.stormState = StormState;
+    m_engine.layerDepth = LayerDepth;
+    m_engine.ambientNoise = SoundSpeedProfileView::AmbientNoise;
+    m_engine.stormToggled = false;
+}
+
+void SoundSpeedProfile::Publish()
+{
+    std::lock_guard<std::mutex> lock(m_engineLock);
+    PublishLocked(false);
+}
+
+void SoundSpeedProfile::TakeEngineChanges()
+{
+    std::lock_guard<std::mutex> lock(m_engineLock);
+    if (m_engine.stormToggled)
+        PublishLocked(true);
+}
+
+SoundSpeedProfile::EngineCopy SoundSpeedProfile::Copy() const
+{
+    std::lock_guard<std::mutex> lock(m_engineLock);
+    return m_engine;
+}
+
+int32_t SoundSpeedProfile::PropagationType() const { return Copy().profileType; }
+uint8_t SoundSpeedProfile::SeaState() const { return static_cast<uint8_t>(Copy().seaState); }
+uint8_t SoundSpeedProfile::EnvironmentByte() const { return static_cast<uint8_t>(Copy().weather); }
+double SoundSpeedProfile::SonicLayerDepth() const { return Copy().layerDepth; }
+int32_t SoundSpeedProfile::LossFactor() const { return Copy().bottomType; }
+double SoundSpeedProfile::AmbientNoise() const { return Copy().ambientNoise; }
+
 void SoundSpeedProfile::Reset()
 {
     ProfileType = 1;
@@ -27,6 +85,7 @@ void SoundSpeedProfile::Reset()
     CloudHeight = 4500.0;
     SoundSpeedProfileView::AmbientNoise = 15.0;
     std::fill(std::begin(Temperatures), std::end(Temperatures), 1.0);
+    Publish();
 }
 
 void SoundSpeedProfile::Generate(int32_t type)
@@ -72,6 +131,9 @@ void SoundSpeedProfile::Generate(int32_t type)
         SoundSpeeds[i] = (s + 4.0 * (temperature - Temperatures[0]) - 0.051 * depth) * 0.3333333333333333;
     }
     SoundSpeedProfileView::AmbientNoise = BaseAmbientNoise;
+    // A storm the engine toggled meanwhile stands.
+    std::lock_guard<std::mutex> lock(m_engineLock);
+    PublishLocked(true);
 }
 
 int32_t SoundSpeedProfile::StartStormCycle()
@@ -81,19 +143,18 @@ int32_t SoundSpeedProfile::StartStormCycle()
     Weather = 2;
     StormPeriod = 1800.0;
     StormTimer = 1620.0;
+    Publish();
     return 0;
 }
 
 bool SoundSpeedProfile::ToggleStorm()
 {
-    if (StormState == 3) {
-        Weather = 2;
-        StormState = 2;
-        return true;
-    }
-    Weather = 3;
-    StormState = 3;
-    return false;
+    std::lock_guard<std::mutex> lock(m_engineLock);
+    const bool calm = m_engine.stormState == 3;
+    m_engine.weather = calm ? 2 : 3;
+    m_engine.stormState = calm ? 2 : 3;
+    m_engine.stormToggled = true;
+    return calm;
 }
 
 bool SoundSpeedProfile::Save(SaveStreamInterface& stream, uint32_t frameStamp, int32_t idCounter) const
@@ -167,8 +228,8 @@ bool SoundSpeedProfile::Load(SaveStreamInterface& stream)
     // Only the profile's 24 points exist; a type outside 0..2 would pick no shape.
     if (!in.ok || p.PointCount != kPoints || p.ProfileType < 0 || p.ProfileType > 2)
         return false;
-    p.world = world;
     static_cast<SoundSpeedProfileView&>(*this) = p;
+    Publish();
     return true;
 }
 

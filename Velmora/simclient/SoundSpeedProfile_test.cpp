@@ -2,8 +2,11 @@
 // 712-byte save block.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <thread>
 
 #include "Velmora/simclient/SoundSpeedProfile.h"
 #include "simshared/motion/MemorySaveStream.h"
@@ -119,8 +122,52 @@ TEST(SoundSpeedProfile, StormToggles)
     SoundSpeedProfile p;
     p.StartStormCycle();
     EXPECT_FALSE(p.ToggleStorm());
+    EXPECT_EQ(p.EnvironmentByte(), 3);
     EXPECT_TRUE(p.ToggleStorm());
+    EXPECT_EQ(p.EnvironmentByte(), 2);
+    // The view follows the engine's toggles on the window thread's next look.
+    EXPECT_FALSE(p.ToggleStorm());
     EXPECT_EQ(p.Weather, 2);
+    p.TakeEngineChanges();
+    EXPECT_EQ(p.Weather, 3);
+    EXPECT_EQ(p.StormState, 3);
+}
+
+// The engine reads the ocean on its thread while a station has the profile generated again
+// (and the engine toggles the storm): it sees whole published states, and no toggle is lost.
+TEST(SoundSpeedProfile, EngineReadsWhileTheWindowRegenerates)
+{
+    FlatBottom sea(-3000);
+    SoundSpeedProfile p = Profile(40, -3000, sea, 0.5);
+    p.Generate(0);
+    const double layered = p.LayerDepth;
+    ASSERT_LT(layered, 0.0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> toggles{0};
+    std::set<double> seen;
+    bool lastCalm = false;
+    std::thread engine([&] {
+        while (!stop.load(std::memory_order_acquire)) {
+            seen.insert(p.SonicLayerDepth());
+            (void)(p.PropagationType() + p.SeaState() + p.EnvironmentByte() + p.LossFactor() + p.AmbientNoise());
+            if (toggles.load(std::memory_order_relaxed) < 2000) {
+                lastCalm = p.ToggleStorm();
+                toggles.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    });
+    for (int i = 0; i < 2000 || toggles.load() < 2000; ++i) {
+        p.ProfileType = i % 2 == 0 ? 1 : 0;
+        p.Generate(p.ProfileType); // the station action regenerates it
+        p.TakeEngineChanges();
+    }
+    stop.store(true, std::memory_order_release);
+    engine.join();
+    for (double layer : seen)
+        EXPECT_TRUE(layer == 0.0 || layer == layered) << layer;
+    p.TakeEngineChanges();
+    EXPECT_EQ(p.Weather, lastCalm ? 2 : 3);
+    EXPECT_EQ(p.EnvironmentByte(), lastCalm ? 2 : 3);
 }
 
 TEST(SoundSpeedProfile, SaveBlockLayout)
