@@ -282,12 +282,12 @@ bool SensorUnit::DetectionPass(double t)
                     g_world.crewVoice(5, 5, static_cast<int32_t>(BearingTo(s.x - o.x, s.y - o.y)));
                 }
             }
-            AddOrUpdateContact(t, target, record, noiseLevel);
+            AddOrUpdateContact(t, target, s, record, noiseLevel);
             if (operatingFlags & kBothSides) {
                 const double h = pointingAzimuth;
                 record.ContactId = -target.id;
                 record.Bearing = std::fmod(h - (record.Bearing - h) + 720, 360.0);
-                AddOrUpdateContact(t, target, record, 0);
+                AddOrUpdateContact(t, target, s, record, 0);
             }
         });
     }
@@ -296,7 +296,8 @@ bool SensorUnit::DetectionPass(double t)
     return on != 0;
 }
 
-void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, SensorContact& record, int noiseLevel)
+void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, const MotionState& s, SensorContact& record,
+                                    int noiseLevel)
 {
     SensorContact* c = FindById(record.ContactId);
     if (!c) {
@@ -338,7 +339,6 @@ void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, SensorContac
     }
     if (TrackerCount <= 0 && ownCarrier)
         return;
-    const MotionState s = target.StateAt(t);
     const double r = Range2D(s.x - position[0], s.y - position[1]);
     const double w = (c->Level == 0 ? 1 : c->Level) * 0.07;
     int32_t refFrequency = -1, refIndex = 0;

@@ -135,7 +135,8 @@ public:
     double gameTime = 0; // the time the replies point stations to
 
 protected:
-    void AddOrUpdateContact(double t, EntityMirror& target, SensorContact& record, int noiseLevel);
+    // s: the target's motion state at t, as the pass found it.
+    void AddOrUpdateContact(double t, EntityMirror& target, const MotionState& s, SensorContact& record, int noiseLevel);
     void Attach(SweepModel* model);
 
 private:
