@@ -2,6 +2,7 @@
 #include "Velmora/simclient/OwnShip.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "Velmora/db/GameDatabase.h"
@@ -278,6 +279,56 @@ uint16_t OwnShip::NextLaunchId()
 {
     m_launchId = m_launchId >= 65535 || m_launchId < 1000 ? 1000 : static_cast<uint16_t>(m_launchId + 1);
     return m_launchId;
+}
+
+TransientLayout MakeLaunchRecord(int32_t ownId, double time, uint16_t launchId, int32_t launcher, int32_t kind, int32_t a,
+                                 int32_t b, bool launch, bool flag0, bool flag2)
+{
+    TransientLayout m = ZeroedEngineMsg<MsgTransient>();
+    m.header.id = ownId;
+    m.startTime = time;
+    uint8_t ab[8];
+    for (int i = 0; i < 4; ++i) {
+        ab[i] = static_cast<uint8_t>(static_cast<uint32_t>(a) >> (8 * i));
+        ab[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(b) >> (8 * i));
+    }
+    std::memcpy(&m.duration, ab, sizeof ab);
+    m.transientId = launchId;
+    m.value = static_cast<int16_t>(launcher);
+    m.level = static_cast<uint8_t>(kind);
+    m.flags = (flag0 ? kTransientPersistent : 0) | (launch ? kTransientAdd : 0) | (flag2 ? kTransientEmission : 0);
+    return m;
+}
+
+uint16_t OwnShip::Launch(int32_t launcher, int32_t kind, int32_t a, int32_t b, bool flag0, bool flag2)
+{
+    const uint16_t id = NextLaunchId();
+    const TransientLayout m = MakeLaunchRecord(m_entityId, GameClockTime(), id, launcher, kind, a, b, true, flag0, flag2);
+    HandleLaunchedMsg(m, false);
+    sendLaunchMsg(m, true);
+    return id;
+}
+
+void OwnShip::Recover(uint16_t launchId)
+{
+    const TransientLayout m = MakeLaunchRecord(m_entityId, GameClockTime(), launchId, 0, 0, 0, 0, false, false, false);
+    HandleLaunchedMsg(m, false);
+    sendLaunchMsg(m, true);
+}
+
+void OwnShip::DeployTowedArray(bool deploy)
+{
+    auto& voice = GetMirrorHooks().playCrewVoice;
+    if (deploy && TowedArrayLaunchId == 0) {
+        TowedArrayLaunchId = Launch(1, 20, 0, 0, true, true);
+        if (voice)
+            voice(5, 16, -1, -1);
+    } else if (!deploy && TowedArrayLaunchId != 0) {
+        Recover(static_cast<uint16_t>(TowedArrayLaunchId));
+        TowedArrayLaunchId = 0;
+        if (voice)
+            voice(5, 17, -1, -1);
+    }
 }
 
 SensorUnit* OwnShip::FindSensor(int32_t mount, int32_t entityId)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/BrinemarkPublic.h"
 #include "stations/GameObjects.h"
 
 class EntityMirror;
@@ -72,6 +73,12 @@ public:
     void OnDamage(int32_t percent, int32_t side);
     // The next launch id: 1000, 1001, ... 65535, then 1000 again.
     uint16_t NextLaunchId();
+    // Shows the engine an object the boat puts out (a raised mast, the streamed towed array) as
+    // a transient of the own platform; answers its launch id. Recover takes it back.
+    uint16_t Launch(int32_t launcher, int32_t kind, int32_t a, int32_t b, bool flag0, bool flag2);
+    void Recover(uint16_t launchId);
+    // Streams (a launch and the crew's report) or stows the towed array; nothing when it already is.
+    void DeployTowedArray(bool deploy);
     // The own ship's section of a saved game: figures, track ring, station words and every sensor
     // unit with its contacts and displays. Loading rebuilds the units on their platforms (the own
     // ship's when theirs is gone); false on a damaged section.
@@ -101,6 +108,12 @@ private:
     int32_t m_frames = 0;
     bool m_cavitating = false;
 };
+
+// The record of a launch (or, launch false, a recovery): the own platform's transient whose id
+// is the launch id, the launcher in its value, the kind in its level, a and b in the bytes of its
+// duration, flags bit 0 flag0, bit 1 launch, bit 2 flag2.
+TransientLayout MakeLaunchRecord(int32_t ownId, double time, uint16_t launchId, int32_t launcher, int32_t kind, int32_t a,
+                                 int32_t b, bool launch, bool flag0, bool flag2);
 
 // The mission's one own ship: made at load (with its track timer, due 300 s on), destroyed at
 // unload; null in between missions.
