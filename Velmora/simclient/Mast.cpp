@@ -110,10 +110,25 @@ void Mast::FreezeExtension(double t)
         Extension = (TravelTime - (EndTime - t)) * Length / TravelTime;
 }
 
+void Mast::Expose(bool shown)
+{
+    if (MastKind != kHull)
+        return;
+    if (shown && ExposureLaunchId == 0 && m_world.launch) {
+        ExposureLaunchId = m_world.launch(0, 5, true, false);
+    } else if (!shown && ExposureLaunchId != 0) {
+        if (m_world.recover)
+            m_world.recover(ExposureLaunchId);
+        ExposureLaunchId = 0;
+    }
+}
+
 void Mast::Break(double t)
 {
     EndTime = t;
     StateValue = kDamaged;
+    // A broken mast shows nothing above the water.
+    Expose(false);
     if (m_world.mastSound && (!m_world.ownDamage || m_world.ownDamage() < 100))
         m_world.mastSound(MastId);
 }
@@ -145,7 +160,9 @@ double Mast::SetState(double t, int32_t command, bool)
             EndTime = t + result;
         }
         Extension = 0;
-        ExposureLaunchId = 0;
+        Expose(false);
+        if (MastKind == kTowed && m_world.towedArray)
+            m_world.towedArray(false);
         return result;
     }
     case kRaise: {
@@ -156,6 +173,9 @@ double Mast::SetState(double t, int32_t command, bool)
         Extension = Length;
         const double result = Length > 0 ? (Length - e) * TravelTime / Length : 0.0;
         EndTime = t + result;
+        Expose(true);
+        if (MastKind == kTowed && m_world.towedArray)
+            m_world.towedArray(true);
         return result;
     }
     case kDamage: Break(t); return 0.0;
@@ -169,10 +189,11 @@ void Mast::SetStateNow(double t, int32_t state, bool)
     StateValue = state;
     if (state != kRaised) {
         Extension = 0;
-        ExposureLaunchId = 0;
+        Expose(false);
         return;
     }
     Extension = Length;
+    Expose(true);
     if (CablePoints.empty())
         return;
     MotionState own;

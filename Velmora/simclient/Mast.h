@@ -27,6 +27,11 @@ struct MastWorld {
     std::function<void(int role, int message)> crewVoice;
     std::function<void(int32_t mastId)> mastSound;
     std::function<int32_t()> ownDamage;
+    // A raised hull mast shows itself to the engine as a launched object (answers its launch id)
+    // until it is taken back; a towed cable ordered out or in streams or stows the array.
+    std::function<int32_t(int32_t launcher, int32_t kind, bool flag0, bool flag2)> launch;
+    std::function<void(int32_t launchId)> recover;
+    std::function<void(bool deploy)> towedArray;
 };
 
 class Mast final : public OwnShipMastInterface {
@@ -86,6 +91,9 @@ private:
     double Now() const { return m_world.gameTime ? m_world.gameTime() : 0.0; }
     void FreezeExtension(double t);
     void Break(double t);
+    // A hull mast's object for the engine: launched when it goes up, taken back when it comes
+    // down or breaks.
+    void Expose(bool shown);
 
     const MastWorld& m_world;
     MastSpeedCheck* m_speedCheck = nullptr;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Velmora/simclient/Mast.h"
 #include "Velmora/simclient/TimeManager.h"
@@ -71,6 +73,39 @@ TEST_F(MastTest, RaiseLowerAndStopTimes)
     s.SetState(241, Mast::kStop, false);
     EXPECT_EQ(s.GetState(250, &left), Mast::kRaised);
     EXPECT_DOUBLE_EQ(s.GetExtension(250), 9 * 0.25 - 9.0 / 20);
+}
+
+// A hull mast out of the water is an object the engine sees: launched once as it goes up, taken
+// back as it comes down or breaks. A towed cable streams and stows the array instead.
+TEST_F(MastTest, ARaisedHullMastShowsItselfToTheEngine)
+{
+    std::vector<std::string> log;
+    int32_t nextId = 1000;
+    world.launch = [&](int32_t launcher, int32_t kind, bool flag0, bool flag2) {
+        log.push_back("launch " + std::to_string(launcher) + " " + std::to_string(kind) + " " + std::to_string(flag0) +
+                      std::to_string(flag2) + " -> " + std::to_string(nextId));
+        return nextId++;
+    };
+    world.recover = [&](int32_t id) { log.push_back("recover " + std::to_string(id)); };
+    world.towedArray = [&](bool deploy) { log.push_back(deploy ? "stream" : "stow"); };
+    Mast m(0, &hull, world);
+    m.SetState(0, Mast::kRaise, false);
+    m.SetState(5, Mast::kStop, false);
+    m.SetState(10, Mast::kRaise, false);
+    EXPECT_EQ(m.ExposureLaunchId, 1000);
+    m.SetState(30, Mast::kLower, false);
+    m.SetState(60, Mast::kLower, false);
+    EXPECT_EQ(m.ExposureLaunchId, 0);
+    m.SetStateNow(70, Mast::kRaised, false);
+    m.SetState(80, Mast::kDamage, false);
+    EXPECT_EQ(m.ExposureLaunchId, 0);
+    Mast cable(1, &towed, world);
+    cable.SetState(100, Mast::kRaise, false);
+    cable.SetState(200, Mast::kLower, false);
+    EXPECT_EQ(cable.ExposureLaunchId, 0);
+    const std::vector<std::string> expected = {"launch 0 5 10 -> 1000", "recover 1000", "launch 0 5 10 -> 1001",
+                                               "recover 1001", "stream", "stow"};
+    EXPECT_EQ(log, expected);
 }
 
 TEST_F(MastTest, ADamagedMastAnswersNothing)

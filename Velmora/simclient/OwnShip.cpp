@@ -608,6 +608,17 @@ void SetUpOwnShipWorld(GameScenario* scenario)
             voice(role, message, -1, -1);
     };
     masts.ownDamage = [] { return GetOwnShip() ? GetOwnShip()->DamagePercent : 0; };
+    masts.launch = [](int32_t launcher, int32_t kind, bool flag0, bool flag2) -> int32_t {
+        return GetOwnShip() ? GetOwnShip()->Launch(launcher, kind, 0, 0, flag0, flag2) : 0;
+    };
+    masts.recover = [](int32_t id) {
+        if (GetOwnShip())
+            GetOwnShip()->Recover(static_cast<uint16_t>(id));
+    };
+    masts.towedArray = [](bool deploy) {
+        if (GetOwnShip())
+            GetOwnShip()->DeployTowedArray(deploy);
+    };
     CreateMastManager(std::move(masts));
     GetMastManager()->record = [](int32_t id) -> const MastRecord* {
         const GameDatabase* db = MirrorDatabase();
