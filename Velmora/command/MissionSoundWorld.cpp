@@ -14,6 +14,7 @@
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "simshared/GameDatabaseRecords.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kLaunchSoundKind = 102;
+constexpr int32_t kPingSoundKind = 103;
 
 EntityMirror* OwnEntity()
 {
@@ -189,6 +191,11 @@ void StartMissionSound()
     SetRouterWorld(router);
     GetMirrorHooks().playCrewVoice = [](int role, int message, int32_t value, int32_t second) {
         ServiceCrewVoice(role, message, value, second);
+    };
+    GetSensorWorld().maxPingVolume = g_config.MaxPingVolume;
+    GetSensorWorld().pingSound = [](const char* name, double x, double y, double z, int32_t volume) {
+        if (SoundManager* sound = GetSoundManager())
+            sound->Play3DSound(kPingSoundKind, name, x, y, z, false, volume);
     };
     SoundManager* sm = GetSoundManager();
     if (!sm)

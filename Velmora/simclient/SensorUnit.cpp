@@ -555,6 +555,13 @@ void SensorUnit::InterceptEmission(double t, EntityMirror& emitter, RemoteSensor
     }
     if (!heard)
         return;
+    if (source.kind == 1 && g_world.pingSound) {
+        const double dx = source.position[0] - position[0], dy = source.position[1] - position[1],
+                     dz = source.position[2] - position[2];
+        const PingSound ping = PingSoundOf(ObjectPlatformType(emitter.object), std::sqrt(dx * dx + dy * dy + dz * dz),
+                                           rangeCurve.MaxRange(), g_world.maxPingVolume);
+        g_world.pingSound(ping.name, source.position[0], source.position[1], source.position[2], ping.volume);
+    }
     SensorContact record;
     record.LastSeen = t;
     record.ContactId = emitter.id;
@@ -583,6 +590,19 @@ void SensorUnit::InterceptEmission(double t, EntityMirror& emitter, RemoteSensor
     c->SignalLevel = c->Level;
     for (auto& model : Sweeps)
         model->AddContact(t, *c, c->Bearing, c->Range);
+}
+
+PingSound PingSoundOf(int32_t platformType, double range, uint32_t curveRange, int32_t maxVolume)
+{
+    PingSound p;
+    p.name = platformType == 8 ? "fx_torpping" : platformType == 2 ? "fx_surfping" : platformType == 1 ? "fx_subping" : "ping";
+    // A curve without range gives no volume rather than a division by zero.
+    if (curveRange == 0 || !(range >= 0))
+        return p;
+    const int64_t m = curveRange;
+    const int64_t r = std::min(static_cast<int64_t>(std::min(range, static_cast<double>(m))), m);
+    p.volume = static_cast<int32_t>(maxVolume - maxVolume * r / m);
+    return p;
 }
 
 void SensorUnit::Attach(SweepModel* model)

@@ -38,11 +38,22 @@ struct SensorWorld {
     // Tells the engine an emitting sensor changed state.
     std::function<void(bool on, double t, double interval, int32_t entityId, int32_t sensorIndex)> sensorControl;
     std::function<const SensorRecord*(int32_t index)> sensorRecord;
+    // A ping heard: its sound at the emitter (volume 0 up to maxPingVolume); null plays nothing.
+    std::function<void(const char* name, double x, double y, double z, int32_t volume)> pingSound;
+    int32_t maxPingVolume = 0;
     // The own ship's platform id and its lower speed band.
     int32_t ownId = 0;
     double ownSpeedBand = 0;
 };
 SensorWorld& GetSensorWorld();
+
+// The sound of an intercepted ping: by the emitter's platform type (8 weapon, 2 surface ship,
+// 1 submarine), louder the nearer it is inside the listener's curve range.
+struct PingSound {
+    const char* name = "ping";
+    int32_t volume = 0;
+};
+PingSound PingSoundOf(int32_t platformType, double range, uint32_t curveRange, int32_t maxVolume);
 
 // Runs a unit's detection passes every ping interval while the unit is on.
 class PingTimer final : public TimedEvent {

@@ -406,3 +406,29 @@ TEST_F(SweepTest, ModelsReadBackEqualAndUnknownTypesFail)
 }
 
 } // namespace
+
+namespace {
+
+// An intercepted ping sounds by its emitter's kind, at full volume on top of the listener and at
+// nothing from the end of its curve on.
+TEST(PingSound, NameAndVolumeByKindAndRange)
+{
+    const struct {
+        int32_t type;
+        double range;
+        uint32_t curveRange;
+        const char* name;
+        int32_t volume;
+    } cases[] = {
+        {8, 0, 20000, "fx_torpping", 70},   {2, 10000, 20000, "fx_surfping", 35}, {1, 19999.9, 20000, "fx_subping", 1},
+        {1, 20000, 20000, "fx_subping", 0}, {5, 50000, 20000, "ping", 0},         {8, 100, 0, "fx_torpping", 0},
+        {2, std::nan(""), 20000, "fx_surfping", 0},
+    };
+    for (const auto& c : cases) {
+        const PingSound p = PingSoundOf(c.type, c.range, c.curveRange, 70);
+        EXPECT_STREQ(p.name, c.name) << c.type << " " << c.range;
+        EXPECT_EQ(p.volume, c.volume) << c.type << " " << c.range;
+    }
+}
+
+} // namespace
