@@ -799,9 +799,18 @@ void ExtraSensorUnit::SetActive(bool turnOn)
     SensorUnit::SetActive(turnOn);
     if (turnOn || !IdTable || !g_world.findEntity)
         return;
-    for (int32_t& entry : *IdTable)
-        if (entry != 0 && !g_world.findEntity(entry))
-            entry = 0;
+    // The link drops what it alone reported: platforms gone, or no longer reporting.
+    for (size_t number = 0; number < IdTable->size(); ++number) {
+        int32_t& entry = (*IdTable)[number];
+        if (entry == 0)
+            continue;
+        const EntityMirror* e = g_world.findEntity(entry);
+        if (e && e->reportToContacts)
+            continue;
+        if (g_world.dropTrack)
+            g_world.dropTrack(IdGroup, static_cast<uint8_t>(number));
+        entry = 0;
+    }
 }
 
 // ---- Save section -------------------------------------------------------------------------

@@ -41,6 +41,8 @@ struct SensorWorld {
     // A ping heard: its sound at the emitter (volume 0 up to maxPingVolume); null plays nothing.
     std::function<void(const char* name, double x, double y, double z, int32_t volume)> pingSound;
     int32_t maxPingVolume = 0;
+    // Drops the contact track of a letter and number (relayed); filled by the contact tracks.
+    std::function<void(uint8_t letter, uint8_t number)> dropTrack;
     // The own ship's platform id and its lower speed band.
     int32_t ownId = 0;
     double ownSpeedBand = 0;

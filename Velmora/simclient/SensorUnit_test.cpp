@@ -228,6 +228,31 @@ TEST_F(SensorWorldTest, TrackerTakesTheContactAtItsBearingAndTheContactItsNumber
     EXPECT_EQ(contacts.FindNumber('S', 0, 10), 1);
 }
 
+// Switching the data link off drops the numbers of platforms that are gone or stopped reporting,
+// and their contact tracks with them; a platform still reporting keeps its number.
+TEST_F(SensorWorldTest, DataLinkOffDropsWhatNoLongerReports)
+{
+    EntityMirror& reporting = Add(2, targetObject, 1000, 0, 0);
+    reporting.reportToContacts = 1;
+    EntityMirror& silent = Add(3, targetObject, 2000, 0, 0);
+    silent.reportToContacts = 0;
+    std::vector<std::pair<int, int>> dropped;
+    GetSensorWorld().dropTrack = [&](uint8_t letter, uint8_t number) { dropped.emplace_back(letter, number); };
+    units.push_back(std::make_unique<ExtraSensorUnit>(entities.front().get()));
+    SensorUnit& link = *units.back();
+    ASSERT_NE(link.IdTable, nullptr);
+    (*link.IdTable)[3] = 2;
+    (*link.IdTable)[4] = 3;
+    (*link.IdTable)[5] = 99; // gone
+    link.SetActive(true);
+    EXPECT_TRUE(dropped.empty());
+    link.SetActive(false);
+    EXPECT_EQ(dropped, (std::vector<std::pair<int, int>>{{76, 4}, {76, 5}}));
+    EXPECT_EQ((*link.IdTable)[3], 2);
+    EXPECT_EQ((*link.IdTable)[4], 0);
+    EXPECT_EQ((*link.IdTable)[5], 0);
+}
+
 TEST_F(SensorWorldTest, FindBestAnyGivesTheFirstContact)
 {
     Add(10, targetObject, 5000, 0, -50);
