@@ -1,0 +1,327 @@
+// The goal and score managers on the running simulation.
+#include "Velmora/goals/MissionGoals.h"
+
+#include <map>
+#include <string>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/goals/GoalManager.h"
+#include "Velmora/goals/ScoreManager.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/simclient/EngineMessages.h"
+#include "Velmora/simclient/EntityHandlers.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/MissionRun.h"
+#include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/SensorUnit.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/NavMath.h"
+
+namespace {
+
+struct GoalHookState {
+    MirrorHooks previous;
+    bool installed = false;
+    std::map<int32_t, double> lastSeen; // contact id -> the sensor pass last reported
+    std::function<void(int32_t, int32_t, double)> listener;
+};
+GoalHookState& Hooks()
+{
+    static GoalHookState* state = new GoalHookState; // never destroyed: hooks may outlive statics
+    return *state;
+}
+
+const ClassRecord* ClassOf(const EntityRecord* entity)
+{
+    const GameDatabase* db = MirrorDatabase();
+    return db && entity ? db->GetClassRecord(entity->classLink) : nullptr;
+}
+
+void FillEntityView(std::vector<GoalEntityView>& out)
+{
+    if (!EntityTableReady())
+        return;
+    const double now = GameClockTime();
+    out.reserve(EntityTable().size());
+    for (auto& [id, e] : EntityTable()) {
+        const MotionState s = e->StateAt(now);
+        GoalEntityView v;
+        v.id = id;
+        v.x = s.x;
+        v.y = s.y;
+        v.z = s.z;
+        v.knots = s.speed * kMetresPerSecondToKnots;
+        v.length = e->GetPlatformLength();
+        v.platformType = e->GetPlatformType();
+        v.side = e->side;
+        v.highlighted = e->IsHighlighted();
+        if (e->entity) {
+            v.shipRecord = e->entity->recordNumber;
+            if (const ClassRecord* c = ClassOf(e->entity)) {
+                v.classRecord = c->recordNumber;
+                v.country = c->countryLink;
+            }
+        }
+        out.push_back(v);
+    }
+}
+
+bool InSession() { return GetMPSession() != nullptr; }
+// Events are passed only in single player or on the session's host.
+bool EvaluatesHere()
+{
+    MPSession* s = GetMPSession();
+    return !s || s->IsHost();
+}
+
+void RemoveGoalPlatform(int32_t id)
+{
+    auto msg = ZeroedEngineMsg<MsgPlatformRemoved>();
+    msg.header.id = id;
+    msg.removalReason = 8;
+    msg.lastHitSource = -1;
+    msg.lastHitShooter = -1;
+    HandlePlatformRemovedMsg(msg, true);
+    sendRemovePlatformMsg(id, false);
+}
+
+void RegisterForScore(EntityMirror& e)
+{
+    ScoreManager* score = GetScoreManager();
+    if (!score)
+        return;
+    const int type = e.GetPlatformType(), category = e.GetPlatformCategory();
+    if (type == 8 || type == 9 || type == 14 || category == 2 || category == 3 || category == 7 || category == 10 ||
+        category == 12)
+        return;
+    int32_t known = 0;
+    if (score->GetEntityDamage(e.id, &known))
+        return;
+    DamageReport r;
+    r.side = e.side;
+    r.shipRecord = e.entity ? e.entity->recordNumber : -1;
+    r.entityId = e.id;
+    score->AddDamageReport(r);
+}
+
+void ReportEntityEvent(EntityMirror& e, int32_t attacker, int32_t reason, int32_t damage, int32_t cause)
+{
+    if (ScoreManager* score = GetScoreManager()) {
+        int32_t known = 0;
+        if (score->GetEntityDamage(e.id, &known)) {
+            DamageReport r;
+            for (const DamageReport& d : score->DamageReports())
+                if (d.entityId == e.id)
+                    r = d;
+            r.damage = damage;
+            r.causeEntity = attacker;
+            if (EntityMirror* by = attacker >= 0 ? FindEntity(attacker) : nullptr) {
+                r.causeSide = by->side;
+                r.causeRecord = by->entity ? by->entity->recordNumber : -1;
+            }
+            r.cause = cause;
+            r.time = GameClockTime();
+            score->UpdateDamageReport(r);
+        }
+    }
+    GoalManager* goals = GetGoalManager();
+    if (!goals || !EvaluatesHere())
+        return;
+    goals->OnPlatformDamage(e.id, attacker, damage);
+    if (reason == 7)
+        goals->OnEntityDestroyed(e.id);
+}
+
+void GoalAreaCheck()
+{
+    ReportOwnShipDetections();
+    if (GoalManager* goals = GetGoalManager())
+        goals->CheckAreaAndTimeGoals();
+}
+
+// The names the debrief shows, from the database and the player.
+class DatabaseScoreNames final : public ScoreNames {
+public:
+    const EntityRecord* Entity(int32_t record) const
+    {
+        const GameDatabase* db = MirrorDatabase();
+        const EntityRecord* e = nullptr;
+        if (!db || db->FindEntityIndex(record, &e) < 0)
+            return nullptr;
+        return e;
+    }
+    std::string EntityName(int32_t record) const override
+    {
+        const EntityRecord* e = Entity(record);
+        return e ? std::string(e->name, strnlen(e->name, sizeof e->name)) : "";
+    }
+    std::string ClassName(int32_t record) const override
+    {
+        const ClassRecord* c = ClassOf(Entity(record));
+        return c ? std::string(c->name, strnlen(c->name, sizeof c->name)) : "";
+    }
+    int32_t HullNumber(int32_t record) const override
+    {
+        const EntityRecord* e = Entity(record);
+        return e ? e->hullNumber : 0;
+    }
+    int32_t CountryOf(int32_t record) const override
+    {
+        const ClassRecord* c = ClassOf(Entity(record));
+        return c ? c->countryLink : -1;
+    }
+    std::string LocalPlayerName() const override { return playerName; }
+    std::string playerName = "Captain";
+};
+DatabaseScoreNames& ScoreNamesOfGame()
+{
+    static DatabaseScoreNames* names = new DatabaseScoreNames;
+    return *names;
+}
+
+} // namespace
+
+GoalServices DefaultGoalServices()
+{
+    GoalServices s;
+    s.now = [] { return GameClockTime(); };
+    s.timeOfDay = [] {
+        const TimeManager* tm = GetTimeManager();
+        return (tm ? tm->GetStartTimeOfDay() : 0.0) + GameClockTime();
+    };
+    s.entities = FillEntityView;
+    s.platformDamage = [](int32_t id) -> double {
+        EntityMirror* e = EntityTableReady() ? FindEntity(id) : nullptr;
+        return e ? e->damage : 100.0;
+    };
+    s.detectionHeld = [](int32_t id) {
+        OwnShip* own = GetOwnShip();
+        if (!own)
+            return false;
+        const double now = GameClockTime();
+        for (const auto& u : own->Sensors())
+            for (const SensorContact& c : u->Contacts)
+                if (c.ContactId == id && now - c.LastSeen < 18000.0)
+                    return true;
+        return false;
+    };
+    s.ownShipId = [] { return OwnShipId() != 0 ? OwnShipId() : -1; };
+    s.inSession = InSession;
+    s.isHost = [] { return GetMPSession() && GetMPSession()->IsHost(); };
+    s.sendToAll = [](const uint8_t* record, size_t size) {
+        if (MPSession* session = GetMPSession())
+            session->SendToAll(record, size);
+    };
+    s.removePlatform = RemoveGoalPlatform;
+    s.fired = [](const MissionGoal& goal, int32_t value, double time) {
+        DebugPrint("Goal %d \"%s\" fired at %.1f by %d\n", goal.id, goal.name, time, value);
+        if (Hooks().listener)
+            Hooks().listener(goal.id, value, time);
+    };
+    return s;
+}
+
+void ReportOwnShipDetections()
+{
+    GoalManager* goals = GetGoalManager();
+    OwnShip* own = GetOwnShip();
+    if (!goals || !own || !EvaluatesHere())
+        return;
+    std::vector<int32_t> fresh;
+    for (const auto& u : own->Sensors())
+        for (const SensorContact& c : u->Contacts) {
+            if (c.ContactId <= 0)
+                continue;
+            auto [it, added] = Hooks().lastSeen.emplace(c.ContactId, c.LastSeen);
+            if (!added && it->second >= c.LastSeen)
+                continue;
+            it->second = c.LastSeen;
+            fresh.push_back(c.ContactId);
+        }
+    for (int32_t id : fresh)
+        goals->OnDetection(id);
+}
+
+void SetGoalFiredListener(std::function<void(int32_t, int32_t, double)> listener) { Hooks().listener = std::move(listener); }
+
+void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int32_t playerHull, int32_t gameMode)
+{
+    StopMissionGoals();
+    DestroyGoalManager();
+    GoalManager& goals = CreateGoalManager();
+    ScoreManager& score = CreateScoreManager();
+    goals.SetScoreManager(&score);
+    score.names = &ScoreNamesOfGame();
+    score.gameMode = gameMode;
+    score.localPlayerId = playerHull;
+    const char* title = scenario.missionTitle.Text();
+    score.SetScenarioName(title && title[0] ? title : "");
+    (void)database;
+    for (auto& sg : scenario.goals) {
+        if (!sg)
+            continue;
+        MissionGoal& g = goals.AddGoal(*sg);
+        GoalResult row;
+        row.goalId = g.id;
+        CopyToField(row.name, g.name);
+        row.points = g.points;
+        row.critical = g.critical;
+        row.failureText = std::string(g.failureMessage.View());
+        score.AddGoalResult(row);
+    }
+    goals.ResolvePrerequisites();
+    // Platforms already announced join the score roster.
+    if (EntityTableReady())
+        for (auto& [id, e] : EntityTable())
+            RegisterForScore(*e);
+
+    GoalHookState& state = Hooks();
+    state.lastSeen.clear();
+    MirrorHooks& hooks = GetMirrorHooks();
+    state.previous = hooks;
+    state.installed = true;
+    hooks.registerForScore = [](EntityMirror& e) {
+        if (Hooks().previous.registerForScore)
+            Hooks().previous.registerForScore(e);
+        RegisterForScore(e);
+    };
+    hooks.reportEntityEvent = [](EntityMirror& e, int32_t attacker, int32_t reason, int32_t damage, int32_t n) {
+        if (Hooks().previous.reportEntityEvent)
+            Hooks().previous.reportEntityEvent(e, attacker, reason, damage, n);
+        ReportEntityEvent(e, attacker, reason, damage, n);
+    };
+    hooks.reportAttack = [](EntityMirror& e, int32_t attacker) {
+        if (Hooks().previous.reportAttack)
+            Hooks().previous.reportAttack(e, attacker);
+        if (GoalManager* g = GetGoalManager(); g && EvaluatesHere())
+            g->OnAttack(attacker, e.id);
+    };
+    hooks.reportDetection = [](int32_t detecting, int32_t detected) {
+        if (Hooks().previous.reportDetection)
+            Hooks().previous.reportDetection(detecting, detected);
+        GoalManager* g = GetGoalManager();
+        if (!g || !EvaluatesHere())
+            return;
+        if (detecting == OwnShipId())
+            g->OnDetection(detected);
+        else
+            g->OnCounterDetection(detecting, detected);
+    };
+    SetAreaAndTimeGoalCheck(GoalAreaCheck);
+}
+
+void StopMissionGoals()
+{
+    GoalHookState& state = Hooks();
+    if (!state.installed)
+        return;
+    GetMirrorHooks() = state.previous;
+    state.previous = MirrorHooks{};
+    state.installed = false;
+    SetAreaAndTimeGoalCheck(nullptr);
+    if (ScoreManager* score = GetScoreManager())
+        score->missionTime = GameClockTime();
+}

@@ -1,0 +1,20 @@
+// The goals and the score of the running mission, tied to the simulation: made from the chosen
+// mission's goals at its start, fed by the mirror's damage, attack and detection reports and by
+// the own ship's sensors, checked every half second of game time, and ended with the mission.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+class GameScenario;
+class GameDatabase;
+
+// Creates the goal and score managers for the mission (the player's platform hull, the game
+// mode of the player record) and ties them to the simulation. Previous managers go first.
+void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int32_t playerHull, int32_t gameMode);
+// Unties them; the score manager stays for the debrief.
+void StopMissionGoals();
+// The own ship's sensors: each contact a sensor pass has newly reported goes to the goal
+// manager as a detection. Part of every periodic check.
+void ReportOwnShipDetections();
+// Told of each firing (tools print it); empty: nothing.
+void SetGoalFiredListener(std::function<void(int32_t id, int32_t value, double time)> listener);
