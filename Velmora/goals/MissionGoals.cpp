@@ -264,6 +264,8 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
         if (!sg)
             continue;
         MissionGoal& g = goals.AddGoal(*sg);
+        // The mission gives the radius in units of 2000 yards.
+        g.radius *= 2000.0 * 0.9144;
         GoalResult row;
         row.goalId = g.id;
         CopyToField(row.name, g.name);
@@ -312,6 +314,8 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
     };
     SetAreaAndTimeGoalCheck(GoalAreaCheck);
 }
+
+void RunMissionGoalChecks() { GoalAreaCheck(); }
 
 void StopMissionGoals()
 {

@@ -11,6 +11,9 @@ class GameDatabase;
 // Creates the goal and score managers for the mission (the player's platform hull, the game
 // mode of the player record) and ties them to the simulation. Previous managers go first.
 void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int32_t playerHull, int32_t gameMode);
+// The periodic check now: the own ship's new detections, then the area and time goals. Run once
+// as the simulation starts, so that goals without a condition count from the first moment.
+void RunMissionGoalChecks();
 // Unties them; the score manager stays for the debrief.
 void StopMissionGoals();
 // The own ship's sensors: each contact a sensor pass has newly reported goes to the goal

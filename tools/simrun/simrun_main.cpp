@@ -4,7 +4,8 @@
 // at game time 0 and every T seconds; with --messages also every engine record the game's
 // dispatcher receives, as enginerun prints it; with --sensors, every S seconds the ocean, the own
 // ship's sensor units, their contacts and its masts; with --contacts, every S seconds the player's
-// contacts; with --map, at the end the tactical map as a BMP with its symbols and bearing lines.
+// contacts; with --map, at the end the tactical map as a BMP with its symbols and bearing lines;
+// with --goals, the mission's goals, each goal as it fires and the score at the end.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,9 @@
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/goals/GoalManager.h"
+#include "Velmora/goals/MissionGoals.h"
+#include "Velmora/goals/ScoreManager.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/ContactManager.h"
@@ -39,7 +43,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: simrun --mission FILE [--root DIR] [--hull N] [--seed S] [--seconds N] [--every T] "
-                         "[--compression C] [--messages] [--sensors S [--mast T,NAME,CMD]...] [--contacts S] [--map FILE.bmp]\n");
+                         "[--compression C] [--messages] [--sensors S [--mast T,NAME,CMD]...] [--contacts S] [--map FILE.bmp] "
+                         "[--goals]\n");
     return 2;
 }
 
@@ -148,19 +153,47 @@ void PrintContacts()
     }
 }
 
+// The goals as the mission defines them, then a line per goal as it fires.
+void StartSimrunGoals(GameScenario& scenario, const GameDatabase& db, int32_t player)
+{
+    StartMissionGoals(scenario, &db, player, 1);
+    for (const auto& g : GetGoalManager()->Goals())
+        std::printf("goaldef %d %d %.1f %.1f %.1f %.0f %.0f %d %d \"%s\"\n", g->id, g->goalType, g->x, g->y, g->radius,
+                    g->startTime, g->endTime, g->points, g->critical ? 1 : 0, g->name);
+    SetGoalFiredListener([](int32_t id, int32_t value, double time) {
+        std::printf("goal %d fired %.1f %d\n", id, time, value);
+        std::fflush(stdout);
+    });
+    RunMissionGoalChecks();
+}
+
+void PrintScore()
+{
+    const ScoreManager* score = GetScoreManager();
+    if (!score)
+        return;
+    int32_t achieved = 0, possible = 0;
+    const int32_t percent = score->GetScore(score->localPlayerId, &achieved, &possible);
+    std::printf("score %d %d %d %d\n", achieved, possible, percent, score->IsMissionSuccessful(-1) ? 1 : 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string mission, root = "build/sample";
     double hull = -1, seed = 1, seconds = 600, every = 60, compression = 32, sensors = 0, contactsEvery = 0;
-    bool messages = false;
+    bool messages = false, goals = false;
     std::string mapFile;
     std::vector<MastOrder> mastOrders;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--messages") {
             messages = true;
+            continue;
+        }
+        if (a == "--goals") {
+            goals = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -239,6 +272,8 @@ int main(int argc, char** argv)
     AwaitAnnouncements(manager.scenario->entities.size(), 5000);
 
     std::printf("# simrun %s seed %d hull %d\n", mission.c_str(), manager.seed, player);
+    if (goals)
+        StartSimrunGoals(*manager.scenario, db, player);
     int64_t frames = 0;
     double nextPrint = 0.0, nextSensors = 0.0, nextContacts = 0.0;
     bool firstSensors = true;
@@ -275,9 +310,14 @@ int main(int argc, char** argv)
         platform::SleepMilliseconds(50);
     }
     const bool mapDrawn = mapFile.empty() || DumpTacticalMap(root, mapFile, mapArea.get());
+    if (goals)
+        PrintScore();
     std::printf("END %lld %zu\n", static_cast<long long>(frames), EntityTable().size());
+    StopMissionGoals();
     SimUnload();
     DestroyMapObjectList();
+    DestroyGoalManager();
+    DestroyScoreManager();
     SetEngineRecordWatcher(nullptr);
     DestroyTimeManager();
     FreeControllerDefinitions();
