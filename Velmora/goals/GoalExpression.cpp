@@ -276,8 +276,12 @@ bool CheckGoalStructure(const std::vector<GoalToken>& tokens, GoalCompileResult&
         }
         if (!opener)
             continue;
-        if (open.empty() || !SameWordNoCase(open.back()->text, opener)) {
+        if (open.empty()) {
             NoteGoalError(r, t, "'" + t.text + "' closes nothing open");
+            return false;
+        }
+        if (!SameWordNoCase(open.back()->text, opener)) {
+            NoteGoalError(r, t, "'" + t.text + "' while '" + open.back()->text + "' is open");
             return false;
         }
         if (t.text == "}")
