@@ -122,7 +122,7 @@ void Grid(Art& art, int32_t step, uint32_t colour)
 bool IsFrontEndShape(const std::string& base)
 {
     return base == "splash" || base == "menuback" || base == "title" || base == "sub" || base == "progressback" || base == "selectback" ||
-           base == "briefback" || base == "star" || base == "slide";
+           base == "briefback" || base == "star" || base == "slide" || base == "debriefback";
 }
 
 bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
@@ -201,6 +201,20 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
             for (int32_t x = 0; x < e.width; ++x)
                 if (std::abs(x - cx) / (cx + 0.5) + std::abs(y - cy) / (cy + 0.5) <= 1.0)
                     art.Put(x, y, c);
+    } else if (base == "debriefback") {
+        // A console: the heading, the tab column on the left and the text pane's recess at
+        // (205, 85), 520 x 445 on the design screen.
+        art.Gradient(Rgb(14, 22, 30), Rgb(4, 8, 12));
+        Grid(art, std::max(8, e.width / 40), Rgb(22, 34, 44));
+        const auto sx = [&](int32_t v) { return e.width * v / 800; };
+        const auto sy = [&](int32_t v) { return e.height * v / 600; };
+        art.Box(sx(10), sy(70), sx(195), sy(540), Rgb(70, 90, 110));
+        art.Box(sx(12), sy(72), sx(193), sy(538), Rgb(10, 16, 22));
+        art.Box(sx(199), sy(79), sx(731), sy(536), Rgb(120, 140, 160));
+        art.Box(sx(202), sy(82), sx(728), sy(533), Rgb(0, 0, 0));
+        art.Box(sx(10), sy(58), sx(790), sy(60), Rgb(160, 40, 30));
+        ok = Letter(art, fontFolder, std::max(6, e.height / 22), variant.empty() ? "MISSION DEBRIEF" : variant, e.width / 2, sy(16),
+                    true, amber, why);
     } else {
         if (why)
             *why = e.name + ": unknown shape \"" + e.shape + "\"";
