@@ -24,9 +24,12 @@
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
+#include "Velmora/goals/MissionGoals.h"
+#include "Velmora/goals/ScoreManager.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/HotkeyTable.h"
 #include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/TimeManager.h"
@@ -597,7 +600,11 @@ void GameContainer::EndMission(bool quiet)
     if (m_groupPanel)
         for (int32_t id : {100, 300, 400, 500, 700, 200})
             m_groupPanel->EnableButtonById(id, 0);
-    (void)quiet; // the debrief screen is not built yet
+    if (ScoreManager* score = GetScoreManager())
+        score->missionTime = GameClockTime();
+    StopMissionGoals();
+    if (!quiet)
+        ShowScreen(7, true);
     RemoveSessionHooks();
     DestroyStationWindows();
     ClearNamedRecords();

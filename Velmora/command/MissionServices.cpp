@@ -17,6 +17,7 @@
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/goals/MissionGoals.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
@@ -229,7 +230,18 @@ void MissionServices::StartSim()
     }
     std::stable_sort(orders.begin(), orders.end(), [](const TimedOrder& a, const TimedOrder& b) { return a.time < b.time; });
     reportEvery = Shell().options.reportEvery;
+    endMissionAt = Shell().options.endMissionAt;
     ::StartSim();
+    if (m_manager && m_manager->scenario) {
+        const ScenarioEntity* player = m_manager->GetEntityToControl();
+        StartMissionGoals(*m_manager->scenario, m_database.get(), player ? player->hullId : 0, 1);
+        if (reportEvery > 0)
+            SetGoalFiredListener([](int32_t id, int32_t value, double time) {
+                std::printf("goal %d fired %.1f %d\n", id, time, value);
+                std::fflush(stdout);
+            });
+        RunMissionGoalChecks();
+    }
     if (GameContainer* container = GetGameContainer())
         container->PrepareMissionStart();
     StartMissionSound();
@@ -266,6 +278,13 @@ void MissionServices::MissionFrame()
         }
     if (GameContainer* container = GetGameContainer())
         container->UpdateClock();
+    // "--end-mission T": the end command's work after its OK, without the box.
+    if (endMissionAt > 0 && t >= endMissionAt) {
+        endMissionAt = 0;
+        if (GameContainer* container = GetGameContainer())
+            container->EndMission(false);
+        UnloadMission();
+    }
 }
 
 void MissionServices::ReleaseEngine()

@@ -50,6 +50,7 @@ public:
     // The orders of "--order" in time order, and the "--report" period.
     std::vector<TimedOrder> orders;
     double reportEvery = 0;
+    double endMissionAt = 0;
 
 private:
     void RunOrders(double gameTime);

@@ -48,6 +48,7 @@ struct CommandLineOptions {
     int32_t hull = -1;
     std::vector<std::string> orders;
     double reportEvery = 0;
+    double endMissionAt = 0; // "--end-mission T": the mission ends at game time T (0: never)
 };
 
 // The defaults; debug output goes off with the record's flag.

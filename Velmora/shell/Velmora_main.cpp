@@ -2,6 +2,7 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/MissionServices.h"
 #include "Velmora/command/MissionSoundWorld.h"
+#include "Velmora/debrief/DebriefScreen.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
@@ -46,6 +47,8 @@ public:
     void DestroyScenarioManager() override { DestroyFrontEndScenario(); }
     BaseWindow* MakeMissionScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height) override
     {
+        if (number == 7)
+            return new DebriefScreen(parent, width, height, false);
         if (BaseWindow* screen = MakeFrontEndScreen(number, parent, width, height))
             return screen;
         return MissionServices::MakeMissionScreen(number, parent, width, height);

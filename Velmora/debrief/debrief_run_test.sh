@@ -1,0 +1,40 @@
+#!/bin/bash
+# The debrief after a mission, off-screen on a copy of the sample install: Keldran ended at game
+# time 600 shows screen 7 and writes "debrief.txt" (scenario, time, one line per goal with points,
+# achieved exactly for the goals that fired); Enter then leads to the main menu.
+bin=$1 sample=$2 case=$3
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+"$bin/installsettings" "$dir/install" >/dev/null || exit 2
+cd "$dir" || exit 2
+rm -f install/debrief.txt
+# Four steps of time compression (16 times): game time 600 comes after about 750 frames.
+run=(--mission Keldran.ms --fixed-step 50 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0
+     --end-mission 600 --report 60 --dump-dir D)
+case $case in
+ended)
+  "$bin/Velmora" "${run[@]}" --frames 900 >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  [ -f D/screen07.bmp ] || { echo "no debrief screen"; cat out.txt; exit 1; }
+  [ -f install/debrief.txt ] || { echo "no debrief.txt in the root"; exit 1; }
+  grep -q "Keldran Shadow" install/debrief.txt || { echo "no scenario name"; cat install/debrief.txt; exit 1; }
+  grep -q ",00:10:00$" install/debrief.txt || { echo "no time line 00:10:00"; cat install/debrief.txt; exit 1; }
+  for goal in "1|Find the K7V|500" "2|Escorts on the patrol line|200" "3|On station|100"; do
+    IFS='|' read -r id name points <<<"$goal"
+    if grep -q "^goal $id fired " out.txt; then
+      grep -qx "  $name,Achieved,$points" install/debrief.txt || { echo "goal $id fired but is not achieved"; cat install/debrief.txt; exit 1; }
+    else
+      grep -qx "$name,Failed,0" install/debrief.txt || { echo "goal $id did not fire but is not failed"; cat install/debrief.txt; exit 1; }
+    fi
+  done
+  [ "$(grep -c ',Achieved,\|,Failed,' install/debrief.txt)" = 3 ] || { echo "not one line per goal"; cat install/debrief.txt; exit 1; }
+  ;;
+enter)
+  printf '%s\n' "46000 key Return" >events.txt
+  "$bin/Velmora" "${run[@]}" --frames 1000 --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  [ -f D/screen07.bmp ] || { echo "no debrief screen"; exit 1; }
+  [ -f D/screen03.bmp ] || { echo "Enter did not lead to the main menu"; grep screenshot out.txt; exit 1; }
+  ;;
+esac
+echo ok
