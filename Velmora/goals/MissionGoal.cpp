@@ -155,7 +155,13 @@ bool MissionGoal::AreaScan(const std::vector<GoalEntityView>& entities)
         cy = target->y;
         centre = target->id;
     }
+    const double r2 = radius * radius;
     for (const GoalEntityView& e : entities) {
+        // The distance first: it turns away nearly every platform, and the order of the tests
+        // does not change which platform passes them all first.
+        const double dx = e.x - cx, dy = e.y - cy;
+        if (!(dx * dx + dy * dy < r2))
+            continue;
         if (goalType == 1 && e.id == centre)
             continue;
         if ((e.platformType == 8 || e.platformType == 9) && classRecord == -1 && ship == -1)

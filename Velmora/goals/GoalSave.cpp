@@ -1,0 +1,344 @@
+// The goal manager's and the score manager's sections of a running mission's save file. Strings
+// are the stream's length-prefixed strings (4-byte length with the terminator, 0 for none).
+// Every count and length read back is checked before it is used.
+#include <cstring>
+
+#include "Velmora/goals/GoalManager.h"
+#include "Velmora/goals/ScoreManager.h"
+#include "Velmora/simclient/SaveFields.h"
+
+namespace {
+
+constexpr uint32_t kMaxSavedText = 64 * 1024;
+constexpr int32_t kMaxSavedGoals = 4096;
+
+void PutSaveString(SaveOut& out, std::string_view text)
+{
+    if (text.empty()) {
+        out.I32(0);
+        return;
+    }
+    const std::string_view cut = text.substr(0, kMaxSavedText - 1);
+    out.I32(static_cast<int32_t>(cut.size() + 1));
+    out.Bytes(cut.data(), cut.size());
+    out.U8(0);
+}
+
+std::string GetSaveString(SaveIn& in, uint32_t limit = kMaxSavedText)
+{
+    const int32_t n = in.I32();
+    if (!in.ok || n <= 0)
+        return "";
+    if (static_cast<uint32_t>(n) > limit) {
+        in.ok = false;
+        return "";
+    }
+    std::string text(static_cast<size_t>(n), '\0');
+    in.Bytes(text.data(), text.size());
+    text.resize(strnlen(text.c_str(), text.size()));
+    return text;
+}
+
+void PutDamageReport(SaveOut& out, const DamageReport& r)
+{
+    for (int32_t v : {0, 0, r.side, r.shipRecord, r.entityId, r.damage, r.causeEntity, r.causeSide, r.causeRecord, r.cause})
+        out.I32(v);
+    out.F64(r.time);
+    out.I32(0);
+    out.I32(r.reserved52);
+}
+
+DamageReport GetDamageReport(SaveIn& in)
+{
+    DamageReport r;
+    in.I32();
+    in.I32();
+    r.side = in.I32();
+    r.shipRecord = in.I32();
+    r.entityId = in.I32();
+    r.damage = in.I32();
+    r.causeEntity = in.I32();
+    r.causeSide = in.I32();
+    r.causeRecord = in.I32();
+    r.cause = in.I32();
+    r.time = in.F64();
+    in.I32();
+    r.reserved52 = in.I32();
+    return r;
+}
+
+void PutFlaggedText(SaveOut& out, const std::string& text)
+{
+    out.U16(text.empty() ? 0 : 1);
+    if (!text.empty())
+        PutSaveString(out, text);
+}
+
+std::string GetFlaggedText(SaveIn& in) { return in.Flag() ? GetSaveString(in) : std::string(); }
+
+void PutGoal(SaveOut& out, const MissionGoal& g)
+{
+    PutSaveString(out, g.name);
+    out.U8(g.fired ? 1 : 0);
+    out.I32(g.id);
+    out.I32(g.triggerEntity);
+    out.I32(g.driveableHullId);
+    out.F64(g.fireTime);
+    out.F64(g.startTime);
+    out.F64(g.endTime);
+    out.I32(g.goalType);
+    for (int32_t v : {g.side, g.country, g.classRecord, g.ship, g.attachedObject})
+        out.I32(v);
+    for (int32_t v : g.reserved1)
+        out.I32(v);
+    out.I32(g.attachedTarget);
+    out.I32(g.returnToBase);
+    for (double v : {g.x, g.y, g.minDepth, g.maxDepth, g.radius})
+        out.F64(v);
+    out.Zeros(16);
+    out.I32(g.maxSpeed);
+    out.I32(0);
+    out.I32(g.points);
+    out.I32(g.damage);
+    out.U8(g.critical ? 1 : 0);
+    out.I32(g.messageType);
+    out.I32(static_cast<int32_t>(g.subGoals.size()));
+    for (const MissionGoal* s : g.subGoals)
+        out.I32(s->id);
+    out.Marker();
+    out.I32(0);
+    out.I32(g.parentGoalId);
+    PutSaveString(out, g.expression.View());
+    out.I32(g.action);
+    // Items: platforms to create keep their record; groups are not carried here yet.
+    int32_t items = 0;
+    for (GoalItem* item = const_cast<MissionGoal&>(g).items.First(); item; item = const_cast<MissionGoal&>(g).items.Next())
+        ++items;
+    out.I32(items);
+    for (GoalItem* item = const_cast<MissionGoal&>(g).items.First(); item; item = const_cast<MissionGoal&>(g).items.Next()) {
+        out.I32(item->kind == 0 ? 0 : item->value);
+        out.I32(item->kind == 0 ? item->value : item->id);
+        out.I16(-1);
+    }
+    out.Marker();
+    out.Marker();
+    for (std::string_view text : {std::string_view(g.audio), std::string_view(g.returnAudio), g.description.View(),
+                                  g.returnMessage.View(), g.failureMessage.View(), g.successMessage.View()})
+        PutSaveString(out, text);
+    out.Marker();
+}
+
+bool GetGoal(SaveIn& in, MissionGoal& g, GoalManager& manager)
+{
+    CopyToField(g.name, GetSaveString(in, 4096));
+    g.fired = in.U8() != 0;
+    g.id = in.I32();
+    g.triggerEntity = in.I32();
+    g.driveableHullId = in.I32();
+    g.fireTime = in.Finite();
+    g.startTime = in.Finite();
+    g.endTime = in.Finite();
+    g.goalType = in.I32();
+    for (int32_t* v : {&g.side, &g.country, &g.classRecord, &g.ship, &g.attachedObject})
+        *v = in.I32();
+    for (int32_t& v : g.reserved1)
+        v = in.I32();
+    g.attachedTarget = in.I32();
+    g.returnToBase = in.I32();
+    for (double* v : {&g.x, &g.y, &g.minDepth, &g.maxDepth, &g.radius})
+        *v = in.Finite();
+    in.Skip(16);
+    g.maxSpeed = in.I32();
+    in.I32();
+    g.points = in.I32();
+    g.damage = in.I32();
+    g.critical = in.U8() != 0;
+    g.messageType = in.I32();
+    const int32_t subs = in.Count(kMaxSavedGoals);
+    for (int32_t i = 0; i < subs && in.ok; ++i)
+        if (MissionGoal* s = manager.FindGoal(in.I32()))
+            g.subGoals.push_back(s);
+    in.Marker();
+    in.I32();
+    g.parentGoalId = in.I32();
+    g.expression.Set(GetSaveString(in));
+    g.action = in.I32();
+    const int32_t items = in.Count(kMaxSavedGoals);
+    for (int32_t i = 0; i < items && in.ok; ++i) {
+        auto item = std::make_unique<GoalItem>();
+        const int32_t kind = in.I32(), id = in.I32();
+        item->kind = kind == 0 ? 0 : 1;
+        item->value = kind == 0 ? id : kind;
+        item->id = kind == 0 ? 0 : id;
+        if (in.I16() != -1) // a saved group: not carried by this build
+            in.ok = false;
+        g.items.Append(item.release());
+    }
+    in.Marker();
+    in.Marker();
+    CopyToField(g.audio, GetSaveString(in, 4096));
+    CopyToField(g.returnAudio, GetSaveString(in, 4096));
+    for (TextBuffer* t : {&g.description, &g.returnMessage, &g.failureMessage, &g.successMessage})
+        t->Set(GetSaveString(in));
+    in.Marker();
+    return in.ok;
+}
+
+} // namespace
+
+bool GoalManager::Save(SaveStreamInterface& stream) const
+{
+    SaveOut out(stream);
+    out.I32(static_cast<int32_t>(m_goals.size()));
+    for (const auto& g : m_goals)
+        out.I32(g->id);
+    out.Marker();
+    for (const auto& g : m_goals) {
+        out.I32(g->id);
+        PutGoal(out, *g);
+    }
+    out.Marker();
+    for (const List which : {kUserAction, kPeriodic, kCompletion, kDamage, kReturnToBase, kDetection, kAttack}) {
+        out.I32(static_cast<int32_t>(m_lists[which].size()));
+        for (const MissionGoal* g : m_lists[which])
+            out.I32(g->id);
+        out.Marker();
+    }
+    out.I32(static_cast<int32_t>(m_events.size()));
+    for (const FiredGoalEvent& e : m_events) {
+        out.I32(e.goalId);
+        out.F64(e.time);
+    }
+    out.Marker();
+    out.I32(static_cast<int32_t>(m_pairs.size()));
+    for (const auto& [a, b] : m_pairs) {
+        out.I32(a);
+        out.I32(b);
+    }
+    out.Marker();
+    return out.ok;
+}
+
+bool GoalManager::Load(SaveStreamInterface& stream)
+{
+    SaveIn in(stream);
+    const int32_t count = in.Count(kMaxSavedGoals);
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        auto g = std::make_unique<MissionGoal>();
+        g->id = in.I32();
+        m_goals.push_back(std::move(g));
+    }
+    in.Marker();
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        MissionGoal* g = FindGoal(in.I32());
+        if (!g || !GetGoal(in, *g, *this))
+            return false;
+        g->CompileExpression(m_evaluator);
+    }
+    in.Marker();
+    for (const List which : {kUserAction, kPeriodic, kCompletion, kDamage, kReturnToBase, kDetection, kAttack}) {
+        const int32_t n = in.Count(kMaxSavedGoals);
+        for (int32_t i = 0; i < n && in.ok; ++i) {
+            MissionGoal* g = FindGoal(in.I32());
+            if (!g || (g->lists & 1u << which))
+                return false;
+            File(*g, which);
+        }
+        in.Marker();
+    }
+    const int32_t events = in.Count(1 << 20);
+    for (int32_t i = 0; i < events && in.ok; ++i) {
+        const int32_t id = in.I32();
+        const double time = in.Finite();
+        MissionGoal* g = FindGoal(id);
+        if (!g)
+            return false;
+        m_events.push_back({g, time, id});
+    }
+    in.Marker();
+    const int32_t pairs = in.Count(1 << 20);
+    for (int32_t i = 0; i < pairs && in.ok; ++i) {
+        const int32_t a = in.I32(), b = in.I32();
+        m_pairs.emplace_back(a, b);
+    }
+    in.Marker();
+    return in.ok;
+}
+
+bool ScoreManager::Save(SaveStreamInterface& stream) const
+{
+    SaveOut out(stream);
+    PutSaveString(out, m_scenarioName);
+    out.I32(gameMode);
+    out.I32(static_cast<int32_t>(m_damage.size()));
+    for (const DamageReport& r : m_damage)
+        PutDamageReport(out, r);
+    out.Marker();
+    out.I32(static_cast<int32_t>(m_goals.size()));
+    for (const GoalResult& g : m_goals) {
+        out.I32(g.goalId);
+        out.Bytes(g.name, sizeof g.name);
+        PutFlaggedText(out, g.successText);
+        PutFlaggedText(out, g.failureText);
+        out.U8(g.critical ? 1 : 0);
+        out.U8(g.achieved ? 1 : 0);
+        out.I32(g.points);
+        out.I32(g.pointsAchieved);
+        out.I32(g.credited);
+        for (int32_t v : {g.sideFilter, g.countryFilter, g.classFilter, g.shipFilter, g.attachedObject})
+            out.I32(v);
+        out.F64(g.fireTime);
+        out.I32(g.attachedTarget);
+    }
+    out.Marker();
+    out.F64(missionTime);
+    PutSaveString(out, ShipName(localPlayerId));
+    out.I32(localPlayerId);
+    out.I32(campaignMission);
+    out.I32(campaignCount);
+    PutSaveString(out, campaignName);
+    return out.ok;
+}
+
+bool ScoreManager::Load(SaveStreamInterface& stream)
+{
+    SaveIn in(stream);
+    ScoreManager m;
+    m.SetScenarioName(GetSaveString(in, 4096).c_str());
+    m.gameMode = in.I32();
+    const int32_t reports = in.Count(static_cast<int32_t>(kMaxRows));
+    for (int32_t i = 0; i < reports && in.ok; ++i)
+        m.m_damage.push_back(GetDamageReport(in));
+    in.Marker();
+    const int32_t goals = in.Count(static_cast<int32_t>(kMaxRows));
+    for (int32_t i = 0; i < goals && in.ok; ++i) {
+        GoalResult g;
+        g.goalId = in.I32();
+        in.Bytes(g.name, sizeof g.name);
+        g.name[sizeof g.name - 1] = 0;
+        g.successText = GetFlaggedText(in);
+        g.failureText = GetFlaggedText(in);
+        g.critical = in.U8() != 0;
+        g.achieved = in.U8() != 0;
+        g.points = in.I32();
+        g.pointsAchieved = in.I32();
+        g.credited = in.I32();
+        for (int32_t* v : {&g.sideFilter, &g.countryFilter, &g.classFilter, &g.shipFilter, &g.attachedObject})
+            *v = in.I32();
+        g.fireTime = in.Finite();
+        g.attachedTarget = in.I32();
+        m.m_goals.push_back(g);
+    }
+    in.Marker();
+    m.missionTime = in.Finite();
+    GetSaveString(in, 4096); // the ship name: rebuilt from the reports
+    m.localPlayerId = in.I32();
+    m.campaignMission = in.I32();
+    m.campaignCount = in.I32();
+    m.campaignName = GetSaveString(in, 4096).substr(0, 255);
+    if (!in.ok)
+        return false;
+    m.names = names;
+    *this = std::move(m);
+    return true;
+}
