@@ -12,11 +12,13 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
+#include "Velmora/command/MessageLog.h"
 #include "Velmora/command/MissionSoundWorld.h"
 #include "Velmora/command/SensorRouter.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/goals/GoalManager.h"
 #include "Velmora/goals/MissionGoals.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -235,6 +237,15 @@ void MissionServices::StartSim()
     if (m_manager && m_manager->scenario) {
         const ScenarioEntity* player = m_manager->GetEntityToControl();
         StartMissionGoals(*m_manager->scenario, m_database.get(), player ? player->hullId : 0, 1);
+        // A goal's message of type 1 goes to the container's crew log.
+        if (GoalManager* goals = GetGoalManager()) {
+            goals->Services().gameMode = [] { return 1; };
+            goals->Services().addMessageLine = [](const char* text, uint32_t colour) {
+                if (GameContainer* container = GetGameContainer())
+                    if (MessageLog* log = container->Log(0))
+                        log->AddLine(colour, text);
+            };
+        }
         if (reportEvery > 0)
             SetGoalFiredListener([](int32_t id, int32_t value, double time) {
                 std::printf("goal %d fired %.1f %d\n", id, time, value);
