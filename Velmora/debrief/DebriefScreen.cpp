@@ -44,7 +44,7 @@ void SelectDebriefArchive(GxLayer3Base* layer)
     archive.SelectArchive("debrief");
 }
 
-constexpr int32_t kEnter = 13;
+constexpr int32_t kDebriefEnterKey = 13;
 
 } // namespace
 
@@ -212,7 +212,7 @@ void DebriefScreen::unloadMemObjects() { BaseWindow::unloadMemObjects(); }
 int32_t DebriefScreen::WMChar(int32_t code, int32_t)
 {
     // Enter is taken as its key goes down (WMKeyDown), where a held key's repeats show.
-    return code == kEnter ? 1 : 0;
+    return code == kDebriefEnterKey ? 1 : 0;
 }
 
 int32_t DebriefScreen::WMKeyDown(int32_t virtualKey, intptr_t keyData)

@@ -52,7 +52,7 @@ struct GoalTestWorld {
     }
 };
 
-GoalEntityView Platform(int32_t id, double x, double y, int32_t side = 1, double knots = 5, int type = 2)
+GoalEntityView GoalTestPlatform(int32_t id, double x, double y, int32_t side = 1, double knots = 5, int type = 2)
 {
     GoalEntityView e;
     e.id = id;
@@ -64,7 +64,7 @@ GoalEntityView Platform(int32_t id, double x, double y, int32_t side = 1, double
     return e;
 }
 
-std::unique_ptr<ScenarioGoal> MakeGoal(int32_t id, int32_t type, const char* expression = nullptr)
+std::unique_ptr<ScenarioGoal> MakeTestGoal(int32_t id, int32_t type, const char* expression = nullptr)
 {
     auto g = std::make_unique<ScenarioGoal>();
     g->id = id;
@@ -99,7 +99,7 @@ TEST_F(GoalFixture, TimeWindowsDecideWhenAGoalIsConsidered)
         w.now = 1;
         w.startOfDay = c.timeOfDay - 1;
         GoalManager m(w.Services());
-        auto g = MakeGoal(1, 3);
+        auto g = MakeTestGoal(1, 3);
         g->startTime = c.start;
         g->endTime = c.end;
         m.AddGoal(*g);
@@ -117,21 +117,21 @@ TEST_F(GoalFixture, AreaConditionsAreStrictAndFollowTheirFilters)
         int32_t maxSpeed, side, classRecord;
         bool fires;
     } cases[] = {
-        {"inside", 0, Platform(7, 50, 0), -1, -1, -1, true},
-        {"distance equal to the radius", 0, Platform(7, 100, 0), -1, -1, -1, false},
-        {"speed equal to the maximum", 0, Platform(7, 50, 0, 1, 10), 10, -1, -1, false},
-        {"speed below the maximum", 0, Platform(7, 50, 0, 1, 9.9), 10, -1, -1, true},
-        {"other side", 0, Platform(7, 50, 0, 2), -1, 1, -1, false},
-        {"platform type 8 without a class", 0, Platform(7, 50, 0, 1, 5, 8), -1, -1, -1, false},
-        {"platform type 9 without a class", 0, Platform(7, 50, 0, 1, 5, 9), -1, -1, -1, false},
-        {"platform type 8 with its class", 0, Platform(7, 50, 0, 1, 5, 8), -1, -1, 33, true},
+        {"inside", 0, GoalTestPlatform(7, 50, 0), -1, -1, -1, true},
+        {"distance equal to the radius", 0, GoalTestPlatform(7, 100, 0), -1, -1, -1, false},
+        {"speed equal to the maximum", 0, GoalTestPlatform(7, 50, 0, 1, 10), 10, -1, -1, false},
+        {"speed below the maximum", 0, GoalTestPlatform(7, 50, 0, 1, 9.9), 10, -1, -1, true},
+        {"other side", 0, GoalTestPlatform(7, 50, 0, 2), -1, 1, -1, false},
+        {"platform type 8 without a class", 0, GoalTestPlatform(7, 50, 0, 1, 5, 8), -1, -1, -1, false},
+        {"platform type 9 without a class", 0, GoalTestPlatform(7, 50, 0, 1, 5, 9), -1, -1, -1, false},
+        {"platform type 8 with its class", 0, GoalTestPlatform(7, 50, 0, 1, 5, 8), -1, -1, 33, true},
     };
     for (const Case& c : cases) {
         GoalTestWorld w;
         w.entities = {c.platform};
         w.entities[0].classRecord = 33;
         GoalManager m(w.Services());
-        auto g = MakeGoal(1, c.type);
+        auto g = MakeTestGoal(1, c.type);
         g->radius = 100;
         g->maxSpeed = c.maxSpeed;
         g->side = c.side;
@@ -148,9 +148,9 @@ TEST_F(GoalFixture, AMovingAreaCountsItsCentreOnlyWhenTheGoalRemovesIt)
 {
     for (int32_t type : {1, 4}) {
         GoalTestWorld w;
-        w.entities = {Platform(5, 1000, 1000), Platform(6, 5000, 5000)};
+        w.entities = {GoalTestPlatform(5, 1000, 1000), GoalTestPlatform(6, 5000, 5000)};
         GoalManager m(w.Services());
-        auto g = MakeGoal(1, type);
+        auto g = MakeTestGoal(1, type);
         g->attachedTarget = 5;
         g->radius = 10;
         m.AddGoal(*g);
@@ -162,7 +162,7 @@ TEST_F(GoalFixture, AMovingAreaCountsItsCentreOnlyWhenTheGoalRemovesIt)
 
 TEST_F(GoalFixture, GoalWordsAnswerForMissingGoalsPlatformsAndTheContextsDetection)
 {
-    world.entities = {Platform(3, 0, 0)};
+    world.entities = {GoalTestPlatform(3, 0, 0)};
     // Each expression fires its goal when the word answers what the case expects.
     struct Case {
         const char* expression;
@@ -178,7 +178,7 @@ TEST_F(GoalFixture, GoalWordsAnswerForMissingGoalsPlatformsAndTheContextsDetecti
     };
     int32_t id = 10;
     for (const Case& c : cases) {
-        auto g = MakeGoal(id, 3, c.expression);
+        auto g = MakeTestGoal(id, 3, c.expression);
         Add(std::move(g));
         manager->CheckAreaAndTimeGoals();
         EXPECT_EQ(manager->IsGoalTriggered(id), c.fires) << c.expression;
@@ -188,8 +188,8 @@ TEST_F(GoalFixture, GoalWordsAnswerForMissingGoalsPlatformsAndTheContextsDetecti
 
 TEST_F(GoalFixture, TimeSinceGoalTriggeredCountsFromTheFiring)
 {
-    Add(MakeGoal(1, 3));
-    Add(MakeGoal(2, 0, "IF ( TimeSinceGoalTriggered 1 > 29 ) then GoalTriggered ENDIF"));
+    Add(MakeTestGoal(1, 3));
+    Add(MakeTestGoal(2, 0, "IF ( TimeSinceGoalTriggered 1 > 29 ) then GoalTriggered ENDIF"));
     manager->FindGoal(2)->goalType = 3;
     manager->CheckAreaAndTimeGoals();
     EXPECT_TRUE(manager->IsGoalTriggered(1));
@@ -204,7 +204,7 @@ TEST_F(GoalFixture, TimeSinceGoalTriggeredCountsFromTheFiring)
 
 TEST_F(GoalFixture, ADetectionFiresItsGoalAndIsRememberedForOthers)
 {
-    Add(MakeGoal(1, 3, "IF ( Detect 110 ) then GoalTriggered ENDIF"));
+    Add(MakeTestGoal(1, 3, "IF ( Detect 110 ) then GoalTriggered ENDIF"));
     world.startOfDay = 0;
     // A type 3 goal is also in the periodic and completion lists: no detection yet, no firing.
     manager->CheckAreaAndTimeGoals();
@@ -215,7 +215,7 @@ TEST_F(GoalFixture, ADetectionFiresItsGoalAndIsRememberedForOthers)
     manager->OnDetection(110);
     EXPECT_TRUE(manager->IsGoalTriggered(1));
     // A goal added later still finds the remembered detection.
-    Add(MakeGoal(2, 3, "IF ( Detect 42 ) then GoalTriggered ENDIF"));
+    Add(MakeTestGoal(2, 3, "IF ( Detect 42 ) then GoalTriggered ENDIF"));
     manager->CheckAreaAndTimeGoals();
     EXPECT_TRUE(manager->IsGoalTriggered(2));
 }
@@ -223,13 +223,13 @@ TEST_F(GoalFixture, ADetectionFiresItsGoalAndIsRememberedForOthers)
 TEST_F(GoalFixture, GoalsFiringDuringAWalkSkipNoneAndNoGoalFiresTwice)
 {
     // Three plain goals in one periodic list: each fires in the same pass.
-    Add(MakeGoal(1, 3));
-    Add(MakeGoal(2, 3));
-    Add(MakeGoal(3, 3));
+    Add(MakeTestGoal(1, 3));
+    Add(MakeTestGoal(2, 3));
+    Add(MakeTestGoal(3, 3));
     // Completion goals fired by goals of the same walk.
-    Add(MakeGoal(4, 3, "IF ( CompletedGoal -1 1 and CompletedGoal -1 5 ) then GoalTriggered ENDIF"));
-    Add(MakeGoal(5, 3, "IF ( CompletedGoal -1 2 ) then GoalTriggered ENDIF"));
-    Add(MakeGoal(6, 3, "IF ( CompletedGoal -1 4 ) then GoalTriggered ENDIF"));
+    Add(MakeTestGoal(4, 3, "IF ( CompletedGoal -1 1 and CompletedGoal -1 5 ) then GoalTriggered ENDIF"));
+    Add(MakeTestGoal(5, 3, "IF ( CompletedGoal -1 2 ) then GoalTriggered ENDIF"));
+    Add(MakeTestGoal(6, 3, "IF ( CompletedGoal -1 4 ) then GoalTriggered ENDIF"));
     manager->CheckAreaAndTimeGoals();
     for (int32_t id = 1; id <= 6; ++id)
         EXPECT_TRUE(manager->IsGoalTriggered(id)) << id;
@@ -258,7 +258,7 @@ TEST_F(GoalFixture, TwoGoalsAreFiledByTheirWordsAsSpelledAndTheirType)
     for (const Case& c : cases) {
         GoalTestWorld w;
         GoalManager m(w.Services());
-        auto g = MakeGoal(1, c.type, c.expression);
+        auto g = MakeTestGoal(1, c.type, c.expression);
         MissionGoal& goal = m.AddGoal(*g);
         std::vector<GoalManager::List> in;
         for (int i = 0; i < GoalManager::kListCount; ++i)
@@ -271,7 +271,7 @@ TEST_F(GoalFixture, TwoGoalsAreFiledByTheirWordsAsSpelledAndTheirType)
 
 TEST_F(GoalFixture, ADamageGoalFiresAtItsLevelCreditingTheAttacker)
 {
-    auto g = MakeGoal(1, 2);
+    auto g = MakeTestGoal(1, 2);
     g->attachedTarget = 9;
     g->damage = 50;
     Add(std::move(g));
@@ -285,8 +285,8 @@ TEST_F(GoalFixture, ADamageGoalFiresAtItsLevelCreditingTheAttacker)
 
 TEST_F(GoalFixture, AReturnToBaseGoalFiresWhenThePlatformThatEnteredIsRemoved)
 {
-    world.entities = {Platform(7, 10, 10)};
-    auto g = MakeGoal(1, 0);
+    world.entities = {GoalTestPlatform(7, 10, 10)};
+    auto g = MakeTestGoal(1, 0);
     g->radius = 100;
     g->returnToBase = 1;
     Add(std::move(g));
@@ -305,7 +305,7 @@ TEST_F(GoalFixture, ARelayedGoalScoresButCreatesRemovesAndSendsNothing)
     manager->SetScoreManager(&score);
     world.session = true;
     world.host = false;
-    auto g = MakeGoal(1, 4);
+    auto g = MakeTestGoal(1, 4);
     g->attachedTarget = 5;
     g->action = 2;
     g->points = 30;
@@ -333,7 +333,7 @@ TEST_F(GoalFixture, ARelayedGoalScoresButCreatesRemovesAndSendsNothing)
     EXPECT_EQ(score.FindGoalRow(1)->credited, 12);
 
     // Fired here in a session: the peers hear of it, once.
-    Add(MakeGoal(2, 3));
+    Add(MakeTestGoal(2, 3));
     manager->CheckAreaAndTimeGoals();
     ASSERT_EQ(world.sent.size(), 1u);
     uint8_t expected[kGoalRecordSize];
@@ -343,7 +343,7 @@ TEST_F(GoalFixture, ARelayedGoalScoresButCreatesRemovesAndSendsNothing)
 
 TEST_F(GoalFixture, GoalRecordsThatAreNotOneAreDropped)
 {
-    Add(MakeGoal(1, 7));
+    Add(MakeTestGoal(1, 7));
     uint8_t good[kGoalRecordSize];
     EncodeGoalRecord(1, 3, 10.0, good);
     struct Case {
@@ -390,7 +390,7 @@ TEST_F(GoalFixture, GoalAudioIsABareNameOfTheSoundFolders)
     for (const Case& c : cases) {
         GoalTestWorld w;
         GoalManager m(w.Services());
-        auto g = MakeGoal(1, 3);
+        auto g = MakeTestGoal(1, 3);
         std::snprintf(g->audio, sizeof g->audio, "%s", c.audio);
         m.AddGoal(*g);
         m.CheckAreaAndTimeGoals();
@@ -405,7 +405,7 @@ TEST_F(GoalFixture, AMessageGoalInTrainingAddsTheSeparator)
     GoalServices s = w.Services();
     s.gameMode = [] { return 0; };
     GoalManager m(s);
-    auto g = MakeGoal(1, 3);
+    auto g = MakeTestGoal(1, 3);
     g->messageType = 1;
     g->description.Set("Well done");
     m.AddGoal(*g);
@@ -413,7 +413,7 @@ TEST_F(GoalFixture, AMessageGoalInTrainingAddsTheSeparator)
     EXPECT_EQ(w.lines, (std::vector<std::string>{"Well done", "- - - - - - - - - - - - - - - -"}));
     EXPECT_TRUE(m.Events().empty());
     // Message type 0 goes to the goal log instead.
-    Add(MakeGoal(2, 3));
+    Add(MakeTestGoal(2, 3));
     manager->CheckAreaAndTimeGoals();
     ASSERT_EQ(manager->Events().size(), 1u);
     EXPECT_EQ(manager->Events()[0].goalId, 2);
@@ -421,9 +421,9 @@ TEST_F(GoalFixture, AMessageGoalInTrainingAddsTheSeparator)
 
 TEST_F(GoalFixture, SubGoalsMustFireFirst)
 {
-    auto parent = MakeGoal(1, 3);
+    auto parent = MakeTestGoal(1, 3);
     Add(std::move(parent));
-    auto child = MakeGoal(2, 0);
+    auto child = MakeTestGoal(2, 0);
     child->parentGoalId = 1;
     child->radius = 10;
     Add(std::move(child));
@@ -432,7 +432,7 @@ TEST_F(GoalFixture, SubGoalsMustFireFirst)
     // The parent waits for the child; the child's area is empty.
     manager->CheckAreaAndTimeGoals();
     EXPECT_FALSE(manager->IsGoalTriggered(1));
-    world.entities = {Platform(4, 0, 0)};
+    world.entities = {GoalTestPlatform(4, 0, 0)};
     manager->CheckAreaAndTimeGoals();
     EXPECT_TRUE(manager->IsGoalTriggered(2));
     EXPECT_TRUE(manager->IsGoalTriggered(1)); // through the completion walk of the child's firing

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kMaxSavedText = 64 * 1024;
 constexpr int32_t kMaxSavedGoals = 4096;
 
-void PutSaveString(SaveOut& out, std::string_view text)
+void PutGoalSaveString(SaveOut& out, std::string_view text)
 {
     if (text.empty()) {
         out.I32(0);
@@ -24,7 +24,7 @@ void PutSaveString(SaveOut& out, std::string_view text)
     out.U8(0);
 }
 
-std::string GetSaveString(SaveIn& in, uint32_t limit = kMaxSavedText)
+std::string GetGoalSaveString(SaveIn& in, uint32_t limit = kMaxSavedText)
 {
     const int32_t n = in.I32();
     if (!in.ok || n <= 0)
@@ -39,7 +39,7 @@ std::string GetSaveString(SaveIn& in, uint32_t limit = kMaxSavedText)
     return text;
 }
 
-void PutDamageReport(SaveOut& out, const DamageReport& r)
+void PutSavedDamageReport(SaveOut& out, const DamageReport& r)
 {
     for (int32_t v : {0, 0, r.side, r.shipRecord, r.entityId, r.damage, r.causeEntity, r.causeSide, r.causeRecord, r.cause})
         out.I32(v);
@@ -48,7 +48,7 @@ void PutDamageReport(SaveOut& out, const DamageReport& r)
     out.I32(r.reserved52);
 }
 
-DamageReport GetDamageReport(SaveIn& in)
+DamageReport GetSavedDamageReport(SaveIn& in)
 {
     DamageReport r;
     in.I32();
@@ -67,18 +67,18 @@ DamageReport GetDamageReport(SaveIn& in)
     return r;
 }
 
-void PutFlaggedText(SaveOut& out, const std::string& text)
+void PutGoalFlaggedText(SaveOut& out, const std::string& text)
 {
     out.U16(text.empty() ? 0 : 1);
     if (!text.empty())
-        PutSaveString(out, text);
+        PutGoalSaveString(out, text);
 }
 
-std::string GetFlaggedText(SaveIn& in) { return in.Flag() ? GetSaveString(in) : std::string(); }
+std::string GetGoalFlaggedText(SaveIn& in) { return in.Flag() ? GetGoalSaveString(in) : std::string(); }
 
-void PutGoal(SaveOut& out, const MissionGoal& g)
+void PutSavedGoal(SaveOut& out, const MissionGoal& g)
 {
-    PutSaveString(out, g.name);
+    PutGoalSaveString(out, g.name);
     out.U8(g.fired ? 1 : 0);
     out.I32(g.id);
     out.I32(g.triggerEntity);
@@ -108,7 +108,7 @@ void PutGoal(SaveOut& out, const MissionGoal& g)
     out.Marker();
     out.I32(0);
     out.I32(g.parentGoalId);
-    PutSaveString(out, g.expression.View());
+    PutGoalSaveString(out, g.expression.View());
     out.I32(g.action);
     // Items: platforms to create keep their record; groups are not carried here yet.
     int32_t items = 0;
@@ -124,13 +124,13 @@ void PutGoal(SaveOut& out, const MissionGoal& g)
     out.Marker();
     for (std::string_view text : {std::string_view(g.audio), std::string_view(g.returnAudio), g.description.View(),
                                   g.returnMessage.View(), g.failureMessage.View(), g.successMessage.View()})
-        PutSaveString(out, text);
+        PutGoalSaveString(out, text);
     out.Marker();
 }
 
-bool GetGoal(SaveIn& in, MissionGoal& g, GoalManager& manager)
+bool GetSavedGoal(SaveIn& in, MissionGoal& g, GoalManager& manager)
 {
-    CopyToField(g.name, GetSaveString(in, 4096));
+    CopyToField(g.name, GetGoalSaveString(in, 4096));
     g.fired = in.U8() != 0;
     g.id = in.I32();
     g.triggerEntity = in.I32();
@@ -161,7 +161,7 @@ bool GetGoal(SaveIn& in, MissionGoal& g, GoalManager& manager)
     in.Marker();
     in.I32();
     g.parentGoalId = in.I32();
-    g.expression.Set(GetSaveString(in));
+    g.expression.Set(GetGoalSaveString(in));
     g.action = in.I32();
     const int32_t items = in.Count(kMaxSavedGoals);
     for (int32_t i = 0; i < items && in.ok; ++i) {
@@ -176,10 +176,10 @@ bool GetGoal(SaveIn& in, MissionGoal& g, GoalManager& manager)
     }
     in.Marker();
     in.Marker();
-    CopyToField(g.audio, GetSaveString(in, 4096));
-    CopyToField(g.returnAudio, GetSaveString(in, 4096));
+    CopyToField(g.audio, GetGoalSaveString(in, 4096));
+    CopyToField(g.returnAudio, GetGoalSaveString(in, 4096));
     for (TextBuffer* t : {&g.description, &g.returnMessage, &g.failureMessage, &g.successMessage})
-        t->Set(GetSaveString(in));
+        t->Set(GetGoalSaveString(in));
     in.Marker();
     return in.ok;
 }
@@ -195,7 +195,7 @@ bool GoalManager::Save(SaveStreamInterface& stream) const
     out.Marker();
     for (const auto& g : m_goals) {
         out.I32(g->id);
-        PutGoal(out, *g);
+        PutSavedGoal(out, *g);
     }
     out.Marker();
     for (const List which : {kUserAction, kPeriodic, kCompletion, kDamage, kReturnToBase, kDetection, kAttack}) {
@@ -231,7 +231,7 @@ bool GoalManager::Load(SaveStreamInterface& stream)
     in.Marker();
     for (int32_t i = 0; i < count && in.ok; ++i) {
         MissionGoal* g = FindGoal(in.I32());
-        if (!g || !GetGoal(in, *g, *this))
+        if (!g || !GetSavedGoal(in, *g, *this))
             return false;
         g->CompileExpression(m_evaluator);
     }
@@ -268,18 +268,18 @@ bool GoalManager::Load(SaveStreamInterface& stream)
 bool ScoreManager::Save(SaveStreamInterface& stream) const
 {
     SaveOut out(stream);
-    PutSaveString(out, m_scenarioName);
+    PutGoalSaveString(out, m_scenarioName);
     out.I32(gameMode);
     out.I32(static_cast<int32_t>(m_damage.size()));
     for (const DamageReport& r : m_damage)
-        PutDamageReport(out, r);
+        PutSavedDamageReport(out, r);
     out.Marker();
     out.I32(static_cast<int32_t>(m_goals.size()));
     for (const GoalResult& g : m_goals) {
         out.I32(g.goalId);
         out.Bytes(g.name, sizeof g.name);
-        PutFlaggedText(out, g.successText);
-        PutFlaggedText(out, g.failureText);
+        PutGoalFlaggedText(out, g.successText);
+        PutGoalFlaggedText(out, g.failureText);
         out.U8(g.critical ? 1 : 0);
         out.U8(g.achieved ? 1 : 0);
         out.I32(g.points);
@@ -292,11 +292,11 @@ bool ScoreManager::Save(SaveStreamInterface& stream) const
     }
     out.Marker();
     out.F64(missionTime);
-    PutSaveString(out, ShipName(localPlayerId));
+    PutGoalSaveString(out, ShipName(localPlayerId));
     out.I32(localPlayerId);
     out.I32(campaignMission);
     out.I32(campaignCount);
-    PutSaveString(out, campaignName);
+    PutGoalSaveString(out, campaignName);
     return out.ok;
 }
 
@@ -304,11 +304,11 @@ bool ScoreManager::Load(SaveStreamInterface& stream)
 {
     SaveIn in(stream);
     ScoreManager m;
-    m.SetScenarioName(GetSaveString(in, 4096).c_str());
+    m.SetScenarioName(GetGoalSaveString(in, 4096).c_str());
     m.gameMode = in.I32();
     const int32_t reports = in.Count(static_cast<int32_t>(kMaxRows));
     for (int32_t i = 0; i < reports && in.ok; ++i)
-        m.m_damage.push_back(GetDamageReport(in));
+        m.m_damage.push_back(GetSavedDamageReport(in));
     in.Marker();
     const int32_t goals = in.Count(static_cast<int32_t>(kMaxRows));
     for (int32_t i = 0; i < goals && in.ok; ++i) {
@@ -316,8 +316,8 @@ bool ScoreManager::Load(SaveStreamInterface& stream)
         g.goalId = in.I32();
         in.Bytes(g.name, sizeof g.name);
         g.name[sizeof g.name - 1] = 0;
-        g.successText = GetFlaggedText(in);
-        g.failureText = GetFlaggedText(in);
+        g.successText = GetGoalFlaggedText(in);
+        g.failureText = GetGoalFlaggedText(in);
         g.critical = in.U8() != 0;
         g.achieved = in.U8() != 0;
         g.points = in.I32();
@@ -331,11 +331,11 @@ bool ScoreManager::Load(SaveStreamInterface& stream)
     }
     in.Marker();
     m.missionTime = in.Finite();
-    GetSaveString(in, 4096); // the ship name: rebuilt from the reports
+    GetGoalSaveString(in, 4096); // the ship name: rebuilt from the reports
     m.localPlayerId = in.I32();
     m.campaignMission = in.I32();
     m.campaignCount = in.I32();
-    m.campaignName = GetSaveString(in, 4096).substr(0, 255);
+    m.campaignName = GetGoalSaveString(in, 4096).substr(0, 255);
     if (!in.ok)
         return false;
     m.names = names;

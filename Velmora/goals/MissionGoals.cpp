@@ -28,13 +28,13 @@ struct GoalHookState {
     std::map<int32_t, double> lastSeen; // contact id -> the sensor pass last reported
     std::function<void(int32_t, int32_t, double)> listener;
 };
-GoalHookState& Hooks()
+GoalHookState& GoalHooks()
 {
     static GoalHookState* state = new GoalHookState; // never destroyed: hooks may outlive statics
     return *state;
 }
 
-const ClassRecord* ClassOf(const EntityRecord* entity)
+const ClassRecord* GoalClassOf(const EntityRecord* entity)
 {
     const GameDatabase* db = MirrorDatabase();
     return db && entity ? db->GetClassRecord(entity->classLink) : nullptr;
@@ -60,7 +60,7 @@ void FillEntityView(std::vector<GoalEntityView>& out)
         v.highlighted = e->IsHighlighted();
         if (e->entity) {
             v.shipRecord = e->entity->recordNumber;
-            if (const ClassRecord* c = ClassOf(e->entity)) {
+            if (const ClassRecord* c = GoalClassOf(e->entity)) {
                 v.classRecord = c->recordNumber;
                 v.country = c->countryLink;
             }
@@ -69,9 +69,9 @@ void FillEntityView(std::vector<GoalEntityView>& out)
     }
 }
 
-bool InSession() { return GetMPSession() != nullptr; }
+bool GoalsInSession() { return GetMPSession() != nullptr; }
 // Events are passed only in single player or on the session's host.
-bool EvaluatesHere()
+bool GoalsEvaluateHere()
 {
     MPSession* s = GetMPSession();
     return !s || s->IsHost();
@@ -88,7 +88,7 @@ void RemoveGoalPlatform(int32_t id)
     sendRemovePlatformMsg(id, false);
 }
 
-void RegisterForScore(EntityMirror& e)
+void JoinScoreRoster(EntityMirror& e)
 {
     ScoreManager* score = GetScoreManager();
     if (!score)
@@ -107,7 +107,7 @@ void RegisterForScore(EntityMirror& e)
     score->AddDamageReport(r);
 }
 
-void ReportEntityEvent(EntityMirror& e, int32_t attacker, int32_t reason, int32_t damage, int32_t cause)
+void ReportGoalEntityEvent(EntityMirror& e, int32_t attacker, int32_t reason, int32_t damage, int32_t cause)
 {
     if (ScoreManager* score = GetScoreManager()) {
         int32_t known = 0;
@@ -128,7 +128,7 @@ void ReportEntityEvent(EntityMirror& e, int32_t attacker, int32_t reason, int32_
         }
     }
     GoalManager* goals = GetGoalManager();
-    if (!goals || !EvaluatesHere())
+    if (!goals || !GoalsEvaluateHere())
         return;
     goals->OnPlatformDamage(e.id, attacker, damage);
     if (reason == 7)
@@ -160,7 +160,7 @@ public:
     }
     std::string ClassName(int32_t record) const override
     {
-        const ClassRecord* c = ClassOf(Entity(record));
+        const ClassRecord* c = GoalClassOf(Entity(record));
         return c ? std::string(c->name, strnlen(c->name, sizeof c->name)) : "";
     }
     int32_t HullNumber(int32_t record) const override
@@ -170,7 +170,7 @@ public:
     }
     int32_t CountryOf(int32_t record) const override
     {
-        const ClassRecord* c = ClassOf(Entity(record));
+        const ClassRecord* c = GoalClassOf(Entity(record));
         return c ? c->countryLink : -1;
     }
     std::string LocalPlayerName() const override { return playerName; }
@@ -209,7 +209,7 @@ GoalServices DefaultGoalServices()
         return false;
     };
     s.ownShipId = [] { return OwnShipId() != 0 ? OwnShipId() : -1; };
-    s.inSession = InSession;
+    s.inSession = GoalsInSession;
     s.isHost = [] { return GetMPSession() && GetMPSession()->IsHost(); };
     s.sendToAll = [](const uint8_t* record, size_t size) {
         if (MPSession* session = GetMPSession())
@@ -218,8 +218,8 @@ GoalServices DefaultGoalServices()
     s.removePlatform = RemoveGoalPlatform;
     s.fired = [](const MissionGoal& goal, int32_t value, double time) {
         DebugPrint("Goal %d \"%s\" fired at %.1f by %d\n", goal.id, goal.name, time, value);
-        if (Hooks().listener)
-            Hooks().listener(goal.id, value, time);
+        if (GoalHooks().listener)
+            GoalHooks().listener(goal.id, value, time);
     };
     return s;
 }
@@ -228,14 +228,14 @@ void ReportOwnShipDetections()
 {
     GoalManager* goals = GetGoalManager();
     OwnShip* own = GetOwnShip();
-    if (!goals || !own || !EvaluatesHere())
+    if (!goals || !own || !GoalsEvaluateHere())
         return;
     std::vector<int32_t> fresh;
     for (const auto& u : own->Sensors())
         for (const SensorContact& c : u->Contacts) {
             if (c.ContactId <= 0)
                 continue;
-            auto [it, added] = Hooks().lastSeen.emplace(c.ContactId, c.LastSeen);
+            auto [it, added] = GoalHooks().lastSeen.emplace(c.ContactId, c.LastSeen);
             if (!added && it->second >= c.LastSeen)
                 continue;
             it->second = c.LastSeen;
@@ -245,7 +245,7 @@ void ReportOwnShipDetections()
         goals->OnDetection(id);
 }
 
-void SetGoalFiredListener(std::function<void(int32_t, int32_t, double)> listener) { Hooks().listener = std::move(listener); }
+void SetGoalFiredListener(std::function<void(int32_t, int32_t, double)> listener) { GoalHooks().listener = std::move(listener); }
 
 void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int32_t playerHull, int32_t gameMode)
 {
@@ -278,34 +278,34 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
     // Platforms already announced join the score roster.
     if (EntityTableReady())
         for (auto& [id, e] : EntityTable())
-            RegisterForScore(*e);
+            JoinScoreRoster(*e);
 
-    GoalHookState& state = Hooks();
+    GoalHookState& state = GoalHooks();
     state.lastSeen.clear();
     MirrorHooks& hooks = GetMirrorHooks();
     state.previous = hooks;
     state.installed = true;
     hooks.registerForScore = [](EntityMirror& e) {
-        if (Hooks().previous.registerForScore)
-            Hooks().previous.registerForScore(e);
-        RegisterForScore(e);
+        if (GoalHooks().previous.registerForScore)
+            GoalHooks().previous.registerForScore(e);
+        JoinScoreRoster(e);
     };
     hooks.reportEntityEvent = [](EntityMirror& e, int32_t attacker, int32_t reason, int32_t damage, int32_t n) {
-        if (Hooks().previous.reportEntityEvent)
-            Hooks().previous.reportEntityEvent(e, attacker, reason, damage, n);
-        ReportEntityEvent(e, attacker, reason, damage, n);
+        if (GoalHooks().previous.reportEntityEvent)
+            GoalHooks().previous.reportEntityEvent(e, attacker, reason, damage, n);
+        ReportGoalEntityEvent(e, attacker, reason, damage, n);
     };
     hooks.reportAttack = [](EntityMirror& e, int32_t attacker) {
-        if (Hooks().previous.reportAttack)
-            Hooks().previous.reportAttack(e, attacker);
-        if (GoalManager* g = GetGoalManager(); g && EvaluatesHere())
+        if (GoalHooks().previous.reportAttack)
+            GoalHooks().previous.reportAttack(e, attacker);
+        if (GoalManager* g = GetGoalManager(); g && GoalsEvaluateHere())
             g->OnAttack(attacker, e.id);
     };
     hooks.reportDetection = [](int32_t detecting, int32_t detected) {
-        if (Hooks().previous.reportDetection)
-            Hooks().previous.reportDetection(detecting, detected);
+        if (GoalHooks().previous.reportDetection)
+            GoalHooks().previous.reportDetection(detecting, detected);
         GoalManager* g = GetGoalManager();
-        if (!g || !EvaluatesHere())
+        if (!g || !GoalsEvaluateHere())
             return;
         if (detecting == OwnShipId())
             g->OnDetection(detected);
@@ -319,7 +319,7 @@ void RunMissionGoalChecks() { GoalAreaCheck(); }
 
 void StopMissionGoals()
 {
-    GoalHookState& state = Hooks();
+    GoalHookState& state = GoalHooks();
     if (!state.installed)
         return;
     GetMirrorHooks() = state.previous;

@@ -16,13 +16,13 @@ namespace {
 
 std::unique_ptr<ScoreManager> g_scoreManager;
 
-std::string ScoreText(int32_t id)
+std::string DebriefText(int32_t id)
 {
     const char* t = GetText(id);
     return t ? t : "";
 }
 
-std::string Printf(const char* format, ...)
+std::string DebriefPrintf(const char* format, ...)
 {
     char buffer[1024];
     va_list args;
@@ -32,9 +32,9 @@ std::string Printf(const char* format, ...)
     return buffer;
 }
 
-const char* const kBoldRed = "<FONT=\"fru_bold.bmp\" COLOR=255 0 0>%s  <end>";
-const char* const kBoldYellow = "<FONT=\"fru_bold.bmp\" COLOR=255 255 0>%s  <end>";
-const char* const kSeparator =
+const char* const kDebriefBoldRed = "<FONT=\"fru_bold.bmp\" COLOR=255 0 0>%s  <end>";
+const char* const kDebriefBoldYellow = "<FONT=\"fru_bold.bmp\" COLOR=255 255 0>%s  <end>";
+const char* const kDebriefSeparator =
     "<FONT=\"fru_bold.bmp\" COLOR=255 255 255>--------------------------------------\n--------------------------------------\n \n<end>";
 
 } // namespace
@@ -168,7 +168,7 @@ bool ScoreManager::GetDestroyedInfo(std::string* name, std::string* cause, int32
             *name = r.causeEntity != -1 ? by : "";
             if (r.cause == -4) {
                 char text[256];
-                FormatText(text, sizeof text, 1665, "s", by.empty() ? ScoreText(1285).c_str() : by.c_str());
+                FormatText(text, sizeof text, 1665, "s", by.empty() ? DebriefText(1285).c_str() : by.c_str());
                 if (cause)
                     *cause = text;
                 name->clear();
@@ -176,12 +176,12 @@ bool ScoreManager::GetDestroyedInfo(std::string* name, std::string* cause, int32
         }
         if (cause) {
             if (r.cause == -2)
-                *cause = ScoreText(1661);
+                *cause = DebriefText(1661);
             else if (r.cause == -3)
-                *cause = ScoreText(1662);
+                *cause = DebriefText(1662);
             else if (r.cause != -4) {
                 const std::string weapon = names ? names->EntityName(r.cause) : "";
-                *cause = weapon.empty() ? ScoreText(1285) : weapon;
+                *cause = weapon.empty() ? DebriefText(1285) : weapon;
             }
         }
         return true;
@@ -221,10 +221,10 @@ std::string ScoreManager::PlatformLine(const DamageReport& r, bool markup) const
     const std::string entity = names ? names->EntityName(r.shipRecord) : "";
     const int32_t hull = names ? names->HullNumber(r.shipRecord) : 0;
     if (markup)
-        return hull != 0 ? Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>   (%s) %s %d\n<end>", cls.c_str(), entity.c_str(), hull)
-                         : Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>   (%s) %s\n<end>", cls.c_str(), entity.c_str());
-    return hull != 0 ? Printf("%s,%s %d,%d\n", cls.c_str(), entity.c_str(), hull, r.reserved52)
-                     : Printf("%s,%s,%d\n", cls.c_str(), entity.c_str(), r.reserved52);
+        return hull != 0 ? DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>   (%s) %s %d\n<end>", cls.c_str(), entity.c_str(), hull)
+                         : DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>   (%s) %s\n<end>", cls.c_str(), entity.c_str());
+    return hull != 0 ? DebriefPrintf("%s,%s %d,%d\n", cls.c_str(), entity.c_str(), hull, r.reserved52)
+                     : DebriefPrintf("%s,%s,%d\n", cls.c_str(), entity.c_str(), r.reserved52);
 }
 
 void ScoreManager::AppendSection(std::string& m, std::string& f, int32_t player, bool links) const
@@ -232,40 +232,40 @@ void ScoreManager::AppendSection(std::string& m, std::string& f, int32_t player,
     const std::string playerName = GetPlayerName(player);
     std::string ship = ShipName(player);
     if (ship.empty())
-        ship = ScoreText(1285);
-    m += Printf(kBoldRed, ScoreText(1283).c_str());
-    m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0>%s\n<end>", playerName.c_str());
-    m += Printf(kBoldRed, ScoreText(1284).c_str());
-    m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0>%s\n \n \n<end>", ship.c_str());
-    f += Printf("%s,%s,", ScoreText(1283).c_str(), playerName.c_str());
-    f += Printf("%s,%s,", ScoreText(1284).c_str(), ship.c_str());
+        ship = DebriefText(1285);
+    m += DebriefPrintf(kDebriefBoldRed, DebriefText(1283).c_str());
+    m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0>%s\n<end>", playerName.c_str());
+    m += DebriefPrintf(kDebriefBoldRed, DebriefText(1284).c_str());
+    m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0>%s\n \n \n<end>", ship.c_str());
+    f += DebriefPrintf("%s,%s,", DebriefText(1283).c_str(), playerName.c_str());
+    f += DebriefPrintf("%s,%s,", DebriefText(1284).c_str(), ship.c_str());
     if (gameMode == 2 || gameMode == 5) {
-        m += Printf(kBoldYellow, ScoreText(1286).c_str());
-        m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%s\n<end>", campaignName.c_str());
-        m += Printf(kBoldYellow, ScoreText(1287).c_str());
-        m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%d %s %d\n<end>", campaignMission + 1, ScoreText(1288).c_str(),
+        m += DebriefPrintf(kDebriefBoldYellow, DebriefText(1286).c_str());
+        m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%s\n<end>", campaignName.c_str());
+        m += DebriefPrintf(kDebriefBoldYellow, DebriefText(1287).c_str());
+        m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%d %s %d\n<end>", campaignMission + 1, DebriefText(1288).c_str(),
                     campaignCount);
-        f += Printf("%s,%s", ScoreText(1286).c_str(), campaignName.c_str());
-        f += Printf("%s,%d %s %d\n", ScoreText(1287).c_str(), campaignMission + 1, ScoreText(1288).c_str(), campaignCount);
+        f += DebriefPrintf("%s,%s", DebriefText(1286).c_str(), campaignName.c_str());
+        f += DebriefPrintf("%s,%d %s %d\n", DebriefText(1287).c_str(), campaignMission + 1, DebriefText(1288).c_str(), campaignCount);
     }
-    m += Printf(kBoldYellow, ScoreText(1289).c_str());
-    m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%s\n<end>", m_scenarioName);
-    f += Printf("%s,%s\n", ScoreText(1289).c_str(), m_scenarioName);
+    m += DebriefPrintf(kDebriefBoldYellow, DebriefText(1289).c_str());
+    m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%s\n<end>", m_scenarioName);
+    f += DebriefPrintf("%s,%s\n", DebriefText(1289).c_str(), m_scenarioName);
     if (gameMode == 1 || gameMode == 4 || gameMode == 6 || gameMode == 7) {
         int32_t achieved = 0, possible = 0;
         const int32_t score = GetScore(player, &achieved, &possible);
         char text[256];
         FormatText(text, sizeof text, 1670, "d", score);
-        m += Printf(kBoldYellow, ScoreText(1290).c_str());
-        m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%s (%d/%d)\n<end>", text, achieved, possible);
-        f += Printf("%s,%d,/,%d\n", text, achieved, possible);
+        m += DebriefPrintf(kDebriefBoldYellow, DebriefText(1290).c_str());
+        m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%s (%d/%d)\n<end>", text, achieved, possible);
+        f += DebriefPrintf("%s,%d,/,%d\n", text, achieved, possible);
     }
-    m += Printf(kBoldYellow, ScoreText(1291).c_str());
+    m += DebriefPrintf(kDebriefBoldYellow, DebriefText(1291).c_str());
     std::string by, cause;
     const bool destroyed = GetDestroyedInfo(&by, &cause, player);
     if (destroyed) {
-        m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0>%s\n<end>", ScoreText(1622).c_str());
-        f += Printf("%s,%s,", ScoreText(1291).c_str(), ScoreText(1622).c_str());
+        m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0>%s\n<end>", DebriefText(1622).c_str());
+        f += DebriefPrintf("%s,%s,", DebriefText(1291).c_str(), DebriefText(1622).c_str());
         std::string line = cause;
         if (!by.empty() && !cause.empty()) {
             char text[512];
@@ -273,26 +273,26 @@ void ScoreManager::AppendSection(std::string& m, std::string& f, int32_t player,
             line = text;
         }
         if (!line.empty())
-            m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0>%s\n<end>", line.c_str());
-        f += Printf("%s\n", line.c_str());
+            m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0>%s\n<end>", line.c_str());
+        f += DebriefPrintf("%s\n", line.c_str());
     } else if (!IsMissionSuccessful(player)) {
-        m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0>%s\n<end>", ScoreText(1292).c_str());
-        f += Printf(" %s,%s\n", ScoreText(1291).c_str(), ScoreText(1292).c_str());
+        m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0>%s\n<end>", DebriefText(1292).c_str());
+        f += DebriefPrintf(" %s,%s\n", DebriefText(1291).c_str(), DebriefText(1292).c_str());
     } else {
-        m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%s\n<end>", ScoreText(1293).c_str());
-        f += Printf("%s,%s\n", ScoreText(1291).c_str(), ScoreText(1293).c_str());
+        m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%s\n<end>", DebriefText(1293).c_str());
+        f += DebriefPrintf("%s,%s\n", DebriefText(1291).c_str(), DebriefText(1293).c_str());
     }
     double t = missionTime > 0 ? missionTime : 0;
     t -= static_cast<double>(static_cast<int64_t>(t / 86400.0)) * 86400.0;
     const int hours = static_cast<int>(t / 3600), minutes = static_cast<int>(t / 60) % 60, seconds = static_cast<int>(t) % 60;
-    m += Printf(kBoldYellow, ScoreText(1294).c_str());
-    m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%02d:%02d:%02d\n \n \n<end>", hours, minutes, seconds);
-    f += Printf("%s,%02d:%02d:%02d\n", ScoreText(1294).c_str(), hours, minutes, seconds);
+    m += DebriefPrintf(kDebriefBoldYellow, DebriefText(1294).c_str());
+    m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%02d:%02d:%02d\n \n \n<end>", hours, minutes, seconds);
+    f += DebriefPrintf("%s,%02d:%02d:%02d\n", DebriefText(1294).c_str(), hours, minutes, seconds);
     f += "\n\n";
-    m += kSeparator;
+    m += kDebriefSeparator;
 
-    m += Printf("<FONT=\"fru_bold.bmp\" COLOR=0 255 0>%s\n   %s\n<end>", ScoreText(1295).c_str(), ScoreText(1298).c_str());
-    f += Printf("%s\n%s\n", ScoreText(1295).c_str(), ScoreText(1298).c_str());
+    m += DebriefPrintf("<FONT=\"fru_bold.bmp\" COLOR=0 255 0>%s\n   %s\n<end>", DebriefText(1295).c_str(), DebriefText(1298).c_str());
+    f += DebriefPrintf("%s\n%s\n", DebriefText(1295).c_str(), DebriefText(1298).c_str());
     auto goalLines = [&](bool critical) {
         bool any = false;
         for (const GoalResult& row : m_goals) {
@@ -300,39 +300,39 @@ void ScoreManager::AppendSection(std::string& m, std::string& f, int32_t player,
                 continue;
             any = true;
             const std::string link = links && (!row.successText.empty() || !row.failureText.empty())
-                                         ? Printf("LINK=\"%d\"", row.goalId)
+                                         ? DebriefPrintf("LINK=\"%d\"", row.goalId)
                                          : std::string(" ");
             if (!row.achieved) {
-                m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>      %s:  <end>", row.name);
-                m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0 %s>%s\n<end>", link.c_str(), ScoreText(1292).c_str());
-                f += Printf("%s,%s,%d\n", row.name, ScoreText(1292).c_str(), row.pointsAchieved);
+                m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>      %s:  <end>", row.name);
+                m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 0 0 %s>%s\n<end>", link.c_str(), DebriefText(1292).c_str());
+                f += DebriefPrintf("%s,%s,%d\n", row.name, DebriefText(1292).c_str(), row.pointsAchieved);
             } else if (!m_players.empty() && row.credited != -1) {
                 const std::string who = GetPlayerName(row.credited);
-                m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0 %s>      %s:  %s-%s\n<end>", link.c_str(), row.name,
-                            ScoreText(1293).c_str(), who.c_str());
-                f += Printf("%s %s,%s,%s,%d\n", " ", row.name, ScoreText(1293).c_str(), who.c_str(), row.pointsAchieved);
+                m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0 %s>      %s:  %s-%s\n<end>", link.c_str(), row.name,
+                            DebriefText(1293).c_str(), who.c_str());
+                f += DebriefPrintf("%s %s,%s,%s,%d\n", " ", row.name, DebriefText(1293).c_str(), who.c_str(), row.pointsAchieved);
             } else {
-                m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0 %s>      %s:  %s\n<end>", link.c_str(), row.name,
-                            ScoreText(1293).c_str());
-                f += Printf("%s %s,%s,%d\n", " ", row.name, ScoreText(1293).c_str(), row.pointsAchieved);
+                m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0 %s>      %s:  %s\n<end>", link.c_str(), row.name,
+                            DebriefText(1293).c_str());
+                f += DebriefPrintf("%s %s,%s,%d\n", " ", row.name, DebriefText(1293).c_str(), row.pointsAchieved);
             }
         }
         if (!any) {
-            m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>      %s\n<end>", ScoreText(1296).c_str());
-            f += Printf("%s\n", ScoreText(1296).c_str());
+            m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>      %s\n<end>", DebriefText(1296).c_str());
+            f += DebriefPrintf("%s\n", DebriefText(1296).c_str());
         }
     };
     goalLines(true);
-    m += Printf("<FONT=\"fru_bold.bmp\" COLOR=0 255 0>   %s\n<end>", ScoreText(1297).c_str());
-    f += Printf("%s\n", ScoreText(1297).c_str());
+    m += DebriefPrintf("<FONT=\"fru_bold.bmp\" COLOR=0 255 0>   %s\n<end>", DebriefText(1297).c_str());
+    f += DebriefPrintf("%s\n", DebriefText(1297).c_str());
     goalLines(false);
 
     m += "<FONT=\"fru_bold.bmp\" COLOR=255 255 255>\n \n \n--------------------------------------\n"
          "--------------------------------------\n \n<end>";
     f += "\n\n";
     auto platformLines = [&](int32_t heading, bool destroyedOnes) {
-        m += Printf("<FONT=\"fru_bold.bmp\" COLOR=0 255 0>%s\n<end>", ScoreText(heading).c_str());
-        f += destroyedOnes ? Printf("%s\n", ScoreText(heading).c_str()) : Printf("%s,", ScoreText(heading).c_str());
+        m += DebriefPrintf("<FONT=\"fru_bold.bmp\" COLOR=0 255 0>%s\n<end>", DebriefText(heading).c_str());
+        f += destroyedOnes ? DebriefPrintf("%s\n", DebriefText(heading).c_str()) : DebriefPrintf("%s,", DebriefText(heading).c_str());
         bool any = false;
         for (const DamageReport& r : m_damage) {
             const bool match = destroyedOnes ? r.damage > 99 : (r.damage >= 1 && r.damage <= 99);
@@ -343,8 +343,8 @@ void ScoreManager::AppendSection(std::string& m, std::string& f, int32_t player,
             f += PlatformLine(r, false);
         }
         if (!any) {
-            m += Printf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>   %s\n<end>", ScoreText(1296).c_str());
-            f += Printf("%s\n", ScoreText(1296).c_str());
+            m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>   %s\n<end>", DebriefText(1296).c_str());
+            f += DebriefPrintf("%s\n", DebriefText(1296).c_str());
         }
     };
     platformLines(1299, true);
@@ -358,8 +358,8 @@ std::string ScoreManager::BuildGoalsText(bool links, bool writeFile) const
     for (const PlayerRow& p : m_players) {
         if (p.playerId == localPlayerId)
             continue;
-        markup += kSeparator;
-        markup += kSeparator;
+        markup += kDebriefSeparator;
+        markup += kDebriefSeparator;
         AppendSection(markup, plain, p.playerId, links);
     }
     if (writeFile) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-GoalResult Row(int32_t id, int32_t points, bool achieved, bool critical = false)
+GoalResult ScoreTestRow(int32_t id, int32_t points, bool achieved, bool critical = false)
 {
     GoalResult r;
     r.goalId = id;
@@ -32,12 +32,12 @@ TEST(ScoreManager, ScoreIsTheTruncatedShareOfPositivePoints)
         int32_t score, achieved, possible;
         bool success;
     } cases[] = {
-        {"no goal with points", {Row(1, 0, true)}, 0, 0, 0, true},
-        {"50 of 80", {Row(1, 50, true), Row(2, 30, false)}, 62, 50, 80, true},
-        {"negative points fired", {Row(1, -20, true), Row(2, 40, true)}, 50, 20, 40, true},
-        {"critical not achieved", {Row(1, 100, true), Row(2, 0, false, true)}, 100, 100, 100, false},
-        {"critical with negative points", {Row(1, -10, true, true), Row(2, 10, true)}, 0, 0, 10, false},
-        {"critical achieved", {Row(1, 10, true, true)}, 100, 10, 10, true},
+        {"no goal with points", {ScoreTestRow(1, 0, true)}, 0, 0, 0, true},
+        {"50 of 80", {ScoreTestRow(1, 50, true), ScoreTestRow(2, 30, false)}, 62, 50, 80, true},
+        {"negative points fired", {ScoreTestRow(1, -20, true), ScoreTestRow(2, 40, true)}, 50, 20, 40, true},
+        {"critical not achieved", {ScoreTestRow(1, 100, true), ScoreTestRow(2, 0, false, true)}, 100, 100, 100, false},
+        {"critical with negative points", {ScoreTestRow(1, -10, true, true), ScoreTestRow(2, 10, true)}, 0, 0, 10, false},
+        {"critical achieved", {ScoreTestRow(1, 10, true, true)}, 100, 10, 10, true},
     };
     for (const Case& c : cases) {
         ScoreManager m;
@@ -54,13 +54,13 @@ TEST(ScoreManager, ScoreIsTheTruncatedShareOfPositivePoints)
 TEST(ScoreManager, AFiredGoalMarksItsRowAndUnknownGoalsNothing)
 {
     ScoreManager m;
-    m.AddGoalResult(Row(1, 50, false));
-    GoalResult fired = Row(1, 50, true);
+    m.AddGoalResult(ScoreTestRow(1, 50, false));
+    GoalResult fired = ScoreTestRow(1, 50, true);
     fired.credited = 7;
     fired.fireTime = 12.5;
     fired.successText = "Found";
     m.OnGoalFired(fired);
-    GoalResult other = Row(9, 10, true);
+    GoalResult other = ScoreTestRow(9, 10, true);
     m.OnGoalFired(other);
     bool achieved = false;
     EXPECT_TRUE(m.GetGoalAchieved(1, &achieved));
@@ -112,10 +112,10 @@ TEST(ScoreManager, DebriefListsGoalsWithPointsAndEveryCriticalGoal)
 {
     ScoreManager m;
     m.gameMode = 1;
-    m.AddGoalResult(Row(1, 500, true));
-    m.AddGoalResult(Row(2, 200, false));
-    m.AddGoalResult(Row(3, 0, false)); // worth nothing and not critical: not listed
-    m.AddGoalResult(Row(4, 100, true, true));
+    m.AddGoalResult(ScoreTestRow(1, 500, true));
+    m.AddGoalResult(ScoreTestRow(2, 200, false));
+    m.AddGoalResult(ScoreTestRow(3, 0, false)); // worth nothing and not critical: not listed
+    m.AddGoalResult(ScoreTestRow(4, 100, true, true));
     const std::string plain = m.BuildPlainText();
     EXPECT_NE(plain.find("  Goal 1,,500\n"), std::string::npos) << plain;
     EXPECT_NE(plain.find("Goal 2,,0\n"), std::string::npos) << plain;
@@ -125,7 +125,7 @@ TEST(ScoreManager, DebriefListsGoalsWithPointsAndEveryCriticalGoal)
     EXPECT_LT(plain.find("Goal 4"), plain.find("Goal 1"));
     const std::string markup = m.BuildGoalsText(true, false);
     EXPECT_EQ(markup.find("LINK="), std::string::npos) << "rows without texts have no link";
-    GoalResult withText = Row(5, 10, false);
+    GoalResult withText = ScoreTestRow(5, 10, false);
     withText.failureText = "Too late";
     m.AddGoalResult(withText);
     EXPECT_NE(m.BuildGoalsText(true, false).find("LINK=\"5\""), std::string::npos);
@@ -150,13 +150,13 @@ ScoreManager SampleScore()
     d.time = 512.5;
     d.reserved52 = 4;
     m.AddDamageReport(d);
-    GoalResult g = Row(1, 500, true);
+    GoalResult g = ScoreTestRow(1, 500, true);
     g.successText = "The K7V is held.";
     g.failureText = "Lost it.";
     g.credited = 1;
     g.fireTime = 410.0;
     m.AddGoalResult(g);
-    m.AddGoalResult(Row(3, 100, false, true));
+    m.AddGoalResult(ScoreTestRow(3, 100, false, true));
     PlayerRow p;
     std::snprintf(p.name, sizeof p.name, "Mira");
     p.playerId = 1;
@@ -165,17 +165,17 @@ ScoreManager SampleScore()
     return m;
 }
 
-std::string GoldenPath() { return std::string(VELMORA_TEST_DIR) + "/testdata/score_record.bin"; }
+std::string ScoreRecordGoldenPath() { return std::string(VELMORA_TEST_DIR) + "/testdata/score_record.bin"; }
 
 TEST(ScoreRecord, WritesTheGoldenBytesAndReadsThemBackEqual)
 {
     const std::vector<uint8_t> bytes = WriteScoreRecord(SampleScore());
     if (std::getenv("VELMORA_WRITE_GOLDEN"))
-        std::ofstream(GoldenPath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+        std::ofstream(ScoreRecordGoldenPath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                             static_cast<std::streamsize>(bytes.size()));
-    std::ifstream in(GoldenPath(), std::ios::binary);
+    std::ifstream in(ScoreRecordGoldenPath(), std::ios::binary);
     const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(golden.empty()) << GoldenPath();
+    ASSERT_FALSE(golden.empty()) << ScoreRecordGoldenPath();
     EXPECT_EQ(bytes, golden);
     // Sizes: header 792, one player row, one report, two goal rows and their texts.
     EXPECT_EQ(bytes.size(), 792u + 4 + 268 + 4 + 56 + 4 + 2 * 328 + 16 + 8);

@@ -34,7 +34,7 @@ bool ReadRecordText(ByteReader& in, int32_t length, std::string& out)
     return in.Bytes(out.data(), out.size());
 }
 
-void WriteDamageReport(ByteWriter& o, const DamageReport& r)
+void WriteRecordDamageReport(ByteWriter& o, const DamageReport& r)
 {
     o.I32(0);
     o.I32(0);
@@ -51,7 +51,7 @@ void WriteDamageReport(ByteWriter& o, const DamageReport& r)
     o.I32(r.reserved52);
 }
 
-DamageReport ReadDamageReport(ByteReader& in)
+DamageReport ReadRecordDamageReport(ByteReader& in)
 {
     DamageReport r;
     in.I32();
@@ -93,7 +93,7 @@ std::vector<uint8_t> WriteScoreRecord(const ScoreManager& m)
     }
     o.I32(static_cast<int32_t>(sm.DamageReports().size()));
     for (const DamageReport& r : sm.DamageReports())
-        WriteDamageReport(o, r);
+        WriteRecordDamageReport(o, r);
     o.I32(static_cast<int32_t>(m.GoalResults().size()));
     for (const GoalResult& g : m.GoalResults()) {
         const std::string success = g.successText.substr(0, ScoreManager::kMaxText);
@@ -152,7 +152,7 @@ bool ReadScoreRecord(ScoreManager& manager, const uint8_t* data, size_t size, si
     if (!ReadRecordCount(in, DamageReport::kSize, &n))
         return false;
     for (size_t i = 0; i < n; ++i)
-        m.AddDamageReport(ReadDamageReport(in));
+        m.AddDamageReport(ReadRecordDamageReport(in));
     if (!ReadRecordCount(in, GoalResult::kSize, &n))
         return false;
     for (size_t i = 0; i < n && in.Ok(); ++i) {
