@@ -62,6 +62,24 @@ if(NOT VELMORA_FUZZ AND NOT TARGET velmora_fuzz_replay)
   add_library(velmora_fuzz_replay OBJECT ${CMAKE_CURRENT_LIST_DIR}/FuzzReplay.cpp)
 endif()
 
+# One precompiled test header serves every test program: when each built its own, each paid a
+# full compile of the test framework's headers. Its flags must match the programs' (-O0 below under
+# a sanitizer), or clang refuses the header.
+function(velmora_test_pch_target)
+  if(TARGET velmora_test_pch)
+    return()
+  endif()
+  # A program, not an object library, so that it compiles position-independent as the test
+  # programs do.
+  add_executable(velmora_test_pch ${CMAKE_SOURCE_DIR}/cmake/TestPch.cpp)
+  target_link_libraries(velmora_test_pch PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  set_target_properties(velmora_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
+  target_precompile_headers(velmora_test_pch PRIVATE <gtest/gtest.h> <string> <vector>)
+  if(VELMORA_SANITIZE)
+    target_compile_options(velmora_test_pch PRIVATE -O0)
+  endif()
+endfunction()
+
 # Sources of the current folder: every .cpp except tests, fuzz targets, benchmarks and mains.
 function(velmora_glob_sources out)
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -138,7 +156,8 @@ function(velmora_tests name)
   target_compile_definitions(${name} PRIVATE
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VELMORA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
+  velmora_test_pch_target()
+  target_precompile_headers(${name} REUSE_FROM velmora_test_pch)
   if(VELMORA_SANITIZE)
     # The test bodies themselves unoptimised: they compile in half the time, and the code under
     # test (the libraries) keeps -O1.
