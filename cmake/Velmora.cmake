@@ -164,19 +164,30 @@ function(velmora_tests name)
     target_compile_options(${name} PRIVATE -O0)
   endif()
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
-  # Tests are found by scanning the sources at configure time, so their properties need no
-  # round trip through a discovery script.
-  gtest_add_tests(TARGET ${name} SOURCES ${A_SOURCES}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp TEST_LIST found)
-  if(found)
-    set_tests_properties(${found} PROPERTIES LABELS "${labels}" ENVIRONMENT "${VELMORA_TEST_ENV}" TIMEOUT 300)
-    # Each test gets a working folder of its own, so tests that run in parallel never share files.
-    foreach(test ${found})
-      string(MAKE_C_IDENTIFIER "${test}" folder)
-      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp/${name}/${folder})
-      set_tests_properties(${test} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp/${name}/${folder})
+  # One CTest per test suite: a process per case spent most of its time starting up (loading the
+  # libraries, the sanitizer runtime, a GL context), and a suite's cases run in order anyway.
+  # Suites are found by scanning the sources at configure time; the failing case's name is in the
+  # output. A filter that runs nothing fails, so a suite the scan misnames cannot pass unseen.
+  set(suites "")
+  foreach(src ${A_SOURCES})
+    file(READ ${src} text)
+    string(REGEX MATCHALL "\n[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t\n]*[A-Za-z_0-9]+[ \t\n]*," hits "${text}")
+    foreach(hit ${hits})
+      string(REGEX REPLACE ".*\\([ \t\n]*([A-Za-z_0-9]+)[ \t\n]*,$" "\\1" suite "${hit}")
+      list(APPEND suites ${suite})
     endforeach()
-  endif()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  foreach(suite ${suites})
+    set(test ${name}.${suite})
+    # Each suite gets a working folder of its own, so suites that run in parallel never share files.
+    set(folder ${CMAKE_BINARY_DIR}/testtmp/${name}/${suite})
+    file(MAKE_DIRECTORY ${folder})
+    add_test(NAME ${test} COMMAND ${name} "--gtest_filter=${suite}.*:${suite}/*:*/${suite}.*:*/${suite}/*"
+      WORKING_DIRECTORY ${folder})
+    set_tests_properties(${test} PROPERTIES LABELS "${labels}" ENVIRONMENT "${VELMORA_TEST_ENV}" TIMEOUT 1200
+      FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
+  endforeach()
   if(VELMORA_SANITIZER_SUBSET)
     add_dependencies(sanitize_tests ${name})
   endif()
