@@ -50,6 +50,16 @@ std::string JoinPathUnlessAbsolute(std::string_view folder, std::string_view nam
     return IsAbsoluteName(name) ? NormalizeSeparators(name) : JoinPath(folder, name);
 }
 
+std::string AbsolutePath(std::string_view path)
+{
+    if (path.empty() || IsAbsoluteName(path))
+        return NormalizeSeparators(path);
+    std::vector<char> folder(4096);
+    if (!getcwd(folder.data(), folder.size()))
+        return NormalizeSeparators(path);
+    return JoinPath(folder.data(), path);
+}
+
 std::string FileNamePart(std::string_view path)
 {
     std::string p = NormalizeSeparators(path);

@@ -19,6 +19,10 @@ bool IsAbsoluteName(std::string_view name);
 // The game's join of a folder and a name: an absolute name (IsAbsoluteName) is taken alone,
 // normalised; otherwise as JoinPath. Empty when both sides are.
 std::string JoinPathUnlessAbsolute(std::string_view folder, std::string_view name);
+// A path made absolute against the working folder, so that it keeps naming the same place
+// when it is later joined under another folder. An absolute path, or one the working folder
+// cannot complete, comes back normalised.
+std::string AbsolutePath(std::string_view path);
 // The last component and everything before it (without the separator).
 std::string FileNamePart(std::string_view path);
 std::string FolderPart(std::string_view path);

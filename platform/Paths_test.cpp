@@ -78,6 +78,15 @@ TEST(PathsText, AbsoluteNamesStandAlone)
     EXPECT_FALSE(IsAbsoluteName("a/b"));
 }
 
+TEST(PathsText, AbsolutePathsStandUnderTheWorkingFolder)
+{
+    const std::string here = fs::current_path().string();
+    EXPECT_EQ(AbsolutePath("sample/disc"), here + "/sample/disc");
+    EXPECT_EQ(AbsolutePath("sample\\disc"), here + "/sample/disc");
+    EXPECT_EQ(AbsolutePath("/opt//game"), "/opt/game");
+    EXPECT_EQ(AbsolutePath(""), "");
+}
+
 TEST(PathsText, BareNames)
 {
     struct Case {

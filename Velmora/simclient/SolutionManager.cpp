@@ -54,7 +54,8 @@ double Bilinear(double a, double b, double c, double d, double fx, double fy)
 
 } // namespace
 
-SolutionManager::SolutionManager(std::string worldFolder) : m_folder(std::move(worldFolder))
+// Made absolute: the terrain reader puts its own folder in front of a relative name.
+SolutionManager::SolutionManager(std::string worldFolder) : m_folder(platform::AbsolutePath(worldFolder))
 {
     m_world = OpenDem(Path("VeltDEM.dem"));
     m_types = OpenDem(Path("TerrainTypes.dem"));

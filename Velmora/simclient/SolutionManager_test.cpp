@@ -2,9 +2,11 @@
 // ice thickness, ground triangles, refusals.
 #include <gtest/gtest.h>
 
+#include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/media/dem/DemGrid.h"
 #include "Velmora/simclient/FractalDetail.h"
 #include "Velmora/simclient/SolutionManager.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -131,3 +133,19 @@ TEST_F(SolutionManagerTest, RefusedAreasAndGrids)
 }
 
 } // namespace
+
+// The game and the tools pass folders relative to the working folder; the terrain reader's own
+// folder must not be put in front of them.
+TEST(SolutionManagerFolder, ARelativeWorldFolderOpensItsDatabase)
+{
+    ASSERT_TRUE(platform::MakeFolders("install/disc/world"));
+    DemHeader h;
+    h.name = "Relative folder world";
+    h.rows = 4;
+    h.columns.fill(4);
+    ASSERT_TRUE(CloseDem(CreateDemFile(platform::AbsolutePath("install/disc/world/VeltDEM.dem"), h)));
+    SolutionManager relative("install/disc/world");
+    EXPECT_TRUE(relative.Loaded());
+    SolutionManager missing("install/disc/nothing");
+    EXPECT_FALSE(missing.Loaded());
+}

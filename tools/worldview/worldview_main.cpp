@@ -84,7 +84,7 @@ bool PlaceOnGrid(const std::string& root, double missionLatitude, double mission
 {
     constexpr double kExtentKm = 1111.2;
     constexpr int32_t kCells = 600;
-    DemDatabasePtr world(OpenDem(platform::JoinPath(platform::JoinPath(platform::JoinPath(root, "disc"), "world"), "VeltDEM.dem")));
+    DemDatabasePtr world(OpenDem(platform::JoinPath(platform::AbsolutePath(platform::JoinPath(root, "disc")), "world/VeltDEM.dem")));
     if (!world)
         return false;
     std::unique_ptr<DemGrid> grid = SampleDemGridAt(world.get(), missionLatitude, missionLongitude, kExtentKm, kExtentKm, kCells, kCells, false, nullptr);
