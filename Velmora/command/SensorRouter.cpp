@@ -35,7 +35,7 @@ SensorUnit* UnitOf(int32_t mount)
 
 int32_t MountOfValue(_Action* a) { return static_cast<int32_t>(a->value); }
 
-void CrewVoice(int role, int message)
+void SayForSensors(int role, int message)
 {
     if (auto& voice = GetMirrorHooks().playCrewVoice)
         voice(role, message, -1, -1);
@@ -88,7 +88,7 @@ int32_t RouteSensorAction(_Action* a)
             u->SetActive(a->code != 13503);
         if (a->code != 13210) {
             a->value = 20;
-            CrewVoice(4, a->code == 13500 ? 17 : 13);
+            SayForSensors(4, a->code == 13500 ? 17 : 13);
         }
         return 1;
     case 13219: {
