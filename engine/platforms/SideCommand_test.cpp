@@ -38,6 +38,8 @@ struct SideSea {
             lines.push_back(at + std::string(line));
         };
     }
+    // The world traces while it tears down, after the lines would be gone.
+    ~SideSea() { engine.World().trace = nullptr; }
     SimPlatform* Add(int32_t id, int16_t entity, int side, double x, double y, double depthFeet = 0)
     {
         MsgCreatePlatform m{};
