@@ -39,34 +39,6 @@ std::string GetGoalSaveString(SaveIn& in, uint32_t limit = kMaxSavedText)
     return text;
 }
 
-void PutSavedDamageReport(SaveOut& out, const DamageReport& r)
-{
-    for (int32_t v : {0, 0, r.side, r.shipRecord, r.entityId, r.damage, r.causeEntity, r.causeSide, r.causeRecord, r.cause})
-        out.I32(v);
-    out.F64(r.time);
-    out.I32(0);
-    out.I32(r.reserved52);
-}
-
-DamageReport GetSavedDamageReport(SaveIn& in)
-{
-    DamageReport r;
-    in.I32();
-    in.I32();
-    r.side = in.I32();
-    r.shipRecord = in.I32();
-    r.entityId = in.I32();
-    r.damage = in.I32();
-    r.causeEntity = in.I32();
-    r.causeSide = in.I32();
-    r.causeRecord = in.I32();
-    r.cause = in.I32();
-    r.time = in.F64();
-    in.I32();
-    r.reserved52 = in.I32();
-    return r;
-}
-
 void PutGoalFlaggedText(SaveOut& out, const std::string& text)
 {
     out.U16(text.empty() ? 0 : 1);
@@ -272,7 +244,7 @@ bool ScoreManager::Save(SaveStreamInterface& stream) const
     out.I32(gameMode);
     out.I32(static_cast<int32_t>(m_damage.size()));
     for (const DamageReport& r : m_damage)
-        PutSavedDamageReport(out, r);
+        WriteDamageReportFields(out, r);
     out.Marker();
     out.I32(static_cast<int32_t>(m_goals.size()));
     for (const GoalResult& g : m_goals) {
@@ -308,7 +280,7 @@ bool ScoreManager::Load(SaveStreamInterface& stream)
     m.gameMode = in.I32();
     const int32_t reports = in.Count(static_cast<int32_t>(kMaxRows));
     for (int32_t i = 0; i < reports && in.ok; ++i)
-        m.m_damage.push_back(GetSavedDamageReport(in));
+        m.m_damage.push_back(ReadDamageReportFields(in));
     in.Marker();
     const int32_t goals = in.Count(static_cast<int32_t>(kMaxRows));
     for (int32_t i = 0; i < goals && in.ok; ++i) {

@@ -24,6 +24,38 @@ struct DamageReport {
     int32_t reserved52 = 0;
 };
 
+// The 56-byte layout the score record and the save section share, over any byte stream with I32
+// and F64; the two zero words and the one before the last once held pointers.
+template <class Out>
+void WriteDamageReportFields(Out& out, const DamageReport& r)
+{
+    for (int32_t v : {0, 0, r.side, r.shipRecord, r.entityId, r.damage, r.causeEntity, r.causeSide, r.causeRecord, r.cause})
+        out.I32(v);
+    out.F64(r.time);
+    out.I32(0);
+    out.I32(r.reserved52);
+}
+
+template <class In>
+DamageReport ReadDamageReportFields(In& in)
+{
+    DamageReport r;
+    in.I32();
+    in.I32();
+    r.side = in.I32();
+    r.shipRecord = in.I32();
+    r.entityId = in.I32();
+    r.damage = in.I32();
+    r.causeEntity = in.I32();
+    r.causeSide = in.I32();
+    r.causeRecord = in.I32();
+    r.cause = in.I32();
+    r.time = in.F64();
+    in.I32();
+    r.reserved52 = in.I32();
+    return r;
+}
+
 struct GoalResult {
     static constexpr size_t kSize = 328;
     int32_t goalId = -1;

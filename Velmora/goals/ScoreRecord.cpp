@@ -34,42 +34,6 @@ bool ReadRecordText(ByteReader& in, int32_t length, std::string& out)
     return in.Bytes(out.data(), out.size());
 }
 
-void WriteRecordDamageReport(ByteWriter& o, const DamageReport& r)
-{
-    o.I32(0);
-    o.I32(0);
-    o.I32(r.side);
-    o.I32(r.shipRecord);
-    o.I32(r.entityId);
-    o.I32(r.damage);
-    o.I32(r.causeEntity);
-    o.I32(r.causeSide);
-    o.I32(r.causeRecord);
-    o.I32(r.cause);
-    o.F64(r.time);
-    o.I32(0);
-    o.I32(r.reserved52);
-}
-
-DamageReport ReadRecordDamageReport(ByteReader& in)
-{
-    DamageReport r;
-    in.I32();
-    in.I32();
-    r.side = in.I32();
-    r.shipRecord = in.I32();
-    r.entityId = in.I32();
-    r.damage = in.I32();
-    r.causeEntity = in.I32();
-    r.causeSide = in.I32();
-    r.causeRecord = in.I32();
-    r.cause = in.I32();
-    r.time = in.F64();
-    in.I32();
-    r.reserved52 = in.I32();
-    return r;
-}
-
 } // namespace
 
 std::vector<uint8_t> WriteScoreRecord(const ScoreManager& m)
@@ -93,7 +57,7 @@ std::vector<uint8_t> WriteScoreRecord(const ScoreManager& m)
     }
     o.I32(static_cast<int32_t>(sm.DamageReports().size()));
     for (const DamageReport& r : sm.DamageReports())
-        WriteRecordDamageReport(o, r);
+        WriteDamageReportFields(o, r);
     o.I32(static_cast<int32_t>(m.GoalResults().size()));
     for (const GoalResult& g : m.GoalResults()) {
         const std::string success = g.successText.substr(0, ScoreManager::kMaxText);
@@ -152,7 +116,7 @@ bool ReadScoreRecord(ScoreManager& manager, const uint8_t* data, size_t size, si
     if (!ReadRecordCount(in, DamageReport::kSize, &n))
         return false;
     for (size_t i = 0; i < n; ++i)
-        m.AddDamageReport(ReadRecordDamageReport(in));
+        m.AddDamageReport(ReadDamageReportFields(in));
     if (!ReadRecordCount(in, GoalResult::kSize, &n))
         return false;
     for (size_t i = 0; i < n && in.Ok(); ++i) {
