@@ -216,29 +216,11 @@ void MapObject::Redraw()
         v->Redraw();
 }
 
-void MapObject::SetPickRadius(int32_t pixels)
-{
-    if (pixels != pickRadius) {
-        pickRadius = pixels;
-        Redraw();
-    }
-}
+void MapObject::SetPickRadius(int32_t pixels) { SetAndRedraw(pickRadius, pixels); }
 
-void MapObject::SetColor(uint32_t c)
-{
-    if (c != colour) {
-        colour = c;
-        Redraw();
-    }
-}
+void MapObject::SetColor(uint32_t c) { SetAndRedraw(colour, c); }
 
-void MapObject::SetShadow(int32_t flag)
-{
-    if (flag != shadow) {
-        shadow = flag;
-        Redraw();
-    }
-}
+void MapObject::SetShadow(int32_t flag) { SetAndRedraw(shadow, flag); }
 
 void MapObject::SetShadowOffset(int32_t dx, int32_t dy)
 {
@@ -266,13 +248,7 @@ void MapObject::OffsetOut(double x, double y, double* ox, double* oy) { Position
 
 int32_t MapObject::HitTest(GridView*, int32_t, int32_t, int64_t*) { return 0; }
 
-void MapObject::SetVisible(int32_t flag)
-{
-    if (flag != visible) {
-        visible = flag;
-        Redraw();
-    }
-}
+void MapObject::SetVisible(int32_t flag) { SetAndRedraw(visible, flag); }
 
 void MapObject::SetSelectable(int32_t flag)
 {
@@ -497,13 +473,7 @@ void MapText::Draw(GxImage3* target, GridView* view)
 MapCircle::MapCircle(GridView* view, double x, double y, double km) : MapPoint(view, x, y), radius(km) { kind = kMapObjectCircle; }
 MapCircle::MapCircle(MapObject* p, double x, double y, double km) : MapPoint(p, x, y), radius(km) { kind = kMapObjectCircle; }
 
-void MapCircle::SetRadius(double km)
-{
-    if (km != radius) {
-        radius = km;
-        Redraw();
-    }
-}
+void MapCircle::SetRadius(double km) { SetAndRedraw(radius, km); }
 
 void MapCircle::SetRadiusThrough(double x, double y)
 {
@@ -626,27 +596,9 @@ void MapRectangle::Draw(GxImage3* target, GridView* view)
 
 MapArrow::MapArrow(GridView* view, double x1, double y1, double x2, double y2) : MapSegment(view, x1, y1, x2, y2) { kind = kMapObjectArrow; }
 
-void MapArrow::SetHeadAtEnd(int32_t flag)
-{
-    if (flag != headAtEnd) {
-        headAtEnd = flag;
-        Redraw();
-    }
-}
-void MapArrow::SetHeadAngle(double degrees)
-{
-    if (degrees != headAngle) {
-        headAngle = degrees;
-        Redraw();
-    }
-}
-void MapArrow::SetHeadLength(double pixels)
-{
-    if (pixels != headLength) {
-        headLength = pixels;
-        Redraw();
-    }
-}
+void MapArrow::SetHeadAtEnd(int32_t flag) { SetAndRedraw(headAtEnd, flag); }
+void MapArrow::SetHeadAngle(double degrees) { SetAndRedraw(headAngle, degrees); }
+void MapArrow::SetHeadLength(double pixels) { SetAndRedraw(headLength, pixels); }
 
 void MapArrow::Draw(GxImage3* target, GridView* view)
 {

@@ -75,6 +75,15 @@ public:
     MapObject* PrevSibling() const;
     GridView* GetMapWindow() const;
     void Redraw();
+    // Sets a drawn property, redrawing only when it changes.
+    template <class T>
+    void SetAndRedraw(T& field, T value)
+    {
+        if (value != field) {
+            field = value;
+            Redraw();
+        }
+    }
 
     // State.
     void SetVisible(int32_t flag);
