@@ -81,6 +81,9 @@ int32_t DecodeAudioChunk(MovieStream& s, uint32_t size)
     if (s.audioWaiting.load(std::memory_order_acquire) >= kMovieQueueLength)
         return kChunkUnknown;
     const uint32_t bytes = DecodedAudioSize(s, s.readBuffer.data(), size);
+    // Mono XA decodes a full read buffer to more than the whole ring.
+    if (bytes >= kMovieAudioRingBytes)
+        return EndHere(s, "decoded audio larger than the audio ring");
     if (s.audioWrite + bytes >= kMovieAudioRingBytes)
         s.audioWrite = 0;
     const int32_t queued = s.audioQueued.load(std::memory_order_relaxed);

@@ -135,6 +135,17 @@ TEST(MovieReader, APayloadEndingAtTheRingsEndIsStoredFromItsStart)
     EXPECT_EQ(o.stream.videoWrite, payload.size());
 }
 
+TEST(MovieReader, AudioThatDecodesPastTheRingEndsTheStream)
+{
+    std::vector<uint8_t> bytes = MakeChunk("SCDl", std::vector<uint8_t>(kMovieAudioReadBytes, 1));
+    Append(bytes, MakeChunk("TGVk", KeyPayload(8, 4, std::vector<uint8_t>(32, 9))));
+    OpenStream o(bytes);
+    o.stream.compression = kMovieXa;
+    o.stream.channels = 1;
+    EXPECT_EQ(ReadMovieChunk(o.stream), kChunkEnd);
+    EXPECT_EQ(o.stream.audioQueued.load(), 0);
+}
+
 TEST(MovieReader, ChunksBreakingTheLimitsEndTheStream)
 {
     struct Case {
