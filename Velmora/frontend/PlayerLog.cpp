@@ -278,8 +278,8 @@ bool PlayerLog::Parse(const std::vector<uint8_t>& bytes)
         }
     for (auto& r : readResults)
         results.push_back(std::move(r));
-    for (CampaignProgress& c : readCampaigns)
-        campaigns.push_back(std::move(c));
+    // The file's campaigns replace those held: a single mission's result reads the file again.
+    campaigns = std::move(readCampaigns);
     m_resultsUnread = m_resultsUnread || resultsUnread;
     return true;
 }

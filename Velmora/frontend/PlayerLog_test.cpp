@@ -201,6 +201,17 @@ TEST(PlayerLogMerge, SameMissionThreeTimesKeepsTheBestAndTheNewest)
     EXPECT_EQ(Scores(log), (std::vector<int32_t>{70, 10, 90}));
 }
 
+TEST(PlayerLogMerge, SingleMissionResultsKeepOneCopyOfEachCampaign)
+{
+    PlayerLog log = MakeLog("OneCampaign");
+    log.AddCampaign("Patrol")->SelectMission(0);
+    ASSERT_TRUE(log.Write());
+    for (int32_t score : {20, 30})
+        log.AddMissionResult(std::make_unique<TestResult>("Keldran", 1, score));
+    ASSERT_TRUE(log.Read());
+    EXPECT_EQ(log.campaigns.size(), 1u);
+}
+
 TEST(PlayerLogMerge, EarlierResultsOfScoreZeroAllGo)
 {
     PlayerLog log = MakeLog("Zero");
