@@ -196,7 +196,8 @@ bool Make(const std::string& recipe, std::istringstream& args, Picture& p)
     } else if (recipe == "clouds" || recipe == "puff" || recipe == "streaks" || recipe == "foam" || recipe == "speckle") {
         int seed = 0;
         double cover = 0.5;
-        if (!(args >> a >> seed) || !Colour(a, c1) || (recipe == "clouds" && !(args >> cover)))
+        // A speckle glint cell is an eighth of the picture, so it needs at least 8 pixels each way.
+        if (!(args >> a >> seed) || !Colour(a, c1) || (recipe == "clouds" && !(args >> cover)) || (recipe == "speckle" && (p.w < 8 || p.h < 8)))
             return false;
         const std::vector<double> lattice = Lattice(seed);
         std::fill(p.colour.begin(), p.colour.end(), c1);
