@@ -13,6 +13,7 @@
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/Sensor.h"
 #include "engine/platforms/Tactic.h"
 #include "engine/platforms/TerrainLookAhead.h"
 #include "engine/platforms/WaypointTactic.h"
@@ -60,12 +61,7 @@ void HomeOnOrder(SimPlatform& own, Track* target)
             SimWorld& world = own.engine.World();
             SimPlatform* nearest = nullptr;
             double best = std::max(400.0, 4.0 * own.warhead);
-            std::vector<SimPlatform*> all;
-            world.platforms.PushCursor();
-            world.platforms.Rewind();
-            while (SimPlatform* p = world.platforms.Next())
-                all.push_back(p);
-            world.platforms.PopCursor();
+            const std::vector<SimPlatform*>& all = PlatformsInOrder(world);
             for (auto it = all.rbegin(); it != all.rend(); ++it) {
                 SimPlatform* p = *it;
                 if (p == &own || p->Category() == kCategoryWeapon || p->Category() == kCategoryMissile)
