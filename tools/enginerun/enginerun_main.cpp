@@ -753,6 +753,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s:%s\n", o.file.c_str(), error.c_str());
         return 1;
     }
+    // A mistyped user command would otherwise do nothing at its time, unseen.
+    for (const ScenarioEvent& e : s.events)
+        if (e.kind == ScenarioEvent::User && UserCommandFromWord(e.command.c_str()) < 0) {
+            std::fprintf(stderr, "%s:%d: unknown user command \"%s\"\n", o.file.c_str(), e.line, e.command.c_str());
+            return 1;
+        }
     auto run = std::make_unique<Run>(s, o);
     if (!run->Build(error)) {
         std::fprintf(stderr, "%s: %s\n", o.file.c_str(), error.c_str());
