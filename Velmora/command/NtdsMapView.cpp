@@ -116,6 +116,10 @@ bool NtdsMapView::WorldToPixel(double x, double y, int32_t* px, int32_t* py)
         return false;
     double fx = 0, fy = 0;
     GridToView(column, row, &fx, &fy, 0);
+    // Points from a save or a far contact may be anything: only pixels an int can hold are placed.
+    constexpr double kFarthestPixel = 1e9;
+    if (!(std::fabs(fx) <= kFarthestPixel && std::fabs(fy) <= kFarthestPixel))
+        return false;
     *px = static_cast<int32_t>(std::trunc(fx));
     *py = static_cast<int32_t>(std::trunc(fy));
     return true;

@@ -210,6 +210,12 @@ TEST_F(NtdsMapTest, TheFixtureMapMatchesItsGoldenPicture)
         differ += std::abs(pixels[i].r - expected[i].r) > 16 || std::abs(pixels[i].g - expected[i].g) > 16 ||
                   std::abs(pixels[i].b - expected[i].b) > 16;
     EXPECT_LE(differ, 400 * 300 / 100);
+
+    // Points no pixel can hold are not placed.
+    int32_t px = -1, py = -1;
+    EXPECT_TRUE(view->WorldToPixel(50000, 50000, &px, &py));
+    for (double bad : {std::nan(""), 1e300, -1e300})
+        EXPECT_FALSE(view->WorldToPixel(bad, 50000, &px, &py)) << bad;
     layer.FreeImage(image);
 }
 
