@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Velmora/goals/GoalManager.h"
+#include "platform/Paths.h"
 #include "stations/StationPublic.h"
 
 namespace {
@@ -223,17 +224,6 @@ bool SplitGoalText(const char* text, std::vector<GoalToken>& out, GoalCompileRes
     return true;
 }
 
-bool SameWordNoCase(const std::string& a, const char* b)
-{
-    const size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 void NoteGoalError(GoalCompileResult& r, const GoalToken& t, std::string why)
 {
     r.error = std::move(why);
@@ -250,11 +240,11 @@ bool CheckGoalStructure(const std::vector<GoalToken>& tokens, GoalCompileResult&
         const GoalToken& t = tokens[i];
         if (t.literal)
             continue;
-        if (SameWordNoCase(t.text, "var")) {
+        if (platform::EqualsNoCase(t.text, "var")) {
             ++i; // the name
             continue;
         }
-        if (SameWordNoCase(t.text, "func")) {
+        if (platform::EqualsNoCase(t.text, "func")) {
             ++i; // the name; the words up to "{" mean nothing
             while (i + 1 < tokens.size() && tokens[i + 1].text != "{")
                 ++i;
@@ -262,15 +252,15 @@ bool CheckGoalStructure(const std::vector<GoalToken>& tokens, GoalCompileResult&
         }
         if (braces == 0)
             r.outerWords.push_back(t.text);
-        if (t.text == "(" || t.text == "{" || SameWordNoCase(t.text, "if")) {
+        if (t.text == "(" || t.text == "{" || platform::EqualsNoCase(t.text, "if")) {
             open.push_back(&t);
             if (t.text == "{")
                 ++braces;
             continue;
         }
-        const char* opener = t.text == ")" ? "(" : t.text == "}" ? "{" : SameWordNoCase(t.text, "endif") ? "if" : nullptr;
-        const bool insideIf = SameWordNoCase(t.text, "else") || SameWordNoCase(t.text, "elseif");
-        if (insideIf && (open.empty() || !SameWordNoCase(open.back()->text, "if"))) {
+        const char* opener = t.text == ")" ? "(" : t.text == "}" ? "{" : platform::EqualsNoCase(t.text, "endif") ? "if" : nullptr;
+        const bool insideIf = platform::EqualsNoCase(t.text, "else") || platform::EqualsNoCase(t.text, "elseif");
+        if (insideIf && (open.empty() || !platform::EqualsNoCase(open.back()->text, "if"))) {
             NoteGoalError(r, t, "'" + t.text + "' outside an IF");
             return false;
         }
@@ -280,7 +270,7 @@ bool CheckGoalStructure(const std::vector<GoalToken>& tokens, GoalCompileResult&
             NoteGoalError(r, t, "'" + t.text + "' closes nothing open");
             return false;
         }
-        if (!SameWordNoCase(open.back()->text, opener)) {
+        if (!platform::EqualsNoCase(open.back()->text, opener)) {
             NoteGoalError(r, t, "'" + t.text + "' while '" + open.back()->text + "' is open");
             return false;
         }
