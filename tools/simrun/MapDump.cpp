@@ -20,6 +20,7 @@
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/SolutionChartTerrain.h"
 #include "Velmora/simclient/SolutionManager.h"
+#include "dibutils/dibUtils.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 
@@ -27,37 +28,14 @@ namespace {
 
 bool WriteBmp24(const std::string& path, const GxImage3& image)
 {
-    const int32_t w = image.width, h = image.height;
-    const uint32_t row = static_cast<uint32_t>((w * 3 + 3) & ~3), size = 54 + row * static_cast<uint32_t>(h);
-    std::vector<uint8_t> b(size, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    b[26] = 1;
-    b[28] = 24;
-    const bool mode555 = GxPixelMode() == 0;
-    for (int32_t y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const uint16_t*>(image.pixels + static_cast<size_t>(y) * image.pitch);
-        uint8_t* dst = b.data() + 54 + static_cast<size_t>(h - 1 - y) * row;
-        for (int32_t x = 0; x < w; ++x) {
-            const uint16_t p = src[x];
-            const int r = mode555 ? (p >> 10 & 31) * 255 / 31 : (p >> 11 & 31) * 255 / 31;
-            const int g = mode555 ? (p >> 5 & 31) * 255 / 31 : (p >> 5 & 63) * 255 / 63;
-            const int bl = (p & 31) * 255 / 31;
-            dst[3 * x] = static_cast<uint8_t>(bl);
-            dst[3 * x + 1] = static_cast<uint8_t>(g);
-            dst[3 * x + 2] = static_cast<uint8_t>(r);
-        }
-    }
-    return platform::WriteWholeFileAtomic(path, b.data(), b.size());
+    DibPicture picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.bitsPerPixel = 16;
+    picture.pitch = static_cast<int32_t>(image.pitch);
+    picture.pixels.assign(image.pixels, image.pixels + static_cast<size_t>(image.pitch) * image.height);
+    std::vector<uint8_t> bytes;
+    return EncodeBmp24(picture, GxPixelMode(), bytes) && platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size());
 }
 
 } // namespace
