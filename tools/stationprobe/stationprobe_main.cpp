@@ -6,12 +6,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "dibutils/dibUtils.h"
+#include "platform/FileIO.h"
 #include "stations/testhost/StationTestHost.h"
 
 namespace {
@@ -86,9 +86,7 @@ bool WriteScreen(GxImage3* screen, const std::string& path)
     std::vector<uint8_t> bytes;
     if (!EncodeBmp24(picture, GxPixelMode(), bytes))
         return false;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size());
 }
 
 int Fail(const char* step, const std::string& why)
