@@ -92,7 +92,7 @@ public:
 
     void PlayGoalAudio(const MissionGoal& goal, bool firing);
 
-    // The save section; Load expects a fresh manager and is false on any fault.
+    // The save section; Load expects a fresh manager, is false on any fault and then leaves it empty.
     bool Save(SaveStreamInterface& stream) const;
     bool Load(SaveStreamInterface& stream);
 
@@ -110,6 +110,7 @@ public:
     GoalServices& Services() { return m_services; }
 
 private:
+    bool LoadSections(SaveStreamInterface& stream);
     void File(MissionGoal& goal, List which);
     void Walk(List which, const GoalEventContext& base, const std::function<void(MissionGoal&, GoalEventContext&)>& eval);
     void Evaluate(MissionGoal& goal, GoalEventContext& context);

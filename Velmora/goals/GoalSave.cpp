@@ -193,11 +193,29 @@ bool GoalManager::Save(SaveStreamInterface& stream) const
 
 bool GoalManager::Load(SaveStreamInterface& stream)
 {
+    if (!m_goals.empty())
+        return false; // goals of a running mission are never mixed with saved ones
+    if (LoadSections(stream))
+        return true;
+    // A half-read section would leave goals without their data or lists: nothing stays.
+    m_goals.clear();
+    for (auto& list : m_lists)
+        list.clear();
+    m_events.clear();
+    m_pairs.clear();
+    m_viewFresh = false;
+    return false;
+}
+
+bool GoalManager::LoadSections(SaveStreamInterface& stream)
+{
     SaveIn in(stream);
     const int32_t count = in.Count(kMaxSavedGoals);
     for (int32_t i = 0; i < count && in.ok; ++i) {
         auto g = std::make_unique<MissionGoal>();
         g->id = in.I32();
+        if (FindGoal(g->id))
+            return false; // two goals under one id: the second could never be found
         m_goals.push_back(std::move(g));
     }
     in.Marker();

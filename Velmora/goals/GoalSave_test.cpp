@@ -128,12 +128,41 @@ TEST(GoalSave, CutSectionsAreRefused)
         GoalManager m(GoalServices{});
         MemorySaveStream in(goals.Bytes().data(), cut);
         EXPECT_FALSE(m.Load(in)) << cut;
+        EXPECT_TRUE(m.Goals().empty()) << cut;
+        EXPECT_TRUE(m.Events().empty()) << cut;
+        EXPECT_TRUE(m.DetectionPairs().empty()) << cut;
+        for (int list = 0; list < GoalManager::kListCount; ++list)
+            EXPECT_TRUE(m.ListOf(static_cast<GoalManager::List>(list)).empty()) << cut << " list " << list;
     }
     for (size_t cut = 0; cut + 1 < score.Bytes().size(); cut += 17) {
         ScoreManager m;
         MemorySaveStream in(score.Bytes().data(), cut);
         EXPECT_FALSE(m.Load(in)) << cut;
     }
+}
+
+TEST(GoalSave, TwoGoalsUnderOneIdAreRefused)
+{
+    MemorySaveStream out;
+    ASSERT_TRUE(SavedGoalManager()->Save(out));
+    std::vector<uint8_t> bytes = out.Bytes();
+    ASSERT_EQ(bytes[0], 3) << "three goals, ids follow";
+    bytes[8] = 1; // the second id becomes the first's
+    GoalManager m(GoalServices{});
+    MemorySaveStream in(bytes);
+    EXPECT_FALSE(m.Load(in));
+    EXPECT_TRUE(m.Goals().empty());
+}
+
+TEST(GoalSave, ARunningManagerKeepsItsGoals)
+{
+    MemorySaveStream out;
+    ASSERT_TRUE(SavedGoalManager()->Save(out));
+    auto running = SavedGoalManager();
+    MemorySaveStream in(out.Bytes());
+    EXPECT_FALSE(running->Load(in));
+    EXPECT_EQ(running->Goals().size(), 3u);
+    EXPECT_TRUE(running->IsGoalTriggered(1));
 }
 
 } // namespace
