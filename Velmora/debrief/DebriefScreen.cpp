@@ -134,14 +134,18 @@ int32_t DebriefStatusPane::handleCommand(int32_t id, intptr_t value)
     return 1;
 }
 
-void DebriefStatusPane::RecordMissionResult()
+void RecordFinishedMission(ScoreManager* taken)
 {
-    ScoreManager* taken = ForgetScoreManager();
     g_lastGameMode = 8;
     if (g_recorder)
         g_recorder(taken, 8);
     else
         delete taken;
+}
+
+void DebriefStatusPane::RecordMissionResult()
+{
+    RecordFinishedMission(ForgetScoreManager());
     score = nullptr;
 }
 

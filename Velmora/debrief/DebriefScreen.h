@@ -63,5 +63,7 @@ public:
 // becomes 8 (the front end's player record plugs in here); without one the manager is destroyed.
 using MissionResultRecorder = std::function<void(ScoreManager* score, int32_t gameMode)>;
 void SetMissionResultRecorder(MissionResultRecorder recorder);
+// Hands a finished mission's score (taken over) to the recorder, as OK does.
+void RecordFinishedMission(ScoreManager* taken);
 // The game mode OK left (8 after a debrief; -1 before any).
 int32_t LastDebriefGameMode();

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The debrief after a mission, off-screen on a copy of the sample install: Keldran ended at game
 # time 600 shows screen 7 and writes "debrief.txt" (scenario, time, one line per goal with points,
-# achieved exactly for the goals that fired); Enter then leads to the main menu.
+# achieved exactly for the goals that fired); Enter then keeps the result in the player's record
+# and leads to the main menu.
 bin=$1 sample=$2 case=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -35,6 +36,10 @@ enter)
   "$bin/Velmora" "${run[@]}" --frames 1000 --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
   [ -f D/screen07.bmp ] || { echo "no debrief screen"; exit 1; }
   [ -f D/screen03.bmp ] || { echo "Enter did not lead to the main menu"; grep screenshot out.txt; exit 1; }
+  # The result is kept in the player's record file in the root folder.
+  logs=(install/*.log)
+  [ -f "${logs[0]}" ] || { echo "no player record written"; ls install; exit 1; }
+  grep -aq "Keldran Shadow" "${logs[0]}" || { echo "the record holds no Keldran result"; exit 1; }
   ;;
 esac
 echo ok

@@ -3,6 +3,7 @@
 #include "Velmora/command/MissionServices.h"
 #include "Velmora/command/MissionSoundWorld.h"
 #include "Velmora/debrief/DebriefScreen.h"
+#include "Velmora/debrief/MissionResult.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
@@ -34,6 +35,7 @@ public:
     void CreatePlayerLog() override
     {
         ::CreatePlayerLog(GetInstallFolders().root);
+        RecordMissionResultsInPlayerLog(); // before the read: stored results are score records
         ::LoadPlayerLog();
         SetFrontEndDatabase(Database());
     }

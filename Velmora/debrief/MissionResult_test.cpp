@@ -1,0 +1,114 @@
+// A finished mission's score in the player record: written, read back, merged, and refused when
+// the stored bytes are not a score record.
+#include "Velmora/debrief/MissionResult.h"
+
+#include <gtest/gtest.h>
+
+#include "Velmora/debrief/DebriefScreen.h"
+
+#include <filesystem>
+
+#include "platform/ByteIO.h"
+
+namespace {
+
+std::unique_ptr<ScoreManager> FinishedMission(const char* name, int32_t achievedPoints, bool boatLost)
+{
+    auto s = std::make_unique<ScoreManager>();
+    s->SetScenarioName(name);
+    s->gameMode = 1;
+    s->missionTime = 900;
+    s->localPlayerId = 100;
+    GoalResult g;
+    g.goalId = 1;
+    std::snprintf(g.name, sizeof g.name, "Sink the oiler");
+    g.critical = true;
+    g.points = 500;
+    g.pointsAchieved = achievedPoints;
+    g.achieved = achievedPoints > 0;
+    s->AddGoalResult(g);
+    DamageReport hit;
+    hit.entityId = 150;
+    hit.damage = 60;
+    s->AddDamageReport(hit);
+    if (boatLost) {
+        DamageReport own;
+        own.entityId = 100;
+        own.damage = 100;
+        s->AddDamageReport(own);
+    }
+    return s;
+}
+
+TEST(MissionResult, AnswersFromTheScore)
+{
+    struct Case {
+        int32_t points;
+        bool boatLost, successful;
+    } cases[] = {{500, false, true}, {0, false, false}, {500, true, false}};
+    for (const Case& c : cases) {
+        ScoreMissionResult r(FinishedMission("Maren Watch", c.points, c.boatLost));
+        EXPECT_EQ(r.Name(), "Maren Watch");
+        EXPECT_EQ(r.GameMode(), 1);
+        EXPECT_EQ(r.Score(), c.points / 5) << "the percentage of the points possible";
+        EXPECT_EQ(r.Successful(), c.successful) << c.points << " lost " << c.boatLost;
+        EXPECT_EQ(r.EntityDamage(150), 60);
+        EXPECT_EQ(r.EntityDamage(151), -1);
+        bool achieved = false;
+        EXPECT_TRUE(r.GoalAchieved(1, &achieved));
+        EXPECT_EQ(achieved, c.points > 0);
+        EXPECT_FALSE(r.GoalAchieved(2, &achieved));
+    }
+}
+
+TEST(MissionResult, TwoStoredResultsReadBackInTheRecord)
+{
+    platform::ByteWriter out;
+    ScoreMissionResult(FinishedMission("Maren Watch", 500, false)).Write(out);
+    ScoreMissionResult(FinishedMission("Keldran Shadow", 0, true)).Write(out);
+    platform::ByteReader in(out.Bytes());
+    auto first = ReadScoreMissionResult(in);
+    auto second = ReadScoreMissionResult(in);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Name(), "Maren Watch");
+    EXPECT_EQ(first->Score(), 100);
+    EXPECT_EQ(second->Name(), "Keldran Shadow");
+    EXPECT_FALSE(second->Successful());
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(ReadScoreMissionResult(in), nullptr);
+}
+
+TEST(MissionResult, CutBytesAreNoResultAndConsumeNothing)
+{
+    platform::ByteWriter out;
+    ScoreMissionResult(FinishedMission("Maren Watch", 500, false)).Write(out);
+    for (size_t cut = 0; cut < out.Size(); cut += 37) {
+        platform::ByteReader in(out.Bytes().data(), cut);
+        EXPECT_EQ(ReadScoreMissionResult(in), nullptr) << cut;
+        EXPECT_EQ(in.Position(), 0u) << cut;
+    }
+}
+
+TEST(MissionResult, TheDebriefsResultIsWrittenToThePlayerRecord)
+{
+    const std::string folder = (std::filesystem::temp_directory_path() / "velmora_missionresult").string();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    CreatePlayerLog(folder);
+    GetPlayerLog()->SetPlayerName("Tester");
+    RecordMissionResultsInPlayerLog();
+    RecordFinishedMission(FinishedMission("Maren Watch", 500, false).release());
+    DestroyPlayerLog();
+
+    PlayerLog again(folder);
+    again.SetPlayerName("Tester");
+    again.resultReader = &ReadScoreMissionResult;
+    ASSERT_TRUE(again.Read());
+    ASSERT_EQ(again.results.size(), 1u);
+    EXPECT_EQ(again.results[0]->Name(), "Maren Watch");
+    EXPECT_EQ(again.results[0]->Score(), 100);
+    SetMissionResultRecorder(nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
