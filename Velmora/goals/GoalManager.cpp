@@ -7,6 +7,7 @@
 
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/simclient/GameScenario.h"
 #include "platform/ByteIO.h"
 #include "platform/Paths.h"
 #include "stations/StationPublic.h"
@@ -36,6 +37,43 @@ GoalManager::~GoalManager()
     if (m_services.stopAudio)
         m_services.stopAudio();
     m_goals.clear(); // the evaluator, declared earlier, outlives the goals' scripts
+}
+
+MissionGroup* GoalManager::HoldGroup(std::unique_ptr<MissionGroup> group)
+{
+    if (!group)
+        return nullptr;
+    group->heldByGoals = true;
+    m_heldGroups.push_back(std::move(group));
+    return m_heldGroups.back().get();
+}
+
+MissionGroup* GoalManager::FindHeldGroup(int32_t id)
+{
+    for (auto& g : m_heldGroups)
+        if (g->id == id)
+            return g.get();
+    return nullptr;
+}
+
+std::unique_ptr<MissionGroup> GoalManager::RemoveHeldGroup(MissionGroup* group, const MissionGoal& firing)
+{
+    auto it = std::find_if(m_heldGroups.begin(), m_heldGroups.end(), [group](const auto& g) { return g.get() == group; });
+    if (!group || it == m_heldGroups.end())
+        return nullptr;
+    std::unique_ptr<MissionGroup> taken = std::move(*it);
+    m_heldGroups.erase(it);
+    for (auto& g : m_goals) {
+        if (g.get() == &firing)
+            continue;
+        std::vector<GoalItem*> stale;
+        for (GoalItem* item = g->items.First(); item; item = g->items.Next())
+            if (item->kind == 0 && item->group == group)
+                stale.push_back(item);
+        for (GoalItem* item : stale)
+            g->items.Remove(item, true);
+    }
+    return taken;
 }
 
 void GoalManager::File(MissionGoal& goal, List which)
@@ -320,9 +358,21 @@ void GoalManager::RunConsequences(MissionGoal& goal)
     if (goal.goalType == 4 && goal.attachedTarget != -1 && m_services.removePlatform)
         m_services.removePlatform(goal.attachedTarget);
     if (goal.action == 1) {
-        for (GoalItem* item = goal.items.First(); item; item = goal.items.Next())
-            if (item->kind != 0 && m_services.createPlatform)
-                m_services.createPlatform(item->value, goal.x, goal.y);
+        for (GoalItem* item = goal.items.First(); item; item = goal.items.Next()) {
+            if (item->kind != 0) {
+                if (m_services.createPlatform)
+                    m_services.createPlatform(item->value, goal.x, goal.y);
+                continue;
+            }
+            // A group never resolved, or already brought in by another goal, does nothing.
+            std::unique_ptr<MissionGroup> group = RemoveHeldGroup(item->group, goal);
+            item->group = nullptr;
+            if (!group)
+                continue;
+            if (m_services.activateGroup)
+                m_services.activateGroup(*group);
+            group->SetActive(true);
+        }
         while (goal.items.First())
             goal.items.RemoveCurrent(true);
     } else if (goal.action == 2) {

@@ -32,6 +32,8 @@ struct GoalServices {
     std::function<void(const char* text, uint32_t colour)> addMessageLine;
     std::function<void(int32_t id)> removePlatform;
     std::function<void(int32_t objectRecord, double x, double y)> createPlatform;
+    // Brings a group a goal held into play (its platforms to the engine, its goals to the manager).
+    std::function<void(MissionGroup& group)> activateGroup;
     std::function<bool(const char* fileName)> playAudio;
     std::function<void()> stopAudio;
     // Told of every firing, after it is recorded (tools print it).
@@ -92,6 +94,13 @@ public:
 
     void PlayGoalAudio(const MissionGoal& goal, bool firing);
 
+    // Groups that goals will bring into play: the manager owns them until a goal fires.
+    MissionGroup* HoldGroup(std::unique_ptr<MissionGroup> group);
+    MissionGroup* FindHeldGroup(int32_t id);
+    // Out of the held groups; every goal but the firing one forgets its items for the group.
+    std::unique_ptr<MissionGroup> RemoveHeldGroup(MissionGroup* group, const MissionGoal& firing);
+    size_t HeldGroupCount() const { return m_heldGroups.size(); }
+
     // The save section; Load expects a fresh manager, is false on any fault and then leaves it empty.
     bool Save(SaveStreamInterface& stream) const;
     bool Load(SaveStreamInterface& stream);
@@ -127,6 +136,7 @@ private:
     std::vector<MissionGoal*> m_lists[kListCount];
     std::vector<FiredGoalEvent> m_events;
     std::vector<std::pair<int32_t, int32_t>> m_pairs;
+    std::vector<std::unique_ptr<MissionGroup>> m_heldGroups;
     std::vector<GoalEntityView> m_view;
     bool m_viewFresh = false;
     ScoreManager* m_score = nullptr;

@@ -8,6 +8,7 @@
 #include "Velmora/goals/GoalManager.h"
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
@@ -15,6 +16,7 @@
 #include "Velmora/simclient/MPSession.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/ScenarioMessages.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "simshared/GameDatabaseRecords.h"
@@ -247,6 +249,45 @@ void ReportOwnShipDetections()
 
 void SetGoalFiredListener(std::function<void(int32_t, int32_t, double)> listener) { GoalHooks().listener = std::move(listener); }
 
+void HoldGoalGroups(GameScenario& scenario, GoalManager& goals, ScenarioGoal& goal)
+{
+    for (GoalItem* item = goal.items.First(); item; item = goal.items.Next()) {
+        if (item->kind != 0 || item->value == 0)
+            continue;
+        if ((item->group = goals.FindHeldGroup(item->value)))
+            continue; // a second goal holding the same group
+        item->group = goals.HoldGroup(scenario.WithdrawGroup(item->value));
+        // The goals inside the group hold their own groups back from the start too.
+        std::vector<MissionGroup*> walk;
+        if (item->group)
+            walk.push_back(item->group);
+        while (!walk.empty()) {
+            MissionGroup* g = walk.back();
+            walk.pop_back();
+            for (auto& m : g->members) {
+                if (m->kind == GroupMember::kGoal && m->goal)
+                    HoldGoalGroups(scenario, goals, *m->goal);
+                else if (m->kind == GroupMember::kSubgroup && m->group)
+                    walk.push_back(m->group.get());
+            }
+        }
+    }
+}
+
+void AddMissionGoal(GoalManager& goals, ScoreManager& score, ScenarioGoal& sg)
+{
+    MissionGoal& g = goals.AddGoal(sg);
+    // The mission gives the radius in units of 2000 yards.
+    g.radius *= 2000.0 * 0.9144;
+    GoalResult row;
+    row.goalId = g.id;
+    CopyToField(row.name, g.name);
+    row.points = g.points;
+    row.critical = g.critical;
+    row.failureText = std::string(g.failureMessage.View());
+    score.AddGoalResult(row);
+}
+
 void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int32_t playerHull, int32_t gameMode)
 {
     StopMissionGoals();
@@ -259,21 +300,33 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
     score.localPlayerId = playerHull;
     const char* title = scenario.missionTitle.Text();
     score.SetScenarioName(title && title[0] ? title : "");
-    (void)database;
-    for (auto& sg : scenario.goals) {
-        if (!sg)
-            continue;
-        MissionGoal& g = goals.AddGoal(*sg);
-        // The mission gives the radius in units of 2000 yards.
-        g.radius *= 2000.0 * 0.9144;
-        GoalResult row;
-        row.goalId = g.id;
-        CopyToField(row.name, g.name);
-        row.points = g.points;
-        row.critical = g.critical;
-        row.failureText = std::string(g.failureMessage.View());
-        score.AddGoalResult(row);
-    }
+    for (auto& sg : scenario.goals)
+        if (sg) {
+            HoldGoalGroups(scenario, goals, *sg);
+            AddMissionGoal(goals, score, *sg);
+        }
+    // A goal that fires brings its held groups in: platforms straight to the engine, goals
+    // straight to the manager. The scenario outlives the manager's hooks (StopMissionGoals).
+    goals.Services().activateGroup = [&scenario, database](MissionGroup& group) {
+        GroupActivation to;
+        to.scaledRandom = [&scenario](double x) { return scenario.ScaledRandom(x); };
+        to.entity = [database](std::unique_ptr<ScenarioEntity> e) {
+            if (!database)
+                return;
+            const EntityIndexLookup lookup = [database](int32_t record) { return database->FindEntityIndex(record); };
+            const int32_t id = e->hullId > 0 ? e->hullId : NextUniqueId();
+            if (!SendScenarioPlatform(UnitFromScenarioEntity(*e), id, false, lookup))
+                DebugPrint("Group platform %d (entity %d) not sent\n", id, e->entityRecord);
+            PumpEngineMessages();
+        };
+        to.goal = [](std::unique_ptr<ScenarioGoal> sg) {
+            GoalManager* goals = GetGoalManager();
+            ScoreManager* score = GetScoreManager();
+            if (goals && score)
+                AddMissionGoal(*goals, *score, *sg);
+        };
+        group.Activate(to);
+    };
     goals.ResolvePrerequisites();
     // Platforms already announced join the score roster.
     if (EntityTableReady())
@@ -326,6 +379,8 @@ void StopMissionGoals()
     state.previous = MirrorHooks{};
     state.installed = false;
     SetAreaAndTimeGoalCheck(nullptr);
+    if (GoalManager* goals = GetGoalManager())
+        goals->Services().activateGroup = nullptr; // it refers to the mission being ended
     if (ScoreManager* score = GetScoreManager())
         score->missionTime = GameClockTime();
 }

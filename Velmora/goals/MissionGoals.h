@@ -7,10 +7,18 @@
 
 class GameScenario;
 class GameDatabase;
+class GoalManager;
+class ScoreManager;
+struct ScenarioGoal;
 
 // Creates the goal and score managers for the mission (the player's platform hull, the game
 // mode of the player record) and ties them to the simulation. Previous managers go first.
 void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int32_t playerHull, int32_t gameMode);
+// The goal's CREATEGROUP groups (and those of the goals inside them) leave the mission start
+// and are held by the goal manager until the goal fires.
+void HoldGoalGroups(GameScenario& scenario, GoalManager& goals, ScenarioGoal& goal);
+// The goal joins the running mission: filed by the manager, with its row in the score.
+void AddMissionGoal(GoalManager& goals, ScoreManager& score, ScenarioGoal& goal);
 // The periodic check now: the own ship's new detections, then the area and time goals. Run once
 // as the simulation starts, so that goals without a condition count from the first moment.
 void RunMissionGoalChecks();

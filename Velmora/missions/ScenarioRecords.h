@@ -191,11 +191,14 @@ struct ScenarioMapLines {
     void ParseBlock(ScenarioTextReader& reader);
 };
 
+struct MissionGroup;
+
 // What a goal does when it fires, one item per CREATEOBJECT or CREATEGROUP line.
 struct GoalItem {
     int32_t kind = 0; // 0 group, 1 platform
     int32_t value = 0; // group id, or the platform's Entity record number
     int32_t id = 0;    // the new platform's id
+    MissionGroup* group = nullptr; // a group item's group once the goal manager holds it (not owned)
 };
 
 // The goal as a mission file gives it; the running goal builds on these fields.

@@ -18,26 +18,35 @@
 
 void MissionGroup::Activate(GameScenario& scenario)
 {
+    GroupActivation to;
+    to.scaledRandom = [&scenario](double x) { return scenario.ScaledRandom(x); };
+    to.entity = [&scenario](std::unique_ptr<ScenarioEntity> e) { scenario.entities.push_back(std::move(e)); };
+    to.goal = [&scenario](std::unique_ptr<ScenarioGoal> g) { scenario.goals.push_back(std::move(g)); };
+    Activate(to);
+}
+
+void MissionGroup::Activate(const GroupActivation& to)
+{
     const int32_t count = static_cast<int32_t>(members.size());
     const int32_t lo = minimum > 0 ? minimum : 0;
     const int32_t hi = std::min(maximum, count);
-    const int32_t n = lo + static_cast<int32_t>(scenario.ScaledRandom((hi - lo) + 0.99));
+    const int32_t n = lo + static_cast<int32_t>(to.scaledRandom((hi - lo) + 0.99));
     for (auto& m : members)
-        m->weight = m->weight >= 100 ? 10000 : m->weight * static_cast<int32_t>(scenario.ScaledRandom(100));
+        m->weight = m->weight >= 100 ? 10000 : m->weight * static_cast<int32_t>(to.scaledRandom(100));
     auto activate = [&](GroupMember& m) {
         m.activated = true;
         switch (m.kind) {
         case GroupMember::kEntity:
-            if (m.entity)
-                scenario.entities.push_back(std::move(m.entity));
+            if (m.entity && to.entity)
+                to.entity(std::move(m.entity));
             break;
         case GroupMember::kSubgroup:
             if (m.group)
-                m.group->Activate(scenario);
+                m.group->Activate(to);
             break;
         case GroupMember::kGoal:
-            if (m.goal)
-                scenario.goals.push_back(std::move(m.goal));
+            if (m.goal && to.goal)
+                to.goal(std::move(m.goal));
             break;
         }
     };
@@ -58,12 +67,32 @@ void MissionGroup::Activate(GameScenario& scenario)
             activate(*m);
 }
 
+void MissionGroup::SetActive(bool on)
+{
+    active = on;
+    for (auto& m : members)
+        if (m->kind == GroupMember::kSubgroup && m->group)
+            m->group->SetActive(on);
+}
+
 GameScenario::GameScenario(RandomGenerator& random) : m_random(random)
 {
     MirrorSides() = SideRelationTable();
 }
 
 double GameScenario::ScaledRandom(double x) { return static_cast<double>(m_random.NextUniform()) * x; }
+
+std::unique_ptr<MissionGroup> GameScenario::WithdrawGroup(int32_t id)
+{
+    for (auto it = groups.begin(); it != groups.end(); ++it)
+        if (*it && (*it)->id == id) {
+            std::unique_ptr<MissionGroup> g = std::move(*it);
+            groups.erase(it);
+            g->SetActive(false);
+            return g;
+        }
+    return nullptr;
+}
 
 MissionGroup* GameScenario::FindTopGroup(int32_t id)
 {

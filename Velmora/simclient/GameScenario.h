@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,14 @@ struct GroupMember {
     std::unique_ptr<ScenarioGoal> goal;
 };
 
+// Where an activated group's members go: into the mission being prepared, or, once it runs,
+// to the engine and the goal manager.
+struct GroupActivation {
+    std::function<double(double x)> scaledRandom; // the game generator's next value in [0, x)
+    std::function<void(std::unique_ptr<ScenarioEntity>)> entity;
+    std::function<void(std::unique_ptr<ScenarioGoal>)> goal;
+};
+
 // One GROUP line and its members.
 struct MissionGroup {
     int32_t id = 0, parent = -1, minimum = 0, maximum = 0, probability = 0, extra = -1;
@@ -39,6 +48,9 @@ struct MissionGroup {
     // Draws between minimum and maximum members, the heaviest first, and activates them; goal
     // members always.
     void Activate(GameScenario& scenario);
+    void Activate(const GroupActivation& to);
+    // On the group and every subgroup below it.
+    void SetActive(bool on);
 };
 
 class GameScenario : public Scenario {
@@ -69,6 +81,10 @@ public:
     std::vector<std::unique_ptr<ScenarioGoal>> goals;
     std::vector<ScenarioEntity*> drivable;
     std::string lastError;
+
+    // Takes the top-level group out of the mission start (a goal will bring it into play);
+    // null when no top-level group has the id.
+    std::unique_ptr<MissionGroup> WithdrawGroup(int32_t id);
     // With a callback it alone hears of errors; without, the game's window shows them while it
     // is up, and the debug output always does.
     ScenarioErrorCallback errorCallback = nullptr;
