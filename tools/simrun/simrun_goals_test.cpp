@@ -128,4 +128,40 @@ TEST(SimrunGoals, KeldranGoalsFireWhenTheirConditionsHoldAndScore)
     EXPECT_EQ(run.score[3], run.fired.count(3) ? 1 : 0);
 }
 
+// The training mission's goal brings a held group into play: its platform is nowhere before the
+// goal fires and runs on its own course from the first report after.
+TEST(SimrunGoals, AGoalBringsItsGroupIntoPlay)
+{
+    const ProgramResult r = RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " SIMRUN_SAMPLE
+                                           " --mission Drill.mt --goals --every 30 --seconds 240 2>/dev/null");
+    ASSERT_EQ(r.status, 0) << r.out;
+    double fired = -1;
+    std::vector<double> seen; // report times listing platform 3
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string first;
+        in >> first;
+        if (first == "goal") {
+            int id = 0;
+            std::string what;
+            in >> id >> what >> fired;
+            continue;
+        }
+        int id = 0, record = 0, side = 0;
+        double x = 0, y = 0, z = 0, course = 0;
+        if (!(in >> id >> record >> side >> x >> y >> z >> course) || id != 3)
+            continue;
+        seen.push_back(std::stod(first));
+        EXPECT_EQ(course, 180.0) << line;
+    }
+    ASSERT_GE(fired, 120.0) << r.out;
+    ASSERT_LE(fired, 125.0) << r.out;
+    ASSERT_FALSE(seen.empty()) << "the group's platform never came\n" << r.out;
+    EXPECT_GT(seen.front(), fired);
+    EXPECT_LE(seen.front(), fired + 30.0);
+    EXPECT_EQ(seen.size(), 4u) << "150, 180, 210 and 240";
+}
+
 } // namespace
