@@ -14,6 +14,17 @@ int HexDigitValue(char c)
     return -1;
 }
 
+std::string_view NextBlankWord(std::string_view text, size_t& at)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (at < text.size() && blank(text[at]))
+        ++at;
+    const size_t start = at;
+    while (at < text.size() && !blank(text[at]))
+        ++at;
+    return text.substr(start, at - start);
+}
+
 namespace {
 
 // The length of the well-formed UTF-8 sequence of two or more bytes at i (no overlong forms, no

@@ -1,5 +1,6 @@
 // Small text helpers shared by the readers of outside bytes and the tools.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ int HexDigitValue(char c);
 // bytes (C0, DEL and the C1 characters) and bytes of no well-formed UTF-8 sequence become \xNN, so
 // no escape sequence or line break gets through; other UTF-8 (accented letters) stays as it is.
 std::string PrintableName(std::string_view name);
+
+// The next word of text from at (words are separated by spaces, tabs and line breaks), with at
+// moved past it; empty at the end.
+std::string_view NextBlankWord(std::string_view text, size_t& at);
 
 // Stores why (when error is given) and answers false, so a reader can `return Fail(error, ...)`.
 bool Fail(std::string* error, std::string why);

@@ -1,5 +1,10 @@
-// Hex digits and names shown on a terminal.
+// Hex digits, names shown on a terminal and blank-separated words.
 #include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
 
 using namespace platform;
 
@@ -41,4 +46,27 @@ TEST(Text, PrintableNamesLetNoControlThrough)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PrintableName(c.name), c.shown);
+}
+
+TEST(Text, BlankWordsSplitOnEveryBlank)
+{
+    using platform::NextBlankWord;
+    const struct {
+        std::string_view text;
+        std::vector<std::string_view> words;
+    } cases[] = {
+        {"[Name] Patrol", {"[Name]", "Patrol"}},
+        {"  \t3 Keldran\r\n1\vBrief\f", {"3", "Keldran", "1", "Brief"}},
+        {"one", {"one"}},
+        {" \r\n ", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string_view> got;
+        size_t at = 0;
+        for (std::string_view w = NextBlankWord(c.text, at); !w.empty(); w = NextBlankWord(c.text, at))
+            got.push_back(w);
+        EXPECT_EQ(got, c.words) << c.text;
+        EXPECT_EQ(at, c.text.size()) << c.text;
+    }
 }

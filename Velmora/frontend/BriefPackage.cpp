@@ -5,19 +5,9 @@
 
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "platform/Text.h"
 
 namespace {
-
-std::string_view NextBriefWord(std::string_view text, size_t& at)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (at < text.size() && blank(text[at]))
-        ++at;
-    const size_t start = at;
-    while (at < text.size() && !blank(text[at]))
-        ++at;
-    return text.substr(start, at - start);
-}
 
 bool BriefNumber(std::string_view word, int32_t& out)
 {
@@ -33,19 +23,19 @@ bool BriefPackage::ParseContents(std::string_view text)
     size_t at = 0;
     int32_t count = 0;
     BriefPackage read;
-    if (!BriefNumber(NextBriefWord(text, at), count) || count < 0 || static_cast<size_t>(count) > kMaxSlides)
+    if (!BriefNumber(platform::NextBlankWord(text, at), count) || count < 0 || static_cast<size_t>(count) > kMaxSlides)
         return false;
-    read.title = std::string(NextBriefWord(text, at).substr(0, 255));
-    if (!BriefNumber(NextBriefWord(text, at), read.headerNumber))
+    read.title = std::string(platform::NextBlankWord(text, at).substr(0, 255));
+    if (!BriefNumber(platform::NextBlankWord(text, at), read.headerNumber))
         return false;
-    read.header = std::string(NextBriefWord(text, at).substr(0, 255));
+    read.header = std::string(platform::NextBlankWord(text, at).substr(0, 255));
     for (int32_t i = 0; i < count; ++i) {
         BriefSlide s;
-        s.picture = std::string(NextBriefWord(text, at).substr(0, 255));
-        s.audio = std::string(NextBriefWord(text, at).substr(0, 255));
+        s.picture = std::string(platform::NextBlankWord(text, at).substr(0, 255));
+        s.audio = std::string(platform::NextBlankWord(text, at).substr(0, 255));
         int32_t* numbers[] = {&s.outcome, &s.objectId, &s.secondId, &s.condition, &s.x, &s.y, &s.width, &s.height};
         for (int32_t* n : numbers)
-            if (!BriefNumber(NextBriefWord(text, at), *n))
+            if (!BriefNumber(platform::NextBlankWord(text, at), *n))
                 return false;
         if (s.picture.empty())
             return false;

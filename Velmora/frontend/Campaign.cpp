@@ -2,20 +2,9 @@
 #include "Velmora/frontend/Campaign.h"
 
 #include "platform/FileIO.h"
+#include "platform/Text.h"
 
 namespace {
-
-// The next blank-separated word, or empty at the end.
-std::string_view NextCampaignWord(std::string_view text, size_t& at)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (at < text.size() && blank(text[at]))
-        ++at;
-    const size_t start = at;
-    while (at < text.size() && !blank(text[at]))
-        ++at;
-    return text.substr(start, at - start);
-}
 
 // Names are bare words of at most 255 characters, as the fixed fields of the game hold them.
 std::string CampaignName(std::string_view word) { return std::string(word.substr(0, 255)); }
@@ -34,16 +23,16 @@ bool Campaign::Read(const std::string& path)
 void Campaign::Parse(std::string_view text)
 {
     size_t at = 0;
-    for (std::string_view word = NextCampaignWord(text, at); !word.empty(); word = NextCampaignWord(text, at)) {
+    for (std::string_view word = platform::NextBlankWord(text, at); !word.empty(); word = platform::NextBlankWord(text, at)) {
         if (word == "[Name]") {
-            name = CampaignName(NextCampaignWord(text, at));
+            name = CampaignName(platform::NextBlankWord(text, at));
         } else if (word == "[Scenario]") {
-            const std::string_view scenario = NextCampaignWord(text, at);
-            const std::string_view brief = NextCampaignWord(text, at);
+            const std::string_view scenario = platform::NextBlankWord(text, at);
+            const std::string_view brief = platform::NextBlankWord(text, at);
             if (!scenario.empty() && scenarios.size() < kMaxMissions)
                 AddScenario(CampaignName(scenario), CampaignName(brief));
         } else if (word == "[VictoryBrief]") {
-            victoryBrief = CampaignName(NextCampaignWord(text, at));
+            victoryBrief = CampaignName(platform::NextBlankWord(text, at));
         }
     }
 }
