@@ -39,8 +39,8 @@ quiet() { "$@" >/dev/null; }
 
 stage install bash tools/deps.sh
 
-# Release: everything (program, tools, sample install, benchmarks, fuzz replayers); its tests are
-# the end-to-end runs and the few test programs that drive its programs.
+# Release: the program, tools, sample install and benchmarks (the fuzz replayers are the ASan
+# build's); its tests are the end-to-end runs and the few test programs that drive its programs.
 stage configure-release quiet cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVELMORA_END_TO_END=ON -DVELMORA_UNITY="$unity"
 stage build-release cmake --build build-release
