@@ -1,6 +1,7 @@
 // Motion model: construction, the command channels and the replay of their events in time order.
 #include "simshared/motion/MotionModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -448,6 +449,14 @@ void MotionModel::ApplyCommands(double t)
 {
     if (applying)
         return;
+    // Most queries of a pass find nothing due on any channel: the loop below would ask all of
+    // them and conclude the same.
+    if (t >= referenceTime && t < nothingDueBefore) {
+        forward = 1;
+        if (t > appliedUntil)
+            appliedUntil = t;
+        return;
+    }
     applying = 1;
     forward = t >= referenceTime ? 1 : 0;
     bool replanAll = false, replanTurns = false, replanHold = false;
@@ -505,6 +514,15 @@ void MotionModel::ApplyCommands(double t)
     }
     if (t > appliedUntil)
         appliedUntil = t;
+    constexpr uint32_t kEveryChannel = (1u << MotionChannel::kCount) - 1;
+    if ((dueKnown & kEveryChannel) == kEveryChannel) {
+        double earliest = HUGE_VAL;
+        for (double from : dueFrom)
+            earliest = std::min(earliest, from);
+        nothingDueBefore = earliest;
+    } else {
+        nothingDueBefore = -HUGE_VAL;
+    }
     applying = 0;
 }
 

@@ -2,6 +2,7 @@
 // game run the same model on the same commands, so either side can place a body at any time.
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -120,6 +121,9 @@ struct MotionModelFields {
     // Display cache, valid for cacheTime only: position, body pitch and roll (degrees), body
     // heading (compass degrees), body velocity.
     double cacheTime = -1.0;
+    // Not saved: no channel has an event due before this time while dueKnown holds every
+    // channel (-inf: unknown). Beside the cache, so a query that finds nothing due reads one line.
+    double nothingDueBefore = -HUGE_VAL;
     double cacheX = 0, cacheY = 0, cacheZ = 0, cachePitch = 0, cacheRoll = 0, cacheHeading = 0;
     double cacheVelocity[3] = {};
     // Per channel its slots (live and free); commandCount mirrors their number.
@@ -265,7 +269,11 @@ public:
 
 private:
     // Forgets the channel's due bound after its slots, flags or search start change.
-    void ForgetDue(int channel) { dueKnown &= ~(1u << channel); }
+    void ForgetDue(int channel)
+    {
+        dueKnown &= ~(1u << channel);
+        nothingDueBefore = -HUGE_VAL;
+    }
     // Whether a forward replay to t may find an event due on the channel.
     bool MayBeDue(int channel, double t);
     bool SettleReplanning(double t, bool& replanAll, bool& replanTurns, bool& replanHold);
