@@ -77,10 +77,22 @@ struct PassWorld {
     struct Position {
         double x, y, z;
     };
+    // As in the game, the contacts know the mount as a passive array: its detections fold into
+    // one sample per 120 s window instead of a new sample each pass.
+    static ContactWorld PassiveContactWorld()
+    {
+        ContactWorld w;
+        w.sensor = [](int32_t mount, int32_t, double, ContactSensorInfo& out) {
+            out.letter = 'S';
+            out.kind = 7;
+            return mount == 0;
+        };
+        return w;
+    }
     ClockChannel channel;
     SensorRecord record{};
     ObjectRecord object{};
-    ContactManager contacts;
+    ContactManager contacts{PassiveContactWorld()};
     std::vector<std::unique_ptr<EntityMirror>> entities;
     std::vector<Position> positions;
     std::unique_ptr<SensorUnit> unit;
@@ -117,14 +129,16 @@ BENCHMARK(BM_PlainRangesAndBearings);
 
 namespace {
 
-// What the pass spends placing the platforms alone.
+// What the pass spends placing the platforms alone (each pass at a new time, as in the game).
 void BM_PlatformStates(benchmark::State& state)
 {
     PassWorld world;
+    double t = 1.0;
     for (auto _ : state) {
         double sum = 0;
         for (auto& e : world.entities)
-            sum += e->StateAt(1.0).x;
+            sum += e->StateAt(t).x;
+        t += 5.0;
         benchmark::DoNotOptimize(sum);
     }
 }
