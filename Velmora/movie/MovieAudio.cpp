@@ -163,6 +163,12 @@ void DecodeAudioPayload(MovieStream& s, const uint8_t* payload, uint32_t size, u
 
 bool MovieClockIsManual() { return dynamic_cast<platform::ManualClock*>(&platform::CurrentClock()) != nullptr; }
 
+namespace {
+std::atomic<uint64_t> g_manualClockLooks{0};
+} // namespace
+
+uint64_t MovieManualClockLooks() { return g_manualClockLooks.load(std::memory_order_acquire); }
+
 void MovieWaitUntil(int64_t deadline, const std::atomic<bool>* flag, bool endWhen)
 {
     platform::Clock& clock = platform::CurrentClock();
@@ -175,8 +181,11 @@ void MovieWaitUntil(int64_t deadline, const std::atomic<bool>* flag, bool endWhe
         return;
     }
     // A stop request ends every wait: nothing may then hang on a clock that nobody moves.
-    while (clock.NowMilliseconds() < deadline && !(flag && flag->load(std::memory_order_acquire) == endWhen) && !IsMovieStopRequested())
+    while (clock.NowMilliseconds() < deadline && !(flag && flag->load(std::memory_order_acquire) == endWhen) && !IsMovieStopRequested()) {
+        if (!flag) // the playback thread's waits; the feeder's own are not counted
+            g_manualClockLooks.fetch_add(1, std::memory_order_acq_rel);
         std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
 }
 
 void SetUpMovieSound(MovieStream& s)

@@ -41,3 +41,7 @@ void ReleaseMovieSoundBuffer(MovieStream& stream);
 void MovieWaitUntil(int64_t deadline, const std::atomic<bool>* flag, bool endWhen);
 // True when the process clock is a manual one: the movie then runs on the software clock.
 bool MovieClockIsManual();
+// How many times the playback thread's waits (those without a flag) have looked at a manual
+// clock: a test moves the clock only after the playback has seen it, so a loaded machine cannot
+// make the clock outrun the movie.
+uint64_t MovieManualClockLooks();

@@ -36,12 +36,16 @@ struct Watch {
         };
         control.noticeHookArgument = this;
     }
-    // Moves the manual clock until the notice comes.
+    // Moves the manual clock until the notice comes, each step only once the playback thread has
+    // looked at the clock (or after 100 ms when it does not wait on it), so a loaded machine
+    // cannot make the clock run ahead of the movie.
     void RunOut(platform::ManualClock& clock)
     {
         for (int32_t i = 0; i < 200000 && notices.load() == 0; ++i) {
+            const uint64_t seen = MovieManualClockLooks();
+            for (int32_t k = 0; k < 2000 && MovieManualClockLooks() == seen && notices.load() == 0; ++k)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
             clock.Advance(10);
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         JoinMovieThread();
     }
@@ -125,8 +129,7 @@ TEST(MoviePlayer, WithoutASoundBufferTheSoftwareClockSetsThePace)
     ASSERT_EQ(OpenMovie("paced.wve", nullptr, &w.control, true), &w.control);
     w.RunOut(clock);
     EXPECT_EQ(w.frames.load(), 30);
-    // 30 chunks of 5,880 bytes at 88,200 bytes a second: two seconds of clock at least (the
-    // driver above may run ahead of threads that a loaded machine holds back).
+    // 30 chunks of 5,880 bytes at 88,200 bytes a second: two seconds of clock.
     EXPECT_GE(w.control.playTime, 1800);
-    EXPECT_LE(w.control.playTime, 8000);
+    EXPECT_LE(w.control.playTime, 3000);
 }
