@@ -38,6 +38,8 @@ private:
 ShellSoundWorld g_world;
 ShellClickSounds g_clicks;
 
+} // namespace
+
 SoundSettings ConfiguredSoundSettings()
 {
     SoundSettings s;
@@ -53,8 +55,6 @@ SoundSettings ConfiguredSoundSettings()
     s.ambientVolume = g_config.AmbientVolume;
     return s;
 }
-
-} // namespace
 
 std::string ShellSoundWorld::StationFolder() const { return GetInstallFolders().interface; }
 std::string ShellSoundWorld::MusicFolder() const { return GetInstallFolders().music; }

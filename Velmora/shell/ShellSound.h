@@ -17,6 +17,8 @@ public:
 
 // The program's sound device (SDL) with stream ends posted to the main window.
 SoundLibraryStartup ShellSoundStartup();
+// The configuration's sound settings as the sound manager takes them.
+SoundSettings ConfiguredSoundSettings();
 // Makes the sound manager with the configuration's sound settings on the world (null: the front
 // end's, which then lives as long as the program); a library that cannot start shows error 100
 // and leaves the game silent.
