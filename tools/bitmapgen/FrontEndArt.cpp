@@ -122,7 +122,7 @@ void Grid(Art& art, int32_t step, uint32_t colour)
 bool IsFrontEndShape(const std::string& base)
 {
     return base == "splash" || base == "menuback" || base == "title" || base == "sub" || base == "progressback" || base == "selectback" ||
-           base == "briefback" || base == "star" || base == "slide" || base == "debriefback";
+           base == "briefback" || base == "star" || base == "slide" || base == "debriefback" || base == "optionsback" || base == "optionsbars";
 }
 
 bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
@@ -156,6 +156,28 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
         if (variant.find(":sea") != std::string::npos)
             art.Gradient(Rgb(90, 130, 170), Rgb(8, 26, 52));
         art.Submarine(e.width * (1 - length) / 2, e.height * 0.1, e.width * length, e.height * 0.8, hull, Rgb(150, 180, 200));
+    } else if (base == "optionsback") {
+        // The console of the options: the tabs' column on the left, the recessed panel the tabs
+        // show in, and the title.
+        art.Gradient(Rgb(16, 34, 52), Rgb(4, 10, 20));
+        Grid(art, std::max(8, e.width / 40), Rgb(30, 70, 100));
+        auto sunken = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+            const int32_t x0 = e.width * (x - 4) / 800, y0 = e.height * (y - 4) / 600;
+            const int32_t x1 = e.width * (x + w + 3) / 800, y1 = e.height * (y + h + 3) / 600;
+            art.Box(x0, y0, x1, y1, Rgb(110, 130, 150));
+            art.Box(x0 + 2, y0 + 2, x1 - 2, y1 - 2, Rgb(0, 0, 0));
+        };
+        sunken(200, 80, 525, 395);
+        sunken(20, 105, 170, 335);
+        ok = Letter(art, fontFolder, std::max(8, e.height / 20), variant.empty() ? "OPTIONS" : variant, e.width * 30 / 800, e.height * 22 / 600,
+                    false, amber, why);
+    } else if (base == "optionsbars") {
+        // Ten rising bars from green to red, each a tenth of the width.
+        for (int32_t i = 0; i < 10; ++i) {
+            const int32_t x0 = e.width * i / 10, x1 = e.width * (i + 1) / 10 - 2;
+            const int32_t top = e.height - 1 - (e.height - 1) * (3 + 7 * i / 9) / 10;
+            art.Box(x0, top, std::max(x0, x1), e.height - 1, Rgb(40 + 215 * i / 9, 220 - 160 * i / 9, 40));
+        }
     } else if (base == "progressback") {
         art.Gradient(Rgb(6, 24, 48), Rgb(0, 6, 16));
         art.Submarine(e.width * 0.25, e.height * 0.55, e.width * 0.5, e.height * 0.2, Rgb(20, 24, 30), Rgb(60, 80, 100));
