@@ -296,6 +296,9 @@ void SoundOptionsPanel::PlayTestSound(int32_t volume)
 int32_t SoundOptionsPanel::handleCommand(int32_t command, intptr_t value)
 {
     SoundManager* sound = host.Sound();
+    // A disabled switch sends nothing: no recogniser, or a training mission.
+    if (command >= 600 && command <= 605 && !switches[static_cast<size_t>(command - 600)].Enabled())
+        return 1;
     switch (command) {
     case 600:
         Invert(block.AllowVoiceRec);
