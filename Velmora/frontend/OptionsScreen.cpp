@@ -191,8 +191,35 @@ void OptionsScreen::unloadMemObjects()
     BaseWindow::unloadMemObjects();
 }
 
-int32_t OptionsScreen::WMChar(int32_t code, int32_t)
+int32_t OptionsScreen::WMKeyDown(int32_t virtualKey, intptr_t keyData)
 {
+    BaseWindow* controls = currentTab == kTabControls ? CurrentPanel() : nullptr;
+    return controls ? controls->WMKeyDown(virtualKey, keyData) : 0;
+}
+
+int32_t OptionsScreen::WMSysKeyDown(int32_t virtualKey, intptr_t keyData)
+{
+    BaseWindow* controls = currentTab == kTabControls ? CurrentPanel() : nullptr;
+    return controls ? controls->WMSysKeyDown(virtualKey, keyData) : 0;
+}
+
+int32_t OptionsScreen::WMKeyUp(int32_t virtualKey, intptr_t keyData)
+{
+    BaseWindow* controls = currentTab == kTabControls ? CurrentPanel() : nullptr;
+    return controls ? controls->WMKeyUp(virtualKey, keyData) : 0;
+}
+
+int32_t OptionsScreen::WMSysKeyUp(int32_t virtualKey, intptr_t keyData)
+{
+    BaseWindow* controls = currentTab == kTabControls ? CurrentPanel() : nullptr;
+    return controls ? controls->WMSysKeyUp(virtualKey, keyData) : 0;
+}
+
+int32_t OptionsScreen::WMChar(int32_t code, int32_t kind)
+{
+    // The character of a key just bound is the binding's, not Enter's or Escape's.
+    if (currentTab == kTabControls && CurrentPanel() && CurrentPanel()->WMChar(code, kind))
+        return 1;
     if (code == 13)
         return SendWindowCommand(this, kOk, 0);
     if (code == 27)

@@ -22,6 +22,11 @@ public:
     void loadMemObjects() override;
     void unloadMemObjects() override;
     int32_t WMChar(int32_t code, int32_t kind) override;
+    // Keys go to the controls tab while it is shown.
+    int32_t WMKeyDown(int32_t virtualKey, intptr_t keyData) override;
+    int32_t WMSysKeyDown(int32_t virtualKey, intptr_t keyData) override;
+    int32_t WMKeyUp(int32_t virtualKey, intptr_t keyData) override;
+    int32_t WMSysKeyUp(int32_t virtualKey, intptr_t keyData) override;
     int32_t handleCommand(int32_t id, intptr_t value) override;
 
     // 3 from the main menu, 15 from a mission.
