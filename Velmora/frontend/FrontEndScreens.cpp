@@ -7,6 +7,7 @@
 #include "Velmora/frontend/Campaign.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
+#include "Velmora/frontend/OptionsScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/shell/GameShell.h"
@@ -30,6 +31,7 @@ BaseWindow* MakeFrontEndScreen(int32_t number, BaseWindow* parent, int32_t width
     case kScreenMissionSelect: return new MissionSelectionScreen(parent, width, height);
     case kScreenTextBrief: return new TextBriefScreen(parent, width, height);
     case kScreenSlideBrief: return new SlideBriefScreen(parent, width, height);
+    case kScreenOptions: return new OptionsScreen(parent, width, height);
     default: return nullptr;
     }
 }
