@@ -1,0 +1,273 @@
+// The options: gauge steps and volumes, the display switch of the 3D tab on a fake device, the
+// adapter and mode lists, card rules, and the preview's floor and clock.
+#include "Velmora/frontend/OptionsScreen.h"
+
+#include <cmath>
+#include <climits>
+
+#include "Pravel/ComboBox.h"
+#include "Pravel/TestScreen.h"
+#include "Velmora/frontend/DisplaySwitch.h"
+#include "Velmora/frontend/GraphicOptionsPanel.h"
+#include "Velmora/frontend/OptionsGauge.h"
+#include "Velmora/shell/GameShell.h"
+
+namespace {
+
+AdapterInfo MakeAdapter(int32_t index, const char* description, std::vector<std::pair<int32_t, int32_t>> sizes, bool windowed = true)
+{
+    AdapterInfo a{};
+    a.adapterIndex = index;
+    std::snprintf(a.description, sizeof a.description, "%s", description);
+    a.deviceCount = 1;
+    a.devices[0].deviceIndex = 0;
+    a.devices[0].windowedCapable = windowed ? 1 : 0;
+    a.devices[0].modeCount = static_cast<int32_t>(sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i)
+        a.devices[0].modes[i] = AdapterModeEntry{static_cast<int32_t>(i), sizes[i].first, sizes[i].second, 1};
+    return a;
+}
+
+// A display that records what the switch does to it; Init fails as often as told.
+class FakeDisplay : public DisplayDevice {
+public:
+    std::vector<AdapterInfo> adapters;
+    std::vector<DisplayChoice> inits;
+    int32_t failures = 0;
+    int32_t destroyed = 0, shutdowns = 0, fatal = 0, reopened = 0;
+    bool clearWithQuad = false;
+    bool atiFixed = false;
+
+    std::vector<AdapterInfo> Adapters() override { return adapters; }
+    void DestroyScreens() override { ++destroyed; }
+    void Shutdown() override { ++shutdowns; }
+    bool Init(const DisplayChoice& choice, bool) override
+    {
+        inits.push_back(choice);
+        return failures-- <= 0;
+    }
+    void Started() override {}
+    void Fatal() override { ++fatal; }
+    void ReopenOptions() override { ++reopened; }
+    bool FullScreenRequested() override { return false; }
+    bool WantManualClear() override { return false; }
+    bool AtiFixed() override { return atiFixed; }
+    void SetClearWithQuad(bool on) override { clearWithQuad = on; }
+};
+
+class OptionsDisplay : public TestScreen {
+protected:
+    void SetUp() override
+    {
+        TestScreen::SetUp();
+        TestFont();
+        saved = g_config;
+        savedShell = Shell().radeon;
+        display.adapters = {MakeAdapter(0, "Plain card", {{640, 480}, {800, 600}, {1024, 768}}),
+                            MakeAdapter(1, "Old card", {{640, 480}})};
+        SetEffectiveDisplayChoice(DisplayChoice{0, 0, 2});
+    }
+    void TearDown() override
+    {
+        g_config = saved;
+        Shell().radeon = savedShell;
+        TestScreen::TearDown();
+    }
+    GraphicOptionsPanel* MakePanel()
+    {
+        auto* panel = new GraphicOptionsPanel(root, DefaultOptionsHost(), &display);
+        root->AddOverlay(panel);
+        panel->LoadFromSettings();
+        panel->Refresh();
+        return panel;
+    }
+    void Drop(GraphicOptionsPanel* panel)
+    {
+        root->RemoveOverlay(panel);
+        delete panel;
+    }
+    FakeDisplay display;
+    ConfigRecord saved{};
+    bool savedShell = false;
+};
+
+} // namespace
+
+TEST(OptionsGaugeSteps, EachLevelIsAVolumeAndBack)
+{
+    const int32_t volumes[11] = {0, 12, 25, 38, 50, 63, 76, 88, 101, 114, 127};
+    for (int32_t level = 1; level <= 10; ++level) {
+        EXPECT_EQ(GaugeLevelVolume(level), volumes[level]) << level;
+        EXPECT_EQ(VolumeGaugeLevel(volumes[level]), level) << level;
+    }
+    EXPECT_EQ(VolumeGaugeLevel(65), 5);
+    EXPECT_EQ(VolumeGaugeLevel(0), 0);
+    // Values from outside the ten steps never make a volume above 127 or below the first step.
+    const struct {
+        int32_t level, volume;
+    } clamped[] = {{0, 12}, {-3, 12}, {11, 127}, {1 << 30, 127}, {INT32_MIN, 12}};
+    for (const auto& c : clamped)
+        EXPECT_EQ(GaugeLevelVolume(c.level), c.volume) << c.level;
+    EXPECT_EQ(VolumeGaugeLevel(500), 10);
+    EXPECT_EQ(VolumeGaugeLevel(-40), 0);
+}
+
+TEST(OptionsModeList, OnlyModesAtLeast800WideWithTheirPixelKinds)
+{
+    AdapterInfo a = MakeAdapter(0, "x", {{640, 480}, {800, 600}, {1280, 1024}});
+    a.devices[0].modes[2].pixelKind = 7;
+    const std::vector<ModeItem> items = ModeListItems(a);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, "800 x 600 R5G6B5");
+    EXPECT_EQ(items[0].mode, 1);
+    EXPECT_EQ(items[1].text, "1280 x 1024 UNSUPPORTED");
+    EXPECT_TRUE(ModeListItems(MakeAdapter(0, "x", {{640, 480}})).empty());
+    // A count past the table is read no further than the table.
+    a.devices[0].modeCount = 1000;
+    EXPECT_LE(ModeListItems(a).size(), static_cast<size_t>(AdapterDeviceEntry::kMaxModes));
+    a.deviceCount = 0;
+    EXPECT_TRUE(ModeListItems(a).empty());
+}
+
+TEST_F(OptionsDisplay, TheFirstAdapterItemSwitchesToAdapterZeroModeOne)
+{
+    GraphicOptionsPanel* panel = MakePanel();
+    panel->ChooseAdapterItem(0);
+    // Posted: nothing happens inside the command that asked.
+    EXPECT_TRUE(display.inits.empty());
+    EXPECT_TRUE(DisplaySwitchPending());
+    Drop(panel); // the switch destroys the screens before it runs
+    RunPendingDisplaySwitch();
+    ASSERT_EQ(display.inits.size(), 1u);
+    EXPECT_EQ(display.inits[0].adapter, 0);
+    EXPECT_EQ(display.inits[0].device, 0);
+    EXPECT_EQ(display.inits[0].mode, 1);
+    EXPECT_EQ(display.destroyed, 1);
+    EXPECT_EQ(display.reopened, 1);
+    EXPECT_EQ(g_config.ModeID, 1);
+}
+
+TEST_F(OptionsDisplay, AnAdapterWithOnlySmallModesListsNone)
+{
+    g_config.AdapterID = 1;
+    GraphicOptionsPanel* panel = MakePanel();
+    EXPECT_EQ(panel->AdapterList()->GetSelectedIndex(), 2);
+    EXPECT_TRUE(panel->ModeItems().empty());
+    EXPECT_EQ(panel->ModeList()->GetItemCount(), 0);
+    g_config.AdapterID = 0;
+    panel->LoadFromSettings();
+    panel->Refresh();
+    EXPECT_EQ(panel->ModeList()->GetItemCount(), 2);
+    // An adapter the layer does not list leaves the choice at "none" and the modes empty.
+    g_config.AdapterID = 7;
+    panel->LoadFromSettings();
+    panel->Refresh();
+    EXPECT_EQ(panel->AdapterList()->GetSelectedIndex(), 0);
+    EXPECT_EQ(panel->ModeList()->GetItemCount(), 0);
+    Drop(panel);
+}
+
+TEST_F(OptionsDisplay, ARadeonWithoutTheFixOffersOnlyStillWater)
+{
+    display.adapters[0] = MakeAdapter(0, "ATI Radeon 9700", {{800, 600}});
+    g_config.TerrainAnimWater = 3;
+    ASSERT_TRUE(ApplyDisplayMode(display, 0, 0, 1, true, false, false));
+    EXPECT_EQ(g_config.TerrainAnimWater, 0);
+    EXPECT_TRUE(Shell().radeon);
+    GraphicOptionsPanel* panel = MakePanel();
+    for (int32_t id = 304; id <= 306; ++id)
+        EXPECT_EQ(static_cast<BaseWidget*>(panel->Control(id))->enabled, 0) << id;
+    EXPECT_EQ(static_cast<BaseWidget*>(panel->Control(303))->enabled, 1);
+    Drop(panel);
+    // With the driver known fixed the card is an ordinary one.
+    display.atiFixed = true;
+    g_config.TerrainAnimWater = 3;
+    ASSERT_TRUE(ApplyDisplayMode(display, 0, 0, 1, true, false, false));
+    EXPECT_EQ(g_config.TerrainAnimWater, 3);
+    EXPECT_FALSE(Shell().radeon);
+}
+
+TEST_F(OptionsDisplay, AFailedSwitchFallsBackOnceThenEnds)
+{
+    display.failures = 1;
+    ASSERT_TRUE(ApplyDisplayMode(display, 1, 0, 3, true, false, true));
+    ASSERT_EQ(display.inits.size(), 2u);
+    EXPECT_EQ(display.inits[1].mode, 2) << "the effective choice";
+    EXPECT_EQ(display.fatal, 0);
+    EXPECT_EQ(DisplaySwitchStatus(), 0);
+    display.inits.clear();
+    display.failures = 2;
+    EXPECT_FALSE(ApplyDisplayMode(display, 1, 0, 3, true, false, true));
+    EXPECT_EQ(display.inits.size(), 2u);
+    EXPECT_EQ(display.fatal, 1);
+    EXPECT_EQ(display.reopened, 1) << "only the first, working switch reopened the options";
+    EXPECT_EQ(DisplaySwitchStatus(), 1);
+}
+
+TEST_F(OptionsDisplay, FromAMissionBothListsAreDisabled)
+{
+    GraphicOptionsPanel* panel = MakePanel();
+    panel->EnableDisplayLists(15);
+    EXPECT_EQ(panel->AdapterList()->enabled, 0);
+    EXPECT_EQ(panel->ModeList()->enabled, 0);
+    panel->EnableDisplayLists(3);
+    EXPECT_EQ(panel->AdapterList()->enabled, 1);
+    EXPECT_EQ(panel->ModeList()->enabled, 1);
+    Drop(panel);
+}
+
+TEST_F(OptionsDisplay, CancelSwitchesBackOnlyAfterASwitch)
+{
+    GraphicOptionsPanel* panel = MakePanel();
+    g_config.ModeID = 2;
+    EXPECT_FALSE(panel->RevertSwitchesDisplay());
+    panel->Revert();
+    EXPECT_FALSE(DisplaySwitchPending());
+    g_config.ModeID = 1; // a switch made while the tab was open
+    EXPECT_TRUE(panel->RevertSwitchesDisplay());
+    panel->Revert();
+    EXPECT_TRUE(DisplaySwitchPending());
+    Drop(panel);
+    RunPendingDisplaySwitch();
+    ASSERT_EQ(display.inits.size(), 1u);
+    EXPECT_EQ(display.inits[0].mode, 2);
+    EXPECT_EQ(display.reopened, 0);
+}
+
+TEST_F(OptionsDisplay, ThePreviewFloorWrapsAndIsNeverReadOutside)
+{
+    GraphicOptionsPanel* panel = MakePanel();
+    const PreviewFloor& floor = panel->Floor();
+    ASSERT_EQ(floor.grid.size(), 257u * 257u);
+    const double column0 = floor.HeightAt(0, 4000);
+    EXPECT_EQ(floor.HeightAt(-3000, 4000), column0);
+    EXPECT_EQ(floor.HeightAt(257000, 4000), column0);
+    EXPECT_EQ(floor.HeightAt(1000, 4000), floor.grid[4 * 257 + 1] * 2500.0);
+    for (double v : {1e300, -1e300, std::nan("")})
+        EXPECT_EQ(floor.HeightAt(v, 4000), column0) << v;
+    // Without a shown 3D tab the scene's ground is at -500.
+    EXPECT_EQ(PreviewGroundHeight(0, 0), -500);
+    panel->CreatePreview();
+    EXPECT_EQ(PreviewGroundHeight(1000, 4000), floor.HeightAt(1000, 4000));
+    Drop(panel);
+    EXPECT_EQ(PreviewGroundHeight(1000, 4000), -500);
+}
+
+TEST(OptionsPreview, TheTimeOfDayFollowsTheSwitches)
+{
+    const struct {
+        bool underwater, night, embm;
+        double seconds;
+    } cases[] = {
+        {true, true, false, 82800}, {true, false, true, 39600}, {false, true, true, 82800},
+        {false, false, true, 28800}, {false, false, false, 39600},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PickPreviewTime(c.underwater, c.night, c.embm), c.seconds) << c.underwater << c.night << c.embm;
+}
+
+TEST(OptionsNotify, ASessionNoticeWithoutAnOptionsScreenIsIgnored)
+{
+    EXPECT_FALSE(OptionsScreen::OnMultiplayerOptionsNotify(9));
+    EXPECT_FALSE(OptionsScreen::OnMultiplayerOptionsNotify(3));
+}
