@@ -126,6 +126,9 @@ void Print(OptionsScreen& screen)
         PrintRows(*controls);
     if (sound)
         std::printf("enabled 601 %d\n", sound->Switch(601).Enabled() ? 1 : 0);
+    if (OptionsPanel* crew = screen.GetPanel(9407))
+        for (int32_t id = 500; id <= 503; ++id)
+            std::printf("enabled %d %d\n", id, Enabled(crew->FindChildById(id)));
     if (auto* graphics = dynamic_cast<GraphicOptionsPanel*>(screen.GetPanel(9406)))
         std::printf("enabled 318 %d\n", Enabled(graphics->Control(318)));
     for (int32_t id = 602; sound && id <= 605; ++id)
