@@ -53,6 +53,13 @@ int32_t TextWidth(const char* text)
 
 } // namespace
 
+void OpenOptionsScreen(int32_t returnScreen)
+{
+    ShowScreen(kScreenOptions, true);
+    if (auto* options = dynamic_cast<OptionsScreen*>(GetScreen(kScreenOptions)))
+        options->SetReturnScreen(returnScreen);
+}
+
 OptionsScreen::OptionsScreen(BaseWindow* parentWindow, int32_t width, int32_t height, OptionsHost* optionsHost)
     : BaseWindow(parentWindow, "Options", 0, 0, width, height, kScreenOptions), host(optionsHost ? *optionsHost : DefaultOptionsHost())
 {
@@ -159,12 +166,16 @@ void OptionsScreen::loadMemObjects()
         archive->SetArchiveDirectory(layer->Services().graphicsFolder.c_str());
         archive->SelectArchive("options");
     }
+    // Opened while a mission runs, the options go back to it.
+    if (host.GameContainerExists())
+        returnScreen = kScreenGameContainer;
     UpdateDefaultsButtons();
     for (int32_t tab : kLoadOrder)
         panels[static_cast<size_t>(tab - kFirstTab)]->LoadFromSettings();
     for (OptionsPanel* panel : panels)
         panel->Refresh();
     BaseWindow::loadMemObjects();
+    SetReturnScreen(returnScreen);
     SelectTabIndex(currentTab - kFirstTab);
     popup = nullptr;
     AttachPopup(CurrentPanel());
@@ -184,6 +195,8 @@ void OptionsScreen::unloadMemObjects()
         g_notified = nullptr;
     if (returnScreen == kScreenGameContainer)
         KeyRepeatEnabled = 0;
+    // The next opening says where it came from; the main menu does not.
+    returnScreen = kScreenMainMenu;
     if (popup) {
         popup->Hide();
         popup = nullptr;

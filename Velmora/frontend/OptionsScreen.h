@@ -11,6 +11,9 @@ class RadioGroup;
 class SimpleButton;
 class StaticText;
 
+// Shows screen 6 that returns to the given screen (3 the main menu, 15 the mission).
+void OpenOptionsScreen(int32_t returnScreen);
+
 class OptionsScreen : public BaseWindow {
 public:
     static constexpr int32_t kOk = 9400, kCancel = 9401, kDefaults1 = 9402, kDefaults2 = 9403, kFirstTab = 9415, kLastTab = 9420;
@@ -29,7 +32,7 @@ public:
     int32_t WMSysKeyUp(int32_t virtualKey, intptr_t keyData) override;
     int32_t handleCommand(int32_t id, intptr_t value) override;
 
-    // 3 from the main menu, 15 from a mission.
+    // 3 from the main menu, 15 from a mission; back to 3 once the screen has closed.
     void SetReturnScreen(int32_t screen);
     int32_t ReturnScreen() const { return returnScreen; }
     // False while the controls tab waits for a key.
