@@ -150,8 +150,10 @@ void RunEscapeMenu(GameContainer& container)
     switch (choice) {
     case EscapeMenu::kOptions:
         // The container pauses for the options screen; without one in the build the mission runs on.
-        if (GetScreen(kScreenOptions) || CreateScreen(kScreenOptions, nullptr))
+        if (GetScreen(kScreenOptions) || CreateScreen(kScreenOptions, nullptr)) {
             container.handleCommand(1300, 0);
+            ShowScreen(kScreenOptions, true);
+        }
         break;
     case EscapeMenu::kReference: container.HandleTaskBarCommand(1096); break;
     case EscapeMenu::kStatus: {
