@@ -20,7 +20,7 @@ namespace {
 
 DisplayChoice g_effective{0, 0, 1};
 bool g_effectiveSet = false;
-int32_t g_status = 0;
+int32_t g_switchStatus = 0;
 
 struct PendingSwitch {
     DisplayDevice* device = nullptr;
@@ -30,7 +30,7 @@ struct PendingSwitch {
 };
 PendingSwitch g_pending;
 
-const AdapterInfo* FindAdapter(const std::vector<AdapterInfo>& adapters, int32_t index)
+const AdapterInfo* FindListedAdapter(const std::vector<AdapterInfo>& adapters, int32_t index)
 {
     for (const AdapterInfo& a : adapters)
         if (a.adapterIndex == index)
@@ -38,9 +38,9 @@ const AdapterInfo* FindAdapter(const std::vector<AdapterInfo>& adapters, int32_t
     return nullptr;
 }
 
-bool WindowedCapable(const std::vector<AdapterInfo>& adapters, const DisplayChoice& choice)
+bool ChoiceWindowedCapable(const std::vector<AdapterInfo>& adapters, const DisplayChoice& choice)
 {
-    const AdapterInfo* a = FindAdapter(adapters, choice.adapter);
+    const AdapterInfo* a = FindListedAdapter(adapters, choice.adapter);
     return a && choice.device >= 0 && choice.device < a->deviceCount && a->devices[choice.device].windowedCapable;
 }
 
@@ -143,7 +143,7 @@ void SetEffectiveDisplayChoice(const DisplayChoice& choice)
     g_effectiveSet = true;
 }
 
-int32_t DisplaySwitchStatus() { return g_status; }
+int32_t DisplaySwitchStatus() { return g_switchStatus; }
 
 bool ApplyDisplayMode(DisplayDevice& device, int32_t adapter, int32_t deviceIndex, int32_t mode, bool windowedCapable, bool fallback,
                       bool reopen)
@@ -155,13 +155,13 @@ bool ApplyDisplayMode(DisplayDevice& device, int32_t adapter, int32_t deviceInde
     const DisplayChoice choice{adapter, deviceIndex, mode};
     if (!device.Init(choice, windowed)) {
         if (fallback) {
-            g_status = 1;
+            g_switchStatus = 1;
             device.Fatal();
             return false;
         }
         const DisplayChoice last = EffectiveDisplayChoice();
         const std::vector<AdapterInfo> adapters = device.Adapters();
-        if (!ApplyDisplayMode(device, last.adapter, last.device, last.mode, WindowedCapable(adapters, last), true, reopen))
+        if (!ApplyDisplayMode(device, last.adapter, last.device, last.mode, ChoiceWindowedCapable(adapters, last), true, reopen))
             return false;
         return true;
     }
@@ -170,7 +170,7 @@ bool ApplyDisplayMode(DisplayDevice& device, int32_t adapter, int32_t deviceInde
     g_config.AdapterID = adapter;
     device.Started();
     const std::vector<AdapterInfo> adapters = device.Adapters();
-    const AdapterInfo* info = FindAdapter(adapters, adapter);
+    const AdapterInfo* info = FindListedAdapter(adapters, adapter);
     const AdapterWorkarounds rules = WorkaroundsFor(info ? info->description : "", device.WantManualClear(), device.AtiFixed());
     Shell().voodoo = rules.voodoo;
     Shell().radeon = rules.radeon;

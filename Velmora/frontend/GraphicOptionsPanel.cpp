@@ -36,7 +36,7 @@ constexpr SwitchRow kSwitches[] = {
     {314, 352, 1355, nullptr},                        {315, 374, 1356, nullptr},
 };
 
-class SharedCombo : public ComboBox {
+class SharedSkinDisplayList : public ComboBox {
 public:
     using ComboBox::ComboBox;
     void loadMemObjects() override
@@ -46,12 +46,12 @@ public:
     }
 };
 
-ComboBox* MakeList(BaseWindow* parent, int32_t id, int32_t px, int32_t py, int32_t pw, int32_t openHeight)
+ComboBox* MakeDisplayList(BaseWindow* parent, int32_t id, int32_t px, int32_t py, int32_t pw, int32_t openHeight)
 {
     int32_t ph = 22;
     OptionsPanel::Design(&px, &py);
     OptionsPanel::Design(&pw, &ph);
-    auto* box = new SharedCombo(parent, id, ComboBox::kDropDownList, px, py, pw, ph, openHeight, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
+    auto* box = new SharedSkinDisplayList(parent, id, ComboBox::kDropDownList, px, py, pw, ph, openHeight, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
     box->SetTextColor(0xFFFFFF);
     box->SetBackgroundColor(0x000000);
     box->SetBorderColor(181);
@@ -125,8 +125,8 @@ GraphicOptionsPanel::GraphicOptionsPanel(BaseWindow* parentWindow, OptionsHost& 
 {
     adapterInfo = device.Adapters();
     MakeOptionLabel(this, 302, 10, 5, OptionText(1244));
-    adapters = MakeList(this, 300, 10, 25, 240, 150);
-    modes = MakeList(this, 301, 260, 25, 240, 300);
+    adapters = MakeDisplayList(this, 300, 10, 25, 240, 150);
+    modes = MakeDisplayList(this, 301, 260, 25, 240, 300);
     detail = new RadioGroup(4, 1);
     const char* detailBitmaps[4] = {"Off.bmp", "low.bmp", "med.bmp", "high.bmp"};
     for (int32_t i = 0; i < 4; ++i) {

@@ -26,16 +26,6 @@ constexpr RuleRow kRules[MultiplayerOptionsPanel::kRows] = {
 };
 constexpr uint32_t kAllLocks = 0x1FF;
 
-int32_t DesignTextWidth(const char* text)
-{
-    GxPoint size{0, 0};
-    if (Font* font = GetDefaultFont())
-        font->MeasureText(text, static_cast<int32_t>(std::strlen(text)), &size);
-    int32_t hundred = 100, unused = 0;
-    ScaleToScreen(&hundred, &unused, nullptr);
-    return hundred > 0 ? size.x * 100 / hundred : size.x;
-}
-
 } // namespace
 
 MultiplayerOptionsPanel::MultiplayerOptionsPanel(BaseWindow* parentWindow, OptionsHost& optionsHost)

@@ -185,6 +185,16 @@ void OptionSwitch::Enable(bool on)
 
 bool OptionSwitch::Enabled() const { return button && button->enabled; }
 
+int32_t DesignTextWidth(const char* text)
+{
+    GxPoint size{0, 0};
+    if (Font* font = GetDefaultFont())
+        font->MeasureText(text, static_cast<int32_t>(std::strlen(text)), &size);
+    int32_t hundred = 100, unused = 0;
+    ScaleToScreen(&hundred, &unused, nullptr);
+    return hundred > 0 ? size.x * 100 / hundred : size.x;
+}
+
 const char* OptionText(int32_t textId)
 {
     const char* text = GetText(textId);

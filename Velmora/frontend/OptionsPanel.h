@@ -87,6 +87,8 @@ struct OptionSwitch {
     bool Enabled() const;
 };
 OptionSwitch MakeOptionSwitch(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t textId, int32_t labelX, int32_t labelY);
+// The width of a text in the default font, in design units.
+int32_t DesignTextWidth(const char* text);
 // The text of an id; "" when there is none.
 const char* OptionText(int32_t id);
 // A white label at a design point of the panel.

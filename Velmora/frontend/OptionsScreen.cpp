@@ -40,17 +40,6 @@ constexpr int32_t kRevertOrder[6] = {9420, 9419, 9418, 9417, 9415, 9416};
 
 bool AidTab(int32_t tab) { return tab == OptionsScreen::kTabGame || tab == OptionsScreen::kTabCrew || tab == OptionsScreen::kTabMultiplayer; }
 
-int32_t TextWidth(const char* text)
-{
-    GxPoint size{0, 0};
-    if (Font* font = GetDefaultFont())
-        font->MeasureText(text, static_cast<int32_t>(std::strlen(text)), &size);
-    // Laid out in design units.
-    int32_t hundred = 100, unused = 0;
-    ScaleToScreen(&hundred, &unused, nullptr);
-    return hundred > 0 ? size.x * 100 / hundred : size.x;
-}
-
 } // namespace
 
 void OpenOptionsScreen(int32_t returnScreen)
@@ -300,7 +289,7 @@ void OptionsScreen::UpdateDefaultsButtons()
     const bool aids = AidTab(currentTab);
     if (!defaults[0]) {
         ArchiveScope options("options");
-        const int32_t width = TextWidth(OptionText(1412));
+        const int32_t width = DesignTextWidth(OptionText(1412));
         const int32_t xs[2] = {210, width + 270};
         const int32_t captionXs[2] = {250, width + 310};
         for (int32_t i = 0; i < 2; ++i) {

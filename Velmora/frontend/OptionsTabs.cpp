@@ -31,7 +31,7 @@ RadioGroup* MakeChoiceRow(BaseWindow* parent, int32_t firstId, const int32_t* xs
     return group;
 }
 
-void Invert(bool& flag) { flag = !flag; }
+void InvertSetting(bool& flag) { flag = !flag; }
 
 } // namespace
 
@@ -105,12 +105,12 @@ void GameOptionsPanel::ResetDefaults(int32_t mode)
 int32_t GameOptionsPanel::handleCommand(int32_t command, intptr_t)
 {
     switch (command) {
-    case 400: Invert(block.ShowTheDead); return 1;
-    case 408: Invert(block.ShowTruth); return 1;
-    case 409: Invert(block.ShowAllied); return 1;
-    case 411: Invert(block.QuickLaunch); return 1;
+    case 400: InvertSetting(block.ShowTheDead); return 1;
+    case 408: InvertSetting(block.ShowTruth); return 1;
+    case 409: InvertSetting(block.ShowAllied); return 1;
+    case 411: InvertSetting(block.QuickLaunch); return 1;
     case 410:
-        Invert(block.EnableTips);
+        InvertSetting(block.EnableTips);
         SetToolTipsEnabled(block.EnableTips ? 1 : 0);
         return 1;
     case 401: case 402: case 403: case 404: block.MapScrollSpeed = static_cast<uint32_t>(command - 401); return 1;
@@ -162,10 +162,10 @@ void CrewOptionsPanel::ResetDefaults(int32_t mode)
 int32_t CrewOptionsPanel::handleCommand(int32_t command, intptr_t)
 {
     switch (command) {
-    case 500: Invert(block.RadarCrewOn); return 1;
-    case 501: Invert(block.VantrelCrewOn); return 1;
-    case 502: Invert(block.SonarCrewOn); return 1;
-    case 503: Invert(block.FireControlCrewOn); return 1;
+    case 500: InvertSetting(block.RadarCrewOn); return 1;
+    case 501: InvertSetting(block.VantrelCrewOn); return 1;
+    case 502: InvertSetting(block.SonarCrewOn); return 1;
+    case 503: InvertSetting(block.FireControlCrewOn); return 1;
     default: return 0;
     }
 }
@@ -175,16 +175,8 @@ int32_t CrewOptionsPanel::handleCommand(int32_t command, intptr_t)
 SoundOptionsPanel::SoundOptionsPanel(BaseWindow* parentWindow, OptionsHost& optionsHost)
     : OptionsPanel(parentWindow, "SoundOptions", 9408, optionsHost)
 {
-    GxPoint size{0, 0};
     const char* on = OptionText(1223);
-    if (Font* font = GetDefaultFont())
-        font->MeasureText(on, static_cast<int32_t>(std::strlen(on)), &size);
-    int32_t width = size.x, unused = 0;
-    // The caption is measured on the screen; the rows are laid out in design units.
-    int32_t screenHundred = 100;
-    ScaleToScreen(&screenHundred, &unused, nullptr);
-    if (screenHundred > 0)
-        width = width * 100 / screenHundred;
+    const int32_t width = DesignTextWidth(on);
     MakeOptionLabel(this, 0, 10, 11, OptionText(1222));
     switches[0] = MakeOptionSwitch(this, 600, 10, 32, 1223, 35, 33);
     switches[1] = MakeOptionSwitch(this, 601, width + 45, 32, 1224, width + 70, 33);
@@ -301,7 +293,7 @@ int32_t SoundOptionsPanel::handleCommand(int32_t command, intptr_t value)
         return 1;
     switch (command) {
     case 600:
-        Invert(block.AllowVoiceRec);
+        InvertSetting(block.AllowVoiceRec);
         if (!block.AllowVoiceRec) {
             block.AlwaysOnVoiceRec = false;
             switches[1].Set(false);
@@ -310,18 +302,18 @@ int32_t SoundOptionsPanel::handleCommand(int32_t command, intptr_t value)
         if (parent)
             parent->InvalidateTree();
         return 1;
-    case 601: Invert(block.AlwaysOnVoiceRec); return 1;
+    case 601: InvertSetting(block.AlwaysOnVoiceRec); return 1;
     case 602:
-        Invert(block.DisableMusic);
+        InvertSetting(block.DisableMusic);
         if (!block.DisableMusic && !(sound && sound->IsMusicPlaying()))
             host.StartMusic();
         else if (block.DisableMusic)
             host.StopMusic();
         switches[2].Set(!block.DisableMusic);
         return 1;
-    case 603: Invert(block.DisableVoice); switches[3].Set(!block.DisableVoice); return 1;
-    case 604: Invert(block.DisableAmbient); switches[4].Set(!block.DisableAmbient); return 1;
-    case 605: Invert(block.DisableSounds); switches[5].Set(!block.DisableSounds); return 1;
+    case 603: InvertSetting(block.DisableVoice); switches[3].Set(!block.DisableVoice); return 1;
+    case 604: InvertSetting(block.DisableAmbient); switches[4].Set(!block.DisableAmbient); return 1;
+    case 605: InvertSetting(block.DisableSounds); switches[5].Set(!block.DisableSounds); return 1;
     case 606: case 607: case 608: case 609: {
         // A level outside the gauge's ten steps is clamped, never scaled past the loudest volume.
         const int32_t volume = GaugeLevelVolume(static_cast<int32_t>(value));

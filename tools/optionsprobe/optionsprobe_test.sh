@@ -2,7 +2,7 @@
 # The options screen through optionsprobe on a copy of the sample install in a folder of its own.
 #   optionsprobe_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: gauge (volume steps and levels), defaults (the GAME defaults, OK and the file read back),
-# cancel (nothing written whatever was changed), voice (no recogniser; training), multiplayer
+# cancel (nothing written whatever was changed; a file that cannot be replaced stays whole), voice (no recogniser; training), multiplayer
 # (locks, values, a client and a host), controls (rebinding, swaps, modifiers, cancel); game (the
 # program off-screen: main menu, Options, the first defaults button, OK, back on the menu).
 set -u
@@ -71,6 +71,11 @@ cancel)
   # The rebinding was dropped: a new screen shows the stored keys.
   out=$(probe tab 9419 print)
   has "$out" 'row 0 2 "Periscope station" "P"'
+  # A file that cannot be replaced stays whole: OK reports it and changes nothing.
+  chmod 444 install/halvorine.ini
+  out=$(probe cmd 9403 ok)
+  has "$out" "could not write halvorine.ini"
+  cmp -s before.ini install/halvorine.ini || fail "a refused write changed halvorine.ini"
   ;;
 voice)
   # Without a recogniser both voice switches are off and disabled, and OK stores them off.
@@ -127,13 +132,14 @@ controls)
   ;;
 game)
   # Options at (690, 380) once the menu is up, the first defaults button (all aids on) and OK; a
-  # second click on Options shows the screen again; then Exit and its box end the game.
+  # second click on Options shows the screen again and Escape closes it; then Exit and its box end
+  # the game.
   export VELMORA_SETTINGS=$dir/settings.reg
   "$bin/installsettings" "$dir/install" >/dev/null || fail "installsettings"
   sed -i -e 's/^\.SkipMovies .*/.SkipMovies  Yes/' -e 's/^\.PlayerName .*/.PlayerName  "Tester"/' \
          -e 's/^\.ShowAllied .*/.ShowAllied  No/' install/halvorine.ini
   click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
-  { click 22000 690 380; click 24000 225 515; click 26000 700 570; click 28000 690 380; click 30000 700 570
+  { click 22000 690 380; click 24000 225 515; click 26000 700 570; click 28000 690 380; echo "30000 key Escape"
     click 32000 700 480; echo "33000 key Return"; } >events.txt
   "$bin/Velmora" --frames 2000 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt ||
     fail "status $?: $(tail -5 err.txt)"
