@@ -26,17 +26,25 @@ gauge)
   has "$out" "level 606 3"
   # The stored 65 shows as level 5.
   has "$out" "level 607 5"
+  # Every step of the four gauges: the volume and the level shown.
   expected=(0 12 25 38 50 63 76 88 101 114 127)
-  for level in 1 2 3 4 5 6 7 8 9 10; do
-    out=$(probe tab 9418 cmd 609,$level print)
-    has "$out" "set Sound SoundVolume ${expected[$level]}"
-    has "$out" "level 609 $level"
+  keys=(MusicVolume VoiceVolume AmbientVolume SoundVolume)
+  for first in 1 5 9; do
+    steps=() checks=()
+    for g in 0 1 2 3; do
+      level=$(( (first + g - 1) % 10 + 1 ))
+      steps+=(cmd $((606 + g)),$level)
+      checks+=("set Sound ${keys[$g]} ${expected[$level]}" "level $((606 + g)) $level")
+    done
+    out=$(probe tab 9418 "${steps[@]}" print)
+    for line in "${checks[@]}"; do has "$out" "$line"; done
   done
-  # Outside the ten steps the level is clamped: never louder than 127.
-  for pair in 0:12 -5:12 11:127 1000:127; do
-    out=$(probe tab 9418 cmd 608,${pair%%:*} print)
-    has "$out" "set Sound AmbientVolume ${pair##*:}"
-  done
+  # Outside the ten steps the level is clamped: never louder than 127, never below the first step.
+  out=$(probe tab 9418 cmd 606,0 cmd 607,-5 cmd 608,11 cmd 609,1000 print)
+  has "$out" "set Sound MusicVolume 12"
+  has "$out" "set Sound VoiceVolume 12"
+  has "$out" "set Sound AmbientVolume 127"
+  has "$out" "set Sound SoundVolume 127"
   ;;
 defaults)
   # A database key the defaults must keep.
