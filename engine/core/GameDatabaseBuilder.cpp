@@ -1,7 +1,9 @@
 // Small in-memory game databases for tests and enginerun.
 #include "engine/core/GameDatabaseBuilder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -152,6 +154,12 @@ ObjectRecord* GameDatabaseBuilder::ObjectOf(int16_t entityIndex)
 int16_t GameDatabaseBuilder::AddTorpedo(const char* name)
 {
     const int16_t seeker = AddSensor("Torpedo Seeker", 1, 2000, 2);
+    // A homing head measures bearing and range, and its curve is a loss that grows with range:
+    // it hears its target best in the last few hundred metres, where the homing needs it most.
+    SensorRecord& head = sensors[static_cast<size_t>(seeker)];
+    const int16_t loss[6] = {0, 10, 25, 45, 70, 100};
+    std::copy(std::begin(loss), std::end(loss), std::begin(head.curveValues));
+    head.flags |= 0x3 << 13;
     const int16_t o = AddObject(name, kCategoryWeapon, kTypeTorpedo);
     ObjectRecord& r = objects[o];
     r.length = 6.0f;

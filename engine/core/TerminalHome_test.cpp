@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -191,6 +192,89 @@ TEST(TerminalHome, DegenerateGeometryOrdersOnlyNumbers)
     }
     if (fish->pitchRequest.priority != 0) {
         EXPECT_LE(std::abs(fish->pitchRequest.value), 90);
+    }
+}
+
+// A whole run on the engine's clock: a torpedo already in the water, pointed well off its target,
+// its seeker on, homing until it hits or its run is over.
+struct HomingRunSea {
+    HomingRunSea()
+    {
+        root = fs::temp_directory_path() / ("velmora_homing_run_" + std::to_string(::getpid()));
+        fs::create_directories(root / "Doctrine");
+        std::ofstream(root / "Doctrine" / "Seek.txt") << "if init then { Enable } endif\nTerminalHome\n";
+        ship = db.AddFrigate("Mark");
+        // As quiet as the sample scenarios' targets: a seeker that heard worst at the hull would
+        // lose it in the last few hundred metres and the torpedo would run past.
+        db.ObjectOf(ship)->signatures[1] = 60;
+        fish = db.AddTorpedo("Fish");
+        StartEngineOnTerrain(engine, db, clock, sea);
+        engine.World().databaseFolder = root.string();
+        engine.Random()->Seed(3);
+    }
+    ~HomingRunSea() { fs::remove_all(root); }
+    SimPlatform* Add(int32_t id, int16_t entity, int side, double x, double y, double depthFeet, double heading,
+                     double knots, const char* doctrine)
+    {
+        MsgCreatePlatform m{};
+        m.header.id = static_cast<uint16_t>(id);
+        m.entityIndex = entity;
+        m.side = static_cast<uint8_t>(side);
+        m.flags = kCreateSimulated;
+        m.x = x;
+        m.y = y;
+        m.depthFeet = static_cast<int32_t>(depthFeet);
+        m.launchTimeOrGuide = -1;
+        m.speedKnots = static_cast<uint16_t>(knots);
+        m.heading = static_cast<uint16_t>(heading);
+        std::snprintf(m.doctrineName, sizeof m.doctrineName, "%s", doctrine);
+        WriteEngineMsg(*engine.ToEngineQueue(), m);
+        MsgActivatePlatform a{};
+        a.header.id = static_cast<uint16_t>(id);
+        WriteEngineMsg(*engine.ToEngineQueue(), a);
+        DispatchToEngineMessages(engine);
+        return engine.World().FindPlatform(id);
+    }
+    fs::path root;
+    GameDatabaseBuilder db;
+    DrawnSea sea;
+    FakeTimeManager clock;
+    SimEngine engine;
+    EngineClockRun run{engine, clock};
+    int16_t ship = 0, fish = 0;
+};
+
+TEST(TerminalHome, TorpedoFiredOffItsTargetsBearingAcquiresTurnsAndHits)
+{
+    struct Case {
+        const char* what;
+        double offBow; // the torpedo's heading less the bearing to its target, degrees
+        double range;  // metres to the target at the start
+        double course; // the target's course, relative to its bearing from the torpedo
+        double knots;  // the target's speed
+    } cases[] = {
+        {"30 degrees off, target stopped", 30, 1500, 90, 0},
+        {"45 degrees off the other way, target stopped", -45, 1500, 90, 0},
+        {"55 degrees off, target stopped end on", 55, 1200, 0, 0},
+        {"40 degrees off, target crossing towards the bow", -40, 1100, 90, 12},
+        {"35 degrees off, target crossing away", 35, 1600, 90, 10},
+    };
+    for (const Case& c : cases) {
+        HomingRunSea s;
+        // The target bears 70 degrees from the torpedo's start; the torpedo knows nothing of it
+        // until its seeker finds it.
+        const double bearing = 70, course = std::fmod(c.course + bearing, 360);
+        const double x = c.range * std::sin(bearing * M_PI / 180), y = c.range * std::cos(bearing * M_PI / 180);
+        SimPlatform* target = s.Add(1, s.ship, 1, x, y, 0, course, c.knots, "");
+        SimPlatform* torpedo = s.Add(2, s.fish, 0, 0, 0, -100, std::fmod(bearing + c.offBow + 360, 360), 40, "Seek");
+        ASSERT_TRUE(target && torpedo) << c.what;
+        torpedo->flags |= SimPlatform::kWorks;
+        const int before = target->strength;
+        s.run.Start();
+        for (double t = 5; t <= 300 && s.engine.World().FindPlatform(2); t += 5)
+            s.run.RunTo(t);
+        EXPECT_EQ(s.engine.World().FindPlatform(2), nullptr) << c.what << ": the torpedo is still running";
+        EXPECT_LT(target->strength, before) << c.what << ": the target took no damage";
     }
 }
 
