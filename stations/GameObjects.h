@@ -426,3 +426,55 @@ public:
     virtual ContactTrackInterface* ContactAt(int32_t index) = 0;
     virtual ContactTrackInterface* FindContact(uint8_t letter, uint8_t number) = 0;
 };
+
+struct GxImage3;
+class J3dModel;
+
+// What ViewRenderer::GetObjectsInRange lists: a platform (or a large ice feature, id negative)
+// relative to the own ship, and its database object (platform type 6 and the model's extents
+// for ice).
+struct ViewObjectRecord {
+    int32_t entityId = 0;
+    double dx = 0, dy = 0, dz = 0;
+    double heading = 0;
+    const ObjectRecord* object = nullptr;
+};
+
+// The 3D world as the stations draw it (host service 516): the periscope picture, the
+// high-frequency sonar picture, screen captures, picking and a station's own 3D drawing.
+// Rectangles are pixels of the whole screen. The game implements and owns it while a mission's
+// world exists.
+class ViewRenderer {
+public:
+    virtual ~ViewRenderer() = default;
+    // Around a station's own 3D drawing; End3D locks the screen again and answers it.
+    virtual void Begin3D() = 0;
+    virtual GxImage3* End3D() = 0;
+    // With the host's 3D font; colour 0x00BBGGRR, alpha 0..255; at most 255 characters.
+    virtual void DrawText(int32_t x, int32_t y, const char* text, uint32_t colour, int32_t alpha) = 0;
+    virtual J3dModel* LoadModel(const char* name) = 0;
+    virtual void DrawModel(J3dModel* model) = 0;
+    virtual void ReleaseModel(J3dModel* model) = 0;
+    // bearing relative to the own ship's heading, angles in degrees, the eye (dx, dy, dz) metres
+    // from the own ship.
+    virtual void RenderView(int32_t x, int32_t y, int32_t width, int32_t height, double bearing, double elevation, double fieldOfView,
+                            double dx, double dy, double dz, bool showWorld, bool nightVision, bool showBearing, bool showMagnification,
+                            int32_t textX, int32_t textY, uint32_t textColour) = 0;
+    // The rectangle into capturedImage and the platform on the stored bearing into capturedPlatform.
+    virtual void CaptureBackground(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    // The overlay RenderView draws over the world (null: none).
+    virtual void DrawBackdrop(GxImage3* image, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    // flags 0x01/0x02 the camera, 0x04/0x08/0x10 the palette (chosen on the first call).
+    virtual void RenderHFSonarView(int32_t x, int32_t y, int32_t width, int32_t height, float range, bool fixedCamera, int32_t flags) = 0;
+    virtual void PlotVisibleObjectsOnMap(double range) = 0;
+    // x, y from the top-left corner of the last view; distance starts as maxDistance.
+    virtual bool PickEntityAt(int32_t x, int32_t y, double maxDistance, double* distance) = 0;
+    // flags 0x01 platforms, 0x02 large ice features; at most 100 entries.
+    virtual void GetObjectsInRange(double range, int32_t* count, ViewObjectRecord** list, int32_t flags) = 0;
+    virtual void CreateSurface(int32_t width, int32_t height, int32_t bits, int32_t kind) = 0;
+
+    GxImage3* capturedImage = nullptr;
+    double bearing = 0;
+    double fieldOfView = 0;
+    int32_t capturedPlatform = -1;
+};

@@ -6,6 +6,7 @@
 #include "Velmora/graphics/GxRenderer.h"
 #include "Velmora/world3d/IceField.h"
 #include "Velmora/world3d/WorldScene.h"
+#include "Velmora/world3d/WorldViewRenderer.h"
 #include "simshared/motion/SpatialRegistry.h"
 
 namespace {
@@ -100,6 +101,7 @@ void DestroyWorldView()
     if (g_ownsGrid)
         DestroySpatialRegistry();
     g_ownsGrid = false;
+    DestroyViewRenderer();
     g_worldView.reset();
 }
 

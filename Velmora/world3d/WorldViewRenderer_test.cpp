@@ -1,0 +1,291 @@
+#include "Velmora/world3d/WorldViewRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Velmora/graphics/GxImage3.h"
+#include "Velmora/graphics/GxRenderState.h"
+#include "Velmora/world3d/RecordingRendererTesting.h"
+#include "Velmora/world3d/TiledImage.h"
+#include "Velmora/world3d/WorldScene.h"
+#include "Velmora/world3d/WorldView.h"
+
+namespace {
+
+struct DrawnText {
+    int32_t x, y;
+    std::string text;
+};
+
+// A world view on a recording renderer, an own ship at 18 m and texts, marks and captures kept.
+struct ViewRendererFixture {
+    RecordingRenderer renderer;
+    WorldView view;
+    double shipBlock[7] = {1000, 2000, -18, 350, 0, 0, 0};
+    SceneObject* shipObject = nullptr;
+    ViewShip ship;
+    std::vector<ViewEntity> entities;
+    std::vector<DrawnText> texts;
+    double timeOfDay = 100, step = 0.05, random = 0.5;
+    int32_t onBearing = -1;
+    double askedBearing = -1;
+    GxImage3 captures[2];
+    int32_t captureCount = 0;
+    std::vector<uint16_t> overlayPixels = std::vector<uint16_t>(64 * 64, 0x1234);
+    GxImage3 overlay;
+
+    static WorldViewServices Services(RecordingRenderer* r)
+    {
+        WorldViewServices s;
+        s.renderer = r;
+        return s;
+    }
+    ViewRendererFixture() : view(Services(&renderer))
+    {
+        shipObject = view.Scene()->AddObject(shipBlock, 32, 0);
+        ship.object = shipObject;
+        ship.x = shipBlock[0], ship.y = shipBlock[1], ship.z = shipBlock[2], ship.heading = shipBlock[3];
+        overlay.kind = kGxImageMemory;
+        overlay.bitsPerPixel = 16;
+        overlay.width = overlay.height = 64;
+        overlay.pitch = 128;
+        overlay.pixels = reinterpret_cast<uint8_t*>(overlayPixels.data());
+    }
+    ~ViewRendererFixture() { overlay.pixels = nullptr; }
+
+    ViewRendererServices RendererServices()
+    {
+        ViewRendererServices s;
+        s.ownShip = [this](ViewShip* out) {
+            *out = ship;
+            return true;
+        };
+        s.entities = [this] { return entities; };
+        s.platformOnBearing = [this](double b) {
+            askedBearing = b;
+            return onBearing;
+        };
+        s.drawText = [this](int32_t x, int32_t y, const char* text, uint32_t, int32_t) { texts.push_back({x, y, text}); };
+        s.capture = [this](int32_t, int32_t, int32_t, int32_t) { return &captures[captureCount++ % 2]; };
+        s.clock = [this](double* t, double* dt) { *t = timeOfDay, *dt = step; };
+        s.random = [this] { return random; };
+        return s;
+    }
+};
+
+// The periscope's call: the window at (100, 50), no bearing text, magnification at (5, 5).
+void Periscope(WorldViewRenderer& v, double fov, double elevation, bool showBearing, double bearing = 20)
+{
+    v.RenderView(100, 50, 400, 300, bearing, elevation, fov, 0, 0, 20, true, false, showBearing, true, 5, 5, 0xFF00);
+}
+
+TEST(WorldViewRenderer, TheReadOutsGiveMagnificationAndTrueBearing)
+{
+    ViewRendererFixture f;
+    WorldViewRenderer v(&f.view, f.RendererServices());
+    v.DrawBackdrop(&f.overlay, 0, 0, 64, 64);
+    struct Case {
+        double fov;
+        const char* magnification;
+    };
+    for (const Case& c : {Case{45, "1.0 x"}, Case{9, "5.0 x"}, Case{90, "0.5 x"}}) {
+        f.texts.clear();
+        Periscope(v, c.fov, 0, true);
+        ASSERT_EQ(f.texts.size(), 2u);
+        // Heading 350 and 20 to the right: 010, centred at the window's top.
+        EXPECT_EQ(f.texts[0].text, "010");
+        EXPECT_EQ(f.texts[0].x, 100 + 200 - 8);
+        EXPECT_EQ(f.texts[0].y, 55);
+        EXPECT_EQ(f.texts[1].text, c.magnification);
+        EXPECT_EQ(f.texts[1].x, 105);
+    }
+    // Without an overlay the world is drawn but neither text.
+    f.texts.clear();
+    v.DrawBackdrop(nullptr, 0, 0, 0, 0);
+    Periscope(v, 45, 0, true);
+    EXPECT_TRUE(f.texts.empty());
+}
+
+TEST(WorldViewRenderer, NoWashOverNorDropsWhenLookingStraightUp)
+{
+    for (double elevation : {10.0, 89.0, 90.0}) {
+        ViewRendererFixture f;
+        // Every free slot starts a drop; the head 2 m under water starts a wash-over.
+        f.random = 0;
+        WorldViewRenderer v(&f.view, f.RendererServices());
+        v.DrawBackdrop(&f.overlay, 0, 0, 64, 64);
+        f.renderer.keepMeshes = true;
+        for (int frame = 0; frame < 3; ++frame) {
+            v.RenderView(0, 0, 400, 300, 0, elevation, 30, 0, 0, 16, true, false, false, false, 0, 0, 0);
+            f.timeOfDay += 0.05;
+        }
+        const bool effects = elevation < 89;
+        EXPECT_EQ(!f.renderer.coloredMeshes.empty(), effects) << elevation;
+        EXPECT_EQ(v.washActive, effects);
+        // Drops are not drawn over a wash-over.
+        EXPECT_TRUE(f.renderer.squares.empty()) << elevation;
+    }
+}
+
+TEST(WorldViewRenderer, AWashOverFadesForSixSecondsAndDropsRunTheirLife)
+{
+    ViewRendererFixture f;
+    WorldViewRenderer v(&f.view, f.RendererServices());
+    v.washActive = true;
+    v.washStart = 500;
+    v.UpdateWash(503, 0.05);
+    EXPECT_EQ(v.wash[9].diffuse >> 24, 100u);
+    EXPECT_EQ(v.wash[17].diffuse & 0xFFFFFF, 0x00FFFFu);
+    EXPECT_FLOAT_EQ(v.wash[9].v, 3.0f / 24.0f);
+    EXPECT_LT(v.wash[0].y, 0.5f);
+    v.UpdateWash(505.9, 0.05);
+    EXPECT_TRUE(v.washActive);
+    v.UpdateWash(506.05, 0.05);
+    EXPECT_FALSE(v.washActive);
+    // A drop with the fresh numbers of r = 0: life 0.5 s, arriving from 25 m, then gone.
+    f.random = 0;
+    v.UpdateDrops(0.05);
+    EXPECT_DOUBLE_EQ(v.drops[0].life, 0.5);
+    f.random = 0.9;
+    v.UpdateDrops(0.05);
+    EXPECT_NEAR(v.drops[0].depth, (0.9 - 0.6) * 2.5 * 20 + 5, 1e-4);
+    for (int i = 0; i < 12; ++i)
+        v.UpdateDrops(0.05);
+    EXPECT_EQ(v.drops[0].remaining, 0.0);
+}
+
+TEST(WorldViewRenderer, ACaptureWithNothingOnTheLineStillReplacesTheImage)
+{
+    ViewRendererFixture f;
+    WorldViewRenderer v(&f.view, f.RendererServices());
+    v.bearing = 30;
+    v.CaptureBackground(0, 0, 10, 10);
+    EXPECT_EQ(v.capturedImage, &f.captures[0]);
+    EXPECT_EQ(v.capturedPlatform, -1);
+    // The line runs along the own heading plus the stored bearing.
+    EXPECT_DOUBLE_EQ(f.askedBearing, 20.0);
+    f.onBearing = 130;
+    v.CaptureBackground(0, 0, 10, 10);
+    EXPECT_EQ(v.capturedImage, &f.captures[1]);
+    EXPECT_EQ(v.capturedPlatform, 130);
+    f.onBearing = -1;
+    v.CaptureBackground(0, 0, 10, 10);
+    EXPECT_EQ(v.capturedPlatform, -1);
+    v.capturedImage = nullptr;
+}
+
+TEST(WorldViewRenderer, AtMostAHundredObjectsAreListedAndAnyCloseAxisCounts)
+{
+    ViewRendererFixture f;
+    for (int32_t i = 0; i < 150; ++i)
+        f.entities.push_back({i + 1, nullptr, f.ship.x + 5000 + i, f.ship.y, f.ship.z + 10, 90, nullptr});
+    WorldViewRenderer v(&f.view, f.RendererServices());
+    int32_t count = -1;
+    ViewObjectRecord* list = nullptr;
+    v.GetObjectsInRange(100, &count, &list, 1);
+    ASSERT_EQ(count, 100);
+    ASSERT_NE(list, nullptr);
+    // 5 km away at the same depth: |dz| < 100 lists it.
+    EXPECT_EQ(list[0].entityId, 1);
+    EXPECT_DOUBLE_EQ(list[0].dx, 5000);
+    EXPECT_DOUBLE_EQ(list[0].dz, 10);
+    EXPECT_DOUBLE_EQ(list[99].heading, 90);
+    f.entities.resize(1);
+    f.entities[0].z = f.ship.z + 500, f.entities[0].y = f.ship.y + 400;
+    v.GetObjectsInRange(100, &count, &list, 1);
+    EXPECT_EQ(count, 0);
+    v.GetObjectsInRange(100, &count, &list, 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(WorldViewRenderer, TheSonarPaletteIsChosenOnce)
+{
+    ViewRendererFixture f;
+    g_textureOverride = GxTextureOverride{};
+    WorldViewRenderer v(&f.view, f.RendererServices());
+    v.RenderHFSonarView(0, 0, 200, 200, 4572, false, 9);
+    v.RenderHFSonarView(0, 0, 200, 200, 4572, false, 17);
+    EXPECT_EQ(v.sonarPalette, "hfsonar_varg");
+    EXPECT_STREQ(g_textureOverride.name, "hfsonar_varg");
+    EXPECT_EQ(g_textureOverride.mode, 0);
+    EXPECT_FALSE(WorldViewRenderer::SonarViewActive());
+    EXPECT_FALSE(f.shipObject->hidden);
+    g_textureOverride = GxTextureOverride{};
+}
+
+TEST(WorldViewRenderer, ASonarHeadAboveTheWaterOnlyClearsToBlack)
+{
+    ViewRendererFixture f;
+    f.ship.z = 0;
+    f.ship.sonarHead[2] = 2;
+    WorldViewRenderer v(&f.view, f.RendererServices());
+    v.RenderHFSonarView(0, 0, 200, 200, 4572, false, 17);
+    EXPECT_EQ(f.renderer.clearColour, 0xFF000000u);
+    EXPECT_TRUE(f.renderer.Logged("Clear 3"));
+    EXPECT_FALSE(f.renderer.Logged("SetPerspective"));
+    // The palette waits for a picture that is drawn.
+    EXPECT_EQ(v.sonarPalette, "");
+    // A fixed camera draws whatever the head does.
+    v.RenderHFSonarView(0, 0, 200, 200, 4572, true, 0x10 | 0x01);
+    EXPECT_TRUE(f.renderer.Logged("SetOrthographic"));
+}
+
+TEST(WorldViewRenderer, AStationsTextIsCutAt255Characters)
+{
+    ViewRendererFixture f;
+    WorldViewRenderer v(&f.view, f.RendererServices());
+    const std::string longText(300, 'A');
+    v.DrawText(1, 2, longText.c_str(), 0xFF, 255);
+    v.DrawText(1, 2, nullptr, 0xFF, 255);
+    ASSERT_EQ(f.texts.size(), 1u);
+    EXPECT_EQ(f.texts[0].text.size(), 255u);
+}
+
+TEST(WorldViewRenderer, PickingNeedsAFiniteCamera)
+{
+    ViewRendererFixture f;
+    WorldViewRenderer v(&f.view, f.RendererServices());
+    double distance = 0;
+    f.view.Scene()->GetCamera()->x = std::nan("");
+    EXPECT_FALSE(v.PickEntityAt(10, 10, 5000, &distance));
+    EXPECT_EQ(distance, 5000);
+    f.view.Scene()->GetCamera()->x = 0;
+    // Nothing with a model in view: no hit.
+    EXPECT_FALSE(v.PickEntityAt(10, 10, 5000, &distance));
+}
+
+TEST(WorldViewRenderer, TheOverlayCoversALargeScreenMode)
+{
+    ViewRendererFixture f;
+    ViewRendererServices s = f.RendererServices();
+    s.screenWidth = 1600, s.screenHeight = 1200;
+    WorldViewRenderer v(&f.view, s);
+    std::vector<uint16_t> pixels(1600 * 16, 0x0F0F);
+    GxImage3 wide;
+    wide.kind = kGxImageMemory;
+    wide.bitsPerPixel = 16;
+    wide.width = 1600, wide.height = 16, wide.pitch = 3200;
+    wide.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    v.DrawBackdrop(&wide, 0, 1180, 1600, 16);
+    ASSERT_NE(v.Overlay(), nullptr);
+    EXPECT_EQ(v.Overlay()->Columns(), 13);
+    EXPECT_EQ(v.Overlay()->Tile(9, 12).filled, 1);
+    wide.pixels = nullptr;
+}
+
+TEST(WorldViewRenderer, ServiceAnswersTheRendererOnlyWhileTheWorldViewExists)
+{
+    ViewRendererFixture f;
+    EXPECT_EQ(GetViewRenderer(), nullptr);
+    EXPECT_FALSE(CreateViewRenderer(f.RendererServices()));
+    ASSERT_TRUE(CreateWorldView(ViewRendererFixture::Services(&f.renderer)));
+    ASSERT_TRUE(CreateViewRenderer(f.RendererServices()));
+    EXPECT_NE(GetViewRenderer(), nullptr);
+    DestroyWorldView();
+    EXPECT_EQ(GetViewRenderer(), nullptr);
+}
+
+} // namespace
