@@ -12,6 +12,7 @@
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/world3d/WorldViewRenderer.h"
 #include "platform/Rand15.h"
 
 namespace {
@@ -46,7 +47,6 @@ uint32_t SetTextColor(HostFont* font, uint32_t colour)
 GxImage3* LoadBitmapScaled(const char* name) { return LoadDesignScaledBitmap(name); }
 
 // Services of parts of the game that are not built yet answer as the game does without them.
-ViewRenderer* GetViewRenderer() { return nullptr; }
 void WorldToMapPixel(double, double, int32_t* x, int32_t* y)
 {
     if (x) *x = 0;

@@ -10,10 +10,12 @@
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/EntViewWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MessageLog.h"
 #include "Velmora/command/MissionSoundWorld.h"
+#include "Velmora/command/MissionWorldView.h"
 #include "Velmora/command/SensorRouter.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
@@ -33,6 +35,8 @@
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "Velmora/simclient/TimeManager.h"
+#include "Velmora/world3d/WorldScene.h"
+#include "Velmora/world3d/WorldView.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -59,6 +63,32 @@ void PrintEntityLines(double t)
                     s.z, s.heading, s.speed * 1.0936 * 0.0005 * 3600, e->GetPlatformName());
     }
     std::fflush(stdout);
+}
+
+// The 3D world's lines of the position report: the camera, then each 3D view of the last frame.
+void PrintViewLines(double t)
+{
+    WorldView* view = GetWorldView();
+    if (!view || !view->Scene())
+        return;
+    const Camera& c = *view->Scene()->GetCamera();
+    std::printf("camera %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d\n", t, c.x, c.y, c.z, c.heading, c.pitch, c.roll, c.mode);
+    for (const DrawnView& v : LastFrameViews())
+        std::printf("view %s %d %d %d %d\n", v.name.c_str(), v.x, v.y, v.w, v.h);
+    std::fflush(stdout);
+}
+
+// "--view entity": the entity viewer over the container's stations, following a platform.
+void ShowStartView(const std::string& view, int32_t follow)
+{
+    if (follow > 0)
+        FollowPlatformIn3D(follow);
+    if (view != "entity")
+        return;
+    GameContainer* container = GetGameContainer();
+    if (!GetScreen(kScreenEntView) && !CreateScreen(kScreenEntView, container))
+        return;
+    ShowScreen(kScreenEntView, false);
 }
 
 } // namespace
@@ -145,6 +175,7 @@ bool MissionServices::SimLoad(int32_t choice, intptr_t argument)
     // Before the mission's platforms: each registers on the tactical maps as it is made.
     CreateMapObjectList();
     GetMapObjectList()->ownShip = []() -> TacticalObject* { return GetOwnShip() ? GetOwnShip()->Entity() : nullptr; };
+    InstallMissionWorldView(m_manager->scenario.get());
     if (!::SimLoad(*m_manager, *m_database)) {
         m_manager.reset();
         DestroyMapObjectList();
@@ -192,6 +223,9 @@ bool MissionServices::PreparePlayerStations()
 
 BaseWindow* MissionServices::MakeMissionScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height)
 {
+    // The entity viewer stands above the task bar.
+    if (number == kScreenEntView)
+        return new EntViewWindow(parent, "EntViewWindow", 0, 0, width, height - TaskBarHeight(), number);
     if (number != kScreenGameContainer)
         return nullptr;
     auto* container = new GameContainer(parent, "GameContainer", 0, 0, width, height, number, CurrentDefinition());
@@ -256,6 +290,7 @@ void MissionServices::StartSim()
     if (GameContainer* container = GetGameContainer())
         container->PrepareMissionStart();
     StartMissionSound();
+    ShowStartView(Shell().options.view, Shell().options.follow);
 }
 
 void MissionServices::RunOrders(double gameTime)
@@ -263,6 +298,9 @@ void MissionServices::RunOrders(double gameTime)
     GameContainer* container = GetGameContainer();
     while (container && m_nextOrder < orders.size() && orders[m_nextOrder].time <= gameTime) {
         const TimedOrder& o = orders[m_nextOrder++];
+        // The camera's hotkeys reach a shown 3D view first.
+        if (SendViewCommand(o.id))
+            continue;
         // The task bar's own commands (hotkeys, clock, compression) go through its handler.
         if (o.id >= 1000 && o.id < 1100)
             container->HandleTaskBarCommand(o.id);
@@ -276,12 +314,14 @@ void MissionServices::MissionFrame()
     if (!SimulationRunning())
         return;
     UpdateSimulationFrame();
+    MissionWorldFrame();
     const double t = GameClockTime();
     RunOrders(t);
     MissionSoundFrame();
     if (reportEvery > 0)
         while (t >= m_nextReport) {
             PrintEntityLines(m_nextReport);
+            PrintViewLines(m_nextReport);
             // The engine's debug log compares its platform with the own ship's report.
             if (OwnShip* own = GetOwnShip())
                 own->SendMotionDebug(m_nextReport);

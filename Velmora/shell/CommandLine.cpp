@@ -159,6 +159,12 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (doubleDash && name == "end-mission") {
             if (ParseNumber(value(), n) && n > 0)
                 o.endMissionAt = n;
+        } else if (doubleDash && name == "view") {
+            if (const std::string* v = value())
+                o.view = *v;
+        } else if (doubleDash && name == "follow") {
+            if (ParseNumber(value(), n) && n > 0 && n <= 65535)
+                o.follow = n;
         } else if (doubleDash && name == "debugoutput") {
             o.debugOutput = true;
             SetDebugOutput(true);

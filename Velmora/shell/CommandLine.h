@@ -49,6 +49,8 @@ struct CommandLineOptions {
     std::vector<std::string> orders;
     double reportEvery = 0;
     double endMissionAt = 0; // "--end-mission T": the mission ends at game time T (0: never)
+    std::string view;        // "--view entity": the entity viewer (screen 17) after the start
+    int32_t follow = 0;      // "--follow ID": the 3D views follow platform ID
 };
 
 // The defaults; debug output goes off with the record's flag.

@@ -15,6 +15,7 @@ enum : int32_t {
     kScreenMissionEditor = 10,
     kScreenMultiplayer = 11,
     kScreenGameContainer = 15,
+    kScreenEntView = 17,
     kScreenTextBrief = 18,
     kScreenSlideBrief = 19,
     kScreenProgress = 21,

@@ -312,6 +312,8 @@ void CreateEntityTable()
     MPSession* session = GetMPSession();
     g_collisionsHere = !session || session->IsHost();
     g_ready = true;
+    if (g_hooks.afterTableCreated)
+        g_hooks.afterTableCreated();
 }
 
 void DeleteAllEntities()
@@ -327,6 +329,8 @@ void DeleteAllEntities()
 
 void DestroyEntityTable()
 {
+    if (g_ready && g_hooks.beforeTableDestroyed)
+        g_hooks.beforeTableDestroyed();
     DeleteAllEntities();
     g_ready = false;
     g_channel = nullptr;

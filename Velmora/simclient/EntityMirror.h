@@ -141,6 +141,9 @@ struct MirrorHooks {
     std::function<void(EntityMirror&)> registerLaunchedSensors;
     // A sensor of a platform the own ship launched changed state (the own ship's mount follows).
     std::function<void(EntityMirror&, int32_t sensorIndex, bool on)> launchedSensorState;
+    // The mission's 3D world is made once the table exists and goes before it.
+    std::function<void()> afterTableCreated;
+    std::function<void()> beforeTableDestroyed;
 };
 MirrorHooks& GetMirrorHooks();
 

@@ -1,0 +1,264 @@
+// The mission's world view and view renderer, wired to the entity mirror and the game's services.
+#include "Velmora/command/MissionWorldView.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Pravel/Font.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/command/EntViewWindow.h"
+#include "Velmora/graphics/GxLayer3Base.h"
+#include "Velmora/graphics/GxRendererD3D8.h"
+#include "Velmora/graphics/J3dModel.h"
+#include "dibutils/GxServices.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/Screenshot.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "Velmora/world3d/EffectModules.h"
+#include "Velmora/world3d/SeaFloor.h"
+#include "Velmora/world3d/SeaSurface.h"
+#include "Velmora/world3d/WorldScene.h"
+#include "Velmora/world3d/WorldView.h"
+#include "Velmora/world3d/WorldViewRenderer.h"
+#include "simshared/EngineServices.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "stations/StationPublic.h"
+
+
+namespace {
+
+struct MissionSky {
+    bool known = false;
+    double latitude = 0, longitude = 0;
+    int32_t month = 6, weather = 0, seaState = 1, bottomType = 0;
+    double cloudHeight = 3000;
+    uint32_t seed = 1;
+};
+MissionSky g_sky;
+std::unique_ptr<WorldSceneBridge> g_bridge;
+// A platform to follow once its scene object exists (0: none).
+int32_t g_pendingFollow = 0;
+platform::Rand15 g_viewRandom;
+
+std::string ModelName(const char* name)
+{
+    std::string n(name, strnlen(name, kTagNameWidth));
+    if (n.empty() || n.find('.') != std::string::npos)
+        return n;
+    return n + ".j3d";
+}
+
+bool TerrainAt(double x, double y, bool detail, double* elevation, double* ice, int32_t* type, double* iceHeight)
+{
+    SolutionManagerInterface* terrain = MirrorTerrain();
+    return terrain && terrain->GetTerrainAt(x, y, detail ? 1 : 0, elevation, ice, type, iceHeight);
+}
+
+double GroundAt(double x, double y)
+{
+    SolutionManagerInterface* terrain = MirrorTerrain();
+    return terrain ? terrain->GetGroundHeight(x, y) : -500.0;
+}
+
+WorldGraphicsOptions ConfiguredOptions()
+{
+    WorldGraphicsOptions o;
+    o.terrainAnimWater = g_config.TerrainAnimWater;
+    o.transparentWater = g_config.TransparentWater;
+    o.localLights = g_config.LocalLights;
+    o.wantRain = g_config.WantRain;
+    o.showTheDead = g_gameConfig.GetShowTheDead();
+    o.detailTextures = g_config.DetailTextures;
+    o.caustics = g_config.Caustics;
+    o.embm = g_config.EMBM;
+    o.want3DClouds = g_config.Want3DClouds;
+    o.waterParticles = g_config.WaterParticles;
+    return o;
+}
+
+void TimeOfDay(double* timeOfDay, double* step)
+{
+    const ClockChannel* c = GameClockChannel();
+    *timeOfDay = c ? c->timeOfDay : 0.0;
+    *step = c ? c->step : 0.0;
+}
+
+bool OwnShipView(ViewShip* out)
+{
+    EntityMirror* own = FindEntity(OwnShipId());
+    if (!own)
+        return false;
+    out->object = MissionSceneObject(own->id);
+    out->x = own->sceneTransform[0], out->y = own->sceneTransform[1], out->z = own->sceneTransform[2];
+    out->heading = own->sceneTransform[3];
+    return true;
+}
+
+std::vector<ViewEntity> OtherEntities()
+{
+    std::vector<ViewEntity> list;
+    for (auto& [id, e] : EntityTable()) {
+        if (id == OwnShipId())
+            continue;
+        const double* t = e->sceneTransform;
+        list.push_back({id, MissionSceneObject(id), t[0], t[1], t[2], t[3], e->object});
+    }
+    return list;
+}
+
+int32_t PlatformOnBearing(double bearing)
+{
+    EntityMirror* own = FindEntity(OwnShipId());
+    EntityMirror* found = nullptr;
+    if (!own || !FindNearestEntity(own->sceneTransform[0], own->sceneTransform[1], own->sceneTransform[2], &found, 4, bearing) || !found)
+        return -1;
+    return found->entity ? found->entity->recordNumber : -1;
+}
+
+void DrawHostText(int32_t x, int32_t y, const char* text, uint32_t colour, int32_t alpha)
+{
+    Font* font = GetDefaultFont();
+    if (!font)
+        return;
+    font->SetColor(colour);
+    font->DrawText3D(x, y, text, static_cast<uint8_t>(alpha), static_cast<int32_t>(std::strlen(text)));
+}
+
+void StartMissionWorld()
+{
+    GxLayer3Base* layer = GetGraphicsContext();
+    GxRenderer* renderer = layer ? layer->Renderer() : nullptr;
+    if (!renderer || GetWorldView())
+        return;
+    // Models of the world come from the "3d" archive of the graphics folder.
+    InstallWorldAllocators(layer->Services().archive, layer->Services().graphicsFolder);
+    WorldViewServices s;
+    s.renderer = renderer;
+    s.width = layer->ScreenWidth() > 0 ? layer->ScreenWidth() : 800;
+    s.height = layer->ScreenHeight() > 0 ? layer->ScreenHeight() : 600;
+    s.dataFolder = GetInstallFolders().root;
+    s.makers.seaFloor = [](GxRenderer* r, Environment* e) { return std::make_unique<SeaFloor>(r, e); };
+    s.makers.seaSurface = [](WorldScene* scene, GxRenderer* r, Environment* e) { return std::make_unique<SeaSurface>(scene, r, e); };
+    AddEffectMakers(s.makers, g_sky.seed);
+    s.terrain = TerrainAt;
+    s.ground = GroundAt;
+    s.ownShip = [](double* x, double* y) {
+        EntityMirror* own = FindEntity(OwnShipId());
+        if (!own)
+            return false;
+        *x = own->sceneTransform[0], *y = own->sceneTransform[1];
+        return true;
+    };
+    s.clearColour = &renderer->clearColour;
+    if (auto* device = dynamic_cast<GxRendererD3D8*>(renderer))
+        s.bumpCapable = device->bumpCapable != 0;
+    s.readOptions = ConfiguredOptions;
+    s.writeAnimWater = [](int32_t level) { g_config.TerrainAnimWater = level; };
+    if (!CreateWorldView(s))
+        return;
+    WorldScene& scene = *GetWorldView()->Scene();
+    if (g_sky.known) {
+        scene.latitude = g_sky.latitude, scene.longitude = g_sky.longitude;
+        scene.dayOfYear = g_sky.month * 30;
+        Environment& env = *scene.GetEnvironment();
+        env.weather = g_sky.weather, env.cloudHeight = g_sky.cloudHeight, env.seaState = g_sky.seaState, env.bottomType = g_sky.bottomType;
+        if (env.weather == 3)
+            env.StartStormCycle();
+    }
+    g_bridge = std::make_unique<WorldSceneBridge>(&scene, MissionSceneLook);
+    g_bridge->SetIceField(GetWorldView()->Ice());
+    SetMirrorWorld(g_bridge.get());
+
+    ViewRendererServices v;
+    v.layer = layer;
+    v.screenWidth = s.width, v.screenHeight = s.height;
+    v.ownShip = OwnShipView;
+    v.entities = OtherEntities;
+    v.platformOnBearing = PlatformOnBearing;
+    v.drawText = DrawHostText;
+    v.capture = [layer](int32_t x, int32_t y, int32_t w, int32_t h) { return CaptureScreenRect(*layer, x, y, w, h); };
+    v.clock = TimeOfDay;
+    v.random = [] { return g_viewRandom.Next() / 32767.0; };
+    CreateViewRenderer(v);
+}
+
+void StopMissionWorld()
+{
+    if (MirrorWorld() == g_bridge.get())
+        SetMirrorWorld(nullptr);
+    // The bridge takes its objects out of the scene, so it goes first.
+    g_bridge.reset();
+    DestroyWorldView();
+}
+
+} // namespace
+
+void InstallMissionWorldView(const GameScenario* scenario)
+{
+    g_sky = MissionSky{};
+    g_pendingFollow = 0;
+    if (scenario) {
+        g_sky.known = true;
+        g_sky.latitude = scenario->latitude, g_sky.longitude = scenario->longitude;
+        g_sky.month = scenario->month, g_sky.weather = scenario->weather;
+        g_sky.cloudHeight = scenario->cloudHeight, g_sky.seaState = scenario->seaState, g_sky.bottomType = scenario->bottomType;
+    }
+    MirrorHooks& hooks = GetMirrorHooks();
+    hooks.afterTableCreated = StartMissionWorld;
+    hooks.beforeTableDestroyed = StopMissionWorld;
+}
+
+SceneLook MissionSceneLook(int32_t entityId)
+{
+    SceneLook look;
+    EntityMirror* e = FindEntity(entityId);
+    if (!e)
+        return look;
+    if (e->model) {
+        look.models[2] = ModelName(e->model->model);
+        look.models[1] = ModelName(e->model->secondModel);
+        look.models[0] = ModelName(e->model->thirdModel);
+    }
+    if (e->object && e->object->length > 0)
+        look.size = e->object->length / 2;
+    look.otherLayer = entityId == OwnShipId();
+    return look;
+}
+
+WorldSceneBridge* MissionWorldBridge() { return g_bridge.get(); }
+
+SceneObject* MissionSceneObject(int32_t entityId)
+{
+    return g_bridge ? g_bridge->Find(g_bridge->ObjectOf(entityId)) : nullptr;
+}
+
+int32_t PlatformOfNumber(int32_t number)
+{
+    if (FindEntity(number))
+        return number;
+    for (auto& [id, e] : EntityTable())
+        if (e->entity && e->entity->recordNumber == number)
+            return id;
+    return 0;
+}
+
+void FollowPlatformIn3D(int32_t entityId) { g_pendingFollow = entityId; }
+
+void MissionWorldFrame()
+{
+    BeginViewFrame();
+    if (g_pendingFollow > 0)
+        if (SceneObject* object = MissionSceneObject(PlatformOfNumber(g_pendingFollow))) {
+            GetWorldView()->Scene()->SetCameraTarget(object);
+            g_pendingFollow = 0;
+        }
+    double timeOfDay = 0, step = 0;
+    TimeOfDay(&timeOfDay, &step);
+    if (WorldView* view = GetWorldView())
+        view->Update(timeOfDay, step);
+}

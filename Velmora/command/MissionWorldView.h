@@ -1,0 +1,26 @@
+// The mission's 3D world in the game: made when the entity mirror's table is made, bound to the
+// mission's terrain, weather and graphics options, with the mirror's objects in it, and gone
+// before the table goes; the stations' view renderer beside it.
+#pragma once
+#include <cstdint>
+
+#include "Velmora/world3d/WorldSceneBridge.h"
+
+class GameScenario;
+
+// Registers the world view with the mirror's table; the mission's sky and sea come from scenario
+// (null: the defaults). Without a renderer (no display) no world view is made.
+void InstallMissionWorldView(const GameScenario* scenario);
+// What the scene shows of a mirror entity: its 3D record's models, half its length as its size,
+// the own ship also in the player's layer.
+SceneLook MissionSceneLook(int32_t entityId);
+// The bridge of the running mission's world (null without one).
+WorldSceneBridge* MissionWorldBridge();
+// The scene object of a platform (null when it has none).
+SceneObject* MissionSceneObject(int32_t entityId);
+// The platform of a number: a platform id, else the first platform of that database record.
+int32_t PlatformOfNumber(int32_t number);
+// The camera follows the platform as soon as its scene object exists.
+void FollowPlatformIn3D(int32_t entityId);
+// From the game's frame: the world's throttled update.
+void MissionWorldFrame();

@@ -1,0 +1,50 @@
+#!/bin/bash
+# The entity viewer in a mission, off-screen on a copy of the sample install with ShowTruth on:
+# following the frigate (record 130) puts it at the view's centre, above the task bar; eight
+# zoom-out orders against three put the camera 500 m farther from it and the frigate fades into
+# the sea and sky round it.
+bin=$1
+sample=$2
+dir=$(mktemp -d "$PWD/entview.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+"$bin/installsettings" "$dir/install" >/dev/null || exit 2
+sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/; s/^\.ShowTruth .*/.ShowTruth  Yes/' "$dir/install/halvorine.ini"
+cd "$dir"
+
+# Red, green and blue of a pixel of a 24-bit bottom-up 800 x 600 screenshot.
+pixel() { od -An -tu1 -v -j $((54 + ((599 - $3) * 800 + $2) * 3)) -N3 "$1" | awk '{print $3, $2, $1}'; }
+# Mean colour distance between the view's centre (20 x 28 pixels) and the same rows at its sides.
+contrast() {
+  local f=$1 total=0 n=0
+  for y in 255 262 269 276 283; do
+    for x in 390 395 400 405 410; do
+      c=$(pixel "$f" $x $y); l=$(pixel "$f" 40 $y); r=$(pixel "$f" 760 $y)
+      total=$(echo "$c $l $r" | awk -v t=$total '{d=0; for(i=1;i<=3;i++){s=($(i+3)+$(i+6))/2; d+=($i>s)?$i-s:s-$i} print t+d}')
+      n=$((n + 1))
+    done
+  done
+  echo "$total $n" | awk '{printf "%.1f", $1 / $2}'
+}
+
+run() {
+  local zooms=$1 orders=()
+  for ((i = 0; i < zooms; i++)); do orders+=(--order 1,1026,0); done
+  "$bin/Velmora" --mission Keldran.ms --frames 80 --fixed-step 50 --view entity --follow 130 --report 1 "${orders[@]}" \
+    --dump-dir "D$zooms" >"out$zooms.txt" 2>"err$zooms.txt" || { echo "status $?"; cat "err$zooms.txt"; exit 1; }
+  grep -q "^view EntViewWindow 0 0 800 550$" "out$zooms.txt" || { echo "no view line:"; cat "out$zooms.txt"; exit 1; }
+}
+# The camera's distance from platform 3 (the frigate) at the last report.
+distance() {
+  awk '$2 == 3 && $1 ~ /^[0-9]/ {x = $5; y = $6; z = $7} $1 == "camera" {cx = $3; cy = $4; cz = $5} END {printf "%.1f", sqrt((cx-x)^2 + (cy-y)^2 + (cz-z)^2)}' "$1"
+}
+
+run 3
+run 8
+near=$(distance out3.txt); far=$(distance out8.txt)
+c3=$(contrast D3/last.bmp); c8=$(contrast D8/last.bmp)
+echo "distance $near -> $far, contrast $c3 -> $c8"
+awk -v a="$near" -v b="$far" 'BEGIN {d = b - a; exit !(d > 475 && d < 525)}' || { echo "the camera did not move 500 m out"; exit 1; }
+awk -v a="$c3" 'BEGIN {exit !(a > 40)}' || { echo "the frigate does not stand out at the centre"; exit 1; }
+awk -v a="$c3" -v b="$c8" 'BEGIN {exit !(b < 0.6 * a)}' || { echo "the far frigate stands out as much as the near one"; exit 1; }
