@@ -8,6 +8,7 @@
 
 #include "simshared/GameDatabaseRecords.h"
 #include "stations/GameObjects.h"
+#include "stations/firecontrol/RecordFields.h"
 
 void FireControlLog(const FireControlServices& services, const char* format, ...)
 {
@@ -23,105 +24,80 @@ void FireControlLog(const FireControlServices& services, const char* format, ...
 
 namespace {
 
-int16_t GetLE16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-int32_t GetLE32(const uint8_t* p)
-{
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-void PutLE16(uint8_t* p, int16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(uint16_t(v) >> 8);
-}
-void PutLE32(uint8_t* p, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(uint32_t(v) >> (8 * i));
-}
-float GetLEFloat(const uint8_t* p)
-{
-    const uint32_t bits = static_cast<uint32_t>(GetLE32(p));
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-void PutLEFloat(uint8_t* p, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    PutLE32(p, static_cast<int32_t>(bits));
-}
-
 bool ReadInt(SaveStreamInterface& s, int32_t* v)
 {
     uint8_t b[4];
     if (!s.Read(b, 4))
         return false;
-    *v = GetLE32(b);
+    *v = FieldReader(b, 4).I32();
     return true;
 }
 
-void ParseStation(const uint8_t* p, StationRecord& r)
+void ParseStation(FieldReader in, StationRecord& r)
 {
-    r.typeList = GetLE32(p);
-    r.loadedEntry = GetLE32(p + 4);
-    r.room = GetLE32(p + 8);
-    r.x = GetLEFloat(p + 12);
-    r.y = GetLEFloat(p + 16);
-    r.z = GetLEFloat(p + 20);
-    for (int i = 0; i < kWeaponTypesPerStation; ++i)
-        std::memcpy(r.types[i].bytes.data(), p + 24 + i * kWeaponTypeEntryBytes, kWeaponTypeEntryBytes);
+    r.typeList = in.I32();
+    r.loadedEntry = in.I32();
+    r.room = in.I32();
+    r.x = in.F32();
+    r.y = in.F32();
+    r.z = in.F32();
+    for (WeaponTypeEntry& e : r.types)
+        in.Bytes(e.bytes.data(), kWeaponTypeEntryBytes);
 }
 
-void FormatStation(const StationRecord& r, uint8_t* p)
+void FormatStation(const StationRecord& r, FieldWriter out)
 {
-    PutLE32(p, r.typeList);
-    PutLE32(p + 4, r.loadedEntry);
-    PutLE32(p + 8, r.room);
-    PutLEFloat(p + 12, r.x);
-    PutLEFloat(p + 16, r.y);
-    PutLEFloat(p + 20, r.z);
-    for (int i = 0; i < kWeaponTypesPerStation; ++i)
-        std::memcpy(p + 24 + i * kWeaponTypeEntryBytes, r.types[i].bytes.data(), kWeaponTypeEntryBytes);
+    out.I32(r.typeList);
+    out.I32(r.loadedEntry);
+    out.I32(r.room);
+    out.F32(r.x);
+    out.F32(r.y);
+    out.F32(r.z);
+    for (const WeaponTypeEntry& e : r.types)
+        out.Bytes(e.bytes.data(), kWeaponTypeEntryBytes);
 }
 
-void ParseTypeList(const uint8_t* p, TypeListRecord& r)
+void ParseTypeList(FieldReader in, TypeListRecord& r)
 {
-    r.launcher = GetLE16(p);
-    for (int i = 0; i < kWeaponTypesPerStation; ++i) {
-        const uint8_t* e = p + 4 + i * 8;
-        r.entries[i] = {GetLE16(e), GetLE16(e + 2), GetLE32(e + 4)};
+    r.launcher = in.I16();
+    in.Skip(2);
+    for (TypeListEntry& e : r.entries) {
+        e.weapon = in.I16();
+        e.flag = in.I16();
+        e.category = in.I32();
     }
 }
 
-void FormatTypeList(const TypeListRecord& r, uint8_t* p)
+void FormatTypeList(const TypeListRecord& r, FieldWriter out)
 {
-    PutLE16(p, r.launcher);
-    for (int i = 0; i < kWeaponTypesPerStation; ++i) {
-        uint8_t* e = p + 4 + i * 8;
-        PutLE16(e, r.entries[i].weapon);
-        PutLE16(e + 2, r.entries[i].flag);
-        PutLE32(e + 4, r.entries[i].category);
+    out.I16(r.launcher);
+    out.Zero(2);
+    for (const TypeListEntry& e : r.entries) {
+        out.I16(e.weapon);
+        out.I16(e.flag);
+        out.I32(e.category);
     }
 }
 
-void ParseRoom(const uint8_t* p, RoomRecord& r)
+void ParseRoom(FieldReader in, RoomRecord& r)
 {
-    r.id = GetLE32(p);
-    for (int i = 0; i < kWeaponTypesPerStation; ++i) {
-        const uint8_t* e = p + 4 + i * 12;
-        r.entries[i] = {GetLE16(e), GetLE32(e + 4), GetLE32(e + 8)};
+    r.id = in.I32();
+    for (RoomEntry& e : r.entries) {
+        e.weapon = in.I16();
+        in.Skip(2);
+        e.flag = in.I32();
+        e.count = in.I32();
     }
 }
 
-void FormatRoom(const RoomRecord& r, uint8_t* p)
+void FormatRoom(const RoomRecord& r, FieldWriter out)
 {
-    PutLE32(p, r.id);
-    for (int i = 0; i < kWeaponTypesPerStation; ++i) {
-        uint8_t* e = p + 4 + i * 12;
-        PutLE16(e, r.entries[i].weapon);
-        PutLE32(e + 4, r.entries[i].flag);
-        PutLE32(e + 8, r.entries[i].count);
+    out.I32(r.id);
+    for (const RoomEntry& e : r.entries) {
+        out.I16(e.weapon);
+        out.Zero(2);
+        out.I32(e.flag);
+        out.I32(e.count);
     }
 }
 
@@ -132,37 +108,36 @@ constexpr double kYardsPerMetre = 1.0936;
 
 } // namespace
 
-int16_t WeaponTypeEntry::I16(size_t at) const { return at + 2 <= bytes.size() ? GetLE16(&bytes[at]) : 0; }
-int32_t WeaponTypeEntry::I32(size_t at) const { return at + 4 <= bytes.size() ? GetLE32(&bytes[at]) : 0; }
-double WeaponTypeEntry::F64(size_t at) const
+int16_t WeaponTypeEntry::I16(size_t at) const { return at < bytes.size() ? FieldReader(&bytes[at], bytes.size() - at).I16() : 0; }
+int32_t WeaponTypeEntry::I32(size_t at) const { return at < bytes.size() ? FieldReader(&bytes[at], bytes.size() - at).I32() : 0; }
+double WeaponTypeEntry::F64(size_t at) const { return at < bytes.size() ? FieldReader(&bytes[at], bytes.size() - at).F64() : 0; }
+
+namespace {
+// Writes a field's little-endian bytes in place when it fits the entry.
+void PutField(std::array<uint8_t, kWeaponTypeEntryBytes>& bytes, size_t at, const std::vector<uint8_t>& field)
 {
-    if (at + 8 > bytes.size())
-        return 0;
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i)
-        bits |= uint64_t(bytes[at + i]) << (8 * i);
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
+    if (at + field.size() <= bytes.size())
+        std::memcpy(&bytes[at], field.data(), field.size());
 }
+} // namespace
+
 void WeaponTypeEntry::SetI16(size_t at, int16_t v)
 {
-    if (at + 2 <= bytes.size())
-        PutLE16(&bytes[at], v);
+    std::vector<uint8_t> field;
+    FieldWriter(field).I16(v);
+    PutField(bytes, at, field);
 }
 void WeaponTypeEntry::SetI32(size_t at, int32_t v)
 {
-    if (at + 4 <= bytes.size())
-        PutLE32(&bytes[at], v);
+    std::vector<uint8_t> field;
+    FieldWriter(field).I32(v);
+    PutField(bytes, at, field);
 }
 void WeaponTypeEntry::SetF64(size_t at, double v)
 {
-    if (at + 8 > bytes.size())
-        return;
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    for (int i = 0; i < 8; ++i)
-        bytes[at + i] = static_cast<uint8_t>(bits >> (8 * i));
+    std::vector<uint8_t> field;
+    FieldWriter(field).F64(v);
+    PutField(bytes, at, field);
 }
 
 int32_t MemoryStream::Read(void* buffer, uint32_t bytes)
@@ -246,7 +221,7 @@ bool WeaponInventory::Read(SaveStreamInterface& s)
     for (int32_t i = 0; i < n; ++i) {
         if (!s.Read(buffer.data(), kStationRecordBytes))
             return refuse("station record cut at", i);
-        ParseStation(buffer.data(), m_stations[i]);
+        ParseStation(FieldReader(buffer.data(), kStationRecordBytes), m_stations[i]);
     }
     if (!readCount(&n))
         return refuse("type-list count", n);
@@ -254,7 +229,7 @@ bool WeaponInventory::Read(SaveStreamInterface& s)
     for (int32_t i = 0; i < n; ++i) {
         if (!s.Read(buffer.data(), kTypeListRecordBytes))
             return refuse("type-list record cut at", i);
-        ParseTypeList(buffer.data(), m_typeLists[i]);
+        ParseTypeList(FieldReader(buffer.data(), kTypeListRecordBytes), m_typeLists[i]);
     }
     if (!readCount(&n))
         return refuse("room count", n);
@@ -262,7 +237,7 @@ bool WeaponInventory::Read(SaveStreamInterface& s)
     for (int32_t i = 0; i < n; ++i) {
         if (!s.Read(buffer.data(), kRoomRecordBytes))
             return refuse("room record cut at", i);
-        ParseRoom(buffer.data(), m_rooms[i]);
+        ParseRoom(FieldReader(buffer.data(), kRoomRecordBytes), m_rooms[i]);
         for (const RoomEntry& e : m_rooms[i].entries)
             if (e.count < 0)
                 return refuse("room weapon count", e.count);
@@ -273,7 +248,10 @@ bool WeaponInventory::Read(SaveStreamInterface& s)
     for (int32_t i = 0; i < n; ++i) {
         if (!s.Read(buffer.data(), kStockRecordBytes))
             return refuse("stock record cut at", i);
-        m_stock[i] = {GetLE16(buffer.data()), GetLE16(buffer.data() + 2), GetLE16(buffer.data() + 4)};
+        FieldReader in(buffer.data(), kStockRecordBytes);
+        m_stock[i].weapon = in.I16();
+        m_stock[i].count = in.I16();
+        m_stock[i].reserve = in.I16();
         if (m_stock[i].count < 0)
             return refuse("stock weapon count", m_stock[i].count);
     }
@@ -404,27 +382,22 @@ std::vector<uint8_t> FormatInventoryStream(const std::vector<StationRecord>& sta
                                            const std::vector<RoomRecord>& rooms, const std::vector<StockRecord>& stock)
 {
     std::vector<uint8_t> out;
-    auto grow = [&out](size_t n) {
-        out.resize(out.size() + n);
-        return &out[out.size() - n];
-    };
-    auto putCount = [&grow](size_t v) { PutLE32(grow(4), static_cast<int32_t>(v)); };
-    putCount(kInventoryFormat);
-    putCount(stations.size());
+    FieldWriter w(out);
+    w.I32(kInventoryFormat);
+    w.I32(static_cast<int32_t>(stations.size()));
     for (const StationRecord& r : stations)
-        FormatStation(r, grow(kStationRecordBytes));
-    putCount(typeLists.size());
+        FormatStation(r, w);
+    w.I32(static_cast<int32_t>(typeLists.size()));
     for (const TypeListRecord& r : typeLists)
-        FormatTypeList(r, grow(kTypeListRecordBytes));
-    putCount(rooms.size());
+        FormatTypeList(r, w);
+    w.I32(static_cast<int32_t>(rooms.size()));
     for (const RoomRecord& r : rooms)
-        FormatRoom(r, grow(kRoomRecordBytes));
-    putCount(stock.size());
+        FormatRoom(r, w);
+    w.I32(static_cast<int32_t>(stock.size()));
     for (const StockRecord& r : stock) {
-        uint8_t* p = grow(kStockRecordBytes);
-        PutLE16(p, r.weapon);
-        PutLE16(p + 2, r.count);
-        PutLE16(p + 4, r.reserve);
+        w.I16(r.weapon);
+        w.I16(r.count);
+        w.I16(r.reserve);
     }
     return out;
 }
