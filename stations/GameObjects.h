@@ -83,6 +83,14 @@ public:
     int32_t SelectedMastSensor = -1; // mount of the selected mast's sensor, -1 none
     double SpeedBandLow = 0, SpeedBandHigh = 0;
     int32_t TowedArrayLaunchId = 0;  // the streamed towed array's launch, 0 stowed
+    // Fire control: the depth offset added to the depth for the torpedo floor preset, the depth
+    // the launch rules of bottom weapons compare with (feet), the two launch-disable bytes (the
+    // first disables the launch stations at odd positions, the second those at even positions)
+    // and the launch reserve, lowered by 2 a tube launch; tubes fire only while it is 39 or more.
+    double LaunchDepthOffset = 0;
+    int32_t LaunchDepthThreshold = 0;
+    uint8_t LaunchDisableOdd = 0, LaunchDisableEven = 0;
+    double LaunchReserve = 80;
 
     // The sensor unit of a mount (0-14, 15 the data link) of the own ship, made on first use;
     // null when there is none.

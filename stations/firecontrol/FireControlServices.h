@@ -9,6 +9,7 @@ struct FireControlServices {
     std::string (*subText)(int32_t id) = nullptr; // per-submarine text, "" when missing
     void (*log)(const char* line) = nullptr;      // debugger output
     int32_t (*random)() = nullptr;                // 0..32767 (host service 430)
+    void (*playSound)(const char* name) = nullptr; // a one-shot sound effect
 };
 
 // A formatted debug line through the services' log (nothing without one).

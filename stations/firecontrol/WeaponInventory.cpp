@@ -413,6 +413,16 @@ void WeaponInventory::ResolveLinks(const GameDatabaseInterface* database)
             AddWeaponNode(e.weapon, database, 0);
     for (int32_t g = GetStockCount() - 1; g >= 0; --g)
         AddWeaponNode(m_stock[g].weapon, database, 0);
+    m_launchers.assign(m_typeLists.size(), nullptr);
+    for (size_t l = 0; database && l < m_typeLists.size(); ++l)
+        if (const int32_t index = m_typeLists[l].launcher ? database->FindLauncher(m_typeLists[l].launcher) : -1; index >= 0)
+            m_launchers[l] = database->Launcher(index);
+}
+
+const LauncherRecord* WeaponInventory::GetLauncher(int32_t station) const
+{
+    const StationRecord* r = GetStationRecord(station);
+    return r && r->typeList >= 0 && r->typeList < static_cast<int32_t>(m_launchers.size()) ? m_launchers[r->typeList] : nullptr;
 }
 
 void WeaponInventory::AddWeaponNode(int32_t id, const GameDatabaseInterface* database, int32_t category)

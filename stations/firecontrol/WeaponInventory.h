@@ -12,6 +12,7 @@
 #include "stations/firecontrol/FireControlServices.h"
 
 class GameDatabaseInterface;
+struct LauncherRecord;
 struct EntityRecord;
 
 constexpr int32_t kInventoryFormat = 1047;
@@ -173,6 +174,8 @@ public:
     const RoomRecord* GetRoomRecord(int32_t station) const;
     int32_t GetRoomIndex(int32_t station) const;
     const TypeListRecord* TypeListAt(int32_t index) const;
+    // The database launcher of the station's type list (null until ResolveLinks finds it).
+    const LauncherRecord* GetLauncher(int32_t station) const;
     const RoomRecord* RoomAt(int32_t index) const;
     const StockRecord* StockAt(int32_t index) const;
     bool CanLoad(int32_t station, int32_t id) const;
@@ -208,6 +211,7 @@ private:
     std::string m_fallback;
     std::vector<std::pair<int32_t, std::string>> m_weaponNames; // from texts 403..422
     std::vector<WeaponNode> m_nodes;
+    std::vector<const LauncherRecord*> m_launchers; // per type list
     std::string m_defaultName = "-----";
     std::vector<std::vector<LoadChoice>> m_choices;
 };

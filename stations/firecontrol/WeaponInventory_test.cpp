@@ -1,4 +1,5 @@
 #include "stations/firecontrol/WeaponInventory.h"
+#include "stations/firecontrol/FireControlTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -6,47 +7,7 @@
 
 namespace {
 
-// A small trusted load: 18 stations over three type lists, two rooms, three stock records.
-std::vector<uint8_t> SampleInventoryStream()
-{
-    std::vector<TypeListRecord> lists(3);
-    lists[0].launcher = 1;
-    lists[0].entries[0] = {900, 1, 2};
-    lists[1].launcher = 1;
-    lists[1].entries[0] = {900, 1, 2};
-    lists[1].entries[1] = {901, 1, 2};
-    lists[2].launcher = 6;
-    lists[2].entries[0] = {902, 1, 1};
-    for (TypeListRecord& l : lists)
-        for (TypeListEntry& e : l.entries)
-            if (e.weapon == 0)
-                e = {0, 0, 0};
-    std::vector<StationRecord> stations(18);
-    for (int i = 0; i < 18; ++i) {
-        StationRecord& s = stations[i];
-        s.typeList = i < 6 ? 0 : i < 14 ? 1 : i < 16 ? 2 : -1;
-        s.loadedEntry = (i < 10 || i == 14 || i == 15) ? 0 : -1;
-        s.room = i >= 6 && i < 14 ? 0 : i < 16 && i >= 14 ? 1 : -1;
-        s.x = static_cast<float>(i);
-        if (s.typeList >= 0)
-            for (int k = 0; k < kWeaponTypesPerStation; ++k) {
-                s.types[k].SetCategory(lists[s.typeList].entries[k].category);
-                WeaponInventory::SetDefaultPresets(s.types[k]);
-            }
-    }
-    std::vector<RoomRecord> rooms(2);
-    rooms[0].id = 40;
-    rooms[0].entries[0] = {900, 1, 10};
-    rooms[0].entries[1] = {901, 1, 4};
-    rooms[1].id = 25;
-    rooms[1].entries[0] = {902, 1, 8};
-    for (RoomRecord& r : rooms)
-        for (RoomEntry& e : r.entries)
-            if (e.weapon == 0)
-                e = {0, 0, 0};
-    std::vector<StockRecord> stock = {{900, 20, 25}, {901, 10, 12}, {902, 16, 18}};
-    return FormatInventoryStream(stations, lists, rooms, stock);
-}
+std::vector<uint8_t> SampleInventoryStream() { return SampleLoadoutStream(); }
 
 void PutInt(std::vector<uint8_t>& bytes, size_t at, int32_t v)
 {
