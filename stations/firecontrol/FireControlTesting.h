@@ -1,5 +1,6 @@
-// Test fixtures of the fire-control model: a small trusted loadout stream, a fake own ship and
-// fake settings, and a platform stepped on a manual clock that records what it reports.
+// Fixtures of the fire-control model for its tests and the fcmodel tool: a small trusted loadout
+// stream, a fake own ship and fake settings, and a platform stepped on a manual clock that
+// records what it reports.
 #pragma once
 #include <cstdio>
 #include <string>

@@ -290,6 +290,11 @@ bool LaunchStation::SetLoadingWeapon(int32_t index, double now)
     m_firingProgress = 0;
     m_launchedType.SetCategory(0);
     m_weaponIdCopy = 0;
+    // A reversal goes on from the progress at the time of the request, not at the last update.
+    if (m_loadingStatus == LoadingStatusLoading)
+        m_loadingProgress = 100 - m_loadingTimer.Remaining(now);
+    else if (m_loadingStatus != LoadingStatusNone)
+        m_loadingProgress = m_loadingTimer.Remaining(now);
     const char* where = "SetLoadingWeapon";
     switch (m_loadingStatus) {
     case LoadingStatusNone:
@@ -613,10 +618,12 @@ bool Tube::Request(TubeOperation& op, int32_t kind, int32_t status, double now)
             return false;
         }
     } else if (op.status == 1 || op.status == 2) {
+        op.progress = Rises(rule, op.status) ? 100 - op.timer.Remaining(now) : op.timer.Remaining(now);
         SetOperationStatus(op, kind, status);
         StartFrom(op.timer, now, rising ? rise : fall, op.progress, rising);
     } else if (kind == kNotifyFlooding && op.status == FloodingStatusAutoFloodAndEqliz) {
         if (status == 2 || status == 3) {
+            op.progress = 100 - op.timer.Remaining(now);
             SetOperationStatus(op, kind, status);
             StartFrom(op.timer, now, fall, op.progress, false);
         } else if (status == 4) {

@@ -1,0 +1,114 @@
+// The loadout and fcmodel programs on the sample loadout (fcmodel is added before this folder).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "tools/ToolTesting.h"
+
+namespace {
+
+std::string Fcmodel(const std::string& args)
+{
+    return RunCommandLine(std::string(FCMODEL_TOOL) + " --lod " + SAMPLE_LOADOUT + " " + args + " 2>/dev/null").out;
+}
+
+bool Has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(LoadoutTool, PrintsTheSampleLoadoutAndCopiesItByteForByte)
+{
+    const ProgramResult r = RunCommandLine(std::string(LOADOUT_TOOL) + " print " + SAMPLE_LOADOUT);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(Has(r.out, "inventory format=1047 layout=firecontrol stations=18 lists=3 rooms=2 stock=3"));
+    int kinds[7] = {};
+    const std::regex station("station \\d+ kind=(\\d)");
+    for (std::sregex_iterator it(r.out.begin(), r.out.end(), station), end; it != end; ++it)
+        ++kinds[std::stoi((*it)[1])];
+    EXPECT_EQ(kinds[1], 6);
+    EXPECT_EQ(kinds[2], 8);
+    EXPECT_EQ(kinds[3], 2);
+    EXPECT_EQ(kinds[5], 1);
+    EXPECT_EQ(kinds[6], 1);
+    EXPECT_TRUE(Has(r.out, "station 9 kind=2 number=4 list=1 loaded=0 weapon=900 room=0"));
+    EXPECT_TRUE(Has(r.out, "station 10 kind=2 number=5 list=1 loaded=-1 weapon=0 room=0"));
+    EXPECT_TRUE(Has(r.out, "room 0 id=40 weapon=901 count=4"));
+    EXPECT_TRUE(Has(r.out, "stock 902 count=16"));
+
+    ASSERT_EQ(RunCommandLine(std::string(LOADOUT_TOOL) + " copy " + SAMPLE_LOADOUT + " copy.lod").status, 0);
+    EXPECT_EQ(ReadAll("copy.lod"), ReadAll(SAMPLE_LOADOUT));
+
+    const ProgramResult named = RunCommandLine(std::string(LOADOUT_TOOL) + " print " + SAMPLE_LOADOUT + " --db " + SAMPLE_DIR);
+    EXPECT_TRUE(Has(named.out, "node 900 category=2 name=\"Heavy torpedo\"")) << named.out;
+    EXPECT_TRUE(Has(named.out, "node 902 category=1 name=\"Decoy\""));
+}
+
+TEST(LoadoutTool, ABadTextNamesItsLineAndAHostileFilePrintsTheBuiltInLoad)
+{
+    std::ofstream("bad.txt") << "list 0 launcher=1 900:2\n# comment\nstation 0 list=4 at=0,0,0\n";
+    const ProgramResult bad = RunCommandLine(std::string(LOADOUT_TOOL) + " make bad.txt bad.lod 2>&1");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.out.find("bad.txt:3:"), std::string::npos) << bad.out;
+
+    std::string bytes = ReadAll(SAMPLE_LOADOUT);
+    bytes[4] = 17; // 17 stations
+    std::ofstream("hostile.lod", std::ios::binary) << bytes;
+    std::ofstream("cut.lod", std::ios::binary) << bytes.substr(0, 999);
+    for (const char* file : {"hostile.lod", "cut.lod"}) {
+        const ProgramResult r = RunCommandLine(std::string(LOADOUT_TOOL) + " print " + file + " 2>/dev/null");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(Has(r.out, "inventory format=1047 layout=builtin stations=18 lists=7 rooms=2 stock=10")) << file;
+    }
+}
+
+TEST(FcmodelTool, TheTimingsOfLoadingAndLaunching)
+{
+    struct Case {
+        const char* args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"--seconds 512 --at 0,load,10,0", "event 510.00 10 loading 1 0"},
+        {"--quick --seconds 22 --at 0,load,10,0", "event 20.00 10 loading 1 0"},
+        {"--seconds 20 --at 0,target,0,3000 --at 0,flood,0,4", "launch 15.00 0 900"},
+        {"--quick --seconds 20 --at 0,target,0,3000 --at 0,flood,0,4", "launch 13.00 0 900"},
+        {"--quick --seconds 20 --at 0,target,0,3000 --at 0,flood,0,4", "event 6.00 0 equalizing 3 0"},
+        {"--seconds 20 --at 0,target,6,3000 --at 0,flood,6,4", "launch 18.00 6 900"},
+        {"--quick --seconds 20 --at 0,target,6,3000 --at 0,flood,6,4", "launch 14.00 6 900"},
+        {"--seconds 720 --at 0,load,6,1 --at 357,load,6,0", "event 714.00 6 loading 1 0"},
+        {"--seconds 21 --at 0,target,0,3000 --at 0,flood,0,4 --at 20,muzzle,0,2", "event 20.25 0 reset 0 2"},
+        {"--seconds 2 --at 0,fire,14,1", "event 1.25 14 reset 0 1"},
+        {"--seconds 2 --at 1,disable,0,1", "event 1.00 16 reset 0 5"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Fcmodel(c.args);
+        EXPECT_TRUE(Has(out, c.line)) << c.args << "\n" << out;
+        EXPECT_TRUE(out.rfind("station 0 kind=1 number=1 loaded=0 weapon=900 progress=100\n", 0) == 0) << c.args;
+    }
+}
+
+TEST(FcmodelTool, NothingLaunchesOrBecomesReadyBelowTheReserve)
+{
+    const std::string out = Fcmodel("--reserve 30 --seconds 40 --at 0,target,0,3000 --at 0,flood,0,4 --at 0,target,6,3000 --at 0,flood,6,4");
+    EXPECT_EQ(out.find("launch"), std::string::npos) << out;
+    EXPECT_EQ(out.find("firing"), std::string::npos) << out;
+    EXPECT_TRUE(Has(out, "done 40.00"));
+}
+
+TEST(FcmodelTool, ASealLoadIsRefusedAndTheOtherRowComesAtTheNextStep)
+{
+    const std::string seal = Fcmodel("--seconds 3 --at 0,load,16,0");
+    EXPECT_EQ(seal.find("event"), std::string::npos) << seal;
+    // A quick-launch switch at 100 s leaves the running 510-s load as it is.
+    const std::string quick = Fcmodel("--seconds 512 --at 0,load,10,0 --at 100,quick,0,1 --at 100.25,load,11,0");
+    EXPECT_TRUE(Has(quick, "event 510.00 10 loading 1 0")) << quick;
+    EXPECT_TRUE(Has(quick, "event 120.25 11 loading 1 0")) << quick;
+}
