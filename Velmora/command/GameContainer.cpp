@@ -612,6 +612,19 @@ void GameContainer::EndMission(bool quiet)
         g_session->GameRoomRequest(g_session->IsHost() ? 3 : 2, 0);
 }
 
+void GameContainer::SendToStations(int32_t station, int32_t message, intptr_t value)
+{
+    if (!m_definition)
+        return;
+    _Action action{};
+    action.target = message;
+    action.data = value;
+    for (StationGroup& g : m_definition->groups)
+        for (StationEntry& e : g.entries)
+            if (e.window && (station == -1 || e.stationId == station))
+                e.window->SendStationMessage(action);
+}
+
 void GameContainer::OnOwnShipLost()
 {
     if (m_definition)

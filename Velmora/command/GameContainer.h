@@ -122,6 +122,8 @@ public:
     void UpdateClock();
     void EndMission(bool quiet);
     void OnOwnShipLost();
+    // A host message to the loaded station of that id (-1: every loaded station).
+    void SendToStations(int32_t station, int32_t message, intptr_t value);
     void PrepareMissionStart();
     void DestroyStationWindows();
     // The container's section of a running-mission save.

@@ -1,4 +1,5 @@
 // The program's mission services: load sequence steps, the mission start and each frame.
+#include "Velmora/command/CombatLog.h"
 #include "Velmora/command/MissionServices.h"
 
 #include <cstdio>
@@ -271,6 +272,7 @@ void MissionServices::StartSim()
     if (m_manager && m_manager->scenario) {
         const ScenarioEntity* player = m_manager->GetEntityToControl();
         StartMissionGoals(*m_manager->scenario, m_database.get(), player ? player->hullId : 0, 1);
+        StartCombatHooks(Shell().options.combatLog);
         // A goal's message of type 1 goes to the container's crew log.
         if (GoalManager* goals = GetGoalManager()) {
             goals->Services().gameMode = [] { return 1; };

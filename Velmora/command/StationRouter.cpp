@@ -12,6 +12,7 @@
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/LoadoutFile.h"
 #include "Velmora/command/MessageLog.h"
+#include "Velmora/command/CombatLog.h"
 #include "Velmora/command/SensorRouter.h"
 #include "Velmora/command/StationGameObjects.h"
 #include "Velmora/command/WidgetFactory.h"
@@ -136,6 +137,7 @@ void Launch(_Action* a)
         sendRemoteStateMsg(info.header.id, block);
     }
     sendApplyRemoteStateMsg(info, true);
+    LogLaunch(info.header.id, number, a->target, launch, request->remoteState);
     if (!made)
         return;
     // Torpedoes and projectiles leaving the boat are a camera event.

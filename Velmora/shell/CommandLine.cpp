@@ -165,6 +165,8 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (doubleDash && name == "follow") {
             if (ParseNumber(value(), n) && n > 0 && n <= 65535)
                 o.follow = n;
+        } else if (doubleDash && name == "combat-log") {
+            o.combatLog = true;
         } else if (doubleDash && name == "debugoutput") {
             o.debugOutput = true;
             SetDebugOutput(true);

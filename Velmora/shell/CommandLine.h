@@ -51,6 +51,7 @@ struct CommandLineOptions {
     double endMissionAt = 0; // "--end-mission T": the mission ends at game time T (0: never)
     std::string view;        // "--view entity": the entity viewer (screen 17) after the start
     int32_t follow = 0;      // "--follow ID": the 3D views follow platform ID
+    bool combatLog = false;  // "--combat-log": launches, damage and removals on standard output
 };
 
 // The defaults; debug output goes off with the record's flag.

@@ -238,6 +238,8 @@ void HandlePlatformRemovedMsg(const MsgPlatformRemoved& msg, bool relay)
         return;
     RemoveEntity(e);
     MirrorHooks& hooks = GetMirrorHooks();
+    if (hooks.reportCombat)
+        hooks.reportCombat(*e, true, msg.removalReason, msg.lastHitSource, msg.lastHitShooter);
     if (hooks.onTacticalObjectRemoved)
         hooks.onTacticalObjectRemoved(*e);
     if (hooks.reportEntityEvent) {
@@ -251,7 +253,8 @@ void HandlePlatformRemovedMsg(const MsgPlatformRemoved& msg, bool relay)
     if (e->id == OwnShipId())
         SetOwnShipId(0);
     if (hooks.sendStationMessage)
-        hooks.sendStationMessage(kStationAll, 15623, (e->id << 16) | (msg.removalReason & 0xFFFF));
+        hooks.sendStationMessage(kStationAll, 15623,
+                                 static_cast<intptr_t>((static_cast<uint64_t>(static_cast<uint32_t>(e->id)) << 16) | (msg.removalReason & 0xFFFF)));
     delete e;
 }
 
@@ -548,6 +551,8 @@ void HandleDamageMsg(const MsgDamage& msg, bool sendHit, bool relay)
         else if (e->damage >= 33)
             SetLook(*e, 1);
     }
+    if (hooks.reportCombat)
+        hooks.reportCombat(*e, false, msg.percent, msg.lastHitSource, msg.lastHitShooter);
     if (hooks.reportEntityEvent) {
         int32_t n = RecordNumberOf(msg.lastHitSource);
         if (n < 0)

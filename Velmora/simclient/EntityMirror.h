@@ -124,7 +124,8 @@ int ObjectCategory(const ObjectRecord* object);
 // Services the mirror uses of the rest of the game, filled by later parts; null members are
 // not called.
 struct MirrorHooks {
-    std::function<void(int station, int message, int32_t value)> sendStationMessage;
+    // value is pointer-sized: message 15623 carries (platform id << 16) | reason.
+    std::function<void(int station, int message, intptr_t value)> sendStationMessage;
     std::function<void(EntityMirror&)> onTacticalObjectRemoved;
     std::function<void(EntityMirror&, int32_t attacker, int32_t reason, int32_t damage, int32_t n)> reportEntityEvent;
     std::function<void(int32_t detecting, int32_t detected)> reportDetection;
@@ -144,6 +145,9 @@ struct MirrorHooks {
     // The mission's 3D world is made once the table exists and goes before it.
     std::function<void()> afterTableCreated;
     std::function<void()> beforeTableDestroyed;
+    // Each engine damage (removed false, value the percent) and removal (removed true, value the
+    // reason) of a platform, with the hit's source and shooter.
+    std::function<void(EntityMirror&, bool removed, int32_t value, int32_t source, int32_t shooter)> reportCombat;
 };
 MirrorHooks& GetMirrorHooks();
 

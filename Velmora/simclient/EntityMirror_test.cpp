@@ -31,7 +31,7 @@ class MirrorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GetMirrorHooks().sendStationMessage = [this](int s, int m, int32_t v) { stations.push_back({s, m, v}); };
+        GetMirrorHooks().sendStationMessage = [this](int s, int m, intptr_t v) { stations.push_back({s, m, static_cast<int32_t>(v)}); };
         GetMirrorHooks().playCrewVoice = [this](int, int message, int32_t, int32_t) { voices.push_back(message); };
     }
     void TearDown() override
