@@ -259,7 +259,7 @@ const TargetRecord* LaunchStation::AssignTargetRecord(const TargetRecord* record
     m_target = *record;
     m_target.name[sizeof m_target.name - 1] = 0;
     if (!m_target.name[0])
-        std::snprintf(m_target.name, sizeof m_target.name, "%c%02d", m_target.label[0], m_target.label[1] % 100);
+        std::snprintf(m_target.name, sizeof m_target.name, "%c%02d", m_target.label[0], m_target.label[1]);
     if (!(record->speed > 0)) {
         m_target.x = before.x;
         m_target.y = before.y;

@@ -208,7 +208,7 @@ int32_t WeaponPlatform::BuildTargetList()
             if (!c)
                 continue;
             char label[8];
-            std::snprintf(label, sizeof label, "%c%02d", c->Letter(), c->Number() % 100);
+            std::snprintf(label, sizeof label, "%c%02d", c->Letter(), c->Number());
             m_labels.push_back(label);
             m_targetContacts.push_back(c);
         }

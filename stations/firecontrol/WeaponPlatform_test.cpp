@@ -1,0 +1,280 @@
+#include "stations/firecontrol/WeaponPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/NavMath.h"
+#include "stations/firecontrol/FireControlTesting.h"
+
+namespace {
+
+// Weapons of the built-in load with made-up objects: entity number -> object with a target mask.
+class FireControlDatabase final : public GameDatabaseInterface {
+public:
+    FireControlDatabase()
+    {
+        const struct {
+            int16_t number;
+            uint16_t mask;
+        } weapons[] = {{1396, 0x05}, {1505, 0x00}, {1534, 0x01}, {1540, 0x01}, {1586, 0xFF}, {1537, 0x04}, {1412, 0x00}};
+        for (const auto& w : weapons) {
+            EntityRecord e{};
+            e.recordNumber = w.number;
+            e.objectIndex = static_cast<int16_t>(objects.size());
+            entities.push_back(e);
+            ObjectRecord o{};
+            o.targetFlags = w.mask;
+            o.maxHeight = -5;     // yards: minimum depth 3.1 + 5 = 8.1 yd
+            o.minHeight = -300;   // yards: maximum depth 300 yd
+            o.maxRange = 10000;   // metres
+            o.maxSpeed = 45;
+            o.slowSpeed = 20;
+            objects.push_back(o);
+        }
+    }
+    int32_t Count(int32_t) const override { return 0; }
+    const Model3DRecord* Model(int32_t) const override { return nullptr; }
+    const AirstripRecord* Airstrip(int32_t) const override { return nullptr; }
+    const ClassRecord* Class(int32_t) const override { return nullptr; }
+    const CountryRecord* Country(int32_t) const override { return nullptr; }
+    const EntityRecord* Entity(int32_t i) const override { return i >= 0 && i < int32_t(entities.size()) ? &entities[i] : nullptr; }
+    const ProfileRecord* Profile(int32_t) const override { return nullptr; }
+    const ObjectRecord* Object(int32_t i) const override { return i >= 0 && i < int32_t(objects.size()) ? &objects[i] : nullptr; }
+    const LauncherRecord* Launcher(int32_t) const override { return nullptr; }
+    const MastRecord* Mast(int32_t) const override { return nullptr; }
+    const SensorRecord* Sensor(int32_t) const override { return nullptr; }
+    const ShipbasedAircraftRecord* ShipbasedAircraft(int32_t) const override { return nullptr; }
+    int32_t FindEntity(int32_t number) const override
+    {
+        for (size_t i = 0; i < entities.size(); ++i)
+            if (entities[i].recordNumber == number)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+    int32_t FindObject(int32_t) const override { return -1; }
+    int32_t FindLauncher(int32_t) const override { return -1; }
+    int32_t FindSensor(int32_t) const override { return -1; }
+    int32_t FindClass(int32_t) const override { return -1; }
+    std::vector<EntityRecord> entities;
+    std::vector<ObjectRecord> objects;
+};
+
+// A platform on the built-in load (a stream that is not there) with the database above.
+struct BuiltInPlatform {
+    explicit BuiltInPlatform(int32_t (*random)() = nullptr) : platform(FireControlServices{nullptr, nullptr, random, nullptr})
+    {
+        own.Depth = 60;
+        own.Speed = 5;
+        own.GameTimeRef = &now;
+        platform.SetOwnShip(&own);
+        platform.SetConfig(&settings);
+        platform.SetDatabase(&database);
+        platform.LoadWeaponState(nullptr, false);
+    }
+    double now = 0;
+    FireControlDatabase database;
+    FakeOwnShipForFireControl own;
+    FakeSettingsForFireControl settings;
+    WeaponPlatform platform;
+};
+
+class FakeContact final : public ContactTrackInterface {
+public:
+    FakeContact(uint8_t letter, uint8_t number, int32_t type) : m_letter(letter), m_number(number), m_type(type) {}
+    uint8_t Letter() const override { return m_letter; }
+    uint8_t Number() const override { return m_number; }
+    int32_t EntityId() const override { return 4000 + m_number; }
+    int32_t Alliance() const override { return 0; }
+    int32_t PlatformType() const override { return m_type; }
+    bool HasSolution() const override { return false; }
+    double FirstDetectionTime() const override { return 0; }
+    void ClassifyAs(int32_t, int32_t, int32_t) override {}
+    void MergeContact(ContactTrackInterface&) override {}
+    void SetSolution(double, double, double, double, double, double, double, double) override {}
+    void MarkEntity() override {}
+    void Drop(double, bool) override {}
+    void ReleaseChannels() override {}
+    int16_t StationFlags() const override { return 0; }
+    void SetStationFlags(int16_t) override {}
+
+private:
+    uint8_t m_letter, m_number;
+    int32_t m_type;
+};
+
+class FakeContactList final : public ContactListInterface {
+public:
+    int32_t ContactCount() const override { return static_cast<int32_t>(contacts.size()); }
+    ContactTrackInterface* ContactAt(int32_t i) override { return i >= 0 && i < ContactCount() ? &contacts[i] : nullptr; }
+    ContactTrackInterface* FindContact(uint8_t, uint8_t) override { return nullptr; }
+    std::vector<FakeContact> contacts;
+};
+
+int32_t HighestRandom() { return 32767; }
+
+} // namespace
+
+TEST(WeaponPlatformEnd, EndReasonsMapToResetReasons)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{4, 7}, {12, 7}, {11, 6}, {13, 3}, {14, 8}, {15, 4}, {1, 1}, {0, 1}, {99, 1}};
+    for (const auto& [end, reset] : cases)
+        EXPECT_EQ(ResetReasonForEnd(end), reset) << end;
+}
+
+TEST(WeaponPlatformEnd, TheRemovalMessageResetsTheTubeThatLaunchedTheWeapon)
+{
+    SteppedPlatform p;
+    p.AimAt(0, 3000);
+    p.platform.GetTube(0)->Flood(FloodingStatusAutoFlooding, 0);
+    p.StepTo(16);
+    ASSERT_EQ(p.platform.GetStation(0)->GetWeaponId(), 7000);
+    EXPECT_FALSE(p.platform.WeaponEndedMessage(WeaponEndedWord(7001, 13)));
+    EXPECT_TRUE(p.platform.WeaponEndedMessage(WeaponEndedWord(7000, 13)));
+    EXPECT_DOUBLE_EQ(p.FirstTime(0, "reset 0 3"), 16.0);
+    EXPECT_EQ(p.platform.GetStation(0)->GetWeaponId(), 0);
+    // Platform ids above 32767 survive the word.
+    const intptr_t word = WeaponEndedWord(1 << 20, 14);
+    EXPECT_EQ(static_cast<uint64_t>(word) >> 16, 1u << 20);
+    EXPECT_EQ(word & 0xFFFF, 14);
+}
+
+TEST(WeaponPlatformTargets, CanAssignTargetByCategoryAndClass)
+{
+    BuiltInPlatform b;
+    struct Case {
+        int32_t weapon, targetClass, depth, speed;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {1396, 1, 60, 5, true},  {1396, 3, 60, 5, true},  {1396, 2, 60, 5, false}, {1396, 12, 60, 5, false},
+        {1505, 12, 60, 5, true}, {1586, 1, 60, 5, false}, {1534, 1, 0, 3, true},   {1534, 1, 60, 3, false},
+        {1534, 1, 0, 4, false},  {1540, 1, 60, 3, true},  {1540, 1, 0, 3, false},  {4242, 1, 60, 5, false},
+    };
+    for (const Case& c : cases) {
+        b.own.Depth = c.depth;
+        b.own.Speed = c.speed;
+        TargetQuery query;
+        query.targetClass = c.targetClass;
+        EXPECT_EQ(b.platform.CanAssignTarget(query, c.weapon), c.allowed) << c.weapon << " class " << c.targetClass;
+    }
+}
+
+TEST(WeaponPlatformTargets, ContactLabelsAboveNinetyNineKeepAllTheirDigits)
+{
+    SteppedPlatform p;
+    FakeContactList contacts;
+    contacts.contacts = {FakeContact('S', 7, 1), FakeContact('S', 123, 1), FakeContact('A', 255, 3)};
+    p.platform.SetContactList(&contacts);
+    ASSERT_EQ(p.platform.BuildTargetList(), 5);
+    const std::vector<std::string> expected = {"-----", "", "S07", "S123", "A255"};
+    EXPECT_EQ(p.platform.TargetLabels(), expected);
+    p.settings.truth = true;
+    EXPECT_EQ(p.platform.BuildTargetList(), 2);
+}
+
+TEST(WeaponPlatformPresets, TorpedoPresetsWithAndWithoutTheCrew)
+{
+    for (const bool crew : {false, true}) {
+        SCOPED_TRACE(crew ? "crew" : "no crew");
+        BuiltInPlatform b(&HighestRandom);
+        b.settings.crew = crew;
+        b.settings.crewSkill = 50;
+        LaunchStation* tube = b.platform.GetStation(0);
+        ASSERT_EQ(tube->GetLoadedWeaponId(), 1396);
+        TargetRecord target;
+        target.kind = 3;
+        std::snprintf(target.name, sizeof target.name, "T");
+        target.y = 3000;
+        target.course = 90;
+        target.speed = 10;
+        target.estimatedRange = 3000;
+        tube->AssignTargetRecord(&target);
+        const WeaponTypeEntry before = *tube->GetWeaponType();
+        b.platform.ComputePresets(tube);
+        const WeaponTypeEntry& e = *tube->GetWeaponType();
+        using namespace TorpedoPreset;
+        const int32_t speed = crew ? 45 : 40;
+        EXPECT_EQ(e.I16(kSnapshotBearing), static_cast<int16_t>(PursuitCourse(0, 3000, speed, 90, 10)));
+        if (!crew) {
+            EXPECT_EQ(e.I16(kDepth), before.I16(kDepth));
+            EXPECT_EQ(e.I32(kRunToEnable), 9144);
+            continue;
+        }
+        // Depths start at the boat's 60 ft (18.288 m): the floor at 0.9 of it.
+        EXPECT_EQ(e.I16(kDepth), 7);                // a named target: raised to the minimum depth, 8.1 yd
+        EXPECT_EQ(e.I16(kCeiling), 7);
+        EXPECT_EQ(e.I16(kFloor), 16);               // 0.9 * 18.288 + 0.5
+        EXPECT_EQ(e.I32(kRunToEnable), 1800);       // 0.7 R less the crew's error at skill 50
+        EXPECT_EQ(e.I16(kSpeed), 45);
+        WeaponTypeEntry shown;
+        ASSERT_TRUE(b.platform.GetPresetsForDisplay(tube, &shown));
+        EXPECT_EQ(shown.I16(kDepth), 23);           // feet
+        EXPECT_EQ(shown.I16(kCeiling), 23);
+        EXPECT_EQ(shown.I16(kFloor), 52);
+        EXPECT_EQ(shown.I32(kRunToEnable), 1800);   // metres stay
+    }
+}
+
+TEST(WeaponPlatformPresets, OtherCategoriesTakeTheirFields)
+{
+    BuiltInPlatform b(&HighestRandom);
+    b.settings.crew = true;
+    b.settings.crewSkill = 100;
+    TargetRecord target;
+    target.kind = 3;
+    std::snprintf(target.name, sizeof target.name, "T");
+    target.y = 3000;
+    target.estimatedRange = 3000;
+    target.contactId = 4321;
+    // Station 10 holds weapon 1537 (category 5), station 16 weapon 1534 (category 8).
+    LaunchStation* rangeWeapon = b.platform.GetStation(10);
+    ASSERT_EQ(rangeWeapon->GetWeaponType()->Category(), 5);
+    rangeWeapon->AssignTargetRecord(&target);
+    b.platform.ComputePresets(rangeWeapon);
+    EXPECT_EQ(rangeWeapon->GetWeaponType()->I32(12), 1); // 3000 m is 1.6 miles of 2000 yards, truncated
+    LaunchStation* mine = b.platform.GetStation(16);
+    ASSERT_EQ(mine->GetWeaponType()->Category(), 8);
+    mine->AssignTargetRecord(&target);
+    b.platform.ComputePresets(mine);
+    EXPECT_EQ(mine->GetWeaponType()->I32(8), 4321);
+    // The no-target entry computes nothing.
+    target.kind = 4;
+    mine->AssignTargetRecord(&target);
+    mine->GetWeaponType()->SetI32(8, -1);
+    b.platform.ComputePresets(mine);
+    EXPECT_EQ(mine->GetWeaponType()->I32(8), -1);
+}
+
+TEST(WeaponPlatformSave, SavedStateMatchesItsGoldenFileAndReadsBackEqual)
+{
+    SteppedPlatform p;
+    p.platform.GetStation(10)->SetLoadingWeapon(1, 0);
+    p.AimAt(0, 3000);
+    p.platform.GetTube(0)->Flood(FloodingStatusAutoFlooding, 0);
+    p.platform.GetTube(7)->Flood(FloodingStatusFlooding, 0);
+    p.platform.SetPresetStation(0);
+    p.StepTo(10);
+    MemoryStream saved;
+    p.platform.SaveState(saved);
+    const std::vector<uint8_t>& bytes = saved.Bytes();
+    const char* golden = VELMORA_TEST_DIR "/WeaponPlatform_golden.bin";
+    if (std::getenv("VELMORA_WRITE_GOLDEN"))
+        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ifstream in(golden, std::ios::binary);
+    const std::vector<uint8_t> expected{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes, expected) << "golden " << golden;
+
+    SteppedPlatform restored;
+    saved.Rewind();
+    ASSERT_TRUE(restored.platform.LoadSelection(saved));
+    restored.platform.LoadWeaponState(&saved, true);
+    MemoryStream again;
+    restored.platform.SaveState(again);
+    EXPECT_EQ(again.Bytes(), bytes);
+    EXPECT_EQ(restored.platform.GetPresetStation(), restored.platform.GetStation(0));
+}
