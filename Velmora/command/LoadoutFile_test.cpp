@@ -170,6 +170,14 @@ TEST_F(LoadoutFileTest, StationsOpenAndCloseItThroughTheRouter)
     EXPECT_EQ(OpenLoadout(), nullptr);
     EXPECT_EQ(OnDisk(path), sample) << "closed without OK: nothing written";
 
+    // Another player has no loadout file: the weapon state is null.
+    std::snprintf(g_config.PlayerName, sizeof g_config.PlayerName, "Nobody");
+    _Action missing{};
+    missing.code = 14004;
+    ASSERT_EQ(RouteStationAction(nullptr, &missing, 1), 1);
+    EXPECT_EQ(missing.value, 0);
+    EXPECT_EQ(missing.data, 0);
+
     table->current = savedCurrent;
     MutableInstallFolders().root = savedRoot;
     std::memcpy(g_config.PlayerName, savedName, sizeof savedName);

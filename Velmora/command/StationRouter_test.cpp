@@ -303,6 +303,7 @@ TEST_F(RouterTest, WeaponRequestsReachTheOwnShipTheDatabaseAndTheEngine)
     SetMirrorDatabase(&db);
     // The fire-control slot is one field of the own ship.
     int32_t fireControl = 0;
+    EXPECT_EQ(Route(14001).data, 0) << "nothing registered yet";
     Route(14000, 0, reinterpret_cast<intptr_t>(&fireControl));
     EXPECT_EQ(own.FireControlData, &fireControl);
     EXPECT_EQ(Route(14001).data, reinterpret_cast<intptr_t>(&fireControl));
