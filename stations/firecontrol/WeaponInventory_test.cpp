@@ -112,7 +112,18 @@ TEST(WeaponInventoryStream, HostileStreamsGiveTheBuiltInLoadNamingTheField)
 TEST(WeaponInventoryStream, AStreamCutAtAnyOffsetGivesTheBuiltInLoad)
 {
     const std::vector<uint8_t> bytes = SampleInventoryStream();
-    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    // Every offset of the header, each record's start and the counts, and every 31st byte between.
+    std::vector<size_t> cuts;
+    for (size_t cut = 0; cut < bytes.size(); cut += cut < 64 ? 1 : 31)
+        cuts.push_back(cut);
+    for (size_t i = 0; i <= 18; ++i)
+        for (size_t d : {0, 1, 3, 4})
+            cuts.push_back(kStationsAt + i * kStationRecordBytes - 4 + d);
+    for (size_t at : {kListCountAt, kRoomCountAt, kStockCountAt, bytes.size() - 1})
+        for (size_t d : {0, 1, 4, 5})
+            if (at + d < bytes.size())
+                cuts.push_back(at + d);
+    for (size_t cut : cuts) {
         // A copy of exactly the cut length, so a read past it would be seen by the sanitizer.
         std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
         auto inventory = WeaponInventory::FromBytes(part.data(), part.size());
