@@ -115,7 +115,10 @@ LoadoutStream* OpenLoadoutStream(int32_t mode)
     const ControllerDefinition* definition = table ? table->current : nullptr;
     if (!definition)
         return nullptr;
-    // A mission started from the command line is a single mission.
-    const std::string player(g_config.PlayerName, strnlen(g_config.PlayerName, sizeof g_config.PlayerName));
+    // A mission started from the command line is a single mission; without a configured player
+    // it is played by "Player".
+    std::string player(g_config.PlayerName, strnlen(g_config.PlayerName, sizeof g_config.PlayerName));
+    if (player.empty())
+        player = "Player";
     return OpenLoadoutFile(GetInstallFolders().root, definition->name.c_str(), player.c_str(), 1, mode == 0);
 }

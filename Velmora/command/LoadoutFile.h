@@ -47,5 +47,6 @@ bool CloseLoadoutFile();
 LoadoutStream* OpenLoadout();
 
 // What the stations' routers open (mode 0 reading, 1 writing): the played submarine's file of the
-// configured player; null while a saved mission is restored or without a submarine.
+// configured player ("Player" when none is); null while a saved mission is restored or without a
+// submarine.
 LoadoutStream* OpenLoadoutStream(int32_t mode);

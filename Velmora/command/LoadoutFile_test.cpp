@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "Pravel/TestScreen.h"
@@ -177,6 +178,14 @@ TEST_F(LoadoutFileTest, StationsOpenAndCloseItThroughTheRouter)
     ASSERT_EQ(RouteStationAction(nullptr, &missing, 1), 1);
     EXPECT_EQ(missing.value, 0);
     EXPECT_EQ(missing.data, 0);
+    // Without a configured player the development start's "Player" plays.
+    std::ofstream((root / "Keldran_Player.lod").string(), std::ios::binary).write("\x17\x04", 2);
+    g_config.PlayerName[0] = 0;
+    _Action player{};
+    player.code = 14004;
+    ASSERT_EQ(RouteStationAction(nullptr, &player, 1), 1);
+    ASSERT_NE(player.data, 0);
+    CloseLoadoutFile();
 
     table->current = savedCurrent;
     MutableInstallFolders().root = savedRoot;
