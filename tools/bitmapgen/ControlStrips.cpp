@@ -9,6 +9,7 @@
 
 #include "tools/bitmapgen/BitmapGen.h"
 #include "tools/bitmapgen/DialogFrames.h"
+#include "tools/bitmapgen/NavBorder.h"
 #include "tools/fontgen/FontSheet.h"
 
 namespace {
@@ -359,13 +360,15 @@ bool IsControlShape(const std::string& base)
 {
     return base == "arrows" || base == "thumb" || base == "track" || base == "light" || base == "digitstrip" || base == "labels" ||
            base == "captions" || base == "boxes" || base == "knob" || base == "lever" || base == "rocker" || base == "cover" ||
-           base == "tabs" || IsDialogFrameShape(base);
+           base == "tabs" || IsDialogFrameShape(base) || IsNavBorderShape(base);
 }
 
 bool CheckControlShape(const BitmapEntry& e, std::string* why)
 {
     if (IsDialogFrameShape(e.shape.substr(0, e.shape.find(':'))))
         return CheckDialogFrameShape(e, why);
+    if (IsNavBorderShape(e.shape.substr(0, e.shape.find(':'))))
+        return CheckNavBorderShape(e, why);
     Parsed p;
     if (!Parse(e, p, why))
         return false;
@@ -386,6 +389,8 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
 {
     if (IsDialogFrameShape(e.shape.substr(0, e.shape.find(':'))))
         return DrawDialogFrameShape(e, out, why);
+    if (IsNavBorderShape(e.shape.substr(0, e.shape.find(':'))))
+        return DrawNavBorderShape(e, out, why);
     Parsed p;
     if (!CheckControlShape(e, why) || !Parse(e, p, why))
         return false;
