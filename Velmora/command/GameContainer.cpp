@@ -21,6 +21,7 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MessageLog.h"
+#include "Velmora/command/NavChartFrame.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
@@ -171,16 +172,15 @@ void PauseSinglePlayer(bool on)
 bool IsPausedLocally() { return g_pauseCount > 0; }
 int32_t LocalPauseCount() { return g_pauseCount; }
 
-const char* MakeMenuLabel(int32_t textId, int32_t hotkeyCommand)
+std::string MakeMenuLabel(int32_t textId, int32_t hotkeyCommand)
 {
-    static char label[256];
-    std::snprintf(label, sizeof label, "%s", T(textId));
+    std::string label = T(textId);
     const int32_t key = g_hotkeys ? g_hotkeys->GetKeyForCommand(hotkeyCommand) : -1;
     if (key > 0) {
         char name[128] = {};
         g_hotkeys->GetKeyName(key, name, sizeof name, false);
-        const size_t used = std::strlen(label);
-        std::snprintf(label + used, sizeof label - used, "\x02%s", name);
+        label += '\x02';
+        label += name;
     }
     return label;
 }
@@ -329,6 +329,8 @@ void GameContainer::BuildTaskBar()
 
 GameContainer::~GameContainer()
 {
+    // The navigation screen lies over the container: it goes first.
+    DestroyScreen(kScreenNavigation);
     RemoveTimers(0);
     StopBlinks();
     DeleteOrdersPanel();
@@ -420,6 +422,8 @@ void GameContainer::ShowStation(StationWindow* window, int32_t stationId)
     if (!window)
         return;
     AttachPopup(window);
+    if (CurrentScreen() == kScreenNavigation)
+        ShowScreen(kScreenGameContainer, false);
     // The broadband sonar operator listens without the own engine's noise; leaving brings it back.
     if (SoundManager* sm = GetSoundManager()) {
         if (stationId == kBroadbandSonarStation)
@@ -459,6 +463,8 @@ bool GameContainer::OwnShipAlive() const { return Alive(CachedOwnShip()); }
 
 void GameContainer::UpdateClock()
 {
+    if (NavChartFrame* nav = GetNavChartFrame())
+        nav->UpdateMapObjects();
     if (!m_taskBar)
         return;
     TimeManager* tm = GetTimeManager();
@@ -547,6 +553,17 @@ int32_t GameContainer::DrawWindow(GxImage3* target)
             layer->DrawImageTo(m_taskBar, 0, 0, target, 0, h - m_taskBar->height, false);
     }
     return 1;
+}
+
+void GameContainer::DrawTaskBarOver()
+{
+    GxImage3* target = GetClippingImage();
+    if (!layer || !target || !m_taskBar)
+        return;
+    layer->DrawImageTo(m_taskBar, 0, 0, target, 0, h - m_taskBar->height, false);
+    for (size_t i = 0; i < children.Count(); ++i)
+        if (BaseWindow* c = children.At(i); c->visible && c->y - y >= h - m_taskBar->height)
+            c->Draw(1);
 }
 
 void GameContainer::loadMemObjects()

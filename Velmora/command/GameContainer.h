@@ -15,6 +15,7 @@
 #include "stations/StationPublic.h"
 
 class HotkeyTable;
+class NavChartFrame;
 class MessageLog;
 class PopUpButtonPanel;
 class PopUpMenuPanel;
@@ -60,9 +61,11 @@ bool IsPausedLocally();
 int32_t LocalPauseCount();
 
 // The text of the id followed, when a key is bound to the hotkey command, by a jump to tab stop 2
-// and the key's name; one shared buffer.
-const char* MakeMenuLabel(int32_t textId, int32_t hotkeyCommand);
+// and the key's name.
+std::string MakeMenuLabel(int32_t textId, int32_t hotkeyCommand);
 void SetContainerHotkeys(const HotkeyTable* hotkeys);
+// The command bound to a key press (its Alt state noted); -1 when none is.
+int32_t HotkeyCommandOf(intptr_t keyData);
 const HotkeyTable* ContainerHotkeys();
 
 // Session notification records: a chat line (6) and a pause change (11).
@@ -132,6 +135,8 @@ public:
     bool Load(const uint8_t* bytes, size_t size);
 
     int32_t HandleTaskBarCommand(int32_t id);
+    // The navigation screen, made when first needed; null when it cannot be.
+    NavChartFrame* NavScreen();
     void ClosePanels(bool release);
     bool IsAnyPanelOpen() const;
     void BuildOrdersPanel();
@@ -157,6 +162,8 @@ public:
     bool SessionNotify(int32_t reason, const void* data);
 
     int32_t DrawWindow(GxImage3* target) override;
+    // The task bar and its controls again, over a screen that covers the container.
+    void DrawTaskBarOver();
     void loadMemObjects() override;
     void unloadMemObjects() override;
     void WMTimer(TimerEvent* event, uintptr_t userData) override;

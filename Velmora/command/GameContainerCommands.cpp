@@ -14,6 +14,9 @@
 #include "Velmora/command/EscapeMenu.h"
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MessageLog.h"
+#include "Velmora/command/NavChartFrame.h"
+#include "Velmora/SoundManager.h"
+#include "Velmora/shell/ScreenTable.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -63,12 +66,24 @@ int32_t GameContainer::handleCommand(int32_t command, intptr_t value)
     if (m_inputLocked)
         return 1;
     const int32_t commandId = command & 0xFFFF;
-    if (commandId == m_current)
+    // The mission opens on its first station while the id still names the chart.
+    const bool chartShown = m_current == kNavScreen && CurrentScreen() == kScreenNavigation;
+    if (commandId == m_current && (commandId != kNavScreen || chartShown))
         return 1;
     switch (commandId) {
     case kNavScreen:
+        // Screen 16 lies over the container; the engine's own noise stops on the chart.
+        if (!GetScreen(kScreenNavigation))
+            CreateScreen(kScreenNavigation, this);
+        if (GetScreen(kScreenNavigation)) {
+            m_current = kNavScreen;
+            if (SoundManager* sm = GetSoundManager())
+                sm->StopEngineSound();
+            ShowScreen(kScreenNavigation, false);
+        }
+        break;
     case kEntityView:
-        // The navigation screen and the entity view are not built yet: the current station stays.
+        // The entity view is not built yet: the current station stays.
         break;
     case 1200: {
         PauseSinglePlayer(true);
@@ -148,6 +163,8 @@ int32_t GameContainer::handleCommand(int32_t command, intptr_t value)
                 m_current = commandId;
         } else if (commandId < 8001 || commandId > 8199) {
             return BaseWindow::handleCommand(command, value);
+        } else if (NavChartFrame* nav = NavScreen()) {
+            nav->ForwardCommand(command, value);
         }
         break;
     }
@@ -166,8 +183,23 @@ void GameContainer::SetCompression(int32_t index)
         m_compressionButton->SetFrame(index);
 }
 
+NavChartFrame* GameContainer::NavScreen()
+{
+    if (!GetScreen(kScreenNavigation))
+        CreateScreen(kScreenNavigation, this);
+    return GetNavChartFrame();
+}
+
 int32_t GameContainer::HandleTaskBarCommand(int32_t id)
 {
+    // The chart takes its keys first; what it leaves comes here.
+    const bool navKey = (id >= 1059 && id <= 1072) || id == 1093 || id == 1094;
+    if (m_current == kNavScreen || navKey)
+        if (NavChartFrame* nav = navKey ? NavScreen() : GetNavChartFrame()) {
+            const int32_t taken = nav->DoCommand(id);
+            if (taken || navKey)
+                return taken;
+        }
     switch (id) {
     case 1016: return 1; // no saver yet
     case 1019: RunEscapeMenu(*this); return 1;
@@ -198,7 +230,6 @@ int32_t GameContainer::HandleTaskBarCommand(int32_t id)
             m_groupPanel->SelectButtonById(m_current);
         return 1;
     }
-    // The navigation screen answers the rest; it is not built yet.
     return 0;
 }
 
@@ -207,13 +238,19 @@ int32_t GameContainer::WMKeyDown(int32_t virtualKey, intptr_t keyData)
     (void)virtualKey;
     if (m_inputLocked)
         return 1;
+    const int32_t command = HotkeyCommandOf(keyData);
+    return command < 0 ? 0 : HandleTaskBarCommand(command);
+}
+
+int32_t HotkeyCommandOf(intptr_t keyData)
+{
     const HotkeyTable* hotkeys = ContainerHotkeys();
     if (!hotkeys)
-        return 0;
+        return -1;
     auto* table = const_cast<HotkeyTable*>(hotkeys);
     table->TrackAltKey(keyData, true);
     const int32_t row = table->FindKey(table->MakeKeyCode(keyData, nullptr, nullptr, nullptr), HotkeyTable::kAllTables);
-    return row < 0 ? 0 : HandleTaskBarCommand(table->GetCommandId(row));
+    return row < 0 ? -1 : table->GetCommandId(row);
 }
 
 int32_t GameContainer::WMSysKeyDown(int32_t virtualKey, intptr_t keyData) { return WMKeyDown(virtualKey, keyData); }
@@ -306,13 +343,13 @@ void GameContainer::BuildOrdersPanel()
     m_ordersPanel->CreateSubMenu("Depth", 8066);
     const int32_t depth[][3] = {{1068, 1070, 8030}, {1069, 1069, 8029}, {1070, 1071, 8031}, {1071, 1072, 8032}};
     for (const auto& d : depth)
-        m_ordersPanel->AddSubMenuItem(MakeMenuLabel(d[0], d[1]), d[2], 8066);
+        m_ordersPanel->AddSubMenuItem(MakeMenuLabel(d[0], d[1]).c_str(), d[2], 8066);
     m_ordersPanel->CreateSubMenu("Speed", 8067);
     for (int32_t i = 0; i < 10; ++i)
-        m_ordersPanel->AddSubMenuItem(MakeMenuLabel(1072 + i, 1059 + i), 8033 + i, 8067);
+        m_ordersPanel->AddSubMenuItem(MakeMenuLabel(1072 + i, 1059 + i).c_str(), 8033 + i, 8067);
     m_ordersPanel->CreateSubMenu("Navigate", 8069);
-    m_ordersPanel->AddSubMenuItem(MakeMenuLabel(1401, 1093), 8086, 8069);
-    m_ordersPanel->AddSubMenuItem(MakeMenuLabel(1402, 1094), 8087, 8069);
+    m_ordersPanel->AddSubMenuItem(MakeMenuLabel(1401, 1093).c_str(), 8086, 8069);
+    m_ordersPanel->AddSubMenuItem(MakeMenuLabel(1402, 1094).c_str(), 8087, 8069);
     m_ordersPanel->LinkSubMenu(T(1084), 8066, 8069);
     m_ordersPanel->LinkSubMenu(T(1085), 8067, 8069);
     m_ordersPanel->AddMenuItem(T(1097), 8025, 8069);

@@ -17,6 +17,7 @@
 #include "Velmora/command/MessageLog.h"
 #include "Velmora/command/MissionSoundWorld.h"
 #include "Velmora/command/MissionWorldView.h"
+#include "Velmora/command/NavChartFrame.h"
 #include "Velmora/command/SensorRouter.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
@@ -227,6 +228,8 @@ BaseWindow* MissionServices::MakeMissionScreen(int32_t number, BaseWindow* paren
     // The entity viewer stands above the task bar.
     if (number == kScreenEntView)
         return new EntViewWindow(parent, "EntViewWindow", 0, 0, width, height - TaskBarHeight(), number);
+    if (number == kScreenNavigation)
+        return new NavChartFrame(parent, "Nav", 0, 0, width, height, number);
     if (number != kScreenGameContainer)
         return nullptr;
     auto* container = new GameContainer(parent, "GameContainer", 0, 0, width, height, number, CurrentDefinition());
@@ -268,6 +271,7 @@ void MissionServices::StartSim()
     std::stable_sort(orders.begin(), orders.end(), [](const TimedOrder& a, const TimedOrder& b) { return a.time < b.time; });
     reportEvery = Shell().options.reportEvery;
     endMissionAt = Shell().options.endMissionAt;
+    navReportEvery = Shell().options.navReportEvery;
     ::StartSim();
     if (m_manager && m_manager->scenario) {
         const ScenarioEntity* player = m_manager->GetEntityToControl();
@@ -328,6 +332,11 @@ void MissionServices::MissionFrame()
             if (OwnShip* own = GetOwnShip())
                 own->SendMotionDebug(m_nextReport);
             m_nextReport += reportEvery;
+        }
+    if (navReportEvery > 0)
+        while (t >= m_nextNavReport) {
+            PrintNavReport(m_nextNavReport);
+            m_nextNavReport += navReportEvery;
         }
     if (GameContainer* container = GetGameContainer())
         container->UpdateClock();

@@ -51,6 +51,7 @@ public:
     std::vector<TimedOrder> orders;
     double reportEvery = 0;
     double endMissionAt = 0;
+    double navReportEvery = 0; // "--nav-report S"
 
 private:
     void RunOrders(double gameTime);
@@ -59,4 +60,5 @@ private:
     bool m_simLoaded = false;
     size_t m_nextOrder = 0;
     double m_nextReport = 0;
+    double m_nextNavReport = 0;
 };

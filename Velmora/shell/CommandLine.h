@@ -52,6 +52,7 @@ struct CommandLineOptions {
     std::string view;        // "--view entity": the entity viewer (screen 17) after the start
     int32_t follow = 0;      // "--follow ID": the 3D views follow platform ID
     bool combatLog = false;  // "--combat-log": launches, damage and removals on standard output
+    double navReportEvery = 0; // "--nav-report S": the navigation screen's objects and read-out
 };
 
 // The defaults; debug output goes off with the record's flag.

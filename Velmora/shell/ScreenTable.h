@@ -15,6 +15,7 @@ enum : int32_t {
     kScreenMissionEditor = 10,
     kScreenMultiplayer = 11,
     kScreenGameContainer = 15,
+    kScreenNavigation = 16,
     kScreenEntView = 17,
     kScreenTextBrief = 18,
     kScreenSlideBrief = 19,

@@ -1,0 +1,131 @@
+// The navigation window ("Chart"): the NTDS tactical map filling the navigation screen, the data
+// read-out in its corner and the pop-up menus that order course, speed and depth, classify
+// contacts and switch the map's filters. Every menu item and navigation hotkey ends in its
+// command handler.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Pravel/BaseWindow.h"
+#include "Pravel/MapGrid.h"
+#include "Pravel/MenuPopUp.h"
+
+class Font;
+class NavWindow;
+class NtdsMapView;
+class ReadoutPanel;
+class SolutionChartTerrain;
+class TacticalObject;
+
+// A pop-up menu of the navigation window; its chosen items go to the window's handler.
+class NavPopupMenu : public MenuPopUp {
+public:
+    NavPopupMenu(NavWindow* owner, const char* name, int32_t id, int32_t x, int32_t y, TacticalObject* subject);
+    NavWindow* nav = nullptr;
+    TacticalObject* subject = nullptr;
+};
+
+// A route mark as the ship-control station receives it: copies, so a mark removed later cannot
+// leave the station a dangling entry.
+struct RouteExportEntry {
+    int32_t serial = 0;
+    double x = 0, y = 0;
+};
+struct RouteExportList {
+    int32_t mode = 0;
+    std::vector<RouteExportEntry> marks;
+};
+
+// Preset depths of the own-ship menu: imperial feet, metric metres.
+int32_t PresetDepth(int32_t command, bool metric);
+// The speed order of menu item 8033-8042 (8033 sends 13744 down to 8042 13735).
+int32_t SpeedOrderOf(int32_t item);
+// The menu label of a text with the key bound to a hotkey command after a tab jump.
+std::string NavMenuLabel(int32_t textId, int32_t hotkeyCommand);
+
+class NavWindow : public BaseWindow {
+public:
+    static constexpr int32_t kRefreshTimer = 250, kHoverTimer = 100;
+
+    NavWindow(BaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id);
+    ~NavWindow() override;
+
+    void Draw(int32_t force) override;
+    void loadMemObjects() override;
+    void unloadMemObjects() override;
+    void WMTimer(TimerEvent* event, uintptr_t userData) override;
+    void WMLButtonDown(int32_t x, int32_t y) override;
+    void WMLButtonUp(int32_t x, int32_t y) override;
+    void WMMouseMove(int32_t x, int32_t y) override;
+    void WMRButtonDown(int32_t x, int32_t y) override;
+    void WMRButtonUp(int32_t x, int32_t y) override;
+    int32_t handleCommand(int32_t command, intptr_t value) override;
+    void MoveWindow(int32_t x, int32_t y, int32_t w, int32_t h) override;
+
+    void ShowInReadout(TacticalObject* object, bool force);
+    void ClearReadout();
+    int32_t HandleKeyCommand(int32_t command);
+    void OpenMenuAtSelection();
+    void Redraw();
+    // Mark edits and the classify dialog come with the map marks; none is ever open yet.
+    bool IsEditing() const { return false; }
+    void CancelEdits() {}
+    // The small layout while the window sits in the corner: no read-out, no map info lines.
+    void SetSmallLayout(bool on);
+    void ToggleReadout();
+
+    // Menus.
+    void OwnShipMenu();
+    void ContactMenu(TacticalObject* object);
+    void MapMenu();
+    void CloseMenu(bool destroy);
+    bool MenuOpen() const { return openMenu != nullptr; }
+    NavPopupMenu* OpenMenu() const { return openMenu; }
+    // Where menus open: the pointer, or a point set by the caller.
+    int32_t menuX = 0, menuY = 0;
+
+    // Orders through the stations.
+    void SendStationCommand(int32_t stationId, int32_t command, int32_t value);
+    void OrderHelm(int32_t course);
+    void ExportRouteMarks(int32_t mode);
+    void DeleteRouteMarks();
+    const RouteExportList* RouteExport() const { return routeExport.get(); }
+    int32_t LastExportMode() const { return lastExportMode; }
+    void OnTacticalObjectRemoved(TacticalObject* object);
+    void RefreshTruth(bool toggle);
+    void RefreshAllied(bool toggle);
+
+    // The object under the pointer passing every filter, when the pointer is free.
+    TacticalObject* ObjectUnderPointer();
+    bool IsPointerFree();
+    NtdsMapView* Map() const { return map; }
+    ReadoutPanel* Readout() const { return readout; }
+
+    uint8_t rightDownOnObject = 0, fullSize = 1, readoutShown = 1;
+    uint8_t allianceFilter[4] = {}, symbolFilter[2] = {}, routeLayer = 0, hideDead = 0, layoutChanged = 0;
+
+private:
+    NavPopupMenu* NewMenu(const char* name, bool root, TacticalObject* subject);
+    void ShowMenu(NavPopupMenu* root);
+    bool OwnShipAlive() const;
+
+    ReadoutPanel* readout = nullptr;
+    NtdsMapView* map = nullptr;
+    std::unique_ptr<MapGrid> grid;
+    std::unique_ptr<SolutionChartTerrain> terrain;
+    TimerEvent* refreshTimer = nullptr;
+    TimerEvent* hoverTimer = nullptr;
+    GxImage3* menuImage = nullptr;
+    Font* menuFont = nullptr;
+    NavPopupMenu* openMenu = nullptr;
+    std::unique_ptr<RouteExportList> routeExport;
+    int32_t lastExportMode = 0;
+    bool centred = false;
+};
+
+NavWindow* GetNavWindow();
+// Where the window's station orders go: null sends them to the station windows; tests record.
+void SetNavStationSender(std::function<void(int32_t station, int32_t command, intptr_t value)> sender);
