@@ -36,6 +36,7 @@ class NavMapView final : public NtdsMapView {
 public:
     using NtdsMapView::NtdsMapView;
     NavWindow* nav = nullptr;
+    bool toolClick = false;
 
     bool OverButtons(int32_t px, int32_t py)
     {
@@ -52,6 +53,8 @@ public:
             GetNavChartFrame()->OnButtonPress();
             return;
         }
+        // A click that a tool takes selects nothing when the button comes up.
+        toolClick = IsToolActive();
         NtdsMapView::WMLButtonDown(px, py);
     }
     void WMLButtonUp(int32_t px, int32_t py) override
@@ -61,8 +64,9 @@ public:
             return;
         }
         NtdsMapView::WMLButtonUp(px, py);
-        if (nav)
+        if (nav && !toolClick)
             nav->WMLButtonUp(px, py);
+        toolClick = false;
     }
     void WMMouseMove(int32_t px, int32_t py) override
     {
