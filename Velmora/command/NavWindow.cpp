@@ -98,6 +98,8 @@ NavWindow::NavWindow(BaseWindow* parentWindow, const char* windowName, int32_t p
     g_navWindow = this;
     const int32_t modeWidth = layer ? layer->ScreenWidth() : pw;
     menuFont = modeWidth <= 640 ? Shell().smallFont : Shell().plainFont;
+    builtObjects = GetMapObjectList();
+    builtTerrain = MirrorTerrain();
     auto* solution = dynamic_cast<SolutionManager*>(MirrorTerrain());
     if (solution && solution->GetElevationGrid()) {
         grid = std::make_unique<MapGrid>(MapGridFromDem(*solution->GetElevationGrid()));
@@ -193,6 +195,9 @@ void NavWindow::unloadMemObjects()
 
 void NavWindow::Draw(int32_t force)
 {
+    // The map reads the mission's object list and terrain: once the mission has gone it draws nothing.
+    if (map && (GetMapObjectList() != builtObjects || MirrorTerrain() != builtTerrain))
+        map->visible = 0;
     BaseWindow::Draw(force);
     if (layoutChanged)
         layoutChanged = 0;

@@ -123,6 +123,8 @@ private:
     NavPopupMenu* openMenu = nullptr;
     std::unique_ptr<RouteExportList> routeExport;
     int32_t lastExportMode = 0;
+    const void* builtObjects = nullptr;
+    const void* builtTerrain = nullptr;
     bool centred = false;
 };
 
