@@ -534,6 +534,8 @@ void NavChartFrame::Draw(int32_t force)
         DrawBorder(target, false);
     if (auto* container = dynamic_cast<GameContainer*>(parent))
         container->DrawTaskBarOver();
+    // Menus and dialogs above the chart paint again after it, in this same pass.
+    InvalidateRootWindows();
 }
 
 // ---- Life and input ---------------------------------------------------------------------------

@@ -135,7 +135,8 @@ void NavWindow::ShowMenu(NavPopupMenu* root)
                 menuFont->MeasureText(text.c_str(), static_cast<int32_t>(text.size()), &size);
             widest = std::max(widest, size.x);
         }
-        m->SetTabStop(2, widest + 17);
+        // The key names stand at the font's tab stop of character 2 (the menu counts its stops from 1).
+        m->SetTabStop(3, widest + 17);
         m->SetFrameColor(0x50342C);
         m->SetTextColor(0x59FA00);
         m->SetTextShadowColor(0x7C6D5B);
