@@ -37,16 +37,16 @@ bool NavOwnShipAlive()
     return ship && ship->DamagePercent < 100;
 }
 
-bool InRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+bool IdInRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
 bool IsWindowKeyCommand(int32_t id)
 {
-    return InRange(id, 1003, 1008) || InRange(id, 1021, 1024) || InRange(id, 1032, 1034) || id == 1036 ||
-           InRange(id, 1040, 1042) || InRange(id, 1054, 1056) || InRange(id, 1058, 1084) || InRange(id, 1086, 1089) ||
+    return IdInRange(id, 1003, 1008) || IdInRange(id, 1021, 1024) || IdInRange(id, 1032, 1034) || id == 1036 ||
+           IdInRange(id, 1040, 1042) || IdInRange(id, 1054, 1056) || IdInRange(id, 1058, 1084) || IdInRange(id, 1086, 1089) ||
            id == 1093 || id == 1094;
 }
 
-bool IsPaneKeyCommand(int32_t id) { return InRange(id, 1010, 1015) || InRange(id, 1025, 1028) || id == 1090; }
+bool IsPaneKeyCommand(int32_t id) { return IdInRange(id, 1010, 1015) || IdInRange(id, 1025, 1028) || id == 1090; }
 
 } // namespace
 
@@ -336,7 +336,7 @@ int32_t NavChartFrame::DoCommand(int32_t command)
     default:
         break;
     }
-    if (InRange(command, 1044, 1051) && NavOwnShipAlive() && menu)
+    if (IdInRange(command, 1044, 1051) && NavOwnShipAlive() && menu)
         CloseMenu();
     return 0;
 }

@@ -72,7 +72,7 @@ public:
     explicit MarkSymbol(int32_t kind) { SetMapKind(kind); }
 };
 
-using Order = std::tuple<int32_t, int32_t, intptr_t>;
+using NavOrder = std::tuple<int32_t, int32_t, intptr_t>;
 
 class NavScreenTest : public ContainerScreen {
 protected:
@@ -102,7 +102,7 @@ protected:
     FakeNavPane* Pane() { return static_cast<FakeNavPane*>(frame->Pane()); }
 
     NavChartFrame* frame = nullptr;
-    std::vector<Order> orders;
+    std::vector<NavOrder> orders;
 };
 
 TEST(NavFrameGeometry, PaneScalesWithTheScreenWidth)
@@ -205,7 +205,7 @@ TEST_F(NavScreenTest, DepthAndSpeedKeysOrderThroughShipControl)
         for (int32_t id = 1069; id <= 1072; ++id)
             EXPECT_EQ(f.DoCommand(id), 1);
         const int32_t shallow = units == 1 ? 30 : 100, deep = units == 1 ? 243 : 800;
-        const std::vector<Order> depth = {{9140, 13766, 0}, {9140, 13728, 0}, {9140, 13728, shallow}, {9140, 13728, deep}};
+        const std::vector<NavOrder> depth = {{9140, 13766, 0}, {9140, 13728, 0}, {9140, 13728, shallow}, {9140, 13728, deep}};
         EXPECT_EQ(orders, depth) << units;
     }
     orders.clear();
@@ -217,7 +217,7 @@ TEST_F(NavScreenTest, DepthAndSpeedKeysOrderThroughShipControl)
     orders.clear();
     f.DoCommand(1093);
     f.DoCommand(1094);
-    EXPECT_EQ(orders, (std::vector<Order>{{9140, 13753, -30}, {9140, 13753, 30}}));
+    EXPECT_EQ(orders, (std::vector<NavOrder>{{9140, 13753, -30}, {9140, 13753, 30}}));
     // A sunk boat takes no orders.
     own.DamagePercent = 100;
     orders.clear();
@@ -230,7 +230,7 @@ TEST_F(NavScreenTest, DeletingRoutesTellsShipControlWithNoList)
     NavChartFrame& f = MakeFrame(false);
     EXPECT_EQ(f.ForwardCommand(8075, 0), 1);
     ASSERT_EQ(orders.size(), 1u);
-    EXPECT_EQ(orders[0], Order(9140, 13765, 0));
+    EXPECT_EQ(orders[0], NavOrder(9140, 13765, 0));
     EXPECT_EQ(f.Window()->LastExportMode(), 3);
     EXPECT_EQ(f.Window()->RouteExport(), nullptr);
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int32_t kShipControl = 9140, kRadar = 9120, kRadio = 9110, kPeriscope = 9080;
+constexpr int32_t kHelmStation = 9140, kRadarStation = 9120, kRadioStation = 9110, kPeriscopeStation = 9080;
 constexpr int32_t kRootMenuId = 8001;
 
 std::function<void(int32_t, int32_t, intptr_t)> g_stationSender;
@@ -311,7 +311,7 @@ void NavWindow::SendStationCommand(int32_t stationId, int32_t command, int32_t v
     }
 }
 
-void NavWindow::OrderHelm(int32_t course) { SendStationCommand(kShipControl, 13730, course); }
+void NavWindow::OrderHelm(int32_t course) { SendStationCommand(kHelmStation, 13730, course); }
 
 void NavWindow::DeleteRouteMarks()
 {
@@ -336,10 +336,10 @@ void NavWindow::ExportRouteMarks(int32_t mode)
     lastExportMode = mode;
     const intptr_t list = reinterpret_cast<intptr_t>(routeExport.get());
     if (g_stationSender) {
-        g_stationSender(kShipControl, 13765, list);
+        g_stationSender(kHelmStation, 13765, list);
         return;
     }
-    if (DLLHostWindow* host = GetGameContainer() ? FindStationHost(kShipControl) : nullptr) {
+    if (DLLHostWindow* host = GetGameContainer() ? FindStationHost(kHelmStation) : nullptr) {
         host->SendCommand(13765, list, DLLCMD_MESSAGE);
         host->CallFinishedCommand();
     }
@@ -420,7 +420,7 @@ int32_t NavWindow::handleCommand(int32_t command, intptr_t value)
         symbolFilter[id - 8006] ^= 1;
         InvalidateThisWin();
     } else if (id >= 8033 && id <= 8042) {
-        order(kShipControl, SpeedOrderOf(id), 0);
+        order(kHelmStation, SpeedOrderOf(id), 0);
     } else if (id >= 8056 && id <= 8060 && id != 8059) {
         const int32_t type = id == 8056 ? 2 : id == 8057 ? 1 : id == 8058 ? 3 : 0;
         if (contact && contact->platformType != type) {
@@ -459,17 +459,17 @@ int32_t NavWindow::handleCommand(int32_t command, intptr_t value)
             break;
         case 8013: if (alive) RefreshAllied(false); break;
         case 8080: RefreshTruth(false); break;
-        case 8029: order(kShipControl, 13766, 0); break;
-        case 8030: order(kShipControl, 13728, 0); break;
+        case 8029: order(kHelmStation, 13766, 0); break;
+        case 8030: order(kHelmStation, 13728, 0); break;
         case 8031:
-        case 8032: order(kShipControl, 13728, PresetDepth(id, metric)); break;
-        case 8086: order(kShipControl, 13753, -30); break;
-        case 8087: order(kShipControl, 13753, 30); break;
+        case 8032: order(kHelmStation, 13728, PresetDepth(id, metric)); break;
+        case 8086: order(kHelmStation, 13753, -30); break;
+        case 8087: order(kHelmStation, 13753, 30); break;
         case 8051:
-            order(kRadar, 13507, 0);
-            order(kRadio, 13615, 0);
-            order(kRadio, 13613, 0);
-            order(kPeriscope, 13813, 0);
+            order(kRadarStation, 13507, 0);
+            order(kRadioStation, 13615, 0);
+            order(kRadioStation, 13613, 0);
+            order(kPeriscopeStation, 13813, 0);
             break;
         case 8073:
             if (OwnShip* own = GetOwnShip(); own && own->Entity())

@@ -34,14 +34,14 @@ int32_t TextWidthIn(Font* font, const char* text)
     return size.x;
 }
 
-int32_t TruncToInt(double v)
+int32_t ReadoutInt(double v)
 {
     if (!(v == v))
         return 0;
     return static_cast<int32_t>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
 }
 
-ReadoutRow MakeRow(int32_t line) {
+ReadoutRow MakeReadoutRow(int32_t line) {
     ReadoutRow r;
     r.line = line;
     return r;
@@ -91,7 +91,7 @@ void ReadoutRow::Add(int32_t columnX, uint32_t columnColour, const char* format,
 
 ReadoutValue FormatReadoutRange(double metres, bool metric)
 {
-    const int32_t r = TruncToInt(metric ? metres : metres * 1.0936);
+    const int32_t r = ReadoutInt(metric ? metres : metres * 1.0936);
     const bool small = r < 10000;
     return {std::to_string(small ? r : r / 1000), metric ? (small ? 985 : 984) : (small ? 1255 : 1655)};
 }
@@ -99,9 +99,9 @@ ReadoutValue FormatReadoutRange(double metres, bool metric)
 ReadoutValue FormatRouteLength(double n, bool metric)
 {
     if (n >= 1)
-        return {std::to_string(TruncToInt(n)), 1064};
-    return metric ? ReadoutValue{std::to_string(TruncToInt(n * 1852)), 985}
-                  : ReadoutValue{std::to_string(TruncToInt(n * 2025.377)), 1255};
+        return {std::to_string(ReadoutInt(n)), 1064};
+    return metric ? ReadoutValue{std::to_string(ReadoutInt(n * 1852)), 985}
+                  : ReadoutValue{std::to_string(ReadoutInt(n * 2025.377)), 1255};
 }
 
 std::string FormatTimeToGo(double seconds)
@@ -119,7 +119,7 @@ std::string FormatTimeToGo(double seconds)
 
 std::string FormatOwnDepthMetres(double z, double length)
 {
-    return std::to_string(TruncToInt(std::fabs(z - length - 0.5))) + ".0";
+    return std::to_string(ReadoutInt(std::fabs(z - length - 0.5))) + ".0";
 }
 
 void SplitReadoutPosition(const char* line, std::string* latitude, std::string* longitude)
@@ -177,17 +177,17 @@ std::vector<ReadoutRow> BuildEntityRows(const EntityReadout& e, const ReadoutTex
     const int32_t vx = t.entityValueX;
     const int32_t type = e.platformType;
     if (!refresh) {
-        ReadoutRow r = MakeRow(0);
+        ReadoutRow r = MakeReadoutRow(0);
         r.Add(0, kReadoutTitle, "%s", e.name.c_str());
         rows.push_back(r);
-        r = MakeRow(2);
+        r = MakeReadoutRow(2);
         r.Add(0, kReadoutLabel, "%s", t.Text(1013).c_str());
         r.Add(vx, kReadoutValue, "%s", e.className.empty() ? t.Text(1014).c_str() : e.className.c_str());
         rows.push_back(r);
     }
     int32_t line = 3;
     auto labelled = [&](int32_t label, uint32_t colour, const std::string& value) {
-        ReadoutRow r = MakeRow(line++);
+        ReadoutRow r = MakeReadoutRow(line++);
         r.Add(0, kReadoutLabel, "%s", t.Text(label).c_str());
         r.Add(vx, colour, "%s", value.c_str());
         rows.push_back(r);
@@ -195,10 +195,10 @@ std::vector<ReadoutRow> BuildEntityRows(const EntityReadout& e, const ReadoutTex
     char text[ReadoutRow::kTextSize];
     const bool moving = type == 1 || type == 2 || type == 3 || type == 4 || type == 5 || type == 8 || type == 9;
     if (moving) {
-        std::snprintf(text, sizeof text, "%d", e.ownShip ? e.ownCourse : TruncToInt(e.course));
+        std::snprintf(text, sizeof text, "%d", e.ownShip ? e.ownCourse : ReadoutInt(e.course));
         labelled(939, kReadoutValue, text);
         const int32_t knots = e.ownShip ? std::abs(e.ownSpeed)
-                                        : TruncToInt(std::fabs(e.speedMetresPerSecond) * kKnotsPerMetreSecond + 0.5);
+                                        : ReadoutInt(std::fabs(e.speedMetresPerSecond) * kKnotsPerMetreSecond + 0.5);
         std::snprintf(text, sizeof text, "%d %s", knots, t.Text(943).c_str());
         labelled(940, kReadoutValue, text);
     }
@@ -210,9 +210,9 @@ std::vector<ReadoutRow> BuildEntityRows(const EntityReadout& e, const ReadoutTex
     if (type == 1) {
         int32_t depth = 0;
         if (e.ownShip)
-            depth = t.metric ? TruncToInt(std::fabs(e.z - e.length - 0.5)) : e.ownDepthFeet;
+            depth = t.metric ? ReadoutInt(std::fabs(e.z - e.length - 0.5)) : e.ownDepthFeet;
         else
-            depth = std::abs(t.metric ? TruncToInt(e.z - e.length - 0.5) : TruncToInt((e.z - e.length) * 1.0936 * 3 - 0.5));
+            depth = std::abs(t.metric ? ReadoutInt(e.z - e.length - 0.5) : ReadoutInt((e.z - e.length) * 1.0936 * 3 - 0.5));
         std::snprintf(text, sizeof text, "%d.0 %s", depth, t.Text(t.metric ? 985 : 946).c_str());
         labelled(942, kReadoutValue, text);
     }
@@ -228,7 +228,7 @@ std::vector<ReadoutRow> BuildContactRows(const ContactReadout& c, const ReadoutT
     std::vector<ReadoutRow> rows;
     const char* none = "---";
     auto pair = [&](int32_t line, int32_t label, int32_t valueX, uint32_t colour, const std::string& value) {
-        ReadoutRow r = MakeRow(line);
+        ReadoutRow r = MakeReadoutRow(line);
         r.Add(0, kReadoutLabel, "%s", t.Text(label).c_str());
         r.Add(valueX, colour, "%s", value.c_str());
         rows.push_back(r);
@@ -251,15 +251,15 @@ std::vector<ReadoutRow> BuildContactRows(const ContactReadout& c, const ReadoutT
         pair(6, 1027, cx, kReadoutValue, t.Text(1035));
     else
         pair(6, 1027, cx, kReadoutGreen, t.Text(1034));
-    ReadoutRow title = MakeRow(8);
+    ReadoutRow title = MakeReadoutRow(8);
     title.Add(0, kReadoutTitle, "%s", t.Text(1022).c_str());
     rows.push_back(title);
 
     const int32_t px = t.contactPairX, secondLabelX = px + 36, sx = secondLabelX + t.contactSecondX;
-    ReadoutRow r = MakeRow(10);
+    ReadoutRow r = MakeReadoutRow(10);
     r.Add(0, kReadoutLabel, "%s", t.Text(1028).c_str());
     if (c.fixed)
-        r.Add(px, kReadoutValue, "%d", TruncToInt(c.bearing));
+        r.Add(px, kReadoutValue, "%d", ReadoutInt(c.bearing));
     else
         r.Add(px, kReadoutValue, "%s", none);
     r.Add(secondLabelX, kReadoutLabel, "%s", t.Text(1029).c_str());
@@ -270,15 +270,15 @@ std::vector<ReadoutRow> BuildContactRows(const ContactReadout& c, const ReadoutT
         r.Add(sx, kReadoutValue, "%s", none);
     }
     rows.push_back(r);
-    r = MakeRow(11);
+    r = MakeReadoutRow(11);
     r.Add(0, kReadoutLabel, "%s", t.Text(939).c_str());
     if (c.fixed)
-        r.Add(px, kReadoutValue, "%d", TruncToInt(c.course));
+        r.Add(px, kReadoutValue, "%d", ReadoutInt(c.course));
     else
         r.Add(px, kReadoutValue, "%s", none);
     r.Add(secondLabelX, kReadoutLabel, "%s", t.Text(940).c_str());
     if (c.fixed)
-        r.Add(sx, kReadoutValue, "%d %s", TruncToInt(std::fabs(c.speed)), t.Text(943).c_str());
+        r.Add(sx, kReadoutValue, "%d %s", ReadoutInt(std::fabs(c.speed)), t.Text(943).c_str());
     else
         r.Add(sx, kReadoutValue, "%s", none);
     rows.push_back(r);
@@ -310,7 +310,7 @@ std::vector<ReadoutRow> BuildContactRows(const ContactReadout& c, const ReadoutT
     std::string current;
     bool first = true;
     auto flush = [&]() {
-        ReadoutRow row = MakeRow(line);
+        ReadoutRow row = MakeReadoutRow(line);
         if (first)
             row.Add(0, kReadoutLabel, "%s", t.Text(1033).c_str());
         row.Add(ax, kReadoutValue, "%s", current.c_str());

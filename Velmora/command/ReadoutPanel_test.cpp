@@ -9,7 +9,7 @@
 
 namespace {
 
-const ReadoutRow* RowAt(const std::vector<ReadoutRow>& rows, int32_t line)
+const ReadoutRow* ReadoutRowAt(const std::vector<ReadoutRow>& rows, int32_t line)
 {
     for (const ReadoutRow& r : rows)
         if (r.line == line)
@@ -87,17 +87,17 @@ TEST(NavReadout, OwnShipRowsShowItsDisplayedFigures)
     own.ownDepthFeet = 312;
     own.damage = 20;
     const auto rows = BuildEntityRows(own, texts, false);
-    ASSERT_NE(RowAt(rows, 0), nullptr);
-    EXPECT_STREQ(RowAt(rows, 0)->text[0], "Haldor");
-    ASSERT_NE(RowAt(rows, 3), nullptr);
-    EXPECT_STREQ(RowAt(rows, 3)->text[1], "45");
-    EXPECT_STRNE(RowAt(rows, 4)->text[1], "");
-    EXPECT_EQ(std::atoi(RowAt(rows, 4)->text[1]), 8) << "speed astern reads as its size";
-    EXPECT_EQ(std::atoi(RowAt(rows, 5)->text[1]), 312);
-    EXPECT_STREQ(RowAt(rows, 6)->text[1], "20%");
-    EXPECT_EQ(RowAt(rows, 6)->colour[1], kReadoutRed);
+    ASSERT_NE(ReadoutRowAt(rows, 0), nullptr);
+    EXPECT_STREQ(ReadoutRowAt(rows, 0)->text[0], "Haldor");
+    ASSERT_NE(ReadoutRowAt(rows, 3), nullptr);
+    EXPECT_STREQ(ReadoutRowAt(rows, 3)->text[1], "45");
+    EXPECT_STRNE(ReadoutRowAt(rows, 4)->text[1], "");
+    EXPECT_EQ(std::atoi(ReadoutRowAt(rows, 4)->text[1]), 8) << "speed astern reads as its size";
+    EXPECT_EQ(std::atoi(ReadoutRowAt(rows, 5)->text[1]), 312);
+    EXPECT_STREQ(ReadoutRowAt(rows, 6)->text[1], "20%");
+    EXPECT_EQ(ReadoutRowAt(rows, 6)->colour[1], kReadoutRed);
     // A refresh leaves the name and class rows as they are.
-    EXPECT_EQ(RowAt(BuildEntityRows(own, texts, true), 0), nullptr);
+    EXPECT_EQ(ReadoutRowAt(BuildEntityRows(own, texts, true), 0), nullptr);
 }
 
 TEST(NavReadout, ContactWithoutFixHidesItsValuesButKeepsItsIdentity)
@@ -111,21 +111,21 @@ TEST(NavReadout, ContactWithoutFixHidesItsValuesButKeepsItsIdentity)
     c.bearing = 123;
     c.range = 4000;
     const auto rows = BuildContactRows(c, texts, 210);
-    EXPECT_STREQ(RowAt(rows, 0)->text[1], "S01");
-    EXPECT_STREQ(RowAt(rows, 4)->text[1], "Brenn");
+    EXPECT_STREQ(ReadoutRowAt(rows, 0)->text[1], "S01");
+    EXPECT_STREQ(ReadoutRowAt(rows, 4)->text[1], "Brenn");
     for (int32_t line : {10, 11}) {
-        ASSERT_NE(RowAt(rows, line), nullptr);
-        EXPECT_STREQ(RowAt(rows, line)->text[1], "---") << line;
-        EXPECT_STREQ(RowAt(rows, line)->text[3], "---") << line;
+        ASSERT_NE(ReadoutRowAt(rows, line), nullptr);
+        EXPECT_STREQ(ReadoutRowAt(rows, line)->text[1], "---") << line;
+        EXPECT_STREQ(ReadoutRowAt(rows, line)->text[3], "---") << line;
     }
     for (int32_t line : {12, 14})
-        EXPECT_STREQ(RowAt(rows, line)->text[1], "---") << line;
-    EXPECT_STREQ(RowAt(rows, 17)->text[1], "T, S");
+        EXPECT_STREQ(ReadoutRowAt(rows, line)->text[1], "---") << line;
+    EXPECT_STREQ(ReadoutRowAt(rows, 17)->text[1], "T, S");
 
     c.fixed = true;
     const auto fixedRows = BuildContactRows(c, texts, 210);
-    EXPECT_STREQ(RowAt(fixedRows, 10)->text[1], "123");
-    EXPECT_EQ(std::atoi(RowAt(fixedRows, 10)->text[3]), 4374) << "4000 m in yards";
+    EXPECT_STREQ(ReadoutRowAt(fixedRows, 10)->text[1], "123");
+    EXPECT_EQ(std::atoi(ReadoutRowAt(fixedRows, 10)->text[3]), 4374) << "4000 m in yards";
 }
 
 TEST(NavReadout, SensorListContinuesAfterCommasButStopsAtTheLastSlot)
@@ -139,7 +139,7 @@ TEST(NavReadout, SensorListContinuesAfterCommasButStopsAtTheLastSlot)
     for (const ReadoutRow& r : rows)
         highest = std::max(highest, r.line);
     EXPECT_EQ(highest, TextRowsPanel::kRows - 1);
-    EXPECT_NE(RowAt(rows, 18), nullptr);
+    EXPECT_NE(ReadoutRowAt(rows, 18), nullptr);
 }
 
 TEST(NavReadout, ColumnTextIsCutToItsField)
