@@ -114,6 +114,25 @@ bool ParseTimedOrder(const std::string& text, TimedOrder& out)
     return true;
 }
 
+bool ParseTimedPress(const std::string& text, TimedPress& out)
+{
+    // T,STATION,ID,VALUE is a timed order whose id is STATION,ID.
+    const size_t first = text.find(',');
+    const size_t second = first == std::string::npos ? first : text.find(',', first + 1);
+    if (second == std::string::npos)
+        return false;
+    TimedOrder order;
+    if (!ParseTimedOrder(text.substr(0, first) + text.substr(second), order))
+        return false;
+    char* end = nullptr;
+    const std::string station = text.substr(first + 1, second - first - 1);
+    const long number = std::strtol(station.c_str(), &end, 10);
+    if (station.empty() || *end != 0 || number < 0 || number > 0x7FFFFFFF)
+        return false;
+    out = TimedPress{order.time, static_cast<int32_t>(number), order.id, order.value};
+    return true;
+}
+
 MissionServices::MissionServices() { InstallStationRouter(); }
 
 MissionServices::~MissionServices() = default;
@@ -269,6 +288,14 @@ void MissionServices::StartSim()
             std::fprintf(stderr, "Velmora: --order \"%s\" is not T,ID,VALUE\n", text.c_str());
     }
     std::stable_sort(orders.begin(), orders.end(), [](const TimedOrder& a, const TimedOrder& b) { return a.time < b.time; });
+    for (const std::string& text : Shell().options.presses) {
+        TimedPress press;
+        if (ParseTimedPress(text, press))
+            presses.push_back(press);
+        else
+            std::fprintf(stderr, "Velmora: --press \"%s\" is not T,STATION,ID,VALUE\n", text.c_str());
+    }
+    std::stable_sort(presses.begin(), presses.end(), [](const TimedPress& a, const TimedPress& b) { return a.time < b.time; });
     reportEvery = Shell().options.reportEvery;
     endMissionAt = Shell().options.endMissionAt;
     navReportEvery = Shell().options.navReportEvery;
@@ -315,6 +342,24 @@ void MissionServices::RunOrders(double gameTime)
     }
 }
 
+void MissionServices::RunPresses(double gameTime)
+{
+    GameContainer* container = GetGameContainer();
+    while (container && m_nextPress < presses.size() && presses[m_nextPress].time <= gameTime) {
+        const TimedPress& p = presses[m_nextPress++];
+        StationWindow* station = container->FindStationWindow(p.station, false);
+        if (!station) {
+            std::printf("press: no station %d\n", p.station);
+            std::fflush(stdout);
+            continue;
+        }
+        container->SwitchToStation(p.station);
+        // A pressed element sends its id and value as command 1, then the finished call.
+        if (p.id != 0)
+            station->handleCommand(p.id, p.value);
+    }
+}
+
 void MissionServices::MissionFrame()
 {
     if (!SimulationRunning())
@@ -323,6 +368,7 @@ void MissionServices::MissionFrame()
     MissionWorldFrame();
     const double t = GameClockTime();
     RunOrders(t);
+    RunPresses(t);
     MissionSoundFrame();
     if (reportEvery > 0)
         while (t >= m_nextReport) {

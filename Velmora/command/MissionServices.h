@@ -22,6 +22,16 @@ struct TimedOrder {
 // False for text that is not three numbers with T at least 0.
 bool ParseTimedOrder(const std::string& text, TimedOrder& out);
 
+// "--press T,STATION,ID,VALUE": at game time T station STATION is shown and, when ID is not 0,
+// gets command 1 with ID and VALUE as a press on that element sends it.
+struct TimedPress {
+    double time = 0;
+    int32_t station = 0;
+    int32_t id = 0;
+    int32_t value = 0;
+};
+bool ParseTimedPress(const std::string& text, TimedPress& out);
+
 class MissionServices : public ShellServices {
 public:
     MissionServices();
@@ -52,13 +62,16 @@ public:
     double reportEvery = 0;
     double endMissionAt = 0;
     double navReportEvery = 0; // "--nav-report S"
+    std::vector<TimedPress> presses;
 
 private:
     void RunOrders(double gameTime);
+    void RunPresses(double gameTime);
     std::unique_ptr<GameDatabase> m_database;
     std::unique_ptr<ScenarioManager> m_manager;
     bool m_simLoaded = false;
     size_t m_nextOrder = 0;
+    size_t m_nextPress = 0;
     double m_nextReport = 0;
     double m_nextNavReport = 0;
 };

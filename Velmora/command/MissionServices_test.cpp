@@ -56,4 +56,36 @@ TEST(TimedOrders, CommandLineCarriesTheScriptedRun)
     EXPECT_DOUBLE_EQ(o.reportEvery, 0);
 }
 
+TEST(TimedPresses, FourNumbersWithATimeFromZero)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double time;
+        int32_t station, id, value;
+    };
+    const Case cases[] = {
+        {"5,9040,0,0", true, 5, 9040, 0, 0},
+        {"51.5,9040,11200,-3", true, 51.5, 9040, 11200, -3},
+        {"5,9040,0", false, 0, 0, 0, 0},
+        {"5,9040,0,0,0", false, 0, 0, 0, 0},
+        {"5,,0,0", false, 0, 0, 0, 0},
+        {"5,90x,0,0", false, 0, 0, 0, 0},
+        {"5,-1,0,0", false, 0, 0, 0, 0},
+        {"-5,9040,0,0", false, 0, 0, 0, 0},
+        {"5,99999999999,0,0", false, 0, 0, 0, 0},
+        {"", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TimedPress p;
+        EXPECT_EQ(ParseTimedPress(c.text, p), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(p.time, c.time) << c.text;
+            EXPECT_EQ(p.station, c.station) << c.text;
+            EXPECT_EQ(p.id, c.id) << c.text;
+            EXPECT_EQ(p.value, c.value) << c.text;
+        }
+    }
+}
+
 } // namespace

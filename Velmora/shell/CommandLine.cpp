@@ -170,6 +170,9 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
                 o.follow = n;
         } else if (doubleDash && name == "combat-log") {
             o.combatLog = true;
+        } else if (doubleDash && name == "press") {
+            if (const std::string* v = value())
+                o.presses.push_back(*v);
         } else if (doubleDash && name == "debugoutput") {
             o.debugOutput = true;
             SetDebugOutput(true);

@@ -53,6 +53,7 @@ struct CommandLineOptions {
     int32_t follow = 0;      // "--follow ID": the 3D views follow platform ID
     bool combatLog = false;  // "--combat-log": launches, damage and removals on standard output
     double navReportEvery = 0; // "--nav-report S": the navigation screen's objects and read-out
+    std::vector<std::string> presses;   // "--press T,STATION,ID,VALUE" as given
 };
 
 // The defaults; debug output goes off with the record's flag.
