@@ -133,6 +133,20 @@ bool ParseTimedPress(const std::string& text, TimedPress& out)
     return true;
 }
 
+bool ParseTimedSnapshot(const std::string& text, TimedSnapshot& out)
+{
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    const std::string time = text.substr(0, comma), name = text.substr(comma + 1);
+    char* end = nullptr;
+    const double t = std::strtod(time.c_str(), &end);
+    if (time.empty() || *end != 0 || !(t >= 0) || t > 1e9 || name.empty() || !platform::IsBareName(name))
+        return false;
+    out = TimedSnapshot{t, name};
+    return true;
+}
+
 MissionServices::MissionServices() { InstallStationRouter(); }
 
 MissionServices::~MissionServices() = default;
@@ -296,6 +310,14 @@ void MissionServices::StartSim()
             std::fprintf(stderr, "Velmora: --press \"%s\" is not T,STATION,ID,VALUE\n", text.c_str());
     }
     std::stable_sort(presses.begin(), presses.end(), [](const TimedPress& a, const TimedPress& b) { return a.time < b.time; });
+    for (const std::string& text : Shell().options.snapshots) {
+        TimedSnapshot snapshot;
+        if (ParseTimedSnapshot(text, snapshot))
+            snapshots.push_back(snapshot);
+        else
+            std::fprintf(stderr, "Velmora: --snapshot \"%s\" is not T,NAME\n", text.c_str());
+    }
+    std::stable_sort(snapshots.begin(), snapshots.end(), [](const TimedSnapshot& a, const TimedSnapshot& b) { return a.time < b.time; });
     reportEvery = Shell().options.reportEvery;
     endMissionAt = Shell().options.endMissionAt;
     navReportEvery = Shell().options.navReportEvery;
@@ -358,6 +380,15 @@ void MissionServices::RunPresses(double gameTime)
         if (p.id != 0)
             station->handleCommand(p.id, p.value);
     }
+}
+
+void MissionServices::FrameDrawn()
+{
+    if (!SimulationRunning() || Shell().options.dumpDir.empty())
+        return;
+    const double t = GameClockTime();
+    while (m_nextSnapshot < snapshots.size() && snapshots[m_nextSnapshot].time <= t)
+        DumpScreen(snapshots[m_nextSnapshot++].name + ".bmp");
 }
 
 void MissionServices::MissionFrame()

@@ -32,6 +32,14 @@ struct TimedPress {
 };
 bool ParseTimedPress(const std::string& text, TimedPress& out);
 
+// "--snapshot T,NAME": the first frame drawn at game time T or later goes to NAME.bmp.
+struct TimedSnapshot {
+    double time = 0;
+    std::string name;
+};
+// False unless NAME is a bare name.
+bool ParseTimedSnapshot(const std::string& text, TimedSnapshot& out);
+
 class MissionServices : public ShellServices {
 public:
     MissionServices();
@@ -52,6 +60,7 @@ public:
     void ShowFirstStation() override;
     void StartSim() override;
     void MissionFrame() override;
+    void FrameDrawn() override;
     void ReleaseEngine() override;
 
     // The loaded game database (null before the load sequence).
@@ -63,6 +72,7 @@ public:
     double endMissionAt = 0;
     double navReportEvery = 0; // "--nav-report S"
     std::vector<TimedPress> presses;
+    std::vector<TimedSnapshot> snapshots;
 
 private:
     void RunOrders(double gameTime);
@@ -72,6 +82,7 @@ private:
     bool m_simLoaded = false;
     size_t m_nextOrder = 0;
     size_t m_nextPress = 0;
+    size_t m_nextSnapshot = 0;
     double m_nextReport = 0;
     double m_nextNavReport = 0;
 };

@@ -88,4 +88,27 @@ TEST(TimedPresses, FourNumbersWithATimeFromZero)
     }
 }
 
+TEST(TimedSnapshots, ATimeAndABareName)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double time;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"50,bb180", true, 50, "bb180"}, {"0.5,first", true, 0.5, "first"}, {"50,", false, 0, ""},
+        {"50,../up", false, 0, ""},      {"50,a/b", false, 0, ""},          {"50,/tmp/x", false, 0, ""},
+        {"x,bb", false, 0, ""},          {"-1,bb", false, 0, ""},           {"bb180", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        TimedSnapshot s;
+        EXPECT_EQ(ParseTimedSnapshot(c.text, s), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(s.time, c.time) << c.text;
+            EXPECT_EQ(s.name, c.name) << c.text;
+        }
+    }
+}
+
 } // namespace

@@ -173,6 +173,9 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (doubleDash && name == "press") {
             if (const std::string* v = value())
                 o.presses.push_back(*v);
+        } else if (doubleDash && name == "snapshot") {
+            if (const std::string* v = value())
+                o.snapshots.push_back(*v);
         } else if (doubleDash && name == "debugoutput") {
             o.debugOutput = true;
             SetDebugOutput(true);

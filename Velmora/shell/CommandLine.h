@@ -54,6 +54,7 @@ struct CommandLineOptions {
     bool combatLog = false;  // "--combat-log": launches, damage and removals on standard output
     double navReportEvery = 0; // "--nav-report S": the navigation screen's objects and read-out
     std::vector<std::string> presses;   // "--press T,STATION,ID,VALUE" as given
+    std::vector<std::string> snapshots; // "--snapshot T,NAME" as given
 };
 
 // The defaults; debug output goes off with the record's flag.

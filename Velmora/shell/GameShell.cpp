@@ -93,6 +93,8 @@ BaseWindow* MakeScreen(int32_t number, BaseWindow* parent, int32_t width, int32_
     }
 }
 
+} // namespace
+
 void DumpScreen(const std::string& file)
 {
     ShellState& s = g_shell;
@@ -103,6 +105,8 @@ void DumpScreen(const std::string& file)
         std::fprintf(stderr, "Velmora: could not write %s\n", path.c_str());
     std::fflush(stdout);
 }
+
+namespace {
 
 void FrameTimer(IdleTask*, uintptr_t)
 {
@@ -332,6 +336,8 @@ void RunFrame()
         return;
     RenderFrame();
     ++s.framesDrawn;
+    if (s.services)
+        s.services->FrameDrawn();
     if (!s.options.dumpDir.empty()) {
         const int32_t current = CurrentScreen();
         if (current >= 0 && current < kScreenCount && !s.screenShot[static_cast<size_t>(current)]) {

@@ -67,6 +67,8 @@ public:
     virtual void StartSim() {}
     // Each frame before drawing: the simulation, the container's clock and read-outs.
     virtual void MissionFrame() {}
+    // Each drawn frame, after the draw (the headless snapshots).
+    virtual void FrameDrawn() {}
     // Shutdown, in the order RunShutdown calls them.
     virtual void ReleaseEngine() {}
     virtual void StopSpeech() {}
@@ -134,6 +136,9 @@ void ShowDatabaseError(int32_t code, int32_t value, const char* text, int32_t nu
 // Seeds the process's generator with a time in seconds (or the --seed value) and draws and
 // drops (seconds mod 10) values.
 void SeedRandomGenerator(uint32_t seconds);
+
+// Writes the whole screen as a 24-bit ".bmp" named file in the --dump-dir folder.
+void DumpScreen(const std::string& file);
 
 // Shutdown in its fixed order; UiUp is cleared first, so later boxes are system boxes. Runs once
 // per start (the pre-exit hook and the normal end may both ask for it).
