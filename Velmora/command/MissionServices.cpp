@@ -21,6 +21,7 @@
 #include "Velmora/command/SensorRouter.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
+#include "Velmora/command/WidgetFactory.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/goals/GoalManager.h"
 #include "Velmora/goals/MissionGoals.h"
@@ -146,6 +147,31 @@ bool ParseTimedSnapshot(const std::string& text, TimedSnapshot& out)
     out = TimedSnapshot{t, name};
     return true;
 }
+
+std::string ReadoutLine(double time, int32_t station, int32_t element, const char* text)
+{
+    char head[64];
+    std::snprintf(head, sizeof head, "readout %.1f %d %d ", time, station, element);
+    std::string line = head;
+    // One line each: the text ends at its first line break.
+    const std::string shown = text ? text : "";
+    line += shown.substr(0, shown.find_first_of("\r\n"));
+    return line;
+}
+
+namespace {
+
+void PrintReadout(const WidgetDefinition& definition, const char* text)
+{
+    const BaseWindow* window = DefinedWindow(definition);
+    const auto* station = window ? dynamic_cast<const DLLHostWindow*>(window->GetParent()) : nullptr;
+    if (!station || !SimulationRunning())
+        return;
+    std::printf("%s\n", ReadoutLine(GameClockTime(), station->StationId(), definition.id, text).c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
 
 MissionServices::MissionServices() { InstallStationRouter(); }
 
@@ -318,6 +344,7 @@ void MissionServices::StartSim()
             std::fprintf(stderr, "Velmora: --snapshot \"%s\" is not T,NAME\n", text.c_str());
     }
     std::stable_sort(snapshots.begin(), snapshots.end(), [](const TimedSnapshot& a, const TimedSnapshot& b) { return a.time < b.time; });
+    SetWidgetTextListener(Shell().options.readouts ? &PrintReadout : nullptr);
     reportEvery = Shell().options.reportEvery;
     endMissionAt = Shell().options.endMissionAt;
     navReportEvery = Shell().options.navReportEvery;

@@ -40,6 +40,9 @@ struct TimedSnapshot {
 // False unless NAME is a bare name.
 bool ParseTimedSnapshot(const std::string& text, TimedSnapshot& out);
 
+// "--readouts": the line printed when a station's text element changes (T in game seconds).
+std::string ReadoutLine(double time, int32_t station, int32_t element, const char* text);
+
 class MissionServices : public ShellServices {
 public:
     MissionServices();

@@ -111,4 +111,11 @@ TEST(TimedSnapshots, ATimeAndABareName)
     }
 }
 
+TEST(Readouts, OneLineWithTheTimeToATenth)
+{
+    EXPECT_EQ(ReadoutLine(12.34, 9040, 11300, "T01 045"), "readout 12.3 9040 11300 T01 045");
+    EXPECT_EQ(ReadoutLine(0, 9020, 5, ""), "readout 0.0 9020 5 ");
+    EXPECT_EQ(ReadoutLine(7, 9040, 7, "first\nsecond"), "readout 7.0 9040 7 first") << "the text ends at its line break";
+}
+
 } // namespace

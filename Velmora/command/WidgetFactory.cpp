@@ -472,7 +472,46 @@ void RevealDefinedWidget(WidgetDefinition* definition)
         w->Reveal();
 }
 
+namespace {
+
+WidgetTextListener g_textListener = nullptr;
+
+// The text a text element shows; false for other elements.
+bool ShownWidgetText(const WidgetDefinition& definition, std::string& out)
+{
+    if (definition.type != 1 && definition.type != 2)
+        return false;
+    BaseWindow* window = DefinedWindow(definition);
+    if (auto* label = dynamic_cast<StaticText*>(window)) {
+        out = label->GetText();
+        return true;
+    }
+    if (auto* edit = dynamic_cast<EditBox*>(window)) {
+        out = edit->GetText();
+        return true;
+    }
+    return false;
+}
+
+bool ApplyWidgetSettingNow(WidgetDefinition* definition, const _Action* action);
+
+} // namespace
+
+void SetWidgetTextListener(WidgetTextListener listener) { g_textListener = listener; }
+
 bool ApplyWidgetSetting(WidgetDefinition* definition, const _Action* action)
+{
+    std::string before, after;
+    const bool watched = g_textListener && definition && ShownWidgetText(*definition, before);
+    const bool applied = ApplyWidgetSettingNow(definition, action);
+    if (watched && ShownWidgetText(*definition, after) && after != before)
+        g_textListener(*definition, after.c_str());
+    return applied;
+}
+
+namespace {
+
+bool ApplyWidgetSettingNow(WidgetDefinition* definition, const _Action* action)
 {
     if (!definition || !action)
         return false;
@@ -497,6 +536,8 @@ bool ApplyWidgetSetting(WidgetDefinition* definition, const _Action* action)
     default: return ApplyTypeSetting(definition->type, widget, *action);
     }
 }
+
+} // namespace
 
 int32_t DoWidgetAction(WidgetDefinition* definition, _Action* action)
 {

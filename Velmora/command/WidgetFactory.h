@@ -58,6 +58,10 @@ int32_t ApplyWidgetVisibility(_Action* action, WidgetDefinition* definitions, in
 // Code 140 on one definition: whether the setting reached the element (a known operation of its
 // type on a built widget).
 bool ApplyWidgetSetting(WidgetDefinition* definition, const _Action* action);
+// Called after a setting changed the text a text element (type 1 or 2) shows: the element's
+// definition and its new text. Null: nobody listens (the default).
+using WidgetTextListener = void (*)(const WidgetDefinition& definition, const char* text);
+void SetWidgetTextListener(WidgetTextListener listener);
 // Code 150 on the element of the action's target (DLLSERVICE_APPLYWIDGETACTION).
 int32_t ApplyWidgetActionById(_Action* action, WidgetDefinition* definitions, int32_t count);
 // Code 150 on one definition (DLLSERVICE_WIDGETVALUE).

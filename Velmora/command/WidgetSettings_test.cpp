@@ -291,3 +291,43 @@ TEST_F(WidgetSettingsTest, ValueActionsNamingTheLoadoutGetItsStream)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<int32_t, std::string>> g_textChanges;
+void RecordTextChange(const WidgetDefinition& d, const char* text) { g_textChanges.emplace_back(d.id, text); }
+
+TEST_F(WidgetSettingsTest, TextListenerHearsOnlyWhatChangesTheShownText)
+{
+    WidgetDefinition defs[2]{};
+    defs[0].id = 11605;
+    defs[0].type = 1;
+    defs[0].text = "-";
+    defs[1].id = 11603;
+    defs[1].type = 11;
+    defs[1].width = 40;
+    defs[1].height = 20;
+    CreateWidgetsFromDefinitions(root, defs, 2, nullptr);
+    g_textChanges.clear();
+    SetWidgetTextListener(&RecordTextChange);
+    int32_t number = 7;
+    struct Step {
+        int32_t element;
+        int32_t operation;
+        const void* pointer;
+    };
+    const Step steps[] = {{0, 1, "A"}, {0, 1, "A"}, {0, 2, &number}, {1, 2, &number}, {0, 1, "---"}};
+    for (const Step& s : steps) {
+        _Action a{};
+        a.code = DLLACTION_WIDGETSETTING;
+        a.operation = s.operation;
+        a.pointer = reinterpret_cast<intptr_t>(s.pointer);
+        ApplyWidgetSetting(&defs[s.element], &a);
+    }
+    SetWidgetTextListener(nullptr);
+    const std::vector<std::pair<int32_t, std::string>> expected = {{11605, "A"}, {11605, "7"}, {11605, "---"}};
+    EXPECT_EQ(g_textChanges, expected) << "the same text twice and a read-out's number are not text changes";
+    FreeDefinedWidgets(defs, 2);
+}
+
+} // namespace

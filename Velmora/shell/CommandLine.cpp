@@ -176,6 +176,8 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (doubleDash && name == "snapshot") {
             if (const std::string* v = value())
                 o.snapshots.push_back(*v);
+        } else if (doubleDash && name == "readouts") {
+            o.readouts = true;
         } else if (doubleDash && name == "debugoutput") {
             o.debugOutput = true;
             SetDebugOutput(true);

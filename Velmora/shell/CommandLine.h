@@ -55,6 +55,7 @@ struct CommandLineOptions {
     double navReportEvery = 0; // "--nav-report S": the navigation screen's objects and read-out
     std::vector<std::string> presses;   // "--press T,STATION,ID,VALUE" as given
     std::vector<std::string> snapshots; // "--snapshot T,NAME" as given
+    bool readouts = false;              // "--readouts": a line per changed station text
 };
 
 // The defaults; debug output goes off with the record's flag.
