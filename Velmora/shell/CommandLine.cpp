@@ -104,6 +104,39 @@ const char* UsageText()
            "running.\n -? or -help .....Displays this description.\n";
 }
 
+bool ApplyCrewOption(const std::string& text)
+{
+    struct Role {
+        const char* name;
+        const char* key;
+        int32_t* skill;
+    };
+    const Role roles[] = {
+        {"sonar", "SonarCrewOn", &g_config.SonarCrewParam},
+        {"vantrel", "VantrelCrewOn", &g_config.VantrelCrewParam},
+        {"firecontrol", "FireControlCrewOn", &g_config.FireControlCrewParam},
+        {"radar", "RadarCrewOn", &g_config.RadarCrewParam},
+    };
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    const std::string role = text.substr(0, comma), setting = text.substr(comma + 1);
+    for (const Role& r : roles) {
+        if (role != r.name)
+            continue;
+        if (setting == "off")
+            return OverrideConfigForRun(r.key, "No");
+        int32_t skill = 0;
+        if (!ParseNumber(&setting, skill) || std::to_string(skill) != setting || skill < 0 || skill > 100)
+            return false;
+        if (!OverrideConfigForRun(r.key, "Yes"))
+            return false;
+        *r.skill = skill;
+        return true;
+    }
+    return false;
+}
+
 bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
                       const std::function<void(const char* text, const char* caption)>& showUsage)
 {
@@ -178,6 +211,12 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
                 o.snapshots.push_back(*v);
         } else if (doubleDash && name == "readouts") {
             o.readouts = true;
+        } else if (doubleDash && name == "crew") {
+            if (const std::string* v = value()) {
+                o.crews.push_back(*v);
+                if (!ApplyCrewOption(*v))
+                    std::fprintf(stderr, "Velmora: --crew \"%s\" is not ROLE,SETTING\n", v->c_str());
+            }
         } else if (doubleDash && name == "debugoutput") {
             o.debugOutput = true;
             SetDebugOutput(true);

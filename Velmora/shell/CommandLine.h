@@ -56,6 +56,7 @@ struct CommandLineOptions {
     std::vector<std::string> presses;   // "--press T,STATION,ID,VALUE" as given
     std::vector<std::string> snapshots; // "--snapshot T,NAME" as given
     bool readouts = false;              // "--readouts": a line per changed station text
+    std::vector<std::string> crews;     // "--crew ROLE,SETTING" as given (applied when read)
 };
 
 // The defaults; debug output goes off with the record's flag.
@@ -70,3 +71,8 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& options,
                       const std::function<void(const char* text, const char* caption)>& showUsage);
 
 const char* UsageText();
+
+// "--crew ROLE,SETTING": ROLE sonar, vantrel, firecontrol or radar; SETTING "off" or a skill
+// 0..100 that turns that crew on. For this run only: the configuration file keeps its values.
+// False (nothing changed) for any other text.
+bool ApplyCrewOption(const std::string& text);

@@ -174,3 +174,57 @@ TEST_F(CommandLineTest, DebugLinesNeedDebugOutputEarlierOnTheLine)
     EXPECT_EQ(p.options.multiplayerRequest, 1);
     EXPECT_FALSE(DebugOutputEnabled()) << "a new run starts without debug output";
 }
+
+TEST_F(CommandLineTest, ScriptedStationOptionsAreKeptAsGiven)
+{
+    const Parsed p = Parse("--press 5,9040,0,0 --snapshot 50,bb180 --readouts --press 51,9040,11200,0 --crew sonar,off");
+    EXPECT_EQ(p.options.presses, (std::vector<std::string>{"5,9040,0,0", "51,9040,11200,0"}));
+    EXPECT_EQ(p.options.snapshots, std::vector<std::string>{"50,bb180"});
+    EXPECT_TRUE(p.options.readouts);
+    EXPECT_EQ(p.options.crews, std::vector<std::string>{"sonar,off"});
+    EXPECT_FALSE(Parse("-readouts").options.readouts) << "the headless options take two dashes";
+}
+
+TEST_F(CommandLineTest, CrewSettingsHoldForTheRunOnly)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        bool on;
+        int32_t skill;
+    };
+    const Case cases[] = {
+        {"sonar,off", true, false, 0},   {"sonar,0", true, true, 0},      {"sonar,100", true, true, 100},
+        {"sonar,101", false, false, 0},  {"sonar,-1", false, false, 0},   {"sonar,5x", false, false, 0},
+        {"sonar,", false, false, 0},     {"sonar", false, false, 0},      {"periscope,50", false, false, 0},
+        {"Sonar,50", false, false, 0},   {"sonar,OFF", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        LoadConfigFile();
+        g_config.SonarCrewOn = !c.on;
+        g_config.SonarCrewParam = 55;
+        EXPECT_EQ(ApplyCrewOption(c.text), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(g_config.SonarCrewOn, c.on) << c.text;
+            if (c.on)
+                EXPECT_EQ(g_config.SonarCrewParam, c.skill) << c.text;
+        } else {
+            EXPECT_EQ(g_config.SonarCrewParam, 55) << c.text << ": a refused setting changes nothing";
+        }
+        ClearConfigOverrides();
+    }
+    // Each role has its own crew.
+    LoadConfigFile();
+    ASSERT_TRUE(ApplyCrewOption("radar,30"));
+    ASSERT_TRUE(ApplyCrewOption("vantrel,off"));
+    ASSERT_TRUE(ApplyCrewOption("firecontrol,70"));
+    EXPECT_TRUE(g_config.RadarCrewOn);
+    EXPECT_EQ(g_config.RadarCrewParam, 30);
+    EXPECT_FALSE(g_config.VantrelCrewOn);
+    EXPECT_TRUE(g_config.FireControlCrewOn);
+    EXPECT_EQ(g_config.FireControlCrewParam, 70);
+    // The file keeps what it had.
+    WriteConfigFile();
+    EXPECT_NE(ConfigText().find(".VantrelCrewOn  Yes"), std::string::npos) << ConfigText();
+    EXPECT_EQ(ConfigText().find(".VantrelCrewOn  No"), std::string::npos) << ConfigText();
+}
