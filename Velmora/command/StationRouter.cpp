@@ -219,6 +219,8 @@ int32_t RouteHost(_Action* a)
     case 15621: Launch(a); return 1;
     case 15624: a->data = reinterpret_cast<intptr_t>(static_cast<GetEntityIdFieldFunction>(&GetEntityIdField)); return 1;
     case 15625: a->data = reinterpret_cast<intptr_t>(static_cast<ContactListInterface*>(GetContactManager())); return 1;
+    // The sonar stations read designations through the same contact list.
+    case 15632: a->data = reinterpret_cast<intptr_t>(static_cast<ContactListInterface*>(GetContactManager())); return 1;
     case 15628:
         // Letter in the low 16 bits of the value, number in the target; the flags word in pointer.
         if (ContactManager* contacts = GetContactManager())

@@ -394,6 +394,7 @@ TEST_F(RouterTest, StationsGetTheContactListAndSetAContactsFlags)
     ASSERT_EQ(contacts->ContactCount(), 1);
     EXPECT_EQ(contacts->ContactAt(0)->Letter(), 'S');
     EXPECT_EQ(contacts->ContactAt(1), nullptr);
+    EXPECT_EQ(reinterpret_cast<ContactListInterface*>(Route(15632).data), contacts) << "the sonar stations' contact manager";
     EXPECT_EQ(s04->StationFlags(), -1);
     for (const auto& [letter, number, flags] : {std::tuple{'S', 4, 17}, {'S', 5, 99}, {'T', 4, 98}}) {
         _Action a{};
