@@ -195,6 +195,17 @@ void DrawGaugeFace(Canvas& c, const FontSheet& small, const GaugePlace& g)
     Disc(c, p.x, p.y, 0, 3.5, kFaceRim);
 }
 
+// Brushed steel: the console colour with a faint horizontal grain.
+void SteelFace(Canvas& c)
+{
+    const int32_t w = c.p.width, h = c.p.height;
+    c.Fill(0, 0, w - 1, h - 1, kConsole);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if ((x * 7 + y * 131) % 23 == 0)
+                c.Put(x, y, Mix(c.At(x, y), kPlateLight, 0.12));
+}
+
 bool DrawHelmPanel(Canvas& c, const std::string& fontFolder, std::string* why)
 {
     const FontSheet* small = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 9, why);
@@ -203,12 +214,7 @@ bool DrawHelmPanel(Canvas& c, const std::string& fontFolder, std::string* why)
     if (!small || !label || !title)
         return false;
     const int32_t w = c.p.width, h = c.p.height;
-    c.Fill(0, 0, w - 1, h - 1, kConsole);
-    // Brushed steel: faint horizontal grain.
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            if ((x * 7 + y * 131) % 23 == 0)
-                c.Put(x, y, Mix(c.At(x, y), kPlateLight, 0.12));
+    SteelFace(c);
     // Two plates: the helm instruments and the ballast, array and engine orders.
     c.Bevel(6, 34, 414, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
     c.Bevel(422, 34, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
@@ -237,6 +243,37 @@ bool DrawHelmPanel(Canvas& c, const std::string& fontFolder, std::string* why)
     for (const Label& l : kLabels)
         if (*l.text)
             Caption(c, *label, l.text, (l.left + l.right) / 2.0, (l.top + l.bottom) / 2.0, kCaption);
+    return true;
+}
+
+// A sonar console: a steel face with a title plate, the display screens black in their bezels
+// (variant "broadband": the two waterfalls and the read-out column) and a plate for the buttons.
+bool DrawSonarPanel(Canvas& c, const std::string& variant, const std::string& fontFolder, std::string* why)
+{
+    const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
+    if (!title)
+        return false;
+    const int32_t w = c.p.width, h = c.p.height;
+    SteelFace(c);
+    c.Bevel(6, 34, 474, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(482, 34, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(300, 3, 500, 28, 2, kPlateDark, kPlateLight, kBezelDark, true);
+    Caption(c, *title, variant == "broadband" ? "BROADBAND SONAR" : "INTERCEPT SONAR", 400, 15.5, kCaption);
+    struct Screen {
+        int32_t x0, y0, x1, y1;
+    };
+    std::vector<Screen> screens;
+    if (variant == "broadband")
+        screens = {{56, 60, 436, 248}, {56, 303, 436, 491}, {586, 52, 790, 172}};
+    else
+        screens = {{40, 50, 460, 500}, {560, 60, 780, 230}};
+    for (const Screen& r : screens) {
+        c.Bevel(r.x0 - 4, r.y0 - 4, r.x1 + 4, r.y1 + 4, 3, kWindow, kBezelLight, kBezelDark, true);
+        c.Fill(r.x0, r.y0, r.x1, r.y1, 0);
+    }
+    // The soft-button plate and the station-selection plate.
+    c.Bevel(545, 178, 755, 390, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(488, 418, 790, 540, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     return true;
 }
 
@@ -282,7 +319,7 @@ GaugePivot GaugePivotOf(int32_t x, int32_t y, int32_t w, int32_t h, int32_t star
     return {px, py};
 }
 
-bool IsStationPanelShape(const std::string& base) { return base == "helmpanel" || base == "needle"; }
+bool IsStationPanelShape(const std::string& base) { return base == "helmpanel" || base == "needle" || base == "sonarpanel"; }
 
 bool CheckStationPanelShape(const BitmapEntry& e, std::string* why)
 {
@@ -292,6 +329,13 @@ bool CheckStationPanelShape(const BitmapEntry& e, std::string* why)
             return true;
         if (why)
             *why = "the helm panel is 800 x 550";
+        return false;
+    }
+    if (e.shape == "sonarpanel:broadband" || e.shape == "sonarpanel:intercept") {
+        if (e.width == 800 && e.height == 550)
+            return true;
+        if (why)
+            *why = "a sonar panel is 800 x 550, \"sonarpanel:broadband\" or \"sonarpanel:intercept\"";
         return false;
     }
     if ((variant == "colour" || variant == "alpha") && e.width == e.height && e.width >= 16 && e.width % 16 == 0)
@@ -309,6 +353,8 @@ bool DrawStationPanelShape(const BitmapEntry& e, const std::string& fontFolder, 
     Canvas c{out};
     if (e.shape == "helmpanel")
         return DrawHelmPanel(c, fontFolder, why);
+    if (e.shape.compare(0, 10, "sonarpanel") == 0)
+        return DrawSonarPanel(c, e.shape.substr(11), fontFolder, why);
     DrawNeedle(c, e.shape == "needle:alpha");
     return true;
 }
