@@ -1,0 +1,255 @@
+// The broadband sonar's model: which tracker the read-outs take, tracker review, the range and
+// SNR read-outs, the sounds it plays and how often the automatic operator acts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "stations/Ulvane/BroadbandSonar.h"
+#include "stations/Ulvane/UlvaneFakes.h"
+
+namespace {
+
+struct SoundCall {
+    std::string what;
+    std::string name;
+    intptr_t handle;
+    int32_t a, b, c, d;
+};
+std::vector<SoundCall> g_sounds;
+intptr_t g_nextSound = 1;
+
+intptr_t FakePlay(const char* name, int32_t keep, int32_t stream, int32_t archive, SoundEndCallback end, intptr_t data, int32_t stream2)
+{
+    g_sounds.push_back({"play", name, g_nextSound, keep, stream, archive, stream2});
+    EXPECT_EQ(end, nullptr);
+    EXPECT_EQ(data, 0);
+    return g_nextSound++;
+}
+void FakeStop(intptr_t h) { g_sounds.push_back({"stop", "", h, 0, 0, 0, 0}); }
+void FakeStart(intptr_t h) { g_sounds.push_back({"start", "", h, 0, 0, 0, 0}); }
+void FakeRelease(intptr_t h) { g_sounds.push_back({"release", "", h, 0, 0, 0, 0}); }
+void FakeVolume(intptr_t h, int32_t v) { g_sounds.push_back({"volume", "", h, v, 0, 0, 0}); }
+
+const char* g_soundName = nullptr;
+const char* SoundNameOf(const SensorContact&) { return g_soundName; }
+
+struct SonarRig {
+    UlvaneFakeOwnShip own;
+    UlvaneFakeSweep sweep{20, 360};
+    BroadbandSonar model;
+    SonarRig()
+    {
+        g_sounds.clear();
+        g_nextSound = 1;
+        g_soundName = nullptr;
+        own.StationWord152 = 1;
+        own.StationWord156 = 2;
+        model.own = &own;
+        model.AddSweep(&sweep.reply, 30.0, 2);
+        model.host.soundPlay = &FakePlay;
+        model.host.soundStop = &FakeStop;
+        model.host.soundStart = &FakeStart;
+        model.host.soundRelease = &FakeRelease;
+        model.host.soundVolume = &FakeVolume;
+        model.host.soundNameOf = &SoundNameOf;
+    }
+    int32_t Count(const char* what) const
+    {
+        int32_t n = 0;
+        for (const SoundCall& s : g_sounds)
+            n += s.what == what;
+        return n;
+    }
+};
+
+const char* TextOf(const _Action& a) { return reinterpret_cast<const char*>(a.pointer); }
+
+TEST(BroadbandReadouts, ATrackerCountsUpToThreeDegreesFromTheCursor)
+{
+    struct Case {
+        double tracker;
+        int32_t cursor;
+        bool selected;
+    };
+    const Case cases[] = {{100, 103, true}, {100.5, 104, false}, {100, 97, true}, {358, 1, true}, {2, 358, false}, {3.5, 0, false}};
+    for (const Case& c : cases) {
+        SonarRig rig;
+        rig.sweep.AddTracker(4, 2, c.tracker, true);
+        rig.sweep.Push(1, 10, 0, {});
+        rig.model.SetCursor(c.cursor, false);
+        std::vector<_Action> out;
+        rig.model.BuildReadouts(out);
+        ASSERT_EQ(out.size(), 4u);
+        EXPECT_EQ(out[0].target, kTrackerReadOut);
+        EXPECT_STREQ(TextOf(out[0]), c.selected ? "E" : "---") << c.tracker << " at " << c.cursor;
+        EXPECT_STREQ(TextOf(out[1]), c.selected ? "E04" : "---") << c.tracker << " at " << c.cursor;
+    }
+}
+
+TEST(BroadbandReadouts, AContactNumberOfAHundredOrMoreIsShownWhole)
+{
+    SonarRig rig;
+    UlvaneFakeTracker& t = rig.sweep.AddTracker(1, 2, 50, true);
+    t.TrackSlot = 'S';
+    t.TrackNumber = 250;
+    rig.model.SetCursor(50, false);
+    std::vector<_Action> out;
+    rig.model.BuildReadouts(out);
+    EXPECT_STREQ(TextOf(out[1]), "S250");
+    EXPECT_EQ(Designation('A', 123456), "A123456");
+}
+
+TEST(BroadbandReadouts, TrackerReviewWrapsAndSkipsInactiveTrackers)
+{
+    SonarRig rig;
+    rig.sweep.AddTracker(0, 2, 10, true);
+    rig.sweep.AddTracker(1, 2, 20, false);  // inactive
+    rig.sweep.AddTracker(2, 8, 30, true);   // another mount
+    rig.sweep.AddTracker(3, 2, 40.7, true);
+    rig.model.trackerIndex = 0;
+    const int32_t expected[] = {40, 10, 40, 10};
+    for (int32_t bearing : expected) {
+        ASSERT_TRUE(rig.model.ReviewTrackers());
+        EXPECT_EQ(rig.model.CursorBearing(), bearing);
+    }
+    for (SensorTracker* t : rig.sweep.trackers)
+        t->Held = 0;
+    rig.model.SetCursor(77, false);
+    EXPECT_FALSE(rig.model.ReviewTrackers());
+    EXPECT_EQ(rig.model.CursorBearing(), 77) << "no active tracker leaves the cursor";
+    std::vector<_Action> out;
+    rig.model.BuildReadouts(out);
+    EXPECT_STREQ(TextOf(out[0]), "---");
+}
+
+TEST(BroadbandReadouts, SnrIsZeroWithAFloorOfZero)
+{
+    struct Case {
+        uint8_t floor, level;
+        int32_t snr;
+    };
+    const Case cases[] = {{0, 90, 0}, {10, 90, 64}, {20, 15, 0}, {20, 25, 2}};
+    for (const Case& c : cases) {
+        SonarRig rig;
+        rig.sweep.Push(1, c.floor, 0, {{45, c.level}});
+        EXPECT_EQ(rig.model.SnrAt(45), c.snr) << int(c.floor) << " " << int(c.level);
+    }
+}
+
+TEST(BroadbandReadouts, WaaRangeTakesTheFirstCellWithinTwoDegrees)
+{
+    SonarRig rig;
+    rig.own.positions[2] = SensorPosition{0, 0, 0, 0, 0};
+    rig.own.positions[kWaaMount] = SensorPosition{0, 0, 0, 0, 0};
+    EchoRow row;
+    row.bins.assign(360, 0);
+    row.ranges.assign(360, 0);
+    row.ranges[88] = 3000;  // 2 degrees off: not taken
+    row.ranges[89] = 4000;  // within: the first that counts
+    row.ranges[91] = 5000;
+    std::vector<EchoRow> rows{row};
+    int32_t previous = 0, oldest = 0, size = 1;
+    PingDisplayReply waa{rows.data(), &previous, &oldest, &size, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 3};
+    EXPECT_EQ(rig.model.WaaRange(90), 0) << "no range sweep";
+    rig.model.waa = &waa;
+    EXPECT_EQ(rig.model.WaaRange(90), 4000);
+    EXPECT_EQ(rig.model.WaaRange(200), 0);
+    rig.own.positions.erase(kWaaMount);
+    EXPECT_EQ(rig.model.WaaRange(90), 0) << "no array position";
+}
+
+TEST(BroadbandSounds, TheBackgroundIsCreatedOnce)
+{
+    SonarRig rig;
+    rig.sweep.Push(1, 12, 0, {});
+    rig.model.UpdateSound();
+    rig.model.UpdateSound();
+    ASSERT_EQ(rig.Count("play"), 1);
+    const SoundCall& play = g_sounds[0];
+    EXPECT_EQ(play.name, "FX_BBbgnd.wav");
+    EXPECT_EQ((std::vector<int32_t>{play.a, play.b, play.c, play.d}), (std::vector<int32_t>{1, 1, 0, 1}));
+    EXPECT_EQ(g_sounds[1].what, "volume");
+    EXPECT_EQ(rig.Count("start"), 2);
+    rig.model.StopSounds();
+    EXPECT_EQ(rig.Count("release"), 1);
+    rig.model.audioOn = false;
+    rig.model.UpdateSound();
+    EXPECT_EQ(rig.Count("play"), 1) << "audio off plays nothing";
+}
+
+TEST(BroadbandSounds, TheContactSoundChangesWithItsNameOnly)
+{
+    SonarRig rig;
+    rig.sweep.Push(1, 10, 0, {{60, 40}});
+    rig.sweep.contacts.present = true;
+    rig.sweep.contacts.detection.Bearing = 60;
+    rig.model.SetCursor(60, false);
+    struct Step {
+        const char* name;
+        int32_t plays;    // contact sounds created so far
+        int32_t releases; // contact sounds released so far
+    };
+    const Step steps[] = {{"merchant.wav", 1, 0}, {"MERCHANT.WAV", 1, 0}, {"sub.wav", 2, 1}, {nullptr, 2, 2}, {"../up.wav", 2, 2},
+                          {"dir/sub.wav", 2, 2}};
+    for (const Step& s : steps) {
+        g_soundName = s.name;
+        rig.model.UpdateSound();
+        int32_t plays = 0, releases = 0;
+        for (const SoundCall& c : g_sounds) {
+            plays += c.what == "play" && c.name != "FX_BBbgnd.wav";
+            releases += c.what == "release";
+        }
+        EXPECT_EQ(plays, s.plays) << (s.name ? s.name : "none");
+        EXPECT_EQ(releases, s.releases) << (s.name ? s.name : "none");
+    }
+    // The contact's volume is its level over the floor.
+    g_soundName = "sub.wav";
+    rig.model.UpdateSound();
+    EXPECT_EQ(g_sounds.back().what, "start");
+    EXPECT_EQ(g_sounds[g_sounds.size() - 2].a, 30);
+}
+
+struct CrewOn : GameSettingsInterface {
+    bool on = true;
+    bool RadarCrewOn() const override { return false; }
+    bool SonarCrewOn() const override { return on; }
+    bool VantrelCrewOn() const override { return false; }
+    bool FireControlCrewOn() const override { return false; }
+    int32_t RadarCrewParam() const override { return 0; }
+    int32_t SonarCrewParam() const override { return 50; }
+    int32_t VantrelCrewParam() const override { return 0; }
+    int32_t FireControlCrewParam() const override { return 0; }
+    bool ShowTruth() const override { return false; }
+    bool QuickLaunch() const override { return false; }
+    bool ShowTheDead() const override { return false; }
+    bool ShowAllied() const override { return false; }
+    bool Disable3D() const override { return false; }
+    int32_t MaxPingVolume() const override { return 0; }
+};
+
+TEST(BroadbandOperator, ActsAtMostEveryTenSecondsOfGameTime)
+{
+    SonarRig rig;
+    CrewOn crew;
+    rig.model.config = &crew;
+    rig.sweep.Push(1, 10, 0, {{30, 60}, {200, 70}});
+    struct Step {
+        double now;
+        int32_t cursor;
+    };
+    // The cursor moves from peak to peak, never twice within 10 s.
+    const Step steps[] = {{5, 30}, {9, 30}, {15, 30}, {15.1, 200}, {20, 200}, {25.2, 30}};
+    for (const Step& s : steps) {
+        rig.own.now = s.now;
+        rig.model.RunOperator();
+        EXPECT_EQ(rig.model.CursorBearing(), s.cursor) << s.now;
+    }
+    crew.on = false;
+    rig.own.now = 100;
+    rig.model.RunOperator();
+    EXPECT_EQ(rig.model.CursorBearing(), 30) << "crew off: nothing moves";
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// Fakes the broadband sonar's tests build on: an own ship with sensor positions, a sweep ring the
+// test fills row by row, trackers and a contact list that answers one detection.
+#pragma once
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "stations/GameObjects.h"
+
+struct UlvaneFakeOwnShip : OwnShipInterface {
+    double now = 0;
+    std::map<int32_t, SensorPosition> positions;
+    UlvaneFakeOwnShip() { GameTimeRef = &now; }
+    bool GetSensorPosition(int32_t mount, SensorPosition* p) override
+    {
+        auto it = positions.find(mount);
+        if (it == positions.end())
+            return false;
+        *p = it->second;
+        return true;
+    }
+    void ApplyDamage(double, int32_t, bool, int32_t) override {}
+    void DamageRandomMast() override {}
+    void DamageRandomSensor() override {}
+    void AgroundEffect(int32_t, int32_t) override {}
+    void SelectTowedArray(int32_t) override {}
+    void SetCavitating(bool) override {}
+    int32_t RequestLaunch(int32_t, int32_t, double, int32_t, int32_t) override { return 0; }
+    void CancelLaunch(int32_t) override {}
+    void SendEffect(int32_t, double, double, double, double, int32_t, int32_t, int32_t) override {}
+};
+
+struct UlvaneFakeTracker : SensorTracker {
+    void Assign(int32_t, double, double, double, int32_t) override {}
+    void SetSize(int32_t) override {}
+};
+
+// Answers FindBest with the one detection when the bearing is within its tolerance.
+struct UlvaneFakeContacts : SensorContactList {
+    SensorContact detection;
+    bool present = false;
+    SensorContact* FindById(int32_t) override { return present ? &detection : nullptr; }
+    SensorContact* FindBest(double bearing, double, int32_t, int32_t, int32_t tolerance, int32_t) override
+    {
+        double d = std::fabs(std::fmod(detection.Bearing - bearing + 540.0, 360.0) - 180.0);
+        return present && d <= tolerance ? &detection : nullptr;
+    }
+    uint8_t GetTrackBytes(double, double, int32_t, int32_t, int32_t, int32_t, uint8_t*) override { return 0; }
+    int32_t GetContactId(double, double, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int32_t GetFrequency(double, double, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+};
+
+// A ring of rows as the host keeps it: Push writes the next row and moves the indices.
+struct UlvaneFakeSweep {
+    std::vector<BearingRow> rows;
+    int32_t previous = 0, oldest = 0, ringSize = 0;
+    double gameTime = 0;
+    std::vector<std::unique_ptr<UlvaneFakeTracker>> trackerStore;
+    std::vector<SensorTracker*> trackers;
+    UlvaneFakeContacts contacts;
+    PassiveDisplayReply reply{};
+
+    UlvaneFakeSweep(int32_t ring, int32_t cells)
+    {
+        ringSize = ring;
+        rows.resize(static_cast<size_t>(ring));
+        for (BearingRow& r : rows)
+            r.bins.assign(static_cast<size_t>(cells), 0);
+        reply = PassiveDisplayReply{rows.data(), &previous, &oldest, &ringSize, nullptr, 0, &gameTime, &contacts, 7};
+    }
+    // The next row: floor, marker bearing and the levels of some cells.
+    BearingRow& Push(double t, uint8_t floor, int16_t marker, const std::map<int32_t, uint8_t>& cells)
+    {
+        previous = (previous + 1) % ringSize;
+        if (previous == oldest)
+            oldest = (oldest + 1) % ringSize;
+        BearingRow& r = rows[static_cast<size_t>(previous)];
+        std::fill(r.bins.begin(), r.bins.end(), 0);
+        for (auto [cell, level] : cells)
+            r.bins[static_cast<size_t>(cell)] = level;
+        r.time = t;
+        r.level = floor;
+        r.heading = marker;
+        gameTime = t;
+        return r;
+    }
+    UlvaneFakeTracker& AddTracker(int32_t number, int32_t mount, double bearing, bool held)
+    {
+        trackerStore.push_back(std::make_unique<UlvaneFakeTracker>());
+        UlvaneFakeTracker& t = *trackerStore.back();
+        t.TrackerNumber = number;
+        t.MountIndex = mount;
+        t.TrackBearing = bearing;
+        t.Held = held ? 1 : 0;
+        trackers.push_back(&t);
+        reply.trackers = trackers.data();
+        reply.trackerCount = static_cast<int32_t>(trackers.size());
+        return t;
+    }
+};

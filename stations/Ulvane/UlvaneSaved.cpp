@@ -1,0 +1,111 @@
+// Writing and checked reading of the broadband sonar's saved block.
+#include "stations/Ulvane/UlvaneSaved.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "simshared/EngineServices.h"
+
+namespace {
+
+void PutUlvane(std::vector<uint8_t>& out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// Reads exactly bytes little-endian bytes; false when the stream ends first.
+bool TakeUlvane(SaveStreamInterface& in, int bytes, uint32_t& v)
+{
+    uint8_t b[4] = {};
+    if (in.Read(b, static_cast<uint32_t>(bytes)) != bytes)
+        return false;
+    v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<uint32_t>(b[i]) << (8 * i);
+    return true;
+}
+
+bool TakeI32(SaveStreamInterface& in, int32_t& v)
+{
+    uint32_t u = 0;
+    if (!TakeUlvane(in, 4, u))
+        return false;
+    v = static_cast<int32_t>(u);
+    return true;
+}
+
+class UlvaneBytesStream : public SaveStreamInterface {
+public:
+    UlvaneBytesStream(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
+    int32_t Read(void* buffer, uint32_t bytes) override
+    {
+        const size_t take = std::min<size_t>(bytes, m_n - m_pos);
+        if (take)
+            std::memcpy(buffer, m_p + m_pos, take);
+        m_pos += take;
+        return static_cast<int32_t>(take);
+    }
+    int32_t Write(const void*, uint32_t) override { return 0; }
+
+private:
+    const uint8_t* m_p;
+    size_t m_n, m_pos = 0;
+};
+
+} // namespace
+
+std::vector<uint8_t> WriteUlvaneBlock(const UlvaneSaved& s)
+{
+    std::vector<uint8_t> out;
+    PutUlvane(out, static_cast<uint32_t>(s.sweeps.size()), 4);
+    for (const UlvaneSaved::Sweep& w : s.sweeps) {
+        PutUlvane(out, static_cast<uint32_t>(w.mount), 4);
+        PutUlvane(out, static_cast<uint32_t>(w.id), 4);
+    }
+    PutUlvane(out, s.hasWaa ? 1 : 0, 2);
+    if (s.hasWaa)
+        PutUlvane(out, static_cast<uint32_t>(s.waaId), 4);
+    PutUlvane(out, static_cast<uint32_t>(s.topScale), 4);
+    PutUlvane(out, static_cast<uint32_t>(s.bottomScale), 4);
+    // A tracker index of 0 or more is kept one lower.
+    PutUlvane(out, static_cast<uint32_t>(s.trackerIndex >= 0 ? s.trackerIndex - 1 : s.trackerIndex), 4);
+    PutUlvane(out, s.audioOn ? 1 : 0, 1);
+    return out;
+}
+
+bool ReadUlvaneBlock(SaveStreamInterface& in, UlvaneSaved& out)
+{
+    UlvaneSaved s;
+    int32_t count = 0;
+    if (!TakeI32(in, count) || count < 0 || count > kMaxSavedSweeps)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        UlvaneSaved::Sweep w;
+        if (!TakeI32(in, w.mount) || !TakeI32(in, w.id) || w.mount < 0 || w.id < 0)
+            return false;
+        s.sweeps.push_back(w);
+    }
+    uint32_t flag = 0, audio = 0;
+    if (!TakeUlvane(in, 2, flag) || flag > 1)
+        return false;
+    s.hasWaa = flag == 1;
+    if (s.hasWaa && (!TakeI32(in, s.waaId) || s.waaId < 0))
+        return false;
+    int32_t stored = 0;
+    if (!TakeI32(in, s.topScale) || !TakeI32(in, s.bottomScale) || !TakeI32(in, stored) || !TakeUlvane(in, 1, audio))
+        return false;
+    if (s.topScale < 0 || s.topScale > 2 || s.bottomScale < 0 || s.bottomScale > 2 || audio > 1 || stored < -1 || stored > 1000)
+        return false;
+    // Stored one lower: -1 comes back as 0, so the next review starts after the saved tracker.
+    s.trackerIndex = stored + 1;
+    s.audioOn = audio == 1;
+    out = s;
+    return true;
+}
+
+bool ReadUlvaneBlock(const uint8_t* bytes, size_t size, UlvaneSaved& out)
+{
+    UlvaneBytesStream stream(bytes, bytes ? size : 0);
+    return ReadUlvaneBlock(stream, out);
+}

@@ -1,0 +1,355 @@
+// The broadband waterfall: only rows that arrived since the last pass are plotted; the rest of
+// the picture moves down in one block move of the kept trace.
+#include "stations/Ulvane/WaterfallWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "stations/Ulvane/BroadbandSonar.h"
+#include "stations/frame/StationFrame.h"
+
+namespace {
+
+int32_t PositiveMod(int32_t v, int32_t m) { return ((v % m) + m) % m; }
+
+bool TrackerShown(const SensorTracker* t, int32_t mount) { return t && (t->Held || t->Tracking) && t->MountIndex == mount; }
+
+} // namespace
+
+WaterfallWindow::WaterfallWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h,
+                                 GxLayer3Base* layer)
+    : DLLBaseWindow(parent, name, x, y, w, h, layer, 0)
+{
+    SetColor(colour);
+    m_cells.assign(static_cast<size_t>(std::max(0, TraceWidth()) * std::max(0, TraceHeight())), 0);
+}
+
+WaterfallWindow::~WaterfallWindow()
+{
+    RemoveTimer(timer);
+    timer = nullptr;
+}
+
+void WaterfallWindow::SetColor(uint32_t c)
+{
+    colour = c;
+    std::fill(std::begin(palette), std::end(palette), 0u);
+    palette[0] = background;
+    for (uint32_t i = 1; i <= 100; ++i) {
+        const uint32_t r = (c & 0xFF) * i / 101, g = ((c >> 8) & 0xFF) * i / 101, b = ((c >> 16) & 0xFF) * i / 101;
+        palette[i] = r | (g << 8) | (b << 16);
+    }
+}
+
+void WaterfallWindow::SetTimeScale(int32_t scale)
+{
+    timeScale = scale;
+    if (scale >= 0 && scale <= 2)
+        span = kBroadbandSpans[scale];
+    ResetTrace();
+    InvalidateThisWin();
+}
+
+void WaterfallWindow::SetArray(int32_t kind)
+{
+    array = kind;
+    ResetTrace();
+    InvalidateThisWin();
+}
+
+void WaterfallWindow::ResetTrace()
+{
+    lastTime = 0;
+    newestDrawn = 0;
+    lastRow = -1;
+    std::fill(m_cells.begin(), m_cells.end(), 0);
+}
+
+int32_t WaterfallWindow::ColumnOf(int32_t bearing) const
+{
+    const int32_t centre = model ? model->Centre() : 180;
+    return kLeft + PositiveMod(bearing + centre, 360) * TraceWidth() / 360;
+}
+
+int32_t WaterfallWindow::BearingOf(int32_t column) const
+{
+    const int32_t centre = model ? model->Centre() : 180;
+    const int32_t w = TraceWidth() > 0 ? TraceWidth() : 1;
+    return PositiveMod((column - kLeft) * 360 / w + centre, 360);
+}
+
+uint8_t WaterfallWindow::TraceCell(int32_t column, int32_t row) const
+{
+    if (column < 0 || row < 0 || column >= TraceWidth() || row >= TraceHeight())
+        return 0;
+    return m_cells[static_cast<size_t>(row * TraceWidth() + column)];
+}
+
+void WaterfallWindow::TakeNewRows(const PassiveDisplayReply& view)
+{
+    const int32_t ring = *view.rowCount, newest = *view.previous, oldest = *view.oldest;
+    const int32_t w = TraceWidth(), h = TraceHeight();
+    if (ring <= 0 || newest < 0 || newest >= ring || oldest < 0 || oldest >= ring || w <= 0 || h <= 0)
+        return;
+    if (view.rows[newest].time == lastTime && lastRow != -1)
+        return;
+    if (lastRow == -1)
+        lastRow = oldest;
+    const int32_t n = lastRow > newest ? ring - lastRow + newest : std::abs(newest - lastRow);
+    lastTime = view.rows[newest].time;
+    newestDrawn = newest;
+    lastRow = newest;
+    // The rows that enter: newest first, never the oldest (the host is writing it).
+    int32_t rows = 0;
+    for (int32_t cursor = newest; rows < n && rows < h && cursor != oldest; cursor = cursor == 0 ? ring - 1 : cursor - 1)
+        ++rows;
+    if (rows == 0)
+        return;
+    const size_t rowBytes = static_cast<size_t>(w);
+    std::memmove(m_cells.data() + rows * rowBytes, m_cells.data(), (static_cast<size_t>(h - rows)) * rowBytes);
+    const int32_t centre = model ? model->Centre() : 180;
+    const int32_t offset = centre * w / 360;
+    for (int32_t r = 0, cursor = newest; r < rows; ++r, cursor = cursor == 0 ? ring - 1 : cursor - 1) {
+        const BearingRow& row = view.rows[cursor];
+        uint8_t* line = m_cells.data() + static_cast<size_t>(r) * rowBytes;
+        std::memset(line, 0, rowBytes);
+        const int32_t cells = static_cast<int32_t>(row.bins.size());
+        for (int32_t j = 0; j < cells; ++j) {
+            const uint8_t v = row.bins[static_cast<size_t>(j)];
+            if (v <= row.level)
+                continue;
+            // Levels above 100 draw black, as the palette has them; the brightest cell of a column wins.
+            uint8_t& cell = line[static_cast<size_t>((offset + static_cast<int64_t>(j) * w / cells) % w)];
+            const uint8_t shown = v > 100 ? 0 : v;
+            cell = std::max(cell, shown);
+        }
+        line[static_cast<size_t>(ColumnOf(row.heading) - kLeft)] = 100;
+    }
+}
+
+void WaterfallWindow::DrawText(GxImage3* image, int32_t x, int32_t y, const char* text)
+{
+    auto draw = reinterpret_cast<DLLServiceDrawText>(HostServiceSlot(DLLSERVICE_DRAWTEXT));
+    if (draw && text)
+        draw(font, image, x, y, text, static_cast<int32_t>(std::strlen(text)));
+}
+
+int32_t WaterfallWindow::TextWidth(const char* text)
+{
+    auto measure = reinterpret_cast<DLLServiceMeasureText>(HostServiceSlot(DLLSERVICE_MEASURETEXT));
+    int32_t size[2] = {8, 10};
+    if (measure && text)
+        measure(font, text, static_cast<int32_t>(std::strlen(text)), size);
+    return size[0];
+}
+
+void WaterfallWindow::DrawWindow(GxImage3* target)
+{
+    PassiveDisplayReply* view = model ? model->FindSweep(span) : nullptr;
+    if (view && view->rows && view->previous && view->oldest && view->rowCount) {
+        if (model->Centre() != m_drawnCentre) {
+            // The whole kept history turns with the display centre.
+            m_drawnCentre = model->Centre();
+            ResetTrace();
+        }
+        TakeNewRows(*view);
+    }
+    GxImage3* image = GetClippingImage(target);
+    if (!layer || !image || !image->pixels || image->bitsPerPixel != 16)
+        return;
+    const int32_t w = width, h = height, tw = TraceWidth(), th = TraceHeight();
+    if (tw <= 0 || th <= 0)
+        return;
+    layer->PushDrawState();
+    PackPalette(image);
+    // Margins only: the trace area is written whole below.
+    layer->SetForegroundColor(background);
+    layer->FillRectangle(image, 0, 0, w - 1, kTop - 1);
+    layer->FillRectangle(image, 0, kTop, kLeft - 1, h - 1);
+    layer->FillRectangle(image, kLeft + tw, kTop, w - 1, h - 1);
+    layer->FillRectangle(image, kLeft, kTop + th, kLeft + tw - 1, h - 1);
+    for (int32_t r = 0; r < th && kTop + r < image->height; ++r) {
+        auto* out = reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(kTop + r) * image->pitch) + kLeft;
+        const uint8_t* in = m_cells.data() + static_cast<size_t>(r * tw);
+        for (int32_t c = 0; c < tw && kLeft + c < image->width; ++c)
+            out[c] = m_packed[in[c]];
+    }
+    if (auto textColour = reinterpret_cast<DLLServiceSetTextColor>(HostServiceSlot(DLLSERVICE_SETTEXTCOLOR)))
+        textColour(font, colour);
+    layer->SetForegroundColor(colour);
+    layer->SetPenWidth(1);
+    layer->DrawLine(image, kLeft, kTop - 1, w - 5, kTop - 1);
+    for (int32_t t = 0; t < 360; t += 90) {
+        const int32_t x = ColumnOf(t);
+        layer->DrawLine(image, x, kTop - 4, x, kTop - 1);
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", t);
+        DrawText(image, x - 1, 1, text);
+    }
+    layer->DrawLine(image, kLeft - 4, kTop, kLeft - 1, kTop);
+    layer->DrawLine(image, kLeft - 1, kTop, kLeft - 1, h - 3);
+    layer->DrawLine(image, kLeft - 1, h - 3, kLeft - 4, h - 3);
+    static const char* const kUnits[3] = {"Sec", "Min", "Hrs"};
+    static const char* const kSpans[3] = {"30", "30", "2"};
+    const int32_t scale = timeScale >= 0 && timeScale <= 2 ? timeScale : 0;
+    DrawText(image, 0, kTop + (h - kTop - 2) / 2 - 5, kUnits[scale]);
+    DrawText(image, 0, h - 14, kSpans[scale]);
+    if (view && view->rows && view->previous && view->oldest && view->rowCount) {
+        const int32_t mount = model->Mount();
+        for (int32_t i = 0; view->trackers && i < view->trackerCount; ++i) {
+            const SensorTracker* t = view->trackers[i];
+            if (!TrackerShown(t, mount))
+                continue;
+            const char letter[2] = {TrackerLetter(*t), 0};
+            const int32_t lw = TextWidth(letter);
+            const int32_t x = i == grabbed ? ColumnOf(model->CursorBearing()) - lw / 2 + 1
+                                           : ColumnOf(static_cast<int32_t>(t->TrackBearing)) - lw / 2 - 1;
+            DrawText(image, x, 12, letter);
+        }
+        const int32_t ring = *view->rowCount, newest = *view->previous;
+        if (newest != *view->oldest && newest >= 0 && newest < ring) {
+            const int32_t xm = ColumnOf(view->rows[newest].heading);
+            layer->DrawLine(image, xm - 3, 9, xm, 21);
+            layer->DrawLine(image, xm, 21, xm + 3, 9);
+            layer->DrawLine(image, xm + 3, 9, xm - 3, 9);
+        }
+    }
+    DrawText(image, 5, kTop - 5 - 10, "0");
+    if (grabbed < 0 && model) {
+        const int32_t x = ColumnOf(model->CursorBearing());
+        layer->DrawLine(image, x, 12, x, 21);
+    }
+    layer->PopDrawState();
+}
+
+void WaterfallWindow::PackPalette(GxImage3* like)
+{
+    if (m_packedFor == colour && m_packedReady)
+        return;
+    // The layer knows the display's pixel format: each colour is drawn once and read back.
+    GxImage3* probe = layer->CreateImage(1, 1, 16, 1, nullptr);
+    if (!probe || !probe->pixels) {
+        if (probe)
+            layer->FreeImage(probe);
+        return;
+    }
+    (void)like;
+    for (int32_t i = 0; i < 256; ++i) {
+        layer->SetForegroundColor(palette[i]);
+        layer->DrawPoint(probe, 0, 0);
+        std::memcpy(&m_packed[i], probe->pixels, sizeof(uint16_t));
+    }
+    layer->FreeImage(probe);
+    m_packedFor = colour;
+    m_packedReady = true;
+}
+
+void WaterfallWindow::loadMemObjects()
+{
+    if (!timer)
+        timer = AddTimer(this, kTimerId, 200);
+    ResetTrace();
+}
+
+void WaterfallWindow::unloadMemObjects()
+{
+    RemoveTimer(timer);
+    timer = nullptr;
+    if (model)
+        model->StopSounds();
+}
+
+int32_t WaterfallWindow::WMTimer(TimerInfo*, _Action**, int32_t*)
+{
+    InvalidateThisWin();
+    if (model)
+        model->UpdateSound();
+    return 0;
+}
+
+int32_t WaterfallWindow::WMLButtonDown(GxPoint p, _Action**, int32_t*)
+{
+    pressed = true;
+    grabbed = -1;
+    if (!model || !(p.x > kLeft && p.x < width - 4))
+        return 0;
+    const int32_t b = BearingOf(p.x);
+    PassiveDisplayReply* view = model->FindSweep(span);
+    if (p.y < kTop && view && view->trackers) {
+        // No wrap at north: a tracker at 358 is not picked up at 2.
+        for (int32_t i = 0; i < view->trackerCount; ++i) {
+            const SensorTracker* t = view->trackers[i];
+            if (TrackerShown(t, model->Mount()) && t->TrackBearing - 4 <= b && b <= t->TrackBearing + 4) {
+                grabbed = i;
+                break;
+            }
+        }
+    }
+    model->SetCursor(b, true);
+    InvalidateThisWin();
+    return 0;
+}
+
+int32_t WaterfallWindow::WMMouseMove(GxPoint p, _Action** actions, int32_t* count)
+{
+    if (!pressed || !model)
+        return 0;
+    const int32_t x = std::clamp(p.x, kLeft, width - 5);
+    model->SetCursor(BearingOf(x), true);
+    std::vector<_Action> out;
+    model->BuildDragReadouts(BearingOf(x), out);
+    InvalidateThisWin();
+    int32_t added = 0;
+    for (const _Action& r : out)
+        if (_Action* slot = AppendAction(actions, count)) {
+            const uint8_t mark = slot->mark;
+            *slot = r;
+            slot->mark = mark;
+            ++added;
+        }
+    return added;
+}
+
+int32_t WaterfallWindow::WMLButtonUp(GxPoint p, _Action** actions, int32_t* count)
+{
+    pressed = false;
+    if (grabbed < 0 || !model)
+        return 0;
+    const int32_t tracker = grabbed;
+    grabbed = -1;
+    auto* order = static_cast<TrackerAssignRecord*>(HostAlloc(sizeof(TrackerAssignRecord)));
+    if (!order)
+        return 0;
+    *order = TrackerAssignRecord{tracker, 0, BearingOf(p.x), 0, -1, model->Mount()};
+    _Action* a = AppendAction(actions, count);
+    if (!a) {
+        HostFree(order);
+        return 0;
+    }
+    a->code = 2000;
+    a->data = reinterpret_cast<intptr_t>(order);
+    return 1;
+}
+
+int32_t WaterfallWindow::WMMouseEnter(DLLBaseWindow* left, GxPoint screen, _Action** actions, int32_t* count)
+{
+    pressed = false;
+    grabbed = -1;
+    return DLLBaseWindow::WMMouseEnter(left, screen, actions, count);
+}
+
+int32_t WaterfallWindow::WMMouseLeave(DLLBaseWindow* entered, _Action** actions, int32_t* count)
+{
+    // Leaving while dragging drops the tracker.
+    if (pressed && grabbed >= 0 && model) {
+        if (PassiveDisplayReply* view = model->FindSweep(span); view && view->trackers && grabbed < view->trackerCount)
+            if (SensorTracker* t = view->trackers[grabbed]) {
+                t->Held = 0;
+                t->Tracking = 0;
+            }
+    }
+    pressed = false;
+    grabbed = -1;
+    return DLLBaseWindow::WMMouseLeave(entered, actions, count);
+}

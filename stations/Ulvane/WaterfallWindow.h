@@ -1,0 +1,76 @@
+// One bearing-time waterfall of the broadband sonar: the noise rows of one array and time span,
+// bearing across and time downwards (newest at the top), with the tracker letters, the baffle
+// marker and the operator's cursor. The host keeps the rows; the window only reads them.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "stations/Wexbase/DLLBaseWindow.h"
+
+class BroadbandSonar;
+struct PassiveDisplayReply;
+
+class WaterfallWindow : public DLLBaseWindow {
+public:
+    static constexpr int32_t kLeft = 25;
+    static constexpr int32_t kTop = 30;
+    static constexpr int32_t kTimerId = 10;
+
+    WaterfallWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer);
+    ~WaterfallWindow() override;
+
+    void DrawWindow(GxImage3* target) override;
+    void loadMemObjects() override;
+    void unloadMemObjects() override;
+    int32_t WMLButtonDown(GxPoint point, _Action** actions, int32_t* count) override;
+    int32_t WMLButtonUp(GxPoint point, _Action** actions, int32_t* count) override;
+    int32_t WMMouseMove(GxPoint point, _Action** actions, int32_t* count) override;
+    int32_t WMTimer(TimerInfo* timer, _Action** actions, int32_t* count) override;
+    int32_t WMMouseEnter(DLLBaseWindow* left, GxPoint screenPoint, _Action** actions, int32_t* count) override;
+    int32_t WMMouseLeave(DLLBaseWindow* entered, _Action** actions, int32_t* count) override;
+
+    void SetColor(uint32_t colour);
+    void SetTimeScale(int32_t scale);
+    void SetArray(int32_t kind);
+    void ResetTrace();
+    void SetModel(BroadbandSonar* m) { model = m; }
+    void SetFont(HostFont* f) { font = f; }
+
+    // Trace geometry: W columns, H rows.
+    int32_t TraceWidth() const { return width - kLeft - 4; }
+    int32_t TraceHeight() const { return height - kTop - 2; }
+    // Window column of a bearing, bearing of a window column (the display centre applied).
+    int32_t ColumnOf(int32_t bearing) const;
+    int32_t BearingOf(int32_t column) const;
+    // The palette index drawn at trace cell (column, row), 0 for background; the test's view of
+    // the picture without a renderer.
+    uint8_t TraceCell(int32_t column, int32_t row) const;
+
+    uint32_t colour = 0x00007DFF;
+    uint32_t background = 0;
+    uint32_t palette[256] = {};
+    int32_t timeScale = 0;
+    double span = 30.0;
+    int32_t array = 0;
+    int32_t grabbed = -1;
+    bool pressed = false;
+    double lastTime = 0;
+    int32_t lastRow = -1;
+    int32_t newestDrawn = 0;
+    BroadbandSonar* model = nullptr;
+    HostFont* font = nullptr;
+    TimerInfo* timer = nullptr;
+
+private:
+    // New rows of the sweep into the cell picture: the old picture moves down by their count.
+    void TakeNewRows(const PassiveDisplayReply& view);
+    void DrawText(GxImage3* image, int32_t x, int32_t y, const char* text);
+    void PackPalette(GxImage3* like);
+    int32_t TextWidth(const char* text);
+
+    std::vector<uint8_t> m_cells;   // W x H palette indices, the trace as shown
+    uint16_t m_packed[256] = {};    // the palette in the display's pixel format
+    uint32_t m_packedFor = 0;
+    bool m_packedReady = false;
+    int32_t m_drawnCentre = -1;     // the display centre the kept picture was drawn with
+};

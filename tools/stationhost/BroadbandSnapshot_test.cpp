@@ -1,0 +1,131 @@
+// The broadband sonar as a player sees it: the game runs the sonar test mission off-screen, shows
+// the broadband station, snapshots it north-up and south-up, and the waterfall's brightest trace
+// must stand on a platform's true bearing while the baffle marker lights its own column.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dibutils/dibUtils.h"
+#include "platform/FileIO.h"
+
+namespace {
+
+constexpr int kTraceLeft = 81, kTraceRight = 432, kTraceTop = 90, kTraceBottom = 246, kTraceWidth = 352;
+
+struct Snapshot {
+    DibPicture picture;
+    int Red(int x, int y) const { return picture.pixels[static_cast<size_t>(y) * picture.pitch + 4 * static_cast<size_t>(x)]; }
+    int Sum(int x, int y) const
+    {
+        const size_t at = static_cast<size_t>(y) * picture.pitch + 4 * static_cast<size_t>(x);
+        return picture.pixels[at] + picture.pixels[at + 1] + picture.pixels[at + 2];
+    }
+};
+
+Snapshot Load(const std::string& path)
+{
+    Snapshot s;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(platform::ReadWholeFile(path, bytes, size_t(8) << 20)) << path;
+    const GxServices services;
+    EXPECT_TRUE(DecodeBmp(services, bytes.data(), bytes.size(), path.c_str(), kPixelMode32, s.picture)) << path;
+    return s;
+}
+
+// True bearings from the own ship (id 1) of each named platform in the report lines at time t.
+std::map<std::string, double> BearingsAt(const std::string& report, const char* t)
+{
+    std::map<std::string, std::pair<double, double>> where;
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, std::strlen(t) + 1, std::string(t) + " ") != 0)
+            continue;
+        std::istringstream words(line);
+        double time, x, y, z, heading, knots;
+        int id, record, side;
+        words >> time >> id >> record >> side >> x >> y >> z >> heading >> knots;
+        const size_t q = line.find('"');
+        where[line.substr(q + 1, line.rfind('"') - q - 1)] = {x, y};
+    }
+    std::map<std::string, double> bearings;
+    const auto own = where["Haldor"];
+    for (const auto& [name, p] : where)
+        if (name != "Haldor")
+            bearings[name] = std::fmod(std::atan2(p.first - own.first, p.second - own.second) * 180 / M_PI + 360, 360);
+    return bearings;
+}
+
+struct Columns {
+    std::vector<double> mean; // by column from kTraceLeft
+};
+
+Columns ColumnMeans(const Snapshot& s, int top, int bottom)
+{
+    Columns c;
+    for (int x = kTraceLeft; x <= kTraceRight; ++x) {
+        double sum = 0;
+        for (int y = top; y <= bottom; ++y)
+            sum += s.Sum(x, y);
+        c.mean.push_back(sum / (bottom - top + 1));
+    }
+    return c;
+}
+
+void CheckPicture(const Snapshot& s, int top, int bottom, int centre, const std::map<std::string, double>& bearings, const char* what)
+{
+    const Columns c = ColumnMeans(s, top, bottom);
+    // The baffle marker: own heading 000, so bearing 180.
+    const int marker = kTraceLeft + static_cast<int>(std::fmod(180 + centre, 360) * kTraceWidth / 360);
+    int lit = 0;
+    for (int y = top; y <= bottom; ++y)
+        lit += s.Red(marker, y) > 200 ? 1 : 0;
+    EXPECT_GE(lit, (bottom - top + 1) * 8 / 10) << what << ": the marker column " << marker;
+    int brightest = -1;
+    for (int i = 0; i < static_cast<int>(c.mean.size()); ++i)
+        if (std::abs(kTraceLeft + i - marker) > 4 && (brightest < 0 || c.mean[static_cast<size_t>(i)] > c.mean[static_cast<size_t>(brightest)]))
+            brightest = i;
+    const int column = kTraceLeft + brightest;
+    auto expected = [&](const std::string& name) {
+        return kTraceLeft + static_cast<int>(std::fmod(bearings.at(name) + centre, 360) * kTraceWidth / 360);
+    };
+    const int carrow = expected("Carrow Star"), orvik = expected("Orvik");
+    EXPECT_TRUE(std::abs(column - carrow) <= 3 || std::abs(column - orvik) <= 3)
+        << what << ": brightest column " << column << ", Carrow Star at " << carrow << ", Orvik at " << orvik;
+    std::vector<double> sorted = c.mean;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    EXPECT_GE(c.mean[static_cast<size_t>(carrow - kTraceLeft)], 1.5 * median) << what << ": Carrow Star's column against the median";
+}
+
+TEST(BroadbandSnapshot, TracesStandOnTheTrueBearingsNorthAndSouthUp)
+{
+    const std::string bin = VELMORA_BINARY_DIR "/bin";
+    const std::string dir = "broadband-snapshots";
+    const std::string env = "VELMORA_SETTINGS=broadband-settings.reg ";
+    ASSERT_EQ(std::system((env + bin + "/installsettings " VELMORA_BINARY_DIR "/sample >/dev/null").c_str()), 0);
+    const std::string run = env + bin +
+                            "/Velmora --mission Maren.ms --frames 1400 --fixed-step 50 --crew sonar,off --report 10 --press 5,9040,0,0 "
+                            "--snapshot 50,bb180 --press 51,9040,11200,0 --snapshot 66,bb0 --dump-dir " +
+                            dir + " >broadband.out 2>&1";
+    ASSERT_EQ(std::system(run.c_str()), 0) << run;
+    std::ifstream in("broadband.out");
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at50 = BearingsAt(report, "50.0"), at60 = BearingsAt(report, "60.0");
+    ASSERT_EQ(at50.size(), 2u) << report;
+    ASSERT_EQ(at60.size(), 2u) << report;
+    CheckPicture(Load(dir + "/bb180.bmp"), kTraceTop, kTraceBottom, 180, at50, "north up");
+    // South up since 51 s: the newest 25 rows.
+    CheckPicture(Load(dir + "/bb0.bmp"), kTraceTop, kTraceTop + 24, 0, at60, "south up");
+}
+
+} // namespace
