@@ -257,8 +257,19 @@ bool DrawSonarPanel(Canvas& c, const std::string& variant, const std::string& fo
     SteelFace(c);
     c.Bevel(6, 34, 474, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
     c.Bevel(482, 34, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
-    c.Bevel(300, 3, 500, 28, 2, kPlateDark, kPlateLight, kBezelDark, true);
-    Caption(c, *title, variant == "broadband" ? "BROADBAND SONAR" : "INTERCEPT SONAR", 400, 15.5, kCaption);
+    const bool broadband = variant == "broadband";
+    // The intercept station keeps the top right for its station buttons.
+    const int32_t titleLeft = broadband ? 300 : 170, titleRight = broadband ? 500 : 410;
+    c.Bevel(titleLeft, 3, titleRight, 28, 2, kPlateDark, kPlateLight, kBezelDark, true);
+    Caption(c, *title, broadband ? "BROADBAND SONAR" : "INTERCEPT SONAR", (titleLeft + titleRight) / 2.0, 15.5, kCaption);
+    if (!broadband) {
+        const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
+        if (!label)
+            return false;
+        for (const auto& [text, y] : std::vector<std::pair<const char*, double>>{
+                 {"FREQUENCY", 119}, {"BEARING", 212}, {"INTERVAL", 302}, {"ELAPSED", 391}, {"INTENSITY", 467}})
+            Caption(c, *label, text, y == 467 ? 212 : 620, y, kCaption);
+    }
     struct Screen {
         int32_t x0, y0, x1, y1;
     };
@@ -266,14 +277,16 @@ bool DrawSonarPanel(Canvas& c, const std::string& variant, const std::string& fo
     if (variant == "broadband")
         screens = {{56, 60, 436, 248}, {56, 303, 436, 491}, {586, 52, 790, 172}};
     else
-        screens = {{40, 50, 460, 500}, {560, 60, 780, 230}};
+        screens = {{75, 87, 366, 378}, {35, 485, 409, 504}, {575, 132, 665, 158}, {575, 222, 665, 248}, {575, 312, 665, 338}, {575, 402, 665, 428}};
     for (const Screen& r : screens) {
         c.Bevel(r.x0 - 4, r.y0 - 4, r.x1 + 4, r.y1 + 4, 3, kWindow, kBezelLight, kBezelDark, true);
         c.Fill(r.x0, r.y0, r.x1, r.y1, 0);
     }
     // The soft-button plate and the station-selection plate.
-    c.Bevel(545, 178, 755, 390, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
-    c.Bevel(488, 418, 790, 540, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    if (variant == "broadband") {
+        c.Bevel(545, 178, 755, 390, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+        c.Bevel(488, 418, 790, 540, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    }
     return true;
 }
 
@@ -331,6 +344,8 @@ bool CheckStationPanelShape(const BitmapEntry& e, std::string* why)
             *why = "the helm panel is 800 x 550";
         return false;
     }
+    if ((e.shape == "sonarpanel:meter" || e.shape == "sonarpanel:cover") && e.width > 0 && e.height > 0)
+        return true;
     if (e.shape == "sonarpanel:broadband" || e.shape == "sonarpanel:intercept") {
         if (e.width == 800 && e.height == 550)
             return true;
@@ -353,6 +368,14 @@ bool DrawStationPanelShape(const BitmapEntry& e, const std::string& fontFolder, 
     Canvas c{out};
     if (e.shape == "helmpanel")
         return DrawHelmPanel(c, fontFolder, why);
+    if (e.shape == "sonarpanel:meter" || e.shape == "sonarpanel:cover") {
+        // An intensity bar: dark to full green from left to right, or the dark cover over it.
+        for (int32_t x = 0; x < e.width; ++x) {
+            const double t = e.shape == "sonarpanel:meter" ? (x + 1.0) / e.width : 0.0;
+            c.Fill(x, 0, x, e.height - 1, Mix(0x181512, 0x00FF00, t));
+        }
+        return true;
+    }
     if (e.shape.compare(0, 10, "sonarpanel") == 0)
         return DrawSonarPanel(c, e.shape.substr(11), fontFolder, why);
     DrawNeedle(c, e.shape == "needle:alpha");
