@@ -1,0 +1,238 @@
+// The intercept display and its intensity meter.
+#include "stations/Liscomb/InterceptDisplayWindow.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "stations/frame/StationFrame.h"
+
+namespace {
+
+constexpr double kDegrees = 57.29577951307855;
+constexpr uint32_t kCursorColour = 0x00FF00;
+
+_Action* AddInterceptText(_Action** actions, int32_t* count, int32_t target, const char* text)
+{
+    _Action* a = AppendAction(actions, count);
+    if (a) {
+        a->code = DLLACTION_WIDGETSETTING;
+        a->target = target;
+        a->operation = 1;
+        a->pointer = reinterpret_cast<intptr_t>(text);
+    }
+    return a;
+}
+
+} // namespace
+
+void ComputeInterceptPass(const PassiveDisplayReply& view, double now, InterceptPass& pass)
+{
+    std::memset(pass.drawn, 0, sizeof pass.drawn);
+    pass.strongest = 0;
+    if (!view.rows || !view.previous || !view.oldest || !view.rowCount)
+        return;
+    const int32_t ring = *view.rowCount, newest = *view.previous, oldest = *view.oldest;
+    if (ring <= 0 || newest < 0 || newest >= ring || oldest < 0 || oldest >= ring)
+        return;
+    for (int32_t i = oldest; i != newest;) {
+        i = i + 1 >= ring ? 0 : i + 1;
+        const BearingRow& row = view.rows[i];
+        const size_t cells = row.bins.size();
+        const double age = now - row.time;
+        if (!(age < 10) || cells == 0)
+            continue;
+        for (int32_t b = 0; b < 360; ++b) {
+            const uint8_t h = row.bins[static_cast<size_t>(b) * cells / 360];
+            if (h == 0)
+                continue;
+            const double m = h * (10 - age) * 0.1;
+            if (!(m > pass.drawn[b]) || !(m < 101))
+                continue;
+            pass.drawn[b] = static_cast<int32_t>(m);
+            if (m > pass.strongest && m <= 100) {
+                pass.strongest = m;
+                pass.strongestBearing = b;
+                pass.strongestIndex = static_cast<int32_t>(m);
+                pass.strongestTime = row.time;
+            }
+        }
+    }
+}
+
+int32_t InterceptBearingAt(int32_t x, int32_t y, int32_t w)
+{
+    const double dx = x - w / 2, dy = -(y - w / 2);
+    if (dx == 0 && dy == 0)
+        return 0;
+    // The degree conversion leaves due south a hair under 180: whole degrees are not cut short.
+    return static_cast<int32_t>(std::fmod(450 - std::atan2(dy, dx) * kDegrees + 1e-9, 360));
+}
+
+IntensityMeterWindow::IntensityMeterWindow(DLLBaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer)
+    : DLLBaseWindow(parent, "intensitymeter", x, y, w, h, layer, 0)
+{
+    step = w / 9 > 0 ? w / 9 : 1;
+}
+
+void IntensityMeterWindow::loadMemObjects()
+{
+    auto load = reinterpret_cast<DLLServiceLoadScaledBitmap>(HostServiceSlot(DLLSERVICE_LOADSCALEDBITMAP));
+    if (load && !m_image)
+        m_image = load("intensity.bmp", -1);
+}
+
+void IntensityMeterWindow::unloadMemObjects()
+{
+    if (m_image && layer)
+        layer->FreeImage(m_image);
+    m_image = nullptr;
+}
+
+void IntensityMeterWindow::SetValue(double v)
+{
+    if (v > 100)
+        return;
+    value = v;
+    InvalidateThisWin();
+}
+
+void IntensityMeterWindow::DrawWindow(GxImage3* target)
+{
+    GxImage3* image = GetClippingImage(target);
+    if (!layer || !image || !m_image)
+        return;
+    const int32_t lit = step * static_cast<int32_t>(value * 0.01 * width / step);
+    if (lit > 0)
+        layer->DrawImage(m_image, 0, 0, lit, height, image, 0, 0, false, 1.0f);
+}
+
+InterceptDisplayWindow::InterceptDisplayWindow(DLLBaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer)
+    : DLLBaseWindow(parent, "intercept", x, y, w, h, layer, 0)
+{
+    outer = h / 2;
+    // From the screen's dark green-grey to full green, channel by channel.
+    const uint32_t from = 0x181512, to = 0x00FF00;
+    for (uint32_t i = 0; i <= 100; ++i) {
+        uint32_t c = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int32_t a = static_cast<int32_t>((from >> shift) & 0xFF), b = static_cast<int32_t>((to >> shift) & 0xFF);
+            c |= static_cast<uint32_t>(a + (b - a) * static_cast<int32_t>(i) / 100) << shift;
+        }
+        colours[i] = c;
+    }
+}
+
+InterceptDisplayWindow::~InterceptDisplayWindow()
+{
+    RemoveTimer(timer);
+    timer = nullptr;
+}
+
+void InterceptDisplayWindow::loadMemObjects()
+{
+    if (!timer)
+        timer = AddTimer(this, kTimerId, 150);
+}
+
+void InterceptDisplayWindow::unloadMemObjects()
+{
+    RemoveTimer(timer);
+    timer = nullptr;
+}
+
+void InterceptDisplayWindow::DrawWindow(GxImage3* target)
+{
+    if (view)
+        ComputeInterceptPass(*view, Now(), pass);
+    if (meter)
+        meter->SetValue(pass.strongest);
+    GxImage3* image = GetClippingImage(target);
+    if (!layer || !image || !image->pixels)
+        return;
+    const int32_t w = width, h = height;
+    layer->PushDrawState();
+    layer->SetForegroundColor(colours[0]);
+    layer->FillRectangle(image, 0, 0, w - 1, h - 1);
+    layer->SetPenWidth(2);
+    for (int32_t b = 0; b < 360; ++b) {
+        if (pass.drawn[b] <= 0)
+            continue;
+        double a = 90 - b;
+        if (a < 0)
+            a += 360;
+        const double c = std::cos(a / kDegrees), s = std::sin(a / kDegrees);
+        layer->SetForegroundColor(colours[pass.drawn[b] > 100 ? 100 : pass.drawn[b]]);
+        layer->DrawLine(image, w / 2, h / 2, w / 2 + static_cast<int32_t>(outer * c), h / 2 - static_cast<int32_t>(outer * s));
+    }
+    // The cursor: a small triangle on the rim pointing in.
+    const double cb = cursor;
+    auto at = [&](double angle, double r) {
+        return GxPoint{w / 2 + static_cast<int32_t>(r * std::cos((angle - 90) / kDegrees)),
+                       w / 2 + static_cast<int32_t>(r * std::sin((angle - 90) / kDegrees))};
+    };
+    const GxPoint tip = at(cb, outer - 15), left = at(cb + 5, outer - 1), right = at(cb - 5, outer - 1);
+    layer->SetPenWidth(1);
+    layer->SetForegroundColor(kCursorColour);
+    layer->DrawLine(image, tip.x, tip.y, left.x, left.y);
+    layer->DrawLine(image, left.x, left.y, right.x, right.y);
+    layer->DrawLine(image, right.x, right.y, tip.x, tip.y);
+    layer->PopDrawState();
+}
+
+int32_t InterceptDisplayWindow::WMLButtonDown(GxPoint p, _Action**, int32_t*)
+{
+    const double dx = p.x - width / 2, dy = p.y - width / 2;
+    if (std::sqrt(dx * dx + dy * dy) > outer)
+        return 0;
+    dragging = true;
+    cursor = InterceptBearingAt(p.x, p.y, width);
+    InvalidateThisWin();
+    return 0;
+}
+
+int32_t InterceptDisplayWindow::WMMouseMove(GxPoint p, _Action**, int32_t*)
+{
+    if (dragging) {
+        cursor = InterceptBearingAt(p.x, p.y, width);
+        InvalidateThisWin();
+    }
+    return 0;
+}
+
+int32_t InterceptDisplayWindow::WMLButtonUp(GxPoint, _Action**, int32_t*)
+{
+    dragging = false;
+    return 0;
+}
+
+int32_t InterceptDisplayWindow::WMTimer(TimerInfo*, _Action** actions, int32_t* count)
+{
+    InvalidateThisWin();
+    return AppendReadouts(actions, count);
+}
+
+int32_t InterceptDisplayWindow::AppendReadouts(_Action** actions, int32_t* count)
+{
+    if (view)
+        ComputeInterceptPass(*view, Now(), pass);
+    const int32_t elapsed = static_cast<int32_t>(Now() - pass.strongestTime);
+    // A smaller elapsed time is a new intercept: the time since the one before is the interval.
+    if (elapsed < lastElapsed)
+        interval = lastElapsed;
+    SensorContactList* lookup = view ? view->contacts : nullptr;
+    const SensorContact* heard = lookup ? lookup->FindBest(pass.strongestBearing, 0, 0, 0, 3, -1) : nullptr;
+    label = heard ? heard->TrackSlot : 0;
+    std::snprintf(m_texts[0], sizeof m_texts[0], "%d", pass.strongestBearing);
+    std::snprintf(m_texts[1], sizeof m_texts[1], "%d", pass.strongestIndex);
+    std::snprintf(m_texts[2], sizeof m_texts[2], "%d", elapsed);
+    std::snprintf(m_texts[3], sizeof m_texts[3], "%d", interval);
+    std::snprintf(m_texts[4], sizeof m_texts[4], "%c%d", label ? label : '-', heard ? heard->TrackNumber : 0);
+    std::snprintf(m_texts[5], sizeof m_texts[5], "%d", heard ? heard->Frequency : 0);
+    const int32_t targets[6] = {13302, 13304, 13306, 13305, 13303, 13301};
+    int32_t added = 0;
+    for (int32_t i = 0; i < 6; ++i)
+        added += AddInterceptText(actions, count, targets[i], m_texts[i]) ? 1 : 0;
+    lastElapsed = elapsed;
+    return added;
+}
