@@ -23,6 +23,7 @@ WaterfallWindow::WaterfallWindow(DLLBaseWindow* parent, const char* name, int32_
 {
     SetColor(colour);
     m_cells.assign(static_cast<size_t>(std::max(0, TraceWidth()) * std::max(0, TraceHeight())), 0);
+    m_pixels.assign(m_cells.size(), 0);
 }
 
 WaterfallWindow::~WaterfallWindow()
@@ -64,6 +65,7 @@ void WaterfallWindow::ResetTrace()
     newestDrawn = 0;
     lastRow = -1;
     std::fill(m_cells.begin(), m_cells.end(), 0);
+    std::fill(m_pixels.begin(), m_pixels.end(), m_packed[0]);
 }
 
 int32_t WaterfallWindow::ColumnOf(int32_t bearing) const
@@ -108,6 +110,7 @@ void WaterfallWindow::TakeNewRows(const PassiveDisplayReply& view)
         return;
     const size_t rowBytes = static_cast<size_t>(w);
     std::memmove(m_cells.data() + rows * rowBytes, m_cells.data(), (static_cast<size_t>(h - rows)) * rowBytes);
+    std::memmove(m_pixels.data() + rows * rowBytes, m_pixels.data(), (static_cast<size_t>(h - rows)) * rowBytes * sizeof(uint16_t));
     const int32_t centre = model ? model->Centre() : 180;
     const int32_t offset = centre * w / 360;
     for (int32_t r = 0, cursor = newest; r < rows; ++r, cursor = cursor == 0 ? ring - 1 : cursor - 1) {
@@ -125,6 +128,9 @@ void WaterfallWindow::TakeNewRows(const PassiveDisplayReply& view)
             cell = std::max(cell, shown);
         }
         line[static_cast<size_t>(ColumnOf(row.heading) - kLeft)] = 100;
+        uint16_t* pixels = m_pixels.data() + static_cast<size_t>(r) * rowBytes;
+        for (size_t c = 0; c < rowBytes; ++c)
+            pixels[c] = m_packed[line[c]];
     }
 }
 
@@ -146,6 +152,8 @@ int32_t WaterfallWindow::TextWidth(const char* text)
 
 void WaterfallWindow::DrawWindow(GxImage3* target)
 {
+    if (layer)
+        PackPalette(nullptr);
     PassiveDisplayReply* view = model ? model->FindSweep(span) : nullptr;
     if (view && view->rows && view->previous && view->oldest && view->rowCount) {
         if (model->Centre() != m_drawnCentre) {
@@ -162,18 +170,21 @@ void WaterfallWindow::DrawWindow(GxImage3* target)
     if (tw <= 0 || th <= 0)
         return;
     layer->PushDrawState();
-    PackPalette(image);
     // Margins only: the trace area is written whole below.
-    layer->SetForegroundColor(background);
-    layer->FillRectangle(image, 0, 0, w - 1, kTop - 1);
-    layer->FillRectangle(image, 0, kTop, kLeft - 1, h - 1);
-    layer->FillRectangle(image, kLeft + tw, kTop, w - 1, h - 1);
-    layer->FillRectangle(image, kLeft, kTop + th, kLeft + tw - 1, h - 1);
+    const int32_t shownWidth = std::min(w, image->width);
+    for (int32_t y = 0; y < h && y < image->height; ++y) {
+        auto* line = reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(y) * image->pitch);
+        if (y < kTop || y >= kTop + th) {
+            std::fill(line, line + shownWidth, m_packed[0]);
+        } else {
+            std::fill(line, line + std::min(kLeft, shownWidth), m_packed[0]);
+            if (kLeft + tw < shownWidth)
+                std::fill(line + kLeft + tw, line + shownWidth, m_packed[0]);
+        }
+    }
     for (int32_t r = 0; r < th && kTop + r < image->height; ++r) {
         auto* out = reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(kTop + r) * image->pitch) + kLeft;
-        const uint8_t* in = m_cells.data() + static_cast<size_t>(r * tw);
-        for (int32_t c = 0; c < tw && kLeft + c < image->width; ++c)
-            out[c] = m_packed[in[c]];
+        std::memcpy(out, m_pixels.data() + static_cast<size_t>(r * tw), static_cast<size_t>(std::min(tw, image->width - kLeft)) * sizeof(uint16_t));
     }
     if (auto textColour = reinterpret_cast<DLLServiceSetTextColor>(HostServiceSlot(DLLSERVICE_SETTEXTCOLOR)))
         textColour(font, colour);
@@ -243,6 +254,8 @@ void WaterfallWindow::PackPalette(GxImage3* like)
     layer->FreeImage(probe);
     m_packedFor = colour;
     m_packedReady = true;
+    for (size_t i = 0; i < m_cells.size(); ++i)
+        m_pixels[i] = m_packed[m_cells[i]];
 }
 
 void WaterfallWindow::loadMemObjects()

@@ -69,6 +69,7 @@ private:
     int32_t TextWidth(const char* text);
 
     std::vector<uint8_t> m_cells;   // W x H palette indices, the trace as shown
+    std::vector<uint16_t> m_pixels; // the same in the display's pixel format
     uint16_t m_packed[256] = {};    // the palette in the display's pixel format
     uint32_t m_packedFor = 0;
     bool m_packedReady = false;
