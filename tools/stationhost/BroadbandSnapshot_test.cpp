@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <fstream>
 #include <map>
@@ -112,7 +113,9 @@ TEST(BroadbandSnapshot, TracesStandOnTheTrueBearingsNorthAndSouthUp)
     const std::string bin = VELMORA_BINARY_DIR "/bin";
     const std::string dir = "broadband-snapshots";
     const std::string env = "VELMORA_SETTINGS=broadband-settings.reg ";
-    ASSERT_EQ(std::system((env + bin + "/installsettings " VELMORA_BINARY_DIR "/sample >/dev/null").c_str()), 0);
+    // A copy of the sample install's settings: no other test's settings run is disturbed.
+    std::filesystem::copy_file(VELMORA_BINARY_DIR "/sample/settings.reg", "broadband-settings.reg",
+                               std::filesystem::copy_options::overwrite_existing);
     const std::string run = env + bin +
                             "/Velmora --mission Maren.ms --frames 1400 --fixed-step 50 --crew sonar,off --report 10 --press 5,9040,0,0 "
                             "--snapshot 50,bb180 --press 51,9040,11200,0 --snapshot 66,bb0 --dump-dir " +
