@@ -396,12 +396,31 @@ public:
     virtual bool ShowAllied() const = 0;
     virtual bool Disable3D() const = 0;
     virtual int32_t MaxPingVolume() const = 0;
+    // The motion-analysis crew button: whether the rules let the player switch the crew, and the switch.
+    virtual bool CanSetVantrelCrewOn() const { return false; }
+    virtual void SetVantrelCrewOn(bool) {}
 };
 
 // ---------------------------------------------------------------------------------------------
 // Contacts, as the motion-analysis and sonar stations read them: 15625 answers the list, 15628
 // stores a station's flags word in the contact of a letter and number. Window thread only; a
 // contact lives until message 15627 tells the stations one went.
+
+// One detection record of a contact's sensor list: its latest and first time (the mean is its
+// mid time), the own ship at detection, true bearing, range (metres, 0 or less: none), the
+// detected platform's course, and a flag set on binned passive records still filling.
+struct ContactDetection {
+    double latest = 0, first = 0;
+    double ownX = 0, ownY = 0;
+    double bearing = 0, range = 0, course = 0;
+    int32_t flag = 0;
+};
+
+// A contact's stored motion solution: time (1 or less: none), position (metres), bearing,
+// range (metres), course and speed (knots).
+struct ContactSolutionRecord {
+    double time = 0, x = 0, y = 0, bearing = 0, range = 0, course = 0, speed = 0;
+};
 
 class ContactTrackInterface {
 public:
@@ -424,6 +443,18 @@ public:
     virtual void ReleaseChannels() = 0;
     virtual int16_t StationFlags() const = 0;
     virtual void SetStationFlags(int16_t flags) = 0;
+
+    // What the motion-analysis station reads and writes besides. Non-zero: not listed.
+    virtual int32_t ExclusionWord() const { return 0; }
+    // The identities merged into the contact (its own first once it holds any).
+    virtual int32_t MergedCount() const { return 0; }
+    virtual int32_t MergedEntityId(int32_t) const { return 0; }
+    virtual ContactSolutionRecord Solution() const { return {}; }
+    // The solution's values without its time.
+    virtual void SetSolutionValues(const ContactSolutionRecord&) {}
+    virtual void Rekey(uint8_t, uint8_t) {}
+    // Copies up to capacity records of sensor list 0..14, newest first; answers the list's size.
+    virtual int32_t Detections(int32_t, ContactDetection*, int32_t) const { return 0; }
 };
 
 class ContactListInterface {
@@ -485,4 +516,28 @@ public:
     double bearing = 0;
     double fieldOfView = 0;
     int32_t capturedPlatform = -1;
+};
+
+// Action 13401: the motion-analysis station's block of pointers, filled by the game (null where
+// the game has nothing). The track ring holds x, y per slot.
+struct HostContactBlock {
+    const int32_t* trackNewest;
+    const int32_t* trackStop;
+    const int32_t* trackSlots;
+    const double* trackPoints;
+    const int32_t* ownHeading;
+    const int32_t* ownSpeed;
+    const double* ownX;
+    const double* ownY;
+    ContactListInterface* contacts;
+    void* contactManager;
+    const double* gameClock;
+};
+static_assert(sizeof(HostContactBlock) == 11 * sizeof(void*));
+
+// What the address answered by GetEntityIdField (action 15624) leads to: the platform's id, then
+// its motion model.
+struct EntityIdField {
+    int32_t id;
+    MotionModel* motion;
 };

@@ -82,6 +82,8 @@ bool SettingsView::FireControlCrewOn() const { return m_config.GetFireControlCre
 int32_t SettingsView::RadarCrewParam() const { return m_config.GetRadarCrewParam(); }
 int32_t SettingsView::SonarCrewParam() const { return m_config.GetSonarCrewParam(); }
 int32_t SettingsView::VantrelCrewParam() const { return m_config.GetVantrelCrewParam(); }
+bool SettingsView::CanSetVantrelCrewOn() const { return m_config.CanSetVantrelCrewOn(); }
+void SettingsView::SetVantrelCrewOn(bool on) { m_config.SetVantrelCrewOn(on); }
 int32_t SettingsView::FireControlCrewParam() const { return m_config.GetFireControlCrewParam(); }
 bool SettingsView::ShowTruth() const { return m_config.GetShowTruth(); }
 bool SettingsView::QuickLaunch() const { return m_config.GetQuickLaunch(); }

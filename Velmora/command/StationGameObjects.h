@@ -44,6 +44,8 @@ public:
     int32_t RadarCrewParam() const override;
     int32_t SonarCrewParam() const override;
     int32_t VantrelCrewParam() const override;
+    bool CanSetVantrelCrewOn() const override;
+    void SetVantrelCrewOn(bool on) override;
     int32_t FireControlCrewParam() const override;
     bool ShowTruth() const override;
     bool QuickLaunch() const override;

@@ -2,10 +2,12 @@
 // writes its answer into the record before the station reads it back.
 #include "Velmora/command/StationRouter.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
@@ -167,10 +169,20 @@ void Launch(_Action* a)
     ReportUserActionToGoals(report);
 }
 
+// The id field leads on to the platform's motion model (EntityIdField); one record per platform,
+// refreshed at each lookup.
 const int32_t* GetEntityIdField(int32_t id)
 {
-    const EntityMirror* e = FindEntity(id);
-    return e ? &e->id : nullptr;
+    static std::unordered_map<int32_t, EntityIdField> fields;
+    EntityMirror* e = FindEntity(id);
+    if (!e) {
+        fields.erase(id);
+        return nullptr;
+    }
+    EntityIdField& field = fields[id];
+    field.id = e->id;
+    field.motion = e->motion;
+    return &field.id;
 }
 
 // The reference text of a database entity: its class's 3D record's text, "" when it has none.
@@ -322,8 +334,60 @@ int32_t RouteHelm(_Action* a)
     }
 }
 
+// Action 13401: the motion-analysis station's block points at the own ship's figures and track
+// ring, the contact list and the game clock (null where the game has none).
+void FillContactBlock(HostContactBlock& block)
+{
+    block = HostContactBlock{};
+    static_assert(sizeof(std::array<double, 2>) == 2 * sizeof(double), "the track ring is read as x, y pairs");
+    if (auto* own = dynamic_cast<OwnShip*>(g_ownShip)) {
+        block.trackNewest = &own->TrackNewest;
+        block.trackStop = &own->TrackOldest;
+        block.trackSlots = &own->TrackSize;
+        block.trackPoints = own->TrackRing.empty() ? nullptr : own->TrackRing.front().data();
+        block.ownX = &own->PosX;
+        block.ownY = &own->PosY;
+        block.gameClock = own->GameTimeRef;
+    }
+    if (g_ownShip) {
+        block.ownHeading = &g_ownShip->Course;
+        block.ownSpeed = &g_ownShip->Speed;
+    }
+    ContactManager* contacts = GetContactManager();
+    block.contacts = contacts;
+    block.contactManager = contacts;
+}
+
+// The contact the station names, when the manager still holds it.
+ContactTrack* ListedTrack(intptr_t word)
+{
+    ContactManager* contacts = GetContactManager();
+    if (!contacts || !word)
+        return nullptr;
+    for (const auto& track : contacts->Contacts())
+        if (reinterpret_cast<intptr_t>(static_cast<ContactTrackInterface*>(track.get())) == word)
+            return track.get();
+    return nullptr;
+}
+
 int32_t RouteMotionAnalysis(_Action* a)
 {
+    switch (a->code) {
+    case 13401:
+        if (auto* block = reinterpret_cast<HostContactBlock*>(a->data))
+            FillContactBlock(*block);
+        return 1;
+    case 13402: {
+        ContactManager* contacts = GetContactManager();
+        a->value = contacts ? contacts->NextMergedNumber() : 0;
+        return 1;
+    }
+    case 13406:
+        if (ContactTrack* track = ListedTrack(a->value))
+            GetContactManager()->SplitTrack(*track);
+        return 1;
+    default: break;
+    }
     if (a->code >= 13455 && a->code <= 13457) {
         PostCrewReport(reinterpret_cast<const char*>(a->data), 1);
         return 1;

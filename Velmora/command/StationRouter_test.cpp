@@ -409,3 +409,61 @@ TEST_F(RouterTest, StationsGetTheContactListAndSetAContactsFlags)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RouterTest, MotionAnalysisGetsItsBlockNumbersAndSplits)
+{
+    DestroyContactManager();
+    CreateContactManager();
+    ContactManager* m = GetContactManager();
+    OwnShip boat;
+    boat.PosX = 12.5;
+    boat.TrackNewest = 3;
+    boat.TrackRing[3] = {100, 200};
+    CacheOwnShip(&boat);
+    HostContactBlock block{};
+    Route(13401, 0, reinterpret_cast<intptr_t>(&block));
+    EXPECT_EQ(handled, 1);
+    ASSERT_NE(block.ownX, nullptr);
+    EXPECT_EQ(*block.ownX, 12.5);
+    ASSERT_NE(block.trackNewest, nullptr);
+    EXPECT_EQ(*block.trackNewest, 3);
+    EXPECT_EQ(*block.trackSlots, 96);
+    EXPECT_EQ(block.trackPoints[2 * 3 + 1], 200);
+    EXPECT_EQ(block.ownHeading, &boat.Course);
+    EXPECT_EQ(block.contacts, static_cast<ContactListInterface*>(m));
+    CacheOwnShip(nullptr);
+    Route(13401, 0, reinterpret_cast<intptr_t>(&block));
+    EXPECT_EQ(block.ownX, nullptr) << "no own ship: nothing to point at";
+    Route(13401, 0, 0);
+    EXPECT_EQ(handled, 1) << "no block: accepted, nothing written";
+
+    // Free numbers come from the merged letter's table.
+    const intptr_t first = Route(13402).value;
+    EXPECT_GT(first, 0);
+    EXPECT_NE(Route(13402).value, 0);
+
+    // A merged track splits into its members again; a word that is no listed track is ignored.
+    auto* a = new ContactTrack(m);
+    a->letter = 'S';
+    a->number = 4;
+    a->entityId = 7;
+    m->AddTrack(a);
+    auto* b = new ContactTrack(m);
+    b->letter = 'T';
+    b->number = 5;
+    b->entityId = 8;
+    m->AddTrack(b);
+    a->MergeContact(*b);
+    m->DropTrack(*b, true);
+    ASSERT_EQ(m->ContactCount(), 1);
+    Route(13406, 0x1234);
+    EXPECT_EQ(m->ContactCount(), 1);
+    Route(13406, reinterpret_cast<intptr_t>(static_cast<ContactTrackInterface*>(a)));
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(m->ContactCount(), 2);
+    DestroyContactManager();
+}
+
+} // namespace

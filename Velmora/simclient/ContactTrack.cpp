@@ -200,6 +200,43 @@ void ContactTrackBase::SetSolution(double t, double x, double y, double z, doubl
     hasSolution = 1;
 }
 
+int32_t ContactTrackBase::MergedEntityId(int32_t index) const
+{
+    for (const ContactIdentity& member : identities)
+        if (index-- == 0)
+            return member.entityId;
+    return 0;
+}
+
+ContactSolutionRecord ContactTrackBase::Solution() const
+{
+    return {solutionTime, solutionX, solutionY, solutionBearing, solutionRange, course, speed};
+}
+
+void ContactTrackBase::SetSolutionValues(const ContactSolutionRecord& s)
+{
+    solutionX = s.x;
+    solutionY = s.y;
+    solutionBearing = s.bearing;
+    solutionRange = s.range;
+    course = s.course;
+    speed = s.speed;
+}
+
+int32_t ContactTrackBase::Detections(int32_t list, ContactDetection* out, int32_t capacity) const
+{
+    if (list < 0 || list >= kLinkSlot)
+        return 0;
+    const auto& samples = slots[static_cast<size_t>(list)];
+    int32_t n = 0;
+    for (const ContactSample& s : samples) {
+        if (out && n < capacity)
+            out[n] = {s.time, s.windowStart, s.sensorX, s.sensorY, s.bearing, s.range, s.value1, s.passive};
+        ++n;
+    }
+    return n;
+}
+
 const ContactSample* ContactTrackBase::NewestSample(int* slotOut) const
 {
     const ContactSample* best = nullptr;

@@ -100,6 +100,17 @@ public:
     virtual void SetObjectType(const ObjectRecord*) {}
     // The newest first sample of slots 0..14 (the lower slot on a tie), null when all are empty.
     virtual const ContactSample* NewestSample(int* slot) const;
+    // The motion-analysis station's view.
+    int32_t MergedCount() const override { return static_cast<int32_t>(identities.size()); }
+    int32_t MergedEntityId(int32_t index) const override;
+    ContactSolutionRecord Solution() const override;
+    void SetSolutionValues(const ContactSolutionRecord& s) override;
+    void Rekey(uint8_t newLetter, uint8_t newNumber) override
+    {
+        letter = newLetter;
+        number = newNumber;
+    }
+    int32_t Detections(int32_t list, ContactDetection* out, int32_t capacity) const override;
 
     uint8_t letter = 0;
     uint8_t number = 0;
