@@ -295,6 +295,9 @@ using DLLHandleCommandFunction = int32_t (*)(intptr_t a, intptr_t b, int32_t cod
 using DLLFinishedCommandFunction = int32_t (*)(intptr_t ignored);
 }
 
+// Mouse commands (2-6) carry the Ctrl and Shift keys' state in their first argument.
+enum : int32_t { kMouseCtrl = 1, kMouseShift = 2 };
+
 // Screen points of window events: x in the low 16 bits, y in the high 16 bits (unsigned).
 constexpr intptr_t PackStationPoint(int32_t x, int32_t y)
 {

@@ -16,6 +16,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
+#include "platform/window/AppWindow.h"
 
 namespace {
 
@@ -331,11 +332,17 @@ void DLLHostWindow::WMTimer(TimerEvent* event, uintptr_t userData)
     Command(static_cast<intptr_t>(userData), reinterpret_cast<intptr_t>(event), DLLCMD_TIMER);
 }
 
-void DLLHostWindow::WMLButtonDown(int32_t px, int32_t py) { Command(0, Position(px, py), DLLCMD_LBUTTONDOWN); }
-void DLLHostWindow::WMLButtonUp(int32_t px, int32_t py) { Command(0, Position(px, py), DLLCMD_LBUTTONUP); }
-void DLLHostWindow::WMRButtonDown(int32_t px, int32_t py) { Command(0, Position(px, py), DLLCMD_RBUTTONDOWN); }
-void DLLHostWindow::WMRButtonUp(int32_t px, int32_t py) { Command(0, Position(px, py), DLLCMD_RBUTTONUP); }
-void DLLHostWindow::WMMouseMove(int32_t px, int32_t py) { Command(0, Position(px, py), DLLCMD_MOUSEMOVE); }
+// Stations never read the keyboard: the Ctrl and Shift state comes with each mouse command.
+static intptr_t MouseKeys()
+{
+    return ((platform::GetKeyState(0x11) & 0x8000) ? kMouseCtrl : 0) | ((platform::GetKeyState(0x10) & 0x8000) ? kMouseShift : 0);
+}
+
+void DLLHostWindow::WMLButtonDown(int32_t px, int32_t py) { Command(MouseKeys(), Position(px, py), DLLCMD_LBUTTONDOWN); }
+void DLLHostWindow::WMLButtonUp(int32_t px, int32_t py) { Command(MouseKeys(), Position(px, py), DLLCMD_LBUTTONUP); }
+void DLLHostWindow::WMRButtonDown(int32_t px, int32_t py) { Command(MouseKeys(), Position(px, py), DLLCMD_RBUTTONDOWN); }
+void DLLHostWindow::WMRButtonUp(int32_t px, int32_t py) { Command(MouseKeys(), Position(px, py), DLLCMD_RBUTTONUP); }
+void DLLHostWindow::WMMouseMove(int32_t px, int32_t py) { Command(MouseKeys(), Position(px, py), DLLCMD_MOUSEMOVE); }
 
 void DLLHostWindow::WMMouseEnter(BaseWindow* previous, int32_t px, int32_t py)
 {

@@ -30,6 +30,7 @@ struct FrameState {
     TimerInfo* timerTail = nullptr;
     DLLBaseWindow* hovered = nullptr;
     intptr_t slots[kStationServiceCount] = {};
+    int32_t mouseModifiers = 0; // of the mouse command being routed
 };
 
 FrameState g_frame;
@@ -191,6 +192,7 @@ int32_t GenerateActionsForWindowEvent(intptr_t a, intptr_t b, int32_t code, _Act
     default: break;
     }
     const GxPoint screen{static_cast<int32_t>(b & 0xFFFF), static_cast<int32_t>((b >> 16) & 0xFFFF)};
+    g_frame.mouseModifiers = code == DLLCMD_MOUSEENTER || code == DLLCMD_MOUSELEAVE ? 0 : static_cast<int32_t>(a & (kMouseCtrl | kMouseShift));
     // The host windows of a leave or an enter are not station windows; the station is told null.
     DLLBaseWindow* found = code == DLLCMD_MOUSELEAVE ? nullptr : top->FindWin(screen);
     if (!found) {
@@ -224,6 +226,11 @@ int32_t GenerateActionsForWindowEvent(intptr_t a, intptr_t b, int32_t code, _Act
 }
 
 } // namespace
+
+int32_t MouseModifiers()
+{
+    return g_frame.mouseModifiers;
+}
 
 _Action* AppendAction(_Action** actions, int32_t* count)
 {

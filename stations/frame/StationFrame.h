@@ -49,6 +49,9 @@ void RemoveTimer(TimerInfo* timer);
 // index -1. With rescale the record is scaled in place by the design scale (again on each call).
 WidgetDefinition* GetWidgetDefinition(int32_t id, int32_t rescale, int32_t* index);
 
+// kMouseCtrl and kMouseShift of the mouse command being routed (0 outside one).
+int32_t MouseModifiers();
+
 // Commands handled and not yet finished, this one not counted while its handler runs.
 int32_t CommandDepth();
 
