@@ -1,0 +1,186 @@
+// The plot's arithmetic: world and screen, zoom and pan limits, the mouse drags of the solution
+// and the residual strip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "stations/Vantrel/ContactSolutionModel.h"
+#include "stations/Vantrel/VantrelFakes.h"
+
+namespace {
+
+TEST(VantrelPlot, WorldAndScreenAgreeWithinAPixel)
+{
+    TmaWorld w;
+    for (double zoom : {0.0390625, 2.5, 160.0}) {
+        w.model.plot.zoom = zoom;
+        w.model.plot.centre = {12345.5, -6789.25};
+        for (int32_t sx : {0, 17, 192, 384}) {
+            for (int32_t sy : {0, 150, 299}) {
+                const tma::Point p = w.model.ToWorld(sx, sy);
+                int32_t bx, by;
+                w.model.ToScreen(p, &bx, &by);
+                EXPECT_LE(std::abs(bx - sx), 1) << zoom << " " << sx;
+                EXPECT_LE(std::abs(by - sy), 1) << zoom << " " << sy;
+            }
+        }
+    }
+    // North is up, east is right.
+    w.model.plot.zoom = 2.5;
+    w.model.plot.centre = {0, 0};
+    int32_t x, y;
+    w.model.ToScreen({0, 10000}, &x, &y);
+    EXPECT_EQ(x, 192);
+    EXPECT_LT(y, 150);
+}
+
+TEST(VantrelPlot, ZoomStopsAtItsLimitsAndTheButtonThenCentres)
+{
+    TmaWorld w;
+    for (int i = 0; i < 20; ++i)
+        w.model.ZoomIn();
+    EXPECT_EQ(w.model.plot.zoom, 160);
+    for (int i = 0; i < 20; ++i)
+        w.model.ZoomOut(false);
+    EXPECT_EQ(w.model.plot.zoom, 0.0390625);
+    w.model.plot.centre = {5000, 5000};
+    w.ownX = 100;
+    w.model.ZoomOut(true);
+    EXPECT_EQ(w.model.plot.zoom, 0.0390625);
+    EXPECT_EQ(w.model.plot.centre.x, 100);
+}
+
+TEST(VantrelPlot, PansMoveByATenthAndFarOffRecentres)
+{
+    TmaWorld w;
+    w.model.plot.zoom = 2.5;
+    const double pixel = 385 / 2.5;
+    w.model.Pan(-1, 0);
+    EXPECT_NEAR(w.model.plot.centre.x, -38.5 * pixel, 1e-9);
+    w.model.Pan(1, 0);
+    EXPECT_NEAR(w.model.plot.centre.x, -1 * pixel, 1e-9);
+    w.model.plot.centre = {0, 0};
+    w.model.Pan(0, 1);
+    EXPECT_NEAR(w.model.plot.centre.y, 30 * 300 / 2.5, 1e-9);
+    w.model.plot.centre = {10000001, 0};
+    w.model.Pan(1, 0);
+    EXPECT_EQ(w.model.plot.centre.x, 0) << "beyond 10,000 km the pan centres on the own ship";
+}
+
+TEST(VantrelPlot, StripHalfRangeFollowsTheZoom)
+{
+    TmaWorld w;
+    const struct {
+        double zoom;
+        int32_t k;
+    } cases[] = {{0.0390625, 5}, {2.5, 5}, {25, 5}, {40, 3}, {160, 1}, {1000, 1}};
+    for (const auto& c : cases) {
+        w.model.plot.zoom = c.zoom;
+        EXPECT_EQ(w.model.Strip().halfRange, c.k) << c.zoom;
+    }
+    const StripFrame f = w.model.Strip();
+    EXPECT_EQ(f.x0, 4);
+    EXPECT_EQ(f.y0, 13);
+    EXPECT_EQ(f.w, 50);
+    EXPECT_EQ(f.h, 78);
+}
+
+// A track seen along 0 degrees from an own ship at the origin, 600 s apart.
+std::vector<ContactSolutionModel::Shown> TwoBearings(double bearing2)
+{
+    return {{400.5, 0, 0, {0, 0}, 7}, {1000, bearing2, 0, {0, 0}, 7}};
+}
+
+TEST(VantrelPlot, ResidualsSitOnTheCentreForATrueSolutionAndAtTheEdgeBeyondTheHalfRange)
+{
+    TmaWorld w;
+    PlotState& p = w.model.plot;
+    p.present = w.clock = 1000;
+    p.zoom = 2.5;
+    p.reference = {0, 10000};
+    p.referenceTime = 1000;
+    p.course = 0;
+    p.speed = 0;
+    const StripFrame f = w.model.Strip();
+    auto dots = w.model.Residuals(TwoBearings(0));
+    ASSERT_EQ(dots.size(), 2u);
+    for (const StripDot& d : dots)
+        EXPECT_EQ(d.x, f.x0 + f.w / 2);
+    EXPECT_EQ(dots[0].y, f.y0 + f.h) << "the earliest lies on the lower edge";
+    EXPECT_EQ(dots[1].y, f.y0 + f.h - (599 * f.h) / 660);
+
+    dots = w.model.Residuals(TwoBearings(30));
+    ASSERT_EQ(dots.size(), 2u);
+    EXPECT_EQ(dots[1].x, f.x0) << "30 degrees off lies at the strip's edge";
+}
+
+TEST(VantrelPlot, DragsRecomputeCourseAndSpeedUpToTheCap)
+{
+    struct Case {
+        int32_t mode;
+        double toX, toY; // the pointer, in world metres
+        double course, knots;
+    };
+    // The reference point north of the own ship at 10 km; the detections ran 600 s.
+    const double ref = 10000;
+    const Case cases[] = {
+        {1, 0, ref - 3086.4, 0, 10},     // tail 3086 m behind in 600 s: 10 knots north
+        {1, 0, ref - 1e6, 0, 10},        // far too fast: the old tail stays
+        {3, 3086.4, ref, 45, 14.14},     // head dragged east: from the kept tail
+        {3, 1e6, ref, 90, 99.5},         // capped
+    };
+    for (const Case& c : cases) {
+        TmaWorld w;
+        PlotState& p = w.model.plot;
+        p.present = w.clock = 1000;
+        p.zoom = 40;
+        p.reference = {0, ref};
+        p.referenceTime = 1000;
+        p.course = 0;
+        p.speed = 10;
+        p.earliest = 400;
+        p.latest = 1000;
+        p.tail = {0, ref - tma::KnotsToMs(10) * 600};
+        int32_t sx, sy;
+        w.model.ToScreen({c.toX, c.toY}, &sx, &sy);
+        p.dragMode = c.mode;
+        std::vector<_Action> out;
+        w.model.Move(sx, sy, out);
+        EXPECT_NEAR(p.course, c.course, 1) << c.mode << " " << c.toX;
+        EXPECT_NEAR(p.speed, c.knots, 0.3) << c.mode << " " << c.toX;
+        EXPECT_LE(p.speed, 99.5);
+        EXPECT_FALSE(out.empty()) << "the read-outs follow";
+    }
+}
+
+TEST(VantrelPlot, ATailDragWithoutAnEarliestTimeLeavesTheSpeed)
+{
+    TmaWorld w;
+    PlotState& p = w.model.plot;
+    p.present = 0;
+    w.clock = 0;
+    p.earliest = -1;
+    p.speed = 12;
+    p.dragMode = 1;
+    std::vector<_Action> out;
+    w.model.Move(10, 10, out);
+    EXPECT_TRUE(std::isfinite(p.speed));
+}
+
+TEST(VantrelPlot, RightClickOpensTheMenuNearThePointer)
+{
+    TmaWorld w;
+    std::vector<_Action> out;
+    EXPECT_TRUE(w.model.RightDown(3, 100, false, false, 55, 62, out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].target, 13461);
+    EXPECT_EQ(out[0].value, 2);
+    EXPECT_EQ(out[0].count, 48);
+    EXPECT_EQ(out[0].pointer, 152);
+    out.clear();
+    w.model.RightDown(3, 100, true, false, 55, 62, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(w.model.plot.zoom, 1.25) << "Ctrl zooms out";
+}
+
+} // namespace
