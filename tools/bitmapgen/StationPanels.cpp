@@ -290,6 +290,52 @@ bool DrawSonarPanel(Canvas& c, const std::string& variant, const std::string& fo
     return true;
 }
 
+// The motion-analysis console: the plot well (plain 0x080000 where the station draws), the
+// solution read-outs with their captions, the contact and firing-solution windows and the button
+// field on the right.
+bool DrawTmaPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+{
+    const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
+    const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
+    if (!label || !title)
+        return false;
+    constexpr uint32_t kPlotBack = 0x080000;
+    const int32_t w = c.p.width, h = c.p.height;
+    c.Fill(0, 0, w - 1, h - 1, kConsole);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if ((x * 7 + y * 131) % 23 == 0)
+                c.Put(x, y, Mix(c.At(x, y), kPlateLight, 0.12));
+    c.Bevel(6, 52, 540, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(546, 52, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(470, 3, 790, 46, 2, kPlateDark, kPlateLight, kBezelDark, true);
+    Caption(c, *title, "TARGET MOTION ANALYSIS", 630, 24.5, kCaption);
+    // The plot (element 13433) and the cursor read-out over its corner.
+    c.Bevel(50, 57, 444, 366, 4, kWindow, kBezelLight, kBezelDark, true);
+    c.Fill(55, 62, 439, 361, kPlotBack);
+    // Solution read-outs: bearing, range, course, speed.
+    struct Box {
+        int32_t x, y, digits;
+        const char* caption;
+    };
+    constexpr int32_t kCell = 14;
+    for (const Box& b : {Box{145, 410, 3, "BEARING"}, Box{140, 470, 5, "RANGE YD"}, Box{300, 410, 3, "COURSE"}, Box{300, 470, 2, "SPEED KN"}}) {
+        c.Bevel(b.x - 4, b.y - 3, b.x + b.digits * kCell + 3, b.y + 22, 2, kWindow, kBezelLight, kBezelDark, true);
+        Caption(c, *label, b.caption, b.x + b.digits * kCell / 2.0, b.y - 11, kCaption);
+    }
+    // The contact window and the firing solution.
+    c.Bevel(552, 58, w - 13, 156, 2, kPlotBack, kBezelLight, kBezelDark, true);
+    c.Bevel(552, 170, w - 13, 258, 2, kPlotBack, kBezelLight, kBezelDark, true);
+    // The button field.
+    c.Bevel(544, 298, w - 9, 500, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    Caption(c, *label, "SOLUTION", 395, 440, kCaption);
+    for (const auto& [sx, sy] : std::vector<std::pair<int32_t, int32_t>>{{14, 60}, {532, 60}, {14, h - 16}, {532, h - 16}}) {
+        Disc(c, sx + 0.5, sy + 0.5, 0, 3.2, kPlateDark);
+        Segment(c, sx - 1.5, sy + 0.5, sx + 2.5, sy + 0.5, 0.4, kPlateLight);
+    }
+    return true;
+}
+
 // A tapered needle along +x from the square's centre to kNeedleReach of its half, with a short
 // tail and a hub. White in the colour picture (the renderer tints it), coverage in the alpha.
 void DrawNeedle(Canvas& c, bool alpha)
@@ -332,16 +378,16 @@ GaugePivot GaugePivotOf(int32_t x, int32_t y, int32_t w, int32_t h, int32_t star
     return {px, py};
 }
 
-bool IsStationPanelShape(const std::string& base) { return base == "helmpanel" || base == "needle" || base == "sonarpanel"; }
+bool IsStationPanelShape(const std::string& base) { return base == "helmpanel" || base == "tmapanel" || base == "needle" || base == "sonarpanel"; }
 
 bool CheckStationPanelShape(const BitmapEntry& e, std::string* why)
 {
     const std::string variant = e.shape.find(':') == std::string::npos ? "" : e.shape.substr(e.shape.find(':') + 1);
-    if (e.shape == "helmpanel") {
+    if (e.shape == "helmpanel" || e.shape == "tmapanel") {
         if (e.width == 800 && e.height == 550)
             return true;
         if (why)
-            *why = "the helm panel is 800 x 550";
+            *why = "a station panel is 800 x 550";
         return false;
     }
     if ((e.shape == "sonarpanel:meter" || e.shape == "sonarpanel:cover") && e.width > 0 && e.height > 0)
@@ -368,6 +414,8 @@ bool DrawStationPanelShape(const BitmapEntry& e, const std::string& fontFolder, 
     Canvas c{out};
     if (e.shape == "helmpanel")
         return DrawHelmPanel(c, fontFolder, why);
+    if (e.shape == "tmapanel")
+        return DrawTmaPanel(c, fontFolder, why);
     if (e.shape == "sonarpanel:meter" || e.shape == "sonarpanel:cover") {
         // An intensity bar: dark to full green from left to right, or the dark cover over it.
         for (int32_t x = 0; x < e.width; ++x) {

@@ -9,7 +9,7 @@
 
 struct BitmapEntry;
 
-// "helmpanel" (800 x 550) and "needle:colour" / "needle:alpha" (square).
+// "helmpanel" and "tmapanel" (800 x 550) and "needle:colour" / "needle:alpha" (square).
 bool IsStationPanelShape(const std::string& base);
 bool CheckStationPanelShape(const BitmapEntry& entry, std::string* why);
 // Draws the entry, 32 bits per pixel (0x00BBGGRR); captions come from DejaVu in the font folder.
