@@ -30,6 +30,7 @@
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/ScreenTable.h"
+#include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
@@ -92,6 +93,22 @@ void ShowStartView(const std::string& view, int32_t follow)
     if (!GetScreen(kScreenEntView) && !CreateScreen(kScreenEntView, container))
         return;
     ShowScreen(kScreenEntView, false);
+}
+
+// The player's contact tracks after the platforms: designation, followed platform, and the
+// stored solution (time 0 when none).
+void PrintTrackLines(double t)
+{
+    ContactManager* contacts = GetContactManager();
+    if (!contacts)
+        return;
+    for (const auto& c : contacts->Contacts()) {
+        const ContactSolutionRecord s = c->Solution();
+        const double time = c->HasSolution() ? s.time : 0.0;
+        std::printf("track %.1f %c%02d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", t, c->letter, c->number, c->entityId, time, s.bearing,
+                    s.range, s.course, s.speed, s.x, s.y);
+    }
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -432,6 +449,7 @@ void MissionServices::MissionFrame()
         while (t >= m_nextReport) {
             PrintEntityLines(m_nextReport);
             PrintViewLines(m_nextReport);
+            PrintTrackLines(m_nextReport);
             // The engine's debug log compares its platform with the own ship's report.
             if (OwnShip* own = GetOwnShip())
                 own->SendMotionDebug(m_nextReport);
