@@ -50,7 +50,8 @@ intptr_t g_listLook[17] = {
     0, reinterpret_cast<intptr_t>("LargeButton.bmp"), 20, 20, 0,
     reinterpret_cast<intptr_t>("b_VertTracker.bmp"), reinterpret_cast<intptr_t>("b_SmallArrowUp.bmp"),
     reinterpret_cast<intptr_t>("b_SmallArrowDown.bmp"), reinterpret_cast<intptr_t>("b_VertCaret.bmp"), 15, 15,
-    reinterpret_cast<intptr_t>("b_HorizTracker.bmp"), 0, 0, 0, 15, 15,
+    reinterpret_cast<intptr_t>("b_HorizTracker.bmp"), reinterpret_cast<intptr_t>("b_SmallArrowLeft.bmp"),
+    reinterpret_cast<intptr_t>("b_SmallArrowRight.bmp"), reinterpret_cast<intptr_t>("b_HorizCaret.bmp"), 15, 15,
 };
 
 WidgetDefinition List(int32_t id, int32_t x, int32_t y)
@@ -122,9 +123,10 @@ WidgetDefinition g_widgets[] = {
     {nullptr, 13433, 55, 62, 385, 300, 0, nullptr, 0, 17, 0, 0, 0, nullptr, 0, 0, {}},
     {nullptr, 13434, 290, 62, 135, 40, 0, nullptr, 0, 17, 0, 0, 0, nullptr, 0, 0, {}},
     Group(81, 10, g_radio, 4),
-    Group(13443, 26, g_timePage, 5, 13443),
-    Group(13441, 26, g_tracksPage, 8, 13441),
-    Group(13439, 26, g_mainPage, 9, 13439),
+    // The three pages share one panel number: showing one hides the others.
+    Group(13443, 26, g_timePage, 5, 1),
+    Group(13441, 26, g_tracksPage, 8, 1),
+    Group(13439, 26, g_mainPage, 9, 1),
     Hint(13465, 290, 70, 365, 80, 295),
     Hint(13466, 290, 90, 365, 100, 297),
     {nullptr, 13461, 50, 50, 0, 0, 0, "VANTREL MENU", 0, 28, 0, 0, 0, nullptr, 0, 0, {}},
@@ -250,7 +252,7 @@ void RefreshCrewButton()
     a.code = DLLACTION_WIDGETSETTING;
     a.target = 13460;
     a.operation = 2;
-    a.pointer = reinterpret_cast<intptr_t>(&state);
+    a.value = state;
     apply(d, &a);
     _Action enable{};
     enable.code = DLLACTION_ENABLE;
@@ -416,7 +418,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         static int32_t lockState[4];
         for (int i = 0; i < 4; ++i) {
             lockState[i] = locks[i];
-            Add(actions, count, DLLACTION_WIDGETSETTING, lockIds[i], 0, 0, reinterpret_cast<intptr_t>(&lockState[i]), 2);
+            Add(actions, count, DLLACTION_WIDGETSETTING, lockIds[i], lockState[i], 0, 0, 2);
         }
         Add(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(WindowButton(g_model->window)));
         const double values[4] = {p.bearing, p.range, p.course, p.speed};
