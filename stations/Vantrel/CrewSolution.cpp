@@ -34,6 +34,12 @@ bool CrossBearingLine(double a, double b, double c, const CrewRecord& r, Point* 
     return tma::Finite(*out);
 }
 
+// Sensors that measure no course give -1 or the bearing's reciprocal: no sign of a manoeuvre.
+bool HasCourse(const CrewRecord& r)
+{
+    return r.course >= 0 && std::fabs(tma::BearingDifference(r.course, tma::Wrap360(r.bearing + 180))) > 0.5;
+}
+
 double Fold180(double d)
 {
     d = std::fabs(std::fmod(d, 360.0));
@@ -150,7 +156,7 @@ void ContactSolutionModel::CrewPass(std::vector<_Action>& out)
                 m = &r;
             if (r.mid > now - 480 && (!recent || r.mid < recent->mid))
                 recent = &r;
-            if (r.mid > start) {
+            if (r.mid > start && HasCourse(r)) {
                 const double d = std::fabs(r.course - heading);
                 if (d > 2 && d < 358) {
                     manoeuvre = true;
