@@ -100,8 +100,8 @@ public:
     virtual void SetObjectType(const ObjectRecord*) {}
     // The newest first sample of slots 0..14 (the lower slot on a tie), null when all are empty.
     virtual const ContactSample* NewestSample(int* slot) const;
-    // The motion-analysis station's view.
-    int32_t MergedCount() const override { return static_cast<int32_t>(identities.size()); }
+    // The motion-analysis station's view. A lone identity is the contact's own: not a merge.
+    int32_t MergedCount() const override { return identities.size() > 1 ? static_cast<int32_t>(identities.size()) : 0; }
     int32_t MergedEntityId(int32_t index) const override;
     ContactSolutionRecord Solution() const override;
     void SetSolutionValues(const ContactSolutionRecord& s) override;
