@@ -273,6 +273,27 @@ uint8_t ContactManager::FindNumber(uint8_t letter, int32_t mount, int32_t entity
 
 uint8_t ContactManager::NextMergedNumber() { return Step(kMergedLetter, *m_numbers[kMergedLetter]); }
 
+void ContactManager::RenumberTrack(ContactTrack& track, uint8_t letter, uint8_t number)
+{
+    if (number >= kNumbers || (letter == track.letter && number == track.number))
+        return;
+    // Another track's designation is not taken over: both would answer to one key.
+    if (auto held = m_byKey.find(static_cast<uint16_t>(letter << 8 | number)); held != m_byKey.end() && held->second != &track)
+        return;
+    if (Table* old = m_numbers[track.letter].get(); old && track.number < kNumbers)
+        (*old)[track.number] = 0;
+    for (auto it = m_byKey.begin(); it != m_byKey.end();)
+        it = it->second == &track ? m_byKey.erase(it) : std::next(it);
+    Table* numbers = m_numbers[letter] ? m_numbers[letter].get() : GetNumberTable(letter);
+    // A taken number holds the platform's id; a track of no known platform still takes it.
+    (*numbers)[number] = track.entityId != 0 ? track.entityId : -1;
+    m_next[letter] = number;
+    track.letter = letter;
+    track.number = number;
+    m_byKey[static_cast<uint16_t>(letter << 8 | number)] = &track;
+    track.UpdateLabel();
+}
+
 ContactTrack* ContactManager::MakeTrack(uint8_t letter, uint8_t number, int32_t entityId, double t)
 {
     auto* track = new ContactTrack(this);

@@ -117,6 +117,10 @@ public:
     // has a mount table); 0 when none.
     uint8_t FindNumber(uint8_t letter, int32_t mount, int32_t entityId);
     uint8_t NextMergedNumber();
+    // Gives the track another letter and number: the old number is free again, the new one is
+    // taken (so the next free number differs) and the track is found under its new key. A number
+    // another track holds is refused.
+    void RenumberTrack(ContactTrack& track, uint8_t letter, uint8_t number);
     // A detection of a sensor unit; number in and out (0: look it up, or give one). Makes the
     // contact when it is new and folds the detection into it.
     void ReportDetection(const DetectionReport& report, uint8_t& number);

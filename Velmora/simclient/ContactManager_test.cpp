@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "Velmora/simclient/ContactManager.h"
+
+#include <string>
+
+#include "Velmora/simclient/ContactTrack.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -90,6 +94,42 @@ TEST(ContactNumbers, SectionReadsBackEqual)
         MemorySaveStream part(std::vector<uint8_t>(out.Bytes().begin(), out.Bytes().begin() + static_cast<long>(cut)));
         EXPECT_FALSE(c.Load(part)) << cut;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The motion-analysis station merges two tracks in turn, each under the next free merged number.
+TEST(ContactNumbers, ARenumberedTrackTakesItsNumberAndFreesTheOld)
+{
+    ContactManager m;
+    const uint8_t s1 = m.AssignNumber('S', 2, 150), s2 = m.AssignNumber('S', 2, 110);
+    auto track = [&m](uint8_t number, int32_t entity) {
+        auto* t = new ContactTrack(&m);
+        t->letter = 'S';
+        t->number = number;
+        t->entityId = entity;
+        m.AddTrack(t);
+        return t;
+    };
+    ContactTrack* first = track(s1, 150);
+    ContactTrack* second = track(s2, 110);
+    const uint8_t m1 = m.NextMergedNumber();
+    first->Rekey(ContactManager::kMergedLetter, m1);
+    const uint8_t m2 = m.NextMergedNumber();
+    EXPECT_NE(m2, m1) << "the first merge's number is taken";
+    second->Rekey(ContactManager::kMergedLetter, m2);
+    EXPECT_EQ(m.FindTrack(ContactManager::kMergedLetter, m1), first);
+    EXPECT_EQ(m.FindTrack(ContactManager::kMergedLetter, m2), second);
+    EXPECT_EQ(m.FindTrack('S', s1), nullptr) << "not found under its old key";
+    EXPECT_EQ((*m.GetNumberTable('S'))[s1], 0) << "the old number is free again";
+    EXPECT_EQ(std::string(first->GetLabel()).substr(0, 3), "M0" + std::to_string(m1));
+    ContactTrack* third = track(m.AssignNumber('S', 2, 120), 120);
+    third->Rekey(ContactManager::kMergedLetter, m1);
+    EXPECT_EQ(third->letter, 'S') << "a designation another track holds is refused";
+    EXPECT_EQ(m.FindTrack(ContactManager::kMergedLetter, m1), first);
+    EXPECT_NE((*m.GetNumberTable(ContactManager::kMergedLetter))[m1], 0);
 }
 
 } // namespace

@@ -459,6 +459,15 @@ void ContactTrack::AddDetection(double t, int32_t mount, uint8_t n, uint8_t sign
         slot.pop_back();
 }
 
+void ContactTrack::Rekey(uint8_t newLetter, uint8_t newNumber)
+{
+    if (manager) {
+        manager->RenumberTrack(*this, newLetter, newNumber);
+        return;
+    }
+    ContactTrackBase::Rekey(newLetter, newNumber);
+}
+
 double ContactTrack::TimeSinceUpdate() const
 {
     const ContactWorld& w = WorldOf(manager);

@@ -152,6 +152,8 @@ public:
     int UpdateSymbol() override;
     const char* GetPlatformName() override;
     const char* GetLabel() override;
+    // Through the manager, which keeps the numbers in use and finds tracks by them.
+    void Rekey(uint8_t newLetter, uint8_t newNumber) override;
     double GetSpeed() override { return speed; }
     double GetCourse() override { return course; }
     double GetBearingFromOwnShip() override;
