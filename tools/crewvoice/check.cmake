@@ -41,10 +41,10 @@ files(names)
 expect("diving files" "${names}" "E_Dive_00.wav;E_Dive_06_B.wav;E_Dive_03_B.wav;E_Dive_03_B.wav;E_Dive_13.wav")
 
 # In training the report is posted but not spoken.
-voice(0 --mode 0 5 0 45 1200)
+voice(0 --mode 0 5 0 45 3)
 files(names)
 expect("training files" "${names}" "")
-if(NOT OUT MATCHES "(^|\n)report 5 New contact bearing 045, range 1200 yards\\.\n")
+if(NOT OUT MATCHES "(^|\n)report 5 New contact bearing 045, designated 3\\.\n")
   message(FATAL_ERROR "training report: ${OUT}")
 endif()
 
