@@ -8,6 +8,7 @@
 
 #include "Pravel/Toolkit.h"
 #include "Velmora/graphics/GxImage3.h"
+#include "Velmora/movie/MovieAudio.h"
 #include "Velmora/sound/SoundLibrary.h"
 #include "platform/Paths.h"
 #include "platform/window/AppWindow.h"
@@ -151,6 +152,14 @@ void MovieWindow::Draw(int32_t force)
 
 int32_t MovieWindow::DrawWindow(GxImage3* target)
 {
+    // Fixed-step runs: the frame loop moves the manual clock, so a frame waits (briefly) until the
+    // playback has seen the clock of the last one; a loaded machine then cannot make the clock
+    // run ahead of the movie. Before the lock, which the playback takes to hand over a frame.
+    if (IsMoviePlaying() && MovieClockIsManual()) {
+        for (int32_t i = 0; i < 2000 && MovieManualClockLooks() == m_clockLooks && IsMoviePlaying(); ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        m_clockLooks = MovieManualClockLooks();
+    }
     // Drawn under the lock: the player switches to this image only once it is drawn.
     std::lock_guard lock(m_frameLock);
     m_newFrame = false;

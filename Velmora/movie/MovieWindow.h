@@ -55,6 +55,7 @@ private:
     int32_t m_shown = 1;
     bool m_newFrame = false;
     std::mutex m_frameLock;
+    uint64_t m_clockLooks = 0; // the playback's looks at a manual clock when the last frame was drawn
     std::unique_ptr<MovieControl> m_control;
     MovieControl* m_playing = nullptr;
 };
