@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -84,4 +85,20 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const Prog
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return r;
+}
+
+// A copy of the sample install of its own (folder NAME-install) with a settings store (file
+// NAME-settings.reg) pointing at it: the game allows one copy of itself per install, so tests that
+// run it side by side never share one. Answers the environment prefix for the game's command line.
+inline std::string PrivateSampleInstall(const std::string& sample, const std::string& bin, const std::string& name)
+{
+    const std::string install = name + "-install", settings = name + "-settings.reg";
+    std::error_code error;
+    std::filesystem::remove_all(install, error);
+    std::filesystem::copy(sample, install, std::filesystem::copy_options::recursive, error);
+    const std::string env = "VELMORA_SETTINGS=" + settings + " ";
+    const std::string setup = env + bin + "/installsettings " + install + " >/dev/null";
+    if (error || std::system(setup.c_str()) != 0)
+        return "";
+    return env;
 }

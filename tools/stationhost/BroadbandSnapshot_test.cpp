@@ -17,6 +17,7 @@
 
 #include "dibutils/dibUtils.h"
 #include "platform/FileIO.h"
+#include "tools/ToolTesting.h"
 
 namespace {
 
@@ -112,10 +113,8 @@ TEST(BroadbandSnapshot, TracesStandOnTheTrueBearingsNorthAndSouthUp)
 {
     const std::string bin = VELMORA_BINARY_DIR "/bin";
     const std::string dir = "broadband-snapshots";
-    const std::string env = "VELMORA_SETTINGS=broadband-settings.reg ";
-    // A copy of the sample install's settings: no other test's settings run is disturbed.
-    std::filesystem::copy_file(VELMORA_BINARY_DIR "/sample/settings.reg", "broadband-settings.reg",
-                               std::filesystem::copy_options::overwrite_existing);
+    const std::string env = PrivateSampleInstall(VELMORA_BINARY_DIR "/sample", bin, "broadband");
+    ASSERT_FALSE(env.empty()) << "no copy of the sample install";
     const std::string run = env + bin +
                             "/Velmora --mission Maren.ms --frames 1400 --fixed-step 50 --crew sonar,off --report 10 --press 5,9040,0,0 "
                             "--snapshot 50,bb180 --press 51,9040,11200,0 --snapshot 66,bb0 --dump-dir " +

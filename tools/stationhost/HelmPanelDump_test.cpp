@@ -10,6 +10,7 @@
 
 #include "dibutils/dibUtils.h"
 #include "platform/FileIO.h"
+#include "tools/ToolTesting.h"
 
 namespace {
 
@@ -35,10 +36,8 @@ struct Frame {
 Frame RunMission(const std::string& name, int course, int speed)
 {
     const std::string bin = VELMORA_BINARY_DIR "/bin";
-    const std::string settings = name + "-settings.reg";
-    const std::string env = "VELMORA_SETTINGS=" + settings + " ";
-    const std::string setup = env + bin + "/installsettings " VELMORA_BINARY_DIR "/sample >/dev/null";
-    EXPECT_EQ(std::system(setup.c_str()), 0);
+    const std::string env = PrivateSampleInstall(VELMORA_BINARY_DIR "/sample", bin, name);
+    EXPECT_FALSE(env.empty()) << "no copy of the sample install";
     const std::string run = env + bin + "/Velmora --mission Keldran.ms --frames 600 --fixed-step 50 --order 2,7200," +
                             std::to_string(course) + " --order 2,7300," + std::to_string(speed) + " --dump-dir " + name +
                             " >" + name + ".out 2>&1";
