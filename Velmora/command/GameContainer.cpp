@@ -329,8 +329,10 @@ void GameContainer::BuildTaskBar()
 
 GameContainer::~GameContainer()
 {
-    // The navigation screen lies over the container: it goes first.
+    // The navigation screen and the entity viewer lie over the container: they go first, so the
+    // screen table never keeps a window the container's end deleted.
     DestroyScreen(kScreenNavigation);
+    DestroyScreen(kScreenEntView);
     RemoveTimers(0);
     StopBlinks();
     DeleteOrdersPanel();
