@@ -2,6 +2,7 @@
 // and the muzzle door for torpedo tubes, all on the game clock.
 #include "stations/firecontrol/LaunchStation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +68,12 @@ void StartFrom(OperationTimer& timer, double now, int32_t duration, int32_t prog
 
 bool IsFinite(double v) { return std::isfinite(v); }
 
+// A timer from a saved block: finite, not ending before it starts, and no longer than a day.
+bool IsSavedTimer(const OperationTimer& timer)
+{
+    return IsFinite(timer.end) && IsFinite(timer.start) && timer.end >= timer.start && timer.end - timer.start <= 86400;
+}
+
 } // namespace
 
 bool StationKindAt(const WeaponInventory::GroupCounts& g, int32_t index, int32_t* kind, int32_t* number)
@@ -103,8 +110,9 @@ int32_t OperationTimer::Remaining(double t) const
 {
     if (!(end > t) || end <= start)
         return 0;
-    // Rounded up, so that a rising progress reaches 100 only when the time is over.
-    return static_cast<int32_t>(std::ceil((end - t) / (end - start) * 100 - 1e-9));
+    // Rounded up, so that a rising progress reaches 100 only when the time is over. A timer read
+    // from a saved block may start after t: the share is cut to 0..100 before it becomes an int.
+    return static_cast<int32_t>(std::clamp(std::ceil((end - t) / (end - start) * 100 - 1e-9), 0.0, 100.0));
 }
 
 void WriteTargetRecord(const TargetRecord& r, std::vector<uint8_t>& out)
@@ -528,9 +536,8 @@ bool LaunchStation::Load(const uint8_t* bytes, size_t size)
         pending >= kWeaponTypesPerStation || loadingStatus < 0 || loadingStatus > 3 || firingStatus < 0 || firingStatus > 2 ||
         muzzleOpen > 1 || ready > 1 || disabled > 1 || soundPlayed < 0 || soundPlayed > 1)
         return false;
-    for (double v : {loading.end, loading.start, firing.end, firing.start})
-        if (!IsFinite(v))
-            return false;
+    if (!IsSavedTimer(loading) || !IsSavedTimer(firing))
+        return false;
     m_timings = t;
     m_floodNoise = floodNoise;
     m_doorNoise = doorNoise;
@@ -849,7 +856,7 @@ bool Tube::LoadTube(const uint8_t* bytes, size_t size)
     if (!in.Ok() || bearing < 0 || bearing > 359 || flooded > 1 || wire < 0 || wire > 2)
         return false;
     for (const TubeOperation& op : ops)
-        if (op.progress < 0 || op.progress > 100 || op.status < 0 || op.status > 5 || !IsFinite(op.timer.end) || !IsFinite(op.timer.start))
+        if (op.progress < 0 || op.progress > 100 || op.status < 0 || op.status > 5 || !IsSavedTimer(op.timer))
             return false;
     m_wireBearing = bearing;
     m_flood = ops[0];

@@ -195,3 +195,28 @@ TEST(LaunchStationTimings, TheRowsOfBothTables)
     EXPECT_EQ(TimingRow(4, false).load, 175);
     EXPECT_EQ(TimingRow(9, false), StationTimings{});
 }
+
+namespace {
+
+// A timer read from a saved block may be any pair of finite times: the share still left stays
+// within 0..100 and never overflows the conversion to an int.
+TEST(LaunchStationTimings, TheShareLeftStaysWithinAHundred)
+{
+    const struct {
+        double start, end, t;
+        int32_t left;
+    } cases[] = {
+        {10, 20, 10, 100}, {10, 20, 15, 50}, {10, 20, 20, 0}, {10, 20, 30, 0},
+        {10, 10 + 1e-12, 10 - 5, 100}, // a tiny span seen before its start: about 5e14 percent
+        {50, 60, 0, 100},               // a timer that starts after now
+        {20, 10, 15, 0},                // ends before it starts
+    };
+    for (const auto& c : cases) {
+        OperationTimer timer;
+        timer.start = c.start;
+        timer.end = c.end;
+        EXPECT_EQ(timer.Remaining(c.t), c.left) << c.start << ".." << c.end << " at " << c.t;
+    }
+}
+
+} // namespace
