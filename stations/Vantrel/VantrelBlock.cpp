@@ -1,6 +1,7 @@
 // Writing and checked reading of the motion-analysis station's saved block.
 #include "stations/Vantrel/VantrelBlock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -107,6 +108,11 @@ bool ReadVantrelBlock(ContactSolutionModel& m, const uint8_t* bytes, size_t size
     r.F64(p.centre.y);
     for (int32_t* v : {&p.tailSx, &p.tailSy, &p.headSx, &p.headSy, &p.cursorRange, &p.cursorBearing})
         *v = r.I32();
+    // The plot adds and subtracts these in ints before it draws them again: as far off-screen as
+    // a drawn point may lie, no further.
+    constexpr int32_t kFarPixel = 1 << 24;
+    for (int32_t* v : {&p.tailSx, &p.tailSy, &p.headSx, &p.headSy})
+        *v = std::clamp(*v, -kFarPixel, kFarPixel);
     for (double* v : {&p.tail.x, &p.tail.y, &p.head.x, &p.head.y})
         r.F64(*v);
     p.somethingDrawn = r.U8() != 0;

@@ -108,4 +108,19 @@ TEST(VantrelBlock, IndexesOutsideTheRebuiltListsAreCleared)
     EXPECT_EQ(m.SelectedTrack(), nullptr);
 }
 
+TEST(VantrelBlock, ScreenPointsFarOffTheScreenAreBroughtIn)
+{
+    ContactSolutionModel m;
+    GoldenModel(m);
+    m.plot.tailSx = std::numeric_limits<int32_t>::min();
+    m.plot.headSx = std::numeric_limits<int32_t>::max();
+    m.plot.headSy = -7;
+    const std::vector<uint8_t> block = WriteVantrelBlock(m);
+    ContactSolutionModel back;
+    ASSERT_TRUE(ReadVantrelBlock(back, block.data(), block.size()));
+    EXPECT_EQ(back.plot.tailSx, -(1 << 24));
+    EXPECT_EQ(back.plot.headSx, 1 << 24);
+    EXPECT_EQ(back.plot.headSy, -7);
+}
+
 } // namespace
