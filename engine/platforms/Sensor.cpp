@@ -307,6 +307,7 @@ void Sensor::Sweep()
         const int32_t category = p.Category(), type = p.Type();
         // A copy: handling a detection may add platforms to the world.
         const std::vector<SimPlatform*> candidates = PlatformsInOrder(w);
+        const SensorOcean ocean = Ocean();
         for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
             SimPlatform* c = *it;
             if (c == &p || (c->flags & SimPlatform::kCarried))
@@ -319,7 +320,7 @@ void Sensor::Sweep()
                 continue;
             if (type == kTypeTorpedo && c->Type() == kTypeTorpedo)
                 continue;
-            TestTarget(*c);
+            TestTarget(*c, ocean);
         }
     } while (false);
     lastSweepAt = w.now;
@@ -332,7 +333,7 @@ void Sensor::Sweep()
     }
 }
 
-bool Sensor::TestTarget(SimPlatform& t)
+bool Sensor::TestTarget(SimPlatform& t, const SensorOcean& ocean)
 {
     SimPlatform& p = *platform;
     SimWorld& w = p.engine.World();
@@ -353,14 +354,13 @@ bool Sensor::TestTarget(SimPlatform& t)
         !rangeCurve.InRange(std::fabs(s.z - position[2])))
         return false;
     if (interceptKind != 0 && t.side != p.side)
-        TestEmitter(t);
+        TestEmitter(t, ocean);
     SensorTarget target;
     target.state = s;
     target.signature = o && kind >= 0 && kind < 12 ? platform::ToInt32(o->signatures[kind]) : 0;
     target.noise = RadiatedNoiseLevel(s.speed, m ? m->slowSpeed : 0.0, false, t.TransientLevel(w.now, true), 0,
                                       services.random);
     target.horizon = m ? platform::ToInt32(m->horizonRange) : 0;
-    const SensorOcean ocean = Ocean();
     SensorMeasure measure;
     measure.height = s.z;
     if (!Detect(ocean, ownNoise, target, false, measure))
@@ -411,7 +411,7 @@ bool Sensor::TestTarget(SimPlatform& t)
     return true;
 }
 
-void Sensor::TestEmitter(SimPlatform& t)
+void Sensor::TestEmitter(SimPlatform& t, const SensorOcean& ocean)
 {
     SimPlatform& p = *platform;
     SimWorld& w = p.engine.World();
@@ -454,10 +454,10 @@ void Sensor::TestEmitter(SimPlatform& t)
             emitter.noise = RadiatedNoiseLevel(es.speed, p.Motion() ? p.Motion()->slowSpeed : 0.0, false, 0, 0,
                                                services.random);
             emitter.horizon = p.Motion() ? platform::ToInt32(p.Motion()->horizonRange) : 0;
-            heard = e.Detect(Ocean(), noise, emitter, true, m);
+            heard = e.Detect(ocean, noise, emitter, true, m);
         } else {
             const int sensitivity = e.rangeCurve.count > 0 ? static_cast<int>(e.rangeCurve.values[0] & 0xFF) : 0;
-            heard = e.InterceptEmitter(*this, sensitivity, Ocean(), noise,
+            heard = e.InterceptEmitter(*this, sensitivity, ocean, noise,
                                        platform::ToInt32(HorizonRange(ts.z + height)), m);
         }
         if (!heard || kind == kCountermeasure)

@@ -84,8 +84,10 @@ public:
     void SetEnabled(bool on);
     // One sensing pass; the sensor may be destroyed by it (an expired fixed sensor).
     void Sweep();
-    bool TestTarget(SimPlatform& target);
-    void TestEmitter(SimPlatform& target);
+    // The ocean is the sweep's: it does not change from one target to the next.
+    bool TestTarget(SimPlatform& target) { return TestTarget(target, Ocean()); }
+    bool TestTarget(SimPlatform& target, const SensorOcean& ocean);
+    void TestEmitter(SimPlatform& target, const SensorOcean& ocean);
     void FollowPlatform();
     int SpeedNoisePercent(double speedKnots) const;
     // 35 to the game for this sensor's state.
