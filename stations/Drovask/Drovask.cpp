@@ -216,8 +216,7 @@ void ReadSaved(StationSaveRecord* saved)
     if (!saved || !saved->stream)
         return;
     uint8_t bytes[kSavedBlockBytes] = {};
-    const int32_t got = saved->stream->Read(bytes, kSavedBlockBytes);
-    const bool whole = got == 1 || got == static_cast<int32_t>(kSavedBlockBytes);
+    const bool whole = saved->stream->Read(bytes, kSavedBlockBytes) == 1;
     if (whole && ReadSavedBlock(C(), bytes, sizeof(bytes))) {
         g_restored = true;
         return;

@@ -18,7 +18,7 @@ void PutUlvane(std::vector<uint8_t>& out, uint32_t v, int bytes)
 bool TakeUlvane(SaveStreamInterface& in, int bytes, uint32_t& v)
 {
     uint8_t b[4] = {};
-    if (in.Read(b, static_cast<uint32_t>(bytes)) != bytes)
+    if (in.Read(b, static_cast<uint32_t>(bytes)) != 1)
         return false;
     v = 0;
     for (int i = 0; i < bytes; ++i)
@@ -40,11 +40,13 @@ public:
     UlvaneBytesStream(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
     int32_t Read(void* buffer, uint32_t bytes) override
     {
-        const size_t take = std::min<size_t>(bytes, m_n - m_pos);
-        if (take)
-            std::memcpy(buffer, m_p + m_pos, take);
-        m_pos += take;
-        return static_cast<int32_t>(take);
+        // As every save stream: 1 when all the bytes moved, else 0.
+        if (bytes > m_n - m_pos)
+            return 0;
+        if (bytes)
+            std::memcpy(buffer, m_p + m_pos, bytes);
+        m_pos += bytes;
+        return 1;
     }
     int32_t Write(const void*, uint32_t) override { return 0; }
 

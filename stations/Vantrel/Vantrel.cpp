@@ -266,8 +266,7 @@ void ReadSaved(StationSaveRecord* saved)
     if (!saved || !saved->stream)
         return;
     uint8_t bytes[kVantrelBlockBytes] = {};
-    const int32_t got = saved->stream->Read(bytes, kVantrelBlockBytes);
-    const bool whole = got == 1 || got == static_cast<int32_t>(kVantrelBlockBytes);
+    const bool whole = saved->stream->Read(bytes, kVantrelBlockBytes) == 1;
     if (whole && ReadVantrelBlock(*g_model, bytes, sizeof bytes)) {
         g_restored = true;
         return;

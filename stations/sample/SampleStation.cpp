@@ -161,7 +161,7 @@ private:
 int32_t ReadSavedBlock(StationSaveRecord* saved)
 {
     uint8_t bytes[4] = {};
-    if (!saved || !saved->stream || saved->stream->Read(bytes, 4) != 4)
+    if (!saved || !saved->stream || saved->stream->Read(bytes, 4) != 1)
         return 0;
     return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24);
 }

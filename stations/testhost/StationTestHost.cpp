@@ -130,11 +130,13 @@ const char* const kExportNames[] = {
 
 int32_t MemorySaveStream::Read(void* buffer, uint32_t n)
 {
-    const size_t take = std::min<size_t>(n, bytes.size() - std::min(position, bytes.size()));
-    if (take)
-        std::memcpy(buffer, bytes.data() + position, take);
-    position += take;
-    return static_cast<int32_t>(take);
+    // The save streams' rule: 1 when all n bytes moved, else 0 (and nothing moves).
+    if (position > bytes.size() || n > bytes.size() - position)
+        return 0;
+    if (n)
+        std::memcpy(buffer, bytes.data() + position, n);
+    position += n;
+    return 1;
 }
 
 int32_t MemorySaveStream::Write(const void* buffer, uint32_t n)
