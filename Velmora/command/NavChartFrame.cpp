@@ -3,6 +3,7 @@
 #include "Velmora/command/NavChartFrame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Pravel/Toolkit.h"
@@ -15,6 +16,7 @@
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/HotkeyTable.h"
+#include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "stations/GameObjects.h"
@@ -392,6 +394,12 @@ void NavChartFrame::UpdateMapObjects()
     MapObjectList* list = GetMapObjectList();
     if (!list)
         return;
+    if (const ClockChannel* clock = GameClockChannel()) {
+        const int64_t second = static_cast<int64_t>(std::floor(clock->totalTime));
+        if (second == objectsUpdatedSecond)
+            return;
+        objectsUpdatedSecond = second;
+    }
     list->ForEach([](TacticalObject& o) {
         o.ExpireHitMark();
         if (!o.IsDeleted() && MapObjectList::KindMatches(o.MapKind(), MapObjectList::kLivePlatforms))

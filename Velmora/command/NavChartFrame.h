@@ -77,6 +77,7 @@ public:
     void CloseMenu();
     void CancelMapTool() { DoCommand(1054); }
     void CloseForMissionEnd();
+    // At most once a game second: tracks sample every 15 s or more and hit marks last seconds.
     void UpdateMapObjects();
     void ApplySettings();
     bool OnButtonPress();
@@ -117,6 +118,7 @@ private:
     int32_t rightEdgeX = 0, bottomEdgeY = 0, closeX = 0, leftEdgeWidth = 0, bottomEdgeHeight = 0, closeWidth = 0,
             closeHeight = 0;
     int32_t displayWidth = 800;
+    int64_t objectsUpdatedSecond = -1; // the game second the map objects were last brought up to date
 };
 
 NavChartFrame* GetNavChartFrame();
