@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "simshared/EngineServices.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -57,26 +58,6 @@ public:
 
 private:
     SaveStreamInterface& m_in;
-};
-
-class InterceptBytes : public SaveStreamInterface {
-public:
-    InterceptBytes(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
-    int32_t Read(void* buffer, uint32_t bytes) override
-    {
-        // As every save stream: 1 when all the bytes moved, else 0.
-        if (bytes > m_n - m_pos)
-            return 0;
-        if (bytes)
-            std::memcpy(buffer, m_p + m_pos, bytes);
-        m_pos += bytes;
-        return 1;
-    }
-    int32_t Write(const void*, uint32_t) override { return 0; }
-
-private:
-    const uint8_t* m_p;
-    size_t m_n, m_pos = 0;
 };
 
 } // namespace
@@ -133,6 +114,6 @@ bool ReadInterceptBlock(SaveStreamInterface& stream, InterceptSaved& out)
 
 bool ReadInterceptBlock(const uint8_t* bytes, size_t size, InterceptSaved& out)
 {
-    InterceptBytes stream(bytes, bytes ? size : 0);
+    MemorySaveStream stream(bytes, size);
     return ReadInterceptBlock(stream, out);
 }

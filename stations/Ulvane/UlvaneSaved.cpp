@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "simshared/EngineServices.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -34,26 +35,6 @@ bool TakeI32(SaveStreamInterface& in, int32_t& v)
     v = static_cast<int32_t>(u);
     return true;
 }
-
-class UlvaneBytesStream : public SaveStreamInterface {
-public:
-    UlvaneBytesStream(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
-    int32_t Read(void* buffer, uint32_t bytes) override
-    {
-        // As every save stream: 1 when all the bytes moved, else 0.
-        if (bytes > m_n - m_pos)
-            return 0;
-        if (bytes)
-            std::memcpy(buffer, m_p + m_pos, bytes);
-        m_pos += bytes;
-        return 1;
-    }
-    int32_t Write(const void*, uint32_t) override { return 0; }
-
-private:
-    const uint8_t* m_p;
-    size_t m_n, m_pos = 0;
-};
 
 } // namespace
 
@@ -108,6 +89,6 @@ bool ReadUlvaneBlock(SaveStreamInterface& in, UlvaneSaved& out)
 
 bool ReadUlvaneBlock(const uint8_t* bytes, size_t size, UlvaneSaved& out)
 {
-    UlvaneBytesStream stream(bytes, bytes ? size : 0);
+    MemorySaveStream stream(bytes, size);
     return ReadUlvaneBlock(stream, out);
 }
