@@ -310,6 +310,12 @@ int32_t RadioGroup::IndexOf(const BButton* button) const
     return -1;
 }
 
+RadioGroup::~RadioGroup()
+{
+    for (BButton* b : buttons)
+        b->SetGroupOf(nullptr);
+}
+
 int32_t RadioGroup::Add(BButton* button)
 {
     if (!button || buttons.size() >= capacity)

@@ -96,6 +96,10 @@ public:
 class RadioGroup {
 public:
     RadioGroup(int32_t capacity, int32_t value);
+    // The members stay and forget the group: a window may delete its group before its buttons.
+    ~RadioGroup();
+    RadioGroup(const RadioGroup&) = delete;
+    RadioGroup& operator=(const RadioGroup&) = delete;
     // 0 when the group is full.
     int32_t Add(BButton* button);
     // A member that goes away leaves the group (its destructor calls this).

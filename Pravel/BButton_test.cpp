@@ -2,6 +2,8 @@
 // radio groups.
 #include "Pravel/BButton.h"
 
+#include <memory>
+
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/SimpleButton.h"
 
@@ -150,5 +152,22 @@ TEST_F(BitmapButtons, RadioGroupSelection)
     delete b; // a member that goes leaves the group
     EXPECT_EQ(group.GetSelectedIndex(), -1);
     EXPECT_EQ(group.Count(), 1);
+    panel->children.Clear();
+}
+
+TEST_F(BitmapButtons, RadioGroupDeletedBeforeItsMembers)
+{
+    // A screen deletes its group in its destructor, before its base deletes the buttons.
+    ServeStrip("radio.bmp", 10, 10, 2);
+    auto group = std::make_unique<RadioGroup>(2, 1);
+    auto* a = new SimpleButton(panel.get(), 1, 0, 0, 10, 10, "radio.bmp", 2, SimpleButton::kToggle);
+    auto* b = new SimpleButton(panel.get(), 2, 20, 0, 10, 10, "radio.bmp", 2, SimpleButton::kToggle);
+    group->Add(a);
+    group->Add(b);
+    group->SelectIndex(0);
+    group.reset();
+    a->SetState(2);
+    b->WMLButtonDown(1, 1);
+    delete a;
     panel->children.Clear();
 }
