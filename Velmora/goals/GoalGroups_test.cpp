@@ -9,6 +9,7 @@
 #include "Velmora/goals/MissionGoals.h"
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -95,6 +96,76 @@ TEST(GoalGroups, TheFirstGoalBringsTheGroupInAndTheOtherForgetsIt)
     run.Fire(4);
     EXPECT_EQ(run.sent, (std::set<int>{70, 80}));
     EXPECT_EQ(run.goals.HeldGroupCount(), 0u);
+}
+
+// A restored manager whose fired goals send platform hulls into `sent`.
+struct RestoredGroups {
+    GoalManager goals{GoalServices{}};
+    ScoreManager score;
+    std::set<int> sent;
+
+    RestoredGroups()
+    {
+        goals.SetScoreManager(&score);
+        goals.Services().activateGroup = [this](MissionGroup& group) {
+            GroupActivation to;
+            to.scaledRandom = [](double) { return 0.0; };
+            to.entity = [this](std::unique_ptr<ScenarioEntity> e) { sent.insert(e->hullId); };
+            to.goal = [this](std::unique_ptr<ScenarioGoal> g) { AddMissionGoal(goals, score, *g); };
+            group.Activate(to);
+        };
+    }
+    void Fire(int id) { goals.FireGoal(*goals.FindGoal(id), 0, false, -1); }
+};
+
+TEST(GoalGroups, HeldGroupsComeBackFromASaveAndStillBringTheirMembersIn)
+{
+    GroupRun run;
+    MemorySaveStream saved;
+    ASSERT_TRUE(run.goals.Save(saved));
+
+    RestoredGroups back;
+    MemorySaveStream in(saved.Bytes());
+    ASSERT_TRUE(back.goals.Load(in));
+    EXPECT_EQ(back.goals.HeldGroupCount(), 2u) << "group 7 once for goals 1 and 2, group 8 inside it";
+    MemorySaveStream again;
+    ASSERT_TRUE(back.goals.Save(again));
+    EXPECT_EQ(again.Bytes(), saved.Bytes());
+
+    back.Fire(2);
+    EXPECT_EQ(back.sent, std::set<int>{70});
+    ASSERT_NE(back.goals.FindGoal(4), nullptr) << "the goal inside the group came back with it";
+    back.Fire(1);
+    EXPECT_EQ(back.sent, std::set<int>{70}) << "goal 1 forgot the group goal 2 brought in";
+    back.Fire(4);
+    EXPECT_EQ(back.sent, (std::set<int>{70, 80}));
+    EXPECT_EQ(back.goals.HeldGroupCount(), 0u);
+}
+
+TEST(GoalGroups, ACutOrBentGroupRecordIsRefusedWithNothingHeld)
+{
+    GroupRun run;
+    MemorySaveStream saved;
+    ASSERT_TRUE(run.goals.Save(saved));
+    const std::vector<uint8_t>& bytes = saved.Bytes();
+    for (size_t cut = 0; cut < bytes.size(); cut += 7) {
+        RestoredGroups back;
+        MemorySaveStream in(bytes.data(), cut);
+        EXPECT_FALSE(back.goals.Load(in)) << cut;
+        EXPECT_EQ(back.goals.HeldGroupCount(), 0u) << cut;
+    }
+    // Any 16-bit word bent to 2 (a record flag that is neither 1 nor -1, a wrong marker, a
+    // count): never a crash, and a refused load holds nothing.
+    for (size_t at = 0; at + 1 < bytes.size(); ++at) {
+        std::vector<uint8_t> bent = bytes;
+        bent[at] = 2;
+        bent[at + 1] = 0;
+        RestoredGroups back;
+        MemorySaveStream in(bent);
+        if (!back.goals.Load(in)) {
+            EXPECT_EQ(back.goals.HeldGroupCount(), 0u) << at;
+        }
+    }
 }
 
 } // namespace

@@ -5,12 +5,17 @@
 
 #include "Velmora/goals/GoalManager.h"
 #include "Velmora/goals/ScoreManager.h"
+#include "Velmora/missions/ScenarioSave.h"
+#include "Velmora/simclient/GameScenario.h"
 #include "Velmora/simclient/SaveFields.h"
 
 namespace {
 
 constexpr uint32_t kMaxSavedText = 64 * 1024;
 constexpr int32_t kMaxSavedGoals = 4096;
+constexpr int32_t kMaxGroupMembers = 4096;
+// Groups nest inside groups and inside the goals they hold: a saved file deeper than this is bad.
+constexpr int kMaxGroupDepth = 16;
 
 void PutGoalSaveString(SaveOut& out, std::string_view text)
 {
@@ -48,7 +53,12 @@ void PutGoalFlaggedText(SaveOut& out, const std::string& text)
 
 std::string GetGoalFlaggedText(SaveIn& in) { return in.Flag() ? GetGoalSaveString(in) : std::string(); }
 
-void PutSavedGoal(SaveOut& out, const MissionGoal& g)
+void PutGroupRecord(SaveOut& out, const MissionGroup& group, int depth);
+
+// The item flag word: 1 before a record, -1 without one.
+void PutRecordFlag(SaveOut& out, bool present) { out.I16(present ? 1 : -1); }
+
+void PutSavedGoal(SaveOut& out, const Goal& g, const std::vector<MissionGoal*>& subGoals, int depth)
 {
     PutGoalSaveString(out, g.name);
     out.U8(g.fired ? 1 : 0);
@@ -74,25 +84,30 @@ void PutSavedGoal(SaveOut& out, const MissionGoal& g)
     out.I32(g.damage);
     out.U8(g.critical ? 1 : 0);
     out.I32(g.messageType);
-    out.I32(static_cast<int32_t>(g.subGoals.size()));
-    for (const MissionGoal* s : g.subGoals)
+    out.I32(static_cast<int32_t>(subGoals.size()));
+    for (const MissionGoal* s : subGoals)
         out.I32(s->id);
     out.Marker();
     out.I32(0);
     out.I32(g.parentGoalId);
     PutGoalSaveString(out, g.expression.View());
     out.I32(g.action);
-    // Items: platforms to create keep their record; groups are not carried here yet.
-    int32_t items = 0;
-    for (GoalItem* item = const_cast<MissionGoal&>(g).items.First(); item; item = const_cast<MissionGoal&>(g).items.Next())
-        ++items;
-    out.I32(items);
-    for (GoalItem* item = const_cast<MissionGoal&>(g).items.First(); item; item = const_cast<MissionGoal&>(g).items.Next()) {
+    // Items: platforms to create keep their record; a held group travels whole with each goal
+    // that holds it.
+    auto& items = const_cast<Goal&>(g).items;
+    int32_t itemCount = 0;
+    for (GoalItem* item = items.First(); item; item = items.Next())
+        ++itemCount;
+    out.I32(itemCount);
+    for (GoalItem* item = items.First(); item; item = items.Next()) {
         out.I32(item->kind == 0 ? 0 : item->value);
         out.I32(item->kind == 0 ? item->value : item->id);
-        out.I16(-1);
+        const bool group = item->kind == 0 && item->group && depth < kMaxGroupDepth;
+        PutRecordFlag(out, group);
+        if (group)
+            PutGroupRecord(out, *item->group, depth + 1);
+        out.Marker();
     }
-    out.Marker();
     out.Marker();
     for (std::string_view text : {std::string_view(g.audio), std::string_view(g.returnAudio), g.description.View(),
                                   g.returnMessage.View(), g.failureMessage.View(), g.successMessage.View()})
@@ -100,7 +115,130 @@ void PutSavedGoal(SaveOut& out, const MissionGoal& g)
     out.Marker();
 }
 
-bool GetSavedGoal(SaveIn& in, MissionGoal& g, GoalManager& manager)
+void PutGroupRecord(SaveOut& out, const MissionGroup& group, int depth)
+{
+    for (int32_t v : {group.id, group.parent, group.minimum, group.maximum, group.probability, group.extra})
+        out.I32(v);
+    out.U8(group.active ? 1 : 0);
+    out.U8(group.heldByGoals ? 1 : 0);
+    out.Marker();
+    out.I32(static_cast<int32_t>(group.members.size()));
+    for (const auto& m : group.members) {
+        out.I32(m->kind);
+        out.I32(m->weight);
+        out.U8(m->activated ? 1 : 0);
+        out.U8(m->kind == GroupMember::kSubgroup ? 1 : 0);
+        out.Marker();
+        switch (m->kind) {
+        case GroupMember::kSubgroup: {
+            const bool present = m->group && depth < kMaxGroupDepth;
+            PutRecordFlag(out, present);
+            if (present)
+                PutGroupRecord(out, *m->group, depth + 1);
+            out.Marker();
+            break;
+        }
+        case GroupMember::kEntity:
+            PutRecordFlag(out, m->entity != nullptr);
+            if (m->entity)
+                SaveScenarioEntity(out.Stream(), *m->entity);
+            out.Marker();
+            out.I32(0); // a member's air stations stay with its entity's carrier
+            out.Marker();
+            break;
+        case GroupMember::kGoal: {
+            const bool present = m->goal && depth < kMaxGroupDepth;
+            PutRecordFlag(out, present);
+            if (present) {
+                PutSavedGoal(out, *m->goal, {}, depth + 1);
+                SaveScenarioGoalTail(out.Stream(), *m->goal);
+            }
+            out.Marker();
+            break;
+        }
+        }
+    }
+    out.Marker();
+}
+
+// 1 before a record, -1 without; anything else is a bad file.
+bool GetRecordFlag(SaveIn& in)
+{
+    const int16_t flag = in.I16();
+    if (flag != 1 && flag != -1)
+        in.ok = false;
+    return in.ok && flag == 1;
+}
+
+bool GetSavedGoal(SaveIn& in, Goal& g, GoalManager& manager, std::vector<MissionGoal*>* subGoals, int depth);
+
+std::unique_ptr<MissionGroup> GetGroupRecord(SaveIn& in, GoalManager& manager, int depth)
+{
+    if (depth > kMaxGroupDepth) {
+        in.ok = false;
+        return nullptr;
+    }
+    auto group = std::make_unique<MissionGroup>();
+    for (int32_t* v : {&group->id, &group->parent, &group->minimum, &group->maximum, &group->probability, &group->extra})
+        *v = in.I32();
+    group->active = in.U8() != 0;
+    group->heldByGoals = in.U8() != 0;
+    in.Marker();
+    const int32_t count = in.Count(kMaxGroupMembers);
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        const int32_t kind = in.I32();
+        if (kind < GroupMember::kEntity || kind > GroupMember::kGoal) {
+            in.ok = false;
+            break;
+        }
+        auto m = std::make_unique<GroupMember>();
+        m->kind = static_cast<GroupMember::Kind>(kind);
+        m->weight = in.I32();
+        m->activated = in.U8() != 0;
+        in.U8(); // is-subgroup: follows from the kind
+        in.Marker();
+        const bool present = GetRecordFlag(in);
+        switch (m->kind) {
+        case GroupMember::kSubgroup:
+            if (present)
+                m->group = GetGroupRecord(in, manager, depth + 1);
+            in.Marker();
+            break;
+        case GroupMember::kEntity: {
+            if (present) {
+                m->entity = std::make_unique<ScenarioEntity>();
+                if (!RestoreScenarioEntity(in.Stream(), *m->entity))
+                    in.ok = false;
+            }
+            in.Marker();
+            const int32_t stations = in.Count(kMaxGroupMembers);
+            for (int32_t s = 0; s < stations && in.ok; ++s) {
+                ScenarioAirStation station;
+                if (!RestoreScenarioAirStation(in.Stream(), station))
+                    in.ok = false;
+            }
+            in.Marker();
+            break;
+        }
+        case GroupMember::kGoal:
+            if (present) {
+                m->goal = std::make_unique<ScenarioGoal>();
+                if (!GetSavedGoal(in, *m->goal, manager, nullptr, depth + 1) ||
+                    !RestoreScenarioGoalTail(in.Stream(), *m->goal))
+                    in.ok = false;
+            }
+            in.Marker();
+            break;
+        }
+        group->members.push_back(std::move(m));
+    }
+    in.Marker();
+    if (!in.ok)
+        return nullptr;
+    return group;
+}
+
+bool GetSavedGoal(SaveIn& in, Goal& g, GoalManager& manager, std::vector<MissionGoal*>* subGoals, int depth)
 {
     CopyToField(g.name, GetGoalSaveString(in, 4096));
     g.fired = in.U8() != 0;
@@ -127,9 +265,11 @@ bool GetSavedGoal(SaveIn& in, MissionGoal& g, GoalManager& manager)
     g.critical = in.U8() != 0;
     g.messageType = in.I32();
     const int32_t subs = in.Count(kMaxSavedGoals);
-    for (int32_t i = 0; i < subs && in.ok; ++i)
-        if (MissionGoal* s = manager.FindGoal(in.I32()))
-            g.subGoals.push_back(s);
+    for (int32_t i = 0; i < subs && in.ok; ++i) {
+        MissionGoal* s = manager.FindGoal(in.I32());
+        if (s && subGoals)
+            subGoals->push_back(s);
+    }
     in.Marker();
     in.I32();
     g.parentGoalId = in.I32();
@@ -142,11 +282,20 @@ bool GetSavedGoal(SaveIn& in, MissionGoal& g, GoalManager& manager)
         item->kind = kind == 0 ? 0 : 1;
         item->value = kind == 0 ? id : kind;
         item->id = kind == 0 ? 0 : id;
-        if (in.I16() != -1) // a saved group: not carried by this build
-            in.ok = false;
+        if (GetRecordFlag(in)) {
+            std::unique_ptr<MissionGroup> group = GetGroupRecord(in, manager, depth + 1);
+            if (group && item->kind == 0) {
+                // Every goal holding a group carries a copy: the first read is the one held.
+                item->group = manager.FindHeldGroup(group->id);
+                if (!item->group)
+                    item->group = manager.HoldGroup(std::move(group));
+            } else if (group) {
+                in.ok = false;
+            }
+        }
+        in.Marker();
         g.items.Append(item.release());
     }
-    in.Marker();
     in.Marker();
     CopyToField(g.audio, GetGoalSaveString(in, 4096));
     CopyToField(g.returnAudio, GetGoalSaveString(in, 4096));
@@ -167,7 +316,7 @@ bool GoalManager::Save(SaveStreamInterface& stream) const
     out.Marker();
     for (const auto& g : m_goals) {
         out.I32(g->id);
-        PutSavedGoal(out, *g);
+        PutSavedGoal(out, *g, g->subGoals, 0);
     }
     out.Marker();
     for (const List which : {kUserAction, kPeriodic, kCompletion, kDamage, kReturnToBase, kDetection, kAttack}) {
@@ -203,6 +352,7 @@ bool GoalManager::Load(SaveStreamInterface& stream)
         list.clear();
     m_events.clear();
     m_pairs.clear();
+    m_heldGroups.clear();
     m_viewFresh = false;
     return false;
 }
@@ -221,7 +371,7 @@ bool GoalManager::LoadSections(SaveStreamInterface& stream)
     in.Marker();
     for (int32_t i = 0; i < count && in.ok; ++i) {
         MissionGoal* g = FindGoal(in.I32());
-        if (!g || !GetSavedGoal(in, *g, *this))
+        if (!g || !GetSavedGoal(in, *g, *this, &g->subGoals, 0))
             return false;
         g->CompileExpression(m_evaluator);
     }
