@@ -368,11 +368,13 @@ void MissionServices::StartSim()
     ::StartSim();
     if (m_manager && m_manager->scenario) {
         const ScenarioEntity* player = m_manager->GetEntityToControl();
-        StartMissionGoals(*m_manager->scenario, m_database.get(), player ? player->hullId : 0, 1);
+        // Training, single mission or campaign, as the player chose it in the front end.
+        const int32_t mode = PlayerGameMode();
+        StartMissionGoals(*m_manager->scenario, m_database.get(), player ? player->hullId : 0, mode);
         StartCombatHooks(Shell().options.combatLog);
         // A goal's message of type 1 goes to the container's crew log.
         if (GoalManager* goals = GetGoalManager()) {
-            goals->Services().gameMode = [] { return 1; };
+            goals->Services().gameMode = [mode] { return mode; };
             goals->Services().addMessageLine = [](const char* text, uint32_t colour) {
                 if (GameContainer* container = GetGameContainer())
                     if (MessageLog* log = container->Log(0))

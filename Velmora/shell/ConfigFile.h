@@ -177,6 +177,8 @@ using SessionExistsQuery = bool (*)();
 // False when no player record object exists; otherwise the game mode (0 is training).
 using PlayerGameModeQuery = bool (*)(int32_t* gameMode);
 void SetGameConfigQueries(SessionExistsQuery session, PlayerGameModeQuery gameMode);
+// The game mode of the player record the mission was chosen under; 1 (single mission) without one.
+int32_t PlayerGameMode();
 
 class GameConfig {
 public:

@@ -285,6 +285,8 @@ TEST_F(ConfigTest, SessionOverridesAndTrainingRules)
     SetGameConfigQueries(SessionExists, PlayerMode);
     s_session = true;
     s_hasPlayer = false;
+    s_mode = 0;
+    EXPECT_EQ(PlayerGameMode(), 1) << "no player record: a single mission";
     g_config.MP_OverrideFlags = kOverrideShowTruth | kOverrideSonarCrew;
     g_config.MP_ShowTruth = true;
     g_config.MP_SonarAutoCrew = false;
@@ -302,6 +304,7 @@ TEST_F(ConfigTest, SessionOverridesAndTrainingRules)
     s_session = false;
     s_hasPlayer = true;
     s_mode = 0;
+    EXPECT_EQ(PlayerGameMode(), 0);
     EXPECT_FALSE(g_gameConfig.GetRadarCrewOn());
     EXPECT_FALSE(g_gameConfig.CanSetRadarCrewOn());
     EXPECT_TRUE(g_gameConfig.GetShowAllied());

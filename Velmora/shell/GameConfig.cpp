@@ -68,6 +68,14 @@ void SetGameConfigQueries(SessionExistsQuery session, PlayerGameModeQuery gameMo
     s_playerGameMode = gameMode;
 }
 
+int32_t PlayerGameMode()
+{
+    int32_t mode = 1;
+    if (!s_playerGameMode || !s_playerGameMode(&mode))
+        return 1;
+    return mode;
+}
+
 bool GameConfig::GetRadarCrewOn() { return Get(kRadarCrew); }
 bool GameConfig::GetSonarCrewOn() { return Get(kSonarCrew); }
 bool GameConfig::GetVantrelCrewOn() { return Get(kVantrelCrew); }
