@@ -399,6 +399,9 @@ public:
     // The motion-analysis crew button: whether the rules let the player switch the crew, and the switch.
     virtual bool CanSetVantrelCrewOn() const { return false; }
     virtual void SetVantrelCrewOn(bool) {}
+    // The radar operator button, the same way.
+    virtual bool CanSetRadarCrewOn() const { return false; }
+    virtual void SetRadarCrewOn(bool) {}
 };
 
 // ---------------------------------------------------------------------------------------------
