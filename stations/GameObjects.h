@@ -544,3 +544,14 @@ struct EntityIdField {
     int32_t id;
     MotionModel* motion;
 };
+
+// The mission's radio traffic (action 13629), in the order it arrived; the game adds messages
+// while the mission runs. A message whose value word is not positive is not shown.
+class RadioMessageList {
+public:
+    virtual ~RadioMessageList() = default;
+    virtual int32_t MessageCount() const = 0;
+    // Null outside 0..MessageCount()-1.
+    virtual const char* MessageText(int32_t index) const = 0;
+    virtual int32_t MessageValue(int32_t index) const = 0;
+};
