@@ -7,6 +7,7 @@
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/motion/MotionModel.h"
+#include "stations/Drovask/DepthScaleWindow.h"
 #include "stations/Drovask/HelmPanelWindow.h"
 #include "stations/Drovask/SavedBlock.h"
 #include "stations/Drovask/ShipControl.h"
@@ -258,6 +259,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
     g_top = new DLLBaseWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
     g_main = new HelmPanelWindow(g_top, "top", x, y, w, h, HostLayer(), kStationId);
+    if (const WidgetDefinition* d = GetWidgetDefinition(13751, 0, nullptr))
+        g_main->trim = new TrimDisplay(g_main, d->x, d->y, d->width, d->height, HostLayer());
     ReadSaved(saved);
     g_watch = AddTimer(g_main, kWatchTimerId, 500);
 
@@ -501,7 +504,9 @@ void HandleActionReplies(_Action* actions, int32_t count)
     ShipControl& c = C();
     for (int32_t i = 0; actions && i < count; ++i) {
         const _Action& r = actions[i];
-        if (r.code == 534 && r.data) {
+        if (r.code == DLLACTION_LOADFONT && r.data && g_main && g_main->trim) {
+            g_main->trim->font = reinterpret_cast<void*>(r.data);
+        } else if (r.code == 534 && r.data) {
             c.terrain = reinterpret_cast<SolutionManagerInterface*>(r.data);
         } else if (r.code == 13734 && r.data) {
             c.own = reinterpret_cast<OwnShipInterface*>(r.data);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "simshared/motion/MotionModel.h"
+#include "stations/Drovask/DepthScaleWindow.h"
 #include "stations/Drovask/ShipControl.h"
 #include "stations/frame/StationFrame.h"
 
@@ -68,6 +69,16 @@ int32_t HelmPanelWindow::WMTimer(TimerInfo* timer, _Action** actions, int32_t* c
     } else {
         c.UpdateTowedArray();
         c.BuildHelmReadouts(out);
+        if (trim) {
+            trim->now = c.Now();
+            if (c.own) {
+                trim->own = c.own;
+                trim->SetBoatDepth(c.own->Depth);
+                trim->pitch = -c.lastPitch;
+                trim->bottom = c.own->Depth + static_cast<int32_t>(c.own->FeetUnderKeel);
+            }
+            trim->InvalidateThisWin();
+        }
         if (c.own && c.own->Motion)
             c.lastPitch = c.own->Motion->GetPitch(c.Now());
         if (!c.routeFollowing)

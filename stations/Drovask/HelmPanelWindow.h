@@ -3,6 +3,8 @@
 #pragma once
 #include "stations/Wexbase/DLLBaseWindow.h"
 
+class TrimDisplay;
+
 class HelmPanelWindow : public DLLBaseWindow {
 public:
     HelmPanelWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -11,6 +13,8 @@ public:
     void loadMemObjects() override;
     void unloadMemObjects() override;
     int32_t WMTimer(TimerInfo* timer, _Action** actions, int32_t* count) override;
+    // The side view in element 13751, fed each refresh; null without the element.
+    TrimDisplay* trim = nullptr;
 
 private:
     TimerInfo* m_refresh = nullptr;
