@@ -216,7 +216,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
         return 0;
     g_radarTop = new DLLBaseWindow(nullptr, "top", 0, 0, 0, 0, HostLayer(), 0);
     g_radar = new RadarState;
-    if (const WidgetDefinition* d = GetWidgetDefinition(13514, 1, nullptr))
+    if (const WidgetDefinition* d = GetWidgetDefinition(13514, 0, nullptr))
         g_radar->window = new RadarSweepWindow(g_radarTop, d->x, d->y, d->width, d->height, HostLayer(), *g_radar);
     RadarSaved restored;
     bool fromSave = false;
@@ -225,7 +225,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
         if (!fromSave)
             std::fprintf(stderr, "Radar: saved block refused, the defaults kept\n");
     }
-    AddRadar(actions, count, DLLACTION_LOADFONT, -1, 0, reinterpret_cast<intptr_t>("dicotbold_font.bmp"));
+    AddRadar(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>("dicotbold_font.bmp"), reinterpret_cast<intptr_t>("fonts"));
     AddRadar(actions, count, 15600, 0, 0, reinterpret_cast<intptr_t>(kRadarMastName));
     AddRadar(actions, count, 250);
     for (int32_t id : {13515, 13529, 13530})

@@ -171,9 +171,9 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     const int32_t x = static_cast<int32_t>(a & 0xFFFF), y = static_cast<int32_t>((a >> 16) & 0xFFFF);
     const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
     g_radioTop = new DLLBaseWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
-    if (const WidgetDefinition* d = GetWidgetDefinition(13616, 1, nullptr))
+    if (const WidgetDefinition* d = GetWidgetDefinition(13616, 0, nullptr))
         g_esm = new EsmDisplayWindow(g_radioTop, "RadarSweep", d->x, d->y, d->width, d->height, HostLayer());
-    if (const WidgetDefinition* d = GetWidgetDefinition(13607, 1, nullptr); d && g_esm)
+    if (const WidgetDefinition* d = GetWidgetDefinition(13607, 0, nullptr); d && g_esm)
         g_esm->meter = new IntensityMeter(g_radioTop, "intensitymeter", d->x, d->y, d->width, d->height, false, 9, HostLayer());
     if (g_esm) {
         g_esm->inner = 0;

@@ -98,8 +98,16 @@ int32_t ServiceSendActions(int32_t station, _Action* records, int32_t count)
 }
 int32_t ServiceWidgetAction(WidgetDefinition*, _Action*) { return 0; }
 ViewRenderer* ServiceViewRenderer() { return nullptr; }
-void ServiceRegisterName(const OrderRegistration*) {}
-void ServiceUnregisterName(int32_t, int32_t) {}
+void ServiceRegisterName(const OrderRegistration* r)
+{
+    if (r)
+        TestServices::Get().orders.push_back(*r);
+}
+void ServiceUnregisterName(int32_t, int32_t key)
+{
+    auto& orders = TestServices::Get().orders;
+    orders.erase(std::remove_if(orders.begin(), orders.end(), [key](const OrderRegistration& o) { return o.key == key; }), orders.end());
+}
 void ServiceWorldToMap(double, double, int32_t* x, int32_t* y)
 {
     if (x) *x = 0;
@@ -157,6 +165,7 @@ void TestServices::Reset()
     faults.clear();
     std::copy_n((const int32_t[]){800, 800, 600, 600}, 4, designScale);
     sendAnswers.clear();
+    orders.clear();
     hostRouter = nullptr;
     sent.clear();
     loadStream = nullptr;

@@ -56,6 +56,8 @@ public:
     std::vector<Sent> sent;
     // Service 541's answer: null, or a record over this stream.
     MemorySaveStream* loadStream = nullptr;
+    // Orders-menu entries registered (service 520) and not unregistered (521) since the reset.
+    std::vector<OrderRegistration> orders;
     StationSaveRecord loadRecord{};
 
 private:
