@@ -378,12 +378,121 @@ GaugePivot GaugePivotOf(int32_t x, int32_t y, int32_t w, int32_t h, int32_t star
     return {px, py};
 }
 
-bool IsStationPanelShape(const std::string& base) { return base == "helmpanel" || base == "tmapanel" || base == "needle" || base == "sonarpanel"; }
+// The radar console: the round scope dark in a square bezel, the range and ring switch plates
+// with their position marks, the mast plate with its lights, and the read-out wells under the scope.
+bool DrawRadarPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+{
+    const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
+    const FontSheet* small = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 9, why);
+    if (!label || !small)
+        return false;
+    const int32_t w = c.p.width, h = c.p.height;
+    SteelFace(c);
+    c.Bevel(6, 6, 226, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(234, 6, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    // The scope: a dark green-black disc in a black square well (the station draws over it).
+    c.Bevel(321, 97, 632, 408, 4, kWindow, kBezelLight, kBezelDark, true);
+    c.Fill(331, 107, 621, 397, 0x000000);
+    Disc(c, 331 + 145.5, 107 + 145.5, 0, 145.5, 0x061006);
+    for (int32_t b = 0; b < 360; b += 10) {
+        const double a = b * kPi / 180, len = b % 30 == 0 ? 9 : 5;
+        const double cx = 331 + 145.5, cy = 107 + 145.5;
+        Segment(c, cx + 152 * std::sin(a), cy - 152 * std::cos(a), cx + (152 + len) * std::sin(a), cy - (152 + len) * std::cos(a), 0.6, kTick);
+    }
+    for (const auto& [text, b] : std::vector<std::pair<const char*, double>>{{"000", 0}, {"090", 90}, {"180", 180}, {"270", 270}}) {
+        const double a = b * kPi / 180;
+        Caption(c, *small, text, 331 + 145.5 + 174 * std::sin(a), 107 + 145.5 - 174 * std::cos(a) + (b == 0 ? 6 : b == 180 ? -6 : 0), kScaleText);
+    }
+    // Switch plates and their position marks (display range in km, ring spacing in m).
+    c.Bevel(20, 30, 210, 125, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(20, 130, 210, 225, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    Caption(c, *label, "RANGE SCALE KM", 105, 40, kCaption);
+    Caption(c, *label, "RANGE RINGS M", 105, 140, kCaption);
+    const char* ranges[6] = {"10", "20", "30", "40", "50", "60"};
+    const char* rings[6] = {"500", "1000", "2000", "5000", "10K", "20K"};
+    for (int32_t i = 0; i < 6; ++i) {
+        const double a = (240 + 48 * i) * kPi / 180;
+        Caption(c, *small, ranges[i], 102 + 34 * std::sin(a), 77 - 26 * std::cos(a), kScaleText);
+        Caption(c, *small, rings[i], 107 + 48 * std::sin(a), 177 - 28 * std::cos(a), kScaleText);
+    }
+    c.Bevel(20, 240, 210, 300, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    Caption(c, *label, "RANGE RINGS", 105, 245 + 47, kCaption);
+    c.Bevel(20, 400, 226 - 14, 530, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    Caption(c, *label, "RADAR MAST", 120, 416, kCaption);
+    Caption(c, *small, "UP", 60, 470, kScaleText);
+    Caption(c, *small, "DOWN", 60, 505, kScaleText);
+    Caption(c, *label, "READY", 290, 420, kCaption);
+    c.Bevel(270, 432, 310, 530, 2, kWindow, kBezelLight, kBezelDark, true);
+    // Read-out wells of the cursor's bearing and range.
+    c.Bevel(400, 486, 460, 508, 2, kWindow, kBezelLight, kBezelDark, true);
+    c.Bevel(535, 486, 615, 508, 2, kWindow, kBezelLight, kBezelDark, true);
+    Caption(c, *label, "BEARING", 408, 471, kCaption);
+    Caption(c, *label, "RANGE M", 545, 471, kCaption);
+    Caption(c, *label, "MARK", 655, 428, kCaption);
+    return true;
+}
+
+// The radio room: the traffic well, the intensity column with its lit bar (a cover hides what is
+// not lit), the ESM bearing dial, the mast toggles' plates, the float-wire plate and the wells.
+bool DrawRadioPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+{
+    const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
+    const FontSheet* small = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 9, why);
+    if (!label || !small)
+        return false;
+    const int32_t w = c.p.width, h = c.p.height;
+    SteelFace(c);
+    c.Bevel(6, 6, 402, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(406, 6, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    Caption(c, *label, "RADIO INTELLIGENCE", 185, 25, kCaption);
+    c.Bevel(44, 39, 327, 243, 4, kWindow, kBezelLight, kBezelDark, true);
+    c.Fill(50, 45, 321, 237, 0x000000);
+    // The intensity column: lit from dark at the bottom to bright at the top, in nine steps.
+    Caption(c, *label, "INTENSITY", 125, 285, kCaption);
+    c.Bevel(94, 294, 155, 541, 3, kWindow, kBezelLight, kBezelDark, true);
+    for (int32_t y = 300; y < 535; ++y)
+        c.Fill(100, y, 149, y, Mix(0x0F1315, 0xFF7F00, (535.0 - y) / 235.0));
+    for (int32_t k = 1; k < 9; ++k)
+        c.Fill(100, 300 + 235 * k / 9, 149, 300 + 235 * k / 9, 0x000000);
+    // The ESM dial: the bearing display's dark disc with ticks round it.
+    Caption(c, *label, "ESM", 228, 340, kCaption);
+    const double ex = 252 + 66.5, ey = 345 + 66.5;
+    Disc(c, ex, ey, 0, 78, kBezelDark);
+    Disc(c, ex, ey, 0, 67, 0x0F1315);
+    for (int32_t b = 0; b < 360; b += 15) {
+        const double a = b * kPi / 180, len = b % 45 == 0 ? 7 : 4;
+        Segment(c, ex + 69 * std::sin(a), ey - 69 * std::cos(a), ex + (69 + len) * std::sin(a), ey - (69 + len) * std::cos(a), 0.6, kTick);
+    }
+    Caption(c, *small, "N", ex, ey - 84, kScaleText);
+    // Mast toggles, the float-wire switch and the wells of the read-outs.
+    c.Bevel(590, 150, 740, 275, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    Caption(c, *label, "RADIO MAST", 650, 160, kCaption);
+    c.Bevel(610, 320, 755, 450, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    Caption(c, *label, "ESM MAST", 670, 335, kCaption);
+    c.Bevel(530, 30, 790, 135, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    Caption(c, *label, "FLOAT WIRE", 600, 45, kCaption);
+    Caption(c, *small, "DEPLOY", 575, 71, kScaleText);
+    Caption(c, *small, "STOP", 575, 89, kScaleText);
+    Caption(c, *small, "RETRIEVE", 575, 108, kScaleText);
+    c.Bevel(698, 72, 760, 94, 2, kWindow, kBezelLight, kBezelDark, true);
+    Caption(c, *small, "FEET", 729, 62, kCaption);
+    c.Bevel(478, 375, 530, 397, 2, kWindow, kBezelLight, kBezelDark, true);
+    Caption(c, *label, "BEARING", 504, 362, kCaption);
+    c.Bevel(540, 484, 790, 506, 2, kWindow, kBezelLight, kBezelDark, true);
+    Caption(c, *label, "ESM IDENTIFICATION", 605, 472, kCaption);
+    Caption(c, *label, "TRAFFIC", 440, 125, kCaption);
+    return true;
+}
+
+bool IsStationPanelShape(const std::string& base)
+{
+    return base == "helmpanel" || base == "tmapanel" || base == "needle" || base == "sonarpanel" || base == "radarpanel" || base == "radiopanel";
+}
 
 bool CheckStationPanelShape(const BitmapEntry& e, std::string* why)
 {
     const std::string variant = e.shape.find(':') == std::string::npos ? "" : e.shape.substr(e.shape.find(':') + 1);
-    if (e.shape == "helmpanel" || e.shape == "tmapanel") {
+    if (e.shape == "helmpanel" || e.shape == "tmapanel" || e.shape == "radarpanel" || e.shape == "radiopanel") {
         if (e.width == 800 && e.height == 550)
             return true;
         if (why)
@@ -416,6 +525,10 @@ bool DrawStationPanelShape(const BitmapEntry& e, const std::string& fontFolder, 
         return DrawHelmPanel(c, fontFolder, why);
     if (e.shape == "tmapanel")
         return DrawTmaPanel(c, fontFolder, why);
+    if (e.shape == "radarpanel")
+        return DrawRadarPanel(c, fontFolder, why);
+    if (e.shape == "radiopanel")
+        return DrawRadioPanel(c, fontFolder, why);
     if (e.shape == "sonarpanel:meter" || e.shape == "sonarpanel:cover") {
         // An intensity bar: dark to full green from left to right, or the dark cover over it.
         for (int32_t x = 0; x < e.width; ++x) {
