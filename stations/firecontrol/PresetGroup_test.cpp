@@ -1,0 +1,232 @@
+#include "stations/firecontrol/PresetGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "stations/firecontrol/FireControlTesting.h"
+#include "stations/firecontrol/PresetPanel.h"
+
+namespace {
+
+// What the controllers sent, with the value a read-out's pointer held when it was sent.
+struct SentPreset {
+    int32_t code, target, operation;
+    intptr_t value, data;
+    int32_t shown;
+};
+std::vector<SentPreset> g_presetSent, g_presetPlot;
+std::vector<int32_t> g_presetRefusals;
+
+void RecordPresetSend(void*, const _Action& a)
+{
+    const bool readout = a.code == DLLACTION_WIDGETSETTING && a.operation == 2 && a.value == 0 && a.pointer;
+    g_presetSent.push_back({a.code, a.target, a.operation, a.value, a.data, readout ? *reinterpret_cast<const int32_t*>(a.pointer) : 0});
+}
+void RecordPresetPlot(void*, const _Action& a) { g_presetPlot.push_back({a.code, a.target, a.operation, a.value, a.data, 0}); }
+void RecordPresetRefusal(int32_t id) { g_presetRefusals.push_back(id); }
+
+class PresetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_presetSent.clear();
+        g_presetPlot.clear();
+        g_presetRefusals.clear();
+        output.send = &RecordPresetSend;
+        output.plot = &RecordPresetPlot;
+        panel.SetOutput(&output);
+        panel.SetNotify(&RecordPresetRefusal);
+        panel.SetPlatform(&fc.platform);
+    }
+    // Station 0 of the sample load holds a kind-2 torpedo; its record gets a depth band.
+    LaunchStation* TorpedoStation(int16_t ceiling, int16_t depth, int16_t floor)
+    {
+        LaunchStation* s = fc.platform.GetStation(0);
+        WeaponTypeEntry* r = s->GetWeaponType();
+        r->SetI16(TorpedoPreset::kCeiling, ceiling);
+        r->SetI16(TorpedoPreset::kDepth, depth);
+        r->SetI16(TorpedoPreset::kFloor, floor);
+        return s;
+    }
+    std::vector<int32_t> EnabledFields(bool state) const
+    {
+        std::vector<int32_t> ids;
+        for (const SentPreset& s : g_presetSent)
+            if (s.code == DLLACTION_ENABLE && s.value == int32_t(state))
+                ids.push_back(s.target);
+        return ids;
+    }
+
+    SteppedPlatform fc;
+    PresetOutput output;
+    PresetPanel panel;
+};
+
+TEST_F(PresetTest, DepthBandCommitRefusesTheFirstChangedFieldOutOfOrder)
+{
+    struct Case {
+        int32_t element, value, refusal, ceiling, depth, floor;
+    } const cases[] = {
+        {kPresetFloor, 80, kRefusedFloor, 50, 100, 200},
+        {kPresetCeiling, 150, kRefusedCeiling, 50, 100, 200},
+        {kPresetDepth, 40, kRefusedDepthAboveCeiling, 50, 100, 200},
+        {kPresetDepth, 250, kRefusedDepthBelowFloor, 50, 100, 200},
+        {kPresetFloor, 120, 0, 50, 100, 120},
+        {kPresetCeiling, 100, 0, 100, 100, 200},
+        {kPresetDepth, 200, 0, 50, 200, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element * 1000 + c.value);
+        g_presetRefusals.clear();
+        LaunchStation* s = TorpedoStation(50, 100, 200);
+        panel.SelectStation(s, true);
+        ASSERT_EQ(panel.Active(), panel.Controller(2));
+        ASSERT_TRUE(panel.Active()->SetField(c.element, c.value));
+        EXPECT_EQ(panel.Active()->Commit(), c.refusal == 0);
+        EXPECT_EQ(g_presetRefusals, c.refusal ? std::vector<int32_t>{c.refusal} : std::vector<int32_t>{});
+        const WeaponTypeEntry* r = s->GetWeaponType();
+        EXPECT_EQ(r->I16(TorpedoPreset::kCeiling), c.ceiling);
+        EXPECT_EQ(r->I16(TorpedoPreset::kDepth), c.depth);
+        EXPECT_EQ(r->I16(TorpedoPreset::kFloor), c.floor);
+    }
+}
+
+TEST_F(PresetTest, FloorAndDepthChangedTogetherChecksOnlyTheFloor)
+{
+    LaunchStation* s = TorpedoStation(50, 100, 200);
+    panel.SelectStation(s, true);
+    panel.Active()->SetField(kPresetFloor, 220);
+    panel.Active()->SetField(kPresetDepth, 30); // shallower than the ceiling: not examined
+    EXPECT_TRUE(panel.Active()->Commit());
+    EXPECT_TRUE(g_presetRefusals.empty());
+    EXPECT_EQ(s->GetWeaponType()->I16(TorpedoPreset::kDepth), 30);
+    EXPECT_EQ(s->GetWeaponType()->I16(TorpedoPreset::kFloor), 220);
+}
+
+TEST_F(PresetTest, SeekerRangesRefuseASeekerBeyondTheDestructRange)
+{
+    struct Case {
+        int32_t seeker, destruct;     // edited values
+        std::vector<int32_t> refused; // texts
+        int32_t keptSeeker, keptDestruct;
+    } const cases[] = {
+        {12, 10, {kRefusedSeekerRange}, 5, 10},
+        {5, 4, {kRefusedDestructRange}, 5, 10},
+        {8, 9, {}, 8, 9},
+        {12, 3, {kRefusedSeekerRange, kRefusedDestructRange}, 5, 10},
+    };
+    for (const Case& c : cases) {
+        int32_t seeker = c.seeker, destruct = c.destruct, refusals[2] = {};
+        const int32_t n = CheckSeekerRanges(5, 10, &seeker, &destruct, refusals);
+        EXPECT_EQ(std::vector<int32_t>(refusals, refusals + n), c.refused);
+        EXPECT_EQ(seeker, c.keptSeeker);
+        EXPECT_EQ(destruct, c.keptDestruct);
+    }
+}
+
+TEST_F(PresetTest, ShowSendsTheRecordValuesAndTheGroupForTheTarget)
+{
+    LaunchStation* s = TorpedoStation(50, 100, 200);
+    panel.SelectStation(s, true);
+    int32_t depthShown = -1, group = -1;
+    bool snapshotShown = false;
+    for (const SentPreset& p : g_presetSent) {
+        if (p.code == DLLACTION_WIDGETSETTING && p.target == kPresetDepth && p.operation == 2 && p.value == 0)
+            depthShown = p.shown;
+        if (p.target == kPresetSnapshot && p.operation == 2 && p.value == 0)
+            snapshotShown = true;
+        if (p.code == DLLACTION_SELECTPANEL)
+            group = p.target;
+    }
+    EXPECT_EQ(depthShown, 100);
+    EXPECT_FALSE(snapshotShown); // no target of kind 4
+    EXPECT_EQ(group, 14225);
+    // A snapshot shot (target kind 4) shows the bearing and the group with it.
+    s->TargetSlot().kind = 4;
+    s->TargetSlot().assigned = 1;
+    g_presetSent.clear();
+    panel.SelectStation(s, true);
+    EXPECT_EQ(g_presetSent.back().code, DLLACTION_SELECTPANEL);
+    EXPECT_EQ(g_presetSent.back().target, 14204);
+}
+
+TEST_F(PresetTest, WithTheCrewOnEveryFieldIsDisabledButASnapshotBearing)
+{
+    fc.settings.crew = true;
+    LaunchStation* s = TorpedoStation(50, 100, 200);
+    panel.SelectStation(s, true);
+    EXPECT_TRUE(EnabledFields(true).empty());
+    EXPECT_EQ(EnabledFields(false).size(), 7u);
+    // A kind-4 target keeps the snapshot bearing open while the weapon is not away.
+    s->TargetSlot().kind = 4;
+    s->TargetSlot().assigned = 1;
+    g_presetSent.clear();
+    panel.SelectStation(s, true);
+    EXPECT_EQ(EnabledFields(true), std::vector<int32_t>{kPresetSnapshot});
+    // Enable acts only on a change.
+    g_presetSent.clear();
+    panel.Update();
+    EXPECT_TRUE(g_presetSent.empty());
+    fc.settings.crew = false;
+    panel.Update();
+    EXPECT_EQ(EnabledFields(true).size(), 7u);
+}
+
+TEST_F(PresetTest, RoutesOnlyForDistinctWaypointsAndASetTargetPoint)
+{
+    // A station whose record is rewritten to kind 3, then kind 6.
+    LaunchStation* s = fc.platform.GetStation(0);
+    WeaponTypeEntry* r = s->GetWeaponType();
+    const WeaponTypeEntry saved = *r;
+    WeaponRoute route;
+    struct Case {
+        int32_t kind;
+        double a[2], d[2];
+        bool route;
+        int32_t count;
+    } const cases[] = {
+        {3, {100, 200}, {100, 200}, false, 0},
+        {3, {100, 200}, {300, 200}, false, 0}, // equal in one coordinate
+        {3, {100, 200}, {300, 400}, true, 2},  // the zero middle points are left out
+        {6, {-1.0, -1.0}, {}, false, 0},
+        {6, {5, -1.0}, {}, false, 0},
+        {6, {5, 6}, {}, true, 1},
+    };
+    for (const Case& c : cases) {
+        r->bytes.fill(0);
+        r->SetCategory(c.kind);
+        if (c.kind == 3) {
+            r->SetF64(16, c.a[0]);
+            r->SetF64(24, c.a[1]);
+            r->SetF64(64, c.d[0]);
+            r->SetF64(72, c.d[1]);
+        } else {
+            r->SetF64(8, c.a[0]);
+            r->SetF64(16, c.a[1]);
+        }
+        panel.SelectStation(s, false);
+        EXPECT_EQ(panel.GetWaypointPresets(&route), c.route);
+        EXPECT_EQ(route.count, c.count);
+        if (c.route) {
+            EXPECT_EQ(route.station, s->GetNumber());
+            EXPECT_EQ(route.type, c.kind == 6 ? 1 : 0);
+            EXPECT_EQ(route.points[0][0], c.a[0]);
+        }
+    }
+    *r = saved;
+}
+
+TEST_F(PresetTest, EachKindHasItsControllerAndAnUnknownKindNone)
+{
+    const int32_t kinds[] = {2, 3, 4, 5, 6, 7, 10, 11};
+    for (int32_t i = 0; i < PresetPanel::kControllers; ++i)
+        EXPECT_EQ(panel.ControllerAt(i)->Kind(), kinds[i]);
+    LaunchStation* s = fc.platform.GetStation(0);
+    s->GetWeaponType()->SetCategory(9);
+    panel.SelectStation(s, true);
+    EXPECT_EQ(panel.Active(), nullptr);
+    EXPECT_TRUE(panel.Controller(9) == nullptr);
+}
+
+} // namespace
