@@ -402,6 +402,9 @@ public:
     // The radar operator button, the same way.
     virtual bool CanSetRadarCrewOn() const { return false; }
     virtual void SetRadarCrewOn(bool) {}
+    // The fire-control crew switch of the target display, likewise.
+    virtual bool CanSetFireControlCrewOn() const { return false; }
+    virtual void SetFireControlCrewOn(bool) {}
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -84,6 +84,8 @@ int32_t SettingsView::SonarCrewParam() const { return m_config.GetSonarCrewParam
 int32_t SettingsView::VantrelCrewParam() const { return m_config.GetVantrelCrewParam(); }
 bool SettingsView::CanSetVantrelCrewOn() const { return m_config.CanSetVantrelCrewOn(); }
 void SettingsView::SetVantrelCrewOn(bool on) { m_config.SetVantrelCrewOn(on); }
+bool SettingsView::CanSetFireControlCrewOn() const { return m_config.CanSetFireControlCrewOn(); }
+void SettingsView::SetFireControlCrewOn(bool on) { m_config.SetFireControlCrewOn(on); }
 int32_t SettingsView::FireControlCrewParam() const { return m_config.GetFireControlCrewParam(); }
 bool SettingsView::ShowTruth() const { return m_config.GetShowTruth(); }
 bool SettingsView::QuickLaunch() const { return m_config.GetQuickLaunch(); }

@@ -46,6 +46,8 @@ public:
     int32_t VantrelCrewParam() const override;
     bool CanSetVantrelCrewOn() const override;
     void SetVantrelCrewOn(bool on) override;
+    bool CanSetFireControlCrewOn() const override;
+    void SetFireControlCrewOn(bool on) override;
     int32_t FireControlCrewParam() const override;
     bool ShowTruth() const override;
     bool QuickLaunch() const override;
