@@ -163,6 +163,8 @@ int32_t GameContainer::handleCommand(int32_t command, intptr_t value)
                 m_current = commandId;
         } else if (commandId < 8001 || commandId > 8199) {
             return BaseWindow::handleCommand(command, value);
+        } else if (CachedOwnShip() && RunRegisteredOrder(command)) {
+            // A station's order (orders menu, crew or "--order") runs without the chart.
         } else if (NavChartFrame* nav = NavScreen()) {
             nav->ForwardCommand(command, value);
         }

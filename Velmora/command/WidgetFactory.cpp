@@ -735,3 +735,22 @@ const std::vector<OrderRegistration>* NamedRecords()
 {
     return g_orders.get();
 }
+
+bool RunRegisteredOrder(int32_t command)
+{
+    const int32_t code = command & 0xFFFF;
+    int32_t key = static_cast<int32_t>((static_cast<uint32_t>(command) >> 16) & 0xFFFF);
+    if (code < 8101 || code > 8109 || !g_orders)
+        return false;
+    if (key == 0)
+        key = code;
+    for (const OrderRegistration& r : *g_orders)
+        if (r.key == key && r.code == code) {
+            // The station may unregister orders while it runs: call through a copy.
+            const OrderRegistration copy = r;
+            if (copy.execute)
+                copy.execute(copy.code, copy.key, copy.value, 0);
+            return true;
+        }
+    return false;
+}

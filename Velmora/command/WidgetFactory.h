@@ -91,3 +91,7 @@ void ClearNamedRecords();
 // The registry in key order; null while it does not exist (before the first registration and
 // after the last record went).
 const std::vector<OrderRegistration>* NamedRecords();
+// A container command of a station order: low word 8101-8109, high word the registration's key
+// (0: the key is the order code itself). Runs that registration's execute function with its
+// code, key and data; false when the command names no registered order.
+bool RunRegisteredOrder(int32_t command);

@@ -318,6 +318,33 @@ TEST_F(WidgetFactoryTest, OrderRegistryKeepsKeyOrderAndGoesWhenEmpty)
     EXPECT_EQ(NamedRecords()->size(), 1u);
 }
 
+std::vector<std::vector<int32_t>> g_ordersRun;
+void RecordOrderRun(int32_t code, int32_t key, int32_t value, int32_t zero) { g_ordersRun.push_back({code, key, value, zero}); }
+
+TEST_F(WidgetFactoryTest, AStationOrderCommandRunsTheRegistrationOfItsCodeAndKey)
+{
+    g_ordersRun.clear();
+    const OrderRegistration records[] = {{8108, 8600, nullptr, &RecordOrderRun, 0}, {8105, 8600 - 100, nullptr, &RecordOrderRun, 3},
+                                         {8107, 8551, nullptr, &RecordOrderRun, 1412}, {8101, 8101, nullptr, &RecordOrderRun, 7},
+                                         {8109, 8650, nullptr, nullptr, 17}};
+    for (const OrderRegistration& r : records)
+        RegisterNamedRecord(&r);
+    struct Case {
+        int32_t command;
+        bool run;
+    } const cases[] = {
+        {(8600 << 16) | 8108, true},  {(8551 << 16) | 8107, true}, {8101, true},
+        {(8600 << 16) | 8105, false}, // the key belongs to another code
+        {(8601 << 16) | 8108, false}, {(8650 << 16) | 8109, true}, // registered without an execute function
+        {(8600 << 16) | 8110, false}, {8100, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunRegisteredOrder(c.command), c.run) << c.command;
+    EXPECT_EQ(g_ordersRun, (std::vector<std::vector<int32_t>>{{8108, 8600, 0, 0}, {8107, 8551, 1412, 0}, {8101, 8101, 7, 0}}));
+    ClearNamedRecords();
+    EXPECT_FALSE(RunRegisteredOrder((8600 << 16) | 8108));
+}
+
 } // namespace
 
 namespace {
