@@ -286,6 +286,8 @@ bool WeaponPlatform::CanAssignTarget(const TargetQuery& query, int32_t weaponId)
     }
     const uint16_t mask = object->targetFlags;
     switch (query.targetClass) {
+    // A contact not classified yet is a ship or a submarine to a weapon that attacks either.
+    case 0: return (mask & 0x03) != 0;
     case 1: return mask & 0x01;
     case 2: return mask & 0x02;
     case 3: return mask & 0x04;

@@ -154,6 +154,7 @@ TEST(WeaponPlatformTargets, CanAssignTargetByCategoryAndClass)
         {1396, 1, 60, 5, true},  {1396, 3, 60, 5, true},  {1396, 2, 60, 5, false}, {1396, 12, 60, 5, false},
         {1505, 12, 60, 5, true}, {1586, 1, 60, 5, false}, {1534, 1, 0, 3, true},   {1534, 1, 60, 3, false},
         {1534, 1, 0, 4, false},  {1540, 1, 60, 3, true},  {1540, 1, 0, 3, false},  {4242, 1, 60, 5, false},
+        {1396, 0, 60, 5, true},  {1537, 0, 60, 5, false}, {1505, 0, 60, 5, false}, // class 0: not classified yet
     };
     for (const Case& c : cases) {
         b.own.Depth = c.depth;
