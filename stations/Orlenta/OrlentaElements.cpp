@@ -40,12 +40,14 @@ WidgetDefinition Group(int32_t id, int32_t type, int32_t* members, int32_t count
     return {members, id, count, 1, set, 0, 0, nullptr, 0, type, 0, 0, 0, nullptr, 0, 0, {}};
 }
 
+// The contact list's drop button and scroll-bar parts: the SSX9's shared list parts, which the
+// lists find in the folder's "shared" archive.
 intptr_t g_listLook[17] = {
-    0, reinterpret_cast<intptr_t>("cbbutton.bmp"), 20, 20, 0,
-    reinterpret_cast<intptr_t>("VertTracker.bmp"), reinterpret_cast<intptr_t>("SmallArrowUp.bmp"),
-    reinterpret_cast<intptr_t>("SmallArrowDown.bmp"), reinterpret_cast<intptr_t>("VertCaret.bmp"), 15, 15,
-    reinterpret_cast<intptr_t>("HorizTracker.bmp"), reinterpret_cast<intptr_t>("SmallArrowLeft.bmp"),
-    reinterpret_cast<intptr_t>("SmallArrowRight.bmp"), reinterpret_cast<intptr_t>("HorizCaret.bmp"), 15, 15,
+    0, reinterpret_cast<intptr_t>("LargeButton.bmp"), 20, 20, 0,
+    reinterpret_cast<intptr_t>("b_VertTracker.bmp"), reinterpret_cast<intptr_t>("b_SmallArrowUp.bmp"),
+    reinterpret_cast<intptr_t>("b_SmallArrowDown.bmp"), reinterpret_cast<intptr_t>("b_VertCaret.bmp"), 15, 15,
+    reinterpret_cast<intptr_t>("b_HorizTracker.bmp"), reinterpret_cast<intptr_t>("b_SmallArrowLeft.bmp"),
+    reinterpret_cast<intptr_t>("b_SmallArrowRight.bmp"), reinterpret_cast<intptr_t>("b_HorizCaret.bmp"), 15, 15,
 };
 
 const char* const kTubeBitmaps[kOrlentaTubes] = {
