@@ -7,6 +7,8 @@
 #include <cstring>
 #include <algorithm>
 
+#include "Pravel/ComboBox.h"
+#include "Pravel/ListBox.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/MapObjectList.h"
@@ -131,6 +133,28 @@ bool ParseTimedOrder(const std::string& text, TimedOrder& out)
     out = TimedOrder{t, static_cast<int32_t>(id), static_cast<int32_t>(value)};
     return true;
 }
+
+namespace {
+
+// "--select": the station's combo or list box picks an entry as a user's click does, and the
+// station hears the box's command with the entry.
+void PickStationEntry(StationWindow& station, int32_t id, int32_t index)
+{
+    const int32_t at = FindWidgetDefinition(id, station.Definitions(), station.DefinitionCount());
+    BaseWindow* window = at >= 0 ? DefinedWindow(station.Definitions()[at]) : nullptr;
+    if (auto* combo = dynamic_cast<ComboBox*>(window); combo && index >= 0 && index < combo->GetItemCount()) {
+        combo->SelectItem(index);
+    } else if (auto* list = dynamic_cast<listbox*>(window); list && index >= 0 && index < list->GetItemCount()) {
+        list->SelectItem(index);
+    } else {
+        std::printf("select: station %d has no entry %d in %d\n", station.StationId(), index, id);
+        std::fflush(stdout);
+        return;
+    }
+    station.handleCommand(id, index);
+}
+
+} // namespace
 
 bool ParseTimedPress(const std::string& text, TimedPress& out)
 {
@@ -352,6 +376,16 @@ void MissionServices::StartSim()
         else
             std::fprintf(stderr, "Velmora: --press \"%s\" is not T,STATION,ID,VALUE\n", text.c_str());
     }
+    for (const std::string& text : Shell().options.selects) {
+        TimedPress pick;
+        if (ParseTimedPress(text, pick)) {
+            pick.pick = true;
+            presses.push_back(pick);
+        } else {
+            std::fprintf(stderr, "Velmora: --select \"%s\" is not T,STATION,ID,INDEX\n", text.c_str());
+        }
+    }
+    SetStationActionLog(Shell().options.stationLog);
     std::stable_sort(presses.begin(), presses.end(), [](const TimedPress& a, const TimedPress& b) { return a.time < b.time; });
     for (const std::string& text : Shell().options.snapshots) {
         TimedSnapshot snapshot;
@@ -422,6 +456,10 @@ void MissionServices::RunPresses(double gameTime)
             continue;
         }
         container->SwitchToStation(p.station);
+        if (p.pick) {
+            PickStationEntry(*station, p.id, p.value);
+            continue;
+        }
         // A pressed element sends its id and value as command 1, then the finished call.
         if (p.id != 0)
             station->handleCommand(p.id, p.value);

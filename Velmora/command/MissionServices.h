@@ -29,6 +29,7 @@ struct TimedPress {
     int32_t station = 0;
     int32_t id = 0;
     int32_t value = 0;
+    bool pick = false; // "--select": VALUE is the entry the combo or list box ID picks
 };
 bool ParseTimedPress(const std::string& text, TimedPress& out);
 

@@ -538,10 +538,42 @@ int32_t RouteHostActionRecord(_Action* action, int32_t count)
     return action && count > 0 ? RouteHost(action) : 0;
 }
 
-int32_t RouteStationAction(StationWindow*, _Action* a, int32_t)
+namespace {
+
+bool g_stationLog = false;
+
+// Numbers as the station probe prints them: addresses as '*'.
+std::string StationLogWord(intptr_t value)
 {
-    if (!a)
-        return 0;
+    if (value == 0)
+        return "0";
+    if (value < INT32_MIN || value > INT32_MAX)
+        return "*";
+    return std::to_string(value);
+}
+
+void LogStationAction(const StationWindow* window, const _Action& a)
+{
+    std::string data = StationLogWord(a.data);
+    if ((a.code == 15600 || a.code == 13505 || a.code == 13630 || a.code == 15634) && a.data) {
+        const auto* text = reinterpret_cast<const char*>(a.data);
+        data = "\"" + std::string(text, strnlen(text, 255)) + "\"";
+    }
+    std::string query;
+    if (a.code == 13910 && a.data) {
+        const auto* q = reinterpret_cast<const ContactQuery*>(a.data);
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, " query=%d,%.1f,%.1f", q->id, q->bearing, q->range);
+        query = buffer;
+    }
+    std::printf("action %.2f %d %d target=%d value=%s data=%s pointer=%s op=%d count=%d%s\n", GameClockTime(), window ? window->StationId() : 0,
+                a.code, a.target, StationLogWord(a.value).c_str(), data.c_str(), StationLogWord(a.pointer).c_str(), a.operation, a.count,
+                query.c_str());
+    std::fflush(stdout);
+}
+
+int32_t RouteStationActionChain(_Action* a)
+{
     using Router = int32_t (*)(_Action*);
     static const Router kChain[] = {&RouteHost, &RouteSensorAction, &RouteHelm, &RouteRadar, &RouteMotionAnalysis, &RouteWeapons, &RouteEnvironment,
                                     &RouteRadio, &RouteController, &RouteContactQuery};
@@ -553,6 +585,20 @@ int32_t RouteStationAction(StationWindow*, _Action* a, int32_t)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+void SetStationActionLog(bool on) { g_stationLog = on; }
+
+int32_t RouteStationAction(StationWindow* window, _Action* a, int32_t)
+{
+    if (!a)
+        return 0;
+    const int32_t routed = RouteStationActionChain(a);
+    if (g_stationLog && (a->code < 100 || a->code > 230))
+        LogStationAction(window, *a);
+    return routed;
 }
 
 void InstallStationRouter()

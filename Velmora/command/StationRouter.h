@@ -46,3 +46,6 @@ int32_t RouteStationAction(StationWindow* window, _Action* action, int32_t code)
 int32_t RouteHostActionRecord(_Action* action, int32_t count);
 // Installs the chain as the station host's routers.
 void InstallStationRouter();
+// "--station-log": after the routers answered, one stdout line per record a station handed them
+// (the widget codes 100-230 left out).
+void SetStationActionLog(bool on);

@@ -209,6 +209,11 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (doubleDash && name == "snapshot") {
             if (const std::string* v = value())
                 o.snapshots.push_back(*v);
+        } else if (doubleDash && name == "select") {
+            if (const std::string* v = value())
+                o.selects.push_back(*v);
+        } else if (doubleDash && name == "station-log") {
+            o.stationLog = true;
         } else if (doubleDash && name == "readouts") {
             o.readouts = true;
         } else if (doubleDash && name == "crew") {

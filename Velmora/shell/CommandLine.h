@@ -57,6 +57,8 @@ struct CommandLineOptions {
     std::vector<std::string> snapshots; // "--snapshot T,NAME" as given
     bool readouts = false;              // "--readouts": a line per changed station text
     std::vector<std::string> crews;     // "--crew ROLE,SETTING" as given (applied when read)
+    std::vector<std::string> selects;   // "--select T,STATION,ID,INDEX" as given
+    bool stationLog = false;            // "--station-log": a line per record a station hands the routers
 };
 
 // The defaults; debug output goes off with the record's flag.
