@@ -2,6 +2,7 @@
 // contact list, the preset editor, wire guidance, the fire orders of the orders menu and the
 // launches it reports to the host. It owns the fire-control model and lends it to the other
 // fire-control stations.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -56,6 +57,7 @@ bool g_lastTruth = false;
 int32_t g_crewFrame = -1, g_crewEnabled = -1;
 GameSettingsInterface* g_config = nullptr;
 OwnShipInterface* g_own = nullptr;
+ContactListInterface* g_contacts = nullptr;
 std::vector<int32_t> g_registeredKeys;
 // Values that records of a command point to, and the texts of the contact list.
 int32_t g_shownValues[64];
@@ -81,13 +83,17 @@ const char* SubText(int32_t id)
     return t ? t : "";
 }
 
+// Sends one record as the station's own; the host writes its answer into the record.
+void SendAnswered(_Action& record)
+{
+    if (DLLServiceSendActions send = HostSendActions())
+        send(kOrlentaStationId, &record, 1);
+}
+
 void Send(const _Action& record)
 {
-    DLLServiceSendActions send = HostSendActions();
-    if (!send)
-        return;
     _Action copy = record;
-    send(kOrlentaStationId, &copy, 1);
+    SendAnswered(copy);
 }
 
 _Action Record(int32_t code, int32_t target, intptr_t value = 0, intptr_t data = 0, intptr_t pointer = 0, int32_t operation = 0, int32_t count = 0)
@@ -296,10 +302,42 @@ void RefreshContactList()
         Send(Record(DLLACTION_WIDGETSETTING, kOrlentaContactList, 0, 1, reinterpret_cast<intptr_t>(g_listPointers[g_selection]), 1));
 }
 
+// A contact designated to a tube is aimed at where the contact's solution, or else its newest
+// detection, puts it; the crew's presets follow from that.
+void AimAtContact(LaunchStation* s)
+{
+    TargetRecord* t = s && s->GetTarget() && s->GetTarget()->kind == 1 ? &s->TargetSlot() : nullptr;
+    ContactTrackInterface* c = t && g_contacts ? g_contacts->FindContact(t->label[0], t->label[1]) : nullptr;
+    if (!c)
+        return;
+    if (c->HasSolution()) {
+        const ContactSolutionRecord r = c->Solution();
+        t->x = r.x;
+        t->y = r.y;
+        t->course = r.course;
+        t->speed = r.speed;
+        t->stamp = r.time;
+    } else {
+        ContactDetection d[1];
+        if (c->Detections(0, d, 1) < 1)
+            return;
+        const double range = d[0].range > 0 ? d[0].range : t->estimatedRange;
+        const double radians = d[0].bearing * 0.017453292519943295;
+        t->x = d[0].ownX + range * std::sin(radians);
+        t->y = d[0].ownY + range * std::cos(radians);
+        t->stamp = d[0].latest;
+        t->speed = 0;
+    }
+    t->range = t->estimatedRange;
+    g_platform->ComputePresets(s);
+}
+
 void ShowDesignationState(int32_t t)
 {
     g_selection = ComboSelection();
     const bool designated = g_platform->AssignListTarget(g_selection);
+    if (designated)
+        AimAtContact(g_platform->GetPresetStation());
     SetState(kOrlentaTubeButton + t, designated ? 1 : 0);
 }
 
@@ -373,7 +411,7 @@ bool LaunchFrom(LaunchStation* s, bool withLaunchRecord)
         LaunchRequest request{&launch, presets.bytes.data()};
         const int32_t kindAndNumber = s->GetKind() == kSealStation ? 0 : (s->GetKind() << 16) | s->GetNumber();
         a = Record(15621, kindAndNumber, number, reinterpret_cast<intptr_t>(&request), 0, 0, flags);
-        Send(a);
+        SendAnswered(a);
         a.data = 0;
         g_platform->LaunchAnswered((s->GetKind() << 16) | s->GetNumber(), static_cast<int32_t>(a.pointer), flags);
         if (number == kShutdownWeapon && a.pointer > 0)
@@ -508,6 +546,10 @@ void TakePresetStation(LaunchStation* s)
 {
     g_platform->SetPresetStation(s->GetIndex());
     g_panel->SelectStation(g_platform->GetPresetStation(), g_activated);
+    if (g_activated && g_panel->Active()) {
+        ShowPresetsHeader(s->GetIndex(), false);
+        ShowPresetsGroup();
+    }
 }
 
 void ExecuteOrder(int32_t code, int32_t key, int32_t data, int32_t value)
@@ -926,9 +968,11 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         return 0;
     StartTimer();
     _Action contacts = Record(15625, 0, 0, 0, 1);
-    Send(contacts);
-    if (contacts.data)
-        g_platform->SetContactList(reinterpret_cast<ContactListInterface*>(contacts.data));
+    SendAnswered(contacts);
+    if (contacts.data) {
+        g_contacts = reinterpret_cast<ContactListInterface*>(contacts.data);
+        g_platform->SetContactList(g_contacts);
+    }
     if (g_ownButton)
         Put(actions, count, Record(DLLACTION_WIDGETSETTING, kOrlentaRadioGroup, reinterpret_cast<intptr_t>(g_ownButton->widget)));
     g_activated = true;
@@ -962,6 +1006,7 @@ int32_t OnExit(_Action** actions, int32_t* count)
     g_ownButton = nullptr;
     g_config = nullptr;
     g_own = nullptr;
+    g_contacts = nullptr;
     // Every station that borrows the platform hears that it goes.
     for (int32_t station : {kLaunchPanelStation, kCountermeasureStation, kInventoryStation})
         Put(actions, count, PlatformGoneAction(station));
@@ -993,8 +1038,10 @@ void HandleActionReplies(_Action* actions, int32_t count)
             g_platform->SetOwnShip(g_own);
             break;
         case 15625:
-            if (r.data)
-                g_platform->SetContactList(reinterpret_cast<ContactListInterface*>(r.data));
+            if (r.data) {
+                g_contacts = reinterpret_cast<ContactListInterface*>(r.data);
+                g_platform->SetContactList(g_contacts);
+            }
             break;
         case 250:
             g_config = reinterpret_cast<GameSettingsInterface*>(r.data);

@@ -1,0 +1,147 @@
+// Orlenta.so in the test host with the sample loadout: the start records, the tube panel, a launch
+// reported to the host, the orders it registers and what it tells the borrowing stations at exit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "stations/firecontrol/FireControlTesting.h"
+#include "stations/testhost/StationTestHost.h"
+
+namespace {
+
+const std::string kOrlenta = std::string(VELMORA_BINARY_DIR) + "/lib/Orlenta.so";
+constexpr intptr_t kOrlentaSize = (550 << 16) | 800;
+
+struct OrlentaFixture {
+    double now = 0;
+    FakeOwnShipForFireControl own;
+    FakeSettingsForFireControl settings;
+    MemorySaveStream loadout;
+    TestStation station;
+    WeaponPlatform* platform = nullptr;
+
+    OrlentaFixture()
+    {
+        TestServices::Get().Reset();
+        own.GameTimeRef = &now;
+        own.Depth = 60;
+        own.Speed = 3;
+        loadout.bytes = SampleLoadoutStream();
+    }
+    // The plug-in stays loaded between the cases of a suite: each case ends the station.
+    ~OrlentaFixture()
+    {
+        if (station.handle)
+            station.Command(DLLCMD_EXIT, 0, 0);
+    }
+    TestStation::Result Start()
+    {
+        std::string error;
+        if (!station.Load(kOrlenta, &error)) {
+            ADD_FAILURE() << error;
+            return {};
+        }
+        station.onRecord = [this](TestStation&, _Action& r, int32_t) {
+            if (r.code == 13734)
+                r.data = reinterpret_cast<intptr_t>(static_cast<OwnShipInterface*>(&own));
+            else if (r.code == 250)
+                r.data = reinterpret_cast<intptr_t>(static_cast<GameSettingsInterface*>(&settings));
+            else if (r.code == 14004)
+                r.data = reinterpret_cast<intptr_t>(static_cast<SaveStreamInterface*>(&loadout));
+            else if (r.code == 14000)
+                platform = reinterpret_cast<WeaponPlatform*>(r.data);
+        };
+        station.Command(DLLCMD_GETSERVICES, 0, 0);
+        return station.Command(DLLCMD_STARTEVENT, 0, kOrlentaSize);
+    }
+    // The 513 records the station sent with that code, in order.
+    static std::vector<_Action> SentWith(int32_t code)
+    {
+        std::vector<_Action> out;
+        for (const TestServices::Sent& s : TestServices::Get().sent)
+            if (s.first.code == code)
+                out.push_back(s.first);
+        return out;
+    }
+};
+
+TEST(Orlenta, StartRegistersTheModelAndAsksForWhatItNeedsInOrder)
+{
+    OrlentaFixture f;
+    const TestStation::Result start = f.Start();
+    std::vector<std::pair<int32_t, int32_t>> codes;
+    for (const _Action& a : start.records)
+        codes.emplace_back(a.code, a.target);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {
+        {120, 14202}, {14000, 0}, {15631, 6}, {14004, 0}, {312, 0},   {13734, 0},   {15625, 0},   {250, 0},   {251, 0},
+        {15624, 0},   {190, -1},  {230, 14180}, {140, 81}, {140, 14198}, {140, 14198}, {140, 14198}, {200, 0},
+    };
+    EXPECT_EQ(codes, expected);
+    ASSERT_NE(f.platform, nullptr);
+    EXPECT_EQ(f.platform->GetStationCount(), 18); // the weapon state came with the 14004 answer
+}
+
+TEST(Orlenta, TubeButtonsLightOnlyForADesignatedTube)
+{
+    OrlentaFixture f;
+    f.Start();
+    ASSERT_NE(f.platform, nullptr);
+    f.platform->GetStation(2)->AssignTargetById("Target", 1, 3);
+    TestServices::Get().sent.clear();
+    f.station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
+    std::vector<int32_t> lit, dark;
+    for (const TestServices::Sent& s : TestServices::Get().sent)
+        if (s.first.code == 140 && s.first.operation == 2 && s.first.target >= 14103 && s.first.target <= 14116)
+            (s.first.value ? lit : dark).push_back(s.first.target - 14103);
+    EXPECT_EQ(lit, std::vector<int32_t>{2});
+    EXPECT_EQ(dark.size(), 13u);
+}
+
+TEST(Orlenta, AnOrderedTubeFloodsOpensAndReportsItsLaunch)
+{
+    OrlentaFixture f;
+    f.Start();
+    ASSERT_NE(f.platform, nullptr);
+    f.platform->GetStation(0)->AssignTargetById("Target", 1, 3);
+    Tube* tube = f.platform->GetTube(0);
+    ASSERT_NE(tube, nullptr);
+    ASSERT_TRUE(tube->Flood(FloodingStatusAutoFlooding, f.now));
+    TestServices::Get().sent.clear();
+    for (int32_t i = 0; i < 200 && OrlentaFixture::SentWith(15621).empty(); ++i) {
+        f.now += 0.25;
+        f.station.Tick();
+    }
+    const std::vector<_Action> launches = OrlentaFixture::SentWith(15621);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].target, (1 << 16) | 1); // external tube number 1
+    EXPECT_EQ(launches[0].value, 900);
+    EXPECT_EQ(launches[0].count & 1, 1);           // condition flags: bit 0 always
+    EXPECT_NEAR(f.now, 15, 1.5);                   // flood 5, equalize 2, open 5, launch 3
+}
+
+TEST(Orlenta, ExitTellsEveryBorrowingStationThatTheModelGoes)
+{
+    OrlentaFixture f;
+    f.Start();
+    const TestStation::Result exit = f.station.Command(DLLCMD_EXIT, 0, 0);
+    std::vector<intptr_t> told;
+    for (const _Action& a : exit.records)
+        if (a.code == 410 && a.target == 170 && a.data == 9090)
+            told.push_back(a.value);
+    EXPECT_EQ(told, (std::vector<intptr_t>{9100, 9190, 9180}));
+}
+
+TEST(Orlenta, ReturnsOnlyForTheOtherStationButtons)
+{
+    OrlentaFixture f;
+    f.Start();
+    for (const auto& [id, records] : {std::pair{9100, 1}, std::pair{9180, 1}, std::pair{9090, 0}}) {
+        const TestStation::Result r = f.station.Command(DLLCMD_MESSAGE, id, 0);
+        ASSERT_EQ(r.count, records) << id;
+        if (records) {
+            EXPECT_EQ(r.records[0].code, 401);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#!/bin/bash
+# The target display in a mission, off-screen on a copy of the sample install: the one contact of
+# Skerry (the frigate Arlet) is picked from the contact list, designated to external tube 1 and
+# fired through the orders menu's FireTube entry. The tube floods, equalizes, opens and launches
+# (5 + 2 + 5 + 3 s, the first second of each counted at once), the torpedo leaves on a gyro course
+# towards Arlet, and the target display is dumped as the player sees it.
+bin=$1
+sample=$2
+dir=$(mktemp -d "$PWD/orlenta.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+"$bin/installsettings" "$dir/install" >/dev/null || exit 2
+sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
+cd "$dir"
+"$bin/Velmora" --mission Skerry.ms --frames 2400 --fixed-step 50 --crew firecontrol,100 --combat-log --station-log \
+  --report 10 --select 20,9090,14198,2 --press 21,9090,14103,0 --order 30,563617708,0 --press 40,9090,0,0 \
+  --dump-dir D --snapshot 44,fc >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+
+launches=$(grep -c '^launch ' out.txt)
+[ "$launches" = 1 ] || { echo "$launches launch lines"; grep -E '^(launch|action)' out.txt; exit 1; }
+read -r _ t id entity kind number lx ly lz bearing gyro < <(grep '^launch ' out.txt)
+echo "launch at $t: id $id entity $entity tube $kind/$number from $lx,$ly gyro $gyro"
+[ "$entity $kind $number" = "900 1 1" ] || { echo "not entity 900 from external tube 1"; exit 1; }
+awk -v t="$t" 'BEGIN {exit !(t >= 42 && t <= 48.5)}' || { echo "launched at $t, not 42-48.5"; exit 1; }
+grep -q '^action [0-9.]* 9090 15621 ' out.txt || { echo "no 15621 action of the target display"; exit 1; }
+
+# Arlet's position at the last report before the launch.
+arlet=$(awk -v t="$t" '$1 ~ /^[0-9]/ && /Arlet/ && $1 <= t {x = $5; y = $6} END {print x, y}' out.txt)
+echo "Arlet at $arlet"
+awk -v a="$arlet" -v lx="$lx" -v ly="$ly" -v g="$gyro" 'BEGIN {
+  split(a, p, " "); b = atan2(p[1] - lx, p[2] - ly) * 57.29578; if (b < 0) b += 360;
+  d = g - b; while (d > 180) d -= 360; while (d < -180) d += 360; if (d < 0) d = -d;
+  print "true bearing " b ", gyro off by " d; exit !(d <= 20) }' || { echo "gyro course not within 20 degrees"; exit 1; }
+[ -f D/fc.bmp ] || { echo "no dump of the target display"; exit 1; }
