@@ -22,11 +22,32 @@ struct Options {
     std::vector<std::array<long long, 3>> sends;
     int32_t ticks = 0;
     std::string dump;
+    std::string document;
+};
+
+// The loadout document as the game's host hands it out: a copy in memory that the station reads
+// and, after the keep command (which rewinds it), rewrites from its start; the file takes the copy
+// when the station asks for the close, and only when it was kept.
+class ProbeDocument : public MemorySaveStream {
+public:
+    int32_t Write(const void* buffer, uint32_t n) override
+    {
+        if (!buffer || n == 0)
+            return 0;
+        if (position == 0)
+            bytes.clear();
+        if (bytes.size() < position + n)
+            bytes.resize(position + n);
+        std::memcpy(bytes.data() + position, buffer, n);
+        position += n;
+        return 1;
+    }
+    bool kept = false, closed = false;
 };
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: stationprobe PLUGIN [--rect X,Y,W,H] [--send CODE,A,B]... [--ticks N] [--dump FILE.bmp]\n");
+    std::fprintf(stderr, "usage: stationprobe PLUGIN [--rect X,Y,W,H] [--send CODE,A,B]... [--ticks N] [--dump FILE.bmp] [--document FILE]\n");
     return 2;
 }
 
@@ -118,6 +139,8 @@ int main(int argc, char** argv)
             o.ticks = std::atoi(argv[++i]);
         } else if (arg == "--dump" && hasValue) {
             o.dump = argv[++i];
+        } else if (arg == "--document" && hasValue) {
+            o.document = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && o.plugin.empty()) {
             o.plugin = arg;
         } else {
@@ -153,7 +176,26 @@ int main(int argc, char** argv)
     std::printf("sizes action=%zu widget=%zu id=%zu timer=%zu order=%zu\n", sizeof(_Action), sizeof(WidgetDefinition),
                 sizeof(IDDefinition), sizeof(TimerInfo), sizeof(OrderRegistration));
 
-    auto run = [&](int32_t code, intptr_t a, intptr_t b) { PrintCommand(code, a, b, station.Command(code, a, b)); };
+    ProbeDocument document;
+    if (!o.document.empty()) {
+        if (!platform::ReadWholeFile(o.document, document.bytes))
+            return Fail("document", "cannot read " + o.document);
+        services.sendAnswers[15000] = reinterpret_cast<intptr_t>(static_cast<SaveStreamInterface*>(&document));
+        station.onRecord = [&](TestStation&, _Action& r, int32_t) {
+            if (r.code != 15001 || document.closed)
+                return;
+            document.closed = true;
+            if (document.kept && !platform::WriteWholeFileAtomic(o.document, document.bytes.data(), document.bytes.size()))
+                std::fprintf(stderr, "stationprobe: cannot write %s\n", o.document.c_str());
+        };
+    }
+    auto run = [&](int32_t code, intptr_t a, intptr_t b) {
+        if (code == DLLCMD_MESSAGE && a == 15002 && !o.document.empty()) {
+            document.kept = true;
+            document.position = 0;
+        }
+        PrintCommand(code, a, b, station.Command(code, a, b));
+    };
     run(DLLCMD_GETSERVICES, 0, 0);
     run(DLLCMD_STARTEVENT, PackStationPoint(o.rect[0], o.rect[1]), PackStationPoint(o.rect[2], o.rect[3]));
     run(DLLCMD_LOADMEMOBJECTS, 0, 0);
