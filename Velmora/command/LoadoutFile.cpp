@@ -86,8 +86,11 @@ LoadoutStream* OpenLoadoutFile(const std::string& rootFolder, const char* submar
 
 void KeepLoadoutFile()
 {
-    if (TheOpenLoadout().stream)
+    // The station that read the loadout writes it anew from the start (it has no seek of its own).
+    if (TheOpenLoadout().stream) {
+        TheOpenLoadout().stream->Rewind();
         TheOpenLoadout().kept = true;
+    }
 }
 
 bool CloseLoadoutFile()

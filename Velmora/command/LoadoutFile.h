@@ -39,7 +39,8 @@ LoadoutStream* OpenLoadoutFile(const std::string& rootFolder, const char* submar
                                bool forReading);
 // The command the loadout screen's OK sends through the station's host window.
 inline constexpr int32_t kKeepLoadoutCommand = 15002;
-// The loadout screen's OK: the open copy is written back when the file is closed.
+// The loadout screen's OK: the open copy is rewound, for the station to write it anew, and
+// written back when the file is closed.
 void KeepLoadoutFile();
 // Writes a kept copy through the safe writer and destroys the stream; false when that write
 // failed (the old file stays whole).

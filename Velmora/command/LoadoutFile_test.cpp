@@ -92,6 +92,19 @@ TEST_F(LoadoutFileTest, OnlyAKeptLoadoutIsWrittenAndThenWhole)
     }
 }
 
+TEST_F(LoadoutFileTest, KeepingRewindsSoTheStationsWriteReplacesWhatItRead)
+{
+    const uint8_t shorter[] = {0x17, 0x04, 9};
+    LoadoutStream* s = Open(false);
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> all(sample.size());
+    ASSERT_EQ(s->Read(all.data(), static_cast<uint32_t>(all.size())), 1); // read to the end
+    KeepLoadoutFile();
+    ASSERT_EQ(s->Write(shorter, sizeof shorter), 1);
+    EXPECT_TRUE(CloseLoadoutFile());
+    EXPECT_EQ(OnDisk(path), std::vector<uint8_t>(shorter, shorter + sizeof shorter));
+}
+
 TEST_F(LoadoutFileTest, RefusedOpeningsLeaveNoStreamAndTheFileAlone)
 {
     std::vector<uint8_t> tooLarge(kMaxLoadoutBytes + 1, 0xAB);
