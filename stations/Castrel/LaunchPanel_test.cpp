@@ -1,0 +1,203 @@
+#include "stations/Castrel/LaunchPanel.h"
+#include "stations/firecontrol/FireControlTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace LaunchIds;
+
+// The fake host: the settings and enables sent through service 515, the user actions, the timers.
+struct FakePanelHost {
+    std::map<int32_t, WidgetDefinition> elements;
+    std::map<int32_t, int32_t> frame, enabled; // last frame and enable per element
+    std::vector<std::pair<int32_t, int32_t>> frames; // every frame set, in order
+    std::vector<_Action> userActions;
+    std::set<int32_t> timers;
+    std::map<int32_t, int32_t> choice; // drop-down position per element
+};
+FakePanelHost* g_host = nullptr;
+
+WidgetDefinition* Definition(int32_t id)
+{
+    g_host->elements[id].id = id;
+    return &g_host->elements[id];
+}
+int32_t DoWidget(WidgetDefinition* d, _Action* a)
+{
+    if (a->code == DLLACTION_ENABLE)
+        g_host->enabled[d->id] = static_cast<int32_t>(a->value);
+    else if (a->code == DLLACTION_WIDGETSETTING && a->operation == 2 && a->pointer == 1) {
+        g_host->frame[d->id] = static_cast<int32_t>(a->value);
+        g_host->frames.emplace_back(d->id, static_cast<int32_t>(a->value));
+    }
+    return 1;
+}
+int32_t ReadWidget(WidgetDefinition* d, _Action* a)
+{
+    if (a->operation != 4 || !a->pointer)
+        return 0;
+    *reinterpret_cast<int32_t*>(a->pointer) = g_host->choice[d->id];
+    return 1;
+}
+int32_t Send(int32_t station, _Action* a, int32_t type)
+{
+    if (station == kStationId && type == 3)
+        g_host->userActions.push_back(*a);
+    return 1;
+}
+void StartTimer(int32_t id, int32_t) { g_host->timers.insert(id); }
+bool StopTimer(int32_t id) { return g_host->timers.erase(id) != 0; }
+
+class LaunchPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_host = &host;
+        panel.host.doWidgetAction = &DoWidget;
+        panel.host.widgetValue = &ReadWidget;
+        panel.host.sendActions = &Send;
+        panel.host.definition = &Definition;
+        panel.host.startTimer = &StartTimer;
+        panel.host.removeTimer = &StopTimer;
+        panel.SetPlatform(&model.platform);
+        std::vector<_Action> out;
+        panel.Activate(out);
+    }
+    void TearDown() override { g_host = nullptr; }
+    // Steps the model and the panel's 250 ms update together.
+    void RunTo(double t)
+    {
+        while (model.now + 1e-9 < t) {
+            model.StepTo(model.now + 0.25);
+            panel.Update();
+        }
+    }
+    void Press(int32_t id)
+    {
+        std::vector<_Action> out;
+        panel.Message(id, 0, out);
+    }
+    Tube* Upper() { return model.platform.GetTube(0); }
+
+    FakePanelHost host;
+    SteppedPlatform model;
+    LaunchPanel panel;
+};
+
+TEST_F(LaunchPanelTest, AFloodEqualizeOpenFireCycleLightsThePanelInOrder)
+{
+    // A loaded dry tube: the loaded lamp lit, FLOOD lit and usable, MUZZLE and FIRE dark.
+    EXPECT_EQ(host.frame[14406], 1);
+    EXPECT_EQ(host.frame[14408], 1);
+    EXPECT_EQ(host.enabled[14408], 1);
+    EXPECT_EQ(host.frame[14410], 0);
+    EXPECT_EQ(host.enabled[14418], 0);
+    Press(kFlood);
+    ASSERT_EQ(host.userActions.size(), 1u);
+    EXPECT_EQ(host.userActions[0].code, kFloodAction);
+    EXPECT_EQ(host.userActions[0].data, 1) << "tube number 1";
+    host.frames.clear();
+    RunTo(1.0);
+    // While it floods the FLOOD button blinks between frames 1 and 2.
+    std::set<int32_t> floodFrames;
+    for (auto [id, f] : host.frames)
+        if (id == 14408)
+            floodFrames.insert(f);
+    EXPECT_EQ(floodFrames, (std::set<int32_t>{1, 2}));
+    RunTo(60);
+    EXPECT_TRUE(Upper()->IsFlooded());
+    EXPECT_EQ(host.frame[14412], 1) << "the flooded lamp";
+    EXPECT_EQ(host.frame[14410], 1) << "MUZZLE lit once flooded";
+    EXPECT_EQ(host.enabled[14410], 1);
+    EXPECT_EQ(host.enabled[kFirstDropDown], 0) << "no weapon change while the tube holds water";
+    model.AimAt(0, 3000); // ready to fire needs a target
+    Press(kMuzzle);
+    ASSERT_EQ(host.userActions.size(), 2u);
+    EXPECT_EQ(host.userActions[1].code, kMuzzleAction);
+    RunTo(200);
+    EXPECT_TRUE(Upper()->IsMuzzleOpen());
+    EXPECT_TRUE(Upper()->IsReady());
+    EXPECT_EQ(host.frame[14410], 2) << "MUZZLE shows the open door";
+    EXPECT_EQ(host.frame[14414], 1);
+    EXPECT_EQ(host.frame[14416], 1);
+    EXPECT_EQ(host.frame[14418], 1) << "FIRE lit";
+    EXPECT_EQ(host.enabled[14418], 1);
+    Press(kFire);
+    EXPECT_EQ(Upper()->GetFiringStatus(), FiringStatusLaunch);
+    EXPECT_EQ(host.enabled[14410], 0) << "MUZZLE is disabled while launching";
+    RunTo(230);
+    EXPECT_GE(model.FirstTime(0, "launch"), 0);
+}
+
+TEST_F(LaunchPanelTest, FloodPressesFloodThenEmptyAndWaitForAPendingChoice)
+{
+    Press(kFlood);
+    EXPECT_EQ(Upper()->GetFloodingStatus(), FloodingStatusFlooding);
+    Press(kFlood);
+    EXPECT_EQ(Upper()->GetFloodingStatus(), FloodingStatusEmptying);
+    EXPECT_EQ(host.userActions.size(), 1u) << "only the start of a flooding is reported";
+    RunTo(60);
+    // A pending weapon choice on the lower tube (tube 2, station 1) holds its FLOOD button.
+    host.choice[kFirstDropDown + 1] = 0; // the empty choice: unload
+    Press(kFirstDropDown + 1);
+    ASSERT_GT(panel.Entry(1).due, 0);
+    Press(kFlood + 1);
+    EXPECT_EQ(model.platform.GetTube(1)->GetFloodingStatus(), FloodingStatusNone);
+}
+
+TEST_F(LaunchPanelTest, AWeaponChoiceLoadsAfterItsTimerAndTheSameWeaponStartsNone)
+{
+    // Drop-down 7 is tube index 7 (an internal tube loaded with entry 0 from the torpedo room).
+    const std::vector<LoadChoice>* list = model.platform.GetInventory()->GetLoadChoices(7);
+    ASSERT_NE(list, nullptr);
+    int32_t same = -1, other = -1;
+    for (size_t k = 0; k < list->size(); ++k) {
+        if ((*list)[k].entry == model.platform.GetTube(7)->GetLoadedWeapon())
+            same = static_cast<int32_t>(k);
+        else if ((*list)[k].entry >= 0)
+            other = static_cast<int32_t>(k);
+    }
+    ASSERT_GE(same, 0);
+    ASSERT_GE(other, 0);
+    host.choice[kFirstDropDown + 7] = same;
+    Press(kFirstDropDown + 7);
+    EXPECT_TRUE(host.timers.empty()) << "the loaded weapon of an idle tube starts no timer";
+    host.choice[kFirstDropDown + 7] = other;
+    Press(kFirstDropDown + 7);
+    EXPECT_EQ(host.timers, (std::set<int32_t>{kFirstChoiceTimer + 7}));
+    // Outside the list: ignored, and the pending choice was withdrawn first.
+    host.choice[kFirstDropDown + 7] = 99;
+    Press(kFirstDropDown + 7);
+    EXPECT_TRUE(host.timers.empty());
+    host.choice[kFirstDropDown + 7] = other;
+    Press(kFirstDropDown + 7);
+    panel.ChoiceDue(7);
+    EXPECT_TRUE(host.timers.empty());
+    EXPECT_NE(model.platform.GetTube(7)->GetLoadingStatus(), LoadingStatusNone);
+    EXPECT_EQ(panel.Entry(7).due, 0);
+}
+
+TEST(LaunchPanelPair, RestoredPairsOutsideTheRangeGiveZero)
+{
+    LaunchPanel panel;
+    for (auto [given, kept] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {3, 3}, {4, 0}, {-1, 0}, {1 << 30, 0}, {2, 2}}) {
+        panel.SetSavedPair(given);
+        EXPECT_EQ(panel.SelectedPair(), kept) << given;
+    }
+}
+
+TEST(LaunchPanelPair, WithoutAPlatformTheTubeControlsDoNothing)
+{
+    LaunchPanel panel;
+    std::vector<_Action> out;
+    for (int32_t id : std::vector<int32_t>{kFlood, kMuzzle, kFire, kFlood + 1, 14403, kFirstDropDown})
+        panel.Message(id, 0, out);
+    EXPECT_TRUE(out.empty());
+    panel.Update();
+}
+
+} // namespace
