@@ -184,9 +184,9 @@ bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
         std::replace(out.text.begin(), out.text.end(), '_', ' ');
     } else if (out.base == "captions") {
         out.captions = Split(out.variant, ',');
-        if (out.variant.empty() || out.captions.size() > 16 ||
+        if (out.variant.empty() || out.captions.size() > 24 ||
             std::any_of(out.captions.begin(), out.captions.end(), [](const std::string& c) { return c.empty(); }))
-            return fail("captions need 1 to 16 texts between commas, one a frame ('_' for a space)");
+            return fail("captions need 1 to 24 texts between commas, one a frame ('_' for a space)");
         for (std::string& c : out.captions)
             std::replace(c.begin(), c.end(), '_', ' ');
         out.frames = static_cast<int32_t>(out.captions.size());
