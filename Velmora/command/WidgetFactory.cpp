@@ -607,6 +607,11 @@ int32_t WidgetValue(WidgetDefinition* definition, _Action* action)
     }
     if (t == 17 && definition->id == kNavPlotElement && definition->widget)
         HandOverLoadoutStream(*action);
+    // A host-built element without a window (the loadout station's) still answers the request.
+    if (t == 17 && !definition->widget && action->value == 15000) {
+        HandOverLoadoutStream(*action);
+        return 1;
+    }
     BaseWidget* widget = DefinedWidget(*definition);
     if (!widget)
         return 0;

@@ -286,6 +286,17 @@ TEST_F(WidgetSettingsTest, ValueActionsNamingTheLoadoutGetItsStream)
         EXPECT_EQ(a.data, c.answer) << c.operation << " " << c.a;
     }
     EXPECT_EQ(opened, 1);
+    // An element the host builds no window for asks by value alone.
+    WidgetDefinition bare{};
+    bare.id = 15235;
+    bare.type = 17;
+    for (auto [value, answer] : std::vector<std::pair<intptr_t, intptr_t>>{{15000, 0x5150}, {14999, 0}}) {
+        _Action a{};
+        a.code = DLLACTION_WIDGETVALUE;
+        a.value = value;
+        ApplyWidgetAction(&bare, &a);
+        EXPECT_EQ(a.data, answer) << value;
+    }
     SetLoadoutStreamOpener(nullptr);
     FreeDefinedWidgets(&d, 1);
 }
