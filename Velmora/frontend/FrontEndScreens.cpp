@@ -9,6 +9,7 @@
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/OptionsScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/frontend/WeaponLoadoutScreen.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
@@ -32,6 +33,7 @@ BaseWindow* MakeFrontEndScreen(int32_t number, BaseWindow* parent, int32_t width
     case kScreenTextBrief: return new TextBriefScreen(parent, width, height);
     case kScreenSlideBrief: return new SlideBriefScreen(parent, width, height);
     case kScreenOptions: return new OptionsScreen(parent, width, height);
+    case kScreenWeaponLoadout: return new WeaponLoadoutScreen(parent, width, height);
     default: return nullptr;
     }
 }

@@ -214,6 +214,9 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
                 o.selects.push_back(*v);
         } else if (doubleDash && name == "station-log") {
             o.stationLog = true;
+        } else if (doubleDash && name == "loadout") {
+            if (const std::string* v = value())
+                o.loadout = *v;
         } else if (doubleDash && name == "readouts") {
             o.readouts = true;
         } else if (doubleDash && name == "crew") {

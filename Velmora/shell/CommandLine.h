@@ -59,6 +59,7 @@ struct CommandLineOptions {
     std::vector<std::string> crews;     // "--crew ROLE,SETTING" as given (applied when read)
     std::vector<std::string> selects;   // "--select T,STATION,ID,INDEX" as given
     bool stationLog = false;            // "--station-log": a line per record a station hands the routers
+    std::string loadout;                // "--loadout FOLDER": the loadout screen of that submarine
 };
 
 // The defaults; debug output goes off with the record's flag.

@@ -171,6 +171,9 @@ int32_t LoadSequence(TimerEvent*, uint32_t, int32_t, uintptr_t, uint64_t)
                 s.exitStatus = 1;
                 DestroyMainWindow();
             }
+        } else if (!s.options.loadout.empty()) {
+            // Development start: the weapon loadout screen of that submarine folder.
+            ShowScreen(20, true);
         } else if (auto* logo = dynamic_cast<LogoScreen*>(GetScreen(kScreenLogo))) {
             logo->loadingFinished = true;
         }
