@@ -160,6 +160,9 @@ public:
                                  int32_t bearingTolerance, int32_t rangeTolerance) = 0;
     virtual int32_t GetFrequency(double bearing, double range, int32_t classification, int32_t level,
                                  int32_t bearingTolerance, int32_t rangeTolerance) = 0;
+    // Every contact in turn (the periscope's ESM bar reads them all); null past the end.
+    virtual int32_t ContactCount() { return 0; }
+    virtual SensorContact* ContactAt(int32_t) { return nullptr; }
 };
 
 // A tracker channel that a station steers onto a contact (assign by bearing, range and

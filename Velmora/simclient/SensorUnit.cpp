@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/Mast.h"
@@ -770,6 +771,13 @@ int32_t SensorUnit::GetFrequency(double b, double r, int32_t c, int32_t l, int32
 {
     SensorContact* found = FindBest(b, r, c, l, bt, rt);
     return found ? found->Frequency : 0;
+}
+
+SensorContact* SensorUnit::ContactAt(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(Contacts.size()))
+        return nullptr;
+    return &*std::next(Contacts.begin(), index);
 }
 
 // ---- Data link ----------------------------------------------------------------------------

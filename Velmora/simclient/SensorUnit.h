@@ -114,6 +114,8 @@ public:
                          int32_t rangeTolerance) override;
     int32_t GetFrequency(double bearing, double range, int32_t classification, int32_t level, int32_t bearingTolerance,
                          int32_t rangeTolerance) override;
+    int32_t ContactCount() override { return static_cast<int32_t>(Contacts.size()); }
+    SensorContact* ContactAt(int32_t index) override;
     // SensorUnitView
     int32_t SensorKind() const override { return kind; }
     bool IsActive() const override { return on != 0; }
