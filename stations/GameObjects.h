@@ -36,6 +36,11 @@ public:
     virtual double GetHeight(double t) = 0;
     // The full extension in metres.
     virtual int32_t GetLength() = 0;
+    // Where the mast stands on the hull (metres: across, along, up); the periscope's eye is its head.
+    virtual void GetMounting(double* x, double* y, double* z)
+    {
+        *x = *y = *z = 0;
+    }
 };
 
 // One point of the keel-line profile: offset along the keel (metres, astern negative), sea-floor

@@ -62,6 +62,10 @@ public:
     void Order(double t, int32_t motion, int32_t flag) override { SetState(t, motion, flag != 0); }
     double GetHeight(double) override { return GetTipHeight(); }
     int32_t GetLength() override { return Length; }
+    void GetMounting(double* x, double* y, double* z) override
+    {
+        *x = OffsetX, *y = OffsetY, *z = OffsetZ;
+    }
 
     // The overspeed check after its 10 s.
     void CheckSpeed(double due);
