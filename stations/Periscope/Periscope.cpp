@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "simshared/EngineServices.h"
+#include "simshared/GameDatabaseRecords.h"
 #include "stations/Periscope/PeriscopeSaved.h"
 #include "stations/Periscope/PeriscopeWindows.h"
 #include "stations/frame/StationFrame.h"
@@ -391,8 +392,13 @@ void HandleActionReplies(_Action* actions, int32_t count)
             if (S().view)
                 S().view->mast = mast;
             // The radio station receives only at this depth or shallower.
-            if (mast && S().own)
-                S().own->PeriscopeDepth = static_cast<int32_t>((mast->GetLength() + S().own->SailTop[2]) * 1.0936 * 3);
+            if (mast && S().own) {
+                double x = 0, y = 0, z = 0;
+                mast->GetMounting(&x, &y, &z);
+                const OwnShipInterface& own = *S().own;
+                const double hull = own.ObjectRec ? own.ObjectRec->heightAboveWater : 0.0;
+                S().own->PeriscopeDepth = static_cast<int32_t>((mast->GetLength() + hull + z) * 1.0936 * 3);
+            }
             break;
         }
         default: break;

@@ -103,9 +103,9 @@ void PeriscopeView::RenderStep()
         sight.heading = s.own->Course;
     const double t = s.Now();
     const double ext = mast->GetExtension(t);
-    const OwnShipInterface* own = s.own;
-    const double eyeX = own ? own->SailTop[0] : 0, eyeY = own ? own->SailTop[1] : 0;
-    const double eyeZ = (own ? own->SailTop[2] : 0) + ext;
+    double eyeX = 0, eyeY = 0, eyeZ = 0;
+    mast->GetMounting(&eyeX, &eyeY, &eyeZ);
+    eyeZ += ext;
     const bool aboveWater = mast->GetState(t, nullptr) != 2 && ext > 0.5;
     renderer->RenderView(x, y, width, height, sight.bearing, sight.elevation, sight.fieldOfView, eyeX, eyeY, eyeZ, aboveWater, viewMode != 0,
                          false, true, 5, 5, 0x00FF00);

@@ -41,6 +41,10 @@ struct FakeScopeMast : OwnShipMastInterface {
     double GetExtension(double) override { return extension; }
     double GetHeight(double) override { return extension; }
     int32_t GetLength() override { return 10; }
+    void GetMounting(double* x, double* y, double* z) override
+    {
+        *x = 0, *y = 12, *z = 8;
+    }
 };
 
 struct FakeScopeShip : OwnShipInterface {
@@ -374,7 +378,6 @@ TEST_F(PeriscopeTest, TheEsmBarFollowsTheStrongestFreshSignal)
 
 TEST_F(PeriscopeTest, TheViewRendersFromTheMastHeadAndAboveWaterOnlyWhenRaised)
 {
-    ship.SailTop[2] = 8;
     struct Case {
         int32_t state;
         double extension;
