@@ -484,15 +484,97 @@ bool DrawRadioPanel(Canvas& c, const std::string& fontFolder, std::string* why)
     return true;
 }
 
+// The periscope console: the eyepiece housing round the view (black where the world shows
+// through), the wells of the two thumb wheels, the ESM lamp column, the bearing window and the
+// captions of the switches, lamps and buttons.
+bool DrawScopePanel(Canvas& c, const std::string& fontFolder, std::string* why)
+{
+    const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
+    const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
+    if (!label || !title)
+        return false;
+    const int32_t w = c.p.width, h = c.p.height;
+    SteelFace(c);
+    c.Bevel(6, 34, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(340, 3, 470, 28, 2, kPlateDark, kPlateLight, kBezelDark, true);
+    Caption(c, *title, "PERISCOPE", 405, 15.5, kCaption);
+    // The eyepiece: a round housing whose opening is the view.
+    const double cx = 400.5, cy = 379.5;
+    Disc(c, cx, cy, 0, 190, kBezelDark);
+    Disc(c, cx, cy, 0, 186, Mix(kPlateDark, kConsole, 0.4));
+    Disc(c, cx, cy, 176, 182, kPlateLight);
+    c.Bevel(241, 269, 560, 490, 4, kWindow, kBezelLight, kBezelDark, true);
+    c.Fill(249, 277, 552, 482, 0);
+    // The wheels' wells with their scales.
+    for (const int32_t x : {50, 660}) {
+        c.Bevel(x - 3, 202, x + 92, 388, 3, kWindow, kBezelLight, kBezelDark, true);
+        for (int32_t y = 215; y <= 375; y += 16)
+            Segment(c, x == 50 ? 150 : 644, y, x == 50 ? 158 : 652, y, 0.6, kTick);
+    }
+    Caption(c, *label, "ELEVATION", 95, 192, kCaption);
+    Caption(c, *label, "ZOOM", 705, 192, kCaption);
+    Caption(c, *label, "UP", 176, 231, kCaption);
+    Caption(c, *label, "DOWN", 180, 359, kCaption);
+    Caption(c, *label, "IN", 626, 231, kCaption);
+    Caption(c, *label, "OUT", 624, 359, kCaption);
+    // The ESM lamps' column and the mast lamps.
+    c.Bevel(214, 268, 241, 490, 2, kWindow, kBezelLight, kBezelDark, true);
+    Caption(c, *label, "ESM", 206, 262, kCaption);
+    c.Bevel(226, 56, 264, 94, 2, kWindow, kBezelLight, kBezelDark, true);
+    c.Bevel(316, 56, 349, 94, 2, kWindow, kBezelLight, kBezelDark, true);
+    Caption(c, *label, "RAISED", 245, 45, kCaption);
+    Caption(c, *label, "LOWERED", 333, 45, kCaption);
+    // The switches' plates.
+    c.Bevel(212, 98, 338, 181, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(427, 74, 563, 181, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    Caption(c, *label, "RAISE / LOWER", 275, 190, kCaption);
+    Caption(c, *label, "DAY / NIGHT", 495, 190, kCaption);
+    // The bearing window over the eyepiece.
+    c.Bevel(394, 231, 482, 263, 2, kWindow, kBezelLight, kBezelDark, true);
+    Caption(c, *label, "BEARING", 399, 218, kCaption);
+    // Mark and photograph.
+    Caption(c, *label, "PHOTO", 157, 455, kCaption);
+    Caption(c, *label, "MARK", 643, 455, kCaption);
+    Caption(c, *label, "PAN", 24, 423, kCaption);
+    Caption(c, *label, "PAN", 776, 423, kCaption);
+    return true;
+}
+
+// The under-ice camera's console: the picture's screen (black), the lamp strip under it and the
+// captions of the picture, the lamps and the mode switch.
+bool DrawIcePanel(Canvas& c, const std::string& fontFolder, std::string* why)
+{
+    const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
+    const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
+    if (!label || !title)
+        return false;
+    const int32_t w = c.p.width, h = c.p.height;
+    SteelFace(c);
+    c.Bevel(6, 30, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(300, 32, 505, 57, 2, kPlateDark, kPlateLight, kBezelDark, true);
+    Caption(c, *title, "UNDER-ICE CAMERA", 402, 44.5, kCaption);
+    c.Bevel(225, 72, 579, 365, 4, kWindow, kBezelLight, kBezelDark, true);
+    c.Fill(233, 80, 570, 356, 0);
+    Caption(c, *label, "ICE THICKNESS", 402, 385, kCaption);
+    c.Bevel(278, 400, 517, 427, 2, kWindow, kBezelLight, kBezelDark, true);
+    c.Bevel(672, 50, 796, 146, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    Caption(c, *label, "MODE", 736, 41, kCaption);
+    Caption(c, *label, "CAMERA", 705, 156, kCaption);
+    Caption(c, *label, "SONAR", 768, 156, kCaption);
+    return true;
+}
+
 bool IsStationPanelShape(const std::string& base)
 {
-    return base == "helmpanel" || base == "tmapanel" || base == "needle" || base == "sonarpanel" || base == "radarpanel" || base == "radiopanel";
+    return base == "helmpanel" || base == "tmapanel" || base == "needle" || base == "sonarpanel" || base == "radarpanel" ||
+           base == "radiopanel" || base == "scopepanel" || base == "icepanel";
 }
 
 bool CheckStationPanelShape(const BitmapEntry& e, std::string* why)
 {
     const std::string variant = e.shape.find(':') == std::string::npos ? "" : e.shape.substr(e.shape.find(':') + 1);
-    if (e.shape == "helmpanel" || e.shape == "tmapanel" || e.shape == "radarpanel" || e.shape == "radiopanel") {
+    if (e.shape == "helmpanel" || e.shape == "tmapanel" || e.shape == "radarpanel" || e.shape == "radiopanel" ||
+        e.shape == "scopepanel" || e.shape == "icepanel") {
         if (e.width == 800 && e.height == 550)
             return true;
         if (why)
@@ -529,6 +611,10 @@ bool DrawStationPanelShape(const BitmapEntry& e, const std::string& fontFolder, 
         return DrawRadarPanel(c, fontFolder, why);
     if (e.shape == "radiopanel")
         return DrawRadioPanel(c, fontFolder, why);
+    if (e.shape == "scopepanel")
+        return DrawScopePanel(c, fontFolder, why);
+    if (e.shape == "icepanel")
+        return DrawIcePanel(c, fontFolder, why);
     if (e.shape == "sonarpanel:meter" || e.shape == "sonarpanel:cover") {
         // An intensity bar: dark to full green from left to right, or the dark cover over it.
         for (int32_t x = 0; x < e.width; ++x) {
