@@ -219,7 +219,9 @@ void ThumbWheel::DrawWindow(GxImage3* image)
     const int32_t f = (strip->height + 1) / frameCount;
     if (f < 2)
         return;
-    layer->DrawImage(strip, 0, f * frame, strip->width, f - 1, image, x, y, false, 1.0f);
+    // A wheel shorter than its window turns in the window's middle.
+    const int32_t top = std::max(0, (height - (f - 1)) / 2);
+    layer->DrawImage(strip, 0, f * frame, strip->width, f - 1, image, x, y + top, false, 1.0f);
 }
 
 int32_t ThumbWheel::WMLButtonDown(GxPoint p, _Action**, int32_t*)
