@@ -449,16 +449,16 @@ int32_t RouteContactQuery(_Action* a)
         return 0;
     auto* query = reinterpret_cast<ContactQuery*>(a->data);
     EntityMirror* own = FindEntity(OwnShipId());
-    if (query && query->id == 0 && own) {
-        const MotionState s = own->StateAt(GameClockTime());
+    if (query && query->id == 0 && own && std::isfinite(query->bearing) && std::isfinite(query->range)) {
         EntityMirror* found = nullptr;
         if (query->range != 0) {
+            const MotionState s = own->StateAt(GameClockTime());
             const double b = query->bearing * 0.017453292519944444;
             FindNearestEntity(s.x + query->range * std::sin(b), s.y + query->range * std::cos(b), s.z, &found, 4, -1);
-        } else if (FindNearestEntity(s.x, s.y, s.z, &found, 4166, -1) && found) {
-            const MotionState f = found->StateAt(GameClockTime());
-            if (std::hypot(f.x - s.x, f.y - s.y) > query->bearing)
-                found = nullptr;
+        } else {
+            // No range (a periscope mark): the nearest hull the line of sight along the bearing crosses.
+            const double* o = own->sceneTransform;
+            FindNearestEntity(o[0], o[1], o[2], &found, 4166, std::fmod(std::fmod(query->bearing, 360.0) + 360.0, 360.0));
         }
         if (found)
             query->id = found->id;

@@ -467,3 +467,41 @@ TEST_F(RouterTest, MotionAnalysisGetsItsBlockNumbersAndSplits)
 }
 
 } // namespace
+
+namespace {
+
+// A periscope mark has a bearing and no range: the host picks the nearest hull on that line.
+TEST_F(RouterTest, AMarkWithoutRangeTakesTheNearestHullOnTheLineOfSight)
+{
+    ObjectRecord ship{};
+    ship.category = 2; // surface (mask 4166 holds it)
+    ship.draught = 120;
+    auto add = [&](int32_t id, double x, double y, double heading) {
+        auto* e = new EntityMirror;
+        e->id = id;
+        e->object = &ship;
+        e->sceneTransform[0] = x, e->sceneTransform[1] = y, e->sceneTransform[2] = 0, e->sceneTransform[3] = heading;
+        ASSERT_TRUE(InsertEntity(e));
+    };
+    add(1, 0, 0, 10);          // the own ship
+    add(21, 0, 4000, 90);      // broadside, due north
+    add(22, 0, 9000, 90);      // behind it on the same line
+    add(23, 3000, 3000, 0);    // north-east
+    SetOwnShipId(1);
+    struct Case {
+        double bearing;
+        int32_t id;
+    };
+    for (const Case& c : {Case{0, 21}, Case{359.5, 21}, Case{-0.5, 21}, Case{45, 23}, Case{20, 0}, Case{180, 0}}) {
+        ContactQuery query{0, c.bearing, 0, {}};
+        Route(13910, 8, reinterpret_cast<intptr_t>(&query));
+        EXPECT_EQ(query.id, c.id) << c.bearing;
+    }
+    // The bearing was once read as a distance: 4000 m must not pick the ship 4000 m away.
+    ContactQuery asDistance{0, 4000, 0, {}};
+    Route(13910, 8, reinterpret_cast<intptr_t>(&asDistance));
+    EXPECT_NE(asDistance.id, 21);
+    SetOwnShipId(0);
+}
+
+} // namespace
