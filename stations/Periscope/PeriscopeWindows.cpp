@@ -76,11 +76,21 @@ PeriscopeView::PeriscopeView(DLLBaseWindow* parent, int32_t x, int32_t y, int32_
 
 void PeriscopeView::DrawWindow(GxImage3* image)
 {
-    // The station picture, with its black view area, goes over the rendered world.
-    if (!backdropGiven && renderer && image) {
-        renderer->DrawBackdrop(image, 0, 0, image->width, image->height);
-        backdropGiven = true;
-    }
+    // The station picture goes over the rendered world, its view area cut out in the renderer's
+    // colour key (magenta) so the world shows through it; the console itself keeps its black view.
+    if (backdropGiven || !renderer || !image || !layer)
+        return;
+    backdropGiven = true;
+    DLLBaseWindow* top = Parent() ? Parent() : this;
+    GxImage3* copy = layer->CreateImage(top->width, top->height, 16, 1, nullptr);
+    if (!copy)
+        return;
+    layer->DrawImage(image, top->x, top->y, top->width, top->height, copy, 0, 0, false, 1.0f);
+    const uint32_t previous = layer->SetBackgroundColor(0xFF00FF);
+    layer->FillRectangle(copy, x - top->x, y - top->y, x - top->x + width - 1, y - top->y + height - 1);
+    layer->SetBackgroundColor(previous);
+    renderer->DrawBackdrop(copy, top->x, top->y, top->width, top->height);
+    layer->FreeImage(copy);
 }
 
 void PeriscopeView::Draw(int32_t force, GxImage3* image)
@@ -221,7 +231,7 @@ void ThumbWheel::DrawWindow(GxImage3* image)
         return;
     // A wheel shorter than its window turns in the window's middle.
     const int32_t top = std::max(0, (height - (f - 1)) / 2);
-    layer->DrawImage(strip, 0, f * frame, strip->width, f - 1, image, x, y + top, false, 1.0f);
+    layer->DrawImage(strip, 0, f * frame, strip->width, f - 1, image, x, y + top, true, 1.0f);
 }
 
 int32_t ThumbWheel::WMLButtonDown(GxPoint p, _Action**, int32_t*)
