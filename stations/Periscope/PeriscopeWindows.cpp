@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kRaiseSwitch = 13812, kBearingReadout = 13824, kRaisedLamp = 13822, kLoweredLamp = 13823;
+constexpr int32_t kRaiseSwitchElement = 13812, kBearingReadout = 13824, kRaisedLamp = 13822, kLoweredLamp = 13823;
 constexpr int32_t kFirstEsmLamp = 13826;
 
 void SetWidget(int32_t id, int32_t kind, intptr_t value, intptr_t pointer = 0, int32_t count = 0)
@@ -55,7 +55,7 @@ void PeriscopeState::RaiseLower(int32_t position, bool updateSwitch, PeriscopeWi
         }
     }
     if (updateSwitch)
-        SetWidget(kRaiseSwitch, 2, position);
+        SetWidget(kRaiseSwitchElement, 2, position);
 }
 
 void PeriscopeState::ShowBearing()
