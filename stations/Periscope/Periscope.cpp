@@ -387,7 +387,8 @@ void HandleActionReplies(_Action* actions, int32_t count)
             r.data = 0;
             break;
         case 15600: {
-            auto* mast = reinterpret_cast<OwnShipMastInterface*>(r.data);
+            // A host that does not know the action leaves the name where the mast would be.
+            auto* mast = r.data == reinterpret_cast<intptr_t>(kMastName) ? nullptr : reinterpret_cast<OwnShipMastInterface*>(r.data);
             S().mast = mast;
             if (S().view)
                 S().view->mast = mast;
