@@ -4,6 +4,7 @@
 // 250 with a GameSettingsInterface* and message 13765 carries a RouteRecord*; stations use them on
 // the window thread for the mission's length. The game implements and owns them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -287,13 +288,18 @@ struct TrackerSizeRecord {
 };
 struct PingSweepRecord {
     int32_t mount;
+    int32_t channelId;    // the display to reconnect to after a load; the game makes a new one
+    int32_t channel;      // the station's display number
     int32_t reserved;
-    double maxRange;      // metres
-    double numerator;     // the ping interval is numerator / denominator seconds
+    double range;         // metres
     int32_t bins, slices;
-    double denominator;
+    double speed;         // the ping interval is range / speed seconds
     uint8_t noCreate;     // only an existing unit
 };
+static_assert(sizeof(PingSweepRecord) == 48 && offsetof(PingSweepRecord, range) == 16 && offsetof(PingSweepRecord, speed) == 32);
+static_assert(offsetof(PingSweepRecord, noCreate) == 40);
+// What a designation (action 2000) asks for is a TrackerAssignRecord.
+static_assert(sizeof(TrackerAssignRecord) == 24);
 struct SweepRemoveRecord {
     int32_t mount;
     int32_t reserved;

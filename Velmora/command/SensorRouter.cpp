@@ -108,11 +108,11 @@ int32_t RouteSensorAction(_Action* a)
             u->PingState = SensorUnit::kIdle;
             u->SetActive(false);
         }
-        // A zero denominator gives no interval, not an infinite one.
-        const double interval = r->denominator != 0 ? r->numerator / r->denominator : 0.0;
+        // A zero speed gives no interval, not an infinite one.
+        const double interval = r->speed != 0 ? r->range / r->speed : 0.0;
         u->PingInterval = std::isfinite(interval) && interval > 0 ? interval : 0.0;
-        const double rate = u->PingInterval > 0 ? r->maxRange / u->PingInterval : 0.0;
-        Answer(a, u->AddPingSweep(r->maxRange, rate, r->bins, r->slices));
+        const double rate = u->PingInterval > 0 ? r->range / u->PingInterval : 0.0;
+        Answer(a, u->AddPingSweep(r->range, rate, r->bins, r->slices));
         return 1;
     }
     case 13220:

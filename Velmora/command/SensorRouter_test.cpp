@@ -124,10 +124,10 @@ TEST_F(SensorActionTest, PingDisplayWithoutAnIntervalStillAnswers)
     SensorUnit* active = own->FindSensor(0, 0);
     active->SetActive(true);
     const struct {
-        double numerator, denominator, interval;
+        double range, speed, interval;
     } cases[] = {{20, 2, 10}, {5, 0, 0}, {-5, 1, 0}};
     for (const auto& c : cases) {
-        PingSweepRecord r{0, 0, 4000.0, c.numerator, 72, 8, c.denominator, 0};
+        PingSweepRecord r{0, 0, 0, 0, c.range, 72, 8, c.speed, 0};
         auto* reply = Reply<PingDisplayReply>(Route(13219, 0, &r));
         ASSERT_NE(reply, nullptr);
         EXPECT_EQ(active->PingInterval, c.interval);
@@ -135,7 +135,7 @@ TEST_F(SensorActionTest, PingDisplayWithoutAnIntervalStillAnswers)
         EXPECT_EQ(*reply->pingState, SensorUnit::kIdle);
         EXPECT_EQ(*reply->rowCount, 8);
     }
-    PingSweepRecord missing{9, 0, 4000.0, 10, 72, 8, 1, 1};
+    PingSweepRecord missing{9, 0, 0, 0, 10, 72, 8, 1, 1};
     EXPECT_EQ(Route(13219, 0, &missing).value, 0) << "no unit made when forbidden";
 }
 
@@ -184,7 +184,7 @@ TEST_F(SensorActionTest, WithoutAnOwnShipEveryActionAnswersNull)
     SweepRequestRecord sweep{2, 0, 5, 60};
     TrackerAssignRecord assign{-1, 0, 1, 0, -1, 2};
     TrackerSizeRecord size{2, 4};
-    PingSweepRecord ping{0, 0, 1000, 1, 36, 4, 1, 0};
+    PingSweepRecord ping{0, 0, 0, 0, 1, 36, 4, 1, 0};
     SweepRemoveRecord remove{2, 0, nullptr};
     RadarSweepRecord radar{5, 1000, 10};
     const struct {

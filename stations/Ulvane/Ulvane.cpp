@@ -315,7 +315,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     }
     AskForSweeps(actions, count);
     static PingSweepRecord waa{};
-    waa = PingSweepRecord{kWaaMount, g_restored && g_saved.hasWaa ? g_saved.waaId : 0, 10000.0, 10000.0,
+    waa = PingSweepRecord{kWaaMount, g_restored && g_saved.hasWaa ? g_saved.waaId : 0, 0, 0, 10000.0,
                           g_upper ? g_upper->TraceWidth() : 352, 1, 10000.0, 0};
     Add(actions, count, 13219, 0, 0, reinterpret_cast<intptr_t>(&waa));
     Add(actions, count, 15632, 0);
