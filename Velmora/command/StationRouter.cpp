@@ -233,6 +233,12 @@ int32_t RouteHost(_Action* a)
     case 15625: a->data = reinterpret_cast<intptr_t>(static_cast<ContactListInterface*>(GetContactManager())); return 1;
     // The sonar stations read designations through the same contact list.
     case 15632: a->data = reinterpret_cast<intptr_t>(static_cast<ContactListInterface*>(GetContactManager())); return 1;
+    case 13312:
+        // A sonar station marks the contact of a platform: the mount in the value, the id in the data.
+        if (ContactManager* contacts = GetContactManager())
+            if (ContactTrack* c = contacts->FindTrackByEntity(static_cast<int32_t>(a->data)))
+                c->MarkEntity();
+        return 1;
     case 15628:
         // Letter in the low 16 bits of the value, number in the target; the flags word in pointer.
         if (ContactManager* contacts = GetContactManager())
