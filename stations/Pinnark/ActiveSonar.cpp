@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "stations/Pinnark/ActiveDisplayWindow.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ void ActiveSonarModel::TakeChannel(const PingSweepRecord& request, PingDisplayRe
 
 void ActiveSonarModel::Redraw()
 {
+    if (display)
+        display->RequestRedraw();
 }
 
 void ActiveSonarModel::Select(int32_t group, int32_t member, std::vector<_Action>& out)
@@ -164,6 +167,8 @@ void ActiveSonarModel::SelectMedium(std::vector<_Action>& out)
     frequencyMode = 0;
     transmitType = savedTransmitType;
     reviewIndex = 0;
+    if (display)
+        display->ForgetLastDrawn();
     // Shown at once: the command's records are the ten channel orders.
     if (host.applyNow) {
         std::vector<_Action> now;
@@ -184,6 +189,8 @@ void ActiveSonarModel::SelectHigh(std::vector<_Action>& out)
     frequencyMode = kHighMount;
     transmitType = 1;
     reviewIndex = 0;
+    if (display)
+        display->ForgetLastDrawn();
     if (host.applyNow) {
         std::vector<_Action> now;
         TextReadout(kActiveFrequencyReadOut, FrequencyName(kHighMount), now);
@@ -221,6 +228,8 @@ void ActiveSonarModel::FlipReference()
     if (!own)
         return;
     own->StationWord160 = 180 - own->StationWord160;
+    if (display)
+        display->HalfShift();
 }
 
 void ActiveSonarModel::Mark(std::vector<_Action>& out)
@@ -276,6 +285,8 @@ void ActiveSonarModel::Review(std::vector<_Action>& out)
     NumberReadout(kActiveTrackerRange, 2, cursorRange, out);
     NumberReadout(kActiveTrackerBearing, 3, cursorBearing, out);
     reviewing = true;
+    if (display)
+        display->ClearReadoutsCleared();
 }
 
 bool ActiveSonarModel::Command(int32_t id, std::vector<_Action>& out)

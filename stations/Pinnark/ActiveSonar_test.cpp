@@ -1,9 +1,11 @@
 // The active sonar's controls on fake channels: the channel requests and their units, the
-// frequency modes, transmitting, the range scales, marking, designating and reviewing contacts.
+// frequency modes, transmitting, the range scales, marking, designating and reviewing contacts,
+// and the display reference.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "stations/Pinnark/ActiveDisplayWindow.h"
 #include "stations/Pinnark/ActiveSonar.h"
 #include "stations/Pinnark/PinnarkFakes.h"
 #include "stations/frame/StationFrame.h"
@@ -37,6 +39,7 @@ struct SonarRig {
     PinnarkFakeChannel display[4] = {{95, 361, 1}, {95, 361, 2}, {95, 361, 3}, {95, 361, 4}};
     PinnarkFakeChannel high{1, 361, 5};
     ActiveSonarModel model;
+    ActiveDisplayWindow window{nullptr, "Active", 56, 60, 381, 415, TestServices::Get().Layer()};
     SonarRig()
     {
         g_applied.clear();
@@ -45,6 +48,8 @@ struct SonarRig {
         model.host.applyNow = &RecordApplied;
         model.host.widgetOf = &FakeWidgetOf;
         model.host.alloc = &FakeAlloc;
+        model.display = &window;
+        window.SetModel(&model);
         Answer();
     }
     // The host's answers to the requests: each channel comes back.
@@ -128,6 +133,7 @@ TEST(ActiveSonar, FrequencyModesRebuildTheChannelsAndKeepTheTransmitType)
     EXPECT_EQ(rig.model.frequencyMode, 0);
     EXPECT_EQ(rig.model.transmitType, 0) << "the type used before";
     EXPECT_STREQ(TextOf(g_applied, kActiveTransmitReadOut), "SINGLE");
+    EXPECT_EQ(rig.window.redrawCount, 2);
 }
 
 TEST(ActiveSonar, TransmitStartsAndStopsWithTheButtonFrame)
@@ -259,6 +265,31 @@ TEST(ActiveSonar, ReviewCyclesTheContactsOfTheModeAndWraps)
     std::vector<_Action> out = rig.Press(kActiveReview);
     for (int32_t id : {kActiveTrackerReadOut, kActiveContactReadOut, kActiveTrackerRange, kActiveTrackerBearing})
         EXPECT_STREQ(TextOf(out, id), "---") << id;
+}
+
+TEST(ActiveSonar, NorthAndSouthFlipTheReferenceAndShiftTheHistory)
+{
+    SonarRig rig;
+    rig.window.DrawWindow(TestServices::Get().Screen()); // the images
+    const int32_t left = ActiveDisplayWindow::kLeft;
+    EchoRow row;
+    row.bins.assign(361, 0);
+    row.bins[5] = 90;
+    row.echoRange = 30000;
+    rig.window.PaintRow(row, 0, false, nullptr, 95);
+    const int32_t y = rig.window.RowY(30000, 0);
+    const uint16_t lit = rig.window.PackedColour(90);
+    ASSERT_NE(lit, rig.window.PackedColour(0));
+    ASSERT_EQ(rig.window.HistoryPixel(left + 5, y), lit);
+    for (int32_t id : {kActiveNorth, kActiveSouth}) {
+        const int32_t before = rig.own.StationWord160;
+        std::vector<_Action> out;
+        rig.model.Command(id, out);
+        EXPECT_EQ(rig.own.StationWord160, 180 - before);
+        // The history moves by half its width, so the cell stays at its bearing.
+        const int32_t x = rig.own.StationWord160 == 180 ? rig.window.width / 2 + 5 : left + 5;
+        EXPECT_EQ(rig.window.HistoryPixel(x, y), lit) << id;
+    }
 }
 
 } // namespace
