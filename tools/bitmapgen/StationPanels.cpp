@@ -257,12 +257,14 @@ bool DrawSonarPanel(Canvas& c, const std::string& variant, const std::string& fo
     SteelFace(c);
     c.Bevel(6, 34, 474, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
     c.Bevel(482, 34, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
-    const bool broadband = variant == "broadband";
-    // The intercept station keeps the top right for its station buttons.
-    const int32_t titleLeft = broadband ? 300 : 170, titleRight = broadband ? 500 : 410;
+    const bool broadband = variant == "broadband", active = variant == "active", ssp = variant == "ssp";
+    // The intercept station keeps the top right for its station buttons; the active one its
+    // crew title at the top left.
+    const int32_t titleLeft = broadband ? 300 : active ? 350 : 170, titleRight = broadband ? 500 : active ? 550 : 410;
     c.Bevel(titleLeft, 3, titleRight, 28, 2, kPlateDark, kPlateLight, kBezelDark, true);
-    Caption(c, *title, broadband ? "BROADBAND SONAR" : "INTERCEPT SONAR", (titleLeft + titleRight) / 2.0, 15.5, kCaption);
-    if (!broadband) {
+    const char* name = broadband ? "BROADBAND SONAR" : active ? "ACTIVE SONAR" : ssp ? "SOUND SPEED" : "INTERCEPT SONAR";
+    Caption(c, *title, name, (titleLeft + titleRight) / 2.0, 15.5, kCaption);
+    if (!broadband && !active && !ssp) {
         const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
         if (!label)
             return false;
@@ -276,6 +278,10 @@ bool DrawSonarPanel(Canvas& c, const std::string& variant, const std::string& fo
     std::vector<Screen> screens;
     if (variant == "broadband")
         screens = {{56, 60, 436, 248}, {56, 303, 436, 491}, {586, 52, 790, 172}};
+    else if (active)
+        screens = {{56, 60, 436, 474}, {586, 52, 790, 172}};
+    else if (ssp)
+        screens = {{110, 60, 380, 474}};
     else
         screens = {{75, 87, 366, 378}, {35, 485, 409, 504}, {575, 132, 665, 158}, {575, 222, 665, 248}, {575, 312, 665, 338}, {575, 402, 665, 428}};
     for (const Screen& r : screens) {
@@ -283,9 +289,15 @@ bool DrawSonarPanel(Canvas& c, const std::string& variant, const std::string& fo
         c.Fill(r.x0, r.y0, r.x1, r.y1, 0);
     }
     // The soft-button plate and the station-selection plate.
-    if (variant == "broadband") {
+    if (variant == "broadband" || active) {
         c.Bevel(545, 178, 755, 390, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
         c.Bevel(488, 418, 790, 540, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    }
+    // The profile's table is printed in black: a pale card behind it, and the layer depth's box.
+    if (ssp) {
+        c.Bevel(525, 120, 700, 440, 2, 0xD8DCD0, kBezelLight, kBezelDark, true);
+        c.Bevel(640, 448, 720, 472, 2, 0xD8DCD0, kBezelLight, kBezelDark, true);
+        c.Bevel(462, 8, 792, 50, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     }
     return true;
 }
@@ -583,7 +595,8 @@ bool CheckStationPanelShape(const BitmapEntry& e, std::string* why)
     }
     if ((e.shape == "sonarpanel:meter" || e.shape == "sonarpanel:cover") && e.width > 0 && e.height > 0)
         return true;
-    if (e.shape == "sonarpanel:broadband" || e.shape == "sonarpanel:intercept") {
+    if (e.shape == "sonarpanel:broadband" || e.shape == "sonarpanel:intercept" || e.shape == "sonarpanel:active" ||
+        e.shape == "sonarpanel:ssp") {
         if (e.width == 800 && e.height == 550)
             return true;
         if (why)
