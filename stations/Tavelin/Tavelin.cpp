@@ -1,0 +1,212 @@
+// Tavelin, the sound speed profile station (id 9060): the profile plot with its table, the XBT
+// launch and the buttons to the other sonar stations. Its tables, the handlers it gives the frame
+// and its block in saved games; the plot lives in SoundSpeedStation.
+#include <cstdio>
+#include <vector>
+
+#include "simshared/EngineServices.h"
+#include "stations/Tavelin/SoundSpeedStation.h"
+#include "stations/Tavelin/TavelinSaved.h"
+#include "stations/frame/StationFrame.h"
+
+namespace {
+
+constexpr int32_t kStationId = 9060;
+constexpr int32_t kXbt = 13653;
+constexpr int32_t kPlotElement = 13608;
+
+int32_t g_nav[] = {9040, 9050, 9010, 9020, 9030, 9060};
+const char kWinSel[] = "SWO_WINSEL.WAV";
+
+WidgetDefinition SspNavButton(int32_t id, const char* bitmap, int32_t x, int32_t width, int32_t tip)
+{
+    return {nullptr, id, x, 15, width, 2, 1, bitmap, tip, 5, 0, 0, 0, kWinSel, 0, 0, {}};
+}
+
+WidgetDefinition SspHint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
+{
+    return {nullptr, id, left, top, right - left, bottom - top, 0, nullptr, tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
+}
+
+WidgetDefinition g_widgets[] = {
+    SspNavButton(9040, "NAV_BB_x470y015.bmp", 470, 33, 28),
+    SspNavButton(9050, "NAV_NB_x520y015.bmp", 520, 33, 29),
+    SspNavButton(9030, "NAV_DEMON_x570y015.bmp", 570, 32, 30),
+    SspNavButton(9010, "NAV_ACTIVE_x620y015.bmp", 620, 36, 31),
+    SspNavButton(9020, "NAV_AI_x670y015.bmp", 670, 33, 32),
+    SspNavButton(9060, "NAV_SSP_x720y015.bmp", 720, 33, 33),
+    {g_nav, 81, 6, 1, 0, 0, 0, nullptr, 0, 10, 0, 0, 1, nullptr, 0, 0, {}},
+    {nullptr, kXbt, 515, 490, 0, 2, 0, "XBT_x515y490.bmp", 0, 5, 0, 0, 0, "SWO_pushbtn.WAV", 0, 0, {}},
+    // The plot: the frame's right edge and the table's origin ride in the colour words.
+    {nullptr, kPlotElement, 60, 55, 710, 420, 60, nullptr, 0, 17, 320, 405, 0, nullptr, 0, 0, {}},
+    SspHint(17509, 142, 19, 306, 32, 362),
+    SspHint(17511, 570, 500, 590, 520, 108),
+    SspHint(17512, 500, 115, 595, 135, 437),
+    SspHint(17513, 625, 115, 735, 135, 438),
+    SspHint(17514, 55, 235, 80, 295, 439),
+    SspHint(17515, 495, 450, 635, 475, 440),
+};
+static_assert(sizeof(g_widgets) / sizeof(g_widgets[0]) == 15);
+
+IDDefinition g_ids[] = {
+    {"DLLACTION_ID_SSP", 9060, 9060, "IDInfo no longer used."},
+};
+
+const StationConstants g_station = {
+    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 1, kStationId, "Tavelin", "SSP.bmp",
+};
+
+DLLBaseWindow* g_top = nullptr;
+SoundSpeedStationModel* g_model = nullptr;
+
+_Action* SspAdd(_Action** actions, int32_t* count, int32_t code, int32_t target, intptr_t value = 0, intptr_t data = 0,
+                intptr_t pointer = 0, int32_t operation = 0)
+{
+    _Action* a = AppendAction(actions, count);
+    if (a) {
+        a->code = code;
+        a->target = target;
+        a->value = value;
+        a->data = data;
+        a->pointer = pointer;
+        a->operation = operation;
+    }
+    return a;
+}
+
+intptr_t SspWidgetOf(int32_t id)
+{
+    const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
+    return d ? reinterpret_cast<intptr_t>(d->widget) : 0;
+}
+
+} // namespace
+
+const StationConstants& GetStationConstants() { return g_station; }
+
+DLLBaseWindow* GetStationTopWindow() { return g_top; }
+
+int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, int32_t* count, StationSaveRecord* saved)
+{
+    std::fprintf(stderr, "SSP GenerateActionsForDLLStartEvent\n");
+    const int32_t before = *count;
+    SspAdd(actions, count, 13651, 0);
+    SspAdd(actions, count, 13734, 0);
+    if (!g_top) {
+        g_top = new DLLBaseWindow(nullptr, "top", 0, 0, 0, 0, HostLayer(), 0);
+        g_model = new SoundSpeedStationModel();
+        if (const WidgetDefinition* d = GetWidgetDefinition(kPlotElement, 0, nullptr)) {
+            g_model->plot = new SoundSpeedPlotWindow(g_top, d->x, d->y, d->width, d->height, HostLayer(), static_cast<int32_t>(d->colour),
+                                                     d->style);
+            g_model->plot->model = g_model;
+        }
+    }
+    if (saved && saved->stream) {
+        TavelinSaved s;
+        if (ReadTavelinBlock(*saved->stream, s))
+            g_model->RestoreProbe(s.probeEnd, s.probeStart);
+        else
+            std::fprintf(stderr, "Tavelin: saved block refused, no launch\n");
+    }
+    return *count - before;
+}
+
+int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
+{
+    const int32_t before = *count;
+    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
+    const int32_t message = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    switch (id) {
+    case 9010: case 9020: case 9030: case 9040: case 9050:
+        SspAdd(actions, count, DLLACTION_SHOWSTATION, 0, 0, id);
+        break;
+    case kXbt: {
+        SspAdd(actions, count, kXbt, 0);
+        if (auto play = reinterpret_cast<DLLServiceSoundPlay>(HostServiceSlot(DLLSERVICE_SOUND_PLAY)))
+            play("SSP_XBT.wav", 0, 0, 1, nullptr, 0, 1);
+        if (g_model)
+            g_model->LaunchProbe();
+        break;
+    }
+    case kHostMessage:
+        if (message == kHostMessageSave && g_model) {
+            auto* record = reinterpret_cast<StationSaveRecord*>(b);
+            if (record && record->stream) {
+                const std::vector<uint8_t> block = WriteTavelinBlock({g_model->probeEnd, g_model->probeStart});
+                record->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+            }
+        }
+        break;
+    default: break;
+    }
+    return *count - before;
+}
+
+int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)
+{
+    std::fprintf(stderr, "SSP GenerateActionsForLoadMemObjects\n");
+    const int32_t before = *count;
+    static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
+    SspAdd(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
+    SspAdd(actions, count, DLLACTION_WIDGETSETTING, 81, SspWidgetOf(9060));
+    if (g_top)
+        g_top->Show();
+    if (g_model && g_model->plot)
+        g_model->plot->loadMemObjects();
+    return *count - before;
+}
+
+int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
+{
+    std::fprintf(stderr, "SSP GenerateActionsForUnLoadMemObjects\n");
+    if (g_model && g_model->plot)
+        g_model->plot->unloadMemObjects();
+    if (g_top)
+        g_top->Hide();
+    return 0;
+}
+
+int32_t OnExit(_Action**, int32_t*)
+{
+    std::fprintf(stderr, "SSP OnExit\n");
+    delete g_top; // the plot goes with it
+    g_top = nullptr;
+    delete g_model;
+    g_model = nullptr;
+    return 0;
+}
+
+void HandleActionReplies(_Action* actions, int32_t count)
+{
+    for (int32_t i = 0; actions && i < count; ++i) {
+        const _Action& r = actions[i];
+        switch (r.code) {
+        case DLLACTION_SHOWSTATION:
+            if (auto apply = reinterpret_cast<DLLServiceWidgetAction>(HostServiceSlot(DLLSERVICE_DOWIDGETACTION)))
+                if (WidgetDefinition* d = GetWidgetDefinition(81, 0, nullptr)) {
+                    _Action select{};
+                    select.code = DLLACTION_WIDGETSETTING;
+                    select.target = 81;
+                    select.value = SspWidgetOf(9060);
+                    select.operation = 2;
+                    apply(d, &select);
+                }
+            break;
+        case 13651:
+            if (g_model)
+                g_model->profile = reinterpret_cast<const SoundSpeedProfileView*>(r.value);
+            break;
+        case 13734:
+            if (g_model)
+                g_model->own = reinterpret_cast<const OwnShipInterface*>(r.data);
+            break;
+        case DLLACTION_LOADFONT:
+            if (g_model && r.data)
+                g_model->font = reinterpret_cast<HostFont*>(r.data);
+            break;
+        default: break;
+        }
+    }
+}
+
+void FinishLoadMemObjects() {}
