@@ -32,7 +32,7 @@ constexpr int32_t kRows = 95, kCells = 361;
 
 void PaintPing(benchmark::State& state)
 {
-    UlvaneFakeOwnShip own;
+    PinnarkFakeOwnShip own;
     ActiveSonarModel model;
     model.own = &own;
     ActiveDisplayWindow window(nullptr, "Active", 0, 0, 381, 415, TestServices::Get().Layer());

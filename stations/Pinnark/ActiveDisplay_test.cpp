@@ -35,7 +35,7 @@ std::vector<_Action> g_displayApplied;
 void DisplayApplied(const _Action& a) { g_displayApplied.push_back(a); }
 
 struct DisplayRig {
-    UlvaneFakeOwnShip own;
+    PinnarkFakeOwnShip own;
     PinnarkFakeChannel display[4] = {{95, 361, 1}, {95, 361, 2}, {95, 361, 3}, {95, 361, 4}};
     PinnarkFakeChannel high{1, 361, 5};
     PinnarkFakeSettings settings;

@@ -35,7 +35,7 @@ intptr_t FakeWidgetOf(int32_t id) { return 1000 + id; }
 void* FakeAlloc(size_t size) { return ::operator new(size); }
 
 struct SonarRig {
-    UlvaneFakeOwnShip own;
+    PinnarkFakeOwnShip own;
     PinnarkFakeChannel display[4] = {{95, 361, 1}, {95, 361, 2}, {95, 361, 3}, {95, 361, 4}};
     PinnarkFakeChannel high{1, 361, 5};
     ActiveSonarModel model;

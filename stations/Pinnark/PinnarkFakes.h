@@ -1,13 +1,25 @@
 // Fakes the active sonar's tests build on: a ping ring the test fills row by row, a contact list
-// of given contacts, a view renderer that records its calls and a sound service that counts.
-// The own ship is the broadband sonar's fake.
+// of given contacts, a view renderer that records its calls, settings and an own ship.
 #pragma once
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "stations/GameObjects.h"
-#include "stations/Ulvane/UlvaneFakes.h"
+
+struct PinnarkFakeOwnShip : OwnShipInterface {
+    double now = 0;
+    PinnarkFakeOwnShip() { GameTimeRef = &now; }
+    void ApplyDamage(double, int32_t, bool, int32_t) override {}
+    void DamageRandomMast() override {}
+    void DamageRandomSensor() override {}
+    void AgroundEffect(int32_t, int32_t) override {}
+    void SelectTowedArray(int32_t) override {}
+    void SetCavitating(bool) override {}
+    int32_t RequestLaunch(int32_t, int32_t, double, int32_t, int32_t) override { return 0; }
+    void CancelLaunch(int32_t) override {}
+    void SendEffect(int32_t, double, double, double, double, int32_t, int32_t, int32_t) override {}
+};
 
 // Answers by bearing (whole degrees) and range (metres, 10 % when the tolerance is -1 or less).
 struct PinnarkFakeContacts : SensorContactList {

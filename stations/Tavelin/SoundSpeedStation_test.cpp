@@ -9,7 +9,6 @@
 
 #include "stations/Tavelin/SoundSpeedStation.h"
 #include "stations/Tavelin/TavelinSaved.h"
-#include "stations/Ulvane/UlvaneFakes.h"
 #include "stations/frame/StationFrame.h"
 #include "stations/testhost/StationTestHost.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
@@ -30,6 +29,20 @@ DLLBaseWindow* GetStationTopWindow() { return nullptr; }
 
 namespace {
 
+struct SspFakeOwnShip : OwnShipInterface {
+    double now = 0;
+    SspFakeOwnShip() { GameTimeRef = &now; }
+    void ApplyDamage(double, int32_t, bool, int32_t) override {}
+    void DamageRandomMast() override {}
+    void DamageRandomSensor() override {}
+    void AgroundEffect(int32_t, int32_t) override {}
+    void SelectTowedArray(int32_t) override {}
+    void SetCavitating(bool) override {}
+    int32_t RequestLaunch(int32_t, int32_t, double, int32_t, int32_t) override { return 0; }
+    void CancelLaunch(int32_t) override {}
+    void SendEffect(int32_t, double, double, double, double, int32_t, int32_t, int32_t) override {}
+};
+
 // 24 points from the surface to the bottom, evenly spaced.
 SoundSpeedProfileView SspProfile(double bottom, double layer)
 {
@@ -44,7 +57,7 @@ SoundSpeedProfileView SspProfile(double bottom, double layer)
 }
 
 struct SspRig {
-    UlvaneFakeOwnShip own;
+    SspFakeOwnShip own;
     SoundSpeedProfileView profile = SspProfile(-1000, -60);
     SoundSpeedStationModel model;
     SoundSpeedPlotWindow plot{nullptr, 60, 55, 710, 420, TestServices::Get().Layer(), 320, 60};
