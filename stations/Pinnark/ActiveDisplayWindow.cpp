@@ -23,6 +23,13 @@ void EchoSoundEnded(intptr_t)
     }
 }
 
+// The pixels of n cells through the table; no pointer aliases another, so the loop unrolls.
+void LookUpCells(const uint8_t* __restrict bins, int32_t n, const uint16_t* __restrict table, uint16_t* __restrict out)
+{
+    for (int32_t j = 0; j < n; ++j)
+        out[j] = table[bins[j]];
+}
+
 uint16_t* ActiveRow(GxImage3* image, int32_t y) { return reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(y) * image->pitch); }
 
 } // namespace
@@ -147,27 +154,42 @@ bool ActiveDisplayWindow::PaintRow(const EchoRow& row, int32_t k, bool fresh, Se
 {
     const int32_t w = PlotWidth(), h = PlotHeight();
     const int32_t y = RowY(row.echoRange, k);
-    if (!history || w <= 0 || y < kTop || y >= kTop + h || y >= history->height)
+    if (!history || w <= 0 || y < kTop || y >= kTop + h || y >= history->height || kLeft + w > history->width)
         return false;
-    uint16_t* line = ActiveRow(history, y);
-    std::fill(line + kLeft, line + std::min(kLeft + w, history->width), m_packed[0]);
+    uint16_t* line = ActiveRow(history, y) + kLeft;
     const int32_t cells = static_cast<int32_t>(row.bins.size());
-    const int32_t shift = Reference() * w / 360;
-    const bool ranged = static_cast<int32_t>(row.ranges.size()) == cells;
-    const double tolerance = ring > 0 && model ? std::round(model->displayRange * kMetresPerYard) / ring : 0.0;
-    bool echo = false;
-    int32_t x = shift % w;
-    for (int32_t j = 0; j < cells; ++j, x = x + 1 == w ? 0 : x + 1) {
-        const uint8_t v = row.bins[static_cast<size_t>(j)];
-        if (v <= row.level)
-            continue;
-        if (kLeft + x < history->width)
-            line[kLeft + x] = m_packed[v];
-        if (fresh && !echo && ranged && contacts && row.ranges[static_cast<size_t>(j)] > 0)
-            echo = contacts->GetContactId(j * 360.0 / cells, row.ranges[static_cast<size_t>(j)], 0, 0, 2,
-                                          static_cast<int32_t>(tolerance)) != 0;
+    const int32_t shift = Reference() * w / 360 % w;
+    const uint8_t* bins = row.bins.data();
+    if (cells <= w) {
+        // One table lookup a cell: a cell at or below the threshold takes the background.
+        if (row.level != m_lutLevel) {
+            for (int32_t v = 0; v < 256; ++v)
+                m_lut[v] = v > row.level ? m_packed[v] : m_packed[0];
+            m_lutLevel = row.level;
+        }
+        if (cells < w)
+            std::fill(line, line + w, m_packed[0]);
+        const int32_t straight = std::min(cells, w - shift);
+        LookUpCells(bins, straight, m_lut, line + shift);
+        if (cells > straight)
+            LookUpCells(bins + straight, cells - straight, m_lut, line);
+    } else {
+        // More cells than columns: a later cell only ever adds to the row.
+        std::fill(line, line + w, m_packed[0]);
+        for (int32_t j = 0, x = shift; j < cells; ++j, x = x + 1 == w ? 0 : x + 1)
+            if (bins[j] > row.level)
+                line[x] = m_packed[bins[j]];
     }
-    return echo;
+    if (!fresh || !contacts || static_cast<int32_t>(row.ranges.size()) != cells)
+        return false;
+    const double tolerance = ring > 0 && model ? std::round(model->displayRange * kMetresPerYard) / ring : 0.0;
+    for (int32_t j = 0; j < cells; ++j) {
+        const int32_t echo = row.ranges[static_cast<size_t>(j)];
+        if (echo > 0 && bins[j] > row.level &&
+            contacts->GetContactId(j * 360.0 / cells, echo, 0, 0, 2, static_cast<int32_t>(tolerance)) != 0)
+            return true;
+    }
+    return false;
 }
 
 void ActiveDisplayWindow::PaintChannels()

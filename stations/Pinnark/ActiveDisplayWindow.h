@@ -104,4 +104,6 @@ private:
 
     uint16_t m_packed[256] = {};
     bool m_packedReady = false;
+    uint16_t m_lut[256] = {}; // m_packed with the cells at or below m_lutLevel as background
+    int32_t m_lutLevel = -1;
 };

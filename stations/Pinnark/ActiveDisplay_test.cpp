@@ -116,6 +116,23 @@ TEST(ActiveDisplay, ACellAtTheThresholdLeavesTheErasedRow)
     EXPECT_EQ(rig.window.HistoryPixel(rig.Column(12), y), rig.Lit(41));
 }
 
+TEST(ActiveDisplay, CellsStandAtTheirBearingsRoundTheReference)
+{
+    struct {
+        int32_t reference, cell, column;
+    } cases[] = {{0, 0, 0}, {0, 360, 360}, {180, 0, 180}, {180, 180, 360}, {180, 181, 0}, {180, 360, 179}};
+    for (const auto& c : cases) {
+        DisplayRig rig;
+        rig.own.StationWord160 = c.reference;
+        rig.model.displayRange = 10000;
+        rig.Ping(1.0, 4572, 10, {{c.cell, 70}});
+        rig.Draw();
+        const int32_t y = rig.window.RowY(4572, 0);
+        EXPECT_EQ(rig.window.HistoryPixel(rig.Column(c.column), y), rig.Lit(70)) << c.reference << " " << c.cell;
+        EXPECT_EQ(rig.window.HistoryPixel(rig.Column((c.column + 1) % 361), y), rig.Lit(0)) << c.reference << " " << c.cell;
+    }
+}
+
 TEST(ActiveDisplay, TheFourChannelsInterleaveLineByLine)
 {
     DisplayRig rig;
