@@ -182,7 +182,12 @@ void PinnarkApplyNow(const _Action& setting)
     apply(d, &a);
 }
 
-ViewRenderer* PinnarkViewRenderer() { return reinterpret_cast<ViewRenderer*>(HostServiceSlot(DLLSERVICE_VIEWRENDERER)); }
+// The host answers 516 with the function that gives the renderer (null while no world exists).
+ViewRenderer* PinnarkViewRenderer()
+{
+    auto get = reinterpret_cast<DLLServiceViewRenderer>(HostServiceSlot(DLLSERVICE_VIEWRENDERER));
+    return get ? get() : nullptr;
+}
 
 int32_t PanelOfMode() { return g_model && g_model->frequencyMode == kHighMount ? 12526 : 12521; }
 
