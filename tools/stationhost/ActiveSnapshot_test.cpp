@@ -1,0 +1,65 @@
+// The active sonar as a player sees it: the game runs the sonar test mission off-screen. Pinging
+// in medium frequency paints the picture under its amber bearing scale; high frequency shows the
+// host's view with the cursor over the sector ahead.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dibutils/dibUtils.h"
+#include "platform/FileIO.h"
+#include "tools/ToolTesting.h"
+
+namespace {
+
+struct ActiveShot {
+    DibPicture picture;
+    bool ok = false;
+    const uint8_t* At(int x, int y) const { return picture.pixels.data() + static_cast<size_t>(y) * picture.pitch + 4 * static_cast<size_t>(x); }
+    // The label colour, amber: red full, green about half, no blue (the bytes are R, G, B).
+    bool Amber(int x, int y) const { return At(x, y)[0] > 200 && At(x, y)[1] > 80 && At(x, y)[1] < 160 && At(x, y)[2] < 60; }
+    bool Lit(int x, int y) const { return At(x, y)[0] + At(x, y)[1] + At(x, y)[2] > 30; }
+};
+
+ActiveShot LoadActiveShot(const std::string& path)
+{
+    ActiveShot s;
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadWholeFile(path, bytes, size_t(8) << 20))
+        return s;
+    const GxServices services;
+    s.ok = DecodeBmp(services, bytes.data(), bytes.size(), path.c_str(), kPixelMode32, s.picture);
+    return s;
+}
+
+constexpr int kPlotLeft = 66, kPlotRight = 426, kPlotTop = 85, kPlotBottom = 464;
+
+TEST(ActiveSnapshot, PingsPaintThePictureUnderTheBearingScale)
+{
+    const std::string bin = VELMORA_BINARY_DIR "/bin";
+    const std::string env = PrivateSampleInstall(VELMORA_BINARY_DIR "/sample", bin, "active");
+    ASSERT_FALSE(env.empty());
+    const std::string run = env + bin +
+                            "/Velmora --mission Maren.ms --frames 700 --fixed-step 50 --press 5,9010,13228,0 --press 6,9010,13210,0 "
+                            "--snapshot 30,act --press 31,9010,13227,0 --snapshot 33,high --dump-dir active >active.out 2>&1";
+    ASSERT_EQ(std::system(run.c_str()), 0) << run;
+    const ActiveShot act = LoadActiveShot("active/act.bmp"), high = LoadActiveShot("active/high.bmp");
+    ASSERT_TRUE(act.ok && high.ok);
+    int scale = 0, lit = 0;
+    for (int x = kPlotLeft; x <= kPlotRight; ++x)
+        scale += act.Amber(x, kPlotTop - 1) ? 1 : 0;
+    for (int y = kPlotTop; y <= kPlotBottom; ++y)
+        for (int x = kPlotLeft; x <= kPlotRight; ++x)
+            lit += act.Lit(x, y) ? 1 : 0;
+    EXPECT_GT(scale, (kPlotRight - kPlotLeft) * 9 / 10) << "the bearing scale's line";
+    EXPECT_GT(lit, 2000) << "the pings' cells";
+    // High frequency: the cursor's square in the middle of the plot, straight ahead.
+    const int cx = kPlotLeft + 180, cy = kPlotTop + 190;
+    int square = 0;
+    for (int d = -5; d <= 5; ++d)
+        square += high.Amber(cx + d, cy - 5) && high.Amber(cx + d, cy + 5) ? 1 : 0;
+    EXPECT_GE(square, 9) << "the cursor square at " << cx << "," << cy;
+}
+
+} // namespace
