@@ -23,9 +23,11 @@ WidgetDefinition SspNavButton(int32_t id, const char* bitmap, int32_t x, int32_t
     return {nullptr, id, x, 15, width, 2, 1, bitmap, tip, 5, 0, 0, 0, kWinSel, 0, 0, {}};
 }
 
-WidgetDefinition SspHint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
+// Ids 362 and 437-440 of the text library are the motion-analysis station's: those hint areas
+// carry their own text instead, so they never show another station's caption.
+WidgetDefinition SspHint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip, const char* text = nullptr)
 {
-    return {nullptr, id, left, top, right - left, bottom - top, 0, nullptr, tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
+    return {nullptr, id, left, top, right - left, bottom - top, 0, text, text ? 0 : tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
 }
 
 WidgetDefinition g_widgets[] = {
@@ -39,12 +41,12 @@ WidgetDefinition g_widgets[] = {
     {nullptr, kXbt, 515, 490, 0, 2, 0, "XBT_x515y490.bmp", 0, 5, 0, 0, 0, "SWO_pushbtn.WAV", 0, 0, {}},
     // The plot: the frame's right edge and the table's origin ride in the colour words.
     {nullptr, kPlotElement, 60, 55, 710, 420, 60, nullptr, 0, 17, 320, 405, 0, nullptr, 0, 0, {}},
-    SspHint(17509, 142, 19, 306, 32, 362),
+    SspHint(17509, 142, 19, 306, 32, 362, "Sound speed against depth"),
     SspHint(17511, 570, 500, 590, 520, 108),
-    SspHint(17512, 500, 115, 595, 135, 437),
-    SspHint(17513, 625, 115, 735, 135, 438),
-    SspHint(17514, 55, 235, 80, 295, 439),
-    SspHint(17515, 495, 450, 635, 475, 440),
+    SspHint(17512, 500, 115, 595, 135, 437, "Depth in feet"),
+    SspHint(17513, 625, 115, 735, 135, 438, "Sound speed"),
+    SspHint(17514, 55, 235, 80, 295, 439, "Depth scale in feet"),
+    SspHint(17515, 495, 450, 635, 475, 440, "Layer depth in feet"),
 };
 static_assert(sizeof(g_widgets) / sizeof(g_widgets[0]) == 15);
 
