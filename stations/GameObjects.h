@@ -169,13 +169,6 @@ public:
     // Every contact in turn (the periscope's ESM bar reads them all); null past the end.
     virtual int32_t ContactCount() { return 0; }
     virtual SensorContact* ContactAt(int32_t) { return nullptr; }
-    // The contacts in the unit's order: up to capacity pointers into out; answers how many it holds.
-    virtual int32_t ListContacts(SensorContact** out, int32_t capacity)
-    {
-        (void)out;
-        (void)capacity;
-        return 0;
-    }
 };
 
 // A tracker channel that a station steers onto a contact (assign by bearing, range and

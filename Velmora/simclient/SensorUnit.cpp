@@ -767,17 +767,6 @@ int32_t SensorUnit::GetContactId(double b, double r, int32_t c, int32_t l, int32
     return found ? found->ContactId : 0;
 }
 
-int32_t SensorUnit::ListContacts(SensorContact** out, int32_t capacity)
-{
-    int32_t n = 0;
-    for (SensorContact& c : Contacts) {
-        if (out && n < capacity)
-            out[n] = &c;
-        ++n;
-    }
-    return n;
-}
-
 int32_t SensorUnit::GetFrequency(double b, double r, int32_t c, int32_t l, int32_t bt, int32_t rt)
 {
     SensorContact* found = FindBest(b, r, c, l, bt, rt);

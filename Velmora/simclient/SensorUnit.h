@@ -110,7 +110,6 @@ public:
                             int32_t rangeTolerance) override;
     uint8_t GetTrackBytes(double bearing, double range, int32_t classification, int32_t level, int32_t bearingTolerance,
                           int32_t rangeTolerance, uint8_t* slot) override;
-    int32_t ListContacts(SensorContact** out, int32_t capacity) override;
     int32_t GetContactId(double bearing, double range, int32_t classification, int32_t level, int32_t bearingTolerance,
                          int32_t rangeTolerance) override;
     int32_t GetFrequency(double bearing, double range, int32_t classification, int32_t level, int32_t bearingTolerance,

@@ -463,11 +463,10 @@ void ActiveDisplayWindow::TrackerReadouts(std::vector<_Action>& out)
     const int32_t b1 = ActiveWrap360(((markerX - kLeft) * 360 + 5400) / w + ref);
     const int32_t r0 = RangeAtY(markerY + 15), r1 = RangeAtY(markerY - 15);
     SensorContactList* contacts = model->ModeContacts();
-    SensorContact* list[256] = {};
-    const int32_t n = contacts ? std::min(contacts->ListContacts(list, 256), 256) : 0;
+    const int32_t n = contacts ? contacts->ContactCount() : 0;
     const SensorContact* found = nullptr;
     for (int32_t i = 0; i < n && !found; ++i) {
-        const SensorContact* c = list[i];
+        const SensorContact* c = contacts->ContactAt(i);
         if (!c || c->ContactId == 0 || !(c->Range > 0))
             continue;
         const int32_t b = ActiveWrap360(static_cast<int32_t>(c->Bearing));

@@ -259,13 +259,13 @@ void ActiveSonarModel::Designate(std::vector<_Action>& out)
 void ActiveSonarModel::Review(std::vector<_Action>& out)
 {
     SensorContactList* contacts = ModeContacts();
-    SensorContact* list[256] = {};
-    const int32_t n = contacts ? std::min(contacts->ListContacts(list, 256), 256) : 0;
+    const int32_t n = contacts ? contacts->ContactCount() : 0;
     SensorContact* found = nullptr;
     for (int32_t i = 0; i < n && !found; ++i) {
         const int32_t at = ((reviewIndex < 0 ? 0 : reviewIndex) + i) % n;
-        if (list[at] && ContactShown(*list[at])) {
-            found = list[at];
+        SensorContact* c = contacts->ContactAt(at);
+        if (c && ContactShown(*c)) {
+            found = c;
             reviewIndex = at + 1;
         }
     }

@@ -54,15 +54,10 @@ struct PinnarkFakeContacts : SensorContactList {
         return found ? found->ContactId : 0;
     }
     int32_t GetFrequency(double, double, int32_t, int32_t, int32_t, int32_t) override { return 0; }
-    int32_t ListContacts(SensorContact** out, int32_t capacity) override
+    int32_t ContactCount() override { return static_cast<int32_t>(list.size()); }
+    SensorContact* ContactAt(int32_t i) override
     {
-        int32_t n = 0;
-        for (SensorContact& c : list) {
-            if (n < capacity)
-                out[n] = &c;
-            ++n;
-        }
-        return n;
+        return i >= 0 && i < ContactCount() ? &list[static_cast<size_t>(i)] : nullptr;
     }
     SensorContact& Add(int32_t id, double bearing, double metres, uint8_t letter, uint8_t number)
     {
