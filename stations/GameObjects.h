@@ -18,6 +18,7 @@ struct MastRecord;
 struct Model3DRecord;
 struct ObjectRecord;
 struct ProfileRecord;
+struct ProfileLink;
 struct SensorRecord;
 struct ShipbasedAircraftRecord;
 class SensorUnitView;
@@ -390,6 +391,13 @@ public:
     virtual int32_t FindLauncher(int32_t number) const = 0;
     virtual int32_t FindSensor(int32_t number) const = 0;
     virtual int32_t FindClass(int32_t number) const = 0;
+    // The platform references of a profile, by profile index (kind 2 an entity index, any other a
+    // class index); null with count 0 when none.
+    virtual const ProfileLink* ProfileLinksOf(int32_t, int32_t* count) const
+    {
+        *count = 0;
+        return nullptr;
+    }
 };
 
 // The game settings that stations read (action 250): crew assistance and display options.
@@ -419,6 +427,8 @@ public:
     // The fire-control crew switch of the target display, likewise.
     virtual bool CanSetFireControlCrewOn() const { return false; }
     virtual void SetFireControlCrewOn(bool) {}
+    virtual bool CanSetSonarCrewOn() const { return false; }
+    virtual void SetSonarCrewOn(bool) {}
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -75,6 +75,17 @@ int32_t DatabaseView::FindLauncher(int32_t number) const { return m_db ? m_db->F
 int32_t DatabaseView::FindSensor(int32_t number) const { return m_db ? m_db->FindSensorIndex(number) : -1; }
 int32_t DatabaseView::FindClass(int32_t number) const { return m_db ? m_db->FindClassIndex(number) : -1; }
 
+const ProfileLink* DatabaseView::ProfileLinksOf(int32_t index, int32_t* count) const
+{
+    *count = 0;
+    const ProfileRecord* p = Profile(index);
+    if (!p)
+        return nullptr;
+    const ProfileLinkRange links = m_db->GetProfileLinks(*p);
+    *count = links.first ? links.count : 0;
+    return links.first;
+}
+
 bool SettingsView::RadarCrewOn() const { return m_config.GetRadarCrewOn(); }
 bool SettingsView::SonarCrewOn() const { return m_config.GetSonarCrewOn(); }
 bool SettingsView::VantrelCrewOn() const { return m_config.GetVantrelCrewOn(); }
@@ -86,6 +97,8 @@ bool SettingsView::CanSetVantrelCrewOn() const { return m_config.CanSetVantrelCr
 void SettingsView::SetVantrelCrewOn(bool on) { m_config.SetVantrelCrewOn(on); }
 bool SettingsView::CanSetFireControlCrewOn() const { return m_config.CanSetFireControlCrewOn(); }
 void SettingsView::SetFireControlCrewOn(bool on) { m_config.SetFireControlCrewOn(on); }
+bool SettingsView::CanSetSonarCrewOn() const { return m_config.CanSetSonarCrewOn(); }
+void SettingsView::SetSonarCrewOn(bool on) { m_config.SetSonarCrewOn(on); }
 int32_t SettingsView::FireControlCrewParam() const { return m_config.GetFireControlCrewParam(); }
 bool SettingsView::ShowTruth() const { return m_config.GetShowTruth(); }
 bool SettingsView::QuickLaunch() const { return m_config.GetQuickLaunch(); }

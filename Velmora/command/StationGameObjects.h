@@ -27,6 +27,7 @@ public:
     int32_t FindLauncher(int32_t number) const override;
     int32_t FindSensor(int32_t number) const override;
     int32_t FindClass(int32_t number) const override;
+    const ProfileLink* ProfileLinksOf(int32_t index, int32_t* count) const override;
     // The records of table 300..310 as one array (null when empty or unknown).
     const void* Records(int32_t table) const;
 
@@ -48,6 +49,8 @@ public:
     void SetVantrelCrewOn(bool on) override;
     bool CanSetFireControlCrewOn() const override;
     void SetFireControlCrewOn(bool on) override;
+    bool CanSetSonarCrewOn() const override;
+    void SetSonarCrewOn(bool on) override;
     int32_t FireControlCrewParam() const override;
     bool ShowTruth() const override;
     bool QuickLaunch() const override;
