@@ -1,0 +1,68 @@
+// The narrowband frequency-bearing plot: true bearing around the centre (north up), frequency
+// from 0 Hz at the centre to the band top at the rim. The operator presses and drags to set the
+// bearing and frequency cursors and drags tracker letters to new lines.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "stations/Wexbase/DLLBaseWindow.h"
+
+class NarrowbandSonar;
+
+struct PlotPoint {
+    int32_t x, y;
+};
+
+class FreqBearingWindow : public DLLBaseWindow {
+public:
+    static constexpr int32_t kTimerId = 10;
+
+    FreqBearingWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer,
+                      int32_t style);
+    ~FreqBearingWindow() override;
+
+    void DrawWindow(GxImage3* target) override;
+    void loadMemObjects() override;
+    void unloadMemObjects() override;
+    int32_t WMLButtonDown(GxPoint point, _Action** actions, int32_t* count) override;
+    int32_t WMLButtonUp(GxPoint point, _Action** actions, int32_t* count) override;
+    int32_t WMMouseMove(GxPoint point, _Action** actions, int32_t* count) override;
+    int32_t WMTimer(TimerInfo* timer, _Action** actions, int32_t* count) override;
+    int32_t WMMouseEnter(DLLBaseWindow* left, GxPoint screenPoint, _Action** actions, int32_t* count) override;
+    int32_t WMMouseLeave(DLLBaseWindow* entered, _Action** actions, int32_t* count) override;
+
+    void SetModel(NarrowbandSonar* m) { model = m; }
+
+    // Geometry, integer results truncated towards zero.
+    PlotPoint PointOf(double bearing, double distance) const;
+    int32_t BearingAt(int32_t px, int32_t py) const;
+    double DistanceAt(int32_t px, int32_t py) const;
+    int32_t RadiusOf(int32_t frequency, int32_t bandTop) const;
+    int32_t FrequencyOf(double distance, int32_t bandTop) const;
+
+    // The line frequencies (Hz, in bin order) at the bearing cursor over the station's arrays.
+    std::vector<int32_t> CollectLines();
+    // The tracker near the cursors: the read-out text and the model's selection; grabbed when close.
+    void PickTracker();
+
+    TimerInfo* timer = nullptr;
+    int32_t grabbed = -1;
+    bool pressed = false;
+    int32_t radius = 0;
+    int32_t style = 0;
+    int32_t centreX = 0, centreY = 0;
+    int32_t lineCount = 0;
+    std::vector<int32_t> lineStrength; // per bin: the line frequency found there
+    std::vector<uint8_t> radial;       // one radial of levels
+    std::vector<int32_t> lineBins;     // per bin: frequency x 100 + strength, as the host answers
+    std::string pickedText = "---";
+    NarrowbandSonar* model = nullptr;
+
+private:
+    int32_t CursorsFromPoint(GxPoint p);
+    int32_t Order(int32_t frequency, _Action** actions, int32_t* count);
+    void DrawText(GxImage3* image, int32_t x, int32_t y, const char* text);
+    int32_t TextSize(const char* text, int32_t* height);
+
+    std::vector<uint16_t> m_background; // the station bitmap under the window, from the first draw
+};

@@ -1,0 +1,114 @@
+// What the narrowband and DEMON sonar stations share: the style base of their models (text, back
+// and mark colours and the station font), the contact designations their read-outs show, the
+// records they hand the host and the crew's own 15-bit generator.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "stations/GameObjects.h"
+#include "stations/StationPublic.h"
+#include "stations/frame/StationFrame.h"
+
+struct StationStyle {
+    StationStyle(uint32_t text, uint32_t back, uint32_t mark) : textColour(text), backColour(back), markColour(mark) {}
+    // The font belongs to the host: only forgotten here.
+    virtual ~StationStyle() { font = nullptr; }
+    uint32_t textColour, backColour, markColour;
+    HostFont* font = nullptr;
+};
+
+// "%c%02d" of a contact letter and number, whatever the number's width.
+inline std::string ContactDesignation(uint8_t letter, int32_t number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d", letter, number);
+    return text;
+}
+
+// The designation of the contact a tracker follows: the contact track's when the contacts know
+// it, else the tracker's own letter and number.
+inline std::string TrackerDesignation(const SensorTracker& t, ContactListInterface* contacts)
+{
+    if (t.TrackSlot != 0 && contacts)
+        if (ContactTrackInterface* c = contacts->FindContact(t.TrackSlot, t.TrackNumber))
+            return ContactDesignation(c->Letter(), c->Number());
+    if (t.TrackSlot != 0)
+        return ContactDesignation(t.TrackSlot, t.TrackNumber);
+    return ContactDesignation(static_cast<uint8_t>('A' + ((t.TrackerNumber % 26) + 26) % 26), t.TrackerNumber);
+}
+
+// A setting record (code 140): target, operation (1 text, 2 integer through the pointer), value,
+// data, pointer.
+inline _Action SonarSetting(int32_t target, int32_t operation, intptr_t value, intptr_t data = 0, intptr_t pointer = 0)
+{
+    _Action a{};
+    a.code = DLLACTION_WIDGETSETTING;
+    a.target = target;
+    a.operation = operation;
+    a.value = value;
+    a.data = data;
+    a.pointer = pointer;
+    return a;
+}
+
+// The classic 15-bit generator, one per station, seeded from the game's.
+class SonarRandom {
+public:
+    void Seed(uint32_t seed) { m_state = seed; }
+    int32_t Next()
+    {
+        m_state = m_state * 214013u + 2531011u;
+        return static_cast<int32_t>((m_state >> 16) & 0x7FFF);
+    }
+
+private:
+    uint32_t m_state = 1;
+};
+
+// Appends copies of the records to the command's array (keeping the array's own mark); how many.
+inline int32_t AppendRecords(const std::vector<_Action>& records, _Action** actions, int32_t* count)
+{
+    int32_t added = 0;
+    for (const _Action& r : records)
+        if (_Action* slot = AppendAction(actions, count)) {
+            const uint8_t mark = slot->mark;
+            *slot = r;
+            slot->mark = mark;
+            ++added;
+        }
+    return added;
+}
+
+// One record appended; null when the host gave no room.
+inline _Action* AppendRecord(_Action** actions, int32_t* count, int32_t code, int32_t target, intptr_t value = 0,
+                             intptr_t data = 0, intptr_t pointer = 0, int32_t operation = 0)
+{
+    _Action a{};
+    a.code = code;
+    a.target = target;
+    a.value = value;
+    a.data = data;
+    a.pointer = pointer;
+    a.operation = operation;
+    return AppendRecords({a}, actions, count) == 1 ? &(*actions)[*count - 1] : nullptr;
+}
+
+// The widget the host built for an element, 0 before it exists.
+inline intptr_t ElementWidget(int32_t id)
+{
+    const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
+    return d ? reinterpret_cast<intptr_t>(d->widget) : 0;
+}
+
+// Applies a setting straight to its element (the widget-action service).
+inline void ApplyToElement(const _Action& setting)
+{
+    auto apply = reinterpret_cast<DLLServiceWidgetAction>(HostServiceSlot(DLLSERVICE_DOWIDGETACTION));
+    WidgetDefinition* d = GetWidgetDefinition(setting.target, 0, nullptr);
+    if (!apply || !d)
+        return;
+    _Action a = setting;
+    apply(d, &a);
+}
