@@ -35,7 +35,6 @@ FreqBearingWindow::FreqBearingWindow(DLLBaseWindow* parent, const char* name, in
 {
     radius = centreX = centreY = std::max(0, w / 2);
     lineStrength.assign(static_cast<size_t>(radius), 0);
-    radial.assign(static_cast<size_t>(radius), 0);
     lineBins.assign(static_cast<size_t>(radius), 0);
 }
 
@@ -88,8 +87,17 @@ std::vector<int32_t> FreqBearingWindow::CollectLines()
         NarrowbandDisplayReply* v = model->FindNarrowband(mount);
         if (!v)
             continue;
-        // The host fills exactly the bins it is given, so every index stays below R.
-        v->RenderLevelsAndFrequencies(model->bearingCursor, 0, 2000.0, lineBins.data(), radius);
+        // The host fills exactly the bins it is given, so every index stays below R. As on the
+        // plot, the newest row with lines at the cursor stands for the present.
+        bool live = false;
+        for (int32_t back = 0; back <= kRowsLookedBack && !live; ++back) {
+            v->RenderLevelsAndFrequencies(model->bearingCursor, back, 2000.0, lineBins.data(), radius);
+            live = std::any_of(lineBins.begin(), lineBins.begin() + radius, [](int32_t b) { return b % 100 > 7; });
+        }
+        if (!live && v == m_heldFor && !m_heldLines.empty() && GameTime() - m_heldTime <= kHoldSeconds) {
+            const int32_t* held = m_heldLines.data() + static_cast<size_t>(((model->bearingCursor % 360) + 360) % 360) * radius;
+            std::copy(held, held + radius, lineBins.begin());
+        }
         for (int32_t j = 0; j < radius; ++j) {
             const int32_t value = lineBins[static_cast<size_t>(j)];
             // A line without a frequency tells nothing about the platform.
@@ -132,6 +140,66 @@ void FreqBearingWindow::PickTracker()
         if (model->host.applyNow)
             model->host.applyNow(SonarSetting(kTrackerReadOut, 1, 0, 0, reinterpret_cast<intptr_t>(pickedText.c_str())));
     }
+}
+
+double FreqBearingWindow::GameTime() const
+{
+    const PassiveDisplayReply* sweep = model ? model->FindSweep() : nullptr;
+    return sweep && sweep->gameTime ? *sweep->gameTime : 0.0;
+}
+
+bool FreqBearingWindow::TakeNewestLines(NarrowbandDisplayReply& view, int32_t bandTop)
+{
+    // Nothing new until the analysis moves on a row.
+    const int32_t newest = view.previous ? *view.previous : -1;
+    if (&view == m_takenFor && newest == m_takenRow && bandTop == m_takenTop && GameTime() - m_heldTime <= kHoldSeconds)
+        return m_taken;
+    m_takenFor = &view;
+    m_takenRow = newest;
+    m_takenTop = bandTop;
+    m_taken = TakeRows(view, bandTop);
+    return m_taken;
+}
+
+bool FreqBearingWindow::TakeRows(NarrowbandDisplayReply& view, int32_t bandTop)
+{
+    const int32_t R = radius;
+    m_levels.assign(static_cast<size_t>(360) * R, 0);
+    // The analysis holds a contact's lines only in the rows of the array's passes: the newest
+    // row that holds lines stands for the present, and a picture taken stays up to kHoldSeconds.
+    std::vector<int32_t> bins(static_cast<size_t>(R));
+    for (int32_t back = 0; back <= kRowsLookedBack; ++back) {
+        bool any = false;
+        for (int32_t m = 0; m < 360; ++m) {
+            // Each line with its own frequency, so it stands at its exact distance.
+            view.RenderLevelsAndFrequencies(m, back, bandTop, bins.data(), R);
+            for (int32_t i = 0; i < R; ++i) {
+                const int32_t level = bins[static_cast<size_t>(i)] % 100, f = bins[static_cast<size_t>(i)] / 100;
+                const int32_t r = RadiusOf(f, bandTop);
+                if (level <= 0 || f <= 0 || r >= R)
+                    continue;
+                uint8_t& cell = m_levels[static_cast<size_t>(m) * R + r];
+                cell = std::max<uint8_t>(cell, static_cast<uint8_t>(level));
+                any = true;
+            }
+        }
+        if (!any)
+            continue;
+        m_held = m_levels;
+        m_heldTime = GameTime();
+        m_heldFor = &view;
+        m_heldTop = bandTop;
+        // The frequencies of the same row, for the classification at any bearing.
+        m_heldLines.assign(static_cast<size_t>(360) * R, 0);
+        for (int32_t m = 0; m < 360; ++m)
+            view.RenderLevelsAndFrequencies(m, back, 2000.0, m_heldLines.data() + static_cast<size_t>(m) * R, R);
+        return true;
+    }
+    if (m_heldFor == &view && m_heldTop == bandTop && !m_held.empty() && GameTime() - m_heldTime <= kHoldSeconds) {
+        m_levels = m_held;
+        return true;
+    }
+    return false;
 }
 
 void FreqBearingWindow::DrawText(GxImage3* image, int32_t x, int32_t y, const char* text)
@@ -191,20 +259,18 @@ void FreqBearingWindow::DrawWindow(GxImage3* target)
         // Outside the point, away from the centre line.
         DrawText(image, p.x - lw / 2, p.y > centreY ? p.y + 5 : p.y - lh - 5, letter);
     }
-    if (NarrowbandDisplayReply* view = model->FindNarrowband(model->Mount()); view && R > 0) {
+    if (NarrowbandDisplayReply* view = model->FindNarrowband(model->Mount()); view && R > 0 && TakeNewestLines(*view, top)) {
         const uint32_t red = text & 0xFF, green = (text >> 8) & 0xFF, blue = (text >> 16) & 0xFF;
         layer->SetPenWidth(2);
-        for (int32_t m = 0; m < 360; ++m) {
-            view->RenderLevels(m, 0, top, radial.data(), R);
+        for (int32_t m = 0; m < 360; ++m)
             for (int32_t i = 0; i < R; ++i) {
-                const uint32_t u = radial[static_cast<size_t>(i)];
+                const uint32_t u = m_levels[static_cast<size_t>(m) * R + i];
                 if (u == 0)
                     continue;
                 layer->SetForegroundColor(((u + red - 100) & 0xFF) | ((u * green / 100) << 8) | ((u * blue / 100) << 16));
                 const PlotPoint p = PointOf(m, i);
                 layer->DrawPoint(image, p.x, p.y);
             }
-        }
     }
     const int32_t c = model->bearingCursor;
     layer->SetForegroundColor(text);

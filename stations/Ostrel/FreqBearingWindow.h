@@ -7,6 +7,8 @@
 
 #include "stations/Wexbase/DLLBaseWindow.h"
 
+class NarrowbandDisplayReply;
+
 class NarrowbandSonar;
 
 struct PlotPoint {
@@ -16,6 +18,10 @@ struct PlotPoint {
 class FreqBearingWindow : public DLLBaseWindow {
 public:
     static constexpr int32_t kTimerId = 10;
+    // Rows looked back for the newest that holds lines (the array's pass interval at 30 / R s a row).
+    static constexpr int32_t kRowsLookedBack = 48;
+    // How long a picture of lines stays up after the rows stop holding them (game seconds).
+    static constexpr double kHoldSeconds = 6.0;
 
     FreqBearingWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer,
                       int32_t style);
@@ -53,7 +59,6 @@ public:
     int32_t centreX = 0, centreY = 0;
     int32_t lineCount = 0;
     std::vector<int32_t> lineStrength; // per bin: the line frequency found there
-    std::vector<uint8_t> radial;       // one radial of levels
     std::vector<int32_t> lineBins;     // per bin: frequency x 100 + strength, as the host answers
     std::string pickedText = "---";
     NarrowbandSonar* model = nullptr;
@@ -63,6 +68,19 @@ private:
     int32_t Order(int32_t frequency, _Action** actions, int32_t* count);
     void DrawText(GxImage3* image, int32_t x, int32_t y, const char* text);
     int32_t TextSize(const char* text, int32_t* height);
+    // The newest row of the analysis with any line, all bearings, into m_levels; false when none.
+    bool TakeNewestLines(NarrowbandDisplayReply& view, int32_t bandTop);
+    bool TakeRows(NarrowbandDisplayReply& view, int32_t bandTop);
+    double GameTime() const;
 
+    std::vector<uint8_t> m_levels;      // 360 radials of R levels, the row drawn
+    std::vector<uint8_t> m_held;        // the last row that held lines, and its frequencies
+    std::vector<int32_t> m_heldLines;
+    double m_heldTime = -1e30;
+    const NarrowbandDisplayReply* m_heldFor = nullptr;
+    int32_t m_heldTop = 0;
+    const NarrowbandDisplayReply* m_takenFor = nullptr; // what m_levels was last taken from
+    int32_t m_takenRow = -2, m_takenTop = 0;
+    bool m_taken = false;
     std::vector<uint16_t> m_background; // the station bitmap under the window, from the first draw
 };

@@ -251,7 +251,7 @@ void NarrowbandSonar::CommitClassification()
 
 void NarrowbandSonar::ShowCrewButton()
 {
-    _Action a = SonarSetting(kNarrowbandCrewSwitch, 2, config && config->SonarCrewOn() ? 1 : 0, 1);
+    _Action a = SonarSetting(kNarrowbandCrewSwitch, 2, config && config->SonarCrewOn() ? 1 : 0);
     Apply(a);
     a.code = DLLACTION_ENABLE;
     a.value = config && config->CanSetSonarCrewOn() ? 1 : 0;

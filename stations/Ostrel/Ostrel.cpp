@@ -296,6 +296,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     case kBandKnob:
         m.SetBand(value);
         m.SetFrequencyCursor(m.frequencyCursor);
+        // The knob shows the band also when the command came from elsewhere than a click.
+        AppendRecord(actions, count, DLLACTION_WIDGETSETTING, kBandKnob, m.band);
         if (g_plot)
             g_plot->InvalidateThisWin();
         break;
