@@ -302,6 +302,108 @@ bool DrawSonarPanel(Canvas& c, const std::string& variant, const std::string& fo
     return true;
 }
 
+// A read-out well: a sunken black window of digits cells of 10 pixels at the element's place.
+void ReadOutWell(Canvas& c, int32_t x, int32_t y, int32_t digits)
+{
+    c.Bevel(x - 5, y - 4, x + digits * 10 + 5, y + 17, 2, 0x000000, kBezelLight, kBezelDark, true);
+}
+
+// The narrowband console: the frequency-bearing disc (plain 0x22222F where the station draws)
+// with its bearing ring, the band knob's scale, the read-out wells with their captions and the
+// plates of the array and station buttons.
+bool DrawNarrowbandPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+{
+    const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
+    const FontSheet* small = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 9, why);
+    if (!label || !small)
+        return false;
+    constexpr uint32_t kDisc = 0x22222F;
+    const int32_t w = c.p.width, h = c.p.height;
+    SteelFace(c);
+    c.Bevel(6, 34, 206, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(640, 34, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    // The plot: a black well, the ring and the disc, plain where the station draws.
+    const double cx = 399, cy = 252;
+    c.Bevel(207, 68, 591, 452, 3, kWindow, kBezelLight, kBezelDark, true);
+    for (int32_t y = 74; y < 430; ++y)
+        for (int32_t x = 221; x < 577; ++x)
+            if (std::hypot(x - cx, y - cy) <= 178.0)
+                c.Put(x, y, kDisc);
+    Disc(c, cx, cy, 178.6, 180.0, kBezelLight);
+    for (int32_t b = 0; b < 360; b += 10) {
+        const double a = b * 3.14159265358979 / 180.0, sx = std::sin(a), sy = -std::cos(a);
+        const double outer = b % 30 == 0 ? 187.0 : 184.0;
+        Segment(c, cx + 181 * sx, cy + 181 * sy, cx + outer * sx, cy + outer * sy, 0.5, kTick);
+    }
+    // North sits under the crew switch: the other 30-degree marks carry their bearings.
+    for (int32_t b = 30; b < 360; b += 30) {
+        const double a = b * 3.14159265358979 / 180.0;
+        Caption(c, *small, std::to_string(b), cx + 196 * std::sin(a), cy - 196 * std::cos(a), kScaleText);
+    }
+    // The band knob's scale: frames 0..5 from the lower left over the top to the lower right.
+    const char* bands[6] = {"50", "150", "300", "500", "1000", "2000"};
+    for (int32_t k = 0; k < 6; ++k) {
+        const double a = (240.0 + 48.0 * k) * 3.14159265358979 / 180.0;
+        Caption(c, *small, bands[k], 65 + 52 * std::sin(a), 109 - 40 * std::cos(a), kScaleText);
+    }
+    Caption(c, *label, "BAND HZ", 64, 54, kCaption);
+    struct Well {
+        int32_t x, y, digits;
+        const char* caption;
+        double captionX, captionY;
+    };
+    for (const Well& r : {Well{67, 170, 5, "FREQ HZ", 64, 152}, Well{72, 397, 4, "BEARING", 69, 369}, Well{72, 467, 4, "TRACKER", 69, 446}})
+    {
+        ReadOutWell(c, r.x, r.y, r.digits);
+        Caption(c, *label, r.caption, r.captionX, r.captionY, kCaption);
+    }
+    c.Bevel(305, 486, 495, 508, 2, 0x000000, kBezelLight, kBezelDark, true);
+    Caption(c, *label, "CLASSIFICATION", 397, 472, kCaption);
+    Caption(c, *label, "FILTER", 222, 413, kCaption);
+    Caption(c, *label, "ASSIGN", 588, 413, kCaption);
+    Caption(c, *label, "ARRAY", 729, 48, kCaption);
+    Caption(c, *label, "STATIONS", 740, 276, kCaption);
+    c.Bevel(688, 284, 792, 518, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    return true;
+}
+
+// The DEMON console: the picture well (plain black where the station draws), the contact
+// read-outs under the track buttons, the scale knob's marks, the speed read-outs with their
+// captions and the station buttons' plate.
+bool DrawDemonPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+{
+    const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
+    const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
+    if (!label || !title)
+        return false;
+    const int32_t w = c.p.width, h = c.p.height;
+    SteelFace(c);
+    c.Bevel(6, 36, 440, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(496, 56, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(10, 6, 150, 30, 2, kPlateDark, kPlateLight, kBezelDark, true);
+    Caption(c, *title, "DEMON SONAR", 80, 18, kCaption);
+    c.Bevel(462, 8, 760, 48, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(54, 164, 396, 496, 3, kWindow, kBezelLight, kBezelDark, true);
+    c.Fill(60, 170, 389, 489, 0x000000);
+    Caption(c, *label, "TRACKERS", 224, 27, kCaption);
+    for (int32_t x : {80, 175, 265, 360})
+        ReadOutWell(c, x, 92, 3);
+    Caption(c, *label, "CONTACTS", 221, 125, kCaption);
+    Caption(c, *label, "DEMODULATED NOISE", 221, 149, kCaption);
+    Caption(c, *label, "FREQ SCALE HZ", 620, 84, kCaption);
+    const char* scales[3] = {"20", "50", "150"};
+    for (int32_t k = 0; k < 3; ++k)
+        Caption(c, *label, scales[k], 640, 111 + 31 * k, kScaleText);
+    Caption(c, *label, "CURSOR FREQ HZ", 617, 217, kCaption);
+    ReadOutWell(c, 620, 240, 4);
+    Caption(c, *label, "TURNS / KNOT", 613, 294, kCaption);
+    ReadOutWell(c, 615, 320, 2);
+    Caption(c, *label, "SPEED KN", 614, 392, kCaption);
+    ReadOutWell(c, 615, 417, 2);
+    Caption(c, *label, "ARRAY", 617, 462, kCaption);
+    return true;
+}
+
 // The motion-analysis console: the plot well (plain 0x080000 where the station draws), the
 // solution read-outs with their captions, the contact and firing-solution windows and the button
 // field on the right.
@@ -596,11 +698,11 @@ bool CheckStationPanelShape(const BitmapEntry& e, std::string* why)
     if ((e.shape == "sonarpanel:meter" || e.shape == "sonarpanel:cover") && e.width > 0 && e.height > 0)
         return true;
     if (e.shape == "sonarpanel:broadband" || e.shape == "sonarpanel:intercept" || e.shape == "sonarpanel:active" ||
-        e.shape == "sonarpanel:ssp") {
+        e.shape == "sonarpanel:ssp" || e.shape == "sonarpanel:narrowband" || e.shape == "sonarpanel:demon") {
         if (e.width == 800 && e.height == 550)
             return true;
         if (why)
-            *why = "a sonar panel is 800 x 550, \"sonarpanel:broadband\" or \"sonarpanel:intercept\"";
+            *why = "a sonar panel is 800 x 550, one of \"sonarpanel:broadband\", \"intercept\", \"active\", \"ssp\", \"narrowband\" or \"demon\"";
         return false;
     }
     if ((variant == "colour" || variant == "alpha") && e.width == e.height && e.width >= 16 && e.width % 16 == 0)
@@ -636,6 +738,10 @@ bool DrawStationPanelShape(const BitmapEntry& e, const std::string& fontFolder, 
         }
         return true;
     }
+    if (e.shape == "sonarpanel:narrowband")
+        return DrawNarrowbandPanel(c, fontFolder, why);
+    if (e.shape == "sonarpanel:demon")
+        return DrawDemonPanel(c, fontFolder, why);
     if (e.shape.compare(0, 10, "sonarpanel") == 0)
         return DrawSonarPanel(c, e.shape.substr(11), fontFolder, why);
     DrawNeedle(c, e.shape == "needle:alpha");
