@@ -90,7 +90,11 @@ int main(int argc, char** argv)
         const ProfileLinkRange range = db.GetProfileLinks(r);
         for (int32_t k = 0; k < range.count; ++k)
             links += std::string(k ? "," : "") + std::string(range.first[k].kind == 1 ? "class:" : "entity:") + std::to_string(range.first[k].index);
-        Line(DbTable::Profile, i, r.recordNumber, Text(r.name), std::string(" links=") + (links.empty() ? std::string("-") : links));
+        std::string tonals;
+        for (int k = 0; k < kProfileValueCount; ++k)
+            tonals += std::string(k ? "," : "") + std::to_string(r.thresholds[k]);
+        Line(DbTable::Profile, i, r.recordNumber, Text(r.name),
+             std::string(" links=") + (links.empty() ? std::string("-") : links) + " tonals=" + tonals);
     }
     Header(DbTable::Mast, db.GetMastCount());
     for (int32_t i = 0; i < db.GetMastCount(); ++i) {
