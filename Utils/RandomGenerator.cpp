@@ -1,7 +1,9 @@
 // RANMAR in single precision: the table and carries are floats, as the stored sequences expect.
 #include "Utils/RandomGenerator.h"
 
+#include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 RandomGenerator::RandomGenerator()
 {
@@ -110,4 +112,69 @@ float RandomGenerator::SeedAndUniform(int32_t n)
 {
     Seed(n);
     return Uniform();
+}
+
+namespace {
+
+void PutRandomWord(uint8_t*& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        *out++ = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t TakeRandomWord(const uint8_t*& in)
+{
+    const uint32_t v = in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24;
+    in += 4;
+    return v;
+}
+
+uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+float BitsFloat(uint32_t u)
+{
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+} // namespace
+
+void RandomGenerator::SaveState(uint8_t out[kStateBytes]) const
+{
+    for (float u : m_u)
+        PutRandomWord(out, FloatBits(u));
+    for (float v : {m_c, m_cd, m_cm})
+        PutRandomWord(out, FloatBits(v));
+    for (int32_t v : {m_i97, m_j97, m_seeded, m_seed})
+        PutRandomWord(out, static_cast<uint32_t>(v));
+}
+
+bool RandomGenerator::RestoreState(const uint8_t in[kStateBytes])
+{
+    float u[98];
+    for (float& v : u)
+        v = BitsFloat(TakeRandomWord(in));
+    const float c = BitsFloat(TakeRandomWord(in)), cd = BitsFloat(TakeRandomWord(in)), cm = BitsFloat(TakeRandomWord(in));
+    const int32_t i97 = static_cast<int32_t>(TakeRandomWord(in)), j97 = static_cast<int32_t>(TakeRandomWord(in));
+    const int32_t seeded = static_cast<int32_t>(TakeRandomWord(in)), seed = static_cast<int32_t>(TakeRandomWord(in));
+    // A seeded draw indexes m_u with both counters and counts them down to 1: outside 1-97 it
+    // would read past the table.
+    const int32_t low = seeded ? 1 : 0;
+    if (i97 < low || i97 > 97 || j97 < low || j97 > 97)
+        return false;
+    std::memcpy(m_u, u, sizeof m_u);
+    m_c = c;
+    m_cd = cd;
+    m_cm = cm;
+    m_i97 = i97;
+    m_j97 = j97;
+    m_seeded = seeded != 0;
+    m_seed = seed;
+    return true;
 }

@@ -1,6 +1,7 @@
 // The engine's and the game's uniform random generator (Marsaglia and Zaman's universal
 // generator, RANMAR) in single precision, so one seed reproduces the same draws.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class RandomGenerator {
@@ -27,6 +28,12 @@ public:
 
     bool IsSeeded() const { return m_seeded != 0; }
     int32_t SeedValue() const { return m_seed; }
+
+    // The whole state, little-endian field by field, so a saved run draws the same numbers.
+    static constexpr size_t kStateBytes = 98 * 4 + 3 * 4 + 4 * 4;
+    void SaveState(uint8_t out[kStateBytes]) const;
+    // False, changing nothing, for a state no generator reaches (indices out of range).
+    bool RestoreState(const uint8_t in[kStateBytes]);
 
 private:
     float m_u[98]; // used from index 1

@@ -603,7 +603,8 @@ struct MsgEntityFlag {
 struct MsgSaveRestoreDone {
     static constexpr uint8_t kType = kMsgSaveRestoreDone;
     EngineMsgHeader header;
-    uint8_t unused[8];
+    int32_t status; // 0 done, 1 unreadable, 2 damaged, 3 unknown version
+    uint8_t unused[4];
 };
 
 struct MsgType47 {

@@ -61,7 +61,7 @@ const std::vector<TextRecordType>& Records()
         {kMsgCarriedState, sizeof(MsgCarriedState), {{"host", 8, 'i'}, {"carried", 12, 'b'}}},
         {kMsgType47, sizeof(MsgType47), {{"second", 8, 'i'}, {"code", 12, 'i'}}},
         {kMsgEntityFlag, sizeof(MsgEntityFlag), {{"value", 8, 'd'}}},
-        {kMsgSaveRestoreDone, sizeof(MsgSaveRestoreDone), {}},
+        {kMsgSaveRestoreDone, sizeof(MsgSaveRestoreDone), {{"status", 8, 'i'}}},
         {kMsgPilotState, sizeof(MsgPilotState), {{"flags", 8, 'i'}}},
     };
     return records;

@@ -378,7 +378,7 @@ std::vector<LayoutCase> AllCases()
         m.header.id = 26;
         m.value = 255.0;
     }, {{4, 'i', 26}, {8, 'd', 255.0}}));
-    cases.push_back(Case<MsgSaveRestoreDone>([](MsgSaveRestoreDone&) {}, {}));
+    cases.push_back(Case<MsgSaveRestoreDone>([](MsgSaveRestoreDone& m) { m.status = 2; }, {{8, 'i', 2}}));
     cases.push_back(Case<MsgType47>([](MsgType47& m) {
         m.header.id = 27;
         m.secondId = 0;

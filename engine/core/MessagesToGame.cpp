@@ -280,9 +280,11 @@ bool SendDetection(SimEngine& engine, SimPlatform* detector, SimPlatform* detect
     return Send(engine, m);
 }
 
-bool SendSaveRestoreDone(SimEngine& engine)
+bool SendSaveRestoreDone(SimEngine& engine, int32_t status)
 {
-    return Send(engine, MsgSaveRestoreDone{});
+    MsgSaveRestoreDone m{};
+    m.status = status;
+    return Send(engine, m);
 }
 
 bool SendType47(SimEngine& engine, int32_t id1, int32_t id2, int32_t code)

@@ -33,7 +33,7 @@ bool SendCarriedState(SimPlatform& platform, int32_t hostId, bool carried);
 bool SendEntityFlag(SimPlatform& platform, int32_t value);
 bool SendPilotState(SimPlatform& platform);
 bool SendDetection(SimEngine& engine, SimPlatform* detector, SimPlatform* detected);
-bool SendSaveRestoreDone(SimEngine& engine);
+bool SendSaveRestoreDone(SimEngine& engine, int32_t status = 0);
 bool SendType47(SimEngine& engine, int32_t id1, int32_t id2, int32_t code);
 
 // Mathematical angle in radians of a compass bearing in degrees.

@@ -10,6 +10,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
+#include "engine/core/WorldSave.h"
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SearchPattern.h"
@@ -527,14 +528,23 @@ void HandleTransient(SimEngine& engine, const MsgTransient& m)
 
 void HandleSaveRestore(SimEngine& engine, const MsgSaveRestore& m)
 {
-    // The mark lasts only while a restore runs, or removed platforms would stay findable, new
-    // doctrines would never start and the world would never be prepared.
-    if (!m.save) {
-        engine.SetRestoring(true);
-        // Reading the world back comes with the save stream.
-        engine.SetRestoring(false);
+    int32_t status = WorldSave::kUnreadable;
+    if (m.stream && m.save) {
+        status = WorldSave::Save(engine, *m.stream, m.sectionTag) ? WorldSave::kDone : WorldSave::kUnreadable;
+        if (status != WorldSave::kDone)
+            EngineLog("Save: the stream refused the engine's bytes\n");
+    } else if (m.stream) {
+        // The restoring mark lasts only while the restore reads, or removed platforms would stay
+        // findable and new doctrines would never start.
+        const WorldSave::Result r = WorldSave::Restore(engine, *m.stream, m.sectionTag);
+        status = r.status;
+        engine.lastRestoreFailure.clear();
+        if (!r.Ok()) {
+            engine.lastRestoreFailure = r.reason + " at byte " + std::to_string(r.offset);
+            EngineLog("Restore failed: %s\n", engine.lastRestoreFailure.c_str());
+        }
     }
-    SendSaveRestoreDone(engine);
+    SendSaveRestoreDone(engine, status);
 }
 
 void HandleWeaponCommand(SimEngine& engine, const MsgWeaponCommand& m)

@@ -80,8 +80,18 @@ void SimEngine::StartSimulation()
     if (m_world.started.load(std::memory_order_acquire))
         return;
     m_world.started.store(true, std::memory_order_release);
-    if (!m_restoring)
+    if (!m_restoring && !m_worldRestored)
         m_world.PrepareWorld();
+}
+
+void SimEngine::MakeCurrent(SimEngine* engine)
+{
+    g_current.store(engine, std::memory_order_release);
+}
+
+void SimEngine::CreateRandom()
+{
+    m_random = std::make_unique<RandomGenerator>();
 }
 
 void SimEngine::SetupClock(TimeManagerInterface* timeManager, uint32_t counterLow, uint32_t counterHigh)

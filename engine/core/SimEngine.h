@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "Utils/RandomGenerator.h"
@@ -52,6 +53,14 @@ public:
     // Set while a saved simulation is being read back.
     bool Restoring() const { return m_restoring; }
     void SetRestoring(bool on = true) { m_restoring = on; }
+    // "REASON at byte N" of the last restore that failed, for tools; empty after a good one.
+    std::string lastRestoreFailure;
+    // Set once a saved world replaced this one: the start does not prepare it again.
+    void MarkWorldRestored() { m_worldRestored = true; }
+    // Makes the engine Current() again (after a scratch engine lived beside it).
+    static void MakeCurrent(SimEngine* engine);
+    // A generator for an engine that has no clock of the game's (a restore's scratch engine).
+    void CreateRandom();
 
     // The game's clock through its TimeManager.
     void SetupClock(TimeManagerInterface* timeManager, uint32_t counterLow, uint32_t counterHigh);
@@ -115,4 +124,5 @@ private:
     // Until MsgIni says otherwise the engine writes its debug lines, so early faults show.
     std::atomic<bool> m_debugOutput{true};
     bool m_restoring = false;
+    bool m_worldRestored = false;
 };

@@ -59,6 +59,28 @@ SimWorld::~SimWorld()
         delete platformsById.begin()->second;
 }
 
+void SimWorld::ClearForRestore()
+{
+    // Events first: they name platforms, sensors, mounts and sides.
+    engine.Events().DeleteAll();
+    destroying = true;
+    platforms.SetOwnsItems(false);
+    platforms.Clear();
+    platforms.SetOwnsItems(true);
+    while (!platformsById.empty())
+        delete platformsById.begin()->second;
+    for (int side = 0; side < 8; ++side) {
+        sideCommands[side] = std::make_unique<SideCommand>(*this, side);
+        sideTracks[side].Clear();
+    }
+    destroying = false;
+    pending.clear();
+    worldObjects.clear();
+    transients.clear();
+    trailCells.clear();
+    platformSnapshot = PlatformSnapshot{};
+}
+
 DoctrineInterpreter& SimWorld::Doctrine()
 {
     if (!m_doctrine)

@@ -116,6 +116,13 @@ public:
         return id;
     }
 
+    // The next transient id, read and set by the save.
+    uint16_t PeekTransientId() const { return m_nextTransientId; }
+    void SetNextTransientId(uint16_t id) { m_nextTransientId = id < 1000 ? 1000 : id; }
+    // Empties the world for a restore: events, platforms, side pictures and commanders, world
+    // objects and transients go; tables, terrain, settings and the tactics stay.
+    void ClearForRestore();
+
     // A platform by id; one marked for removal counts as absent unless a restore runs.
     SimPlatform* FindPlatform(int32_t id) const;
     bool AddPlatform(SimPlatform* platform, bool announce);

@@ -51,3 +51,29 @@ void PlatformUpdateEvent::Execute()
     SetTime(Time() + (motion.fixedStepping ? motion.stepInterval : 1.0));
     Reschedule();
 }
+
+namespace {
+
+// The platform's id, the target field of both periodic events.
+bool SavePlatformEventTarget(uint8_t out[2], const SimPlatform& platform)
+{
+    out[0] = static_cast<uint8_t>(platform.engineId);
+    out[1] = static_cast<uint8_t>(platform.engineId >> 8);
+    return true;
+}
+
+} // namespace
+
+bool MotionStepEvent::Save(SaveStreamInterface& stream, uint16_t tag)
+{
+    uint8_t target[2];
+    SavePlatformEventTarget(target, m_platform);
+    return SaveRecord(stream, true, target, sizeof target, tag);
+}
+
+bool PlatformUpdateEvent::Save(SaveStreamInterface& stream, uint16_t tag)
+{
+    uint8_t target[2];
+    SavePlatformEventTarget(target, m_platform);
+    return SaveRecord(stream, true, target, sizeof target, tag);
+}

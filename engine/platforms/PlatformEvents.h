@@ -13,6 +13,7 @@ public:
     ~MotionStepEvent() override;
     // The step at this time, then again after the platform's step interval.
     void Execute() override;
+    bool Save(SaveStreamInterface& stream, uint16_t tag) override;
 
 private:
     SimPlatform& m_platform;
@@ -26,6 +27,7 @@ public:
     // Announces a platform the game does not know, updates it, removes it (with a report) when
     // it is marked, else runs again a second later (a step interval with fixed stepping).
     void Execute() override;
+    bool Save(SaveStreamInterface& stream, uint16_t tag) override;
 
 private:
     SimPlatform& m_platform;

@@ -39,6 +39,16 @@ int32_t NextSensorId()
     return ++g_lastSensorId;
 }
 
+int32_t LastSensorId()
+{
+    return g_lastSensorId;
+}
+
+void SetLastSensorId(int32_t id)
+{
+    g_lastSensorId = id;
+}
+
 void DetectionReport::Save(uint8_t out[kSaveBytes]) const
 {
     platform::ByteWriter w;

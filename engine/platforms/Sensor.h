@@ -120,6 +120,9 @@ private:
 
 // The ids of sensors: from 1 up, never reused while the engine runs.
 int32_t NextSensorId();
+// The last id given, read and set by the save.
+int32_t LastSensorId();
+void SetLastSensorId(int32_t id);
 
 // The world's platforms in list order, from a copy kept until the list changes.
 const std::vector<SimPlatform*>& PlatformsInOrder(SimWorld& world);

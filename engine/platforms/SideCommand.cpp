@@ -182,7 +182,8 @@ uint8_t SideCommand::Priority(const Track& track) const
 
 void SideCommand::StartUpdate()
 {
-    if (!updateEvent)
+    // A restore brings the update event back with the other events.
+    if (!updateEvent && !world.engine.Restoring())
         updateEvent = new SideUpdateEvent(world.engine.Events(), world.clockTime + sideIndex * 0.2, *this);
 }
 
@@ -666,7 +667,6 @@ bool SideCommand::Restore(SaveStreamInterface& stream, uint16_t tag)
         return false;
     if (!SideReadTag(stream, tag))
         return false;
-    if (!isActive && sidePlatforms.Count() == 0)
-        active = 0;
+    active = isActive ? 1 : 0;
     return true;
 }

@@ -13,6 +13,17 @@ SideTracks::~SideTracks()
     }
 }
 
+void SideTracks::Clear()
+{
+    for (Track* t = tracks.First(); t; t = tracks.First()) {
+        tracks.Remove(t);
+        Unlink(t);
+        delete t;
+    }
+    m_held.clear();
+    m_byTracked.clear();
+}
+
 void SideTracks::OnLinkNotify(SimObject* sender, int senderKind, int reason)
 {
     SimObject::OnLinkNotify(sender, senderKind, reason);

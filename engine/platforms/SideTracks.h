@@ -18,6 +18,8 @@ public:
     ~SideTracks() override;
     void OnLinkNotify(SimObject* sender, int senderKind, int reason) override;
 
+    // Deletes every track it holds.
+    void Clear();
     // Takes the track (once).
     void AddTrack(Track* track);
     // Lets the track go without deleting it.

@@ -23,6 +23,18 @@
 #include "simshared/NavMath.h"
 #include "platform/NumericCast.h"
 
+uint32_t PlatformSpatialItem::CellKey(int32_t* xCell, int32_t* yCell, int32_t* zCell)
+{
+    if (!hasSavedCell)
+        return SpatialItem::CellKey(xCell, yCell, zCell);
+    hasSavedCell = false;
+    int32_t* out[3] = {xCell, yCell, zCell};
+    for (int i = 0; i < 3; ++i)
+        if (out[i])
+            *out[i] = savedCell[i];
+    return savedKey;
+}
+
 void PlatformSpatialItem::GetPosition(double& x, double& y, double& z)
 {
     MotionState s;

@@ -33,6 +33,12 @@ public:
     explicit PlatformSpatialItem(SimPlatform& p) : platform(p) { cellShift = 10; }
     void GetPosition(double& x, double& y, double& z) override;
     void GetState(MotionState& state) override;
+    // A restored platform is filed under its saved cell once: asking its model for the position
+    // would run its commands up to that instant, which the saved run never did.
+    uint32_t CellKey(int32_t* xCell, int32_t* yCell, int32_t* zCell) override;
+    bool hasSavedCell = false;
+    uint32_t savedKey = 0;
+    int32_t savedCell[3] = {};
     SimPlatform& platform;
 };
 

@@ -46,6 +46,8 @@ public:
     bool Restore(SaveStreamInterface& stream, uint16_t tag, int32_t* targetSaveId);
 
     const char* Name() const { return m_name; }
+    // A restored tactic's target, linked as Activate links it.
+    void RestoreTarget(SimObject* t) { SetTarget(t, true); }
 
     uint8_t priority;
     uint8_t activePriority = 0;

@@ -54,6 +54,12 @@ void PrintEngineMessage(double t, const uint8_t* slot, size_t size)
                         m.hitKind, m.damage);
         break;
     }
+    case kMsgSaveRestoreDone: {
+        MsgSaveRestoreDone m;
+        if (DecodeEngineMsg(slot, size, m))
+            std::printf(" status=%d", m.status);
+        break;
+    }
     case kMsgCarriedState: {
         MsgCarriedState m;
         if (DecodeEngineMsg(slot, size, m))

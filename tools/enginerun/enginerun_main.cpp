@@ -1,4 +1,5 @@
 // enginerun: runs the engine headless on a scenario and prints every message it sends the game.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "engine/core/EngineMessageTable.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/SimEngine.h"
+#include "engine/core/WorldSave.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Tactic.h"
 #include "engine/platforms/UserCommand.h"
@@ -42,6 +44,14 @@ const char* const kUsage =
     "8 lowest threat bearing, 9 neutrals, 10 close on bearing, 11 air pursuit, 12 stay outside weapon range,\n"
     "13 attack, 16 target closest, 19 reconnaissance), TIME T Equipment id= failed= line=75|50|25 when a hit\n"
     "crosses a line, and TIME T User id= command= event=start|finish for the player's orders.\n"
+    "--save-at T FILE: at game time T the engine saves its world into FILE (the game's sections after\n"
+    "it: the clock and the mirror) and prints TIME T Saved id=0 bytes=N hash=HEX16; the run goes on.\n"
+    "--restore FILE: the engine gets the scenario's tables, terrain and ocean, then FILE instead of the\n"
+    "platforms and orders, the clock at the saved time; prints TIME T Restored id=0 bytes=N hash=HEX16 and\n"
+    "runs on, sending the scenario's at events after that time. A bad FILE: 'FILE: restore failed: REASON\n"
+    "at byte N' on standard error, exit 1. --restore-at T FILE: the running engine restores FILE at T;\n"
+    "a bad one prints TIME T RestoreFailed id=0 status=N and the run goes on untouched.\n"
+    "--hash N: every N game seconds TIME T Hash id=0 value=HEX16 (FNV-1a 64 of the engine's save stream).\n"
     "Scenario lines ('#' comments):\n"
     "  seed S | ini BASE COUNT SIZE | sea DEPTH | island X Y RADIUS HEIGHT SHELF | alliance SIDE SIDE\n"    "  human SIDE   (a side the game plays: the engine runs no side update for it)\n"
     "  database DIR   (the folder holding Doctrine/NAME.txt; relative to the scenario's folder)\n"
@@ -100,6 +110,33 @@ public:
 private:
     ClockChannel m_channel;
     int m_paused = 0;
+};
+
+// The game's save file: reads are all or nothing, as the game's file stream answers them.
+class FileSaveStream final : public SaveStreamInterface {
+public:
+    FileSaveStream(const std::string& path, bool write) : m_file(std::fopen(path.c_str(), write ? "wb" : "rb")) {}
+    ~FileSaveStream() override
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    bool Open() const { return m_file != nullptr; }
+    int32_t Read(void* buffer, uint32_t bytes) override
+    {
+        return m_file && bytes && std::fread(buffer, 1, bytes, m_file) == bytes ? 1 : 0;
+    }
+    int32_t Write(const void* buffer, uint32_t bytes) override
+    {
+        if (!m_file || !bytes || std::fwrite(buffer, 1, bytes, m_file) != bytes)
+            return 0;
+        written.insert(written.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + bytes);
+        return 1;
+    }
+    std::vector<uint8_t> written;
+
+private:
+    FILE* m_file;
 };
 
 // Sea of one depth with conical islands standing on sloping shelves.
@@ -315,6 +352,62 @@ public:
     }
     // The game forgets a platform it removed itself.
     void Forget(int32_t id) { m_models.erase(id); }
+    // The game's own section of a save: its models and what it knows of each platform.
+    bool Save(SaveStreamInterface& stream)
+    {
+        platform::ByteWriter w;
+        w.I32(static_cast<int32_t>(m_entities.size()));
+        for (const auto& [id, entity] : m_entities) {
+            w.I32(id);
+            w.I32(entity);
+        }
+        w.I32(static_cast<int32_t>(m_models.size()));
+        if (stream.Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())) != 1)
+            return false;
+        for (auto& [id, model] : m_models) {
+            platform::ByteWriter head;
+            head.I32(id);
+            if (stream.Write(head.Bytes().data(), 4) != 1)
+                return false;
+            model->Save(stream);
+        }
+        return true;
+    }
+    bool Restore(SaveStreamInterface& stream)
+    {
+        auto i32 = [&](int32_t& v) {
+            uint8_t b[4];
+            if (stream.Read(b, 4) != 1)
+                return false;
+            v = static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+            return true;
+        };
+        std::map<int32_t, std::unique_ptr<MotionModel>> models;
+        std::map<int32_t, int32_t> entities;
+        int32_t n;
+        if (!i32(n) || n < 0 || n > 65536)
+            return false;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t id, entity;
+            if (!i32(id) || !i32(entity))
+                return false;
+            entities[id] = entity;
+        }
+        if (!i32(n) || n < 0 || n > 65536)
+            return false;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t id;
+            if (!i32(id))
+                return false;
+            auto model = std::make_unique<MotionModel>(3, 0.0, nullptr);
+            if (!model->Restore(stream))
+                return false;
+            models[id] = std::move(model);
+        }
+        m_models = std::move(models);
+        m_entities = std::move(entities);
+        return true;
+    }
     void Print(double t)
     {
         for (auto& [id, model] : m_models) {
@@ -346,6 +439,10 @@ struct Options {
     bool clearance = false;
     bool debug = false;
     bool trace = false;
+    // Saves and restores at game times, and the hash lines' interval.
+    std::vector<std::pair<double, std::string>> saveAt, restoreAt;
+    std::string restoreFile;
+    double hashEvery = 0;
 };
 
 bool ParseArgs(int argc, char** argv, Options& o)
@@ -380,6 +477,17 @@ bool ParseArgs(int argc, char** argv, Options& o)
             o.debug = true;
         } else if (a == "--trace") {
             o.trace = true;
+        } else if (a == "--save-at" || a == "--restore-at") {
+            if (!value(v) || i + 1 >= argc)
+                return false;
+            (a == "--save-at" ? o.saveAt : o.restoreAt).push_back({v, argv[++i]});
+        } else if (a == "--restore") {
+            if (i + 1 >= argc)
+                return false;
+            o.restoreFile = argv[++i];
+        } else if (a == "--hash") {
+            if (!value(o.hashEvery) || o.hashEvery == 0)
+                return false;
         } else if (o.file.empty() && !a.empty() && a[0] != '-') {
             o.file = a;
         } else {
@@ -509,24 +617,51 @@ public:
         // The engine's one random generator, seeded as the scenario or the command line says.
         if (RandomGenerator* r = m_engine.Random())
             r->Seed(m_o.seedGiven ? m_o.seed : m_s.seed);
-        for (const ScenarioPlatform& p : m_s.platforms)
-            SendPlatform(p);
-        for (const ScenarioOrder& o : m_s.orders)
-            SendOrder(o);
-        for (const ScenarioPlatform& p : m_s.platforms)
-            if (p.flags & kCreateSimulated) {
-                MsgActivatePlatform a{};
-                a.header.id = p.id;
-                Send(a);
-            }
+        double restoredAt = -1.0;
+        if (!m_o.restoreFile.empty()) {
+            if (!RestoreAtStart(restoredAt))
+                return 1;
+        } else {
+            for (const ScenarioPlatform& p : m_s.platforms)
+                SendPlatform(p);
+            for (const ScenarioOrder& o : m_s.orders)
+                SendOrder(o);
+            for (const ScenarioPlatform& p : m_s.platforms)
+                if (p.flags & kCreateSimulated) {
+                    MsgActivatePlatform a{};
+                    a.header.id = p.id;
+                    Send(a);
+                }
+        }
         Send(MsgStartSim{});
-        for (const ScenarioEvent& e : m_s.events) {
-            if (e.time > m_o.seconds)
+        // The scenario's events, then at equal times the saves and restores asked for.
+        struct Moment {
+            double time;
+            const ScenarioEvent* event;
+            const std::pair<double, std::string>* save;
+            const std::pair<double, std::string>* restore;
+        };
+        std::vector<Moment> moments;
+        for (const ScenarioEvent& e : m_s.events)
+            moments.push_back({e.time, &e, nullptr, nullptr});
+        for (const auto& s : m_o.saveAt)
+            moments.push_back({s.first, nullptr, &s, nullptr});
+        for (const auto& r : m_o.restoreAt)
+            moments.push_back({r.first, nullptr, nullptr, &r});
+        std::stable_sort(moments.begin(), moments.end(), [](const Moment& a, const Moment& b) { return a.time < b.time; });
+        for (const Moment& m : moments) {
+            if (m.time > m_o.seconds)
                 break;
-            RunTo(e.time);
+            // What the saved world already holds is not sent again.
+            if (m.time <= restoredAt)
+                continue;
+            RunTo(m.time);
             if (!m_engine.World().running.load())
                 break;
-            SendEvent(e);
+            if (m.event)
+                SendEvent(*m.event);
+            else
+                RequestSaveRestore(m.save ? *m.save : *m.restore, m.save != nullptr);
         }
         RunTo(m_o.seconds);
         Drain();
@@ -534,6 +669,109 @@ public:
     }
 
 private:
+    static constexpr char kGameSection[4] = {'E', 'R', 'U', 'N'};
+
+    // The game's section after the engine's: the save's moment, the clock, the next mirror and
+    // hash times and the mirror's models.
+    bool WriteGameSection(SaveStreamInterface& stream, double label)
+    {
+        platform::ByteWriter w;
+        w.Raw(kGameSection, 4);
+        for (double v : {label, m_clock.time, m_nextMirror, m_nextHash})
+            w.F64(v);
+        return stream.Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())) == 1 && m_mirror.Save(stream);
+    }
+    bool ReadGameSection(SaveStreamInterface& stream, double& label)
+    {
+        uint8_t b[4 + 4 * 8];
+        if (stream.Read(b, sizeof b) != 1 || std::memcmp(b, kGameSection, 4) != 0)
+            return false;
+        platform::ByteReader r(b + 4, sizeof b - 4);
+        double v[4];
+        for (double& x : v)
+            x = r.F64();
+        for (double x : v)
+            if (!std::isfinite(x))
+                return false;
+        if (!m_mirror.Restore(stream))
+            return false;
+        label = v[0];
+        m_clock.time = v[1];
+        m_nextMirror = v[2];
+        m_nextHash = v[3];
+        return true;
+    }
+
+    void PrintWorldLine(const char* what, uint64_t bytes)
+    {
+        std::printf("%.3f T %s id=0 bytes=%llu hash=%016llx\n", m_clock.time, what, static_cast<unsigned long long>(bytes),
+                    static_cast<unsigned long long>(WorldSave::Hash(m_engine)));
+    }
+
+    // The engine reads the saved world before the start, in place of the scenario's platforms.
+    bool RestoreAtStart(double& label)
+    {
+        const std::string& file = m_o.restoreFile;
+        FileSaveStream stream(file, false);
+        if (!stream.Open()) {
+            std::fprintf(stderr, "%s: restore failed: cannot open the file at byte 0\n", file.c_str());
+            return false;
+        }
+        MsgSaveRestore m{};
+        m.stream = &stream;
+        m.save = 0;
+        Send(m);
+        m_engine.RunUntil(0.0, Hook());
+        m_lastStatus = -1;
+        Drain();
+        if (m_lastStatus != 0) {
+            std::fprintf(stderr, "%s: restore failed: %s\n", file.c_str(), m_engine.lastRestoreFailure.c_str());
+            return false;
+        }
+        if (!ReadGameSection(stream, label)) {
+            std::fprintf(stderr, "%s: restore failed: the game's section is damaged\n", file.c_str());
+            return false;
+        }
+        PrintWorldLine("Restored", WorldSave::SaveBytes(m_engine, 0).size());
+        return true;
+    }
+
+    void RequestSaveRestore(const std::pair<double, std::string>& at, bool save)
+    {
+        m_pending = std::make_unique<FileSaveStream>(at.second, save);
+        m_pendingSave = save;
+        m_pendingLabel = at.first;
+        if (!m_pending->Open()) {
+            std::fprintf(stderr, "%s: cannot open the file\n", at.second.c_str());
+            m_pending.reset();
+            return;
+        }
+        MsgSaveRestore m{};
+        m.stream = m_pending.get();
+        m.save = save ? 1 : 0;
+        Send(m);
+    }
+
+    // After the engine answered the request: the game's section and the line.
+    void FinishSaveRestore(int32_t status)
+    {
+        std::unique_ptr<FileSaveStream> stream = std::move(m_pending);
+        if (m_pendingSave) {
+            const std::vector<uint8_t> engineBytes = stream->written;
+            WriteGameSection(*stream, m_pendingLabel);
+            std::printf("%.3f T Saved id=0 bytes=%llu hash=%016llx\n", m_clock.time,
+                        static_cast<unsigned long long>(engineBytes.size()),
+                        static_cast<unsigned long long>(WorldSave::Fnv1a64(engineBytes.data(), engineBytes.size())));
+            return;
+        }
+        double label;
+        if (status != 0 || !ReadGameSection(*stream, label)) {
+            std::printf("%.3f T RestoreFailed id=0 status=%d\n", m_clock.time, status != 0 ? status : WorldSave::kDamaged);
+            return;
+        }
+        PrintWorldLine("Restored", WorldSave::SaveBytes(m_engine, 0).size());
+    }
+
     // The downed pilot's unit, which an ejection looks up by its name.
     int16_t AddDownedPilot()
     {
@@ -558,6 +796,12 @@ private:
                     m_mirror.Print(m_nextMirror);
                     m_nextMirror += m_o.mirror;
                 }
+            if (m_o.hashEvery > 0)
+                while (m_nextHash <= m_clock.time) {
+                    std::printf("%.3f T Hash id=0 value=%016llx\n", m_nextHash,
+                                static_cast<unsigned long long>(WorldSave::Hash(m_engine)));
+                    m_nextHash += m_o.hashEvery;
+                }
         };
     }
 
@@ -575,7 +819,14 @@ private:
         while (const uint8_t* slot = q.PeekRead()) {
             PrintEngineMessage(m_clock.time, slot, size);
             m_mirror.Take(slot, size);
+            MsgSaveRestoreDone done;
+            const bool answered = EngineMsgTypeOf(slot, size) == kMsgSaveRestoreDone && DecodeEngineMsg(slot, size, done);
             q.ReleaseRead();
+            if (answered) {
+                m_lastStatus = done.status;
+                if (m_pending)
+                    FinishSaveRestore(done.status);
+            }
         }
         std::fflush(stdout);
     }
@@ -731,6 +982,11 @@ private:
     Mirror m_mirror;
     std::map<std::string, int16_t> m_classes;
     double m_nextMirror = 0;
+    double m_nextHash = 0;
+    std::unique_ptr<FileSaveStream> m_pending;
+    bool m_pendingSave = false;
+    double m_pendingLabel = 0;
+    int32_t m_lastStatus = -1;
 };
 
 } // namespace

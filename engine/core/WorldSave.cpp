@@ -1,0 +1,1248 @@
+// The engine's save stream: its frame (magic, version, tag, trailer with length and CRC-32), the
+// world's sections in the order they must be read back, and the two-pass restore that reads into
+// a scratch engine before it replaces anything in the running one.
+#include "engine/core/WorldSave.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "Utils/RandomGenerator.h"
+#include "engine/core/DoctrineScript.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/OrderRecord.h"
+#include "engine/core/ScheduledEvent.h"
+#include "engine/core/SimEngine.h"
+#include "engine/core/SimWorld.h"
+#include "engine/platforms/PlatformEvents.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/Sensor.h"
+#include "engine/platforms/SideCommand.h"
+#include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Tactic.h"
+#include "engine/platforms/Track.h"
+#include "engine/platforms/WeaponMount.h"
+#include "platform/ByteIO.h"
+#include "simshared/EngineServices.h"
+#include "simshared/motion/MemorySaveStream.h"
+
+namespace WorldSave {
+
+uint64_t Fnv1a64(const uint8_t* data, size_t size)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < size; ++i) {
+        h ^= data[i];
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc)
+{
+    static const auto table = [] {
+        struct Table {
+            uint32_t v[256];
+        } t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t.v[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i)
+        crc = table.v[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+namespace {
+
+constexpr char kMagic[4] = {'B', 'M', 'S', 'V'};
+constexpr size_t kHeaderBytes = 4 + 4 + 2;
+constexpr size_t kTrailerBytes = 8 + 4;
+
+// Tactic and request targets: a platform by its id, a track by its key below -1, none -1.
+int32_t TargetSaveId(const SimObject* target)
+{
+    if (!target)
+        return -1;
+    if (target->Kind() == SimPlatform::kKind)
+        return static_cast<const SimPlatform*>(target)->engineId;
+    if (target->Kind() == Track::kKind)
+        return -2 - static_cast<const Track*>(target)->trackId;
+    return -1;
+}
+
+// Collects the stream in memory; the record saves write through it.
+class SaveOut final : public SaveStreamInterface {
+public:
+    int32_t Read(void*, uint32_t) override { return 0; }
+    int32_t Write(const void* buffer, uint32_t n) override
+    {
+        if (n)
+            bytes.insert(bytes.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + n);
+        return 1;
+    }
+    void Put(const platform::ByteWriter& w) { Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())); }
+    void I16(int16_t v) { Le(static_cast<uint16_t>(v), 2); }
+    void U16(uint16_t v) { Le(v, 2); }
+    void I32(int32_t v) { Le(static_cast<uint32_t>(v), 4); }
+    void U32(uint32_t v) { Le(v, 4); }
+    void U64(uint64_t v) { Le(v, 8); }
+    void U8(uint8_t v) { bytes.push_back(v); }
+    void F64(double d)
+    {
+        uint64_t u;
+        std::memcpy(&u, &d, 8);
+        U64(u);
+    }
+    void Text(const std::string& s)
+    {
+        I32(static_cast<int32_t>(s.size() + 1));
+        Write(s.c_str(), static_cast<uint32_t>(s.size() + 1));
+    }
+    std::vector<uint8_t> bytes;
+
+private:
+    void Le(uint64_t v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+};
+
+// Reads the outside stream, counting and checking what it reads; the first failure keeps its
+// reason and offset. Every byte read is kept, so a second pass can read the same bytes again.
+class SaveIn final : public SaveStreamInterface {
+public:
+    explicit SaveIn(SaveStreamInterface& source) : m_source(source) {}
+    int32_t Read(void* buffer, uint32_t n) override
+    {
+        if (failed || n == 0 || !buffer)
+            return 0;
+        if (m_source.Read(buffer, n) != 1) {
+            Fail("the stream ends early");
+            return 0;
+        }
+        const uint8_t* b = static_cast<const uint8_t*>(buffer);
+        crc = Crc32(b, n, crc);
+        kept.insert(kept.end(), b, b + n);
+        return 1;
+    }
+    int32_t Write(const void*, uint32_t) override { return 0; }
+    uint64_t Offset() const { return kept.size(); }
+
+    bool Fail(const std::string& why, int32_t status = kDamaged)
+    {
+        if (!failed) {
+            failed = true;
+            reason = why;
+            failStatus = status;
+            failOffset = Offset();
+        }
+        return false;
+    }
+    bool Bytes(void* out, uint32_t n) { return Read(out, n) == 1; }
+    bool U8(uint8_t& v) { return Bytes(&v, 1); }
+    bool U16(uint16_t& v)
+    {
+        uint8_t b[2];
+        if (!Bytes(b, 2))
+            return false;
+        v = static_cast<uint16_t>(b[0] | b[1] << 8);
+        return true;
+    }
+    bool I16(int16_t& v)
+    {
+        uint16_t u;
+        if (!U16(u))
+            return false;
+        v = static_cast<int16_t>(u);
+        return true;
+    }
+    bool U32(uint32_t& v)
+    {
+        uint8_t b[4];
+        if (!Bytes(b, 4))
+            return false;
+        v = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+        return true;
+    }
+    bool I32(int32_t& v)
+    {
+        uint32_t u;
+        if (!U32(u))
+            return false;
+        v = static_cast<int32_t>(u);
+        return true;
+    }
+    bool U64(uint64_t& v)
+    {
+        uint32_t lo, hi;
+        if (!U32(lo) || !U32(hi))
+            return false;
+        v = lo | static_cast<uint64_t>(hi) << 32;
+        return true;
+    }
+    bool F64(double& d)
+    {
+        uint64_t u;
+        if (!U64(u))
+            return false;
+        std::memcpy(&d, &u, 8);
+        return std::isfinite(d) || Fail("a value that is not a number");
+    }
+    // A count in 0..bound.
+    bool Count(int32_t& n, int32_t bound, const char* what)
+    {
+        if (!I32(n))
+            return false;
+        return (n >= 0 && n <= bound) || Fail(std::string("a count of ") + what + " out of bounds");
+    }
+    bool Tag(uint16_t expected)
+    {
+        uint16_t t;
+        if (!U16(t))
+            return false;
+        return t == expected || Fail("a section tag that does not match");
+    }
+    // Present (1) or absent (-1); anything else is damage.
+    bool Present(bool& present)
+    {
+        int32_t marker;
+        if (!I32(marker))
+            return false;
+        if (marker != 1 && marker != -1)
+            return Fail("a presence marker that is neither 1 nor -1");
+        present = marker == 1;
+        return true;
+    }
+    bool Text(std::string& s)
+    {
+        int32_t n;
+        if (!Count(n, kMaxText, "text bytes"))
+            return false;
+        if (n == 0) {
+            s.clear();
+            return true;
+        }
+        std::vector<char> b(static_cast<size_t>(n));
+        if (!Bytes(b.data(), static_cast<uint32_t>(n)))
+            return false;
+        if (b.back() != 0)
+            return Fail("a text without its terminating zero");
+        s.assign(b.data());
+        return true;
+    }
+    // A record read failed inside its own reader: the stream's failure holds if there was one.
+    bool Record(bool ok, const char* what) { return ok || Fail(std::string("a damaged ") + what + " record"); }
+
+    bool failed = false;
+    int32_t failStatus = kDone;
+    std::string reason;
+    uint64_t failOffset = 0;
+    uint32_t crc = 0;
+    std::vector<uint8_t> kept;
+
+private:
+    SaveStreamInterface& m_source;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+std::vector<SimPlatform*> PlatformsById(SimWorld& w)
+{
+    std::vector<SimPlatform*> all;
+    for (auto& [id, p] : w.platformsById)
+        all.push_back(p);
+    return all;
+}
+
+void SaveTransient(SaveOut& o, const Transient& t)
+{
+    o.F64(t.startTime);
+    o.F64(t.duration);
+    o.U16(t.id);
+    o.I16(t.value);
+    o.U8(t.level);
+    o.U8(t.persistent);
+    o.U8(t.emission);
+    o.U8(0);
+    o.I32(t.x);
+    o.I32(t.y);
+    o.U32(0);
+}
+
+bool RestoreTransient(SaveIn& in, Transient& t)
+{
+    uint8_t persistent, emission, pad;
+    uint32_t reserved;
+    return in.F64(t.startTime) && in.F64(t.duration) && in.U16(t.id) && in.I16(t.value) && in.U8(t.level) &&
+           in.U8(persistent) && in.U8(emission) && in.U8(pad) && in.I32(t.x) && in.I32(t.y) && in.U32(reserved) &&
+           ((t.persistent = persistent != 0), (t.emission = emission != 0), true);
+}
+
+void SaveRequest(SaveOut& o, const TacticRequest& r)
+{
+    o.U8(r.blending);
+    o.U8(r.noBlend);
+    o.I32(r.value);
+    o.I32(r.priority);
+    o.I32(r.tacticId);
+    o.F64(r.expiry);
+    o.I32(TargetSaveId(r.target));
+}
+
+// The platform's own fields, one by one (the host and formation as ids).
+void SavePlatformFields(SaveOut& o, SimPlatform& p)
+{
+    o.I16(p.side);
+    o.I32(p.significance);
+    o.U32(p.flags);
+    o.U32(p.controlFlags);
+    o.Write(p.identifiedBy, sizeof p.identifiedBy);
+    for (double v : {p.lastUpdateTime, p.doctrineHoldTime})
+        o.F64(v);
+    o.U8(p.doctrinePriority);
+    o.U16(p.formationGuide);
+    o.U16(p.formationFollower);
+    for (double v : {p.stationBearing, p.stationHeight, p.stationRange})
+        o.F64(v);
+    o.U8(p.replanRoute);
+    o.U8(p.replanUserOrders);
+    o.U8(p.replanMissionOrders);
+    o.U16(p.launchesLeft);
+    for (double v : {p.launchTime, p.launchWindowEnd, p.searchArea[0], p.searchArea[1], p.searchArea[2], p.searchArea[3]})
+        o.F64(v);
+    o.I32(p.missionRole);
+    o.I32(p.buoysLeft);
+    o.U8(p.announced);
+    o.U16(p.strength);
+    o.U16(p.warhead);
+    o.F64(p.dwellUntil);
+    o.F64(p.damageCheckTime);
+    for (int32_t v : {p.removalReason, p.lastHitSource, p.lastHitShooter, p.launchTrackId, p.launchMountId,
+                      p.launchStoreIndex, p.routeOrderKind, p.routeOrderParam, p.routeOrderMode})
+        o.I32(v);
+    o.Write(p.groupWeights, sizeof p.groupWeights);
+    for (int32_t v : p.profileValues)
+        o.I32(v);
+    o.I32(p.trailSpan);
+    o.I32(p.trailLength);
+    o.U16(p.hostId);
+    float level = p.sourceLevel;
+    uint32_t levelBits;
+    std::memcpy(&levelBits, &level, 4);
+    o.U32(levelBits);
+}
+
+bool RestorePlatformFields(SaveIn& in, SimPlatform& p)
+{
+    uint8_t replan[3], announced;
+    uint32_t levelBits;
+    double searchArea[4];
+    int32_t ints[9];
+    bool ok = in.I16(p.side) && in.I32(p.significance) && in.U32(p.flags) && in.U32(p.controlFlags) &&
+              in.Bytes(p.identifiedBy, sizeof p.identifiedBy) && in.F64(p.lastUpdateTime) &&
+              in.F64(p.doctrineHoldTime) && in.U8(p.doctrinePriority) && in.U16(p.formationGuide) &&
+              in.U16(p.formationFollower) && in.F64(p.stationBearing) && in.F64(p.stationHeight) &&
+              in.F64(p.stationRange) && in.U8(replan[0]) && in.U8(replan[1]) && in.U8(replan[2]) &&
+              in.U16(p.launchesLeft) && in.F64(p.launchTime) && in.F64(p.launchWindowEnd) && in.F64(searchArea[0]) &&
+              in.F64(searchArea[1]) && in.F64(searchArea[2]) && in.F64(searchArea[3]) && in.I32(p.missionRole) &&
+              in.I32(p.buoysLeft) && in.U8(announced) && in.U16(p.strength) && in.U16(p.warhead) &&
+              in.F64(p.dwellUntil) && in.F64(p.damageCheckTime);
+    for (int32_t& v : ints)
+        ok = ok && in.I32(v);
+    ok = ok && in.Bytes(p.groupWeights, sizeof p.groupWeights);
+    for (int32_t& v : p.profileValues)
+        ok = ok && in.I32(v);
+    ok = ok && in.I32(p.trailSpan) && in.I32(p.trailLength) && in.U16(p.hostId) && in.U32(levelBits);
+    if (!ok)
+        return false;
+    if (p.side < 0 || p.side > SimPlatform::kNoSide)
+        return in.Fail("a platform's side out of range");
+    // The trail ring is indexed by these: a length the platform cannot have is damage.
+    if (p.trailLength < 0 || p.trailLength > 10000 || p.trailSpan < 0)
+        return in.Fail("a platform's trail length out of range");
+    p.replanRoute = replan[0] != 0;
+    p.replanUserOrders = replan[1] != 0;
+    p.replanMissionOrders = replan[2] != 0;
+    std::memcpy(p.searchArea, searchArea, sizeof searchArea);
+    p.announced = announced != 0;
+    p.removalReason = ints[0];
+    p.lastHitSource = ints[1];
+    p.lastHitShooter = ints[2];
+    p.launchTrackId = ints[3];
+    p.launchMountId = ints[4];
+    p.launchStoreIndex = ints[5];
+    p.routeOrderKind = ints[6];
+    p.routeOrderParam = ints[7];
+    p.routeOrderMode = ints[8];
+    std::memcpy(&p.sourceLevel, &levelBits, 4);
+    return true;
+}
+
+// Orders without the dead flag, in list order.
+void SaveOrders(SaveOut& o, CursorList<OrderRecord>& list, uint16_t tag)
+{
+    std::vector<OrderRecord*> live;
+    list.PushCursor();
+    list.Rewind();
+    while (OrderRecord* r = list.Next())
+        if (!(r->flags & OrderRecord::kDead))
+            live.push_back(r);
+    list.PopCursor();
+    o.I32(static_cast<int32_t>(live.size()));
+    for (OrderRecord* r : live)
+        r->Save(o, tag);
+}
+
+int32_t TacticKindIndex(SimWorld& w, const Tactic& t)
+{
+    for (size_t i = 0; i < w.tactics.size(); ++i)
+        if (w.tactics[i]->Name() == t.Name())
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void SaveTactic(SaveOut& o, SimWorld& w, const Tactic& t, uint16_t tag)
+{
+    o.I32(TacticKindIndex(w, t));
+    t.Save(o, tag, TargetSaveId(t.target));
+}
+
+void SavePlatformC(SaveOut& o, SimWorld& w, SimPlatform& p, uint16_t tag)
+{
+    p.SaveBase(o, tag);
+    SavePlatformFields(o, p);
+    o.U16(tag);
+    PlatformMotion* motion = p.Motion();
+    o.I32(motion ? 1 : -1);
+    if (motion)
+        motion->Save(o, tag);
+    o.U16(tag);
+    o.I32(static_cast<int32_t>(p.mounts.size()));
+    for (const auto& m : p.mounts) {
+        o.I16(m->launcherIndex);
+        o.I32(m->mountId);
+        o.I16(m->mountNumber);
+        m->Save(o, tag);
+    }
+    o.U16(tag);
+    for (const auto* d : {&p.doctrine, &p.pendingDoctrine}) {
+        o.I32(*d ? 1 : -1);
+        if (*d) {
+            o.Text((*d)->Name());
+            (*d)->SaveVariables(o);
+        }
+    }
+    o.Text(p.doctrineName);
+    o.Text(p.pendingDoctrineName);
+    o.U16(tag);
+    o.I32(p.tacticList.Count());
+    p.tacticList.PushCursor();
+    p.tacticList.Rewind();
+    while (Tactic* t = p.tacticList.Next())
+        SaveTactic(o, w, *t, tag);
+    p.tacticList.PopCursor();
+    o.U16(tag);
+    o.I32(p.transients.Count());
+    p.transients.PushCursor();
+    p.transients.Rewind();
+    while (Transient* t = p.transients.Next())
+        SaveTransient(o, *t);
+    p.transients.PopCursor();
+    o.U16(tag);
+    o.I32(static_cast<int32_t>(p.trail.size()));
+    for (const SimPlatform::TrailPoint& t : p.trail) {
+        for (int32_t v : {t.time, t.id, t.x, t.y, t.z, t.cellKey})
+            o.I32(v);
+        o.U8(t.used);
+    }
+    o.I32(p.trailOldest);
+    o.I32(p.trailNewest);
+    o.U16(tag);
+    SaveOrders(o, p.userOrders, tag);
+    SaveOrders(o, p.route, tag);
+    SaveOrders(o, p.missionOrders, tag);
+    o.I32(p.currentOrders == &p.userOrders ? 1 : p.currentOrders == &p.missionOrders ? 2 : 0);
+    o.U16(tag);
+    o.I32(p.embarked.Count());
+    p.embarked.PushCursor();
+    p.embarked.Rewind();
+    while (SimPlatform* e = p.embarked.Next())
+        o.I32(e->engineId);
+    p.embarked.PopCursor();
+    o.U16(tag);
+    o.I32(p.timedTactic ? 1 : -1);
+    if (p.timedTactic)
+        SaveTactic(o, w, *p.timedTactic, tag);
+    o.F64(p.timedTacticRemaining);
+    o.U16(tag);
+    for (const TacticRequest* r : {&p.courseRequest, &p.blendedCourseRequest, &p.altCourseRequest, &p.speedRequest,
+                                   &p.heightRequest, &p.pitchRequest})
+        SaveRequest(o, *r);
+    o.U16(tag);
+}
+
+void SaveWorldBody(SaveOut& o, SimEngine& engine, uint16_t tag)
+{
+    SimWorld& w = engine.World();
+    for (double v : {w.clockTime, w.now, w.motionDefaults[0], w.motionDefaults[1], w.motionDefaults[2],
+                     w.motionDefaults[3]})
+        o.F64(v);
+    o.U16(tag);
+    const std::vector<SimPlatform*> all = PlatformsById(w);
+    // Section A: what other records refer to.
+    o.I32(static_cast<int32_t>(all.size()));
+    for (SimPlatform* p : all) {
+        o.U16(p->engineId);
+        o.I16(p->entityIndex);
+        o.U8(p->EngineControlled());
+        o.I32(p->sensors.Count());
+        p->sensors.PushCursor();
+        p->sensors.Rewind();
+        while (Sensor* s = p->sensors.Next())
+            s->SaveState(o, tag);
+        p->sensors.PopCursor();
+        o.U16(tag);
+    }
+    o.U16(tag);
+    // The world's list order, which the sweeps and the passes walk.
+    o.I32(w.platforms.Count());
+    w.platforms.PushCursor();
+    w.platforms.Rewind();
+    while (SimPlatform* p = w.platforms.Next()) {
+        o.U16(p->engineId);
+        // Its cell in the spatial registry (key 0: not filed).
+        const SpatialRegistry::Cell* cell = p->spatialItem.cellKey ? w.registry.FindCell(p->spatialItem.cellKey) : nullptr;
+        o.U32(cell ? cell->key : 0);
+        for (int32_t v : {cell ? cell->x : 0, cell ? cell->y : 0, cell ? cell->z : 0})
+            o.I32(v);
+    }
+    w.platforms.PopCursor();
+    o.U16(tag);
+    // The commanders and their pictures, which the contacts below may name.
+    for (auto& side : w.sideCommands)
+        side->Save(o, tag);
+    o.U16(tag);
+    // Section B: the contacts. A track is written whole by its first holder and named by its
+    // place among the whole ones after that; a track of a side's picture by side and key.
+    std::map<const Track*, int32_t> written;
+    o.I32(static_cast<int32_t>(all.size()));
+    for (SimPlatform* p : all) {
+        o.I32(p->engineId);
+        o.I32(p->targets.Count());
+        p->targets.PushCursor();
+        p->targets.Rewind();
+        while (Track* t = p->targets.Next()) {
+            int heldBy = -1;
+            for (int side = 0; side < 8 && heldBy < 0; ++side)
+                if (w.sideTracks[side].Holds(t))
+                    heldBy = side;
+            if (heldBy >= 0) {
+                o.I16(-2);
+                o.I32(heldBy);
+                o.I32(t->trackId);
+            } else if (auto it = written.find(t); it != written.end()) {
+                o.I16(-1);
+                o.I32(it->second);
+            } else {
+                const int32_t index = static_cast<int32_t>(written.size());
+                written[t] = index;
+                o.I16(1);
+                t->SaveState(o, tag);
+            }
+        }
+        p->targets.PopCursor();
+        o.U16(tag);
+    }
+    o.U16(tag);
+    o.I32(static_cast<int32_t>(all.size()));
+    for (SimPlatform* p : all) {
+        o.I32(p->engineId);
+        SavePlatformC(o, w, *p, tag);
+    }
+    o.U16(tag);
+    o.I32(static_cast<int32_t>(w.transients.size()));
+    for (const Transient& t : w.transients)
+        SaveTransient(o, t);
+    o.U16(tag);
+    o.I32(w.nextPlatformId);
+    o.I32(LastSensorId());
+    o.I32(GetNextTrackId());
+    o.I32(w.mountIdCounter);
+    o.U16(Tactic::IdCounter());
+    o.U16(w.PeekTransientId());
+    RandomGenerator* random = engine.Random();
+    o.I32(random ? 1 : -1);
+    if (random) {
+        uint8_t state[RandomGenerator::kStateBytes];
+        random->SaveState(state);
+        o.Write(state, sizeof state);
+    }
+    o.U16(tag);
+    std::vector<ScheduledEvent*> events;
+    engine.Events().ForEachInSaveOrder([&](ScheduledEvent& e) { events.push_back(&e); });
+    o.I32(static_cast<int32_t>(events.size()));
+    for (ScheduledEvent* e : events)
+        e->Save(o, tag);
+    o.U16(tag);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restoring
+
+struct RestoreContext {
+    SimEngine& engine;
+    SimWorld& world;
+    SaveIn& in;
+    uint16_t tag;
+    std::vector<Track*> wholeTracks;
+    struct PendingLink {
+        SimObject* holder; // a tactic or null for a request
+        TacticRequest* request;
+        SimPlatform* platform;
+        int32_t saveId;
+    };
+    std::vector<PendingLink> pendingLinks;
+};
+
+SimPlatform* FindById(SimWorld& w, int32_t id)
+{
+    if (id < 0 || id > 0xFFFF)
+        return nullptr;
+    auto it = w.platformsById.find(static_cast<uint16_t>(id));
+    return it == w.platformsById.end() ? nullptr : it->second;
+}
+
+Track* FindTrackByKey(SimWorld& w, SimPlatform* prefer, int32_t key)
+{
+    auto search = [key](CursorList<Track>& list) -> Track* {
+        list.PushCursor();
+        list.Rewind();
+        Track* found = nullptr;
+        while (Track* t = list.Next())
+            if (t->trackId == key) {
+                found = t;
+                break;
+            }
+        list.PopCursor();
+        return found;
+    };
+    if (prefer)
+        if (Track* t = search(prefer->targets))
+            return t;
+    for (auto& side : w.sideTracks)
+        if (Track* t = search(side.tracks))
+            return t;
+    for (auto& [id, p] : w.platformsById)
+        if (Track* t = search(p->targets))
+            return t;
+    return nullptr;
+}
+
+bool ResolveTarget(RestoreContext& c, SimPlatform* platform, int32_t saveId, SimObject*& out)
+{
+    out = nullptr;
+    if (saveId == -1)
+        return true;
+    if (saveId >= 0) {
+        out = FindById(c.world, saveId);
+        return out || c.in.Fail("a target platform that does not exist");
+    }
+    out = FindTrackByKey(c.world, platform, -2 - saveId);
+    return out || c.in.Fail("a target track key that does not exist");
+}
+
+bool RestoreTactic(RestoreContext& c, SimPlatform& p, std::unique_ptr<Tactic>& out)
+{
+    int32_t kind, saveId;
+    if (!c.in.I32(kind))
+        return false;
+    if (kind < -1 || kind >= static_cast<int32_t>(c.world.tactics.size()))
+        return c.in.Fail("a tactic of a kind that does not exist");
+    const Tactic* model = kind >= 0 ? c.world.tactics[kind].get() : nullptr;
+    auto t = std::make_unique<Tactic>(model ? model->priority : 0, model ? model->Name() : "");
+    if (!c.in.Record(t->Restore(c.in, c.tag, &saveId), "tactic"))
+        return false;
+    c.pendingLinks.push_back({t.get(), nullptr, &p, saveId});
+    out = std::move(t);
+    return true;
+}
+
+bool RestoreOrders(RestoreContext& c, CursorList<OrderRecord>& list)
+{
+    int32_t n;
+    if (!c.in.Count(n, kMaxOrders, "orders"))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        OrderRecord* r = OrderRecord::Restore(c.in, c.tag, &c.world);
+        if (!c.in.Record(r != nullptr, "order"))
+            return false;
+        list.Append(r);
+    }
+    return true;
+}
+
+bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
+{
+    SaveIn& in = c.in;
+    SimWorld& w = c.world;
+    bool present;
+    if (!in.Record(p.RestoreBase(in), "platform") || !RestorePlatformFields(in, p) || !in.Tag(c.tag))
+        return false;
+    if (!in.Present(present))
+        return false;
+    if (present != (p.Motion() != nullptr))
+        return in.Fail("a motion record where the platform has none");
+    if (present && !in.Record(p.Motion()->Restore(in, c.tag), "motion"))
+        return false;
+    int32_t n;
+    if (!in.Tag(c.tag) || !in.Count(n, 64, "mounts"))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        int16_t launcherIndex, number;
+        int32_t mountId;
+        if (!in.I16(launcherIndex) || !in.I32(mountId) || !in.I16(number))
+            return false;
+        if (!w.LauncherTable().At(launcherIndex))
+            return in.Fail("a mount of a launcher that does not exist");
+        if (w.weaponMounts.count(mountId))
+            return in.Fail("a mount id given twice");
+        auto m = std::make_unique<WeaponMount>(p, launcherIndex, mountId, number);
+        if (!in.Record(m->Restore(in, c.tag), "mount"))
+            return false;
+        p.mounts.push_back(std::move(m));
+    }
+    if (!in.Tag(c.tag))
+        return false;
+    for (std::unique_ptr<DoctrineScript>* d : {&p.doctrine, &p.pendingDoctrine}) {
+        if (!in.Present(present))
+            return false;
+        d->reset();
+        if (!present)
+            continue;
+        std::string name;
+        if (!in.Text(name))
+            return false;
+        *d = std::make_unique<DoctrineScript>(p, name, nullptr);
+        if (!in.Record((*d)->RestoreVariables(in), "doctrine"))
+            return false;
+    }
+    if (!in.Text(p.doctrineName) || !in.Text(p.pendingDoctrineName) || !in.Tag(c.tag))
+        return false;
+    if (!in.Count(n, 1000, "tactics"))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        std::unique_ptr<Tactic> t;
+        if (!RestoreTactic(c, p, t))
+            return false;
+        p.tacticList.Append(t.release());
+    }
+    if (!in.Tag(c.tag) || !in.Count(n, 10000, "transients"))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        auto t = std::make_unique<Transient>();
+        if (!RestoreTransient(in, *t))
+            return false;
+        p.transients.Append(t.release());
+    }
+    if (!in.Tag(c.tag) || !in.Count(n, 10000, "trail points"))
+        return false;
+    p.trail.assign(static_cast<size_t>(n), SimPlatform::TrailPoint{});
+    for (SimPlatform::TrailPoint& t : p.trail) {
+        uint8_t used;
+        if (!in.I32(t.time) || !in.I32(t.id) || !in.I32(t.x) || !in.I32(t.y) || !in.I32(t.z) || !in.I32(t.cellKey) ||
+            !in.U8(used))
+            return false;
+        t.used = used != 0;
+    }
+    if (!in.I32(p.trailOldest) || !in.I32(p.trailNewest))
+        return false;
+    const int32_t points = static_cast<int32_t>(p.trail.size());
+    if (p.trailOldest < 0 || p.trailOldest > points || p.trailNewest < -1 || p.trailNewest >= points)
+        return in.Fail("a trail index outside the trail");
+    for (int32_t i = 0; i < points; ++i)
+        if (p.trail[i].used)
+            w.FileTrailPoint(p, i);
+    if (!in.Tag(c.tag) || !RestoreOrders(c, p.userOrders) || !RestoreOrders(c, p.route) ||
+        !RestoreOrders(c, p.missionOrders))
+        return false;
+    int32_t current;
+    if (!in.I32(current))
+        return false;
+    if (current < 0 || current > 2)
+        return in.Fail("an order list that does not exist");
+    p.currentOrders = current == 1 ? &p.userOrders : current == 2 ? &p.missionOrders : &p.route;
+    if (!in.Tag(c.tag) || !in.Count(n, kMaxPlatforms, "embarked platforms"))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t id;
+        if (!in.I32(id))
+            return false;
+        SimPlatform* e = FindById(w, id);
+        if (!e)
+            return in.Fail("an embarked platform that does not exist");
+        p.embarked.Append(e);
+    }
+    if (!in.Tag(c.tag) || !in.Present(present))
+        return false;
+    p.timedTactic.reset();
+    if (present && !RestoreTactic(c, p, p.timedTactic))
+        return false;
+    if (!in.F64(p.timedTacticRemaining) || !in.Tag(c.tag))
+        return false;
+    for (TacticRequest* r : {&p.courseRequest, &p.blendedCourseRequest, &p.altCourseRequest, &p.speedRequest,
+                             &p.heightRequest, &p.pitchRequest}) {
+        int32_t saveId;
+        if (!in.U8(r->blending) || !in.U8(r->noBlend) || !in.I32(r->value) || !in.I32(r->priority) ||
+            !in.I32(r->tacticId) || !in.F64(r->expiry) || !in.I32(saveId))
+            return false;
+        r->target = nullptr;
+        c.pendingLinks.push_back({nullptr, r, &p, saveId});
+    }
+    return in.Tag(c.tag);
+}
+
+bool RestoreEvent(RestoreContext& c)
+{
+    SaveIn& in = c.in;
+    SimWorld& w = c.world;
+    EventTree& tree = c.engine.Events();
+    int32_t type;
+    double time;
+    uint8_t active;
+    int16_t mark;
+    if (!in.I32(type) || !in.F64(time) || !in.U8(active) || !in.I16(mark))
+        return false;
+    if (mark != 1 && mark != -1)
+        return in.Fail("an event target marker that is neither 1 nor -1");
+    ScheduledEvent* made = nullptr;
+    uint16_t id = 0;
+    int32_t value = 0;
+    auto platform = [&]() -> SimPlatform* {
+        if (mark != 1 || !in.U16(id))
+            return nullptr;
+        SimPlatform* p = FindById(w, id);
+        if (!p)
+            in.Fail("an event for a platform that does not exist");
+        return p;
+    };
+    switch (type) {
+    case SensorSweepEvent::kType: {
+        SimPlatform* p = platform();
+        if (!p || !in.I32(value))
+            return false;
+        Sensor* sensor = nullptr;
+        p->sensors.PushCursor();
+        p->sensors.Rewind();
+        while (Sensor* s = p->sensors.Next())
+            if (s->sensorId == value)
+                sensor = s;
+        p->sensors.PopCursor();
+        if (!sensor)
+            return in.Fail("an event for a sensor that does not exist");
+        if (sensor->sweepEvent)
+            return in.Fail("a second sweep event for one sensor");
+        made = sensor->sweepEvent = new SensorSweepEvent(tree, time, *sensor);
+        break;
+    }
+    case MotionStepEvent::kType:
+    case PlatformUpdateEvent::kType: {
+        SimPlatform* p = platform();
+        if (!p)
+            return false;
+        ScheduledEvent*& slot = type == MotionStepEvent::kType ? p->motionStepEvent : p->updateEvent;
+        if (slot)
+            return in.Fail("a second periodic event for one platform");
+        if (type == MotionStepEvent::kType)
+            made = slot = new MotionStepEvent(tree, time, *p);
+        else
+            made = slot = new PlatformUpdateEvent(tree, time, *p);
+        break;
+    }
+    case WeaponRunEvent::kType: {
+        SimPlatform* p = platform();
+        if (!p || !in.I32(value))
+            return false;
+        WeaponMount* mount = nullptr;
+        for (auto& m : p->mounts)
+            if (m->mountId == value)
+                mount = m.get();
+        if (!mount)
+            return in.Fail("an event for a mount that does not exist");
+        if (mount->runEvent)
+            return in.Fail("a second run event for one mount");
+        made = mount->runEvent = new WeaponRunEvent(tree, time, *mount);
+        break;
+    }
+    case SideUpdateEvent::kType: {
+        if (mark != 1 || !in.I32(value))
+            return mark == 1 ? false : in.Fail("a side event without its side");
+        SideCommand* side = w.Side(value);
+        if (!side)
+            return in.Fail("an event for a side that does not exist");
+        if (side->updateEvent)
+            return in.Fail("a second update event for one side");
+        made = side->updateEvent = new SideUpdateEvent(tree, time, *side);
+        break;
+    }
+    case PeriodicCheckEvent::kType:
+        made = new PeriodicCheckEvent(tree, time, w.oceanEnvironment);
+        break;
+    default:
+        return in.Fail("an event of a type that does not exist");
+    }
+    made->SetActive(active != 0);
+    return in.Tag(c.tag);
+}
+
+bool RestoreWorldBody(RestoreContext& c)
+{
+    SaveIn& in = c.in;
+    SimWorld& w = c.world;
+    const uint16_t tag = c.tag;
+    double head[6];
+    for (double& v : head)
+        if (!in.F64(v))
+            return false;
+    w.clockTime = head[0];
+    w.now = head[1];
+    std::memcpy(w.motionDefaults, head + 2, sizeof w.motionDefaults);
+    if (!in.Tag(tag))
+        return false;
+    int32_t count;
+    if (!in.Count(count, kMaxPlatforms, "platforms"))
+        return false;
+    std::vector<SimPlatform*> all;
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t id;
+        int16_t entity;
+        uint8_t engineDriven;
+        int32_t sensors;
+        if (!in.U16(id) || !in.I16(entity) || !in.U8(engineDriven))
+            return false;
+        if (w.platformsById.count(id))
+            return in.Fail("a platform id given twice");
+        SimPlatform* p = SimPlatform::Create(c.engine, entity, id, true);
+        if (!p)
+            return in.Fail("a platform of an entity that does not exist");
+        w.platformsById[id] = p;
+        all.push_back(p);
+        if (engineDriven)
+            p->controlFlags |= SimPlatform::kEngineControlled;
+        // The sensors and mounts the platform built from its records give way to the saved ones.
+        p->sensors.Clear();
+        p->mounts.clear();
+        if (!in.Count(sensors, kMaxSensors, "sensors"))
+            return false;
+        for (int32_t s = 0; s < sensors; ++s) {
+            int32_t recordIndex;
+            if (!in.I32(recordIndex))
+                return false;
+            if (!w.SensorTable().At(recordIndex))
+                return in.Fail("a sensor of a record that does not exist");
+            auto sensor = std::make_unique<Sensor>(*p, recordIndex);
+            if (!in.Record(sensor->RestoreState(in, tag), "sensor"))
+                return false;
+            p->sensors.Append(sensor.release());
+        }
+        if (!in.Tag(tag))
+            return false;
+    }
+    if (!in.Tag(tag) || !in.Count(count, kMaxPlatforms, "platforms in the world"))
+        return false;
+    std::vector<SimPlatform*> listed;
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t id;
+        PlatformSpatialItem* item = nullptr;
+        if (!in.U16(id))
+            return false;
+        SimPlatform* p = FindById(w, id);
+        if (!p || w.platforms.Contains(p))
+            return in.Fail("a platform in the world that does not exist");
+        w.platforms.Append(p);
+        item = &p->spatialItem;
+        if (!in.U32(item->savedKey) || !in.I32(item->savedCell[0]) || !in.I32(item->savedCell[1]) ||
+            !in.I32(item->savedCell[2]))
+            return false;
+        item->hasSavedCell = item->savedKey != 0;
+    }
+    if (!in.Tag(tag))
+        return false;
+    // Commanders before the contacts that name their pictures' tracks; their update events come
+    // with the events.
+    for (auto& side : w.sideCommands)
+        if (!in.Record(side->Restore(in, tag), "side"))
+            return false;
+    if (!in.Tag(tag) || !in.Count(count, kMaxPlatforms, "platforms with contacts"))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id, n;
+        if (!in.I32(id))
+            return false;
+        SimPlatform* p = FindById(w, id);
+        if (!p)
+            return in.Fail("contacts of a platform that does not exist");
+        if (!in.Count(n, kMaxTracks, "tracks"))
+            return false;
+        for (int32_t k = 0; k < n; ++k) {
+            int16_t marker;
+            if (!in.I16(marker))
+                return false;
+            if (marker == 1) {
+                auto* t = new Track(nullptr, w.now);
+                if (!in.Record(t->RestoreState(in, tag, w), "track")) {
+                    delete t;
+                    return false;
+                }
+                p->Link(t, 1);
+                p->targets.Append(t);
+                c.wholeTracks.push_back(t);
+            } else if (marker == -1) {
+                int32_t index;
+                if (!in.I32(index))
+                    return false;
+                if (index < 0 || index >= static_cast<int32_t>(c.wholeTracks.size()))
+                    return in.Fail("a track index that does not exist");
+                Track* t = c.wholeTracks[static_cast<size_t>(index)];
+                if (p->targets.Contains(t))
+                    return in.Fail("a track held twice by one platform");
+                p->Link(t, 1);
+                p->targets.Append(t);
+            } else if (marker == -2) {
+                int32_t side, key;
+                if (!in.I32(side) || !in.I32(key))
+                    return false;
+                if (side < 0 || side > 7)
+                    return in.Fail("a side that does not exist");
+                Track* t = nullptr;
+                CursorList<Track>& list = w.sideTracks[side].tracks;
+                list.PushCursor();
+                list.Rewind();
+                while (Track* candidate = list.Next())
+                    if (candidate->trackId == key && !t)
+                        t = candidate;
+                list.PopCursor();
+                if (!t)
+                    return in.Fail("a track key that does not exist");
+                if (p->targets.Contains(t))
+                    return in.Fail("a track held twice by one platform");
+                p->Link(t, 1);
+                p->targets.Append(t);
+            } else {
+                return in.Fail("a track marker that is neither 1 nor -1");
+            }
+        }
+        if (!in.Tag(tag))
+            return false;
+    }
+    if (!in.Tag(tag))
+        return false;
+    if (!in.Count(count, kMaxPlatforms, "platform records"))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id;
+        if (!in.I32(id))
+            return false;
+        SimPlatform* p = FindById(w, id);
+        if (!p)
+            return in.Fail("a record of a platform that does not exist");
+        if (!RestorePlatformC(c, *p))
+            return false;
+    }
+    for (SimPlatform* p : all) {
+        if (p->hostId) {
+            SimPlatform* host = FindById(w, p->hostId);
+            if (!host)
+                return in.Fail("a host that does not exist");
+            p->host = host;
+        }
+        if (p->spatialItem.hasSavedCell)
+            w.registry.RegisterItem(&p->spatialItem);
+        p->spatialItem.hasSavedCell = false;
+    }
+    for (const auto& link : c.pendingLinks) {
+        SimObject* target;
+        if (!ResolveTarget(c, link.platform, link.saveId, target))
+            return false;
+        if (link.request)
+            link.request->target = target;
+        else if (target)
+            static_cast<Tactic*>(link.holder)->RestoreTarget(target);
+    }
+    if (!in.Tag(tag) || !in.Count(count, 100000, "world transients"))
+        return false;
+    w.transients.assign(static_cast<size_t>(count), Transient{});
+    for (Transient& t : w.transients)
+        if (!RestoreTransient(in, t))
+            return false;
+    int32_t nextId, sensorId, trackId, mountCounter;
+    uint16_t tacticCounter, transientId;
+    bool hasRandom;
+    if (!in.Tag(tag) || !in.I32(nextId) || !in.I32(sensorId) || !in.I32(trackId) || !in.I32(mountCounter) ||
+        !in.U16(tacticCounter) || !in.U16(transientId) || !in.Present(hasRandom))
+        return false;
+    w.nextPlatformId = nextId;
+    SetLastSensorId(sensorId);
+    SetNextTrackId(trackId);
+    w.mountIdCounter = mountCounter;
+    Tactic::SetIdCounter(tacticCounter);
+    w.SetNextTransientId(transientId);
+    if (hasRandom) {
+        uint8_t state[RandomGenerator::kStateBytes];
+        if (!in.Bytes(state, sizeof state))
+            return false;
+        if (!c.engine.Random())
+            return in.Fail("a random state for an engine without a generator");
+        if (!c.engine.Random()->RestoreState(state))
+            return in.Fail("a random generator state out of range");
+    }
+    if (!in.Tag(tag) || !in.Count(count, kMaxEvents, "events"))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (!RestoreEvent(c))
+            return false;
+    return in.Tag(tag);
+}
+
+// Header, body and trailer into the engine; the world must be empty.
+bool ReadInto(SimEngine& engine, SaveIn& in, uint16_t tag)
+{
+    char magic[4];
+    uint32_t version;
+    uint16_t streamTag;
+    if (!in.Bytes(magic, 4)) {
+        in.failStatus = kUnreadable;
+        in.reason = "no engine save here";
+        return false;
+    }
+    if (std::memcmp(magic, kMagic, 4) != 0)
+        return in.Fail("not an engine save", kUnreadable);
+    if (!in.U32(version))
+        return false;
+    if (version != kVersion)
+        return in.Fail("unknown version " + std::to_string(version), kUnknownVersion);
+    if (!in.U16(streamTag))
+        return false;
+    if (streamTag != tag)
+        return in.Fail("a section tag that does not match");
+    engine.SetRestoring(true);
+    RestoreContext c{engine, engine.World(), in, tag, {}, {}};
+    const bool body = RestoreWorldBody(c);
+    engine.SetRestoring(false);
+    if (!body)
+        return false;
+    const uint64_t length = in.Offset();
+    const uint32_t crc = in.crc;
+    uint64_t storedLength;
+    uint32_t storedCrc;
+    if (!in.U64(storedLength) || !in.U32(storedCrc))
+        return false;
+    if (storedLength != length)
+        return in.Fail("a length in the trailer that does not match");
+    if (storedCrc != crc)
+        return in.Fail("a check value that does not match");
+    return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> SaveBytes(SimEngine& engine, uint16_t tag)
+{
+    SaveOut o;
+    o.Write(kMagic, 4);
+    o.U32(kVersion);
+    o.U16(tag);
+    SaveWorldBody(o, engine, tag);
+    const uint64_t length = o.bytes.size();
+    const uint32_t crc = Crc32(o.bytes.data(), o.bytes.size());
+    o.U64(length);
+    o.U32(crc);
+    return std::move(o.bytes);
+}
+
+bool Save(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag, uint64_t* bytes, uint64_t* hash)
+{
+    const std::vector<uint8_t> data = SaveBytes(engine, tag);
+    if (bytes)
+        *bytes = data.size();
+    if (hash)
+        *hash = Fnv1a64(data.data(), data.size());
+    return data.size() <= 0xFFFFFFFFu && stream.Write(data.data(), static_cast<uint32_t>(data.size())) == 1;
+}
+
+uint64_t Hash(SimEngine& engine)
+{
+    const std::vector<uint8_t> data = SaveBytes(engine, 0);
+    return Fnv1a64(data.data(), data.size());
+}
+
+Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
+{
+    Result result;
+    SimWorld& w = engine.World();
+    // The id counters are process-wide: the scratch reading moves them, a refused stream must not.
+    const int32_t sensorId = LastSensorId(), trackId = GetNextTrackId();
+    const uint16_t tacticCounter = Tactic::IdCounter();
+    SaveIn first(stream);
+    {
+        // A scratch engine with the running one's tables, terrain, ocean and settings takes the
+        // first reading: a damaged stream never reaches the running world.
+        SimEngine scratch;
+        SimWorld& s = scratch.World();
+        scratch.ApplySettings(engine.Settings(), w.idBase, w.databaseFolder);
+        s.objects = w.objects;
+        s.launchers = w.launchers;
+        s.sensors = w.sensors;
+        s.airstrips = w.airstrips;
+        s.entities = w.entities;
+        s.profiles = w.profiles;
+        s.terrain = w.terrain;
+        s.shorePoints = w.shorePoints;
+        s.icePoints = w.icePoints;
+        s.oceanEnvironment = w.oceanEnvironment;
+        s.sideRelations = w.sideRelations;
+        if (engine.Random())
+            scratch.CreateRandom();
+        s.started.store(w.started.load(std::memory_order_acquire), std::memory_order_release);
+        ReadInto(scratch, first, tag);
+        s.started.store(false, std::memory_order_release);
+    }
+    SimEngine::MakeCurrent(&engine);
+    // The scratch world's ids were process-wide counters: the running world's come back with
+    // the second reading, or stay as they were.
+    if (first.failed) {
+        SetLastSensorId(sensorId);
+        SetNextTrackId(trackId);
+        Tactic::SetIdCounter(tacticCounter);
+        result.status = first.failStatus;
+        result.reason = first.reason;
+        result.offset = first.failOffset;
+        return result;
+    }
+    w.ClearForRestore();
+    MemorySaveStream copy(std::move(first.kept));
+    SaveIn second(copy);
+    if (!ReadInto(engine, second, tag)) {
+        // Cannot happen with the bytes the first reading accepted; the world is empty then.
+        SetLastSensorId(sensorId);
+        SetNextTrackId(trackId);
+        Tactic::SetIdCounter(tacticCounter);
+        result.status = second.failStatus;
+        result.reason = second.reason;
+        result.offset = second.failOffset;
+        return result;
+    }
+    engine.MarkWorldRestored();
+    result.bytes = second.Offset();
+    return result;
+}
+
+} // namespace WorldSave

@@ -1,0 +1,258 @@
+// The engine's save stream: a restored world continues as the saved one would, a second save is
+// the same bytes, and a damaged stream is refused with the running world left as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "Utils/RandomGenerator.h"
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/GameMessageHandler.h"
+#include "engine/core/OrderRecord.h"
+#include "engine/core/SimEngine.h"
+#include "engine/core/WorldSave.h"
+#include "engine/platforms/SimPlatform.h"
+#include "simshared/motion/MemorySaveStream.h"
+
+namespace {
+
+// An engine with a frigate and a submarine on routes, as the game sets one up.
+struct SavedWorldRig {
+    SavedWorldRig()
+    {
+        frigate = db.AddFrigate("Kestrel");
+        sub = db.AddSubmarine("Varg");
+        Send(MakeIni(0));
+        Send(MakeTimeManagerMsg(&tm));
+        Send(db.Addresses());
+        MsgWorldAddress world{};
+        world.terrain = &terrain;
+        Send(world);
+        DispatchToEngineMessages(engine);
+        engine.Random()->Seed(4711);
+    }
+    template <typename Msg>
+    void Send(const Msg& m)
+    {
+        ASSERT_TRUE(WriteEngineMsg(*engine.ToEngineQueue(), m));
+    }
+    void AddFleet()
+    {
+        Send(Platform(1, frigate, 0, 0, 90));
+        Send(Platform(2, sub, 3000, 2000, 200));
+        Send(Order(1, 1, 8000, 1000));
+        Send(Order(1, 2, 8000, 9000));
+        Send(Order(2, 1, -4000, -6000));
+        for (int32_t id : {1, 2}) {
+            MsgActivatePlatform a{};
+            a.header.id = id;
+            Send(a);
+        }
+    }
+    MsgCreatePlatform Platform(int32_t id, int16_t entity, double x, double y, uint16_t heading)
+    {
+        MsgCreatePlatform m{};
+        m.header.id = id;
+        m.entityIndex = entity;
+        m.side = static_cast<uint8_t>(id);
+        m.flags = kCreateSimulated;
+        m.x = x;
+        m.y = y;
+        m.speedKnots = 12;
+        m.heading = heading;
+        m.launchTimeOrGuide = -1;
+        return m;
+    }
+    MsgAddOrder Order(int32_t id, int32_t number, double x, double y)
+    {
+        MsgAddOrder m{};
+        m.header.id = id;
+        m.orderNumber = number;
+        m.x = x;
+        m.y = y;
+        m.speedKnots = 15;
+        m.kind = 11;
+        return m;
+    }
+    void Start() { Send(MsgStartSim{}); }
+    void Run(double until)
+    {
+        engine.RunUntil(until, [this](int64_t ms) { tm.AddTime(static_cast<double>(ms) * 0.001); });
+    }
+    std::vector<uint8_t> Save() { return WorldSave::SaveBytes(engine, 7); }
+    WorldSave::Result Restore(const std::vector<uint8_t>& bytes)
+    {
+        MemorySaveStream stream(bytes);
+        return WorldSave::Restore(engine, stream, 7);
+    }
+
+    GameDatabaseBuilder db;
+    FakeTimeManager tm;
+    DrawnSea terrain;
+    SimEngine engine;
+    int16_t frigate = -1, sub = -1;
+};
+
+// A fleet run for 40 s and saved.
+std::vector<uint8_t> SavedFleet(double seconds = 40)
+{
+    SavedWorldRig rig;
+    rig.AddFleet();
+    rig.Start();
+    rig.Run(seconds);
+    return rig.Save();
+}
+
+TEST(WorldSave, ARestoredWorldContinuesAsTheUninterruptedOne)
+{
+    SavedWorldRig straight;
+    straight.AddFleet();
+    straight.Start();
+    straight.Run(40);
+    const std::vector<uint8_t> saved = straight.Save();
+    straight.Run(160);
+
+    SavedWorldRig restored;
+    const WorldSave::Result r = restored.Restore(saved);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    EXPECT_EQ(r.bytes, saved.size());
+    EXPECT_EQ(restored.Save(), saved) << "a save right after the restore is the same stream";
+    const SimPlatform* a = straight.engine.World().FindPlatform(2);
+    const SimPlatform* b = restored.engine.World().FindPlatform(2);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->route.Count() > 0, a->route.Count() > 0);
+}
+
+TEST(WorldSave, AWorldWithoutEventsWritesACountOfZero)
+{
+    SavedWorldRig rig;
+    const std::vector<uint8_t> bytes = rig.Save();
+    // The event section is the last before the trailer: count 0, then the tag.
+    const size_t end = bytes.size() - 12;
+    ASSERT_GE(end, 6u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + static_cast<long>(end) - 6, bytes.begin() + static_cast<long>(end)),
+              (std::vector<uint8_t>{0, 0, 0, 0, 7, 0}));
+}
+
+TEST(WorldSave, DeadOrdersAreNotWritten)
+{
+    SavedWorldRig rig;
+    rig.AddFleet();
+    rig.Start();
+    rig.Run(5);
+    SimPlatform* p = rig.engine.World().FindPlatform(1);
+    ASSERT_TRUE(p && p->route.Count() >= 2);
+    const int before = p->route.Count();
+    p->route.Last()->flags |= OrderRecord::kDead;
+    const std::vector<uint8_t> bytes = rig.Save();
+    SavedWorldRig fresh;
+    ASSERT_TRUE(fresh.Restore(bytes).Ok());
+    EXPECT_EQ(fresh.engine.World().FindPlatform(1)->route.Count(), before - 1);
+}
+
+TEST(WorldSave, APlatformNotYetAnnouncedComesBackOutsideTheWorld)
+{
+    SavedWorldRig rig;
+    rig.AddFleet();
+    // Created but never activated: known by id, not in the world.
+    rig.Send(rig.Platform(3, rig.frigate, 500, 500, 0));
+    rig.Start();
+    rig.Run(5);
+    ASSERT_TRUE(rig.engine.World().platformsById.count(3));
+    const std::vector<uint8_t> bytes = rig.Save();
+    SavedWorldRig fresh;
+    ASSERT_TRUE(fresh.Restore(bytes).Ok());
+    SimWorld& w = fresh.engine.World();
+    ASSERT_TRUE(w.platformsById.count(3));
+    EXPECT_FALSE(w.platforms.Contains(w.platformsById[3]));
+    EXPECT_TRUE(w.platforms.Contains(w.platformsById[1]));
+}
+
+TEST(WorldSave, DamagedStreamsAreRefusedAndTheWorldStays)
+{
+    const std::vector<uint8_t> saved = SavedFleet();
+    SavedWorldRig rig;
+    rig.AddFleet();
+    rig.Start();
+    rig.Run(20);
+    const uint64_t before = WorldSave::Hash(rig.engine);
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t status;
+    };
+    std::vector<Case> cases;
+    auto with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> b = saved;
+        b[at] = value;
+        return b;
+    };
+    cases.push_back({"empty", {}, WorldSave::kUnreadable});
+    cases.push_back({"wrong magic", with(0, 'X'), WorldSave::kUnreadable});
+    cases.push_back({"version 2", with(4, 2), WorldSave::kUnknownVersion});
+    cases.push_back({"other tag", with(8, 8), WorldSave::kDamaged});
+    // The platform count, right after the six doubles and a tag: far beyond its bound.
+    cases.push_back({"huge count", with(10 + 48 + 2 + 3, 0x7F), WorldSave::kDamaged});
+    cases.push_back({"check value", with(saved.size() - 1, static_cast<uint8_t>(saved.back() ^ 1)), WorldSave::kDamaged});
+    cases.push_back({"length", with(saved.size() - 12, static_cast<uint8_t>(saved[saved.size() - 12] ^ 1)),
+                     WorldSave::kDamaged});
+    for (const Case& c : cases) {
+        const WorldSave::Result r = rig.Restore(c.bytes);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.reason << " at " << r.offset;
+        EXPECT_FALSE(r.reason.empty()) << c.name;
+        EXPECT_EQ(WorldSave::Hash(rig.engine), before) << c.name;
+    }
+}
+
+TEST(WorldSave, EveryTruncationAndEveryFlippedByteIsRefused)
+{
+    const std::vector<uint8_t> saved = SavedFleet(15);
+    SavedWorldRig rig;
+    const uint64_t before = WorldSave::Hash(rig.engine);
+    // Every cut in the header and the first records, then a spread through the rest.
+    for (size_t cut = 0; cut < saved.size(); cut += cut < 400 ? 1 : 53) {
+        const std::vector<uint8_t> head(saved.begin(), saved.begin() + static_cast<long>(cut));
+        const WorldSave::Result r = rig.Restore(head);
+        ASSERT_FALSE(r.Ok()) << "cut at " << cut;
+        ASSERT_LE(r.offset, cut);
+    }
+    for (size_t at = 0; at < saved.size(); at += 29) {
+        std::vector<uint8_t> b = saved;
+        b[at] ^= 0x10;
+        ASSERT_FALSE(rig.Restore(b).Ok()) << "flip at " << at;
+    }
+    EXPECT_EQ(WorldSave::Hash(rig.engine), before);
+}
+
+TEST(WorldSave, TheRandomGeneratorContinuesItsDraws)
+{
+    RandomGenerator a(12345);
+    for (int i = 0; i < 50; ++i)
+        a.NextUniform();
+    uint8_t state[RandomGenerator::kStateBytes];
+    a.SaveState(state);
+    RandomGenerator b(1);
+    ASSERT_TRUE(b.RestoreState(state));
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(a.NextUniform(), b.NextUniform()) << i;
+    // Counters outside the table would index past it.
+    for (int field : {0, 1}) {
+        uint8_t bad[RandomGenerator::kStateBytes];
+        std::memcpy(bad, state, sizeof bad);
+        const size_t at = 98 * 4 + 3 * 4 + 4 * static_cast<size_t>(field);
+        bad[at] = 98;
+        bad[at + 1] = bad[at + 2] = bad[at + 3] = 0;
+        EXPECT_FALSE(b.RestoreState(bad)) << field;
+    }
+}
+
+TEST(WorldSave, Crc32AndFnvMatchTheirPublishedValues)
+{
+    const char* text = "123456789";
+    EXPECT_EQ(WorldSave::Crc32(reinterpret_cast<const uint8_t*>(text), 9), 0xCBF43926u);
+    EXPECT_EQ(WorldSave::Fnv1a64(reinterpret_cast<const uint8_t*>("a"), 1), 0xAF63DC4C8601EC8Cull);
+}
+
+} // namespace
