@@ -1,6 +1,7 @@
 // Score, success and the debrief texts of one mission.
 #include "Velmora/goals/ScoreManager.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -282,8 +283,8 @@ void ScoreManager::AppendSection(std::string& m, std::string& f, int32_t player,
         m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%s\n<end>", DebriefText(1293).c_str());
         f += DebriefPrintf("%s,%s\n", DebriefText(1291).c_str(), DebriefText(1293).c_str());
     }
-    double t = missionTime > 0 ? missionTime : 0;
-    t -= static_cast<double>(static_cast<int64_t>(t / 86400.0)) * 86400.0;
+    // A stored record may hold any double: whole days drop out without an integer cast.
+    const double t = std::isfinite(missionTime) && missionTime > 0 ? std::fmod(missionTime, 86400.0) : 0;
     const int hours = static_cast<int>(t / 3600), minutes = static_cast<int>(t / 60) % 60, seconds = static_cast<int>(t) % 60;
     m += DebriefPrintf(kDebriefBoldYellow, DebriefText(1294).c_str());
     m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%02d:%02d:%02d\n \n \n<end>", hours, minutes, seconds);

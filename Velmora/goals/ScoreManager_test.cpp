@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -100,11 +101,24 @@ TEST(ScoreManager, MissionTimeShowsWithoutWholeDays)
         {86400 + 3600 + 60 + 1, "01:01:01"},
         {86399.9, "23:59:59"},
         {0, "00:00:00"},
+        {5.72524e168, nullptr}, // any day: only that it shows a time within one
+        {std::numeric_limits<double>::infinity(), "00:00:00"},
+        {std::numeric_limits<double>::quiet_NaN(), "00:00:00"},
+        {-5, "00:00:00"},
     };
     for (const Case& c : cases) {
         ScoreManager m;
         m.missionTime = c.seconds;
-        EXPECT_NE(m.BuildPlainText().find(std::string(",") + c.shown + "\n"), std::string::npos) << c.seconds;
+        const std::string text = m.BuildPlainText();
+        if (c.shown) {
+            EXPECT_NE(text.find(std::string(",") + c.shown + "\n"), std::string::npos) << c.seconds;
+        } else {
+            int h = -1, mm = -1, ss = -1;
+            const size_t at = text.find_last_of(',', text.rfind(':'));
+            ASSERT_NE(at, std::string::npos);
+            ASSERT_EQ(std::sscanf(text.c_str() + at + 1, "%d:%d:%d", &h, &mm, &ss), 3) << c.seconds;
+            EXPECT_TRUE(h >= 0 && h < 24 && mm >= 0 && mm < 60 && ss >= 0 && ss < 60) << c.seconds;
+        }
     }
 }
 
