@@ -217,8 +217,9 @@ struct OrlentaTables {
 
 OrlentaTables& Tables()
 {
-    static OrlentaTables* tables = new OrlentaTables; // lives as long as the plug-in
-    return *tables;
+    // Goes with the plug-in when it is unloaded (each mission loads it again).
+    static OrlentaTables tables;
+    return tables;
 }
 
 } // namespace

@@ -89,8 +89,8 @@ std::vector<WidgetDefinition> BuildWidgets()
 
 std::vector<WidgetDefinition>& Widgets()
 {
-    static std::vector<WidgetDefinition>* widgets = new std::vector<WidgetDefinition>(BuildWidgets());
-    return *widgets;
+    static std::vector<WidgetDefinition> widgets = BuildWidgets(); // goes with the plug-in
+    return widgets;
 }
 
 IDDefinition g_ids[kFireControlIdCount];

@@ -55,8 +55,8 @@ struct StowrelTables {
 
 StowrelTables& Tables()
 {
-    static StowrelTables* tables = new StowrelTables; // lives as long as the plug-in
-    return *tables;
+    static StowrelTables tables; // goes with the plug-in when it is unloaded
+    return tables;
 }
 
 StowrelTop* g_top = nullptr;
