@@ -99,6 +99,8 @@ bool SettingsView::CanSetFireControlCrewOn() const { return m_config.CanSetFireC
 void SettingsView::SetFireControlCrewOn(bool on) { m_config.SetFireControlCrewOn(on); }
 bool SettingsView::CanSetSonarCrewOn() const { return m_config.CanSetSonarCrewOn(); }
 void SettingsView::SetSonarCrewOn(bool on) { m_config.SetSonarCrewOn(on); }
+bool SettingsView::CanSetRadarCrewOn() const { return m_config.CanSetRadarCrewOn(); }
+void SettingsView::SetRadarCrewOn(bool on) { m_config.SetRadarCrewOn(on); }
 int32_t SettingsView::FireControlCrewParam() const { return m_config.GetFireControlCrewParam(); }
 bool SettingsView::ShowTruth() const { return m_config.GetShowTruth(); }
 bool SettingsView::QuickLaunch() const { return m_config.GetQuickLaunch(); }

@@ -51,6 +51,8 @@ public:
     void SetFireControlCrewOn(bool on) override;
     bool CanSetSonarCrewOn() const override;
     void SetSonarCrewOn(bool on) override;
+    bool CanSetRadarCrewOn() const override;
+    void SetRadarCrewOn(bool on) override;
     int32_t FireControlCrewParam() const override;
     bool ShowTruth() const override;
     bool QuickLaunch() const override;
