@@ -105,10 +105,5 @@ inline intptr_t ElementWidget(int32_t id)
 // Applies a setting straight to its element (the widget-action service).
 inline void ApplyToElement(const _Action& setting)
 {
-    auto apply = reinterpret_cast<DLLServiceWidgetAction>(HostServiceSlot(DLLSERVICE_DOWIDGETACTION));
-    WidgetDefinition* d = GetWidgetDefinition(setting.target, 0, nullptr);
-    if (!apply || !d)
-        return;
-    _Action a = setting;
-    apply(d, &a);
+    ApplyWidgetActionNow(setting);
 }

@@ -174,12 +174,7 @@ intptr_t PinnarkWidgetOf(int32_t id)
 
 void PinnarkApplyNow(const _Action& setting)
 {
-    auto apply = reinterpret_cast<DLLServiceWidgetAction>(HostServiceSlot(DLLSERVICE_DOWIDGETACTION));
-    WidgetDefinition* d = GetWidgetDefinition(setting.target, 0, nullptr);
-    if (!apply || !d)
-        return;
-    _Action a = setting;
-    apply(d, &a);
+    ApplyWidgetActionNow(setting);
 }
 
 // The host answers 516 with the function that gives the renderer (null while no world exists).

@@ -197,12 +197,7 @@ intptr_t WidgetOf(int32_t id)
 
 void ApplyNow(const _Action& setting)
 {
-    auto apply = reinterpret_cast<DLLServiceWidgetAction>(HostServiceSlot(DLLSERVICE_DOWIDGETACTION));
-    WidgetDefinition* d = GetWidgetDefinition(setting.target, 0, nullptr);
-    if (!apply || !d)
-        return;
-    _Action a = setting;
-    apply(d, &a);
+    ApplyWidgetActionNow(setting);
 }
 
 void BindHost(BroadbandSonar& m)

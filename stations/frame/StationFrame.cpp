@@ -327,6 +327,16 @@ intptr_t HostServiceSlot(int32_t id)
 }
 
 GxLayer3Base* HostLayer() { return reinterpret_cast<GxLayer3Base*>(HostServiceSlot(DLLSERVICE_LAYER)); }
+
+void ApplyWidgetActionNow(const _Action& action)
+{
+    auto apply = Slot<DLLServiceWidgetAction>(DLLSERVICE_DOWIDGETACTION);
+    WidgetDefinition* d = GetWidgetDefinition(action.target, 0, nullptr);
+    if (!apply || !d)
+        return;
+    _Action a = action;
+    apply(d, &a);
+}
 DLLServiceSendActions HostSendActions() { return Slot<DLLServiceSendActions>(DLLSERVICE_SENDACTIONS); }
 DLLServiceSubText HostSubText() { return Slot<DLLServiceSubText>(DLLSERVICE_SUBTEXT); }
 DLLServiceDesignScale HostDesignScale() { return Slot<DLLServiceDesignScale>(DLLSERVICE_DESIGNSCALE); }

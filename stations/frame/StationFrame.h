@@ -64,6 +64,9 @@ intptr_t HostServiceSlot(int32_t id);
 
 // Typed views of the slots the stations call most.
 GxLayer3Base* HostLayer();
+// Applies a widget setting or value action to the element its target names right away, through
+// the host (nothing without the service or the element).
+void ApplyWidgetActionNow(const _Action& action);
 DLLServiceSendActions HostSendActions();
 DLLServiceSubText HostSubText();
 DLLServiceDesignScale HostDesignScale();
