@@ -431,6 +431,10 @@ void MissionServices::StartSim()
 void MissionServices::RunOrders(double gameTime)
 {
     GameContainer* container = GetGameContainer();
+    // While the engine holds the clock to catch up, orders wait: the clock refuses a compression
+    // then, and a headless run must not lose its orders to the machine's load.
+    if (const TimeManager* tm = GetTimeManager(); tm && tm->IsPaused() && !IsPausedLocally())
+        return;
     while (container && m_nextOrder < orders.size() && orders[m_nextOrder].time <= gameTime) {
         const TimedOrder& o = orders[m_nextOrder++];
         // The camera's hotkeys reach a shown 3D view first.

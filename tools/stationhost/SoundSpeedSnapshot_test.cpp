@@ -48,9 +48,10 @@ std::string RunGame(const std::string& name, const std::string& options)
 
 TEST(SoundSpeedSnapshot, AnXbtLaunchRevealsTheProfileAsTheProbeSinks)
 {
-    RunGame("ssp", "--frames 500 --fixed-step 50 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 "
-                   "--press 5,9060,0,0 --snapshot 20,ssp_full --press 30,9060,13653,0 --snapshot 40,ssp_probe "
-                   "--snapshot 320,ssp_done");
+    // The engine may hold the clock to catch up on a loaded machine: the frames leave room for it.
+    const std::string out = RunGame("ssp", "--frames 800 --fixed-step 50 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 "
+                                           "--order 1,1030,0 --press 5,9060,0,0 --snapshot 20,ssp_full --press 30,9060,13653,0 "
+                                           "--snapshot 40,ssp_probe --snapshot 320,ssp_done");
     constexpr int kLeft = 112, kRight = 378, kTop = 62, kBottom = 473;
     // Green pixels inside the frame, rows that are green across the frame (the layer line) left out.
     auto profile = [&](const SspShot& s, int& deepest) {
@@ -69,7 +70,8 @@ TEST(SoundSpeedSnapshot, AnXbtLaunchRevealsTheProfileAsTheProbeSinks)
         return count;
     };
     const SspShot full = LoadShot("ssp/ssp_full.bmp"), probe = LoadShot("ssp/ssp_probe.bmp"), done = LoadShot("ssp/ssp_done.bmp");
-    ASSERT_TRUE(full.ok && probe.ok && done.ok);
+    ASSERT_TRUE(full.ok && probe.ok && done.ok) << "a shot is missing; the game printed at the end:\n"
+                                                << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
     int fullDeepest = 0, probeDeepest = 0, doneDeepest = 0;
     EXPECT_GE(profile(full, fullDeepest), 30);
     EXPECT_GT(fullDeepest, kTop + (kBottom - kTop) * 4 / 10) << "the profile reaches down the plot";
