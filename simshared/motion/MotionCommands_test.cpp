@@ -1,6 +1,7 @@
 // Command channels: scheduling, superseding, cancelling, expiry, compaction and replay order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "simshared/motion/MotionModel.h"
@@ -228,6 +229,29 @@ TEST(MotionCommands, CancelStopsRunningAndDropsLaterCommands)
     EXPECT_FALSE(m.CancelChannel(SetRollRad, 5));
     m.ApplyCommands(8);
     EXPECT_EQ(m.pathPitchRadius, 0);
+}
+
+// A mirror hears the engine's cancel after it has already run past it: the cancel must cut the
+// command where the engine did, not where the mirror happened to be.
+TEST(MotionCommands, ACancelHeardLateAgreesWithOneHeardInTime)
+{
+    struct Case {
+        double ranTo, cancelAt;
+    } cases[] = {{30, 12}, {12.5, 12}, {100, 0.5}, {12, 12}};
+    for (const Case& c : cases) {
+        MotionModel late(3, 0, nullptr), timely(3, 0, nullptr);
+        for (MotionModel* m : {&late, &timely}) {
+            m->ScheduleCommand(0, 20, VelZ, 2);
+            m->ScheduleCommand(40, 10, VelZ, -1);
+        }
+        const double climbed = 2 * std::min(c.ranTo, 20.0) - std::clamp(c.ranTo - 40, 0.0, 10.0);
+        EXPECT_NEAR(late.GetZ(c.ranTo), climbed, 1e-9);
+        late.CancelChannel(VelZ, c.cancelAt);
+        timely.CancelChannel(VelZ, c.cancelAt);
+        for (double t : {c.ranTo, c.cancelAt, 60.0, 5.0})
+            EXPECT_NEAR(late.GetZ(t), timely.GetZ(t), 1e-9) << "ran to " << c.ranTo << ", cancelled at " << c.cancelAt << ", read at " << t;
+        EXPECT_NEAR(late.GetZ(60), 2 * c.cancelAt, 1e-9);
+    }
 }
 
 TEST(MotionCommands, OutOfRangeChannelsAreIgnored)

@@ -128,6 +128,11 @@ bool MotionModel::CancelChannel(int c, double t)
 {
     if (!ValidChannel(c))
         return false;
+    // A cancel heard late (a mirror's) winds the model back first, as a late command does: the
+    // commands it cuts short must not have run on past it.
+    cacheTime = -1.0;
+    if (t < referenceTime)
+        ApplyCommands(t);
     searchStart[c] = 0;
     ForgetDue(c);
     bool changed = false;
