@@ -239,6 +239,8 @@ int main(int argc, char** argv)
     folders.root = root;
     folders.scenario = platform::JoinPath(root, "scenario");
     folders.disc = platform::JoinPath(root, "disc");
+    // The engine reads its doctrines from the database folder, as in the game.
+    folders.database = platform::JoinPath(root, "Database");
     GameDatabase db;
     if (!db.Load(root.c_str()))
         return Fail("the game database did not load");
