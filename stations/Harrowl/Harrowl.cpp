@@ -211,6 +211,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     const int32_t before = *count;
     const int32_t id = static_cast<int32_t>(a & 0xFFFF);
     const int32_t value = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    // A control's own command carries its setting (rocker step, knob position) as the argument.
+    const int32_t setting = static_cast<int32_t>(b);
     if (!g_model)
         return 0;
     DemonSonar& m = *g_model;
@@ -247,7 +249,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         AppendRecord(actions, count, id, id);
         break;
     case 12104:
-        m.SetTurnsPerKnot(value == 0 ? m.turnsPerKnot + 1 : m.turnsPerKnot - 1, out);
+        m.SetTurnsPerKnot(setting == 0 ? m.turnsPerKnot + 1 : m.turnsPerKnot - 1, out);
         AppendRecords(out, actions, count);
         AppendRecord(actions, count, id, id);
         break;
@@ -257,8 +259,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         m.SelectTrackButton(id - 12140);
         break;
     case kDemonScaleKnob:
-        if (value >= 0 && value <= 2)
-            m.scale = value;
+        if (setting >= 0 && setting <= 2)
+            m.scale = setting;
         if (g_display) {
             g_display->ApplyScale(out);
             g_display->Clear();

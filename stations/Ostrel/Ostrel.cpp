@@ -256,6 +256,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     const int32_t before = *count;
     const int32_t id = static_cast<int32_t>(a & 0xFFFF);
     const int32_t value = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    // A control's own command carries its setting (knob position, switch state) as the argument.
+    const int32_t setting = static_cast<int32_t>(b);
     if (!g_model)
         return 0;
     NarrowbandSonar& m = *g_model;
@@ -294,7 +296,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         AppendRecord(actions, count, id, id);
         break;
     case kBandKnob:
-        m.SetBand(value);
+        m.SetBand(setting);
         m.SetFrequencyCursor(m.frequencyCursor);
         // The knob shows the band also when the command came from elsewhere than a click.
         AppendRecord(actions, count, DLLACTION_WIDGETSETTING, kBandKnob, m.band);
@@ -319,11 +321,11 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         }
         break;
     case kFilterSwitch:
-        m.SetFilter(value == 1);
+        m.SetFilter(setting == 1);
         m.Rebuild();
         break;
     case kNarrowbandCrewSwitch:
-        m.SetCrew(value != 1);
+        m.SetCrew(setting != 1);
         m.ShowCrewButton();
         break;
     case 9010: case 9020: case 9030: case 9040: case 9060:

@@ -15,63 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "dibutils/dibUtils.h"
-#include "platform/FileIO.h"
 #include "tools/ToolTesting.h"
+#include "tools/stationhost/SonarSnapshot.h"
 
 namespace {
 
 constexpr int kTraceLeft = 81, kTraceRight = 432, kTraceTop = 90, kTraceBottom = 246, kTraceWidth = 352;
 
-struct Snapshot {
-    DibPicture picture;
-    int Red(int x, int y) const { return picture.pixels[static_cast<size_t>(y) * picture.pitch + 4 * static_cast<size_t>(x)]; }
-    int Sum(int x, int y) const
-    {
-        const size_t at = static_cast<size_t>(y) * picture.pitch + 4 * static_cast<size_t>(x);
-        return picture.pixels[at] + picture.pixels[at + 1] + picture.pixels[at + 2];
-    }
-};
-
-Snapshot Load(const std::string& path)
-{
-    Snapshot s;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(platform::ReadWholeFile(path, bytes, size_t(8) << 20)) << path;
-    const GxServices services;
-    EXPECT_TRUE(DecodeBmp(services, bytes.data(), bytes.size(), path.c_str(), kPixelMode32, s.picture)) << path;
-    return s;
-}
-
-// True bearings from the own ship (id 1) of each named platform in the report lines at time t.
-std::map<std::string, double> BearingsAt(const std::string& report, const char* t)
-{
-    std::map<std::string, std::pair<double, double>> where;
-    std::istringstream in(report);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, std::strlen(t) + 1, std::string(t) + " ") != 0)
-            continue;
-        std::istringstream words(line);
-        double time, x, y, z, heading, knots;
-        int id, record, side;
-        words >> time >> id >> record >> side >> x >> y >> z >> heading >> knots;
-        const size_t q = line.find('"');
-        where[line.substr(q + 1, line.rfind('"') - q - 1)] = {x, y};
-    }
-    std::map<std::string, double> bearings;
-    const auto own = where["Haldor"];
-    for (const auto& [name, p] : where)
-        if (name != "Haldor")
-            bearings[name] = std::fmod(std::atan2(p.first - own.first, p.second - own.second) * 180 / M_PI + 360, 360);
-    return bearings;
-}
-
 struct Columns {
     std::vector<double> mean; // by column from kTraceLeft
 };
 
-Columns ColumnMeans(const Snapshot& s, int top, int bottom)
+Columns ColumnMeans(const SonarShot& s, int top, int bottom)
 {
     Columns c;
     for (int x = kTraceLeft; x <= kTraceRight; ++x) {
@@ -83,7 +38,7 @@ Columns ColumnMeans(const Snapshot& s, int top, int bottom)
     return c;
 }
 
-void CheckPicture(const Snapshot& s, int top, int bottom, int centre, const std::map<std::string, double>& bearings, const char* what)
+void CheckPicture(const SonarShot& s, int top, int bottom, int centre, const std::map<std::string, double>& bearings, const char* what)
 {
     const Columns c = ColumnMeans(s, top, bottom);
     // The baffle marker: own heading 000, so bearing 180.
@@ -122,12 +77,12 @@ TEST(BroadbandSnapshot, TracesStandOnTheTrueBearingsNorthAndSouthUp)
     ASSERT_EQ(std::system(run.c_str()), 0) << run;
     std::ifstream in("broadband.out");
     const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto at50 = BearingsAt(report, "50.0"), at60 = BearingsAt(report, "60.0");
+    const auto at50 = SonarBearingsAt(report, "50.0"), at60 = SonarBearingsAt(report, "60.0");
     ASSERT_EQ(at50.size(), 2u) << report;
     ASSERT_EQ(at60.size(), 2u) << report;
-    CheckPicture(Load(dir + "/bb180.bmp"), kTraceTop, kTraceBottom, 180, at50, "north up");
+    CheckPicture(LoadSonarShot(dir + "/bb180.bmp"), kTraceTop, kTraceBottom, 180, at50, "north up");
     // South up since 51 s: the newest 25 rows.
-    CheckPicture(Load(dir + "/bb0.bmp"), kTraceTop, kTraceTop + 24, 0, at60, "south up");
+    CheckPicture(LoadSonarShot(dir + "/bb0.bmp"), kTraceTop, kTraceTop + 24, 0, at60, "south up");
 }
 
 } // namespace
