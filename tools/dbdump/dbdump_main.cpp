@@ -116,8 +116,8 @@ int main(int argc, char** argv)
         const ObjectRecord& r = db.GetObjectTable()[i];
         Line(DbTable::Object, i, r.recordId, Text(r.name),
              std::string(" launchers=") + List(r.launchers) + std::string(" airstrips=") + List(r.airstrips) + std::string(" sensors=") + List(r.sensors) +
-                 std::string(" profile=") + std::to_string(r.profile) + std::string(" model3d=") + std::to_string(r.model3d) + " doctrine=" +
-                 Text(r.doctrineName));
+                 std::string(" profile=") + std::to_string(r.profile) + std::string(" model3d=") + std::to_string(r.model3d) +
+                 " turn=" + std::to_string(static_cast<int64_t>(r.turningRadius)) + " doctrine=" + Text(r.doctrineName));
     }
     Header(DbTable::Entity, db.GetEntityCount());
     for (int32_t i = 0; i < db.GetEntityCount(); ++i) {
