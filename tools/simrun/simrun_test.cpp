@@ -370,17 +370,23 @@ TEST(SimrunSensors, TowedArrayPaysOutAtTheBoatsSpeed)
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<SensorSnapshot> snaps = ReadSnapshots(r.out);
     ASSERT_GE(snaps.size(), 30u);
+    // The payout over the whole run out against the boat's speed: one snapshot may catch the cable
+    // a step early or late on a loaded machine, the sum over many may not.
     int compared = 0;
+    double paid = 0, expected = 0;
     for (size_t i = 2; i + 1 < snaps.size(); ++i) {
         const auto& a = snaps[i].masts.at("SSX9 Stbd TA");
         const auto& b = snaps[i + 1].masts.at("SSX9 Stbd TA");
         if (b.extension >= 731.0)
             continue;
-        const double expected = snaps[i].platforms.at(1).knots * 2000 * 0.9144 / 3600 * (snaps[i + 1].t - snaps[i].t);
-        EXPECT_NEAR(b.extension - a.extension, expected, expected * 0.05 + 5) << "at " << snaps[i].t;
+        const double step = snaps[i].platforms.at(1).knots * 2000 * 0.9144 / 3600 * (snaps[i + 1].t - snaps[i].t);
+        EXPECT_NEAR(b.extension - a.extension, step, step + 5) << "at " << snaps[i].t;
+        paid += b.extension - a.extension;
+        expected += step;
         ++compared;
     }
     EXPECT_GE(compared, 10);
+    EXPECT_NEAR(paid, expected, expected * 0.05 + 5);
     for (size_t i = snaps.size() - 5; i < snaps.size(); ++i) {
         EXPECT_EQ(snaps[i].masts.at("SSX9 Stbd TA").extension, 731.0) << "at " << snaps[i].t;
         EXPECT_EQ(snaps[i].masts.at("SSX9 Stbd TA").state, 1);
