@@ -413,6 +413,9 @@ void LaunchPanel::WeaponChosen(int32_t i)
     if (i < 0 || i >= EntryCount() || !m_entries[i].tube || !m_platform)
         return;
     WeaponSelectionEntry& e = m_entries[i];
+    // A new choice ends the showing of the weapon last fired from the tube.
+    e.tube->ClearLaunchedCopy();
+    e.tube->SetFiringProgress(0);
     if (host.removeTimer)
         host.removeTimer(kFirstChoiceTimer + i);
     e.due = 0;

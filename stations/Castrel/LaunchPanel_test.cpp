@@ -131,6 +131,14 @@ TEST_F(LaunchPanelTest, AFloodEqualizeOpenFireCycleLightsThePanelInOrder)
     EXPECT_EQ(host.enabled[14410], 0) << "MUZZLE is disabled while launching";
     RunTo(230);
     EXPECT_GE(model.FirstTime(0, "launch"), 0);
+    // The empty tube goes on showing the weapon it fired until a weapon is chosen for it.
+    ASSERT_TRUE(Upper()->IsEmpty());
+    EXPECT_EQ(Upper()->GetFiringProgress(), 100);
+    EXPECT_NE(Upper()->GetWeaponType(), nullptr);
+    host.choice[kFirstDropDown] = 0;
+    Press(kFirstDropDown);
+    EXPECT_EQ(Upper()->GetFiringProgress(), 0);
+    EXPECT_EQ(Upper()->GetWeaponType(), nullptr);
 }
 
 TEST_F(LaunchPanelTest, FloodPressesFloodThenEmptyAndWaitForAPendingChoice)

@@ -283,6 +283,19 @@ void LaunchStation::ReturnToStowage(int32_t entry)
         m_inventory->ReturnToRoom(m_inventory->GetRoomIndex(m_index), id);
 }
 
+void LaunchStation::SetFiringProgress(int32_t progress)
+{
+    m_firingProgress = progress;
+    if (progress <= 0)
+        m_firingTimer.Clear();
+}
+
+void LaunchStation::ClearLaunchedCopy()
+{
+    m_launchedType.SetCategory(0);
+    m_weaponIdCopy = 0;
+}
+
 bool LaunchStation::SetLoadingWeapon(int32_t index, double now)
 {
     if (m_disabled || !m_inventory || index < -1 || index >= kWeaponTypesPerStation)
@@ -296,8 +309,7 @@ bool LaunchStation::SetLoadingWeapon(int32_t index, double now)
             return false;
     }
     m_firingProgress = 0;
-    m_launchedType.SetCategory(0);
-    m_weaponIdCopy = 0;
+    ClearLaunchedCopy();
     // A reversal goes on from the progress at the time of the request, not at the last update.
     if (m_loadingStatus == LoadingStatusLoading)
         m_loadingProgress = 100 - m_loadingTimer.Remaining(now);

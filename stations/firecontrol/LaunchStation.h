@@ -130,6 +130,10 @@ public:
     bool IsMuzzleOpen() const { return m_muzzleOpen; }
     bool IsReady() const { return m_ready; }
     int32_t GetFiringProgress() const { return m_firingProgress; }
+    // 0 or below also stops the firing timer.
+    void SetFiringProgress(int32_t progress);
+    // Forgets the weapon last launched from here (its type copy and id copy).
+    void ClearLaunchedCopy();
     int32_t GetLoadingStatus() const { return m_loadingStatus; }
     int32_t GetFiringStatus() const { return m_firingStatus; }
     void Reset(int32_t reason);
