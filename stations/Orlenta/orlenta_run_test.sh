@@ -1,9 +1,10 @@
 #!/bin/bash
 # The target display in a mission, off-screen on a copy of the sample install: the one contact of
 # Skerry (the frigate Arlet) is picked from the contact list, designated to external tube 1 and
-# fired through the orders menu's FireTube entry. The tube floods, equalizes, opens and launches
-# (5 + 2 + 5 + 3 s, the first second of each counted at once), the torpedo leaves on a gyro course
-# towards Arlet, and the target display is dumped as the player sees it.
+# fired through the orders menu's FireTube entry. With quick launch off the external tube floods,
+# equalizes, opens and launches in 5 + 2 + 5 + 3 s, the torpedo leaves on a gyro course towards
+# Arlet, and the target display is dumped as the player sees it. With quick launch on (the
+# setting's default) the tube takes the quick row: 5 + 1 (no equalizing time, run as 1 s) + 4 + 3 s.
 bin=$1
 sample=$2
 dir=$(mktemp -d "$PWD/orlenta.XXXXXX")
@@ -13,6 +14,14 @@ export VELMORA_SETTINGS=$dir/settings.reg
 "$bin/installsettings" "$dir/install" >/dev/null || exit 2
 sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
 cd "$dir"
+fire=(--crew firecontrol,100 --combat-log --select 20,9090,14198,2 --press 21,9090,14103,0 --order 30,563617708,0)
+"$bin/Velmora" --mission Skerry.ms --frames 900 --fixed-step 50 "${fire[@]}" >quick.txt 2>quick.err ||
+  { echo "status $?"; tail -20 quick.err; exit 1; }
+read -r _ t _ < <(grep '^launch ' quick.txt)
+echo "quick launch at $t"
+awk -v t="$t" 'BEGIN {exit !(t >= 43 && t <= 44.5)}' || { echo "quick launch at '$t', not 43-44.5"; exit 1; }
+sed -i 's/^\.QuickLaunch .*/.QuickLaunch  No/' "$dir/install/halvorine.ini"
+grep -q '^\.QuickLaunch  No' "$dir/install/halvorine.ini" || { echo "no QuickLaunch setting to turn off"; exit 2; }
 "$bin/Velmora" --mission Skerry.ms --frames 2400 --fixed-step 50 --crew firecontrol,100 --combat-log --station-log \
   --report 10 --select 20,9090,14198,2 --press 21,9090,14103,0 --order 30,563617708,0 --press 40,9090,0,0 \
   --dump-dir D --snapshot 44,fc >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
@@ -22,7 +31,7 @@ launches=$(grep -c '^launch ' out.txt)
 read -r _ t id entity kind number lx ly lz bearing gyro < <(grep '^launch ' out.txt)
 echo "launch at $t: id $id entity $entity tube $kind/$number from $lx,$ly gyro $gyro"
 [ "$entity $kind $number" = "900 1 1" ] || { echo "not entity 900 from external tube 1"; exit 1; }
-awk -v t="$t" 'BEGIN {exit !(t >= 42 && t <= 48.5)}' || { echo "launched at $t, not 42-48.5"; exit 1; }
+awk -v t="$t" 'BEGIN {exit !(t >= 45 && t <= 48.5)}' || { echo "launched at $t, not 45-48.5"; exit 1; }
 grep -q '^action [0-9.]* 9090 15621 ' out.txt || { echo "no 15621 action of the target display"; exit 1; }
 
 # Arlet's position at the last report before the launch.
