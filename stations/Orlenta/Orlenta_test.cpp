@@ -144,4 +144,66 @@ TEST(Orlenta, ReturnsOnlyForTheOtherStationButtons)
     }
 }
 
+TEST(Orlenta, TheCrewsAutomaticPresetsRunOnEveryFourthTick)
+{
+    OrlentaFixture f;
+    f.settings.crew = true;
+    f.Start();
+    ASSERT_NE(f.platform, nullptr);
+    // The phase of the four ticks carries over from earlier cases: look for the spacing.
+    std::vector<int32_t> presetTicks;
+    double last = f.platform->GetLastPresetTime();
+    for (int32_t tick = 0; tick < 12; ++tick) {
+        f.now += 0.25;
+        f.station.Tick();
+        if (f.platform->GetLastPresetTime() != last)
+            presetTicks.push_back(tick);
+        last = f.platform->GetLastPresetTime();
+    }
+    ASSERT_EQ(presetTicks.size(), 3u);
+    EXPECT_EQ(presetTicks[1] - presetTicks[0], 4);
+    EXPECT_EQ(presetTicks[2] - presetTicks[1], 4);
+}
+
+TEST(Orlenta, ArrowKeysSteerTheWireOnlyWithAWireGuidedWeaponOut)
+{
+    OrlentaFixture f;
+    f.Start();
+    ASSERT_NE(f.platform, nullptr);
+    struct KeyCase {
+        int32_t key, code, kind, value;
+    };
+    const KeyCase kKeys[] = {{0x27, 14010, 1, 5}, {0x25, 14009, 1, -5}, {0x26, 14011, 2, 5}, {0x28, 14012, 2, -5}};
+    // The order record lives in the station until the next order: read it at once.
+    auto press = [&f](const KeyCase& k, bool wire) {
+        TestServices::Get().sent.clear();
+        f.station.Command(DLLCMD_KEYDOWN, k.key, 0);
+        const std::vector<_Action> sent = OrlentaFixture::SentWith(k.code);
+        if (!wire) {
+            EXPECT_TRUE(sent.empty()) << "no wire: " << k.code;
+            return;
+        }
+        ASSERT_EQ(sent.size(), 1u) << k.code;
+        EXPECT_EQ(sent[0].value, 4001) << k.code;
+        const auto* order = reinterpret_cast<const WeaponPresetRecord*>(sent[0].data);
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->kind, k.kind) << k.code;
+        EXPECT_EQ(order->value, k.value) << k.code;
+    };
+    for (const KeyCase& k : kKeys)
+        press(k, false);
+    // A weapon out on the wire from tube 1.
+    Tube* tube = f.platform->GetTube(0);
+    ASSERT_NE(tube, nullptr);
+    tube->SetWeaponId(4001);
+    tube->SetWireState(1);
+    f.platform->SetWireStation(0);
+    for (const KeyCase& k : kKeys)
+        press(k, true);
+    TestServices::Get().sent.clear();
+    f.station.Command(DLLCMD_KEYDOWN, 0x41, 0); // not an arrow
+    for (const KeyCase& k : kKeys)
+        EXPECT_TRUE(OrlentaFixture::SentWith(k.code).empty());
+}
+
 } // namespace
