@@ -1,5 +1,6 @@
 // Castrel, the launch panel station (id 9100): its element and id tables, the saved tube pair and
 // the handlers it gives the frame; the logic is LaunchPanel.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -58,6 +59,9 @@ int32_t g_seeker[2][11] = {{14486, 14487, 14480, 14481, 14482, 14483, 14484, 144
                            {14497, 14498, 14491, 14492, 14493, 14494, 14495, 14496, 14500, 14501, 14499}};
 int32_t g_ownDepth[2][4] = {{14514, 14513, 14515, 14516}, {14520, 14519, 14521, 14522}};
 int32_t g_rangeEnable[2][4] = {{14527, 14528, 14525, 14526}, {14533, 14534, 14531, 14532}};
+// The groups without the snapshot field, and the own-ship check alone: lists of their own, since
+// the host turns each list's ids into indices in place.
+int32_t g_dbaPlain[2][12], g_seekerPlain[2][9], g_rangePlain[2][2], g_ownDepthCheck[2][2];
 
 std::vector<WidgetDefinition> BuildWidgets()
 {
@@ -156,15 +160,19 @@ std::vector<WidgetDefinition> BuildWidgets()
     // Panel groups (set 1 upper, 2 lower); the groups without the snapshot field skip the first two.
     for (int32_t k = 0; k < 2; ++k) {
         const int32_t set = k + 1;
+        std::copy_n(g_dba[k] + 2, 12, g_dbaPlain[k]);
+        std::copy_n(g_seeker[k] + 2, 9, g_seekerPlain[k]);
+        std::copy_n(g_rangeEnable[k] + 2, 2, g_rangePlain[k]);
+        std::copy_n(g_ownDepth[k], 2, g_ownDepthCheck[k]);
         w.push_back(Group(14503 + k, g_dba[k], 14, 26, set));
-        w.push_back(Group(14505 + k, g_dba[k] + 2, 12, 26, set));
+        w.push_back(Group(14505 + k, g_dbaPlain[k], 12, 26, set));
         w.push_back(Group(14507 + k, g_waypoint[k], 3, 26, set));
         w.push_back(Group(14509 + k, g_seeker[k], 11, 26, set));
-        w.push_back(Group(14511 + k, g_seeker[k] + 2, 9, 26, set));
+        w.push_back(Group(14511 + k, g_seekerPlain[k], 9, 26, set));
         w.push_back(Group(k ? 14535 : 14529, g_rangeEnable[k], 4, 26, set));
-        w.push_back(Group(k ? 14536 : 14530, g_rangeEnable[k] + 2, 2, 26, set));
+        w.push_back(Group(k ? 14536 : 14530, g_rangePlain[k], 2, 26, set));
         w.push_back(Group(k ? 14523 : 14517, g_ownDepth[k], 4, 26, set));
-        w.push_back(Group(k ? 14524 : 14518, g_ownDepth[k], 2, 26, set));
+        w.push_back(Group(k ? 14524 : 14518, g_ownDepthCheck[k], 2, 26, set));
     }
     WidgetDefinition crew = Lamp(kCrewSwitch, 270, 15, 260, 31, 2, 0, kTouch4, "x270y015.bmp");
     crew.maximum = reinterpret_cast<intptr_t>(g_crewTips);
