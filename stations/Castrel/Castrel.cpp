@@ -346,14 +346,6 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     // A station that started before the target display registered asks again.
     if (!g_platform.Known())
         out.push_back(RequestPlatformAction());
-    // No weapon presets are edited here yet: both panels' preset groups stay concealed.
-    for (int32_t group : {14503, 14504}) {
-        _Action hide{};
-        hide.code = DLLACTION_SELECTPANEL;
-        hide.target = group;
-        hide.value = 1;
-        out.push_back(hide);
-    }
     Panel().Activate(out);
     return Emit(out, actions, count);
 }

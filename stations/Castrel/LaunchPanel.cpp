@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "stations/Castrel/LaunchPresets.h"
 #include "stations/firecontrol/WeaponPlatform.h"
 
 using namespace LaunchIds;
@@ -55,6 +56,8 @@ void IndicatorLight::Blink(double now)
 
 LaunchPanel::LaunchPanel()
 {
+    for (int32_t k = 0; k < 2; ++k)
+        m_presets[k] = std::make_unique<LaunchPresetPanel>(k, &host);
     for (int32_t k = 0; k < 2; ++k) {
         for (int32_t i = 0; i < 7; ++i) {
             IndicatorLight& l = m_panels[k].lights[i];
@@ -132,6 +135,8 @@ void LaunchPanel::SetPlatform(WeaponPlatform* platform)
     RefreshCrewSwitch(true);
 }
 
+LaunchPanel::~LaunchPanel() = default;
+
 void LaunchPanel::Bind(TubeStatusLights& p, Tube* tube)
 {
     p.tube = tube;
@@ -147,6 +152,8 @@ void LaunchPanel::SelectPair(int32_t pair, std::vector<_Action>& out)
     m_pair = pair >= 0 && pair <= 3 ? pair : 0;
     Bind(m_panels[0], m_platform ? m_platform->GetTube(2 * m_pair) : nullptr);
     Bind(m_panels[1], m_platform ? m_platform->GetTube(2 * m_pair + 1) : nullptr);
+    for (int32_t k = 0; k < 2; ++k)
+        m_presets[k]->Show(m_panels[k].tube, m_platform);
     const WidgetDefinition* button = host.definition ? host.definition(kFirstPair + m_pair) : nullptr;
     Push(out, DLLACTION_WIDGETSETTING, kPairRadio, button ? reinterpret_cast<intptr_t>(button->widget) : 0);
     const double now = Now();
@@ -290,8 +297,10 @@ void LaunchPanel::Update()
     if (!m_platform)
         return;
     const double now = Now();
-    for (TubeStatusLights& p : m_panels)
-        UpdateLights(p, now);
+    for (int32_t k = 0; k < 2; ++k) {
+        UpdateLights(m_panels[k], now);
+        m_presets[k]->Update(m_platform);
+    }
     for (int32_t i = 0; i < EntryCount(); ++i) {
         WeaponSelectionEntry& e = m_entries[i];
         const bool dry = e.tube && e.tube->GetFloodProgress() == 0;
@@ -366,6 +375,7 @@ void LaunchPanel::FirePressed(TubeStatusLights& p)
     if (host.crewVoice)
         host.crewVoice(9, 27, t->GetNumber(), -1);
     UpdateLights(p, Now());
+    m_presets[&p == &m_panels[0] ? 0 : 1]->Update(m_platform);
 }
 
 bool LaunchPanel::RefreshSelector(int32_t i, bool refill)
@@ -471,7 +481,7 @@ void LaunchPanel::RefreshCrewSwitch(bool forced)
     m_crewKnown = true;
 }
 
-void LaunchPanel::Message(int32_t id, intptr_t, std::vector<_Action>& out)
+void LaunchPanel::Message(int32_t id, intptr_t value, std::vector<_Action>& out)
 {
     switch (id) {
     case 9090: case 9180: case 9190: {
@@ -491,6 +501,10 @@ void LaunchPanel::Message(int32_t id, intptr_t, std::vector<_Action>& out)
     case kFire + 1: FirePressed(m_panels[1]); return;
     default: break;
     }
+    if (m_platform)
+        for (auto& presets : m_presets)
+            if (presets->Edit(id, static_cast<int32_t>(value), m_platform))
+                return;
     if (id >= kFirstDropDown && id < kFirstDropDown + 8 && m_platform) {
         if (host.log)
             host.log("Got a weap select button\n");

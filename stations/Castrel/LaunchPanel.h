@@ -5,10 +5,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "stations/StationPublic.h"
 
+class LaunchPresetPanel;
 class Tube;
 class WeaponPlatform;
 
@@ -69,6 +71,9 @@ public:
     LaunchPanelHost host;
 
     LaunchPanel();
+    ~LaunchPanel();
+    LaunchPanel(const LaunchPanel&) = delete;
+    LaunchPanel& operator=(const LaunchPanel&) = delete;
     WeaponPlatform* Platform() const { return m_platform; }
     // The platform the host answered (null: none yet); builds the weapon selection list.
     void SetPlatform(WeaponPlatform* platform);
@@ -86,6 +91,7 @@ public:
     bool CrewSwitchEnabled() const { return m_crewEnabled; }
 
     const TubeStatusLights& Panel(int32_t k) const { return m_panels[k]; }
+    const LaunchPresetPanel& Presets(int32_t k) const { return *m_presets[k]; }
     const WeaponSelectionEntry& Entry(int32_t i) const { return m_entries[i]; }
     int32_t EntryCount() const { return static_cast<int32_t>(m_entries.size()); }
     double Now() const;
@@ -108,6 +114,7 @@ private:
     WeaponPlatform* m_platform = nullptr;
     int32_t m_pair = 0;
     TubeStatusLights m_panels[2];
+    std::unique_ptr<LaunchPresetPanel> m_presets[2];
     std::vector<WeaponSelectionEntry> m_entries;
     int32_t m_crewFrame = -1;
     bool m_crewEnabled = false, m_crewKnown = false;

@@ -1,8 +1,10 @@
 #include "stations/Castrel/LaunchPanel.h"
+#include "stations/Castrel/LaunchPresets.h"
 #include "stations/firecontrol/FireControlTesting.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -18,6 +20,8 @@ struct FakePanelHost {
     std::vector<_Action> userActions;
     std::set<int32_t> timers;
     std::map<int32_t, int32_t> choice; // drop-down position per element
+    std::vector<std::pair<int32_t, int32_t>> groups; // panel groups selected (id, 1 hide / 0 show)
+    std::map<int32_t, int32_t> readout;             // last number shown per element
 };
 FakePanelHost* g_host = nullptr;
 
@@ -30,6 +34,8 @@ int32_t DoWidget(WidgetDefinition* d, _Action* a)
 {
     if (a->code == DLLACTION_ENABLE)
         g_host->enabled[d->id] = static_cast<int32_t>(a->value);
+    else if (a->code == DLLACTION_WIDGETSETTING && a->operation == 2 && a->pointer > 1)
+        g_host->readout[d->id] = *reinterpret_cast<const int32_t*>(a->pointer);
     else if (a->code == DLLACTION_WIDGETSETTING && a->operation == 2 && a->pointer == 1) {
         g_host->frame[d->id] = static_cast<int32_t>(a->value);
         g_host->frames.emplace_back(d->id, static_cast<int32_t>(a->value));
@@ -47,6 +53,8 @@ int32_t Send(int32_t station, _Action* a, int32_t type)
 {
     if (station == kStationId && type == 3)
         g_host->userActions.push_back(*a);
+    if (station == kStationId && type == 1 && a->code == DLLACTION_SELECTPANEL)
+        g_host->groups.emplace_back(a->target, static_cast<int32_t>(a->value));
     return 1;
 }
 void StartTimer(int32_t id, int32_t) { g_host->timers.insert(id); }
@@ -76,10 +84,10 @@ protected:
             panel.Update();
         }
     }
-    void Press(int32_t id)
+    void Press(int32_t id, int32_t value = 0)
     {
         std::vector<_Action> out;
-        panel.Message(id, 0, out);
+        panel.Message(id, value, out);
     }
     Tube* Upper() { return model.platform.GetTube(0); }
 
@@ -206,6 +214,58 @@ TEST(LaunchPanelPair, WithoutAPlatformTheTubeControlsDoNothing)
         panel.Message(id, 0, out);
     EXPECT_TRUE(out.empty());
     panel.Update();
+}
+
+TEST_F(LaunchPanelTest, EachHalfShowsThePresetsOfItsTubesWeaponInItsOwnFields)
+{
+    for (int32_t half = 0; half < 2; ++half) {
+        const WeaponTypeEntry* type = model.platform.GetTube(half)->GetWeaponType();
+        ASSERT_NE(type, nullptr) << half;
+        ASSERT_EQ(type->Category(), 2) << "a depth-band torpedo in tube " << half + 1;
+        const PresetGroup* active = panel.Presets(half).Active();
+        ASSERT_NE(active, nullptr) << half;
+        EXPECT_EQ(active->Kind(), 2);
+        // Without a snapshot target the group without the snapshot field shows.
+        EXPECT_EQ(panel.Presets(half).ShownGroup(), 14505 + half);
+        EXPECT_NE(std::find(host.groups.begin(), host.groups.end(), std::pair{14505 + half, 0}), host.groups.end());
+        EXPECT_EQ(host.readout.at(14442 + half), type->I16(8)) << "depth";
+        EXPECT_EQ(host.readout.at(14450 + half), type->I16(14)) << "floor";
+    }
+    // The controllers' fields map to this panel's ids and nowhere else.
+    EXPECT_EQ(LaunchPresetPanel::PanelElement(4, kPresetDestructRange, 1), 14493);
+    EXPECT_EQ(LaunchPresetPanel::PanelElement(3, kPresetDestructRange, 0), 14472);
+    EXPECT_EQ(LaunchPresetPanel::PanelElement(7, kPresetDepth, 1), 14522);
+    EXPECT_EQ(LaunchPresetPanel::PanelElement(3, kPresetLatDegrees, 0), -1);
+}
+
+TEST_F(LaunchPanelTest, PresetEditsCommitWithinTheBandAndOnlyWhileTheyMayBeEdited)
+{
+    WeaponTypeEntry& type = *Upper()->GetWeaponType();
+    const int32_t ceiling = type.I16(12), floor = type.I16(14);
+    ASSERT_LT(ceiling + 1, floor);
+    struct EditCase {
+        int32_t id, value;
+        int32_t depth; // the record's depth after the edit
+    };
+    const int32_t inside = (ceiling + floor) / 2;
+    for (const EditCase& c : {EditCase{14442, inside, inside}, EditCase{14442, floor + 50, inside},
+                              EditCase{14443, ceiling + 1, inside}}) {
+        Press(c.id, c.value);
+        EXPECT_EQ(type.I16(8), c.depth) << c.id << " " << c.value;
+        if (c.value != c.depth && c.id == 14442) {
+            EXPECT_EQ(host.readout.at(14442), c.depth) << "a refused value is shown back as it stands";
+        }
+    }
+    // The active-acoustics check toggles whatever value it brings.
+    const uint8_t acoustics = type.bytes[16];
+    Press(14454, 7);
+    EXPECT_EQ(type.bytes[16], acoustics ? 0 : 1);
+    // With the crew at the controls the presets are theirs.
+    model.settings.crew = true;
+    panel.Update();
+    Press(14442, ceiling);
+    EXPECT_EQ(type.I16(8), inside);
+    EXPECT_EQ(host.enabled[14442], 0);
 }
 
 } // namespace
