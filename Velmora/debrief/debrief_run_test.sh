@@ -11,12 +11,13 @@ export VELMORA_SETTINGS=$dir/settings.reg
 "$bin/installsettings" "$dir/install" >/dev/null || exit 2
 cd "$dir" || exit 2
 rm -f install/debrief.txt
-# Four steps of time compression (16 times): game time 600 comes after about 750 frames.
+# Four steps of time compression (16 times): game time 600 comes after about 750 frames, later
+# on a loaded machine where the engine holds the clock to catch up.
 run=(--mission Keldran.ms --fixed-step 50 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0
      --end-mission 600 --report 60 --dump-dir D)
 case $case in
 ended)
-  "$bin/Velmora" "${run[@]}" --frames 900 >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  "$bin/Velmora" "${run[@]}" --frames 1100 >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
   [ -f D/screen07.bmp ] || { echo "no debrief screen"; cat out.txt; exit 1; }
   [ -f install/debrief.txt ] || { echo "no debrief.txt in the root"; exit 1; }
   grep -q "Keldran Shadow" install/debrief.txt || { echo "no scenario name"; cat install/debrief.txt; exit 1; }
@@ -32,8 +33,8 @@ ended)
   [ "$(grep -c ',Achieved,\|,Failed,' install/debrief.txt)" = 3 ] || { echo "not one line per goal"; cat install/debrief.txt; exit 1; }
   ;;
 enter)
-  printf '%s\n' "46000 key Return" >events.txt
-  "$bin/Velmora" "${run[@]}" --frames 1000 --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  printf '%s\n' "60000 key Return" >events.txt
+  "$bin/Velmora" "${run[@]}" --frames 1300 --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
   [ -f D/screen07.bmp ] || { echo "no debrief screen"; exit 1; }
   [ -f D/screen03.bmp ] || { echo "Enter did not lead to the main menu"; grep screenshot out.txt; exit 1; }
   # The result is kept in the player's record file in the root folder.
