@@ -439,6 +439,7 @@ void WorldViewRenderer::PlotVisibleObjectsOnMap(double range)
 bool WorldViewRenderer::PickEntityAt(int32_t x, int32_t y, double maxDistance, double* distance)
 {
     WorldScene* scene = m_view ? m_view->Scene() : nullptr;
+    pickedEntity = 0;
     if (distance)
         *distance = maxDistance;
     if (!scene || !m_services.entities)
@@ -462,13 +463,19 @@ bool WorldViewRenderer::PickEntityAt(int32_t x, int32_t y, double maxDistance, d
         const float from[3] = {static_cast<float>(px * c - pz * s), static_cast<float>(py), static_cast<float>(px * s + pz * c)};
         const double ux = direction.x / length * reach, uy = direction.y / length * reach, uz = direction.z / length * reach;
         const float along[3] = {static_cast<float>(ux * c - uz * s), static_cast<float>(uy), static_cast<float>(ux * s + uz * c)};
+        // The nearest hit lands in hit[0] without counting.
         int32_t count = 0;
         float hit[1][3] = {};
-        if (!o->model->IntersectSegment(from, along, &count, hit, 1, true) || count < 1)
+        if (!o->model->IntersectSegment(from, along, &count, hit, 1, true))
             continue;
-        const double d = std::hypot(hit[0][0] - from[0], hit[0][1] - from[1], hit[0][2] - from[2]);
+        const double hx = hit[0][0] - from[0], hy = hit[0][1] - from[1], hz = hit[0][2] - from[2];
+        // A model behind the eye is not under the pointer.
+        if (hx * along[0] + hy * along[1] + hz * along[2] <= 0)
+            continue;
+        const double d = std::hypot(hx, hy, hz);
         if (distance)
             *distance = d;
+        pickedEntity = e.id;
         return true;
     }
     return false;

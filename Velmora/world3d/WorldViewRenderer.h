@@ -90,6 +90,8 @@ public:
     double washStart = 0;
     std::array<GxColoredVertex, 18> wash{};
     std::array<Drop, kDrops> drops{};
+    // The platform the last PickEntityAt hit (0 when it hit none).
+    int32_t pickedEntity = 0;
     // The palette the sonar view chose ("" until its first call).
     std::string sonarPalette;
     const TiledImage* Overlay() const { return m_overlay.get(); }
