@@ -31,12 +31,15 @@
 #include "Velmora/world3d/Wake.h"
 #include "Velmora/world3d/WorldScene.h"
 #include "Velmora/world3d/WorldSceneBridge.h"
+#include "Velmora/world3d/WorldView.h"
+#include "Velmora/world3d/WorldViewRenderer.h"
 #include "dibutils/GxServices.h"
 #include "dibutils/dibRaw.h"
 #include "dibutils/dibUtils.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/Rand15.h"
 #include "platform/Text.h"
 #include "platform/gl/D3D8.h"
 #include "simshared/EngineServices.h"
@@ -53,7 +56,9 @@ int Usage()
                  "  [--camera X,Y,Z,HEADING,PITCH | --camera @LAT,LON,Z,HEADING,PITCH | --follow ID] [--camera-mode M]\n"
                  "  [--event CODE,ID1,ID2] [--time HH:MM] [--month M] [--weather W] [--layer L] [--flags N] [--no-objects]\n"
                  "  [--without MODULE,...] [--option KEY=VALUE]... [--effect KIND,X,Y,Z,SIZE[,ID]]... [--dump OUT.bmp]\n"
-                 "  [--compare GOLDEN.bmp] [--bench N]\n");
+                 "  [--compare GOLDEN.bmp] [--bench N] [--hull N] [--hide ID]... [--pick X,Y]...\n"
+                 "  [--view entity | --view periscope [--mount DX,DY,DZ] [--bearing B] [--elevation E] [--fov F] [--night]\n"
+                 "   | --view sonar [--range R] [--sonar-flags F]]\n");
     return 2;
 }
 
@@ -190,14 +195,8 @@ void Bench(WorldScene& scene, GxRendererD3D8& r, int32_t n, double timeOfDay, do
     std::printf("bench frames=%d triangles=%d ratio=%.2f\n", n, triangles, replay > 0 ? world / replay : 0.0);
 }
 
-// The Graphics keys of the settings store that the world view applies, with the game's defaults.
-struct GraphicsOptions {
-    int32_t terrainAnimWater = 2;
-    bool transparentWater = false, localLights = true, wantRain = true, detailTextures = false, caustics = true, embm = false;
-    bool want3DClouds = false, waterParticles = true;
-};
-
-bool SetGraphicsOption(const std::string& pair, GraphicsOptions& g)
+// A Graphics key of the settings store, as the world view applies it.
+bool SetGraphicsOption(const std::string& pair, WorldGraphicsOptions& g)
 {
     const size_t eq = pair.find('=');
     if (eq == std::string::npos)
@@ -265,7 +264,7 @@ bool ParseEffect(const std::string& text, EffectRequest& out)
 struct Options {
     std::string mission, root = "build/sample", dump, golden;
     std::vector<std::string> without;
-    GraphicsOptions graphics;
+    WorldGraphicsOptions graphics;
     bool flagsGiven = false;
     double at = 0, frames = 1, step = 0.05, width = 800, height = 600;
     std::vector<double> camera, event;
@@ -273,6 +272,13 @@ struct Options {
     double follow = 0, cameraMode = -1, timeOfDay = -1, month = -1, weather = -1, layer = 0, flags = 28, bench = 0;
     bool noObjects = false;
     std::vector<EffectRequest> effects;
+    // The view drawn: the entity viewer's free camera, or a station's periscope or sonar picture.
+    std::string view = "entity";
+    std::vector<double> mount{0, 0, 20};
+    double bearing = 0, elevation = 0, fov = 30, range = 4572, sonarFlags = 17, hull = -1;
+    bool night = false;
+    std::vector<std::vector<double>> picks;
+    std::vector<int32_t> hide;
 };
 
 bool Parse(int argc, char** argv, Options& o)
@@ -280,8 +286,8 @@ bool Parse(int argc, char** argv, Options& o)
     static const char* const kModules[] = {"sky", "flare", "lightning", "floor", "sea", "wakes", "trails", "particles"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--no-objects") {
-            o.noObjects = true;
+        if (a == "--no-objects" || a == "--night") {
+            (a == "--night" ? o.night : o.noObjects) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -344,7 +350,31 @@ bool Parse(int argc, char** argv, Options& o)
             o.golden = v;
         else if (a == "--bench")
             ok = Number(v, 1, 10000, o.bench);
-        else
+        else if (a == "--view")
+            ok = v == "entity" || v == "periscope" || v == "sonar", o.view = v;
+        else if (a == "--mount")
+            ok = Numbers(v, 3, o.mount);
+        else if (a == "--bearing")
+            ok = Number(v, -360, 360, o.bearing);
+        else if (a == "--elevation")
+            ok = Number(v, -90, 90, o.elevation);
+        else if (a == "--fov")
+            ok = Number(v, 0.5, 170, o.fov);
+        else if (a == "--range")
+            ok = Number(v, 1, 100000, o.range);
+        else if (a == "--sonar-flags")
+            ok = Number(v, 0, 0x1F, o.sonarFlags);
+        else if (a == "--hull")
+            ok = Number(v, 0, 65535, o.hull);
+        else if (a == "--pick") {
+            std::vector<double> at;
+            ok = Numbers(v, 2, at) && at[0] >= 0 && at[1] >= 0;
+            o.picks.push_back(at);
+        } else if (a == "--hide") {
+            double id = 0;
+            ok = Number(v, 1, 65535, id);
+            o.hide.push_back(static_cast<int32_t>(id));
+        } else
             ok = false;
         if (!ok)
             return false;
@@ -377,7 +407,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const GameScenario& mission = *manager.scenario;
-    manager.SelectPlayerEntity(ChoosePlayerHull(mission, -1));
+    manager.SelectPlayerEntity(ChoosePlayerHull(mission, static_cast<int32_t>(o.hull)));
 
     const int32_t width = static_cast<int32_t>(o.width), height = static_cast<int32_t>(o.height);
     const std::string graphics = platform::JoinPath(o.root, "graphics");
@@ -395,16 +425,46 @@ int main(int argc, char** argv)
     InstallWorldAllocators(&archive, graphics);
 
     auto wanted = [&o](const char* module) { return std::find(o.without.begin(), o.without.end(), module) == o.without.end(); };
-    WorldModuleMakers makers;
+    WorldViewServices services;
+    services.renderer = &renderer;
+    services.width = width, services.height = height;
+    services.dataFolder = o.root;
     if (wanted("floor"))
-        makers.seaFloor = [](GxRenderer* r, Environment* e) { return std::make_unique<SeaFloor>(r, e); };
+        services.makers.seaFloor = [](GxRenderer* r, Environment* e) { return std::make_unique<SeaFloor>(r, e); };
     if (wanted("sea"))
-        makers.seaSurface = [](WorldScene* s, GxRenderer* r, Environment* e) { return std::make_unique<SeaSurface>(s, r, e); };
+        services.makers.seaSurface = [](WorldScene* s, GxRenderer* r, Environment* e) { return std::make_unique<SeaSurface>(s, r, e); };
     EffectModuleChoice effects;
     effects.sky = wanted("sky"), effects.flare = wanted("flare"), effects.lightning = wanted("lightning");
     effects.trails = wanted("trails"), effects.particles = wanted("particles"), effects.wakes = wanted("wakes");
-    AddEffectMakers(makers, static_cast<uint32_t>(manager.seed), effects);
-    auto scene = std::make_unique<WorldScene>(&renderer, static_cast<float>(width), static_cast<float>(height), o.root.c_str(), makers);
+    AddEffectMakers(services.makers, static_cast<uint32_t>(manager.seed), effects);
+    // The scene's terrain is the mission's, as the game binds it.
+    services.terrain = [](double x, double y, bool detail, double* elevation, double* ice, int32_t* type, double* iceHeight) {
+        SolutionManagerInterface* terrain = MirrorTerrain();
+        return terrain && terrain->GetTerrainAt(x, y, detail ? 1 : 0, elevation, ice, type, iceHeight);
+    };
+    services.ground = [](double x, double y) {
+        SolutionManagerInterface* terrain = MirrorTerrain();
+        return terrain ? terrain->GetGroundHeight(x, y) : -500.0;
+    };
+    // The ice field files its features in the collision grid round the own ship.
+    services.ownShip = [](double* x, double* y) {
+        EntityMirror* own = FindEntity(OwnShipId());
+        if (!own)
+            return false;
+        *x = own->sceneTransform[0], *y = own->sceneTransform[1];
+        return true;
+    };
+    services.clearColour = &renderer.clearColour;
+    services.bumpCapable = renderer.bumpCapable != 0;
+    services.readOptions = [&o] { return o.graphics; };
+    if (!CreateWorldView(services)) {
+        std::fprintf(stderr, "worldview: no world view\n");
+        return 1;
+    }
+    WorldView& view = *GetWorldView();
+    WorldScene* scene = view.Scene();
+    // The free camera of the tool, not the game's chase camera.
+    scene->GetCamera()->SetMode(2);
     scene->latitude = mission.latitude;
     scene->longitude = mission.longitude;
     scene->dayOfYear = static_cast<int32_t>(o.month > 0 ? o.month : mission.month) * 30;
@@ -417,58 +477,33 @@ int main(int argc, char** argv)
         env.StartStormCycle();
     scene->SetLayer(static_cast<int32_t>(o.layer));
     scene->passFlags = static_cast<int32_t>(o.flags);
-    const GraphicsOptions& g = o.graphics;
-    scene->SetWaterAnimation(g.terrainAnimWater * 3);
-    scene->SetTransparentWater(g.transparentWater);
-    scene->localLights = g.localLights;
-    scene->rain = g.wantRain;
-    scene->SetDetailTextures(g.detailTextures);
-    scene->caustics = g.caustics;
-    if (renderer.bumpCapable)
-        scene->SetBumpMapping(g.embm);
     if (!o.flagsGiven) {
-        if (g.want3DClouds)
+        if (o.graphics.want3DClouds)
             scene->passFlags |= WorldScene::kClouds;
-        if (g.waterParticles)
+        if (o.graphics.waterParticles)
             scene->passFlags |= WorldScene::kUnderwater;
     }
-    scene->SetClearColorTarget(&renderer.clearColour);
-    auto bridge = std::make_unique<WorldSceneBridge>(scene.get(), LookOf);
+    auto bridge = std::make_unique<WorldSceneBridge>(scene, LookOf);
+    bridge->SetIceField(view.Ice());
     if (!o.noObjects)
         SetMirrorWorld(bridge.get());
 
+    auto finish = [&](int status) {
+        SimUnload();
+        SetMirrorWorld(nullptr);
+        bridge->SetIceField(nullptr);
+        bridge.reset();
+        DestroyWorldView();
+        DestroyTimeManager();
+        return status;
+    };
     if (!CreateTimeManager() || !SimLoad(manager, db)) {
         std::fprintf(stderr, "worldview: the mission %s did not start\n", platform::PrintableName(o.mission).c_str());
         SetMirrorWorld(nullptr);
+        bridge.reset();
+        DestroyWorldView();
         return 1;
     }
-    // The scene's terrain is the mission's, as the world view binds it.
-    scene->SetTerrainQuery([](double x, double y, bool detail, double* elevation, double* ice, int32_t* type, double* iceHeight) {
-        SolutionManagerInterface* terrain = MirrorTerrain();
-        return terrain && terrain->GetTerrainAt(x, y, detail ? 1 : 0, elevation, ice, type, iceHeight);
-    });
-    scene->SetGroundHeightQuery([](double x, double y) {
-        SolutionManagerInterface* terrain = MirrorTerrain();
-        return terrain ? terrain->GetGroundHeight(x, y) : -500.0;
-    });
-    scene->SetSeaFloorDistance(10000);
-    // The ice field files its features in the game's collision grid, round the own ship.
-    const bool ownGrid = GetSpatialRegistry() == nullptr;
-    SpatialRegistry* grid = ownGrid ? CreateSpatialRegistry() : GetSpatialRegistry();
-    auto iceField = std::make_unique<IceField>(
-        scene.get(), grid,
-        [](double x, double y, bool detail, double* elevation, double* ice, int32_t* type, double* iceHeight) {
-            SolutionManagerInterface* terrain = MirrorTerrain();
-            return terrain && terrain->GetTerrainAt(x, y, detail ? 1 : 0, elevation, ice, type, iceHeight);
-        },
-        [](double* x, double* y) {
-            EntityMirror* own = FindEntity(OwnShipId());
-            if (!own)
-                return false;
-            *x = own->sceneTransform[0], *y = own->sceneTransform[1];
-            return true;
-        });
-    bridge->SetIceField(iceField.get());
     GetTimeManager()->SetTimeCompression(32);
     StartSim();
     AwaitAnnouncements(mission.entities.size(), 5000);
@@ -486,7 +521,7 @@ int main(int argc, char** argv)
         const double t = timeOfDay();
         if (t - lastUpdate >= 0.25) {
             scene->Update(t, t - lastUpdate);
-            iceField->Update();
+            view.Ice()->Update();
             lastUpdate = t;
         }
         platform::SleepMilliseconds(50);
@@ -495,11 +530,19 @@ int main(int argc, char** argv)
 
     Camera& camera = *scene->GetCamera();
     auto sceneObjectOf = [&](double id) { return id > 0 ? bridge->Find(bridge->ObjectOf(static_cast<int32_t>(id))) : nullptr; };
+    for (int32_t id : o.hide) {
+        SceneObject* hidden = sceneObjectOf(id);
+        if (!hidden) {
+            std::fprintf(stderr, "worldview: no platform %d in the scene\n", id);
+            return finish(1);
+        }
+        hidden->hidden = true;
+    }
     if (!o.camera.empty()) {
         double x = o.camera[0], y = o.camera[1];
         if (o.cameraAtLatLon && !PlaceOnGrid(o.root, mission.latitude, mission.longitude, o.camera[0], o.camera[1], x, y)) {
             std::fprintf(stderr, "worldview: %g,%g lies outside the mission's area\n", o.camera[0], o.camera[1]);
-            return 1;
+            return finish(1);
         }
         camera.FollowObject(nullptr);
         camera.x = x, camera.y = y, camera.z = o.camera[2], camera.heading = o.camera[3], camera.pitch = o.camera[4];
@@ -508,7 +551,7 @@ int main(int argc, char** argv)
         SceneObject* target = sceneObjectOf(o.follow > 0 ? o.follow : OwnShipId());
         if (o.follow > 0 && !target) {
             std::fprintf(stderr, "worldview: no platform %g in the scene\n", o.follow);
-            return 1;
+            return finish(1);
         }
         scene->SetCameraTarget(target);
     }
@@ -521,17 +564,49 @@ int main(int argc, char** argv)
         e.effect.object = e.platform > 0 ? bridge->ObjectOf(e.platform) : 0;
         if (e.platform > 0 && !bridge->Find(e.effect.object)) {
             std::fprintf(stderr, "worldview: no platform %d in the scene\n", e.platform);
-            return 1;
+            return finish(1);
         }
         bridge->Effect(e.effect);
     }
 
-    renderer.SetViewport(0, 0, width, height);
+    // The stations' view renderer, as the game gives it: the own ship and the other platforms of the mirror.
+    platform::Rand15 random;
+    ViewRendererServices vs;
+    vs.screenWidth = width, vs.screenHeight = height;
+    vs.ownShip = [&](ViewShip* out) {
+        EntityMirror* own = FindEntity(OwnShipId());
+        if (!own)
+            return false;
+        out->object = sceneObjectOf(own->id);
+        out->x = own->sceneTransform[0], out->y = own->sceneTransform[1], out->z = own->sceneTransform[2];
+        out->heading = own->sceneTransform[3];
+        return true;
+    };
+    vs.entities = [&] {
+        std::vector<ViewEntity> list;
+        for (auto& [id, e] : EntityTable())
+            if (id != OwnShipId())
+                list.push_back({id, sceneObjectOf(id), e->sceneTransform[0], e->sceneTransform[1], e->sceneTransform[2], e->sceneTransform[3], e->object});
+        return list;
+    };
+    vs.clock = [&](double* t, double* step) { *t = timeOfDay(), *step = o.step; };
+    vs.random = [&random] { return random.Next() / 32767.0; };
+    CreateViewRenderer(vs);
+    auto* stations = static_cast<WorldViewRenderer*>(GetViewRenderer());
+
+    view.SetViewport(0, 0, width, height);
     for (int32_t frame = 0; frame < static_cast<int32_t>(o.frames); ++frame) {
         UpdateSimulationFrame();
-        scene->Update(timeOfDay(), o.step);
-        iceField->Update();
-        scene->Render(timeOfDay(), o.step, false, 0, 3);
+        if (o.view == "periscope") {
+            stations->RenderView(0, 0, width, height, o.bearing, o.elevation, o.fov, o.mount[0], o.mount[1], o.mount[2], true, o.night, false,
+                                 false, 0, 0, 0);
+        } else if (o.view == "sonar") {
+            stations->RenderHFSonarView(0, 0, width, height, static_cast<float>(o.range), false, static_cast<int32_t>(o.sonarFlags));
+        } else {
+            scene->Update(timeOfDay(), o.step);
+            view.Ice()->Update();
+            scene->Render(timeOfDay(), o.step, false, 0, 3);
+        }
     }
 
     const SceneObjectList& list = *scene->List(scene->currentLayer);
@@ -541,6 +616,9 @@ int main(int argc, char** argv)
     std::printf("sun %.4f %.4f %.4f\n", env.sunDirection[0], env.sunDirection[1], env.sunDirection[2]);
     const uint32_t clear = scene->ClearColour();
     std::printf("clear %u %u %u\n", (clear >> 16) & 0xFF, (clear >> 8) & 0xFF, clear & 0xFF);
+    if (EntityMirror* own = FindEntity(OwnShipId()))
+        std::printf("ownship %d %.1f %.1f %.1f %.1f\n", own->id, own->sceneTransform[0], own->sceneTransform[1], own->sceneTransform[2],
+                    own->sceneTransform[3]);
     for (int32_t handle : bridge->Handles()) {
         const SceneObject* s = bridge->Find(handle);
         if (s && list.Contains(s))
@@ -558,8 +636,16 @@ int main(int argc, char** argv)
         std::printf("effects wakes=%zu trails=%zu particles=%d\n", wakes ? wakes->Count() : 0, trails ? trails->Count() : 0,
                     particles ? particles->particleCount : 0);
     }
-    for (const IceField::Present& p : iceField->PresentIcebergs())
+    for (const IceField::Present& p : view.Ice()->PresentIcebergs())
         std::printf("iceberg %d %.1f %.1f\n", p.index, p.x, p.y);
+    // Picks ask the renderer's ray of the last view, as a station's click does.
+    for (const std::vector<double>& at : o.picks) {
+        double distance = 0;
+        if (stations->PickEntityAt(static_cast<int32_t>(at[0]), static_cast<int32_t>(at[1]), 100000, &distance))
+            std::printf("pick %d %.1f\n", stations->pickedEntity, distance);
+        else
+            std::printf("pick none\n");
+    }
 
     if (o.bench > 0)
         Bench(*scene, renderer, static_cast<int32_t>(o.bench), timeOfDay(), o.step);
@@ -570,13 +656,13 @@ int main(int argc, char** argv)
         int32_t w = 0, h = 0;
         if (!ReadBackBuffer(renderer, pixels, w, h)) {
             std::fprintf(stderr, "worldview: no back buffer\n");
-            return 1;
+            return finish(1);
         }
         if (!o.dump.empty()) {
             std::vector<uint8_t> bmp;
             if (!EncodeFrameBmp24(pixels, w, h, bmp) || !platform::WriteWholeFileAtomic(o.dump, bmp.data(), bmp.size())) {
                 std::fprintf(stderr, "worldview: cannot write %s\n", platform::PrintableName(o.dump).c_str());
-                return 1;
+                return finish(1);
             }
             std::printf("wrote %s %d %d\n", platform::PrintableName(o.dump).c_str(), w, h);
         }
@@ -591,15 +677,5 @@ int main(int argc, char** argv)
             }
         }
     }
-
-    SimUnload();
-    SetMirrorWorld(nullptr);
-    bridge->SetIceField(nullptr);
-    iceField.reset();
-    if (ownGrid)
-        DestroySpatialRegistry();
-    bridge.reset();
-    scene.reset();
-    DestroyTimeManager();
-    return status;
+    return finish(status);
 }

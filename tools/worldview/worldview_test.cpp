@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dibutils/GxServices.h"
@@ -666,6 +668,106 @@ TEST(WorldviewEffects, DamagedEffectTexturesDrawNothingButStopNothing)
         EXPECT_EQ(r.status, 0) << weather << "\n" << r.out;
         EXPECT_EQ(Load("damaged.bmp").width, 160) << weather;
     }
+}
+
+
+// Sighting: the own boat at 18 m and the frigate 130 1.3 km off. The station views of the view
+// renderer, periscope and high-frequency sonar, as the stations draw them.
+class WorldviewStations : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 400, kHeight = 300, kShip = 130;
+    // The frigate's bearing relative to the own heading (degrees, -180..180) and its range.
+    void SetUp() override
+    {
+        const ProgramResult o = Worldview("--mission Sighting.ms --without sky,sea,floor --size 64 48");
+        ASSERT_EQ(o.status, 0) << o.out;
+        const std::vector<double> own = Line(o.out, "ownship"), ship = ObjectLine(o.out, kShip);
+        ASSERT_EQ(own.size(), 5u) << o.out;
+        ASSERT_EQ(ship.size(), 3u) << o.out;
+        EXPECT_NEAR(own[3], -18, 1.0);
+        const double dx = ship[0] - own[1], dy = ship[1] - own[2];
+        range = std::hypot(dx, dy);
+        EXPECT_NEAR(range, 1300, 100);
+        bearing = std::remainder(std::atan2(dx, dy) * 180 / M_PI - own[4], 360.0);
+    }
+    // Pixels that differ between two pictures of the same size.
+    static std::vector<std::pair<int, int>> Differing(const Picture& a, const Picture& b)
+    {
+        std::vector<std::pair<int, int>> at;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (!Near(a.At(x, y), b.At(x, y), 12))
+                    at.emplace_back(x, y);
+        return at;
+    }
+    double range = 0, bearing = 0;
+};
+
+TEST_F(WorldviewStations, ThePeriscopeShowsTheShipOffItsLineOfSightAndPicksIt)
+{
+    char view[160];
+    std::snprintf(view, sizeof view, "--mission Sighting.ms --view periscope --bearing %.2f --size %d %d ", bearing - 5, kWidth, kHeight);
+    ASSERT_EQ(Worldview(std::string(view) + "--dump peri.bmp").status, 0);
+    ASSERT_EQ(Worldview(std::string(view) + "--hide 130 --dump peri_hidden.bmp").status, 0);
+    const Picture with = Load("peri.bmp"), without = Load("peri_hidden.bmp");
+    ASSERT_EQ(with.width, kWidth);
+    ASSERT_EQ(without.width, kWidth);
+    const std::vector<std::pair<int, int>> ship = Differing(with, without);
+    ASSERT_GT(ship.size(), 20u) << "no ship in the periscope";
+    double cx = 0;
+    for (const auto& [x, y] : ship)
+        cx += x;
+    cx /= static_cast<double>(ship.size());
+    // 5 degrees right of the line of sight under a vertical field of view of 30 degrees.
+    const double aspect = static_cast<double>(kWidth) / kHeight;
+    const double expected = kWidth / 2.0 * (1 + std::tan(5 * M_PI / 180) / (std::tan(15 * M_PI / 180) * aspect));
+    EXPECT_NEAR(cx, expected, 0.03 * kWidth);
+    // The sky above the sea, the sea below the horizon.
+    EXPECT_GT(Channel(with.At(kWidth / 2, 5), 0), Channel(with.At(kWidth / 2, kHeight - 5), 0));
+
+    // A pick on the ship's pixel nearest its middle with the ship all round it, and one in the sky.
+    std::set<std::pair<int, int>> onShip(ship.begin(), ship.end());
+    auto inside = [&onShip](const std::pair<int, int>& p) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (!onShip.count({p.first + dx, p.second + dy}))
+                    return false;
+        return true;
+    };
+    std::pair<int, int> middle{-1, -1};
+    for (const auto& p : ship)
+        if (inside(p) && (middle.first < 0 || std::abs(p.first - cx) < std::abs(middle.first - cx)))
+            middle = p;
+    ASSERT_GE(middle.first, 0);
+    char picks[96];
+    std::snprintf(picks, sizeof picks, "--pick %d,%d --pick %d,5", middle.first, middle.second, kWidth / 2);
+    const ProgramResult r = Worldview(std::string(view) + picks);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<double> hit = Line(r.out, "pick");
+    ASSERT_EQ(hit.size(), 2u) << r.out;
+    EXPECT_EQ(hit[0], kShip);
+    EXPECT_NEAR(hit[1], range, 0.15 * range);
+    EXPECT_NE(r.out.find("pick none\n"), std::string::npos) << r.out;
+}
+
+TEST_F(WorldviewStations, TheSonarViewShowsTheShipAndNothingOfTheSeaOrSky)
+{
+    // The sonar head looks along the own heading with a field of 90 degrees (flags 17).
+    ASSERT_LT(std::fabs(bearing), 40);
+    const std::string view = "--mission Sighting.ms --view sonar --size 400 300 ";
+    ASSERT_EQ(Worldview(view + "--dump sonar.bmp").status, 0);
+    ASSERT_EQ(Worldview(view + "--hide 130 --dump sonar_hidden.bmp").status, 0);
+    const Picture with = Load("sonar.bmp"), without = Load("sonar_hidden.bmp");
+    ASSERT_EQ(with.width, 400);
+    ASSERT_EQ(without.width, 400);
+    auto lit = [](const Picture& p) {
+        size_t n = 0;
+        for (uint32_t c : p.pixels)
+            n += !Near(c, 0, 8);
+        return n;
+    };
+    EXPECT_GE(lit(with), 20u);
+    EXPECT_LE(static_cast<double>(lit(without)), 0.005 * static_cast<double>(without.pixels.size()));
 }
 
 } // namespace
