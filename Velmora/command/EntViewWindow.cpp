@@ -8,6 +8,7 @@
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/MissionWorldView.h"
+#include "Velmora/command/NavEntView.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/graphics/GxRenderer.h"
 #include "Velmora/shell/ConfigFile.h"
@@ -204,6 +205,28 @@ void EntViewPane::Draw(int32_t force)
         NoteViewDrawn(*this);
 }
 
+// The navigation screen's swap and close buttons lie over its pane's picture: a click on them is theirs.
+void EntViewPane::WMLButtonDown(int32_t px, int32_t py)
+{
+    auto* nav = dynamic_cast<NavEntView*>(parent);
+    if (nav && nav->IsOverFrameButtons() && nav->OnButtonPress())
+        return;
+    EntViewControl::WMLButtonDown(px, py);
+}
+
+void EntViewPane::WMLButtonUp(int32_t px, int32_t py)
+{
+    auto* nav = dynamic_cast<NavEntView*>(parent);
+    if (nav) {
+        m_dragging = false;
+        m_cursorPending = false;
+        // A close or a swap deletes this view: nothing of it is touched after the frame's answer.
+        if (nav->OnButtonRelease())
+            return;
+    }
+    EntViewControl::WMLButtonUp(px, py);
+}
+
 void EntViewPane::RenderScene()
 {
     WorldView* view = GetWorldView();
@@ -279,6 +302,7 @@ void ToggleWorldCameraMode()
 }
 
 bool WorldCameraCaptionOn() { return g_captionOn; }
+void RestoreWorldCameraCaption(bool on) { g_captionOn = on; }
 
 SceneObject* GetWorldCameraTarget()
 {

@@ -55,6 +55,8 @@ public:
     EntViewPane(BaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id);
 
     void Draw(int32_t force) override;
+    void WMLButtonDown(int32_t x, int32_t y) override;
+    void WMLButtonUp(int32_t x, int32_t y) override;
     void RenderScene() override;
     bool HandleViewCommand(int32_t command) override;
     const std::string& Caption() const { return m_caption; }
@@ -77,6 +79,8 @@ void FollowTacticalObjectIn3D(TacticalObject* object);
 // The caption flag flips: on, camera mode 1; off, mode 0 with a target and 2 without.
 void ToggleWorldCameraMode();
 bool WorldCameraCaptionOn();
+// Sets the caption flag back without moving the camera (a re-created pane keeps its mode).
+void RestoreWorldCameraCaption(bool on);
 SceneObject* GetWorldCameraTarget();
 
 // A camera command for the shown entity viewer, as its bound key would give it; false when no

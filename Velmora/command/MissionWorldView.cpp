@@ -9,6 +9,7 @@
 #include "Pravel/Font.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/EntViewWindow.h"
+#include "Velmora/command/NavEntView.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/graphics/GxRendererD3D8.h"
 #include "Velmora/graphics/J3dModel.h"
@@ -208,6 +209,8 @@ void InstallMissionWorldView(const GameScenario* scenario)
         g_sky.month = scenario->month, g_sky.weather = scenario->weather;
         g_sky.cloudHeight = scenario->cloudHeight, g_sky.seaState = scenario->seaState, g_sky.bottomType = scenario->bottomType;
     }
+    // The navigation screen's corner holds the mission's 3D view.
+    SetNavPaneFactory(MakeNavEntView);
     MirrorHooks& hooks = GetMirrorHooks();
     hooks.afterTableCreated = StartMissionWorld;
     hooks.beforeTableDestroyed = StopMissionWorld;

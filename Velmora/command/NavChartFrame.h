@@ -97,6 +97,11 @@ public:
     int32_t CornerState() const { return cornerState; }
     int32_t SavedState() const { return savedState; }
     const NavPaneGeometry& PaneGeometry() const { return geometry; }
+    // The border's sizes the pane keeps as its margins.
+    int32_t LeftEdgeWidth() const { return leftEdgeWidth; }
+    int32_t BottomEdgeHeight() const { return bottomEdgeHeight; }
+    int32_t CloseWidth() const { return closeWidth; }
+    int32_t CloseHeight() const { return closeHeight; }
     // The pointer position the button tests read (screen pixels); tests set it.
     int32_t pointerX = -1, pointerY = -1;
 

@@ -2,7 +2,8 @@
 # The entity viewer in a mission, off-screen on a copy of the sample install with ShowTruth on:
 # following the frigate (record 130) puts it at the view's centre, above the task bar; eight
 # zoom-out orders against three put the camera 500 m farther from it and the frigate fades into
-# the sea and sky round it.
+# the sea and sky round it. The navigation screen opened by its task-bar order shows its 3D pane's
+# view inside the 275 x 220 corner at the upper right, with sky above sea.
 bin=$1
 sample=$2
 dir=$(mktemp -d "$PWD/entview.XXXXXX")
@@ -48,3 +49,18 @@ echo "distance $near -> $far, contrast $c3 -> $c8"
 awk -v a="$near" -v b="$far" 'BEGIN {d = b - a; exit !(d > 475 && d < 525)}' || { echo "the camera did not move 500 m out"; exit 1; }
 awk -v a="$c3" 'BEGIN {exit !(a > 40)}' || { echo "the frigate does not stand out at the centre"; exit 1; }
 awk -v a="$c3" -v b="$c8" 'BEGIN {exit !(b < 0.6 * a)}' || { echo "the far frigate stands out as much as the near one"; exit 1; }
+
+# The navigation screen's corner pane.
+"$bin/Velmora" --mission Keldran.ms --frames 60 --fixed-step 50 --follow 130 --order 1,1100,0 --report 1 --dump-dir N >outN.txt 2>errN.txt ||
+  { echo "status $?"; cat errN.txt; exit 1; }
+line=$(grep "^view Nav's EntViewWindow " outN.txt | tail -1)
+[ -n "$line" ] || { echo "no pane view line:"; cat outN.txt; exit 1; }
+read -r _ _ _ x y w h <<<"$line"
+echo "pane view $x $y $w $h"
+[ "$x" -ge 525 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 800 ] && [ $((y + h)) -le 220 ] && [ "$w" -ge 240 ] && [ "$h" -ge 180 ] ||
+  { echo "the pane's view is not in the corner: $line"; exit 1; }
+# Brightness a few rows under the view's top (sky) against a few rows above its bottom (sea).
+bright() { pixel N/last.bmp "$1" "$2" | awk '{print $1 + $2 + $3}'; }
+sky=$(bright $((x + 20)) $((y + 20))); sea=$(bright $((x + 20)) $((y + h - 10)))
+echo "pane sky $sky sea $sea"
+[ "$sky" -gt $((sea + 60)) ] || { echo "no sky above sea in the pane"; exit 1; }
