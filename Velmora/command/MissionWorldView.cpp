@@ -9,6 +9,7 @@
 #include "Pravel/Font.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/EntViewWindow.h"
+#include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/NavEntView.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/graphics/GxRendererD3D8.h"
@@ -19,8 +20,11 @@
 #include "Velmora/shell/Screenshot.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/Mast.h"
+#include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/world3d/EffectModules.h"
+#include "Velmora/world3d/MissionScene.h"
 #include "Velmora/world3d/SeaFloor.h"
 #include "Velmora/world3d/SeaSurface.h"
 #include "Velmora/world3d/WorldScene.h"
@@ -230,6 +234,8 @@ SceneLook MissionSceneLook(int32_t entityId)
     if (e->object && e->object->length > 0)
         look.size = e->object->length / 2;
     look.otherLayer = entityId == OwnShipId();
+    if (e->object)
+        look.sonarScaled = IsSonarScaledClass(std::string(e->object->name, strnlen(e->object->name, kTagNameWidth)).c_str());
     return look;
 }
 
@@ -252,9 +258,59 @@ int32_t PlatformOfNumber(int32_t number)
 
 void FollowPlatformIn3D(int32_t entityId) { g_pendingFollow = entityId; }
 
+namespace {
+
+// The own ship's masts and cables as the set pieces draw them.
+std::vector<SceneMast> OwnShipMasts()
+{
+    std::vector<SceneMast> list;
+    MastManager* manager = GetMastManager();
+    EntityMirror* own = FindEntity(OwnShipId());
+    if (!manager || !own)
+        return list;
+    const double t = GameClockTime();
+    const double* p = own->sceneTransform;
+    const double h = p[3] * 0.017453292519943295, c = std::cos(h), sn = std::sin(h);
+    for (const std::unique_ptr<Mast>& m : manager->Masts()) {
+        SceneMast s;
+        s.kind = m->MastKind;
+        s.raised = m->GetExtension(t);
+        s.name.assign(m->Name, strnlen(m->Name, sizeof m->Name));
+        s.offset[0] = m->OffsetX, s.offset[1] = m->OffsetY, s.offset[2] = m->OffsetZ;
+        for (const SensorPosition& point : m->CablePoints)
+            s.points.push_back({point.x, point.y, point.z});
+        // The hull point the cable leaves from, turned with the ship (x starboard, y forward).
+        s.attachment = {p[0] + m->OffsetX * c + m->OffsetY * sn, p[1] - m->OffsetX * sn + m->OffsetY * c, p[2] + m->OffsetZ};
+        list.push_back(std::move(s));
+    }
+    return list;
+}
+
+// Once the own ship stands in the scene: its masts, cables and the ice cracks.
+void DressOwnShip()
+{
+    WorldView* view = GetWorldView();
+    if (!view || MissionSceneSetUp() || !MissionSceneObject(OwnShipId()))
+        return;
+    MissionSceneServices s;
+    s.scene = view->Scene();
+    s.renderer = view->Renderer();
+    s.ownShip = [] { return MissionSceneObject(OwnShipId()); };
+    if (ControllerTable* table = GetControllerTable(); table && table->current)
+        s.className = table->current->name;
+    s.masts = OwnShipMasts;
+    s.damage = [] { return GetOwnShip() ? GetOwnShip()->DamagePercent : 0; };
+    s.gameTime = [] { return GameClockTime(); };
+    SetUpMissionScene(std::move(s));
+}
+
+} // namespace
+
 void MissionWorldFrame()
 {
     BeginViewFrame();
+    DressOwnShip();
+    UpdateOwnShipScene();
     if (g_pendingFollow > 0)
         if (SceneObject* object = MissionSceneObject(PlatformOfNumber(g_pendingFollow))) {
             GetWorldView()->Scene()->SetCameraTarget(object);

@@ -3,7 +3,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+
+#include "Velmora/graphics/GxRenderer.h"
+#include "Velmora/graphics/J3dModel.h"
+#include "Velmora/world3d/Camera.h"
+#include "Velmora/world3d/SceneObject.h"
+#include "Velmora/world3d/SeaFloor.h"
+#include "Velmora/world3d/WorldScene.h"
+#include "Velmora/world3d/WorldViewRenderer.h"
+
+namespace {
+// The renderer the set pieces draw with while they exist.
+GxRenderer* g_sceneRenderer = nullptr;
+} // namespace
 
 const std::array<MastModelRow, 4> kMastModelRows = {{{"Peri", false}, {"Radar", true}, {"ESM", false}, {"Radio", false}}};
 
@@ -86,3 +101,202 @@ void IceCracks::Update(double x, double y, double z, double heading, double sail
 }
 
 double SonarViewScale(bool sonarView) { return sonarView ? 40.0 : 1.0; }
+
+bool IsSonarScaledClass(const char* className)
+{
+    static const char* const kClasses[] = {"Moored Mine", "Influence Mine", "Contact Mine", "Satellite"};
+    if (!className)
+        return false;
+    for (const char* c : kClasses)
+        if (std::strcmp(className, c) == 0)
+            return true;
+    return false;
+}
+
+void ScaleForSonarView(SceneObject*, void*)
+{
+    const float s = static_cast<float>(SonarViewScale(WorldViewRenderer::SonarViewActive()));
+    if (s != 1.0f)
+        if (GxRenderer* r = g_sceneRenderer)
+            r->Scale(s, s, s);
+}
+
+SetPieceDraws OwnShipDraws(const std::vector<SceneMast>& masts, int32_t damage, double gameTime)
+{
+    SetPieceDraws draws;
+    if (!ShowsMastsAndCables(damage))
+        return draws;
+    for (const SceneMast& m : masts) {
+        if (m.kind == 0 && m.raised > 0) {
+            const int32_t row = MastRowOf(m.name.c_str());
+            if (row >= 0)
+                draws.masts.push_back({row, MastTurn(kMastModelRows[static_cast<size_t>(row)], gameTime), {m.offset[0], m.offset[1], m.offset[2]}});
+        } else if ((m.kind == 1 || m.kind == 2) && m.points.size() > 1 && m.raised > 0) {
+            draws.cables.push_back(CableLine(m.points, m.attachment));
+        }
+    }
+    return draws;
+}
+
+namespace {
+
+constexpr float kSceneRadians = 0.017453292f;
+// The crack pieces' second and third rotation factors, node by node.
+constexpr float kCrackFactors[6][2] = {{1.0f, 0.0f}, {1.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, -0.4f}, {-0.6f, 0.0f}, {0.0f, 0.5f}};
+
+struct MissionSceneState {
+    MissionSceneServices services;
+    std::array<J3dModel*, 4> mastModels{};
+    J3dModel* crackModel = nullptr;
+    std::array<J3dNode*, 6> crackNodes{};
+    SceneObject* crackObject = nullptr;
+    double crackBlock[7] = {};
+    IceCracks cracks;
+};
+std::unique_ptr<MissionSceneState> g_missionScene;
+
+void DrawCable(GxRenderer& r, const std::vector<CablePoint>& line, double ox, double oy)
+{
+    std::array<GxColoredVertex, kCablePoints> vertices{};
+    std::array<uint16_t, 2 * kCablePoints> indices{};
+    const size_t n = std::min(line.size(), vertices.size());
+    for (size_t i = 0; i < n; ++i)
+        vertices[i] = {static_cast<float>(line[i].x - ox), static_cast<float>(line[i].z), static_cast<float>(line[i].y - oy), 0xFF404040u, 0, 0, 0};
+    int32_t count = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        indices[static_cast<size_t>(count++)] = static_cast<uint16_t>(i);
+        indices[static_cast<size_t>(count++)] = static_cast<uint16_t>(i + 1);
+    }
+    r.MatrixMode(0);
+    r.PushIdentity();
+    r.DrawColoredLines(vertices.data(), static_cast<int32_t>(n), indices.data(), count, 0);
+    r.PopMatrix();
+}
+
+void OwnShipPostDraw(SceneObject* own, void*)
+{
+    MissionSceneState* s = g_missionScene.get();
+    if (!s || !own || !s->services.renderer || !s->services.masts)
+        return;
+    const int32_t damage = s->services.damage ? s->services.damage() : 0;
+    const double t = s->services.gameTime ? s->services.gameTime() : 0.0;
+    const SetPieceDraws draws = OwnShipDraws(s->services.masts(), damage, t);
+    GxRenderer& r = *s->services.renderer;
+    const Camera* camera = s->services.scene ? s->services.scene->GetCamera() : nullptr;
+    const double ox = camera ? camera->origin[0] : 0, oy = camera ? camera->origin[1] : 0;
+    for (const SetPieceDraws::Mast& m : draws.masts) {
+        J3dModel* model = s->mastModels[static_cast<size_t>(m.row)];
+        if (!model)
+            continue;
+        // The ship's own frame, as the scene draws its hull, then the mast's place on it.
+        r.MatrixMode(0);
+        r.PushIdentity();
+        r.Translate(static_cast<float>(own->X() - ox), static_cast<float>(own->Z()), static_cast<float>(own->Y() - oy));
+        r.RotateY(static_cast<float>(own->Heading()) * kSceneRadians);
+        r.RotateX(static_cast<float>(-own->Pitch()) * kSceneRadians);
+        r.Translate(static_cast<float>(m.offset[0]), static_cast<float>(m.offset[2]), static_cast<float>(m.offset[1]));
+        if (m.turn != 0)
+            r.RotateY(static_cast<float>(m.turn));
+        model->Draw(false, false, true, false, nullptr);
+        r.PopMatrix();
+    }
+    for (const std::vector<CablePoint>& line : draws.cables)
+        DrawCable(r, line, ox, oy);
+}
+
+void IceCrackPreDraw(SceneObject*, void*)
+{
+    MissionSceneState* s = g_missionScene.get();
+    if (!s || !s->crackModel || !s->services.renderer || !s->services.scene)
+        return;
+    const Camera& camera = *s->services.scene->GetCamera();
+    if (camera.z < 0)
+        return;
+    GxRenderer& r = *s->services.renderer;
+    for (const IceCracks::Crack& c : s->cracks.Cracks()) {
+        if (!c.active)
+            continue;
+        for (size_t i = 0; i < s->crackNodes.size(); ++i)
+            if (J3dNode* n = s->crackNodes[i]) {
+                n->rotationX = kCrackFactors[i][0] * c.size;
+                n->rotationZ = kCrackFactors[i][1] * c.size;
+            }
+        r.MatrixMode(0);
+        r.PushIdentity();
+        r.Translate(static_cast<float>(c.x - camera.origin[0]), 0.0f, static_cast<float>(c.y - camera.origin[1]));
+        r.RotateY((c.heading + 90.0f) * kSceneRadians);
+        s->crackModel->Draw(false, false, true, false, nullptr);
+        r.PopMatrix();
+    }
+}
+
+} // namespace
+
+bool SetUpMissionScene(MissionSceneServices services)
+{
+    SceneObject* own = services.ownShip ? services.ownShip() : nullptr;
+    if (g_missionScene || !services.scene || !own)
+        return false;
+    g_missionScene = std::make_unique<MissionSceneState>();
+    MissionSceneState& s = *g_missionScene;
+    s.services = std::move(services);
+    g_sceneRenderer = s.services.renderer;
+    own->postDraw = OwnShipPostDraw;
+    own->postDrawData = nullptr;
+    if (s.services.renderer) {
+        s.crackModel = GetModel("ice_cracks7.j3d", s.services.renderer);
+        for (size_t i = 0; s.crackModel && i < s.crackNodes.size(); ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "polySurf%02d", static_cast<int>(i + 1));
+            s.crackNodes[i] = s.crackModel->FindNode(name);
+        }
+        // A missing mast model leaves its mast undrawn.
+        if (s.services.mastModels && !s.services.className.empty())
+            for (size_t i = 0; i < kMastModelRows.size(); ++i)
+                s.mastModels[i] = GetModel(MastModelName(kMastModelRows[i], s.services.className).c_str(), s.services.renderer);
+    }
+    s.crackObject = s.services.scene->AddObject(s.crackBlock, 16, 0);
+    if (s.crackObject) {
+        s.crackObject->preDraw = IceCrackPreDraw;
+        s.services.scene->AddObjectToOtherLayer(s.crackObject);
+    }
+    return true;
+}
+
+void TearDownMissionScene()
+{
+    if (!g_missionScene)
+        return;
+    MissionSceneState& s = *g_missionScene;
+    SceneObject* own = s.services.ownShip ? s.services.ownShip() : nullptr;
+    if (own && own->postDraw == OwnShipPostDraw)
+        own->postDraw = nullptr;
+    if (s.crackObject && s.services.scene)
+        s.services.scene->RemoveObject(s.crackObject);
+    if (s.crackModel)
+        ReleaseModel(s.crackModel);
+    for (J3dModel*& m : s.mastModels)
+        if (m) {
+            ReleaseModel(m);
+            m = nullptr;
+        }
+    g_missionScene.reset();
+    g_sceneRenderer = nullptr;
+}
+
+bool MissionSceneSetUp() { return g_missionScene != nullptr; }
+
+const IceCracks* MissionIceCracks() { return g_missionScene ? &g_missionScene->cracks : nullptr; }
+
+void UpdateOwnShipScene()
+{
+    MissionSceneState* s = g_missionScene.get();
+    const SceneObject* ownObject = s && s->services.ownShip ? s->services.ownShip() : nullptr;
+    if (!ownObject)
+        return;
+    const SceneObject& own = *ownObject;
+    auto* floor = s->services.scene ? dynamic_cast<SeaFloor*>(s->services.scene->seaFloor.get()) : nullptr;
+    const double t = s->services.gameTime ? s->services.gameTime() : 0.0;
+    s->cracks.Update(own.X(), own.Y(), own.Z(), own.Heading(), SailOffset(s->services.className), t,
+                     [floor](double x, double y) { return floor && floor->IsUnderIce(x, y); });
+}

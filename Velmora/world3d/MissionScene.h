@@ -59,3 +59,55 @@ private:
 
 // The scale of a mine's or satellite's model: 40 in the sonar view, 1 in every other.
 double SonarViewScale(bool sonarView);
+// The classes whose models the sonar view enlarges.
+bool IsSonarScaledClass(const char* className);
+
+class GxRenderer;
+class WorldScene;
+struct SceneObject;
+
+// A mast or cable of the own ship as the set pieces read it.
+struct SceneMast {
+    int32_t kind = 0;     // 0 a hull mast, 1 or 2 a cable
+    double raised = 0;    // a mast's raised height, a cable's paid-out length (m)
+    std::string name;     // its database record's name
+    double offset[3] = {}; // a mast's place on the hull (x, y, z)
+    std::vector<CablePoint> points;
+    CablePoint attachment{}; // where a cable leaves the hull (world)
+};
+
+// What OwnShipPostDraw draws: each mast row with its turn (radians), each cable's line.
+struct SetPieceDraws {
+    struct Mast {
+        int32_t row;
+        double turn;
+        double offset[3];
+    };
+    std::vector<Mast> masts;
+    std::vector<std::vector<CablePoint>> cables;
+};
+SetPieceDraws OwnShipDraws(const std::vector<SceneMast>& masts, int32_t damage, double gameTime);
+
+// What the set pieces need of the mission.
+struct MissionSceneServices {
+    WorldScene* scene = nullptr;
+    GxRenderer* renderer = nullptr;
+    // The own ship's scene object now (null once it is gone).
+    std::function<SceneObject*()> ownShip;
+    std::string className;
+    // False when the own ship's record asks for no mast models.
+    bool mastModels = true;
+    std::function<std::vector<SceneMast>()> masts;
+    std::function<int32_t()> damage;
+    std::function<double()> gameTime;
+};
+
+// Dresses the own ship and adds the ice-crack object; false without a scene or own ship.
+bool SetUpMissionScene(MissionSceneServices services);
+void TearDownMissionScene();
+bool MissionSceneSetUp();
+// Per frame: the cracks the sail leaves under ice.
+void UpdateOwnShipScene();
+const IceCracks* MissionIceCracks();
+// A transform callback: mines and satellites 40 times larger while the sonar view draws.
+void ScaleForSonarView(SceneObject* object, void* data);

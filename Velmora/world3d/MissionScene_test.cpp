@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Velmora/world3d/RecordingRendererTesting.h"
+#include "Velmora/world3d/SceneObjectList.h"
+#include "Velmora/world3d/WorldScene.h"
+
 namespace {
 
 const auto kAllIce = [](double, double) { return true; };
@@ -82,6 +86,73 @@ TEST(MissionScene, ALongCableIsCutToTheBuffer)
         EXPECT_EQ(line.size(), std::min<size_t>(n + 1, kCablePoints)) << n;
         EXPECT_DOUBLE_EQ(line.back().z, 3) << n;
     }
+}
+
+TEST(MissionScene, RaisedMastsAndPaidOutCablesAreDrawnBelowFullDamageOnly)
+{
+    std::vector<SceneMast> masts(5);
+    masts[0].name = "SSX9 Periscope", masts[0].raised = 8, masts[0].offset[1] = 12;
+    masts[1].name = "SSX9 Radar", masts[1].raised = 6;
+    masts[2].name = "SSX9 ESM", masts[2].raised = 0; // lowered
+    masts[3].name = "Snorkel", masts[3].raised = 5;  // no model row
+    masts[4].kind = 1, masts[4].raised = 300, masts[4].points = {{0, -10, -20}, {0, -200, -60}};
+    const struct {
+        int32_t damage;
+        size_t masts, cables;
+    } cases[] = {{0, 2, 1}, {99, 2, 1}, {100, 0, 0}, {150, 0, 0}};
+    for (const auto& c : cases) {
+        const SetPieceDraws d = OwnShipDraws(masts, c.damage, 3.0);
+        EXPECT_EQ(d.masts.size(), c.masts) << c.damage;
+        EXPECT_EQ(d.cables.size(), c.cables) << c.damage;
+    }
+    const SetPieceDraws d = OwnShipDraws(masts, 0, 3.0);
+    ASSERT_EQ(d.masts.size(), 2u);
+    EXPECT_EQ(d.masts[0].row, 0);
+    EXPECT_DOUBLE_EQ(d.masts[0].turn, 0);
+    EXPECT_DOUBLE_EQ(d.masts[0].offset[1], 12);
+    EXPECT_EQ(d.masts[1].row, 1);
+    EXPECT_DOUBLE_EQ(d.masts[1].turn, 3.0);
+    // The cable's points, then its hull end.
+    EXPECT_EQ(d.cables[0].size(), 3u);
+}
+
+TEST(MissionScene, OnlyMinesAndSatellitesGrowInTheSonarView)
+{
+    for (const char* name : {"Moored Mine", "Influence Mine", "Contact Mine", "Satellite"})
+        EXPECT_TRUE(IsSonarScaledClass(name)) << name;
+    for (const char* name : {"BRENN", "Mine", "moored mine", ""})
+        EXPECT_FALSE(IsSonarScaledClass(name)) << name;
+    EXPECT_FALSE(IsSonarScaledClass(nullptr));
+    EXPECT_DOUBLE_EQ(SonarViewScale(true), 40.0);
+    EXPECT_DOUBLE_EQ(SonarViewScale(false), 1.0);
+}
+
+TEST(MissionScene, TheSetPiecesDressTheOwnShipAndLeaveNothingBehindWhenItIsGone)
+{
+    RecordingRenderer r;
+    WorldScene scene(&r, 800, 600, nullptr);
+    double ownBlock[7] = {100, 200, -18, 90, 0, 0, 0};
+    SceneObject* own = scene.AddObject(ownBlock, 32, 0);
+    MissionSceneServices s;
+    s.scene = &scene;
+    s.renderer = &r;
+    s.ownShip = [&own] { return own; };
+    s.className = "K7V";
+    const size_t before = scene.List(0)->Objects().size();
+    ASSERT_TRUE(SetUpMissionScene(s));
+    EXPECT_FALSE(SetUpMissionScene(s)) << "one set of set pieces at a time";
+    EXPECT_NE(own->postDraw, nullptr);
+    // The crack object stands in both layers.
+    EXPECT_EQ(scene.List(0)->Objects().size(), before + 1);
+    EXPECT_EQ(scene.List(1)->Objects().size(), 1u);
+    // The own ship leaves the scene before the set pieces go.
+    scene.RemoveObject(own);
+    own = nullptr;
+    UpdateOwnShipScene();
+    TearDownMissionScene();
+    EXPECT_FALSE(MissionSceneSetUp());
+    EXPECT_EQ(scene.List(0)->Objects().size(), before - 1);
+    EXPECT_TRUE(scene.List(1)->Objects().empty());
 }
 
 } // namespace

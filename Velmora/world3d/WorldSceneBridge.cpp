@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Velmora/world3d/IceField.h"
+#include "Velmora/world3d/MissionScene.h"
 #include "Velmora/world3d/ParticleSystem.h"
 #include "Velmora/world3d/SmokeTrail.h"
 #include "Velmora/world3d/Wake.h"
@@ -56,6 +57,8 @@ void WorldSceneBridge::Bind(Entry& e)
     e.object->marks = e.marked ? 1 : 0;
     if (e.look.otherLayer)
         m_scene->AddObjectToOtherLayer(e.object);
+    if (e.look.sonarScaled)
+        e.object->transform = ScaleForSonarView;
 }
 
 void WorldSceneBridge::RemoveObject(int32_t object)

@@ -26,6 +26,8 @@ struct SceneLook {
     std::array<std::string, 3> models;
     double size = 20.0;
     bool otherLayer = false;
+    // A mine or satellite, drawn larger in the sonar view.
+    bool sonarScaled = false;
 };
 using SceneLookResolver = std::function<SceneLook(int32_t entityId)>;
 

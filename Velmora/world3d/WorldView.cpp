@@ -5,6 +5,7 @@
 
 #include "Velmora/graphics/GxRenderer.h"
 #include "Velmora/world3d/IceField.h"
+#include "Velmora/world3d/MissionScene.h"
 #include "Velmora/world3d/WorldScene.h"
 #include "Velmora/world3d/WorldViewRenderer.h"
 #include "simshared/motion/SpatialRegistry.h"
@@ -101,6 +102,7 @@ void DestroyWorldView()
     if (g_ownsGrid)
         DestroySpatialRegistry();
     g_ownsGrid = false;
+    TearDownMissionScene();
     DestroyViewRenderer();
     g_worldView.reset();
 }
