@@ -83,7 +83,13 @@ int32_t GameContainer::handleCommand(int32_t command, intptr_t value)
         }
         break;
     case kEntityView:
-        // The entity view is not built yet: the current station stays.
+        // Screen 17 lies over the container like the chart.
+        if (!GetScreen(kScreenEntView))
+            CreateScreen(kScreenEntView, this);
+        if (GetScreen(kScreenEntView)) {
+            m_current = kEntityView;
+            ShowScreen(kScreenEntView, false);
+        }
         break;
     case 1200: {
         PauseSinglePlayer(true);

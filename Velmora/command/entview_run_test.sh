@@ -3,7 +3,8 @@
 # following the frigate (record 130) puts it at the view's centre, above the task bar; eight
 # zoom-out orders against three put the camera 500 m farther from it and the frigate fades into
 # the sea and sky round it. The navigation screen opened by its task-bar order shows its 3D pane's
-# view inside the 275 x 220 corner at the upper right, with sky above sea.
+# view inside the 275 x 220 corner at the upper right, with sky above sea; the task bar's entity-view
+# command shows the viewer too.
 bin=$1
 sample=$2
 dir=$(mktemp -d "$PWD/entview.XXXXXX")
@@ -64,3 +65,8 @@ bright() { pixel N/last.bmp "$1" "$2" | awk '{print $1 + $2 + $3}'; }
 sky=$(bright $((x + 20)) $((y + 20))); sea=$(bright $((x + 20)) $((y + h - 10)))
 echo "pane sky $sky sea $sea"
 [ "$sky" -gt $((sea + 60)) ] || { echo "no sky above sea in the pane"; exit 1; }
+
+# The task bar's entity-view command shows screen 17 as --view entity does.
+"$bin/Velmora" --mission Keldran.ms --frames 80 --fixed-step 50 --order 1,1400,0 --report 1 >outT.txt 2>errT.txt ||
+  { echo "status $?"; cat errT.txt; exit 1; }
+grep -q "^view EntViewWindow 0 0 800 550$" outT.txt || { echo "the task bar did not show the entity viewer:"; cat outT.txt; exit 1; }
