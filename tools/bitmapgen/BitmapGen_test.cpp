@@ -231,7 +231,8 @@ TEST(BitmapDrawing, FrontEndPicturesFillTheirSizeWithMoreThanOneColour)
         size_t minColours; // lettering on the key is drawn solid: no fringe of blended key colour
     };
     const Case cases[] = {{"splash", 200, 150, false, 9}, {"menuback", 160, 120, false, 9}, {"progressback", 160, 120, false, 9},
-                          {"title:HALVORINE", 180, 24, true, 2}, {"sub:7", 120, 60, true, 9}};
+                          {"title:HALVORINE", 180, 24, true, 2}, {"sub:7", 120, 60, true, 9},
+                          {"bookback:NAVAL_REFERENCE", 200, 150, false, 9}, {"creditsback", 160, 120, false, 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
         std::vector<BitmapEntry> e;

@@ -122,7 +122,8 @@ void Grid(Art& art, int32_t step, uint32_t colour)
 bool IsFrontEndShape(const std::string& base)
 {
     return base == "splash" || base == "menuback" || base == "title" || base == "sub" || base == "progressback" || base == "selectback" ||
-           base == "briefback" || base == "star" || base == "slide" || base == "debriefback" || base == "optionsback" || base == "optionsbars";
+           base == "briefback" || base == "star" || base == "slide" || base == "debriefback" || base == "optionsback" || base == "optionsbars" ||
+           base == "bookback" || base == "creditsback";
 }
 
 bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
@@ -237,6 +238,30 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
         art.Box(sx(10), sy(58), sx(790), sy(60), Rgb(160, 40, 30));
         ok = Letter(art, fontFolder, std::max(6, e.height / 22), variant.empty() ? "MISSION DEBRIEF" : variant, e.width / 2, sy(16),
                     true, amber, why);
+    } else if (base == "bookback") {
+        // A book's console (reference book, log book): the heading, the tab column on the left and
+        // the page's recess at (157, 86), 590 x 431 on the design screen, a spine down its middle.
+        art.Gradient(Rgb(28, 24, 16), Rgb(8, 6, 4));
+        Grid(art, std::max(8, e.width / 40), Rgb(60, 50, 30));
+        const auto sx = [&](int32_t v) { return e.width * v / 800; };
+        const auto sy = [&](int32_t v) { return e.height * v / 600; };
+        art.Box(sx(20), sy(105), sx(150), sy(425), Rgb(110, 90, 60));
+        art.Box(sx(22), sy(107), sx(148), sy(423), Rgb(16, 12, 8));
+        art.Box(sx(153), sy(80), sx(753), sy(523), Rgb(150, 130, 90));
+        art.Box(sx(156), sy(83), sx(750), sy(520), Rgb(6, 14, 24));
+        art.Box(sx(451), sy(86), sx(452), sy(516), Rgb(40, 60, 80));
+        art.Box(sx(10), sy(66), sx(790), sy(68), Rgb(160, 120, 40));
+        ok = Letter(art, fontFolder, std::max(6, e.height / 22), variant.empty() ? "REFERENCE" : variant, e.width / 2, sy(20), true, amber, why);
+    } else if (base == "creditsback") {
+        // Deep water with the boat far below, dark enough for the roll's letters to read over it.
+        art.Gradient(Rgb(6, 26, 50), Rgb(0, 2, 8));
+        for (int32_t i = 0; i < 7; ++i) {
+            const int32_t x0 = e.width * (60 + i * 110) / 800, x1 = x0 + e.width * 18 / 800;
+            for (int32_t y = 0; y < e.height * 2 / 3; ++y)
+                for (int32_t x = std::max(0, x0); x <= std::min(e.width - 1, x1); ++x)
+                    art.Put(x, y, Mix(art.At(x, y), Rgb(60, 110, 150), 0.18 * (1.0 - double(y) / (e.height * 2 / 3))));
+        }
+        art.Submarine(e.width * 0.55, e.height * 0.78, e.width * 0.4, e.height * 0.12, Rgb(10, 14, 20), Rgb(40, 60, 80));
     } else {
         if (why)
             *why = e.name + ": unknown shape \"" + e.shape + "\"";
