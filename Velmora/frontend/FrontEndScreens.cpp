@@ -6,6 +6,7 @@
 #include "Velmora/frontend/BriefScreens.h"
 #include "Velmora/frontend/Campaign.h"
 #include "Velmora/frontend/FileList.h"
+#include "Velmora/frontend/LogBookScreen.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/OptionsScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
@@ -34,6 +35,7 @@ BaseWindow* MakeFrontEndScreen(int32_t number, BaseWindow* parent, int32_t width
     case kScreenSlideBrief: return new SlideBriefScreen(parent, width, height);
     case kScreenOptions: return new OptionsScreen(parent, width, height);
     case kScreenWeaponLoadout: return new WeaponLoadoutScreen(parent, width, height);
+    case kScreenLogBook: return new LogBookScreen(parent, width, height);
     default: return nullptr;
     }
 }
