@@ -5,6 +5,7 @@
 #include "Velmora/frontend/BriefPackage.h"
 #include "Velmora/frontend/BriefScreens.h"
 #include "Velmora/frontend/Campaign.h"
+#include "Velmora/frontend/CreditsScreen.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/LogBookScreen.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
@@ -36,6 +37,7 @@ BaseWindow* MakeFrontEndScreen(int32_t number, BaseWindow* parent, int32_t width
     case kScreenOptions: return new OptionsScreen(parent, width, height);
     case kScreenWeaponLoadout: return new WeaponLoadoutScreen(parent, width, height);
     case kScreenLogBook: return new LogBookScreen(parent, width, height);
+    case kScreenCredits: return new CreditsScreen(parent, width, height);
     default: return nullptr;
     }
 }

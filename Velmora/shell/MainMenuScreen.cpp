@@ -271,9 +271,12 @@ int32_t MainMenuScreen::handleCommand(int32_t command, intptr_t value)
     case 217: {
         const char* text = GetText(1259);
         const char* caption = GetText(1258);
-        if (ShowMessageBox(text ? text : "", caption ? caption : "", platform::MB_OKCANCEL) == 3)
-            DestroyMainWindow(); // the credits' end: there is no credits screen yet
-        else
+        if (ShowMessageBox(text ? text : "", caption ? caption : "", platform::MB_OKCANCEL) == 3) {
+            // The credits end the program; a build without them ends it here.
+            ShowScreen(kScreenCredits, true);
+            if (!GetScreen(kScreenCredits))
+                DestroyMainWindow();
+        } else
             ShowScreen(kScreenMainMenu, true);
         return 1;
     }

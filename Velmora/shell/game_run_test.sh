@@ -9,7 +9,9 @@
 # minimize and minimizewindowed (Ctrl+I in a mission and the focus back 10 s later), dbkey and
 # dbkeywrong (tables scrambled with a key, the right and a wrong DBKey; SOURCE_DIR needed); largestep
 # (a fixed step above the clamp still ends at the frame count) and sigterm (SIGTERM ends the game);
-# intro, introkey and intromissing (the opening movie, which the other cases skip).
+# intro, introkey and intromissing (the opening movie, which the other cases skip); logbook and
+# reference (the menu's buttons to screens 4 and 22 and Escape back); credits, creditsclick and
+# creditskey (Exit and OK: the roll ends the program after 95 s, at a click, not at other keys).
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE [SOURCE_DIR]
 set -u
 bin=$1 sample=$2 case=$3 source=${4:-}
@@ -95,8 +97,9 @@ intromissing)
   [ -n "$(shot_frame 03)" ] || { echo "no menu:"; cat out.txt; exit 1; }
   ;;
 exit)
-  # Exit is at (700, 480) on the menu; the menu follows the logo's 21 s time-out.
-  printf '%s\n' "21500 move 700 480" "22000 down 700 480" "22050 up 700 480" "23000 key Return" >events.txt
+  # Exit is at (700, 480) on the menu; the menu follows the logo's 21 s time-out. A click ends the
+  # credits that follow.
+  printf '%s\n' "21500 move 700 480" "22000 down 700 480" "22050 up 700 480" "23000 key Return" "24000 down 400 300" "24050 up 400 300" >events.txt
   "$bin/Velmora" --frames 2000 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
   frame=$(sed -n 's/^screenshot D\/last.bmp frame //p' out.txt)
   [ -n "$frame" ] && [ "$frame" -lt 2000 ] || { echo "the script did not end the game:"; cat out.txt; exit 1; }
@@ -120,7 +123,7 @@ second)
   ;;
 sound)
   # The menu starts its music and the click on Exit plays a click (SDL's dummy audio device).
-  printf '%s\n' "21500 move 700 480" "22000 down 700 480" "22050 up 700 480" "23000 key Return" >events.txt
+  printf '%s\n' "21500 move 700 480" "22000 down 700 480" "22050 up 700 480" "23000 key Return" "24000 down 400 300" "24050 up 400 300" >events.txt
   "$bin/Velmora" --frames 2000 --fixed-step 50 --events events.txt --debugoutput >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
   for line in "Music MAIN_MENU_FULL.wav" "Click sound"; do
     grep -qx "QUOREL: $line" err.txt || { echo "no \"$line\" in the debug output:"; tail -20 err.txt; exit 1; }
@@ -270,6 +273,43 @@ frontendcampaign)
     [ "$frame" -gt "$previous" ] || { echo "screen $n came out of order"; exit 1; }
     previous=$frame
   done
+  ;;
+logbook | reference)
+  # The log book at (580, 330) or the reference book at (595, 430) from the menu, then Escape back.
+  sed -i 's/^\.PlayerName .*/.PlayerName  "Tester"/' install/halvorine.ini
+  if [ $case = logbook ]; then at="580 330" n=04; else at="595 430" n=22; fi
+  printf '%s\n' "21500 move $at" "22000 down $at" "22050 up $at" "24000 key Escape" >events.txt
+  "$bin/Velmora" --frames 600 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  for f in D/screen03.bmp D/screen$n.bmp; do
+    [ "$(stat -c %s "$f" 2>/dev/null)" = 1440054 ] || { echo "$f is missing or not 1,440,054 bytes"; cat out.txt; exit 1; }
+    not_flat "$f" || { echo "$f is one flat colour"; exit 1; }
+  done
+  ! cmp -s D/screen03.bmp D/screen$n.bmp || { echo "screen $n is the menu's picture"; exit 1; }
+  # Escape led back to the menu: the last frame is the menu's.
+  cmp -s D/screen03.bmp D/last.bmp || [ "$(pixel D/last.bmp 400 300)" = "$(pixel D/screen03.bmp 400 300)" ] ||
+    { echo "Escape did not lead back to the menu"; exit 1; }
+  echo "screen $n at frame $(shot_frame $n)"
+  ;;
+credits | creditsclick | creditskey)
+  # Exit (705, 480) and OK: the credits roll for 95 s of game time and the program ends by itself;
+  # a click ends it at once; a key other than Space or Enter leaves it rolling.
+  events=("21500 move 705 480" "22000 down 705 480" "22050 up 705 480" "23000 key Return")
+  [ $case = creditsclick ] && events+=("40000 down 400 300" "40050 up 400 300")
+  [ $case = creditskey ] && events+=("40000 key A" "41000 key Escape" "42000 key Left")
+  printf '%s\n' "${events[@]}" >events.txt
+  "$bin/Velmora" --frames 4000 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  f=D/screen23.bmp
+  [ "$(stat -c %s "$f" 2>/dev/null)" = 1440054 ] || { echo "$f is missing or not 1,440,054 bytes"; cat out.txt; exit 1; }
+  not_flat "$f" || { echo "$f is one flat colour"; exit 1; }
+  start=$(shot_frame 23) end=$(sed -n 's/^screenshot D\/last.bmp frame //p' out.txt)
+  [ -n "$start" ] && [ -n "$end" ] && [ "$end" -lt 4000 ] || { echo "the credits did not end the program:"; cat out.txt; exit 1; }
+  ms=$(((end - start) * 50))
+  if [ $case = creditsclick ]; then
+    [ $ms -le 20000 ] || { echo "the click did not end the roll ($ms ms)"; exit 1; }
+  else
+    [ $ms -ge 93500 ] && [ $ms -le 96500 ] || { echo "the roll ended $ms ms after it began"; exit 1; }
+  fi
+  echo "credits from frame $start, the program ended $ms ms later"
   ;;
 *)
   echo "unknown case $case"

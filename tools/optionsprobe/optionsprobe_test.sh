@@ -140,15 +140,15 @@ controls)
   ;;
 game)
   # Options at (690, 380) once the menu is up, the first defaults button (all aids on) and OK; a
-  # second click on Options shows the screen again and Escape closes it; then Exit and its box end
-  # the game.
+  # second click on Options shows the screen again and Escape closes it; then Exit and its box, and a
+  # click on the credits, end the game.
   export VELMORA_SETTINGS=$dir/settings.reg
   "$bin/installsettings" "$dir/install" >/dev/null || fail "installsettings"
   sed -i -e 's/^\.SkipMovies .*/.SkipMovies  Yes/' -e 's/^\.PlayerName .*/.PlayerName  "Tester"/' \
          -e 's/^\.ShowAllied .*/.ShowAllied  No/' install/halvorine.ini
   click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
   { click 22000 690 380; click 24000 225 515; click 26000 700 570; click 28000 690 380; echo "30000 key Escape"
-    click 32000 700 480; echo "33000 key Return"; } >events.txt
+    click 32000 700 480; echo "33000 key Return"; click 34000 400 300; } >events.txt
   "$bin/Velmora" --frames 2000 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt ||
     fail "status $?: $(tail -5 err.txt)"
   [ "$(ini ShowAllied)" = Yes ] || fail "ShowAllied is $(ini ShowAllied) after OK"
