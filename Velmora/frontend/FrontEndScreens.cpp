@@ -11,6 +11,7 @@
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/OptionsScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/frontend/ReferenceScreen.h"
 #include "Velmora/frontend/WeaponLoadoutScreen.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/shell/GameShell.h"
@@ -37,6 +38,7 @@ BaseWindow* MakeFrontEndScreen(int32_t number, BaseWindow* parent, int32_t width
     case kScreenOptions: return new OptionsScreen(parent, width, height);
     case kScreenWeaponLoadout: return new WeaponLoadoutScreen(parent, width, height);
     case kScreenLogBook: return new LogBookScreen(parent, width, height);
+    case kScreenReference: return new ReferenceScreen(parent, "Kellarn Ref Screen", 0, 0, width, height, 0, kScreenReference, kScreenMainMenu, nullptr);
     case kScreenCredits: return new CreditsScreen(parent, width, height);
     default: return nullptr;
     }

@@ -1,0 +1,201 @@
+// The reference book: the filing rule of entities, the page reader's links and members (cut
+// values, refused names, missing members), the model viewer's camera and the credits roll.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+
+#include "Pravel/TestScreen.h"
+#include "Velmora/frontend/CreditsScreen.h"
+#include "Velmora/frontend/ModelViewer.h"
+#include "Velmora/frontend/ReferenceData.h"
+#include "Velmora/frontend/ReferencePageReader.h"
+
+namespace {
+
+TEST(ReferenceCategory, FilesEntitiesByRecordThenClassTypeThenCountry)
+{
+    struct Case {
+        int32_t record, type;
+        uint32_t flags;
+        int32_t country, want;
+    };
+    const Case cases[] = {
+        {1414, 1, 0, 12, -7},  {1412, 2, 0, 12, -7}, {1585, 2, 0, 12, -7}, {1341, 2, 0, 12, -4}, {1536, 2, 0, 12, -4},
+        {1351, 2, 0, 12, -2},  {1586, 2, 0, 12, -2}, {1499, 2, 0, 12, -1}, {1537, 2, 0, 12, -1}, {500, 7, 0, 12, -2},
+        {500, 8, 0, 12, -1},   {500, 9, 0x06, 12, -4}, {500, 9, 0x01 | 0x02, 12, -3}, {500, 9, 0x04 | 0x08, 12, -5},
+        {500, 9, 0x08, 12, -6}, {500, 9, 0, 12, 0},  {500, 11, 0, 12, 0},  {500, 14, 0, 12, 0},  {500, 2, 0, 212, 212},
+        {500, 1, 0, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record * 100 + c.type);
+        EXPECT_EQ(ReferenceCategoryOf(c.record, c.type, c.flags, c.country), c.want);
+    }
+}
+
+TEST(ReferenceCategory, TableFilesAndCountriesOutsideIt)
+{
+    EXPECT_EQ(ReferenceContentsFile(-7, nullptr), "CM_TOC.txt");
+    EXPECT_EQ(ReferenceContentsFile(-4, nullptr), "Anti_Surf_TOC.txt");
+    EXPECT_EQ(ReferenceContentsFile(173, nullptr), "Russia_TOC.TXT");
+    EXPECT_EQ(ReferenceContentsFile(0, nullptr), "");
+    EXPECT_EQ(ReferenceContentsFile(-9, nullptr), "");
+    EXPECT_EQ(CountryContentsFile("VLT", "Veltmark"), "VLT_TOC.txt");
+    EXPECT_EQ(CountryContentsFile("", "New Sarnia"), "NewSarnia_TOC.txt");
+    EXPECT_EQ(CountryContentsFile("../", ""), "");
+}
+
+// A page reader over members held in memory, with the messages it raises.
+class PageReaderTest : public TestScreen {
+protected:
+    void SetUp() override
+    {
+        TestScreen::SetUp();
+        TestFont();
+        box = new TextBox(root, 300, 0, 0, 400, 300, nullptr, font.get(), 0);
+        reader.pageText = box;
+        reader.source = [this](const std::string& archive, const std::string& member, std::vector<uint8_t>& bytes) {
+            reads.push_back(archive + "+" + member);
+            auto it = members.find(member);
+            if (it == members.end())
+                return false;
+            bytes.assign(it->second.begin(), it->second.end());
+            return true;
+        };
+        reader.message = [this](int32_t text, int32_t caption, uint32_t) { messages.push_back(text * 10000 + caption); };
+    }
+    void TearDown() override
+    {
+        reader.pageText = nullptr; // the root takes the box with it
+        TestScreen::TearDown();
+    }
+    static std::string Link(const std::string& page, const std::string& photo, const std::string& name, const std::string& title, int flag = 1)
+    {
+        return "<FONT=\"x.bmp\" LINK=\"" + page + "\",\"" + photo + "\",\"" + name + "\" FLAG=" + std::to_string(flag) + ">" + title + "\n<end>";
+    }
+    ReferencePageReader reader{"kellarndata", "ARG_TOC.txt", "none.bmp", 0, nullptr};
+    TextBox* box = nullptr;
+    std::map<std::string, std::string> members;
+    std::vector<std::string> reads;
+    std::vector<int32_t> messages;
+};
+
+TEST_F(PageReaderTest, ShowLinkLaysOutThePageAndSnapshotsItsLinks)
+{
+    members["a.txt"] = "<FONT=\"x.bmp\" COLOR=255 255 0>Alpha\n<end>" + Link("b.txt", "b.jpg", "BETA", "Beta");
+    ReferenceLink link;
+    CopyLinkField(link.arguments[0], sizeof link.arguments[0], "a.txt");
+    CopyLinkField(link.arguments[1], sizeof link.arguments[1], "a.jpg");
+    CopyLinkField(link.arguments[2], sizeof link.arguments[2], "ALPHA");
+    CopyLinkField(link.text, sizeof link.text, "Alpha class");
+    reader.ShowLink(link);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(reader.entry.page, "a.txt");
+    EXPECT_EQ(reader.entry.title, "Alpha class");
+    ASSERT_EQ(reader.links.size(), 1u);
+    EXPECT_STREQ(reader.links[0].arguments[2], "BETA");
+    EXPECT_EQ(box->GetLinkCount(), 1);
+    EXPECT_EQ(reads.back(), "kellarndata+a.txt");
+    // A link of the shown page, handed back as the box gives it: the box is emptied under it.
+    reader.ShowLink(*box->GetLink(0));
+    EXPECT_EQ(reader.entry.page, "b.txt");
+    EXPECT_EQ(messages, std::vector<int32_t>{1357 * 10000 + 1276});
+    EXPECT_EQ(box->GetLinkCount(), 0);
+}
+
+TEST_F(PageReaderTest, NamesThatLeaveTheArchiveAreRefusedAndNothingIsShown)
+{
+    members["ok.txt"] = "<FONT=\"x.bmp\">Shown\n<end>";
+    struct Case {
+        const char* page;
+        const char* photo;
+    };
+    const Case cases[] = {{"../ok.txt", "p.jpg"}, {"sub/ok.txt", "p.jpg"}, {"/ok.txt", ""}, {"ok.txt", "../p.jpg"}, {"ok.txt", "a\\p.jpg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.photo);
+        messages.clear();
+        reads.clear();
+        ReferenceLink link;
+        CopyLinkField(link.arguments[0], sizeof link.arguments[0], c.page);
+        CopyLinkField(link.arguments[1], sizeof link.arguments[1], c.photo);
+        reader.ShowLink(link);
+        EXPECT_EQ(messages, std::vector<int32_t>{1357 * 10000 + 1276});
+        EXPECT_TRUE(reads.empty());
+        EXPECT_EQ(reader.Text(), nullptr);
+        EXPECT_EQ(box->GetLinkCount(), 0);
+    }
+}
+
+TEST_F(PageReaderTest, LongValuesAreCutWithTheirTerminator)
+{
+    char field[256];
+    std::memset(field, 'x', sizeof field);
+    CopyLinkField(field, sizeof field, std::string(400, 'a'));
+    EXPECT_EQ(std::strlen(field), 255u);
+    const std::string longName(300, 'N');
+    members["toc.txt"] = Link("p.txt", "p.jpg", longName, std::string(300, 'T')) + Link("q.txt", "q.jpg", "Quay", "Q");
+    ReferenceLink found;
+    EXPECT_TRUE(reader.FindEntry("toc.txt", "QUAY", &found));
+    EXPECT_STREQ(found.arguments[0], "q.txt");
+    EXPECT_FALSE(reader.FindEntry("toc.txt", longName.c_str(), &found)); // the value was cut: no match
+    EXPECT_FALSE(reader.FindEntry("toc.txt", "nothing", &found));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(reader.FindEntry("missing.txt", "QUAY", &found));
+    EXPECT_EQ(messages, std::vector<int32_t>{1357 * 10000 + 1276});
+}
+
+TEST(ModelViewerCamera, DragsTiltTurnAndZoomWithinTheirLimits)
+{
+    ModelViewerCamera c;
+    c.radius = 40;
+    c.Drag(0, 50, false); // 50 pixels up: previous y minus y
+    EXPECT_FLOAT_EQ(c.pitch, 1.0f);
+    c.Drag(-50, 0, false);
+    EXPECT_FLOAT_EQ(c.yaw, -1.0f);
+    c.zoom = 1.2f * 40;
+    c.Drag(0, 50, true); // one radius closer
+    EXPECT_NEAR(c.Distance(), 40 + 0.2f * 40, 1e-3);
+    c.Drag(0, 500, true);
+    EXPECT_FLOAT_EQ(c.Distance(), 40.0f);
+    c.Wheel(120);
+    EXPECT_NEAR(c.zoom, 0.3f * 40, 1e-4);
+}
+
+TEST(ModelViewerCamera, ARadiusOfZeroOrNaNFramesFromTheNearestDistance)
+{
+    for (float r : {0.0f, -3.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(r);
+        ModelViewerCamera c;
+        c.radius = r;
+        c.Wheel(1200);
+        c.Drag(0, -100, true);
+        c.Drag(0, 30, true);
+        EXPECT_TRUE(std::isfinite(c.Distance()));
+        EXPECT_GE(c.Distance(), ModelViewerCamera::kNearest);
+        c.AddZoom(std::numeric_limits<float>::quiet_NaN());
+        EXPECT_TRUE(std::isfinite(c.zoom));
+    }
+}
+
+TEST(CreditsRoll, HoldsItsLinesInSectionsAndEndsWithTheClosingText)
+{
+    const std::vector<CreditsLine>& roll = CreditsRoll();
+    ASSERT_EQ(roll.size(), 228u);
+    EXPECT_EQ(roll.back().kind, CreditsLine::kPlain);
+    EXPECT_EQ(roll.back().textId, 1640);
+    EXPECT_EQ(roll[0].textId, 800);
+    EXPECT_EQ(roll[1].textId, 1572);
+    for (size_t i = 1; i < roll.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (roll[i].kind == CreditsLine::kRole) {
+            EXPECT_EQ(roll[i - 1].kind, CreditsLine::kEmpty);
+        }
+        if (roll[i].kind == CreditsLine::kEmpty) {
+            EXPECT_NE(roll[i - 1].kind, CreditsLine::kRole); // a heading always has its names
+        }
+    }
+}
+
+} // namespace

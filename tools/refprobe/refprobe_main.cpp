@@ -1,0 +1,210 @@
+// refprobe: the reference book screen off-screen on an install, driven by steps; prints the index
+// and contents links, the entry shown, page texts, categories and the boxes the screen raises.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Pravel/BaseWindow.h"
+#include "Pravel/Font.h"
+#include "Pravel/Scheduler.h"
+#include "Pravel/TextBox.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/frontend/FrontEndScreens.h"
+#include "Velmora/frontend/ReferenceData.h"
+#include "Velmora/frontend/ReferenceScreen.h"
+#include "Velmora/graphics/GxIndexArchiveReader.h"
+#include "Velmora/graphics/GxLayer3D3D.h"
+#include "Velmora/graphics/J3dModel.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/TextLookup.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: refprobe [--root DIR] STEP...\n"
+                         "  STEP: index | contents FILE | pick N | show CATEGORY NAME | text CATEGORY NAME | category RECORD\n"
+                         "        | key right|left | tab ID\n");
+    return 2;
+}
+
+std::string Quoted(const char* text, size_t size)
+{
+    std::string out(1, '"');
+    out += platform::PrintableName(std::string_view(text, strnlen(text, size)));
+    out += '"';
+    return out;
+}
+
+void PrintLinks(TextBox* box, bool entries)
+{
+    for (int32_t i = 0; box && i < box->GetLinkCount(); ++i) {
+        const MarkupLink* l = box->GetLink(i);
+        if (!entries)
+            std::printf("link %s %s\n", Quoted(l->arguments[0], sizeof l->arguments[0]).c_str(), Quoted(l->text, sizeof l->text).c_str());
+        else
+            std::printf("entry %s %s %s %d %s\n", Quoted(l->arguments[0], sizeof l->arguments[0]).c_str(),
+                        Quoted(l->arguments[1], sizeof l->arguments[1]).c_str(), Quoted(l->arguments[2], sizeof l->arguments[2]).c_str(), l->flag,
+                        Quoted(l->text, sizeof l->text).c_str());
+    }
+}
+
+void PrintView(const ReferenceScreen& s)
+{
+    const std::string title = s.TitleText(), photo = s.PhotoName(), model = s.ModelName();
+    std::printf("view %s title \"%s\" photo %s model %s tab %d\n", s.IndexViewShown() ? "index" : "page", platform::PrintableName(title).c_str(),
+                photo.empty() ? "-" : platform::PrintableName(photo).c_str(), model.empty() ? "-" : platform::PrintableName(model).c_str(),
+                s.PressedTab());
+}
+
+bool Number(const char* text, long& out)
+{
+    char* end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return end && end != text && !*end;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string root;
+    int first = 1;
+    for (; first < argc; ++first) {
+        const std::string arg = argv[first];
+        if (arg == "--root" && first + 1 < argc)
+            root = argv[++first];
+        else if (arg.rfind("--", 0) == 0)
+            return Usage();
+        else
+            break;
+    }
+    if (std::getenv("VELMORA_DEBUG"))
+        SetDebugOutput(true);
+    if (!root.empty()) {
+        MutableInstallFolders() = InstallFoldersUnder(root);
+    } else if (!ReadInstallPaths()) {
+        std::fprintf(stderr, "refprobe: no install in the settings store (give --root DIR)\n");
+        return 1;
+    }
+    const InstallFolders& folders = GetInstallFolders();
+    LoadConfigFile();
+    if (!LoadTextLibrary(platform::JoinPath(folders.root, "LexmoorE.dll").c_str()))
+        std::fprintf(stderr, "refprobe: no text catalog in %s\n", folders.root.c_str());
+    GameDatabase db;
+    if (!db.Load(folders.root.c_str()))
+        std::fprintf(stderr, "refprobe: no database in %s\n", folders.root.c_str());
+    SetFrontEndDatabase(&db);
+
+    GxIndexArchiveReader archives;
+    archives.SetArchiveDirectory(folders.graphics.c_str());
+    GxServices services;
+    services.archive = &archives;
+    services.graphicsFolder = folders.graphics;
+    auto layer = std::make_unique<GxLayer3D3D>(true);
+    const DisplayChoice choice{0, 0, 1};
+    if (!layer->Init(nullptr, true, &choice, services)) {
+        std::fprintf(stderr, "refprobe: the display did not open: %s\n", layer->LastError());
+        return 1;
+    }
+    InitWidgetLibrary(nullptr, nullptr, layer.get(), nullptr, 800, 600, 3.0);
+    InitScheduler();
+    InitModelCache();
+    archives.PushArchive();
+    archives.SelectArchive("shared");
+    auto font = std::make_unique<Font>(platform::JoinPath(folders.graphics, "fru_plain.bmp").c_str(), 1, Font::OnFailure::Report);
+    archives.PopArchive();
+    SetDefaultFont(font.get());
+
+    int status = 0;
+    {
+        BaseWindow top(nullptr, "top", 0, 0, 800, 600, 0);
+        auto* screen = new ReferenceScreen(&top, "Kellarn Ref Screen", 0, 0, 800, 600, 0, 22, 3, nullptr);
+        screen->reader.message = [](int32_t text, int32_t, uint32_t) { std::printf("box %d\n", text); };
+        top.AddOverlay(screen);
+        top.Show();
+        top.AttachPopup(screen);
+        for (int i = first; i < argc && status == 0; ++i) {
+            const std::string step = argv[i];
+            const bool one = i + 1 < argc, two = i + 2 < argc;
+            long n = 0;
+            if (step == "index") {
+                PrintLinks(screen->indexColumn, false);
+            } else if (step == "contents" && one) {
+                screen->LoadContents(argv[++i]);
+                std::printf("contents \"%s\" %d\n", platform::PrintableName(argv[i]).c_str(), screen->contentsColumn->GetLinkCount());
+                PrintLinks(screen->contentsColumn, true);
+            } else if (step == "pick" && one && Number(argv[i + 1], n)) {
+                ++i;
+                const MarkupLink* link = screen->contentsColumn->GetLink(static_cast<int32_t>(n));
+                if (!link) {
+                    std::printf("no link %ld\n", n);
+                    status = 1;
+                    break;
+                }
+                SendWindowCommand(screen, ReferenceScreen::kContentsColumn, reinterpret_cast<intptr_t>(link));
+                PrintView(*screen);
+            } else if (step == "show" && two && Number(argv[i + 1], n)) {
+                screen->ShowEntry(static_cast<int16_t>(n), argv[i + 2]);
+                i += 2;
+                PrintView(*screen);
+            } else if (step == "text" && two && Number(argv[i + 1], n)) {
+                int32_t length = 0;
+                char photo[ReferencePageReader::kNameSize] = {};
+                const char* text = screen->GetEntryText(static_cast<int16_t>(n), argv[i + 2], &length, photo);
+                i += 2;
+                if (text && static_cast<int32_t>(std::strlen(text)) <= length)
+                    std::printf("text %d %s\n", length, photo[0] ? platform::PrintableName(photo).c_str() : "-");
+                else
+                    std::printf("text none\n");
+            } else if (step == "category" && one && Number(argv[i + 1], n)) {
+                ++i;
+                const EntityRecord* entity = db.FindEntityRecord(static_cast<int32_t>(n));
+                const int16_t category = entity ? GetReferenceCategory(db, entity) : 0;
+                const std::string file = ReferenceContentsFile(category, &db);
+                const std::string tag = entity ? std::string(entity->tagName, strnlen(entity->tagName, sizeof entity->tagName)) : "";
+                // The contents file and the tag name follow, for the consistency checks.
+                std::printf("category %ld %d %s %s\n", n, category, file.empty() ? "-" : file.c_str(),
+                            tag.empty() ? "-" : platform::PrintableName(tag).c_str());
+            } else if (step == "key" && one && (!std::strcmp(argv[i + 1], "right") || !std::strcmp(argv[i + 1], "left"))) {
+                screen->WMChar(!std::strcmp(argv[++i], "right") ? 39 : 37, 1);
+                PrintView(*screen);
+            } else if (step == "tab" && one && Number(argv[i + 1], n)) {
+                ++i;
+                // A refused tab prints its box and no view.
+                bool refused = false;
+                auto saved = screen->reader.message;
+                screen->reader.message = [&](int32_t text, int32_t, uint32_t) {
+                    std::printf("box %d\n", text);
+                    refused = true;
+                };
+                SendWindowCommand(screen, static_cast<int32_t>(n), 0);
+                screen->reader.message = saved;
+                if (!refused)
+                    PrintView(*screen);
+            } else {
+                status = Usage();
+            }
+            std::fflush(stdout);
+        }
+        top.AttachPopup(nullptr);
+        top.RemoveOverlay(screen);
+        delete screen;
+    }
+    SetDefaultFont(nullptr);
+    font.reset();
+    FreeModelCache();
+    ShutdownScheduler();
+    ShutdownWidgetLibrary();
+    layer->Shutdown();
+    FreeTextLibrary();
+    SetFrontEndDatabase(nullptr);
+    return status;
+}

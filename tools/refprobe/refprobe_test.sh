@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Runs refprobe on a copy of the sample install.
+#   refprobe_test.sh BIN_DIR SAMPLE_DIR CASE
+# CASE: book (the reference archive is consistent: links name members, every entity sits in the
+# contents file of its category and no other), category (the filing of the sample's entities),
+# show (each entry shows its page; unknown names the index; the maker's hidden page; page texts;
+# tabs before an entry), browse (Right on the photo tab shows the next entry on the photo tab).
+set -u
+bin=$1 sample=$2 case=$3
+dir=$PWD/refprobe_$case
+rm -rf "$dir"
+mkdir -p "$dir"
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+"$bin/installsettings" "$dir/install" >/dev/null || exit 2
+cd "$dir"
+probe() { "$bin/refprobe" --root install "$@" 2>>err.txt; }
+fail() { echo "$*"; exit 1; }
+
+case $case in
+book)
+  "$bin/archive" list install/graphics/kellarndata.ndx | awk '{print $1}' >members.txt
+  [ -s members.txt ] || fail "no reference archive"
+  has() { grep -qixF "$1" members.txt; }
+  probe index >index.txt
+  [ -s index.txt ] || fail "no index links"
+  # Every index link names a contents member.
+  sed -n 's/^link "\([^"]*\)".*/\1/p' index.txt >files.txt
+  while read -r f; do has "$f" || fail "index link $f names no member"; done <files.txt
+  # Every entry of every contents file names a page and a photo that exist.
+  grep -i '_TOC\.txt$' members.txt | grep -vx 'Country_Weapons_TOC.txt' >tocs.txt
+  [ "$(wc -l <tocs.txt)" -ge 24 ] || fail "fewer than 24 contents files"
+  for f in CM_TOC.txt Russia_TOC.TXT USA_TOC.txt; do has "$f" || fail "no $f"; done
+  # One run for every contents file: each entry line after its file's line.
+  probe $(sed 's/^/contents /' tocs.txt) | awk -F'"' '/^contents / {f = $2; next} /^entry / {print f " " $0}' >entries.txt
+  while read -r f _ page photo name flag title; do
+    page=${page//\"/} photo=${photo//\"/}
+    has "$page" && has "$photo" || fail "$f: entry $title names a missing member ($page, $photo)"
+  done <entries.txt
+  [ -s entries.txt ] || fail "no entries"
+  # Every entity of the database with a class: in the file of its category and in no other.
+  probe $("$bin/dbdump" install | awk '$1 == "pd" && / class=/ {print "category", $3}') >categories.txt
+  n=0
+  while read -r _ record category file tag; do
+    [ "$file" != "-" ] || fail "no file for entity $record (category $category)"
+    where=$(awk -v t="\"$tag\"" '$5 == t {print $1}' entries.txt | sort -u)
+    [ "$where" = "$file" ] || fail "entity $record ($tag, category $category) is in \"$where\", not in $file"
+    n=$((n + 1))
+  done <categories.txt
+  [ $n -gt 5 ] || fail "only $n entities checked"
+  echo "$n entities, $(wc -l <entries.txt) entries"
+  ;;
+category)
+  probe category 900 category 100 category 130 category 160 category 31999 >out.txt
+  cat out.txt
+  for want in "category 900 -1 " "category 100 1 " "category 130 2 " "category 160 2 " "category 31999 0"; do
+    grep -q "^$want" out.txt || fail "no \"$want\""
+  done
+  ;;
+show)
+  probe tab 404 tab 403 tab 405 >out.txt
+  [ "$(cat out.txt)" = "$(printf 'box 1617\nbox 1617\nbox 1617')" ] || { cat out.txt; fail "the tabs did not refuse before an entry"; }
+  probe contents VLT_TOC.txt | grep '^entry ' >entries.txt
+  [ -s entries.txt ] || fail "no entries in VLT_TOC.txt"
+  while read -r _ page photo name flag title; do
+    name=${name//\"/}
+    got=$(probe show 1 "$name")
+    [ "$got" = "$(echo "$got" | grep "^view page title $title photo ${photo//\"/} ")" ] || fail "show 1 $name: $got (wanted $title)"
+    t=$(probe text 1 "$name" text 1 "$name")
+    [ "$(echo "$t" | sed -n 1p)" = "$(echo "$t" | sed -n 2p)" ] && [ "$(echo "$t" | sed -n 1p)" != "text none" ] || fail "text 1 $name: $t"
+  done <entries.txt
+  probe show 1 NoSuchShip | grep -q '^view index ' || fail "an unknown name did not leave the index"
+  probe text 1 NoSuchShip | grep -qx 'text none' || fail "an unknown name has a text"
+  for maker in Corvanth CORVANTH corvanth; do
+    probe show 0 $maker | grep -q '^view page .* photo dunmere.bmp ' || fail "$maker did not show the hidden page"
+    probe text 0 $maker | grep -q '^text [1-9]' || fail "$maker has no text"
+  done
+  probe show 1 "$(sed -n '1s/^entry "[^"]*" "[^"]*" "\([^"]*\)".*/\1/p' entries.txt)" tab 405 >model.txt
+  tail -1 model.txt | grep -q "tab 405$" || { cat model.txt; fail "the model tab did not show"; }
+  cat model.txt
+  ;;
+browse)
+  probe contents VLT_TOC.txt | grep '^entry ' >entries.txt
+  [ "$(wc -l <entries.txt)" -ge 2 ] || fail "fewer than two entries"
+  second=\"$(awk -F'"' 'NR == 2 {print $8}' entries.txt)\"
+  probe contents VLT_TOC.txt pick 0 tab 404 key right >out.txt
+  cat out.txt
+  tail -1 out.txt | grep -q "^view page title $second .* tab 404$" || fail "Right did not show $second on the photo tab"
+  ;;
+*)
+  echo "unknown case $case"
+  exit 2
+  ;;
+esac
+echo "refprobe $case ok"
