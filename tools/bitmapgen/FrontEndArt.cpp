@@ -240,7 +240,7 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
                     true, amber, why);
     } else if (base == "bookback") {
         // A book's console (reference book, log book): the heading, the tab column on the left and
-        // the page's recess at (157, 86), 590 x 431 on the design screen, a spine down its middle.
+        // the page's recess at (157, 86), 590 x 431 on the design screen.
         art.Gradient(Rgb(28, 24, 16), Rgb(8, 6, 4));
         Grid(art, std::max(8, e.width / 40), Rgb(60, 50, 30));
         const auto sx = [&](int32_t v) { return e.width * v / 800; };
@@ -249,7 +249,6 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
         art.Box(sx(22), sy(107), sx(148), sy(423), Rgb(16, 12, 8));
         art.Box(sx(153), sy(80), sx(753), sy(523), Rgb(150, 130, 90));
         art.Box(sx(156), sy(83), sx(750), sy(520), Rgb(6, 14, 24));
-        art.Box(sx(451), sy(86), sx(452), sy(516), Rgb(40, 60, 80));
         art.Box(sx(10), sy(66), sx(790), sy(68), Rgb(160, 120, 40));
         ok = Letter(art, fontFolder, std::max(6, e.height / 22), variant.empty() ? "REFERENCE" : variant, e.width / 2, sy(20), true, amber, why);
     } else if (base == "creditsback") {
