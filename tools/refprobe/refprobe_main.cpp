@@ -21,6 +21,7 @@
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/Screenshot.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -31,7 +32,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: refprobe [--root DIR] STEP...\n"
                          "  STEP: index | contents FILE | pick N | show CATEGORY NAME | text CATEGORY NAME | category RECORD\n"
-                         "        | key right|left | tab ID\n");
+                         "        | key right|left | tab ID | dump FILE.bmp\n");
     return 2;
 }
 
@@ -176,6 +177,23 @@ int main(int argc, char** argv)
             } else if (step == "key" && one && (!std::strcmp(argv[i + 1], "right") || !std::strcmp(argv[i + 1], "left"))) {
                 screen->WMChar(!std::strcmp(argv[++i], "right") ? 39 : 37, 1);
                 PrintView(*screen);
+            } else if (step == "dump" && one) {
+                // The screen as the game draws a frame of it; the capture reads the frame shown
+                // before the last flip, so two are drawn.
+                for (int frame = 0; frame < 2; ++frame) {
+                    layer->LockScreen();
+                    top.InvalidateTree();
+                    top.Draw(1);
+                    layer->UnlockScreen();
+                    layer->Flip();
+                }
+                const std::string path = argv[++i];
+                if (!WriteScreenshot(*layer, layer->PixelMode(), 800, 600, path)) {
+                    std::printf("could not write %s\n", platform::PrintableName(path).c_str());
+                    status = 1;
+                    break;
+                }
+                std::printf("wrote %s\n", platform::PrintableName(path).c_str());
             } else if (step == "tab" && one && Number(argv[i + 1], n)) {
                 ++i;
                 // A refused tab prints its box and no view.
