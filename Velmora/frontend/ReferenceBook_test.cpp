@@ -12,6 +12,7 @@
 #include "Velmora/frontend/ModelViewer.h"
 #include "Velmora/frontend/ReferenceData.h"
 #include "Velmora/frontend/ReferencePageReader.h"
+#include "Velmora/frontend/ReferenceScreen.h"
 
 namespace {
 
@@ -144,6 +145,72 @@ TEST_F(PageReaderTest, LongValuesAreCutWithTheirTerminator)
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(reader.FindEntry("missing.txt", "QUAY", &found));
     EXPECT_EQ(messages, std::vector<int32_t>{1357 * 10000 + 1276});
+}
+
+// The screen over members in memory; the table's files only (no database).
+class ReferenceScreenTest : public TestScreen {
+protected:
+    void SetUp() override
+    {
+        TestScreen::SetUp();
+        SetDefaultFont(TestFont());
+        screen = new ReferenceScreen(root, "Kellarn Ref Screen", 0, 0, 800, 600, 0, 22, 3, nullptr);
+        root->AddOverlay(screen);
+        members["CM_TOC.txt"] = "<FONT=\"x.bmp\">Countermeasures\n<end><FONT=\"x.bmp\" LINK=\"flare.txt\",\"flare.jpg\",\"FLARE\" FLAG=0>Flare\n<end>";
+        members["flare.txt"] = "<FONT=\"x.bmp\">A flare.\n<end>";
+        members["dunmere.txt"] = "<FONT=\"x.bmp\">The maker.\n<end>";
+        screen->reader.source = [this](const std::string&, const std::string& member, std::vector<uint8_t>& bytes) {
+            auto it = members.find(member);
+            if (it == members.end())
+                return false;
+            bytes.assign(it->second.begin(), it->second.end());
+            return true;
+        };
+        screen->reader.message = [this](int32_t text, int32_t, uint32_t) { messages.push_back(text); };
+    }
+    ReferenceScreen* screen = nullptr;
+    std::map<std::string, std::string> members;
+    std::vector<int32_t> messages;
+};
+
+TEST_F(ReferenceScreenTest, EntryTextsAreHeldUntilTheNextCall)
+{
+    int32_t length = 0;
+    char photo[ReferencePageReader::kNameSize] = {};
+    const char* first = screen->GetEntryText(-7, "flare", &length, photo);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(length, static_cast<int32_t>(members["flare.txt"].size()));
+    EXPECT_STREQ(photo, "flare.jpg");
+    EXPECT_STREQ(first, members["flare.txt"].c_str());
+    const char* second = screen->GetEntryText(-7, "FLARE", &length, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first); // the first buffer is gone: a sanitizer run catches any use of it
+    EXPECT_EQ(length, static_cast<int32_t>(members["flare.txt"].size()));
+    EXPECT_EQ(screen->GetEntryText(-7, "nothing", &length, nullptr), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(screen->GetEntryText(12, "flare", &length, nullptr), nullptr); // AUS_TOC.txt is missing
+    const char* maker = screen->GetEntryText(0, "cOrVaNtH", &length, nullptr);
+    ASSERT_NE(maker, nullptr);
+    EXPECT_STREQ(maker, members["dunmere.txt"].c_str());
+}
+
+TEST_F(ReferenceScreenTest, EntriesShowTheirPageAndUnknownNamesTheIndex)
+{
+    SendWindowCommand(screen, ReferenceScreen::kPhotoTab, 0);
+    EXPECT_EQ(messages, std::vector<int32_t>{ReferenceScreen::kNoEntryText});
+    screen->ShowEntry(-7, "Flare");
+    EXPECT_FALSE(screen->IndexViewShown());
+    EXPECT_EQ(screen->TitleText(), "Flare");
+    EXPECT_EQ(screen->PhotoName(), "flare.jpg");
+    EXPECT_TRUE(screen->NoModelShown()); // FLAG=0
+    screen->ShowEntry(-7, "Mine");
+    EXPECT_TRUE(screen->IndexViewShown());
+    screen->ShowEntry(0, "CORVANTH");
+    EXPECT_FALSE(screen->IndexViewShown());
+    EXPECT_EQ(screen->PhotoName(), "dunmere.bmp");
+    messages.clear();
+    SendWindowCommand(screen, ReferenceScreen::kPhotoTab, 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST(ModelViewerCamera, DragsTiltTurnAndZoomWithinTheirLimits)
