@@ -12,8 +12,10 @@ namespace {
 constexpr size_t kMaxScriptBytes = 1 << 20;
 constexpr int64_t kMaxScriptTime = int64_t(1) << 40;
 
-bool FailScript(std::string* why, size_t line, const char* message)
+bool FailScript(std::string* why, size_t line, const char* message, std::vector<SpeechScriptLine>* out = nullptr)
 {
+    if (out)
+        out->clear(); // a refused script keeps nothing
     if (why)
         *why = std::to_string(line) + ": " + message;
     return false;
@@ -37,7 +39,7 @@ bool ParseSpeechScript(const uint8_t* data, size_t size, std::vector<SpeechScrip
         start = end + 1;
         ++number;
         if (line.size() > kMaxSpeechScriptLine)
-            return FailScript(why, number, "the line is longer than 512 characters");
+            return FailScript(why, number, "the line is longer than 512 characters", &out);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         size_t i = 0;
@@ -48,22 +50,22 @@ bool ParseSpeechScript(const uint8_t* data, size_t size, std::vector<SpeechScrip
         int64_t time = 0;
         const auto [p, ec] = std::from_chars(line.data() + i, line.data() + line.size(), time);
         if (ec != std::errc() || time < 0 || time > kMaxScriptTime)
-            return FailScript(why, number, "expected a time in milliseconds");
+            return FailScript(why, number, "expected a time in milliseconds", &out);
         size_t j = static_cast<size_t>(p - line.data());
         if (j < line.size() && line[j] != ' ' && line[j] != '\t')
-            return FailScript(why, number, "expected a blank after the time");
+            return FailScript(why, number, "expected a blank after the time", &out);
         while (j < line.size() && (line[j] == ' ' || line[j] == '\t'))
             ++j;
         std::string_view said = line.substr(j);
         while (!said.empty() && (said.back() == ' ' || said.back() == '\t'))
             said.remove_suffix(1);
         if (said.empty())
-            return FailScript(why, number, "expected the text after the time");
+            return FailScript(why, number, "expected the text after the time", &out);
         for (char c : said)
             if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
-                return FailScript(why, number, "the text holds a control character");
+                return FailScript(why, number, "the text holds a control character", &out);
         if (time < last)
-            return FailScript(why, number, "the time goes back");
+            return FailScript(why, number, "the time goes back", &out);
         last = time;
         SpeechScriptLine entry;
         entry.time = time;
