@@ -21,6 +21,7 @@
 #include "Velmora/command/MissionWorldView.h"
 #include "Velmora/command/NavChartFrame.h"
 #include "Velmora/command/SensorRouter.h"
+#include "Velmora/command/SpeechCommands.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
@@ -32,6 +33,7 @@
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/ScreenTable.h"
+#include "Velmora/shell/SpeechRecognition.h"
 #include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
@@ -426,6 +428,7 @@ void MissionServices::StartSim()
         container->PrepareMissionStart();
     StartMissionSound();
     ShowStartView(Shell().options.view, Shell().options.follow);
+    ApplyMissionSpeech();
 }
 
 void MissionServices::RunOrders(double gameTime)
@@ -488,6 +491,7 @@ void MissionServices::MissionFrame()
     const double t = GameClockTime();
     RunOrders(t);
     RunPresses(t);
+    SpeechFrame(static_cast<int64_t>(t * 1000.0));
     MissionSoundFrame();
     if (reportEvery > 0)
         while (t >= m_nextReport) {
@@ -514,6 +518,9 @@ void MissionServices::MissionFrame()
         UnloadMission();
     }
 }
+
+void MissionServices::StartSpeech() { StartGameSpeech(); }
+void MissionServices::StopSpeech() { StopSpeechRecognition(); }
 
 void MissionServices::ReleaseEngine()
 {

@@ -66,6 +66,8 @@ public:
     void MissionFrame() override;
     void FrameDrawn() override;
     void ReleaseEngine() override;
+    void StartSpeech() override;
+    void StopSpeech() override;
 
     // The loaded game database (null before the load sequence).
     const GameDatabase* Database() const { return m_database.get(); }

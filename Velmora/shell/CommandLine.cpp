@@ -217,6 +217,9 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (doubleDash && name == "loadout") {
             if (const std::string* v = value())
                 o.loadout = *v;
+        } else if (doubleDash && (name == "speech-script" || name == "speech-audio")) {
+            if (const std::string* v = value())
+                (name == "speech-script" ? o.speechScript : o.speechAudio) = *v;
         } else if (doubleDash && name == "readouts") {
             o.readouts = true;
         } else if (doubleDash && name == "crew") {

@@ -60,6 +60,8 @@ struct CommandLineOptions {
     std::vector<std::string> selects;   // "--select T,STATION,ID,INDEX" as given
     bool stationLog = false;            // "--station-log": a line per record a station hands the routers
     std::string loadout;                // "--loadout FOLDER": the loadout screen of that submarine
+    std::string speechScript;           // "--speech-script FILE": voice commands from a script
+    std::string speechAudio;            // "--speech-audio FILE.wav": voice commands decoded from a file
 };
 
 // The defaults; debug output goes off with the record's flag.

@@ -163,6 +163,7 @@ int32_t LoadSequence(TimerEvent*, uint32_t, int32_t, uintptr_t, uint64_t)
         services.CreateSoundManager();
         services.Install3DAllocators();
         services.CreatePlayerLog();
+        services.StartSpeech();
         s.loadingFinished = true;
         if (!s.options.mission.empty()) {
             // Development start: past the front end straight into the mission.

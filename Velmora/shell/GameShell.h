@@ -44,6 +44,8 @@ public:
     virtual void CreateSoundManager() {}
     virtual void Install3DAllocators() {}
     virtual void CreatePlayerLog() {}
+    // Voice commands, when the configuration or the command line asks for them.
+    virtual void StartSpeech() {}
     // The main menu's way into the mission choice: the player record of the configured name is
     // read and its game mode set (1 single mission, 2 campaign).
     virtual void BeginMissionChoice(int32_t /*gameMode*/) {}

@@ -14,6 +14,7 @@
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/Screenshot.h"
 #include "Velmora/shell/ShellSound.h"
+#include "Velmora/shell/SpeechRecognition.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/Clock.h"
 #include "platform/window/AppWindow.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int32_t kMinimizeCommand = 1001;
 constexpr int32_t kPushToTalkCommand = 1020;
 constexpr int32_t kScreenshotCommand = 1085;
-constexpr uint32_t kSpeechMessage = 1214;
 
 bool IsKeyMessage(uint32_t m) { return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP; }
 
@@ -46,6 +46,7 @@ void IconifyGame(bool minimize)
         s.minimized = true;
         SuspendTimers();
         PauseShellSound(true);
+        SpeechMinimized(true);
         if (s.options.clipCursor)
             ClipCursorToWindow(false);
         MinimizeAppWindow(true);
@@ -65,6 +66,7 @@ void IconifyGame(bool minimize)
         if (s.services)
             s.services->PauseGameClock(false);
         PauseShellSound(false);
+        SpeechMinimized(false);
     }
 }
 
@@ -74,10 +76,19 @@ intptr_t OnGlobalKeyDown(AppWindow*, int32_t command)
         IconifyGame(true);
         return 0;
     }
-    return command == kPushToTalkCommand ? 0 : 1;
+    if (command != kPushToTalkCommand)
+        return 1;
+    SetSpeechListening(true);
+    return 0;
 }
 
-intptr_t OnGlobalKeyUp(int32_t command) { return command == kPushToTalkCommand ? 0 : 1; }
+intptr_t OnGlobalKeyUp(int32_t command)
+{
+    if (command != kPushToTalkCommand)
+        return 1;
+    SetSpeechListening(false);
+    return 0;
+}
 
 intptr_t MainWindowProc(AppWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
@@ -118,6 +129,7 @@ intptr_t MainWindowProc(AppWindow* window, uint32_t message, uintptr_t wParam, i
         InvalidateRootWindows();
         return 0;
     case kSpeechMessage:
+        OnSpeechMessage();
         return 0;
     case kStreamEndedMessage:
         OnShellStreamEnded(lParam);
