@@ -23,6 +23,7 @@
 #include "Velmora/shell/HotkeyTable.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/IntroMovieScreen.h"
+#include "Velmora/shell/LauncherHandshake.h"
 #include "Velmora/shell/LogoScreen.h"
 #include "Velmora/shell/MainMenuScreen.h"
 #include "Velmora/shell/MainWindow.h"
@@ -160,6 +161,8 @@ int32_t LoadSequence(TimerEvent*, uint32_t, int32_t, uintptr_t, uint64_t)
     if (ok) {
         services.CreateTimeManager();
         services.InitMultiplayer();
+        if (s.options.launcherStarted)
+            StartLauncherHandshake();
         services.CreateSoundManager();
         services.Install3DAllocators();
         services.CreatePlayerLog();
@@ -326,6 +329,7 @@ void RenderFrame()
 void RunFrame()
 {
     ShellState& s = g_shell;
+    KICKAPP_poll();
     if (s.services)
         s.services->MissionFrame();
     if (s.minimized) {
@@ -372,6 +376,7 @@ void RunShutdown()
     services.StopSpeech();
     services.DestroyPlayerLog();
     services.ShutdownMultiplayer();
+    KICKAPP_stop();
     if (s.options.clipCursor)
         services.ReleaseCursorClip();
     services.DestroyTimeManager();

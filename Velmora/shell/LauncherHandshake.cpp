@@ -1,0 +1,134 @@
+// The game's side of the launcher handshake.
+#include "Velmora/shell/LauncherHandshake.h"
+
+#include <cstdio>
+
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/GameShell.h"
+#include "platform/Clock.h"
+#include "platform/LauncherBlock.h"
+
+using namespace platform::launcher;
+
+namespace {
+
+constexpr int64_t kLauncherTimeoutMs = 5000;
+
+struct Handshake {
+    platform::LauncherBlock block;
+    KickAppHandler handler = nullptr;
+    intptr_t user = 0;
+    uint32_t lastSequence = 0;
+    int64_t deadline = 0;
+};
+
+Handshake* g_handshake = nullptr;
+
+} // namespace
+
+int32_t KICKAPP_start(const char* name, KickAppHandler handler, intptr_t user)
+{
+    if (g_handshake || !name)
+        return 0;
+    auto* h = new Handshake;
+    std::string why;
+    bool existed = false;
+    if (!h->block.Open(name, true, &why, &existed)) {
+        DebugPrint("KICKAPP_start - %s\n", why.c_str());
+        delete h;
+        return 0;
+    }
+    if (existed)
+        std::printf("KICKAPP_start - File mapping already exists, another copy of this app may already be running\n");
+    h->handler = handler;
+    h->user = user;
+    h->block.Store(kState, 0);
+    h->block.Store(kPollCount, 0);
+    h->block.Store(kInUse, 1);
+    g_handshake = h;
+    return 1;
+}
+
+void KICKAPP_stop()
+{
+    if (!g_handshake)
+        return;
+    g_handshake->block.Store(kInUse, 0);
+    delete g_handshake;
+    g_handshake = nullptr;
+}
+
+void KICKAPP_reply(int32_t, int32_t value)
+{
+    if (!g_handshake)
+        return;
+    platform::LauncherBlock& b = g_handshake->block;
+    const uint32_t state = b.Load(kState);
+    if (state != 2 && state != 5)
+        return;
+    b.Store(kReply, static_cast<uint32_t>(value));
+    b.Store(kState, 3);
+}
+
+void KICKAPP_poll()
+{
+    if (!g_handshake)
+        return;
+    Handshake& h = *g_handshake;
+    platform::LauncherBlock& b = h.block;
+    const int64_t now = platform::Milliseconds();
+    b.Store(kPollCount, b.Load(kPollCount) + 1);
+    uint32_t state = b.Load(kState);
+    if (state == 1) {
+        h.lastSequence = b.Load(kSequence);
+        h.deadline = now + kLauncherTimeoutMs;
+    }
+    const uint32_t command = b.Load(kCommand);
+    if ((state == 1 || state == 5) && command != 0) {
+        const std::string data = b.Data();
+        b.Store(kState, 2);
+        const int32_t answer = h.handler ? h.handler(static_cast<int32_t>(command), 0, data.data(), static_cast<int32_t>(data.size()), h.user) : 0;
+        // The handler may have stopped the handshake (a closing game).
+        if (g_handshake != &h)
+            return;
+        if (answer == 3)
+            b.Store(kState, 5);
+        else if (answer != 2)
+            KICKAPP_reply(0, answer);
+    }
+    state = b.Load(kState);
+    if (b.Load(kReplyWanted) != 0 && state == 3) {
+        const uint32_t sequence = b.Load(kSequence);
+        if (sequence != h.lastSequence) {
+            h.lastSequence = sequence;
+            h.deadline = now + kLauncherTimeoutMs;
+        } else if (now >= h.deadline) {
+            // The launcher is gone: nobody will collect the reply.
+            b.Store(kState, 0);
+            b.Store(kReplyWanted, 0);
+        }
+    }
+}
+
+int32_t MultiplayerLauncherCommand(int32_t command, int32_t, const char*, int32_t length, intptr_t)
+{
+    switch (command) {
+    case 1:
+        if (length <= 0)
+            return 0;
+        // The multiplayer start the launcher asks for comes with the multiplayer layer.
+        DebugPrint("Launcher asks for the multiplayer start\n");
+        return 19;
+    case 2:
+        DestroyMainWindow();
+        return 35;
+    default:
+        return 0;
+    }
+}
+
+void StartLauncherHandshake()
+{
+    if (!KICKAPP_start("QUOREL", &MultiplayerLauncherCommand, 0))
+        std::fprintf(stderr, "Velmora: the launcher handshake did not start\n");
+}
