@@ -279,7 +279,10 @@ void StartGameSpeech()
     services.audioPath = o.speechAudio;
     services.simulationRunning = [] { return SimulationRunning() && GetGameContainer() != nullptr; };
     services.runRule = [](const platform::SpeechParse& parse) { RunSpeechRule(parse, GameSpeechTarget()); };
-    services.reply = [](const char* text) { PostCrewReport(text, 0); };
+    services.reply = [](const char* text) {
+        DebugPrint("Speech reply: %s\n", text);
+        PostCrewReport(text, 0);
+    };
     std::string why;
     if (!StartSpeechRecognition(Shell().mainWindow, std::move(services), &why)) {
         if (fromOptions)

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The script backend in the game, off-screen: a course and a speed spoken at 2 s of game time,
+# after four time-compression orders, steer the boat as the ship-control station's orders do,
+# and speech that matches nothing gets the reply once.
+#   speech_run_test.sh BIN_DIR SAMPLE_DIR
+set -u
+bin=$1 sample=$2
+dir=$PWD/speech_run
+rm -rf "$dir"
+mkdir -p "$dir"
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+"$bin/installsettings" "$dir/install" >/dev/null || exit 2
+[ -f "$dir/install/halvorine.ini" ] && sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
+cd "$dir"
+printf '# spoken orders\n2000 make your course three zero zero\n2000 make turns for one two knots\n2500 ?\n' >speech.txt
+"$bin/Velmora" --mission Keldran.ms --frames 800 --fixed-step 50 --report 60 --speech-script speech.txt --debugoutput \
+  --order 0,1030,0 --order 0,1030,0 --order 0,1030,0 --order 0,1030,0 >out.txt 2>err.txt ||
+  { echo "status $?"; tail -20 err.txt; exit 1; }
+# Report lines: T ID TYPE SIDE X Y Z COURSE KNOTS "NAME"; the player's boat is platform 1.
+last=$(awk '$2 == 1 && $1 ~ /^[0-9.]+$/ {line = $0} END {print line}' out.txt)
+echo "last report: $last"
+echo "$last" | awk '{c = $8; k = $9; d = c - 300; if (d < 0) d = -d; e = k - 12; if (e < 0) e = -e; exit !(d <= 1 && e <= 0.5)}' ||
+  { echo "the boat does not hold course 300 at 12 kn"; grep -i 'listen\|recogn\|speech' err.txt; exit 1; }
+[ "$(grep -c 'Speech reply: I do not understand that command sir\.' err.txt)" = 1 ] ||
+  { echo "the reply to the false recognition is not posted once:"; grep -i 'speech\|recogn' err.txt; exit 1; }
+# A script that does not read leaves the game without voice commands, with the reason.
+printf 'soon all stop\n' >bad.txt
+"$bin/Velmora" --mission Keldran.ms --frames 5 --fixed-step 50 --speech-script bad.txt >/dev/null 2>bad-err.txt ||
+  { echo "a bad script ended the game: status $?"; exit 1; }
+grep -q 'voice commands are off: .*bad.txt:1: expected a time' bad-err.txt || { echo "no reason for the bad script:"; cat bad-err.txt; exit 1; }
+echo ok
