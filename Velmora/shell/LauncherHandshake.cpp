@@ -8,7 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/LauncherBlock.h"
 
-using namespace platform::launcher;
+// The block's fields, named once (a unity batch shares this file's names).
+namespace kickfields = platform::launcher;
 
 namespace {
 
@@ -42,9 +43,9 @@ int32_t KICKAPP_start(const char* name, KickAppHandler handler, intptr_t user)
         std::printf("KICKAPP_start - File mapping already exists, another copy of this app may already be running\n");
     h->handler = handler;
     h->user = user;
-    h->block.Store(kState, 0);
-    h->block.Store(kPollCount, 0);
-    h->block.Store(kInUse, 1);
+    h->block.Store(kickfields::kState, 0);
+    h->block.Store(kickfields::kPollCount, 0);
+    h->block.Store(kickfields::kInUse, 1);
     g_handshake = h;
     return 1;
 }
@@ -53,7 +54,7 @@ void KICKAPP_stop()
 {
     if (!g_handshake)
         return;
-    g_handshake->block.Store(kInUse, 0);
+    g_handshake->block.Store(kickfields::kInUse, 0);
     delete g_handshake;
     g_handshake = nullptr;
 }
@@ -63,11 +64,11 @@ void KICKAPP_reply(int32_t, int32_t value)
     if (!g_handshake)
         return;
     platform::LauncherBlock& b = g_handshake->block;
-    const uint32_t state = b.Load(kState);
+    const uint32_t state = b.Load(kickfields::kState);
     if (state != 2 && state != 5)
         return;
-    b.Store(kReply, static_cast<uint32_t>(value));
-    b.Store(kState, 3);
+    b.Store(kickfields::kReply, static_cast<uint32_t>(value));
+    b.Store(kickfields::kState, 3);
 }
 
 void KICKAPP_poll()
@@ -77,35 +78,35 @@ void KICKAPP_poll()
     Handshake& h = *g_handshake;
     platform::LauncherBlock& b = h.block;
     const int64_t now = platform::Milliseconds();
-    b.Store(kPollCount, b.Load(kPollCount) + 1);
-    uint32_t state = b.Load(kState);
+    b.Store(kickfields::kPollCount, b.Load(kickfields::kPollCount) + 1);
+    uint32_t state = b.Load(kickfields::kState);
     if (state == 1) {
-        h.lastSequence = b.Load(kSequence);
+        h.lastSequence = b.Load(kickfields::kSequence);
         h.deadline = now + kLauncherTimeoutMs;
     }
-    const uint32_t command = b.Load(kCommand);
+    const uint32_t command = b.Load(kickfields::kCommand);
     if ((state == 1 || state == 5) && command != 0) {
         const std::string data = b.Data();
-        b.Store(kState, 2);
+        b.Store(kickfields::kState, 2);
         const int32_t answer = h.handler ? h.handler(static_cast<int32_t>(command), 0, data.data(), static_cast<int32_t>(data.size()), h.user) : 0;
         // The handler may have stopped the handshake (a closing game).
         if (g_handshake != &h)
             return;
         if (answer == 3)
-            b.Store(kState, 5);
+            b.Store(kickfields::kState, 5);
         else if (answer != 2)
             KICKAPP_reply(0, answer);
     }
-    state = b.Load(kState);
-    if (b.Load(kReplyWanted) != 0 && state == 3) {
-        const uint32_t sequence = b.Load(kSequence);
+    state = b.Load(kickfields::kState);
+    if (b.Load(kickfields::kReplyWanted) != 0 && state == 3) {
+        const uint32_t sequence = b.Load(kickfields::kSequence);
         if (sequence != h.lastSequence) {
             h.lastSequence = sequence;
             h.deadline = now + kLauncherTimeoutMs;
         } else if (now >= h.deadline) {
             // The launcher is gone: nobody will collect the reply.
-            b.Store(kState, 0);
-            b.Store(kReplyWanted, 0);
+            b.Store(kickfields::kState, 0);
+            b.Store(kickfields::kReplyWanted, 0);
         }
     }
 }

@@ -12,7 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/LauncherBlock.h"
 
-using namespace platform::launcher;
+namespace kickfields = platform::launcher;
 
 namespace {
 
@@ -50,11 +50,11 @@ protected:
     // The launcher's post: a new sequence, the command and its data, state 1.
     void Post(platform::LauncherBlock& launcher, uint32_t command, const std::string& data = "")
     {
-        launcher.Store(kSequence, launcher.Load(kSequence) + 1);
-        launcher.Store(kCommand, command);
+        launcher.Store(kickfields::kSequence, launcher.Load(kickfields::kSequence) + 1);
+        launcher.Store(kickfields::kCommand, command);
         launcher.SetData(data);
-        launcher.Store(kReplyWanted, 1);
-        launcher.Store(kState, 1);
+        launcher.Store(kickfields::kReplyWanted, 1);
+        launcher.Store(kickfields::kState, 1);
     }
     platform::ManualClock clock{1000};
 };
@@ -74,10 +74,10 @@ TEST_F(LauncherHandshakeTest, APostedCommandIsAnsweredOnThePoll)
     platform::LauncherBlock launcher;
     std::string why;
     ASSERT_TRUE(launcher.Open(name, false, &why)) << why;
-    EXPECT_EQ(launcher.Load(kInUse), 1u);
+    EXPECT_EQ(launcher.Load(kickfields::kInUse), 1u);
     KICKAPP_poll();
     EXPECT_EQ(g_handlerLog.calls, 0);
-    EXPECT_EQ(launcher.Load(kPollCount), 1u);
+    EXPECT_EQ(launcher.Load(kickfields::kPollCount), 1u);
 
     g_handlerLog.answer = 19;
     Post(launcher, 1, "x");
@@ -85,13 +85,13 @@ TEST_F(LauncherHandshakeTest, APostedCommandIsAnsweredOnThePoll)
     EXPECT_EQ(g_handlerLog.calls, 1);
     EXPECT_EQ(g_handlerLog.command, 1);
     EXPECT_EQ(g_handlerLog.data, "x");
-    EXPECT_EQ(launcher.Load(kState), 3u);
-    EXPECT_EQ(launcher.Load(kReply), 19u);
+    EXPECT_EQ(launcher.Load(kickfields::kState), 3u);
+    EXPECT_EQ(launcher.Load(kickfields::kReply), 19u);
     // The reply waits for the launcher; the handler is not called again.
     KICKAPP_poll();
     EXPECT_EQ(g_handlerLog.calls, 1);
     KICKAPP_stop();
-    EXPECT_EQ(launcher.Load(kInUse), 0u);
+    EXPECT_EQ(launcher.Load(kickfields::kInUse), 0u);
     EXPECT_NE(access(("/dev/shm/velmora-" + name).c_str(), F_OK), 0);
 }
 
@@ -107,23 +107,23 @@ TEST_F(LauncherHandshakeTest, HandlerAnswersDecideTheState)
     for (int i = 1; i <= 3; ++i) {
         KICKAPP_poll();
         EXPECT_EQ(g_handlerLog.calls, i);
-        EXPECT_EQ(launcher.Load(kState), 5u);
+        EXPECT_EQ(launcher.Load(kickfields::kState), 5u);
     }
     g_handlerLog.answer = 0;
     KICKAPP_poll();
-    EXPECT_EQ(launcher.Load(kState), 3u);
-    EXPECT_EQ(launcher.Load(kReply), 0u);
+    EXPECT_EQ(launcher.Load(kickfields::kState), 3u);
+    EXPECT_EQ(launcher.Load(kickfields::kReply), 0u);
     // 2: the handler replies later itself.
     g_handlerLog.answer = 2;
     Post(launcher, 4);
     KICKAPP_poll();
-    EXPECT_EQ(launcher.Load(kState), 2u);
+    EXPECT_EQ(launcher.Load(kickfields::kState), 2u);
     KICKAPP_reply(0, 42);
-    EXPECT_EQ(launcher.Load(kState), 3u);
-    EXPECT_EQ(launcher.Load(kReply), 42u);
+    EXPECT_EQ(launcher.Load(kickfields::kState), 3u);
+    EXPECT_EQ(launcher.Load(kickfields::kReply), 42u);
     // A reply with nothing taken changes nothing.
     KICKAPP_reply(0, 43);
-    EXPECT_EQ(launcher.Load(kReply), 42u);
+    EXPECT_EQ(launcher.Load(kickfields::kReply), 42u);
     // Command 0 is never handed over.
     const int before = g_handlerLog.calls;
     Post(launcher, 0);
@@ -139,21 +139,21 @@ TEST_F(LauncherHandshakeTest, AnUncollectedReplyReturnsToIdleAfterFiveSeconds)
     ASSERT_TRUE(launcher.Open(name, false, nullptr));
     Post(launcher, 1);
     KICKAPP_poll();
-    ASSERT_EQ(launcher.Load(kState), 3u);
+    ASSERT_EQ(launcher.Load(kickfields::kState), 3u);
     // A launcher that keeps its sequence moving is alive, however long it takes.
     for (int i = 0; i < 10; ++i) {
         clock.Advance(1000);
-        launcher.Store(kSequence, launcher.Load(kSequence) + 1);
+        launcher.Store(kickfields::kSequence, launcher.Load(kickfields::kSequence) + 1);
         KICKAPP_poll();
     }
-    EXPECT_EQ(launcher.Load(kState), 3u);
+    EXPECT_EQ(launcher.Load(kickfields::kState), 3u);
     clock.Advance(4999);
     KICKAPP_poll();
-    EXPECT_EQ(launcher.Load(kState), 3u);
+    EXPECT_EQ(launcher.Load(kickfields::kState), 3u);
     clock.Advance(1);
     KICKAPP_poll();
-    EXPECT_EQ(launcher.Load(kState), 0u);
-    EXPECT_EQ(launcher.Load(kReplyWanted), 0u);
+    EXPECT_EQ(launcher.Load(kickfields::kState), 0u);
+    EXPECT_EQ(launcher.Load(kickfields::kReplyWanted), 0u);
 }
 
 TEST_F(LauncherHandshakeTest, TheDataLengthIsClampedToTheBlock)
@@ -163,8 +163,8 @@ TEST_F(LauncherHandshakeTest, TheDataLengthIsClampedToTheBlock)
     platform::LauncherBlock launcher;
     ASSERT_TRUE(launcher.Open(name, false, nullptr));
     Post(launcher, 1, std::string(2000, 'd'));
-    EXPECT_EQ(launcher.Load(kDataLength), 1024u);
-    launcher.Store(kDataLength, 0xFFFFFFF0u); // a launcher lying about its data
+    EXPECT_EQ(launcher.Load(kickfields::kDataLength), 1024u);
+    launcher.Store(kickfields::kDataLength, 0xFFFFFFF0u); // a launcher lying about its data
     KICKAPP_poll();
     EXPECT_EQ(g_handlerLog.data.size(), 1024u);
 }
