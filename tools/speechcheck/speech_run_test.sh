@@ -29,4 +29,22 @@ printf 'soon all stop\n' >bad.txt
 "$bin/Velmora" --mission Keldran.ms --frames 5 --fixed-step 50 --speech-script bad.txt >/dev/null 2>bad-err.txt ||
   { echo "a bad script ended the game: status $?"; exit 1; }
 grep -q 'voice commands are off: .*bad.txt:1: expected a time' bad-err.txt || { echo "no reason for the bad script:"; cat bad-err.txt; exit 1; }
+# The file backend, where this build has the decoder: espeak-ng speaks the order, pocketsphinx
+# hears it, and the boat turns off its starting course 045 toward 120.
+if command -v espeak-ng >/dev/null && command -v sox >/dev/null; then
+  espeak-ng -v en-us -s 140 -w spoken22k.wav "make your course one two zero" && sox spoken22k.wav -r 16000 -c 1 -b 16 spoken.wav ||
+    { echo "espeak-ng or sox failed"; exit 1; }
+  if "$bin/speechcheck" --audio spoken.wav >heard.txt 2>heard-err.txt; then
+    cat heard.txt
+    grep -qx 'send 9140 13730 120' heard.txt || { echo "speechcheck did not hear the course"; exit 1; }
+    "$bin/Velmora" --mission Keldran.ms --frames 400 --fixed-step 50 --report 60 --speech-audio spoken.wav --debugoutput \
+      --order 0,1030,0 --order 0,1030,0 >audio-out.txt 2>audio-err.txt || { echo "status $?"; tail -20 audio-err.txt; exit 1; }
+    course=$(awk '$2 == 1 && $1 ~ /^[0-9.]+$/ {c = $8} END {print c}' audio-out.txt)
+    echo "course after the spoken order: $course"
+    awk -v c="$course" 'BEGIN {exit !(c > 60 && c <= 120)}' || { echo "the boat did not turn toward 120"; exit 1; }
+  else
+    grep -q 'no speech decoder' heard-err.txt || { echo "speechcheck --audio failed:"; cat heard-err.txt; exit 1; }
+    echo "built without the speech decoder: the file backend is not run"
+  fi
+fi
 echo ok
