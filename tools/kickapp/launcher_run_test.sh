@@ -15,7 +15,9 @@ export VELMORA_SETTINGS=$dir/settings.reg
 cd "$dir"
 block=/dev/shm/velmora-QUOREL
 [ -e $block ] && { echo "$block exists already: another game holds the handshake"; exit 1; }
-"$bin/Velmora" -gclaunched --frames 4000 --fixed-step 50 >out.txt 2>err.txt &
+# The frame limit only stops a game that command 2 failed to end: a fast machine draws 4,000
+# frames before the waits below are over.
+"$bin/Velmora" -gclaunched --frames 100000 --fixed-step 50 >out.txt 2>err.txt &
 game=$!
 trap 'kill $game 2>/dev/null' EXIT
 for _ in $(seq 1 300); do
