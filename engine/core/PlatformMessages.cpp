@@ -12,6 +12,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/core/WorldSave.h"
 #include "engine/platforms/PlatformEvents.h"
+#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SearchPattern.h"
 #include "engine/platforms/SimPlatform.h"
@@ -259,7 +260,8 @@ void HandleCreatePlatform(SimEngine& engine, const MsgCreatePlatform& m)
     if (m.startMode == 2) {
         p->launchTime = m.launchTimeOrGuide;
         p->launchWindowEnd = p->launchTime + 60.0;
-        p->launchesLeft = 1;
+        // A time of 0 or less: no timed launch; it waits aboard for its readiness.
+        p->launchesLeft = p->launchTime > 0 ? 1 : 0;
         p->hostId = static_cast<uint16_t>(m.hostOrLaunchesLeft);
         guide = -1;
     }
@@ -305,6 +307,7 @@ void HandleEmbarkedPlatforms(SimEngine& engine, const MsgEmbarkedPlatforms& m)
                 return;
             p->SetSide(host->side);
             host->Embark(p);
+            p->alertRecord->SetState(state);
         }
 }
 
@@ -319,7 +322,8 @@ void HandleActivatePlatform(SimEngine& engine, const MsgActivatePlatform& m)
     if (!p)
         return;
     p->PrepareOrders();
-    if (p->launchTime != 0) {
+    // Created aboard (start mode 2): it waits in its host, with or without a launch time.
+    if (p->launchTime != 0 || p->hostId != 0) {
         if (SimPlatform* host = w.FindPlatform(p->hostId))
             host->Embark(p);
     } else {

@@ -9,6 +9,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/TacticKinds.h"
@@ -40,6 +41,8 @@ SimWorld::SimWorld(SimEngine& e) : engine(e)
             tactics.push_back(std::make_unique<WaypointTactic>());
         else if (tactics.size() == kTacticUserCommand)
             tactics.push_back(std::make_unique<UserCommandTactic>());
+        else if (tactics.size() == kTacticAirstripCommand)
+            tactics.push_back(std::make_unique<AirstripCommandTactic>());
         else
             tactics.push_back(std::make_unique<Tactic>(t.priority, t.name));
     }
@@ -151,6 +154,20 @@ bool SimWorld::RemovePlatform(SimPlatform* p, bool report)
         return false;
     if (report && !SendPlatformRemoved(*p))
         return false;
+    // An aircraft recovered aboard (reason 7) leaves the world but lives on in its host.
+    if (p->removalReason == 7 && p->CarryingHost() && p->CarryingHost()->embarked.Contains(p)) {
+        registry.UnregisterItem(&p->spatialItem);
+        platforms.Remove(p);
+        p->flags &= ~SimPlatform::kRemoved;
+        p->removalReason = 1;
+        p->announced = false;
+        ScheduledEvent* step = p->motionStepEvent;
+        ScheduledEvent* update = p->updateEvent;
+        p->motionStepEvent = p->updateEvent = nullptr;
+        delete step;
+        delete update;
+        return true;
+    }
     DeletePlatform(p);
     return true;
 }

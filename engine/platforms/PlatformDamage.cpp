@@ -12,6 +12,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/Formation.h"
+#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/WeaponMount.h"
@@ -197,11 +198,23 @@ void SimPlatform::RunDelayedDamageCheck()
 
 void SimPlatform::ReleaseOrderLinks()
 {
-    // The target of an order that follows it hears that this platform is gone; the airstrips'
-    // part (coming back aboard) comes with the air operations.
+    // The target of an order that follows it hears that this platform is gone.
     if (OrderRecord* first = currentOrders->First())
         if ((first->flags & 0x08) && first->target)
             first->target->OnLinkNotify(this, kKind, kReasonDestroyed);
+    // Homewards: a launch still on deck goes back aboard; one in the air asks for recovery.
+    if (OrderRecord* mission = missionOrders.First()) {
+        if (mission->guide && mission->guide->Kind() == AirstripEntry::kKind && mission->target &&
+            mission->target->Kind() == Airstrip::kKind) {
+            auto* entry = static_cast<AirstripEntry*>(mission->guide);
+            if (!(entry->entryFlags & AirstripEntry::kRecovering))
+                static_cast<Airstrip*>(mission->target)->MarkReturn(entry);
+        }
+        return;
+    }
+    if (host)
+        if (Airstrip* strip = host->FindRecoveryAirstrip(*this))
+            strip->RequestRecovery(this);
 }
 
 void SimPlatform::Die()

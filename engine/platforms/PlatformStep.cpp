@@ -9,6 +9,7 @@
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
@@ -369,11 +370,15 @@ void PlatformMotion::FloatGroundContact(double t, const MotionState& s, double g
 void PlatformMotion::StepOrders(double t, const MotionState& s)
 {
     SimPlatform& p = m_platform;
-    // The route (the airstrip's commands for mission orders come with the air operations), then
-    // station keeping in a formation.
+    // The airstrip's pattern for a live mission order, else the route; then station keeping in
+    // a formation.
     const OrderRecord* mission = p.missionOrders.First();
-    if (!mission || (mission->flags & OrderRecord::kDead))
+    if (!mission || (mission->flags & OrderRecord::kDead)) {
         UpdateTransit(p, t);
+    } else if (mission->target && mission->target->Kind() == Airstrip::kKind) {
+        static_cast<Airstrip*>(mission->target)->commandTactic.Execute(p, t - lastTransitTime);
+        lastTransitTime = t;
+    }
     if (p.formationGuide)
         KeepStation(p, p.formationGuide, t - lastStepTime);
     if (p.flags & SimPlatform::kCarried)

@@ -14,6 +14,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformEvents.h"
@@ -67,7 +68,9 @@ SimPlatform* SimPlatform::Create(SimEngine& engine, int entityIndex, int32_t eng
         EngineLog("Platform %d not created: entity %d names no object record\n", engineId, entityIndex);
         return nullptr;
     }
-    return new SimPlatform(engine, entityIndex, static_cast<uint16_t>(engineId), !gameDriven);
+    auto* p = new SimPlatform(engine, entityIndex, static_cast<uint16_t>(engineId), !gameDriven);
+    p->BuildAirstrips();
+    return p;
 }
 
 SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineControlled) : engine(e), engineId(id)
@@ -150,6 +153,10 @@ SimPlatform::~SimPlatform()
     flags |= kRemoved;
     delete motionStepEvent;
     delete updateEvent;
+    delete opEvent;
+    // The airstrips let go of their queues while the platform still stands.
+    airstrips.clear();
+    alertRecord.reset();
     // Each mount deletes its run event before it goes, so nothing reschedules it afterwards.
     mounts.clear();
     SimWorld& w = engine.World();
@@ -328,15 +335,6 @@ double SimPlatform::ClearCourse(double course)
     return course;
 }
 
-void SimPlatform::Embark(SimPlatform* platform)
-{
-    if (!platform || platform == this)
-        return;
-    embarked.Append(platform);
-    platform->AttachToHost(this);
-    platform->SetCarried(true);
-}
-
 void SimPlatform::AddTransient(uint16_t id, int16_t value, double start, double duration, uint8_t level,
                                bool persistent, bool add, bool emission, bool report)
 {
@@ -458,6 +456,8 @@ void SimPlatform::EnterWorld()
         return;
     m_motion->lastStepTime = now;
     SwitchSensorsOnEntry();
+    for (auto& strip : airstrips)
+        strip->AlignToHost();
     if (EngineControlled() && !motionStepEvent) {
         // Random phases keep the platforms' updates apart.
         RandomGenerator* random = engine.Random();
@@ -568,8 +568,11 @@ void SimPlatform::Update()
         for (int g = 0; g < 4; ++g)
             UpdateWeaponSummary(g);
         SortTargets();
+        if (alertRecord)
+            alertRecord->Update(dt);
         JoinGuideAtZeroRange();
-        // Sensors, weapons, alerts and airstrips come with their own work.
+        if (EngineControlled() && !airstrips.empty())
+            UpdateAirstrips(dt);
         UpdateDataLink();
         TimeOutContacts();
         RunTimedTactic(dt);

@@ -18,6 +18,8 @@
 #include "simshared/motion/SpatialRegistry.h"
 
 class SimEngine;
+class AlertRecord;
+class Airstrip;
 class DoctrineScript;
 class PathGrid;
 class PlatformMotion;
@@ -277,8 +279,36 @@ public:
     // A transient of the platform with the next id (reported); answers the id.
     uint16_t StartTransient(int16_t value, uint8_t level, double duration, bool persistent, bool emission);
     void StopTransient(uint16_t id);
-    // Takes the platform aboard this host: files it in embarked and carries it.
+    // Air operations (AirOperations.cpp). Takes the platform aboard this host: it rides carried
+    // at the host's position, gets a readiness record and joins embarked; the host's 5 s
+    // operation starts with its first platform aboard.
     void Embark(SimPlatform* platform);
+    // Off embarked; the operation stops with the last one.
+    void RemoveEmbarked(SimPlatform* platform);
+    // Queues an aircraft aboard for launch from a suitable airstrip: the airstrip's slot answer;
+    // 0 when it is not aboard or no airstrip suits; the count of its mission orders when it has any.
+    int32_t LaunchAircraft(SimPlatform* aircraft, const char* doctrineName);
+    // A helicopter needs a strip flagged 0x4, others 0x2 (launch) or 0x1 (recovery); of those the
+    // one holding fewest aircraft.
+    Airstrip* FindLaunchAirstrip(const SimPlatform& aircraft);
+    Airstrip* FindRecoveryAirstrip(const SimPlatform& aircraft);
+    // The aircraft aboard of that unit type nearest the state (below it) is raised to it.
+    SimPlatform* RaiseAlert(int entityIndex, int state);
+    // Up to count aircraft of the category with a weight for the role go to launch readiness.
+    void LaunchByRole(int category, int role, int count);
+    // On an aircraft aboard: one readiness step up, within the host's room of four at Alert15 and
+    // at Alert5; true when it reached launch.
+    bool UpgradeAlert();
+    // The host's operation for its platforms aboard: readiness timers by step seconds, launch
+    // windows, then the airstrips.
+    void UpdateEmbarked(double step);
+    void UpdateAirstrips(double step);
+    // One airstrip per airstrip index of the Object record.
+    void BuildAirstrips();
+    std::unique_ptr<AlertRecord> alertRecord;
+    std::vector<std::unique_ptr<Airstrip>> airstrips;
+    ScheduledEvent* opEvent = nullptr;
+    int32_t alert15Count = 0, alert5Count = 0;
     // Stores the search area and puts the pattern's points at the head of into (SearchPattern.h),
     // flown at speed (knots) and height (metres); 0 orders neither.
     void StartSearchPattern(int type, double x1, double y1, double x2, double y2, CursorList<OrderRecord>* into,

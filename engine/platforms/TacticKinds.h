@@ -11,6 +11,7 @@ class Track;
 
 // Places of the kinds in the world's tactic table (enginerun's --help lists them).
 enum WorldTactic : int {
+    kTacticAirstripCommand = 1,
     kTacticUserCommand = 2,
     kTacticStrikeRangeClosest = 6,
     kTacticCloseLowestThreat = 8,

@@ -7,6 +7,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformMotion.h"
@@ -421,8 +422,11 @@ void UpdateTransit(SimPlatform& p, double t)
     const double dt = t - m->lastTransitTime;
     SimWorld& world = p.engine.World();
     const bool carried = (p.flags & SimPlatform::kCarried) != 0;
-    // Mission orders belong to the airstrip commands (with the air operations).
-    if (!(p.missionOrders.Count() != 0 && !carried)) {
+    // Mission orders belong to the airstrip commands.
+    if (p.missionOrders.Count() != 0 && !carried) {
+        if (auto* air = dynamic_cast<AirstripCommandTactic*>(world.tactics[kTacticAirstripCommand].get()))
+            air->Execute(p, dt);
+    } else {
         if (p.userOrders.Count() != 0)
             if (auto* user = dynamic_cast<UserCommandTactic*>(world.tactics[kTacticUserCommand].get()))
                 user->Execute(p, dt);

@@ -100,6 +100,8 @@ public:
             return Sensor(line, why);
         if (verb == "launcher")
             return Launcher(line, why);
+        if (verb == "airstrip")
+            return Airstrip(line, why);
         if (verb == "settings")
             return Settings(line, why);
         if (verb == "ocean")
@@ -186,6 +188,17 @@ private:
                     if (c.launchers.size() >= 30)
                         return Fail(why, "at most 30 launchers a class");
                     c.launchers.push_back(name);
+                }
+            } else if (key == "airstrips") {
+                c.airstripsGiven = true;
+                std::istringstream list(value == "none" ? std::string() : value);
+                for (std::string name; std::getline(list, name, ',');) {
+                    if (std::none_of(m_s.airstrips.begin(), m_s.airstrips.end(),
+                                     [&](const ScenarioAirstrip& x) { return x.name == name; }))
+                        return Fail(why, "unknown airstrip \"" + name + "\"");
+                    if (c.airstrips.size() >= 4)
+                        return Fail(why, "at most 4 airstrips a class");
+                    c.airstrips.push_back(name);
                 }
             } else if (key == "sensors") {
                 c.sensorsGiven = true;
@@ -356,6 +369,50 @@ private:
         m_s.launchers.push_back(l);
         return true;
     }
+    bool Airstrip(const Line& line, std::string& why)
+    {
+        if (line.words.size() != 2)
+            return Fail(why, "airstrip needs a name and key=value fields");
+        ScenarioAirstrip a;
+        a.name = line.words[1];
+        if (a.name.size() > 30)
+            return Fail(why, "airstrip name longer than 30");
+        for (const auto& [key, value] : line.options)
+            if (key != "caps" && key != "points")
+                return Fail(why, "unknown airstrip field " + key);
+        if (auto it = line.options.find("caps"); it != line.options.end()) {
+            errno = 0;
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(it->second.c_str(), &end, 0);
+            if (it->second.empty() || errno != 0 || *end != 0 || v > 0xFFul)
+                return Fail(why, "bad value of caps");
+            a.caps = static_cast<int32_t>(v);
+        }
+        if (auto it = line.options.find("points"); it != line.options.end()) {
+            std::istringstream list(it->second);
+            int n = 0;
+            for (std::string point; std::getline(list, point, '/'); ++n) {
+                std::istringstream xyz(point);
+                std::string v;
+                int k = 0;
+                for (; k < 3 && std::getline(xyz, v, ','); ++k)
+                    if (n >= 6 || !Number(v, a.points[n][k]) || std::fabs(a.points[n][k]) > 100000)
+                        return Fail(why, "points takes six X,Y,Z within 100 km, separated by /");
+                if (k != 3 || std::getline(xyz, v, ','))
+                    return Fail(why, "points takes six X,Y,Z within 100 km, separated by /");
+            }
+            if (n != 6)
+                return Fail(why, "points takes six X,Y,Z within 100 km, separated by /");
+        }
+        for (const ScenarioAirstrip& other : m_s.airstrips)
+            if (other.name == a.name)
+                return Fail(why, "airstrip \"" + a.name + "\" named twice");
+        if (m_s.airstrips.size() >= 1000)
+            return Fail(why, "too many airstrips");
+        m_s.airstrips.push_back(a);
+        return true;
+    }
+
     bool Ocean(const Line& line, std::string& why)
     {
         if (line.words.size() != 1)
@@ -381,8 +438,13 @@ private:
         if (!OptionInt(line, "side", side, 0, 7, why) || !Option(line, "x", p.x, why) || !Option(line, "y", p.y, why) ||
             !Option(line, "depth", p.depthFeet, why) || !OptionInt(line, "speed", speed, 0, 65535, why) ||
             !OptionInt(line, "heading", heading, 0, 359, why) || !OptionInt(line, "flags", p.flags, 0, 0x7FFFFFFF, why) ||
-            !OptionInt(line, "guide", p.guide, -1, 65535, why))
+            !OptionInt(line, "guide", p.guide, -1, 65535, why) || !OptionInt(line, "host", p.host, 0, 32767, why) ||
+            !Option(line, "launch", p.launch, why) || !OptionInt(line, "alert", p.alert, 0, 3, why))
             return false;
+        if ((line.options.count("launch") || line.options.count("alert")) && p.host < 0)
+            return Fail(why, "launch= and alert= need host=");
+        if (p.launch < 0 || p.launch > 1e7)
+            return Fail(why, "launch is 0 to 1e7 s");
         p.side = side;
         p.speed = speed;
         p.heading = heading;
@@ -489,6 +551,10 @@ private:
                     return Fail(why, "unknown weapon class \"" + it->second + "\"");
                 e.weapon = it->second;
             }
+        } else if (what == "alert") {
+            e.kind = ScenarioEvent::Alert;
+            if (n != 5 || !Integer(line.words[3], e.id, 0, 65535) || !Integer(line.words[4], e.level, 0, 4))
+                return Fail(why, "alert needs an aircraft id and a state 0-4");
         } else if (what == "stop") {
             e.kind = ScenarioEvent::Stop;
             if (n != 3)

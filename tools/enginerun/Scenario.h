@@ -20,6 +20,15 @@ struct ScenarioClass {
     bool sensorsGiven = false;        // sensors= replaces the base's (none: no sensors)
     std::vector<std::string> launchers; // names of launcher lines, in slot order
     bool launchersGiven = false;        // launchers= replaces the base's (none: no launchers)
+    std::vector<std::string> airstrips; // names of airstrip lines
+    bool airstripsGiven = false;        // airstrips= replaces the base's (none: no airstrips)
+};
+
+// An Airstrip record: capability flags and six points in the host's frame.
+struct ScenarioAirstrip {
+    std::string name;
+    int32_t caps = 0x2;
+    double points[6][3] = {{0, -50, 10}, {0, -45, 10}, {0, -40, 10}, {0, -35, 10}, {0, -50, 10}, {0, 50, 10}};
 };
 
 // A Launcher record; its weapons are classes named before it.
@@ -59,6 +68,9 @@ struct ScenarioPlatform {
     int32_t flags = 0x40;
     int32_t guide = -1;
     std::string doctrine;
+    int32_t host = -1;  // created aboard this host (its start mode 2)
+    double launch = 0;  // with a host: the launch time, 0 none
+    int32_t alert = -1; // with a host: its readiness state at the start
 };
 
 struct ScenarioOrder {
@@ -72,7 +84,7 @@ struct ScenarioOrder {
 // A game message at a time of the run.
 struct ScenarioEvent {
     double time = 0;
-    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Steer, Stop, Fire, User } kind = Stop;
+    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Steer, Stop, Fire, User, Alert } kind = Stop;
     ScenarioPlatform platform;
     ScenarioOrder order;
     int32_t id = 0;
@@ -102,6 +114,7 @@ struct Scenario {
     std::vector<int> humanSides; // sides the game plays: no side update
     std::vector<ScenarioSensor> sensors;
     std::vector<ScenarioLauncher> launchers;
+    std::vector<ScenarioAirstrip> airstrips;
     std::vector<std::pair<std::string, int32_t>> settings; // engine settings by field name
     ScenarioOcean ocean;
     std::vector<ScenarioClass> classes;

@@ -15,6 +15,7 @@
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/WorldSave.h"
+#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Tactic.h"
 #include "engine/platforms/UserCommand.h"
@@ -44,6 +45,8 @@ const char* const kUsage =
     "8 lowest threat bearing, 9 neutrals, 10 close on bearing, 11 air pursuit, 12 stay outside weapon range,\n"
     "13 attack, 16 target closest, 19 reconnaissance), TIME T Equipment id= failed= line=75|50|25 when a hit\n"
     "crosses a line, and TIME T User id= command= event=start|finish for the player's orders.\n"
+    "Air operations add TIME T Alert id= host= state=, TIME T AirLaunch id= host= strip= catapult= failed=\n"
+    "and TIME T AirRecover id= host= fuel=.\n"
     "--save-at T FILE: at game time T the engine saves its world into FILE (the game's sections after\n"
     "it: the clock and the mirror) and prints TIME T Saved id=0 bytes=N hash=HEX16; the run goes on.\n"
     "--restore FILE: the engine gets the scenario's tables, terrain and ocean, then FILE instead of the\n"
@@ -72,11 +75,16 @@ const char* const kUsage =
     "    fields: category type maxSpeed slowSpeed maxPitch turningRadius strength length beam draught\n"
     "            heightAboveWater weight maxRange minRange fuelCapacity significance minesweep reliability\n"
     "            maxHeight minHeight\n"
+    "  airstrip NAME [caps=0xN] [points=X,Y,Z/X,Y,Z/...]   (an Airstrip record: flags 0x1 recovers and 0x2\n"
+    "    launches planes, 0x4 helicopters, 0x8 catapult (0x2); six points in the host's frame: parking,\n"
+    "    three taxi points, runway start and end (a 100 m deck along the bow); classes take airstrips=NAME,...)\n"
     "  platform ID CLASS side= x= y= depth= speed= heading= [flags=] [guide=] [doctrine=]\n"
+    "    [host=ID [launch=T] [alert=0-3]]   (created aboard its host, launched at T or held at the state)\n"
     "  order ID NUMBER X Y [depth=] [speed=] [kind=] [parent=] [area=X1,Y1,X2,Y2] [final]\n"
     "  at T platform ...|order ...|remove ID|hit ID LEVEL|command ID CHANNEL VALUE [dur=]\n"
     "       |transient ID TID LEVEL [dur=]|steer ID [course=DEG] [speed=KN] [depth=M]|stop\n"
-    "       |fire ID TARGET   (the platform's best weapon at its track of TARGET; nothing without one)\n"    "       |user ID COMMAND [X Y] [target=ID] [weapon=CLASS]   (the player's order: COMMAND a code 1-17 or\n"
+    "       |fire ID TARGET   (the platform's best weapon at its track of TARGET; nothing without one)\n"
+    "       |alert ID STATE   (an aircraft aboard goes to readiness 0-4 as the side command sets it)\n"    "       |user ID COMMAND [X Y] [target=ID] [weapon=CLASS]   (the player's order: COMMAND a code 1-17 or\n"
     "        VID TRACK ENGAGE RETURNTOBASE COVER SCRAM RETURNTOSTATION MOVE TRANSIT RESCUE; target is\n"
     "        the platform's or its side's track of that platform)\n"
     "Exit status: 0 done, 1 a bad scenario (file:line: reason), 2 unreadable.\n";
@@ -509,6 +517,16 @@ public:
             sensorIndex[sensor.name] = static_cast<int16_t>(m_db.sensors.size());
             m_db.sensors.push_back(MakeSensorRecord(sensor, static_cast<int16_t>(m_db.sensors.size() + 1)));
         }
+        std::map<std::string, int16_t> airstripIndex;
+        for (const ScenarioAirstrip& a : m_s.airstrips) {
+            const int16_t index = m_db.AddAirstrip(static_cast<uint8_t>(a.caps));
+            AirstripRecord& r = m_db.airstrips[static_cast<size_t>(index)];
+            SetRecordText(r.name, a.name.c_str());
+            for (int i = 0; i < 6; ++i)
+                for (int k = 0; k < 3; ++k)
+                    r.points[i][k] = static_cast<float>(a.points[i][k]);
+            airstripIndex[a.name] = index;
+        }
         for (const ScenarioClass& c : m_s.classes) {
             int16_t entity;
             if (c.base == "frigate")
@@ -528,6 +546,12 @@ public:
                     return false;
                 }
             SetRecordText(o->doctrineName, c.doctrine.c_str());
+            if (c.airstripsGiven) {
+                for (int16_t& slot : o->airstrips)
+                    slot = -1;
+                for (size_t i = 0; i < c.airstrips.size() && i < std::size(o->airstrips); ++i)
+                    o->airstrips[i] = airstripIndex.at(c.airstrips[i]);
+            }
             if (c.sensorsGiven) {
                 for (int16_t& slot : o->sensors)
                     slot = -1;
@@ -632,6 +656,10 @@ public:
                     a.header.id = p.id;
                     Send(a);
                 }
+            m_engine.RunUntil(0.0, Hook());
+            for (const ScenarioPlatform& p : m_s.platforms)
+                if (p.alert >= 0)
+                    SetAlert(p.id, p.alert);
         }
         Send(MsgStartSim{});
         // The scenario's events, then at equal times the saves and restores asked for.
@@ -855,6 +883,11 @@ private:
         m.depthFeet = static_cast<int32_t>(p.depthFeet);
         m.significance = 10;
         m.launchTimeOrGuide = p.guide;
+        if (p.host >= 0) {
+            m.startMode = 2;
+            m.launchTimeOrGuide = static_cast<int32_t>(p.launch);
+            m.hostOrLaunchesLeft = static_cast<int16_t>(p.host);
+        }
         m.speedKnots = static_cast<uint16_t>(p.speed);
         m.heading = static_cast<uint16_t>(p.heading);
         SetRecordText(m.doctrineName, p.doctrine.c_str());
@@ -885,6 +918,13 @@ private:
             static_cast<MsgAddOrderLayout&>(a) = m;
             Send(a);
         }
+    }
+
+    // As the side command sets readiness: on the engine's thread, between passes.
+    void SetAlert(int32_t id, int state)
+    {
+        if (SimPlatform* p = m_engine.World().FindPlatform(id); p && p->alertRecord)
+            p->alertRecord->SetState(state);
     }
 
     void SendEvent(const ScenarioEvent& e)
@@ -950,6 +990,9 @@ private:
             break;
         case ScenarioEvent::Stop:
             Send(MsgStopSim{});
+            break;
+        case ScenarioEvent::Alert:
+            SetAlert(e.id, e.level);
             break;
         case ScenarioEvent::User: {
             int32_t weapon = -1;

@@ -1,0 +1,260 @@
+// Air operations: readiness steps and their room, launch windows, which airstrip launches what,
+// the take-off run and the catapult's steam, the climb-out, and the marshal stack.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/EngineTesting.h"
+#include "engine/core/EngineUtilities.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/OrderRecord.h"
+#include "engine/core/SimEngine.h"
+#include "engine/core/SimWorld.h"
+#include "engine/platforms/AirOperations.h"
+#include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SimPlatform.h"
+
+namespace {
+
+struct AirSea {
+    AirSea()
+    {
+        carrierDeck = db.AddAirstrip(0x1 | 0x2 | 0x8);
+        AirstripRecord& deck = db.airstrips[static_cast<size_t>(carrierDeck)];
+        // Parking, taxi, then a 100 m run along the bow, all at deck height.
+        const float pts[6][3] = {{20, -100, 20}, {20, -90, 20}, {20, -80, 20}, {10, -60, 20}, {10, -60, 20}, {10, 40, 20}};
+        std::memcpy(deck.points, pts, sizeof pts);
+        carrier = db.AddFrigate("Keel");
+        db.ObjectOf(carrier)->airstrips[0] = carrierDeck;
+        frigate = db.AddFrigate("Wren"); // its deck is a helicopter spot
+        twin = db.AddFrigate("Twin");
+        db.ObjectOf(twin)->airstrips[0] = carrierDeck;
+        db.ObjectOf(twin)->airstrips[1] = db.AddAirstrip(0x2 | 0x4);
+        jet = db.AddAircraft("Jet");
+        ObjectRecord& j = *db.ObjectOf(jet);
+        j.slowSpeed = 120;
+        j.maxHeight = 10000;
+        j.maxPitch = 20;
+        helo = db.AddAircraft("Helo");
+        ObjectRecord& h = *db.ObjectOf(helo);
+        h.category = kCategoryHelo;
+        h.type = kTypeHelo;
+        h.slowSpeed = 0;
+        h.minHeight = 0;
+        StartEngineOnTerrain(engine, db, clock, sea);
+        engine.Random()->Seed(7);
+        engine.World().trace = [this](const char* line) {
+            char at[32];
+            std::snprintf(at, sizeof at, "%.3f ", engine.World().now);
+            lines.push_back(at + std::string(line));
+        };
+    }
+    ~AirSea() { engine.World().trace = nullptr; }
+
+    SimPlatform* Add(int32_t id, int16_t entity, double x, double y, int host = -1, int launch = 0)
+    {
+        MsgCreatePlatform m{};
+        m.header.id = id;
+        m.entityIndex = entity;
+        m.flags = kCreateSimulated;
+        m.x = x;
+        m.y = y;
+        m.launchTimeOrGuide = -1;
+        if (host >= 0) {
+            m.startMode = 2;
+            m.launchTimeOrGuide = launch;
+            m.hostOrLaunchesLeft = static_cast<int16_t>(host);
+        }
+        WriteEngineMsg(*engine.ToEngineQueue(), m);
+        MsgActivatePlatform a{};
+        a.header.id = id;
+        WriteEngineMsg(*engine.ToEngineQueue(), a);
+        DispatchToEngineMessages(engine);
+        return engine.World().FindPlatform(id);
+    }
+    std::vector<std::string> Matching(const std::string& text) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos)
+                out.push_back(l);
+        return out;
+    }
+    bool InWorld(SimPlatform* p) { return engine.World().platforms.Contains(p); }
+
+    GameDatabaseBuilder db;
+    DrawnSea sea;
+    FakeTimeManager clock;
+    std::vector<std::vector<uint8_t>> records;
+    SimEngine engine;
+    EngineClockRun run{engine, clock, [this](const uint8_t* r, size_t n) { records.emplace_back(r, r + n); }};
+    std::vector<std::string> lines;
+    int16_t carrierDeck = 0, carrier = 0, frigate = 0, twin = 0, jet = 0, helo = 0;
+};
+
+TEST(AirReadiness, StepsAddTheDifferenceOfReadinessTimesAndLoweringFromAlert5ReleasesTheOrders)
+{
+    AirSea s;
+    SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+    SimPlatform* a = s.Add(11, s.jet, 0, 0, 1);
+    s.run.Start();
+    s.run.RunTo(10.0);
+    ASSERT_TRUE(a->alertRecord);
+    AlertRecord& r = *a->alertRecord;
+    r.alertState = 2;
+    r.readyTimer = 0;
+    r.SetState(3);
+    EXPECT_DOUBLE_EQ(r.readyTimer, 600.0) << "Alert15 to Alert5";
+    r.readyTimer = 0;
+    // Going down from Alert5 sends it home: a launch order on deck turns into a return.
+    ASSERT_GT(host->LaunchAircraft(a, nullptr), -1);
+    auto* entry = static_cast<AirstripEntry*>(a->missionOrders.First()->guide);
+    r.SetState(0);
+    EXPECT_TRUE(entry->entryFlags & AirstripEntry::kRecovering);
+    EXPECT_EQ(AlertRecord::ReadinessFor(1, false), 1800.0);
+    EXPECT_EQ(AlertRecord::ReadinessFor(3, true), 5.0);
+}
+
+TEST(AirReadiness, FourAtAlert15LeaveAFifthOnDeck)
+{
+    AirSea s;
+    SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+    std::vector<SimPlatform*> aircraft;
+    for (int i = 0; i < 5; ++i)
+        aircraft.push_back(s.Add(11 + i, s.jet, 0, 0, 1));
+    s.run.Start();
+    s.run.RunTo(2.0);
+    for (SimPlatform* a : aircraft) {
+        a->alertRecord->alertState = 1;
+        a->alertRecord->readyTimer = 0;
+        a->UpgradeAlert();
+    }
+    EXPECT_EQ(host->alert15Count, 4);
+    EXPECT_EQ(aircraft[4]->alertRecord->alertState, 1) << "no room for a fifth at Alert15";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(aircraft[static_cast<size_t>(i)]->alertRecord->alertState, 2);
+}
+
+TEST(AirLaunch, AnAircraftGoesAtTheHostsFirstOperationAfterItsTimeAndOnlyWithinItsWindow)
+{
+    AirSea s;
+    s.Add(1, s.carrier, 0, 0);
+    SimPlatform* early = s.Add(11, s.jet, 0, 0, 1, 30);
+    s.Add(2, s.frigate, 5000, 0);
+    SimPlatform* jetOnSpot = s.Add(21, s.jet, 5000, 0, 2, 30); // a spot launches no jet
+    s.run.Start();
+    s.run.RunTo(29.0);
+    EXPECT_FALSE(s.InWorld(early));
+    s.run.RunTo(120.0);
+    EXPECT_TRUE(s.InWorld(early));
+    EXPECT_EQ(s.Matching("AirLaunch id=11 host=1").size(), 1u);
+    EXPECT_FALSE(s.InWorld(jetOnSpot)) << "no suitable strip in its window: it stays aboard";
+    EXPECT_TRUE(s.Matching("id=21").empty());
+    EXPECT_EQ(jetOnSpot->launchesLeft, 0);
+}
+
+TEST(AirLaunch, HelicoptersNeedASpotPlanesARunwayAndTheLeastBusyStripServes)
+{
+    AirSea s;
+    SimPlatform* host = s.Add(1, s.twin, 0, 0);
+    SimPlatform* jet = s.Add(11, s.jet, 0, 0, 1);
+    SimPlatform* helo = s.Add(12, s.helo, 0, 0, 1);
+    SimPlatform* jet2 = s.Add(13, s.jet, 0, 0, 1);
+    ASSERT_EQ(host->airstrips.size(), 2u);
+    EXPECT_EQ(host->FindLaunchAirstrip(*helo), host->airstrips[1].get());
+    EXPECT_EQ(host->FindLaunchAirstrip(*jet), host->airstrips[0].get()) << "ties go to the first";
+    host->LaunchAircraft(jet, nullptr);
+    EXPECT_EQ(host->FindLaunchAirstrip(*jet2), host->airstrips[1].get()) << "fewer aircraft queued";
+    EXPECT_EQ(host->FindRecoveryAirstrip(*jet2), host->airstrips[0].get()) << "only the first recovers planes";
+}
+
+TEST(AirLaunch, ACatapultRunOf100MetresAt120KnotsTakes328SecondsWithTwentyPuffsOfSteam)
+{
+    AirSea s;
+    s.Add(1, s.carrier, 0, 0);
+    SimPlatform* a = s.Add(11, s.jet, 0, 0, 1, 10);
+    s.run.Start();
+    s.run.RunTo(200.0);
+    std::vector<MsgWeaponEvent> steam;
+    double acc = 0;
+    for (const auto& r : s.records) {
+        MsgWeaponEvent w;
+        if (EngineMsgTypeOf(r.data(), r.size()) == kMsgWeaponEvent && DecodeEngineMsg(r.data(), r.size(), w) &&
+            w.kind == 11)
+            steam.push_back(w);
+        MsgMotionCommand c;
+        if (EngineMsgTypeOf(r.data(), r.size()) == kMsgMotionCommand && DecodeEngineMsg(r.data(), r.size(), c) &&
+            c.header.id == 11 && c.channel == 15 && c.duration > 3)
+            acc = c.value;
+    }
+    ASSERT_EQ(steam.size(), 20u);
+    for (size_t k = 0; k < steam.size(); ++k)
+        EXPECT_NEAR(steam[k].values[6], 0.025 * static_cast<double>(k), 1e-12);
+    EXPECT_NEAR(std::hypot(steam[19].values[0] - steam[0].values[0], steam[19].values[1] - steam[0].values[1]), 95.0, 0.5);
+    EXPECT_NEAR(acc, 60.96 / (200.0 / 60.96), 0.01);
+    // Free of the deck, it climbs to 0.3 of its ceiling, at least 350 m.
+    ASSERT_EQ(s.Matching("AirLaunch id=11 host=1 strip=").size(), 1u);
+    EXPECT_FALSE(a->flags & SimPlatform::kCarried);
+    EXPECT_EQ(a->missionOrders.Count(), 0);
+    EXPECT_NEAR(a->Motion()->orderedHeight, std::max(0.3 * a->Motion()->ceilingHeight, 350.0), 1e-9);
+}
+
+TEST(AirLaunch, TwoPercentOfCatapultLaunchesFailOverManySeededDraws)
+{
+    AirSea s;
+    int failed = 0;
+    constexpr int kDraws = 10000;
+    for (int i = 0; i < kDraws; ++i)
+        failed += RandomScaled(*s.engine.Random(), 100) < 2;
+    EXPECT_GE(failed, kDraws * 15 / 1000);
+    EXPECT_LE(failed, kDraws * 25 / 1000);
+}
+
+TEST(AirRecovery, MarshalHeightsStackByQueuePlace)
+{
+    struct Case {
+        const char* what;
+        bool helo;
+        double third;
+    } const cases[] = {
+        {"fixed wing: 1000-foot steps over 2000 feet", false, 3 * 304.8 + 609.6},
+        {"helicopter: 100-foot steps over 200 feet", true, 3 * 30.48 + 60.96},
+    };
+    for (const Case& c : cases) {
+        AirSea s;
+        s.db.airstrips[static_cast<size_t>(s.carrierDeck)].capabilities |= 0x4;
+        SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+        std::vector<SimPlatform*> flying;
+        for (int i = 0; i < 3; ++i)
+            flying.push_back(s.Add(11 + i, c.helo ? s.helo : s.jet, 30000 + 1000 * i, 30000));
+        s.run.Start();
+        s.run.RunTo(1.0);
+        Airstrip& strip = *host->airstrips[0];
+        for (SimPlatform* a : flying) {
+            a->AttachToHost(host);
+            a->ReleaseOrderLinks();
+        }
+        ASSERT_EQ(strip.entries.size(), 3u) << c.what;
+        strip.Update(0.0);
+        const OrderRecord* third = strip.entries[2]->order;
+        ASSERT_TRUE(third) << c.what;
+        EXPECT_NEAR(third->point[8], c.third, 1e-9) << c.what;
+        EXPECT_EQ(third->firstValue, 8) << c.what;
+    }
+}
+
+TEST(Airstrip, ASpotWhoseRunHasNoLengthFacesSouthWest)
+{
+    AirSea s;
+    AirstripRecord& spot = s.db.airstrips[static_cast<size_t>(s.carrierDeck)];
+    spot.capabilities = 0x4;
+    for (int i = 0; i < 6; ++i)
+        spot.points[i][1] = 0;
+    SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+    EXPECT_EQ(host->airstrips[0]->runwayHeading, 225.0);
+}
+
+} // namespace
