@@ -2,6 +2,7 @@
 // the take-off run and the catapult's steam, the climb-out, and the marshal stack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -38,6 +39,7 @@ struct AirSea {
         j.slowSpeed = 120;
         j.maxHeight = 10000;
         j.maxPitch = 20;
+        j.turningRadius = 1500;
         helo = db.AddAircraft("Helo");
         ObjectRecord& h = *db.ObjectOf(helo);
         h.category = kCategoryHelo;
@@ -211,6 +213,38 @@ TEST(AirLaunch, TwoPercentOfCatapultLaunchesFailOverManySeededDraws)
         failed += RandomScaled(*s.engine.Random(), 100) < 2;
     EXPECT_GE(failed, kDraws * 15 / 1000);
     EXPECT_LE(failed, kDraws * 25 / 1000);
+}
+
+TEST(AirRecovery, AnAircraftCalledBackFliesThePatternLandsAndGoesAboardRefuelled)
+{
+    AirSea s;
+    SimPlatform* host = s.Add(1, s.carrier, 50000, 50000);
+    SimPlatform* a = s.Add(11, s.jet, 0, 0, 1, 10);
+    s.run.Start();
+    s.run.RunTo(150.0);
+    ASSERT_TRUE(s.InWorld(a));
+    ASSERT_FALSE(a->flags & SimPlatform::kCarried);
+    a->Motion()->fuel = a->Motion()->fuelCapacity / 2.0;
+    a->ReleaseOrderLinks();
+    ASSERT_EQ(a->missionOrders.Count(), 1);
+    EXPECT_EQ(a->missionOrders.First()->firstValue, 8) << "first to the marshal point";
+    s.run.RunTo(1200.0);
+    EXPECT_FALSE(s.InWorld(a));
+    EXPECT_TRUE(host->embarked.Contains(a));
+    EXPECT_EQ(a->missionOrders.Count(), 0);
+    EXPECT_EQ(a->Motion()->fuel, a->Motion()->fuelCapacity);
+    EXPECT_EQ(a->alertRecord->alertState, 0);
+    bool removedAboard = false;
+    for (const auto& r : s.records) {
+        MsgPlatformRemoved m;
+        if (EngineMsgTypeOf(r.data(), r.size()) == kMsgPlatformRemoved && DecodeEngineMsg(r.data(), r.size(), m) &&
+            m.header.id == 11)
+            removedAboard = m.removalReason == 7;
+    }
+    EXPECT_TRUE(removedAboard);
+    EXPECT_TRUE(host->airstrips[0]->entries.empty());
+    EXPECT_EQ(std::count(std::begin(host->airstrips[0]->aircraftIds), std::end(host->airstrips[0]->aircraftIds), -1),
+              Airstrip::kSlots);
 }
 
 TEST(AirRecovery, MarshalHeightsStackByQueuePlace)
