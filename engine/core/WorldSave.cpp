@@ -15,6 +15,7 @@
 #include "engine/core/ScheduledEvent.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Sensor.h"
@@ -789,7 +790,12 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
         SimPlatform* e = FindById(w, id);
         if (!e)
             return in.Fail("an embarked platform that does not exist");
+        if (e == &p || p.embarked.Contains(e))
+            return in.Fail("an embarked platform aboard itself or twice");
         p.embarked.Append(e);
+        // Its readiness is not in the record yet: it waits aboard at none.
+        if (!e->alertRecord)
+            e->alertRecord = std::make_unique<AlertRecord>(*e);
     }
     if (!in.Tag(c.tag) || !in.Present(present))
         return false;
@@ -865,6 +871,23 @@ bool RestoreEvent(RestoreContext& c)
             made = slot = new MotionStepEvent(tree, time, *p);
         else
             made = slot = new PlatformUpdateEvent(tree, time, *p);
+        break;
+    }
+    case PlatformOpEvent::kType: {
+        SimPlatform* p = platform();
+        if (!p)
+            return false;
+        if (p->opEvent)
+            return in.Fail("a second operation event for one host");
+        made = p->opEvent = new PlatformOpEvent(tree, time, *p);
+        break;
+    }
+    case AirOpsEvent::kType: {
+        int16_t airstrip;
+        if (mark != 1 || !in.I16(airstrip) || !in.I32(value))
+            return mark == 1 ? false : in.Fail("a take-off event without its airstrip");
+        // Named by id and looked up when it runs: one that finds nothing does nothing.
+        made = new AirOpsEvent(tree, time, static_cast<uint16_t>(airstrip), value);
         break;
     }
     case WeaponRunEvent::kType: {

@@ -577,6 +577,8 @@ void Airstrip::SetApproachPoint(AirstripEntry* e)
     OrderRecord& o = *e->order;
     SimPlatform& a = *e->aircraft;
     SimWorld& w = host.engine.World();
+    // The host turns: the pattern follows its present heading.
+    AlignToHost();
     MotionState H;
     HostState(host, H);
     const double p5x = H.x + alignedX[5], p5y = H.y + alignedY[5], z5 = H.z + alignedZ[5];

@@ -16,7 +16,9 @@
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SimPlatform.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -278,6 +280,30 @@ TEST(AirRecovery, MarshalHeightsStackByQueuePlace)
         EXPECT_NEAR(third->point[8], c.third, 1e-9) << c.what;
         EXPECT_EQ(third->firstValue, 8) << c.what;
     }
+}
+
+TEST(AirReadiness, AircraftAboardKeepTheirPlaceInTheSidesReserveThroughASave)
+{
+    AirSea s;
+    s.Add(1, s.carrier, 0, 0);
+    s.Add(11, s.jet, 0, 0, 1);
+    s.Add(12, s.jet, 0, 0, 1);
+    s.run.Start();
+    SideCommand& side = *s.engine.World().Side(0);
+    auto order = [](SideCommand& c) {
+        std::vector<int> ids;
+        c.reservePool.Rewind();
+        while (SimPlatform* p = c.reservePool.Next())
+            ids.push_back(p->engineId);
+        return ids;
+    };
+    ASSERT_EQ(order(side), (std::vector<int>{12, 11})) << "aircraft go in front as they embark";
+    RecordingStream out;
+    ASSERT_TRUE(side.Save(out, 0x77));
+    SideCommand copy(s.engine.World(), 0);
+    MemorySaveStream in(out.bytes.data(), out.bytes.size());
+    ASSERT_TRUE(copy.Restore(in, 0x77));
+    EXPECT_EQ(order(copy), order(side));
 }
 
 TEST(Airstrip, ASpotWhoseRunHasNoLengthFacesSouthWest)

@@ -654,10 +654,14 @@ bool SideCommand::Restore(SaveStreamInterface& stream, uint16_t tag)
             SimPlatform* p = world.FindPlatform(id);
             if (!p)
                 continue;
-            if (list == 0)
+            if (list == 0) {
                 AddPlatform(*p);
-            else if (computerPlayer)
-                AddToPool(*p);
+            } else if (computerPlayer && !reservePool.Contains(p)) {
+                // In the saved order: adding would put aircraft in front again, reversing them.
+                Link(p);
+                p->flags |= 0x20000000;
+                reservePool.Append(p);
+            }
         }
         if (!SideReadTag(stream, tag))
             return false;
