@@ -12,6 +12,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/core/WorldSave.h"
 #include "engine/platforms/PlatformEvents.h"
+#include "engine/platforms/AirFlows.h"
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SearchPattern.h"
@@ -311,8 +312,32 @@ void HandleEmbarkedPlatforms(SimEngine& engine, const MsgEmbarkedPlatforms& m)
         }
 }
 
-void HandleCreateWorldObject(SimEngine&, const MsgCreateWorldObject&) {}
-void HandleAddToGroup(SimEngine&, const MsgAddToGroup&) {}
+void HandleCreateWorldObject(SimEngine& engine, const MsgCreateWorldObject& m)
+{
+    SimWorld& w = engine.World();
+    const uint16_t id = static_cast<uint16_t>(m.header.id);
+    if (FindAirFlow(engine, id)) {
+        EngineLog("Air flow %d made twice; the second is ignored\n", id);
+        return;
+    }
+    for (double v : {m.startX, m.startY, m.endX, m.endY})
+        if (!std::isfinite(v)) {
+            EngineLog("Air flow %d: a point that is not a number\n", id);
+            return;
+        }
+    constexpr size_t kMaxFlows = 10000;
+    if (w.airObjects.size() >= kMaxFlows)
+        return;
+    w.airObjects.push_back(std::make_unique<WorldObjectRecord>(engine, m));
+    new GroupEvent(engine.Events(), w.now, engine, id);
+}
+
+void HandleAddToGroup(SimEngine& engine, const MsgAddToGroup& m)
+{
+    if (WorldObjectRecord* f = FindAirFlow(engine, static_cast<uint16_t>(m.header.id)))
+        if (engine.World().EntityTable().At(m.entityIndex))
+            f->AddEntry(m.entityIndex, m.count);
+}
 void HandleAddPlatformPart(SimEngine&, const MsgAddPlatformPart&) {}
 
 void HandleActivatePlatform(SimEngine& engine, const MsgActivatePlatform& m)

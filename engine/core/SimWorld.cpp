@@ -9,6 +9,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/AirFlows.h"
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
@@ -53,6 +54,7 @@ SimWorld::SimWorld(SimEngine& e) : engine(e)
 SimWorld::~SimWorld()
 {
     destroying = true;
+    airObjects.clear();
     // Every platform is in the id table, also those not in the world (not yet activated, or
     // aboard a host): the list lets go of its nodes and the table's platforms are deleted one by
     // one, none of them reaching into a list being emptied.
@@ -67,6 +69,7 @@ void SimWorld::ClearForRestore()
     // Events first: they name platforms, sensors, mounts and sides.
     engine.Events().DeleteAll();
     destroying = true;
+    airObjects.clear();
     platforms.SetOwnsItems(false);
     platforms.Clear();
     platforms.SetOwnsItems(true);

@@ -22,6 +22,7 @@
 
 class SimEngine;
 class DoctrineInterpreter;
+class WorldObjectRecord;
 
 // What the game sent for a platform of its own before announcing it.
 struct PendingPlatformState {
@@ -96,6 +97,7 @@ public:
     } platformSnapshot;
     std::vector<MsgCreatePlatform> worldObjects;     // passive objects waiting to be reported
     std::vector<Transient> transients;               // the world's own
+    std::vector<std::unique_ptr<WorldObjectRecord>> airObjects; // air traffic flows
     // Weapon mounts by their unique id; each new mount takes the counter plus 1 (saved with the
     // world). The mounts enter and leave the table themselves.
     std::map<int32_t, SimObject*> weaponMounts;

@@ -15,6 +15,7 @@
 #include "engine/core/ScheduledEvent.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/platforms/AirFlows.h"
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
@@ -880,6 +881,13 @@ bool RestoreEvent(RestoreContext& c)
         if (p->opEvent)
             return in.Fail("a second operation event for one host");
         made = p->opEvent = new PlatformOpEvent(tree, time, *p);
+        break;
+    }
+    case GroupEvent::kType: {
+        // Its flow is not in the save yet: the event finds none and goes.
+        if (mark != 1 || !in.U16(id))
+            return mark == 1 ? false : in.Fail("a flow event without its flow");
+        made = new GroupEvent(tree, time, c.engine, id);
         break;
     }
     case AirOpsEvent::kType: {

@@ -306,6 +306,49 @@ TEST(AirReadiness, AircraftAboardKeepTheirPlaceInTheSidesReserveThroughASave)
     EXPECT_EQ(order(copy), order(side));
 }
 
+TEST(AirFlow, TheNthLaunchFallsInTheNthIntervalAndAFlowOffTheMapOrOfNoRateNeverLaunches)
+{
+    struct Case {
+        const char* what;
+        double startX;
+        int32_t rate;
+        size_t launches;
+    } const cases[] = {
+        {"six an hour over an hour", 10000, 6, 6},
+        {"start line off the map", -5000, 6, 0},
+        {"no rate", 10000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        AirSea s;
+        MsgCreateWorldObject m{};
+        m.header.id = 5;
+        m.startX = c.startX;
+        m.startY = 50000;
+        m.endX = 900000;
+        m.endY = 50000;
+        m.lineWidthMiles = 10;
+        m.launchesPerHour = c.rate;
+        m.heightBottomFeet = 5000;
+        m.heightTopFeet = 20000;
+        WriteEngineMsg(*s.engine.ToEngineQueue(), m);
+        MsgAddToGroup a{};
+        a.header.id = 5;
+        a.entityIndex = s.jet;
+        a.count = 50;
+        WriteEngineMsg(*s.engine.ToEngineQueue(), a);
+        DispatchToEngineMessages(s.engine);
+        s.run.Start();
+        s.run.RunTo(3599.0);
+        const std::vector<std::string> launches = s.Matching("Flow id=5 ");
+        ASSERT_EQ(launches.size(), c.launches) << c.what;
+        for (size_t n = 0; n < launches.size(); ++n) {
+            const double t = std::stod(launches[n]);
+            EXPECT_GE(t, 600.0 * static_cast<double>(n)) << c.what << " " << launches[n];
+            EXPECT_LT(t, 600.0 * static_cast<double>(n) + 600.0) << c.what << " " << launches[n];
+        }
+    }
+}
+
 TEST(Airstrip, ASpotWhoseRunHasNoLengthFacesSouthWest)
 {
     AirSea s;

@@ -102,6 +102,8 @@ public:
             return Launcher(line, why);
         if (verb == "airstrip")
             return Airstrip(line, why);
+        if (verb == "flow")
+            return Flow(lineNo, line, why);
         if (verb == "settings")
             return Settings(line, why);
         if (verb == "ocean")
@@ -411,6 +413,53 @@ private:
             return Fail(why, "too many airstrips");
         m_s.airstrips.push_back(a);
         return true;
+    }
+
+    static bool Corners(const Line& line, const char* key, double (&out)[4], std::string& why)
+    {
+        auto it = line.options.find(key);
+        std::vector<int32_t> v;
+        if (it == line.options.end() || !IntegerList(it->second, v, 4) || v.size() != 4)
+            return Fail(why, std::string("flow needs ") + key + "=X1,Y1,X2,Y2");
+        for (int i = 0; i < 4; ++i)
+            out[i] = v[static_cast<size_t>(i)];
+        return true;
+    }
+
+    bool Flow(int lineNo, const Line& line, std::string& why)
+    {
+        ScenarioFlow f;
+        if (line.words.size() != 3 || !Integer(line.words[1], f.id, 1, 65535))
+            return Fail(why, "flow needs an id 1-65535 and classes");
+        std::istringstream list(line.words[2]);
+        for (std::string name; std::getline(list, name, ',');) {
+            if (std::none_of(m_s.classes.begin(), m_s.classes.end(), [&](const ScenarioClass& c) { return c.name == name; }))
+                return Fail(why, "unknown class \"" + name + "\"");
+            if (f.classes.size() >= 8)
+                return Fail(why, "at most 8 classes a flow");
+            f.classes.push_back(name);
+        }
+        for (const auto& [key, value] : line.options)
+            if (key != "rate" && key != "first" && key != "start" && key != "end" && key != "count" && key != "host" &&
+                key != "low" && key != "high")
+                return Fail(why, "unknown flow field " + key);
+        if (f.classes.empty() || !line.options.count("rate") ||
+            !OptionInt(line, "rate", f.rate, -1000, 100000, why) || !Option(line, "first", f.first, why) ||
+            !OptionInt(line, "count", f.count, 0, 100000, why) || !OptionInt(line, "host", f.host, 1, 65535, why) ||
+            !OptionInt(line, "low", f.low, 0, 100000, why) || !OptionInt(line, "high", f.high, 0, 100000, why) ||
+            !Corners(line, "start", f.start, why) || !Corners(line, "end", f.end, why))
+            return Fail(why, "flow needs rate= and start=, end= lines");
+        if (f.first < 0 || f.first > 1e7)
+            return Fail(why, "first is 0 to 1e7 s");
+        if (m_s.flows.size() >= 1000)
+            return Fail(why, "too many flows");
+        ScenarioEvent e;
+        e.line = lineNo;
+        e.time = f.first;
+        e.kind = ScenarioEvent::Flow;
+        e.id = static_cast<int32_t>(m_s.flows.size());
+        m_s.flows.push_back(f);
+        return Add(m_s.events, e, why);
     }
 
     bool Ocean(const Line& line, std::string& why)

@@ -81,10 +81,20 @@ struct ScenarioOrder {
     double area[4] = {}; // a search area's corners; none while the first is 0
 };
 
+// An air traffic flow: the game's messages 16 and 17 at its first time.
+struct ScenarioFlow {
+    int32_t id = 0;
+    std::vector<std::string> classes;
+    int32_t rate = 0, count = 100, host = -1;
+    double first = 0;
+    double start[4] = {}, end[4] = {};
+    int32_t low = 5000, high = 20000; // feet
+};
+
 // A game message at a time of the run.
 struct ScenarioEvent {
     double time = 0;
-    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Steer, Stop, Fire, User, Alert } kind = Stop;
+    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Steer, Stop, Fire, User, Alert, Flow } kind = Stop;
     ScenarioPlatform platform;
     ScenarioOrder order;
     int32_t id = 0;
@@ -115,6 +125,7 @@ struct Scenario {
     std::vector<ScenarioSensor> sensors;
     std::vector<ScenarioLauncher> launchers;
     std::vector<ScenarioAirstrip> airstrips;
+    std::vector<ScenarioFlow> flows;
     std::vector<std::pair<std::string, int32_t>> settings; // engine settings by field name
     ScenarioOcean ocean;
     std::vector<ScenarioClass> classes;

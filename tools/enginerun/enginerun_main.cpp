@@ -46,7 +46,7 @@ const char* const kUsage =
     "13 attack, 16 target closest, 19 reconnaissance), TIME T Equipment id= failed= line=75|50|25 when a hit\n"
     "crosses a line, and TIME T User id= command= event=start|finish for the player's orders.\n"
     "Air operations add TIME T Alert id= host= state=, TIME T AirLaunch id= host= strip= catapult= failed=\n"
-    "and TIME T AirRecover id= host= fuel=.\n"
+    "TIME T AirRecover id= host= fuel= and TIME T Flow id=FLOW aircraft= n=.\n"
     "--save-at T FILE: at game time T the engine saves its world into FILE (the game's sections after\n"
     "it: the clock and the mirror) and prints TIME T Saved id=0 bytes=N hash=HEX16; the run goes on.\n"
     "--restore FILE: the engine gets the scenario's tables, terrain and ocean, then FILE instead of the\n"
@@ -84,7 +84,9 @@ const char* const kUsage =
     "  at T platform ...|order ...|remove ID|hit ID LEVEL|command ID CHANNEL VALUE [dur=]\n"
     "       |transient ID TID LEVEL [dur=]|steer ID [course=DEG] [speed=KN] [depth=M]|stop\n"
     "       |fire ID TARGET   (the platform's best weapon at its track of TARGET; nothing without one)\n"
-    "       |alert ID STATE   (an aircraft aboard goes to readiness 0-4 as the side command sets it)\n"    "       |user ID COMMAND [X Y] [target=ID] [weapon=CLASS]   (the player's order: COMMAND a code 1-17 or\n"
+    "       |alert ID STATE   (an aircraft aboard goes to readiness 0-4 as the side command sets it)\n"
+    "  flow ID CLASS[,CLASS] rate=PER_HOUR first=T start=X1,Y1,X2,Y2 end=X1,Y1,X2,Y2 [count=N] [host=ID]\n"
+    "    [low=FT] [high=FT]   (an air traffic flow from time T: each class N times (100), heights 5000-20000 ft)\n"    "       |user ID COMMAND [X Y] [target=ID] [weapon=CLASS]   (the player's order: COMMAND a code 1-17 or\n"
     "        VID TRACK ENGAGE RETURNTOBASE COVER SCRAM RETURNTOSTATION MOVE TRANSIT RESCUE; target is\n"
     "        the platform's or its side's track of that platform)\n"
     "Exit status: 0 done, 1 a bad scenario (file:line: reason), 2 unreadable.\n";
@@ -920,6 +922,33 @@ private:
         }
     }
 
+    // Messages 16 and 17 as the game sends them: the midpoints of the two lines, their width in
+    // nautical miles of 2000 yards, one entry per class.
+    void SendFlow(const ScenarioFlow& f)
+    {
+        MsgCreateWorldObject m{};
+        m.header.id = f.id;
+        m.hostId = f.host;
+        m.startX = (f.start[0] + f.start[2]) / 2;
+        m.startY = (f.start[1] + f.start[3]) / 2;
+        m.endX = (f.end[0] + f.end[2]) / 2;
+        m.endY = (f.end[1] + f.end[3]) / 2;
+        const double width = std::max(std::hypot(f.start[2] - f.start[0], f.start[3] - f.start[1]),
+                                      std::hypot(f.end[2] - f.end[0], f.end[3] - f.end[1]));
+        m.lineWidthMiles = static_cast<int32_t>(std::lround(width / (2000 * 0.9144)));
+        m.launchesPerHour = f.rate;
+        m.heightBottomFeet = f.low;
+        m.heightTopFeet = f.high;
+        Send(m);
+        for (const std::string& c : f.classes) {
+            MsgAddToGroup a{};
+            a.header.id = f.id;
+            a.entityIndex = m_classes.at(c);
+            a.count = f.count;
+            Send(a);
+        }
+    }
+
     // As the side command sets readiness: on the engine's thread, between passes.
     void SetAlert(int32_t id, int state)
     {
@@ -993,6 +1022,9 @@ private:
             break;
         case ScenarioEvent::Alert:
             SetAlert(e.id, e.level);
+            break;
+        case ScenarioEvent::Flow:
+            SendFlow(m_s.flows.at(static_cast<size_t>(e.id)));
             break;
         case ScenarioEvent::User: {
             int32_t weapon = -1;
