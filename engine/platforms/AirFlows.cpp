@@ -28,7 +28,7 @@ double IntoMap(double v)
     return !(v > 0) ? 1.0 : v > WorldObjectRecord::kMapLimit ? WorldObjectRecord::kMapLimit : v;
 }
 
-double Uniform(SimEngine& engine, double scale)
+double FlowRandom(SimEngine& engine, double scale)
 {
     RandomGenerator* r = engine.Random();
     return r ? RandomScaled(*r, scale) : 0.0;
@@ -107,7 +107,7 @@ void WorldObjectRecord::Step()
             return;
         }
         const size_t k = std::min(entries.size() - 1,
-                                  static_cast<size_t>(std::max(0.0, std::trunc(Uniform(engine, entries.size() - 0.001)))));
+                                  static_cast<size_t>(std::max(0.0, std::trunc(FlowRandom(engine, entries.size() - 0.001)))));
         Entry& entry = entries[k];
         if (entry.left > 0)
             --entry.left;
@@ -129,9 +129,9 @@ void WorldObjectRecord::Step()
         order->flags |= WaypointTactic::kRemoveOnArrival | OrderRecord::kHeightOrdered | OrderRecord::kHeightAsHeight;
         p->routeOrderKind = 7;
         const double low = std::max(heightBottom, m.floorHeight), high = std::min(heightTop, m.ceilingHeight);
-        order->Z() = low + Uniform(engine, high - low);
+        order->Z() = low + FlowRandom(engine, high - low);
         double x, y;
-        ProjectPoint(endX, endY, std::fmod(bearing + 90, 360.0), (Uniform(engine, lineWidth) - lineWidth / 2) * kFlowMile,
+        ProjectPoint(endX, endY, std::fmod(bearing + 90, 360.0), (FlowRandom(engine, lineWidth) - lineWidth / 2) * kFlowMile,
                      x, y);
         order->X() = x;
         order->Y() = y;
@@ -147,10 +147,10 @@ void WorldObjectRecord::Step()
             double sx, sy;
             if (firstPending) {
                 const double run = Range2D(endX - startX, endY - startY);
-                ProjectPoint(startX, startY, bearing, 1.0 + Uniform(engine, std::max(0.0, run - 100 - 1.0)), sx, sy);
+                ProjectPoint(startX, startY, bearing, 1.0 + FlowRandom(engine, std::max(0.0, run - 100 - 1.0)), sx, sy);
             } else {
                 ProjectPoint(startX, startY, std::fmod(bearing + 90, 360.0),
-                             (Uniform(engine, lineWidth) - lineWidth / 2) * kFlowMile, sx, sy);
+                             (FlowRandom(engine, lineWidth) - lineWidth / 2) * kFlowMile, sx, sy);
             }
             m.InitMotion(IntoMap(sx), IntoMap(sy), order->Z(), bearing, 0, 0);
             m.SetSpeedKnots(m.speedBandHigh);
@@ -164,7 +164,7 @@ void WorldObjectRecord::Step()
         }
         // The n-th launch falls in the n-th interval after the first.
         ++launchCount;
-        nextLaunchAt = firstLaunchAt + launchCount * interval + Uniform(engine, interval);
+        nextLaunchAt = firstLaunchAt + launchCount * interval + FlowRandom(engine, interval);
         if (entries[k].left == 0)
             RemoveEntry(k);
         firstPending = false;
