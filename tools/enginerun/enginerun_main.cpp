@@ -20,7 +20,9 @@
 #include "engine/platforms/Tactic.h"
 #include "engine/platforms/UserCommand.h"
 #include "platform/ByteIO.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "simshared/motion/MemorySaveStream.h"
 #include "simshared/motion/MotionModel.h"
 #include "tools/enginerun/MessageText.h"
 #include "tools/enginerun/Scenario.h"
@@ -122,32 +124,9 @@ private:
     int m_paused = 0;
 };
 
-// The game's save file: reads are all or nothing, as the game's file stream answers them.
-class FileSaveStream final : public SaveStreamInterface {
-public:
-    FileSaveStream(const std::string& path, bool write) : m_file(std::fopen(path.c_str(), write ? "wb" : "rb")) {}
-    ~FileSaveStream() override
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    bool Open() const { return m_file != nullptr; }
-    int32_t Read(void* buffer, uint32_t bytes) override
-    {
-        return m_file && bytes && std::fread(buffer, 1, bytes, m_file) == bytes ? 1 : 0;
-    }
-    int32_t Write(const void* buffer, uint32_t bytes) override
-    {
-        if (!m_file || !bytes || std::fwrite(buffer, 1, bytes, m_file) != bytes)
-            return 0;
-        written.insert(written.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + bytes);
-        return 1;
-    }
-    std::vector<uint8_t> written;
-
-private:
-    FILE* m_file;
-};
+// A save file is read whole (bounded) and written whole through the safe writer, so a failed or
+// killed save leaves the old file as it was.
+constexpr size_t kMaxSaveFileBytes = size_t(64) << 20;
 
 // Sea of one depth with conical islands standing on sloping shelves.
 class AnalyticTerrain final : public SolutionManagerInterface {
@@ -742,11 +721,12 @@ private:
     bool RestoreAtStart(double& label)
     {
         const std::string& file = m_o.restoreFile;
-        FileSaveStream stream(file, false);
-        if (!stream.Open()) {
+        std::vector<uint8_t> bytes;
+        if (!platform::ReadWholeFile(file, bytes, kMaxSaveFileBytes)) {
             std::fprintf(stderr, "%s: restore failed: cannot open the file at byte 0\n", file.c_str());
             return false;
         }
+        MemorySaveStream stream(std::move(bytes));
         MsgSaveRestore m{};
         m.stream = &stream;
         m.save = 0;
@@ -768,14 +748,15 @@ private:
 
     void RequestSaveRestore(const std::pair<double, std::string>& at, bool save)
     {
-        m_pending = std::make_unique<FileSaveStream>(at.second, save);
-        m_pendingSave = save;
-        m_pendingLabel = at.first;
-        if (!m_pending->Open()) {
+        std::vector<uint8_t> bytes;
+        if (!save && !platform::ReadWholeFile(at.second, bytes, kMaxSaveFileBytes)) {
             std::fprintf(stderr, "%s: cannot open the file\n", at.second.c_str());
-            m_pending.reset();
             return;
         }
+        m_pending = std::make_unique<MemorySaveStream>(std::move(bytes));
+        m_pendingSave = save;
+        m_pendingLabel = at.first;
+        m_pendingPath = at.second;
         MsgSaveRestore m{};
         m.stream = m_pending.get();
         m.save = save ? 1 : 0;
@@ -785,10 +766,13 @@ private:
     // After the engine answered the request: the game's section and the line.
     void FinishSaveRestore(int32_t status)
     {
-        std::unique_ptr<FileSaveStream> stream = std::move(m_pending);
+        std::unique_ptr<MemorySaveStream> stream = std::move(m_pending);
         if (m_pendingSave) {
-            const std::vector<uint8_t> engineBytes = stream->written;
+            const std::vector<uint8_t> engineBytes = stream->Bytes();
             WriteGameSection(*stream, m_pendingLabel);
+            std::string error;
+            if (!platform::WriteWholeFileAtomic(m_pendingPath, stream->Bytes().data(), stream->Bytes().size(), false, &error))
+                std::fprintf(stderr, "%s: cannot write the file: %s\n", m_pendingPath.c_str(), error.c_str());
             std::printf("%.3f T Saved id=0 bytes=%llu hash=%016llx\n", m_clock.time,
                         static_cast<unsigned long long>(engineBytes.size()),
                         static_cast<unsigned long long>(WorldSave::Fnv1a64(engineBytes.data(), engineBytes.size())));
@@ -1058,7 +1042,8 @@ private:
     std::map<std::string, int16_t> m_classes;
     double m_nextMirror = 0;
     double m_nextHash = 0;
-    std::unique_ptr<FileSaveStream> m_pending;
+    std::unique_ptr<MemorySaveStream> m_pending;
+    std::string m_pendingPath;
     bool m_pendingSave = false;
     double m_pendingLabel = 0;
     int32_t m_lastStatus = -1;
