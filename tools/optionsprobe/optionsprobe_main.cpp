@@ -21,6 +21,7 @@
 #include "Velmora/frontend/OptionsTabs.h"
 #include "Velmora/graphics/GxIndexArchiveReader.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
+#include "tools/ProbeScreen.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/HotkeyTable.h"
@@ -223,24 +224,9 @@ int main(int argc, char** argv)
     keys.LoadFromConfig(strings);
     host.keys = &keys;
 
-    GxIndexArchiveReader archives;
-    archives.SetArchiveDirectory(folders.graphics.c_str());
-    GxServices services;
-    services.archive = &archives;
-    services.graphicsFolder = folders.graphics;
-    auto layer = std::make_unique<GxLayer3D3D>(true);
-    const DisplayChoice choice{0, 0, 1};
-    if (!layer->Init(nullptr, true, &choice, services)) {
-        std::fprintf(stderr, "optionsprobe: the display did not open: %s\n", layer->LastError());
+    ProbeScreen display;
+    if (!display.Open(folders.graphics, "optionsprobe"))
         return 1;
-    }
-    InitWidgetLibrary(nullptr, nullptr, layer.get(), nullptr, 800, 600, 3.0);
-    InitScheduler();
-    archives.PushArchive();
-    archives.SelectArchive("shared");
-    auto font = std::make_unique<Font>(platform::JoinPath(folders.graphics, "fru_plain.bmp").c_str(), 1, Font::OnFailure::Report);
-    archives.PopArchive();
-    SetDefaultFont(font.get());
 
     int status = 0;
     {
@@ -283,11 +269,7 @@ int main(int argc, char** argv)
         top.RemoveOverlay(screen);
         delete screen;
     }
-    SetDefaultFont(nullptr);
-    font.reset();
-    ShutdownScheduler();
-    ShutdownWidgetLibrary();
-    layer->Shutdown();
+    display.Close();
     FreeTextLibrary();
     return status;
 }

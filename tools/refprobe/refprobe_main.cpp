@@ -17,6 +17,7 @@
 #include "Velmora/frontend/ReferenceScreen.h"
 #include "Velmora/graphics/GxIndexArchiveReader.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
+#include "tools/ProbeScreen.h"
 #include "Velmora/graphics/J3dModel.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -104,25 +105,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "refprobe: no database in %s\n", folders.root.c_str());
     SetFrontEndDatabase(&db);
 
-    GxIndexArchiveReader archives;
-    archives.SetArchiveDirectory(folders.graphics.c_str());
-    GxServices services;
-    services.archive = &archives;
-    services.graphicsFolder = folders.graphics;
-    auto layer = std::make_unique<GxLayer3D3D>(true);
-    const DisplayChoice choice{0, 0, 1};
-    if (!layer->Init(nullptr, true, &choice, services)) {
-        std::fprintf(stderr, "refprobe: the display did not open: %s\n", layer->LastError());
+    ProbeScreen display;
+    if (!display.Open(folders.graphics, "refprobe"))
         return 1;
-    }
-    InitWidgetLibrary(nullptr, nullptr, layer.get(), nullptr, 800, 600, 3.0);
-    InitScheduler();
     InitModelCache();
-    archives.PushArchive();
-    archives.SelectArchive("shared");
-    auto font = std::make_unique<Font>(platform::JoinPath(folders.graphics, "fru_plain.bmp").c_str(), 1, Font::OnFailure::Report);
-    archives.PopArchive();
-    SetDefaultFont(font.get());
 
     int status = 0;
     {
@@ -181,14 +167,14 @@ int main(int argc, char** argv)
                 // The screen as the game draws a frame of it; the capture reads the frame shown
                 // before the last flip, so two are drawn.
                 for (int frame = 0; frame < 2; ++frame) {
-                    layer->LockScreen();
+                    display.Layer().LockScreen();
                     top.InvalidateTree();
                     top.Draw(1);
-                    layer->UnlockScreen();
-                    layer->Flip();
+                    display.Layer().UnlockScreen();
+                    display.Layer().Flip();
                 }
                 const std::string path = argv[++i];
-                if (!WriteScreenshot(*layer, layer->PixelMode(), 800, 600, path)) {
+                if (!WriteScreenshot(display.Layer(), display.Layer().PixelMode(), 800, 600, path)) {
                     std::printf("could not write %s\n", platform::PrintableName(path).c_str());
                     status = 1;
                     break;
@@ -216,12 +202,8 @@ int main(int argc, char** argv)
         top.RemoveOverlay(screen);
         delete screen;
     }
-    SetDefaultFont(nullptr);
-    font.reset();
     FreeModelCache();
-    ShutdownScheduler();
-    ShutdownWidgetLibrary();
-    layer->Shutdown();
+    display.Close();
     FreeTextLibrary();
     SetFrontEndDatabase(nullptr);
     return status;
