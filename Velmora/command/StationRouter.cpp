@@ -240,10 +240,10 @@ int32_t RouteHost(_Action* a)
                 c->MarkEntity();
         return 1;
     case 15628:
-        // Letter in the low 16 bits of the value, number in the target; the flags word in pointer.
+        // Letter in the low 16 bits of the value, number in the target; the class word in count.
         if (ContactManager* contacts = GetContactManager())
             if (ContactTrack* c = contacts->FindTrack(static_cast<uint8_t>(a->value & 0xFFFF), static_cast<uint8_t>(a->target)))
-                c->SetStationFlags(static_cast<int16_t>(a->pointer));
+                c->SetStationFlags(static_cast<int16_t>(a->count));
         return 1;
     case 15630: {
         int32_t length = 0;

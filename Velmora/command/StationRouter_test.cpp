@@ -401,7 +401,8 @@ TEST_F(RouterTest, StationsGetTheContactListAndSetAContactsFlags)
         a.code = 15628;
         a.value = letter;
         a.target = number;
-        a.pointer = flags;
+        a.count = flags;
+        a.pointer = 55; // not the class word
         EXPECT_EQ(RouteStationAction(nullptr, &a, 1), 1);
     }
     EXPECT_EQ(s04->StationFlags(), 17) << "only the contact of that letter and number";

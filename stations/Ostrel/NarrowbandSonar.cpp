@@ -245,7 +245,7 @@ void NarrowbandSonar::CommitClassification()
     a.code = 15628;
     a.value = d->TrackSlot;
     a.target = d->TrackNumber;
-    a.pointer = e ? e->id : -1;
+    a.count = e ? e->id : -1;
     host.sendToSelf(a);
 }
 

@@ -325,10 +325,10 @@ TEST(NarrowbandSonar, CommitHandsTheShownCandidateToTheContact)
     rig.model.CommitClassification();
     ASSERT_EQ(sent->size(), 2u);
     EXPECT_EQ((*sent)[0].code, 15628);
-    EXPECT_EQ((*sent)[0].pointer, -1) << "nothing listed yet";
+    EXPECT_EQ((*sent)[0].count, -1) << "nothing listed yet";
     EXPECT_EQ((*sent)[1].value, 'S');
     EXPECT_EQ((*sent)[1].target, 2);
-    EXPECT_EQ((*sent)[1].pointer, 2) << "Heron, class 2";
+    EXPECT_EQ((*sent)[1].count, 2) << "Heron, class 2";
 }
 
 } // namespace
