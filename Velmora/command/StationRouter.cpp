@@ -469,8 +469,12 @@ int32_t RouteContactQuery(_Action* a)
         if (found)
             query->id = found->id;
     }
-    a->target = -1;
-    a->value = -1;
+    // The contact already tracking that platform answers its number and letter; making a new one
+    // is the contact manager's.
+    ContactManager* contacts = GetContactManager();
+    ContactTrack* track = query && query->id != 0 && contacts ? contacts->FindTrackByEntity(query->id) : nullptr;
+    a->target = track ? track->number : -1;
+    a->value = track ? track->letter : -1;
     return 0;
 }
 

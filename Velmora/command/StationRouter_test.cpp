@@ -371,6 +371,21 @@ TEST_F(RouterTest, ContactQueryIsAnsweredButLeftForTheContactManager)
         EXPECT_EQ(a.value, -1);
         EXPECT_EQ(query.id, id) << "no own ship, no platform to pick";
     }
+    // A contact that tracks the platform answers its designation.
+    DestroyContactManager();
+    CreateContactManager();
+    auto* t07 = new ContactTrack(GetContactManager());
+    t07->letter = 'T';
+    t07->number = 7;
+    t07->entityId = 17;
+    GetContactManager()->AddTrack(t07);
+    for (const auto& [id, number, letter] : {std::tuple{17, 7, intptr_t{'T'}}, {18, -1, intptr_t{-1}}, {0, -1, intptr_t{-1}}}) {
+        ContactQuery query{id, 45.0, 1000.0, {}};
+        const _Action a = Route(13910, 8, reinterpret_cast<intptr_t>(&query));
+        EXPECT_EQ(a.target, number) << id;
+        EXPECT_EQ(a.value, letter) << id;
+    }
+    DestroyContactManager();
 }
 
 } // namespace
