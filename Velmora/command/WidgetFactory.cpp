@@ -124,7 +124,11 @@ ListBoxScrollBars ScrollBarsOf(const intptr_t* block)
 BaseWindow* MakeComboBox(BaseWindow* parent, WidgetDefinition& d, Font* font)
 {
     const intptr_t* block = Block(d);
-    auto* combo = new ComboBox(parent, d.id, d.style, d.x, d.y, d.width, d.height, d.height * 6, BlockText(block, kBlockText, nullptr),
+    // A height above the drop button's is the open list's; closed, the box is the button's height.
+    const int32_t button = BlockNumber(block, kBlockDropHeight, 0);
+    const bool dropped = button > 0 && d.height > button;
+    const int32_t closed = dropped ? button : d.height, open = dropped ? d.height : d.height * 6;
+    auto* combo = new ComboBox(parent, d.id, d.style, d.x, d.y, d.width, closed, open, BlockText(block, kBlockText, nullptr),
                                font, BlockText(block, kBlockDropButton, "cbbutton.bmp"), BlockNumber(block, kBlockDropWidth, 20),
                                BlockNumber(block, kBlockBevel, 0), ScrollBarsOf(block));
     combo->SetTextColor(d.colour);

@@ -21,6 +21,7 @@ enum WidgetBlockWord : int32_t {
     kBlockText = 0,          // background bitmap
     kBlockDropButton = 1,    // combo: the drop button's bitmap, then its width
     kBlockDropWidth = 2,
+    kBlockDropHeight = 3,    // combo: the drop button's height
     kBlockBevel = 4,         // combo: bevel
     kBlockVTrack = 5,        // 5-8: vertical scroll bar's track, up, down, thumb; 9-10 its width and arrow size
     kBlockVWidth = 9,

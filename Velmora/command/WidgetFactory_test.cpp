@@ -449,6 +449,33 @@ TEST_F(WidgetFactoryTest, ParameterBlocksShapeComboBoxesSpinControlsAndLists)
     }
 }
 
+TEST_F(WidgetFactoryTest, AComboTallerThanItsButtonOpensToThatHeight)
+{
+    TestFont();
+    SetWidgetMaker(3, saved[1]);
+    intptr_t block[kBlockWords] = {};
+    block[kBlockDropHeight] = 20;
+    struct Case {
+        int32_t height;
+        bool withBlock;
+        int32_t closed, open;
+    };
+    for (const Case& c : {Case{170, true, 20, 170}, Case{20, true, 20, 120}, Case{170, false, 170, 1020}}) {
+        SCOPED_TRACE(testing::Message() << "height " << c.height << (c.withBlock ? " with" : " without") << " a block");
+        WidgetDefinition d = Element(203, 3);
+        d.width = 136;
+        d.height = c.height;
+        d.parameter = c.withBlock ? reinterpret_cast<intptr_t>(block) : 0;
+        CreateWidgetsFromDefinitions(root, &d, 1, font.get());
+        auto* combo = dynamic_cast<ComboBox*>(static_cast<BaseWindow*>(d.widget));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->h, c.closed);
+        EXPECT_EQ(combo->maxOpenHeight, c.open);
+        FreeDefinedWidgets(&d, 1);
+        delete combo;
+    }
+}
+
 TEST_F(WidgetFactoryTest, PanelHardwareTakesItsShapeFromTheDefinition)
 {
     for (const char* strip : {"knob.bmp", "rock.bmp", "cover.bmp"})
