@@ -112,6 +112,7 @@ bool ApplyListOperation(const ListOps& list, const _Action& a)
 bool ApplyComboSetting(ComboBox* combo, const _Action& a)
 {
     switch (a.operation) {
+    case 2: combo->SetTextColor(static_cast<uint32_t>(a.data)); return true;
     case 12: combo->SetListBorder(I32(a.pointer), static_cast<uint32_t>(a.data)); return true;
     case 13: combo->SetBorderColor(static_cast<uint32_t>(a.data)); return true;
     default:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Pravel/BButton.h"
+#include "Pravel/ComboBox.h"
 #include "Pravel/MenuPopUp.h"
 #include "Pravel/ReadOut.h"
 #include "Pravel/RotaryGauge.h"
@@ -152,6 +153,31 @@ TEST_F(WidgetSettingsTest, WhatCode140SetsCode150GivesBack)
         }
         FreeDefinedWidgets(&d, 1);
     }
+}
+
+TEST_F(WidgetSettingsTest, ComboBoxesTakeTheirTextColourAndListBorder)
+{
+    WidgetDefinition d{};
+    d.id = 40;
+    d.type = 3;
+    d.width = 100;
+    d.height = 20;
+    CreateWidgetsFromDefinitions(root, &d, 1, nullptr);
+    auto* combo = static_cast<ComboBox*>(d.widget);
+    ASSERT_NE(combo, nullptr);
+    _Action a{};
+    a.code = DLLACTION_WIDGETSETTING;
+    a.target = 40;
+    a.operation = 2;
+    a.data = 0x00CD00;
+    EXPECT_TRUE(ApplyWidgetSetting(&d, &a));
+    EXPECT_EQ(combo->textColour, 0x00CD00u);
+    a.operation = 12;
+    a.pointer = 1;
+    a.data = 0x007DFF;
+    EXPECT_TRUE(ApplyWidgetSetting(&d, &a));
+    EXPECT_EQ(combo->textColour, 0x00CD00u) << "the border leaves the text colour";
+    FreeDefinedWidgets(&d, 1);
 }
 
 TEST_F(WidgetSettingsTest, RadioGroupSelectsByMemberWidgetOnlyAndReadsTheIndex)
