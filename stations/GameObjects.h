@@ -541,6 +541,14 @@ public:
     // flags 0x01 platforms, 0x02 large ice features; at most 100 entries.
     virtual void GetObjectsInRange(double range, int32_t* count, ViewObjectRecord** list, int32_t flags) = 0;
     virtual void CreateSurface(int32_t width, int32_t height, int32_t bits, int32_t kind) = 0;
+    // A station's own model picture (the stadimeter's silhouette), between Begin3D and End3D: the
+    // rectangle cleared, a 60-degree view from the origin under two fixed lights, the model moved
+    // to (dx, dy, dz) and turned by turn degrees about the vertical. A null model clears only.
+    virtual void DrawModelView(int32_t x, int32_t y, int32_t width, int32_t height, J3dModel* model, double dx, double dy, double dz,
+                               double turn)
+    {
+        (void)x, (void)y, (void)width, (void)height, (void)model, (void)dx, (void)dy, (void)dz, (void)turn;
+    }
 
     GxImage3* capturedImage = nullptr;
     double bearing = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Velmora/graphics/GxImage3.h"
 #include "Velmora/graphics/GxLayer3Base.h"
@@ -103,13 +104,66 @@ void WorldViewRenderer::DrawText(int32_t x, int32_t y, const char* text, uint32_
 J3dModel* WorldViewRenderer::LoadModel(const char* name)
 {
     GxRenderer* r = m_view ? m_view->Renderer() : nullptr;
-    return name && r ? GetModel(name, r) : nullptr;
+    if (!name || !r)
+        return nullptr;
+    // A 3D record names the model; its member in the 3d archive carries the extension.
+    std::string member(name, strnlen(name, 255));
+    if (member.find('.') == std::string::npos)
+        member += ".j3d";
+    return GetModel(member.c_str(), r);
 }
 
 void WorldViewRenderer::DrawModel(J3dModel* model)
 {
     if (model)
         model->Draw(false, false, true, false, nullptr);
+}
+
+void WorldViewRenderer::DrawModelView(int32_t x, int32_t y, int32_t width, int32_t height, J3dModel* model, double dx, double dy,
+                                      double dz, double turn)
+{
+    GxRenderer* r = m_view ? m_view->Renderer() : nullptr;
+    if (!r || width <= 0 || height <= 0)
+        return;
+    // A grey key light from above and behind the eye, a faint blue fill from below.
+    GxLight key{};
+    key.type = 3;
+    const float keyDiffuse[4] = {0.7f, 0.7f, 0.7f, 1.0f}, keySpecular[4] = {0.4f, 0.4f, 0.4f, 1.0f};
+    std::copy(keyDiffuse, keyDiffuse + 4, key.diffuse);
+    std::copy(keySpecular, keySpecular + 4, key.specular);
+    key.direction[1] = -0.707f, key.direction[2] = 0.707f;
+    key.attenuation0 = 0.1f, key.attenuation2 = 0.0001f;
+    GxLight fill{};
+    fill.type = 3;
+    const float fillDiffuse[4] = {0.32f, 0.32f, 0.5f, 1.0f}, fillSpecular[4] = {0.15f, 0.15f, 0.25f, 1.0f};
+    std::copy(fillDiffuse, fillDiffuse + 4, fill.diffuse);
+    std::copy(fillSpecular, fillSpecular + 4, fill.specular);
+    fill.ambient[3] = 1.0f;
+    fill.direction[1] = 1.0f;
+    r->SetViewport(x, y, width, height);
+    // Drawn now, with this view: a batch would be drawn later with the scene's camera.
+    r->SetBatchMode(0);
+    r->SetTextureBatching(0);
+    r->BeginScene();
+    r->clearColour = 0xFF000000;
+    r->Clear(3);
+    r->SetBlendMode(2);
+    r->Idle();
+    r->SetPerspective(1.0471976f, static_cast<float>(width) / static_cast<float>(height), 1.0f, 5000.0f);
+    // The eye stands off the model rather than the model off the eye: the world matrix stays the
+    // model's own turn.
+    r->SetCameraView(static_cast<float>(-dx), static_cast<float>(-dy), static_cast<float>(-dz), 0, 0, 0);
+    r->MatrixMode(0);
+    r->SetLight(0, &key);
+    r->SetLight(1, &fill);
+    r->SetLighting(1);
+    if (model && std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz) && std::isfinite(turn)) {
+        r->PushIdentity();
+        r->RotateY(static_cast<float>(turn * kViewRadians));
+        DrawModel(model);
+        r->PopMatrix();
+    }
+    r->EndScene();
 }
 
 void WorldViewRenderer::ReleaseModel(J3dModel* model)

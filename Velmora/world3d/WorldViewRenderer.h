@@ -67,6 +67,8 @@ public:
     void DrawText(int32_t x, int32_t y, const char* text, uint32_t colour, int32_t alpha) override;
     J3dModel* LoadModel(const char* name) override;
     void DrawModel(J3dModel* model) override;
+    void DrawModelView(int32_t x, int32_t y, int32_t width, int32_t height, J3dModel* model, double dx, double dy, double dz,
+                       double turn) override;
     void ReleaseModel(J3dModel* model) override;
     void RenderView(int32_t x, int32_t y, int32_t width, int32_t height, double bearing, double elevation, double fieldOfView, double dx,
                     double dy, double dz, bool showWorld, bool nightVision, bool showBearing, bool showMagnification, int32_t textX,
