@@ -678,17 +678,58 @@ bool DrawIcePanel(Canvas& c, const std::string& fontFolder, std::string* why)
     return true;
 }
 
+// The stadimeter's console: the photograph's and the silhouette's screens side by side (black),
+// the wells of the course, range, angle and size read-outs and the captions of the lists.
+bool DrawStadiPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+{
+    const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
+    const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
+    if (!label || !title)
+        return false;
+    const int32_t w = c.p.width, h = c.p.height;
+    SteelFace(c);
+    c.Bevel(6, 34, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
+    c.Bevel(130, 8, 260, 33, 2, kPlateDark, kPlateLight, kBezelDark, true);
+    Caption(c, *title, "STADIMETER", 195, 20.5, kCaption);
+    for (const int32_t x : {53, 457}) {
+        c.Bevel(x - 8, 49, x + 297, 324, 4, kWindow, kBezelLight, kBezelDark, true);
+        c.Fill(x, 57, x + 289, 316, 0);
+    }
+    Caption(c, *label, "PHOTOGRAPH", 198, 42, kCaption);
+    Caption(c, *label, "SILHOUETTE", 602, 42, kCaption);
+    // The read-outs' wells, each with its caption below.
+    struct Well {
+        int32_t left, top, right, bottom;
+        const char* caption;
+        double cx, cy;
+    };
+    const Well wells[] = {
+        {100, 348, 152, 374, "COURSE", 117, 395}, {252, 348, 322, 374, "RANGE M", 275, 395},
+        {472, 348, 536, 374, "AOB", 502, 398},    {472, 430, 536, 456, "SIZE", 505, 480},
+    };
+    for (const Well& r : wells) {
+        c.Bevel(r.left, r.top, r.right, r.bottom, 2, kWindow, kBezelLight, kBezelDark, true);
+        Caption(c, *label, r.caption, r.cx, r.cy, kCaption);
+    }
+    // The lists' plates with their arrows.
+    for (const int32_t y : {354, 435})
+        c.Bevel(572, y - 6, 753, y + 28, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    Caption(c, *label, "COUNTRY", 685, 398, kCaption);
+    Caption(c, *label, "CLASS", 665, 480, kCaption);
+    return true;
+}
+
 bool IsStationPanelShape(const std::string& base)
 {
     return base == "helmpanel" || base == "tmapanel" || base == "needle" || base == "sonarpanel" || base == "radarpanel" ||
-           base == "radiopanel" || base == "scopepanel" || base == "icepanel";
+           base == "radiopanel" || base == "scopepanel" || base == "icepanel" || base == "stadipanel";
 }
 
 bool CheckStationPanelShape(const BitmapEntry& e, std::string* why)
 {
     const std::string variant = e.shape.find(':') == std::string::npos ? "" : e.shape.substr(e.shape.find(':') + 1);
     if (e.shape == "helmpanel" || e.shape == "tmapanel" || e.shape == "radarpanel" || e.shape == "radiopanel" ||
-        e.shape == "scopepanel" || e.shape == "icepanel") {
+        e.shape == "scopepanel" || e.shape == "icepanel" || e.shape == "stadipanel") {
         if (e.width == 800 && e.height == 550)
             return true;
         if (why)
@@ -728,6 +769,8 @@ bool DrawStationPanelShape(const BitmapEntry& e, const std::string& fontFolder, 
         return DrawRadioPanel(c, fontFolder, why);
     if (e.shape == "scopepanel")
         return DrawScopePanel(c, fontFolder, why);
+    if (e.shape == "stadipanel")
+        return DrawStadiPanel(c, fontFolder, why);
     if (e.shape == "icepanel")
         return DrawIcePanel(c, fontFolder, why);
     if (e.shape == "sonarpanel:meter" || e.shape == "sonarpanel:cover") {
