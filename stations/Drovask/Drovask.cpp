@@ -171,21 +171,6 @@ void BindHost()
     h.widgetOf = &WidgetOf;
 }
 
-_Action* Add(_Action** actions, int32_t* count, int32_t code, int32_t target, intptr_t value = 0, intptr_t data = 0,
-             intptr_t pointer = 0, int32_t operation = 0)
-{
-    _Action* a = AppendAction(actions, count);
-    if (a) {
-        a->code = code;
-        a->target = target;
-        a->value = value;
-        a->data = data;
-        a->pointer = pointer;
-        a->operation = operation;
-    }
-    return a;
-}
-
 // Applies one setting straight to an element's widget.
 void ApplyNow(int32_t id, int32_t operation, intptr_t value, intptr_t data = 0, intptr_t pointer = 0)
 {
@@ -265,20 +250,20 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     g_watch = AddTimer(g_main, kWatchTimerId, 500);
 
     static const char kPort[] = "SSX9 Port TA", kStbd[] = "SSX9 Stbd TA", kSnorkel[] = "SSX9 Snorkel";
-    Add(actions, count, 13734, 0);
-    Add(actions, count, 15600, 0, 1, reinterpret_cast<intptr_t>(kPort));
-    Add(actions, count, 15600, 0, 0, reinterpret_cast<intptr_t>(kStbd));
-    Add(actions, count, 15600, 0, 2, reinterpret_cast<intptr_t>(kSnorkel));
-    Add(actions, count, 534, 0);
-    Add(actions, count, DLLACTION_WIDGETSETTING, 13732, 1, kGreen, 0, 1);
-    Add(actions, count, DLLACTION_WIDGETSETTING, 13732, 0, kAmber, 0, 1);
-    Add(actions, count, DLLACTION_WIDGETSETTING, 13753, 1, kGreen, 0, 1);
-    Add(actions, count, DLLACTION_WIDGETSETTING, 13753, 0, kAmber, 0, 1);
+    AddAction(actions, count, 13734, 0);
+    AddAction(actions, count, 15600, 0, 1, reinterpret_cast<intptr_t>(kPort));
+    AddAction(actions, count, 15600, 0, 0, reinterpret_cast<intptr_t>(kStbd));
+    AddAction(actions, count, 15600, 0, 2, reinterpret_cast<intptr_t>(kSnorkel));
+    AddAction(actions, count, 534, 0);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 13732, 1, kGreen, 0, 1);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 13732, 0, kAmber, 0, 1);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 13753, 1, kGreen, 0, 1);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 13753, 0, kAmber, 0, 1);
     for (int32_t id : {13750, 13749, 13756})
-        Add(actions, count, DLLACTION_WIDGETSETTING, id, 1, kAmber, 0, 1);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, id, 1, kAmber, 0, 1);
     for (int32_t id : {13756, 13749, 13750})
-        Add(actions, count, DLLACTION_ENABLE, id, 0);
-    Add(actions, count, DLLACTION_WIDGETSETTING, 13748, 0, 0, 0, 13);
+        AddAction(actions, count, DLLACTION_ENABLE, id, 0);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 13748, 0, 0, 0, 13);
 
     if (g_restored) {
         ApplyNow(13700, 2, C().emergencyBlow);
@@ -375,7 +360,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         reply->code = 13706;
         reply->data = c.orderedCourse;
         g_shownValue = c.orderedCourse;
-        Add(actions, count, DLLACTION_WIDGETSETTING, 13730, 0, 1, reinterpret_cast<intptr_t>(&g_shownValue), 2);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, 13730, 0, 1, reinterpret_cast<intptr_t>(&g_shownValue), 2);
         break;
     case 13735: case 13736: case 13737: case 13738: case 13739:
     case 13740: case 13741: case 13742: case 13743: case 13744:
@@ -387,7 +372,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         g_shownValue = c.orderedSpeed < 0 ? -c.orderedSpeed : c.orderedSpeed;
         reply->data = 1;
         reply->pointer = reinterpret_cast<intptr_t>(&g_shownValue);
-        Add(actions, count, id, 0);
+        AddAction(actions, count, id, 0);
         break;
     case 13745: case 13746: case 13747:
         c.OrderArray(id == 13745 ? kArrayDeploy : id == 13746 ? kArrayStop : kArrayRetrieve);
@@ -411,10 +396,10 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     case 13775:
         reply->code = 0;
         if (c.arrayState != kArrayStowed) {
-            Add(actions, count, DLLACTION_WIDGETSETTING, 13775, arg - 1, 0, 0, 2);
+            AddAction(actions, count, DLLACTION_WIDGETSETTING, 13775, arg - 1, 0, 0, 2);
         } else {
             c.activeIsStarboard = !c.activeIsStarboard;
-            Add(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(13746));
+            AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(13746));
             if (c.own) {
                 c.own->ActiveTowedArray = c.ActiveArray();
                 c.own->SelectTowedArray(1);
@@ -434,9 +419,9 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     ShipControl& c = C();
     c.displayed = true;
     for (int32_t id : {13728, 13729, 13730})
-        Add(actions, count, DLLACTION_ENABLE, id, 1);
+        AddAction(actions, count, DLLACTION_ENABLE, id, 1);
     static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
-    Add(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
+    AddAction(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
     if (c.own && c.own->Motion && g_firstLoad) {
         g_firstLoad = false;
         if (c.orderedCourse == -1)
@@ -447,15 +432,15 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
             c.orderedDepth = c.own->Depth;
         if (g_restored) {
             const int32_t shown = c.arrayState == kArrayDeploying ? 13745 : c.arrayState == kArrayRetrieving ? 13747 : 13746;
-            Add(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(shown));
+            AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(shown));
         }
         c.bell = BellForSpeed(c.orderedSpeed);
     }
     if ((c.arrayState == kArrayDeploying || c.arrayState == kArrayRetrieving) && !c.goingSound && c.host.soundPlay)
         c.goingSound = c.host.soundPlay("SHP_CTRL_TA_GO.wav", 1, 1, 1, nullptr, 0, 1);
-    Add(actions, count, DLLACTION_WIDGETSETTING, 13701, c.ventilate, 0, 0, 2);
-    Add(actions, count, DLLACTION_WIDGETSETTING, 13702, c.ventsOpen, 0, 0, 2);
-    Add(actions, count, DLLACTION_WIDGETSETTING, 13700, c.emergencyBlow, 0, 0, 2);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 13701, c.ventilate, 0, 0, 2);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 13702, c.ventsOpen, 0, 0, 2);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 13700, c.emergencyBlow, 0, 0, 2);
     c.forceRefresh = true;
     std::vector<_Action> readouts;
     c.BuildHelmReadouts(readouts);

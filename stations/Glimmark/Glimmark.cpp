@@ -79,22 +79,6 @@ IceCameraWindow* g_camera = nullptr;
 HFSonarWindow* g_sonar = nullptr;
 OwnShipInterface* g_own = nullptr;
 
-_Action* Add(_Action** actions, int32_t* count, int32_t code, int32_t target = 0, intptr_t value = 0, intptr_t data = 0,
-             intptr_t pointer = 0, int32_t operation = 0, int32_t n = 0)
-{
-    _Action* a = AppendAction(actions, count);
-    if (a) {
-        a->code = code;
-        a->target = target;
-        a->value = value;
-        a->data = data;
-        a->pointer = pointer;
-        a->operation = operation;
-        a->count = n;
-    }
-    return a;
-}
-
 // The camera follows the boat.
 void Recentre()
 {
@@ -129,7 +113,7 @@ int32_t IceTopWindow::WMTimer(TimerInfo*, _Action** actions, int32_t* count)
     g_camera->Repaint();
     g_camera->InvalidateThisWin();
     for (int32_t i = 0; i < 10; ++i)
-        Add(actions, count, DLLACTION_WIDGETSETTING, kFirstLamp + i, i < g_camera->level ? 1 : 0, 0, 0, 2);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, kFirstLamp + i, i < g_camera->level ? 1 : 0, 0, 0, 2);
     return *count - before;
 }
 
@@ -156,9 +140,9 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     }
     if (const WidgetDefinition* d = GetWidgetDefinition(kPicture, 0, nullptr))
         g_camera = new IceCameraWindow(g_top, x + d->x, y + d->y, d->width, d->height, HostLayer());
-    Add(actions, count, 13734);
-    Add(actions, count, 534);
-    Add(actions, count, DLLACTION_WIDGETSETTING, kModeSwitch, 0, 0, reinterpret_cast<intptr_t>(g_switchRegions), 0, 2);
+    AddAction(actions, count, 13734);
+    AddAction(actions, count, 534);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, kModeSwitch, 0, 0, reinterpret_cast<intptr_t>(g_switchRegions), 0, 2);
     return *count - before;
 }
 
@@ -166,7 +150,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
 {
     const int32_t before = *count;
     switch (static_cast<int32_t>(a & 0xFFFF)) {
-    case 9210: Add(actions, count, DLLACTION_SHOWSTATION, 0, 0, 9080); break;
+    case 9210: AddAction(actions, count, DLLACTION_SHOWSTATION, 0, 0, 9080); break;
     case kModeSwitch:
         if (b == 0) {
             if (g_sonar)
@@ -198,7 +182,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         StartRefresh();
     }
     if (const WidgetDefinition* own = GetWidgetDefinition(9211, 0, nullptr))
-        Add(actions, count, DLLACTION_WIDGETSETTING, kGroup, reinterpret_cast<intptr_t>(own->widget));
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, kGroup, reinterpret_cast<intptr_t>(own->widget));
     return *count - before;
 }
 

@@ -108,38 +108,6 @@ PeriscopeSaved g_restored;
 
 PeriscopeState& S() { return ThePeriscope(); }
 
-_Action* Add(_Action** actions, int32_t* count, int32_t code, int32_t target = 0, intptr_t value = 0, intptr_t data = 0,
-             intptr_t pointer = 0, int32_t operation = 0, int32_t n = 0)
-{
-    _Action* a = AppendAction(actions, count);
-    if (a) {
-        a->code = code;
-        a->target = target;
-        a->value = value;
-        a->data = data;
-        a->pointer = pointer;
-        a->operation = operation;
-        a->count = n;
-    }
-    return a;
-}
-
-void SetWidgetNow(int32_t id, int32_t kind, intptr_t value, intptr_t pointer, int32_t count)
-{
-    auto apply = reinterpret_cast<DLLServiceWidgetAction>(HostServiceSlot(DLLSERVICE_DOWIDGETACTION));
-    WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
-    if (!apply || !d)
-        return;
-    _Action a{};
-    a.code = DLLACTION_WIDGETSETTING;
-    a.target = id;
-    a.operation = kind;
-    a.value = value;
-    a.pointer = pointer;
-    a.count = count;
-    apply(d, &a);
-}
-
 void BindHost()
 {
     PeriscopeHost& h = S().host;
@@ -223,16 +191,16 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         ReadPeriscopeBlock(*saved->stream, g_restored);
         g_restorePending = true;
     }
-    Add(actions, count, 13734);
+    AddAction(actions, count, 13734);
     g_request = static_cast<SweepRequestRecord*>(HostAlloc(sizeof(SweepRequestRecord)));
     if (g_request) {
         *g_request = SweepRequestRecord{9, g_restored.sweepId, 0.25, 30.0};
-        Add(actions, count, 11201, 0, 0, reinterpret_cast<intptr_t>(g_request));
+        AddAction(actions, count, 11201, 0, 0, reinterpret_cast<intptr_t>(g_request));
     }
-    Add(actions, count, 15600, 0, 0, reinterpret_cast<intptr_t>(kMastName));
-    Add(actions, count, DLLACTION_WIDGETSETTING, kModeSwitch, 0, 0, reinterpret_cast<intptr_t>(g_modeRegions), 0, 2);
-    Add(actions, count, DLLACTION_WIDGETSETTING, kRaiseSwitch, 0, 0, reinterpret_cast<intptr_t>(g_raiseRegions), 0, 2);
-    Add(actions, count, DLLACTION_WIDGETSETTING, kRaiseSwitch, 1);
+    AddAction(actions, count, 15600, 0, 0, reinterpret_cast<intptr_t>(kMastName));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, kModeSwitch, 0, 0, reinterpret_cast<intptr_t>(g_modeRegions), 0, 2);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, kRaiseSwitch, 0, 0, reinterpret_cast<intptr_t>(g_raiseRegions), 0, 2);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, kRaiseSwitch, 1);
     if (auto reg = reinterpret_cast<DLLServiceRegisterName>(HostServiceSlot(DLLSERVICE_REGISTERNAME))) {
         const OrderRegistration entry{kOrderEntry, kOrderEntry, &ScopeOrderLabel, &ScopeOrderAction, 0};
         reg(&entry);
@@ -280,13 +248,13 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
                 g_query = static_cast<ContactQuery*>(HostAlloc(sizeof(ContactQuery)));
             if (g_query) {
                 *g_query = ContactQuery{0, view->sight.TrueBearing(), 0, {}};
-                Add(actions, count, 13910, 0, 0, reinterpret_cast<intptr_t>(g_query));
+                AddAction(actions, count, 13910, 0, 0, reinterpret_cast<intptr_t>(g_query));
             }
-            Add(actions, count, DLLACTION_WIDGETSETTING, 13805, 0, 0, 0, 2);
+            AddAction(actions, count, DLLACTION_WIDGETSETTING, 13805, 0, 0, 0, 2);
         }
         break;
-    case 13806: Add(actions, count, DLLACTION_SHOWSTATION, 0, 0, 9070); break;
-    case 13825: Add(actions, count, DLLACTION_SHOWSTATION, 0, 0, 9200); break;
+    case 13806: AddAction(actions, count, DLLACTION_SHOWSTATION, 0, 0, 9070); break;
+    case 13825: AddAction(actions, count, DLLACTION_SHOWSTATION, 0, 0, 9200); break;
     case kModeSwitch:
         if (view)
             view->viewMode = b != 0 ? 1 : 0;
@@ -296,7 +264,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     case 13814:
         if (view) {
             view->TakePhoto();
-            Add(actions, count, DLLACTION_WIDGETSETTING, 13814, 0, 0, 0, 2);
+            AddAction(actions, count, DLLACTION_WIDGETSETTING, 13814, 0, 0, 0, 2);
         }
         break;
     default: break;
@@ -333,12 +301,12 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
             g_top->elevationWheel->frame = r.elevationFrame;
         g_restorePending = false;
         if (S().view->viewMode)
-            Add(actions, count, DLLACTION_WIDGETSETTING, kModeSwitch, 1);
+            AddAction(actions, count, DLLACTION_WIDGETSETTING, kModeSwitch, 1);
         if (S().mast && S().MastState() == 1)
-            Add(actions, count, DLLACTION_WIDGETSETTING, kRaiseSwitch, 0);
+            AddAction(actions, count, DLLACTION_WIDGETSETTING, kRaiseSwitch, 0);
     }
     if (const WidgetDefinition* own = GetWidgetDefinition(13809, 0, nullptr))
-        Add(actions, count, DLLACTION_WIDGETSETTING, kStationGroup, reinterpret_cast<intptr_t>(own->widget));
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, kStationGroup, reinterpret_cast<intptr_t>(own->widget));
     S().ShowBearing();
     return *count - before;
 }

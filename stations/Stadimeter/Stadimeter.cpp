@@ -101,54 +101,11 @@ bool g_restorePending = false;
 
 StadimeterState& S() { return TheStadimeter(); }
 
-_Action* Add(_Action** actions, int32_t* count, int32_t code, int32_t target = 0, intptr_t value = 0, intptr_t data = 0,
-             intptr_t pointer = 0, int32_t operation = 0, int32_t n = 0)
-{
-    _Action* a = AppendAction(actions, count);
-    if (a) {
-        a->code = code;
-        a->target = target;
-        a->value = value;
-        a->data = data;
-        a->pointer = pointer;
-        a->operation = operation;
-        a->count = n;
-    }
-    return a;
-}
-
-void SetWidgetNow(int32_t id, int32_t kind, intptr_t value, intptr_t pointer, int32_t count)
-{
-    _Action a{};
-    a.code = DLLACTION_WIDGETSETTING;
-    a.target = id;
-    a.operation = kind;
-    a.value = value;
-    a.pointer = pointer;
-    a.count = count;
-    ApplyWidgetActionNow(a);
-}
-
-int32_t ListChoice(int32_t id)
-{
-    auto apply = reinterpret_cast<DLLServiceApplyWidgetAction>(HostServiceSlot(DLLSERVICE_APPLYWIDGETACTION));
-    const StationConstants& s = GetStationConstants();
-    int32_t chosen = -1;
-    _Action a{};
-    a.code = DLLACTION_WIDGETVALUE;
-    a.target = id;
-    a.operation = 4;
-    a.pointer = reinterpret_cast<intptr_t>(&chosen);
-    if (apply)
-        apply(&a, s.widgets, s.widgetCount);
-    return chosen;
-}
-
 void BindHost()
 {
     StadimeterHost& h = S().host;
     h.setWidget = &SetWidgetNow;
-    h.listChoice = &ListChoice;
+    h.listChoice = &ListChoiceNow;
     h.sendActions = HostSendActions();
     h.subText = HostSubText();
     if (auto get = reinterpret_cast<DLLServiceViewRenderer>(HostServiceSlot(DLLSERVICE_VIEWRENDERER)))
@@ -249,8 +206,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         g_restorePending = g_restored.wasActive;
     }
     for (int32_t list : {kCountryList, kClassList}) {
-        Add(actions, count, DLLACTION_WIDGETSETTING, list, 0, 0x007DFF, 1, 12);
-        Add(actions, count, DLLACTION_WIDGETSETTING, list, 0, 0x00CD00, 0, 2);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, list, 0, 0x007DFF, 1, 12);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, list, 0, 0x00CD00, 0, 2);
     }
     return *count - before;
 }
@@ -274,11 +231,11 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         break;
     case kCountryList:
         if (b == 5)
-            s.SelectCountry(ListChoice(kCountryList));
+            s.SelectCountry(ListChoiceNow(kCountryList));
         break;
     case kClassList:
         if (b == 5)
-            s.SelectClass(ListChoice(kClassList));
+            s.SelectClass(ListChoiceNow(kClassList));
         break;
     case 13908: s.SelectCountry(s.country + 1); break;
     case 13909: s.SelectCountry(s.country - 1); break;
@@ -296,11 +253,11 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             g_query = static_cast<ContactQuery*>(HostAlloc(sizeof(ContactQuery)));
         if (g_query) {
             *g_query = ContactQuery{0, s.renderer ? s.renderer->bearing : 0.0, s.photo ? s.photo->range : 0.0, {}};
-            Add(actions, count, 13910, 0, 0, reinterpret_cast<intptr_t>(g_query));
+            AddAction(actions, count, 13910, 0, 0, reinterpret_cast<intptr_t>(g_query));
         }
-        Add(actions, count, DLLACTION_WIDGETSETTING, kIdentifyButton, 0, 0, 0, 2);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, kIdentifyButton, 0, 0, 0, 2);
         break;
-    case kGoToPeriscope: Add(actions, count, DLLACTION_SHOWSTATION, 0, 0, 9080); break;
+    case kGoToPeriscope: AddAction(actions, count, DLLACTION_SHOWSTATION, 0, 0, 9080); break;
     default: break;
     }
     return *count - before;
@@ -316,12 +273,12 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         for (DLLBaseWindow* child : S().top->Children())
             child->loadMemObjects();
     }
-    Add(actions, count, 304);
-    Add(actions, count, 303);
-    Add(actions, count, 302);
-    Add(actions, count, 312);
+    AddAction(actions, count, 304);
+    AddAction(actions, count, 303);
+    AddAction(actions, count, 302);
+    AddAction(actions, count, 312);
     if (const WidgetDefinition* own = GetWidgetDefinition(kThisStation, 0, nullptr))
-        Add(actions, count, DLLACTION_WIDGETSETTING, kStationGroup, reinterpret_cast<intptr_t>(own->widget));
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, kStationGroup, reinterpret_cast<intptr_t>(own->widget));
     return *count - before;
 }
 

@@ -174,21 +174,6 @@ int32_t AppendList(const std::vector<_Action>& records, _Action** actions, int32
     return added;
 }
 
-_Action* Add(_Action** actions, int32_t* count, int32_t code, int32_t target, intptr_t value = 0, intptr_t data = 0,
-             intptr_t pointer = 0, int32_t operation = 0)
-{
-    _Action* a = AppendAction(actions, count);
-    if (a) {
-        a->code = code;
-        a->target = target;
-        a->value = value;
-        a->data = data;
-        a->pointer = pointer;
-        a->operation = operation;
-    }
-    return a;
-}
-
 intptr_t WidgetOf(int32_t id)
 {
     const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
@@ -263,7 +248,7 @@ void AskForSweeps(_Action** actions, int32_t* count)
         if (!r)
             return;
         *r = SweepAsk{{mount, id != 0 ? id : cells, span / (rows > 0 ? rows : 1), span}, span};
-        if (!Add(actions, count, 11201, 0, 0, reinterpret_cast<intptr_t>(r)))
+        if (!AddAction(actions, count, 11201, 0, 0, reinterpret_cast<intptr_t>(r)))
             HostFree(r);
     };
     if (g_restored) {
@@ -312,8 +297,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     static PingSweepRecord waa{};
     waa = PingSweepRecord{kWaaMount, g_restored && g_saved.hasWaa ? g_saved.waaId : 0, 0, 0, 10000.0,
                           g_upper ? g_upper->TraceWidth() : 352, 1, 10000.0, 0};
-    Add(actions, count, 13219, 0, 0, reinterpret_cast<intptr_t>(&waa));
-    Add(actions, count, 15632, 0);
+    AddAction(actions, count, 13219, 0, 0, reinterpret_cast<intptr_t>(&waa));
+    AddAction(actions, count, 15632, 0);
     if (g_restored) {
         if (g_upper)
             g_upper->SetTimeScale(g_saved.topScale);
@@ -323,14 +308,14 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         g_model->audioOn = g_saved.audioOn;
         g_readoutsAfterRestore = true;
     }
-    Add(actions, count, 250, 0);
-    Add(actions, count, 13734, 0);
+    AddAction(actions, count, 250, 0);
+    AddAction(actions, count, 13734, 0);
     const int32_t top = g_upper ? g_upper->timeScale : 0, bottom = g_lower ? g_lower->timeScale : 1;
-    Add(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(9040));
-    Add(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(11100));
-    Add(actions, count, DLLACTION_WIDGETSETTING, 83, WidgetOf(10500));
-    Add(actions, count, DLLACTION_WIDGETSETTING, 84, WidgetOf(g_topScale[top]));
-    Add(actions, count, DLLACTION_WIDGETSETTING, 85, WidgetOf(g_bottomScale[bottom]));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(9040));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(11100));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 83, WidgetOf(10500));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 84, WidgetOf(g_topScale[top]));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 85, WidgetOf(g_bottomScale[bottom]));
     return *count - before;
 }
 
@@ -342,8 +327,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     if (!g_model)
         return 0;
     BroadbandSonar& m = *g_model;
-    auto echo = [&](int32_t control) { Add(actions, count, control, control); };
-    auto show = [&](int32_t panel) { Add(actions, count, DLLACTION_SELECTPANEL, panel); };
+    auto echo = [&](int32_t control) { AddAction(actions, count, control, control); };
+    auto show = [&](int32_t panel) { AddAction(actions, count, DLLACTION_SELECTPANEL, panel); };
     std::vector<_Action> out;
     switch (id) {
     case kHostMessage:
@@ -388,7 +373,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             if (w)
                 w->SetArray(kind);
         m.UpdateSound();
-        Add(actions, count, DLLACTION_WIDGETSETTING, kSensorReadOut, 0, 0, reinterpret_cast<intptr_t>(SensorText(kind)), 1);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, kSensorReadOut, 0, 0, reinterpret_cast<intptr_t>(SensorText(kind)), 1);
         echo(id);
         break;
     }
@@ -414,14 +399,14 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         const bool on = !(m.config && m.config->SonarCrewOn());
         // The settings are the host's; the station only shows the switch.
         g_crewShown = on ? 1 : 0;
-        Add(actions, count, DLLACTION_WIDGETSETTING, kCrewSwitch, g_crewShown, 0, 0, 2);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, kCrewSwitch, g_crewShown, 0, 0, 2);
         break;
     }
     case 10000: {
         auto* order = static_cast<TrackerAssignRecord*>(HostAlloc(sizeof(TrackerAssignRecord)));
         if (order) {
             *order = TrackerAssignRecord{-1, 0, m.CursorBearing(), 0, -1, m.Mount()};
-            if (!Add(actions, count, 2000, 0, 0, reinterpret_cast<intptr_t>(order)))
+            if (!AddAction(actions, count, 2000, 0, 0, reinterpret_cast<intptr_t>(order)))
                 HostFree(order);
         }
         echo(10000);
@@ -434,7 +419,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         break;
     case 11611: break; // rapid localisation needs the contacts' localisation entry
     case 9010: case 9020: case 9030: case 9050: case 9060:
-        Add(actions, count, DLLACTION_SHOWSTATION, 0, 0, id);
+        AddAction(actions, count, DLLACTION_SHOWSTATION, 0, 0, id);
         break;
     default: break;
     }
@@ -451,9 +436,9 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
             g_top->timer = AddTimer(g_top, kTopTimerId, 250);
     }
     static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
-    Add(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
-    Add(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(9040));
-    Add(actions, count, DLLACTION_SELECTPANEL, 12511);
+    AddAction(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(9040));
+    AddAction(actions, count, DLLACTION_SELECTPANEL, 12511);
     if (!g_model)
         return *count - before;
     BroadbandSonar& m = *g_model;
@@ -469,18 +454,18 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         m.BuildReadouts(out);
         AppendList(out, actions, count);
     }
-    Add(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(m.Centre() == 180 ? 11100 : 11200));
-    Add(actions, count, DLLACTION_WIDGETSETTING, 86, WidgetOf(m.audioOn ? 11608 : 11609));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(m.Centre() == 180 ? 11100 : 11200));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 86, WidgetOf(m.audioOn ? 11608 : 11609));
     if (m.audioOn)
         m.UpdateSound();
     else
         m.StopSounds();
-    Add(actions, count, DLLACTION_WIDGETSETTING, kSensorReadOut, 0, 0, reinterpret_cast<intptr_t>(SensorText(m.ArrayKind())), 1);
-    Add(actions, count, DLLACTION_WIDGETSETTING, 83, WidgetOf(m.ArrayKind() == 0 ? 10300 : 10500));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, kSensorReadOut, 0, 0, reinterpret_cast<intptr_t>(SensorText(m.ArrayKind())), 1);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 83, WidgetOf(m.ArrayKind() == 0 ? 10300 : 10500));
     g_crewShown = m.config && m.config->SonarCrewOn() ? 1 : 0;
-    Add(actions, count, DLLACTION_WIDGETSETTING, kCrewSwitch, g_crewShown, 0, 0, 2);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, kCrewSwitch, g_crewShown, 0, 0, 2);
     m.cursorShown = m.CursorBearing();
-    Add(actions, count, DLLACTION_WIDGETSETTING, kCursorReadOut, 0, 0, reinterpret_cast<intptr_t>(&m.cursorShown), 2);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, kCursorReadOut, 0, 0, reinterpret_cast<intptr_t>(&m.cursorShown), 2);
     return *count - before;
 }
 

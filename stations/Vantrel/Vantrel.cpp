@@ -198,45 +198,14 @@ int32_t WindowButton(int32_t seconds)
     return seconds == 1200 ? 13445 : seconds == 3600 ? 13446 : seconds == 14400 ? 13447 : 13444;
 }
 
-int32_t ListChoice(int32_t id)
-{
-    auto apply = reinterpret_cast<DLLServiceApplyWidgetAction>(HostServiceSlot(DLLSERVICE_APPLYWIDGETACTION));
-    const StationConstants& s = GetStationConstants();
-    int32_t chosen = -1;
-    _Action a{};
-    a.code = DLLACTION_WIDGETVALUE;
-    a.target = id;
-    a.operation = 4;
-    a.pointer = reinterpret_cast<intptr_t>(&chosen);
-    if (apply)
-        apply(&a, s.widgets, s.widgetCount);
-    return chosen;
-}
-
 void BindHost()
 {
     if (!g_model)
         return;
-    g_model->host.listChoice = &ListChoice;
+    g_model->host.listChoice = &ListChoiceNow;
     g_text.draw = reinterpret_cast<DLLServiceDrawText>(HostServiceSlot(DLLSERVICE_DRAWTEXT));
     g_text.measure = reinterpret_cast<DLLServiceMeasureText>(HostServiceSlot(DLLSERVICE_MEASURETEXT));
     g_text.colour = reinterpret_cast<DLLServiceSetTextColor>(HostServiceSlot(DLLSERVICE_SETTEXTCOLOR));
-}
-
-_Action* Add(_Action** actions, int32_t* count, int32_t code, int32_t target, intptr_t value = 0, intptr_t data = 0,
-             intptr_t pointer = 0, int32_t operation = 0, int32_t n = 0)
-{
-    _Action* a = AppendAction(actions, count);
-    if (a) {
-        a->code = code;
-        a->target = target;
-        a->value = value;
-        a->data = data;
-        a->pointer = pointer;
-        a->operation = operation;
-        a->count = n;
-    }
-    return a;
 }
 
 // The crew button shows the crew setting, and may be pressed only when the rules allow it.
@@ -335,24 +304,24 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         *g_block = HostContactBlock{};
     RegisterTimer();
 
-    Add(actions, count, 13401, 0, 0, reinterpret_cast<intptr_t>(g_block));
-    Add(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(WindowButton(g_model->window)));
+    AddAction(actions, count, 13401, 0, 0, reinterpret_cast<intptr_t>(g_block));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(WindowButton(g_model->window)));
     g_speedShown = g_model->plot.speed;
-    Add(actions, count, DLLACTION_WIDGETSETTING, 13416, 0, 0, reinterpret_cast<intptr_t>(&g_speedShown), 3);
-    Add(actions, count, 250, 0);
-    Add(actions, count, 15624, 0);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 13416, 0, 0, reinterpret_cast<intptr_t>(&g_speedShown), 3);
+    AddAction(actions, count, 250, 0);
+    AddAction(actions, count, 15624, 0);
     DLLServiceSubText text = HostSubText();
     for (int32_t i = 0; i < 4; ++i) {
         const char* caption = text ? text(436 + i) : nullptr;
-        Add(actions, count, DLLACTION_WIDGETSETTING, 13461, 0, 13444 + i, reinterpret_cast<intptr_t>(caption ? caption : ""));
-        Add(actions, count, DLLACTION_WIDGETSETTING, 13461, 1, 13444 + i, 0, 0, 1);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, 13461, 0, 13444 + i, reinterpret_cast<intptr_t>(caption ? caption : ""));
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, 13461, 1, 13444 + i, 0, 0, 1);
     }
-    Add(actions, count, DLLACTION_WIDGETSETTING, 13461, 5);
-    Add(actions, count, DLLACTION_WIDGETSETTING, 13461, 4, WindowButton(g_model->window));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 13461, 5);
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 13461, 4, WindowButton(g_model->window));
     for (int32_t id : {13429, 13428}) {
-        Add(actions, count, DLLACTION_WIDGETSETTING, id, 0, kListColour, kListColour, 13);
-        Add(actions, count, DLLACTION_WIDGETSETTING, id, 1, kListColour, 1, 12);
-        Add(actions, count, DLLACTION_WIDGETSETTING, id, 0, kListColour, kListColour, 2);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, id, 0, kListColour, kListColour, 13);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, id, 1, kListColour, 1, 12);
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, id, 0, kListColour, kListColour, 2);
     }
     return *count - before;
 }
@@ -404,10 +373,10 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     BindHost();
     RegisterTimer();
     static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
-    Add(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
+    AddAction(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
     for (int32_t id : {13414, 13417, 13415, 13416})
-        Add(actions, count, DLLACTION_ENABLE, id, 1);
-    Add(actions, count, DLLACTION_SELECTPANEL, 13439);
+        AddAction(actions, count, DLLACTION_ENABLE, id, 1);
+    AddAction(actions, count, DLLACTION_SELECTPANEL, 13439);
     RefreshCrewButton();
     if (g_restored && !g_restoreShown) {
         g_restoreShown = true;
@@ -417,14 +386,14 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         static int32_t lockState[4];
         for (int i = 0; i < 4; ++i) {
             lockState[i] = locks[i];
-            Add(actions, count, DLLACTION_WIDGETSETTING, lockIds[i], lockState[i], 0, 0, 2);
+            AddAction(actions, count, DLLACTION_WIDGETSETTING, lockIds[i], lockState[i], 0, 0, 2);
         }
-        Add(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(WindowButton(g_model->window)));
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(WindowButton(g_model->window)));
         const double values[4] = {p.bearing, p.range, p.course, p.speed};
         const int32_t ids[4] = {13414, 13417, 13415, 13416};
         for (int i = 0; i < 4; ++i) {
             g_shown[i] = std::isfinite(values[i]) ? static_cast<int32_t>(values[i]) : 0;
-            Add(actions, count, DLLACTION_WIDGETSETTING, ids[i], 0, 0, reinterpret_cast<intptr_t>(&g_shown[i]), 2);
+            AddAction(actions, count, DLLACTION_WIDGETSETTING, ids[i], 0, 0, reinterpret_cast<intptr_t>(&g_shown[i]), 2);
         }
     }
     g_model->visible = true;

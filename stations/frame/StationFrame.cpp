@@ -227,6 +227,49 @@ int32_t GenerateActionsForWindowEvent(intptr_t a, intptr_t b, int32_t code, _Act
 
 } // namespace
 
+_Action* AddAction(_Action** actions, int32_t* count, int32_t code, int32_t target, intptr_t value, intptr_t data, intptr_t pointer,
+                   int32_t operation, int32_t n)
+{
+    _Action* a = AppendAction(actions, count);
+    if (a) {
+        a->code = code;
+        a->target = target;
+        a->value = value;
+        a->data = data;
+        a->pointer = pointer;
+        a->operation = operation;
+        a->count = n;
+    }
+    return a;
+}
+
+void SetWidgetNow(int32_t id, int32_t kind, intptr_t value, intptr_t pointer, int32_t count)
+{
+    _Action a{};
+    a.code = DLLACTION_WIDGETSETTING;
+    a.target = id;
+    a.operation = kind;
+    a.value = value;
+    a.pointer = pointer;
+    a.count = count;
+    ApplyWidgetActionNow(a);
+}
+
+int32_t ListChoiceNow(int32_t id)
+{
+    auto apply = Slot<DLLServiceApplyWidgetAction>(DLLSERVICE_APPLYWIDGETACTION);
+    const StationConstants& s = GetStationConstants();
+    int32_t chosen = -1;
+    _Action a{};
+    a.code = DLLACTION_WIDGETVALUE;
+    a.target = id;
+    a.operation = 4;
+    a.pointer = reinterpret_cast<intptr_t>(&chosen);
+    if (apply)
+        apply(&a, s.widgets, s.widgetCount);
+    return chosen;
+}
+
 int32_t MouseModifiers()
 {
     return g_frame.mouseModifiers;

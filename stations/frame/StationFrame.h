@@ -41,6 +41,9 @@ DLLBaseWindow* GetStationTopWindow();
 // Grows the array by one zeroed record through the host's reallocation service and marks the
 // array as host-allocated. Null when the host gave no allocator.
 _Action* AppendAction(_Action** actions, int32_t* count);
+// The same, with the record's fields filled in.
+_Action* AddAction(_Action** actions, int32_t* count, int32_t code, int32_t target = 0, intptr_t value = 0, intptr_t data = 0,
+                   intptr_t pointer = 0, int32_t operation = 0, int32_t n = 0);
 
 TimerInfo* AddTimer(DLLBaseWindow* owner, int32_t id, int32_t interval);
 void RemoveTimer(TimerInfo* timer);
@@ -67,6 +70,10 @@ GxLayer3Base* HostLayer();
 // Applies a widget setting or value action to the element its target names right away, through
 // the host (nothing without the service or the element).
 void ApplyWidgetActionNow(const _Action& action);
+// Action 140 of this kind to the element right away.
+void SetWidgetNow(int32_t id, int32_t kind, intptr_t value, intptr_t pointer, int32_t count);
+// The chosen row of a list element, read through the host (-1 none).
+int32_t ListChoiceNow(int32_t id);
 DLLServiceSendActions HostSendActions();
 DLLServiceSubText HostSubText();
 DLLServiceDesignScale HostDesignScale();
