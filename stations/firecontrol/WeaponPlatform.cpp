@@ -34,6 +34,28 @@ const ObjectRecord* WeaponObject(const GameDatabaseInterface* database, const We
     return database && node && node->entity ? database->Object(node->entity->objectIndex) : nullptr;
 }
 
+// The range the crew knows a contact at: its solution's, else its newest fix that measured a range,
+// else a guess by its class (aircraft far, anything else nearer).
+double KnownRange(const ContactTrackInterface& c)
+{
+    if (c.HasSolution())
+        if (const ContactSolutionRecord s = c.Solution(); s.time > 1 && std::isfinite(s.range) && s.range > 0)
+            return s.range;
+    double range = 0, latest = 0;
+    for (int32_t list = 0; list < 15; ++list) {
+        ContactDetection d;
+        if (c.Detections(list, &d, 1) < 1 || !std::isfinite(d.range) || d.range <= 0 || !std::isfinite(d.latest))
+            continue;
+        if (range == 0 || d.latest > latest) {
+            range = d.range;
+            latest = d.latest;
+        }
+    }
+    if (range > 0)
+        return range;
+    return c.PlatformType() == 3 ? 37000 : 18000;
+}
+
 } // namespace
 
 intptr_t WeaponEndedWord(int32_t platformId, int32_t reason)
@@ -251,7 +273,7 @@ bool WeaponPlatform::AssignListTarget(int32_t listIndex)
             record.value = listIndex;
             record.targetClass = c->PlatformType();
             record.contactId = c->EntityId();
-            record.estimatedRange = c->PlatformType() == 3 ? 37000 : 18000;
+            record.estimatedRange = KnownRange(*c);
             station->AssignTargetRecord(&record);
             station->TargetSlot().kind = 1;
             ComputePresets(station);

@@ -91,7 +91,7 @@ public:
     int32_t EntityId() const override { return 4000 + m_number; }
     int32_t Alliance() const override { return 0; }
     int32_t PlatformType() const override { return m_type; }
-    bool HasSolution() const override { return false; }
+    bool HasSolution() const override { return solved; }
     double FirstDetectionTime() const override { return 0; }
     void ClassifyAs(int32_t, int32_t, int32_t) override {}
     void MergeContact(ContactTrackInterface&) override {}
@@ -101,6 +101,22 @@ public:
     void ReleaseChannels() override {}
     int16_t StationFlags() const override { return 0; }
     void SetStationFlags(int16_t) override {}
+    ContactSolutionRecord Solution() const override { return solution; }
+    int32_t Detections(int32_t list, ContactDetection* out, int32_t capacity) const override
+    {
+        int32_t n = 0;
+        for (const auto& [l, d] : fixes)
+            if (l == list) {
+                if (out && n < capacity)
+                    out[n] = d;
+                ++n;
+            }
+        return n;
+    }
+
+    bool solved = false;
+    ContactSolutionRecord solution;
+    std::vector<std::pair<int32_t, ContactDetection>> fixes; // newest first within a list
 
 private:
     uint8_t m_letter, m_number;
@@ -218,6 +234,48 @@ TEST(WeaponPlatformPresets, TorpedoPresetsWithAndWithoutTheCrew)
         EXPECT_EQ(shown.I16(kCeiling), 23);
         EXPECT_EQ(shown.I16(kFloor), 52);
         EXPECT_EQ(shown.I32(kRunToEnable), 1800);   // metres stay
+    }
+}
+
+TEST(WeaponPlatformPresets, DesignationTakesTheRangeTheCrewKnows)
+{
+    auto fix = [](double latest, double range) {
+        ContactDetection d;
+        d.latest = latest;
+        d.range = range;
+        return d;
+    };
+    struct Case {
+        const char* name;
+        int32_t type;
+        bool solved;
+        double solutionRange;
+        std::vector<std::pair<int32_t, ContactDetection>> fixes;
+        double expected;
+    };
+    const Case cases[] = {
+        {"a solution", 1, true, 3500, {{2, fix(40, 2000)}}, 3500},
+        {"the newest fix with a range", 1, false, 0, {{1, fix(30, 4200)}, {2, fix(39, 2800)}, {4, fix(44, 0)}}, 2800},
+        {"a solution not yet computed: the fix", 1, true, 0, {{3, fix(10, 5100)}}, 5100},
+        {"bearings only: a guess", 1, false, 0, {{2, fix(39, 0)}}, 18000},
+        {"an aircraft without a range", 3, false, 0, {}, 37000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuiltInPlatform p;
+        FakeContactList list;
+        list.contacts.emplace_back('M', 1, c.type);
+        FakeContact& contact = list.contacts.back();
+        contact.solved = c.solved;
+        contact.solution.time = c.solved ? 20 : 0;
+        contact.solution.range = c.solutionRange;
+        contact.fixes = c.fixes;
+        p.platform.SetContactList(&list);
+        ASSERT_EQ(p.platform.BuildTargetList(), 3);
+        p.platform.SetPresetStation(0);
+        ASSERT_TRUE(p.platform.AssignListTarget(2));
+        ASSERT_NE(p.platform.GetStation(0)->GetTarget(), nullptr);
+        EXPECT_DOUBLE_EQ(p.platform.GetStation(0)->GetTarget()->estimatedRange, c.expected);
     }
 }
 
