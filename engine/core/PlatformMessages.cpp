@@ -16,6 +16,7 @@
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SearchPattern.h"
+#include "engine/platforms/Sensor.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Track.h"
 #include "engine/platforms/WeaponMount.h"
@@ -151,6 +152,9 @@ void RunWeaponCommand(SimPlatform& weapon, const WeaponCommandBlock& b)
         ProjectPoint(own.x, own.y, bearing, range, x, y);
         OfferWeaponTarget(weapon, category, nullptr, x, y, 0.0);
     };
+    // The game's presets give depths in feet; the run doctrine reads its search depth in metres,
+    // as the engine's own launches set it.
+    auto searchDepth = [&](int32_t offset) { set("SearchDepth", -b.I16(offset) * (1.0 / 3.0) * 0.9144); };
     const int32_t code = b.Code();
     const bool needsScript = code != 3 && code != 8 && code != 9;
     if (needsScript && !script)
@@ -163,7 +167,7 @@ void RunWeaponCommand(SimPlatform& weapon, const WeaponCommandBlock& b)
         break;
     case 2:
         steady();
-        set("SearchDepth", -b.I16(8));
+        searchDepth(8);
         set("PreenableSpeed", b.I16(24));
         set("PreenableCourse", b.I16(10));
         set("RunToEnable", b.I32(20));
@@ -212,13 +216,13 @@ void RunWeaponCommand(SimPlatform& weapon, const WeaponCommandBlock& b)
         break;
     case 10:
         steady();
-        set("SearchDepth", -b.I16(8));
+        searchDepth(8);
         set("PreenableCourse", b.I16(10));
         set("RunToEnable", b.I32(12));
         break;
     case 11:
         steady();
-        set("SearchDepth", -b.I16(8));
+        searchDepth(8);
         set("PreenableCourse", b.I16(10));
         set("PreenableSpeed", b.I16(20));
         set("RunToEnable", b.I32(16));
@@ -388,14 +392,22 @@ void HandleWeaponPresets(SimEngine& engine, const MsgWeaponPresets& m)
         }
         break;
     }
-    case 3:
-        // Switching the seeker's sensors off follows once the weapon has sensors.
+    case 3: {
         script->SetVariable("Enabled", 0.0);
         script->SetVariable("RunToEnable", -1.0);
+        // The seeker goes quiet; a weapon without a warhead of its own keeps listening.
+        const bool keepPassive = p->warhead <= 1;
+        p->sensors.PushCursor();
+        p->sensors.Rewind();
+        while (Sensor* s = p->sensors.Next())
+            if (!(keepPassive && s->kind == Sensor::kPassiveSonar))
+                s->SetEnabled(false);
+        p->sensors.PopCursor();
         if (p->objectRecord->objectFlags & 0x40)
             p->flags |= SimPlatform::kGuided;
         SendEntityFlag(*p, 0);
         break;
+    }
     case 4:
         script->SetVariable("RunToEnable", 0.0);
         break;
