@@ -1,0 +1,49 @@
+#!/bin/bash
+# The player's torpedo in Skerry, off-screen on a copy of the sample install: Arlet is designated to
+# external tube 1 and fired through the orders menu as a player does. The torpedo runs straight on
+# its gyro course with its seeker off, switches the seeker on once (after its enable run), turns
+# onto Arlet, hits her and is gone; the target display is dumped after the hit.
+bin=$1
+sample=$2
+dir=$(mktemp -d "$PWD/orlentahit.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+"$bin/installsettings" "$dir/install" >/dev/null || exit 2
+sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
+cd "$dir"
+"$bin/Velmora" --mission Skerry.ms --frames 6000 --fixed-step 50 --debugoutput --crew firecontrol,100 --combat-log \
+  --report 5 --select 20,9090,14198,2 --press 21,9090,14103,0 --order 30,563617708,0 --dump-dir D --snapshot 290,fc \
+  >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+
+read -r _ t id _ _ _ lx ly _ _ gyro < <(grep '^launch ' out.txt)
+[ -n "$id" ] || { echo "no launch"; exit 1; }
+echo "torpedo $id launched at $t from $lx,$ly on gyro course $gyro"
+arlet=$(awk '$1 ~ /^[0-9]/ && /"Arlet"$/ {print $2; exit}' out.txt)
+[ -n "$arlet" ] || { echo "no Arlet in the reports"; exit 1; }
+
+enabled=$(grep -c '^torpedo enabled$' err.txt)
+[ "$enabled" = 1 ] || { echo "the seeker came on $enabled times, not once"; exit 1; }
+
+# The torpedo's reports: distance run from the launch point and heading. Once on its gyro course
+# (10 s after the launch) it holds it for at least a kilometre (seeker off), then turns by more
+# than 3 degrees (homing).
+awk -v id="$id" -v t0="$t" -v lx="$lx" -v ly="$ly" -v g="$gyro" '
+  $1 ~ /^[0-9]/ && $2 == id && $1 >= t0 + 10 {
+    run = sqrt(($5 - lx) ^ 2 + ($6 - ly) ^ 2); d = $8 - g; while (d > 180) d -= 360; while (d < -180) d += 360
+    if (d < 0) d = -d
+    if (d > 3 && turned == "") turned = run
+    if (turned == "") straight = run
+  }
+  END {
+    print "straight for " straight " m, turned after " turned " m"
+    exit !(straight >= 1000 && turned != "")
+  }' out.txt || { echo "no straight run-out on the gyro course followed by a turn"; exit 1; }
+
+hit=$(awk -v a="$arlet" -v id="$id" '($1 == "damage" && $3 == a && $4 > 0 && $5 == id) || ($1 == "removed" && $3 == a && $5 == id) {print; exit}' out.txt)
+[ -n "$hit" ] || { echo "no hit on Arlet by $id"; grep -E '^(damage|removed)' out.txt; exit 1; }
+echo "hit: $hit"
+read -r _ th _ < <(echo "$hit")
+awk -v t="$th" 'BEGIN {exit !(t < 600)}' || { echo "hit at $th, not before 600"; exit 1; }
+grep -q "^removed [0-9.]* $id 12 " out.txt || { echo "the torpedo did not go with its hit"; exit 1; }
+[ -f D/fc.bmp ] || { echo "no dump of the target display"; exit 1; }
