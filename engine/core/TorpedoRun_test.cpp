@@ -26,7 +26,7 @@ constexpr int32_t kFishId = 4500;
 
 // A game-launched torpedo's presets as the fire control sends them (category 2): depths in feet,
 // the enable run in metres.
-WeaponCommandBlock TorpedoPresets(int16_t course, int32_t enableRun, int16_t searchFeet)
+WeaponCommandBlock TorpedoPresets(int16_t course, int32_t enableRun, int16_t searchFeet, int16_t knots = 40)
 {
     WeaponCommandBlock b{};
     b.SetI32(0, 2);
@@ -36,7 +36,7 @@ WeaponCommandBlock TorpedoPresets(int16_t course, int32_t enableRun, int16_t sea
     b.SetI16(14, 900); // floor
     b.SetU8(16, 1);
     b.SetI32(20, enableRun);
-    b.SetI16(24, 40);
+    b.SetI16(24, knots);
     return b;
 }
 
@@ -211,18 +211,19 @@ TEST(TorpedoRun, RunsOutOnItsGyroCourseAsTheWireTurnsIt)
     EXPECT_NEAR(f.State().heading, 40, 1.0) << "two turns of 5 degrees";
 }
 
-TEST(TorpedoRun, RunsAtItsPresetSearchDepth)
+TEST(TorpedoRun, RunsAtItsPresetSearchDepthAndSpeed)
 {
     struct Case {
-        int16_t feet;
+        int16_t feet, knots;
         double metres;
     };
-    for (const Case& c : {Case{100, -30.48}, Case{20, -6.096}}) {
+    for (const Case& c : {Case{100, 40, -30.48}, Case{20, 30, -6.096}}) {
         RunFixture f;
-        f.Launch(TorpedoPresets(0, 8000, c.feet));
+        f.Launch(TorpedoPresets(0, 8000, c.feet, c.knots));
         EXPECT_NEAR(f.Var("SearchDepth"), c.metres, 1e-9);
         f.Step(90);
         EXPECT_NEAR(f.State().z, c.metres, 1.0) << c.feet << " ft";
+        EXPECT_NEAR(f.Fish()->GetSpeedKnots(), c.knots, 0.5);
         EXPECT_FALSE(f.SeekerOn());
     }
 }
