@@ -152,9 +152,11 @@ void Launch(_Action* a)
         event.code = launch.speed > 1.0 ? 7 : category == kCategoryProjectile ? 1 : 10;
         HandleType47Msg(event, false);
     }
-    // The crew's word on the launch, two seconds later, by the weapon's kind.
+    // The crew's word on the launch, two seconds later, by the weapon's kind. Every launch from a
+    // station carries bit 0; bit 1 is a launch outside the weapon's speed or depth limits, which
+    // loses it.
     if (request->remoteState && g_world.crewVoice) {
-        const bool flagged = (a->count & 1) != 0;
+        const bool flagged = (a->count & 2) != 0;
         const int32_t kind = request->remoteState[0];
         if (kind == 2 || kind == 6 || kind == 10 || kind == 11)
             g_world.crewVoice(5, flagged ? 52 : 2, -1, 2000);

@@ -187,6 +187,7 @@ TEST_F(RouterTest, LaunchOfAKnownEntityMakesItAndTellsTheEngine)
     a.target = 0x70017; // track 23, second part 7
     static const char kTubeSound[] = "tube_launch.wav";
     a.pointer = reinterpret_cast<intptr_t>(kTubeSound);
+    a.count = 1; // every station launch
     EXPECT_EQ(RouteStationAction(nullptr, &a, 1), 1);
     ASSERT_EQ(sounds.size(), 1u) << "the launch sounds once, where the launcher put the weapon";
     EXPECT_EQ(sounds[0].name, kTubeSound);
@@ -202,7 +203,7 @@ TEST_F(RouterTest, LaunchOfAKnownEntityMakesItAndTellsTheEngine)
     EXPECT_NEAR(at.x, 1000, 1e-6);
     EXPECT_NEAR(at.y, 2000, 1e-6);
     // The sonar operator speaks of it (later), and the goals hear of the launch.
-    EXPECT_EQ(g_voices, (std::vector<VoiceCall>{{5, 2, -1}}));
+    EXPECT_EQ(g_voices, (std::vector<VoiceCall>{{5, 2, -1}})) << "a launch within the limits is not lost";
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].code, 15633);
     EXPECT_EQ(reported[0].value, 23);
@@ -213,6 +214,15 @@ TEST_F(RouterTest, LaunchOfAKnownEntityMakesItAndTellsTheEngine)
         to.ReleaseRead();
     }
     EXPECT_EQ(types, (std::vector<int>{kMsgSetMotionState, kMsgSetVelocity, kMsgRemoteState, kMsgApplyRemoteState}));
+    // Outside the weapon's limits the crew reports it lost.
+    g_voices.clear();
+    _Action outside = unknown;
+    outside.value = db.GetEntityRecordAt(0)->recordNumber;
+    outside.count = 3;
+    EXPECT_EQ(RouteStationAction(nullptr, &outside, 1), 1);
+    EXPECT_EQ(g_voices, (std::vector<VoiceCall>{{5, 52, -1}}));
+    while (to.PeekRead())
+        to.ReleaseRead();
     DisconnectEngine();
     SetMirrorDatabase(nullptr);
 }
