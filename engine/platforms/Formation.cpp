@@ -155,7 +155,18 @@ void SimPlatform::PrepareOrders()
         m.SetSpeedKnots(s.speed);
     }
     AddReturnPoints(*this, *currentOrders, m.GetWorldX(), m.GetWorldY());
-    ShiftSpeedAndHeight(*currentOrders, s.speed, std::fabs(s.z) < 1e-10 ? 0.0 : s.z);
+    double speed = s.speed, z = std::fabs(s.z) < 1e-10 ? 0.0 : s.z;
+    // An aircraft at rest or waiting aboard its host has no cruise of its own to keep: its first
+    // leg is flown at the speed and height given with its first point.
+    const bool aircraft = Type() == kTypePlane || Type() == kTypeHelo;
+    if (aircraft && (s.speed == 0 || launchTime != 0 || hostId != 0)) {
+        const OrderRecord& first = *currentOrders->First();
+        if (first.flags & OrderRecord::kSpeedOrdered)
+            speed = first.Speed();
+        if (first.flags & OrderRecord::kHeightOrdered)
+            z = first.Z();
+    }
+    ShiftSpeedAndHeight(*currentOrders, speed, z);
 }
 
 void JoinFormationOn(SimPlatform& p, SimPlatform& guide)

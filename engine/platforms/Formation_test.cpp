@@ -303,4 +303,37 @@ TEST(OrderLists, ActivationReadiesTheRoute)
     f.engine.World().terrain = nullptr;
 }
 
+TEST(OrderLists, AnAircraftAtRestOrAboardFliesItsFirstLegAsItsFirstPointSays)
+{
+    // An aircraft waiting on a deck (speed 0, at the deck's height) would otherwise keep that
+    // speed and height for its first leg and never leave.
+    struct Case {
+        const char* what;
+        bool plane;
+        double speed, z;
+        uint16_t host;
+        double firstSpeed, firstZ; // of the first leg
+    } const cases[] = {
+        {"aircraft at rest", true, 0, 0, 0, 200, 1500},
+        {"aircraft aboard its host", true, 0, 20, 7, 200, 1500},
+        {"aircraft under way keeps its own", true, 300, 1000, 0, 300, 1000},
+        {"ship at rest keeps its own", false, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Fleet f;
+        SimPlatform* p = f.Make(c.plane ? f.plane : f.ship, 1, 0, 0, c.z);
+        p->Motion()->SetSpeedKnots(c.speed);
+        p->hostId = c.host;
+        OrderRecord* a = RoutePoint(f, *p, p->route, 1, 11, 0, 5000, c.plane ? 1500 : 0, 200);
+        a->flags |= OrderRecord::kSpeedOrdered | (c.plane ? OrderRecord::kHeightOrdered : 0);
+        OrderRecord* b = RoutePoint(f, *p, p->route, 2, 11, 5000, 5000, c.plane ? 800 : 0, 100);
+        b->flags |= OrderRecord::kSpeedOrdered;
+        p->PrepareOrders();
+        EXPECT_EQ(a->Speed(), c.firstSpeed) << c.what;
+        EXPECT_EQ(a->Z(), c.firstZ) << c.what;
+        EXPECT_EQ(b->Speed(), 200) << c.what << ": the next leg as ever";
+        EXPECT_EQ(b->Z(), c.plane ? 1500 : 0) << c.what;
+    }
+}
+
 } // namespace
