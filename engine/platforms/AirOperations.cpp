@@ -30,6 +30,7 @@ constexpr double kTaxiSpeed = 5.08;       // m/s on deck, level or vertical
 constexpr double kLiftOffRate = 10.16;    // m/s straight up off a spot
 constexpr double kTurnInPlace = 5.0;      // degrees a second
 constexpr double kDefaultTakeOff = 63.5;  // m/s without a slow speed
+constexpr double kHeloClimbOut = 60.96;   // m above the spot: the base of the helicopter pattern
 
 constexpr double kPiAir = 3.14159265358979323846;
 
@@ -974,6 +975,8 @@ void Airstrip::CompleteLaunch(AirstripEntry* e)
     m->OrderSpeed(m->speedBandLow, 1.0);
     if (a->Type() == kTypePlane)
         m->OrderDepth(std::max({0.3 * m->ceilingHeight, 350.0, m->floorHeight}));
+    else if (!plane) // without a route it would hover at deck height: up to its pattern's base
+        m->OrderDepth(std::max(H.z + alignedZ[5] + kHeloClimbOut, m->floorHeight));
     TraceAir(*a, "AirLaunch id=%d host=%d strip=%d catapult=%d failed=%d", a->engineId, host.engineId, airstripId,
              (capabilityFlags & kCatapult) && plane ? 1 : 0, failed ? 1 : 0);
     for (size_t i = 0; i < entries.size(); ++i)

@@ -18,6 +18,7 @@
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SimPlatform.h"
+#include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -58,7 +59,8 @@ struct AirSea {
     }
     ~AirSea() { engine.World().trace = nullptr; }
 
-    SimPlatform* Add(int32_t id, int16_t entity, double x, double y, int host = -1, int launch = 0)
+    SimPlatform* Add(int32_t id, int16_t entity, double x, double y, int host = -1, int launch = 0,
+                     const MsgAddOrder* order = nullptr)
     {
         MsgCreatePlatform m{};
         m.header.id = id;
@@ -73,6 +75,8 @@ struct AirSea {
             m.hostOrLaunchesLeft = static_cast<int16_t>(host);
         }
         WriteEngineMsg(*engine.ToEngineQueue(), m);
+        if (order)
+            WriteEngineMsg(*engine.ToEngineQueue(), *order);
         MsgActivatePlatform a{};
         a.header.id = id;
         WriteEngineMsg(*engine.ToEngineQueue(), a);
@@ -173,6 +177,51 @@ TEST(AirLaunch, HelicoptersNeedASpotPlanesARunwayAndTheLeastBusyStripServes)
     host->LaunchAircraft(jet, nullptr);
     EXPECT_EQ(host->FindLaunchAirstrip(*jet2), host->airstrips[1].get()) << "fewer aircraft queued";
     EXPECT_EQ(host->FindRecoveryAirstrip(*jet2), host->airstrips[0].get()) << "only the first recovers planes";
+}
+
+TEST(AirLaunch, AHelicopterLeavesItsSpotAndFliesClearWithOrWithoutARoute)
+{
+    struct Case {
+        const char* what;
+        bool route;
+    } const cases[] = {{"a route at 100 kn and 500 ft", true}, {"no route", false}};
+    for (const Case& c : cases) {
+        AirSea s;
+        SimPlatform* host = s.Add(2, s.twin, 50000, 50000); // a jet strip first, then a spot
+        host->Motion()->SetSpeedKnots(10);
+        MsgAddOrder o{};
+        o.header.id = 21;
+        o.orderNumber = 100;
+        o.x = 50000;
+        o.y = 60000;
+        o.depthFeet = 500;
+        o.speedKnots = 100;
+        SimPlatform* h = s.Add(21, s.helo, 0, 0, 2, 40, c.route ? &o : nullptr);
+        s.run.Start();
+        double launched = -1, far = -1, highest = 0, lastHeight = 0;
+        for (double t = 1; t <= 400 && (launched < 0 || t <= launched + 300); t += 1) {
+            s.run.RunTo(t);
+            if (launched < 0 && !s.Matching("AirLaunch id=21").empty())
+                launched = t;
+            if (launched < 0 || (h->flags & SimPlatform::kCarried))
+                continue;
+            MotionState a, b;
+            h->GetState(a);
+            host->GetState(b);
+            lastHeight = a.z;
+            highest = std::max(highest, a.z);
+            if (far < 0 && Range2D(a.x - b.x, a.y - b.y) > 500)
+                far = t;
+        }
+        const std::string spot = "strip=" + std::to_string(host->airstrips[1]->airstripId) + " ";
+        ASSERT_EQ(s.Matching("AirLaunch id=21 host=2 " + spot).size(), 1u) << c.what << ": only from the spot";
+        EXPECT_GE(launched, 40) << c.what;
+        EXPECT_LE(launched, 100) << c.what;
+        EXPECT_GT(far, 0) << c.what << ": more than 500 m out within 300 s";
+        EXPECT_GT(highest, 30) << c.what;
+        // Without a route it holds 200 ft over its spot.
+        EXPECT_NEAR(lastHeight, c.route ? 500 * kFeetToMetres : host->airstrips[1]->pointZ[5] + 60.96, 1.0) << c.what;
+    }
 }
 
 TEST(AirLaunch, ACatapultRunOf100MetresAt120KnotsTakes328SecondsWithTwentyPuffsOfSteam)
