@@ -36,7 +36,14 @@ MsgMotionState MotionStateOf(SimPlatform& p)
     MsgMotionState m{};
     m.header = Header(p.engineId);
     MotionState s;
-    p.GetState(s);
+    if (p.CarryingHost() && p.Motion()) {
+        // The game's mirror places a carried platform on its host itself, as it runs its commands
+        // in the host's frame: the state goes in that frame too.
+        p.Motion()->Model().GetState(p.engine.World().now, s);
+        s.speed = p.GetSpeedKnots();
+    } else {
+        p.GetState(s);
+    }
     m.time = p.engine.World().now;
     m.x = s.x;
     m.y = s.y;

@@ -219,6 +219,17 @@ TEST(AirLaunch, AHelicopterLeavesItsSpotAndFliesClearWithOrWithoutARoute)
         EXPECT_LE(launched, 100) << c.what;
         EXPECT_GT(far, 0) << c.what << ": more than 500 m out within 300 s";
         EXPECT_GT(highest, 30) << c.what;
+        // On deck the game is told its state in the host's frame, where it runs its commands.
+        int onDeck = 0;
+        for (const auto& r : s.records) {
+            MsgMotionState m;
+            if (EngineMsgTypeOf(r.data(), r.size()) == kMsgMotionState && DecodeEngineMsg(r.data(), r.size(), m) &&
+                m.header.id == 21 && m.time < launched - 1) {
+                ++onDeck;
+                EXPECT_LT(std::hypot(m.x, m.y), 100.0) << c.what << " at " << m.time;
+            }
+        }
+        EXPECT_GT(onDeck, 0) << c.what;
         // Without a route it holds 200 ft over its spot.
         EXPECT_NEAR(lastHeight, c.route ? 500 * kFeetToMetres : host->airstrips[1]->pointZ[5] + 60.96, 1.0) << c.what;
     }
