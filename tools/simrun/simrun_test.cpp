@@ -53,6 +53,41 @@ TEST(Simrun, ShipsOrderedToASpeedMove)
     }
 }
 
+TEST(Simrun, TheFrigatesHelicopterLiftsOffAtItsLaunchTimeAndFliesAway)
+{
+    // Sighting: Brenn (130) carries the Kestrel (160), launched at 60 s with a point to fly.
+    const ProgramResult r = RunSimrun("--mission Sighting.ms --seconds 400 --every 5 --compression 64");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::map<double, Row> frigate, helo;
+    std::map<double, double> heloHeight;
+    while (std::getline(lines, line)) {
+        double t, x, y, z, heading, knots;
+        int id, record, side;
+        if (std::sscanf(line.c_str(), "%lf %d %d %d %lf %lf %lf %lf %lf", &t, &id, &record, &side, &x, &y, &z, &heading,
+                        &knots) != 9)
+            continue;
+        if (id == 130)
+            frigate[t] = {x, y, knots};
+        if (id == 160) {
+            helo[t] = {x, y, knots};
+            heloHeight[t] = z;
+        }
+    }
+    ASSERT_FALSE(helo.empty()) << r.out;
+    const double first = helo.begin()->first;
+    EXPECT_GE(first, 60.0) << "not before its launch time";
+    EXPECT_LE(first, 125.0);
+    ASSERT_EQ(frigate.count(first), 1u);
+    EXPECT_LT(std::hypot(helo[first].x - frigate[first].x, helo[first].y - frigate[first].y), 200.0) << "off her deck";
+    bool away = false;
+    for (const auto& [t, h] : helo)
+        if (t <= first + 300 && frigate.count(t))
+            away = away || (std::hypot(h.x - frigate[t].x, h.y - frigate[t].y) > 500 && heloHeight[t] > 30);
+    EXPECT_TRUE(away) << "more than 500 m out and above 30 m within 300 s";
+}
+
 TEST(Simrun, OnlyAPlatformWithAStationListIsPlayed)
 {
     // Hull 5 of Keldran is a merchant marked drivable; its class has no crew stations.
