@@ -181,7 +181,8 @@ SimPlatform::~SimPlatform()
     }
     sensors.Clear();
     NotifyLinks(kReasonDestroyed);
-    if (host)
+    // While the world goes its host may be gone already; the host's list is let go of whole.
+    if (host && !w.destroying)
         host->embarked.Remove(this);
     // Platforms aboard that the game knows go with a report; the others go at once. While the
     // world itself goes, it deletes every platform.
