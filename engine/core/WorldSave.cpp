@@ -477,8 +477,12 @@ void SavePlatformC(SaveOut& o, SimWorld& w, SimPlatform& p, uint16_t tag)
     o.I32(p.embarked.Count());
     p.embarked.PushCursor();
     p.embarked.Rewind();
-    while (SimPlatform* e = p.embarked.Next())
+    while (SimPlatform* e = p.embarked.Next()) {
         o.I32(e->engineId);
+        o.I32(e->alertRecord ? 1 : -1);
+        if (e->alertRecord)
+            e->alertRecord->Save(o, tag);
+    }
     p.embarked.PopCursor();
     o.U16(tag);
     o.I32(p.timedTactic ? 1 : -1);
@@ -794,9 +798,13 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
         if (e == &p || p.embarked.Contains(e))
             return in.Fail("an embarked platform aboard itself or twice");
         p.embarked.Append(e);
-        // Its readiness is not in the record yet: it waits aboard at none.
+        bool alert;
+        if (!in.Present(alert))
+            return false;
         if (!e->alertRecord)
             e->alertRecord = std::make_unique<AlertRecord>(*e);
+        if (alert && !e->alertRecord->Restore(in, c.tag))
+            return in.Fail("a readiness record that does not fit");
     }
     if (!in.Tag(c.tag) || !in.Present(present))
         return false;

@@ -139,6 +139,38 @@ double AlertRecord::ReadinessTime() const
     return ReadinessFor(alertState, QuickLaunch(platform)) + readyTimer;
 }
 
+bool AlertRecord::Save(SaveStreamInterface& stream, uint16_t tag) const
+{
+    platform::ByteWriter out;
+    out.I32(alertState);
+    out.F64(readyTimer);
+    out.F64(holdTimer);
+    out.U8(upgradePending ? 1 : 0);
+    out.U16(tag);
+    return stream.Write(out.Bytes().data(), kSaveBytes) == 1;
+}
+
+bool AlertRecord::Restore(SaveStreamInterface& stream, uint16_t tag)
+{
+    uint8_t bytes[kSaveBytes];
+    if (stream.Read(bytes, kSaveBytes) != 1)
+        return false;
+    platform::ByteReader in(bytes, sizeof bytes);
+    const int32_t state = in.I32();
+    const double ready = in.F64(), hold = in.F64();
+    const uint8_t pending = in.U8();
+    // The longest hold is a day; anything beyond a year is not a saved timer.
+    auto seconds = [](double t) { return std::isfinite(t) && t >= 0 && t <= 3.2e7; };
+    if (in.U16() != tag || !in.Ok() || state < 0 || state > kLaunch || !seconds(ready) || !seconds(hold) ||
+        pending > 1)
+        return false;
+    alertState = state;
+    readyTimer = ready;
+    holdTimer = hold;
+    upgradePending = pending != 0;
+    return true;
+}
+
 bool AlertRecord::Update(double step)
 {
     bool result = false;

@@ -25,6 +25,12 @@ public:
     double ReadinessTime() const;
     // Counts the timers down by step seconds; true when the aircraft was asked to launch.
     bool Update(double step);
+    // Field by field (state, the two timers, the pending upgrade, tag): the record carries no
+    // address. Restore reads one such record; on a short record, a wrong tag, a state outside
+    // 0-4 or a timer that is not a count of seconds it answers false and changes nothing.
+    static constexpr uint32_t kSaveBytes = 23;
+    bool Save(SaveStreamInterface& stream, uint16_t tag) const;
+    bool Restore(SaveStreamInterface& stream, uint16_t tag);
 
     int32_t alertState = 0;
     double readyTimer = 0;

@@ -14,6 +14,7 @@
 #include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/core/WorldSave.h"
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideCommand.h"
@@ -144,6 +145,81 @@ TEST(AirReadiness, FourAtAlert15LeaveAFifthOnDeck)
     EXPECT_EQ(aircraft[4]->alertRecord->alertState, 1) << "no room for a fifth at Alert15";
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(aircraft[static_cast<size_t>(i)]->alertRecord->alertState, 2);
+}
+
+TEST(AirReadiness, AReadinessRecordSavesFieldByFieldAndRefusesWhatNoSaveHolds)
+{
+    AirSea s;
+    s.Add(1, s.carrier, 0, 0);
+    SimPlatform* a = s.Add(11, s.jet, 0, 0, 1);
+    ASSERT_TRUE(a->alertRecord);
+    AlertRecord& r = *a->alertRecord;
+    r.alertState = 3;
+    r.readyTimer = 612.5;
+    r.holdTimer = 14400;
+    r.upgradePending = true;
+    MemorySaveStream first;
+    ASSERT_TRUE(r.Save(first, 0x4C41));
+    ASSERT_EQ(first.Bytes().size(), AlertRecord::kSaveBytes);
+    AlertRecord back(*a);
+    MemorySaveStream in(first.Bytes());
+    ASSERT_TRUE(back.Restore(in, 0x4C41));
+    MemorySaveStream second;
+    ASSERT_TRUE(back.Save(second, 0x4C41));
+    EXPECT_EQ(second.Bytes(), first.Bytes()) << "save, restore, save: the same bytes";
+
+    // Byte offsets: state at 0, ready timer at 4, hold timer at 12, pending at 20, tag at 21.
+    struct Bad {
+        const char* what;
+        size_t at;
+        std::vector<uint8_t> bytes;
+    } const bad[] = {
+        {"a state past launch", 0, {5, 0, 0, 0}},
+        {"a negative state", 0, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"a ready timer that is not a number", 4, {0, 0, 0, 0, 0, 0, 0xF8, 0x7F}},
+        {"a negative hold timer", 12, {0, 0, 0, 0, 0, 0, 0xF0, 0xBF}},
+        {"a pending mark that is neither 0 nor 1", 20, {2}},
+        {"another tag", 21, {0, 0}},
+    };
+    for (const Bad& b : bad) {
+        std::vector<uint8_t> bytes = first.Bytes();
+        std::copy(b.bytes.begin(), b.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(b.at));
+        AlertRecord untouched(*a);
+        MemorySaveStream stream(bytes);
+        EXPECT_FALSE(untouched.Restore(stream, 0x4C41)) << b.what;
+        EXPECT_EQ(untouched.alertState, 0) << b.what;
+        EXPECT_EQ(untouched.readyTimer, 0) << b.what;
+    }
+    std::vector<uint8_t> shortRecord(first.Bytes().begin(), first.Bytes().end() - 1);
+    MemorySaveStream cut(shortRecord);
+    EXPECT_FALSE(back.Restore(cut, 0x4C41)) << "a record cut short";
+}
+
+TEST(AirReadiness, AircraftAboardKeepTheirReadinessThroughAWorldSave)
+{
+    AirSea s;
+    s.Add(1, s.carrier, 0, 0);
+    SimPlatform* a = s.Add(11, s.jet, 0, 0, 1);
+    s.Add(12, s.jet, 0, 0, 1);
+    s.run.Start();
+    s.run.RunTo(20.0);
+    a->alertRecord->SetState(2);
+    s.run.RunTo(40.0);
+    const double ready = a->alertRecord->readyTimer;
+    ASSERT_GT(ready, 0);
+    const std::vector<uint8_t> saved = WorldSave::SaveBytes(s.engine, 7);
+
+    AirSea t;
+    MemorySaveStream in(saved);
+    const WorldSave::Result r = WorldSave::Restore(t.engine, in, 7);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    EXPECT_EQ(WorldSave::SaveBytes(t.engine, 7), saved) << "save, restore, save: the same stream";
+    SimPlatform* b = t.engine.World().FindPlatform(11);
+    ASSERT_TRUE(b && b->alertRecord);
+    EXPECT_EQ(b->alertRecord->alertState, 2);
+    EXPECT_EQ(b->alertRecord->readyTimer, ready);
+    ASSERT_TRUE(t.engine.World().FindPlatform(1));
+    EXPECT_TRUE(t.engine.World().FindPlatform(1)->embarked.Contains(b));
 }
 
 TEST(AirLaunch, AnAircraftGoesAtTheHostsFirstOperationAfterItsTimeAndOnlyWithinItsWindow)
