@@ -3,12 +3,14 @@
 // window, the high-frequency view and cursor, and the bearing scale with the reference.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "stations/Pinnark/ActiveDisplayWindow.h"
 #include "stations/Pinnark/ActiveSonar.h"
 #include "stations/Pinnark/PinnarkFakes.h"
+#include "stations/testhost/PictureHash.h"
 #include "stations/testhost/StationTestHost.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 
@@ -36,13 +38,13 @@ void DisplayApplied(const _Action& a) { g_displayApplied.push_back(a); }
 
 struct DisplayRig {
     PinnarkFakeOwnShip own;
-    PinnarkFakeChannel display[4] = {{95, 361, 1}, {95, 361, 2}, {95, 361, 3}, {95, 361, 4}};
+    PinnarkFakeChannel display[4];
     PinnarkFakeChannel high{1, 361, 5};
     PinnarkFakeSettings settings;
     PinnarkFakeView view;
     ActiveSonarModel model;
     ActiveDisplayWindow window{nullptr, "Active", 0, 0, 381, 415, TestServices::Get().Layer()};
-    DisplayRig()
+    explicit DisplayRig(int32_t cells = 361) : display{{95, cells, 1}, {95, cells, 2}, {95, cells, 3}, {95, cells, 4}}
     {
         g_sounds = SoundLog{};
         g_displayApplied.clear();
@@ -254,6 +256,49 @@ TEST(ActiveDisplay, WithReference180TheZeroLabelStandsAtThePlotCentre)
         const auto* line = reinterpret_cast<const uint16_t*>(screen->pixels + static_cast<size_t>(ActiveDisplayWindow::kTop - 3) * screen->pitch);
         EXPECT_NE(line[rig.window.XOfBearing(0)], rig.Lit(0)) << reference;
         EXPECT_EQ(line[rig.window.XOfBearing(45)], rig.Lit(0)) << reference;
+    }
+}
+
+
+TEST(ActiveDisplay, AVariedRunDrawsThePictureItAlwaysDrew)
+{
+    // Pings of many ranges (some beyond the scale), thresholds and levels on the four channels,
+    // the reference flipping with its half shift, the range scale and a redraw, the cursor
+    // moving: every pixel of every pass is pinned, so a faster painting is the same picture.
+    struct Case {
+        int32_t cells;
+        uint64_t expected;
+    };
+    const Case cases[] = {{361, 16219989854132197668ull}, {720, 6962974431285552245ull}, {200, 10876898813770338213ull}};
+    for (const Case& c : cases) {
+        DisplayRig rig(c.cells);
+        RepeatableSequence sequence{777};
+        auto next = [&sequence](uint32_t n) { return sequence.Next(n); };
+        uint64_t hash = HashPictureRows(nullptr, 0, 0);
+        double t = 0;
+        for (int32_t pass = 0; pass < 50; ++pass) {
+            for (uint32_t p = next(6); p > 0; --p) {
+                std::vector<std::pair<int32_t, uint8_t>> cells;
+                for (uint32_t k = next(3) == 0 ? 0 : next(static_cast<uint32_t>(c.cells)); k > 0; --k)
+                    cells.push_back({static_cast<int32_t>(next(static_cast<uint32_t>(c.cells))), static_cast<uint8_t>(next(256))});
+                // Drawn in this order, not as arguments: compilers order those differently.
+                const auto level = static_cast<uint8_t>(next(60));
+                const auto range = static_cast<int32_t>(next(80000));
+                rig.Ping(++t, range, level, cells);
+            }
+            if (pass == 15 || pass == 33)
+                rig.model.FlipReference(); // with the history's half shift
+            if (pass == 25) {
+                rig.model.displayRange = 20000;
+                rig.window.RequestRedraw();
+            }
+            rig.model.cursorBearing = static_cast<int32_t>(next(360));
+            rig.model.cursorRange = static_cast<int32_t>(next(static_cast<uint32_t>(rig.model.displayRange)));
+            rig.Draw();
+            hash = HashPictureRows(TestServices::Get().Screen(), rig.window.width, rig.window.height, hash);
+            hash = HashPictureRows(rig.window.history, rig.window.width, rig.window.height, hash);
+        }
+        EXPECT_EQ(hash, c.expected) << c.cells << " cells";
     }
 }
 

@@ -2,10 +2,14 @@
 // centre, tracker grabbing and dropping, and the spans per row.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+
 #include "stations/Ulvane/BroadbandSonar.h"
 #include "stations/Ulvane/UlvaneFakes.h"
 #include "stations/Ulvane/WaterfallWindow.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/testhost/PictureHash.h"
 #include "stations/testhost/StationTestHost.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 
@@ -30,10 +34,10 @@ constexpr int32_t kW = 352, kH = 157;
 
 struct WaterfallRig {
     UlvaneFakeOwnShip own;
-    UlvaneFakeSweep sweep{kH + 1, kW};
+    UlvaneFakeSweep sweep;
     BroadbandSonar model;
     WaterfallWindow window{nullptr, "waterfall", 0, 0, 381, 189, TestServices::Get().Layer()};
-    WaterfallRig()
+    explicit WaterfallRig(int32_t cells = kW) : sweep(kH + 1, cells)
     {
         own.StationWord152 = 1; // sphere, mount 2
         own.StationWord156 = 2;
@@ -175,6 +179,48 @@ TEST(Waterfall, PaletteRampsToJustBelowTheColour)
     EXPECT_EQ(rig.window.palette[100], (255u * 100 / 101) | ((125u * 100 / 101) << 8));
     EXPECT_EQ(rig.window.palette[1], (255u / 101) | ((125u / 101) << 8));
     EXPECT_EQ(rig.window.palette[101], 0u);
+}
+
+TEST(Waterfall, AVariedRunDrawsThePictureItAlwaysDrew)
+{
+    // Pass after pass with a few, none or more rows than the trace holds, the ring wrapping, the
+    // centre and colour changing, a tracker and the cursor: every pixel of every pass is pinned,
+    // so a faster drawing can only be the same picture.
+    struct Case {
+        int32_t cells;
+        uint64_t expected;
+    };
+    const Case cases[] = {{kW, 2895181898849244658ull}, {720, 5342930668520922464ull}, {200, 15555288747744811898ull}};
+    for (const Case& c : cases) {
+        WaterfallRig rig(c.cells);
+        UlvaneFakeSweep* used = &rig.sweep;
+        used->AddTracker(0, 2, 75, true);
+        RepeatableSequence sequence{12345};
+        auto next = [&sequence](uint32_t n) { return sequence.Next(n); };
+        uint64_t hash = HashPictureRows(nullptr, 0, 0);
+        double t = 0;
+        for (int32_t pass = 0; pass < 60; ++pass) {
+            const uint32_t kind = next(10);
+            const int32_t rows = kind == 0 ? 0 : kind == 1 ? 170 : static_cast<int32_t>(next(4)) + 1;
+            for (int32_t r = 0; r < rows; ++r) {
+                std::map<int32_t, uint8_t> cells;
+                for (uint32_t k = next(40); k > 0; --k)
+                    cells[static_cast<int32_t>(next(static_cast<uint32_t>(used->rows[0].bins.size())))] = static_cast<uint8_t>(next(130));
+                // Drawn in this order, not as arguments: compilers order those differently.
+                const auto marker = static_cast<int16_t>(next(360));
+                const auto floor = static_cast<uint8_t>(next(40));
+                used->Push(++t, floor, marker, cells);
+            }
+            if (pass == 20 || pass == 41)
+                rig.model.SetCentre(rig.model.Centre() == 180 ? 0 : 180);
+            if (pass == 30)
+                rig.window.SetColor(0x0000FF40);
+            rig.model.SetCursor(static_cast<int32_t>(next(360)), false);
+            rig.Draw();
+            hash = HashPictureRows(TestServices::Get().Screen(), rig.window.width, rig.window.height, hash);
+        }
+        EXPECT_EQ(hash, c.expected) << c.cells << " cells";
+    }
 }
 
 } // namespace
