@@ -84,6 +84,17 @@ void ThinSegment(const Plotter& plot, int64_t x0, int64_t y0, int64_t x1, int64_
     kHi = std::min<int64_t>(kHi, dmaj - 1);
     if (kLo > kHi)
         return;
+    if (dmin == 0) {
+        // Straight along an axis: the walk never steps sideways, so a row is one span.
+        const int64_t a = major0 + smaj * kLo, b = major0 + smaj * kHi;
+        if (xMajor) {
+            plot.Span(minor0, std::min(a, b), std::max(a, b));
+        } else {
+            for (int64_t y = std::min(a, b); y <= std::max(a, b); ++y)
+                plot.Pixel(minor0, y);
+        }
+        return;
+    }
     // After k steps the minor axis has moved m = floor((2k dmin + dmaj) / (2 dmaj)) times and the
     // error is e0 + 2k dmin - 2m dmaj.
     const __int128 k = kLo;

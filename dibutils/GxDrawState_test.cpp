@@ -177,6 +177,23 @@ TEST_F(RasterTest, ClippedThinLinesMatchTheStepByStepWalk)
     }
 }
 
+TEST_F(RasterTest, StraightLinesAlongAnAxisMatchTheStepByStepWalk)
+{
+    // Both directions of each axis, inside, clipped at either end and wholly outside.
+    const int segments[][4] = {{2, 3, 19, 3},  {19, 3, 2, 3},   {-50, 0, 50, 0}, {40, 16, -9, 16}, {0, 17, 22, 17}, {4, -1, 9, -1},
+                               {5, 2, 5, 14},  {5, 14, 5, 2},   {0, -30, 0, 30}, {22, 40, 22, 5},  {23, 0, 23, 16}, {-1, 3, -1, 9},
+                               {7, 7, 8, 7},   {7, 7, 7, 8}};
+    for (const auto& g : segments) {
+        Canvas canvas(23, 17);
+        state.DrawLine(canvas.View(), g[0], g[1], g[2], g[3]);
+        PixelSet expected = ReferenceThinSegment(g[0], g[1], g[2], g[3], 23, 17);
+        if (g[2] >= 0 && g[3] >= 0 && g[2] < 23 && g[3] < 17)
+            expected.insert({g[2], g[3]});
+        ASSERT_EQ(canvas.Inked(), expected) << g[0] << "," << g[1] << " -> " << g[2] << "," << g[3];
+        ASSERT_TRUE(canvas.GuardIntact());
+    }
+}
+
 TEST_F(RasterTest, LinesFromFarAwayCrossTheImageOnTheSamePixelsAsTheFullWalk)
 {
     // Segments through two points of the image, stretched far beyond it in both directions.
