@@ -1,6 +1,7 @@
 // Fakes the broadband sonar's tests build on: an own ship with sensor positions, a sweep ring the
 // test fills row by row, trackers and a contact list that answers one detection.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -72,13 +73,25 @@ struct UlvaneFakeSweep {
     // The next row: floor, marker bearing and the levels of some cells.
     BearingRow& Push(double t, uint8_t floor, int16_t marker, const std::map<int32_t, uint8_t>& cells)
     {
+        BearingRow& r = Advance(t, floor, marker);
+        std::fill(r.bins.begin(), r.bins.end(), 0);
+        for (auto [cell, level] : cells)
+            r.bins[static_cast<size_t>(cell)] = level;
+        return r;
+    }
+    // The next row with every cell given (as many as the ring's rows have).
+    BearingRow& PushBins(double t, uint8_t floor, int16_t marker, const std::vector<uint8_t>& bins)
+    {
+        BearingRow& r = Advance(t, floor, marker);
+        std::copy_n(bins.begin(), std::min(bins.size(), r.bins.size()), r.bins.begin());
+        return r;
+    }
+    BearingRow& Advance(double t, uint8_t floor, int16_t marker)
+    {
         previous = (previous + 1) % ringSize;
         if (previous == oldest)
             oldest = (oldest + 1) % ringSize;
         BearingRow& r = rows[static_cast<size_t>(previous)];
-        std::fill(r.bins.begin(), r.bins.end(), 0);
-        for (auto [cell, level] : cells)
-            r.bins[static_cast<size_t>(cell)] = level;
         r.time = t;
         r.level = floor;
         r.heading = marker;

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "stations/Ulvane/BroadbandSonar.h"
@@ -42,15 +41,16 @@ void WaterfallPass(benchmark::State& state)
                            TestServices::Get().Layer());
     window.SetModel(&model);
     GxImage3* screen = TestServices::Get().Screen();
-    std::map<int32_t, uint8_t> cells;
+    std::vector<uint8_t> bins(kBenchW, 0);
     for (int32_t j = 0; j < kBenchW; j += 3)
-        cells[j] = static_cast<uint8_t>(20 + j % 70);
+        bins[static_cast<size_t>(j)] = static_cast<uint8_t>(20 + j % 70);
     double t = 0;
     for (int32_t i = 0; i < kBenchH; ++i)
-        sweep.Push(++t, 10, 180, cells);
+        sweep.PushBins(++t, 10, 180, bins);
     window.DrawWindow(screen);
+    // The host's row (one copy) is inside the loop, as it is in every pass of the game.
     for (auto _ : state) {
-        sweep.Push(++t, 10, 180, cells);
+        sweep.PushBins(++t, 10, 180, bins);
         window.DrawWindow(screen);
     }
 }
