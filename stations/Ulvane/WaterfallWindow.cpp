@@ -1,5 +1,5 @@
-// The broadband waterfall: only rows that arrived since the last pass are plotted; the rest of
-// the picture moves down in one block move of the kept trace.
+// The broadband waterfall: only rows that arrived since the last pass are plotted; the kept
+// trace is a ring of rows, so the picture moves down without moving its pixels.
 #include "stations/Ulvane/WaterfallWindow.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@ WaterfallWindow::WaterfallWindow(DLLBaseWindow* parent, const char* name, int32_
 {
     SetColor(colour);
     m_cells.assign(static_cast<size_t>(std::max(0, TraceWidth()) * std::max(0, TraceHeight())), 0);
-    m_pixels.assign(m_cells.size(), 0);
+    m_pixels.assign(static_cast<size_t>(std::max(0, width) * std::max(0, TraceHeight())), 0);
 }
 
 WaterfallWindow::~WaterfallWindow()
@@ -64,6 +64,7 @@ void WaterfallWindow::ResetTrace()
     lastTime = 0;
     newestDrawn = 0;
     lastRow = -1;
+    m_topRow = 0;
     std::fill(m_cells.begin(), m_cells.end(), 0);
     std::fill(m_pixels.begin(), m_pixels.end(), m_packed[0]);
 }
@@ -83,10 +84,12 @@ int32_t WaterfallWindow::BearingOf(int32_t column) const
 
 uint8_t WaterfallWindow::TraceCell(int32_t column, int32_t row) const
 {
-    if (column < 0 || row < 0 || column >= TraceWidth() || row >= TraceHeight())
+    if (column < 0 || row < 0 || column >= TraceWidth() || row >= TraceHeight() ||
+        m_cells.size() != static_cast<size_t>(TraceWidth()) * static_cast<size_t>(TraceHeight()))
         return 0;
-    return m_cells[static_cast<size_t>(row * TraceWidth() + column)];
+    return m_cells[KeptRow(row) * static_cast<size_t>(TraceWidth()) + static_cast<size_t>(column)];
 }
+
 
 void WaterfallWindow::TakeNewRows(const PassiveDisplayReply& view)
 {
@@ -109,29 +112,44 @@ void WaterfallWindow::TakeNewRows(const PassiveDisplayReply& view)
     if (rows == 0)
         return;
     const size_t rowBytes = static_cast<size_t>(w);
-    std::memmove(m_cells.data() + rows * rowBytes, m_cells.data(), (static_cast<size_t>(h - rows)) * rowBytes);
-    std::memmove(m_pixels.data() + rows * rowBytes, m_pixels.data(), (static_cast<size_t>(h - rows)) * rowBytes * sizeof(uint16_t));
+    // The kept rows stay where they are: the top of the picture moves up the ring instead.
+    m_topRow = (m_topRow + h - rows) % h;
     const int32_t centre = model ? model->Centre() : 180;
     const int32_t offset = centre * w / 360;
     for (int32_t r = 0, cursor = newest; r < rows; ++r, cursor = cursor == 0 ? ring - 1 : cursor - 1) {
         const BearingRow& row = view.rows[cursor];
-        uint8_t* line = m_cells.data() + static_cast<size_t>(r) * rowBytes;
+        uint8_t* line = m_cells.data() + KeptRow(r) * rowBytes;
         std::memset(line, 0, rowBytes);
         const int32_t cells = static_cast<int32_t>(row.bins.size());
+        const int32_t* columns = ColumnsOfCells(cells, w, offset);
+        const uint8_t* bins = row.bins.data();
         for (int32_t j = 0; j < cells; ++j) {
-            const uint8_t v = row.bins[static_cast<size_t>(j)];
+            const uint8_t v = bins[j];
             if (v <= row.level)
                 continue;
             // Levels above 100 draw black, as the palette has them; the brightest cell of a column wins.
-            uint8_t& cell = line[static_cast<size_t>((offset + static_cast<int64_t>(j) * w / cells) % w)];
+            uint8_t& cell = line[columns[j]];
             const uint8_t shown = v > 100 ? 0 : v;
             cell = std::max(cell, shown);
         }
         line[static_cast<size_t>(ColumnOf(row.heading) - kLeft)] = 100;
-        uint16_t* pixels = m_pixels.data() + static_cast<size_t>(r) * rowBytes;
+        uint16_t* pixels = m_pixels.data() + KeptRow(r) * static_cast<size_t>(width) + kLeft;
         for (size_t c = 0; c < rowBytes; ++c)
             pixels[c] = m_packed[line[c]];
     }
+}
+
+const int32_t* WaterfallWindow::ColumnsOfCells(int32_t cells, int32_t w, int32_t offset)
+{
+    // The same for every row of a sweep: worked out once instead of a division a cell.
+    if (cells != static_cast<int32_t>(m_columns.size()) || w != m_columnsWidth || offset != m_columnsOffset) {
+        m_columns.resize(static_cast<size_t>(std::max(0, cells)));
+        for (int32_t j = 0; j < cells; ++j)
+            m_columns[static_cast<size_t>(j)] = static_cast<int32_t>((offset + static_cast<int64_t>(j) * w / cells) % w);
+        m_columnsWidth = w;
+        m_columnsOffset = offset;
+    }
+    return m_columns.data();
 }
 
 void WaterfallWindow::DrawText(GxImage3* image, int32_t x, int32_t y, const char* text)
@@ -152,6 +170,14 @@ int32_t WaterfallWindow::TextWidth(const char* text)
 
 void WaterfallWindow::DrawWindow(GxImage3* target)
 {
+    const size_t traceRows = static_cast<size_t>(std::max(0, TraceHeight()));
+    if (m_cells.size() != static_cast<size_t>(std::max(0, TraceWidth())) * traceRows ||
+        m_pixels.size() != static_cast<size_t>(std::max(0, width)) * traceRows) {
+        // The window was given another size: the kept trace starts again at that size.
+        m_cells.assign(static_cast<size_t>(std::max(0, TraceWidth())) * traceRows, 0);
+        m_pixels.assign(static_cast<size_t>(std::max(0, width)) * traceRows, 0);
+        ResetTrace();
+    }
     if (layer)
         PackPalette(nullptr);
     PassiveDisplayReply* view = model ? model->FindSweep(span) : nullptr;
@@ -170,21 +196,15 @@ void WaterfallWindow::DrawWindow(GxImage3* target)
     if (tw <= 0 || th <= 0)
         return;
     layer->PushDrawState();
-    // Margins only: the trace area is written whole below.
-    const int32_t shownWidth = std::min(w, image->width);
+    // Rows of the trace come whole with their blank margins, one copy a row; the rows above and
+    // below are blank.
+    const size_t shownBytes = static_cast<size_t>(std::min(w, image->width)) * sizeof(uint16_t);
     for (int32_t y = 0; y < h && y < image->height; ++y) {
         auto* line = reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(y) * image->pitch);
-        if (y < kTop || y >= kTop + th) {
-            std::fill(line, line + shownWidth, m_packed[0]);
-        } else {
-            std::fill(line, line + std::min(kLeft, shownWidth), m_packed[0]);
-            if (kLeft + tw < shownWidth)
-                std::fill(line + kLeft + tw, line + shownWidth, m_packed[0]);
-        }
-    }
-    for (int32_t r = 0; r < th && kTop + r < image->height; ++r) {
-        auto* out = reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(kTop + r) * image->pitch) + kLeft;
-        std::memcpy(out, m_pixels.data() + static_cast<size_t>(r * tw), static_cast<size_t>(std::min(tw, image->width - kLeft)) * sizeof(uint16_t));
+        if (y < kTop || y >= kTop + th)
+            std::fill(line, line + shownBytes / sizeof(uint16_t), m_packed[0]);
+        else
+            std::memcpy(line, m_pixels.data() + KeptRow(y - kTop) * static_cast<size_t>(w), shownBytes);
     }
     if (auto textColour = reinterpret_cast<DLLServiceSetTextColor>(HostServiceSlot(DLLSERVICE_SETTEXTCOLOR)))
         textColour(font, colour);
@@ -254,8 +274,14 @@ void WaterfallWindow::PackPalette(GxImage3* like)
     layer->FreeImage(probe);
     m_packedFor = colour;
     m_packedReady = true;
-    for (size_t i = 0; i < m_cells.size(); ++i)
-        m_pixels[i] = m_packed[m_cells[i]];
+    const int32_t tw = TraceWidth();
+    for (int32_t r = 0; tw > 0 && r < TraceHeight(); ++r) {
+        uint16_t* row = m_pixels.data() + static_cast<size_t>(r) * static_cast<size_t>(width);
+        const uint8_t* cells = m_cells.data() + static_cast<size_t>(r) * static_cast<size_t>(tw);
+        std::fill(row, row + width, m_packed[0]);
+        for (int32_t c = 0; c < tw; ++c)
+            row[kLeft + c] = m_packed[cells[c]];
+    }
 }
 
 void WaterfallWindow::loadMemObjects()

@@ -67,9 +67,20 @@ private:
     void DrawText(GxImage3* image, int32_t x, int32_t y, const char* text);
     void PackPalette(GxImage3* like);
     int32_t TextWidth(const char* text);
+    // The kept row that shows as trace row `row` (0 the newest).
+    size_t KeptRow(int32_t row) const
+    {
+        const int32_t r = m_topRow + row, h = TraceHeight();
+        return static_cast<size_t>(r >= h ? r - h : r);
+    }
+    // The trace column of each cell of a row of `cells` cells.
+    const int32_t* ColumnsOfCells(int32_t cells, int32_t w, int32_t offset);
 
-    std::vector<uint8_t> m_cells;   // W x H palette indices, the trace as shown
-    std::vector<uint16_t> m_pixels; // the same in the display's pixel format
+    std::vector<uint8_t> m_cells;   // W x H palette indices: a ring of rows, trace row 0 at m_topRow
+    std::vector<uint16_t> m_pixels; // the same rows in the display's pixel format, window-wide with blank margins
+    int32_t m_topRow = 0;
+    std::vector<int32_t> m_columns; // ColumnsOfCells for m_columns.size() cells
+    int32_t m_columnsWidth = 0, m_columnsOffset = -1;
     uint16_t m_packed[256] = {};    // the palette in the display's pixel format
     uint32_t m_packedFor = 0;
     bool m_packedReady = false;
