@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "stations/Pinnark/ActiveSonar.h"
 #include "stations/frame/StationFrame.h"
@@ -24,11 +27,72 @@ void EchoSoundEnded(intptr_t)
 }
 
 // The pixels of n cells through the table; no pointer aliases another, so the loop unrolls.
-void LookUpCells(const uint8_t* __restrict bins, int32_t n, const uint16_t* __restrict table, uint16_t* __restrict out)
+void LookUpCellsPlain(const uint8_t* __restrict bins, int32_t n, const uint16_t* __restrict table, uint16_t* __restrict out)
 {
     for (int32_t j = 0; j < n; ++j)
         out[j] = table[bins[j]];
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same with 32 cells a step: the table's quarters sit in registers, a two-register word
+// permute looks up 64 entries and the index's top bits choose between them. When the upper half
+// of the table is one colour (levels above 100 are), it is a blend with that colour instead. The
+// last cells go through masked loads and stores, which touch nothing past the row.
+template <bool UpperHalfOneColour>
+__attribute__((target("avx512bw,avx512vl"), always_inline)) inline __m512i ActiveLookUpWords(const __m512i (&q)[8], __m512i upperColour,
+                                                                                           __m512i index)
+{
+    const __mmask32 second = _mm512_test_epi16_mask(index, _mm512_set1_epi16(64));
+    const __mmask32 upper = _mm512_test_epi16_mask(index, _mm512_set1_epi16(128));
+    const __m512i low = _mm512_mask_blend_epi16(second, _mm512_permutex2var_epi16(q[0], index, q[1]), _mm512_permutex2var_epi16(q[2], index, q[3]));
+    __m512i high = upperColour;
+    if constexpr (!UpperHalfOneColour)
+        high = _mm512_mask_blend_epi16(second, _mm512_permutex2var_epi16(q[4], index, q[5]), _mm512_permutex2var_epi16(q[6], index, q[7]));
+    return _mm512_mask_blend_epi16(upper, low, high);
+}
+
+template <bool UpperHalfOneColour>
+__attribute__((target("avx512bw,avx512vl"))) void LookUpCellsWide(const uint8_t* __restrict bins, int32_t n,
+                                                                  const uint16_t* __restrict table, uint16_t* __restrict out)
+{
+    __m512i q[8];
+    for (int32_t k = 0; k < (UpperHalfOneColour ? 4 : 8); ++k)
+        q[k] = _mm512_loadu_si512(table + 32 * k);
+    for (int32_t k = UpperHalfOneColour ? 4 : 8; k < 8; ++k)
+        q[k] = q[0];
+    const __m512i upperColour = _mm512_set1_epi16(static_cast<short>(table[128]));
+    int32_t j = 0;
+    for (; j + 32 <= n; j += 32) {
+        const __m512i index = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bins + j)));
+        _mm512_storeu_si512(out + j, ActiveLookUpWords<UpperHalfOneColour>(q, upperColour, index));
+    }
+    if (j < n) {
+        const __mmask32 rest = static_cast<__mmask32>((uint64_t(1) << (n - j)) - 1);
+        const __m512i index = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(rest, bins + j));
+        _mm512_mask_storeu_epi16(out + j, rest, ActiveLookUpWords<UpperHalfOneColour>(q, upperColour, index));
+    }
+}
+
+bool ActiveWideLookUps()
+{
+    static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return wide;
+}
+
+void LookUpCells(const uint8_t* bins, int32_t n, const uint16_t* table, bool upperHalfOneColour, uint16_t* out)
+{
+    if (n >= 32 && ActiveWideLookUps()) {
+        if (upperHalfOneColour)
+            LookUpCellsWide<true>(bins, n, table, out);
+        else
+            LookUpCellsWide<false>(bins, n, table, out);
+    } else {
+        LookUpCellsPlain(bins, n, table, out);
+    }
+}
+#else
+void LookUpCells(const uint8_t* bins, int32_t n, const uint16_t* table, bool, uint16_t* out) { LookUpCellsPlain(bins, n, table, out); }
+#endif
 
 uint16_t* ActiveRow(GxImage3* image, int32_t y) { return reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(y) * image->pitch); }
 
@@ -91,9 +155,13 @@ int32_t ActiveDisplayWindow::RowY(int32_t metres, int32_t k) const
     const double range = model && model->displayRange > 0 ? model->displayRange : 1.0;
     const double h = PlotHeight();
     // Rows carry metres, the display range is yards: converted before the row is placed.
-    const double rows = std::round(metres * kYardsPerMetre / range * h * 0.25);
-    if (!(rows < 1e6))
+    const double quarterRows = metres * kYardsPerMetre / range * h * 0.25;
+    // A range far outside the picture either way is not drawn (and never overflows the cast).
+    if (!(std::fabs(quarterRows) < 1e6))
         return -1;
+    // Rounded half away from zero, as std::round, without the library call a row.
+    const double whole = static_cast<double>(static_cast<int32_t>(quarterRows));
+    const double rows = std::fabs(quarterRows - whole) >= 0.5 ? whole + (quarterRows < 0 ? -1.0 : 1.0) : whole;
     return kTop + PlotHeight() - 4 * static_cast<int32_t>(rows) - k;
 }
 
@@ -166,13 +234,14 @@ bool ActiveDisplayWindow::PaintRow(const EchoRow& row, int32_t k, bool fresh, Se
             for (int32_t v = 0; v < 256; ++v)
                 m_lut[v] = v > row.level ? m_packed[v] : m_packed[0];
             m_lutLevel = row.level;
+            m_lutUpperOneColour = std::all_of(m_lut + 128, m_lut + 256, [this](uint16_t c) { return c == m_lut[128]; });
         }
         if (cells < w)
             std::fill(line, line + w, m_packed[0]);
         const int32_t straight = std::min(cells, w - shift);
-        LookUpCells(bins, straight, m_lut, line + shift);
+        LookUpCells(bins, straight, m_lut, m_lutUpperOneColour, line + shift);
         if (cells > straight)
-            LookUpCells(bins + straight, cells - straight, m_lut, line);
+            LookUpCells(bins + straight, cells - straight, m_lut, m_lutUpperOneColour, line);
     } else {
         // More cells than columns: a later cell only ever adds to the row.
         std::fill(line, line + w, m_packed[0]);

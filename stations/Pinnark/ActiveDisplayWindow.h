@@ -106,4 +106,5 @@ private:
     bool m_packedReady = false;
     uint16_t m_lut[256] = {}; // m_packed with the cells at or below m_lutLevel as background
     int32_t m_lutLevel = -1;
+    bool m_lutUpperOneColour = false; // m_lut[128..255] are one colour
 };
