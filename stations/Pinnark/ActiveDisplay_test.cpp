@@ -102,6 +102,19 @@ TEST(ActiveDisplay, ARowBeyondTheDisplayRangeIsNotDrawn)
         EXPECT_NE(rig.window.HistoryPixel(rig.Column(30), y), rig.Lit(90)) << y;
 }
 
+TEST(ActiveDisplay, ARangeFarOutsideThePictureEitherWayIsNotDrawn)
+{
+    // Outside numbers from the host: a negative or huge echo range lands on no row.
+    for (const int32_t metres : {INT32_MIN, -50000, INT32_MAX}) {
+        DisplayRig rig;
+        rig.model.displayRange = 5000;
+        rig.Ping(1.0, metres, 0, {{30, 90}});
+        rig.Draw();
+        for (int32_t y = 0; y < rig.window.height; ++y)
+            ASSERT_NE(rig.window.HistoryPixel(rig.Column(30), y), rig.Lit(90)) << metres << " at " << y;
+    }
+}
+
 TEST(ActiveDisplay, ACellAtTheThresholdLeavesTheErasedRow)
 {
     DisplayRig rig;
