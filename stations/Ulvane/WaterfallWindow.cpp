@@ -30,6 +30,8 @@ WaterfallWindow::~WaterfallWindow()
 {
     RemoveTimer(timer);
     timer = nullptr;
+    if (layer && m_frame)
+        layer->FreeImage(m_frame);
 }
 
 void WaterfallWindow::SetColor(uint32_t c)
@@ -168,6 +170,62 @@ int32_t WaterfallWindow::TextWidth(const char* text)
     return size[0];
 }
 
+void WaterfallWindow::DrawFrameParts(GxImage3* image)
+{
+    const int32_t w = width, h = height;
+    layer->DrawLine(image, kLeft, kTop - 1, w - 5, kTop - 1);
+    for (int32_t t = 0; t < 360; t += 90) {
+        const int32_t x = ColumnOf(t);
+        layer->DrawLine(image, x, kTop - 4, x, kTop - 1);
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", t);
+        DrawText(image, x - 1, 1, text);
+    }
+    layer->DrawLine(image, kLeft - 4, kTop, kLeft - 1, kTop);
+    layer->DrawLine(image, kLeft - 1, kTop, kLeft - 1, h - 3);
+    layer->DrawLine(image, kLeft - 1, h - 3, kLeft - 4, h - 3);
+    static const char* const kUnits[3] = {"Sec", "Min", "Hrs"};
+    static const char* const kSpans[3] = {"30", "30", "2"};
+    const int32_t scale = timeScale >= 0 && timeScale <= 2 ? timeScale : 0;
+    DrawText(image, 0, kTop + (h - kTop - 2) / 2 - 5, kUnits[scale]);
+    DrawText(image, 0, h - 14, kSpans[scale]);
+}
+
+bool WaterfallWindow::FrameReady()
+{
+    const FrameKey key{colour, model ? model->Centre() : 180, timeScale, font, width, height, m_packed[0]};
+    if (m_frameKey && *m_frameKey == key)
+        return m_frameUsable;
+    m_frameKey = key;
+    m_frameUsable = false;
+    if (m_frame && (m_frame->width != width || m_frame->height != height)) {
+        layer->FreeImage(m_frame);
+        m_frame = nullptr;
+    }
+    if (!m_frame)
+        m_frame = layer->CreateImage(width, height, 16, 1, nullptr);
+    if (!m_frame || !m_frame->pixels || m_frame->bitsPerPixel != 16 || m_frame->width != width || m_frame->height != height)
+        return false;
+    const uint16_t blank = m_packed[0];
+    auto row = [this](int32_t y) { return reinterpret_cast<uint16_t*>(m_frame->pixels + static_cast<size_t>(y) * m_frame->pitch); };
+    for (int32_t y = 0; y < height; ++y)
+        std::fill(row(y), row(y) + width, blank);
+    if (auto textColour = reinterpret_cast<DLLServiceSetTextColor>(HostServiceSlot(DLLSERVICE_SETTEXTCOLOR)))
+        textColour(font, colour);
+    layer->PushDrawState();
+    layer->SetForegroundColor(colour);
+    layer->SetPenWidth(1);
+    DrawFrameParts(m_frame);
+    layer->PopDrawState();
+    // Kept only when it is exactly what drawing on the picture gives: the colour shows against
+    // the background, and nothing of the frame reaches into the trace (a wide label would).
+    bool clear = row(kTop - 1)[kLeft] != blank;
+    for (int32_t y = kTop; clear && y < kTop + TraceHeight(); ++y)
+        clear = std::all_of(row(y) + kLeft, row(y) + kLeft + TraceWidth(), [blank](uint16_t p) { return p == blank; });
+    m_frameUsable = clear;
+    return m_frameUsable;
+}
+
 void WaterfallWindow::DrawWindow(GxImage3* target)
 {
     const size_t traceRows = static_cast<size_t>(std::max(0, TraceHeight()));
@@ -196,36 +254,34 @@ void WaterfallWindow::DrawWindow(GxImage3* target)
     if (tw <= 0 || th <= 0)
         return;
     layer->PushDrawState();
-    // Rows of the trace come whole with their blank margins, one copy a row; the rows above and
-    // below are blank.
-    const size_t shownBytes = static_cast<size_t>(std::min(w, image->width)) * sizeof(uint16_t);
+    // Rows of the trace come whole with their blank margins, one copy a row. The scale, bracket
+    // and labels do not change from pass to pass: with the frame kept, its rows and margins are
+    // copied in; without it the rows above and below are blank and those parts are drawn.
+    const bool framed = FrameReady();
+    const int32_t shown = std::min(w, image->width);
+    const size_t shownBytes = static_cast<size_t>(shown) * sizeof(uint16_t);
     for (int32_t y = 0; y < h && y < image->height; ++y) {
         auto* line = reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(y) * image->pitch);
-        if (y < kTop || y >= kTop + th)
-            std::fill(line, line + shownBytes / sizeof(uint16_t), m_packed[0]);
-        else
+        const uint16_t* frame = framed ? reinterpret_cast<const uint16_t*>(m_frame->pixels + static_cast<size_t>(y) * m_frame->pitch) : nullptr;
+        if (y >= kTop && y < kTop + th) {
             std::memcpy(line, m_pixels.data() + KeptRow(y - kTop) * static_cast<size_t>(w), shownBytes);
+            if (frame) {
+                std::memcpy(line, frame, static_cast<size_t>(std::min(kLeft, shown)) * sizeof(uint16_t));
+                if (kLeft + tw < shown)
+                    std::memcpy(line + kLeft + tw, frame + kLeft + tw, static_cast<size_t>(shown - kLeft - tw) * sizeof(uint16_t));
+            }
+        } else if (frame) {
+            std::memcpy(line, frame, shownBytes);
+        } else {
+            std::fill(line, line + shown, m_packed[0]);
+        }
     }
     if (auto textColour = reinterpret_cast<DLLServiceSetTextColor>(HostServiceSlot(DLLSERVICE_SETTEXTCOLOR)))
         textColour(font, colour);
     layer->SetForegroundColor(colour);
     layer->SetPenWidth(1);
-    layer->DrawLine(image, kLeft, kTop - 1, w - 5, kTop - 1);
-    for (int32_t t = 0; t < 360; t += 90) {
-        const int32_t x = ColumnOf(t);
-        layer->DrawLine(image, x, kTop - 4, x, kTop - 1);
-        char text[8];
-        std::snprintf(text, sizeof text, "%d", t);
-        DrawText(image, x - 1, 1, text);
-    }
-    layer->DrawLine(image, kLeft - 4, kTop, kLeft - 1, kTop);
-    layer->DrawLine(image, kLeft - 1, kTop, kLeft - 1, h - 3);
-    layer->DrawLine(image, kLeft - 1, h - 3, kLeft - 4, h - 3);
-    static const char* const kUnits[3] = {"Sec", "Min", "Hrs"};
-    static const char* const kSpans[3] = {"30", "30", "2"};
-    const int32_t scale = timeScale >= 0 && timeScale <= 2 ? timeScale : 0;
-    DrawText(image, 0, kTop + (h - kTop - 2) / 2 - 5, kUnits[scale]);
-    DrawText(image, 0, h - 14, kSpans[scale]);
+    if (!framed)
+        DrawFrameParts(image);
     if (view && view->rows && view->previous && view->oldest && view->rowCount) {
         const int32_t mount = model->Mount();
         for (int32_t i = 0; view->trackers && i < view->trackerCount; ++i) {

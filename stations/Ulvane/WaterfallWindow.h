@@ -3,6 +3,7 @@
 // marker and the operator's cursor. The host keeps the rows; the window only reads them.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "stations/Wexbase/DLLBaseWindow.h"
@@ -73,12 +74,27 @@ private:
         const int32_t r = m_topRow + row, h = TraceHeight();
         return static_cast<size_t>(r >= h ? r - h : r);
     }
+    // The scale, the time bracket and the labels: what does not change from pass to pass.
+    void DrawFrameParts(GxImage3* image);
+    // Draws those into m_frame when what they depend on changed; true when the copy may be used.
+    bool FrameReady();
     // The trace column of each cell of a row of `cells` cells.
     const int32_t* ColumnsOfCells(int32_t cells, int32_t w, int32_t offset);
 
     std::vector<uint8_t> m_cells;   // W x H palette indices: a ring of rows, trace row 0 at m_topRow
     std::vector<uint16_t> m_pixels; // the same rows in the display's pixel format, window-wide with blank margins
     int32_t m_topRow = 0;
+    struct FrameKey {
+        uint32_t colour;
+        int32_t centre, timeScale;
+        HostFont* font;
+        int32_t width, height;
+        uint16_t blank;
+        bool operator==(const FrameKey&) const = default;
+    };
+    GxImage3* m_frame = nullptr; // the window's frame parts on the background, window-sized
+    std::optional<FrameKey> m_frameKey;
+    bool m_frameUsable = false;
     std::vector<int32_t> m_columns; // ColumnsOfCells for m_columns.size() cells
     int32_t m_columnsWidth = 0, m_columnsOffset = -1;
     uint16_t m_packed[256] = {};    // the palette in the display's pixel format
