@@ -3,13 +3,18 @@
 // host's view with the cursor over the sector ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dibutils/dibUtils.h"
 #include "platform/FileIO.h"
 #include "tools/ToolTesting.h"
+#include "tools/stationhost/SonarSnapshot.h"
 
 namespace {
 
@@ -60,6 +65,42 @@ TEST(ActiveSnapshot, PingsPaintThePictureUnderTheBearingScale)
     for (int d = -5; d <= 5; ++d)
         square += high.Amber(cx + d, cy - 5) && high.Amber(cx + d, cy + 5) ? 1 : 0;
     EXPECT_GE(square, 9) << "the cursor square at " << cx << "," << cy;
+}
+
+
+TEST(ActiveSnapshot, AnEchoStandsBrightAtTheTargetsRangeOnItsBearing)
+{
+    // Continuous pings on the 5000-yard scale: Orvik, 3 km off, comes back as the brightest row of
+    // its columns at its true range, well above the noise of the picture there.
+    const std::string bin = VELMORA_BINARY_DIR "/bin";
+    const std::string env = PrivateSampleInstall(VELMORA_BINARY_DIR "/sample", bin, "echo");
+    ASSERT_FALSE(env.empty());
+    const std::string run = env + bin +
+                            "/Velmora --mission Maren.ms --frames 1200 --fixed-step 50 --report 10 --press 5,9010,13228,0 "
+                            "--press 6,9010,13210,0 --snapshot 50,act --dump-dir echo >echo.out 2>&1";
+    ASSERT_EQ(std::system(run.c_str()), 0) << run;
+    std::ifstream in("echo.out");
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto bearings = SonarBearingsAt(report, "50.0");
+    const auto ranges = SonarRangesAt(report, "50.0");
+    ASSERT_TRUE(bearings.count("Orvik") && ranges.count("Orvik")) << report;
+    const SonarShot shot = LoadSonarShot("echo/act.bmp");
+    ASSERT_FALSE(shot.picture.pixels.empty());
+    const int column = kPlotLeft + static_cast<int>(361 * std::fmod(180 + bearings.at("Orvik"), 360.0) / 360);
+    std::vector<int> rows;
+    for (int y = kPlotTop; y <= kPlotBottom; ++y) {
+        int sum = 0;
+        for (int x = column - 4; x <= column + 4; ++x)
+            sum += shot.Sum(x, y);
+        rows.push_back(sum);
+    }
+    const auto brightest = std::max_element(rows.begin(), rows.end());
+    const int y = kPlotTop + static_cast<int>(brightest - rows.begin());
+    const double yards = (465 - y) * 5000.0 / 380, truth = ranges.at("Orvik") * 1.0936;
+    EXPECT_LE(std::fabs(yards - truth), std::max(0.05 * truth, 150.0)) << "brightest row at y " << y << ", Orvik at " << truth << " yd";
+    std::vector<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_GE(*brightest, 2 * sorted[sorted.size() / 2]) << "the echo against the median row of its columns";
 }
 
 } // namespace

@@ -36,8 +36,8 @@ inline SonarShot LoadSonarShot(const std::string& path)
     return s;
 }
 
-// True bearings from the own ship (id 1) of each named platform in the report lines at time t.
-inline std::map<std::string, double> SonarBearingsAt(const std::string& report, const char* t)
+// Where each named platform stands (x east, y north, metres) in the report lines at time t.
+inline std::map<std::string, std::pair<double, double>> SonarPlacesAt(const std::string& report, const char* t)
 {
     std::map<std::string, std::pair<double, double>> where;
     std::istringstream in(report);
@@ -52,11 +52,30 @@ inline std::map<std::string, double> SonarBearingsAt(const std::string& report, 
         const size_t q = line.find('"');
         where[line.substr(q + 1, line.rfind('"') - q - 1)] = {x, y};
     }
+    return where;
+}
+
+// True bearings from the own ship (id 1) of each named platform in the report lines at time t.
+inline std::map<std::string, double> SonarBearingsAt(const std::string& report, const char* t)
+{
+    auto where = SonarPlacesAt(report, t);
     std::map<std::string, double> bearings;
     const auto own = where["Haldor"];
     for (const auto& [name, p] : where)
         if (name != "Haldor")
             bearings[name] = std::fmod(std::atan2(p.first - own.first, p.second - own.second) * 180 / M_PI + 360, 360);
     return bearings;
+}
+
+// True horizontal ranges in metres from the own ship of each named platform at time t.
+inline std::map<std::string, double> SonarRangesAt(const std::string& report, const char* t)
+{
+    auto where = SonarPlacesAt(report, t);
+    std::map<std::string, double> ranges;
+    const auto own = where["Haldor"];
+    for (const auto& [name, p] : where)
+        if (name != "Haldor")
+            ranges[name] = std::hypot(p.first - own.first, p.second - own.second);
+    return ranges;
 }
 
