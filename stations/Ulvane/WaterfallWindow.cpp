@@ -121,18 +121,26 @@ void WaterfallWindow::TakeNewRows(const PassiveDisplayReply& view)
     for (int32_t r = 0, cursor = newest; r < rows; ++r, cursor = cursor == 0 ? ring - 1 : cursor - 1) {
         const BearingRow& row = view.rows[cursor];
         uint8_t* line = m_cells.data() + KeptRow(r) * rowBytes;
-        std::memset(line, 0, rowBytes);
         const int32_t cells = static_cast<int32_t>(row.bins.size());
-        const int32_t* columns = ColumnsOfCells(cells, w, offset);
         const uint8_t* bins = row.bins.data();
-        for (int32_t j = 0; j < cells; ++j) {
-            const uint8_t v = bins[j];
-            if (v <= row.level)
-                continue;
-            // Levels above 100 draw black, as the palette has them; the brightest cell of a column wins.
-            uint8_t& cell = line[columns[j]];
-            const uint8_t shown = v > 100 ? 0 : v;
-            cell = std::max(cell, shown);
+        const uint8_t floor = row.level;
+        // Levels above 100 draw black, as the palette has them.
+        auto shownOf = [floor](uint8_t v) -> uint8_t { return v > floor && v <= 100 ? v : 0; };
+        if (cells == w) {
+            // A cell a column: the row is the cells turned by the centre, two straight runs.
+            const int32_t turn = w - offset;
+            for (int32_t j = 0; j < turn; ++j)
+                line[offset + j] = shownOf(bins[j]);
+            for (int32_t j = turn; j < cells; ++j)
+                line[j - turn] = shownOf(bins[j]);
+        } else {
+            // The brightest cell of a column wins.
+            std::memset(line, 0, rowBytes);
+            const int32_t* columns = ColumnsOfCells(cells, w, offset);
+            for (int32_t j = 0; j < cells; ++j) {
+                uint8_t& cell = line[columns[j]];
+                cell = std::max(cell, shownOf(bins[j]));
+            }
         }
         line[static_cast<size_t>(ColumnOf(row.heading) - kLeft)] = 100;
         uint16_t* pixels = m_pixels.data() + KeptRow(r) * static_cast<size_t>(width) + kLeft;
@@ -223,6 +231,9 @@ bool WaterfallWindow::FrameReady()
     for (int32_t y = kTop; clear && y < kTop + TraceHeight(); ++y)
         clear = std::all_of(row(y) + kLeft, row(y) + kLeft + TraceWidth(), [blank](uint16_t p) { return p == blank; });
     m_frameUsable = clear;
+    m_frameRightBlank = true;
+    for (int32_t y = kTop; y < kTop + TraceHeight(); ++y)
+        m_frameRightBlank = m_frameRightBlank && std::all_of(row(y) + kLeft + TraceWidth(), row(y) + width, [blank](uint16_t p) { return p == blank; });
     return m_frameUsable;
 }
 
@@ -264,11 +275,19 @@ void WaterfallWindow::DrawWindow(GxImage3* target)
         auto* line = reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(y) * image->pitch);
         const uint16_t* frame = framed ? reinterpret_cast<const uint16_t*>(m_frame->pixels + static_cast<size_t>(y) * m_frame->pitch) : nullptr;
         if (y >= kTop && y < kTop + th) {
-            std::memcpy(line, m_pixels.data() + KeptRow(y - kTop) * static_cast<size_t>(w), shownBytes);
-            if (frame) {
-                std::memcpy(line, frame, static_cast<size_t>(std::min(kLeft, shown)) * sizeof(uint16_t));
-                if (kLeft + tw < shown)
-                    std::memcpy(line + kLeft + tw, frame + kLeft + tw, static_cast<size_t>(shown - kLeft - tw) * sizeof(uint16_t));
+            const uint16_t* kept = m_pixels.data() + KeptRow(y - kTop) * static_cast<size_t>(w);
+            if (frame && m_frameRightBlank) {
+                // The frame's left margin, then the trace with its blank right margin.
+                const int32_t left = std::min(kLeft, shown);
+                std::memcpy(line, frame, static_cast<size_t>(left) * sizeof(uint16_t));
+                std::memcpy(line + left, kept + left, static_cast<size_t>(shown - left) * sizeof(uint16_t));
+            } else {
+                std::memcpy(line, kept, shownBytes);
+                if (frame) {
+                    std::memcpy(line, frame, static_cast<size_t>(std::min(kLeft, shown)) * sizeof(uint16_t));
+                    if (kLeft + tw < shown)
+                        std::memcpy(line + kLeft + tw, frame + kLeft + tw, static_cast<size_t>(shown - kLeft - tw) * sizeof(uint16_t));
+                }
             }
         } else if (frame) {
             std::memcpy(line, frame, shownBytes);

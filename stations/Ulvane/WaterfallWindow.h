@@ -95,6 +95,7 @@ private:
     GxImage3* m_frame = nullptr; // the window's frame parts on the background, window-sized
     std::optional<FrameKey> m_frameKey;
     bool m_frameUsable = false;
+    bool m_frameRightBlank = false; // nothing of the frame right of the trace: kept rows' blank margin stands
     std::vector<int32_t> m_columns; // ColumnsOfCells for m_columns.size() cells
     int32_t m_columnsWidth = 0, m_columnsOffset = -1;
     uint16_t m_packed[256] = {};    // the palette in the display's pixel format
