@@ -16,6 +16,11 @@ int32_t ScoreMissionResult::EntityDamage(int32_t entityId) const
     return m_score->GetEntityDamage(entityId, &damage) ? damage : -1;
 }
 
+std::string ScoreMissionResult::GoalMessage(int32_t goalId, std::string* caption) const
+{
+    return GoalLinkMessage(*m_score, goalId, caption);
+}
+
 void ScoreMissionResult::Write(platform::ByteWriter& out) const
 {
     const std::vector<uint8_t> bytes = WriteScoreRecord(*m_score);

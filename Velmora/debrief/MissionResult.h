@@ -16,6 +16,8 @@ public:
     int32_t EntityDamage(int32_t entityId) const override;
     bool GoalAchieved(int32_t goalId, bool* achieved) const override { return m_score->GetGoalAchieved(goalId, achieved); }
     void Write(platform::ByteWriter& out) const override;
+    std::string GoalsText() const override { return m_score->BuildGoalsText(true, false); }
+    std::string GoalMessage(int32_t goalId, std::string* caption) const override;
     const ScoreManager& Manager() const { return *m_score; }
 
 private:

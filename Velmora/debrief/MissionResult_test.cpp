@@ -61,6 +61,23 @@ TEST(MissionResult, AnswersFromTheScore)
     }
 }
 
+TEST(MissionResult, StoredGoalsShowInTheLogBookText)
+{
+    auto score = FinishedMission("Maren Watch", 500, false);
+    score->GoalResults()[0].successText = "The oiler is down";
+    platform::ByteWriter out;
+    ScoreMissionResult(std::move(score)).Write(out);
+    platform::ByteReader in(out.Bytes());
+    auto stored = ReadScoreMissionResult(in);
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->GoalsText().find("Sink the oiler"), std::string::npos);
+    EXPECT_NE(stored->GoalsText().find("LINK=\"1\""), std::string::npos) << "the goal's link carries its id";
+    std::string caption;
+    EXPECT_EQ(stored->GoalMessage(1, &caption), "The oiler is down");
+    EXPECT_EQ(caption, "Sink the oiler");
+    EXPECT_EQ(stored->GoalMessage(2, &caption), "");
+}
+
 TEST(MissionResult, TwoStoredResultsReadBackInTheRecord)
 {
     platform::ByteWriter out;

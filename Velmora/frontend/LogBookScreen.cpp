@@ -11,15 +11,8 @@
 #include "Velmora/frontend/SharedSkin.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/shell/ScreenTable.h"
-#include "Velmora/shell/TextLookup.h"
 
 namespace {
-
-std::string LogBookText(int32_t id)
-{
-    const char* t = GetText(id);
-    return t ? t : "";
-}
 
 struct LogBookButton {
     int32_t id, x, y;
@@ -35,23 +28,6 @@ constexpr LogBookButton kLogBookButtons[4] = {
 int32_t TabMode(int32_t tab) { return tab == LogBookScreen::kCampaignTab ? 2 : tab == LogBookScreen::kSingleTab ? 1 : 0; }
 
 } // namespace
-
-std::string LogBookMissionText(const PlayerLog& log, int32_t n)
-{
-    if (n < 0 || static_cast<size_t>(n) >= log.results.size() || !log.results[static_cast<size_t>(n)])
-        return {};
-    const MissionResultRecord& r = *log.results[static_cast<size_t>(n)];
-    // Names come from the record file: the mark-up's own brackets would end the run.
-    std::string name = r.Name();
-    for (char& c : name)
-        if (c == '<' || c == '>')
-            c = ' ';
-    std::string out = "<FONT=\"fru_plain.bmp\" COLOR=255 255 0>" + name + "\n--------------------------------------\n<end>";
-    out += "<FONT=\"fru_plain.bmp\" COLOR=228 228 228>Score " + std::to_string(r.Score()) + "\n" +
-           (r.Successful() ? "Mission accomplished" : "Mission not accomplished") + "\n \n<end>";
-    out += "<FONT=\"fru_plain.bmp\" COLOR=0 255 0 LINK=\"-1\">" + LogBookText(1623) + "\n<end>";
-    return out;
-}
 
 LogBookScreen::LogBookScreen(BaseWindow* parentWindow, int32_t width, int32_t height)
     : BaseWindow(parentWindow, "LogBook", 0, 0, width, height, kScreenLogBook)
@@ -159,9 +135,11 @@ int32_t LogBookScreen::handleCommand(int32_t command, intptr_t value)
             shownMission = -1;
             ShowRecord(gameMode);
         } else if (shownMission >= 0) {
-            // A goal of the shown mission: its goal messages are not kept in the record yet.
+            // A goal of the shown mission: its message, and the text stays.
+            if (PlayerLog* record = Log())
+                record->ShowMissionGoalMessage(shownMission, n);
         } else if (PlayerLog* record = Log()) {
-            const std::string mission = LogBookMissionText(*record, n);
+            const std::string mission = record->BuildMissionResultText(n);
             if (!mission.empty()) {
                 shownMission = n;
                 SetText(mission);

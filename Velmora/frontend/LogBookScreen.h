@@ -12,9 +12,6 @@ class RadioGroup;
 class SimpleButton;
 class TextBox;
 
-// The results of the record's mission n as mark-up: name, score, outcome and the back link (-1).
-std::string LogBookMissionText(const PlayerLog& log, int32_t n);
-
 class LogBookScreen : public BaseWindow {
 public:
     enum : int32_t { kOk = 200, kCampaignTab = 201, kSingleTab = 202, kTrainingTab = 203, kTabGroup = 210, kText = 300 };

@@ -9,9 +9,11 @@
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/window/WindowMessages.h"
 
 namespace {
 
@@ -294,7 +296,7 @@ bool PlayerLog::Read()
     if (platform::ReadWholeFile(path, bytes, size_t(64) << 20) && Parse(bytes))
         return true;
     if (showMessage)
-        showMessage(RecordText(1351), RecordText(45));
+        showMessage(RecordText(1351), RecordText(45), true);
     // The old record is kept beside the new empty one, never overwritten.
     std::error_code error;
     std::filesystem::rename(path, path + ".bak", error);
@@ -453,12 +455,51 @@ std::string PlayerLog::AppendResultsText(int32_t mode) const
     return out + "<FONT=\"fru_plain.bmp\" COLOR=255 255 0> \n\n\n<end>";
 }
 
+std::string PlayerLog::BuildMissionResultText(int32_t n) const
+{
+    if (n < 0 || static_cast<size_t>(n) >= results.size() || !results[static_cast<size_t>(n)])
+        return {};
+    const MissionResultRecord& r = *results[static_cast<size_t>(n)];
+    std::string out = r.GoalsText();
+    if (out.empty()) {
+        // A result that keeps no goal rows: its name and score. Names come from the record file,
+        // and the mark-up's own brackets would end the run.
+        std::string name = r.Name();
+        for (char& c : name)
+            if (c == '<' || c == '>')
+                c = ' ';
+        out = "<FONT=\"fru_plain.bmp\" COLOR=255 255 0>" + name + "\n--------------------------------------\n<end>" +
+              "<FONT=\"fru_plain.bmp\" COLOR=228 228 228>" + std::to_string(r.Score()) + "\n<end>";
+    }
+    out += "<FONT=\"fru_plain.bmp\" COLOR=0 255 0> \n\n<end>";
+    out += "<FONT=\"fru_plain.bmp\" COLOR=255 0 0 LINK=\"-1\",\"\",\"\">\n\n" + RecordText(1623) + "\n<end>";
+    return out;
+}
+
+bool PlayerLog::ShowMissionGoalMessage(int32_t n, int32_t goalId) const
+{
+    if (n < 0 || static_cast<size_t>(n) >= results.size() || !results[static_cast<size_t>(n)])
+        return false;
+    std::string caption;
+    const std::string text = results[static_cast<size_t>(n)]->GoalMessage(goalId, &caption);
+    if (text.empty())
+        return false;
+    if (showMessage)
+        showMessage(text, caption, false);
+    return true;
+}
+
 PlayerLog* GetPlayerLog() { return g_playerLog.get(); }
 
 void CreatePlayerLog(const std::string& folder)
 {
-    if (!g_playerLog)
+    if (!g_playerLog) {
         g_playerLog = std::make_unique<PlayerLog>(folder);
+        // The game's record speaks through the message box (another version's file, a goal's message).
+        g_playerLog->showMessage = [](const std::string& text, const std::string& caption, bool error) {
+            ShowMessageBox(text, caption, platform::MB_OK | (error ? platform::MB_ICONERROR : 0u));
+        };
+    }
 }
 
 void DestroyPlayerLog() { g_playerLog.reset(); }

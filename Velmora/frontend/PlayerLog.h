@@ -25,6 +25,10 @@ public:
     // False when the mission reports nothing for the goal.
     virtual bool GoalAchieved(int32_t goalId, bool* achieved) const = 0;
     virtual void Write(platform::ByteWriter& out) const = 0;
+    // The goal results as mark-up whose links carry goal ids; empty when the result keeps none.
+    virtual std::string GoalsText() const { return {}; }
+    // The message of a goal as it ended (caption: the goal's name); empty when there is none.
+    virtual std::string GoalMessage(int32_t, std::string*) const { return {}; }
 };
 // Reads one result from the record file; null when the bytes are not one.
 using MissionResultReader = std::unique_ptr<MissionResultRecord> (*)(platform::ByteReader& in);
@@ -115,11 +119,17 @@ public:
     // The record as widget mark-up for the log book.
     std::string BuildRecordText(int32_t gameMode) const;
     std::string AppendResultsText(int32_t gameMode) const;
+    // Stored result n as mark-up: its goal results, then the back link (-1); empty when there is
+    // no such result.
+    std::string BuildMissionResultText(int32_t n) const;
+    // Shows the message of a goal of stored result n; false when there is no such result or the
+    // goal has no message.
+    bool ShowMissionGoalMessage(int32_t n, int32_t goalId) const;
 
     // The score keeper's reader; without one a file holding results is read only up to them.
     MissionResultReader resultReader = nullptr;
-    // Shows a message (text, caption); null shows nothing.
-    void (*showMessage)(const std::string& text, const std::string& caption) = nullptr;
+    // Shows a message (text, caption, with the error icon or none); null shows nothing.
+    void (*showMessage)(const std::string& text, const std::string& caption, bool error) = nullptr;
 
     int32_t gameMode = kGameModeSingle;
     std::string scenarioFile;

@@ -39,14 +39,23 @@ public:
             return nullptr;
         return std::make_unique<TestResult>(n, mode, s);
     }
+    std::string GoalsText() const override { return goalsText; }
+    std::string GoalMessage(int32_t goalId, std::string* caption) const override
+    {
+        if (goalId != achievedGoal)
+            return {};
+        *caption = "Goal " + std::to_string(goalId);
+        return "Well done";
+    }
     std::string name;
     int32_t gameMode, score;
     bool won;
+    std::string goalsText;
     int32_t destroyed = -1, achievedGoal = -1, missedGoal = -1;
 };
 
 std::string g_shown;
-void RecordMessage(const std::string& text, const std::string&) { g_shown += text + "|"; }
+void RecordMessage(const std::string& text, const std::string&, bool) { g_shown += text + "|"; }
 
 PlayerLog MakeLog(const std::string& name)
 {
@@ -299,4 +308,42 @@ TEST(PlayerLogText, RecordTextListsTheModesResultsWithTheirPositions)
     EXPECT_EQ(GameModeTextId(3), 1627);
     EXPECT_EQ(GameModeTextId(5), 1626);
     EXPECT_EQ(GameModeTextId(7), 1625);
+}
+
+TEST(PlayerLogText, MissionResultTextHoldsTheGoalsAndEndsWithTheBackLink)
+{
+    PlayerLog log = MakeLog("Bea");
+    auto withGoals = std::make_unique<TestResult>("Keldran", 1, 70);
+    withGoals->goalsText = "<FONT=\"fru_plain.bmp\" COLOR=255 255 0 LINK=\"4\">Find the K7V\n<end>";
+    log.results.push_back(std::move(withGoals));
+    log.results.push_back(std::make_unique<TestResult>("Bad<name>", 1, 40));
+    const std::string goals = log.BuildMissionResultText(0);
+    EXPECT_EQ(goals.find("<FONT=\"fru_plain.bmp\" COLOR=255 255 0 LINK=\"4\">Find the K7V"), 0u);
+    const std::string back = "<FONT=\"fru_plain.bmp\" COLOR=255 0 0 LINK=\"-1\",\"\",\"\">";
+    ASSERT_NE(goals.find(back), std::string::npos);
+    EXPECT_GT(goals.find(back), goals.find("Find the K7V"));
+    // Without goal rows the name and score stand in, the name's brackets made harmless.
+    const std::string plain = log.BuildMissionResultText(1);
+    EXPECT_NE(plain.find("Bad name "), std::string::npos);
+    EXPECT_NE(plain.find("40"), std::string::npos);
+    EXPECT_NE(plain.find(back), std::string::npos);
+    for (int32_t n : {-1, 2, 1000})
+        EXPECT_EQ(log.BuildMissionResultText(n), "") << n;
+}
+
+TEST(PlayerLogText, GoalMessagesOfAStoredResult)
+{
+    PlayerLog log = MakeLog("Cai");
+    auto result = std::make_unique<TestResult>("Keldran", 1, 70);
+    result->achievedGoal = 4;
+    log.results.push_back(std::move(result));
+    const struct {
+        int32_t n, goal;
+        bool shown;
+    } cases[] = {{0, 4, true}, {0, 5, false}, {1, 4, false}, {-1, 4, false}};
+    for (const auto& c : cases) {
+        g_shown.clear();
+        EXPECT_EQ(log.ShowMissionGoalMessage(c.n, c.goal), c.shown) << c.n << " " << c.goal;
+        EXPECT_EQ(g_shown, c.shown ? "Well done|" : "") << c.n << " " << c.goal;
+    }
 }
