@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Pravel/ControlBitmap.h"
+#include "Pravel/DialogWindow.h"
 #include "Pravel/PopUpButtonPanel.h"
 #include "Pravel/PopUpMenuPanel.h"
 #include "Pravel/PopUpTextPanel.h"
@@ -20,6 +21,7 @@
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/EngineMessages.h"
@@ -95,7 +97,9 @@ int32_t GameContainer::handleCommand(int32_t command, intptr_t value)
         PauseSinglePlayer(true);
         const int32_t answer = ShowMessageBox(T(1429), T(46), platform::MB_OKCANCEL);
         PauseSinglePlayer(false);
-        if (answer != platform::IDOK)
+        // The game's own box answers its dialog result, the system's box (before the screens are
+        // up) the system's OK.
+        if (answer != kDialogOK && answer != platform::IDOK)
             break;
         if (ContainerSession* session = GetContainerSession()) {
             if (!session->IsHost()) {
@@ -111,6 +115,9 @@ int32_t GameContainer::handleCommand(int32_t command, intptr_t value)
             session->SendGameState(3);
         }
         EndMission(false);
+        // The debrief keeps the score; the engine and the mission's managers go now.
+        if (ShellServices* services = Shell().services)
+            services->UnloadMission();
         break;
     }
     case 1300:

@@ -11,7 +11,8 @@
 # (a fixed step above the clamp still ends at the frame count) and sigterm (SIGTERM ends the game);
 # intro, introkey and intromissing (the opening movie, which the other cases skip); logbook and
 # reference (the menu's buttons to screens 4 and 22 and Escape back); credits, creditsclick and
-# creditskey (Exit and OK: the roll ends the program after 95 s, at a click, not at other keys).
+# creditskey (Exit and OK: the roll ends the program after 95 s, at a click, not at other keys);
+# escapeend (the escape menu's End mission to the debrief, the menu and the result in the log book).
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE [SOURCE_DIR]
 set -u
 bin=$1 sample=$2 case=$3 source=${4:-}
@@ -35,6 +36,13 @@ pixel() { od -An -tu1 -v -j $((54 + ((599 - $3) * 800 + $2) * 3)) -N3 "$1" | awk
 
 # The pixel bytes of a screenshot take more than two values.
 not_flat() { [ "$(tail -c +55 "$1" | od -An -tx1 -v | tr -s ' ' '\n' | sort -u | wc -l)" -gt 3 ]; }
+
+# Pure green pixels inside the log book's record box (156, 86) to (749, 519).
+green_pixels() {
+  tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk 'NR >= 81 && NR <= 514 {
+    for (x = 157; x <= 749; ++x) { b = $(3 * x - 2); g = $(3 * x - 1); r = $(3 * x); if (g > 200 && r < 60 && b < 60) ++n } }
+    END { print n + 0 }'
+}
 
 fails_with() {
   local want=$1
@@ -289,6 +297,51 @@ logbook | reference)
   cmp -s D/screen03.bmp D/last.bmp || [ "$(pixel D/last.bmp 400 300)" = "$(pixel D/screen03.bmp 400 300)" ] ||
     { echo "Escape did not lead back to the menu"; exit 1; }
   echo "screen $n at frame $(shot_frame $n)"
+  ;;
+escapeend)
+  # Keldran, Escape, End mission (400, 390) and OK (490, 349): the debrief names the mission and its goals;
+  # Enter leads to the menu, whose log book lists the result on the single-mission tab (90, 190).
+  sed -i 's/^\.PlayerName .*/.PlayerName  "Tester"/' install/halvorine.ini
+  rm -f install/debrief.txt
+  click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+  { echo "5000 key Escape"; click 6000 400 390; click 7500 490 349; echo "10000 key Return"
+    click 11500 580 330; click 13500 90 190; } >events.txt
+  "$bin/Velmora" --mission Keldran.ms --frames 320 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt ||
+    { echo "status $?"; tail -20 err.txt; exit 1; }
+  previous=0
+  for n in 15 07 03 04; do
+    not_flat D/screen$n.bmp 2>/dev/null || { echo "no screen $n:"; cat out.txt; exit 1; }
+    frame=$(shot_frame $n)
+    [ "$frame" -gt "$previous" ] || { echo "screen $n came out of order"; cat out.txt; exit 1; }
+    previous=$frame
+  done
+  grep -q "Keldran Shadow" install/debrief.txt 2>/dev/null || { echo "the debrief does not name the mission"; cat install/debrief.txt; exit 1; }
+  [ "$(grep -c ',Achieved,\|,Failed,' install/debrief.txt)" = 3 ] || { echo "not one line per goal"; cat install/debrief.txt; exit 1; }
+  grep -aq "Keldran Shadow" install/Tester.log || { echo "the record holds no Keldran result"; exit 1; }
+  # The result's link is the only green writing in the record's box.
+  [ "$(green_pixels D/screen04.bmp)" = 0 ] || { echo "green writing on the campaign tab"; exit 1; }
+  [ "$(green_pixels D/last.bmp)" -gt 20 ] || { echo "the single-mission tab shows no result"; exit 1; }
+  cp D/last.bmp single.bmp
+  # From the menu again (the logo clicked away): the result's link (210, 168) shows its goals;
+  # scrolled to the end, the back link (220, 483) returns to the same tab.
+  for back in no yes; do
+    rm -rf D
+    { click 1000 400 300; click 3000 580 330; click 5000 90 190; click 7000 210 168; } >events.txt
+    frames=180
+    if [ $back = yes ]; then
+      for i in $(seq 0 11); do click $((8000 + i * 200)) 739 509; done >>events.txt
+      click 11000 220 483 >>events.txt
+      frames=260
+    fi
+    "$bin/Velmora" --frames $frames --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt ||
+      { echo "status $?"; tail -20 err.txt; exit 1; }
+    if [ $back = no ]; then
+      ! cmp -s D/last.bmp single.bmp || { echo "the link did not open the mission's result"; exit 1; }
+      [ "$(green_pixels D/last.bmp)" -gt "$(green_pixels single.bmp)" ] || { echo "no goal headings in the mission's result"; exit 1; }
+    else
+      cmp -s D/last.bmp single.bmp || { echo "the back link did not return to the tab"; exit 1; }
+    fi
+  done
   ;;
 credits | creditsclick | creditskey)
   # Exit (705, 480) and OK: the credits roll for 95 s of game time and the program ends by itself;
