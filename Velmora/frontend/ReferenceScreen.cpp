@@ -80,7 +80,7 @@ constexpr ReferenceTab kReferenceTabs[4] = {
 ReferenceScreen::ReferenceScreen(BaseWindow* parentWindow, const char* screenName, int32_t px, int32_t py, int32_t width, int32_t height,
                                  int32_t, int32_t screenId, int32_t returnTo, BaseWindow* ownerWindow)
     : BaseWindow(parentWindow, screenName, px, py, width, height, screenId),
-      reader(kArchive, kIndexFile, "none.bmp", 0, GetGraphicsContext()), returnScreen(returnTo), owner(ownerWindow)
+      reader(kArchive, kIndexFile, "none.bmp", 0, GetGraphicsContext()), returnScreen(returnTo), menuReturnScreen(returnTo), owner(ownerWindow)
 {
     reader.message = [this](int32_t text, int32_t caption, uint32_t type) { Message(text, caption, type); };
     int32_t tx = 452, ty = 90;
@@ -144,6 +144,9 @@ void ReferenceScreen::loadMemObjects()
         }
     }
     BaseWindow::loadMemObjects();
+    // Opened while a mission runs, the book goes back to it.
+    if (GetScreen(kScreenGameContainer))
+        returnScreen = kScreenGameContainer;
     if (!openedByShowEntry) {
         ShowIndexView();
         if (photo)
@@ -166,6 +169,8 @@ void ReferenceScreen::unloadMemObjects()
     LoadContents(nullptr);
     entryShown = false;
     openedByShowEntry = false;
+    if (returnScreen == kScreenGameContainer)
+        returnScreen = menuReturnScreen;
     BaseWindow::unloadMemObjects();
 }
 

@@ -71,6 +71,8 @@ public:
     bool openedByShowEntry = false;
     bool arrowBrowsing = false;
     int32_t returnScreen = 0;
+    // Where the book goes back to outside a mission.
+    int32_t menuReturnScreen = 0;
     BaseWindow* owner = nullptr;
 
 private:

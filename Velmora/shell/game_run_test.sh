@@ -12,7 +12,8 @@
 # intro, introkey and intromissing (the opening movie, which the other cases skip); logbook and
 # reference (the menu's buttons to screens 4 and 22 and Escape back); credits, creditsclick and
 # creditskey (Exit and OK: the roll ends the program after 95 s, at a click, not at other keys);
-# escapeend (the escape menu's End mission to the debrief, the menu and the result in the log book).
+# escapeend (the escape menu's End mission to the debrief, the menu and the result in the log book)
+# and escapereference (the escape menu's reference book and back to the mission).
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE [SOURCE_DIR]
 set -u
 bin=$1 sample=$2 case=$3 source=${4:-}
@@ -342,6 +343,28 @@ escapeend)
       cmp -s D/last.bmp single.bmp || { echo "the back link did not return to the tab"; exit 1; }
     fi
   done
+  ;;
+escapereference)
+  # Keldran, Escape, Reference (400, 270): the book over the paused mission; Escape returns to the
+  # container, whose mission runs on.
+  click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+  { echo "5000 key Escape"; click 6000 400 270; echo "9000 key Escape"; } >events.txt
+  "$bin/Velmora" --mission Keldran.ms --frames 300 --fixed-step 50 --dump-dir D --report 1 --events events.txt >out.txt 2>err.txt ||
+    { echo "status $?"; tail -20 err.txt; exit 1; }
+  a=$(shot_frame 15) b=$(shot_frame 22)
+  [ -n "$a" ] && [ -n "$b" ] && [ "$b" -gt "$a" ] || { echo "no reference book after the mission's screen:"; grep screenshot out.txt; exit 1; }
+  not_flat D/screen22.bmp || { echo "the reference book is one flat colour"; exit 1; }
+  # The last frame is the container's: its task bar, not the book's page.
+  ! cmp -s D/last.bmp D/screen22.bmp || { echo "the book stayed"; exit 1; }
+  "$bin/Velmora" --mission Keldran.ms --frames 300 --fixed-step 50 --dump-dir P >plain.txt 2>/dev/null || { echo "the plain run failed"; exit 1; }
+  for at in "5 555" "790 555" "530 580"; do
+    [ "$(pixel D/last.bmp $at)" = "$(pixel P/last.bmp $at)" ] || { echo "the last frame is not the container's at $at"; exit 1; }
+  done
+  # Game time from the report lines: before the book and at the end.
+  before=$(awk '/^screenshot D\/screen22/ {print t; exit} $1 ~ /^[0-9.]+$/ {t = $1}' out.txt)
+  end=$(awk '$1 ~ /^[0-9.]+$/ {t = $1} END {print t}' out.txt)
+  echo "game time $before s when the book opened, $end s at the end"
+  awk -v a="$before" -v b="$end" 'BEGIN {exit !(b > a + 1)}' || { echo "the mission did not run on after the book"; exit 1; }
   ;;
 credits | creditsclick | creditskey)
   # Exit (705, 480) and OK: the credits roll for 95 s of game time and the program ends by itself;
