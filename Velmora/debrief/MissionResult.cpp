@@ -1,7 +1,59 @@
 #include "Velmora/debrief/MissionResult.h"
 
+#include <cstring>
+
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/debrief/DebriefScreen.h"
+#include "Velmora/frontend/FrontEndScreens.h"
 #include "platform/ByteIO.h"
+
+namespace {
+
+// A stored result outlives its mission: its platforms are named from the front end's database
+// and its captain is the record's player.
+class StoredResultNames final : public ScoreNames {
+public:
+    const EntityRecord* Entity(int32_t record) const
+    {
+        const GameDatabase* db = FrontEndDatabase();
+        const EntityRecord* e = nullptr;
+        return db && db->FindEntityIndex(record, &e) >= 0 ? e : nullptr;
+    }
+    const ClassRecord* ClassOf(int32_t record) const
+    {
+        const EntityRecord* e = Entity(record);
+        return e ? FrontEndDatabase()->GetClassRecord(e->classLink) : nullptr;
+    }
+    std::string EntityName(int32_t record) const override
+    {
+        const EntityRecord* e = Entity(record);
+        return e ? std::string(e->name, strnlen(e->name, sizeof e->name)) : "";
+    }
+    std::string ClassName(int32_t record) const override
+    {
+        const ClassRecord* c = ClassOf(record);
+        return c ? std::string(c->name, strnlen(c->name, sizeof c->name)) : "";
+    }
+    int32_t HullNumber(int32_t record) const override
+    {
+        const EntityRecord* e = Entity(record);
+        return e ? e->hullNumber : 0;
+    }
+    int32_t CountryOf(int32_t record) const override
+    {
+        const ClassRecord* c = ClassOf(record);
+        return c ? c->countryLink : -1;
+    }
+    std::string LocalPlayerName() const override
+    {
+        const PlayerLog* log = GetPlayerLog();
+        return log ? log->PlayerName() : "";
+    }
+};
+
+const StoredResultNames g_storedResultNames;
+
+} // namespace
 
 bool ScoreMissionResult::Successful() const
 {
@@ -33,6 +85,7 @@ std::unique_ptr<MissionResultRecord> ReadScoreMissionResult(platform::ByteReader
     size_t used = 0;
     if (!ReadScoreRecord(*score, in.Data() + in.Position(), in.Remaining(), &used) || !in.Skip(used))
         return nullptr;
+    score->names = &g_storedResultNames;
     return std::make_unique<ScoreMissionResult>(std::move(score));
 }
 

@@ -72,6 +72,10 @@ TEST(MissionResult, StoredGoalsShowInTheLogBookText)
     ASSERT_TRUE(stored);
     EXPECT_NE(stored->GoalsText().find("Sink the oiler"), std::string::npos);
     EXPECT_NE(stored->GoalsText().find("LINK=\"1\""), std::string::npos) << "the goal's link carries its id";
+    CreatePlayerLog(std::filesystem::temp_directory_path().string());
+    GetPlayerLog()->SetPlayerName("Tester");
+    EXPECT_NE(stored->GoalsText().find(">Tester\n"), std::string::npos) << "the record's player is the captain";
+    DestroyPlayerLog();
     std::string caption;
     EXPECT_EQ(stored->GoalMessage(1, &caption), "The oiler is down");
     EXPECT_EQ(caption, "Sink the oiler");
