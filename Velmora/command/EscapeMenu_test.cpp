@@ -2,6 +2,7 @@
 // closing it without a choice; the status dialog keeping Alt keys from the game.
 #include "Velmora/command/EscapeMenu.h"
 
+#include "Pravel/BButton.h"
 #include "Pravel/TestScreen.h"
 #include "Velmora/shell/HotkeyTable.h"
 
@@ -38,6 +39,14 @@ TEST_F(EscapeMenus, SevenButtonsThirtyPixelsApartFromTen)
     // Nothing can be saved yet: both save buttons are off.
     EXPECT_EQ(static_cast<BaseWidget*>(menu->FindChildById(EscapeMenu::kSave))->enabled, 0);
     EXPECT_EQ(static_cast<BaseWidget*>(menu->FindChildById(EscapeMenu::kSaveExit))->enabled, 0);
+    // Shown again (the modal loop loads the menu), they keep their disabled frame.
+    menu->loadMemObjects();
+    for (int32_t id : {EscapeMenu::kSave, EscapeMenu::kSaveExit}) {
+        auto* button = static_cast<BButton*>(menu->FindChildById(id));
+        if (button->GetFrameCount() >= 3)
+            EXPECT_EQ(button->GetFrameIndex(), 2) << id;
+    }
+    EXPECT_EQ(static_cast<BButton*>(menu->FindChildById(EscapeMenu::kResume))->GetFrameIndex(), 0);
     delete menu;
 }
 
