@@ -5,6 +5,7 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/debrief/DebriefScreen.h"
 #include "Velmora/frontend/FrontEndScreens.h"
+#include "Velmora/goals/MissionGoals.h"
 #include "platform/ByteIO.h"
 
 namespace {
@@ -93,6 +94,11 @@ void RecordMissionResultsInPlayerLog()
 {
     if (PlayerLog* log = GetPlayerLog())
         log->resultReader = &ReadScoreMissionResult;
+    // The debrief of a mission names the player of the record.
+    SetLocalPlayerNameSource([] {
+        const PlayerLog* log = GetPlayerLog();
+        return log ? log->PlayerName() : std::string();
+    });
     // The record is looked up at OK: it may have been made again since.
     SetMissionResultRecorder([](ScoreManager* score, int32_t) {
         std::unique_ptr<ScoreManager> taken(score);

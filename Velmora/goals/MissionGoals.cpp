@@ -175,8 +175,12 @@ public:
         const ClassRecord* c = GoalClassOf(Entity(record));
         return c ? c->countryLink : -1;
     }
-    std::string LocalPlayerName() const override { return playerName; }
-    std::string playerName = "Captain";
+    std::string LocalPlayerName() const override
+    {
+        std::string name = nameSource ? nameSource() : std::string();
+        return name.empty() ? "Captain" : name;
+    }
+    std::function<std::string()> nameSource;
 };
 DatabaseScoreNames& ScoreNamesOfGame()
 {
@@ -185,6 +189,8 @@ DatabaseScoreNames& ScoreNamesOfGame()
 }
 
 } // namespace
+
+void SetLocalPlayerNameSource(std::function<std::string()> source) { ScoreNamesOfGame().nameSource = std::move(source); }
 
 GoalServices DefaultGoalServices()
 {

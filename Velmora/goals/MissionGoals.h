@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class GameScenario;
 class GameDatabase;
@@ -29,3 +30,5 @@ void StopMissionGoals();
 void ReportOwnShipDetections();
 // Told of each firing (tools print it); empty: nothing.
 void SetGoalFiredListener(std::function<void(int32_t id, int32_t value, double time)> listener);
+// The name the debrief gives the player: the source's answer, "Captain" when it has none.
+void SetLocalPlayerNameSource(std::function<std::string()> source);

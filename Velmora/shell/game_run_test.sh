@@ -317,6 +317,7 @@ escapeend)
     previous=$frame
   done
   grep -q "Keldran Shadow" install/debrief.txt 2>/dev/null || { echo "the debrief does not name the mission"; cat install/debrief.txt; exit 1; }
+  grep -q ',Tester,' install/debrief.txt || { echo "the debrief does not name the player"; cat install/debrief.txt; exit 1; }
   [ "$(grep -c ',Achieved,\|,Failed,' install/debrief.txt)" = 3 ] || { echo "not one line per goal"; cat install/debrief.txt; exit 1; }
   grep -aq "Keldran Shadow" install/Tester.log || { echo "the record holds no Keldran result"; exit 1; }
   # The result's link is the only green writing in the record's box.
