@@ -456,7 +456,7 @@ bool PlatformMotion::Save(SaveStreamInterface& stream, uint16_t tag) const
     for (double v : {speedAlongHeading, horizonRange, lastStepTime, lastTransitTime, stepInterval, lastObservedTime})
         out.F64(v);
     out.U32((fixedStepping ? 1u : 0u) | (stopped ? 2u : 0u));
-    out.Zeros(4);
+    out.U32(cavitationTransient);
     out.F64(hullNoiseTime);
     out.F64(weight);
     out.F64(lastHeight);
@@ -520,7 +520,7 @@ bool PlatformMotion::Restore(SaveStreamInterface& stream, uint16_t)
     const uint32_t flags = in.U32();
     fixedStepping = flags & 1;
     stopped = flags & 2;
-    in.Skip(4);
+    cavitationTransient = in.U32();
     hullNoiseTime = in.F64();
     weight = in.F64();
     lastHeight = in.F64();
