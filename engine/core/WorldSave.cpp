@@ -1116,6 +1116,16 @@ bool RestoreWorldBody(RestoreContext& c)
         else if (target)
             static_cast<Tactic*>(link.holder)->RestoreTarget(target);
     }
+    // Weapons in flight tell the track they were fired at, and a guided one its mount, when they
+    // go: the links their launch made.
+    for (SimPlatform* p : all) {
+        if (p->launchTrackId >= 0)
+            if (Track* t = FindTrackByKey(w, nullptr, p->launchTrackId))
+                p->Link(t);
+        if (p->launchMountId >= 0)
+            if (auto it = w.weaponMounts.find(p->launchMountId); it != w.weaponMounts.end())
+                p->Link(it->second);
+    }
     if (!in.Tag(tag) || !in.Count(count, 100000, "world transients"))
         return false;
     w.transients.assign(static_cast<size_t>(count), Transient{});

@@ -623,7 +623,32 @@ bool Track::SaveState(SaveStreamInterface& stream, uint16_t tag) const
         w.Raw(block, sizeof block);
     }
     w.U16(tag);
-    w.I32(0); // engagements come with the weapons
+    // Each engaging platform's record, then the weapons it launched that still fly (by id, in
+    // id order: the link set is ordered by address).
+    w.I32(static_cast<int32_t>(engagements.size()));
+    for (const auto& [id, e] : engagements) {
+        w.I32(e->platformId);
+        w.U8(e->force);
+        w.U8(e->priority);
+        w.Zeros(2);
+        w.I32(e->weaponIndex);
+        w.U8(e->launched);
+        w.U8(e->saturated);
+        w.Zeros(2);
+        std::vector<int32_t> weapons;
+        FlexLL& links = e->Links();
+        links.PushCursor();
+        links.Rewind();
+        while (auto* o = static_cast<SimObject*>(links.Next()))
+            if (o->Kind() == SimPlatform::kKind)
+                weapons.push_back(static_cast<SimPlatform*>(o)->engineId);
+        links.PopCursor();
+        std::sort(weapons.begin(), weapons.end());
+        w.I32(static_cast<int32_t>(weapons.size()));
+        for (int32_t weapon : weapons)
+            w.I32(weapon);
+        w.U16(tag);
+    }
     w.U16(tag);
     w.I32(static_cast<int32_t>(observers.size()));
     for (const auto& [id, o] : observers) {
@@ -708,9 +733,49 @@ bool Track::RestoreState(SaveStreamInterface& stream, uint16_t, SimWorld& world)
             return false;
         restored.push_back(d);
     }
-    int32_t engagements, observerCount;
-    if (!read(&tagValue, 2) || !i32(engagements) || engagements != 0 || !read(&tagValue, 2) || !i32(observerCount) ||
-        observerCount < 0 || observerCount > 0xFFFF)
+    int32_t engagementCount, observerCount;
+    if (!read(&tagValue, 2) || !i32(engagementCount) || engagementCount < 0 || engagementCount > 0xFFFF)
+        return false;
+    struct SavedEngagement {
+        TrackEngagement record;
+        SimPlatform* platform = nullptr;
+        std::vector<SimPlatform*> weapons;
+    };
+    std::vector<std::unique_ptr<SavedEngagement>> engaged;
+    for (int32_t i = 0; i < engagementCount; ++i) {
+        uint8_t block[TrackEngagement::kSaveBytes];
+        int32_t weaponCount;
+        if (!read(block, sizeof block) || !i32(weaponCount) || weaponCount < 0 || weaponCount > 0xFFFF)
+            return false;
+        auto e = std::make_unique<SavedEngagement>();
+        platform::ByteReader b(block, sizeof block);
+        e->record.platformId = b.I32();
+        e->record.force = b.U8();
+        e->record.priority = b.U8();
+        b.Skip(2);
+        e->record.weaponIndex = b.I32();
+        e->record.launched = b.U8();
+        e->record.saturated = b.U8();
+        e->platform = world.FindPlatform(e->record.platformId);
+        if (!e->platform)
+            return false;
+        for (const auto& other : engaged)
+            if (other->platform == e->platform)
+                return false;
+        for (int32_t k = 0; k < weaponCount; ++k) {
+            int32_t id;
+            if (!i32(id))
+                return false;
+            SimPlatform* weapon = world.FindPlatform(id);
+            if (!weapon)
+                return false;
+            e->weapons.push_back(weapon);
+        }
+        if (!read(&tagValue, 2))
+            return false;
+        engaged.push_back(std::move(e));
+    }
+    if (!read(&tagValue, 2) || !i32(observerCount) || observerCount < 0 || observerCount > 0xFFFF)
         return false;
     std::map<uint16_t, std::pair<uint16_t, double>> seenBy;
     for (int32_t i = 0; i < observerCount; ++i) {
@@ -768,6 +833,19 @@ bool Track::RestoreState(SaveStreamInterface& stream, uint16_t, SimWorld& world)
     if ((tracked = world.FindPlatform(trackedId)))
         Link(tracked);
     std::copy(std::begin(parentIds), std::end(parentIds), restoreIds);
+    for (const auto& e : engaged) {
+        auto& record = engagements[e->record.platformId];
+        record = std::make_unique<TrackEngagement>();
+        record->platformId = e->record.platformId;
+        record->force = e->record.force;
+        record->priority = e->record.priority;
+        record->weaponIndex = e->record.weaponIndex;
+        record->launched = e->record.launched;
+        record->saturated = e->record.saturated;
+        Link(e->platform);
+        for (SimPlatform* weapon : e->weapons)
+            record->Link(weapon);
+    }
     for (const auto& [pid, value] : seenBy)
         if (SimPlatform* p = world.FindPlatform(pid)) {
             TrackObserver& o = GetObserverRecord(*p);
