@@ -625,19 +625,15 @@ bool SideCommand::Restore(SaveStreamInterface& stream, uint16_t tag)
                 delete t;
                 return false;
             }
-            if (t->flags & Track::kLost) {
-                delete t;
-                continue;
-            }
-            AddTrack(*t);
-            if (!world.sideTracks[sideIndex].Holds(t))
-                delete t;
+            // Back in the picture as it was saved, lost ones too (contacts may still name them);
+            // taking a track in anew would dispatch searches a second time.
+            world.sideTracks[sideIndex].AddTrack(t);
         } else if (marker == -1) {
             int32_t id = 0;
             if (!SideReadI32(stream, id))
                 return false;
-            if (Track* t = FindTrackInPlatforms(world, id); t && !(t->flags & Track::kLost))
-                AddTrack(*t);
+            if (Track* t = FindTrackInPlatforms(world, id))
+                world.sideTracks[sideIndex].AddTrack(t);
         } else {
             return false;
         }
