@@ -575,6 +575,11 @@ void SaveWorldBody(SaveOut& o, SimEngine& engine, uint16_t tag)
         SavePlatformC(o, w, *p, tag);
     }
     o.U16(tag);
+    // The world's tactics: the evaluations leave their priorities and values in them.
+    o.I32(static_cast<int32_t>(w.tactics.size()));
+    for (const auto& t : w.tactics)
+        t->Save(o, tag, TargetSaveId(t->target));
+    o.U16(tag);
     o.I32(static_cast<int32_t>(w.transients.size()));
     for (const Transient& t : w.transients)
         SaveTransient(o, t);
@@ -1106,6 +1111,16 @@ bool RestoreWorldBody(RestoreContext& c)
         if (p->spatialItem.hasSavedCell)
             w.registry.RegisterItem(&p->spatialItem);
         p->spatialItem.hasSavedCell = false;
+    }
+    if (!in.Tag(tag) || !in.I32(count))
+        return false;
+    if (count != static_cast<int32_t>(w.tactics.size()))
+        return in.Fail("a count of world tactics that does not match");
+    for (const auto& t : w.tactics) {
+        int32_t saveId;
+        if (!in.Record(t->Restore(in, tag, &saveId), "tactic"))
+            return false;
+        c.pendingLinks.push_back({t.get(), nullptr, nullptr, saveId});
     }
     for (const auto& link : c.pendingLinks) {
         SimObject* target;
