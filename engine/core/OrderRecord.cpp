@@ -42,6 +42,16 @@ bool ReadTag(SaveStreamInterface& s, uint16_t tag)
     return Read(s, b, 2) && static_cast<uint16_t>(b[0] | (b[1] << 8)) == tag;
 }
 
+// An object target or guide: its reference (never -1) and whether the order was linked with it.
+bool ReadObjectRef(SaveStreamInterface& s, int32_t& ref, bool& linked)
+{
+    uint8_t link;
+    if (!ReadI32(s, ref) || ref == -1 || !Read(s, &link, 1) || link > 1)
+        return false;
+    linked = link == 1;
+    return true;
+}
+
 bool PlainTarget(int32_t command)
 {
     return command == 8 || command == 9 || command == 10;
@@ -144,8 +154,17 @@ bool OrderRecord::ReadBlock(const uint8_t* block)
     return in.Ok() && in.Position() == kBlockBytes;
 }
 
-bool OrderRecord::Save(SaveStreamInterface& stream, uint16_t tag) const
+bool OrderRecord::Save(SaveStreamInterface& stream, uint16_t tag, ObjectRef refOf) const
 {
+    auto objectRef = [&](platform::ByteWriter& w, const SimObject* object) {
+        const int32_t ref = refOf && object ? refOf(object) : -1;
+        if (ref == -1)
+            return false;
+        w.I32(2);
+        w.I32(ref);
+        w.U8(IsLinked(object) ? 1 : 0);
+        return true;
+    };
     platform::ByteWriter out;
     if (owner) {
         out.I32(1);
@@ -168,14 +187,14 @@ bool OrderRecord::Save(SaveStreamInterface& stream, uint16_t tag) const
         } else {
             rest.I32(targetValue);
         }
-    } else {
+    } else if (!objectRef(rest, target)) {
         rest.I32(-1);
     }
     rest.U16(tag);
     if (hasPlainGuide && (flags & kPlainTargetFlag) && (command == 3 || command == 8)) {
         rest.I32(1);
         rest.I32(guideValue);
-    } else {
+    } else if (!objectRef(rest, guide)) {
         rest.I32(-1);
     }
     rest.U16(tag);
@@ -197,7 +216,7 @@ bool OrderRecord::Save(SaveStreamInterface& stream, uint16_t tag) const
         head.I32(o->owner ? 1 : -1);
         if (o->owner)
             head.I32(o->owner->engineId);
-        if (!Write(stream, head.Bytes()) || !o->Save(stream, tag))
+        if (!Write(stream, head.Bytes()) || !o->Save(stream, tag, refOf))
             return false;
     }
     platform::ByteWriter end;
@@ -239,12 +258,16 @@ OrderRecord* OrderRecord::Restore(SaveStreamInterface& stream, uint16_t tag, con
             return nullptr;
         }
     }
+    if (marker == 2 && !ReadObjectRef(stream, order->savedTargetRef, order->savedTargetLinked))
+        return nullptr;
     if (!ReadTag(stream, tag) || !ReadI32(stream, marker))
         return nullptr;
     if (marker == 1) {
         if (!ReadI32(stream, order->guideValue))
             return nullptr;
         order->hasPlainGuide = true;
+    } else if (marker == 2 && !ReadObjectRef(stream, order->savedGuideRef, order->savedGuideLinked)) {
+        return nullptr;
     }
     int32_t count;
     if (!ReadTag(stream, tag) || !ReadI32(stream, count) || count < 0 || count > kMaxSubOrders)

@@ -71,9 +71,15 @@ public:
     bool hasPlainGuide = false;
     CursorList<OrderRecord> subRoute{true};
 
+    // Names an object target or guide in a save (-1: none it can name).
+    using ObjectRef = int32_t (*)(const SimObject* object);
     // The save record: owner, the 208-byte block, target, guide and sub-route, each closed by
-    // the tag. Object targets (tracks, flights, airstrips) are written as absent until those exist.
-    bool Save(SaveStreamInterface& stream, uint16_t tag) const;
+    // the tag. Object targets and guides travel as the reference refOf gives, marker 2 and
+    // whether the order was linked with them; without refOf, or one it cannot name, as absent.
+    bool Save(SaveStreamInterface& stream, uint16_t tag, ObjectRef refOf = nullptr) const;
+    // An object target or guide read back as a reference, for the world to link (-1: none).
+    int32_t savedTargetRef = -1, savedGuideRef = -1;
+    bool savedTargetLinked = false, savedGuideLinked = false;
     // Reads a record written by Save; the owner is found in the world (none without one). Null
     // when the stream ends early, a tag or count does not fit, or sub-routes nest too deep.
     static OrderRecord* Restore(SaveStreamInterface& stream, uint16_t tag, const SimWorld* world, int depth = 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "Utils/RandomGenerator.h"
 #include "engine/core/DoctrineScript.h"
@@ -401,7 +402,7 @@ void SaveOrders(SaveOut& o, CursorList<OrderRecord>& list, uint16_t tag)
     list.PopCursor();
     o.I32(static_cast<int32_t>(live.size()));
     for (OrderRecord* r : live)
-        r->Save(o, tag);
+        r->Save(o, tag, TargetSaveId);
 }
 
 int32_t TacticKindIndex(SimWorld& w, const Tactic& t)
@@ -669,6 +670,31 @@ bool ResolveTarget(RestoreContext& c, SimPlatform* platform, int32_t saveId, Sim
     }
     out = FindTrackByKey(c.world, platform, -2 - saveId);
     return out || c.in.Fail("a target track key that does not exist");
+}
+
+bool RelinkOrders(RestoreContext& c, SimPlatform* p, CursorList<OrderRecord>& list)
+{
+    std::vector<OrderRecord*> orders;
+    list.PushCursor();
+    list.Rewind();
+    while (OrderRecord* r = list.Next())
+        orders.push_back(r);
+    list.PopCursor();
+    for (OrderRecord* r : orders) {
+        for (auto [ref, linked, slot] : {std::tuple{r->savedTargetRef, r->savedTargetLinked, &r->target},
+                                         std::tuple{r->savedGuideRef, r->savedGuideLinked, &r->guide}}) {
+            if (ref == -1)
+                continue;
+            if (!ResolveTarget(c, p, ref, *slot))
+                return false;
+            if (linked)
+                r->Link(*slot);
+        }
+        r->savedTargetRef = r->savedGuideRef = -1;
+        if (!RelinkOrders(c, p, r->subRoute))
+            return false;
+    }
+    return true;
 }
 
 bool RestoreTactic(RestoreContext& c, SimPlatform& p, std::unique_ptr<Tactic>& out)
@@ -1131,6 +1157,11 @@ bool RestoreWorldBody(RestoreContext& c)
         else if (target)
             static_cast<Tactic*>(link.holder)->RestoreTarget(target);
     }
+    // Orders' object targets and guides, with the links they had.
+    for (SimPlatform* p : all)
+        for (CursorList<OrderRecord>* list : {&p->userOrders, &p->route, &p->missionOrders})
+            if (!RelinkOrders(c, p, *list))
+                return false;
     // Weapons in flight tell the track they were fired at, and a guided one its mount, when they
     // go: the links their launch made.
     for (SimPlatform* p : all) {
