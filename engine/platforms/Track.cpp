@@ -499,6 +499,32 @@ void Track::Integrate(const MotionState& truth, double trueSpeed)
         course = std::fmod(truth.heading + 90 * f, 360.0);
 }
 
+namespace {
+
+// Tells the track's links of its update, platforms in engine-id order: the weapons running at it
+// steer in turn, and the link set's address order would change with every restore.
+void NotifyTrackUpdate(Track& track)
+{
+    std::vector<SimObject*> linked;
+    FlexLL& links = track.Links();
+    links.PushCursor();
+    links.Rewind();
+    while (auto* o = static_cast<SimObject*>(links.Next()))
+        linked.push_back(o);
+    links.PopCursor();
+    auto idOf = [](const SimObject* o) {
+        return o->Kind() == SimPlatform::kKind ? static_cast<const SimPlatform*>(o)->engineId : 0x10000;
+    };
+    std::stable_sort(linked.begin(), linked.end(),
+                     [&](const SimObject* a, const SimObject* b) { return idOf(a) < idOf(b); });
+    for (SimObject* o : linked)
+        // One that went while an earlier one ran has left the link set.
+        if (track.IsLinked(o))
+            o->OnLinkNotify(&track, Track::kKind, 0);
+}
+
+} // namespace
+
 void Track::Update()
 {
     SimWorld* w = World();
@@ -542,7 +568,7 @@ void Track::Update()
         std::copy(std::begin(tracked->weaponReach), std::end(tracked->weaponReach), weaponReach);
         if (holdUntil >= 0 && now > holdUntil)
             holdUntil = -1.0;
-        NotifyLinks(0);
+        NotifyTrackUpdate(*this);
     }
     // Observers by key; a doctrine run may remove records, so the walk goes on by key.
     for (uint16_t key = 0;;) {
