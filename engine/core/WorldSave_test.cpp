@@ -13,6 +13,8 @@
 #include "engine/core/SimEngine.h"
 #include "engine/core/WorldSave.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Track.h"
+#include "engine/platforms/TrackEngagement.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -167,6 +169,89 @@ TEST(WorldSave, APlatformNotYetAnnouncedComesBackOutsideTheWorld)
     ASSERT_TRUE(w.platformsById.count(3));
     EXPECT_FALSE(w.platforms.Contains(w.platformsById[3]));
     EXPECT_TRUE(w.platforms.Contains(w.platformsById[1]));
+}
+
+// The frigate's own track of the submarine, as its sensors would hold one.
+Track* GiveFrigateATrack(SavedWorldRig& rig)
+{
+    SimWorld& w = rig.engine.World();
+    SimPlatform* p = w.FindPlatform(1);
+    auto* track = new Track(w.FindPlatform(2), w.now);
+    p->Link(track, 1);
+    p->targets.Append(track);
+    return track;
+}
+
+Track* TrackWithId(SimPlatform& p, int32_t id)
+{
+    Track* found = nullptr;
+    p.targets.PushCursor();
+    p.targets.Rewind();
+    while (Track* t = p.targets.Next())
+        if (t->trackId == id)
+            found = t;
+    p.targets.PopCursor();
+    return found;
+}
+
+TEST(WorldSave, AnOrdersTrackTargetComesBackLinked)
+{
+    SavedWorldRig rig;
+    rig.AddFleet();
+    rig.Start();
+    rig.Run(5);
+    Track* track = GiveFrigateATrack(rig);
+    SimPlatform* p = rig.engine.World().FindPlatform(1);
+    auto* order = new OrderRecord(p);
+    order->command = 3;
+    order->target = track;
+    order->Link(track);
+    p->userOrders.Append(order);
+    const std::vector<uint8_t> bytes = rig.Save();
+    SavedWorldRig fresh;
+    const WorldSave::Result r = fresh.Restore(bytes);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    SimPlatform* q = fresh.engine.World().FindPlatform(1);
+    Track* back = TrackWithId(*q, track->trackId);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(q->userOrders.First());
+    EXPECT_EQ(q->userOrders.First()->target, back);
+    EXPECT_TRUE(q->userOrders.First()->IsLinked(back)) << "the track's end must still cancel the order";
+    EXPECT_EQ(fresh.Save(), bytes);
+}
+
+TEST(WorldSave, AnEngagementKeepsItsSalvoCountsAndItsWeapons)
+{
+    SavedWorldRig rig;
+    rig.AddFleet();
+    rig.Start();
+    rig.Run(5);
+    Track* track = GiveFrigateATrack(rig);
+    SimWorld& w = rig.engine.World();
+    auto& e = track->engagements[1];
+    e = std::make_unique<TrackEngagement>();
+    e->platformId = 1;
+    e->priority = 40;
+    e->force = 2;
+    e->launched = 1;
+    e->saturated = 1;
+    track->Link(w.FindPlatform(1));
+    // The submarine stands in for a weapon in flight that the record counts.
+    e->Link(w.FindPlatform(2));
+    const std::vector<uint8_t> bytes = rig.Save();
+    SavedWorldRig fresh;
+    const WorldSave::Result r = fresh.Restore(bytes);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    SimWorld& v = fresh.engine.World();
+    Track* back = TrackWithId(*v.FindPlatform(1), track->trackId);
+    ASSERT_TRUE(back && back->engagements.count(1));
+    const TrackEngagement& f = *back->engagements[1];
+    EXPECT_EQ(f.priority, 40);
+    EXPECT_EQ(f.force, 2);
+    EXPECT_EQ(f.launched, 1);
+    EXPECT_EQ(f.saturated, 1);
+    EXPECT_TRUE(f.IsLinked(v.FindPlatform(2))) << "the weapon's end must still count down";
+    EXPECT_EQ(fresh.Save(), bytes);
 }
 
 TEST(WorldSave, DamagedStreamsAreRefusedAndTheWorldStays)
