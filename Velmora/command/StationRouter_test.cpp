@@ -501,7 +501,8 @@ TEST_F(RouterTest, AMarkWithoutRangeTakesTheNearestHullOnTheLineOfSight)
 {
     ObjectRecord ship{};
     ship.category = 2; // surface (mask 4166 holds it)
-    ship.draught = 120;
+    ship.length = 120;
+    ship.draught = 4;
     auto add = [&](int32_t id, double x, double y, double heading) {
         auto* e = new EntityMirror;
         e->id = id;
@@ -518,7 +519,8 @@ TEST_F(RouterTest, AMarkWithoutRangeTakesTheNearestHullOnTheLineOfSight)
         double bearing;
         int32_t id;
     };
-    for (const Case& c : {Case{0, 21}, Case{359.5, 21}, Case{-0.5, 21}, Case{45, 23}, Case{20, 0}, Case{180, 0}}) {
+    // 0.8 degrees off the centre of a 120 m hull 4 km away still crosses it (up to 0.86).
+    for (const Case& c : {Case{0, 21}, Case{359.5, 21}, Case{-0.5, 21}, Case{0.8, 21}, Case{1.0, 0}, Case{45, 23}, Case{20, 0}, Case{180, 0}}) {
         ContactQuery query{0, c.bearing, 0, {}};
         Route(13910, 8, reinterpret_cast<intptr_t>(&query));
         EXPECT_EQ(query.id, c.id) << c.bearing;

@@ -395,8 +395,10 @@ bool FindNearestEntity(double x, double y, double z, EntityMirror** out, uint32_
             continue;
         if (bearing >= 0) {
             const double b1 = BearingTo(ex - x, ey - y);
+            // The line crosses the hull within half its length of the centre (the platform's
+            // "length" value is its draught, a keel offset).
             const double h = e->sceneTransform[3] * M_PI / 180.0;
-            const double half = e->GetPlatformLength() * 0.5;
+            const double half = e->object && std::isfinite(e->object->length) ? e->object->length * 0.5 : 0.0;
             const double b2 = BearingTo(ex + half * std::sin(h) - x, ey + half * std::cos(h) - y);
             if (std::fabs(Fold180(b1 - bearing)) > std::fabs(Fold180(b1 - b2)))
                 continue;
