@@ -5,14 +5,9 @@
 # the sea and sky round it. The navigation screen opened by its task-bar order shows its 3D pane's
 # view inside the 275 x 220 corner at the upper right, with sky above sea; the task bar's entity-view
 # command shows the viewer too.
-bin=$1
-sample=$2
-dir=$(mktemp -d "$PWD/entview.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-cp -r "$sample" "$dir/install"
-export VELMORA_SETTINGS=$dir/settings.reg
-"$bin/installsettings" "$dir/install" >/dev/null || exit 2
-sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/; s/^\.ShowTruth .*/.ShowTruth  Yes/' "$dir/install/halvorine.ini"
+source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" entview
+fresh_install
+sed -i 's/^\.ShowTruth .*/.ShowTruth  Yes/' "$dir/install/halvorine.ini"
 cd "$dir"
 
 # Red, green and blue of a pixel of a 24-bit bottom-up 800 x 600 screenshot.

@@ -3,14 +3,8 @@
 # external tube 1 and fired through the orders menu as a player does. The torpedo runs straight on
 # its gyro course with its seeker off, switches the seeker on once (after its enable run), turns
 # onto Arlet, hits her and is gone; the target display is dumped after the hit.
-bin=$1
-sample=$2
-dir=$(mktemp -d "$PWD/orlentahit.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-cp -r "$sample" "$dir/install"
-export VELMORA_SETTINGS=$dir/settings.reg
-"$bin/installsettings" "$dir/install" >/dev/null || exit 2
-sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
+source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" orlentahit
+fresh_install
 cd "$dir"
 "$bin/Velmora" --mission Skerry.ms --frames 6000 --fixed-step 50 --debugoutput --crew firecontrol,100 --combat-log \
   --report 5 --select 20,9090,14198,2 --press 21,9090,14103,0 --order 30,563617708,0 --dump-dir D --snapshot 290,fc \

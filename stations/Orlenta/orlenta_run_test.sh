@@ -5,14 +5,8 @@
 # equalizes, opens and launches in 5 + 2 + 5 + 3 s, the torpedo leaves on a gyro course towards
 # Arlet, and the target display is dumped as the player sees it. With quick launch on (the
 # setting's default) the tube takes the quick row: 5 + 1 (no equalizing time, run as 1 s) + 4 + 3 s.
-bin=$1
-sample=$2
-dir=$(mktemp -d "$PWD/orlenta.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-cp -r "$sample" "$dir/install"
-export VELMORA_SETTINGS=$dir/settings.reg
-"$bin/installsettings" "$dir/install" >/dev/null || exit 2
-sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
+source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" orlenta
+fresh_install
 cd "$dir"
 fire=(--crew firecontrol,100 --combat-log --select 20,9090,14198,2 --press 21,9090,14103,0 --order 30,563617708,0)
 "$bin/Velmora" --mission Skerry.ms --frames 900 --fixed-step 50 "${fire[@]}" >quick.txt 2>quick.err ||

@@ -3,14 +3,8 @@
 # whenever the bearing read-out stands within 3 degrees of "Carrow Star", the classification that
 # follows names a platform of the CARROW profile (never none, never another profile's), and that
 # happens at least once.
-bin=$1
-sample=$2
-dir=$(mktemp -d "$PWD/ostrel.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-cp -r "$sample" "$dir/install"
-export VELMORA_SETTINGS=$dir/settings.reg
-"$bin/installsettings" "$dir/install" >/dev/null || exit 2
-sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
+source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" ostrel
+fresh_install
 cd "$dir"
 "$bin/Velmora" --mission Maren.ms --frames 800 --fixed-step 50 --order 1,1030,0 --order 1,1030,0 --crew sonar,100 \
   --readouts --report 10 --press 5,9050,0,0 >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }

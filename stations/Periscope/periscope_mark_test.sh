@@ -2,14 +2,8 @@
 # The periscope's mark in a mission, off-screen on a copy of the sample install: in Skerry the
 # periscope is raised and turned twice to the right (10 degrees of heading plus 350 relative:
 # due north), and Mark hands the frigate Arlet, on that line 3.7 km off, to the contact plot.
-bin=$1
-sample=$2
-dir=$(mktemp -d "$PWD/periscopemark.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-cp -r "$sample" "$dir/install"
-export VELMORA_SETTINGS=$dir/settings.reg
-"$bin/installsettings" "$dir/install" >/dev/null || exit 2
-sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
+source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" periscopemark
+fresh_install
 cd "$dir"
 "$bin/Velmora" --mission Skerry.ms --frames 600 --fixed-step 50 --station-log --report 5 --press 2,9080,13812,0 \
   --press 3,9080,13802,0 --press 4,9080,13802,0 --press 20,9080,13805,0 >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }

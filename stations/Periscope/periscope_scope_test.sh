@@ -3,16 +3,9 @@
 # Skerry, the view holds the frigate Arlet where the mission without her holds only sea. The
 # pixels that differ centre within 8 columns of 357 (401 - 103 x tan 10 / tan 22.5: 10 degrees
 # off the view's axis, the field of view vertical as the scene's) and 25 rows of the horizon, 380.
-bin=$1
-sample=$2
-dir=$(mktemp -d "$PWD/periscopescope.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
+source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" periscopescope
 for mission in Skerry SkerryEmpty; do
-  rm -rf "$dir/install"
-  cp -r "$sample" "$dir/install"
-  export VELMORA_SETTINGS=$dir/settings.reg
-  "$bin/installsettings" "$dir/install" >/dev/null || exit 2
-  sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
+  fresh_install
   (cd "$dir" && "$bin/Velmora" --mission "$mission.ms" --frames 600 --fixed-step 50 --press 2,9080,13812,0 --snapshot 25,scope \
     --dump-dir "D$mission" >"$mission.txt" 2>&1) || { echo "$mission: status $?"; tail -20 "$dir/$mission.txt"; exit 1; }
   [ -f "$dir/D$mission/scope.bmp" ] || { echo "$mission: no scope shot"; exit 1; }

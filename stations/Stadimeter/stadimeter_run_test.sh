@@ -3,14 +3,8 @@
 # periscope is raised and turned onto the frigate, photographs her and hands over to the
 # stadimeter, which shows the photograph and the first class's silhouette; a smaller size draws
 # a smaller silhouette.
-bin=$1
-sample=$2
-dir=$(mktemp -d "$PWD/stadimeter.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-cp -r "$sample" "$dir/install"
-export VELMORA_SETTINGS=$dir/settings.reg
-"$bin/installsettings" "$dir/install" >/dev/null || exit 2
-sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
+source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" stadimeter
+fresh_install
 cd "$dir"
 pan=()
 for t in 12 12.5 13 13.5 14 14.5; do pan+=(--press "$t,9080,13801,0"); done
