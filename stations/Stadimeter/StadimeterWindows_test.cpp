@@ -10,55 +10,11 @@
 
 #include "simshared/GameDatabaseRecords.h"
 #include "stations/Stadimeter/StadimeterWindows.h"
+#include "stations/testhost/FakeGameDatabase.h"
 
 namespace {
 
-struct FakeStadiDatabase : GameDatabaseInterface {
-    std::vector<CountryRecord> countries;
-    std::vector<ClassRecord> classes;
-    std::vector<EntityRecord> entities;
-    std::vector<ObjectRecord> objects;
-    std::vector<Model3DRecord> models;
-
-    template <typename T>
-    static const T* At(const std::vector<T>& v, int32_t i)
-    {
-        return i >= 0 && i < static_cast<int32_t>(v.size()) ? &v[static_cast<size_t>(i)] : nullptr;
-    }
-    int32_t Count(int32_t table) const override
-    {
-        switch (table) {
-        case 300: return static_cast<int32_t>(models.size());
-        case 302: return static_cast<int32_t>(classes.size());
-        case 303: return static_cast<int32_t>(countries.size());
-        case 304: return static_cast<int32_t>(entities.size());
-        case 306: return static_cast<int32_t>(objects.size());
-        default: return 0;
-        }
-    }
-    const Model3DRecord* Model(int32_t i) const override { return At(models, i); }
-    const AirstripRecord* Airstrip(int32_t) const override { return nullptr; }
-    const ClassRecord* Class(int32_t i) const override { return At(classes, i); }
-    const CountryRecord* Country(int32_t i) const override { return At(countries, i); }
-    const EntityRecord* Entity(int32_t i) const override { return At(entities, i); }
-    const ProfileRecord* Profile(int32_t) const override { return nullptr; }
-    const ObjectRecord* Object(int32_t i) const override { return At(objects, i); }
-    const LauncherRecord* Launcher(int32_t) const override { return nullptr; }
-    const MastRecord* Mast(int32_t) const override { return nullptr; }
-    const SensorRecord* Sensor(int32_t) const override { return nullptr; }
-    const ShipbasedAircraftRecord* ShipbasedAircraft(int32_t) const override { return nullptr; }
-    int32_t FindEntity(int32_t number) const override
-    {
-        for (size_t i = 0; i < entities.size(); ++i)
-            if (entities[i].recordNumber == number)
-                return static_cast<int32_t>(i);
-        return -1;
-    }
-    int32_t FindObject(int32_t) const override { return -1; }
-    int32_t FindLauncher(int32_t) const override { return -1; }
-    int32_t FindSensor(int32_t) const override { return -1; }
-    int32_t FindClass(int32_t) const override { return -1; }
-
+struct FakeStadiDatabase : FakeGameDatabase {
     void AddCountry(const char* name)
     {
         CountryRecord c{};

@@ -10,12 +10,12 @@
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
 #include "stations/firecontrol/FireControlTesting.h"
+#include "stations/testhost/FakeGameDatabase.h"
 
 namespace {
 
 // Weapons of the built-in load with made-up objects: entity number -> object with a target mask.
-class FireControlDatabase final : public GameDatabaseInterface {
-public:
+struct FireControlDatabase final : FakeGameDatabase {
     FireControlDatabase()
     {
         const struct {
@@ -37,31 +37,6 @@ public:
             objects.push_back(o);
         }
     }
-    int32_t Count(int32_t) const override { return 0; }
-    const Model3DRecord* Model(int32_t) const override { return nullptr; }
-    const AirstripRecord* Airstrip(int32_t) const override { return nullptr; }
-    const ClassRecord* Class(int32_t) const override { return nullptr; }
-    const CountryRecord* Country(int32_t) const override { return nullptr; }
-    const EntityRecord* Entity(int32_t i) const override { return i >= 0 && i < int32_t(entities.size()) ? &entities[i] : nullptr; }
-    const ProfileRecord* Profile(int32_t) const override { return nullptr; }
-    const ObjectRecord* Object(int32_t i) const override { return i >= 0 && i < int32_t(objects.size()) ? &objects[i] : nullptr; }
-    const LauncherRecord* Launcher(int32_t) const override { return nullptr; }
-    const MastRecord* Mast(int32_t) const override { return nullptr; }
-    const SensorRecord* Sensor(int32_t) const override { return nullptr; }
-    const ShipbasedAircraftRecord* ShipbasedAircraft(int32_t) const override { return nullptr; }
-    int32_t FindEntity(int32_t number) const override
-    {
-        for (size_t i = 0; i < entities.size(); ++i)
-            if (entities[i].recordNumber == number)
-                return static_cast<int32_t>(i);
-        return -1;
-    }
-    int32_t FindObject(int32_t) const override { return -1; }
-    int32_t FindLauncher(int32_t) const override { return -1; }
-    int32_t FindSensor(int32_t) const override { return -1; }
-    int32_t FindClass(int32_t) const override { return -1; }
-    std::vector<EntityRecord> entities;
-    std::vector<ObjectRecord> objects;
 };
 
 // A platform on the built-in load (a stream that is not there) with the database above.
