@@ -802,8 +802,11 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
     }
     if (!in.I32(p.trailOldest) || !in.I32(p.trailNewest))
         return false;
+    // The ring is indexed modulo the trail length: it holds that many points, or none yet.
     const int32_t points = static_cast<int32_t>(p.trail.size());
-    if (p.trailOldest < 0 || p.trailOldest > points || p.trailNewest < -1 || p.trailNewest >= points)
+    if (points != 0 && points != p.trailLength)
+        return in.Fail("a trail whose points are not its length");
+    if (p.trailOldest < 0 || p.trailOldest >= std::max(points, 1) || p.trailNewest < -1 || p.trailNewest >= points)
         return in.Fail("a trail index outside the trail");
     for (int32_t i = 0; i < points; ++i)
         if (p.trail[i].used)

@@ -171,6 +171,31 @@ TEST(WorldSave, APlatformNotYetAnnouncedComesBackOutsideTheWorld)
     EXPECT_TRUE(w.platforms.Contains(w.platformsById[1]));
 }
 
+TEST(WorldSave, ATrailThatDoesNotFillItsRingIsRefused)
+{
+    // The trail ring is read modulo its length: a stream with fewer points would be read past them.
+    struct Case {
+        int32_t length, points, oldest;
+        bool ok;
+    };
+    for (const Case& c : {Case{8, 8, 3, true}, Case{8, 0, 0, true}, Case{100, 5, 0, false}, Case{4, 8, 0, false}, Case{8, 8, 8, false}}) {
+        SavedWorldRig rig;
+        rig.AddFleet();
+        rig.Start();
+        rig.Run(5);
+        SimPlatform* p = rig.engine.World().FindPlatform(1);
+        ASSERT_NE(p, nullptr);
+        p->trailLength = c.length;
+        p->trailSpan = 600;
+        p->trail.assign(static_cast<size_t>(c.points), SimPlatform::TrailPoint{});
+        p->trailOldest = c.oldest;
+        p->trailNewest = c.points > 0 ? 0 : -1;
+        const std::vector<uint8_t> bytes = rig.Save();
+        SavedWorldRig fresh;
+        EXPECT_EQ(fresh.Restore(bytes).Ok(), c.ok) << c.length << " long, " << c.points << " points, oldest " << c.oldest;
+    }
+}
+
 // The frigate's own track of the submarine, as its sensors would hold one.
 Track* GiveFrigateATrack(SavedWorldRig& rig)
 {
