@@ -48,12 +48,15 @@ void StadimeterState::SetWidget(int32_t id, int32_t kind, intptr_t value, intptr
 
 void StadimeterState::TakeCountries()
 {
+    countryTexts.clear();
     countryNames.clear();
     const int32_t n = database ? database->Count(303) : 0;
     for (int32_t i = 0; i < n; ++i) {
         const CountryRecord* c = database->Country(i);
-        countryNames.push_back(c ? c->name : "");
+        countryTexts.push_back(c ? RecordText(c->name) : std::string());
     }
+    for (const std::string& t : countryTexts)
+        countryNames.push_back(t.c_str());
 }
 
 int32_t StadimeterState::CurrentClass() const
@@ -86,6 +89,7 @@ void StadimeterState::SelectCountry(int32_t index, bool rebuild)
 
 void StadimeterState::BuildClassList()
 {
+    classTexts.clear();
     classNames.clear();
     classIndexes.clear();
     std::vector<ClassLengths> candidates;
@@ -111,8 +115,10 @@ void StadimeterState::BuildClassList()
     }
     for (int32_t k : ClassesFittingLength(candidates, photographed)) {
         classIndexes.push_back(k);
-        classNames.push_back(database->Class(k)->name);
+        classTexts.push_back(RecordText(database->Class(k)->name));
     }
+    for (const std::string& t : classTexts)
+        classNames.push_back(t.c_str());
     SetWidget(kClassList, 6, 0, 0, 0);
     if (!classNames.empty())
         SetWidget(kClassList, 10, 0, reinterpret_cast<intptr_t>(classNames.data()), static_cast<int32_t>(classNames.size()));

@@ -4,6 +4,7 @@
 // the host comes in one record, so the tests run them with fakes.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "stations/GameObjects.h"
@@ -31,6 +32,8 @@ struct StadimeterState {
     PhotoWindow* photo = nullptr;
     SilhouetteWindow* silhouette = nullptr;
 
+    // Names bounded to their fields; the host's lists take the pointers.
+    std::vector<std::string> countryTexts, classTexts;
     std::vector<const char*> countryNames;
     int32_t country = 0;
     // The class list of the current country: names and class indexes, in table order.

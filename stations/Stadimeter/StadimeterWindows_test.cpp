@@ -201,6 +201,16 @@ TEST_F(StadimeterTest, TheFirstDrawingListsTheCountriesAndPicksTheFirstWithShips
     EXPECT_EQ(renderer.loaded.size(), 1u) << "only the first drawing fills the lists";
 }
 
+TEST_F(StadimeterTest, NamesThatFillTheirFieldsAreListedWithinThem)
+{
+    std::memset(db.countries[0].name, 'V', sizeof db.countries[0].name);
+    std::memset(db.classes[static_cast<size_t>(frigate)].name, 'T', sizeof db.classes[0].name);
+    TheStadimeter().TakeCountries();
+    top->DrawWindow(nullptr);
+    EXPECT_EQ(log.Last(kCountryList, 10).substr(0, 51), std::string(50, 'V') + ";");
+    EXPECT_EQ(log.Last(kClassList, 10), std::string(40, 'T') + ";Skua;");
+}
+
 TEST_F(StadimeterTest, CountryAndClassStepsStopAtTheEnds)
 {
     StadimeterState& s = TheStadimeter();
