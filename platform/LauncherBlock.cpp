@@ -89,7 +89,8 @@ bool LauncherBlock::Open(const std::string& name, bool create, std::string* why,
     }
     m_data = static_cast<uint8_t*>(view);
     m_path = path;
-    m_owner = create;
+    // Only the block this call made goes at Close: one found open belongs to another copy.
+    m_owner = made;
     return true;
 }
 

@@ -35,6 +35,24 @@ int32_t RecordingLauncherHandler(int32_t command, int32_t, const char* data, int
 
 std::string LauncherTestName(const char* what) { return std::string("test-") + what + "-" + std::to_string(getpid()); }
 
+TEST(LauncherBlockOwner, ABlockFoundOpenStaysWhenTheSecondCopyCloses)
+{
+    const std::string name = LauncherTestName("owner");
+    platform::LauncherBlock first, second;
+    std::string why;
+    bool existed = false;
+    ASSERT_TRUE(first.Open(name, true, &why, &existed)) << why;
+    EXPECT_FALSE(existed);
+    ASSERT_TRUE(second.Open(name, true, &why, &existed)) << why;
+    EXPECT_TRUE(existed);
+    second.Close();
+    platform::LauncherBlock third;
+    EXPECT_TRUE(third.Open(name, false, &why)) << "the first copy's block is still there: " << why;
+    third.Close();
+    first.Close();
+    EXPECT_FALSE(third.Open(name, false, &why)) << "the copy that made it takes it away";
+}
+
 class LauncherHandshakeTest : public ::testing::Test {
 protected:
     void SetUp() override
