@@ -50,14 +50,6 @@ std::unique_ptr<WorldSceneBridge> g_bridge;
 int32_t g_pendingFollow = 0;
 platform::Rand15 g_viewRandom;
 
-std::string ModelName(const char* name)
-{
-    std::string n(name, strnlen(name, kTagNameWidth));
-    if (n.empty() || n.find('.') != std::string::npos)
-        return n;
-    return n + ".j3d";
-}
-
 bool TerrainAt(double x, double y, bool detail, double* elevation, double* ice, int32_t* type, double* iceHeight)
 {
     SolutionManagerInterface* terrain = MirrorTerrain();
@@ -227,9 +219,9 @@ SceneLook MissionSceneLook(int32_t entityId)
     if (!e)
         return look;
     if (e->model) {
-        look.models[2] = ModelName(e->model->model);
-        look.models[1] = ModelName(e->model->secondModel);
-        look.models[0] = ModelName(e->model->thirdModel);
+        look.models[2] = ModelMemberName(e->model->model, kTagNameWidth);
+        look.models[1] = ModelMemberName(e->model->secondModel, kTagNameWidth);
+        look.models[0] = ModelMemberName(e->model->thirdModel, kTagNameWidth);
     }
     if (e->object && e->object->length > 0)
         look.size = e->object->length / 2;

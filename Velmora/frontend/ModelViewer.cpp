@@ -82,8 +82,7 @@ void ModelViewer::SetModel(const char* databaseName)
         modelName.assign(record->model, strnlen(record->model, sizeof record->model));
         GxRenderer* renderer = layer ? layer->Renderer() : nullptr;
         if (renderer && !modelName.empty()) {
-            // The 3D record names the model; its member in the 3d archive carries the extension.
-            const std::string member = modelName.find('.') == std::string::npos ? modelName + ".j3d" : modelName;
+            const std::string member = ModelMemberName(modelName.c_str(), modelName.size());
             InstallWorldAllocators(layer->Services().archive, layer->Services().graphicsFolder);
             model = GetModel(member.c_str(), renderer);
         }

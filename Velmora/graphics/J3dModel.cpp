@@ -736,6 +736,14 @@ void FreeModelCache()
     g_cache = nullptr;
 }
 
+std::string ModelMemberName(const char* name, size_t width)
+{
+    std::string n(name ? name : "", name ? strnlen(name, width) : 0);
+    if (n.empty() || n.find('.') != std::string::npos)
+        return n;
+    return n + ".j3d";
+}
+
 J3dModel* GetModel(const char* name, GxRenderer* renderer)
 {
     if (!name)

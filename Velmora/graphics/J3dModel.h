@@ -107,3 +107,6 @@ void InitModelCache();
 void FreeModelCache();
 J3dModel* GetModel(const char* name, GxRenderer* renderer);
 void ReleaseModel(J3dModel* model);
+// The archive member of a model a database record names (at most width characters): the name
+// with ".j3d" when it has no extension of its own; empty stays empty.
+std::string ModelMemberName(const char* name, size_t width);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "Velmora/graphics/GxImage3.h"
 #include "Velmora/graphics/GxLayer3Base.h"
@@ -106,11 +105,7 @@ J3dModel* WorldViewRenderer::LoadModel(const char* name)
     GxRenderer* r = m_view ? m_view->Renderer() : nullptr;
     if (!name || !r)
         return nullptr;
-    // A 3D record names the model; its member in the 3d archive carries the extension.
-    std::string member(name, strnlen(name, 255));
-    if (member.find('.') == std::string::npos)
-        member += ".j3d";
-    return GetModel(member.c_str(), r);
+    return GetModel(ModelMemberName(name, 255).c_str(), r);
 }
 
 void WorldViewRenderer::DrawModel(J3dModel* model)
