@@ -95,10 +95,7 @@ void RecordMissionResultsInPlayerLog()
     if (PlayerLog* log = GetPlayerLog())
         log->resultReader = &ReadScoreMissionResult;
     // The debrief of a mission names the player of the record.
-    SetLocalPlayerNameSource([] {
-        const PlayerLog* log = GetPlayerLog();
-        return log ? log->PlayerName() : std::string();
-    });
+    SetLocalPlayerNameSource([] { return g_storedResultNames.LocalPlayerName(); });
     // The record is looked up at OK: it may have been made again since.
     SetMissionResultRecorder([](ScoreManager* score, int32_t) {
         std::unique_ptr<ScoreManager> taken(score);
