@@ -154,7 +154,7 @@ void RunWeaponCommand(SimPlatform& weapon, const WeaponCommandBlock& b)
     };
     // The game's presets give depths in feet; the run doctrine reads its search depth in metres,
     // as the engine's own launches set it.
-    auto searchDepth = [&](int32_t offset) { set("SearchDepth", -b.I16(offset) * (1.0 / 3.0) * 0.9144); };
+    auto searchDepth = [&](int32_t offset) { set("SearchDepth", -b.I16(offset) * kFeetToMetres); };
     const int32_t code = b.Code();
     const bool needsScript = code != 3 && code != 8 && code != 9;
     if (needsScript && !script)
