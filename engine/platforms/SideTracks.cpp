@@ -4,14 +4,7 @@
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Track.h"
 
-SideTracks::~SideTracks()
-{
-    for (Track* t = tracks.First(); t; t = tracks.First()) {
-        tracks.Remove(t);
-        Unlink(t);
-        delete t;
-    }
-}
+SideTracks::~SideTracks() { Clear(); }
 
 void SideTracks::Clear()
 {
