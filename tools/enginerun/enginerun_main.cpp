@@ -711,10 +711,12 @@ private:
         return true;
     }
 
-    void PrintWorldLine(const char* what, uint64_t bytes)
+    // The world's stream, saved once for its size and hash.
+    void PrintWorldLine(const char* what)
     {
-        std::printf("%.3f T %s id=0 bytes=%llu hash=%016llx\n", m_clock.time, what, static_cast<unsigned long long>(bytes),
-                    static_cast<unsigned long long>(WorldSave::Hash(m_engine)));
+        const std::vector<uint8_t> bytes = WorldSave::SaveBytes(m_engine, 0);
+        std::printf("%.3f T %s id=0 bytes=%llu hash=%016llx\n", m_clock.time, what, static_cast<unsigned long long>(bytes.size()),
+                    static_cast<unsigned long long>(WorldSave::Fnv1a64(bytes.data(), bytes.size())));
     }
 
     // The engine reads the saved world before the start, in place of the scenario's platforms.
@@ -742,7 +744,7 @@ private:
             std::fprintf(stderr, "%s: restore failed: the game's section is damaged\n", file.c_str());
             return false;
         }
-        PrintWorldLine("Restored", WorldSave::SaveBytes(m_engine, 0).size());
+        PrintWorldLine("Restored");
         return true;
     }
 
@@ -768,14 +770,15 @@ private:
     {
         std::unique_ptr<MemorySaveStream> stream = std::move(m_pending);
         if (m_pendingSave) {
-            const std::vector<uint8_t> engineBytes = stream->Bytes();
+            // The engine's part, before the game's section follows it.
+            const size_t engineSize = stream->Bytes().size();
+            const uint64_t engineHash = WorldSave::Fnv1a64(stream->Bytes().data(), engineSize);
             WriteGameSection(*stream, m_pendingLabel);
             std::string error;
             if (!platform::WriteWholeFileAtomic(m_pendingPath, stream->Bytes().data(), stream->Bytes().size(), false, &error))
                 std::fprintf(stderr, "%s: cannot write the file: %s\n", m_pendingPath.c_str(), error.c_str());
             std::printf("%.3f T Saved id=0 bytes=%llu hash=%016llx\n", m_clock.time,
-                        static_cast<unsigned long long>(engineBytes.size()),
-                        static_cast<unsigned long long>(WorldSave::Fnv1a64(engineBytes.data(), engineBytes.size())));
+                        static_cast<unsigned long long>(engineSize), static_cast<unsigned long long>(engineHash));
             return;
         }
         double label;
@@ -783,7 +786,7 @@ private:
             std::printf("%.3f T RestoreFailed id=0 status=%d\n", m_clock.time, status != 0 ? status : WorldSave::kDamaged);
             return;
         }
-        PrintWorldLine("Restored", WorldSave::SaveBytes(m_engine, 0).size());
+        PrintWorldLine("Restored");
     }
 
     // The downed pilot's unit, which an ejection looks up by its name.
