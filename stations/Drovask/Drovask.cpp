@@ -444,7 +444,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     c.forceRefresh = true;
     std::vector<_Action> readouts;
     c.BuildHelmReadouts(readouts);
-    AppendRecords(readouts, actions, count);
+    AppendActions(readouts, actions, count);
     if (g_top) {
         g_top->Show();
         g_top->loadMemObjects();

@@ -8,21 +8,6 @@
 #include "stations/Drovask/ShipControl.h"
 #include "stations/frame/StationFrame.h"
 
-int32_t AppendRecords(const std::vector<_Action>& records, _Action** actions, int32_t* count)
-{
-    int32_t added = 0;
-    for (const _Action& r : records) {
-        _Action* slot = AppendAction(actions, count);
-        if (!slot)
-            break;
-        const uint8_t mark = slot->mark;
-        *slot = r;
-        slot->mark = mark;
-        ++added;
-    }
-    return added;
-}
-
 HelmPanelWindow::HelmPanelWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h,
                                  GxLayer3Base* layer, int32_t stationId)
     : DLLBaseWindow(parent, name, x, y, w, h, layer, stationId)
@@ -84,5 +69,5 @@ int32_t HelmPanelWindow::WMTimer(TimerInfo* timer, _Action** actions, int32_t* c
         if (!c.routeFollowing)
             c.ReportSteadyCourse(c.orderedCourse);
     }
-    return AppendRecords(out, actions, count);
+    return AppendActions(out, actions, count);
 }

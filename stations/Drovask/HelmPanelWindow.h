@@ -24,5 +24,3 @@ private:
 constexpr int32_t kWatchTimerId = 1500;
 constexpr int32_t kRefreshTimerId = 10;
 
-// Copies records made by the logic into the frame's action array; answers how many.
-int32_t AppendRecords(const std::vector<_Action>& records, _Action** actions, int32_t* count);

@@ -250,7 +250,7 @@ int32_t DemonWindow::WMTimer(TimerInfo*, _Action** actions, int32_t* count)
         // The contact read-outs follow the trackers.
         std::vector<_Action> out;
         model->ContactReadouts(out);
-        added = AppendRecords(out, actions, count);
+        added = AppendActions(out, actions, count);
     }
     dirty = true;
     cursorMoved = false;
@@ -273,7 +273,7 @@ int32_t DemonWindow::WMMouseMove(GxPoint p, _Action** actions, int32_t* count)
     InvalidateThisWin();
     std::vector<_Action> out;
     model->SetCursorFrequency(FrequencyAt(cursorX), out);
-    return AppendRecords(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t DemonWindow::WMLButtonUp(GxPoint, _Action**, int32_t*)

@@ -185,7 +185,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
         AppendRecord(actions, count, DLLACTION_WIDGETSETTING, kDemonScaleKnob, g_model->scale);
         g_model->SetTurnsPerKnot(s.turnsPerKnot, out);
         g_model->SetCursorFrequency(s.cursorFrequency, out);
-        AppendRecords(out, actions, count);
+        AppendActions(out, actions, count);
     }
     if (auto* regions = static_cast<int32_t*>(HostAlloc(sizeof kScaleRegions))) {
         std::memcpy(regions, kScaleRegions, sizeof kScaleRegions);
@@ -245,12 +245,12 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             g_display->Clear();
             g_display->InvalidateThisWin();
         }
-        AppendRecords(out, actions, count);
+        AppendActions(out, actions, count);
         AppendRecord(actions, count, id, id);
         break;
     case 12104:
         m.SetTurnsPerKnot(setting == 0 ? m.turnsPerKnot + 1 : m.turnsPerKnot - 1, out);
-        AppendRecords(out, actions, count);
+        AppendActions(out, actions, count);
         AppendRecord(actions, count, id, id);
         break;
     case 12140: case 12141: case 12142: case 12143:
@@ -266,7 +266,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             g_display->Clear();
             g_display->InvalidateThisWin();
         }
-        AppendRecords(out, actions, count);
+        AppendActions(out, actions, count);
         break;
     case 9010: case 9020: case 9040: case 9050: case 9060:
         AppendRecord(actions, count, DLLACTION_SHOWSTATION, 0, 0, id);
@@ -286,7 +286,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     AppendRecord(actions, count, DLLACTION_WIDGETSETTING, 81, ElementWidget(kStationId));
     std::vector<_Action> out;
     g_model->ContactReadouts(out);
-    AppendRecords(out, actions, count);
+    AppendActions(out, actions, count);
     if (g_pendingButton != kNoPendingButton) {
         if (g_pendingButton >= 0)
             g_model->SelectTrackButton(g_pendingButton);

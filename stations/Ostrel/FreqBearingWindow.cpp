@@ -362,7 +362,7 @@ int32_t FreqBearingWindow::Order(int32_t frequency, _Action** actions, int32_t* 
     _Action order = model->TrackerOrder(grabbed, frequency);
     if (order.code == 0)
         return 0;
-    if (AppendRecords({order}, actions, count) == 1)
+    if (AppendActions({order}, actions, count) == 1)
         return 1;
     HostFree(reinterpret_cast<void*>(order.data));
     return 0;

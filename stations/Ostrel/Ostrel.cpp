@@ -175,7 +175,7 @@ int32_t NarrowbandTopWindow::WMTimer(TimerInfo* timer, _Action** actions, int32_
         g_model->OperatorTick(out, g_plot && g_plot->pressed);
     else
         g_model->TrackerTick(out);
-    return AppendRecords(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 } // namespace
@@ -310,7 +310,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         m.trackerShown = true;
         m.followRequest = true;
         m.CommitClassification();
-        AppendRecords(out, actions, count);
+        AppendActions(out, actions, count);
         break;
     case 12044:
     case 12045:

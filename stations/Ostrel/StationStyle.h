@@ -67,32 +67,11 @@ private:
     uint32_t m_state = 1;
 };
 
-// Appends copies of the records to the command's array (keeping the array's own mark); how many.
-inline int32_t AppendRecords(const std::vector<_Action>& records, _Action** actions, int32_t* count)
-{
-    int32_t added = 0;
-    for (const _Action& r : records)
-        if (_Action* slot = AppendAction(actions, count)) {
-            const uint8_t mark = slot->mark;
-            *slot = r;
-            slot->mark = mark;
-            ++added;
-        }
-    return added;
-}
-
 // One record appended; null when the host gave no room.
 inline _Action* AppendRecord(_Action** actions, int32_t* count, int32_t code, int32_t target, intptr_t value = 0,
                              intptr_t data = 0, intptr_t pointer = 0, int32_t operation = 0)
 {
-    _Action a{};
-    a.code = code;
-    a.target = target;
-    a.value = value;
-    a.data = data;
-    a.pointer = pointer;
-    a.operation = operation;
-    return AppendRecords({a}, actions, count) == 1 ? &(*actions)[*count - 1] : nullptr;
+    return AddAction(actions, count, code, target, value, data, pointer, operation);
 }
 
 // The widget the host built for an element, 0 before it exists.

@@ -463,19 +463,6 @@ void ActiveDisplayWindow::CursorFromMarker(std::vector<_Action>& out)
 
 namespace {
 
-int32_t AppendActiveRecords(const std::vector<_Action>& records, _Action** actions, int32_t* count)
-{
-    int32_t added = 0;
-    for (const _Action& r : records)
-        if (_Action* slot = AppendAction(actions, count)) {
-            const uint8_t mark = slot->mark;
-            *slot = r;
-            slot->mark = mark;
-            ++added;
-        }
-    return added;
-}
-
 } // namespace
 
 int32_t ActiveDisplayWindow::WMLButtonDown(GxPoint p, _Action** actions, int32_t* count)
@@ -488,7 +475,7 @@ int32_t ActiveDisplayWindow::WMLButtonDown(GxPoint p, _Action** actions, int32_t
     dragging = true;
     std::vector<_Action> out;
     CursorFromMarker(out);
-    return AppendActiveRecords(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t ActiveDisplayWindow::WMMouseMove(GxPoint p, _Action** actions, int32_t* count)
@@ -499,7 +486,7 @@ int32_t ActiveDisplayWindow::WMMouseMove(GxPoint p, _Action** actions, int32_t* 
     markerY = std::clamp(p.y, kTop, kTop + PlotHeight() - 1);
     std::vector<_Action> out;
     CursorFromMarker(out);
-    return AppendActiveRecords(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t ActiveDisplayWindow::WMLButtonUp(GxPoint, _Action**, int32_t*)
@@ -594,5 +581,5 @@ int32_t ActiveDisplayWindow::WMTimer(TimerInfo*, _Action** actions, int32_t* cou
     InvalidateThisWin();
     std::vector<_Action> out;
     TrackerReadouts(out);
-    return AppendActiveRecords(out, actions, count);
+    return AppendActions(out, actions, count);
 }

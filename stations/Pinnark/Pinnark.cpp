@@ -143,19 +143,6 @@ ActiveSonarModel* g_model = nullptr;
 bool g_restoreShown = true; // the restored transmit state and read-outs are shown once
 int32_t g_savedReference = -1;
 
-int32_t AppendPinnark(const std::vector<_Action>& records, _Action** actions, int32_t* count)
-{
-    int32_t added = 0;
-    for (const _Action& r : records)
-        if (_Action* slot = AppendAction(actions, count)) {
-            const uint8_t mark = slot->mark;
-            *slot = r;
-            slot->mark = mark;
-            ++added;
-        }
-    return added;
-}
-
 _Action PinnarkRecord(int32_t code, int32_t target, intptr_t value = 0, intptr_t data = 0)
 {
     _Action a{};
@@ -282,7 +269,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     m.Select(83, m.frequencyMode == kHighMount ? kActiveHigh : kActiveMedium, out);
     m.Select(84, m.ScaleButton(), out);
     m.Select(86, m.transmitType == 0 ? kActiveSingle : kActiveContinuous, out);
-    return AppendPinnark(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
@@ -316,7 +303,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         break;
     default: m.Command(id, out); break;
     }
-    return AppendPinnark(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)
@@ -329,7 +316,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     std::vector<_Action> out;
     out.push_back(PinnarkRecord(DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts)));
     if (!g_model)
-        return AppendPinnark(out, actions, count);
+        return AppendActions(out, actions, count);
     ActiveSonarModel& m = *g_model;
     m.Select(81, 9010, out);
     out.push_back(PinnarkRecord(DLLACTION_SELECTPANEL, PanelOfMode()));
@@ -340,7 +327,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         m.TextReadout(kActiveFrequencyReadOut, ActiveSonarModel::FrequencyName(m.frequencyMode), out);
         m.TextReadout(kActiveTransmitReadOut, ActiveSonarModel::TransmitName(m.transmitType), out);
     }
-    return AppendPinnark(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)

@@ -161,19 +161,6 @@ struct SweepAsk {
     double span;
 };
 
-int32_t AppendList(const std::vector<_Action>& records, _Action** actions, int32_t* count)
-{
-    int32_t added = 0;
-    for (const _Action& r : records)
-        if (_Action* slot = AppendAction(actions, count)) {
-            const uint8_t mark = slot->mark;
-            *slot = r;
-            slot->mark = mark;
-            ++added;
-        }
-    return added;
-}
-
 intptr_t WidgetOf(int32_t id)
 {
     const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
@@ -223,7 +210,7 @@ int32_t BroadbandTopWindow::WMTimer(TimerInfo*, _Action** actions, int32_t* coun
     g_model->RunOperator();
     ShowSensorKind(out);
     g_model->BuildReadouts(out);
-    return AppendList(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 WaterfallWindow* MakeWaterfall(int32_t element, const char* name)
@@ -415,7 +402,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     case 10200:
         m.ReviewTrackers();
         m.BuildReadouts(out);
-        AppendList(out, actions, count);
+        AppendActions(out, actions, count);
         break;
     case 11611: break; // rapid localisation needs the contacts' localisation entry
     case 9010: case 9020: case 9030: case 9050: case 9060:
@@ -452,7 +439,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     if (g_readoutsAfterRestore) {
         g_readoutsAfterRestore = false;
         m.BuildReadouts(out);
-        AppendList(out, actions, count);
+        AppendActions(out, actions, count);
     }
     AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(m.Centre() == 180 ? 11100 : 11200));
     AddAction(actions, count, DLLACTION_WIDGETSETTING, 86, WidgetOf(m.audioOn ? 11608 : 11609));

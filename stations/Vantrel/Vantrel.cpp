@@ -362,7 +362,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             return r;
         }());
     DLLBaseWindow::InvalidateWin(g_plot);
-    return AppendVantrelRecords(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)

@@ -19,21 +19,6 @@ int32_t Cos5(double c, double r) { return static_cast<int32_t>(r * std::cos(tma:
 
 } // namespace
 
-int32_t AppendVantrelRecords(const std::vector<_Action>& records, _Action** actions, int32_t* count)
-{
-    int32_t added = 0;
-    for (const _Action& r : records) {
-        _Action* slot = AppendAction(actions, count);
-        if (!slot)
-            break;
-        const uint8_t mark = slot->mark;
-        *slot = r;
-        slot->mark = mark;
-        ++added;
-    }
-    return added;
-}
-
 // ---- Top window -----------------------------------------------------------------------------
 
 VantrelTopWindow::VantrelTopWindow(int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer, ContactSolutionModel& model)
@@ -238,7 +223,7 @@ int32_t SolutionPlotWindow::WMLButtonDown(GxPoint point, _Action** actions, int3
     std::vector<_Action> out;
     m_model.LeftDown(point.x, point.y, (MouseModifiers() & kMouseCtrl) != 0, (MouseModifiers() & kMouseShift) != 0, out);
     InvalidateWin(this);
-    return AppendVantrelRecords(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t SolutionPlotWindow::WMLButtonUp(GxPoint, _Action**, int32_t*)
@@ -252,7 +237,7 @@ int32_t SolutionPlotWindow::WMRButtonDown(GxPoint point, _Action** actions, int3
     std::vector<_Action> out;
     const bool menu = m_model.RightDown(point.x, point.y, (MouseModifiers() & kMouseCtrl) != 0, (MouseModifiers() & kMouseShift) != 0, createdX, createdY, out);
     InvalidateWin(this);
-    const int32_t added = AppendVantrelRecords(out, actions, count);
+    const int32_t added = AppendActions(out, actions, count);
     return menu ? 1 : added;
 }
 
@@ -269,7 +254,7 @@ int32_t SolutionPlotWindow::WMMouseMove(GxPoint point, _Action** actions, int32_
     if (m_model.plot.dragMode != 0)
         InvalidateWin(this);
     InvalidateWin(cursor);
-    return AppendVantrelRecords(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t SolutionPlotWindow::WMTimer(TimerInfo*, _Action** actions, int32_t* count)
@@ -278,7 +263,7 @@ int32_t SolutionPlotWindow::WMTimer(TimerInfo*, _Action** actions, int32_t* coun
     m_model.TimerTick(out);
     if (m_model.visible)
         InvalidateWin(this);
-    return AppendVantrelRecords(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 // ---- Cursor read-out ------------------------------------------------------------------------

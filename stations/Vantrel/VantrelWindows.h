@@ -19,8 +19,6 @@ struct VantrelText {
     HostFont* font = nullptr;
 };
 
-// Appends records made by the model to the frame's array; answers how many went in.
-int32_t AppendVantrelRecords(const std::vector<_Action>& records, _Action** actions, int32_t* count);
 
 class VantrelTopWindow final : public DLLBaseWindow {
 public:

@@ -243,6 +243,19 @@ _Action* AddAction(_Action** actions, int32_t* count, int32_t code, int32_t targ
     return a;
 }
 
+int32_t AppendActions(const std::vector<_Action>& records, _Action** actions, int32_t* count)
+{
+    int32_t added = 0;
+    for (const _Action& r : records)
+        if (_Action* slot = AppendAction(actions, count)) {
+            const uint8_t mark = slot->mark;
+            *slot = r;
+            slot->mark = mark;
+            ++added;
+        }
+    return added;
+}
+
 void SetWidgetNow(int32_t id, int32_t kind, intptr_t value, intptr_t pointer, int32_t count)
 {
     _Action a{};

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "stations/StationPublic.h"
 #include "stations/Wexbase/DLLBaseWindow.h"
@@ -44,6 +45,8 @@ _Action* AppendAction(_Action** actions, int32_t* count);
 // The same, with the record's fields filled in.
 _Action* AddAction(_Action** actions, int32_t* count, int32_t code, int32_t target = 0, intptr_t value = 0, intptr_t data = 0,
                    intptr_t pointer = 0, int32_t operation = 0, int32_t n = 0);
+// Copies of the records appended (each slot keeps the array's own mark); how many.
+int32_t AppendActions(const std::vector<_Action>& records, _Action** actions, int32_t* count);
 
 TimerInfo* AddTimer(DLLBaseWindow* owner, int32_t id, int32_t interval);
 void RemoveTimer(TimerInfo* timer);
