@@ -13,6 +13,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/core/WorldSave.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Tactic.h"
 #include "engine/platforms/Track.h"
 #include "engine/platforms/TrackEngagement.h"
 #include "simshared/motion/MemorySaveStream.h"
@@ -243,6 +244,44 @@ TEST(WorldSave, AnOrdersTrackTargetComesBackLinked)
     EXPECT_EQ(q->userOrders.First()->target, back);
     EXPECT_TRUE(q->userOrders.First()->IsLinked(back)) << "the track's end must still cancel the order";
     EXPECT_EQ(fresh.Save(), bytes);
+}
+
+// The tactic of the restored world (or platform) that holds the restored track of that key.
+TEST(WorldSave, ATacticsTrackTargetComesBackLinked)
+{
+    struct Case {
+        const char* holder;
+        bool world;
+    };
+    for (const Case& c : {Case{"the world's tactic", true}, Case{"a platform's tactic", false}}) {
+        SavedWorldRig rig;
+        rig.AddFleet();
+        rig.Start();
+        rig.Run(5);
+        Track* track = GiveFrigateATrack(rig);
+        SimWorld& w = rig.engine.World();
+        SimPlatform* p = w.FindPlatform(1);
+        // A kind no evaluation re-arms between the save and the look below.
+        Tactic& kind = *w.tactics[5];
+        kind.Activate(p, track, 0);
+        if (!c.world) {
+            p->tacticList.Append(kind.CopyFrom());
+            kind.Activate(p, nullptr, 0);
+        }
+        const std::vector<uint8_t> bytes = rig.Save();
+        SavedWorldRig fresh;
+        const WorldSave::Result r = fresh.Restore(bytes);
+        ASSERT_TRUE(r.Ok()) << c.holder << ": " << r.reason << " at " << r.offset;
+        SimWorld& v = fresh.engine.World();
+        SimPlatform* q = v.FindPlatform(1);
+        Track* back = TrackWithId(*q, track->trackId);
+        ASSERT_TRUE(back) << c.holder;
+        const Tactic* held = c.world ? v.tactics[5].get() : q->tacticList.Last();
+        ASSERT_TRUE(held) << c.holder;
+        EXPECT_EQ(held->target, back) << c.holder;
+        EXPECT_TRUE(held->IsLinked(back)) << c.holder << ": the track's end must still reach the tactic";
+        EXPECT_EQ(fresh.Save(), bytes) << c.holder;
+    }
 }
 
 TEST(WorldSave, AnEngagementKeepsItsSalvoCountsAndItsWeapons)

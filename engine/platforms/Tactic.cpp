@@ -131,7 +131,8 @@ bool Tactic::Save(SaveStreamInterface& stream, uint16_t tag, int32_t targetSaveI
     out.I32(verticalValue);
     out.Zeros(4);
     out.U16(tag);
-    if (target && targetSaveId >= 0) {
+    // Platforms have ids of 0 or more, tracks -2 - key: only -1 is none.
+    if (target && targetSaveId != -1) {
         out.I32(1);
         out.I32(targetSaveId);
     } else {
