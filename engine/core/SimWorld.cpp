@@ -73,8 +73,12 @@ void SimWorld::ClearForRestore()
     platforms.SetOwnsItems(false);
     platforms.Clear();
     platforms.SetOwnsItems(true);
-    while (!platformsById.empty())
-        delete platformsById.begin()->second;
+    // The registry only points at its items: a platform that goes must leave it first.
+    while (!platformsById.empty()) {
+        SimPlatform* p = platformsById.begin()->second;
+        registry.UnregisterItem(&p->spatialItem);
+        delete p;
+    }
     for (int side = 0; side < 8; ++side) {
         sideCommands[side] = std::make_unique<SideCommand>(*this, side);
         sideTracks[side].Clear();

@@ -284,6 +284,26 @@ TEST(WorldSave, ATacticsTrackTargetComesBackLinked)
     }
 }
 
+TEST(WorldSave, ARestoreOverPlatformsLeavesOnlyTheRestoredOnesInTheSpatialRegistry)
+{
+    const std::vector<uint8_t> saved = SavedFleet(15);
+    SavedWorldRig rig;
+    rig.AddFleet();
+    rig.Send(rig.Platform(3, rig.frigate, -2000, 500, 0));
+    MsgActivatePlatform a{};
+    a.header.id = 3;
+    rig.Send(a);
+    rig.Start();
+    rig.Run(10);
+    ASSERT_EQ(rig.engine.World().registry.ItemCount(), 3u);
+    const WorldSave::Result r = rig.Restore(saved);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    EXPECT_EQ(rig.engine.World().registry.ItemCount(), 2u) << "the platforms that went must leave the registry";
+    // The sweeps read every registered item: none of them may be one that went.
+    rig.Run(60);
+    EXPECT_EQ(rig.engine.World().registry.ItemCount(), 2u);
+}
+
 TEST(WorldSave, AnEngagementKeepsItsSalvoCountsAndItsWeapons)
 {
     SavedWorldRig rig;
