@@ -145,6 +145,28 @@ bool HeldByAnotherPlatform(SimWorld& w, Track* t)
     return false;
 }
 
+// The tracks of a platform that goes hear of it in track-number order, before its other links:
+// the link set's address order would change with every restore, and with it the order of what
+// the tracks do (their "lost" lines).
+void TellTracksOfTheEnd(SimPlatform& going)
+{
+    std::vector<Track*> tracks;
+    FlexLL& links = going.Links();
+    links.PushCursor();
+    links.Rewind();
+    while (auto* o = static_cast<SimObject*>(links.Next()))
+        if (o->Kind() == Track::kKind)
+            tracks.push_back(static_cast<Track*>(o));
+    links.PopCursor();
+    std::sort(tracks.begin(), tracks.end(), [](const Track* a, const Track* b) { return a->trackId < b->trackId; });
+    for (Track* t : tracks)
+        // One that went while an earlier one heard has left the link set.
+        if (going.IsLinked(t)) {
+            going.Unlink(t);
+            t->OnLinkNotify(&going, SimPlatform::kKind, SimObject::kReasonDestroyed);
+        }
+}
+
 } // namespace
 
 SimPlatform::~SimPlatform()
@@ -180,6 +202,7 @@ SimPlatform::~SimPlatform()
         delete t;
     }
     sensors.Clear();
+    TellTracksOfTheEnd(*this);
     NotifyLinks(kReasonDestroyed);
     // While the world goes its host may be gone already; the host's list is let go of whole.
     if (host && !w.destroying)
