@@ -3,6 +3,7 @@
 // a scratch engine before it replaces anything in the running one.
 #include "engine/core/WorldSave.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -68,7 +69,11 @@ constexpr char kMagic[4] = {'B', 'M', 'S', 'V'};
 constexpr size_t kHeaderBytes = 4 + 4 + 2;
 constexpr size_t kTrailerBytes = 8 + 4;
 
-// Tactic and request targets: a platform by its id, a track by its key below -1, none -1.
+// Targets of tactics, requests and orders: a platform by its id, an airstrip by its id above
+// kAirstripRef, a queue entry by its id above kEntryRef, a track by its key below -1, none -1.
+constexpr int32_t kAirstripRef = 0x10000;
+constexpr int32_t kEntryRef = 0x20000;
+
 int32_t TargetSaveId(const SimObject* target)
 {
     if (!target)
@@ -77,6 +82,12 @@ int32_t TargetSaveId(const SimObject* target)
         return static_cast<const SimPlatform*>(target)->engineId;
     if (target->Kind() == Track::kKind)
         return -2 - static_cast<const Track*>(target)->trackId;
+    if (target->Kind() == Airstrip::kKind)
+        return kAirstripRef + static_cast<const Airstrip*>(target)->airstripId;
+    if (target->Kind() == AirstripEntry::kKind) {
+        const int32_t id = static_cast<const AirstripEntry*>(target)->entryId;
+        return id >= 0 && id <= INT32_MAX - kEntryRef ? kEntryRef + id : -1;
+    }
     return -1;
 }
 
@@ -419,6 +430,32 @@ void SaveTactic(SaveOut& o, SimWorld& w, const Tactic& t, uint16_t tag)
     t.Save(o, tag, TargetSaveId(t.target));
 }
 
+// An airstrip: its id, its record, the pattern points as the host's heading last turned them,
+// the slots, the queue and the pattern's tactic. An entry's order is not written here: it
+// travels in its aircraft's lists and names the entry as its guide.
+void SaveAirstrip(SaveOut& o, const Airstrip& a, uint16_t tag)
+{
+    o.U16(a.airstripId);
+    o.I32(a.databaseIndex);
+    for (const double* points : {a.alignedX, a.alignedY, a.alignedZ})
+        for (int i = 0; i < 6; ++i)
+            o.F64(points[i]);
+    for (int32_t id : a.aircraftIds)
+        o.I32(id);
+    o.I32(static_cast<int32_t>(a.entries.size()));
+    for (const auto& e : a.entries) {
+        o.I32(e->entryId);
+        o.U32(e->entryFlags);
+        o.F64(e->range);
+        o.F64(e->readyAt);
+        o.U8(e->fuelRatio);
+        o.I32(e->aircraft ? e->aircraft->engineId : -1);
+        o.U8(e->aircraft && e->aircraft->IsLinked(&a) ? 1 : 0);
+    }
+    a.commandTactic.Save(o, tag, TargetSaveId(a.commandTactic.target));
+    o.U16(tag);
+}
+
 void SavePlatformC(SaveOut& o, SimWorld& w, SimPlatform& p, uint16_t tag)
 {
     p.SaveBase(o, tag);
@@ -485,6 +522,12 @@ void SavePlatformC(SaveOut& o, SimWorld& w, SimPlatform& p, uint16_t tag)
             e->alertRecord->Save(o, tag);
     }
     p.embarked.PopCursor();
+    o.U16(tag);
+    o.I32(p.alert15Count);
+    o.I32(p.alert5Count);
+    o.I32(static_cast<int32_t>(p.airstrips.size()));
+    for (const auto& a : p.airstrips)
+        SaveAirstrip(o, *a, tag);
     o.U16(tag);
     o.I32(p.timedTactic ? 1 : -1);
     if (p.timedTactic)
@@ -591,6 +634,8 @@ void SaveWorldBody(SaveOut& o, SimEngine& engine, uint16_t tag)
     o.I32(w.mountIdCounter);
     o.U16(Tactic::IdCounter());
     o.U16(w.PeekTransientId());
+    o.U16(Airstrip::AirstripCounter());
+    o.I32(Airstrip::EntryCounter());
     RandomGenerator* random = engine.Random();
     o.I32(random ? 1 : -1);
     if (random) {
@@ -623,6 +668,9 @@ struct RestoreContext {
         int32_t saveId;
     };
     std::vector<PendingLink> pendingLinks;
+    // The restored airstrips and queue entries by their ids, for the targets that name them.
+    std::map<uint16_t, Airstrip*> airstrips;
+    std::map<int32_t, AirstripEntry*> entries;
 };
 
 SimPlatform* FindById(SimWorld& w, int32_t id)
@@ -664,6 +712,16 @@ bool ResolveTarget(RestoreContext& c, SimPlatform* platform, int32_t saveId, Sim
     out = nullptr;
     if (saveId == -1)
         return true;
+    if (saveId >= kEntryRef) {
+        auto it = c.entries.find(saveId - kEntryRef);
+        out = it == c.entries.end() ? nullptr : it->second;
+        return out || c.in.Fail("a target queue entry that does not exist");
+    }
+    if (saveId >= kAirstripRef) {
+        auto it = c.airstrips.find(static_cast<uint16_t>(saveId - kAirstripRef));
+        out = it == c.airstrips.end() ? nullptr : it->second;
+        return out || c.in.Fail("a target airstrip that does not exist");
+    }
     if (saveId >= 0) {
         out = FindById(c.world, saveId);
         return out || c.in.Fail("a target platform that does not exist");
@@ -725,6 +783,56 @@ bool RestoreOrders(RestoreContext& c, CursorList<OrderRecord>& list)
         list.Append(r);
     }
     return true;
+}
+
+bool RestoreAirstrip(RestoreContext& c, SimPlatform& p, Airstrip& a)
+{
+    SaveIn& in = c.in;
+    uint16_t id;
+    int32_t index, n;
+    if (!in.U16(id) || !in.I32(index))
+        return false;
+    if (index != a.databaseIndex)
+        return in.Fail("an airstrip record of another airstrip");
+    if (!c.airstrips.emplace(id, &a).second)
+        return in.Fail("an airstrip id given twice");
+    a.airstripId = id;
+    for (double* points : {a.alignedX, a.alignedY, a.alignedZ})
+        for (int i = 0; i < 6; ++i)
+            if (!in.F64(points[i]))
+                return false;
+    for (int32_t& slot : a.aircraftIds) {
+        if (!in.I32(slot))
+            return false;
+        if (slot < -1 || slot > 0xFFFF)
+            return in.Fail("an airstrip slot that holds no platform id");
+    }
+    if (!in.Count(n, kMaxPlatforms, "queued aircraft"))
+        return false;
+    a.entries.clear();
+    for (int32_t i = 0; i < n; ++i) {
+        auto e = std::make_unique<AirstripEntry>();
+        int32_t aircraft;
+        uint8_t linked;
+        if (!in.I32(e->entryId) || !in.U32(e->entryFlags) || !in.F64(e->range) || !in.F64(e->readyAt) ||
+            !in.U8(e->fuelRatio) || !in.I32(aircraft) || !in.U8(linked))
+            return false;
+        if (e->entryId < 0 || !c.entries.emplace(e->entryId, e.get()).second)
+            return in.Fail("a queue entry id given twice");
+        if (aircraft != -1) {
+            e->aircraft = FindById(c.world, aircraft);
+            if (!e->aircraft || e->aircraft == &p)
+                return in.Fail("a queued aircraft that does not exist");
+            if (linked)
+                e->aircraft->Link(&a);
+        }
+        a.entries.push_back(std::move(e));
+    }
+    int32_t saveId;
+    if (!in.Record(a.commandTactic.Restore(in, c.tag, &saveId), "tactic"))
+        return false;
+    c.pendingLinks.push_back({&a.commandTactic, nullptr, &p, saveId});
+    return in.Tag(c.tag);
 }
 
 bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
@@ -840,6 +948,13 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
         if (alert && !e->alertRecord->Restore(in, c.tag))
             return in.Fail("a readiness record that does not fit");
     }
+    if (!in.Tag(c.tag) || !in.I32(p.alert15Count) || !in.I32(p.alert5Count) || !in.I32(n))
+        return false;
+    if (n != static_cast<int32_t>(p.airstrips.size()))
+        return in.Fail("a count of airstrips other than the platform's");
+    for (auto& a : p.airstrips)
+        if (!RestoreAirstrip(c, p, *a))
+            return false;
     if (!in.Tag(c.tag) || !in.Present(present))
         return false;
     p.timedTactic.reset();
@@ -1165,6 +1280,19 @@ bool RestoreWorldBody(RestoreContext& c)
         for (CursorList<OrderRecord>* list : {&p->userOrders, &p->route, &p->missionOrders})
             if (!RelinkOrders(c, p, *list))
                 return false;
+    // A queue entry's order is the one of its aircraft that names it as the guide.
+    for (auto& [id, e] : c.entries) {
+        if (!e->aircraft)
+            continue;
+        for (CursorList<OrderRecord>* list : {&e->aircraft->missionOrders, &e->aircraft->route, &e->aircraft->userOrders}) {
+            list->PushCursor();
+            list->Rewind();
+            while (OrderRecord* r = list->Next())
+                if (r->guide == e && !e->order)
+                    e->order = r;
+            list->PopCursor();
+        }
+    }
     // Weapons in flight tell the track they were fired at, and a guided one its mount, when they
     // go: the links their launch made.
     for (SimPlatform* p : all) {
@@ -1181,12 +1309,14 @@ bool RestoreWorldBody(RestoreContext& c)
     for (Transient& t : w.transients)
         if (!RestoreTransient(in, t))
             return false;
-    int32_t nextId, sensorId, trackId, mountCounter;
-    uint16_t tacticCounter, transientId;
+    int32_t nextId, sensorId, trackId, mountCounter, entryCounter;
+    uint16_t tacticCounter, transientId, airstripCounter;
     bool hasRandom;
     if (!in.Tag(tag) || !in.I32(nextId) || !in.I32(sensorId) || !in.I32(trackId) || !in.I32(mountCounter) ||
-        !in.U16(tacticCounter) || !in.U16(transientId) || !in.Present(hasRandom))
+        !in.U16(tacticCounter) || !in.U16(transientId) || !in.U16(airstripCounter) || !in.I32(entryCounter) ||
+        !in.Present(hasRandom))
         return false;
+    Airstrip::SetCounters(airstripCounter, entryCounter);
     w.nextPlatformId = nextId;
     SetLastSensorId(sensorId);
     SetNextTrackId(trackId);
@@ -1232,7 +1362,7 @@ bool ReadInto(SimEngine& engine, SaveIn& in, uint16_t tag)
     if (streamTag != tag)
         return in.Fail("a section tag that does not match");
     engine.SetRestoring(true);
-    RestoreContext c{engine, engine.World(), in, tag, {}, {}};
+    RestoreContext c{engine, engine.World(), in, tag, {}, {}, {}, {}};
     const bool body = RestoreWorldBody(c);
     engine.SetRestoring(false);
     if (!body)
@@ -1289,6 +1419,8 @@ Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
     // The id counters are process-wide: the scratch reading moves them, a refused stream must not.
     const int32_t sensorId = LastSensorId(), trackId = GetNextTrackId();
     const uint16_t tacticCounter = Tactic::IdCounter();
+    const uint16_t airstripCounter = Airstrip::AirstripCounter();
+    const int32_t entryCounter = Airstrip::EntryCounter();
     SaveIn first(stream);
     {
         // A scratch engine with the running one's tables, terrain, ocean and settings takes the
@@ -1320,6 +1452,7 @@ Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
         SetLastSensorId(sensorId);
         SetNextTrackId(trackId);
         Tactic::SetIdCounter(tacticCounter);
+        Airstrip::SetCounters(airstripCounter, entryCounter);
         result.status = first.failStatus;
         result.reason = first.reason;
         result.offset = first.failOffset;
@@ -1333,6 +1466,7 @@ Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
         SetLastSensorId(sensorId);
         SetNextTrackId(trackId);
         Tactic::SetIdCounter(tacticCounter);
+        Airstrip::SetCounters(airstripCounter, entryCounter);
         result.status = second.failStatus;
         result.reason = second.reason;
         result.offset = second.failOffset;

@@ -385,6 +385,72 @@ TEST(AirRecovery, AnAircraftCalledBackFliesThePatternLandsAndGoesAboardRefuelled
               Airstrip::kSlots);
 }
 
+// The lines of s from index from on.
+std::vector<std::string> LinesFrom(const AirSea& s, size_t from)
+{
+    return std::vector<std::string>(s.lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, s.lines.size())),
+                                    s.lines.end());
+}
+
+// t takes s's world as saved in bytes, its clock at the saved time, and starts.
+void RestoreInto(AirSea& t, const std::vector<uint8_t>& bytes, double clockTime)
+{
+    MemorySaveStream in(bytes);
+    const WorldSave::Result r = WorldSave::Restore(t.engine, in, 7);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    EXPECT_EQ(WorldSave::SaveBytes(t.engine, 7), bytes) << "save, restore, save: the same stream";
+    t.clock.SetTime(clockTime);
+    t.run.Start();
+}
+
+TEST(AirRecovery, AnAircraftInThePatternFinishesItsLandingAfterAWorldSave)
+{
+    AirSea s;
+    SimPlatform* host = s.Add(1, s.carrier, 50000, 50000);
+    SimPlatform* a = s.Add(11, s.jet, 0, 0, 1, 10);
+    s.run.Start();
+    s.run.RunTo(150.0);
+    ASSERT_TRUE(s.InWorld(a));
+    a->Motion()->fuel = a->Motion()->fuelCapacity / 2.0;
+    a->ReleaseOrderLinks();
+    s.run.RunTo(300.0);
+    const Airstrip& strip = *host->airstrips[0];
+    ASSERT_EQ(strip.entries.size(), 1u);
+    ASSERT_TRUE(strip.entries[0]->order) << "in the pattern";
+    const uint16_t stripId = strip.airstripId;
+    const int32_t entryId = strip.entries[0]->entryId;
+    const std::vector<uint8_t> saved = WorldSave::SaveBytes(s.engine, 7);
+    const double savedAt = s.clock.GameTime();
+    const size_t before = s.lines.size();
+    s.run.RunTo(1200.0);
+    ASSERT_TRUE(host->embarked.Contains(a)) << "the straight run lands it";
+
+    AirSea t;
+    RestoreInto(t, saved, savedAt);
+    SimPlatform* home = t.engine.World().FindPlatform(1);
+    SimPlatform* b = t.engine.World().FindPlatform(11);
+    ASSERT_TRUE(home && b);
+    Airstrip& back = *home->airstrips[0];
+    EXPECT_EQ(back.airstripId, stripId);
+    ASSERT_EQ(back.entries.size(), 1u);
+    AirstripEntry& e = *back.entries[0];
+    EXPECT_EQ(e.entryId, entryId);
+    EXPECT_EQ(e.aircraft, b);
+    ASSERT_TRUE(e.order);
+    EXPECT_EQ(b->missionOrders.First(), e.order);
+    EXPECT_EQ(e.order->target, &back);
+    EXPECT_EQ(e.order->guide, &e);
+    EXPECT_TRUE(back.IsLinked(e.order)) << "the order's end must reach the airstrip";
+    EXPECT_TRUE(back.IsLinked(b)) << "the aircraft's end must reach the airstrip";
+    const size_t restoredFrom = t.lines.size();
+    t.run.RunTo(1200.0);
+    EXPECT_EQ(LinesFrom(t, restoredFrom), LinesFrom(s, before));
+    EXPECT_FALSE(t.InWorld(b));
+    EXPECT_TRUE(home->embarked.Contains(b));
+    EXPECT_EQ(b->Motion()->fuel, b->Motion()->fuelCapacity);
+    EXPECT_TRUE(back.entries.empty());
+}
+
 TEST(AirRecovery, MarshalHeightsStackByQueuePlace)
 {
     struct Case {
