@@ -540,6 +540,27 @@ void SavePlatformC(SaveOut& o, SimWorld& w, SimPlatform& p, uint16_t tag)
     o.U16(tag);
 }
 
+// A running air traffic flow: its lines, its launch bookkeeping, its host and what it has left.
+void SaveFlow(SaveOut& o, const WorldObjectRecord& f, uint16_t tag)
+{
+    o.U16(f.objectId);
+    o.I32(f.launchesPerHour);
+    for (double v : {f.startX, f.startY, f.endX, f.endY, f.lineWidth, f.heightTop, f.heightBottom, f.firstLaunchAt,
+                     f.bearing, f.nextLaunchAt})
+        o.F64(v);
+    o.I32(f.launchCount);
+    o.U8(f.firstPending);
+    o.U8(f.startOffMap);
+    o.U8(f.done);
+    o.I32(f.host ? f.host->engineId : -1);
+    o.I32(static_cast<int32_t>(f.entries.size()));
+    for (const WorldObjectRecord::Entry& e : f.entries) {
+        o.I16(e.entityIndex);
+        o.I32(e.left);
+    }
+    o.U16(tag);
+}
+
 void SaveWorldBody(SaveOut& o, SimEngine& engine, uint16_t tag)
 {
     SimWorld& w = engine.World();
@@ -627,6 +648,10 @@ void SaveWorldBody(SaveOut& o, SimEngine& engine, uint16_t tag)
     o.I32(static_cast<int32_t>(w.transients.size()));
     for (const Transient& t : w.transients)
         SaveTransient(o, t);
+    o.U16(tag);
+    o.I32(static_cast<int32_t>(w.airObjects.size()));
+    for (const auto& f : w.airObjects)
+        SaveFlow(o, *f, tag);
     o.U16(tag);
     o.I32(w.nextPlatformId);
     o.I32(LastSensorId());
@@ -1041,7 +1066,7 @@ bool RestoreEvent(RestoreContext& c)
         break;
     }
     case GroupEvent::kType: {
-        // Its flow is not in the save yet: the event finds none and goes.
+        // Named by id and looked up when it runs: a flow that went takes its event with it.
         if (mark != 1 || !in.U16(id))
             return mark == 1 ? false : in.Fail("a flow event without its flow");
         made = new GroupEvent(tree, time, c.engine, id);
@@ -1088,6 +1113,62 @@ bool RestoreEvent(RestoreContext& c)
         return in.Fail("an event of a type that does not exist");
     }
     made->SetActive(active != 0);
+    return in.Tag(c.tag);
+}
+
+bool RestoreFlow(RestoreContext& c)
+{
+    SaveIn& in = c.in;
+    SimWorld& w = c.world;
+    uint16_t id;
+    int32_t rate, launches, hostId, n;
+    double v[10];
+    uint8_t firstPending, startOffMap, done;
+    if (!in.U16(id) || !in.I32(rate))
+        return false;
+    for (double& x : v)
+        if (!in.F64(x))
+            return false;
+    if (!in.I32(launches) || !in.U8(firstPending) || !in.U8(startOffMap) || !in.U8(done) || !in.I32(hostId))
+        return false;
+    if (FindAirFlow(c.engine, id))
+        return in.Fail("a flow id given twice");
+    SimPlatform* host = nullptr;
+    if (hostId != -1 && !(host = FindById(w, hostId)))
+        return in.Fail("a flow's host that does not exist");
+    // Made as the game's message makes one, then given what it had become.
+    MsgCreateWorldObject m{};
+    m.header.id = id;
+    m.launchesPerHour = 1;
+    auto f = std::make_unique<WorldObjectRecord>(c.engine, m);
+    f->launchesPerHour = rate;
+    f->startX = v[0];
+    f->startY = v[1];
+    f->endX = v[2];
+    f->endY = v[3];
+    f->lineWidth = v[4];
+    f->heightTop = v[5];
+    f->heightBottom = v[6];
+    f->firstLaunchAt = v[7];
+    f->bearing = v[8];
+    f->nextLaunchAt = v[9];
+    f->launchCount = launches;
+    f->firstPending = firstPending != 0;
+    f->startOffMap = startOffMap != 0;
+    f->done = done != 0;
+    if (host) {
+        f->host = host;
+        f->Link(host);
+    }
+    if (!in.Count(n, 1000, "flow entries"))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        WorldObjectRecord::Entry e;
+        if (!in.I16(e.entityIndex) || !in.I32(e.left))
+            return false;
+        f->entries.push_back(e);
+    }
+    w.airObjects.push_back(std::move(f));
     return in.Tag(c.tag);
 }
 
@@ -1308,6 +1389,11 @@ bool RestoreWorldBody(RestoreContext& c)
     w.transients.assign(static_cast<size_t>(count), Transient{});
     for (Transient& t : w.transients)
         if (!RestoreTransient(in, t))
+            return false;
+    if (!in.Tag(tag) || !in.Count(count, 10000, "air traffic flows"))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (!RestoreFlow(c))
             return false;
     int32_t nextId, sensorId, trackId, mountCounter, entryCounter;
     uint16_t tacticCounter, transientId, airstripCounter;

@@ -15,6 +15,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
 #include "engine/core/WorldSave.h"
+#include "engine/platforms/AirFlows.h"
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideCommand.h"
@@ -549,6 +550,46 @@ TEST(AirFlow, TheNthLaunchFallsInTheNthIntervalAndAFlowOffTheMapOrOfNoRateNeverL
             EXPECT_LT(t, 600.0 * static_cast<double>(n) + 600.0) << c.what << " " << launches[n];
         }
     }
+}
+
+TEST(AirFlow, AFlowLaunchesOnThroughAWorldSave)
+{
+    AirSea s;
+    MsgCreateWorldObject m{};
+    m.header.id = 5;
+    m.startX = 10000;
+    m.startY = 50000;
+    m.endX = 900000;
+    m.endY = 50000;
+    m.lineWidthMiles = 10;
+    m.launchesPerHour = 6;
+    m.heightBottomFeet = 5000;
+    m.heightTopFeet = 20000;
+    WriteEngineMsg(*s.engine.ToEngineQueue(), m);
+    MsgAddToGroup g{};
+    g.header.id = 5;
+    g.entityIndex = s.jet;
+    g.count = 50;
+    WriteEngineMsg(*s.engine.ToEngineQueue(), g);
+    DispatchToEngineMessages(s.engine);
+    s.run.Start();
+    s.run.RunTo(1000.0);
+    ASSERT_FALSE(s.Matching("Flow id=5 ").empty()) << "launching before the save";
+    const std::vector<uint8_t> saved = WorldSave::SaveBytes(s.engine, 7);
+    const double savedAt = s.clock.GameTime();
+    const size_t before = s.lines.size();
+    s.run.RunTo(3599.0);
+    const std::vector<std::string> straight = LinesFrom(s, before);
+    ASSERT_GE(std::count_if(straight.begin(), straight.end(),
+                            [](const std::string& l) { return l.find("Flow id=5 ") != std::string::npos; }),
+              3);
+
+    AirSea t;
+    RestoreInto(t, saved, savedAt);
+    ASSERT_TRUE(FindAirFlow(t.engine, 5));
+    const size_t restoredFrom = t.lines.size();
+    t.run.RunTo(3599.0);
+    EXPECT_EQ(LinesFrom(t, restoredFrom), straight) << "the same launches at the same times";
 }
 
 TEST(Airstrip, ASpotWhoseRunHasNoLengthFacesSouthWest)
