@@ -12,7 +12,8 @@ class SimEngine;
 
 namespace WorldSave {
 
-constexpr uint32_t kVersion = 1;
+// 2: airstrips, air traffic flows and the airstrip counters joined the stream.
+constexpr uint32_t kVersion = 2;
 
 // The status MsgSaveRestoreDone carries.
 enum Status : int32_t {

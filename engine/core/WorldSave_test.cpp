@@ -360,7 +360,9 @@ TEST(WorldSave, DamagedStreamsAreRefusedAndTheWorldStays)
     };
     cases.push_back({"empty", {}, WorldSave::kUnreadable});
     cases.push_back({"wrong magic", with(0, 'X'), WorldSave::kUnreadable});
-    cases.push_back({"version 2", with(4, 2), WorldSave::kUnknownVersion});
+    // The version before the airstrips joined, and one not written yet.
+    cases.push_back({"version 1", with(4, 1), WorldSave::kUnknownVersion});
+    cases.push_back({"version 3", with(4, 3), WorldSave::kUnknownVersion});
     cases.push_back({"other tag", with(8, 8), WorldSave::kDamaged});
     // The platform count, right after the six doubles and a tag: far beyond its bound.
     cases.push_back({"huge count", with(10 + 48 + 2 + 3, 0x7F), WorldSave::kDamaged});
