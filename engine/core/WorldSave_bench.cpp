@@ -1,0 +1,155 @@
+// The save and the restore of a thousand platforms after a minute of sailing (each holding a
+// track of nearly every other), each beside one memcpy of the same byte count: the counters
+// "save/memcpy" and "restore/memcpy" are the two times' ratio, "bytes" the stream's length.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/EngineTesting.h"
+#include "engine/core/GameDatabaseBuilder.h"
+#include "engine/core/GameMessageHandler.h"
+#include "engine/core/SimEngine.h"
+#include "engine/core/WorldSave.h"
+#include "platform/Rand15.h"
+#include "simshared/motion/MemorySaveStream.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// An engine with the database, the sea and the clock it runs on.
+struct BenchEngine {
+    BenchEngine()
+    {
+        ship = db.AddFrigate("Kestrel");
+        sub = db.AddSubmarine("Varg");
+        sea.ground = [](double, double) { return -3000.0; };
+        Send(MakeIni(0));
+        Send(MakeTimeManagerMsg(&clock));
+        Send(db.Addresses());
+        MsgWorldAddress world{};
+        world.terrain = &sea;
+        Send(world);
+        engine.RunUntil(0.0, Hook());
+    }
+    std::function<void(int64_t)> Hook()
+    {
+        return [this](int64_t ms) {
+            MsgQ& out = *engine.FromEngineQueue();
+            while (out.PeekRead())
+                out.ReleaseRead();
+            clock.AddTime(static_cast<double>(ms) * 0.001 * 32);
+        };
+    }
+    template <typename Msg>
+    void Send(const Msg& m)
+    {
+        while (!WriteEngineMsg(*engine.ToEngineQueue(), m))
+            engine.RunUntil(clock.GameTime(), Hook(), 1);
+    }
+
+    GameDatabaseBuilder db;
+    DrawnSea sea;
+    FakeTimeManager clock{32};
+    SimEngine engine;
+    int16_t ship = -1, sub = -1;
+};
+
+// The thousand platforms' world, saved once after its minute.
+const std::vector<uint8_t>& ThousandPlatformsSaved()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        BenchEngine e;
+        platform::Rand15 rng(3);
+        for (int i = 0; i < 1000; ++i) {
+            MsgCreatePlatform m{};
+            m.header.id = i + 1;
+            m.entityIndex = i % 2 ? e.ship : e.sub;
+            m.flags = kCreateSimulated;
+            m.x = (i % 40) * 2500.0;
+            m.y = (i / 40) * 2500.0;
+            m.depthFeet = i % 2 ? 0 : -300;
+            m.speedKnots = static_cast<uint16_t>(5 + rng.Next() % 15);
+            m.heading = static_cast<uint16_t>(rng.Next() % 360);
+            m.launchTimeOrGuide = -1;
+            e.Send(m);
+            MsgActivatePlatform a{};
+            a.header.id = i + 1;
+            e.Send(a);
+            e.engine.RunUntil(0.0, e.Hook());
+        }
+        e.Send(MsgStartSim{});
+        e.engine.RunUntil(60.0, e.Hook(), 100000000);
+        return WorldSave::SaveBytes(e.engine, 0);
+    }();
+    return bytes;
+}
+
+// The seconds of one memcpy of n bytes into a buffer of that size.
+double MemcpySeconds(const std::vector<uint8_t>& from)
+{
+    std::vector<uint8_t> to(from.size());
+    const Clock::time_point start = Clock::now();
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    return SecondsSince(start);
+}
+
+void BM_ThousandPlatformsSave(benchmark::State& state)
+{
+    const std::vector<uint8_t>& saved = ThousandPlatformsSaved();
+    BenchEngine e;
+    MemorySaveStream in(saved);
+    if (!WorldSave::Restore(e.engine, in, 0).Ok()) {
+        state.SkipWithError("the saved world does not restore");
+        return;
+    }
+    double save = 0, copy = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        std::vector<uint8_t> bytes = WorldSave::SaveBytes(e.engine, 0);
+        benchmark::DoNotOptimize(bytes.data());
+        const double s = SecondsSince(start);
+        save += s;
+        copy += MemcpySeconds(bytes);
+        state.SetIterationTime(s);
+    }
+    state.counters["bytes"] = static_cast<double>(saved.size());
+    state.counters["save/memcpy"] = save / copy;
+}
+BENCHMARK(BM_ThousandPlatformsSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_ThousandPlatformsRestore(benchmark::State& state)
+{
+    const std::vector<uint8_t>& saved = ThousandPlatformsSaved();
+    BenchEngine e;
+    double restore = 0, copy = 0;
+    for (auto _ : state) {
+        MemorySaveStream in(saved);
+        const Clock::time_point start = Clock::now();
+        const bool ok = WorldSave::Restore(e.engine, in, 0).Ok();
+        const double s = SecondsSince(start);
+        if (!ok) {
+            state.SkipWithError("the saved world does not restore");
+            return;
+        }
+        restore += s;
+        copy += MemcpySeconds(saved);
+        state.SetIterationTime(s);
+    }
+    state.counters["bytes"] = static_cast<double>(saved.size());
+    state.counters["restore/memcpy"] = restore / copy;
+}
+BENCHMARK(BM_ThousandPlatformsRestore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
