@@ -3,6 +3,8 @@
 // a scratch engine before it replaces anything in the running one.
 #include "engine/core/WorldSave.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -45,21 +47,35 @@ uint64_t Fnv1a64(const uint8_t* data, size_t size)
 
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc)
 {
-    static const auto table = [] {
-        struct Table {
-            uint32_t v[256];
-        } t{};
+    // Eight bytes a step through eight tables (table k: a byte followed by k zero bytes), then
+    // the rest byte by byte: the same value as the one-table loop, several times faster.
+    struct Tables {
+        uint32_t v[8][256];
+    };
+    static const Tables t = [] {
+        Tables t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t.v[i] = c;
+            t.v[0][i] = c;
         }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t.v[k][i] = (t.v[k - 1][i] >> 8) ^ t.v[0][t.v[k - 1][i] & 0xFF];
         return t;
     }();
     crc = ~crc;
-    for (size_t i = 0; i < size; ++i)
-        crc = table.v[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    while (size >= 8) {
+        const uint32_t lo = crc ^ (data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24);
+        const uint32_t hi = data[4] | data[5] << 8 | data[6] << 16 | static_cast<uint32_t>(data[7]) << 24;
+        crc = t.v[7][lo & 0xFF] ^ t.v[6][(lo >> 8) & 0xFF] ^ t.v[5][(lo >> 16) & 0xFF] ^ t.v[4][lo >> 24] ^
+              t.v[3][hi & 0xFF] ^ t.v[2][(hi >> 8) & 0xFF] ^ t.v[1][(hi >> 16) & 0xFF] ^ t.v[0][hi >> 24];
+        data += 8;
+        size -= 8;
+    }
+    for (; size > 0; --size, ++data)
+        crc = t.v[0][(crc ^ *data) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -91,14 +107,36 @@ int32_t TargetSaveId(const SimObject* target)
     return -1;
 }
 
-// Collects the stream in memory; the record saves write through it.
+// The last stream's length, written or read: the next one starts with room for about as much,
+// so that a big world is not copied over and over as its buffer grows.
+std::atomic<size_t> g_lastStreamBytes{0};
+
+// The thread's save buffer, kept from one save to the next: a big world is written into memory
+// already touched rather than into fresh pages each time (the engine thread saves and hashes
+// the same world over and over).
+thread_local std::vector<uint8_t> t_saveBuffer;
+
+// Collects the stream in memory; the record saves write through it. The buffer grows ahead of
+// the writes; Size() bytes of it are the stream.
 class SaveOut final : public SaveStreamInterface {
 public:
+    SaveOut()
+    {
+        m_bytes.swap(t_saveBuffer);
+        const size_t hint = g_lastStreamBytes.load(std::memory_order_relaxed) + 4096;
+        if (m_bytes.size() < hint)
+            m_bytes.resize(hint);
+    }
+    ~SaveOut() override
+    {
+        g_lastStreamBytes.store(m_used, std::memory_order_relaxed);
+        m_bytes.swap(t_saveBuffer);
+    }
     int32_t Read(void*, uint32_t) override { return 0; }
     int32_t Write(const void* buffer, uint32_t n) override
     {
         if (n)
-            bytes.insert(bytes.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + n);
+            std::memcpy(Grow(n), buffer, n);
         return 1;
     }
     void Put(const platform::ByteWriter& w) { Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())); }
@@ -107,7 +145,7 @@ public:
     void I32(int32_t v) { Le(static_cast<uint32_t>(v), 4); }
     void U32(uint32_t v) { Le(v, 4); }
     void U64(uint64_t v) { Le(v, 8); }
-    void U8(uint8_t v) { bytes.push_back(v); }
+    void U8(uint8_t v) { *Grow(1) = v; }
     void F64(double d)
     {
         uint64_t u;
@@ -119,36 +157,65 @@ public:
         I32(static_cast<int32_t>(s.size() + 1));
         Write(s.c_str(), static_cast<uint32_t>(s.size() + 1));
     }
-    std::vector<uint8_t> bytes;
+    size_t Size() const { return m_used; }
+    const uint8_t* Data() const { return m_bytes.data(); }
 
 private:
+    uint8_t* Grow(size_t n)
+    {
+        if (n > m_bytes.size() - m_used)
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_used + n));
+        uint8_t* out = m_bytes.data() + m_used;
+        m_used += n;
+        return out;
+    }
     void Le(uint64_t v, int n)
     {
+        uint8_t* out = Grow(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
-            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+            out[i] = static_cast<uint8_t>(v >> (8 * i));
     }
+    std::vector<uint8_t> m_bytes;
+    size_t m_used = 0;
 };
 
-// Reads the outside stream, counting and checking what it reads; the first failure keeps its
-// reason and offset. Every byte read is kept, so a second pass can read the same bytes again.
+// Reads the stream, counting what it reads; the first failure keeps its reason and offset. From
+// the outside stream every byte is checked into the CRC and kept, so that a second pass can read
+// the same bytes again; that second pass reads the kept bytes in place.
 class SaveIn final : public SaveStreamInterface {
 public:
-    explicit SaveIn(SaveStreamInterface& source) : m_source(source) {}
+    explicit SaveIn(SaveStreamInterface& source) : m_source(&source)
+    {
+        kept.reserve(g_lastStreamBytes.load(std::memory_order_relaxed) + 4096);
+    }
+    SaveIn(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     int32_t Read(void* buffer, uint32_t n) override
     {
         if (failed || n == 0 || !buffer)
             return 0;
-        if (m_source.Read(buffer, n) != 1) {
+        if (!m_source) {
+            if (n > m_size - m_offset) {
+                Fail("the stream ends early");
+                return 0;
+            }
+            std::memcpy(buffer, m_data + m_offset, n);
+            m_offset += n;
+            return 1;
+        }
+        if (m_source->Read(buffer, n) != 1) {
             Fail("the stream ends early");
             return 0;
         }
         const uint8_t* b = static_cast<const uint8_t*>(buffer);
         crc = Crc32(b, n, crc);
         kept.insert(kept.end(), b, b + n);
+        m_offset += n;
         return 1;
     }
+    // True when reading bytes a first pass has checked already.
+    bool Rereading() const { return m_source == nullptr; }
     int32_t Write(const void*, uint32_t) override { return 0; }
-    uint64_t Offset() const { return kept.size(); }
+    uint64_t Offset() const { return m_offset; }
 
     bool Fail(const std::string& why, int32_t status = kDamaged)
     {
@@ -263,7 +330,10 @@ public:
     std::vector<uint8_t> kept;
 
 private:
-    SaveStreamInterface& m_source;
+    SaveStreamInterface* m_source = nullptr;
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+    uint64_t m_offset = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1461,9 +1531,26 @@ bool ReadInto(SimEngine& engine, SaveIn& in, uint16_t tag)
         return false;
     if (storedLength != length)
         return in.Fail("a length in the trailer that does not match");
-    if (storedCrc != crc)
+    if (!in.Rereading() && storedCrc != crc)
         return in.Fail("a check value that does not match");
     return true;
+}
+
+} // namespace
+
+namespace {
+
+// The whole stream, header and trailer included, into o.
+void Fill(SaveOut& o, SimEngine& engine, uint16_t tag)
+{
+    o.Write(kMagic, 4);
+    o.U32(kVersion);
+    o.U16(tag);
+    SaveWorldBody(o, engine, tag);
+    const uint64_t length = o.Size();
+    const uint32_t crc = Crc32(o.Data(), o.Size());
+    o.U64(length);
+    o.U32(crc);
 }
 
 } // namespace
@@ -1471,31 +1558,26 @@ bool ReadInto(SimEngine& engine, SaveIn& in, uint16_t tag)
 std::vector<uint8_t> SaveBytes(SimEngine& engine, uint16_t tag)
 {
     SaveOut o;
-    o.Write(kMagic, 4);
-    o.U32(kVersion);
-    o.U16(tag);
-    SaveWorldBody(o, engine, tag);
-    const uint64_t length = o.bytes.size();
-    const uint32_t crc = Crc32(o.bytes.data(), o.bytes.size());
-    o.U64(length);
-    o.U32(crc);
-    return std::move(o.bytes);
+    Fill(o, engine, tag);
+    return std::vector<uint8_t>(o.Data(), o.Data() + o.Size());
 }
 
 bool Save(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag, uint64_t* bytes, uint64_t* hash)
 {
-    const std::vector<uint8_t> data = SaveBytes(engine, tag);
+    SaveOut o;
+    Fill(o, engine, tag);
     if (bytes)
-        *bytes = data.size();
+        *bytes = o.Size();
     if (hash)
-        *hash = Fnv1a64(data.data(), data.size());
-    return data.size() <= 0xFFFFFFFFu && stream.Write(data.data(), static_cast<uint32_t>(data.size())) == 1;
+        *hash = Fnv1a64(o.Data(), o.Size());
+    return o.Size() <= 0xFFFFFFFFu && stream.Write(o.Data(), static_cast<uint32_t>(o.Size())) == 1;
 }
 
 uint64_t Hash(SimEngine& engine)
 {
-    const std::vector<uint8_t> data = SaveBytes(engine, 0);
-    return Fnv1a64(data.data(), data.size());
+    SaveOut o;
+    Fill(o, engine, 0);
+    return Fnv1a64(o.Data(), o.Size());
 }
 
 Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
@@ -1545,8 +1627,8 @@ Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
         return result;
     }
     w.ClearForRestore();
-    MemorySaveStream copy(std::move(first.kept));
-    SaveIn second(copy);
+    g_lastStreamBytes.store(first.kept.size(), std::memory_order_relaxed);
+    SaveIn second(first.kept.data(), first.kept.size());
     if (!ReadInto(engine, second, tag)) {
         // Cannot happen with the bytes the first reading accepted; the world is empty then.
         SetLastSensorId(sensorId);

@@ -1,6 +1,7 @@
-// The save and the restore of a thousand platforms after a minute of sailing (each holding a
-// track of nearly every other), each beside one memcpy of the same byte count: the counters
-// "save/memcpy" and "restore/memcpy" are the two times' ratio, "bytes" the stream's length.
+// The save (into a memory stream) and the restore of a thousand platforms after a minute of
+// sailing, each beside one memcpy of the same byte count into a buffer of that size: the
+// counters "save/memcpy" and "restore/memcpy" are the two times' ratio, "bytes" the stream's
+// length.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -105,6 +106,24 @@ double MemcpySeconds(const std::vector<uint8_t>& from)
     return SecondsSince(start);
 }
 
+// A memory stream over a buffer written before, as the memcpy's is: the save's own cost, not the
+// kernel's first touch of fresh pages.
+class BufferStream final : public SaveStreamInterface {
+public:
+    explicit BufferStream(size_t size) : bytes(size, 1) {}
+    int32_t Read(void*, uint32_t) override { return 0; }
+    int32_t Write(const void* buffer, uint32_t n) override
+    {
+        if (n > bytes.size() - used)
+            return 0;
+        std::memcpy(bytes.data() + used, buffer, n);
+        used += n;
+        return 1;
+    }
+    std::vector<uint8_t> bytes;
+    size_t used = 0;
+};
+
 void BM_ThousandPlatformsSave(benchmark::State& state)
 {
     const std::vector<uint8_t>& saved = ThousandPlatformsSaved();
@@ -114,20 +133,25 @@ void BM_ThousandPlatformsSave(benchmark::State& state)
         state.SkipWithError("the saved world does not restore");
         return;
     }
+    BufferStream out(saved.size());
     double save = 0, copy = 0;
     for (auto _ : state) {
+        out.used = 0;
         const Clock::time_point start = Clock::now();
-        std::vector<uint8_t> bytes = WorldSave::SaveBytes(e.engine, 0);
-        benchmark::DoNotOptimize(bytes.data());
+        const bool ok = WorldSave::Save(e.engine, out, 0);
         const double s = SecondsSince(start);
+        if (!ok || out.used != saved.size()) {
+            state.SkipWithError("the save is not the stream restored");
+            return;
+        }
         save += s;
-        copy += MemcpySeconds(bytes);
+        copy += MemcpySeconds(out.bytes);
         state.SetIterationTime(s);
     }
     state.counters["bytes"] = static_cast<double>(saved.size());
     state.counters["save/memcpy"] = save / copy;
 }
-BENCHMARK(BM_ThousandPlatformsSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ThousandPlatformsSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_ThousandPlatformsRestore(benchmark::State& state)
 {
@@ -150,6 +174,6 @@ void BM_ThousandPlatformsRestore(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(saved.size());
     state.counters["restore/memcpy"] = restore / copy;
 }
-BENCHMARK(BM_ThousandPlatformsRestore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ThousandPlatformsRestore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
