@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -47,10 +48,10 @@ uint64_t Fnv1a64(const uint8_t* data, size_t size)
 
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc)
 {
-    // Eight bytes a step through eight tables (table k: a byte followed by k zero bytes), then
-    // the rest byte by byte: the same value as the one-table loop, several times faster.
+    // Sixteen bytes a step through sixteen tables (table k: a byte followed by k zero bytes),
+    // then the rest byte by byte: the same value as the one-table loop, several times faster.
     struct Tables {
-        uint32_t v[8][256];
+        uint32_t v[16][256];
     };
     static const Tables t = [] {
         Tables t{};
@@ -61,18 +62,22 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc)
             t.v[0][i] = c;
         }
         for (uint32_t i = 0; i < 256; ++i)
-            for (int k = 1; k < 8; ++k)
+            for (int k = 1; k < 16; ++k)
                 t.v[k][i] = (t.v[k - 1][i] >> 8) ^ t.v[0][t.v[k - 1][i] & 0xFF];
         return t;
     }();
+    auto word = [](const uint8_t* p) {
+        return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    };
     crc = ~crc;
-    while (size >= 8) {
-        const uint32_t lo = crc ^ (data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24);
-        const uint32_t hi = data[4] | data[5] << 8 | data[6] << 16 | static_cast<uint32_t>(data[7]) << 24;
-        crc = t.v[7][lo & 0xFF] ^ t.v[6][(lo >> 8) & 0xFF] ^ t.v[5][(lo >> 16) & 0xFF] ^ t.v[4][lo >> 24] ^
-              t.v[3][hi & 0xFF] ^ t.v[2][(hi >> 8) & 0xFF] ^ t.v[1][(hi >> 16) & 0xFF] ^ t.v[0][hi >> 24];
-        data += 8;
-        size -= 8;
+    while (size >= 16) {
+        const uint32_t w0 = crc ^ word(data), w1 = word(data + 4), w2 = word(data + 8), w3 = word(data + 12);
+        crc = t.v[15][w0 & 0xFF] ^ t.v[14][(w0 >> 8) & 0xFF] ^ t.v[13][(w0 >> 16) & 0xFF] ^ t.v[12][w0 >> 24] ^
+              t.v[11][w1 & 0xFF] ^ t.v[10][(w1 >> 8) & 0xFF] ^ t.v[9][(w1 >> 16) & 0xFF] ^ t.v[8][w1 >> 24] ^
+              t.v[7][w2 & 0xFF] ^ t.v[6][(w2 >> 8) & 0xFF] ^ t.v[5][(w2 >> 16) & 0xFF] ^ t.v[4][w2 >> 24] ^
+              t.v[3][w3 & 0xFF] ^ t.v[2][(w3 >> 8) & 0xFF] ^ t.v[1][(w3 >> 16) & 0xFF] ^ t.v[0][w3 >> 24];
+        data += 16;
+        size -= 16;
     }
     for (; size > 0; --size, ++data)
         crc = t.v[0][(crc ^ *data) & 0xFF] ^ (crc >> 8);
@@ -172,8 +177,12 @@ private:
     void Le(uint64_t v, int n)
     {
         uint8_t* out = Grow(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            out[i] = static_cast<uint8_t>(v >> (8 * i));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, &v, static_cast<size_t>(n));
+        } else {
+            for (int i = 0; i < n; ++i)
+                out[i] = static_cast<uint8_t>(v >> (8 * i));
+        }
     }
     std::vector<uint8_t> m_bytes;
     size_t m_used = 0;

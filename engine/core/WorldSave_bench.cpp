@@ -1,9 +1,10 @@
 // The save (into a memory stream) and the restore of a thousand platforms after a minute of
 // sailing, each beside one memcpy of the same byte count into a buffer of that size: the
-// counters "save/memcpy" and "restore/memcpy" are the two times' ratio, "bytes" the stream's
-// length.
+// counters "save/memcpy" and "restore/memcpy" are the ratio of the two times' minimums over the
+// iterations (the least disturbed on a loaded machine), "bytes" the stream's length.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -134,7 +135,7 @@ void BM_ThousandPlatformsSave(benchmark::State& state)
         return;
     }
     BufferStream out(saved.size());
-    double save = 0, copy = 0;
+    double save = 1e9, copy = 1e9;
     for (auto _ : state) {
         out.used = 0;
         const Clock::time_point start = Clock::now();
@@ -144,8 +145,8 @@ void BM_ThousandPlatformsSave(benchmark::State& state)
             state.SkipWithError("the save is not the stream restored");
             return;
         }
-        save += s;
-        copy += MemcpySeconds(out.bytes);
+        save = std::min(save, s);
+        copy = std::min(copy, MemcpySeconds(out.bytes));
         state.SetIterationTime(s);
     }
     state.counters["bytes"] = static_cast<double>(saved.size());
@@ -157,7 +158,7 @@ void BM_ThousandPlatformsRestore(benchmark::State& state)
 {
     const std::vector<uint8_t>& saved = ThousandPlatformsSaved();
     BenchEngine e;
-    double restore = 0, copy = 0;
+    double restore = 1e9, copy = 1e9;
     for (auto _ : state) {
         MemorySaveStream in(saved);
         const Clock::time_point start = Clock::now();
@@ -167,8 +168,8 @@ void BM_ThousandPlatformsRestore(benchmark::State& state)
             state.SkipWithError("the saved world does not restore");
             return;
         }
-        restore += s;
-        copy += MemcpySeconds(saved);
+        restore = std::min(restore, s);
+        copy = std::min(copy, MemcpySeconds(saved));
         state.SetIterationTime(s);
     }
     state.counters["bytes"] = static_cast<double>(saved.size());
