@@ -162,6 +162,13 @@ public:
         I32(static_cast<int32_t>(s.size() + 1));
         Write(s.c_str(), static_cast<uint32_t>(s.size() + 1));
     }
+    // Room for n bytes, written by the caller through Put32 and Put8.
+    uint8_t* Room(size_t n) { return Grow(n); }
+    static void Put32(uint8_t*& out, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            *out++ = static_cast<uint8_t>(v >> (8 * i));
+    }
     size_t Size() const { return m_used; }
     const uint8_t* Data() const { return m_bytes.data(); }
 
@@ -578,10 +585,13 @@ void SavePlatformC(SaveOut& o, SimWorld& w, SimPlatform& p, uint16_t tag)
     p.transients.PopCursor();
     o.U16(tag);
     o.I32(static_cast<int32_t>(p.trail.size()));
+    // The trail is most of a platform's bytes: written in one piece.
+    constexpr size_t kTrailPointBytes = 6 * 4 + 1;
+    uint8_t* out = o.Room(p.trail.size() * kTrailPointBytes);
     for (const SimPlatform::TrailPoint& t : p.trail) {
         for (int32_t v : {t.time, t.id, t.x, t.y, t.z, t.cellKey})
-            o.I32(v);
-        o.U8(t.used);
+            SaveOut::Put32(out, static_cast<uint32_t>(v));
+        *out++ = t.used;
     }
     o.I32(p.trailOldest);
     o.I32(p.trailNewest);
@@ -1004,13 +1014,22 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
     }
     if (!in.Tag(c.tag) || !in.Count(n, 10000, "trail points"))
         return false;
+    // Read in one piece, as it was written.
+    constexpr size_t kTrailPointBytes = 6 * 4 + 1;
+    std::vector<uint8_t> trail(static_cast<size_t>(n) * kTrailPointBytes);
+    if (n > 0 && !in.Bytes(trail.data(), static_cast<uint32_t>(trail.size())))
+        return false;
     p.trail.assign(static_cast<size_t>(n), SimPlatform::TrailPoint{});
+    const uint8_t* at = trail.data();
+    auto next32 = [&at] {
+        const int32_t v = static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24);
+        at += 4;
+        return v;
+    };
     for (SimPlatform::TrailPoint& t : p.trail) {
-        uint8_t used;
-        if (!in.I32(t.time) || !in.I32(t.id) || !in.I32(t.x) || !in.I32(t.y) || !in.I32(t.z) || !in.I32(t.cellKey) ||
-            !in.U8(used))
-            return false;
-        t.used = used != 0;
+        for (int32_t* v : {&t.time, &t.id, &t.x, &t.y, &t.z, &t.cellKey})
+            *v = next32();
+        t.used = *at++ != 0;
     }
     if (!in.I32(p.trailOldest) || !in.I32(p.trailNewest))
         return false;

@@ -151,8 +151,9 @@ void BM_ThousandPlatformsSave(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(saved.size());
     state.counters["save/memcpy"] = save / copy;
+    state.counters["memcpy ms"] = copy * 1000;
 }
-BENCHMARK(BM_ThousandPlatformsSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_ThousandPlatformsSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 void BM_ThousandPlatformsRestore(benchmark::State& state)
 {
@@ -174,6 +175,7 @@ void BM_ThousandPlatformsRestore(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(saved.size());
     state.counters["restore/memcpy"] = restore / copy;
+    state.counters["memcpy ms"] = copy * 1000;
 }
 BENCHMARK(BM_ThousandPlatformsRestore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
