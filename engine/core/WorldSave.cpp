@@ -162,7 +162,7 @@ public:
         I32(static_cast<int32_t>(s.size() + 1));
         Write(s.c_str(), static_cast<uint32_t>(s.size() + 1));
     }
-    // Room for n bytes, written by the caller through Put32 and Put8.
+    // Room for n bytes that the caller fills (Put32 for its 32-bit values).
     uint8_t* Room(size_t n) { return Grow(n); }
     static void Put32(uint8_t*& out, uint32_t v)
     {

@@ -1,11 +1,11 @@
 // The save (into a memory stream) and the restore of a thousand platforms after a minute of
 // sailing, each beside one memcpy of the same byte count into a buffer of that size: the
-// counters "save/memcpy" and "restore/memcpy" are the ratio of the two times' minimums over the
-// iterations (the least disturbed on a loaded machine), "bytes" the stream's length.
+// counters "save/memcpy" and "restore/memcpy" are the ratio of the two processor times' minimums
+// over the iterations (the least disturbed on a loaded machine), "bytes" the stream's length.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,11 +21,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Processor time, not wall time: on a shared machine the wall clock counts the other programs'
+// turns as well.
+struct Clock {
+    using time_point = std::clock_t;
+    static time_point now() { return std::clock(); }
+};
 
 double SecondsSince(Clock::time_point start)
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 // An engine with the database, the sea and the clock it runs on.
