@@ -305,6 +305,10 @@ public:
     void UpdateAirstrips(double step);
     // One airstrip per airstrip index of the Object record.
     void BuildAirstrips();
+    // Decoys (DecoyLaunch.cpp). A store of the Entity storeEntity put out against threat (may
+    // be null): the new decoy, announced; null when this platform carries no such store or cannot
+    // launch now (aboard, removed, carried, or parked on its airstrip).
+    SimPlatform* LaunchDecoy(int storeEntity, SimPlatform* threat);
     std::unique_ptr<AlertRecord> alertRecord;
     std::vector<std::unique_ptr<Airstrip>> airstrips;
     ScheduledEvent* opEvent = nullptr;
