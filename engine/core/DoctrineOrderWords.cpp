@@ -256,6 +256,16 @@ void Detonate(Ctx& c, Stack&)
         return;
     own->Explode(nullptr, true, 0);
 }
+// The named store put out against the target's platform; a target without one launches nothing.
+void CounterMeasure(Ctx& c, Stack& s)
+{
+    const char* name = s.Text(s.Pop());
+    SimPlatform* own = Own(c);
+    Track* target = Doctrine(c).target;
+    if (s.Faulted() || !own || !target || !target->tracked)
+        return;
+    own->LaunchDecoy(name ? own->engine.World().FindEntityByName(name) : -1, target->tracked);
+}
 void Drop(Ctx& c, Stack&)
 {
     if (Track* t = Doctrine(c).target)
@@ -376,7 +386,7 @@ void RegisterDoctrineOrderWords(ScriptInterpreter& interpreter)
         {"Attack", 1, Attack},
         {"AttackBest", 0, AttackBest},
         {"FireBest", 0, FireBest},
-        {"CounterMeasure", 1, ConsumeOne}, // decoy launches come with the air operations
+        {"CounterMeasure", 1, CounterMeasure},
         {"Drop", 0, Drop},
         {"Detonate", 0, Detonate},
         {"TimedDetonateTgt", 1, ConsumeOne},

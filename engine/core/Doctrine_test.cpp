@@ -20,6 +20,7 @@
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "platform/DebugSink.h"
+#include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace fs = std::filesystem;
@@ -669,6 +670,49 @@ TEST(DoctrineWords, SensorWordsSwitchOwnSensors)
         EXPECT_EQ(radar->on != 0, c.radarOn) << c.text;
         EXPECT_EQ(sonar->on != 0, c.sonarOn) << c.text;
         EXPECT_EQ(radar->sweepEvent != nullptr, c.radarOn) << c.text;
+    }
+}
+
+// "CounterMeasure": the named store goes out against the platform the target track follows: a
+// ship's lands 60 degrees right of the bearing to that platform.
+TEST(DoctrineWords, CounterMeasureLaunchesTheNamedStoreAgainstTheTargetsPlatform)
+{
+    struct Case {
+        const char* what;
+        const char* store;
+        bool target, targetPlatform;
+        double threatX, threatY;
+        double bearing; // of the decoy from own; -1: nothing launched
+    } cases[] = {
+        {"threat to the north", "Flare", true, true, 0, 5000, 60},
+        {"threat to the east", "Flare", true, true, 5000, 0, 150},
+        {"a store nobody knows", "Nothing", true, true, 0, 5000, -1},
+        {"a track of a point, no platform", "Flare", true, false, 0, 5000, -1},
+        {"no target", "Flare", false, false, 0, 5000, -1},
+    };
+    Fixture f;
+    f.db.ObjectOf(f.ship)->storeByte = 0x2;
+    f.db.ObjectOf(f.decoy)->storeByte = 0x2;
+    SimPlatform* own = f.Make(f.ship);
+    SimPlatform* threat = f.Make(f.sub);
+    SimWorld& w = f.engine.World();
+    for (const Case& c : cases) {
+        threat->Motion()->InitMotion(c.threatX, c.threatY, -50, 0, 0, 0);
+        Track track(c.targetPlatform ? threat : nullptr, 0);
+        const int before = w.platforms.Count();
+        f.Doctrine(*own, std::string("CounterMeasure \"") + c.store + "\"", c.target ? &track : nullptr);
+        if (c.bearing < 0) {
+            EXPECT_EQ(w.platforms.Count(), before) << c.what;
+            continue;
+        }
+        ASSERT_EQ(w.platforms.Count(), before + 1) << c.what;
+        SimPlatform* d = w.platforms.Last();
+        EXPECT_EQ(d->entityIndex, f.decoy) << c.what;
+        EXPECT_EQ(d->host, own) << c.what;
+        MotionState s;
+        d->GetState(s);
+        EXPECT_NEAR(BearingTo(s.x, s.y), c.bearing, 1e-6) << c.what;
+        w.DeletePlatform(d);
     }
 }
 
