@@ -76,7 +76,8 @@ const char* const kUsage =
     "    launchers= replace the base's, none for none; signature= sets all twelve)\n"
     "    fields: category type maxSpeed slowSpeed maxPitch turningRadius strength length beam draught\n"
     "            heightAboveWater weight maxRange minRange fuelCapacity significance minesweep reliability\n"
-    "            maxHeight minHeight\n"
+    "            maxHeight minHeight store (a launcher puts out the stores that share a bit of its\n"
+    "            store=; 0x8 towed, 0x4 a ship's store that goes down)\n"
     "  airstrip NAME [caps=0xN] [points=X,Y,Z/X,Y,Z/...]   (an Airstrip record: flags 0x1 recovers and 0x2\n"
     "    launches planes, 0x4 helicopters, 0x8 catapult (0x2); six points in the host's frame: parking,\n"
     "    three taxi points, runway start and end (a 100 m deck along the bow); classes take airstrips=NAME,...)\n"
@@ -258,6 +259,7 @@ bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
         {"warhead", [](ObjectRecord& r, double x) { r.strength = static_cast<int16_t>(x); }},
         {"range", [](ObjectRecord& r, double x) { r.maxRange = static_cast<int32_t>(x); }},
         {"minrange", [](ObjectRecord& r, double x) { r.minRange = static_cast<int32_t>(x); }},
+        {"store", [](ObjectRecord& r, double x) { r.storeByte = static_cast<uint8_t>(x); }},
         {"signature", [](ObjectRecord& r, double x) {
              for (float& v : r.signatures)
                  v = static_cast<float>(x);
