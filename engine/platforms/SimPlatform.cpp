@@ -597,6 +597,7 @@ void SimPlatform::Update()
         JoinGuideAtZeroRange();
         if (EngineControlled() && !airstrips.empty())
             UpdateAirstrips(dt);
+        SelectJamTarget();
         UpdateDataLink();
         TimeOutContacts();
         RunTimedTactic(dt);

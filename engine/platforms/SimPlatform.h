@@ -81,6 +81,7 @@ public:
         kCarried = 0x400,
         kTrackedBySides = 0x2000,
         kReturning = 0x4000,
+        kJamOrder = 0x20000, // holds a jamming order of its own choice
         kEmissionControl = 0x8000,
         kUserCommandRuns = 0x100000,
         kTowed = 0x200000,
@@ -309,6 +310,9 @@ public:
     // be null): the new decoy, announced; null when this platform carries no such store or cannot
     // launch now (aboard, removed, carried, or parked on its airstrip).
     SimPlatform* LaunchDecoy(int storeEntity, SimPlatform* threat);
+    // Each update of a jamming aircraft the engine plays (JamTarget.cpp): its contacts' strongest
+    // working radar becomes the target of its COVER order; a target held jammed is kept.
+    void SelectJamTarget();
     std::unique_ptr<AlertRecord> alertRecord;
     std::vector<std::unique_ptr<Airstrip>> airstrips;
     ScheduledEvent* opEvent = nullptr;

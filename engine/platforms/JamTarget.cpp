@@ -1,0 +1,104 @@
+// A jamming aircraft of a side the engine plays picks the radar it covers: the strongest emitter
+// among its contacts, keeping its present one while that one's radar is held jammed.
+#include <vector>
+
+#include "engine/core/SimEngine.h"
+#include "engine/core/SimWorld.h"
+#include "engine/platforms/Formation.h"
+#include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/UserCommand.h"
+
+namespace {
+
+// The list's items in order, for a walk from the last (the walk itself changes no list).
+template <class T>
+std::vector<T*> Items(CursorList<T>& list)
+{
+    std::vector<T*> items;
+    list.PushCursor();
+    list.Rewind();
+    while (T* item = list.Next())
+        items.push_back(item);
+    list.PopCursor();
+    return items;
+}
+
+bool CarriesJammer(SimPlatform& p)
+{
+    bool found = false;
+    p.sensors.PushCursor();
+    p.sensors.Rewind();
+    while (Sensor* s = p.sensors.Next())
+        found = found || s->kind == Sensor::kJammer;
+    p.sensors.PopCursor();
+    return found;
+}
+
+bool Emits(const Sensor& s) { return (s.kind == Sensor::kRadar || s.kind == Sensor::kFireControlRadar) && s.on && !s.damaged; }
+
+// Some radar of the platform is being jammed now.
+bool RadarJammed(SimPlatform& p, double now)
+{
+    bool jammed = false;
+    p.sensors.PushCursor();
+    p.sensors.Rewind();
+    while (Sensor* s = p.sensors.Next())
+        jammed = jammed || (s->kind == Sensor::kRadar && s->on && !s->damaged && s->jamLevel != 0 && now < s->jammedUntil);
+    p.sensors.PopCursor();
+    return jammed;
+}
+
+// The first live user order, when it is the jamming order.
+OrderRecord* LiveCoverOrder(SimPlatform& p)
+{
+    for (OrderRecord* o : Items(p.userOrders))
+        if (!(o->flags & OrderRecord::kDead))
+            return o->command == kUserCover ? o : nullptr;
+    return nullptr;
+}
+
+} // namespace
+
+void SimPlatform::SelectJamTarget()
+{
+    const int32_t type = Type();
+    if ((type != kTypePlane && type != kTypeHelo) || !EngineControlled() || !SideIsComputerPlayed() ||
+        targets.Count() == 0 || !CarriesJammer(*this))
+        return;
+    SimWorld& w = engine.World();
+    OrderRecord* live = (flags & kJamOrder) ? LiveCoverOrder(*this) : nullptr;
+    SimPlatform* current = nullptr;
+    if (live && live->target && live->target->Kind() == Track::kKind)
+        current = static_cast<Track*>(live->target)->tracked;
+
+    // The emitter's strength is the reach of its radar.
+    uint32_t bestPower = 0;
+    SimPlatform* best = nullptr;
+    Track* bestTrack = nullptr;
+    const std::vector<Track*> tracks = Items(targets);
+    for (auto t = tracks.rbegin(); t != tracks.rend(); ++t) {
+        SimPlatform* p = (*t)->tracked;
+        if (!p || (p != current && RadarJammed(*p, w.now)))
+            continue;
+        const std::vector<Sensor*> emitters = Items(p->sensors);
+        for (auto s = emitters.rbegin(); s != emitters.rend(); ++s)
+            if (Emits(**s) && (*s)->rangeCurve.MaxRange() > bestPower) {
+                bestPower = (*s)->rangeCurve.MaxRange();
+                best = p;
+                bestTrack = *t;
+                break;
+            }
+    }
+    if (!best || best == current)
+        return;
+    if (current)
+        CancelOrder(*this, userOrders, live);
+    auto* order = new OrderRecord(this);
+    order->command = kUserCover;
+    order->target = bestTrack;
+    order->flags = (order->flags | 0x1012) & ~0x400u;
+    Link(order);
+    order->Link(bestTrack);
+    AppendOrder(order);
+    flags |= kJamOrder;
+}
