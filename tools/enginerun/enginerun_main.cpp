@@ -259,7 +259,7 @@ bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
         {"warhead", [](ObjectRecord& r, double x) { r.strength = static_cast<int16_t>(x); }},
         {"range", [](ObjectRecord& r, double x) { r.maxRange = static_cast<int32_t>(x); }},
         {"minrange", [](ObjectRecord& r, double x) { r.minRange = static_cast<int32_t>(x); }},
-        {"store", [](ObjectRecord& r, double x) { r.storeByte = static_cast<uint8_t>(x); }},
+        {"store", [](ObjectRecord& r, double x) { r.storeByte = static_cast<uint8_t>(std::clamp(x, 0.0, 255.0)); }},
         {"signature", [](ObjectRecord& r, double x) {
              for (float& v : r.signatures)
                  v = static_cast<float>(x);
