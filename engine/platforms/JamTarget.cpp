@@ -34,7 +34,10 @@ bool CarriesJammer(SimPlatform& p)
     return found;
 }
 
-bool Emits(const Sensor& s) { return (s.kind == Sensor::kRadar || s.kind == Sensor::kFireControlRadar) && s.on && !s.damaged; }
+bool Emits(const Sensor& s)
+{
+    return (s.kind == Sensor::kRadar || s.kind == Sensor::kFireControlRadar) && s.on && !s.damaged;
+}
 
 // Some radar of the platform is being jammed now.
 bool RadarJammed(SimPlatform& p, double now)
@@ -43,7 +46,7 @@ bool RadarJammed(SimPlatform& p, double now)
     p.sensors.PushCursor();
     p.sensors.Rewind();
     while (Sensor* s = p.sensors.Next())
-        jammed = jammed || (s->kind == Sensor::kRadar && s->on && !s->damaged && s->jamLevel != 0 && now < s->jammedUntil);
+        jammed = jammed || (s->kind == Sensor::kRadar && Emits(*s) && s->jamLevel != 0 && now < s->jammedUntil);
     p.sensors.PopCursor();
     return jammed;
 }
