@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ GameSettingsInterface* g_config = nullptr;
 OwnShipInterface* g_own = nullptr;
 ContactListInterface* g_contacts = nullptr;
 std::vector<int32_t> g_registeredKeys;
+// Weapons whose seekers the player held off over the wire: without the wire they would never come on.
+std::set<int32_t> g_heldOff;
 // Values that records of a command point to, and the texts of the contact list.
 int32_t g_shownValues[64];
 int32_t g_shownNext = 0;
@@ -447,6 +450,10 @@ void StationEvent(void*, int32_t kind, int32_t oldValue, int32_t newValue, Launc
     } else if (kind == kNotifyWire && oldValue == 1 && newValue == 2) {
         CrewVoice(5, s->GetNumber() + 43);
     } else if (kind == kNotifyReset && tube) {
+        // Only a closed muzzle or a disabled tube cuts the wire of a weapon that still runs; any
+        // other reason means the weapon itself has ended.
+        if (const int32_t w = s->GetWeaponId(); g_heldOff.erase(w) && (newValue == 2 || newValue == 5))
+            SendStationOrder(14014, w, 4, 0);
         switch (newValue) {
         case 1: tube->SetWireState(0); break;
         case 2:
@@ -799,9 +806,14 @@ int32_t HandleControl(int32_t id, intptr_t value, _Action** actions, int32_t* co
     case kOrlentaEnable:
     case kOrlentaPreEnable:
     case kOrlentaShutdown:
-        if (const int32_t w = WireWeaponId(); w >= 1)
+        if (const int32_t w = WireWeaponId(); w >= 1) {
             SendStationOrder(id == kOrlentaEnable ? 14014 : id == kOrlentaPreEnable ? 14013 : 14015, w,
                              id == kOrlentaEnable ? 4 : id == kOrlentaPreEnable ? 3 : 5, 0);
+            if (id == kOrlentaPreEnable)
+                g_heldOff.insert(w);
+            else
+                g_heldOff.erase(w);
+        }
         return 0;
     case kOrlentaContactList:
         g_selection = ComboSelection();
@@ -1007,6 +1019,7 @@ int32_t OnExit(_Action** actions, int32_t* count)
     g_config = nullptr;
     g_own = nullptr;
     g_contacts = nullptr;
+    g_heldOff.clear();
     // Every station that borrows the platform hears that it goes.
     for (int32_t station : {kLaunchPanelStation, kCountermeasureStation, kInventoryStation})
         Put(actions, count, PlatformGoneAction(station));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "stations/Orlenta/OrlentaElements.h"
 #include "stations/firecontrol/FireControlTesting.h"
 #include "stations/testhost/StationTestHost.h"
 
@@ -204,6 +205,70 @@ TEST(Orlenta, ArrowKeysSteerTheWireOnlyWithAWireGuidedWeaponOut)
     f.station.Command(DLLCMD_KEYDOWN, 0x41, 0); // not an arrow
     for (const KeyCase& k : kKeys)
         EXPECT_TRUE(OrlentaFixture::SentWith(k.code).empty());
+}
+
+TEST(Orlenta, ASeekerHeldOffOverTheWireComesOnWhenTheWireIsLostWithTheWeaponRunning)
+{
+    OrlentaFixture f;
+    f.Start();
+    ASSERT_NE(f.platform, nullptr);
+    enum End { kMuzzleShut, kTubeDisabled, kHit, kRemoved, kOutOfFuel };
+    struct Case {
+        const char* name;
+        std::vector<int32_t> buttons; // wire orders pressed before the end, in order
+        End end;
+        bool enables;
+    };
+    const Case kCases[] = {
+        {"held off, muzzle shut", {kOrlentaPreEnable}, kMuzzleShut, true},
+        {"held off, tube disabled", {kOrlentaPreEnable}, kTubeDisabled, true},
+        {"never held off", {}, kMuzzleShut, false},
+        {"held off, then enabled", {kOrlentaPreEnable, kOrlentaEnable}, kMuzzleShut, false},
+        {"enabled, then held off", {kOrlentaEnable, kOrlentaPreEnable}, kMuzzleShut, true},
+        {"held off, has hit", {kOrlentaPreEnable}, kHit, false},
+        {"held off, shut down", {kOrlentaPreEnable, kOrlentaShutdown}, kRemoved, false},
+        {"held off, out of fuel", {kOrlentaPreEnable}, kOutOfFuel, false},
+    };
+    int32_t weapon = 5000;
+    for (const Case& c : kCases) {
+        ++weapon;
+        Tube* tube = f.platform->GetTube(0);
+        ASSERT_NE(tube, nullptr);
+        tube->SetDisabled(false);
+        tube->SetWeaponId(weapon);
+        tube->SetWireState(1);
+        f.platform->SetWireStation(0);
+        for (int32_t button : c.buttons)
+            f.station.Command(DLLCMD_MESSAGE, button, 0);
+        TestServices::Get().sent.clear();
+        switch (c.end) {
+        case kMuzzleShut: tube->Reset(2); break;
+        case kTubeDisabled: tube->SetDisabled(true); break;
+        case kHit: f.station.Command(DLLCMD_MESSAGE, HostMessageCommand(15623), WeaponEndedWord(weapon, 12)); break;
+        case kRemoved: f.station.Command(DLLCMD_MESSAGE, HostMessageCommand(15623), WeaponEndedWord(weapon, 15)); break;
+        case kOutOfFuel: f.station.Command(DLLCMD_MESSAGE, HostMessageCommand(15623), WeaponEndedWord(weapon, 11)); break;
+        }
+        EXPECT_EQ(tube->GetWeaponId(), 0) << c.name; // the end reached the tube
+        const std::vector<_Action> enables = OrlentaFixture::SentWith(14014);
+        if (!c.enables) {
+            EXPECT_TRUE(enables.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(enables.size(), 1u) << c.name;
+        EXPECT_EQ(enables[0].value, weapon) << c.name;
+        const auto* order = reinterpret_cast<const WeaponPresetRecord*>(enables[0].data);
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->kind, 4) << c.name;
+        EXPECT_EQ(order->value, 0) << c.name;
+    }
+    // The wire of a later weapon from the same tube is its own.
+    Tube* tube = f.platform->GetTube(0);
+    tube->SetDisabled(false);
+    tube->SetWeaponId(++weapon);
+    tube->SetWireState(1);
+    TestServices::Get().sent.clear();
+    tube->Reset(2);
+    EXPECT_TRUE(OrlentaFixture::SentWith(14014).empty());
 }
 
 } // namespace
