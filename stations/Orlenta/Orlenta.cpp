@@ -843,10 +843,13 @@ void HandleHostMessage(int32_t message, intptr_t b)
         }
         break;
     case 15623:
-        if (g_platform && g_platform->WeaponEndedMessage(b)) {
+        if (!g_platform)
+            break;
+        if (g_platform->WeaponEndedMessage(b)) {
             g_panel->SelectStation(g_panel->Station(), g_activated);
             RefreshTubePanel(-1);
         }
+        RefreshContactList(); // a contact on the removed platform leaves the list
         break;
     case 15626:
     case 15627: RefreshContactList(); break;

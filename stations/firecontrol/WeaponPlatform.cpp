@@ -227,7 +227,7 @@ int32_t WeaponPlatform::BuildTargetList()
     if (m_contacts && !(m_config && m_config->ShowTruth())) {
         for (int32_t i = 0; i < m_contacts->ContactCount(); ++i) {
             ContactTrackInterface* c = m_contacts->ContactAt(i);
-            if (!c)
+            if (!c || m_gone.count(c->EntityId()))
                 continue;
             char label[8];
             std::snprintf(label, sizeof label, "%c%02d", c->Letter(), c->Number());
@@ -538,7 +538,23 @@ bool WeaponPlatform::WeaponEnded(int32_t weaponId, int32_t reason)
 bool WeaponPlatform::WeaponEndedMessage(intptr_t word)
 {
     const auto bits = static_cast<uint64_t>(word);
-    return WeaponEnded(static_cast<int32_t>(bits >> 16), static_cast<int32_t>(bits & 0xFFFF));
+    const auto id = static_cast<int32_t>(bits >> 16);
+    const bool designation = PlatformGone(id);
+    return WeaponEnded(id, static_cast<int32_t>(bits & 0xFFFF)) || designation;
+}
+
+bool WeaponPlatform::PlatformGone(int32_t platformId)
+{
+    if (platformId == 0)
+        return false;
+    m_gone.insert(platformId);
+    bool cleared = false;
+    for (auto& s : m_stations)
+        if (const TargetRecord* t = s->GetTarget(); t && t->kind == 1 && t->contactId == platformId) {
+            s->ClearTarget();
+            cleared = true;
+        }
+    return cleared;
 }
 
 void WeaponPlatform::SaveState(SaveStreamInterface& stream)

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,12 @@ public:
     bool GetPresetsForDisplay(LaunchStation* station, WeaponTypeEntry* out);
     // A weapon in flight ended: its station is reset; false when no station launched it.
     bool WeaponEnded(int32_t weaponId, int32_t reason);
-    // Message 15623's word: decodes the id and the reason.
+    // Message 15623's word: decodes the id and the reason; the platform is gone (below), and a
+    // weapon in flight ends.
     bool WeaponEndedMessage(intptr_t word);
+    // A platform left the game: contacts on it are no longer offered as targets, and stations
+    // aimed at one lose the designation. True when a station lost one.
+    bool PlatformGone(int32_t platformId);
 
     // The 24 selection bytes, the inventory, each station and each tube's block.
     void SaveState(SaveStreamInterface& stream);
@@ -116,6 +121,7 @@ private:
     ContactListInterface* m_contacts = nullptr;
     std::vector<std::string> m_labels;
     std::vector<ContactTrackInterface*> m_targetContacts;
+    std::set<int32_t> m_gone; // platforms removed from the game; the contact manager may still track them
     GameSettingsInterface* m_config = nullptr;
     bool m_quickSeen = false;
     double m_lastUpdate = -1;

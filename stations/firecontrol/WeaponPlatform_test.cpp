@@ -169,6 +169,48 @@ TEST(WeaponPlatformTargets, ContactLabelsAboveNinetyNineKeepAllTheirDigits)
     EXPECT_EQ(p.platform.BuildTargetList(), 2);
 }
 
+TEST(WeaponPlatformTargets, AContactWhosePlatformIsGoneLeavesTheListAndItsDesignation)
+{
+    BuiltInPlatform b;
+    FakeContactList contacts;
+    contacts.contacts = {FakeContact('S', 7, 1), FakeContact('S', 12, 1), FakeContact('A', 30, 1)};
+    b.platform.SetContactList(&contacts);
+    ASSERT_EQ(b.platform.BuildTargetList(), 5);
+    // Tubes 1 and 2 on S07, tube 3 on S12, as the list designates them.
+    for (const auto& [tube, number] : {std::pair{0, 7}, std::pair{1, 7}, std::pair{2, 12}}) {
+        TargetRecord record;
+        record.kind = 1;
+        record.label[0] = 'S';
+        record.label[1] = static_cast<uint8_t>(number);
+        record.contactId = 4000 + number;
+        LaunchStation* s = b.platform.GetStation(tube);
+        s->AssignTargetRecord(&record);
+        s->TargetSlot().kind = 1;
+    }
+    struct Case {
+        intptr_t word;
+        bool designationLost;
+        std::vector<std::string> labels;
+        std::vector<int32_t> aimedAt; // contact entity of tubes 1-3, 0 for none
+    };
+    const Case cases[] = {
+        {WeaponEndedWord(9999, 4), false, {"-----", "", "S07", "S12", "A30"}, {4007, 4007, 4012}}, // not a contact
+        {WeaponEndedWord(4007, 4), true, {"-----", "", "S12", "A30"}, {0, 0, 4012}},
+        {WeaponEndedWord(4007, 4), false, {"-----", "", "S12", "A30"}, {0, 0, 4012}}, // told twice
+        {WeaponEndedWord(4030, 11), false, {"-----", "", "S12"}, {0, 0, 4012}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(b.platform.WeaponEndedMessage(c.word), c.designationLost) << (c.word >> 16);
+        // The contact manager still lists every track: the list leaves out the gone ones.
+        EXPECT_EQ(b.platform.BuildTargetList(), static_cast<int32_t>(c.labels.size()));
+        EXPECT_EQ(b.platform.TargetLabels(), c.labels) << (c.word >> 16);
+        for (int32_t tube = 0; tube < 3; ++tube) {
+            const TargetRecord* t = b.platform.GetStation(tube)->GetTarget();
+            EXPECT_EQ(t ? t->contactId : 0, c.aimedAt[tube]) << "tube " << tube + 1 << " after " << (c.word >> 16);
+        }
+    }
+}
+
 TEST(WeaponPlatformPresets, TorpedoPresetsWithAndWithoutTheCrew)
 {
     for (const bool crew : {false, true}) {
