@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "stations/Orlenta/OrlentaElements.h"
 #include "stations/firecontrol/FireControlTesting.h"
@@ -65,6 +69,30 @@ struct OrlentaFixture {
         return out;
     }
 };
+
+// The plug-in's element table as the host reads it.
+std::vector<WidgetDefinition> ElementTable(TestStation& station)
+{
+    WidgetDefinition* defs = nullptr;
+    const int32_t n = station.getElements ? station.getElements(&defs) : 0;
+    return defs && n > 0 ? std::vector<WidgetDefinition>(defs, defs + n) : std::vector<WidgetDefinition>{};
+}
+
+// The sample submarine's per-submarine texts: `ID "TEXT"` lines of the catalog's source table.
+std::map<int32_t, std::string> SampleSubmarineTexts()
+{
+    std::map<int32_t, std::string> texts;
+    std::ifstream in(VELMORA_SOURCE_DIR "/content/interface/SSX9/subtext.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        char* end = nullptr;
+        const long id = std::strtol(line.c_str(), &end, 10);
+        const size_t open = line.find('"'), close = line.rfind('"');
+        if (end != line.c_str() && open != std::string::npos && close > open)
+            texts[static_cast<int32_t>(id)] = line.substr(open + 1, close - open - 1);
+    }
+    return texts;
+}
 
 TEST(Orlenta, StartRegistersTheModelAndAsksForWhatItNeedsInOrder)
 {
@@ -269,6 +297,30 @@ TEST(Orlenta, ASeekerHeldOffOverTheWireComesOnWhenTheWireIsLostWithTheWeaponRunn
     TestServices::Get().sent.clear();
     tube->Reset(2);
     EXPECT_TRUE(OrlentaFixture::SentWith(14014).empty());
+}
+
+TEST(Orlenta, EveryControlsToolTipHasATextInTheSampleSubmarinesCatalog)
+{
+    OrlentaFixture f;
+    f.Start();
+    const std::map<int32_t, std::string> texts = SampleSubmarineTexts();
+    ASSERT_FALSE(texts.empty());
+    const std::vector<WidgetDefinition> table = ElementTable(f.station);
+    ASSERT_EQ(table.size(), static_cast<size_t>(kOrlentaElementCount));
+    std::vector<std::pair<int32_t, int32_t>> tips; // element id, text id
+    for (const WidgetDefinition& d : table) {
+        if (d.toolTip > 0)
+            tips.emplace_back(d.id, d.toolTip);
+        // A cycling button names a tip per frame.
+        if (d.type == 24 && d.maximum)
+            for (int32_t k = 0; k < d.style; ++k)
+                tips.emplace_back(d.id, reinterpret_cast<const int32_t*>(d.maximum)[k]);
+    }
+    EXPECT_GT(tips.size(), 40u);
+    for (const auto& [element, tip] : tips) {
+        const auto it = texts.find(tip);
+        EXPECT_TRUE(it != texts.end() && !it->second.empty()) << "element " << element << " tip " << tip;
+    }
 }
 
 } // namespace
