@@ -59,8 +59,10 @@ const int32_t kTubeY[kOrlentaTubes] = {410, 410, 410, 325, 325, 325, 215, 215, 2
 
 // Member lists of the radio group and the panel groups (ids; the host converts them in place).
 int32_t g_radio[] = {9090, 9100, 9180};
-constexpr int32_t kHeader[] = {14159, 14160, 14161, 14162, 14163, 14164, 14187, 14186, 14188,
-                               14190, 14195, 14196, 14197, 14192, 14193, 14194, 14185};
+constexpr int32_t kHeader[] = {14159, 14160, 14161, 14162, 14163, 14164, 14185};
+// The wire-guidance controls sit where the presets' rows are: only the header-only group, the
+// wire panel, shows them.
+const std::vector<int32_t> kWireControls = {14187, 14186, 14188, 14190, 14195, 14196, 14197, 14192, 14193, 14194};
 struct GroupRow {
     int32_t id;
     std::vector<int32_t> members;
@@ -85,7 +87,7 @@ std::vector<GroupRow> GroupRows()
         return v;
     };
     return {
-        {14201, {}, true, 1},
+        {14201, kWireControls, true, 1},
         {14202, tubes, false, 1},
         {14203, snap({14169, 14170, 14165, 14166, 14167, 14168}), true, 1},
         {14226, {14169, 14170, 14165, 14166, 14167, 14168}, true, 1},
@@ -142,26 +144,26 @@ struct OrlentaTables {
         w.push_back(Button(kOrlentaEnable, "genericbutton.bmp", 655, 315, 2, 0, 0, kDp2));
         w.push_back(Button(kOrlentaPreEnable, "genericbutton.bmp", 655, 335, 2, 0, 0, kDp2));
         w.push_back(Button(kOrlentaShutdown, "genericbutton.bmp", 655, 355, 2, 0, 0, kDp2));
-        w.push_back(Text(kOrlentaPresetsFor, 550, 75, "PRESETS FOR", 488));
-        w.push_back(Text(kOrlentaTubeNumber, 740, 75, "0", 0));
-        w.push_back(Text(14161, 550, 115, "DESIGNATED TARGET:", 489));
-        w.push_back(Text(kOrlentaDesignated, 685, 115, "None", 0));
-        w.push_back(Text(14163, 550, 155, "LOADED WEAPON:", 490));
-        w.push_back(Text(kOrlentaWeaponName, 550, 170, "0", 0));
-        w.push_back(Text(14212, 550, 200, "Snapshot Bearing (deg):", 491));
-        w.push_back(ReadOut(14213, 705, 200, 3));
+        w.push_back(Text(kOrlentaPresetsFor, 540, 75, "PRESETS FOR", 488));
+        w.push_back(Text(kOrlentaTubeNumber, 752, 75, "0", 0));
+        w.push_back(Text(14161, 540, 115, "DESIGNATED TARGET:", 489));
+        w.push_back(Text(kOrlentaDesignated, 695, 115, "None", 0));
+        w.push_back(Text(14163, 540, 150, "LOADED WEAPON:", 490));
+        w.push_back(Text(kOrlentaWeaponName, 550, 168, "0", 0));
+        w.push_back(Text(14212, 540, 200, "Snapshot Bearing (deg):", 491));
+        w.push_back(ReadOut(14213, 712, 200, 3));
         w.push_back(Text(14233, 550, 230, "Use OS Depth", 492, 0, 120, 20));
         w.push_back(Button(14234, "orngcheck.bmp", 650, 230, 3, 2, 0, kDp2));
-        w.push_back(Text(14171, 550, 230, "Define Target Waypoints", 493));
-        w.push_back(Button(14172, "genericbutton.BMP", 710, 230, 2, 0, 0, kDp2));
+        w.push_back(Text(14171, 540, 230, "Define Target Waypoints", 493));
+        w.push_back(Button(14172, "genericbutton.BMP", 715, 230, 2, 0, 0, kDp2));
         w.push_back(Text(14169, 550, 230, "Seeker Pattern:", 494));
         w.push_back(Button(14170, "WIDE.BMP", 690, 230, 2, 2, 0, kDp2));
         w.push_back(Text(14181, 550, 230, "Run To Enable (m):", 495));
         w.push_back(ReadOut(14182, 685, 230, 5));
-        w.push_back(Text(14248, 550, 230, "Run To Enable (nm):", 1589));
-        w.push_back(ReadOut(14247, 685, 230, 5));
-        w.push_back(Text(14165, 550, 260, "Destruct Range (nm):", 496));
-        w.push_back(ReadOut(14166, 695, 260, 4));
+        w.push_back(Text(14248, 540, 230, "Run To Enable (nm):", 1589));
+        w.push_back(ReadOut(14247, 695, 230, 5));
+        w.push_back(Text(14165, 540, 260, "Destruct Range (nm):", 496));
+        w.push_back(ReadOut(14166, 700, 260, 4));
         w.push_back(Text(14173, 550, 260, "Depth (m):", 497));
         w.push_back(ReadOut(14174, 695, 260, 4));
         w.push_back(Text(14167, 550, 290, "Seeker Range (nm)", 498));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -93,6 +94,93 @@ std::map<int32_t, std::string> SampleSubmarineTexts()
     }
     return texts;
 }
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Where the elements of a station lie on its screen, measured as the host lays them out: labels
+// and read-outs in the font of the sample install, bitmaps at the sizes of the art's manifest.
+class ElementBoxes {
+public:
+    struct Box {
+        int32_t left, top, right, bottom; // right and bottom exclusive
+    };
+    ElementBoxes(const std::string& fontDim, const std::string& manifest)
+    {
+        std::ifstream dim(fontDim);
+        std::string line;
+        while (std::getline(dim, line)) {
+            std::istringstream in(line);
+            std::string key;
+            int32_t value = 0;
+            in >> key >> value;
+            if (key == "def_height")
+                m_height = value;
+            else if (key == "spacing")
+                m_spacing = value;
+            else if (!key.empty() && std::isdigit(static_cast<unsigned char>(key[0])) && std::stoi(key) < 256)
+                m_widths[std::stoi(key)] = value;
+        }
+        std::ifstream art(manifest);
+        while (std::getline(art, line)) {
+            std::istringstream in(line);
+            std::string archive, name;
+            int32_t w = 0, h = 0;
+            if (line.empty() || line[0] == '#' || !(in >> archive >> name >> w >> h))
+                continue;
+            m_bitmaps[Lower(name)] = {w, h};
+        }
+    }
+    bool Loaded() const { return m_height > 0 && !m_bitmaps.empty(); }
+    int32_t TextWidth(const std::string& text) const
+    {
+        int32_t w = 0;
+        for (unsigned char c : text)
+            w += m_widths[c] + m_spacing;
+        return w;
+    }
+    // False for an element that shows nothing of its own (groups, hints) or a bitmap not drawn.
+    bool Measure(const WidgetDefinition& d, const std::string& text, Box* out) const
+    {
+        switch (d.type) {
+        case 1: {
+            const int32_t w = TextWidth(text) + 1;
+            const int32_t left = d.style == 6 ? d.x - w / 2 : d.style == 2 ? d.x - w : d.x;
+            *out = {left, d.y, left + w, d.y + m_height + 1};
+            return true;
+        }
+        case 22: {
+            const int32_t cell = m_widths['0'] + m_spacing + 4;
+            *out = {d.x, d.y, d.x + d.width * cell, d.y + m_height + 2};
+            return true;
+        }
+        case 5:
+        case 24: {
+            const auto it = m_bitmaps.find(Lower(d.text ? d.text : ""));
+            if (it == m_bitmaps.end())
+                return false;
+            const int32_t frames = std::max(d.type == 5 ? d.height : d.style, 1);
+            const int32_t w = d.type == 24 && d.width > 0 ? d.width : it->second.first;
+            *out = {d.x, d.y, d.x + w, d.y + (it->second.second + 1) / frames - 1};
+            return true;
+        }
+        default: return false;
+        }
+    }
+    static bool Overlap(const Box& a, const Box& b)
+    {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    }
+
+private:
+    int32_t m_widths[256] = {};
+    int32_t m_height = 0, m_spacing = 0;
+    std::map<std::string, std::pair<int32_t, int32_t>> m_bitmaps;
+};
 
 TEST(Orlenta, StartRegistersTheModelAndAsksForWhatItNeedsInOrder)
 {
@@ -321,6 +409,87 @@ TEST(Orlenta, EveryControlsToolTipHasATextInTheSampleSubmarinesCatalog)
         const auto it = texts.find(tip);
         EXPECT_TRUE(it != texts.end() && !it->second.empty()) << "element " << element << " tip " << tip;
     }
+}
+
+TEST(Orlenta, NothingAPresetsPanelShowsLiesOverAnotherOfItsElements)
+{
+    OrlentaFixture f;
+    f.Start();
+    ASSERT_NE(f.platform, nullptr);
+    f.station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
+    const ElementBoxes boxes(VELMORA_BINARY_DIR "/sample/interface/SSX9/dicotbold_font.dim",
+                             VELMORA_SOURCE_DIR "/content/interface/SSX9/orlenta/manifest.txt");
+    ASSERT_TRUE(boxes.Loaded()) << "the sample install's font and the art's manifest";
+    const std::vector<WidgetDefinition> table = ElementTable(f.station);
+    std::map<int32_t, const WidgetDefinition*> byId;
+    std::map<int32_t, std::vector<std::string>> texts; // every text an element shows
+    for (const WidgetDefinition& d : table) {
+        byId[d.id] = &d;
+        if (d.type == 1 && d.text)
+            texts[d.id].push_back(d.text);
+    }
+    // The texts and numbers the header takes for an external and an internal tube.
+    for (int32_t tube : {0, 6}) {
+        TestServices::Get().sent.clear();
+        f.station.Command(DLLCMD_MESSAGE, kOrlentaPresetsButton + tube, 0);
+        for (const TestServices::Sent& s : TestServices::Get().sent) {
+            const _Action& a = s.first;
+            if (a.code != DLLACTION_WIDGETSETTING || !a.pointer)
+                continue;
+            if (a.operation == 1)
+                texts[a.target].push_back(reinterpret_cast<const char*>(a.pointer));
+            else if (a.operation == 2 && byId.count(a.target) && byId[a.target]->type == 1)
+                texts[a.target].push_back(std::to_string(*reinterpret_cast<const int32_t*>(a.pointer)));
+        }
+    }
+    EXPECT_TRUE(std::count(texts[kOrlentaPresetsFor].begin(), texts[kOrlentaPresetsFor].end(), "PRESETS FOR EXTERNAL TUBE:"));
+    auto members = [&](int32_t group) {
+        std::vector<int32_t> ids;
+        const WidgetDefinition* g = byId.count(group) ? byId[group] : nullptr;
+        if (g && g->widget)
+            ids.assign(static_cast<const int32_t*>(g->widget), static_cast<const int32_t*>(g->widget) + g->x);
+        return ids;
+    };
+    // Every presets group of set 1 but the tube panel; the waypoint groups with the waypoint entry.
+    std::vector<std::pair<int32_t, std::vector<int32_t>>> panels;
+    for (const WidgetDefinition& d : table)
+        if (d.type == 26 && d.width == 1 && d.id != kOrlentaTubeGroup) {
+            std::vector<int32_t> ids = members(d.id);
+            if (std::count(ids.begin(), ids.end(), 14172)) {
+                const std::vector<int32_t> entry = members(14224);
+                ids.insert(ids.end(), entry.begin(), entry.end());
+            }
+            panels.emplace_back(d.id, ids);
+        }
+    ASSERT_EQ(panels.size(), 15u);
+    int32_t overlaps = 0;
+    for (const auto& [group, ids] : panels) {
+        std::vector<std::pair<int32_t, ElementBoxes::Box>> shown;
+        for (int32_t id : ids) {
+            const WidgetDefinition* d = byId.count(id) ? byId[id] : nullptr;
+            ASSERT_NE(d, nullptr) << "group " << group << " member " << id;
+            const std::vector<std::string> own = texts.count(id) ? texts[id] : std::vector<std::string>{""};
+            for (const std::string& text : own) {
+                ElementBoxes::Box b{};
+                if (!boxes.Measure(*d, text, &b))
+                    continue;
+                // The presets well of the screen runs from x 535 to 765.
+                EXPECT_TRUE(b.left >= 535 && b.right <= 765) << "group " << group << ": " << id << " \"" << text << "\" spans "
+                                                             << b.left << "-" << b.right;
+                shown.emplace_back(id, b);
+            }
+        }
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                if (shown[i].first != shown[j].first && ElementBoxes::Overlap(shown[i].second, shown[j].second)) {
+                    ++overlaps;
+                    ADD_FAILURE() << "group " << group << ": " << shown[i].first << " (" << shown[i].second.left << ","
+                                  << shown[i].second.top << ")-(" << shown[i].second.right << "," << shown[i].second.bottom
+                                  << ") lies over " << shown[j].first << " (" << shown[j].second.left << "," << shown[j].second.top
+                                  << ")-(" << shown[j].second.right << "," << shown[j].second.bottom << ")";
+                }
+    }
+    EXPECT_EQ(overlaps, 0);
 }
 
 } // namespace
