@@ -11,6 +11,7 @@
 
 #include "stations/Orlenta/OrlentaElements.h"
 #include "stations/firecontrol/FireControlTesting.h"
+#include "stations/firecontrol/LayoutTesting.h"
 #include "stations/testhost/StationTestHost.h"
 
 namespace {
@@ -94,93 +95,6 @@ std::map<int32_t, std::string> SampleSubmarineTexts()
     }
     return texts;
 }
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Where the elements of a station lie on its screen, measured as the host lays them out: labels
-// and read-outs in the font of the sample install, bitmaps at the sizes of the art's manifest.
-class ElementBoxes {
-public:
-    struct Box {
-        int32_t left, top, right, bottom; // right and bottom exclusive
-    };
-    ElementBoxes(const std::string& fontDim, const std::string& manifest)
-    {
-        std::ifstream dim(fontDim);
-        std::string line;
-        while (std::getline(dim, line)) {
-            std::istringstream in(line);
-            std::string key;
-            int32_t value = 0;
-            in >> key >> value;
-            if (key == "def_height")
-                m_height = value;
-            else if (key == "spacing")
-                m_spacing = value;
-            else if (!key.empty() && std::isdigit(static_cast<unsigned char>(key[0])) && std::stoi(key) < 256)
-                m_widths[std::stoi(key)] = value;
-        }
-        std::ifstream art(manifest);
-        while (std::getline(art, line)) {
-            std::istringstream in(line);
-            std::string archive, name;
-            int32_t w = 0, h = 0;
-            if (line.empty() || line[0] == '#' || !(in >> archive >> name >> w >> h))
-                continue;
-            m_bitmaps[Lower(name)] = {w, h};
-        }
-    }
-    bool Loaded() const { return m_height > 0 && !m_bitmaps.empty(); }
-    int32_t TextWidth(const std::string& text) const
-    {
-        int32_t w = 0;
-        for (unsigned char c : text)
-            w += m_widths[c] + m_spacing;
-        return w;
-    }
-    // False for an element that shows nothing of its own (groups, hints) or a bitmap not drawn.
-    bool Measure(const WidgetDefinition& d, const std::string& text, Box* out) const
-    {
-        switch (d.type) {
-        case 1: {
-            const int32_t w = TextWidth(text) + 1;
-            const int32_t left = d.style == 6 ? d.x - w / 2 : d.style == 2 ? d.x - w : d.x;
-            *out = {left, d.y, left + w, d.y + m_height + 1};
-            return true;
-        }
-        case 22: {
-            const int32_t cell = m_widths['0'] + m_spacing + 4;
-            *out = {d.x, d.y, d.x + d.width * cell, d.y + m_height + 2};
-            return true;
-        }
-        case 5:
-        case 24: {
-            const auto it = m_bitmaps.find(Lower(d.text ? d.text : ""));
-            if (it == m_bitmaps.end())
-                return false;
-            const int32_t frames = std::max(d.type == 5 ? d.height : d.style, 1);
-            const int32_t w = d.type == 24 && d.width > 0 ? d.width : it->second.first;
-            *out = {d.x, d.y, d.x + w, d.y + (it->second.second + 1) / frames - 1};
-            return true;
-        }
-        default: return false;
-        }
-    }
-    static bool Overlap(const Box& a, const Box& b)
-    {
-        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-    }
-
-private:
-    int32_t m_widths[256] = {};
-    int32_t m_height = 0, m_spacing = 0;
-    std::map<std::string, std::pair<int32_t, int32_t>> m_bitmaps;
-};
 
 TEST(Orlenta, StartRegistersTheModelAndAsksForWhatItNeedsInOrder)
 {
