@@ -81,8 +81,8 @@ std::vector<WidgetDefinition> BuildWidgets()
     };
     const LampRow lamps[7] = {
         {14406, 55, 85, 100, 55, 55, 265, 100, 60, 2, 52, nullptr},   {14408, 175, 85, 75, 55, 175, 265, 75, 60, 4, 53, kTouch3},
-        {14410, 175, 145, 75, 55, 175, 330, 75, 55, 4, 54, kTouch3},  {14412, 260, 115, 100, 55, 260, 300, 100, 111, 2, 55, nullptr},
-        {14414, 380, 115, 95, 55, 380, 300, 110, 111, 2, 56, nullptr}, {14416, 380, 175, 95, 60, 380, 360, 95, 60, 2, 57, nullptr},
+        {14410, 175, 145, 75, 55, 175, 330, 75, 55, 4, 54, kTouch3},  {14412, 260, 115, 100, 55, 260, 300, 100, 55, 2, 55, nullptr},
+        {14414, 380, 115, 95, 55, 380, 300, 110, 55, 2, 56, nullptr}, {14416, 380, 175, 95, 60, 380, 360, 95, 60, 2, 57, nullptr},
         {14418, 495, 145, 70, 55, 495, 330, 70, 55, 4, 58, kTouch3},
     };
     int32_t n = 0;
@@ -98,9 +98,10 @@ std::vector<WidgetDefinition> BuildWidgets()
         w.push_back(Text(14422 + k, 145, y, 350, 0, "-----------", 59));
         w.push_back(Text(14424 + k, 528, y, 75, 6, "------", 60));
     }
+    // The drop-downs take the two lines under the tube-pair buttons.
     const int32_t dropX[8] = {72, 72, 205, 205, 336, 336, 466, 466}, dropW[8] = {102, 102, 101, 101, 101, 101, 102, 102};
     for (int32_t i = 0; i < 8; ++i)
-        w.push_back({nullptr, kFirstDropDown + i, dropX[i], i % 2 ? 498 : 466, dropW[i], 20, 3, " WWW", 62, 25, kGreen, 0, 0, kTouch4, 32767, 0, {}});
+        w.push_back({nullptr, kFirstDropDown + i, dropX[i], i % 2 ? 506 : 482, dropW[i], 20, 3, " WWW", 62, 25, kGreen, 0, 0, kTouch4, 32767, 0, {}});
     // Depth, band and acoustics presets: labels with their read-outs or the "Active" check.
     for (int32_t k = 0; k < 2; ++k) {
         const int32_t dy = 184 * k;
@@ -115,7 +116,7 @@ std::vector<WidgetDefinition> BuildWidgets()
         w.push_back(ReadOut(f[7], 600, 149 + dy, 4));
         w.push_back(Text(f[8], 655, 171 + dy, k ? 110 : 100, 0, "Speed(kts)", 33));
         w.push_back(ReadOut(f[9], 600, 171 + dy, 3));
-        w.push_back(Text(f[10], 655, 193 + dy, 100, 0, "RTE(yds)", 34));
+        w.push_back(Text(f[10], 665, 193 + dy, 100, 0, "RTE(yds)", 34)); // after five digits
         w.push_back(ReadOut(f[11], 600, 193 + dy, 5));
         w.push_back(Text(f[12], 655, 215 + dy, 100, 0, "Active", 35));
         w.push_back(Check(f[13], 600, 215 + dy));
@@ -123,23 +124,24 @@ std::vector<WidgetDefinition> BuildWidgets()
     for (int32_t k = 0; k < 2; ++k) {
         const int32_t* f = g_waypoint[k];
         const int32_t y = k ? 267 : 83;
-        w.push_back(Text(f[0], 645, y, 110, 0, "Destruct Range", 37));
-        w.push_back(Text(f[1], 677, y + 13, 40, 0, "(nm)", 0));
+        w.push_back(Text(f[0], 652, y, 110, 0, "Destruct Range", 37));
+        w.push_back(Text(f[1], 750, y, 40, 0, "(nm)", 0));
         w.push_back(ReadOut(f[2], 600, y, 4));
     }
     for (int32_t k = 0; k < 2; ++k) {
         const int32_t* f = g_seeker[k];
         const int32_t ys[4] = {k ? 267 : 83, k ? 289 : 105, k ? 318 : 134, k ? 345 : 161};
-        w.push_back(Text(f[0], 645, ys[0], 100, 0, "Snapshot(deg)", 36));
+        // Each label on one line: a second line would run into the next row.
+        w.push_back(Text(f[0], 652, ys[0], 100, 0, "Snapshot(deg)", 36));
         w.push_back(ReadOut(f[1], 600, ys[0], 3));
-        w.push_back(Text(f[2], 645, ys[1], 110, 0, "Destruct Range", 37));
-        w.push_back(Text(f[3], 677, ys[1] + 13, 40, 0, "(nm)", 0));
+        w.push_back(Text(f[2], 652, ys[1], 110, 0, "Destruct Range", 37));
+        w.push_back(Text(f[3], 750, ys[1], 40, 0, "(nm)", 0));
         w.push_back(ReadOut(f[4], 600, ys[1], 4));
-        w.push_back(Text(f[5], 645, ys[2], 110, 0, "Seeker Activate", 38));
-        w.push_back(Text(f[6], 677, ys[2] + 13, 40, 0, "(nm)", 0));
+        w.push_back(Text(f[5], 652, ys[2], 110, 0, "Seeker Activate", 38));
+        w.push_back(Text(f[6], 750, ys[2], 40, 0, "(nm)", 0));
         w.push_back(ReadOut(f[7], 600, ys[2], 4));
-        w.push_back(Text(f[8], 645, ys[3], 100, 0, "Wide Seeker", 454));
-        w.push_back(Text(f[9], 660, ys[3] + 13, 60, 0, "Pattern", 0));
+        w.push_back(Text(f[8], 652, ys[3], 100, 0, "Wide Seeker", 454));
+        w.push_back(Text(f[9], 732, ys[3], 60, 0, "Pattern", 0));
         w.push_back(Check(f[10], 600, ys[3] + 4));
     }
     for (int32_t k = 0; k < 2; ++k) {
@@ -152,9 +154,9 @@ std::vector<WidgetDefinition> BuildWidgets()
     }
     for (int32_t k = 0; k < 2; ++k) {
         const int32_t* f = g_rangeEnable[k];
-        w.push_back(Text(f[0], 645, k ? 267 : 83, 100, 0, "Snapshot(deg)", 36));
+        w.push_back(Text(f[0], 652, k ? 267 : 83, 100, 0, "Snapshot(deg)", 36));
         w.push_back(ReadOut(f[1], 600, k ? 267 : 83, 3));
-        w.push_back(Text(f[2], 655, k ? 377 : 193, 100, 0, "RTE(nm)", 459));
+        w.push_back(Text(f[2], 665, k ? 377 : 193, 100, 0, "RTE(nm)", 459));
         w.push_back(ReadOut(f[3], 600, k ? 377 : 193, 5));
     }
     // Panel groups (set 1 upper, 2 lower); the groups without the snapshot field skip the first two.
