@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+
+#include "stations/firecontrol/LaunchStation.h"
+#include "stations/firecontrol/WeaponPlatform.h"
+#include "stations/testhost/StationTestHost.h"
+
 namespace {
 
 using namespace DecoyIds;
@@ -83,6 +91,34 @@ TEST(DecoySets, WithoutAPlatformNothingFires)
         launch.Message(id, 0, out);
     EXPECT_TRUE(out.empty());
     launch.Update();
+}
+
+} // namespace
+
+namespace {
+
+TEST(DecoyStationTimers, TheUpdateTimerComesBackAfterTheContainersReset)
+{
+    TestServices::Get().Reset();
+    TestStation station;
+    std::string error;
+    ASSERT_TRUE(station.Load(std::string(VELMORA_BINARY_DIR) + "/lib/Quenth.so", &error)) << error;
+    station.Command(DLLCMD_GETSERVICES, 0, 0);
+    station.Command(DLLCMD_STARTEVENT, 0, (550 << 16) | 800);
+    auto running = [&station] {
+        std::set<int32_t> ids;
+        for (const auto& [handle, timer] : station.timers)
+            ids.insert(timer->id);
+        return ids;
+    };
+    EXPECT_EQ(running(), (std::set<int32_t>{kUpdateTimer}));
+    station.Command(DLLCMD_MESSAGE, HostMessageCommand(15629), 0);
+    EXPECT_TRUE(running().empty());
+    station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
+    EXPECT_EQ(running(), (std::set<int32_t>{kUpdateTimer}));
+    station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
+    EXPECT_EQ(running(), (std::set<int32_t>{kUpdateTimer})) << "one timer, however often activated";
+    station.Command(DLLCMD_EXIT, 0, 0);
 }
 
 } // namespace

@@ -112,6 +112,14 @@ WidgetDefinition* ElementById(int32_t id)
     return GetWidgetDefinition(id, 0, nullptr);
 }
 
+// The periodic update runs while the station is started; a reset of the container's panels stops
+// it, and the next activation starts it again.
+void StartUpdateTimer()
+{
+    if (g_top && !g_top->timer)
+        g_top->timer = AddTimer(g_top, kUpdateTimer, 250);
+}
+
 DecoyLaunch& Launch()
 {
     if (!g_launch)
@@ -169,8 +177,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         g_top = new DecoyLaunchWindow(nullptr, "CMLaunchTop", x, y, w, h, HostLayer(), 0);
     }
     g_top->Show();
-    if (!g_top->timer)
-        g_top->timer = AddTimer(g_top, kUpdateTimer, 250);
+    StartUpdateTimer();
     Launch();
     std::vector<_Action> out{RequestPlatformAction()};
     if (const WidgetDefinition* own = ElementById(kStationId)) {
@@ -196,6 +203,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
 {
     if (g_top)
         g_top->Show();
+    StartUpdateTimer();
     std::vector<_Action> out;
     if (!g_platform.Known())
         out.push_back(RequestPlatformAction());
