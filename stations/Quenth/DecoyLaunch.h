@@ -14,14 +14,19 @@ class WeaponPlatform;
 
 struct DecoyLaunchHost {
     DLLServiceWidgetAction doWidgetAction = nullptr;
+    DLLServiceWidgetAction widgetValue = nullptr; // reads a widget's value
     DLLServiceCrewVoice crewVoice = nullptr;
     WidgetDefinition* (*definition)(int32_t id) = nullptr;
+    // Station timers by id: started with a period in ms, removed.
+    void (*startTimer)(int32_t id, int32_t milliseconds) = nullptr;
+    void (*removeTimer)(int32_t id) = nullptr;
 };
 
 namespace DecoyIds {
 enum : int32_t {
-    kStationId = 9190, kSetRadio = 14800, kFirstSet = 14801, kFirstTubeFire = 14810, kFirstFixedFire = 14812,
-    kFirstName = 14828, kUpdateTimer = 820,
+    kStationId = 9190, kSetRadio = 14800, kFirstSet = 14801, kFirstTypeList = 14806, kFirstTubeLamp = 14808,
+    kFirstTubeFire = 14810, kFirstFixedFire = 14812, kFirstName = 14828, kFirstGroupNumber = 14844, kUpdateTimer = 820,
+    kFirstChoiceTimer = 821,
 };
 constexpr int32_t kFixedLaunchers = 16, kReloadableTubes = 2, kSets = 5;
 } // namespace DecoyIds
@@ -53,6 +58,11 @@ public:
     void SelectSet(int32_t set, std::vector<_Action>& out);
     void Update();
     void Message(int32_t id, intptr_t value, std::vector<_Action>& out);
+    // Timers 821 and 822: the type chosen for reloadable tube j loads now.
+    void ChoiceDue(int32_t j);
+    bool ChoicePending(int32_t j) const { return m_tubeState[j].due > 0; }
+    // The decoy preset of the first (k 0) or second launcher of group g, as shown.
+    int32_t Preset(int32_t g, int32_t k) const { return m_launchers[g][k].preset; }
     LaunchStation* Fixed(int32_t i) const { return m_fixed[i]; }
     LaunchStation* TubeStation(int32_t j) const { return m_tubes[j]; }
     // The groups shown: the launcher indexes of group A and B (first, second; -1 none; fixed
@@ -66,6 +76,14 @@ private:
     void Fire(LaunchStation* s, int32_t button);
     void Setting(int32_t id, int32_t operation, intptr_t value, intptr_t data, intptr_t pointer);
     void SetEnable(int32_t id, bool on);
+    void SetShown(int32_t id, bool shown);
+    bool RefreshTypeList(int32_t j, bool refill);
+    void TypeChosen(int32_t j);
+    void UpdateTube(int32_t j);
+    void UpdateGroup(int32_t g, bool force);
+    void ShowDepth(int32_t g, int32_t k);
+    void CommitPresets();
+    double Now() const;
 
     WeaponPlatform* m_platform = nullptr;
     int32_t m_set = 0;
@@ -74,4 +92,19 @@ private:
     std::array<int32_t, DecoyIds::kFixedLaunchers> m_seenWeapon{};
     std::array<bool, DecoyIds::kFixedLaunchers + DecoyIds::kReloadableTubes> m_fireEnabled{};
     std::array<std::array<int32_t, 2>, 2> m_groups{{{-1, -1}, {-1, -1}}};
+    struct TubeState {
+        int32_t chosen = -1;   // the load-choice entry waiting for its timer
+        double due = 0;        // when it loads, 0 for none
+        int32_t lastLoaded = -2;
+    };
+    std::array<TubeState, DecoyIds::kReloadableTubes> m_tubeState{};
+    // What each group shows of its launchers' decoy presets.
+    struct LauncherPreset {
+        int32_t preset = 0;
+        int32_t seen = -1; // the weapon id last seen, -1 to look again
+        bool decoy = false;
+    };
+    std::array<std::array<LauncherPreset, 2>, 2> m_launchers{};
+    std::array<int32_t, 2> m_shownGroup{{-1, -1}};
+    int32_t m_depthValue[2][2] = {};
 };

@@ -97,6 +97,164 @@ TEST(DecoySets, WithoutAPlatformNothingFires)
 
 namespace {
 
+// The fake host of the station tests: what service 515 set, the drop-down positions service 514
+// reads, and the choice timers running.
+struct FakeDecoyHost {
+    std::map<int32_t, WidgetDefinition> elements;
+    std::map<int32_t, int32_t> position; // drop-down position per element
+    std::map<int32_t, bool> shown;       // last conceal (false) or reveal (true) per element
+    std::map<int32_t, int32_t> number;   // last number shown per read-out
+    std::map<int32_t, int32_t> fills;    // list fills per drop-down
+    std::set<int32_t> timers;
+};
+FakeDecoyHost* g_decoyHost = nullptr;
+
+WidgetDefinition* DecoyDefinition(int32_t id)
+{
+    g_decoyHost->elements[id].id = id;
+    return &g_decoyHost->elements[id];
+}
+int32_t DecoyWidget(WidgetDefinition* d, _Action* a)
+{
+    if (a->code == DLLACTION_CONCEAL || a->code == DLLACTION_REVEAL)
+        g_decoyHost->shown[d->id] = a->code == DLLACTION_REVEAL;
+    else if (a->code == DLLACTION_WIDGETSETTING && a->operation == 2 && a->pointer > 1)
+        g_decoyHost->number[d->id] = *reinterpret_cast<const int32_t*>(a->pointer);
+    else if (a->code == DLLACTION_WIDGETSETTING && a->operation == 10)
+        ++g_decoyHost->fills[d->id];
+    return 1;
+}
+int32_t DecoyValue(WidgetDefinition* d, _Action* a)
+{
+    if (a->operation != 4 || !a->pointer || !g_decoyHost->position.count(d->id))
+        return 0;
+    *reinterpret_cast<int32_t*>(a->pointer) = g_decoyHost->position[d->id];
+    return 1;
+}
+void DecoyStartTimer(int32_t id, int32_t) { g_decoyHost->timers.insert(id); }
+void DecoyRemoveTimer(int32_t id) { g_decoyHost->timers.erase(id); }
+
+class DecoyStationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_decoyHost = &host;
+        launch.host.doWidgetAction = &DecoyWidget;
+        launch.host.widgetValue = &DecoyValue;
+        launch.host.definition = &DecoyDefinition;
+        launch.host.startTimer = &DecoyStartTimer;
+        launch.host.removeTimer = &DecoyRemoveTimer;
+        launch.SetPlatform(&model.platform);
+        std::vector<_Action> out;
+        launch.Message(kFirstSet + 4, 0, out); // the two reloadable tubes: groups A and B
+    }
+    void TearDown() override { g_decoyHost = nullptr; }
+    // The list position of a load choice of reloadable tube j (-1 none): the loaded one or another.
+    int32_t Position(int32_t j, bool loaded)
+    {
+        LaunchStation* s = launch.TubeStation(j);
+        const std::vector<LoadChoice>* list = model.platform.GetInventory()->GetLoadChoices(s->GetIndex());
+        for (size_t k = 0; list && k < list->size(); ++k)
+            if (((*list)[k].entry == s->GetLoadedWeapon()) == loaded)
+                return static_cast<int32_t>(k);
+        return -1;
+    }
+    void Choose(int32_t j, int32_t position)
+    {
+        host.position[kFirstTypeList + j] = position;
+        std::vector<_Action> out;
+        launch.Message(kFirstTypeList + j, 0, out);
+    }
+    FakeDecoyHost host;
+    SteppedPlatform model;
+    DecoyLaunch launch;
+};
+
+TEST_F(DecoyStationTest, ATypeChoiceLoadsAfterItsDelayAndHoldsTheFireButtonMeanwhile)
+{
+    LaunchStation* tube = launch.TubeStation(0);
+    ASSERT_NE(tube, nullptr);
+    EXPECT_GE(host.fills[kFirstTypeList], 1) << "the tube's types fill its drop-down";
+    const int32_t same = Position(0, true), other = Position(0, false);
+    ASSERT_GE(same, 0);
+    ASSERT_GE(other, 0);
+    Choose(0, same);
+    EXPECT_TRUE(host.timers.empty()) << "the type the tube holds loads nothing";
+    Choose(0, other);
+    EXPECT_EQ(host.timers, (std::set<int32_t>{kFirstChoiceTimer}));
+    EXPECT_EQ(tube->GetLoadingStatus(), LoadingStatusNone) << "nothing moves before the delay";
+    // A fire press while the choice is pending does nothing.
+    std::vector<_Action> out;
+    launch.Message(kFirstTubeFire, 0, out);
+    EXPECT_EQ(tube->GetFiringStatus(), FiringStatusNone);
+    launch.Update();
+    EXPECT_FALSE(launch.FireEnabled(kFixedLaunchers));
+    launch.ChoiceDue(0);
+    EXPECT_TRUE(host.timers.empty());
+    EXPECT_FALSE(launch.ChoicePending(0));
+    EXPECT_NE(tube->GetLoadingStatus(), LoadingStatusNone);
+    // The other tube was left alone.
+    EXPECT_EQ(launch.TubeStation(1)->GetLoadingStatus(), LoadingStatusNone);
+}
+
+TEST_F(DecoyStationTest, ARefusedLoadLeavesNoChoicePending)
+{
+    LaunchStation* tube = launch.TubeStation(0);
+    ASSERT_NE(tube, nullptr);
+    const int32_t other = Position(0, false);
+    ASSERT_GE(other, 0);
+    Choose(0, other);
+    ASSERT_TRUE(launch.ChoicePending(0));
+    tube->SetDisabled(true); // a station out of action refuses every load
+    const int32_t fills = host.fills[kFirstTypeList];
+    launch.ChoiceDue(0);
+    EXPECT_FALSE(launch.ChoicePending(0));
+    EXPECT_EQ(tube->GetLoadingStatus(), LoadingStatusNone);
+    EXPECT_GT(host.fills[kFirstTypeList], fills) << "the drop-down shows the tube's own type again";
+    tube->SetDisabled(false);
+    launch.Update();
+    EXPECT_TRUE(launch.FireEnabled(kFixedLaunchers)) << "the loaded tube can fire again";
+}
+
+TEST_F(DecoyStationTest, EachGroupEditsThePresetOfItsOwnLauncher)
+{
+    LaunchStation* a = launch.TubeStation(0);
+    LaunchStation* b = launch.TubeStation(1);
+    ASSERT_TRUE(a && b && a->GetWeaponType() && b->GetWeaponType());
+    ASSERT_EQ(a->GetWeaponType()->Category(), 1);
+    a->GetWeaponType()->SetI32(8, PackDecoyPreset(100, false));
+    b->GetWeaponType()->SetI32(8, PackDecoyPreset(200, false));
+    // Presets stored before the station looks (a restored mission): the groups show them.
+    std::vector<_Action> out;
+    launch.SetPlatform(&model.platform);
+    launch.SelectSet(4, out);
+    EXPECT_EQ(host.number[14854], 100);
+    EXPECT_EQ(host.number[14855], 200);
+    struct Step {
+        int32_t id, value;
+        int32_t presetA, presetB;
+        bool depthShownA;
+    };
+    const Step steps[] = {
+        {14854, 150, PackDecoyPreset(150, false), PackDecoyPreset(200, false), true}, // group A's depth
+        {14855, 60, PackDecoyPreset(150, false), PackDecoyPreset(60, false), true},   // group B's depth
+        {14862, 0, PackDecoyPreset(150, true), PackDecoyPreset(60, false), false},    // A takes the own depth
+        {14856, 90, PackDecoyPreset(150, true), PackDecoyPreset(60, false), false},   // A has no second launcher
+        {14862, 0, PackDecoyPreset(150, false), PackDecoyPreset(60, false), true},    // and back
+    };
+    for (const Step& s : steps) {
+        launch.Message(s.id, s.value, out);
+        EXPECT_EQ(a->GetWeaponType()->I32(8), s.presetA) << s.id;
+        EXPECT_EQ(b->GetWeaponType()->I32(8), s.presetB) << s.id;
+        EXPECT_EQ(host.shown[14854], s.depthShownA) << s.id;
+        EXPECT_EQ(host.shown[14850], s.depthShownA) << s.id;
+    }
+    EXPECT_EQ(host.number[14854], 150) << "unchecked, the read-out shows the stored depth";
+    // With no second launcher in set 4 its fields stay hidden.
+    EXPECT_FALSE(host.shown[14856]);
+    EXPECT_FALSE(host.shown[14864]);
+}
+
 TEST(DecoyStationTimers, TheUpdateTimerComesBackAfterTheContainersReset)
 {
     TestServices::Get().Reset();

@@ -98,9 +98,15 @@ IDDefinition g_ids[kFireControlIdCount];
 class DecoyLaunchWindow : public DLLBaseWindow {
 public:
     using DLLBaseWindow::DLLBaseWindow;
-    ~DecoyLaunchWindow() override { RemoveTimer(timer); }
+    ~DecoyLaunchWindow() override
+    {
+        RemoveTimer(timer);
+        for (TimerInfo*& t : choiceTimers)
+            RemoveTimer(t);
+    }
     int32_t WMTimer(TimerInfo* t, _Action** actions, int32_t* count) override;
     TimerInfo* timer = nullptr;
+    TimerInfo* choiceTimers[kReloadableTubes] = {};
 };
 
 DecoyLaunchWindow* g_top = nullptr;
@@ -110,6 +116,32 @@ BorrowedPlatform g_platform;
 WidgetDefinition* ElementById(int32_t id)
 {
     return GetWidgetDefinition(id, 0, nullptr);
+}
+
+void StartChoiceTimer(int32_t id, int32_t milliseconds)
+{
+    const int32_t j = id - kFirstChoiceTimer;
+    if (g_top && j >= 0 && j < kReloadableTubes && !g_top->choiceTimers[j])
+        g_top->choiceTimers[j] = AddTimer(g_top, id, milliseconds);
+}
+
+void RemoveChoiceTimer(int32_t id)
+{
+    const int32_t j = id - kFirstChoiceTimer;
+    if (g_top && j >= 0 && j < kReloadableTubes && g_top->choiceTimers[j]) {
+        RemoveTimer(g_top->choiceTimers[j]);
+        g_top->choiceTimers[j] = nullptr;
+    }
+}
+
+void RemoveEveryTimer()
+{
+    if (!g_top)
+        return;
+    RemoveTimer(g_top->timer);
+    g_top->timer = nullptr;
+    for (int32_t j = 0; j < kReloadableTubes; ++j)
+        RemoveChoiceTimer(kFirstChoiceTimer + j);
 }
 
 // The periodic update runs while the station is started; a reset of the container's panels stops
@@ -125,8 +157,11 @@ DecoyLaunch& Launch()
     if (!g_launch)
         g_launch = new DecoyLaunch;
     g_launch->host.doWidgetAction = reinterpret_cast<DLLServiceWidgetAction>(HostServiceSlot(DLLSERVICE_DOWIDGETACTION));
+    g_launch->host.widgetValue = reinterpret_cast<DLLServiceWidgetAction>(HostServiceSlot(DLLSERVICE_WIDGETVALUE));
     g_launch->host.crewVoice = reinterpret_cast<DLLServiceCrewVoice>(HostServiceSlot(DLLSERVICE_CREWVOICE));
     g_launch->host.definition = &ElementById;
+    g_launch->host.startTimer = &StartChoiceTimer;
+    g_launch->host.removeTimer = &RemoveChoiceTimer;
     return *g_launch;
 }
 
@@ -145,8 +180,12 @@ int32_t Emit(const std::vector<_Action>& records, _Action** actions, int32_t* co
 
 int32_t DecoyLaunchWindow::WMTimer(TimerInfo* t, _Action**, int32_t*)
 {
-    if (t && t->id == kUpdateTimer && g_launch)
+    if (!t || !g_launch)
+        return 0;
+    if (t->id == kUpdateTimer)
         g_launch->Update();
+    else if (t->id >= kFirstChoiceTimer && t->id < kFirstChoiceTimer + kReloadableTubes)
+        g_launch->ChoiceDue(t->id - kFirstChoiceTimer);
     return 0;
 }
 
@@ -238,9 +277,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
                 const uint8_t bytes[4] = {uint8_t(set), uint8_t(set >> 8), uint8_t(set >> 16), uint8_t(set >> 24)};
                 record->stream->Write(bytes, 4);
             }
-        } else if (message == 15629 && g_top) {
-            RemoveTimer(g_top->timer);
-            g_top->timer = nullptr;
+        } else if (message == 15629) {
+            RemoveEveryTimer();
         }
         return 0;
     }
