@@ -102,23 +102,24 @@ std::vector<WidgetDefinition> BuildWidgets()
     const int32_t dropX[8] = {72, 72, 205, 205, 336, 336, 466, 466}, dropW[8] = {102, 102, 101, 101, 101, 101, 102, 102};
     for (int32_t i = 0; i < 8; ++i)
         w.push_back({nullptr, kFirstDropDown + i, dropX[i], i % 2 ? 506 : 482, dropW[i], 20, 3, " WWW", 62, 25, kGreen, 0, 0, kTouch4, 32767, 0, {}});
-    // Depth, band and acoustics presets: labels with their read-outs or the "Active" check.
+    // Depth, band and acoustics presets: labels with their read-outs or the "Active" check; the
+    // labels start after the widest (five-digit) read-out.
     for (int32_t k = 0; k < 2; ++k) {
         const int32_t dy = 184 * k;
         const int32_t* f = g_dba[k];
-        w.push_back(Text(f[0], 655, 83 + dy, 100, 0, "Snapshot(deg)", 36));
+        w.push_back(Text(f[0], 665, 83 + dy, 100, 0, "Snapshot(deg)", 36));
         w.push_back(ReadOut(f[1], 600, 83 + dy, 3));
-        w.push_back(Text(f[2], 655, 105 + dy, 100, 0, "Ceiling(ft)", 30));
+        w.push_back(Text(f[2], 665, 105 + dy, 100, 0, "Ceiling(ft)", 30));
         w.push_back(ReadOut(f[3], 600, 105 + dy, 4));
-        w.push_back(Text(f[4], 655, 127 + dy, 100, 0, "Floor(ft)", 31));
+        w.push_back(Text(f[4], 665, 127 + dy, 100, 0, "Floor(ft)", 31));
         w.push_back(ReadOut(f[5], 600, 127 + dy, 4));
-        w.push_back(Text(f[6], 655, 149 + dy, 100, 0, "Depth(ft)", 32));
+        w.push_back(Text(f[6], 665, 149 + dy, 100, 0, "Depth(ft)", 32));
         w.push_back(ReadOut(f[7], 600, 149 + dy, 4));
-        w.push_back(Text(f[8], 655, 171 + dy, k ? 110 : 100, 0, "Speed(kts)", 33));
+        w.push_back(Text(f[8], 665, 171 + dy, k ? 110 : 100, 0, "Speed(kts)", 33));
         w.push_back(ReadOut(f[9], 600, 171 + dy, 3));
-        w.push_back(Text(f[10], 665, 193 + dy, 100, 0, "RTE(yds)", 34)); // after five digits
+        w.push_back(Text(f[10], 665, 193 + dy, 100, 0, "RTE(yds)", 34));
         w.push_back(ReadOut(f[11], 600, 193 + dy, 5));
-        w.push_back(Text(f[12], 655, 215 + dy, 100, 0, "Active", 35));
+        w.push_back(Text(f[12], 665, 215 + dy, 100, 0, "Active", 35));
         w.push_back(Check(f[13], 600, 215 + dy));
     }
     for (int32_t k = 0; k < 2; ++k) {
@@ -148,13 +149,13 @@ std::vector<WidgetDefinition> BuildWidgets()
         const int32_t* f = g_ownDepth[k];
         const int32_t y0 = k ? 311 : 127, y1 = k ? 333 : 149;
         w.push_back(Check(f[0], 600, y0));
-        w.push_back(Text(f[1], 655, y0, 100, 0, "Use OS Depth", 63));
-        w.push_back(Text(f[2], 655, y1, 100, 0, "Depth(ft)", 32));
+        w.push_back(Text(f[1], 665, y0, 100, 0, "Use OS Depth", 63));
+        w.push_back(Text(f[2], 665, y1, 100, 0, "Depth(ft)", 32));
         w.push_back(ReadOut(f[3], 600, y1, 4));
     }
     for (int32_t k = 0; k < 2; ++k) {
         const int32_t* f = g_rangeEnable[k];
-        w.push_back(Text(f[0], 652, k ? 267 : 83, 100, 0, "Snapshot(deg)", 36));
+        w.push_back(Text(f[0], 665, k ? 267 : 83, 100, 0, "Snapshot(deg)", 36));
         w.push_back(ReadOut(f[1], 600, k ? 267 : 83, 3));
         w.push_back(Text(f[2], 665, k ? 377 : 193, 100, 0, "RTE(nm)", 459));
         w.push_back(ReadOut(f[3], 600, k ? 377 : 193, 5));
