@@ -91,8 +91,11 @@ void DecoyLaunch::SetPlatform(WeaponPlatform* platform)
         return;
     const WeaponInventory::GroupCounts& g = inv->Groups();
     const DecoyBinding b = BindDecoyStations(g.external, g.internal, g.cmFirst, g.cmSecond);
-    for (int32_t i = 0; i < kFixedLaunchers; ++i)
+    for (int32_t i = 0; i < kFixedLaunchers; ++i) {
         m_fixed[i] = b.fixed[i] >= 0 ? platform->GetStation(b.fixed[i]) : nullptr;
+        // A launcher the submarine does not have shows no name.
+        SetShown(kFirstName + i, m_fixed[i] != nullptr);
+    }
     for (int32_t j = 0; j < kReloadableTubes; ++j)
         m_tubes[j] = b.tubes[j] >= 0 ? platform->GetStation(b.tubes[j]) : nullptr;
     for (int32_t j = 0; j < kReloadableTubes; ++j) {
