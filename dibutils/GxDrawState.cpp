@@ -156,40 +156,43 @@ void ThickSegment(const Plotter& plot, int64_t x0, int64_t y0, int64_t x1, int64
     if (lastRow < 0 || firstRow >= plot.view.height)
         return;
 
-    // A boundary's x at row r is x + slope x (r - row); it moves to the next edge at the row of
-    // the corner where its edge ends, taking that corner's own x.
+    // Each row takes the pixels between the two boundaries at the row's middle, each boundary
+    // walking the edges from the topmost corner down its side of the cycle. Its x comes from the
+    // edge at that height, held inside the edge's own ends: an end edge that crosses less than a
+    // row would otherwise be carried many pixels sideways, a stray span through the row of the
+    // line's end. Rows past a tip take the tip's corner.
     struct Boundary {
-        int to, dir;
-        int64_t row, x, slope;
+        int from, to, dir;
     };
-    auto slopeOf = [&](int from, int to) -> int64_t {
-        const int64_t ey = c[to].y - c[from].y;
-        return ey == 0 ? 0 : (c[to].x - c[from].x) * 1024 / ey;
+    auto xAt = [&](const Boundary& e, int64_t y) -> int64_t {
+        const FixedPoint& p = c[e.from];
+        const FixedPoint& q = c[e.to];
+        if (p.y == q.y)
+            return e.dir == 1 ? std::max(p.x, q.x) : std::min(p.x, q.x);
+        const int64_t at = std::clamp(y, std::min(p.y, q.y), std::max(p.y, q.y));
+        return p.x + static_cast<int64_t>(__int128(q.x - p.x) * (at - p.y) / (q.y - p.y));
     };
-    const int64_t frac = c[top].y - firstRow * 1024;
-    Boundary b[2];
-    for (int s = 0; s < 2; ++s) {
-        b[s].dir = s == 0 ? 1 : 3; // forward and backward round the cycle
-        b[s].to = (top + b[s].dir) & 3;
-        b[s].slope = slopeOf(top, b[s].to);
-        b[s].row = firstRow;
-        b[s].x = c[top].x - b[s].slope * frac / 1024;
-    }
+    Boundary b[2] = {{top, (top + 1) & 3, 1}, {top, (top + 3) & 3, 3}}; // forward and backward round the cycle
     const int64_t endRow = std::min<int64_t>(lastRow, plot.view.height - 1);
     for (int64_t row = std::max<int64_t>(firstRow, 0); row <= endRow; ++row) {
+        const int64_t middle = row * 1024 + 512;
         int64_t xs[2];
         for (int s = 0; s < 2; ++s) {
             Boundary& e = b[s];
-            while (e.to != bottom && row >= RowOf(c[e.to].y)) {
-                const int from = e.to;
+            while (e.to != bottom && middle > c[e.to].y) {
+                e.from = e.to;
                 e.to = (e.to + e.dir) & 3;
-                e.row = RowOf(c[from].y);
-                e.x = c[from].x;
-                e.slope = slopeOf(from, e.to);
             }
-            xs[s] = e.x + e.slope * (row - e.row);
+            xs[s] = xAt(e, middle);
         }
-        plot.Span(row, std::min(xs[0], xs[1]) >> 10, std::max(xs[0], xs[1]) >> 10);
+        // The pixels whose middles the band covers; a band thinner than a pixel keeps the one
+        // under its own middle, so a steep line has no holes.
+        const int64_t lo = std::min(xs[0], xs[1]), hi = std::max(xs[0], xs[1]);
+        const int64_t first = (lo + 511) >> 10, last = (hi - 512) >> 10;
+        if (first <= last)
+            plot.Span(row, first, last);
+        else
+            plot.Span(row, (lo + hi) / 2 >> 10, (lo + hi) / 2 >> 10);
     }
 }
 

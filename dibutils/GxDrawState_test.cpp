@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -306,6 +308,46 @@ TEST_F(RasterTest, ThickLinesFillTheSegmentAndRoundPensAddEndDiscs)
     }
     for (int d = 5; d <= 14; ++d)
         EXPECT_TRUE(band.count({d, d})) << d;
+}
+
+// Lines a pixel off an axis have end edges that cross less than a row; such an edge must not
+// paint its whole row. Every inked pixel lies near the segment, and the line's own middle is
+// covered.
+TEST_F(RasterTest, ThickLinesStayNearTheirSegmentAtBothEnds)
+{
+    struct Case {
+        int x0, y0, x1, y1, width;
+    };
+    const Case cases[] = {
+        {20, 10, 21, 110, 2}, {21, 110, 20, 10, 2}, {10, 20, 110, 21, 2}, {110, 21, 10, 20, 2},
+        {60, 10, 59, 90, 2},  {10, 60, 90, 59, 2},  {20, 10, 21, 110, 3}, {10, 20, 110, 21, 4},
+        {60, 60, 62, 14, 2},  {60, 60, 106, 62, 2}, {60, 60, 14, 58, 2},  {60, 60, 58, 106, 2},
+        {60, 60, 95, 27, 2},  {60, 60, 27, 95, 2},
+    };
+    for (const Case& c : cases) {
+        state.SetPenWidth(c.width);
+        state.SetPenShape(0);
+        Canvas canvas(128, 128);
+        state.DrawLine(canvas.View(), c.x0, c.y0, c.x1, c.y1);
+        const PixelSet inked = canvas.Inked();
+        const double dx = c.x1 - c.x0, dy = c.y1 - c.y0, length2 = dx * dx + dy * dy;
+        const std::string name = std::to_string(c.x0) + "," + std::to_string(c.y0) + " to " + std::to_string(c.x1) + "," +
+                                 std::to_string(c.y1) + " width " + std::to_string(c.width);
+        for (const auto& [x, y] : inked) {
+            // From the pixel's centre to the nearest point of the segment.
+            const double px = x + 0.5 - c.x0, py = y + 0.5 - c.y0;
+            const double t = std::clamp((px * dx + py * dy) / length2, 0.0, 1.0);
+            const double distance = std::hypot(px - t * dx, py - t * dy);
+            EXPECT_LE(distance, c.width / 2.0 + 1.0) << name << ": pixel " << x << "," << y;
+        }
+        const int steps = static_cast<int>(std::max(std::abs(dx), std::abs(dy)));
+        for (int i = steps / 4; i <= 3 * steps / 4; ++i) {
+            const int x = c.x0 + static_cast<int>(std::lround(dx * i / steps)), y = c.y0 + static_cast<int>(std::lround(dy * i / steps));
+            const bool near = inked.count({x, y}) || inked.count({x - 1, y}) || inked.count({x, y - 1}) || inked.count({x - 1, y - 1});
+            EXPECT_TRUE(near) << name << ": gap at " << x << "," << y;
+        }
+        EXPECT_TRUE(canvas.GuardIntact()) << name;
+    }
 }
 
 TEST_F(RasterTest, ThickLinesJustOutsideTheImageLeaveItUntouched)
