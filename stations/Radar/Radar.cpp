@@ -1,6 +1,7 @@
 // Radar, the radar station (id 9120): the mast switch and its lights, the range and ring
 // switches, the operator button, the scope and its read-outs, and the orders-menu entry that
 // raises or lowers the mast. Its tables, the handlers it gives the frame and its saved block.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -128,6 +129,10 @@ void AddRadarZones(_Action** actions, int32_t* count, int32_t target, const int3
     a->pointer = reinterpret_cast<intptr_t>(table);
     a->count = n;
 }
+
+// The host reads both records through the shared header: a change of layout must show here.
+static_assert(sizeof(RadarSweepRecord) == 12 && offsetof(RadarSweepRecord, beams) == 8);
+static_assert(sizeof(SweepRemoveRecord) == 16 && offsetof(SweepRemoveRecord, handle) == 8);
 
 void RequestSweep(_Action** actions, int32_t* count, int32_t value)
 {
