@@ -130,6 +130,8 @@ void OwnShip::Update(double t)
     ++m_frames;
     LastUpdateTime = t;
     UpdateFigures(t);
+    for (const auto& u : m_sensors)
+        u->FollowGameClock(t);
     if (MastManager* masts = GetMastManager())
         masts->Update(t);
     GetSoundSpeedProfile().TakeEngineChanges();

@@ -148,6 +148,13 @@ public:
     int32_t NextSweepId = 0;
     std::list<std::unique_ptr<SweepModel>> Sweeps;
     double gameTime = 0; // the time the replies point stations to
+    // Each frame: an off unit has no timers to move its clock, yet the stations read it as the
+    // game's (a clock that stands still looks like a paused game to them).
+    void FollowGameClock(double t)
+    {
+        if (!on)
+            gameTime = t;
+    }
 
 protected:
     // s: the target's motion state at t, as the pass found it.
