@@ -10,6 +10,7 @@
 #include "Pravel/Toolkit.h"
 #include "platform/ByteIO.h"
 #include "platform/Paths.h"
+#include "platform/gl/D3D8.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ constexpr size_t kLinePiece = 24;                  // characters per read, as th
 constexpr size_t kMaxDescriptionBytes = 1u << 20;  // a description is a few kilobytes
 constexpr int32_t kHeaderKeysBeforeGlyphs = 8;
 constexpr int32_t kTabWidth = 30;
+Font* g_font3D = nullptr;
+Font* g_smallFont3D = nullptr;
 
 bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -396,17 +399,75 @@ void Font::DrawTextInRect(GxImage3* surface, const char* text, int32_t length, c
     }
 }
 
-int32_t Font::PrepareTexture(const char* texturePath)
+int32_t Font::PrepareTexture()
 {
-    renderer = layer ? layer->Renderer() : nullptr;
-    if (!renderer || !texturePath)
-        return 0;
+    GxRenderer* current = layer ? layer->Renderer() : nullptr;
+    // A renderer made anew (a new display mode) holds none of the old one's textures.
+    if (current != renderer) {
+        texture = nullptr;
+        textureReady = false;
+    }
+    renderer = current;
+    // Tried once per renderer: a sheet that did not go in is not tried again every frame.
     if (texture)
-        renderer->ReleaseTexture(texture);
-    const std::string file = texturePath;
-    const size_t at = file.find_last_of("\\/");
-    texture = renderer->GetTexture((at == std::string::npos ? file : file.substr(at + 1)).c_str(), 1);
-    return texture && texture->handle ? 1 : 0;
+        return textureReady ? 1 : 0;
+    if (!renderer || !loaded || !sheet)
+        return 0;
+    // One texture per font (two fonts may share a file name but not a tint or folder), named
+    // apart from texture files so that no model's texture name reaches it.
+    static uint32_t made = 0;
+    const std::string name = "font sheet " + std::to_string(++made) + " " + GetFileName();
+    texture = renderer->GetEmptyTexture(name.c_str(), kSheetTextureFlags, kSheetTextureSizeIndex);
+    GxTextureLock lock;
+    if (!texture || !texture->handle || !renderer->LockTexture(&lock, texture))
+        return 0;
+    textureReady = FillSheetTexture(lock);
+    renderer->UnlockTexture(texture);
+    return textureReady ? 1 : 0;
+}
+
+bool Font::FillSheetTexture(const GxTextureLock& lock) const
+{
+    const auto format = static_cast<platform::gl::Format>(lock.format);
+    const uint32_t bytes = platform::gl::BytesPerPixel(format);
+    if (!lock.pixels || bytes == 0 || lock.width < kSheetTexture || lock.height < kSheetTexture || lock.pitch < static_cast<int32_t>(bytes) * lock.width)
+        return false;
+    auto* pixels = static_cast<uint8_t*>(lock.pixels);
+    for (int32_t y = 0; y < lock.height; ++y)
+        for (int32_t x = 0; x < lock.width; ++x)
+            platform::gl::PackPixel(pixels + static_cast<size_t>(y) * lock.pitch + static_cast<size_t>(x) * bytes, format, 0);
+    const PixelView from = sheet->View();
+    const bool coverage = from.bitsPerPixel == 8 && tint;
+    if (!IsDrawableView(from, from.bitsPerPixel) || (from.bitsPerPixel != 8 && from.bitsPerPixel != 16))
+        return false;
+    const uint16_t key = ColorKeyForMode(GxPixelMode());
+    // Each glyph as the 2D text copies it (from its cell plus the description's offsets), one
+    // texel right of and below its cell's corner, with one column to spare on its right.
+    for (const FontGlyph& g : glyphs) {
+        for (int32_t row = 0; row < g.height; ++row) {
+            const int32_t ty = g.sheetY + 1 + row, sy = g.sheetY + yOffset + row;
+            if (ty >= kSheetTexture || sy >= from.height)
+                break;
+            for (int32_t col = 0; col <= g.width; ++col) {
+                const int32_t tx = g.sheetX + 1 + col, sx = g.sheetX + xOffset + col;
+                if (tx >= kSheetTexture || sx >= from.width)
+                    break;
+                const uint8_t* p = from.bits + static_cast<size_t>(sy) * from.pitch;
+                uint32_t argb = 0;
+                if (coverage) {
+                    argb = (uint32_t(p[sx]) << 24) | 0xFFFFFFu;
+                } else {
+                    const uint16_t value = from.bitsPerPixel == 8 ? (from.palette ? from.palette[p[sx]] : uint16_t(p[sx])) : reinterpret_cast<const uint16_t*>(p)[sx];
+                    if (value != key) {
+                        const uint32_t bgr = UnpackColor(value, GxPixelMode());
+                        argb = 0xFF000000u | ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+                    }
+                }
+                platform::gl::PackPixel(pixels + static_cast<size_t>(ty) * lock.pitch + static_cast<size_t>(tx) * bytes, format, argb);
+            }
+        }
+    }
+    return true;
 }
 
 void Font::BuildText3D(int32_t px, int32_t py, const char* text, uint8_t alpha, int32_t length, std::vector<GxScreenVertex>& vertices,
@@ -459,16 +520,26 @@ void Font::BuildText3D(int32_t px, int32_t py, const char* text, uint8_t alpha, 
 
 void Font::DrawText3D(int32_t px, int32_t py, const char* text, uint8_t alpha, int32_t length)
 {
-    if (!renderer || !texture || !texture->handle)
+    if (!PrepareTexture())
         return;
     std::vector<GxScreenVertex> vertices;
     std::vector<uint16_t> indices;
     BuildText3D(px, py, text, alpha, length, vertices, indices);
     if (vertices.empty())
         return;
+    // Over whatever the view drew: blended by the glyphs' coverage, never hidden by depth or fog.
+    renderer->PushRenderState();
+    renderer->PushTextureStages();
+    renderer->SetAlphaBlend(1);
+    renderer->SetZWrite(0);
+    renderer->SetZTest(0);
+    renderer->SetCullNone(1);
+    renderer->SetFog(0, 0, 0, 0, 0, 0, 0);
     renderer->PushTexture(texture, 0);
     renderer->DrawScreenMesh(vertices.data(), static_cast<int32_t>(vertices.size()), indices.data(), static_cast<int32_t>(indices.size()), 0);
     renderer->PopTexture(0);
+    renderer->PopTextureStages();
+    renderer->PopRenderState();
 }
 
 int32_t Font::GetCharWidth(int32_t character)
@@ -513,3 +584,12 @@ void HostMeasureText(Font* font, const char* text, int32_t length, GxPoint* size
 
 uint32_t HostSetTextColor(Font* font, uint32_t colour) { return font ? font->SetColor(colour) : 0; }
 void HostTextNoOp() {}
+
+void SetFonts3D(Font* normal, Font* small)
+{
+    g_font3D = normal;
+    g_smallFont3D = small;
+}
+
+Font* GetFont3D() { return g_font3D; }
+Font* GetSmallFont3D() { return g_smallFont3D; }

@@ -11,6 +11,7 @@
 
 class GxRenderer;
 struct GxScreenVertex;
+struct GxTextureLock;
 struct TextureRef;
 
 struct FontGlyph {
@@ -76,9 +77,12 @@ public:
     int32_t GetDefaultHeight() const { return defHeight; }
     int32_t GetMaxHeight();
     int32_t GetMaxWidth();
-    // The sheet as a renderer texture by its file name, for 3D text; 1 when the texture exists.
-    int32_t PrepareTexture(const char* texturePath);
-    // Text as textured quads through the renderer; nothing without a prepared texture.
+    // The loaded sheet copied into a 256 x 256 renderer texture for 3D text, each glyph one texel
+    // in from its cell's corner as the quads expect; 1 when the texture holds it. The 2D text and
+    // the 3D text so read the same glyphs, whatever archive the renderer's textures come from.
+    int32_t PrepareTexture();
+    // Text as textured quads through the renderer, blended in the font colour over what is drawn,
+    // depth ignored; the texture is prepared on first use. The render state is left as it was.
     void DrawText3D(int32_t x, int32_t y, const char* text, uint8_t alpha, int32_t length);
     // The quads of 3D text (top-left, top-right, bottom-right, bottom-left per glyph; the sheet
     // taken as 256 x 256) and their indices.
@@ -91,7 +95,11 @@ public:
     const char* Name() const { return name; }
 
 private:
+    static constexpr int32_t kSheetTexture = 256;
+    static constexpr uint32_t kSheetTextureFlags = 0x44; // 32 bits with alpha, one level
+    static constexpr int32_t kSheetTextureSizeIndex = 9; // 256
     int32_t Open(const char* path);
+    bool FillSheetTexture(const GxTextureLock& lock) const;
     void DrawGlyph(GxImage3* surface, int32_t x, int32_t y, uint8_t code);
     int32_t Advance(uint8_t code) const { return glyphs[code].width + spacing; }
 
@@ -115,8 +123,15 @@ private:
     GxLayer3Base* layer = nullptr;
     GxRenderer* renderer = nullptr;
     TextureRef* texture = nullptr;
+    bool textureReady = false;
     std::string lastError;
 };
+
+// The faces the 3D views write with ("font3D" and the small "font3Dsm"), loaded by the shell at
+// start-up; null until then.
+void SetFonts3D(Font* normal, Font* small);
+Font* GetFont3D();
+Font* GetSmallFont3D();
 
 // Null-safe forms for the station host services.
 void HostDrawText(Font* font, GxImage3* surface, int32_t x, int32_t y, const char* text, int32_t length);

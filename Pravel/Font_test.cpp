@@ -1,13 +1,17 @@
 // Bitmap fonts: the description reader, glyph layout, measuring, colours, drawing and the
 // failures of bad files.
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "Pravel/ErrorBox.h"
 #include "Pravel/Font.h"
 #include "Pravel/ToolkitTesting.h"
 #include "Velmora/graphics/GxRenderer.h"
+#include "Velmora/graphics/GxRendererD3D8.h"
+#include "platform/gl/D3D8.h"
 #include "Pravel/Toolkit.h"
 #include "platform/Paths.h"
 #include "platform/window/AppWindow.h"
@@ -39,6 +43,22 @@ void WriteCoverageBmp(const std::string& path, int32_t w, int32_t h, uint8_t cov
         for (int32_t x = 0; x < stride; ++x)
             b.push_back(x < w ? coverage : 0);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// An 8-bit grey-palette sheet of 256 x 256 whose coverage at (x, y), rows from the top, the
+// function gives.
+void WriteCoverageSheet(const std::string& path, const std::function<uint8_t(int32_t, int32_t)>& coverage)
+{
+    WriteCoverageBmp(path, 256, 256, 0);
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    const uint32_t offset = 14 + 40 + 1024;
+    for (int32_t y = 0; y < 256; ++y) {
+        std::string row(256, '\0');
+        for (int32_t x = 0; x < 256; ++x)
+            row[static_cast<size_t>(x)] = static_cast<char>(coverage(x, y));
+        f.seekp(offset + static_cast<std::streamoff>(255 - y) * 256);
+        f.write(row.data(), 256);
+    }
 }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -332,7 +352,77 @@ TEST_F(Fonts, ThreeDimensionalTextIsOneQuadPerGlyph)
     ASSERT_EQ(v.size(), 8u);
     EXPECT_FLOAT_EQ(v[0].x, 30.0f);
     EXPECT_FLOAT_EQ(v[4].x, 40.0f);
-    font.DrawText3D(0, 0, "AB", 0xFF, -1); // no texture prepared: nothing
+    font.DrawText3D(0, 0, "AB", 0xFF, -1); // no device for the texture: nothing
+    EXPECT_EQ(font.PrepareTexture(), 0);
+}
+
+// 3D text on an OpenGL device: glyphs whose top six rows are inked and the rest clear, drawn
+// over a cleared view. Blended by coverage, in the font colour, only inside their quads, from
+// sheets that place the glyphs anywhere in their cells.
+TEST_F(Fonts, Fonts3D)
+{
+    const DisplayChoice choice{0, 0, 1};
+    ASSERT_TRUE(layer.Init(nullptr, false, &choice, GxServices{})) << layer.LastError();
+    GxRendererD3D8& r = *layer.Renderer();
+    constexpr uint32_t kBackground = 0xFF000080;
+    struct Sheet {
+        const char* name;
+        int32_t xOffset, yOffset;
+    };
+    struct Case {
+        uint8_t alpha;
+        double share; // of the font colour where ink lies
+    };
+    for (const Sheet& sheet : {Sheet{"inked0", 0, 0}, Sheet{"inked1", 2, 1}}) {
+        WriteCoverageSheet(Path((std::string(sheet.name) + ".bmp").c_str()), [&](int32_t x, int32_t y) {
+            const int32_t row = y % 16 - sheet.yOffset, col = x % 16 - sheet.xOffset;
+            return row >= 0 && row < 6 && col >= 0 && col < 10 ? 255 : 0;
+        });
+        WriteText(Path((std::string(sheet.name) + ".dim").c_str()),
+                  "font Inked\ndef_width 8\ndef_height 12\nblock_width 16\nblock_height 16\nx_offset " + std::to_string(sheet.xOffset) +
+                      "\ny_offset " + std::to_string(sheet.yOffset) + "\nspacing 1\nA 9\nB 7\n");
+        Font font(Path((std::string(sheet.name) + ".bmp").c_str()).c_str(), 1, Font::OnFailure::Report);
+        ASSERT_TRUE(font.Loaded()) << font.LastError();
+        font.SetColor(0x0000FF00); // green
+        for (const Case& c : {Case{255, 1.0}, Case{128, 0.5}}) {
+            r.SetViewport(0, 0, 800, 600);
+            r.BeginScene();
+            r.clearColour = kBackground;
+            r.Clear(3);
+            // Depth and fog that would hide the text: the text sets them aside.
+            r.SetZTest(1);
+            r.SetZWrite(1);
+            r.SetFog(1, 1, 0, 0, 0, 1, 1);
+            const int32_t depth = r.RenderStateDepth();
+            font.DrawText3D(100, 50, "AB", c.alpha, -1);
+            EXPECT_EQ(r.RenderStateDepth(), depth) << "the render state is restored";
+            r.SetFog(0, 0, 0, 0, 0, 0, 0);
+            r.EndScene();
+            platform::gl::Surface* bb = r.GetBackBuffer();
+            ASSERT_NE(bb, nullptr);
+            // 5-6-5 channels scaled to 0..255.
+            auto at = [bb](int32_t x, int32_t y) {
+                const uint16_t p = reinterpret_cast<const uint16_t*>(bb->Bits() + y * bb->Pitch())[x];
+                return std::array<int32_t, 3>{(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31};
+            };
+            // A at x 100..109, B at 110..117 (widths 9 and 7, spacing 1); rows 50..61, inked 50..55.
+            int32_t inked = 0, inkCells = 0, stray = 0;
+            for (int32_t y = 40; y < 72; ++y)
+                for (int32_t x = 90; x < 130; ++x) {
+                    const auto p = at(x, y);
+                    const bool background = p[0] == 0 && p[1] == 0 && std::abs(p[2] - 0x80) <= 8;
+                    if (x >= 101 && x <= 116 && y >= 51 && y <= 54 && x != 109 && x != 110) {
+                        ++inkCells;
+                        inked += p[0] == 0 && std::abs(p[1] - int32_t(255 * c.share)) <= 12 && std::abs(p[2] - int32_t(0x80 * (1 - c.share))) <= 12;
+                    } else if ((x < 99 || x > 119 || y < 49 || y > 56) && !background) {
+                        ++stray;
+                    }
+                }
+            EXPECT_EQ(inked, inkCells) << sheet.name << " alpha " << int(c.alpha);
+            EXPECT_EQ(stray, 0) << sheet.name << " alpha " << int(c.alpha) << ": colour outside the inked rows of the quads";
+            bb->Release();
+        }
+    }
 }
 
 TEST_F(Fonts, NamesResolveWithoutRegardToCase)
