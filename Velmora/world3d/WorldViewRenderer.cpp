@@ -97,7 +97,15 @@ void WorldViewRenderer::DrawText(int32_t x, int32_t y, const char* text, uint32_
     const size_t length = strnlen(text, kMaxText);
     std::memcpy(copy, text, length);
     copy[length] = 0;
+    // The device draws only inside a scene: text a station writes after its own view has ended
+    // (the stadimeter's label over its silhouette) gets a scene of its own.
+    GxRenderer* r = m_view ? m_view->Renderer() : nullptr;
+    const bool ownScene = r && !m_sceneOpen;
+    if (ownScene)
+        r->BeginScene();
     m_services.drawText(x, y, copy, colour, std::clamp(alpha, 0, 255));
+    if (ownScene)
+        r->EndScene();
 }
 
 J3dModel* WorldViewRenderer::LoadModel(const char* name)
@@ -321,6 +329,7 @@ void WorldViewRenderer::RenderView(int32_t x, int32_t y, int32_t width, int32_t 
     scene->fieldOfView = savedFov;
     if (m_overlay) {
         r.BeginScene();
+        m_sceneOpen = true;
         if (!showWorld) {
             r.clearColour = 0xFF006060;
             r.Clear(3);
@@ -349,6 +358,7 @@ void WorldViewRenderer::RenderView(int32_t x, int32_t y, int32_t width, int32_t 
             DrawText(x + textX, y + textY, text, textColour, 255);
         }
         m_overlay->DrawScaled(255, 1, 1, 0, 0);
+        m_sceneOpen = false;
         r.EndScene();
     }
     End3D();

@@ -118,6 +118,8 @@ private:
     int32_t m_washFrame = 0;
     double m_lastFrameChange = 0;
     bool m_palettePending = true;
+    // While RenderView's read-out scene is open, text joins it.
+    bool m_sceneOpen = false;
     std::vector<ViewObjectRecord> m_listed;
     std::vector<ObjectRecord> m_iceRecords;
 };

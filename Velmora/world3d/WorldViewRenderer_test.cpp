@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,16 @@ namespace {
 struct DrawnText {
     int32_t x, y;
     std::string text;
+    int32_t openScenes = 0; // the renderer's scenes begun and not yet ended as it was drawn
 };
+
+int32_t OpenScenes(const RecordingRenderer& r)
+{
+    int32_t open = 0;
+    for (const std::string& l : r.log)
+        open += l == "BeginScene" ? 1 : l == "EndScene" ? -1 : 0;
+    return open;
+}
 
 // A world view on a recording renderer, an own ship at 18 m and texts, marks and captures kept.
 struct ViewRendererFixture {
@@ -68,7 +78,7 @@ struct ViewRendererFixture {
             askedBearing = b;
             return onBearing;
         };
-        s.drawText = [this](int32_t x, int32_t y, const char* text, uint32_t, int32_t) { texts.push_back({x, y, text}); };
+        s.drawText = [this](int32_t x, int32_t y, const char* text, uint32_t, int32_t) { texts.push_back({x, y, text, OpenScenes(renderer)}); };
         s.capture = [this](int32_t, int32_t, int32_t, int32_t) { return &captures[captureCount++ % 2]; };
         s.clock = [this](double* t, double* dt) { *t = timeOfDay, *dt = step; };
         s.random = [this] { return random; };
@@ -242,6 +252,40 @@ TEST(WorldViewRenderer, AStationsTextIsCutAt255Characters)
     v.DrawText(1, 2, nullptr, 0xFF, 255);
     ASSERT_EQ(f.texts.size(), 1u);
     EXPECT_EQ(f.texts[0].text.size(), 255u);
+}
+
+TEST(WorldViewRenderer, EveryTextIsDrawnInsideOneScene)
+{
+    // The device drops what is drawn outside a scene and refuses a scene inside another: a
+    // station's text after its own view (the stadimeter's label) needs a scene of its own, the
+    // periscope's read-outs join the one that draws the overlay.
+    ViewRendererFixture f;
+    WorldViewRenderer v(&f.view, f.RendererServices());
+    v.DrawBackdrop(&f.overlay, 0, 0, 64, 64);
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        size_t texts;
+    };
+    const Case cases[] = {
+        {"a station's text on its own", [&] { v.DrawText(5, 5, "Height 11 m", 0x404000, 255); }, 1},
+        {"after a model view", [&] {
+             v.Begin3D();
+             v.DrawModelView(0, 0, 100, 100, nullptr, 0, 0, 50, 0);
+             v.DrawText(5, 5, "Height 11 m", 0x404000, 255);
+             v.End3D();
+         }, 1},
+        {"the periscope's read-outs", [&] { Periscope(v, 45, 0, true); }, 2},
+    };
+    for (const Case& c : cases) {
+        f.texts.clear();
+        f.renderer.log.clear();
+        c.draw();
+        ASSERT_EQ(f.texts.size(), c.texts) << c.what;
+        for (const DrawnText& t : f.texts)
+            EXPECT_EQ(t.openScenes, 1) << c.what << ": " << t.text;
+        EXPECT_EQ(OpenScenes(f.renderer), 0) << c.what << ": every scene ends";
+    }
 }
 
 TEST(WorldViewRenderer, PickingNeedsAFiniteCamera)
