@@ -216,14 +216,19 @@ void IceCrackPreDraw(SceneObject*, void*)
     for (const IceCracks::Crack& c : s->cracks.Cracks()) {
         if (!c.active)
             continue;
+        const float x = static_cast<float>(c.x - camera.origin[0]), y = static_cast<float>(c.y - camera.origin[1]);
+        r.MatrixMode(0);
+        r.PushIdentity();
+        if (!r.IsSphereVisible(x, 0.0f, y, s->crackModel->radius)) {
+            r.PopMatrix();
+            continue;
+        }
         for (size_t i = 0; i < s->crackNodes.size(); ++i)
             if (J3dNode* n = s->crackNodes[i]) {
                 n->rotationX = kCrackFactors[i][0] * c.size;
                 n->rotationZ = kCrackFactors[i][1] * c.size;
             }
-        r.MatrixMode(0);
-        r.PushIdentity();
-        r.Translate(static_cast<float>(c.x - camera.origin[0]), 0.0f, static_cast<float>(c.y - camera.origin[1]));
+        r.Translate(x, 0.0f, y);
         r.RotateY((c.heading + 90.0f) * kSceneRadians);
         s->crackModel->Draw(false, false, true, false, nullptr);
         r.PopMatrix();
@@ -286,7 +291,7 @@ void TearDownMissionScene()
 
 bool MissionSceneSetUp() { return g_missionScene != nullptr; }
 
-const IceCracks* MissionIceCracks() { return g_missionScene ? &g_missionScene->cracks : nullptr; }
+IceCracks* MissionIceCracks() { return g_missionScene ? &g_missionScene->cracks : nullptr; }
 
 void UpdateOwnShipScene()
 {

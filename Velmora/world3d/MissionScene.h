@@ -108,6 +108,6 @@ void TearDownMissionScene();
 bool MissionSceneSetUp();
 // Per frame: the cracks the sail leaves under ice.
 void UpdateOwnShipScene();
-const IceCracks* MissionIceCracks();
+IceCracks* MissionIceCracks();
 // A transform callback: mines and satellites 40 times larger while the sonar view draws.
 void ScaleForSonarView(SceneObject* object, void* data);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
+#include "Velmora/graphics/J3dModel.h"
+#include "Velmora/world3d/Camera.h"
 #include "Velmora/world3d/RecordingRendererTesting.h"
 #include "Velmora/world3d/SceneObjectList.h"
 #include "Velmora/world3d/WorldScene.h"
@@ -9,6 +14,69 @@
 namespace {
 
 const auto kAllIce = [](double, double) { return true; };
+
+// A model of sibling nodes by name, each with a triangle of its own.
+std::vector<uint8_t> NodesModel(const std::vector<const char*>& names)
+{
+    J3dData d;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const float x = static_cast<float>(i);
+        d.vertices.push_back({x, 0, 0, 0, 1, 0, 0, 0});
+        d.vertices.push_back({x + 1, 0, 0, 0, 1, 0, 0, 0});
+        d.vertices.push_back({x, 0, 1, 0, 1, 0, 0, 0});
+        for (int k = 0; k < 3; ++k)
+            d.indices.push_back(static_cast<uint16_t>(3 * i + k));
+        J3dNode n{};
+        std::snprintf(n.name, sizeof n.name, "%s", names[i]);
+        n.nextSibling = i + 1 < names.size() ? static_cast<int32_t>(i + 1) : -1;
+        n.link2 = n.link3 = n.firstChild = -1;
+        n.triangleCount = 1, n.firstTriangle = static_cast<int32_t>(i), n.vertexCount = 3, n.firstVertex = static_cast<int32_t>(3 * i);
+        n.material = -1, n.drawFlag = 1;
+        d.nodes.push_back(n);
+        d.triangleTextures.push_back(-1);
+    }
+    return WriteJ3d(d);
+}
+
+// The crack decal of one piece, and a hull.
+bool ServeSetPieceModels(const char* name, std::vector<uint8_t>& image)
+{
+    if (std::strcmp(name, "ice_cracks7.j3d") == 0)
+        image = NodesModel({"polySurf01"});
+    else if (std::strcmp(name, "hull.j3d") == 0)
+        image = NodesModel({"Fin", "Rudder", "Hatch", "Keel"});
+    else
+        return false;
+    return true;
+}
+
+// A scene with an own ship and the set pieces on it, torn down at the end.
+struct SetPieces {
+    RecordingRenderer renderer;
+    WorldScene scene{&renderer, 800, 600, nullptr};
+    double ownBlock[7] = {0, 0, -20, 0, 0, 0, 0};
+    SceneObject* own = nullptr;
+    SetPieces()
+    {
+        SetModelLoader(ServeSetPieceModels);
+        own = scene.AddObject(ownBlock, 32, 0);
+        for (auto& level : own->names)
+            for (const char*& name : level)
+                name = "hull.j3d";
+        MissionSceneServices s;
+        s.scene = &scene;
+        s.renderer = &renderer;
+        s.ownShip = [this] { return own; };
+        s.className = "USERSUB"; // the sail at the reference point
+        ok = SetUpMissionScene(s);
+    }
+    ~SetPieces()
+    {
+        TearDownMissionScene();
+        SetModelLoader(nullptr);
+    }
+    bool ok = false;
+};
 
 TEST(MissionScene, ASurfacingUnderIceStartsACrackAtTheSailThatGrowsFromMinusTwelveToMinusSix)
 {
@@ -153,6 +221,43 @@ TEST(MissionScene, TheSetPiecesDressTheOwnShipAndLeaveNothingBehindWhenItIsGone)
     EXPECT_FALSE(MissionSceneSetUp());
     EXPECT_EQ(scene.List(0)->Objects().size(), before - 1);
     EXPECT_TRUE(scene.List(1)->Objects().empty());
+}
+
+TEST(MissionScene, OnlyActiveCracksInTheViewAreDrawnAndNoneFromUnderTheSurface)
+{
+    SetPieces f;
+    ASSERT_TRUE(f.ok);
+    IceCracks& cracks = *MissionIceCracks();
+    // Three cracks, the first grown at 0 s and gone by 350 s; the view sees x below 1000 only.
+    const double xs[3] = {300, 100, 5000}, times[3] = {0, 100, 110};
+    for (int i = 0; i < 3; ++i) {
+        cracks.Update(xs[i], 0, -5, 0, 0, times[i], kAllIce);
+        cracks.Update(xs[i], 0, -20, 0, 0, times[i], kAllIce);
+    }
+    cracks.Update(0, 0, -20, 0, 0, 350, kAllIce);
+    ASSERT_FALSE(cracks.Cracks()[0].active);
+    ASSERT_TRUE(cracks.Cracks()[1].active && cracks.Cracks()[2].active);
+    f.renderer.visible = [](float x, float, float, float) { return std::fabs(x) < 1000; };
+    SceneObject* crackObject = f.scene.List(1)->Objects().at(0);
+    ASSERT_NE(crackObject->preDraw, nullptr);
+    Camera& camera = *f.scene.GetCamera();
+    camera.origin[0] = camera.origin[1] = 0;
+    struct Case {
+        double cameraZ;
+        int32_t drawn;
+    };
+    for (const Case& c : {Case{10, 1}, Case{0, 1}, Case{-1, 0}}) {
+        camera.z = c.cameraZ;
+        f.renderer.log.clear();
+        f.renderer.meshDraws = 0;
+        crackObject->preDraw(crackObject, crackObject->preDrawData);
+        EXPECT_EQ(f.renderer.meshDraws, c.drawn) << "camera at " << c.cameraZ;
+        EXPECT_EQ(f.renderer.Logged("Translate 100 0 0"), c.drawn == 1) << "camera at " << c.cameraZ;
+        EXPECT_FALSE(f.renderer.Logged("Translate 5000 0 0")) << "out of view";
+        EXPECT_FALSE(f.renderer.Logged("Translate 300 0 0")) << "no longer active";
+        for (int d = 0; d < 4; ++d)
+            EXPECT_EQ(f.renderer.matrixDepth[d], 0) << "matrices balanced, stack " << d;
+    }
 }
 
 } // namespace
