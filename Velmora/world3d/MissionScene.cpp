@@ -14,6 +14,7 @@
 #include "Velmora/world3d/SeaFloor.h"
 #include "Velmora/world3d/WorldScene.h"
 #include "Velmora/world3d/WorldViewRenderer.h"
+#include "simshared/GameDatabaseRecords.h"
 
 namespace {
 // The renderer the set pieces draw with while they exist.
@@ -100,6 +101,26 @@ void IceCracks::Update(double x, double y, double z, double heading, double sail
     }
 }
 
+std::vector<std::string> ModelComponentNames(const Model3DRecord& record, int32_t kind)
+{
+    constexpr size_t kEntry = 40, kNameAt = 8, kNameWidth = kEntry - kNameAt;
+    const uint8_t* bytes = record.designer156;
+    const size_t room = sizeof record.designer156;
+    auto i32 = [bytes](size_t at) {
+        return static_cast<int32_t>(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24);
+    };
+    const int32_t count = std::clamp<int32_t>(i32(0), 0, static_cast<int32_t>((room - 4) / kEntry));
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t at = 4 + static_cast<size_t>(i) * kEntry;
+        if (i32(at) != kind)
+            continue;
+        const char* name = reinterpret_cast<const char*>(bytes + at + kNameAt);
+        names.emplace_back(name, strnlen(name, kNameWidth));
+    }
+    return names;
+}
+
 double SonarViewScale(bool sonarView) { return sonarView ? 40.0 : 1.0; }
 
 bool IsSonarScaledClass(const char* className)
@@ -152,6 +173,8 @@ struct MissionSceneState {
     SceneObject* crackObject = nullptr;
     double crackBlock[7] = {};
     IceCracks cracks;
+    // Where each own-ship part stands among the own ship's parts (-1: none).
+    std::array<int32_t, kOwnShipParts> parts{-1, -1, -1, -1, -1};
 };
 std::unique_ptr<MissionSceneState> g_missionScene;
 
@@ -171,6 +194,20 @@ void DrawCable(GxRenderer& r, const std::vector<CablePoint>& line, double ox, do
     r.PushIdentity();
     r.DrawColoredLines(vertices.data(), static_cast<int32_t>(n), indices.data(), count, 0);
     r.PopMatrix();
+}
+
+void OwnShipPreDraw(SceneObject* own, void*)
+{
+    MissionSceneState* s = g_missionScene.get();
+    if (!s || !own)
+        return;
+    // The first two parts stay level: the node's second rotation value, its turn about x.
+    for (size_t i = 0; i < 2; ++i) {
+        const int32_t at = s->parts[i];
+        ObjectPart* p = at >= 0 && at < own->partCount ? own->parts[at] : nullptr;
+        if (p && p->bound && p->rotation[0])
+            *p->rotation[0] = 0;
+    }
 }
 
 void OwnShipPostDraw(SceneObject* own, void*)
@@ -246,8 +283,19 @@ bool SetUpMissionScene(MissionSceneServices services)
     MissionSceneState& s = *g_missionScene;
     s.services = std::move(services);
     g_sceneRenderer = s.services.renderer;
+    own->preDraw = OwnShipPreDraw;
+    own->preDrawData = nullptr;
     own->postDraw = OwnShipPostDraw;
     own->postDrawData = nullptr;
+    // Parts bound by name on the full-detail model only, none of them moved by the scene.
+    for (size_t i = 0; i < s.parts.size() && i < s.services.partNames.size(); ++i) {
+        ObjectPart part;
+        std::snprintf(part.name, sizeof part.name, "%s", s.services.partNames[i].c_str());
+        part.levels[0] = part.levels[1] = false;
+        part.variants[1] = part.variants[2] = part.variants[3] = false;
+        if (s.services.scene->AddObjectPart(own, part, 0))
+            s.parts[i] = own->partCount - 1;
+    }
     if (s.services.renderer) {
         s.crackModel = GetModel("ice_cracks7.j3d", s.services.renderer);
         for (size_t i = 0; s.crackModel && i < s.crackNodes.size(); ++i) {
@@ -274,6 +322,8 @@ void TearDownMissionScene()
         return;
     MissionSceneState& s = *g_missionScene;
     SceneObject* own = s.services.ownShip ? s.services.ownShip() : nullptr;
+    if (own && own->preDraw == OwnShipPreDraw)
+        own->preDraw = nullptr;
     if (own && own->postDraw == OwnShipPostDraw)
         own->postDraw = nullptr;
     if (s.crackObject && s.services.scene)

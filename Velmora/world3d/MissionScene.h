@@ -64,7 +64,14 @@ bool IsSonarScaledClass(const char* className);
 
 class GxRenderer;
 class WorldScene;
+struct Model3DRecord;
 struct SceneObject;
+
+// The names of a 3D record's components of one kind, in list order. The bytes the 3D world reads
+// begin with the count, then 40-byte entries (the kind, the name 8 bytes in); a count past the
+// record's end is cut and a name that fills its field ends there. Kind 2 names own-ship parts.
+std::vector<std::string> ModelComponentNames(const Model3DRecord& record, int32_t kind);
+constexpr int32_t kOwnShipParts = 5;
 
 // A mast or cable of the own ship as the set pieces read it.
 struct SceneMast {
@@ -98,6 +105,9 @@ struct MissionSceneServices {
     // False when the own ship's record asks for no mast models.
     bool mastModels = true;
     std::function<std::vector<SceneMast>()> masts;
+    // The own ship's parts, from its 3D record's kind-2 components; the first kOwnShipParts are bound
+    // to their nodes on the full-detail model.
+    std::vector<std::string> partNames;
     std::function<int32_t()> damage;
     std::function<double()> gameTime;
 };

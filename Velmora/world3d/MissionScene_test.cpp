@@ -10,6 +10,7 @@
 #include "Velmora/world3d/RecordingRendererTesting.h"
 #include "Velmora/world3d/SceneObjectList.h"
 #include "Velmora/world3d/WorldScene.h"
+#include "simshared/GameDatabaseRecords.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::vector<uint8_t> NodesModel(const std::vector<const char*>& names)
     return WriteJ3d(d);
 }
 
-// The crack decal of one piece, and a hull.
+// The crack decal of one piece, and a hull with four named nodes.
 bool ServeSetPieceModels(const char* name, std::vector<uint8_t>& image)
 {
     if (std::strcmp(name, "ice_cracks7.j3d") == 0)
@@ -56,7 +57,7 @@ struct SetPieces {
     WorldScene scene{&renderer, 800, 600, nullptr};
     double ownBlock[7] = {0, 0, -20, 0, 0, 0, 0};
     SceneObject* own = nullptr;
-    SetPieces()
+    explicit SetPieces(std::vector<std::string> partNames = {})
     {
         SetModelLoader(ServeSetPieceModels);
         own = scene.AddObject(ownBlock, 32, 0);
@@ -68,6 +69,7 @@ struct SetPieces {
         s.renderer = &renderer;
         s.ownShip = [this] { return own; };
         s.className = "USERSUB"; // the sail at the reference point
+        s.partNames = std::move(partNames);
         ok = SetUpMissionScene(s);
     }
     ~SetPieces()
@@ -258,6 +260,96 @@ TEST(MissionScene, OnlyActiveCracksInTheViewAreDrawnAndNoneFromUnderTheSurface)
         for (int d = 0; d < 4; ++d)
             EXPECT_EQ(f.renderer.matrixDepth[d], 0) << "matrices balanced, stack " << d;
     }
+}
+
+TEST(MissionScene, OwnShipPartsAreFullDetailOnlyAndTheFirstTwoHeldLevel)
+{
+    // Six names: the sixth finds no slot. "Mast" names no node of the hull.
+    SetPieces f({"Fin", "Rudder", "Hatch", "Mast", "Keel", "Extra"});
+    ASSERT_TRUE(f.ok);
+    ASSERT_EQ(f.own->partCount, kOwnShipParts);
+    SceneObjectList& list = *f.scene.List(0);
+    f.own->detailForced = true;
+    struct Case {
+        int32_t level;
+        bool bound[kOwnShipParts];
+    };
+    for (const Case& c : {Case{2, {true, true, true, false, true}}, Case{1, {}}, Case{0, {}}, Case{2, {true, true, true, false, true}}}) {
+        f.own->forcedLevel = c.level;
+        f.own->level = -1;
+        list.ChooseDetail(f.own);
+        ASSERT_NE(f.own->model, nullptr);
+        for (int i = 0; i < kOwnShipParts; ++i) {
+            EXPECT_EQ(f.own->parts[i]->bound, c.bound[i]) << f.own->parts[i]->name << " at level " << c.level;
+            EXPECT_EQ(f.own->parts[i]->kind, 0) << "no motion";
+        }
+    }
+    // The other variants of the full-detail model leave them unbound too.
+    f.own->requestedVariant = 1;
+    f.own->level = -1;
+    list.ChooseDetail(f.own);
+    for (int i = 0; i < kOwnShipParts; ++i)
+        EXPECT_FALSE(f.own->parts[i]->bound) << f.own->parts[i]->name;
+    f.own->requestedVariant = 0;
+    f.own->level = -1;
+    list.ChooseDetail(f.own);
+    // Each draw holds the first two level about x; the others keep what they are given.
+    J3dModel& hull = *f.own->model;
+    for (const char* name : {"Fin", "Rudder", "Hatch"})
+        hull.FindNode(name)->rotationX = hull.FindNode(name)->rotationZ = 0.3f;
+    ASSERT_NE(f.own->preDraw, nullptr);
+    f.own->preDraw(f.own, f.own->preDrawData);
+    EXPECT_FLOAT_EQ(hull.FindNode("Fin")->rotationX, 0.0f);
+    EXPECT_FLOAT_EQ(hull.FindNode("Rudder")->rotationX, 0.0f);
+    EXPECT_FLOAT_EQ(hull.FindNode("Hatch")->rotationX, 0.3f);
+    EXPECT_FLOAT_EQ(hull.FindNode("Fin")->rotationZ, 0.3f);
+}
+
+// A 3D record whose component list holds the given count and (kind, name) entries.
+Model3DRecord WithComponents(int32_t count, const std::vector<std::pair<int32_t, std::string>>& entries)
+{
+    Model3DRecord r{};
+    auto put32 = [&r](size_t at, int32_t v) {
+        for (int b = 0; b < 4; ++b)
+            r.designer156[at + b] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b));
+    };
+    put32(0, count);
+    for (size_t i = 0; i < entries.size() && 4 + (i + 1) * 40 <= sizeof r.designer156; ++i) {
+        put32(4 + i * 40, entries[i].first);
+        std::memcpy(r.designer156 + 4 + i * 40 + 8, entries[i].second.data(), std::min<size_t>(entries[i].second.size(), 32));
+    }
+    return r;
+}
+
+TEST(MissionScene, ComponentNamesAreReadWithinTheRecord)
+{
+    std::vector<std::pair<int32_t, std::string>> many;
+    for (int i = 0; i < 25; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "P%d", i);
+        many.push_back({2, name});
+    }
+    const std::string full(32, 'N'); // fills its field: no terminator
+    struct Case {
+        const char* what;
+        Model3DRecord record;
+        int32_t kind;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"none", WithComponents(0, {{2, "Fin"}}), 2, {}},
+        {"by kind, in order", WithComponents(4, {{2, "Fin"}, {3, "Deck"}, {2, "Rudder"}, {4, "Flag"}}), 2, {"Fin", "Rudder"}},
+        {"another kind", WithComponents(4, {{2, "Fin"}, {3, "Deck"}, {2, "Rudder"}, {3, "Rail"}}), 3, {"Deck", "Rail"}},
+        {"a count beyond the entries read", WithComponents(2, {{2, "Fin"}, {2, "Rudder"}, {2, "Cut"}}), 2, {"Fin", "Rudder"}},
+        {"a negative count", WithComponents(-5, {{2, "Fin"}}), 2, {}},
+        {"a name filling its field", WithComponents(1, {{2, full}}), 2, {full}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ModelComponentNames(c.record, c.kind), c.names) << c.what;
+    // A count past the record: the 19 entries that fit.
+    const std::vector<std::string> fit = ModelComponentNames(WithComponents(1000000, many), 2);
+    ASSERT_EQ(fit.size(), 19u);
+    EXPECT_EQ(fit.back(), "P18");
 }
 
 } // namespace
