@@ -200,7 +200,8 @@ void ShellServices::ReleaseCursorClip() { ClipCursorToWindow(false); }
 
 void ShellServices::FreeFonts()
 {
-    for (Font** font : {&g_shell.plainFont, &g_shell.boldFont, &g_shell.smallFont}) {
+    SetFonts3D(nullptr, nullptr);
+    for (Font** font : {&g_shell.plainFont, &g_shell.boldFont, &g_shell.smallFont, &g_shell.font3D, &g_shell.smallFont3D}) {
         delete *font;
         *font = nullptr;
     }
@@ -556,6 +557,17 @@ int GameMain(int argc, char** argv, ShellServices& services)
     for (Font* font : {s.plainFont, s.boldFont, s.smallFont})
         font->SetColor(255);
     SetDefaultFont(s.plainFont);
+    // The faces of the 3D views' text: white, their colour given at each draw.
+    g_archives->PushArchive();
+    g_archives->SelectArchive("shared");
+    s.font3D = new Font(JoinPath(folders.graphics, "font3D.bmp").c_str(), 1, Font::OnFailure::Report);
+    s.smallFont3D = new Font(JoinPath(folders.graphics, "font3Dsm.bmp").c_str(), 1, Font::OnFailure::Report);
+    g_archives->PopArchive();
+    for (Font* font : {s.font3D, s.smallFont3D}) {
+        font->SetColor(0xFFFFFF);
+        font->PrepareTexture();
+    }
+    SetFonts3D(s.font3D, s.smallFont3D);
 
     s.top = new TopWindow(s.layer->ScreenWidth(), s.layer->ScreenHeight());
     SetScreenRoot(s.top);

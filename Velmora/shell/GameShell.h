@@ -108,6 +108,8 @@ struct ShellState {
     Font* plainFont = nullptr;
     Font* boldFont = nullptr;
     Font* smallFont = nullptr;
+    Font* font3D = nullptr;
+    Font* smallFont3D = nullptr;
     ShellServices* services = nullptr;
     CommandLineOptions options;
     int32_t modeId = 1;
