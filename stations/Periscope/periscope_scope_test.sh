@@ -3,6 +3,7 @@
 # Skerry, the view holds the frigate Arlet where the mission without her holds only sea. The
 # pixels that differ centre within 8 columns of 357 (401 - 103 x tan 10 / tan 22.5: 10 degrees
 # off the view's axis, the field of view vertical as the scene's) and 25 rows of the horizon, 380.
+# The magnification, "1.0 x" at the widest, reads in green in the view's top left corner.
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" periscopescope
 for mission in Skerry SkerryEmpty; do
   fresh_install
@@ -20,3 +21,15 @@ read -r n cx cy < <(paste <(tail -c +55 "$dir/DSkerry/scope.bmp" | od -An -tu1 -
 echo "$n pixels differ, centred at $cx, $cy"
 awk -v n="$n" -v x="$cx" -v y="$cy" 'BEGIN {exit !(n > 0 && x >= 349 && x <= 365 && y >= 355 && y <= 405)}' ||
   { echo "Arlet does not stand 10 degrees left of the view's axis on the horizon"; exit 1; }
+# Green pixels (green above blue and 60 above red) of a rectangle of the view, rows from the top.
+green() {
+  tail -c +55 "$dir/DSkerry/scope.bmp" | od -An -tu1 -v -w2400 | awk -v x0="$1" -v y0="$2" -v x1="$3" -v y1="$4" '
+    { y = 600 - NR; if (y < y0 || y > y1) next
+      for (x = x0; x <= x1; ++x) { b = $(3 * x + 1); g = $(3 * x + 2); r = $(3 * x + 3); if (g > b && g > r + 60) ++n } }
+    END { print n + 0 }'
+}
+readout=$(green 249 278 330 300)
+elsewhere=$(( $(green 331 278 552 300) + $(green 249 301 552 482) ))
+echo "magnification read-out $readout green pixels, $elsewhere elsewhere in the view"
+[ "$readout" -ge 30 ] || { echo "the magnification is not read out over the view"; exit 1; }
+[ "$elsewhere" -eq 0 ] || { echo "green outside the read-out"; exit 1; }

@@ -1,8 +1,8 @@
 #!/bin/bash
 # The stadimeter in a mission, off-screen on a copy of the sample install: in Sighting the
 # periscope is raised and turned onto the frigate, photographs her and hands over to the
-# stadimeter, which shows the photograph and the first class's silhouette; a smaller size draws
-# a smaller silhouette.
+# stadimeter, which shows the photograph and the first class's silhouette under its height label,
+# "Height 11 m" in dark teal at the window's top left; a smaller size draws a smaller silhouette.
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" stadimeter
 fresh_install
 cd "$dir"
@@ -18,7 +18,8 @@ count() {
     { y = 600 - NR; if (y < y0 || y > y1) next
       for (x = x0; x <= x1; ++x) { b = $(3 * x + 1); g = $(3 * x + 2); r = $(3 * x + 3)
         if (test == "bright" && r + g + b > 150) ++n
-        if (test == "sky" && b > r + 40 && b > 120) ++n } }
+        if (test == "sky" && b > r + 40 && b > 120) ++n
+        if (test == "label" && r < 16 && g >= 24 && b >= 24 && g - b < 24 && b - g < 24) ++n } }
     END { print n + 0 }'
 }
 for shot in full small; do [ -f "D/$shot.bmp" ] || { echo "no $shot shot"; exit 1; }; done
@@ -29,3 +30,8 @@ echo "photograph sky $sky, silhouette $ship, at 56 % size $smaller"
 [ "$sky" -gt 5000 ] || { echo "the photograph does not show the sky"; exit 1; }
 [ "$ship" -gt 2000 ] || { echo "no silhouette"; exit 1; }
 awk -v a="$ship" -v b="$smaller" 'BEGIN {exit !(b > 200 && b < 0.7 * a)}' || { echo "the smaller size did not draw a smaller silhouette"; exit 1; }
+label=$(count D/full.bmp 457 57 600 80 label)
+stray=$(( $(count D/full.bmp 601 57 746 80 label) + $(count D/full.bmp 457 81 746 316 label) ))
+echo "height label $label pixels, $stray elsewhere in the silhouette window"
+[ "$label" -ge 100 ] || { echo "no height label over the silhouette"; exit 1; }
+[ "$stray" -eq 0 ] || { echo "label colour outside the label"; exit 1; }
