@@ -96,15 +96,37 @@ BaseWindow* MakeScreen(int32_t number, BaseWindow* parent, int32_t width, int32_
 
 } // namespace
 
-void DumpScreen(const std::string& file)
+namespace {
+
+// The frame last drawn, taken before its flip: the flip leaves an older frame in the back buffer,
+// so last.bmp cannot be read from the screen at shutdown.
+DibPicture g_lastFrame;
+
+void WriteDump(const std::string& file, const DibPicture& picture)
 {
     ShellState& s = g_shell;
     const std::string path = JoinPath(s.options.dumpDir, file);
-    if (s.layer && WriteScreenshot(*s.layer, s.layer->PixelMode(), s.layer->ScreenWidth(), s.layer->ScreenHeight(), path))
+    if (s.layer && WriteScreenshotPicture(picture, s.layer->PixelMode(), path))
         std::printf("screenshot %s frame %lld\n", path.c_str(), static_cast<long long>(s.framesDrawn));
     else
         std::fprintf(stderr, "Velmora: could not write %s\n", path.c_str());
     std::fflush(stdout);
+}
+
+DibPicture CaptureWholeScreen()
+{
+    ShellState& s = g_shell;
+    return s.layer ? CaptureScreen(*s.layer, s.layer->ScreenWidth(), s.layer->ScreenHeight()) : DibPicture{};
+}
+
+} // namespace
+
+void DumpScreen(const std::string& file) { WriteDump(file, CaptureWholeScreen()); }
+
+void DumpLastFrame()
+{
+    if (g_lastFrame.width > 0)
+        WriteDump("last.bmp", g_lastFrame);
 }
 
 namespace {
@@ -316,15 +338,35 @@ void DestroyMainWindow()
     SetWindowProcedure(window, DefaultWindowProcedure);
 }
 
-void RenderFrame()
+namespace {
+
+// Draws the window tree into the back buffer; false when nothing is drawn.
+bool DrawFrame()
 {
     ShellState& s = g_shell;
     if (s.minimized || !s.layer || !s.top)
-        return;
+        return false;
     s.layer->LockScreen();
     s.top->Draw(0);
     s.layer->UnlockScreen();
+    return true;
+}
+
+// Shows the frame drawn. Whatever reads it for a screenshot reads before this.
+void FlipFrame()
+{
+    ShellState& s = g_shell;
+    if (!s.options.dumpDir.empty())
+        g_lastFrame = CaptureWholeScreen();
     s.layer->Flip();
+}
+
+} // namespace
+
+void RenderFrame()
+{
+    if (DrawFrame())
+        FlipFrame();
 }
 
 void RunFrame()
@@ -341,9 +383,8 @@ void RunFrame()
             SleepMilliseconds(10);
         return;
     }
-    if (!s.layer || !s.top)
+    if (!DrawFrame())
         return;
-    RenderFrame();
     ++s.framesDrawn;
     if (s.services)
         s.services->FrameDrawn();
@@ -356,6 +397,7 @@ void RunFrame()
             DumpScreen(name);
         }
     }
+    FlipFrame();
     if (s.fixedClock)
         s.fixedClock->Advance(s.options.fixedStep);
     if (s.options.frames > 0 && s.framesDrawn >= s.options.frames)
@@ -370,7 +412,7 @@ void RunShutdown()
     ShellState& s = g_shell;
     s.uiUp = false;
     if (!s.options.dumpDir.empty() && s.framesDrawn > 0)
-        DumpScreen("last.bmp");
+        DumpLastFrame();
     ShellServices null;
     ShellServices& services = s.services ? *s.services : null;
     services.ReleaseEngine();
@@ -404,6 +446,7 @@ int GameMain(int argc, char** argv, ShellServices& services)
     s = ShellState{};
     s.services = &services;
     g_shutDown = false;
+    g_lastFrame = DibPicture{};
     s.screenShot.assign(kScreenCount, false);
 
     if (!ReadInstallPaths())

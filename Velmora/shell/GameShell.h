@@ -69,7 +69,7 @@ public:
     virtual void StartSim() {}
     // Each frame before drawing: the simulation, the container's clock and read-outs.
     virtual void MissionFrame() {}
-    // Each drawn frame, after the draw (the headless snapshots).
+    // Each drawn frame, after the draw and before the flip (the headless snapshots).
     virtual void FrameDrawn() {}
     // Shutdown, in the order RunShutdown calls them.
     virtual void ReleaseEngine() {}
@@ -141,8 +141,11 @@ void ShowDatabaseError(int32_t code, int32_t value, const char* text, int32_t nu
 // drops (seconds mod 10) values.
 void SeedRandomGenerator(uint32_t seconds);
 
-// Writes the whole screen as a 24-bit ".bmp" named file in the --dump-dir folder.
+// Writes the whole screen as a 24-bit ".bmp" named file in the --dump-dir folder. Called between a
+// frame's draw and its flip, it holds that frame.
 void DumpScreen(const std::string& file);
+// Writes "last.bmp" in the --dump-dir folder: the frame last drawn, as it was before its flip.
+void DumpLastFrame();
 
 // Shutdown in its fixed order; UiUp is cleared first, so later boxes are system boxes. Runs once
 // per start (the pre-exit hook and the normal end may both ask for it).

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <set>
 #include <string>
@@ -277,6 +279,94 @@ TEST_F(ShellTest, ScreenshotFilesAndTheirNames)
     EXPECT_EQ(first, dir + "/dump00001234.bmp");
     ASSERT_TRUE(WriteScreenshot(layer, kPixelMode565, 800, 600, first));
     EXPECT_EQ(NextScreenshotName(dir, 1234), dir + "/dump00001235.bmp") << "a second shot in the same millisecond keeps the first";
+}
+
+namespace {
+
+// A 16 x 8 screen whose flip, like the device's swap, leaves the frame before in the back buffer.
+class FlippingLayer final : public TestLayer {
+public:
+    FlippingLayer() : TestLayer(16, 8) { front = Filled(16, 8, 16, 0); }
+    ~FlippingLayer() override { FreeImage(front); }
+    int32_t ScreenWidth() const override { return 16; }
+    int32_t ScreenHeight() const override { return 8; }
+    bool GrabScreen(GxImage3* image, int32_t x, int32_t y, int32_t width, int32_t height) override
+    {
+        return GxLayer3D3D::DrawImage(screen, x, y, width, height, image, 0, 0, false, 1.0f);
+    }
+    bool Flip() override
+    {
+        const size_t bytes = static_cast<size_t>(screen->pitch) * static_cast<size_t>(screen->height);
+        std::vector<uint8_t> drawn(screen->pixels, screen->pixels + bytes);
+        std::memcpy(screen->pixels, front->pixels, bytes);
+        std::memcpy(front->pixels, drawn.data(), bytes);
+        return true;
+    }
+    GxImage3* front = nullptr;
+};
+
+// Fills the screen with the next colour of red, green, blue at each draw.
+class ColourFrames final : public BaseWindow {
+public:
+    explicit ColourFrames(FlippingLayer& l) : BaseWindow(nullptr, "frames", 0, 0, 16, 8, 0), flipping(l) {}
+    void Draw(int32_t) override
+    {
+        static constexpr uint16_t kColours[] = {0xF800, 0x07E0, 0x001F};
+        const uint16_t colour = kColours[drawn++ % 3];
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                reinterpret_cast<uint16_t*>(flipping.screen->pixels + static_cast<size_t>(y) * flipping.screen->pitch)[x] = colour;
+    }
+    FlippingLayer& flipping;
+    int32_t drawn = 0;
+};
+
+// The colour of a dump's first pixel: 'r', 'g', 'b', or '?' for anything else or no file.
+char DumpColour(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 57)
+        return '?';
+    const uint8_t b = bytes[54], g = bytes[55], r = bytes[56];
+    return r > 200 && g < 50 && b < 50 ? 'r' : g > 200 && r < 50 && b < 50 ? 'g' : b > 200 && r < 50 && g < 50 ? 'b' : '?';
+}
+
+class SnapshotServices final : public ShellServices {
+public:
+    void FrameDrawn() override { DumpScreen("snap" + std::to_string(++frames) + ".bmp"); }
+    int32_t frames = 0;
+};
+
+} // namespace
+
+// The first frame of a screen, the snapshots and last.bmp hold the frame just drawn, not the one
+// the flip hands back.
+TEST_F(ShellTest, DumpsHoldTheFrameJustDrawnNotTheOneTheFlipLeaves)
+{
+    const std::string dir = std::string(VELMORA_BINARY_DIR) + "/testtmp/shell_dumps";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    FlippingLayer flipping;
+    ColourFrames frames(flipping);
+    SnapshotServices services;
+    Shell().layer = &flipping;
+    Shell().top = &frames;
+    Shell().services = &services;
+    Shell().options.dumpDir = dir;
+    Shell().screenShot.assign(kScreenCount, false);
+    ASSERT_TRUE(CreateScreen(kScreenMainMenu, nullptr));
+    ShowScreen(kScreenMainMenu, false);
+    RunFrame();
+    RunFrame();
+    DumpLastFrame();
+    EXPECT_EQ(DumpColour(dir + "/screen03.bmp"), 'r');
+    EXPECT_EQ(DumpColour(dir + "/snap1.bmp"), 'r');
+    EXPECT_EQ(DumpColour(dir + "/snap2.bmp"), 'g');
+    EXPECT_EQ(DumpColour(dir + "/last.bmp"), 'g');
+    Shell().services = nullptr;
+    Shell().top = nullptr;
+    Shell().layer = nullptr;
 }
 
 TEST_F(ShellTest, ActivationMinimizesOnlyFullScreenAndNeverTheFirstTime)

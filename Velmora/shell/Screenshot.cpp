@@ -20,11 +20,11 @@ GxImage3* CaptureScreenRect(GxLayer3Base& layer, int32_t x, int32_t y, int32_t w
     return image;
 }
 
-bool ScreenshotBytes(GxLayer3Base& layer, int32_t pixelMode, int32_t width, int32_t height, std::vector<uint8_t>& out)
+DibPicture CaptureScreen(GxLayer3Base& layer, int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0)
-        return false;
     DibPicture picture;
+    if (width <= 0 || height <= 0)
+        return picture;
     picture.width = width;
     picture.height = height;
     picture.bitsPerPixel = 16;
@@ -35,7 +35,21 @@ bool ScreenshotBytes(GxLayer3Base& layer, int32_t pixelMode, int32_t width, int3
             std::memcpy(picture.pixels.data() + size_t(row) * picture.pitch, image->pixels + size_t(row) * image->pitch, size_t(picture.pitch));
         layer.FreeImage(image);
     }
-    return EncodeScreenshotBmp24(picture, pixelMode, out);
+    return picture;
+}
+
+bool ScreenshotBytes(GxLayer3Base& layer, int32_t pixelMode, int32_t width, int32_t height, std::vector<uint8_t>& out)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    return EncodeScreenshotBmp24(CaptureScreen(layer, width, height), pixelMode, out);
+}
+
+bool WriteScreenshotPicture(const DibPicture& picture, int32_t pixelMode, const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    return picture.width > 0 && EncodeScreenshotBmp24(picture, pixelMode, bytes) &&
+           platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size());
 }
 
 bool WriteScreenshot(GxLayer3Base& layer, int32_t pixelMode, int32_t width, int32_t height, const std::string& path)
