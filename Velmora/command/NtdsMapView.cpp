@@ -266,15 +266,33 @@ void NtdsMapView::DrawTacticalObject(GxImage3* surface, TacticalObject& o)
     }
 }
 
+void NtdsMapView::FollowOwnShip()
+{
+    if (!followOwnShip || !m_world.ownShip)
+        return;
+    if (TacticalObject* own = m_world.ownShip()) {
+        double column = 0, row = 0;
+        if (MetresToCell(own->GetX(), own->GetY(), &column, &row))
+            MoveView(column, row, RequestedZoom(), defaultMoveSteps, 0);
+    }
+}
+
+void NtdsMapView::DrawBody(GxImage3* surface)
+{
+    // The view moves before anything is drawn: the chart, the symbols placed on it and the lines
+    // drawn from them all take this frame's view.
+    FollowOwnShip();
+    ChartWindow::DrawBody(surface);
+}
+
 void NtdsMapView::DrawObjectsWrapped(GxImage3* target)
 {
+    // Pixels come through the chart's reference point, which the chart itself moves to this
+    // frame's view only as it draws its own items, after the symbols: without this they would
+    // be placed with the view of the frame before.
+    if (const MapGrid* g = Grid())
+        SetReferencePoint(0.5 * (g->wrapX ? g->cols - 1 : g->cols), 0.5 * (g->wrapY ? g->rows - 1 : g->rows));
     PlaceObjects();
-    if (followOwnShip && m_world.ownShip)
-        if (TacticalObject* own = m_world.ownShip()) {
-            double column = 0, row = 0;
-            if (MetresToCell(own->GetX(), own->GetY(), &column, &row))
-                MoveView(column, row, RequestedZoom(), defaultMoveSteps, 0);
-        }
     if (layer) {
         layer->PushDrawState();
         DrawTacticalObjects(target);

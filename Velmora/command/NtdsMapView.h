@@ -55,8 +55,12 @@ public:
                 ChartTerrain* terrain, NtdsMapWorld world, Font* mapFont);
     ~NtdsMapView() override;
 
+    void DrawBody(GxImage3* surface) override;
     void DrawObjectsWrapped(GxImage3* target) override;
     void WMLButtonDown(int32_t x, int32_t y) override;
+
+    // With followOwnShip: centres the view on the own ship with the present zoom.
+    void FollowOwnShip();
 
     // Places every object at its pixel, then draws the symbols over the chart.
     void PlaceObjects();

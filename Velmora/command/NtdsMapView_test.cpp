@@ -219,4 +219,36 @@ TEST_F(NtdsMapTest, TheFixtureMapMatchesItsGoldenPicture)
     layer.FreeImage(image);
 }
 
+// The view follows the own ship: it moves before the frame is drawn, so the symbol stands where this
+// frame's view puts the ship, and is drawn there.
+TEST_F(NtdsMapTest, SymbolsTakeTheViewOfTheFrameThatDrawsThem)
+{
+    MapObjectList objects;
+    MapPlatform own(0, 50000, 50000, 0, 0);
+    NtdsMapWorld world;
+    world.objects = &objects;
+    world.ownShip = [&]() -> TacticalObject* { return &own; };
+    auto* view = new NtdsMapView(panel.get(), 1, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
+    view->defaultMoveSteps = 1;
+    view->followOwnShip = true;
+    view->visible = 1;
+    panel->Draw(1); // a new map's first frame is blank
+    const struct {
+        double column, row;
+    } starts[] = {{40, 60}, {50, 50}, {70, 35}};
+    for (const auto& start : starts) {
+        view->SetViewDirect(start.column, start.row, 40);
+        panel->Draw(1);
+        int32_t px = -1, py = -1;
+        ASSERT_TRUE(view->WorldToPixel(own.GetX(), own.GetY(), &px, &py));
+        EXPECT_EQ(own.SymbolX(), px) << start.column << "," << start.row;
+        EXPECT_EQ(own.SymbolY(), py) << start.column << "," << start.row;
+        EXPECT_NEAR(own.SymbolX(), 200, 1) << start.column << "," << start.row;
+        EXPECT_NEAR(own.SymbolY(), 150, 1) << start.column << "," << start.row;
+        // The own ship's cell of the sheet: column 64, row 240.
+        const uint16_t mark = static_cast<uint16_t>(0x8000 + 4 * 0x0841 + 15 * 0x20);
+        EXPECT_EQ(TestLayer::Pixel16(layer.screen, view->GetX() + own.SymbolX(), view->GetY() + own.SymbolY()), mark);
+    }
+}
+
 } // namespace
