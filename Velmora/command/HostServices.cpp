@@ -9,6 +9,8 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/SoundServices.h"
 #include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/MapObjectList.h"
+#include "Velmora/command/NavWindow.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/simclient/OwnShip.h"
@@ -46,13 +48,29 @@ uint32_t SetTextColor(HostFont* font, uint32_t colour)
 }
 GxImage3* LoadBitmapScaled(const char* name) { return LoadDesignScaledBitmap(name); }
 
+// A station takes back a mark it no longer needs (ship control a waypoint it has passed). Only
+// marks belong to the map: a platform or contact of that serial stays with its owner.
+void RemoveMapObject(int32_t serial)
+{
+    MapObjectList* list = GetMapObjectList();
+    TacticalObject* mark = list ? list->Find(serial) : nullptr;
+    if (!mark || !MapObjectList::KindMatches(mark->MapKind(), MapObjectList::kUserMarks))
+        return;
+    NavWindow* nav = GetNavWindow();
+    if (nav)
+        nav->OnMarkRemoved(*mark);
+    list->Remove(*mark, serial);
+    delete mark;
+    if (nav)
+        nav->ExportRouteMarks(3);
+}
+
 // Services of parts of the game that are not built yet answer as the game does without them.
 void WorldToMapPixel(double, double, int32_t* x, int32_t* y)
 {
     if (x) *x = 0;
     if (y) *y = 0;
 }
-void RemoveMapObject(int32_t) {}
 void AddMapMarkAt(double, double) {}
 int32_t GetOwnShipSensorKind(int32_t mount)
 {

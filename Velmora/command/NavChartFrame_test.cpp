@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Velmora/command/GameContainerTesting.h"
+#include "Velmora/command/HostServices.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/shell/ConfigFile.h"
@@ -70,6 +71,17 @@ NavPane* MakeFakePane(NavChartFrame* frame, int32_t x, int32_t y, int32_t w, int
 class MarkSymbol final : public TacticalObject {
 public:
     explicit MarkSymbol(int32_t kind) { SetMapKind(kind); }
+};
+
+// A route mark at a map position.
+class RouteMarkAt final : public TacticalObject {
+public:
+    RouteMarkAt(double x, double y) : m_x(x), m_y(y) { SetMapKind(kRouteWaypoint); }
+    double GetX() override { return m_x; }
+    double GetY() override { return m_y; }
+
+private:
+    double m_x, m_y;
 };
 
 using NavOrder = std::tuple<int32_t, int32_t, intptr_t>;
@@ -232,6 +244,61 @@ TEST_F(NavScreenTest, DeletingRoutesTellsShipControlWithNoList)
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0], NavOrder(9140, 13765, 0));
     EXPECT_EQ(f.Window()->LastExportMode(), 3);
+    EXPECT_EQ(f.Window()->RouteExport(), nullptr);
+}
+
+// Ship control takes back each waypoint it passes through the host's service: the mark leaves the
+// map and the station gets the route that is left, as the record it reads.
+TEST_F(NavScreenTest, AMarkAStationTakesBackLeavesTheRouteShipControlGets)
+{
+    NavChartFrame& f = MakeFrame(false);
+    auto* first = new RouteMarkAt(1000, 2000);
+    auto* second = new RouteMarkAt(3000, 4000);
+    auto* third = new RouteMarkAt(5000, 6000);
+    MarkSymbol ship(TacticalObject::kTruthPlatform);
+    intptr_t address = 0;
+    ASSERT_TRUE(HostServiceValue(DLLSERVICE_REMOVEMAPOBJECT, nullptr, &address));
+    const auto removeMapObject = reinterpret_cast<DLLServiceRemoveMapObject>(address);
+    f.Window()->ExportRouteMarks(1);
+    ASSERT_EQ(orders.size(), 1u);
+    const auto* sent = reinterpret_cast<const RouteRecord*>(std::get<2>(orders[0]));
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->mode, 1);
+    EXPECT_EQ(sent->count, 3);
+
+    const int32_t passed = first->Serial();
+    orders.clear();
+    removeMapObject(passed);
+    EXPECT_EQ(GetMapObjectList()->Find(passed), nullptr);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(std::get<0>(orders[0]), 9140);
+    EXPECT_EQ(std::get<1>(orders[0]), 13765);
+    const auto* route = reinterpret_cast<const RouteRecord*>(std::get<2>(orders[0]));
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->mode, 3);
+    ASSERT_EQ(route->count, 2);
+    const struct {
+        int32_t id;
+        double x, y;
+    } left[] = {{second->Serial(), 3000, 4000}, {third->Serial(), 5000, 6000}};
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(route->waypoints[i].id, left[i].id) << i;
+        EXPECT_EQ(route->waypoints[i].x, left[i].x) << i;
+        EXPECT_EQ(route->waypoints[i].y, left[i].y) << i;
+    }
+
+    // A platform stays with its owner, and a serial already taken back changes nothing.
+    orders.clear();
+    removeMapObject(ship.Serial());
+    removeMapObject(passed);
+    EXPECT_EQ(GetMapObjectList()->Find(ship.Serial()), &ship);
+    EXPECT_TRUE(orders.empty());
+
+    // With the last waypoint taken back the station has no route left.
+    removeMapObject(second->Serial());
+    removeMapObject(third->Serial());
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[1], NavOrder(9140, 13765, 0));
     EXPECT_EQ(f.Window()->RouteExport(), nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "Pravel/Font.h"
 #include "Velmora/command/DLLHostWindow.h"
@@ -322,19 +323,20 @@ void NavWindow::DeleteRouteMarks()
 
 void NavWindow::ExportRouteMarks(int32_t mode)
 {
-    routeExport.reset();
+    // The station may still hold the list sent before: it goes only once the new one is sent.
+    std::unique_ptr<RouteExportList> sent = std::move(routeExport);
     if (MapObjectList* list = GetMapObjectList())
         list->ForEach([&](TacticalObject& o) {
             if (o.MapKind() != TacticalObject::kRouteWaypoint)
                 return;
-            if (!routeExport) {
+            if (!routeExport)
                 routeExport = std::make_unique<RouteExportList>();
-                routeExport->mode = mode;
-            }
             routeExport->marks.push_back({o.Serial(), o.GetX(), o.GetY()});
         });
+    if (routeExport)
+        routeExport->record = {mode, static_cast<int32_t>(routeExport->marks.size()), routeExport->marks.data()};
     lastExportMode = mode;
-    const intptr_t list = reinterpret_cast<intptr_t>(routeExport.get());
+    const intptr_t list = routeExport ? reinterpret_cast<intptr_t>(&routeExport->record) : 0;
     if (g_stationSender) {
         g_stationSender(kHelmStation, 13765, list);
         return;
@@ -383,6 +385,14 @@ void NavWindow::OnTacticalObjectRemoved(TacticalObject* object)
         CloseMenu(true);
     object->SetRangeCircle(0);
     object->ClearNotes();
+}
+
+void NavWindow::OnMarkRemoved(TacticalObject& mark)
+{
+    if (openMenu && openMenu->subject == &mark)
+        CloseMenu(true);
+    if (readout && readout->ShownObject() == &mark)
+        ClearReadout();
 }
 
 int32_t NavWindow::handleCommand(int32_t command, intptr_t value)

@@ -12,6 +12,7 @@
 #include "Pravel/BaseWindow.h"
 #include "Pravel/MapGrid.h"
 #include "Pravel/MenuPopUp.h"
+#include "stations/GameObjects.h"
 
 class Font;
 class NavWindow;
@@ -28,15 +29,12 @@ public:
     TacticalObject* subject = nullptr;
 };
 
-// A route mark as the ship-control station receives it: copies, so a mark removed later cannot
-// leave the station a dangling entry.
-struct RouteExportEntry {
-    int32_t serial = 0;
-    double x = 0, y = 0;
-};
+// The route as the ship-control station receives it (message 13765): copies of the marks' serials
+// and positions, so a mark removed later cannot leave the station a dangling entry. The record
+// the station reads points into the copies.
 struct RouteExportList {
-    int32_t mode = 0;
-    std::vector<RouteExportEntry> marks;
+    std::vector<RouteWaypoint> marks;
+    RouteRecord record{};
 };
 
 // Preset depths of the own-ship menu: imperial feet, metric metres.
@@ -95,6 +93,8 @@ public:
     const RouteExportList* RouteExport() const { return routeExport.get(); }
     int32_t LastExportMode() const { return lastExportMode; }
     void OnTacticalObjectRemoved(TacticalObject* object);
+    // A mark about to be destroyed: no menu, tool or read-out keeps it.
+    void OnMarkRemoved(TacticalObject& mark);
     void RefreshTruth(bool toggle);
     void RefreshAllied(bool toggle);
 
