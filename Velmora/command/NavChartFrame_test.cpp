@@ -13,6 +13,7 @@
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NavWindow.h"
+#include "Velmora/command/NtdsMapView.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "simshared/EngineServices.h"
 
@@ -82,6 +83,17 @@ public:
 
 private:
     double m_x, m_y;
+};
+
+// An object of a kind with a symbol, standing at a pixel of the map.
+class PlottedSymbol final : public TacticalObject {
+public:
+    PlottedSymbol(int32_t kind, int32_t x, int32_t y)
+    {
+        SetMapKind(kind);
+        SetSymbol(0, 0, 0);
+        SetSymbolPosition(x, y);
+    }
 };
 
 using NavOrder = std::tuple<int32_t, int32_t, intptr_t>;
@@ -300,6 +312,26 @@ TEST_F(NavScreenTest, AMarkAStationTakesBackLeavesTheRouteShipControlGets)
     ASSERT_EQ(orders.size(), 2u);
     EXPECT_EQ(orders[1], NavOrder(9140, 13765, 0));
     EXPECT_EQ(f.Window()->RouteExport(), nullptr);
+}
+
+// The layers menu's truth item switches the map between the platforms as they are and the plot.
+TEST_F(NavScreenTest, TheTruthLayerItemSwitchesWhatTheMapShows)
+{
+    g_config.ShowTruth = false;
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    PlottedSymbol platform(TacticalObject::kTruthPlatform, 100, 100);
+    PlottedSymbol contact(TacticalObject::kContact, 200, 200);
+    GxImage3* surface = layer.Filled(800, 600, 16, 0);
+    for (const bool truth : {true, false, true}) {
+        EXPECT_EQ(nav.handleCommand(8080, 0), 1);
+        EXPECT_EQ(g_gameConfig.GetShowTruth(), truth);
+        nav.Map()->DrawTacticalObjects(surface);
+        EXPECT_EQ(platform.OnMap(), truth);
+        EXPECT_EQ(contact.OnMap(), !truth);
+    }
+    layer.FreeImage(surface);
+    g_config.ShowTruth = false;
 }
 
 TEST_F(NavScreenTest, RightReleaseAfterAPressOnAnObjectOpensNoMapMenu)

@@ -418,6 +418,11 @@ void NavWindow::RefreshTruth(bool toggle)
 {
     if (!toggle)
         g_gameConfig.SetShowTruth(!g_gameConfig.GetShowTruth());
+    // The map draws what the setting now says, whoever changed it.
+    if (map) {
+        map->SetTruthView(g_gameConfig.GetShowTruth());
+        map->InvalidateThisWin();
+    }
     MapObjectList* list = GetMapObjectList();
     TacticalObject* o = list ? list->FindSelected(MapObjectList::kPlatforms) : nullptr;
     if (!o)

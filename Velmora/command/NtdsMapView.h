@@ -61,6 +61,9 @@ public:
 
     // With followOwnShip: centres the view on the own ship with the present zoom.
     void FollowOwnShip();
+    // Truth view: the platforms as they are, not the contacts' solutions.
+    void SetTruthView(bool on) { m_world.truthView = on; }
+    bool TruthView() const { return m_world.truthView; }
 
     // Places every object at its pixel, then draws the symbols over the chart.
     void PlaceObjects();
