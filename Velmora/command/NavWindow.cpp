@@ -198,6 +198,9 @@ void NavWindow::Draw(int32_t force)
     // The map reads the mission's object list and terrain: once the mission has gone it draws nothing.
     if (map && (GetMapObjectList() != builtObjects || MirrorTerrain() != builtTerrain))
         map->visible = 0;
+    // Full size, the task bar lies over the chart's bottom rows; in the corner nothing does.
+    if (map)
+        map->coveredBottom = fullSize ? TaskBarHeight() : 0;
     BaseWindow::Draw(force);
     if (layoutChanged)
         layoutChanged = 0;

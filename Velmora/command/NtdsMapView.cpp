@@ -285,6 +285,12 @@ void NtdsMapView::DrawBody(GxImage3* surface)
     ChartWindow::DrawBody(surface);
 }
 
+void NtdsMapView::DrawScaleBar(GxImage3* target, Font* f, int32_t length, const std::string& label, uint32_t colour, int32_t ox,
+                               int32_t oy)
+{
+    ChartWindow::DrawScaleBar(target, f, length, label, colour, ox, oy - coveredBottom);
+}
+
 void NtdsMapView::DrawObjectsWrapped(GxImage3* target)
 {
     // Pixels come through the chart's reference point, which the chart itself moves to this

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "Pravel/ChartWindow.h"
 
@@ -56,6 +57,8 @@ public:
     ~NtdsMapView() override;
 
     void DrawBody(GxImage3* surface) override;
+    void DrawScaleBar(GxImage3* target, Font* f, int32_t length, const std::string& label, uint32_t colour, int32_t ox,
+                      int32_t oy) override;
     void DrawObjectsWrapped(GxImage3* target) override;
     void WMLButtonDown(int32_t x, int32_t y) override;
 
@@ -83,6 +86,9 @@ public:
     bool NotePress();
 
     bool showLabels = true, showNames = false;
+    // Rows at the bottom of the view that another window covers (the task bar): the scale bar
+    // stands above them.
+    int32_t coveredBottom = 0;
     bool followOwnShip = false;
 
 private:

@@ -251,4 +251,30 @@ TEST_F(NtdsMapTest, SymbolsTakeTheViewOfTheFrameThatDrawsThem)
     }
 }
 
+// The task bar covers the chart's bottom rows: the scale bar stands above them, not under them.
+TEST_F(NtdsMapTest, TheScaleBarStandsAboveTheCoveredRows)
+{
+    MapObjectList objects;
+    NtdsMapWorld world;
+    world.objects = &objects;
+    auto* view = new NtdsMapView(panel.get(), 1, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
+    view->visible = 1;
+    view->SetViewDirect(50, 50, 40);
+    panel->Draw(1); // a new map's first frame is blank
+    for (const int32_t covered : {0, 50, 80}) {
+        view->coveredBottom = covered;
+        panel->Draw(1);
+        // The bar's left end: a white upright of a few rows at x 10.
+        int32_t lowest = -1, rows = 0;
+        for (int32_t y = 0; y < 300; ++y)
+            if (TestLayer::Pixel16(layer.screen, view->GetX() + 10, view->GetY() + y) == 0xFFFF) {
+                lowest = y;
+                ++rows;
+            }
+        EXPECT_GT(rows, 0) << covered;
+        EXPECT_LT(lowest, 300 - covered) << covered;
+        EXPECT_GE(lowest, 300 - covered - 60) << covered;
+    }
+}
+
 } // namespace
