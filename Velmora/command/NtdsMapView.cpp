@@ -59,6 +59,19 @@ bool SegmentTouchesRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
            std::max(y1, y2) >= top;
 }
 
+GxPoint StackLabel(const std::vector<GxRect>& placed, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    // Each placed label can push it down once at most.
+    for (size_t pass = 0; pass <= placed.size(); ++pass) {
+        const auto overlaps = [&](const GxRect& r) { return x < r.right && r.left < x + w && y < r.bottom && r.top < y + h; };
+        const auto hit = std::find_if(placed.begin(), placed.end(), overlaps);
+        if (hit == placed.end())
+            break;
+        y = hit->bottom;
+    }
+    return GxPoint{x, y};
+}
+
 bool IsPathNavigable(const std::function<double(double, double)>& elevation, double x0, double y0, double x1,
                      double y1, double requiredDepth, int32_t* samples)
 {
@@ -174,6 +187,7 @@ void NtdsMapView::DrawTacticalObjects(GxImage3* surface)
     GxRect r{};
     GetViewRect(&r);
     const TacticalObject::MapRect rect{r.left, r.top, r.right, r.bottom};
+    m_labels.clear();
     layer->SetPenWidth(1);
     m_world.objects->ForEach([&](TacticalObject& o) {
         if (!o.IsVisibleOnMap(rect, m_world.truthView, m_world.hideDead))
@@ -238,8 +252,12 @@ void NtdsMapView::DrawTacticalObject(GxImage3* surface, TacticalObject& o)
     if (showLabels && (o.MapKind() == TacticalObject::kContact || o.HasPlayerName()))
         text = text.empty() ? std::string(o.GetLabel()) : text + " (" + o.GetLabel() + ")";
     if (!text.empty() && m_font) {
+        GxPoint size{0, 0};
+        m_font->MeasureText(text.c_str(), static_cast<int32_t>(text.size()), &size);
+        const GxPoint at = StackLabel(m_labels, a + 3, b + 3, size.x, size.y);
+        m_labels.push_back(GxRect{at.x, at.y, at.x + size.x, at.y + size.y});
         m_font->SetColor(0xFFFFFF);
-        m_font->DrawText(surface, a + 3, b + 3, text.c_str(), static_cast<int32_t>(text.size()));
+        m_font->DrawText(surface, at.x, at.y, text.c_str(), static_cast<int32_t>(text.size()));
     }
     if (o.RangeCircle() > 0) {
         // The radius is in metres: drawn at its distance in this view's pixels.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Pravel/ChartWindow.h"
 
@@ -46,6 +47,10 @@ bool SegmentTouchesRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
 // sample on land or shallower than the required depth (metres, positive).
 bool IsPathNavigable(const std::function<double(double x, double y)>& elevation, double x0, double y0, double x1,
                      double y1, double requiredDepth, int32_t* samples = nullptr);
+
+// Where a label w x h wanted at (x, y) goes: a line further down at a time while it would overlap
+// a label already placed, so the labels of symbols on one spot stay readable.
+GxPoint StackLabel(const std::vector<GxRect>& placed, int32_t x, int32_t y, int32_t w, int32_t h);
 
 class NtdsMapView : public ChartWindow {
 public:
@@ -99,4 +104,5 @@ private:
     GxImage3* m_selection = nullptr;
     int32_t toolMode = kNoTool;
     int64_t m_lastClick = -1;
+    std::vector<GxRect> m_labels; // the labels placed so far this frame
 };

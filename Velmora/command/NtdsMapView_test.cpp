@@ -67,6 +67,24 @@ TEST(NtdsMap, SegmentsTouchingTheView)
     EXPECT_FALSE(SegmentTouchesRect(-50, -50, -10, 700, 0, 0, 800, 600));
 }
 
+// Labels of symbols on one spot stack a line apart; labels clear of the others stay put.
+TEST(NtdsMap, LabelsOnOneSpotStackALineApart)
+{
+    const std::vector<GxRect> none, one = {{10, 20, 34, 32}}, two = {{10, 20, 34, 32}, {10, 32, 34, 44}};
+    const struct {
+        const std::vector<GxRect>* placed;
+        int32_t x, y, ax, ay;
+    } cases[] = {
+        {&none, 10, 20, 10, 20}, {&one, 10, 20, 10, 32}, {&two, 10, 20, 10, 44}, {&two, 30, 25, 30, 44},
+        {&one, 34, 20, 34, 20},  {&one, 10, 32, 10, 32}, {&one, -10, 10, -10, 32},
+    };
+    for (const auto& c : cases) {
+        const GxPoint at = StackLabel(*c.placed, c.x, c.y, 24, 12);
+        EXPECT_EQ(at.x, c.ax) << c.x << "," << c.y;
+        EXPECT_EQ(at.y, c.ay) << c.x << "," << c.y;
+    }
+}
+
 // A flat sea 100 x 100 km, a cell a kilometre; metres from the south-west corner.
 class NtdsFlatSea final : public ChartTerrain {
 public:
