@@ -103,7 +103,7 @@ awk '
 # compression after it. The helm reports the order and the boat comes round onto it.
 cx=$((ox - 188)) cy=$((oy + 68))
 printf '5000 move %d %d\n5000 down %d %d\n5050 up %d %d\n' $cx $cy $cx $cy $cx $cy >ev.txt
-"$bin/Velmora" --mission Keldran.ms --frames 1000 --fixed-step 50 --debugoutput --order 1,1100,0 --order 2,1074,0 --events ev.txt \
+"$bin/Velmora" --mission Keldran.ms --frames 800 --fixed-step 100 --debugoutput --order 1,1100,0 --order 2,1074,0 --events ev.txt \
   --order 8,1030,0 --order 8,1030,0 --order 8,1030,0 --order 8,1030,0 --report 60 >click.txt 2>clickerr.txt ||
   { echo "status $?"; tail -20 clickerr.txt; exit 1; }
 grep -Eq '^QUOREL: Crew report 1: .*250' clickerr.txt || { echo "no order of course 250:"; grep "Crew report" clickerr.txt; exit 1; }
