@@ -3,6 +3,7 @@
 // the platform's true motion, erred by the crew's skill and the geometry.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "simshared/motion/MotionModel.h"
 #include "stations/Vantrel/ContactSolutionModel.h"
@@ -32,6 +33,61 @@ bool CrossBearingLine(double a, double b, double c, const CrewRecord& r, Point* 
         return false;
     *out = {(c * -s - b * c2) / det, (a * c2 - k * c) / det};
     return tma::Finite(*out);
+}
+
+// Course and speed from where the course line crosses the bearing lines between the tail record
+// and the head record. Bearings come as beam centres, so two crossings alone can put the speed
+// knots off: the distance along the line is fitted against time over up to kMaxCrossings of them.
+constexpr size_t kMaxCrossings = 64;
+
+struct LineFit {
+    Point head, tail;
+    double knots = 10;
+};
+
+bool FitCrossings(Point origin, double course, double a, double b, double c, const std::vector<CrewRecord>& shown,
+                  const CrewRecord& tailRecord, const CrewRecord& headRecord, LineFit* fit)
+{
+    Point head, tail;
+    if (!CrossBearingLine(a, b, c, headRecord, &head) || !CrossBearingLine(a, b, c, tailRecord, &tail))
+        return false;
+    const double ux = std::sin(course * tma::kRadians), uy = std::cos(course * tma::kRadians);
+    const double t0 = tailRecord.mid, t1 = headRecord.mid;
+    size_t inSpan = 0;
+    for (const CrewRecord& r : shown)
+        inSpan += r.mid >= t0 && r.mid <= t1 ? 1 : 0;
+    const size_t stride = std::max<size_t>(1, (inSpan + kMaxCrossings - 1) / kMaxCrossings);
+    // Sums about the tail time keep the fit well conditioned at large game times.
+    double n = 0, st = 0, ss = 0, stt = 0, sts = 0;
+    size_t seen = 0;
+    for (const CrewRecord& r : shown) {
+        if (r.mid < t0 || r.mid > t1 || seen++ % stride != 0)
+            continue;
+        Point x;
+        if (!CrossBearingLine(a, b, c, r, &x))
+            continue;
+        const double t = r.mid - t0, s = (x.x - origin.x) * ux + (x.y - origin.y) * uy;
+        n += 1;
+        st += t;
+        ss += s;
+        stt += t * t;
+        sts += t * s;
+    }
+    const double spread = n * stt - st * st;
+    if (n < 2 || !(spread > 1e-9 * n * n)) {
+        // One time only: the two crossings as they are.
+        fit->head = head;
+        fit->tail = tail;
+        const double d = tma::Distance(tail, head), dt = t1 - t0;
+        fit->knots = d != 0 && dt > 0 ? d / dt * tma::kYardsPerMetre * 0.0005 * 3600 : 10;
+        return true;
+    }
+    const double slope = (n * sts - st * ss) / spread, intercept = (ss - slope * st) / n;
+    fit->tail = {origin.x + ux * intercept, origin.y + uy * intercept};
+    const double along = intercept + slope * (t1 - t0);
+    fit->head = {origin.x + ux * along, origin.y + uy * along};
+    fit->knots = slope != 0 ? std::fabs(slope) * tma::kYardsPerMetre * 0.0005 * 3600 : 10;
+    return tma::Finite(fit->head) && tma::Finite(fit->tail) && std::isfinite(fit->knots);
 }
 
 // Sensors that measure no course give -1 or the bearing's reciprocal: no sign of a manoeuvre.
@@ -233,17 +289,16 @@ void ContactSolutionModel::CrewPass(std::vector<_Action>& out)
                     q.x += 0.1;
                 const double slope = (q.y - position.y) / (q.x - position.x);
                 const double la = -2 * slope, lb = 2, lc = 2 * position.y - 2 * slope * position.x;
-                Point tail;
-                if (!CrossBearingLine(la, lb, lc, *g, &head) || !CrossBearingLine(la, lb, lc, *m, &tail)) {
+                LineFit fit;
+                if (!FitCrossings(position, course, la, lb, lc, shown, *m, *g, &fit)) {
                     solved = false;
                     break;
                 }
                 solved = true;
-                if (head.x != tail.x && head.y != tail.y)
-                    course = tma::Bearing(tail, head);
-                const double d = tma::Distance(tail, head);
-                const double dt = g->mid - m->mid;
-                speed = d != 0 && dt > 0 ? d / dt * tma::kYardsPerMetre * 0.0005 * 3600 : 10;
+                head = fit.head;
+                if (head.x != fit.tail.x && head.y != fit.tail.y)
+                    course = tma::Bearing(fit.tail, head);
+                speed = fit.knots;
             }
             if (!solved)
                 continue;

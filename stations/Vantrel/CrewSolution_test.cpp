@@ -78,6 +78,40 @@ TEST_F(CrewFixture, FullSkillGivesTheTrueRangeAndHeading)
     EXPECT_EQ(t.setSolutions, 1);
 }
 
+TEST_F(CrewFixture, BeamBearingsStillGiveTheTrueSpeed)
+{
+    // The sonar reports the centre of its 5-degree beam every 2 s while the boat creeps north at
+    // 4 kn; the crossings of the true course line scatter by hundreds of metres.
+    struct Case {
+        double x, y, course, knots;
+    } cases[] = {
+        {7500, 2700, 200, 12}, {6500, 2500, 290, 12}, {-4000, 6000, 60, 8}, {2000, -7000, 20, 15},
+    };
+    for (const Case& c : cases) {
+        TmaWorld v;
+        v.settings.crew = true;
+        v.model.host.entityField = &FieldForTest;
+        TmaStraightRun run(c.x, c.y, c.course, c.knots);
+        g_run = &run;
+        TmaFakeTrack& t = v.list.Add('S', 1, 5);
+        for (double time = v.clock; time > v.clock - v.model.window; time -= 2) {
+            ContactDetection d;
+            d.latest = d.first = time;
+            d.ownY = tma::KnotsToMs(4) * time;
+            const double bearing = tma::Bearing({d.ownX, d.ownY}, run.At(time));
+            d.bearing = tma::Wrap360(std::round(bearing / 5) * 5);
+            d.course = c.course;
+            t.lists[0].push_back(d);
+        }
+        v.ownY = tma::KnotsToMs(4) * v.clock;
+        std::vector<_Action> out;
+        v.model.CrewPass(out);
+        ASSERT_EQ(t.setSolutions, 1);
+        EXPECT_NEAR(t.solution.speed, c.knots, 0.4) << "from " << c.x << ", " << c.y << " on " << c.course;
+        EXPECT_NEAR(tma::BearingDifference(t.solution.course, c.course), 0, 0.01);
+    }
+}
+
 TEST_F(CrewFixture, OneRecordGivesTheReciprocalAtTenKnots)
 {
     for (double range : {0.0, 3000.0}) {
