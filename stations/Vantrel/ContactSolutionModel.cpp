@@ -281,6 +281,18 @@ std::vector<ContactSolutionModel::Shown> ContactSolutionModel::ShownDetections(c
     return shown;
 }
 
+std::vector<ContactSolutionModel::BearingLine> ContactSolutionModel::BearingLines(const ContactTrackInterface& track,
+                                                                                  double start) const
+{
+    constexpr double kBareBearingMetres = 500000.0;
+    std::vector<BearingLine> lines;
+    for (const Shown& s : ShownDetections(track, start)) {
+        const bool ranged = s.range > 0;
+        lines.push_back({s.own, tma::Polar(s.own, s.bearing, ranged ? s.range : kBareBearingMetres), s.list, ranged});
+    }
+    return lines;
+}
+
 void ContactSolutionModel::TakeTrackSolution(ContactTrackInterface& track, std::vector<_Action>& out)
 {
     const double now = Now();

@@ -150,6 +150,14 @@ public:
         int32_t list;
     };
     std::vector<Shown> ShownDetections(const ContactTrackInterface& track, double start) const;
+    // A shown detection's line on the plot, in world metres: from the own-ship point along the
+    // bearing to the measured range (marked with a triangle), or 500 km out without one.
+    struct BearingLine {
+        tma::Point from, to;
+        int32_t list;
+        bool ranged;
+    };
+    std::vector<BearingLine> BearingLines(const ContactTrackInterface& track, double start) const;
     // The solution line and residual dots for the selected track's shown detections (latest and
     // earliest set from them); empty without any.
     std::vector<StripDot> Residuals(const std::vector<Shown>& shown);

@@ -2,6 +2,7 @@
 // and the residual strip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "stations/Vantrel/ContactSolutionModel.h"
@@ -165,6 +166,59 @@ TEST(VantrelPlot, ATailDragWithoutAnEarliestTimeLeavesTheSpeed)
     std::vector<_Action> out;
     w.model.Move(10, 10, out);
     EXPECT_TRUE(std::isfinite(p.speed));
+}
+
+TEST(VantrelPlot, BearingLinesRunToTheRangeOrFiveHundredKilometres)
+{
+    struct Case {
+        int32_t list;
+        double mid, bearing, range, ownX, ownY;
+        bool shown;
+    } cases[] = {
+        {8, 900, 90, 0, 100, 200, true},      // bare: 500 km east, no triangle
+        {8, 800, 0, 0, 0, 0, true},           // bare: 500 km north
+        {3, 950, 45, 4000, -50, 0, true},     // ranged: to the range, with a triangle
+        {3, 300, 45, 4000, 0, 0, false},      // before the window
+        {11, 400, 270, 0, 0, 0, true},        // at the window start
+    };
+    TmaWorld w;
+    TmaFakeTrack& t = w.list.Add('S', 1, 5);
+    for (const Case& c : cases) {
+        ContactDetection d;
+        d.first = d.latest = c.mid;
+        d.bearing = c.bearing;
+        d.range = c.range;
+        d.ownX = c.ownX;
+        d.ownY = c.ownY;
+        t.lists[static_cast<size_t>(c.list)].push_back(d);
+    }
+    const std::vector<ContactSolutionModel::BearingLine> lines = w.model.BearingLines(t, 400);
+    size_t expected = 0;
+    for (const Case& c : cases) {
+        if (!c.shown)
+            continue;
+        // Lines come list by list in record order; find this case's.
+        const auto it = std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
+            return l.list == c.list && l.from.x == c.ownX && l.from.y == c.ownY;
+        });
+        ASSERT_NE(it, lines.end()) << c.mid;
+        const double length = c.range > 0 ? c.range : 500000;
+        EXPECT_NEAR(it->to.x, c.ownX + length * std::sin(c.bearing * tma::kRadians), 1e-6) << c.mid;
+        EXPECT_NEAR(it->to.y, c.ownY + length * std::cos(c.bearing * tma::kRadians), 1e-6) << c.mid;
+        EXPECT_EQ(it->ranged, c.range > 0) << c.mid;
+        ++expected;
+    }
+    EXPECT_EQ(lines.size(), expected);
+
+    // A flagged first record is still filling and is not drawn, unless it is the only one.
+    TmaFakeTrack& u = w.list.Add('S', 2, 6);
+    ContactDetection flagged;
+    flagged.first = flagged.latest = 900;
+    flagged.flag = 1;
+    u.lists[0].push_back(flagged);
+    EXPECT_EQ(w.model.BearingLines(u, 0).size(), 1u);
+    u.lists[0].push_back(flagged);
+    EXPECT_EQ(w.model.BearingLines(u, 0).size(), 1u);
 }
 
 TEST(VantrelPlot, RightClickOpensTheMenuNearThePointer)

@@ -83,29 +83,16 @@ void SolutionPlotWindow::unloadMemObjects()
 
 void SolutionPlotWindow::DrawBearingLines(const ContactTrackInterface& track, double start, GxImage3* image)
 {
-    std::vector<ContactDetection> records;
-    for (int32_t list = 0; list < kSensorLists; ++list) {
-        const int32_t n = track.Detections(list, nullptr, 0);
-        if (n <= 0)
-            continue;
-        records.resize(static_cast<size_t>(n));
-        const int32_t got = std::min(n, track.Detections(list, records.data(), n));
-        layer->SetColor(SourceColour(list));
-        for (int32_t i = records[0].flag != 0 && got > 1 ? 1 : 0; i < got; ++i) {
-            const ContactDetection& d = records[static_cast<size_t>(i)];
-            if ((d.latest + d.first) * 0.5 < start)
-                continue;
-            const Point from{d.ownX, d.ownY};
-            const Point to = tma::Polar(from, d.bearing, d.range > 0 ? d.range : 500000.0);
-            int32_t x1, y1, x2, y2;
-            m_model.ToScreen(from, &x1, &y1);
-            m_model.ToScreen(to, &x2, &y2);
-            layer->DrawLine(image, x1, y1, x2, y2);
-            if (d.range > 0) {
-                layer->DrawLine(image, x2, y2, x2 - 2, y2 - 2);
-                layer->DrawLine(image, x2 - 2, y2 - 2, x2 + 2, y2 - 2);
-                layer->DrawLine(image, x2 + 2, y2 - 2, x2, y2);
-            }
+    for (const ContactSolutionModel::BearingLine& line : m_model.BearingLines(track, start)) {
+        int32_t x1, y1, x2, y2;
+        m_model.ToScreen(line.from, &x1, &y1);
+        m_model.ToScreen(line.to, &x2, &y2);
+        layer->SetColor(SourceColour(line.list));
+        layer->DrawLine(image, x1, y1, x2, y2);
+        if (line.ranged) {
+            layer->DrawLine(image, x2, y2, x2 - 2, y2 - 2);
+            layer->DrawLine(image, x2 - 2, y2 - 2, x2 + 2, y2 - 2);
+            layer->DrawLine(image, x2 + 2, y2 - 2, x2, y2);
         }
     }
 }
