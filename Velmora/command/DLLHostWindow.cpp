@@ -487,10 +487,11 @@ Font* LoadHostFont(DLLHostWindow* window, const char* name, const char* archive)
             return f.font;
     if (!platform::IsBareName(name))
         return nullptr;
-    // The glyph sheet comes from the station's font archive, its description from the folder.
+    // The glyph sheet comes from the station's font archive, its description from the folder. It
+    // is a coverage sheet, tinted in whatever colour the station or its widgets set.
     const std::string folder = window ? window->Folder() : GetStationFolder();
     StationArchiveScope scope(folder, archive && platform::IsBareName(archive) ? archive : "");
-    auto* font = new Font(platform::JoinPath(folder, name).c_str(), 0, Font::OnFailure::Report);
+    auto* font = new Font(platform::JoinPath(folder, name).c_str(), 1, Font::OnFailure::Report);
     if (!font->Loaded()) {
         delete font;
         return nullptr;

@@ -245,6 +245,41 @@ TEST_F(StationHostTest, HostFontsComeFromTheCacheOrTheStationFolder)
     EXPECT_EQ(LoadHostFont(nullptr, "fru_small.bmp", nullptr), builtIn);
 }
 
+TEST_F(StationHostTest, StationFontsDrawInTheColourTheStationSets)
+{
+    // A white coverage sheet, as the font generator writes them: copied as it is, every glyph
+    // would come out white whatever colour the station asked for.
+    const int32_t side = 256;
+    std::vector<uint8_t> b{'B', 'M'};
+    auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    u32(14 + 40 + 1024 + side * side); u32(0); u32(14 + 40 + 1024);
+    u32(40); u32(side); u32(side); u16(1); u16(8); u32(0); u32(side * side); u32(2835); u32(2835); u32(256); u32(0);
+    for (uint32_t i = 0; i < 256; ++i)
+        u32(i | i << 8 | i << 16);
+    b.resize(b.size() + side * side, 255);
+    std::ofstream("iface/SUB/tintfont.bmp", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::ofstream("iface/SUB/tintfont.dim", std::ios::binary)
+        << "font Test\ndef_width 8\ndef_height 12\nblock_width 16\nblock_height 16\nx_offset 0\ny_offset 0\nspacing 1\nA 9\n";
+    SetStationFolder("iface/SUB");
+    Font* font = LoadHostFont(nullptr, "tintfont.bmp", nullptr);
+    ASSERT_NE(font, nullptr);
+    GxImage3* image = layer.CreateImage(32, 16, 16, kGxImageMemory, nullptr);
+    ASSERT_NE(image, nullptr);
+    std::fill(image->pixels, image->pixels + size_t(image->pitch) * image->height, 0);
+    font->SetColor(0x0000FF00);
+    font->DrawText(image, 2, 2, "A", 1);
+    int32_t green = 0, other = 0;
+    for (int32_t y = 0; y < image->height; ++y)
+        for (int32_t x = 0; x < image->width; ++x)
+            if (const uint16_t p = TestLayer::Pixel16(image, x, y); p != 0)
+                ++(p == font->PackedColor() ? green : other);
+    EXPECT_GT(green, 0);
+    EXPECT_EQ(other, 0);
+    layer.FreeImage(image);
+    FreeHostFonts();
+}
+
 TEST_F(StationHostTest, AFontThatDoesNotLoadLeavesTheWidgetsTheirFonts)
 {
     StationWindow* w = Host("Sample.DLL");
