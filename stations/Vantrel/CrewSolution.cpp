@@ -37,7 +37,8 @@ bool CrossBearingLine(double a, double b, double c, const CrewRecord& r, Point* 
 
 // Course and speed from where the course line crosses the bearing lines between the tail record
 // and the head record. Bearings come as beam centres, so two crossings alone can put the speed
-// knots off: the distance along the line is fitted against time over up to kMaxCrossings of them.
+// knots off: the distance along the line is fitted against time over up to kMaxCrossings of them,
+// the line held through the crew's position at the present time.
 constexpr size_t kMaxCrossings = 64;
 
 struct LineFit {
@@ -45,7 +46,7 @@ struct LineFit {
     double knots = 10;
 };
 
-bool FitCrossings(Point origin, double course, double a, double b, double c, const std::vector<CrewRecord>& shown,
+bool FitCrossings(Point position, double now, double course, double a, double b, double c, const std::vector<CrewRecord>& shown,
                   const CrewRecord& tailRecord, const CrewRecord& headRecord, LineFit* fit)
 {
     Point head, tail;
@@ -57,8 +58,7 @@ bool FitCrossings(Point origin, double course, double a, double b, double c, con
     for (const CrewRecord& r : shown)
         inSpan += r.mid >= t0 && r.mid <= t1 ? 1 : 0;
     const size_t stride = std::max<size_t>(1, (inSpan + kMaxCrossings - 1) / kMaxCrossings);
-    // Sums about the tail time keep the fit well conditioned at large game times.
-    double n = 0, st = 0, ss = 0, stt = 0, sts = 0;
+    double stt = 0, sts = 0;
     size_t seen = 0;
     for (const CrewRecord& r : shown) {
         if (r.mid < t0 || r.mid > t1 || seen++ % stride != 0)
@@ -66,27 +66,22 @@ bool FitCrossings(Point origin, double course, double a, double b, double c, con
         Point x;
         if (!CrossBearingLine(a, b, c, r, &x))
             continue;
-        const double t = r.mid - t0, s = (x.x - origin.x) * ux + (x.y - origin.y) * uy;
-        n += 1;
-        st += t;
-        ss += s;
+        const double t = r.mid - now, s = (x.x - position.x) * ux + (x.y - position.y) * uy;
         stt += t * t;
         sts += t * s;
     }
-    const double spread = n * stt - st * st;
-    if (n < 2 || !(spread > 1e-9 * n * n)) {
-        // One time only: the two crossings as they are.
+    if (!(stt > 1e-6)) {
+        // Every record at the present time: the two crossings as they are.
         fit->head = head;
         fit->tail = tail;
         const double d = tma::Distance(tail, head), dt = t1 - t0;
         fit->knots = d != 0 && dt > 0 ? d / dt * tma::kYardsPerMetre * 0.0005 * 3600 : 10;
         return true;
     }
-    const double slope = (n * sts - st * ss) / spread, intercept = (ss - slope * st) / n;
-    fit->tail = {origin.x + ux * intercept, origin.y + uy * intercept};
-    const double along = intercept + slope * (t1 - t0);
-    fit->head = {origin.x + ux * along, origin.y + uy * along};
-    fit->knots = slope != 0 ? std::fabs(slope) * tma::kYardsPerMetre * 0.0005 * 3600 : 10;
+    const double speed = sts / stt; // metres a second along the course
+    fit->head = {position.x + ux * speed * (t1 - now), position.y + uy * speed * (t1 - now)};
+    fit->tail = {position.x + ux * speed * (t0 - now), position.y + uy * speed * (t0 - now)};
+    fit->knots = speed != 0 ? std::fabs(speed) * tma::kYardsPerMetre * 0.0005 * 3600 : 10;
     return tma::Finite(fit->head) && tma::Finite(fit->tail) && std::isfinite(fit->knots);
 }
 
@@ -290,7 +285,7 @@ void ContactSolutionModel::CrewPass(std::vector<_Action>& out)
                 const double slope = (q.y - position.y) / (q.x - position.x);
                 const double la = -2 * slope, lb = 2, lc = 2 * position.y - 2 * slope * position.x;
                 LineFit fit;
-                if (!FitCrossings(position, course, la, lb, lc, shown, *m, *g, &fit)) {
+                if (!FitCrossings(position, now, course, la, lb, lc, shown, *m, *g, &fit)) {
                     solved = false;
                     break;
                 }

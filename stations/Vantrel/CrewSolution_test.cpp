@@ -78,37 +78,73 @@ TEST_F(CrewFixture, FullSkillGivesTheTrueRangeAndHeading)
     EXPECT_EQ(t.setSolutions, 1);
 }
 
+// The sonar reports the centre of its 5-degree beam every 2 s over the window while the boat
+// creeps north at 4 kn; the crossings of the true course line scatter by hundreds of metres.
+struct BeamCase {
+    double x, y, course, knots;
+};
+const BeamCase kBeamCases[] = {
+    {7500, 2700, 200, 12}, {6500, 2500, 290, 12}, {-4000, 6000, 60, 8}, {2000, -7000, 20, 15}, {-2500, -2000, 90, 3},
+};
+
+TmaFakeTrack& BeamTrack(TmaWorld& v, const TmaStraightRun& run)
+{
+    v.settings.crew = true;
+    v.model.host.entityField = &FieldForTest;
+    TmaFakeTrack& t = v.list.Add('S', 1, 5);
+    for (double time = v.clock; time > v.clock - v.model.window; time -= 2) {
+        ContactDetection d;
+        d.latest = d.first = time;
+        d.ownY = tma::KnotsToMs(4) * time;
+        const double bearing = tma::Bearing({d.ownX, d.ownY}, run.At(time));
+        d.bearing = tma::Wrap360(std::round(bearing / 5) * 5);
+        d.course = run.heading;
+        t.lists[0].push_back(d);
+    }
+    v.ownY = tma::KnotsToMs(4) * v.clock;
+    return t;
+}
+
 TEST_F(CrewFixture, BeamBearingsStillGiveTheTrueSpeed)
 {
-    // The sonar reports the centre of its 5-degree beam every 2 s while the boat creeps north at
-    // 4 kn; the crossings of the true course line scatter by hundreds of metres.
-    struct Case {
-        double x, y, course, knots;
-    } cases[] = {
-        {7500, 2700, 200, 12}, {6500, 2500, 290, 12}, {-4000, 6000, 60, 8}, {2000, -7000, 20, 15},
-    };
-    for (const Case& c : cases) {
+    for (const BeamCase& c : kBeamCases) {
         TmaWorld v;
-        v.settings.crew = true;
-        v.model.host.entityField = &FieldForTest;
         TmaStraightRun run(c.x, c.y, c.course, c.knots);
         g_run = &run;
-        TmaFakeTrack& t = v.list.Add('S', 1, 5);
-        for (double time = v.clock; time > v.clock - v.model.window; time -= 2) {
-            ContactDetection d;
-            d.latest = d.first = time;
-            d.ownY = tma::KnotsToMs(4) * time;
-            const double bearing = tma::Bearing({d.ownX, d.ownY}, run.At(time));
-            d.bearing = tma::Wrap360(std::round(bearing / 5) * 5);
-            d.course = c.course;
-            t.lists[0].push_back(d);
-        }
-        v.ownY = tma::KnotsToMs(4) * v.clock;
+        TmaFakeTrack& t = BeamTrack(v, run);
         std::vector<_Action> out;
         v.model.CrewPass(out);
         ASSERT_EQ(t.setSolutions, 1);
         EXPECT_NEAR(t.solution.speed, c.knots, 0.4) << "from " << c.x << ", " << c.y << " on " << c.course;
         EXPECT_NEAR(tma::BearingDifference(t.solution.course, c.course), 0, 0.01);
+    }
+}
+
+TEST_F(CrewFixture, BeamBearingsLeaveTheResidualsWhereTheTruthLeavesThem)
+{
+    // The beams alone put the dots off the centre column; the crew's solution adds little to that.
+    for (const BeamCase& c : kBeamCases) {
+        TmaWorld v;
+        TmaStraightRun run(c.x, c.y, c.course, c.knots);
+        g_run = &run;
+        TmaFakeTrack& t = BeamTrack(v, run);
+        std::vector<_Action> out;
+        v.model.CrewPass(out);
+        const double start = tma::WindowStart(v.clock, v.model.window);
+        const StripFrame f = v.model.Strip();
+        auto meanOffset = [&] {
+            const std::vector<StripDot> dots = v.model.Residuals(v.model.ShownDetections(t, start));
+            double sum = 0;
+            for (const StripDot& d : dots)
+                sum += d.x - (f.x0 + f.w / 2);
+            return dots.empty() ? 1e9 : sum / static_cast<double>(dots.size());
+        };
+        const double crew = meanOffset();
+        v.model.plot.head = run.At(v.model.plot.latest);
+        v.model.plot.course = c.course;
+        v.model.plot.speed = c.knots;
+        const double truth = meanOffset();
+        EXPECT_NEAR(crew, truth, 1.0) << "from " << c.x << ", " << c.y << " on " << c.course;
     }
 }
 
