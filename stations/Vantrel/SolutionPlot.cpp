@@ -97,8 +97,9 @@ std::vector<StripDot> ContactSolutionModel::Residuals(const std::vector<Shown>& 
     if (shown.empty())
         return dots;
     const bool latestSet = plot.latest != -1.0;
-    if (!CrewOn())
-        plot.head = latestSet ? tma::Advance(plot.reference, plot.course, plot.speed, plot.latest - plot.referenceTime) : Own();
+    // The crew's solution too is carried to the latest detection: it solves only every third tick,
+    // and a head left at its last pass would shift every dot by the contact's bearing rate.
+    plot.head = latestSet ? tma::Advance(plot.reference, plot.course, plot.speed, plot.latest - plot.referenceTime) : Own();
     plot.tail = latestSet ? tma::Advance(plot.head, plot.course, plot.speed, plot.earliest - plot.latest) : plot.head;
     ToScreen(plot.head, &plot.headSx, &plot.headSy);
     ToScreen(plot.tail, &plot.tailSx, &plot.tailSy);

@@ -115,6 +115,30 @@ TEST(VantrelPlot, ResidualsSitOnTheCentreForATrueSolutionAndAtTheEdgeBeyondTheHa
     EXPECT_EQ(dots[1].x, f.x0) << "30 degrees off lies at the strip's edge";
 }
 
+TEST(VantrelPlot, TheCrewSolutionIsCarriedToTheLatestDetection)
+{
+    // A contact crossing east at 10 kn, 5 km north; the crew solved it truly 48 s ago and has
+    // bearings since. Its dots stay on the centre column however old its pass.
+    TmaStraightRun run(-3000, 5000, 90, 10);
+    std::vector<ContactSolutionModel::Shown> shown;
+    for (double t = 1000; t > 400; t -= 20)
+        shown.push_back({t, tma::Bearing({}, run.At(t)), 0, {}, 0});
+    for (double age : {0.0, 48.0, 300.0}) {
+        TmaWorld w;
+        w.settings.crew = true;
+        PlotState& p = w.model.plot;
+        p.present = w.clock = 1000;
+        p.referenceTime = 1000 - age;
+        p.reference = run.At(p.referenceTime);
+        p.head = run.At(p.referenceTime - 2);
+        p.course = 90;
+        p.speed = 10;
+        const StripFrame f = w.model.Strip();
+        for (const StripDot& d : w.model.Residuals(shown))
+            EXPECT_EQ(d.x, f.x0 + f.w / 2) << age << " s after the pass";
+    }
+}
+
 TEST(VantrelPlot, DragsRecomputeCourseAndSpeedUpToTheCap)
 {
     struct Case {
