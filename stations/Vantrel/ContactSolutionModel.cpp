@@ -275,7 +275,7 @@ std::vector<ContactSolutionModel::Shown> ContactSolutionModel::ShownDetections(c
             const ContactDetection& d = records[static_cast<size_t>(i)];
             const double mid = (d.latest + d.first) * 0.5;
             if (mid >= start)
-                shown.push_back({mid, d.bearing, d.range, {d.ownX, d.ownY}, list});
+                shown.push_back({mid, d.bearing, d.range, {d.ownX, d.ownY}, list, d.course});
         }
     }
     return shown;

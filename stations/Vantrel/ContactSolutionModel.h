@@ -148,8 +148,12 @@ public:
         double mid, bearing, range;
         tma::Point own;
         int32_t list;
+        double course = 0; // of the detected platform, -1 when the sensor measures none
     };
     std::vector<Shown> ShownDetections(const ContactTrackInterface& track, double start) const;
+    // The crew pass's buffers, kept between passes: a pass over every track allocates nothing.
+    std::vector<ContactDetection> crewRecords;
+    std::vector<Shown> crewShown;
     // A shown detection's line on the plot, in world metres: from the own-ship point along the
     // bearing to the measured range (marked with a triangle), or 500 km out without one.
     struct BearingLine {

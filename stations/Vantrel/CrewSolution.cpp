@@ -12,10 +12,7 @@ using tma::Point;
 
 namespace {
 
-struct CrewRecord {
-    double mid = 0, bearing = 0, range = 0, course = 0;
-    Point own;
-};
+using CrewRecord = ContactSolutionModel::Shown;
 
 // Where the line a x + b y = c crosses the record's bearing line (its own position when ranged).
 // False when the lines are parallel: the crew keeps what it had.
@@ -152,8 +149,8 @@ void ContactSolutionModel::CrewPass(std::vector<_Action>& out)
     const Point own = Own();
     const double start = tma::WindowStart(now, window);
     const ContactTrackInterface* selectedTrack = SelectedTrack();
-    std::vector<ContactDetection> records;
-    std::vector<CrewRecord> shown;
+    std::vector<ContactDetection>& records = crewRecords;
+    std::vector<CrewRecord>& shown = crewShown;
     for (ContactTrackInterface* t : tracks) {
         const ContactSolutionRecord stored = t->Solution();
         bool news = t == selectedTrack && crewRecompute;
@@ -173,7 +170,7 @@ void ContactSolutionModel::CrewPass(std::vector<_Action>& out)
             bool inWindow = false;
             for (int32_t i = first; i < got; ++i) {
                 const ContactDetection& d = records[static_cast<size_t>(i)];
-                const CrewRecord r{(d.latest + d.first) * 0.5, d.bearing, d.range, d.course, {d.ownX, d.ownY}};
+                const CrewRecord r{(d.latest + d.first) * 0.5, d.bearing, d.range, {d.ownX, d.ownY}, list, d.course};
                 shown.push_back(r);
                 if (r.mid > start) {
                     inWindow = true;
