@@ -463,7 +463,7 @@ void ContactSolutionModel::SendLabels(std::vector<_Action>& out)
     const ContactTrackInterface* cand = MergeCandidate();
     selectedText = ShortLabel(sel);
     mergeText = ShortLabel(cand);
-    auto source = [this](const ContactTrackInterface* t, std::string& text) {
+    auto source = [](const ContactTrackInterface* t, std::string& text) {
         if (!t) {
             text = "------";
             return;
