@@ -3,6 +3,7 @@
 #include "Velmora/frontend/MissionSelectionScreen.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <tuple>
 
@@ -14,6 +15,7 @@
 #include "Pravel/TextBox.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/ControllerTable.h"
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/frontend/Campaign.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/PlayerLog.h"
@@ -116,6 +118,33 @@ void ScenarioLoadError(int32_t code, const char* argument)
     g_shownSelection->description->AppendText(line.c_str(), kPale, 0);
 }
 
+// A drivable's item data: its HULLID in the high half, its Entity record number in the low one,
+// negative while the player may still choose the class.
+int32_t DrivableData(int32_t hullId, int32_t value)
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(hullId) << 16) | (static_cast<uint32_t>(value) & 0xFFFF));
+}
+int32_t DrivableHull(int32_t data) { return static_cast<int32_t>(static_cast<uint32_t>(data) >> 16); }
+int32_t DrivableRecord(int32_t data) { return std::abs(static_cast<int32_t>(static_cast<int16_t>(data & 0xFFFF))); }
+bool ClassChoosable(int32_t data) { return (data & 0x8000) != 0; }
+
+// A text of the catalog used as a format for the given number of %s and nothing else; the
+// built-in one when it is anything else.
+const char* StringFormat(int32_t textId, int32_t strings, const char* builtIn)
+{
+    const char* text = SelectionText(textId);
+    int32_t seen = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p != '%')
+            continue;
+        if (p[1] != 's')
+            return builtIn;
+        ++seen;
+        ++p;
+    }
+    return seen == strings ? text : builtIn;
+}
+
 // The first line of what the player of a drivable is told.
 std::string DrivableDescription(const ScenarioEntity& e)
 {
@@ -195,6 +224,13 @@ void MissionSelectionScreen::loadMemObjects()
         drivables->SetTransparent();
         drivables->SetBorderColor(181);
         drivables->SetListBorder(1, 181);
+        std::tie(lx, ly) = at(486, 210);
+        classes = new SharedSkinComboBox(this, kClasses, 0x50200103, lx, ly, lw, lh, 148, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
+        classes->SetTextColor(kPale);
+        classes->SetTransparent();
+        classes->SetBorderColor(181);
+        classes->SetListBorder(1, 181);
+        FillClassList();
         std::tie(lx, ly) = at(615, 260);
         std::tie(lw, lh) = size(145, 145);
         missionPicture = new ImageBox(this, kMissionPicture, lx, ly, lw, lh, 0);
@@ -240,6 +276,8 @@ void MissionSelectionScreen::ShowNothingChosen()
     SetDescription(description, SelectionText(1343));
     drivables->RemoveAllItems();
     drivables->Conceal();
+    if (classes)
+        classes->Conceal();
     SetDescription(subDescription, SelectionText(1344));
 }
 
@@ -358,40 +396,103 @@ void MissionSelectionScreen::SelectScenario(int32_t index)
         InvalidateTree();
         return;
     }
-    FillDrivableList();
+    PlayerLog* log = GetPlayerLog();
+    if (log && platform::EqualsNoCase(log->scenarioFile, entry.fileName))
+        FillDrivableList(log->chosenEntity, log->chosenValue);
+    else
+        FillDrivableList(-1, 0);
     const TextBuffer& text = g_selected->scenario->description;
     if (!text.Empty())
         SetDescription(description, std::string(text.View()).c_str());
     InvalidateTree();
 }
 
-void MissionSelectionScreen::FillDrivableList()
+void MissionSelectionScreen::FillDrivableList(int32_t entityId, int32_t value)
 {
     drivables->RemoveAllItems();
     if (!g_selected)
         return;
     const std::vector<ScenarioEntity*>& list = g_selected->scenario->drivable;
+    int32_t chosen = -1;
     for (size_t i = 0; i < list.size(); ++i) {
-        const ScenarioEntity* e = list[i];
+        ScenarioEntity* e = list[i];
+        int32_t v = e->entityRecord & 0xFFFF;
+        // The boat the player chose before in this mission keeps its class.
+        if (entityId >= 0 && e->hullId == entityId && value != 0) {
+            v = std::abs(value) & 0x7FFF;
+            e->entityRecord = v;
+            chosen = static_cast<int32_t>(i);
+        }
+        if (e->player && e->player->choice != 0)
+            v = -v;
         char label[128];
-        const char* format = SelectionText(1411);
-        if (*format)
+        const char* format = v < 0 ? SelectionText(1410) : SelectionText(1411);
+        if (*format && std::strstr(format, "%d") && !std::strchr(std::strstr(format, "%d") + 1, '%'))
             std::snprintf(label, sizeof label, format, static_cast<int32_t>(i + 1));
         else
-            std::snprintf(label, sizeof label, "Controllable Sub #%d", static_cast<int32_t>(i + 1));
+            std::snprintf(label, sizeof label, v < 0 ? "* Controllable Sub #%d" : "Controllable Sub #%d", static_cast<int32_t>(i + 1));
         if (e->uniqueName[0]) {
             const size_t used = std::strlen(label);
             std::snprintf(label + used, sizeof label - used, " - %.60s", e->uniqueName);
         }
-        drivables->AddItem(label, nullptr, 0, 0, 0, e->hullId * 65536 + (e->entityRecord & 0xFFFF));
+        drivables->AddItem(label, nullptr, 0, 0, 0, DrivableData(e->hullId, v));
     }
     if (!list.empty()) {
-        drivables->SelectItem(0);
-        const std::string first = DrivableDescription(*list[0]);
+        const int32_t index = chosen < 0 ? 0 : chosen;
+        drivables->SelectItem(index);
+        const std::string first = DrivableDescription(*list[static_cast<size_t>(index)]);
         SetDescription(subDescription, first.empty() ? SelectionText(1344) : first.c_str());
+        ShowPlatform(index);
     }
     drivables->Enable(list.size() > 1 ? 1 : 0);
     drivables->Reveal();
+}
+
+void MissionSelectionScreen::FillClassList()
+{
+    const GameDatabase* db = FrontEndDatabase();
+    const ControllerTable* table = GetControllerTable();
+    if (!classes || !db || !table)
+        return;
+    const char* format = StringFormat(1350, 2, "%s (%s)");
+    for (const ControllerDefinition& def : table->definitions)
+        for (int32_t i = 0; i < db->GetEntityCount(); ++i) {
+            const EntityRecord* e = db->GetEntityRecordAt(i);
+            const ClassRecord* cls = e ? db->GetClassRecord(e->classLink) : nullptr;
+            if (!cls || static_cast<uint16_t>(cls->recordNumber) != def.interfaceId)
+                continue;
+            const std::string name(e->name, strnlen(e->name, sizeof e->name));
+            char label[160];
+            std::snprintf(label, sizeof label, format, name.c_str(), def.name.substr(0, 60).c_str());
+            classes->AddItem(label, nullptr, 0, 0, 0, e->recordNumber);
+        }
+}
+
+void MissionSelectionScreen::ShowPlatform(int32_t index)
+{
+    if (!classes || index < 0 || index >= drivables->GetItemCount())
+        return;
+    const int32_t data = drivables->GetItemData(index);
+    const int32_t item = classes->FindItemByData(DrivableRecord(data), 0);
+    if (item >= 0)
+        classes->SelectItem(item);
+    classes->Enable(ClassChoosable(data) ? 1 : 0);
+    classes->Reveal();
+}
+
+void MissionSelectionScreen::ChooseClass()
+{
+    const int32_t classIndex = classes ? classes->GetSelectedIndex() : -1;
+    const int32_t index = drivables->GetSelectedIndex();
+    if (classIndex < 0 || index < 0)
+        return;
+    const int32_t record = classes->GetItemData(classIndex) & 0xFFFF;
+    const int32_t data = drivables->GetItemData(index);
+    // Only a boat whose class is still open takes another; the box is disabled for the others.
+    if (!record || !data || !ClassChoosable(data))
+        return;
+    drivables->SetItemData(index, DrivableData(DrivableHull(data), -record));
+    ShowPlatform(index);
 }
 
 void MissionSelectionScreen::ChooseCampaign(int32_t index)
@@ -458,7 +559,10 @@ void MissionSelectionScreen::Ok()
         return;
     }
     g_selected->playerEntity = chosen;
-    const ScenarioEntity* player = g_selected->GetEntityToControl();
+    ScenarioEntity* player = g_selected->GetEntityToControl();
+    // The boat goes to sea as the class the player settled on.
+    if (player)
+        player->entityRecord = DrivableRecord(drivables->GetItemData(chosen));
     if (log) {
         log->SetScenario(g_selected->fileName, g_selected->seed);
         log->chosenEntity = player ? player->hullId : -1;
@@ -490,11 +594,14 @@ int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
             ChooseCampaign(campaignList->GetSelectedIndex());
         } else if (value == kDrivables) {
             ShowDrivable();
+        } else if (value == kClasses) {
+            ChooseClass();
         }
         return 1;
     }
     switch (command & 0xFFFF) {
     case kDrivables: ShowDrivable(); return 1;
+    case kClasses: ChooseClass(); return 1;
     case kOk: Ok(); return 1;
     case kCancel:
         if (IsCampaignMode(SelectionMode()))
@@ -522,6 +629,7 @@ void MissionSelectionScreen::ShowDrivable()
     if (g_selected && i >= 0 && static_cast<size_t>(i) < g_selected->scenario->drivable.size()) {
         const std::string text = DrivableDescription(*g_selected->scenario->drivable[static_cast<size_t>(i)]);
         SetDescription(subDescription, text.empty() ? SelectionText(1344) : text.c_str());
+        ShowPlatform(i);
     }
 }
 

@@ -38,6 +38,7 @@ public:
     TextBox* description = nullptr;
     TextBox* subDescription = nullptr;
     ComboBox* drivables = nullptr;
+    ComboBox* classes = nullptr;
     ImageBox* missionPicture = nullptr;
     SimpleButton* modeButtons[3] = {};
     int32_t listY = 86, listHeight = 330;
@@ -45,9 +46,12 @@ public:
 private:
     int32_t FillScenarioList(int32_t start);
     void ChooseCampaign(int32_t index);
-    void FillDrivableList();
+    void FillDrivableList(int32_t entityId, int32_t value);
+    void FillClassList();
     void ShowNothingChosen();
     void ShowDrivable();
+    void ShowPlatform(int32_t index);
+    void ChooseClass();
     void Ok();
     void SetDescription(TextBox* box, const char* text);
 };

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The mission selection off-screen on a copy of the sample install, a player named Tester.
+#   frontend_run_test.sh BIN_DIR SAMPLE_DIR CASE
+# CASE: classchoice (Training, the class box's second boat for Drill's open class, and the mission
+# starts with that boat).
+set -u
+bin=$1 sample=$2 case=$3
+dir=$PWD/frontend_$case
+rm -rf "$dir"
+mkdir -p "$dir"
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+"$bin/installsettings" "$dir/install" >/dev/null || exit 2
+sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/; s/^\.PlayerName .*/.PlayerName  "Tester"/' "$dir/install/halvorine.ini"
+cd "$dir"
+
+click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+shot_frame() { sed -n "s/^screenshot D\/screen$1.bmp frame //p" out.txt; }
+run() {
+  "$bin/Velmora" "$@" --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+}
+
+case $case in
+classchoice)
+  # Single mission after the logo, Training (Drill alone), the class box's drop button, its second
+  # row, OK and the brief's Start.
+  { click 22000 690 130; click 24000 90 135; click 25000 760 221; click 26000 600 254; click 28000 700 570; click 30000 700 570; } >events.txt
+  run -seed 5 --frames 900 --report 10
+  for n in 08 18 15; do [ -n "$(shot_frame $n)" ] || { echo "no screen $n"; cat out.txt; exit 1; }; done
+  line=$(grep '^10\.0 1 ' out.txt | head -1)
+  [ -n "$line" ] || { echo "no report of the player's boat at 10 s"; cat out.txt; exit 1; }
+  # Hull 1 sails as entity record 101, the Sable, not the Haldor the mission names.
+  [ "$(echo "$line" | awk '{print $3}')" = 101 ] || { echo "the boat is not the chosen class: $line"; exit 1; }
+  echo "$line"
+  ;;
+*)
+  echo "unknown case $case"
+  exit 2
+  ;;
+esac
