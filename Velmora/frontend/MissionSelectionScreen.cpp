@@ -20,6 +20,8 @@
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/SharedSkin.h"
+#include "Velmora/graphics/GxImage3.h"
+#include "Velmora/missions/ScenarioBitmap.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
@@ -167,6 +169,7 @@ MissionSelectionScreen::MissionSelectionScreen(BaseWindow* parent, int32_t width
 
 MissionSelectionScreen::~MissionSelectionScreen()
 {
+    FreePictures();
     if (g_shownSelection == this)
         g_shownSelection = nullptr;
 }
@@ -234,7 +237,12 @@ void MissionSelectionScreen::loadMemObjects()
         std::tie(lx, ly) = at(615, 260);
         std::tie(lw, lh) = size(145, 145);
         missionPicture = new ImageBox(this, kMissionPicture, lx, ly, lw, lh, 0);
+        std::tie(lx, ly) = at(486, 86);
+        std::tie(lw, lh) = size(283, 94);
+        subPicture = new ImageBox(this, kSubPicture, lx, ly, lw, lh, 0);
     }
+    if (m_classPictures.empty())
+        LoadClassPictures();
     if (!background)
         background = LoadScaledBitmap(IsCampaignMode(SelectionMode()) ? "Campaign_BKG.bmp" : "Missions_BKG.bmp", -1);
     if (IsCampaignMode(SelectionMode()))
@@ -251,8 +259,7 @@ void MissionSelectionScreen::unloadMemObjects()
     campaignFiles.Clear();
     if (g_shownSelection == this)
         g_shownSelection = nullptr;
-    if (missionPicture)
-        missionPicture->SetImage(nullptr);
+    FreePictures();
     if (layer && background) {
         layer->FreeImage(background);
         background = nullptr;
@@ -269,10 +276,78 @@ void MissionSelectionScreen::SetDescription(TextBox* box, const char* text)
         box->AppendText(text, kPale, 0);
 }
 
+void MissionSelectionScreen::LoadClassPictures()
+{
+    const ControllerTable* table = GetControllerTable();
+    if (!layer || !table)
+        return;
+    GxArchiveReader& archive = *layer->Services().archive;
+    archive.PushArchive();
+    archive.PushArchiveDirectory();
+    for (const ControllerDefinition& def : table->definitions) {
+        if (def.bitmapName.empty() || !platform::IsBareName(def.bitmapName))
+            continue;
+        const std::string folder = platform::JoinPath(GetInstallFolders().interface, def.name);
+        archive.SetArchiveDirectory(folder.c_str());
+        if (!archive.SelectArchive("shared"))
+            continue;
+        if (GxImage3* image = LoadImageScaledToScreen(def.bitmapName.c_str(), -1))
+            m_classPictures.emplace_back(def.interfaceId, image);
+    }
+    archive.PopArchiveDirectory();
+    archive.PopArchive();
+}
+
+void MissionSelectionScreen::FreePictures()
+{
+    if (missionPicture)
+        missionPicture->SetImage(nullptr);
+    if (subPicture)
+        subPicture->SetImage(nullptr);
+    if (layer) {
+        if (m_missionImage)
+            layer->FreeImage(m_missionImage);
+        for (auto& [id, image] : m_classPictures)
+            layer->FreeImage(image);
+    }
+    m_missionImage = nullptr;
+    m_classPictures.clear();
+}
+
+void MissionSelectionScreen::ShowMissionPicture()
+{
+    missionPicture->SetImage(nullptr);
+    if (layer && m_missionImage)
+        layer->FreeImage(m_missionImage);
+    m_missionImage = nullptr;
+    const ScenarioBitmap* chart = g_selected ? g_selected->scenario->bitmap.get() : nullptr;
+    if (!layer || !chart || chart->pixels.size() < static_cast<size_t>(chart->pitch) * static_cast<size_t>(chart->height))
+        return;
+    m_missionImage = layer->CreateImage(chart->width, chart->height, 16, kGxImageMemory, nullptr);
+    if (!m_missionImage || !m_missionImage->pixels) {
+        if (m_missionImage)
+            layer->FreeImage(m_missionImage);
+        m_missionImage = nullptr;
+        return;
+    }
+    // The mission keeps its palette in 5-6-5; a 5-5-5 display takes it over.
+    const bool wide = GxPixelMode() != 0;
+    for (int32_t y = 0; y < chart->height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(m_missionImage->pixels + static_cast<size_t>(y) * m_missionImage->pitch);
+        for (int32_t x = 0; x < chart->width; ++x) {
+            const uint16_t c = chart->palette[chart->pixels[static_cast<size_t>(y) * static_cast<size_t>(chart->pitch) + static_cast<size_t>(x)]];
+            row[x] = wide ? c : static_cast<uint16_t>(((c >> 1) & 0x7FE0) | (c & 0x1F));
+        }
+    }
+    missionPicture->SetImage(m_missionImage);
+}
+
 void MissionSelectionScreen::ShowNothingChosen()
 {
     if (missionPicture)
         missionPicture->SetImage(nullptr);
+    if (subPicture)
+        subPicture->SetImage(nullptr);
     SetDescription(description, SelectionText(1343));
     drivables->RemoveAllItems();
     drivables->Conceal();
@@ -396,6 +471,7 @@ void MissionSelectionScreen::SelectScenario(int32_t index)
         InvalidateTree();
         return;
     }
+    ShowMissionPicture();
     PlayerLog* log = GetPlayerLog();
     if (log && platform::EqualsNoCase(log->scenarioFile, entry.fileName))
         FillDrivableList(log->chosenEntity, log->chosenValue);
@@ -478,6 +554,16 @@ void MissionSelectionScreen::ShowPlatform(int32_t index)
         classes->SelectItem(item);
     classes->Enable(ClassChoosable(data) ? 1 : 0);
     classes->Reveal();
+    // The picture of the boat's class, through the station list of its class.
+    GxImage3* picture = nullptr;
+    if (const GameDatabase* db = FrontEndDatabase())
+        if (const EntityRecord* e = db->FindEntityRecord(DrivableRecord(data)))
+            if (const ClassRecord* cls = db->GetClassRecord(e->classLink))
+                for (const auto& [id, image] : m_classPictures)
+                    if (id == static_cast<uint16_t>(cls->recordNumber))
+                        picture = image;
+    if (subPicture)
+        subPicture->SetImage(picture);
 }
 
 void MissionSelectionScreen::ChooseClass()

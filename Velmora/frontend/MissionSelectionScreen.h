@@ -4,11 +4,14 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Pravel/BaseWindow.h"
 #include "Velmora/frontend/FileList.h"
 
 class ComboBox;
+struct GxImage3;
 class ImageBox;
 class ScenarioManager;
 class SimpleButton;
@@ -40,10 +43,19 @@ public:
     ComboBox* drivables = nullptr;
     ComboBox* classes = nullptr;
     ImageBox* missionPicture = nullptr;
+    ImageBox* subPicture = nullptr;
     SimpleButton* modeButtons[3] = {};
     int32_t listY = 86, listHeight = 330;
 
 private:
+    void LoadClassPictures();
+    void FreePictures();
+    void ShowMissionPicture();
+
+    // Each station-list interface's picture, by interface id; the chart of the chosen mission.
+    std::vector<std::pair<uint16_t, GxImage3*>> m_classPictures;
+    GxImage3* m_missionImage = nullptr;
+
     int32_t FillScenarioList(int32_t start);
     void ChooseCampaign(int32_t index);
     void FillDrivableList(int32_t entityId, int32_t value);

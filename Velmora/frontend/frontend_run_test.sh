@@ -2,7 +2,8 @@
 # The mission selection off-screen on a copy of the sample install, a player named Tester.
 #   frontend_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: classchoice (Training, the class box's second boat for Drill's open class, and the mission
-# starts with that boat).
+# starts with that boat), pictures (the first single mission's depth chart with the player's boat
+# in yellow, and the class's picture).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/frontend_$case
@@ -16,6 +17,11 @@ cd "$dir"
 
 click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
 shot_frame() { sed -n "s/^screenshot D\/screen$1.bmp frame //p" out.txt; }
+# Pixels of a 24-bit bottom-up 800 x 600 screenshot inside (X0, Y0)-(X1, Y1), one "R G B" a line.
+pixels() {
+  tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk -v x0=$2 -v y0=$3 -v x1=$4 -v y1=$5 '{ y = 600 - NR }
+    y >= y0 && y <= y1 { for (x = x0; x <= x1; ++x) print $(3 * x + 3), $(3 * x + 2), $(3 * x + 1) }'
+}
 run() {
   "$bin/Velmora" "$@" --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
 }
@@ -32,6 +38,22 @@ classchoice)
   # Hull 1 sails as entity record 101, the Sable, not the Haldor the mission names.
   [ "$(echo "$line" | awk '{print $3}')" = 101 ] || { echo "the boat is not the chosen class: $line"; exit 1; }
   echo "$line"
+  ;;
+pictures)
+  # Single mission after the logo: Corran, first by name, is chosen as the screen shows.
+  click 22000 690 130 >events.txt
+  run --frames 500
+  f=D/screen08.bmp
+  [ -f "$f" ] || { echo "no screen 8"; cat out.txt; exit 1; }
+  # The chart's box at (615, 260), 145 x 145: the yellow mark of the boat, water in several blues.
+  yellow=$(pixels "$f" 615 260 759 404 | awk '$1 > 200 && $2 > 180 && $3 < 80' | wc -l)
+  blues=$(pixels "$f" 615 260 759 404 | awk '$3 > $1 + 30' | sort -u | wc -l)
+  [ "$yellow" -gt 6 ] || { echo "no yellow boat on the chart ($yellow pixels)"; exit 1; }
+  [ "$blues" -gt 8 ] || { echo "no depth shading on the chart ($blues blues)"; exit 1; }
+  # The class's picture at (486, 86), 283 x 94: a picture, not the empty recess.
+  colours=$(pixels "$f" 486 86 768 179 | sort -u | wc -l)
+  [ "$colours" -gt 20 ] || { echo "no class picture ($colours colours)"; exit 1; }
+  echo "chart yellow $yellow blues $blues, class picture colours $colours"
   ;;
 *)
   echo "unknown case $case"

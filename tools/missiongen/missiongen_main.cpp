@@ -1,7 +1,10 @@
 // missiongen: writes a mission from our source form, in which a position may be given as
 // @LAT,LON: it becomes metres on the grid the game builds around the mission's LATLONG. A
 // position on land, or one less than 20 m above the bottom, is refused. The output is in the
-// writer's form, packed for ".mup".
+// writer's form, packed for ".mup". With --chart the mission carries a depth chart of the water
+// round its platforms as its picture: the player's boat in yellow, its own side in white and the
+// others in red.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include "platform/Paths.h"
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/media/dem/DemGrid.h"
+#include "Velmora/missions/ScenarioBitmap.h"
 #include "Velmora/missions/ScenarioDocument.h"
 #include "Velmora/missions/ScenarioTextReader.h"
 #include "Velmora/missions/ScenarioWriter.h"
@@ -87,6 +91,15 @@ public:
         y = ((m_grid->height - 1) - gy) * metresPerCellY;
         return true;
     }
+    // The elevation at mission metres; false outside the area.
+    bool Elevation(double x, double y, double& elevation) const
+    {
+        const double gx = x / (kExtentKm * 1000.0 / (m_grid->width - 1));
+        const double gy = (m_grid->height - 1) - y / (kExtentKm * 1000.0 / (m_grid->height - 1));
+        if (gx < 0 || gy < 0 || gx > m_grid->width - 1 || gy > m_grid->height - 1)
+            return false;
+        return DemGridValueAt(m_grid.get(), gx, gy, &elevation);
+    }
 
 private:
     std::unique_ptr<DemGrid> m_grid;
@@ -149,16 +162,111 @@ bool ConvertLine(std::string& line, const AreaGrid* grid, std::string& error)
     return true;
 }
 
+// The chart is the size of the selection's picture box, so it is shown as drawn. Its palette:
+// water from shallow to deep, land from low to high, then the marks.
+constexpr int32_t kChartSide = 145;
+constexpr uint8_t kWaterShades = 100, kLandFirst = 100, kLandShades = 20, kGridLine = 120, kOutline = 249, kPlayer = 250, kOwnSide = 251,
+                  kOtherSide = 252;
+
+uint16_t Colour(int32_t r, int32_t g, int32_t b)
+{
+    return PaletteWordToColor(static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16, true);
+}
+
+int32_t Blend(int32_t from, int32_t to, double t) { return static_cast<int32_t>(from + (to - from) * t + 0.5); }
+
+std::unique_ptr<ScenarioBitmap> DrawChart(const ScenarioDocument& mission, const AreaGrid& grid)
+{
+    struct Mark {
+        double x, y;
+        uint8_t colour;
+        int32_t radius;
+    };
+    std::vector<Mark> marks;
+    double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+    for (const ScenarioMapObject& o : mission.objects) {
+        if (!o.entity)
+            continue;
+        const ScenarioEntity& e = *o.entity;
+        const bool player = e.driveable != 0 || e.player;
+        marks.push_back({e.x, e.y, player ? kPlayer : e.alliance == mission.ownAlliance ? kOwnSide : kOtherSide, player ? 3 : 2});
+        x0 = std::min(x0, e.x), y0 = std::min(y0, e.y), x1 = std::max(x1, e.x), y1 = std::max(y1, e.y);
+    }
+    auto chart = ScenarioBitmap::Create(kChartSide, kChartSide, 8);
+    if (!chart || marks.empty())
+        return nullptr;
+    // A square round the platforms with room about them, at least 20 km across.
+    const double span = std::max({20000.0, (x1 - x0) * 1.6, (y1 - y0) * 1.6});
+    const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, metresPerPixel = span / kChartSide;
+    for (int32_t i = 0; i < kWaterShades; ++i) {
+        const double t = i / double(kWaterShades - 1);
+        chart->palette[i] = Colour(Blend(130, 8, t), Blend(200, 28, t), Blend(235, 92, t));
+    }
+    for (int32_t i = 0; i < kLandShades; ++i) {
+        const double t = i / double(kLandShades - 1);
+        chart->palette[kLandFirst + i] = Colour(Blend(80, 170, t), Blend(130, 150, t), Blend(60, 110, t));
+    }
+    chart->palette[kGridLine] = Colour(70, 110, 140);
+    chart->palette[kOutline] = Colour(0, 0, 0);
+    chart->palette[kPlayer] = Colour(255, 230, 0);
+    chart->palette[kOwnSide] = Colour(250, 250, 250);
+    chart->palette[kOtherSide] = Colour(230, 50, 40);
+    // About five grid lines across, 1, 2 or 5 times a power of ten metres apart.
+    const double rough = span / 5, power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double gridStep = power * (rough / power < 2 ? 1 : rough / power < 5 ? 2 : 5);
+    for (int32_t py = 0; py < kChartSide; ++py)
+        for (int32_t px = 0; px < kChartSide; ++px) {
+            const double x = cx + (px + 0.5 - kChartSide / 2.0) * metresPerPixel;
+            const double y = cy - (py + 0.5 - kChartSide / 2.0) * metresPerPixel;
+            double elevation = 0;
+            uint8_t index = 0;
+            if (!grid.Elevation(x, y, elevation))
+                index = kWaterShades - 1;
+            else if (elevation < 0)
+                index = static_cast<uint8_t>(std::lround((kWaterShades - 1) * std::sqrt(std::min(1.0, -elevation / 3000.0))));
+            else
+                index = static_cast<uint8_t>(kLandFirst + std::lround((kLandShades - 1) * std::min(1.0, elevation / 1500.0)));
+            if (index < kWaterShades && (std::floor(x / gridStep) != std::floor((x - metresPerPixel) / gridStep) ||
+                                         std::floor(y / gridStep) != std::floor((y + metresPerPixel) / gridStep)))
+                index = kGridLine;
+            chart->pixels[static_cast<size_t>(py) * chart->pitch + px] = index;
+        }
+    // The player's boat last, so it stays on top.
+    std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.colour != kPlayer && b.colour == kPlayer; });
+    for (const Mark& m : marks) {
+        const int32_t mx = static_cast<int32_t>(std::floor((m.x - cx) / metresPerPixel + kChartSide / 2.0));
+        const int32_t my = static_cast<int32_t>(std::floor((cy - m.y) / metresPerPixel + kChartSide / 2.0));
+        for (int32_t dy = -m.radius - 1; dy <= m.radius + 1; ++dy)
+            for (int32_t dx = -m.radius - 1; dx <= m.radius + 1; ++dx) {
+                const int32_t px = mx + dx, py = my + dy;
+                if (px < 0 || py < 0 || px >= kChartSide || py >= kChartSide)
+                    continue;
+                const bool edge = std::abs(dx) > m.radius || std::abs(dy) > m.radius;
+                chart->pixels[static_cast<size_t>(py) * chart->pitch + px] = edge ? kOutline : m.colour;
+            }
+    }
+    return chart;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--world") == 0)) {
-        std::fprintf(stderr, "usage: missiongen SRC OUT [--world DIR]\n");
+    std::string worldDir = VELMORA_DEFAULT_WORLD_DIR;
+    bool chart = false, usage = argc < 3;
+    for (int i = 3; i < argc && !usage; ++i) {
+        if (std::strcmp(argv[i], "--world") == 0 && i + 1 < argc)
+            worldDir = argv[++i];
+        else if (std::strcmp(argv[i], "--chart") == 0)
+            chart = true;
+        else
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: missiongen SRC OUT [--world DIR] [--chart]\n");
         return 2;
     }
     const std::string source = argv[1];
-    const std::string worldDir = argc == 5 ? argv[4] : VELMORA_DEFAULT_WORLD_DIR;
     std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(source, bytes, Scenario::kMaxFileBytes)) {
         std::fprintf(stderr, "missiongen: cannot read %s\n", source.c_str());
@@ -167,7 +275,7 @@ int main(int argc, char** argv)
     const std::string text(bytes.begin(), bytes.end());
     std::unique_ptr<AreaGrid> grid;
     double latitude = 0, longitude = 0;
-    if (text.find('@') != std::string::npos && FindLatLong(text, latitude, longitude)) {
+    if ((chart || text.find('@') != std::string::npos) && FindLatLong(text, latitude, longitude)) {
         grid = std::make_unique<AreaGrid>();
         std::string error;
         if (!grid->Open(worldDir, latitude, longitude, error)) {
@@ -192,6 +300,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: error %d %s\n", source.c_str(), r.id, r.argument.c_str());
     if (!loaded || !document.reports.empty())
         return 1;
+    if (chart) {
+        document.bitmap = grid ? DrawChart(document, *grid) : nullptr;
+        if (!document.bitmap) {
+            std::fprintf(stderr, "missiongen: %s: a chart needs LATLONG and a platform\n", source.c_str());
+            return 1;
+        }
+    }
     if (!ScenarioWriter::Save(document, argv[2])) {
         std::fprintf(stderr, "missiongen: cannot write %s\n", argv[2]);
         return 1;
