@@ -14,6 +14,8 @@
 namespace {
 
 MissionStatusText g_statusText = nullptr;
+MissionCanSave g_canSave = nullptr;
+MissionSave g_save = nullptr;
 
 constexpr struct {
     int32_t id;
@@ -108,6 +110,12 @@ int32_t EscapeMenu::WMSysKeyUp(int32_t, intptr_t keyData)
 
 void SetMissionStatusText(MissionStatusText builder) { g_statusText = builder; }
 
+void SetMissionSaver(MissionCanSave canSave, MissionSave save)
+{
+    g_canSave = canSave;
+    g_save = save;
+}
+
 MissionStatusDialog::MissionStatusDialog(BaseWindow* owner, int32_t grabInput, int32_t dialogId, int32_t x, int32_t y, int32_t width,
                                          int32_t height)
     : FramedDialog(owner, grabInput, dialogId, x, y, width, height)
@@ -152,8 +160,8 @@ void RunEscapeMenu(GameContainer& container)
     int32_t choice = 0;
     {
         PauseSinglePlayer(true);
-        // No mission can be saved yet: the saver does not exist.
-        EscapeMenu menu(&container, 1, 7770, width / 2 - 150, height / 2 - 110, 300, 220, ContainerHotkeys(), false);
+        const bool canSave = g_canSave && g_save && g_canSave();
+        EscapeMenu menu(&container, 1, 7770, width / 2 - 150, height / 2 - 110, 300, 220, ContainerHotkeys(), canSave);
         if (menu.DoModal() == kDialogOK)
             choice = menu.choice;
         PauseSinglePlayer(false);
@@ -174,6 +182,24 @@ void RunEscapeMenu(GameContainer& container)
         PauseSinglePlayer(false);
         break;
     }
+    case EscapeMenu::kSave:
+        if (g_save) {
+            PauseSinglePlayer(true);
+            g_save();
+            PauseSinglePlayer(false);
+        }
+        break;
+    case EscapeMenu::kSaveExit:
+        // Leaves only once the mission is safely written.
+        if (!g_save)
+            break;
+        PauseSinglePlayer(true);
+        if (!g_save()) {
+            PauseSinglePlayer(false);
+            break;
+        }
+        PauseSinglePlayer(false);
+        [[fallthrough]];
     case EscapeMenu::kEnd:
         container.handleCommand(1200, 0);
         if (container.MissionEnded()) {

@@ -47,6 +47,12 @@ public:
     TextBox* text = nullptr;
 };
 
+// The save of the running mission: whether it can be saved now, and the save itself (true when
+// written). Without them the save buttons stay disabled.
+using MissionCanSave = bool (*)();
+using MissionSave = bool (*)();
+void SetMissionSaver(MissionCanSave canSave, MissionSave save);
+
 class GameContainer;
 // The container's use of the menu (its key 1019): made at the screen's centre, run modally, and
 // the choice acted on; leaving the mission goes on to the debrief when the build has it, else to

@@ -2,6 +2,7 @@
 #include "Velmora/frontend/FrontEndScreens.h"
 
 #include "Pravel/Toolkit.h"
+#include "Velmora/command/EscapeMenu.h"
 #include "Velmora/frontend/BriefPackage.h"
 #include "Velmora/frontend/BriefScreens.h"
 #include "Velmora/frontend/Campaign.h"
@@ -12,6 +13,7 @@
 #include "Velmora/frontend/OptionsScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/ReferenceScreen.h"
+#include "Velmora/frontend/SavedGame.h"
 #include "Velmora/frontend/WeaponLoadoutScreen.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/shell/GameShell.h"
@@ -49,6 +51,12 @@ bool StartChosenMission()
     ShowScreen(kScreenProgress, true);
     RunFrameHook();
     std::unique_ptr<ScenarioManager> manager = TakeFrontEndScenario();
+    // The escape menu saves a mission the menus started, from what the manager knows now.
+    if (manager) {
+        PlayerLog* log = GetPlayerLog();
+        RememberMenuMission(*manager, log ? log->gameMode : kGameModeSingle);
+        SetMissionSaver(CanSaveMenuMission, [] { return !SaveMenuMission().empty(); });
+    }
     return StartMission(kFrontEndMission, reinterpret_cast<intptr_t>(manager.release()));
 }
 

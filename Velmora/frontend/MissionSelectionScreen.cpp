@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 #include "Pravel/ComboBox.h"
@@ -19,6 +20,7 @@
 #include "Velmora/frontend/Campaign.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/frontend/SavedGame.h"
 #include "Velmora/frontend/SharedSkin.h"
 #include "Velmora/graphics/GxImage3.h"
 #include "Velmora/missions/ScenarioBitmap.h"
@@ -37,6 +39,8 @@
 namespace {
 
 std::unique_ptr<ScenarioManager> g_selected;
+// The header of the saved game chosen in the list; its mission is loaded in g_selected.
+std::optional<SavedGameHeader> g_savedGame;
 MissionSelectionScreen* g_shownSelection = nullptr;
 
 constexpr uint32_t kHighlight = 0x010196;
@@ -454,14 +458,15 @@ void MissionSelectionScreen::SelectScenario(int32_t index)
     if (index < 0 || static_cast<size_t>(index) >= scenarioFiles.entries.size())
         return;
     ShowNothingChosen();
+    g_savedGame.reset();
     const FileListEntry& entry = scenarioFiles.entries[static_cast<size_t>(index)];
     if (entry.rating == 'g') {
-        // Saved games come with the mission saver; until then they are listed but not loaded.
-        ShowMessageBox(SelectionText(1277), SelectionText(1276), platform::MB_OK);
+        SelectSavedGame(entry.fileName);
         InvalidateTree();
         return;
     }
     const int32_t seed = Shell().options.seed > 0 ? Shell().options.seed : static_cast<int32_t>(platform::Milliseconds() & 0x7FFFFFFF) | 1;
+    DebugPrint("Mission %.60s chosen with seed %d\n", entry.fileName.c_str(), seed);
     g_selected = std::make_unique<ScenarioManager>(seed);
     g_selected->scenario->SetDatabase(FrontEndDatabase());
     g_selected->scenario->SetStationLookup(&StationListLookup());
@@ -481,6 +486,48 @@ void MissionSelectionScreen::SelectScenario(int32_t index)
     if (!text.Empty())
         SetDescription(description, std::string(text.View()).c_str());
     InvalidateTree();
+}
+
+void MissionSelectionScreen::SelectSavedGame(const std::string& fileName)
+{
+    SavedGameHeader header;
+    std::string why;
+    if (!ReadSavedGameFile(platform::JoinPath(scenarioFiles.folder, fileName), header, &why)) {
+        DebugPrint("Saved game %.60s: %s\n", fileName.c_str(), why.c_str());
+        ShowMessageBox(SelectionText(1277), SelectionText(1276), platform::MB_OK);
+        return;
+    }
+    // The saved world is not read back yet: the mission starts again from its file with the
+    // saved seed and boat, and its chart comes from there too.
+    g_selected = std::make_unique<ScenarioManager>(header.seed);
+    g_selected->scenario->SetDatabase(FrontEndDatabase());
+    g_selected->scenario->SetStationLookup(&StationListLookup());
+    g_selected->SetErrorCallback(ScenarioLoadError);
+    if (!g_selected->LoadScenario(header.missionFile.c_str())) {
+        g_selected.reset();
+        return;
+    }
+    DebugPrint("Saved game %.60s: %.60s with seed %d, boat %d as %d\n", fileName.c_str(), header.missionFile.c_str(), header.seed,
+               header.entityId, header.value);
+    ShowMissionPicture();
+    std::string text = header.title.empty() ? fileName : header.title;
+    if (!header.description.empty())
+        text += "\n- - - - - - - - - - - - -\n" + header.description;
+    SetDescription(description, text.c_str());
+    if (!header.subTitle.empty())
+        SetDescription(subDescription, header.subTitle.c_str());
+    char label[128];
+    const char* format = SelectionText(1411);
+    if (*format && std::strstr(format, "%d") && !std::strchr(std::strstr(format, "%d") + 1, '%'))
+        std::snprintf(label, sizeof label, format, 1);
+    else
+        std::snprintf(label, sizeof label, "Controllable Sub #%d", 1);
+    drivables->AddItem(label, nullptr, 0, 0, 0, DrivableData(header.entityId, header.value));
+    drivables->SelectItem(0);
+    drivables->Enable(0);
+    drivables->Reveal();
+    ShowPlatform(0);
+    g_savedGame = std::move(header);
 }
 
 void MissionSelectionScreen::FillDrivableList(int32_t entityId, int32_t value)
@@ -639,6 +686,30 @@ void MissionSelectionScreen::ChooseCampaign(int32_t index)
 void MissionSelectionScreen::Ok()
 {
     PlayerLog* log = GetPlayerLog();
+    if (g_savedGame) {
+        const SavedGameHeader header = *g_savedGame;
+        const int32_t chosen = g_selected ? g_selected->SelectPlayerEntity(header.entityId) : -1;
+        if (chosen < 0) {
+            ShowMessageBox(SelectionText(1277), SelectionText(1276), platform::MB_OK);
+            return;
+        }
+        g_selected->playerEntity = chosen;
+        if (header.value > 0)
+            g_selected->GetEntityToControl()->entityRecord = header.value;
+        if (log) {
+            log->SetScenario(header.missionFile, header.seed);
+            log->chosenEntity = header.entityId;
+            log->chosenValue = g_selected->GetEntityToControl()->entityRecord;
+            if (header.campaign) {
+                log->SelectCampaign(header.campaignName, -1);
+                log->campaignMission = header.campaignMission;
+                log->SetCampaignFile(header.campaignFile);
+            }
+        }
+        g_savedGame.reset();
+        StartChosenMission();
+        return;
+    }
     const int32_t chosen = drivables->GetSelectedIndex();
     if (!g_selected || chosen < 0 || static_cast<size_t>(chosen) >= g_selected->scenario->drivable.size()) {
         ShowMessageBox(SelectionText(1345), SelectionText(359), platform::MB_OK);
@@ -694,6 +765,7 @@ int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
             if (PlayerLog* log = GetPlayerLog())
                 log->ClearMissionResults();
         DestroyFrontEndScenario();
+        g_savedGame.reset();
         ShowScreen(kScreenMainMenu, true);
         return 1;
     case kSingle:

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,7 @@ private:
 
     int32_t FillScenarioList(int32_t start);
     void ChooseCampaign(int32_t index);
+    void SelectSavedGame(const std::string& fileName);
     void FillDrivableList(int32_t entityId, int32_t value);
     void FillClassList();
     void ShowNothingChosen();

@@ -1,0 +1,71 @@
+// Saved games: the header a save file starts with, the names the saver gives its files, and the
+// save of a mission started from the menus (the header, the game's state block with its clock,
+// and the engine's world written by the engine into the same stream). Reading the world back is
+// not built yet: loading a save starts its mission again with the saved seed and boat.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ScenarioManager;
+
+struct SavedGameHeader {
+    static constexpr size_t kSize = 1560;
+    static constexpr int32_t kType = 29;
+    static constexpr size_t kTextField = 256;
+
+    std::string description;   // typed in the save dialog
+    std::string title;         // the mission's description
+    std::string subTitle;      // the first line of what the player's boat is told
+    std::string missionFile;   // a bare name of the scenario folder
+    int32_t entityId = -1;     // the player's platform (HULLID, 16 bits in the file)
+    int32_t seed = 0;
+    int32_t value = 0;         // its Entity record number
+    bool campaign = false;
+    std::string campaignName;
+    std::string campaignFile;
+    int32_t campaignMission = 0;
+};
+
+// The 1560-byte block; texts longer than their fields are cut to 255 characters.
+std::vector<uint8_t> WriteSavedGameHeader(const SavedGameHeader& header);
+// False, with the reason, for fewer than 1560 bytes, another type, a text whose field holds no
+// terminator, a mission or campaign file that is not a bare name, a campaign flag other than 0
+// and 1, or a campaign mission index outside 0..999.
+bool ReadSavedGameHeader(const uint8_t* data, size_t size, SavedGameHeader& out, std::string* why);
+// The header of a save file, reading no more than the header.
+bool ReadSavedGameFile(const std::string& path, SavedGameHeader& out, std::string* why);
+
+// "mss" for single missions (modes 1, 4), "mcs" campaigns (2, 5), "mus" multiplayer (6, 7), "mts"
+// every other mode.
+const char* SavedGameExtension(int32_t gameMode);
+// "MISSION N.EXT" with the lowest N from 1 that no file of the folder takes (names compared
+// without regard to case); empty when all of 1..9999 are taken.
+std::string NextSavedGameName(const std::string& folder, const char* extension);
+
+// The game state block that follows the header (840 bytes): the id counter, the mission's name,
+// the player's platform, the header values of the mission and the game time at the save.
+struct SavedGameState {
+    static constexpr size_t kSize = 840;
+    int32_t idCounter = 0;
+    std::string missionName;
+    int32_t playerId = -1;
+    int32_t timeOfDay = 0;
+    double gameTime = 0;
+    double latitude = 0, longitude = 0;
+    int32_t cloudHeight = 0, weather = 0, bottomType = 0, seaState = 0, ssp = 0, month = 1;
+    std::string gridName, terrainName;
+};
+std::vector<uint8_t> WriteSavedGameState(const SavedGameState& state);
+
+// The mission the menus start is remembered for its save (the manager is read before it goes
+// to the mission start); a mission started any other way cannot be saved.
+void RememberMenuMission(const ScenarioManager& manager, int32_t gameMode);
+void ForgetMenuMission();
+// A menu mission outside training, with the engine running.
+bool CanSaveMenuMission();
+// Writes the running mission to a new "MISSION N" file of the scenario list folder: the header,
+// a marker, the game state block with the game time now, a marker, the engine's world and two
+// markers. The path written; empty when nothing was saved.
+std::string SaveMenuMission();

@@ -1,0 +1,19 @@
+// Saved-game headers from arbitrary bytes: what is read is written and read back the same.
+#include "Velmora/frontend/SavedGame.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SavedGameHeader header;
+    if (!ReadSavedGameHeader(data, size, header, nullptr))
+        return 0;
+    const std::vector<uint8_t> again = WriteSavedGameHeader(header);
+    SavedGameHeader back;
+    if (!ReadSavedGameHeader(again.data(), again.size(), back, nullptr) || back.missionFile != header.missionFile ||
+        back.description != header.description || back.seed != header.seed || back.entityId != header.entityId ||
+        back.campaign != header.campaign || back.campaignFile != header.campaignFile)
+        std::abort();
+    return 0;
+}

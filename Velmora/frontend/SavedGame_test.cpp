@@ -1,0 +1,191 @@
+// Saved games: the header's layout and what its reader refuses, the extensions by game mode and
+// the names a new save takes.
+#include "Velmora/frontend/SavedGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/FileIO.h"
+
+namespace {
+
+SavedGameHeader CampaignHeader()
+{
+    SavedGameHeader h;
+    h.description = "Before the strait";
+    h.title = "Keldran Shadow";
+    h.subTitle = "Shadow the frigate north";
+    h.missionFile = "Keldran.ms";
+    h.entityId = 1;
+    h.seed = 0x12345678;
+    h.value = 101;
+    h.campaign = true;
+    h.campaignName = "Patrol";
+    h.campaignFile = "Patrol.cam";
+    h.campaignMission = 1;
+    return h;
+}
+
+int32_t I32(const std::vector<uint8_t>& b, size_t at)
+{
+    int32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+} // namespace
+
+TEST(SavedGame, HeaderFieldsStandWhereTheFileKeepsThem)
+{
+    const std::vector<uint8_t> b = WriteSavedGameHeader(CampaignHeader());
+    ASSERT_EQ(b.size(), 1560u);
+    EXPECT_EQ(I32(b, 0), 29);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[4]), "Before the strait");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[260]), "Keldran Shadow");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[516]), "Shadow the frigate north");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[772]), "Keldran.ms");
+    EXPECT_EQ(b[1028], 1);
+    EXPECT_EQ(b[1029], 0);
+    EXPECT_EQ(I32(b, 1032), 0x12345678);
+    EXPECT_EQ(I32(b, 1036), 101);
+    EXPECT_EQ(b[1040], 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[1041]), "Patrol");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[1297]), "Patrol.cam");
+    EXPECT_EQ(I32(b, 1556), 1);
+
+    SavedGameHeader back;
+    std::string why;
+    ASSERT_TRUE(ReadSavedGameHeader(b.data(), b.size(), back, &why)) << why;
+    EXPECT_EQ(back.description, "Before the strait");
+    EXPECT_EQ(back.subTitle, "Shadow the frigate north");
+    EXPECT_EQ(back.missionFile, "Keldran.ms");
+    EXPECT_EQ(back.entityId, 1);
+    EXPECT_EQ(back.seed, 0x12345678);
+    EXPECT_EQ(back.value, 101);
+    EXPECT_TRUE(back.campaign);
+    EXPECT_EQ(back.campaignFile, "Patrol.cam");
+    EXPECT_EQ(back.campaignMission, 1);
+}
+
+TEST(SavedGame, ASingleMissionLeavesTheCampaignFieldsEmptyAndLongTextsAreCut)
+{
+    SavedGameHeader h = CampaignHeader();
+    h.campaign = false;
+    h.description = std::string(400, 'd');
+    const std::vector<uint8_t> b = WriteSavedGameHeader(h);
+    EXPECT_EQ(b[1040], 0);
+    for (size_t i = 1041; i < 1560; ++i)
+        ASSERT_EQ(b[i], 0) << i;
+    SavedGameHeader back;
+    ASSERT_TRUE(ReadSavedGameHeader(b.data(), b.size(), back, nullptr));
+    EXPECT_EQ(back.description, std::string(255, 'd'));
+    EXPECT_FALSE(back.campaign);
+    EXPECT_EQ(back.campaignName, "");
+}
+
+TEST(SavedGame, TheReaderRefusesWhatItCannotTrust)
+{
+    const std::vector<uint8_t> good = WriteSavedGameHeader(CampaignHeader());
+    struct Case {
+        const char* what;
+        size_t at; // the byte changed, or the size for a short block
+        std::vector<uint8_t> bytes;
+        bool shorten;
+    };
+    auto fill = [](size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); };
+    const Case cases[] = {
+        {"short", 1559, {}, true},
+        {"empty", 0, {}, true},
+        {"type", 0, {30}, false},
+        {"description without terminator", 4, fill(256, 'x'), false},
+        {"mission file without terminator", 772, fill(256, 'm'), false},
+        {"mission file with a folder", 772, {'a', '/', 'b', 0}, false},
+        {"mission file going up", 772, {'.', '.', 0}, false},
+        {"campaign flag", 1040, {2}, false},
+        {"campaign name without terminator", 1041, fill(256, 'c'), false},
+        {"campaign file with a folder", 1297, {'x', '\\', 'y', 0}, false},
+        {"campaign mission below 0", 1556, {0xFF, 0xFF, 0xFF, 0xFF}, false},
+        {"campaign mission too far", 1556, {0xE8, 0x03, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b = good;
+        if (c.shorten)
+            b.resize(c.at);
+        else
+            std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(c.at));
+        SavedGameHeader out;
+        out.missionFile = "untouched";
+        std::string why;
+        EXPECT_FALSE(ReadSavedGameHeader(b.data(), b.size(), out, &why)) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+        EXPECT_EQ(out.missionFile, "untouched") << c.what;
+    }
+    // Bytes past the header are the sections, not the header's business.
+    std::vector<uint8_t> longer = good;
+    longer.resize(4000, 0xAB);
+    SavedGameHeader out;
+    EXPECT_TRUE(ReadSavedGameHeader(longer.data(), longer.size(), out, nullptr));
+}
+
+TEST(SavedGame, ExtensionByGameMode)
+{
+    const std::pair<int32_t, const char*> cases[] = {{0, "mts"}, {1, "mss"}, {2, "mcs"}, {3, "mts"}, {4, "mss"},
+                                                     {5, "mcs"}, {6, "mus"}, {7, "mus"}, {-1, "mts"}, {99, "mts"}};
+    for (const auto& [mode, extension] : cases)
+        EXPECT_STREQ(SavedGameExtension(mode), extension) << mode;
+}
+
+TEST(SavedGame, ANewSaveTakesTheLowestFreeNumber)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(::testing::TempDir()) / "savednames";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    EXPECT_EQ(NextSavedGameName(folder.string(), "mss"), "MISSION 1.mss");
+    for (const char* name : {"MISSION 1.mss", "mission 2.MSS", "MISSION 4.mss", "MISSION 3.mcs"})
+        ASSERT_TRUE(platform::WriteWholeFileAtomic((folder / name).string(), "x", 1));
+    EXPECT_EQ(NextSavedGameName(folder.string(), "mss"), "MISSION 3.mss");
+    EXPECT_EQ(NextSavedGameName(folder.string(), "mcs"), "MISSION 1.mcs");
+    fs::remove_all(folder);
+}
+
+TEST(SavedGame, TheFileReaderReadsOnlyTheHeader)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(::testing::TempDir()) / "header_only.mss";
+    std::vector<uint8_t> bytes = WriteSavedGameHeader(CampaignHeader());
+    bytes.insert(bytes.end(), {0xE0, 0x25, 1, 2, 3});
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(file.string(), bytes.data(), bytes.size()));
+    SavedGameHeader out;
+    EXPECT_TRUE(ReadSavedGameFile(file.string(), out, nullptr));
+    EXPECT_EQ(out.title, "Keldran Shadow");
+    bytes.resize(1000);
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(file.string(), bytes.data(), bytes.size()));
+    std::string why;
+    EXPECT_FALSE(ReadSavedGameFile(file.string(), out, &why));
+    EXPECT_FALSE(ReadSavedGameFile((file.parent_path() / "missing.mss").string(), out, &why));
+    fs::remove(file);
+}
+
+TEST(SavedGame, StateBlockLayout)
+{
+    SavedGameState s;
+    s.idCounter = 7;
+    s.missionName = "Corran.ms";
+    s.playerId = 1;
+    s.gameTime = 42.5;
+    s.month = 6;
+    s.terrainName = "t.grd";
+    const std::vector<uint8_t> b = WriteSavedGameState(s);
+    ASSERT_EQ(b.size(), 840u);
+    EXPECT_EQ(I32(b, 0), 7);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[4]), "Corran.ms");
+    EXPECT_EQ(I32(b, 264), 1);
+    double t = 0;
+    std::memcpy(&t, &b[272], 8);
+    EXPECT_EQ(t, 42.5);
+    EXPECT_EQ(I32(b, 316), 6);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[580]), "t.grd");
+}
