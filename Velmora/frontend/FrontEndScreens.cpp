@@ -55,7 +55,7 @@ bool StartChosenMission()
     if (manager) {
         PlayerLog* log = GetPlayerLog();
         RememberMenuMission(*manager, log ? log->gameMode : kGameModeSingle);
-        SetMissionSaver(CanSaveMenuMission, [] { return !SaveMenuMission().empty(); });
+        SetMissionSaver(CanSaveMenuMission, SaveMenuMissionThroughDialog);
     }
     return StartMission(kFrontEndMission, reinterpret_cast<intptr_t>(manager.release()));
 }

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "Velmora/frontend/FileList.h"
+#include "Velmora/frontend/SaveGameDialog.h"
+#include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EngineLink.h"
@@ -78,6 +80,7 @@ struct MenuMission {
     SavedGameHeader header;
     SavedGameState state;
     int32_t gameMode = 0;
+    std::string lastSave; // the file this mission was saved to last
 };
 std::optional<MenuMission> g_menuMission;
 
@@ -264,14 +267,11 @@ void ForgetMenuMission() { g_menuMission.reset(); }
 
 bool CanSaveMenuMission() { return g_menuMission && g_menuMission->gameMode != 0 && SimulationRunning(); }
 
-std::string SaveMenuMission()
+std::string SaveMenuMission(const std::string& name, const std::string& description)
 {
-    if (!CanSaveMenuMission())
+    if (!CanSaveMenuMission() || !platform::IsBareName(name))
         return {};
     const std::string folder = ScenarioListFolder();
-    const std::string name = NextSavedGameName(folder, SavedGameExtension(g_menuMission->gameMode));
-    if (name.empty())
-        return {};
     const std::string path = platform::JoinPath(folder, name);
     platform::SafeFileWriter writer;
     std::string error;
@@ -282,7 +282,9 @@ std::string SaveMenuMission()
     SavedGameState state = g_menuMission->state;
     state.idCounter = GetUniqueIdCounter();
     state.gameTime = GameClockTime();
-    const std::vector<uint8_t> header = WriteSavedGameHeader(g_menuMission->header);
+    SavedGameHeader headerFields = g_menuMission->header;
+    headerFields.description = description;
+    const std::vector<uint8_t> header = WriteSavedGameHeader(headerFields);
     const std::vector<uint8_t> block = WriteSavedGameState(state);
     StagedSaveStream stream(writer);
     const bool written = writer.Write(header.data(), header.size()) && WriteMarker(writer) && writer.Write(block.data(), block.size()) &&
@@ -293,5 +295,24 @@ std::string SaveMenuMission()
         return {};
     }
     DebugPrint("Saved the mission as %s at %.1f s\n", name.c_str(), state.gameTime);
+    g_menuMission->lastSave = name;
     return path;
+}
+
+bool SaveMenuMissionThroughDialog()
+{
+    if (!CanSaveMenuMission())
+        return false;
+    const std::string folder = ScenarioListFolder();
+    const char* extension = SavedGameExtension(g_menuMission->gameMode);
+    const std::string offered = g_menuMission->lastSave.empty() ? NextSavedGameName(folder, extension) : g_menuMission->lastSave;
+    std::string name, description;
+    {
+        SaveGameDialog dialog(GetScreen(kScreenGameContainer), folder, extension, offered);
+        if (dialog.DoModal() != kDialogOK)
+            return false;
+        name = dialog.fileName;
+        description = dialog.description;
+    }
+    return !SaveMenuMission(name, description).empty();
 }

@@ -65,7 +65,10 @@ void RememberMenuMission(const ScenarioManager& manager, int32_t gameMode);
 void ForgetMenuMission();
 // A menu mission outside training, with the engine running.
 bool CanSaveMenuMission();
-// Writes the running mission to a new "MISSION N" file of the scenario list folder: the header,
-// a marker, the game state block with the game time now, a marker, the engine's world and two
-// markers. The path written; empty when nothing was saved.
-std::string SaveMenuMission();
+// Writes the running mission to the file of the scenario list folder (a bare name), with the
+// description: the header, a marker, the game state block with the game time now, a marker, the
+// engine's world and two markers. The path written; empty when nothing was saved.
+std::string SaveMenuMission(const std::string& fileName, const std::string& description);
+// The escape menu's save: the save dialog, offering the file saved last or the next "MISSION N",
+// then the save to the file chosen. False when cancelled or not written.
+bool SaveMenuMissionThroughDialog();

@@ -1,6 +1,7 @@
-// Saved games: the header's layout and what its reader refuses, the extensions by game mode and
-// the names a new save takes.
+// Saved games: the header's layout and what its reader refuses, the extensions by game mode, the
+// names a new save takes and the names the save dialog accepts.
 #include "Velmora/frontend/SavedGame.h"
+#include "Velmora/frontend/SaveGameDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +189,15 @@ TEST(SavedGame, StateBlockLayout)
     EXPECT_EQ(t, 42.5);
     EXPECT_EQ(I32(b, 316), 6);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[580]), "t.grd");
+}
+
+TEST(SavedGame, TheDialogTakesBareNamesAndAddsTheExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Patrol one", "Patrol one.mss"}, {"  spaced  ", "spaced.mss"}, {"x.mss", "x.mss"}, {"x.MSS", "x.MSS"}, {"x.txt", "x.txt.mss"},
+        {"", ""}, {"   ", ""}, {"a/b", ""}, {"a\\b", ""}, {"..", ""}, {"aux", ""}, {"COM1.mss", ""}, {"a?b", ""}, {"a*", ""},
+    };
+    for (const auto& [typed, wanted] : cases)
+        EXPECT_EQ(SaveFileNameFromText(typed, "mss"), wanted) << typed;
+    EXPECT_EQ(SaveFileNameFromText(std::string(201, 'n'), "mss"), "");
 }

@@ -3,9 +3,10 @@
 #   frontend_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: classchoice (Training, the class box's second boat for Drill's open class, and the mission
 # starts with that boat), pictures (the first single mission's depth chart with the player's boat
-# in yellow, and the class's picture), save (the escape menu's Save writes "MISSION 1.mss" of a
-# mission started from the menus; the saved game, chosen from the Saved list under another seed,
-# starts that mission again with the saved seed and boat).
+# in yellow, and the class's picture), save (the escape menu's Save, through the save dialog,
+# writes "MISSION 1.mss" of a mission started from the menus with the description typed; the
+# saved game, chosen from the Saved list under another seed, starts that mission again with the
+# saved seed and boat).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/frontend_$case
@@ -60,14 +61,17 @@ pictures)
   echo "chart yellow $yellow blues $blues, class picture colours $colours"
   ;;
 save)
-  # Corran from the menus (seed 5), Escape at 35 s, Save (400, 330).
-  { click 22000 690 130; click 24000 700 570; click 26000 700 570; echo "35000 key Escape"; click 36000 400 330; } >events.txt
+  # Corran from the menus (seed 5), Escape at 35 s, Save (400, 330); the save dialog offers
+  # "MISSION 1.mss": a description typed into its box (400, 383), then OK (494, 477).
+  { click 22000 690 130; click 24000 700 570; click 26000 700 570; echo "35000 key Escape"; click 36000 400 330; click 37000 400 383
+    echo "37500 text Before the strait"; click 38500 494 477; } >events.txt
   run -seed 5 --frames 900 --debugoutput
   saved=$(find install -iname 'MISSION 1.mss' | head -1)
   [ -n "$saved" ] || { echo "no MISSION 1.mss"; grep -i save err.txt; exit 1; }
   header() { od -An -t"$2" -v -j "$1" -N "$3" "$saved" | tr -s ' ' | sed 's/^ //'; }
   [ "$(header 0 d4 4)" = 29 ] || { echo "not a saved game's header"; exit 1; }
   [ "$(dd if="$saved" bs=1 skip=772 count=9 2>/dev/null)" = Corran.ms ] || { echo "the header does not name Corran.ms"; exit 1; }
+  [ "$(dd if="$saved" bs=1 skip=4 count=18 2>/dev/null | tr -d '\0')" = "Before the strait" ] || { echo "the description typed is not in the header"; exit 1; }
   [ "$(header 1032 d4 4)" = 5 ] || { echo "the header's seed is not 5"; exit 1; }
   [ "$(header 1560 x2 2)" = 25e0 ] || { echo "no marker after the header"; exit 1; }
   # The state block's game time: the mission ran about 8 s when it was saved.
