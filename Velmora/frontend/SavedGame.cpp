@@ -232,12 +232,12 @@ std::vector<uint8_t> WriteSavedGameState(const SavedGameState& s)
     return std::move(w.bytes);
 }
 
-void RememberMenuMission(const ScenarioManager& manager, int32_t gameMode)
+void RememberMenuMission(ScenarioManager& manager, int32_t gameMode)
 {
     MenuMission m;
     m.gameMode = gameMode;
     const GameScenario& scenario = *manager.scenario;
-    const ScenarioEntity* player = const_cast<ScenarioManager&>(manager).GetEntityToControl();
+    const ScenarioEntity* player = manager.GetEntityToControl();
     m.header.title = std::string(scenario.description.View()).substr(0, 255);
     if (player && player->player && !player->player->intel.Empty()) {
         const std::string_view intel = player->player->intel.View();

@@ -61,7 +61,7 @@ std::vector<uint8_t> WriteSavedGameState(const SavedGameState& state);
 
 // The mission the menus start is remembered for its save (the manager is read before it goes
 // to the mission start); a mission started any other way cannot be saved.
-void RememberMenuMission(const ScenarioManager& manager, int32_t gameMode);
+void RememberMenuMission(ScenarioManager& manager, int32_t gameMode);
 void ForgetMenuMission();
 // A menu mission outside training, with the engine running.
 bool CanSaveMenuMission();
