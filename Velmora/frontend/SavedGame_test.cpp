@@ -29,7 +29,7 @@ SavedGameHeader CampaignHeader()
     return h;
 }
 
-int32_t I32(const std::vector<uint8_t>& b, size_t at)
+int32_t Int32At(const std::vector<uint8_t>& b, size_t at)
 {
     int32_t v = 0;
     std::memcpy(&v, b.data() + at, 4);
@@ -42,19 +42,19 @@ TEST(SavedGame, HeaderFieldsStandWhereTheFileKeepsThem)
 {
     const std::vector<uint8_t> b = WriteSavedGameHeader(CampaignHeader());
     ASSERT_EQ(b.size(), 1560u);
-    EXPECT_EQ(I32(b, 0), 29);
+    EXPECT_EQ(Int32At(b, 0), 29);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[4]), "Before the strait");
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[260]), "Keldran Shadow");
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[516]), "Shadow the frigate north");
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[772]), "Keldran.ms");
     EXPECT_EQ(b[1028], 1);
     EXPECT_EQ(b[1029], 0);
-    EXPECT_EQ(I32(b, 1032), 0x12345678);
-    EXPECT_EQ(I32(b, 1036), 101);
+    EXPECT_EQ(Int32At(b, 1032), 0x12345678);
+    EXPECT_EQ(Int32At(b, 1036), 101);
     EXPECT_EQ(b[1040], 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[1041]), "Patrol");
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[1297]), "Patrol.cam");
-    EXPECT_EQ(I32(b, 1556), 1);
+    EXPECT_EQ(Int32At(b, 1556), 1);
 
     SavedGameHeader back;
     std::string why;
@@ -181,13 +181,13 @@ TEST(SavedGame, StateBlockLayout)
     s.terrainName = "t.grd";
     const std::vector<uint8_t> b = WriteSavedGameState(s);
     ASSERT_EQ(b.size(), 840u);
-    EXPECT_EQ(I32(b, 0), 7);
+    EXPECT_EQ(Int32At(b, 0), 7);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[4]), "Corran.ms");
-    EXPECT_EQ(I32(b, 264), 1);
+    EXPECT_EQ(Int32At(b, 264), 1);
     double t = 0;
     std::memcpy(&t, &b[272], 8);
     EXPECT_EQ(t, 42.5);
-    EXPECT_EQ(I32(b, 316), 6);
+    EXPECT_EQ(Int32At(b, 316), 6);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[580]), "t.grd");
 }
 
