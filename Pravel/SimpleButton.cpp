@@ -67,12 +67,14 @@ void SimpleButton::Enable(int32_t flag)
 
 void SimpleButton::LinkFrames()
 {
+    // Every load links the frames again; the look the button showed (pressed, disabled) stays.
+    const int32_t shown = frameIndex;
     BButton::LinkFrames();
     // A push button never animates: its frames are fixed looks.
     for (Frame& f : frames)
         f.next = f.previous = -1;
     if (frameCount > 0)
-        frameIndex = state == kPressed && frameCount > 1 ? 1 : 0;
+        frameIndex = shown >= 0 && shown < frameCount ? shown : 0;
     ApplyFrameToolTip();
 }
 

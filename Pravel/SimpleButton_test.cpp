@@ -169,6 +169,31 @@ TEST_F(PushButtons, EnableAndStateShowTheirFrames)
     EXPECT_EQ(two->GetFrameIndex(), 0); // no disabled look in a 2-frame strip
 }
 
+TEST_F(PushButtons, AReloadKeepsTheLookItHad)
+{
+    struct Case {
+        const char* name;
+        void (*set)(SimpleButton*);
+        int32_t frame;
+    };
+    const Case cases[] = {
+        {"released", [](SimpleButton*) {}, 0},
+        {"pressed", [](SimpleButton* b) { b->SetState(1); }, 1},
+        {"disabled", [](SimpleButton* b) { b->Enable(0); }, 2},
+        {"enabled again", [](SimpleButton* b) { b->Enable(0); b->Enable(1); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimpleButton* b = Make(SimpleButton::kToggle);
+        c.set(b);
+        b->unloadMemObjects();
+        b->loadMemObjects();
+        EXPECT_EQ(b->GetFrameIndex(), c.frame);
+        b->loadMemObjects(); // a second load with the strip still held
+        EXPECT_EQ(b->GetFrameIndex(), c.frame);
+    }
+}
+
 TEST_F(PushButtons, DrawsTheFrameOfItsState)
 {
     SimpleButton* b = Make(SimpleButton::kPush);
