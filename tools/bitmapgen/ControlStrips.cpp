@@ -399,21 +399,21 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
     const uint32_t face = red ? kRedFace : kFace, light = red ? kRedLight : kLight, dark = red ? kRedDark : kDark;
     Picture pic(e.width, e.height, kBitmapKey);
     const FontSheet* sheet = nullptr;
-    if (p.base == "labels" || p.base == "digitstrip") {
-        const int32_t pixels = std::clamp(fh * (p.base == "digitstrip" ? 4 : 3) / 5, 6, 100);
-        sheet = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
+    if (p.base == "digitstrip") {
+        sheet = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", std::clamp(fh * 4 / 5, 6, 100), why);
         if (!sheet)
             return false;
-    } else if (p.base == "captions" || p.base == "tabs") {
-        // The largest size at which the widest caption fits the frame with a margin.
+    } else if (p.base == "labels" || p.base == "captions" || p.base == "tabs") {
+        // The largest size at which the widest text fits the frame, its bevel and a margin.
+        const std::vector<std::string> texts = p.base == "labels" ? std::vector<std::string>{p.text} : p.captions;
+        const int32_t room = p.base == "tabs" ? fw / p.frames - 8 : p.base == "labels" ? fw - 8 : fw - 4;
         for (int32_t pixels = std::clamp(fh * 3 / 5, 6, 100);; --pixels) {
             sheet = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
             if (!sheet)
                 return false;
             int32_t widest = 0;
-            for (const std::string& c : p.captions)
+            for (const std::string& c : texts)
                 widest = std::max(widest, TextWidth(*sheet, c));
-            const int32_t room = p.base == "tabs" ? fw / p.frames - 8 : fw - 4;
             if (widest <= room || pixels <= 6)
                 break;
         }

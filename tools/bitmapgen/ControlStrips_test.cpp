@@ -121,6 +121,26 @@ TEST(ControlStrips, LabelsAndDigitsAreDrawnFromTheFont)
     EXPECT_NE(why.find("cannot load"), std::string::npos);
 }
 
+TEST(ControlStrips, ALongLabelShrinksToStayOffTheFramesEdges)
+{
+    struct Case {
+        const char* text;
+        int32_t w, h;
+    };
+    const Case cases[] = {{"Campaign", 120, 81}, {"Single_Mission", 120, 81}, {"Go", 40, 61}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string shape = std::string("labels:2:") + c.text;
+        const DibPicture label = Draw(Strip("l.bmp", c.w, c.h, shape.c_str()));
+        const DibPicture blank = Draw(Strip("b.bmp", c.w, c.h, "labels:2:_"));
+        const int32_t fh = (c.h + 1) / 2 - 1;
+        EXPECT_GT(Differences(label, 0, blank, 0, c.w, fh), 30); // the word is there
+        for (int32_t y = 0; y < fh; ++y)
+            for (int32_t x : {0, 1, 2, 3, c.w - 4, c.w - 3, c.w - 2, c.w - 1})
+                ASSERT_EQ(PixelAt(label, x, y), PixelAt(blank, x, y)) << x << "," << y; // bevel and margin untouched
+    }
+}
+
 TEST(ControlStrips, CaptionsGiveEachFrameItsOwnTextInsideTheFrame)
 {
     const DibPicture scale = Draw(Strip("scale.bmp", 18, 179, "captions:1,2,4,8,16"));
