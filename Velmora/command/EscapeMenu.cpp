@@ -38,7 +38,7 @@ void UseEscapeFrame(FramedDialog& dialog)
 
 EscapeMenu::EscapeMenu(BaseWindow* owner, int32_t grabInput, int32_t menuId, int32_t x, int32_t y, int32_t width, int32_t height,
                        const HotkeyTable* keys, bool canSave)
-    : FramedDialog(owner, grabInput, menuId, x, y, width, height), m_keys(keys), m_canSave(canSave)
+    : FramedDialog(owner, grabInput, menuId, x, y, width, height), m_keys(keys)
 {
     UseEscapeFrame(*this);
     ArchiveScope shared("shared");
@@ -55,17 +55,6 @@ EscapeMenu::EscapeMenu(BaseWindow* owner, int32_t grabInput, int32_t menuId, int
 }
 
 EscapeMenu::~EscapeMenu() { Hide(); }
-
-void EscapeMenu::loadMemObjects()
-{
-    FramedDialog::loadMemObjects();
-    // Loading the bitmaps again shows each button's first frame: the save buttons that cannot be
-    // used take their disabled look back.
-    if (!m_canSave)
-        for (int32_t id : {kSave, kSaveExit})
-            if (auto* button = dynamic_cast<SimpleButton*>(FindChildById(id)))
-                button->Enable(0);
-}
 
 int32_t EscapeMenu::handleCommand(int32_t command, intptr_t)
 {

@@ -22,13 +22,11 @@ public:
     int32_t WMSysKeyDown(int32_t virtualKey, intptr_t keyData) override;
     int32_t WMSysKeyUp(int32_t virtualKey, intptr_t keyData) override;
     void Cancel() override { handleCommand(kResume, 0); }
-    void loadMemObjects() override;
 
     int32_t choice = 0;
 
 private:
     const HotkeyTable* m_keys;
-    bool m_canSave;
 };
 
 // The goal text of the running mission as the debrief builds it; null until the score keeper
