@@ -43,8 +43,9 @@ TEST_F(EscapeMenus, SevenButtonsThirtyPixelsApartFromTen)
     menu->loadMemObjects();
     for (int32_t id : {EscapeMenu::kSave, EscapeMenu::kSaveExit}) {
         auto* button = static_cast<BButton*>(menu->FindChildById(id));
-        if (button->GetFrameCount() >= 3)
+        if (button->GetFrameCount() >= 3) {
             EXPECT_EQ(button->GetFrameIndex(), 2) << id;
+        }
     }
     EXPECT_EQ(static_cast<BButton*>(menu->FindChildById(EscapeMenu::kResume))->GetFrameIndex(), 0);
     delete menu;
