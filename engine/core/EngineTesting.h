@@ -241,6 +241,24 @@ inline void StartEngineOnTerrain(SimEngine& engine, GameDatabaseBuilder& db, Tim
     DispatchToEngineMessages(engine);
 }
 
+// Platform i of the benchmarks' thousand: ships and submarines by turns on a 40-wide grid 2.5 km
+// apart, each at a drawn speed and heading.
+template <typename Rng>
+MsgCreatePlatform BenchFleetPlatform(int i, int16_t ship, int16_t sub, Rng& rng)
+{
+    MsgCreatePlatform m{};
+    m.header.id = i + 1;
+    m.entityIndex = i % 2 ? ship : sub;
+    m.flags = kCreateSimulated;
+    m.x = (i % 40) * 2500.0;
+    m.y = (i / 40) * 2500.0;
+    m.depthFeet = i % 2 ? 0 : -300;
+    m.speedKnots = static_cast<uint16_t>(5 + rng.Next() % 15);
+    m.heading = static_cast<uint16_t>(rng.Next() % 360);
+    m.launchTimeOrGuide = -1;
+    return m;
+}
+
 // A test engine run on its game clock: the simulation started, run to a game time with the clock
 // following each pass, and the game's queue drained (each record to onRecord when given).
 class EngineClockRun {

@@ -54,17 +54,7 @@ void ThousandPlatforms(benchmark::State& state, bool doctrines)
             engine.World().databaseFolder = VELMORA_CONTENT_DIR;
         platform::Rand15 rng(3);
         for (int i = 0; i < 1000; ++i) {
-            MsgCreatePlatform m{};
-            m.header.id = i + 1;
-            m.entityIndex = i % 2 ? ship : sub;
-            m.flags = kCreateSimulated;
-            m.x = (i % 40) * 2500.0;
-            m.y = (i / 40) * 2500.0;
-            m.depthFeet = i % 2 ? 0 : -300;
-            m.speedKnots = static_cast<uint16_t>(5 + rng.Next() % 15);
-            m.heading = static_cast<uint16_t>(rng.Next() % 360);
-            m.launchTimeOrGuide = -1;
-            send(m);
+            send(BenchFleetPlatform(i, ship, sub, rng));
             MsgActivatePlatform a{};
             a.header.id = i + 1;
             send(a);

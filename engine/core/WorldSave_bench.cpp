@@ -78,17 +78,7 @@ const std::vector<uint8_t>& ThousandPlatformsSaved()
         BenchEngine e;
         platform::Rand15 rng(3);
         for (int i = 0; i < 1000; ++i) {
-            MsgCreatePlatform m{};
-            m.header.id = i + 1;
-            m.entityIndex = i % 2 ? e.ship : e.sub;
-            m.flags = kCreateSimulated;
-            m.x = (i % 40) * 2500.0;
-            m.y = (i / 40) * 2500.0;
-            m.depthFeet = i % 2 ? 0 : -300;
-            m.speedKnots = static_cast<uint16_t>(5 + rng.Next() % 15);
-            m.heading = static_cast<uint16_t>(rng.Next() % 360);
-            m.launchTimeOrGuide = -1;
-            e.Send(m);
+            e.Send(BenchFleetPlatform(i, e.ship, e.sub, rng));
             MsgActivatePlatform a{};
             a.header.id = i + 1;
             e.Send(a);
