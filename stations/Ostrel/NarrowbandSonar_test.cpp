@@ -7,6 +7,7 @@
 #include "stations/Ostrel/NarrowbandSonar.h"
 #include "stations/Ostrel/OstrelFakes.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/testhost/PictureHash.h"
 #include "stations/testhost/StationTestHost.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 
@@ -177,6 +178,121 @@ TEST(FreqBearingPlot, LinesStayInsideTheBinsEvenWhenTheHostAnswersMore)
     const std::vector<int32_t> lines = rig.plot.CollectLines();
     EXPECT_EQ(lines, (std::vector<int32_t>{58, 112})) << "a weak line and one beyond 2000 Hz are not lines";
     EXPECT_EQ(rig.plot.lineCount, 2);
+}
+
+// The plot over analyses of rows: the towed array (mount 8) and the sphere (mount 2) with two
+// trackers; the hull array (mount 7) has none. The game time is the sweeps' clock.
+struct RowsRig {
+    OstrelFakeRows towed, sphere;
+    double time = 0;
+    PassiveDisplayReply sweep{};
+    NarrowbandSonar model;
+    FreqBearingWindow plot{nullptr, "freqBearing", 0, 0, 356, 356, TestServices::Get().Layer(), 10};
+    OstrelFakeTracker trackers[2];
+    SensorTracker* trackerList[2] = {&trackers[0], &trackers[1]};
+    RowsRig()
+    {
+        BindOstrelServices();
+        model.analyses = {{&towed, 8}, {&sphere, 2}};
+        sweep.gameTime = &time;
+        model.sweeps = {{&sweep, 30, 8}, {&sweep, 30, 2}, {&sweep, 30, 7}};
+        model.display = &plot;
+        plot.SetModel(&model);
+        for (int32_t i = 0; i < 2; ++i) {
+            trackers[i].TrackerNumber = i;
+            trackers[i].MountIndex = 2;
+            trackers[i].Held = 1;
+        }
+        sphere.trackers = trackerList;
+        sphere.trackerCount = 2;
+        // The plot keeps what lies under it from its first draw: the same on every run.
+        GxImage3* screen = TestServices::Get().Screen();
+        for (int32_t y = 0; y < 356 && y < screen->height; ++y) {
+            auto* line = reinterpret_cast<uint16_t*>(screen->pixels + static_cast<size_t>(y) * screen->pitch);
+            std::fill(line, line + std::min(356, screen->width), static_cast<uint16_t>(0x1084 + y));
+        }
+    }
+    void Draw() { plot.DrawWindow(TestServices::Get().Screen()); }
+};
+
+TEST(FreqBearingPlot, PicturesOverALongRunArePinned)
+{
+    struct Contact {
+        int32_t bearing, drift, level, fade, every;
+        std::vector<int32_t> tonals;
+    };
+    struct Case {
+        uint32_t seed;
+        uint64_t expected;
+    };
+    const Case cases[] = {{11, 5114380830559469211ull}, {29, 8811626177377493963ull}};
+    for (const Case& c : cases) {
+        RowsRig rig;
+        RepeatableSequence sequence{c.seed};
+        auto next = [&sequence](uint32_t n) { return static_cast<int32_t>(sequence.Next(n)); };
+        auto wrap = [](int32_t b) { return ((b % 360) + 360) % 360; };
+        std::vector<Contact> heard;
+        uint64_t hash = HashPictureRows(nullptr, 0, 0);
+        for (int32_t draw = 0; draw < 120; ++draw) {
+            // Stretches of ten draws: two of rows coming in, one of many rows in which nothing is
+            // heard (the lines leave the rows looked back and are held a while), one in which the
+            // analysis stands still while the time runs on.
+            const int32_t stretch = (draw / 10) % 4;
+            const bool still = stretch == 3, quiet = stretch == 2;
+            rig.time += 0.5 * next(5);
+            for (int32_t rows = still ? 0 : next(quiet ? 12 : 3); rows > 0; --rows) {
+                ++rig.sphere.newest;
+                ++rig.towed.newest;
+                for (const Contact& h : heard) {
+                    // A contact's lines stand only in the rows of its passes.
+                    if (quiet || rig.sphere.newest % h.every != 0)
+                        continue;
+                    for (int32_t f : h.tonals) {
+                        rig.sphere.lines.push_back({rig.sphere.newest, h.bearing, f, h.level});
+                        rig.sphere.lines.push_back({rig.sphere.newest, wrap(h.bearing + 1), f, h.level / 2});
+                        rig.sphere.lines.push_back({rig.sphere.newest, wrap(h.bearing - 1), f, h.level / 3});
+                    }
+                    rig.towed.lines.push_back({rig.towed.newest, wrap(h.bearing + 180), h.tonals[0], h.level});
+                }
+                for (Contact& h : heard) {
+                    h.bearing = wrap(h.bearing + h.drift);
+                    h.level -= quiet ? 0 : h.fade;
+                }
+                heard.erase(std::remove_if(heard.begin(), heard.end(), [](const Contact& h) { return h.level <= 0; }), heard.end());
+            }
+            if (!still && next(4) == 0) {
+                Contact h;
+                h.bearing = next(360);
+                h.drift = next(5) - 2;
+                h.level = 30 + next(65);
+                h.fade = next(4);
+                h.every = 1 + next(3);
+                for (int32_t k = 1 + next(3); k > 0; --k)
+                    h.tonals.push_back(next(4) == 0 ? 20 + next(1900) : 20 + next(400));
+                heard.push_back(h);
+            }
+            if (next(25) == 0)
+                rig.model.SetBand(next(6));
+            if (next(12) == 0)
+                rig.model.SetArray(next(3));
+            if (next(4) == 0) {
+                // Onto a contact now and then, so that lines stand at the cursor.
+                const int32_t pick = next(static_cast<uint32_t>(heard.size() + 1));
+                const int32_t bearing = pick < static_cast<int32_t>(heard.size()) ? heard[static_cast<size_t>(pick)].bearing : next(360);
+                rig.model.SetBearingCursor(bearing);
+            }
+            for (OstrelFakeTracker& t : rig.trackers) {
+                t.TrackBearing = next(360);
+                t.TrackFrequency = next(700);
+            }
+            rig.Draw();
+            hash = HashPictureRows(TestServices::Get().Screen(), 356, 356, hash);
+            for (int32_t f : rig.plot.CollectLines())
+                hash = (hash ^ static_cast<uint32_t>(f)) * 1099511628211ull;
+            hash = (hash ^ static_cast<uint32_t>(rig.plot.lineCount)) * 1099511628211ull;
+        }
+        EXPECT_EQ(hash, c.expected) << "seed " << c.seed;
+    }
 }
 
 // Three profiles: A 48 and 120 Hz (one class of each of two countries), B 49 Hz (an entity),

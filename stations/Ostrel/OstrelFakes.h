@@ -2,6 +2,7 @@
 // contact list with one detection, a contact track that records its classification, a database
 // of profiles with their platforms and the settings' crew switch.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -91,6 +92,35 @@ struct OstrelFakeAnalysis : NarrowbandDisplayReply {
             }
         return false;
     }
+};
+
+// An analysis of rows: each line belongs to one row, counted from the first the analysis made;
+// `newest` is the last complete row. Every row render is counted.
+struct OstrelFakeRows : NarrowbandDisplayReply {
+    struct Line {
+        int32_t row, bearing, frequency, level;
+    };
+    static constexpr int32_t kRows = 64;
+    std::vector<Line> lines;
+    int32_t newest = -1;
+    int64_t renders = 0;
+    OstrelFakeRows() { previous = &newest; }
+    void RenderLevels(double, int32_t, double, uint8_t* out, int32_t len) override { std::fill(out, out + len, 0); }
+    void RenderLevelsAndFrequencies(double x, int32_t back, double span, int32_t* out, int32_t len) override
+    {
+        ++renders;
+        std::fill(out, out + len, 0);
+        const int32_t row = newest - back;
+        if (back < 0 || back >= kRows || row < 0)
+            return;
+        for (const Line& l : lines)
+            if (l.row == row && std::fabs(x - l.bearing) < 1) {
+                const int32_t cell = static_cast<int32_t>(len * static_cast<double>(l.frequency) / span);
+                if (cell >= 0 && cell < len && out[cell] % 100 < l.level)
+                    out[cell] = l.level + 100 * l.frequency;
+            }
+    }
+    bool FindTonal(double, int32_t*, int32_t*) override { return false; }
 };
 
 struct OstrelFakeTrack : ContactTrackInterface {
