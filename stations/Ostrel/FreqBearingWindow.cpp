@@ -150,15 +150,33 @@ double FreqBearingWindow::GameTime() const
 
 bool FreqBearingWindow::TakeNewestLines(NarrowbandDisplayReply& view, int32_t bandTop)
 {
-    // Nothing new until the analysis moves on a row.
+    // The rows only change when the analysis moves on a row: until then the last scan stands.
     const int32_t newest = view.previous ? *view.previous : -1;
-    if (&view == m_takenFor && newest == m_takenRow && bandTop == m_takenTop && GameTime() - m_heldTime <= kHoldSeconds)
+    if (&view != m_takenFor || newest != m_takenRow || bandTop != m_takenTop) {
+        m_takenFor = &view;
+        m_takenRow = newest;
+        m_takenTop = bandTop;
+        m_rowsHold = TakeRows(view, bandTop);
+        m_taken = m_rowsHold || TakeHeld(view, bandTop);
         return m_taken;
-    m_takenFor = &view;
-    m_takenRow = newest;
-    m_takenTop = bandTop;
-    m_taken = TakeRows(view, bandTop);
+    }
+    if (GameTime() - m_heldTime <= kHoldSeconds)
+        return m_taken;
+    // The hold ran out: rows with lines are taken again as they stand (the picture is
+    // m_held), rows without them no longer show the held picture.
+    if (m_rowsHold)
+        m_heldTime = GameTime();
+    m_taken = m_rowsHold;
     return m_taken;
+}
+
+bool FreqBearingWindow::TakeHeld(const NarrowbandDisplayReply& view, int32_t bandTop)
+{
+    if (m_heldFor == &view && m_heldTop == bandTop && !m_held.empty() && GameTime() - m_heldTime <= kHoldSeconds) {
+        m_levels = m_held;
+        return true;
+    }
+    return false;
 }
 
 bool FreqBearingWindow::TakeRows(NarrowbandDisplayReply& view, int32_t bandTop)
@@ -193,10 +211,6 @@ bool FreqBearingWindow::TakeRows(NarrowbandDisplayReply& view, int32_t bandTop)
         m_heldLines.assign(static_cast<size_t>(360) * R, 0);
         for (int32_t m = 0; m < 360; ++m)
             view.RenderLevelsAndFrequencies(m, back, 2000.0, m_heldLines.data() + static_cast<size_t>(m) * R, R);
-        return true;
-    }
-    if (m_heldFor == &view && m_heldTop == bandTop && !m_held.empty() && GameTime() - m_heldTime <= kHoldSeconds) {
-        m_levels = m_held;
         return true;
     }
     return false;

@@ -70,7 +70,10 @@ private:
     int32_t TextSize(const char* text, int32_t* height);
     // The newest row of the analysis with any line, all bearings, into m_levels; false when none.
     bool TakeNewestLines(NarrowbandDisplayReply& view, int32_t bandTop);
+    // Scans the rows looked back; true (and the picture held) when one holds lines.
     bool TakeRows(NarrowbandDisplayReply& view, int32_t bandTop);
+    // The picture last held for this view and band while it is young enough.
+    bool TakeHeld(const NarrowbandDisplayReply& view, int32_t bandTop);
     double GameTime() const;
 
     std::vector<uint8_t> m_levels;      // 360 radials of R levels, the row drawn
@@ -82,5 +85,6 @@ private:
     const NarrowbandDisplayReply* m_takenFor = nullptr; // what m_levels was last taken from
     int32_t m_takenRow = -2, m_takenTop = 0;
     bool m_taken = false;
+    bool m_rowsHold = false; // the rows of the last scan hold lines
     std::vector<uint16_t> m_background; // the station bitmap under the window, from the first draw
 };

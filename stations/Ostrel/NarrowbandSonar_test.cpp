@@ -295,6 +295,42 @@ TEST(FreqBearingPlot, PicturesOverALongRunArePinned)
     }
 }
 
+TEST(FreqBearingPlot, ADrawScansTheRowsOnlyWhenTheAnalysisMovesOn)
+{
+    RowsRig rig;
+    rig.sphere.newest = 10;
+    struct Step {
+        const char* what;
+        double seconds;
+        int32_t rows, band;
+        bool lines, scans;
+    };
+    const Step steps[] = {
+        {"the first draw, nothing heard", 0, 0, 5, false, true},
+        {"the same row, past the hold", 10, 0, 5, false, false},
+        {"the same row, a moment on", 1, 0, 5, false, false},
+        {"the analysis moves on", 1, 1, 5, false, true},
+        {"a row with lines", 1, 1, 5, true, true},
+        {"the lines' row, a moment on", 1, 0, 5, false, false},
+        {"the lines' row, past the hold", 10, 0, 5, false, false},
+        {"another band", 0, 0, 3, false, true},
+        {"the new band, past the hold", 10, 0, 3, false, false},
+        {"rows without lines", 1, 2, 3, false, true},
+    };
+    for (const Step& s : steps) {
+        rig.time += s.seconds;
+        for (int32_t k = 0; k < s.rows; ++k) {
+            ++rig.sphere.newest;
+            if (s.lines)
+                rig.sphere.lines.push_back({rig.sphere.newest, 90, 250, 60});
+        }
+        rig.model.SetBand(s.band);
+        const int64_t before = rig.sphere.renders;
+        rig.Draw();
+        EXPECT_EQ(rig.sphere.renders > before, s.scans) << s.what << ": " << rig.sphere.renders - before << " rows rendered";
+    }
+}
+
 // Three profiles: A 48 and 120 Hz (one class of each of two countries), B 49 Hz (an entity),
 // C 1500 Hz (a class).
 struct ClassifierRig {
