@@ -245,7 +245,7 @@ bool SensorUnit::DetectionPass(double t)
             // The curve ends at its last range: nothing beyond it is heard, whatever its box.
             const double dx = s.x - position[0], dy = s.y - position[1], dz = s.z - position[2];
             if (reach > 0 && dx * dx + dy * dy + dz * dz >= reach * reach) {
-                if (SensorContact* c = FindById(target.id))
+                if (SensorContact* c = FindIndexed(target.id))
                     c->HeldTime = 0;
                 return;
             }
@@ -260,7 +260,7 @@ bool SensorUnit::DetectionPass(double t)
             m.range = -1;
             m.course = -1;
             if (!Detect(g_world.ocean, own, tgt, false, m)) {
-                if (SensorContact* c = FindById(target.id))
+                if (SensorContact* c = FindIndexed(target.id))
                     c->HeldTime = 0;
                 return;
             }
@@ -300,7 +300,7 @@ bool SensorUnit::DetectionPass(double t)
 void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, const MotionState& s, SensorContact& record,
                                     int noiseLevel)
 {
-    SensorContact* c = FindById(record.ContactId);
+    SensorContact* c = FindIndexed(record.ContactId);
     if (!c) {
         c = &AppendContact(record);
         c->FirstSeen = t;
@@ -513,7 +513,8 @@ void SensorUnit::SweepTick(SweepModel& model, double t)
             if (auto* tr = static_cast<ChannelTracker*>(Trackers[k]); tr && tr->Held && tr->HeldContact == static_cast<int16_t>(c.ContactId))
                 tr->PushSpeed(t, c.TargetSpeed * kMetresPerSecondToKnots);
     }
-    Contacts.remove_if([&](const SensorContact& c) { return LastPingTime - c.LastSeen > 120.0; });
+    if (Contacts.remove_if([&](const SensorContact& c) { return LastPingTime - c.LastSeen > 120.0; }) > 0)
+        DropIndex();
 }
 
 void SensorUnit::InterceptEmission(double t, EntityMirror& emitter, RemoteSensorState& state)
@@ -570,7 +571,7 @@ void SensorUnit::InterceptEmission(double t, EntityMirror& emitter, RemoteSensor
     record.Range = (capabilityFlags & kRange) ? m.range : -1.0;
     record.Course = m.course;
     record.Level = static_cast<uint8_t>(std::clamp(m.strength, 0, 100));
-    SensorContact* c = FindById(emitter.id);
+    SensorContact* c = FindIndexed(emitter.id);
     if (!c) {
         c = &AppendContact(record);
         c->FirstSeen = t;
@@ -698,27 +699,74 @@ void SensorUnit::AssignTracker(int32_t idx, double t, double a, double b, int32_
 
 void SensorUnit::ForgetTarget(int32_t entityId)
 {
-    Contacts.remove_if([&](const SensorContact& c) { return std::abs(c.ContactId) == entityId; });
+    if (Contacts.remove_if([&](const SensorContact& c) { return std::abs(c.ContactId) == entityId; }) > 0)
+        DropIndex();
 }
 
 SensorContact& SensorUnit::AppendContact(const SensorContact& record)
 {
     Contacts.push_back(record);
-    m_index.emplace(record.ContactId, &Contacts.back());
-    return Contacts.back();
+    SensorContact& c = Contacts.back();
+    if (m_indexed + 1 == Contacts.size())
+        IndexContact(c);
+    return c;
 }
 
-SensorContact* SensorUnit::FindById(int32_t id)
+namespace {
+
+size_t SlotOf(int32_t id, size_t mask) { return (static_cast<uint32_t>(id) * 2654435769u >> 7) & mask; }
+
+} // namespace
+
+void SensorUnit::IndexContact(SensorContact& c)
 {
-    // The list is the truth: whatever shrank it, the index follows (first of an id wins).
-    if (m_index.size() != Contacts.size()) {
-        m_index.clear();
-        for (SensorContact& c : Contacts)
-            m_index.emplace(c.ContactId, &c);
+    // At most half full, so that a missing id meets an empty slot soon.
+    if (2 * (m_indexed + 1) > m_index.size()) {
+        RebuildIndex();
+        return;
     }
-    const auto it = m_index.find(id);
-    return it != m_index.end() ? it->second : nullptr;
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = SlotOf(c.ContactId, mask);; i = (i + 1) & mask) {
+        auto& slot = m_index[i];
+        if (!slot.second) {
+            slot = {c.ContactId, &c};
+            break;
+        }
+        if (slot.first == c.ContactId)
+            break;
+    }
+    ++m_indexed;
 }
+
+void SensorUnit::RebuildIndex()
+{
+    size_t n = 16;
+    while (n < 2 * (Contacts.size() + 1))
+        n *= 2;
+    m_index.assign(n, {0, nullptr});
+    m_indexed = 0;
+    for (SensorContact& c : Contacts)
+        IndexContact(c);
+}
+
+SensorContact* SensorUnit::FindIndexed(int32_t id)
+{
+    if (Contacts.empty())
+        return nullptr;
+    // The list is the truth: whatever changed it, the index follows.
+    if (m_indexed != Contacts.size())
+        RebuildIndex();
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = SlotOf(id, mask);; i = (i + 1) & mask) {
+        const auto& slot = m_index[i];
+        if (!slot.second)
+            return nullptr;
+        if (slot.first == id)
+            return slot.second;
+    }
+}
+
+SensorContact* SensorUnit::FindById(int32_t id) { return FindIndexed(id); }
 
 SensorContact* SensorUnit::FindBest(double bearing, double range, int32_t classification, int32_t level, int32_t bearingTol,
                                     int32_t rangeTol)
@@ -989,7 +1037,7 @@ bool SensorUnit::LoadUnit(SaveStreamInterface& stream)
     if (!in.Marker())
         return false;
     Contacts = std::move(contacts);
-    m_index.clear();
+    DropIndex();
     Sweeps = std::move(sweeps);
     NextSweepId = nextSweepId; // rebuilding the models counted on from the old value
     return true;

@@ -6,7 +6,6 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "Velmora/simclient/ContactManager.h"
@@ -162,8 +161,15 @@ protected:
     void Attach(SweepModel* model);
 
 private:
-    // Contacts by id: a pass looks every platform up.
-    std::unordered_map<int32_t, SensorContact*> m_index;
+    // Contacts by id: a pass looks every platform up, most of them missing, so the index is an
+    // open-addressed table of a power of two of slots (a null contact is an empty slot). It
+    // covers the list while m_indexed is its size; first of an id wins.
+    std::vector<std::pair<int32_t, SensorContact*>> m_index;
+    size_t m_indexed = 0;
+    void IndexContact(SensorContact& c);
+    void RebuildIndex();
+    void DropIndex() { m_indexed = static_cast<size_t>(-1); }
+    SensorContact* FindIndexed(int32_t id);
     SensorContact& AppendContact(const SensorContact& record);
 
     std::unique_ptr<TrackerTableReply> m_trackerReply;
