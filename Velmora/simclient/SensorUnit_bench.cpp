@@ -2,6 +2,8 @@
 // same ranges and bearings over a flat array of positions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -124,6 +126,40 @@ void BM_PlainRangesAndBearings(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainRangesAndBearings);
+
+// The two above taken turn about, each turn timed: on a loaded machine the medians of the turns
+// give a steadier ratio than two benchmarks run one after the other.
+void BM_PassOverPlainLoop(benchmark::State& state)
+{
+    PassWorld world;
+    double t = 1.0;
+    std::vector<double> pass, loop;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        world.unit->DetectionPass(t);
+        t += 5.0;
+        auto middle = std::chrono::steady_clock::now();
+        double sum = 0;
+        for (const auto& p : world.positions) {
+            const double r = Range3D(p.x, p.y, p.z + 30);
+            if (r < 20000)
+                sum += BearingTo(p.x, p.y) + r;
+        }
+        benchmark::DoNotOptimize(sum);
+        auto end = std::chrono::steady_clock::now();
+        pass.push_back(std::chrono::duration<double, std::nano>(middle - start).count());
+        loop.push_back(std::chrono::duration<double, std::nano>(end - middle).count());
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double p = median(pass), l = median(loop);
+    state.counters["pass ns"] = p;
+    state.counters["loop ns"] = l;
+    state.counters["ratio"] = l > 0 ? p / l : 0.0;
+}
+BENCHMARK(BM_PassOverPlainLoop);
 
 } // namespace
 
