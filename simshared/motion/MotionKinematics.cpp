@@ -11,6 +11,17 @@ constexpr double kDeg = 180.0 / kPi;
 constexpr double kRad = kPi / 180.0;
 
 double Small(double v) { return (v > -1e-10 && v < 1e-10) ? 0.0 : v; }
+// std::fmod(v, m) for m > 0, to the bit: below 2m the remainder is v itself or v - m, and that
+// subtraction is exact (its operands lie within a factor of two); fmod's call costs more than
+// the whole of it in the per-frame state queries.
+double FastFmod(double v, double m)
+{
+    if (v >= 0 && v < m)
+        return v;
+    if (v >= m && v < 2 * m)
+        return v - m;
+    return std::fmod(v, m);
+}
 // A radius this small bends nothing: it would only turn the arithmetic into infinities.
 bool NoRadius(double r) { return !(std::fabs(r) >= 1e-10); }
 
@@ -128,7 +139,7 @@ MotionStateBlock MotionModel::StateAfter(double dt, double* phaseOut)
     s.z = Small(s.z + dz + worldVelocity[2] * dt + worldAcceleration[2] * dt * dt / 2);
 
     s.pathPitch = P + dp;
-    s.pathHeading = std::fmod(2 * kPi + H + dh, 2 * kPi);
+    s.pathHeading = FastFmod(2 * kPi + H + dh, 2 * kPi);
 
     const double rbp = bodyPitchRadius;
     double dbp = 0, db = run;
@@ -139,8 +150,8 @@ MotionStateBlock MotionModel::StateAfter(double dt, double* phaseOut)
     const double dbh = TurnedAngle(*this, bodyHeadingRadius, db);
     const double dbr = TurnedAngle(*this, bodyRollRadius, db);
     s.bodyPitch = state.bodyPitch + dbp;
-    s.bodyHeading = std::fmod(2 * kPi + state.bodyHeading + dbh, 2 * kPi);
-    s.bodyRoll = std::fmod(2 * kPi + state.bodyRoll + dbr, 2 * kPi);
+    s.bodyHeading = FastFmod(2 * kPi + state.bodyHeading + dbh, 2 * kPi);
+    s.bodyRoll = FastFmod(2 * kPi + state.bodyRoll + dbr, 2 * kPi);
     return s;
 }
 

@@ -11,11 +11,23 @@ constexpr int kSlotStep = 4;
 
 bool ValidChannel(int c) { return c >= 0 && c < MotionChannel::kCount; }
 
+// std::fmod(v, m) for m > 0, to the bit: below 2m the remainder is v itself or v - m, and that
+// subtraction is exact (its operands lie within a factor of two); fmod's call costs more than
+// the whole of it in the per-frame state queries.
+double FastFmod(double v, double m)
+{
+    if (v >= 0 && v < m)
+        return v;
+    if (v >= m && v < 2 * m)
+        return v - m;
+    return std::fmod(v, m);
+}
+
 } // namespace
 
 double BearingToMotionAngle(double bearing)
 {
-    double deg = std::fmod(450.0 - bearing, 360.0);
+    double deg = FastFmod(450.0 - bearing, 360.0);
     if (deg < 0)
         deg += 360.0; // keeps every stored heading inside one turn
     return deg * kPi / 180.0;
@@ -23,7 +35,7 @@ double BearingToMotionAngle(double bearing)
 
 double MotionAngleToBearing(double angle)
 {
-    double deg = std::fmod(450.0 - angle * 180.0 / kPi, 360.0);
+    double deg = FastFmod(450.0 - angle * 180.0 / kPi, 360.0);
     if (deg < 0)
         deg += 360.0;
     return deg;
