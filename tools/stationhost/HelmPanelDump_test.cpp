@@ -3,6 +3,7 @@
 // must differ, show the ordered values, and point where the dial face marks the course.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -66,14 +67,15 @@ int DifferentPixels(const Frame& a, const Frame& b, const Area& r)
     return n;
 }
 
-// Bright pixels of a read-out window: its digits.
+// Bright pixels of a read-out window (its digits, in the colour the station gives them) on the
+// window's black.
 int LitPixels(const Frame& f, const Area& r)
 {
     int n = 0;
     for (int y = r.y; y < r.y + r.h; ++y)
         for (int x = r.x; x < r.x + r.w; ++x) {
             const Rgb p = f.At(x, y);
-            n += p.r + p.g + p.b > 300 ? 1 : 0;
+            n += std::max({p.r, p.g, p.b}) > 150 ? 1 : 0;
         }
     return n;
 }
