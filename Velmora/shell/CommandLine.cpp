@@ -153,7 +153,7 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
             usage = true;
             continue;
         }
-        // "+" starts no option; the headless options also take "--".
+        // "+" starts no option; every option also takes "--", and only those are read past 20 words.
         const bool plain = word[0] != '+';
         const std::string name = !plain ? std::string() : word.compare(0, 2, "--") == 0 ? word.substr(2) : word.substr(1);
         const bool doubleDash = word.compare(0, 2, "--") == 0;
@@ -228,12 +228,7 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
                 if (!ApplyCrewOption(*v))
                     std::fprintf(stderr, "Velmora: --crew \"%s\" is not ROLE,SETTING\n", v->c_str());
             }
-        } else if (doubleDash && name == "debugoutput") {
-            o.debugOutput = true;
-            SetDebugOutput(true);
-        } else if (doubleDash) {
-            usage = false; // the system's own options take one "-" or "/"
-        } else if (name == "skipopening") {
+        } else if (name == "skipopening") { // the game's own options: "--seed 5" reads as "-seed 5"
             o.skipOpening = true;
         } else if (name == "nodisplay") {
         } else if (name == "gclaunched") {

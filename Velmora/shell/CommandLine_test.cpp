@@ -153,6 +153,44 @@ TEST_F(CommandLineTest, HeadlessOptionsAreReadPastTwentyWords)
     EXPECT_FALSE(p.options.frameLimit) << "the game's own options stay within 20 words";
 }
 
+TEST_F(CommandLineTest, TheGamesOwnOptionsAlsoTakeTwoDashes)
+{
+    std::string twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty += "w ";
+    struct Case {
+        std::string line;
+        int32_t seed, megabytes, mode, maxPlayers;
+        bool fullScreen;
+    };
+    const Case cases[] = {
+        {"--seed 5 --frames 900", 5, 25, -1, 8, true},
+        {"-seed 5 --frames 900", 5, 25, -1, 8, true},
+        {"--frames 900 --seed -12", 12, 25, -1, 8, true},
+        {"--seed 0", -1, 25, -1, 8, true},
+        {"--megs 40 --modeID 3 --maxplayers 4 --windowed", -1, 40, 3, 4, false},
+        {"--seed --frames 900", -1, 25, -1, 8, true},
+        {twenty + "--seed 7", 7, 25, -1, 8, true},
+        {twenty + "-seed 7", -1, 25, -1, 8, true},
+        {twenty.substr(2) + "--seed 7", 7, 25, -1, 8, true},
+        {twenty.substr(2) + "-seed 7", -1, 25, -1, 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Parsed p = Parse(c.line);
+        EXPECT_TRUE(p.goOn);
+        EXPECT_EQ(p.options.seed, c.seed);
+        EXPECT_EQ(p.options.megabytes, c.megabytes);
+        EXPECT_EQ(p.options.mode, c.mode);
+        EXPECT_EQ(p.options.maxPlayers, c.maxPlayers);
+        EXPECT_EQ(p.options.fullScreen, c.fullScreen);
+    }
+    EXPECT_EQ(Parse("--seed 5 --frames 900").options.frames, 900);
+    const char* argv[] = {"Velmora", "--name", "Ada Brook"};
+    Parse(CommandLineText(3, argv));
+    EXPECT_STREQ(g_config.PlayerName, "Ada Brook");
+}
+
 TEST_F(CommandLineTest, ANameInQuotesKeepsBothWordsAndIsWritten)
 {
     const char* argv[] = {"Velmora", "-name", "Ada Brook", "-limit"};
