@@ -352,12 +352,18 @@ bool DrawFrame()
     return true;
 }
 
-// Shows the frame drawn. Whatever reads it for a screenshot reads before this.
+// Shows the frame drawn. Whatever reads it for a screenshot reads before this: the flip leaves an
+// older frame in the back buffer.
 void FlipFrame()
 {
     ShellState& s = g_shell;
     if (!s.options.dumpDir.empty())
         g_lastFrame = CaptureWholeScreen();
+    if (s.screenshotAsked >= 0) {
+        const DisplayModeSize mode = DisplayModeOf(s.modeId);
+        WriteScreenshot(*s.layer, s.layer->PixelMode(), mode.width, mode.height, NextScreenshotName("", s.screenshotAsked));
+        s.screenshotAsked = -1;
+    }
     s.layer->Flip();
 }
 

@@ -124,6 +124,7 @@ struct ShellState {
     int64_t framesDrawn = 0;
     platform::ManualClock* fixedClock = nullptr; // --fixed-step
     std::vector<bool> screenShot;   // --dump-dir: screens already written
+    int64_t screenshotAsked = -1;   // key D: the clock at the press; written at the next flip
     int32_t exitStatus = 0;
     // Copied from the layer once it is up, for the 3D world and the options screen.
     int32_t passCount = 1;

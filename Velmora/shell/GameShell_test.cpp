@@ -332,6 +332,23 @@ char DumpColour(const std::string& path)
     return r > 200 && g < 50 && b < 50 ? 'r' : g > 200 && r < 50 && b < 50 ? 'g' : b > 200 && r < 50 && g < 50 ? 'b' : '?';
 }
 
+// The same for the top left pixel of a dump of any size (key D writes the display mode's size).
+char TopLeftColour(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 54)
+        return '?';
+    auto le32 = [&](size_t at) { return int32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24); };
+    const int32_t width = le32(18), height = le32(22);
+    const size_t pitch = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    const size_t at = 54 + pitch * static_cast<size_t>(height - 1);
+    if (width <= 0 || height <= 0 || bytes.size() < at + 3)
+        return '?';
+    const uint8_t b = bytes[at], g = bytes[at + 1], r = bytes[at + 2];
+    return r > 200 && g < 50 && b < 50 ? 'r' : g > 200 && r < 50 && b < 50 ? 'g' : b > 200 && r < 50 && g < 50 ? 'b' : '?';
+}
+
 class SnapshotServices final : public ShellServices {
 public:
     void FrameDrawn() override { DumpScreen("snap" + std::to_string(++frames) + ".bmp"); }
@@ -365,6 +382,37 @@ TEST_F(ShellTest, DumpsHoldTheFrameJustDrawnNotTheOneTheFlipLeaves)
     EXPECT_EQ(DumpColour(dir + "/snap2.bmp"), 'g');
     EXPECT_EQ(DumpColour(dir + "/last.bmp"), 'g');
     Shell().services = nullptr;
+    Shell().top = nullptr;
+    Shell().layer = nullptr;
+}
+
+// Key D between frames takes the next frame drawn, before its flip: never the frame the flip left
+// behind, which is older than the one on screen.
+TEST_F(ShellTest, KeyDHoldsAFrameDrawnNotTheOneTheFlipLeaves)
+{
+    const std::string dir = std::string(VELMORA_BINARY_DIR) + "/testtmp/shell_keyd";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    HotkeyTable hotkeys;
+    FlippingLayer flipping;
+    ColourFrames frames(flipping);
+    TopWindow top(16, 8);
+    Shell().hotkeys = &hotkeys;
+    Shell().layer = &flipping;
+    Shell().top = &frames;
+    RunFrame(); // red
+    RunFrame(); // green, on screen; red in the back buffer
+    EXPECT_EQ(top.WMKeyDown('D', intptr_t(32) << 16), 1);
+    EXPECT_FALSE(std::filesystem::exists("dump00001000.bmp")) << "nothing is read between frames";
+    RunFrame(); // blue
+    EXPECT_EQ(TopLeftColour("dump00001000.bmp"), 'b');
+    RunFrame();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1)
+        << "one press, one picture";
+    std::filesystem::current_path(before);
+    Shell().hotkeys = nullptr;
     Shell().top = nullptr;
     Shell().layer = nullptr;
 }
@@ -418,6 +466,9 @@ TEST_F(ShellTest, KeyDWritesAScreenshotAndCtrlIMinimizes)
     const std::string name = "dump00001000.bmp";
     std::filesystem::remove(name);
     EXPECT_EQ(top.WMKeyDown('D', intptr_t(32) << 16), 1);
+    Shell().top = &top;
+    RenderFrame();
+    Shell().top = nullptr;
     EXPECT_EQ(std::filesystem::file_size(name), 1440054u) << "the display mode's size, 800 x 600";
     EXPECT_EQ(top.WMKeyDown('S', intptr_t(31) << 16), 0) << "other keys run nothing here";
     // Ctrl+I is the special key that minimizes, from the window procedure.

@@ -12,7 +12,6 @@
 #include "Velmora/shell/HotkeyTable.h"
 #include "Velmora/shell/IntroMovieScreen.h"
 #include "Velmora/shell/ScreenTable.h"
-#include "Velmora/shell/Screenshot.h"
 #include "Velmora/shell/ShellSound.h"
 #include "Velmora/shell/SpeechRecognition.h"
 #include "Velmora/shell/TextLookup.h"
@@ -223,10 +222,8 @@ int32_t TopWindow::RunGlobalCommand(int32_t command)
 {
     if (command != kScreenshotCommand)
         return 0;
-    ShellState& s = Shell();
-    if (s.layer) {
-        const DisplayModeSize mode = DisplayModeOf(s.modeId);
-        WriteScreenshot(*s.layer, s.layer->PixelMode(), mode.width, mode.height, NextScreenshotName("", platform::Milliseconds()));
-    }
+    // Between frames the back buffer holds the frame before the one on screen, so the picture is
+    // taken from the next frame drawn, before its flip.
+    Shell().screenshotAsked = platform::Milliseconds();
     return 1;
 }

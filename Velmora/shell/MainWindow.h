@@ -35,7 +35,8 @@ public:
     int32_t WMSysKeyDown(int32_t virtualKey, intptr_t keyData) override;
     int32_t WMKeyUp(int32_t virtualKey, intptr_t keyData) override;
     int32_t WMSysKeyUp(int32_t virtualKey, intptr_t keyData) override;
-    // 1085 writes "dump%08d.bmp" in the current folder and answers 1; others answer 0.
+    // 1085 asks for "dump%08d.bmp" (the clock now) in the current folder, written from the next
+    // frame drawn, and answers 1; others answer 0.
     int32_t RunGlobalCommand(int32_t command);
 
 private:
