@@ -251,7 +251,7 @@ void EntViewPane::RenderScene()
                            static_cast<uint32_t>(fog[2] * 255);
     scene->Render(timeOfDay, step, false, clear, 3);
     if (g_captionOn && !m_caption.empty()) {
-        if (Font* font = GetDefaultFont()) {
+        if (Font* font = GetFont3D() ? GetFont3D() : GetDefaultFont()) {
             GxRenderer* renderer = view->Renderer();
             renderer->BeginScene();
             font->DrawText3D(r.left + (r.right - r.left) / 2 - 50, r.top + 5, m_caption.c_str(), 255, static_cast<int32_t>(m_caption.size()));

@@ -117,15 +117,6 @@ int32_t PlatformOnBearing(double bearing)
     return found->entity ? found->entity->recordNumber : -1;
 }
 
-void DrawHostText(int32_t x, int32_t y, const char* text, uint32_t colour, int32_t alpha)
-{
-    Font* font = GetDefaultFont();
-    if (!font)
-        return;
-    font->SetColor(colour);
-    font->DrawText3D(x, y, text, static_cast<uint8_t>(alpha), static_cast<int32_t>(std::strlen(text)));
-}
-
 void StartMissionWorld()
 {
     GxLayer3Base* layer = GetGraphicsContext();
@@ -177,7 +168,7 @@ void StartMissionWorld()
     v.ownShip = OwnShipView;
     v.entities = OtherEntities;
     v.platformOnBearing = PlatformOnBearing;
-    v.drawText = DrawHostText;
+    v.drawText = DrawMissionViewText;
     v.capture = [layer](int32_t x, int32_t y, int32_t w, int32_t h) { return CaptureScreenRect(*layer, x, y, w, h); };
     v.clock = TimeOfDay;
     v.random = [] { return g_viewRandom.Next() / 32767.0; };
@@ -210,6 +201,15 @@ void InstallMissionWorldView(const GameScenario* scenario)
     MirrorHooks& hooks = GetMirrorHooks();
     hooks.afterTableCreated = StartMissionWorld;
     hooks.beforeTableDestroyed = StopMissionWorld;
+}
+
+void DrawMissionViewText(int32_t x, int32_t y, const char* text, uint32_t colour, int32_t alpha)
+{
+    Font* font = GetFont3D() ? GetFont3D() : GetDefaultFont();
+    if (!font || !text)
+        return;
+    font->SetColor(colour);
+    font->DrawText3D(x, y, text, static_cast<uint8_t>(alpha), static_cast<int32_t>(std::strlen(text)));
 }
 
 SceneLook MissionSceneLook(int32_t entityId)

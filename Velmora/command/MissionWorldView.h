@@ -24,3 +24,6 @@ int32_t PlatformOfNumber(int32_t number);
 void FollowPlatformIn3D(int32_t entityId);
 // From the game's frame: the world's throttled update.
 void MissionWorldFrame();
+// The stations' text over the 3D views: the 3D font (the plain default font until it is loaded)
+// in colour 0x00BBGGRR, between the renderer's BeginScene and EndScene.
+void DrawMissionViewText(int32_t x, int32_t y, const char* text, uint32_t colour, int32_t alpha);
