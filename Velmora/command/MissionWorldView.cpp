@@ -278,25 +278,33 @@ std::vector<SceneMast> OwnShipMasts()
     return list;
 }
 
-// Once the own ship stands in the scene: its masts, cables and the ice cracks.
+// Once the own ship stands in the scene: its masts, cables, parts and the ice cracks.
 void DressOwnShip()
 {
-    WorldView* view = GetWorldView();
-    if (!view || MissionSceneSetUp() || !MissionSceneObject(OwnShipId()))
+    if (!GetWorldView() || MissionSceneSetUp() || !MissionSceneObject(OwnShipId()))
         return;
-    MissionSceneServices s;
-    s.scene = view->Scene();
-    s.renderer = view->Renderer();
-    s.ownShip = [] { return MissionSceneObject(OwnShipId()); };
-    if (ControllerTable* table = GetControllerTable(); table && table->current)
-        s.className = table->current->name;
-    s.masts = OwnShipMasts;
-    s.damage = [] { return GetOwnShip() ? GetOwnShip()->DamagePercent : 0; };
-    s.gameTime = [] { return GameClockTime(); };
-    SetUpMissionScene(std::move(s));
+    SetUpMissionScene(OwnShipSceneServices());
 }
 
 } // namespace
+
+MissionSceneServices OwnShipSceneServices()
+{
+    MissionSceneServices s;
+    if (WorldView* view = GetWorldView()) {
+        s.scene = view->Scene();
+        s.renderer = view->Renderer();
+    }
+    s.ownShip = [] { return MissionSceneObject(OwnShipId()); };
+    if (ControllerTable* table = GetControllerTable(); table && table->current)
+        s.className = table->current->name;
+    if (EntityMirror* own = FindEntity(OwnShipId()); own && own->model)
+        s.partNames = ModelComponentNames(*own->model, 2);
+    s.masts = OwnShipMasts;
+    s.damage = [] { return GetOwnShip() ? GetOwnShip()->DamagePercent : 0; };
+    s.gameTime = [] { return GameClockTime(); };
+    return s;
+}
 
 void MissionWorldFrame()
 {

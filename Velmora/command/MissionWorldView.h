@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Velmora/world3d/MissionScene.h"
 #include "Velmora/world3d/WorldSceneBridge.h"
 
 class GameScenario;
@@ -27,3 +28,6 @@ void MissionWorldFrame();
 // The stations' text over the 3D views: the 3D font (the plain default font until it is loaded)
 // in colour 0x00BBGGRR, between the renderer's BeginScene and EndScene.
 void DrawMissionViewText(int32_t x, int32_t y, const char* text, uint32_t colour, int32_t alpha);
+// What the scene set-up gets of the own ship: the world view's scene and renderer, the class, the
+// parts its 3D record names, its masts, damage and the game time.
+MissionSceneServices OwnShipSceneServices();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Pravel/FontTesting.h"
+#include "simshared/GameDatabaseRecords.h"
 
 #include "Velmora/command/HostServices.h"
 #include "Velmora/simclient/EntityMirror.h"
@@ -76,6 +79,43 @@ TEST(MissionWorldView, StationTextOverTheViewsIsWrittenInThe3DFont)
     SetFonts3D(nullptr, nullptr);
     SetDefaultFont(nullptr);
     ShutdownWidgetLibrary();
+}
+
+// A 3D record whose component list holds the entries given (kind, name), as the world reads it.
+void SetComponents(Model3DRecord& record, const std::vector<std::pair<int32_t, std::string>>& entries)
+{
+    std::memset(record.designer156, 0, sizeof record.designer156);
+    record.designer156[0] = static_cast<uint8_t>(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        uint8_t* entry = record.designer156 + 4 + i * 40;
+        entry[0] = static_cast<uint8_t>(entries[i].first);
+        std::memcpy(entry + 8, entries[i].second.data(), entries[i].second.size());
+    }
+}
+
+// The own ship's parts (its 3D record's kind-2 components) reach the scene set-up; another
+// platform's record and other kinds do not.
+TEST(MissionWorldView, TheOwnShipsPartsReachTheSceneSetUp)
+{
+    Model3DRecord ownModel{}, otherModel{};
+    SetComponents(ownModel, {{2, "rudder"}, {1, "lamp"}, {2, "sternplanes"}, {2, "bowplanes"}});
+    SetComponents(otherModel, {{2, "mast"}});
+    CreateEntityTable();
+    auto* own = new EntityMirror;
+    own->id = 3;
+    own->model = &ownModel;
+    auto* other = new EntityMirror;
+    other->id = 4;
+    other->model = &otherModel;
+    ASSERT_TRUE(InsertEntity(other));
+    ASSERT_TRUE(InsertEntity(own));
+    EXPECT_TRUE(OwnShipSceneServices().partNames.empty()) << "no own ship yet";
+    SetOwnShipId(3);
+    EXPECT_EQ(OwnShipSceneServices().partNames, (std::vector<std::string>{"rudder", "sternplanes", "bowplanes"}));
+    own->model = nullptr;
+    EXPECT_TRUE(OwnShipSceneServices().partNames.empty()) << "a platform without a 3D record has no parts";
+    SetOwnShipId(0);
+    DestroyEntityTable();
 }
 
 } // namespace
