@@ -2,6 +2,7 @@
 #include "Velmora/command/HostServices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NavWindow.h"
+#include "Velmora/command/NtdsMapView.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/simclient/OwnShip.h"
@@ -65,12 +67,35 @@ void RemoveMapObject(int32_t serial)
         nav->ExportRouteMarks(3);
 }
 
-// Services of parts of the game that are not built yet answer as the game does without them.
-void WorldToMapPixel(double, double, int32_t* x, int32_t* y)
+// A world position (metres) as a pixel of the navigation screen's chart as it is viewed now: the
+// grid cell through the chart's metre/cell conversion, then the view's origin and scale. (0, 0)
+// without the screen; left as they were without a grid.
+void WorldToMapPixel(double x, double y, int32_t* px, int32_t* py)
 {
-    if (x) *x = 0;
-    if (y) *y = 0;
+    if (!px || !py)
+        return;
+    NavWindow* nav = GetNavWindow();
+    NtdsMapView* map = nav ? nav->Map() : nullptr;
+    if (!map) {
+        *px = *py = 0;
+        return;
+    }
+    double column = 0, row = 0;
+    if (!map->Grid() || !map->MetresToCell(x, y, &column, &row))
+        return;
+    double cellsPerPixelX = 1, cellsPerPixelY = 1, originX = 0, originY = 0;
+    map->GetViewTransform(&cellsPerPixelX, &cellsPerPixelY, &originX, &originY);
+    // A position from a peer may be anything: the pixel is kept within what an int holds.
+    auto pixel = [](double cells, double cellsPerPixel) {
+        const double p = std::trunc(cells / cellsPerPixel);
+        constexpr double kFarthest = 1e9;
+        return static_cast<int32_t>(std::isfinite(p) ? std::clamp(p, -kFarthest, kFarthest) : 0.0);
+    };
+    *px = pixel(column - originX, cellsPerPixelX);
+    *py = pixel(row - originY, cellsPerPixelY);
 }
+
+// Services of parts of the game that are not built yet answer as the game does without them.
 void AddMapMarkAt(double, double) {}
 int32_t GetOwnShipSensorKind(int32_t mount)
 {

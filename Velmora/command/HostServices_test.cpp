@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
+#include "Velmora/command/GameContainerTesting.h"
+#include "Velmora/command/NavWindow.h"
+#include "Velmora/command/NtdsMapView.h"
 #include "Velmora/command/StationTexts.h"
+#include "Velmora/media/dem/DemGrid.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/SolutionManager.h"
 #include "platform/Rand15.h"
 
 namespace {
@@ -105,3 +114,77 @@ TEST(HostServices, StationTextServiceNeverAnswersNull)
 }
 
 } // namespace
+
+namespace {
+
+DLLServiceWorldToMap WorldToMapService()
+{
+    intptr_t value = 0;
+    return HostServiceValue(DLLSERVICE_WORLDTOMAP, nullptr, &value) ? reinterpret_cast<DLLServiceWorldToMap>(value) : nullptr;
+}
+
+// A 21 x 21 chart over 20 km (a cell each kilometre), flat.
+std::unique_ptr<DemGrid> FlatChart()
+{
+    auto g = CreateDemGrid(21, 21);
+    g->widthExtent = g->heightExtent = 20;
+    for (int16_t& s : g->samples)
+        s = -100;
+    return g;
+}
+
+class WorldToMapTest : public ContainerScreen {};
+
+} // namespace
+
+// A world position comes back as the pixel of the chart whose grid point it is, whatever the view:
+// columns east, rows down from the north edge, truncated toward zero.
+TEST_F(WorldToMapTest, WorldPositionsComeBackAsTheChartPixelsTheyLieUnder)
+{
+    DLLServiceWorldToMap worldToMap = WorldToMapService();
+    ASSERT_NE(worldToMap, nullptr);
+    int32_t px = 7, py = 7;
+    worldToMap(5000, 5000, &px, &py);
+    EXPECT_EQ(std::pair(px, py), std::pair(0, 0)) << "no navigation screen";
+
+    SolutionManager terrain("no-world");
+    terrain.SetGrids(FlatChart(), nullptr, {}, nullptr);
+    SetMirrorTerrain(&terrain);
+    auto* nav = new NavWindow(root, "Nav", 0, 0, 800, 600, 16);
+    NtdsMapView& map = *nav->Map();
+    ASSERT_NE(map.Grid(), nullptr);
+    struct View {
+        double centreX, centreY, zoom; // grid cells, kilometres across
+    };
+    struct Pixel {
+        double x, y;      // where the world point lies on the chart
+        int32_t px, py;   // the answer
+    };
+    const Pixel pixels[] = {{0.5, 0.5, 0, 0}, {120.25, 40.75, 120, 40}, {799.5, 599.5, 799, 599}, {-20.5, 310.5, -20, 310}, {400.5, -0.5, 400, 0}};
+    for (const View& v : {View{10, 10, 20}, View{4, 15, 6}, View{12.5, 7.25, 3}}) {
+        map.SetViewDirect(v.centreX, v.centreY, v.zoom);
+        for (const Pixel& p : pixels) {
+            SCOPED_TRACE(testing::Message() << "view " << v.centreX << "," << v.centreY << " zoom " << v.zoom << " pixel " << p.x << "," << p.y);
+            double column = 0, row = 0, x = 0, y = 0;
+            map.PixelToGrid(p.x, p.y, &column, &row);
+            ASSERT_TRUE(terrain.CellToMetres(column, row, &x, &y));
+            px = py = 7;
+            worldToMap(x, y, &px, &py);
+            EXPECT_EQ(px, p.px);
+            EXPECT_EQ(py, p.py);
+        }
+    }
+    // Far points (north is up) stay within what an int holds.
+    worldToMap(1e300, -1e300, &px, &py);
+    EXPECT_EQ(std::pair(px, py), std::pair(1000000000, 1000000000));
+
+    // Without a grid the outputs stay as they were.
+    delete nav;
+    SetMirrorTerrain(nullptr);
+    nav = new NavWindow(root, "Nav", 0, 0, 800, 600, 16);
+    ASSERT_EQ(nav->Map()->Grid(), nullptr);
+    px = 7, py = 9;
+    worldToMap(5000, 5000, &px, &py);
+    EXPECT_EQ(std::pair(px, py), std::pair(7, 9));
+    delete nav;
+}
