@@ -457,3 +457,22 @@ TEST(PingSound, NameAndVolumeByKindAndRange)
 }
 
 } // namespace
+
+TEST_F(SensorWorldTest, AContactForgottenAndHeardAgainIsFoundAsItsNewRecord)
+{
+    Add(10, targetObject, 0, 5000, -50);
+    Add(11, targetObject, 5000, 0, -50);
+    SensorUnit& bow = Unit(0);
+    bow.DetectionPass(now);
+    ASSERT_NE(bow.FindById(10), nullptr);
+    bow.ForgetTarget(10);
+    EXPECT_EQ(bow.FindById(10), nullptr);
+    ASSERT_NE(bow.FindById(11), nullptr);
+    EXPECT_EQ(bow.FindById(11)->ContactId, 11);
+    bow.DetectionPass(now + 5);
+    const SensorContact* again = bow.FindById(10);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, &bow.Contacts.back()) << "the new record, not the forgotten one";
+    EXPECT_EQ(again->FirstSeen, now + 5);
+    EXPECT_EQ(bow.Contacts.size(), 2u);
+}
