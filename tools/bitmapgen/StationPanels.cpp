@@ -109,7 +109,7 @@ struct ReadOutPlace {
     int32_t x, y, digits;
 };
 constexpr ReadOutPlace kReadOuts[] = {{299, 120, 5}, {305, 61, 4}, {83, 61, 3},   {88, 120, 2}, {677, 396, 4},
-                                      {580, 396, 2}, {466, 396, 3}, {535, 180, 2}, {703, 180, 2}};
+                                      {580, 396, 2}, {466, 396, 3}, {553, 180, 2}, {714, 180, 2}};
 // The read-out font's cell (a DejaVu Bold 12 digit and its margins).
 constexpr int32_t kCellWidth = 12, kCellHeight = 16;
 
