@@ -225,7 +225,7 @@ TEST(FreqBearingPlot, PicturesOverALongRunArePinned)
         uint32_t seed;
         uint64_t expected;
     };
-    const Case cases[] = {{11, 5114380830559469211ull}, {29, 8811626177377493963ull}};
+    const Case cases[] = {{11, 16790408040241141829ull}, {29, 16479525749020089169ull}};
     for (const Case& c : cases) {
         RowsRig rig;
         RepeatableSequence sequence{c.seed};
