@@ -509,6 +509,32 @@ TEST(AirReadiness, AircraftAboardKeepTheirPlaceInTheSidesReserveThroughASave)
     EXPECT_EQ(order(copy), order(side));
 }
 
+namespace {
+
+// Flow 5: fifty jets crossing east from (startX, 50 km) at the rate an hour, 5,000-20,000 ft.
+void AddJetFlow(AirSea& s, double startX, int32_t rate)
+{
+    MsgCreateWorldObject m{};
+    m.header.id = 5;
+    m.startX = startX;
+    m.startY = 50000;
+    m.endX = 900000;
+    m.endY = 50000;
+    m.lineWidthMiles = 10;
+    m.launchesPerHour = rate;
+    m.heightBottomFeet = 5000;
+    m.heightTopFeet = 20000;
+    WriteEngineMsg(*s.engine.ToEngineQueue(), m);
+    MsgAddToGroup g{};
+    g.header.id = 5;
+    g.entityIndex = s.jet;
+    g.count = 50;
+    WriteEngineMsg(*s.engine.ToEngineQueue(), g);
+    DispatchToEngineMessages(s.engine);
+}
+
+} // namespace
+
 TEST(AirFlow, TheNthLaunchFallsInTheNthIntervalAndAFlowOffTheMapOrOfNoRateNeverLaunches)
 {
     struct Case {
@@ -523,23 +549,7 @@ TEST(AirFlow, TheNthLaunchFallsInTheNthIntervalAndAFlowOffTheMapOrOfNoRateNeverL
     };
     for (const Case& c : cases) {
         AirSea s;
-        MsgCreateWorldObject m{};
-        m.header.id = 5;
-        m.startX = c.startX;
-        m.startY = 50000;
-        m.endX = 900000;
-        m.endY = 50000;
-        m.lineWidthMiles = 10;
-        m.launchesPerHour = c.rate;
-        m.heightBottomFeet = 5000;
-        m.heightTopFeet = 20000;
-        WriteEngineMsg(*s.engine.ToEngineQueue(), m);
-        MsgAddToGroup a{};
-        a.header.id = 5;
-        a.entityIndex = s.jet;
-        a.count = 50;
-        WriteEngineMsg(*s.engine.ToEngineQueue(), a);
-        DispatchToEngineMessages(s.engine);
+        AddJetFlow(s, c.startX, c.rate);
         s.run.Start();
         s.run.RunTo(3599.0);
         const std::vector<std::string> launches = s.Matching("Flow id=5 ");
@@ -555,23 +565,7 @@ TEST(AirFlow, TheNthLaunchFallsInTheNthIntervalAndAFlowOffTheMapOrOfNoRateNeverL
 TEST(AirFlow, AFlowLaunchesOnThroughAWorldSave)
 {
     AirSea s;
-    MsgCreateWorldObject m{};
-    m.header.id = 5;
-    m.startX = 10000;
-    m.startY = 50000;
-    m.endX = 900000;
-    m.endY = 50000;
-    m.lineWidthMiles = 10;
-    m.launchesPerHour = 6;
-    m.heightBottomFeet = 5000;
-    m.heightTopFeet = 20000;
-    WriteEngineMsg(*s.engine.ToEngineQueue(), m);
-    MsgAddToGroup g{};
-    g.header.id = 5;
-    g.entityIndex = s.jet;
-    g.count = 50;
-    WriteEngineMsg(*s.engine.ToEngineQueue(), g);
-    DispatchToEngineMessages(s.engine);
+    AddJetFlow(s, 10000, 6);
     s.run.Start();
     s.run.RunTo(1000.0);
     ASSERT_FALSE(s.Matching("Flow id=5 ").empty()) << "launching before the save";
