@@ -12,39 +12,16 @@
 #include <string>
 
 #include "platform/DebugSink.h"
+#include "platform/DriverScope.h"
 #include "platform/gl/D3D8.h"
 #include "platform/gl/GlScene.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_LEAK_CHECKER 1
-#endif
-#endif
-#ifdef VELMORA_LEAK_CHECKER
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace platform::gl {
 
 namespace {
 
 Direct3DFactory g_factory = nullptr;
-
-// The OpenGL driver keeps some of what it allocates (compiled shaders, names) until the process
-// ends; the leak checker is told to leave what the driver allocates inside these scopes alone.
-struct DriverScope {
-#ifdef VELMORA_LEAK_CHECKER
-    DriverScope() { __lsan_disable(); }
-    ~DriverScope() { __lsan_enable(); }
-#else
-    DriverScope() {}
-    ~DriverScope() {}
-#endif
-    DriverScope(const DriverScope&) = delete;
-    DriverScope& operator=(const DriverScope&) = delete;
-};
 
 template <typename T>
 using Fn = T*;

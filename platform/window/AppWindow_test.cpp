@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DebugSink.h"
+#include "platform/DriverScope.h"
 #include "platform/window/AppWindow.h"
 #include "platform/window/KeyTable.h"
 
@@ -335,3 +336,19 @@ TEST_F(Pump, DestroyedWindowGetsNoMoreMessages)
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(PostWindowMessage(window, WM_USER, 4, 0));
 }
+
+#ifdef VELMORA_LEAK_CHECKER
+// SDL unloads the OpenGL driver with the last OpenGL window, and the driver's display record is
+// left behind with no owner the leak checker can see: a failure exit of the game (a bad settings
+// file) reported it as a leak. In a suite of its own, so the check sees only this window.
+TEST(AppWindowDriverLeaks, AnOpenGlWindowLeavesNothingToReportWhenTheDriverGoes)
+{
+    if (!SDL_getenv("SDL_VIDEODRIVER"))
+        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    AppWindow* window = CreateAppWindow("leaks", 64, 48, true, DefaultWindowProcedure);
+    if (!window)
+        GTEST_SKIP() << "no OpenGL window here: " << SDL_GetError();
+    DestroyAppWindow(window);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+#endif

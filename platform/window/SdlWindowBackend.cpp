@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DebugSink.h"
+#include "platform/DriverScope.h"
 #include "platform/window/AppWindow.h"
 #include "platform/window/KeyTable.h"
 
@@ -115,12 +116,17 @@ AppWindow* CreateAppWindow(const char* title, int32_t width, int32_t height, boo
 {
     if (MainAppWindow())
         return nullptr;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        DebugPrintf("Video start failed: %s\n", SDL_GetError());
-        return nullptr;
+    SDL_Window* native = nullptr;
+    {
+        // An OpenGL window loads the driver, whose display record outlives the window.
+        DriverScope driver;
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            DebugPrintf("Video start failed: %s\n", SDL_GetError());
+            return nullptr;
+        }
+        const uint32_t flags = SDL_WINDOW_OPENGL | (windowed ? 0u : static_cast<uint32_t>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+        native = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     }
-    const uint32_t flags = SDL_WINDOW_OPENGL | (windowed ? 0u : static_cast<uint32_t>(SDL_WINDOW_FULLSCREEN_DESKTOP));
-    SDL_Window* native = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!native) {
         DebugPrintf("Window creation failed: %s\n", SDL_GetError());
         return nullptr;
