@@ -19,6 +19,7 @@
 #include "Velmora/command/StationGameObjects.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/goals/RadioTraffic.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/EngineMessages.h"
@@ -426,7 +427,7 @@ int32_t RouteRadio(_Action* a)
     case 13613: Voice(4, 11); return 1;
     case 13614: Voice(4, 16); return 1;
     case 13615: Voice(4, 12); return 1;
-    case 13629: a->data = 0; return 1;
+    case 13629: a->data = reinterpret_cast<intptr_t>(GameRadioTraffic()); return 1;
     case 13630: {
         g_radioColour = (g_radioColour + 1) % 3;
         GameContainer* c = GetGameContainer();

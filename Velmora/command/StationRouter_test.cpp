@@ -5,6 +5,7 @@
 #include "Velmora/command/GameContainerTesting.h"
 #include "Velmora/command/MessageLog.h"
 #include "Velmora/simclient/ContactManager.h"
+#include "Velmora/goals/GoalManager.h"
 
 namespace {
 
@@ -128,6 +129,28 @@ TEST_F(RouterTest, RadioMessagesWithinTwoSecondsAreSpokenOnce)
     Route(13630, 0, reinterpret_cast<intptr_t>(first));
     EXPECT_EQ(g_voices.size(), 2u) << "two seconds after the last spoken one";
     EXPECT_EQ(GetRadioColourIndex(), 2);
+}
+
+TEST_F(RouterTest, RadioTrafficIsTheGoalLogOfTheRunningMission)
+{
+    _Action answer = Route(13629);
+    EXPECT_EQ(handled, 1);
+    auto* traffic = reinterpret_cast<RadioMessageList*>(answer.data);
+    ASSERT_NE(traffic, nullptr);
+    EXPECT_EQ(Route(13629).data, answer.data) << "one list for the station's lifetime";
+    DestroyGoalManager();
+    EXPECT_EQ(traffic->MessageCount(), 0);
+    GoalManager& goals = CreateGoalManager();
+    ScenarioGoal g;
+    g.id = 5;
+    g.goalType = 3;
+    g.messageType = 0;
+    g.description.Set("Surface and report");
+    goals.FireGoal(goals.AddGoal(g), 0, false, 1.0);
+    ASSERT_EQ(traffic->MessageCount(), 1);
+    EXPECT_STREQ(traffic->MessageText(0), "Surface and report");
+    EXPECT_GT(traffic->MessageValue(0), 0);
+    DestroyGoalManager();
 }
 
 } // namespace
