@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kScaleGreen = 65280; // 0x00BBGGRR
 constexpr uint32_t kProfileGreen = 0x8000;
 constexpr double kTrimDegrees = 57.29577951307855;
+constexpr double kBoatTurn = 90.0;
 
 } // namespace
 
@@ -118,6 +119,61 @@ int32_t DepthScaleWindow::WMLButtonUp(GxPoint, _Action**, int32_t*)
 TrimDisplay::TrimDisplay(DLLBaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer)
     : DepthScaleWindow(parent, "TrimDisplay", x, y, w, h, layer)
 {
+    if (auto get = reinterpret_cast<DLLServiceViewRenderer>(HostServiceSlot(DLLSERVICE_VIEWRENDERER)))
+        renderer = get();
+}
+
+// The models are the renderer's: by the time the station goes the mission's world may be gone.
+TrimDisplay::~TrimDisplay() = default;
+
+void TrimDisplay::unloadMemObjects()
+{
+    for (int32_t i = 0; i < kBoatModels; ++i) {
+        if (m_models[i] && renderer)
+            renderer->ReleaseModel(m_models[i]);
+        m_models[i] = nullptr;
+        m_tried[i] = false;
+    }
+    DepthScaleWindow::unloadMemObjects();
+}
+
+int32_t TrimDisplay::BoatModelIndex(double pitchDegrees)
+{
+    if (!std::isfinite(pitchDegrees))
+        return kBoatModels / 2;
+    const double steps = std::round(std::clamp(pitchDegrees, -30.0, 30.0) / 5.0);
+    return static_cast<int32_t>(steps) + kBoatModels / 2;
+}
+
+void TrimDisplay::BoatModelName(int32_t index, char* out, size_t size)
+{
+    const int32_t degrees = (std::clamp(index, 0, kBoatModels - 1) - kBoatModels / 2) * 5;
+    std::snprintf(out, size, "trimboat_%c%02d", degrees < 0 ? 'm' : 'p', std::abs(degrees));
+}
+
+J3dModel* TrimDisplay::BoatModel(int32_t index)
+{
+    if (!renderer || index < 0 || index >= kBoatModels)
+        return nullptr;
+    // A model the renderer could not give is not asked for again until the next showing.
+    if (!m_tried[index]) {
+        char name[32];
+        BoatModelName(index, name, sizeof name);
+        m_models[index] = renderer->LoadModel(name);
+        m_tried[index] = true;
+    }
+    return m_models[index];
+}
+
+TrimDisplay::BoatBox TrimDisplay::BoatRectangle() const
+{
+    // Twice as wide as high, round the boat's row (the middle when it is above the scale), kept
+    // clear of the arrows on the left and the labels on the right.
+    const int32_t bh = std::min(height, 64), bw = std::min(width - 60, 2 * bh);
+    const int32_t row = boatRow < 0 ? height / 2 : boatRow;
+    const int32_t bx = std::max(20, (width - bw) / 2);
+    const int32_t by = std::clamp(row - bh / 2, 0, std::max(0, height - bh));
+    return {bx, by, std::max(0, bw), bh};
 }
 
 void TrimDisplay::SetBoatDepth(int32_t feet)
@@ -146,6 +202,19 @@ void TrimDisplay::Draw(int32_t force, GxImage3* image)
         SetBoatDepth(boatDepth);
     }
     DepthScaleWindow::Draw(force, image);
+    if (IsConcealed() || !shown || !renderer)
+        return;
+    J3dModel* model = BoatModel(BoatModelIndex(pitch));
+    if (!model)
+        return;
+    const BoatBox box = BoatRectangle();
+    if (box.width <= 0 || box.height <= 0)
+        return;
+    // The boat seen from its starboard side, bow to the right, from 40 m off: its 70 m fill three
+    // quarters of the picture's width and stay inside it at 30 degrees.
+    renderer->Begin3D();
+    renderer->DrawModelView(x + box.x, y + box.y, box.width, box.height, model, 0.0, 0.0, 40.0, kBoatTurn);
+    renderer->End3D();
 }
 
 void TrimDisplay::DrawWindow(GxImage3* target)
@@ -173,7 +242,15 @@ void TrimDisplay::DrawWindow(GxImage3* target)
         layer->DrawPolyline(image, floor, 31);
         layer->DrawPolyline(image, ice, 31);
     }
-    if (shown) {
+    if (shown && !(renderer && BoatModel(BoatModelIndex(pitch))))
+        DrawBoatOutline(image);
+    layer->PopDrawState();
+}
+
+void TrimDisplay::DrawBoatOutline(GxImage3* image)
+{
+    const int32_t w = width, h = height;
+    {
         // The boat: a hull with its sail, centred on its depth (the middle when above the scale).
         const double cx = w / 2.0, cy = boatRow < 0 ? h / 2.0 : boatRow;
         const double a = pitch / kTrimDegrees, c = std::cos(a), s = std::sin(a);
@@ -188,5 +265,4 @@ void TrimDisplay::DrawWindow(GxImage3* target)
         layer->SetColor(kScaleGreen);
         layer->DrawPolyline(image, shape, static_cast<int32_t>(sizeof hull / sizeof hull[0]));
     }
-    layer->PopDrawState();
 }

@@ -5,7 +5,9 @@
 
 #include "stations/Wexbase/DLLBaseWindow.h"
 
+class J3dModel;
 class OwnShipInterface;
+class ViewRenderer;
 
 class DepthScaleWindow : public DLLBaseWindow {
 public:
@@ -32,9 +34,22 @@ public:
 class TrimDisplay : public DepthScaleWindow {
 public:
     TrimDisplay(DLLBaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer);
+    ~TrimDisplay() override;
     void DrawWindow(GxImage3* target) override;
     void Draw(int32_t force, GxImage3* image) override;
+    void unloadMemObjects() override;
     int32_t WMLButtonDown(GxPoint point, _Action** actions, int32_t* count) override;
+
+    // The boat is a model drawn through the view renderer, one model per 5 degrees of pitch from
+    // 30 down to 30 up ("trimboat_m30" ... "trimboat_p00" ... "trimboat_p30").
+    static constexpr int32_t kBoatModels = 13;
+    static int32_t BoatModelIndex(double pitchDegrees);
+    static void BoatModelName(int32_t index, char* out, size_t size);
+    // The rectangle the boat picture takes, in the window's pixels.
+    struct BoatBox {
+        int32_t x, y, width, height;
+    };
+    BoatBox BoatRectangle() const;
 
     // Follows the boat unless the player scrolled the scale in the last 3 s.
     void SetBoatDepth(int32_t feet);
@@ -48,4 +63,12 @@ public:
     bool shown = true;
     OwnShipInterface* own = nullptr;
     double resumeTime = 0;
+    // Null without a mission's 3D world (the test host): the boat is then drawn as an outline.
+    ViewRenderer* renderer = nullptr;
+
+private:
+    J3dModel* BoatModel(int32_t index);
+    void DrawBoatOutline(GxImage3* image);
+    J3dModel* m_models[kBoatModels] = {};
+    bool m_tried[kBoatModels] = {};
 };
