@@ -2,11 +2,14 @@
 // display's drawing pass and alert, the cursor, the colour ramp and the radio traffic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "stations/Radio/EsmDisplayWindow.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/testhost/FakeGameDatabase.h"
 #include "stations/testhost/StationTestHost.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 
@@ -189,6 +192,68 @@ TEST(EsmDisplay, SignalsFadeAndOnlyTheCursorsNeighboursAlert)
         ComputeEsmPass(rows.reply, 100 + c.age, c.cursor, pass);
         EXPECT_EQ(pass.drawn[c.bearing], c.drawn) << c.bearing << " " << c.cursor << " " << int(c.level) << " " << c.age;
         EXPECT_EQ(pass.alert, c.alert) << c.bearing << " " << c.cursor << " " << int(c.level) << " " << c.age;
+    }
+}
+
+// One contact, at whatever bearing it is asked for.
+struct EsmFakeContacts : SensorContactList {
+    SensorContact contact;
+    SensorContact* FindById(int32_t) override { return nullptr; }
+    SensorContact* FindBest(double, double, int32_t, int32_t, int32_t, int32_t) override { return &contact; }
+    uint8_t GetTrackBytes(double, double, int32_t, int32_t, int32_t, int32_t, uint8_t*) override { return 0; }
+    int32_t GetContactId(double, double, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int32_t GetFrequency(double, double, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+};
+
+TEST(EsmDisplay, TheIdentificationReadOutNamesTheContactAndFitsItsBuffer)
+{
+    const std::string longName(40, 'X');
+    struct Case {
+        const char* what;
+        std::string className;
+        int32_t number;
+        double seenFor;
+        uint8_t level;
+        std::string text;
+    } cases[] = {
+        {"a class name that fills its field", longName, 200, 30, 90, "S200:" + std::string(38, 'X')},
+        {"letter, number and class", "Brenn", 7, 30, 90, "S7:Brenn"},
+        {"heard too briefly for a class", "Brenn", 7, 5, 90, "S7"},
+        {"no number", "Brenn", 0, 30, 90, "Brenn"},
+        {"too faint", "Brenn", 7, 30, 20, "------"},
+    };
+    for (const Case& c : cases) {
+        FakeGameDatabase db;
+        ClassRecord k{};
+        std::memcpy(k.name, c.className.data(), std::min(c.className.size(), sizeof k.name));
+        db.classes.push_back(k);
+        EntityRecord e{};
+        e.classLink = 0;
+        db.entities.push_back(e);
+        EsmFakeContacts contacts;
+        contacts.contact.TrackSlot = 'S';
+        contacts.contact.TrackNumber = static_cast<uint8_t>(c.number);
+        contacts.contact.FirstSeen = 100;
+        contacts.contact.LastSeen = 100 + c.seenFor;
+        contacts.contact.TargetIdentity.entityRecord = 0;
+        EsmRows rows;
+        rows.reply.contacts = &contacts;
+        rows.now = 130;
+        rows.Push(129, 40, c.level);
+        RadioFakeMast esmMast;
+        esmMast.state = 1;
+        EsmDisplayWindow esm(nullptr, "RadarSweep", 0, 0, 133, 133, TestServices::Get().Layer());
+        esm.SetSensorView(&rows.reply);
+        esm.esmMast = &esmMast;
+        esm.database = &db;
+        esm.cursor = 40;
+        _Action* actions = nullptr;
+        int32_t count = 0;
+        esm.FastTick(&actions, &count);
+        EXPECT_EQ(std::string(esm.esmText), c.text) << c.what;
+        EXPECT_LE(std::strlen(esm.esmText), 43u) << c.what;
+        EXPECT_EQ(esm.contactNumber, c.level > 20 ? c.number : 0) << c.what;
+        HostFree(actions);
     }
 }
 
