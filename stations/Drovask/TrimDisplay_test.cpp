@@ -103,6 +103,25 @@ struct TrimRig3D {
     }
 };
 
+TEST(TrimDisplay, ScaleRowsCountFromTheTopOfTheScale)
+{
+    const struct {
+        int32_t top, depth, row;
+    } cases[] = {
+        {0, 0, 5},      // at the surface the whole scale sits 5 rows down
+        {0, 50, 30},    {0, 200, 105},
+        {0, -50, 30},   // a height reads as the same depth
+        {100, 100, 0},  // below the surface no shift
+        {100, 150, 25}, {100, 99, -1}, // above the top: no row
+        {2450, 2500, 25},
+    };
+    TrimRig3D rig(false);
+    for (const auto& c : cases) {
+        rig.trim->SetValue(c.top);
+        EXPECT_EQ(rig.trim->ScaleRow(c.depth), c.row) << "top " << c.top << " depth " << c.depth;
+    }
+}
+
 TEST(TrimDisplay, PitchPicksTheModelOfTheNearestFiveDegrees)
 {
     const struct {
