@@ -258,9 +258,9 @@ void TrimDisplay::DrawBoatOutline(GxImage3* image)
                                          {34, 0}, {28, 4}, {-30, 4}, {-34, 0}};
         GxPoint shape[sizeof hull / sizeof hull[0]];
         for (size_t i = 0; i < sizeof hull / sizeof hull[0]; ++i) {
-            // Bow to the right; a bow-up pitch turns it anticlockwise on the screen.
+            // Bow to the right; the pitch is bow down positive and turns it clockwise on the screen.
             const double x = hull[i][0], y = hull[i][1];
-            shape[i] = GxPoint{static_cast<int32_t>(cx + x * c + y * s), static_cast<int32_t>(cy - x * s + y * c)};
+            shape[i] = GxPoint{static_cast<int32_t>(cx + x * c - y * s), static_cast<int32_t>(cy + x * s + y * c)};
         }
         layer->SetColor(kScaleGreen);
         layer->DrawPolyline(image, shape, static_cast<int32_t>(sizeof hull / sizeof hull[0]));

@@ -57,7 +57,7 @@ public:
     double now = 0;
 
     int32_t boatRow = -1;
-    double pitch = 10;       // degrees, bow up positive
+    double pitch = 10;       // degrees, bow down positive (the panel feeds minus the motion's pitch)
     int32_t bottom = 125;    // feet
     int32_t boatDepth = 450; // feet
     bool shown = true;

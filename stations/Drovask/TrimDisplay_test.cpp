@@ -206,4 +206,32 @@ TEST(TrimDisplay, WithoutAModelTheBoatIsAnOutline)
     EXPECT_EQ(TrimRig3D::LitInMiddle(screen), 0);
 }
 
+TEST(TrimDisplay, ADivingBoatsOutlineHasItsBowDown)
+{
+    TestServices::Get().Reset();
+    // The panel feeds minus the motion's nose-up pitch: a boat diving at 20 degrees reads 20.
+    for (double pitch : {20.0, -20.0}) {
+        TrimRig3D rig(false);
+        rig.trim->pitch = pitch;
+        rig.trim->SetBoatDepth(450);
+        GxImage3* s = rig.Draw();
+        // The mean row of the lit pixels of the bow half (right) and of the stern half (left).
+        const int32_t centre = 427 + 324 / 2;
+        double rows[2] = {}, counts[2] = {};
+        for (int32_t y = 52; y < 175; ++y)
+            for (int32_t x = 450; x < 700; ++x)
+                if (reinterpret_cast<const uint16_t*>(s->pixels + static_cast<size_t>(y) * s->pitch)[x] != 0 && std::abs(x - centre) > 10) {
+                    rows[x > centre] += y;
+                    counts[x > centre] += 1;
+                }
+        ASSERT_GT(counts[0], 0) << pitch;
+        ASSERT_GT(counts[1], 0) << pitch;
+        const double bowBelowStern = rows[1] / counts[1] - rows[0] / counts[0];
+        if (pitch > 0)
+            EXPECT_GT(bowBelowStern, 5) << "diving: the bow is lower";
+        else
+            EXPECT_LT(bowBelowStern, -5) << "rising: the bow is higher";
+    }
+}
+
 } // namespace
