@@ -141,7 +141,8 @@ int32_t TrimDisplay::BoatModelIndex(double pitchDegrees)
 {
     if (!std::isfinite(pitchDegrees))
         return kBoatModels / 2;
-    const double steps = std::round(std::clamp(pitchDegrees, -30.0, 30.0) / 5.0);
+    // The pitch is bow down positive, the models are turned bow up by their index's degrees.
+    const double steps = std::round(-std::clamp(pitchDegrees, -30.0, 30.0) / 5.0);
     return static_cast<int32_t>(steps) + kBoatModels / 2;
 }
 

@@ -41,7 +41,8 @@ public:
     int32_t WMLButtonDown(GxPoint point, _Action** actions, int32_t* count) override;
 
     // The boat is a model drawn through the view renderer, one model per 5 degrees of pitch from
-    // 30 down to 30 up ("trimboat_m30" ... "trimboat_p00" ... "trimboat_p30").
+    // bow 30 down to 30 up ("trimboat_m30" ... "trimboat_p00" ... "trimboat_p30"); the index
+    // comes from the fed pitch, bow down positive.
     static constexpr int32_t kBoatModels = 13;
     static int32_t BoatModelIndex(double pitchDegrees);
     static void BoatModelName(int32_t index, char* out, size_t size);

@@ -128,9 +128,10 @@ TEST(TrimDisplay, PitchPicksTheModelOfTheNearestFiveDegrees)
         double pitch;
         const char* name;
     } cases[] = {
-        {0, "trimboat_p00"},  {2.4, "trimboat_p00"}, {2.6, "trimboat_p05"},  {12, "trimboat_p10"},
-        {-7.4, "trimboat_m05"}, {-7.6, "trimboat_m10"}, {30, "trimboat_p30"}, {-33, "trimboat_m30"},
-        {89, "trimboat_p30"}, {NAN, "trimboat_p00"}, {INFINITY, "trimboat_p00"},
+        // The fed pitch is bow down positive; the models are named by their bow-up degrees.
+        {0, "trimboat_p00"},  {2.4, "trimboat_p00"}, {2.6, "trimboat_m05"},  {12, "trimboat_m10"},
+        {-7.4, "trimboat_p05"}, {-7.6, "trimboat_p10"}, {30, "trimboat_m30"}, {-33, "trimboat_p30"},
+        {89, "trimboat_m30"}, {NAN, "trimboat_p00"}, {INFINITY, "trimboat_p00"},
     };
     for (const auto& c : cases) {
         char name[32];
@@ -150,7 +151,7 @@ TEST(TrimDisplay, TheBoatIsDrawnThroughTheRendererRoundItsRow)
     rig.trim->SetBoatDepth(450);
     GxImage3* screen = rig.Draw();
     ASSERT_EQ(rig.renderer.views.size(), 1u);
-    EXPECT_EQ(rig.renderer.loaded, std::vector<std::string>{"trimboat_m10"});
+    EXPECT_EQ(rig.renderer.loaded, std::vector<std::string>{"trimboat_p10"}) << "rising at 12 degrees";
     EXPECT_EQ(rig.renderer.calls, (std::vector<std::string>{"begin", "view", "end"}));
     const auto& v = rig.renderer.views[0];
     EXPECT_NE(v.model, nullptr);
@@ -174,7 +175,7 @@ TEST(TrimDisplay, TheBoatIsDrawnThroughTheRendererRoundItsRow)
     ASSERT_EQ(rig.renderer.views.size(), 2u);
     EXPECT_EQ(rig.trim->boatRow, -1);
     EXPECT_NEAR(rig.renderer.views[1].y - 50 + rig.renderer.views[1].height / 2.0, 127 / 2.0, 1.0);
-    EXPECT_EQ(rig.renderer.loaded.back(), "trimboat_p20");
+    EXPECT_EQ(rig.renderer.loaded.back(), "trimboat_m20") << "diving at 20 degrees";
 
     // Each model is asked for once while shown, and given back when the panel is hidden.
     rig.Draw();
