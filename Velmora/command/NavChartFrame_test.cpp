@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -14,8 +17,12 @@
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/command/NtdsMapView.h"
+#include "Velmora/command/WidgetFactory.h"
 #include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/ScreenTable.h"
+#include "Velmora/simclient/ContactTrack.h"
 #include "simshared/EngineServices.h"
+#include "simshared/GameDatabaseRecords.h"
 
 namespace {
 
@@ -113,6 +120,7 @@ protected:
         frame = nullptr;
         SetNavStationSender(nullptr);
         SetNavPaneFactory(nullptr);
+        ClearNamedRecords();
         DestroyMapObjectList();
         ApplyHostColours({}, 0);
         ContainerScreen::TearDown();
@@ -434,6 +442,277 @@ TEST_F(NavScreenTest, ALoadedLayoutSwapsThenClosesThePane)
     EXPECT_EQ(f.Window()->readoutShown, 0);
     EXPECT_EQ(f.Window()->allianceFilter[0], 1);
     EXPECT_EQ(f.Window()->routeLayer, 1);
+}
+
+// The texts of the menu items the tests below read.
+void LoadNavTexts()
+{
+    std::vector<uint8_t> catalog;
+    ASSERT_TRUE(CompileTextCatalog("1014 \"UNKNOWN\"\n1018 \"SURFACE\"\n1019 \"SUBSURFACE\"\n1020 \"AIR\"\n"
+                                   "1113 \"Engage with\"\n1116 \"Show trail\"\n1117 \"Reference\"\n1143 \"Engage\"\n"
+                                   "1254 \"Hide trail\"\n1399 \"Special operations\"\n",
+                                   catalog, nullptr));
+    std::ofstream("NavTexts.cat", std::ios::binary).write(reinterpret_cast<const char*>(catalog.data()), catalog.size());
+    FreeTextLibrary();
+    ASSERT_TRUE(LoadTextLibrary("NavTexts.dll"));
+}
+
+// The root item of the open menu with an id (the low 16 bits), or null.
+const MenuItem* RootItem(NavWindow& nav, int32_t id)
+{
+    if (!nav.OpenMenu())
+        return nullptr;
+    for (const MenuItem& item : nav.OpenMenu()->items)
+        if ((item.id & 0xFFFF) == id)
+            return &item;
+    return nullptr;
+}
+
+std::string ItemText(const MenuItem* item) { return item ? item->text.substr(0, item->text.find('\x02')) : "(none)"; }
+
+TEST_F(NavScreenTest, TheTrailItemShowsAndHidesTheObjectsTrail)
+{
+    LoadNavTexts();
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    MarkSymbol contact(TacticalObject::kContact);
+    nav.ContactMenu(&contact);
+    EXPECT_EQ(ItemText(RootItem(nav, 8024)), "Show trail");
+    EXPECT_EQ(nav.handleCommand(8024, contact.Serial()), 1);
+    EXPECT_FALSE(nav.MenuOpen());
+    EXPECT_TRUE(nav.Map()->TrailShown(contact));
+    nav.ContactMenu(&contact);
+    EXPECT_EQ(ItemText(RootItem(nav, 8024)), "Hide trail");
+    nav.handleCommand(8024, contact.Serial());
+    EXPECT_FALSE(nav.Map()->TrailShown(contact));
+    // A lost object's trail stays as it is, whatever a stale menu sends.
+    contact.SetHighlight(true);
+    nav.handleCommand(8024, contact.Serial());
+    EXPECT_FALSE(nav.Map()->TrailShown(contact));
+}
+
+// A platform seen in the truth view draws a trail only when its type can move.
+TEST_F(NavScreenTest, OnlyPlatformsThatMoveOfferATrail)
+{
+    LoadNavTexts();
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    for (const int16_t speed : {0, 25}) {
+        ObjectRecord type{};
+        type.maxSpeed = speed;
+        EntityMirror platform;
+        platform.object = &type;
+        nav.ContactMenu(&platform);
+        EXPECT_EQ(RootItem(nav, 8024) != nullptr, speed != 0) << speed;
+        nav.CloseMenu(true);
+        nav.handleCommand(8024, platform.Serial());
+        EXPECT_EQ(nav.Map()->TrailShown(platform), speed != 0) << speed;
+    }
+}
+
+TEST_F(NavScreenTest, TheReferenceItemOpensTheBookAtTheObjectsRecord)
+{
+    Make();
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    std::vector<const EntityRecord*> opened;
+    bool opens = true;
+    SetNavReferenceOpener([&](const EntityRecord& record) {
+        opened.push_back(&record);
+        return opens;
+    });
+    EntityRecord platformRecord{}, classifiedRecord{};
+    EntityMirror platform;
+    platform.entity = &platformRecord;
+    EntityMirror unknown; // no database record
+    ContactTrack contact(nullptr);
+    contact.SetMapKind(TacticalObject::kContact);
+    ContactTrack unclassified(nullptr);
+    unclassified.SetMapKind(TacticalObject::kContact);
+    contact.classifiedEntity = &classifiedRecord;
+    const int32_t pausesBefore = LocalPauseCount();
+    for (TacticalObject* o : {static_cast<TacticalObject*>(&platform), static_cast<TacticalObject*>(&unknown),
+                              static_cast<TacticalObject*>(&contact), static_cast<TacticalObject*>(&unclassified)})
+        EXPECT_EQ(nav.handleCommand(8021, o->Serial()), 1);
+    EXPECT_EQ(opened, (std::vector<const EntityRecord*>{&platformRecord, &classifiedRecord}));
+    // The game waits while the book is read.
+    EXPECT_EQ(LocalPauseCount(), pausesBefore + 2);
+    // A book that does not open leaves the game running.
+    opens = false;
+    nav.handleCommand(8021, platform.Serial());
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_EQ(LocalPauseCount(), pausesBefore + 2);
+    PauseGameLocal(false, nullptr);
+    PauseGameLocal(false, nullptr);
+    SetNavReferenceOpener(nullptr);
+}
+
+double F64At(const uint8_t* record, size_t at)
+{
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; --i)
+        u = (u << 8) | record[at + static_cast<size_t>(i)];
+    double v = 0;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+int32_t I32At(const uint8_t* record, size_t at)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(record[at]) | static_cast<uint32_t>(record[at + 1]) << 8 |
+                                static_cast<uint32_t>(record[at + 2]) << 16 | static_cast<uint32_t>(record[at + 3]) << 24);
+}
+
+TEST_F(NavScreenTest, TargetRecordsDescribeContactsAndPlatforms)
+{
+    LoadNavTexts();
+    uint8_t record[kNavTargetRecordSize];
+    // A contact plotted on the map: its own bearing, course, speed and position.
+    ContactTrack plotted(nullptr);
+    plotted.SetMapKind(TacticalObject::kContact);
+    plotted.letter = 'S';
+    plotted.number = 7;
+    plotted.entityId = 4711;
+    plotted.SetSolution(10, 3000, 4000, -50, 45, 5000, 270, 12);
+    ASSERT_TRUE(MakeNavTargetRecord(plotted, record));
+    EXPECT_EQ(I32At(record, 0), 1);
+    EXPECT_EQ(record[44], 'S');
+    EXPECT_EQ(record[45], 7);
+    EXPECT_EQ(F64At(record, 72), plotted.GetCourse());
+    EXPECT_EQ(F64At(record, 80), plotted.GetSpeed());
+    EXPECT_EQ(F64At(record, 88), plotted.GetX());
+    EXPECT_EQ(F64At(record, 96), plotted.GetY());
+    EXPECT_EQ(I32At(record, 132), -1);
+    EXPECT_EQ(I32At(record, 144), 4711);
+    EXPECT_TRUE(std::all_of(record + 4, record + 44, [](uint8_t b) { return b == 0; }));
+
+    // A contact whose plotted position is gone: its solution's six values in order.
+    ContactTrack gone(nullptr);
+    gone.SetMapKind(TacticalObject::kContact);
+    gone.hasSolution = 1;
+    gone.solutionBearing = 10;
+    gone.solutionRange = 20;
+    gone.course = 30;
+    gone.speed = 40;
+    ASSERT_TRUE(gone.IsDeleted());
+    ASSERT_TRUE(MakeNavTargetRecord(gone, record));
+    EXPECT_EQ(I32At(record, 0), 5);
+    const double solution[6] = {10, 20, 30, 40, 0, 0};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(F64At(record, 56 + 8 * i), solution[i]) << i;
+
+    // A true platform: its type's category text.
+    struct Case {
+        int32_t type;
+        const char* category;
+    } const cases[] = {{1, "SUBSURFACE"}, {13, "SUBSURFACE"}, {2, "SURFACE"}, {12, "SURFACE"},
+                       {3, "AIR"},        {14, "AIR"},        {0, "UNKNOWN"}, {15, "UNKNOWN"}};
+    for (const Case& c : cases) {
+        class Typed final : public TacticalObject {
+        public:
+            explicit Typed(int32_t t) : type(t) { SetMapKind(kTruthPlatform); }
+            int GetPlatformType() override { return type; }
+            double GetRangeFromOwnShip() override { return 1234; }
+            int32_t type;
+        } platform(c.type);
+        ASSERT_TRUE(MakeNavTargetRecord(platform, record));
+        EXPECT_EQ(I32At(record, 0), 2);
+        EXPECT_STREQ(reinterpret_cast<const char*>(record + 4), c.category) << c.type;
+        EXPECT_EQ(F64At(record, 64), 1234);
+        EXPECT_EQ(I32At(record, 136), c.type);
+    }
+    // Marks and the own ship give none.
+    for (const int32_t kind : {TacticalObject::kOwnShip, TacticalObject::kTextMark, TacticalObject::kRouteWaypoint}) {
+        MarkSymbol mark(kind);
+        EXPECT_FALSE(MakeNavTargetRecord(mark, record)) << kind;
+    }
+}
+
+std::vector<std::vector<int32_t>> g_entriesRun;
+const char* TubeLabel(int32_t, int32_t, int32_t, int32_t) { return "Tube 1"; }
+const char* HiddenLabel(int32_t, int32_t, int32_t, int32_t) { return ""; }
+void RecordEntry(int32_t code, int32_t key, int32_t value, int32_t) { g_entriesRun.push_back({code, key, value}); }
+
+// Engage-with entries offer themselves for a contact that is not friendly, special operations for
+// any contact; each runs told of the object it was chosen for.
+TEST_F(NavScreenTest, StationEntriesOfTheContactMenuRunForTheirObject)
+{
+    LoadNavTexts();
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    const OrderRegistration entries[] = {{8105, 8600, &TubeLabel, &RecordEntry, 3}, {8105, 8601, &HiddenLabel, &RecordEntry, 4},
+                                         {8109, 8650, &TubeLabel, &RecordEntry, 17}};
+    for (const OrderRegistration& r : entries)
+        RegisterNamedRecord(&r);
+    g_entriesRun.clear();
+    ContactTrack contact(nullptr);
+    contact.SetMapKind(TacticalObject::kContact);
+    contact.letter = 'T';
+    contact.number = 3;
+    contact.SetSolution(5, 1000, 1000, 0, 0, 0, 0, 0);
+    for (const int32_t alliance : {0, 1}) {
+        contact.alliance = alliance;
+        nav.ContactMenu(&contact);
+        ASSERT_TRUE(nav.MenuOpen());
+        const MenuItem* engage = RootItem(nav, 8105);
+        EXPECT_EQ(engage != nullptr, alliance != 0) << alliance;
+        if (engage) {
+            ASSERT_NE(engage->submenu, nullptr);
+            ASSERT_EQ(engage->submenu->items.size(), 1u); // the entry without a label is not offered
+            EXPECT_EQ(engage->submenu->items[0].id, (8600 << 16) | 8105);
+        }
+        const MenuItem* special = RootItem(nav, 8109);
+        ASSERT_NE(special, nullptr) << alliance;
+        ASSERT_NE(special->submenu, nullptr);
+        EXPECT_EQ(special->submenu->items[0].id, (8650 << 16) | 8109);
+        nav.CloseMenu(true);
+    }
+    EXPECT_EQ(nav.handleCommand((8600 << 16) | 8105, contact.Serial()), 1);
+    EXPECT_EQ(g_entriesRun, (std::vector<std::vector<int32_t>>{{8105, 8600, 3}}));
+    EXPECT_EQ(I32At(nav.OfferedTarget(), 0), 1);
+    EXPECT_EQ(nav.OfferedTarget()[44], 'T');
+    // A key registered for another slot runs nothing; nor does a mark, which no entry can target.
+    MarkSymbol mark(TacticalObject::kTextMark);
+    nav.handleCommand((8600 << 16) | 8109, contact.Serial());
+    nav.handleCommand((8650 << 16) | 8109, mark.Serial());
+    EXPECT_EQ(g_entriesRun.size(), 1u);
+    // A sunk boat offers and runs none.
+    own.DamagePercent = 100;
+    nav.ContactMenu(&contact);
+    EXPECT_EQ(RootItem(nav, 8105), nullptr);
+    EXPECT_EQ(RootItem(nav, 8109), nullptr);
+    nav.CloseMenu(true);
+    nav.handleCommand((8650 << 16) | 8109, contact.Serial());
+    EXPECT_EQ(g_entriesRun.size(), 1u);
+    ClearNamedRecords();
+}
+
+// From the map menu an engage-with entry has no object: the map asks for a point instead.
+TEST_F(NavScreenTest, TheMapMenusEngageEntryAsksTheMapForAPoint)
+{
+    LoadNavTexts();
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    const OrderRegistration entry{8105, 8600, &TubeLabel, &RecordEntry, 3};
+    RegisterNamedRecord(&entry);
+    g_entriesRun.clear();
+    nav.MapMenu();
+    const MenuItem* engage = RootItem(nav, 8105);
+    ASSERT_NE(engage, nullptr);
+    EXPECT_EQ(ItemText(engage), "Engage");
+    EXPECT_EQ(nav.OpenMenu()->items.front().id, 8105);
+    EXPECT_EQ(nav.handleCommand((8600 << 16) | 8105, 0), 1);
+    EXPECT_EQ(nav.Map()->ToolMode(), NtdsMapView::kAttackPoint);
+    EXPECT_TRUE(nav.Map()->HasAttackPointRequest());
+    EXPECT_TRUE(g_entriesRun.empty());
+    nav.Map()->CancelTool();
+    EXPECT_FALSE(nav.Map()->HasAttackPointRequest());
+    // With the boat sunk the map menu has no engage entries.
+    own.DamagePercent = 100;
+    nav.MapMenu();
+    EXPECT_EQ(RootItem(nav, 8105), nullptr);
+    nav.CloseMenu(true);
+    ClearNamedRecords();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // ends in: orders to the ship-control and mast stations, classification, filters and map tools.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -17,10 +18,12 @@
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/HotkeyTable.h"
+#include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/ContactTrack.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "simshared/GameDatabaseRecords.h"
 #include "stations/GameObjects.h"
 
 namespace {
@@ -29,6 +32,7 @@ constexpr int32_t kHelmStation = 9140, kRadarStation = 9120, kRadioStation = 911
 constexpr int32_t kRootMenuId = 8001;
 
 std::function<void(int32_t, int32_t, intptr_t)> g_stationSender;
+NavReferenceOpener g_referenceOpener;
 
 const char* NavText(int32_t id)
 {
@@ -65,12 +69,29 @@ void ForEachStationEntry(const std::function<bool(int32_t code)>& wanted,
         }
 }
 
-const OrderRegistration* FindStationEntry(int32_t key)
+// Little-endian fields of the target record.
+void PutI32(uint8_t* at, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+void PutF64(uint8_t* at, double v)
+{
+    uint64_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    for (int i = 0; i < 8; ++i)
+        at[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+// The entry of a slot under its key; a key registered for another slot runs nothing.
+const OrderRegistration* FindStationEntry(int32_t key, int32_t code)
 {
     const std::vector<OrderRegistration>* orders = NamedRecords();
     if (orders)
         for (const OrderRegistration& r : *orders)
-            if (r.key == key)
+            if (r.key == key && r.code == code)
                 return &r;
     return nullptr;
 }
@@ -93,6 +114,94 @@ int32_t PresetDepth(int32_t command, bool metric)
 }
 
 int32_t SpeedOrderOf(int32_t item) { return 13744 - (item - 8033); }
+
+int32_t PlatformCategoryTextId(int32_t type)
+{
+    switch (type) {
+    case 1: case 7: case 8: case 13: return 1019;
+    case 2: case 5: case 6: case 12: return 1018;
+    case 3: case 4: case 9: case 10: case 11: case 14: return 1020;
+    default: return 1014;
+    }
+}
+
+bool MakeNavTargetRecord(TacticalObject& object, uint8_t (&out)[kNavTargetRecordSize])
+{
+    std::fill(std::begin(out), std::end(out), uint8_t{0});
+    const int32_t kind = object.MapKind();
+    if (kind != TacticalObject::kContact && kind != TacticalObject::kTruthPlatform)
+        return false;
+    if (kind == TacticalObject::kContact) {
+        auto* contact = dynamic_cast<ContactTrack*>(&object);
+        if (!contact)
+            return false;
+        // A contact whose plotted position is gone is described by its solution alone.
+        const bool solutionOnly = contact->IsDeleted();
+        PutI32(out, solutionOnly ? 5 : 1);
+        out[44] = contact->Letter();
+        out[45] = contact->Number();
+        if (solutionOnly) {
+            if (contact->HasSolution()) {
+                const double values[6] = {contact->solutionBearing, contact->solutionRange, contact->course,
+                                          contact->speed, contact->solutionX, contact->solutionY};
+                for (int i = 0; i < 6; ++i)
+                    PutF64(out + 56 + 8 * i, values[i]);
+            }
+        } else {
+            PutF64(out + 56, contact->GetBearingFromOwnShip());
+            PutF64(out + 72, contact->GetCourse());
+            PutF64(out + 80, contact->GetSpeed());
+            PutF64(out + 88, contact->GetX());
+            PutF64(out + 96, contact->GetY());
+            PutF64(out + 104, contact->GetZ());
+        }
+        PutI32(out + 144, contact->EntityId());
+    } else {
+        PutI32(out, 2);
+        std::snprintf(reinterpret_cast<char*>(out + 4), 40, "%s", NavText(PlatformCategoryTextId(object.GetPlatformType())));
+        const double values[7] = {object.GetBearingFromOwnShip(), object.GetRangeFromOwnShip(), object.GetCourse(),
+                                  object.GetSpeed(), object.GetX(), object.GetY(), object.GetZ()};
+        for (int i = 0; i < 7; ++i)
+            PutF64(out + 56 + 8 * i, values[i]);
+        // A platform is known as its database record, as a contact classified as it would be.
+        const auto* mirror = dynamic_cast<EntityMirror*>(&object);
+        PutI32(out + 144, mirror && mirror->entity ? mirror->entity->recordNumber : 0);
+    }
+    PutI32(out + 132, -1);
+    PutI32(out + 136, object.GetPlatformType());
+    const uint16_t flags = object.GetPlatformFlags();
+    out[140] = static_cast<uint8_t>(flags);
+    out[141] = static_cast<uint8_t>(flags >> 8);
+    return true;
+}
+
+bool OffersTrailToggle(TacticalObject& object)
+{
+    if (object.MapKind() != TacticalObject::kTruthPlatform)
+        return true;
+    // A platform that cannot move (a land installation) draws no trail.
+    const auto* mirror = dynamic_cast<EntityMirror*>(&object);
+    return mirror && mirror->object && mirror->object->maxSpeed != 0;
+}
+
+const EntityRecord* ReferenceRecordOf(TacticalObject& object)
+{
+    switch (object.MapKind()) {
+    case TacticalObject::kOwnShip:
+    case TacticalObject::kOwnLaunched:
+    case TacticalObject::kTruthPlatform:
+        if (const auto* mirror = dynamic_cast<EntityMirror*>(&object))
+            return mirror->entity;
+        return nullptr;
+    case TacticalObject::kContact:
+        if (const auto* contact = dynamic_cast<ContactTrack*>(&object))
+            return contact->classifiedEntity;
+        return nullptr;
+    default: return nullptr;
+    }
+}
+
+void SetNavReferenceOpener(NavReferenceOpener opener) { g_referenceOpener = std::move(opener); }
 
 std::string NavMenuLabel(int32_t textId, int32_t hotkeyCommand)
 {
@@ -222,6 +331,8 @@ void NavWindow::OwnShipMenu()
         root->AddItem(NavText(1100), 8107, counter, "", 1, 0, 0);
     else
         delete counter;
+    root->AddItem(NavMenuLabel(map && map->TrailShown(*entity) ? 1254 : 1116, 1083).c_str(), 8024, nullptr, "", 1, 0,
+                  entity->Serial());
     root->AddItem(NavMenuLabel(1117, 1084).c_str(), 8021, nullptr, "", 1, 0, entity->Serial());
     if (entity->RangeCircle() > 0)
         root->AddItem(NavText(1101), 8073, nullptr, "", 1, 0, 0);
@@ -245,7 +356,33 @@ void NavWindow::ContactMenu(TacticalObject* object)
         return;
     NavPopupMenu* root = NewMenu("ContactMenu", true, object);
     const int32_t serial = object->Serial();
-    if (object->MapKind() == TacticalObject::kContact && OwnShipAlive()) {
+    const bool alive = OwnShipAlive();
+    // Station entries are offered only for an object they can be told about.
+    uint8_t record[kNavTargetRecordSize];
+    const bool targetable = alive && MakeNavTargetRecord(*object, record);
+    NavPopupMenu* engage = NewMenu("EngageWithFC", false, object);
+    int32_t engages = 0;
+    if (targetable && object->GetAlliance() != 0)
+        ForEachStationEntry([](int32_t c) { return c == 8105; }, [&](const OrderRegistration& r, const char* label) {
+            engage->AddItem(label, r.key * 65536 + 8105, nullptr, "", 1, 0, serial);
+            ++engages;
+        });
+    NavPopupMenu* special = NewMenu("SpecOpsFC", false, object);
+    int32_t specials = 0;
+    if (targetable)
+        ForEachStationEntry([](int32_t c) { return c == 8109; }, [&](const OrderRegistration& r, const char* label) {
+            special->AddItem(label, r.key * 65536 + 8109, nullptr, "", 1, 0, serial);
+            ++specials;
+        });
+    if (engages)
+        root->AddItem(NavText(1113), 8105, engage, "", 1, 0, serial);
+    else
+        delete engage;
+    if (specials)
+        root->AddItem(NavText(1399), 8109, special, "", 1, 0, serial);
+    else
+        delete special;
+    if (object->MapKind() == TacticalObject::kContact && alive) {
         NavPopupMenu* type = NewMenu("PlatformType", false, object);
         const int32_t types[][2] = {{1102, 8056}, {1103, 8057}, {1104, 8058}, {1106, 8060}};
         for (const auto& t : types)
@@ -263,6 +400,8 @@ void NavWindow::ContactMenu(TacticalObject* object)
         root->AddItem(NavText(1114), 8022, classify, "", 1, 0, serial);
         root->AddItem(NavText(1115), 8023, nullptr, "", 1, 0, serial);
     }
+    if (!object->IsDeleted() && OffersTrailToggle(*object))
+        root->AddItem(NavMenuLabel(map && map->TrailShown(*object) ? 1254 : 1116, 1083).c_str(), 8024, nullptr, "", 1, 0, serial);
     root->AddItem(NavMenuLabel(1117, 1084).c_str(), 8021, nullptr, "", 1, 0, serial);
     if (object->RangeCircle() > 0)
         root->AddItem(NavText(1101), 8074, nullptr, "", 1, 0, serial);
@@ -289,6 +428,17 @@ void NavWindow::MapMenu()
     NavPopupMenu* layers = NewMenu("Layers", false, nullptr);
     layers->AddItem(NavMenuLabel(g_gameConfig.GetShowAllied() ? 1358 : 1142, 1089).c_str(), 8013, nullptr, "", 1, 0, 0);
     layers->AddItem(NavMenuLabel(g_gameConfig.GetShowTruth() ? 1360 : 1359, 1036).c_str(), 8080, nullptr, "", 1, 0, 0);
+    NavPopupMenu* engage = NewMenu("EngageWithFC", false, nullptr);
+    int32_t engages = 0;
+    if (OwnShipAlive())
+        ForEachStationEntry([](int32_t c) { return c == 8105; }, [&](const OrderRegistration& r, const char* label) {
+            engage->AddItem(label, r.key * 65536 + 8105, nullptr, "", 1, 0, 0);
+            ++engages;
+        });
+    if (engages)
+        root->AddItem(NavText(1143), 8105, engage, "", 1, 0, 0);
+    else
+        delete engage;
     root->AddItem(NavText(1144), 8018, symbols, "", 1, 0, 0);
     root->AddItem(NavText(1145), 8020, layers, "", 1, 0, 0);
     root->AddItem(NavText(1146), 8019, tools, "", 1, 0, 0);
@@ -492,17 +642,32 @@ int32_t NavWindow::handleCommand(int32_t command, intptr_t value)
             break;
         case 8101: case 8102: case 8103: case 8104: case 8106:
             if (alive)
-                if (const OrderRegistration* r = FindStationEntry(id); r && r->execute)
+                if (const OrderRegistration* r = FindStationEntry(id, id); r && r->execute)
                     r->execute(id, r->key, r->value, 0);
             break;
         case 8107: case 8108:
             if (alive)
-                if (const OrderRegistration* r = FindStationEntry(key); r && r->execute)
+                if (const OrderRegistration* r = FindStationEntry(key, id); r && r->execute)
                     r->execute(id, r->key, r->value, 0);
             break;
-        // The trail toggle, the reference screen, the classify dialog and the engage entries
-        // that hand a target record come with their screens.
-        case 8024: case 8021: case 8023: case 8105: case 8109:
+        case 8024:
+            if (data && !data->IsHighlighted() && OffersTrailToggle(*data) && map)
+                map->ToggleTrail(*data);
+            break;
+        case 8021:
+            if (const EntityRecord* record = data ? ReferenceRecordOf(*data) : nullptr;
+                record && g_referenceOpener && g_referenceOpener(*record)) {
+                PauseSinglePlayer(true);
+                ShowScreen(kScreenReference, true);
+            }
+            break;
+        case 8105: case 8109:
+            if (alive)
+                if (const OrderRegistration* r = FindStationEntry(key, id); r && r->execute)
+                    RunTargetEntry(*r, id, data);
+            break;
+        // The classify dialog comes with the platform lists.
+        case 8023:
         case 8008: case 8009:
         case 8016: case 8017: case 8018: case 8019: case 8020: case 8022: case 8025: case 8026: case 8027:
         case 8052: case 8053: case 8054: case 8055: case 8059: case 8066: case 8067:
@@ -512,4 +677,28 @@ int32_t NavWindow::handleCommand(int32_t command, intptr_t value)
         }
     }
     return 1;
+}
+
+void NavWindow::RunTargetEntry(const OrderRegistration& entry, int32_t id, TacticalObject* data)
+{
+    if (data) {
+        if (!MakeNavTargetRecord(*data, offeredTarget))
+            return;
+        entry.execute(id, entry.key, entry.value, 0);
+        return;
+    }
+    // No object: the map asks for a point, and the entry is told of it as a position target.
+    if (!map)
+        return;
+    const OrderRegistration copy = entry;
+    map->SetAttackPointRequest([this, copy, id](double x, double y) {
+        std::fill(std::begin(offeredTarget), std::end(offeredTarget), uint8_t{0});
+        PutI32(offeredTarget, 3);
+        PutF64(offeredTarget + 88, x);
+        PutF64(offeredTarget + 96, y);
+        PutI32(offeredTarget + 132, -1);
+        copy.execute(id, copy.key, copy.value, 0);
+    });
+    if (!map->SetTool(NtdsMapView::kAttackPoint))
+        map->SetAttackPointRequest(nullptr);
 }

@@ -16,6 +16,8 @@
 
 class Font;
 class NavWindow;
+struct EntityRecord;
+struct OrderRegistration;
 class NtdsMapView;
 class ReadoutPanel;
 class SolutionChartTerrain;
@@ -43,6 +45,24 @@ int32_t PresetDepth(int32_t command, bool metric);
 int32_t SpeedOrderOf(int32_t item);
 // The menu label of a text with the key bound to a hotkey command after a tab jump.
 std::string NavMenuLabel(int32_t textId, int32_t hotkeyCommand);
+
+// What the engage-with and special-operation entries are told of their target: a contact (kind 1,
+// or 5 once its plotted position is gone, with its solution's six values) or a true platform
+// (kind 2, with its type's category text). Other map objects give none.
+constexpr size_t kNavTargetRecordSize = 152;
+bool MakeNavTargetRecord(TacticalObject& object, uint8_t (&out)[kNavTargetRecordSize]);
+// The text id of a platform type's category: submarines, surface ships, aircraft, else "unknown".
+int32_t PlatformCategoryTextId(int32_t type);
+// Whether the trail toggle is offered for an object: a live one that is not a fixed platform
+// seen in the truth view (one whose type has no speed).
+bool OffersTrailToggle(TacticalObject& object);
+// The database record whose reference book entry belongs to a map object: a platform's own, or
+// the one a contact is classified as; null without one.
+const EntityRecord* ReferenceRecordOf(TacticalObject& object);
+// Opens the reference book at a record's entry, to return to the game container; false when the
+// book cannot open. Set by the front end, which owns the book.
+using NavReferenceOpener = std::function<bool(const EntityRecord& record)>;
+void SetNavReferenceOpener(NavReferenceOpener opener);
 
 class NavWindow : public BaseWindow {
 public:
@@ -92,6 +112,8 @@ public:
     void DeleteRouteMarks();
     const RouteExportList* RouteExport() const { return routeExport.get(); }
     int32_t LastExportMode() const { return lastExportMode; }
+    // The target record the last engage-with or special-operation entry was run for.
+    const uint8_t* OfferedTarget() const { return offeredTarget; }
     void OnTacticalObjectRemoved(TacticalObject* object);
     // A mark about to be destroyed: no menu, tool or read-out keeps it.
     void OnMarkRemoved(TacticalObject& mark);
@@ -111,6 +133,9 @@ private:
     NavPopupMenu* NewMenu(const char* name, bool root, TacticalObject* subject);
     void ShowMenu(NavPopupMenu* root);
     bool OwnShipAlive() const;
+    // An engage-with or special-operation entry: told of the data object, or of a point the
+    // map's attack-point tool asks for.
+    void RunTargetEntry(const OrderRegistration& entry, int32_t id, TacticalObject* data);
 
     ReadoutPanel* readout = nullptr;
     NtdsMapView* map = nullptr;
@@ -123,6 +148,7 @@ private:
     NavPopupMenu* openMenu = nullptr;
     std::unique_ptr<RouteExportList> routeExport;
     int32_t lastExportMode = 0;
+    uint8_t offeredTarget[kNavTargetRecordSize] = {};
     const void* builtObjects = nullptr;
     const void* builtTerrain = nullptr;
     bool centred = false;

@@ -272,7 +272,7 @@ void NtdsMapView::DrawTacticalObject(GxImage3* surface, TacticalObject& o)
             layer->DrawCircle(surface, a, b, R);
         }
     }
-    if (!unfixed && o.HasTrail() && !o.Trail().empty()) {
+    if (!unfixed && TrailShown(o) && o.HasTrail() && !o.Trail().empty()) {
         layer->SetColor(TacticalColour(o.Colour()));
         layer->SetPenWidth(2);
         for (const auto& p : o.Trail()) {
@@ -282,6 +282,26 @@ void NtdsMapView::DrawTacticalObject(GxImage3* surface, TacticalObject& o)
         }
         layer->SetPenWidth(1);
     }
+}
+
+bool NtdsMapView::TrailShown(const TacticalObject& object) const { return m_trails.count(object.Serial()) != 0; }
+
+void NtdsMapView::ToggleTrail(const TacticalObject& object)
+{
+    if (!m_trails.erase(object.Serial()))
+        m_trails.insert(object.Serial());
+    InvalidateThisWin();
+}
+
+void NtdsMapView::OnAttackPointClick(int32_t x, int32_t y)
+{
+    toolMode = kNoTool;
+    std::function<void(double, double)> request = std::move(m_attackPoint);
+    m_attackPoint = nullptr;
+    double column = 0, row = 0, mx = 0, my = 0;
+    PixelToGrid(x, y, &column, &row);
+    if (request && CellToMetres(column, row, &mx, &my))
+        request(mx, my);
 }
 
 void NtdsMapView::FollowOwnShip()
@@ -333,7 +353,11 @@ bool NtdsMapView::SetTool(int32_t tool)
     return true;
 }
 
-void NtdsMapView::CancelTool() { toolMode = kNoTool; }
+void NtdsMapView::CancelTool()
+{
+    toolMode = kNoTool;
+    m_attackPoint = nullptr;
+}
 
 void NtdsMapView::OnCourseClick(int32_t x, int32_t y)
 {
@@ -363,8 +387,10 @@ void NtdsMapView::WMLButtonDown(int32_t x, int32_t y)
     case kRangeCircle:
     case kRoute:
     case kWaypoint:
-    case kTextMark:
     case kAttackPoint:
+        OnAttackPointClick(x, y);
+        return;
+    case kTextMark:
         // The marks and the plot these tools make come later; the click ends a one-click tool.
         if (toolMode != kRoute)
             toolMode = kNoTool;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Pravel/ChartWindow.h"
@@ -87,6 +88,14 @@ public:
     bool IsToolActive() const { return toolMode != kNoTool; }
     int32_t ToolMode() const { return toolMode; }
     void OnCourseClick(int32_t x, int32_t y);
+    // The attack-point tool's question: the click's position in metres goes to it, once.
+    void SetAttackPointRequest(std::function<void(double x, double y)> request) { m_attackPoint = std::move(request); }
+    bool HasAttackPointRequest() const { return static_cast<bool>(m_attackPoint); }
+    void OnAttackPointClick(int32_t x, int32_t y);
+
+    // The objects whose history trail shows (the menus' trail toggle); none at first.
+    bool TrailShown(const TacticalObject& object) const;
+    void ToggleTrail(const TacticalObject& object);
     // Answers whether the press was a double click.
     bool NotePress();
 
@@ -105,4 +114,6 @@ private:
     int32_t toolMode = kNoTool;
     int64_t m_lastClick = -1;
     std::vector<GxRect> m_labels; // the labels placed so far this frame
+    std::unordered_set<int32_t> m_trails; // serials
+    std::function<void(double x, double y)> m_attackPoint;
 };

@@ -295,4 +295,53 @@ TEST_F(NtdsMapTest, TheScaleBarStandsAboveTheCoveredRows)
     }
 }
 
+// The own ship, which has sailed east along y = 50 km to (50 km, 50 km).
+class TrailedPlatform final : public TacticalObject {
+public:
+    TrailedPlatform()
+    {
+        SetMapKind(kOwnShip);
+        SetSymbol(64, 240, 4);
+        for (const double x : {40000.0, 43000.0, 46000.0})
+            m_trail.push_back({x, 50000});
+    }
+    double GetX() override { return 50000; }
+    double GetY() override { return 50000; }
+};
+
+TEST_F(NtdsMapTest, ATrailShowsOnlyWhileItsObjectsTrailIsOn)
+{
+    MapObjectList objects;
+    TrailedPlatform ship;
+    NtdsMapWorld world;
+    world.objects = &objects;
+    auto view = std::make_unique<NtdsMapView>(panel.get(), 1, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
+    panel->RemoveChild(view.get());
+    view->SetViewDirect(50, 50, 40);
+    GxImage3* image = layer.Filled(400, 300, 16, 0);
+    auto trailPixels = [&]() {
+        view->RenderToImage(image, 1);
+        view->RenderToImage(image, 1);
+        std::vector<Rgb> out;
+        for (const auto& point : ship.Trail()) {
+            int32_t px = -1, py = -1;
+            EXPECT_TRUE(view->WorldToPixel(point.x, point.y, &px, &py));
+            out.push_back(PixelRgb(image, px, py));
+        }
+        return out;
+    };
+    const std::vector<Rgb> off = trailPixels();
+    EXPECT_FALSE(view->TrailShown(ship));
+    view->ToggleTrail(ship);
+    EXPECT_TRUE(view->TrailShown(ship));
+    const std::vector<Rgb> on = trailPixels();
+    view->ToggleTrail(ship);
+    const std::vector<Rgb> again = trailPixels();
+    for (size_t i = 0; i < off.size(); ++i) {
+        EXPECT_TRUE(on[i].r != off[i].r || on[i].g != off[i].g || on[i].b != off[i].b) << i;
+        EXPECT_TRUE(again[i].r == off[i].r && again[i].g == off[i].g && again[i].b == off[i].b) << i;
+    }
+    layer.FreeImage(image);
+}
+
 } // namespace
