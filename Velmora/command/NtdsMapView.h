@@ -99,6 +99,11 @@ public:
     // Answers whether the press was a double click.
     bool NotePress();
 
+    // The pointer's latitude/longitude lines, their first row at the top (view pixels).
+    int32_t PointerInfoTop() const;
+
+    // Hidden while the map sits small in the corner; the pointer's read-out keeps its own switch.
+    bool infoHidden = false;
     bool showLabels = true, showNames = false;
     // Rows at the bottom of the view that another window covers (the task bar): the scale bar
     // stands above them.
@@ -106,6 +111,8 @@ public:
     bool followOwnShip = false;
 
 private:
+    void DrawPointerInfo(GxImage3* target);
+
     NtdsMapWorld m_world;
     Font* m_font = nullptr;
     GxImage3* m_symbols = nullptr;
@@ -114,6 +121,9 @@ private:
     int32_t toolMode = kNoTool;
     int64_t m_lastClick = -1;
     std::vector<GxRect> m_labels; // the labels placed so far this frame
+    // The pointer's latitude and longitude are drawn here rather than by the chart, so that they
+    // stand above the covered rows with the scale bar.
+    Font* m_infoFont = nullptr;
     std::unordered_set<int32_t> m_trails; // serials
     std::function<void(double x, double y)> m_attackPoint;
 };

@@ -344,4 +344,49 @@ TEST_F(NtdsMapTest, ATrailShowsOnlyWhileItsObjectsTrailIsOn)
     layer.FreeImage(image);
 }
 
+// The pointer's latitude, longitude and depth stand above the rows the task bar covers, clear of
+// the scale bar under them, and go while the map sits small in the corner.
+TEST_F(NtdsMapTest, ThePointersPositionStandsAboveTheCoveredRowsOverTheScaleBar)
+{
+    MapObjectList objects;
+    NtdsMapWorld world;
+    world.objects = &objects;
+    auto* view = new NtdsMapView(panel.get(), 1, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
+    view->visible = 1;
+    view->SetViewDirect(50, 50, 40);
+    panel->Draw(1); // a new map's first frame is blank
+    auto columns = [&]() {
+        std::vector<uint16_t> out;
+        for (int32_t y = 0; y < 300; ++y)
+            for (int32_t x = 0; x < 200; ++x)
+                out.push_back(TestLayer::Pixel16(layer.screen, view->GetX() + x, view->GetY() + y));
+        return out;
+    };
+    for (const int32_t covered : {0, 50}) {
+        view->coveredBottom = covered;
+        view->WMMouseMove(200, 150);
+        ASSERT_FALSE(view->InfoLine(0).empty());
+        view->infoHidden = true;
+        panel->Draw(1);
+        const std::vector<uint16_t> hidden = columns();
+        view->infoHidden = false;
+        panel->Draw(1);
+        const std::vector<uint16_t> shown = columns();
+        // The read-out's rows: where the two frames differ.
+        int32_t last = -1;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] != hidden[i])
+                last = static_cast<int32_t>(i / 200);
+        ASSERT_GE(last, 0) << covered;
+        EXPECT_LT(last, 300 - covered) << covered;
+        // The scale bar's upright at x 10 starts below the read-out's last row.
+        int32_t barTop = 300;
+        for (int32_t y = 299; y >= 0; --y)
+            if (TestLayer::Pixel16(layer.screen, view->GetX() + 10, view->GetY() + y) == 0xFFFF)
+                barTop = y;
+        EXPECT_GT(barTop, last) << covered;
+        EXPECT_LT(barTop, 300 - covered) << covered;
+    }
+}
+
 } // namespace
