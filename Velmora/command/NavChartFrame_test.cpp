@@ -194,6 +194,20 @@ TEST_F(NavScreenTest, SwapAndBackExchangeTheTwoViews)
     EXPECT_EQ(Pane()->w, f.PaneGeometry().width);
 }
 
+// The chart in the corner hides the pointer's position; back at full size it shows it again.
+TEST_F(NavScreenTest, TheSmallChartHidesThePointersPositionUntilItIsBackAtFullSize)
+{
+    NavChartFrame& f = MakeFrame(true);
+    NtdsMapView& map = *f.Window()->Map();
+    for (int32_t round = 0; round < 2; ++round) {
+        f.SwapWindows();
+        EXPECT_TRUE(map.infoHidden) << round;
+        f.SwapWindows();
+        EXPECT_FALSE(map.infoHidden) << round;
+        EXPECT_TRUE(map.showInfo) << round;
+    }
+}
+
 TEST_F(NavScreenTest, WithoutAPaneTheCornerStaysClosedAndTheButtonsDoNothing)
 {
     NavChartFrame& f = MakeFrame(false);

@@ -315,7 +315,7 @@ void NavWindow::ToggleReadout()
 void NavWindow::SetSmallLayout(bool on)
 {
     if (map)
-        map->showInfo = on ? 0 : map->showInfo;
+        map->infoHidden = on;
     if (!readout)
         return;
     if (on) {
