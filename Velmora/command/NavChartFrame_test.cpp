@@ -729,4 +729,32 @@ TEST_F(NavScreenTest, TheMapMenusEngageEntryAsksTheMapForAPoint)
     ClearNamedRecords();
 }
 
+// A menu opened at the chart's foot, tall submenus and all, stands clear of the task bar.
+TEST_F(NavScreenTest, MenusOpenedLowStandAboveTheTaskBar)
+{
+    LoadNavTexts();
+    Make();
+    ASSERT_GT(TaskBarHeight(), 0);
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    for (int32_t key = 8600; key < 8612; ++key) {
+        const OrderRegistration entry{8105, key, &TubeLabel, &RecordEntry, 0};
+        RegisterNamedRecord(&entry);
+    }
+    for (const int32_t y : {100, 420, 590}) {
+        nav.menuX = 150;
+        nav.menuY = y;
+        nav.MapMenu();
+        ASSERT_TRUE(nav.MenuOpen());
+        int32_t menus = 0;
+        nav.OpenMenu()->ForEachInTreeOf([&](MenuPopUp* m) {
+            ++menus;
+            EXPECT_LE(m->y + m->h, 600 - TaskBarHeight()) << y << " " << m->title;
+            EXPECT_GE(m->y, 0) << y << " " << m->title;
+        });
+        EXPECT_GE(menus, 5);
+        nav.CloseMenu(true);
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Pravel/Font.h"
+#include "Pravel/ScreenSize.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
@@ -261,7 +262,17 @@ void NavWindow::ShowMenu(NavPopupMenu* root)
         // A menu without items does not show.
         delete root;
         openMenu = nullptr;
+        return;
     }
+    // The toolkit keeps menus on the screen; here they also keep clear of the task bar, which
+    // lies over the chart's foot. A menu moved up takes its submenus with it.
+    int32_t screenW = 0, screenH = 0;
+    GetScreenSize(&screenW, &screenH);
+    const int32_t bottom = screenH - TaskBarHeight();
+    root->ForEachInTreeOf([bottom](MenuPopUp* m) {
+        if (m->y + m->h > bottom)
+            m->Place(m->x, std::max(0, bottom - m->h));
+    });
 }
 
 void NavWindow::CloseMenu(bool destroy)
