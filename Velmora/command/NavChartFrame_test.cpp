@@ -757,4 +757,15 @@ TEST_F(NavScreenTest, MenusOpenedLowStandAboveTheTaskBar)
     }
 }
 
+// Labels are values: one taken before another keeps its own text.
+TEST_F(NavScreenTest, AMenuLabelKeepsItsTextWhenTheNextIsMade)
+{
+    LoadNavTexts();
+    // Held as returned: a label living in a shared buffer would read as the second here.
+    const auto first = NavMenuLabel(1116, 1083);
+    const auto second = NavMenuLabel(1254, 1083);
+    EXPECT_EQ(std::string(first).substr(0, std::string(first).find('\x02')), "Show trail");
+    EXPECT_EQ(std::string(second).substr(0, std::string(second).find('\x02')), "Hide trail");
+}
+
 } // namespace
