@@ -99,6 +99,17 @@ awk '
     if (shallow <= deep) { print "the shallow water is not lighter than the deep"; exit 1 }
   }' samples.txt || exit 1
 
+# The own ship's symbol stands out from the water under it: a good part of its cell is not sea blue.
+marked=0
+for dy in $(seq -7 8); do
+  for dx in $(seq -7 8); do
+    read -r r g b < <(pixel D/screen16.bmp $((ox + dx)) $((oy + dy)))
+    [ "$b" -gt $((r + 40)) ] && [ "$b" -gt $((g + 20)) ] || marked=$((marked + 1))
+  done
+done
+echo "own ship symbol: $marked of 256 pixels off the water"
+[ "$marked" -ge 20 ] || { echo "the own ship's symbol does not stand out from the water"; exit 1; }
+
 # The course tool by its hotkey, then a click 200 pixels from the own ship at 250 degrees; time
 # compression after it. The helm reports the order and the boat comes round onto it.
 cx=$((ox - 188)) cy=$((oy + 68))
