@@ -110,9 +110,9 @@ done
 echo "own ship symbol: $marked of 256 pixels off the water"
 [ "$marked" -ge 20 ] || { echo "the own ship's symbol does not stand out from the water"; exit 1; }
 
-# The course tool by its hotkey, then a click 200 pixels from the own ship at 250 degrees; time
+# The course tool by its hotkey, then a click 150 pixels from the own ship at 250 degrees; time
 # compression after it. The helm reports the order and the boat comes round onto it.
-cx=$((ox - 188)) cy=$((oy + 68))
+cx=$((ox - 141)) cy=$((oy + 51))
 printf '5000 move %d %d\n5000 down %d %d\n5050 up %d %d\n' $cx $cy $cx $cy $cx $cy >ev.txt
 "$bin/Velmora" --mission Keldran.ms --frames 800 --fixed-step 100 --debugoutput --order 1,1100,0 --order 2,1074,0 --events ev.txt \
   --order 8,1030,0 --order 8,1030,0 --order 8,1030,0 --order 8,1030,0 --report 60 >click.txt 2>clickerr.txt ||
