@@ -701,14 +701,17 @@ void NavWindow::RunTargetEntry(const OrderRegistration& entry, int32_t id, Tacti
     // No object: the map asks for a point, and the entry is told of it as a position target.
     if (!map)
         return;
-    const OrderRegistration copy = entry;
-    map->SetAttackPointRequest([this, copy, id](double x, double y) {
+    // The entry is looked up again at the click: its station may have gone in between.
+    map->SetAttackPointRequest([this, key = entry.key, id](double x, double y) {
+        const OrderRegistration* r = FindStationEntry(key, id);
+        if (!r || !r->execute || !OwnShipAlive())
+            return;
         std::fill(std::begin(offeredTarget), std::end(offeredTarget), uint8_t{0});
         PutI32(offeredTarget, 3);
         PutF64(offeredTarget + 88, x);
         PutF64(offeredTarget + 96, y);
         PutI32(offeredTarget + 132, -1);
-        copy.execute(id, copy.key, copy.value, 0);
+        r->execute(id, r->key, r->value, 0);
     });
     if (!map->SetTool(NtdsMapView::kAttackPoint))
         map->SetAttackPointRequest(nullptr);

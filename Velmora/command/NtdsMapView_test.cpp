@@ -389,4 +389,31 @@ TEST_F(NtdsMapTest, ThePointersPositionStandsAboveTheCoveredRowsOverTheScaleBar)
     }
 }
 
+// The attack-point tool hands the clicked position, in metres, to its question once, then ends.
+TEST_F(NtdsMapTest, TheAttackPointToolAnswersItsQuestionWithTheClickOnce)
+{
+    MapObjectList objects;
+    NtdsMapWorld world;
+    world.objects = &objects;
+    auto view = std::make_unique<NtdsMapView>(panel.get(), 1, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
+    panel->RemoveChild(view.get());
+    view->SetViewDirect(50, 50, 40);
+    GxImage3* image = layer.Filled(400, 300, 16, 0);
+    view->RenderToImage(image, 1);
+    std::vector<std::pair<double, double>> answers;
+    view->SetAttackPointRequest([&](double x, double y) { answers.emplace_back(x, y); });
+    ASSERT_TRUE(view->SetTool(NtdsMapView::kAttackPoint));
+    // 100 pixels right of and 50 above the centre: 10 km east and 5 km north of (50 km, 50 km).
+    view->WMLButtonDown(300, 100);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_NEAR(answers[0].first, 60000, 300); // within 3 pixels
+    EXPECT_NEAR(answers[0].second, 55000, 300);
+    EXPECT_FALSE(view->IsToolActive());
+    EXPECT_FALSE(view->HasAttackPointRequest());
+    view->WMLButtonDown(300, 100);
+    view->WMLButtonUp(300, 100);
+    EXPECT_EQ(answers.size(), 1u);
+    layer.FreeImage(image);
+}
+
 } // namespace
