@@ -19,15 +19,18 @@ protected:
     void SetUp() override
     {
         db.SetErrorCallback([](int32_t, int32_t, const char*, int32_t, const char*, int32_t) {});
-        // The sample install's database (not built in the sanitizer subset).
-        if (!db.Load(platform::JoinPath(VELMORA_BINARY_DIR, "sample").c_str()))
-            GTEST_SKIP() << "no sample install in this build";
+        // The sample install's database (not built in the sanitizer subset); the cases that need
+        // it skip without it.
+        loaded = db.Load(platform::JoinPath(VELMORA_BINARY_DIR, "sample").c_str());
     }
     GameDatabase db;
+    bool loaded = false;
 };
 
 TEST_F(NavPlatformListsTest, EachCategoryHoldsItsKindInDatabaseOrderAndAllHoldsThemAll)
 {
+    if (!loaded)
+        GTEST_SKIP() << "no sample install in this build";
     const NavPlatformLists lists(&db);
     // Where each record stands in the database.
     auto position = [&](const EntityRecord* e) {
@@ -66,6 +69,8 @@ TEST_F(NavPlatformListsTest, EachCategoryHoldsItsKindInDatabaseOrderAndAllHoldsT
 
 TEST_F(NavPlatformListsTest, ItemsNameEachClassAndCountryOnceSortedByText)
 {
+    if (!loaded)
+        GTEST_SKIP() << "no sample install in this build";
     const NavPlatformLists lists(&db);
     const auto items = lists.Items(NavPlatformLists::kAll);
     ASSERT_FALSE(items.empty());
@@ -86,7 +91,7 @@ TEST_F(NavPlatformListsTest, ItemsNameEachClassAndCountryOnceSortedByText)
     }
 }
 
-TEST(NavPlatformLists, TheDialogOpensOnTheCategoryOfTheContactsType)
+TEST_F(NavPlatformListsTest, TheDialogOpensOnTheCategoryOfTheContactsType)
 {
     const struct {
         int32_t type, category;
@@ -97,6 +102,8 @@ TEST(NavPlatformLists, TheDialogOpensOnTheCategoryOfTheContactsType)
 
 TEST_F(NavPlatformListsTest, TheFirstChoiceIsTheClassificationThenTheStationsClass)
 {
+    if (!loaded)
+        GTEST_SKIP() << "no sample install in this build";
     const NavPlatformLists lists(&db);
     const auto items = lists.Items(NavPlatformLists::kAll);
     ASSERT_GE(items.size(), 3u);
@@ -115,6 +122,8 @@ TEST_F(NavPlatformListsTest, TheFirstChoiceIsTheClassificationThenTheStationsCla
 
 TEST_F(NavPlatformListsTest, OkWritesConfidenceAllianceAndThePlatform)
 {
+    if (!loaded)
+        GTEST_SKIP() << "no sample install in this build";
     const NavPlatformLists lists(&db);
     const auto items = lists.Items(NavPlatformLists::kSurface);
     ASSERT_FALSE(items.empty());
