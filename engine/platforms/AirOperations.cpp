@@ -14,6 +14,7 @@
 #include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/platforms/AirStations.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideCommand.h"
@@ -239,6 +240,8 @@ void SimPlatform::BuildAirstrips()
     for (int16_t index : objectRecord->airstrips)
         if (index >= 0)
             airstrips.push_back(std::make_unique<Airstrip>(*this, index));
+    if (!airstrips.empty())
+        CreateOwnFlightRecord(*this);
 }
 
 void SimPlatform::Embark(SimPlatform* other)
@@ -396,6 +399,7 @@ bool SimPlatform::UpgradeAlert()
 void SimPlatform::UpdateEmbarked(double step)
 {
     const double now = engine.World().now;
+    SetPatrolStation(*this);
     std::vector<SimPlatform*> aboard = SnapshotOf(embarked);
     for (auto it = aboard.rbegin(); it != aboard.rend(); ++it) {
         SimPlatform* e = *it;
@@ -416,6 +420,7 @@ void SimPlatform::UpdateEmbarked(double step)
             }
         }
     }
+    ReplenishStations(*this);
     UpdateAirstrips(step);
 }
 
@@ -1009,6 +1014,12 @@ void Airstrip::CompleteLaunch(AirstripEntry* e)
         m->OrderDepth(std::max({0.3 * m->ceilingHeight, 350.0, m->floorHeight}));
     else if (!plane) // without a route it would hover at deck height: up to its pattern's base
         m->OrderDepth(std::max(H.z + alignedZ[5] + kHeloClimbOut, m->floorHeight));
+    // Sent without a route of its own, it flies the host's station.
+    if (a->route.Count() == 0) {
+        SetPatrolStation(host);
+        if (std::vector<FlightRecord*> records = FlightRecordsOf(host); !records.empty())
+            records.front()->AddMember(a->entityIndex, a);
+    }
     TraceAir(*a, "AirLaunch id=%d host=%d strip=%d catapult=%d failed=%d", a->engineId, host.engineId, airstripId,
              (capabilityFlags & kCatapult) && plane ? 1 : 0, failed ? 1 : 0);
     for (size_t i = 0; i < entries.size(); ++i)

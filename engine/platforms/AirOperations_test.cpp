@@ -17,6 +17,7 @@
 #include "engine/core/WorldSave.h"
 #include "engine/platforms/AirFlows.h"
 #include "engine/platforms/AirOperations.h"
+#include "engine/platforms/AirStations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SimPlatform.h"
@@ -307,8 +308,8 @@ TEST(AirLaunch, AHelicopterLeavesItsSpotAndFliesClearWithOrWithoutARoute)
             }
         }
         EXPECT_GT(onDeck, 0) << c.what;
-        // Without a route it holds 200 ft over its spot.
-        EXPECT_NEAR(lastHeight, c.route ? 500 * kFeetToMetres : host->airstrips[1]->pointZ[5] + 60.96, 1.0) << c.what;
+        // Without a route it takes the first place of its host's station: 300 ft.
+        EXPECT_NEAR(lastHeight, c.route ? 500 * kFeetToMetres : 91.44, 1.0) << c.what;
     }
 }
 
@@ -317,6 +318,12 @@ TEST(AirLaunch, ACatapultRunOf100MetresAt120KnotsTakes328SecondsWithTwentyPuffsO
     AirSea s;
     s.Add(1, s.carrier, 0, 0);
     SimPlatform* a = s.Add(11, s.jet, 0, 0, 1, 10);
+    double climbOrdered = -1; // as it leaves the deck, before its station's order is flown
+    s.engine.World().trace = [&](const char* line) {
+        if (std::strstr(line, "AirLaunch id=11"))
+            climbOrdered = a->Motion()->orderedHeight;
+        s.lines.push_back(line);
+    };
     s.run.Start();
     s.run.RunTo(200.0);
     std::vector<MsgWeaponEvent> steam;
@@ -340,7 +347,7 @@ TEST(AirLaunch, ACatapultRunOf100MetresAt120KnotsTakes328SecondsWithTwentyPuffsO
     ASSERT_EQ(s.Matching("AirLaunch id=11 host=1 strip=").size(), 1u);
     EXPECT_FALSE(a->flags & SimPlatform::kCarried);
     EXPECT_EQ(a->missionOrders.Count(), 0);
-    EXPECT_NEAR(a->Motion()->orderedHeight, std::max(0.3 * a->Motion()->ceilingHeight, 350.0), 1e-9);
+    EXPECT_NEAR(climbOrdered, std::max(0.3 * a->Motion()->ceilingHeight, 350.0), 1e-9);
 }
 
 TEST(AirLaunch, TwoPercentOfCatapultLaunchesFailOverManySeededDraws)
@@ -595,6 +602,194 @@ TEST(Airstrip, ASpotWhoseRunHasNoLengthFacesSouthWest)
         spot.points[i][1] = 0;
     SimPlatform* host = s.Add(1, s.carrier, 0, 0);
     EXPECT_EQ(host->airstrips[0]->runwayHeading, 225.0);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Stations
+
+namespace {
+
+// The first live order of the platform's route.
+OrderRecord* FirstLiveRoute(SimPlatform& p)
+{
+    p.route.Rewind();
+    while (OrderRecord* o = p.route.Next())
+        if (!(o->flags & OrderRecord::kDead))
+            return o;
+    return nullptr;
+}
+
+void TurnOnRefills(AirSea& s)
+{
+    MsgIni m = MakeIni(0);
+    m.settings.replenishStations = 1;
+    WriteEngineMsg(*s.engine.ToEngineQueue(), m);
+    DispatchToEngineMessages(s.engine);
+}
+
+} // namespace
+
+TEST(AirStation, AJetSentWithoutARouteFliesItsCarriersPatrolStation)
+{
+    struct Case {
+        double heading;
+        double x, y; // the station from the carrier: 20 nm at heading + 45, 10,000 ft up
+    } const cases[] = {
+        {0, 36576 * std::sqrt(0.5), 36576 * std::sqrt(0.5)},
+        {330, 36576 * 0.25881904510252074, 36576 * 0.96592582628906831}, // 375 wraps to 15
+    };
+    for (const Case& c : cases) {
+        AirSea s;
+        SimPlatform* host = s.Add(1, s.carrier, 100000, 100000);
+        host->Motion()->InitMotion(100000, 100000, 0, c.heading, 0, 0);
+        SimPlatform* a = s.Add(11, s.jet, 0, 0, 1, 10);
+        s.run.Start();
+        s.run.RunTo(120.0);
+        ASSERT_FALSE(a->flags & SimPlatform::kCarried) << c.heading;
+        FlightRecord* cap = OwnFlightRecord(*host);
+        ASSERT_TRUE(cap) << c.heading;
+        EXPECT_NEAR(cap->offsetX, c.x, 0.01) << c.heading; // the engine's whole-degree table
+        EXPECT_NEAR(cap->offsetY, c.y, 0.01) << c.heading;
+        EXPECT_EQ(cap->offsetZ, 3048.0) << c.heading;
+        ASSERT_EQ(cap->members, std::vector<SimPlatform*>{a}) << c.heading;
+        OrderRecord* o = FirstLiveRoute(*a);
+        ASSERT_TRUE(o) << c.heading;
+        EXPECT_EQ(o->kind, 4) << c.heading;
+        EXPECT_TRUE(o->flags & OrderRecord::kRelativeToGuide) << c.heading;
+        EXPECT_EQ(o->guide, host) << c.heading;
+        EXPECT_EQ(o->target, cap) << c.heading;
+        EXPECT_EQ(o->Z(), 3048.0) << c.heading;
+        // It flies out there: after ten minutes well on its way and at the station's height.
+        s.run.RunTo(720.0);
+        MotionState j, h;
+        a->GetState(j);
+        host->GetState(h);
+        EXPECT_GT(Range2D(j.x - h.x, j.y - h.y), 25000.0) << c.heading;
+        EXPECT_NEAR(j.z, 3048.0, 50.0) << c.heading;
+    }
+}
+
+TEST(AirStation, MembersStackByPlaceHelicoptersFrom300FeetIn50FootStepsJetsIn75FootSteps)
+{
+    struct Case {
+        const char* what;
+        bool helo;
+        double heights[3];
+    } const cases[] = {
+        {"helicopters", true, {91.44, 106.68, 121.92}},
+        {"jets above the station's 2000 m", false, {2000, 2022.86, 2045.72}},
+    };
+    for (const Case& c : cases) {
+        AirSea s;
+        SimPlatform* leader = s.Add(1, s.frigate, 0, 0);
+        std::vector<SimPlatform*> members;
+        for (int i = 0; i < 3; ++i)
+            members.push_back(s.Add(11 + i, c.helo ? s.helo : s.jet, 1000.0 * i, 5000));
+        FlightRecord* r = FlightRecord::Create(*leader, false);
+        r->offsetX = 3000;
+        r->offsetY = -2000;
+        r->offsetZ = 2000;
+        for (SimPlatform* m : members)
+            r->AddMember(m->entityIndex, m);
+        for (int i = 0; i < 3; ++i) {
+            OrderRecord* o = FirstLiveRoute(*members[static_cast<size_t>(i)]);
+            ASSERT_TRUE(o) << c.what << " " << i;
+            EXPECT_NEAR(o->Z(), c.heights[i], 1e-9) << c.what << " " << i;
+            EXPECT_EQ(o->X(), 3000.0) << c.what;
+            EXPECT_EQ(o->Y(), -2000.0) << c.what;
+            int live = 0;
+            members[static_cast<size_t>(i)]->route.Rewind();
+            while (OrderRecord* x = members[static_cast<size_t>(i)]->route.Next())
+                live += !(x->flags & OrderRecord::kDead);
+            EXPECT_EQ(live, 1) << c.what << " " << i << ": each rebuild replaces the station order";
+        }
+    }
+}
+
+TEST(AirStation, AnEmptiedPlaceIsRefilledFromTheDeckOnlyWithReplenishStations)
+{
+    for (bool refill : {false, true}) {
+        AirSea s;
+        if (refill)
+            TurnOnRefills(s);
+        SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+        SimPlatform* first = s.Add(11, s.jet, 0, 0, 1, 10);
+        SimPlatform* spare = s.Add(12, s.jet, 0, 0, 1);
+        s.run.Start();
+        s.run.RunTo(150.0);
+        FlightRecord* cap = OwnFlightRecord(*host);
+        ASSERT_TRUE(cap);
+        ASSERT_EQ(cap->members, std::vector<SimPlatform*>{first}) << refill;
+        ASSERT_TRUE(s.Matching("AirLaunch id=12").empty()) << refill << ": a full station launches nothing";
+        first->ReleaseOrderLinks(); // home: its place empties and keeps its type
+        EXPECT_EQ(cap->members, std::vector<SimPlatform*>{nullptr}) << refill;
+        EXPECT_EQ(cap->memberTypes, std::vector<int32_t>{s.jet}) << refill;
+        s.run.RunTo(600.0);
+        EXPECT_EQ(s.Matching("AirLaunch id=12").size(), refill ? 1u : 0u) << refill;
+        EXPECT_EQ(cap->members, std::vector<SimPlatform*>{refill ? spare : nullptr}) << refill;
+        EXPECT_EQ(host->embarked.Contains(spare), !refill) << refill;
+    }
+}
+
+TEST(AirStation, AStationRecordSavesFieldByFieldAndRefusesWhatNoSaveHolds)
+{
+    AirSea s;
+    SimPlatform* leader = s.Add(1, s.frigate, 0, 0);
+    SimPlatform* a = s.Add(11, s.jet, 0, 5000);
+    SimPlatform* b = s.Add(12, s.helo, 0, 6000);
+    FlightRecord* r = FlightRecord::Create(*leader, false);
+    r->offsetX = 100;
+    r->offsetY = 200;
+    r->offsetZ = 300;
+    r->AddMember(a->entityIndex, a);
+    r->AddMember(b->entityIndex, b);
+    b->ReleaseOrderLinks(); // an empty place of a helicopter's type
+    ASSERT_EQ(r->members, (std::vector<SimPlatform*>{a, nullptr}));
+    RecordingStream out;
+    ASSERT_TRUE(r->Save(out, 0x55));
+    const std::vector<uint8_t> good = out.bytes;
+
+    FlightRecord* back = FlightRecord::Create(*leader, false);
+    MemorySaveStream in(good.data(), good.size());
+    ASSERT_TRUE(back->Restore(in, 0x55, s.engine.World()));
+    EXPECT_EQ(back->recordId, r->recordId);
+    EXPECT_EQ(back->offsetX, 100.0);
+    EXPECT_EQ(back->offsetY, 200.0);
+    EXPECT_EQ(back->offsetZ, 300.0);
+    EXPECT_EQ(back->members, r->members);
+    EXPECT_EQ(back->memberTypes, r->memberTypes);
+    EXPECT_TRUE(back->IsLinked(a));
+
+    struct Damage {
+        const char* what;
+        size_t offset; // byte changed, or the length kept when cut
+        uint8_t value;
+        bool cut;
+    } const damages[] = {
+        {"another kind of record", 0, 12, false},
+        {"a station that is not a number", 15, 0xFF, false}, // offsetX's top bytes: NaN
+        {"a place count past the bound", 41, 0x7F, false},
+        {"a member nobody knows", 47, 0x77, false},
+        {"another tag", good.size() - 1, 0x01, false},
+        {"cut inside the places", 50, 0, true},
+        {"cut inside the head", 10, 0, true},
+    };
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> bytes = good;
+        if (d.cut)
+            bytes.resize(d.offset);
+        else {
+            ASSERT_LT(d.offset, bytes.size()) << d.what;
+            bytes[d.offset] = d.value;
+            if (d.offset == 15)
+                bytes[14] = 0xFF;
+        }
+        FlightRecord* fresh = FlightRecord::Create(*leader, false);
+        MemorySaveStream damaged(bytes.data(), bytes.size());
+        EXPECT_FALSE(fresh->Restore(damaged, 0x55, s.engine.World())) << d.what;
+        EXPECT_EQ(fresh->FilledPlaces(), 0) << d.what;
+    }
 }
 
 } // namespace
