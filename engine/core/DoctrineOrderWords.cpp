@@ -115,8 +115,6 @@ void Circle(Ctx& c, Stack&)
     if (Own(c))
         OrderCourse(c, OwnState(*Own(c)).heading + 15, true);
 }
-// Words without effect.
-void Nothing(Ctx&, Stack&) {}
 // Words of work still to come: the argument is consumed.
 void ConsumeOne(Ctx&, Stack& s) { s.Pop(); }
 
@@ -266,6 +264,13 @@ void CounterMeasure(Ctx& c, Stack& s)
         return;
     own->LaunchDecoy(name ? own->engine.World().FindEntityByName(name) : -1, target->tracked);
 }
+// The current order ends and the platform heads home: back aboard from the deck, or to its
+// host's recovery pattern from the air.
+void Land(Ctx& c, Stack&)
+{
+    if (SimPlatform* own = Own(c))
+        own->ReleaseOrderLinks();
+}
 void Drop(Ctx& c, Stack&)
 {
     if (Track* t = Doctrine(c).target)
@@ -399,7 +404,7 @@ void RegisterDoctrineOrderWords(ScriptInterpreter& interpreter)
         {"SensorEnable", 2, SensorEnable},
         {"Launch", 1, ConsumeOne},
         {"LaunchWithLoadout", 3, LaunchWithLoadout},
-        {"Land", 0, Nothing},           // order links come with the air operations
+        {"Land", 0, Land},
         {"Refuel", 1, Refuel},
         {"SetDoctrine", 1, SetDoctrine},
         {"SetTactic", 1, SetTactic},

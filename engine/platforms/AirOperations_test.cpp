@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/core/DoctrineScript.h"
 #include "engine/core/WorldSave.h"
 #include "engine/platforms/AirFlows.h"
 #include "engine/platforms/AirOperations.h"
@@ -604,6 +607,51 @@ TEST(Airstrip, ASpotWhoseRunHasNoLengthFacesSouthWest)
     EXPECT_EQ(host->airstrips[0]->runwayHeading, 225.0);
 }
 
+
+// A doctrine's "Land": home from wherever the aircraft is.
+TEST(AirRecovery, TheDoctrineWordLandSendsAnAircraftHome)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        bool airborne, hosted;
+    } const cases[] = {
+        {"in the air: into the host's pattern", true, true},
+        {"queued on deck: marked to come back aboard", false, true},
+        {"no host: nothing to go home to", true, false},
+    };
+    const fs::path root = fs::temp_directory_path() / ("velmora_land_" + std::to_string(::getpid()));
+    fs::create_directories(root / "Doctrine");
+    std::ofstream(root / "Doctrine" / "home.txt") << "Land\n";
+    for (const Case& c : cases) {
+        AirSea s;
+        s.engine.World().databaseFolder = root.string();
+        SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+        SimPlatform* a = c.airborne ? s.Add(11, s.jet, 20000, 0) : s.Add(11, s.jet, 0, 0, 1);
+        s.run.Start();
+        s.run.RunTo(1.0);
+        if (c.airborne && c.hosted)
+            a->AttachToHost(host);
+        if (!c.airborne) {
+            host->LaunchAircraft(a, nullptr);
+            ASSERT_EQ(a->missionOrders.Count(), 1) << c.what << ": queued";
+        }
+        DoctrineScript run(*a, "home", nullptr);
+        Airstrip& strip = *host->airstrips[0];
+        if (!c.hosted) {
+            EXPECT_TRUE(strip.entries.empty()) << c.what;
+            EXPECT_EQ(a->missionOrders.Count(), 0) << c.what;
+            continue;
+        }
+        ASSERT_EQ(strip.entries.size(), 1u) << c.what;
+        EXPECT_TRUE(strip.entries[0]->entryFlags & AirstripEntry::kRecovering) << c.what;
+        ASSERT_EQ(a->missionOrders.Count(), 1) << c.what;
+        if (c.airborne) {
+            EXPECT_EQ(a->missionOrders.First()->firstValue, 8) << c.what << ": the marshal point first";
+        }
+    }
+    fs::remove_all(root);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Stations
