@@ -608,6 +608,60 @@ TEST(Airstrip, ASpotWhoseRunHasNoLengthFacesSouthWest)
 }
 
 
+TEST(AirLaunch, AJetLeavingTheDeckClimbsToAThirdOfItsCeilingAtLeast350Metres)
+{
+    struct Case {
+        double ceiling, climb;
+    } const cases[] = {{1000, 350}, {10000, 3000}};
+    for (const Case& c : cases) {
+        AirSea s;
+        s.db.ObjectOf(s.jet)->maxHeight = static_cast<float>(c.ceiling / 0.9144);
+        s.Add(1, s.carrier, 0, 0);
+        SimPlatform* a = s.Add(11, s.jet, 0, 0, 1, 10);
+        double ordered = -1;
+        s.engine.World().trace = [&](const char* line) {
+            if (std::strstr(line, "AirLaunch id=11"))
+                ordered = a->Motion()->orderedHeight;
+        };
+        s.run.Start();
+        s.run.RunTo(120.0);
+        EXPECT_NEAR(ordered, c.climb, 0.1) << "ceiling " << c.ceiling; // the record keeps single precision
+    }
+}
+
+TEST(AirRecovery, AnAircraftBehindJumpsTheQueueWhenItIsAMinuteNearerOrShortOfFuelAndClose)
+{
+    struct Case {
+        const char* what;
+        double headRange, ownRange;
+        bool fuelled;
+        bool jumps;
+    } const cases[] = {
+        {"far nearer than the one ahead", 60000, 5000, true, true},
+        {"close behind and short of fuel", 20000, 15000, false, true},
+        {"close behind with fuel to wait", 20000, 15000, true, false},
+        {"both far, the second no nearer by a minute", 60000, 55000, false, false},
+    };
+    for (const Case& c : cases) {
+        AirSea s;
+        SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+        SimPlatform* head = s.Add(11, s.jet, 0, -c.headRange);
+        SimPlatform* own = s.Add(12, s.jet, 0, -c.ownRange);
+        s.run.Start();
+        s.run.RunTo(1.0);
+        own->Motion()->fuel = c.fuelled ? own->Motion()->fuelCapacity : 0.0;
+        for (SimPlatform* a : {head, own}) {
+            a->AttachToHost(host);
+            a->ReleaseOrderLinks();
+        }
+        Airstrip& strip = *host->airstrips[0];
+        ASSERT_EQ(strip.entries.size(), 2u) << c.what;
+        ASSERT_EQ(strip.entries[0]->aircraft, head) << c.what;
+        strip.Update(0.0);
+        EXPECT_EQ(strip.entries[0]->aircraft, c.jumps ? own : head) << c.what;
+    }
+}
+
 // A doctrine's "Land": home from wherever the aircraft is.
 TEST(AirRecovery, TheDoctrineWordLandSendsAnAircraftHome)
 {
