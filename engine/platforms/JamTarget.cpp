@@ -1,5 +1,6 @@
 // A jamming aircraft of a side the engine plays picks the radar it covers: the strongest emitter
 // among its contacts, keeping its present one while that one's radar is held jammed.
+#include <cstdio>
 #include <vector>
 
 #include "engine/core/SimEngine.h"
@@ -104,4 +105,9 @@ void SimPlatform::SelectJamTarget()
     order->Link(bestTrack);
     AppendOrder(order);
     flags |= kJamOrder;
+    if (w.trace) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Jam id=%d target=%d track=%d", engineId, best->engineId, bestTrack->trackId);
+        w.trace(line);
+    }
 }
