@@ -305,7 +305,8 @@ private:
     {
         static const char* const kKeys[] = {"engageDoctrine", "allowAAMTargeting", "salvoWarheadMethod",
                                             "guidedWeaponSensorDB", "salvoLimit", "firingAltExcess", "minAirAttackRng",
-                                            "minHeloAttackRng", "salvoMissilesPerPointIncrement", "salvoPointIncrement"};
+                                            "minHeloAttackRng", "salvoMissilesPerPointIncrement", "salvoPointIncrement",
+                                            "replenishStations", "quickAircraftLaunch"};
         if (line.words.size() != 1 || line.options.empty())
             return Fail(why, "settings takes NAME=VALUE fields");
         for (const auto& [key, value] : line.options) {

@@ -63,7 +63,8 @@ const char* const kUsage =
     "  database DIR   (the folder holding Doctrine/NAME.txt; relative to the scenario's folder)\n"
     "  settings NAME=VALUE...   (engine settings of the ini: salvoLimit salvoWarheadMethod engageDoctrine\n"
     "    guidedWeaponSensorDB allowAAMTargeting firingAltExcess minAirAttackRng minHeloAttackRng\n"
-    "    salvoMissilesPerPointIncrement salvoPointIncrement; all 0 unless given)\n"
+    "    salvoMissilesPerPointIncrement salvoPointIncrement replenishStations quickAircraftLaunch; all 0\n"
+    "    unless given)\n"
     "  sensor NAME kind=K [intercept=K] [sweep=S] [ranges=R,...] [values=V,...] [ownspeed=KN] [top=M]\n"
     "    [bottom=M] [low=HZ] [high=HZ] [threshold=N] [flags=0xN] [bearing=DEG] [arc=DEG] [mount=X,Y,Z]\n"
     "    [accuracy=N] [beam=W] [step=S]   (a Sensor record; index = order of the sensor lines from 0;\n"
@@ -299,6 +300,10 @@ void SetEngineSetting(EngineSettings& e, const std::string& key, int32_t v)
         e.salvoMissilesPerPointIncrement = v;
     else if (key == "salvoPointIncrement")
         e.salvoPointIncrement = v;
+    else if (key == "replenishStations")
+        e.replenishStations = byte;
+    else if (key == "quickAircraftLaunch")
+        e.quickAircraftLaunch = byte;
 }
 
 // The game's copies of the engine's platforms, fed with 25, 27 and 29 only.
