@@ -175,18 +175,20 @@ void FlightRecord::RebuildOrders()
         SimPlatform* m = members[i];
         if (!m)
             continue;
+        // The station orders it flies now go (for a ship only the first).
         const bool every = IsAircraft(*m);
+        std::vector<OrderRecord*> old;
         m->route.PushCursor();
         m->route.Rewind();
-        while (OrderRecord* o = m->route.Next()) {
-            if (!(o->flags & OrderRecord::kRelativeToGuide) || (o->flags & OrderRecord::kDead))
-                continue;
-            o->flags |= OrderRecord::kDead;
-            m->replanRoute = true;
-            if (!every)
-                break;
-        }
+        while (OrderRecord* o = m->route.Next())
+            if ((o->flags & OrderRecord::kRelativeToGuide) && !(o->flags & OrderRecord::kDead)) {
+                old.push_back(o);
+                if (!every)
+                    break;
+            }
         m->route.PopCursor();
+        for (OrderRecord* o : old)
+            CancelOrder(*m, m->route, o);
         auto* o = new OrderRecord(m);
         o->target = this;
         o->guide = leader;
