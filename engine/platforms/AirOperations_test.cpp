@@ -834,6 +834,31 @@ TEST(AirStation, AnEmptiedPlaceIsRefilledFromTheDeckOnlyWithReplenishStations)
     }
 }
 
+TEST(AirStation, AMemberThatGoesLeavesItsPlaceAndALeaderThatGoesEndsItsStationOrders)
+{
+    AirSea s;
+    SimPlatform* leader = s.Add(1, s.frigate, 0, 0);
+    SimPlatform* a = s.Add(11, s.jet, 0, 5000);
+    SimPlatform* b = s.Add(12, s.jet, 0, 6000);
+    FlightRecord* r = FlightRecord::Create(*leader, false);
+    r->offsetX = 1000;
+    r->offsetY = 1000;
+    r->offsetZ = 2000;
+    r->AddMember(a->entityIndex, a);
+    r->AddMember(b->entityIndex, b);
+    s.engine.World().DeletePlatform(a);
+    EXPECT_EQ(r->members, (std::vector<SimPlatform*>{nullptr, b}));
+    EXPECT_EQ(r->memberTypes, (std::vector<int32_t>{s.jet, s.jet})) << "the type stays for a refill";
+    OrderRecord* o = FirstLiveRoute(*b);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->guide, leader);
+    s.engine.World().DeletePlatform(leader);
+    EXPECT_EQ(FirstLiveRoute(*b), nullptr) << "no order follows a leader that has gone";
+    s.run.Start();
+    s.run.RunTo(30.0);
+    EXPECT_TRUE(s.InWorld(b));
+}
+
 TEST(AirStation, AStationRecordSavesFieldByFieldAndRefusesWhatNoSaveHolds)
 {
     AirSea s;
