@@ -22,6 +22,7 @@
 #include "platform/ByteIO.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
 #include "simshared/motion/MotionModel.h"
 #include "tools/enginerun/MessageText.h"
@@ -34,7 +35,8 @@ const char* const kUsage =
     "Runs the engine on the scenario for N seconds of game time (600) and prints each message it\n"
     "sends the game: TIME TYPE NAME id=ID key=value... (times and floats %.3f).\n"
     "--mirror N adds every N s a line TIME M Mirror id= x= y= z= heading= speed= from motion models\n"
-    "fed only with the messages 25, 27 and 29, as the game keeps them; --clearance ends each such line\n"
+    "fed only with the messages 25, 27 and 29, as the game keeps them (a platform carried by 43 shown\n"
+    "where its host carries it); --clearance ends each such line\n"
     "with clear= (the keel's height above the ground). --debug shows the engine's log.\n"
     "--trace adds engine-side lines: TIME T Detect id= target= sensor= kind= strength= bearing= range=\n"
     "[emitter=] for each report handed to the detection handling, and TIME T Track id= track= target=\n"
@@ -343,12 +345,25 @@ public:
                 m_models[id]->CancelChannel(static_cast<int>(m.value), m.startTime);
             else
                 m_models[id]->ScheduleCommand(m.startTime, m.duration, m.channel, m.value, true);
+        } else if (type == kMsgCarriedState) {
+            MsgCarriedState m;
+            if (!DecodeEngineMsg(slot, size, m))
+                return;
+            if (m.carried && m.hostId > 0 && m.hostId != id)
+                m_hosts[id] = m.hostId;
+            else
+                m_hosts.erase(id);
         } else if (type == kMsgPlatformRemoved) {
             m_models.erase(id);
+            m_hosts.erase(id);
         }
     }
     // The game forgets a platform it removed itself.
-    void Forget(int32_t id) { m_models.erase(id); }
+    void Forget(int32_t id)
+    {
+        m_models.erase(id);
+        m_hosts.erase(id);
+    }
     // The game's own section of a save: its models and what it knows of each platform.
     bool Save(SaveStreamInterface& stream)
     {
@@ -357,6 +372,11 @@ public:
         for (const auto& [id, entity] : m_entities) {
             w.I32(id);
             w.I32(entity);
+        }
+        w.I32(static_cast<int32_t>(m_hosts.size()));
+        for (const auto& [id, host] : m_hosts) {
+            w.I32(id);
+            w.I32(host);
         }
         w.I32(static_cast<int32_t>(m_models.size()));
         if (stream.Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())) != 1)
@@ -390,6 +410,15 @@ public:
                 return false;
             entities[id] = entity;
         }
+        std::map<int32_t, int32_t> hosts;
+        if (!i32(n) || n < 0 || n > 65536)
+            return false;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t id, host;
+            if (!i32(id) || !i32(host))
+                return false;
+            hosts[id] = host;
+        }
         if (!i32(n) || n < 0 || n > 65536)
             return false;
         for (int32_t i = 0; i < n; ++i) {
@@ -403,14 +432,13 @@ public:
         }
         m_models = std::move(models);
         m_entities = std::move(entities);
+        m_hosts = std::move(hosts);
         return true;
     }
     void Print(double t)
     {
         for (auto& [id, model] : m_models) {
-            model->ApplyCommands(t);
-            MotionState s;
-            model->GetState(t, s);
+            MotionState s = StateAt(id, *model, t);
             std::printf("%.3f M Mirror id=%d x=%.3f y=%.3f z=%.3f heading=%.3f speed=%.3f", t, id, s.x, s.y, s.z,
                         s.heading, s.speed);
             const auto entity = m_entities.find(id);
@@ -421,8 +449,33 @@ public:
     }
 
 private:
+    // A carried platform's model runs in its host's frame: the game sees it where its host is.
+    MotionState StateAt(int32_t id, MotionModel& model, double t)
+    {
+        model.ApplyCommands(t);
+        MotionState s;
+        model.GetState(t, s);
+        const auto host = m_hosts.find(id);
+        const auto hostModel = host == m_hosts.end() ? m_models.end() : m_models.find(host->second);
+        if (hostModel == m_models.end() || hostModel->second.get() == &model)
+            return s;
+        hostModel->second->ApplyCommands(t);
+        MotionState h;
+        hostModel->second->GetState(t, h);
+        model.RotateVector(s.x, s.y, s.z, h.heading * kNavDegToRad, h.pitch * kNavDegToRad, h.roll * kNavDegToRad,
+                           false);
+        s.x += h.x;
+        s.y += h.y;
+        s.z += h.z;
+        s.heading = std::fmod(s.heading + h.heading, 360.0);
+        s.pitch += h.pitch;
+        s.roll += h.roll;
+        return s;
+    }
+
     std::map<int32_t, std::unique_ptr<MotionModel>> m_models;
     std::map<int32_t, int32_t> m_entities;
+    std::map<int32_t, int32_t> m_hosts; // carried platform -> its host
     const AnalyticTerrain* m_terrain = nullptr;
     std::function<double(int32_t)> m_draught;
 };
