@@ -330,7 +330,7 @@ TEST(AirLaunch, ACatapultRunOf100MetresAt120KnotsTakes328SecondsWithTwentyPuffsO
     s.run.Start();
     s.run.RunTo(200.0);
     std::vector<MsgWeaponEvent> steam;
-    double acc = 0;
+    double acc = 0, runTime = 0;
     for (const auto& r : s.records) {
         MsgWeaponEvent w;
         if (EngineMsgTypeOf(r.data(), r.size()) == kMsgWeaponEvent && DecodeEngineMsg(r.data(), r.size(), w) &&
@@ -338,19 +338,63 @@ TEST(AirLaunch, ACatapultRunOf100MetresAt120KnotsTakes328SecondsWithTwentyPuffsO
             steam.push_back(w);
         MsgMotionCommand c;
         if (EngineMsgTypeOf(r.data(), r.size()) == kMsgMotionCommand && DecodeEngineMsg(r.data(), r.size(), c) &&
-            c.header.id == 11 && c.channel == 15 && c.duration > 3)
+            c.header.id == 11 && c.channel == 15 && c.duration > 3) {
             acc = c.value;
+            runTime = c.duration;
+        }
     }
     ASSERT_EQ(steam.size(), 20u);
     for (size_t k = 0; k < steam.size(); ++k)
         EXPECT_NEAR(steam[k].values[6], 0.025 * static_cast<double>(k), 1e-12);
     EXPECT_NEAR(std::hypot(steam[19].values[0] - steam[0].values[0], steam[19].values[1] - steam[0].values[1]), 95.0, 0.5);
     EXPECT_NEAR(acc, 60.96 / (200.0 / 60.96), 0.01);
+    EXPECT_NEAR(runTime, 3.28, 0.01) << "100 m from rest to 120 kn";
     // Free of the deck, it climbs to 0.3 of its ceiling, at least 350 m.
     ASSERT_EQ(s.Matching("AirLaunch id=11 host=1 strip=").size(), 1u);
     EXPECT_FALSE(a->flags & SimPlatform::kCarried);
     EXPECT_EQ(a->missionOrders.Count(), 0);
     EXPECT_NEAR(climbOrdered, std::max(0.3 * a->Motion()->ceilingHeight, 350.0), 1e-9);
+}
+
+TEST(AirLaunch, ADeckQueueHoldsTwentySlotsAndQueuesTheRestWithoutOne)
+{
+    AirSea s;
+    SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+    std::vector<SimPlatform*> jets;
+    for (int i = 0; i < 25; ++i)
+        jets.push_back(s.Add(100 + i, s.jet, 0, 0, 1));
+    std::vector<int> answers;
+    for (SimPlatform* j : jets)
+        answers.push_back(host->LaunchAircraft(j, nullptr));
+    const Airstrip& strip = *host->airstrips[0];
+    EXPECT_EQ(strip.entries.size(), 25u) << "every one is queued";
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(answers[static_cast<size_t>(i)], std::min(i, Airstrip::kSlots)) << i;
+    for (int i = 0; i < Airstrip::kSlots; ++i)
+        EXPECT_EQ(strip.aircraftIds[i], 100 + i) << i;
+}
+
+TEST(AirLaunch, AnAircraftDestroyedInTheDeckQueueLeavesItAndTheNextOneStillGoes)
+{
+    AirSea s;
+    SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+    SimPlatform* first = s.Add(11, s.jet, 0, 0, 1);
+    SimPlatform* second = s.Add(12, s.jet, 0, 0, 1);
+    s.run.Start();
+    host->LaunchAircraft(first, nullptr);
+    host->LaunchAircraft(second, nullptr);
+    Airstrip& strip = *host->airstrips[0];
+    strip.Update(0.0); // both taxi out on deck
+    ASSERT_TRUE(s.InWorld(first));
+    s.engine.World().DeletePlatform(first);
+    ASSERT_EQ(strip.entries.size(), 1u);
+    EXPECT_EQ(strip.entries[0]->aircraft, second);
+    EXPECT_TRUE(s.InWorld(second));
+    EXPECT_EQ(std::count(std::begin(strip.aircraftIds), std::end(strip.aircraftIds), 11), 0) << "its slot is free";
+    EXPECT_FALSE(host->embarked.Contains(first));
+    second->alertRecord->alertState = AlertRecord::kLaunch;
+    s.run.RunTo(200.0);
+    EXPECT_EQ(s.Matching("AirLaunch id=12 host=1").size(), 1u);
 }
 
 TEST(AirLaunch, TwoPercentOfCatapultLaunchesFailOverManySeededDraws)
