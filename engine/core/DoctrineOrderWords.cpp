@@ -1,6 +1,7 @@
 // The doctrine words that act: steering, speed and height orders offered through the world's
 // doctrine command, engagement, sensors, air operations and the control of the doctrine itself.
 // Words whose behaviour belongs to work still to come consume their arguments and say so.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -321,11 +322,19 @@ void SensorEnable(Ctx& c, Stack& s)
         sensor->SetEnabled(on > 0);
 }
 
-void LaunchWithLoadout(Ctx&, Stack& s)
+// Up to count aircraft of the category aboard go to launch readiness for the named role.
+void LaunchWithLoadout(Ctx& c, Stack& s)
 {
-    s.Pop();
-    s.Pop();
-    s.Pop();
+    double count, category;
+    const bool countOk = Finite(s, count);
+    const char* role = s.Text(s.Pop());
+    const bool categoryOk = Finite(s, category);
+    SimPlatform* own = Own(c);
+    if (!countOk || !categoryOk || s.Faulted() || !role || !own)
+        return;
+    // Truncated as whole numbers; the clamp keeps the conversion defined.
+    own->LaunchByRole(static_cast<int>(std::clamp(category, -1.0e6, 1.0e6)), MissionRoleFromName(role),
+                      static_cast<int>(std::clamp(count, -1.0e6, 1.0e6)));
 }
 void Refuel(Ctx& c, Stack& s)
 {

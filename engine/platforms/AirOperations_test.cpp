@@ -751,6 +751,48 @@ TEST(AirRecovery, TheDoctrineWordLandSendsAnAircraftHome)
     fs::remove_all(root);
 }
 
+// A host's doctrine sends aircraft aboard to launch for a role: "LaunchWithLoadout".
+TEST(AirReadiness, TheDoctrineWordLaunchWithLoadoutRaisesAircraftOfTheCategoryWithAWeightForTheRole)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        const char* text;
+        int raised;
+    } const cases[] = {
+        {"strike, up to five: the two with a weight", "LaunchWithLoadout 3 \"strike\" 5", 2},
+        {"strike, one", "LaunchWithLoadout 3 \"Strike\" 1", 1},
+        {"a role nobody knows", "LaunchWithLoadout 3 \"Patrol\" 5", 0},
+        {"helicopters: none aboard", "LaunchWithLoadout 4 \"strike\" 5", 0},
+        {"no count", "LaunchWithLoadout 3 \"strike\" 0", 0},
+    };
+    const fs::path root = fs::temp_directory_path() / ("velmora_loadout_" + std::to_string(::getpid()));
+    fs::create_directories(root / "Doctrine");
+    for (const Case& c : cases) {
+        std::ofstream(root / "Doctrine" / "deck.txt") << c.text << "\n";
+        AirSea s;
+        s.engine.World().databaseFolder = root.string();
+        SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+        std::vector<SimPlatform*> jets;
+        for (int i = 0; i < 3; ++i)
+            jets.push_back(s.Add(11 + i, s.jet, 0, 0, 1));
+        s.run.Start();
+        s.run.RunTo(10.0);
+        for (int i = 0; i < 3; ++i)
+            jets[static_cast<size_t>(i)]->groupWeights[3] = i < 2 ? 1 : 0;
+        DoctrineScript run(*host, "deck", nullptr);
+        int raised = 0;
+        for (SimPlatform* j : jets)
+            if (j->alertRecord->alertState == AlertRecord::kLaunch) {
+                ++raised;
+                EXPECT_EQ(j->missionRole, 3) << c.what;
+            }
+        EXPECT_EQ(raised, c.raised) << c.what;
+        EXPECT_NE(jets[2]->alertRecord->alertState, AlertRecord::kLaunch) << c.what << ": no weight for the role";
+    }
+    fs::remove_all(root);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stations
 
