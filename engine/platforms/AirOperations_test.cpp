@@ -945,6 +945,78 @@ TEST(AirStation, AMemberThatGoesLeavesItsPlaceAndALeaderThatGoesEndsItsStationOr
     EXPECT_TRUE(s.InWorld(b));
 }
 
+TEST(AirStation, AFlightOfTwoTakesItsStationBesideItsOwnerTheSecondFollowingTheFirst)
+{
+    struct Case {
+        const char* what;
+        int32_t owner;
+        double heightFeet, height;
+        bool second;
+    } const cases[] = {
+        {"two at the default 5000 ft", 1, 0, 1524.0, true},
+        {"one at 10,000 ft", 1, 10000, 3048.0, false},
+        {"an owner that does not exist", 9, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        AirSea s;
+        SimPlatform* owner = s.Add(1, s.frigate, 10000, 20000);
+        owner->SetSide(2);
+        MsgAddPlatformPart m{};
+        m.header.id = c.owner;
+        m.x = 15000;
+        m.y = 25000;
+        m.heightFeet = c.heightFeet;
+        m.firstEntityIndex = s.jet;
+        m.secondEntityIndex = c.second ? s.jet : -1;
+        m.firstRole = 3;
+        m.secondRole = 1;
+        const int before = s.engine.World().platforms.Count();
+        FlightRecord* r = AddFlight(s.engine.World(), m);
+        if (c.owner != 1) {
+            EXPECT_FALSE(r) << c.what;
+            EXPECT_EQ(s.engine.World().platforms.Count(), before) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(FlightRecordsOf(*owner).back(), r) << c.what;
+        EXPECT_EQ(r->offsetX, 5000.0) << c.what;
+        EXPECT_EQ(r->offsetY, 5000.0) << c.what;
+        EXPECT_NEAR(r->offsetZ, c.height, 1e-9) << c.what;
+        ASSERT_EQ(r->members.size(), c.second ? 2u : 1u) << c.what;
+        for (size_t i = 0; i < r->members.size(); ++i) {
+            SimPlatform* a = r->members[i];
+            ASSERT_TRUE(a) << c.what;
+            EXPECT_TRUE(s.InWorld(a)) << c.what;
+            EXPECT_EQ(a->host, owner) << c.what;
+            EXPECT_EQ(a->side, 2) << c.what;
+            EXPECT_EQ(a->missionRole, i == 0 ? 3 : 1) << c.what;
+            MotionState st;
+            a->GetState(st);
+            const double k = static_cast<double>(i);
+            EXPECT_NEAR(st.x, 15000 + 100 * k, 1e-6) << c.what;
+            EXPECT_NEAR(st.y, 25000 + 100 * k, 1e-6) << c.what;
+            EXPECT_NEAR(st.z, c.height + 10 * k, 1e-6) << c.what;
+            OrderRecord* o = FirstLiveRoute(*a);
+            ASSERT_TRUE(o) << c.what;
+            EXPECT_NEAR(o->Z(), c.height + 22.86 * k, 1e-9) << c.what;
+            EXPECT_EQ(o->guide, owner) << c.what;
+        }
+        if (c.second) {
+            EXPECT_EQ(r->members[1]->formationGuide, r->members[0]->engineId) << c.what;
+        }
+        s.run.Start();
+        s.run.RunTo(60.0);
+        int announced = 0;
+        for (const auto& rec : s.records) {
+            MsgPlatformInfo info;
+            if (EngineMsgTypeOf(rec.data(), rec.size()) == kMsgPlatformInfo && DecodeEngineMsg(rec.data(), rec.size(), info))
+                for (SimPlatform* a : r->members)
+                    announced += info.header.id == a->engineId;
+        }
+        EXPECT_EQ(announced, static_cast<int>(r->members.size())) << c.what;
+    }
+}
+
 TEST(AirStation, AStationRecordSavesFieldByFieldAndRefusesWhatNoSaveHolds)
 {
     AirSea s;

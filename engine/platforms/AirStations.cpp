@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Utils/FastMath.h"
+#include "engine/BrinemarkPublic.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
@@ -357,4 +358,46 @@ void ReplenishStations(SimPlatform& host)
     std::vector<FlightRecord*> records = FlightRecordsOf(host);
     for (auto it = records.rbegin(); it != records.rend(); ++it)
         (*it)->Replenish();
+}
+
+FlightRecord* AddFlight(SimWorld& world, const MsgAddPlatformPart& m)
+{
+    SimPlatform* owner = world.FindPlatform(m.header.id);
+    if (!owner || !std::isfinite(m.x) || !std::isfinite(m.y) || !std::isfinite(m.heightFeet))
+        return nullptr;
+    MotionState o;
+    owner->GetState(o);
+    const double height = m.heightFeet == 0 ? 1524.0 : m.heightFeet * kFeetToMetres;
+    FlightRecord* r = FlightRecord::Create(*owner, false);
+    r->offsetX = m.x - o.x;
+    r->offsetY = m.y - o.y;
+    r->offsetZ = height;
+    const int16_t entities[2] = {m.firstEntityIndex, m.secondEntityIndex};
+    const uint8_t roles[2] = {m.firstRole, m.secondRole};
+    std::vector<SimPlatform*> made;
+    for (int k = 0; k < 2; ++k) {
+        if (entities[k] == -1)
+            continue;
+        SimPlatform* a = SimPlatform::Create(owner->engine, entities[k], -1, !owner->EngineControlled());
+        if (!a)
+            continue;
+        a->SetSide(owner->side);
+        a->SetMissionRole(roles[k], true);
+        r->AddMember(entities[k], a);
+        made.push_back(a);
+    }
+    for (size_t i = 0; i < made.size(); ++i) {
+        SimPlatform* a = made[i];
+        a->AttachToHost(owner);
+        a->SetSide(owner->side);
+        const double step = static_cast<double>(i);
+        if (PlatformMotion* motion = a->Motion()) {
+            motion->InitMotion(m.x + step * 100.0, m.y + step * 100.0, height + step * 10.0, o.heading, 0, 0);
+            motion->OrderSpeed(motion->speedBandLow, 1.0);
+        }
+        if (i > 0)
+            JoinFormationOn(*a, *made[i - 1]);
+        world.AddPlatform(a, true);
+    }
+    return r;
 }

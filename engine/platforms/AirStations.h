@@ -11,6 +11,7 @@
 class SaveStreamInterface;
 class SimPlatform;
 class SimWorld;
+struct MsgAddPlatformPart;
 
 class FlightRecord : public SimObject {
 public:
@@ -71,3 +72,7 @@ FlightRecord* CreateOwnFlightRecord(SimPlatform& host);
 void SetPatrolStation(SimPlatform& host);
 // Each of the leader's records, last to first, refills its empty places.
 void ReplenishStations(SimPlatform& host);
+// The game's flight for a platform: a station at the message's point (kept relative to the
+// owner) and up to two new aircraft on it, 100 m and 10 m apart, the second following the
+// first, attached to the owner and announced. Null when the owner does not exist.
+FlightRecord* AddFlight(SimWorld& world, const MsgAddPlatformPart& m);
