@@ -8,9 +8,12 @@
 //     bytes), restored and run;
 //  3: the carrier's messages of carried aircraft and air traffic (types 15-17) shaped from the
 //     input (a type byte, then the record's bytes after its size and type, the id mostly one of
-//     the world's), each handled and the world run a little after it.
+//     the world's), each handled and the world run a little after it;
+//  4: a flight for the carrier made from the input's bytes as the game's message 18 record
+//     (owner id mostly the carrier), its aircraft then flying their station.
 // A record refused leaves nothing half read; one read back runs.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -198,13 +201,26 @@ void AirMessages(const uint8_t* data, size_t size)
     }
 }
 
+void Flight(const uint8_t* data, size_t size)
+{
+    AirWorld w;
+    w.Add(1, w.carrier, 50000, 50000);
+    w.run.Start();
+    MsgAddPlatformPart m{};
+    std::memcpy(reinterpret_cast<uint8_t*>(&m) + 4, data, std::min(size, sizeof m - 4));
+    if (size < 4 || !(data[3] & 0x80))
+        m.header.id = 1;
+    AddFlight(w.engine.World(), m);
+    w.run.RunTo(60.0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0:
         ReadinessRecord(data + 1, size - 1);
         break;
@@ -214,8 +230,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2:
         SavedAirWorld(data + 1, size - 1);
         break;
-    default:
+    case 3:
         AirMessages(data + 1, size - 1);
+        break;
+    default:
+        Flight(data + 1, size - 1);
         break;
     }
     return 0;
