@@ -1009,9 +1009,11 @@ TEST(AirStation, AFlightOfTwoTakesItsStationBesideItsOwnerTheSecondFollowingTheF
         int announced = 0;
         for (const auto& rec : s.records) {
             MsgPlatformInfo info;
-            if (EngineMsgTypeOf(rec.data(), rec.size()) == kMsgPlatformInfo && DecodeEngineMsg(rec.data(), rec.size(), info))
-                for (SimPlatform* a : r->members)
-                    announced += info.header.id == a->engineId;
+            if (EngineMsgTypeOf(rec.data(), rec.size()) != kMsgPlatformInfo ||
+                !DecodeEngineMsg(rec.data(), rec.size(), info))
+                continue;
+            for (SimPlatform* a : r->members)
+                announced += info.header.id == a->engineId;
         }
         EXPECT_EQ(announced, static_cast<int>(r->members.size())) << c.what;
     }

@@ -35,7 +35,8 @@ struct AirWorld {
     {
         deck = db.AddAirstrip(0x1 | 0x2 | 0x8);
         AirstripRecord& d = db.airstrips[static_cast<size_t>(deck)];
-        const float pts[6][3] = {{20, -100, 20}, {20, -90, 20}, {20, -80, 20}, {10, -60, 20}, {10, -60, 20}, {10, 40, 20}};
+        const float pts[6][3] = {{20, -100, 20}, {20, -90, 20}, {20, -80, 20},
+                                 {10, -60, 20},  {10, -60, 20}, {10, 40, 20}};
         std::memcpy(d.points, pts, sizeof pts);
         carrier = db.AddFrigate("Keel");
         db.ObjectOf(carrier)->airstrips[0] = deck;
