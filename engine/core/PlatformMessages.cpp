@@ -14,6 +14,7 @@
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/AirFlows.h"
 #include "engine/platforms/AirOperations.h"
+#include "engine/platforms/AirStations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SearchPattern.h"
 #include "engine/platforms/Sensor.h"
@@ -342,7 +343,7 @@ void HandleAddToGroup(SimEngine& engine, const MsgAddToGroup& m)
         if (engine.World().EntityTable().At(m.entityIndex))
             f->AddEntry(m.entityIndex, m.count);
 }
-void HandleAddPlatformPart(SimEngine&, const MsgAddPlatformPart&) {}
+void HandleAddPlatformPart(SimEngine& engine, const MsgAddPlatformPart& m) { AddFlight(engine.World(), m); }
 
 void HandleActivatePlatform(SimEngine& engine, const MsgActivatePlatform& m)
 {

@@ -14,6 +14,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/OrderRecord.h"
+#include "engine/core/PlatformMessages.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
 #include "engine/core/DoctrineScript.h"
@@ -1017,6 +1018,26 @@ TEST(AirStation, AFlightOfTwoTakesItsStationBesideItsOwnerTheSecondFollowingTheF
         }
         EXPECT_EQ(announced, static_cast<int>(r->members.size())) << c.what;
     }
+}
+
+// The game asks for a flight with message 18; the engine's handler makes it.
+TEST(AirStation, TheGamesFlightMessageMakesTheFlight)
+{
+    AirSea s;
+    SimPlatform* owner = s.Add(1, s.frigate, 10000, 20000);
+    owner->SetSide(2);
+    MsgAddPlatformPart m{};
+    m.header.id = 1;
+    m.x = 15000;
+    m.y = 25000;
+    m.firstEntityIndex = s.jet;
+    m.secondEntityIndex = s.jet;
+    const size_t records = FlightRecordsOf(*owner).size();
+    const int platforms = s.engine.World().platforms.Count();
+    HandleAddPlatformPart(s.engine, m);
+    ASSERT_EQ(FlightRecordsOf(*owner).size(), records + 1);
+    EXPECT_EQ(FlightRecordsOf(*owner).back()->members.size(), 2u);
+    EXPECT_EQ(s.engine.World().platforms.Count(), platforms + 2);
 }
 
 TEST(AirStation, AStationRecordSavesFieldByFieldAndRefusesWhatNoSaveHolds)
