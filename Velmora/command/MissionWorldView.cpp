@@ -222,6 +222,9 @@ SceneLook MissionSceneLook(int32_t entityId)
         look.models[2] = ModelMemberName(e->model->model, kTagNameWidth);
         look.models[1] = ModelMemberName(e->model->secondModel, kTagNameWidth);
         look.models[0] = ModelMemberName(e->model->thirdModel, kTagNameWidth);
+        look.surfaceNodes = ModelComponentNames(*e->model, 3);
+        look.swingNodes = ModelComponentNames(*e->model, 4);
+        look.rockNodes = ModelComponentNames(*e->model, 5);
     }
     if (e->object && e->object->length > 0)
         look.size = e->object->length / 2;

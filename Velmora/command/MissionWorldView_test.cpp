@@ -12,6 +12,7 @@
 #include "Velmora/command/HostServices.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/world3d/RecordingRendererTesting.h"
+#include "Velmora/world3d/WorldSceneBridge.h"
 #include "Velmora/world3d/WorldView.h"
 #include "Velmora/world3d/WorldViewRenderer.h"
 #include "stations/StationPublic.h"
@@ -115,6 +116,25 @@ TEST(MissionWorldView, TheOwnShipsPartsReachTheSceneSetUp)
     own->model = nullptr;
     EXPECT_TRUE(OwnShipSceneServices().partNames.empty()) << "a platform without a 3D record has no parts";
     SetOwnShipId(0);
+    DestroyEntityTable();
+}
+
+// A platform's look carries the nodes its record hides under water, swings and rocks.
+TEST(MissionWorldView, APlatformsLookNamesTheNodesItsRecordAnimates)
+{
+    Model3DRecord model{};
+    SetComponents(model, {{4, "flag"}, {3, "rail"}, {2, "rudder"}, {5, "dinghy"}, {4, "pennant"}, {3, "davit"}});
+    CreateEntityTable();
+    auto* ship = new EntityMirror;
+    ship->id = 5;
+    ship->model = &model;
+    ASSERT_TRUE(InsertEntity(ship));
+    const SceneLook look = MissionSceneLook(5);
+    EXPECT_EQ(look.surfaceNodes, (std::vector<std::string>{"rail", "davit"}));
+    EXPECT_EQ(look.swingNodes, (std::vector<std::string>{"flag", "pennant"}));
+    EXPECT_EQ(look.rockNodes, (std::vector<std::string>{"dinghy"}));
+    ship->model = nullptr;
+    EXPECT_TRUE(MissionSceneLook(5).swingNodes.empty()) << "no record, nothing animated";
     DestroyEntityTable();
 }
 

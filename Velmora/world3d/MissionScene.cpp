@@ -142,6 +142,59 @@ void ScaleForSonarView(SceneObject*, void*)
             r->Scale(s, s, s);
 }
 
+float SwingAngle(int32_t n, double t) { return static_cast<float>(0.2 * std::sin(0.5 * t - 1.1 * n)); }
+float RockAngle(int32_t c, double t) { return static_cast<float>(0.075 + 0.1 * std::sin(3.1416 * c + t)); }
+
+void ModelNodesPreDraw(SceneObject* object, void* data)
+{
+    auto* fx = static_cast<ModelNodeEffects*>(data);
+    // A hidden object is not drawn, so nothing switched off here would be switched on again.
+    if (!object || !fx || !object->model || object->hidden)
+        return;
+    J3dModel& model = *object->model;
+    const double now = fx->clock ? fx->clock() : fx->scene ? fx->scene->updateTime : 0.0;
+    // The time of day wraps at midnight: that step counts as none.
+    const double step = fx->lastDraw < 0 || now < fx->lastDraw ? 0.0 : now - fx->lastDraw;
+    fx->lastDraw = now;
+    if (object->level == 2)
+        if (const J3dNode* bubble = model.FindNode("bubble")) {
+            // The model keeps its vertices for direct draws; the bubbles change them every frame.
+            object->preparedBuffers = false;
+            auto& vertices = const_cast<J3dData&>(model.Data()).vertices;
+            const size_t first = static_cast<size_t>(std::max(0, bubble->firstVertex));
+            const size_t end = std::min(vertices.size(), first + static_cast<size_t>(std::max(0, bubble->vertexCount)));
+            for (size_t i = first; i < end; ++i)
+                vertices[i].u += static_cast<float>(1.5 * step);
+        }
+    if (object->Z() <= 0)
+        for (const std::string& name : fx->surfaceNodes)
+            if (J3dNode* node = model.FindNode(name.c_str())) {
+                node->drawFlag = 0;
+                fx->switchedOff.push_back(name);
+            }
+    if (object->level > 0) {
+        for (size_t n = 0; n < fx->swingNodes.size(); ++n)
+            if (J3dNode* node = model.FindNode(fx->swingNodes[n].c_str()))
+                node->rotationX = SwingAngle(static_cast<int32_t>(n), now);
+        for (size_t c = 0; c < fx->rockNodes.size(); ++c)
+            if (J3dNode* node = model.FindNode(fx->rockNodes[c].c_str()))
+                node->rotationZ = RockAngle(static_cast<int32_t>(c), now);
+    }
+}
+
+void ModelNodesPostDraw(SceneObject* object, void* data)
+{
+    auto* fx = static_cast<ModelNodeEffects*>(data);
+    if (!fx)
+        return;
+    // The model is shared by every object of its kind: what one hid is shown again at once.
+    if (object && object->model)
+        for (const std::string& name : fx->switchedOff)
+            if (J3dNode* node = object->model->FindNode(name.c_str()))
+                node->drawFlag = 1;
+    fx->switchedOff.clear();
+}
+
 SetPieceDraws OwnShipDraws(const std::vector<SceneMast>& masts, int32_t damage, double gameTime)
 {
     SetPieceDraws draws;
@@ -175,6 +228,10 @@ struct MissionSceneState {
     IceCracks cracks;
     // Where each own-ship part stands among the own ship's parts (-1: none).
     std::array<int32_t, kOwnShipParts> parts{-1, -1, -1, -1, -1};
+    // The own ship's model callbacks from the mirror, run along with the set pieces' own.
+    SceneObjectCallback entityPreDraw = nullptr, entityPostDraw = nullptr;
+    void* entityPreData = nullptr;
+    void* entityPostData = nullptr;
 };
 std::unique_ptr<MissionSceneState> g_missionScene;
 
@@ -201,6 +258,8 @@ void OwnShipPreDraw(SceneObject* own, void*)
     MissionSceneState* s = g_missionScene.get();
     if (!s || !own)
         return;
+    if (s->entityPreDraw)
+        s->entityPreDraw(own, s->entityPreData);
     // The first two parts stay level: the node's second rotation value, its turn about x.
     for (size_t i = 0; i < 2; ++i) {
         const int32_t at = s->parts[i];
@@ -213,7 +272,11 @@ void OwnShipPreDraw(SceneObject* own, void*)
 void OwnShipPostDraw(SceneObject* own, void*)
 {
     MissionSceneState* s = g_missionScene.get();
-    if (!s || !own || !s->services.renderer || !s->services.masts)
+    if (!s || !own)
+        return;
+    if (s->entityPostDraw)
+        s->entityPostDraw(own, s->entityPostData);
+    if (!s->services.renderer || !s->services.masts)
         return;
     const int32_t damage = s->services.damage ? s->services.damage() : 0;
     const double t = s->services.gameTime ? s->services.gameTime() : 0.0;
@@ -283,6 +346,8 @@ bool SetUpMissionScene(MissionSceneServices services)
     MissionSceneState& s = *g_missionScene;
     s.services = std::move(services);
     g_sceneRenderer = s.services.renderer;
+    s.entityPreDraw = own->preDraw, s.entityPreData = own->preDrawData;
+    s.entityPostDraw = own->postDraw, s.entityPostData = own->postDrawData;
     own->preDraw = OwnShipPreDraw;
     own->preDrawData = nullptr;
     own->postDraw = OwnShipPostDraw;
@@ -323,9 +388,9 @@ void TearDownMissionScene()
     MissionSceneState& s = *g_missionScene;
     SceneObject* own = s.services.ownShip ? s.services.ownShip() : nullptr;
     if (own && own->preDraw == OwnShipPreDraw)
-        own->preDraw = nullptr;
+        own->preDraw = s.entityPreDraw, own->preDrawData = s.entityPreData;
     if (own && own->postDraw == OwnShipPostDraw)
-        own->postDraw = nullptr;
+        own->postDraw = s.entityPostDraw, own->postDrawData = s.entityPostData;
     if (s.crackObject && s.services.scene)
         s.services.scene->RemoveObject(s.crackObject);
     if (s.crackModel)

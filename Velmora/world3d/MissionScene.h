@@ -121,3 +121,22 @@ void UpdateOwnShipScene();
 IceCracks* MissionIceCracks();
 // A transform callback: mines and satellites 40 times larger while the sonar view draws.
 void ScaleForSonarView(SceneObject* object, void* data);
+// What an entity's model does at each draw, by its 3D record: nodes switched off while the
+// entity is at or below the surface (kind 3 components), nodes that swing about x (kind 4) and
+// rock about z (kind 5) with the clock, and a "bubble" node whose texture scrolls upward.
+struct ModelNodeEffects {
+    std::vector<std::string> surfaceNodes, swingNodes, rockNodes;
+    // The clock's time of day (s) at a draw; the scene's last update time when left empty.
+    std::function<double()> clock;
+    const WorldScene* scene = nullptr;
+    // The time of the object's last draw, for the bubbles' step (negative: none yet).
+    double lastDraw = -1;
+    // Nodes switched off by the last pre-draw, switched on again after the draw.
+    std::vector<std::string> switchedOff;
+};
+// The turn of the n-th swinging node and the c-th rocking node at time of day t (radians).
+float SwingAngle(int32_t n, double t);
+float RockAngle(int32_t c, double t);
+// The callbacks, with a ModelNodeEffects as their data.
+void ModelNodesPreDraw(SceneObject* object, void* data);
+void ModelNodesPostDraw(SceneObject* object, void* data);

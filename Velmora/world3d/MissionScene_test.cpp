@@ -10,6 +10,7 @@
 #include "Velmora/world3d/RecordingRendererTesting.h"
 #include "Velmora/world3d/SceneObjectList.h"
 #include "Velmora/world3d/WorldScene.h"
+#include "Velmora/world3d/WorldSceneBridge.h"
 #include "simshared/GameDatabaseRecords.h"
 
 namespace {
@@ -46,6 +47,8 @@ bool ServeSetPieceModels(const char* name, std::vector<uint8_t>& image)
         image = NodesModel({"polySurf01"});
     else if (std::strcmp(name, "hull.j3d") == 0)
         image = NodesModel({"Fin", "Rudder", "Hatch", "Keel"});
+    else if (std::strcmp(name, "trawler.j3d") == 0)
+        image = NodesModel({"Hull", "Rail", "Flag", "Pennant", "Buoy", "Dinghy", "bubble"});
     else
         return false;
     return true;
@@ -350,6 +353,162 @@ TEST(MissionScene, ComponentNamesAreReadWithinTheRecord)
     const std::vector<std::string> fit = ModelComponentNames(WithComponents(1000000, many), 2);
     ASSERT_EQ(fit.size(), 19u);
     EXPECT_EQ(fit.back(), "P18");
+}
+
+// A trawler whose record hides its rail under water, swings two flags and rocks two boats.
+SceneLook TrawlerLook(int32_t)
+{
+    SceneLook look;
+    look.models = {"trawler.j3d", "trawler.j3d", "trawler.j3d"};
+    look.surfaceNodes = {"Rail", "NoSuchNode"};
+    look.swingNodes = {"Flag", "Pennant"};
+    look.rockNodes = {"Buoy", "Dinghy"};
+    return look;
+}
+
+struct Trawler {
+    RecordingRenderer renderer;
+    WorldScene scene{&renderer, 800, 600, nullptr};
+    WorldSceneBridge bridge{&scene, TrawlerLook};
+    SceneObject* object = nullptr;
+    Trawler(double z, int32_t level)
+    {
+        SetModelLoader(ServeSetPieceModels);
+        const int32_t handle = bridge.AddObject(7, 32);
+        const double at[7] = {0, 0, z, 0, 0, 0, 0};
+        bridge.SetTransform(handle, at);
+        object = bridge.Find(handle);
+        if (!object)
+            return;
+        object->detailForced = true;
+        object->forcedLevel = level;
+        scene.List(0)->ChooseDetail(object);
+    }
+    ~Trawler() { SetModelLoader(nullptr); }
+    J3dNode& Node(const char* name) { return *object->model->FindNode(name); }
+};
+
+TEST(MissionScene, RecordNodesAreLeftOutOfADrawAtOrBelowTheSurfaceOnly)
+{
+    struct Case {
+        double z;
+        int32_t meshes; // of the model's seven nodes
+    };
+    for (const Case& c : {Case{-30, 6}, Case{0, 6}, Case{0.5, 7}, Case{12, 7}}) {
+        Trawler t(c.z, 2);
+        ASSERT_NE(t.object, nullptr);
+        ASSERT_NE(t.object->model, nullptr);
+        t.renderer.meshDraws = 0;
+        t.scene.List(0)->Draw(32, 0);
+        EXPECT_EQ(t.renderer.meshDraws, c.meshes) << "z " << c.z;
+        // The model is shared by every trawler: the rail is back on once the draw is done.
+        EXPECT_EQ(t.Node("Rail").drawFlag, 1) << "z " << c.z;
+    }
+    // A hidden trawler is not drawn: nothing is switched off that no draw would switch on.
+    Trawler hidden(-30, 2);
+    hidden.object->hidden = true;
+    hidden.scene.List(0)->Draw(32, 0);
+    EXPECT_EQ(hidden.Node("Rail").drawFlag, 1);
+}
+
+TEST(MissionScene, FlagsSwingAndBoatsRockWithTheClockAboveTheLowestDetail)
+{
+    struct Case {
+        int32_t level;
+        double t;
+        float flag, pennant, buoy, dinghy; // radians; flags about x, boats about z
+    };
+    // 0.2 sin(0.5 t - 1.1 n) and 0.075 + 0.1 sin(3.1416 c + t), worked by hand.
+    const Case cases[] = {
+        {2, 2.0, 0.168294f, -0.019967f, 0.165930f, -0.015930f},
+        {1, 0.0, 0.0f, -0.178241f, 0.075f, 0.075f},
+        {2, 3.1416, 0.2f, 0.090720f, 0.075f, 0.075f},
+    };
+    for (const Case& c : cases) {
+        Trawler t(0, c.level);
+        ModelNodeEffects fx;
+        fx.swingNodes = {"Flag", "Pennant"};
+        fx.rockNodes = {"Buoy", "Dinghy"};
+        fx.clock = [&c] { return c.t; };
+        ModelNodesPreDraw(t.object, &fx);
+        EXPECT_NEAR(t.Node("Flag").rotationX, c.flag, 1e-5) << c.t;
+        EXPECT_NEAR(t.Node("Pennant").rotationX, c.pennant, 1e-5) << c.t;
+        EXPECT_NEAR(t.Node("Buoy").rotationZ, c.buoy, 1e-5) << c.t;
+        EXPECT_NEAR(t.Node("Dinghy").rotationZ, c.dinghy, 1e-5) << c.t;
+        EXPECT_EQ(t.Node("Flag").rotationZ, 0.0f) << "one axis each";
+        EXPECT_EQ(t.Node("Buoy").rotationX, 0.0f) << "one axis each";
+        ModelNodesPostDraw(t.object, &fx);
+    }
+    // The lowest detail leaves them as they stand.
+    Trawler t(0, 0);
+    t.Node("Flag").rotationX = 0.5f;
+    ModelNodeEffects fx;
+    fx.swingNodes = {"Flag"};
+    fx.clock = [] { return 2.0; };
+    ModelNodesPreDraw(t.object, &fx);
+    EXPECT_EQ(t.Node("Flag").rotationX, 0.5f);
+}
+
+TEST(MissionScene, BubblesScrollOneAndAHalfTexturesASecondAtFullDetailOnly)
+{
+    for (int32_t level : {2, 1}) {
+        Trawler t(-10, level);
+        ASSERT_NE(t.object->model, nullptr);
+        const J3dData& data = t.object->model->Data();
+        const J3dNode& bubble = t.Node("bubble");
+        const size_t first = static_cast<size_t>(bubble.firstVertex), hull = 0;
+        const float before = data.vertices[first].u;
+        double now = 100;
+        ModelNodeEffects fx;
+        fx.clock = [&now] { return now; };
+        ModelNodesPreDraw(t.object, &fx); // the first draw has no step
+        EXPECT_FLOAT_EQ(data.vertices[first].u, before);
+        now = 100.2;
+        ModelNodesPreDraw(t.object, &fx);
+        now = 100.6;
+        ModelNodesPreDraw(t.object, &fx);
+        const float moved = level == 2 ? 0.9f : 0.0f;
+        for (size_t v = first; v < first + 3; ++v)
+            EXPECT_NEAR(data.vertices[v].u - before, moved, 1e-5) << "level " << level;
+        EXPECT_FLOAT_EQ(data.vertices[hull].u, 0.0f) << "other nodes keep their texture";
+        EXPECT_EQ(t.object->preparedBuffers, level != 2) << "changing vertices are drawn directly";
+        // Past midnight the clock starts again: no step backwards.
+        now = 0.1;
+        const float atMidnight = data.vertices[first].u;
+        ModelNodesPreDraw(t.object, &fx);
+        EXPECT_FLOAT_EQ(data.vertices[first].u, atMidnight);
+        // Restore the shared model for the next level.
+        for (size_t v = first; v < first + 3; ++v)
+            const_cast<J3dData&>(data).vertices[v].u = before;
+    }
+}
+
+int g_mirrorPreDraws = 0, g_mirrorPostDraws = 0;
+void MirrorPreDraw(SceneObject*, void* data) { g_mirrorPreDraws += *static_cast<int*>(data); }
+void MirrorPostDraw(SceneObject*, void* data) { g_mirrorPostDraws += *static_cast<int*>(data); }
+
+TEST(MissionScene, TheOwnShipKeepsItsModelCallbacksUnderTheSetPieces)
+{
+    RecordingRenderer r;
+    WorldScene scene(&r, 800, 600, nullptr);
+    double ownBlock[7] = {0, 0, -18, 0, 0, 0, 0};
+    SceneObject* own = scene.AddObject(ownBlock, 32, 0);
+    int one = 1;
+    own->preDraw = MirrorPreDraw, own->preDrawData = &one;
+    own->postDraw = MirrorPostDraw, own->postDrawData = &one;
+    MissionSceneServices s;
+    s.scene = &scene;
+    s.renderer = &r;
+    s.ownShip = [own] { return own; };
+    ASSERT_TRUE(SetUpMissionScene(s));
+    g_mirrorPreDraws = g_mirrorPostDraws = 0;
+    own->preDraw(own, own->preDrawData);
+    own->postDraw(own, own->postDrawData);
+    EXPECT_EQ(g_mirrorPreDraws, 1);
+    EXPECT_EQ(g_mirrorPostDraws, 1);
+    TearDownMissionScene();
+    EXPECT_EQ(own->preDraw, &MirrorPreDraw);
+    EXPECT_EQ(own->postDrawData, &one);
 }
 
 } // namespace

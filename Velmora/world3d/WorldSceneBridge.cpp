@@ -14,6 +14,8 @@
 
 WorldSceneBridge::WorldSceneBridge(WorldScene* scene, SceneLookResolver resolver) : m_scene(scene), m_resolver(std::move(resolver)) {}
 
+WorldSceneBridge::Entry::~Entry() = default;
+
 WorldSceneBridge::~WorldSceneBridge()
 {
     for (auto& [handle, e] : m_entries)
@@ -59,6 +61,14 @@ void WorldSceneBridge::Bind(Entry& e)
         m_scene->AddObjectToOtherLayer(e.object);
     if (e.look.sonarScaled)
         e.object->transform = ScaleForSonarView;
+    // Every model may carry bubbles; the record names the nodes that hide, swing and rock.
+    e.nodes = std::make_unique<ModelNodeEffects>();
+    e.nodes->scene = m_scene;
+    e.nodes->surfaceNodes = e.look.surfaceNodes;
+    e.nodes->swingNodes = e.look.swingNodes;
+    e.nodes->rockNodes = e.look.rockNodes;
+    e.object->preDraw = ModelNodesPreDraw, e.object->preDrawData = e.nodes.get();
+    e.object->postDraw = ModelNodesPostDraw, e.object->postDrawData = e.nodes.get();
 }
 
 void WorldSceneBridge::RemoveObject(int32_t object)

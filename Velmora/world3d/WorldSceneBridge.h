@@ -11,10 +11,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Velmora/simclient/SceneWorld.h"
 
 class IceField;
+struct ModelNodeEffects;
 class SmokeTrail;
 class Wake;
 class WorldScene;
@@ -28,6 +30,9 @@ struct SceneLook {
     bool otherLayer = false;
     // A mine or satellite, drawn larger in the sonar view.
     bool sonarScaled = false;
+    // Nodes of its model hidden under water, swinging and rocking (its 3D record's components
+    // of kinds 3, 4 and 5).
+    std::vector<std::string> surfaceNodes, swingNodes, rockNodes;
 };
 using SceneLookResolver = std::function<SceneLook(int32_t entityId)>;
 
@@ -70,6 +75,9 @@ private:
         Wake* wake = nullptr;
         // The height a wake lies at before the waves lift it.
         double sea = 0;
+        // The data of the model callbacks: bubbles and the record's animated nodes.
+        std::unique_ptr<ModelNodeEffects> nodes;
+        ~Entry();
     };
     void EffectOnScene(const WorldEffect& effect, SceneObject* object, Entry* entry);
     void Bind(Entry& e);

@@ -24,6 +24,7 @@
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/world3d/EffectModules.h"
 #include "Velmora/world3d/IceField.h"
+#include "Velmora/world3d/MissionScene.h"
 #include "Velmora/world3d/ParticleSystem.h"
 #include "Velmora/world3d/SeaFloor.h"
 #include "Velmora/world3d/SeaSurface.h"
@@ -121,6 +122,9 @@ SceneLook LookOf(int32_t entityId)
         look.models[2] = ModelFileName(e->model->model);
         look.models[1] = ModelFileName(e->model->secondModel);
         look.models[0] = ModelFileName(e->model->thirdModel);
+        look.surfaceNodes = ModelComponentNames(*e->model, 3);
+        look.swingNodes = ModelComponentNames(*e->model, 4);
+        look.rockNodes = ModelComponentNames(*e->model, 5);
     }
     if (e->object && e->object->length > 0)
         look.size = e->object->length / 2;
