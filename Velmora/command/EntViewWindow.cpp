@@ -211,6 +211,9 @@ void EntViewPane::WMLButtonDown(int32_t px, int32_t py)
     auto* nav = dynamic_cast<NavEntView*>(parent);
     if (nav && nav->IsOverFrameButtons() && nav->OnButtonPress())
         return;
+    // The read-out drawn over the picture scrolls by its arrows.
+    if (nav && nav->OverlayPress(px, py))
+        return;
     EntViewControl::WMLButtonDown(px, py);
 }
 
@@ -223,8 +226,16 @@ void EntViewPane::WMLButtonUp(int32_t px, int32_t py)
         // A close or a swap deletes this view: nothing of it is touched after the frame's answer.
         if (nav->OnButtonRelease())
             return;
+        nav->OverlayRelease();
     }
     EntViewControl::WMLButtonUp(px, py);
+}
+
+void EntViewPane::WMMouseLeave(BaseWindow* next)
+{
+    if (auto* nav = dynamic_cast<NavEntView*>(parent))
+        nav->OverlayLeave();
+    EntViewControl::WMMouseLeave(next);
 }
 
 void EntViewPane::RenderScene()
@@ -257,6 +268,13 @@ void EntViewPane::RenderScene()
             font->DrawText3D(r.left + (r.right - r.left) / 2 - 50, r.top + 5, m_caption.c_str(), 255, static_cast<int32_t>(m_caption.size()));
             renderer->EndScene();
         }
+    }
+    // The navigation read-out over the picture while the chart sits in the corner.
+    if (auto* nav = dynamic_cast<NavEntView*>(parent); nav && NavOverlayPanel()) {
+        GxRenderer* renderer = view->Renderer();
+        renderer->BeginScene();
+        nav->DrawOverlay(*renderer, GetSmallFont3D() ? GetSmallFont3D() : GetFont3D(), r);
+        renderer->EndScene();
     }
 }
 

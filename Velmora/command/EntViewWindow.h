@@ -57,6 +57,7 @@ public:
     void Draw(int32_t force) override;
     void WMLButtonDown(int32_t x, int32_t y) override;
     void WMLButtonUp(int32_t x, int32_t y) override;
+    void WMMouseLeave(BaseWindow* next) override;
     void RenderScene() override;
     bool HandleViewCommand(int32_t command) override;
     const std::string& Caption() const { return m_caption; }

@@ -5,10 +5,44 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "Velmora/command/NavChartFrame.h"
 
 class EntViewPane;
+class Font;
+class GxRenderer;
+class ReadoutPanel;
+class TextRowsPanel;
+struct GxRect;
+
+// The navigation read-out as the 3D view draws it over its picture while the chart sits in the
+// corner: a dimmed quad, the rows' texts and the scroll arrows as filled triangles, in screen
+// pixels.
+struct NavOverlayDrawing {
+    struct Text {
+        int32_t x, y;
+        uint32_t colour; // toolkit colour word
+        std::string text;
+    };
+    struct Arrow {
+        int32_t arrow; // 1 up, 2 down, 3 left, 4 right
+        float points[3][2];
+        uint32_t argb;
+    };
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    uint32_t shade = 0x3C000000; // black at alpha 60
+    std::vector<Text> texts;
+    std::vector<Arrow> arrows;
+};
+// What a panel of rows lying at (left, top) of the screen draws, with arrow `held` held down (0 none).
+NavOverlayDrawing BuildNavOverlay(const TextRowsPanel& panel, int32_t left, int32_t top, int32_t held);
+// Draws it through the 3D renderer, the texts in the font.
+void DrawNavOverlay(GxRenderer& renderer, Font* font, const NavOverlayDrawing& drawing);
+// The read-out the navigation 3D view shows over its picture now: the chart in the corner with
+// its read-out on and rows in it; null otherwise.
+ReadoutPanel* NavOverlayPanel();
 
 class NavEntView : public NavPane {
 public:
@@ -33,6 +67,15 @@ public:
     bool OnButtonRelease();
     bool IsOverFrameButtons();
 
+    // The read-out over the inner view, at the panel's place in the chart measured from the
+    // view's top left (x, y relative to the view). A press on one of its arrows is the
+    // read-out's, as is the release that ends it; leaving the view lets the arrow go.
+    bool OverlayPress(int32_t x, int32_t y);
+    bool OverlayRelease();
+    void OverlayLeave();
+    int32_t OverlayArrowHeld() const { return overlayArrow; }
+    void DrawOverlay(GxRenderer& renderer, Font* font, const GxRect& view);
+
     EntViewPane* InnerView() const { return innerView; }
     uint8_t InnerOn() const { return innerOn; }
     uint8_t FullView() const { return fullView; }
@@ -50,6 +93,7 @@ private:
     EntViewPane* innerView = nullptr;
     uint8_t innerOn = 1, fullView = 0;
     int32_t marginX = 0, marginY = 0, closeWidth = 0, closeHeight = 0;
+    int32_t overlayArrow = 0;
 };
 
 // The current inner view of the navigation pane; null while there is none.

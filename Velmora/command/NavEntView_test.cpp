@@ -10,6 +10,8 @@
 #include "Velmora/command/EntViewWindow.h"
 #include "Velmora/command/GameContainerTesting.h"
 #include "Velmora/command/MapObjectList.h"
+#include "Velmora/command/NavWindow.h"
+#include "Velmora/command/ReadoutPanel.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/world3d/RecordingRendererTesting.h"
 #include "Velmora/world3d/WorldScene.h"
@@ -171,6 +173,129 @@ TEST_F(NavPaneTest, KeyCommandsReachTheInnerViewOnlyWhileItExists)
     const double closed = camera.yawOffset;
     EXPECT_EQ(Pane().HandleKeyCommand(1015), 1);
     EXPECT_EQ(camera.yawOffset, closed);
+}
+
+// Rows 0..last, each a label and a value column; the value of line `wide` starts at x 300.
+void FillRows(TextRowsPanel& panel, int32_t last, int32_t wide = -1)
+{
+    for (int32_t line = 0; line <= last; ++line) {
+        ReadoutRow row;
+        row.line = line;
+        row.Add(0, kReadoutLabel, "L%d", line);
+        row.Add(line == wide ? 300 : 60, kReadoutValue, "V%d", line);
+        panel.AddRow(row);
+    }
+}
+
+TEST(NavReadoutOverlay, RowsStandWhereThePanelDrawsThemAndTheArrowsFillTheirHitAreas)
+{
+    struct Case {
+        const char* what;
+        int32_t last, wide, scrollDown, scrollRight, held;
+        int32_t firstShown, rowsShown, xShift;
+        std::vector<int32_t> arrows;
+    };
+    // A 210 x 120 panel: rows from y 5, or 15 under the up arrow, while y + 10 stays below 107.
+    const Case cases[] = {
+        {"a few rows, no arrows", 3, -1, 0, 0, 0, 0, 4, 0, {}},
+        {"too many rows", 14, -1, 0, 0, 0, 0, 9, 0, {1, 2}},
+        {"scrolled down twice, down held", 14, -1, 2, 0, 2, 2, 9, 0, {1, 2}},
+        {"a wide row", 3, 2, 0, 0, 0, 0, 4, 0, {3, 4}},
+        {"a wide row scrolled right", 3, 2, 0, 2, 4, 0, 4, -10, {3, 4}},
+    };
+    for (const Case& c : cases) {
+        TextRowsPanel panel(nullptr, "DDI", 10, 10, 210, 120, 406, nullptr);
+        FillRows(panel, c.last, c.wide);
+        for (int32_t i = 0; i < c.scrollDown; ++i)
+            panel.StepScroll(2);
+        for (int32_t i = 0; i < c.scrollRight; ++i)
+            panel.StepScroll(4);
+        const NavOverlayDrawing d = BuildNavOverlay(panel, 100, 50, c.held);
+        EXPECT_EQ(d.left, 100) << c.what;
+        EXPECT_EQ(d.bottom, 170) << c.what;
+        EXPECT_EQ(d.shade, 0x3C000000u);
+        ASSERT_EQ(d.texts.size(), static_cast<size_t>(2 * c.rowsShown)) << c.what;
+        const int32_t top = c.arrows.empty() || c.arrows[0] == 3 ? 5 : 15;
+        EXPECT_EQ(d.texts[0].text, "L" + std::to_string(c.firstShown)) << c.what;
+        EXPECT_EQ(d.texts[0].y, 50 + top) << c.what;
+        EXPECT_EQ(d.texts[0].x, 100 + 8 + c.xShift) << c.what;
+        EXPECT_EQ(d.texts[1].x, 100 + (c.wide == c.firstShown ? 300 : 60) + 8 + c.xShift) << c.what;
+        EXPECT_EQ(d.texts[1].colour, kReadoutValue) << c.what;
+        EXPECT_EQ(d.texts.back().y, 50 + top + (c.rowsShown - 1) * 10) << c.what;
+        ASSERT_EQ(d.arrows.size(), c.arrows.size()) << c.what;
+        for (const NavOverlayDrawing::Arrow& a : d.arrows) {
+            EXPECT_EQ(a.argb, a.arrow == c.held ? 0xFFFFFFFFu : 0xFFF9F704u) << c.what << " arrow " << a.arrow;
+            // Each corner lies inside the arrow's own hit area and hits no other.
+            for (const auto& p : a.points)
+                EXPECT_EQ(panel.ArrowAt(static_cast<int32_t>(p[0]) - 100, static_cast<int32_t>(p[1]) - 50), a.arrow) << c.what;
+        }
+    }
+}
+
+TEST_F(NavPaneTest, TheReadOutIsDrawnOverThePictureOnlyWhileTheChartSitsInTheCorner)
+{
+    NavWindow& nav = *frame->Window();
+    ASSERT_NE(nav.Readout(), nullptr);
+    FillRows(*nav.Readout(), 3);
+    EXPECT_EQ(NavOverlayPanel(), nullptr) << "the chart fills the screen and shows the read-out itself";
+    frame->SwapWindows();
+    ASSERT_EQ(NavOverlayPanel(), nav.Readout());
+    EntViewPane& inner = *Pane().InnerView();
+    GxRect view{};
+    BaseWindow::GetWindowRect(&inner, &view);
+    renderer.screenVertices.clear();
+    inner.RenderScene();
+    // The dimmed quad over the panel's place, measured from the view's corner.
+    bool shaded = false;
+    for (const GxScreenVertex& v : renderer.screenVertices)
+        shaded = shaded || (v.diffuse == 0x3C000000u && v.x == view.left + 10.0f && v.y == view.top + 10.0f);
+    EXPECT_TRUE(shaded);
+
+    nav.readoutShown = 0;
+    EXPECT_EQ(NavOverlayPanel(), nullptr) << "the read-out switched off";
+    nav.readoutShown = 1;
+    nav.Readout()->ClearRows();
+    EXPECT_EQ(NavOverlayPanel(), nullptr) << "no rows";
+    renderer.screenVertices.clear();
+    inner.RenderScene();
+    for (const GxScreenVertex& v : renderer.screenVertices)
+        EXPECT_NE(v.diffuse, 0x3C000000u);
+}
+
+TEST_F(NavPaneTest, TheOverlaysArrowsScrollTheReadOutAndOtherPressesDragTheCamera)
+{
+    NavWindow& nav = *frame->Window();
+    ReadoutPanel& panel = *nav.Readout();
+    FillRows(panel, 20);
+    frame->SwapWindows();
+    EntViewPane& inner = *Pane().InnerView();
+    ASSERT_TRUE(panel.VerticalArrows());
+    // The down arrow, in the view's pixels: the panel stands at (10, 10) of the chart.
+    const int32_t downX = 10 + panel.w - 8, downY = 10 + panel.h - 7;
+    inner.WMLButtonDown(downX, downY);
+    EXPECT_EQ(Pane().OverlayArrowHeld(), 2);
+    EXPECT_FALSE(inner.Dragging());
+    inner.WMLButtonUp(downX, downY);
+    EXPECT_EQ(panel.FirstLine(), 1);
+    EXPECT_EQ(Pane().OverlayArrowHeld(), 0);
+    // Leaving the view lets the arrow go without a step.
+    inner.WMLButtonDown(downX, downY);
+    inner.WMMouseLeave(nullptr);
+    EXPECT_EQ(Pane().OverlayArrowHeld(), 0);
+    inner.WMLButtonUp(downX, downY);
+    EXPECT_EQ(panel.FirstLine(), 1);
+    // Beside the arrows the press is the camera's.
+    inner.WMLButtonDown(60, 60);
+    EXPECT_TRUE(inner.Dragging());
+    EXPECT_EQ(Pane().OverlayArrowHeld(), 0);
+    inner.WMLButtonUp(60, 60);
+    EXPECT_EQ(panel.FirstLine(), 1);
+    // With the chart full size again the arrows' place is the camera's too.
+    frame->SwapWindows();
+    EntViewPane& corner = *Pane().InnerView();
+    corner.WMLButtonDown(downX, downY);
+    EXPECT_TRUE(corner.Dragging());
+    corner.WMLButtonUp(downX, downY);
 }
 
 } // namespace
