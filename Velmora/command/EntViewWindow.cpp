@@ -231,8 +231,56 @@ void EntViewPane::WMLButtonUp(int32_t px, int32_t py)
     EntViewControl::WMLButtonUp(px, py);
 }
 
+bool EntViewPane::OverPanel() const
+{
+    const auto* nav = dynamic_cast<const NavEntView*>(parent);
+    return nav && nav->IsPointerOverPanel(m_pointerX, m_pointerY);
+}
+
+void EntViewPane::WMMouseMove(int32_t px, int32_t py)
+{
+    m_pointerX = px, m_pointerY = py;
+    // The read-out over the picture is for reading and its arrows, not for the camera.
+    if (OverPanel()) {
+        SetCursor("hand.bmp");
+        // A drag that comes back off the read-out chooses its cursor again and goes on from
+        // where it went onto it.
+        if (m_dragging)
+            m_cursorPending = true;
+        return;
+    }
+    if (m_dragging) {
+        EntViewControl::WMMouseMove(px, py);
+        return;
+    }
+    SetCursor("arrow.bmp");
+    if (parent && !dynamic_cast<NavEntView*>(parent))
+        parent->WMMouseMove(px + x - parent->x, py + y - parent->y);
+}
+
+void EntViewPane::WMRButtonDown(int32_t px, int32_t py)
+{
+    m_pointerX = px, m_pointerY = py;
+    if (parent && !OverPanel())
+        parent->WMRButtonDown(px + x - parent->x, py + y - parent->y);
+}
+
+void EntViewPane::WMRButtonUp(int32_t px, int32_t py)
+{
+    m_pointerX = px, m_pointerY = py;
+    if (parent && !OverPanel())
+        parent->WMRButtonUp(px + x - parent->x, py + y - parent->y);
+}
+
+void EntViewPane::WMMouseWheel(uintptr_t wParam, intptr_t lParam)
+{
+    if (!OverPanel())
+        EntViewControl::WMMouseWheel(wParam, lParam);
+}
+
 void EntViewPane::WMMouseLeave(BaseWindow* next)
 {
+    m_pointerX = m_pointerY = -1;
     if (auto* nav = dynamic_cast<NavEntView*>(parent))
         nav->OverlayLeave();
     EntViewControl::WMMouseLeave(next);

@@ -58,12 +58,19 @@ public:
     void WMLButtonDown(int32_t x, int32_t y) override;
     void WMLButtonUp(int32_t x, int32_t y) override;
     void WMMouseLeave(BaseWindow* next) override;
+    void WMMouseMove(int32_t x, int32_t y) override;
+    void WMRButtonDown(int32_t x, int32_t y) override;
+    void WMRButtonUp(int32_t x, int32_t y) override;
+    void WMMouseWheel(uintptr_t wParam, intptr_t lParam) override;
     void RenderScene() override;
     bool HandleViewCommand(int32_t command) override;
     const std::string& Caption() const { return m_caption; }
 
 private:
+    // Whether the pointer last stood on the navigation read-out drawn over the picture.
+    bool OverPanel() const;
     std::string m_caption;
+    int32_t m_pointerX = -1, m_pointerY = -1;
 };
 
 class EntViewWindow : public BaseWindow {

@@ -185,7 +185,7 @@ ReadoutPanel* NavOverlayPanel()
 namespace {
 
 // Where the panel stands in its window: the same place in the 3D view.
-void PanelOffset(const ReadoutPanel& panel, int32_t* ox, int32_t* oy)
+void PanelOffset(const TextRowsPanel& panel, int32_t* ox, int32_t* oy)
 {
     *ox = panel.x - (panel.parent ? panel.parent->x : 0);
     *oy = panel.y - (panel.parent ? panel.parent->y : 0);
@@ -277,6 +277,16 @@ bool NavEntView::OverlayPress(int32_t px, int32_t py)
     overlayArrow = arrow;
     panel->WMLButtonDown(local[0], local[1]);
     return true;
+}
+
+bool NavEntView::IsPointerOverPanel(int32_t px, int32_t py) const
+{
+    const ReadoutPanel* panel = NavOverlayPanel();
+    if (!panel)
+        return false;
+    int32_t ox = 0, oy = 0;
+    PanelOffset(*panel, &ox, &oy);
+    return px >= ox && px < ox + panel->w && py >= oy && py < oy + panel->h;
 }
 
 bool NavEntView::OverlayRelease()

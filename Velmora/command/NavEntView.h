@@ -71,6 +71,8 @@ public:
     // view's top left (x, y relative to the view). A press on one of its arrows is the
     // read-out's, as is the release that ends it; leaving the view lets the arrow go.
     bool OverlayPress(int32_t x, int32_t y);
+    // Whether a point of the view lies on the read-out drawn over it.
+    bool IsPointerOverPanel(int32_t x, int32_t y) const;
     bool OverlayRelease();
     void OverlayLeave();
     int32_t OverlayArrowHeld() const { return overlayArrow; }

@@ -19,11 +19,12 @@
 
 namespace {
 
-std::vector<std::pair<int32_t, int32_t>> g_navEdgeScrolls;
+std::vector<std::pair<int32_t, int32_t>> g_navEdgeScrolls, g_navRightPresses;
 
 class ScrollRecordingPane final : public NavEntView {
 public:
     using NavEntView::NavEntView;
+    void WMRButtonDown(int32_t x, int32_t y) override { g_navRightPresses.emplace_back(x, y); }
 
 protected:
     void ScrollAtEdge(int32_t x, int32_t y) override { g_navEdgeScrolls.emplace_back(x, y); }
@@ -41,6 +42,7 @@ protected:
         ContainerScreen::SetUp();
         g_config.Disable3D = false;
         g_navEdgeScrolls.clear();
+        g_navRightPresses.clear();
         CreateMapObjectList();
         WorldViewServices s;
         s.renderer = &renderer;
@@ -296,6 +298,43 @@ TEST_F(NavPaneTest, TheOverlaysArrowsScrollTheReadOutAndOtherPressesDragTheCamer
     corner.WMLButtonDown(downX, downY);
     EXPECT_TRUE(corner.Dragging());
     corner.WMLButtonUp(downX, downY);
+}
+
+TEST_F(NavPaneTest, ThePointerOnTheReadOutLeavesTheCameraAndTheChartsMenuAlone)
+{
+    NavWindow& nav = *frame->Window();
+    FillRows(*nav.Readout(), 3);
+    frame->SwapWindows();
+    EntViewPane& inner = *Pane().InnerView();
+    Camera& camera = *GetWorldView()->Scene()->GetCamera();
+    const int32_t wheelUp = 120 << 16;
+    struct Case {
+        int32_t x, y;
+        bool onPanel;
+    };
+    // The read-out covers (10, 10) to (220, 130) of the view.
+    for (const Case& c : {Case{100, 60, true}, Case{10, 10, true}, Case{219, 129, true}, Case{300, 60, false}, Case{100, 131, false}}) {
+        EXPECT_EQ(Pane().IsPointerOverPanel(c.x, c.y), c.onPanel) << c.x << "," << c.y;
+        g_navRightPresses.clear();
+        inner.WMMouseMove(c.x, c.y);
+        const double distance = camera.distanceOffset;
+        inner.WMMouseWheel(wheelUp, 0);
+        EXPECT_EQ(camera.distanceOffset != distance, !c.onPanel) << "wheel at " << c.x << "," << c.y;
+        inner.WMRButtonDown(c.x, c.y);
+        EXPECT_EQ(g_navRightPresses.size(), c.onPanel ? 0u : 1u) << "right press at " << c.x << "," << c.y;
+        if (!c.onPanel && !g_navRightPresses.empty())
+            EXPECT_EQ(g_navRightPresses[0], std::make_pair(c.x, c.y)) << "the inner view fills the swapped pane";
+    }
+    // A drag that crosses the read-out stands still on it and goes on from where it went onto it.
+    inner.WMMouseMove(300, 200);
+    inner.WMLButtonDown(300, 200);
+    const double yaw = camera.yawOffset;
+    inner.WMMouseMove(100, 60);
+    EXPECT_EQ(camera.yawOffset, yaw);
+    inner.WMMouseMove(300, 60);
+    inner.WMMouseMove(310, 60);
+    EXPECT_NEAR(camera.yawOffset - yaw, 10.0, 1e-9) << "only the move off the read-out turns";
+    inner.WMLButtonUp(310, 60);
 }
 
 } // namespace
