@@ -3,8 +3,9 @@
 # following the frigate (record 130) puts it at the view's centre, above the task bar; eight
 # zoom-out orders against three put the camera 500 m farther from it and the frigate fades into
 # the sea and sky round it. The navigation screen opened by its task-bar order shows its 3D pane's
-# view inside the 275 x 220 corner at the upper right, with sky above sea; the task bar's entity-view
-# command shows the viewer too.
+# view inside the 275 x 220 corner at the upper right, with sky above sea, and swapped, the view
+# fills the screen under the chart's read-out; the task bar's entity-view command shows the viewer
+# too.
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" entview
 fresh_install
 sed -i 's/^\.ShowTruth .*/.ShowTruth  Yes/' "$dir/install/halvorine.ini"
@@ -65,3 +66,25 @@ echo "pane sky $sky sea $sea"
 "$bin/Velmora" --mission Keldran.ms --frames 80 --fixed-step 50 --order 1,1400,0 --report 1 >outT.txt 2>errT.txt ||
   { echo "status $?"; cat errT.txt; exit 1; }
 grep -q "^view EntViewWindow 0 0 800 550$" outT.txt || { echo "the task bar did not show the entity viewer:"; cat outT.txt; exit 1; }
+
+# Swapped, the pane's view fills the screen and the chart's read-out of the selected platform is
+# drawn over its upper left: the picture is dimmed there against the same rows beside it.
+"$bin/Velmora" --mission Keldran.ms --frames 100 --fixed-step 50 --order 1,1100,0 --order 2,1018,0 --order 3,1039,0 \
+  --report 1 --dump-dir S >outS.txt 2>errS.txt || { echo "status $?"; cat errS.txt; exit 1; }
+line=$(grep "^view Nav's EntViewWindow " outS.txt | tail -1)
+read -r _ _ _ x y w h <<<"$line"
+[ "$w" -ge 780 ] && [ "$h" -ge 580 ] || { echo "the swapped pane's view does not fill the screen: $line"; exit 1; }
+# The darkest of a patch of pixels (text on the read-out is brighter than what lies under it).
+darkest() {
+  local f=$1 x0=$2 best=999
+  for y in 100 108 116 124; do
+    for dx in 0 15 30 45; do
+      b=$(pixel "$f" $((x0 + dx)) $y | awk '{print $1 + $2 + $3}')
+      [ "$b" -lt "$best" ] && best=$b
+    done
+  done
+  echo "$best"
+}
+under=$(darkest S/last.bmp 150); beside=$(darkest S/last.bmp 300)
+echo "read-out overlay $under beside $beside"
+awk -v a="$under" -v b="$beside" 'BEGIN {exit !(a < 0.85 * b)}' || { echo "no read-out drawn over the swapped view"; exit 1; }
