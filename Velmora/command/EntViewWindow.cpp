@@ -208,6 +208,7 @@ void EntViewPane::Draw(int32_t force)
 // The navigation screen's swap and close buttons lie over its pane's picture: a click on them is theirs.
 void EntViewPane::WMLButtonDown(int32_t px, int32_t py)
 {
+    m_pointerX = px, m_pointerY = py;
     auto* nav = dynamic_cast<NavEntView*>(parent);
     if (nav && nav->IsOverFrameButtons() && nav->OnButtonPress())
         return;
@@ -240,8 +241,14 @@ bool EntViewPane::OverPanel() const
 void EntViewPane::WMMouseMove(int32_t px, int32_t py)
 {
     m_pointerX = px, m_pointerY = py;
+    const bool over = OverPanel();
+    // Off the read-out an arrow held on it is let go, as the panel lets it go when left.
+    if (m_overPanel && !over)
+        if (auto* nav = dynamic_cast<NavEntView*>(parent))
+            nav->OverlayLeave();
+    m_overPanel = over;
     // The read-out over the picture is for reading and its arrows, not for the camera.
-    if (OverPanel()) {
+    if (over) {
         SetCursor("hand.bmp");
         // A drag that comes back off the read-out chooses its cursor again and goes on from
         // where it went onto it.
@@ -281,6 +288,7 @@ void EntViewPane::WMMouseWheel(uintptr_t wParam, intptr_t lParam)
 void EntViewPane::WMMouseLeave(BaseWindow* next)
 {
     m_pointerX = m_pointerY = -1;
+    m_overPanel = false;
     if (auto* nav = dynamic_cast<NavEntView*>(parent))
         nav->OverlayLeave();
     EntViewControl::WMMouseLeave(next);

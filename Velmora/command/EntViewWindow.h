@@ -71,6 +71,7 @@ private:
     bool OverPanel() const;
     std::string m_caption;
     int32_t m_pointerX = -1, m_pointerY = -1;
+    bool m_overPanel = false;
 };
 
 class EntViewWindow : public BaseWindow {

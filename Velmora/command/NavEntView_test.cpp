@@ -286,6 +286,13 @@ TEST_F(NavPaneTest, TheOverlaysArrowsScrollTheReadOutAndOtherPressesDragTheCamer
     EXPECT_EQ(Pane().OverlayArrowHeld(), 0);
     inner.WMLButtonUp(downX, downY);
     EXPECT_EQ(panel.FirstLine(), 1);
+    // So does moving off the read-out.
+    inner.WMMouseMove(downX, downY);
+    inner.WMLButtonDown(downX, downY);
+    inner.WMMouseMove(downX, downY + 20);
+    EXPECT_EQ(Pane().OverlayArrowHeld(), 0);
+    inner.WMLButtonUp(downX, downY + 20);
+    EXPECT_EQ(panel.FirstLine(), 1);
     // Beside the arrows the press is the camera's.
     inner.WMLButtonDown(60, 60);
     EXPECT_TRUE(inner.Dragging());
