@@ -9,6 +9,7 @@
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/MissionWorldView.h"
 #include "Velmora/command/NavEntView.h"
+#include "Velmora/command/NavWindow.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/graphics/GxRenderer.h"
 #include "Velmora/shell/ConfigFile.h"
@@ -340,6 +341,9 @@ bool EntViewPane::HandleViewCommand(int32_t command)
         const int32_t filter = g_gameConfig.GetShowTruth() ? 15 : 16;
         MapObjectList* map = GetMapObjectList();
         FollowTacticalObjectIn3D(map ? map->FindSelected(filter) : nullptr);
+        // The chart's read-out shows what the view now follows.
+        if (NavWindow* nav = GetNavWindow())
+            nav->ShowInReadout(nullptr, false);
         return true;
     }
     if (command == 1090) {

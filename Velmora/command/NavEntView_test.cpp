@@ -344,4 +344,15 @@ TEST_F(NavPaneTest, ThePointerOnTheReadOutLeavesTheCameraAndTheChartsMenuAlone)
     inner.WMLButtonUp(310, 60);
 }
 
+TEST_F(NavPaneTest, FollowingTheSelectionRefreshesTheChartsReadOut)
+{
+    ReadoutPanel& panel = *frame->Window()->Readout();
+    FillRows(panel, 3);
+    ASSERT_TRUE(panel.HasRows());
+    // Nothing is selected: the view follows nothing and the read-out shows nothing.
+    EXPECT_EQ(Pane().HandleKeyCommand(1018), 1);
+    EXPECT_EQ(GetWorldCameraTarget(), nullptr);
+    EXPECT_FALSE(panel.HasRows());
+}
+
 } // namespace
