@@ -11,6 +11,7 @@
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
+#include "simshared/RecordWriter.h"
 
 namespace {
 
@@ -82,13 +83,15 @@ int32_t SensorCurve::Lookup(double x) const
 
 void SensorCurve::Save(uint8_t out[kSaveBytes]) const
 {
-    platform::ByteWriter w;
-    w.I32(count);
+    auto put = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            *out++ = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(static_cast<uint32_t>(count));
     for (uint32_t r : ranges)
-        w.U32(r);
+        put(r);
     for (uint32_t v : values)
-        w.U32(v);
-    std::copy(w.Bytes().begin(), w.Bytes().end(), out);
+        put(v);
 }
 
 bool SensorCurve::Restore(const uint8_t in[kSaveBytes])
@@ -452,7 +455,7 @@ bool SensorBase::InterceptEmitter(const SensorBase& emitter, int sensitivity, co
 
 bool SensorBase::Save(SaveStreamInterface& stream) const
 {
-    platform::ByteWriter w;
+    RecordWriter w(stream);
     w.I32(index);
     w.I32(kind);
     w.U32(capabilityFlags);
@@ -473,7 +476,7 @@ bool SensorBase::Save(SaveStreamInterface& stream) const
     for (double v : {position[0], position[1], position[2], speed, pointingAzimuth, pointingElevation, 0.0})
         w.F64(v);
     w.I32(horizonRange);
-    return stream.Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())) == 1;
+    return w.Flush();
 }
 
 bool SensorBase::Restore(SaveStreamInterface& stream)

@@ -11,6 +11,7 @@
 
 #include "platform/ByteIO.h"
 #include "simshared/EngineServices.h"
+#include "simshared/RecordWriter.h"
 
 namespace {
 constexpr size_t kArity = 4;
@@ -326,7 +327,7 @@ bool ScheduledEvent::Save(SaveStreamInterface&, uint16_t)
 bool ScheduledEvent::SaveRecord(SaveStreamInterface& stream, bool hasTarget, const void* targetFields,
                                 uint32_t targetBytes, uint16_t tag) const
 {
-    platform::ByteWriter out;
+    RecordWriter out(stream);
     out.I32(m_type);
     out.F64(m_time);
     out.U8(m_active);
@@ -334,7 +335,7 @@ bool ScheduledEvent::SaveRecord(SaveStreamInterface& stream, bool hasTarget, con
     if (hasTarget && targetFields)
         out.Raw(targetFields, targetBytes);
     out.U16(tag);
-    return stream.Write(out.Bytes().data(), static_cast<uint32_t>(out.Size())) == 1;
+    return out.Flush();
 }
 
 PeriodicCheckEvent::PeriodicCheckEvent(EventTree& tree, double time, SoundSpeedProfileInterface* ocean)

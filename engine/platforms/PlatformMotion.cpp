@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/MessagesToGame.h"
+#include "simshared/RecordWriter.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/SimPlatform.h"
 #include "simshared/GameDatabaseRecords.h"
@@ -439,7 +440,7 @@ bool PlatformMotion::OrderRoll(double roll)
 
 bool PlatformMotion::Save(SaveStreamInterface& stream, uint16_t tag) const
 {
-    platform::ByteWriter out;
+    RecordWriter out(stream);
     for (double v : {power, powerTarget, planeAngle, planeTarget, rudderOrder, fuel})
         out.F64(v);
     for (double v : velocityKnots)
@@ -460,19 +461,17 @@ bool PlatformMotion::Save(SaveStreamInterface& stream, uint16_t tag) const
     out.F64(hullNoiseTime);
     out.F64(weight);
     out.F64(lastHeight);
-    if (stream.Write(out.Bytes().data(), static_cast<uint32_t>(out.Size())) != 1)
+    if (!out.Flush())
         return false;
     const_cast<EngineMotionModel&>(m_model).Save(stream);
-    platform::ByteWriter tail;
-    tail.U16(tag);
-    tail.I32(lookahead ? 1 : -1);
-    if (stream.Write(tail.Bytes().data(), static_cast<uint32_t>(tail.Size())) != 1)
+    out.U16(tag);
+    out.I32(lookahead ? 1 : -1);
+    if (!out.Flush())
         return false;
     if (lookahead && !lookahead->Save(stream))
         return false;
-    platform::ByteWriter end;
-    end.U16(tag);
-    return stream.Write(end.Bytes().data(), static_cast<uint32_t>(end.Size())) == 1;
+    out.U16(tag);
+    return out.Flush();
 }
 
 bool PlatformMotion::Restore(SaveStreamInterface& stream, uint16_t)

@@ -16,6 +16,7 @@
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
+#include "simshared/RecordWriter.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void SetLastSensorId(int32_t id)
 
 void DetectionReport::Save(uint8_t out[kSaveBytes]) const
 {
-    platform::ByteWriter w;
+    BlockWriter w(out);
     w.F64(time);
     w.U8(strength);
     w.Zeros(3);
@@ -64,7 +65,6 @@ void DetectionReport::Save(uint8_t out[kSaveBytes]) const
         w.F64(v);
     w.I32(valid);
     w.I32(reserved);
-    std::copy(w.Bytes().begin(), w.Bytes().end(), out);
 }
 
 bool DetectionReport::Restore(const uint8_t in[kSaveBytes])
@@ -115,10 +115,14 @@ void SensorSweepEvent::Execute()
 
 bool SensorSweepEvent::Save(SaveStreamInterface& stream, uint16_t tag)
 {
-    platform::ByteWriter w;
-    w.U16(m_sensor.platform->engineId);
-    w.I32(m_sensor.sensorId);
-    return SaveRecord(stream, true, w.Bytes().data(), static_cast<uint32_t>(w.Size()), tag);
+    uint8_t target[2 + 4];
+    const uint16_t id = m_sensor.platform->engineId;
+    const uint32_t sensor = static_cast<uint32_t>(m_sensor.sensorId);
+    for (int i = 0; i < 2; ++i)
+        target[i] = static_cast<uint8_t>(id >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        target[2 + i] = static_cast<uint8_t>(sensor >> (8 * i));
+    return SaveRecord(stream, true, target, sizeof target, tag);
 }
 
 Sensor::Sensor(SimPlatform& p, int32_t index) : platform(&p)
@@ -494,11 +498,10 @@ void Sensor::TestEmitter(SimPlatform& t, const SensorOcean& ocean)
 
 bool Sensor::SaveState(SaveStreamInterface& stream, uint16_t tag) const
 {
-    platform::ByteWriter head;
-    head.I32(recordIndex);
-    if (stream.Write(head.Bytes().data(), 4) != 1 || !Save(stream))
+    RecordWriter w(stream);
+    w.I32(recordIndex);
+    if (!w.Flush() || !Save(stream))
         return false;
-    platform::ByteWriter w;
     w.U16(tag);
     w.U8(randomValue);
     w.Zeros(3);
@@ -509,7 +512,7 @@ bool Sensor::SaveState(SaveStreamInterface& stream, uint16_t tag) const
     w.U8(invalid);
     w.Zeros(6);
     w.U16(tag);
-    return stream.Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())) == 1;
+    return w.Flush();
 }
 
 bool Sensor::RestoreState(SaveStreamInterface& stream, uint16_t)

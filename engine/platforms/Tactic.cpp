@@ -8,6 +8,7 @@
 #include "platform/ByteIO.h"
 #include "platform/NumericCast.h"
 #include "simshared/EngineServices.h"
+#include "simshared/RecordWriter.h"
 
 namespace {
 uint16_t g_idCounter = 0; // engine thread only
@@ -113,7 +114,7 @@ void Tactic::ScaleByDistance(double r, double maxRange)
 
 bool Tactic::Save(SaveStreamInterface& stream, uint16_t tag, int32_t targetSaveId) const
 {
-    platform::ByteWriter out;
+    RecordWriter out(stream);
     out.U8(priority);
     out.U8(activePriority);
     out.Zeros(2);
@@ -139,7 +140,7 @@ bool Tactic::Save(SaveStreamInterface& stream, uint16_t tag, int32_t targetSaveI
         out.I32(-1);
     }
     out.U16(tag);
-    return stream.Write(out.Bytes().data(), static_cast<uint32_t>(out.Size())) == 1;
+    return out.Flush();
 }
 
 bool Tactic::Restore(SaveStreamInterface& stream, uint16_t, int32_t* targetSaveId)

@@ -8,6 +8,7 @@
 #include "platform/ByteIO.h"
 #include "simshared/EngineServices.h"
 #include "simshared/NavMath.h"
+#include "simshared/RecordWriter.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void TerrainLookAhead::Query(double x, double y, double z, double vx, double vy,
 
 bool TerrainLookAhead::Save(SaveStreamInterface& stream) const
 {
-    platform::ByteWriter out;
+    RecordWriter out(stream);
     out.I32(sampleCount);
     out.I32(cellX);
     out.I32(cellY);
@@ -128,7 +129,7 @@ bool TerrainLookAhead::Save(SaveStreamInterface& stream) const
     for (const auto& s : samples)
         for (double h : s)
             out.F64(h);
-    return stream.Write(out.Bytes().data(), static_cast<uint32_t>(out.Size())) == 1;
+    return out.Flush();
 }
 
 bool TerrainLookAhead::Restore(SaveStreamInterface& stream)

@@ -19,6 +19,7 @@
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
+#include "simshared/RecordWriter.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void TrackBase::GetWeaponCoverage(int, int32_t sectors[12])
 
 bool TrackBase::SaveBase(SaveStreamInterface& stream, uint16_t tag) const
 {
-    platform::ByteWriter w;
+    RecordWriter w(stream);
     w.I32(m_kind);
     w.I32(targetGroup);
     for (int32_t v : weaponCount)
@@ -102,7 +103,7 @@ bool TrackBase::SaveBase(SaveStreamInterface& stream, uint16_t tag) const
     for (double v : weaponReach)
         w.F64(v);
     w.U16(tag);
-    return stream.Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())) == 1;
+    return w.Flush();
 }
 
 bool TrackBase::RestoreBase(SaveStreamInterface& stream)
@@ -603,7 +604,7 @@ bool Track::SaveState(SaveStreamInterface& stream, uint16_t tag) const
 {
     if (!SaveBase(stream, tag))
         return false;
-    platform::ByteWriter w;
+    RecordWriter w(stream);
     w.U16(tag);
     w.F64(createdAt);
     w.I32(trackId);
@@ -695,7 +696,7 @@ bool Track::SaveState(SaveStreamInterface& stream, uint16_t tag) const
     for (uint8_t f : sideFlags)
         w.U8(f);
     w.U16(tag);
-    return stream.Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())) == 1;
+    return w.Flush();
 }
 
 bool Track::RestoreState(SaveStreamInterface& stream, uint16_t, SimWorld& world)

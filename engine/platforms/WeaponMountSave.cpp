@@ -11,13 +11,9 @@
 #include "platform/ByteIO.h"
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
+#include "simshared/RecordWriter.h"
 
 namespace {
-
-bool WriteBytes(SaveStreamInterface& stream, const platform::ByteWriter& w)
-{
-    return stream.Write(w.Bytes().data(), static_cast<uint32_t>(w.Size())) == 1;
-}
 
 // Reads exactly n bytes into a reader; false when the stream ends.
 bool ReadChunk(SaveStreamInterface& stream, std::vector<uint8_t>& buffer, size_t n)
@@ -38,7 +34,7 @@ bool Finite(std::initializer_list<double> values)
 
 bool WeaponMount::Save(SaveStreamInterface& stream, uint16_t tag) const
 {
-    platform::ByteWriter w;
+    RecordWriter w(stream);
     for (double v : launchPoint)
         w.F64(v);
     w.F64(launcherSpeed);
@@ -110,7 +106,7 @@ bool WeaponMount::Save(SaveStreamInterface& stream, uint16_t tag) const
         }
     }
     w.U16(tag);
-    return WriteBytes(stream, w);
+    return w.Flush();
 }
 
 bool WeaponMount::Restore(SaveStreamInterface& stream, uint16_t)
