@@ -7,11 +7,16 @@
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Utils/RandomGenerator.h"
 #include "engine/core/DoctrineScript.h"
@@ -542,6 +547,13 @@ void SaveAirstrip(SaveOut& o, const Airstrip& a, uint16_t tag)
     o.U16(tag);
 }
 
+// A trail point's six integers lie one after the other, as the stream has them.
+constexpr bool kTrailIntsPacked = offsetof(SimPlatform::TrailPoint, id) == 4 &&
+                                  offsetof(SimPlatform::TrailPoint, x) == 8 &&
+                                  offsetof(SimPlatform::TrailPoint, y) == 12 &&
+                                  offsetof(SimPlatform::TrailPoint, z) == 16 &&
+                                  offsetof(SimPlatform::TrailPoint, cellKey) == 20;
+
 void SavePlatformC(SaveOut& o, SimWorld& w, SimPlatform& p, uint16_t tag)
 {
     p.SaveBase(o, tag);
@@ -589,8 +601,13 @@ void SavePlatformC(SaveOut& o, SimWorld& w, SimPlatform& p, uint16_t tag)
     constexpr size_t kTrailPointBytes = 6 * 4 + 1;
     uint8_t* out = o.Room(p.trail.size() * kTrailPointBytes);
     for (const SimPlatform::TrailPoint& t : p.trail) {
-        for (int32_t v : {t.time, t.id, t.x, t.y, t.z, t.cellKey})
-            SaveOut::Put32(out, static_cast<uint32_t>(v));
+        if constexpr (std::endian::native == std::endian::little && kTrailIntsPacked) {
+            std::memcpy(out, &t.time, 6 * 4);
+            out += 6 * 4;
+        } else {
+            for (int32_t v : {t.time, t.id, t.x, t.y, t.z, t.cellKey})
+                SaveOut::Put32(out, static_cast<uint32_t>(v));
+        }
         *out++ = t.used;
     }
     o.I32(p.trailOldest);
