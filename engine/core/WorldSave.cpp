@@ -51,7 +51,74 @@ uint64_t Fnv1a64(const uint8_t* data, size_t size)
     return h;
 }
 
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc)
+namespace {
+
+#if defined(__x86_64__)
+// The CRC of a whole number of 16-byte blocks, at least four, by carry-less multiplication: four
+// lanes of 128 bits folded forward 64 bytes a step, then into one lane, then reduced to 32 bits
+// (Barrett). crc is the register as the table loop keeps it (inverted). Several times faster
+// than the tables on a big world's stream.
+#define VELMORA_FOLD_TARGET __attribute__((target("pclmul,sse4.1")))
+
+VELMORA_FOLD_TARGET inline __m128i load(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// x times k folded onto the next block's bytes.
+VELMORA_FOLD_TARGET inline __m128i fold(__m128i x, __m128i k, __m128i next)
+{
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), next);
+}
+
+VELMORA_FOLD_TARGET uint32_t Crc32Folded(const uint8_t* data, size_t size, uint32_t crc)
+{
+    alignas(16) static const uint64_t k1k2[2] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const uint64_t k3k4[2] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const uint64_t k5k0[2] = {0x0163cd6124, 0x0000000000};
+    alignas(16) static const uint64_t poly[2] = {0x01db710641, 0x01f7011641};
+    __m128i x1 = _mm_xor_si128(load(data), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = load(data + 16), x3 = load(data + 32), x4 = load(data + 48);
+    data += 64;
+    size -= 64;
+    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+    for (; size >= 64; data += 64, size -= 64) {
+        x1 = fold(x1, k, load(data));
+        x2 = fold(x2, k, load(data + 16));
+        x3 = fold(x3, k, load(data + 32));
+        x4 = fold(x4, k, load(data + 48));
+    }
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+    x1 = fold(x1, k, x2);
+    x1 = fold(x1, k, x3);
+    x1 = fold(x1, k, x4);
+    for (; size >= 16; data += 16, size -= 16)
+        x1 = fold(x1, k, load(data));
+    // 128 bits to 64, then Barrett to 32.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x2 = _mm_clmulepi64_si128(x1, k, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00), x2);
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10);
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), k, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+bool CanFold()
+{
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return can;
+}
+#undef VELMORA_FOLD_TARGET
+#endif
+
+} // namespace
+
+uint32_t Crc32Tables(const uint8_t* data, size_t size, uint32_t crc)
 {
     // Sixteen bytes a step through sixteen tables (table k: a byte followed by k zero bytes),
     // then the rest byte by byte: the same value as the one-table loop, several times faster.
@@ -87,6 +154,19 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc)
     for (; size > 0; --size, ++data)
         crc = t.v[0][(crc ^ *data) & 0xFF] ^ (crc >> 8);
     return ~crc;
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc)
+{
+#if defined(__x86_64__)
+    if (size >= 64 && CanFold()) {
+        const size_t blocks = size & ~size_t{15};
+        crc = ~Crc32Folded(data, blocks, ~crc);
+        data += blocks;
+        size -= blocks;
+    }
+#endif
+    return Crc32Tables(data, size, crc);
 }
 
 namespace {

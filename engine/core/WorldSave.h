@@ -51,6 +51,8 @@ Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag);
 // FNV-1a 64 of the bytes.
 uint64_t Fnv1a64(const uint8_t* data, size_t size);
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
+// The same value a byte table at a time, with no use of the processor's carry-less multiply.
+uint32_t Crc32Tables(const uint8_t* data, size_t size, uint32_t crc = 0);
 // The hash of the world's save stream at this instant.
 uint64_t Hash(SimEngine& engine);
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Utils/RandomGenerator.h"
 #include "engine/core/EngineTesting.h"
@@ -424,6 +425,50 @@ TEST(WorldSave, Crc32AndFnvMatchTheirPublishedValues)
     const char* text = "123456789";
     EXPECT_EQ(WorldSave::Crc32(reinterpret_cast<const uint8_t*>(text), 9), 0xCBF43926u);
     EXPECT_EQ(WorldSave::Fnv1a64(reinterpret_cast<const uint8_t*>("a"), 1), 0xAF63DC4C8601EC8Cull);
+}
+
+// The check value a bit at a time, the plainest form of it.
+uint32_t BitwiseCrc32(const uint8_t* data, size_t size, uint32_t crc)
+{
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+TEST(WorldSave, Crc32OfEveryLengthAndStartMatchesTheBitwiseValue)
+{
+    std::vector<uint8_t> bytes(5000);
+    uint32_t state = 12345;
+    for (uint8_t& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(state >> 16);
+    }
+    // Every length around the 16- and 64-byte steps of the fast paths, from odd starts, and the
+    // running value carried from one piece to the next as the reader does.
+    for (size_t start : {0, 1, 7, 15}) {
+        for (size_t n = 0; n <= 300; ++n) {
+            const uint8_t* p = bytes.data() + start;
+            ASSERT_EQ(WorldSave::Crc32(p, n), BitwiseCrc32(p, n, 0)) << start << " " << n;
+            ASSERT_EQ(WorldSave::Crc32Tables(p, n), BitwiseCrc32(p, n, 0)) << start << " " << n;
+        }
+    }
+    for (size_t n : {4096, 4097, 4999}) {
+        const uint32_t whole = BitwiseCrc32(bytes.data(), n, 0);
+        EXPECT_EQ(WorldSave::Crc32(bytes.data(), n), whole) << n;
+        for (size_t cut : {1, 63, 64, 100, 2000}) {
+            const uint32_t first = WorldSave::Crc32(bytes.data(), cut);
+            EXPECT_EQ(WorldSave::Crc32(bytes.data() + cut, n - cut, first), whole) << n << " " << cut;
+        }
+    }
+    // All ones and all zeros: the folding's lanes carry no mistake a random pattern could hide.
+    for (uint8_t fill : {0x00, 0xFF}) {
+        const std::vector<uint8_t> same(1000, fill);
+        EXPECT_EQ(WorldSave::Crc32(same.data(), same.size()), BitwiseCrc32(same.data(), same.size(), 0)) << int(fill);
+    }
 }
 
 } // namespace
