@@ -4,6 +4,7 @@
 #include "engine/core/WorldSave.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <climits>
@@ -604,6 +605,47 @@ void SaveTactic(SaveOut& o, SimWorld& w, const Tactic& t, uint16_t tag)
 // An airstrip: its id, its record, the pattern points as the host's heading last turned them,
 // the slots, the queue and the pattern's tactic. An entry's order is not written here: it
 // travels in its aircraft's lists and names the entry as its guide.
+// The aircraft's order lists, in the numbering the dead entry orders are saved with.
+std::array<CursorList<OrderRecord>*, 3> OrderLists(SimPlatform& p)
+{
+    return {&p.userOrders, &p.route, &p.missionOrders};
+}
+
+// A queue entry's order that was killed but still stands in its aircraft's list: the lists'
+// records leave dead orders out, so the entry carries it, with the list and the number of live
+// orders before it, and whether the airstrip still hears of its end. -1 when there is none.
+void SaveDeadEntryOrder(SaveOut& o, const Airstrip& a, const AirstripEntry& e, uint16_t tag)
+{
+    OrderRecord* order = e.order;
+    if (order && (order->flags & OrderRecord::kDead) && e.aircraft) {
+        const auto lists = OrderLists(*e.aircraft);
+        for (int32_t l = 0; l < 3; ++l) {
+            CursorList<OrderRecord>& list = *lists[static_cast<size_t>(l)];
+            int32_t live = 0;
+            bool found = false;
+            list.PushCursor();
+            list.Rewind();
+            while (OrderRecord* r = list.Next()) {
+                if (r == order) {
+                    found = true;
+                    break;
+                }
+                if (!(r->flags & OrderRecord::kDead))
+                    ++live;
+            }
+            list.PopCursor();
+            if (!found)
+                continue;
+            o.I32(l);
+            o.I32(live);
+            order->Save(o, tag, TargetSaveId);
+            o.U8(a.IsLinked(order) ? 1 : 0);
+            return;
+        }
+    }
+    o.I32(-1);
+}
+
 void SaveAirstrip(SaveOut& o, const Airstrip& a, uint16_t tag)
 {
     o.U16(a.airstripId);
@@ -622,6 +664,7 @@ void SaveAirstrip(SaveOut& o, const Airstrip& a, uint16_t tag)
         o.U8(e->fuelRatio);
         o.I32(e->aircraft ? e->aircraft->engineId : -1);
         o.U8(e->aircraft && e->aircraft->IsLinked(&a) ? 1 : 0);
+        SaveDeadEntryOrder(o, a, *e, tag);
     }
     a.commandTactic.Save(o, tag, TargetSaveId(a.commandTactic.target));
     o.U16(tag);
@@ -882,6 +925,17 @@ struct RestoreContext {
     // The restored airstrips and queue entries by their ids, for the targets that name them.
     std::map<uint16_t, Airstrip*> airstrips;
     std::map<int32_t, AirstripEntry*> entries;
+    uint32_t version = kVersion;
+    // Dead queue entry orders, put back in their aircraft's lists once every platform is read.
+    struct DeadEntryOrder {
+        Airstrip* airstrip;
+        AirstripEntry* entry;
+        int32_t list;
+        int32_t liveBefore;
+        std::unique_ptr<OrderRecord> order;
+        bool linked;
+    };
+    std::vector<DeadEntryOrder> deadEntryOrders;
 };
 
 SimPlatform* FindById(SimWorld& w, int32_t id)
@@ -996,6 +1050,63 @@ bool RestoreOrders(RestoreContext& c, CursorList<OrderRecord>& list)
     return true;
 }
 
+bool RestoreDeadEntryOrder(RestoreContext& c, Airstrip& a, AirstripEntry& e)
+{
+    SaveIn& in = c.in;
+    int32_t list;
+    if (!in.I32(list))
+        return false;
+    if (list == -1)
+        return true;
+    if (list < 0 || list > 2 || !e.aircraft)
+        return in.Fail("a dead queue order in a list that does not exist");
+    int32_t liveBefore;
+    if (!in.Count(liveBefore, kMaxOrders, "orders before a dead queue order"))
+        return false;
+    std::unique_ptr<OrderRecord> order(OrderRecord::Restore(in, c.tag, &c.world));
+    if (!in.Record(order != nullptr, "order"))
+        return false;
+    uint8_t linked;
+    if (!in.U8(linked))
+        return false;
+    if (!(order->flags & OrderRecord::kDead) || order->owner != e.aircraft)
+        return in.Fail("a dead queue order that is not its aircraft's dead order");
+    c.deadEntryOrders.push_back({&a, &e, list, liveBefore, std::move(order), linked != 0});
+    return true;
+}
+
+// Puts each dead queue entry order back after as many live orders as it had before it.
+bool PlaceDeadEntryOrders(RestoreContext& c)
+{
+    for (RestoreContext::DeadEntryOrder& d : c.deadEntryOrders) {
+        CursorList<OrderRecord>& list = *OrderLists(*d.entry->aircraft)[static_cast<size_t>(d.list)];
+        OrderRecord* after = nullptr;
+        int32_t live = 0;
+        list.PushCursor();
+        list.Rewind();
+        while (OrderRecord* r = list.Next()) {
+            if (live == d.liveBefore && !(r->flags & OrderRecord::kDead))
+                break;
+            if (!(r->flags & OrderRecord::kDead))
+                ++live;
+            after = r;
+        }
+        list.PopCursor();
+        if (live != d.liveBefore)
+            return c.in.Fail("a dead queue order beyond the end of its list");
+        OrderRecord* order = d.order.release();
+        if (after)
+            list.InsertAfter(order, after);
+        else
+            list.Prepend(order);
+        d.entry->order = order;
+        if (d.linked)
+            d.airstrip->Link(order);
+    }
+    c.deadEntryOrders.clear();
+    return true;
+}
+
 bool RestoreAirstrip(RestoreContext& c, SimPlatform& p, Airstrip& a)
 {
     SaveIn& in = c.in;
@@ -1037,6 +1148,8 @@ bool RestoreAirstrip(RestoreContext& c, SimPlatform& p, Airstrip& a)
             if (linked)
                 e->aircraft->Link(&a);
         }
+        if (c.version >= 3 && !RestoreDeadEntryOrder(c, a, *e))
+            return false;
         a.entries.push_back(std::move(e));
     }
     int32_t saveId;
@@ -1551,6 +1664,8 @@ bool RestoreWorldBody(RestoreContext& c)
         else if (target)
             static_cast<Tactic*>(link.holder)->RestoreTarget(target);
     }
+    if (!PlaceDeadEntryOrders(c))
+        return false;
     // Orders' object targets and guides, with the links they had.
     for (SimPlatform* p : all)
         for (CursorList<OrderRecord>* list : {&p->userOrders, &p->route, &p->missionOrders})
@@ -1636,14 +1751,15 @@ bool ReadInto(SimEngine& engine, SaveIn& in, uint16_t tag)
         return in.Fail("not an engine save", kUnreadable);
     if (!in.U32(version))
         return false;
-    if (version != kVersion)
+    // Version 2 differs only in its queue entries, which carry no dead order.
+    if (version != kVersion && version != 2)
         return in.Fail("unknown version " + std::to_string(version), kUnknownVersion);
     if (!in.U16(streamTag))
         return false;
     if (streamTag != tag)
         return in.Fail("a section tag that does not match");
     engine.SetRestoring(true);
-    RestoreContext c{engine, engine.World(), in, tag, {}, {}, {}, {}};
+    RestoreContext c{engine, engine.World(), in, tag, {}, {}, {}, {}, version, {}};
     const bool body = RestoreWorldBody(c);
     engine.SetRestoring(false);
     if (!body)

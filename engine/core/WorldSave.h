@@ -13,7 +13,8 @@ class SimEngine;
 namespace WorldSave {
 
 // 2: airstrips, air traffic flows and the airstrip counters joined the stream.
-constexpr uint32_t kVersion = 2;
+// 3: a queue entry carries its order when the order is dead (version 2 still reads).
+constexpr uint32_t kVersion = 3;
 
 // The status MsgSaveRestoreDone carries.
 enum Status : int32_t {

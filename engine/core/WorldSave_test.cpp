@@ -2,8 +2,10 @@
 // the same bytes, and a damaged stream is refused with the running world left as it was.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Utils/RandomGenerator.h"
@@ -13,6 +15,9 @@
 #include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/WorldSave.h"
+#include "engine/platforms/AirOperations.h"
+#include "engine/platforms/Formation.h"
+#include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Tactic.h"
 #include "engine/platforms/Track.h"
@@ -363,7 +368,7 @@ TEST(WorldSave, DamagedStreamsAreRefusedAndTheWorldStays)
     cases.push_back({"wrong magic", with(0, 'X'), WorldSave::kUnreadable});
     // The version before the airstrips joined, and one not written yet.
     cases.push_back({"version 1", with(4, 1), WorldSave::kUnknownVersion});
-    cases.push_back({"version 3", with(4, 3), WorldSave::kUnknownVersion});
+    cases.push_back({"version 4", with(4, 4), WorldSave::kUnknownVersion});
     cases.push_back({"other tag", with(8, 8), WorldSave::kDamaged});
     // The platform count, right after the six doubles and a tag: far beyond its bound.
     cases.push_back({"huge count", with(10 + 48 + 2 + 3, 0x7F), WorldSave::kDamaged});
@@ -418,6 +423,111 @@ TEST(WorldSave, TheRandomGeneratorContinuesItsDraws)
         bad[at + 1] = bad[at + 2] = bad[at + 3] = 0;
         EXPECT_FALSE(b.RestoreState(bad)) << field;
     }
+}
+
+// A carrier with a jet of its own, tracing the engine's lines.
+struct DeckRig {
+    DeckRig()
+    {
+        const int16_t deckIndex = db.AddAirstrip(0x1 | 0x2 | 0x8);
+        AirstripRecord& deck = db.airstrips[static_cast<size_t>(deckIndex)];
+        const float pts[6][3] = {{20, -100, 20}, {20, -90, 20}, {20, -80, 20}, {10, -60, 20}, {10, -60, 20}, {10, 40, 20}};
+        std::memcpy(deck.points, pts, sizeof pts);
+        carrier = db.AddFrigate("Keel");
+        db.ObjectOf(carrier)->airstrips[0] = deckIndex;
+        jet = db.AddAircraft("Jet");
+        ObjectRecord& j = *db.ObjectOf(jet);
+        j.slowSpeed = 120;
+        j.maxHeight = 10000;
+        j.maxPitch = 20;
+        j.turningRadius = 1500;
+        StartEngineOnTerrain(engine, db, clock, sea);
+        engine.Random()->Seed(7);
+        engine.World().trace = [this](const char* line) {
+            char at[32];
+            std::snprintf(at, sizeof at, "%.3f ", engine.World().now);
+            lines.push_back(at + std::string(line));
+        };
+    }
+    ~DeckRig() { engine.World().trace = nullptr; }
+    SimPlatform* Add(int32_t id, int16_t entity, double x, double y, int host = -1)
+    {
+        MsgCreatePlatform m{};
+        m.header.id = id;
+        m.entityIndex = entity;
+        m.flags = kCreateSimulated;
+        m.x = x;
+        m.y = y;
+        m.launchTimeOrGuide = -1;
+        if (host >= 0) {
+            m.startMode = 2;
+            m.launchTimeOrGuide = 10;
+            m.hostOrLaunchesLeft = static_cast<int16_t>(host);
+        }
+        WriteEngineMsg(*engine.ToEngineQueue(), m);
+        MsgActivatePlatform a{};
+        a.header.id = id;
+        WriteEngineMsg(*engine.ToEngineQueue(), a);
+        DispatchToEngineMessages(engine);
+        return engine.World().FindPlatform(id);
+    }
+
+    GameDatabaseBuilder db;
+    DrawnSea sea;
+    FakeTimeManager clock;
+    SimEngine engine;
+    EngineClockRun run{engine, clock};
+    std::vector<std::string> lines;
+    int16_t carrier = 0, jet = 0;
+};
+
+TEST(WorldSave, AQueueEntryWhoseOrderIsDeadComesBackWithItInItsPlace)
+{
+    DeckRig s;
+    SimPlatform* host = s.Add(1, s.carrier, 50000, 50000);
+    SimPlatform* a = s.Add(11, s.jet, 0, 0, 1);
+    s.run.Start();
+    s.run.RunTo(150.0);
+    a->Motion()->fuel = a->Motion()->fuelCapacity / 2.0;
+    a->ReleaseOrderLinks();
+    s.run.RunTo(300.0);
+    Airstrip& strip = *host->airstrips[0];
+    ASSERT_EQ(strip.entries.size(), 1u);
+    OrderRecord* order = strip.entries[0]->order;
+    ASSERT_TRUE(order) << "in the pattern";
+    ASSERT_EQ(a->missionOrders.First(), order);
+    // Killed in place, as an arrival or a cancel leaves it: still the entry's, still first.
+    CancelOrder(*a, a->missionOrders, order);
+    ASSERT_TRUE(order->flags & OrderRecord::kDead);
+    const int32_t ordersAtSave = a->missionOrders.Count();
+    const std::vector<uint8_t> saved = WorldSave::SaveBytes(s.engine, 7);
+    const double savedAt = s.clock.GameTime();
+    const size_t before = s.lines.size();
+    s.run.RunTo(900.0);
+    ASSERT_GT(s.lines.size(), before) << "the straight run goes on tracing";
+
+    DeckRig t;
+    MemorySaveStream in(saved);
+    const WorldSave::Result r = WorldSave::Restore(t.engine, in, 7);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    EXPECT_EQ(WorldSave::SaveBytes(t.engine, 7), saved) << "save, restore, save: the same stream";
+    SimPlatform* b = t.engine.World().FindPlatform(11);
+    Airstrip& back = *t.engine.World().FindPlatform(1)->airstrips[0];
+    ASSERT_TRUE(b);
+    ASSERT_EQ(back.entries.size(), 1u);
+    const OrderRecord* dead = back.entries[0]->order;
+    ASSERT_TRUE(dead) << "the entry keeps its order";
+    EXPECT_TRUE(dead->flags & OrderRecord::kDead);
+    EXPECT_EQ(dead->owner, b);
+    EXPECT_EQ(b->missionOrders.First(), dead) << "in its place before the live orders";
+    EXPECT_EQ(b->missionOrders.Count(), ordersAtSave);
+    EXPECT_TRUE(back.IsLinked(dead)) << "the airstrip still hears of its end";
+    t.clock.SetTime(savedAt);
+    t.run.Start();
+    const size_t restoredFrom = t.lines.size();
+    t.run.RunTo(900.0);
+    EXPECT_EQ(std::vector<std::string>(t.lines.begin() + static_cast<std::ptrdiff_t>(restoredFrom), t.lines.end()),
+              std::vector<std::string>(s.lines.begin() + static_cast<std::ptrdiff_t>(before), s.lines.end()));
 }
 
 TEST(WorldSave, Crc32AndFnvMatchTheirPublishedValues)
