@@ -383,6 +383,97 @@ TEST(WorldSave, DamagedStreamsAreRefusedAndTheWorldStays)
     }
 }
 
+// The stream with the 32-bit field at at set to value and its check value made good again: a
+// stream whose only fault is what the field names.
+std::vector<uint8_t> WithField(std::vector<uint8_t> b, size_t at, int32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    const size_t body = b.size() - 12;
+    const uint32_t crc = WorldSave::Crc32(b.data(), body);
+    for (size_t i = 0; i < 4; ++i)
+        b[body + 8 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    return b;
+}
+
+int32_t FieldAt(const std::vector<uint8_t>& b, size_t at)
+{
+    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+TEST(WorldSave, ATargetThatDoesNotExistIsRefusedAndTheWorldStays)
+{
+    // An order of the frigate's aimed at one thing and then another: the two streams differ in
+    // the target's field alone, which then names something the stream does not hold.
+    SavedWorldRig rig;
+    rig.AddFleet();
+    rig.Start();
+    rig.Run(5);
+    SimWorld& w = rig.engine.World();
+    SimPlatform* p = w.FindPlatform(1);
+    Track* first = GiveFrigateATrack(rig);
+    Track* second = GiveFrigateATrack(rig);
+    auto* order = new OrderRecord(p);
+    order->command = 3;
+    p->userOrders.Append(order);
+    struct Case {
+        const char* name;
+        SimObject* a;
+        SimObject* b;
+        int32_t savedA;
+        int32_t missing;
+    };
+    const Case cases[] = {
+        {"a platform id", w.FindPlatform(2), p, 2, 999},
+        {"a track key", first, second, -2 - first->trackId, -2 - 99999},
+    };
+    SavedWorldRig fresh;
+    for (const Case& c : cases) {
+        order->target = c.a;
+        const std::vector<uint8_t> a = rig.Save();
+        order->target = c.b;
+        const std::vector<uint8_t> b = rig.Save();
+        ASSERT_EQ(a.size(), b.size()) << c.name;
+        size_t at = 0;
+        while (at < a.size() && a[at] == b[at])
+            ++at;
+        ASSERT_LT(at + 4, a.size()) << c.name;
+        ASSERT_EQ(FieldAt(a, at), c.savedA) << c.name << ": the field found is the target's";
+        // Rewritten with its own value the stream is good; naming what is not there, it is not,
+        // and the world stays the good stream's.
+        ASSERT_TRUE(fresh.Restore(WithField(a, at, c.savedA)).Ok()) << c.name;
+        const uint64_t good = WorldSave::Hash(fresh.engine);
+        const WorldSave::Result r = fresh.Restore(WithField(a, at, c.missing));
+        EXPECT_EQ(r.status, WorldSave::kDamaged) << c.name;
+        EXPECT_NE(r.reason.find("does not exist"), std::string::npos) << c.name << ": " << r.reason;
+        EXPECT_EQ(WorldSave::Hash(fresh.engine), good) << c.name;
+    }
+    order->target = nullptr;
+}
+
+TEST(WorldSave, APlatformRestoredUnannouncedEntersTheWorldWhenAnnounced)
+{
+    SavedWorldRig rig;
+    rig.AddFleet();
+    rig.Send(rig.Platform(3, rig.frigate, 500, 500, 0));
+    rig.Start();
+    rig.Run(5);
+    SavedWorldRig fresh;
+    ASSERT_TRUE(fresh.Restore(rig.Save()).Ok());
+    SimWorld& w = fresh.engine.World();
+    ASSERT_TRUE(w.platformsById.count(3));
+    SimPlatform* p = w.platformsById[3];
+    ASSERT_FALSE(w.platforms.Contains(p));
+    MsgActivatePlatform a{};
+    a.header.id = 3;
+    fresh.Send(a);
+    fresh.tm.SetTime(w.clockTime);
+    fresh.Send(MsgStartSim{});
+    fresh.Run(w.clockTime + 5);
+    EXPECT_TRUE(w.platforms.Contains(p)) << "announced after the restore, it enters";
+    EXPECT_EQ(w.FindPlatform(3), p);
+}
+
 TEST(WorldSave, EveryTruncationAndEveryFlippedByteIsRefused)
 {
     const std::vector<uint8_t> saved = SavedFleet(15);
