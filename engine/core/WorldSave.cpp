@@ -206,6 +206,8 @@ std::atomic<size_t> g_lastStreamBytes{0};
 // already touched rather than into fresh pages each time (the engine thread saves and hashes
 // the same world over and over).
 thread_local std::vector<uint8_t> t_saveBuffer;
+// The same for the bytes a restore keeps between its two readings.
+thread_local std::vector<uint8_t> t_restoreBuffer;
 
 // Collects the stream in memory; the record saves write through it. The buffer grows ahead of
 // the writes; Size() bytes of it are the stream.
@@ -288,9 +290,18 @@ class SaveIn final : public SaveStreamInterface {
 public:
     explicit SaveIn(SaveStreamInterface& source) : m_source(&source)
     {
+        kept.swap(t_restoreBuffer);
+        kept.clear();
         kept.reserve(g_lastStreamBytes.load(std::memory_order_relaxed) + 4096);
     }
     SaveIn(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    ~SaveIn() override
+    {
+        if (m_source)
+            kept.swap(t_restoreBuffer);
+    }
+    SaveIn(const SaveIn&) = delete;
+    SaveIn& operator=(const SaveIn&) = delete;
     int32_t Read(void* buffer, uint32_t n) override
     {
         if (failed || n == 0 || !buffer)
@@ -330,6 +341,34 @@ public:
         return false;
     }
     bool Bytes(void* out, uint32_t n) { return Read(out, n) == 1; }
+    // The next n bytes where they lie (in the kept bytes or the checked ones), valid until the
+    // next read; null when the stream ends first.
+    const uint8_t* View(uint32_t n)
+    {
+        if (failed)
+            return nullptr;
+        if (!m_source) {
+            if (n > m_size - m_offset) {
+                Fail("the stream ends early");
+                return nullptr;
+            }
+            const uint8_t* at = m_data + m_offset;
+            m_offset += n;
+            return at;
+        }
+        const size_t from = kept.size();
+        if (n == 0)
+            return kept.data() + from;
+        kept.resize(from + n);
+        if (m_source->Read(kept.data() + from, n) != 1) {
+            kept.resize(from);
+            Fail("the stream ends early");
+            return nullptr;
+        }
+        crc = Crc32(kept.data() + from, n, crc);
+        m_offset += n;
+        return kept.data() + from;
+    }
     bool U8(uint8_t& v) { return Bytes(&v, 1); }
     bool U16(uint16_t& v)
     {
@@ -1226,11 +1265,10 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
         return false;
     // Read in one piece, as it was written.
     constexpr size_t kTrailPointBytes = 6 * 4 + 1;
-    std::vector<uint8_t> trail(static_cast<size_t>(n) * kTrailPointBytes);
-    if (n > 0 && !in.Bytes(trail.data(), static_cast<uint32_t>(trail.size())))
+    const uint8_t* at = in.View(static_cast<uint32_t>(n) * kTrailPointBytes);
+    if (!at)
         return false;
     p.trail.assign(static_cast<size_t>(n), SimPlatform::TrailPoint{});
-    const uint8_t* at = trail.data();
     auto next32 = [&at] {
         const int32_t v = static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24);
         at += 4;
