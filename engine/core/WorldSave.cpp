@@ -261,14 +261,16 @@ public:
     const uint8_t* Data() const { return m_bytes.data(); }
 
 private:
+    // Every field passes here: the common case stays small enough to inline.
     uint8_t* Grow(size_t n)
     {
-        if (n > m_bytes.size() - m_used)
-            m_bytes.resize(std::max(2 * m_bytes.size(), m_used + n));
+        if (n > m_bytes.size() - m_used) [[unlikely]]
+            Enlarge(n);
         uint8_t* out = m_bytes.data() + m_used;
         m_used += n;
         return out;
     }
+    [[gnu::noinline]] void Enlarge(size_t n) { m_bytes.resize(std::max(2 * m_bytes.size(), m_used + n)); }
     void Le(uint64_t v, int n)
     {
         uint8_t* out = Grow(static_cast<size_t>(n));
