@@ -173,8 +173,6 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc)
 namespace {
 
 constexpr char kMagic[4] = {'B', 'M', 'S', 'V'};
-constexpr size_t kHeaderBytes = 4 + 4 + 2;
-constexpr size_t kTrailerBytes = 8 + 4;
 
 // Targets of tactics, requests and orders: a platform by its id, an airstrip by its id above
 // kAirstripRef, a queue entry by its id above kEntryRef, a track by its key below -1, none -1.
