@@ -1905,7 +1905,14 @@ Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
         result.offset = first.failOffset;
         return result;
     }
-    w.ClearForRestore();
+    {
+        // The world being replaced is not the simulation losing its tracks: its teardown traces
+        // nothing, as a fresh engine's restore has nothing to tear down.
+        auto trace = std::move(w.trace);
+        w.trace = nullptr;
+        w.ClearForRestore();
+        w.trace = std::move(trace);
+    }
     g_lastStreamBytes.store(first.kept.size(), std::memory_order_relaxed);
     SaveIn second(first.kept.data(), first.kept.size());
     if (!ReadInto(engine, second, tag)) {
