@@ -337,18 +337,22 @@ TEST_F(Pump, DestroyedWindowGetsNoMoreMessages)
     EXPECT_TRUE(PostWindowMessage(window, WM_USER, 4, 0));
 }
 
-#ifdef VELMORA_LEAK_CHECKER
 // SDL unloads the OpenGL driver with the last OpenGL window, and the driver's display record is
 // left behind with no owner the leak checker can see: a failure exit of the game (a bad settings
-// file) reported it as a leak. In a suite of its own, so the check sees only this window.
+// file) reported it as a leak. In a suite of its own, so the check sees only these windows.
 TEST(AppWindowDriverLeaks, AnOpenGlWindowLeavesNothingToReportWhenTheDriverGoes)
 {
     if (!SDL_getenv("SDL_VIDEODRIVER"))
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    AppWindow* window = CreateAppWindow("leaks", 64, 48, true, DefaultWindowProcedure);
-    if (!window)
-        GTEST_SKIP() << "no OpenGL window here: " << SDL_GetError();
-    DestroyAppWindow(window);
+    // Twice: the second window loads the driver again after the first took it away.
+    for (int i = 0; i < 2; ++i) {
+        AppWindow* window = CreateAppWindow("leaks", 64, 48, true, DefaultWindowProcedure);
+        if (!window)
+            GTEST_SKIP() << "no OpenGL window here: " << SDL_GetError();
+        DestroyAppWindow(window);
+        EXPECT_EQ(MainAppWindow(), nullptr);
+    }
+#ifdef VELMORA_LEAK_CHECKER
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-}
 #endif
+}
