@@ -1,6 +1,7 @@
 // Messages to the game: each builder fills its record and writes it into "FromSimEngineMsgQ".
 #include "engine/core/MessagesToGame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/SimEngine.h"
@@ -127,6 +128,53 @@ bool AnnouncePlatform(SimPlatform& p)
     if (PlatformMotion* m = p.Motion())
         m->Model().ApplyCommands(p.engine.World().now);
     return true;
+}
+
+std::vector<int32_t> AnnouncedPlatformIds(SimEngine& engine)
+{
+    std::vector<int32_t> ids;
+    auto& platforms = engine.World().platforms;
+    platforms.PushCursor();
+    platforms.Rewind();
+    while (SimPlatform* p = platforms.Next())
+        if (p->EngineControlled() && p->announced)
+            ids.push_back(p->engineId);
+    platforms.PopCursor();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool AnnounceRestoredWorld(SimEngine& engine, const std::vector<int32_t>& known)
+{
+    auto isKnown = [&](int32_t id) { return std::binary_search(known.begin(), known.end(), id); };
+    bool ok = true;
+    auto& platforms = engine.World().platforms;
+    platforms.PushCursor();
+    platforms.Rewind();
+    while (SimPlatform* p = platforms.Next()) {
+        if (!p->EngineControlled())
+            continue;
+        if (isKnown(p->engineId)) {
+            // A second platform record would make a second mirror of the same id.
+            SendInsisting(*p, MotionStateOf(*p));
+            SendInsisting(*p, MotionVelocityOf(*p));
+            p->announced = true;
+            ok = SendAllSensorStates(*p) && ok;
+        } else {
+            ok = AnnouncePlatform(*p) && ok;
+        }
+    }
+    platforms.PopCursor();
+    // Every platform the engine drives is announced by now.
+    const std::vector<int32_t> restored = AnnouncedPlatformIds(engine);
+    for (int32_t id : known) {
+        if (std::binary_search(restored.begin(), restored.end(), id))
+            continue;
+        MsgPlatformRemoved m{};
+        m.header = Header(id);
+        ok = Send(engine, m) && ok;
+    }
+    return ok;
 }
 
 bool SendAllSensorStates(SimPlatform& p)

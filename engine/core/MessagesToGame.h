@@ -2,6 +2,7 @@
 // while the game has not read; when the engine stops meanwhile it gives up and answers true.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/BrinemarkPublic.h"
 
@@ -14,6 +15,12 @@ bool SendInitialPlatformState(SimEngine& engine, const MsgCreatePlatform& record
 // the engine drives (others answer true and send nothing).
 bool AnnouncePlatform(SimPlatform& platform);
 bool SendAllSensorStates(SimPlatform& platform);
+// The ids of the platforms the engine drives and has announced: the game holds a mirror of each.
+std::vector<int32_t> AnnouncedPlatformIds(SimEngine& engine);
+// After a restore, so that the game's mirrors match the restored world: a platform the game
+// knew (in `known`) gets its motion and sensor states again, one new to it is announced, and a
+// known one the restored world lacks is reported removed (reason 0). Before the answer 46.
+bool AnnounceRestoredWorld(SimEngine& engine, const std::vector<int32_t>& known);
 bool SendSensorState(SimPlatform& platform, int16_t sensorRecord, double time, float interval, bool on,
                      const int32_t* fixedPosition);
 bool SendMotionState(SimPlatform& platform);

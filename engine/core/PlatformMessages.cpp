@@ -578,7 +578,10 @@ void HandleSaveRestore(SimEngine& engine, const MsgSaveRestore& m)
     } else if (m.stream) {
         // The restoring mark lasts only while the restore reads, or removed platforms would stay
         // findable and new doctrines would never start.
+        const std::vector<int32_t> known = AnnouncedPlatformIds(engine);
         const WorldSave::Result r = WorldSave::Restore(engine, *m.stream, m.sectionTag);
+        if (r.Ok())
+            AnnounceRestoredWorld(engine, known);
         status = r.status;
         engine.lastRestoreFailure.clear();
         if (!r.Ok()) {

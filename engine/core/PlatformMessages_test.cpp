@@ -2,6 +2,7 @@
 // engine holds for the game's own platforms, orders, hits, transients and removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@
 #include "engine/platforms/Track.h"
 #include "engine/platforms/WeaponMount.h"
 #include "platform/DebugSink.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -207,6 +209,73 @@ TEST(PlatformMessages, AnsweredRestoreLeavesTheEngineAsBefore)
     const std::vector<int> first = World::TypesOf(w.Drain(), 1);
     ASSERT_GE(first.size(), 3u) << "prepared and announced at the start";
     EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 3), (std::vector<int>{25, 27, 23}));
+}
+
+// After a restore the game's mirrors follow the restored world: a platform the game knows gets
+// its restored state without a second platform record, one it never saw is announced, and one
+// the restored world lacks is reported removed; all before the answer.
+TEST(PlatformMessages, RestoredWorldIsAnnouncedToTheGameBeforeTheAnswer)
+{
+    World w;
+    w.Send(w.Create(1, w.frigate, kCreateSimulated));
+    w.Send(w.ForId<MsgActivatePlatform>(1));
+    w.Send(w.Create(2, w.frigate, kCreateSimulated, 500, 500));
+    w.Send(w.ForId<MsgActivatePlatform>(2));
+    w.Start(1.0);
+    w.Drain();
+    MemorySaveStream saved;
+    MsgSaveRestore save{};
+    save.stream = &saved;
+    save.save = 1;
+    save.sectionTag = 9696;
+    w.Send(save);
+    w.Dispatch();
+    ASSERT_EQ(World::TypesOf(w.Drain(), 0), (std::vector<int>{kMsgSaveRestoreDone}));
+    auto xOf = [&](int32_t id) {
+        MotionState state;
+        w.engine.World().FindPlatform(id)->GetState(state);
+        return state.x;
+    };
+    const double savedX = xOf(1);
+
+    // Since the save: platform 2 left by the game's order, platform 4 came.
+    w.Send(w.ForId<MsgRemovePlatform>(2));
+    w.Send(w.Create(4, w.frigate, kCreateSimulated, -500, 0));
+    w.Send(w.ForId<MsgActivatePlatform>(4));
+    w.Run(20.0);
+    w.Drain();
+    ASSERT_GT(xOf(1), savedX + 50);
+
+    MemorySaveStream reading(saved.Bytes());
+    MsgSaveRestore restore{};
+    restore.stream = &reading;
+    restore.save = 0;
+    restore.sectionTag = 9696;
+    w.Send(restore);
+    w.Dispatch();
+    const std::vector<Sent> sent = w.Drain();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().type, kMsgSaveRestoreDone);
+    EXPECT_EQ(sent.back().As<MsgSaveRestoreDone>().status, 0);
+    const std::vector<int> known = World::TypesOf(sent, 1);
+    ASSERT_GE(known.size(), 2u);
+    EXPECT_EQ(std::vector<int>(known.begin(), known.begin() + 2), (std::vector<int>{25, 27}));
+    EXPECT_EQ(std::count(known.begin(), known.end(), kMsgPlatformInfo), 0) << "the game has its mirror";
+    for (const Sent& s : sent) {
+        if (s.id == 1 && s.type == kMsgMotionState) {
+            EXPECT_NEAR(s.As<MsgMotionState>().x, savedX, 1.0) << "where it was at the save";
+        }
+    }
+    const std::vector<int> back = World::TypesOf(sent, 2);
+    ASSERT_GE(back.size(), 3u);
+    EXPECT_EQ(std::vector<int>(back.begin(), back.begin() + 3), (std::vector<int>{25, 27, 23})) << "new to the game again";
+    EXPECT_EQ(World::TypesOf(sent, 4), (std::vector<int>{kMsgPlatformRemoved}));
+    EXPECT_EQ(w.engine.World().FindPlatform(4), nullptr);
+
+    // Announced once: the next passes send no second platform record.
+    w.Run(25.0);
+    const std::vector<int> later = World::TypesOf(w.Drain(), 2);
+    EXPECT_EQ(std::count(later.begin(), later.end(), kMsgPlatformInfo), 0);
 }
 
 // The game's search orders are flown at the platform's speed and height at the time of the order.
