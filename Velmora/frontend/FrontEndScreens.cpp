@@ -57,7 +57,12 @@ bool StartChosenMission()
         RememberMenuMission(*manager, log ? log->gameMode : kGameModeSingle);
         SetMissionSaver(CanSaveMenuMission, SaveMenuMissionThroughDialog);
     }
-    return StartMission(kFrontEndMission, reinterpret_cast<intptr_t>(manager.release()));
+    const bool started = StartMission(kFrontEndMission, reinterpret_cast<intptr_t>(manager.release()));
+    // A saved game goes on from where it was saved (nothing without one pending).
+    if (started)
+        ResumePendingSave();
+    SetPendingResume({});
+    return started;
 }
 
 void SelectCampaignSlides(SlideShow& show)

@@ -41,6 +41,7 @@ namespace {
 std::unique_ptr<ScenarioManager> g_selected;
 // The header of the saved game chosen in the list; its mission is loaded in g_selected.
 std::optional<SavedGameHeader> g_savedGame;
+std::string g_savedGamePath; // the file g_savedGame was read from
 MissionSelectionScreen* g_shownSelection = nullptr;
 
 constexpr uint32_t kHighlight = 0x010196;
@@ -497,8 +498,8 @@ void MissionSelectionScreen::SelectSavedGame(const std::string& fileName)
         ShowMessageBox(SelectionText(1277), SelectionText(1276), platform::MB_OK);
         return;
     }
-    // The saved world is not read back yet: the mission starts again from its file with the
-    // saved seed and boat, and its chart comes from there too.
+    // The mission starts from its file with the saved seed and boat (its chart comes from there
+    // too); once it runs, the saved world is read back.
     g_selected = std::make_unique<ScenarioManager>(header.seed);
     g_selected->scenario->SetDatabase(FrontEndDatabase());
     g_selected->scenario->SetStationLookup(&StationListLookup());
@@ -528,6 +529,7 @@ void MissionSelectionScreen::SelectSavedGame(const std::string& fileName)
     drivables->Reveal();
     ShowPlatform(0);
     g_savedGame = std::move(header);
+    g_savedGamePath = platform::JoinPath(scenarioFiles.folder, fileName);
 }
 
 void MissionSelectionScreen::FillDrivableList(int32_t entityId, int32_t value)
@@ -707,6 +709,7 @@ void MissionSelectionScreen::Ok()
             }
         }
         g_savedGame.reset();
+        SetPendingResume(g_savedGamePath);
         StartChosenMission();
         return;
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -15,12 +16,16 @@
 #include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
+#include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "simshared/EngineServices.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -28,6 +33,8 @@ constexpr uint16_t kSectionMarker = 9696;
 // How long a save waits for the engine thread to write its world: real time, since a manual
 // clock's sleeps do not wait at all.
 constexpr int kEngineSaveLimitMs = 10000;
+// A save holds a mission's world; anything larger is not one of ours.
+constexpr size_t kMaxSaveFileBytes = size_t(256) << 20;
 
 class BlockWriter {
 public:
@@ -58,6 +65,16 @@ public:
 };
 
 int32_t I32At(const uint8_t* p) { return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24); }
+
+double F64At(const uint8_t* p)
+{
+    uint64_t u = 0;
+    for (int i = 0; i < 8; ++i)
+        u |= static_cast<uint64_t>(p[i]) << (8 * i);
+    double v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
 
 // The text of a field that must hold its terminator.
 bool TextAt(const uint8_t* p, size_t field, std::string& out)
@@ -101,23 +118,72 @@ bool WriteMarker(platform::SafeFileWriter& writer)
     return writer.Write(marker, sizeof marker);
 }
 
-// Hands the engine the stream and dispatches its messages until it says it has written its world.
-bool WriteEngineWorld(SaveStreamInterface& stream)
+// Hands the engine the stream (save: it writes its world; else it reads it) and dispatches its
+// messages until it answers. The status of the answer; -1 when it never came.
+int32_t ExchangeEngineWorld(SaveStreamInterface& stream, bool save)
 {
     ClearSaveAcknowledged();
-    if (!sendSaveRestoreMsg(&stream, true, kSectionMarker))
-        return false;
+    if (!sendSaveRestoreMsg(&stream, save, kSectionMarker))
+        return -1;
     for (int waited = 0; !SaveAcknowledged() && waited < kEngineSaveLimitMs; ++waited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         PumpEngineMessages();
     }
-    const bool done = SaveAcknowledged();
+    const int32_t status = SaveAcknowledged() ? SaveAcknowledgedStatus() : -1;
     ClearSaveAcknowledged();
     // The wait is not game time.
     if (TimeManager* tm = GetTimeManager())
         tm->Resync();
-    return done;
+    return status;
 }
+
+bool WriteEngineWorld(SaveStreamInterface& stream) { return ExchangeEngineWorld(stream, true) == 0; }
+
+// The own ship's section: its platform's id and motion (where it is, what it was ordered), its
+// damage, then a marker. The engine holds the rest of the boat's platform.
+bool WriteOwnShipSection(SaveStreamInterface& stream)
+{
+    OwnShip* own = GetOwnShip();
+    EntityMirror* e = own ? own->Entity() : nullptr;
+    SaveOut o(stream);
+    o.U16(e ? 1 : 0);
+    if (e) {
+        o.I32(e->id);
+        if (o.ok)
+            e->motion->Save(stream);
+        o.I32(own->DamagePercent);
+    }
+    o.Marker();
+    return o.ok;
+}
+
+bool ReadOwnShipSection(SaveStreamInterface& stream)
+{
+    SaveIn in(stream);
+    if (!in.Flag())
+        return in.ok && in.Marker();
+    const int32_t id = in.I32();
+    OwnShip* own = GetOwnShip();
+    EntityMirror* e = own ? own->Entity() : nullptr;
+    if (!in.ok || !e || e->id != id)
+        return false;
+    // The restore replaces the model's state; what ties it to its mirror stays.
+    const int32_t mirrored = e->motion->mirroredId, serial = e->motion->ownerSerial;
+    const double lag = e->motion->commandLag;
+    if (!e->motion->Restore(stream))
+        return false;
+    e->motion->mirroredId = mirrored;
+    e->motion->ownerSerial = serial;
+    e->motion->commandLag = lag;
+    const int32_t damage = in.I32();
+    if (!in.Marker() || damage < 0 || damage > 100)
+        return false;
+    own->DamagePercent = damage;
+    own->Update(GameClockTime());
+    return true;
+}
+
+std::string g_pendingResume;
 
 } // namespace
 
@@ -211,6 +277,31 @@ std::string NextSavedGameName(const std::string& folder, const char* extension)
     return {};
 }
 
+bool ReadSavedGameState(const uint8_t* data, size_t size, SavedGameState& out)
+{
+    if (!data || size < SavedGameState::kSize)
+        return false;
+    SavedGameState s;
+    s.idCounter = I32At(data);
+    if (!TextAt(data + 4, 260, s.missionName) || !TextAt(data + 320, 260, s.gridName) || !TextAt(data + 580, 260, s.terrainName))
+        return false;
+    s.playerId = I32At(data + 264);
+    s.timeOfDay = I32At(data + 268);
+    s.gameTime = F64At(data + 272);
+    s.latitude = F64At(data + 280);
+    s.longitude = F64At(data + 288);
+    s.cloudHeight = I32At(data + 296);
+    s.weather = I32At(data + 300);
+    s.bottomType = I32At(data + 304);
+    s.seaState = I32At(data + 308);
+    s.ssp = I32At(data + 312);
+    s.month = I32At(data + 316);
+    if (!std::isfinite(s.gameTime) || s.gameTime < 0 || s.idCounter < 0 || s.idCounter > 0xFFFF)
+        return false;
+    out = std::move(s);
+    return true;
+}
+
 std::vector<uint8_t> WriteSavedGameState(const SavedGameState& s)
 {
     BlockWriter w(SavedGameState::kSize);
@@ -288,7 +379,8 @@ std::string SaveMenuMission(const std::string& name, const std::string& descript
     const std::vector<uint8_t> block = WriteSavedGameState(state);
     StagedSaveStream stream(writer);
     const bool written = writer.Write(header.data(), header.size()) && WriteMarker(writer) && writer.Write(block.data(), block.size()) &&
-                         WriteMarker(writer) && WriteEngineWorld(stream) && WriteMarker(writer) && WriteMarker(writer);
+                         WriteMarker(writer) && WriteEngineWorld(stream) && WriteMarker(writer) && WriteMarker(writer) &&
+                         WriteOwnShipSection(stream);
     if (!written || !writer.Commit(&error)) {
         DebugPrint("Save: %s not written %s\n", name.c_str(), error.c_str());
         writer.Discard();
@@ -315,4 +407,54 @@ bool SaveMenuMissionThroughDialog()
         description = dialog.description;
     }
     return !SaveMenuMission(name, description).empty();
+}
+
+void SetPendingResume(const std::string& path) { g_pendingResume = path; }
+
+bool ResumePendingSave()
+{
+    const std::string path = std::move(g_pendingResume);
+    g_pendingResume.clear();
+    if (path.empty())
+        return false;
+    std::vector<uint8_t> bytes;
+    const std::optional<std::string> resolved = platform::ResolvePath(path);
+    SavedGameHeader header;
+    SavedGameState state;
+    std::string why;
+    if (!resolved || !platform::ReadWholeFile(*resolved, bytes, kMaxSaveFileBytes)) {
+        DebugPrint("Resume: %s cannot be read\n", path.c_str());
+        return false;
+    }
+    if (!ReadSavedGameHeader(bytes.data(), bytes.size(), header, &why) || bytes.size() < kSavedEngineOffset ||
+        !ReadSavedGameState(bytes.data() + kSavedStateOffset, bytes.size() - kSavedStateOffset, state)) {
+        DebugPrint("Resume: %s is not a whole save %s\n", path.c_str(), why.c_str());
+        return false;
+    }
+    TimeManager* tm = GetTimeManager();
+    if (!tm || !SimulationRunning())
+        return false;
+    // The clock stands while the engine reads, so that no game time passes in the fresh world.
+    tm->Pause(true, true);
+    MemorySaveStream stream(bytes.data() + kSavedEngineOffset, bytes.size() - kSavedEngineOffset);
+    const int32_t status = ExchangeEngineWorld(stream, false);
+    bool whole = status == 0;
+    if (whole) {
+        tm->SetTotalTime(state.gameTime);
+        SetUniqueIdCounter(state.idCounter);
+        SaveIn in(stream);
+        whole = in.Marker() && in.Marker() && ReadOwnShipSection(stream);
+    }
+    tm->Pause(false, true);
+    if (status != 0) {
+        DebugPrint("Resume: the engine refused the world of %s (status %d)\n", path.c_str(), status);
+        return false;
+    }
+    if (g_menuMission) {
+        g_menuMission->header.title = header.title;
+        g_menuMission->header.subTitle = header.subTitle;
+        g_menuMission->lastSave = platform::FileNamePart(path);
+    }
+    DebugPrint("Resumed %s at %.1f s%s\n", path.c_str(), state.gameTime, whole ? "" : " (own ship not read)");
+    return whole;
 }

@@ -1,7 +1,8 @@
-// Saved games: the header a save file starts with, the names the saver gives its files, and the
-// save of a mission started from the menus (the header, the game's state block with its clock,
-// and the engine's world written by the engine into the same stream). Reading the world back is
-// not built yet: loading a save starts its mission again with the saved seed and boat.
+// Saved games: the header a save file starts with, the names the saver gives its files, the save
+// of a mission started from the menus (the header, the game's state block with its clock, the
+// engine's world written by the engine into the same stream, then the own ship) and the way back:
+// a loaded save starts its mission with the saved seed and boat, then the engine's world, the
+// clock, the id counter and the own ship are read back, and the mission goes on from the save.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,14 @@ struct SavedGameState {
     std::string gridName, terrainName;
 };
 std::vector<uint8_t> WriteSavedGameState(const SavedGameState& state);
+// False for fewer than 840 bytes, a text whose field holds no terminator, a game time that is not
+// finite or below 0, or an id counter outside 0..65535.
+bool ReadSavedGameState(const uint8_t* data, size_t size, SavedGameState& out);
+
+// Where the sections stand: the header and its marker, the state block and its marker, then the
+// engine's world (its own length), two markers, the own ship's section and a marker.
+inline constexpr size_t kSavedStateOffset = SavedGameHeader::kSize + 2;
+inline constexpr size_t kSavedEngineOffset = kSavedStateOffset + SavedGameState::kSize + 2;
 
 // The mission the menus start is remembered for its save (the manager is read before it goes
 // to the mission start); a mission started any other way cannot be saved.
@@ -72,3 +81,10 @@ std::string SaveMenuMission(const std::string& fileName, const std::string& desc
 // The escape menu's save: the save dialog, offering the file saved last or the next "MISSION N",
 // then the save to the file chosen. False when cancelled or not written.
 bool SaveMenuMissionThroughDialog();
+
+// The save the mission selection chose (a path); the mission it starts is then resumed from it.
+void SetPendingResume(const std::string& path);
+// Once the chosen mission runs: reads the pending save back (the engine's world, the game time,
+// the id counter, the own ship) and forgets it. False, with a debug line, when there was none or
+// it could not be read; a failure after the engine took its world leaves the mission as it is.
+bool ResumePendingSave();

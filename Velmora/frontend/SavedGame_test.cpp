@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -189,6 +190,74 @@ TEST(SavedGame, StateBlockLayout)
     EXPECT_EQ(t, 42.5);
     EXPECT_EQ(Int32At(b, 316), 6);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[580]), "t.grd");
+}
+
+// The block read back is the block written; what the resume would trust wrongly is refused.
+TEST(SavedGame, StateBlockReadsBackAndRefusesWhatTheResumeCannotUse)
+{
+    SavedGameState s;
+    s.idCounter = 4012;
+    s.missionName = "Corran.ms";
+    s.playerId = 1;
+    s.timeOfDay = 14;
+    s.gameTime = 8.35;
+    s.latitude = 61.5;
+    s.longitude = -4.25;
+    s.seaState = 3;
+    s.month = 6;
+    s.gridName = "corran.grd";
+    s.terrainName = "t.grd";
+    const std::vector<uint8_t> good = WriteSavedGameState(s);
+    SavedGameState back;
+    ASSERT_TRUE(ReadSavedGameState(good.data(), good.size(), back));
+    EXPECT_EQ(back.idCounter, 4012);
+    EXPECT_EQ(back.missionName, "Corran.ms");
+    EXPECT_EQ(back.playerId, 1);
+    EXPECT_EQ(back.timeOfDay, 14);
+    EXPECT_EQ(back.gameTime, 8.35);
+    EXPECT_EQ(back.longitude, -4.25);
+    EXPECT_EQ(back.seaState, 3);
+    EXPECT_EQ(back.month, 6);
+    EXPECT_EQ(back.gridName, "corran.grd");
+    EXPECT_EQ(back.terrainName, "t.grd");
+
+    auto withDouble = [&](size_t at, double v) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(&b[at], &v, 8);
+        return b;
+    };
+    auto withInt = [&](size_t at, int32_t v) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(&b[at], &v, 4);
+        return b;
+    };
+    auto unterminated = [&](size_t at, size_t field) {
+        std::vector<uint8_t> b = good;
+        std::memset(&b[at], 'x', field);
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } bad[] = {
+        {"short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"time NaN", withDouble(272, std::nan(""))},
+        {"time infinite", withDouble(272, HUGE_VAL)},
+        {"time before the start", withDouble(272, -0.5)},
+        {"id counter negative", withInt(0, -1)},
+        {"id counter beyond 16 bits", withInt(0, 0x10000)},
+        {"mission name", unterminated(4, 260)},
+        {"grid name", unterminated(320, 260)},
+        {"terrain name", unterminated(580, 260)},
+    };
+    for (const auto& c : bad) {
+        SavedGameState out;
+        out.idCounter = -7;
+        EXPECT_FALSE(ReadSavedGameState(c.bytes.data(), c.bytes.size(), out)) << c.what;
+        EXPECT_EQ(out.idCounter, -7) << c.what << ": nothing taken";
+    }
+    SavedGameState out;
+    EXPECT_FALSE(ReadSavedGameState(nullptr, 840, out));
 }
 
 TEST(SavedGame, TheDialogTakesBareNamesAndAddsTheExtension)

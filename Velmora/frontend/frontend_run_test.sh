@@ -5,8 +5,9 @@
 # starts with that boat), pictures (the first single mission's depth chart with the player's boat
 # in yellow, and the class's picture), save (the escape menu's Save, through the save dialog,
 # writes "MISSION 1.mss" of a mission started from the menus with the description typed; the
-# saved game, chosen from the Saved list under another seed, starts that mission again with the
-# saved seed and boat).
+# saved game, chosen from the Saved list under another seed, starts that mission with the saved
+# seed and boat and goes on from the save: the same game time, the own ship and the other
+# platforms where the saved run had them).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/frontend_$case
@@ -28,8 +29,6 @@ pixels() {
 run() {
   "$bin/Velmora" "$@" --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
 }
-# Platform lines (id record side x y) at 10 s of game time.
-platforms_at_10() { grep '^10\.0 [0-9]' "$1" | awk '{print $2, $3, $4, $5, $6}' | sort; }
 
 case $case in
 classchoice)
@@ -65,7 +64,10 @@ save)
   # "MISSION 1.mss": a description typed into its box (400, 383), then OK (494, 477).
   { click 22000 690 130; click 24000 700 570; click 26000 700 570; echo "35000 key Escape"; click 36000 400 330; click 37000 400 383
     echo "37500 text Before the strait"; click 38500 494 477; } >events.txt
-  run -seed 5 --frames 900 --debugoutput
+  # The boat turns to 45 degrees at 1 s: a fresh start of the mission would not, so after the
+  # load only a boat read back from the save sails where this run had it.
+  run -seed 5 --frames 900 --report 1 --order 1,7200,45 --debugoutput
+  cp out.txt saved_run.txt
   saved=$(find install -iname 'MISSION 1.mss' | head -1)
   [ -n "$saved" ] || { echo "no MISSION 1.mss"; grep -i save err.txt; exit 1; }
   header() { od -An -t"$2" -v -j "$1" -N "$3" "$saved" | tr -s ' ' | sed 's/^ //'; }
@@ -77,25 +79,37 @@ save)
   # The state block's game time: the mission ran about 8 s when it was saved.
   time=$(od -An -tf8 -j $((1562 + 272)) -N 8 "$saved" | tr -d ' ')
   awk -v t="$time" 'BEGIN { exit !(t > 3 && t < 20) }' || { echo "game time $time in the save"; exit 1; }
-  # The engine's world follows, then two markers end the file.
+  # The engine's world follows, then two markers, the own ship's section and its marker.
   size=$(stat -c %s "$saved")
   [ "$size" -gt $((1560 + 2 + 840 + 2 + 1000)) ] || { echo "no engine world in the save ($size bytes)"; exit 1; }
-  [ "$(header $((size - 4)) x2 4)" = "25e0 25e0" ] || { echo "the save does not end with two markers"; exit 1; }
+  [ "$(header $((size - 2)) x2 2)" = 25e0 ] || { echo "the save does not end with a marker"; exit 1; }
   # Under seed 9: Single mission, Saved (90, 245), the first save (300, 96), OK: straight into
-  # the mission, which is Corran under seed 5 again.
+  # the mission, Corran under seed 5, going on from the save.
   rm -rf D
   { click 22000 690 130; click 24000 90 245; click 25000 300 96; click 26000 700 570; } >events.txt
-  run -seed 9 --frames 800 --report 10 --debugoutput
+  run -seed 9 --frames 800 --report 1 --debugoutput
   [ -n "$(shot_frame 15)" ] || { echo "the saved game did not start"; cat out.txt; exit 1; }
   grep -q "Saved game MISSION 1.mss: Corran.ms with seed 5, boat 1 as 101" err.txt || { echo "the save was not read:"; grep -i saved err.txt; exit 1; }
   [ -z "$(shot_frame 18)" ] || { echo "a saved game went through the briefing"; exit 1; }
-  platforms_at_10 out.txt >game.txt
-  "$bin/simrun" --mission Corran.ms --root install --seed 5 --seconds 10 --every 10 >simrun_out.txt
-  platforms_at_10 simrun_out.txt >simrun.txt
-  [ -s game.txt ] && [ -s simrun.txt ] || { echo "no report at 10 s"; cat out.txt; exit 1; }
-  awk 'NR == FNR { r[$1] = $2 " " $3; x[$1] = $4; y[$1] = $5; next }
-       !($1 in r) || r[$1] != $2 " " $3 || (x[$1] - $4) ^ 2 + (y[$1] - $5) ^ 2 > 1 { bad = 1; print "differs from simrun:", $0 } END { exit bad }' game.txt simrun.txt || exit 1
-  echo "saved $size bytes at $time s; restarted as simrun places Corran under seed 5"
+  grep -q "Resumed .*MISSION 1.mss at " err.txt || { echo "the saved world was not read back:"; grep -i -e resume -e restore err.txt; exit 1; }
+  # Game time goes on from the save: the mission ran about 14 s after the load, so its last
+  # report stands near the saved time plus that, not near 14 s.
+  last=$(grep -E '^[0-9]+\.[0-9] [0-9]' out.txt | tail -1 | awk '{print $1}')
+  awk -v l="$last" -v t="$time" 'BEGIN { exit !(l > t + 10 && l < t + 16) }' || { echo "last report at $last s after a save at $time s"; exit 1; }
+  # From the first whole second after the save, every platform of the saved run stands within
+  # 5 m of where the saved run had it at the same game time (for 7 s): the own ship (1) and the others.
+  lines() { grep -E '^[0-9]+\.[0-9] [0-9]' "$1" | awk -v t="$time" '$1 > t + 0.5 && $1 <= t + 7 {print $1, $2, $3, $4, $5, $6}' | sort; }
+  lines saved_run.txt >before.txt
+  lines out.txt >after.txt
+  [ -s before.txt ] && [ -s after.txt ] || { echo "no reports after the saved time"; exit 1; }
+  grep -q '^[0-9.]* 1 ' after.txt || { echo "no own ship after the load"; exit 1; }
+  [ "$(awk '$2 != 1' after.txt | wc -l)" -gt 0 ] || { echo "no other platform after the load"; exit 1; }
+  awk 'NR == FNR { k = $1 " " $2; r[k] = $3 " " $4; x[k] = $5; y[k] = $6; next }
+       { k = $1 " " $2; n++ }
+       !(k in r) || r[k] != $3 " " $4 || (x[k] - $5) ^ 2 + (y[k] - $6) ^ 2 > 25 { bad = 1; print "not where the saved run had it:", $0, "(then", x[k], y[k] ")" }
+       END { exit bad || n == 0 }' before.txt after.txt || exit 1
+  [ "$(wc -l <after.txt)" -eq "$(wc -l <before.txt)" ] || { echo "platforms differ in number after the load"; diff before.txt after.txt | head; exit 1; }
+  echo "saved $size bytes at $time s; resumed there, $(wc -l <after.txt) platform reports as the saved run's"
   ;;
 *)
   echo "unknown case $case"

@@ -23,6 +23,7 @@ struct Deferred {
 };
 std::deque<Deferred> g_deferred;
 bool g_saveAcknowledged = false;
+int32_t g_saveStatus = 0;
 
 Deferred& DeferredFor(int32_t id)
 {
@@ -213,8 +214,10 @@ void DispatchEngineRecord(const uint8_t* slot, size_t n, bool relay)
     }
     case kMsgSaveRestoreDone: {
         MsgSaveRestoreDone m;
-        if (As(slot, n, m))
+        if (As(slot, n, m)) {
             g_saveAcknowledged = true;
+            g_saveStatus = m.status;
+        }
         return;
     }
     case kMsgMotionDebug: {
@@ -248,6 +251,7 @@ void PumpEngineMessages()
 }
 
 bool SaveAcknowledged() { return g_saveAcknowledged; }
+int32_t SaveAcknowledgedStatus() { return g_saveStatus; }
 void ClearSaveAcknowledged() { g_saveAcknowledged = false; }
 size_t DeferredMotionCount() { return g_deferred.size(); }
 void ClearDeferredMotion() { g_deferred.clear(); }

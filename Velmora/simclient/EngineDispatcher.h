@@ -15,6 +15,8 @@ void SetEngineRecordWatcher(EngineRecordWatcher watcher);
 
 // Set when the engine acknowledges a save or restore; the save code clears it before asking.
 bool SaveAcknowledged();
+// The status of the last acknowledgement: 0 done, else why the engine refused the stream.
+int32_t SaveAcknowledgedStatus();
 void ClearSaveAcknowledged();
 // Motion records held for platforms not yet announced (at most kMaxDeferred, the oldest dropped).
 inline constexpr size_t kMaxDeferred = 64;
