@@ -18,6 +18,7 @@
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/MPSession.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/TacticalObject.h"
@@ -356,7 +357,19 @@ void RememberMenuMission(ScenarioManager& manager, int32_t gameMode)
 
 void ForgetMenuMission() { g_menuMission.reset(); }
 
-bool CanSaveMenuMission() { return g_menuMission && g_menuMission->gameMode != 0 && SimulationRunning(); }
+bool SavingAllowed(int32_t gameMode, bool engineRunning, bool multiplayer, bool ownShipPresent, int32_t ownShipDamage)
+{
+    return gameMode != 0 && engineRunning && !multiplayer && ownShipPresent && ownShipDamage < 100;
+}
+
+bool CanSaveMenuMission()
+{
+    if (!g_menuMission)
+        return false;
+    const OwnShip* own = GetOwnShip();
+    return SavingAllowed(g_menuMission->gameMode, SimulationRunning(), GetMPSession() != nullptr, own && own->Entity(),
+                         own ? own->DamagePercent : 100);
+}
 
 std::string SaveMenuMission(const std::string& name, const std::string& description)
 {

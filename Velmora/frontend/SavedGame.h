@@ -68,11 +68,15 @@ bool ReadSavedGameState(const uint8_t* data, size_t size, SavedGameState& out);
 inline constexpr size_t kSavedStateOffset = SavedGameHeader::kSize + 2;
 inline constexpr size_t kSavedEngineOffset = kSavedStateOffset + SavedGameState::kSize + 2;
 
+// Saving is offered for a menu mission outside training, not in a multiplayer session, with the
+// engine running and the own ship there and less than wholly damaged.
+bool SavingAllowed(int32_t gameMode, bool engineRunning, bool multiplayer, bool ownShipPresent, int32_t ownShipDamage);
+
 // The mission the menus start is remembered for its save (the manager is read before it goes
 // to the mission start); a mission started any other way cannot be saved.
 void RememberMenuMission(ScenarioManager& manager, int32_t gameMode);
 void ForgetMenuMission();
-// A menu mission outside training, with the engine running.
+// SavingAllowed for the running mission.
 bool CanSaveMenuMission();
 // Writes the running mission to the file of the scenario list folder (a bare name), with the
 // description: the header, a marker, the game state block with the game time now, a marker, the

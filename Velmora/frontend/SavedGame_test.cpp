@@ -260,6 +260,25 @@ TEST(SavedGame, StateBlockReadsBackAndRefusesWhatTheResumeCannotUse)
     EXPECT_FALSE(ReadSavedGameState(nullptr, 840, out));
 }
 
+// Saving needs a menu mission outside training, no session, the engine and a whole enough boat.
+TEST(SavedGame, SavingIsOfferedOnlyWithTheOwnShipThereAndNotDestroyed)
+{
+    const struct {
+        int32_t mode;
+        bool running, multiplayer, own;
+        int32_t damage;
+        bool allowed;
+    } cases[] = {
+        {1, true, false, true, 0, true},     {2, true, false, true, 99, true},  {0, true, false, true, 0, false},
+        {1, false, false, true, 0, false},   {1, true, true, true, 0, false},   {1, true, false, false, 0, false},
+        {1, true, false, true, 100, false},  {5, true, false, true, 120, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SavingAllowed(c.mode, c.running, c.multiplayer, c.own, c.damage), c.allowed)
+            << "mode " << c.mode << " running " << c.running << " session " << c.multiplayer << " own ship " << c.own
+            << " damage " << c.damage;
+}
+
 TEST(SavedGame, TheDialogTakesBareNamesAndAddsTheExtension)
 {
     const std::pair<const char*, const char*> cases[] = {
