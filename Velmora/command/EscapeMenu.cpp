@@ -174,7 +174,7 @@ void RunEscapeMenu(GameContainer& container)
     case EscapeMenu::kSave:
         if (g_save) {
             PauseSinglePlayer(true);
-            g_save();
+            g_save(false);
             PauseSinglePlayer(false);
         }
         break;
@@ -183,7 +183,7 @@ void RunEscapeMenu(GameContainer& container)
         if (!g_save)
             break;
         PauseSinglePlayer(true);
-        if (!g_save()) {
+        if (!g_save(true)) {
             PauseSinglePlayer(false);
             break;
         }

@@ -48,7 +48,7 @@ public:
 // The save of the running mission: whether it can be saved now, and the save itself (true when
 // written). Without them the save buttons stay disabled.
 using MissionCanSave = bool (*)();
-using MissionSave = bool (*)();
+using MissionSave = bool (*)(bool leaving); // leaving: the save comes before leaving the mission
 void SetMissionSaver(MissionCanSave canSave, MissionSave save);
 
 class GameContainer;

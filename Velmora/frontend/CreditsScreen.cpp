@@ -59,7 +59,8 @@ std::vector<CreditsLine> BuildCreditsRoll()
     role(1564, {"The golden pictures", "The off-screen runs"});
     role(1565, {"The style guide", "The include rules"});
     role(1566, {"The duplicate finder", "The reviewers"});
-    role(1567, {"The paths layer", "The safe writer"});
+    // 1567 is the title of the save before leaving a mission: this heading has its own text.
+    role(1698, {"The paths layer", "The safe writer"});
     role(1568, {"The settings store", "The text catalogs"});
     role(1569, {"The clock", "The manual clock"});
     role(1570, {"The archive reader", "The compressor"});

@@ -46,12 +46,13 @@ std::string SaveFileNameFromText(const std::string& typed, const char* extension
     return name;
 }
 
-SaveGameDialog::SaveGameDialog(BaseWindow* owner, const std::string& folder, const char* extension, const std::string& name)
+SaveGameDialog::SaveGameDialog(BaseWindow* owner, const std::string& folder, const char* extension, const std::string& name,
+                               bool leaving)
     : FramedDialog(owner, 1, 8000, 310, 400), m_folder(folder), m_extension(extension)
 {
     UseDefaultFrame();
     ArchiveScope shared("shared");
-    new StaticText(this, 8001, w / 2, 12, DialogText(152), GetDefaultFont(), nullptr, 0, 0, StaticText::kAlignCentre);
+    new StaticText(this, 8001, w / 2, 12, DialogText(TitleText(leaving)), GetDefaultFont(), nullptr, 0, 0, StaticText::kAlignCentre);
     ListBoxScrollBars bars;
     bars.vTrack = "red_track_vert.bmp";
     bars.vUp = "red_up_vert.bmp";

@@ -17,8 +17,11 @@ std::string SaveFileNameFromText(const std::string& typed, const char* extension
 class SaveGameDialog : public FramedDialog {
 public:
     enum : int32_t { kNameBox = 8004, kDescriptionBox = 8006, kFileList = 8009 };
+    // The title's text: the save before leaving the mission has a title of its own.
+    static int32_t TitleText(bool leaving) { return leaving ? 1567 : 152; }
     // Centred on the screen, 310 x 400; name is put into the name box (a save made before).
-    SaveGameDialog(BaseWindow* owner, const std::string& folder, const char* extension, const std::string& name);
+    SaveGameDialog(BaseWindow* owner, const std::string& folder, const char* extension, const std::string& name,
+                   bool leaving = false);
 
     int32_t handleCommand(int32_t id, intptr_t value) override;
     int32_t WMChar(int32_t code, int32_t kind) override;

@@ -404,7 +404,7 @@ std::string SaveMenuMission(const std::string& name, const std::string& descript
     return path;
 }
 
-bool SaveMenuMissionThroughDialog()
+bool SaveMenuMissionThroughDialog(bool leaving)
 {
     if (!CanSaveMenuMission())
         return false;
@@ -413,7 +413,7 @@ bool SaveMenuMissionThroughDialog()
     const std::string offered = g_menuMission->lastSave.empty() ? NextSavedGameName(folder, extension) : g_menuMission->lastSave;
     std::string name, description;
     {
-        SaveGameDialog dialog(GetScreen(kScreenGameContainer), folder, extension, offered);
+        SaveGameDialog dialog(GetScreen(kScreenGameContainer), folder, extension, offered, leaving);
         if (dialog.DoModal() != kDialogOK)
             return false;
         name = dialog.fileName;

@@ -82,9 +82,10 @@ bool CanSaveMenuMission();
 // description: the header, a marker, the game state block with the game time now, a marker, the
 // engine's world and two markers. The path written; empty when nothing was saved.
 std::string SaveMenuMission(const std::string& fileName, const std::string& description);
-// The escape menu's save: the save dialog, offering the file saved last or the next "MISSION N",
-// then the save to the file chosen. False when cancelled or not written.
-bool SaveMenuMissionThroughDialog();
+// The escape menu's save: the save dialog (titled for leaving when the save comes before leaving
+// the mission), offering the file saved last or the next "MISSION N", then the save to the file
+// chosen. False when cancelled or not written.
+bool SaveMenuMissionThroughDialog(bool leaving);
 
 // The save the mission selection chose (a path); the mission it starts is then resumed from it.
 void SetPendingResume(const std::string& path);

@@ -1,6 +1,7 @@
 // Saved games: the header's layout and what its reader refuses, the extensions by game mode, the
 // names a new save takes and the names the save dialog accepts.
 #include "Velmora/frontend/SavedGame.h"
+#include "Velmora/frontend/CreditsScreen.h"
 #include "Velmora/frontend/SaveGameDialog.h"
 
 #include <gtest/gtest.h>
@@ -288,4 +289,15 @@ TEST(SavedGame, TheDialogTakesBareNamesAndAddsTheExtension)
     for (const auto& [typed, wanted] : cases)
         EXPECT_EQ(SaveFileNameFromText(typed, "mss"), wanted) << typed;
     EXPECT_EQ(SaveFileNameFromText(std::string(201, 'n'), "mss"), "");
+}
+
+// The save dialog's two titles are texts of their own: a heading of the credits roll on the same
+// id would title the dialog with a credit.
+TEST(SavedGame, TheDialogsTitlesAreNoHeadingsOfTheCreditsRoll)
+{
+    EXPECT_EQ(SaveGameDialog::TitleText(false), 152);
+    EXPECT_EQ(SaveGameDialog::TitleText(true), 1567);
+    for (const CreditsLine& line : CreditsRoll())
+        for (bool leaving : {false, true})
+            EXPECT_NE(line.textId, SaveGameDialog::TitleText(leaving)) << "leaving " << leaving;
 }
