@@ -1,6 +1,7 @@
 // The text brief, the slide show and the slide brief.
 #include "Velmora/frontend/BriefScreens.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "Pravel/ControlBitmap.h"
@@ -16,6 +17,7 @@
 #include "Velmora/shell/ShellSound.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/sound/SoundLibrary.h"
 
 namespace {
 
@@ -127,6 +129,59 @@ int32_t TextBriefScreen::handleCommand(int32_t command, intptr_t)
     }
 }
 
+namespace {
+
+// One narration at a time: the stream of the slide shown. Its end arrives on the stream's thread,
+// so it is only noted there and read on the window thread.
+class ManagerNarration final : public SlideAudio {
+public:
+    int32_t Play(const std::string& member) override
+    {
+        Stop();
+        SoundManager* sm = GetSoundManager();
+        if (!sm)
+            return 0;
+        const int32_t serial = ++m_serial > 0 ? m_serial : (m_serial = 1);
+        m_stream = sm->CreateSoundStream(member.c_str(), true, false, false, &StreamEnded, static_cast<uintptr_t>(serial), true);
+        if (!m_stream) {
+            DebugPrint("Slide brief: no audio %s\n", member.c_str());
+            return 0;
+        }
+        m_playing = serial;
+        return serial;
+    }
+    bool Ended(int32_t sound) override { return sound != m_playing || g_ended.load(std::memory_order_acquire) == sound; }
+    void Release(int32_t sound) override
+    {
+        if (sound == m_playing)
+            Stop();
+    }
+
+private:
+    static void StreamEnded(uintptr_t user) { g_ended.store(static_cast<int32_t>(user), std::memory_order_release); }
+    void Stop()
+    {
+        if (m_stream) {
+            StopSound(m_stream);
+            ReleasePlayHandle(m_stream);
+        }
+        m_stream = nullptr;
+        m_playing = 0;
+    }
+
+    static inline std::atomic<int32_t> g_ended{0};
+    PlayHandle* m_stream = nullptr;
+    int32_t m_serial = 0, m_playing = 0;
+};
+
+} // namespace
+
+SlideAudio& NarrationAudio()
+{
+    static ManagerNarration narration;
+    return narration;
+}
+
 SlideShow::SlideShow(BaseWindow* parent, int32_t width, int32_t height) : BaseWindow(parent, "SlideShow", 0, 0, width, height, 0)
 {
     text = new SharedSkinTextBox(this, 100, 20, 30, 200, 200, nullptr, GetDefaultFont(), 1);
@@ -152,6 +207,9 @@ void SlideShow::Release(SlideItem& slide)
     if (graphics && slide.image)
         graphics->FreeImage(slide.image);
     slide.image = nullptr;
+    if (slide.sound && audio)
+        audio->Release(slide.sound);
+    slide.sound = 0;
 }
 
 void SlideShow::Clear()
@@ -192,9 +250,11 @@ void SlideShow::ShowSlide(SlideItem& slide)
         if (!slide.image)
             DebugPrint("Slide brief: %s of %s did not load\n", slide.picture.c_str(), packageName.c_str());
     }
-    // Without spoken audio a slide stands for a few seconds, or until a click.
+    // A spoken slide stands until its audio ends; without audio for a few seconds, or until a click.
     StopTimer();
-    timer = StartTimer(1, 6000);
+    if (!slide.sound && audio && !slide.audio.empty() && !audioPrefix.empty())
+        slide.sound = audio->Play(audioPrefix + slide.audio);
+    timer = slide.sound ? StartTimer(kAudioWatch, kAudioWatchMs) : StartTimer(kSlideTime, kSlideMs);
     InvalidateTree();
 }
 
@@ -224,9 +284,16 @@ void SlideShow::Next()
     SendWindowCommand(parent, 1200, 0);
 }
 
-void SlideShow::WMTimer(TimerEvent*, uintptr_t)
+void SlideShow::WMTimer(TimerEvent*, uintptr_t userData)
 {
     StopTimer();
+    if (userData == kAudioWatch && current >= 0 && audio) {
+        const SlideItem& slide = slides[static_cast<size_t>(current)];
+        if (slide.sound && !audio->Ended(slide.sound)) {
+            timer = StartTimer(kAudioWatch, kAudioWatchMs);
+            return;
+        }
+    }
     Next();
 }
 

@@ -26,6 +26,19 @@ public:
     SimpleButton* ok = nullptr;
 };
 
+// How the slides are heard: the sound manager's narration streams, or a test's stand-in. A sound
+// is a number, 0 for none.
+class SlideAudio {
+public:
+    virtual ~SlideAudio() = default;
+    // Starts the member once ("FOLDER/PACKAGE.agg+FILE"); 0 when it cannot play.
+    virtual int32_t Play(const std::string& member) = 0;
+    virtual bool Ended(int32_t sound) = 0;
+    virtual void Release(int32_t sound) = 0;
+};
+// The narration of the program's sound manager (silent without one).
+SlideAudio& NarrationAudio();
+
 // One slide: a picture of the brief package, an optional text placed in design-screen units.
 struct SlideItem {
     std::string picture;
@@ -33,10 +46,12 @@ struct SlideItem {
     std::string text;
     int32_t x = 0, y = 0, width = 0, height = 0;
     GxImage3* image = nullptr;
+    int32_t sound = 0; // its audio while it plays
 };
 
-// Plays slides one after another: a click, Space or the end of a slide's time shows the next;
-// after the last it sends command 1200 to its parent.
+// Plays slides one after another: a click, Space, or the end of a slide's audio (200 ms after it)
+// shows the next; a slide without audio stands for a few seconds. After the last it sends
+// command 1200 to its parent.
 class SlideShow : public BaseWindow {
 public:
     SlideShow(BaseWindow* parent, int32_t width, int32_t height);
@@ -57,8 +72,12 @@ public:
     bool playing = false;
     std::string packageFolder; // the folder of the package's archive
     std::string packageName;
+    std::string audioPrefix; // "FOLDER/PACKAGE.agg+": the audio file names are its members
+    SlideAudio* audio = &NarrationAudio();
     TextBox* text = nullptr;
     TimerEvent* timer = nullptr;
+    enum : uintptr_t { kSlideTime = 1, kAudioWatch = 2 };
+    static constexpr uint32_t kSlideMs = 6000, kAudioWatchMs = 200;
 
 private:
     void ShowSlide(SlideItem& slide);

@@ -124,4 +124,5 @@ void SelectCampaignSlides(SlideShow& show)
     archive.PopArchive();
     show.packageFolder = ScenarioFolder();
     show.packageName = packageName;
+    show.audioPrefix = platform::JoinPath(ScenarioFolder(), packageName + ".agg") + "+";
 }
