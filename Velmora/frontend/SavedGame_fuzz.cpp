@@ -1,4 +1,5 @@
-// Saved-game headers from arbitrary bytes: what is read is written and read back the same.
+// Saved games from arbitrary bytes: the header and the state block that follows it; what is read
+// is written and read back the same.
 #include "Velmora/frontend/SavedGame.h"
 
 #include <cstdint>
@@ -6,6 +7,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size > kSavedStateOffset) {
+        SavedGameState state;
+        if (ReadSavedGameState(data + kSavedStateOffset, size - kSavedStateOffset, state)) {
+            const std::vector<uint8_t> again = WriteSavedGameState(state);
+            SavedGameState back;
+            if (!ReadSavedGameState(again.data(), again.size(), back) || back.gameTime != state.gameTime ||
+                back.idCounter != state.idCounter || back.missionName != state.missionName || back.terrainName != state.terrainName)
+                std::abort();
+        }
+    }
     SavedGameHeader header;
     if (!ReadSavedGameHeader(data, size, header, nullptr))
         return 0;
