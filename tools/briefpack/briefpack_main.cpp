@@ -1,4 +1,10 @@
-// briefpack: which slides of a brief package a player would see.
+// briefpack: brief packages made and read as the game reads them.
+//   briefpack pack SOURCE.txt OUTDIR
+// packs the package whose contents list ("briefcontents.txt" form) is SOURCE.txt, named after its
+// folder (the work folder, which holds the pictures, the slide texts "<base><n>.txt" and the audio
+// files): OUTDIR/NAME.ndx/.grp with "briefcontents.txt", each slide's picture and text, and
+// OUTDIR/NAME.agg with each slide's audio under its own name. Prints "SOURCE --> MEMBER" per file
+// packed and reports a missing file and goes on; status 1 when an archive cannot be written.
 //   briefpack select PACKAGE --folder DIR [--mission FILE] [--achieved GOAL]...
 // reads PACKAGE.ndx/.grp in DIR, takes the mission FILE (in DIR) and the goals achieved in the
 // campaign's current mission as the situation, and prints "slide N PICTURE AUDIO X Y W H" per
@@ -6,15 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Utils/RandomGenerator.h"
 #include "Velmora/frontend/BriefPackage.h"
 #include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/media/AggIo.h"
 #include "Velmora/media/IndexArchive.h"
 #include "Velmora/simclient/GameScenario.h"
 #include "platform/FileIO.h"
+#include "platform/MediaFile.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -22,8 +31,93 @@ namespace {
 
 int BriefpackUsage()
 {
-    std::fprintf(stderr, "usage: briefpack select PACKAGE --folder DIR [--mission FILE] [--achieved GOAL]...\n");
+    std::fprintf(stderr, "usage: briefpack pack SOURCE.txt OUTDIR\n"
+                         "       briefpack select PACKAGE --folder DIR [--mission FILE] [--achieved GOAL]...\n");
     return 2;
+}
+
+// A file of the work folder named by the contents (a bare name), read whole; false when missing.
+bool ReadWorkFile(const std::string& work, const std::string& name, std::vector<uint8_t>& out)
+{
+    if (!platform::IsBareName(name))
+        return false;
+    const std::optional<std::string> path = platform::ResolvePath(platform::JoinPath(work, name));
+    return path && platform::ReadWholeFile(*path, out, size_t(64) << 20);
+}
+
+int Pack(const std::string& source, const std::string& outDir)
+{
+    std::vector<uint8_t> bytes;
+    BriefPackage brief;
+    if (!platform::ReadWholeFile(source, bytes, size_t(1) << 20) ||
+        !brief.ParseContents(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        std::fprintf(stderr, "briefpack: %s is not a brief package's contents\n", platform::PrintableName(source).c_str());
+        return 1;
+    }
+    // Folders are named, never entered: the process's current folder stays as it was.
+    const std::string work = platform::FolderPart(source);
+    const std::string name = platform::FileNamePart(work);
+    if (!platform::IsBareName(name) || !platform::MakeFolders(outDir)) {
+        std::fprintf(stderr, "briefpack: no package name or output folder for %s\n", platform::PrintableName(source).c_str());
+        return 1;
+    }
+    const std::string base = platform::JoinPath(outDir, name);
+    if (!CreateArchive(base.c_str())) {
+        std::fprintf(stderr, "briefpack: cannot create %s\n", platform::PrintableName(GetArchiveWriteError()).c_str());
+        return 1;
+    }
+    const std::string contents = brief.Contents();
+    bool ok = AddMemoryToArchive("briefcontents.txt", contents.data(), static_cast<uint32_t>(contents.size()));
+    std::printf("%s --> briefcontents.txt\n", platform::PrintableName(source).c_str());
+    auto add = [&](const std::string& member) {
+        std::vector<uint8_t> file;
+        if (!ReadWorkFile(work, member, file)) {
+            std::printf("briefpack: %s is missing\n", platform::PrintableName(member).c_str());
+            return;
+        }
+        ok = AddMemoryToArchive(member.c_str(), file.data(), static_cast<uint32_t>(file.size())) && ok;
+        std::printf("%s --> %s\n", platform::PrintableName(platform::JoinPath(work, member)).c_str(), platform::PrintableName(member).c_str());
+    };
+    for (size_t i = 0; i < brief.slides.size(); ++i) {
+        add(brief.slides[i].picture);
+        const std::string text = BriefPackage::TextMemberName(brief.slides[i], i);
+        std::vector<uint8_t> file;
+        if (!text.empty() && ReadWorkFile(work, text, file) && !file.empty())
+            add(text);
+    }
+    if (!CloseArchive() || !ok) {
+        std::fprintf(stderr, "briefpack: %s not written: %s\n", platform::PrintableName(base).c_str(),
+                     platform::PrintableName(GetArchiveWriteError()).c_str());
+        return 1;
+    }
+    // The audio, each file under its own name.
+    const std::string agg = base + ".agg";
+    std::remove(agg.c_str());
+    const uint32_t number = OpenAggArchive(agg.c_str(), 1);
+    if (!number) {
+        std::fprintf(stderr, "briefpack: cannot create %s\n", platform::PrintableName(agg).c_str());
+        return 1;
+    }
+    for (const BriefSlide& slide : brief.slides) {
+        std::vector<uint8_t> file;
+        if (!ReadWorkFile(work, slide.audio, file)) {
+            std::printf("briefpack: %s is missing\n", platform::PrintableName(slide.audio).c_str());
+            continue;
+        }
+        const std::string compound = agg + "+" + slide.audio;
+        platform::MediaFile* f = platform::MediaOpen(compound.c_str(), nullptr, platform::kMediaWrite | platform::kMediaCreate);
+        const bool written = f && platform::MediaWrite(f, file.data(), static_cast<int64_t>(file.size())) == static_cast<int64_t>(file.size());
+        if (!f || platform::MediaClose(f) != 0 || !written) {
+            std::printf("briefpack: %s not copied\n", platform::PrintableName(slide.audio).c_str());
+            continue;
+        }
+        std::printf("%s --> %s\n", platform::PrintableName(platform::JoinPath(work, slide.audio)).c_str(), platform::PrintableName(slide.audio).c_str());
+    }
+    if (!CloseAggArchive(number)) {
+        std::fprintf(stderr, "briefpack: %s not written\n", platform::PrintableName(agg).c_str());
+        return 1;
+    }
+    return 0;
 }
 
 bool ParseGoalNumber(const char* text, int32_t& out)
@@ -40,6 +134,12 @@ bool ParseGoalNumber(const char* text, int32_t& out)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "pack") == 0) {
+        InstallAggIoProc();
+        const int status = Pack(argv[2], argv[3]);
+        ShutdownAggArchives();
+        return status;
+    }
     if (argc < 3 || std::strcmp(argv[1], "select") != 0)
         return BriefpackUsage();
     const std::string package = argv[2];
