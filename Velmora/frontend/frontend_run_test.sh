@@ -111,6 +111,23 @@ save)
   [ "$(wc -l <after.txt)" -eq "$(wc -l <before.txt)" ] || { echo "platforms differ in number after the load"; diff before.txt after.txt | head; exit 1; }
   echo "saved $size bytes at $time s; resumed there, $(wc -l <after.txt) platform reports as the saved run's"
   ;;
+escapes)
+  # Single mission, Escape: the menu again, whose Log book (580, 330) then opens screen 4.
+  { click 22000 690 130; echo "24000 key Escape"; click 25000 580 330; } >events.txt
+  run --frames 600
+  [ -n "$(shot_frame 08)" ] && [ -n "$(shot_frame 04)" ] || { echo "Escape on the selection did not lead to the menu"; cat out.txt; exit 1; }
+  [ "$(shot_frame 04)" -gt "$(shot_frame 08)" ] || { echo "the log book came before the selection"; exit 1; }
+  # Campaign, Patrol, its first mission, OK: the slide brief; Escape leads back to the selection
+  # (no text brief), a second Escape to the menu, whose Log book opens screen 4.
+  rm -rf D
+  { click 22000 690 180; click 24000 300 95; click 25000 300 210; click 26000 700 570; echo "28000 key Escape"
+    echo "29000 key Escape"; click 30000 580 330; } >events.txt
+  run --frames 700
+  [ -n "$(shot_frame 19)" ] || { echo "no slide brief"; cat out.txt; exit 1; }
+  [ -z "$(shot_frame 18)" ] || { echo "Escape on the slide brief led to the text brief"; exit 1; }
+  [ -n "$(shot_frame 04)" ] && [ "$(shot_frame 04)" -gt "$(shot_frame 19)" ] || { echo "Escape on the slide brief did not lead back to the selection"; cat out.txt; exit 1; }
+  echo "selection at frame $(shot_frame 08), slides at $(shot_frame 19), log book at $(shot_frame 04)"
+  ;;
 *)
   echo "unknown case $case"
   exit 2
