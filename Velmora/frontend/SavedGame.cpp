@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Velmora/frontend/FileList.h"
+#include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/SaveGameDialog.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -324,6 +325,15 @@ std::vector<uint8_t> WriteSavedGameState(const SavedGameState& s)
     return std::move(w.bytes);
 }
 
+void FillCampaignFields(SavedGameHeader& header, int32_t gameMode, const std::string& campaignName,
+                        const std::string& campaignFile, int32_t campaignMission)
+{
+    header.campaign = gameMode == 2 || gameMode == 5;
+    header.campaignName = header.campaign ? campaignName : std::string();
+    header.campaignFile = header.campaign ? campaignFile : std::string();
+    header.campaignMission = header.campaign ? std::clamp(campaignMission, 0, 999) : 0;
+}
+
 void RememberMenuMission(ScenarioManager& manager, int32_t gameMode)
 {
     MenuMission m;
@@ -352,6 +362,8 @@ void RememberMenuMission(ScenarioManager& manager, int32_t gameMode)
     m.state.month = scenario.month;
     m.state.gridName = scenario.gridName;
     m.state.terrainName = scenario.terrainName;
+    if (const PlayerLog* log = GetPlayerLog())
+        FillCampaignFields(m.header, gameMode, log->campaignName, log->campaignFile, log->campaignMission);
     g_menuMission = std::move(m);
 }
 

@@ -72,6 +72,11 @@ inline constexpr size_t kSavedEngineOffset = kSavedStateOffset + SavedGameState:
 // engine running and the own ship there and less than wholly damaged.
 bool SavingAllowed(int32_t gameMode, bool engineRunning, bool multiplayer, bool ownShipPresent, int32_t ownShipDamage);
 
+// A campaign mode's save (2 and 5) carries the record's campaign name, file and mission index;
+// every other mode's none.
+void FillCampaignFields(SavedGameHeader& header, int32_t gameMode, const std::string& campaignName,
+                        const std::string& campaignFile, int32_t campaignMission);
+
 // The mission the menus start is remembered for its save (the manager is read before it goes
 // to the mission start); a mission started any other way cannot be saved.
 void RememberMenuMission(ScenarioManager& manager, int32_t gameMode);

@@ -301,3 +301,25 @@ TEST(SavedGame, TheDialogsTitlesAreNoHeadingsOfTheCreditsRoll)
         for (bool leaving : {false, true})
             EXPECT_NE(line.textId, SaveGameDialog::TitleText(leaving)) << "leaving " << leaving;
 }
+
+// A campaign mission's save names its campaign, so that loading it goes on in the campaign.
+TEST(SavedGame, CampaignModesCarryTheCampaignIntoTheHeader)
+{
+    const struct {
+        int32_t mode;
+        bool campaign;
+    } cases[] = {{2, true}, {5, true}, {0, false}, {1, false}, {4, false}, {6, false}};
+    for (const auto& c : cases) {
+        SavedGameHeader h;
+        h.missionFile = "Keldran.ms";
+        FillCampaignFields(h, c.mode, "Patrol", "Patrol.cam", 1);
+        EXPECT_EQ(h.campaign, c.campaign) << "mode " << c.mode;
+        const std::vector<uint8_t> b = WriteSavedGameHeader(h);
+        EXPECT_EQ(b[1040], c.campaign ? 1 : 0) << "mode " << c.mode;
+        SavedGameHeader back;
+        ASSERT_TRUE(ReadSavedGameHeader(b.data(), b.size(), back, nullptr));
+        EXPECT_EQ(back.campaignName, c.campaign ? "Patrol" : "") << "mode " << c.mode;
+        EXPECT_EQ(back.campaignFile, c.campaign ? "Patrol.cam" : "") << "mode " << c.mode;
+        EXPECT_EQ(back.campaignMission, c.campaign ? 1 : 0) << "mode " << c.mode;
+    }
+}
