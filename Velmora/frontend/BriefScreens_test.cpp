@@ -29,10 +29,15 @@ public:
 
 class SlideShows : public TestScreen {
 protected:
+    void TearDown() override
+    {
+        delete show;
+        TestScreen::TearDown();
+    }
     SlideShow* MakeShow(std::initializer_list<const char*> audioFiles)
     {
         SetDefaultFont(TestFont());
-        auto* show = new SlideShow(root, 800, 600);
+        show = new SlideShow(root, 800, 600);
         show->Show();
         show->audio = &audio;
         show->audioPrefix = "scenario/KeldranBrief.agg+";
@@ -46,13 +51,14 @@ protected:
     }
     bool Released(int32_t sound) const { return std::count(audio.released.begin(), audio.released.end(), sound) > 0; }
     FakeAudio audio;
+    SlideShow* show = nullptr;
 };
 
 } // namespace
 
 TEST_F(SlideShows, ASpokenSlideStandsUntilItsAudioEndsThenTheNextFollows)
 {
-    SlideShow* show = MakeShow({"orders0.wav", "contact1.wav"});
+    MakeShow({"orders0.wav", "contact1.wav"});
     ASSERT_TRUE(show->Start());
     EXPECT_EQ(audio.played, (std::vector<std::string>{"scenario/KeldranBrief.agg+orders0.wav"}));
     Advance(SlideShow::kSlideMs * 2);
@@ -72,7 +78,7 @@ TEST_F(SlideShows, ASpokenSlideStandsUntilItsAudioEndsThenTheNextFollows)
 
 TEST_F(SlideShows, ASilentSlideStandsItsTimeAndAClickSilencesASpokenOne)
 {
-    SlideShow* show = MakeShow({"orders0.wav", "contact1.wav", ""});
+    MakeShow({"orders0.wav", "contact1.wav", ""});
     audio.missing.insert("scenario/KeldranBrief.agg+contact1.wav");
     ASSERT_TRUE(show->Start());
     Advance(1000);
@@ -92,7 +98,7 @@ TEST_F(SlideShows, ASilentSlideStandsItsTimeAndAClickSilencesASpokenOne)
 
 TEST_F(SlideShows, StoppingSilencesTheSlideShown)
 {
-    SlideShow* show = MakeShow({"orders0.wav"});
+    MakeShow({"orders0.wav"});
     ASSERT_TRUE(show->Start());
     show->Stop();
     EXPECT_TRUE(Released(1));
