@@ -203,7 +203,7 @@ struct MsgSaveRestore {
     EngineMsgHeader header; // id unused
     SaveStreamInterface* stream;
     uint8_t save;       // 1 = save, 0 = restore
-    uint8_t unused;
+    uint8_t announce;   // restore: 1 = the game holds mirrors; tell it the restored world
     uint16_t sectionTag; // written between the sections of the engine's stream
 };
 

@@ -197,6 +197,8 @@ bool sendSaveRestoreMsg(SaveStreamInterface* stream, bool save, uint16_t section
     auto m = ZeroedEngineMsg<MsgSaveRestore>();
     m.stream = stream;
     m.save = save ? 1 : 0;
+    // The game's mirrors follow a restored world.
+    m.announce = save ? 0 : 1;
     m.sectionTag = sectionTag;
     return Send(m, SendRule::StartUp, false);
 }

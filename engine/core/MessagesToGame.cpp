@@ -71,6 +71,17 @@ MsgMotionVelocity MotionVelocityOf(SimPlatform& p)
     return m;
 }
 
+MsgPlatformInfo PlatformInfoOf(SimPlatform& p)
+{
+    MsgPlatformInfo info{};
+    info.header = Header(p.engineId);
+    info.hostId = p.hostId;
+    info.entityIndex = p.entityIndex;
+    info.side = static_cast<uint8_t>(p.side);
+    info.flags = ((p.flags & SimPlatform::kTrackedBySides) ? 0x20 : 0) | ((p.flags & SimPlatform::kCarried) ? 0x100 : 0);
+    return info;
+}
+
 // Sends until it goes through, unless the engine stops.
 template <typename Msg>
 void SendInsisting(SimPlatform& p, const Msg& msg)
@@ -116,13 +127,7 @@ bool AnnouncePlatform(SimPlatform& p)
         return true;
     SendInsisting(p, MotionStateOf(p));
     SendInsisting(p, MotionVelocityOf(p));
-    MsgPlatformInfo info{};
-    info.header = Header(p.engineId);
-    info.hostId = p.hostId;
-    info.entityIndex = p.entityIndex;
-    info.side = static_cast<uint8_t>(p.side);
-    info.flags = ((p.flags & SimPlatform::kTrackedBySides) ? 0x20 : 0) | ((p.flags & SimPlatform::kCarried) ? 0x100 : 0);
-    Send(p.engine, info);
+    Send(p.engine, PlatformInfoOf(p));
     p.announced = true;
     SendAllSensorStates(p);
     if (PlatformMotion* m = p.Motion())
@@ -151,21 +156,20 @@ bool AnnounceRestoredWorld(SimEngine& engine, const std::vector<int32_t>& known)
     auto& platforms = engine.World().platforms;
     platforms.PushCursor();
     platforms.Rewind();
+    // Only messages: the restored world stays exactly as it was saved. A platform not announced
+    // when it was saved is announced by the engine's own pass, as it would have been.
     while (SimPlatform* p = platforms.Next()) {
-        if (!p->EngineControlled())
+        if (!p->EngineControlled() || !p->announced)
             continue;
-        if (isKnown(p->engineId)) {
-            // A second platform record would make a second mirror of the same id.
-            SendInsisting(*p, MotionStateOf(*p));
-            SendInsisting(*p, MotionVelocityOf(*p));
-            p->announced = true;
-            ok = SendAllSensorStates(*p) && ok;
-        } else {
-            ok = AnnouncePlatform(*p) && ok;
+        SendInsisting(*p, MotionStateOf(*p));
+        SendInsisting(*p, MotionVelocityOf(*p));
+        // A second platform record would make a second mirror of the same id.
+        if (!isKnown(p->engineId)) {
+            ok = Send(engine, PlatformInfoOf(*p)) && ok;
         }
+        ok = SendAllSensorStates(*p) && ok;
     }
     platforms.PopCursor();
-    // Every platform the engine drives is announced by now.
     const std::vector<int32_t> restored = AnnouncedPlatformIds(engine);
     for (int32_t id : known) {
         if (std::binary_search(restored.begin(), restored.end(), id))

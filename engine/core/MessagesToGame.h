@@ -17,9 +17,11 @@ bool AnnouncePlatform(SimPlatform& platform);
 bool SendAllSensorStates(SimPlatform& platform);
 // The ids of the platforms the engine drives and has announced: the game holds a mirror of each.
 std::vector<int32_t> AnnouncedPlatformIds(SimEngine& engine);
-// After a restore, so that the game's mirrors match the restored world: a platform the game
-// knew (in `known`) gets its motion and sensor states again, one new to it is announced, and a
-// known one the restored world lacks is reported removed (reason 0). Before the answer 46.
+// After a restore, so that the game's mirrors match the restored world, without changing it: each
+// announced platform sends its motion and sensor states again, with its platform record when the
+// game did not know it (not in `known`); a known one the restored world lacks is reported removed
+// (reason 0). Before the answer 46; only for a restore that asks for it (the game's), since reading
+// the states moves the models' commands up to the present.
 bool AnnounceRestoredWorld(SimEngine& engine, const std::vector<int32_t>& known);
 bool SendSensorState(SimPlatform& platform, int16_t sensorRecord, double time, float interval, bool on,
                      const int32_t* fixedPosition);

@@ -580,7 +580,7 @@ void HandleSaveRestore(SimEngine& engine, const MsgSaveRestore& m)
         // findable and new doctrines would never start.
         const std::vector<int32_t> known = AnnouncedPlatformIds(engine);
         const WorldSave::Result r = WorldSave::Restore(engine, *m.stream, m.sectionTag);
-        if (r.Ok())
+        if (r.Ok() && m.announce)
             AnnounceRestoredWorld(engine, known);
         status = r.status;
         engine.lastRestoreFailure.clear();

@@ -250,6 +250,7 @@ TEST(PlatformMessages, RestoredWorldIsAnnouncedToTheGameBeforeTheAnswer)
     MsgSaveRestore restore{};
     restore.stream = &reading;
     restore.save = 0;
+    restore.announce = 1;
     restore.sectionTag = 9696;
     w.Send(restore);
     w.Dispatch();
