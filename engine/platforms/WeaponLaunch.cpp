@@ -13,6 +13,7 @@
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/platforms/LaunchLink.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/TrackEngagement.h"
@@ -393,11 +394,12 @@ void WeaponMount::ProcessLaunches(double T)
         platform.heightRequest.priority = 0;
         platform.pitchRequest.priority = 0;
         if (W.category == kCategoryProjectile || W.category == kCategoryProjectile2) {
-            // Guns need the delayed resolution of their rounds, which this engine does not build
-            // yet: the round is expended without effect.
             const double values[7] = {launchPoint[0] - own.x, launchPoint[1] - own.y, launchPoint[2] - own.z,
                                       std::trunc(train), std::trunc(elevation), 0, wSpeed};
             SendWeaponEvent(platform.engine, &platform, 7, values);
+            // The round falls when its flight time is up.
+            LaunchRound(*this, *track, W.category, store.weaponEntity, t);
+            RangeIn(*track, W, R);
         } else if (!LaunchWeapon(i, *entry, *track, A, g, R, D, T)) {
             continue;
         }
@@ -420,6 +422,24 @@ void WeaponMount::ProcessLaunches(double T)
     }
     lastPassTime = T;
     Reschedule(true);
+}
+
+void WeaponMount::RangeIn(Track& track, const ObjectRecord& W, double R)
+{
+    // The first rounds of a new engagement fall short or over: the more, the farther past the
+    // gun's reach the target lies (a light target is found sooner).
+    const double k = platform.Type() == kTypePlane ? W.maxRange : W.maxRange * 0.5;
+    double L = k > 0 ? std::trunc(std::max(0.0, R - k) / k * 5) : 0;
+    SimPlatform* P = track.tracked;
+    if (P && W.category == kCategoryProjectile && P->Motion() && P->Motion()->weight > 0)
+        L += std::trunc(25 / std::sqrt(P->Motion()->weight));
+    const auto rounds = static_cast<uint16_t>(std::clamp(L, 0.0, 65535.0));
+    TrackObserver& observer = track.GetObserverRecord(platform);
+    if (track.lastWeaponCategory != W.category)
+        observer.turnCount = observer.turnCount == 0 ? rounds : std::min(observer.turnCount, rounds);
+    else if (observer.turnCount > 0)
+        --observer.turnCount;
+    track.lastWeaponCategory = W.category;
 }
 
 bool WeaponMount::LaunchWeapon(int i, const MagazineEntry& entry, Track& track, const MotionState& A, double g, double R,

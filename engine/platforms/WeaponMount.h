@@ -99,6 +99,9 @@ public:
     static bool CanEngage(Track& track, const MagazineEntry& entry);
     void Reschedule(bool soon);
     void ProcessLaunches(double time);
+    // The fall of shot after a round at the track from range R: counts the rounds still to range
+    // in (the observer's turn count; a round hits only once it is 0).
+    void RangeIn(Track& track, const ObjectRecord& weapon, double R);
     void OnLinkNotify(SimObject* sender, int senderKind, int reason) override;
 
     // Only the record after the three ids the platform writes and reads itself. Restore refuses

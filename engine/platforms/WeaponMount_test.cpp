@@ -9,6 +9,7 @@
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/LaunchLink.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Track.h"
@@ -478,3 +479,120 @@ TEST(WeaponMount, WeaponSummaryCountsWorkingMountsPerTargetGroup)
     p->UpdateWeaponSummary(7); // past the table: nothing is written
     EXPECT_EQ(p->weaponCount[1], 10);
 }
+
+namespace {
+
+// A gun's shell: a round of category 10 against ships, warhead 40, its hit chance its reliability.
+int16_t AddShell(GameDatabaseBuilder& db, uint8_t reliability)
+{
+    const int16_t o = db.AddObject("Shell", kCategoryProjectile, 12);
+    ObjectRecord& r = *db.ObjectOf(db.AddEntity("Shell", o));
+    r.strength = 40;
+    r.maxSpeed = 1500;
+    r.maxRange = 10000;
+    r.reliability = reliability;
+    r.roles[1] = 1;
+    r.targetFlags = 0x02;
+    return static_cast<int16_t>(db.AddEntity("Shell Round", o));
+}
+
+TEST(GunRounds, FallWhenTheirFlightIsDoneAndHitOnlyARangedInSurfaceTarget)
+{
+    struct Case {
+        const char* what;
+        uint8_t reliability; // 100: a round that may hit always does
+        uint16_t turnCount;
+        double targetZ;
+        bool launcherGoes, trackGoes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"ranged in, afloat", 100, 0, 0, false, false, true},
+        {"still ranging in", 99, 2, 0, false, false, false},
+        {"target deep under the water", 100, 0, -100, false, false, false},
+        {"launcher gone before the fall", 100, 0, 0, true, false, false},
+        {"track gone before the fall", 100, 0, 0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WeaponFixture f;
+        const int16_t shell = AddShell(f.db, c.reliability);
+        const int16_t ship = f.ShipWith({WeaponLauncher(shell, 1, 60)});
+        const int16_t target = f.db.AddFrigate("Mark");
+        f.Start();
+        f.engine.CreateRandom();
+        SimPlatform* shooter = f.Make(ship, 0, 0, 0);
+        SimPlatform* victim = f.Make(target, 0, 3000, c.targetZ);
+        Track* track = f.TrackOf(victim);
+        track->GetObserverRecord(*shooter).turnCount = c.turnCount;
+        const uint16_t before = victim->strength;
+        LaunchLinkEvent* round = LaunchRound(*shooter->mounts[0], *track, kCategoryProjectile, shell, 4.5);
+        EXPECT_EQ(round->Time(), f.engine.World().now + 4.5);
+        EXPECT_EQ(round->Link().weaponStrength, 40);
+        EXPECT_EQ(round->Link().launcherId, shooter->engineId);
+        if (c.launcherGoes)
+            f.platforms.erase(f.platforms.begin());
+        if (c.trackGoes)
+            f.tracks.clear();
+        EXPECT_EQ(victim->strength, before) << "nothing before the round falls";
+        f.engine.World().now = round->Time();
+        const size_t events = f.engine.Events().Size();
+        round->Execute();
+        EXPECT_EQ(f.engine.Events().Size(), events - 1) << "the round's event went";
+        EXPECT_EQ(victim->strength < before, c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(victim->strength, before - 40);
+        }
+    }
+}
+
+TEST(GunRounds, HitChanceIsTheReliabilityOverTheTargetGroupsDivisor)
+{
+    ObjectRecord w{};
+    w.reliability = 90;
+    w.roles[0] = 3; // against submarines
+    w.roles[1] = 0; // against ships: no divisor
+    w.hitDivisor = 2; // every other category
+    EXPECT_DOUBLE_EQ(RoundHitChance(w, kCategorySub), 30.0);
+    EXPECT_DOUBLE_EQ(RoundHitChance(w, kCategorySurf), 90.0);
+    EXPECT_DOUBLE_EQ(RoundHitChance(w, kCategoryMine), 45.0);
+}
+
+TEST(GunRounds, TheFirstRoundsAtAFarTargetRangeIn)
+{
+    // The gun reaches 10 km, so rounds are sure from 5 km: at 10 km five rounds range in, at 7.5
+    // km two; a second round of the same kind counts one down, a new kind takes the smaller.
+    WeaponFixture f;
+    const int16_t shell = AddShell(f.db, 90);
+    const int16_t ship = f.ShipWith({WeaponLauncher(shell, 1, 60)});
+    const int16_t target = f.db.AddFrigate("Mark");
+    f.Start();
+    SimPlatform* shooter = f.Make(ship, 0, 0, 0);
+    SimPlatform* victim = f.Make(target, 0, 10000, 0);
+    victim->Motion()->weight = 10000; // too heavy to shorten the ranging
+    const ObjectRecord& w = *shooter->mounts[0]->entries[0].weaponRecord;
+    WeaponMount& m = *shooter->mounts[0];
+    struct Step {
+        double range;
+        int32_t category;
+        uint16_t turns;
+    };
+    Track* track = f.TrackOf(victim);
+    ObjectRecord other = w;
+    other.category = kCategoryProjectile2;
+    const Step steps[] = {{10000, kCategoryProjectile, 5}, {10000, kCategoryProjectile, 4},
+                          {7500, kCategoryProjectile2, 2}, {4000, kCategoryProjectile2, 1},
+                          {4000, kCategoryProjectile2, 0}, {4000, kCategoryProjectile2, 0}};
+    for (const Step& s : steps) {
+        m.RangeIn(*track, s.category == kCategoryProjectile ? w : other, s.range);
+        EXPECT_EQ(track->GetObserverRecord(*shooter).turnCount, s.turns) << s.range;
+        EXPECT_EQ(track->lastWeaponCategory, s.category);
+    }
+    // A light target is found sooner by eye: 25 / sqrt(weight) more rounds at once.
+    Track* light = f.TrackOf(victim);
+    victim->Motion()->weight = 25;
+    m.RangeIn(*light, w, 4000);
+    EXPECT_EQ(light->GetObserverRecord(*shooter).turnCount, 5);
+}
+
+} // namespace
