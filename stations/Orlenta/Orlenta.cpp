@@ -452,11 +452,17 @@ void StationEvent(void*, int32_t kind, int32_t oldValue, int32_t newValue, Launc
     } else if (kind == kNotifyReset && tube) {
         // Only a closed muzzle or a disabled tube cuts the wire of a weapon that still runs; any
         // other reason means the weapon itself has ended.
-        if (const int32_t w = s->GetWeaponId(); g_heldOff.erase(w) && (newValue == 2 || newValue == 5))
+        const int32_t w = s->GetWeaponId();
+        if (g_heldOff.erase(w) && (newValue == 2 || newValue == 5))
             SendStationOrder(14014, w, 4, 0);
         switch (newValue) {
         case 1: tube->SetWireState(0); break;
         case 2:
+            tube->SetWireState(2);
+            // A weapon that runs only on the wire is shut down when the door closes on it.
+            if (g_platform && w > 0 && s->GetLaunchedWeaponNumber() == kShutdownWeapon)
+                SendStationOrder(14015, w, 5, 0);
+            break;
         case 3:
         case 7: tube->SetWireState(2); break;
         case 4:

@@ -301,6 +301,57 @@ TEST(Orlenta, ASeekerHeldOffOverTheWireComesOnWhenTheWireIsLostWithTheWeaponRunn
     EXPECT_TRUE(OrlentaFixture::SentWith(14014).empty());
 }
 
+TEST(Orlenta, ClosingTheDoorOnARunningWireOnlyWeaponShutsItDown)
+{
+    struct Case {
+        const char* name;
+        int16_t weapon;
+        int32_t category;
+        bool shutdown;
+    };
+    const Case kCases[] = {
+        {"the weapon that runs only on its wire", 1585, 7, true},
+        {"a heavy torpedo runs on", 900, 2, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OrlentaFixture f;
+        f.loadout.bytes = SampleLoadoutStream(c.weapon, c.category);
+        f.Start();
+        ASSERT_NE(f.platform, nullptr);
+        f.platform->GetStation(0)->AssignTargetById("Target", 1, 3);
+        Tube* tube = f.platform->GetTube(0);
+        ASSERT_NE(tube, nullptr);
+        ASSERT_EQ(tube->GetLoadedWeaponId(), c.weapon);
+        ASSERT_TRUE(tube->Flood(FloodingStatusAutoFlooding, f.now));
+        for (int32_t i = 0; i < 200 && OrlentaFixture::SentWith(15621).empty(); ++i) {
+            f.now += 0.25;
+            f.station.Tick();
+        }
+        ASSERT_EQ(OrlentaFixture::SentWith(15621).size(), 1u);
+        ASSERT_EQ(tube->GetFiringStatus(), FiringStatusActive);
+        tube->SetWeaponId(7001); // the host's answer: the weapon's id
+        TestServices::Get().sent.clear();
+        ASSERT_TRUE(tube->Muzzle(MuzzlingStatusClosing, f.now));
+        for (int32_t i = 0; i < 8 && tube->GetWeaponId() != 0; ++i) {
+            f.now += 0.25;
+            f.station.Tick();
+        }
+        EXPECT_EQ(tube->GetFiringStatus(), FiringStatusNone) << "the closing door reset the tube";
+        const std::vector<_Action> shutdowns = OrlentaFixture::SentWith(14015);
+        if (!c.shutdown) {
+            EXPECT_TRUE(shutdowns.empty());
+            continue;
+        }
+        ASSERT_EQ(shutdowns.size(), 1u);
+        EXPECT_EQ(shutdowns[0].value, 7001);
+        const auto* order = reinterpret_cast<const WeaponPresetRecord*>(shutdowns[0].data);
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->kind, 5);
+        EXPECT_EQ(order->value, 0);
+    }
+}
+
 TEST(Orlenta, EveryControlsToolTipHasATextInTheSampleSubmarinesCatalog)
 {
     OrlentaFixture f;

@@ -9,13 +9,14 @@
 #include "stations/GameObjects.h"
 #include "stations/firecontrol/WeaponPlatform.h"
 
-// 18 stations: 0-5 external tubes (weapon 900), 6-13 internal tubes (900 or 901 from room 0;
-// 6-9 loaded), 14-15 decoy launchers (902, room 1), 16 SEAL and 17 DSRV empty.
-inline std::vector<uint8_t> SampleLoadoutStream()
+// 18 stations: 0-5 external tubes (weapon 900, or the one given, of its category), 6-13 internal
+// tubes (900 or 901 from room 0; 6-9 loaded), 14-15 decoy launchers (902, room 1), 16 SEAL and 17
+// DSRV empty.
+inline std::vector<uint8_t> SampleLoadoutStream(int16_t externalWeapon = 900, int32_t externalCategory = 2)
 {
     std::vector<TypeListRecord> lists(3);
     lists[0].launcher = 1;
-    lists[0].entries[0] = {900, 1, 2};
+    lists[0].entries[0] = {externalWeapon, 1, externalCategory};
     lists[1].launcher = 1;
     lists[1].entries[0] = {900, 1, 2};
     lists[1].entries[1] = {901, 1, 2};

@@ -293,6 +293,7 @@ void LaunchStation::SetFiringProgress(int32_t progress)
 void LaunchStation::ClearLaunchedCopy()
 {
     m_launchedType.SetCategory(0);
+    m_launchedNumber = 0;
     m_weaponIdCopy = 0;
 }
 
@@ -803,6 +804,7 @@ void Tube::StepFiring(double now)
         const WeaponTypeEntry* type = m_inventory ? m_inventory->GetLoadedTypeEntry(m_index) : nullptr;
         if (type)
             m_launchedType = *type;
+        m_launchedNumber = GetLoadedWeaponId();
         m_launch(m_user, this);
         const int32_t category = m_launchedType.Category();
         if (m_own) {
@@ -931,6 +933,7 @@ void LaunchPoint::Update(double now)
         m_firingTimer.Clear();
         if (const WeaponTypeEntry* type = m_inventory ? m_inventory->GetLoadedTypeEntry(m_index) : nullptr)
             m_launchedType = *type;
+        m_launchedNumber = GetLoadedWeaponId();
         m_launch(m_user, this);
         Launched();
     } else if (m_firingStatus == FiringStatusActive) {

@@ -134,6 +134,8 @@ public:
     void SetFiringProgress(int32_t progress);
     // Forgets the weapon last launched from here (its type copy and id copy).
     void ClearLaunchedCopy();
+    // The database number of the weapon last launched from here (0 before the first launch).
+    int32_t GetLaunchedWeaponNumber() const { return m_launchedNumber; }
     int32_t GetLoadingStatus() const { return m_loadingStatus; }
     int32_t GetFiringStatus() const { return m_firingStatus; }
     void Reset(int32_t reason);
@@ -180,6 +182,7 @@ protected:
     OperationTimer m_firingTimer;
     int32_t m_firingStatus = FiringStatusNone;
     WeaponTypeEntry m_launchedType;
+    int32_t m_launchedNumber = 0;
     TargetRecord m_target;
     int32_t m_floodNoise = 0, m_doorNoise = 0;
     bool m_equalizeSoundPlayed = false;
