@@ -12,6 +12,7 @@
 #include "stations/GameObjects.h"
 #include "stations/Orlenta/OrderText.h"
 #include "stations/Orlenta/OrlentaElements.h"
+#include "stations/firecontrol/HeldOffWeapons.h"
 #include "stations/firecontrol/LaunchStation.h"
 #include "stations/firecontrol/PlatformLink.h"
 #include "stations/firecontrol/PresetPanel.h"
@@ -846,6 +847,7 @@ void HandleHostMessage(int32_t message, intptr_t b)
             g_platform->SaveState(*r->stream);
             const uint8_t flags[2] = {g_centring, g_routes};
             r->stream->Write(flags, 2);
+            WriteHeldOffWeapons(*r->stream, g_heldOff);
         }
         break;
     case 15623:
@@ -885,6 +887,8 @@ void WirePlatform(_Action& reply)
             g_routes = flags[1] != 0;
             SetState(kOrlentaCentring, g_centring);
             SetState(kOrlentaRoutes, g_routes);
+            // A block saved before the list was kept ends here: nothing was held off.
+            ReadHeldOffWeapons(*stream, g_heldOff);
         }
     }
     g_platform->SetCallbacks(&StationEvent, &StationLaunched, nullptr);

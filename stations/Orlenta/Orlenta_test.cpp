@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -24,6 +25,8 @@ struct OrlentaFixture {
     FakeOwnShipForFireControl own;
     FakeSettingsForFireControl settings;
     MemorySaveStream loadout;
+    // A saved mission's block: 14004 answers with it as a saved game's state.
+    MemorySaveStream* savedGame = nullptr;
     TestStation station;
     WeaponPlatform* platform = nullptr;
 
@@ -53,8 +56,10 @@ struct OrlentaFixture {
                 r.data = reinterpret_cast<intptr_t>(static_cast<OwnShipInterface*>(&own));
             else if (r.code == 250)
                 r.data = reinterpret_cast<intptr_t>(static_cast<GameSettingsInterface*>(&settings));
-            else if (r.code == 14004)
-                r.data = reinterpret_cast<intptr_t>(static_cast<SaveStreamInterface*>(&loadout));
+            else if (r.code == 14004) {
+                r.value = savedGame ? 1 : 0;
+                r.data = reinterpret_cast<intptr_t>(static_cast<SaveStreamInterface*>(savedGame ? savedGame : &loadout));
+            }
             else if (r.code == 14000)
                 platform = reinterpret_cast<WeaponPlatform*>(r.data);
         };
@@ -349,6 +354,71 @@ TEST(Orlenta, ClosingTheDoorOnARunningWireOnlyWeaponShutsItDown)
         ASSERT_NE(order, nullptr);
         EXPECT_EQ(order->kind, 5);
         EXPECT_EQ(order->value, 0);
+    }
+}
+
+TEST(Orlenta, SeekersHeldOffOverTheWireStayHeldOffInASavedMission)
+{
+    // Two weapons out of two tubes, the first one's seeker held off over its wire.
+    std::vector<uint8_t> saved;
+    {
+        OrlentaFixture f;
+        f.Start();
+        ASSERT_NE(f.platform, nullptr);
+        for (int32_t i : {0, 1}) {
+            Tube* tube = f.platform->GetTube(i);
+            ASSERT_NE(tube, nullptr);
+            tube->SetWeaponId(6001 + i);
+            tube->SetWireState(1);
+        }
+        f.platform->SetWireStation(0);
+        f.station.Command(DLLCMD_MESSAGE, kOrlentaPreEnable, 0);
+        MemorySaveStream stream;
+        StationSaveRecord record{&stream, kStationSaveMarker};
+        f.station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
+        saved = stream.bytes;
+    }
+    // The block is the model's state (its own golden file holds it), the display's two switches
+    // and the held-off list: one weapon, 6001.
+    const std::vector<uint8_t> tail = {0, 0, 1, 0x71, 0x17, 0, 0};
+    ASSERT_GT(saved.size(), tail.size());
+    EXPECT_EQ(std::vector<uint8_t>(saved.end() - 7, saved.end()), tail);
+
+    // The held-off list is the block's last 5 bytes: a block from before it was kept, or one
+    // whose list is damaged, brings nothing back held off.
+    std::vector<uint8_t> damaged = saved;
+    damaged[damaged.size() - 5] = 200; // a count past the limit
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> block;
+        bool heldOff;
+    };
+    const Case kCases[] = {
+        {"the whole block", saved, true},
+        {"a block without the list", std::vector<uint8_t>(saved.begin(), saved.end() - 5), false},
+        {"a damaged list", damaged, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OrlentaFixture f;
+        MemorySaveStream stream;
+        stream.bytes = c.block;
+        f.savedGame = &stream;
+        TestServices::Get().loadStream = &stream;
+        f.Start();
+        TestServices::Get().loadStream = nullptr;
+        ASSERT_NE(f.platform, nullptr);
+        ASSERT_EQ(f.platform->GetTube(0)->GetWeaponId(), 6001) << "the tubes came back";
+        TestServices::Get().sent.clear();
+        f.platform->GetTube(1)->Reset(2);
+        f.platform->GetTube(0)->Reset(2);
+        const std::vector<_Action> enables = OrlentaFixture::SentWith(14014);
+        if (!c.heldOff) {
+            EXPECT_TRUE(enables.empty());
+            continue;
+        }
+        ASSERT_EQ(enables.size(), 1u) << "only the held-off seeker comes on";
+        EXPECT_EQ(enables[0].value, 6001);
     }
 }
 

@@ -1,10 +1,12 @@
-// Fuzz target: the saved blocks of the fire-control model (selection, station, tube), each read
-// from the input and, when taken, written back.
+// Fuzz target: the saved blocks of the fire-control model (selection, station, tube) and the
+// target display's list of held-off seekers, each read from the input and, when taken, written
+// back.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "stations/firecontrol/FireControlTesting.h"
+#include "stations/firecontrol/HeldOffWeapons.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<uint8_t> out;
         tube->SaveTube(out);
         p.StepTo(2);
+    }
+    MemoryStream list(data, size);
+    std::set<int32_t> heldOff;
+    if (ReadHeldOffWeapons(list, heldOff)) {
+        MemoryStream out;
+        WriteHeldOffWeapons(out, heldOff);
     }
     return 0;
 }
