@@ -103,24 +103,25 @@ std::vector<WidgetDefinition> BuildWidgets()
     for (int32_t i = 0; i < 8; ++i)
         w.push_back({nullptr, kFirstDropDown + i, dropX[i], i % 2 ? 506 : 482, dropW[i], 20, 3, " WWW", 62, 25, kGreen, 0, 0, kTouch4, 32767, 0, {}});
     // Depth, band and acoustics presets: labels with their read-outs or the "Active" check; the
-    // labels start after the widest (five-digit) read-out.
+    // labels start after the widest (five-digit) read-out. Seven rows fill the well: the "Active"
+    // check of the last one must end above the well's bottom frame.
     for (int32_t k = 0; k < 2; ++k) {
         const int32_t dy = 184 * k;
         const int32_t* f = g_dba[k];
-        w.push_back(Text(f[0], 665, 83 + dy, 100, 0, "Snapshot(deg)", 36));
-        w.push_back(ReadOut(f[1], 600, 83 + dy, 3));
-        w.push_back(Text(f[2], 665, 105 + dy, 100, 0, "Ceiling(ft)", 30));
-        w.push_back(ReadOut(f[3], 600, 105 + dy, 4));
-        w.push_back(Text(f[4], 665, 127 + dy, 100, 0, "Floor(ft)", 31));
-        w.push_back(ReadOut(f[5], 600, 127 + dy, 4));
-        w.push_back(Text(f[6], 665, 149 + dy, 100, 0, "Depth(ft)", 32));
-        w.push_back(ReadOut(f[7], 600, 149 + dy, 4));
-        w.push_back(Text(f[8], 665, 171 + dy, k ? 110 : 100, 0, "Speed(kts)", 33));
-        w.push_back(ReadOut(f[9], 600, 171 + dy, 3));
-        w.push_back(Text(f[10], 665, 193 + dy, 100, 0, "RTE(yds)", 34));
-        w.push_back(ReadOut(f[11], 600, 193 + dy, 5));
-        w.push_back(Text(f[12], 665, 215 + dy, 100, 0, "Active", 35));
-        w.push_back(Check(f[13], 600, 215 + dy));
+        w.push_back(Text(f[0], 665, 79 + dy, 100, 0, "Snapshot(deg)", 36));
+        w.push_back(ReadOut(f[1], 600, 79 + dy, 3));
+        w.push_back(Text(f[2], 665, 101 + dy, 100, 0, "Ceiling(ft)", 30));
+        w.push_back(ReadOut(f[3], 600, 101 + dy, 4));
+        w.push_back(Text(f[4], 665, 123 + dy, 100, 0, "Floor(ft)", 31));
+        w.push_back(ReadOut(f[5], 600, 123 + dy, 4));
+        w.push_back(Text(f[6], 665, 145 + dy, 100, 0, "Depth(ft)", 32));
+        w.push_back(ReadOut(f[7], 600, 145 + dy, 4));
+        w.push_back(Text(f[8], 665, 167 + dy, k ? 110 : 100, 0, "Speed(kts)", 33));
+        w.push_back(ReadOut(f[9], 600, 167 + dy, 3));
+        w.push_back(Text(f[10], 665, 189 + dy, 100, 0, "RTE(yds)", 34));
+        w.push_back(ReadOut(f[11], 600, 189 + dy, 5));
+        w.push_back(Text(f[12], 665, 211 + dy, 100, 0, "Active", 35));
+        w.push_back(Check(f[13], 600, 211 + dy));
     }
     for (int32_t k = 0; k < 2; ++k) {
         const int32_t* f = g_waypoint[k];
