@@ -133,10 +133,11 @@ bool IsEngageablePair(int a, int b)
 
 int PreferredRole(const uint8_t weights[7])
 {
-    int best = 0;
+    // Without a weight that counts, the platform is armed for the air.
+    int best = 2;
     int bestWeight = 0;
     for (int g = 0; g < 4; ++g)
-        if (weights[g] != 0 && (bestWeight == 0 || weights[g] < bestWeight)) {
+        if (weights[g] != 0 && weights[g] < 100 && (bestWeight == 0 || weights[g] < bestWeight)) {
             best = g;
             bestWeight = weights[g];
         }

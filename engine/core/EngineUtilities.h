@@ -33,7 +33,8 @@ bool IsPlaneType(int type);
 int PlatformTypeGroup(int category);
 int DefaultHitChance(int shooterCategory, int targetCategory);
 bool IsEngageablePair(int a, int b);
-// The role of the smallest nonzero weight among the four target groups (the earlier on a tie), 0 without.
+// The role of the smallest nonzero weight below 100 among the four target groups (the earlier on a
+// tie), 2 without one.
 int PreferredRole(const uint8_t weights[7]);
 
 double RandomScaled(RandomGenerator& random, double x);

@@ -70,8 +70,20 @@ TEST(EngineUtilities, Classifications)
     EXPECT_FALSE(IsEngageablePair(1, 2));
     EXPECT_FALSE(IsEngageablePair(3, 4));
     EXPECT_FALSE(IsEngageablePair(1, 1));
-    const uint8_t weights[7] = {0, 3, 3, 0, 1, 1, 1};
-    EXPECT_EQ(PreferredRole(weights), 1) << "the earlier of equal weights; groups past 3 do not count";
+    struct RoleCase {
+        uint8_t weights[7];
+        int role;
+        const char* why;
+    };
+    const RoleCase roles[] = {
+        {{0, 3, 3, 0, 1, 1, 1}, 1, "the earlier of equal weights; groups past 3 do not count"},
+        {{0, 0, 0, 0, 1, 1, 1}, 2, "no weight: against the air"},
+        {{5, 0, 0, 2, 0, 0, 0}, 3, "the smallest weight"},
+        {{100, 0, 0, 0, 0, 0, 0}, 2, "a weight of 100 or more does not count"},
+        {{200, 40, 0, 0, 0, 0, 0}, 1, "the one weight that counts"},
+    };
+    for (const RoleCase& c : roles)
+        EXPECT_EQ(PreferredRole(c.weights), c.role) << c.why;
 }
 
 TEST(EngineUtilities, RandomBetweenStaysInsideItsBounds)
