@@ -246,6 +246,19 @@ int32_t WeaponPlatform::BuildTargetList()
                 found = true;
                 t.contactId = m_targetContacts[i]->EntityId();
             }
+        // A track merged into another leaves the list: the designation follows it into the
+        // contact that took it in, and shows that contact's label.
+        for (size_t i = 2; i < m_targetContacts.size() && !found && t.contactId != 0; ++i) {
+            ContactTrackInterface* c = m_targetContacts[i];
+            for (int32_t k = 0; k < c->MergedCount() && !found; ++k)
+                if (c->MergedEntityId(k) == t.contactId) {
+                    found = true;
+                    t.label[0] = c->Letter();
+                    t.label[1] = c->Number();
+                    t.contactId = c->EntityId();
+                    std::snprintf(t.name, sizeof t.name, "%c%02d", c->Letter(), c->Number());
+                }
+        }
         if (!found)
             s->ClearTarget();
     }

@@ -77,6 +77,8 @@ public:
     int16_t StationFlags() const override { return 0; }
     void SetStationFlags(int16_t) override {}
     ContactSolutionRecord Solution() const override { return solution; }
+    int32_t MergedCount() const override { return static_cast<int32_t>(merged.size()); }
+    int32_t MergedEntityId(int32_t i) const override { return i >= 0 && i < MergedCount() ? merged[static_cast<size_t>(i)] : 0; }
     int32_t Detections(int32_t list, ContactDetection* out, int32_t capacity) const override
     {
         int32_t n = 0;
@@ -90,6 +92,7 @@ public:
     }
 
     bool solved = false;
+    std::vector<int32_t> merged; // the identities taken in, its own first
     ContactSolutionRecord solution;
     std::vector<std::pair<int32_t, ContactDetection>> fixes; // newest first within a list
 
@@ -209,6 +212,41 @@ TEST(WeaponPlatformTargets, AContactWhosePlatformIsGoneLeavesTheListAndItsDesign
             EXPECT_EQ(t ? t->contactId : 0, c.aimedAt[tube]) << "tube " << tube + 1 << " after " << (c.word >> 16);
         }
     }
+}
+
+TEST(WeaponPlatformTargets, ADesignationFollowsItsTrackIntoTheContactThatMergedIt)
+{
+    BuiltInPlatform b;
+    FakeContactList contacts;
+    contacts.contacts = {FakeContact('S', 7, 1), FakeContact('A', 30, 1)};
+    b.platform.SetContactList(&contacts);
+    ASSERT_EQ(b.platform.BuildTargetList(), 4);
+    // Tube 1 on S03, tube 2 on S05, tube 3 on A30: S03 has gone into S07, S05 into nothing.
+    struct Aim {
+        int32_t tube, number, letter;
+    };
+    for (const Aim& a : {Aim{0, 3, 'S'}, Aim{1, 5, 'S'}, Aim{2, 30, 'A'}}) {
+        TargetRecord record;
+        record.kind = 1;
+        record.label[0] = static_cast<uint8_t>(a.letter);
+        record.label[1] = static_cast<uint8_t>(a.number);
+        std::snprintf(record.name, sizeof record.name, "%c%02d", a.letter, a.number);
+        record.contactId = 4000 + a.number;
+        LaunchStation* s = b.platform.GetStation(a.tube);
+        s->AssignTargetRecord(&record);
+        s->TargetSlot().kind = 1;
+    }
+    contacts.contacts[0].merged = {4007, 4003};
+    ASSERT_EQ(b.platform.BuildTargetList(), 4);
+    const TargetRecord* first = b.platform.GetStation(0)->GetTarget();
+    ASSERT_NE(first, nullptr) << "S03 lives on in S07";
+    EXPECT_EQ(first->label[0], 'S');
+    EXPECT_EQ(first->label[1], 7);
+    EXPECT_STREQ(first->name, "S07");
+    EXPECT_EQ(first->contactId, 4007);
+    EXPECT_EQ(b.platform.GetStation(1)->GetTarget(), nullptr) << "S05 is in no contact";
+    ASSERT_NE(b.platform.GetStation(2)->GetTarget(), nullptr);
+    EXPECT_EQ(b.platform.GetStation(2)->GetTarget()->contactId, 4030);
 }
 
 TEST(WeaponPlatformPresets, TorpedoPresetsWithAndWithoutTheCrew)
