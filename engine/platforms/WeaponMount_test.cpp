@@ -546,6 +546,54 @@ TEST(GunRounds, FallWhenTheirFlightIsDoneAndHitOnlyARangedInSurfaceTarget)
     }
 }
 
+TEST(GunRounds, AMissedShellSplashesNearItsTargetAndOtherRoundsFallUnseen)
+{
+    // Still ranging in: every round misses. Only a shell's miss (category 10) is reported, as a
+    // splash in the water within 100 m of the target.
+    for (const int32_t kind : {kCategoryProjectile, kCategoryProjectile2}) {
+        SCOPED_TRACE(kind);
+        WeaponFixture f;
+        const int16_t shell = AddShell(f.db, 99);
+        const int16_t ship = f.ShipWith({WeaponLauncher(shell, 1, 60)});
+        const int16_t target = f.db.AddFrigate("Mark");
+        f.Start();
+        f.engine.CreateRandom();
+        SimPlatform* shooter = f.Make(ship, 0, 0, 0);
+        SimPlatform* victim = f.Make(target, 200, 3000, 0);
+        Track* track = f.TrackOf(victim);
+        track->GetObserverRecord(*shooter).turnCount = 3;
+        MsgQ& q = *f.engine.FromEngineQueue();
+        auto splashes = [&q] {
+            std::vector<MsgWeaponEvent> out;
+            while (const uint8_t* slot = q.PeekRead()) {
+                MsgWeaponEvent w;
+                if (DecodeEngineMsg(slot, q.SlotSize(), w))
+                    out.push_back(w);
+                q.ReleaseRead();
+            }
+            return out;
+        };
+        splashes();
+        const uint16_t before = victim->strength;
+        LaunchLinkEvent* round = LaunchRound(*shooter->mounts[0], *track, kind, shell, 2.0);
+        f.engine.World().now = round->Time();
+        round->Execute();
+        EXPECT_EQ(victim->strength, before);
+        const std::vector<MsgWeaponEvent> seen = splashes();
+        if (kind != kCategoryProjectile) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].header.id, -1);
+        EXPECT_EQ(seen[0].kind, 3) << "into the water";
+        EXPECT_LE(std::fabs(seen[0].values[0] - 200), 100.0);
+        EXPECT_LE(std::fabs(seen[0].values[1] - 3000), 100.0);
+        EXPECT_EQ(seen[0].values[2], 0.0);
+        EXPECT_EQ(seen[0].values[6], 40.0);
+    }
+}
+
 TEST(GunRounds, HitChanceIsTheReliabilityOverTheTargetGroupsDivisor)
 {
     ObjectRecord w{};
