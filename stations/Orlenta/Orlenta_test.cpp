@@ -27,6 +27,8 @@ struct OrlentaFixture {
     MemorySaveStream loadout;
     // A saved mission's block: 14004 answers with it as a saved game's state.
     MemorySaveStream* savedGame = nullptr;
+    // What 312 answers (null: no database).
+    const GameDatabaseInterface* database = nullptr;
     TestStation station;
     WeaponPlatform* platform = nullptr;
 
@@ -62,6 +64,8 @@ struct OrlentaFixture {
             }
             else if (r.code == 14000)
                 platform = reinterpret_cast<WeaponPlatform*>(r.data);
+            else if (r.code == 312)
+                r.data = reinterpret_cast<intptr_t>(database);
         };
         station.Command(DLLCMD_GETSERVICES, 0, 0);
         return station.Command(DLLCMD_STARTEVENT, 0, kOrlentaSize);
@@ -419,6 +423,37 @@ TEST(Orlenta, SeekersHeldOffOverTheWireStayHeldOffInASavedMission)
         }
         ASSERT_EQ(enables.size(), 1u) << "only the held-off seeker comes on";
         EXPECT_EQ(enables[0].value, 6001);
+    }
+}
+
+TEST(Orlenta, EachDecoyTypeRegistersADeepThenAShallowLaunchOrder)
+{
+    OrlentaFixture f;
+    const WeaponNumbersDatabase database;
+    f.database = &database;
+    f.Start();
+    ASSERT_NE(f.platform, nullptr);
+    std::vector<OrderRegistration> decoys;
+    for (const OrderRegistration& o : TestServices::Get().orders)
+        if (o.code == 8107)
+            decoys.push_back(o);
+    // The sample boat carries one decoy type, 902, in its two launchers (stations 14 and 15).
+    ASSERT_EQ(decoys.size(), 2u);
+    EXPECT_EQ(decoys[0].key, 8550);
+    EXPECT_EQ(decoys[1].key, 8551);
+    EXPECT_EQ(decoys[0].value, 902);
+    EXPECT_EQ(decoys[1].value, 902);
+    // Each order launches from the first ready launcher, the deep one set to 800 ft, the shallow
+    // one to 100 ft.
+    for (size_t k = 0; k < 2; ++k) {
+        ASSERT_NE(decoys[k].execute, nullptr);
+        decoys[k].execute(8107, decoys[k].key, decoys[k].value, 0);
+        LaunchStation* launcher = f.platform->GetStation(static_cast<int32_t>(14 + k));
+        ASSERT_NE(launcher, nullptr);
+        EXPECT_EQ(launcher->GetFiringStatus(), FiringStatusLaunch) << "order " << k;
+        const WeaponTypeEntry* preset = launcher->GetWeaponType();
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(preset->I16(10), k == 0 ? 800 : 100);
     }
 }
 

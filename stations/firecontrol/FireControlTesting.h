@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "simshared/GameDatabaseRecords.h"
 #include "stations/GameObjects.h"
 #include "stations/firecontrol/WeaponPlatform.h"
 
@@ -52,6 +53,42 @@ inline std::vector<uint8_t> SampleLoadoutStream(int16_t externalWeapon = 900, in
     std::vector<StockRecord> stock = {{900, 20, 25}, {901, 10, 12}, {902, 16, 18}};
     return FormatInventoryStream(stations, lists, rooms, stock);
 }
+
+// A database that knows the weapon numbers 900-999 (entity records only) and nothing else.
+class WeaponNumbersDatabase final : public GameDatabaseInterface {
+public:
+    WeaponNumbersDatabase()
+    {
+        for (int16_t n = 900; n < 1000; ++n) {
+            EntityRecord e{};
+            e.recordNumber = n;
+            m_entities.push_back(e);
+        }
+    }
+    int32_t Count(int32_t) const override { return 0; }
+    const Model3DRecord* Model(int32_t) const override { return nullptr; }
+    const AirstripRecord* Airstrip(int32_t) const override { return nullptr; }
+    const ClassRecord* Class(int32_t) const override { return nullptr; }
+    const CountryRecord* Country(int32_t) const override { return nullptr; }
+    const EntityRecord* Entity(int32_t i) const override
+    {
+        return i >= 0 && i < static_cast<int32_t>(m_entities.size()) ? &m_entities[static_cast<size_t>(i)] : nullptr;
+    }
+    const ProfileRecord* Profile(int32_t) const override { return nullptr; }
+    const ObjectRecord* Object(int32_t) const override { return nullptr; }
+    const LauncherRecord* Launcher(int32_t) const override { return nullptr; }
+    const MastRecord* Mast(int32_t) const override { return nullptr; }
+    const SensorRecord* Sensor(int32_t) const override { return nullptr; }
+    const ShipbasedAircraftRecord* ShipbasedAircraft(int32_t) const override { return nullptr; }
+    int32_t FindEntity(int32_t number) const override { return number >= 900 && number < 1000 ? number - 900 : -1; }
+    int32_t FindObject(int32_t) const override { return -1; }
+    int32_t FindLauncher(int32_t) const override { return -1; }
+    int32_t FindSensor(int32_t) const override { return -1; }
+    int32_t FindClass(int32_t) const override { return -1; }
+
+private:
+    std::vector<EntityRecord> m_entities;
+};
 
 class FakeOwnShipForFireControl final : public OwnShipInterface {
 public:
