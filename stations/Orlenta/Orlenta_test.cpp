@@ -481,6 +481,29 @@ TEST(Orlenta, EveryControlsToolTipHasATextInTheSampleSubmarinesCatalog)
     }
 }
 
+TEST(Orlenta, EveryElementLiesInsideAWellOfTheConsole)
+{
+    OrlentaFixture f;
+    f.Start();
+    ASSERT_NE(f.platform, nullptr);
+    const ElementBoxes boxes(VELMORA_BINARY_DIR "/sample/interface/SSX9/dicotbold_font.dim",
+                             VELMORA_SOURCE_DIR "/content/interface/SSX9/orlenta/manifest.txt");
+    ASSERT_TRUE(boxes.Loaded()) << "the sample install's font and the art's manifest";
+    const std::vector<ElementBoxes::Box> wells =
+        ManifestWells(VELMORA_SOURCE_DIR "/content/interface/SSX9/orlenta/manifest.txt", "FC_TARGET.bmp");
+    ASSERT_EQ(wells.size(), 6u);
+    int32_t inWells = 0;
+    for (const WidgetDefinition& d : ElementTable(f.station)) {
+        ElementBoxes::Box b{};
+        if (!boxes.Measure(d, d.type == 1 && d.text ? d.text : "", &b))
+            continue;
+        EXPECT_TRUE(InsideAWell(b, wells))
+            << "element " << d.id << " at " << b.left << "," << b.top << "-" << b.right << "," << b.bottom << " is not inside a well";
+        ++inWells;
+    }
+    EXPECT_GT(inWells, 60);
+}
+
 TEST(Orlenta, NothingAPresetsPanelShowsLiesOverAnotherOfItsElements)
 {
     OrlentaFixture f;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "stations/StationPublic.h"
 
@@ -110,3 +111,38 @@ private:
     std::map<std::string, std::pair<int32_t, int32_t>> m_bitmaps;
 };
 
+// The wells the art's manifest draws on a station's screen bitmap ("boxes:x,y,w,h/..."), each
+// inside its one-pixel frame, right and bottom exclusive.
+inline std::vector<ElementBoxes::Box> ManifestWells(const std::string& manifest, const std::string& screen)
+{
+    std::ifstream in(manifest);
+    std::string line;
+    std::vector<ElementBoxes::Box> wells;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string archive, name;
+        fields >> archive >> name;
+        const size_t boxes = line.find("boxes:");
+        if (Lower(name) != Lower(screen) || boxes == std::string::npos)
+            continue;
+        std::istringstream list(line.substr(boxes + 6));
+        std::string box;
+        while (std::getline(list, box, '/')) {
+            int32_t x = 0, y = 0, w = 0, h = 0;
+            char c1 = 0, c2 = 0, c3 = 0;
+            std::istringstream b(box);
+            if (b >> x >> c1 >> y >> c2 >> w >> c3 >> h)
+                wells.push_back({x + 1, y + 1, x + w - 1, y + h - 1});
+        }
+    }
+    return wells;
+}
+
+// Whether the box lies wholly inside one of the wells (wells may overlap at their edges).
+inline bool InsideAWell(const ElementBoxes::Box& b, const std::vector<ElementBoxes::Box>& wells)
+{
+    for (const ElementBoxes::Box& w : wells)
+        if (b.left >= w.left && b.top >= w.top && b.right <= w.right && b.bottom <= w.bottom)
+            return true;
+    return false;
+}
