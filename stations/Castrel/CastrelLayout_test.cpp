@@ -2,11 +2,8 @@
 // whichever presets group each half shows.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,30 +61,7 @@ TEST(CastrelLayout, NothingTheLaunchPanelShowsLiesOverAnotherOfItsElements)
         ADD_FAILURE() << o;
 }
 
-// The wells of the console, as the art's manifest draws them (x, y, width, height; a frame line
-// round each).
-std::vector<ElementBoxes::Box> ConsoleWells()
-{
-    std::ifstream in(VELMORA_SOURCE_DIR "/content/interface/SSX9/castrel/manifest.txt");
-    std::string line;
-    std::vector<ElementBoxes::Box> wells;
-    while (std::getline(in, line)) {
-        const size_t at = line.find("FC_LAUNCH_rev3a.bmp");
-        const size_t boxes = line.find("boxes:");
-        if (at == std::string::npos || boxes == std::string::npos)
-            continue;
-        std::istringstream list(line.substr(boxes + 6));
-        std::string box;
-        while (std::getline(list, box, '/')) {
-            int32_t x = 0, y = 0, w = 0, h = 0;
-            if (std::sscanf(box.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h) == 4)
-                wells.push_back({x + 1, y + 1, x + w - 1, y + h - 1});
-        }
-    }
-    return wells;
-}
-
-TEST(CastrelLayout, WhatStartsInAWellEndsInsideIt)
+TEST(CastrelLayout, EveryElementLiesInsideAWellOfTheConsole)
 {
     TestServices::Get().Reset();
     TestStation station;
@@ -99,23 +73,17 @@ TEST(CastrelLayout, WhatStartsInAWellEndsInsideIt)
     const ElementBoxes boxes(VELMORA_BINARY_DIR "/sample/graphics/fru_plain.dim",
                              VELMORA_SOURCE_DIR "/content/interface/SSX9/castrel/manifest.txt");
     ASSERT_TRUE(boxes.Loaded()) << "the sample install's font and the art's manifest";
-    const std::vector<ElementBoxes::Box> wells = ConsoleWells();
+    const std::vector<ElementBoxes::Box> wells =
+        ManifestWells(VELMORA_SOURCE_DIR "/content/interface/SSX9/castrel/manifest.txt", "FC_LAUNCH_rev3a.bmp");
     ASSERT_EQ(wells.size(), 7u);
     int32_t inWells = 0;
     for (int32_t i = 0; i < count; ++i) {
         ElementBoxes::Box b{};
         if (!boxes.Measure(defs[i], defs[i].text ? defs[i].text : "", &b))
             continue;
-        // The tube wells overlap a little: an element that starts in both must fit in one.
-        bool starts = false, fits = false;
-        for (const ElementBoxes::Box& w : wells)
-            if (b.left >= w.left && b.left < w.right && b.top >= w.top && b.top < w.bottom) {
-                starts = true;
-                fits = fits || (b.right <= w.right && b.bottom <= w.bottom);
-            }
-        inWells += starts ? 1 : 0;
-        EXPECT_TRUE(!starts || fits) << "element " << defs[i].id << " at " << b.left << "," << b.top << " ends at "
-                                     << b.right << "," << b.bottom << ", past its well";
+        EXPECT_TRUE(InsideAWell(b, wells)) << "element " << defs[i].id << " at " << b.left << "," << b.top << "-" << b.right
+                                           << "," << b.bottom << " is not inside a well";
+        ++inWells;
     }
     EXPECT_GT(inWells, 60);
 }
