@@ -227,7 +227,9 @@ int32_t WeaponPlatform::BuildTargetList()
     if (m_contacts && !(m_config && m_config->ShowTruth())) {
         for (int32_t i = 0; i < m_contacts->ContactCount(); ++i) {
             ContactTrackInterface* c = m_contacts->ContactAt(i);
-            if (!c || m_gone.count(c->EntityId()))
+            // Only live contacts: not set aside by the motion analysis, and following a platform
+            // that is still there (the contact list marks a gone one negative).
+            if (!c || m_gone.count(c->EntityId()) || c->ExclusionWord() != 0 || c->EntityId() < 0)
                 continue;
             char label[8];
             std::snprintf(label, sizeof label, "%c%02d", c->Letter(), c->Number());

@@ -63,7 +63,8 @@ public:
     FakeContact(uint8_t letter, uint8_t number, int32_t type) : m_letter(letter), m_number(number), m_type(type) {}
     uint8_t Letter() const override { return m_letter; }
     uint8_t Number() const override { return m_number; }
-    int32_t EntityId() const override { return 4000 + m_number; }
+    int32_t EntityId() const override { return gone ? -(4000 + m_number) : 4000 + m_number; }
+    int32_t ExclusionWord() const override { return exclusion; }
     int32_t Alliance() const override { return 0; }
     int32_t PlatformType() const override { return m_type; }
     bool HasSolution() const override { return solved; }
@@ -92,6 +93,8 @@ public:
     }
 
     bool solved = false;
+    bool gone = false;      // its platform left the game
+    int32_t exclusion = 0;  // set aside: not listed
     std::vector<int32_t> merged; // the identities taken in, its own first
     ContactSolutionRecord solution;
     std::vector<std::pair<int32_t, ContactDetection>> fixes; // newest first within a list
@@ -212,6 +215,18 @@ TEST(WeaponPlatformTargets, AContactWhosePlatformIsGoneLeavesTheListAndItsDesign
             EXPECT_EQ(t ? t->contactId : 0, c.aimedAt[tube]) << "tube " << tube + 1 << " after " << (c.word >> 16);
         }
     }
+}
+
+TEST(WeaponPlatformTargets, OnlyLiveContactsAreListed)
+{
+    BuiltInPlatform b;
+    FakeContactList contacts;
+    contacts.contacts = {FakeContact('S', 7, 1), FakeContact('S', 12, 1), FakeContact('A', 30, 1)};
+    contacts.contacts[0].gone = true;
+    contacts.contacts[2].exclusion = 1;
+    b.platform.SetContactList(&contacts);
+    ASSERT_EQ(b.platform.BuildTargetList(), 3);
+    EXPECT_EQ(b.platform.TargetLabels(), (std::vector<std::string>{"-----", "", "S12"}));
 }
 
 TEST(WeaponPlatformTargets, ADesignationFollowsItsTrackIntoTheContactThatMergedIt)
