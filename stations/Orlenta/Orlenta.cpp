@@ -942,6 +942,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         FireControlServices services;
         services.subText = [](int32_t id) { return std::string(SubText(id)); };
         services.random = reinterpret_cast<int32_t (*)()>(HostServiceSlot(DLLSERVICE_RANDOM));
+        // The stations' transitions go to the debugger output, as the other stations' lines do.
+        services.log = [](const char* line) { std::fputs(line, stderr); };
         g_platform = new WeaponPlatform(services);
         g_panel = new PresetPanel;
         BindPresetOutput();
