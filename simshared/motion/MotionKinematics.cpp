@@ -2,6 +2,7 @@
 // the setters the channels call and the getters the rest of the system reads.
 #include "simshared/motion/MotionModel.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -133,7 +134,9 @@ MotionStateBlock MotionModel::StateAfter(double dt, double* phaseOut)
             *phaseOut = ellipsePhaseNow;
     }
 
-    RotateVector(dx, dy, dz, kPi / 2 - H, 0, 0, false);
+    // What RotateVector does for a heading alone.
+    if (const double turn = kPi / 2 - H; turn != 0)
+        RotateHeadingKept(dx, dy, turn);
     s.x = Small(s.x + dx + worldVelocity[0] * dt + worldAcceleration[0] * dt * dt / 2);
     s.y = Small(s.y + dy + worldVelocity[1] * dt + worldAcceleration[1] * dt * dt / 2);
     s.z = Small(s.z + dz + worldVelocity[2] * dt + worldAcceleration[2] * dt * dt / 2);
@@ -155,6 +158,30 @@ MotionStateBlock MotionModel::StateAfter(double dt, double* phaseOut)
     return s;
 }
 
+void MotionModel::RotateHeadingKept(double& x, double& y, double h)
+{
+    const uint64_t key = std::bit_cast<uint64_t>(h);
+    if (key != m_turnKey) {
+        m_turnCos = std::cos(h);
+        m_turnSin = std::sin(h);
+        m_turnKey = key;
+    }
+    const double c = m_turnCos, s = m_turnSin;
+    const double nx = x * c + y * s;
+    y = -x * s + y * c;
+    x = nx;
+}
+
+double MotionModel::KeptBearing(double angle)
+{
+    const uint64_t key = std::bit_cast<uint64_t>(angle);
+    if (key != m_bearingKey) {
+        m_bearing = MotionAngleToBearing(angle);
+        m_bearingKey = key;
+    }
+    return m_bearing;
+}
+
 void MotionModel::ExtrapolatedVelocity(double dt, double out[3]) const
 {
     for (int i = 0; i < 3; ++i)
@@ -169,7 +196,7 @@ void MotionModel::FillCache(double t, const MotionStateBlock& s, const double ve
     cacheZ = s.z;
     cachePitch = s.bodyPitch * kDeg;
     cacheRoll = s.bodyRoll * kDeg;
-    cacheHeading = MotionAngleToBearing(s.bodyHeading);
+    cacheHeading = KeptBearing(s.bodyHeading);
     for (int i = 0; i < 3; ++i)
         cacheVelocity[i] = velocity[i];
 }

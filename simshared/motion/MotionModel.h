@@ -288,6 +288,17 @@ private:
     bool PlanSingleArc(double& t, double from, double to, double radius, const int channels[2], int count);
     double PlanTurnChange(PendingTurn& record, double t, double bearing, double radius, bool body);
     void VerticalMove(double& t, double& z, double target);
+    // Turns (x, y) by angle h as the heading rotation does, through the sine and cosine kept from
+    // the last angle: a platform holding its course asks every query for the same pair.
+    void RotateHeadingKept(double& x, double& y, double h);
+    double KeptBearing(double angle);
+
+    // Neither saved nor copied with the fields: keyed by the angle's bits, so never stale. Both
+    // start as the values of angle +0.
+    uint64_t m_turnKey = 0;
+    double m_turnCos = 1, m_turnSin = 0;
+    uint64_t m_bearingKey = 0;
+    double m_bearing = 90;
 };
 
 // Compass bearing (degrees) to the stored mathematical angle (radians) and back, both in one turn.
