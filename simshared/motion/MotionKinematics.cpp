@@ -298,6 +298,16 @@ void MotionModel::GetState(double t, MotionState& out)
         double v[3];
         ExtrapolatedVelocity(t - referenceTime, v);
         FillCache(t, s, v);
+        // The values just cached, from the registers: reading the cache back in pairs right
+        // after its stores one by one stalls each pass's first query of every platform.
+        out.x = s.x;
+        out.y = s.y;
+        out.z = s.z;
+        out.speed = v[1];
+        out.heading = cacheHeading;
+        out.pitch = s.bodyPitch * kDeg;
+        out.roll = s.bodyRoll * kDeg;
+        return;
     }
     out.x = cacheX;
     out.y = cacheY;
