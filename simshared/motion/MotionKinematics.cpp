@@ -28,7 +28,16 @@ bool NoRadius(double r) { return !(std::fabs(r) >= 1e-10); }
 
 double CubicAfter(double x0, double v, double a, double j, double dt)
 {
-    return Small(x0 + v * dt + a * dt * dt / 2 + j * dt * dt * dt / 6);
+    // A zero term over a finite time adds a zero, which changes at most the sign of a zero sum
+    // (and Small makes that +0): most platforms run without jerk, and its division is the
+    // slowest step of every query.
+    double sum = x0 + v * dt;
+    const bool finite = std::isfinite(dt);
+    if (a != 0 || !finite)
+        sum = sum + a * dt * dt / 2;
+    if (j != 0 || !finite)
+        sum = sum + j * dt * dt * dt / 6;
+    return Small(sum);
 }
 
 // Turned angle of a radius over an arc of length s (0 for no radius).
