@@ -255,7 +255,9 @@ bool SensorUnit::DetectionPass(double t)
                 tgt.signature = static_cast<int>(target.object->signatures[kind]);
             tgt.noise = RadiatedNoiseLevel(std::fabs(s.speed) * kMetresPerSecondToKnots, target.lowerSpeedBand, false, 0,
                                            target.TransientNoise(t, 1), nullptr);
-            tgt.horizon = static_cast<int>(HorizonRange(Height(target) + s.z));
+            // Only a sensor bounded by the horizon reads it.
+            if (operatingFlags & kHorizon)
+                tgt.horizon = static_cast<int>(HorizonRange(Height(target) + s.z));
             SensorMeasure m;
             m.range = -1;
             m.course = -1;
