@@ -18,6 +18,17 @@ constexpr double kSampleLifetime = 14400.0;
 constexpr int32_t kMaxIdentities = 256;
 constexpr int32_t kMaxSamplesPerSlot = 100000;
 
+// std::fmod(v, m) for m > 0, to the bit: below 2m the remainder is v itself or v - m, and that
+// subtraction is exact. Every detection folded into a sample takes two of them.
+double TurnRemainder(double v, double m)
+{
+    if (v >= 0 && v < m)
+        return v;
+    if (v >= m && v < 2 * m)
+        return v - m;
+    return std::fmod(v, m);
+}
+
 const ContactWorld& WorldOf(const ContactManager* m)
 {
     static const ContactWorld kNone;
@@ -438,8 +449,8 @@ void ContactTrack::AddDetection(double t, int32_t mount, uint8_t n, uint8_t sign
             b -= 360;
         else if (s.bearing > 270 && b < 90)
             b += 360;
-        s.bearing = std::fmod(avg(b, s.bearing) + 360.0, 360.0);
-        s.value1 = std::fmod(avg(value1, s.value1) + 360.0, 360.0);
+        s.bearing = TurnRemainder(avg(b, s.bearing) + 360.0, 360.0);
+        s.value1 = TurnRemainder(avg(value1, s.value1) + 360.0, 360.0);
         if (range > 0) {
             double px = 0, py = 0;
             ProjectPoint(sensorX, sensorY, bearing, range, px, py);
