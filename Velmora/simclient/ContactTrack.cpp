@@ -397,8 +397,12 @@ void ContactTrack::AddDetection(double t, int32_t mount, uint8_t n, uint8_t sign
     if (firstDetection == -1)
         firstDetection = t;
     auto& slot = slots[static_cast<size_t>(mount)];
+    WindowBound& bound = m_windowBounds[static_cast<size_t>(mount)];
+    if (!bound.Fits(slot))
+        bound.Rebuild(slot);
     ContactSample* into = nullptr;
-    if (sensor.kind == 1 || sensor.kind == 7) {
+    // No sample can have a window open at t when even the newest start is a window behind.
+    if ((sensor.kind == 1 || sensor.kind == 7) && t - bound.newest < kPassiveWindow) {
         for (ContactSample& s : slot) {
             if (s.number == n && t - s.windowStart < kPassiveWindow) {
                 into = &s;
@@ -429,6 +433,10 @@ void ContactTrack::AddDetection(double t, int32_t mount, uint8_t n, uint8_t sign
         s.value3 = value3;
         ProjectPoint(sensorX, sensorY, bearing, range, s.pointX, s.pointY);
         slot.push_front(s);
+        bound.size = slot.size();
+        bound.front = &slot.front();
+        if (s.windowStart > bound.newest)
+            bound.newest = s.windowStart;
         if (!hasSolution && w.replay)
             w.replay(5, *this);
     } else {
@@ -466,8 +474,25 @@ void ContactTrack::AddDetection(double t, int32_t mount, uint8_t n, uint8_t sign
         }
         s.signal = static_cast<uint8_t>(std::trunc(avg(signal, s.signal)));
     }
-    if (!slot.empty() && t - slot.back().time >= kSampleLifetime)
+    if (!slot.empty() && t - slot.back().time >= kSampleLifetime) {
+        const bool fits = bound.Fits(slot);
         slot.pop_back();
+        // The bound stays above what is left.
+        if (fits) {
+            bound.size = slot.size();
+            bound.front = slot.empty() ? nullptr : &slot.front();
+        }
+    }
+}
+
+void ContactTrack::WindowBound::Rebuild(const std::list<ContactSample>& slot)
+{
+    size = slot.size();
+    front = slot.empty() ? nullptr : &slot.front();
+    newest = -HUGE_VAL;
+    for (const ContactSample& s : slot)
+        if (s.windowStart > newest)
+            newest = s.windowStart;
 }
 
 void ContactTrack::Rekey(uint8_t newLetter, uint8_t newNumber)
@@ -639,6 +664,10 @@ bool ContactTrack::Save(SaveOut& o)
 
 bool ContactTrack::Load(SaveIn& in)
 {
+    // A loaded slot may reuse the nodes of the one it replaces: walk each again.
+    m_windowBounds = {};
+    for (WindowBound& b : m_windowBounds)
+        b.size = static_cast<size_t>(-1);
     if (!LoadBase(in, WorldOf(manager)) || !LoadTacticalPart(in, *this) || !in.Marker())
         return in.ok = false;
     confidence = in.I32();

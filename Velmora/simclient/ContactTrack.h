@@ -3,6 +3,7 @@
 // the tactical maps. ContactManager owns every contact and routes detections to it.
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -189,4 +190,20 @@ public:
     const ObjectRecord* classifiedObject = nullptr;
     int16_t stationFlags = -1;
     double plottedRange = 0, plottedBearing = 0;
+
+private:
+    // A bound above the window starts of one slot's samples: a detection that opens a new window
+    // learns from it that no window is open without walking every sample of four hours. Trusted
+    // while the slot keeps the size and first node it had when last seen; else walked again.
+    struct WindowBound {
+        size_t size = 0;
+        const ContactSample* front = nullptr;
+        double newest = -HUGE_VAL;
+        bool Fits(const std::list<ContactSample>& slot) const
+        {
+            return slot.size() == size && (slot.empty() ? nullptr : &slot.front()) == front;
+        }
+        void Rebuild(const std::list<ContactSample>& slot);
+    };
+    std::array<WindowBound, kSlots> m_windowBounds;
 };

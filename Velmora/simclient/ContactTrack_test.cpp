@@ -96,6 +96,30 @@ TEST_F(ContactTest, APassiveSampleCoversItsTwoMinuteWindow)
     EXPECT_EQ(c->firstDetection, 250);
 }
 
+TEST_F(ContactTest, AWindowStillOpenBehindClosedOnesTakesTheDetection)
+{
+    ContactTrack* c = Report(0, 2, 901, 40);
+    Report(200, 2, 901, 40);
+    ASSERT_NE(c, nullptr);
+    auto& slot = c->slots[2];
+    ASSERT_EQ(slot.size(), 2u);
+    // Put at the back, as a merge may: the slot's newest window is no longer its first sample's.
+    ContactSample open;
+    open.time = 970;
+    open.windowStart = 960;
+    open.number = c->number;
+    open.bearing = 50;
+    open.passive = 1;
+    slot.push_back(open);
+    Report(1000, 2, 901, 60);
+    ASSERT_EQ(slot.size(), 3u) << "folded into the open window, not a sample of its own";
+    EXPECT_EQ(slot.back().count, 1);
+    EXPECT_DOUBLE_EQ(slot.back().bearing, 55);
+    Report(1080, 2, 901, 60);
+    EXPECT_EQ(slot.size(), 4u) << "that window closed at 1080";
+    EXPECT_EQ(slot.front().windowStart, 1080);
+}
+
 TEST_F(ContactTest, AnOtherSensorStartsASamplePerDetection)
 {
     ContactTrack* c = Report(10, 5, 902, 100, 5000);
