@@ -707,10 +707,14 @@ void SensorUnit::ForgetTarget(int32_t entityId)
 
 SensorContact& SensorUnit::AppendContact(const SensorContact& record)
 {
+    // An index that covered the list before covers it with this one added.
+    const bool covered = m_indexedGeneration == Contacts.Generation();
     Contacts.push_back(record);
     SensorContact& c = Contacts.back();
-    if (m_indexed + 1 == Contacts.size())
+    if (covered) {
+        m_indexedGeneration = Contacts.Generation();
         IndexContact(c);
+    }
     return c;
 }
 
@@ -747,6 +751,7 @@ void SensorUnit::RebuildIndex()
         n *= 2;
     m_index.assign(n, {0, nullptr});
     m_indexed = 0;
+    m_indexedGeneration = Contacts.Generation();
     for (SensorContact& c : Contacts)
         IndexContact(c);
 }
@@ -756,7 +761,7 @@ SensorContact* SensorUnit::FindIndexed(int32_t id)
     if (Contacts.empty())
         return nullptr;
     // The list is the truth: whatever changed it, the index follows.
-    if (m_indexed != Contacts.size())
+    if (m_indexedGeneration != Contacts.Generation())
         RebuildIndex();
     const size_t mask = m_index.size() - 1;
     for (size_t i = SlotOf(id, mask);; i = (i + 1) & mask) {

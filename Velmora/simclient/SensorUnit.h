@@ -6,6 +6,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Velmora/simclient/ContactManager.h"
@@ -67,6 +68,62 @@ public:
 private:
     SensorUnit* m_unit;
     friend class SensorUnit;
+};
+
+// A unit's contact records: a list, so that each keeps its address. Every change of who is in it
+// moves its generation, by which the unit's index by id knows to build itself again (a count
+// alone misses a list emptied and filled to the same size).
+class SensorContactRecords {
+public:
+    using List = std::list<SensorContact>;
+    SensorContactRecords() = default;
+    SensorContactRecords(const SensorContactRecords&) = delete;
+    // Taking another's generation could match an index built on this one: a new list is a change.
+    SensorContactRecords& operator=(const SensorContactRecords&) = delete;
+    SensorContactRecords& operator=(List&& list)
+    {
+        m_list = std::move(list);
+        ++m_generation;
+        return *this;
+    }
+    List::iterator begin() { return m_list.begin(); }
+    List::iterator end() { return m_list.end(); }
+    List::const_iterator begin() const { return m_list.begin(); }
+    List::const_iterator end() const { return m_list.end(); }
+    size_t size() const { return m_list.size(); }
+    bool empty() const { return m_list.empty(); }
+    SensorContact& front() { return m_list.front(); }
+    SensorContact& back() { return m_list.back(); }
+    const SensorContact& front() const { return m_list.front(); }
+    const SensorContact& back() const { return m_list.back(); }
+    void clear()
+    {
+        m_list.clear();
+        ++m_generation;
+    }
+    void push_back(const SensorContact& c)
+    {
+        m_list.push_back(c);
+        ++m_generation;
+    }
+    List::iterator erase(List::const_iterator at)
+    {
+        ++m_generation;
+        return m_list.erase(at);
+    }
+    template <class Pred>
+    size_t remove_if(Pred pred)
+    {
+        const size_t n = m_list.remove_if(pred);
+        if (n > 0)
+            ++m_generation;
+        return n;
+    }
+    uint64_t Generation() const { return m_generation; }
+
+private:
+    List m_list;
+    uint64_t m_generation = 0;
 };
 
 class SensorUnit : public SensorBase, public SensorContactList, public SensorUnitView {
@@ -137,7 +194,7 @@ public:
     uint16_t PingCount = 0;
     double CreatedTime = 0;
     double MinRowPeriod = 0;
-    std::list<SensorContact> Contacts;
+    SensorContactRecords Contacts;
     SensorTracker** Trackers = nullptr;
     int32_t TrackerCount = 0;
     uint8_t TrackerGroup = 0;
@@ -162,13 +219,15 @@ protected:
 
 private:
     // Contacts by id: a pass looks every platform up, most of them missing, so the index is an
-    // open-addressed table of a power of two of slots (a null contact is an empty slot). It
-    // covers the list while m_indexed is its size; first of an id wins.
+    // open-addressed table of a power of two of slots (a null contact is an empty slot) holding
+    // m_indexed records. It covers the list while the list is at m_indexedGeneration; first of
+    // an id wins.
     std::vector<std::pair<int32_t, SensorContact*>> m_index;
     size_t m_indexed = 0;
+    uint64_t m_indexedGeneration = ~uint64_t{0};
     void IndexContact(SensorContact& c);
     void RebuildIndex();
-    void DropIndex() { m_indexed = static_cast<size_t>(-1); }
+    void DropIndex() { m_indexedGeneration = Contacts.Generation() - 1; }
     SensorContact* FindIndexed(int32_t id);
     SensorContact& AppendContact(const SensorContact& record);
 

@@ -458,6 +458,33 @@ TEST(PingSound, NameAndVolumeByKindAndRange)
 
 } // namespace
 
+TEST_F(SensorWorldTest, ContactsReplacedFromOutsideAreFoundAsTheNewRecords)
+{
+    Add(10, targetObject, 0, 5000, -50);
+    Add(11, targetObject, 5000, 0, -50);
+    SensorUnit& bow = Unit(0);
+    bow.DetectionPass(now);
+    ASSERT_NE(bow.FindById(10), nullptr);
+    ASSERT_EQ(bow.Contacts.size(), 2u);
+    // As many records as before, none of them the old ones.
+    bow.Contacts.clear();
+    for (int32_t id : {20, 21}) {
+        SensorContact c;
+        c.ContactId = id;
+        bow.Contacts.push_back(c);
+    }
+    EXPECT_EQ(bow.FindById(10), nullptr);
+    EXPECT_EQ(bow.FindById(11), nullptr);
+    ASSERT_NE(bow.FindById(20), nullptr);
+    EXPECT_EQ(bow.FindById(20), &bow.Contacts.front());
+    ASSERT_NE(bow.FindById(21), nullptr);
+    EXPECT_EQ(bow.FindById(21)->ContactId, 21);
+    bow.DetectionPass(now + 5);
+    EXPECT_EQ(bow.Contacts.size(), 4u) << "both platforms heard again, as new records";
+    ASSERT_NE(bow.FindById(10), nullptr);
+    EXPECT_EQ(bow.FindById(10)->FirstSeen, now + 5);
+}
+
 TEST_F(SensorWorldTest, AContactForgottenAndHeardAgainIsFoundAsItsNewRecord)
 {
     Add(10, targetObject, 0, 5000, -50);
