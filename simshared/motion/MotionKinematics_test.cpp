@@ -52,6 +52,34 @@ TEST(MotionKinematics, StraightRunFollowsHeadingAndPitch)
     }
 }
 
+// One model ordered from heading to heading answers each query exactly as a model started on
+// that heading: nothing of an earlier heading is carried into the next.
+TEST(MotionKinematics, ANewHeadingAnswersAsAFreshModelOnIt)
+{
+    const MotionInit init = Start(0, 0, 10, 20, -30);
+    MotionModel reused(3, 0, &init);
+    reused.SetVel(0, 10);
+    const double headings[] = {0, 90, 0, 359.5, 180, 180, 0.25, 90};
+    double t = 0;
+    for (double h : headings) {
+        MotionState before;
+        reused.GetState(t + 1, before);
+        reused.SetH(t + 1, h);
+        const MotionInit here = Start(h, 0, before.x, before.y, before.z);
+        MotionModel fresh(3, t + 1, &here);
+        fresh.SetVel(t + 1, 10);
+        for (double dt : {2.0, 7.5}) {
+            MotionState a, b;
+            reused.GetState(t + 1 + dt, a);
+            fresh.GetState(t + 1 + dt, b);
+            EXPECT_EQ(a.x, b.x) << h << " after " << dt;
+            EXPECT_EQ(a.y, b.y) << h << " after " << dt;
+            EXPECT_EQ(a.heading, b.heading) << h << " after " << dt;
+        }
+        t += 10;
+    }
+}
+
 TEST(MotionKinematics, TurnCircleReturnsToItsStartWithHeadingsInOneTurn)
 {
     for (double r : {150.0, -150.0, 1000.0, -37.5}) {
