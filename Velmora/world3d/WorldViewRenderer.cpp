@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Velmora/graphics/GxImage3.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/graphics/GxRenderState.h"
+#include "Velmora/graphics/GxRendererD3D8.h"
 #include "Velmora/graphics/J3dModel.h"
 #include "Velmora/world3d/IceField.h"
 #include "Velmora/world3d/TiledImage.h"
@@ -113,7 +115,22 @@ J3dModel* WorldViewRenderer::LoadModel(const char* name)
     GxRenderer* r = m_view ? m_view->Renderer() : nullptr;
     if (!name || !r)
         return nullptr;
-    return GetModel(ModelMemberName(name, 255).c_str(), r);
+    // A station asks while its own archive is the renderer's texture source (its art lives
+    // there), but the model is the world's and so are its textures: they come from the graphics
+    // folder's "3d" archive, as the model does, or the model draws in its bare material grey.
+    auto* device = dynamic_cast<GxRendererD3D8*>(r);
+    const bool redirect = device && m_services.layer;
+    std::string stationArchive, stationFolder;
+    if (redirect) {
+        stationArchive = std::exchange(device->archiveName, "3d");
+        stationFolder = std::exchange(device->folderName, m_services.layer->Services().graphicsFolder);
+    }
+    J3dModel* model = GetModel(ModelMemberName(name, 255).c_str(), r);
+    if (redirect) {
+        device->archiveName = std::move(stationArchive);
+        device->folderName = std::move(stationFolder);
+    }
+    return model;
 }
 
 void WorldViewRenderer::DrawModel(J3dModel* model)

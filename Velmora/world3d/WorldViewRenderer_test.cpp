@@ -3,12 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Velmora/graphics/GxArchive.h"
 #include "Velmora/graphics/GxImage3.h"
+#include "Velmora/graphics/GxLayer3D3D.h"
 #include "Velmora/graphics/GxRenderState.h"
+#include "Velmora/graphics/GxRendererD3D8.h"
+#include "Velmora/graphics/J3dModel.h"
+#include "dibutils/dibUtils.h"
+#include "platform/FileIO.h"
+#include "platform/Paths.h"
+#include "platform/gl/FakeDirect3D.h"
 #include "Velmora/world3d/RecordingRendererTesting.h"
 #include "Velmora/world3d/TiledImage.h"
 #include "Velmora/world3d/WorldScene.h"
@@ -330,6 +340,127 @@ TEST(WorldViewRenderer, ServiceAnswersTheRendererOnlyWhileTheWorldViewExists)
     EXPECT_NE(GetViewRenderer(), nullptr);
     DestroyWorldView();
     EXPECT_EQ(GetViewRenderer(), nullptr);
+}
+
+// A 24-bit bitmap of one colour (0x00RRGGBB) at path, its folders made.
+void WriteSolidBmp(const std::string& path, int side, uint32_t rgb)
+{
+    DibPicture p;
+    p.width = p.height = side;
+    p.bitsPerPixel = 32;
+    p.pitch = 4 * side;
+    // The picture's 32-bit pixels hold red in the low byte.
+    const uint32_t pixel = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+    p.pixels.resize(static_cast<size_t>(4 * side * side));
+    for (size_t i = 0; i < p.pixels.size(); i += 4)
+        std::memcpy(p.pixels.data() + i, &pixel, 4);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeBmp24(p, kPixelMode32, bytes));
+    ASSERT_TRUE(platform::MakeFolders(platform::FolderPart(path)));
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size()));
+}
+
+// A square of side 20 facing the eye (both windings), textured "plating".
+std::vector<uint8_t> g_boatImage;
+bool BoatLoader(const char* name, std::vector<uint8_t>& image)
+{
+    if (std::strcmp(name, "boat.j3d") != 0)
+        return false;
+    image = g_boatImage;
+    return true;
+}
+
+std::vector<uint8_t> TexturedSquare()
+{
+    J3dData d;
+    d.textureNames = {"plating"};
+    J3dMaterial m{};
+    for (int c = 0; c < 4; ++c)
+        m.ambient[c] = m.diffuse[c] = 1.0f;
+    m.specular[3] = m.emissive[3] = 1.0f;
+    d.materials.push_back(m);
+    J3dNode n{};
+    std::strncpy(n.name, "Hull", sizeof n.name - 1);
+    n.nextSibling = n.link2 = n.link3 = n.firstChild = -1;
+    n.vertexCount = 4, n.triangleCount = 4, n.textureRuns = 1, n.material = 0, n.drawFlag = 1;
+    d.nodes.push_back(n);
+    for (int k = 0; k < 4; ++k)
+        d.vertices.push_back({(k & 1) ? 10.0f : -10.0f, (k & 2) ? 10.0f : -10.0f, 0, 0, 0, -1, (k & 1) ? 1.0f : 0.0f, (k & 2) ? 1.0f : 0.0f});
+    for (uint16_t i : {0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1})
+        d.indices.push_back(i);
+    d.triangleTextures.assign(4, 0);
+    return WriteJ3d(d);
+}
+
+// The pixel of the back buffer as 0x00RRGGBB, from a 16- or 32-bit buffer.
+uint32_t BackBufferPixel(GxRendererD3D8& r, int x, int y)
+{
+    platform::gl::Surface* bb = r.GetBackBuffer();
+    if (!bb)
+        return 0xDEAD;
+    const platform::gl::SurfaceDesc d = bb->GetDesc();
+    uint32_t rgb = 0;
+    if (d.format == platform::gl::FMT_R5G6B5) {
+        uint16_t p = 0;
+        std::memcpy(&p, bb->Bits() + y * bb->Pitch() + x * 2, 2);
+        rgb = (((p >> 11) & 31) * 255 / 31) << 16 | (((p >> 5) & 63) * 255 / 63) << 8 | ((p & 31) * 255 / 31);
+    } else {
+        std::memcpy(&rgb, bb->Bits() + y * bb->Pitch() + x * 4, 4);
+        rgb &= 0xFFFFFF;
+    }
+    bb->Release();
+    return rgb;
+}
+
+// A station loads its models while its own archive is the renderer's texture source; the
+// model's texture lies beside the model in the graphics folder's "3d" archive, and the model
+// view draws it in that texture's colour, not in its material's grey.
+TEST(WorldViewRenderer, AStationsModelViewDrawsTheModelsTexture)
+{
+    gxtest::ScopedFake fake(gxtest::FakeConfig{});
+    const std::string root = "model_view_texture";
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    const std::string graphics = platform::JoinPath(root, "graphics"), station = platform::JoinPath(root, "interface");
+    WriteSolidBmp(platform::JoinPath(graphics, "3d/plating.bmp"), 4, 0x20B040);
+    // The station's archive has art of its own but not the model's texture.
+    WriteSolidBmp(platform::JoinPath(station, "helm/panel.bmp"), 4, 0x808080);
+    g_boatImage = TexturedSquare();
+    SetModelLoader(BoatLoader);
+
+    FolderArchiveReader archives;
+    GxServices gx(&archives);
+    gx.graphicsFolder = graphics;
+    GxLayer3D3D layer(true);
+    const DisplayChoice choice{0, 0, 1};
+    ASSERT_TRUE(layer.Init(nullptr, true, &choice, gx)) << layer.LastError();
+    GxRendererD3D8& r = *layer.Renderer();
+    {
+        WorldViewServices ws;
+        ws.renderer = &r;
+        WorldView view(ws);
+        ViewRendererServices vs;
+        vs.layer = &layer;
+        WorldViewRenderer v(&view, vs);
+        // As the host's station scope leaves it.
+        r.archiveName = "helm";
+        r.folderName = station;
+        J3dModel* model = v.LoadModel("boat");
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(r.archiveName, "helm") << "the station's texture source is given back";
+        EXPECT_EQ(r.folderName, station);
+        ASSERT_NE(model->Texture(0), nullptr);
+        EXPECT_NE(model->Texture(0)->handle, nullptr) << "the texture came from the graphics folder's archive";
+
+        v.DrawModelView(16, 16, 64, 64, model, 0, 0, 40, 0);
+        const uint32_t centre = BackBufferPixel(r, 48, 48);
+        const int red = static_cast<int>(centre >> 16), green = static_cast<int>((centre >> 8) & 0xFF), blue = static_cast<int>(centre & 0xFF);
+        EXPECT_GT(green, 40) << std::hex << centre;
+        EXPECT_GT(green - red, 30) << "green plating, not grey: " << std::hex << centre;
+        EXPECT_GT(green - blue, 20) << std::hex << centre;
+        v.ReleaseModel(model);
+    }
+    SetModelLoader(nullptr);
 }
 
 } // namespace
