@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "Velmora/graphics/GxImage3.h"
@@ -39,6 +41,35 @@ const std::array<uint16_t, 48>& WashIndices()
     }();
     return indices;
 }
+
+// A station calls while its own archive is the renderer's texture source (its art lives there),
+// but the world's models and the views' bitmaps lie in the graphics folder's "3d" archive, where
+// the models themselves are read: what loads while a station's view is made reads from there, or
+// a model draws in its bare material grey. The cache keeps a texture that was not found, so one
+// miss would grey every later model with that texture too.
+class WorldTextureSource {
+public:
+    WorldTextureSource(GxRenderer* r, GxLayer3Base* layer) : m_device(layer ? dynamic_cast<GxRendererD3D8*>(r) : nullptr)
+    {
+        if (!m_device)
+            return;
+        m_archive = std::exchange(m_device->archiveName, "3d");
+        m_folder = std::exchange(m_device->folderName, layer->Services().graphicsFolder);
+    }
+    ~WorldTextureSource()
+    {
+        if (!m_device)
+            return;
+        m_device->archiveName = std::move(m_archive);
+        m_device->folderName = std::move(m_folder);
+    }
+    WorldTextureSource(const WorldTextureSource&) = delete;
+    WorldTextureSource& operator=(const WorldTextureSource&) = delete;
+
+private:
+    GxRendererD3D8* m_device;
+    std::string m_archive, m_folder;
+};
 
 } // namespace
 
@@ -115,22 +146,8 @@ J3dModel* WorldViewRenderer::LoadModel(const char* name)
     GxRenderer* r = m_view ? m_view->Renderer() : nullptr;
     if (!name || !r)
         return nullptr;
-    // A station asks while its own archive is the renderer's texture source (its art lives
-    // there), but the model is the world's and so are its textures: they come from the graphics
-    // folder's "3d" archive, as the model does, or the model draws in its bare material grey.
-    auto* device = dynamic_cast<GxRendererD3D8*>(r);
-    const bool redirect = device && m_services.layer;
-    std::string stationArchive, stationFolder;
-    if (redirect) {
-        stationArchive = std::exchange(device->archiveName, "3d");
-        stationFolder = std::exchange(device->folderName, m_services.layer->Services().graphicsFolder);
-    }
-    J3dModel* model = GetModel(ModelMemberName(name, 255).c_str(), r);
-    if (redirect) {
-        device->archiveName = std::move(stationArchive);
-        device->folderName = std::move(stationFolder);
-    }
-    return model;
+    const WorldTextureSource source(r, m_services.layer);
+    return GetModel(ModelMemberName(name, 255).c_str(), r);
 }
 
 void WorldViewRenderer::DrawModel(J3dModel* model)
@@ -309,6 +326,8 @@ void WorldViewRenderer::RenderView(int32_t x, int32_t y, int32_t width, int32_t 
     if (!scene || !(fov > 0) || !std::isfinite(bearingIn) || !std::isfinite(elevation))
         return;
     GxRenderer& r = *m_view->Renderer();
+    // Only the world's part: the read-outs and the station's picture over it are the station's.
+    std::optional<WorldTextureSource> source(std::in_place, &r, m_services.layer);
     ViewShip ship;
     const bool haveShip = m_services.ownShip && m_services.ownShip(&ship);
     double timeOfDay = 0, step = 0;
@@ -344,6 +363,7 @@ void WorldViewRenderer::RenderView(int32_t x, int32_t y, int32_t width, int32_t 
         }
     }
     scene->fieldOfView = savedFov;
+    source.reset();
     if (m_overlay) {
         r.BeginScene();
         m_sceneOpen = true;
@@ -410,6 +430,7 @@ void WorldViewRenderer::RenderHFSonarView(int32_t x, int32_t y, int32_t width, i
     if (!scene || !(range > 0) || !std::isfinite(range))
         return;
     GxRenderer& r = *m_view->Renderer();
+    const WorldTextureSource source(&r, m_services.layer);
     ViewShip ship;
     const bool haveShip = m_services.ownShip && m_services.ownShip(&ship);
     if (haveShip && ship.z + ship.sonarHead[2] > 0 && !fixedCamera) {

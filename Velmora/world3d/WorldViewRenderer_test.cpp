@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -412,55 +413,104 @@ uint32_t BackBufferPixel(GxRendererD3D8& r, int x, int y)
     return rgb;
 }
 
-// A station loads its models while its own archive is the renderer's texture source; the
-// model's texture lies beside the model in the graphics folder's "3d" archive, and the model
-// view draws it in that texture's colour, not in its material's grey.
-TEST(WorldViewRenderer, AStationsModelViewDrawsTheModelsTexture)
-{
-    gxtest::ScopedFake fake(gxtest::FakeConfig{});
-    const std::string root = "model_view_texture";
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    const std::string graphics = platform::JoinPath(root, "graphics"), station = platform::JoinPath(root, "interface");
-    WriteSolidBmp(platform::JoinPath(graphics, "3d/plating.bmp"), 4, 0x20B040);
-    // The station's archive has art of its own but not the model's texture.
-    WriteSolidBmp(platform::JoinPath(station, "helm/panel.bmp"), 4, 0x808080);
-    g_boatImage = TexturedSquare();
-    SetModelLoader(BoatLoader);
-
+// The game's renderer on an off-screen device, reading textures from archives of loose files: the
+// graphics folder's "3d" archive holds the model's texture, a station's archive art of its own.
+// The view renderer is made at mission start; then a station's draw selects its own archive, as
+// the host's station scope does.
+struct TexturedWorld {
+    gxtest::ScopedFake fake{gxtest::FakeConfig{}};
+    std::string root = "model_view_texture", graphics, station;
     FolderArchiveReader archives;
-    GxServices gx(&archives);
-    gx.graphicsFolder = graphics;
-    GxLayer3D3D layer(true);
-    const DisplayChoice choice{0, 0, 1};
-    ASSERT_TRUE(layer.Init(nullptr, true, &choice, gx)) << layer.LastError();
-    GxRendererD3D8& r = *layer.Renderer();
+    GxLayer3D3D layer{true};
+    GxRendererD3D8* r = nullptr;
+    std::unique_ptr<WorldView> view;
+    std::unique_ptr<WorldViewRenderer> v;
+
+    void Start()
     {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        graphics = platform::JoinPath(root, "graphics"), station = platform::JoinPath(root, "interface");
+        WriteSolidBmp(platform::JoinPath(graphics, "3d/plating.bmp"), 4, 0x20B040);
+        WriteSolidBmp(platform::JoinPath(station, "helm/panel.bmp"), 4, 0x808080);
+        g_boatImage = TexturedSquare();
+        SetModelLoader(BoatLoader);
+        GxServices gx(&archives);
+        gx.graphicsFolder = graphics;
+        const DisplayChoice choice{0, 0, 1};
+        ASSERT_TRUE(layer.Init(nullptr, true, &choice, gx)) << layer.LastError();
+        r = layer.Renderer();
         WorldViewServices ws;
-        ws.renderer = &r;
-        WorldView view(ws);
+        ws.renderer = r;
+        view = std::make_unique<WorldView>(ws);
         ViewRendererServices vs;
         vs.layer = &layer;
-        WorldViewRenderer v(&view, vs);
-        // As the host's station scope leaves it.
-        r.archiveName = "helm";
-        r.folderName = station;
-        J3dModel* model = v.LoadModel("boat");
-        ASSERT_NE(model, nullptr);
-        EXPECT_EQ(r.archiveName, "helm") << "the station's texture source is given back";
-        EXPECT_EQ(r.folderName, station);
-        ASSERT_NE(model->Texture(0), nullptr);
-        EXPECT_NE(model->Texture(0)->handle, nullptr) << "the texture came from the graphics folder's archive";
-
-        v.DrawModelView(16, 16, 64, 64, model, 0, 0, 40, 0);
-        const uint32_t centre = BackBufferPixel(r, 48, 48);
-        const int red = static_cast<int>(centre >> 16), green = static_cast<int>((centre >> 8) & 0xFF), blue = static_cast<int>(centre & 0xFF);
-        EXPECT_GT(green, 40) << std::hex << centre;
-        EXPECT_GT(green - red, 30) << "green plating, not grey: " << std::hex << centre;
-        EXPECT_GT(green - blue, 20) << std::hex << centre;
-        v.ReleaseModel(model);
+        v = std::make_unique<WorldViewRenderer>(view.get(), vs);
+        r->archiveName = "helm";
+        r->folderName = station;
     }
-    SetModelLoader(nullptr);
+    ~TexturedWorld()
+    {
+        v.reset();
+        view.reset();
+        SetModelLoader(nullptr);
+    }
+    void ExpectStationSourceKept()
+    {
+        EXPECT_EQ(r->archiveName, "helm") << "the station's texture source is given back";
+        EXPECT_EQ(r->folderName, station);
+    }
+};
+
+// A station's model view draws the model in its texture's colour, not in its material's grey.
+TEST(WorldViewRenderer, AStationsModelViewDrawsTheModelsTexture)
+{
+    TexturedWorld w;
+    ASSERT_NO_FATAL_FAILURE(w.Start());
+    J3dModel* model = w.v->LoadModel("boat");
+    ASSERT_NE(model, nullptr);
+    w.ExpectStationSourceKept();
+    ASSERT_NE(model->Texture(0), nullptr);
+    EXPECT_NE(model->Texture(0)->handle, nullptr) << "the texture came from the graphics folder's archive";
+
+    w.v->DrawModelView(16, 16, 64, 64, model, 0, 0, 40, 0);
+    const uint32_t centre = BackBufferPixel(*w.r, 48, 48);
+    const int red = static_cast<int>(centre >> 16), green = static_cast<int>((centre >> 8) & 0xFF), blue = static_cast<int>(centre & 0xFF);
+    EXPECT_GT(green, 40) << std::hex << centre;
+    EXPECT_GT(green - red, 30) << "green plating, not grey: " << std::hex << centre;
+    EXPECT_GT(green - blue, 20) << std::hex << centre;
+    w.v->ReleaseModel(model);
+}
+
+// The periscope's picture loads the models of platforms that come into view while the station
+// draws: their textures too come from the graphics folder's archive.
+TEST(WorldViewRenderer, ModelsLoadedForAStationsViewHaveTheirTextures)
+{
+    TexturedWorld w;
+    ASSERT_NO_FATAL_FAILURE(w.Start());
+    // The own ship heading north, a boat 300 m ahead of her.
+    double shipBlock[7] = {1000, 2000, 0, 0, 0, 0, 0}, block[7] = {1000, 2300, 0, 90, 0, 0, 0};
+    ViewShip ship;
+    ship.object = w.view->Scene()->AddObject(shipBlock, 32, 0);
+    ship.x = shipBlock[0], ship.y = shipBlock[1];
+    SceneObject* boat = w.view->Scene()->AddObject(block, 32, 0);
+    ASSERT_NE(boat, nullptr);
+    for (auto& level : boat->names)
+        level[0] = "boat.j3d";
+    ViewRendererServices vs;
+    vs.layer = &w.layer;
+    vs.ownShip = [&ship](ViewShip* out) {
+        *out = ship;
+        return true;
+    };
+    WorldViewRenderer periscope(w.view.get(), vs);
+    periscope.RenderView(0, 0, 160, 120, 0, 0, 30, 0, 0, 20, true, false, false, false, 0, 0, 0);
+    w.ExpectStationSourceKept();
+    ASSERT_NE(boat->model, nullptr) << "the boat ahead was in view and its model loaded";
+    ASSERT_NE(boat->model->Texture(0), nullptr);
+    EXPECT_NE(boat->model->Texture(0)->handle, nullptr) << "the texture came from the graphics folder's archive";
+    w.view->Scene()->RemoveObject(boat);
+    w.view->Scene()->RemoveObject(ship.object);
 }
 
 } // namespace
