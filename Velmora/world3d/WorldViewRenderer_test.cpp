@@ -513,4 +513,40 @@ TEST(WorldViewRenderer, ModelsLoadedForAStationsViewHaveTheirTextures)
     w.view->Scene()->RemoveObject(ship.object);
 }
 
+// The sonar station's picture paints the world in its boat's palette, a bitmap of the graphics
+// folder's "3d" archive read while the station draws.
+TEST(WorldViewRenderer, TheSonarPictureIsPaintedInThePalettesColour)
+{
+    TexturedWorld w;
+    ASSERT_NO_FATAL_FAILURE(w.Start());
+    WriteSolidBmp(platform::JoinPath(w.graphics, "3d/hfsonar_k7v.bmp"), 4, 0x3050E0);
+    g_textureOverride = GxTextureOverride{};
+    // The own ship 20 m down heading north, a boat 60 m ahead of her at her depth.
+    double shipBlock[7] = {1000, 2000, -20, 0, 0, 0, 0}, block[7] = {1000, 2060, -20, 0, 0, 0, 0};
+    ViewShip ship;
+    ship.object = w.view->Scene()->AddObject(shipBlock, 32, 0);
+    ship.x = shipBlock[0], ship.y = shipBlock[1], ship.z = shipBlock[2];
+    SceneObject* boat = w.view->Scene()->AddObject(block, 32, 0);
+    ASSERT_NE(boat, nullptr);
+    for (auto& level : boat->names)
+        level[0] = "boat.j3d";
+    ViewRendererServices vs;
+    vs.layer = &w.layer;
+    vs.ownShip = [&ship](ViewShip* out) {
+        *out = ship;
+        return true;
+    };
+    WorldViewRenderer sonar(w.view.get(), vs);
+    sonar.RenderHFSonarView(0, 0, 160, 120, 4572, false, 0x04);
+    w.ExpectStationSourceKept();
+    ASSERT_NE(boat->model, nullptr) << "the boat ahead was in view";
+    const uint32_t centre = BackBufferPixel(*w.r, 80, 60);
+    const int red = static_cast<int>(centre >> 16), green = static_cast<int>((centre >> 8) & 0xFF), blue = static_cast<int>(centre & 0xFF);
+    EXPECT_GT(blue - red, 40) << "the palette's blue, not the untextured grey: " << std::hex << centre;
+    EXPECT_GT(blue - green, 30) << std::hex << centre;
+    w.view->Scene()->RemoveObject(boat);
+    w.view->Scene()->RemoveObject(ship.object);
+    g_textureOverride = GxTextureOverride{};
+}
+
 } // namespace
