@@ -143,7 +143,7 @@ TEST(SavedGame, ExtensionByGameMode)
 TEST(SavedGame, ANewSaveTakesTheLowestFreeNumber)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(::testing::TempDir()) / "savednames";
+    const fs::path folder = fs::current_path() / "savednames";
     fs::remove_all(folder);
     fs::create_directories(folder);
     EXPECT_EQ(NextSavedGameName(folder.string(), "mss"), "MISSION 1.mss");
@@ -157,7 +157,7 @@ TEST(SavedGame, ANewSaveTakesTheLowestFreeNumber)
 TEST(SavedGame, TheFileReaderReadsOnlyTheHeader)
 {
     namespace fs = std::filesystem;
-    const fs::path file = fs::path(::testing::TempDir()) / "header_only.mss";
+    const fs::path file = fs::current_path() / "header_only.mss";
     std::vector<uint8_t> bytes = WriteSavedGameHeader(CampaignHeader());
     bytes.insert(bytes.end(), {0xE0, 0x25, 1, 2, 3});
     ASSERT_TRUE(platform::WriteWholeFileAtomic(file.string(), bytes.data(), bytes.size()));

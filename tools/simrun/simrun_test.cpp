@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -268,7 +269,7 @@ struct BmpPicture {
 
 TEST(SimrunContacts, TheMapDrawsTheOwnShipAtTheCentreAndBearingLinesAlongTheirBearings)
 {
-    const std::string bmp = ::testing::TempDir() + "simrun_map.bmp";
+    const std::string bmp = (std::filesystem::current_path() / "simrun_map.bmp").string();
     const ProgramResult r = RunSimrun("--mission Keldran.ms --contacts 300 --every 300 --seconds 300 --compression 64 --map " + bmp);
     ASSERT_EQ(r.status, 0) << r.out;
     std::istringstream lines(r.out);
