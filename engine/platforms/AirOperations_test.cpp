@@ -1100,4 +1100,32 @@ TEST(AirStation, AStationRecordSavesFieldByFieldAndRefusesWhatNoSaveHolds)
     }
 }
 
+// A station's record read back leaves its members flying as they were: the second jet of a
+// flight still follows the first.
+TEST(AirStation, ARestoredStationRecordLeavesItsMembersFormationAlone)
+{
+    AirSea s;
+    SimPlatform* owner = s.Add(1, s.frigate, 10000, 20000);
+    MsgAddPlatformPart m{};
+    m.header.id = 1;
+    m.x = 15000;
+    m.y = 25000;
+    m.firstEntityIndex = s.jet;
+    m.secondEntityIndex = s.jet;
+    FlightRecord* r = AddFlight(s.engine.World(), m);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->members.size(), 2u);
+    SimPlatform* first = r->members[0];
+    SimPlatform* second = r->members[1];
+    ASSERT_EQ(second->formationGuide, first->engineId);
+    RecordingStream out;
+    ASSERT_TRUE(r->Save(out, 0x55));
+
+    FlightRecord* back = FlightRecord::Create(*owner, false);
+    MemorySaveStream in(out.bytes.data(), out.bytes.size());
+    ASSERT_TRUE(back->Restore(in, 0x55, s.engine.World()));
+    EXPECT_EQ(back->members, r->members);
+    EXPECT_EQ(second->formationGuide, first->engineId);
+}
+
 } // namespace

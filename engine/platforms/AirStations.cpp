@@ -302,12 +302,12 @@ bool FlightRecord::Restore(SaveStreamInterface& stream, uint16_t tag, SimWorld& 
     own = isOwn != 0;
     memberTypes = types;
     members.assign(found.size(), nullptr);
-    // Each member back into its own place; its station order comes back with its route.
+    // Each member back into its own place. Its station order and its formation come back with
+    // the platform as they were saved (a second jet of a flight still follows the first).
     for (size_t i = 0; i < found.size(); ++i)
         if (found[i]) {
             members[i] = found[i];
             Link(found[i]);
-            LeaveFormation(*found[i]);
         }
     return true;
 }
