@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 #if defined(__x86_64__)
@@ -28,6 +29,7 @@
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/AirFlows.h"
 #include "engine/platforms/AirOperations.h"
+#include "engine/platforms/AirStations.h"
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Sensor.h"
@@ -175,9 +177,11 @@ namespace {
 constexpr char kMagic[4] = {'B', 'M', 'S', 'V'};
 
 // Targets of tactics, requests and orders: a platform by its id, an airstrip by its id above
-// kAirstripRef, a queue entry by its id above kEntryRef, a track by its key below -1, none -1.
+// kAirstripRef, a queue entry by its id above kEntryRef, a station by its id above kStationRef,
+// a track by its key below -1, none -1. Before version 4 entries ran to the top of the range.
 constexpr int32_t kAirstripRef = 0x10000;
 constexpr int32_t kEntryRef = 0x20000;
+constexpr int32_t kStationRef = 0x40000000;
 
 int32_t TargetSaveId(const SimObject* target)
 {
@@ -191,7 +195,11 @@ int32_t TargetSaveId(const SimObject* target)
         return kAirstripRef + static_cast<const Airstrip*>(target)->airstripId;
     if (target->Kind() == AirstripEntry::kKind) {
         const int32_t id = static_cast<const AirstripEntry*>(target)->entryId;
-        return id >= 0 && id <= INT32_MAX - kEntryRef ? kEntryRef + id : -1;
+        return id >= 0 && id < kStationRef - kEntryRef ? kEntryRef + id : -1;
+    }
+    if (target->Kind() == FlightRecord::kKind) {
+        const int32_t id = static_cast<const FlightRecord*>(target)->recordId;
+        return id > 0 && id <= INT32_MAX - kStationRef ? kStationRef + id : -1;
     }
     return -1;
 }
@@ -829,6 +837,27 @@ void SaveFlow(SaveOut& o, const WorldObjectRecord& f, uint16_t tag)
     o.U16(tag);
 }
 
+// The stations kept relative to leaders: for each leader that has any, its id, the number of
+// its records and whether the first is its own, then the records in the leader's order.
+void SaveStations(SaveOut& o, const std::vector<SimPlatform*>& all, uint16_t tag)
+{
+    int32_t leaders = 0;
+    for (SimPlatform* p : all)
+        leaders += FlightRecordsOf(*p).empty() ? 0 : 1;
+    o.I32(leaders);
+    for (SimPlatform* p : all) {
+        const std::vector<FlightRecord*> records = FlightRecordsOf(*p);
+        if (records.empty())
+            continue;
+        o.I32(p->engineId);
+        o.I32(static_cast<int32_t>(records.size()));
+        o.U8(records.front()->own ? 1 : 0);
+        for (const FlightRecord* r : records)
+            r->Save(o, tag);
+    }
+    o.U16(tag);
+}
+
 void SaveWorldBody(SaveOut& o, SimEngine& engine, uint16_t tag)
 {
     SimWorld& w = engine.World();
@@ -908,6 +937,7 @@ void SaveWorldBody(SaveOut& o, SimEngine& engine, uint16_t tag)
         SavePlatformC(o, w, *p, tag);
     }
     o.U16(tag);
+    SaveStations(o, all, tag);
     // The world's tactics: the evaluations leave their priorities and values in them.
     o.I32(static_cast<int32_t>(w.tactics.size()));
     for (const auto& t : w.tactics)
@@ -929,6 +959,7 @@ void SaveWorldBody(SaveOut& o, SimEngine& engine, uint16_t tag)
     o.U16(w.PeekTransientId());
     o.U16(Airstrip::AirstripCounter());
     o.I32(Airstrip::EntryCounter());
+    o.I32(FlightRecord::Counter());
     RandomGenerator* random = engine.Random();
     o.I32(random ? 1 : -1);
     if (random) {
@@ -964,6 +995,7 @@ struct RestoreContext {
     // The restored airstrips and queue entries by their ids, for the targets that name them.
     std::map<uint16_t, Airstrip*> airstrips;
     std::map<int32_t, AirstripEntry*> entries;
+    std::map<int32_t, FlightRecord*> stations;
     uint32_t version = kVersion;
     // Dead queue entry orders, put back in their aircraft's lists once every platform is read.
     struct DeadEntryOrder {
@@ -1016,6 +1048,11 @@ bool ResolveTarget(RestoreContext& c, SimPlatform* platform, int32_t saveId, Sim
     out = nullptr;
     if (saveId == -1)
         return true;
+    if (saveId >= kStationRef && c.version >= 4) {
+        auto it = c.stations.find(saveId - kStationRef);
+        out = it == c.stations.end() ? nullptr : it->second;
+        return out || c.in.Fail("a target station that does not exist");
+    }
     if (saveId >= kEntryRef) {
         auto it = c.entries.find(saveId - kEntryRef);
         out = it == c.entries.end() ? nullptr : it->second;
@@ -1341,6 +1378,45 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
             return false;
         r->target = nullptr;
         c.pendingLinks.push_back({nullptr, r, &p, saveId});
+    }
+    return in.Tag(c.tag);
+}
+
+// The leaders' station records, each leader's own first (made with its airstrips, or now), the
+// members looked up among the platforms read. Orders name a station by its id: the ids must
+// be ones such a reference can carry, each given once.
+bool RestoreStations(RestoreContext& c)
+{
+    SaveIn& in = c.in;
+    int32_t leaders;
+    if (!in.Count(leaders, kMaxPlatforms, "station leaders"))
+        return false;
+    std::set<const SimPlatform*, std::less<const SimPlatform*>> seen;
+    for (int32_t i = 0; i < leaders; ++i) {
+        int32_t id, n;
+        uint8_t hasOwn;
+        if (!in.I32(id) || !in.Count(n, 1000, "stations of a leader") || !in.U8(hasOwn))
+            return false;
+        SimPlatform* leader = FindById(c.world, id);
+        if (!leader)
+            return in.Fail("stations of a leader that does not exist");
+        if (!seen.insert(leader).second)
+            return in.Fail("a station leader given twice");
+        if (hasOwn > 1 || (hasOwn && n == 0))
+            return in.Fail("a leader's own station marker out of range");
+        // A leader with airstrips has its own record from the start: a save of it always says so.
+        if (!hasOwn && OwnFlightRecord(*leader))
+            return in.Fail("a leader's own station missing");
+        for (int32_t k = 0; k < n; ++k) {
+            const bool own = hasOwn && k == 0;
+            FlightRecord* r = own ? CreateOwnFlightRecord(*leader) : FlightRecord::Create(*leader, false);
+            if (!in.Record(r->Restore(in, c.tag, c.world), "station"))
+                return false;
+            if (r->own != own)
+                return in.Fail("a leader's own station out of its place");
+            if (r->recordId > INT32_MAX - kStationRef || !c.stations.emplace(r->recordId, r).second)
+                return in.Fail("a station id given twice or out of range");
+        }
     }
     return in.Tag(c.tag);
 }
@@ -1683,7 +1759,7 @@ bool RestoreWorldBody(RestoreContext& c)
             w.registry.RegisterItem(&p->spatialItem);
         p->spatialItem.hasSavedCell = false;
     }
-    if (!in.Tag(tag) || !in.I32(count))
+    if (!in.Tag(tag) || (c.version >= 4 && !RestoreStations(c)) || !in.I32(count))
         return false;
     if (count != static_cast<int32_t>(w.tactics.size()))
         return in.Fail("a count of world tactics that does not match");
@@ -1743,14 +1819,18 @@ bool RestoreWorldBody(RestoreContext& c)
     for (int32_t i = 0; i < count; ++i)
         if (!RestoreFlow(c))
             return false;
-    int32_t nextId, sensorId, trackId, mountCounter, entryCounter;
+    int32_t nextId, sensorId, trackId, mountCounter, entryCounter, stationCounter = FlightRecord::Counter();
     uint16_t tacticCounter, transientId, airstripCounter;
     bool hasRandom;
     if (!in.Tag(tag) || !in.I32(nextId) || !in.I32(sensorId) || !in.I32(trackId) || !in.I32(mountCounter) ||
         !in.U16(tacticCounter) || !in.U16(transientId) || !in.U16(airstripCounter) || !in.I32(entryCounter) ||
-        !in.Present(hasRandom))
+        (c.version >= 4 && !in.I32(stationCounter)) || !in.Present(hasRandom))
         return false;
+    // New stations take the ids after it: one a restored station holds would be given twice.
+    if (!c.stations.empty() && stationCounter < c.stations.rbegin()->first)
+        return in.Fail("a station counter below a station's id");
     Airstrip::SetCounters(airstripCounter, entryCounter);
+    FlightRecord::SetCounter(stationCounter);
     w.nextPlatformId = nextId;
     SetLastSensorId(sensorId);
     SetNextTrackId(trackId);
@@ -1789,15 +1869,16 @@ bool ReadInto(SimEngine& engine, SaveIn& in, uint16_t tag)
         return in.Fail("not an engine save", kUnreadable);
     if (!in.U32(version))
         return false;
-    // Version 2 differs only in its queue entries, which carry no dead order.
-    if (version != kVersion && version != 2)
+    // Versions 2 and 3 differ only by what they lack: a dead order in a queue entry (2), the
+    // stations and their counter (2, 3).
+    if (version != kVersion && version != 2 && version != 3)
         return in.Fail("unknown version " + std::to_string(version), kUnknownVersion);
     if (!in.U16(streamTag))
         return false;
     if (streamTag != tag)
         return in.Fail("a section tag that does not match");
     engine.SetRestoring(true);
-    RestoreContext c{engine, engine.World(), in, tag, {}, {}, {}, {}, version, {}};
+    RestoreContext c{engine, engine.World(), in, tag, {}, {}, {}, {}, {}, version, {}};
     const bool body = RestoreWorldBody(c);
     engine.SetRestoring(false);
     if (!body)
@@ -1868,6 +1949,7 @@ Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
     const uint16_t tacticCounter = Tactic::IdCounter();
     const uint16_t airstripCounter = Airstrip::AirstripCounter();
     const int32_t entryCounter = Airstrip::EntryCounter();
+    const int32_t stationCounter = FlightRecord::Counter();
     SaveIn first(stream);
     {
         // A scratch engine with the running one's tables, terrain, ocean and settings takes the
@@ -1900,6 +1982,7 @@ Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
         SetNextTrackId(trackId);
         Tactic::SetIdCounter(tacticCounter);
         Airstrip::SetCounters(airstripCounter, entryCounter);
+        FlightRecord::SetCounter(stationCounter);
         result.status = first.failStatus;
         result.reason = first.reason;
         result.offset = first.failOffset;
@@ -1914,6 +1997,9 @@ Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
         w.trace = std::move(trace);
     }
     g_lastStreamBytes.store(first.kept.size(), std::memory_order_relaxed);
+    // A stream without the station counter leaves it where it was before the restore, moved
+    // only by the stations the second reading makes.
+    FlightRecord::SetCounter(stationCounter);
     SaveIn second(first.kept.data(), first.kept.size());
     if (!ReadInto(engine, second, tag)) {
         // Cannot happen with the bytes the first reading accepted; the world is empty then.
@@ -1921,6 +2007,7 @@ Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
         SetNextTrackId(trackId);
         Tactic::SetIdCounter(tacticCounter);
         Airstrip::SetCounters(airstripCounter, entryCounter);
+        FlightRecord::SetCounter(stationCounter);
         result.status = second.failStatus;
         result.reason = second.reason;
         result.offset = second.failOffset;

@@ -14,7 +14,9 @@ namespace WorldSave {
 
 // 2: airstrips, air traffic flows and the airstrip counters joined the stream.
 // 3: a queue entry carries its order when the order is dead (version 2 still reads).
-constexpr uint32_t kVersion = 3;
+// 4: the stations kept relative to leaders and their counter; an order names its station
+//    (versions 2 and 3 still read, without stations).
+constexpr uint32_t kVersion = 4;
 
 // The status MsgSaveRestoreDone carries.
 enum Status : int32_t {

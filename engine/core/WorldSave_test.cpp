@@ -16,6 +16,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/core/WorldSave.h"
 #include "engine/platforms/AirOperations.h"
+#include "engine/platforms/AirStations.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
@@ -368,7 +369,7 @@ TEST(WorldSave, DamagedStreamsAreRefusedAndTheWorldStays)
     cases.push_back({"wrong magic", with(0, 'X'), WorldSave::kUnreadable});
     // The version before the airstrips joined, and one not written yet.
     cases.push_back({"version 1", with(4, 1), WorldSave::kUnknownVersion});
-    cases.push_back({"version 4", with(4, 4), WorldSave::kUnknownVersion});
+    cases.push_back({"version 5", with(4, 5), WorldSave::kUnknownVersion});
     cases.push_back({"other tag", with(8, 8), WorldSave::kDamaged});
     // The platform count, right after the six doubles and a tag: far beyond its bound.
     cases.push_back({"huge count", with(10 + 48 + 2 + 3, 0x7F), WorldSave::kDamaged});
@@ -416,6 +417,11 @@ TEST(WorldSave, ATargetThatDoesNotExistIsRefusedAndTheWorldStays)
     auto* order = new OrderRecord(p);
     order->command = 3;
     p->userOrders.Append(order);
+    // Two stations the frigate leads: an order's station travels as 0x40000000 + its id.
+    FlightRecord* near = FlightRecord::Create(*p, false);
+    FlightRecord* far = FlightRecord::Create(*p, false);
+    near->offsetX = near->offsetY = near->offsetZ = 0;
+    far->offsetX = far->offsetY = far->offsetZ = 100;
     struct Case {
         const char* name;
         SimObject* a;
@@ -426,6 +432,7 @@ TEST(WorldSave, ATargetThatDoesNotExistIsRefusedAndTheWorldStays)
     const Case cases[] = {
         {"a platform id", w.FindPlatform(2), p, 2, 999},
         {"a track key", first, second, -2 - first->trackId, -2 - 99999},
+        {"a station id", near, far, 0x40000000 + near->recordId, 0x40000000 + 0x3FFFFFF0},
     };
     SavedWorldRig fresh;
     for (const Case& c : cases) {
@@ -449,6 +456,60 @@ TEST(WorldSave, ATargetThatDoesNotExistIsRefusedAndTheWorldStays)
         EXPECT_EQ(WorldSave::Hash(fresh.engine), good) << c.name;
     }
     order->target = nullptr;
+}
+
+// The first byte at which a and b differ.
+size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+TEST(WorldSave, AVersion3StreamWithoutStationsStillReads)
+{
+    // A version-3 stream is today's without the station section and the station counter: made
+    // from today's stream of a world without stations (a submarine alone: no deck) by taking
+    // both out.
+    SavedWorldRig rig;
+    rig.Send(rig.Platform(2, rig.sub, 3000, 2000, 200));
+    rig.Send(rig.Order(2, 1, -4000, -6000));
+    MsgActivatePlatform activate{};
+    activate.header.id = 2;
+    rig.Send(activate);
+    rig.Start();
+    rig.Run(20);
+    const std::vector<uint8_t> today = rig.Save();
+    const int32_t counter = FlightRecord::Counter();
+    FlightRecord::SetCounter(counter ^ 1);
+    const size_t counterAt = FirstDifference(today, rig.Save());
+    FlightRecord::SetCounter(counter);
+    FlightRecord::Create(*rig.engine.World().FindPlatform(2), false);
+    const size_t stationsAt = FirstDifference(today, rig.Save());
+    ASSERT_LT(stationsAt, counterAt);
+    ASSERT_EQ(FieldAt(today, stationsAt), 0) << "no station leaders";
+    ASSERT_EQ(FieldAt(today, counterAt), counter);
+
+    std::vector<uint8_t> old = today;
+    old.erase(old.begin() + static_cast<long>(counterAt), old.begin() + static_cast<long>(counterAt + 4));
+    old.erase(old.begin() + static_cast<long>(stationsAt), old.begin() + static_cast<long>(stationsAt + 6));
+    old[4] = 3;
+    const size_t body = old.size() - 12;
+    for (size_t i = 0; i < 8; ++i)
+        old[body + i] = static_cast<uint8_t>(static_cast<uint64_t>(body) >> (8 * i));
+    old = WithField(old, body + 4, 0); // the length's high half, and the check value made good
+
+    FlightRecord::SetCounter(counter);
+    SavedWorldRig fresh;
+    const WorldSave::Result r = fresh.Restore(old);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    EXPECT_EQ(FlightRecord::Counter(), counter) << "a stream without the counter leaves it";
+    EXPECT_TRUE(fresh.Save() == today) << "the same world, saved in today's form";
+    // The same bytes as a version-4 stream lack what that version holds.
+    std::vector<uint8_t> mislabelled = old;
+    mislabelled[4] = 4;
+    EXPECT_FALSE(fresh.Restore(WithField(mislabelled, body + 4, 0)).Ok());
 }
 
 TEST(WorldSave, APlatformRestoredUnannouncedEntersTheWorldWhenAnnounced)
@@ -619,6 +680,160 @@ TEST(WorldSave, AQueueEntryWhoseOrderIsDeadComesBackWithItInItsPlace)
     t.run.RunTo(900.0);
     EXPECT_EQ(std::vector<std::string>(t.lines.begin() + static_cast<std::ptrdiff_t>(restoredFrom), t.lines.end()),
               std::vector<std::string>(s.lines.begin() + static_cast<std::ptrdiff_t>(before), s.lines.end()));
+}
+
+// The first route order of p that is not dead.
+OrderRecord* FirstLiveRouteOrder(SimPlatform& p)
+{
+    OrderRecord* found = nullptr;
+    p.route.PushCursor();
+    p.route.Rewind();
+    while (OrderRecord* o = p.route.Next())
+        if (!(o->flags & OrderRecord::kDead) && !found)
+            found = o;
+    p.route.PopCursor();
+    return found;
+}
+
+// A carrier whose jet flies its patrol station, and a flight of two jets on a station of their
+// own beside it, the second jet following the first.
+struct StationRig : DeckRig {
+    StationRig()
+    {
+        carrierPlatform = Add(1, carrier, 50000, 50000);
+        Add(11, jet, 0, 0, 1);
+        MsgAddPlatformPart m{};
+        m.header.id = 1;
+        m.x = 56000;
+        m.y = 53000;
+        m.firstEntityIndex = jet;
+        m.secondEntityIndex = jet;
+        m.firstRole = 3;
+        m.secondRole = 1;
+        flight = AddFlight(engine.World(), m);
+    }
+    SimPlatform* carrierPlatform = nullptr;
+    FlightRecord* flight = nullptr;
+};
+
+TEST(WorldSave, AStationFlownByTwoJetsComesBackWithItsPlacesOrdersAndRun)
+{
+    StationRig s;
+    ASSERT_TRUE(s.flight);
+    ASSERT_EQ(s.flight->members.size(), 2u);
+    s.run.Start();
+    s.run.RunTo(120.0);
+    const std::vector<FlightRecord*> records = FlightRecordsOf(*s.carrierPlatform);
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_TRUE(records[0]->own);
+    ASSERT_EQ(records[0]->FilledPlaces(), 1) << "the launched jet took the patrol station";
+    ASSERT_EQ(records[1], s.flight);
+    const std::vector<uint8_t> saved = WorldSave::SaveBytes(s.engine, 7);
+    const double savedAt = s.clock.GameTime();
+    const int32_t counterAtSave = FlightRecord::Counter();
+    const size_t before = s.lines.size();
+    s.run.RunTo(600.0);
+    const std::vector<uint8_t> straightEnd = WorldSave::SaveBytes(s.engine, 7);
+
+    DeckRig t;
+    MemorySaveStream in(saved);
+    const WorldSave::Result r = WorldSave::Restore(t.engine, in, 7);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    EXPECT_TRUE(WorldSave::SaveBytes(t.engine, 7) == saved) << "save, restore, save: the same stream";
+    EXPECT_EQ(FlightRecord::Counter(), counterAtSave);
+    SimWorld& w = t.engine.World();
+    SimPlatform* leader = w.FindPlatform(1);
+    ASSERT_TRUE(leader);
+    const std::vector<FlightRecord*> back = FlightRecordsOf(*leader);
+    ASSERT_EQ(back.size(), records.size());
+    EXPECT_EQ(OwnFlightRecord(*leader), back[0]) << "the own record stays first";
+    for (size_t k = 0; k < back.size(); ++k) {
+        const FlightRecord& was = *records[k];
+        const FlightRecord& now = *back[k];
+        EXPECT_EQ(now.recordId, was.recordId) << k;
+        EXPECT_EQ(now.leader, leader) << k;
+        EXPECT_EQ(now.own, was.own) << k;
+        EXPECT_EQ(now.frozen, was.frozen) << k;
+        EXPECT_EQ(now.offsetX, was.offsetX) << k;
+        EXPECT_EQ(now.offsetY, was.offsetY) << k;
+        EXPECT_EQ(now.offsetZ, was.offsetZ) << k;
+        EXPECT_EQ(now.memberTypes, was.memberTypes) << k;
+        ASSERT_EQ(now.members.size(), was.members.size()) << k;
+        for (size_t i = 0; i < now.members.size(); ++i) {
+            SimPlatform* m = now.members[i];
+            ASSERT_TRUE(m) << k << " place " << i;
+            EXPECT_EQ(m->engineId, was.members[i]->engineId) << k << " place " << i;
+            EXPECT_TRUE(now.IsLinked(m)) << "a member that goes must empty its place";
+            // Its station order names the restored station and follows the leader, as before.
+            OrderRecord* o = FirstLiveRouteOrder(*m);
+            ASSERT_TRUE(o) << k << " place " << i;
+            EXPECT_EQ(o->target, &now) << k << " place " << i;
+            EXPECT_EQ(o->guide, leader) << k << " place " << i;
+            EXPECT_TRUE(now.IsLinked(o)) << k << " place " << i;
+        }
+    }
+    SimPlatform* second = back[1]->members[1];
+    EXPECT_EQ(second->formationGuide, back[1]->members[0]->engineId) << "the second jet still follows the first";
+
+    t.clock.SetTime(savedAt);
+    t.run.Start();
+    const size_t restoredFrom = t.lines.size();
+    t.run.RunTo(600.0);
+    EXPECT_EQ(std::vector<std::string>(t.lines.begin() + static_cast<std::ptrdiff_t>(restoredFrom), t.lines.end()),
+              std::vector<std::string>(s.lines.begin() + static_cast<std::ptrdiff_t>(before), s.lines.end()));
+    EXPECT_TRUE(WorldSave::SaveBytes(t.engine, 7) == straightEnd) << "the continued run is the straight one";
+}
+
+TEST(WorldSave, AStationStreamCutOrFlippedIsRefused)
+{
+    StationRig s;
+    s.run.Start();
+    s.run.RunTo(60.0);
+    const std::vector<uint8_t> saved = WorldSave::SaveBytes(s.engine, 7);
+    DeckRig t;
+    const uint64_t before = WorldSave::Hash(t.engine);
+    for (size_t cut = 0; cut < saved.size(); cut += 37) {
+        MemorySaveStream in(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<long>(cut)));
+        ASSERT_FALSE(WorldSave::Restore(t.engine, in, 7).Ok()) << "cut at " << cut;
+    }
+    for (size_t at = 0; at < saved.size(); at += 31) {
+        std::vector<uint8_t> b = saved;
+        b[at] ^= 0x04;
+        MemorySaveStream in(b);
+        ASSERT_FALSE(WorldSave::Restore(t.engine, in, 7).Ok()) << "flip at " << at;
+    }
+    EXPECT_EQ(WorldSave::Hash(t.engine), before);
+}
+
+TEST(WorldSave, AStationCounterBelowAStationsIdIsRefused)
+{
+    // New stations take the ids after the counter: one below a restored station's id would hand
+    // that id out again.
+    StationRig s;
+    s.run.Start();
+    s.run.RunTo(20.0);
+    const std::vector<uint8_t> saved = WorldSave::SaveBytes(s.engine, 7);
+    const int32_t counter = FlightRecord::Counter();
+    FlightRecord::SetCounter(counter ^ 1);
+    const size_t at = FirstDifference(saved, WorldSave::SaveBytes(s.engine, 7));
+    FlightRecord::SetCounter(counter);
+    ASSERT_EQ(FieldAt(saved, at), counter);
+    const int32_t highest = s.flight->recordId;
+    ASSERT_EQ(highest, counter) << "the flight is the last station made";
+    struct Case {
+        int32_t value;
+        bool ok;
+    } const cases[] = {{highest, true}, {highest + 50, true}, {highest - 1, false}, {0, false}, {-7, false}};
+    for (const Case& c : cases) {
+        DeckRig t;
+        MemorySaveStream in(WithField(saved, at, c.value));
+        const WorldSave::Result r = WorldSave::Restore(t.engine, in, 7);
+        EXPECT_EQ(r.Ok(), c.ok) << c.value << ": " << r.reason;
+        if (r.Ok()) {
+            EXPECT_EQ(FlightRecord::Counter(), c.value);
+        }
+    }
+    FlightRecord::SetCounter(counter);
 }
 
 TEST(WorldSave, Crc32AndFnvMatchTheirPublishedValues)
