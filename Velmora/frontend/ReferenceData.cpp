@@ -59,6 +59,14 @@ int16_t GetReferenceCategory(const GameDatabase& database, const EntityRecord* e
                                country ? country->recordNumber : 0);
 }
 
+const EntityRecord& ReferenceEntityOf(const GameDatabase& database, const EntityRecord& entity)
+{
+    for (int32_t i = 0; i < database.GetEntityCount(); ++i)
+        if (const EntityRecord* e = database.GetEntityRecordAt(i); e && e->classLink == entity.classLink)
+            return *e;
+    return entity;
+}
+
 std::string CountryContentsFile(const char* abbreviation, const char* name)
 {
     std::string stem;

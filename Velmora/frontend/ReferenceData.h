@@ -21,6 +21,9 @@ extern const ReferenceCategoryFile kReferenceCategoryFiles[kReferenceCategoryCou
 int16_t ReferenceCategoryOf(int32_t entityRecord, int32_t classType, uint32_t objectFlags, int32_t countryRecord);
 // Null entity: 0.
 int16_t GetReferenceCategory(const GameDatabase& database, const EntityRecord* entity);
+// The book files each class once, under the first entity of the class: the entity whose tag
+// name and category find the page of any entity of that class.
+const EntityRecord& ReferenceEntityOf(const GameDatabase& database, const EntityRecord& entity);
 
 // The table's file of a category; a country of the database that the table does not list files
 // its entries under "<ABBREVIATION>_TOC.txt" (or its name's), so every nation has a book. Empty

@@ -10,6 +10,7 @@
 #include "Pravel/StaticText.h"
 #include "Pravel/TextBox.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/ModelViewer.h"
 #include "Velmora/frontend/ReferenceData.h"
@@ -434,4 +435,18 @@ void ShowReferenceEntry(int16_t category, const char* name)
     if (auto* screen = dynamic_cast<ReferenceScreen*>(GetScreen(kScreenReference)))
         screen->ShowEntry(category, name);
     ShowScreen(kScreenReference, true);
+}
+
+bool PrepareReferenceEntryOf(const EntityRecord& entity)
+{
+    const GameDatabase* database = FrontEndDatabase();
+    if (!database || (!GetScreen(kScreenReference) && !CreateScreen(kScreenReference, nullptr)))
+        return false;
+    auto* screen = dynamic_cast<ReferenceScreen*>(GetScreen(kScreenReference));
+    if (!screen)
+        return false;
+    const EntityRecord& filed = ReferenceEntityOf(*database, entity);
+    const std::string name(filed.tagName, strnlen(filed.tagName, sizeof filed.tagName));
+    screen->ShowEntry(GetReferenceCategory(*database, &filed), name.c_str());
+    return true;
 }

@@ -9,6 +9,7 @@
 #include "Pravel/BaseWindow.h"
 #include "Velmora/frontend/ReferencePageReader.h"
 
+struct EntityRecord;
 class AnchoredBitmap;
 class ModelViewer;
 class RadioGroup;
@@ -85,3 +86,6 @@ private:
 
 // Opens the reference screen on an entry (the classify dialog and the contents screens' way in).
 void ShowReferenceEntry(int16_t category, const char* name);
+// Makes the book (once) and opens it at the page of an entity's class, for a caller that shows
+// it; false without a database or a book.
+bool PrepareReferenceEntryOf(const EntityRecord& entity);

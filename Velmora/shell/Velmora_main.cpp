@@ -2,11 +2,13 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/MissionServices.h"
 #include "Velmora/command/MissionSoundWorld.h"
+#include "Velmora/command/NavWindow.h"
 #include "Velmora/debrief/DebriefScreen.h"
 #include "Velmora/debrief/MissionResult.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/frontend/ReferenceScreen.h"
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
@@ -38,6 +40,8 @@ public:
         RecordMissionResultsInPlayerLog(); // before the read: stored results are score records
         ::LoadPlayerLog();
         SetFrontEndDatabase(Database());
+        // The chart's reference item opens the front end's book.
+        SetNavReferenceOpener(PrepareReferenceEntryOf);
     }
     void BeginMissionChoice(int32_t gameMode) override
     {

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/frontend/ReferenceData.h"
 #include "dibutils/GxServices.h"
 #include "dibutils/dibUtils.h"
 
@@ -35,6 +40,34 @@ TEST(RefGenLinks, DatabaseNamesStayInsideTheirQuotes)
     e.title = "Title <b>";
     e.flag = 1;
     EXPECT_EQ(ReferenceLinkLine(e), "<FONT=\"fru_plain.bmp\" COLOR=0 255 0 LINK=\"A.txt\",\"A.jpg\",\"Bad  Name \" FLAG=1>Title  b \n<end>");
+}
+
+// The game opens the book at an entity's page through the lookup the front end uses; every entity
+// of the sample database must find the page its class was filed under, the later entities of a
+// class included.
+TEST(RefGenBook, EveryEntityFindsItsClassPageByTheGamesLookup)
+{
+    GameDatabase db;
+    if (!db.Load(VELMORA_BINARY_DIR "/sample"))
+        GTEST_SKIP() << "no sample install";
+    RefGenBook book;
+    std::string why;
+    ASSERT_TRUE(BuildReferenceBook(db, [](const std::string&) { return false; }, book, &why)) << why;
+    int32_t laterOfTheirClass = 0;
+    for (int32_t i = 0; i < db.GetEntityCount(); ++i) {
+        const EntityRecord* entity = db.GetEntityRecordAt(i);
+        ASSERT_NE(entity, nullptr);
+        const EntityRecord& filed = ReferenceEntityOf(db, *entity);
+        const std::string file = ReferenceContentsFile(GetReferenceCategory(db, &filed), &db);
+        if (file.empty() || !db.GetClassRecord(entity->classLink))
+            continue;
+        laterOfTheirClass += &filed != entity;
+        const std::string tag(filed.tagName, strnlen(filed.tagName, sizeof filed.tagName));
+        ASSERT_TRUE(book.members.count(file)) << file;
+        const std::string text(book.members[file].begin(), book.members[file].end());
+        EXPECT_NE(text.find(",\"" + tag + "\" FLAG="), std::string::npos) << tag << " in " << file;
+    }
+    EXPECT_GT(laterOfTheirClass, 0) << "the sample has no class of two entities to show the lookup with";
 }
 
 } // namespace
