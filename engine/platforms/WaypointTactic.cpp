@@ -14,6 +14,7 @@
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/TacticKinds.h"
 #include "engine/platforms/UserCommand.h"
+#include "platform/NumericCast.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
 
@@ -219,18 +220,18 @@ void WaypointTactic::PlanLeg(Tactic& t, SimPlatform& p, CursorList<OrderRecord>&
         if (e->flags & OrderRecord::kHeightOrdered) {
             if ((e->flags & OrderRecord::kHeightAsHeight) || !(e->flags & OrderRecord::kPointOrdered) ||
                 p.Type() == kTypeHelo) {
-                t.verticalValue = static_cast<int32_t>(e->Z());
+                t.verticalValue = platform::ToInt32(e->Z());
             } else {
                 double a = BearingTo(e->Z() - s.z, r);
                 if (a > 180)
                     a -= 360;
-                t.verticalValue = static_cast<int32_t>(a);
+                t.verticalValue = platform::ToInt32(a);
                 t.requestFlags |= kClimbAngle;
             }
             if ((e->flags & OrderRecord::kRelativeToGuide) && p.host) {
                 MotionState hs;
                 p.host->GetState(hs);
-                t.verticalValue += static_cast<int32_t>(hs.z);
+                t.verticalValue = platform::ToInt32(t.verticalValue + hs.z);
             }
             t.requestFlags |= kOffersVertical;
         }
@@ -410,7 +411,7 @@ void WaypointTactic::FollowGuide(Tactic& t, SimPlatform& p, uint16_t guideId)
         t.courseValue = static_cast<int32_t>(g.heading);
         t.speedValue = static_cast<uint16_t>(std::clamp(guide->Motion()->orderedSpeed, 0.0, 65535.0));
     }
-    t.verticalValue = static_cast<int32_t>(g.z + p.stationHeight);
+    t.verticalValue = platform::ToInt32(g.z + p.stationHeight);
     t.requestFlags |= kOffersCourse | kOffersSpeed | kOffersVertical;
 }
 
