@@ -69,6 +69,8 @@ bool ModelViewer::Ctrl() const { return ctrlHeld ? ctrlHeld() : platform::GetKey
 
 bool ModelViewer::NoModelShown() const { return noModel && !noModel->IsConcealed(); }
 
+const char* ModelViewer::NoModelText() const { return noModel ? noModel->GetText() : ""; }
+
 void ModelViewer::SetModel(const char* databaseName)
 {
     ReleaseModel(model);

@@ -46,6 +46,8 @@ public:
     void SetModel(const char* databaseName);
     bool HasModel() const { return model != nullptr; }
     bool NoModelShown() const;
+    // What the no-model label says.
+    const char* NoModelText() const;
     void RenderModel();
 
     ModelViewerCamera camera;

@@ -1,5 +1,7 @@
 // refprobe: the reference book screen off-screen on an install, driven by steps; prints the index
 // and contents links, the entry shown, page texts, categories and the boxes the screen raises.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +15,13 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/frontend/FrontEndScreens.h"
+#include "Velmora/frontend/ModelViewer.h"
 #include "Velmora/frontend/ReferenceData.h"
 #include "Velmora/frontend/ReferenceScreen.h"
 #include "Velmora/graphics/GxIndexArchiveReader.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "tools/ProbeScreen.h"
+#include "tools/RendererPicture.h"
 #include "Velmora/graphics/J3dModel.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -33,7 +37,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: refprobe [--root DIR] STEP...\n"
                          "  STEP: index | contents FILE | pick N | show CATEGORY NAME | text CATEGORY NAME | category RECORD\n"
-                         "        | key right|left | tab ID | dump FILE.bmp\n");
+                         "        | key right|left | tab ID | dump FILE.bmp \n"
+                         "        | viewer YAW PITCH DISTANCE MODEL.bmp BACKGROUND.bmp | model NAME | drag DX DY [ctrl]\n");
     return 2;
 }
 
@@ -65,6 +70,46 @@ void PrintView(const ReferenceScreen& s)
                 photo.empty() ? "-" : platform::PrintableName(photo).c_str(), model.empty() ? "-" : platform::PrintableName(model).c_str(),
                 s.PressedTab());
 }
+
+bool Degrees(const char* text, float& out)
+{
+    char* end = nullptr;
+    out = std::strtof(text, &end);
+    return end && end != text && !*end && std::isfinite(out);
+}
+
+// One frame of the screen drawn as the game draws it; the control's rectangle of the back buffer
+// written as a picture.
+bool DumpControl(ProbeScreen& display, BaseWindow& top, const BaseWindow& control, const std::string& path)
+{
+    display.Layer().LockScreen();
+    top.InvalidateTree();
+    top.Draw(1);
+    display.Layer().UnlockScreen();
+    std::vector<uint32_t> frame;
+    int32_t width = 0, height = 0;
+    GxRendererD3D8* renderer = display.Layer().Renderer();
+    const bool read = renderer && ReadBackBuffer(*renderer, frame, width, height);
+    display.Layer().Flip();
+    GxRect rect{};
+    BaseWindow::GetWindowRect(&control, &rect);
+    if (!read || rect.left < 0 || rect.top < 0 || control.w <= 0 || control.h <= 0 || rect.left + control.w > width || rect.top + control.h > height)
+        return false;
+    std::vector<uint32_t> part(static_cast<size_t>(control.w) * static_cast<size_t>(control.h));
+    for (int32_t y = 0; y < control.h; ++y)
+        std::copy_n(frame.begin() + static_cast<ptrdiff_t>(rect.top + y) * width + rect.left, control.w, part.begin() + static_cast<ptrdiff_t>(y) * control.w);
+    std::vector<uint8_t> bmp;
+    return EncodeFrameBmp24(part, control.w, control.h, bmp) && platform::WriteWholeFileAtomic(path, bmp.data(), bmp.size());
+}
+
+void PrintCamera(const ModelViewer& v)
+{
+    std::printf("camera pitch %.4f yaw %.4f distance %.4f radius %.4f\n", static_cast<double>(v.camera.pitch), static_cast<double>(v.camera.yaw),
+                static_cast<double>(v.camera.Distance()), static_cast<double>(v.camera.Radius()));
+}
+
+bool g_ctrl = false;
+bool CtrlHeld() { return g_ctrl; }
 
 bool Number(const char* text, long& out)
 {
@@ -180,6 +225,68 @@ int main(int argc, char** argv)
                     break;
                 }
                 std::printf("wrote %s\n", platform::PrintableName(path).c_str());
+            } else if (step == "viewer" && i + 5 < argc) {
+                // The model viewer held still at a yaw and pitch (degrees) and a camera distance
+                // (metres; 0 keeps the viewer's own), drawn over the screen; then the screen
+                // with the viewer concealed, for the picture under the model.
+                float yaw = 0, pitch = 0, distance = 0;
+                ModelViewer* viewer = screen->viewer;
+                if (!Degrees(argv[i + 1], yaw) || !Degrees(argv[i + 2], pitch) || !Degrees(argv[i + 3], distance) || distance < 0) {
+                    status = Usage();
+                    break;
+                }
+                const std::string modelPath = argv[i + 4], backgroundPath = argv[i + 5];
+                i += 5;
+                if (!viewer || !viewer->HasModel() || viewer->IsConcealed()) {
+                    std::printf("viewer none\n");
+                    status = 1;
+                    break;
+                }
+                viewer->autoRotate = false;
+                viewer->camera.yaw = yaw * 0.017453292f;
+                viewer->camera.pitch = pitch * 0.017453292f;
+                if (distance > 0)
+                    viewer->camera.zoom = std::max(0.0f, distance - viewer->camera.Radius());
+                std::printf("viewer yaw %g pitch %g distance %g size %d %d model %s\n", yaw, pitch, static_cast<double>(viewer->camera.Distance()), viewer->w,
+                            viewer->h, platform::PrintableName(viewer->modelName).c_str());
+                const bool drawn = DumpControl(display, top, *viewer, modelPath);
+                viewer->Conceal();
+                const bool under = DumpControl(display, top, *viewer, backgroundPath);
+                viewer->Reveal();
+                if (!drawn || !under) {
+                    std::printf("could not write %s\n", platform::PrintableName(drawn ? backgroundPath : modelPath).c_str());
+                    status = 1;
+                    break;
+                }
+                std::printf("wrote %s %s\n", platform::PrintableName(modelPath).c_str(), platform::PrintableName(backgroundPath).c_str());
+            } else if (step == "model" && one && screen->viewer) {
+                // The viewer given a database name straight, as the screen gives it an entry's.
+                ModelViewer& viewer = *screen->viewer;
+                viewer.SetModel(argv[++i]);
+                if (viewer.HasModel())
+                    std::printf("model %s\n", platform::PrintableName(viewer.modelName).c_str());
+                else
+                    std::printf("model - label %s \"%s\"\n", viewer.NoModelShown() ? "shown" : "hidden",
+                                platform::PrintableName(viewer.NoModelText()).c_str());
+            } else if (step == "drag" && two && screen->viewer) {
+                // A press in the middle of the viewer, one move by (DX, DY) and the release.
+                long dx = 0, dy = 0;
+                if (!Number(argv[i + 1], dx) || !Number(argv[i + 2], dy) || std::labs(dx) > 10000 || std::labs(dy) > 10000) {
+                    status = Usage();
+                    break;
+                }
+                i += 2;
+                g_ctrl = i + 1 < argc && !std::strcmp(argv[i + 1], "ctrl");
+                if (g_ctrl)
+                    ++i;
+                ModelViewer& viewer = *screen->viewer;
+                viewer.ctrlHeld = CtrlHeld;
+                const int32_t cx = viewer.w / 2, cy = viewer.h / 2;
+                viewer.WMLButtonDown(cx, cy);
+                viewer.WMMouseMove(cx + static_cast<int32_t>(dx), cy + static_cast<int32_t>(dy));
+                viewer.WMLButtonUp(cx + static_cast<int32_t>(dx), cy + static_cast<int32_t>(dy));
+                viewer.ctrlHeld = nullptr;
+                PrintCamera(viewer);
             } else if (step == "tab" && one && Number(argv[i + 1], n)) {
                 ++i;
                 // A refused tab prints its box and no view.

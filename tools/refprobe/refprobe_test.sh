@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs refprobe on a copy of the sample install.
-#   refprobe_test.sh BIN_DIR SAMPLE_DIR CASE
+#   refprobe_test.sh BIN_DIR SAMPLE_DIR CASE [MODEL_DIR]
 # CASE: book (the reference archive is consistent: links name members, every entity sits in the
 # contents file of its category and no other), category (the filing of the sample's entities),
 # show (each entry shows its page; unknown names the index; the maker's hidden page; page texts;
-# tabs before an entry), browse (Right on the photo tab shows the next entry on the photo tab).
+# tabs before an entry), browse (Right on the photo tab shows the next entry on the photo tab),
+# viewer (the model tab's picture against j3dview's of the same model file from MODEL_DIR; the
+# no-model label; drags).
 set -u
-bin=$1 sample=$2 case=$3
+bin=$1 sample=$2 case=$3 models=${4:-}
+src=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$PWD/refprobe_$case
 rm -rf "$dir"
 mkdir -p "$dir"
@@ -86,6 +89,62 @@ browse)
   probe contents VLT_TOC.txt pick 0 tab 404 key right >out.txt
   cat out.txt
   tail -1 out.txt | grep -q "^view page title $second .* tab 404$" || fail "Right did not show $second on the photo tab"
+  ;;
+viewer)
+  # The first entry of the contents files with a model (FLAG 1), picked as a click picks it.
+  probe index | sed -n 's/^link "\([^"]*\)".*/\1/p' >files.txt
+  probe $(sed 's/^/contents /' files.txt) |
+    awk -F'"' '/^contents / {f = $2; k = 0; next} /^entry / {if ($7 == " 1 ") {print f; print k; print $6; exit} k++}' >first.txt
+  file=$(sed -n 1p first.txt) pick=$(sed -n 2p first.txt) name=$(sed -n 3p first.txt)
+  [ -n "$name" ] || fail "no entry with a model"
+  # The model tab at a yaw, pitch (degrees) and distance (0: the viewer's own, after the drags):
+  # within 2 % of the pixels of j3dview's picture over the same background, and the model itself
+  # more than 2 % of them.
+  n=0
+  while read -r yaw pitch distance drags; do
+    n=$((n + 1))
+    probe contents "$file" pick $pick tab 405 $drags viewer $yaw $pitch $distance m$n.bmp u$n.bmp >out$n.txt
+    line=$(grep '^viewer ' out$n.txt) || { cat out$n.txt; fail "$name: no model on the tab"; }
+    d=$(echo "$line" | sed -n 's/.* distance \([^ ]*\) size 590 411 model .*/\1/p')
+    model=$(echo "$line" | sed -n 's/.* model \(.*\)$/\1/p')
+    [ -n "$d" ] || fail "$name: $line (not a 590 x 411 control)"
+    case $model in *.*) ;; *) model=$model.j3d ;; esac
+    f=$(find "$models" -maxdepth 1 -iname "$model" | head -1)
+    [ -n "$f" ] || fail "no model file $model in $models"
+    "$bin/j3dview" "$f" --dump j$n.bmp --size 590 411 --viewer "$d" --yaw $yaw --pitch $pitch --underlay u$n.bmp --compare m$n.bmp --within 2 >cmp$n.txt ||
+      { cat out$n.txt cmp$n.txt; fail "$name at yaw $yaw pitch $pitch distance $d: the viewer's picture is not j3dview's"; }
+    "$bin/j3dview" "$f" --dump j$n.bmp --size 590 411 --viewer "$d" --yaw $yaw --pitch $pitch --underlay u$n.bmp --compare u$n.bmp --within 2 >bare$n.txt &&
+      { cat bare$n.txt; fail "$name at yaw $yaw pitch $pitch distance $d: the model hardly shows"; }
+    echo "$name ($model) yaw $yaw pitch $pitch distance $d: $(grep differing cmp$n.txt)"
+  done <<'CASES'
+272.1634 -28.6479 0
+30 15 0
+-120 -10 0 drag 0 -40 ctrl
+0 40 0 drag 0 20 ctrl
+CASES
+  # The no-model label: a name without a 3D record, an unknown name and an empty one; a name with
+  # a model hides it.
+  label=$(sed -n 's/^1453 "\(.*\)"$/\1/p' "$src/content/text/english.txt")
+  [ -n "$label" ] || fail "no text 1453 in the text table"
+  probe model "$name" model NoSuchShip model "" model "$name" >model.txt
+  cat model.txt
+  [ "$(sed -n 1p model.txt)" = "$(sed -n 4p model.txt)" ] && sed -n 1p model.txt | grep -q '^model [^-]' || fail "$name shows no model"
+  for l in 2 3; do
+    [ "$(sed -n ${l}p model.txt)" = "model - label shown \"$label\"" ] || fail "line $l: not the no-model label"
+  done
+  # Drags on the model: 50 pixels up tilts by 1 radian; with Ctrl, one radius closer, but never
+  # closer than max(radius, 1.5).
+  probe contents "$file" pick $pick tab 405 drag 0 -50 drag 0 -50 ctrl drag 0 -500 ctrl >drag.txt
+  cat drag.txt
+  awk '/^camera / {c[++n] = $0; p[n] = $3; d[n] = $7; r[n] = $9}
+       END {
+         if (n != 3) exit 1
+         open = r[1] * 2.2
+         if (r[1] < 1.5) exit 2
+         if (p[1] < -0.5 + 1 - 1e-3 || p[1] > -0.5 + 1 + 1e-3) exit 3
+         if (d[2] < open - r[1] - 1e-2 || d[2] > open - r[1] + 1e-2) exit 4
+         if (d[3] < r[3] - 1e-3 || d[3] > r[3] + 1e-3) exit 5
+       }' drag.txt || fail "the drags did not tilt or zoom as they should (awk $?)"
   ;;
 *)
   echo "unknown case $case"
