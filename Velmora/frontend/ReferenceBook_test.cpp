@@ -1,5 +1,6 @@
 // The reference book: the filing rule of entities, the page reader's links and members (cut
-// values, refused names, missing members), the model viewer's camera and the credits roll.
+// values, refused names, missing members), the model viewer's camera, keys and wheel and the
+// credits roll.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -244,6 +245,74 @@ TEST(ModelViewerCamera, ARadiusOfZeroOrNaNFramesFromTheNearestDistance)
         c.AddZoom(std::numeric_limits<float>::quiet_NaN());
         EXPECT_TRUE(std::isfinite(c.zoom));
     }
+}
+
+// The viewer's keys and wheel on the widget itself, with Ctrl as the test says.
+class ModelViewerTest : public TestScreen {
+protected:
+    void SetUp() override
+    {
+        TestScreen::SetUp();
+        SetDefaultFont(TestFont());
+        viewer = new ModelViewer(root, 7, 157, 110, 590, 411); // a widget joins its parent itself
+        ctrl = false;
+        viewer->ctrlHeld = [] { return ctrl; };
+    }
+    static inline bool ctrl = false;
+    ModelViewer* viewer = nullptr;
+};
+
+TEST_F(ModelViewerTest, KeysTurnAndZoomOnlyWithCtrlAndStopTheTurning)
+{
+    struct Case {
+        bool ctrl;
+        int32_t code, kind, handled;
+        float pitch, yaw, zoom; // after the key
+        bool turning;
+    };
+    // From pitch 0, yaw 0, zoom 48 with a radius of 40, turning; each row on from the last.
+    const Case cases[] = {
+        {true, 38, 1, 1, 0.1f, 0, 48, false},   {true, 40, 1, 1, 0, 0, 48, false},     {true, 39, 1, 1, 0, 0.1f, 48, false},
+        {true, 37, 1, 1, 0, 0, 48, false},      {true, 43, 1, 1, 0, 0, 44, false},     {true, 45, 1, 1, 0, 0, 48, false},
+        {false, 's', 0, 1, 0, 0, 48, true},     {false, 38, 1, 0, 0, 0, 48, false},    {false, 's', 0, 1, 0, 0, 48, true},
+        {false, 's', 1, 0, 0, 0, 48, false},    {false, 43, 0, 0, 0, 0, 48, false},
+    };
+    viewer->camera.radius = 40;
+    viewer->camera.zoom = 48;
+    viewer->autoRotate = true;
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(row++);
+        ctrl = c.ctrl;
+        EXPECT_EQ(viewer->WMChar(c.code, c.kind), c.handled);
+        EXPECT_NEAR(viewer->camera.pitch, c.pitch, 1e-5);
+        EXPECT_NEAR(viewer->camera.yaw, c.yaw, 1e-5);
+        EXPECT_NEAR(viewer->camera.zoom, c.zoom, 1e-4);
+        EXPECT_EQ(viewer->autoRotate, c.turning);
+    }
+    // Ctrl "+" stops at the model's radius.
+    ctrl = true;
+    for (int i = 0; i < 20; ++i)
+        viewer->WMChar(43, 1);
+    EXPECT_FLOAT_EQ(viewer->camera.Distance(), 40.0f);
+}
+
+TEST_F(ModelViewerTest, TheWheelReadsTheSignedHighHalfOnly)
+{
+    viewer->camera.radius = 40;
+    viewer->autoRotate = true;
+    // The low half carries the buttons and keys held (8: Ctrl), which do not count.
+    viewer->WMMouseWheel((uintptr_t{240} << 16) | 8, 0);
+    EXPECT_NEAR(viewer->camera.zoom, 0.6f * 40, 1e-4);
+    EXPECT_FALSE(viewer->autoRotate);
+    viewer->WMMouseWheel(uintptr_t{0xFF88} << 16, 0); // one notch back: -120
+    EXPECT_NEAR(viewer->camera.zoom, 0.3f * 40, 1e-4);
+    viewer->WMMouseWheel(uintptr_t{0x8000} << 16, 0);
+    EXPECT_EQ(viewer->camera.zoom, 0.0f);
+    // A model without a sensible radius still zooms by the nearest distance's steps.
+    viewer->camera.radius = std::numeric_limits<float>::quiet_NaN();
+    viewer->WMMouseWheel(uintptr_t{120} << 16, 0);
+    EXPECT_NEAR(viewer->camera.Distance(), 1.5f * 1.3f, 1e-5);
 }
 
 TEST(CreditsRoll, HoldsItsLinesInSectionsAndEndsWithTheClosingText)
