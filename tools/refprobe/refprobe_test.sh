@@ -97,44 +97,39 @@ viewer)
     awk -F'"' '/^contents / {f = $2; k = 0; next} /^entry / {if ($7 == " 1 ") {print f; print k; print $6; exit} k++}' >first.txt
   file=$(sed -n 1p first.txt) pick=$(sed -n 2p first.txt) name=$(sed -n 3p first.txt)
   [ -n "$name" ] || fail "no entry with a model"
-  # The model tab at a yaw, pitch (degrees) and distance (0: the viewer's own, after the drags):
-  # within 2 % of the pixels of j3dview's picture over the same background, and the model itself
-  # more than 2 % of them.
-  n=0
-  while read -r yaw pitch distance drags; do
-    n=$((n + 1))
-    probe contents "$file" pick $pick tab 405 $drags viewer $yaw $pitch $distance m$n.bmp u$n.bmp >out$n.txt
-    line=$(grep '^viewer ' out$n.txt) || { cat out$n.txt; fail "$name: no model on the tab"; }
-    d=$(echo "$line" | sed -n 's/.* distance \([^ ]*\) size 590 411 model .*/\1/p')
+  # The model tab at a yaw, pitch (degrees) and the viewer's own distance, in one run: the opening
+  # pose, another, then after a Ctrl-drag closer and one farther. Each picture is within 2 % of the
+  # pixels of j3dview's over the same background, and the model itself more than 2 % of them.
+  poses=("272.1634 -28.6479" "30 15" "-120 -10" "0 40")
+  probe contents "$file" pick $pick tab 405 viewer ${poses[0]} 0 m1.bmp u1.bmp viewer ${poses[1]} 0 m2.bmp u2.bmp \
+    drag 0 -40 ctrl viewer ${poses[2]} 0 m3.bmp u3.bmp drag 0 60 ctrl viewer ${poses[3]} 0 m4.bmp u4.bmp >poses.txt
+  [ "$(grep -c '^viewer .* size 590 411 model ' poses.txt)" = 4 ] || { cat poses.txt; fail "$name: not four pictures of a 590 x 411 viewer"; }
+  for n in 1 2 3 4; do
+    set -- ${poses[$((n - 1))]}
+    yaw=$1 pitch=$2
+    line=$(grep '^viewer ' poses.txt | sed -n ${n}p)
+    d=$(echo "$line" | sed -n 's/.* distance \([^ ]*\) size .*/\1/p')
     model=$(echo "$line" | sed -n 's/.* model \(.*\)$/\1/p')
-    [ -n "$d" ] || fail "$name: $line (not a 590 x 411 control)"
     case $model in *.*) ;; *) model=$model.j3d ;; esac
     f=$(find "$models" -maxdepth 1 -iname "$model" | head -1)
     [ -n "$f" ] || fail "no model file $model in $models"
     "$bin/j3dview" "$f" --dump j$n.bmp --size 590 411 --viewer "$d" --yaw $yaw --pitch $pitch --underlay u$n.bmp --compare m$n.bmp --within 2 >cmp$n.txt ||
-      { cat out$n.txt cmp$n.txt; fail "$name at yaw $yaw pitch $pitch distance $d: the viewer's picture is not j3dview's"; }
+      { cat poses.txt cmp$n.txt; fail "$name at yaw $yaw pitch $pitch distance $d: the viewer's picture is not j3dview's"; }
     "$bin/j3dview" "$f" --dump j$n.bmp --size 590 411 --viewer "$d" --yaw $yaw --pitch $pitch --underlay u$n.bmp --compare u$n.bmp --within 2 >bare$n.txt &&
       { cat bare$n.txt; fail "$name at yaw $yaw pitch $pitch distance $d: the model hardly shows"; }
     echo "$name ($model) yaw $yaw pitch $pitch distance $d: $(grep differing cmp$n.txt)"
-  done <<'CASES'
-272.1634 -28.6479 0
-30 15 0
--120 -10 0 drag 0 -40 ctrl
-0 40 0 drag 0 20 ctrl
-CASES
-  # The no-model label: a name without a 3D record, an unknown name and an empty one; a name with
-  # a model hides it.
+  done
+  # The second pose's distance is the opening one, 2.2 radii; the Ctrl-drags moved it by -0.8 and
+  # then +1.2 radii.
+  awk '/^viewer / {d[++n] = $7} END {exit !(n == 4 && d[1] == d[2] && d[3] < d[2] && d[4] > d[2])}' poses.txt ||
+    fail "the distances do not follow the drags"
+  # Drags on the model: 50 pixels up tilts by 1 radian; with Ctrl, one radius closer, but never
+  # closer than max(radius, 1.5). Then the no-model label: a name without a 3D record and an empty
+  # name show text 1453; a name with a model hides it.
   label=$(sed -n 's/^1453 "\(.*\)"$/\1/p' "$src/content/text/english.txt")
   [ -n "$label" ] || fail "no text 1453 in the text table"
-  probe model "$name" model NoSuchShip model "" model "$name" >model.txt
-  cat model.txt
-  [ "$(sed -n 1p model.txt)" = "$(sed -n 4p model.txt)" ] && sed -n 1p model.txt | grep -q '^model [^-]' || fail "$name shows no model"
-  for l in 2 3; do
-    [ "$(sed -n ${l}p model.txt)" = "model - label shown \"$label\"" ] || fail "line $l: not the no-model label"
-  done
-  # Drags on the model: 50 pixels up tilts by 1 radian; with Ctrl, one radius closer, but never
-  # closer than max(radius, 1.5).
-  probe contents "$file" pick $pick tab 405 drag 0 -50 drag 0 -50 ctrl drag 0 -500 ctrl >drag.txt
+  probe contents "$file" pick $pick tab 405 drag 0 -50 drag 0 -50 ctrl drag 0 -500 ctrl \
+    model "$name" model NoSuchShip model "" model "$name" >drag.txt
   cat drag.txt
   awk '/^camera / {c[++n] = $0; p[n] = $3; d[n] = $7; r[n] = $9}
        END {
@@ -145,6 +140,11 @@ CASES
          if (d[2] < open - r[1] - 1e-2 || d[2] > open - r[1] + 1e-2) exit 4
          if (d[3] < r[3] - 1e-3 || d[3] > r[3] + 1e-3) exit 5
        }' drag.txt || fail "the drags did not tilt or zoom as they should (awk $?)"
+  grep '^model ' drag.txt >model.txt
+  [ "$(sed -n 1p model.txt)" = "$(sed -n 4p model.txt)" ] && sed -n 1p model.txt | grep -q '^model [^-]' || fail "$name shows no model"
+  for l in 2 3; do
+    [ "$(sed -n ${l}p model.txt)" = "model - label shown \"$label\"" ] || fail "line $l: not the no-model label"
+  done
   ;;
 *)
   echo "unknown case $case"
