@@ -4,11 +4,17 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Velmora/simclient/SoundSpeedProfile.h"
+#include "platform/FileIO.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -219,6 +225,52 @@ TEST(SoundSpeedProfile, SaveBlockLayout)
     SoundSpeedProfile q;
     MemorySaveStream badIn(bad);
     EXPECT_FALSE(q.Load(badIn));
+}
+
+// A save section against its golden file beside this test. After a deliberate change of the
+// layout, run the test once with VELMORA_WRITE_GOLDEN=1 set to rewrite the file, check the new
+// bytes against the layout by hand, and commit them.
+void ExpectGoldenFile(const std::vector<uint8_t>& bytes, const std::string& name)
+{
+    std::string path = VELMORA_TEST_DIR;
+    path += '/';
+    path += name;
+    if (std::getenv("VELMORA_WRITE_GOLDEN")) {
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, golden) << name;
+}
+
+// Every field of the block holds a value of its own, so a field written in the wrong place or
+// width shows.
+TEST(SoundSpeedProfile, SaveBlockMatchesTheGoldenFile)
+{
+    FlatBottom sea(-800);
+    SoundSpeedProfile p = Profile(57.25, -800, sea, 0.5);
+    p.Longitude = -11.5;
+    p.SoundSpeedProfileView::SeaState = 4;
+    p.BottomType = 3;
+    p.CloudHeight = 1200;
+    p.ProfileType = 2;
+    p.Generate(2);
+    p.StartStormCycle();
+    p.ToggleStorm();
+    p.TakeEngineChanges();
+    p.StormTimer = 900.5;
+    MemorySaveStream out;
+    ASSERT_TRUE(p.Save(out, 0xA1B2C3D4, 4123));
+    ExpectGoldenFile(out.Bytes(), "SoundSpeedProfile_golden.bin");
+
+    SoundSpeedProfile back;
+    MemorySaveStream in(out.Bytes());
+    ASSERT_TRUE(back.Load(in));
+    EXPECT_EQ(back.Longitude, -11.5);
+    EXPECT_EQ(back.StormState, 3);
+    MemorySaveStream again;
+    ASSERT_TRUE(back.Save(again, 0xA1B2C3D4, 4123));
+    EXPECT_EQ(again.Bytes(), out.Bytes());
 }
 
 } // namespace
