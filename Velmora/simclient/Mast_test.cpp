@@ -1,6 +1,9 @@
 // Masts and cables against a boat whose speed, depth and pitch the test sets.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "Velmora/simclient/Mast.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/simclient/TimedEvent.h"
+#include "platform/FileIO.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/motion/MemorySaveStream.h"
 
@@ -230,6 +234,68 @@ TEST_F(MastTest, ManagerReadsBackInReverseOrder)
         MastManager cut(world);
         MemorySaveStream part(std::vector<uint8_t>(out.Bytes().begin(), out.Bytes().begin() + static_cast<long>(n)));
         EXPECT_FALSE(cut.Load(part)) << n;
+    }
+}
+
+// A save section against its golden file beside this test. After a deliberate change of the
+// layout, run the test once with VELMORA_WRITE_GOLDEN=1 set to rewrite the file, check the new
+// bytes against the layout by hand, and commit them.
+void ExpectGoldenFile(const std::vector<uint8_t>& bytes, const std::string& name)
+{
+    std::string path = VELMORA_TEST_DIR;
+    path += '/';
+    path += name;
+    if (std::getenv("VELMORA_WRITE_GOLDEN")) {
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, golden) << name;
+}
+
+// A hull mast going up and a short cable with its points set by hand (182 m in 50 m segments:
+// three points saved), each field a value of its own.
+TEST_F(MastTest, ManagerSectionMatchesTheGoldenFile)
+{
+    towed.lengthFeet = 600;
+    MastManager manager(world);
+    std::vector<MastRecord> records = {hull, towed};
+    manager.record = [&](int32_t id) { return id >= 0 && id < 2 ? &records[static_cast<size_t>(id)] : nullptr; };
+    Mast* cable = manager.FindMast(1);
+    Mast* mast = manager.FindMast(0);
+    ASSERT_TRUE(cable && mast);
+    ASSERT_EQ(cable->CablePoints.size(), 4u);
+    mast->SetState(3, Mast::kRaise, false);
+    mast->ExposureLaunchId = 1007;
+    cable->StateValue = Mast::kRaised;
+    cable->Extension = 150.25;
+    cable->EndTime = 40.5;
+    cable->TravelTime = 30.75;
+    cable->OnBottom = 1;
+    cable->SpeedCheckPending = 1;
+    cable->CableUpdateTime = 41.125;
+    for (size_t i = 0; i < cable->CablePoints.size(); ++i)
+        cable->CablePoints[i] = {-50.0 * static_cast<double>(i), 2.5 + static_cast<double>(i), -20.0 - static_cast<double>(i), 0, 0};
+    MemorySaveStream out;
+    ASSERT_TRUE(manager.Save(out));
+    ExpectGoldenFile(out.Bytes(), "MastSection_golden.bin");
+
+    MastManager loaded(world);
+    loaded.record = manager.record;
+    MemorySaveStream in(out.Bytes());
+    ASSERT_TRUE(loaded.Load(in));
+    EXPECT_EQ(in.Position(), out.Bytes().size());
+    ASSERT_EQ(loaded.Masts().size(), 2u);
+    EXPECT_EQ(loaded.Masts().front()->MastId, 1) << "the save's first mast comes last";
+    const Mast& back = *loaded.Masts().front();
+    EXPECT_EQ(back.CablePoints.size(), 4u);
+    EXPECT_EQ(back.CablePoints[2].z, -22.0);
+    // Saved again, the list runs the other way round but each mast's bytes are the same.
+    for (const Mast* m : {mast, cable}) {
+        MemorySaveStream a, b;
+        ASSERT_TRUE(m->Save(a));
+        ASSERT_TRUE(loaded.FindMast(m->MastId)->Save(b));
+        EXPECT_EQ(a.Bytes(), b.Bytes()) << m->MastId;
     }
 }
 
