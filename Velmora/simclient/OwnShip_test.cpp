@@ -1,11 +1,18 @@
-// The own ship's launches: the record the engine gets, the launch ids and the towed array.
+// The own ship's launches: the record the engine gets, the launch ids and the towed array; its
+// save section.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "platform/FileIO.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -72,6 +79,81 @@ TEST(OwnShipLaunch, TowedArrayStreamsAndStowsOnce)
     own.DeployTowedArray(false);
     GetMirrorHooks().playCrewVoice = nullptr;
     EXPECT_EQ(voices, (std::vector<int>{516, 517}));
+}
+
+// A save section against its golden file beside this test. After a deliberate change of the
+// layout, run the test once with VELMORA_WRITE_GOLDEN=1 set to rewrite the file, check the new
+// bytes against the layout by hand, and commit them.
+void ExpectGoldenFile(const std::vector<uint8_t>& bytes, const std::string& name)
+{
+    std::string path = VELMORA_TEST_DIR;
+    path += '/';
+    path += name;
+    if (std::getenv("VELMORA_WRITE_GOLDEN")) {
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, golden) << name;
+}
+
+// The own ship's fields, each a value of its own, without an entity or units (the units'
+// sections have their own golden file).
+TEST(OwnShipSection, MatchesTheGoldenFileAndReadsBackEqual)
+{
+    OwnShip own;
+    own.Depth = 350;
+    own.Speed = 12;
+    own.Course = 271;
+    own.FeetUnderKeel = 412.5;
+    own.HitFlags[0] = 1;
+    own.HitFlags[2] = 3;
+    own.DamagePercent = 21;
+    own.TrackNewest = 5;
+    own.TrackOldest = 90;
+    for (size_t i = 0; i < own.TrackRing.size(); ++i)
+        own.TrackRing[i] = {1000.0 + static_cast<double>(i), -2000.0 - 0.5 * static_cast<double>(i)};
+    own.PosX = 1234.75;
+    own.PosY = -5678.25;
+    own.AirBank = 64.5;
+    own.SetCarriedObject(17);
+    own.SelectedMastSensor = 7;
+    own.StationWord152 = 152;
+    own.StationWord156 = 156;
+    own.StationWord160 = 160;
+    own.StationWord164 = 164;
+    own.LastUpdateTime = 98.5;
+    for (size_t i = 0; i < 31; ++i) {
+        own.BottomProfile[i].floor = -300.0 - static_cast<double>(i);
+        own.BottomProfile[i].ice = i == 15 ? 2.5 : 0.0;
+    }
+    own.StationWord920 = 920;
+    own.StationWord924 = 924;
+    for (uint8_t i = 0; i < 8; ++i)
+        own.StationBlock104[i] = static_cast<uint8_t>(0xA0 + i);
+    own.ViewRaised = 1;
+    own.ViewBearing = 45;
+    own.ViewWord940 = 940;
+    own.ViewWord944 = 944;
+    own.SpeedBandLow = 4.5;
+    own.SpeedBandHigh = 22.5;
+    own.TowedArrayLaunchId = 1003;
+    MemorySaveStream out;
+    ASSERT_TRUE(own.Save(out));
+    ExpectGoldenFile(out.Bytes(), "OwnShipSection_golden.bin");
+
+    OwnShip back;
+    back.loadingSave = true;
+    back.TrackRing.clear();
+    MemorySaveStream in(out.Bytes());
+    ASSERT_TRUE(back.Load(in));
+    EXPECT_EQ(in.Position(), out.Bytes().size());
+    EXPECT_EQ(back.TrackRing.size(), 96u) << "a saved ring comes back where there was none";
+    EXPECT_EQ(back.BottomProfile[15].ice, 2.5);
+    EXPECT_TRUE(back.CarriesObject(17));
+    MemorySaveStream again;
+    ASSERT_TRUE(back.Save(again));
+    EXPECT_EQ(again.Bytes(), out.Bytes());
 }
 
 } // namespace
