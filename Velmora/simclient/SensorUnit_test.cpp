@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Velmora/simclient/ContactManager.h"
@@ -12,6 +16,7 @@
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/SweepModel.h"
 #include "Velmora/simclient/TimeManager.h"
+#include "platform/FileIO.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/motion/MemorySaveStream.h"
 
@@ -406,6 +411,67 @@ TEST_F(SweepTest, SpeedRingsOfSizeZeroAndOne)
     t.PushSpeed(2, 15.6);
     EXPECT_EQ(t.SpeedRing[t.SpeedNewest], 16);
     EXPECT_EQ(t.SpeedNewest, t.SpeedOldest);
+}
+
+// A save section against its golden file beside this test. After a deliberate change of the
+// layout, run the test once with VELMORA_WRITE_GOLDEN=1 set to rewrite the file, check the new
+// bytes against the layout by hand, and commit them.
+void ExpectGoldenFile(const std::vector<uint8_t>& bytes, const std::string& name)
+{
+    std::string path = VELMORA_TEST_DIR;
+    path += '/';
+    path += name;
+    if (std::getenv("VELMORA_WRITE_GOLDEN")) {
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, golden) << name;
+}
+
+// One model of each type, small, with painted rows and a narrowband line, saved one after the
+// other as the unit saves them.
+TEST_F(SweepTest, ModelSectionsMatchTheGoldenFile)
+{
+    unit->PingInterval = 4;
+    unit->lowFrequency = 20;
+    unit->highFrequency = 300;
+    unit->AddPassiveSweep(8, 5, 10);
+    auto* narrow = static_cast<NarrowbandSweep*>(unit->AddNarrowbandSweep(2, 4, 0));
+    unit->AddRotatingSweep(8000, 3);
+    unit->AddPingSweep(1000, 100, 3, 2);
+    for (auto& m : unit->Sweeps)
+        m->AddNoise(6.0, 45, 40, 7);
+    NarrowbandLine line;
+    line.contactId = 901;
+    line.objectIndex = 12;
+    line.bearings = {10.5, 11.25};
+    for (size_t k = 0; k < 5; ++k)
+        line.levels[k] = {static_cast<uint8_t>(k + 1), static_cast<uint8_t>(k + 6)};
+    line.frequencyIndex = {3, 4};
+    NarrowbandLine bare;
+    bare.contactId = 902;
+    bare.bearings = {0, 0};
+    for (auto& l : bare.levels)
+        l = {0, 0};
+    bare.frequencyIndex = {0, 0};
+    ASSERT_EQ(narrow->RowCount, 2);
+    narrow->Lines = {line, bare};
+    MemorySaveStream out;
+    for (auto& m : unit->Sweeps)
+        m->Save(out);
+    ExpectGoldenFile(out.Bytes(), "SweepModels_golden.bin");
+
+    MemorySaveStream in(out.Bytes());
+    MemorySaveStream again;
+    for (int i = 0; i < 4; ++i) {
+        std::unique_ptr<SweepModel> back = LoadSweepModel(*unit, in);
+        ASSERT_NE(back, nullptr) << i;
+        EXPECT_EQ(back->ModelType(), i);
+        back->Save(again);
+    }
+    EXPECT_EQ(in.Position(), out.Bytes().size());
+    EXPECT_EQ(again.Bytes(), out.Bytes());
 }
 
 TEST_F(SweepTest, ModelsReadBackEqualAndUnknownTypesFail)
