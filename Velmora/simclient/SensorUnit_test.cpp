@@ -569,3 +569,53 @@ TEST_F(SensorWorldTest, AContactForgottenAndHeardAgainIsFoundAsItsNewRecord)
     EXPECT_EQ(again->FirstSeen, now + 5);
     EXPECT_EQ(bow.Contacts.size(), 2u);
 }
+
+// The towed array's unit with its mast, trackers, two contacts (one without a known Object
+// record) and a display, against its golden file.
+TEST_F(SensorWorldTest, UnitSectionMatchesTheGoldenFile)
+{
+    SensorUnit& towedUnit = Unit(7);
+    ASSERT_NE(towedUnit.MountMast, nullptr);
+    ASSERT_NE(towedUnit.Trackers, nullptr);
+    towedUnit.PingCount = 3;
+    SensorContact c;
+    c.LastSeen = 40.5;
+    c.FirstSeen = 10.25;
+    c.HeldTime = 7;
+    c.ContactId = 901;
+    c.TargetMark = 0x11;
+    c.TrackSlot = 2;
+    c.TrackNumber = 5;
+    c.TargetIdentity = {901, 77, 6, 9, 2, 1};
+    c.Bearing = 123.5;
+    c.Range = 6400;
+    c.Course = 303.5;
+    c.TargetSpeed = 7.25;
+    c.Classification = 3;
+    c.Frequency = 150;
+    c.Level = 60;
+    c.SignalLevel = 44;
+    for (uint8_t k = 0; k < 5; ++k)
+        c.TonalLevels[k] = static_cast<uint8_t>(30 + k);
+    c.Reserved120 = -1;
+    towedUnit.Contacts.push_back(c);
+    SensorContact mirror = c;
+    mirror.ContactId = -902;
+    mirror.TargetIdentity = {902, 0, -1, -1, 1, 0};
+    mirror.Range = -1;
+    towedUnit.Contacts.push_back(mirror);
+    towedUnit.AddPassiveSweep(4, 5, 10);
+    MemorySaveStream out;
+    ASSERT_TRUE(towedUnit.SaveUnit(out));
+    ExpectGoldenFile(out.Bytes(), "SensorUnitSection_golden.bin");
+
+    SensorUnit back(entities.front().get(), 7, true);
+    MemorySaveStream in(out.Bytes());
+    ASSERT_TRUE(back.LoadUnit(in));
+    EXPECT_EQ(in.Position(), out.Bytes().size());
+    ASSERT_EQ(back.Contacts.size(), 2u);
+    EXPECT_EQ(back.MountMast, towedMast.get());
+    MemorySaveStream again;
+    ASSERT_TRUE(back.SaveUnit(again));
+    EXPECT_EQ(again.Bytes(), out.Bytes());
+}
