@@ -358,8 +358,9 @@ TEST(ToolInputs, PipesFoldersAndDevicesAreRefusedAtOnce)
     };
     struct Use {
         const char* extension;
-        std::vector<std::string> command; // @ is the odd file
+        std::vector<std::string> command; // @ is the odd file, @name its bare name
         bool wantsFolder = false;         // a folder is what it reads there
+        int status = 1;                   // its status for an unreadable input (2 where usage errors share it)
     } uses[] = {
         {".agg", {AGG_TOOL, "list", "@"}},
         {".agg", {AGG_TOOL, "cat", "@", "member"}},
@@ -379,6 +380,21 @@ TEST(ToolInputs, PipesFoldersAndDevicesAreRefusedAtOnce)
         {".dem", {DEM_TOOL, "info", "@"}},
         {".dem", {DEM_TOOL, "sample", "@", "1", "1"}},
         {".bmp", {IMGCHECK_TOOL, "@"}},
+        {".txt", {BRIEFPACK_TOOL, "pack", "@", dir + "/brief"}},
+        {".ndx", {BRIEFPACK_TOOL, "select", "@name", "--folder", dir}},
+        {"", {REFGEN_TOOL, "@", dir + "/book"}, true},
+        {".lod", {FCMODEL_TOOL, "--lod", "@", "--seconds", "1"}, false, 2},
+        {"", {FCMODEL_TOOL, "--db", "@", "--seconds", "1"}, true, 2},
+        {".txt", {LOADOUT_TOOL, "make", "@", dir + "/made.lod"}, false, 2},
+        {".lod", {LOADOUT_TOOL, "copy", "@", dir + "/copy.lod"}, false, 2},
+        {".lod", {LOADOUT_TOOL, "print", "@"}, false, 2},
+        {".txt", {GOALEXPR_TOOL, "@"}, false, 2},
+        {".wve", {MOVIEPLAY_TOOL, "@"}},
+        {"", {DBDUMP_TOOL, "@"}, true},
+        {"", {DBGEN_TOOL, "@", dir + "/db"}, true},
+        {".txt", {MISSIONGEN_TOOL, "@", dir + "/made.ms"}},
+        {"", {SIMRUN_TOOL, "--mission", "Keldran.ms", "--root", "@", "--seconds", "1"}, true},
+        {"", {WORLDVIEW_TOOL, "--mission", "Keldran.ms", "--root", "@", "--frames", "1"}, true},
     };
     int n = 0;
     for (const Kind& k : kinds)
@@ -389,8 +405,9 @@ TEST(ToolInputs, PipesFoldersAndDevicesAreRefusedAtOnce)
             k.make(odd);
             std::vector<std::string> command = u.command;
             std::replace(command.begin(), command.end(), std::string("@"), odd);
+            std::replace(command.begin(), command.end(), std::string("@name"), fs::path(odd).filename().string());
             const ProgramResult r = RunProgram(command, {0, {}, 20});
-            EXPECT_EQ(r.status, 1) << k.name << ": " << command[0] << " " << command[1] << ": " << r.out;
+            EXPECT_EQ(r.status, u.status) << k.name << ": " << command[0] << " " << command[1] << ": " << r.out;
             EXPECT_FALSE(r.out.empty()) << k.name << ": " << command[0] << " " << command[1];
         }
 }
