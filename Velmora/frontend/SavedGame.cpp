@@ -12,8 +12,11 @@
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/SaveGameDialog.h"
+#include "Velmora/goals/GoalManager.h"
+#include "Velmora/goals/ScoreManager.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
@@ -187,7 +190,101 @@ bool ReadOwnShipSection(SaveStreamInterface& stream)
 
 std::string g_pendingResume;
 
+// A mission section travels as its length and its bytes, so that a reader can check it whole
+// before it replaces what the running mission has.
+void PutBlob(SaveOut& o, const std::vector<uint8_t>& bytes)
+{
+    o.U16(1);
+    o.I32(static_cast<int32_t>(bytes.size()));
+    o.Bytes(bytes.data(), bytes.size());
+}
+
+// The bytes of a section that is there; read in steps, so that a length beyond the file fails at
+// its end rather than asking for the memory first.
+std::optional<std::vector<uint8_t>> GetBlob(SaveIn& in)
+{
+    if (!in.Flag())
+        return std::nullopt;
+    const int32_t size = in.Count(static_cast<int32_t>(kMaxSaveFileBytes));
+    std::vector<uint8_t> bytes;
+    for (size_t done = 0; in.ok && done < static_cast<size_t>(size);) {
+        const size_t step = std::min(static_cast<size_t>(size) - done, size_t(1) << 16);
+        bytes.resize(done + step);
+        in.Bytes(bytes.data() + done, step);
+        done += step;
+    }
+    if (!in.ok)
+        return std::nullopt;
+    return bytes;
+}
+
+// The goals go into a fresh manager with the running one's services: a manager only loads when
+// it has no goals, and the running one has those the start made. They are read once aside
+// first, so that a section that does not read leaves the mission's goals as they are.
+bool ResumeGoals(const std::vector<uint8_t>& bytes)
+{
+    GoalManager* running = GetGoalManager();
+    if (!running)
+        return false;
+    GoalServices services = running->Services();
+    {
+        GoalManager trial(services);
+        MemorySaveStream stream(bytes.data(), bytes.size());
+        if (!trial.Load(stream) || stream.Position() != bytes.size())
+            return false;
+    }
+    DestroyGoalManager();
+    GoalManager& goals = CreateGoalManager(std::move(services));
+    goals.SetScoreManager(GetScoreManager());
+    MemorySaveStream stream(bytes.data(), bytes.size());
+    return goals.Load(stream);
+}
+
+bool ResumeScore(const std::vector<uint8_t>& bytes)
+{
+    ScoreManager* score = GetScoreManager();
+    MemorySaveStream stream(bytes.data(), bytes.size());
+    return score && score->Load(stream);
+}
+
 } // namespace
+
+bool WriteMissionSections(SaveStreamInterface& stream)
+{
+    SaveOut o(stream);
+    MemorySaveStream goals, score;
+    const GoalManager* goalManager = GetGoalManager();
+    const ScoreManager* scoreManager = GetScoreManager();
+    if (goalManager && goalManager->Save(goals))
+        PutBlob(o, goals.Bytes());
+    else
+        o.U16(0);
+    if (scoreManager && scoreManager->Save(score))
+        PutBlob(o, score.Bytes());
+    else
+        o.U16(0);
+    o.Marker();
+    return o.ok;
+}
+
+bool ReadMissionSections(SaveStreamInterface& stream)
+{
+    SaveIn in(stream);
+    const std::optional<std::vector<uint8_t>> goals = GetBlob(in);
+    const std::optional<std::vector<uint8_t>> score = in.ok ? GetBlob(in) : std::nullopt;
+    if (!in.Marker())
+        return false;
+    bool whole = true;
+    if (goals && !ResumeGoals(*goals)) {
+        DebugPrint("Resume: the saved goals were not read\n");
+        whole = false;
+    }
+    if (score && !ResumeScore(*score)) {
+        DebugPrint("Resume: the saved score was not read\n");
+        whole = false;
+    }
+    return whole;
+}
 
 std::vector<uint8_t> WriteSavedGameHeader(const SavedGameHeader& h)
 {
@@ -405,7 +502,7 @@ std::string SaveMenuMission(const std::string& name, const std::string& descript
     StagedSaveStream stream(writer);
     const bool written = writer.Write(header.data(), header.size()) && WriteMarker(writer) && writer.Write(block.data(), block.size()) &&
                          WriteMarker(writer) && WriteEngineWorld(stream) && WriteMarker(writer) && WriteMarker(writer) &&
-                         WriteOwnShipSection(stream);
+                         WriteOwnShipSection(stream) && WriteMissionSections(stream);
     if (!written || !writer.Commit(&error)) {
         DebugPrint("Save: %s not written %s\n", name.c_str(), error.c_str());
         writer.Discard();
@@ -469,6 +566,9 @@ bool ResumePendingSave()
         SetUniqueIdCounter(state.idCounter);
         SaveIn in(stream);
         whole = in.Marker() && in.Marker() && ReadOwnShipSection(stream);
+        // Saves written before the mission's sections end with the own ship.
+        if (whole && stream.Position() < stream.Bytes().size())
+            whole = ReadMissionSections(stream);
     }
     tm->Pause(false, true);
     if (status != 0) {

@@ -1,5 +1,6 @@
 // Saved games: the header's layout and what its reader refuses, the extensions by game mode, the
-// names a new save takes and the names the save dialog accepts.
+// names a new save takes, the names the save dialog accepts and the mission sections a resumed
+// mission reads back.
 #include "Velmora/frontend/SavedGame.h"
 #include "Velmora/frontend/CreditsScreen.h"
 #include "Velmora/frontend/SaveGameDialog.h"
@@ -10,7 +11,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Velmora/goals/GoalManager.h"
+#include "Velmora/goals/ScoreManager.h"
+#include "Velmora/simclient/GameScenario.h"
 #include "platform/FileIO.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -36,6 +41,43 @@ int32_t Int32At(const std::vector<uint8_t>& b, size_t at)
     int32_t v = 0;
     std::memcpy(&v, b.data() + at, 4);
     return v;
+}
+
+// The goal and score managers as a mission's start makes them: goals 1, 2 (with a time window)
+// and 3, a score row for each, the clock standing at now.
+void StartGoals(double now, double* clock)
+{
+    DestroyGoalManager();
+    *clock = now;
+    GoalServices services;
+    services.now = [clock] { return *clock; };
+    GoalManager& goals = CreateGoalManager(services);
+    ScoreManager& score = CreateScoreManager();
+    goals.SetScoreManager(&score);
+    for (int32_t id : {1, 2, 3}) {
+        ScenarioGoal sg;
+        sg.id = id;
+        sg.goalType = 3;
+        std::snprintf(sg.name, sizeof sg.name, "Goal %d", id);
+        sg.points = 10 * id;
+        MissionGoal& g = goals.AddGoal(sg);
+        if (id == 2) {
+            g.startTime = 30;
+            g.endTime = 90;
+        }
+        GoalResult row;
+        row.goalId = id;
+        row.points = sg.points;
+        score.AddGoalResult(row);
+    }
+}
+
+const GoalResult* ScoreRow(int32_t id)
+{
+    for (const GoalResult& row : GetScoreManager()->GoalResults())
+        if (row.goalId == id)
+            return &row;
+    return nullptr;
 }
 
 } // namespace
@@ -322,4 +364,81 @@ TEST(SavedGame, CampaignModesCarryTheCampaignIntoTheHeader)
         EXPECT_EQ(back.campaignFile, c.campaign ? "Patrol.cam" : "") << "mode " << c.mode;
         EXPECT_EQ(back.campaignMission, c.campaign ? 1 : 0) << "mode " << c.mode;
     }
+}
+
+TEST(SavedGameSections, AResumedMissionGetsItsGoalsAndScoreBack)
+{
+    double clock = 0;
+    StartGoals(45, &clock);
+    GoalManager* saved = GetGoalManager();
+    ASSERT_TRUE(saved->TriggerGoalById(1, 1, 44));
+    saved->FindGoal(2)->startTime = 60; // moved on while the mission ran
+    MemorySaveStream stream;
+    ASSERT_TRUE(WriteMissionSections(stream));
+
+    // The saved game starts its mission afresh: nothing fired, time at the start.
+    double restarted = 0;
+    StartGoals(0, &restarted);
+    const GoalManager* fresh = GetGoalManager();
+    MemorySaveStream back(stream.Bytes());
+    ASSERT_TRUE(ReadMissionSections(back));
+    GoalManager* goals = GetGoalManager();
+    ASSERT_NE(goals, nullptr);
+    EXPECT_NE(goals, fresh); // the start's manager held goals and cannot take saved ones
+    EXPECT_TRUE(goals->IsGoalTriggered(1));
+    EXPECT_DOUBLE_EQ(goals->GetGoalTriggerTime(1), 44);
+    EXPECT_FALSE(goals->IsGoalTriggered(2));
+    EXPECT_DOUBLE_EQ(goals->FindGoal(2)->startTime, 60);
+    EXPECT_DOUBLE_EQ(goals->FindGoal(2)->endTime, 90);
+    ASSERT_EQ(goals->Events().size(), 1u);
+    EXPECT_EQ(goals->Events()[0].goalId, 1);
+    ASSERT_NE(ScoreRow(1), nullptr);
+    EXPECT_TRUE(ScoreRow(1)->achieved);
+    EXPECT_FALSE(ScoreRow(3)->achieved);
+    // The new manager keeps the running mission's services (its clock) and its score.
+    restarted = 70;
+    EXPECT_DOUBLE_EQ(goals->Now(), 70);
+    ASSERT_TRUE(goals->TriggerGoalById(3, 1, -1));
+    EXPECT_TRUE(ScoreRow(3)->achieved);
+    EXPECT_DOUBLE_EQ(ScoreRow(3)->fireTime, 70);
+    DestroyGoalManager();
+}
+
+TEST(SavedGameSections, SectionsThatDoNotReadLeaveTheRunningGoalsAsTheyAre)
+{
+    double clock = 0;
+    StartGoals(45, &clock);
+    ASSERT_TRUE(GetGoalManager()->TriggerGoalById(2, 1, 40));
+    MemorySaveStream stream;
+    ASSERT_TRUE(WriteMissionSections(stream));
+    const std::vector<uint8_t> good = stream.Bytes();
+    auto withI32 = [&](size_t at, int32_t v) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(b.data() + at, &v, 4);
+        return b;
+    };
+    std::vector<uint8_t> badGoalId = good;
+    badGoalId[2 + 4 + 4] ^= 0x40; // the first goal's id in the list the goals follow
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"cut inside the goals", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
+        {"a length past the end", withI32(2, 0x7FFFFFF0)},
+        {"a negative length", withI32(2, -5)},
+        {"a flag of 2", [&] { auto b = good; b[0] = 2; return b; }()},
+        {"no closing marker", std::vector<uint8_t>(good.begin(), good.end() - 2)},
+        {"a goal the list does not name", badGoalId},
+    };
+    for (const auto& c : cases) {
+        double restarted = 0;
+        StartGoals(0, &restarted);
+        const GoalManager* fresh = GetGoalManager();
+        MemorySaveStream back(c.bytes);
+        EXPECT_FALSE(ReadMissionSections(back)) << c.what;
+        EXPECT_EQ(GetGoalManager(), fresh) << c.what;
+        EXPECT_EQ(fresh->Goals().size(), 3u) << c.what;
+        EXPECT_FALSE(GetGoalManager()->IsGoalTriggered(2)) << c.what;
+    }
+    DestroyGoalManager();
 }
