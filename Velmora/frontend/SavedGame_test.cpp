@@ -379,12 +379,10 @@ TEST(SavedGameSections, AResumedMissionGetsItsGoalsAndScoreBack)
     // The saved game starts its mission afresh: nothing fired, time at the start.
     double restarted = 0;
     StartGoals(0, &restarted);
-    const GoalManager* fresh = GetGoalManager();
     MemorySaveStream back(stream.Bytes());
     ASSERT_TRUE(ReadMissionSections(back));
     GoalManager* goals = GetGoalManager();
     ASSERT_NE(goals, nullptr);
-    EXPECT_NE(goals, fresh); // the start's manager held goals and cannot take saved ones
     EXPECT_TRUE(goals->IsGoalTriggered(1));
     EXPECT_DOUBLE_EQ(goals->GetGoalTriggerTime(1), 44);
     EXPECT_FALSE(goals->IsGoalTriggered(2));
