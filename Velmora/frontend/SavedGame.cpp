@@ -247,6 +247,37 @@ bool ResumeScore(const std::vector<uint8_t>& bytes)
     return score && score->Load(stream);
 }
 
+// The contacts the start made go as every contact goes (the map and the stations forget them),
+// then the saved ones take their place, checked aside first like the goals.
+bool ResumeContacts(const std::vector<uint8_t>& bytes)
+{
+    ContactManager* contacts = GetContactManager();
+    if (!contacts)
+        return false;
+    {
+        ContactManager trial(contacts->World());
+        MemorySaveStream stream(bytes.data(), bytes.size());
+        if (!trial.Load(stream) || stream.Position() != bytes.size())
+            return false;
+    }
+    while (!contacts->Contacts().empty())
+        contacts->DropTrack(*contacts->Contacts().front());
+    MemorySaveStream stream(bytes.data(), bytes.size());
+    if (!contacts->Load(stream))
+        return false;
+    // A saved serial may stand for an object made since the start (serials count from the
+    // program's start, not the mission's): each contact takes a serial no object holds.
+    for (const auto& track : contacts->Contacts()) {
+        const int32_t serial = TacticalSerialCounter() + 1;
+        SetTacticalSerialCounter(serial);
+        track->ChangeSerial(serial);
+        track->UpdateSymbol();
+    }
+    if (!contacts->Contacts().empty() && contacts->World().stationMessage)
+        contacts->World().stationMessage(15626);
+    return true;
+}
+
 } // namespace
 
 bool WriteMissionSections(SaveStreamInterface& stream)
@@ -263,6 +294,12 @@ bool WriteMissionSections(SaveStreamInterface& stream)
         PutBlob(o, score.Bytes());
     else
         o.U16(0);
+    MemorySaveStream contacts;
+    const ContactManager* contactManager = GetContactManager();
+    if (contactManager && contactManager->Save(contacts))
+        PutBlob(o, contacts.Bytes());
+    else
+        o.U16(0);
     o.Marker();
     return o.ok;
 }
@@ -272,6 +309,7 @@ bool ReadMissionSections(SaveStreamInterface& stream)
     SaveIn in(stream);
     const std::optional<std::vector<uint8_t>> goals = GetBlob(in);
     const std::optional<std::vector<uint8_t>> score = in.ok ? GetBlob(in) : std::nullopt;
+    const std::optional<std::vector<uint8_t>> contacts = in.ok ? GetBlob(in) : std::nullopt;
     if (!in.Marker())
         return false;
     bool whole = true;
@@ -281,6 +319,10 @@ bool ReadMissionSections(SaveStreamInterface& stream)
     }
     if (score && !ResumeScore(*score)) {
         DebugPrint("Resume: the saved score was not read\n");
+        whole = false;
+    }
+    if (contacts && !ResumeContacts(*contacts)) {
+        DebugPrint("Resume: the saved contacts were not read\n");
         whole = false;
     }
     return whole;

@@ -1,9 +1,9 @@
 // Saved games: the header a save file starts with, the names the saver gives its files, the save
 // of a mission started from the menus (the header, the game's state block with its clock, the
 // engine's world written by the engine into the same stream, the own ship, then the mission's
-// goals and score) and the way back: a loaded save starts its mission with the saved seed and
-// boat, then the engine's world, the clock, the id counter, the own ship, the goals and the
-// score are read back, and the mission goes on from the save.
+// goals, score and contacts) and the way back: a loaded save starts its mission with the saved
+// seed and boat, then the engine's world, the clock, the id counter, the own ship, the goals, the
+// score and the contacts are read back, and the mission goes on from the save.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -97,14 +97,17 @@ bool SaveMenuMissionThroughDialog(bool leaving);
 // The save the mission selection chose (a path); the mission it starts is then resumed from it.
 void SetPendingResume(const std::string& path);
 // Once the chosen mission runs: reads the pending save back (the engine's world, the game time,
-// the id counter, the own ship, the mission's sections) and forgets it. False, with a debug line, when there was none or
-// it could not be read; a failure after the engine took its world leaves the mission as it is.
+// the id counter, the own ship, the mission's sections) and forgets it. False, with a debug line,
+// when there was none or it could not be read; a failure after the engine took its world leaves
+// the mission as it is.
 bool ResumePendingSave();
 
-// The mission's own sections after the own ship's: the goals and the score, each a flag (1: there),
-// its length and its bytes, then a marker.
+// The mission's own sections after the own ship's: the goals, the score and the contacts, each a
+// flag (1: there), its length and its bytes, then a marker.
 bool WriteMissionSections(SaveStreamInterface& stream);
 // Reads them back into the running mission: the goals into a fresh goal manager with the running
 // one's services (which goals fired, when, their timers), the score into the running score
-// manager. A section that does not read leaves what it would replace as it is; false then.
+// manager, the contacts (numbers, tracks, solutions) in place of those the start made, each under
+// a serial of its own. A section that does not read leaves what it would replace as it is; false
+// then.
 bool ReadMissionSections(SaveStreamInterface& stream);

@@ -10,10 +10,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "Velmora/goals/GoalManager.h"
 #include "Velmora/goals/ScoreManager.h"
+#include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/TacticalObject.h"
 #include "platform/FileIO.h"
 #include "simshared/motion/MemorySaveStream.h"
 
@@ -78,6 +81,43 @@ const GoalResult* ScoreRow(int32_t id)
         if (row.goalId == id)
             return &row;
     return nullptr;
+}
+
+// The map object list as far as serials go: one object a serial, a second refused.
+class SerialRegistry final : public TacticalObjectRegistry {
+public:
+    bool Add(TacticalObject& object, int32_t serial) override { return objects.emplace(serial, &object).second; }
+    bool Remove(TacticalObject& object, int32_t serial) override
+    {
+        const auto it = objects.find(serial);
+        if (it == objects.end() || it->second != &object)
+            return false;
+        objects.erase(it);
+        return true;
+    }
+    const TacticalObject* At(int32_t serial) const
+    {
+        const auto it = objects.find(serial);
+        return it == objects.end() ? nullptr : it->second;
+    }
+    std::map<int32_t, TacticalObject*> objects;
+};
+
+// A contact on platform entity with its letter's next number and a solution.
+ContactTrack* AddContact(ContactManager& contacts, uint8_t letter, int32_t entity, double x, double y, double course, double speed)
+{
+    auto* track = new ContactTrack(&contacts, true);
+    track->letter = letter;
+    track->number = contacts.AssignNumber(letter, 0, entity);
+    track->entityId = entity;
+    track->solutionX = x;
+    track->solutionY = y;
+    track->course = course;
+    track->speed = speed;
+    track->solutionTime = 30;
+    track->hasSolution = 1;
+    contacts.AddTrack(track);
+    return track;
 }
 
 } // namespace
@@ -439,4 +479,60 @@ TEST(SavedGameSections, SectionsThatDoNotReadLeaveTheRunningGoalsAsTheyAre)
         EXPECT_FALSE(GetGoalManager()->IsGoalTriggered(2)) << c.what;
     }
     DestroyGoalManager();
+}
+
+TEST(SavedGameSections, TheContactsComeBackUnderSerialsNoOtherObjectHolds)
+{
+    SerialRegistry registry;
+    SetTacticalObjectRegistry(&registry);
+    SetTacticalSerialCounter(100);
+    DestroyGoalManager();
+    CreateContactManager();
+    AddContact(*GetContactManager(), 'S', 77, 1000, 2000, 45, 12);
+    AddContact(*GetContactManager(), 'R', 78, -500, 800, 270, 25);
+    MemorySaveStream stream;
+    ASSERT_TRUE(WriteMissionSections(stream));
+    DestroyContactManager();
+
+    // The saved game's run: serials count again from where that run stood, objects made since
+    // the start hold those the saved contacts had, and the start made a contact of its own.
+    SetTacticalSerialCounter(100);
+    std::vector<std::unique_ptr<TacticalObject>> madeSinceStart;
+    for (int i = 0; i < 3; ++i)
+        madeSinceStart.push_back(std::make_unique<TacticalObject>());
+    CreateContactManager();
+    ContactManager* contacts = GetContactManager();
+    AddContact(*contacts, 'C', 90, 5, 5, 0, 0);
+    MemorySaveStream back(stream.Bytes());
+    ASSERT_TRUE(ReadMissionSections(back));
+
+    ASSERT_EQ(contacts->Contacts().size(), 2u);
+    EXPECT_EQ(contacts->FindTrack('C', 1), nullptr);
+    const ContactTrack* s1 = contacts->FindTrack('S', 1);
+    const ContactTrack* r1 = contacts->FindTrack('R', 1);
+    ASSERT_NE(s1, nullptr);
+    ASSERT_NE(r1, nullptr);
+    EXPECT_EQ(s1->entityId, 77);
+    EXPECT_DOUBLE_EQ(s1->solutionX, 1000);
+    EXPECT_DOUBLE_EQ(s1->solutionY, 2000);
+    EXPECT_DOUBLE_EQ(s1->course, 45);
+    EXPECT_DOUBLE_EQ(s1->speed, 12);
+    EXPECT_EQ(s1->hasSolution, 1);
+    EXPECT_DOUBLE_EQ(r1->course, 270);
+    // The numbers in use come back: the letter's next number is not one a contact holds.
+    EXPECT_EQ(contacts->FindNumber('S', 0, 77), 1);
+    EXPECT_EQ(contacts->AssignNumber('S', 0, 79), 2);
+    // Every object stands under a serial of its own: those made since the start and each contact.
+    for (const auto& object : madeSinceStart)
+        EXPECT_EQ(registry.At(object->Serial()), object.get());
+    for (const auto& track : contacts->Contacts())
+        EXPECT_EQ(registry.At(track->Serial()), static_cast<const TacticalObject*>(track.get()));
+    EXPECT_EQ(registry.objects.size(), 5u);
+    // And the next object made takes none of them.
+    TacticalObject next;
+    EXPECT_EQ(registry.At(next.Serial()), &next);
+
+    DestroyContactManager();
+    madeSinceStart.clear();
+    SetTacticalObjectRegistry(nullptr);
 }
