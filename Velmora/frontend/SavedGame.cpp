@@ -325,6 +325,10 @@ bool ReadMissionSections(SaveStreamInterface& stream)
         DebugPrint("Resume: the saved contacts were not read\n");
         whole = false;
     }
+    const GoalManager* goalManager = GetGoalManager();
+    const ContactManager* contactManager = GetContactManager();
+    DebugPrint("Resume: goals %zu (%zu fired), contacts %zu\n", goalManager ? goalManager->Goals().size() : size_t(0),
+               goalManager ? goalManager->Events().size() : size_t(0), contactManager ? contactManager->Contacts().size() : size_t(0));
     return whole;
 }
 

@@ -7,7 +7,7 @@
 # writes "MISSION 1.mss" of a mission started from the menus with the description typed; the
 # saved game, chosen from the Saved list under another seed, starts that mission with the saved
 # seed and boat and goes on from the save: the same game time, the own ship and the other
-# platforms where the saved run had them).
+# platforms where the saved run had them, the goals and contacts it had).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/frontend_$case
@@ -92,6 +92,10 @@ save)
   grep -q "Saved game MISSION 1.mss: Corran.ms with seed 5, boat 1 as 101" err.txt || { echo "the save was not read:"; grep -i saved err.txt; exit 1; }
   [ -z "$(shot_frame 18)" ] || { echo "a saved game went through the briefing"; exit 1; }
   grep -q "Resumed .*MISSION 1.mss at " err.txt || { echo "the saved world was not read back:"; grep -i -e resume -e restore err.txt; exit 1; }
+  # The mission's own sections came back whole: its goals (and the score) and its contacts.
+  ! grep -q "Resume: the saved .* not read" err.txt || { echo "a section of the mission was not read back:"; grep "Resume:" err.txt; exit 1; }
+  # By the save the mission's goal had fired and a sensor held a contact.
+  grep -q "Resume: goals [1-9][0-9]* ([1-9][0-9]* fired), contacts [1-9]" err.txt || { echo "the saved goals or contacts did not come back:"; grep "Resume:" err.txt; exit 1; }
   # Game time goes on from the save: the mission ran about 14 s after the load, so its last
   # report stands near the saved time plus that, not near 14 s.
   last=$(grep -E '^[0-9]+\.[0-9] [0-9]' out.txt | tail -1 | awk '{print $1}')
