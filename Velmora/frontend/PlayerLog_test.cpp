@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
+#include "Velmora/shell/TextCatalog.h"
+#include "Velmora/shell/TextLookup.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -157,6 +160,26 @@ TEST(PlayerLogFile, OtherVersionIsKeptAsBackupAndReplacedByAnEmptyRecord)
     PlayerLog again = MakeLog("Old");
     EXPECT_TRUE(again.Parse(fresh));
     EXPECT_EQ(fresh.size(), 44u);
+}
+
+TEST(PlayerLogFile, ARecordOfAnotherVersionShowsItsOwnText)
+{
+    std::vector<uint8_t> catalog;
+    ASSERT_TRUE(CompileTextCatalog("45 \"Player record\"\n1350 \"Not this one\"\n1351 \"Your record is of another version\"\n", catalog, nullptr));
+    std::ofstream("RecordTexts.cat", std::ios::binary).write(reinterpret_cast<const char*>(catalog.data()), static_cast<std::streamsize>(catalog.size()));
+    FreeTextLibrary(); // another test's catalog would answer first
+    ASSERT_TRUE(LoadTextLibrary("RecordTexts.dll"));
+    for (const int32_t version : {11, 13}) {
+        const std::string name = "Version" + std::to_string(version);
+        PlayerLog log = MakeLog(name);
+        std::vector<uint8_t> old(44, 0);
+        old[0] = static_cast<uint8_t>(version);
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(name + ".log", old.data(), old.size()));
+        g_shown.clear();
+        EXPECT_FALSE(log.Read()) << version;
+        EXPECT_EQ(g_shown, "Your record is of another version|") << version;
+    }
+    FreeTextLibrary();
 }
 
 TEST(PlayerLogFile, NewPlayerReadsNothingAndWritesNothing)
