@@ -1,9 +1,12 @@
 // The escape menu: its buttons' places, the choice a button records, the key that opened it
-// closing it without a choice; the status dialog keeping Alt keys from the game.
+// closing it without a choice, where ending the mission leaves to; the status dialog keeping Alt
+// keys from the game.
 #include "Velmora/command/EscapeMenu.h"
 
 #include "Pravel/BButton.h"
 #include "Pravel/TestScreen.h"
+#include "Velmora/command/GameContainerTesting.h"
+#include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/HotkeyTable.h"
 
 using namespace platform;
@@ -21,6 +24,33 @@ protected:
         Post(WM_KEYUP, VK_ESCAPE, intptr_t(1) << 16);
     }
     HotkeyTable keys;
+};
+
+// The screens a mission can leave to: the main menu, and the debrief when the build has one.
+bool g_debriefBuilt = false;
+BaseWindow* LeavingScreens(int32_t number, BaseWindow* parent, int32_t width, int32_t height)
+{
+    if (number != kScreenMainMenu && !(number == 7 && g_debriefBuilt))
+        return nullptr;
+    return new BaseWindow(parent, "screen", 0, 0, width, height, number);
+}
+
+class EscapeMenuLeaving : public ContainerScreen {
+protected:
+    void SetUp() override
+    {
+        ContainerScreen::SetUp();
+        ClearScreenTable();
+        SetScreenFactory(LeavingScreens);
+        SetScreenRoot(root);
+    }
+    void TearDown() override
+    {
+        ClearScreenTable();
+        SetScreenRoot(nullptr);
+        SetScreenFactory(nullptr);
+        ContainerScreen::TearDown();
+    }
 };
 
 } // namespace
@@ -91,4 +121,24 @@ TEST_F(EscapeMenus, StatusDialogSwallowsSystemKeys)
     EXPECT_EQ(status->WMSysKeyDown('F', 0), 1);
     EXPECT_EQ(log, std::vector<std::string>{});
     delete status;
+}
+
+TEST_F(EscapeMenuLeaving, EndMissionLeavesToTheDebriefOrWithoutOneToTheMainMenu)
+{
+    for (const bool debrief : {true, false}) {
+        g_debriefBuilt = debrief;
+        GameContainer& c = Make();
+        c.SetInputLocked(false); // as its first frame does outside a session
+        // The menu stands at (250, 190) on the 800 x 600 screen: End mission is its seventh
+        // button, 190 down; the end's question is answered OK.
+        PostClick(400, 190 + 190 + 8);
+        Post(WM_QUIT, 0, 0); // ends the menu should the click miss
+        RunEscapeMenu(c);
+        EXPECT_TRUE(c.MissionEnded()) << debrief;
+        EXPECT_EQ(CurrentScreen(), debrief ? 7 : kScreenMainMenu) << debrief;
+        delete container;
+        container = nullptr;
+        ClearScreenTable();
+        ResetMessageQueue();
+    }
 }
