@@ -395,6 +395,8 @@ TEST(ToolInputs, PipesFoldersAndDevicesAreRefusedAtOnce)
         {".txt", {MISSIONGEN_TOOL, "@", dir + "/made.ms"}},
         {"", {SIMRUN_TOOL, "--mission", "Keldran.ms", "--root", "@", "--seconds", "1"}, true},
         {"", {WORLDVIEW_TOOL, "--mission", "Keldran.ms", "--root", "@", "--frames", "1"}, true},
+        {".txt", {TEXGEN_TOOL, "@", dir + "/textures"}},
+        {".txt", {J3DGEN_TOOL, "@", dir + "/model"}},
     };
     int n = 0;
     for (const Kind& k : kinds)

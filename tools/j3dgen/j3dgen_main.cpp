@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -195,11 +194,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: j3dgen DESCRIPTION.txt OUTDIR\n");
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
+    // Read whole through the file layer, which opens only regular files: a pipe or a device
+    // would hold the reader.
+    std::vector<uint8_t> source;
+    if (!platform::ReadWholeFile(argv[1], source, size_t(16) << 20)) {
         std::fprintf(stderr, "j3dgen: cannot read %s\n", argv[1]);
         return 1;
     }
+    std::istringstream in(std::string(source.begin(), source.end()));
     const std::string outDir = argv[2];
     platform::MakeFolders(outDir);
     J3dData d;

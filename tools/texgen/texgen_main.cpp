@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,11 +275,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: texgen MANIFEST OUTDIR\n");
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
+    // Read whole through the file layer, which opens only regular files: a pipe or a device
+    // would hold the reader.
+    std::vector<uint8_t> source;
+    if (!platform::ReadWholeFile(argv[1], source, size_t(16) << 20)) {
         std::fprintf(stderr, "texgen: cannot read %s\n", platform::PrintableName(argv[1]).c_str());
         return 1;
     }
+    std::istringstream in(std::string(source.begin(), source.end()));
     const std::string outDir = argv[2];
     platform::MakeFolders(outDir);
     std::string line;
