@@ -301,8 +301,12 @@ ContactTrack* ContactManager::MakeTrack(uint8_t letter, uint8_t number, int32_t 
     track->number = number;
     track->entityId = entityId;
     ContactEntityInfo info;
-    if (m_world.entity && m_world.entity(entityId, t, info))
+    if (m_world.entity && m_world.entity(entityId, t, info)) {
         track->identity = info.identity;
+        // Heard again while sinking, on a sensor that had no contact of her yet.
+        if (info.gone && entityId > 0)
+            track->entityId = -entityId;
+    }
     AddTrack(track);
     return track;
 }
@@ -407,6 +411,26 @@ ContactTrackInterface* ContactManager::ContactAt(int32_t index)
         if (index-- == 0)
             return t.get();
     return nullptr;
+}
+
+void ContactManager::MarkPlatformGone(int32_t entityId)
+{
+    if (entityId <= 0)
+        return;
+    bool changed = false;
+    for (const auto& t : m_tracks) {
+        if (t->entityId == entityId) {
+            t->entityId = -entityId;
+            changed = true;
+        }
+        for (ContactIdentity& id : t->identities)
+            if (id.entityId == entityId) {
+                id.entityId = -entityId;
+                changed = true;
+            }
+    }
+    if (changed && m_world.stationMessage)
+        m_world.stationMessage(15627);
 }
 
 ContactTrack* ContactManager::FindTrackByEntity(int32_t entityId)
@@ -652,6 +676,7 @@ ContactWorld MissionContactWorld()
         if (!e)
             return false;
         out.identity.entityId = e->id;
+        out.gone = e->damage >= 100;
         out.identity.hostId = e->hostId;
         out.identity.entity = e->entity;
         out.identity.object = e->object;
@@ -710,5 +735,19 @@ ContactWorld MissionContactWorld()
 } // namespace
 
 ContactManager* GetContactManager() { return g_contacts.get(); }
-void CreateContactManager() { g_contacts = std::make_unique<ContactManager>(MissionContactWorld()); }
-void DestroyContactManager() { g_contacts.reset(); }
+void CreateContactManager()
+{
+    g_contacts = std::make_unique<ContactManager>(MissionContactWorld());
+    // A platform whose damage reaches 100 sinks for a while before the engine removes it; the
+    // target lists drop her at once.
+    GetMirrorHooks().onTacticalObjectRemoved = [](EntityMirror& e) {
+        if (g_contacts)
+            g_contacts->MarkPlatformGone(e.id);
+    };
+}
+
+void DestroyContactManager()
+{
+    GetMirrorHooks().onTacticalObjectRemoved = nullptr;
+    g_contacts.reset();
+}

@@ -57,6 +57,7 @@ struct ContactEntityInfo {
     IdentityBlock identity;
     double x = 0, y = 0;
     int32_t objectType = -1; // the Object record's type, -1 without one
+    bool gone = false;       // destroyed (sinking) or removed
 };
 
 // What the contacts use of the rest of the game; tests build their own. Null members answer
@@ -138,6 +139,10 @@ public:
     void SplitTrack(ContactTrack& track);
     // Ends the contact; its number goes free unless kept.
     void DropTrack(ContactTrack& track, bool keepNumber = false);
+    // The platform is destroyed (sinking) or removed: every contact following it, and every
+    // identity merged into one, holds its id negative, so the stations no longer offer it as a
+    // target while the map still shows it; the stations hear 15627 when a contact changed.
+    void MarkPlatformGone(int32_t entityId);
     // The 3D markers follow their contacts (every frame).
     void UpdateMarkers();
     const std::list<std::unique_ptr<ContactTrack>>& Contacts() const { return m_tracks; }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct ContactsFixture {
     std::vector<int32_t> messages;
     std::vector<int32_t> voices;
     std::vector<std::string> removed;
+    std::set<int32_t> sunk; // platforms whose damage reached 100
     ContactWorld World()
     {
         ContactWorld w;
@@ -32,10 +34,11 @@ struct ContactsFixture {
             default: return false;
             }
         };
-        w.entity = [](int32_t id, double, ContactEntityInfo& out) {
+        w.entity = [this](int32_t id, double, ContactEntityInfo& out) {
             if (id < 900 || id > 999)
                 return false;
             out.identity.entityId = id;
+            out.gone = sunk.count(id) != 0;
             out.identity.side = 1;
             out.identity.state = 0;
             out.x = 1000;
@@ -257,6 +260,61 @@ TEST_F(ContactTest, MergeThenSplitGivesBackBothContacts)
     ASSERT_EQ(b->slots[2].size(), 2u);
     EXPECT_EQ(a->slots[2].front().time, 600) << "newest first";
     EXPECT_EQ(b->slots[2].front().time, 400);
+}
+
+// A sinking platform stays on the map but is no target: its contacts hold its id negative, and
+// detections of her while she sinks neither bring her back nor make a listed contact.
+TEST_F(ContactTest, ASunkPlatformsContactsHoldItsIdNegative)
+{
+    ContactTrack* a = Report(0, 2, 920, 10);
+    ContactTrack* b = Report(0, 2, 921, 20);
+    ContactTrack* r = Report(0, 5, 920, 12, 3000);
+    ASSERT_TRUE(a && b && r);
+    ASSERT_NE(a, r);
+    messages.clear();
+    sunk.insert(920);
+    m.MarkPlatformGone(920);
+    EXPECT_EQ(a->EntityId(), -920);
+    EXPECT_EQ(r->EntityId(), -920) << "every sensor's contact of her";
+    EXPECT_EQ(b->EntityId(), 921);
+    EXPECT_EQ(messages, std::vector<int32_t>{15627}) << "the stations rebuild their lists once";
+    m.MarkPlatformGone(920);
+    m.MarkPlatformGone(0);
+    m.MarkPlatformGone(-921);
+    EXPECT_EQ(messages, std::vector<int32_t>{15627}) << "nothing more changed";
+    EXPECT_EQ(b->EntityId(), 921);
+
+    EXPECT_EQ(Report(5, 2, 920, 11), a) << "heard again: the same contact";
+    EXPECT_EQ(a->EntityId(), -920);
+    EXPECT_EQ(m.Contacts().size(), 3u);
+    // A sensor that had no contact of her makes one, already gone.
+    uint8_t n = 0;
+    now = 6;
+    m.ReportDetection(ContactDetection(6, 3, 920, 10, 0, 'E'), n);
+    ContactTrack* e = m.FindTrack('E', n);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->EntityId(), -920);
+    EXPECT_EQ(Report(7, 2, 922, 40)->EntityId(), 922) << "others are made as before";
+}
+
+TEST_F(ContactTest, ASunkPlatformMergedIntoAContactGoesOnlyFromItsIdentity)
+{
+    ContactTrack* s1 = Report(0, 2, 960, 30);
+    ContactTrack* s2 = Report(0, 2, 961, 31);
+    s1->Merge(*s2);
+    m.NoteIdentities();
+    m.DropTrack(*s2, true);
+    messages.clear();
+    m.MarkPlatformGone(961);
+    EXPECT_EQ(s1->EntityId(), 960) << "the contact still follows a live platform";
+    ASSERT_EQ(s1->MergedCount(), 2);
+    EXPECT_EQ(s1->MergedEntityId(0), 960);
+    EXPECT_EQ(s1->MergedEntityId(1), -961);
+    EXPECT_EQ(m.FindTrackByEntity(961), nullptr);
+    EXPECT_EQ(messages, std::vector<int32_t>{15627});
+    m.MarkPlatformGone(960);
+    EXPECT_EQ(s1->EntityId(), -960);
+    EXPECT_EQ(s1->MergedEntityId(0), -960);
 }
 
 TEST_F(ContactTest, MergingWithoutSamplesMovesOnlyIdentitiesAndTheLinkSlotStays)

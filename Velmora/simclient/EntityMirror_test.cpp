@@ -3,11 +3,14 @@
 // against the null world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/ConfigFile.h"
+#include "Velmora/simclient/ContactManager.h"
+#include "Velmora/simclient/ContactTrack.h"
 #include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EngineFeedText.h"
 #include "Velmora/simclient/EntityHandlers.h"
@@ -324,6 +327,44 @@ TEST_F(MirrorTest, DamageLooksAndTheEnd)
     EXPECT_FALSE(e->motion->mirroring);
     Feed("38 id=900 damage=101\n38 id=900 damage=-1");
     EXPECT_EQ(e->damage, 100) << "damage outside 0-100 is dropped";
+}
+
+// The engine's damage of 100 comes long before it removes the platform: the contacts following
+// her are marked gone at once, so the stations' target lists drop her while she sinks.
+TEST_F(MirrorTest, ADestroyedPlatformsContactsAreMarkedGoneBeforeItsRemoval)
+{
+    CreateContactManager();
+    ContactManager& contacts = *GetContactManager();
+    auto follow = [&contacts](uint8_t number, int32_t id) {
+        auto* t = new ContactTrack(&contacts);
+        t->letter = 'S';
+        t->number = number;
+        t->entityId = id;
+        contacts.AddTrack(t);
+        return t;
+    };
+    Platform(900, 2, 1000, 1000, 0);
+    Platform(901, 2, 3000, 1000, 0);
+    ContactTrack* a = follow(1, 900);
+    ContactTrack* b = follow(2, 901);
+    stations.clear();
+    Feed("38 id=900 damage=60 kind=1");
+    EXPECT_EQ(a->EntityId(), 900) << "damaged, still a target";
+    EXPECT_TRUE(stations.empty());
+    Feed("38 id=900 damage=100 kind=1");
+    EXPECT_EQ(a->EntityId(), -900);
+    EXPECT_EQ(b->EntityId(), 901);
+    ASSERT_NE(FindEntity(900), nullptr) << "she is still there, sinking";
+    EXPECT_EQ(stations, (std::vector<StationMessage>{{-1, 15627, 0}})) << "the lists are rebuilt";
+    Feed("38 id=900 damage=100 kind=1\n31 id=900 reason=12");
+    EXPECT_EQ(a->EntityId(), -900);
+    EXPECT_EQ(stations.back(), (StationMessage{-1, 15623, (900 << 16) | 12}));
+    EXPECT_EQ(std::count(stations.begin(), stations.end(), StationMessage{-1, 15627, 0}), 1);
+    // Removed without a damage of 100 first: gone all the same.
+    Feed("31 id=901 reason=4");
+    EXPECT_EQ(b->EntityId(), -901);
+    DestroyContactManager();
+    EXPECT_FALSE(GetMirrorHooks().onTacticalObjectRemoved) << "no hook into a manager that is gone";
 }
 
 TEST_F(MirrorTest, WeaponEventsWithoutEffect)
