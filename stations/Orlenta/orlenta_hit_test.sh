@@ -2,14 +2,18 @@
 # The player's torpedo in Skerry, off-screen on a copy of the sample install: Arlet is designated to
 # external tube 1 and fired through the orders menu as a player does. The torpedo runs straight on
 # its gyro course with its seeker off, switches the seeker on once (after its enable run), turns
-# onto Arlet, hits her and is gone; the target display is dumped after the hit.
+# onto Arlet, hits her and is gone; the target display is dumped after the hit. Sinking, Arlet is
+# no longer offered as a target, long before the engine removes her.
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" orlentahit
 fresh_install
 cd "$dir"
+# The target list is asked for Arlet's entry again this long after the launch order.
+after=260
 run() {
   rm -rf D
   "$bin/Velmora" --mission Skerry.ms --frames 6000 --fixed-step 50 --debugoutput --crew firecontrol,100 --combat-log \
-    --report 5 --select 20,9090,14198,2 --press 21,9090,14103,0 --order 30,563617708,0 --dump-dir D --snapshot 290,fc \
+    --report 5 --select 20,9090,14198,2 --press 21,9090,14103,0 --order 30,563617708,0 --select $after,9090,14198,2 \
+    --dump-dir D --snapshot 290,fc \
     >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
 }
 run
@@ -56,3 +60,14 @@ read -r _ th _ < <(echo "$hit")
 awk -v t="$th" 'BEGIN {exit !(t < 600)}' || { echo "hit at $th, not before 600"; exit 1; }
 grep -q "^removed [0-9.]* $id 12 " out.txt || { echo "the torpedo did not go with its hit"; exit 1; }
 [ -f D/fc.bmp ] || { echo "no dump of the target display"; exit 1; }
+
+# Her damage reached 100 with the hit: the target display's list has lost her (only the own ship
+# and the no-target entry are left) while the engine still has her.
+awk -v t="$th" -v a="$after" 'BEGIN {exit !(t < a)}' || { echo "hit at $th, after the list was asked at $after"; exit 1; }
+grep -q "^damage [0-9.]* $arlet 100 " out.txt || { echo "Arlet's damage never reached 100"; grep '^damage ' out.txt; exit 1; }
+gone=$(awk -v a="$arlet" '$1 == "removed" && $3 == a {print $2; exit}' out.txt)
+[ -z "$gone" ] || awk -v t="$gone" -v a="$after" 'BEGIN {exit !(t > a)}' ||
+  { echo "Arlet was removed at $gone, before the list was asked at $after"; exit 1; }
+n=$(grep -c "^select: station 9090 has no entry 2 in 14198$" out.txt)
+[ "$n" = 1 ] || { echo "Arlet is still offered as a target at $after (removed at ${gone:-never})"; exit 1; }
+echo "Arlet left the target list before $after; removed at ${gone:-no time in the run}"
