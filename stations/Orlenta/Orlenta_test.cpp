@@ -361,6 +361,58 @@ TEST(Orlenta, ClosingTheDoorOnARunningWireOnlyWeaponShutsItDown)
     }
 }
 
+// The game answers a launch with the new weapon's id: a weapon that runs only on its wire gets
+// its shutdown order right after its launch; a heavy torpedo, or a launch that made no weapon,
+// gets none. The tube keeps the id it was answered.
+TEST(Orlenta, AWireOnlyWeaponsLaunchIsFollowedByItsShutdownOrder)
+{
+    struct Case {
+        const char* name;
+        int16_t weapon;
+        int32_t category;
+        int32_t answer; // the id the game hands out, 0: none
+        bool shutdown;
+    };
+    const Case kCases[] = {
+        {"the weapon that runs only on its wire", 1585, 7, 7001, true},
+        {"a heavy torpedo runs on", 900, 2, 7001, false},
+        {"no weapon came of the launch", 1585, 7, 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OrlentaFixture f;
+        f.loadout.bytes = SampleLoadoutStream(c.weapon, c.category);
+        f.Start();
+        ASSERT_NE(f.platform, nullptr);
+        TestServices::Get().nextWeaponId = c.answer;
+        f.platform->GetStation(0)->AssignTargetById("Target", 1, 3);
+        Tube* tube = f.platform->GetTube(0);
+        ASSERT_NE(tube, nullptr);
+        ASSERT_TRUE(tube->Flood(FloodingStatusAutoFlooding, f.now));
+        TestServices::Get().sent.clear();
+        for (int32_t i = 0; i < 200 && OrlentaFixture::SentWith(15621).empty(); ++i) {
+            f.now += 0.25;
+            f.station.Tick();
+        }
+        std::vector<int32_t> codes;
+        for (const TestServices::Sent& s : TestServices::Get().sent)
+            if (s.first.code == 15621 || s.first.code == 14015)
+                codes.push_back(s.first.code);
+        EXPECT_EQ(tube->GetWeaponId(), c.answer);
+        if (!c.shutdown) {
+            EXPECT_EQ(codes, std::vector<int32_t>{15621});
+            continue;
+        }
+        ASSERT_EQ(codes, (std::vector<int32_t>{15621, 14015}));
+        const _Action shutdown = OrlentaFixture::SentWith(14015)[0];
+        EXPECT_EQ(shutdown.value, 7001);
+        const auto* order = reinterpret_cast<const WeaponPresetRecord*>(shutdown.data);
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->kind, 5);
+        EXPECT_EQ(order->value, 0);
+    }
+}
+
 TEST(Orlenta, SeekersHeldOffOverTheWireStayHeldOffInASavedMission)
 {
     // Two weapons out of two tubes, the first one's seeker held off over its wire.

@@ -80,6 +80,10 @@ int32_t ServiceSendActions(int32_t station, _Action* records, int32_t count)
 {
     TestServices& s = TestServices::Get();
     s.sent.push_back({station, count, records && count > 0 ? records[0] : _Action{}});
+    if (records && count > 0 && records[0].code == 15621 && s.nextWeaponId > 0) {
+        records[0].pointer = s.nextWeaponId++;
+        return 1;
+    }
     if (station != -1 || !records || count <= 0)
         return 0;
     _Action& r = records[0];
@@ -165,6 +169,7 @@ void TestServices::Reset()
     faults.clear();
     std::copy_n((const int32_t[]){800, 800, 600, 600}, 4, designScale);
     sendAnswers.clear();
+    nextWeaponId = 0;
     orders.clear();
     hostRouter = nullptr;
     sent.clear();

@@ -47,6 +47,10 @@ public:
     // When set, the game's own first router answers 513 with station -1 before sendAnswers (a
     // test hands it the game's router to give stations the real database and settings).
     int32_t (*hostRouter)(_Action* records, int32_t count) = nullptr;
+    // A launch (15621) reaches the game's routers from a station's own window too, and the game
+    // answers with the new weapon's id in the record's pointer: the ids handed out count up from
+    // this one (0: launches are not answered).
+    int32_t nextWeaponId = 0;
     // Every call of 513: the station, the count and a copy of the first record.
     struct Sent {
         int32_t station;
