@@ -435,11 +435,14 @@ void ContactManager::MarkPlatformGone(int32_t entityId)
 
 ContactTrack* ContactManager::FindTrackByEntity(int32_t entityId)
 {
+    // A sinking platform's contact still stands for her, with her id held negative: a periscope
+    // mark on her finds it rather than making a second contact of her.
+    const auto follows = [entityId](int32_t id) { return id == entityId || (entityId > 0 && id == -entityId); };
     for (const auto& t : m_tracks) {
-        if (t->entityId == entityId)
+        if (follows(t->entityId))
             return t.get();
         for (const ContactIdentity& id : t->identities)
-            if (id.entityId == entityId)
+            if (follows(id.entityId))
                 return t.get();
     }
     return nullptr;

@@ -132,6 +132,8 @@ public:
 
     // The first contact whose key, or one of whose merged identities, is letter and number.
     ContactTrack* FindTrack(uint8_t letter, uint8_t number);
+    // The contact following the platform, or one whose merged identities hold it; a platform
+    // marked gone is still found by its own id.
     ContactTrack* FindTrackByEntity(int32_t entityId);
     // Takes the contact, labels it and tells the stations.
     void AddTrack(ContactTrack* track);

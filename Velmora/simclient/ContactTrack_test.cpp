@@ -284,6 +284,9 @@ TEST_F(ContactTest, ASunkPlatformsContactsHoldItsIdNegative)
     EXPECT_EQ(messages, std::vector<int32_t>{15627}) << "nothing more changed";
     EXPECT_EQ(b->EntityId(), 921);
 
+    EXPECT_EQ(m.FindTrackByEntity(920), a) << "a mark on her finds her contact";
+    EXPECT_EQ(m.FindTrackByEntity(-920), a);
+    EXPECT_EQ(m.FindTrackByEntity(-921), nullptr) << "only a gone platform's contact answers a negative id";
     EXPECT_EQ(Report(5, 2, 920, 11), a) << "heard again: the same contact";
     EXPECT_EQ(a->EntityId(), -920);
     EXPECT_EQ(m.Contacts().size(), 3u);
@@ -310,7 +313,7 @@ TEST_F(ContactTest, ASunkPlatformMergedIntoAContactGoesOnlyFromItsIdentity)
     ASSERT_EQ(s1->MergedCount(), 2);
     EXPECT_EQ(s1->MergedEntityId(0), 960);
     EXPECT_EQ(s1->MergedEntityId(1), -961);
-    EXPECT_EQ(m.FindTrackByEntity(961), nullptr);
+    EXPECT_EQ(m.FindTrackByEntity(961), s1) << "still the contact of her";
     EXPECT_EQ(messages, std::vector<int32_t>{15627});
     m.MarkPlatformGone(960);
     EXPECT_EQ(s1->EntityId(), -960);
