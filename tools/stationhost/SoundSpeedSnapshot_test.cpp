@@ -1,6 +1,6 @@
 // The sound speed station as a player sees it: the game runs the sonar test mission off-screen;
-// the profile shows whole, an XBT launch hides it until the probe starts (the own depth of 60 ft
-// over three feet a second: 20 s after the launch) and it is whole again once the probe is down.
+// the profile shows whole, an XBT launch hides it until the probe starts (the boat's 196 ft over
+// three feet a second: 65 s after the launch) and it is whole again once the probe is down.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,7 +51,7 @@ TEST(SoundSpeedSnapshot, AnXbtLaunchRevealsTheProfileAsTheProbeSinks)
     // The engine may hold the clock to catch up on a loaded machine: the frames leave room for it.
     const std::string out = RunGame("ssp", "--frames 800 --fixed-step 50 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 "
                                            "--order 1,1030,0 --press 5,9060,0,0 --snapshot 20,ssp_full --press 30,9060,13653,0 "
-                                           "--snapshot 40,ssp_probe --snapshot 320,ssp_done");
+                                           "--snapshot 60,ssp_probe --snapshot 320,ssp_done");
     constexpr int kLeft = 112, kRight = 378, kTop = 62, kBottom = 473;
     // Green pixels inside the frame, rows that are green across the frame (the layer line) left out.
     auto profile = [&](const SspShot& s, int& deepest) {
