@@ -189,8 +189,10 @@ bool SweepModel::LoadBase(SaveStreamInterface& stream)
     SampleCount = in.I32();
     SweepId = in.I32();
     // The rows were made for the count the construction values give.
+    // The sample count weighs the running mean of a byte: a negative one divides by zero, and one
+    // past this overflows the product.
     if (!in.Marker() || count != RowCount || previous < 0 || previous >= count || oldest < 0 || oldest >= count
-        || newest < 0 || newest >= count)
+        || newest < 0 || newest >= count || SampleCount < 0 || SampleCount > INT32_MAX / 256)
         return false;
     Previous = previous;
     Oldest = oldest;
