@@ -10,6 +10,7 @@
 
 #include "Velmora/missions/MissionText.h"
 #include "Velmora/missions/Scenario.h"
+#include "platform/NumericCast.h"
 #include "platform/ByteIO.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
@@ -171,8 +172,8 @@ public:
         const double radius = old.radius == 0 && old.size1 > 0 && old.size2 > 0 ? std::max(old.size1, old.size2) : old.radius;
         goal->radius = radius * kRadiusScale;
         goal->maxSpeed = -1;
-        goal->reserved1[0] = static_cast<int32_t>(std::clamp(old.size1, -2e9, 2e9));
-        goal->reserved1[1] = static_cast<int32_t>(std::clamp(old.size2, -2e9, 2e9));
+        goal->reserved1[0] = platform::ToInt32(std::clamp(old.size1, -2e9, 2e9)); // a NaN size gives 0
+        goal->reserved1[1] = platform::ToInt32(std::clamp(old.size2, -2e9, 2e9));
         static const std::map<int32_t, std::pair<double, double>> kBands = {
             {0, {-1, -1}}, {10, {-1, -1}}, {1, {0, 500}}, {2, {500, 2000}}, {3, {0, 68}}, {4, {68, 2000}}, {7, {0, 150}}, {8, {0, 100}}, {9, {0, 40}}};
         if (auto band = kBands.find(old.depthBand); band != kBands.end()) {
