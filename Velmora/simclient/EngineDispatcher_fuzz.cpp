@@ -1,6 +1,7 @@
 // The dispatcher over arbitrary slots: any bytes, any length, into a live mirror.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static MirrorFeed* feed = [] {
         platform::SetDebugHook([](std::string_view) {});
+        // The table outlives the run and its map goes before the leak check; the mirrors it
+        // still holds go first.
+        std::atexit([] { DeleteAllEntities(); });
         return new MirrorFeed;
     }();
     // Records of any length, split where the input says: the first byte is each record's length.
