@@ -30,6 +30,7 @@
 #include "engine/platforms/AirFlows.h"
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/AirStations.h"
+#include "engine/platforms/LaunchLink.h"
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Sensor.h"
@@ -1421,6 +1422,61 @@ bool RestoreStations(RestoreContext& c)
     return in.Tag(c.tag);
 }
 
+// A round in flight, as LaunchLink::Record writes it. Its mount, weapon and target track must be
+// in the restored world; a link whose mount or track went before the save comes back without it.
+// The launcher and the turns at the launch are the stored ones: the constructor would read them
+// from the world as it stands now.
+ScheduledEvent* RestoreRound(RestoreContext& c, double time)
+{
+    SaveIn& in = c.in;
+    SimWorld& w = c.world;
+    int32_t kind, linkKind, reserved, entityIndex, mountMark, mountId = -1, targetMark, key = -1, turns;
+    double delay;
+    uint16_t strength, launcherId;
+    if (!in.I32(kind) || !in.F64(delay) || !in.I32(linkKind) || !in.I32(reserved) || !in.I32(entityIndex) ||
+        !in.Tag(c.tag) || !in.I32(mountMark))
+        return nullptr;
+    if (kind != LaunchLink::kKind)
+        return in.Fail("a round's record of another kind"), nullptr;
+    if (mountMark != 1 && mountMark != -1)
+        return in.Fail("a round's mount marker that is neither 1 nor -1"), nullptr;
+    if ((mountMark == 1 && !in.I32(mountId)) || !in.Tag(c.tag) || !in.I32(targetMark))
+        return nullptr;
+    // 1 here is the older record that named the target by platform and owner, never restorable.
+    if (targetMark == 1)
+        return in.Fail("a round's target in the older form (by platform and owner)"), nullptr;
+    if (targetMark != LaunchLink::kTargetByKey && targetMark != -1)
+        return in.Fail("a round's target marker that is neither 2 nor -1"), nullptr;
+    if ((targetMark == LaunchLink::kTargetByKey && !in.I32(key)) || !in.Tag(c.tag) || !in.U16(strength) ||
+        !in.I32(turns) || !in.U16(launcherId) || !in.Tag(c.tag))
+        return nullptr;
+    if (!w.EntityTable().At(entityIndex))
+        return in.Fail("a round of a weapon entity that does not exist"), nullptr;
+    WeaponMount* mount = nullptr;
+    if (mountMark == 1) {
+        for (auto& [id, p] : w.platformsById)
+            for (auto& m : p->mounts)
+                if (m->mountId == mountId)
+                    mount = m.get();
+        if (!mount)
+            return in.Fail("a round from a mount that does not exist"), nullptr;
+        if (mount->platform.engineId != launcherId)
+            return in.Fail("a round whose launcher is not its mount's platform"), nullptr;
+    }
+    Track* target = nullptr;
+    if (targetMark == LaunchLink::kTargetByKey) {
+        target = FindTrackByKey(w, mount ? &mount->platform : nullptr, key);
+        if (!target)
+            return in.Fail("a round's target track key that does not exist"), nullptr;
+    }
+    auto link = std::make_unique<LaunchLink>(c.engine, linkKind, entityIndex, mount, target, delay);
+    link->reserved = reserved;
+    link->weaponStrength = strength;
+    link->launchTurns = turns;
+    link->launcherId = launcherId;
+    return new LaunchLinkEvent(c.engine.Events(), time, std::move(link));
+}
+
 bool RestoreEvent(RestoreContext& c)
 {
     SaveIn& in = c.in;
@@ -1530,6 +1586,12 @@ bool RestoreEvent(RestoreContext& c)
     }
     case PeriodicCheckEvent::kType:
         made = new PeriodicCheckEvent(tree, time, w.oceanEnvironment);
+        break;
+    case LaunchLinkEvent::kType:
+        if (mark != 1)
+            return in.Fail("a round in flight without its record");
+        if (!(made = RestoreRound(c, time)))
+            return false;
         break;
     default:
         return in.Fail("an event of a type that does not exist");

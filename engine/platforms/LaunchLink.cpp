@@ -123,16 +123,11 @@ std::vector<uint8_t> LaunchLink::Record(uint16_t tag) const
         o.I32(-1);
     }
     o.U16(tag);
-    if (target && target->tracked) {
-        o.I32(1);
-        o.I32(target->tracked->engineId);
-    } else {
-        o.I32(-1);
-    }
-    if (target && target->owner) {
-        o.I32(1);
-        o.I32(target->owner->side);
-        o.I32(target->owner->engineId);
+    // The target by its track key, as the rest of the stream names tracks: the tracked platform
+    // and the track's owner together may fit more than one track.
+    if (target) {
+        o.I32(kTargetByKey);
+        o.I32(target->trackId);
     } else {
         o.I32(-1);
     }

@@ -17,6 +17,9 @@ class WeaponMount;
 class LaunchLink : public SimObject {
 public:
     static constexpr int kKind = 5;
+    // The record's marker before the target's track key (-1: no target). Records that named the
+    // target by its tracked platform and owner carried 1 there.
+    static constexpr int32_t kTargetByKey = 2;
     // mount and target are linked (either may be null); launcherId and the launch turns are read
     // from them now.
     LaunchLink(SimEngine& engine, int32_t linkKind, int32_t entityIndex, WeaponMount* mount, Track* target, double delay);
