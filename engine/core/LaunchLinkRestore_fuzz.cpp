@@ -69,8 +69,12 @@ void BuildGunDatabase(GameDatabaseBuilder& db)
     lookout.bandBottom = -30000;
     lookout.flags = 0x7E001;
     db.sensors.push_back(lookout);
-    // Classes in the sample's order: the shell, the torpedo, the gunboat and its target.
+    // Classes in the sample's order: the shell, the torpedo, the gunboat and its target. Every
+    // Add may move the records, so they are set once all are added.
     const int16_t shell = db.AddTorpedo("Shell");
+    const int16_t dart = db.AddTorpedo("Dart");
+    const int16_t gunboat = db.AddFrigate("Gunboat");
+    const int16_t target = db.AddFrigate("Target");
     ObjectRecord* s = db.ObjectOf(shell);
     s->category = kCategoryProjectile;
     s->type = 12;
@@ -79,25 +83,22 @@ void BuildGunDatabase(GameDatabaseBuilder& db)
     s->maxSpeed = 1500;
     s->reliability = 100;
     SetRecordText(s->doctrineName, "");
-    for (int16_t& slot : s->sensors)
-        slot = -1;
-    s->sensors[0] = 0;
-    const int16_t dart = db.AddTorpedo("Dart");
     ObjectRecord* d = db.ObjectOf(dart);
     d->strength = 900;
     d->maxRange = 12000;
     d->minRange = 300;
     SetRecordText(d->doctrineName, "Homer");
-    const int16_t gunboat = db.AddFrigate("Gunboat");
     ObjectRecord* g = db.ObjectOf(gunboat);
     SetRecordText(g->doctrineName, "Volley");
-    const int16_t target = db.AddFrigate("Target");
     ObjectRecord* t = db.ObjectOf(target);
+    SetRecordText(t->doctrineName, "");
     for (float& v : t->signatures)
         v = 60;
-    for (int16_t* slots : {g->sensors, t->sensors})
-        for (size_t i = 0; i < std::size(g->sensors); ++i)
-            slots[i] = -1;
+    for (ObjectRecord* o : {s, g, t}) {
+        for (int16_t& slot : o->sensors)
+            slot = -1;
+    }
+    s->sensors[0] = 0;
     g->sensors[0] = 0;
     auto launcher = [&db](const char* name, int16_t weapon, int16_t stores, int16_t stock, int16_t rate,
                           int16_t reload, int16_t arc) {
@@ -118,6 +119,8 @@ void BuildGunDatabase(GameDatabaseBuilder& db)
     };
     const int16_t deck = launcher("Deck", shell, 1, 40, 20, 5, 180);
     const int16_t tubes = launcher("Tubes", dart, 2, 2, 4, 60, 180);
+    g = db.ObjectOf(gunboat);
+    t = db.ObjectOf(target);
     for (ObjectRecord* o : {g, t})
         for (int16_t& slot : o->launchers)
             slot = -1;
