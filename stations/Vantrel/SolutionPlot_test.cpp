@@ -115,6 +115,39 @@ TEST(VantrelPlot, ResidualsSitOnTheCentreForATrueSolutionAndAtTheEdgeBeyondTheHa
     EXPECT_EQ(dots[1].x, f.x0) << "30 degrees off lies at the strip's edge";
 }
 
+TEST(VantrelPlot, AResidualMovesItsDotByNineTenthsOfItsDegreesTruncatedTowardTheCentre)
+{
+    // The solution lies due north; the later detection is off by the case's bearing. Half the
+    // strip, 25 pixels, spans k degrees of nine-tenths of the difference.
+    const struct {
+        double zoom, bearing;
+        int32_t dx; // from the centre column
+    } cases[] = {
+        {2.5, 2.2, -9},  // -1.98 of 5: -9.9
+        {2.5, 1.1, -4},  // -0.99 of 5: -4.95, not -5
+        {2.5, 357, 13},  // across north: +2.7 of 5
+        {2.5, 354, 25},  // +5.4 held at the edge
+        {40, 2.2, -16},  // -1.98 of 3: -16.5
+        {40, 357, 22},   // +2.7 of 3: 22.5
+        {40, 177, -25},  // all but behind: held at the other edge
+    };
+    for (const auto& c : cases) {
+        TmaWorld w;
+        PlotState& p = w.model.plot;
+        p.present = w.clock = 1000;
+        p.zoom = c.zoom;
+        p.reference = {0, 10000};
+        p.referenceTime = 1000;
+        p.course = 0;
+        p.speed = 0;
+        const StripFrame f = w.model.Strip();
+        const auto dots = w.model.Residuals(TwoBearings(c.bearing));
+        ASSERT_EQ(dots.size(), 2u);
+        EXPECT_EQ(dots[0].x, f.x0 + f.w / 2) << c.zoom << " " << c.bearing;
+        EXPECT_EQ(dots[1].x, f.x0 + f.w / 2 + c.dx) << c.zoom << " " << c.bearing;
+    }
+}
+
 TEST(VantrelPlot, TheCrewSolutionIsCarriedToTheLatestDetection)
 {
     // A contact crossing east at 10 kn, 5 km north; the crew solved it truly 48 s ago and has
