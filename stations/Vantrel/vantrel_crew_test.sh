@@ -4,10 +4,10 @@
 # along its course and speed to the report time, lies within 3 % of the true range plus 100 m of
 # her, with her course within 3 degrees and her speed within 0.5 kn; no track line holds nan or
 # inf. Then the residual strip (screen x 59-109, y 76-153, centre column 84): under the crew's
-# solution its dots centre within 3 pixels of the centre column and lie within 8 on average
-# (the sonar's 5-degree beams leave the true solution residuals of up to 2.25 degrees); under a
-# course of 020 the player typed with the crew off, 70 degrees and more off both contacts', they
-# lie 8 or more away.
+# solution its dots centre within 3 pixels of the centre column and lie within 3 on average (the
+# sensors report their beams' centres, so even the true solution leaves residuals of up to 0.9
+# degrees, 4.5 pixels); under a course of 020 the player typed with the crew off, 70 degrees and
+# more off both contacts', they lie 8 or more away.
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" vantrel
 fresh_install
 cd "$dir"
@@ -45,7 +45,7 @@ strip() {
 }
 read -r n offset distance < <(strip tma_crew)
 echo "crew: $n dot pixels, mean offset $offset, mean distance $distance"
-awk -v n="$n" -v o="$offset" -v d="$distance" 'BEGIN { exit !(n >= 12 && o >= -3 && o <= 3 && d < 8) }' ||
+awk -v n="$n" -v o="$offset" -v d="$distance" 'BEGIN { exit !(n >= 12 && o >= -3 && o <= 3 && d <= 3) }' ||
   { echo "the crew's residuals do not centre on the strip"; exit 1; }
 read -r n offset distance < <(strip tma_wrong)
 echo "course 020: $n dot pixels, mean offset $offset, mean distance $distance"
