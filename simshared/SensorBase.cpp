@@ -362,7 +362,7 @@ bool SensorBase::Detect(const SensorOcean& ocean, int ownNoise, const SensorTarg
             C1 = e1 < kZoneHalfWidth ? (kZoneHalfWidth - e1) * 0.02 : 0;
             C2 = e2 < kZoneHalfWidth ? (kZoneHalfWidth - e2) * 0.015 : 0;
         }
-        const double T = N > -thresholdOffset ? Byte(N + thresholdOffset) : 0;
+        const double T = N > -static_cast<double>(thresholdOffset) ? Byte(N + thresholdOffset) : 0;
         const double E = S0 - G - P - At + C2 + C1 + Kbb;
         if (wantStrength) {
             if (E < T)
