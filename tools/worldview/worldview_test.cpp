@@ -101,11 +101,19 @@ Blob Find(const Picture& p)
     return b;
 }
 
+// Keldran's platforms at game time 0 as simrun places them. The start is the same for every
+// case, so simrun runs once per test program.
+const std::string& KeldranAtStart()
+{
+    static const std::string out =
+        RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " WORLDVIEW_SAMPLE " --mission Keldran.ms --seconds 0 2>/dev/null").out;
+    return out;
+}
+
 // A surface ship of Keldran at game time 0, as simrun places it.
 bool SurfaceShip(int& id, double& x, double& y)
 {
-    const ProgramResult r = RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " WORLDVIEW_SAMPLE " --mission Keldran.ms --seconds 0 2>/dev/null");
-    std::istringstream lines(r.out);
+    std::istringstream lines(KeldranAtStart());
     std::string line;
     while (std::getline(lines, line)) {
         double t, z;
@@ -387,8 +395,7 @@ TEST(Worldview, UnderTheArcticIceTheCanopyHangsOverheadWithItsBergs)
 // A platform of Keldran at game time 0 other than the player's, under water or on the surface.
 bool KeldranPlatform(bool submerged, double& x, double& y, double& z)
 {
-    const ProgramResult r = RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " WORLDVIEW_SAMPLE " --mission Keldran.ms --seconds 0 2>/dev/null");
-    std::istringstream lines(r.out);
+    std::istringstream lines(KeldranAtStart());
     std::string line;
     while (std::getline(lines, line)) {
         double t;
