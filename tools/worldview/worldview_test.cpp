@@ -562,13 +562,13 @@ struct Platform {
     double x = 0, y = 0, z = 0, heading = 0, knots = 0;
 };
 
-// The platforms of Keldran at game time t, as simrun moves them.
+// The platforms of Keldran at game time t (a multiple of 10 up to 90), as simrun moves them. One
+// run reports every time the cases ask for, so simrun runs once per test program.
 std::vector<Platform> PlatformsAt(double t)
 {
-    char args[160];
-    std::snprintf(args, sizeof args, " --root " WORLDVIEW_SAMPLE " --mission Keldran.ms --seconds %.0f --every %.0f 2>/dev/null", t, t > 0 ? t : 1);
-    const ProgramResult r = RunCommandLine(std::string(SIMRUN_PROGRAM) + args);
-    std::istringstream lines(r.out);
+    static const std::string report =
+        RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " WORLDVIEW_SAMPLE " --mission Keldran.ms --seconds 90 --every 10 2>/dev/null").out;
+    std::istringstream lines(report);
     std::string line;
     std::vector<Platform> out;
     while (std::getline(lines, line)) {
