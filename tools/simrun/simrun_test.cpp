@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <set>
@@ -461,8 +462,14 @@ TEST(Simrun, RefusedArguments)
 // ship or boat of theirs turns, speeds up or stops in the first 20 minutes.
 TEST(Simrun, SampleMissionsOtherPlatformsHoldCourseAndSpeed)
 {
-    for (const char* mission : {"Keldran.ms", "Corran.ms"}) {
-        const ProgramResult r = RunSimrun(std::string("--mission ") + mission + " --seconds 1200 --every 1200 --compression 64");
+    // simrun waits on the game clock most of the time, so the missions run side by side.
+    const char* const missions[] = {"Keldran.ms", "Corran.ms"};
+    std::vector<std::future<ProgramResult>> runs;
+    for (const char* mission : missions)
+        runs.push_back(std::async(std::launch::async, RunSimrun, std::string("--mission ") + mission + " --seconds 1200 --every 1200 --compression 64"));
+    for (size_t m = 0; m < runs.size(); ++m) {
+        const char* mission = missions[m];
+        const ProgramResult r = runs[m].get();
         ASSERT_EQ(r.status, 0) << mission << r.out;
         std::map<int, std::pair<double, double>> start, end; // heading, knots
         std::istringstream lines(r.out);
