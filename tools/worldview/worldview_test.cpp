@@ -546,11 +546,15 @@ TEST(WorldviewEffects, ASplashAppearsWhereItsPositionProjects)
     const Blob d = Difference("splash_on.bmp", "splash_off.bmp", 12);
     EXPECT_GT(d.count, 5);
     EXPECT_NEAR(d.x, 160, 0.04 * 320);
-    for (const char* size : {"1e9", "-5", "nan", "inf"})
-        for (const char* kind : {"EmitSplash", "EmitTableParticle", "EmitWaterSpray"}) {
-            const ProgramResult r = Worldview(view + "--effect " + kind + ",500000,500400,0," + size);
-            EXPECT_EQ(r.status, 0) << kind << " " << size;
-        }
+    // Each kind with every bad size in one run (a start of the program per size would only repeat
+    // the load); the huge size comes last so that nothing it uses up hides what the others do.
+    for (const char* kind : {"EmitSplash", "EmitTableParticle", "EmitWaterSpray"}) {
+        std::string effects;
+        for (const char* size : {"-5", "nan", "inf", "1e9"})
+            effects += std::string("--effect ") + kind + ",500000,500400,0," + size + " ";
+        const ProgramResult r = Worldview(view + effects);
+        EXPECT_EQ(r.status, 0) << effects;
+    }
 }
 
 } // namespace
