@@ -690,7 +690,8 @@ protected:
     // The frigate's bearing relative to the own heading (degrees, -180..180) and its range.
     void SetUp() override
     {
-        const ProgramResult o = Worldview("--mission Sighting.ms --without sky,sea,floor --size 64 48");
+        // Where the platforms start does not depend on the case: one run serves them all.
+        static const ProgramResult o = Worldview("--mission Sighting.ms --without sky,sea,floor --size 64 48");
         ASSERT_EQ(o.status, 0) << o.out;
         const std::vector<double> own = Line(o.out, "ownship"), ship = ObjectLine(o.out, kShip);
         ASSERT_EQ(own.size(), 5u) << o.out;
