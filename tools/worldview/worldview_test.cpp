@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <set>
 #include <sstream>
 #include <string>
@@ -683,7 +684,8 @@ TEST(WorldviewEffects, DamagedEffectTexturesDrawNothingButStopNothing)
 
 
 // Sighting: the own boat at 18 m and the frigate 130 1.3 km off. The station views of the view
-// renderer, periscope and high-frequency sonar, as the stations draw them.
+// renderer, periscope and high-frequency sonar, as the stations draw them. A start of Sighting
+// mostly waits (for a platform that is launched later), so each pair of pictures is made side by side.
 class WorldviewStations : public ::testing::Test {
 protected:
     static constexpr int kWidth = 400, kHeight = 300, kShip = 130;
@@ -719,8 +721,9 @@ TEST_F(WorldviewStations, ThePeriscopeShowsTheShipOffItsLineOfSightAndPicksIt)
 {
     char view[160];
     std::snprintf(view, sizeof view, "--mission Sighting.ms --view periscope --bearing %.2f --size %d %d ", bearing - 5, kWidth, kHeight);
+    auto hidden = std::async(std::launch::async, [&view] { return Worldview(std::string(view) + "--hide 130 --dump peri_hidden.bmp"); });
     ASSERT_EQ(Worldview(std::string(view) + "--dump peri.bmp").status, 0);
-    ASSERT_EQ(Worldview(std::string(view) + "--hide 130 --dump peri_hidden.bmp").status, 0);
+    ASSERT_EQ(hidden.get().status, 0);
     const Picture with = Load("peri.bmp"), without = Load("peri_hidden.bmp");
     ASSERT_EQ(with.width, kWidth);
     ASSERT_EQ(without.width, kWidth);
@@ -767,8 +770,9 @@ TEST_F(WorldviewStations, TheSonarViewShowsTheShipAndNothingOfTheSeaOrSky)
     // The sonar head looks along the own heading with a field of 90 degrees (flags 17).
     ASSERT_LT(std::fabs(bearing), 40);
     const std::string view = "--mission Sighting.ms --view sonar --size 400 300 ";
+    auto hidden = std::async(std::launch::async, [&view] { return Worldview(view + "--hide 130 --dump sonar_hidden.bmp"); });
     ASSERT_EQ(Worldview(view + "--dump sonar.bmp").status, 0);
-    ASSERT_EQ(Worldview(view + "--hide 130 --dump sonar_hidden.bmp").status, 0);
+    ASSERT_EQ(hidden.get().status, 0);
     const Picture with = Load("sonar.bmp"), without = Load("sonar_hidden.bmp");
     ASSERT_EQ(with.width, 400);
     ASSERT_EQ(without.width, 400);
