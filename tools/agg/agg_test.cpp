@@ -397,6 +397,8 @@ TEST(ToolInputs, PipesFoldersAndDevicesAreRefusedAtOnce)
         {"", {WORLDVIEW_TOOL, "--mission", "Keldran.ms", "--root", "@", "--frames", "1"}, true},
         {".txt", {TEXGEN_TOOL, "@", dir + "/textures"}},
         {".txt", {J3DGEN_TOOL, "@", dir + "/model"}},
+        {"", {REFPROBE_TOOL, "--root", "@", "book"}, true},
+        {"", {OPTIONSPROBE_TOOL, "--root", "@", "print"}, true},
     };
     int n = 0;
     for (const Kind& k : kinds)

@@ -1,6 +1,7 @@
 // optionsprobe: builds the options screen off-screen on an install, runs steps on it (tabs,
 // commands, keys, OK, Cancel) and prints what its panels hold.
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -210,6 +211,12 @@ int main(int argc, char** argv)
     if (std::getenv("VELMORA_DEBUG"))
         SetDebugOutput(true);
     if (!root.empty()) {
+        // A pipe or device named as the install would only be read as an empty one.
+        std::error_code error;
+        if (!std::filesystem::is_directory(root, error)) {
+            std::fprintf(stderr, "%s: %s is not a folder\n", "optionsprobe", platform::PrintableName(root).c_str());
+            return 1;
+        }
         MutableInstallFolders() = InstallFoldersUnder(root);
     } else if (!ReadInstallPaths()) {
         std::fprintf(stderr, "optionsprobe: no install in the settings store (give --root DIR)\n");

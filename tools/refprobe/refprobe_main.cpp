@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -136,6 +137,12 @@ int main(int argc, char** argv)
     if (std::getenv("VELMORA_DEBUG"))
         SetDebugOutput(true);
     if (!root.empty()) {
+        // A pipe or device named as the install would only be read as an empty one.
+        std::error_code error;
+        if (!std::filesystem::is_directory(root, error)) {
+            std::fprintf(stderr, "%s: %s is not a folder\n", "refprobe", platform::PrintableName(root).c_str());
+            return 1;
+        }
         MutableInstallFolders() = InstallFoldersUnder(root);
     } else if (!ReadInstallPaths()) {
         std::fprintf(stderr, "refprobe: no install in the settings store (give --root DIR)\n");
