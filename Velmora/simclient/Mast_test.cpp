@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Velmora/simclient/GoldenFileTesting.h"
 #include "Velmora/simclient/Mast.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/simclient/TimedEvent.h"
@@ -235,22 +236,6 @@ TEST_F(MastTest, ManagerReadsBackInReverseOrder)
         MemorySaveStream part(std::vector<uint8_t>(out.Bytes().begin(), out.Bytes().begin() + static_cast<long>(n)));
         EXPECT_FALSE(cut.Load(part)) << n;
     }
-}
-
-// A save section against its golden file beside this test. After a deliberate change of the
-// layout, run the test once with VELMORA_WRITE_GOLDEN=1 set to rewrite the file, check the new
-// bytes against the layout by hand, and commit them.
-void ExpectGoldenFile(const std::vector<uint8_t>& bytes, const std::string& name)
-{
-    std::string path = VELMORA_TEST_DIR;
-    path += '/';
-    path += name;
-    if (std::getenv("VELMORA_WRITE_GOLDEN")) {
-        ASSERT_TRUE(platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, golden) << name;
 }
 
 // A hull mast going up and a short cable with its points set by hand (182 m in 50 m segments:

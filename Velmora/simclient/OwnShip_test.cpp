@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Velmora/simclient/GoldenFileTesting.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "platform/FileIO.h"
@@ -79,22 +80,6 @@ TEST(OwnShipLaunch, TowedArrayStreamsAndStowsOnce)
     own.DeployTowedArray(false);
     GetMirrorHooks().playCrewVoice = nullptr;
     EXPECT_EQ(voices, (std::vector<int>{516, 517}));
-}
-
-// A save section against its golden file beside this test. After a deliberate change of the
-// layout, run the test once with VELMORA_WRITE_GOLDEN=1 set to rewrite the file, check the new
-// bytes against the layout by hand, and commit them.
-void ExpectGoldenFile(const std::vector<uint8_t>& bytes, const std::string& name)
-{
-    std::string path = VELMORA_TEST_DIR;
-    path += '/';
-    path += name;
-    if (std::getenv("VELMORA_WRITE_GOLDEN")) {
-        ASSERT_TRUE(platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, golden) << name;
 }
 
 // The own ship's fields, each a value of its own, without an entity or units (the units'

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Velmora/simclient/GoldenFileTesting.h"
 #include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/Mast.h"
@@ -411,22 +412,6 @@ TEST_F(SweepTest, SpeedRingsOfSizeZeroAndOne)
     t.PushSpeed(2, 15.6);
     EXPECT_EQ(t.SpeedRing[t.SpeedNewest], 16);
     EXPECT_EQ(t.SpeedNewest, t.SpeedOldest);
-}
-
-// A save section against its golden file beside this test. After a deliberate change of the
-// layout, run the test once with VELMORA_WRITE_GOLDEN=1 set to rewrite the file, check the new
-// bytes against the layout by hand, and commit them.
-void ExpectGoldenFile(const std::vector<uint8_t>& bytes, const std::string& name)
-{
-    std::string path = VELMORA_TEST_DIR;
-    path += '/';
-    path += name;
-    if (std::getenv("VELMORA_WRITE_GOLDEN")) {
-        ASSERT_TRUE(platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, golden) << name;
 }
 
 // One model of each type, small, with painted rows and a narrowband line, saved one after the

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Velmora/simclient/GoldenFileTesting.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
 #include "platform/FileIO.h"
 #include "simshared/motion/MemorySaveStream.h"
@@ -225,22 +226,6 @@ TEST(SoundSpeedProfile, SaveBlockLayout)
     SoundSpeedProfile q;
     MemorySaveStream badIn(bad);
     EXPECT_FALSE(q.Load(badIn));
-}
-
-// A save section against its golden file beside this test. After a deliberate change of the
-// layout, run the test once with VELMORA_WRITE_GOLDEN=1 set to rewrite the file, check the new
-// bytes against the layout by hand, and commit them.
-void ExpectGoldenFile(const std::vector<uint8_t>& bytes, const std::string& name)
-{
-    std::string path = VELMORA_TEST_DIR;
-    path += '/';
-    path += name;
-    if (std::getenv("VELMORA_WRITE_GOLDEN")) {
-        ASSERT_TRUE(platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, golden) << name;
 }
 
 // Every field of the block holds a value of its own, so a field written in the wrong place or
