@@ -243,8 +243,11 @@ bool StoreValue(std::vector<uint8_t>& record, size_t offset, FieldType type, siz
             reason = "more than " + std::to_string(width) + " values";
             return false;
         }
-        const size_t at = offset + element * TypeSize(type);
-        if (at + TypeSize(type) > record.size() || !StoreNumber(record.data() + at, type, part)) {
+        // Checked without forming the sum, which a huge offset would wrap past the record.
+        const size_t size = TypeSize(type);
+        const bool fits = offset <= record.size() && size <= record.size() - offset &&
+                          element <= (record.size() - offset - size) / size;
+        if (!fits || !StoreNumber(record.data() + offset + element * size, type, part)) {
             reason = "bad number '" + part + "'";
             return false;
         }
