@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/MsgQ.h"
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/SimEngine.h"
@@ -51,5 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             mount->UpdateLaunchPoint(i);
         mount->stores.clear();
     }
+    // No game reads the engine's messages here: a full queue would hold the next launch forever.
+    MsgQ& toGame = *f->engine.FromEngineQueue();
+    while (toGame.PeekRead())
+        toGame.ReleaseRead();
     return 0;
 }
