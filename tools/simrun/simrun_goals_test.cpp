@@ -76,10 +76,8 @@ SimrunGoalRun ParseSimrunGoals(const std::string& out)
 
 TEST(SimrunGoals, KeldranGoalsFireWhenTheirConditionsHoldAndScore)
 {
-    // Half an hour of game time at 64 times game speed, as simrun's other long checks run: the
-    // area goal fires some 4 to 7 s before the first report that shows a platform inside.
     const ProgramResult r = RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " SIMRUN_SAMPLE
-                                           " --mission Keldran.ms --goals --sensors 60 --every 10 --seconds 1800 --compression 64 2>/dev/null");
+                                           " --mission Keldran.ms --goals --sensors 60 --every 10 --seconds 1800 2>/dev/null");
     ASSERT_EQ(r.status, 0) << r.out;
     const SimrunGoalRun run = ParseSimrunGoals(r.out);
     ASSERT_EQ(run.defs.size(), 3u) << r.out;
