@@ -53,6 +53,8 @@ void ScoreManager::SetScenarioName(const char* text)
     CopyToField(m_scenarioName, name);
 }
 
+void ScoreManager::SetStoredScenarioName(const char* text) { CopyToField(m_scenarioName, text ? text : ""); }
+
 void ScoreManager::UpdateDamageReport(const DamageReport& report)
 {
     for (DamageReport& r : m_damage)

@@ -92,6 +92,8 @@ public:
     static constexpr size_t kMaxText = 64 * 1024;
 
     void SetScenarioName(const char* text);
+    // A name read back from a stored record, already without folder and extension: kept as it is.
+    void SetStoredScenarioName(const char* text);
     const char* ScenarioName() const { return m_scenarioName; }
 
     void AddDamageReport(const DamageReport& report) { m_damage.push_back(report); }

@@ -206,6 +206,21 @@ TEST(ScoreRecord, WritesTheGoldenBytesAndReadsThemBackEqual)
     EXPECT_EQ(back.missionTime, 600.25);
 }
 
+// A stored name keeps every dot it has: reading it again must not take a second "extension"
+// off, or each reading of a player's record would shorten it.
+TEST(ScoreRecord, AStoredNameWithDotsReadsBackAsItWasWritten)
+{
+    for (const char* name : {"Keldran Shadow", "Op. Neptune", "a.b.c", "v1.2"}) {
+        ScoreManager m = SampleScore();
+        m.SetStoredScenarioName(name);
+        const std::vector<uint8_t> bytes = WriteScoreRecord(m);
+        ScoreManager back;
+        ASSERT_TRUE(ReadScoreRecord(back, bytes.data(), bytes.size())) << name;
+        EXPECT_STREQ(back.ScenarioName(), name);
+        EXPECT_EQ(WriteScoreRecord(back), bytes) << name;
+    }
+}
+
 TEST(ScoreRecord, CountsAndLengthsBeyondTheBytesLeftAreRefused)
 {
     const std::vector<uint8_t> good = WriteScoreRecord(SampleScore());

@@ -94,7 +94,7 @@ bool ReadScoreRecord(ScoreManager& manager, const uint8_t* data, size_t size, si
         return false;
     ByteReader in(data, size);
     ScoreManager m;
-    m.SetScenarioName(in.FixedString(256).c_str());
+    m.SetStoredScenarioName(in.FixedString(256).c_str());
     m.gameMode = in.I32();
     m.missionTime = in.F64();
     in.Skip(256); // the ship name: rebuilt from the reports
