@@ -70,6 +70,18 @@ void ForEachStationEntry(const std::function<bool(int32_t code)>& wanted,
         }
 }
 
+// A submenu's items for the station entries of one slot: each item's command carries the entry's
+// key in its high half. Returns how many were added.
+int32_t AddKeyedStationEntries(NavPopupMenu& menu, int32_t code, int32_t data = 0)
+{
+    int32_t added = 0;
+    ForEachStationEntry([code](int32_t c) { return c == code; }, [&](const OrderRegistration& r, const char* label) {
+        menu.AddItem(label, r.key * 65536 + code, nullptr, "", 1, 0, data);
+        ++added;
+    });
+    return added;
+}
+
 // Little-endian fields of the target record.
 void PutI32(uint8_t* at, int32_t v)
 {
@@ -296,11 +308,7 @@ void NavWindow::OwnShipMenu()
         return;
     NavPopupMenu* root = NewMenu("OwnShipMenu", true, entity);
     NavPopupMenu* fire = NewMenu("FireTubeFC", false, nullptr);
-    int32_t fires = 0;
-    ForEachStationEntry([](int32_t c) { return c == 8108; }, [&](const OrderRegistration& r, const char* label) {
-        fire->AddItem(label, r.key * 65536 + 8108, nullptr, "", 1, 0, 0);
-        ++fires;
-    });
+    const int32_t fires = AddKeyedStationEntries(*fire, 8108);
     NavPopupMenu* depth = NewMenu("Depth", false, nullptr);
     const int32_t depths[][3] = {{1068, 1070, 8030}, {1069, 1069, 8029}, {1070, 1071, 8031}, {1071, 1072, 8032}};
     for (const auto& d : depths)
@@ -324,11 +332,7 @@ void NavWindow::OwnShipMenu()
     if (masts)
         mast->AddItem(NavText(1090), 8051, nullptr, "", 1, 0, 0);
     NavPopupMenu* counter = NewMenu("Countermeasure", false, nullptr);
-    int32_t counters = 0;
-    ForEachStationEntry([](int32_t c) { return c == 8107; }, [&](const OrderRegistration& r, const char* label) {
-        counter->AddItem(label, r.key * 65536 + 8107, nullptr, "", 1, 0, 0);
-        ++counters;
-    });
+    const int32_t counters = AddKeyedStationEntries(*counter, 8107);
     if (fires)
         root->AddItem(NavText(1270), 8108, fire, "", 1, 0, 0);
     else
@@ -372,19 +376,9 @@ void NavWindow::ContactMenu(TacticalObject* object)
     uint8_t record[kNavTargetRecordSize];
     const bool targetable = alive && MakeNavTargetRecord(*object, record);
     NavPopupMenu* engage = NewMenu("EngageWithFC", false, object);
-    int32_t engages = 0;
-    if (targetable && object->GetAlliance() != 0)
-        ForEachStationEntry([](int32_t c) { return c == 8105; }, [&](const OrderRegistration& r, const char* label) {
-            engage->AddItem(label, r.key * 65536 + 8105, nullptr, "", 1, 0, serial);
-            ++engages;
-        });
+    const int32_t engages = targetable && object->GetAlliance() != 0 ? AddKeyedStationEntries(*engage, 8105, serial) : 0;
     NavPopupMenu* special = NewMenu("SpecOpsFC", false, object);
-    int32_t specials = 0;
-    if (targetable)
-        ForEachStationEntry([](int32_t c) { return c == 8109; }, [&](const OrderRegistration& r, const char* label) {
-            special->AddItem(label, r.key * 65536 + 8109, nullptr, "", 1, 0, serial);
-            ++specials;
-        });
+    const int32_t specials = targetable ? AddKeyedStationEntries(*special, 8109, serial) : 0;
     if (engages)
         root->AddItem(NavText(1113), 8105, engage, "", 1, 0, serial);
     else
@@ -440,12 +434,7 @@ void NavWindow::MapMenu()
     layers->AddItem(NavMenuLabel(g_gameConfig.GetShowAllied() ? 1358 : 1142, 1089).c_str(), 8013, nullptr, "", 1, 0, 0);
     layers->AddItem(NavMenuLabel(g_gameConfig.GetShowTruth() ? 1360 : 1359, 1036).c_str(), 8080, nullptr, "", 1, 0, 0);
     NavPopupMenu* engage = NewMenu("EngageWithFC", false, nullptr);
-    int32_t engages = 0;
-    if (OwnShipAlive())
-        ForEachStationEntry([](int32_t c) { return c == 8105; }, [&](const OrderRegistration& r, const char* label) {
-            engage->AddItem(label, r.key * 65536 + 8105, nullptr, "", 1, 0, 0);
-            ++engages;
-        });
+    const int32_t engages = OwnShipAlive() ? AddKeyedStationEntries(*engage, 8105) : 0;
     if (engages)
         root->AddItem(NavText(1143), 8105, engage, "", 1, 0, 0);
     else
