@@ -385,8 +385,8 @@ bool ReadSavedGameHeader(const uint8_t* data, size_t size, SavedGameHeader& out,
 
 bool ReadSavedGameFile(const std::string& path, SavedGameHeader& out, std::string* why)
 {
-    const std::optional<std::string> resolved = platform::ResolvePath(path);
-    std::FILE* file = resolved ? std::fopen(resolved->c_str(), "rb") : nullptr;
+    // Regular files only: a pipe in the saves folder would hold the listing.
+    std::FILE* file = platform::OpenFile(path, "rb");
     if (!file)
         return Refuse(why, "cannot be opened");
     uint8_t header[SavedGameHeader::kSize];

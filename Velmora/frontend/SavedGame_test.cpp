@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+
+#include <sys/stat.h>
 #include <map>
 
 #include "Velmora/goals/GoalManager.h"
@@ -252,6 +254,12 @@ TEST(SavedGame, TheFileReaderReadsOnlyTheHeader)
     EXPECT_FALSE(ReadSavedGameFile(file.string(), out, &why));
     EXPECT_FALSE(ReadSavedGameFile((file.parent_path() / "missing.mss").string(), out, &why));
     fs::remove(file);
+    // A pipe under a save's name is refused at once, not waited on.
+    const fs::path pipe = fs::current_path() / "pipe.mss";
+    fs::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(ReadSavedGameFile(pipe.string(), out, &why));
+    fs::remove(pipe);
 }
 
 TEST(SavedGame, StateBlockLayout)
