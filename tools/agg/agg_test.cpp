@@ -388,7 +388,7 @@ TEST(ToolInputs, PipesFoldersAndDevicesAreRefusedAtOnce)
         {".txt", {LOADOUT_TOOL, "make", "@", dir + "/made.lod"}, false, 2},
         {".lod", {LOADOUT_TOOL, "copy", "@", dir + "/copy.lod"}, false, 2},
         {".lod", {LOADOUT_TOOL, "print", "@"}, false, 2},
-        {".txt", {GOALEXPR_TOOL, "@"}, false, 2},
+        {".txt", {GOALEXPR_TOOL, "@"}},
         {".wve", {MOVIEPLAY_TOOL, "@"}},
         {"", {DBDUMP_TOOL, "@"}, true},
         {"", {DBGEN_TOOL, "@", dir + "/db"}, true},

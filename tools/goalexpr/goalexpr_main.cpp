@@ -1,7 +1,8 @@
 // goalexpr FILE: compiles the goal expression in FILE as the goal manager does and prints
 // "compiled NODES" and "lists NAME..." (the event lists its words file it in: user-action,
 // completion, detection, attack), status 0; a text that does not compile prints
-// "error LINE:COLUMN MESSAGE", status 1; a file that cannot be read, status 2.
+// "error LINE:COLUMN MESSAGE", status 1, as does a file that cannot be read; a wrong command
+// line, status 2.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ int main(int argc, char** argv)
     std::vector<uint8_t> bytes;
     // A goal text is a few lines; the interpreter refuses more than 16 MiB anyway.
     if (!platform::ReadWholeFile(argv[1], bytes, size_t(16) << 20)) {
-        std::fprintf(stderr, "goalexpr: cannot read %s\n", platform::PrintableName(argv[1]).c_str());
-        return 2;
+        std::fprintf(stderr, "goalexpr: cannot read %s: not a readable regular file of at most 16 MiB\n",
+                     platform::PrintableName(argv[1]).c_str());
+        return 1;
     }
     ScenarioGoal source;
     source.id = 1;

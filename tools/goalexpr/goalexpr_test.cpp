@@ -1,10 +1,13 @@
 // goalexpr end to end: how goal texts are filed, where a text that does not compile fails, and
 // that no bytes make it crash.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tools/ToolTesting.h"
 
@@ -70,17 +73,44 @@ TEST(Goalexpr, TextsThatDoNotCompileSayWhere)
     }
 }
 
-TEST(Goalexpr, UnreadableFileAndRandomBytes)
+TEST(Goalexpr, UnreadableInputIsAFailureAndAWrongCommandLineAUsageError)
 {
-    EXPECT_EQ(RunCommandLine(std::string(GOALEXPR_PROGRAM) + " /nonexistent/goal.txt 2>/dev/null").status, 2);
-    EXPECT_EQ(RunCommandLine(std::string(GOALEXPR_PROGRAM) + " 2>/dev/null").status, 2);
+    ::unlink("goal_pipe.txt");
+    ASSERT_EQ(::mkfifo("goal_pipe.txt", 0600), 0);
+    ::mkdir("goal_folder", 0700);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"/nonexistent/goal.txt"}, 1, "goalexpr: cannot read /nonexistent/goal.txt"},
+        {{"goal_folder"}, 1, "goalexpr: cannot read goal_folder"},
+        {{"goal_pipe.txt"}, 1, "goalexpr: cannot read goal_pipe.txt"},
+        {{"/dev/zero"}, 1, "goalexpr: cannot read /dev/zero"},
+        {{}, 2, "usage: goalexpr FILE"},
+        {{"a.txt", "b.txt"}, 2, "usage: goalexpr FILE"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command = {GOALEXPR_PROGRAM};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        const ProgramResult r = RunProgram(command, {0, {}, 20});
+        EXPECT_EQ(r.status, c.status) << c.says << "\n" << r.out;
+        EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
+    }
+}
+
+TEST(Goalexpr, RandomBytesCompileOrSayWhereNot)
+{
     std::mt19937 random(49);
     for (int i = 0; i < 20; ++i) {
         std::string bytes(static_cast<size_t>(random() % 400), '\0');
         for (char& b : bytes)
             b = static_cast<char>(random());
         const ProgramResult r = RunGoalexprOn(bytes);
-        EXPECT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status;
+        // Status 1 is shared with an unreadable file: what it printed tells them apart.
+        const bool compiled = r.status == 0 && r.out.rfind("compiled ", 0) == 0;
+        const bool refused = r.status == 1 && r.out.rfind("error ", 0) == 0;
+        EXPECT_TRUE(compiled || refused) << "status " << r.status << ": " << r.out;
     }
 }
 
