@@ -1,5 +1,6 @@
 // loadout: makes a weapon loadout file from its text form, copies one through the reader and
-// writer, and prints what the fire-control model reads from one.
+// writer, and prints what the fire-control model reads from one. Status 1 for input that cannot be
+// read or used and for a file that cannot be written, 2 for a wrong command line.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Velmora/db/GameDatabase.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "stations/firecontrol/LaunchStation.h"
 #include "stations/firecontrol/WeaponInventory.h"
 #include "tools/loadout/LoadoutText.h"
@@ -25,6 +27,19 @@ int Usage()
 
 void LogToStderr(const char* line) { std::fputs(line, stderr); }
 
+std::string Shown(const std::string& path) { return platform::PrintableName(path); }
+
+// Loadouts and their texts are small: anything larger is not one.
+constexpr size_t kMaxInputBytes = size_t(1) << 20;
+
+bool ReadInput(const char* path, std::vector<uint8_t>& bytes)
+{
+    if (platform::ReadWholeFile(path, bytes, kMaxInputBytes))
+        return true;
+    std::fprintf(stderr, "loadout: cannot read %s: not a readable regular file of at most 1 MiB\n", Shown(path).c_str());
+    return false;
+}
+
 std::string SubText(int32_t id)
 {
     const char* text = LoadSubString(id);
@@ -36,48 +51,51 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     std::string error;
     if (platform::WriteWholeFileAtomic(path, bytes.data(), bytes.size(), false, &error))
         return true;
-    std::fprintf(stderr, "loadout: %s: %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "loadout: cannot write %s: %s\n", Shown(path).c_str(), Shown(error).c_str());
     return false;
 }
 
 int Make(const char* src, const char* out)
 {
     std::vector<uint8_t> text;
-    if (!platform::ReadWholeFile(src, text, 1 << 20)) {
-        std::fprintf(stderr, "loadout: cannot read %s\n", src);
-        return 2;
-    }
+    if (!ReadInput(src, text))
+        return 1;
     int32_t line = 0;
     std::string error;
     const std::vector<uint8_t> bytes = LoadoutFromText(std::string(text.begin(), text.end()), &line, &error);
     if (bytes.empty()) {
-        std::fprintf(stderr, "%s:%d: %s\n", src, line, error.c_str());
+        std::fprintf(stderr, "%s:%d: %s\n", Shown(src).c_str(), line, error.c_str());
         return 1;
     }
     auto check = WeaponInventory::FromBytes(bytes.data(), bytes.size(), FireControlServices{nullptr, &LogToStderr, nullptr, nullptr});
     if (check->Layout() != InventoryLayout::Stream) {
-        std::fprintf(stderr, "%s: %s\n", src, check->FallbackReason().c_str());
+        std::fprintf(stderr, "%s: %s\n", Shown(src).c_str(), check->FallbackReason().c_str());
         return 1;
     }
-    return WriteFile(out, bytes) ? 0 : 2;
+    return WriteFile(out, bytes) ? 0 : 1;
 }
 
-std::unique_ptr<WeaponInventory> ReadInventory(const char* path, const FireControlServices& services, bool* read)
+// Null when the file cannot be read; a file the reader refuses gives the built-in load.
+std::unique_ptr<WeaponInventory> ReadInventory(const char* path, const FireControlServices& services)
 {
     std::vector<uint8_t> bytes;
-    *read = platform::ReadWholeFile(path, bytes, 1 << 20);
+    if (!ReadInput(path, bytes))
+        return nullptr;
     return WeaponInventory::FromBytes(bytes.data(), bytes.size(), services);
 }
 
 int Copy(const char* in, const char* out)
 {
-    bool read = false;
-    auto inventory = ReadInventory(in, FireControlServices{nullptr, &LogToStderr, nullptr, nullptr}, &read);
-    if (!read) {
-        std::fprintf(stderr, "loadout: cannot read %s\n", in);
-        return 2;
+    auto inventory = ReadInventory(in, FireControlServices{nullptr, &LogToStderr, nullptr, nullptr});
+    if (!inventory)
+        return 1;
+    // A refused file would come out as the built-in load: that is no copy of it.
+    if (inventory->Layout() == InventoryLayout::BuiltIn) {
+        std::fprintf(stderr, "loadout: %s is refused (%s); nothing written\n", Shown(in).c_str(),
+                     inventory->FallbackReason().c_str());
+        return 1;
     }
-    return WriteFile(out, inventory->SaveBytes()) ? 0 : 2;
+    return WriteFile(out, inventory->SaveBytes()) ? 0 : 1;
 }
 
 // The submarine class of a loadout file "<class>_<player>.lod".
@@ -95,8 +113,8 @@ int Print(const char* path, const char* dbFolder)
     FireControlServices services{nullptr, &LogToStderr, nullptr, nullptr};
     if (dbFolder) {
         if (!db.Load(dbFolder)) {
-            std::fprintf(stderr, "loadout: the database of %s does not load\n", dbFolder);
-            return 2;
+            std::fprintf(stderr, "loadout: the database of %s does not load\n", Shown(dbFolder).c_str());
+            return 1;
         }
         ControllerDefinition definition;
         definition.name = ClassOfFile(path);
@@ -104,12 +122,9 @@ int Print(const char* path, const char* dbFolder)
         if (LoadSubTextLibrary(definition, platform::JoinPath(dbFolder, "interface")))
             services.subText = &SubText;
     }
-    bool read = false;
-    auto inventory = ReadInventory(path, services, &read);
-    if (!read) {
-        std::fprintf(stderr, "loadout: cannot read %s\n", path);
-        return 2;
-    }
+    auto inventory = ReadInventory(path, services);
+    if (!inventory)
+        return 1;
     const char* layout = inventory->Layout() == InventoryLayout::BuiltIn ? "builtin"
                          : inventory->GetStationCount() == 20    ? "loadout"
                                                                  : "firecontrol";

@@ -1,9 +1,14 @@
 // The loadout and fcmodel programs on the sample loadout (fcmodel is added before this folder).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "tools/ToolTesting.h"
 
@@ -111,4 +116,62 @@ TEST(FcmodelTool, ASealLoadIsRefusedAndTheOtherRowComesAtTheNextStep)
     const std::string quick = Fcmodel("--seconds 512 --at 0,load,10,0 --at 100,quick,0,1 --at 100.25,load,11,0");
     EXPECT_TRUE(Has(quick, "event 510.00 10 loading 1 0")) << quick;
     EXPECT_TRUE(Has(quick, "event 120.25 11 loading 1 0")) << quick;
+}
+
+// Input that cannot be read or used is a failure (status 1, with a message naming it and nothing
+// written); a wrong command line is a usage error (status 2).
+TEST(LoadoutTool, BadInputFailsAndAWrongCommandLineIsAUsageError)
+{
+    const std::string sample = ReadAll(SAMPLE_LOADOUT);
+    ASSERT_GT(sample.size(), 999u);
+    ::unlink("in_pipe.lod");
+    ASSERT_EQ(::mkfifo("in_pipe.lod", 0600), 0);
+    ::mkdir("in_folder.lod", 0700);
+    std::ofstream("in_cut.lod", std::ios::binary) << sample.substr(0, 999);
+    std::ofstream("in_garbage.lod", std::ios::binary) << std::string("\x17\x04\x00\x00garbage\xff\xfe", 13);
+    std::ofstream("in_garbage.txt", std::ios::binary) << "\x01\x02station\xff list=\n\x7f";
+    std::ofstream("in_good.txt") << ReadAll(LOADOUT_TEXT);
+    std::filesystem::remove("out_copy.lod"); // an earlier run's
+    std::filesystem::remove("out_made.lod");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"print", "in_missing.lod"}, 1, "loadout: cannot read in_missing.lod"},
+        {{"print", "in_folder.lod"}, 1, "loadout: cannot read in_folder.lod"},
+        {{"print", "in_pipe.lod"}, 1, "loadout: cannot read in_pipe.lod"},
+        {{"print", "/dev/zero"}, 1, "loadout: cannot read /dev/zero"},
+        {{"print", SAMPLE_LOADOUT, "--db", "in_no_install"}, 1, "loadout: the database of in_no_install does not load"},
+        {{"copy", "in_pipe.lod", "out_copy.lod"}, 1, "loadout: cannot read in_pipe.lod"},
+        {{"copy", "in_cut.lod", "out_copy.lod"}, 1, "loadout: in_cut.lod is refused"},
+        {{"copy", "in_garbage.lod", "out_copy.lod"}, 1, "loadout: in_garbage.lod is refused"},
+        {{"copy", SAMPLE_LOADOUT, "in_folder.lod"}, 1, "loadout: cannot write in_folder.lod"},
+        {{"make", "in_missing.txt", "out_made.lod"}, 1, "loadout: cannot read in_missing.txt"},
+        {{"make", "in_folder.lod", "out_made.lod"}, 1, "loadout: cannot read in_folder.lod"},
+        {{"make", "in_garbage.txt", "out_made.lod"}, 1, "in_garbage.txt:1:"},
+        {{"make", "in_good.txt", "in_folder.lod"}, 1, "loadout: cannot write in_folder.lod"},
+        {{}, 2, "usage: loadout"},
+        {{"print"}, 2, "usage: loadout"},
+        {{"print", SAMPLE_LOADOUT, "--db"}, 2, "usage: loadout"},
+        {{"print", SAMPLE_LOADOUT, "--bd", SAMPLE_DIR}, 2, "usage: loadout"},
+        {{"copy", SAMPLE_LOADOUT}, 2, "usage: loadout"},
+        {{"make", "in_good.txt", "out_made.lod", "extra"}, 2, "usage: loadout"},
+        {{"paint", SAMPLE_LOADOUT}, 2, "usage: loadout"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command = {LOADOUT_TOOL};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        const ProgramResult r = RunProgram(command, {0, {}, 20});
+        EXPECT_EQ(r.status, c.status) << c.says << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_FALSE(std::filesystem::exists("out_copy.lod")) << c.says;
+        EXPECT_FALSE(std::filesystem::exists("out_made.lod")) << c.says;
+        std::filesystem::remove("out_copy.lod");
+        std::filesystem::remove("out_made.lod");
+    }
+    // The good text makes a loadout, so its failure above came from the folder alone.
+    EXPECT_EQ(RunProgram({LOADOUT_TOOL, "make", "in_good.txt", "out_made.lod"}).status, 0);
+    EXPECT_EQ(ReadAll("out_made.lod"), sample);
+    std::filesystem::remove("out_made.lod");
 }
