@@ -1,7 +1,9 @@
 // fcmodel: builds the fire-control platform from a loadout on a fake own ship (heading 0, 5 kt,
 // 60 ft), steps its game clock, applies timed orders and prints each station, every status
-// change and every launch.
+// change and every launch. Status 1 for a loadout or database that cannot be read or used and for
+// an order that applies to no station, 2 for a wrong command line.
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "Velmora/command/StationGameObjects.h"
 #include "Velmora/db/GameDatabase.h"
 #include "platform/FileIO.h"
+#include "platform/Text.h"
 #include "stations/GameObjects.h"
 #include "stations/firecontrol/FireControlTesting.h"
 #include "stations/firecontrol/WeaponPlatform.h"
@@ -51,14 +54,30 @@ bool OnLaunch(void* user, LaunchStation* station)
     return true;
 }
 
+// The whole text must be the number.
+bool ParseNumber(const char* text, double* value)
+{
+    char* end = nullptr;
+    *value = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(*value);
+}
+
 bool ParseOrder(const char* text, Order* order)
 {
     char action[16] = {};
     double at = 0;
-    int index = 0, value = 0;
-    if (std::sscanf(text, "%lf,%15[a-z],%d,%d", &at, action, &index, &value) != 4)
+    int index = 0, value = 0, used = 0;
+    if (std::sscanf(text, "%lf,%15[a-z],%d,%d%n", &at, action, &index, &value, &used) != 4 || text[used] != '\0' ||
+        !std::isfinite(at))
         return false;
-    *order = {at, action, index, value};
+    const std::string name = action;
+    static const char* const kActions[] = {"load", "flood", "equalize", "muzzle", "fire", "target", "quick", "reserve", "disable"};
+    bool known = false;
+    for (const char* a : kActions)
+        known = known || name == a;
+    if (!known || (name == "disable" && value != 1 && value != 2))
+        return false;
+    *order = {at, name, index, value};
     return true;
 }
 
@@ -127,13 +146,18 @@ int main(int argc, char** argv)
             dbFolder = argv[++i];
         else if (!std::strcmp(argv[i], "--quick"))
             quick = true;
-        else if (!std::strcmp(argv[i], "--step") && more)
-            stepMs = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--seconds") && more)
-            seconds = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--reserve") && more)
-            reserve = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--at") && more) {
+        else if (!std::strcmp(argv[i], "--step") && more) {
+            double ms = 0;
+            if (!ParseNumber(argv[++i], &ms) || ms != std::floor(ms) || ms <= 0 || ms > 10000)
+                return Usage();
+            stepMs = static_cast<int32_t>(ms);
+        } else if (!std::strcmp(argv[i], "--seconds") && more) {
+            if (!ParseNumber(argv[++i], &seconds))
+                return Usage();
+        } else if (!std::strcmp(argv[i], "--reserve") && more) {
+            if (!ParseNumber(argv[++i], &reserve))
+                return Usage();
+        } else if (!std::strcmp(argv[i], "--at") && more) {
             Order order;
             if (!ParseOrder(argv[++i], &order))
                 return Usage();
@@ -157,8 +181,8 @@ int main(int argc, char** argv)
     std::unique_ptr<DatabaseView> view;
     if (dbFolder) {
         if (!db.Load(dbFolder)) {
-            std::fprintf(stderr, "fcmodel: the database of %s does not load\n", dbFolder);
-            return 2;
+            std::fprintf(stderr, "fcmodel: the database of %s does not load\n", platform::PrintableName(dbFolder).c_str());
+            return 1;
         }
         view = std::make_unique<DatabaseView>(&db);
     }
@@ -172,11 +196,18 @@ int main(int argc, char** argv)
     platform.SetCallbacks(&OnNotify, &OnLaunch, &model);
     std::vector<uint8_t> bytes;
     if (lod && !platform::ReadWholeFile(lod, bytes, 1 << 20)) {
-        std::fprintf(stderr, "fcmodel: cannot read %s\n", lod);
-        return 2;
+        std::fprintf(stderr, "fcmodel: cannot read %s: not a readable regular file of at most 1 MiB\n",
+                     platform::PrintableName(lod).c_str());
+        return 1;
     }
     MemoryStream stream(bytes.data(), bytes.size());
     platform.LoadWeaponState(lod ? &stream : nullptr, false);
+    // The model would run the built-in load instead: not what was asked for.
+    if (lod && platform.GetInventory()->Layout() == InventoryLayout::BuiltIn) {
+        std::fprintf(stderr, "fcmodel: %s is refused (%s)\n", platform::PrintableName(lod).c_str(),
+                     platform.GetInventory()->FallbackReason().c_str());
+        return 1;
+    }
     for (int32_t i = 0; i < platform.GetStationCount(); ++i) {
         LaunchStation* s = platform.GetStation(i);
         std::printf("station %d kind=%d number=%d loaded=%d weapon=%d progress=%d\n", i, s->GetKind(), s->GetNumber(), s->GetLoadedWeapon(),
@@ -185,16 +216,20 @@ int main(int argc, char** argv)
     // Whole milliseconds, so that the clock lands exactly on every step.
     const int64_t endMs = static_cast<int64_t>(seconds * 1000 + 0.5);
     std::vector<bool> done(orders.size(), false);
+    bool allApplied = true;
     for (int64_t ms = 0; ms <= endMs; ms += stepMs) {
         model.now = ms / 1000.0;
         for (size_t k = 0; k < orders.size(); ++k)
             if (!done[k] && orders[k].at <= model.now + 1e-9) {
                 done[k] = true;
-                if (!Apply(orders[k], platform, own, settings, model.now))
-                    std::fprintf(stderr, "fcmodel: order %s at %.2f not understood\n", orders[k].action.c_str(), orders[k].at);
+                if (!Apply(orders[k], platform, own, settings, model.now)) {
+                    std::fprintf(stderr, "fcmodel: order %s at %.2f does not apply to station %d\n", orders[k].action.c_str(), orders[k].at,
+                                 orders[k].index);
+                    allApplied = false;
+                }
             }
         platform.UpdateStations(false);
     }
     std::printf("done %.2f\n", model.now);
-    return 0;
+    return allApplied ? 0 : 1;
 }

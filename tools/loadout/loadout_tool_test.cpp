@@ -175,3 +175,53 @@ TEST(LoadoutTool, BadInputFailsAndAWrongCommandLineIsAUsageError)
     EXPECT_EQ(ReadAll("out_made.lod"), sample);
     std::filesystem::remove("out_made.lod");
 }
+
+TEST(FcmodelTool, BadInputFailsAndAWrongCommandLineIsAUsageError)
+{
+    const std::string sample = ReadAll(SAMPLE_LOADOUT);
+    ASSERT_GT(sample.size(), 999u);
+    ::unlink("fc_pipe.lod");
+    ASSERT_EQ(::mkfifo("fc_pipe.lod", 0600), 0);
+    ::mkdir("fc_folder.lod", 0700);
+    std::ofstream("fc_cut.lod", std::ios::binary) << sample.substr(0, 999);
+    std::ofstream("fc_garbage.lod", std::ios::binary) << std::string("\x17\x04\x00\x00garbage\xff\xfe", 13);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--lod", "fc_missing.lod"}, 1, "fcmodel: cannot read fc_missing.lod"},
+        {{"--lod", "fc_folder.lod"}, 1, "fcmodel: cannot read fc_folder.lod"},
+        {{"--lod", "fc_pipe.lod"}, 1, "fcmodel: cannot read fc_pipe.lod"},
+        {{"--lod", "/dev/zero"}, 1, "fcmodel: cannot read /dev/zero"},
+        {{"--lod", "fc_cut.lod"}, 1, "fcmodel: fc_cut.lod is refused"},
+        {{"--lod", "fc_garbage.lod"}, 1, "fcmodel: fc_garbage.lod is refused"},
+        {{"--db", "fc_no_install"}, 1, "fcmodel: the database of fc_no_install does not load"},
+        {{"--lod", SAMPLE_LOADOUT, "--at", "0,load,99,0"}, 1, "fcmodel: order load at 0.00 does not apply to station 99"},
+        {{"--lod", SAMPLE_LOADOUT, "--at", "0,flood,16,4"}, 1, "fcmodel: order flood at 0.00 does not apply to station 16"},
+        {{"--lod"}, 2, "usage: fcmodel"},
+        {{"--step", "0"}, 2, "usage: fcmodel"},
+        {{"--step", "abc"}, 2, "usage: fcmodel"},
+        {{"--step", "12.5"}, 2, "usage: fcmodel"},
+        {{"--seconds", "ten"}, 2, "usage: fcmodel"},
+        {{"--seconds", "nan"}, 2, "usage: fcmodel"},
+        {{"--reserve", "80%"}, 2, "usage: fcmodel"},
+        {{"--at", "1,bogus,0,0"}, 2, "usage: fcmodel"},
+        {{"--at", "1,load,0"}, 2, "usage: fcmodel"},
+        {{"--at", "1,load,0,0junk"}, 2, "usage: fcmodel"},
+        {{"--at", "inf,load,0,0"}, 2, "usage: fcmodel"},
+        {{"--at", "1,disable,0,3"}, 2, "usage: fcmodel"},
+        {{"--frobnicate"}, 2, "usage: fcmodel"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command = {FCMODEL_TOOL, "--seconds", "1"};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        const ProgramResult r = RunProgram(command, {0, {}, 20});
+        EXPECT_EQ(r.status, c.status) << c.says << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+    // The sample with an order every station takes runs to its end.
+    const ProgramResult good = RunProgram({FCMODEL_TOOL, "--lod", SAMPLE_LOADOUT, "--seconds", "1", "--at", "0,load,10,0"}, {0, {}, 20});
+    EXPECT_EQ(good.status, 0) << good.out;
+    EXPECT_TRUE(Has(good.out, "done 1.00")) << good.out;
+}
