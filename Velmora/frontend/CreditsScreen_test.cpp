@@ -1,0 +1,38 @@
+// The credits screen's roll on the manual clock: it ends the program when its time is up.
+#include <gtest/gtest.h>
+
+#include "Pravel/ScrollingTextList.h"
+#include "Pravel/TestScreen.h"
+#include "Velmora/frontend/CreditsScreen.h"
+
+namespace {
+
+class CreditsScreenTest : public TestScreen {
+protected:
+    void SetUp() override
+    {
+        TestScreen::SetUp();
+        SetDefaultFont(TestFont());
+        ends = 0;
+        screen = new CreditsScreen(root, 800, 600); // a window joins its parent itself
+        screen->endProgram = [] { ++ends; };
+    }
+    CreditsScreen* screen = nullptr;
+    static inline int ends = 0;
+};
+
+TEST_F(CreditsScreenTest, TheRollEndsTheProgramOnceWhenItsTimeIsUp)
+{
+    const int32_t timers = TimerEventCount();
+    screen->loadMemObjects();
+    EXPECT_EQ(TimerEventCount(), timers + 1);
+    Advance(CreditsScreen::kRollMs - 100);
+    EXPECT_EQ(ends, 0);
+    Advance(200);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(TimerEventCount(), timers);
+    Advance(5000);
+    EXPECT_EQ(ends, 1);
+}
+
+} // namespace
