@@ -1,4 +1,5 @@
-// The credits screen's roll on the manual clock: it ends the program when its time is up.
+// The credits screen's roll on the manual clock: it ends the program when its time is up, and
+// never once the screen is unloaded.
 #include <gtest/gtest.h>
 
 #include "Pravel/ScrollingTextList.h"
@@ -32,6 +33,25 @@ TEST_F(CreditsScreenTest, TheRollEndsTheProgramOnceWhenItsTimeIsUp)
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(TimerEventCount(), timers);
     Advance(5000);
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(CreditsScreenTest, UnloadingTheScreenStopsTheRollsTimer)
+{
+    const int32_t timers = TimerEventCount();
+    screen->loadMemObjects();
+    Advance(30000);
+    screen->unloadMemObjects();
+    EXPECT_EQ(TimerEventCount(), timers);
+    // The screen lives on unloaded (as when the main window goes first): its roll must not end
+    // the program from there.
+    Advance(CreditsScreen::kRollMs + 5000);
+    EXPECT_EQ(ends, 0);
+    // Loaded again, the roll starts over and runs its whole time.
+    screen->loadMemObjects();
+    Advance(CreditsScreen::kRollMs - 100);
+    EXPECT_EQ(ends, 0);
+    Advance(200);
     EXPECT_EQ(ends, 1);
 }
 
