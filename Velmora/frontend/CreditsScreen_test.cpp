@@ -1,5 +1,5 @@
-// The credits screen's roll on the manual clock: it ends the program when its time is up, and
-// never once the screen is unloaded.
+// The credits screen's roll on the manual clock: it ends the program when its time is up, at a
+// click, at Space or Enter, and never once the screen is unloaded.
 #include <gtest/gtest.h>
 
 #include "Pravel/ScrollingTextList.h"
@@ -53,6 +53,33 @@ TEST_F(CreditsScreenTest, UnloadingTheScreenStopsTheRollsTimer)
     EXPECT_EQ(ends, 0);
     Advance(200);
     EXPECT_EQ(ends, 1);
+}
+
+TEST_F(CreditsScreenTest, AClickSpaceOrEnterEndItAndOtherKeysDoNot)
+{
+    const int32_t otherKeys[] = {27, 'a', 'A', 9, 8, '0', 10};
+    // -1: a click on the roll.
+    for (const int32_t ender : {int32_t{' '}, int32_t{13}, int32_t{-1}}) {
+        SCOPED_TRACE(ender);
+        ends = 0;
+        auto* credits = new CreditsScreen(root, 800, 600); // the parent owns it
+        credits->endProgram = [] { ++ends; };
+        credits->loadMemObjects();
+        for (const int32_t code : otherKeys)
+            EXPECT_EQ(credits->WMChar(code, 0), 0) << code;
+        Advance(1000);
+        EXPECT_EQ(ends, 0);
+        if (ender < 0)
+            credits->WMLButtonDown(400, 300);
+        else
+            EXPECT_EQ(credits->WMChar(ender, 0), 1);
+        EXPECT_EQ(ends, 1);
+        // Ended, the roll is stopped and a second ending does nothing.
+        Advance(CreditsScreen::kRollMs);
+        credits->WMLButtonDown(400, 300);
+        EXPECT_EQ(ends, 1);
+        credits->unloadMemObjects();
+    }
 }
 
 } // namespace
