@@ -64,7 +64,8 @@ int Make(const char* src, const char* out)
     std::string error;
     const std::vector<uint8_t> bytes = LoadoutFromText(std::string(text.begin(), text.end()), &line, &error);
     if (bytes.empty()) {
-        std::fprintf(stderr, "%s:%d: %s\n", Shown(src).c_str(), line, error.c_str());
+        // The message quotes the line's words: control bytes stay off the terminal.
+        std::fprintf(stderr, "%s:%d: %s\n", Shown(src).c_str(), line, Shown(error).c_str());
         return 1;
     }
     auto check = WeaponInventory::FromBytes(bytes.data(), bytes.size(), FireControlServices{nullptr, &LogToStderr, nullptr, nullptr});

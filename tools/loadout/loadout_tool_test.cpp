@@ -170,6 +170,14 @@ TEST(LoadoutTool, BadInputFailsAndAWrongCommandLineIsAUsageError)
         std::filesystem::remove("out_copy.lod");
         std::filesystem::remove("out_made.lod");
     }
+    // A bad line's words are quoted with their control bytes escaped.
+    std::ofstream("in_escape.txt") << "list 0 launcher=1 900:2\nstation 0 list=0 at=0,0,0 \x1b[31mred=1\x07\n";
+    const ProgramResult escape = RunProgram({LOADOUT_TOOL, "make", "in_escape.txt", "out_made.lod"});
+    EXPECT_EQ(escape.status, 1);
+    EXPECT_NE(escape.out.find("in_escape.txt:2: unknown station field "), std::string::npos) << escape.out;
+    EXPECT_NE(escape.out.find("[31mred=1"), std::string::npos) << escape.out;
+    for (const char ch : escape.out)
+        EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << int(static_cast<unsigned char>(ch));
     // The good text makes a loadout, so its failure above came from the folder alone.
     EXPECT_EQ(RunProgram({LOADOUT_TOOL, "make", "in_good.txt", "out_made.lod"}).status, 0);
     EXPECT_EQ(ReadAll("out_made.lod"), sample);
