@@ -33,7 +33,8 @@ int main(int argc, char** argv)
     MissionGoal& goal = manager.AddGoal(source);
     if (!goal.script) {
         GoalCompileResult r = manager.Evaluator().Compile("goalexpr", std::string(goal.expression.View()).c_str());
-        std::printf("error %d:%d %s\n", r.line, r.column, r.error.c_str());
+        // The message may quote the text's own words: control bytes stay off the terminal.
+        std::printf("error %d:%d %s\n", r.line, r.column, platform::PrintableName(r.error).c_str());
         return 1;
     }
     std::printf("compiled %zu\n", goal.script->NodeCount());

@@ -65,6 +65,8 @@ TEST(Goalexpr, TextsThatDoNotCompileSayWhere)
         {"IF ( Dettect 110 ) then GoalTriggered ENDIF", "error 1:6 unknown word 'Dettect'\n"},
         {"  else GoalTriggered", "error 1:3 'else' outside an IF\n"},
         {"IF ( ActionFromString \"open", "error 1:23 string literal without its closing quote\n"},
+        {"IF ( Det\x1b[31mect 110 ) then GoalTriggered ENDIF", "error 1:6 unknown word 'Det\\x1B[31mect'\n"},
+        {"IF ( D\xc3\xa9tect 110 ) then GoalTriggered ENDIF", "error 1:6 unknown word 'D\xc3\xa9tect'\n"},
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunGoalexprOn(c.text);
