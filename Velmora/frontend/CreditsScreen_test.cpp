@@ -15,7 +15,8 @@ protected:
         TestScreen::SetUp();
         SetDefaultFont(TestFont());
         ends = 0;
-        screen = new CreditsScreen(root, 800, 600); // a window joins its parent itself
+        screen = new CreditsScreen(root, 800, 600);
+        root->AddOverlay(screen); // the root deletes it
         screen->endProgram = [] { ++ends; };
     }
     CreditsScreen* screen = nullptr;
@@ -62,7 +63,8 @@ TEST_F(CreditsScreenTest, AClickSpaceOrEnterEndItAndOtherKeysDoNot)
     for (const int32_t ender : {int32_t{' '}, int32_t{13}, int32_t{-1}}) {
         SCOPED_TRACE(ender);
         ends = 0;
-        auto* credits = new CreditsScreen(root, 800, 600); // the parent owns it
+        auto* credits = new CreditsScreen(root, 800, 600);
+        root->AddOverlay(credits);
         credits->endProgram = [] { ++ends; };
         credits->loadMemObjects();
         for (const int32_t code : otherKeys)

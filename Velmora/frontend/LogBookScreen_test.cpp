@@ -34,7 +34,8 @@ protected:
         record.SetPlayerName("Recruit");
         record.showMessage = [](const std::string& text, const std::string&, bool) { shown.push_back(text); };
         shown.clear();
-        screen = new LogBookScreen(root, 800, 600); // a window joins its parent itself
+        screen = new LogBookScreen(root, 800, 600);
+        root->AddOverlay(screen); // the root deletes it
         screen->log = &record;
     }
     void TearDown() override
