@@ -294,6 +294,13 @@ logbook | reference)
     not_flat "$f" || { echo "$f is one flat colour"; exit 1; }
   done
   ! cmp -s D/screen03.bmp D/screen$n.bmp || { echo "screen $n is the menu's picture"; exit 1; }
+  # Outside its text and buttons the log book shows its own background ("LOG3.bmp" of the archive
+  # it asks for as "LogBook"), not the menu's picture through it.
+  if [ $case = logbook ]; then
+    for at in "400 67" "100 67" "85 400"; do
+      [ "$(pixel D/screen04.bmp $at)" != "$(pixel D/screen03.bmp $at)" ] || { echo "no log book background at $at"; exit 1; }
+    done
+  fi
   # Escape led back to the menu: the last frame is the menu's.
   cmp -s D/screen03.bmp D/last.bmp || [ "$(pixel D/last.bmp 400 300)" = "$(pixel D/screen03.bmp 400 300)" ] ||
     { echo "Escape did not lead back to the menu"; exit 1; }
