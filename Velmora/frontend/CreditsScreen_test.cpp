@@ -2,7 +2,6 @@
 // click, at Space or Enter, and never once the screen is unloaded.
 #include <gtest/gtest.h>
 
-#include "Pravel/ScrollingTextList.h"
 #include "Pravel/TestScreen.h"
 #include "Velmora/frontend/CreditsScreen.h"
 

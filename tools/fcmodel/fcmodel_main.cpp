@@ -2,8 +2,8 @@
 // 60 ft), steps its game clock, applies timed orders and prints each station, every status
 // change and every launch. Status 1 for a loadout or database that cannot be read or used and for
 // an order that applies to no station, 2 for a wrong command line.
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
