@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "simshared/script/ScriptScope.h"
 
@@ -19,11 +21,45 @@ bool IsJump(ScriptInstr::Code code)
            code == ScriptInstr::kElseBranch;
 }
 
-bool IsPlainScope(const ScriptNode* node) { return typeid(*node) == typeid(ScriptScope); }
-bool IsBuiltin(const ScriptNode* node)
+// A node's exact type, as the compiler tells them apart.
+enum class NodeKind : uint8_t { kOther, kKeyword, kPlainScope, kBuiltin, kConditional, kAssignWord, kWhile, kBlockWord };
+
+NodeKind KindOfType(const std::type_info& type)
 {
-    return typeid(*node) == typeid(ScriptBuiltin) || typeid(*node) == typeid(ScriptUnaryWord);
+    if (type == typeid(ScriptKeyword))
+        return NodeKind::kKeyword;
+    if (type == typeid(ScriptScope))
+        return NodeKind::kPlainScope;
+    if (type == typeid(ScriptBuiltin) || type == typeid(ScriptUnaryWord))
+        return NodeKind::kBuiltin;
+    if (type == typeid(ScriptConditional))
+        return NodeKind::kConditional;
+    if (type == typeid(ScriptAssignWord))
+        return NodeKind::kAssignWord;
+    if (type == typeid(ScriptWhile))
+        return NodeKind::kWhile;
+    if (type == typeid(ScriptBlockWord))
+        return NodeKind::kBlockWord;
+    return NodeKind::kOther;
 }
+
+// Unlike type_infos compare by name, and the compiler asks after every node many times over: each
+// compilation remembers the kind of every type_info object it has met (one object, one type).
+class NodeKinds {
+public:
+    NodeKind Of(const ScriptNode* node) const
+    {
+        const std::type_info* type = &typeid(*node);
+        for (const auto& [seen, kind] : m_seen)
+            if (seen == type)
+                return kind;
+        m_seen.emplace_back(type, KindOfType(*type));
+        return m_seen.back().second;
+    }
+
+private:
+    mutable std::vector<std::pair<const std::type_info*, NodeKind>> m_seen;
+};
 
 // The stack figures of one instruction: lowest, highest, after.
 struct StackEffect {
@@ -97,9 +133,9 @@ private:
             return false;
         need = std::max(need, d);
         const ScriptNode* node = code.nodes[pos];
-        const std::type_info& kind = typeid(*node);
+        const NodeKind kind = m_kinds.Of(node);
         size_t p = pos + 1;
-        if (node->PushesOnly() || kind == typeid(ScriptKeyword) || IsPlainScope(node)) {
+        if (node->PushesOnly() || kind == NodeKind::kKeyword || IsPlainScope(node)) {
             end = p;
             return true;
         }
@@ -107,13 +143,13 @@ private:
             for (int i = static_cast<const ScriptBuiltin*>(node)->ArgCount(); i > 0; --i)
                 if (!SkipOf(code, p, d + 1, p, need))
                     return false;
-        } else if (kind == typeid(ScriptConditional) || kind == typeid(ScriptAssignWord)) {
+        } else if (kind == NodeKind::kConditional || kind == NodeKind::kAssignWord) {
             if (!SkipOf(code, p, d + 1, p, need))
                 return false;
-        } else if (kind == typeid(ScriptWhile)) {
+        } else if (kind == NodeKind::kWhile) {
             if (!SkipOf(code, p, d + 1, p, need) || !SkipOf(code, p, d + 1, p, need))
                 return false;
-        } else if (kind == typeid(ScriptBlockWord)) {
+        } else if (kind == NodeKind::kBlockWord) {
             const ScriptNode* terminator = static_cast<const ScriptBlockWord*>(node)->Terminator();
             while (p < code.count && code.nodes[p] != terminator)
                 if (!SkipOf(code, p, d + 1, p, need))
@@ -225,12 +261,12 @@ private:
             return false;
         m_need = std::max(m_need, d);
         ScriptNode* node = code.nodes[pos];
-        const std::type_info& kind = typeid(*node);
+        const NodeKind kind = m_kinds.Of(node);
         ++m_pending;
         size_t p = pos + 1;
         if (node->PushesOnly()) {
             Emit({ScriptInstr::kPush, ScriptOp::kNone, ScriptOp::kNone, 0, 0, 0, 0, 0, 0, node});
-        } else if (kind == typeid(ScriptKeyword)) {
+        } else if (kind == NodeKind::kKeyword) {
         } else if (IsPlainScope(node)) {
             auto* block = static_cast<ScriptScope*>(node);
             const Code inner{block->Nodes(), block->NodeCount(), block};
@@ -260,7 +296,7 @@ private:
                 }
             }
             Emit(instr);
-        } else if (kind == typeid(ScriptAssignWord)) {
+        } else if (kind == NodeKind::kAssignWord) {
             const ScriptOp op = static_cast<const ScriptAssignWord*>(node)->Op();
             if (op == ScriptOp::kNone || pos == 0 || !ExecAt(code, p, d + 1, p))
                 return false;
@@ -272,14 +308,14 @@ private:
             store.code = ScriptInstr::kStore;
             store.a = code.nodes[pos - 1];
             Emit(store);
-        } else if (kind == typeid(ScriptBlockWord)) {
+        } else if (kind == NodeKind::kBlockWord) {
             const ScriptNode* terminator = static_cast<const ScriptBlockWord*>(node)->Terminator();
             while (p < code.count && code.nodes[p] != terminator)
                 if (!ExecAt(code, p, d + 1, p))
                     return false;
             if (p < code.count)
                 ++p;
-        } else if (kind == typeid(ScriptConditional)) {
+        } else if (kind == NodeKind::kConditional) {
             const ScriptStackWord stackWord = static_cast<const ScriptConditional*>(node)->StackWord();
             if (stackWord != ScriptStackWord::kThen && stackWord != ScriptStackWord::kElse)
                 return false;
@@ -394,7 +430,7 @@ private:
     bool AssignCallAt(const Code& code, size_t pos, uint32_t d, size_t& end)
     {
         if (pos + 2 >= code.count || !code.nodes[pos]->PushesOnly() ||
-            typeid(*code.nodes[pos + 1]) != typeid(ScriptAssignWord) || !IsBuiltin(code.nodes[pos + 2]))
+            m_kinds.Of(code.nodes[pos + 1]) != NodeKind::kAssignWord || !IsBuiltin(code.nodes[pos + 2]))
             return false;
         BeginUnit();
         ++m_pending; // T
@@ -453,7 +489,7 @@ private:
     // "while C B" at pos, both of core words: one iteration is the unit.
     bool WhileAt(const Code& code, size_t pos)
     {
-        if (typeid(*code.nodes[pos]) != typeid(ScriptWhile))
+        if (m_kinds.Of(code.nodes[pos]) != NodeKind::kWhile)
             return false;
         BeginUnit();
         size_t p;
@@ -516,7 +552,7 @@ private:
     {
         BeginUnit();
         int statements = 0;
-        while (statements < most && pos < code.count && typeid(*code.nodes[pos]) != typeid(ScriptKeyword)) {
+        while (statements < most && pos < code.count && m_kinds.Of(code.nodes[pos]) != NodeKind::kKeyword) {
             size_t e;
             if ((statements > 0 && AssignCallShape(code, pos)) || !ExecAt(code, pos, 0, e))
                 break;
@@ -531,7 +567,7 @@ private:
     bool AssignCallShape(const Code& code, size_t pos) const
     {
         return pos + 2 < code.count && code.nodes[pos]->PushesOnly() &&
-               typeid(*code.nodes[pos + 1]) == typeid(ScriptAssignWord) && IsBuiltin(code.nodes[pos + 2]);
+               m_kinds.Of(code.nodes[pos + 1]) == NodeKind::kAssignWord && IsBuiltin(code.nodes[pos + 2]);
     }
 
     // Walks the node at pos as a skip would, compiling the statements of each group it holds.
@@ -544,32 +580,36 @@ private:
         if (d > static_cast<uint32_t>(kScriptMaxRunDepth) || !Spend(1))
             return false;
         const ScriptNode* node = code.nodes[pos];
-        const std::type_info& kind = typeid(*node);
+        const NodeKind kind = m_kinds.Of(node);
         size_t p = pos + 1;
         if (IsBuiltin(node)) {
             for (int i = static_cast<const ScriptBuiltin*>(node)->ArgCount(); i > 0; --i)
                 if (!Inside(code, p, d + 1, p))
                     return false;
-        } else if (kind == typeid(ScriptConditional) || kind == typeid(ScriptAssignWord)) {
+        } else if (kind == NodeKind::kConditional || kind == NodeKind::kAssignWord) {
             if (!Inside(code, p, d + 1, p))
                 return false;
-        } else if (kind == typeid(ScriptWhile)) {
+        } else if (kind == NodeKind::kWhile) {
             if (!Inside(code, p, d + 1, p) || !Inside(code, p, d + 1, p))
                 return false;
-        } else if (kind == typeid(ScriptBlockWord)) {
+        } else if (kind == NodeKind::kBlockWord) {
             const ScriptNode* terminator = static_cast<const ScriptBlockWord*>(node)->Terminator();
             Sequence(p, terminator, d + 1);
             uint32_t need = 0;
             return SkipOf(code, pos, d, end, need);
-        } else if (!node->PushesOnly() && kind != typeid(ScriptKeyword) && !IsPlainScope(node)) {
+        } else if (!node->PushesOnly() && kind != NodeKind::kKeyword && !IsPlainScope(node)) {
             return false;
         }
         end = p;
         return true;
     }
 
+    bool IsBuiltin(const ScriptNode* node) const { return m_kinds.Of(node) == NodeKind::kBuiltin; }
+    bool IsPlainScope(const ScriptNode* node) const { return m_kinds.Of(node) == NodeKind::kPlainScope; }
+
     ScriptScope& m_scope;
     ScriptUnits& m_out;
+    NodeKinds m_kinds;
     size_t m_work = 0;
     size_t m_first = 0;
     size_t m_barrier = 0;
