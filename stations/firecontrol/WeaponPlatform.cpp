@@ -388,10 +388,41 @@ void WeaponPlatform::AutoPresets(LaunchStation* station)
     ComputePresets(station);
 }
 
+bool WeaponPlatform::FollowContact(LaunchStation* station)
+{
+    TargetRecord* t = station && station->GetTarget() ? &station->TargetSlot() : nullptr;
+    if (!t || t->kind != 1 || !m_contacts)
+        return false;
+    for (int32_t i = 0; i < m_contacts->ContactCount(); ++i) {
+        const ContactTrackInterface* c = m_contacts->ContactAt(i);
+        if (!c || c->Letter() != t->label[0] || c->Number() != t->label[1])
+            continue;
+        if (!c->HasSolution())
+            return false;
+        const ContactSolutionRecord s = c->Solution();
+        // A time of 1 or less is no solution; one no newer than the target's changes nothing.
+        if (!(s.time > 1 && s.time > t->stamp) || !std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.course) ||
+            !std::isfinite(s.speed))
+            return false;
+        t->stamp = s.time;
+        t->x = s.x;
+        t->y = s.y;
+        t->course = s.course;
+        t->speed = s.speed;
+        if (std::isfinite(s.range) && s.range > 0)
+            t->range = t->estimatedRange = s.range;
+        return true;
+    }
+    return false;
+}
+
 void WeaponPlatform::ComputePresets(LaunchStation* station)
 {
     if (!station)
         return;
+    // The crew aims with the motion analysis's newest picture of the target, not the one it had
+    // when the contact was designated.
+    FollowContact(station);
     const TargetRecord* target = station->GetTarget();
     WeaponTypeEntry* type = station->IsEmpty() ? nullptr : station->GetWeaponType();
     const WeaponLimits* limits = station->GetWeaponLimits();

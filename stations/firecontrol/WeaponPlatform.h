@@ -85,6 +85,9 @@ public:
     void UpdateStations(bool runPresets);
     double GetLastPresetTime() const { return m_lastPresetTime; }
     void AutoPresets(LaunchStation* station);
+    // A station aimed at a contact takes the contact's solution when the motion analysis has a
+    // newer one than the station's target holds; true when it did.
+    bool FollowContact(LaunchStation* station);
     void ComputePresets(LaunchStation* station);
     // The loaded weapon's presets in display units (feet, yards).
     bool GetPresetsForDisplay(LaunchStation* station, WeaponTypeEntry* out);

@@ -349,6 +349,72 @@ TEST(WeaponPlatformPresets, DesignationTakesTheRangeTheCrewKnows)
     }
 }
 
+TEST(WeaponPlatformPresets, ADesignatedContactsPresetsFollowItsNewerSolution)
+{
+    // Designated on the motion analysis's first, poor solution (north-west bound at 18 knots,
+    // 4900 m out); the later one has the target crossing east at 3 knots 3700 m north.
+    const ContactSolutionRecord first{9, -600, 4860, 353, 4900, 308, 18};
+    const ContactSolutionRecord later{39, 50, 3700, 0.8, 3700, 90, 3};
+    struct Case {
+        const char* name;
+        bool solved;
+        ContactSolutionRecord solution;
+        bool follows;
+    };
+    ContactSolutionRecord sameTime = later, noTime = later, noNumber = later;
+    sameTime.time = first.time;
+    noTime.time = 1;
+    noNumber.x = std::nan("");
+    const Case cases[] = {
+        {"a newer solution", true, later, true},
+        {"one of the designation's time", true, sameTime, false},
+        {"a time of 1 or less is none", true, noTime, false},
+        {"a position that is no number", true, noNumber, false},
+        {"the solution withdrawn", false, later, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuiltInPlatform b(&HighestRandom);
+        b.settings.crew = true;
+        FakeContactList list;
+        list.contacts.emplace_back('M', 1, 1);
+        FakeContact& contact = list.contacts.back();
+        contact.solved = true;
+        contact.solution = first;
+        b.now = 10;
+        b.platform.SetContactList(&list);
+        ASSERT_EQ(b.platform.BuildTargetList(), 3);
+        b.platform.SetPresetStation(0);
+        ASSERT_TRUE(b.platform.AssignListTarget(2));
+        LaunchStation* tube = b.platform.GetStation(0);
+        const int16_t designatedCourse = tube->GetWeaponType()->I16(TorpedoPreset::kSnapshotBearing);
+
+        contact.solved = c.solved;
+        contact.solution = c.solution;
+        b.now = 40;
+        b.platform.UpdateStations(true);
+        const TargetRecord* target = tube->GetTarget();
+        ASSERT_NE(target, nullptr);
+        const WeaponTypeEntry& e = *tube->GetWeaponType();
+        using namespace TorpedoPreset;
+        if (!c.follows) {
+            EXPECT_DOUBLE_EQ(target->course, first.course);
+            EXPECT_EQ(e.I32(kRunToEnable), 3430); // 0.7 of the designation's 4900 m
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(target->stamp, later.time);
+        EXPECT_DOUBLE_EQ(target->course, later.course);
+        EXPECT_DOUBLE_EQ(target->estimatedRange, later.range);
+        // The gyro course leads the target from where the new solution has it now (one second
+        // at 3 knots east of its fix), at the torpedo's 45 knots; the run to enable is 0.7 of
+        // the new range.
+        const double x = later.x + 3 * 2000 * 0.9144 / 3600, y = later.y;
+        EXPECT_EQ(e.I16(kSnapshotBearing), static_cast<int16_t>(PursuitCourse(BearingTo(x, y), Range2D(x, y), 45, 90, 3)));
+        EXPECT_NE(e.I16(kSnapshotBearing), designatedCourse);
+        EXPECT_EQ(e.I32(kRunToEnable), 2590);
+    }
+}
+
 TEST(WeaponPlatformPresets, OtherCategoriesTakeTheirFields)
 {
     BuiltInPlatform b(&HighestRandom);
