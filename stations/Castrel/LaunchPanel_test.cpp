@@ -149,6 +149,65 @@ TEST_F(LaunchPanelTest, AFloodEqualizeOpenFireCycleLightsThePanelInOrder)
     EXPECT_EQ(Upper()->GetWeaponType(), nullptr);
 }
 
+// MUZZLE by the state of the tube's door: a shut door is equalized and then opened, and the press
+// is reported with the tube's number; an opening or open door is closed and the tube
+// un-equalized, and after a launch drained as well.
+enum class Door { DryShut, FloodedShut, Opening, Open, OpenAfterLaunch };
+struct MuzzleCase {
+    const char* name;
+    Door door;
+    int32_t equalizing, muzzling;
+    bool reported;
+};
+class LaunchPanelMuzzle : public LaunchPanelTest, public ::testing::WithParamInterface<MuzzleCase> {};
+
+TEST_P(LaunchPanelMuzzle, APressActsByTheDoorsState)
+{
+    const MuzzleCase& c = GetParam();
+    if (c.door != Door::DryShut) {
+        Press(kFlood);
+        RunTo(60);
+        ASSERT_TRUE(Upper()->IsFlooded());
+    }
+    if (c.door >= Door::Opening) {
+        model.AimAt(0, 3000);
+        Press(kMuzzle);
+        for (double until = model.now + 60; Upper()->GetMuzzlingStatus() != MuzzlingStatusOpening && model.now < until;)
+            RunTo(model.now + 0.25);
+        ASSERT_EQ(Upper()->GetMuzzlingStatus(), MuzzlingStatusOpening);
+    }
+    if (c.door >= Door::Open) {
+        RunTo(model.now + 60);
+        ASSERT_TRUE(Upper()->IsMuzzleOpen());
+    }
+    if (c.door == Door::OpenAfterLaunch) {
+        Press(kFire);
+        RunTo(model.now + 30);
+        ASSERT_EQ(Upper()->GetFiringProgress(), 100);
+    }
+    host.userActions.clear();
+    Press(kMuzzle);
+    EXPECT_EQ(Upper()->GetEqualizingStatus(), c.equalizing);
+    EXPECT_EQ(Upper()->GetMuzzlingStatus(), c.muzzling);
+    if (!c.reported) {
+        EXPECT_TRUE(host.userActions.empty());
+        return;
+    }
+    ASSERT_EQ(host.userActions.size(), 1u);
+    EXPECT_EQ(host.userActions[0].code, kMuzzleAction);
+    EXPECT_EQ(host.userActions[0].data, 1) << "tube number 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, LaunchPanelMuzzle,
+    ::testing::Values(MuzzleCase{"FloodedShut", Door::FloodedShut, EqlizingStatusAutoEqlizAndMuzzle, MuzzlingStatusNone, true},
+                      // The tube does not refuse a door on a dry tube; the panel reports it alike.
+                      MuzzleCase{"DryShut", Door::DryShut, EqlizingStatusAutoEqlizAndMuzzle, MuzzlingStatusNone, true},
+                      MuzzleCase{"Opening", Door::Opening, EqlizingStatusNone, MuzzlingStatusAutoCloseAndUnEqliz, false},
+                      MuzzleCase{"Open", Door::Open, EqlizingStatusNone, MuzzlingStatusAutoCloseAndUnEqliz, false},
+                      MuzzleCase{"OpenAfterLaunch", Door::OpenAfterLaunch, EqlizingStatusNone, MuzzlingStatusAutoClose, false}),
+    [](const ::testing::TestParamInfo<MuzzleCase>& info) { return std::string(info.param.name); });
+
 TEST_F(LaunchPanelTest, FloodPressesFloodThenEmptyAndWaitForAPendingChoice)
 {
     Press(kFlood);
