@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "stations/firecontrol/LaunchStation.h"
 #include "stations/firecontrol/WeaponPlatform.h"
@@ -277,6 +279,34 @@ TEST(DecoyStationTimers, TheUpdateTimerComesBackAfterTheContainersReset)
     station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
     EXPECT_EQ(running(), (std::set<int32_t>{kUpdateTimer})) << "one timer, however often activated";
     station.Command(DLLCMD_EXIT, 0, 0);
+}
+
+// The station's block in a saved mission: the selected set in 4 bytes, low byte first; a set
+// outside 0-4 read back selects set 0.
+TEST(DecoyStationSaved, TheSetIsKeptInFourBytes)
+{
+    TestServices::Get().Reset();
+    const std::pair<std::vector<uint8_t>, uint8_t> cases[] = {
+        {{4, 0, 0, 0}, 4}, {{2, 0, 0, 0}, 2}, {{5, 0, 0, 0}, 0}, {{0xFF, 0xFF, 0xFF, 0xFF}, 0}, {{3, 0, 1, 0}, 0},
+    };
+    for (const auto& [block, set] : cases) {
+        SCOPED_TRACE(static_cast<int>(block[0]) + 65536 * block[2]);
+        MemorySaveStream in;
+        in.bytes = block;
+        TestServices::Get().loadStream = &in;
+        TestStation station;
+        std::string error;
+        ASSERT_TRUE(station.Load(std::string(VELMORA_BINARY_DIR) + "/lib/Quenth.so", &error)) << error;
+        station.Command(DLLCMD_GETSERVICES, 0, 0);
+        station.Command(DLLCMD_STARTEVENT, 0, (550 << 16) | 800);
+        TestServices::Get().loadStream = nullptr;
+        MemorySaveStream out;
+        StationSaveRecord record{&out, kStationSaveMarker};
+        station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
+        EXPECT_EQ(out.bytes, (std::vector<uint8_t>{set, 0, 0, 0}));
+        station.Command(DLLCMD_EXIT, 0, 0);
+    }
+    EXPECT_TRUE(TestServices::Get().faults.empty());
 }
 
 } // namespace
