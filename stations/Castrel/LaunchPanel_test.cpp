@@ -22,6 +22,7 @@ struct FakePanelHost {
     std::map<int32_t, int32_t> choice; // drop-down position per element
     std::vector<std::pair<int32_t, int32_t>> groups; // panel groups selected (id, 1 hide / 0 show)
     std::map<int32_t, int32_t> readout;             // last number shown per element
+    std::map<int32_t, int32_t> periods;             // period of each timer started, ms
 };
 FakePanelHost* g_host = nullptr;
 
@@ -57,7 +58,11 @@ int32_t Send(int32_t station, _Action* a, int32_t type)
         g_host->groups.emplace_back(a->target, static_cast<int32_t>(a->value));
     return 1;
 }
-void StartTimer(int32_t id, int32_t) { g_host->timers.insert(id); }
+void StartTimer(int32_t id, int32_t period)
+{
+    g_host->timers.insert(id);
+    g_host->periods[id] = period;
+}
 bool StopTimer(int32_t id) { return g_host->timers.erase(id) != 0; }
 
 class LaunchPanelTest : public ::testing::Test {
@@ -244,6 +249,7 @@ TEST_F(LaunchPanelTest, AWeaponChoiceLoadsAfterItsTimerAndTheSameWeaponStartsNon
     host.choice[kFirstDropDown + 7] = other;
     Press(kFirstDropDown + 7);
     EXPECT_EQ(host.timers, (std::set<int32_t>{kFirstChoiceTimer + 7}));
+    EXPECT_EQ(host.periods[kFirstChoiceTimer + 7], 1000) << "the choice loads a second later";
     // Outside the list: ignored, and the pending choice was withdrawn first.
     host.choice[kFirstDropDown + 7] = 99;
     Press(kFirstDropDown + 7);
