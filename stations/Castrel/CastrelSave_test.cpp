@@ -1,5 +1,5 @@
-// The launch panel's block in a saved mission: the selected tube pair in 4 bytes, low byte
-// first; a pair outside 0-3 read back selects pair 0.
+// The launch panel as the host starts it: its update timer, and its block in a saved mission
+// (the selected tube pair in 4 bytes, low byte first; a pair outside 0-3 read back selects 0).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +29,18 @@ bool Start(TestStation& station)
     station.Command(DLLCMD_GETSERVICES, 0, 0);
     station.Command(DLLCMD_STARTEVENT, 0, (550 << 16) | 800);
     return true;
+}
+
+// The start's last record starts the panel's update: timer 860, every 250 ms.
+TEST(CastrelStart, TheUpdateTimerIs860EveryQuarterSecond)
+{
+    TestServices::Get().Reset();
+    TestStation station;
+    ASSERT_TRUE(Start(station));
+    ASSERT_EQ(station.timers.size(), 1u);
+    EXPECT_EQ(station.timers.begin()->second->id, 860);
+    EXPECT_EQ(station.timers.begin()->second->interval, 250);
+    station.Command(DLLCMD_EXIT, 0, 0);
 }
 
 TEST(CastrelSaved, TheTubePairIsKeptInFourBytes)
