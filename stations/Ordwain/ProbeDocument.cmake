@@ -1,5 +1,6 @@
 # The loadout document through the test host: OK alone rewrites the same bytes, no OK keeps the
-# file as it was, and one fewer in the racks then OK changes one stored count and no station.
+# file as it was (also one that holds no inventory), and one fewer in the racks then OK changes
+# one stored count and no station.
 # Arguments: PROBE, PLUGIN, LOADOUT (the tool), SAMPLE (the sample .lod), WORK (a scratch folder).
 file(MAKE_DIRECTORY ${WORK})
 set(doc ${WORK}/ordwain_document.lod)
@@ -24,6 +25,21 @@ foreach(sends "--send;1,15002,0" "--send;1,15110,0")
   if(NOT same EQUAL 0)
     message(FATAL_ERROR "the document changed with ${sends}")
   endif()
+endforeach()
+
+# A document that holds no inventory (text, or nothing at all) is shown with the built-in load
+# and left as it is without OK, also after an edit.
+set(junk ${WORK}/ordwain_no_inventory.lod)
+foreach(content "not an inventory\n" "")
+  file(WRITE ${junk} "${content}")
+  foreach(sends "--ticks;1" "--send;1,15110,0")
+    configure_file(${junk} ${doc} COPYONLY)
+    probe(${sends})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${junk} ${doc} RESULT_VARIABLE same)
+    if(NOT same EQUAL 0)
+      message(FATAL_ERROR "a document with no inventory (\"${content}\") changed with ${sends}")
+    endif()
+  endforeach()
 endforeach()
 
 configure_file(${SAMPLE} ${doc} COPYONLY)
