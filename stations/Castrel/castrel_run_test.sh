@@ -8,8 +8,9 @@
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" castrel
 fresh_install
 cd "$dir"
+# Time compression goes up three steps at 60 s (8 times): 2600 frames run to game time 620.
 run() {
-  "$bin/Velmora" --mission Skerry.ms --frames 3600 --fixed-step 50 --debugoutput --crew firecontrol,100 --combat-log \
+  "$bin/Velmora" --mission Skerry.ms --frames 2600 --fixed-step 50 --debugoutput --crew firecontrol,100 --combat-log \
     --station-log --report 10 --select 10,9090,14198,2 --press 11,9090,14103,0 --press 15,9100,14408,0 \
     --press 25,9100,14410,0 --press 40,9100,14418,0 --order 60,1030,0 --order 60,1030,0 --order 60,1030,0 \
     >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
