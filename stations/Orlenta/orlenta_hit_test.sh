@@ -17,14 +17,7 @@ run() {
     >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
 }
 run
-# One torpedo in twenty is a dud (the sample's reliability is 95): it reaches its target and is
-# gone without a hit (removal 13). Which draw the torpedo gets depends on the engine thread's pace,
-# so a dud run is run again once rather than counted as a miss.
-id=$(awk '$1 == "launch" {print $3; exit}' out.txt)
-if [ -n "$id" ] && grep -q "^removed [0-9.]* $id 13 " out.txt && ! grep -q '^damage ' out.txt; then
-  echo "the torpedo was a dud: $(grep '^removed ' out.txt | head -1); running again"
-  run
-fi
+rerun_if_dud
 
 read -r _ t id _ _ _ lx ly _ _ gyro < <(grep '^launch ' out.txt)
 [ -n "$id" ] || { echo "no launch"; exit 1; }
