@@ -224,3 +224,46 @@ TEST_F(LoadoutScreenFlow, EveryVisitHostsTheStationAgain)
 }
 
 } // namespace
+
+namespace {
+
+// Without a station to host the screen still shows its two buttons, and OK simply returns.
+TEST_F(LoadoutScreenFlow, WithoutAStationOkAndCancelStillLeadBack)
+{
+    struct Case {
+        const char* what;
+        const char* submarine;
+        const char* removed; // a file of the submarine's folder taken away
+        int32_t key;
+    };
+    const Case cases[] = {
+        {"no submarine named", "", nullptr, 13},
+        {"a submarine the station lists lack", "OTHER", nullptr, 13},
+        {"no text library", "SUB", "iface/SUB/SUBTEXTE.cat", 13},
+        {"no loadout station", "SUB", "iface/SUB/Ordwain.so", 13},
+        {"no loadout station, Escape", "SUB", "iface/SUB/Ordwain.so", 27},
+    };
+    for (const Case& c : cases) {
+        const fs::path hidden = c.removed ? fs::path(std::string(c.removed) + ".away") : fs::path();
+        if (c.removed)
+            fs::rename(c.removed, hidden);
+        Shell().options.loadout = c.submarine;
+        document.Start({});
+        routed.clear();
+        WeaponLoadoutScreen* screen = Shown();
+        ASSERT_NE(screen, nullptr) << c.what;
+        EXPECT_EQ(screen->Host(), nullptr) << c.what;
+        EXPECT_NE(screen->FindChildById(WeaponLoadoutScreen::kOk), nullptr) << c.what;
+        EXPECT_NE(screen->FindChildById(WeaponLoadoutScreen::kCancel), nullptr) << c.what;
+        Post(platform::WM_CHAR, static_cast<uintptr_t>(c.key), 0);
+        Turns(2);
+        EXPECT_EQ(CurrentScreen(), kScreenMainMenu) << c.what;
+        EXPECT_EQ(document.saves, 0) << c.what;
+        EXPECT_TRUE(routed.empty()) << c.what;
+        ClearScreenTable();
+        if (c.removed)
+            fs::rename(hidden, c.removed);
+    }
+}
+
+} // namespace
