@@ -154,10 +154,11 @@ protected:
 };
 
 // OK and Cancel as the player gives them: the buttons (120 at (640, 550), 121 at (495, 550)) and
-// the keys, once or followed by a second press.
+// the keys, once or followed by a second press; a pointer resting on the station gives it the
+// focus, yet the keys still reach the screen.
 TEST_F(LoadoutScreenFlow, OkKeepsTheLoadoutOnceCancelNeverAndBothLeave)
 {
-    enum Input { kOkButton, kCancelButton, kReturn, kEscape };
+    enum Input { kOkButton, kCancelButton, kReturn, kEscape, kPointerOnStation };
     struct Case {
         const char* what;
         std::vector<Input> presses;
@@ -172,6 +173,8 @@ TEST_F(LoadoutScreenFlow, OkKeepsTheLoadoutOnceCancelNeverAndBothLeave)
         {"Return twice", {kReturn, kReturn}, 1},
         {"OK then Escape", {kOkButton, kEscape}, 1},
         {"Escape then Return", {kEscape, kReturn}, 0},
+        {"Return, the pointer on the station", {kPointerOnStation, kReturn}, 1},
+        {"Escape, the pointer on the station", {kPointerOnStation, kEscape}, 0},
     };
     const std::vector<uint8_t> load = StationsOwnLoad();
     ASSERT_FALSE(load.empty());
@@ -190,8 +193,15 @@ TEST_F(LoadoutScreenFlow, OkKeepsTheLoadoutOnceCancelNeverAndBothLeave)
             case kCancelButton: PostClick(515, 565); break;
             case kReturn: Post(platform::WM_CHAR, 13, 0); break;
             case kEscape: Post(platform::WM_CHAR, 27, 0); break;
+            case kPointerOnStation: Post(platform::WM_MOUSEMOVE, 0, platform::MakeLParam(250, 160)); break;
             }
             Turns(2);
+            if (in == kPointerOnStation) {
+                BaseWindow* focus = GetFocusWindow();
+                while (focus && focus != screen->Host())
+                    focus = focus->GetParent();
+                EXPECT_NE(focus, nullptr) << c.what << ": the station has the focus";
+            }
         }
         EXPECT_EQ(document.saves, c.saves) << c.what;
         if (c.saves) {
