@@ -4,26 +4,48 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "Pravel/Font.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/SoundServices.h"
+#include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/command/NtdsMapView.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
+#include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/world3d/WorldViewRenderer.h"
+#include "platform/Paths.h"
 #include "platform/Rand15.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
 platform::Rand15 g_random;
 HostActionRouter g_router = nullptr;
 std::vector<DLLHostWindow*> g_stations;
+// The host window made last: the station whose start asks 541 (its host registers just before).
+DLLHostWindow* g_starting = nullptr;
+
+struct HeldBlock {
+    StationBlock block;
+    std::unique_ptr<MemorySaveStream> stream; // made when the station asks, read from the start
+    StationSaveRecord record{};
+};
+std::vector<HeldBlock> g_held;
+
+HeldBlock* FindHeld(int32_t stationId)
+{
+    for (HeldBlock& h : g_held)
+        if (h.block.stationId == stationId)
+            return &h;
+    return nullptr;
+}
 
 void* HostMalloc(size_t size) { return std::malloc(size); }
 void HostFree(void* block) { std::free(block); }
@@ -198,7 +220,7 @@ int32_t RouteHostActions(_Action* action, int32_t count)
     if (g_router)
         return g_router(action, count);
     if (action->code == DLLACTION_SAVERECORD) {
-        action->data = 0;
+        action->data = reinterpret_cast<intptr_t>(StationRestoreRecord());
         return 1;
     }
     return 0;
@@ -221,11 +243,15 @@ void RegisterStationHost(DLLHostWindow* window)
 {
     if (window && std::find(g_stations.begin(), g_stations.end(), window) == g_stations.end())
         g_stations.push_back(window);
+    if (window)
+        g_starting = window;
 }
 
 void UnregisterStationHost(DLLHostWindow* window)
 {
     g_stations.erase(std::remove(g_stations.begin(), g_stations.end(), window), g_stations.end());
+    if (g_starting == window)
+        g_starting = nullptr;
 }
 
 DLLHostWindow* FindStationHost(int32_t stationId)
@@ -244,4 +270,81 @@ void SendActionToStations(const _Action& action)
     for (DLLHostWindow* w : stations)
         if ((station == -1 || w->StationId() == station) && std::find(g_stations.begin(), g_stations.end(), w) != g_stations.end())
             w->SendStationMessage(action);
+}
+
+std::vector<StationBlock> CollectStationBlocks(ControllerDefinition& definition)
+{
+    std::vector<StationBlock> blocks;
+    for (StationGroup& g : definition.groups)
+        for (StationEntry& e : g.entries) {
+            if (!e.window || platform::EqualsNoCase(e.file, "NAV"))
+                continue;
+            MemorySaveStream stream;
+            StationSaveRecord record{&stream, kStationSaveMarker};
+            _Action message{};
+            message.target = kHostMessageSave;
+            message.data = reinterpret_cast<intptr_t>(&record);
+            e.window->SendStationMessage(message);
+            if (stream.Bytes().size() > kMaxStationBlockBytes) {
+                DebugPrint("Save: station %d wrote %zu bytes, more than a block may hold; left out\n", e.stationId, stream.Bytes().size());
+                continue;
+            }
+            if (!stream.Bytes().empty())
+                blocks.push_back({e.stationId, stream.Bytes()});
+        }
+    return blocks;
+}
+
+void HoldStationBlocks(std::vector<StationBlock> blocks)
+{
+    g_held.clear();
+    for (StationBlock& b : blocks)
+        if (!FindHeld(b.stationId))
+            g_held.push_back({std::move(b), nullptr, {}});
+}
+
+void ForgetStationBlocks() { g_held.clear(); }
+
+StationSaveRecord* StationRestoreRecord()
+{
+    HeldBlock* h = g_starting ? FindHeld(g_starting->StationId()) : nullptr;
+    if (!h)
+        return nullptr;
+    h->stream = std::make_unique<MemorySaveStream>(h->block.bytes);
+    h->record = StationSaveRecord{h->stream.get(), kStationSaveMarker};
+    return &h->record;
+}
+
+int64_t StationBlockBytesRead(int32_t stationId)
+{
+    const HeldBlock* h = FindHeld(stationId);
+    if (!h)
+        return -1;
+    return h->stream ? static_cast<int64_t>(h->stream->Position()) : 0;
+}
+
+int32_t RestartStationsWithHeldBlocks(ControllerDefinition& definition, BaseWindow* parent)
+{
+    int32_t restarted = 0;
+    for (StationGroup& g : definition.groups)
+        for (StationEntry& e : g.entries) {
+            if (!e.window || !FindHeld(e.stationId))
+                continue;
+            // The old window goes first: both would share the one loaded library and its state.
+            StationWindow* old = e.window;
+            const bool shown = parent && parent->popup == old;
+            if (shown)
+                parent->AttachPopup(nullptr);
+            if (BaseWindow* p = old->GetParent())
+                p->RemoveOverlay(old);
+            e.window = nullptr;
+            delete old;
+            e.window = CreateStationHost(definition, e, e.file.c_str(), parent, GetStationFolder());
+            if (!e.window)
+                continue;
+            ++restarted;
+            if (shown)
+                parent->AttachPopup(e.window);
+        }
+    return restarted;
 }

@@ -1,11 +1,15 @@
 // The host services a station plug-in asks for once with command 10: 38 numbered functions and
 // objects, written into the data word of each request record.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "stations/StationPublic.h"
 
+class BaseWindow;
 class DLLHostWindow;
+struct ControllerDefinition;
 
 // For each record, the value of the service whose id is its code; records with other ids keep
 // what the plug-in wrote. layer is the host window's drawing layer (service 450).
@@ -22,7 +26,7 @@ void SeedStationRandom(uint32_t seed);
 int32_t SendActionsToStation(int32_t station, _Action* action, int32_t type);
 
 // The router of the game's requests (station -1). The station-router work installs the real one;
-// until then only the saved-mission request 541 is answered (null: no saved mission is loading).
+// until then only the saved-mission request 541 is answered (StationRestoreRecord).
 using HostActionRouter = int32_t (*)(_Action* action, int32_t count);
 void SetHostActionRouter(HostActionRouter router);
 int32_t RouteHostActions(_Action* action, int32_t count);
@@ -34,3 +38,31 @@ DLLHostWindow* FindStationHost(int32_t stationId);
 // A station-to-station message (410): to the station whose id is the action's value, or to every
 // loaded station (the sender too) for -1; the message id is the target, its word the data.
 void SendActionToStations(const _Action& action);
+
+// ---- Stations' saved blocks ---------------------------------------------------------------
+
+// What one station wrote of itself into a saved game.
+struct StationBlock {
+    int32_t stationId = 0;
+    std::vector<uint8_t> bytes;
+};
+// A station's block larger than this is not one of ours: it is neither kept nor read back.
+inline constexpr size_t kMaxStationBlockBytes = size_t(1) << 20;
+
+// Sends message 540 to every loaded station of the list, in list order, but the navigation
+// entry "NAV"; each writes its block into a stream of its own. A station that writes nothing
+// or more than the limit has no block (a debug line for the latter).
+std::vector<StationBlock> CollectStationBlocks(ControllerDefinition& definition);
+
+// The blocks of a resumed mission, held until its stations have started again: while held, the
+// reply to the 541 request of a starting station is a record over its own block (from its
+// start), else null. The starting station is the one whose host window was made last.
+void HoldStationBlocks(std::vector<StationBlock> blocks);
+void ForgetStationBlocks();
+StationSaveRecord* StationRestoreRecord();
+// How many bytes of its held block a station has read; -1 when none is held for it.
+int64_t StationBlockBytesRead(int32_t stationId);
+// The stations were loaded before the resume read their blocks: each loaded station of the list
+// with a held block is unloaded and loaded again in its place, so that its start reads the block
+// (the shown one is shown again). How many started again.
+int32_t RestartStationsWithHeldBlocks(ControllerDefinition& definition, BaseWindow* parent);

@@ -3,17 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <utility>
 
 #include "Velmora/command/GameContainerTesting.h"
+#include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/command/NtdsMapView.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/media/dem/DemGrid.h"
+#include "Velmora/shell/TextCatalog.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "platform/Rand15.h"
+#include "stations/sample/SampleStation.h"
 
 namespace {
 
@@ -187,4 +192,104 @@ TEST_F(WorldToMapTest, WorldPositionsComeBackAsTheChartPixelsTheyLieUnder)
     worldToMap(5000, 5000, &px, &py);
     EXPECT_EQ(std::pair(px, py), std::pair(7, 9));
     delete nav;
+}
+
+// ---- Stations' saved blocks ---------------------------------------------------------------
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kSampleId = 9990;
+
+std::vector<uint8_t> Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+// The ship-control sample and the sample station loaded from a list that also has the chart.
+class StationBlocksTest : public TestScreen {
+protected:
+    void SetUp() override
+    {
+        TestScreen::SetUp();
+        const fs::path lib = fs::path(VELMORA_BINARY_DIR) / "lib";
+        fs::create_directories("blocks/SUB");
+        fs::copy_file(lib / "SampleStation9140.so", "blocks/SUB/Helm.so", fs::copy_options::overwrite_existing);
+        fs::copy_file(lib / "SampleStation.so", "blocks/SUB/Sample.so", fs::copy_options::overwrite_existing);
+        fs::copy_file(lib / "libWexbase.so", "libWexbase.so", fs::copy_options::overwrite_existing);
+        std::vector<uint8_t> catalog;
+        ASSERT_TRUE(CompileTextCatalog("6 \"Helm\"\n", catalog, nullptr));
+        std::ofstream("blocks/SUB/SUBTEXTE.cat", std::ios::binary).write(reinterpret_cast<const char*>(catalog.data()), catalog.size());
+        table.Read("[Interface] \"SUB\" 1 [TEXTDLL] \"subtext\" [DLL] \"Helm.DLL\" \"G\" 6 [Nav] \"N\" 12 "
+                   "[DLL] \"Sample.DLL\" \"S\" 7 [END]",
+                   'e');
+        ASSERT_EQ(table.definitions.size(), 1u);
+        definition = &table.definitions[0];
+        ASSERT_TRUE(LoadStations(*definition, root, "blocks"));
+    }
+    void TearDown() override
+    {
+        ForgetStationBlocks();
+        if (definition)
+            UnloadStations(*definition);
+        UnloadSubTextLibrary();
+        TestScreen::TearDown();
+    }
+    StationWindow* Window(int32_t stationId)
+    {
+        for (StationGroup& g : definition->groups)
+            for (StationEntry& e : g.entries)
+                if (e.stationId == stationId)
+                    return e.window;
+        return nullptr;
+    }
+    std::vector<int32_t> Ids(const std::vector<StationBlock>& blocks)
+    {
+        std::vector<int32_t> ids;
+        for (const StationBlock& b : blocks)
+            ids.push_back(b.stationId);
+        return ids;
+    }
+    ControllerTable table;
+    ControllerDefinition* definition = nullptr;
+};
+
+} // namespace
+
+TEST_F(StationBlocksTest, EveryLoadedStationButTheChartWritesItsOwnBlockInListOrder)
+{
+    ASSERT_NE(Window(kSampleId), nullptr);
+    for (int i = 0; i < 3; ++i)
+        Window(kSampleId)->handleCommand(kSampleButton, 0);
+    const std::vector<StationBlock> blocks = CollectStationBlocks(*definition);
+    EXPECT_EQ(Ids(blocks), (std::vector<int32_t>{9140, kSampleId}));
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].bytes, Le32(0));
+    EXPECT_EQ(blocks[1].bytes, Le32(3));
+}
+
+TEST_F(StationBlocksTest, AStationStartsAgainOnItsHeldBlockAndTheOthersStayAsTheyAre)
+{
+    StationWindow* helm = Window(9140);
+    root->AttachPopup(Window(kSampleId));
+    // A block of a station the list does not load is held and never asked for.
+    HoldStationBlocks({{kSampleId, Le32(7)}, {4242, Le32(1)}});
+    EXPECT_EQ(StationBlockBytesRead(kSampleId), 0);
+    EXPECT_EQ(RestartStationsWithHeldBlocks(*definition, root), 1);
+    EXPECT_EQ(Window(9140), helm);
+    ASSERT_NE(Window(kSampleId), nullptr);
+    // The station read its whole block and goes on from it; the shown station is shown again.
+    EXPECT_EQ(StationBlockBytesRead(kSampleId), 4);
+    EXPECT_EQ(StationBlockBytesRead(9140), -1);
+    EXPECT_EQ(StationBlockBytesRead(4242), 0);
+    EXPECT_EQ(root->popup, Window(kSampleId));
+    Window(kSampleId)->handleCommand(kSampleButton, 0);
+    const std::vector<StationBlock> blocks = CollectStationBlocks(*definition);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].bytes, Le32(8));
+    // Once forgotten, a station that starts gets no record: it starts fresh.
+    ForgetStationBlocks();
+    _Action saved{};
+    saved.code = DLLACTION_SAVERECORD;
+    saved.data = kUntouched;
+    EXPECT_EQ(SendActionsToStation(-1, &saved, 1), 1);
+    EXPECT_EQ(saved.data, 0);
 }

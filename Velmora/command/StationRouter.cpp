@@ -222,7 +222,7 @@ int32_t RouteHost(_Action* a)
             c->SwitchToStation(I32(a->data));
         return 1;
     case 534: a->data = reinterpret_cast<intptr_t>(g_world.terrain); return 1;
-    case DLLACTION_SAVERECORD: a->data = 0; return 1; // no saved mission is being restored
+    case DLLACTION_SAVERECORD: a->data = reinterpret_cast<intptr_t>(StationRestoreRecord()); return 1;
     case 15600: {
         const auto* name = reinterpret_cast<const char*>(a->data);
         a->data = name && g_world.findMast ? reinterpret_cast<intptr_t>(g_world.findMast(name)) : 0;
