@@ -9,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+#include "Velmora/command/ControllerTable.h"
+#include "Velmora/command/GameContainer.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/SaveGameDialog.h"
@@ -278,7 +280,93 @@ bool ResumeContacts(const std::vector<uint8_t>& bytes)
     return true;
 }
 
+// The blocks of the loaded stations, as they stand now.
+std::vector<StationBlock> CurrentStationBlocks()
+{
+    ControllerTable* table = GetControllerTable();
+    return table && table->current ? CollectStationBlocks(*table->current) : std::vector<StationBlock>{};
+}
+
+// The stations started with the mission, before its save was read: those with a block start
+// again on it. A section that does not read leaves the blocks read whole before the fault.
+void ResumeStations(MemorySaveStream& stream)
+{
+    std::vector<StationBlock> blocks;
+    std::string why;
+    if (!ReadStationSection(stream, blocks, &why))
+        DebugPrint("Resume: the stations' blocks were refused after %zu of them: %s\n", blocks.size(), why.c_str());
+    ControllerTable* table = GetControllerTable();
+    if (blocks.empty() || !table || !table->current)
+        return;
+    std::vector<std::pair<int32_t, size_t>> sizes;
+    for (const StationBlock& b : blocks)
+        sizes.emplace_back(b.stationId, b.bytes.size());
+    HoldStationBlocks(std::move(blocks));
+    RestartStationsWithHeldBlocks(*table->current, GetGameContainer());
+    // A station reads what it wrote: a block it did not read to its end was not its own.
+    for (const auto& [id, size] : sizes)
+        DebugPrint("Resume: station %d read %lld of the %zu bytes of its block\n", id, static_cast<long long>(StationBlockBytesRead(id)), size);
+    ForgetStationBlocks();
+}
+
 } // namespace
+
+bool WriteStationSection(SaveStreamInterface& stream, const std::vector<StationBlock>& blocks)
+{
+    std::vector<const StationBlock*> kept;
+    for (const StationBlock& b : blocks)
+        if (!b.bytes.empty() && b.bytes.size() <= kMaxStationBlockBytes && b.stationId > 0 && kept.size() < size_t(kMaxSavedStations))
+            kept.push_back(&b);
+    SaveOut o(stream);
+    o.I32(static_cast<int32_t>(kept.size()));
+    for (const StationBlock* b : kept) {
+        o.I32(b->stationId);
+        o.I32(static_cast<int32_t>(b->bytes.size()));
+        o.Bytes(b->bytes.data(), b->bytes.size());
+        o.Marker();
+    }
+    o.Marker();
+    return o.ok;
+}
+
+bool ReadStationSection(MemorySaveStream& stream, std::vector<StationBlock>& out, std::string* why)
+{
+    out.clear();
+    const size_t end = stream.Bytes().size();
+    if (stream.Position() >= end)
+        return true;
+    SaveIn in(stream);
+    const int32_t count = in.I32();
+    if (!in.ok)
+        return Refuse(why, "the count of the stations is cut short");
+    if (count < 0 || count > kMaxSavedStations)
+        return Refuse(why, "the count of the stations is out of range");
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t id = in.I32();
+        const int32_t length = in.I32();
+        if (!in.ok)
+            return Refuse(why, "a station's block is cut short");
+        if (id <= 0)
+            return Refuse(why, "a station's id is out of range");
+        if (length < 0 || static_cast<size_t>(length) > kMaxStationBlockBytes)
+            return Refuse(why, "a station's block is larger than a block may be");
+        if (static_cast<size_t>(length) > end - stream.Position())
+            return Refuse(why, "a station's block runs past the end");
+        if (std::any_of(out.begin(), out.end(), [id](const StationBlock& b) { return b.stationId == id; }))
+            return Refuse(why, "a station has two blocks");
+        StationBlock block;
+        block.stationId = id;
+        block.bytes.resize(static_cast<size_t>(length));
+        in.Bytes(block.bytes.data(), block.bytes.size());
+        if (!in.Marker())
+            return Refuse(why, "a station's block has no marker after it");
+        if (!block.bytes.empty())
+            out.push_back(std::move(block));
+    }
+    if (!in.Marker())
+        return Refuse(why, "the marker that ends the stations is missing");
+    return true;
+}
 
 bool WriteMissionSections(SaveStreamInterface& stream)
 {
@@ -548,7 +636,7 @@ std::string SaveMenuMission(const std::string& name, const std::string& descript
     StagedSaveStream stream(writer);
     const bool written = writer.Write(header.data(), header.size()) && WriteMarker(writer) && writer.Write(block.data(), block.size()) &&
                          WriteMarker(writer) && WriteEngineWorld(stream) && WriteMarker(writer) && WriteMarker(writer) &&
-                         WriteOwnShipSection(stream) && WriteMissionSections(stream);
+                         WriteOwnShipSection(stream) && WriteMissionSections(stream) && WriteStationSection(stream, CurrentStationBlocks());
     if (!written || !writer.Commit(&error)) {
         DebugPrint("Save: %s not written %s\n", name.c_str(), error.c_str());
         writer.Discard();
@@ -615,6 +703,9 @@ bool ResumePendingSave()
         // Saves written before the mission's sections end with the own ship.
         if (whole && stream.Position() < stream.Bytes().size())
             whole = ReadMissionSections(stream);
+        // Saves written before the stations kept blocks end with the mission's sections.
+        if (whole)
+            ResumeStations(stream);
     }
     tm->Pause(false, true);
     if (status != 0) {

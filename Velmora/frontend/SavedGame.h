@@ -3,13 +3,17 @@
 // engine's world written by the engine into the same stream, the own ship, then the mission's
 // goals, score and contacts) and the way back: a loaded save starts its mission with the saved
 // seed and boat, then the engine's world, the clock, the id counter, the own ship, the goals, the
-// score and the contacts are read back, and the mission goes on from the save.
+// score and the contacts are read back, the stations start again on their own blocks, and the
+// mission goes on from the save.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Velmora/command/HostServices.h"
+
+class MemorySaveStream;
 class SaveStreamInterface;
 class ScenarioManager;
 
@@ -111,3 +115,14 @@ bool WriteMissionSections(SaveStreamInterface& stream);
 // a serial of its own. A section that does not read leaves what it would replace as it is; false
 // then.
 bool ReadMissionSections(SaveStreamInterface& stream);
+
+// The stations' own blocks after the mission's sections, in station list order: a count, per
+// station its id, the length and bytes of its block and a marker, then a marker that ends the
+// stations. The length lets a reader refuse a block before any station reads it.
+inline constexpr int32_t kMaxSavedStations = 64;
+bool WriteStationSection(SaveStreamInterface& stream, const std::vector<StationBlock>& blocks);
+// Reads the section at the stream's position into out: true when whole, or when the stream is
+// already at its end (a save written before the stations kept blocks). Else false with the
+// reason, out keeping the blocks read whole before the fault: a count or id out of range, a
+// length over kMaxStationBlockBytes or past the end, a missing marker, a station twice.
+bool ReadStationSection(MemorySaveStream& stream, std::vector<StationBlock>& out, std::string* why);

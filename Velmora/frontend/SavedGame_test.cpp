@@ -1,6 +1,6 @@
 // Saved games: the header's layout and what its reader refuses, the extensions by game mode, the
-// names a new save takes, the names the save dialog accepts and the mission sections a resumed
-// mission reads back.
+// names a new save takes, the names the save dialog accepts, the mission sections a resumed
+// mission reads back and the section of the stations' own blocks.
 #include "Velmora/frontend/SavedGame.h"
 #include "Velmora/frontend/CreditsScreen.h"
 #include "Velmora/frontend/SaveGameDialog.h"
@@ -543,4 +543,109 @@ TEST(SavedGameSections, TheContactsComeBackUnderSerialsNoOtherObjectHolds)
     DestroyContactManager();
     madeSinceStart.clear();
     SetTacticalObjectRegistry(nullptr);
+}
+
+// ---- The stations' blocks -----------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> StationSectionBytes(const std::vector<StationBlock>& blocks)
+{
+    MemorySaveStream stream;
+    EXPECT_TRUE(WriteStationSection(stream, blocks));
+    return stream.Bytes();
+}
+
+std::vector<std::pair<int32_t, std::vector<uint8_t>>> Pairs(const std::vector<StationBlock>& blocks)
+{
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> pairs;
+    for (const StationBlock& b : blocks)
+        pairs.emplace_back(b.stationId, b.bytes);
+    return pairs;
+}
+
+} // namespace
+
+TEST(SavedGameStations, EachBlockStandsWithItsIdLengthAndMarkerInListOrder)
+{
+    const std::vector<uint8_t> bytes = StationSectionBytes({{9140, {1, 2, 3}}, {9090, {9, 8, 7, 6}}});
+    const std::vector<uint8_t> expected = {2, 0, 0, 0,                                                   // stations
+                                           0xB4, 0x23, 0, 0, 3, 0, 0, 0, 1, 2, 3, 0xE0, 0x25,         // 9140
+                                           0x82, 0x23, 0, 0, 4, 0, 0, 0, 9, 8, 7, 6, 0xE0, 0x25,      // 9090
+                                           0xE0, 0x25};                                               // the end
+    EXPECT_EQ(bytes, expected);
+    // Read back after what precedes it, in the same order.
+    std::vector<uint8_t> file = {0xAA, 0xBB};
+    file.insert(file.end(), bytes.begin(), bytes.end());
+    MemorySaveStream stream(file);
+    uint8_t before[2];
+    ASSERT_EQ(stream.Read(before, 2), 1);
+    std::vector<StationBlock> back;
+    std::string why;
+    ASSERT_TRUE(ReadStationSection(stream, back, &why)) << why;
+    EXPECT_EQ(Pairs(back), (std::vector<std::pair<int32_t, std::vector<uint8_t>>>{{9140, {1, 2, 3}}, {9090, {9, 8, 7, 6}}}));
+    EXPECT_EQ(stream.Position(), file.size());
+}
+
+TEST(SavedGameStations, ASaveWithoutTheSectionReadsNoBlocks)
+{
+    // A save written before the stations kept blocks ends with the mission's sections.
+    MemorySaveStream mission;
+    ASSERT_TRUE(WriteMissionSections(mission));
+    MemorySaveStream stream(mission.Bytes());
+    ASSERT_TRUE(ReadMissionSections(stream));
+    std::vector<StationBlock> back = {{1, {1}}};
+    EXPECT_TRUE(ReadStationSection(stream, back, nullptr));
+    EXPECT_TRUE(back.empty());
+    // No station wrote anything: the count alone and the end marker.
+    EXPECT_EQ(StationSectionBytes({}), (std::vector<uint8_t>{0, 0, 0, 0, 0xE0, 0x25}));
+}
+
+TEST(SavedGameStations, TheWriterLeavesOutBlocksNoReaderWouldTake)
+{
+    const std::vector<uint8_t> big(kMaxStationBlockBytes + 1, 5);
+    MemorySaveStream stream(StationSectionBytes({{9040, {}}, {9050, big}, {0, {1}}, {9060, {4}}}));
+    std::vector<StationBlock> back;
+    ASSERT_TRUE(ReadStationSection(stream, back, nullptr));
+    EXPECT_EQ(Pairs(back), (std::vector<std::pair<int32_t, std::vector<uint8_t>>>{{9060, {4}}}));
+}
+
+TEST(SavedGameStations, ABlockThatCannotBeTrustedIsRefusedAndThoseBeforeItKept)
+{
+    const std::vector<uint8_t> good = StationSectionBytes({{9140, {1, 2, 3}}, {9090, {9, 8, 7, 6}}});
+    auto put32 = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(v >> (8 * i));
+        return b;
+    };
+    // The second block's id at 17, its length at 21, its marker at 29; the end marker at 31.
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        size_t kept;
+    };
+    std::vector<Case> cases = {
+        {"count below 0", put32(good, 0, 0xFFFFFFFFu), 0},
+        {"count over the most stations", put32(good, 0, uint32_t(kMaxSavedStations) + 1), 0},
+        {"more blocks counted than there are", put32(good, 0, 3), 2},
+        {"id 0", put32(good, 17, 0), 1},
+        {"length below 0", put32(good, 21, 0x80000000u), 1},
+        {"length over a block's most", put32(good, 21, uint32_t(kMaxStationBlockBytes) + 1), 1},
+        {"length past the end", put32(good, 21, 100), 1},
+        {"length one short", put32(good, 21, 3), 1},
+        {"the same station twice", put32(good, 17, 9140), 1},
+        {"the end marker changed", [&] { auto b = good; b[31] = 0; return b; }(), 2},
+    };
+    // Cut anywhere, the section is refused; the blocks wholly before the cut stay.
+    for (size_t cut = 1; cut < good.size(); ++cut)
+        cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.begin() + cut), cut >= 31 ? size_t(2) : cut >= 17 ? size_t(1) : size_t(0)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + std::string(" at ") + std::to_string(c.bytes.size()));
+        MemorySaveStream stream(c.bytes);
+        std::vector<StationBlock> back;
+        std::string why;
+        EXPECT_FALSE(ReadStationSection(stream, back, &why));
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(back.size(), c.kept);
+    }
 }
