@@ -284,7 +284,12 @@ bool ResumeContacts(const std::vector<uint8_t>& bytes)
 std::vector<StationBlock> CurrentStationBlocks()
 {
     ControllerTable* table = GetControllerTable();
-    return table && table->current ? CollectStationBlocks(*table->current) : std::vector<StationBlock>{};
+    if (!table || !table->current)
+        return {};
+    std::vector<StationBlock> blocks = CollectStationBlocks(*table->current);
+    for (const StationBlock& b : blocks)
+        DebugPrint("Save: station %d wrote %zu bytes\n", b.stationId, b.bytes.size());
+    return blocks;
 }
 
 // The stations started with the mission, before its save was read: those with a block start
