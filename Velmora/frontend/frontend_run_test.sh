@@ -7,7 +7,10 @@
 # writes "MISSION 1.mss" of a mission started from the menus with the description typed; the
 # saved game, chosen from the Saved list under another seed, starts that mission with the saved
 # seed and boat and goes on from the save: the same game time, the own ship and the other
-# platforms where the saved run had them, the goals and contacts it had).
+# platforms where the saved run had them, the goals and contacts it had), stations (a save after
+# the launch panel took its second tube pair: every loaded station's block goes into the save,
+# the resumed launch panel shows that pair again, and the same save without its stations' blocks,
+# as saves were before they kept them, still resumes with the stations started fresh).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/frontend_$case
@@ -125,6 +128,52 @@ save)
   last=$(grep -E '^[0-9]+\.[0-9] [0-9]' out.txt | tail -1 | awk '{print $1}')
   awk -v l="$last" -v t="$time" 'BEGIN { exit !(l < t + 4) }' || { echo "a refused save still moved the clock: last report $last s"; exit 1; }
   echo "saved $size bytes at $time s; resumed there, $(wc -l <after.txt) platform reports as the saved run's; a damaged copy refused"
+  ;;
+stations)
+  # Corran from the menus (seed 5); at 3 s the launch panel shows, at 5 s it takes tube pair 2
+  # (tubes 5 and 6); Escape at 35 s and Save, as in the save case.
+  { click 22000 690 130; click 24000 700 570; click 26000 700 570; echo "35000 key Escape"; click 36000 400 330
+    click 38500 494 477; } >events.txt
+  run -seed 5 --frames 900 --press 3,9100,0,0 --press 5,9100,14404,0 --readouts --debugoutput
+  grep -q "^readout 5.0 9100 14420 5$" out.txt || { echo "the launch panel did not take pair 2:"; grep " 9100 " out.txt; exit 1; }
+  saved=$(find install -iname 'MISSION 1.mss' | head -1)
+  [ -n "$saved" ] || { echo "no MISSION 1.mss"; grep -i save err.txt; exit 1; }
+  grep -o "Save: station [0-9]* wrote [0-9]* bytes" err.txt | awk '{print $3, $5}' >blocks.txt
+  # Every loaded station that keeps state writes its block: 15 of the sample boat's 17 (the weapon
+  # inventory and Glimmark keep none), the launch panel its 4 bytes of the tube pair.
+  [ "$(wc -l <blocks.txt)" -eq 15 ] || { echo "$(wc -l <blocks.txt) station blocks saved"; cat blocks.txt; exit 1; }
+  grep -qx "9100 4" blocks.txt || { echo "no 4-byte block of the launch panel"; cat blocks.txt; exit 1; }
+  time=$(od -An -tf8 -j $((1562 + 272)) -N 8 "$saved" | tr -d ' ')
+  # Resumed from the menus under seed 9; the launch panel shown 3 s after the saved time.
+  resume() {
+    rm -rf D
+    { click 22000 690 130; click 24000 90 245; click 25000 300 "$1"; click 26000 700 570; } >events.txt
+    run -seed 9 --frames 800 --press "$(awk -v t="$time" 'BEGIN { printf "%d", t + 3 }'),9100,0,0" --readouts --debugoutput
+    [ -n "$(shot_frame 15)" ] || { echo "the saved game did not start"; exit 1; }
+    grep -q "Resumed .*MISSION .*\.mss at " err.txt || { echo "the saved world was not read back:"; grep -i -e resume -e restore err.txt; exit 1; }
+  }
+  resume 96
+  ! grep -q "Resume: the stations' blocks were refused" err.txt || { grep "Resume:" err.txt; exit 1; }
+  # Each station read its own block to its end, but the target display (9090), which writes the
+  # whole fire-control state and takes back only the selection at its start; the launch panel
+  # shows tubes 5 and 6 again.
+  grep -o "Resume: station [0-9]* read [0-9]* of the [0-9]* bytes" err.txt | awk '{print $3, $5, $8}' >read.txt
+  [ "$(awk '{print $1, $3}' read.txt)" = "$(cat blocks.txt)" ] || { echo "blocks read back:"; cat read.txt; exit 1; }
+  awk '$1 == 9090 ? $2 <= 0 || $2 >= $3 : $2 != $3 { print "station", $1, "read", $2, "of", $3; bad = 1 } END { exit bad }' read.txt || exit 1
+  shown=$(grep "^readout [0-9.]* 9100 14420 " out.txt | tail -1 | awk '{print $5}')
+  [ "$shown" = 5 ] || { echo "the resumed launch panel shows tube $shown, not 5"; grep " 9100 " out.txt; exit 1; }
+  # The same save cut before the stations' section (a count, per block its id, length, bytes
+  # and marker, then the end marker) is a save of the older form: it resumes, and the launch
+  # panel starts fresh on tubes 1 and 2.
+  section=$(awk '{ n += 10 + $2 } END { print n + 6 }' blocks.txt)
+  older="$(dirname "$saved")/MISSION 2.mss"
+  head -c $(($(stat -c %s "$saved") - section)) "$saved" >"$older"
+  resume 116
+  ! grep -q "Resume: station" err.txt || { echo "blocks read from a save without them:"; grep "Resume:" err.txt; exit 1; }
+  ! grep -q "Resume: the saved .* not read" err.txt || { grep "Resume:" err.txt; exit 1; }
+  shown=$(grep "^readout [0-9.]* 9100 14420 " out.txt | tail -1 | awk '{print $5}')
+  [ "$shown" = 1 ] || { echo "the launch panel of the older save shows tube $shown, not 1"; exit 1; }
+  echo "$(wc -l <blocks.txt) station blocks saved at $time s and read back whole; the launch panel resumed on tubes 5 and 6; an older save resumed fresh"
   ;;
 escapes)
   # Single mission, Escape: the menu again, whose Log book (580, 330) then opens screen 4.
