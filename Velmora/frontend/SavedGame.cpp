@@ -307,7 +307,11 @@ void ResumeStations(MemorySaveStream& stream)
     for (const StationBlock& b : blocks)
         sizes.emplace_back(b.stationId, b.bytes.size());
     HoldStationBlocks(std::move(blocks));
-    RestartStationsWithHeldBlocks(*table->current, GetGameContainer());
+    GameContainer* container = GetGameContainer();
+    RestartStationsWithHeldBlocks(*table->current, container);
+    // A station that does not load again leaves its group's button off.
+    if (container)
+        container->RefreshStationButtons();
     // A station reads what it wrote: a block it did not read to its end was not its own.
     for (const auto& [id, size] : sizes)
         DebugPrint("Resume: station %d read %lld of the %zu bytes of its block\n", id, static_cast<long long>(StationBlockBytesRead(id)), size);

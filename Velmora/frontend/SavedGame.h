@@ -91,7 +91,8 @@ void ForgetMenuMission();
 bool CanSaveMenuMission();
 // Writes the running mission to the file of the scenario list folder (a bare name), with the
 // description: the header, a marker, the game state block with the game time now, a marker, the
-// engine's world and two markers. The path written; empty when nothing was saved.
+// engine's world and two markers, the own ship's section, the mission's sections and the
+// stations' blocks. The path written; empty when nothing was saved.
 std::string SaveMenuMission(const std::string& fileName, const std::string& description);
 // The escape menu's save: the save dialog (titled for leaving when the save comes before leaving
 // the mission), offering the file saved last or the next "MISSION N", then the save to the file
