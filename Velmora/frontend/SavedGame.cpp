@@ -312,7 +312,7 @@ void ResumeStations(MemorySaveStream& stream)
     // A station that does not load again leaves its group's button off.
     if (container)
         container->RefreshStationButtons();
-    // A station reads what it wrote: a block it did not read to its end was not its own.
+    // How much of its block each station took back (some take back only part of what they write).
     for (const auto& [id, size] : sizes)
         DebugPrint("Resume: station %d read %lld of the %zu bytes of its block\n", id, static_cast<long long>(StationBlockBytesRead(id)), size);
     ForgetStationBlocks();
