@@ -464,6 +464,17 @@ bool DefinedWidgetBuilt(const WidgetDefinition& definition)
     return DefinedWindow(definition) || (definition.type == 10 && IsRadioGroup(definition.widget)) || DefinedMenu(definition);
 }
 
+bool DefinedPanelBuilt(const WidgetDefinition& panel, const WidgetDefinition* definitions, int32_t count)
+{
+    const auto* list = static_cast<const int32_t*>(panel.widget);
+    if (panel.type != 26 || !list || panel.y || !definitions)
+        return false;
+    for (int32_t i = 0; i < panel.x; ++i)
+        if (list[i] >= 0 && list[i] < count && DefinedWidgetBuilt(definitions[list[i]]))
+            return true;
+    return false;
+}
+
 void ConcealDefinedWidget(WidgetDefinition* definition)
 {
     if (BaseWindow* w = definition ? DefinedWindow(*definition) : nullptr)

@@ -50,6 +50,9 @@ BaseWindow* DefinedWindow(const WidgetDefinition& definition);
 // Whether the factory built the element: a window, a radio group of type 10 or a menu of type 28. Member lists that
 // stay lists (type 26, unconverted groups) and custom elements left to the station do not count.
 bool DefinedWidgetBuilt(const WidgetDefinition& definition);
+// Whether a panel group (type 26) of that array is built: its member list holds indices and at
+// least one member is a built widget, so that switching to the panel shows something.
+bool DefinedPanelBuilt(const WidgetDefinition& panel, const WidgetDefinition* definitions, int32_t count);
 void ConcealDefinedWidget(WidgetDefinition* definition);
 void RevealDefinedWidget(WidgetDefinition* definition);
 // 100, 110, 140, 160, 230 on one definition (DLLSERVICE_DOWIDGETACTION); other codes do nothing.

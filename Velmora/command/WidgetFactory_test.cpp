@@ -229,6 +229,28 @@ TEST_F(WidgetFactoryTest, BuiltElementsAreWindowsAndRadioGroupsOnly)
     EXPECT_FALSE(DefinedWidgetBuilt(defs[1])); // the group is gone with the widgets
 }
 
+TEST_F(WidgetFactoryTest, APanelIsBuiltOnlyWhenItsListReachesABuiltWidget)
+{
+    // Element 51 is a custom area the station draws (no widget); 99 does not exist.
+    int32_t shown[] = {99, 50};
+    int32_t custom[] = {51};
+    int32_t absent[] = {99};
+    int32_t stray[] = {42, -3};
+    WidgetDefinition defs[] = {Element(50, 5),            Element(51, 17),           List(60, 26, shown, 2, 1),
+                               List(61, 26, custom, 1, 1), List(62, 26, absent, 1, 1), List(63, 26, nullptr, 0, 1),
+                               List(64, 26, shown, 0, 1),  List(65, 26, stray, 2, 2)};
+    defs[7].y = 0; // a list given as indices already: its numbers out of the array are skipped
+    int32_t unconverted[] = {50};
+    const WidgetDefinition never = List(66, 26, unconverted, 1, 1);
+    CreateWidgetsFromDefinitions(root, defs, 8, nullptr);
+    const bool expected[] = {false, false, true, false, false, false, false, false};
+    for (size_t i = 0; i < std::size(defs); ++i)
+        EXPECT_EQ(DefinedPanelBuilt(defs[i], defs, 8), expected[i]) << "element " << defs[i].id;
+    EXPECT_FALSE(DefinedPanelBuilt(never, defs, 8)); // its list still holds ids
+    EXPECT_FALSE(DefinedPanelBuilt(defs[2], nullptr, 0));
+    FreeDefinedWidgets(defs, 8);
+}
+
 TEST_F(WidgetFactoryTest, EditBoxTextGoesInAndComesOutBounded)
 {
     WidgetDefinition defs[] = {Element(40, 2)};

@@ -40,11 +40,19 @@ void PrintDefinition(const ControllerDefinition& d)
     }
 }
 
+// Windows, radio groups and menus, and the panel groups that switch built widgets: what the host
+// made of the station's elements. The rest are areas the station draws or elements it could not make.
+bool ElementBuilt(const DLLHostWindow& w, int32_t i)
+{
+    const WidgetDefinition& d = w.Definitions()[i];
+    return DefinedWidgetBuilt(d) || DefinedPanelBuilt(d, w.Definitions(), w.DefinitionCount());
+}
+
 int32_t BuiltWidgets(const DLLHostWindow& w)
 {
     int32_t built = 0;
     for (int32_t i = 0; i < w.DefinitionCount(); ++i)
-        built += DefinedWidgetBuilt(w.Definitions()[i]) ? 1 : 0;
+        built += ElementBuilt(w, i) ? 1 : 0;
     return built;
 }
 
