@@ -23,7 +23,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: stationhost [--root DIR] [--interface ID] [--load]\n");
+    std::fprintf(stderr, "usage: stationhost [--root DIR] [--interface ID] [--load [--unbuilt]]\n");
     return 2;
 }
 
@@ -62,6 +62,7 @@ int main(int argc, char** argv)
 {
     std::string root = "build/sample";
     bool load = false;
+    bool listUnbuilt = false;
     bool oneInterface = false;
     int32_t interfaceId = 0;
     for (int i = 1; i < argc; ++i) {
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
             oneInterface = true;
         } else if (arg == "--load") {
             load = true;
+        } else if (arg == "--unbuilt") {
+            listUnbuilt = true;
         } else {
             return Usage();
         }
@@ -136,6 +139,12 @@ int main(int argc, char** argv)
                     std::printf("station \"%s\" id %d elements %d widgets %d sdf %d settings %d\n", e.file.c_str(), e.stationId,
                                 e.window->DefinitionCount(), BuiltWidgets(*e.window), e.window->FromSdf() ? 1 : 0,
                                 e.window->SettingsReceived());
+        for (const StationGroup& g : chosen->groups)
+            for (const StationEntry& e : g.entries)
+                for (int32_t i = 0; listUnbuilt && e.window && i < e.window->DefinitionCount(); ++i)
+                    if (!ElementBuilt(*e.window, i))
+                        std::printf("unbuilt \"%s\" %d type %d\n", e.file.c_str(), e.window->Definitions()[i].id,
+                                    e.window->Definitions()[i].type);
         std::printf("LoadStations %s\n", loaded ? "ok" : "failed");
         if (!loaded) {
             std::fprintf(stderr, "stationhost: the stations of \"%s\" did not load (the text library, or the ship-control "
