@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Velmora/command/GameContainer.h"
+#include "Velmora/command/NavWindow.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "stations/StationPublic.h"
@@ -21,6 +22,11 @@ void StartCombatHooks(bool log)
     hooks.sendStationMessage = [](int station, int message, intptr_t value) {
         if (GameContainer* container = GetGameContainer())
             container->SendToStations(station, message, value);
+    };
+    // Only a chart that exists hears of it: the chart is made when the player first opens it.
+    hooks.markSymbolGone = [](EntityMirror& e) {
+        if (NavWindow* nav = GetNavWindow())
+            nav->OnTacticalObjectRemoved(&e);
     };
     if (!log)
         return;

@@ -1,12 +1,14 @@
-// The mission's host messages to the stations from the entity mirror, and "--combat-log": one
-// line on standard output per launch the host makes, per engine damage and per removal.
+// The mission's host messages to the stations from the entity mirror, the navigation screen's
+// word of platforms that sink or go, and "--combat-log": one line on standard output per launch
+// the host makes, per engine damage and per removal.
 #pragma once
 #include <cstdint>
 
 struct LaunchRecord;
 
-// Hooks the mirror's station messages (and, with the log on, its combat reports) for the
-// running mission; the goals' hook state restores them when the mission ends.
+// Hooks the mirror's station messages, its gone symbols (to the navigation window, when there is
+// one) and, with the log on, its combat reports for the running mission; the goals' hook state
+// restores them when the mission ends.
 void StartCombatHooks(bool log);
 bool CombatLogOn();
 // "launch T ID ENTITY KIND NUMBER X Y Z BEARING GYRO" for a launch the host made. gyro: the

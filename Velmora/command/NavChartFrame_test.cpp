@@ -12,15 +12,19 @@
 #include <tuple>
 #include <vector>
 
+#include "Velmora/command/CombatLog.h"
 #include "Velmora/command/GameContainerTesting.h"
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/command/NtdsMapView.h"
+#include "Velmora/command/ReadoutPanel.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/simclient/ContactTrack.h"
+#include "Velmora/simclient/EngineFeedText.h"
+#include "Velmora/simclient/EntityMirror.h"
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
 
@@ -388,6 +392,53 @@ TEST_F(NavScreenTest, ALostObjectGetsNoContactMenu)
     MarkSymbol mark(TacticalObject::kTextMark);
     nav.ContactMenu(&mark);
     EXPECT_FALSE(nav.MenuOpen());
+}
+
+// The mission's mirror tells the chart of a platform that sinks and of its removal: the symbol is
+// marked gone and loses its selection (the dead hidden, no truth view), and no menu or read-out
+// keeps it once the engine removes her.
+TEST_F(NavScreenTest, ASunkThenRemovedPlatformLeavesTheChart)
+{
+    g_config.ShowTruth = false;
+    MirrorFeed feed;
+    StartCombatHooks(false);
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    nav.hideDead = 1;
+    std::string out, error;
+    for (const char* line : {"23 id=900 side=1", "25 id=900 t=0 x=1000 y=1000 z=0 speed=0 heading=0", "23 id=901 side=1",
+                             "25 id=901 t=0 x=3000 y=1000 z=0 speed=0 heading=0"})
+        ASSERT_TRUE(feed.Line(line, out, &error)) << error;
+    EntityMirror* arlet = FindEntity(900);
+    EntityMirror* other = FindEntity(901);
+    ASSERT_TRUE(arlet && other);
+    arlet->SetSelected(true);
+    nav.ShowInReadout(arlet, true);
+    nav.ContactMenu(arlet);
+    ASSERT_TRUE(nav.MenuOpen());
+
+    ASSERT_TRUE(feed.Line("38 id=900 damage=100 kind=1", out, &error)) << error;
+    EXPECT_EQ(arlet->MapKind(), TacticalObject::kPlatformGone);
+    EXPECT_TRUE(arlet->IsHighlighted());
+    EXPECT_FALSE(arlet->Selected());
+    EXPECT_FALSE(nav.MenuOpen());
+    EXPECT_EQ(nav.Readout()->ShownObject(), nullptr);
+    EXPECT_EQ(other->MapKind(), TacticalObject::kTruthPlatform) << "only she is gone";
+
+    // Removed while the player looks at her again: nothing of hers is left behind.
+    nav.ShowInReadout(other, true);
+    nav.ContactMenu(other);
+    ASSERT_TRUE(nav.MenuOpen());
+    nav.CloseMenu(true);
+    nav.ContactMenu(arlet); // a lost symbol gets no menu
+    EXPECT_FALSE(nav.MenuOpen());
+    ASSERT_TRUE(feed.Line("31 id=901 reason=4", out, &error)) << error;
+    EXPECT_EQ(FindEntity(901), nullptr);
+    EXPECT_EQ(nav.Readout()->ShownObject(), nullptr);
+    EXPECT_FALSE(nav.MenuOpen());
+    ASSERT_TRUE(feed.Line("31 id=900 reason=12", out, &error)) << error;
+    EXPECT_EQ(FindEntity(900), nullptr);
+    GetMirrorHooks() = MirrorHooks{};
 }
 
 // Corner mode 1, closed, view mode 2, marker, read-out hidden, filters, marker.

@@ -242,6 +242,8 @@ void HandlePlatformRemovedMsg(const MsgPlatformRemoved& msg, bool relay)
         hooks.reportCombat(*e, true, msg.removalReason, msg.lastHitSource, msg.lastHitShooter);
     if (hooks.onTacticalObjectRemoved)
         hooks.onTacticalObjectRemoved(*e);
+    if (hooks.markSymbolGone)
+        hooks.markSymbolGone(*e);
     if (hooks.reportEntityEvent) {
         int32_t n = RecordNumberOf(msg.lastHitSource);
         if (n < 0)
@@ -473,8 +475,14 @@ void HandleDamageMsg(const MsgDamage& msg, bool sendHit, bool relay)
     MirrorHooks& hooks = GetMirrorHooks();
     const double now = GameClockTime();
     if (e->damage >= 100) {
-        if (!e->IsHighlighted() && hooks.onTacticalObjectRemoved)
-            hooks.onTacticalObjectRemoved(*e);
+        // The navigation screen highlights the symbol it marks gone: told once however many
+        // reports of 100 follow.
+        if (!e->IsHighlighted()) {
+            if (hooks.onTacticalObjectRemoved)
+                hooks.onTacticalObjectRemoved(*e);
+            if (hooks.markSymbolGone)
+                hooks.markSymbolGone(*e);
+        }
         e->emitter = 0;
         if (e->motion->mirroring) {
             e->motion->ApplyCommands(now);

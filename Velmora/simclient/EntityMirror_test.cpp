@@ -367,6 +367,32 @@ TEST_F(MirrorTest, ADestroyedPlatformsContactsAreMarkedGoneBeforeItsRemoval)
     EXPECT_FALSE(GetMirrorHooks().onTacticalObjectRemoved) << "no hook into a manager that is gone";
 }
 
+// The navigation screen hears of a sinking platform once, after her contacts are marked gone, and
+// again when the engine removes her; it highlights what it marks, as the chart does.
+TEST_F(MirrorTest, TheChartHearsOfASinkingOnceAndOfTheRemoval)
+{
+    CreateContactManager();
+    auto* track = new ContactTrack(GetContactManager());
+    track->letter = 'S';
+    track->number = 1;
+    track->entityId = 900;
+    GetContactManager()->AddTrack(track);
+    Platform(900, 2, 1000, 1000, 0);
+    Platform(901, 2, 3000, 1000, 0);
+    std::vector<std::pair<int32_t, int32_t>> told; // platform, its contact's entity id then
+    GetMirrorHooks().markSymbolGone = [&told, track](EntityMirror& e) {
+        told.emplace_back(e.id, track->EntityId());
+        e.SetHighlight(true);
+    };
+    Feed("38 id=900 damage=60 kind=1\n38 id=901 damage=99 kind=1");
+    EXPECT_TRUE(told.empty());
+    Feed("38 id=900 damage=100 kind=1\n38 id=900 damage=100 kind=1");
+    EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{900, -900}}));
+    Feed("31 id=900 reason=12\n31 id=901 reason=4");
+    EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{900, -900}, {900, -900}, {901, -900}}));
+    DestroyContactManager();
+}
+
 TEST_F(MirrorTest, WeaponEventsWithoutEffect)
 {
     Platform(900, 2, 1000, 1000, 0);
