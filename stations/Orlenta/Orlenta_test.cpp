@@ -171,6 +171,43 @@ TEST(Orlenta, ExitTellsEveryBorrowingStationThatTheModelGoes)
     EXPECT_EQ(told, (std::vector<intptr_t>{9100, 9190, 9180}));
 }
 
+// The container resets its panels mid-mission (message 15629): the tubes stand still until the
+// station is shown again, then its one update timer runs on.
+TEST(Orlenta, TheUpdateTimerComesBackAfterTheContainersReset)
+{
+    OrlentaFixture f;
+    f.Start();
+    ASSERT_NE(f.platform, nullptr);
+    auto running = [&f] {
+        std::vector<int32_t> ids;
+        for (const auto& [handle, timer] : f.station.timers)
+            ids.push_back(timer->id);
+        return ids;
+    };
+    EXPECT_EQ(running(), std::vector<int32_t>{840});
+    f.station.Command(DLLCMD_MESSAGE, HostMessageCommand(15629), 0);
+    EXPECT_TRUE(running().empty());
+    Tube* tube = f.platform->GetTube(0);
+    ASSERT_NE(tube, nullptr);
+    f.platform->GetStation(0)->AssignTargetById("Target", 1, 3);
+    ASSERT_TRUE(tube->Flood(FloodingStatusAutoFlooding, f.now));
+    TestServices::Get().sent.clear();
+    for (int32_t i = 0; i < 80; ++i) {
+        f.now += 0.25;
+        f.station.Tick();
+    }
+    EXPECT_TRUE(OrlentaFixture::SentWith(15621).empty()) << "no timer, no launch";
+    for (int activation = 0; activation < 2; ++activation) {
+        f.station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
+        EXPECT_EQ(running(), std::vector<int32_t>{840}) << "one timer, however often shown";
+    }
+    for (int32_t i = 0; i < 200 && OrlentaFixture::SentWith(15621).empty(); ++i) {
+        f.now += 0.25;
+        f.station.Tick();
+    }
+    EXPECT_EQ(OrlentaFixture::SentWith(15621).size(), 1u);
+}
+
 TEST(Orlenta, ReturnsOnlyForTheOtherStationButtons)
 {
     OrlentaFixture f;
