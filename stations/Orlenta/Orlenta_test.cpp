@@ -515,6 +515,48 @@ TEST(Orlenta, SeekersHeldOffOverTheWireStayHeldOffInASavedMission)
     }
 }
 
+// The inventory station started before the target display registered its model: each of its
+// activations asks the host again, until a start is answered with the model; then it shows a row
+// per weapon type without asking.
+TEST(Orlenta, TheInventoryAsksForTheModelAtEachActivationUntilItHasOne)
+{
+    OrlentaFixture f;
+    const WeaponNumbersDatabase database;
+    f.database = &database;
+    f.Start();
+    ASSERT_NE(f.platform, nullptr);
+    TestStation stowrel;
+    std::string error;
+    ASSERT_TRUE(stowrel.Load(std::string(VELMORA_BINARY_DIR) + "/lib/Stowrel.so", &error)) << error;
+    WeaponPlatform* answer = nullptr;
+    stowrel.onRecord = [&answer](TestStation&, _Action& r, int32_t) {
+        if (r.code == 14001)
+            r.data = reinterpret_cast<intptr_t>(answer);
+    };
+    stowrel.Command(DLLCMD_GETSERVICES, 0, 0);
+    stowrel.Command(DLLCMD_STARTEVENT, 0, kOrlentaSize);
+    auto asked = [] {
+        int32_t n = 0;
+        for (const TestServices::Sent& s : TestServices::Get().sent)
+            n += s.station == 9180 && s.first.code == 14001 ? 1 : 0;
+        return n;
+    };
+    TestServices::Get().sent.clear();
+    for (int32_t activation = 1; activation <= 2; ++activation) {
+        EXPECT_EQ(stowrel.Command(DLLCMD_LOADMEMOBJECTS, 0, 0).count, 1) << "the own button only";
+        EXPECT_EQ(asked(), activation);
+        stowrel.Command(DLLCMD_UNLOADMEMOBJECTS, 0, 0);
+    }
+    answer = f.platform;
+    stowrel.Command(DLLCMD_STARTEVENT, 0, kOrlentaSize);
+    TestServices::Get().sent.clear();
+    const int32_t types = std::min(static_cast<int32_t>(f.platform->GetInventory()->GetWeaponNodes().size()), 13);
+    ASSERT_GT(types, 0);
+    EXPECT_EQ(stowrel.Command(DLLCMD_LOADMEMOBJECTS, 0, 0).count, 1 + 3 * types);
+    EXPECT_EQ(asked(), 0);
+    stowrel.Command(DLLCMD_EXIT, 0, 0);
+}
+
 TEST(Orlenta, EachDecoyTypeRegistersADeepThenAShallowLaunchOrder)
 {
     OrlentaFixture f;
