@@ -3,7 +3,8 @@
 # external tube 1 and fired through the orders menu as a player does. The torpedo runs straight on
 # its gyro course with its seeker off, switches the seeker on once (after its enable run), turns
 # onto Arlet, hits her and is gone; the target display is dumped after the hit. Sinking, Arlet is
-# no longer offered as a target, long before the engine removes her.
+# no longer offered as a target, long before the engine removes her, and the navigation chart
+# (opened at the start and again at the end) shows her symbol as gone.
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" orlentahit
 fresh_install
 cd "$dir"
@@ -12,8 +13,8 @@ after=260
 run() {
   rm -rf D
   "$bin/Velmora" --mission Skerry.ms --frames 6000 --fixed-step 50 --debugoutput --crew firecontrol,100 --combat-log \
-    --report 5 --select 20,9090,14198,2 --press 21,9090,14103,0 --order 30,563617708,0 --select $after,9090,14198,2 \
-    --dump-dir D --snapshot 290,fc \
+    --report 5 --order 1,1100,0 --select 20,9090,14198,2 --press 21,9090,14103,0 --order 30,563617708,0 \
+    --select $after,9090,14198,2 --dump-dir D --snapshot 290,fc --order 292,1100,0 --nav-report 5 \
     >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
 }
 run
@@ -64,3 +65,9 @@ gone=$(awk -v a="$arlet" '$1 == "removed" && $3 == a {print $2; exit}' out.txt)
 n=$(grep -c "^select: station 9090 has no entry 2 in 14198$" out.txt)
 [ "$n" = 1 ] || { echo "Arlet is still offered as a target at $after (removed at ${gone:-never})"; exit 1; }
 echo "Arlet left the target list before $after; removed at ${gone:-no time in the run}"
+# The chart heard of her sinking: her symbol (map kind 8, the only platform gone in the run while
+# the engine still has her) is drawn on it.
+if [ -z "$gone" ]; then
+  grep -q '^navobj [0-9]* 8 ' out.txt || { echo "Arlet is not marked gone on the chart"; grep -E '^nav' out.txt | tail; exit 1; }
+  echo "the chart shows her gone: $(grep '^navobj [0-9]* 8 ' out.txt | tail -1)"
+fi
