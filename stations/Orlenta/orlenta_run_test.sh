@@ -27,6 +27,18 @@ echo "launch at $t: id $id entity $entity tube $kind/$number from $lx,$ly gyro $
 [ "$entity $kind $number" = "900 1 1" ] || { echo "not entity 900 from external tube 1"; exit 1; }
 awk -v t="$t" 'BEGIN {exit !(t >= 45 && t <= 48.5)}' || { echo "launched at $t, not 45-48.5"; exit 1; }
 grep -q '^action [0-9.]* 9090 15621 ' out.txt || { echo "no 15621 action of the target display"; exit 1; }
+# The new weapon's reports: every one farther from the launch point than the one before, and from
+# 10 s after the launch on, each step of the run made good at 20 kt (10.29 m/s) or more.
+awk -v id="$id" -v t0="$t" -v lx="$lx" -v ly="$ly" '
+  $1 ~ /^[0-9]/ && $2 == id && $1 > t0 {
+    d = sqrt(($5 - lx) ^ 2 + ($6 - ly) ^ 2); n++
+    if (n > 1 && d <= last) closer = closer " " $1
+    if (n > 1 && $1 >= t0 + 10 && (d - last) / ($1 - lastT) < 10.29) slow = slow " " $1
+    printf "report %s: %.0f m from the launch point, %s kt\n", $1, d, $9
+    last = d; lastT = $1
+  }
+  END { exit !(n >= 3 && closer == "" && slow == "") }' out.txt ||
+  { echo "the weapon does not run away from the launch point at 20 kt"; exit 1; }
 
 # Arlet's position at the last report before the launch.
 arlet=$(awk -v t="$t" '$1 ~ /^[0-9]/ && /Arlet/ && $1 <= t {x = $5; y = $6} END {print x, y}' out.txt)
