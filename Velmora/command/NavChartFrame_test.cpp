@@ -400,6 +400,7 @@ TEST_F(NavScreenTest, ALostObjectGetsNoContactMenu)
 TEST_F(NavScreenTest, ASunkThenRemovedPlatformLeavesTheChart)
 {
     g_config.ShowTruth = false;
+    DestroyEntityTable(); // the feed brings its own clock: the table is made again on it
     MirrorFeed feed;
     StartCombatHooks(false);
     NavChartFrame& f = MakeFrame(false);
