@@ -24,9 +24,14 @@ void StartCombatHooks(bool log)
             container->SendToStations(station, message, value);
     };
     // Only a chart that exists hears of it: the chart is made when the player first opens it.
-    hooks.markSymbolGone = [](EntityMirror& e) {
-        if (NavWindow* nav = GetNavWindow())
-            nav->OnTacticalObjectRemoved(&e);
+    hooks.markSymbolGone = [](EntityMirror& e, bool removed) {
+        NavWindow* nav = GetNavWindow();
+        if (!nav)
+            return;
+        // A removed platform is deleted next: no selection may lead the read-out back to her.
+        if (removed)
+            e.SetSelected(false);
+        nav->OnTacticalObjectRemoved(&e);
     };
     if (!log)
         return;

@@ -426,7 +426,10 @@ TEST_F(NavScreenTest, ASunkThenRemovedPlatformLeavesTheChart)
     EXPECT_EQ(nav.Readout()->ShownObject(), nullptr);
     EXPECT_EQ(other->MapKind(), TacticalObject::kTruthPlatform) << "only she is gone";
 
-    // Removed while the player looks at her again: nothing of hers is left behind.
+    // Removed while the player has her selected and looks at her, the dead shown: nothing of hers
+    // is left behind.
+    nav.hideDead = 0;
+    other->SetSelected(true);
     nav.ShowInReadout(other, true);
     nav.ContactMenu(other);
     ASSERT_TRUE(nav.MenuOpen());
@@ -436,6 +439,7 @@ TEST_F(NavScreenTest, ASunkThenRemovedPlatformLeavesTheChart)
     ASSERT_TRUE(feed.Line("31 id=901 reason=4", out, &error)) << error;
     EXPECT_EQ(FindEntity(901), nullptr);
     EXPECT_EQ(nav.Readout()->ShownObject(), nullptr);
+    EXPECT_EQ(GetMapObjectList()->FindSelected(MapObjectList::kEverything), nullptr);
     EXPECT_FALSE(nav.MenuOpen());
     ASSERT_TRUE(feed.Line("31 id=900 reason=12", out, &error)) << error;
     EXPECT_EQ(FindEntity(900), nullptr);

@@ -243,7 +243,7 @@ void HandlePlatformRemovedMsg(const MsgPlatformRemoved& msg, bool relay)
     if (hooks.onTacticalObjectRemoved)
         hooks.onTacticalObjectRemoved(*e);
     if (hooks.markSymbolGone)
-        hooks.markSymbolGone(*e);
+        hooks.markSymbolGone(*e, true);
     if (hooks.reportEntityEvent) {
         int32_t n = RecordNumberOf(msg.lastHitSource);
         if (n < 0)
@@ -481,7 +481,7 @@ void HandleDamageMsg(const MsgDamage& msg, bool sendHit, bool relay)
             if (hooks.onTacticalObjectRemoved)
                 hooks.onTacticalObjectRemoved(*e);
             if (hooks.markSymbolGone)
-                hooks.markSymbolGone(*e);
+                hooks.markSymbolGone(*e, false);
         }
         e->emitter = 0;
         if (e->motion->mirroring) {

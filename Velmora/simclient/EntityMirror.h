@@ -127,9 +127,9 @@ struct MirrorHooks {
     // value is pointer-sized: message 15623 carries (platform id << 16) | reason.
     std::function<void(int station, int message, intptr_t value)> sendStationMessage;
     std::function<void(EntityMirror&)> onTacticalObjectRemoved;
-    // The navigation screen marks the symbol of a platform destroyed (damage 100) or removed as
-    // gone; it is told after the contacts.
-    std::function<void(EntityMirror&)> markSymbolGone;
+    // The navigation screen marks the symbol of a platform destroyed (damage 100) or removed
+    // (deleted once the hook returns) as gone; it is told after the contacts.
+    std::function<void(EntityMirror&, bool removed)> markSymbolGone;
     std::function<void(EntityMirror&, int32_t attacker, int32_t reason, int32_t damage, int32_t n)> reportEntityEvent;
     std::function<void(int32_t detecting, int32_t detected)> reportDetection;
     std::function<void(EntityMirror&, int32_t attacker)> reportAttack;

@@ -379,17 +379,22 @@ TEST_F(MirrorTest, TheChartHearsOfASinkingOnceAndOfTheRemoval)
     GetContactManager()->AddTrack(track);
     Platform(900, 2, 1000, 1000, 0);
     Platform(901, 2, 3000, 1000, 0);
-    std::vector<std::pair<int32_t, int32_t>> told; // platform, its contact's entity id then
-    GetMirrorHooks().markSymbolGone = [&told, track](EntityMirror& e) {
-        told.emplace_back(e.id, track->EntityId());
+    struct Told {
+        int32_t platform, contactEntity; // her contact's entity id when told
+        bool removed, inTable;
+        bool operator==(const Told&) const = default;
+    };
+    std::vector<Told> told;
+    GetMirrorHooks().markSymbolGone = [&told, track](EntityMirror& e, bool removed) {
+        told.push_back({e.id, track->EntityId(), removed, FindEntity(e.id) != nullptr});
         e.SetHighlight(true);
     };
     Feed("38 id=900 damage=60 kind=1\n38 id=901 damage=99 kind=1");
     EXPECT_TRUE(told.empty());
     Feed("38 id=900 damage=100 kind=1\n38 id=900 damage=100 kind=1");
-    EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{900, -900}}));
+    EXPECT_EQ(told, (std::vector<Told>{{900, -900, false, true}}));
     Feed("31 id=900 reason=12\n31 id=901 reason=4");
-    EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{900, -900}, {900, -900}, {901, -900}}));
+    EXPECT_EQ(told, (std::vector<Told>{{900, -900, false, true}, {900, -900, true, false}, {901, -900, true, false}}));
     DestroyContactManager();
 }
 
