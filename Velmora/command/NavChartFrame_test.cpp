@@ -446,6 +446,25 @@ TEST_F(NavScreenTest, ASunkThenRemovedPlatformLeavesTheChart)
     GetMirrorHooks() = MirrorHooks{};
 }
 
+// A platform that sank while the chart did not exist yet is drawn gone once the player opens it.
+TEST_F(NavScreenTest, AChartOpenedAfterASinkingShowsHerGone)
+{
+    DestroyEntityTable(); // the feed brings its own clock: the table is made again on it
+    MirrorFeed feed;
+    StartCombatHooks(false);
+    std::string out, error;
+    for (const char* line : {"23 id=900 side=1", "25 id=900 t=0 x=1000 y=1000 z=0 speed=0 heading=0", "23 id=901 side=1",
+                             "25 id=901 t=0 x=3000 y=1000 z=0 speed=0 heading=0", "38 id=900 damage=100 kind=1",
+                             "38 id=901 damage=99 kind=1"})
+        ASSERT_TRUE(feed.Line(line, out, &error)) << error;
+    ASSERT_EQ(FindEntity(900)->MapKind(), TacticalObject::kTruthPlatform) << "no chart to tell";
+    MakeFrame(false);
+    EXPECT_EQ(FindEntity(900)->MapKind(), TacticalObject::kPlatformGone);
+    EXPECT_TRUE(FindEntity(900)->IsHighlighted());
+    EXPECT_EQ(FindEntity(901)->MapKind(), TacticalObject::kTruthPlatform);
+    GetMirrorHooks() = MirrorHooks{};
+}
+
 // Corner mode 1, closed, view mode 2, marker, read-out hidden, filters, marker.
 const std::vector<uint8_t> kLayoutGolden = {1, 0, 0, 0, 1, 2, 0xE0, 0x25, 0, 1, 0, 1, 0, 0, 1, 1, 0xE0, 0x25};
 

@@ -127,6 +127,12 @@ NavWindow::NavWindow(BaseWindow* parentWindow, const char* windowName, int32_t p
         StationArchiveScope scope(GetStationFolder(), "nav");
         menuImage = layer->LoadImage("m_midmid.bmp", kGxImageMemory, nullptr);
     }
+    // Platforms that sank before the chart was first opened are drawn gone from the start. (The
+    // own ship's loss is the container's to handle, not a new chart's.)
+    if (EntityTableReady())
+        for (const auto& [id, e] : EntityTable())
+            if (e->damage >= 100 && !e->IsHighlighted() && e->MapKind() != TacticalObject::kOwnShip)
+                OnTacticalObjectRemoved(e);
 }
 
 NavWindow::~NavWindow()
