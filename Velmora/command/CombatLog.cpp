@@ -23,7 +23,8 @@ void StartCombatHooks(bool log)
         if (GameContainer* container = GetGameContainer())
             container->SendToStations(station, message, value);
     };
-    // Only a chart that exists hears of it: the chart is made when the player first opens it.
+    // Only a chart that exists hears of it; one first opened later looks for the sunk platforms
+    // itself.
     hooks.markSymbolGone = [](EntityMirror& e, bool removed) {
         NavWindow* nav = GetNavWindow();
         if (!nav)
