@@ -307,7 +307,9 @@ bool ReadRecord(ByteReader& in, ProfileRecord& r)
     r.recordNumber = in.I16();
     ReadText(in, r.name, sizeof r.name);
     ReadI16s(in, r.thresholds);
-    in.Bytes(r.designer32, sizeof r.designer32);
+    r.bladeFigure = in.U8();
+    r.harmonics = in.U8();
+    in.Bytes(r.reserved34, sizeof r.reserved34);
     r.linkCount = in.I32();
     r.firstLink = in.I32();
     return in.Ok();
@@ -318,7 +320,9 @@ void WriteRecord(ByteWriter& out, const ProfileRecord& r)
     out.I16(r.recordNumber);
     WriteText(out, r.name, sizeof r.name);
     WriteI16s(out, r.thresholds);
-    out.Raw(r.designer32, sizeof r.designer32);
+    out.U8(r.bladeFigure);
+    out.U8(r.harmonics);
+    out.Raw(r.reserved34, sizeof r.reserved34);
     out.I32(r.linkCount);
     out.I32(r.firstLink);
 }

@@ -190,7 +190,11 @@ struct ProfileRecord {
     int16_t recordNumber;
     char name[kTagNameWidth];
     int16_t thresholds[kProfileValueCount];
-    uint8_t designer32[4];
+    // The propulsion lines of the demodulated noise: the first lies at bladeFigure x knots / 15 Hz,
+    // with harmonics lines in all (0 and 0: no propulsion lines).
+    uint8_t bladeFigure;
+    uint8_t harmonics;
+    uint8_t reserved34[2];
     int32_t linkCount;
     int32_t firstLink; // index of the first entry in the profile link table
 };
@@ -242,6 +246,7 @@ static_assert(offsetof(LauncherRecord, storeCount) == 2 && offsetof(LauncherReco
 static_assert(offsetof(AirstripRecord, capabilities) == 2 && offsetof(AirstripRecord, secondValue) == 3 &&
               offsetof(AirstripRecord, points) == 4 && offsetof(AirstripRecord, name) == 76);
 static_assert(offsetof(ProfileRecord, name) == 2 && offsetof(ProfileRecord, thresholds) == 22 &&
+              offsetof(ProfileRecord, bladeFigure) == 32 && offsetof(ProfileRecord, harmonics) == 33 &&
               offsetof(ProfileRecord, linkCount) == 36 && offsetof(ProfileRecord, firstLink) == 40);
 
 // One table handed over in place. At answers null for an index outside the table.

@@ -44,9 +44,10 @@ const Field kSensorFields[] = {T(SensorRecord, displayName), F(SensorRecord, mas
                                F(SensorRecord, mountZ, F32), F(SensorRecord, accuracyClass, I16), F(SensorRecord, beamWidth, F32),
                                F(SensorRecord, secondBeam, F32), T(SensorRecord, name)};
 // The five words are the profile's tonal lines in Hz for the sonar stations; "thresholds" is
-// still read into the same words.
+// still read into the same words. The blade figure and harmonics give the DEMON display's lines.
 const Field kProfileFields[] = {T(ProfileRecord, name), L(ProfileRecord, thresholds, I16, 5),
-                                {"tonals", offsetof(ProfileRecord, thresholds), FieldType::I16, 5}};
+                                {"tonals", offsetof(ProfileRecord, thresholds), FieldType::I16, 5},
+                                F(ProfileRecord, bladeFigure, U8), F(ProfileRecord, harmonics, U8)};
 const Field kMastFields[] = {T(MastRecord, name), F(MastRecord, raiseTime, I16), F(MastRecord, maxSpeed, I16),
                              F(MastRecord, floatSpeed, I16), F(MastRecord, sinkSpeed, I16), F(MastRecord, kind, I32),
                              F(MastRecord, baseX, F32), F(MastRecord, baseY, F32), F(MastRecord, baseZ, F32),

@@ -243,6 +243,32 @@ END
     }
 }
 
+// The DEMON figures of a profile are the two bytes after its tonals; a profile without them keeps
+// zeros there (no propulsion lines).
+TEST_F(GameDatabaseTest, ProfilePropulsionFiguresLieAfterTheTonals)
+{
+    WriteTables(kBase);
+    WriteTables(R"(
+Profile 9 "SCREW" tonals=58,112,0,0,0 bladeFigure=9 harmonics=5
+END
+Profile 10 "QUIET" tonals=40,0,0,0,0
+END
+)", "more");
+    ASSERT_TRUE(db.Load("data"));
+    const ProfileRecord* screw = db.GetProfileRecord(static_cast<int16_t>(db.FindProfileIndex(9)));
+    const ProfileRecord* quiet = db.GetProfileRecord(static_cast<int16_t>(db.FindProfileIndex(10)));
+    ASSERT_NE(screw, nullptr);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(screw->thresholds[1], 112);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(screw);
+    EXPECT_EQ(bytes[32], 9);
+    EXPECT_EQ(bytes[33], 5);
+    EXPECT_EQ(screw->bladeFigure, 9);
+    EXPECT_EQ(screw->harmonics, 5);
+    EXPECT_EQ(quiet->bladeFigure, 0);
+    EXPECT_EQ(quiet->harmonics, 0);
+}
+
 TEST_F(GameDatabaseTest, ClassTypeZeroOverAnAircraftOfSubtypeThreeBecomesFourteen)
 {
     WriteTables(kBase);
