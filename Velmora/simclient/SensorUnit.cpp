@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/Mast.h"
 #include "Velmora/simclient/RemoteSensorState.h"
@@ -39,6 +40,22 @@ SensorTargetIdentity IdentityOf(EntityMirror& e)
     id.side = e.side;
     id.tacticalState = e.GetPlatformType();
     return id;
+}
+
+// The propulsion bytes of a platform's acoustic profile that a tracker holding it passes to the
+// DEMON display (blade figure, harmonics); 0 and 0 for what has no hull profile.
+std::pair<uint8_t, uint8_t> PropulsionOf(const EntityMirror& e)
+{
+    if (!e.object || e.object->category >= 5)
+        return {0, 0};
+    const int32_t index = e.object->profile;
+    const ProfileRecord* p = nullptr;
+    if (g_world.profileRecord) {
+        p = g_world.profileRecord(index);
+    } else if (const GameDatabase* db = MirrorDatabase(); db && index >= 0 && index < db->GetProfileCount()) {
+        p = &db->GetProfileTable()[index];
+    }
+    return p ? std::pair<uint8_t, uint8_t>{p->bladeFigure, p->harmonics} : std::pair<uint8_t, uint8_t>{0, 0};
 }
 
 } // namespace
@@ -347,6 +364,7 @@ void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, const Motion
     int32_t refFrequency = -1, refIndex = 0;
     const TonalLines* tonal = kind == 7 ? GetTonalLines(c->TargetIdentity.objectRecord) : nullptr;
     int32_t tonalFrequency[5] = {};
+    const auto [bladeFigure, harmonics] = PropulsionOf(target);
     if (tonal) {
         bool first = true;
         for (int i = 0; i < 5; ++i) {
@@ -408,7 +426,7 @@ void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, const Motion
                 if (f < lowFrequency || f > highFrequency || c->TonalLevels[i] == 0)
                     continue;
                 if (!tracker->Update(MountIndex, t, noiseLevel, c->ContactId, c->Bearing, w, c->Range, f, c->Course,
-                                     c->TargetSpeed, c->TonalLevels[i], 0, 0))
+                                     c->TargetSpeed, c->TonalLevels[i], bladeFigure, harmonics))
                     continue;
                 if (heldElsewhere(*tracker))
                     tracker->Held = 0;
@@ -438,7 +456,7 @@ void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, const Motion
             continue;
         const bool searching = tracker->Tracking != 0;
         if (!tracker->Update(MountIndex, t, noiseLevel, c->ContactId, c->Bearing, w, c->Range, -1, c->Course, c->TargetSpeed,
-                             c->SignalLevel, 0, 0))
+                             c->SignalLevel, bladeFigure, harmonics))
             continue;
         if (searching && heldElsewhere(*tracker))
             tracker->Held = 0;

@@ -19,6 +19,7 @@
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/FileIO.h"
 #include "simshared/GameDatabaseRecords.h"
+#include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -232,6 +233,53 @@ TEST_F(SensorWorldTest, TrackerTakesTheContactAtItsBearingAndTheContactItsNumber
     EXPECT_EQ(bow.Trackers[0]->HeldContact, 10);
     EXPECT_EQ(bow.FindById(10)->TrackNumber, 1);
     EXPECT_EQ(contacts.FindNumber('S', 0, 10), 1);
+}
+
+// A tracker holding a platform gets the propulsion bytes of the platform's own profile (the DEMON
+// display draws its lines from them); a weapon, a platform without a profile or one whose profile
+// index is outside the table gives none.
+TEST_F(SensorWorldTest, TrackersGetThePropulsionBytesOfTheHeldPlatformsProfile)
+{
+    std::vector<ProfileRecord> profiles(3);
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        profiles[i] = ProfileRecord{};
+        profiles[i].bladeFigure = static_cast<uint8_t>(7 + i);
+        profiles[i].harmonics = static_cast<uint8_t>(2 + i);
+        profiles[i].reserved34[0] = 0xEE; // not a propulsion byte
+    }
+    GetSensorWorld().profileRecord = [&](int32_t i) -> const ProfileRecord* {
+        return i >= 0 && i < static_cast<int32_t>(profiles.size()) ? &profiles[static_cast<size_t>(i)] : nullptr;
+    };
+    struct Case {
+        int32_t category;
+        int16_t profile;
+        double x, y; // east, north of the boat
+        int classA, classB;
+    };
+    const Case cases[] = {
+        {2, 2, 5000, 0, 9, 4},  // a merchant: profile 2
+        {1, 0, 0, -5000, 7, 2}, // a submarine: profile 0
+        {8, 1, -5000, 0, 0, 0}, // a torpedo has no hull profile
+        {2, 3, 3000, 4000, 0, 0}, // past the table
+    };
+    std::vector<ObjectRecord> objects(std::size(cases), targetObject);
+    SensorUnit& bow = Unit(0);
+    ASSERT_EQ(bow.TrackerCount, 4);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        objects[i].category = cases[i].category;
+        objects[i].type = cases[i].category == 8 ? 2 : 1;
+        objects[i].profile = cases[i].profile;
+        Add(static_cast<int32_t>(10 + i), objects[i], cases[i].x, cases[i].y, -50);
+        bow.AssignTracker(static_cast<int32_t>(i), now, BearingTo(cases[i].x, cases[i].y), 0, -1);
+    }
+    bow.DetectionPass(now);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const SensorTracker& t = *bow.Trackers[i];
+        ASSERT_EQ(t.Held, 1) << "case " << i;
+        EXPECT_EQ(t.HeldContact, static_cast<int16_t>(10 + i)) << "case " << i;
+        EXPECT_EQ(t.ClassA, cases[i].classA) << "case " << i;
+        EXPECT_EQ(t.ClassB, cases[i].classB) << "case " << i;
+    }
 }
 
 // Switching the data link off drops the numbers of platforms that are gone or stopped reporting,
