@@ -529,9 +529,11 @@ void SensorUnit::SweepTick(SweepModel& model, double t)
         } else {
             model.AddContact(t, c, bearing, range);
         }
+        // The DEMON rows: the screw turns with what the target truly makes through the water, which
+        // a passive array does not measure (the contact's own speed is 0 there).
         for (int32_t k = 0; k < TrackerCount; ++k)
             if (auto* tr = static_cast<ChannelTracker*>(Trackers[k]); tr && tr->Held && tr->HeldContact == static_cast<int16_t>(c.ContactId))
-                tr->PushSpeed(t, c.TargetSpeed * kMetresPerSecondToKnots);
+                tr->PushSpeed(t, std::fabs(s.speed) * kMetresPerSecondToKnots);
     }
     if (Contacts.remove_if([&](const SensorContact& c) { return LastPingTime - c.LastSeen > 120.0; }) > 0)
         DropIndex();

@@ -282,6 +282,34 @@ TEST_F(SensorWorldTest, TrackersGetThePropulsionBytesOfTheHeldPlatformsProfile)
     }
 }
 
+// The DEMON rows of a tracker hold the held platform's speed through the water, rounded, though
+// the passive array measures no speed; a platform stopped gives rows of 0 (no lines).
+TEST_F(SensorWorldTest, SweepRowsPushTheHeldPlatformsTrueSpeed)
+{
+    const struct {
+        double knots;
+        int row;
+    } cases[] = {{12.0, 12}, {4.4, 4}, {7.6, 8}, {0.0, 0}};
+    for (const auto& c : cases) {
+        units.clear();
+        entities.resize(1);
+        EntityMirror& target = Add(10, targetObject, 5000, 0, -50);
+        target.motion->SetMotionAttitude(now, 200, 0, 0);
+        target.motion->SetVel(now, c.knots / kMetresPerSecondToKnots);
+        SensorUnit& bow = Unit(0);
+        ASSERT_EQ(bow.Contacts.size(), 0u);
+        ASSERT_NE(bow.AddPassiveSweep(360, 5, 60), nullptr);
+        bow.AssignTracker(0, now, 90, 0, -1);
+        SensorTracker& t = *bow.Trackers[0];
+        t.SetSize(4);
+        bow.DetectionPass(now);
+        ASSERT_EQ(t.Held, 1) << c.knots << " kn";
+        EXPECT_EQ(bow.FindById(10)->TargetSpeed, 0.0) << "the array measures no speed";
+        bow.SweepTick(*bow.Sweeps.front(), now);
+        EXPECT_EQ(t.SpeedRing[t.SpeedNewest], c.row) << c.knots << " kn";
+    }
+}
+
 // Switching the data link off drops the numbers of platforms that are gone or stopped reporting,
 // and their contact tracks with them; a platform still reporting keeps its number.
 TEST_F(SensorWorldTest, DataLinkOffDropsWhatNoLongerReports)
