@@ -37,6 +37,7 @@ struct GlFunctions {
     Fn<void(GLsizei, const GLuint*)> DeleteTextures = nullptr;
     Fn<void(GLenum, GLuint)> BindTexture = nullptr;
     Fn<void(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)> TexImage2D = nullptr;
+    Fn<void(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*)> TexSubImage2D = nullptr;
     Fn<void(GLenum, GLenum, GLint)> TexParameteri = nullptr;
     Fn<void(GLenum, GLint)> PixelStorei = nullptr;
     PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
@@ -74,7 +75,8 @@ bool LoadFunctions(GlFunctions& g)
     return Get(g.GetString, "glGetString") && Get(g.GetError, "glGetError") && Get(g.Viewport, "glViewport") &&
            Get(g.ClearColor, "glClearColor") && Get(g.Clear, "glClear") && Get(g.GenTextures, "glGenTextures") &&
            Get(g.DeleteTextures, "glDeleteTextures") && Get(g.BindTexture, "glBindTexture") &&
-           Get(g.TexImage2D, "glTexImage2D") && Get(g.TexParameteri, "glTexParameteri") &&
+           Get(g.TexImage2D, "glTexImage2D") && Get(g.TexSubImage2D, "glTexSubImage2D") &&
+           Get(g.TexParameteri, "glTexParameteri") &&
            Get(g.PixelStorei, "glPixelStorei") && Get(g.ActiveTexture, "glActiveTexture") &&
            Get(g.CreateShader, "glCreateShader") && Get(g.ShaderSource, "glShaderSource") &&
            Get(g.CompileShader, "glCompileShader") && Get(g.GetShaderiv, "glGetShaderiv") &&
@@ -356,6 +358,8 @@ private:
     GLuint m_program = 0;
     GLuint m_vertexArray = 0;
     GLuint m_screenTexture = 0;
+    uint32_t m_screenTextureWidth = 0; // the size its storage was made for
+    uint32_t m_screenTextureHeight = 0;
     PresentParameters m_params;
     Caps m_caps;
     Surface* m_backBuffer = nullptr;
@@ -659,8 +663,17 @@ HRESULT GlDevice::Present()
     gl.BindTexture(GL_TEXTURE_2D, m_screenTexture);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(m_backBuffer->Pitch() / BytesPerPixel(desc.format)));
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), 0, format, type,
-                  m_backBuffer->Bits());
+    // The storage is made once per size: making it anew each frame costs the driver an allocation
+    // and a clear of the whole screen.
+    if (m_screenTextureWidth != desc.width || m_screenTextureHeight != desc.height) {
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), 0, format, type,
+                      m_backBuffer->Bits());
+        m_screenTextureWidth = desc.width;
+        m_screenTextureHeight = desc.height;
+    } else {
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), format, type,
+                         m_backBuffer->Bits());
+    }
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 
     int w = 0, h = 0;

@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 using namespace platform::gl;
 
@@ -115,6 +117,53 @@ TEST_F(GlDeviceTest, PresentShowsTheSixteenBitBackBuffer)
     EXPECT_TRUE(near(frame[10 * 800 + 790], 0x0000FF)) << std::hex << frame[10 * 800 + 790];
     EXPECT_TRUE(near(frame[300 * 800 + 100], 0x00FF00)) << "row 0 of the image is the top row of the window";
     EXPECT_TRUE(near(frame[599 * 800 + 100], 0xFF0000));
+}
+
+TEST_F(GlDeviceTest, EachPresentShowsItsOwnFrameAcrossAResetToAnotherSize)
+{
+    ASSERT_NE(MakeDevice(16, 16), nullptr);
+    device->SetKeepPresentedFrame(true);
+    // Fills the whole back buffer with one value, presents it and returns the presented frame.
+    auto show = [&](uint32_t value) {
+        Surface* bb = nullptr;
+        EXPECT_EQ(device->GetBackBuffer(0, &bb), D3D_OK);
+        std::unique_ptr<Surface, Released> hold(bb);
+        const SurfaceDesc d = bb->GetDesc();
+        const uint32_t bpp = BytesPerPixel(d.format);
+        LockedRect lr;
+        EXPECT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+        for (uint32_t y = 0; y < d.height; ++y)
+            for (uint32_t x = 0; x < d.width; ++x)
+                std::memcpy(static_cast<uint8_t*>(lr.bits) + y * static_cast<uint32_t>(lr.pitch) + x * bpp, &value, bpp);
+        bb->UnlockRect();
+        EXPECT_EQ(device->Present(), D3D_OK);
+        std::vector<uint32_t> frame;
+        int w = 0, h = 0;
+        EXPECT_TRUE(device->GetPresentedFrame(frame, w, h));
+        return frame;
+    };
+    struct Step {
+        uint32_t width, height;
+        Format format;
+        uint32_t value, shown;
+    };
+    // Same size twice (the picture is replaced, not kept), then smaller, deeper, and back.
+    const Step steps[] = {{16, 16, FMT_R5G6B5, 0xF800, 0xFF0000}, {16, 16, FMT_R5G6B5, 0x001F, 0x0000FF},
+                          {8, 8, FMT_X8R8G8B8, 0x00FF00, 0x00FF00},   {16, 16, FMT_X1R5G5B5, 0x7C00, 0xFF0000},
+                          {16, 16, FMT_X1R5G5B5, 0x03E0, 0x00FF00}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        PresentParameters pp;
+        pp.backBufferWidth = s.width;
+        pp.backBufferHeight = s.height;
+        pp.backBufferFormat = s.format;
+        pp.windowed = true;
+        ASSERT_EQ(device->Reset(&pp), D3D_OK);
+        const std::vector<uint32_t> frame = show(s.value);
+        ASSERT_EQ(frame.size(), 256u);
+        for (size_t p = 0; p < frame.size(); ++p)
+            ASSERT_EQ(frame[p], s.shown) << "step " << i << " pixel " << p;
+    }
 }
 
 TEST_F(GlDeviceTest, PresentFlipsSoTheBackBufferHoldsTheFrameBefore)
