@@ -50,6 +50,9 @@ uint32_t BytesPerPixel(Format format);
 // One pixel of a colour format to and from ARGB (missing alpha reads as 255).
 void PackPixel(uint8_t* dst, Format format, uint32_t argb);
 uint32_t UnpackPixel(const uint8_t* src, Format format);
+// A row of `count` pixels at once, with the same results as the two above.
+void UnpackRow(const uint8_t* src, Format format, uint32_t count, uint32_t* argb);
+void PackRow(const uint32_t* argb, Format format, uint32_t count, uint8_t* dst);
 
 enum DeviceType : uint32_t { DEVTYPE_HAL = 1, DEVTYPE_REF = 2 };
 

@@ -61,12 +61,33 @@ void PackPixel(uint8_t* dst, Format format, uint32_t argb)
         dst[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+namespace {
+// A channel of `bits` bits to 8, rounded.
+constexpr uint32_t Widen(uint32_t x, int bits) { return bits == 0 ? 0u : (x * 255u + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); }
+
+// Each channel value of a 4-, 5- and 6-bit field widened, looked up rather than divided.
+template <int Bits>
+struct WideTable {
+    uint8_t v[1u << Bits];
+    constexpr WideTable() : v()
+    {
+        for (uint32_t i = 0; i < (1u << Bits); ++i)
+            v[i] = static_cast<uint8_t>(Widen(i, Bits));
+    }
+};
+constexpr WideTable<4> kWide4;
+constexpr WideTable<5> kWide5;
+constexpr WideTable<6> kWide6;
+
+uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+} // namespace
+
 uint32_t UnpackPixel(const uint8_t* src, Format format)
 {
     uint32_t v = 0;
     for (uint32_t i = 0, n = BytesPerPixel(format); i < n && i < 4; ++i)
         v |= uint32_t(src[i]) << (8 * i);
-    auto widen = [](uint32_t x, int bits) { return bits == 0 ? 0u : (x * 255u + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); };
+    auto widen = [](uint32_t x, int bits) { return Widen(x, bits); };
     uint32_t a = 255, r = 0, g = 0, b = 0;
     switch (format) {
     case FMT_A8R8G8B8: return v;
@@ -85,6 +106,85 @@ uint32_t UnpackPixel(const uint8_t* src, Format format)
     default: break;
     }
     return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+void UnpackRow(const uint8_t* src, Format format, uint32_t count, uint32_t* argb)
+{
+    switch (format) {
+    case FMT_A8R8G8B8:
+        for (uint32_t x = 0; x < count; ++x, src += 4)
+            argb[x] = Read16(src) | (Read16(src + 2) << 16);
+        return;
+    case FMT_X8R8G8B8:
+        for (uint32_t x = 0; x < count; ++x, src += 4)
+            argb[x] = 0xFF000000u | Read16(src) | (uint32_t(src[2]) << 16);
+        return;
+    case FMT_R5G6B5:
+        for (uint32_t x = 0; x < count; ++x, src += 2) {
+            const uint32_t v = Read16(src);
+            argb[x] = 0xFF000000u | (uint32_t(kWide5.v[v >> 11]) << 16) | (uint32_t(kWide6.v[(v >> 5) & 63]) << 8) | kWide5.v[v & 31];
+        }
+        return;
+    case FMT_X1R5G5B5:
+    case FMT_A1R5G5B5:
+        for (uint32_t x = 0; x < count; ++x, src += 2) {
+            const uint32_t v = Read16(src);
+            const uint32_t a = format == FMT_X1R5G5B5 || (v & 0x8000) ? 0xFF000000u : 0u;
+            argb[x] = a | (uint32_t(kWide5.v[(v >> 10) & 31]) << 16) | (uint32_t(kWide5.v[(v >> 5) & 31]) << 8) | kWide5.v[v & 31];
+        }
+        return;
+    case FMT_A4R4G4B4:
+        for (uint32_t x = 0; x < count; ++x, src += 2) {
+            const uint32_t v = Read16(src);
+            argb[x] = (uint32_t(kWide4.v[v >> 12]) << 24) | (uint32_t(kWide4.v[(v >> 8) & 15]) << 16) | (uint32_t(kWide4.v[(v >> 4) & 15]) << 8) |
+                      kWide4.v[v & 15];
+        }
+        return;
+    default: {
+        const uint32_t bpp = BytesPerPixel(format);
+        for (uint32_t x = 0; x < count; ++x, src += bpp)
+            argb[x] = UnpackPixel(src, format);
+        return;
+    }
+    }
+}
+
+void PackRow(const uint32_t* argb, Format format, uint32_t count, uint8_t* dst)
+{
+    switch (format) {
+    case FMT_R5G6B5:
+        for (uint32_t x = 0; x < count; ++x, dst += 2) {
+            const uint32_t c = argb[x];
+            const uint32_t v = ((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F);
+            dst[0] = static_cast<uint8_t>(v);
+            dst[1] = static_cast<uint8_t>(v >> 8);
+        }
+        return;
+    case FMT_X1R5G5B5:
+        for (uint32_t x = 0; x < count; ++x, dst += 2) {
+            const uint32_t c = argb[x];
+            const uint32_t v = ((c >> 9) & 0x7C00) | ((c >> 6) & 0x03E0) | ((c >> 3) & 0x001F);
+            dst[0] = static_cast<uint8_t>(v);
+            dst[1] = static_cast<uint8_t>(v >> 8);
+        }
+        return;
+    case FMT_A8R8G8B8:
+    case FMT_X8R8G8B8:
+        for (uint32_t x = 0; x < count; ++x, dst += 4) {
+            const uint32_t c = argb[x];
+            dst[0] = static_cast<uint8_t>(c);
+            dst[1] = static_cast<uint8_t>(c >> 8);
+            dst[2] = static_cast<uint8_t>(c >> 16);
+            dst[3] = static_cast<uint8_t>(c >> 24);
+        }
+        return;
+    default: {
+        const uint32_t bpp = BytesPerPixel(format);
+        for (uint32_t x = 0; x < count; ++x, dst += bpp)
+            PackPixel(dst, format, argb[x]);
+        return;
+    }
+    }
 }
 
 uint32_t VertexSize(uint32_t fvf)

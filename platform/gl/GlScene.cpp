@@ -321,7 +321,6 @@ bool Upload(Texture* t)
         if (t->GetSurfaceLevel(i, &s) != D3D_OK)
             break;
         const SurfaceDesc d = s->GetDesc();
-        const uint32_t bpp = BytesPerPixel(d.format);
         if (d.format == FMT_V8U8) {
             // Signed du, dv as they are: the bump stage reads them in -1 to 1.
             std::vector<uint8_t> uv(static_cast<size_t>(d.width) * d.height * 2);
@@ -336,13 +335,15 @@ bool Upload(Texture* t)
             continue;
         }
         rgba.resize(static_cast<size_t>(d.width) * d.height);
-        for (uint32_t y = 0; y < d.height; ++y)
+        for (uint32_t y = 0; y < d.height; ++y) {
+            uint32_t* row = &rgba[static_cast<size_t>(y) * d.width];
+            UnpackRow(s->Bits() + static_cast<size_t>(y) * s->Pitch(), d.format, d.width, row);
+            // Bytes R, G, B, A in memory.
             for (uint32_t x = 0; x < d.width; ++x) {
-                const uint32_t argb = UnpackPixel(s->Bits() + static_cast<size_t>(y) * s->Pitch() + static_cast<size_t>(x) * bpp, d.format);
-                // Bytes R, G, B, A in memory.
-                rgba[static_cast<size_t>(y) * d.width + x] =
-                    ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16) | (argb & 0xFF000000u);
+                const uint32_t argb = row[x];
+                row[x] = ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16) | (argb & 0xFF000000u);
             }
+        }
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, rgba.data());
         s->dirty = false;
@@ -475,7 +476,7 @@ bool GlScene::Begin(const Viewport& v, Surface* backBuffer)
     }
     const SurfaceDesc bd = backBuffer->GetDesc();
     const uint32_t bpp = BytesPerPixel(bd.format);
-    std::vector<uint32_t> rgba;
+    std::vector<uint32_t>& rgba = m_staging;
     glBindTexture(GL_TEXTURE_2D, m_colour);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glEnable(GL_SCISSOR_TEST);
@@ -483,12 +484,14 @@ bool GlScene::Begin(const Viewport& v, Surface* backBuffer)
     glClearDepth(1.0);
     for (const Viewport& p : pieces) {
         rgba.resize(static_cast<size_t>(p.width) * p.height);
-        for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t y = 0; y < p.height; ++y) {
+            uint32_t* row = &rgba[static_cast<size_t>(y) * p.width];
+            UnpackRow(backBuffer->Bits() + static_cast<size_t>(p.y + y) * backBuffer->Pitch() + static_cast<size_t>(p.x) * bpp, bd.format, p.width, row);
             for (uint32_t x = 0; x < p.width; ++x) {
-                const uint32_t argb =
-                    UnpackPixel(backBuffer->Bits() + static_cast<size_t>(p.y + y) * backBuffer->Pitch() + static_cast<size_t>(p.x + x) * bpp, bd.format);
-                rgba[static_cast<size_t>(y) * p.width + x] = ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16) | 0xFF000000u;
+                const uint32_t argb = row[x];
+                row[x] = ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16) | 0xFF000000u;
             }
+        }
         glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(p.x), static_cast<GLint>(p.y), static_cast<GLsizei>(p.width), static_cast<GLsizei>(p.height),
                         GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         glScissor(static_cast<GLint>(p.x), static_cast<GLint>(p.y), static_cast<GLsizei>(p.width), static_cast<GLsizei>(p.height));
@@ -1017,19 +1020,21 @@ void GlScene::Finish(Surface* backBuffer)
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     const SurfaceDesc bd = backBuffer->GetDesc();
     const uint32_t bpp = BytesPerPixel(bd.format);
-    std::vector<uint8_t> rgba;
+    std::vector<uint32_t>& rgba = m_staging;
     for (const Viewport& v : m_drawn) {
         if (v.x + v.width > bd.width || v.y + v.height > bd.height)
             continue;
-        rgba.resize(static_cast<size_t>(v.width) * v.height * 4);
+        rgba.resize(static_cast<size_t>(v.width) * v.height);
         glReadPixels(static_cast<GLint>(v.x), static_cast<GLint>(v.y), static_cast<GLsizei>(v.width), static_cast<GLsizei>(v.height), GL_RGBA,
                      GL_UNSIGNED_BYTE, rgba.data());
-        for (uint32_t y = 0; y < v.height; ++y)
+        for (uint32_t y = 0; y < v.height; ++y) {
+            uint32_t* row = &rgba[static_cast<size_t>(y) * v.width];
             for (uint32_t x = 0; x < v.width; ++x) {
-                const uint8_t* p = &rgba[(static_cast<size_t>(y) * v.width + x) * 4];
-                const uint32_t argb = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-                PackPixel(backBuffer->Bits() + static_cast<size_t>(v.y + y) * backBuffer->Pitch() + static_cast<size_t>(v.x + x) * bpp, bd.format, argb);
+                const uint8_t* p = reinterpret_cast<const uint8_t*>(&row[x]);
+                row[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
             }
+            PackRow(row, bd.format, v.width, backBuffer->Bits() + static_cast<size_t>(v.y + y) * backBuffer->Pitch() + static_cast<size_t>(v.x) * bpp);
+        }
     }
     backBuffer->dirty = true;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -67,6 +67,9 @@ private:
     uint32_t m_program = 0, m_diffuseProgram = 0, m_vertexArray = 0, m_vertexBuffer = 0, m_indexBuffer = 0;
     std::vector<Viewport> m_drawn; // clipped to the framebuffer, none inside earlier ones
     Viewport m_current;            // the one the draw goes to
+    // The pixels carried between the back buffer and GL, kept from frame to frame: a screen's
+    // worth allocated anew each time costs page faults every frame.
+    std::vector<uint32_t> m_staging;
     // Vertices and indices stream into one growing buffer each, orphaned when full.
     uint32_t m_vertexCapacity = 0, m_vertexUsed = 0, m_indexCapacity = 0, m_indexUsed = 0;
     // What is bound in GL now, so that an unchanged draw sends nothing again; kUnknown after
