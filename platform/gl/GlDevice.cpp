@@ -113,6 +113,21 @@ void main()
 // The resolutions every display offers, whatever the desktop's depth.
 constexpr std::array<std::array<uint32_t, 2>, 5> kClassicModes = {{{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}}};
 
+// A row of a 16-bit screen (565 or 555) as bytes R, G, B, A (opaque), the texture's own order. Each channel is widened by repeating
+// its top bits below it, as the driver widens 16-bit pixels, so the window shows what it did
+// when the driver converted them.
+void WidenScreenRow(const uint8_t* src, Format format, uint32_t count, uint32_t* out)
+{
+    auto five = [](uint32_t v) { return (v << 3) | (v >> 2); };
+    for (uint32_t x = 0; x < count; ++x, src += 2) {
+        const uint32_t v = uint32_t(src[0]) | (uint32_t(src[1]) << 8);
+        if (format == FMT_R5G6B5)
+            out[x] = 0xFF000000u | five(v >> 11) | ((((v >> 5) & 63) << 2 | ((v >> 9) & 3)) << 8) | (five(v & 31) << 16);
+        else
+            out[x] = 0xFF000000u | five((v >> 10) & 31) | (five((v >> 5) & 31) << 8) | (five(v & 31) << 16);
+    }
+}
+
 bool IsDisplayFormat(Format f) { return f == FMT_R5G6B5 || f == FMT_X1R5G5B5 || f == FMT_X8R8G8B8; }
 bool IsDepthFormat(Format f) { return f == FMT_D16 || f == FMT_D24X8 || f == FMT_D24S8 || f == FMT_D32; }
 
@@ -360,6 +375,7 @@ private:
     GLuint m_screenTexture = 0;
     uint32_t m_screenTextureWidth = 0; // the size its storage was made for
     uint32_t m_screenTextureHeight = 0;
+    std::vector<uint32_t> m_screenPixels; // a 16-bit screen widened for the upload, kept between frames
     PresentParameters m_params;
     Caps m_caps;
     Surface* m_backBuffer = nullptr;
@@ -651,28 +667,34 @@ HRESULT GlDevice::Present()
     if (m_scene)
         m_scene->ForgetBindings();
     const SurfaceDesc desc = m_backBuffer->GetDesc();
-    GLenum format = GL_RGB, type = GL_UNSIGNED_SHORT_5_6_5;
-    if (desc.format == FMT_X1R5G5B5) {
-        format = GL_BGRA;
-        type = GL_UNSIGNED_SHORT_1_5_5_5_REV;
-    } else if (desc.format == FMT_X8R8G8B8) {
-        format = GL_BGRA;
-        type = GL_UNSIGNED_BYTE;
+    // A 16-bit screen is widened here, row by row, to the bytes the texture holds: the driver's
+    // own conversion of 16-bit pixels costs several times as much.
+    const uint8_t* pixels = m_backBuffer->Bits();
+    GLint rowLength = static_cast<GLint>(m_backBuffer->Pitch() / BytesPerPixel(desc.format));
+    GLenum format = GL_BGRA;
+    if (desc.format != FMT_X8R8G8B8) {
+        format = GL_RGBA;
+        m_screenPixels.resize(static_cast<size_t>(desc.width) * desc.height);
+        for (uint32_t y = 0; y < desc.height; ++y)
+            WidenScreenRow(m_backBuffer->Bits() + static_cast<size_t>(y) * m_backBuffer->Pitch(), desc.format, desc.width,
+                           &m_screenPixels[static_cast<size_t>(y) * desc.width]);
+        pixels = reinterpret_cast<const uint8_t*>(m_screenPixels.data());
+        rowLength = static_cast<GLint>(desc.width);
     }
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, m_screenTexture);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(m_backBuffer->Pitch() / BytesPerPixel(desc.format)));
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
     // The storage is made once per size: making it anew each frame costs the driver an allocation
     // and a clear of the whole screen.
     if (m_screenTextureWidth != desc.width || m_screenTextureHeight != desc.height) {
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), 0, format, type,
-                      m_backBuffer->Bits());
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), 0, format,
+                      GL_UNSIGNED_BYTE, pixels);
         m_screenTextureWidth = desc.width;
         m_screenTextureHeight = desc.height;
     } else {
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), format, type,
-                         m_backBuffer->Bits());
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), format,
+                         GL_UNSIGNED_BYTE, pixels);
     }
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 

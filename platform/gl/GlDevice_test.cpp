@@ -149,7 +149,7 @@ TEST_F(GlDeviceTest, EachPresentShowsItsOwnFrameAcrossAResetToAnotherSize)
     };
     // Same size twice (the picture is replaced, not kept), then smaller, deeper, and back.
     const Step steps[] = {{16, 16, FMT_R5G6B5, 0xF800, 0xFF0000}, {16, 16, FMT_R5G6B5, 0x001F, 0x0000FF},
-                          {8, 8, FMT_X8R8G8B8, 0x00FF00, 0x00FF00},   {16, 16, FMT_X1R5G5B5, 0x7C00, 0xFF0000},
+                          {8, 8, FMT_X8R8G8B8, 0x0000FF, 0x0000FF},   {16, 16, FMT_X1R5G5B5, 0x7C00, 0xFF0000},
                           {16, 16, FMT_X1R5G5B5, 0x03E0, 0x00FF00}};
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
@@ -423,3 +423,36 @@ TEST_F(GlDeviceTest, DrawsFromVertexAndIndexBuffersIntoTheBackBuffer)
 }
 
 } // namespace
+
+TEST_F(GlDeviceTest, PresentWidensEverySixteenBitPixelByRepeatingItsTopBits)
+{
+    // Every 16-bit value once, in a 256 x 256 screen; each channel shows as its bits followed by
+    // as many of its top bits as fill a byte (5 bits abcde: abcdeabc).
+    auto widen = [](uint32_t v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); };
+    for (Format f : {FMT_R5G6B5, FMT_X1R5G5B5}) {
+        ASSERT_NE(MakeDevice(256, 256, f), nullptr);
+        device->SetKeepPresentedFrame(true);
+        Surface* bb = nullptr;
+        ASSERT_EQ(device->GetBackBuffer(0, &bb), D3D_OK);
+        std::unique_ptr<Surface, Released> hold(bb);
+        LockedRect lr;
+        ASSERT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+        for (uint32_t y = 0; y < 256; ++y)
+            for (uint32_t x = 0; x < 256; ++x)
+                reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lr.bits) + y * static_cast<uint32_t>(lr.pitch))[x] = static_cast<uint16_t>(y * 256 + x);
+        bb->UnlockRect();
+        ASSERT_EQ(device->Present(), D3D_OK);
+        std::vector<uint32_t> frame;
+        int w = 0, h = 0;
+        ASSERT_TRUE(device->GetPresentedFrame(frame, w, h));
+        ASSERT_EQ(frame.size(), 65536u);
+        for (uint32_t v = 0; v < 65536; ++v) {
+            const uint32_t want = f == FMT_R5G6B5 ? (widen(v >> 11, 5) << 16) | (widen((v >> 5) & 63, 6) << 8) | widen(v & 31, 5)
+                                                  : (widen((v >> 10) & 31, 5) << 16) | (widen((v >> 5) & 31, 5) << 8) | widen(v & 31, 5);
+            ASSERT_EQ(frame[v], want) << "format " << f << " value " << std::hex << v;
+        }
+        hold.reset();
+        device->Release();
+        device = nullptr;
+    }
+}
