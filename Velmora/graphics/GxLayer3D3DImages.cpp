@@ -262,9 +262,15 @@ bool GxLayer3D3D::DrawImage(GxImage3* source, int32_t sx, int32_t sy, int32_t w,
             for (int32_t y = 0; y < h; ++y) {
                 const uint8_t* s = sv.bits + static_cast<size_t>(sy + y) * sv.pitch + sx;
                 uint16_t* d = Row16(dv, dy + y) + dx;
+                // The opaque copy, the common one (a chart each frame), without the key test.
+                if (!transparent) {
+                    for (int32_t x = 0; x < w; ++x)
+                        d[x] = sv.palette[s[x]];
+                    continue;
+                }
                 for (int32_t x = 0; x < w; ++x) {
                     const uint16_t value = sv.palette[s[x]];
-                    if (!transparent || value != m_colourKey)
+                    if (value != m_colourKey)
                         d[x] = value;
                 }
             }

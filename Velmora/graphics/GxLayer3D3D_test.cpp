@@ -142,6 +142,13 @@ TEST_F(LayerTest, TransparentCopiesSkipTheColourKeyOnly)
     layer.DrawImage(indexed, 0, 0, 2, 1, dst, 1, 0, true, 1.0f);
     EXPECT_EQ(At(dst, 1, 0), 0x5555);
     EXPECT_EQ(At(dst, 2, 0), 0x07E0);
+    // Opaque, the entry equal to the key is copied like any other, and nothing outside the copy.
+    Fill(dst, 0x5555);
+    layer.DrawImage(indexed, 0, 0, 2, 1, dst, 1, 0, false, 1.0f);
+    EXPECT_EQ(At(dst, 0, 0), 0x5555);
+    EXPECT_EQ(At(dst, 1, 0), 0xF81F);
+    EXPECT_EQ(At(dst, 2, 0), 0x07E0);
+    EXPECT_EQ(At(dst, 3, 0), 0x5555);
     // 8 to 8 copies every byte, transparent or not.
     GxImage3* bytes = layer.CreateImage(2, 1, 8, kGxImageMemory, nullptr);
     layer.DrawImage(indexed, 0, 0, 2, 1, bytes, 0, 0, true, 1.0f);
