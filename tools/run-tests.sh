@@ -37,6 +37,10 @@ stage() {
 
 quiet() { "$@" >/dev/null; }
 
+# Software OpenGL draws in the calling thread: ctest already runs a test per core, and the
+# rasterizer's own threads only added wake-ups (14 to 29 % of the game runs' processor time).
+export LP_NUM_THREADS=0
+
 stage install bash tools/deps.sh
 
 # Release: the program, tools, sample install and benchmarks (the fuzz replayers are the ASan
