@@ -8,9 +8,6 @@ source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" navscreen
 fresh_install
 cd "$dir"
 
-# Red, green and blue of a pixel of a 24-bit bottom-up 800 x 600 screenshot.
-pixel() { od -An -tu1 -v -j $((54 + ((599 - $3) * 800 + $2) * 3)) -N3 "$1" | awk '{print $3, $2, $1}'; }
-
 "$bin/Velmora" --mission Keldran.ms --frames 120 --fixed-step 50 --order 1,1100,0 --nav-report 5 --report 5 --dump-dir D \
   >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
 [ "$(stat -c %s D/screen16.bmp 2>/dev/null)" = 1440054 ] || { echo "D/screen16.bmp is missing or not 1,440,054 bytes"; cat out.txt; exit 1; }
@@ -72,10 +69,11 @@ awk -v ox="$ox" -v oy="$oy" -v x0="$x0" -v y0="$y0" -v xt="$xt" -v yt="$yt" -v n
       printf "%d %d %.5f %.5f\n", px, py, lat, lon
     }
 }' >probes.txt
+# The tool answers one point a call; the screenshot is read once for all the probes.
 while read -r px py lat lon; do
   e=$("$bin/dem" sample install/disc/world/VeltDEM.dem "$lat" "$lon") || continue
-  echo "$px $py $e $(pixel D/screen16.bmp "$px" "$py")"
-done <probes.txt >samples.txt
+  echo "$px $py $e"
+done <probes.txt | pixels D/screen16.bmp >samples.txt || { echo "a probe is off the screenshot"; exit 1; }
 awk '
   # Water is blue; land green or brown; a probe on a line or a text (yellow, white) is covered.
   $3 < -40 || $3 > 40 {
@@ -100,13 +98,9 @@ awk '
   }' samples.txt || exit 1
 
 # The own ship's symbol stands out from the water under it: a good part of its cell is not sea blue.
-marked=0
-for dy in $(seq -7 8); do
-  for dx in $(seq -7 8); do
-    read -r r g b < <(pixel D/screen16.bmp $((ox + dx)) $((oy + dy)))
-    [ "$b" -gt $((r + 40)) ] && [ "$b" -gt $((g + 20)) ] || marked=$((marked + 1))
-  done
-done
+marked=$(for dy in $(seq -7 8); do
+  for dx in $(seq -7 8); do echo "$((ox + dx)) $((oy + dy))"; done
+done | pixels D/screen16.bmp | awk '!($5 > $3 + 40 && $5 > $4 + 20) { ++n } END { print n + 0 }')
 echo "own ship symbol: $marked of 256 pixels off the water"
 [ "$marked" -ge 20 ] || { echo "the own ship's symbol does not stand out from the water"; exit 1; }
 
