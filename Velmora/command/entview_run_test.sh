@@ -11,19 +11,19 @@ fresh_install
 sed -i 's/^\.ShowTruth .*/.ShowTruth  Yes/' "$dir/install/halvorine.ini"
 cd "$dir"
 
-# Red, green and blue of a pixel of a 24-bit bottom-up 800 x 600 screenshot.
-pixel() { od -An -tu1 -v -j $((54 + ((599 - $3) * 800 + $2) * 3)) -N3 "$1" | awk '{print $3, $2, $1}'; }
 # Mean colour distance between the view's centre (20 x 28 pixels) and the same rows at its sides.
 contrast() {
-  local f=$1 total=0 n=0
   for y in 255 262 269 276 283; do
-    for x in 390 395 400 405 410; do
-      c=$(pixel "$f" $x $y); l=$(pixel "$f" 40 $y); r=$(pixel "$f" 760 $y)
-      total=$(echo "$c $l $r" | awk -v t=$total '{d=0; for(i=1;i<=3;i++){s=($(i+3)+$(i+6))/2; d+=($i>s)?$i-s:s-$i} print t+d}')
-      n=$((n + 1))
-    done
-  done
-  echo "$total $n" | awk '{printf "%.1f", $1 / $2}'
+    echo "40 $y side"
+    echo "760 $y side"
+    for x in 390 395 400 405 410; do echo "$x $y centre"; done
+  done | pixels "$1" | awk '
+    $3 == "side" { for (i = 1; i <= 3; ++i) side[$2, i] += $(i + 3) / 2 }
+    $3 == "centre" {
+      for (i = 1; i <= 3; ++i) { s = side[$2, i]; total += ($(i + 3) > s) ? $(i + 3) - s : s - $(i + 3) }
+      ++n
+    }
+    END { printf "%.1f", total / n }'
 }
 
 run() {
@@ -57,8 +57,8 @@ echo "pane view $x $y $w $h"
 [ "$x" -ge 525 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 800 ] && [ $((y + h)) -le 220 ] && [ "$w" -ge 240 ] && [ "$h" -ge 180 ] ||
   { echo "the pane's view is not in the corner: $line"; exit 1; }
 # Brightness a few rows under the view's top (sky) against a few rows above its bottom (sea).
-bright() { pixel N/last.bmp "$1" "$2" | awk '{print $1 + $2 + $3}'; }
-sky=$(bright $((x + 20)) $((y + 20))); sea=$(bright $((x + 20)) $((y + h - 10)))
+read -r sky sea < <(printf '%d %d\n' $((x + 20)) $((y + 20)) $((x + 20)) $((y + h - 10)) | pixels N/last.bmp |
+  awk '{ b[NR] = $3 + $4 + $5 } END { print b[1], b[2] }')
 echo "pane sky $sky sea $sea"
 [ "$sky" -gt $((sea + 60)) ] || { echo "no sky above sea in the pane"; exit 1; }
 
@@ -74,17 +74,13 @@ grep -q "^view EntViewWindow 0 0 800 550$" outT.txt || { echo "the task bar did 
 line=$(grep "^view Nav's EntViewWindow " outS.txt | tail -1)
 read -r _ _ _ x y w h <<<"$line"
 [ "$w" -ge 780 ] && [ "$h" -ge 580 ] || { echo "the swapped pane's view does not fill the screen: $line"; exit 1; }
-# The darkest of a patch of pixels (text on the read-out is brighter than what lies under it).
-darkest() {
-  local f=$1 x0=$2 best=999
-  for y in 100 108 116 124; do
-    for dx in 0 15 30 45; do
-      b=$(pixel "$f" $((x0 + dx)) $y | awk '{print $1 + $2 + $3}')
-      [ "$b" -lt "$best" ] && best=$b
-    done
-  done
-  echo "$best"
-}
-under=$(darkest S/last.bmp 150); beside=$(darkest S/last.bmp 300)
+# The darkest of a patch of pixels (text on the read-out is brighter than what lies under it), for
+# the patches from x 150 and from x 300.
+read -r under beside < <(for y in 100 108 116 124; do
+  for dx in 0 15 30 45; do echo "$((150 + dx)) $y 150"; echo "$((300 + dx)) $y 300"; done
+done | pixels S/last.bmp | awk '
+  BEGIN { best[150] = best[300] = 999 }
+  NF == 6 && $4 + $5 + $6 < best[$3] { best[$3] = $4 + $5 + $6 }
+  END { print best[150], best[300] }')
 echo "read-out overlay $under beside $beside"
 awk -v a="$under" -v b="$beside" 'BEGIN {exit !(a < 0.85 * b)}' || { echo "no read-out drawn over the swapped view"; exit 1; }
