@@ -17,6 +17,8 @@
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE [SOURCE_DIR]
 set -u
 bin=$1 sample=$2 case=$3 source=${4:-}
+# The screenshot reader, pixels.
+source "$(dirname "$0")/../../tools/test-install.sh" helpers
 dir=$PWD/game_$case
 rm -rf "$dir"
 mkdir -p "$dir"
@@ -32,9 +34,6 @@ cd "$dir"
 
 # The frame a screen's first screenshot was taken at.
 shot_frame() { sed -n "s/^screenshot D\/screen$1.bmp frame //p" out.txt; }
-# Red, green and blue of a pixel of a 24-bit bottom-up 800 x 600 screenshot.
-pixel() { od -An -tu1 -v -j $((54 + ((599 - $3) * 800 + $2) * 3)) -N3 "$1" | awk '{print $3, $2, $1}'; }
-
 # The pixel bytes of a screenshot take more than two values.
 not_flat() { [ "$(tail -c +55 "$1" | od -An -tx1 -v | tr -s ' ' '\n' | sort -u | wc -l)" -gt 3 ]; }
 
@@ -75,12 +74,15 @@ intro)
   ms=$(((b - a) * 50))
   # The movie's threads pace on the game clock but may fall behind the frames on a loaded machine.
   [ $ms -ge 7000 ] && [ $ms -le 12000 ] || { echo "the menu came $ms ms after the movie began"; exit 1; }
-  for at in "10 10" "790 590" "40 300" "760 300" "400 20" "400 580"; do
-    [ "$(pixel D/screen02.bmp $at)" = "0 0 0" ] || { echo "not black outside the movie at $at"; exit 1; }
-  done
-  inside=$(for at in "100 80" "300 150" "500 200" "700 280" "400 120"; do pixel D/screen02.bmp $at; echo; done | sort -u | wc -l)
+  { printf '%s outside\n' "10 10" "790 590" "40 300" "760 300" "400 20" "400 580"
+    printf '%s inside\n' "100 80" "300 150" "500 200" "700 280" "400 120"
+    echo "400 500 lower"; } | pixels D/screen02.bmp >colours.txt || { echo "D/screen02.bmp is missing or short"; exit 1; }
+  while read -r x y where r g b; do
+    [ "$where" != outside ] || [ "$r $g $b" = "0 0 0" ] || { echo "not black outside the movie at $x $y"; exit 1; }
+  done <colours.txt
+  inside=$(awk '$3 == "inside" {print $4, $5, $6}' colours.txt | sort -u | wc -l)
   [ "$inside" -ge 3 ] || { echo "the movie's picture is flat"; exit 1; }
-  [ "$(pixel D/screen02.bmp 400 500)" != "0 0 0" ] || { echo "the movie leaves the lower half of its window black"; exit 1; }
+  [ "$(awk '$3 == "lower" {print $4, $5, $6}' colours.txt)" != "0 0 0" ] || { echo "the movie leaves the lower half of its window black"; exit 1; }
   echo "movie from frame $a, menu $ms ms later"
   ;;
 introkey)
@@ -297,12 +299,12 @@ logbook | reference)
   # Outside its text and buttons the log book shows its own background ("LOG3.bmp" of the archive
   # it asks for as "LogBook"), not the menu's picture through it.
   if [ $case = logbook ]; then
-    for at in "400 67" "100 67" "85 400"; do
-      [ "$(pixel D/screen04.bmp $at)" != "$(pixel D/screen03.bmp $at)" ] || { echo "no log book background at $at"; exit 1; }
-    done
+    printf '%s\n' "400 67" "100 67" "85 400" >probes.txt
+    paste -d, <(pixels D/screen04.bmp <probes.txt) <(pixels D/screen03.bmp <probes.txt) |
+      awk -F, '$1 == $2 { split($1, at, " "); print "no log book background at " at[1] " " at[2]; exit 1 }' || exit 1
   fi
   # Escape led back to the menu: the last frame is the menu's.
-  cmp -s D/screen03.bmp D/last.bmp || [ "$(pixel D/last.bmp 400 300)" = "$(pixel D/screen03.bmp 400 300)" ] ||
+  cmp -s D/screen03.bmp D/last.bmp || [ "$(echo 400 300 | pixels D/last.bmp)" = "$(echo 400 300 | pixels D/screen03.bmp)" ] ||
     { echo "Escape did not lead back to the menu"; exit 1; }
   echo "screen $n at frame $(shot_frame $n)"
   ;;
@@ -365,9 +367,9 @@ escapereference)
   # The last frame is the container's: its task bar, not the book's page.
   ! cmp -s D/last.bmp D/screen22.bmp || { echo "the book stayed"; exit 1; }
   "$bin/Velmora" --mission Keldran.ms --frames 300 --fixed-step 50 --dump-dir P >plain.txt 2>/dev/null || { echo "the plain run failed"; exit 1; }
-  for at in "5 555" "790 555" "530 580"; do
-    [ "$(pixel D/last.bmp $at)" = "$(pixel P/last.bmp $at)" ] || { echo "the last frame is not the container's at $at"; exit 1; }
-  done
+  printf '%s\n' "5 555" "790 555" "530 580" >probes.txt
+  paste -d, <(pixels D/last.bmp <probes.txt) <(pixels P/last.bmp <probes.txt) |
+    awk -F, '$1 != $2 { split($1, at, " "); print "the last frame is not the container\047s at " at[1] " " at[2]; exit 1 }' || exit 1
   # Game time from the report lines: before the book and at the end.
   before=$(awk '/^screenshot D\/screen22/ {print t; exit} $1 ~ /^[0-9.]+$/ {t = $1}' out.txt)
   end=$(awk '$1 ~ /^[0-9.]+$/ {t = $1} END {print t}' out.txt)
