@@ -87,21 +87,20 @@ uint32_t UnpackPixel(const uint8_t* src, Format format)
     uint32_t v = 0;
     for (uint32_t i = 0, n = BytesPerPixel(format); i < n && i < 4; ++i)
         v |= uint32_t(src[i]) << (8 * i);
-    auto widen = [](uint32_t x, int bits) { return Widen(x, bits); };
     uint32_t a = 255, r = 0, g = 0, b = 0;
     switch (format) {
     case FMT_A8R8G8B8: return v;
     case FMT_X8R8G8B8:
     case FMT_R8G8B8: return 0xFF000000u | (v & 0xFFFFFF);
-    case FMT_R5G6B5: r = widen(v >> 11, 5), g = widen((v >> 5) & 63, 6), b = widen(v & 31, 5); break;
-    case FMT_X1R5G5B5: r = widen((v >> 10) & 31, 5), g = widen((v >> 5) & 31, 5), b = widen(v & 31, 5); break;
+    case FMT_R5G6B5: r = Widen(v >> 11, 5), g = Widen((v >> 5) & 63, 6), b = Widen(v & 31, 5); break;
+    case FMT_X1R5G5B5: r = Widen((v >> 10) & 31, 5), g = Widen((v >> 5) & 31, 5), b = Widen(v & 31, 5); break;
     case FMT_A1R5G5B5:
-        a = (v & 0x8000) ? 255 : 0, r = widen((v >> 10) & 31, 5), g = widen((v >> 5) & 31, 5), b = widen(v & 31, 5);
+        a = (v & 0x8000) ? 255 : 0, r = Widen((v >> 10) & 31, 5), g = Widen((v >> 5) & 31, 5), b = Widen(v & 31, 5);
         break;
-    case FMT_A4R4G4B4: a = widen(v >> 12, 4), r = widen((v >> 8) & 15, 4), g = widen((v >> 4) & 15, 4), b = widen(v & 15, 4); break;
-    case FMT_X4R4G4B4: r = widen((v >> 8) & 15, 4), g = widen((v >> 4) & 15, 4), b = widen(v & 15, 4); break;
-    case FMT_R3G3B2: r = widen(v >> 5, 3), g = widen((v >> 2) & 7, 3), b = widen(v & 3, 2); break;
-    case FMT_A8R3G3B2: a = v >> 8, r = widen((v >> 5) & 7, 3), g = widen((v >> 2) & 7, 3), b = widen(v & 3, 2); break;
+    case FMT_A4R4G4B4: a = Widen(v >> 12, 4), r = Widen((v >> 8) & 15, 4), g = Widen((v >> 4) & 15, 4), b = Widen(v & 15, 4); break;
+    case FMT_X4R4G4B4: r = Widen((v >> 8) & 15, 4), g = Widen((v >> 4) & 15, 4), b = Widen(v & 15, 4); break;
+    case FMT_R3G3B2: r = Widen(v >> 5, 3), g = Widen((v >> 2) & 7, 3), b = Widen(v & 3, 2); break;
+    case FMT_A8R3G3B2: a = v >> 8, r = Widen((v >> 5) & 7, 3), g = Widen((v >> 2) & 7, 3), b = Widen(v & 3, 2); break;
     case FMT_A8: a = v; break;
     default: break;
     }
