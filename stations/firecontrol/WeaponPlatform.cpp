@@ -393,27 +393,22 @@ bool WeaponPlatform::FollowContact(LaunchStation* station)
     TargetRecord* t = station && station->GetTarget() ? &station->TargetSlot() : nullptr;
     if (!t || t->kind != 1 || !m_contacts)
         return false;
-    for (int32_t i = 0; i < m_contacts->ContactCount(); ++i) {
-        const ContactTrackInterface* c = m_contacts->ContactAt(i);
-        if (!c || c->Letter() != t->label[0] || c->Number() != t->label[1])
-            continue;
-        if (!c->HasSolution())
-            return false;
-        const ContactSolutionRecord s = c->Solution();
-        // A time of 1 or less is no solution; one no newer than the target's changes nothing.
-        if (!(s.time > 1 && s.time > t->stamp) || !std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.course) ||
-            !std::isfinite(s.speed))
-            return false;
-        t->stamp = s.time;
-        t->x = s.x;
-        t->y = s.y;
-        t->course = s.course;
-        t->speed = s.speed;
-        if (std::isfinite(s.range) && s.range > 0)
-            t->range = t->estimatedRange = s.range;
-        return true;
-    }
-    return false;
+    const ContactTrackInterface* c = m_contacts->FindContact(t->label[0], t->label[1]);
+    if (!c || !c->HasSolution())
+        return false;
+    const ContactSolutionRecord s = c->Solution();
+    // A time of 1 or less is no solution; one no newer than the target's changes nothing.
+    if (!(s.time > 1 && s.time > t->stamp) || !std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.course) ||
+        !std::isfinite(s.speed))
+        return false;
+    t->stamp = s.time;
+    t->x = s.x;
+    t->y = s.y;
+    t->course = s.course;
+    t->speed = s.speed;
+    if (std::isfinite(s.range) && s.range > 0)
+        t->range = t->estimatedRange = s.range;
+    return true;
 }
 
 void WeaponPlatform::ComputePresets(LaunchStation* station)

@@ -108,7 +108,13 @@ class FakeContactList final : public ContactListInterface {
 public:
     int32_t ContactCount() const override { return static_cast<int32_t>(contacts.size()); }
     ContactTrackInterface* ContactAt(int32_t i) override { return i >= 0 && i < ContactCount() ? &contacts[i] : nullptr; }
-    ContactTrackInterface* FindContact(uint8_t, uint8_t) override { return nullptr; }
+    ContactTrackInterface* FindContact(uint8_t letter, uint8_t number) override
+    {
+        for (FakeContact& c : contacts)
+            if (c.Letter() == letter && c.Number() == number)
+                return &c;
+        return nullptr;
+    }
     std::vector<FakeContact> contacts;
 };
 
