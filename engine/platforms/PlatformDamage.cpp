@@ -90,7 +90,7 @@ void SimPlatform::TakeDamage(int damage, int sourceId, bool report, int hitKind,
     }
     const bool dead = flags & kDead;
     if (type <= kTypeShip && !dead && m_motion)
-        m_motion->ScheduleSpeedTo(w.now, m_motion->GetSpeedKnots(), 0.0);
+        m_motion->ScheduleSpeedTo(w.now, m_motion->GetSpeedKnots() * kKnotsToMetres, 0.0); // takes m/s
     if (m_motion)
         m_motion->Model().ApplyCommands(w.now);
     if (report)

@@ -152,6 +152,32 @@ TEST(PlatformDamage, ShipSinksAtZeroStrength)
     EXPECT_LE(p->Motion()->orderedSpeed, 4.0);
 }
 
+TEST(PlatformDamage, AShipThatSurvivesAHitKeepsHerSpeedUnderTheDamagedLimit)
+{
+    // The frigate's top speed is 30 knots; a hit caps it at her strength share of that.
+    struct Case {
+        int knots, damage;
+        double after; // knots a minute after the hit
+    } cases[] = {
+        {10, 60, 10.0}, // 70 %: the limit of 21 knots leaves her at 10
+        {25, 60, 21.0}, // 70 %: slowed to the limit
+        {10, 100, 10.0}, // 50 %: the limit of 15 knots leaves her at 10
+        {20, 120, 12.0}, // 40 %: slowed to 12
+    };
+    for (const Case& c : cases) {
+        DamageFixture f;
+        const int16_t ship = f.Ship();
+        f.Start();
+        std::unique_ptr<SimPlatform> p(f.Make(ship, 0, 0, 0));
+        p->Motion()->SetSpeedKnots(c.knots);
+        const double now = f.engine.World().now;
+        ASSERT_NEAR(p->Motion()->Model().GetSpeed(now) / kKnotsToMetres, c.knots, 1e-6);
+        p->TakeDamage(c.damage, 1, false, 0, 0);
+        EXPECT_NEAR(p->Motion()->Model().GetSpeed(now + 60) / kKnotsToMetres, c.after, 1e-6)
+            << c.knots << " knots hit for " << c.damage;
+    }
+}
+
 TEST(PlatformDamage, HelicoptersAreLostOrCrippled)
 {
     DamageFixture f;
