@@ -196,6 +196,10 @@ void SideCommand::AddPlatform(SimPlatform& platform)
     if (!sidePlatforms.Contains(&platform))
         sidePlatforms.Append(&platform);
     Link(&platform, 1);
+    // Reinforcements, arrivals and launched aircraft take up the contacts already ranked; a
+    // restore brings the engagements back with the tracks.
+    if (!world.engine.Restoring())
+        platform.RegisterThreats();
 }
 
 void SideCommand::AddToPool(SimPlatform& platform)

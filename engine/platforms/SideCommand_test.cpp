@@ -163,6 +163,35 @@ TEST(SideCommand, OneUpdateHandlesFourTracksFromItsCursorAndWraps)
     EXPECT_EQ(side.updateCursor, 4);
 }
 
+TEST(SideCommand, AShipJoiningLaterEngagesTheHostileContactsTheSideAlreadyHolds)
+{
+    SideSea s;
+    s.Add(1, s.frigate, 1, 0, 0);
+    SimPlatform* enemy = s.Add(2, s.frigate, 2, 0, 6000);
+    SimPlatform* other = s.Add(3, s.frigate, 2, 6000, 0);
+    SimPlatform* unknown = s.Add(4, s.frigate, 2, -6000, 0);
+    s.run.Start();
+    struct Case {
+        const char* what;
+        Track* track;
+        bool engaged;
+    } cases[] = {
+        {"hostile", s.Contact(1, enemy, 4), true},
+        {"assumed hostile", s.Contact(1, other, 3), true},
+        {"not yet classified", s.Contact(1, unknown, 1), false},
+    };
+    s.engine.World().Side(1)->Update(); // ranks: the first ship engages the hostile ones
+    s.run.RunTo(40.0);
+    SimPlatform* late = s.Add(5, s.frigate, 1, 0, -3000);
+    ASSERT_NE(late, nullptr);
+    s.Add(6, s.frigate, 2, 0, 9000);
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.track->engagements.count(1), c.engaged ? 1u : 0u) << c.what;
+        EXPECT_EQ(c.track->engagements.count(5), c.engaged ? 1u : 0u) << c.what;
+        EXPECT_EQ(c.track->engagements.count(6), 0u) << "the other side's newcomer: " << c.what;
+    }
+}
+
 TEST(SideCommand, AGuideGoneFromTheWorldIsForgottenAndChainsThatLoopEnd)
 {
     SideSea s;

@@ -19,6 +19,7 @@
 #include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SideTracks.h"
 #include "engine/platforms/WeaponMount.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
@@ -779,6 +780,26 @@ bool SimPlatform::AddTargetTrack(Track* track)
     if (doctrine && !(track->flags & Track::kSeenThrough))
         doctrine->RunNewTrack(*this, track);
     return true;
+}
+
+void SimPlatform::RegisterThreats()
+{
+    if (side < 0 || side >= kNoSide)
+        return;
+    auto engage = [this](CursorList<Track>& list) {
+        std::vector<Track*> hostile;
+        list.PushCursor();
+        list.Rewind();
+        while (Track* t = list.Next())
+            if (t->identity == 3 || t->identity == 4)
+                hostile.push_back(t);
+        list.PopCursor();
+        for (Track* t : hostile)
+            t->RegisterEngagement(*this, 1, 0, -1);
+    };
+    engage(targets);
+    if (flags & kOnDataLink)
+        engage(engine.World().sideTracks[side].tracks);
 }
 
 void SimPlatform::SortTargets()

@@ -241,6 +241,9 @@ public:
     // attack route at the tracked platform it becomes a TRACK user order's target; unless seen
     // through, the doctrine's new-track event runs for it.
     bool AddTargetTrack(Track* track);
+    // Engages every hostile contact it holds (identity 3 or 4), and on the data link every hostile
+    // track of its side's picture: a newcomer takes up the fight its side is already in.
+    void RegisterThreats();
     // Nearest first, tracks seen through behind the others: one pass from the tail per call.
     void SortTargets();
     // Drops contacts not updated for too long: unidentified after 120 s, others after 300 s,
