@@ -595,6 +595,38 @@ TEST(DoctrineScript, PlatformAppliesAndEvaluatesItsDoctrine)
     EXPECT_EQ(p->doctrine->GetValue("m"), 9);
 }
 
+// A doctrine still pending when the first contacts came (the first sweep runs before the first
+// update) hears of each of them as it is applied, in the order they are held.
+TEST(DoctrineScript, ADoctrineAppliedLateHearsOfTheContactsAlreadyHeld)
+{
+    Fixture f;
+    SimPlatform* own = f.Make(f.ship);
+    SimPlatform* farShip = f.Make(f.ship);
+    farShip->Motion()->InitMotion(5000, 0, 0, 0, 0, 0);
+    SimPlatform* nearShip = f.Make(f.ship);
+    nearShip->Motion()->InitMotion(1000, 0, 0, 0, 0, 0);
+    SimPlatform* flare = f.Make(f.decoy);
+    SimPlatform* later = f.Make(f.ship);
+    later->Motion()->InitMotion(0, 7000, 0, 0, 0, 0); // x 0: adds nothing to seq
+    // seq keeps each new contact's x as a digit group: the order they came in.
+    f.Write("Tally.txt", "var n var seq if newtrack then { n += 1 seq = ( ( seq * 100000 ) + tgtx ) } endif");
+    own->SetPendingDoctrine("Tally");
+    ASSERT_NE(own->pendingDoctrine, nullptr);
+    ASSERT_TRUE(own->AddTargetTrack(new Track(farShip, 0)));
+    ASSERT_TRUE(own->AddTargetTrack(new Track(nearShip, 0)));
+    ASSERT_TRUE(own->AddTargetTrack(new Track(flare, 0))); // seen through: no event
+    EXPECT_EQ(own->pendingDoctrine->GetValue("n"), 0);
+    own->ApplyPendingDoctrine();
+    ASSERT_NE(own->doctrine, nullptr);
+    EXPECT_EQ(own->doctrine->GetValue("n"), 2);
+    EXPECT_EQ(own->doctrine->GetValue("seq"), 5000 * 100000.0 + 1000);
+    ASSERT_TRUE(own->AddTargetTrack(new Track(later, 0)));
+    EXPECT_EQ(own->doctrine->GetValue("n"), 3) << "a later contact is heard of once";
+    EXPECT_EQ(own->doctrine->GetValue("seq"), (5000 * 100000.0 + 1000) * 100000.0);
+    own->ApplyPendingDoctrine();
+    EXPECT_EQ(own->doctrine->GetValue("n"), 3) << "nothing pending: no contact is heard of again";
+}
+
 // Doctrines replaced over and over (each applied doctrine compiles its own copy) must not leave
 // their string literals behind in the interpreter's table.
 TEST(DoctrineScript, ReplacedDoctrinesLeaveNoLiteralsBehind)

@@ -319,8 +319,23 @@ void SimPlatform::ApplyPendingDoctrine()
     pendingDoctrineName.clear();
     flags &= ~kPendingDoctrine;
     doctrine = std::move(pendingDoctrine);
-    if (doctrine && !engine.Restoring())
-        doctrine->RunInit(*this, nullptr);
+    if (!doctrine || engine.Restoring())
+        return;
+    doctrine->RunInit(*this, nullptr);
+    // Contacts made while it was pending (the first sweep runs before the first update) were
+    // never new to it: it hears of each now, in the order held, as AddTargetTrack would have.
+    std::vector<Track*> held;
+    targets.PushCursor();
+    targets.Rewind();
+    while (Track* t = targets.Next())
+        if (!(t->flags & Track::kSeenThrough))
+            held.push_back(t);
+    targets.PopCursor();
+    for (Track* t : held) {
+        // An earlier run may have dropped it.
+        if (doctrine && targets.Contains(t))
+            doctrine->RunNewTrack(*this, t);
+    }
 }
 
 bool SimPlatform::HasGroupWeight(int group) const
