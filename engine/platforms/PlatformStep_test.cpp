@@ -440,6 +440,36 @@ TEST(PlatformUpdate, OneTrailPointEveryTwelveSeconds)
 
 namespace {
 
+// Between sensor reports each update brings every contact up to date: held tactics lapse and the
+// estimate runs on, even for a platform whose sensors hear nothing.
+TEST(PlatformUpdate, EveryUpdateBringsItsContactsUpToDate)
+{
+    Sea r;
+    SimPlatform* observer = SimPlatform::Create(r.engine, r.frigate, 1, false);
+    SimPlatform* contact = SimPlatform::Create(r.engine, r.frigate, 2, false);
+    ASSERT_TRUE(observer && contact);
+    observer->Motion()->InitMotion(0, 0, 0, 0, 0, 0);
+    contact->Motion()->InitMotion(1000, 0, 0, 0, 0, 0);
+    auto* t = new Track(contact, 10.0);
+    t->identifiedSide = 1;
+    t->speed = 10;
+    t->course = 0;
+    t->x = 1000;
+    t->y = 0;
+    t->lastUpdateAt = 10.0;
+    t->holdUntil = 25.0;
+    ASSERT_TRUE(observer->AddTargetTrack(t));
+    r.engine.World().now = 20.0;
+    observer->Update();
+    EXPECT_EQ(t->lastUpdateAt, 20.0);
+    EXPECT_NEAR(t->y, 10 * kKnotsToMetres * 10, 0.5) << "dead-reckoned north for 10 s at 10 knots";
+    EXPECT_EQ(t->holdUntil, 25.0);
+    r.engine.World().now = 30.0;
+    observer->Update();
+    EXPECT_EQ(t->lastUpdateAt, 30.0);
+    EXPECT_EQ(t->holdUntil, -1.0) << "a hold lapses once its time has passed";
+}
+
 TEST(PlatformUpdate, ContactsTimeOut)
 {
     struct Case {

@@ -616,6 +616,7 @@ void SimPlatform::Update()
         SelectJamTarget();
         UpdateDataLink();
         TimeOutContacts();
+        UpdateContacts();
         RunTimedTactic(dt);
     }
     if (replanRoute)
@@ -624,6 +625,20 @@ void SimPlatform::Update()
         PurgeDeadOrders(*this, userOrders);
     if (replanMissionOrders)
         PurgeDeadOrders(*this, missionOrders);
+}
+
+void SimPlatform::UpdateContacts()
+{
+    std::vector<Track*> held;
+    targets.PushCursor();
+    targets.Rewind();
+    while (Track* t = targets.Next())
+        held.push_back(t);
+    targets.PopCursor();
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        // An observer's tactic run may have dropped a contact further down the list.
+        if (targets.Contains(*it))
+            (*it)->Update();
 }
 
 void SimPlatform::JoinGuideAtZeroRange()

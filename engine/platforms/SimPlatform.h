@@ -250,6 +250,9 @@ public:
     // a submarine's after 1200 s, all of a torpedo's after 60 s; kept ones and tracks of
     // platforms every side knows never.
     void TimeOutContacts();
+    // Every contact, last to first, brought up to date between sensor reports: its estimate runs
+    // on, held tactics lapse and the observers' tactics and salvo planning run every update.
+    void UpdateContacts();
     Track* FindTargetEntry(uint16_t id);
     // The entry of targets nearest the tail whose tracked platform has that id, through the index.
     Track* FindOwnTrackOf(int32_t trackedId);
