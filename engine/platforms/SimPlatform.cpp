@@ -138,6 +138,18 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
 
 namespace {
 
+// The tracks of a list as they stand: the walks below run doctrine, which may change the list.
+std::vector<Track*> TracksOf(CursorList<Track>& list)
+{
+    std::vector<Track*> out;
+    list.PushCursor();
+    list.Rewind();
+    while (Track* t = list.Next())
+        out.push_back(t);
+    list.PopCursor();
+    return out;
+}
+
 bool HeldByAnotherPlatform(SimWorld& w, Track* t)
 {
     for (const auto& [id, p] : w.platformsById)
@@ -324,18 +336,10 @@ void SimPlatform::ApplyPendingDoctrine()
     doctrine->RunInit(*this, nullptr);
     // Contacts made while it was pending (the first sweep runs before the first update) were
     // never new to it: it hears of each now, in the order held, as AddTargetTrack would have.
-    std::vector<Track*> held;
-    targets.PushCursor();
-    targets.Rewind();
-    while (Track* t = targets.Next())
-        if (!(t->flags & Track::kSeenThrough))
-            held.push_back(t);
-    targets.PopCursor();
-    for (Track* t : held) {
+    for (Track* t : TracksOf(targets))
         // An earlier run may have dropped it.
-        if (doctrine && targets.Contains(t))
+        if (!(t->flags & Track::kSeenThrough) && doctrine && targets.Contains(t))
             doctrine->RunNewTrack(*this, t);
-    }
 }
 
 bool SimPlatform::HasGroupWeight(int group) const
@@ -629,12 +633,7 @@ void SimPlatform::Update()
 
 void SimPlatform::UpdateContacts()
 {
-    std::vector<Track*> held;
-    targets.PushCursor();
-    targets.Rewind();
-    while (Track* t = targets.Next())
-        held.push_back(t);
-    targets.PopCursor();
+    const std::vector<Track*> held = TracksOf(targets);
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         // An observer's tactic run may have dropped a contact further down the list.
         if (targets.Contains(*it))
@@ -817,15 +816,9 @@ void SimPlatform::RegisterThreats()
     if (side < 0 || side >= kNoSide)
         return;
     auto engage = [this](CursorList<Track>& list) {
-        std::vector<Track*> hostile;
-        list.PushCursor();
-        list.Rewind();
-        while (Track* t = list.Next())
+        for (Track* t : TracksOf(list))
             if (t->identity == 3 || t->identity == 4)
-                hostile.push_back(t);
-        list.PopCursor();
-        for (Track* t : hostile)
-            t->RegisterEngagement(*this, 1, 0, -1);
+                t->RegisterEngagement(*this, 1, 0, -1);
     };
     engage(targets);
     if (flags & kOnDataLink)
