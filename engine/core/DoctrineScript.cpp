@@ -30,18 +30,28 @@ bool DoctrinePath(const std::string& databaseFolder, std::string_view name, std:
 DoctrineScript::DoctrineScript(SimPlatform& platform, std::string_view name, Track* track)
     : m_world(platform.engine.World()), m_name(name)
 {
+    if (Compile(name) && !platform.engine.Restoring())
+        m_initChoseTactic = RunInit(platform, track);
+}
+
+DoctrineScript::DoctrineScript(SimWorld& world, std::string_view name) : m_world(world), m_name(name)
+{
+    Compile(name);
+}
+
+bool DoctrineScript::Compile(std::string_view name)
+{
     std::string path;
     if (!DoctrinePath(m_world.databaseFolder, name, path))
-        return;
+        return false;
     if (!platform::ResolvePath(path)) {
         EngineLog("Doctrine file not found: %s\n", platform::PrintableName(path).c_str());
-        return;
+        return false;
     }
     m_script = m_world.Doctrine().LoadScriptFile(path, true);
     if (m_script && !m_script->CompileError().empty())
         EngineLog("Doctrine %s: %s\n", m_name.c_str(), m_script->CompileError().c_str());
-    if (!platform.engine.Restoring())
-        m_initChoseTactic = RunInit(platform, track);
+    return true;
 }
 
 DoctrineScript::~DoctrineScript()

@@ -37,6 +37,8 @@ public:
     // is being restored, runs it once as the init run. A name that is not a bare name of at most
     // 63 printable characters, or a missing file, gives an empty doctrine and one debug line.
     DoctrineScript(SimPlatform& platform, std::string_view name, Track* track);
+    // A doctrine coming back from a save: compiled, never run here; its variables follow.
+    DoctrineScript(SimWorld& world, std::string_view name);
     // The compiled copy goes with the doctrine: replaced doctrines must not pile up.
     ~DoctrineScript();
     DoctrineScript(const DoctrineScript&) = delete;
@@ -68,6 +70,8 @@ public:
     const std::string& Name() const { return m_name; }
     uint32_t EventMask() const { return m_eventMask; }
     Script* CompiledScript() const { return m_script; }
+    // False when the name was refused or no such file was found: the doctrine does nothing.
+    bool Found() const { return m_script != nullptr; }
     // True when the creation run chose a tactic and applied it to its track.
     bool InitChoseTactic() const { return m_initChoseTactic; }
     // A doctrine that leaves its holder in the middle of one of its own runs is deleted by that
@@ -76,6 +80,7 @@ public:
     void Retire() { m_retired = true; }
 
 private:
+    bool Compile(std::string_view name);
     // One run with the mask given; answers the context for the caller to read.
     void Run(SimPlatform& platform, Track* track, SimPlatform* weapon, uint32_t mask, DoctrineRunContext& context);
     bool RunWithTactic(SimPlatform& platform, Track* track, SimPlatform* weapon, uint32_t mask);

@@ -751,6 +751,52 @@ TEST(DoctrineWords, CounterMeasureLaunchesTheNamedStoreAgainstTheTargetsPlatform
 // A tactic chosen by a doctrine goes to the platform's record on the track: its init runs once,
 // a tactic its init chooses stands instead, the tactic it replaces is freed (also when that one
 // chose it during its own run), and a tactic choosing itself ends after a few links.
+// A tactic a doctrine chose for a contact is part of the contact's saved record: it comes back
+// by name with its variables as they stood, without its init run; a name the database no longer
+// holds, or a record cut short, is refused.
+TEST(DoctrineScript, AnObserversTacticComesBackFromASaveWithItsVariables)
+{
+    Fixture f;
+    f.Write("Shadow.txt", "var legs var mark if init then { legs = 7 } endif mark = 1");
+    SimPlatform* own = f.Make(f.ship);
+    SimPlatform* bystander = f.Make(f.ship);
+    SimPlatform* other = f.Make(f.sub);
+    Track track(other, 0);
+    track.ApplyTactic(*own, "Shadow", false);
+    track.GetObserverRecord(*bystander); // an observer without a tactic
+    DoctrineScript* d = track.ObserverDoctrine(*own);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->GetValue("legs"), 7);
+    d->SetVariable("legs", 9);
+    d->SetVariable("mark", 42);
+    MemorySaveStream out;
+    ASSERT_TRUE(track.SaveState(out, 7));
+
+    Track back(nullptr, 0.0);
+    MemorySaveStream in(out.Bytes());
+    ASSERT_TRUE(back.RestoreState(in, 7, f.engine.World()));
+    DoctrineScript* r = back.ObserverDoctrine(*own);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Name(), "Shadow");
+    EXPECT_EQ(r->GetValue("legs"), 9);
+    EXPECT_EQ(r->GetValue("mark"), 42) << "not run as it comes back";
+    EXPECT_NE(back.FindObserver(bystander->engineId), nullptr);
+    EXPECT_EQ(back.ObserverDoctrine(*bystander), nullptr);
+    MemorySaveStream again;
+    ASSERT_TRUE(back.SaveState(again, 7));
+    EXPECT_EQ(again.Bytes(), out.Bytes()) << "saved again, the same record";
+
+    for (size_t cut : {out.Bytes().size() / 2, out.Bytes().size() - 12, out.Bytes().size() - 1}) {
+        Track broken(nullptr, 0.0);
+        MemorySaveStream part(std::vector<uint8_t>(out.Bytes().begin(), out.Bytes().begin() + static_cast<long>(cut)));
+        EXPECT_FALSE(broken.RestoreState(part, 7, f.engine.World())) << cut;
+    }
+    fs::remove(f.root / "DocTrine" / "Shadow.txt");
+    Track unknown(nullptr, 0.0);
+    MemorySaveStream stale(out.Bytes());
+    EXPECT_FALSE(unknown.RestoreState(stale, 7, f.engine.World())) << "a tactic the database does not hold";
+}
+
 TEST(DoctrineScript, ChosenTacticsGoToTheObserverRecord)
 {
     struct Case {

@@ -396,7 +396,8 @@ void Track::ApplyTactic(SimPlatform& p, const char* name, bool)
     --m_tacticChain;
     // Its init run may have chosen a further tactic (which now stands) or removed the observer.
     TrackObserver* again = FindObserver(id);
-    if (again && !doctrine->InitChoseTactic() && !again->doctrine)
+    // A tactic the database does not hold does nothing: none is kept, so none is saved.
+    if (again && doctrine->Found() && !doctrine->InitChoseTactic() && !again->doctrine)
         again->doctrine = std::move(doctrine);
 }
 
@@ -688,8 +689,18 @@ bool Track::SaveState(SaveStreamInterface& stream, uint16_t tag) const
         w.Zeros(4);
         w.U16(tag);
         w.I32(o.platform ? 1 : -1);
-        // The observer doctrine's variables come with the save of the world.
-        w.I32(-1);
+        if (o.doctrine) {
+            // The tactic by name, then its variables as they stand.
+            const std::string& name = o.doctrine->Name();
+            w.I32(1);
+            w.I32(static_cast<int32_t>(name.size() + 1));
+            w.Raw(name.data(), name.size());
+            w.U8(0);
+            if (!w.Flush() || !o.doctrine->SaveVariables(stream))
+                return false;
+        } else {
+            w.I32(-1);
+        }
         w.U16(tag);
     }
     w.U16(tag);
@@ -804,12 +815,33 @@ bool Track::RestoreState(SaveStreamInterface& stream, uint16_t, SimWorld& world)
     }
     if (!read(&tagValue, 2) || !i32(observerCount) || observerCount < 0 || observerCount > 0xFFFF)
         return false;
-    std::map<uint16_t, std::pair<uint16_t, double>> seenBy;
+    struct SavedObserver {
+        uint16_t turns = 0;
+        double heading = 0;
+        std::unique_ptr<DoctrineScript> doctrine;
+    };
+    std::map<uint16_t, SavedObserver> seenBy;
     for (int32_t i = 0; i < observerCount; ++i) {
         uint8_t head[24];
         int32_t hasPlatform, hasDoctrine;
-        if (!read(head, 24) || !read(&tagValue, 2) || !i32(hasPlatform) || !i32(hasDoctrine) || hasDoctrine != -1 ||
-            !read(&tagValue, 2))
+        if (!read(head, 24) || !read(&tagValue, 2) || !i32(hasPlatform) || !i32(hasDoctrine) ||
+            (hasDoctrine != 1 && hasDoctrine != -1))
+            return false;
+        std::unique_ptr<DoctrineScript> doctrine;
+        if (hasDoctrine == 1) {
+            // A bare name of the database's doctrines with its terminating zero; the variables
+            // read back are as many as that doctrine declares.
+            int32_t length;
+            char name[DoctrineScript::kMaxNameLength + 1];
+            if (!i32(length) || length < 2 || length > static_cast<int32_t>(sizeof name) ||
+                !read(name, static_cast<uint32_t>(length)) || name[length - 1] != 0 ||
+                std::memchr(name, 0, static_cast<size_t>(length - 1)))
+                return false;
+            doctrine = std::make_unique<DoctrineScript>(world, std::string_view(name, static_cast<size_t>(length - 1)));
+            if (!doctrine->Found() || !doctrine->RestoreVariables(stream))
+                return false;
+        }
+        if (!read(&tagValue, 2))
             return false;
         platform::ByteReader h(head, 24);
         const uint16_t pid = h.U16();
@@ -820,7 +852,7 @@ bool Track::RestoreState(SaveStreamInterface& stream, uint16_t, SimWorld& world)
         if (!std::isfinite(heading))
             return false;
         if (hasPlatform == 1)
-            seenBy[pid] = {turns, heading};
+            seenBy[pid] = {turns, heading, std::move(doctrine)};
     }
     uint8_t tail[2 + 8 + 2];
     if (!read(tail, sizeof tail))
@@ -873,11 +905,12 @@ bool Track::RestoreState(SaveStreamInterface& stream, uint16_t, SimWorld& world)
         for (SimPlatform* weapon : e->weapons)
             record->Link(weapon);
     }
-    for (const auto& [pid, value] : seenBy)
+    for (auto& [pid, value] : seenBy)
         if (SimPlatform* p = world.FindPlatform(pid)) {
             TrackObserver& o = GetObserverRecord(*p);
-            o.turnCount = value.first;
-            o.lastHeading = value.second;
+            o.turnCount = value.turns;
+            o.lastHeading = value.heading;
+            o.doctrine = std::move(value.doctrine);
         }
     return true;
 }
