@@ -296,6 +296,22 @@ void BroadbandSonar::RunOperator()
     }
 }
 
+void BroadbandSonar::ToggleCrew()
+{
+    if (config && config->CanSetSonarCrewOn())
+        config->SetSonarCrewOn(!config->SonarCrewOn());
+}
+
+void BroadbandSonar::BuildCrewSwitch(std::vector<_Action>& out) const
+{
+    out.push_back(BroadbandSetting(kCrewSwitch, 2, config && config->SonarCrewOn() ? 1 : 0));
+    _Action enable{};
+    enable.code = DLLACTION_ENABLE;
+    enable.target = kCrewSwitch;
+    enable.value = config && config->CanSetSonarCrewOn() ? 1 : 0;
+    out.push_back(enable);
+}
+
 void BroadbandSonar::UpdateSound()
 {
     PassiveDisplayReply* s = FindSweep(30.0);

@@ -110,6 +110,10 @@ public:
     void RunOperator();
     void UpdateSound();
     void StopSounds();
+    // The crew switch: a press turns the sonar crew over when the rules let the player.
+    void ToggleCrew();
+    // The switch as the crew setting stands, and whether it may be pressed (codes 140 and 230).
+    void BuildCrewSwitch(std::vector<_Action>& out) const;
 
 private:
     void FillTrackerTexts(const SensorTracker* tracker);

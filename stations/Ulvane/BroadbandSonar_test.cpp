@@ -211,28 +211,10 @@ TEST(BroadbandSounds, TheContactSoundChangesWithItsNameOnly)
     EXPECT_EQ(g_sounds[g_sounds.size() - 2].a, 30);
 }
 
-struct CrewOn : GameSettingsInterface {
-    bool on = true;
-    bool RadarCrewOn() const override { return false; }
-    bool SonarCrewOn() const override { return on; }
-    bool VantrelCrewOn() const override { return false; }
-    bool FireControlCrewOn() const override { return false; }
-    int32_t RadarCrewParam() const override { return 0; }
-    int32_t SonarCrewParam() const override { return 50; }
-    int32_t VantrelCrewParam() const override { return 0; }
-    int32_t FireControlCrewParam() const override { return 0; }
-    bool ShowTruth() const override { return false; }
-    bool QuickLaunch() const override { return false; }
-    bool ShowTheDead() const override { return false; }
-    bool ShowAllied() const override { return false; }
-    bool Disable3D() const override { return false; }
-    int32_t MaxPingVolume() const override { return 0; }
-};
-
 TEST(BroadbandOperator, ActsAtMostEveryTenSecondsOfGameTime)
 {
     SonarRig rig;
-    CrewOn crew;
+    UlvaneFakeSettings crew;
     rig.model.config = &crew;
     rig.sweep.Push(1, 10, 0, {{30, 60}, {200, 70}});
     struct Step {

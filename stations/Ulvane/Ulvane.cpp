@@ -151,7 +151,6 @@ BroadbandSonar* g_model = nullptr;
 bool g_restored = false;
 bool g_readoutsAfterRestore = false;
 int32_t g_lastShownKind = -1;
-int32_t g_crewShown = 0;
 std::vector<int32_t> g_savedIds; // sweep ids in request order, from the host's replies
 UlvaneSaved g_saved;
 
@@ -382,13 +381,11 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         m.audioOn = false;
         m.StopSounds();
         break;
-    case kCrewSwitch: {
-        const bool on = !(m.config && m.config->SonarCrewOn());
-        // The settings are the host's; the station only shows the switch.
-        g_crewShown = on ? 1 : 0;
-        AddAction(actions, count, DLLACTION_WIDGETSETTING, kCrewSwitch, g_crewShown, 0, 0, 2);
+    case kCrewSwitch:
+        m.ToggleCrew();
+        m.BuildCrewSwitch(out);
+        AppendActions(out, actions, count);
         break;
-    }
     case 10000: {
         auto* order = static_cast<TrackerAssignRecord*>(HostAlloc(sizeof(TrackerAssignRecord)));
         if (order) {
@@ -449,8 +446,9 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         m.StopSounds();
     AddAction(actions, count, DLLACTION_WIDGETSETTING, kSensorReadOut, 0, 0, reinterpret_cast<intptr_t>(SensorText(m.ArrayKind())), 1);
     AddAction(actions, count, DLLACTION_WIDGETSETTING, 83, WidgetOf(m.ArrayKind() == 0 ? 10300 : 10500));
-    g_crewShown = m.config && m.config->SonarCrewOn() ? 1 : 0;
-    AddAction(actions, count, DLLACTION_WIDGETSETTING, kCrewSwitch, g_crewShown, 0, 0, 2);
+    std::vector<_Action> crew;
+    m.BuildCrewSwitch(crew);
+    AppendActions(crew, actions, count);
     m.cursorShown = m.CursorBearing();
     AddAction(actions, count, DLLACTION_WIDGETSETTING, kCursorReadOut, 0, 0, reinterpret_cast<intptr_t>(&m.cursorShown), 2);
     return *count - before;

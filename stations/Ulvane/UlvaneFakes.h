@@ -112,3 +112,25 @@ struct UlvaneFakeSweep {
         return t;
     }
 };
+
+// The sonar crew setting and whether the rules let the player switch it.
+struct UlvaneFakeSettings : GameSettingsInterface {
+    bool on = true;
+    bool canSet = true;
+    bool RadarCrewOn() const override { return false; }
+    bool SonarCrewOn() const override { return on; }
+    bool VantrelCrewOn() const override { return false; }
+    bool FireControlCrewOn() const override { return false; }
+    int32_t RadarCrewParam() const override { return 0; }
+    int32_t SonarCrewParam() const override { return 50; }
+    int32_t VantrelCrewParam() const override { return 0; }
+    int32_t FireControlCrewParam() const override { return 0; }
+    bool ShowTruth() const override { return false; }
+    bool QuickLaunch() const override { return false; }
+    bool ShowTheDead() const override { return false; }
+    bool ShowAllied() const override { return false; }
+    bool Disable3D() const override { return false; }
+    int32_t MaxPingVolume() const override { return 0; }
+    bool CanSetSonarCrewOn() const override { return canSet; }
+    void SetSonarCrewOn(bool value) override { on = value; }
+};

@@ -7,6 +7,8 @@
 
 #include "stations/GameObjects.h"
 #include "stations/StationPublic.h"
+#include "stations/Ulvane/BroadbandSonar.h"
+#include "stations/Ulvane/UlvaneFakes.h"
 #include "stations/Ulvane/UlvaneSaved.h"
 #include "stations/testhost/StationTestHost.h"
 
@@ -26,6 +28,7 @@ struct Router {
     std::vector<PingSweepRecord> ranges;
     std::vector<PassiveDisplayReply> views = std::vector<PassiveDisplayReply>(9);
     PingDisplayReply waa{};
+    UlvaneFakeSettings* settings = nullptr;
     int32_t nextId = 40;
 
     void Answer(TestStation& s)
@@ -42,6 +45,8 @@ struct Router {
                 ranges.push_back(*reinterpret_cast<const PingSweepRecord*>(r.data));
                 waa.sweepId = nextId++;
                 r.value = reinterpret_cast<intptr_t>(&waa);
+            } else if (r.code == 250 && settings) {
+                r.data = reinterpret_cast<intptr_t>(settings);
             }
         };
     }
@@ -137,6 +142,49 @@ TEST(UlvanePlugin, ARestoredStationAsksForItsSweepsByTheSavedIds)
         }
         ASSERT_EQ(router.ranges.size(), 1u) << c.what;
         EXPECT_EQ(router.ranges[0].channelId, c.restored ? 49 : 0) << c.what;
+        station.Command(DLLCMD_EXIT, 0, 0);
+    }
+    EXPECT_TRUE(TestServices::Get().faults.empty());
+}
+
+// The last record of a code and target that a command left, or null.
+const _Action* LastRecord(const TestStation::Result& result, int32_t code, int32_t target)
+{
+    const _Action* found = nullptr;
+    for (const _Action& r : result.records)
+        if (r.code == code && r.target == target)
+            found = &r;
+    return found;
+}
+
+TEST(UlvanePlugin, TheCrewSwitchTurnsTheSonarCrewOverWhenTheRulesAllow)
+{
+    struct Case {
+        bool on, canSet;
+        bool after; // the crew setting after one press
+    } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        TestServices::Get().Reset();
+        TestStation station;
+        Router router;
+        UlvaneFakeSettings settings;
+        settings.on = c.on;
+        settings.canSet = c.canSet;
+        router.settings = &settings;
+        ASSERT_TRUE(Start(station, router));
+        // Shown, the switch says what the setting is and whether the player may press it.
+        TestStation::Result shown = station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
+        const _Action* look = LastRecord(shown, DLLACTION_WIDGETSETTING, kCrewSwitch);
+        const _Action* enable = LastRecord(shown, DLLACTION_ENABLE, kCrewSwitch);
+        ASSERT_TRUE(look && enable) << c.on << c.canSet;
+        EXPECT_EQ(look->value, c.on ? 1 : 0);
+        EXPECT_EQ(enable->value, c.canSet ? 1 : 0);
+
+        TestStation::Result pressed = station.Command(DLLCMD_MESSAGE, kCrewSwitch, 1);
+        EXPECT_EQ(settings.on, c.after) << c.on << c.canSet;
+        look = LastRecord(pressed, DLLACTION_WIDGETSETTING, kCrewSwitch);
+        ASSERT_TRUE(look);
+        EXPECT_EQ(look->value, c.after ? 1 : 0) << "the switch shows the setting, not the press";
         station.Command(DLLCMD_EXIT, 0, 0);
     }
     EXPECT_TRUE(TestServices::Get().faults.empty());
