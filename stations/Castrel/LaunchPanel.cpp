@@ -470,8 +470,7 @@ void LaunchPanel::RefreshCrewSwitch(bool forced)
     if (!m_platform)
         return;
     const int32_t frame = m_platform->IsCrewAutomated() ? 1 : 0;
-    // The crew setting is the game's; this panel shows it and cannot change it.
-    const bool enabled = false;
+    const bool enabled = m_platform->CanSetCrewAutomated();
     if (forced || frame != m_crewFrame)
         Setting(kCrewSwitch, 2, frame, 0, 1);
     if (forced || !m_crewKnown || enabled != m_crewEnabled)
@@ -499,6 +498,12 @@ void LaunchPanel::Message(int32_t id, intptr_t value, std::vector<_Action>& out)
     case kMuzzle + 1: Muzzle(m_panels[1]); return;
     case kFire: FirePressed(m_panels[0]); return;
     case kFire + 1: FirePressed(m_panels[1]); return;
+    case kCrewSwitch:
+        if (m_platform && m_crewEnabled) {
+            m_platform->SetCrewAutomated(!m_platform->IsCrewAutomated());
+            RefreshCrewSwitch(false);
+        }
+        return;
     default: break;
     }
     if (m_platform)

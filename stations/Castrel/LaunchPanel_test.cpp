@@ -262,6 +262,23 @@ TEST_F(LaunchPanelTest, AWeaponChoiceLoadsAfterItsTimerAndTheSameWeaponStartsNon
     EXPECT_EQ(panel.Entry(7).due, 0);
 }
 
+TEST_F(LaunchPanelTest, TheCrewSwitchHandsTheFireControlOverWhereTheRulesAllow)
+{
+    struct Case {
+        bool crew, canSet;
+        bool after; // the crew setting after one press
+    } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        model.settings.crew = c.crew;
+        model.settings.canSetCrew = c.canSet;
+        panel.RefreshCrewSwitch(true);
+        EXPECT_EQ(host.enabled[kCrewSwitch], c.canSet ? 1 : 0) << c.crew << c.canSet;
+        Press(kCrewSwitch);
+        EXPECT_EQ(model.platform.IsCrewAutomated(), c.after) << c.crew << c.canSet;
+        EXPECT_EQ(host.frame[kCrewSwitch], c.after ? 1 : 0) << "the switch shows the setting";
+    }
+}
+
 TEST(LaunchPanelPair, RestoredPairsOutsideTheRangeGiveZero)
 {
     LaunchPanel panel;

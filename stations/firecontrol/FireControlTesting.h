@@ -110,7 +110,7 @@ public:
 
 class FakeSettingsForFireControl final : public GameSettingsInterface {
 public:
-    bool quick = false, crew = false, truth = false;
+    bool quick = false, crew = false, truth = false, canSetCrew = true;
     int32_t crewSkill = 100;
     bool RadarCrewOn() const override { return false; }
     bool SonarCrewOn() const override { return false; }
@@ -126,6 +126,8 @@ public:
     bool ShowAllied() const override { return false; }
     bool Disable3D() const override { return false; }
     int32_t MaxPingVolume() const override { return 0; }
+    bool CanSetFireControlCrewOn() const override { return canSetCrew; }
+    void SetFireControlCrewOn(bool on) override { crew = on; }
 };
 
 // A platform over the sample stream on a manual clock, recording events as text lines

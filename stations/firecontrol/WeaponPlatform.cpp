@@ -340,6 +340,14 @@ bool WeaponPlatform::CanAssignTarget(const TargetQuery& query, int32_t weaponId)
 
 bool WeaponPlatform::IsCrewAutomated() const { return m_config && m_config->FireControlCrewOn(); }
 
+bool WeaponPlatform::CanSetCrewAutomated() const { return m_config && m_config->CanSetFireControlCrewOn(); }
+
+void WeaponPlatform::SetCrewAutomated(bool on)
+{
+    if (CanSetCrewAutomated())
+        m_config->SetFireControlCrewOn(on);
+}
+
 double WeaponPlatform::CrewSkill() const { return m_config ? m_config->FireControlCrewParam() / 100.0 : 0.0; }
 
 void WeaponPlatform::UpdateStations(bool runPresets)

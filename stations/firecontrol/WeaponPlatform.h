@@ -81,6 +81,10 @@ public:
     bool CanAssignTarget(const TargetQuery& query, int32_t weaponId) const;
 
     bool IsCrewAutomated() const;
+    // Whether the rules let the player hand the fire control to the crew or take it back.
+    bool CanSetCrewAutomated() const;
+    // Refused where the rules fix the setting.
+    void SetCrewAutomated(bool on);
     double CrewSkill() const;
     void UpdateStations(bool runPresets);
     double GetLastPresetTime() const { return m_lastPresetTime; }
