@@ -1,6 +1,8 @@
 #include "stations/Castrel/LaunchPanel.h"
 #include "stations/Castrel/LaunchPresets.h"
 #include "stations/firecontrol/FireControlTesting.h"
+#include "stations/firecontrol/ShownUnits.h"
+#include "stations/firecontrol/WeaponPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -310,14 +312,34 @@ TEST_F(LaunchPanelTest, EachHalfShowsThePresetsOfItsTubesWeaponInItsOwnFields)
         // Without a snapshot target the group without the snapshot field shows.
         EXPECT_EQ(panel.Presets(half).ShownGroup(), 14505 + half);
         EXPECT_NE(std::find(host.groups.begin(), host.groups.end(), std::pair{14505 + half, 0}), host.groups.end());
-        EXPECT_EQ(host.readout.at(14442 + half), type->I16(8)) << "depth";
-        EXPECT_EQ(host.readout.at(14450 + half), type->I16(14)) << "floor";
+        EXPECT_EQ(host.readout.at(14442 + half), ShownFromMetres(type->I16(8), kFeetPerMetre)) << "depth";
+        EXPECT_EQ(host.readout.at(14450 + half), ShownFromMetres(type->I16(14), kFeetPerMetre)) << "floor";
     }
     // The controllers' fields map to this panel's ids and nowhere else.
     EXPECT_EQ(LaunchPresetPanel::PanelElement(4, kPresetDestructRange, 1), 14493);
     EXPECT_EQ(LaunchPresetPanel::PanelElement(3, kPresetDestructRange, 0), 14472);
     EXPECT_EQ(LaunchPresetPanel::PanelElement(7, kPresetDepth, 1), 14522);
     EXPECT_EQ(LaunchPresetPanel::PanelElement(3, kPresetLatDegrees, 0), -1);
+}
+
+TEST_F(LaunchPanelTest, DepthsShowInFeetAndTheRunToEnableInYardsAsTheLabelsSay)
+{
+    WeaponTypeEntry& type = *Upper()->GetWeaponType();
+    type.SetI32(20, 2743); // run to enable, metres
+    Press(kFirstPair); // the pair shown again
+    // The target display's values (feet for the depths) agree with the panel's within one unit.
+    WeaponTypeEntry shown;
+    ASSERT_TRUE(model.platform.GetPresetsForDisplay(Upper(), &shown));
+    for (auto [id, at] : {std::pair{14442, 8}, std::pair{14446, 12}, std::pair{14450, 14}})
+        EXPECT_NEAR(host.readout.at(id), shown.I16(at), 1) << id;
+    EXPECT_EQ(host.readout.at(14458), 3000) << "2743 m is 3000 yards";
+    EXPECT_EQ(host.readout.at(14462), type.I16(24)) << "knots as held";
+    // A one-foot step on the depth moves the record by a metre, never by nothing.
+    const int16_t depth = type.I16(8);
+    if (depth + 1 < type.I16(14)) {
+        Press(14442, host.readout.at(14442) + 1);
+        EXPECT_EQ(type.I16(8), depth + 1);
+    }
 }
 
 TEST_F(LaunchPanelTest, PresetEditsCommitWithinTheBandAndOnlyWhileTheyMayBeEdited)
@@ -332,10 +354,10 @@ TEST_F(LaunchPanelTest, PresetEditsCommitWithinTheBandAndOnlyWhileTheyMayBeEdite
     const int32_t inside = (ceiling + floor) / 2;
     for (const EditCase& c : {EditCase{14442, inside, inside}, EditCase{14442, floor + 50, inside},
                               EditCase{14443, ceiling + 1, inside}}) {
-        Press(c.id, c.value);
+        Press(c.id, ShownFromMetres(c.value, kFeetPerMetre));
         EXPECT_EQ(type.I16(8), c.depth) << c.id << " " << c.value;
         if (c.value != c.depth && c.id == 14442) {
-            EXPECT_EQ(host.readout.at(14442), c.depth) << "a refused value is shown back as it stands";
+            EXPECT_EQ(host.readout.at(14442), ShownFromMetres(c.depth, kFeetPerMetre)) << "a refused value is shown back as it stands";
         }
     }
     // The active-acoustics check toggles whatever value it brings.

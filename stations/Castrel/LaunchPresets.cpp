@@ -4,6 +4,7 @@
 
 #include "stations/Castrel/LaunchPanel.h"
 #include "stations/firecontrol/LaunchStation.h"
+#include "stations/firecontrol/ShownUnits.h"
 #include "stations/firecontrol/WeaponInventory.h"
 #include "stations/firecontrol/WeaponPlatform.h"
 
@@ -11,15 +12,26 @@ namespace {
 
 struct PanelId {
     int32_t kind, element, upper, lower;
+    double perMetre = 0; // shown in feet or yards where the record holds metres; 0: as held
 };
 // Fields and groups of the controllers, with their ids in the upper and the lower half.
 constexpr PanelId kPanelFields[] = {
-    {2, kPresetDepth, 14442, 14443},      {2, kPresetCeiling, 14446, 14447},     {2, kPresetFloor, 14450, 14451},
-    {2, kPresetAcoustics, 14454, 14455},  {2, kPresetRunToEnable, 14458, 14459}, {2, kPresetSpeed, 14462, 14463},
-    {2, kPresetSnapshot, 14466, 14467},   {3, kPresetDestructRange, 14472, 14475}, {4, kPresetDestructRange, 14482, 14493},
-    {4, kPresetSeekerRange, 14485, 14496}, {4, kPresetSnapshot, 14487, 14498},  {4, kPresetSeekerPattern, 14488, 14499},
-    {5, kPresetRangeToEnable, 14526, 14532}, {5, kPresetSnapshot, 14528, 14534}, {7, kPresetOwnShipDepth, 14514, 14520},
-    {7, kPresetDepth, 14516, 14522},
+    {2, kPresetDepth, 14442, 14443, kFeetPerMetre},
+    {2, kPresetCeiling, 14446, 14447, kFeetPerMetre},
+    {2, kPresetFloor, 14450, 14451, kFeetPerMetre},
+    {2, kPresetAcoustics, 14454, 14455},
+    {2, kPresetRunToEnable, 14458, 14459, kYardsPerMetre},
+    {2, kPresetSpeed, 14462, 14463},
+    {2, kPresetSnapshot, 14466, 14467},
+    {3, kPresetDestructRange, 14472, 14475},
+    {4, kPresetDestructRange, 14482, 14493},
+    {4, kPresetSeekerRange, 14485, 14496},
+    {4, kPresetSnapshot, 14487, 14498},
+    {4, kPresetSeekerPattern, 14488, 14499},
+    {5, kPresetRangeToEnable, 14526, 14532},
+    {5, kPresetSnapshot, 14528, 14534},
+    {7, kPresetOwnShipDepth, 14514, 14520},
+    {7, kPresetDepth, 14516, 14522, kFeetPerMetre},
 };
 constexpr PanelId kPanelGroups[] = {
     {2, 14204, 14503, 14504}, {2, 14225, 14505, 14506}, {3, 14205, 14507, 14508}, {4, 14203, 14509, 14510},
@@ -29,12 +41,18 @@ constexpr PanelId kPanelGroups[] = {
 constexpr int32_t kDefaultGroup[2] = {14503, 14504};
 constexpr int32_t kPanelKinds[] = {2, 3, 4, 5, 7};
 
-int32_t PresetPanelId(const PanelId* table, size_t n, int32_t kind, int32_t element, int32_t half)
+const PanelId* FindPanelId(const PanelId* table, size_t n, int32_t kind, int32_t element)
 {
     for (size_t i = 0; i < n; ++i)
         if (table[i].kind == kind && table[i].element == element)
-            return half == 0 ? table[i].upper : table[i].lower;
-    return -1;
+            return &table[i];
+    return nullptr;
+}
+
+int32_t PresetPanelId(const PanelId* table, size_t n, int32_t kind, int32_t element, int32_t half)
+{
+    const PanelId* row = FindPanelId(table, n, kind, element);
+    return !row ? -1 : half == 0 ? row->upper : row->lower;
 }
 
 bool HasPanelField(void* user, int32_t element)
@@ -73,16 +91,27 @@ LaunchPresetPanel::LaunchPresetPanel(int32_t half, const LaunchPanelHost* host) 
 
 void LaunchPresetPanel::SendToPanel(void* user, const _Action& action)
 {
-    const auto* o = static_cast<const Output*>(user);
+    auto* o = static_cast<Output*>(user);
     const LaunchPanelHost* host = o->panel->m_host;
-    const int32_t id = PanelElement(o->kind, action.target, o->panel->m_half);
-    if (id < 0 || !host || !host->doWidgetAction || !host->definition)
+    const PanelId* row = FindPanelId(kPanelFields, std::size(kPanelFields), o->kind, action.target);
+    if (!row || !host || !host->doWidgetAction || !host->definition)
         return;
+    const int32_t id = o->panel->m_half == 0 ? row->upper : row->lower;
     WidgetDefinition* d = host->definition(id);
     if (!d)
         return;
     _Action a = action;
     a.target = id;
+    if (row->perMetre > 0 && a.code == DLLACTION_WIDGETSETTING && a.operation == 2) {
+        // A value through its pointer, or a limit (5 the maximum, 6 the minimum) in the pointer word.
+        if (a.value == 0 && a.pointer) {
+            int32_t& shown = o->panel->m_shown[id];
+            shown = ShownFromMetres(*reinterpret_cast<const int32_t*>(a.pointer), row->perMetre);
+            a.pointer = reinterpret_cast<intptr_t>(&shown);
+        } else if (a.value == 5 || a.value == 6) {
+            a.pointer = ShownFromMetres(static_cast<int32_t>(a.pointer), row->perMetre);
+        }
+    }
     host->doWidgetAction(d, &a);
 }
 
@@ -162,6 +191,8 @@ bool LaunchPresetPanel::Edit(int32_t id, int32_t value, WeaponPlatform* platform
         value = c->FieldValue(row->element) ? 0 : 1;
     else if (row->element == kPresetSeekerPattern)
         value = c->FieldValue(row->element) == 1 ? 2 : 1;
+    else if (row->perMetre > 0)
+        value = MetresFromShown(value, c->FieldValue(row->element), row->perMetre);
     c->SetField(row->element, value);
     if (!c->Commit())
         c->Show();

@@ -2,6 +2,7 @@
 // kinds 2, 3, 4, 5 and 7, their element ids translated to this panel's fields and groups.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "stations/firecontrol/PresetGroup.h"
@@ -48,4 +49,6 @@ private:
     std::unique_ptr<PresetGroup> m_controllers[kKinds];
     Output m_outputs[kKinds];
     PresetGroup* m_active = nullptr;
+    // The feet and yards shown, by element: the host reads a read-out's value through a pointer.
+    std::map<int32_t, int32_t> m_shown;
 };

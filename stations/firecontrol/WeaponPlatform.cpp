@@ -11,6 +11,7 @@
 #include "simshared/motion/MotionModel.h"
 #include "stations/GameObjects.h"
 #include "stations/firecontrol/RecordFields.h"
+#include "stations/firecontrol/ShownUnits.h"
 
 namespace {
 
@@ -552,12 +553,12 @@ bool WeaponPlatform::GetPresetsForDisplay(LaunchStation* station, WeaponTypeEntr
         return false;
     *out = *type;
     using namespace TorpedoPreset;
-    constexpr double kFeetPerMetre = 1.0936 * 3, kMetresPerMile = 2000 * 0.9144;
+    constexpr double kMetresPerMile = 2000 * 0.9144;
     switch (out->Category()) {
     case 2:
     case 11:
         for (size_t at : {kDepth, kCeiling, kFloor})
-            out->SetI16(at, Trunc16(Round(out->I16(at) * kFeetPerMetre)));
+            out->SetI16(at, Trunc16(ShownFromMetres(out->I16(at), kFeetPerMetre)));
         if (station->GetKind() == kInternalTube)
             static_cast<Tube*>(station)->SetWireBearing(out->I16(kSnapshotBearing));
         break;
