@@ -578,7 +578,7 @@ void ExecuteOrder(int32_t code, int32_t key, int32_t data, int32_t value)
             return;
         tube->Flood(FloodingStatusAutoFlooding, now);
         TakePresetStation(s);
-        CrewVoice(9, s->GetKind() == kExternalTube ? 28 : 27, s->GetNumber());
+        CrewVoice(9, 27, s->GetNumber());
     } else if (code == kOrderAttack) {
         LaunchStation* s = g_platform->GetStation(data);
         if (!s || s->IsEmpty() || s->GetLoadingStatus() != 0)
@@ -588,7 +588,7 @@ void ExecuteOrder(int32_t code, int32_t key, int32_t data, int32_t value)
                 if (Tube* tube = g_platform->GetTube(s->GetIndex()))
                     tube->Flood(FloodingStatusAutoFlooding, now);
             TakePresetStation(s);
-            CrewVoice(9, s->GetKind() == kExternalTube ? 28 : 27, s->GetNumber());
+            CrewVoice(9, 27, s->GetNumber());
         } else if (s->GetKind() == kSealStation && s->GetTarget()) {
             s->Fire(1, now);
         }

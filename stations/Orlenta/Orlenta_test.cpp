@@ -588,6 +588,28 @@ TEST(Orlenta, EachDecoyTypeRegistersADeepThenAShallowLaunchOrder)
     }
 }
 
+TEST(Orlenta, TheFireOrderOfEitherTubeKindHasTheCrewCallTheFiringLine)
+{
+    OrlentaFixture f;
+    f.Start();
+    ASSERT_NE(f.platform, nullptr);
+    std::map<int32_t, int32_t> kinds; // tube kind -> orders run
+    for (const OrderRegistration& o : TestServices::Get().orders) {
+        LaunchStation* s = o.code == 8108 ? f.platform->GetStation(o.value) : nullptr;
+        if (!s || !s->IsTube() || kinds[s->GetKind()]++ > 0)
+            continue;
+        TestServices::Get().voices.clear();
+        o.execute(o.code, o.key, o.value, 0);
+        ASSERT_FALSE(TestServices::Get().voices.empty()) << "kind " << s->GetKind();
+        const std::array<int32_t, 4> said = TestServices::Get().voices.back();
+        EXPECT_EQ(said[0], 9) << "kind " << s->GetKind();
+        EXPECT_EQ(said[1], 27) << "kind " << s->GetKind();
+        EXPECT_EQ(said[2], s->GetNumber()) << "kind " << s->GetKind();
+    }
+    EXPECT_EQ(kinds.count(kInternalTube), 1u);
+    EXPECT_EQ(kinds.count(kExternalTube), 1u);
+}
+
 TEST(Orlenta, EveryControlsToolTipHasATextInTheSampleSubmarinesCatalog)
 {
     OrlentaFixture f;

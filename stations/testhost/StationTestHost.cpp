@@ -125,7 +125,10 @@ intptr_t ServiceSoundPlay(const char*, int32_t, int32_t, int32_t, SoundEndCallba
 void ServiceSoundHandle(intptr_t) {}
 void ServiceSoundVolume(intptr_t, int32_t) {}
 void ServiceSoundSpeed(intptr_t, double) {}
-void ServiceCrewVoice(int32_t, int32_t, int32_t, int32_t) {}
+void ServiceCrewVoice(int32_t role, int32_t message, int32_t value, int32_t second)
+{
+    TestServices::Get().voices.push_back({role, message, value, second});
+}
 
 template <typename Function>
 intptr_t Address(Function f)
@@ -173,6 +176,7 @@ void TestServices::Reset()
     orders.clear();
     hostRouter = nullptr;
     sent.clear();
+    voices.clear();
     loadStream = nullptr;
     g_random.Seed(1);
 }

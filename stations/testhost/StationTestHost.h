@@ -2,6 +2,7 @@
 // services, acts on the timer records, records every action and checks that commands and
 // finishes pair up. The tests of the frame and the stationprobe tool drive plug-ins through it.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,6 +61,8 @@ public:
     std::vector<Sent> sent;
     // Service 541's answer: null, or a record over this stream.
     MemorySaveStream* loadStream = nullptr;
+    // Every crew report asked for (service 535): role, message, value, second value.
+    std::vector<std::array<int32_t, 4>> voices;
     // Orders-menu entries registered (service 520) and not unregistered (521) since the reset.
     std::vector<OrderRegistration> orders;
     StationSaveRecord loadRecord{};
