@@ -1077,6 +1077,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
             g_lastTruth = g_config && g_config->ShowTruth();
             RefreshCrewSwitch(true);
             break;
+        case 251: g_platform->SetSoundSpeedProfile(reinterpret_cast<const SoundSpeedProfileView*>(r.data)); break;
         case 14004: state = &r; break;
         default: break;
         }

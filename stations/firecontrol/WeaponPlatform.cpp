@@ -288,6 +288,7 @@ bool WeaponPlatform::AssignListTarget(int32_t listIndex)
             record.label[1] = c->Number();
             record.value = listIndex;
             record.targetClass = c->PlatformType();
+            record.solutionFlag = c->PlatformType() == kSubmarineClass ? 1 : 0;
             record.contactId = c->EntityId();
             record.estimatedRange = KnownRange(*c);
             station->AssignTargetRecord(&record);
@@ -460,6 +461,10 @@ void WeaponPlatform::ComputePresets(LaunchStation* station)
                 floor = Trunc(inventory->ConvertUnits(1, 1, 10)) + limits->minDepth;
             else if (target->targetClass == 1)
                 floor = inventory->ConvertUnits(1, 1, m_own->Depth);
+        } else if (m_profile) {
+            // Below the layer (negative metres) for a submarine, half the layer's depth for a ship.
+            const double layer = m_profile->LayerDepth;
+            floor = target->solutionFlag ? (243.84 - layer) * 0.5 : layer * -0.5;
         }
         floor = std::max(floor, static_cast<double>(limits->minDepth));
         if (floor > 0.9 * depthStart)

@@ -18,6 +18,7 @@ class ContactTrackInterface;
 class GameDatabaseInterface;
 class GameSettingsInterface;
 class OwnShipInterface;
+struct SoundSpeedProfileView;
 
 // What the host's message 15623 carries: the platform id in the high half, the end reason in
 // the low half, in a pointer-sized word.
@@ -25,6 +26,9 @@ intptr_t WeaponEndedWord(int32_t platformId, int32_t reason);
 
 // The station reset reason for a weapon's end reason.
 int32_t ResetReasonForEnd(int32_t endReason);
+
+// The target class of a submarine contact (2 a surface ship).
+inline constexpr int32_t kSubmarineClass = 1;
 
 // The query record that target assignment tests (a target's kind, class and values).
 struct TargetQuery {
@@ -49,6 +53,8 @@ public:
     void SetDatabase(const GameDatabaseInterface* database) { m_database = database; }
     void SetConfig(GameSettingsInterface* config) { m_config = config; }
     void SetContactList(ContactListInterface* contacts) { m_contacts = contacts; }
+    // The sea's layer (reply 251): the crew sets a torpedo's depth at a contact by it.
+    void SetSoundSpeedProfile(const SoundSpeedProfileView* profile) { m_profile = profile; }
     void SetCallbacks(Notify notify, Launch launch, void* user);
     const GameDatabaseInterface* GetDatabase() const { return m_database; }
 
@@ -130,6 +136,7 @@ private:
     std::vector<ContactTrackInterface*> m_targetContacts;
     std::set<int32_t> m_gone; // platforms removed from the game; the contact manager may still track them
     GameSettingsInterface* m_config = nullptr;
+    const SoundSpeedProfileView* m_profile = nullptr;
     bool m_quickSeen = false;
     double m_lastUpdate = -1;
     int32_t m_presetStation = -1, m_wireStation = -1;

@@ -421,6 +421,39 @@ TEST(WeaponPlatformPresets, ADesignatedContactsPresetsFollowItsNewerSolution)
     }
 }
 
+TEST(WeaponPlatformPresets, TheCrewSetsATorpedosDepthAtAContactByTheSeasLayer)
+{
+    struct Case {
+        int32_t contactClass;
+        bool profile;
+        double layer; // metres, negative below the surface
+        int16_t depth;
+    } cases[] = {
+        {kSubmarineClass, true, -60, 151}, // (243.84 + 60) / 2: under the layer
+        {3, true, -60, 30},                 // no submarine: half the layer's depth
+        {kSubmarineClass, true, 0, 121},
+        {3, true, 0, 7},                    // raised to the minimum depth
+        {kSubmarineClass, true, -400, 164}, // at most 0.9 of the boat's 600 ft
+        {kSubmarineClass, false, -60, 7},   // no profile: the minimum depth
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.contactClass) + " " + std::to_string(c.layer) + (c.profile ? "" : " no profile"));
+        BuiltInPlatform b(&HighestRandom);
+        b.settings.crew = true;
+        b.own.Depth = 600;
+        SoundSpeedProfileView profile;
+        profile.LayerDepth = c.layer;
+        b.platform.SetSoundSpeedProfile(c.profile ? &profile : nullptr);
+        FakeContactList list;
+        list.contacts.emplace_back('M', 1, c.contactClass);
+        b.platform.SetContactList(&list);
+        ASSERT_EQ(b.platform.BuildTargetList(), 3);
+        b.platform.SetPresetStation(0);
+        ASSERT_TRUE(b.platform.AssignListTarget(2));
+        EXPECT_EQ(b.platform.GetStation(0)->GetWeaponType()->I16(TorpedoPreset::kDepth), c.depth);
+    }
+}
+
 TEST(WeaponPlatformPresets, OtherCategoriesTakeTheirFields)
 {
     BuiltInPlatform b(&HighestRandom);
