@@ -542,6 +542,9 @@ bool OwnShip::Load(SaveStreamInterface& stream)
     SelectedMastSensor = in.I32();
     for (int32_t* v : {&StationWord152, &StationWord156, &StationWord160, &StationWord164})
         *v = in.I32();
+    // The sonar displays' centre is north (180) or south (0) in the middle, nothing between.
+    if (StationWord160 != 0)
+        StationWord160 = 180;
     LastUpdateTime = in.Finite();
     for (KeelProfilePoint& p : BottomProfile) {
         p.offset = in.Finite();

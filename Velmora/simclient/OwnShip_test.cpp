@@ -105,7 +105,7 @@ TEST(OwnShipSection, MatchesTheGoldenFileAndReadsBackEqual)
     own.SelectedMastSensor = 7;
     own.StationWord152 = 152;
     own.StationWord156 = 156;
-    own.StationWord160 = 160;
+    own.StationWord160 = 0;
     own.StationWord164 = 164;
     own.LastUpdateTime = 98.5;
     for (size_t i = 0; i < 31; ++i) {
@@ -139,6 +139,25 @@ TEST(OwnShipSection, MatchesTheGoldenFileAndReadsBackEqual)
     MemorySaveStream again;
     ASSERT_TRUE(back.Save(again));
     EXPECT_EQ(again.Bytes(), out.Bytes());
+}
+
+TEST(OwnShipSection, TheSonarDisplaysCentreComesBackNorthOrSouth)
+{
+    // The centre turns the waterfalls' rows: a saved word other than 0 or 180 must not reach them.
+    const struct {
+        int32_t saved, loaded;
+    } cases[] = {{-180, 180}, {0, 0}, {180, 180}, {100000, 180}};
+    for (const auto& c : cases) {
+        OwnShip own;
+        own.StationWord160 = c.saved;
+        MemorySaveStream out;
+        ASSERT_TRUE(own.Save(out));
+        OwnShip back;
+        back.loadingSave = true;
+        MemorySaveStream in(out.Bytes());
+        ASSERT_TRUE(back.Load(in)) << c.saved;
+        EXPECT_EQ(back.StationWord160, c.loaded) << c.saved;
+    }
 }
 
 } // namespace

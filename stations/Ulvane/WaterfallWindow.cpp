@@ -11,7 +11,7 @@
 
 namespace {
 
-int32_t PositiveMod(int32_t v, int32_t m) { return ((v % m) + m) % m; }
+int32_t PositiveMod(int64_t v, int32_t m) { return static_cast<int32_t>(((v % m) + m) % m); }
 
 bool TrackerShown(const SensorTracker* t, int32_t mount) { return t && (t->Held || t->Tracking) && t->MountIndex == mount; }
 
@@ -74,7 +74,7 @@ void WaterfallWindow::ResetTrace()
 int32_t WaterfallWindow::ColumnOf(int32_t bearing) const
 {
     const int32_t centre = model ? model->Centre() : 180;
-    return kLeft + PositiveMod(bearing + centre, 360) * TraceWidth() / 360;
+    return kLeft + PositiveMod(static_cast<int64_t>(bearing) + centre, 360) * TraceWidth() / 360;
 }
 
 int32_t WaterfallWindow::BearingOf(int32_t column) const
@@ -117,7 +117,8 @@ void WaterfallWindow::TakeNewRows(const PassiveDisplayReply& view)
     // The kept rows stay where they are: the top of the picture moves up the ring instead.
     m_topRow = (m_topRow + h - rows) % h;
     const int32_t centre = model ? model->Centre() : 180;
-    const int32_t offset = centre * w / 360;
+    // Within the row whatever centre the own ship holds.
+    const int32_t offset = PositiveMod(static_cast<int64_t>(centre) * w / 360, w);
     for (int32_t r = 0, cursor = newest; r < rows; ++r, cursor = cursor == 0 ? ring - 1 : cursor - 1) {
         const BearingRow& row = view.rows[cursor];
         uint8_t* line = m_cells.data() + KeptRow(r) * rowBytes;

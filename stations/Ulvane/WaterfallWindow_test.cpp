@@ -104,6 +104,27 @@ TEST(Waterfall, TheBaffleMarkerLightsItsColumn)
     EXPECT_EQ(rig.window.TraceCell(rig.window.ColumnOf(180) - WaterfallWindow::kLeft, 0), 100);
 }
 
+TEST(Waterfall, AnyCentreTheOwnShipHoldsTurnsTheRowWithinItsWidth)
+{
+    // The column where bearing 0 of the row lands, for centres a save may hold.
+    struct Case {
+        int32_t centre;
+        int32_t offset;
+    } cases[] = {{-180, kW / 2}, {0, 0}, {180, kW / 2}, {100000, static_cast<int32_t>(100000LL * kW / 360 % kW)}, {-1, 0}};
+    for (const Case& c : cases) {
+        // A cell a column, and twice as many cells as columns (cell 6 covers 3 degrees).
+        for (int32_t cells : {kW, 720}) {
+            WaterfallRig rig(cells);
+            rig.own.StationWord160 = c.centre;
+            rig.sweep.Push(1, 0, 0, {});
+            rig.sweep.Push(2, 5, 0, {{cells == kW ? 3 : 6, 50}});
+            rig.Draw();
+            const int32_t column = (c.offset + (cells == kW ? 3 : 6 * kW / 720)) % kW;
+            EXPECT_EQ(rig.window.TraceCell(column, 0), 50) << c.centre << " " << cells;
+        }
+    }
+}
+
 TEST(Waterfall, CentreSouthShiftsEveryCellByHalfTheWidth)
 {
     WaterfallRig rig;
