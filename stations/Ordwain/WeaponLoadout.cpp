@@ -12,10 +12,13 @@ namespace {
 struct PictureRow {
     int32_t id, lamp, picture;
 };
-constexpr PictureRow kPictureRows[18] = {
+// The last three rows are the sample database's heavy and light torpedoes and decoy, which share
+// the pictures (and the strip's captions) of the first two torpedoes and the first decoy.
+constexpr PictureRow kPictureRows[] = {
     {0, 0, 0},       {1396, 3, 1},   {1397, 4, 2},   {1505, 5, 3},   {1350, 3, 4},   {1535, 6, 5},
     {1340, 4, 6},    {1341, 5, 7},   {1342, 6, 8},   {1499, 7, 9},   {1536, 8, 10},  {1498, 9, 11},
     {1537, 10, 12},  {1351, 2, 13},  {1586, 2, 14},  {1585, 1, 15},  {1412, 1, 16},  {1414, 2, 17},
+    {900, 3, 1},     {901, 4, 2},    {902, 1, 16},
 };
 
 // The loadout screen's texts: the default name is 387 and the weapon names 388-407 where the

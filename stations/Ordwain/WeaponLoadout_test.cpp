@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -161,8 +165,33 @@ TEST(LoadoutRows, PictureFramesComeFromTheTableAndUnknownWeaponsShowRowZero)
     EXPECT_EQ(PictureFramesFor(1396).lamp, 3);
     EXPECT_EQ(PictureFramesFor(1396).picture, 1);
     EXPECT_EQ(PictureFramesFor(1414).picture, 17);
-    EXPECT_EQ(PictureFramesFor(900).lamp, 0);
+    EXPECT_EQ(PictureFramesFor(1234).lamp, 0);
     EXPECT_EQ(PictureFramesFor(0).picture, 0);
+}
+
+TEST(LoadoutRows, EveryWeaponOfTheSampleLoadoutHasAPicture)
+{
+    // The weapon ids of the sample boat's load ("NUMBER:COUNT" and "loaded=NUMBER").
+    std::ifstream in(VELMORA_SOURCE_DIR "/content/interface/SSX9/loadout.txt");
+    ASSERT_TRUE(in) << "the sample loadout";
+    std::set<int32_t> weapons;
+    std::string word;
+    while (in >> word) {
+        if (word[0] == '#') {
+            std::getline(in, word);
+            continue;
+        }
+        const size_t colon = word.find(':'), equals = word.find("loaded=");
+        if (colon != std::string::npos && colon > 0 && std::isdigit(static_cast<unsigned char>(word[0])))
+            weapons.insert(std::atoi(word.c_str()));
+        else if (equals == 0)
+            weapons.insert(std::atoi(word.c_str() + 7));
+    }
+    ASSERT_GE(weapons.size(), 3u);
+    for (int32_t id : weapons) {
+        EXPECT_NE(PictureFramesFor(id).picture, 0) << id << " shows NO PICTURE";
+        EXPECT_NE(PictureFramesFor(id).lamp, 0) << id;
+    }
 }
 
 TEST_F(LoadoutTest, ActivationShowsTheStoresOfTheDocument)
