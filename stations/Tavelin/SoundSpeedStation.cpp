@@ -145,14 +145,15 @@ void SoundSpeedPlotWindow::DrawWindow(GxImage3* target)
         probeLimit = p ? p->BottomDepth * (now - m.probeStart) / (m.probeEnd - m.probeStart) : 0;
     }
     if (drawProfile) {
+        auto speed = [&](int32_t i) { return p->SoundSpeeds[i] * kSspMetresPerYard; };
         double low = 1e9, high = -1e9;
         for (int32_t i = 0; i < p->PointCount; ++i) {
-            low = std::min(low, std::trunc(p->SoundSpeeds[i]));
-            high = std::max(high, std::trunc(p->SoundSpeeds[i]));
+            low = std::min(low, std::trunc(speed(i)));
+            high = std::max(high, std::trunc(speed(i)));
         }
         low -= 20;
         high += 20;
-        auto xOf = [&](int32_t i) { return left + static_cast<int32_t>((p->SoundSpeeds[i] - low) / (high - low) * (right - left)); };
+        auto xOf = [&](int32_t i) { return left + static_cast<int32_t>((speed(i) - low) / (high - low) * (right - left)); };
         auto yOf = [&](int32_t i) {
             return top - static_cast<int32_t>(std::trunc((bottom - top) * std::trunc(p->Depths[i] * kSspFeetPerMetre) / limit));
         };
@@ -163,7 +164,9 @@ void SoundSpeedPlotWindow::DrawWindow(GxImage3* target)
             if (i < 23) {
                 std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(std::trunc(p->Depths[i] * kSspFeetPerMetre)));
                 Text(image, 480, rowOrigin + 13 * i, text, m.tableColour);
-                std::snprintf(text, sizeof text, "%9.2f", p->SoundSpeeds[i]);
+                std::snprintf(text, sizeof text, "%9.2f", speed(i));
+                if (i == 0)
+                    firstRowSpeed = speed(i);
                 Text(image, 580, rowOrigin + 13 * i, text, m.tableColour);
                 ++rowsDrawn;
             }

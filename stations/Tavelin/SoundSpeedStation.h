@@ -9,6 +9,9 @@
 
 inline constexpr int32_t kSspDepthLimits[5] = {500, 1000, 2000, 4000, 5000};
 inline constexpr double kSspFeetPerMetre = 1.0936 * 3;
+// The game keeps its sound speeds in yards a second (a base in feet a second, over three); the
+// station shows metres a second, the figure a sonarman reads (about 1500).
+inline constexpr double kSspMetresPerYard = 0.9144;
 
 class SoundSpeedPlotWindow;
 
@@ -53,6 +56,7 @@ public:
     TimerInfo* timer = nullptr;
     // How many profile segments and table rows the last draw made (the tests' view).
     int32_t segmentsDrawn = 0, rowsDrawn = 0;
+    double firstRowSpeed = 0; // the speed the table's first row shows
     bool layerShown = false;
 
 private:

@@ -97,6 +97,21 @@ TEST(SoundSpeedStation, BeforeALaunchTheWholeProfileAndTheLayerShow)
     EXPECT_TRUE(rig.plot.layerShown);
 }
 
+TEST(SoundSpeedStation, SpeedsShowInMetresASecond)
+{
+    // The game's speeds are yards a second: at the surface, 4700 ft/s over three at the equator
+    // and 1672 in the sample's northern sea.
+    struct Case {
+        double stored, shown;
+    } cases[] = {{4700.0 / 3, 1432.56}, {1672.0, 1528.88}};
+    for (const Case& c : cases) {
+        SspRig rig;
+        rig.profile.SoundSpeeds[0] = c.stored;
+        rig.Draw();
+        EXPECT_NEAR(rig.plot.firstRowSpeed, c.shown, 0.01) << c.stored;
+    }
+}
+
 TEST(SoundSpeedStation, ALaunchRevealsTheProfileAsTheProbeSinks)
 {
     SspRig rig;

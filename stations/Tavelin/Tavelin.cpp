@@ -44,7 +44,7 @@ WidgetDefinition g_widgets[] = {
     SspHint(17509, 142, 19, 306, 32, 362, "Sound speed against depth"),
     SspHint(17511, 570, 500, 590, 520, 108),
     SspHint(17512, 500, 115, 595, 135, 437, "Depth in feet"),
-    SspHint(17513, 625, 115, 735, 135, 438, "Sound speed"),
+    SspHint(17513, 625, 115, 735, 135, 438, "Sound speed in metres a second"),
     SspHint(17514, 55, 235, 80, 295, 439, "Depth scale in feet"),
     SspHint(17515, 495, 450, 635, 475, 440, "Layer depth in feet"),
 };
