@@ -24,7 +24,7 @@
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
-#include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/TacticalObject.h"
@@ -619,7 +619,7 @@ bool CanSaveMenuMission()
     if (!g_menuMission)
         return false;
     const OwnShip* own = GetOwnShip();
-    return SavingAllowed(g_menuMission->gameMode, SimulationRunning(), GetMPSession() != nullptr, own && own->Entity(),
+    return SavingAllowed(g_menuMission->gameMode, SimulationRunning(), GetSessionRelay() != nullptr, own && own->Entity(),
                          own ? own->DamagePercent : 100);
 }
 

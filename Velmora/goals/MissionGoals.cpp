@@ -13,7 +13,7 @@
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
-#include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/ScenarioMessages.h"
@@ -71,11 +71,11 @@ void FillEntityView(std::vector<GoalEntityView>& out)
     }
 }
 
-bool GoalsInSession() { return GetMPSession() != nullptr; }
+bool GoalsInSession() { return GetSessionRelay() != nullptr; }
 // Events are passed only in single player or on the session's host.
 bool GoalsEvaluateHere()
 {
-    MPSession* s = GetMPSession();
+    SessionRelay* s = GetSessionRelay();
     return !s || s->IsHost();
 }
 
@@ -218,9 +218,9 @@ GoalServices DefaultGoalServices()
     };
     s.ownShipId = [] { return OwnShipId() != 0 ? OwnShipId() : -1; };
     s.inSession = GoalsInSession;
-    s.isHost = [] { return GetMPSession() && GetMPSession()->IsHost(); };
+    s.isHost = [] { return GetSessionRelay() && GetSessionRelay()->IsHost(); };
     s.sendToAll = [](const uint8_t* record, size_t size) {
-        if (MPSession* session = GetMPSession())
+        if (SessionRelay* session = GetSessionRelay())
             session->SendToAll(record, size);
     };
     s.removePlatform = RemoveGoalPlatform;

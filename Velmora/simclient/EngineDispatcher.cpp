@@ -10,7 +10,7 @@
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
-#include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/SessionRelay.h"
 #include "platform/DebugSink.h"
 
 namespace {
@@ -61,7 +61,7 @@ void EntityFlag(const MsgEntityFlag& m, bool relay)
 {
     if (!ValidPlatformId(m.header.id))
         return;
-    if (MPSession* session = GetMPSession(); session && relay) {
+    if (SessionRelay* session = GetSessionRelay(); session && relay) {
         uint8_t bytes[sizeof m];
         EncodeEngineMsg(m, bytes, sizeof bytes);
         session->SendToAll(bytes, sizeof bytes);

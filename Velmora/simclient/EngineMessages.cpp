@@ -7,7 +7,7 @@
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/EngineLink.h"
-#include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/SessionRelay.h"
 #include "platform/Clock.h"
 #include "simshared/SideRelation.h"
 
@@ -70,7 +70,7 @@ bool SendHeaderOnly(int retrySleepMs)
 
 bool SendEngineRecord(const void* record, size_t size, SendRule rule, bool relay, int retrySleepMs)
 {
-    MPSession* session = GetMPSession();
+    SessionRelay* session = GetSessionRelay();
     const bool local = ToEngineQueue() != nullptr;
     switch (rule) {
     case SendRule::StartUp:

@@ -11,7 +11,7 @@
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
-#include "Velmora/simclient/FakeMPSession.h"
+#include "Velmora/simclient/FakeSessionRelay.h"
 #include "Velmora/simclient/ScenarioMessages.h"
 #include "simshared/SideRelation.h"
 
@@ -449,7 +449,7 @@ TEST_F(EngineMessagesTest, SendingRulesOnHostAndClient)
     };
     for (const Case& c : cases) {
         {
-            FakeMPSession session(true);
+            FakeSessionRelay session(true);
             EXPECT_EQ(c.send(), c.host) << c.name;
             int peers = 0;
             for (const auto& s : session.sent)
@@ -460,7 +460,7 @@ TEST_F(EngineMessagesTest, SendingRulesOnHostAndClient)
         }
         DisconnectEngine(); // a client runs no engine
         {
-            FakeMPSession session(false);
+            FakeSessionRelay session(false);
             EXPECT_EQ(c.send(), c.client) << c.name;
             int toHost = 0, toAll = 0;
             for (const auto& s : session.sent) {

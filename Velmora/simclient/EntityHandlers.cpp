@@ -12,7 +12,7 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/EntityUpdate.h"
-#include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/SceneWorld.h"
 #include "platform/NumericCast.h"
@@ -34,7 +34,7 @@ constexpr int kSoundChaff = 1, kSoundAground = 8, kSoundHullPop = 9, kSoundExplo
 template <typename Msg>
 void Relay(const Msg& msg, bool relay)
 {
-    MPSession* session = GetMPSession();
+    SessionRelay* session = GetSessionRelay();
     if (!relay || !session)
         return;
     uint8_t bytes[sizeof(Msg)];

@@ -10,7 +10,7 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/EngineMessages.h"
-#include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/SceneWorld.h"
 #include "Velmora/simclient/TimeManager.h"
@@ -309,7 +309,7 @@ void CreateEntityTable()
     g_worldNoises.clear();
     TimeManager* tm = GetTimeManager();
     g_channel = tm ? tm->AddChannel() : nullptr;
-    MPSession* session = GetMPSession();
+    SessionRelay* session = GetSessionRelay();
     g_collisionsHere = !session || session->IsHost();
     g_ready = true;
     if (g_hooks.afterTableCreated)

@@ -16,7 +16,7 @@
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntityUpdate.h"
-#include "Velmora/simclient/FakeMPSession.h"
+#include "Velmora/simclient/FakeSessionRelay.h"
 #include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/TimedEvent.h"
 #include "platform/DebugSink.h"
@@ -641,7 +641,7 @@ namespace {
 
 TEST_F(MirrorTest, MirroredPlatformsCollideHere)
 {
-    FakeMPSession session(true);
+    FakeSessionRelay session(true);
     EntityMirror* a = Platform(900, 2, 1000, 1000, 0);
     EntityMirror* b = Platform(901, 2, 1010, 1000, 0);
     feed.world.touching.insert({a->sceneObject, b->sceneObject});

@@ -11,7 +11,7 @@
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
-#include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/SceneWorld.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
@@ -205,7 +205,7 @@ void Wakes(EntityMirror& e)
 
 void ApplyCollisionEffect(double time, EntityMirror& entity, EntityMirror& other, bool relay)
 {
-    if (MPSession* session = GetMPSession(); session && relay) {
+    if (SessionRelay* session = GetSessionRelay(); session && relay) {
         uint8_t r[24] = {};
         const uint16_t size = sizeof r;
         std::memcpy(r, &size, 2);

@@ -14,7 +14,7 @@
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntityUpdate.h"
-#include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
@@ -327,7 +327,7 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
         PumpEngineMessages();
     }
     // A client leaves every other platform to the host.
-    MPSession* session = GetMPSession();
+    SessionRelay* session = GetSessionRelay();
     const bool client = session && !session->IsHost();
     for (auto& e : scenario.entities) {
         if (e.get() == player || client)
@@ -378,7 +378,7 @@ void UpdateSimulationFrame()
     if (ContactManager* contacts = GetContactManager())
         contacts->UpdateMarkers();
     if (now > g_lastGoalCheck + 0.5) {
-        MPSession* session = GetMPSession();
+        SessionRelay* session = GetSessionRelay();
         if (g_goalCheck && (!session || session->IsHost()))
             g_goalCheck();
         g_lastGoalCheck = now;

@@ -16,7 +16,7 @@
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
-#include "Velmora/simclient/FakeMPSession.h"
+#include "Velmora/simclient/FakeSessionRelay.h"
 #include "Velmora/simclient/Mast.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/OwnShip.h"
@@ -450,7 +450,7 @@ namespace {
 TEST_F(SampleInstall, ClientSendsOnlyItsOwnPlatformToTheHost)
 {
     {
-        FakeMPSession client(false);
+        FakeSessionRelay client(false);
         ScenarioManager manager(2);
         manager.scenario->SetDatabase(&db);
         ASSERT_TRUE(manager.LoadScenario("Keldran.ms"));

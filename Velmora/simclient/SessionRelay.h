@@ -3,9 +3,9 @@
 #pragma once
 #include <cstddef>
 
-class MPSession {
+class SessionRelay {
 public:
-    virtual ~MPSession() = default;
+    virtual ~SessionRelay() = default;
     virtual bool IsHost() const = 0;
     // Nothing happens when not connected.
     virtual void SendToHost(const void* record, size_t size) = 0;
@@ -13,5 +13,5 @@ public:
 };
 
 // The one session object; null without a multiplayer session.
-MPSession* GetMPSession();
-void SetMPSession(MPSession* session);
+SessionRelay* GetSessionRelay();
+void SetSessionRelay(SessionRelay* session);

@@ -3,16 +3,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "Velmora/simclient/MPSession.h"
+#include "Velmora/simclient/SessionRelay.h"
 
-class FakeMPSession final : public MPSession {
+class FakeSessionRelay final : public SessionRelay {
 public:
     struct Sent {
         bool toAll;
         std::vector<uint8_t> bytes;
     };
-    explicit FakeMPSession(bool host) : m_host(host) { SetMPSession(this); }
-    ~FakeMPSession() override { SetMPSession(nullptr); }
+    explicit FakeSessionRelay(bool host) : m_host(host) { SetSessionRelay(this); }
+    ~FakeSessionRelay() override { SetSessionRelay(nullptr); }
     bool IsHost() const override { return m_host; }
     void SendToHost(const void* record, size_t size) override { Record(false, record, size); }
     void SendToAll(const void* record, size_t size) override { Record(true, record, size); }
