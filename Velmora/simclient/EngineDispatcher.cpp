@@ -40,7 +40,8 @@ Deferred& DeferredFor(int32_t id)
     return g_deferred.back();
 }
 
-void ApplyDeferred(int32_t id)
+// Relayed as the announcement is: a client's pump applies what the host already sent.
+void ApplyDeferred(int32_t id, bool relay)
 {
     for (auto it = g_deferred.begin(); it != g_deferred.end(); ++it) {
         if (it->id != id)
@@ -48,9 +49,9 @@ void ApplyDeferred(int32_t id)
         const Deferred d = *it;
         g_deferred.erase(it);
         if (d.hasState)
-            HandleMotionStateMsg(d.state, true);
+            HandleMotionStateMsg(d.state, relay);
         if (d.hasVelocity)
-            HandleMotionPositionMsg(d.velocity, true);
+            HandleMotionPositionMsg(d.velocity, relay);
         return;
     }
 }
@@ -115,7 +116,7 @@ void DispatchEngineRecord(const uint8_t* slot, size_t n, bool relay)
         MsgPlatformInfo m;
         if (As(slot, n, m)) {
             HandlePlatformInfoMsg(m, relay, false, 1);
-            ApplyDeferred(m.header.id);
+            ApplyDeferred(m.header.id, relay);
         }
         return;
     }

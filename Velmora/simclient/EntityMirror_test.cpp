@@ -789,3 +789,24 @@ TEST_F(MirrorTest, ScoreAndContactHooks)
 }
 
 } // namespace
+
+// Motion held for a platform not yet announced goes out as the announcement does: a host's
+// dispatcher relays both, a client's pump (relay clear) neither.
+TEST_F(MirrorTest, HeldMotionIsRelayedOnlyAsItsAnnouncementIs)
+{
+    for (const bool relay : {false, true}) {
+        FakeSessionRelay session(relay);
+        std::vector<uint8_t> state, info;
+        ASSERT_TRUE(EngineRecordFromText("25 id=910 t=0 x=5 y=6 z=0 speed=0 heading=0", state, nullptr));
+        ASSERT_TRUE(EngineRecordFromText("23 id=910", info, nullptr));
+        DispatchEngineRecord(state.data(), state.size(), relay);
+        DispatchEngineRecord(info.data(), info.size(), relay);
+        ASSERT_NE(FindEntity(910), nullptr);
+        EXPECT_DOUBLE_EQ(FindEntity(910)->GetX(), 5.0);
+        std::vector<int> types;
+        for (const auto& s : session.sent)
+            types.push_back(s.bytes[2]);
+        EXPECT_EQ(types, relay ? (std::vector<int>{23, 25}) : std::vector<int>{}) << relay;
+        Feed("31 id=910");
+    }
+}
