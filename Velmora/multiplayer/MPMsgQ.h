@@ -1,0 +1,56 @@
+// "MPMsgQ": what the network thread hands the window thread. Typed events, copied in whole under
+// a lock; nothing in them points anywhere. A full queue keeps what it has and marks itself
+// overflowed, which the pump turns into a lost session: a dropped record would desynchronise.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Velmora/multiplayer/FoundHost.h"
+
+struct MPEvent {
+    enum Kind : uint8_t {
+        kRecord,        // a peer's record; from: the transport's sender
+        kPlayerAdded,   // 202: from = the player's id, name
+        kPlayerRemoved, // 203: from = the player's id
+        kSessionLost,   // 201: value = reason (1 ended or lost, 2 removed by the host)
+        kHostFound,     // 209: host
+        kEnumDone,      // 213: value = result (1 ended by itself, 2 cancelled)
+        kConnectDone,   // 215: value = result (0 connected)
+    };
+    Kind kind = kRecord;
+    int32_t from = 0;
+    int32_t value = 0;
+    std::string name;
+    std::vector<uint8_t> bytes;
+    FoundHost host;
+};
+
+class MPMsgQ {
+public:
+    static constexpr size_t kCapacity = 4096;
+    explicit MPMsgQ(size_t capacity = kCapacity) : m_capacity(capacity) {}
+
+    // Any thread. False (and overflowed) when full.
+    bool Post(MPEvent event);
+    bool PostRecord(int32_t from, const uint8_t* bytes, size_t n);
+    bool PostPlayerAdded(int32_t id, const std::string& name);
+    bool PostPlayerRemoved(int32_t id);
+    bool PostSessionLost(int32_t reason);
+
+    // Window thread: the oldest event, false when empty.
+    bool Pop(MPEvent& out);
+    // True once after the queue overflowed (the flag is cleared).
+    bool TakeOverflow();
+    size_t Size() const;
+    void Clear();
+
+private:
+    mutable std::mutex m_lock;
+    std::deque<MPEvent> m_events;
+    size_t m_capacity;
+    bool m_overflowed = false;
+};
