@@ -1,0 +1,34 @@
+// The per-frame pump: drains "MPMsgQ" on the window thread and gives each event to the session,
+// its screens or the simulation client. A peer's record is checked first: who may send it (the
+// host, or anyone), its size and its texts. Nothing the pump applies is sent on.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+class MPMsgQ;
+class MPSession;
+
+// Once per frame after the engine's messages; does nothing without a queue, a session or while
+// suspended.
+void PumpMultiplayerMessages();
+// The pump on a given session and queue (tests and tools).
+void PumpSession(MPSession& session, MPMsgQ& queue);
+
+// Held during a mission load: records wait in the queue meanwhile.
+void SuspendMultiplayerPump(bool suspended);
+bool MultiplayerPumpSuspended();
+
+// The queue the network layer writes; null when none.
+void SetMultiplayerQueue(MPMsgQ* queue);
+MPMsgQ* GetMultiplayerQueue();
+
+// One peer record (the transport's sender and the bytes received) as the pump handles it.
+void HandlePeerRecord(MPSession& session, int32_t from, const uint8_t* bytes, size_t n);
+
+// Tools: told of each record handed to the simulation (type and platform id) and of each
+// refusal (sender, type, reason). Null: none.
+struct PumpWatchers {
+    void (*applied)(uint8_t type, int32_t id) = nullptr;
+    void (*refused)(int32_t from, int32_t type, const char* reason) = nullptr;
+};
+void SetPumpWatchers(const PumpWatchers& watchers);

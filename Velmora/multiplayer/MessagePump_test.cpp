@@ -1,0 +1,313 @@
+// The pump between the network and the game: what a peer may send, hostile records refused
+// one by one, the engine's reports applied to the client's mirror without being sent on, the
+// host's engine fed with its clients' orders, suspension during a mission load, and overflow.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Velmora/multiplayer/LoopbackTransport.h"
+#include "Velmora/multiplayer/MPMsgQ.h"
+#include "Velmora/multiplayer/MPSession.h"
+#include "Velmora/multiplayer/MessagePump.h"
+#include "Velmora/simclient/EngineDispatcher.h"
+#include "Velmora/simclient/EngineFeedText.h"
+#include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/EngineMessages.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/FakeEngineQueues.h"
+#include "platform/DebugSink.h"
+
+namespace {
+
+struct Refusal {
+    int32_t from, type;
+};
+std::vector<Refusal> g_refused;
+std::vector<std::pair<int, int32_t>> g_applied;
+
+RecordBytes Engine(const std::string& line)
+{
+    RecordBytes r;
+    std::string error;
+    EXPECT_TRUE(EngineRecordFromText(line, r, &error)) << line << ": " << error;
+    return r;
+}
+
+template <typename Msg>
+RecordBytes Encoded(Msg m)
+{
+    RecordBytes r(sizeof(Msg));
+    EncodeEngineMsg(m, r.data(), r.size());
+    return r;
+}
+
+class PumpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_refused.clear();
+        g_applied.clear();
+        PumpWatchers w;
+        w.refused = [](int32_t from, int32_t type, const char*) { g_refused.push_back({from, type}); };
+        w.applied = [](uint8_t type, int32_t id) { g_applied.push_back({type, id}); };
+        SetPumpWatchers(w);
+    }
+    void TearDown() override
+    {
+        SetPumpWatchers({});
+        SetSessionRelay(nullptr);
+    }
+    void MakeSession(bool host, int32_t localId)
+    {
+        t.hosting = host;
+        t.localId = localId;
+        t.hostId = 1;
+        session = std::make_unique<MPSession>(t, MPServices{}, 8, host ? "Alda" : "Brisk");
+        // Anything the game would relay goes through the session and shows as a send.
+        SetSessionRelay(session.get());
+        if (host) {
+            q.PostPlayerAdded(1, "Alda");
+            q.PostPlayerAdded(2, "Brisk");
+            q.PostPlayerAdded(3, "Corvo");
+        } else {
+            PlayerDataRecord r;
+            r.players = {{1, 5, 0, 255, 0, "Alda"}, {2, 0, 1, 255, 0, "Brisk"}, {3, 0, 2, 255, 0, "Corvo"}};
+            const RecordBytes b = EncodePlayerData(r);
+            q.PostRecord(1, b.data(), b.size());
+        }
+        Pump();
+        t.calls.clear();
+    }
+    void Recv(int32_t from, const RecordBytes& bytes)
+    {
+        q.PostRecord(from, bytes.data(), bytes.size());
+        Pump();
+    }
+    void Pump() { PumpSession(*session, q); }
+    std::string Names() const
+    {
+        std::string s;
+        for (const auto& p : session->Players())
+            s += p->name + "/" + std::to_string(p->flags) + " ";
+        return s;
+    }
+
+    LoopbackTransport t;
+    MPMsgQ q;
+    std::unique_ptr<MPSession> session;
+};
+
+TEST_F(PumpTest, HostileRecordsAreRefusedOneByOneAndChangeNothing)
+{
+    MirrorFeed feed;
+    MakeSession(false, 2);
+    PlayerDataRecord list;
+    list.players = {{1, 5, 0, 255, 0, "Alda"}, {2, 4, 1, 255, 0, "Brisk"}};
+    const RecordBytes good = EncodePlayerData(list);
+    auto sized = [](RecordBytes b, size_t sizeField) {
+        b[0] = static_cast<uint8_t>(sizeField & 0xFF);
+        b[1] = static_cast<uint8_t>(sizeField >> 8);
+        return b;
+    };
+    auto withCount = [&](int16_t count) {
+        RecordBytes b = good;
+        b[12] = static_cast<uint8_t>(count & 0xFF);
+        b[13] = static_cast<uint8_t>((count >> 8) & 0xFF);
+        return b;
+    };
+    RecordBytes namesPast(good.begin(), good.end() - 1);
+    namesPast = sized(namesPast, namesPast.size());
+    RecordBytes short23 = Engine("23 id=700");
+    short23.resize(20);
+    short23 = sized(short23, 20);
+    RecordBytes type0(16, 0), type255(16, 0);
+    type0 = sized(type0, 16);
+    type255 = sized(type255, 16);
+    type255[2] = 255;
+    RecordBytes huge(600, 0);
+    huge = sized(huge, 600);
+    huge[2] = kRecChat;
+    const struct Case {
+        const char* name;
+        int32_t from;
+        RecordBytes bytes;
+    } cases[] = {
+        {"204 from a client", 3, good},
+        {"204 with count 30000", 1, withCount(30000)},
+        {"204 names past its size", 1, namesPast},
+        {"size field above the bytes", 1, sized(good, good.size() + 4)},
+        {"size field below the bytes", 1, sized(good, good.size() - 4)},
+        {"206 naming a parent folder", 1, EncodeScenarioChoice({1, 2, 3, "../x.mp"})},
+        {"206 naming a subfolder", 1, EncodeScenarioChoice({1, 2, 3, "a/b.mp"})},
+        {"212 from a client", 3, EncodeTimeSync(100)},
+        {"a 20-byte 23", 1, short23},
+        {"type 0", 1, type0},
+        {"type 255", 1, type255},
+        {"one byte", 1, RecordBytes{1}},
+        {"600 bytes", 1, huge},
+        {"207 on a client", 1, EncodeGameRoomRequest({4, 1, 1})},
+        {"an order a client never gets", 1, Encoded(ZeroedEngineMsg<MsgCreatePlatform>())},
+    };
+    for (const Case& c : cases) {
+        const std::string before = Names();
+        g_refused.clear();
+        g_applied.clear();
+        Recv(c.from, c.bytes);
+        EXPECT_EQ(g_refused.size(), 1u) << c.name;
+        EXPECT_EQ(Names(), before) << c.name;
+        EXPECT_TRUE(g_applied.empty()) << c.name;
+        EXPECT_EQ(FindEntity(700), nullptr) << c.name;
+        // The next good record is applied.
+        Recv(1, Engine("23 id=700"));
+        EXPECT_NE(FindEntity(700), nullptr) << c.name;
+        Recv(1, Engine("31 id=700"));
+    }
+    EXPECT_TRUE(t.Sends().empty()) << "a client sends nothing on";
+}
+
+TEST_F(PumpTest, TheHostTakesOnlyRequestsChatKeepAlivesAndOrders)
+{
+    MakeSession(true, 1);
+    PlayerDataRecord list;
+    list.players = {{1, 5, 0, 255, 0, "Mallory"}};
+    const struct Case {
+        const char* name;
+        RecordBytes bytes;
+        bool taken;
+    } cases[] = {
+        {"player data", EncodePlayerData(list), false},
+        {"game state", EncodeGameState(2), false},
+        {"rules", EncodeGameRules({0, 0}), false},
+        {"pause", EncodePauseState({2, 1}), false},
+        {"goal", EncodeGoalFired({1, 1, 1}), false},
+        {"an engine report", Engine("23 id=5"), false},
+        {"keep-alive", EncodeKeepAlive(), true},
+        {"chat", EncodeChat({0, 1, "from 2"}), true},
+        {"request", EncodeGameRoomRequest({4, 1, 1}), true},
+    };
+    for (const Case& c : cases) {
+        g_refused.clear();
+        Recv(2, c.bytes);
+        EXPECT_EQ(g_refused.empty(), c.taken) << c.name;
+    }
+    EXPECT_EQ(Names(), "Alda/5 Brisk/4 Corvo/0 ");
+}
+
+TEST_F(PumpTest, MotionBeforeItsPlatformIsAppliedAfterItAndNeverSent)
+{
+    MirrorFeed feed;
+    MakeSession(false, 2);
+    Recv(1, Engine("25 id=900 t=0 x=1000 y=2000 z=-50 speed=5 heading=90"));
+    Recv(1, Engine("27 id=900 t=0 vx=7 vy=0 vz=0"));
+    EXPECT_EQ(FindEntity(900), nullptr);
+    Recv(1, Engine("23 id=900 side=1"));
+    EntityMirror* e = FindEntity(900);
+    ASSERT_NE(e, nullptr);
+    EXPECT_DOUBLE_EQ(e->GetX(), 1000.0);
+    EXPECT_DOUBLE_EQ(e->GetY(), 2000.0);
+    EXPECT_DOUBLE_EQ(e->GetSpeed(), 7.0) << "the velocity after the state";
+    EXPECT_EQ(e->side, 1);
+    EXPECT_TRUE(t.Sends().empty());
+    EXPECT_EQ(g_applied, (std::vector<std::pair<int, int32_t>>{{25, 900}, {27, 900}, {23, 900}}));
+}
+
+TEST_F(PumpTest, ASharedOrderOnAClientIsAppliedOnlyAndReportsOnlyForTheEngineLeaveADebugLine)
+{
+    MirrorFeed feed;
+    MakeSession(false, 2);
+    Recv(1, Engine("23 id=900"));
+    g_applied.clear();
+    auto command = ZeroedEngineMsg<MsgMotionCommandToEngine>();
+    command.header.id = 900;
+    Recv(3, Encoded(command));
+    EXPECT_EQ(g_applied, (std::vector<std::pair<int, int32_t>>{{28, 900}}));
+    EXPECT_TRUE(g_refused.empty());
+    EXPECT_TRUE(t.Sends().empty());
+    EXPECT_EQ(ToEngineQueue(), nullptr);
+    g_applied.clear();
+    for (int type : {45, 46, 49}) {
+        platform::DebugCapture capture;
+        RecordBytes r;
+        if (type == 45)
+            r = Encoded(ZeroedEngineMsg<MsgSaveRestore>());
+        else if (type == 46)
+            r = Encoded(ZeroedEngineMsg<MsgSaveRestoreDone>());
+        else
+            r = Encoded(ZeroedEngineMsg<MsgMotionDebug>());
+        Recv(1, r);
+        EXPECT_EQ(capture.Text(), "ERROR ERROR Unhandled Msg From MP ReceiveThread\n") << type;
+    }
+    EXPECT_TRUE(g_applied.empty());
+    EXPECT_TRUE(g_refused.empty());
+}
+
+TEST_F(PumpTest, AClientsOrderEntersTheHostsEngineAndGoesNoFurther)
+{
+    MsgQ to(kToSimEngineSlots, 128, kToSimEngineMsgQName);
+    MsgQ from(kFromSimEngineSlots, 128, kFromSimEngineMsgQName);
+    FakeEngineQueues queues(&to, &from);
+    ASSERT_TRUE(ConnectEngine());
+    MakeSession(true, 1);
+    auto state = ZeroedEngineMsg<MsgSetMotionState>();
+    state.header.id = 900;
+    state.x = 123;
+    Recv(2, Encoded(state));
+    const uint8_t* slot = to.PeekRead();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot[2], kMsgSetMotionState);
+    EXPECT_EQ(EngineMsgSize(slot, 128), sizeof(MsgSetMotionState));
+    to.ReleaseRead();
+    EXPECT_EQ(to.PeekRead(), nullptr);
+    EXPECT_TRUE(t.Sends().empty());
+    DisconnectEngine();
+}
+
+TEST_F(PumpTest, RecordsWaitDuringAMissionLoadAndFollowInOrder)
+{
+    MirrorFeed feed;
+    MakeSession(false, 2);
+    SetSession(session.get());
+    SetMultiplayerQueue(&q);
+    SuspendMultiplayerPump(true);
+    for (const char* line : {"25 id=901 t=0 x=5 y=6 z=0 speed=0 heading=0", "23 id=901", "31 id=901", "23 id=902"}) {
+        const RecordBytes r = Engine(line);
+        q.PostRecord(1, r.data(), r.size());
+    }
+    PumpMultiplayerMessages();
+    EXPECT_EQ(q.Size(), 4u);
+    EXPECT_EQ(FindEntity(902), nullptr);
+    SuspendMultiplayerPump(false);
+    PumpMultiplayerMessages();
+    EXPECT_EQ(q.Size(), 0u);
+    EXPECT_EQ(FindEntity(901), nullptr) << "announced, then removed, in that order";
+    EXPECT_NE(FindEntity(902), nullptr);
+    EXPECT_EQ(g_applied.size(), 4u);
+    SetMultiplayerQueue(nullptr);
+    SetSession(nullptr);
+}
+
+TEST_F(PumpTest, AFullQueueLosesTheSessionRatherThanARecord)
+{
+    MakeSession(false, 2);
+    MPMsgQ small(3);
+    std::vector<int32_t> lost;
+    session->AddNotifyCallback(
+        [](void* context, int32_t reason, const void* data) {
+            if (reason == kNotifySessionLost)
+                static_cast<std::vector<int32_t>*>(context)->push_back(*static_cast<const int32_t*>(data));
+            return true;
+        },
+        &lost);
+    const RecordBytes chat = EncodeChat({0, 1, "x"});
+    for (int i = 0; i < 4; ++i)
+        small.PostRecord(1, chat.data(), chat.size());
+    PumpSession(*session, small);
+    EXPECT_EQ(lost, std::vector<int32_t>{1});
+    EXPECT_EQ(t.calls.back().kind, LoopbackTransport::Call::kReset);
+    PumpSession(*session, small);
+    EXPECT_EQ(lost.size(), 1u) << "once";
+}
+
+} // namespace
