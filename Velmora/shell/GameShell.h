@@ -41,6 +41,8 @@ public:
     virtual bool InitCom() { return true; }
     virtual void CreateTimeManager() {}
     virtual void InitMultiplayer() {}
+    // Each frame after the launcher's poll: the network's records to the session and the game.
+    virtual void PumpMultiplayer() {}
     virtual void CreateSoundManager() {}
     virtual void Install3DAllocators() {}
     virtual void CreatePlayerLog() {}

@@ -728,3 +728,21 @@ TEST_F(ShellTest, ThePlayerBoxListsThePlayersAndTakesATypedNewOne)
     EXPECT_STREQ(g_config.PlayerName, "Cole Finn");
     SetFocusWindow(nullptr);
 }
+
+// The network's records reach the game once a frame, minimized or not, before the mission's
+// frame uses them.
+TEST_F(ShellTest, EveryFramePumpsTheNetworkBeforeTheMission)
+{
+    struct Frames : ShellServices {
+        std::vector<std::string> calls;
+        void PumpMultiplayer() override { calls.push_back("pump"); }
+        void MissionFrame() override { calls.push_back("mission"); }
+    } services;
+    Shell().services = &services;
+    Shell().minimized = true;
+    RunFrame();
+    Shell().minimized = false;
+    RunFrame();
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"pump", "mission", "pump", "mission"}));
+    Shell().services = nullptr;
+}

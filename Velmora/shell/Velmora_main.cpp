@@ -10,6 +10,9 @@
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/ReferenceScreen.h"
 #include "Velmora/media/dem/DemDatabase.h"
+#include "Velmora/multiplayer/MessagePump.h"
+#include "Velmora/multiplayer/MultiplayerLayer.h"
+#include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/ShellSound.h"
@@ -50,6 +53,17 @@ public:
             log->gameMode = gameMode;
     }
     void DestroyPlayerLog() override { ::DestroyPlayerLog(); }
+    // The network's queue; the settings a session imposes apply while one exists.
+    void InitMultiplayer() override
+    {
+        ::InitMultiplayer();
+        SetGameConfigQueries([] { return GetSession() != nullptr; }, nullptr);
+    }
+    void ShutdownMultiplayer() override { ::ShutdownMultiplayer(); }
+    void PumpMultiplayer() override { PumpMultiplayerMessages(); }
+    // Records that arrive during a mission load wait for its end, loaded or not.
+    void SetMissionStarting(bool starting) override { SuspendMultiplayerPump(starting); }
+    bool MultiplayerSession() override { return GetSession() != nullptr; }
     void DestroyScenarioManager() override { DestroyFrontEndScenario(); }
     BaseWindow* MakeMissionScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height) override
     {

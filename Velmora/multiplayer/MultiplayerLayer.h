@@ -1,0 +1,19 @@
+// The program's multiplayer layer: the queue the network writes, and the one session with its
+// place as the simulation client's relay. Window thread only.
+#pragma once
+#include <cstdint>
+
+#include "Velmora/multiplayer/MPSession.h"
+
+class MPMsgQ;
+class PeerTransport;
+
+// Makes the queue; false when the layer is already up.
+bool InitMultiplayer();
+// Destroys any session and the queue.
+void ShutdownMultiplayer();
+MPMsgQ* MultiplayerQueue();
+
+// False without the layer. A session that exists already is kept.
+bool CreateMultiplayerSession(PeerTransport& transport, MPServices services, const char* name, int32_t maxPlayers);
+void DestroyMultiplayerSession();
