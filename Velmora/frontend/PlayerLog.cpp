@@ -11,6 +11,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/TextLookup.h"
+#include "Velmora/simclient/GameScenario.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "platform/window/WindowMessages.h"
@@ -201,12 +202,22 @@ void PlayerLog::SetPlayerName(const std::string& name)
 
 std::string PlayerLog::FilePath() const { return platform::JoinPath(m_folder, m_name + ".log"); }
 
-void PlayerLog::SetScenario(const std::string& fileName, int32_t newSeed)
+void PlayerLog::SetScenario(const std::string& fileName, int32_t newSeed, uint8_t value1, uint8_t value2)
 {
     if (fileName.empty())
         return;
     scenarioFile = fileName;
     seed = newSeed;
+    check1 = value1;
+    check2 = value2;
+}
+
+void PlayerLog::SetScenario(const std::string& fileName, int32_t newSeed)
+{
+    uint8_t value1 = 251, value2 = 241;
+    if (!fileName.empty())
+        ComputeScenarioCheck(ScenarioFilePath(fileName.c_str()), &value1, &value2);
+    SetScenario(fileName, newSeed, value1, value2);
 }
 
 void PlayerLog::ClearScenario()

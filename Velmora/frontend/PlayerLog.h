@@ -90,6 +90,10 @@ public:
     const std::string& PlayerName() const { return m_name; }
     std::string FilePath() const;
 
+    // The chosen scenario with its two check values (the none values 251 and 241 for a file
+    // that is missing); an empty name changes nothing. Without the values they are computed from
+    // the file of the install's scenario folder.
+    void SetScenario(const std::string& fileName, int32_t seed, uint8_t check1, uint8_t check2);
     void SetScenario(const std::string& fileName, int32_t seed);
     void ClearScenario();
     void SetCampaignFile(const std::string& fileName);

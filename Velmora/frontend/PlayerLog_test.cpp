@@ -370,3 +370,27 @@ TEST(PlayerLogText, GoalMessagesOfAStoredResult)
         EXPECT_EQ(g_shown, c.shown ? "Well done|" : "") << c.n << " " << c.goal;
     }
 }
+
+// The chosen scenario carries the check values that peers compare; a name with nothing behind
+// it keeps the choice, and forgetting it leaves both values at none.
+TEST(PlayerLogScenario, TheChoiceKeepsItsCheckValues)
+{
+    PlayerLog log(".");
+    log.SetScenario("Duel.mp", 7, 17, 33);
+    EXPECT_EQ(log.scenarioFile, "Duel.mp");
+    EXPECT_EQ(log.seed, 7);
+    EXPECT_EQ(log.check1, 17);
+    EXPECT_EQ(log.check2, 33);
+    log.SetScenario("", 9, 1, 2);
+    EXPECT_EQ(log.scenarioFile, "Duel.mp");
+    EXPECT_EQ(log.check1, 17);
+    log.SetScenario("NotInTheFolder.mp", 3);
+    EXPECT_EQ(log.scenarioFile, "NotInTheFolder.mp");
+    EXPECT_EQ(log.check1, 251) << "a missing file has none";
+    EXPECT_EQ(log.check2, 241);
+    log.SetScenario("Duel.mp", 7, 17, 33);
+    log.ClearScenario();
+    EXPECT_EQ(log.seed, -1);
+    EXPECT_EQ(log.check1, 251);
+    EXPECT_EQ(log.check2, 241);
+}
