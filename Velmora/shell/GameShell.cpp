@@ -43,8 +43,6 @@ using namespace platform;
 namespace {
 
 constexpr DisplayModeSize kModes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
-// The product version the logo shows (most and least significant words).
-constexpr uint32_t kVersionMajor = 1, kVersionMinor = 0;
 constexpr uint32_t kFramePeriod = 5000;
 constexpr int64_t kFrameLimitMs = 33;
 

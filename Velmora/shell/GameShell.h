@@ -20,6 +20,9 @@ struct AppWindow;
 class ManualClock;
 } // namespace platform
 
+// The program's version (the logo shows it; a session's peers compare it).
+inline constexpr uint32_t kVersionMajor = 1, kVersionMinor = 0;
+
 // The display modes by id: 640 x 480, 800 x 600, 1024 x 768, 1280 x 1024, 1600 x 1200.
 struct DisplayModeSize {
     int32_t width, height;
