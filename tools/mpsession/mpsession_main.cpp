@@ -26,38 +26,9 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "tools/HexText.h"
 
 namespace {
-
-std::string Hex(const uint8_t* bytes, size_t n)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[bytes[i] >> 4];
-        s += digits[bytes[i] & 15];
-    }
-    return s;
-}
-
-bool FromHex(const std::string& hex, std::vector<uint8_t>& out)
-{
-    if (hex.size() % 2 != 0 || hex.size() > 4096)
-        return false;
-    out.clear();
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        int v = 0;
-        for (size_t k = 0; k < 2; ++k) {
-            const char c = hex[i + k];
-            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (d < 0)
-                return false;
-            v = v * 16 + d;
-        }
-        out.push_back(static_cast<uint8_t>(v));
-    }
-    return true;
-}
 
 std::string Quoted(const std::string& text) { return "\"" + platform::PrintableName(text) + "\""; }
 
@@ -67,7 +38,7 @@ public:
     bool Send(int32_t to, const uint8_t* bytes, size_t n, bool) override
     {
         const std::string target = to == kToAll ? "all" : to == kToHost ? "host" : std::to_string(to);
-        std::printf("send %s %s\n", target.c_str(), Hex(bytes, n).c_str());
+        std::printf("send %s %s\n", target.c_str(), HexText(bytes, n).c_str());
         return true;
     }
     int32_t LocalId() const override { return localId; }
@@ -83,7 +54,7 @@ public:
     }
     void SetHostInfo(const std::vector<uint8_t>& bytes) override
     {
-        std::printf("hostinfo %s\n", Hex(bytes.data(), bytes.size()).c_str());
+        std::printf("hostinfo %s\n", HexText(bytes).c_str());
     }
     int32_t localId = kUnknown, hostId = kUnknown;
     bool hosting = false;
@@ -305,7 +276,7 @@ bool RunLine(Tool& tool, const std::string& line, std::string& error)
         int32_t from = 0;
         std::string hex;
         std::vector<uint8_t> bytes;
-        if (!(in >> from >> hex) || !FromHex(hex, bytes)) {
+        if (!(in >> from >> hex) || !ParseHexText(hex, bytes)) {
             error = "recv FROM HEX";
             return false;
         }

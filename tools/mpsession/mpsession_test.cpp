@@ -12,6 +12,7 @@
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/multiplayer/SessionRecords.h"
+#include "tools/HexText.h"
 #include "tools/ToolTesting.h"
 
 namespace {
@@ -44,21 +45,11 @@ std::vector<std::string> Lines(const std::string& out, const std::string& prefix
 RecordBytes Bytes(const std::string& hex)
 {
     RecordBytes b;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    EXPECT_TRUE(ParseHexText(hex, b)) << hex;
     return b;
 }
 
-std::string Hex(const RecordBytes& b)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (uint8_t c : b) {
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s;
-}
+std::string Hex(const RecordBytes& b) { return HexText(b); }
 
 // The last record of a type among the "send TARGET HEX" lines.
 RecordBytes LastSent(const std::string& out, uint8_t type)
