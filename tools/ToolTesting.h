@@ -33,6 +33,17 @@ inline ProgramResult RunCommandLine(const std::string& command)
     return r;
 }
 
+// In a child process: becomes the program (args[0]) or ends with status 127.
+[[noreturn]] inline void ExecProgram(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
 struct ProgramLimits {
     rlim_t fileBytes = 0;                  // files may not grow past this (0: no limit), as on a full disk
     std::vector<std::string> environment;  // NAME=VALUE added for the program
@@ -67,12 +78,7 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const Prog
             ::alarm(limits.seconds);
         for (const std::string& e : limits.environment)
             ::putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        ExecProgram(args);
     }
     ::close(fds[1]);
     char buffer[4096];
