@@ -50,6 +50,14 @@ bool MPMsgQ::PostSessionLost(int32_t reason)
     return Post(std::move(e));
 }
 
+bool MPMsgQ::PostResult(MPEvent::Kind kind, int32_t result)
+{
+    MPEvent e;
+    e.kind = kind;
+    e.value = result;
+    return Post(std::move(e));
+}
+
 bool MPMsgQ::Pop(MPEvent& out)
 {
     std::lock_guard<std::mutex> hold(m_lock);

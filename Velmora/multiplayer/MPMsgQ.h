@@ -40,6 +40,8 @@ public:
     bool PostPlayerAdded(int32_t id, const std::string& name);
     bool PostPlayerRemoved(int32_t id);
     bool PostSessionLost(int32_t reason);
+    // EnumDone or ConnectDone with its result.
+    bool PostResult(MPEvent::Kind kind, int32_t result);
 
     // Window thread: the oldest event, false when empty.
     bool Pop(MPEvent& out);

@@ -1,0 +1,487 @@
+// The peer link's network thread: the host's joins, relay and answers to queries, the client's
+// handshake, and the queries that find hosts. Its pacing is the wall clock: it waits on sockets.
+#include "Velmora/multiplayer/PeerLink.h"
+
+#include <chrono>
+#include <utility>
+
+#include "Velmora/multiplayer/MPMsgQ.h"
+#include "Velmora/multiplayer/PeerPackets.h"
+#include "Velmora/multiplayer/SessionRecords.h"
+#include "platform/net/NetHost.h"
+
+namespace {
+
+using platform::net::NetAddress;
+using platform::net::NetEvent;
+
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr int64_t kAnswerPerSourceMs = 250;
+constexpr size_t kAnswersPerSecond = 40;
+constexpr int64_t kShutdownFlushMs = 250;
+
+} // namespace
+
+struct PeerLink::Net {
+    enum Role { kIdle, kHostRole, kClientRole, kQueryRole } role = kIdle;
+    platform::net::NetHost host;
+    // Host: the connections by the network layer's number; id 0 until the hello is taken.
+    struct Client {
+        int32_t id = 0;
+        int64_t connectedAt = 0;
+    };
+    std::map<uint32_t, Client> clients;
+    int32_t nextId = 2;
+    std::map<std::pair<uint32_t, uint16_t>, int64_t> lastAnswer;
+    std::deque<int64_t> answers;
+    // Client.
+    uint32_t hostPeer = 0;
+    bool welcomed = false, ended = false;
+    int64_t connectStart = 0;
+    // Queries.
+    platform::net::DatagramSocket socket;
+    NetAddress target;
+    uint32_t queries = 0, nonce = 0;
+    int64_t lastQuery = 0;
+    std::map<uint32_t, int64_t> sentAt;
+};
+
+PeerLink::PeerLink(MPMsgQ& queue) : m_queue(queue), m_net(std::make_unique<Net>()) {}
+
+PeerLink::~PeerLink() { Shutdown(); }
+
+bool PeerLink::StartThread()
+{
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+bool PeerLink::Host(const PeerLinkOptions& options)
+{
+    Shutdown();
+    m_options = options;
+    NetAddress bind;
+    if (!platform::net::ParseAddress(options.bindAddress, options.port, bind))
+        return false;
+    // Room beyond the maximum, so that a join too many hears why it is refused.
+    if (!m_net->host.Listen(bind, options.maxPlayers + 4))
+        return false;
+    m_boundPort = m_net->host.BoundAddress().port;
+    m_net->role = Net::kHostRole;
+    m_localId = 1;
+    m_hostId = 1;
+    m_hosting = true;
+    m_answering = true;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        MPHostInfo none;
+        none.version1 = options.version1;
+        none.version2 = options.version2;
+        m_hostInfo = EncodeHostInfo(none);
+    }
+    m_net->host.SetDatagramHandler([this](const NetAddress& from, const uint8_t* bytes, size_t n) {
+        if (!LooksLikeQuery(bytes, n))
+            return false;
+        uint32_t nonce = 0;
+        if (!DecodeQuery(bytes, n, nonce)) {
+            if (m_options.refused)
+                m_options.refused("query", std::to_string(n));
+            return true;
+        }
+        if (!m_answering)
+            return true;
+        // Answers are rationed: one a quarter second to each source, forty a second in all.
+        const int64_t now = Now();
+        auto& last = m_net->lastAnswer[{from.host, from.port}];
+        if (last != 0 && now - last < kAnswerPerSourceMs)
+            return true;
+        while (!m_net->answers.empty() && now - m_net->answers.front() >= 1000)
+            m_net->answers.pop_front();
+        if (m_net->answers.size() >= kAnswersPerSecond)
+            return true;
+        if (m_net->lastAnswer.size() > 4096)
+            m_net->lastAnswer.clear();
+        last = now;
+        m_net->answers.push_back(now);
+        Reply reply;
+        reply.nonce = nonce;
+        reply.passwordRequired = m_options.passwordRequired;
+        int players = 1;
+        for (const auto& [peer, c] : m_net->clients)
+            players += c.id != 0 ? 1 : 0;
+        reply.players = static_cast<uint8_t>(players);
+        reply.maximum = static_cast<uint8_t>(m_options.maxPlayers);
+        reply.sessionName = m_options.sessionName.substr(0, kSessionNameWidth - 1);
+        std::vector<uint8_t> info;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            info = m_hostInfo;
+        }
+        const std::vector<uint8_t> datagram = EncodeReply(reply, info);
+        m_net->host.SendDatagram(from, datagram.data(), datagram.size());
+        return true;
+    });
+    // The host's own player, as the network reports every player.
+    m_queue.PostPlayerAdded(1, options.playerName);
+    return StartThread();
+}
+
+bool PeerLink::Connect(const std::string& address, const PeerLinkOptions& options)
+{
+    Shutdown();
+    m_options = options;
+    NetAddress to;
+    if (!platform::net::ParseAddress(address, options.port, to))
+        return false;
+    if (!m_net->host.Connect(to, 0, kPeerTimeoutMs))
+        return false;
+    m_net->role = Net::kClientRole;
+    m_net->connectStart = Now();
+    m_hosting = false;
+    m_answering = false;
+    m_localId = kUnknown;
+    m_hostId = kUnknown;
+    return StartThread();
+}
+
+bool PeerLink::EnumerateHosts(const std::string& address, uint16_t port, const PeerLinkOptions& options)
+{
+    Shutdown();
+    m_options = options;
+    if (!platform::net::ParseAddress(address, port, m_net->target) || !m_net->socket.Open())
+        return false;
+    m_net->role = Net::kQueryRole;
+    m_net->queries = 0;
+    m_net->lastQuery = 0;
+    m_cancelEnumeration = false;
+    m_hosting = false;
+    m_answering = false;
+    return StartThread();
+}
+
+void PeerLink::CancelEnumeration() { m_cancelEnumeration = true; }
+
+void PeerLink::Shutdown()
+{
+    if (m_thread.joinable()) {
+        m_stop = true;
+        m_thread.join();
+    }
+    m_net = std::make_unique<Net>();
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_outbox.clear();
+}
+
+std::string PeerLink::BoundAddress() const { return m_net ? m_net->host.BoundAddress().Text() : std::string(); }
+
+void PeerLink::Post(Outgoing o)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_outbox.push_back(std::move(o));
+}
+
+bool PeerLink::Send(int32_t to, const uint8_t* bytes, size_t n, bool reliable)
+{
+    if (!bytes || n == 0 || n > kMaxSessionRecord)
+        return false;
+    Outgoing o;
+    o.to = to;
+    o.reliable = reliable;
+    o.bytes.assign(bytes, bytes + n);
+    Post(std::move(o));
+    return true;
+}
+
+void PeerLink::SendRawPacket(const std::vector<uint8_t>& packet)
+{
+    Outgoing o;
+    o.kind = Outgoing::kRaw;
+    o.bytes = packet;
+    Post(std::move(o));
+}
+
+void PeerLink::DestroyPeer(int32_t id)
+{
+    if (!m_hosting)
+        return;
+    Outgoing o;
+    o.kind = Outgoing::kDrop;
+    o.to = id;
+    Post(std::move(o));
+}
+
+void PeerLink::TerminateSession()
+{
+    if (!m_hosting)
+        return;
+    m_answering = false;
+    Outgoing o;
+    o.kind = Outgoing::kTerminate;
+    Post(std::move(o));
+}
+
+void PeerLink::ResetAfterSessionLost()
+{
+    if (m_localId != 0)
+        m_localId = kUnknown;
+}
+
+void PeerLink::SetHostInfo(const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_hostInfo = bytes;
+}
+
+void PeerLink::Run()
+{
+    Net& net = *m_net;
+    auto refuse = [this](const char* what, const std::string& detail) {
+        if (m_options.refused)
+            m_options.refused(what, detail);
+    };
+    auto peerOf = [&net](int32_t id) -> uint32_t {
+        for (const auto& [peer, c] : net.clients)
+            if (c.id == id)
+                return peer;
+        return 0;
+    };
+    // The host's relay: one packet to each client the record is for, but never back to its sender.
+    auto relay = [&net](const PacketHead& head, const uint8_t* payload, size_t n, bool reliable, uint32_t except) {
+        const std::vector<uint8_t> packet = EncodePacket(head, payload, n);
+        for (const auto& [peer, c] : net.clients) {
+            if (c.id == 0 || peer == except || (head.to != 0 && head.to != c.id))
+                continue;
+            net.host.Send(peer, packet.data(), packet.size(), reliable);
+        }
+    };
+    auto decode = [&refuse](const NetEvent& e, PacketHead& head, const uint8_t*& payload, size_t& n) {
+        std::string why;
+        if (DecodePacket(e.bytes.data(), e.bytes.size(), head, payload, n, &why))
+            return true;
+        refuse("packet", why);
+        return false;
+    };
+    std::vector<NetEvent> events;
+    while (!m_stop) {
+        std::deque<Outgoing> out;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            out.swap(m_outbox);
+        }
+        for (Outgoing& o : out) {
+            if (net.role == Net::kHostRole) {
+                if (o.kind == Outgoing::kRecord) {
+                    PacketHead head{kPacketRecord, 1, o.to == kToAll ? 0 : o.to};
+                    if (o.to != kToHost && o.to != 1)
+                        relay(head, o.bytes.data(), o.bytes.size(), o.reliable, 0);
+                } else if (o.kind == Outgoing::kRaw) {
+                    for (const auto& [peer, c] : net.clients)
+                        net.host.Send(peer, o.bytes.data(), o.bytes.size(), true);
+                } else if (o.kind == Outgoing::kDrop) {
+                    if (const uint32_t peer = peerOf(o.to))
+                        net.host.Disconnect(peer, kRemovedByHost);
+                } else {
+                    for (const auto& [peer, c] : net.clients)
+                        net.host.Disconnect(peer, 0);
+                }
+            } else if (net.role == Net::kClientRole && net.welcomed && !net.ended && o.kind == Outgoing::kRaw) {
+                net.host.Send(net.hostPeer, o.bytes.data(), o.bytes.size(), true);
+            } else if (net.role == Net::kClientRole && net.welcomed && !net.ended && o.kind == Outgoing::kRecord) {
+                const int32_t to = o.to == kToAll ? 0 : o.to == kToHost ? m_hostId.load() : o.to;
+                const std::vector<uint8_t> packet = EncodePacket({kPacketRecord, m_localId.load(), to}, o.bytes.data(), o.bytes.size());
+                net.host.Send(net.hostPeer, packet.data(), packet.size(), o.reliable);
+            }
+        }
+        if (net.role == Net::kQueryRole) {
+            const int64_t now = Now();
+            if (m_cancelEnumeration) {
+                m_queue.PostResult(MPEvent::kEnumDone, 2);
+                net.role = Net::kIdle;
+                continue;
+            }
+            if (net.queries < kQueryLimit && (net.queries == 0 || now - net.lastQuery >= kQueryEveryMs)) {
+                ++net.nonce;
+                const std::vector<uint8_t> q = EncodeQuery(net.nonce);
+                net.socket.Send(net.target, q.data(), q.size());
+                net.sentAt[net.nonce] = now;
+                net.lastQuery = now;
+                ++net.queries;
+            } else if (net.queries >= kQueryLimit && now - net.lastQuery >= kHostExpiryMs) {
+                m_queue.PostResult(MPEvent::kEnumDone, 1);
+                net.role = Net::kIdle;
+                continue;
+            }
+            NetAddress from;
+            std::vector<uint8_t> bytes;
+            if (net.socket.Receive(10, from, bytes)) {
+                Reply reply;
+                std::string why;
+                auto sent = net.sentAt.end();
+                if (!DecodeReply(bytes.data(), bytes.size(), reply, &why)) {
+                    refuse("reply", why);
+                } else if ((sent = net.sentAt.find(reply.nonce)) == net.sentAt.end()) {
+                    refuse("reply", "nonce");
+                } else {
+                    MPEvent e;
+                    e.kind = MPEvent::kHostFound;
+                    e.host.address = from.Text();
+                    e.host.port = from.port;
+                    e.host.sessionName = reply.sessionName;
+                    e.host.passwordRequired = reply.passwordRequired;
+                    e.host.players = reply.players;
+                    e.host.maximum = reply.maximum;
+                    e.host.latencyMs = static_cast<int32_t>(Now() - sent->second);
+                    e.host.timeStamp = Now();
+                    e.host.info = reply.info;
+                    m_queue.Post(std::move(e));
+                }
+            }
+            continue;
+        }
+        if (net.role == Net::kIdle) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        events.clear();
+        net.host.Service(10, events);
+        const int64_t now = Now();
+        for (NetEvent& e : events) {
+            PacketHead head;
+            const uint8_t* payload = nullptr;
+            size_t n = 0;
+            std::string why;
+            if (e.kind == NetEvent::kReceived && !decode(e, head, payload, n))
+                continue;
+            if (net.role == Net::kHostRole) {
+                if (e.kind == NetEvent::kConnected) {
+                    net.clients[e.peer] = {0, now};
+                    net.host.SetPeerTimeout(e.peer, kPeerTimeoutMs);
+                } else if (e.kind == NetEvent::kDisconnected) {
+                    auto it = net.clients.find(e.peer);
+                    if (it != net.clients.end()) {
+                        if (it->second.id != 0)
+                            m_queue.PostPlayerRemoved(it->second.id);
+                        net.clients.erase(it);
+                    }
+                } else if (e.kind == NetEvent::kReceived) {
+                    auto it = net.clients.find(e.peer);
+                    if (it == net.clients.end())
+                        continue;
+                    Net::Client& c = it->second;
+                    if (head.kind == kPacketHello) {
+                        Hello hello;
+                        uint32_t refusal = 0;
+                        int players = 1;
+                        for (const auto& [peer, other] : net.clients)
+                            players += other.id != 0 ? 1 : 0;
+                        if (c.id != 0) {
+                            refuse("packet", "hello again");
+                            continue;
+                        } else if (!DecodeHello(payload, n, hello, &why)) {
+                            refuse("hello", why);
+                            refusal = kRefusedBadHello;
+                        } else if (hello.version1 != m_options.version1 || hello.version2 != m_options.version2) {
+                            refusal = kRefusedVersions;
+                        } else if (!m_answering) {
+                            refusal = kRefusedNotAnswering;
+                        } else if (m_options.passwordRequired && hello.password != m_options.password) {
+                            refusal = kRefusedPassword;
+                        } else if (players >= m_options.maxPlayers) {
+                            refusal = kRefusedFull;
+                        }
+                        if (refusal != 0) {
+                            net.host.Disconnect(e.peer, refusal);
+                            continue;
+                        }
+                        c.id = net.nextId++;
+                        const std::vector<uint8_t> w = EncodeWelcome({c.id, 1, m_options.maxPlayers});
+                        const std::vector<uint8_t> packet = EncodePacket({kPacketWelcome, 1, c.id}, w.data(), w.size());
+                        net.host.Send(e.peer, packet.data(), packet.size(), true);
+                        m_queue.PostPlayerAdded(c.id, hello.name);
+                    } else if (head.kind != kPacketRecord || c.id == 0) {
+                        refuse("packet", c.id == 0 ? "before hello" : "kind");
+                    } else {
+                        // The sender is who the connection is, whatever the packet says.
+                        head.from = c.id;
+                        const bool reliable = e.channel == 0;
+                        if (head.to == 0 || head.to == 1)
+                            m_queue.PostRecord(c.id, payload, n);
+                        if (head.to != 1)
+                            relay(head, payload, n, reliable, e.peer);
+                    }
+                }
+            } else if (net.role == Net::kClientRole && !net.ended) {
+                if (e.kind == NetEvent::kConnected) {
+                    net.hostPeer = e.peer;
+                    Hello hello{m_options.version1, m_options.version2, m_options.playerName.substr(0, kPlayerNameWidth - 1),
+                                m_options.password.substr(0, kPasswordWidth - 1)};
+                    const std::vector<uint8_t> h = EncodeHello(hello);
+                    const std::vector<uint8_t> packet = EncodePacket({kPacketHello, 0, 1}, h.data(), h.size());
+                    net.host.Send(e.peer, packet.data(), packet.size(), true);
+                } else if (e.kind == NetEvent::kDisconnected) {
+                    net.ended = true;
+                    if (!net.welcomed) {
+                        m_queue.PostResult(MPEvent::kConnectDone, e.data != 0 ? static_cast<int32_t>(e.data) : static_cast<int32_t>(kRefusedNoWelcome));
+                    } else {
+                        m_queue.PostSessionLost(e.data == kRemovedByHost ? 2 : 1);
+                    }
+                } else if (e.kind == NetEvent::kReceived) {
+                    if (head.kind == kPacketWelcome && !net.welcomed) {
+                        Welcome w;
+                        if (!DecodeWelcome(payload, n, w, &why)) {
+                            refuse("packet", why);
+                            continue;
+                        }
+                        m_hostId = w.hostId;
+                        m_localId = w.yourId;
+                        net.welcomed = true;
+                        m_queue.PostResult(MPEvent::kConnectDone, 0);
+                    } else if (head.kind == kPacketRecord && net.welcomed) {
+                        double time = 0;
+                        // The host's clock is set at once, not after the queue.
+                        if (head.from == m_hostId.load() && RecordType(payload, n) == kRecTimeSync &&
+                            DecodeTimeSync(payload, n, time, nullptr)) {
+                            if (m_options.setGameTime)
+                                m_options.setGameTime(time);
+                            continue;
+                        }
+                        m_queue.PostRecord(head.from, payload, n);
+                    } else {
+                        refuse("packet", "kind");
+                    }
+                }
+            }
+        }
+        if (net.role == Net::kHostRole) {
+            // A connection that never says hello is let go.
+            for (auto& [peer, c] : net.clients)
+                if (c.id == 0 && c.connectedAt != 0 && now - c.connectedAt > kWelcomeWithinMs) {
+                    c.connectedAt = 0;
+                    net.host.Disconnect(peer, kRefusedBadHello);
+                }
+        } else if (net.role == Net::kClientRole && !net.welcomed && !net.ended && now - net.connectStart > kWelcomeWithinMs) {
+            net.ended = true;
+            if (net.hostPeer)
+                net.host.Disconnect(net.hostPeer, 0);
+            m_queue.PostResult(MPEvent::kConnectDone, kRefusedNoWelcome);
+        }
+    }
+    // Goodbyes get a moment to leave.
+    if (net.role == Net::kHostRole || net.role == Net::kClientRole) {
+        for (const auto& [peer, c] : net.clients)
+            net.host.Disconnect(peer, 0);
+        if (net.hostPeer && !net.ended)
+            net.host.Disconnect(net.hostPeer, 0);
+        const int64_t until = Now() + kShutdownFlushMs;
+        while (Now() < until) {
+            events.clear();
+            net.host.Service(10, events);
+        }
+    }
+}

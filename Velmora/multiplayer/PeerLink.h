@@ -1,0 +1,101 @@
+// The session's network: a star of one host and its clients over the network layer. Clients
+// talk only to the host, which stamps each record with its sender's id and passes it on. One
+// network thread services the connection, answers queries (on the host) and writes everything
+// it hears into "MPMsgQ"; the window thread's sends wait in an outbox for it.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Velmora/multiplayer/PeerTransport.h"
+
+class MPMsgQ;
+namespace platform::net {
+class NetHost;
+}
+
+inline constexpr uint16_t kDefaultGamePort = 27603;
+
+struct PeerLinkOptions {
+    std::string bindAddress = "0.0.0.0"; // the host's adapter
+    uint16_t port = kDefaultGamePort;
+    int32_t maxPlayers = 8;
+    std::string sessionName; // the host's; at most 23 characters
+    std::string playerName;
+    std::string password;    // what a host asks for, or what a client offers
+    bool passwordRequired = false;
+    uint32_t version1 = 0, version2 = 0;
+    // Network thread: a host's time sync reaches the clock at once.
+    std::function<void(double gameTime)> setGameTime;
+    // Network thread: bytes refused (what: query, reply, packet, hello).
+    std::function<void(const char* what, const std::string& detail)> refused;
+};
+
+class PeerLink final : public PeerTransport {
+public:
+    static constexpr uint32_t kQueryEveryMs = 500, kQueryLimit = 120, kHostExpiryMs = 1500;
+    static constexpr uint32_t kWelcomeWithinMs = 5000, kPeerTimeoutMs = 5000;
+
+    explicit PeerLink(MPMsgQ& queue);
+    ~PeerLink() override;
+    PeerLink(const PeerLink&) = delete;
+    PeerLink& operator=(const PeerLink&) = delete;
+
+    // Listens on bindAddress:port; false when it cannot. The host's own player is reported.
+    bool Host(const PeerLinkOptions& options);
+    // Connects to the host; the result comes as a ConnectDone event (0, or a join refusal).
+    bool Connect(const std::string& address, const PeerLinkOptions& options);
+    // Queries the address every half second; each answer comes as HostFound, the end as
+    // EnumDone (1 after the last query, 2 cancelled).
+    bool EnumerateHosts(const std::string& address, uint16_t port, const PeerLinkOptions& options);
+    void CancelEnumeration();
+    // Stops the network thread: pending disconnects get at most 250 ms.
+    void Shutdown();
+    // Bytes sent as they are, head included (a client's to the host): for tests of the host's
+    // reading of packets.
+    void SendRawPacket(const std::vector<uint8_t>& packet);
+    uint16_t BoundPort() const { return m_boundPort.load(); }
+    std::string BoundAddress() const;
+
+    bool Send(int32_t to, const uint8_t* bytes, size_t n, bool reliable) override;
+    int32_t LocalId() const override { return m_localId.load(); }
+    int32_t HostId() const override { return m_hostId.load(); }
+    bool Hosting() const override { return m_hosting.load(); }
+    void StopAnsweringQueries() override { m_answering = false; }
+    void DestroyPeer(int32_t id) override;
+    void TerminateSession() override;
+    void ResetAfterSessionLost() override;
+    void SetHostInfo(const std::vector<uint8_t>& bytes) override;
+
+private:
+    struct Outgoing {
+        enum Kind { kRecord, kDrop, kTerminate, kRaw } kind = kRecord;
+        int32_t to = 0;
+        bool reliable = true;
+        std::vector<uint8_t> bytes;
+    };
+    void Run();
+    void Post(Outgoing o);
+    bool StartThread();
+
+    struct Net;
+    MPMsgQ& m_queue;
+    PeerLinkOptions m_options;
+    std::unique_ptr<Net> m_net;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int32_t> m_localId{kUnknown}, m_hostId{kUnknown};
+    std::atomic<bool> m_hosting{false}, m_answering{false};
+    std::atomic<uint16_t> m_boundPort{0};
+    std::atomic<bool> m_cancelEnumeration{false};
+    mutable std::mutex m_lock; // the outbox and the answer to queries
+    std::deque<Outgoing> m_outbox;
+    std::vector<uint8_t> m_hostInfo;
+};

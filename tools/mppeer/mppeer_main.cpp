@@ -1,0 +1,370 @@
+// mppeer: a session on the real network without screens: host one, join one, query a host or
+// list the adapters, and follow a script of player actions; every event is printed as a line.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/multiplayer/Adapters.h"
+#include "Velmora/multiplayer/MPMsgQ.h"
+#include "Velmora/multiplayer/MPSession.h"
+#include "Velmora/multiplayer/MessagePump.h"
+#include "Velmora/multiplayer/PeerLink.h"
+#include "Velmora/shell/GameShell.h"
+#include "platform/Text.h"
+#include "platform/net/NetHost.h"
+#include "tools/HexText.h"
+
+namespace {
+
+std::mutex g_print;
+
+void Line(const std::string& text)
+{
+    std::lock_guard<std::mutex> hold(g_print);
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+std::string Quoted(const std::string& text) { return "\"" + platform::PrintableName(text) + "\""; }
+
+struct Run {
+    enum Mode { kNone, kHost, kJoin, kQuery, kAdapters } mode = kNone;
+    std::string address, name, adapter = "default", password, root = ".", script;
+    uint16_t port = kDefaultGamePort;
+    int32_t maxPlayers = 8;
+    double seconds = 30;
+    bool connected = false, failed = false, lost = false, found = false, enumEnded = false;
+    int status = 0;
+};
+Run* g_run = nullptr;
+
+bool Notify(void*, int32_t reason, const void* data)
+{
+    Run& run = *g_run;
+    switch (reason) {
+    case kNotifyPlayerLeft: Line("left " + Quoted(static_cast<const char*>(data))); break;
+    case kNotifyPlayers: {
+        const auto& players = *static_cast<const MPPlayerList*>(data);
+        Line("players " + std::to_string(players.size()));
+        for (const auto& p : players)
+            Line("player " + std::to_string(p->id) + " " + std::to_string(p->slot) + " " + std::to_string(p->flags) + " " +
+                 std::to_string(p->side) + " " + std::to_string(p->hullWord) + " " + Quoted(p->name));
+        break;
+    }
+    case kNotifySessionLost:
+        run.lost = true;
+        Line("lost " + std::to_string(*static_cast<const int32_t*>(data)));
+        break;
+    case kNotifyGameState: Line("state " + std::to_string(*static_cast<const int32_t*>(data))); break;
+    case kNotifyChat: {
+        const auto* c = static_cast<const ChatRecord*>(data);
+        Line("chat " + std::to_string(c->sender) + " " + Quoted(c->text));
+        break;
+    }
+    case kNotifyHostFound: {
+        const auto* h = static_cast<const FoundHost*>(data);
+        const MPHostInfo& i = h->info;
+        std::string line = "found " + Quoted(h->sessionName) + (h->passwordRequired ? " Y " : " N ") +
+                           std::to_string(h->players) + " " + std::to_string(h->maximum) + " " + std::to_string(h->latencyMs) +
+                           " " + std::to_string(i.check1) + " " + std::to_string(i.check2) + " " + std::to_string(i.seed) +
+                           " " + Quoted(i.scenario) + " " + std::to_string(i.version1) + " " + std::to_string(i.version2) +
+                           " " + std::to_string(i.language) + " " + HexText(i.checkBytes.data(), i.checkBytes.size()) + " " +
+                           std::to_string(i.names.size());
+        for (const std::string& n : i.names)
+            line += " " + Quoted(n);
+        Line(line);
+        run.found = true;
+        break;
+    }
+    case kNotifyEnumDone:
+        Line("enum-end " + std::to_string(*static_cast<const int32_t*>(data)));
+        run.enumEnded = true;
+        break;
+    case kNotifyConnectDone: {
+        const int32_t result = *static_cast<const int32_t*>(data);
+        if (result == 0) {
+            run.connected = true;
+        } else {
+            run.failed = true;
+            Line("connect-failed " + std::to_string(result));
+        }
+        break;
+    }
+    default: break;
+    }
+    return true;
+}
+
+void PumpRefused(int32_t, int32_t type, const char* reason) { Line("refused " + std::to_string(type) + " " + reason); }
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: mppeer (--host | --join ADDR | --query ADDR | --adapters) [--name N] [--port P] "
+                         "[--adapter T] [--password T] [--max-players N] [--root DIR] [--seconds S] [--script FILE]\n");
+    return 2;
+}
+
+bool ParseArgs(int argc, char** argv, Run& run)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        auto number = [&](long low, long high, long& out) {
+            std::string v;
+            char* end = nullptr;
+            if (!value(v))
+                return false;
+            out = std::strtol(v.c_str(), &end, 10);
+            return end && !*end && !v.empty() && out >= low && out <= high;
+        };
+        long n = 0;
+        Run::Mode mode = Run::kNone;
+        if (a == "--host") {
+            mode = Run::kHost;
+        } else if (a == "--join" || a == "--query") {
+            mode = a == "--join" ? Run::kJoin : Run::kQuery;
+            if (!value(run.address))
+                return false;
+        } else if (a == "--adapters") {
+            mode = Run::kAdapters;
+        } else if (a == "--name") {
+            if (!value(run.name))
+                return false;
+        } else if (a == "--adapter") {
+            if (!value(run.adapter))
+                return false;
+        } else if (a == "--password") {
+            if (!value(run.password))
+                return false;
+        } else if (a == "--root") {
+            if (!value(run.root))
+                return false;
+        } else if (a == "--script") {
+            if (!value(run.script))
+                return false;
+        } else if (a == "--port") {
+            // 0: any free port (a host prints the one it got).
+            if (!number(0, 65535, n))
+                return false;
+            run.port = static_cast<uint16_t>(n);
+        } else if (a == "--max-players") {
+            if (!number(2, 8, n))
+                return false;
+            run.maxPlayers = static_cast<int32_t>(n);
+        } else if (a == "--seconds") {
+            if (!number(1, 600, n))
+                return false;
+            run.seconds = static_cast<double>(n);
+        } else {
+            return false;
+        }
+        if (mode != Run::kNone) {
+            if (run.mode != Run::kNone)
+                return false;
+            run.mode = mode;
+        }
+    }
+    return run.mode != Run::kNone;
+}
+
+// One script line: true when it applied (the next may follow), false to wait; error set when it
+// never can.
+bool ApplyLine(const std::string& line, MPSession& session, PeerLink& link, bool& quit, std::string& error,
+               std::chrono::steady_clock::time_point& sleepUntil)
+{
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word) || word[0] == '#')
+        return true;
+    std::string rest;
+    std::getline(in, rest);
+    if (!rest.empty() && rest[0] == ' ')
+        rest.erase(0, 1);
+    const bool local = session.LocalPlayer() != nullptr;
+    if (word == "wait-players")
+        return session.Players().size() >= static_cast<size_t>(std::atoi(rest.c_str()));
+    if (word == "wait-lost")
+        return g_run->lost;
+    if (word == "quit") {
+        quit = true;
+        return true;
+    }
+    if (word == "sleep") {
+        const auto now = std::chrono::steady_clock::now();
+        if (sleepUntil == std::chrono::steady_clock::time_point{}) {
+            sleepUntil = now + std::chrono::milliseconds(std::atoi(rest.c_str()));
+            return false;
+        }
+        if (now < sleepUntil)
+            return false;
+        sleepUntil = {};
+        return true;
+    }
+    if (word == "stop-answering") {
+        link.StopAnsweringQueries();
+        return true;
+    }
+    if (word == "raw") {
+        std::vector<uint8_t> bytes;
+        if (!ParseHexText(rest, bytes)) {
+            error = "raw HEX";
+            return false;
+        }
+        if (!local)
+            return false;
+        link.SendRawPacket(bytes);
+        return true;
+    }
+    if (!local)
+        return false;
+    if (word == "chat") {
+        SendChatText(session, rest, 1, 0);
+    } else if (word == "ready") {
+        session.SendGameRoomRequest(4, std::atoi(rest.c_str()) != 0 ? 1 : 0);
+    } else if (word == "claim") {
+        session.SendGameRoomRequest(1, static_cast<int32_t>(std::strtol(rest.c_str(), nullptr, 10)));
+    } else if (word == "leave") {
+        if (link.Hosting())
+            link.TerminateSession();
+        else
+            session.SendGameRoomRequest(6, 0);
+    } else {
+        error = "unknown script line " + platform::PrintableName(word);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Run run;
+    g_run = &run;
+    if (!ParseArgs(argc, argv, run))
+        return Usage();
+    std::vector<std::string> script;
+    if (!run.script.empty()) {
+        std::ifstream in(run.script);
+        if (!in) {
+            Line("error cannot read " + platform::PrintableName(run.script));
+            return 1;
+        }
+        for (std::string l; std::getline(in, l);)
+            script.push_back(l);
+    }
+    const std::vector<NetworkAdapter> adapters = ListNetworkAdapters();
+    const size_t chosen = SelectAdapter(adapters, run.adapter);
+    if (run.mode == Run::kAdapters) {
+        for (size_t i = 0; i < adapters.size(); ++i)
+            Line("adapter " + std::to_string(i) + " " + Quoted(adapters[i].name) + " " + adapters[i].address);
+        Line("chosen " + std::to_string(chosen));
+        WriteAdaptersFile(run.root, adapters);
+        Line("localip " + platform::net::LocalAddress());
+        Line("end");
+        return 0;
+    }
+
+    GameDatabase db;
+    const bool haveDb = db.Load(run.root.c_str());
+    MPMsgQ queue;
+    PeerLink link(queue);
+    MPServices services;
+    if (haveDb) {
+        db.GetCheckBytes(services.checkBytes.data());
+        services.language = db.GetLanguage();
+    }
+    services.version1 = (kVersionMajor << 16) | kVersionMinor;
+    services.version2 = 0;
+    MPSession session(link, services, run.maxPlayers, run.name.c_str());
+    session.AddNotifyCallback(&Notify, nullptr);
+    PumpWatchers watchers;
+    watchers.refused = &PumpRefused;
+    SetPumpWatchers(watchers);
+
+    PeerLinkOptions options;
+    options.port = run.port;
+    options.maxPlayers = run.maxPlayers;
+    options.playerName = session.Name();
+    options.sessionName = session.Name();
+    options.password = run.password;
+    options.passwordRequired = !run.password.empty();
+    options.version1 = services.version1;
+    options.version2 = services.version2;
+    options.refused = [](const char* what, const std::string& detail) { Line(std::string("refused ") + what + " " + detail); };
+
+    if (run.mode == Run::kHost) {
+        WriteAdaptersFile(run.root, adapters);
+        options.bindAddress = adapters[chosen].address;
+        if (!link.Host(options)) {
+            Line("error cannot host on " + options.bindAddress + " port " + std::to_string(run.port));
+            return 1;
+        }
+        Line("hosting " + std::to_string(link.BoundPort()) + " " + options.bindAddress);
+        Line("local 1");
+    } else if (run.mode == Run::kJoin) {
+        if (!link.Connect(run.address, options)) {
+            Line("error cannot join " + platform::PrintableName(run.address));
+            return 1;
+        }
+    } else if (!link.EnumerateHosts(run.address, run.port, options)) {
+        Line("error cannot query " + platform::PrintableName(run.address));
+        return 1;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = start + std::chrono::milliseconds(static_cast<int64_t>(run.seconds * 1000));
+    size_t next = 0;
+    bool quit = false, announced = false;
+    std::chrono::steady_clock::time_point sleepUntil{};
+    while (!quit && std::chrono::steady_clock::now() < limit) {
+        PumpSession(session, queue);
+        if (run.connected && !announced) {
+            announced = true;
+            Line("connected " + std::to_string(link.HostId()));
+            Line("local " + std::to_string(link.LocalId()));
+        }
+        if (run.failed) {
+            run.status = 1;
+            break;
+        }
+        if (run.mode == Run::kQuery && (run.found || run.enumEnded))
+            break;
+        while (next < script.size() && !quit) {
+            std::string error;
+            if (!ApplyLine(script[next], session, link, quit, error, sleepUntil)) {
+                if (!error.empty()) {
+                    Line("error " + std::to_string(next + 1) + ": " + error);
+                    run.status = 2;
+                    quit = true;
+                }
+                break;
+            }
+            ++next;
+        }
+        // A lost session with nothing left to do ends the run.
+        if (run.lost && next >= script.size())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (run.mode == Run::kQuery)
+        link.CancelEnumeration();
+    link.Shutdown();
+    PumpSession(session, queue);
+    SetPumpWatchers({});
+    Line("end");
+    return run.status;
+}

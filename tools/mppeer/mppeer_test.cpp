@@ -1,0 +1,320 @@
+// mppeer end to end on 127.0.0.1: a host and its clients in separate processes meet, chat and
+// ready up; leaving, dropped and refused joins; queries and their answers; and the host keeping
+// its players through hostile packets and datagrams. Every process ends by itself within its
+// --seconds; every wait here is bounded.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/multiplayer/PeerPackets.h"
+#include "platform/net/NetHost.h"
+#include "tools/HexText.h"
+#include "tools/ToolTesting.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A process writing its output to a file of its own.
+struct Peer {
+    pid_t pid = -1;
+    std::string out;
+
+    Peer(const std::string& name, std::vector<std::string> args, const std::string& script = "")
+    {
+        out = name + ".out";
+        std::remove(out.c_str());
+        args.insert(args.begin(), MPPEER_PROGRAM);
+        args.push_back("--root");
+        args.push_back(Root());
+        if (!script.empty()) {
+            const std::string path = name + ".script";
+            std::ofstream(path) << script;
+            args.push_back("--script");
+            args.push_back(path);
+        }
+        pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ExecProgram(args);
+        }
+    }
+    ~Peer()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string Text() const
+    {
+        std::ifstream in(out);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // True once a line starting with prefix was printed, within ms.
+    bool WaitFor(const std::string& prefix, int ms) const
+    {
+        for (int waited = 0; waited <= ms; waited += 20) {
+            if (Has(prefix))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool Has(const std::string& prefix) const { return !Lines(prefix).empty(); }
+    std::vector<std::string> Lines(const std::string& prefix) const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Text());
+        for (std::string l; std::getline(in, l);)
+            if (l.compare(0, prefix.size(), prefix) == 0)
+                lines.push_back(l);
+        return lines;
+    }
+    // The exit status, or -1 when it has not ended within ms.
+    int Wait(int ms)
+    {
+        for (int waited = 0; waited <= ms; waited += 20) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    // The port a host printed.
+    std::string Port() const
+    {
+        const auto l = Lines("hosting ");
+        if (l.empty())
+            return "";
+        std::istringstream in(l[0]);
+        std::string word, port;
+        in >> word >> port;
+        return port;
+    }
+    static std::string Root()
+    {
+        // The sample's database, with the files a run writes kept here.
+        static const std::string root = [] {
+            fs::create_directories("root");
+            std::error_code ignored;
+            fs::create_directory_symlink(fs::absolute(fs::path(MPPEER_SAMPLE) / "Database"), "root/Database", ignored);
+            return std::string("root");
+        }();
+        return root;
+    }
+};
+
+std::vector<std::string> HostArgs(const std::string& name, std::vector<std::string> more = {})
+{
+    std::vector<std::string> a{"--host", "--name", name, "--port", "0", "--adapter", "127.0.0.1", "--seconds", "20"};
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+}
+
+std::vector<std::string> JoinArgs(const std::string& port, const std::string& name, std::vector<std::string> more = {})
+{
+    std::vector<std::string> a{"--join", "127.0.0.1", "--name", name, "--port", port, "--seconds", "20"};
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+}
+
+TEST(MppeerSession, TwoPeersMeetChatAndReadyUp)
+{
+    Peer host("host", HostArgs("Alda"), "wait-players 2\nchat welcome aboard\nsleep 1500\nquit\n");
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000)) << host.Text();
+    EXPECT_EQ(host.Lines("hosting ")[0], "hosting " + host.Port() + " 127.0.0.1");
+    Peer client("client", JoinArgs(host.Port(), "Brisk"), "wait-players 2\nchat hello host\nready 1\nwait-lost\nquit\n");
+    ASSERT_TRUE(client.WaitFor("connected 1", 5000)) << client.Text();
+    EXPECT_TRUE(client.Has("local 2"));
+    ASSERT_TRUE(host.WaitFor("chat 2 \"hello host\"", 5000)) << host.Text();
+    ASSERT_TRUE(client.WaitFor("chat 1 \"welcome aboard\"", 5000)) << client.Text();
+    ASSERT_TRUE(client.WaitFor("player 2 1 4 255 0 \"Brisk\"", 5000)) << client.Text();
+    ASSERT_TRUE(host.WaitFor("player 2 1 4 255 0 \"Brisk\"", 5000)) << host.Text();
+    for (const Peer* p : {&host, &client}) {
+        EXPECT_TRUE(p->Has("player 1 0 5 255 0 \"Alda\"")) << p->Text();
+        EXPECT_TRUE(p->Has("player 2 1 0 255 0 \"Brisk\"")) << p->Text();
+    }
+    EXPECT_TRUE(host.Has("local 1"));
+    // The host quits: its client hears the session end and stops.
+    EXPECT_EQ(host.Wait(8000), 0);
+    EXPECT_EQ(client.Wait(8000), 0) << client.Text();
+    EXPECT_TRUE(client.Has("lost 1")) << client.Text();
+    EXPECT_EQ(client.Lines("end").size(), 1u);
+}
+
+TEST(MppeerSession, AClientThatQuitsOrIsKilledLeavesTheHostsList)
+{
+    Peer host("host", HostArgs("Alda"));
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000));
+    {
+        Peer client("quitter", JoinArgs(host.Port(), "Brisk"), "wait-players 2\nquit\n");
+        EXPECT_EQ(client.Wait(8000), 0) << client.Text();
+    }
+    ASSERT_TRUE(host.WaitFor("left \"Brisk\"", 3000)) << host.Text();
+    EXPECT_EQ(host.Lines("players ").back(), "players 1");
+    Peer killed("killed", JoinArgs(host.Port(), "Corvo"), "wait-players 9\n");
+    ASSERT_TRUE(host.WaitFor("player 3 ", 5000)) << host.Text();
+    ::kill(killed.pid, SIGKILL);
+    EXPECT_TRUE(host.WaitFor("left \"Corvo\"", 7000)) << host.Text();
+}
+
+TEST(MppeerSession, JoinsTheHostRefusesSayWhy)
+{
+    Peer host("host", HostArgs("Alda", {"--max-players", "2", "--password", "sesame"}),
+              "wait-players 2\nsleep 2500\nstop-answering\nsleep 8000\n");
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000));
+    Peer wrong("wrong", JoinArgs(host.Port(), "Wrong", {"--password", "open"}));
+    EXPECT_TRUE(wrong.WaitFor("connect-failed 2", 6000)) << wrong.Text();
+    Peer first("first", JoinArgs(host.Port(), "Brisk", {"--password", "sesame"}), "wait-players 9\n");
+    ASSERT_TRUE(first.WaitFor("connected 1", 5000)) << first.Text();
+    Peer third("third", JoinArgs(host.Port(), "Corvo", {"--password", "sesame"}));
+    EXPECT_TRUE(third.WaitFor("connect-failed 1", 6000)) << third.Text();
+    EXPECT_EQ(third.Wait(3000), 1);
+    ASSERT_TRUE(first.WaitFor("player 2 ", 3000));
+    // Once the host stops answering, no join gets in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    Peer late("late", JoinArgs(host.Port(), "Late", {"--password", "sesame"}));
+    EXPECT_TRUE(late.WaitFor("connect-failed ", 6000)) << late.Text();
+    EXPECT_TRUE(late.Has("connect-failed 4")) << late.Text();
+}
+
+TEST(MppeerSession, NobodyOnThePortIsNoWelcomeWithinSixSeconds)
+{
+    // A port nobody listens on: bind one, note it, let it go.
+    platform::net::NetAddress bind;
+    ASSERT_TRUE(platform::net::ParseAddress("127.0.0.1", 0, bind));
+    std::string port;
+    {
+        platform::net::NetHost probe;
+        ASSERT_TRUE(probe.Listen(bind, 1));
+        port = std::to_string(probe.BoundAddress().port);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    Peer lonely("lonely", JoinArgs(port, "Brisk"));
+    EXPECT_TRUE(lonely.WaitFor("connect-failed 6", 7000)) << lonely.Text();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(7));
+}
+
+TEST(MppeerQuery, TheHostAnswersWithItsSessionAndDatabase)
+{
+    GameDatabase db;
+    ASSERT_TRUE(db.Load(MPPEER_SAMPLE));
+    uint8_t check[10];
+    db.GetCheckBytes(check);
+    char hex[21] = {};
+    for (int i = 0; i < 10; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", check[i]);
+    Peer host("host", HostArgs("Alda"), "sleep 3000\nstop-answering\nsleep 8000\n");
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000));
+    Peer query("query", {"--query", "127.0.0.1", "--port", host.Port(), "--seconds", "5"});
+    ASSERT_TRUE(query.WaitFor("found ", 5000)) << query.Text();
+    const std::string found = query.Lines("found ")[0];
+    const std::string prefix = "found \"Alda\" N 1 8 ";
+    ASSERT_EQ(found.compare(0, prefix.size(), prefix), 0) << found;
+    const std::string rest = found.substr(found.find(' ', prefix.size()) + 1);
+    EXPECT_EQ(rest, "251 241 0 \"\" 65536 0 " + std::to_string(db.GetLanguage()) + " " + hex + " 1 \"Alda\"");
+    EXPECT_EQ(query.Wait(3000), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    Peer silent("silent", {"--query", "127.0.0.1", "--port", host.Port(), "--seconds", "2"});
+    EXPECT_EQ(silent.Wait(6000), 0);
+    EXPECT_FALSE(silent.Has("found ")) << silent.Text();
+}
+
+TEST(MppeerQuery, HostileDatagramsAreRefusedAndQueriesRationed)
+{
+    Peer host("host", HostArgs("Alda"));
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000));
+    platform::net::NetAddress to;
+    ASSERT_TRUE(platform::net::ParseAddress("127.0.0.1", static_cast<uint16_t>(std::stoi(host.Port())), to));
+    platform::net::DatagramSocket socket;
+    ASSERT_TRUE(socket.Open());
+    const std::vector<uint8_t> seven{'V', 'L', 'M', 'Q', 1, 2, 3};
+    std::vector<uint8_t> big(600, 0);
+    std::copy(seven.begin(), seven.begin() + 4, big.begin());
+    ASSERT_TRUE(socket.Send(to, seven.data(), seven.size()));
+    ASSERT_TRUE(socket.Send(to, big.data(), big.size()));
+    EXPECT_TRUE(host.WaitFor("refused query 7", 3000)) << host.Text();
+    EXPECT_TRUE(host.WaitFor("refused query 600", 3000)) << host.Text();
+    int replies = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < 200; ++i) {
+        const std::vector<uint8_t> q = EncodeQuery(i);
+        socket.Send(to, q.data(), q.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        platform::net::NetAddress from;
+        std::vector<uint8_t> reply;
+        while (socket.Receive(0, from, reply))
+            ++replies;
+    }
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1300)) {
+        platform::net::NetAddress from;
+        std::vector<uint8_t> reply;
+        if (socket.Receive(20, from, reply))
+            ++replies;
+    }
+    EXPECT_GE(replies, 1);
+    EXPECT_LE(replies, 5) << "one a quarter second to one source";
+}
+
+TEST(MppeerSession, HostilePacketsLeaveTheClientInAndItsSenderStamped)
+{
+    Peer host("host", HostArgs("Alda"));
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000));
+    auto hex = [](const std::vector<uint8_t>& b) { return HexText(b); };
+    const RecordBytes chat = EncodeChat({0, 1, "as the host"});
+    std::vector<uint8_t> lying = EncodePacket({kPacketRecord, 1, 0}, chat.data(), chat.size());
+    std::vector<uint8_t> kind9 = EncodePacket({9, 2, 0}, nullptr, 0);
+    std::vector<uint8_t> longer = EncodePacket({kPacketRecord, 2, 0}, std::vector<uint8_t>(20, 0).data(), 20);
+    longer[2] = 40;
+    std::vector<uint8_t> huge = EncodePacket({kPacketRecord, 2, 0}, std::vector<uint8_t>(600, 0).data(), 600);
+    const std::string script = "wait-players 2\nraw 010203\nraw " + hex(kind9) + "\nraw " + hex(longer) + "\nraw " +
+                               hex(huge) + "\nraw " + hex(lying) + "\nchat still here\nwait-players 9\n";
+    Peer client("client", JoinArgs(host.Port(), "Brisk"), script);
+    ASSERT_TRUE(host.WaitFor("chat 2 \"still here\"", 8000)) << host.Text();
+    EXPECT_EQ(host.Lines("refused packet ").size(), 4u) << host.Text();
+    EXPECT_TRUE(host.Has("chat 2 \"as the host\"")) << "the sender is who sent it";
+    EXPECT_FALSE(host.Has("chat 1 ")) << host.Text();
+    EXPECT_FALSE(host.Has("left ")) << host.Text();
+}
+
+TEST(MppeerAdapters, AllFirstThenEachInterfaceAndTheirFile)
+{
+    Peer list("adapters", {"--adapters", "--adapter", "127.0.0.1"});
+    ASSERT_EQ(list.Wait(5000), 0) << list.Text();
+    const auto adapters = list.Lines("adapter ");
+    ASSERT_GE(adapters.size(), 2u);
+    EXPECT_EQ(adapters[0], "adapter 0 \"all\" 0.0.0.0");
+    const auto chosen = list.Lines("chosen ");
+    ASSERT_EQ(chosen.size(), 1u);
+    const std::string n = chosen[0].substr(7);
+    EXPECT_NE(adapters[static_cast<size_t>(std::stoi(n))].find(" 127.0.0.1"), std::string::npos);
+    EXPECT_EQ(list.Lines("localip 127.0.1.1").size(), 0u);
+    std::ifstream file(fs::path(Peer::Root()) / "adapters.txt");
+    std::string header;
+    std::getline(file, header);
+    EXPECT_EQ(header, "This file contains all adapters found on this system:");
+    std::string first;
+    std::getline(file, first);
+    EXPECT_EQ(first, "all");
+}
+
+} // namespace
