@@ -251,6 +251,13 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
                 CopyLimited(g_config.PlayerName, sizeof g_config.PlayerName, *v, 29);
                 WriteConfigFile();
             }
+        } else if (doubleDash && name == "port") {
+            // The session's port for this run only; the file keeps the player's own.
+            const std::string* v = value();
+            if (v && ParseNumber(v, n) && n >= 1 && n <= 65535 && std::to_string(n) == *v)
+                OverrideConfigForRun("TCPPort", v->c_str());
+            else
+                std::fprintf(stderr, "Velmora: --port needs a port number from 1 to 65535\n");
         } else if (name == "maxplayers") {
             o.maxPlayers = ParseNumber(value(), n) && n >= 2 && n <= 8 ? n : 8;
         } else if (name == "memheavy") {

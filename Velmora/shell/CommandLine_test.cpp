@@ -266,3 +266,28 @@ TEST_F(CommandLineTest, CrewSettingsHoldForTheRunOnly)
     EXPECT_NE(ConfigText().find(".VantrelCrewOn  Yes"), std::string::npos) << ConfigText();
     EXPECT_EQ(ConfigText().find(".VantrelCrewOn  No"), std::string::npos) << ConfigText();
 }
+
+// "--port P" sets the session's port for this run only; anything but a port leaves it alone.
+TEST_F(CommandLineTest, ThePortHoldsForTheRunOnly)
+{
+    const struct Case {
+        const char* line;
+        const char* port;
+    } cases[] = {
+        {"--port 31000", "31000"}, {"--port 1", "1"},     {"--port 65535", "65535"}, {"--port 0", "default"},
+        {"--port 65536", "default"}, {"--port 31x", "default"}, {"--port", "default"}, {"--port -5", "default"},
+    };
+    for (const Case& c : cases) {
+        LoadConfigFile();
+        Parse(c.line);
+        EXPECT_STREQ(g_config.TCPPort, c.port) << c.line;
+        ClearConfigOverrides();
+    }
+    LoadConfigFile();
+    Parse("--port 31000");
+    WriteConfigFile();
+    const std::string text = ConfigText();
+    const size_t at = text.find(".TCPPort");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.substr(at, text.find('\n', at) - at).find("31000"), std::string::npos) << "the file keeps its own";
+}
