@@ -1,6 +1,7 @@
 // The game's side of the launcher handshake.
 #include "Velmora/shell/LauncherHandshake.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "Velmora/shell/DebugPrint.h"
@@ -117,8 +118,9 @@ int32_t MultiplayerLauncherCommand(int32_t command, int32_t, const char*, int32_
     case 1:
         if (length <= 0)
             return 0;
-        // The multiplayer start the launcher asks for comes with the multiplayer layer.
+        // The multiplayer screens start the match when they see the signal.
         DebugPrint("Launcher asks for the multiplayer start\n");
+        SetLauncherSignal(1);
         return 19;
     case 2:
         DestroyMainWindow();
@@ -127,6 +129,14 @@ int32_t MultiplayerLauncherCommand(int32_t command, int32_t, const char*, int32_
         return 0;
     }
 }
+
+namespace {
+std::atomic<int32_t> g_launcherSignal{0};
+} // namespace
+
+void SetLauncherSignal(int32_t value) { g_launcherSignal.exchange(value); }
+int32_t TakeLauncherSignal() { return g_launcherSignal.exchange(0); }
+bool IsLauncherSignalled() { return g_launcherSignal.load() != 0; }
 
 void StartLauncherHandshake()
 {

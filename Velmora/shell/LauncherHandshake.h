@@ -17,8 +17,13 @@ void KICKAPP_poll();
 // The handler's reply, when a command is taken (states 2 and 5).
 void KICKAPP_reply(int32_t ignored, int32_t value);
 
-// The multiplayer layer's handler: command 1 answers 19 with data (and asks for the multiplayer
-// start) and 0 without; command 2 closes the game and answers 35; others answer 0.
+// The multiplayer layer's handler: command 1 answers 19 with data (and sets the launcher signal:
+// the launcher has handed over a match) and 0 without; command 2 closes the game and answers 35;
+// others answer 0.
 int32_t MultiplayerLauncherCommand(int32_t command, int32_t zero, const char* data, int32_t length, intptr_t user);
+// The launcher signal, set from the handler and taken by the multiplayer screens (any thread).
+void SetLauncherSignal(int32_t value);
+int32_t TakeLauncherSignal(); // the value, leaving 0
+bool IsLauncherSignalled();
 // The shell's start (-gclaunched) and per-frame poll of the handshake on block "QUOREL".
 void StartLauncherHandshake();

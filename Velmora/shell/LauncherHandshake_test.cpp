@@ -209,3 +209,18 @@ TEST_F(LauncherHandshakeTest, BlocksThatAreNotOursAreRefused)
         shm_unlink(path.c_str());
     }
 }
+
+// The launcher hands over a match only with data: then the signal is set, once, for the
+// multiplayer screens to take.
+TEST(LauncherSignal, CommandOneWithDataSignalsTheMatch)
+{
+    TakeLauncherSignal();
+    EXPECT_EQ(MultiplayerLauncherCommand(1, 0, nullptr, 0, 0), 0);
+    EXPECT_FALSE(IsLauncherSignalled());
+    EXPECT_EQ(MultiplayerLauncherCommand(3, 0, "x", 1, 0), 0);
+    EXPECT_FALSE(IsLauncherSignalled());
+    EXPECT_EQ(MultiplayerLauncherCommand(1, 0, "x", 1, 0), 19);
+    EXPECT_TRUE(IsLauncherSignalled());
+    EXPECT_EQ(TakeLauncherSignal(), 1);
+    EXPECT_FALSE(IsLauncherSignalled());
+}
