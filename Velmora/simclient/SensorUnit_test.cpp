@@ -2,6 +2,7 @@
 // array on its mast, and the display sweeps' ring and painting edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -456,6 +457,33 @@ TEST_F(SweepTest, PingEchoAtMaxRangeIsDrawnAtZeroNot)
     EXPECT_EQ(r->rows[model.Newest].time, 20.0);
     model.AddNoise(20.5, 0, 50, 7); // beyond
     EXPECT_EQ(r->rows[model.Newest].time, 20.0);
+}
+
+TEST_F(SweepTest, TheRadarPaintsWhatRisesAboveItsNoiseSoAnEchoStandsOnADarkScope)
+{
+    unit->PingInterval = 4; // the beam starts north
+    struct Case {
+        double randomShare; // of its range that the game's random value gives
+        int32_t innerBin;   // the bin next to the boat
+    } cases[] = {{0.0, 0}, {0.999, 7}}; // 40 x 1.2 less 40, at most
+    for (const Case& c : cases) {
+        GetSensorWorld().random = [&c](double x) { return c.randomShare * x; };
+        RotatingDisplayReply* r = unit->AddRotatingSweep(10000, 100);
+        ASSERT_NE(r, nullptr);
+        SweepModel& model = *unit->Sweeps.back();
+        model.AddNoise(0.0, 0, 40, 8);
+        const std::vector<uint8_t>& bins = r->rows[model.Newest].bins;
+        ASSERT_GT(bins.size(), 10u);
+        EXPECT_EQ(bins[0], c.innerBin) << c.randomShare;
+        // Beyond a sixth of the range the noise never rises above itself.
+        for (size_t i = bins.size() / 6; i < bins.size(); ++i)
+            ASSERT_EQ(bins[i], 0) << c.randomShare << " bin " << i;
+        SensorContact ship;
+        ship.ContactId = 7;
+        ship.Level = 60;
+        model.AddContact(0.0, ship, 0.0, 5000);
+        EXPECT_EQ(*std::max_element(bins.begin() + bins.size() / 6, bins.end()), 60) << "the echo";
+    }
 }
 
 TEST_F(SweepTest, NoRotatingDisplayWithoutAnInterval)

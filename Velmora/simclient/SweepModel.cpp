@@ -595,7 +595,9 @@ void RotatingSweep::AddNoise(double t, double, int level, int)
             lv = std::trunc(f * f * ssp.SoundSpeedProfileView::SeaState * 35 + level);
         }
         const double v = lv * (0.6 * std::pow(static_cast<double>(n - i) / n, 2) + 0.4);
-        double value = m_unit.Random(0.4 * v) + 0.8 * v;
+        // What rises above the noise (and the sea's clutter) at that range: a calm, empty sea
+        // paints nothing, a rough one speckles near the boat, and an echo stands on a dark scope.
+        double value = std::max(0.0, m_unit.Random(0.4 * v) + 0.8 * v - lv);
         double elevation = 0;
         if ((m_unit.operatingFlags & SensorBase::kTerrain) && m_unit.services.terrain
             && m_unit.services.terrain->GetTerrainAt(px, py, 1, &elevation, nullptr, nullptr, nullptr)) {
