@@ -1,6 +1,7 @@
 // Ordwain, the weapon loadout station (id 9150) that the loadout screen hosts before a mission:
 // its element and id tables and the handlers it gives the frame; the logic is WeaponLoadout.
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "stations/Ordwain/WeaponLoadout.h"
@@ -49,11 +50,11 @@ WidgetDefinition Group(int32_t id, int32_t* members, int32_t count, int32_t type
 }
 
 int32_t g_tabs[] = {kTubeTabButton, kVlsTabButton, kStoresTabButton, kCmTabButton};
-int32_t g_vlsPanel[40], g_tubePanel[16], g_storesPanel[70];
+int32_t g_vlsPanel[40], g_tubePanel[3 * kTubeRows + 4], g_storesPanel[70];
 int32_t g_cmPanel[] = {15217, 15218, kFirstCmCombo, kFirstCmCombo + 1, kCmPicture, kCmText};
 
 // Lamp bitmap names, made once with the table.
-char g_bitmapNames[32][32];
+char g_bitmapNames[2 * (kVlsRows + kTubeRows)][32];
 
 std::vector<WidgetDefinition> BuildWidgets()
 {
@@ -70,11 +71,11 @@ std::vector<WidgetDefinition> BuildWidgets()
     for (int32_t r = 0; r < kVlsRows; ++r)
         w.push_back(Combo(kFirstCombo + r, 165, 100 + 35 * r, 200));
     for (int32_t r = 0; r < kTubeRows; ++r)
-        w.push_back(Combo(kFirstTubeCombo + r, 165, 150 + 45 * r, 200));
+        w.push_back(Combo(ComboIdOf(kVlsRows + r), 165, 150 + 45 * r, 200));
     w.push_back(Combo(kFirstCmCombo, 225, 145, 180));
     w.push_back(Combo(kFirstCmCombo + 1, 510, 145, 180));
-    // Lamps: the launch cells in a block of four columns and three rows, the tubes' four, and the
-    // box lamps beside the combos.
+    // Lamps: the launch cells in a block of four columns and three rows, the tubes' eight in pairs,
+    // and the box lamps beside the combos.
     int32_t n = 0;
     auto named = [&n](const char* format, int32_t a, int32_t x, int32_t y) {
         std::snprintf(g_bitmapNames[n], sizeof g_bitmapNames[n], format, a, x, y);
@@ -84,13 +85,14 @@ std::vector<WidgetDefinition> BuildWidgets()
         const int32_t x = 525 + (c % 4) * 70 / 3, y = 175 + (c / 4) * 25;
         w.push_back(Strip(kFirstCellLamp + c, named("VLS_%d_x%03dy%03d.bmp", c + 5, x, y), x, y, 20, 20, 12));
     }
-    const int32_t tubeX[4] = {455, 545, 475, 530}, tubeY[4] = {250, 250, 270, 270};
+    const int32_t tubeX[kTubeRows] = {455, 545, 475, 530, 435, 565, 485, 520};
+    const int32_t tubeY[kTubeRows] = {250, 250, 270, 270, 230, 230, 290, 290};
     for (int32_t t = 0; t < kTubeRows; ++t)
-        w.push_back(Strip(kFirstCellLamp + kVlsRows + t, named("INT_%d_x%03dy%03d.bmp", t + 1, tubeX[t], tubeY[t]), tubeX[t], tubeY[t], 20, 20, 12));
+        w.push_back(Strip(CellLampOf(kVlsRows + t), named("INT_%d_x%03dy%03d.bmp", t + 1, tubeX[t], tubeY[t]), tubeX[t], tubeY[t], 20, 20, 12));
     for (int32_t r = 0; r < kVlsRows; ++r)
         w.push_back(Strip(kFirstBoxLamp + r, named("VLSBOX_%d_x%03dy%03d.bmp", r + 5, 145, 100 + 35 * r), 145, 100 + 35 * r, 20, 20, 12));
     for (int32_t t = 0; t < kTubeRows; ++t)
-        w.push_back(Strip(kFirstBoxLamp + kVlsRows + t, named("INTBOX_%d_x%03dy%03d.bmp", t + 1, 145, 150 + 45 * t), 145, 150 + 45 * t, 20, 20, 12));
+        w.push_back(Strip(BoxLampOf(kVlsRows + t), named("INTBOX_%d_x%03dy%03d.bmp", t + 1, 145, 150 + 45 * t), 145, 150 + 45 * t, 20, 20, 12));
     // The stores lists: names, loaded and stored counts per row, then the totals.
     for (int32_t r = 0; r < 13; ++r) {
         const int32_t y = r < 10 ? 118 + 25 * r : 418 + 25 * (r - 10);
@@ -121,9 +123,9 @@ std::vector<WidgetDefinition> BuildWidgets()
     for (int32_t id : {int32_t(kVlsText), 15216, int32_t(kVlsPicture), 15206})
         g_vlsPanel[k++] = id;
     k = 0;
-    for (int32_t base : {kFirstCellLamp + kVlsRows, kFirstBoxLamp + kVlsRows, int32_t(kFirstTubeCombo)})
+    for (int32_t (*of)(int32_t) : {&CellLampOf, &BoxLampOf, &ComboIdOf})
         for (int32_t i = 0; i < kTubeRows; ++i)
-            g_tubePanel[k++] = base + i;
+            g_tubePanel[k++] = of(kVlsRows + i);
     for (int32_t id : {int32_t(kTubeText), 15215, int32_t(kTubePicture), 15205})
         g_tubePanel[k++] = id;
     k = 0;
@@ -149,7 +151,7 @@ std::vector<WidgetDefinition> BuildWidgets()
     for (int32_t i = 0; i < 4; ++i)
         g_storesPanel[k++] = kTotals + i;
     w.push_back(Group(kVlsTab, g_vlsPanel, 40, 26, 1));
-    w.push_back(Group(kTubeTab, g_tubePanel, 16, 26, 1));
+    w.push_back(Group(kTubeTab, g_tubePanel, 3 * kTubeRows + 4, 26, 1));
     w.push_back(Group(kStoresTab, g_storesPanel, 70, 26, 1));
     w.push_back(Group(kCmTab, g_cmPanel, 6, 26, 1));
     w.push_back({nullptr, kDocumentElement, 0, 0, 0, 0, 0, nullptr, 0, 17, 0, 0, 0, nullptr, 0, 0, {}});
@@ -167,6 +169,10 @@ IDDefinition g_ids[] = {
     {"DLLACTION_WPN_TUBE2", 15019, 15019, "Tube 2"},
     {"DLLACTION_WPN_TUBE3", 15020, 15020, "Tube 3"},
     {"DLLACTION_WPN_TUBE4", 15021, 15021, "Tube 4"},
+    {"DLLACTION_WPN_TUBE5", 15024, 15024, "Tube 5"},
+    {"DLLACTION_WPN_TUBE6", 15025, 15025, "Tube 6"},
+    {"DLLACTION_WPN_TUBE7", 15026, 15026, "Tube 7"},
+    {"DLLACTION_WPN_TUBE8", 15027, 15027, "Tube 8"},
 };
 
 DLLBaseWindow* g_top = nullptr;
@@ -210,7 +216,8 @@ int32_t Emit(const std::vector<_Action>& records, _Action** actions, int32_t* co
 const StationConstants& GetStationConstants()
 {
     static const StationConstants constants = {
-        Widgets().data(), static_cast<int32_t>(Widgets().size()), g_ids, 4, kStationId, "ordwaink7", "WL_BKG.bmp",
+        Widgets().data(), static_cast<int32_t>(Widgets().size()), g_ids, static_cast<int32_t>(std::size(g_ids)), kStationId, "ordwaink7",
+        "WL_BKG.bmp",
     };
     return constants;
 }

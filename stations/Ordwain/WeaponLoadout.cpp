@@ -51,6 +51,34 @@ _Action& Push(std::vector<_Action>& out, int32_t code, int32_t target, intptr_t 
 
 } // namespace
 
+int32_t Loadout::ComboIdOf(int32_t row)
+{
+    constexpr int32_t early = kVlsRows + kEarlyTubeRows, tubes = kVlsRows + kTubeRows;
+    if (row < 0 || row >= kRows)
+        return -1;
+    return row < early ? kFirstCombo + row : row < tubes ? kFirstLateTubeCombo + row - early : kFirstCmCombo + row - tubes;
+}
+
+int32_t Loadout::RowOfCombo(int32_t id)
+{
+    for (int32_t row = 0; row < kRows; ++row)
+        if (ComboIdOf(row) == id)
+            return row;
+    return -1;
+}
+
+int32_t Loadout::CellLampOf(int32_t row)
+{
+    constexpr int32_t early = kVlsRows + kEarlyTubeRows;
+    return row < 0 || row >= kVlsRows + kTubeRows ? -1 : row < early ? kFirstCellLamp + row : kFirstLateCellLamp + row - early;
+}
+
+int32_t Loadout::BoxLampOf(int32_t row)
+{
+    constexpr int32_t early = kVlsRows + kEarlyTubeRows;
+    return row < 0 || row >= kVlsRows + kTubeRows ? -1 : row < early ? kFirstBoxLamp + row : kFirstLateBoxLamp + row - early;
+}
+
 WeaponPictureFrames PictureFramesFor(int32_t weaponId)
 {
     for (const PictureRow& r : kPictureRows)
@@ -136,7 +164,8 @@ void WeaponLoadout::Start(std::vector<_Action>& out)
     const int32_t textIds[4] = {408, 408, 409, 410};
     for (int32_t k = 0; k < 4; ++k)
         m_texts[k] = host.subText ? BoundedText(host.subText(textIds[k]), 1023) : std::string();
-    for (int32_t id = kFirstCombo; id <= kLastCombo; ++id) {
+    for (int32_t row = 0; row < kRows; ++row) {
+        const int32_t id = ComboIdOf(row);
         Setting(id, 13, 0, kPlainBorder);
         Setting(id, 12, 0, kPlainBorder, 1);
         Setting(id, 2, 0, 65942);
@@ -215,7 +244,7 @@ void WeaponLoadout::FillCombos()
     for (int32_t row = 0; row < kRows; ++row) {
         const int32_t station = m_rowStation[row];
         const std::vector<LoadChoice>* choices = station >= 0 ? inv->GetLoadChoices(station) : nullptr;
-        const int32_t id = kFirstCombo + row;
+        const int32_t id = ComboIdOf(row);
         Setting(id, 6);
         if (!choices || choices->empty())
             continue;
@@ -257,7 +286,7 @@ void WeaponLoadout::ShowLoadout(std::vector<_Action>& out)
         const int32_t station = m_rowStation[row];
         const std::string name = station >= 0 ? inv->GetLoadedWeaponName(station) : std::string();
         const int32_t weapon = station >= 0 ? inv->GetLoadedWeaponId(station) : 0;
-        const int32_t id = kFirstCombo + row;
+        const int32_t id = ComboIdOf(row);
         if (station >= 0)
             Setting(id, 1, 0, 1, reinterpret_cast<intptr_t>(name.c_str()));
         const WeaponPictureFrames frames = PictureFramesFor(weapon);
@@ -269,8 +298,8 @@ void WeaponLoadout::ShowLoadout(std::vector<_Action>& out)
             Push(out, DLLACTION_WIDGETSETTING, pictures[tab], frames.picture).operation = 2;
         }
         if (row < kVlsRows + kTubeRows) {
-            Push(out, DLLACTION_WIDGETSETTING, kFirstCellLamp + row, frames.lamp).operation = 2;
-            Push(out, DLLACTION_WIDGETSETTING, kFirstBoxLamp + row, frames.lamp).operation = 2;
+            Push(out, DLLACTION_WIDGETSETTING, CellLampOf(row), frames.lamp).operation = 2;
+            Push(out, DLLACTION_WIDGETSETTING, BoxLampOf(row), frames.lamp).operation = 2;
         }
     }
 }
@@ -281,7 +310,7 @@ void WeaponLoadout::ChooseWeapon(int32_t row, std::vector<_Action>& out)
     const int32_t station = row >= 0 && row < kRows && !m_rowStation.empty() ? m_rowStation[row] : -1;
     if (!inv || station < 0)
         return;
-    const int32_t id = kFirstCombo + row;
+    const int32_t id = ComboIdOf(row);
     _Action value{};
     if (!ReadWidget(id, 9, value))
         return;
@@ -302,13 +331,13 @@ void WeaponLoadout::ChooseWeapon(int32_t row, std::vector<_Action>& out)
     const int32_t weapon = inv->GetLoadedWeaponId(station);
     const int32_t tab = TabOf(row);
     ShowDescription(tab == 0 ? kVlsText : tab == 1 ? kTubeText : kCmText, weapon);
-    Setting(kFirstCombo + m_highlight[tab], 13, 0, kPlainBorder);
+    Setting(ComboIdOf(m_highlight[tab]), 13, 0, kPlainBorder);
     Setting(id, 13, 0, kHighlight);
     m_highlight[tab] = row;
     const WeaponPictureFrames frames = PictureFramesFor(weapon ? weapon : inv->FindWeaponIdByName(name));
     if (tab < 2) {
-        Push(out, DLLACTION_WIDGETSETTING, kFirstCellLamp + row, frames.lamp).operation = 2;
-        Push(out, DLLACTION_WIDGETSETTING, kFirstBoxLamp + row, frames.lamp).operation = 2;
+        Push(out, DLLACTION_WIDGETSETTING, CellLampOf(row), frames.lamp).operation = 2;
+        Push(out, DLLACTION_WIDGETSETTING, BoxLampOf(row), frames.lamp).operation = 2;
     }
     Push(out, DLLACTION_WIDGETSETTING, tab == 0 ? kVlsPicture : tab == 1 ? kTubePicture : kCmPicture, frames.picture).operation = 2;
 }
@@ -385,9 +414,9 @@ void WeaponLoadout::ChangeStored(int32_t l, int32_t row, bool more, std::vector<
 
 void WeaponLoadout::Message(int32_t id, intptr_t value, std::vector<_Action>& out)
 {
-    if (id >= kFirstCombo && id <= kLastCombo) {
+    if (RowOfCombo(id) >= 0) {
         if (value == 5)
-            ChooseWeapon(id - kFirstCombo, out);
+            ChooseWeapon(RowOfCombo(id), out);
     } else if (id == kKeep) {
         if (m_holder && m_document)
             m_holder->Save(*m_document);

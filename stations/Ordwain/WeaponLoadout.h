@@ -38,8 +38,17 @@ enum : int32_t {
     kTubePicture = 15208, kCmPicture = 15209, kVlsPicture = 15210,
     kVlsText = 15225, kCmText = 15226, kTubeText = 15227, kDocumentElement = 15235,
 };
-// Combo rows per tab: 12 launch cells, 4 tubes, 2 countermeasure launchers.
-constexpr int32_t kVlsRows = 12, kTubeRows = 4, kCmRows = 2, kRows = 18;
+// Combo rows per tab: 12 launch cells, 8 tubes, 2 countermeasure launchers.
+constexpr int32_t kVlsRows = 12, kTubeRows = 8, kCmRows = 2, kRows = 22;
+// Tubes 5 to 8 came after the first layout's ids were given: their combos and lamps take ids of
+// their own past the countermeasure combos and the first sixteen lamps.
+constexpr int32_t kFirstLateTubeCombo = 15024, kFirstLateBoxLamp = 15071, kFirstLateCellLamp = 15091, kEarlyTubeRows = 4;
+// The element ids of a combo row (-1 outside the rows), and the row of a combo id (-1 for none).
+int32_t ComboIdOf(int32_t row);
+int32_t RowOfCombo(int32_t id);
+// The cell and box lamps of a launch cell or tube row (-1 for the countermeasure rows).
+int32_t CellLampOf(int32_t row);
+int32_t BoxLampOf(int32_t row);
 // Rows of the stores lists: weapons, countermeasures.
 constexpr int32_t kListRows[2] = {10, 3};
 constexpr uint32_t kPlainBorder = 209, kHighlight = 455922;

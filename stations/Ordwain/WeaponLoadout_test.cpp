@@ -148,16 +148,39 @@ TEST(LoadoutRows, TheGroupsFillTheirOwnTabs)
         std::vector<int32_t> rows;
     };
     const Case cases[] = {
-        // 20 stations: one combo each for the cells, the tubes and the two launchers.
-        {20, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
-        // 18 stations: six cells, the first four of the eight tubes, the two launchers.
-        {18, {0, 1, 2, 3, 4, 5, -1, -1, -1, -1, -1, -1, 6, 7, 8, 9, 14, 15}},
+        // 20 stations: one combo each for the cells, the four tubes and the two launchers.
+        {20, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1, 16, 17}},
+        // 18 stations: six cells, every one of the eight tubes, the two launchers.
+        {18, {0, 1, 2, 3, 4, 5, -1, -1, -1, -1, -1, -1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
     };
     for (const Case& c : cases) {
         WeaponInventory::GroupCounts g;
         ASSERT_TRUE(WeaponInventory::GroupCountsFor(c.stations, &g));
         EXPECT_EQ(ComboStations(g), c.rows) << c.stations;
     }
+}
+
+TEST(LoadoutRows, EachRowHasItsOwnComboAndLampsAndEveryIdOneRow)
+{
+    struct Case {
+        int32_t row, combo, cell, box;
+    } cases[] = {
+        {0, 15006, 15075, 15055},  {11, 15017, 15086, 15066}, // launch cells 5 and 16
+        {12, 15018, 15087, 15067}, {15, 15021, 15090, 15070}, // tubes 1 and 4
+        {16, 15024, 15091, 15071}, {19, 15027, 15094, 15074}, // tubes 5 and 8
+        {20, 15022, -1, -1},       {21, 15023, -1, -1},       // the launchers
+        {-1, -1, -1, -1},          {22, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ComboIdOf(c.row), c.combo) << c.row;
+        EXPECT_EQ(CellLampOf(c.row), c.cell) << c.row;
+        EXPECT_EQ(BoxLampOf(c.row), c.box) << c.row;
+        if (c.combo != -1) {
+            EXPECT_EQ(RowOfCombo(c.combo), c.row);
+        }
+    }
+    EXPECT_EQ(RowOfCombo(15028), -1);
+    EXPECT_EQ(RowOfCombo(15005), -1);
 }
 
 TEST(LoadoutRows, PictureFramesComeFromTheTableAndUnknownWeaponsShowRowZero)
@@ -269,8 +292,8 @@ TEST_F(LoadoutTest, AChosenWeaponLoadsItsEntryAndMovesTheHighlight)
     EXPECT_EQ(loadout.Inventory()->GetLoadedEntry(7), 1);
     EXPECT_EQ(loadout.Highlighted(1), kVlsRows + 1);
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[0].target, kFirstCellLamp + kVlsRows + 1);
-    EXPECT_EQ(out[1].target, kFirstBoxLamp + kVlsRows + 1);
+    EXPECT_EQ(out[0].target, CellLampOf(kVlsRows + 1));
+    EXPECT_EQ(out[1].target, BoxLampOf(kVlsRows + 1));
     EXPECT_EQ(out[2].target, kTubePicture);
     bool plain = false, lit = false, described = false;
     for (const auto& s : fake.settings) {
