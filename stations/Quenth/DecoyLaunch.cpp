@@ -86,6 +86,7 @@ void DecoyLaunch::SetPlatform(WeaponPlatform* platform)
     m_fixed.fill(nullptr);
     m_tubes.fill(nullptr);
     m_seenWeapon.fill(-1);
+    m_fireShown.fill(false);
     WeaponInventory* inv = platform ? platform->GetInventory() : nullptr;
     if (!inv)
         return;
@@ -311,8 +312,14 @@ void DecoyLaunch::UpdateFixed(int32_t i)
 {
     LaunchStation* s = m_fixed[i];
     WeaponInventory* inv = m_platform ? m_platform->GetInventory() : nullptr;
-    if (!s || !inv)
+    if (!s || !inv) {
+        // Nothing to fire: the button shows it cannot be pressed.
+        if (!m_fireShown[i])
+            SetEnable(kFirstFixedFire + i, false);
+        m_fireShown[i] = true;
+        m_fireEnabled[i] = false;
         return;
+    }
     const int32_t weapon = inv->GetLoadedWeaponId(s->GetIndex());
     if (weapon != m_seenWeapon[i]) {
         m_seenWeapon[i] = weapon;
@@ -323,11 +330,12 @@ void DecoyLaunch::UpdateFixed(int32_t i)
     const LaunchStation* partner = i % 2 ? m_fixed[i - 1] : nullptr;
     const bool usable = weapon != 0 && (!partner || partner->GetLoadedWeapon() == -1);
     const int32_t button = kFirstFixedFire + i;
-    if (usable != m_fireEnabled[i]) {
+    if (usable != m_fireEnabled[i] || !m_fireShown[i]) {
         Setting(button, 2, usable ? 1 : 0, 0, 1);
         SetEnable(button, usable);
     }
     m_fireEnabled[i] = usable;
+    m_fireShown[i] = true;
 }
 
 void DecoyLaunch::Update()

@@ -91,6 +91,8 @@ private:
     std::array<LaunchStation*, DecoyIds::kReloadableTubes> m_tubes{};
     std::array<int32_t, DecoyIds::kFixedLaunchers> m_seenWeapon{};
     std::array<bool, DecoyIds::kFixedLaunchers + DecoyIds::kReloadableTubes> m_fireEnabled{};
+    // Whether a fixed launcher's button has been set once (an unbound one is disabled once).
+    std::array<bool, DecoyIds::kFixedLaunchers> m_fireShown{};
     std::array<std::array<int32_t, 2>, 2> m_groups{{{-1, -1}, {-1, -1}}};
     struct TubeState {
         int32_t chosen = -1;   // the load-choice entry waiting for its timer

@@ -108,6 +108,7 @@ struct FakeDecoyHost {
     std::map<int32_t, int32_t> number;   // last number shown per read-out
     std::map<int32_t, int32_t> fills;    // list fills per drop-down
     std::set<int32_t> timers;
+    std::map<int32_t, int32_t> enabled;  // last enable (1) or disable (0) per element
 };
 FakeDecoyHost* g_decoyHost = nullptr;
 
@@ -124,6 +125,8 @@ int32_t DecoyWidget(WidgetDefinition* d, _Action* a)
         g_decoyHost->number[d->id] = *reinterpret_cast<const int32_t*>(a->pointer);
     else if (a->code == DLLACTION_WIDGETSETTING && a->operation == 10)
         ++g_decoyHost->fills[d->id];
+    else if (a->code == DLLACTION_ENABLE)
+        g_decoyHost->enabled[d->id] = static_cast<int32_t>(a->value);
     return 1;
 }
 int32_t DecoyValue(WidgetDefinition* d, _Action* a)
@@ -197,6 +200,20 @@ TEST_F(DecoyStationTest, ATypeChoiceLoadsAfterItsDelayAndHoldsTheFireButtonMeanw
     EXPECT_NE(tube->GetLoadingStatus(), LoadingStatusNone);
     // The other tube was left alone.
     EXPECT_EQ(launch.TubeStation(1)->GetLoadingStatus(), LoadingStatusNone);
+}
+
+TEST_F(DecoyStationTest, TheFireButtonOfAnUnboundLauncherIsDrawnDisabled)
+{
+    launch.Update();
+    // The sample boat binds fixed launchers 7 to 10 (stations 14 to 17); the other twelve have
+    // nothing to fire, and their buttons say so from the first update on.
+    for (int32_t i = 0; i < kFixedLaunchers; ++i) {
+        const int32_t button = kFirstFixedFire + i;
+        if (i >= 6 && i <= 9)
+            continue;
+        ASSERT_TRUE(host.enabled.count(button)) << "launcher " << i + 1;
+        EXPECT_EQ(host.enabled[button], 0) << "launcher " << i + 1;
+    }
 }
 
 TEST_F(DecoyStationTest, ARefusedLoadLeavesNoChoicePending)
