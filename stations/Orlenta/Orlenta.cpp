@@ -56,6 +56,8 @@ int32_t g_lastHeading = -1;
 int32_t g_selection = 0;
 bool g_centring = false, g_routes = false;
 bool g_lastTruth = false;
+// The crew tells of each half of the launch stations going out of action once a mission.
+bool g_firstHalfAnnounced = false, g_secondHalfAnnounced = false;
 int32_t g_crewFrame = -1, g_crewEnabled = -1;
 GameSettingsInterface* g_config = nullptr;
 OwnShipInterface* g_own = nullptr;
@@ -431,6 +433,21 @@ bool StationLaunched(void*, LaunchStation* s)
     return LaunchFrom(s, s && s->GetKind() != kDsrvStation);
 }
 
+// A station put out of action: the first report of each half that went (one line for both).
+void AnnounceDisabledStations()
+{
+    const bool first = g_platform && g_platform->FirstHalfDisabled() && !g_firstHalfAnnounced;
+    const bool second = g_platform && g_platform->SecondHalfDisabled() && !g_secondHalfAnnounced;
+    if (first && second)
+        CrewVoice(4, 8);
+    else if (first)
+        CrewVoice(4, 10);
+    else if (second)
+        CrewVoice(4, 9);
+    g_firstHalfAnnounced = g_firstHalfAnnounced || first;
+    g_secondHalfAnnounced = g_secondHalfAnnounced || second;
+}
+
 void StationEvent(void*, int32_t kind, int32_t oldValue, int32_t newValue, LaunchStation* s)
 {
     if (!s)
@@ -474,6 +491,8 @@ void StationEvent(void*, int32_t kind, int32_t oldValue, int32_t newValue, Launc
         default: break;
         }
     }
+    if (kind == kNotifyReset && newValue == 5)
+        AnnounceDisabledStations();
 }
 
 // ---- Orders ----------------------------------------------------------------------------------
@@ -945,6 +964,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         // The stations' transitions go to the debugger output, as the other stations' lines do.
         services.log = [](const char* line) { std::fputs(line, stderr); };
         g_platform = new WeaponPlatform(services);
+        g_firstHalfAnnounced = g_secondHalfAnnounced = false;
         g_panel = new PresetPanel;
         BindPresetOutput();
         g_panel->SetOutput(&g_presetOutput);

@@ -610,6 +610,39 @@ TEST(Orlenta, TheFireOrderOfEitherTubeKindHasTheCrewCallTheFiringLine)
     EXPECT_EQ(kinds.count(kExternalTube), 1u);
 }
 
+TEST(Orlenta, TheCrewReportsEachHalfOfTheLaunchStationsGoingOutOfActionOnce)
+{
+    struct Step {
+        uint8_t first, second; // the own ship's launch-disable bytes from this tick on
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<int32_t> said; // the messages of role 4, in order
+    } cases[] = {
+        {"first then second", {{1, 0}, {1, 0}, {1, 1}, {1, 1}}, {10, 9}},
+        {"second alone", {{0, 1}, {0, 1}}, {9}},
+        {"both at once", {{1, 1}, {1, 1}}, {8}},
+    };
+    for (const Case& c : cases) {
+        OrlentaFixture f;
+        f.Start();
+        ASSERT_NE(f.platform, nullptr) << c.what;
+        TestServices::Get().voices.clear();
+        for (const Step& s : c.steps) {
+            f.own.LaunchDisableEven = s.first;
+            f.own.LaunchDisableOdd = s.second;
+            f.now += 0.25;
+            f.station.Tick();
+        }
+        std::vector<int32_t> said;
+        for (const auto& v : TestServices::Get().voices)
+            if (v[0] == 4)
+                said.push_back(v[1]);
+        EXPECT_EQ(said, c.said) << c.what;
+    }
+}
+
 TEST(Orlenta, EveryControlsToolTipHasATextInTheSampleSubmarinesCatalog)
 {
     OrlentaFixture f;

@@ -362,14 +362,13 @@ void WeaponPlatform::UpdateStations(bool runPresets)
     m_lastUpdate = t;
     if (m_own) {
         const uint8_t even = m_own->LaunchDisableEven, odd = m_own->LaunchDisableOdd;
-        if (even != m_disableEven && even == 1)
-            for (size_t i = 0; i < m_stations.size(); i += 2)
-                m_stations[i]->SetDisabled(true);
-        if (odd != m_disableOdd && odd == 1)
-            for (size_t i = 1; i < m_stations.size(); i += 2)
-                m_stations[i]->SetDisabled(true);
+        const bool evenOff = even != m_disableEven && even == 1, oddOff = odd != m_disableOdd && odd == 1;
+        // Copied first: the stations' reset callbacks read them to tell the crew.
         m_disableEven = even;
         m_disableOdd = odd;
+        for (size_t i = evenOff ? 0 : 1; (evenOff || oddOff) && i < m_stations.size(); ++i)
+            if ((i % 2 == 0 && evenOff) || (i % 2 == 1 && oddOff))
+                m_stations[i]->SetDisabled(true);
     }
     if (QuickLaunch() != m_quickSeen) {
         m_quickSeen = QuickLaunch();

@@ -87,6 +87,10 @@ public:
     bool CanAssignTarget(const TargetQuery& query, int32_t weaponId) const;
 
     bool IsCrewAutomated() const;
+    // The own ship's two launch-disable bytes as last copied: the first disables the stations at
+    // even positions, the second those at odd ones.
+    bool FirstHalfDisabled() const { return m_disableEven == 1; }
+    bool SecondHalfDisabled() const { return m_disableOdd == 1; }
     // Whether the rules let the player hand the fire control to the crew or take it back.
     bool CanSetCrewAutomated() const;
     // Refused where the rules fix the setting.
