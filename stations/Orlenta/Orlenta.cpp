@@ -17,6 +17,7 @@
 #include "stations/firecontrol/PlatformLink.h"
 #include "stations/firecontrol/PresetPanel.h"
 #include "stations/firecontrol/WeaponPlatform.h"
+#include "stations/frame/Designation.h"
 #include "stations/frame/StationFrame.h"
 
 namespace {
@@ -172,11 +173,8 @@ std::string TargetLabel(const LaunchStation* s)
     const TargetRecord* t = s ? s->GetTarget() : nullptr;
     if (!t)
         return g_platform ? g_platform->Name() : "-----";
-    if (t->kind == 1) {
-        char label[8];
-        std::snprintf(label, sizeof label, "%c%02d", t->label[0], t->label[1]);
-        return label;
-    }
+    if (t->kind == 1)
+        return ContactDesignation(t->label[0], t->label[1]);
     return std::string(t->name, strnlen(t->name, sizeof t->name));
 }
 

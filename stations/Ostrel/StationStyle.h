@@ -9,6 +9,7 @@
 
 #include "stations/GameObjects.h"
 #include "stations/StationPublic.h"
+#include "stations/frame/Designation.h"
 #include "stations/frame/StationFrame.h"
 
 struct StationStyle {
@@ -18,26 +19,6 @@ struct StationStyle {
     uint32_t textColour, backColour, markColour;
     HostFont* font = nullptr;
 };
-
-// "%c%02d" of a contact letter and number, whatever the number's width.
-inline std::string ContactDesignation(uint8_t letter, int32_t number)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%c%02d", letter, number);
-    return text;
-}
-
-// The designation of the contact a tracker follows: the contact track's when the contacts know
-// it, else the tracker's own letter and number.
-inline std::string TrackerDesignation(const SensorTracker& t, ContactListInterface* contacts)
-{
-    if (t.TrackSlot != 0 && contacts)
-        if (ContactTrackInterface* c = contacts->FindContact(t.TrackSlot, t.TrackNumber))
-            return ContactDesignation(c->Letter(), c->Number());
-    if (t.TrackSlot != 0)
-        return ContactDesignation(t.TrackSlot, t.TrackNumber);
-    return ContactDesignation(static_cast<uint8_t>('A' + ((t.TrackerNumber % 26) + 26) % 26), t.TrackerNumber);
-}
 
 // A setting record (code 140): target, operation (1 text, 2 integer through the pointer), value,
 // data, pointer.

@@ -52,13 +52,6 @@ char TrackerLetter(const SensorTracker& tracker)
     return static_cast<char>('A' + ((tracker.TrackerNumber % 26) + 26) % 26);
 }
 
-std::string Designation(uint8_t letter, int32_t number)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%c%02d", letter, number);
-    return text;
-}
-
 _Action BroadbandSetting(int32_t target, int32_t operation, intptr_t value, intptr_t data, intptr_t pointer)
 {
     _Action a{};
@@ -203,17 +196,7 @@ void BroadbandSonar::FillTrackerTexts(const SensorTracker* tracker)
     }
     trackerText = std::string(1, TrackerLetter(*tracker));
     trackerSnr = tracker->TrackStrength;
-    // The contact's designation when the contacts know it, else the tracker's own.
-    if (tracker->TrackSlot != 0 && contacts) {
-        if (ContactTrackInterface* c = contacts->FindContact(tracker->TrackSlot, tracker->TrackNumber)) {
-            contactText = Designation(c->Letter(), c->Number());
-            return;
-        }
-    }
-    if (tracker->TrackSlot != 0)
-        contactText = Designation(tracker->TrackSlot, tracker->TrackNumber);
-    else
-        contactText = Designation(static_cast<uint8_t>(TrackerLetter(*tracker)), tracker->TrackerNumber);
+    contactText = TrackerDesignation(*tracker, contacts);
 }
 
 void BroadbandSonar::BuildReadouts(std::vector<_Action>& out)

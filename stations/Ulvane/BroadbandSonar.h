@@ -9,6 +9,7 @@
 
 #include "stations/GameObjects.h"
 #include "stations/StationPublic.h"
+#include "stations/frame/Designation.h"
 
 // Host services the model calls; any may be null.
 struct BroadbandHost {
@@ -51,8 +52,6 @@ enum : int32_t {
 uint8_t RowLevelAt(const BearingRow& row, double bearing);
 // The tracker's letter as the read-outs show it.
 char TrackerLetter(const SensorTracker& tracker);
-// "%c%02d" into a buffer that holds any number.
-std::string Designation(uint8_t letter, int32_t number);
 
 class BroadbandSonar {
 public:

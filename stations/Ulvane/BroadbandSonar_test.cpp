@@ -98,7 +98,7 @@ TEST(BroadbandReadouts, AContactNumberOfAHundredOrMoreIsShownWhole)
     std::vector<_Action> out;
     rig.model.BuildReadouts(out);
     EXPECT_STREQ(TextOf(out[1]), "S250");
-    EXPECT_EQ(Designation('A', 123456), "A123456");
+    EXPECT_EQ(ContactDesignation('A', 123456), "A123456");
 }
 
 TEST(BroadbandReadouts, TrackerReviewWrapsAndSkipsInactiveTrackers)

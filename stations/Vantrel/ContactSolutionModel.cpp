@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "stations/frame/Designation.h"
+
 using tma::Point;
 
 namespace {
@@ -32,12 +34,7 @@ int32_t Trunc(double v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0;
 const char* SourceText(int32_t list) { return list >= 0 && list < kSensorLists ? kSources[list].text : nullptr; }
 uint32_t SourceColour(int32_t list) { return list >= 0 && list < kSensorLists ? kSources[list].colour : 0x808080; }
 
-std::string TrackLabel(uint8_t letter, uint8_t number)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%c%02d", letter, number);
-    return text;
-}
+std::string TrackLabel(uint8_t letter, uint8_t number) { return ContactDesignation(letter, number); }
 
 Point ContactSolutionModel::Own() const
 {

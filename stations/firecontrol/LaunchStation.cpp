@@ -12,6 +12,7 @@
 #include "stations/GameObjects.h"
 #include "stations/StationPublic.h"
 #include "stations/firecontrol/RecordFields.h"
+#include "stations/frame/Designation.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ const TargetRecord* LaunchStation::AssignTargetRecord(const TargetRecord* record
     m_target = *record;
     m_target.name[sizeof m_target.name - 1] = 0;
     if (!m_target.name[0])
-        std::snprintf(m_target.name, sizeof m_target.name, "%c%02d", m_target.label[0], m_target.label[1]);
+        std::snprintf(m_target.name, sizeof m_target.name, "%s", ContactDesignation(m_target.label[0], m_target.label[1]).c_str());
     if (!(record->speed > 0)) {
         m_target.x = before.x;
         m_target.y = before.y;

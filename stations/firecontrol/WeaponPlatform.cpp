@@ -12,6 +12,7 @@
 #include "stations/GameObjects.h"
 #include "stations/firecontrol/RecordFields.h"
 #include "stations/firecontrol/ShownUnits.h"
+#include "stations/frame/Designation.h"
 
 namespace {
 
@@ -232,9 +233,7 @@ int32_t WeaponPlatform::BuildTargetList()
             // that is still there (the contact list marks a gone one negative).
             if (!c || m_gone.count(c->EntityId()) || c->ExclusionWord() != 0 || c->EntityId() < 0)
                 continue;
-            char label[8];
-            std::snprintf(label, sizeof label, "%c%02d", c->Letter(), c->Number());
-            m_labels.push_back(label);
+            m_labels.push_back(ContactDesignation(c->Letter(), c->Number()));
             m_targetContacts.push_back(c);
         }
     }
@@ -259,7 +258,7 @@ int32_t WeaponPlatform::BuildTargetList()
                     t.label[0] = c->Letter();
                     t.label[1] = c->Number();
                     t.contactId = c->EntityId();
-                    std::snprintf(t.name, sizeof t.name, "%c%02d", c->Letter(), c->Number());
+                    std::snprintf(t.name, sizeof t.name, "%s", ContactDesignation(c->Letter(), c->Number()).c_str());
                 }
         }
         if (!found)
