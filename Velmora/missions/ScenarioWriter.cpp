@@ -74,6 +74,15 @@ void PutTextBlock(std::string& out, const TextBuffer& text)
 
 } // namespace
 
+void ScenarioWriter::WriteTactic(std::string& out, int32_t tactic, const int32_t (&target)[2], const double (&box)[4],
+                                 CursorList<ScenarioWaypoint>& waypoints, bool submarine)
+{
+    PutTactic(out, tactic, target, box);
+    waypoints.Rewind();
+    while (ScenarioWaypoint* wp = waypoints.Next())
+        WriteWaypoint(out, *wp, submarine, "WAYPOINT");
+}
+
 void ScenarioWriter::WriteWaypoint(std::string& out, ScenarioWaypoint& wp, bool submarine, const char* keyword)
 {
     const int32_t depth = submarine && wp.depth > 0 ? -wp.depth : wp.depth;
@@ -81,10 +90,7 @@ void ScenarioWriter::WriteWaypoint(std::string& out, ScenarioWaypoint& wp, bool 
     if ((wp.tactic == kSearchPatternNone || wp.tactic == kSearchPatternUnknown) && wp.tacticTarget[1] == 0)
         return;
     out += "BEGINWAYPOINTTACTIC\n";
-    PutTactic(out, wp.tactic, wp.tacticTarget, wp.box);
-    wp.subWaypoints.Rewind();
-    while (ScenarioWaypoint* sub = wp.subWaypoints.Next())
-        WriteWaypoint(out, *sub, submarine, "WAYPOINT");
+    WriteTactic(out, wp.tactic, wp.tacticTarget, wp.box, wp.subWaypoints, submarine);
     if (wp.duration != 0)
         Put(out, "DURATION %f\n", wp.duration);
     out += "ENDWAYPOINTTACTIC\n";
@@ -146,11 +152,8 @@ void ScenarioWriter::WriteEntity(std::string& out, ScenarioEntity& e)
         Put(out, "FORMATIONLEADERHULLID %d\n", e.formationLeaderHullId);
     if (e.randomStartBox[0] != -1.0)
         Put(out, "RANDOMSTARTBOX %f %f %f %f\n", e.randomStartBox[0], e.randomStartBox[1], e.randomStartBox[2], e.randomStartBox[3]);
-    PutTactic(out, e.tactic, e.tacticTarget, e.box);
     const bool submarine = e.kind == 1;
-    e.waypoints.Rewind();
-    while (ScenarioWaypoint* wp = e.waypoints.Next())
-        WriteWaypoint(out, *wp, submarine, "WAYPOINT");
+    WriteTactic(out, e.tactic, e.tacticTarget, e.box, e.waypoints, submarine);
     e.transitWaypoints.Rewind();
     while (ScenarioWaypoint* wp = e.transitWaypoints.Next()) {
         const int32_t depth = submarine && wp->depth > 0 ? -wp->depth : wp->depth;
@@ -294,6 +297,12 @@ void ScenarioWriter::WriteGoal(std::string& out, ScenarioGoal& g)
     out += "END\n";
 }
 
+void ScenarioWriter::WriteGroup(std::string& out, const ScenarioGroup& g)
+{
+    PutQuoted(out, "GROUP", g.name, "");
+    Put(out, " %d %d %d %d %d %d\n", g.values[0], g.values[1], g.values[2], g.values[3], g.values[4], g.extra);
+}
+
 void ScenarioWriter::WriteAlliance(std::string& out, const ScenarioAlliance& a)
 {
     PutQuoted(out, "ALLIANCETEAM", Field(a.name, sizeof a.name), " ");
@@ -345,10 +354,8 @@ std::string ScenarioWriter::Write(ScenarioDocument& d)
     d.alliances.Rewind();
     while (ScenarioAlliance* a = d.alliances.Next())
         WriteAlliance(out, *a);
-    for (const ScenarioGroup& g : d.groups) {
-        PutQuoted(out, "GROUP", g.name, "");
-        Put(out, " %d %d %d %d %d %d\n", g.values[0], g.values[1], g.values[2], g.values[3], g.values[4], g.extra);
-    }
+    for (const ScenarioGroup& g : d.groups)
+        WriteGroup(out, g);
     for (ScenarioMapObject& o : d.objects) {
         if (o.entity)
             WriteEntity(out, *o.entity);

@@ -13,10 +13,14 @@ public:
     static bool Save(ScenarioDocument& document, const std::string& path);
 
     static void WriteEntity(std::string& out, ScenarioEntity& entity);
+    // TACTIC, TACTICTARGET and BOX as the tactic needs them, then each waypoint's lines.
+    static void WriteTactic(std::string& out, int32_t tactic, const int32_t (&target)[2], const double (&box)[4],
+                            CursorList<ScenarioWaypoint>& waypoints, bool submarine);
     static void WriteWaypoint(std::string& out, ScenarioWaypoint& waypoint, bool submarine, const char* keyword);
     static void WriteAirCorridor(std::string& out, ScenarioAirCorridor& corridor);
     static void WriteAirStation(std::string& out, const ScenarioAirStation& station);
     static void WriteTextLabel(std::string& out, const ScenarioTextLabel& label);
     static void WriteGoal(std::string& out, ScenarioGoal& goal);
+    static void WriteGroup(std::string& out, const ScenarioGroup& group);
     static void WriteAlliance(std::string& out, const ScenarioAlliance& alliance);
 };
