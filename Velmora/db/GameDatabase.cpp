@@ -463,6 +463,11 @@ bool GameDatabase::LoadShipbasedAircraftTable()
 
 void GameDatabase::LinkShipbasedAircraft()
 {
+    // A class no default row names has none (the tables' files hold 0 there, a valid row).
+    if (!m_shipbasedLinked) {
+        for (ClassRecord& c : m_classes)
+            c.defaultAircraft = -1;
+    }
     for (size_t i = m_shipbased.size(); i-- > 0;) {
         ShipbasedAircraftRecord& r = m_shipbased[i];
         if (!m_shipbasedLinked && r.isDefault) {

@@ -3,8 +3,6 @@
 #include "Velmora/db/GameDatabase.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -434,6 +432,12 @@ END
     const ShipbasedAircraftRecord* first = db.GetShipbasedAircraftRecord(0);
     EXPECT_EQ(first->isDefault, 1);
     EXPECT_EQ(db.GetClassRecord(static_cast<int16_t>(db.FindClassIndex(11)))->defaultAircraft, 0);
+    for (int32_t i = 0; i < db.GetClassCount(); ++i) {
+        const ClassRecord* c = db.GetClassRecord(static_cast<int16_t>(i));
+        if (c->recordNumber != 11) {
+            EXPECT_EQ(c->defaultAircraft, -1) << "class " << c->recordNumber << " has no row";
+        }
+    }
     EXPECT_EQ(first->slots[0].entityLink, db.FindEntityIndex(300));
     EXPECT_EQ(first->slots[1].entityLink, db.FindEntityIndex(100));
     // The list ends at the first empty count: the slot after it keeps its record number.
