@@ -74,7 +74,9 @@ const Field kObjectFields[] = {T(ObjectRecord, name), F(ObjectRecord, category, 
                                F(ObjectRecord, turningRadius, F32), L(ObjectRecord, signatures, F32, 12),
                                L(ObjectRecord, launchers, I16, 30), L(ObjectRecord, airstrips, I16, 10), L(ObjectRecord, sensors, I16, 15),
                                F(ObjectRecord, profile, I16), F(ObjectRecord, targetFlags, I16), F(ObjectRecord, objectFlags, I16),
-                               F(ObjectRecord, storeByte, U8), F(ObjectRecord, userFlags1, U8), F(ObjectRecord, userFlags2, U8)};
+                               F(ObjectRecord, storeByte, U8), F(ObjectRecord, userFlags1, U8), F(ObjectRecord, userFlags2, U8),
+                               // An airport's height allowance and extents along y and x, tenths of metres.
+                               {"sizes", offsetof(ObjectRecord, designer32), FieldType::F32, 3}};
 const Field kEntityFields[] = {F(EntityRecord, classLink, I16), T(EntityRecord, name), F(EntityRecord, hullNumber, I16),
                                T(EntityRecord, tagName)};
 const Field kShipbasedFields[] = {F(ShipbasedAircraftRecord, classRecord, I16), F(ShipbasedAircraftRecord, isDefault, U8),

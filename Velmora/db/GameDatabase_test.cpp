@@ -3,6 +3,8 @@
 #include "Velmora/db/GameDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -444,6 +446,27 @@ END
     EXPECT_EQ(first->slots[3].entityLink, 201);
     db.CloseShipbasedAircraft();
     EXPECT_EQ(db.GetShipbasedAircraftCount(), 0);
+}
+
+TEST_F(GameDatabaseTest, AnAirportsSizesAreItsFirstThreeDesignerFloats)
+{
+    WriteTables(kBase);
+    WriteTables(R"(
+Object 40 "Airport" category=6 sizes=100,2000,30000.5
+END
+)", "sizes");
+    ASSERT_TRUE(db.Load("data"));
+    const ObjectRecord* airport = nullptr;
+    for (int32_t i = 0; i < db.GetObjectCount(); ++i) {
+        if (db.GetObjectRecordAt(i)->recordId == 40)
+            airport = db.GetObjectRecordAt(i);
+    }
+    ASSERT_NE(airport, nullptr);
+    float sizes[3] = {};
+    std::memcpy(sizes, airport->designer32, sizeof sizes);
+    EXPECT_EQ(sizes[0], 100.0f);
+    EXPECT_EQ(sizes[1], 2000.0f);
+    EXPECT_EQ(sizes[2], 30000.5f);
 }
 
 TEST(PrintDatabaseError, PrintsTheLinesOfEachCode)
