@@ -1,0 +1,239 @@
+// The editor's document: its lists, groups, formations and the services its objects use.
+#include "Velmora/editor/EditorDocument.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/editor/EditorGroup.h"
+#include "Velmora/editor/EditorMapObject.h"
+#include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/missions/EntityLookups.h"
+#include "Velmora/missions/MissionText.h"
+#include "Velmora/shell/TextCatalog.h"
+#include "Velmora/simclient/SolutionManager.h"
+
+namespace {
+
+EditorDocument* g_document = nullptr;
+
+} // namespace
+
+EditorDocument* GetEditorDocument() { return g_document; }
+
+EditorDocument::EditorDocument(GridView* map, EditorServices services) : m_map(map), m_services(std::move(services))
+{
+    g_document = this;
+}
+
+EditorDocument::~EditorDocument()
+{
+    DeleteAllObjects();
+    groups.Clear();
+    formations.clear();
+    ClearUniqueNames();
+    g_document = nullptr;
+}
+
+void EditorDocument::Clear()
+{
+    clipboard.Clear();
+    multiSelection.Clear();
+    DeleteAllObjects();
+    groups.Clear();
+    formations.clear();
+    EditorFamily& f = GetEditorFamily();
+    f.nextGroupId = f.nextGoalId = f.corridorNumber = f.nextHullId = 0;
+    noMission = 1;
+    ClearUniqueNames();
+    modified = 0;
+}
+
+void EditorDocument::AddObject(EditorMapObject* object)
+{
+    if (object && !objects.Contains(object))
+        objects.Append(object);
+}
+
+void EditorDocument::UnlinkObject(EditorMapObject* object)
+{
+    objects.Remove(object);
+    clipboard.Remove(object);
+    multiSelection.Remove(object);
+    if (selection == object)
+        selection = nullptr;
+}
+
+void EditorDocument::DeleteObject(EditorMapObject* object)
+{
+    if (!object)
+        return;
+    object->RemoveReferences();
+    if (object->GetKind() == kEditorPlatform)
+        static_cast<EditorPlatform*>(object)->LeaveFormation();
+    UnlinkObject(object);
+    object->Delete();
+}
+
+void EditorDocument::DeleteAllObjects()
+{
+    // Deleting a platform deletes what hangs on it out of this list: the walk re-reads the head
+    // each time instead of keeping a cursor on nodes that may be gone.
+    while (EditorMapObject* o = objects.First()) {
+        objects.Remove(o);
+        if (o->GetKind() == kEditorPlatform)
+            static_cast<EditorPlatform*>(o)->LeaveFormation();
+        o->Delete();
+    }
+    selection = nullptr;
+}
+
+EditorPlatform* EditorDocument::FindPlatformById(int32_t hullId)
+{
+    EditorPlatform* found = nullptr;
+    objects.PushCursor();
+    objects.Rewind();
+    while (EditorMapObject* o = objects.Next()) {
+        if (o->GetKind() == kEditorPlatform && static_cast<EditorPlatform*>(o)->hullId == hullId) {
+            found = static_cast<EditorPlatform*>(o);
+            break;
+        }
+    }
+    objects.PopCursor();
+    return found;
+}
+
+EditorGroup* EditorDocument::FindGroup(int32_t id)
+{
+    EditorGroup* found = nullptr;
+    groups.PushCursor();
+    groups.Rewind();
+    while (EditorGroup* g = groups.Next()) {
+        if (g->id == id) {
+            found = g;
+            break;
+        }
+    }
+    groups.PopCursor();
+    return found;
+}
+
+void EditorDocument::AddGroup(EditorGroup* group)
+{
+    groups.Append(group);
+    modified = 1;
+}
+
+void EditorDocument::AddToGroup(int32_t groupId, EditorMapObject* object)
+{
+    if (EditorGroup* g = FindGroup(groupId))
+        g->AddMember(object);
+}
+
+int32_t EditorDocument::AddFormation(const std::string& name, EditorPlatform* leader)
+{
+    formations.push_back(EditorFormation{BoundName(name), leader});
+    leader->formationName = BoundName(name);
+    leader->formationNumber = static_cast<int32_t>(formations.size());
+    return leader->formationNumber;
+}
+
+void EditorDocument::RemoveFormationOf(EditorPlatform* leader)
+{
+    formations.erase(std::remove_if(formations.begin(), formations.end(), [&](const EditorFormation& f) { return f.leader == leader; }),
+                     formations.end());
+}
+
+void EditorDocument::SplitNameNumber(EditorMapObject* object, const std::string& name, std::string& base, int32_t& number)
+{
+    number = 0;
+    base = name;
+    if (object && object->GetKind() == kEditorPlatform && m_services.database) {
+        auto* p = static_cast<EditorPlatform*>(object);
+        const char* cls = p->entity > 0 ? GetEntityClassText(*m_services.database, p->entity) : nullptr;
+        const std::string classText = cls ? cls : "";
+        if (p->category != kCategoryLand && p->category != kCategoryMine && !classText.empty() && name.size() > classText.size() + 1 &&
+            name.compare(0, classText.size(), classText) == 0 && name[classText.size()] == ' ' &&
+            std::all_of(name.begin() + static_cast<long>(classText.size()) + 1, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            base = classText;
+            number = std::atoi(name.c_str() + classText.size() + 1);
+            return;
+        }
+    }
+    const size_t blank = name.rfind(' ');
+    if (blank != std::string::npos && blank + 1 < name.size() &&
+        std::all_of(name.begin() + static_cast<long>(blank) + 1, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
+        name.size() - blank - 1 <= 9) {
+        base = name.substr(0, blank);
+        number = std::atoi(name.c_str() + blank + 1);
+    }
+}
+
+int32_t EditorDocument::ShowMessage(int32_t textId, int32_t captionId, uint32_t icon, const char* kinds, ...)
+{
+    const char* format = MissionTextOf(textId);
+    std::string text = format;
+    // Arguments go into the text only where its conversions take exactly them.
+    const std::optional<std::string> found = FormatConversions(format);
+    if (*kinds && found && *found == kinds) {
+        char buffer[1024];
+        va_list args;
+        va_start(args, kinds);
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        va_end(args);
+        text = buffer;
+    }
+    return m_services.messageBox ? m_services.messageBox(textId, text, captionId, icon) : 1;
+}
+
+bool EditorDocument::CellToMetres(double column, double row, double* x, double* y) const
+{
+    *x = *y = 0;
+    return m_services.solution && m_services.solution->GetElevationGrid() && m_services.solution->CellToMetres(column, row, x, y);
+}
+
+bool EditorDocument::MetresToCell(double x, double y, double* column, double* row) const
+{
+    *column = *row = 0;
+    return m_services.solution && m_services.solution->GetElevationGrid() && m_services.solution->MetresToCell(x, y, column, row);
+}
+
+void EditorDocument::GetGridBounds(double* maxX, double* maxY) const
+{
+    *maxX = *maxY = 0;
+    if (m_services.solution)
+        m_services.solution->GetGridBounds(maxX, maxY);
+}
+
+void EditorDocument::ClampToArea(double* column, double* row) const
+{
+    double x = 0, y = 0, maxX = 0, maxY = 0;
+    if (!CellToMetres(*column, *row, &x, &y))
+        return;
+    GetGridBounds(&maxX, &maxY);
+    x = std::clamp(std::isfinite(x) ? x : 0.0, 0.0, maxX);
+    y = std::clamp(std::isfinite(y) ? y : 0.0, 0.0, maxY);
+    MetresToCell(x, y, column, row);
+}
+
+double EditorDocument::TerrainElevation(double column, double row) const
+{
+    double x = 0, y = 0, e = 0;
+    if (!CellToMetres(column, row, &x, &y) || !m_services.solution->GetTerrainAtDefault(x, y, &e, 0))
+        return 0;
+    return e;
+}
+
+double EditorDocument::GroundHeight(double column, double row) const
+{
+    double x = 0, y = 0;
+    if (!CellToMetres(column, row, &x, &y))
+        return -1;
+    return m_services.solution->GetGroundHeight(x, y);
+}
