@@ -1,0 +1,844 @@
+// missionedit: the mission editor's document and map objects on an install, off-screen, driven
+// by steps; prints the objects, their values, checks and written blocks.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Pravel/BaseWindow.h"
+#include "Pravel/ChartWindow.h"
+#include "Velmora/command/ControllerTable.h"
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/editor/EditorDocument.h"
+#include "Velmora/editor/EditorGroup.h"
+#include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/EditorWaypoint.h"
+#include "Velmora/media/dem/DemGrid.h"
+#include "Velmora/missions/ScenarioRecords.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/TextLookup.h"
+#include "Velmora/simclient/SolutionChartTerrain.h"
+#include "Velmora/simclient/SolutionManager.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "tools/ProbeScreen.h"
+#include "tools/missionedit/StepWords.h"
+
+namespace {
+
+// The editor map's rectangle on the 800 x 600 design screen.
+constexpr int32_t kMapX = 20, kMapY = 85, kMapSize = 435;
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: missionedit [--root DIR] [--screen] [--no] [--pixel 565|555] STEP...\n"
+                         "       missionedit [--root DIR] [--screen] [--no] [--pixel 565|555] --script FILE\n"
+                         "  STEP: new LAT,LON [MONTH] | add platform CATEGORY ENTITY X Y | add waypoint SERIAL X Y\n"
+                         "        | add transit SERIAL X Y | add group \"NAME\" [PARENTID] | tactic SERIAL CODE [X Y]\n"
+                         "        | duplicate SERIAL X Y | setgroup ID FIRST SECOND THIRD OWNER | groupline ID\n"
+                         "        | set SERIAL KEY VALUE... | get SERIAL KEY | join SERIAL GROUPID | validate SERIAL|all\n"
+                         "        | delete SERIAL | block SERIAL | list\n"
+                         "  X Y: mission metres, or one word @LAT,LON\n");
+    return 2;
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string clean = platform::PrintableName(text);
+    std::replace(clean.begin(), clean.end(), '"', '\'');
+    return "\"" + clean + "\"";
+}
+
+struct StepError {
+    std::string why;
+};
+
+class Session {
+public:
+    Session(SolutionManager& solution, GameDatabase& db, ChartWindow& map, bool answerNo)
+        : m_solution(solution), m_db(db), m_map(map), m_answerNo(answerNo)
+    {
+        EditorServices services;
+        services.solution = &solution;
+        services.database = &db;
+        services.messageBox = [this](int32_t textId, const std::string&, int32_t, uint32_t) {
+            std::printf("box %d ok\n", textId);
+            return 1;
+        };
+        services.isKnownInterface = [](int32_t classNumber) { return GetControllerTable()->IsKnownInterface(classNumber); };
+        m_document = std::make_unique<EditorDocument>(&map, services);
+    }
+    ~Session() { m_document.reset(); }
+
+    // Runs one step; throws StepError for a step that cannot run, returns false for an unknown one.
+    bool Run(const std::vector<std::string>& w);
+    void Flush();
+
+private:
+    EditorMapObject* Object(const std::string& word);
+    EditorPlatform* Platform(const std::string& word);
+    EditorTacticArea* Carrier(const std::string& word);
+    // X Y (metres) or @LAT,LON at w[at]; the grid point; at moves past the words used.
+    void Point(const std::vector<std::string>& w, size_t& at, double* gx, double* gy);
+    long Integer(const std::string& word);
+    double Real(const std::string& word);
+    void NeedArea();
+    void LoadArea(double latitude, double longitude, int32_t month);
+    void Show(EditorPlatform* p) { p->SetVisibleAll(1, m_document->tacticDisplay); }
+    void PrintObject(EditorMapObject* o);
+    void PrintValue(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
+    void Set(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
+    void ScreenPixel(EditorMapObject* o, int32_t* x, int32_t* y);
+
+    SolutionManager& m_solution;
+    GameDatabase& m_db;
+    ChartWindow& m_map;
+    bool m_answerNo;
+    MapGrid m_grid{};
+    std::unique_ptr<EditorDocument> m_document;
+    int32_t m_printedSerial = 0;
+};
+
+EditorMapObject* Session::Object(const std::string& word)
+{
+    const long serial = Integer(word);
+    m_document->objects.PushCursor();
+    m_document->objects.Rewind();
+    EditorMapObject* found = nullptr;
+    while (EditorMapObject* o = m_document->objects.Next()) {
+        if (o->serial == serial) {
+            found = o;
+            break;
+        }
+    }
+    m_document->objects.PopCursor();
+    if (!found)
+        throw StepError{"no object " + word};
+    return found;
+}
+
+EditorPlatform* Session::Platform(const std::string& word)
+{
+    EditorMapObject* o = Object(word);
+    if (o->GetKind() != kEditorPlatform)
+        throw StepError{"object " + word + " is not a platform"};
+    return static_cast<EditorPlatform*>(o);
+}
+
+EditorTacticArea* Session::Carrier(const std::string& word)
+{
+    EditorMapObject* o = Object(word);
+    if (o->GetKind() != kEditorPlatform && o->GetKind() != kEditorWaypoint)
+        throw StepError{"object " + word + " carries no tactic"};
+    return static_cast<EditorTacticArea*>(o);
+}
+
+long Session::Integer(const std::string& word)
+{
+    long v = 0;
+    if (!ParseWholeNumber(word, v))
+        throw StepError{"not a number: " + word};
+    return v;
+}
+
+double Session::Real(const std::string& word)
+{
+    double v = 0;
+    if (!ParseRealNumber(word, v))
+        throw StepError{"not a number: " + word};
+    return v;
+}
+
+void Session::NeedArea()
+{
+    if (!m_solution.Loaded() || !m_solution.GetElevationGrid())
+        throw StepError{"no mission area (new LAT,LON first)"};
+}
+
+void Session::Point(const std::vector<std::string>& w, size_t& at, double* gx, double* gy)
+{
+    NeedArea();
+    if (at < w.size() && !w[at].empty() && w[at][0] == '@') {
+        double lat = 0, lon = 0;
+        if (!ParseLatLonPair(w[at].substr(1), lat, lon) || !LatLonToDemGrid(m_solution.GetElevationGrid(), lat, lon, gx, gy))
+            throw StepError{"not a position: " + w[at]};
+        ++at;
+        return;
+    }
+    if (at + 1 >= w.size())
+        throw StepError{"a position needs X Y or @LAT,LON"};
+    const double x = Real(w[at]), y = Real(w[at + 1]);
+    at += 2;
+    if (!m_solution.MetresToCell(x, y, gx, gy))
+        throw StepError{"no mission area"};
+}
+
+void Session::LoadArea(double latitude, double longitude, int32_t month)
+{
+    m_document->Clear();
+    if (!m_solution.LoadAreaWithDefaults(latitude, longitude, 2, 7, month, "", ""))
+        throw StepError{"no terrain at that position"};
+    // The ground's triangles as a mission's are.
+    m_solution.SetCellSize(1024);
+    m_grid = MapGridFromDem(*m_solution.GetElevationGrid());
+    m_map.SetGrid(&m_grid);
+    m_map.SetViewDirect((m_grid.cols - 1) / 2.0, (m_grid.rows - 1) / 2.0, std::max(m_grid.extentX, m_grid.extentY));
+    m_document->noMission = 0;
+    double maxX = 0, maxY = 0;
+    m_solution.GetGridBounds(&maxX, &maxY);
+    std::printf("area %.4f %.4f %.1f %.1f\n", latitude, longitude, maxX, maxY);
+}
+
+void Session::ScreenPixel(EditorMapObject* o, int32_t* x, int32_t* y)
+{
+    int32_t px = 0, py = 0;
+    if (!o->GetPixel(&px, &py) || px < 0 || py < 0 || px >= kMapSize || py >= kMapSize) {
+        *x = *y = -1;
+        return;
+    }
+    *x = px + kMapX;
+    *y = py + kMapY;
+}
+
+void Session::PrintObject(EditorMapObject* o)
+{
+    int32_t id = -1, owner = 0, sideValue = -1;
+    if (o->GetKind() == kEditorPlatform) {
+        auto* p = static_cast<EditorPlatform*>(o);
+        id = p->hullId;
+        sideValue = p->side;
+        owner = p->host ? p->host->serial : 0;
+    } else if (o->GetKind() == kEditorWaypoint) {
+        EditorPlatform* p = static_cast<EditorWaypoint*>(o)->GetOwnerPlatform();
+        owner = p ? p->serial : 0;
+    }
+    double x = 0, y = 0;
+    o->GetMetres(&x, &y);
+    int32_t px = 0, py = 0;
+    ScreenPixel(o, &px, &py);
+    std::printf("object %d %d %d %d %s %.1f %.1f %d %d %d %d %d %d\n", o->serial, o->GetKind(), id, owner, Quoted(o->GetName() ? o->GetName() : "").c_str(),
+                x, y, o->depth, o->speed, sideValue, px, py, o->IsVisible() ? 1 : 0);
+}
+
+void Session::Flush()
+{
+    std::vector<EditorMapObject*> added;
+    m_document->objects.PushCursor();
+    m_document->objects.Rewind();
+    while (EditorMapObject* o = m_document->objects.Next()) {
+        if (o->serial > m_printedSerial)
+            added.push_back(o);
+    }
+    m_document->objects.PopCursor();
+    std::sort(added.begin(), added.end(), [](EditorMapObject* a, EditorMapObject* b) { return a->serial < b->serial; });
+    for (EditorMapObject* o : added) {
+        int32_t id = -1;
+        if (o->GetKind() == kEditorPlatform)
+            id = static_cast<EditorPlatform*>(o)->hullId;
+        std::printf("added %d %d %d %s\n", o->serial, o->GetKind(), id, Quoted(o->GetName() ? o->GetName() : "").c_str());
+    }
+    m_printedSerial = std::max(m_printedSerial, m_document->nextSerial - 1);
+    for (int32_t serial : m_document->destroyed)
+        std::printf("deleted %d\n", serial);
+    m_document->destroyed.clear();
+}
+
+void Session::PrintValue(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args)
+{
+    auto* p = o->GetKind() == kEditorPlatform ? static_cast<EditorPlatform*>(o) : nullptr;
+    auto* w = o->GetKind() == kEditorWaypoint ? static_cast<EditorWaypoint*>(o) : nullptr;
+    auto* t = (p || w) ? static_cast<EditorTacticArea*>(o) : nullptr;
+    auto needPlatform = [&]() {
+        if (!p)
+            throw StepError{"key " + key + " needs a platform"};
+    };
+    std::string value;
+    char buffer[128];
+    if (key == "depth") {
+        value = std::to_string(o->depth);
+    } else if (key == "speed") {
+        value = std::to_string(o->speed);
+    } else if (key == "course") {
+        needPlatform();
+        value = std::to_string(p->course);
+    } else if (key == "side") {
+        needPlatform();
+        value = std::to_string(p->side);
+    } else if (key == "entity") {
+        needPlatform();
+        value = std::to_string(p->entity);
+    } else if (key == "points") {
+        needPlatform();
+        value = std::to_string(p->points);
+    } else if (key == "prob") {
+        needPlatform();
+        value = std::to_string(p->probability);
+    } else if (key == "isentity") {
+        needPlatform();
+        value = std::to_string(p->isEntity);
+    } else if (key == "keyplayer") {
+        needPlatform();
+        value = std::to_string(p->keyPlayer);
+    } else if (key == "emcon") {
+        needPlatform();
+        value = std::to_string(p->emissionControl);
+    } else if (key == "doctrine") {
+        needPlatform();
+        value = Quoted(p->doctrineName);
+    } else if (key == "driveable") {
+        needPlatform();
+        value = p->driveable ? "1" : "0";
+    } else if (key == "host") {
+        needPlatform();
+        value = p->host ? std::to_string(p->host->serial) : "none";
+    } else if (key == "leader") {
+        needPlatform();
+        value = p->leader ? std::to_string(p->leader->serial) : "none";
+    } else if (key == "launch") {
+        needPlatform();
+        value = std::to_string(p->launchMode) + " " + std::to_string(p->launchMode == 1 ? p->maxAvailable : p->launchMode == 2 ? p->launchTime : 0);
+    } else if (key == "aircraft" || key == "aircraftpool") {
+        needPlatform();
+        p->aircraft.PushCursor();
+        p->aircraft.Rewind();
+        while (AircraftAllotment* a = p->aircraft.Next()) {
+            if (!value.empty())
+                value += ' ';
+            value += std::to_string(a->entity) + ":" + std::to_string(a->count);
+            if (key == "aircraft" && !a->slots.empty()) {
+                value += ':';
+                for (size_t i = 0; i < a->slots.size(); ++i) {
+                    value += (i ? "," : "");
+                    value += std::to_string(a->slots[i].state);
+                }
+            }
+        }
+        p->aircraft.PopCursor();
+        if (value.empty())
+            value = "-";
+    } else if (key == "startbox") {
+        needPlatform();
+        if (!p->randomStartBox) {
+            value = "off";
+        } else {
+            double dx = 0, dy = 0;
+            m_solution.CellOffsetToMetres(p->startBoxHalfWidth, p->startBoxHalfHeight, &dx, &dy);
+            std::snprintf(buffer, sizeof buffer, "%.1f %.1f", std::fabs(dx), std::fabs(dy));
+            value = buffer;
+        }
+    } else if (key == "target") {
+        if (!t)
+            throw StepError{"key target needs a platform or waypoint"};
+        value = t->tacticTarget ? std::to_string(t->tacticTarget->serial) : std::string("none");
+        value += ' ';
+        value += std::to_string(t->targetKind);
+    } else if (key == "tactic") {
+        if (!t)
+            throw StepError{"key tactic needs a platform or waypoint"};
+        value = std::to_string(t->tacticCode);
+    } else if (key == "duration") {
+        if (!w)
+            throw StepError{"key duration needs a waypoint"};
+        std::snprintf(buffer, sizeof buffer, "%.1f", w->duration);
+        value = buffer;
+    } else if (key == "name" || key == "dbname") {
+        value = Quoted(o->GetName() ? o->GetName() : "");
+    } else if (key == "position") {
+        double x = 0, y = 0;
+        o->GetMetres(&x, &y);
+        std::snprintf(buffer, sizeof buffer, "%.1f %.1f", x, y);
+        value = buffer;
+    } else if (key == "latlong") {
+        value = args.empty() ? "0" : args[0];
+    } else if (key == "latlongtext") {
+        std::string lat, lon;
+        o->GetLatLongText(lat, lon);
+        value = Quoted(lat) + " " + Quoted(lon);
+    } else if (key == "legtime" || key == "leglength" || key == "routetime") {
+        if (!w)
+            throw StepError{"key " + key + " needs a waypoint"};
+        std::snprintf(buffer, sizeof buffer, "%.1f", key == "legtime" ? w->GetLegTime() : key == "leglength" ? w->GetLegLength() : w->GetRouteTime());
+        value = buffer;
+    } else if (key == "viewpos") {
+        double vx = 0, vy = 0;
+        const bool inside = o->GetViewPosition(&vx, &vy);
+        std::snprintf(buffer, sizeof buffer, "%d %.1f %.1f", inside ? 1 : 0, vx, vy);
+        value = buffer;
+    } else {
+        throw StepError{"unknown key " + key};
+    }
+    std::printf("value %d %s %s\n", o->serial, key.c_str(), value.c_str());
+}
+
+void Session::Set(EditorMapObject* o, const std::string& key, const std::vector<std::string>& a)
+{
+    auto* p = o->GetKind() == kEditorPlatform ? static_cast<EditorPlatform*>(o) : nullptr;
+    auto* w = o->GetKind() == kEditorWaypoint ? static_cast<EditorWaypoint*>(o) : nullptr;
+    auto* t = (p || w) ? static_cast<EditorTacticArea*>(o) : nullptr;
+    auto need = [&](size_t n) {
+        if (a.size() < n)
+            throw StepError{"key " + key + " needs " + std::to_string(n) + " values"};
+    };
+    auto needPlatform = [&]() {
+        if (!p)
+            throw StepError{"key " + key + " needs a platform"};
+    };
+    auto int32 = [&](const std::string& word) {
+        const long v = Integer(word);
+        if (v < INT32_MIN || v > INT32_MAX)
+            throw StepError{"out of range: " + word};
+        return static_cast<int32_t>(v);
+    };
+    std::vector<std::string> shown;
+    if (key == "depth") {
+        need(1);
+        o->SetDepth(int32(a[0]));
+    } else if (key == "speed") {
+        need(1);
+        o->speed = int32(a[0]);
+        if (p)
+            p->UpdatePose();
+    } else if (key == "course") {
+        needPlatform();
+        need(1);
+        p->course = int32(a[0]);
+    } else if (key == "side") {
+        needPlatform();
+        need(1);
+        p->SetAlliance(int32(a[0]));
+    } else if (key == "entity") {
+        needPlatform();
+        need(1);
+        p->SetEntity(int32(a[0]));
+    } else if (key == "points") {
+        needPlatform();
+        need(1);
+        p->points = int32(a[0]);
+    } else if (key == "prob") {
+        needPlatform();
+        need(1);
+        p->probability = int32(a[0]);
+    } else if (key == "isentity" || key == "keyplayer" || key == "emcon") {
+        needPlatform();
+        need(1);
+        const uint8_t v = int32(a[0]) != 0;
+        (key == "isentity" ? p->isEntity : key == "keyplayer" ? p->keyPlayer : p->emissionControl) = v;
+    } else if (key == "doctrine") {
+        needPlatform();
+        need(1);
+        p->doctrineName = BoundName(a[0]);
+    } else if (key == "driveable") {
+        needPlatform();
+        need(1);
+        p->SetDriveable(int32(a[0]) != 0);
+    } else if (key == "host") {
+        needPlatform();
+        need(1);
+        if (p->host)
+            p->host->ChangeAircraftCount(p->entity, false);
+        if (a[0] == "none") {
+            p->SetHost(nullptr);
+        } else {
+            EditorPlatform* h = Platform(a[0]);
+            if (h == p)
+                throw StepError{"a platform cannot carry itself"};
+            p->SetHost(h);
+            h->ChangeAircraftCount(p->entity, true);
+        }
+    } else if (key == "leader") {
+        needPlatform();
+        need(1);
+        p->LeaveFormation();
+        if (a[0] != "none")
+            p->SetFormationLeader(Platform(a[0]));
+        p->UpdatePose();
+    } else if (key == "launch") {
+        needPlatform();
+        need(1);
+        p->launchMode = std::clamp(int32(a[0]), 0, 3);
+        if (p->launchMode == 1 && a.size() > 1)
+            p->maxAvailable = int32(a[1]);
+        if (p->launchMode == 2 && a.size() > 1)
+            p->launchTime = int32(a[1]);
+    } else if (key == "aircraft") {
+        needPlatform();
+        need(2);
+        const int32_t entity = int32(a[0]), count = int32(a[1]);
+        if (count < 0 || count > AircraftEntry::kMaxCount)
+            throw StepError{"aircraft count out of range"};
+        AircraftAllotment* found = nullptr;
+        p->aircraft.Rewind();
+        while (AircraftAllotment* x = p->aircraft.Next()) {
+            if (x->entity == entity) {
+                found = x;
+                break;
+            }
+        }
+        if (!found) {
+            found = new AircraftAllotment;
+            found->entity = entity;
+            p->aircraft.Append(found);
+        }
+        found->count = count;
+        found->slots.clear();
+        if (a.size() > 2) {
+            std::vector<std::string> states = SplitWords(a[2], ',');
+            if (static_cast<int32_t>(states.size()) != count)
+                throw StepError{"one alert state per aircraft"};
+            for (size_t i = 0; i < states.size(); ++i) {
+                const int32_t s = int32(states[i]);
+                if (s < 1 || s > 3)
+                    throw StepError{"alert states are 1-3"};
+                found->slots.push_back(AlertSlot{static_cast<int32_t>(i), s, 0});
+            }
+        }
+    } else if (key == "startbox") {
+        needPlatform();
+        need(1);
+        if (a[0] == "off") {
+            p->ClearRandomStartBox();
+        } else {
+            need(2);
+            double dc = 0, dr = 0;
+            m_solution.MetresToCellOffset(Real(a[0]), Real(a[1]), &dc, &dr);
+            p->SetRandomStartBox(p->GridX() + dc, p->GridY() + dr);
+        }
+    } else if (key == "target") {
+        if (!t)
+            throw StepError{"key target needs a platform or waypoint"};
+        need(1);
+        if (a[0] == "none") {
+            t->SetTacticTarget(nullptr, 0);
+        } else {
+            need(2);
+            t->SetTacticTarget(Platform(a[0]), int32(a[1]));
+        }
+    } else if (key == "kind") {
+        if (!t)
+            throw StepError{"key kind needs a platform or waypoint"};
+        need(1);
+        t->targetKind = int32(a[0]);
+    } else if (key == "duration") {
+        if (!w)
+            throw StepError{"key duration needs a waypoint"};
+        need(1);
+        w->duration = Real(a[0]);
+    } else if (key == "name") {
+        needPlatform();
+        need(1);
+        p->SetNameFromBase(a[0]);
+    } else if (key == "dbname") {
+        needPlatform();
+        p->SetNameFromDatabase(p->entity);
+    } else if (key == "position") {
+        size_t at = 0;
+        double gx = 0, gy = 0;
+        Point(a, at, &gx, &gy);
+        o->SetPosition(gx, gy);
+    } else if (key == "latlong") {
+        need(2);
+        shown.push_back(o->SetLatLongText(a[0].c_str(), a[1].c_str()) ? "1" : "0");
+    } else {
+        throw StepError{"unknown key " + key};
+    }
+    m_document->modified = 1;
+    PrintValue(o, key, shown);
+}
+
+bool Session::Run(const std::vector<std::string>& w)
+{
+    const std::string& s = w[0];
+    const size_t n = w.size();
+    if (s == "new" && n >= 2) {
+        double lat = 0, lon = 0;
+        if (!ParseLatLonPair(w[1], lat, lon))
+            throw StepError{"not a position: " + w[1]};
+        const long month = n > 2 ? Integer(w[2]) : 1;
+        if (month < 1 || month > 12)
+            throw StepError{"month is 1-12"};
+        LoadArea(lat, lon, static_cast<int32_t>(month));
+    } else if (s == "add" && n >= 2 && w[1] == "platform" && n >= 5) {
+        const long category = Integer(w[2]), entity = Integer(w[3]);
+        if (category < 0 || category > 15 || entity < -1 || entity > INT32_MAX)
+            throw StepError{"category is 0-15"};
+        size_t at = 4;
+        double gx = 0, gy = 0;
+        Point(w, at, &gx, &gy);
+        int32_t depth = 0, speed = 10;
+        switch (category) {
+        case kCategorySub:
+            depth = 100;
+            break;
+        case kCategoryAir:
+            depth = 500;
+            speed = 250;
+            break;
+        case kCategoryLand:
+            speed = 0;
+            break;
+        case kCategoryMine:
+            depth = 100;
+            speed = 0;
+            break;
+        default:
+            break;
+        }
+        auto* p = new EditorPlatform(&m_map, gx, gy, static_cast<int32_t>(category), 0, 0, speed, depth);
+        p->SetEntity(static_cast<int32_t>(entity));
+        Show(p);
+        m_document->AddObject(p);
+        m_document->modified = 1;
+    } else if (s == "add" && n >= 4 && (w[1] == "waypoint" || w[1] == "transit")) {
+        size_t at = 3;
+        double gx = 0, gy = 0;
+        if (w[1] == "transit") {
+            EditorPlatform* p = Platform(w[2]);
+            Point(w, at, &gx, &gy);
+            p->ClearTransitWaypoints();
+            p->CreateTransitWaypoints(gx, gy);
+            Show(p);
+        } else {
+            EditorTacticArea* c = Carrier(w[2]);
+            Point(w, at, &gx, &gy);
+            auto* wp = new EditorWaypoint(&m_map, gx, gy);
+            c->AppendWaypoint(c, c->tacticWaypoints, wp);
+            wp->speed = c->speed;
+            wp->SetDepth(c->depth);
+            m_document->AddObject(wp);
+            c->CreateTacticGraphics();
+            c->UpdateTacticGraphics();
+            wp->SetVisibleAll(c->IsVisible(), 1);
+        }
+        m_document->modified = 1;
+    } else if (s == "add" && n >= 3 && w[1] == "group") {
+        auto* g = new EditorGroup();
+        g->name = BoundName(w[2]);
+        m_document->AddGroup(g);
+        if (n > 3) {
+            EditorGroup* parent = m_document->FindGroup(static_cast<int32_t>(Integer(w[3])));
+            if (!parent)
+                throw StepError{"no group " + w[3]};
+            parent->AddSubgroup(g);
+        }
+        std::printf("group %d %d %s -\n", g->id, g->parentId, Quoted(g->name).c_str());
+    } else if (s == "tactic" && n >= 3) {
+        EditorTacticArea* c = Carrier(w[1]);
+        const long code = Integer(w[2]);
+        if (code < 0 || code > 12)
+            throw StepError{"tactic codes are 0-12"};
+        c->ClearTactic();
+        c->tacticCode = static_cast<int32_t>(code);
+        if (n > 3) {
+            size_t at = 3;
+            double gx = 0, gy = 0;
+            Point(w, at, &gx, &gy);
+            if (code == 6)
+                c->AddTacticWaypoint(gx, gy);
+            else if (IsWaypointTactic(static_cast<int32_t>(code)))
+                c->CreatePatternWaypoints(c->tacticWaypoints, gx, gy, false);
+            else if (IsBoxTactic(static_cast<int32_t>(code)))
+                c->SetBoxFromGrid(gx, gy);
+            c->SetTacticVisible(c->IsVisible());
+        }
+        c->UpdatePose();
+        m_document->modified = 1;
+        std::printf("value %d tactic %d\n", c->serial, c->tacticCode);
+    } else if (s == "duplicate" && n >= 3) {
+        EditorPlatform* source = Platform(w[1]);
+        size_t at = 2;
+        double gx = 0, gy = 0;
+        Point(w, at, &gx, &gy);
+        auto* copy = new EditorPlatform(*source, &m_map, gx, gy, false);
+        Show(copy);
+        m_document->AddObject(copy);
+        m_document->modified = 1;
+    } else if (s == "setgroup" && n >= 6) {
+        EditorGroup* g = m_document->FindGroup(static_cast<int32_t>(Integer(w[1])));
+        if (!g)
+            throw StepError{"no group " + w[1]};
+        g->firstValue = static_cast<int32_t>(Integer(w[2]));
+        g->secondValue = static_cast<int32_t>(Integer(w[3]));
+        g->thirdValue = static_cast<int32_t>(Integer(w[4]));
+        g->ownerHullId = static_cast<int32_t>(Integer(w[5]));
+    } else if (s == "groupline" && n >= 2) {
+        EditorGroup* g = m_document->FindGroup(static_cast<int32_t>(Integer(w[1])));
+        if (!g)
+            throw StepError{"no group " + w[1]};
+        std::string line;
+        g->Write(line);
+        std::fputs(line.c_str(), stdout);
+    } else if (s == "set" && n >= 3) {
+        Set(Object(w[1]), w[2], std::vector<std::string>(w.begin() + 3, w.end()));
+    } else if (s == "get" && n >= 3) {
+        PrintValue(Object(w[1]), w[2], {});
+    } else if (s == "join" && n >= 3) {
+        EditorMapObject* o = Object(w[1]);
+        if (!m_document->FindGroup(static_cast<int32_t>(Integer(w[2]))))
+            throw StepError{"no group " + w[2]};
+        m_document->AddToGroup(static_cast<int32_t>(Integer(w[2])), o);
+        m_document->modified = 1;
+    } else if (s == "validate" && n >= 2) {
+        std::vector<EditorMapObject*> list;
+        if (w[1] == "all") {
+            m_document->objects.Rewind();
+            while (EditorMapObject* o = m_document->objects.Next())
+                list.push_back(o);
+        } else {
+            list.push_back(Object(w[1]));
+        }
+        for (EditorMapObject* o : list)
+            std::printf("valid %d %d\n", o->serial, o->Validate() ? 1 : 0);
+    } else if (s == "delete" && n >= 2) {
+        m_document->DeleteObject(Object(w[1]));
+        m_document->modified = 1;
+    } else if (s == "block" && n >= 2) {
+        EditorMapObject* o = Object(w[1]);
+        std::string text;
+        o->WriteToMission(text);
+        std::vector<std::string> lines = SplitLines(text);
+        std::printf("block %d %d %zu\n", o->serial, o->GetKind(), lines.size());
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+    } else if (s == "list") {
+        m_document->objects.Rewind();
+        while (EditorMapObject* o = m_document->objects.Next())
+            PrintObject(o);
+        m_document->groups.Rewind();
+        while (EditorGroup* g = m_document->groups.Next()) {
+            std::string members;
+            g->members.Rewind();
+            while (EditorMapObject* o = g->members.Next()) {
+                members += (members.empty() ? "" : ",");
+                members += std::to_string(o->serial);
+            }
+            std::printf("group %d %d %s %s\n", g->id, g->parentId, Quoted(g->name).c_str(), members.empty() ? "-" : members.c_str());
+        }
+        for (size_t i = 0; i < m_document->formations.size(); ++i) {
+            const EditorFormation& f = m_document->formations[i];
+            std::printf("formation %zu %s %d\n", i + 1, Quoted(f.name).c_str(), f.leader ? f.leader->serial : 0);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string root, script;
+    bool answerNo = false;
+    int first = 1;
+    for (; first < argc; ++first) {
+        const std::string arg = argv[first];
+        if (arg == "--root" && first + 1 < argc)
+            root = argv[++first];
+        else if (arg == "--script" && first + 1 < argc)
+            script = argv[++first];
+        else if (arg == "--no")
+            answerNo = true;
+        else if (arg == "--screen")
+            continue;
+        else if (arg == "--pixel" && first + 1 < argc && (!std::strcmp(argv[first + 1], "565") || !std::strcmp(argv[first + 1], "555")))
+            ++first;
+        else if (arg.rfind("--", 0) == 0)
+            return Usage();
+        else
+            break;
+    }
+    std::vector<std::vector<std::string>> steps;
+    if (!script.empty()) {
+        std::ifstream in(script, std::ios::binary);
+        if (!in)
+            return std::fprintf(stderr, "missionedit: cannot read %s\n", platform::PrintableName(script).c_str()), 2;
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> words = SplitStepWords(line, true);
+            if (!words.empty())
+                steps.push_back(words);
+        }
+    }
+    for (int i = first; i < argc; ++i) {
+        std::vector<std::string> words = SplitStepWords(argv[i], false);
+        if (!words.empty())
+            steps.push_back(words);
+    }
+    if (std::getenv("VELMORA_DEBUG"))
+        SetDebugOutput(true);
+    if (!root.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(root, error)) {
+            std::fprintf(stderr, "missionedit: %s is not a folder\n", platform::PrintableName(root).c_str());
+            return 2;
+        }
+        MutableInstallFolders() = InstallFoldersUnder(root);
+    } else if (!ReadInstallPaths()) {
+        std::fprintf(stderr, "missionedit: no install in the settings store (give --root DIR)\n");
+        return 2;
+    }
+    const InstallFolders& folders = GetInstallFolders();
+    LoadConfigFile();
+    if (!LoadTextLibrary(platform::JoinPath(folders.root, "LexmoorE.dll").c_str()))
+        std::fprintf(stderr, "missionedit: no text catalog in %s\n", folders.root.c_str());
+    GameDatabase db;
+    db.SetErrorCallback([](int32_t, int32_t, const char*, int32_t, const char*, int32_t) {});
+    if (!db.Load(folders.root.c_str()))
+        std::fprintf(stderr, "missionedit: no database in %s\n", folders.root.c_str());
+    // Open while the editor is: new ships take their class's aircraft from it.
+    db.OpenShipbasedAircraft();
+    auto findClass = [&](int32_t number) -> const void* {
+        const int32_t index = db.FindClassIndex(number);
+        return index >= 0 ? db.GetClassRecord(static_cast<int16_t>(index)) : nullptr;
+    };
+    LoadControllerDefinitions(folders.root, db.GetLanguageLetter(), findClass);
+
+    ProbeScreen display;
+    if (!display.Open(folders.graphics, "missionedit"))
+        return 1;
+    int status = 0;
+    {
+        SolutionManager solution(platform::JoinPath(folders.disc, "world"));
+        SolutionChartTerrain terrain(solution);
+        BaseWindow top(nullptr, "top", 0, 0, 800, 600, 0);
+        auto* map = new ChartWindow(&top, 700, kMapX, kMapY, kMapSize, kMapSize, nullptr, 0, nullptr, 0, 0, &terrain);
+        top.Show();
+        {
+            Session session(solution, db, *map, answerNo);
+            for (const std::vector<std::string>& step : steps) {
+                std::string line;
+                for (const std::string& word : step)
+                    line += (line.empty() ? "" : " ") + word;
+                try {
+                    if (!session.Run(step)) {
+                        std::fprintf(stderr, "missionedit: unknown step: %s\n", platform::PrintableName(line).c_str());
+                        status = Usage();
+                        break;
+                    }
+                    session.Flush();
+                } catch (const StepError& e) {
+                    session.Flush();
+                    std::printf("error %s: %s\n", platform::PrintableName(line).c_str(), e.why.c_str());
+                    status = 1;
+                    break;
+                }
+                std::fflush(stdout);
+            }
+        }
+        top.RemoveChild(map);
+        delete map;
+    }
+    FreeControllerDefinitions();
+    display.Close();
+    FreeTextLibrary();
+    return status;
+}

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Runs missionedit on a copy of the sample install.
+#   missionedit_test.sh BIN_DIR SAMPLE_DIR CASE
+# CASE golden-NAME: the blocks the steps of NAME write, against golden/NAME.txt. Other cases:
+# names (unique names), validate (the checks before a save on the sample database), patterns
+# (tactic waypoints and course), groups, duplicate (copies with what hangs on them), delete
+# (dependents and references), refusals (steps that cannot run).
+set -u
+bin=$1 sample=$2 case=$3
+src=$(cd "$(dirname "$0")" && pwd)
+dir=$PWD/missionedit_$case
+rm -rf "$dir"
+mkdir -p "$dir"
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+cd "$dir"
+edit() { "$bin/missionedit" --root install "$@" 2>>err.txt; }
+fail() { echo "$*"; exit 1; }
+# The lines of every block step: its heading and the lines it counts.
+blocks() { awk '/^block / {n = $4; print; next} n > 0 {print; n--}'; }
+# The object lines with each quoted name as one word.
+objects() { grep '^object ' out.txt | sed 's/"[^"]*"/NAME/'; }
+expect() { grep -qxF -- "$1" out.txt || fail "no line \"$1\""; }
+
+# Metres on the sample area round 57 N 5 E (sea 740 m deep there).
+area="new 57.0,5.0"
+
+case $case in
+golden-submarine)
+  # A route (TRANSIT) and a transit path: four waypoints each.
+  edit "$area" "add platform 1 100 500000 500000" "set 1 depth -150" "tactic 1 7 540000 520000" \
+    "add transit 1 440000 480000" "block 1" >out.txt ;;
+golden-carrier)
+  edit "$area" "add platform 2 130 520000 500000" "set 1 aircraft 123 4 3,3,1,2" "block 1" >out.txt ;;
+golden-launch)
+  edit "$area" "add platform 2 130 520000 500000" "add platform 3 170 521000 501000" "set 2 host 1" \
+    "set 2 launch 2 600" "block 2" >out.txt ;;
+golden-refresh)
+  edit "$area" "add platform 2 130 520000 500000" "add platform 3 170 521000 501000" "set 2 host 1" \
+    "set 2 launch 1 4" "set 2 launch 3" "block 2" >out.txt ;;
+golden-building)
+  edit "$area" "add platform 6 180 520000 500000" "block 1" >out.txt ;;
+golden-mine)
+  edit "$area" "add platform 7 190 520000 500000" "set 1 side 2" "block 1" >out.txt ;;
+golden-nonentity)
+  edit "$area" "add platform 2 150 520000 500000" "set 1 isentity 0" "set 1 keyplayer 1" "set 1 emcon 1" \
+    "set 1 points 250" "set 1 prob 60" "block 1" >out.txt ;;
+golden-course)
+  edit "$area" "add platform 2 150 520000 500000" "set 1 course -90" "block 1" "set 1 course 400" "block 1" \
+    "set 1 course -400" "block 1" >out.txt ;;
+golden-doctrine)
+  edit "$area" "add platform 2 150 520000 500000" "set 1 doctrine none" "block 1" "set 1 doctrine None" "block 1" \
+    "set 1 doctrine \"\"" "block 1" >out.txt ;;
+golden-transitdepth)
+  # Without a record no keel limit applies: the transit waypoint keeps 150, written -150.
+  edit "$area" "add platform 1 999 500000 500000" "set 1 depth -150" "add transit 1 440000 480000" \
+    "set 2 depth 150" "set 3 depth -150" "block 1" >out.txt ;;
+golden-startbox)
+  edit "$area" "add platform 2 150 520000 500000" "set 1 startbox 2000 1000" "tactic 1 0 523000 502000" \
+    "add platform 1 100 510000 500000" "set 2 target 1 2" "block 1" "block 2" >out.txt ;;
+names)
+  edit "$area" "add platform 2 130 520000 500000" "add platform 2 130 521000 500000" "add platform 2 131 522000 500000" \
+    "delete 1" "delete 2" "delete 3" "add platform 2 130 520000 500000" "set 4 name Frigate" "set 4 name Frigate" \
+    "get 4 name" >out.txt
+  expect 'added 1 2 1 "Surface ship"'
+  expect 'added 2 2 2 "Surface ship 2"'
+  expect 'added 3 2 3 "Surface ship 3"'
+  expect 'added 4 2 4 "Surface ship"'
+  expect 'value 4 name "Frigate 2"'
+  # New Brenn holds its class's helicopters; a submarine sits no shallower than its keel.
+  edit "$area" "add platform 2 130 520000 500000" "get 1 aircraftpool" "add platform 1 100 500000 500000" \
+    "set 2 depth 10" >out.txt
+  expect "value 1 aircraftpool 160:2"
+  expect "value 2 depth -30"
+  ;;
+validate)
+  # Serials: each platform, then the waypoint its tactic 6 places.
+  edit "$area" \
+    "add platform 2 -1 @57.0,5.0" \
+    "add platform 2 130 @57.0,5.0" \
+    "add platform 2 130 @61.0,11.0" "tactic 3 6 @61.1,11.0" \
+    "add platform 2 1299 @61.0,11.0" "tactic 5 6 @61.1,11.0" "set 5 speed 1" \
+    "add platform 1 100 @57.0,5.0" "tactic 7 6 @57.1,5.0" "set 7 depth -2300" \
+    "add platform 1 100 @57.0,5.0" "tactic 9 6 @57.1,5.0" "set 9 depth -200" "set 9 speed 40" \
+    "add platform 1 100 @57.0,5.0" "tactic 11 6 @57.1,5.0" "set 11 depth -1400" \
+    "add platform 3 170 @57.0,5.0" "tactic 13 6 @57.1,5.0" "set 13 depth 40" \
+    "add platform 6 180 @57.0,5.0" \
+    "add platform 7 190 @61.0,11.0" \
+    "add platform 7 190 @57.0,5.0" \
+    "add platform 2 130 @57.0,5.0" "tactic 18 6 @57.1,5.0" "add platform 2 130 @57.2,5.0" "set 18 target 20 1" \
+    "delete 20" \
+    "add platform 1 100 @57.0,5.0" "tactic 21 6 @57.1,5.0" "set 21 depth -200" \
+    "validate all" >out.txt
+  grep -E '^(box|valid) ' out.txt >checks.txt
+  printf '%s\n' "box 400 ok" "valid 1 0" "box 401 ok" "valid 2 0" "box 402 ok" "valid 3 0" "valid 4 1" "valid 5 1" \
+    "valid 6 1" "box 550 ok" "valid 7 0" "valid 8 1" "box 551 ok" "valid 9 0" "valid 10 1" "box 552 ok" "valid 11 0" \
+    "valid 12 1" "box 553 ok" "valid 13 0" "valid 14 1" "box 563 ok" "valid 15 1" "box 402 ok" "valid 16 0" "valid 17 1" \
+    "box 1587 ok" "valid 18 0" "valid 19 1" "valid 21 1" "valid 22 1" >want.txt
+  ;;
+patterns)
+  # AREAWAYPOINTS: the side midpoints bottom, right, top, left, then back to the platform.
+  edit "$area" "add platform 2 150 500000 500000" "tactic 1 5 540000 520000" "add platform 2 150 600000 500000" \
+    "tactic 6 7 640000 540000" "add platform 2 150 700000 500000" "set 11 speed 1" "tactic 11 6 701828.8 500000" \
+    "get 12 leglength" "get 12 legtime" "set 11 speed 0" "get 12 legtime" "get 1 course" "get 6 course" list >out.txt
+  objects | awk '{print $2, $3, $5, $7, $8}' >objects.txt
+  printf '%s\n' '1 2 0 500000.0 500000.0' '2 1 1 520000.0 500000.0' '3 1 1 540000.0 510000.0' '4 1 1 520000.0 520000.0' \
+    '5 1 1 500000.0 510000.0' '6 2 0 600000.0 500000.0' '7 1 6 610000.0 510000.0' '8 1 6 620000.0 520000.0' \
+    '9 1 6 630000.0 530000.0' '10 1 6 640000.0 540000.0' '11 2 0 700000.0 500000.0' '12 1 11 701828.8 500000.0' >want.txt
+  diff -u want.txt objects.txt || fail "pattern waypoints differ"
+  expect "value 12 leglength 1828.8"
+  expect "value 12 legtime 3600.0"
+  expect "value 12 legtime 0.0"
+  # The course is the truncated bearing to the first waypoint (20 km east, 5 km north: 75.96).
+  expect "value 1 course 90"
+  expect "value 6 course 45"
+  ;;
+groups)
+  edit "$area" "add group A" "add group B" "add group C" "add group D" "add group Escorts" "setgroup 5 2 0 1 1" \
+    "groupline 5" "add group Sub 5" "add group Deep 6" "add platform 2 130 520000 500000" "add platform 4 160 520000 500000" \
+    "set 2 host 1" "join 1 5" "get 1 aircraftpool" list >out.txt
+  expect 'GROUP "Escorts" 5 2 0 1 -1 1'
+  expect 'group 6 5 "Sub" -'
+  expect 'group 7 6 "Deep" -'
+  expect 'group 5 -1 "Escorts" 1,2'
+  expect "value 1 aircraftpool 160:1"
+  ;;
+duplicate)
+  # A carrier with its helicopter, route, transit path, a follower and alert slots, copied 30 km
+  # east; a second copy beside the western edge of the area.
+  edit "$area" "add platform 2 130 500000 500000" "tactic 1 5 540000 520000" "add transit 1 440000 480000" \
+    "add platform 4 160 501000 500000" "set 10 host 1" "add platform 2 131 500000 503000" "set 11 leader 1" \
+    "set 1 aircraft 160 1 3" "duplicate 1 530000 500000" "duplicate 1 20000 500000" list >out.txt
+  objects | awk '{print $2, $3, $4, $5, $7, $8}' >objects.txt
+  # Serial 12 and on: the copy, its route and transit path, its follower and its helicopter.
+  for want in "12 2 4 0 530000.0 500000.0" "13 1 -1 12 550000.0 500000.0" "16 1 -1 12 530000.0 510000.0" \
+      "17 1 -1 12 470000.0 480000.0" "20 1 -1 12 515000.0 495000.0" "21 2 5 0 530000.0 503000.0" \
+      "22 2 6 12 531000.0 500000.0" "23 2 7 0 20000.0 500000.0" "28 1 -1 23 0.0 480000.0"; do
+    grep -qxF "$want" objects.txt || fail "no copy \"$want\" in: $(cat objects.txt)"
+  done
+  edit "$area" "add platform 2 130 500000 500000" "set 1 aircraft 160 1 3" "duplicate 1 530000 500000" \
+    "get 2 aircraft" "get 2 host" >out.txt
+  expect "value 2 aircraft 160:1:3"
+  ;;
+delete)
+  edit "$area" "add platform 2 130 500000 500000" "add platform 4 160 501000 500000" "set 2 host 1" \
+    "add platform 4 160 502000 500000" "set 3 host 1" "add platform 1 100 520000 500000" "tactic 4 6 530000 500000" \
+    "set 5 target 1 1" "delete 1" "get 5 target" "validate 5" "list" >out.txt
+  grep -E '^deleted ' out.txt | sort -n -k2 >deleted.txt
+  printf '%s\n' "deleted 1" "deleted 2" "deleted 3" >want.txt
+  diff -u want.txt deleted.txt || fail "deleted differ"
+  expect "value 5 target none 1"
+  expect "box 1587 ok"
+  [ "$(grep -c '^object ' out.txt)" = 2 ] || fail "objects left: $(grep '^object ' out.txt)"
+  ;;
+refusals)
+  edit "$area" "get 9 depth" >out.txt
+  status=$?
+  [ $status = 1 ] || fail "a missing serial gave status $status"
+  expect "error get 9 depth: no object 9"
+  edit "add platform 2 130 0 0" >out.txt
+  [ $? = 1 ] || fail "a platform without an area ran"
+  edit "$area" "frobnicate" >out.txt
+  [ $? = 2 ] || fail "an unknown step did not give status 2"
+  edit "$area" "add platform 2 130 nan 5" >out.txt
+  [ $? = 1 ] || fail "nan was taken as a position"
+  edit "$area" "add platform 2 130 @95,0" >out.txt
+  [ $? = 1 ] || fail "latitude 95 was taken"
+  edit "$area" "add platform 2 130 500000 500000" "set 1 aircraft 160 2 1,4" >out.txt
+  [ $? = 1 ] || fail "alert state 4 was taken"
+  printf '%s\n' "$area   # the area" 'add platform 2 130 500000 500000' 'set 1 name "Grey Lady"' 'get 1 name' >steps.txt
+  edit --script steps.txt >out.txt || fail "the script did not run"
+  expect 'value 1 name "Grey Lady"'
+  ;;
+*) fail "unknown case $case" ;;
+esac
+
+case $case in
+golden-*)
+  name=${case#golden-}
+  blocks <out.txt >blocks.txt
+  [ -s blocks.txt ] || fail "no blocks: $(cat out.txt err.txt)"
+  diff -u "$src/golden/$name.txt" blocks.txt || fail "blocks differ from golden/$name.txt"
+  ;;
+validate)
+  diff -u want.txt checks.txt || fail "checks differ"
+  ;;
+esac
+echo "missionedit $case ok"
