@@ -152,6 +152,17 @@ delete)
   expect "box 1587 ok"
   [ "$(grep -c '^object ' out.txt)" = 2 ] || fail "objects left: $(grep '^object ' out.txt)"
   ;;
+latlong)
+  # A position typed as latitude and longitude moves the object there; one off the area leaves it.
+  edit "$area" "add platform 2 130 @57.2,4.5" "get 1 position" "add platform 2 130 500000 500000" \
+    "set 2 latlong \"57 12 N\" \"4 30 E\"" "get 2 position" "set 2 latlong \"80 00 N\" \"4 30 E\"" "get 2 position" >out.txt
+  first=$(sed -n 's/^value 1 position //p' out.txt)
+  [ -n "$first" ] || fail "no position"
+  expect "value 2 latlong 1"
+  expect "value 2 position $first"
+  expect "value 2 latlong 0"
+  [ "$(grep -c "^value 2 position $first\$" out.txt)" = 2 ] || fail "the refused position moved the object"
+  ;;
 refusals)
   edit "$area" "get 9 depth" >out.txt
   status=$?
