@@ -34,12 +34,23 @@ EditorDocument::EditorDocument(GridView* map, EditorServices services) : m_map(m
 
 EditorDocument::~EditorDocument()
 {
+    WriteSettings();
     DeleteAllObjects();
     groups.Clear();
     formations.clear();
     ClearUniqueNames();
     g_document = nullptr;
 }
+
+void EditorDocument::ReadSettings(const std::string& path)
+{
+    m_settingsPath = path;
+    ReadEditorSettings(path, settings);
+}
+
+bool EditorDocument::WriteSettings() { return m_settingsPath.empty() || WriteEditorSettings(m_settingsPath, settings); }
+
+void EditorDocument::AddRecentFile(const std::string& name, bool atEnd) { settings.AddRecent(name, atEnd); }
 
 void EditorDocument::Clear()
 {

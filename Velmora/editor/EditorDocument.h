@@ -9,6 +9,7 @@
 #include "Utils/CursorList.h"
 #include "Velmora/editor/EditorGroup.h"
 #include "Velmora/editor/EditorMapObject.h"
+#include "Velmora/editor/EditorSettings.h"
 
 class EditorPlatform;
 class GameDatabase;
@@ -45,6 +46,12 @@ public:
 
     GridView* GetMap() const { return m_map; }
     const EditorServices& Services() const { return m_services; }
+
+    // "editor.ini": read from path now, written there when the document goes.
+    void ReadSettings(const std::string& path);
+    bool WriteSettings();
+    // A recent mission name, first (or last while reading); the recent-files menu follows.
+    void AddRecentFile(const std::string& name, bool atEnd);
 
     // Empties the mission: objects, groups, formations and the family's counters.
     void Clear();
@@ -87,6 +94,7 @@ public:
     double TerrainElevation(double column, double row) const;
     double GroundHeight(double column, double row) const;
 
+    EditorSettings settings;
     CursorList<EditorMapObject> objects;
     CursorList<EditorMapObject> clipboard;
     CursorList<EditorMapObject> multiSelection;
@@ -103,6 +111,7 @@ public:
 
 private:
     GridView* m_map;
+    std::string m_settingsPath;
     EditorServices m_services;
 };
 

@@ -46,7 +46,7 @@ int Usage()
                          "        | add transit SERIAL X Y | add group \"NAME\" [PARENTID] | tactic SERIAL CODE [X Y]\n"
                          "        | duplicate SERIAL X Y | setgroup ID FIRST SECOND THIRD OWNER | groupline ID\n"
                          "        | set SERIAL KEY VALUE... | get SERIAL KEY | join SERIAL GROUPID | validate SERIAL|all\n"
-                         "        | delete SERIAL | block SERIAL | list\n"
+                         "        | delete SERIAL | block SERIAL | list | recent [add NAME]\n"
                          "  X Y: mission metres, or one word @LAT,LON\n");
     return 2;
 }
@@ -64,7 +64,7 @@ struct StepError {
 
 class Session {
 public:
-    Session(SolutionManager& solution, GameDatabase& db, ChartWindow& map, bool answerNo)
+    Session(SolutionManager& solution, GameDatabase& db, ChartWindow& map, bool answerNo, const std::string& settingsPath)
         : m_solution(solution), m_db(db), m_map(map), m_answerNo(answerNo)
     {
         EditorServices services;
@@ -76,6 +76,7 @@ public:
         };
         services.isKnownInterface = [](int32_t classNumber) { return GetControllerTable()->IsKnownInterface(classNumber); };
         m_document = std::make_unique<EditorDocument>(&map, services);
+        m_document->ReadSettings(settingsPath);
     }
     ~Session() { m_document.reset(); }
 
@@ -708,6 +709,15 @@ bool Session::Run(const std::vector<std::string>& w)
         std::printf("block %d %d %zu\n", o->serial, o->GetKind(), lines.size());
         for (const std::string& line : lines)
             std::printf("%s\n", line.c_str());
+    } else if (s == "recent") {
+        if (n >= 3 && w[1] == "add")
+            m_document->AddRecentFile(w[2], false);
+        else if (n != 1)
+            throw StepError{"recent takes add NAME"};
+        const std::vector<std::string>& names = m_document->settings.recent;
+        for (size_t i = 0; i < names.size(); ++i)
+            std::printf("recent %zu %s\n", i, Quoted(names[i]).c_str());
+        std::printf("fulloptions %d\n", m_document->settings.fullOptions ? 1 : 0);
     } else if (s == "list") {
         m_document->objects.Rewind();
         while (EditorMapObject* o = m_document->objects.Next())
@@ -813,7 +823,7 @@ int main(int argc, char** argv)
         auto* map = new ChartWindow(&top, 700, kMapX, kMapY, kMapSize, kMapSize, nullptr, 0, nullptr, 0, 0, &terrain);
         top.Show();
         {
-            Session session(solution, db, *map, answerNo);
+            Session session(solution, db, *map, answerNo, platform::JoinPath(folders.root, "editor.ini"));
             for (const std::vector<std::string>& step : steps) {
                 std::string line;
                 for (const std::string& word : step)

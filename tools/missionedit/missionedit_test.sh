@@ -163,6 +163,23 @@ latlong)
   expect "value 2 latlong 0"
   [ "$(grep -c "^value 2 position $first\$" out.txt)" = 2 ] || fail "the refused position moved the object"
   ;;
+recent)
+  # editor.ini of the install: five names at most, newest first, kept across runs; a name that
+  # would lead out of the scenario folder is refused.
+  edit "recent add a.mu" "recent add b.mu" "recent add ../c.mu" >out.txt
+  expect 'recent 0 "b.mu"'
+  expect 'recent 1 "a.mu"'
+  grep -q 'c.mu' out.txt && fail "../c.mu was taken"
+  edit "recent add c.mu" "recent add d.mu" "recent add e.mu" "recent add f.mu" "recent add b.mu" recent >out.txt
+  # The last listing: a name already there keeps its place.
+  tail -n 6 out.txt >last.txt
+  printf '%s\n' 'recent 0 "f.mu"' 'recent 1 "e.mu"' 'recent 2 "d.mu"' 'recent 3 "c.mu"' 'recent 4 "b.mu"' 'fulloptions 0' >want.txt
+  diff -u want.txt last.txt || fail "recent list differs"
+  printf '[FULLOPTIONS] 1\n' >>install/editor.ini
+  edit recent >out.txt
+  expect 'fulloptions 1'
+  grep -qxF '[FILE] "f.mu"' install/editor.ini || fail "editor.ini: $(cat install/editor.ini)"
+  ;;
 refusals)
   edit "$area" "get 9 depth" >out.txt
   status=$?
