@@ -485,7 +485,7 @@ bool ScenarioGoal::ParseBlock(ScenarioTextReader& reader, int32_t version)
         } else if (word == "MESSAGETYPEID") {
             messageType = ReadInt(reader);
         } else if (word == "RETURNMESSAGE") {
-            ReadInt(reader);
+            returnMessageId = ReadInt(reader);
             ReadTextBlock(reader, returnMessage, true);
         } else if (word == "SUCCESSMESSAGE") {
             ReadTextBlock(reader, successMessage, true);
@@ -493,6 +493,9 @@ bool ScenarioGoal::ParseBlock(ScenarioTextReader& reader, int32_t version)
             ReadTextBlock(reader, failureMessage, true);
         } else if (word == "RETURNAUDIO") {
             reader.Word(word);
+            // Written quoted by some editors: the name is what lies between the quotes.
+            if (word.size() >= 2 && word.front() == '"' && word.back() == '"')
+                word = word.substr(1, word.size() - 2);
             CopyToField(returnAudio, word);
         } else if (word == "SIDE") {
             side = ReadInt(reader);

@@ -237,6 +237,7 @@ struct Goal {
     char returnAudio[260] = {};
     TextBuffer description;
     TextBuffer returnMessage;
+    int32_t returnMessageId = 1; // the number on the RETURNMESSAGE line
     TextBuffer failureMessage;
     TextBuffer successMessage;
     int32_t messageType = 0;

@@ -272,7 +272,7 @@ void ScenarioWriter::WriteGoal(std::string& out, ScenarioGoal& g)
         }
     }
     if (!g.returnMessage.Empty()) {
-        Put(out, "RETURNMESSAGE %d\n", 1);
+        Put(out, "RETURNMESSAGE %d\n", g.returnMessageId);
         PutTextBlock(out, g.returnMessage);
     }
     const std::string returnAudio = Field(g.returnAudio, sizeof g.returnAudio);

@@ -328,6 +328,31 @@ TEST(ScenarioWriter, WritesTheEditorsForms)
         EXPECT_NE(written.find(expected), std::string::npos) << expected;
 }
 
+TEST(ScenarioReader, AReturnMessageKeepsItsNumberAndReturnAudioItsBareName)
+{
+    std::string text = FullMissionText();
+    struct Case {
+        const char* from;
+        const char* to;
+    } edits[] = {{"RETURNMESSAGE 1\n", "RETURNMESSAGE 7\n"}, {"RETURNAUDIO home.wav\n", "RETURNAUDIO \"home.wav\"\n"}};
+    for (const Case& e : edits) {
+        const size_t at = text.find(e.from);
+        ASSERT_NE(at, std::string::npos) << e.from;
+        text.replace(at, std::strlen(e.from), e.to);
+    }
+    std::unique_ptr<ScenarioDocument> d = Read(text);
+    ScenarioGoal& goal = *d->objects[4].goal;
+    EXPECT_EQ(goal.returnMessageId, 7);
+    EXPECT_STREQ(goal.returnAudio, "home.wav");
+    const std::string written = ScenarioWriter::Write(*d);
+    EXPECT_NE(written.find("RETURNMESSAGE 7\n"), std::string::npos);
+    EXPECT_NE(written.find("RETURNAUDIO home.wav\n"), std::string::npos);
+    // A word of one quote is a name of its own, not an empty one.
+    const size_t at = text.find("RETURNAUDIO \"home.wav\"\n");
+    text.replace(at, std::strlen("RETURNAUDIO \"home.wav\"\n"), "RETURNAUDIO \"\n");
+    EXPECT_STREQ(Read(text)->objects[4].goal->returnAudio, "\"");
+}
+
 TEST(ScenarioReader, ClampsHeaderValues)
 {
     struct Case {
