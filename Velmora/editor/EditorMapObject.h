@@ -7,7 +7,7 @@
 #include "Pravel/MapObject.h"
 
 class GridView;
-class GxImage3;
+struct GxImage3;
 class GxLayer3Base;
 
 enum : int32_t {
