@@ -56,6 +56,7 @@ void EditorDocument::Clear()
 {
     clipboard.Clear();
     multiSelection.Clear();
+    mapLines.Clear();
     DeleteAllObjects();
     groups.Clear();
     formations.clear();
@@ -72,9 +73,17 @@ void EditorDocument::AddObject(EditorMapObject* object)
         objects.Append(object);
 }
 
+void EditorDocument::AddMapLine(EditorMapObject* line)
+{
+    AddObject(line);
+    if (line && !mapLines.Contains(line))
+        mapLines.Append(line);
+}
+
 void EditorDocument::UnlinkObject(EditorMapObject* object)
 {
     objects.Remove(object);
+    mapLines.Remove(object);
     clipboard.Remove(object);
     multiSelection.Remove(object);
     if (selection == object)

@@ -57,7 +57,10 @@ public:
     void Clear();
 
     void AddObject(EditorMapObject* object);
-    // Out of the object list, the clipboard and the multi-selection (nothing is deleted).
+    // A map line: into the object list and the list the MAPLINES block is written from.
+    void AddMapLine(EditorMapObject* line);
+    // Out of the object list, the clipboard, the multi-selection and the map lines (nothing is
+    // deleted).
     void UnlinkObject(EditorMapObject* object);
     // RemoveReferences, out of every list, deleted (with what hangs on it).
     void DeleteObject(EditorMapObject* object);
@@ -98,6 +101,7 @@ public:
     CursorList<EditorMapObject> objects;
     CursorList<EditorMapObject> clipboard;
     CursorList<EditorMapObject> multiSelection;
+    CursorList<EditorMapObject> mapLines;
     CursorList<EditorGroup> groups{true};
     std::vector<EditorFormation> formations;
     EditorMapObject* selection = nullptr;

@@ -85,3 +85,27 @@ bool ParseLatLonPair(const std::string& word, double& latitude, double& longitud
     return ParseRealNumber(word.substr(0, comma), latitude) && ParseRealNumber(word.substr(comma + 1), longitude) && std::fabs(latitude) <= 90 &&
            std::fabs(longitude) <= 180;
 }
+
+bool ParseColourWord(const std::string& word, long& out)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(word.c_str(), &end, 0);
+    return errno == 0 && end && *end == '\0' && out >= 0 && out <= 0xFFFFFF;
+}
+
+std::string UnescapeLineFeeds(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}

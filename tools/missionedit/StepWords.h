@@ -15,3 +15,7 @@ bool ParseWholeNumber(const std::string& word, long& out);
 bool ParseRealNumber(const std::string& word, double& out);
 // "LAT,LON" in degrees, latitude within +-90 and longitude within +-180.
 bool ParseLatLonPair(const std::string& word, double& latitude, double& longitude);
+// "0xBBGGRR" (or decimal), 24 bits at most.
+bool ParseColourWord(const std::string& word, long& out);
+// "\\n" in a step's text is a line feed.
+std::string UnescapeLineFeeds(const std::string& text);

@@ -44,4 +44,14 @@ TEST(StepWords, NumbersAreReadWhole)
         EXPECT_FALSE(ParseLatLonPair(bad, lat, lon)) << bad;
 }
 
+TEST(StepWords, ColoursAndLineFeeds)
+{
+    long c = 0;
+    EXPECT_TRUE(ParseColourWord("0x00ff80", c));
+    EXPECT_EQ(c, 0x00ff80);
+    for (const char* bad : {"", "0x1000000", "-1", "red", "0x12g"})
+        EXPECT_FALSE(ParseColourWord(bad, c)) << bad;
+    EXPECT_EQ(UnescapeLineFeeds("a\\nb\\"), "a\nb\\");
+}
+
 } // namespace

@@ -14,10 +14,13 @@
 
 #include "Pravel/BaseWindow.h"
 #include "Pravel/ChartWindow.h"
+#include "Pravel/Toolkit.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGroup.h"
+#include "Velmora/editor/EditorMapLine.h"
+#include "Velmora/editor/EditorTextLabel.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/EditorWaypoint.h"
 #include "Velmora/media/dem/DemGrid.h"
@@ -46,6 +49,7 @@ int Usage()
                          "        | add transit SERIAL X Y | add group \"NAME\" [PARENTID] | tactic SERIAL CODE [X Y]\n"
                          "        | duplicate SERIAL X Y | setgroup ID FIRST SECOND THIRD OWNER | groupline ID\n"
                          "        | set SERIAL KEY VALUE... | get SERIAL KEY | join SERIAL GROUPID | validate SERIAL|all\n"
+                         "        | add label X Y \"TEXT\" | add line X1 Y1 X2 Y2\n"
                          "        | delete SERIAL | block SERIAL | list | recent [add NAME]\n"
                          "  X Y: mission metres, or one word @LAT,LON\n");
     return 2;
@@ -358,6 +362,11 @@ void Session::PrintValue(EditorMapObject* o, const std::string& key, const std::
         o->GetMetres(&x, &y);
         std::snprintf(buffer, sizeof buffer, "%.1f %.1f", x, y);
         value = buffer;
+    } else if (key == "colour" && o->GetKind() == kEditorTextLabel) {
+        std::snprintf(buffer, sizeof buffer, "0x%06x", static_cast<unsigned>(static_cast<EditorTextLabel*>(o)->colour));
+        value = buffer;
+    } else if (key == "text" && o->GetKind() == kEditorTextLabel) {
+        value = Quoted(std::string(static_cast<EditorTextLabel*>(o)->Text().View()));
     } else if (key == "latlong") {
         value = args.empty() ? "0" : args[0];
     } else if (key == "latlongtext") {
@@ -545,6 +554,15 @@ void Session::Set(EditorMapObject* o, const std::string& key, const std::vector<
         double gx = 0, gy = 0;
         Point(a, at, &gx, &gy);
         o->SetPosition(gx, gy);
+    } else if (key == "colour" && o->GetKind() == kEditorTextLabel) {
+        need(1);
+        long colour = 0;
+        if (!ParseColourWord(a[0], colour))
+            throw StepError{"colours are 0xBBGGRR"};
+        static_cast<EditorTextLabel*>(o)->colour = static_cast<uint32_t>(colour);
+    } else if (key == "text" && o->GetKind() == kEditorTextLabel) {
+        need(1);
+        static_cast<EditorTextLabel*>(o)->SetText(UnescapeLineFeeds(a[0]).c_str());
     } else if (key == "latlong") {
         need(2);
         shown.push_back(o->SetLatLongText(a[0].c_str(), a[1].c_str()) ? "1" : "0");
@@ -619,6 +637,24 @@ bool Session::Run(const std::vector<std::string>& w)
             c->UpdateTacticGraphics();
             wp->SetVisibleAll(c->IsVisible(), 1);
         }
+        m_document->modified = 1;
+    } else if (s == "add" && n >= 3 && w[1] == "label") {
+        size_t at = 2;
+        double gx = 0, gy = 0;
+        Point(w, at, &gx, &gy);
+        auto* label = new EditorTextLabel(&m_map, gx, gy, GetDefaultFont());
+        if (at < n)
+            label->SetText(w[at].c_str());
+        m_document->AddObject(label);
+        m_document->modified = 1;
+    } else if (s == "add" && n >= 3 && w[1] == "line") {
+        size_t at = 2;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        Point(w, at, &x1, &y1);
+        Point(w, at, &x2, &y2);
+        auto* line = new EditorMapLine(&m_map, x1, y1);
+        line->SetEndpoint(x2, y2);
+        m_document->AddMapLine(line);
         m_document->modified = 1;
     } else if (s == "add" && n >= 3 && w[1] == "group") {
         auto* g = new EditorGroup();

@@ -58,6 +58,9 @@ golden-transitdepth)
 golden-startbox)
   edit "$area" "add platform 2 150 520000 500000" "set 1 startbox 2000 1000" "tactic 1 0 523000 502000" \
     "add platform 1 100 510000 500000" "set 2 target 1 2" "block 1" "block 2" >out.txt ;;
+golden-label)
+  edit "$area" "add label 520000 500000 \"Minefield\"" "set 1 colour 0x00ff80" "block 1" "add label 530000 500000" "block 2" \
+    "set 1 text \"Keep\\nclear\"" "block 1" >out.txt ;;
 names)
   edit "$area" "add platform 2 130 520000 500000" "add platform 2 130 521000 500000" "add platform 2 131 522000 500000" \
     "delete 1" "delete 2" "delete 3" "add platform 2 130 520000 500000" "set 4 name Frigate" "set 4 name Frigate" \
