@@ -3,6 +3,7 @@
 #include "Velmora/editor/EditorPlatform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -912,9 +913,15 @@ bool EditorPlatform::Validate()
     }
     case kCategoryLand:
         if (tag == "Airport" && r) {
-            float sizes[3] = {0, 0, 0};
-            std::memcpy(sizes, r->designer32, sizeof sizes);
-            const double a = sizes[0] * 0.1, b = sizes[1] * 0.1, c = sizes[2] * 0.1;
+            // Three little-endian floats at the start of the designer's bytes.
+            auto size = [&](int i) {
+                uint32_t bits = 0;
+                for (int k = 3; k >= 0; --k)
+                    bits = bits << 8 | r->designer32[i * 4 + k];
+                const float v = std::bit_cast<float>(bits);
+                return std::isfinite(v) ? v * 0.1 : 0.0;
+            };
+            const double a = size(0), b = size(1), c = size(2);
             double mx = 0, my = 0;
             GetMetres(&mx, &my);
             auto ground = [&](double x, double y) {
