@@ -248,13 +248,15 @@ TEST(Worldview, FreeCamerasKeepOutOfTheSurfaceBandAndAboveTheBottom)
     }
 }
 
-// An install of links to the sample's files beside a camera script of the test's own.
+// An install of links to the sample's files beside a camera script of the test's own (a file, not a link).
 std::string RootWithScript(const std::string& name, const std::string& script)
 {
     const std::string root = "root_" + name;
     const std::string command = "rm -rf " + root + " && mkdir " + root + " && for f in " WORLDVIEW_SAMPLE "/*; do ln -s \"$f\" " + root + "/; done";
     if (std::system(command.c_str()) != 0)
         return "";
+    // The script's link goes first: the writer follows links, so it would rewrite the sample's own.
+    std::remove((root + "/camscript.dat").c_str());
     platform::WriteWholeFileAtomic(root + "/camscript.dat", reinterpret_cast<const uint8_t*>(script.data()), script.size());
     return root;
 }
