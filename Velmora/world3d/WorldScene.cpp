@@ -325,6 +325,8 @@ void WorldScene::Render(double, double step, bool useGivenColour, uint32_t given
     const Environment& env = *m_environment;
     const Camera& cam = *m_camera;
     const float configuredFar = farPlane;
+    // A station's view sets the scene's far plane for its own frame; the renderer keeps its own.
+    const float rendererFar = r.farPlane;
     float fogStart = 3000, density = 0.00015f;
     m_fog[0] = env.fog[0], m_fog[1] = env.fog[1], m_fog[2] = env.fog[2];
     if (cam.z > env.cloudHeight && env.weather >= 2) {
@@ -481,6 +483,6 @@ void WorldScene::Render(double, double step, bool useGivenColour, uint32_t given
     r.PopMatrix();
     r.EndScene();
     farPlane = configuredFar;
-    m_renderer->farPlane = configuredFar;
+    r.farPlane = rendererFar;
     m_environment->lightingChanged = 0;
 }

@@ -237,6 +237,22 @@ TEST(WorldViewRenderer, TheSonarPaletteIsChosenOnce)
     g_textureOverride = GxTextureOverride{};
 }
 
+TEST(WorldViewRenderer, ASonarViewsFarPlaneLastsOnlyItsOwnFrame)
+{
+    struct Case {
+        bool fixed;
+        int32_t flags;
+    } cases[] = {{false, 17}, {false, 9}, {true, 0x11}, {true, 0x12}};
+    for (const Case& c : cases) {
+        ViewRendererFixture f;
+        WorldViewRenderer v(&f.view, f.RendererServices());
+        v.RenderHFSonarView(0, 0, 200, 200, 4572, c.fixed, c.flags);
+        EXPECT_NE(f.renderer.lastPerspectiveFar, 32768.0f) << c.flags; // the view had a far plane of its own
+        EXPECT_EQ(f.renderer.farPlane, 32768.0f) << c.flags;
+        EXPECT_EQ(f.view.Scene()->farPlane, 32768.0f) << c.flags;
+    }
+}
+
 TEST(WorldViewRenderer, ASonarHeadAboveTheWaterOnlyClearsToBlack)
 {
     ViewRendererFixture f;
