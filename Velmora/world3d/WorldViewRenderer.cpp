@@ -351,14 +351,14 @@ void WorldViewRenderer::RenderView(int32_t x, int32_t y, int32_t width, int32_t 
             scene->passFlags |= WorldScene::kNightVision;
         scene->SetFullDetail(true, 0);
         if (ship.object)
-            ship.object->forcedLevel = 1;
+            ship.object->detailForced = true, ship.object->forcedLevel = 1;
         const float savedNear = scene->nearPlane;
         scene->nearPlane = 1.0f;
         scene->Render(timeOfDay, step, true, kPeriscopeClear, 3);
         scene->nearPlane = savedNear;
         scene->SetFullDetail(false, 0);
         if (ship.object) {
-            ship.object->forcedLevel = 0;
+            ship.object->detailForced = false, ship.object->forcedLevel = 0;
             ship.object->hidden = false;
         }
     }

@@ -253,6 +253,18 @@ TEST(WorldViewRenderer, ASonarViewsFarPlaneLastsOnlyItsOwnFrame)
     }
 }
 
+TEST(WorldViewRenderer, ThePeriscopeDrawsTheOwnShipAtTheMiddleDetail)
+{
+    ViewRendererFixture f;
+    f.shipBlock[2] = 0; // surfaced: deeper than 10 m the periscope views show nothing
+    WorldViewRenderer v(&f.view, f.RendererServices());
+    Periscope(v, 30, 0, false);
+    // Every other object of the view gets full detail.
+    EXPECT_EQ(f.shipObject->level, 1);
+    EXPECT_FALSE(f.shipObject->detailForced);
+    EXPECT_FALSE(f.shipObject->hidden);
+}
+
 TEST(WorldViewRenderer, ASonarHeadAboveTheWaterOnlyClearsToBlack)
 {
     ViewRendererFixture f;
