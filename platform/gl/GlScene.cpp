@@ -28,8 +28,10 @@ layout(location = 5) in vec3 inNormal;
 uniform int lit;
 uniform vec4 materialDiffuse, materialAmbient, materialEmissive, globalAmbient;
 uniform int lightCount;
-uniform vec3 lightDirection[4];
-uniform vec4 lightDiffuse[4], lightAmbient[4];
+// Per light: direction (directional) or world position (point), and for a point light its
+// attenuation terms and range (x, y, z, w); w 0 marks a directional light.
+uniform vec3 lightDirection[8];
+uniform vec4 lightDiffuse[8], lightAmbient[8], lightAttenuation[8];
 uniform mat4 world, view, projection;
 uniform int pretransformed;
 uniform vec4 viewportRect;
@@ -60,11 +62,24 @@ void main()
     gl_Position.y = -gl_Position.y;
     diffuse = hasDiffuse != 0 ? inDiffuse : vec4(1.0);
     if (lit != 0) {
-        // Directional lights in world space on the world-turned normal.
+        // Lights in world space on the world-turned normal; a point light fades with distance as
+        // 1 / (a0 + a1 d + a2 d^2) and reaches nothing beyond its range.
         vec3 n = normalize(mat3(world) * inNormal);
+        vec3 at = (world * vec4(inPosition.xyz, 1.0)).xyz;
         vec3 c = materialEmissive.rgb + globalAmbient.rgb * materialAmbient.rgb;
-        for (int i = 0; i < lightCount; ++i)
-            c += lightAmbient[i].rgb * materialAmbient.rgb + max(dot(n, -normalize(lightDirection[i])), 0.0) * lightDiffuse[i].rgb * materialDiffuse.rgb;
+        for (int i = 0; i < lightCount; ++i) {
+            vec4 a = lightAttenuation[i];
+            vec3 toLight = -normalize(lightDirection[i]);
+            float fade = 1.0;
+            if (a.w > 0.0) {
+                vec3 d = lightDirection[i] - at;
+                float r = length(d);
+                float k = a.x + a.y * r + a.z * r * r;
+                fade = r > a.w ? 0.0 : k > 0.0 ? 1.0 / k : 1.0;
+                toLight = r > 0.0 ? d / r : n;
+            }
+            c += fade * (lightAmbient[i].rgb * materialAmbient.rgb + max(dot(n, toLight), 0.0) * lightDiffuse[i].rgb * materialDiffuse.rgb);
+        }
         diffuse = vec4(clamp(c, 0.0, 1.0), materialDiffuse.a);
     }
     specular = hasSpecular != 0 ? inSpecular : vec4(0.0);
@@ -544,15 +559,19 @@ struct GlScene::ProgramUniforms {
         GLint hasTexture[3] = {}, texCoordIndex[3] = {}, colourOp[9] = {}, alphaOp[9] = {};
         GLfloat bumpMatrix[12] = {};
     };
+    // The lights the shader takes (the device's whole set).
+    static constexpr int kShaderLights = 8;
+    static constexpr float kPointLightReach = 5000.0f;
     struct Lighting {
         GLfloat materialDiffuse[4] = {}, materialAmbient[4] = {}, materialEmissive[4] = {}, globalAmbient[4] = {};
         GLint lightCount = 0;
-        GLfloat lightDirection[12] = {}, lightDiffuse[16] = {}, lightAmbient[16] = {};
+        GLfloat lightDirection[3 * kShaderLights] = {}, lightDiffuse[4 * kShaderLights] = {}, lightAmbient[4 * kShaderLights] = {},
+                lightAttenuation[4 * kShaderLights] = {};
     };
     GLint world, view, projection, pretransformed, hasDiffuse, lit, hasSpecular, specularOn, alphaTest, alphaFunc, fogMode;
     GLint viewportRect, alphaRef, fogColour, fogParameters, hasTexture, texCoordIndex, colourOp, alphaOp, bumpMatrix;
     GLint materialDiffuse, materialAmbient, materialEmissive, globalAmbient, lightCount, lightDirection, lightDiffuse, lightAmbient;
-    GLint constants;
+    GLint lightAttenuation, constants;
     bool sent = false, lightingSent = false, constantsSent = false;
     Values last;
     Lighting lastLighting;
@@ -638,6 +657,7 @@ GlScene::ProgramUniforms& GlScene::UniformsOf(uint32_t program)
     u->lightDirection = at("lightDirection");
     u->lightDiffuse = at("lightDiffuse");
     u->lightAmbient = at("lightAmbient");
+    u->lightAttenuation = at("lightAttenuation");
     u->constants = at("c");
     // The samplers never move.
     glUseProgram(program);
@@ -813,16 +833,23 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
         const float ga[4] = {((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f, 1.0f};
         std::memcpy(l.globalAmbient, ga, sizeof ga);
         int n = 0;
-        for (uint32_t i = 0; i < kMaxLights && n < 4; ++i) {
+        for (uint32_t i = 0; i < kMaxLights && n < ProgramUniforms::kShaderLights; ++i) {
             const Light& light = (*st.lights)[i];
-            if (!(*st.lightsOn)[i] || light.type != LIGHT_DIRECTIONAL)
+            // Spot lights are drawn by nobody. The world's point lights (lightning, explosions) come
+            // without a range: they reach 5 km, far enough to light the sea and ships round them.
+            const bool point = light.type == LIGHT_POINT;
+            if (!(*st.lightsOn)[i] || (light.type != LIGHT_DIRECTIONAL && !point))
                 continue;
-            const float d[3] = {light.direction.x, light.direction.y, light.direction.z};
+            const float reach = light.range > 0 ? light.range : ProgramUniforms::kPointLightReach;
+            const Vector3& where = point ? light.position : light.direction;
+            const float d[3] = {where.x, where.y, where.z};
             const float c[4] = {light.diffuse.r, light.diffuse.g, light.diffuse.b, light.diffuse.a};
             const float am[4] = {light.ambient.r, light.ambient.g, light.ambient.b, light.ambient.a};
+            const float fade[4] = {point ? light.attenuation0 : 1, point ? light.attenuation1 : 0, point ? light.attenuation2 : 0, point ? reach : 0};
             std::memcpy(l.lightDirection + n * 3, d, sizeof d);
             std::memcpy(l.lightDiffuse + n * 4, c, sizeof c);
             std::memcpy(l.lightAmbient + n * 4, am, sizeof am);
+            std::memcpy(l.lightAttenuation + n * 4, fade, sizeof fade);
             ++n;
         }
         l.lightCount = n;
@@ -839,11 +866,13 @@ void GlScene::Draw(const SceneState& st, Surface* backBuffer, PrimitiveType type
         if (Changed(sent, was.lightCount, l.lightCount))
             glUniform1i(u.lightCount, l.lightCount);
         if (Changed(sent, was.lightDirection, l.lightDirection))
-            glUniform3fv(u.lightDirection, 4, l.lightDirection);
+            glUniform3fv(u.lightDirection, ProgramUniforms::kShaderLights, l.lightDirection);
         if (Changed(sent, was.lightDiffuse, l.lightDiffuse))
-            glUniform4fv(u.lightDiffuse, 4, l.lightDiffuse);
+            glUniform4fv(u.lightDiffuse, ProgramUniforms::kShaderLights, l.lightDiffuse);
         if (Changed(sent, was.lightAmbient, l.lightAmbient))
-            glUniform4fv(u.lightAmbient, 4, l.lightAmbient);
+            glUniform4fv(u.lightAmbient, ProgramUniforms::kShaderLights, l.lightAmbient);
+        if (Changed(sent, was.lightAttenuation, l.lightAttenuation))
+            glUniform4fv(u.lightAttenuation, ProgramUniforms::kShaderLights, l.lightAttenuation);
         u.lightingSent = true;
     }
     v.hasSpecular = (fvf & FVF_SPECULAR) ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -266,6 +267,50 @@ TEST_F(GlSceneTest, DirectionalLightShadesByTheNormal)
         device->SetVertexShader(FVF_XYZ | FVF_NORMAL | (1u << FVF_TEXCOUNT_SHIFT));
         ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
         ExpectNear(Pixel(8, 8), c.shade, c.shade, c.shade, "lit");
+    }
+}
+
+TEST_F(GlSceneTest, PointLightsFadeWithDistanceAndStopAtTheirRange)
+{
+    // The quad faces the viewer at depth 0.5. Lighting is by vertex, and the lights stand on the
+    // axis through its centre, so every corner (1, 1, 0.5) and the probe between them agree.
+    const double px = 1, py = 1, pz = 0.5;
+    struct Case {
+        float x, y, z, a0, a1, range;
+        bool lit; // whether the light reaches the probe at all
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, 0, 10, true},     // in front: full diffuse by the angle, full ambient
+        {0, 0, 0, 2, 0, 10, true},     // a constant term of 2 halves it
+        {0, 0, 0, 0.25f, 2, 10, true}, // the linear term by the distance
+        {0, 0, 0, 1, 0, 1.25f, false}, // out of range
+        {0, 0, 1, 1, 0, 10, true},     // behind the face: its ambient alone
+        {0, 0, 0, 1, 0, 0, true},      // no range given: the device's reach
+    };
+    Material m;
+    m.diffuse = {0.5f, 0.5f, 0.5f, 1};
+    m.ambient = {1, 1, 1, 1};
+    for (const Case& c : cases) {
+        device->EndScene();
+        device->BeginScene();
+        device->Clear(CLEAR_TARGET, kBackground, 1.0f, 0);
+        device->SetRenderState(137, 1);
+        device->SetMaterial(m);
+        Light l;
+        l.type = LIGHT_POINT;
+        l.diffuse = {0.8f, 0.8f, 0.8f, 1};
+        l.ambient = {0.2f, 0.2f, 0.2f, 1};
+        l.position = {c.x, c.y, c.z};
+        l.attenuation0 = c.a0, l.attenuation1 = c.a1, l.range = c.range;
+        device->SetLight(0, l);
+        device->LightEnable(0, true);
+        const LitVertex v[4] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0}, {1, -1, 0.5f, 0, 0, -1, 0, 0}, {-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 0, 0}};
+        device->SetVertexShader(FVF_XYZ | FVF_NORMAL | (1u << FVF_TEXCOUNT_SHIFT));
+        ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
+        const double dx = c.x - px, dy = c.y - py, dz = c.z - pz, d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double facing = std::max(-dz / d, 0.0); // the normal is -z
+        const double shade = c.lit ? (0.8 * 0.5 * facing + 0.2) / (c.a0 + c.a1 * d) : 0.0;
+        ExpectNear(Pixel(8, 8), shade, shade, shade, "point light");
     }
 }
 

@@ -560,6 +560,33 @@ TEST(WorldviewEffects, ASplashAppearsWhereItsPositionProjects)
     }
 }
 
+// An explosion's light on the sea: the night sea under the camera brightens round it, the
+// sunlit one does not change. The rows are those of the near sea, below the explosion's own sprite.
+TEST(WorldviewEffects, AnExplosionLightsTheSeaRoundItAtNightOnly)
+{
+    auto meanOfRows = [](const Picture& p, int from, int to) {
+        double sum = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < p.width; ++x)
+                sum += Channel(p.At(x, y), 0) + Channel(p.At(x, y), 1) + Channel(p.At(x, y), 2);
+        return sum / ((to - from) * p.width);
+    };
+    for (const char* time : {"23:00", "12:00"}) {
+        const std::string view = std::string("--mission Keldran.ms --no-objects --time ") + time + " --camera 500000,500000,100,0,-14 --frames 3 --size 320 240 ";
+        ASSERT_EQ(Worldview(view + "--dump night_off.bmp").status, 0);
+        ASSERT_EQ(Worldview(view + "--effect EmitTableParticle,500000,500400,5,20 --dump night_on.bmp").status, 0);
+        const Picture off = Load("night_off.bmp"), on = Load("night_on.bmp");
+        ASSERT_EQ(off.height, 240);
+        ASSERT_EQ(on.height, 240);
+        const double before = meanOfRows(off, 200, 240), after = meanOfRows(on, 200, 240);
+        if (std::string(time) == "23:00") {
+            EXPECT_GT(after, before + 30) << time;
+        } else {
+            EXPECT_NEAR(after, before, 1) << time;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
