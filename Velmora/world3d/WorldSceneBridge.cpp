@@ -43,6 +43,8 @@ void WorldSceneBridge::Bind(Entry& e)
     if (!e.object)
         return;
     e.object->size = e.look.size;
+    // The chase camera starts a hull's radius beyond her end, not inside the hull or on her deck.
+    e.object->savedView[3] = std::isfinite(e.look.size) ? std::clamp(e.look.size, 10.0, 5000.0) : 10.0;
     // Each level falls back on the next coarser name, the coarsest on the finer ones.
     const std::string* names[3] = {&e.look.models[0], &e.look.models[1], &e.look.models[2]};
     for (int level = 0; level < 3; ++level) {

@@ -61,6 +61,32 @@ TEST(WorldSceneBridge, TheFirstTransformBindsAnObjectToItsEntitysPlace)
     EXPECT_EQ(scene.List(0)->Objects().size(), 1u);
 }
 
+TEST(WorldSceneBridge, TheChaseCameraStartsAsternOfTheHullNotOnIt)
+{
+    struct Case {
+        double z, heading;
+    } cases[] = {{0, 0}, {0, 90}, {0, 225}, {-60, 0}};
+    for (const Case& c : cases) {
+        RecordingRenderer r;
+        WorldScene scene(&r, 800, 600, nullptr);
+        WorldSceneBridge bridge(&scene, Look); // a hull of radius 60
+        const int32_t handle = bridge.AddObject(130, 16);
+        const double at[7] = {10000, 20000, c.z, c.heading, 0, 0, 5};
+        bridge.SetTransform(handle, at);
+        scene.SetCameraTarget(bridge.Find(handle));
+        scene.Update(0, 0.05);
+        const Camera& cam = *scene.GetCamera();
+        const double h = c.heading * 3.141592653589793 / 180;
+        const double ahead = (cam.x - 10000) * std::sin(h) + (cam.y - 20000) * std::cos(h);
+        const double beside = (cam.x - 10000) * std::cos(h) - (cam.y - 20000) * std::sin(h);
+        EXPECT_LT(ahead, -(60 + 30)) << c.z << " " << c.heading;
+        EXPECT_NEAR(beside, 0, 0.5) << c.z << " " << c.heading;
+        if (c.z >= 0) {
+            EXPECT_GT(cam.z, 10) << c.heading; // looking down at her from above the sea
+        }
+    }
+}
+
 TEST(WorldSceneBridge, EffectsWithoutModulesAreCountedAndCameraEventsReachTheScript)
 {
     RecordingRenderer r;
