@@ -360,6 +360,12 @@ EntViewWindow::EntViewWindow(BaseWindow* parent, const char* name, int32_t px, i
     AddChild(m_pane);
 }
 
+void EntViewWindow::loadMemObjects()
+{
+    BaseWindow::loadMemObjects();
+    FollowOwnShipIn3DWhenIdle();
+}
+
 void FollowTacticalObjectIn3D(TacticalObject* object)
 {
     WorldScene* scene = ViewScene();

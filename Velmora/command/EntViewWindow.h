@@ -78,6 +78,8 @@ class EntViewWindow : public BaseWindow {
 public:
     EntViewWindow(BaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id);
     EntViewPane* Pane() { return m_pane; }
+    // Opened with nothing to follow, the viewer follows the player's boat.
+    void loadMemObjects() override;
 
 private:
     EntViewPane* m_pane;

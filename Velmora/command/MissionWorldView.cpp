@@ -48,6 +48,9 @@ MissionSky g_sky;
 std::unique_ptr<WorldSceneBridge> g_bridge;
 // A platform to follow once its scene object exists (0: none).
 int32_t g_pendingFollow = 0;
+// The viewer opened: the player's boat is followed once she is in the scene, unless the camera
+// follows something by then.
+bool g_followOwnWhenIdle = false;
 platform::Rand15 g_viewRandom;
 
 bool TerrainAt(double x, double y, bool detail, double* elevation, double* ice, int32_t* type, double* iceHeight)
@@ -190,6 +193,7 @@ void InstallMissionWorldView(const GameScenario* scenario)
 {
     g_sky = MissionSky{};
     g_pendingFollow = 0;
+    g_followOwnWhenIdle = false;
     if (scenario) {
         g_sky.known = true;
         g_sky.latitude = scenario->latitude, g_sky.longitude = scenario->longitude;
@@ -253,6 +257,8 @@ int32_t PlatformOfNumber(int32_t number)
 
 void FollowPlatformIn3D(int32_t entityId) { g_pendingFollow = entityId; }
 
+void FollowOwnShipIn3DWhenIdle() { g_followOwnWhenIdle = true; }
+
 namespace {
 
 // The own ship's masts and cables as the set pieces draw them.
@@ -314,6 +320,15 @@ void MissionWorldFrame()
     BeginViewFrame();
     DressOwnShip();
     UpdateOwnShipScene();
+    if (g_followOwnWhenIdle && g_pendingFollow <= 0 && GetWorldView()) {
+        WorldScene& scene = *GetWorldView()->Scene();
+        if (scene.GetCameraTarget())
+            g_followOwnWhenIdle = false;
+        else if (SceneObject* own = MissionSceneObject(OwnShipId())) {
+            scene.SetCameraTarget(own);
+            g_followOwnWhenIdle = false;
+        }
+    }
     if (g_pendingFollow > 0)
         if (SceneObject* object = MissionSceneObject(PlatformOfNumber(g_pendingFollow))) {
             GetWorldView()->Scene()->SetCameraTarget(object);

@@ -23,6 +23,8 @@ SceneObject* MissionSceneObject(int32_t entityId);
 int32_t PlatformOfNumber(int32_t number);
 // The camera follows the platform as soon as its scene object exists.
 void FollowPlatformIn3D(int32_t entityId);
+// A camera that follows nothing and is asked to follow nothing follows the player's boat.
+void FollowOwnShipIn3DWhenIdle();
 // From the game's frame: the world's throttled update.
 void MissionWorldFrame();
 // The stations' text over the 3D views: the 3D font (the plain default font until it is loaded)

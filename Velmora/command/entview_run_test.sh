@@ -5,7 +5,7 @@
 # the sea and sky round it. The navigation screen opened by its task-bar order shows its 3D pane's
 # view inside the 275 x 220 corner at the upper right, with sky above sea, and swapped, the view
 # fills the screen under the chart's read-out; the task bar's entity-view command shows the viewer
-# too.
+# too, and opened with nothing to follow it follows the player's boat.
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" entview
 fresh_install
 sed -i 's/^\.ShowTruth .*/.ShowTruth  Yes/' "$dir/install/halvorine.ini"
@@ -46,6 +46,15 @@ echo "distance $near -> $far, contrast $c3 -> $c8"
 awk -v a="$near" -v b="$far" 'BEGIN {d = b - a; exit !(d > 475 && d < 525)}' || { echo "the camera did not move 500 m out"; exit 1; }
 awk -v a="$c3" 'BEGIN {exit !(a > 40)}' || { echo "the frigate does not stand out at the centre"; exit 1; }
 awk -v a="$c3" -v b="$c8" 'BEGIN {exit !(b < 0.6 * a)}' || { echo "the far frigate stands out as much as the near one"; exit 1; }
+
+# Opened with nothing to follow, the viewer follows the player's boat (Haldor, platform 1): its
+# first camera line lies within a kilometre of her.
+"$bin/Velmora" --mission Keldran.ms --frames 40 --fixed-step 50 --view entity --report 1 >outO.txt 2>errO.txt ||
+  { echo "status $?"; cat errO.txt; exit 1; }
+own=$(awk '$2 == 1 && $1 ~ /^[0-9]/ && !p { x = $5; y = $6; p = 1 } $1 == "camera" && !c { cx = $3; cy = $4; c = 1 }
+  END { if (p && c) printf "%.1f", sqrt((cx - x)^2 + (cy - y)^2); else print "none" }' outO.txt)
+echo "own boat to camera $own"
+awk -v d="$own" 'BEGIN {exit !(d != "none" && d < 1000)}' || { echo "the viewer does not follow the player's boat:"; head -5 outO.txt; exit 1; }
 
 # The navigation screen's corner pane.
 "$bin/Velmora" --mission Keldran.ms --frames 60 --fixed-step 50 --follow 130 --order 1,1100,0 --report 1 --dump-dir N >outN.txt 2>errN.txt ||
