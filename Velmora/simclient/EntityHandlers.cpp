@@ -414,9 +414,10 @@ void CreateSceneObject(EntityMirror& e, int32_t ownShipId, bool relay)
         e.smokeTrail = 1;
         Emit("SmokeTrail", e.sceneObject, 0, -(e.object ? e.object->length : 0) * 0.5, 0, 0, 0, "smktrl");
     }
+    // A ship already under way has her wake laid astern over the last three minutes of her course.
     if (type == 2 && s.speed >= 1.0) {
         e.wakes = 1;
-        Emit("Wake", e.sceneObject, 0, 0, 0, (e.object ? e.object->length : 0) * 0.1);
+        Emit("Wake", e.sceneObject, 0, 0, 0, (e.object ? e.object->length : 0) * 0.1, 180);
     }
     // A downed pilot falls from its host.
     if (type == 12 && e.hostId > 0)

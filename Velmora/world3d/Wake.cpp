@@ -119,8 +119,9 @@ void Wake::Prefill()
 {
     for (int i = 0; i < 18; ++i)
         AddSegment();
+    const double age = prefillSeconds > 0 ? prefillSeconds / (kPairs - 2) : interval;
     for (int k = 2; k < kPairs; ++k) {
-        const double t = (k - 1) * interval, d = offset + 4 * t;
+        const double t = (k - 1) * age, d = offset + prefillSpeed * t;
         GxPoint3 c, po, so;
         HeadPair(&c, &po, &so, d);
         const GxPoint3 at[2] = {c, po}, ats[2] = {c, so};

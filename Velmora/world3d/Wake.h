@@ -37,6 +37,9 @@ public:
     int32_t pairs = 0;
     double lastSegmentTime, lastUpdateTime, originX = 0, originY = 0;
     bool active = true, firstUpdate = true, prefill = true, transparentWater = false;
+    // The prefill lays the pairs over this much of the vessel's course (0: one interval a pair)
+    // at this speed (metres a second).
+    double prefillSeconds = 0, prefillSpeed = 4;
     int32_t baseTexture, currentTexture;
     TextureRef* texture = nullptr;
     GxColoredVertex port[kVertices], starboard[kVertices];
@@ -79,6 +82,7 @@ public:
     void DeleteAll();
     bool Contains(const Wake* wake) const;
     size_t Count() const { return m_wakes.size(); }
+    const std::vector<std::unique_ptr<Wake>>& Wakes() const { return m_wakes; }
 
     bool transparentWater = false;
 

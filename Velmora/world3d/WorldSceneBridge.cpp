@@ -92,18 +92,24 @@ void WorldSceneBridge::SetTransform(int32_t object, const double transform[7])
     for (int i = 0; i < 7; ++i)
         e.block[i] = transform[i];
     Bind(e);
-    // A wake's pace follows its vessel's speed: a new pair every 0.5 x speed + 2 s, spreading
-    // faster behind a fast surface ship than behind a submarine.
-    if (e.wake && std::isfinite(e.block[6])) {
+    if (e.wake) {
         WakeList* wakes = m_scene ? dynamic_cast<WakeList*>(m_scene->wakes.get()) : nullptr;
-        if (!wakes || !wakes->Contains(e.wake)) {
+        if (!wakes || !wakes->Contains(e.wake))
             e.wake = nullptr;
-        } else {
-            const double speed = std::clamp(e.block[6], 0.0, 100.0);
-            e.wake->interval = 0.5 * speed + 2;
-            e.wake->outerSpread = (e.block[2] < 0 ? 0.1 : 0.15) * speed;
-        }
+        else
+            PaceWake(*e.wake, e.block);
     }
+}
+
+// A wake's pace follows its vessel's speed: a new pair every 0.5 x speed + 2 s, spreading
+// faster behind a fast surface ship than behind a submarine.
+void WorldSceneBridge::PaceWake(Wake& wake, const double block[7])
+{
+    if (!std::isfinite(block[6]))
+        return;
+    const double speed = std::clamp(block[6], 0.0, 100.0);
+    wake.interval = 0.5 * speed + 2;
+    wake.outerSpread = (block[2] < 0 ? 0.1 : 0.15) * speed;
 }
 
 void WorldSceneBridge::SetDamageLook(int32_t object, int32_t look)
@@ -175,12 +181,16 @@ void WorldSceneBridge::EffectOnScene(const WorldEffect& effect, SceneObject* o, 
             const double offset = std::clamp(effect.size, -500.0, 500.0);
             entry->wake = wakes->CreateWake(scene->Renderer(), &entry->block[0], &entry->block[1], &entry->sea, &entry->block[3], offset, scene->updateTime,
                                             &o->nearby, 2, o);
-            if (entry->wake) {
-                // Grown from the vessel as it is seen, not laid out behind it: the mirror sends
-                // no speed with the effect, and a prefill at the creation pace fans far too wide.
-                entry->wake->prefill = false;
-                entry->wake->width = 6;
-                entry->wake->SetSolid(scene->transparentWater ? 1 : 0);
+            if (Wake* w = entry->wake) {
+                // A vessel already under way comes with the seconds of her course her wake covers
+                // (the effect's delay): it is laid out astern at her speed and her pace. Any other
+                // grows from the vessel as it is seen.
+                w->prefill = effect.delay > 0;
+                w->prefillSeconds = std::clamp(effect.delay, 0.0, 600.0);
+                w->prefillSpeed = std::isfinite(entry->block[6]) ? std::clamp(entry->block[6], 0.0, 100.0) : 0.0;
+                PaceWake(*w, entry->block);
+                w->width = entry->look.wakeWidth > 0 ? std::min(entry->look.wakeWidth, 200.0) : 6;
+                w->SetSolid(scene->transparentWater ? 1 : 0);
             }
         } else if (k == "RemoveWake") {
             if (entry->wake && wakes && wakes->Contains(entry->wake))

@@ -27,6 +27,9 @@ struct SceneObject;
 struct SceneLook {
     std::array<std::string, 3> models;
     double size = 20.0;
+    // Its wake's half-width (metres from the centre line to each ribbon's outer edge); 0 when it
+    // has no beam of its own.
+    double wakeWidth = 0;
     bool otherLayer = false;
     // A mine or satellite, drawn larger in the sonar view.
     bool sonarScaled = false;
@@ -81,6 +84,7 @@ private:
     };
     void EffectOnScene(const WorldEffect& effect, SceneObject* object, Entry* entry);
     void Bind(Entry& e);
+    static void PaceWake(Wake& wake, const double block[7]);
 
     WorldScene* m_scene;
     IceField* m_ice = nullptr;

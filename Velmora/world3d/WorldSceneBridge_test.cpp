@@ -20,6 +20,7 @@ SceneLook Look(int32_t entity)
     SceneLook l;
     l.models[2] = "ship" + std::to_string(entity) + ".j3d";
     l.size = 60;
+    l.wakeWidth = entity == 130 ? 11.2 : 0;
     l.otherLayer = entity == 100;
     return l;
 }
@@ -225,6 +226,42 @@ TEST(WorldSceneBridge, AWakeFollowsItsShipUntilRemovedAndThenFades)
     }
     EXPECT_EQ(wakes->Count(), 0u);
     EXPECT_EQ(dynamic_cast<SmokeTrailList*>(s.scene->smokeTrails.get())->Count(), 0u);
+}
+
+// The wake's pairs in world metres along the ship's way (ahead positive) and across it.
+struct WakePair {
+    double along, across;
+};
+WakePair PairAt(const Wake& w, int vertex, double shipX, double shipY, double heading)
+{
+    const double h = heading * 3.141592653589793 / 180;
+    const double dx = w.port[vertex].x + w.originX - shipX, dy = w.port[vertex].z + w.originY - shipY;
+    return {dx * std::sin(h) + dy * std::cos(h), dx * std::cos(h) - dy * std::sin(h)};
+}
+
+TEST(WorldSceneBridge, AShipUnderWayHasHerWakeLaidAsternFromTheStart)
+{
+    // The ship of EffectScene: heading 90 at (5000, 6000), 8 m/s, a wake width of 11.2 m.
+    struct Case {
+        double seconds; // of her course the wake covers
+        int32_t pairs;
+        double tail; // how far astern the last pair lies
+    } cases[] = {{180, 20, 12 + 8 * 180}, {0, 2, 12}};
+    for (const Case& c : cases) {
+        EffectScene s;
+        auto* wakes = dynamic_cast<WakeList*>(s.scene->wakes.get());
+        s.bridge->Effect(WorldEffect{"Wake", s.ship, 0, 0, 0, 12, c.seconds, ""});
+        ASSERT_EQ(wakes->Count(), 1u);
+        s.scene->Update(0.5, 0.5);
+        const Wake& w = *wakes->Wakes()[0];
+        ASSERT_EQ(w.pairs, c.pairs) << c.seconds;
+        const WakePair head = PairAt(w, 0, 5000, 6000, 90), tail = PairAt(w, 2 * (c.pairs - 1), 5000, 6000, 90);
+        EXPECT_NEAR(head.along, -12, 0.5) << c.seconds;
+        EXPECT_NEAR(tail.along, -c.tail, 0.02 * c.tail) << c.seconds;
+        EXPECT_NEAR(tail.across, 0, 1) << c.seconds;
+        // The head's outer edge lies the beam's share off the centre line.
+        EXPECT_NEAR(std::fabs(PairAt(w, 1, 5000, 6000, 90).across), 11.2, 0.1) << c.seconds;
+    }
 }
 
 TEST(WorldSceneBridge, RemoveWakeStopsTheWake)

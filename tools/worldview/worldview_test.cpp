@@ -137,7 +137,7 @@ TEST(Worldview, AShipLandsWhereItsPositionProjectsAndShrinksWithDistance)
         // Due west of the ship, 10 m up, looking east.
         std::snprintf(camera, sizeof camera, "--camera %.1f,%.1f,10,90,0", x - range, y);
         const std::string file = "ship" + std::to_string(i) + ".bmp";
-        const ProgramResult r = Worldview("--mission Keldran.ms " + std::string(camera) + " --without sky,sea,floor --dump " + file);
+        const ProgramResult r = Worldview("--mission Keldran.ms " + std::string(camera) + " --without sky,sea,floor,wakes --dump " + file);
         ASSERT_EQ(r.status, 0) << r.out;
         const std::vector<double> object = ObjectLine(r.out, id);
         ASSERT_EQ(object.size(), 3u) << r.out;
@@ -596,7 +596,7 @@ struct Platform {
     double x = 0, y = 0, z = 0, heading = 0, knots = 0;
 };
 
-// The platforms of Keldran at game time t (a multiple of 10 up to 90), as simrun moves them. One
+// The platforms of Keldran at game time t (0 or a multiple of 10 up to 90), as simrun moves them. One
 // run reports every time the cases ask for, so simrun runs once per test program.
 std::vector<Platform> PlatformsAt(double t)
 {
@@ -629,23 +629,23 @@ Blob WakePixels(const Platform& p, double at)
     return Difference("wake_on.bmp", "wake_off.bmp", 12);
 }
 
-TEST(WorldviewEffects, AMovingShipDrawsAWakeThatGrowsBehindIt)
+// A ship under way when the mission starts has her wake laid astern from the first frame, as
+// she has later on.
+TEST(WorldviewEffects, AMovingShipDrawsAWakeBehindItFromTheFirstFrame)
 {
-    Blob late, early;
-    for (const double at : {90.0, 20.0}) {
-        const std::vector<Platform> platforms = PlatformsAt(at);
+    for (const double at : {90.0, 1.0}) {
+        const std::vector<Platform> platforms = PlatformsAt(at == 1 ? 0 : at);
         const Platform* ship = nullptr;
         for (const Platform& p : platforms)
             if (!ship && p.z == 0 && p.knots >= 1)
                 ship = &p;
-        ASSERT_NE(ship, nullptr);
-        (at == 90 ? late : early) = WakePixels(*ship, at);
+        ASSERT_NE(ship, nullptr) << at;
+        const Blob wake = WakePixels(*ship, at);
+        EXPECT_GE(wake.count, 150) << at;
+        // The ship projects a little above the middle; its wake trails down the picture.
+        EXPECT_NEAR(wake.x, 160, 32) << at;
+        EXPECT_GT(wake.y, 120) << at;
     }
-    EXPECT_GE(late.count, 150);
-    // The ship projects a little above the middle; its wake trails down the picture.
-    EXPECT_NEAR(late.x, 160, 32);
-    EXPECT_GT(late.y, 120);
-    EXPECT_GT(late.count, 1.3 * early.count);
 }
 
 TEST(WorldviewEffects, TheDeepOwnSubmarineLeavesNoWake)
