@@ -419,9 +419,12 @@ void CreateSceneObject(EntityMirror& e, int32_t ownShipId, bool relay)
         e.wakes = 1;
         Emit("Wake", e.sceneObject, 0, 0, 0, (e.object ? e.object->length : 0) * 0.1, 180);
     }
-    // A downed pilot falls from its host.
-    if (type == 12 && e.hostId > 0)
+    // A downed pilot falls from its host, and the camera's launch shot shows him leaving it.
+    if (type == 12 && e.hostId > 0) {
         Emit("PilotModel", e.sceneObject, 0, 0, 0, 0, 0, "pilotfall.j3d");
+        if (EntityMirror* host = FindEntity(e.hostId); host && host != &e && host->sceneObject)
+            w->PlayCameraEvent(8, e.sceneObject, host->sceneObject);
+    }
     // Countermeasures show their effect as soon as they exist.
     if (e.GetPlatformCategory() == 3 && e.entity) {
         static const struct {

@@ -271,6 +271,37 @@ TEST_F(MirrorTest, PilotModels)
     }
 }
 
+TEST_F(MirrorTest, APlatformOfTypeTwelveLeavingItsHostPlaysTheLaunchShot)
+{
+    EntityMirror* aircraft = Platform(900, 4, 1000, 1000, 500);
+    struct Case {
+        int32_t id, type;
+        const char* host;
+        bool shot;
+    } cases[] = {{910, 12, " host=900", true}, {911, 12, "", false}, {912, 8, " host=900", false}, {913, 12, " host=977", false}};
+    for (const Case& c : cases) {
+        objects.push_back(std::make_unique<ObjectRecord>());
+        ObjectRecord& o = *objects.back();
+        std::memset(&o, 0, sizeof o);
+        o.category = c.type;
+        o.length = 2;
+        Feed("23 id=" + std::to_string(c.id) + c.host);
+        EntityMirror* e = FindEntity(c.id);
+        ASSERT_NE(e, nullptr) << c.id;
+        e->object = &o;
+        feed.world.calls.clear();
+        Feed("25 id=" + std::to_string(c.id) + " t=0 x=1000 y=1000 z=480 speed=0 heading=0");
+        const std::string shot = "CameraEvent 8 " + std::to_string(e->sceneObject) + " " + std::to_string(aircraft->sceneObject);
+        int events = 0;
+        for (const std::string& call : feed.world.calls)
+            events += call.rfind("CameraEvent", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(events, c.shot ? 1 : 0) << c.id;
+        if (c.shot) {
+            EXPECT_NE(std::find(feed.world.calls.begin(), feed.world.calls.end(), shot), feed.world.calls.end()) << c.id;
+        }
+    }
+}
+
 TEST_F(MirrorTest, DisplayPhaseSpreadsUpdates)
 {
     Feed("23 id=900\n25 id=900 t=0 x=10 y=10 z=0 speed=2 heading=0");
