@@ -23,6 +23,7 @@
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/world3d/EffectModules.h"
+#include "Velmora/world3d/Environment.h"
 #include "Velmora/world3d/IceField.h"
 #include "Velmora/world3d/MissionScene.h"
 #include "Velmora/world3d/ParticleSystem.h"
@@ -141,10 +142,60 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The sky's draws of a frame (its background, cloud ceiling, clouds, rain, cloud layers and sun
+// flare) as the scene makes them, with no time passing.
+void DrawSkyAsTheFrame(WorldScene& scene, bool background)
+{
+    const Camera& cam = *scene.GetCamera();
+    const Environment& env = *scene.GetEnvironment();
+    const CameraPose pose = scene.Pose();
+    if (background) {
+        if (scene.sky && !(scene.passFlags & WorldScene::kNightVision))
+            scene.sky->DrawBackground(cam.heading, cam.pitch, cam.roll);
+        return;
+    }
+    const bool surfaceCamera = cam.z >= 0;
+    if (!scene.sky)
+        return;
+    if (surfaceCamera && cam.z < env.cloudHeight)
+        scene.sky->DrawCloudCeiling(0, pose);
+    if ((scene.passFlags & WorldScene::kClouds) && env.weather < 2)
+        scene.sky->DrawClouds(0, pose);
+    if (cam.z >= env.cloudHeight)
+        scene.sky->DrawCloudCeiling(0, pose);
+    if (scene.rain && env.storm && surfaceCamera && cam.z < env.cloudHeight)
+        scene.sky->DrawRain(0, pose);
+    if (env.weather > 0)
+        scene.sky->DrawCloudLayers(0, pose);
+    const float sunY = env.sunDirection[1];
+    if (env.sunlit && (env.weather < 2 || cam.z >= env.cloudHeight) && sunY >= 0 && scene.lensFlare) {
+        const double intensity = sunY >= 0.2f ? 1.0 : 5 * sunY >= 0.2f ? 5 * sunY : 0.2;
+        const float direction[3] = {env.sunDirection[0] * 50, env.sunDirection[1] * 50, env.sunDirection[2] * 50};
+        scene.lensFlare->Draw(direction, -cam.heading, cam.pitch, cam.roll, intensity);
+    }
+}
+
+// The effects' draws of a frame: wakes, particles of both passes, smoke trails and lightning.
+void DrawEffectsAsTheFrame(WorldScene& scene, GxRenderer& r)
+{
+    const CameraPose pose = scene.Pose();
+    if (scene.wakes)
+        scene.wakes->RenderAll(&r, scene.currentLayer == 1);
+    if ((scene.passFlags & WorldScene::kParticlesFirst) && scene.particles)
+        scene.particles->Render(pose, 2);
+    if (scene.GetCamera()->z > 0 && scene.lightning)
+        scene.lightning->Draw();
+    if ((scene.passFlags & WorldScene::kParticlesSecond) && scene.particles)
+        scene.particles->Render(pose, 1);
+    if ((scene.passFlags & WorldScene::kSmokeTrails) && scene.smokeTrails)
+        scene.smokeTrails->RenderAll(&r, pose);
+}
+
 // The scene's whole frame n times, then n replays of what the device got in one frame: the same
-// models under the same matrices and the surfaces' meshes and buffers as the frame left them,
-// without update, visibility, detail choice, tile building or refinement. The ratio is the
-// scene's own cost on top of the drawing.
+// sky, models under the same matrices, the surfaces' meshes and buffers as the frame left them and
+// the effects, without update, visibility, detail choice, tile building or refinement. The ratio is
+// the scene's own cost on top of the drawing; the sky's and the effects' draws are also replayed
+// alone, in milliseconds a frame.
 void Bench(WorldScene& scene, GxRendererD3D8& r, int32_t n, double timeOfDay, double step)
 {
     auto start = std::chrono::steady_clock::now();
@@ -171,36 +222,60 @@ void Bench(WorldScene& scene, GxRendererD3D8& r, int32_t n, double timeOfDay, do
                              {static_cast<float>(o->Heading()) * kRadians, static_cast<float>(-o->Pitch()) * kRadians, static_cast<float>(o->Roll()) * kRadians},
                              o->translucent,
                              o->preparedBuffers});
-    start = std::chrono::steady_clock::now();
-    for (int32_t i = 0; i < n; ++i) {
-        r.BeginScene();
-        r.Clear(3);
-        r.SetPerspective(scene.fieldOfView * 0.017453292f, scene.aspect, scene.nearPlane, scene.farPlane);
-        scene.GetCamera()->ApplyView();
-        r.MatrixMode(0);
-        r.PushIdentity();
-        // The surfaces as the frame left them: the floor's meshes and the sea's filled buffers.
-        if (floor)
-            floor->Draw(1);
-        if (floor)
-            floor->Draw(2);
-        if (sea)
-            sea->DrawFilled();
-        for (const Draw& d : draws) {
-            r.PushMatrix();
-            r.Translate(d.place[0], d.place[1], d.place[2]);
-            r.RotateY(d.angles[0]);
-            r.RotateX(d.angles[1]);
-            r.RotateZ(d.angles[2]);
-            d.model->Draw(true, d.translucent, d.buffers, false, nullptr);
+    enum Part { kSky = 1, kScene = 2, kEffects = 4 };
+    auto replay = [&](int parts) {
+        const auto from = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < n; ++i) {
+            r.BeginScene();
+            r.Clear(3);
+            r.SetPerspective(scene.fieldOfView * 0.017453292f, scene.aspect, scene.nearPlane, scene.farPlane);
+            scene.GetCamera()->ApplyView();
+            r.MatrixMode(0);
+            r.PushIdentity();
+            if (parts & kSky)
+                DrawSkyAsTheFrame(scene, true);
+            if (parts & kScene) {
+                // The surfaces as the frame left them: the floor's meshes and the sea's filled buffers.
+                if (floor)
+                    floor->Draw(1);
+                if (floor)
+                    floor->Draw(2);
+                if (sea)
+                    sea->DrawFilled();
+                for (const Draw& d : draws) {
+                    r.PushMatrix();
+                    r.Translate(d.place[0], d.place[1], d.place[2]);
+                    r.RotateY(d.angles[0]);
+                    r.RotateX(d.angles[1]);
+                    r.RotateZ(d.angles[2]);
+                    d.model->Draw(true, d.translucent, d.buffers, false, nullptr);
+                    r.PopMatrix();
+                }
+                // Under water: the light rays, drifting matter and the canopy's spikes.
+                if ((scene.passFlags & WorldScene::kUnderwater) && scene.seaFloor)
+                    scene.seaFloor->DrawUnderwaterEffects(0);
+                if (scene.seaFloor) {
+                    r.PushRenderState();
+                    r.SetAlphaBlend(1);
+                    scene.seaFloor->DrawIceSpikes();
+                    r.PopRenderState();
+                }
+            }
+            if (parts & kEffects)
+                DrawEffectsAsTheFrame(scene, r);
+            if (parts & kSky)
+                DrawSkyAsTheFrame(scene, false);
+            r.FlushBatches();
             r.PopMatrix();
+            r.EndScene();
         }
-        r.FlushBatches();
-        r.PopMatrix();
-        r.EndScene();
-    }
-    const double replay = Seconds(start);
-    std::printf("bench frames=%d triangles=%d ratio=%.2f\n", n, triangles, replay > 0 ? world / replay : 0.0);
+        return Seconds(from);
+    };
+    const double whole = replay(kSky | kScene | kEffects);
+    const int32_t replayed = r.primitiveCount;
+    const double sky = replay(kSky), effects = replay(kEffects);
+    std::printf("bench frames=%d triangles=%d ratio=%.2f replayed=%d sky=%.2f effects=%.2f\n", n, triangles, whole > 0 ? world / whole : 0.0,
+                replayed, 1000 * sky / n, 1000 * effects / n);
 }
 
 // A Graphics key of the settings store, as the world view applies it.

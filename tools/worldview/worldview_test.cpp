@@ -446,6 +446,30 @@ TEST(Worldview, SeaFloorAndCanopyMatchTheirGoldenPictures)
     }
 }
 
+// With the sky, its clouds, a moving ship's wake and an explosion in view, the replay draws every
+// triangle the frame drew, and the sky's and the effects' own replays take their share of time.
+TEST(Worldview, TheBenchReplaysTheSkyAndTheEffectsToo)
+{
+    int id = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(SurfaceShip(id, x, y));
+    char args[256];
+    std::snprintf(args, sizeof args, "--mission Keldran.ms --time 12:00 --weather 1 --option Want3DClouds=1 --camera %.1f,%.1f,60,90,-5 "
+                  "--effect EmitTableParticle,%.1f,%.1f,5,20 --bench 5", x - 400, y, x - 100, y);
+    const ProgramResult r = Worldview(args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    int frames = 0, triangles = 0, replayed = 0;
+    double ratio = 0, sky = -1, effects = -1;
+    ASSERT_EQ(std::sscanf(r.out.substr(r.out.find("bench ")).c_str(), "bench frames=%d triangles=%d ratio=%lf replayed=%d sky=%lf effects=%lf", &frames,
+                          &triangles, &ratio, &replayed, &sky, &effects),
+              6)
+        << r.out;
+    EXPECT_GT(triangles, 500);
+    EXPECT_NEAR(replayed, triangles, 0.02 * triangles);
+    EXPECT_GT(sky, 0);
+    EXPECT_GT(effects, 0);
+}
+
 TEST(Worldview, TheBenchReplaysTheSurfacesToo)
 {
     const ProgramResult r = Worldview("--mission Keldran.ms --time 12:00 --without sky --camera 500000,500000,30,0,-10 --option TerrainAnimWater=3 --bench 5");
