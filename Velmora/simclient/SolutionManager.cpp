@@ -9,6 +9,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/FractalDetail.h"
+#include "Velmora/world3d/WorldMath.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -192,17 +193,16 @@ bool SolutionManager::LoadIceData(int iceFlags, int month)
             m_iceBytes[k] = static_cast<uint8_t>(m_ice->samples[k] & 0xFF);
     }
     if ((iceFlags & 2) && !m_prebuilt) {
-        // One thickness byte per elevation cell, from the ice grid under it.
-        const DemGrid& e = *m_elevation;
-        const DemGrid& ice = *m_ice;
-        m_thickness.assign(static_cast<size_t>(e.width) * e.height, 0);
-        for (int32_t r = 0; r < e.height; ++r)
-            for (int32_t c = 0; c < e.width; ++c) {
-                const int32_t ic = static_cast<int32_t>(static_cast<int64_t>(c) * (ice.width - 1) / (e.width - 1));
-                const int32_t ir = static_cast<int32_t>(static_cast<int64_t>(r) * (ice.height - 1) / (e.height - 1));
-                const int v = ice.samples[static_cast<size_t>(ir) * ice.width + ic];
-                m_thickness[static_cast<size_t>(r) * e.width + c] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-            }
+        // One thickness byte per elevation cell: the ice grid's concentration turned into floes of
+        // 0.7 to 1.8 m with leads of open water between them, the same for an area on every run.
+        double lat = 0, lon = 0;
+        if (m_elevation->projection)
+            DemGridToLatLon(m_elevation.get(), (m_elevation->width - 1) * 0.5, (m_elevation->height - 1) * 0.5, &lat, &lon);
+        const double seed = (lon + 180) * 33 + (lat + 90) * 100;
+        platform::Rand15 random(std::isfinite(seed) && seed >= 0 && seed < 4e9 ? static_cast<uint32_t>(seed) : 0u);
+        m_thickness = ResampleDemGrid(m_elevation.get(), m_ice.get(), 0, random, {});
+        if (m_thickness.size() != m_elevation->samples.size())
+            m_thickness.clear();
     }
     if (!(iceFlags & 1))
         m_ice.reset();

@@ -708,9 +708,13 @@ int main(int argc, char** argv)
             std::printf("object %d %.1f %.1f %.1f %d %d\n", bridge->EntityOf(handle), s->X(), s->Y(), s->Z(), s->visible ? 1 : 0, s->level);
     }
 
-    if (auto* floor = dynamic_cast<SeaFloor*>(scene->seaFloor.get()))
-        std::printf("ground %.1f %d %.2f\n", floor->FloorHeightAt(camera.x, camera.y), floor->IsUnderIce(camera.x, camera.y) ? 1 : 0,
-                    floor->WaterHeightAt(camera.x, camera.y));
+    if (auto* floor = dynamic_cast<SeaFloor*>(scene->seaFloor.get())) {
+        double thickness = 0;
+        if (SolutionManagerInterface* terrain = MirrorTerrain(); !terrain || !terrain->GetTerrainAt(camera.x, camera.y, 0, nullptr, &thickness, nullptr, nullptr))
+            thickness = 0;
+        std::printf("ground %.1f %d %.2f %.2f\n", floor->FloorHeightAt(camera.x, camera.y), floor->IsUnderIce(camera.x, camera.y) ? 1 : 0,
+                    floor->WaterHeightAt(camera.x, camera.y), thickness);
+    }
 
     {
         auto* wakes = dynamic_cast<WakeList*>(scene->wakes.get());

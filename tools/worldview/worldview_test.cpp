@@ -240,7 +240,7 @@ TEST(Worldview, FreeCamerasKeepOutOfTheSurfaceBandAndAboveTheBottom)
         // Without a floor the bottom is 500 m down; with one, the terrain's floor.
         const std::vector<double> ground = Line(r.out, "ground");
         if (c.expected == 10) {
-            ASSERT_EQ(ground.size(), 3u) << r.out;
+            ASSERT_EQ(ground.size(), 4u) << r.out;
             EXPECT_NEAR(camera[2], ground[0] + 10, 0.1) << c.z;
         } else {
             EXPECT_EQ(camera[2], c.expected) << c.z << c.without;
@@ -359,7 +359,7 @@ TEST(Worldview, UnderWaterTheCameraKeepsAboveTheFloorOfTheTerrain)
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<double> camera = Line(r.out, "camera"), ground = Line(r.out, "ground");
     ASSERT_EQ(camera.size(), 7u) << r.out;
-    ASSERT_EQ(ground.size(), 3u) << r.out;
+    ASSERT_EQ(ground.size(), 4u) << r.out;
     EXPECT_NEAR(camera[2], ground[0] + 10, 0.1);
     EXPECT_EQ(ground[1], 0);
     const ProgramResult dem = DemSample("VeltDEM.dem", latitude, longitude);
@@ -379,9 +379,20 @@ TEST(Worldview, UnderTheArcticIceTheCanopyHangsOverheadWithItsBergs)
     const ProgramResult r = Worldview(view + "--dump canopy.bmp");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<double> ground = Line(r.out, "ground");
-    ASSERT_EQ(ground.size(), 3u) << r.out;
+    ASSERT_EQ(ground.size(), 4u) << r.out;
     EXPECT_EQ(ground[1], 1);
     EXPECT_EQ(ground[2], 0); // no waves over the ice
+    // Floes 0.7 to 1.8 m thick (open water in a lead), not one slab: cameras a few kilometres
+    // apart stand under floes of different thickness.
+    std::set<double> floes;
+    for (const char* at : {"@80.2,20.5", "@80.1,20.5", "@80.2,20.9", "@80.3,20.1", "@80.15,20.7"}) {
+        const ProgramResult f = Worldview(std::string("--mission Vesk.ms --no-objects --size 64 48 --camera ") + at + ",-50,0,40");
+        const std::vector<double> g = Line(f.out, "ground");
+        ASSERT_EQ(g.size(), 4u) << f.out;
+        EXPECT_TRUE(g[3] == 0 || (g[3] >= 0.7 && g[3] <= 1.8)) << at << " " << g[3];
+        floes.insert(g[3]);
+    }
+    EXPECT_GE(floes.size(), 2u);
     EXPECT_NE(r.out.find("\niceberg "), std::string::npos);
     ASSERT_EQ(Worldview(view + "--without floor --dump nocanopy.bmp").status, 0);
     EXPECT_GT(ChangedShare("canopy.bmp", "nocanopy.bmp", 0, 300), 0.40);
@@ -390,8 +401,9 @@ TEST(Worldview, UnderTheArcticIceTheCanopyHangsOverheadWithItsBergs)
     const ProgramResult open = Worldview("--mission Keldran.ms --time 12:00 --no-objects --camera @57,5,-50,0,40");
     ASSERT_EQ(open.status, 0) << open.out;
     const std::vector<double> openGround = Line(open.out, "ground");
-    ASSERT_EQ(openGround.size(), 3u);
+    ASSERT_EQ(openGround.size(), 4u);
     EXPECT_EQ(openGround[1], 0);
+    EXPECT_EQ(openGround[3], 0);
     EXPECT_EQ(open.out.find("\niceberg "), std::string::npos);
 }
 
