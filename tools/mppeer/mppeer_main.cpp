@@ -13,11 +13,15 @@
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/multiplayer/Adapters.h"
+#include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MPMsgQ.h"
 #include "Velmora/multiplayer/MPSession.h"
+#include "Velmora/multiplayer/Matchmaking.h"
 #include "Velmora/multiplayer/MessagePump.h"
 #include "Velmora/multiplayer/PeerLink.h"
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/LauncherHandshake.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/net/NetHost.h"
 #include "tools/HexText.h"
@@ -33,11 +37,18 @@ void Line(const std::string& text)
     std::fflush(stdout);
 }
 
-std::string Quoted(const std::string& text) { return "\"" + platform::PrintableName(text) + "\""; }
+std::string Quoted(const std::string& text)
+{
+    std::string q(1, '"');
+    q += platform::PrintableName(text);
+    q += '"';
+    return q;
+}
 
 struct Run {
-    enum Mode { kNone, kHost, kJoin, kQuery, kAdapters } mode = kNone;
-    std::string address, name, adapter = "default", password, root = ".", script;
+    enum Mode { kNone, kHost, kJoin, kQuery, kAdapters, kLaunch, kXml } mode = kNone;
+    std::string address, name, adapter = "default", password, root = ".", script, file;
+    bool handshake = false;
     uint16_t port = kDefaultGamePort;
     int32_t maxPlayers = 8;
     double seconds = 30;
@@ -72,14 +83,17 @@ bool Notify(void*, int32_t reason, const void* data)
     case kNotifyHostFound: {
         const auto* h = static_cast<const FoundHost*>(data);
         const MPHostInfo& i = h->info;
-        std::string line = "found " + Quoted(h->sessionName) + (h->passwordRequired ? " Y " : " N ") +
+        std::string line = "found ";
+        line += Quoted(h->sessionName) + (h->passwordRequired ? " Y " : " N ") +
                            std::to_string(h->players) + " " + std::to_string(h->maximum) + " " + std::to_string(h->latencyMs) +
                            " " + std::to_string(i.check1) + " " + std::to_string(i.check2) + " " + std::to_string(i.seed) +
                            " " + Quoted(i.scenario) + " " + std::to_string(i.version1) + " " + std::to_string(i.version2) +
                            " " + std::to_string(i.language) + " " + HexText(i.checkBytes.data(), i.checkBytes.size()) + " " +
                            std::to_string(i.names.size());
-        for (const std::string& n : i.names)
-            line += " " + Quoted(n);
+        for (const std::string& n : i.names) {
+            line += ' ';
+            line += Quoted(n);
+        }
         Line(line);
         run.found = true;
         break;
@@ -107,8 +121,9 @@ void PumpRefused(int32_t, int32_t type, const char* reason) { Line("refused " + 
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: mppeer (--host | --join ADDR | --query ADDR | --adapters) [--name N] [--port P] "
-                         "[--adapter T] [--password T] [--max-players N] [--root DIR] [--seconds S] [--script FILE]\n");
+    std::fprintf(stderr, "usage: mppeer (--host | --join ADDR | --query ADDR | --launch [FILE] | --xml FILE | --adapters) "
+                         "[--handshake] [--name N] [--port P] [--adapter T] [--password T] [--max-players N] [--root DIR] "
+                         "[--seconds S] [--script FILE]\n");
     return 2;
 }
 
@@ -140,6 +155,16 @@ bool ParseArgs(int argc, char** argv, Run& run)
                 return false;
         } else if (a == "--adapters") {
             mode = Run::kAdapters;
+        } else if (a == "--xml") {
+            mode = Run::kXml;
+            if (!value(run.file))
+                return false;
+        } else if (a == "--launch") {
+            mode = Run::kLaunch;
+            if (i + 1 < argc && std::string(argv[i + 1]).compare(0, 2, "--") != 0)
+                run.file = argv[++i];
+        } else if (a == "--handshake") {
+            run.handshake = true;
         } else if (a == "--name") {
             if (!value(run.name))
                 return false;
@@ -278,6 +303,57 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (run.mode == Run::kXml) {
+        MatchmakingFile file;
+        const bool ok = ReadMatchmakingFile(run.file, file);
+        for (const MatchmakingPlayer& p : file.players)
+            Line("xplayer " + Quoted(p.name) + " " + platform::PrintableName(p.address) + " " + std::to_string(p.flags));
+        Line("xcount " + std::to_string(file.clientCount));
+        for (int id = 0; id < MatchmakingFile::kSettings; ++id)
+            if (file.settings[static_cast<size_t>(id)] != 0)
+                Line("xsetting " + std::to_string(id) + " " + std::to_string(file.settings[static_cast<size_t>(id)]));
+        Line("xoverride " + std::to_string(file.Setting(18)));
+        Line(std::string("xresult ") + (ok ? "ok" : "failed"));
+        Line("end");
+        return 0;
+    }
+    bool matchup = false;
+    if (run.mode == Run::kLaunch) {
+        if (run.handshake) {
+            if (!KICKAPP_start("QUOREL", &MultiplayerLauncherCommand, 0)) {
+                Line("error the launcher handshake did not start");
+                return 1;
+            }
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(run.seconds * 1000));
+            while (!IsLauncherSignalled() && std::chrono::steady_clock::now() < until) {
+                KICKAPP_poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (TakeLauncherSignal() == 0) {
+                KICKAPP_stop();
+                Line("end");
+                return 0;
+            }
+            Line("signalled");
+        }
+        MatchmakingFile file;
+        const std::string path = run.file.empty() ? platform::JoinPath(run.root, "Halvorine.xml") : run.file;
+        if (!ReadMatchmakingFile(path, file))
+            Line("refused xml " + platform::PrintableName(path));
+        const LaunchPlan plan = PlanLaunch(file, 0, platform::net::LocalAddress(), run.name, "", 8);
+        if (!plan.ok) {
+            Line("error no launch" + std::string(plan.failureText ? ": this machine is not in the file" : ""));
+            return 1;
+        }
+        Line(std::string("launch ") + (plan.host ? "host " : "join ") + plan.address + " " + Quoted(plan.name) + " " +
+             std::to_string(plan.maxPlayers) + " " + std::to_string(plan.overrideMask));
+        run.mode = plan.host ? Run::kHost : Run::kJoin;
+        run.address = plan.address;
+        run.name = plan.name;
+        run.maxPlayers = plan.maxPlayers;
+        matchup = true;
+    }
+
     GameDatabase db;
     const bool haveDb = db.Load(run.root.c_str());
     MPMsgQ queue;
@@ -299,7 +375,7 @@ int main(int argc, char** argv)
     options.port = run.port;
     options.maxPlayers = run.maxPlayers;
     options.playerName = session.Name();
-    options.sessionName = session.Name();
+    options.sessionName = matchup ? "Matchup Game" : session.Name();
     options.password = run.password;
     options.passwordRequired = !run.password.empty();
     options.version1 = services.version1;
@@ -308,7 +384,8 @@ int main(int argc, char** argv)
 
     if (run.mode == Run::kHost) {
         WriteAdaptersFile(run.root, adapters);
-        options.bindAddress = adapters[chosen].address;
+        // A match from the launcher listens where the file says the host is.
+        options.bindAddress = matchup ? run.address : adapters[chosen].address;
         if (!link.Host(options)) {
             Line("error cannot host on " + options.bindAddress + " port " + std::to_string(run.port));
             return 1;
@@ -331,6 +408,8 @@ int main(int argc, char** argv)
     bool quit = false, announced = false;
     std::chrono::steady_clock::time_point sleepUntil{};
     while (!quit && std::chrono::steady_clock::now() < limit) {
+        if (run.handshake)
+            KICKAPP_poll();
         PumpSession(session, queue);
         if (run.connected && !announced) {
             announced = true;
@@ -363,6 +442,8 @@ int main(int argc, char** argv)
     if (run.mode == Run::kQuery)
         link.CancelEnumeration();
     link.Shutdown();
+    if (run.handshake)
+        KICKAPP_stop();
     PumpSession(session, queue);
     SetPumpWatchers({});
     Line("end");

@@ -318,3 +318,57 @@ TEST(MppeerAdapters, AllFirstThenEachInterfaceAndTheirFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MppeerXml, TheMatchmakingFileAsRead)
+{
+    const struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"qu", "<M><HOST><NAME>A</NAME></HOST><quiet/></M>", {"xresult failed"}},
+        {"local client, foreign address",
+         "<M><CLIENT x=\"local\"><NAME>Brisk</NAME><IPADDRESS>203.0.113.9</IPADDRESS></CLIENT></M>",
+         {"xplayer \"Brisk\" 203.0.113.9 16", "xresult ok"}},
+        {"two hosts", "<M><HOST><NAME>A</NAME><IPADDRESS>10.0.0.1</IPADDRESS></HOST><HOST><NAME>B</NAME><IPADDRESS>10.0.0.2</IPADDRESS></HOST></M>",
+         {"xplayer \"A\" 10.0.0.1 1", "xplayer \"B\" 10.0.0.2 1"}},
+        {"settings",
+         "<M><GAME_SETTING><GAME_SETTING_ID>9</GAME_SETTING_ID><GAME_SETTING_VALUE>1</GAME_SETTING_VALUE></GAME_SETTING>"
+         "<GAME_SETTING><GAME_SETTING_ID>0</GAME_SETTING_ID><GAME_SETTING_VALUE>1</GAME_SETTING_VALUE></GAME_SETTING>"
+         "<GAME_SETTING><GAME_SETTING_ID>30</GAME_SETTING_ID><GAME_SETTING_VALUE>1</GAME_SETTING_VALUE></GAME_SETTING></M>",
+         {"xsetting 0 1", "xsetting 9 1", "xoverride 1"}},
+        {"count 9", "<M><CLIENT_COUNT>9</CLIENT_COUNT></M>", {"xcount 0"}},
+        {"entity", "<M><HOST><NAME>A&amp;B</NAME></HOST></M>", {"xplayer \"A&B\"  1"}},
+    };
+    for (const Case& c : cases) {
+        std::ofstream("match.xml") << c.text;
+        Peer xml("xml", {"--xml", "match.xml"});
+        ASSERT_EQ(xml.Wait(5000), 0) << c.name;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(xml.Has(line)) << c.name << ": " << line << "\n" << xml.Text();
+        EXPECT_TRUE(xml.Has("end"));
+        EXPECT_FALSE(xml.Has("xsetting 30")) << c.name;
+    }
+}
+
+TEST(MppeerLaunch, TheFileHostsHereAndJoinsThere)
+{
+    std::ofstream("host.xml") << "<MATCH><HOST tag=\"local\"><NAME>Corvo</NAME><IPADDRESS>127.0.0.1</IPADDRESS></HOST>"
+                                 "<CLIENT_COUNT>4</CLIENT_COUNT></MATCH>";
+    Peer host("launchhost", {"--launch", "host.xml", "--port", "0", "--seconds", "15"}, "wait-players 2\nsleep 500\nquit\n");
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000)) << host.Text();
+    EXPECT_TRUE(host.Has("launch host 127.0.0.1 \"Corvo\" 4 0")) << host.Text();
+    EXPECT_TRUE(host.Has("hosting " + host.Port() + " 127.0.0.1"));
+    std::ofstream("client.xml") << "<MATCH><HOST><NAME>Corvo</NAME><IPADDRESS>127.0.0.1</IPADDRESS></HOST>"
+                                   "<CLIENT tag=\"local\"><NAME>Brisk</NAME><IPADDRESS>203.0.113.9</IPADDRESS></CLIENT></MATCH>";
+    Peer client("launchclient", {"--launch", "client.xml", "--port", host.Port(), "--seconds", "15"});
+    ASSERT_TRUE(client.WaitFor("connected 1", 5000)) << client.Text();
+    EXPECT_TRUE(client.Has("launch join 127.0.0.1 \"Brisk\" 8 0")) << client.Text();
+    EXPECT_EQ(host.Wait(8000), 0);
+    EXPECT_EQ(client.Wait(8000), 0);
+    EXPECT_TRUE(client.Has("lost 1"));
+}
+
+} // namespace
