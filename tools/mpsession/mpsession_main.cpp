@@ -30,7 +30,13 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + platform::PrintableName(text) + "\""; }
+std::string Quoted(const std::string& text)
+{
+    std::string q(1, '"');
+    q += platform::PrintableName(text);
+    q += '"';
+    return q;
+}
 
 // Prints every send and control call as it happens.
 class PrintingTransport final : public PeerTransport {
