@@ -372,3 +372,30 @@ TEST(MppeerLaunch, TheFileHostsHereAndJoinsThere)
 }
 
 } // namespace
+
+namespace {
+
+std::string Kickapp(const std::string& args)
+{
+    const ProgramResult r = RunCommandLine(std::string(KICKAPP_PROGRAM) + " QUOREL 1 " + args + " --timeout 5000 2>&1");
+    return r.out;
+}
+
+// The launcher's hand-over: a command without data changes nothing; with data the peer hears the
+// signal and starts the match the file describes.
+TEST(MppeerHandshake, TheLauncherHandsTheMatchOver)
+{
+    std::ofstream("handshake.xml") << "<MATCH><HOST tag=\"local\"><NAME>Corvo</NAME><IPADDRESS>127.0.0.1</IPADDRESS></HOST>"
+                                      "<CLIENT_COUNT>4</CLIENT_COUNT></MATCH>";
+    Peer peer("handshake", {"--handshake", "--launch", "handshake.xml", "--port", "0", "--seconds", "20"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Kickapp("").rfind("reply 0", 0), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(peer.Has("signalled")) << peer.Text();
+    EXPECT_EQ(Kickapp("--data x").rfind("reply 19", 0), 0u);
+    ASSERT_TRUE(peer.WaitFor("hosting ", 5000)) << peer.Text();
+    EXPECT_TRUE(peer.Has("signalled"));
+    EXPECT_TRUE(peer.Has("launch host 127.0.0.1 \"Corvo\" 4 0")) << peer.Text();
+}
+
+} // namespace
