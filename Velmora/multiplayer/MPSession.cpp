@@ -132,6 +132,14 @@ const char* MPSession::GetHullDriverName(int32_t hullId) const
     return p ? p->name.c_str() : nullptr;
 }
 
+std::vector<SessionRelay::Driver> MPSession::Drivers() const
+{
+    std::vector<Driver> out;
+    for (const auto& p : m_players)
+        out.push_back({p->name, p->hullWord, p->side});
+    return out;
+}
+
 bool MPSession::AllPlayersReady() const
 {
     if (m_players.size() < 2)

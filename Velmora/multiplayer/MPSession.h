@@ -81,6 +81,8 @@ public:
     MPPlayer* FindPlayer(int32_t id) const;
     MPPlayer* FindPlayerByHull(int32_t hullId) const;
     const char* GetHullDriverName(int32_t hullId) const;
+    const char* HullDriverName(int32_t hullId) const override { return GetHullDriverName(hullId); }
+    std::vector<Driver> Drivers() const override;
     // The lowest free slot below the maximum, marked taken; 0 when all are (shared).
     uint8_t NextFreeSlot();
     bool AllPlayersReady() const;
@@ -105,7 +107,7 @@ public:
     void SendToHost(const void* record, size_t size) override;
     bool IsHost() const override { return LocalIsHost(); }
     void SendGameRoomRequest(int32_t code, int32_t argument);
-    void SendGameState(int32_t code);
+    void SendGameState(int32_t code) override;
     void SendTimeSync(double gameTime);
     void SendGameRules(int32_t playerId);
     void SendPauseState(bool paused, int32_t holder);

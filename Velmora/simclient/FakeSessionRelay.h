@@ -16,7 +16,18 @@ public:
     bool IsHost() const override { return m_host; }
     void SendToHost(const void* record, size_t size) override { Record(false, record, size); }
     void SendToAll(const void* record, size_t size) override { Record(true, record, size); }
+    const char* HullDriverName(int32_t hullId) const override
+    {
+        for (const Driver& d : drivers)
+            if ((static_cast<uint32_t>(d.hullWord) >> 16) == static_cast<uint32_t>(hullId))
+                return d.name.c_str();
+        return nullptr;
+    }
+    std::vector<Driver> Drivers() const override { return drivers; }
+    void SendGameState(int32_t code) override { states.push_back(code); }
     std::vector<Sent> sent;
+    std::vector<Driver> drivers;
+    std::vector<int32_t> states;
 
 private:
     void Record(bool toAll, const void* record, size_t size)

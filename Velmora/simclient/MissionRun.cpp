@@ -286,6 +286,9 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
     if (!sendWorldExtraMsg(nullptr, nullptr) && local)
         return Fail("world features");
     DebugPrint("POST-sendWorldAddressesMsg.\n");
+    SessionRelay* session = GetSessionRelay();
+    if (session && session->IsHost())
+        session->SendGameState(1); // the world is loaded
     // The mission's ocean; its profile is generated once the own ship is in place.
     SoundSpeedProfile& ssp = GetSoundSpeedProfile();
     ssp.Latitude = scenario.latitude;
@@ -326,12 +329,17 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
         sendStations(*player);
         PumpEngineMessages();
     }
-    // A client leaves every other platform to the host.
-    SessionRelay* session = GetSessionRelay();
+    // A client leaves every other platform to the host; the host leaves each player's
+    // submarine to that player's machine.
     const bool client = session && !session->IsHost();
     for (auto& e : scenario.entities) {
         if (e.get() == player || client)
             continue;
+        if (const char* driver = session ? session->HullDriverName(e->hullId) : nullptr) {
+            DebugPrint("ProcessEntities() MATCH FOUND Hull: %d & Entity: %d is drivenby player: %s\n", e->hullId,
+                       e->entityRecord, driver);
+            continue;
+        }
         const int32_t id = e->hullId > 0 ? e->hullId : NextUniqueId();
         if (!SendScenarioPlatform(UnitFromScenarioEntity(*e), id, false, lookup))
             DebugPrint("Platform %d (entity %d) not sent\n", id, e->entityRecord);

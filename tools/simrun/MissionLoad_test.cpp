@@ -447,6 +447,28 @@ TEST(MissionLoad, SampleWorldServesEverySampleMission)
 
 namespace {
 
+// On a host, a submarine another player drives comes from that player's machine: the host
+// sends every other platform, and tells the players its world is loaded.
+TEST_F(SampleInstall, TheHostLeavesEachDrivenSubmarineToItsPlayer)
+{
+    MsgQ to(4096, 128, kToSimEngineMsgQName), from(8, 128, kFromSimEngineMsgQName);
+    FakeEngineQueues fake(&to, &from);
+    FakeSessionRelay host(true);
+    host.drivers = {{"Alda", (1 << 16) | 100, 0}, {"Brisk", (2 << 16) | 101, 0}};
+    ScenarioManager manager(1);
+    manager.scenario->SetDatabase(&db);
+    ASSERT_TRUE(manager.LoadScenario("Duel.mp"));
+    manager.SelectPlayerEntity(1);
+    ASSERT_TRUE(SimLoad(manager, db, 0));
+    std::set<int32_t> created;
+    for (const auto& m : Drain(to))
+        if (m[2] == kMsgCreatePlatform)
+            created.insert(I32(m, 4));
+    EXPECT_EQ(created, (std::set<int32_t>{1, 130, 150})) << "Sable (2) is Brisk's to send";
+    EXPECT_EQ(host.states, std::vector<int32_t>{1});
+    SimUnload();
+}
+
 TEST_F(SampleInstall, ClientSendsOnlyItsOwnPlatformToTheHost)
 {
     {
