@@ -306,6 +306,7 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
     score.localPlayerId = playerHull;
     const char* title = scenario.missionTitle.Text();
     score.SetScenarioName(title && title[0] ? title : "");
+    score.LoadPlayers();
     for (auto& sg : scenario.goals)
         if (sg) {
             HoldGoalGroups(scenario, goals, *sg);

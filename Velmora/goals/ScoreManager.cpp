@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/TextLookup.h"
+#include "Velmora/simclient/SessionRelay.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 
@@ -73,6 +75,22 @@ bool ScoreManager::GetEntityDamage(int32_t entityId, int32_t* damage) const
             return true;
         }
     return false;
+}
+
+void ScoreManager::LoadPlayers()
+{
+    const SessionRelay* session = GetSessionRelay();
+    if (!session)
+        return;
+    m_players.clear();
+    for (const SessionRelay::Driver& d : session->Drivers()) {
+        PlayerRow row;
+        std::snprintf(row.name, sizeof row.name, "%s", d.name.c_str());
+        row.playerId = static_cast<int32_t>(static_cast<uint32_t>(d.hullWord) >> 16);
+        row.shipRecord = d.hullWord & 0xFFFF;
+        row.side = d.side;
+        m_players.push_back(row);
+    }
 }
 
 void ScoreManager::OnGoalFired(const GoalResult& fired)

@@ -104,6 +104,9 @@ public:
     bool GetGoalAchieved(int32_t goalId, bool* achieved) const;
     const GoalResult* FindGoalRow(int32_t goalId) const;
     bool HasPlayers() const { return !m_players.empty(); }
+    // In a multiplayer session: one row per player in the session's order (name, the driven
+    // hull id as player id, its entity record, its side); outside one nothing changes.
+    void LoadPlayers();
 
     bool GoalAppliesToPlayer(const GoalResult& row, int32_t playerId) const;
     int32_t GetScore(int32_t playerId, int32_t* achieved, int32_t* possible) const;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Velmora/goals/ScoreManager.h"
+#include "Velmora/simclient/FakeSessionRelay.h"
 
 namespace {
 
@@ -257,3 +258,24 @@ TEST(ScoreRecord, CountsAndLengthsBeyondTheBytesLeftAreRefused)
 }
 
 } // namespace
+
+// In a session the debrief's players are the session's, each with the submarine it drives.
+TEST(ScoreManagerPlayers, ASessionsPlayersBecomeTheRows)
+{
+    ScoreManager m;
+    m.LoadPlayers();
+    EXPECT_FALSE(m.HasPlayers()) << "no session, no rows";
+    FakeSessionRelay session(true);
+    session.drivers = {{"Alda", (1 << 16) | 100, 0}, {"Brisk", (2 << 16) | 101, 0}, {"Corvo", 0, 255}};
+    m.LoadPlayers();
+    ASSERT_EQ(m.Players().size(), 3u);
+    EXPECT_STREQ(m.Players()[1].name, "Brisk");
+    EXPECT_EQ(m.Players()[1].playerId, 2);
+    EXPECT_EQ(m.Players()[1].shipRecord, 101);
+    EXPECT_EQ(m.Players()[1].side, 0);
+    EXPECT_EQ(m.Players()[2].playerId, 0);
+    EXPECT_EQ(m.Players()[2].side, 255);
+    session.drivers.pop_back();
+    m.LoadPlayers();
+    EXPECT_EQ(m.Players().size(), 2u) << "loaded again, not appended";
+}
