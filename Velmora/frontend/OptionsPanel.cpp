@@ -11,6 +11,7 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/SoundManager.h"
 #include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/multiplayer/MPSession.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/HotkeyTable.h"
 #include "Velmora/shell/InstallPaths.h"
@@ -115,6 +116,20 @@ bool OptionsHost::PlayerGameMode(int32_t* mode)
         return false;
     *mode = log->gameMode;
     return true;
+}
+
+OptionsHost::Session OptionsHost::SessionRole()
+{
+    const MPSession* session = GetSession();
+    if (!session)
+        return kNoSession;
+    return session->IsHost() ? kHost : kClient;
+}
+
+void OptionsHost::SendGameRules(const ConfigRecord& settings)
+{
+    if (MPSession* session = GetSession())
+        session->SetGameRules(settings, true);
 }
 
 bool OptionsHost::SimulationRunning() { return GetScreen(kScreenGameContainer) != nullptr; }

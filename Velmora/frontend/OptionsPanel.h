@@ -22,9 +22,10 @@ public:
     // False when no player record exists; otherwise its game mode (0 training).
     virtual bool PlayerGameMode(int32_t* mode);
     virtual bool SimulationRunning();
-    virtual Session SessionRole() { return kNoSession; }
-    // The host's rules to every player (the null session sends nothing).
-    virtual void SendGameRules(const ConfigRecord&) {}
+    // The multiplayer session's: none, this machine hosts it, or it is a client.
+    virtual Session SessionRole();
+    // The host's rules to every player (nothing without a session).
+    virtual void SendGameRules(const ConfigRecord& settings);
     // IDYES (6) or IDNO (7).
     virtual int32_t AskYesNo(int32_t textId, const std::string& text, const std::string& caption);
     virtual SoundManager* Sound();

@@ -15,10 +15,11 @@ namespace {
 MPSession* g_session = nullptr;
 
 // The rules' flag bits, in the order the flag word holds them.
-bool* const kRuleFlags[] = {&g_config.MP_FCQuickLaunch,   &g_config.MP_ShowTruth,     &g_config.MP_FCAutoCrew,
-                            &g_config.MP_SonarAutoCrew,   &g_config.MP_VantrelAutoCrew, &g_config.MP_RadarAutoCrew,
-                            &g_config.MP_Disable3D,       &g_config.MP_ShowDeadGuys,  &g_config.MP_ShowLinkData,
-                            &g_config.MP_MasterLockout};
+constexpr bool ConfigRecord::*kRuleFlags[] = {&ConfigRecord::MP_FCQuickLaunch,   &ConfigRecord::MP_ShowTruth,
+                                              &ConfigRecord::MP_FCAutoCrew,      &ConfigRecord::MP_SonarAutoCrew,
+                                              &ConfigRecord::MP_VantrelAutoCrew, &ConfigRecord::MP_RadarAutoCrew,
+                                              &ConfigRecord::MP_Disable3D,       &ConfigRecord::MP_ShowDeadGuys,
+                                              &ConfigRecord::MP_ShowLinkData,    &ConfigRecord::MP_MasterLockout};
 
 std::string CutName(const std::string& name)
 {
@@ -252,6 +253,8 @@ void MPSession::SendTimeSync(double gameTime) { SendRecord(PeerTransport::kToAll
 
 void MPSession::SendGameRules(int32_t playerId)
 {
+    if (!LocalIsHost())
+        return;
     SendRecord(playerId == 0 ? PeerTransport::kToAll : playerId, EncodeGameRules({m_rules, m_flagWord}));
 }
 
@@ -410,12 +413,14 @@ void MPSession::PublishHostInfo()
         m_transport.SetHostInfo(EncodeHostInfo(BuildHostInfo()));
 }
 
-void MPSession::SetGameRules(bool broadcast)
+void MPSession::SetGameRules(bool broadcast) { SetGameRules(g_config, broadcast); }
+
+void MPSession::SetGameRules(const ConfigRecord& settings, bool broadcast)
 {
-    m_rules = static_cast<int32_t>(g_config.MP_OverrideFlags);
+    m_rules = static_cast<int32_t>(settings.MP_OverrideFlags);
     m_flagWord = 0;
     for (size_t bit = 0; bit < std::size(kRuleFlags); ++bit)
-        if (*kRuleFlags[bit])
+        if (settings.*kRuleFlags[bit])
             m_flagWord |= 1 << bit;
     if (broadcast)
         SendGameRules(0);
@@ -428,7 +433,7 @@ void MPSession::ApplyGameRules(int32_t rules, int32_t flagWord)
     // The file keeps the player's own settings: only the variables change.
     g_config.MP_OverrideFlags = static_cast<uint32_t>(rules);
     for (size_t bit = 0; bit < std::size(kRuleFlags); ++bit)
-        *kRuleFlags[bit] = (flagWord >> bit) & 1;
+        g_config.*kRuleFlags[bit] = (flagWord >> bit) & 1;
     if (m_services.rulesApplied)
         m_services.rulesApplied();
 }

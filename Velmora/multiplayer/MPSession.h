@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Velmora/multiplayer/SessionRecords.h"
+#include "Velmora/shell/ConfigFile.h"
 #include "Velmora/simclient/SessionRelay.h"
 
 class PeerTransport;
@@ -119,7 +120,9 @@ public:
     const ScenarioChoiceRecord& ScenarioChoice() const { return m_choice; }
 
     // Rules.
+    // From the settings' MultiPlayer section (the configuration's by default).
     void SetGameRules(bool broadcast);
+    void SetGameRules(const ConfigRecord& settings, bool broadcast);
     void ApplyGameRules(int32_t rules, int32_t flagWord);
     int32_t Rules() const { return m_rules; }
     int32_t FlagWord() const { return m_flagWord; }
