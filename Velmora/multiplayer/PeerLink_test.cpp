@@ -1,0 +1,117 @@
+// Two peer links in one process on 127.0.0.1, their network threads writing the queues the
+// test reads: the join, records both ways stamped with their sender, a query answered, a
+// dropped player. Every wait is bounded (at most five seconds each).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "Velmora/multiplayer/MPMsgQ.h"
+#include "Velmora/multiplayer/PeerLink.h"
+#include "Velmora/multiplayer/PeerPackets.h"
+#include "Velmora/multiplayer/SessionRecords.h"
+
+namespace {
+
+// Pops events until one satisfies the test, at most 5 s; the others are kept in `seen`.
+bool Await(MPMsgQ& q, const std::function<bool(const MPEvent&)>& want, std::vector<MPEvent>* seen = nullptr)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    MPEvent e;
+    while (std::chrono::steady_clock::now() < until) {
+        while (q.Pop(e)) {
+            if (want(e))
+                return true;
+            if (seen)
+                seen->push_back(e);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+PeerLinkOptions Options(const char* name, uint16_t port)
+{
+    PeerLinkOptions o;
+    o.bindAddress = "127.0.0.1";
+    o.port = port;
+    o.maxPlayers = 4;
+    o.playerName = name;
+    o.sessionName = name;
+    o.version1 = 65536;
+    return o;
+}
+
+TEST(PeerLink, AHostAndAClientMeetTalkAndPart)
+{
+    MPMsgQ hostQ, clientQ;
+    PeerLink host(hostQ), client(clientQ);
+    ASSERT_TRUE(host.Host(Options("Alda", 0)));
+    const uint16_t port = host.BoundPort();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(host.BoundAddress(), "127.0.0.1");
+    ASSERT_TRUE(Await(hostQ, [](const MPEvent& e) { return e.kind == MPEvent::kPlayerAdded && e.from == 1; }));
+    ASSERT_TRUE(client.Connect("127.0.0.1", Options("Brisk", port)));
+    ASSERT_TRUE(Await(clientQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
+    EXPECT_EQ(client.LocalId(), 2);
+    EXPECT_EQ(client.HostId(), 1);
+    ASSERT_TRUE(Await(hostQ, [](const MPEvent& e) { return e.kind == MPEvent::kPlayerAdded && e.from == 2 && e.name == "Brisk"; }));
+
+    const RecordBytes up = EncodeChat({0, 1, "claims to be the host"});
+    ASSERT_TRUE(client.Send(PeerTransport::kToHost, up.data(), up.size(), true));
+    ASSERT_TRUE(Await(hostQ, [&](const MPEvent& e) { return e.kind == MPEvent::kRecord && e.from == 2 && e.bytes == up; }));
+    const RecordBytes down = EncodeGameState(1);
+    ASSERT_TRUE(host.Send(PeerTransport::kToAll, down.data(), down.size(), true));
+    ASSERT_TRUE(Await(clientQ, [&](const MPEvent& e) { return e.kind == MPEvent::kRecord && e.from == 1 && e.bytes == down; }));
+
+    MPMsgQ queryQ;
+    PeerLink query(queryQ);
+    ASSERT_TRUE(query.EnumerateHosts("127.0.0.1", port, Options("Q", 0)));
+    ASSERT_TRUE(Await(queryQ, [](const MPEvent& e) {
+        return e.kind == MPEvent::kHostFound && e.host.sessionName == "Alda" && e.host.players == 2 && e.host.maximum == 4;
+    }));
+    query.CancelEnumeration();
+    ASSERT_TRUE(Await(queryQ, [](const MPEvent& e) { return e.kind == MPEvent::kEnumDone && e.value == 2; }));
+
+    host.DestroyPeer(2);
+    ASSERT_TRUE(Await(clientQ, [](const MPEvent& e) { return e.kind == MPEvent::kSessionLost && e.value == 2; }));
+    ASSERT_TRUE(Await(hostQ, [](const MPEvent& e) { return e.kind == MPEvent::kPlayerRemoved && e.from == 2; }));
+    client.Shutdown();
+    host.Shutdown();
+}
+
+TEST(PeerLink, AClientIsToldWhyItCannotJoin)
+{
+    MPMsgQ hostQ;
+    PeerLink host(hostQ);
+    PeerLinkOptions o = Options("Alda", 0);
+    o.password = "sesame";
+    o.passwordRequired = true;
+    ASSERT_TRUE(host.Host(o));
+    const struct Case {
+        const char* password;
+        uint32_t version;
+        int32_t result;
+    } cases[] = {{"open", 65536, 2}, {"sesame", 65537, 3}};
+    for (const Case& c : cases) {
+        MPMsgQ q;
+        PeerLink client(q);
+        PeerLinkOptions co = Options("Brisk", host.BoundPort());
+        co.password = c.password;
+        co.version1 = c.version;
+        ASSERT_TRUE(client.Connect("127.0.0.1", co));
+        EXPECT_TRUE(Await(q, [&](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == c.result; }))
+            << c.password;
+    }
+    host.StopAnsweringQueries();
+    MPMsgQ q;
+    PeerLink late(q);
+    PeerLinkOptions co = Options("Late", host.BoundPort());
+    co.password = "sesame";
+    ASSERT_TRUE(late.Connect("127.0.0.1", co));
+    EXPECT_TRUE(Await(q, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == kRefusedNotAnswering; }));
+}
+
+} // namespace
