@@ -1,6 +1,7 @@
 // mppeer: a session on the real network without screens: host one, join one, query a host or
 // list the adapters, and follow a script of player actions; every event is printed as a line.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,9 @@
 namespace {
 
 std::mutex g_print;
+// SIGTERM or SIGINT: the run ends as a quit does, releasing the launcher's block.
+volatile std::sig_atomic_t g_stopSignal = 0;
+void OnStopSignal(int) { g_stopSignal = 1; }
 
 void Line(const std::string& text)
 {
@@ -281,6 +285,8 @@ int main(int argc, char** argv)
     g_run = &run;
     if (!ParseArgs(argc, argv, run))
         return Usage();
+    std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGINT, OnStopSignal);
     std::vector<std::string> script;
     if (!run.script.empty()) {
         std::ifstream in(run.script);
@@ -325,7 +331,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(run.seconds * 1000));
-            while (!IsLauncherSignalled() && std::chrono::steady_clock::now() < until) {
+            while (!IsLauncherSignalled() && !g_stopSignal && std::chrono::steady_clock::now() < until) {
                 KICKAPP_poll();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
@@ -407,7 +413,7 @@ int main(int argc, char** argv)
     size_t next = 0;
     bool quit = false, announced = false;
     std::chrono::steady_clock::time_point sleepUntil{};
-    while (!quit && std::chrono::steady_clock::now() < limit) {
+    while (!quit && !g_stopSignal && std::chrono::steady_clock::now() < limit) {
         if (run.handshake)
             KICKAPP_poll();
         PumpSession(session, queue);

@@ -52,12 +52,19 @@ struct Peer {
             ExecProgram(args);
         }
     }
+    // Asked to stop first, so that it lets go of what it holds (the launcher's block).
     ~Peer()
     {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        if (Stop(SIGTERM, 3000) < 0 && pid > 0)
+            Stop(SIGKILL, 3000);
+    }
+    // The exit status; -1 when it is still running after ms (never a signal to any other process).
+    int Stop(int signal, int ms)
+    {
+        if (pid <= 0)
+            return 0;
+        ::kill(pid, signal);
+        return Wait(ms);
     }
     std::string Text() const
     {
@@ -89,6 +96,8 @@ struct Peer {
     // The exit status, or -1 when it has not ended within ms.
     int Wait(int ms)
     {
+        if (pid <= 0)
+            return -1;
         for (int waited = 0; waited <= ms; waited += 20) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -173,6 +182,7 @@ TEST(MppeerSession, AClientThatQuitsOrIsKilledLeavesTheHostsList)
     EXPECT_EQ(host.Lines("players ").back(), "players 1");
     Peer killed("killed", JoinArgs(host.Port(), "Corvo"), "wait-players 9\n");
     ASSERT_TRUE(host.WaitFor("player 3 ", 5000)) << host.Text();
+    ASSERT_GT(killed.pid, 0);
     ::kill(killed.pid, SIGKILL);
     EXPECT_TRUE(host.WaitFor("left \"Corvo\"", 7000)) << host.Text();
 }
@@ -396,6 +406,9 @@ TEST(MppeerHandshake, TheLauncherHandsTheMatchOver)
     ASSERT_TRUE(peer.WaitFor("hosting ", 5000)) << peer.Text();
     EXPECT_TRUE(peer.Has("signalled"));
     EXPECT_TRUE(peer.Has("launch host 127.0.0.1 \"Corvo\" 4 0")) << peer.Text();
+    EXPECT_EQ(peer.Stop(SIGTERM, 3000), 0);
+    EXPECT_TRUE(peer.Has("end"));
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm/velmora-QUOREL")) << "the block is let go";
 }
 
 } // namespace
