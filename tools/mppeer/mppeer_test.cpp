@@ -148,7 +148,7 @@ std::vector<std::string> JoinArgs(const std::string& port, const std::string& na
 
 TEST(MppeerSession, TwoPeersMeetChatAndReadyUp)
 {
-    Peer host("host", HostArgs("Alda"), "wait-players 2\nchat welcome aboard\nsleep 1500\nquit\n");
+    Peer host("host", HostArgs("Alda"), "wait-players 2\nchat welcome aboard\nsleep 4000\nquit\n");
     ASSERT_TRUE(host.WaitFor("hosting ", 5000)) << host.Text();
     EXPECT_EQ(host.Lines("hosting ")[0], "hosting " + host.Port() + " 127.0.0.1");
     Peer client("client", JoinArgs(host.Port(), "Brisk"), "wait-players 2\nchat hello host\nready 1\nwait-lost\nquit\n");
@@ -190,18 +190,19 @@ TEST(MppeerSession, AClientThatQuitsOrIsKilledLeavesTheHostsList)
 TEST(MppeerSession, JoinsTheHostRefusesSayWhy)
 {
     Peer host("host", HostArgs("Alda", {"--max-players", "2", "--password", "sesame"}),
-              "wait-players 2\nsleep 2500\nstop-answering\nsleep 8000\n");
+              "wait-players 2\nsleep 6000\nstop-answering\nsleep 20000\n");
     ASSERT_TRUE(host.WaitFor("hosting ", 5000));
     Peer wrong("wrong", JoinArgs(host.Port(), "Wrong", {"--password", "open"}));
     EXPECT_TRUE(wrong.WaitFor("connect-failed 2", 6000)) << wrong.Text();
     Peer first("first", JoinArgs(host.Port(), "Brisk", {"--password", "sesame"}), "wait-players 9\n");
     ASSERT_TRUE(first.WaitFor("connected 1", 5000)) << first.Text();
+    const auto full = std::chrono::steady_clock::now();
     Peer third("third", JoinArgs(host.Port(), "Corvo", {"--password", "sesame"}));
     EXPECT_TRUE(third.WaitFor("connect-failed 1", 6000)) << third.Text();
     EXPECT_EQ(third.Wait(3000), 1);
     ASSERT_TRUE(first.WaitFor("player 2 ", 3000));
-    // Once the host stops answering, no join gets in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // Once the host stops answering (six seconds after it filled), no join gets in.
+    std::this_thread::sleep_until(full + std::chrono::milliseconds(7500));
     Peer late("late", JoinArgs(host.Port(), "Late", {"--password", "sesame"}));
     EXPECT_TRUE(late.WaitFor("connect-failed ", 6000)) << late.Text();
     EXPECT_TRUE(late.Has("connect-failed 4")) << late.Text();
