@@ -3,6 +3,7 @@
 // and a loop of two query words and one order word timed beside the same loop in Lua 5.4.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -111,12 +112,16 @@ void BM_WordCallLoop(benchmark::State& state)
     std::unique_ptr<SimPlatform> p(SimPlatform::Create(engine, sub, 1, false));
     p->Motion()->InitMotion(1000, 2000, -100, 45, 8, 0);
     DoctrineScript doctrine(*p, "words", nullptr);
+    // Like with like: the fastest of our runs beside the fastest of Lua's, each run timed alone.
+    double ours = 1e300;
     for (auto _ : state) {
         doctrine.SetVariable("i", 0);
+        const auto start = std::chrono::steady_clock::now();
         doctrine.Evaluate(*p);
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        ours = std::min(ours, took.count() / kTurns);
     }
-    state.counters["ns/iter"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTurns,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/iter"] = ours;
 
     DoctrineRunContext context;
     context.own = p.get();
