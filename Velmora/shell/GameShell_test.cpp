@@ -541,6 +541,16 @@ TEST_F(ShellTest, ANewPlayerNameIsWrittenAndARefusedOneShowsText1260)
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_NE(text.str().find("Ada Brook"), std::string::npos);
+    // A fresh install: the box shows the prompt's name, which is taken as it stands; only an
+    // empty box is refused.
+    const size_t boxes = backend.boxes.size();
+    menu.nameBox->SetName("New Captain", true);
+    EXPECT_TRUE(menu.CheckPlayerName());
+    EXPECT_EQ(backend.boxes.size(), boxes) << "the prompt's name needs no box";
+    EXPECT_STREQ(g_config.PlayerName, "New Captain");
+    menu.nameBox->SetName("");
+    EXPECT_FALSE(menu.CheckPlayerName());
+    EXPECT_EQ(backend.boxes.size(), boxes + 1) << "an empty box is refused";
 }
 
 TEST(Adapters, WorkaroundsByDescription)
@@ -757,11 +767,10 @@ TEST_F(ShellTest, ThePlayerBoxListsThePlayersAndTakesATypedNewOne)
     EXPECT_STREQ(name, "Ada Brook");
     menu.nameBox->GetItemText(1, name, sizeof name);
     EXPECT_STREQ(name, "Ulla Varg");
-    // A listed player chosen, then the prompt, which names nobody, typed over with a new name.
+    // A listed player chosen, then the prompt, standing selected, typed over with a new name.
     menu.nameBox->SelectItem(1);
     EXPECT_EQ(menu.nameBox->Name(), "Ulla Varg");
     menu.nameBox->SetName("Enter your name", true);
-    EXPECT_EQ(menu.nameBox->Name(), "");
     SetFocusWindow(menu.nameBox);
     EXPECT_EQ(GetFocusWindow(), menu.nameBox->text) << "the focus goes to the text part";
     for (const char* c = "Cole Finn"; *c; ++c)

@@ -115,7 +115,6 @@ void PlayerNameBox::SetName(const std::string& name, bool placeholder)
         return;
     const std::string shown = name.substr(0, kMaxName);
     text->SetText(shown.c_str());
-    prompt = placeholder ? shown : std::string();
     // The prompt stands selected, so that the first character typed replaces it.
     if (placeholder && !shown.empty())
         text->Select(0, static_cast<int32_t>(shown.size()) - 1);
@@ -130,9 +129,9 @@ void PlayerNameBox::loadMemObjects()
 
 std::string PlayerNameBox::Name() const
 {
+    // What the box shows is the name, the prompt too: a newcomer who clicks on at once plays as
+    // the prompt's captain rather than meeting a refusal.
     const std::string typed = text ? text->GetText() : std::string();
-    if (!prompt.empty() && typed == prompt)
-        return std::string();
     return typed.substr(0, kMaxName);
 }
 

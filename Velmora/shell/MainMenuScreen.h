@@ -17,12 +17,10 @@ public:
     static constexpr size_t kMaxName = 30;
     PlayerNameBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, Font* font);
     void loadMemObjects() override;
-    // Shows a name, or (placeholder) a prompt that typing replaces and that names no player.
+    // Shows a name, or (placeholder) a prompt that stands selected, so that typing replaces it.
     void SetName(const std::string& name, bool placeholder = false);
-    // The name typed or chosen (at most 30 characters); empty while the prompt stands.
+    // The box's text (at most 30 characters), the prompt included.
     std::string Name() const;
-
-    std::string prompt;
 };
 
 // Empties the box and lists the players: the name, without extension, of every "*.log" file (not
