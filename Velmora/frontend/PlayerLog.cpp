@@ -308,11 +308,11 @@ bool PlayerLog::Read()
         return true;
     if (showMessage)
         showMessage(RecordText(1351), RecordText(45), true);
-    // The old record is kept beside the new empty one, never overwritten.
+    // The old record is kept beside the new empty one; an earlier backup is never overwritten.
     std::error_code error;
-    std::filesystem::rename(path, path + ".bak", error);
-    if (error)
-        DebugPrint("PlayerLog: %s could not be kept as .bak (%s)\n", path.c_str(), error.message().c_str());
+    const std::string kept = KeepAsBackup(path, &error);
+    if (kept.empty())
+        DebugPrint("PlayerLog: %s could not be kept as a backup (%s)\n", path.c_str(), error.message().c_str());
     else {
         platform::ByteWriter fresh;
         fresh.I32(kVersion);
@@ -322,6 +322,37 @@ bool PlayerLog::Read()
         platform::WriteWholeFileAtomic(path, fresh.Bytes().data(), fresh.Size());
     }
     return false;
+}
+
+std::string KeepAsBackup(const std::string& path, std::error_code* error)
+{
+    // A hard link takes a name only when it is free, so no earlier backup is lost even to a
+    // second game starting at the same moment; where links are not offered, a free name is
+    // looked for and the file renamed to it.
+    for (int32_t n = 0; n < 1000; ++n) {
+        const std::string candidate = path + ".bak" + (n ? std::to_string(n) : std::string());
+        std::error_code e;
+        std::filesystem::create_hard_link(path, candidate, e);
+        if (!e) {
+            std::filesystem::remove(path, e);
+            if (!e)
+                return candidate;
+            std::filesystem::remove(candidate);
+            *error = e;
+            return {};
+        }
+        if (e == std::errc::file_exists)
+            continue;
+        if (std::filesystem::exists(candidate, e))
+            continue;
+        std::filesystem::rename(path, candidate, e);
+        if (!e)
+            return candidate;
+        *error = e;
+        return {};
+    }
+    *error = std::make_error_code(std::errc::file_exists);
+    return {};
 }
 
 bool PlayerLog::Write() const

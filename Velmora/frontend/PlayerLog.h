@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/ByteIO.h"
@@ -155,6 +156,10 @@ private:
     std::string m_name;
     bool m_resultsUnread = false;
 };
+
+// Moves the file at path aside as "PATH.bak", or "PATH.bak1", "PATH.bak2", ... when that is
+// taken: the name it now has, or empty (the reason in error) when it stays where it was.
+std::string KeepAsBackup(const std::string& path, std::error_code* error);
 
 // The log book's heading of a game mode: text 1627 (training), 1625 (single), 1626 (campaign).
 int32_t GameModeTextId(int32_t gameMode);

@@ -162,6 +162,30 @@ TEST(PlayerLogFile, OtherVersionIsKeptAsBackupAndReplacedByAnEmptyRecord)
     EXPECT_EQ(fresh.size(), 44u);
 }
 
+TEST(PlayerLogFile, EveryUnreadableRecordIsKeptBesideTheEarlierBackups)
+{
+    for (const char* stale : {"Twice.log.bak", "Twice.log.bak1", "Twice.log.bak2"})
+        std::filesystem::remove(stale);
+    // Three records in turn that cannot be read: each is kept, none over another.
+    for (uint8_t version : {9, 11, 13}) {
+        PlayerLog log = MakeLog("Twice");
+        std::vector<uint8_t> old(44, 0);
+        old[0] = version;
+        ASSERT_TRUE(platform::WriteWholeFileAtomic("Twice.log", old.data(), old.size()));
+        EXPECT_FALSE(log.Read());
+    }
+    const struct {
+        const char* file;
+        uint8_t version;
+    } kept[] = {{"Twice.log.bak", 9}, {"Twice.log.bak1", 11}, {"Twice.log.bak2", 13}};
+    for (const auto& k : kept) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(k.file, bytes)) << k.file;
+        ASSERT_EQ(bytes.size(), 44u) << k.file;
+        EXPECT_EQ(bytes[0], k.version) << k.file;
+    }
+}
+
 TEST(PlayerLogFile, ARecordOfAnotherVersionShowsItsOwnText)
 {
     std::vector<uint8_t> catalog;
