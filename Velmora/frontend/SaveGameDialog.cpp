@@ -122,6 +122,9 @@ int32_t SaveGameDialog::WMChar(int32_t code, int32_t kind)
 
 int32_t SaveGameDialog::Validate()
 {
+    // A save that runs out of room fails half-way; the player decides whether to try.
+    if (!HasFreeDiskSpaceAt(m_folder, requiredFree) && ShowMessageBox(DialogText(935), DialogText(45), platform::MB_YESNO) != platform::IDYES)
+        return 0;
     const std::string name = SaveFileNameFromText(m_name->GetText(), m_extension.c_str());
     if (name.empty()) {
         ShowMessageBox(DialogText(166), DialogText(152), platform::MB_OK);

@@ -29,6 +29,8 @@ public:
 
     // After OK: the file name (with its extension) and the description typed.
     std::string fileName, description;
+    // Below this many free bytes in the folder, OK asks (text 935) before it goes on.
+    uint64_t requiredFree = 1000000;
 
 private:
     void ShowFile(int32_t index);
