@@ -192,9 +192,15 @@ void GraphicOptionsPanel::ApplyCardRules()
     if (!bump)
         embm.Set(false);
     // A Radeon's animated water is known broken: only Off.
+    const int32_t animated = Shell().radeon ? 0 : 1;
     for (int32_t id = 304; id <= 306; ++id)
-        if (auto* b = dynamic_cast<BaseWidget*>(FindChildById(id)))
-            b->Enable(Shell().radeon ? 0 : 1);
+        if (auto* b = dynamic_cast<SimpleButton*>(FindChildById(id))) {
+            if (b->enabled != animated)
+                b->Enable(animated);
+            // Enabling shows the released frame; the stored level must still show pressed.
+            if (animated && b->GetState() == BButton::kPressed)
+                b->SetState(BButton::kPressed);
+        }
     if (Shell().radeon) {
         block.TerrainAnimWater = 0;
         detail->SelectIndex(0);

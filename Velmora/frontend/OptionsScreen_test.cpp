@@ -5,6 +5,7 @@
 #include <cmath>
 #include <climits>
 
+#include "Pravel/BButton.h"
 #include "Pravel/ComboBox.h"
 #include "Pravel/TestScreen.h"
 #include "Velmora/frontend/DisplaySwitch.h"
@@ -185,6 +186,25 @@ TEST_F(OptionsDisplay, ARadeonWithoutTheFixOffersOnlyStillWater)
     ASSERT_TRUE(ApplyDisplayMode(display, 0, 0, 1, true, false, false));
     EXPECT_EQ(g_config.TerrainAnimWater, 3);
     EXPECT_FALSE(Shell().radeon);
+}
+
+TEST_F(OptionsDisplay, TheStoredWaterDetailShowsPressedOnOpeningAndAfterATabSwitch)
+{
+    Shell().radeon = false;
+    for (const char* name : {"Off.bmp", "low.bmp", "med.bmp", "high.bmp"})
+        layer.Serve(name, [](TestLayer& l) { return l.Filled(50, 41, 16, 0x1111); });
+    for (int32_t level = 0; level <= 3; ++level) {
+        g_config.TerrainAnimWater = level;
+        GraphicOptionsPanel* panel = MakePanel();
+        // Refreshed again as showing the tab again does.
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            for (int32_t id = 303; id <= 306; ++id)
+                EXPECT_EQ(static_cast<BButton*>(panel->Control(id))->GetFrameIndex(), id - 303 == level ? 1 : 0)
+                    << "level " << level << " button " << id << " pass " << pass;
+            panel->Refresh();
+        }
+        Drop(panel);
+    }
 }
 
 TEST_F(OptionsDisplay, AFailedSwitchFallsBackOnceThenEnds)
