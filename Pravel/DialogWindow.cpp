@@ -26,7 +26,7 @@ bool DescendsFrom(BaseWindow* window, const BaseWindow* ancestor)
 } // namespace
 
 DialogWindow::DialogWindow(BaseWindow* owner, int32_t grabInput, int32_t dialogId, int32_t px, int32_t py, int32_t pw, int32_t ph)
-    : BaseWidget(dialogId, px, py, pw, ph), grab(grabInput)
+    : BaseWidget(dialogId, px, py, pw, ph), grab(grabInput), createdInput(SaveInputWindows())
 {
     parent = owner;
     redrawCount = 0;
@@ -37,6 +37,13 @@ DialogWindow::DialogWindow(BaseWindow* owner, int32_t grabInput, int32_t dialogI
 DialogWindow::~DialogWindow()
 {
     KillCallbackTimer(DeleteClosedDialog, reinterpret_cast<uintptr_t>(this));
+    // A dialog deleted while one of its controls has the focus (never shown, or not hidden)
+    // hands it back rather than leaving the keyboard with nobody.
+    if (Inside(GetFocusWindow())) {
+        InputWindows now = SaveInputWindows();
+        now.focus = Inside(createdInput.focus) ? nullptr : createdInput.focus;
+        RestoreInputWindows(now);
+    }
     UnregisterRootWindow(this);
     if (tile && layer)
         layer->FreeImage(tile);
@@ -54,9 +61,19 @@ void DialogWindow::SetBackground(const char* bitmap)
     tile = bitmap ? layer->LoadImage(bitmap, 1, nullptr) : nullptr;
 }
 
+bool DialogWindow::Inside(const BaseWindow* window) const
+{
+    return window && (window == this || DescendsFrom(const_cast<BaseWindow*>(window), this));
+}
+
 int32_t DialogWindow::ShowDialog()
 {
     savedInput = SaveInputWindows();
+    // What the dialog's own constructor took is not what closing it gives back.
+    if (Inside(savedInput.focus))
+        savedInput.focus = Inside(createdInput.focus) ? nullptr : createdInput.focus;
+    if (Inside(savedInput.capture))
+        savedInput.capture = Inside(createdInput.capture) ? nullptr : createdInput.capture;
     inputSaved = true;
     if (grab)
         SetModalWindow(this);

@@ -41,4 +41,11 @@ public:
     int32_t modal = 0;
     InputWindows savedInput;
     bool inputSaved = false; // a dialog closed before it was shown leaves the input as it is
+    // Focus and capture when the dialog was made: a dialog that gives one of its own controls
+    // the focus before it is shown still gives the focus back to the window that had it.
+    InputWindows createdInput;
+
+private:
+    // The dialog itself or one of its controls.
+    bool Inside(const BaseWindow* window) const;
 };

@@ -139,6 +139,28 @@ TEST_F(Dialogs, DialogCancelledBeforeItWasShownLeavesTheInputAlone)
     delete d;
 }
 
+TEST_F(Dialogs, AFocusTheDialogGaveItsOwnControlGoesBackToTheEarlierWindow)
+{
+    auto* a = new CommandLog(root, "a", 0, 0, 50, 50, &log);
+    root->AddChild(a);
+    // Closed by OK, by Cancel, and deleted without being shown: each time the focus its own
+    // control took (as a dialog's constructor does for its name box) goes back to "a".
+    for (const int32_t close : {int32_t(kDialogOK), int32_t(kDialogCancel), 0}) {
+        SetFocusWindow(a);
+        Refusing* d = MakeDialog();
+        auto* box = new CommandLog(d, "box", 10, 10, 50, 20, &log);
+        d->AddChild(box);
+        SetFocusWindow(box);
+        if (close) {
+            d->ShowDialog();
+            Click(close == kDialogOK ? 230 : 130, 165);
+            EXPECT_EQ(d->GetResult(), close);
+        }
+        delete d;
+        EXPECT_EQ(GetFocusWindow(), a) << close;
+    }
+}
+
 TEST_F(Dialogs, DialogWithoutGrabLeavesTheRestOfTheScreenWorking)
 {
     auto* a = new CommandLog(root, "a", 0, 0, 50, 50, &log);
