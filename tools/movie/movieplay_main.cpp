@@ -31,6 +31,7 @@ struct Run {
     int32_t audioChunks = 0;
     int32_t rate = 22050;
     std::atomic<bool> ended{false};
+    bool writeFailed = false; // a frame or the sound that could not be written fails the run
 };
 
 int32_t OnFrame(void* argument)
@@ -45,8 +46,10 @@ int32_t OnFrame(void* argument)
     if (!r.out.empty() && c.target) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame%04d.bmp", r.frames);
-        if (!WriteFrameBmp16(r.out + name, c.target, width, height, r.pixelMode))
+        if (!WriteFrameBmp16(r.out + name, c.target, width, height, r.pixelMode)) {
             std::fprintf(stderr, "movieplay: cannot write %s%s\n", platform::PrintableName(r.out).c_str(), name);
+            r.writeFailed = true;
+        }
     }
     ++r.frames;
     return r.stopAfter >= 0 && r.frames >= r.stopAfter ? 1 : 0;
@@ -141,10 +144,12 @@ int main(int argc, char** argv)
         clock.Advance(10), std::this_thread::sleep_for(std::chrono::microseconds(100));
     JoinMovieThread();
     const int32_t error = GetMovieError();
-    if (!r.out.empty() && !r.audio.empty() && !WriteWave16(r.out + "/audio.wav", r.audio, 2, r.rate))
+    if (!r.out.empty() && !r.audio.empty() && !WriteWave16(r.out + "/audio.wav", r.audio, 2, r.rate)) {
         std::fprintf(stderr, "movieplay: cannot write %s/audio.wav\n", platform::PrintableName(r.out).c_str());
+        r.writeFailed = true;
+    }
     std::printf("audio chunks %d frames %zu\n", r.audioChunks, r.audio.size() / 2);
     std::printf("end error %d frames %d played %d\n", error, r.frames, error ? 0 : c.playTime);
     (void)started;
-    return error == kMovieErrorOpen ? 1 : 0;
+    return error == kMovieErrorOpen || r.writeFailed ? 1 : 0;
 }

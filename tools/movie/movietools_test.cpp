@@ -385,6 +385,27 @@ TEST(MovieToolsHostile, CutFilesAndBrokenChunksEndInOrder)
     ExpectOrderlyEnd(with(ChunkBytes("TGVk", large)), "a frame larger than the buffer");
 }
 
+TEST(MovieToolsHostile, FramesOrSoundThatCannotBeWrittenFailTheRunNamingTheFile)
+{
+    int status = 0;
+    RunTool(std::string(MOVIEGEN_TOOL) + " w.wve --frames 2 --size 32 32 --kinds 1 --audio pcm", &status);
+    ASSERT_EQ(status, 0);
+    std::system("rm -rf unwritable unwritable2 && mkdir -p unwritable/frame0000.bmp unwritable2/audio.wav");
+    // A folder where the first frame goes; then one where the sound goes.
+    const struct {
+        const char* out;
+        const char* named;
+    } cases[] = {{"unwritable", "unwritable/frame0000.bmp"}, {"unwritable2", "unwritable2/audio.wav"}};
+    for (const auto& c : cases) {
+        RunTool(std::string(MOVIEPLAY_TOOL) + " w.wve --out " + c.out, &status);
+        EXPECT_EQ(status, 1) << c.out;
+        std::ifstream err("tool_err.txt");
+        std::stringstream text;
+        text << err.rdbuf();
+        EXPECT_NE(text.str().find(c.named), std::string::npos) << text.str();
+    }
+}
+
 TEST(MovieToolsHostile, AMissingFileEndsWithErrorOne)
 {
     int status = 0;
