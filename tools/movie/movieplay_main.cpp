@@ -4,6 +4,7 @@
 // written as DIR/frameNNNN.bmp and the sound the feeder takes as DIR/audio.wav. Every frame is
 // decoded, however late the player runs. With --double-height, frames of kinds 3 and 4 fill every
 // other row of a buffer twice their height.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +33,7 @@ struct Run {
     int32_t rate = 22050;
     std::atomic<bool> ended{false};
     bool writeFailed = false; // a frame or the sound that could not be written fails the run
+    int32_t bufferWidth = 0, bufferHeight = 0;
 };
 
 int32_t OnFrame(void* argument)
@@ -41,7 +43,11 @@ int32_t OnFrame(void* argument)
     const MovieStream* s = c.stream.load();
     const int32_t kind = s ? s->kind : 0;
     const bool doubledRows = (c.flags & kMovieDoubleHeight) && (kind == 3 || kind == 4);
-    const int32_t width = c.width * ((c.flags & kMovieDoubleWidth) ? 2 : 1), height = c.height * (doubledRows ? 2 : 1);
+    int32_t width = c.width * ((c.flags & kMovieDoubleWidth) ? 2 : 1), height = c.height * (doubledRows ? 2 : 1);
+    // A frame too large to be placed doubled was skipped: what stands in the buffers is shown at
+    // the size it has, never read past their end.
+    if (width > r.bufferWidth || height > r.bufferHeight)
+        width = std::min(c.width, r.bufferWidth), height = std::min(c.height, r.bufferHeight);
     std::printf("frame %d kind %d %d %d\n", r.frames, kind, c.width, c.height);
     if (!r.out.empty() && c.target) {
         char name[32];
@@ -107,6 +113,7 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
+    r.bufferWidth = bufferWidth, r.bufferHeight = bufferHeight;
     platform::ManualClock clock(0);
     platform::ScopedClock scoped(clock);
     std::vector<uint16_t> first(static_cast<size_t>(bufferWidth) * static_cast<size_t>(bufferHeight)), second(first.size());

@@ -406,6 +406,22 @@ TEST(MovieToolsHostile, FramesOrSoundThatCannotBeWrittenFailTheRunNamingTheFile)
     }
 }
 
+TEST(MovieToolsHostile, AFrameTooTallToDoubleIsWrittenAtTheBuffersSize)
+{
+    int status = 0;
+    RunTool(std::string(MOVIEGEN_TOOL) + " dh.wve --frames 2 --size 320 256 --kinds 3 --audio none", &status);
+    ASSERT_EQ(status, 0);
+    std::system("rm -rf dh && mkdir dh");
+    const std::string played = RunTool(std::string(MOVIEPLAY_TOOL) + " dh.wve --double-height --out dh", &status);
+    EXPECT_EQ(status, 0) << played;
+    for (const char* frame : {"dh/frame0000.bmp", "dh/frame0001.bmp"}) {
+        const Bmp b = ReadBmp(frame);
+        EXPECT_GT(b.width, 0) << frame;
+        EXPECT_LE(b.width, 640) << frame;
+        EXPECT_LE(b.height, 480) << frame;
+    }
+}
+
 TEST(MovieToolsHostile, AMissingFileEndsWithErrorOne)
 {
     int status = 0;
