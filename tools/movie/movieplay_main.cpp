@@ -158,5 +158,9 @@ int main(int argc, char** argv)
     std::printf("audio chunks %d frames %zu\n", r.audioChunks, r.audio.size() / 2);
     std::printf("end error %d frames %d played %d\n", error, r.frames, error ? 0 : c.playTime);
     (void)started;
-    return error == kMovieErrorOpen || r.writeFailed ? 1 : 0;
+    // A file that opens but gives nothing to play (random bytes, a header alone) is no movie.
+    const bool empty = error == kMovieErrorNone && r.frames == 0 && r.audioChunks == 0;
+    if (empty)
+        std::fprintf(stderr, "movieplay: %s holds no picture or sound that plays\n", platform::PrintableName(argv[1]).c_str());
+    return error != kMovieErrorNone || r.writeFailed || empty ? 1 : 0;
 }

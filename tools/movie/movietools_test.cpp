@@ -422,6 +422,28 @@ TEST(MovieToolsHostile, AFrameTooTallToDoubleIsWrittenAtTheBuffersSize)
     }
 }
 
+TEST(MovieToolsHostile, AFileWithNothingToPlayFailsTheRun)
+{
+    int status = 0;
+    RunTool(std::string(MOVIEGEN_TOOL) + " n.wve --frames 2 --size 32 32 --kinds 1 --audio pcm", &status);
+    ASSERT_EQ(status, 0);
+    const std::vector<uint8_t> whole = FileBytes("n.wve");
+    std::vector<uint8_t> random(4096);
+    uint32_t state = 12345;
+    for (uint8_t& b : random)
+        b = static_cast<uint8_t>((state = state * 214013 + 2531011) >> 16);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{"4 KB of random bytes", random}, {"the header chunk alone", std::vector<uint8_t>(whole.begin(), whole.begin() + U32(whole, 4))}};
+    for (const auto& c : cases) {
+        PutFile("n2.wve", c.bytes);
+        const std::string played = RunTool(std::string(MOVIEPLAY_TOOL) + " n2.wve", &status);
+        EXPECT_EQ(status, 1) << c.what << ":\n" << played;
+        EXPECT_NE(played.find("end error"), std::string::npos) << c.what;
+    }
+}
+
 TEST(MovieToolsHostile, AMissingFileEndsWithErrorOne)
 {
     int status = 0;
