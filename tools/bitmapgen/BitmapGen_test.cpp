@@ -255,3 +255,48 @@ TEST(BitmapDrawing, FrontEndPicturesFillTheirSizeWithMoreThanOneColour)
         EXPECT_EQ(key, c.keyed);
     }
 }
+
+// The options' buttons show a pressed frame that differs from the released one, and the four
+// rating stars of each kind hold one to four stars.
+TEST(BitmapDrawing, OptionsButtonsHaveAPressedFrameAndRatingsCountTheirStars)
+{
+    auto pixel = [](const DibPicture& p, int32_t x, int32_t y) {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4;
+        return uint32_t(p.pixels[i]) | uint32_t(p.pixels[i + 1]) << 8 | uint32_t(p.pixels[i + 2]) << 16;
+    };
+    size_t buttons = 0, stars = 0;
+    for (const BitmapEntry& e : SampleManifest()) {
+        SCOPED_TRACE(e.name);
+        const bool twoFrames = e.archive == "options" && (e.shape.rfind("labels:2:", 0) == 0 || e.shape.rfind("captions:", 0) == 0) &&
+                               e.shape.find(',') == e.shape.rfind(',');
+        const bool star = e.archive == "mis_sel" && e.shape.rfind("star:", 0) == 0;
+        if (!twoFrames && !star)
+            continue;
+        DibPicture p;
+        std::string why;
+        ASSERT_TRUE(DrawBitmapEntry(e, p, &why)) << why;
+        if (twoFrames) {
+            ++buttons;
+            const int32_t fh = (p.height + 1) / 2 - 1;
+            size_t differing = 0;
+            for (int32_t y = 0; y < fh; ++y)
+                for (int32_t x = 0; x < p.width; ++x)
+                    differing += pixel(p, x, y) != pixel(p, x, y + fh + 1);
+            EXPECT_GT(differing, 0u) << "the pressed frame is the released one";
+            continue;
+        }
+        ++stars;
+        // Runs of star colour along the middle row.
+        int32_t runs = 0;
+        bool in = false;
+        for (int32_t x = 0; x < p.width; ++x) {
+            const bool lit = pixel(p, x, p.height / 2) != kBitmapKey;
+            runs += lit && !in;
+            in = lit;
+        }
+        EXPECT_EQ(runs, e.name[4] - '0');
+    }
+    EXPECT_EQ(buttons, 23u); // OK, Cancel, six tabs, defaults, four water levels, ten gauge steps
+    EXPECT_EQ(stars, 8u);
+}
+

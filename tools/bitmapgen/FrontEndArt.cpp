@@ -217,12 +217,16 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
         art.Box(0, e.height * 2 / 3, e.width - 1, e.height - 1, Rgb(6, 12, 22));
         ok = Letter(art, fontFolder, std::max(8, e.height / 16), variant, e.width / 2, e.height / 14, true, amber, why);
     } else if (base == "star") {
-        // A rating star: a filled diamond, gold for missions, green for saved games.
-        const uint32_t c = variant == "g" ? Rgb(60, 220, 90) : amber;
-        const double cx = (e.width - 1) / 2.0, cy = (e.height - 1) / 2.0;
+        // A rating: N filled diamonds side by side ("o3", "g2"), gold for missions, green for
+        // saved games, so that each difficulty reads at a glance.
+        const uint32_t c = !variant.empty() && variant[0] == 'g' ? Rgb(60, 220, 90) : amber;
+        const int32_t count = variant.size() == 2 && variant[1] >= '1' && variant[1] <= '9' ? variant[1] - '0' : 1;
+        const int32_t cell = std::max(1, e.width / count);
+        // Each star leaves its cell's last two columns empty, so neighbours stand apart.
+        const double cx = std::max(0, cell - 3) / 2.0, cy = (e.height - 1) / 2.0;
         for (int32_t y = 0; y < e.height; ++y)
-            for (int32_t x = 0; x < e.width; ++x)
-                if (std::abs(x - cx) / (cx + 0.5) + std::abs(y - cy) / (cy + 0.5) <= 1.0)
+            for (int32_t x = 0; x < cell * count && x < e.width; ++x)
+                if (x % cell < cell - 2 && std::abs(x % cell - cx) / (cx + 0.5) + std::abs(y - cy) / (cy + 0.5) <= 1.0)
                     art.Put(x, y, c);
     } else if (base == "debriefback") {
         // A console: the heading, the tab column on the left and the text pane's recess at
