@@ -300,3 +300,15 @@ TEST(BitmapDrawing, OptionsButtonsHaveAPressedFrameAndRatingsCountTheirStars)
     EXPECT_EQ(stars, 8u);
 }
 
+// The logo's version read-out stands at y 586 of the 600-line design screen: its digits must end
+// above the bottom edge.
+TEST(BitmapManifest, TheLogosVersionDigitsFitAboveTheScreensBottomEdge)
+{
+    bool found = false;
+    for (const BitmapEntry& e : SampleManifest())
+        if (e.archive == "logo" && e.name == "verdigits.bmp") {
+            found = true;
+            EXPECT_LE(586 + (e.height + 1) / 11 - 1, 600);
+        }
+    EXPECT_TRUE(found);
+}
