@@ -167,7 +167,15 @@ void EditCommandPanel::ApplyToSettings()
         std::memcpy(targets[t], strings[t].data(), n);
         targets[t][n] = '\0';
     }
-    host.WriteHotkeys(*keys);
+}
+
+void EditCommandPanel::FinishApply(bool written)
+{
+    HotkeyTable* keys = host.Hotkeys();
+    if (!keys || !editing)
+        return;
+    if (written)
+        host.WriteHotkeys(*keys);
     keys->EndEdit();
     editing = false;
 }

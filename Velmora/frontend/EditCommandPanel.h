@@ -17,7 +17,12 @@ public:
     ~EditCommandPanel() override;
     void Refresh() override;
     void LoadFromSettings() override;
+    // The bindings into the tables and the configuration strings; the edit stays open until
+    // FinishApply.
     void ApplyToSettings() override;
+    // "Hotkeys.txt" is written only once the configuration it goes with was (written), then the
+    // edit ends.
+    void FinishApply(bool written);
     void Revert() override;
     void ResetDefaults(int32_t mode) override;
     void loadMemObjects() override;

@@ -138,8 +138,9 @@ int32_t OptionsHost::AskYesNo(int32_t, const std::string& text, const std::strin
 
 SoundManager* OptionsHost::Sound() { return GetSoundManager(); }
 HotkeyTable* OptionsHost::Hotkeys() { return Shell().hotkeys; }
-bool OptionsHost::WriteConfig() { return WriteConfigFile(); }
+bool OptionsHost::WriteConfig(std::string* why) { return WriteConfigFile(why); }
 bool OptionsHost::WriteHotkeys(const HotkeyTable& table) { return table.WriteHotkeysFile(GetInstallFolders().root); }
+void OptionsHost::ShowError(int32_t, const std::string& text) { ShowMessageBox(text, OptionText(1258), platform::MB_OK); }
 bool OptionsHost::GameContainerExists() { return GetScreen(kScreenGameContainer) != nullptr; }
 void OptionsHost::ShowScreen(int32_t number) { ::ShowScreen(number, true); }
 

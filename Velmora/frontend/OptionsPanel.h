@@ -30,8 +30,11 @@ public:
     virtual int32_t AskYesNo(int32_t textId, const std::string& text, const std::string& caption);
     virtual SoundManager* Sound();
     virtual HotkeyTable* Hotkeys();
-    virtual bool WriteConfig();
+    // The configuration file; false with the reason in why when it could not be written.
+    virtual bool WriteConfig(std::string* why);
     virtual bool WriteHotkeys(const HotkeyTable& table);
+    // The game's message box with text textId's message (already formatted), OK alone.
+    virtual void ShowError(int32_t textId, const std::string& text);
     virtual bool GameContainerExists();
     virtual void ShowScreen(int32_t number);
     // Music switched on in the options: the menu's music, or the next of the mission's list.

@@ -2,6 +2,7 @@
 // and the six panels, one of them shown at a time.
 #include "Velmora/frontend/OptionsScreen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Pravel/BButton.h"
@@ -17,6 +18,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/TextLookup.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -248,7 +250,19 @@ int32_t OptionsScreen::handleCommand(int32_t command, intptr_t)
     case kOk: {
         for (int32_t tab : kApplyOrder)
             panels[static_cast<size_t>(tab - kFirstTab)]->ApplyToSettings();
-        host.WriteConfig();
+        // The key list goes with the settings: when they cannot be kept neither file changes,
+        // the player is told, and the settings hold for this run only.
+        std::string why;
+        const bool written = host.WriteConfig(&why);
+        if (auto* controls = dynamic_cast<EditCommandPanel*>(GetPanel(9409)))
+            controls->FinishApply(written);
+        if (!written) {
+            const std::string file = platform::PrintableName(ConfigFilePath()), reason = platform::PrintableName(why);
+            char text[1024];
+            if (!FormatText(text, sizeof text, 1598, "ss", file.c_str(), reason.c_str()))
+                std::snprintf(text, sizeof text, "%s: %s", file.c_str(), reason.c_str());
+            host.ShowError(1598, text);
+        }
         host.ShowScreen(returnScreen);
         return 1;
     }

@@ -380,10 +380,13 @@ void LoadConfigFile()
     ReadConfigText(std::string(bytes.begin(), bytes.end()));
 }
 
-bool WriteConfigFile()
+bool WriteConfigFile(std::string* why)
 {
-    if (s_writeBlocked)
+    if (s_writeBlocked) {
+        if (why)
+            *why = "the file was not readable at start, so it is kept as it is";
         return false;
+    }
     const char* header = GetBuiltInMessage(5);
     std::string text = header ? header : "";
     for (const ConfigKey* row = g_configKeys; row->name; ++row) {
@@ -402,7 +405,7 @@ bool WriteConfigFile()
         }
     }
     std::string path = ConfigFilePath();
-    return platform::WriteWholeFileAtomic(path, text.data(), text.size());
+    return platform::WriteWholeFileAtomic(path, text.data(), text.size(), false, why);
 }
 
 bool OverrideConfigForRun(const char* key, const char* value)

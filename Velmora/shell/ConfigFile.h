@@ -152,8 +152,9 @@ std::string ConfigFilePath();
 // that exists but cannot be read is left alone and never overwritten during this run.
 void LoadConfigFile();
 // Writes the header and every key through a temporary file and a rename; false when it could
-// not (or must not) be written. Values set for this run only are written as they were before.
-bool WriteConfigFile();
+// not (or must not) be written, with the reason in why. Values set for this run only are written
+// as they were before.
+bool WriteConfigFile(std::string* why = nullptr);
 // Appends one row as the file holds it; false for a type it does not know.
 bool WriteConfigKey(std::string& out, const ConfigKey& row);
 // The key row of that name without regard to case (sections skipped); null when none.

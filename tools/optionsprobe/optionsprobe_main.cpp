@@ -67,12 +67,13 @@ public:
     }
     SoundManager* Sound() override { return nullptr; }
     HotkeyTable* Hotkeys() override { return keys; }
-    bool WriteConfig() override
+    bool WriteConfig(std::string* why) override
     {
-        const bool ok = WriteConfigFile();
+        const bool ok = WriteConfigFile(why);
         std::printf(ok ? "wrote halvorine.ini\n" : "could not write halvorine.ini\n");
         return ok;
     }
+    void ShowError(int32_t textId, const std::string&) override { std::printf("box %d\n", textId); }
     bool WriteHotkeys(const HotkeyTable& table) override
     {
         const bool ok = OptionsHost::WriteHotkeys(table);

@@ -84,6 +84,22 @@ cancel)
   out=$(probe cmd 9403 ok)
   has "$out" "could not write halvorine.ini"
   cmp -s before.ini install/halvorine.ini || fail "a refused write changed halvorine.ini"
+  # Whatever stands in the file's place, OK tells the player (box 1598) and writes neither file.
+  for kind in readonly folder fifo; do
+    rm -rf install/halvorine.ini install/Hotkeys.txt
+    case $kind in
+    readonly) cp before.ini install/halvorine.ini; chmod 444 install/halvorine.ini ;;
+    folder) mkdir install/halvorine.ini ;;
+    fifo) mkfifo install/halvorine.ini ;;
+    esac
+    out=$(timeout 60 "$bin/optionsprobe" --root "$dir/install" tab 9419 cmd 506,0x20002 key D ok 2>err.txt)
+    has "$out" "could not write halvorine.ini"
+    has "$out" "box 1598"
+    grep -q "Hotkeys" <<<"$out" && fail "$kind: OK went on to the key list: $out"
+    [ -e install/Hotkeys.txt ] && fail "$kind: Hotkeys.txt written without the settings"
+    [ $kind = readonly ] && { cmp -s before.ini install/halvorine.ini || fail "$kind: halvorine.ini changed"; }
+  done
+  rm -rf install/halvorine.ini
   ;;
 voice)
   # Without a recogniser both voice switches are off and disabled, and OK stores them off.
