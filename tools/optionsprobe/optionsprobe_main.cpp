@@ -1,11 +1,13 @@
 // optionsprobe: builds the options screen off-screen on an install, runs steps on it (tabs,
 // commands, keys, OK, Cancel) and prints what its panels hold.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Pravel/BButton.h"
@@ -115,8 +117,16 @@ void Print(OptionsScreen& screen)
         const char* section;
     } blocks[] = {{9405, "Cheats"}, {9406, "Graphics"}, {9407, "AutomatedCrew"}, {9408, "Sound"}, {9410, "MultiPlayer"}};
     for (const auto& b : blocks)
-        if (OptionsPanel* panel = screen.GetPanel(b.panel))
-            std::fputs(DescribeConfigSection(b.section, panel->block).c_str(), stdout);
+        if (OptionsPanel* panel = screen.GetPanel(b.panel)) {
+            // Texts come from the install's file as they are: no byte of them reaches the
+            // terminal as a control sequence.
+            const std::string lines = DescribeConfigSection(b.section, panel->block);
+            for (size_t at = 0; at < lines.size();) {
+                const size_t end = std::min(lines.find('\n', at), lines.size());
+                std::printf("%s\n", platform::PrintableName(std::string_view(lines).substr(at, end - at)).c_str());
+                at = end + 1;
+            }
+        }
     auto* sound = dynamic_cast<SoundOptionsPanel*>(screen.GetPanel(9408));
     for (int32_t id = 606; sound && id <= 609; ++id)
         if (OptionsGauge* gauge = sound->Gauge(id))

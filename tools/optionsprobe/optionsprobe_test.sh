@@ -67,6 +67,11 @@ defaults)
     [ "$stored" = "$value" ] || fail "$key: printed $value, stored $stored"
   done <<<"$(grep '^set Cheats' <<<"$out")"
   [ "$(ini DBKey)" = "K3y-of-the-install" ] || fail "the database key was lost"
+  # A text of the file with an escape sequence in it is printed escaped, never raw.
+  sed -i "s/^\.DBKey .*/.DBKey  \"$(printf '\033')[2Jkey\"/" install/halvorine.ini
+  out=$(probe print)
+  grep -q "$(printf '\033')" <<<"$out" && fail "an escape byte reached the terminal"
+  has "$out" 'set Cheats DBKey \x1B[2Jkey'
   ;;
 cancel)
   cp install/halvorine.ini before.ini
