@@ -7,6 +7,7 @@
 #include "Pravel/TextBox.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/GameContainer.h"
+#include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/HotkeyTable.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/TextLookup.h"
@@ -143,6 +144,18 @@ int32_t MissionStatusDialog::WMKeyUp(int32_t key, intptr_t keyData)
     return 1;
 }
 
+void RunMissionStatus(GameContainer& container)
+{
+    // Centred over the part of the screen the task bar leaves.
+    PauseSinglePlayer(true);
+    DebugPrint("Mission status shown\n");
+    {
+        MissionStatusDialog status(&container, 1, 7790, container.w / 2 - 240, (container.h - TaskBarHeight()) / 2 - 195, 480, 390);
+        status.DoModal();
+    }
+    PauseSinglePlayer(false);
+}
+
 void RunEscapeMenu(GameContainer& container)
 {
     const int32_t width = container.w, height = container.h;
@@ -164,13 +177,7 @@ void RunEscapeMenu(GameContainer& container)
         }
         break;
     case EscapeMenu::kReference: container.HandleTaskBarCommand(1096); break;
-    case EscapeMenu::kStatus: {
-        PauseSinglePlayer(true);
-        MissionStatusDialog status(&container, 1, 7790, width / 2 - 250, height / 2 - 200, 500, 400);
-        status.DoModal();
-        PauseSinglePlayer(false);
-        break;
-    }
+    case EscapeMenu::kStatus: RunMissionStatus(container); break;
     case EscapeMenu::kSave:
         if (g_save) {
             PauseSinglePlayer(true);

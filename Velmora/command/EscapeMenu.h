@@ -56,3 +56,6 @@ class GameContainer;
 // the choice acted on; leaving the mission goes on to the debrief when the build has it, else to
 // the main menu.
 void RunEscapeMenu(GameContainer& container);
+// The mission status dialog over the paused mission (the menu's choice and the container's key
+// 1053).
+void RunMissionStatus(GameContainer& container);

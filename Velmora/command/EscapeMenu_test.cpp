@@ -142,3 +142,39 @@ TEST_F(EscapeMenuLeaving, EndMissionLeavesToTheDebriefOrWithoutOneToTheMainMenu)
         ResetMessageQueue();
     }
 }
+
+namespace {
+
+// The status text as the dialog asked for it, and whether the mission stood paused then.
+int g_statusAsked = 0;
+bool g_pausedWhenAsked = false;
+std::string RecordingStatus()
+{
+    ++g_statusAsked;
+    g_pausedWhenAsked = IsPausedLocally();
+    return "<FONT=\"fru_plain.bmp\" COLOR=255 255 0>Goal one\n<end>";
+}
+
+} // namespace
+
+TEST_F(EscapeMenuLeaving, TheStatusKeyAndTheMenuShowTheStatusOverThePausedMission)
+{
+    SetMissionStatusText(RecordingStatus);
+    GameContainer& c = Make();
+    c.SetInputLocked(false);
+    g_statusAsked = 0;
+    // Key 1053 (F10), then the menu's Mission status (its fourth button, 100 down).
+    Post(WM_QUIT, 0, 0);
+    EXPECT_EQ(c.HandleTaskBarCommand(1053), 1);
+    EXPECT_EQ(g_statusAsked, 1);
+    EXPECT_TRUE(g_pausedWhenAsked);
+    EXPECT_FALSE(IsPausedLocally()) << "the pause is given back";
+    ResetMessageQueue(); // the quit the dialog posted again for the main loop
+    PostClick(400, 190 + 100 + 8);
+    Post(WM_QUIT, 0, 0);
+    RunEscapeMenu(c);
+    EXPECT_EQ(g_statusAsked, 2);
+    EXPECT_TRUE(g_pausedWhenAsked);
+    EXPECT_FALSE(IsPausedLocally());
+    SetMissionStatusText(nullptr);
+}

@@ -225,7 +225,10 @@ int32_t GameContainer::HandleTaskBarCommand(int32_t id)
     case 1052:
         ClosePanels(true);
         return handleCommand(1300, 0);
-    case 1053: ClosePanels(true); return 1;
+    case 1053:
+        ClosePanels(true);
+        RunMissionStatus(*this);
+        return 1;
     case 1096:
         ClosePanels(true);
         // The reference book goes back to the running container, whose showing gives the pause

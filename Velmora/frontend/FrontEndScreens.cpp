@@ -10,6 +10,7 @@
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/LogBookScreen.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
+#include "Velmora/frontend/MissionStatus.h"
 #include "Velmora/frontend/OptionsScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/ReferenceScreen.h"
@@ -56,6 +57,8 @@ bool StartChosenMission()
         PlayerLog* log = GetPlayerLog();
         RememberMenuMission(*manager, log ? log->gameMode : kGameModeSingle);
         SetMissionSaver(CanSaveMenuMission, SaveMenuMissionThroughDialog);
+        const ScenarioEntity* player = manager->GetEntityToControl();
+        ShowTaskingInMissionStatus(player && player->player ? std::string(player->player->tasking.View()) : std::string());
     }
     const bool started = StartMission(kFrontEndMission, reinterpret_cast<intptr_t>(manager.release()));
     // A saved game goes on from where it was saved (nothing without one pending).
