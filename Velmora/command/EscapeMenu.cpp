@@ -169,13 +169,7 @@ void RunEscapeMenu(GameContainer& container)
         PauseSinglePlayer(false);
     }
     switch (choice) {
-    case EscapeMenu::kOptions:
-        // The container pauses for the options screen; without one in the build the mission runs on.
-        if (GetScreen(kScreenOptions) || CreateScreen(kScreenOptions, nullptr)) {
-            container.handleCommand(1300, 0);
-            ShowScreen(kScreenOptions, true);
-        }
-        break;
+    case EscapeMenu::kOptions: container.handleCommand(1300, 0); break;
     case EscapeMenu::kReference: container.HandleTaskBarCommand(1096); break;
     case EscapeMenu::kStatus: RunMissionStatus(container); break;
     case EscapeMenu::kSave:

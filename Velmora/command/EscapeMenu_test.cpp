@@ -155,6 +155,11 @@ std::string RecordingStatus()
     return "<FONT=\"fru_plain.bmp\" COLOR=255 255 0>Goal one\n<end>";
 }
 
+BaseWindow* OptionsOnly(int32_t number, BaseWindow* parent, int32_t width, int32_t height)
+{
+    return number == kScreenOptions ? new BaseWindow(parent, "Options", 0, 0, width, height, number) : nullptr;
+}
+
 } // namespace
 
 TEST_F(EscapeMenuLeaving, TheStatusKeyAndTheMenuShowTheStatusOverThePausedMission)
@@ -177,4 +182,21 @@ TEST_F(EscapeMenuLeaving, TheStatusKeyAndTheMenuShowTheStatusOverThePausedMissio
     EXPECT_TRUE(g_pausedWhenAsked);
     EXPECT_FALSE(IsPausedLocally());
     SetMissionStatusText(nullptr);
+}
+
+TEST_F(EscapeMenuLeaving, TheOptionsKeyShowsTheOptionsAndTheContainerTakesThePauseBack)
+{
+    SetScreenFactory(OptionsOnly);
+    GameContainer& c = Make();
+    c.SetInputLocked(false);
+    EXPECT_EQ(c.HandleTaskBarCommand(1052), 1);
+    EXPECT_EQ(CurrentScreen(), kScreenOptions);
+    EXPECT_TRUE(IsPausedLocally()) << "paused while the options are open";
+    c.loadMemObjects(); // the container shown again
+    EXPECT_FALSE(IsPausedLocally());
+    // Without the options screen in the build the mission is not paused for nothing.
+    ClearScreenTable();
+    SetScreenFactory(LeavingScreens);
+    EXPECT_EQ(c.handleCommand(1300, 0), 1);
+    EXPECT_FALSE(IsPausedLocally());
 }

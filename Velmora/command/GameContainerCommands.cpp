@@ -121,8 +121,13 @@ int32_t GameContainer::handleCommand(int32_t command, intptr_t value)
         break;
     }
     case 1300:
-        PauseSinglePlayer(true);
         ClosePanels(true);
+        // The options go back to the running container, whose showing gives the pause back;
+        // without the screen in the build the mission runs on.
+        if (GetScreen(kScreenOptions) || CreateScreen(kScreenOptions, nullptr)) {
+            PauseSinglePlayer(true);
+            ShowScreen(kScreenOptions, true);
+        }
         break;
     case 1500:
         if (m_groupPanel) {

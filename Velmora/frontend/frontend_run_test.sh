@@ -10,7 +10,8 @@
 # platforms where the saved run had them, the goals and contacts it had), stations (a save after
 # the launch panel took its second tube pair: every loaded station's block goes into the save,
 # the resumed launch panel shows that pair again, and the same save without its stations' blocks,
-# as saves were before they kept them, still resumes with the stations started fresh).
+# as saves were before they kept them, still resumes with the stations started fresh); the
+# later cases say what they check above their own lines.
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/frontend_$case
@@ -191,6 +192,25 @@ escapes)
   [ -z "$(shot_frame 18)" ] || { echo "Escape on the slide brief led to the text brief"; exit 1; }
   [ -n "$(shot_frame 04)" ] && [ "$(shot_frame 04)" -gt "$(shot_frame 19)" ] || { echo "Escape on the slide brief did not lead back to the selection"; cat out.txt; exit 1; }
   echo "selection at frame $(shot_frame 08), slides at $(shot_frame 19), log book at $(shot_frame 04)"
+  ;;
+keys)
+  # Corran from the menus; F9 at 35 s shows the options (screen 6) over the paused mission and
+  # Escape closes them; the mission runs on. Then Escape, the Save button (400, 330), OK
+  # (494, 477), and Escape at once: the escape menu opens again and pauses the mission.
+  { click 22000 690 130; click 24000 700 570; click 26000 700 570; echo "35000 key F9"; echo "37000 key Escape"
+    echo "40000 key Escape"; click 41000 400 330; click 42500 494 477; echo "43500 key Escape"; } >events.txt
+  run -seed 5 --frames 1000 --report 1 --debugoutput
+  [ -n "$(shot_frame 06)" ] || { echo "F9 did not show the options"; cat out.txt; exit 1; }
+  saved=$(find install -iname 'MISSION 1.mss' | head -1)
+  [ -n "$saved" ] || { echo "no MISSION 1.mss"; exit 1; }
+  # Game time by the clock: the mission ran again after the options (reports past the F9 time
+  # plus two seconds), and stood still from the last Escape on (5 s of frames left).
+  last=$(grep -E '^[0-9]+\.[0-9] 1 ' out.txt | tail -1 | awk '{print $1}')
+  time=$(od -An -tf8 -j $((1562 + 272)) -N 8 "$saved" | tr -d ' ')
+  awk -v t="$time" 'BEGIN { exit !(t > 10) }' || { echo "the mission did not run on after the options: saved at $time s"; exit 1; }
+  awk -v l="$last" -v t="$time" 'BEGIN { exit !(l < t + 3) }' ||
+    { echo "the escape menu did not open after the save: game time went on from $time to $last s"; exit 1; }
+  echo "options at frame $(shot_frame 06); saved, then the escape menu held the mission at $last s"
   ;;
 *)
   echo "unknown case $case"
