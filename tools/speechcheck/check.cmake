@@ -39,7 +39,9 @@ check("send nav 8051" "lower all masts")
 check("send nav 8057 selected" "classify contact as sub")
 check("send nav 8082 selected" "set confidence to low")
 check("send taskbar 1045" "sonar screen")
-check("send taskbar 1096" "options screen")
+check("send taskbar 1052" "options screen")
+check("send taskbar 1053" "mission status screen")
+check("send taskbar 1096" "reference screen")
 # A menu that will not close holds every rule but the screen change; input waiting on the task bar
 # holds that too.
 check("none" --busy "right full rudder")
