@@ -212,6 +212,16 @@ keys)
     { echo "the escape menu did not open after the save: game time went on from $time to $last s"; exit 1; }
   echo "options at frame $(shot_frame 06); saved, then the escape menu held the mission at $last s"
   ;;
+speech)
+  # The screen phrases: options (Escape closes them), mission status (Escape closes it), reference.
+  printf '%s\n' "2000 options screen" "4000 mission status screen" "6000 reference screen" >speech.txt
+  { echo "8000 key Escape"; echo "14000 key Escape"; } >events.txt
+  run --mission Corran.ms --frames 600 --speech-script speech.txt --debugoutput
+  [ -n "$(shot_frame 06)" ] && [ -n "$(shot_frame 22)" ] || { echo "the phrases did not open screens 6 and 22"; cat out.txt; exit 1; }
+  [ "$(shot_frame 06)" -lt "$(shot_frame 22)" ] || { echo "the reference book came before the options"; exit 1; }
+  grep -q "Mission status shown" err.txt || { echo "the status phrase did not open the status dialog"; exit 1; }
+  echo "options at frame $(shot_frame 06), status shown, reference at $(shot_frame 22)"
+  ;;
 *)
   echo "unknown case $case"
   exit 2
