@@ -74,6 +74,8 @@ public:
     }
     void Shutdown() override
     {
+        // Their textures belong to the device that goes now.
+        Free3DFonts();
         if (GxLayer3D3D* layer = Shell().layer) {
             services = layer->Services();
             layer->Shutdown();
@@ -96,6 +98,7 @@ public:
             s.hardwareDevice = s.layer->HardwareDevice();
             s.bumpCapable = s.layer->BumpCapable();
         }
+        Load3DFonts();
         s.modeId = g_config.ModeID;
     }
     void Fatal() override
@@ -148,6 +151,10 @@ int32_t DisplaySwitchStatus() { return g_switchStatus; }
 bool ApplyDisplayMode(DisplayDevice& device, int32_t adapter, int32_t deviceIndex, int32_t mode, bool windowedCapable, bool fallback,
                       bool reopen)
 {
+    // Until OK stores a choice, the one known to work is the one the game started with, which
+    // the first switch is about to overwrite in the configuration's variables.
+    if (!g_effectiveSet)
+        SetEffectiveDisplayChoice(DisplayChoice{g_config.AdapterID, g_config.DeviceID, g_config.ModeID});
     if (!fallback)
         device.DestroyScreens();
     device.Shutdown();

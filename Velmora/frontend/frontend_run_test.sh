@@ -193,6 +193,26 @@ escapes)
   [ -n "$(shot_frame 04)" ] && [ "$(shot_frame 04)" -gt "$(shot_frame 19)" ] || { echo "Escape on the slide brief did not lead back to the selection"; cat out.txt; exit 1; }
   echo "selection at frame $(shot_frame 08), slides at $(shot_frame 19), log book at $(shot_frame 04)"
   ;;
+display)
+  # Options (690, 380), the 3D tab, the mode list's drop button and its second row, 1024 x 768;
+  # then OK, or Cancel, on the options rebuilt at that size. The program ends at its last frame
+  # (status 0), and the last frame has the size OK kept or Cancel went back to.
+  cp install/halvorine.ini start.ini
+  for answer in ok cancel; do
+    rm -rf D
+    cp start.ini install/halvorine.ini
+    if [ $answer = ok ]; then button="819 704"; else button="634 704"; fi
+    rm -f dump*.bmp
+    { click 22000 690 380; click 24000 60 185; click 26000 690 116; click 27000 560 151; echo "29000 key D"; click 30000 $button; } >events.txt
+    run --frames 800
+    # Key D's screenshot of the options rebuilt after the switch.
+    [ "$(stat -c %s dump*.bmp 2>/dev/null)" = 2359350 ] || { echo "$answer: the display did not switch to 1024 x 768"; ls -l; exit 1; }
+    size=$(stat -c %s D/last.bmp 2>/dev/null)
+    if [ $answer = ok ]; then want=2359350; else want=1440054; fi
+    [ "$size" = $want ] || { echo "$answer: the last frame is $size bytes, not $want"; ls -l D; exit 1; }
+  done
+  echo "1024 x 768 kept by OK, 800 x 600 again after Cancel; both runs ended cleanly"
+  ;;
 keys)
   # Corran from the menus; F9 at 35 s shows the options (screen 6) over the paused mission and
   # Escape closes them; the mission runs on. Then Escape, the Save button (400, 330), OK

@@ -229,6 +229,34 @@ void ShellServices::FreeFonts()
     SetDefaultFont(nullptr);
 }
 
+void Load3DFonts()
+{
+    // The faces of the 3D views' text: white, their colour given at each draw.
+    ShellState& s = Shell();
+    if (!g_archives || s.font3D)
+        return;
+    const std::string& graphics = GetInstallFolders().graphics;
+    g_archives->PushArchive();
+    g_archives->SelectArchive("shared");
+    s.font3D = new Font(JoinPath(graphics, "font3D.bmp").c_str(), 1, Font::OnFailure::Report);
+    s.smallFont3D = new Font(JoinPath(graphics, "font3Dsm.bmp").c_str(), 1, Font::OnFailure::Report);
+    g_archives->PopArchive();
+    for (Font* font : {s.font3D, s.smallFont3D}) {
+        font->SetColor(0xFFFFFF);
+        font->PrepareTexture();
+    }
+    SetFonts3D(s.font3D, s.smallFont3D);
+}
+
+void Free3DFonts()
+{
+    SetFonts3D(nullptr, nullptr);
+    for (Font** font : {&g_shell.font3D, &g_shell.smallFont3D}) {
+        delete *font;
+        *font = nullptr;
+    }
+}
+
 void ShellServices::ShutdownToolkit() { ShutdownWidgetLibrary(); }
 void ShellServices::ScreenSaverOn() { ::ScreenSaverOn(); }
 
@@ -650,17 +678,7 @@ int GameMain(int argc, char** argv, ShellServices& services)
     for (Font* font : {s.plainFont, s.boldFont, s.smallFont})
         font->SetColor(255);
     SetDefaultFont(s.plainFont);
-    // The faces of the 3D views' text: white, their colour given at each draw.
-    g_archives->PushArchive();
-    g_archives->SelectArchive("shared");
-    s.font3D = new Font(JoinPath(folders.graphics, "font3D.bmp").c_str(), 1, Font::OnFailure::Report);
-    s.smallFont3D = new Font(JoinPath(folders.graphics, "font3Dsm.bmp").c_str(), 1, Font::OnFailure::Report);
-    g_archives->PopArchive();
-    for (Font* font : {s.font3D, s.smallFont3D}) {
-        font->SetColor(0xFFFFFF);
-        font->PrepareTexture();
-    }
-    SetFonts3D(s.font3D, s.smallFont3D);
+    Load3DFonts();
 
     s.top = new TopWindow(s.layer->ScreenWidth(), s.layer->ScreenHeight());
     SetScreenRoot(s.top);

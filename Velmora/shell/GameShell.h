@@ -146,6 +146,10 @@ struct ShellState {
     bool voodoo = false, radeon = false;
 };
 ShellState& Shell();
+// The 3D views' two fonts hold textures of the renderer: freed before a display switch shuts
+// the layer down and loaded again once the new device runs.
+void Load3DFonts();
+void Free3DFonts();
 
 // The game database's error callback: a line on standard error, and text 1392 with
 // the error number in a box under caption text 270.
