@@ -242,6 +242,14 @@ speech)
   grep -q "Mission status shown" err.txt || { echo "the status phrase did not open the status dialog"; exit 1; }
   echo "options at frame $(shot_frame 06), status shown, reference at $(shot_frame 22)"
   ;;
+minimize)
+  # Ctrl+I minimizes the off-screen game and focus gained restores it, with no activation first.
+  { echo "22000 keydown Left Ctrl"; echo "22050 key I"; echo "22100 keyup Left Ctrl"; echo "24000 focus gained"; } >events.txt
+  run --frames 600 --debugoutput
+  grep -q "DE-ICONIFY THE GAME" err.txt || { echo "the game was not restored:"; grep -i iconify err.txt; exit 1; }
+  [ "$(grep -c "ICONIFY THE GAME" err.txt)" = 2 ] || { grep -i iconify err.txt; exit 1; }
+  echo "minimized and restored"
+  ;;
 *)
   echo "unknown case $case"
   exit 2

@@ -618,6 +618,9 @@ int GameMain(int argc, char** argv, ShellServices& services)
         RunShutdown();
         return Fail("the main window could not be made");
     }
+    // Only a window the system activates as it shows has an activation to ignore.
+    if (!CurrentWindowBackend().ActivatedWhenShown())
+        s.ignoreActivation = false;
     SetDefaultCursorName("arrow.bmp");
     SetCommandMessage(RegisterWindowMessage("WM_COMMAND_FOR_BW"));
 

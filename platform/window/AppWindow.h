@@ -45,6 +45,8 @@ public:
     // The system screen saver: whether it may start, and allowing or stopping that.
     virtual bool ScreenSaverEnabled() = 0;
     virtual void EnableScreenSaver(bool enable) = 0;
+    // Whether a window just shown gets an activation of its own (an off-screen one never does).
+    virtual bool ActivatedWhenShown() { return true; }
 };
 
 // Test backend: hands out the events queued on it and records what the pump asked for.

@@ -84,8 +84,7 @@ public:
         default: add(IDOK, "OK", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT); break;
         }
         // Off-screen and dummy drivers cannot show a box; asking them would only fail slowly.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0))
+        if (!OnScreen())
             return 0;
         const uint32_t icon = (type & 0xF0) == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
                               : (type & 0xF0) == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
@@ -95,6 +94,14 @@ public:
         if (SDL_ShowMessageBox(&data, &answer) != 0)
             return 0;
         return answer > 0 ? answer : IDCANCEL;
+    }
+    bool ActivatedWhenShown() override { return OnScreen(); }
+
+private:
+    static bool OnScreen()
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return !(driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0));
     }
 };
 
