@@ -250,6 +250,14 @@ minimize)
   [ "$(grep -c "ICONIFY THE GAME" err.txt)" = 2 ] || { grep -i iconify err.txt; exit 1; }
   echo "minimized and restored"
   ;;
+missions)
+  # Every mission the selection offers starts from the command line and runs.
+  for f in install/scenario/*.ms; do
+    name=$(basename "$f")
+    "$bin/Velmora" --mission "$name" --frames 60 --fixed-step 50 >out.txt 2>err.txt || { echo "$name: status $?"; tail -5 err.txt; exit 1; }
+  done
+  echo "$(ls install/scenario/*.ms | wc -l) missions started"
+  ;;
 *)
   echo "unknown case $case"
   exit 2
