@@ -193,6 +193,16 @@ escapes)
   [ -n "$(shot_frame 04)" ] && [ "$(shot_frame 04)" -gt "$(shot_frame 19)" ] || { echo "Escape on the slide brief did not lead back to the selection"; cat out.txt; exit 1; }
   echo "selection at frame $(shot_frame 08), slides at $(shot_frame 19), log book at $(shot_frame 04)"
   ;;
+newcomer)
+  # A fresh install names no player: the name box shows its prompt, and Single mission goes on
+  # with that name rather than refusing it.
+  sed -i 's/^\.PlayerName .*/.PlayerName  ""/' install/halvorine.ini
+  click 22000 690 130 >events.txt
+  run --frames 500
+  [ -n "$(shot_frame 08)" ] || { echo "Single mission did not lead to the selection"; cat out.txt; exit 1; }
+  grep -q '^\.PlayerName  *"New Captain"' install/halvorine.ini || { echo "the prompt's name was not kept"; grep PlayerName install/halvorine.ini; exit 1; }
+  echo "selection at frame $(shot_frame 08) as New Captain"
+  ;;
 display)
   # Options (690, 380), the 3D tab, the mode list's drop button and its second row, 1024 x 768;
   # then OK, or Cancel, on the options rebuilt at that size. The program ends at its last frame
