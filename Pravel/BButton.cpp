@@ -93,8 +93,14 @@ void BButton::loadMemObjects()
     if (!tile && ownsImage && !bitmap.empty() && layer) {
         if (parent && parent->scaled) {
             tile = LoadScaledBitmap(bitmap.c_str(), frameCount);
-            if (tile && frameCount > 0)
+            // The button takes its scaled frames' size, so nothing of them is cut.
+            if (tile && frameCount > 0) {
+                const bool wholeClick = clickRect.left == 0 && clickRect.top == 0 && clickRect.right == w && clickRect.bottom == h;
+                w = tile->width;
                 h = std::max(0, (tile->height - frameCount + 1) / frameCount);
+                if (wholeClick)
+                    clickRect = GxRect{0, 0, w, h};
+            }
         } else {
             tile = layer->LoadImage(bitmap.c_str(), 1, nullptr);
         }

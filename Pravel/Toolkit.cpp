@@ -1,7 +1,9 @@
 // Toolkit settings, start-up, scaled bitmaps, tiling and the dialog bevel.
 #include "Pravel/Toolkit.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Pravel/BackgroundLoad.h"
 #include "Pravel/BaseWindow.h"
@@ -151,8 +153,12 @@ void ScaleToScreen(int32_t* px, int32_t* py, BaseWindow* reference)
     }
 }
 
-GxImage3* ResizeImageNearest(GxLayer3Base* layer, GxImage3* source, int32_t width, int32_t height)
+namespace {
+
+// The source's columns sampled to width, and row ys[r] of the source as row r.
+GxImage3* ResizeRows(GxLayer3Base* layer, GxImage3* source, int32_t width, const std::vector<int32_t>& ys)
 {
+    const auto height = static_cast<int32_t>(ys.size());
     if (!layer || !source || !source->pixels || width <= 0 || height <= 0 || source->width <= 0 || source->height <= 0 ||
         (source->bitsPerPixel != 8 && source->bitsPerPixel != 16))
         return nullptr;
@@ -161,7 +167,7 @@ GxImage3* ResizeImageNearest(GxLayer3Base* layer, GxImage3* source, int32_t widt
         layer->FreeImage(out);
         return nullptr;
     }
-    const std::vector<int32_t> xs = NearestSamples(source->width, width), ys = NearestSamples(source->height, height);
+    const std::vector<int32_t> xs = NearestSamples(source->width, width);
     const int32_t bytes = source->bitsPerPixel / 8;
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = source->pixels + static_cast<size_t>(ys[static_cast<size_t>(row)]) * source->pitch;
@@ -172,6 +178,15 @@ GxImage3* ResizeImageNearest(GxLayer3Base* layer, GxImage3* source, int32_t widt
     if (source->palette && out->palette)
         std::memcpy(out->palette, source->palette, 256 * sizeof(uint16_t));
     return out;
+}
+
+} // namespace
+
+GxImage3* ResizeImageNearest(GxLayer3Base* layer, GxImage3* source, int32_t width, int32_t height)
+{
+    if (!source || source->height <= 0 || height <= 0)
+        return nullptr;
+    return ResizeRows(layer, source, width, NearestSamples(source->height, height));
 }
 
 GxImage3* LoadDesignScaledBitmap(const char* name)
@@ -199,10 +214,26 @@ GxImage3* LoadScaledBitmap(const char* name, int32_t frames)
         return loaded;
     const int32_t w = static_cast<int32_t>(int64_t(loaded->width) * g_scale[0] / g_scale[1]);
     int32_t h = static_cast<int32_t>(int64_t(loaded->height) * g_scale[2] / g_scale[3]);
-    // A strip of frames keeps whole frames: each frame is scaled to the same height.
-    if (frames > 0 && loaded->height % frames == 0)
-        h = static_cast<int32_t>(int64_t(loaded->height / frames) * g_scale[2] / g_scale[3]) * frames;
-    GxImage3* scaledImage = ResizeImageNearest(layer, loaded, w, h);
+    // A strip of frames keeps whole frames: each frame is scaled to the same height. Frames with
+    // a separator row between them are scaled one by one, each separator kept, so no frame takes
+    // rows of its neighbour.
+    std::vector<int32_t> rows;
+    if (frames > 1 && loaded->height % frames != 0 && (loaded->height + 1) % frames == 0) {
+        const int32_t frame = (loaded->height + 1) / frames - 1;
+        const auto scaledFrame = static_cast<int32_t>(std::max<int64_t>(1, int64_t(frame) * g_scale[2] / g_scale[3]));
+        const std::vector<int32_t> within = NearestSamples(frame, scaledFrame);
+        for (int32_t k = 0; k < frames; ++k) {
+            for (int32_t r : within)
+                rows.push_back(k * (frame + 1) + r);
+            if (k + 1 < frames)
+                rows.push_back(k * (frame + 1) + frame);
+        }
+    } else {
+        if (frames > 0 && loaded->height % frames == 0)
+            h = static_cast<int32_t>(int64_t(loaded->height / frames) * g_scale[2] / g_scale[3]) * frames;
+        rows = NearestSamples(loaded->height, h);
+    }
+    GxImage3* scaledImage = ResizeRows(layer, loaded, w, rows);
     if (!scaledImage)
         return loaded;
     layer->FreeImage(loaded);

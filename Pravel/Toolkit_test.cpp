@@ -2,6 +2,7 @@
 #include "Pravel/BaseWindow.h"
 #include "Pravel/ErrorBox.h"
 #include "Pravel/ToolkitTesting.h"
+#include "Pravel/SimpleButton.h"
 #include "Pravel/Toolkit.h"
 #include "dibutils/ImageZoom.h"
 #include "platform/window/AppWindow.h"
@@ -257,4 +258,36 @@ TEST_F(Kit, FatalErrorShowsItsTextRunsTheHookAndExitsNonZero)
     EXPECT_EXIT(nested(), ::testing::ExitedWithCode(kFatalExitStatus), "first\nhook\nagain");
     SetPreExitHook(nullptr);
     EXPECT_FALSE(FatalErrorInProgress());
+}
+
+// A strip of two frames with a separator row between them, scaled to 1024 x 768: each frame is
+// scaled whole, so no row of one frame shows in the other.
+TEST_F(Kit, ScaledStripsKeepEachFrameWhole)
+{
+    layer.Serve("strip.bmp", [](TestLayer& l) {
+        GxImage3* strip = l.Filled(40, 81, 16, 0x1111); // frame 0: rows 0-39
+        for (int32_t y = 40; y < 81; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                reinterpret_cast<uint16_t*>(strip->pixels + static_cast<size_t>(y) * strip->pitch)[x] = y == 40 ? 0x0F0F : 0x2222;
+        return strip;
+    });
+    SetDesignScale(1024, 800, 768, 600);
+    GxImage3* scaled = LoadScaledBitmap("strip.bmp", 2);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->width, 51);
+    const int32_t frame = (scaled->height + 1) / 2 - 1;
+    EXPECT_EQ(frame, 51);
+    for (int32_t y = 0; y < frame; ++y) {
+        EXPECT_EQ(TestLayer::Pixel16(scaled, 0, y), 0x1111) << "frame 0, row " << y;
+        EXPECT_EQ(TestLayer::Pixel16(scaled, 0, frame + 1 + y), 0x2222) << "frame 1, row " << y;
+    }
+    layer.FreeImage(scaled);
+    // A button of that strip, made before its screen was marked scaled (as the options screen
+    // makes its buttons), takes the scaled frame's size when it loads, cutting nothing.
+    BaseWindow screen(nullptr, "screen", 0, 0, 1024, 768, 0);
+    auto* button = new SimpleButton(&screen, 1, 0, 0, "strip.bmp", 2, SimpleButton::kPush);
+    screen.scaled = 1;
+    button->loadMemObjects();
+    EXPECT_EQ(button->w, 51);
+    EXPECT_EQ(button->h, 51);
 }
