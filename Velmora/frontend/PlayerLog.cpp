@@ -13,6 +13,7 @@
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/GameScenario.h"
 #include "platform/FileIO.h"
+#include "platform/Text.h"
 #include "platform/Paths.h"
 #include "platform/window/WindowMessages.h"
 
@@ -360,7 +361,19 @@ bool PlayerLog::Write() const
     if (m_resultsUnread)
         return false;
     const std::vector<uint8_t> bytes = Serialize();
-    return platform::WriteWholeFileAtomic(FilePath(), bytes.data(), bytes.size());
+    std::string why;
+    if (platform::WriteWholeFileAtomic(FilePath(), bytes.data(), bytes.size(), false, &why))
+        return true;
+    // The record on disk stays as it was; the player learns that this result was not kept.
+    const std::string file = platform::PrintableName(FilePath()), reason = platform::PrintableName(why);
+    DebugPrint("PlayerLog: %s not written (%s)\n", file.c_str(), reason.c_str());
+    if (showMessage) {
+        char text[1024];
+        if (!FormatText(text, sizeof text, 1597, "ss", file.c_str(), reason.c_str()))
+            std::snprintf(text, sizeof text, "%s: %s", file.c_str(), reason.c_str());
+        showMessage(text, RecordText(45), true);
+    }
+    return false;
 }
 
 void PlayerLog::AddMissionResult(std::unique_ptr<MissionResultRecord> finished)

@@ -107,8 +107,9 @@ public:
     // are not a whole record (the lists then stay as they were).
     std::vector<uint8_t> Serialize() const;
     bool Parse(const std::vector<uint8_t>& bytes);
-    // Writes the file whole through the safe writer; false when it cannot, or while stored results
-    // could not be read (they would be lost).
+    // Writes the file whole through the safe writer; false when it cannot (the player is told, with
+    // the file and the reason, through showMessage), or while stored results could not be read
+    // (they would be lost).
     bool Write() const;
 
     void ClearMissionResults() { results.clear(); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -184,6 +185,43 @@ TEST(PlayerLogFile, EveryUnreadableRecordIsKeptBesideTheEarlierBackups)
         ASSERT_EQ(bytes.size(), 44u) << k.file;
         EXPECT_EQ(bytes[0], k.version) << k.file;
     }
+}
+
+TEST(PlayerLogFile, ARecordThatCannotBeWrittenIsToldAndTheOldFileStaysWhole)
+{
+    // What stands where "Keep.log" goes, in a folder of its own.
+    const struct {
+        const char* what;
+        const char* setup; // shell commands in the folder "keep"
+        bool oldFile;      // a record stands there that must stay whole
+    } cases[] = {
+        {"read-only file", "printf old > Keep.log && chmod 444 Keep.log", true},
+        {"folder", "mkdir Keep.log", false},
+        {"pipe", "mkfifo Keep.log", false},
+        {"dangling link", "ln -s nowhere/Keep.log Keep.log", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(std::system(("rm -rf keep && mkdir keep && cd keep && " + std::string(c.setup)).c_str()), 0) << c.what;
+        PlayerLog log("keep");
+        log.SetPlayerName("Keep");
+        log.showMessage = &RecordMessage;
+        g_shown.clear();
+        EXPECT_FALSE(log.Write()) << c.what;
+        EXPECT_NE(g_shown.find("Keep.log"), std::string::npos) << c.what << ": " << g_shown;
+        if (c.oldFile) {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(platform::ReadWholeFile("keep/Keep.log", bytes)) << c.what;
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old") << c.what;
+        }
+    }
+    // A folder that is not there.
+    PlayerLog missing("no-such-folder");
+    missing.SetPlayerName("Keep");
+    missing.showMessage = &RecordMessage;
+    g_shown.clear();
+    EXPECT_FALSE(missing.Write());
+    EXPECT_NE(g_shown.find("Keep.log"), std::string::npos) << g_shown;
+    std::system("chmod -R u+w keep && rm -rf keep");
 }
 
 TEST(PlayerLogFile, ARecordOfAnotherVersionShowsItsOwnText)
