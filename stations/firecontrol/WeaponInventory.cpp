@@ -9,6 +9,7 @@
 #include "simshared/GameDatabaseRecords.h"
 #include "stations/GameObjects.h"
 #include "stations/firecontrol/RecordFields.h"
+#include "stations/firecontrol/ShownUnits.h"
 
 void FireControlLog(const FireControlServices& services, const char* format, ...)
 {
@@ -104,8 +105,6 @@ void FormatRoom(const RoomRecord& r, FieldWriter out)
 bool SameWeapon(int32_t a, int32_t b) { return (a & 0xFFFF) != 0 && (a & 0xFFFF) == (b & 0xFFFF); }
 
 constexpr double kMetresPerYard = 0.9144;
-constexpr double kYardsPerMetre = 1.0936;
-
 } // namespace
 
 int16_t WeaponTypeEntry::I16(size_t at) const { return at < bytes.size() ? FieldReader(&bytes[at], bytes.size() - at).I16() : 0; }
