@@ -9,16 +9,16 @@
 #include "Velmora/simclient/SessionRelay.h"
 
 namespace {
-std::unique_ptr<MPMsgQ> g_queue;
-std::unique_ptr<MPSession> g_session;
+std::unique_ptr<MPMsgQ> g_ownedQueue;
+std::unique_ptr<MPSession> g_ownedSession;
 } // namespace
 
 bool InitMultiplayer()
 {
-    if (g_queue)
+    if (g_ownedQueue)
         return false;
-    g_queue = std::make_unique<MPMsgQ>();
-    SetMultiplayerQueue(g_queue.get());
+    g_ownedQueue = std::make_unique<MPMsgQ>();
+    SetMultiplayerQueue(g_ownedQueue.get());
     return true;
 }
 
@@ -26,29 +26,29 @@ void ShutdownMultiplayer()
 {
     DestroyMultiplayerSession();
     SetMultiplayerQueue(nullptr);
-    g_queue.reset();
+    g_ownedQueue.reset();
 }
 
-MPMsgQ* MultiplayerQueue() { return g_queue.get(); }
+MPMsgQ* MultiplayerQueue() { return g_ownedQueue.get(); }
 
 bool CreateMultiplayerSession(PeerTransport& transport, MPServices services, const char* name, int32_t maxPlayers)
 {
-    if (!g_queue)
+    if (!g_ownedQueue)
         return false;
-    if (!g_session) {
-        g_queue->Clear();
-        g_session = std::make_unique<MPSession>(transport, std::move(services), maxPlayers, name);
-        SetSession(g_session.get());
-        SetSessionRelay(g_session.get());
+    if (!g_ownedSession) {
+        g_ownedQueue->Clear();
+        g_ownedSession = std::make_unique<MPSession>(transport, std::move(services), maxPlayers, name);
+        SetSession(g_ownedSession.get());
+        SetSessionRelay(g_ownedSession.get());
     }
     return true;
 }
 
 void DestroyMultiplayerSession()
 {
-    if (!g_session)
+    if (!g_ownedSession)
         return;
     SetSessionRelay(nullptr);
     SetSession(nullptr);
-    g_session.reset();
+    g_ownedSession.reset();
 }

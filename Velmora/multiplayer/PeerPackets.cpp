@@ -10,7 +10,7 @@ namespace {
 using platform::ByteReader;
 using platform::ByteWriter;
 
-bool Refuse(std::string* why, const char* reason)
+bool RefusePacket(std::string* why, const char* reason)
 {
     if (why)
         *why = reason;
@@ -51,7 +51,7 @@ bool DecodePacket(const uint8_t* bytes, size_t n, PacketHead& head, const uint8_
                   std::string* why)
 {
     if (!bytes || n < kPacketHeadSize)
-        return Refuse(why, "short");
+        return RefusePacket(why, "short");
     ByteReader r(bytes, n);
     PacketHead h;
     h.kind = r.U8();
@@ -60,11 +60,11 @@ bool DecodePacket(const uint8_t* bytes, size_t n, PacketHead& head, const uint8_
     h.from = r.I32();
     h.to = r.I32();
     if (h.kind < kPacketRecord || h.kind > kPacketWelcome)
-        return Refuse(why, "kind");
+        return RefusePacket(why, "kind");
     if (length != n - kPacketHeadSize)
-        return Refuse(why, "length");
+        return RefusePacket(why, "length");
     if (length > kMaxSessionRecord)
-        return Refuse(why, "long");
+        return RefusePacket(why, "long");
     head = h;
     payload = bytes + kPacketHeadSize;
     payloadSize = length;
@@ -84,15 +84,15 @@ std::vector<uint8_t> EncodeHello(const Hello& h)
 bool DecodeHello(const uint8_t* bytes, size_t n, Hello& out, std::string* why)
 {
     if (!bytes || n != kHelloSize)
-        return Refuse(why, "size");
+        return RefusePacket(why, "size");
     ByteReader r(bytes, n);
     Hello h;
     h.version1 = r.U32();
     h.version2 = r.U32();
     if (!Text(r, kPlayerNameWidth, h.name))
-        return Refuse(why, "name not terminated");
+        return RefusePacket(why, "name not terminated");
     if (!Text(r, kPasswordWidth, h.password))
-        return Refuse(why, "password not terminated");
+        return RefusePacket(why, "password not terminated");
     out = std::move(h);
     return true;
 }
@@ -109,14 +109,14 @@ std::vector<uint8_t> EncodeWelcome(const Welcome& w)
 bool DecodeWelcome(const uint8_t* bytes, size_t n, Welcome& out, std::string* why)
 {
     if (!bytes || n != kWelcomeSize)
-        return Refuse(why, "size");
+        return RefusePacket(why, "size");
     ByteReader r(bytes, n);
     Welcome w;
     w.yourId = r.I32();
     w.hostId = r.I32();
     w.maximum = r.I32();
     if (w.yourId < 2 || w.hostId != 1 || w.maximum < 2 || w.maximum > kMaxSessionPlayers)
-        return Refuse(why, "values");
+        return RefusePacket(why, "values");
     out = w;
     return true;
 }
@@ -158,9 +158,9 @@ std::vector<uint8_t> EncodeReply(const Reply& reply, const std::vector<uint8_t>&
 bool DecodeReply(const uint8_t* bytes, size_t n, Reply& out, std::string* why)
 {
     if (!bytes || n < kReplyHeadSize + kHostInfoHeadSize)
-        return Refuse(why, "short");
+        return RefusePacket(why, "short");
     if (std::memcmp(bytes, kReplyTag, 4) != 0)
-        return Refuse(why, "tag");
+        return RefusePacket(why, "tag");
     ByteReader r(bytes, n);
     r.Skip(4);
     Reply reply;
@@ -170,7 +170,7 @@ bool DecodeReply(const uint8_t* bytes, size_t n, Reply& out, std::string* why)
     reply.maximum = r.U8();
     r.Skip(1);
     if (!Text(r, kSessionNameWidth, reply.sessionName))
-        return Refuse(why, "session name not terminated");
+        return RefusePacket(why, "session name not terminated");
     if (!DecodeHostInfo(bytes + kReplyHeadSize, n - kReplyHeadSize, reply.info, why))
         return false;
     out = std::move(reply);
