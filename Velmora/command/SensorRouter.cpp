@@ -96,9 +96,11 @@ int32_t RouteSensorAction(_Action* a)
         OwnShip* own = GetOwnShip();
         SensorUnit* u = nullptr;
         if (r && own) {
-            own->loadingSave = own->loadingSave || r->noCreate;
+            // A load in progress stays in progress after the look-up.
+            const bool loading = own->loadingSave;
+            own->loadingSave = loading || r->noCreate;
             u = own->FindSensor(r->mount, 0);
-            own->loadingSave = false;
+            own->loadingSave = loading;
         }
         if (!u) {
             a->value = 0;

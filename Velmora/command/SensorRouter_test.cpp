@@ -139,6 +139,19 @@ TEST_F(SensorActionTest, PingDisplayWithoutAnIntervalStillAnswers)
     EXPECT_EQ(Route(13219, 0, &missing).value, 0) << "no unit made when forbidden";
 }
 
+TEST_F(SensorActionTest, PingDisplayKeepsTheLoadStateItFound)
+{
+    for (const bool loading : {false, true}) {
+        for (const uint8_t noCreate : {uint8_t{0}, uint8_t{1}}) {
+            own->loadingSave = loading;
+            PingSweepRecord r{0, 0, 0, 0, 20, 72, 8, 2, noCreate};
+            Route(13219, 0, &r);
+            EXPECT_EQ(own->loadingSave, loading) << "noCreate " << int(noCreate);
+        }
+    }
+    own->loadingSave = false;
+}
+
 TEST_F(SensorActionTest, SwitchingPingingAndTrackers)
 {
     SensorUnit* active = own->FindSensor(0, 0);
