@@ -171,6 +171,12 @@ double Mast::SetState(double t, int32_t command, bool)
         StateValue = kRaised;
         const double e = GetExtension(t);
         Extension = Length;
+        // A cable runs out at the boat's speed from the first second, not at the record's pace
+        // until the next frame's update. (One whose record streams it at once still does.)
+        MotionState own;
+        if ((MastKind == kTowed || MastKind == kFloating) && Length > 0 && TravelTime > 0 && m_world.ownState &&
+            m_world.ownState(t, own))
+            TravelTime = Length / std::max(own.speed, 0.01);
         const double result = Length > 0 ? (Length - e) * TravelTime / Length : 0.0;
         EndTime = t + result;
         Expose(true);

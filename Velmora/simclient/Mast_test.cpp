@@ -186,6 +186,17 @@ TEST_F(MastTest, ACablePaysOutAtTheBoatsSpeed)
         EXPECT_NEAR(m.GetExtension(100), 100 * rate, 1e-6) << v;
         EXPECT_NEAR(m.TravelTime, 731 / rate, 1e-6);
     }
+    // Ordered out between frames: the first update already finds it at the boat's pace.
+    for (double v : speeds) {
+        Mast m(0, &towed, world);
+        boat.speed = v;
+        const double rate = v > 0.01 ? v : 0.01;
+        EXPECT_NEAR(m.SetState(10, Mast::kRaise, false), 731 / rate, 1e-6) << v;
+        for (double t : {11.0, 12.0, 30.0}) {
+            EXPECT_NEAR(m.GetExtension(t), (t - 10) * rate, 1e-6) << v << " at " << t;
+            m.Update(t);
+        }
+    }
     Mast back(0, &towed, world);
     back.SetState(0, Mast::kRaise, false);
     boat.speed = -1;

@@ -412,7 +412,7 @@ TEST(SimrunSensors, TowedArrayPaysOutAtTheBoatsSpeed)
     // a step early or late on a loaded machine, the sum over many may not.
     int compared = 0;
     double paid = 0, expected = 0;
-    for (size_t i = 2; i + 1 < snaps.size(); ++i) {
+    for (size_t i = 0; i + 1 < snaps.size(); ++i) {
         const auto& a = snaps[i].masts.at("SSX9 Stbd TA");
         const auto& b = snaps[i + 1].masts.at("SSX9 Stbd TA");
         if (b.extension >= 731.0)
@@ -425,6 +425,17 @@ TEST(SimrunSensors, TowedArrayPaysOutAtTheBoatsSpeed)
     }
     EXPECT_GE(compared, 10);
     EXPECT_NEAR(paid, expected, expected * 0.05 + 5);
+    // From the first snapshot after the order on, the cable is out as far as the boat has run.
+    double run = 0;
+    for (size_t i = 0; i + 1 < snaps.size(); ++i) {
+        const auto next = snaps[i + 1].masts.find("SSX9 Stbd TA");
+        if (next == snaps[i + 1].masts.end() || next->second.extension >= 731.0)
+            break;
+        if (snaps[i].t >= 10)
+            run += snaps[i].platforms.at(1).knots * 2000 * 0.9144 / 3600 * (snaps[i + 1].t - snaps[i].t);
+        EXPECT_NEAR(next->second.extension, run, run * 0.05 + 5) << "at " << snaps[i + 1].t;
+    }
+    EXPECT_GT(run, 100) << "the first snapshots were compared";
     for (size_t i = snaps.size() - 5; i < snaps.size(); ++i) {
         EXPECT_EQ(snaps[i].masts.at("SSX9 Stbd TA").extension, 731.0) << "at " << snaps[i].t;
         EXPECT_EQ(snaps[i].masts.at("SSX9 Stbd TA").state, 1);
