@@ -45,6 +45,8 @@ private:
     Mast* m_mast;
 };
 
+int16_t MastLengthMetres(const MastRecord& r) { return static_cast<int16_t>(r.lengthFeet * (1.0 / 3.0) * 0.9144); }
+
 Mast::Mast(int32_t mastId, const MastRecord* r, const MastWorld& world) : m_world(world)
 {
     if (!r)
@@ -59,7 +61,7 @@ Mast::Mast(int32_t mastId, const MastRecord* r, const MastWorld& world) : m_worl
     OffsetZ = std::isfinite(r->baseZ) ? r->baseZ : 0.0f;
     MastKind = r->kind;
     MaxSpeed = r->maxSpeed;
-    Length = static_cast<int16_t>(r->lengthFeet * (1.0 / 3.0) * 0.9144);
+    Length = MastLengthMetres(*r);
     TravelTime = r->raiseTime;
     // A cable without segments has no points to lay out.
     if ((MastKind == kTowed || MastKind == kFloating) && SegmentLength > 0 && Length > 0)

@@ -17,6 +17,9 @@ class SolutionManagerInterface;
 class MastSpeedCheck;
 struct MastRecord;
 
+// The record's length (feet) in whole metres, as the mast and an emitter on it stand.
+int16_t MastLengthMetres(const MastRecord& r);
+
 // What a mast reads of the boat and the world. Tests build their own.
 struct MastWorld {
     // The own ship's motion state at t; false without an own ship.

@@ -661,6 +661,10 @@ void SetUpOwnShipWorld(GameScenario* scenario)
         const GameDatabase* db = MirrorDatabase();
         return db ? db->GetSensorRecordAt(index) : nullptr;
     };
+    w.mastRecord = [](int32_t index) -> const MastRecord* {
+        const GameDatabase* db = MirrorDatabase();
+        return db && index >= 0 && index < db->GetMastCount() ? &db->GetMastTable()[index] : nullptr;
+    };
     w.ownId = OwnShipId();
     GetMirrorHooks().processSensorsOfKind = [](double t, EntityMirror& emitter, RemoteSensorState& state, int32_t kind) {
         if (OwnShip* own = GetOwnShip())

@@ -541,6 +541,30 @@ void SensorUnit::SweepTick(SweepModel& model, double t)
         DropIndex();
 }
 
+namespace {
+
+// A ping is heard only inside the emitter's beam: the listener's bearing from the beam centre
+// (heading plus the mount's offset, or minus it for a listener that takes mirrored arcs) and its
+// elevation from the emitter's pitch plus the mount's, both within the beam's half-angle.
+bool InEmitterBeam(const SensorBase& source, const MotionState& es, const double listener[3], bool mirrored)
+{
+    const double half = source.arcHalfWidth;
+    if (!(half > 0))
+        return true;
+    const double dx = listener[0] - source.position[0], dy = listener[1] - source.position[1],
+                 dz = listener[2] - source.position[2];
+    const double bearing = BearingTo(dx, dy);
+    auto within = [half](double centre, double angle) {
+        return std::fabs(AngleDiff(std::fmod(std::fmod(centre, 360.0) + 360.0, 360.0), angle)) <= half;
+    };
+    if (!within(es.heading + source.mountBearing, bearing)
+        && !(mirrored && within(es.heading - source.mountBearing, bearing)))
+        return false;
+    return within(es.pitch + source.mountElevation, BearingTo(dz, Range3D(dx, dy, dz)));
+}
+
+} // namespace
+
 void SensorUnit::InterceptEmission(double t, EntityMirror& emitter, RemoteSensorState& state)
 {
     gameTime = t;
@@ -554,10 +578,10 @@ void SensorUnit::InterceptEmission(double t, EntityMirror& emitter, RemoteSensor
     bool onBottom = false;
     if (!FollowCarrier(t, onBottom) || (MountMast && MountMast->GetState(t, nullptr) != Mast::kRaised))
         return;
-    if (r->mastLink >= 0 && g_world.findMast) {
-        // A hull mast's emitter stands on its mast above the hull.
-        source.position[2] = es.z + Height(emitter) / 2;
-    }
+    // A hull mast's emitter stands on its mast above the hull.
+    if (const MastRecord* mast = r->mastLink >= 0 && g_world.mastRecord ? g_world.mastRecord(r->mastLink) : nullptr;
+        mast && mast->kind == Mast::kHull)
+        source.position[2] = es.z + Height(emitter) / 2 + MastLengthMetres(*mast);
     if (position[2] > maxTargetHeight || position[2] < minTargetHeight || source.position[2] > maxTargetHeight
         || source.position[2] + Height(emitter) / 2 < minTargetHeight)
         return;
@@ -567,6 +591,8 @@ void SensorUnit::InterceptEmission(double t, EntityMirror& emitter, RemoteSensor
     m.range = -1;
     bool heard = false;
     if (source.kind == 1) {
+        if (!InEmitterBeam(source, es, position, operatingFlags & kMirroredArc))
+            return;
         SensorTarget tgt;
         tgt.state = es;
         tgt.state.x = source.position[0];

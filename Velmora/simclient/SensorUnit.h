@@ -20,6 +20,7 @@ class SensorUnit;
 class SweepModel;
 struct RemoteSensorState;
 struct SensorRecord;
+struct MastRecord;
 struct ProfileRecord;
 class SaveOut;
 class SaveIn;
@@ -39,6 +40,8 @@ struct SensorWorld {
     // Tells the engine an emitting sensor changed state.
     std::function<void(bool on, double t, double interval, int32_t entityId, int32_t sensorIndex)> sensorControl;
     std::function<const SensorRecord*(int32_t index)> sensorRecord;
+    // A Mast record by index, for another platform's emitter on a mast (no mast is made for it).
+    std::function<const MastRecord*(int32_t index)> mastRecord;
     // A Profile record by index; null looks in the mirror's database.
     std::function<const ProfileRecord*(int32_t index)> profileRecord;
     // A ping heard: its sound at the emitter (volume 0 up to maxPingVolume); null plays nothing.

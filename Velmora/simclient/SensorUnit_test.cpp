@@ -688,6 +688,53 @@ TEST_F(SensorWorldTest, AContactForgottenAndHeardAgainIsFoundAsItsNewRecord)
     EXPECT_EQ(bow.Contacts.size(), 2u);
 }
 
+// An intercept receiver on mount 3 hears an active sonar 5 km north only inside that sonar's
+// beam, and an emitter on a hull mast as high as the mast stands.
+TEST_F(SensorWorldTest, AnInterceptHearsAPingInsideItsBeamAndAMastsEmitterAtItsHeight)
+{
+    SensorRecord listener = PassiveRecord(20000, -1);
+    listener.kind = 2;
+    listener.bandTop = -5;
+    SensorRecord sonar = PassiveRecord(20000, -1);
+    sonar.kind = 1;
+    sonar.interceptKind = 2;
+    sonar.arcHalfWidth = 30;
+    records.push_back(listener); // 2
+    records.push_back(sonar);    // 3: on no mast
+    sonar.mastLink = 0;
+    records.push_back(sonar);    // 4: on the hull mast
+    sonar.mastLink = 1;
+    records.push_back(sonar);    // 5: on a towed cable
+    MastRecord masts[2] = {};
+    masts[0].kind = Mast::kHull;
+    masts[0].lengthFeet = 30; // 9 m
+    masts[1] = mastRecord;
+    GetSensorWorld().mastRecord = [&masts](int32_t i) { return i >= 0 && i < 2 ? &masts[i] : nullptr; };
+    shipObject.sensors[3] = 2;
+    SensorUnit& esm = Unit(3);
+    const struct {
+        double heading, z;
+        int32_t sensorIndex;
+        bool heard;
+    } cases[] = {
+        {180, -50, 3, true}, {160, -50, 3, true}, {140, -50, 3, false}, {0, -50, 3, false}, {90, -50, 3, false},
+        {180, -12, 3, true}, {180, -12, 4, false}, {180, -30, 4, true}, {180, -12, 5, true},
+    };
+    int32_t id = 40;
+    for (const auto& c : cases) {
+        EntityMirror& emitter = Add(id, targetObject, 0, 5000, c.z);
+        emitter.motion->SetObjAttitude(now, c.heading, 0, 0);
+        emitter.motion->SetMotionAttitude(now, c.heading, 0, 0);
+        RemoteSensorState state;
+        state.sensorIndex = c.sensorIndex;
+        state.interceptKind = 2;
+        esm.InterceptEmission(now, emitter, state);
+        EXPECT_EQ(esm.FindById(id) != nullptr, c.heard) << "heading " << c.heading << " z " << c.z << " sensor "
+                                                         << c.sensorIndex;
+        ++id;
+    }
+}
+
 // The towed array's unit with its mast, trackers, two contacts (one without a known Object
 // record) and a display, against its golden file.
 TEST_F(SensorWorldTest, UnitSectionMatchesTheGoldenFile)
