@@ -374,13 +374,9 @@ ContactReadout ReadContact(TacticalObject& o)
     if (auto* track = dynamic_cast<ContactTrack*>(&o)) {
         c.confidence = track->confidence;
         c.secondsSinceUpdate = track->TimeSinceUpdate();
-        // The sensors that hold samples of the contact, by their letters.
-        for (int slot = 0; slot < ContactTrackBase::kSlots; ++slot)
-            if (!track->slots[static_cast<size_t>(slot)].empty() && track->slotLetters[static_cast<size_t>(slot)]) {
-                if (!c.sensors.empty())
-                    c.sensors += ", ";
-                c.sensors += static_cast<char>(track->slotLetters[static_cast<size_t>(slot)]);
-            }
+        c.solutionError = track->SolutionError();
+        c.bearingRate = track->BearingRate();
+        track->DescribeSensors(c.sensors);
     }
     return c;
 }

@@ -671,7 +671,8 @@ ContactWorld MissionContactWorld()
         out.state = unit->PingState;
         const GameDatabase* db = MirrorDatabase();
         const SensorRecord* r = db ? db->GetSensorRecordAt(unit->index) : nullptr;
-        out.name = r ? r->displayName : "";
+        if (r)
+            out.name = std::string_view(r->displayName, strnlen(r->displayName, sizeof r->displayName));
         return true;
     };
     w.entity = [](int32_t id, double t, ContactEntityInfo& out) {

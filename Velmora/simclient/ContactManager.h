@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "Velmora/simclient/ContactTrack.h"
@@ -49,7 +50,7 @@ struct ContactSensorInfo {
     int32_t kind = 0;
     double x = 0, y = 0, z = 0; // the mount's position (metres)
     int32_t state = 0;
-    const char* name = ""; // the sensor's database name
+    std::string_view name; // the sensor's database name
 };
 
 // A platform as the contacts see it.

@@ -614,18 +614,73 @@ void ContactTrack::UpdateLabel()
     SetLabel(text);
 }
 
+void ContactTrack::SolutionAt(double t, double& x, double& y) const
+{
+    const double run = speed * kKnotsToMetresPerSecond * (t - solutionTime);
+    x = solutionX + std::sin(course * kNavDegToRad) * run;
+    y = solutionY + std::cos(course * kNavDegToRad) * run;
+}
+
 double ContactTrack::GetX()
 {
     const ContactWorld& w = WorldOf(manager);
-    const double dt = (w.gameTime ? w.gameTime() : solutionTime) - solutionTime;
-    return solutionX + std::sin(course * kNavDegToRad) * speed * kKnotsToMetresPerSecond * dt;
+    double x = 0, y = 0;
+    SolutionAt(w.gameTime ? w.gameTime() : solutionTime, x, y);
+    return x;
 }
 
 double ContactTrack::GetY()
 {
     const ContactWorld& w = WorldOf(manager);
-    const double dt = (w.gameTime ? w.gameTime() : solutionTime) - solutionTime;
-    return solutionY + std::cos(course * kNavDegToRad) * speed * kKnotsToMetresPerSecond * dt;
+    double x = 0, y = 0;
+    SolutionAt(w.gameTime ? w.gameTime() : solutionTime, x, y);
+    return y;
+}
+
+double ContactTrack::BearingRate()
+{
+    const ContactWorld& w = WorldOf(manager);
+    const double t = w.gameTime ? w.gameTime() : solutionTime;
+    double ownX = 0, ownY = 0, ownX1 = 0, ownY1 = 0;
+    if (!w.ownPosition || !w.ownPosition(t, ownX, ownY) || !w.ownPosition(t + 1, ownX1, ownY1))
+        return 0;
+    double x = 0, y = 0, x1 = 0, y1 = 0;
+    SolutionAt(t, x, y);
+    SolutionAt(t + 1, x1, y1);
+    return AngleDiff(BearingTo(x - ownX, y - ownY), BearingTo(x1 - ownX1, y1 - ownY1)) * 60.0;
+}
+
+int32_t ContactTrack::SolutionError()
+{
+    double mean = 0;
+    int64_t n = 0;
+    for (const auto& slot : slots)
+        for (const ContactSample& s : slot) {
+            double x = 0, y = 0;
+            SolutionAt(s.time, x, y);
+            const double off = AngleDiff(s.bearing, BearingTo(x - s.sensorX, y - s.sensorY));
+            ++n;
+            mean += (off - mean) / static_cast<double>(n);
+        }
+    return static_cast<int32_t>(std::fabs(mean) * (100.0 / 180.0));
+}
+
+void ContactTrack::DescribeSensors(std::string& out)
+{
+    out.clear();
+    const ContactWorld& w = WorldOf(manager);
+    const double t = w.gameTime ? w.gameTime() : 0.0;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (slots[static_cast<size_t>(slot)].empty())
+            continue;
+        ContactSensorInfo info;
+        const std::string_view name = w.sensor && w.sensor(slot, 0, t, info) ? info.name : "Link";
+        if (name.empty())
+            continue;
+        if (!out.empty())
+            out += ", ";
+        out += name;
+    }
 }
 
 double ContactTrack::GetBearingFromOwnShip()

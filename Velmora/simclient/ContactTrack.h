@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 
 #include "Velmora/simclient/TacticalObject.h"
 #include "stations/GameObjects.h"
@@ -174,6 +175,12 @@ public:
                       double sensorZ, double bearing, double range, double value1, double value2, double value3,
                       int32_t observer);
     double TimeSinceUpdate() const;
+    // The solution's bearing rate seen from the own ship now, degrees a minute (positive: right).
+    double BearingRate();
+    // How far the samples' bearings lie off the solution, as a percentage of 180 degrees.
+    int32_t SolutionError();
+    // The sensors holding samples, by their database names ("Link" for the data link).
+    void DescribeSensors(std::string& out);
     void SetConfidence(int32_t level) { confidence = level; }
     int16_t StationFlags() const override { return stationFlags; }
     void SetStationFlags(int16_t flags) override { stationFlags = flags; }
@@ -192,6 +199,8 @@ public:
     double plottedRange = 0, plottedBearing = 0;
 
 private:
+    // The solution dead-reckoned to game time t.
+    void SolutionAt(double t, double& x, double& y) const;
     // A bound above the window starts of one slot's samples: a detection that opens a new window
     // learns from it that no window is open without walking every sample of four hours. Trusted
     // while the slot keeps the size and first node it had when last seen; else walked again.

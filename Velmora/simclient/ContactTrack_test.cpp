@@ -2,7 +2,10 @@
 // drops and the contacts' save section.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -10,6 +13,8 @@
 
 #include "Velmora/simclient/ContactManager.h"
 #include "platform/FileIO.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -368,6 +373,103 @@ TEST_F(ContactTest, NoSensorOnTheMountMakesNothing)
     m.ReportDetection(ContactDetection(0, 9, 990, 1), n);
     EXPECT_TRUE(m.Contacts().empty());
     EXPECT_EQ(n, 0);
+}
+
+// The read-out's figures: the samples against the solution, the bearing's drift as the own
+// ship and the contact run on, and the sensors by name.
+class ContactFiguresTest : public ::testing::Test, public ContactsFixture {
+protected:
+    double ownEast = 0; // the own ship runs east from the origin at this many m/s
+    ContactManager m{[this] {
+        ContactWorld w = World();
+        w.ownPosition = [this](double t, double& x, double& y) {
+            x = ownEast * t;
+            y = 0;
+            return true;
+        };
+        return w;
+    }()};
+    ContactTrack* Heard(double t, int32_t id, double bearing)
+    {
+        uint8_t n = 0;
+        now = t;
+        m.ReportDetection(ContactDetection(t, 2, id, bearing), n);
+        return m.FindTrack('S', n);
+    }
+};
+
+TEST_F(ContactFiguresTest, SolutionErrorAveragesTheSamplesOffTheSolution)
+{
+    const double east10 = 10 / kKnotsToMetresPerSecond; // knots for 10 m/s
+    const double kHalf = std::atan(0.5) * kNavRadToDeg;  // (500, 1000) from the origin
+    const struct {
+        std::vector<double> bearings; // samples 200 s apart from t = 0, the sensor at the origin
+        double x, y, course, speed;   // the solution at t = 400
+        int32_t error;
+    } cases[] = {
+        {{45, 45}, 1000, 1000, 0, 0, 0},
+        {{40, 40, 40}, 1000, 0, 0, 0, 27},          // 50 degrees off
+        {{30, 60}, 1000, 1000, 0, 0, 0},            // off both ways: the mean cancels
+        {{350}, 1000 * std::sin(10 * kNavDegToRad), 1000 * std::cos(10 * kNavDegToRad), 0, 0, 11},
+        {{45, kHalf}, 0, 1000, 270, east10 / 4, 0}, // dead-reckoned back to each sample
+        {{45, kHalf}, 0, 1000, 0, 0, 19},           // the same bearings against a fixed point
+        {{}, 1000, 0, 0, 0, 0},                     // no samples, no error
+    };
+    int32_t id = 900;
+    for (const auto& c : cases) {
+        ContactTrack* t = nullptr;
+        for (size_t i = 0; i < c.bearings.size(); ++i)
+            t = Heard(200.0 * static_cast<double>(i), id, c.bearings[i]);
+        if (!t) {
+            t = Heard(0, id, 1);
+            t->slots[2].clear();
+        }
+        ASSERT_NE(t, nullptr);
+        t->SetSolution(400, c.x, c.y, -50, 0, 0, c.course, c.speed);
+        EXPECT_EQ(t->SolutionError(), c.error) << "case of contact " << id;
+        ++id;
+    }
+}
+
+TEST_F(ContactFiguresTest, BearingRateFollowsTheGeometryInDegreesAMinute)
+{
+    const double kn10 = 10 / kKnotsToMetresPerSecond;
+    const double crossing = std::atan(0.01) * kNavRadToDeg * 60; // 10 m/s across 1000 m
+    const struct {
+        double ownEast, course, speed, rate;
+    } cases[] = {
+        {0, 90, kn10, crossing},   // drawing right
+        {0, 270, kn10, -crossing}, // drawing left
+        {0, 0, 0, 0},              // still
+        {10, 90, kn10, 0},         // running beside us
+        {0, 0, kn10, 0},           // opening along the bearing
+    };
+    for (const auto& c : cases) {
+        ownEast = c.ownEast;
+        ContactTrack* t = Heard(100, 901, 0);
+        t->SetSolution(100, 100 * c.ownEast, 1000, -50, 0, 1000, c.course, c.speed);
+        EXPECT_NEAR(t->BearingRate(), c.rate, 1e-6) << c.ownEast << " " << c.course << " " << c.speed;
+    }
+}
+
+TEST_F(ContactFiguresTest, SensorsAreNamedInMountOrderAndTheLinkByName)
+{
+    std::string text = "stale";
+    ContactTrack* t = Heard(0, 902, 10);
+    uint8_t n = 0;
+    m.ReportDetection(ContactDetection(1, 5, 902, 10, 3000, 'R'), n);
+    t->DescribeSensors(text);
+    EXPECT_EQ(text, "Bow array");
+    ContactTrack* both = m.FindTrack('R', n);
+    both->Merge(*t);
+    both->slots[15].push_back(ContactSample{});
+    both->DescribeSensors(text);
+    EXPECT_EQ(text, "Bow array, Radar, Link");
+    both->slots[2].clear();
+    both->slots[5].clear();
+    both->slots[15].clear();
+    both->DescribeSensors(text);
+    EXPECT_EQ(text, "");
 }
 
 // A fixed set of contacts: samples, a merge, a solution.
