@@ -733,6 +733,36 @@ ContactWorld MissionContactWorld()
     };
     w.objectType = [](const ObjectRecord* o) { return ObjectPlatformType(o); };
     w.objectCategory = [](const ObjectRecord* o) { return ObjectCategory(o); };
+    w.entityAt = [](int32_t index) -> const EntityRecord* {
+        const GameDatabase* db = MirrorDatabase();
+        return db ? db->GetEntityRecordAt(index) : nullptr;
+    };
+    w.firstOfClass = [](int32_t classIndex) -> const EntityRecord* {
+        const GameDatabase* db = MirrorDatabase();
+        const EntityRecord* table = db ? db->GetEntityTable() : nullptr;
+        for (int32_t i = 0, n = db ? db->GetEntityCount() : 0; table && i < n; ++i)
+            if (table[i].classLink == classIndex)
+                return &table[i];
+        return nullptr;
+    };
+    w.markEntity = [](int32_t id) {
+        if (EntityMirror* e = FindEntity(id))
+            e->marked = 1;
+    };
+    w.forEachChannel = [](const std::function<void(SensorTracker&)>& visit) {
+        OwnShip* own = GetOwnShip();
+        EntityMirror* ship = own ? own->Entity() : nullptr;
+        if (!ship)
+            return;
+        for (const auto& unit : own->Sensors()) {
+            if (unit->Entity != ship || unit->MountIndex < 0 || unit->MountIndex >= ContactTrackBase::kLinkSlot ||
+                !unit->Trackers)
+                continue;
+            for (int32_t i = 0; i < unit->TrackerCount; ++i)
+                if (unit->Trackers[i])
+                    visit(*unit->Trackers[i]);
+        }
+    };
     return w;
 }
 

@@ -85,6 +85,14 @@ struct ContactWorld {
     std::function<const ObjectRecord*(const EntityRecord* record)> objectOf;
     std::function<int32_t(const ObjectRecord* object)> objectType;
     std::function<int32_t(const ObjectRecord* object)> objectCategory;
+    // A classification names an Entity record by its index in the table, or a class whose first
+    // Entity record stands for it; null when none.
+    std::function<const EntityRecord*(int32_t index)> entityAt;
+    std::function<const EntityRecord*(int32_t classIndex)> firstOfClass;
+    // Sets the platform's marked byte, which the sensors copy into their detections.
+    std::function<void(int32_t entityId)> markEntity;
+    // Every tracker channel of the own ship's sensor units of mounts 0..14 that exist.
+    std::function<void(const std::function<void(SensorTracker& channel)>& visit)> forEachChannel;
 };
 
 // A platform detected by one of the own ship's sensors (or a platform it launched): called

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Velmora/simclient/ContactManager.h"
@@ -523,13 +524,48 @@ void ContactTrack::Drop(double, bool keepNumber)
         manager->DropTrack(*this, keepNumber);
 }
 
-void ContactTrack::ReleaseChannels() {}
+void ContactTrack::ReleaseChannels()
+{
+    const ContactWorld& w = WorldOf(manager);
+    if (!w.forEachChannel)
+        return;
+    auto ours = [this](uint8_t l, uint8_t n) {
+        if (l == letter && n == number)
+            return true;
+        for (const ContactIdentity& id : identities)
+            if (l == id.letter && n == id.number)
+                return true;
+        return false;
+    };
+    w.forEachChannel([&](SensorTracker& channel) {
+        if (ours(channel.TrackSlot, channel.TrackNumber)) {
+            channel.Held = 0;
+            channel.Tracking = 0;
+        }
+    });
+}
 
-void ContactTrack::MarkEntity() {}
+void ContactTrack::MarkEntity()
+{
+    const ContactWorld& w = WorldOf(manager);
+    if (w.markEntity)
+        w.markEntity(std::abs(entityId));
+}
 
-void ContactTrack::ClassifyAs(int32_t, int32_t, int32_t source)
+void ContactTrack::ClassifyAs(int32_t entityIndex, int32_t classIndex, int32_t source)
 {
     classificationSource = source;
+    const ContactWorld& w = WorldOf(manager);
+    const EntityRecord* record = nullptr;
+    if (entityIndex > -1)
+        record = w.entityAt ? w.entityAt(entityIndex) : nullptr;
+    else if (classIndex > -1)
+        record = w.firstOfClass ? w.firstOfClass(classIndex) : nullptr;
+    if (record) {
+        SetEntityType(record);
+        if (const ObjectRecord* object = w.objectOf ? w.objectOf(record) : nullptr)
+            SetObjectType(object);
+    }
     confidence = source == 1 ? 2 : source <= 3 ? 1 : 0;
 }
 

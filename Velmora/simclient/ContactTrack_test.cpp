@@ -472,6 +472,108 @@ TEST_F(ContactFiguresTest, SensorsAreNamedInMountOrderAndTheLinkByName)
     EXPECT_EQ(text, "");
 }
 
+// A classification picks a database platform: its class names the contact and its object
+// type draws the symbol; the source sets the confidence.
+class ContactClassifyTest : public ::testing::Test, public ContactsFixture {
+protected:
+    EntityRecord entities[4] = {};
+    ObjectRecord objects[2] = {};
+    std::vector<int32_t> marked;
+    std::array<ChannelTracker, 4> channels;
+    ContactManager m{[this] {
+        for (int16_t i = 0; i < 4; ++i) {
+            entities[i].recordNumber = static_cast<int16_t>(100 + i);
+            entities[i].classLink = static_cast<int16_t>(i / 2); // classes 0, 0, 1, 1
+            entities[i].objectIndex = static_cast<int16_t>(i % 2);
+        }
+        ContactWorld w = World();
+        w.entityAt = [this](int32_t i) { return i >= 0 && i < 4 ? &entities[i] : nullptr; };
+        w.firstOfClass = [this](int32_t c) -> const EntityRecord* {
+            for (const EntityRecord& e : entities)
+                if (e.classLink == c)
+                    return &e;
+            return nullptr;
+        };
+        w.objectOf = [this](const EntityRecord* e) { return &objects[e->objectIndex]; };
+        w.objectType = [this](const ObjectRecord* o) { return o == &objects[0] ? 2 : 1; }; // ship, submarine
+        w.className = [](const EntityRecord* e) { return e->classLink == 0 ? "frigate" : "attack boat"; };
+        w.markEntity = [this](int32_t id) { marked.push_back(id); };
+        w.forEachChannel = [this](const std::function<void(SensorTracker&)>& visit) {
+            for (ChannelTracker& c : channels)
+                visit(c);
+        };
+        return w;
+    }()};
+};
+
+TEST_F(ContactClassifyTest, ClassifyingSetsClassSymbolAndConfidence)
+{
+    const struct {
+        int32_t entity, cls, source;
+        const char* name;
+        int32_t type, row, confidence;
+    } cases[] = {
+        {2, -1, 1, "attack boat", 2, 2, 2},  // the record by index (an object of type 2)
+        {-1, 1, 3, "attack boat", 2, 2, 1},  // the first of class 1 is record 2
+        {1, 0, 2, "frigate", 1, 0, 1},       // the index wins over the class
+        {-1, -1, 5, "frigate", 1, 0, 0},     // nothing named: only the confidence
+        {9, -1, 4, "frigate", 1, 0, 0},      // no such record
+    };
+    uint8_t n = 0;
+    m.ReportDetection(ContactDetection(0, 2, 910, 10), n);
+    ContactTrack* t = m.FindTrack('S', n);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->GetPlatformName(), "Unknown");
+    for (const auto& c : cases) {
+        t->ClassifyAs(c.entity, c.cls, c.source);
+        EXPECT_STREQ(t->GetPlatformName(), c.name) << c.entity << "/" << c.cls;
+        EXPECT_EQ(t->GetPlatformType(), c.type) << c.entity << "/" << c.cls;
+        EXPECT_EQ(t->SymbolRow(), c.row * 16) << c.entity << "/" << c.cls;
+        EXPECT_EQ(t->confidence, c.confidence) << c.entity << "/" << c.cls;
+        EXPECT_EQ(t->classificationSource, c.source);
+    }
+}
+
+TEST_F(ContactClassifyTest, ReleasingFreesTheChannelsOfTheKeyAndItsIdentities)
+{
+    auto heard = [&](int32_t id, double bearing) {
+        uint8_t n = 0;
+        m.ReportDetection(ContactDetection(0, 2, id, bearing), n);
+        return m.FindTrack('S', n);
+    };
+    ContactTrack* a = heard(911, 10);
+    ContactTrack* b = heard(912, 20);
+    ContactTrack* other = heard(913, 30);
+    ASSERT_TRUE(a && b && other);
+    ASSERT_TRUE(a != b && b != other && a != other);
+    a->Merge(*b);
+    const uint8_t keys[4][2] = {{'S', a->number}, {'S', b->number}, {'S', other->number}, {'R', a->number}};
+    for (size_t i = 0; i < 4; ++i) {
+        channels[i].TrackSlot = keys[i][0];
+        channels[i].TrackNumber = keys[i][1];
+        channels[i].Held = 1;
+        channels[i].Tracking = 1;
+    }
+    a->ReleaseChannels();
+    const bool freed[4] = {true, true, false, false};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(channels[i].Held == 0, freed[i]) << i;
+        EXPECT_EQ(channels[i].Tracking == 0, freed[i]) << i;
+    }
+}
+
+TEST_F(ContactClassifyTest, MarkingFindsTheEntityAlsoWhenItIsGone)
+{
+    uint8_t n = 0;
+    m.ReportDetection(ContactDetection(0, 2, 914, 10), n);
+    ContactTrack* t = m.FindTrack('S', n);
+    t->MarkEntity();
+    sunk.insert(914);
+    m.MarkPlatformGone(914);
+    t->MarkEntity();
+    EXPECT_EQ(marked, (std::vector<int32_t>{914, 914}));
+}
+
 // A fixed set of contacts: samples, a merge, a solution.
 void BuildContactSection(ContactManager& m, ContactsFixture& f)
 {

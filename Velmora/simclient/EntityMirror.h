@@ -99,6 +99,7 @@ public:
     double emitterInterval = 0, emitterAccumulator = 0;
     int32_t damage = 0;
     uint8_t destroyed = 0;
+    uint8_t marked = 0; // a station marked the platform's contact; the sensors report it
     int32_t damageLook = 0;
     double collisionTime = 0;
     std::vector<NoiseEvent> noises;

@@ -337,7 +337,7 @@ void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, const Motion
         c->FirstSeen = first;
         c->HeldTime = held + PingInterval;
     }
-    c->TargetMark = static_cast<uint8_t>(target.side);
+    c->TargetMark = target.marked;
     c->TargetIdentity = IdentityOf(target);
     const bool ownCarrier = EntityId() == g_world.ownId;
     // What the own ship's sensors hear is on the plot at once, tracker or not; its towed array
@@ -637,7 +637,7 @@ void SensorUnit::InterceptEmission(double t, EntityMirror& emitter, RemoteSensor
         c->HeldTime = held;
     }
     c->TargetIdentity = IdentityOf(emitter);
-    c->TargetMark = static_cast<uint8_t>(emitter.side);
+    c->TargetMark = emitter.marked;
     c->Frequency = source.highFrequency;
     c->SignalLevel = c->Level;
     for (auto& model : Sweeps)
