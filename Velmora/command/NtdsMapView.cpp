@@ -306,14 +306,78 @@ void NtdsMapView::OnAttackPointClick(int32_t x, int32_t y)
         request(mx, my);
 }
 
+void NtdsMapView::CentreOnMetres(double x, double y, int32_t steps)
+{
+    double column = 0, row = 0;
+    if (std::isfinite(x) && std::isfinite(y) && MetresToCell(x, y, &column, &row))
+        MoveView(column, row, RequestedZoom(), steps, 0);
+}
+
 void NtdsMapView::FollowOwnShip()
 {
     if (!followOwnShip || !m_world.ownShip)
         return;
-    if (TacticalObject* own = m_world.ownShip()) {
-        double column = 0, row = 0;
-        if (MetresToCell(own->GetX(), own->GetY(), &column, &row))
-            MoveView(column, row, RequestedZoom(), defaultMoveSteps, 0);
+    if (TacticalObject* own = m_world.ownShip())
+        CentreOnMetres(own->GetX(), own->GetY(), defaultMoveSteps);
+}
+
+void NtdsMapView::SetFollowOwnShip(bool on)
+{
+    if (on) {
+        TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr;
+        if (!own)
+            return;
+        if (!followOwnShip)
+            m_edgeScrollBeforeFollow = edgeScrollEnabled != 0;
+        followOwnShip = true;
+        edgeScrollEnabled = 0;
+        CentreOnMetres(own->GetX(), own->GetY(), 1);
+        return;
+    }
+    if (followOwnShip)
+        edgeScrollEnabled = m_edgeScrollBeforeFollow ? 1 : 0;
+    followOwnShip = false;
+    dragging = 0;
+}
+
+int32_t NtdsMapView::DoCommand(int32_t command)
+{
+    if (!visible)
+        return 0;
+    if (toolMode != kNoTool) {
+        if (command == kChartMeasure && toolMode == kMeasure)
+            command = 1054;
+        const bool carried = (command >= kChartZoomIn && command <= kChartPanRight) || command == 1019 || command == 1054
+                             || command == 1086 || command == 1087;
+        if (!carried)
+            return 1;
+    }
+    switch (command) {
+    case 1054:
+        CancelTool();
+        return 1;
+    case 1086:
+        if (TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr)
+            CentreOnMetres(own->GetX(), own->GetY(), defaultMoveSteps);
+        return 1;
+    case 1087: {
+        TacticalObject* o = m_world.objects ? m_world.objects->FindSelected(MapObjectList::kEverything) : nullptr;
+        if (!o)
+            return 1;
+        if (!o->IsDeleted()) {
+            CentreOnMetres(o->GetX(), o->GetY(), defaultMoveSteps);
+        } else if (const uint8_t* record = dynamic_cast<ContactTrack*>(o) ? o->ExtraRecord() : nullptr) {
+            // No fix: the far end of the bearing line the chart last drew for it.
+            const BearingLine line = UnpackBearingLine(record);
+            CentreOnMetres(line.endX, line.endY, defaultMoveSteps);
+        }
+        return 1;
+    }
+    case 1088:
+        SetFollowOwnShip(!followOwnShip);
+        return 1;
+    default:
+        return ChartWindow::DoCommand(command);
     }
 }
 

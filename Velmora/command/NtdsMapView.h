@@ -68,6 +68,12 @@ public:
     void DrawObjectsWrapped(GxImage3* target) override;
     void WMLButtonDown(int32_t x, int32_t y) override;
 
+    // The chart's commands: 1054 ends the tool, 1086 centres on the own ship, 1087 on the
+    // selection, 1088 follows the own ship; the chart's own commands otherwise. While a tool is
+    // active only the view's steps, the centring and 1054 act. Nothing while hidden (answers 0).
+    int32_t DoCommand(int32_t command) override;
+    // Following keeps the view on the own ship and stops the edge scrolling; only with an own ship.
+    void SetFollowOwnShip(bool on);
     // With followOwnShip: centres the view on the own ship with the present zoom.
     void FollowOwnShip();
     // Truth view: the platforms as they are, not the contacts' solutions.
@@ -112,6 +118,9 @@ public:
 
 private:
     void DrawPointerInfo(GxImage3* target);
+    // Moves the view centre to a world position (metres), keeping the zoom.
+    void CentreOnMetres(double x, double y, int32_t steps);
+    bool m_edgeScrollBeforeFollow = true;
 
     NtdsMapWorld m_world;
     Font* m_font = nullptr;

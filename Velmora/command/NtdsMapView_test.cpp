@@ -174,6 +174,17 @@ protected:
     NtdsFlatSea terrain;
 };
 
+// Contact T11: one passive detection from a sensor at (x, y) metres, no fix.
+ContactTrack* BearingOnlyContact(ContactManager& contacts, double x, double y, double bearing)
+{
+    auto* track = new ContactTrack(&contacts);
+    track->letter = 'T';
+    track->number = 11;
+    contacts.AddTrack(track);
+    track->AddDetection(0, 2, 11, 50, x, y, -50, bearing, 0, 120, 6, 0, 0);
+    return track;
+}
+
 TEST_F(NtdsMapTest, TheFixtureMapMatchesItsGoldenPicture)
 {
     MapObjectList objects;
@@ -186,11 +197,7 @@ TEST_F(NtdsMapTest, TheFixtureMapMatchesItsGoldenPicture)
     fixed->number = 3;
     fixed->SetSolution(0, 40000, 62000, -50, 0, 0, 45, 15);
     contacts.AddTrack(fixed);
-    auto* bearingOnly = new ContactTrack(&contacts);
-    bearingOnly->letter = 'T';
-    bearingOnly->number = 11;
-    contacts.AddTrack(bearingOnly);
-    bearingOnly->AddDetection(0, 2, 11, 50, 50000, 50000, -50, 300, 0, 120, 6, 0, 0);
+    ContactTrack* bearingOnly = BearingOnlyContact(contacts, 50000, 50000, 300);
 
     NtdsMapWorld world;
     world.objects = &objects;
@@ -267,6 +274,81 @@ TEST_F(NtdsMapTest, SymbolsTakeTheViewOfTheFrameThatDrawsThem)
         const uint16_t mark = static_cast<uint16_t>(0x8000 + 4 * 0x0841 + 15 * 0x20);
         EXPECT_EQ(TestLayer::Pixel16(layer.screen, view->GetX() + own.SymbolX(), view->GetY() + own.SymbolY()), mark);
     }
+}
+
+// The chart's centring commands: the own ship (1086), the selection (1087, a contact without a
+// fix by the far end of its bearing line), following (1088); a tool lets only some through.
+TEST_F(NtdsMapTest, CommandsCentreOnTheOwnShipTheSelectionAndFollow)
+{
+    MapObjectList objects;
+    ContactManager contacts;
+    MapPlatform own(0, 50000, 50000, 0, 0);
+    MapPlatform other(1, 60000, 45000, 0, 0);
+    // 18000 m due east of (50 km, 30 km): the line ends at (68 km, 30 km).
+    ContactTrack* bearingOnly = BearingOnlyContact(contacts, 50000, 30000, 90);
+    NtdsMapWorld world;
+    world.objects = &objects;
+    world.ownShip = [&]() -> TacticalObject* { return &own; };
+    auto* view = new NtdsMapView(panel.get(), 1, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
+    view->defaultMoveSteps = 1;
+    view->visible = 1;
+    panel->Draw(1); // a new map's first frame is blank
+    auto centredOn = [&](double x, double y) {
+        panel->Draw(1);
+        panel->Draw(1);
+        int32_t px = -1, py = -1;
+        return view->WorldToPixel(x, y, &px, &py) && std::abs(px - 200) <= 2 && std::abs(py - 150) <= 2;
+    };
+    const struct {
+        TacticalObject* selected;
+        int32_t tool, command, answer;
+        double x, y; // where the view is centred after, the start when it stays
+    } cases[] = {
+        {nullptr, 0, 1086, 1, 50000, 50000},
+        {&other, 0, 1087, 1, 60000, 45000},
+        {bearingOnly, 0, 1087, 1, 68000, 30000},
+        {nullptr, 0, 1087, 1, 30000, 70000},               // nothing selected: the view stays
+        {nullptr, NtdsMapView::kCourse, 1086, 1, 50000, 50000}, // a tool lets the centring through
+        {&other, NtdsMapView::kCourse, 1087, 1, 60000, 45000},
+        {nullptr, NtdsMapView::kCourse, 1088, 1, 30000, 70000}, // but not following
+        {nullptr, NtdsMapView::kCourse, 1021, 1, 30000, 70000}, // nor the chart's own commands
+    };
+    for (const auto& c : cases) {
+        view->SetViewDirect(30, 30, 40); // centred on (30 km, 70 km)
+        objects.SetSelected(false, true, MapObjectList::kEverything);
+        if (c.selected)
+            c.selected->SetSelected(true);
+        if (c.tool) {
+            ASSERT_TRUE(view->SetTool(c.tool));
+        }
+        EXPECT_EQ(view->DoCommand(c.command), c.answer) << c.command;
+        EXPECT_TRUE(centredOn(c.x, c.y)) << c.command << " tool " << c.tool;
+        EXPECT_FALSE(view->followOwnShip) << c.command;
+        EXPECT_EQ(view->ToolMode(), c.tool) << "the tool stays";
+        EXPECT_EQ(view->DoCommand(1054), 1);
+        EXPECT_FALSE(view->IsToolActive());
+    }
+
+    view->SetViewDirect(30, 30, 40);
+    EXPECT_EQ(view->DoCommand(1088), 1);
+    EXPECT_TRUE(view->followOwnShip);
+    EXPECT_EQ(view->edgeScrollEnabled, 0);
+    EXPECT_TRUE(centredOn(50000, 50000));
+    EXPECT_EQ(view->DoCommand(1088), 1);
+    EXPECT_FALSE(view->followOwnShip);
+    EXPECT_EQ(view->edgeScrollEnabled, 1);
+
+    view->visible = 0;
+    view->SetViewDirect(30, 30, 40);
+    EXPECT_EQ(view->DoCommand(1086), 0) << "a hidden map does nothing";
+    view->visible = 1;
+    EXPECT_TRUE(centredOn(30000, 70000));
+
+    world.ownShip = nullptr;
+    auto* lone = new NtdsMapView(panel.get(), 2, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
+    lone->visible = 1;
+    lone->DoCommand(1088);
+    EXPECT_FALSE(lone->followOwnShip) << "nothing to follow";
 }
 
 // The task bar covers the chart's bottom rows: the scale bar stands above them, not under them.
