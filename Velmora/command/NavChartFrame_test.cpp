@@ -360,6 +360,61 @@ TEST_F(NavScreenTest, TheTruthLayerItemSwitchesWhatTheMapShows)
     g_config.ShowTruth = false;
 }
 
+// A contact of an alliance and platform type at a pixel of the map.
+class AlliedSymbol final : public TacticalObject {
+public:
+    AlliedSymbol(int32_t alliance, int32_t type, int32_t x, int32_t y) : m_alliance(alliance), m_type(type)
+    {
+        SetMapKind(kContact);
+        SetSymbol(0, 0, 0);
+        SetSymbolPosition(x, y);
+    }
+    int GetAlliance() override { return m_alliance; }
+    int GetPlatformType() override { return m_type; }
+
+private:
+    int m_alliance, m_type;
+};
+
+// The filter keys and the filter menu's items hide what their labels name, and show it again.
+TEST_F(NavScreenTest, TheFilterKeysHideWhatTheirLabelsSay)
+{
+    g_config.ShowTruth = false;
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    AlliedSymbol friendlySub(0, 1, 100, 100), hostileShip(1, 2, 150, 100), neutralShip(2, 2, 200, 100),
+        unknownSub(3, 1, 250, 100), classifiedFriend(4, 2, 300, 100), hostilePlane(1, 3, 350, 100);
+    AlliedSymbol* all[] = {&friendlySub, &hostileShip, &neutralShip, &unknownSub, &classifiedFriend, &hostilePlane};
+    const struct {
+        int32_t key, item;
+        std::vector<AlliedSymbol*> hidden;
+    } cases[] = {
+        {1075, 8002, {&friendlySub, &classifiedFriend}},
+        {1076, 8003, {&hostileShip, &hostilePlane}},
+        {1077, 8004, {&neutralShip}},
+        {1078, 8005, {&unknownSub}},
+        {1079, 8006, {&hostileShip, &neutralShip, &classifiedFriend}},
+        {1080, 8007, {&friendlySub, &unknownSub}},
+    };
+    GxImage3* surface = layer.Filled(800, 600, 16, 0);
+    auto shown = [&](AlliedSymbol* o) {
+        nav.Map()->DrawTacticalObjects(surface);
+        return o->OnMap();
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nav.HandleKeyCommand(c.key), 1);
+        for (AlliedSymbol* o : all) {
+            const bool hide = std::find(c.hidden.begin(), c.hidden.end(), o) != c.hidden.end();
+            EXPECT_EQ(shown(o), !hide) << "key " << c.key << " alliance " << o->GetAlliance() << " type "
+                                       << o->GetPlatformType();
+        }
+        EXPECT_EQ(nav.handleCommand(c.item, 0), 1);
+        for (AlliedSymbol* o : all)
+            EXPECT_TRUE(shown(o)) << "item " << c.item << " alliance " << o->GetAlliance();
+    }
+    layer.FreeImage(surface);
+}
+
 TEST_F(NavScreenTest, RightReleaseAfterAPressOnAnObjectOpensNoMapMenu)
 {
     NavChartFrame& f = MakeFrame(false);

@@ -88,7 +88,24 @@ public:
 
 Font* ShellSmallFont() { return Shell().smallFont; }
 
+bool NavFilterMatch(int32_t filterKind, TacticalObject& object)
+{
+    return g_navWindow && g_navWindow->FilterHides(filterKind, object);
+}
+
 } // namespace
+
+bool NavWindow::FilterHides(int32_t filterKind, TacticalObject& object) const
+{
+    if (filterKind != TacticalObject::kFilterKindPlatforms || !MapObjectList::KindMatches(object.MapKind(), filterKind))
+        return false;
+    const int32_t alliance = object.GetAlliance() == 4 ? 0 : object.GetAlliance();
+    if (alliance >= 0 && alliance < 4 && allianceFilter[alliance])
+        return true;
+    // Surface: ships and downed pilots; subsurface: submarines.
+    const int32_t type = object.GetPlatformType();
+    return (symbolFilter[0] && (type == 2 || type == 12)) || (symbolFilter[1] && type == 1);
+}
 
 NavWindow* GetNavWindow() { return g_navWindow; }
 
@@ -96,6 +113,7 @@ NavWindow::NavWindow(BaseWindow* parentWindow, const char* windowName, int32_t p
     : BaseWindow(parentWindow, windowName, px, py, pw, ph, windowId)
 {
     g_navWindow = this;
+    SetMapFilterMatch(NavFilterMatch);
     const int32_t modeWidth = layer ? layer->ScreenWidth() : pw;
     menuFont = modeWidth <= 640 ? Shell().smallFont : Shell().plainFont;
     builtObjects = GetMapObjectList();
@@ -150,8 +168,10 @@ NavWindow::~NavWindow()
         }
     if (layer && menuImage)
         layer->FreeImage(menuImage);
-    if (g_navWindow == this)
+    if (g_navWindow == this) {
         g_navWindow = nullptr;
+        SetMapFilterMatch(nullptr);
+    }
 }
 
 void NavWindow::loadMemObjects()

@@ -126,6 +126,10 @@ public:
     NtdsMapView* Map() const { return map; }
     ReadoutPanel* Readout() const { return readout; }
 
+    // Whether the filter switches hide the object from a test of that filter kind (10: platforms,
+    // by the alliance switches and the surface and subsurface switches).
+    bool FilterHides(int32_t filterKind, TacticalObject& object) const;
+
     uint8_t rightDownOnObject = 0, fullSize = 1, readoutShown = 1;
     uint8_t allianceFilter[4] = {}, symbolFilter[2] = {}, routeLayer = 0, hideDead = 0, layoutChanged = 0;
 

@@ -155,7 +155,8 @@ void TacticalObject::ApplyMapFilters()
             m_filtered = 1;
     } else if (g_filterMatch) {
         const int alliance = GetAlliance();
-        for (int a : {1, 0, 2, 3})
+        // A contact may be classified friendly as alliance 4, which the filters take as 0.
+        for (int a : {1, 0, 2, 3, 4})
             if (alliance == a && g_filterMatch(kFilterKindPlatforms, *this))
                 m_filtered = 1;
         for (int kind : {kFilterKindText, kFilterKindRings, kFilterKindRoutes})
