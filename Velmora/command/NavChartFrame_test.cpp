@@ -415,6 +415,38 @@ TEST_F(NavScreenTest, TheFilterKeysHideWhatTheirLabelsSay)
     layer.FreeImage(surface);
 }
 
+std::vector<TacticalObject*> g_followedIn3D;
+
+// The read-out takes the 3D view along to the platform or contact selected on the chart, once,
+// and lets it go when it clears; an object shown without selecting it, or a mark, leaves the view.
+TEST_F(NavScreenTest, TheReadoutMakesThe3DViewFollowTheSelection)
+{
+    g_followedIn3D.clear();
+    SetReadoutFollower([](TacticalObject* o) { g_followedIn3D.push_back(o); });
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    PlottedSymbol ship(TacticalObject::kTruthPlatform, 100, 100);
+    PlottedSymbol contact(TacticalObject::kContact, 200, 200);
+    PlottedSymbol note(TacticalObject::kTextMark, 300, 300);
+    ship.SetSelected(true);
+    nav.ShowInReadout(nullptr, false);
+    nav.ShowInReadout(nullptr, false); // a refresh
+    EXPECT_EQ(g_followedIn3D, std::vector<TacticalObject*>{&ship});
+    nav.ClearReadout();
+    EXPECT_EQ(g_followedIn3D, (std::vector<TacticalObject*>{&ship, nullptr}));
+    ship.SetSelected(false);
+    contact.SetSelected(true);
+    nav.ShowInReadout(nullptr, false);
+    EXPECT_EQ(g_followedIn3D.back(), &contact);
+    contact.SetSelected(false);
+    g_followedIn3D.clear();
+    nav.ShowInReadout(&ship, false);
+    note.SetSelected(true);
+    nav.ShowInReadout(nullptr, false);
+    EXPECT_EQ(g_followedIn3D, std::vector<TacticalObject*>{nullptr}) << "only the contact let go";
+    SetReadoutFollower(nullptr);
+}
+
 TEST_F(NavScreenTest, RightReleaseAfterAPressOnAnObjectOpensNoMapMenu)
 {
     NavChartFrame& f = MakeFrame(false);

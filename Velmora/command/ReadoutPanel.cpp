@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Pravel/Font.h"
+#include "Velmora/command/EntViewWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NavWindow.h"
@@ -20,6 +21,7 @@
 namespace {
 
 ReadoutPanel* g_readout = nullptr;
+ReadoutFollower g_follower = FollowTacticalObjectIn3D;
 
 constexpr double kKnotsPerMetreSecond = 1.0936 * 0.0005 * 3600;
 constexpr uintptr_t kArrowDelayTimer = 6553, kArrowRepeatTimer = 8192;
@@ -588,11 +590,16 @@ ReadoutPanel::~ReadoutPanel()
 }
 
 ReadoutPanel* GetReadoutPanel() { return g_readout; }
+void SetReadoutFollower(ReadoutFollower follower) { g_follower = follower ? follower : FollowTacticalObjectIn3D; }
 
 void ReadoutPanel::ClearRows()
 {
     if (!HasRows())
         return;
+    if (followed) {
+        g_follower(nullptr);
+        followed = nullptr;
+    }
     shownCount = 0;
     shownObject = nullptr;
     TextRowsPanel::ClearRows();
@@ -631,11 +638,20 @@ void ReadoutPanel::ShowObject(TacticalObject* given)
     int32_t count = given ? 1 : 0;
     if (!subject && list && (subject = list->FindSelected(MapObjectList::kEverything)))
         count = 1;
+    // A selected platform or contact (not one given, not a mark) takes the 3D view with it.
+    auto follow = [&] {
+        if (!given && MapObjectList::KindMatches(subject->MapKind(), MapObjectList::kPlatforms) && followed != subject) {
+            g_follower(subject);
+            followed = subject;
+        }
+    };
     if (count == 1) {
         if (shownCount == 1 && subject == shownObject) {
+            follow();
             FillRows(*subject, true);
         } else {
             ClearRows();
+            follow();
             FillRows(*subject, false);
         }
         if (BaseWindow* p = GetParent())

@@ -147,9 +147,14 @@ public:
 private:
     int32_t shownCount = 0;
     TacticalObject* shownObject = nullptr;
+    TacticalObject* followed = nullptr; // what the 3D view was last told to follow
 };
 
 ReadoutPanel* GetReadoutPanel();
+// Where the read-out tells the navigation 3D view which object to follow (null: none). The
+// 3D view's own by default; tests record.
+using ReadoutFollower = void (*)(TacticalObject* object);
+void SetReadoutFollower(ReadoutFollower follower);
 // The values of a map object as the rows show them.
 EntityReadout ReadEntity(TacticalObject& object);
 ContactReadout ReadContact(TacticalObject& object);

@@ -3,9 +3,10 @@
 # following the frigate (record 130) puts it at the view's centre, above the task bar; eight
 # zoom-out orders against three put the camera 500 m farther from it and the frigate fades into
 # the sea and sky round it. The navigation screen opened by its task-bar order shows its 3D pane's
-# view inside the 275 x 220 corner at the upper right, with sky above sea, and swapped, the view
-# fills the screen under the chart's read-out; the task bar's entity-view command shows the viewer
-# too, and opened with nothing to follow it follows the player's boat.
+# view of the selected platform inside the 275 x 220 corner at the upper right, with sky above sea
+# once a surface ship is selected, and swapped, the view fills the screen under the chart's
+# read-out; the task bar's entity-view command shows the viewer too, and opened with nothing to
+# follow it follows the player's boat.
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" entview
 fresh_install
 sed -i 's/^\.ShowTruth .*/.ShowTruth  Yes/' "$dir/install/halvorine.ini"
@@ -56,8 +57,10 @@ own=$(awk '$2 == 1 && $1 ~ /^[0-9]/ && !p { x = $5; y = $6; p = 1 } $1 == "camer
 echo "own boat to camera $own"
 awk -v d="$own" 'BEGIN {exit !(d != "none" && d < 1000)}' || { echo "the viewer does not follow the player's boat:"; head -5 outO.txt; exit 1; }
 
-# The navigation screen's corner pane.
-"$bin/Velmora" --mission Keldran.ms --frames 60 --fixed-step 50 --follow 130 --order 1,1100,0 --report 1 --dump-dir N >outN.txt 2>errN.txt ||
+# The navigation screen's corner pane. Its view follows the platform selected on the chart: the
+# own ship at first, under water, so Tab moves the selection on to one of the surface ships.
+"$bin/Velmora" --mission Keldran.ms --frames 60 --fixed-step 50 --follow 130 --order 1,1100,0 --order 2,1018,0 --report 1 \
+  --dump-dir N >outN.txt 2>errN.txt ||
   { echo "status $?"; cat errN.txt; exit 1; }
 line=$(grep "^view Nav's EntViewWindow " outN.txt | tail -1)
 [ -n "$line" ] || { echo "no pane view line:"; cat outN.txt; exit 1; }
