@@ -39,6 +39,7 @@
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/TacticalObject.h"
@@ -413,6 +414,9 @@ void MissionServices::StartSim()
         // Training, single mission or campaign, as the player chose it in the front end.
         const int32_t mode = PlayerGameMode();
         StartMissionGoals(*m_manager->scenario, m_database.get(), player ? player->hullId : 0, mode);
+        SetUserActionReporter([](StationWindow*, int32_t code, const _Action* record) {
+            ReportUserActionToGoalManager(GetGoalManager(), SimulationRunning(), GetSessionRelay(), code, record);
+        });
         StartCombatHooks(Shell().options.combatLog);
         // A goal's message of type 1 goes to the container's crew log.
         if (GoalManager* goals = GetGoalManager()) {
@@ -435,6 +439,18 @@ void MissionServices::StartSim()
     StartMissionSound();
     ShowStartView(Shell().options.view, Shell().options.follow);
     ApplyMissionSpeech();
+}
+
+void ReportUserActionToGoalManager(GoalManager* goals, bool running, const SessionRelay* session, int32_t code,
+                                   const _Action* record)
+{
+    if (!goals || !running || (session && !session->IsHost()))
+        return;
+    _Action action{};
+    if (record)
+        action = *record;
+    action.code = code;
+    goals->OnUserAction(action);
 }
 
 void MissionServices::RunOrders(double gameTime)

@@ -11,7 +11,16 @@
 #include "Velmora/shell/GameShell.h"
 
 class GameDatabase;
+class GoalManager;
+class SessionRelay;
 class ScenarioManager;
+struct _Action;
+
+// A station's action (or, without a record, the code alone: a station shown) goes to the goals,
+// while the simulation runs, on a single player's machine or on the session's host, which
+// evaluates the goals for every player.
+void ReportUserActionToGoalManager(GoalManager* goals, bool running, const SessionRelay* session, int32_t code,
+                                   const _Action* record);
 
 // "--order T,ID,VALUE": at game time T the container runs command ID with VALUE.
 struct TimedOrder {

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "Velmora/goals/GoalManager.h"
 #include "Velmora/shell/CommandLine.h"
+#include "Velmora/simclient/FakeSessionRelay.h"
+#include "stations/StationPublic.h"
 
 namespace {
 
@@ -116,6 +122,65 @@ TEST(Readouts, OneLineWithTheTimeToATenth)
     EXPECT_EQ(ReadoutLine(12.34, 9040, 11300, "T01 045"), "readout 12.3 9040 11300 T01 045");
     EXPECT_EQ(ReadoutLine(0, 9020, 5, ""), "readout 0.0 9020 5 ");
     EXPECT_EQ(ReadoutLine(7, 9040, 7, "first\nsecond"), "readout 7.0 9040 7 first") << "the text ends at its line break";
+}
+
+} // namespace
+
+namespace {
+
+// A manager with one goal that fires when the navigation screen (9160) opens.
+struct UserActionGoal {
+    std::unique_ptr<GoalManager> manager;
+    ScenarioGoal goal;
+    UserActionGoal()
+    {
+        GoalServices s;
+        s.now = [] { return 10.0; };
+        s.timeOfDay = [] { return 10.0; };
+        s.entities = [](std::vector<GoalEntityView>& out) { out.clear(); };
+        s.platformDamage = [](int32_t) { return 0.0; };
+        s.ownShipId = [] { return 1; };
+        s.gameMode = [] { return 1; };
+        s.inSession = [] { return false; };
+        s.isHost = [] { return false; };
+        s.sendToAll = [](const uint8_t*, size_t) {};
+        s.removePlatform = [](int32_t) {};
+        s.playAudio = [](const char*) { return true; };
+        s.addMessageLine = [](const char*, uint32_t) {};
+        manager = std::make_unique<GoalManager>(s);
+        goal.id = 7;
+        goal.goalType = 3; // no area or platform condition of its own
+        goal.expression.Set("IF ( UserAction == 9160 ) then GoalTriggered ENDIF");
+        manager->AddGoal(goal);
+    }
+};
+
+TEST(UserActionReports, ReachTheGoalsWhileTheSimulationRunsOnTheHost)
+{
+    FakeSessionRelay client(false), host(true);
+    _Action other{};
+    other.code = 13704;
+    other.value = 9160;
+    const struct {
+        bool running;
+        const SessionRelay* session;
+        int32_t code;
+        const _Action* record;
+        bool fires;
+    } cases[] = {
+        {true, nullptr, 9160, nullptr, true},   // the screen shown: the code alone
+        {true, &host, 9160, nullptr, true},
+        {true, &client, 9160, nullptr, false},  // the host evaluates
+        {false, nullptr, 9160, nullptr, false}, // not yet running
+        {true, nullptr, 13704, &other, false},  // another action, whatever its value
+        {true, nullptr, 9160, &other, true},    // the code given wins over the record's
+    };
+    for (const auto& c : cases) {
+        UserActionGoal g;
+        ReportUserActionToGoalManager(g.manager.get(), c.running, c.session, c.code, c.record);
+        EXPECT_EQ(g.manager->IsGoalTriggered(7), c.fires) << c.code << " running " << c.running << " session " << (c.session ? c.session->IsHost() : -1);
+    }
+    ReportUserActionToGoalManager(nullptr, true, nullptr, 9160, nullptr); // no goals: nothing
 }
 
 } // namespace
