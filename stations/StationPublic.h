@@ -77,9 +77,11 @@ static_assert(offsetof(TimerInfo, previous) == 32 && offsetof(TimerInfo, next) =
 
 enum : int32_t { kTimerNew = 0, kTimerRunning = 1, kTimerRemoved = 2 };
 
-// An order a station offers to the orders menu (services 520 and 521).
-using OrderLabelFunction = const char* (*)(int32_t code, int32_t key, int32_t value, int32_t zero);
-using OrderExecuteFunction = void (*)(int32_t code, int32_t key, int32_t value, int32_t zero);
+// An order a station offers to the orders menu (services 520 and 521). The last argument is
+// pointer-sized: engage-with (8105) and special-operation (8109) entries get the address of the
+// 152-byte target record the player chose (0 for none); spoken fire orders (8108) a tube number.
+using OrderLabelFunction = const char* (*)(int32_t code, int32_t key, int32_t value, intptr_t argument);
+using OrderExecuteFunction = void (*)(int32_t code, int32_t key, int32_t value, intptr_t argument);
 struct OrderRegistration {
     int32_t code;
     int32_t key;

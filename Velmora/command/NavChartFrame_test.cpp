@@ -805,9 +805,24 @@ TEST_F(NavScreenTest, TargetRecordsDescribeContactsAndPlatforms)
 }
 
 std::vector<std::vector<int32_t>> g_entriesRun;
-const char* TubeLabel(int32_t, int32_t, int32_t, int32_t) { return "Tube 1"; }
-const char* HiddenLabel(int32_t, int32_t, int32_t, int32_t) { return ""; }
-void RecordEntry(int32_t code, int32_t key, int32_t value, int32_t) { g_entriesRun.push_back({code, key, value}); }
+// The first four bytes and the letter of each target record an entry was given (-1: none).
+std::vector<std::pair<int32_t, char>> g_labelTargets, g_runTargets;
+std::pair<int32_t, char> TargetSeen(intptr_t argument)
+{
+    const auto* record = reinterpret_cast<const uint8_t*>(argument);
+    return record ? std::pair<int32_t, char>{I32At(record, 0), static_cast<char>(record[44])} : std::pair<int32_t, char>{-1, 0};
+}
+const char* TubeLabel(int32_t, int32_t, int32_t, intptr_t target)
+{
+    g_labelTargets.push_back(TargetSeen(target));
+    return "Tube 1";
+}
+const char* HiddenLabel(int32_t, int32_t, int32_t, intptr_t) { return ""; }
+void RecordEntry(int32_t code, int32_t key, int32_t value, intptr_t target)
+{
+    g_entriesRun.push_back({code, key, value});
+    g_runTargets.push_back(TargetSeen(target));
+}
 
 // Engage-with entries offer themselves for a contact that is not friendly, special operations for
 // any contact; each runs told of the object it was chosen for.
@@ -821,6 +836,7 @@ TEST_F(NavScreenTest, StationEntriesOfTheContactMenuRunForTheirObject)
     for (const OrderRegistration& r : entries)
         RegisterNamedRecord(&r);
     g_entriesRun.clear();
+    g_labelTargets.clear();
     ContactTrack contact(nullptr);
     contact.SetMapKind(TacticalObject::kContact);
     contact.letter = 'T';
@@ -843,10 +859,16 @@ TEST_F(NavScreenTest, StationEntriesOfTheContactMenuRunForTheirObject)
         EXPECT_EQ(special->submenu->items[0].id, (8650 << 16) | 8109);
         nav.CloseMenu(true);
     }
+    // The labels were asked with the contact's record: a contact (kind 1) labelled T.
+    ASSERT_FALSE(g_labelTargets.empty());
+    for (const auto& seen : g_labelTargets)
+        EXPECT_EQ(seen, (std::pair<int32_t, char>{1, 'T'}));
+    g_runTargets.clear();
     EXPECT_EQ(nav.handleCommand((8600 << 16) | 8105, contact.Serial()), 1);
     EXPECT_EQ(g_entriesRun, (std::vector<std::vector<int32_t>>{{8105, 8600, 3}}));
     EXPECT_EQ(I32At(nav.OfferedTarget(), 0), 1);
     EXPECT_EQ(nav.OfferedTarget()[44], 'T');
+    EXPECT_EQ(g_runTargets, (std::vector<std::pair<int32_t, char>>{{1, 'T'}})) << "the entry is given the record";
     // A key registered for another slot runs nothing; nor does a mark, which no entry can target.
     MarkSymbol mark(TacticalObject::kTextMark);
     nav.handleCommand((8600 << 16) | 8109, contact.Serial());

@@ -56,15 +56,17 @@ bool AnyRouteMark()
 }
 
 // The registry's station entries of a slot with a label, in key order.
+// target: the record the entries are offered for (engage-with and special operations), or none.
 void ForEachStationEntry(const std::function<bool(int32_t code)>& wanted,
-                         const std::function<void(const OrderRegistration&, const char* label)>& add)
+                         const std::function<void(const OrderRegistration&, const char* label)>& add,
+                         const uint8_t* target = nullptr)
 {
     const std::vector<OrderRegistration>* orders = NamedRecords();
     if (!orders)
         return;
     for (const OrderRegistration& r : *orders)
         if (wanted(r.code)) {
-            const char* label = r.label ? r.label(r.code, r.key, r.value, 0) : nullptr;
+            const char* label = r.label ? r.label(r.code, r.key, r.value, reinterpret_cast<intptr_t>(target)) : nullptr;
             if (label && *label)
                 add(r, label);
         }
@@ -72,13 +74,16 @@ void ForEachStationEntry(const std::function<bool(int32_t code)>& wanted,
 
 // A submenu's items for the station entries of one slot: each item's command carries the entry's
 // key in its high half. Returns how many were added.
-int32_t AddKeyedStationEntries(NavPopupMenu& menu, int32_t code, int32_t data = 0)
+int32_t AddKeyedStationEntries(NavPopupMenu& menu, int32_t code, int32_t data = 0, const uint8_t* target = nullptr)
 {
     int32_t added = 0;
-    ForEachStationEntry([code](int32_t c) { return c == code; }, [&](const OrderRegistration& r, const char* label) {
-        menu.AddItem(label, r.key * 65536 + code, nullptr, "", 1, 0, data);
-        ++added;
-    });
+    ForEachStationEntry(
+        [code](int32_t c) { return c == code; },
+        [&](const OrderRegistration& r, const char* label) {
+            menu.AddItem(label, r.key * 65536 + code, nullptr, "", 1, 0, data);
+            ++added;
+        },
+        target);
     return added;
 }
 
@@ -376,9 +381,9 @@ void NavWindow::ContactMenu(TacticalObject* object)
     uint8_t record[kNavTargetRecordSize];
     const bool targetable = alive && MakeNavTargetRecord(*object, record);
     NavPopupMenu* engage = NewMenu("EngageWithFC", false, object);
-    const int32_t engages = targetable && object->GetAlliance() != 0 ? AddKeyedStationEntries(*engage, 8105, serial) : 0;
+    const int32_t engages = targetable && object->GetAlliance() != 0 ? AddKeyedStationEntries(*engage, 8105, serial, record) : 0;
     NavPopupMenu* special = NewMenu("SpecOpsFC", false, object);
-    const int32_t specials = targetable ? AddKeyedStationEntries(*special, 8109, serial) : 0;
+    const int32_t specials = targetable ? AddKeyedStationEntries(*special, 8109, serial, record) : 0;
     if (engages)
         root->AddItem(NavText(1113), 8105, engage, "", 1, 0, serial);
     else
@@ -684,7 +689,7 @@ void NavWindow::RunTargetEntry(const OrderRegistration& entry, int32_t id, Tacti
     if (data) {
         if (!MakeNavTargetRecord(*data, offeredTarget))
             return;
-        entry.execute(id, entry.key, entry.value, 0);
+        entry.execute(id, entry.key, entry.value, reinterpret_cast<intptr_t>(offeredTarget));
         return;
     }
     // No object: the map asks for a point, and the entry is told of it as a position target.
@@ -700,7 +705,7 @@ void NavWindow::RunTargetEntry(const OrderRegistration& entry, int32_t id, Tacti
         PutF64(offeredTarget + 88, x);
         PutF64(offeredTarget + 96, y);
         PutI32(offeredTarget + 132, -1);
-        r->execute(id, r->key, r->value, 0);
+        r->execute(id, r->key, r->value, reinterpret_cast<intptr_t>(offeredTarget));
     });
     if (!map->SetTool(NtdsMapView::kAttackPoint))
         map->SetAttackPointRequest(nullptr);

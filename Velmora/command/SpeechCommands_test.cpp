@@ -17,13 +17,16 @@ struct SpeechCall {
 std::vector<SpeechCall> g_speechCalls;
 const char* g_labelAnswer = "Tube 2";
 
-const char* SpeechTestLabel(int32_t code, int32_t key, int32_t, int32_t argument)
+const char* SpeechTestLabel(int32_t code, int32_t key, int32_t, intptr_t argument)
 {
-    g_speechCalls.push_back({"label", code, key, argument});
+    g_speechCalls.push_back({"label", code, key, static_cast<int32_t>(argument)});
     return g_labelAnswer;
 }
 
-void SpeechTestExecute(int32_t code, int32_t key, int32_t, int32_t argument) { g_speechCalls.push_back({"execute", code, key, argument}); }
+void SpeechTestExecute(int32_t code, int32_t key, int32_t, intptr_t argument)
+{
+    g_speechCalls.push_back({"execute", code, key, static_cast<int32_t>(argument)});
+}
 
 class RecordingSpeechTarget final : public SpeechTarget {
 public:

@@ -341,7 +341,10 @@ TEST_F(WidgetFactoryTest, OrderRegistryKeepsKeyOrderAndGoesWhenEmpty)
 }
 
 std::vector<std::vector<int32_t>> g_ordersRun;
-void RecordOrderRun(int32_t code, int32_t key, int32_t value, int32_t zero) { g_ordersRun.push_back({code, key, value, zero}); }
+void RecordOrderRun(int32_t code, int32_t key, int32_t value, intptr_t zero)
+{
+    g_ordersRun.push_back({code, key, value, static_cast<int32_t>(zero)});
+}
 
 TEST_F(WidgetFactoryTest, AStationOrderCommandRunsTheRegistrationOfItsCodeAndKey)
 {

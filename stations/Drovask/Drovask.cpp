@@ -182,7 +182,7 @@ void ApplyNow(int32_t id, int32_t operation, intptr_t value, intptr_t data = 0, 
     apply(d, &a);
 }
 
-const char* RouteOrderLabel(int32_t, int32_t, int32_t, int32_t)
+const char* RouteOrderLabel(int32_t, int32_t, int32_t, intptr_t)
 {
     const ShipControl& c = C();
     if (!c.route || c.route->count <= 0 || c.routeFollowing)
@@ -191,7 +191,7 @@ const char* RouteOrderLabel(int32_t, int32_t, int32_t, int32_t)
     return text ? text(14) : nullptr;
 }
 
-void RouteOrderAction(int32_t, int32_t, int32_t, int32_t)
+void RouteOrderAction(int32_t, int32_t, int32_t, intptr_t)
 {
     C().routeFollowing = true;
     C().waypointDistance = -1;

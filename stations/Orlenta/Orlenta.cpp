@@ -633,13 +633,23 @@ void ExecuteOrder(int32_t code, int32_t key, int32_t data, int32_t value)
     }
 }
 
-void ExecuteOrderCall(int32_t code, int32_t key, int32_t value, int32_t zero)
+// The last argument is a spoken tube number, except for engage-with entries, which get the
+// target record's address instead.
+int32_t OrderArgument(int32_t code, intptr_t argument)
 {
-    // The host hands back the registration's data word as the third argument.
-    ExecuteOrder(code, key, value, zero);
+    return code == kOrderAttack || code == kOrderRescue ? 0 : static_cast<int32_t>(argument);
 }
 
-const char* OrderLabelCall(int32_t code, int32_t key, int32_t value, int32_t zero) { return OrderLabel(code, key, value, zero); }
+void ExecuteOrderCall(int32_t code, int32_t key, int32_t value, intptr_t argument)
+{
+    // The host hands back the registration's data word as the third argument.
+    ExecuteOrder(code, key, value, OrderArgument(code, argument));
+}
+
+const char* OrderLabelCall(int32_t code, int32_t key, int32_t value, intptr_t argument)
+{
+    return OrderLabel(code, key, value, OrderArgument(code, argument));
+}
 
 void RegisterOrder(int32_t code, int32_t key, int32_t data)
 {

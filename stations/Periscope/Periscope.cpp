@@ -122,7 +122,7 @@ void BindHost()
 }
 
 // The orders-menu entry: raise or lower by the mast's state.
-const char* ScopeOrderLabel(int32_t, int32_t, int32_t, int32_t)
+const char* ScopeOrderLabel(int32_t, int32_t, int32_t, intptr_t)
 {
     const int32_t state = S().mast ? S().MastState() : -1;
     DLLServiceSubText text = HostSubText();
@@ -131,7 +131,7 @@ const char* ScopeOrderLabel(int32_t, int32_t, int32_t, int32_t)
     return text(state == 1 ? 17 : 18);
 }
 
-void ScopeOrderAction(int32_t, int32_t, int32_t, int32_t)
+void ScopeOrderAction(int32_t, int32_t, int32_t, intptr_t)
 {
     if (!S().mast)
         return;

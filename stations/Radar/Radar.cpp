@@ -177,7 +177,7 @@ void OrderMastChange()
     g_radar->togglePending = true;
 }
 
-const char* MastOrderLabel(int32_t, int32_t, int32_t, int32_t)
+const char* MastOrderLabel(int32_t, int32_t, int32_t, intptr_t)
 {
     const int32_t state = RadarMastState();
     auto sub = HostSubText();
@@ -186,7 +186,7 @@ const char* MastOrderLabel(int32_t, int32_t, int32_t, int32_t)
     return sub(state == 1 ? 15 : 16);
 }
 
-void MastOrderAction(int32_t, int32_t, int32_t, int32_t) { OrderMastChange(); }
+void MastOrderAction(int32_t, int32_t, int32_t, intptr_t) { OrderMastChange(); }
 
 void WriteRadarSave(StationSaveRecord* record)
 {

@@ -106,7 +106,7 @@ void ApplyRadioNow(int32_t id, int32_t value)
     apply(d, &a);
 }
 
-const char* RadioOrderLabel(int32_t code, int32_t, int32_t, int32_t)
+const char* RadioOrderLabel(int32_t code, int32_t, int32_t, intptr_t)
 {
     auto sub = HostSubText();
     if (!g_esm || !sub || (code != kEsmOrder && code != kRadioOrder))
@@ -119,7 +119,7 @@ const char* RadioOrderLabel(int32_t code, int32_t, int32_t, int32_t)
     return sub(state == 1 ? 22 : 23);
 }
 
-void RadioOrderAction(int32_t code, int32_t, int32_t, int32_t)
+void RadioOrderAction(int32_t code, int32_t, int32_t, intptr_t)
 {
     if (!g_esm || (code != kEsmOrder && code != kRadioOrder))
         return;
