@@ -22,6 +22,7 @@
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/ScreenTable.h"
+#include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/ContactTrack.h"
 #include "Velmora/simclient/EngineFeedText.h"
 #include "Velmora/simclient/EntityMirror.h"
@@ -413,6 +414,31 @@ TEST_F(NavScreenTest, TheFilterKeysHideWhatTheirLabelsSay)
             EXPECT_TRUE(shown(o)) << "item " << c.item << " alliance " << o->GetAlliance();
     }
     layer.FreeImage(surface);
+}
+
+// A contact the station drops is deleted at once: no selection, menu or read-out keeps it.
+TEST_F(NavScreenTest, ADroppedContactLeavesNoMenuOrReadoutBehind)
+{
+    CreateContactManager();
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    auto* track = new ContactTrack(GetContactManager());
+    track->letter = 'S';
+    track->number = 4;
+    GetContactManager()->AddTrack(track);
+    track->SetSolution(0, 1000, 1000, -50, 0, 0, 0, 0);
+    track->SetSelected(true);
+    nav.ShowInReadout(nullptr, false);
+    ASSERT_EQ(nav.Readout()->ShownObject(), track);
+    nav.ContactMenu(track);
+    ASSERT_TRUE(nav.MenuOpen());
+    GetContactManager()->DropTrack(*track);
+    EXPECT_FALSE(nav.MenuOpen());
+    EXPECT_EQ(nav.Readout()->ShownObject(), nullptr);
+    EXPECT_EQ(GetMapObjectList()->FindSelected(MapObjectList::kEverything), nullptr);
+    nav.ShowInReadout(nullptr, false);
+    EXPECT_EQ(nav.Readout()->ShownObject(), nullptr);
+    DestroyContactManager();
 }
 
 std::vector<TacticalObject*> g_followedIn3D;

@@ -15,6 +15,7 @@
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SensorUnit.h"
@@ -93,6 +94,17 @@ bool NavFilterMatch(int32_t filterKind, TacticalObject& object)
     return g_navWindow && g_navWindow->FilterHides(filterKind, object);
 }
 
+// A contact about to be deleted: no selection, menu or read-out may keep it.
+void NavContactRemoved(TacticalObject& contact)
+{
+    if (!g_navWindow)
+        return;
+    contact.SetSelected(false);
+    g_navWindow->OnTacticalObjectRemoved(&contact);
+    if (g_navWindow->Readout() && g_navWindow->Readout()->ShownObject() == &contact)
+        g_navWindow->ClearReadout();
+}
+
 } // namespace
 
 bool NavWindow::FilterHides(int32_t filterKind, TacticalObject& object) const
@@ -114,6 +126,7 @@ NavWindow::NavWindow(BaseWindow* parentWindow, const char* windowName, int32_t p
 {
     g_navWindow = this;
     SetMapFilterMatch(NavFilterMatch);
+    SetContactRemovedListener(NavContactRemoved);
     const int32_t modeWidth = layer ? layer->ScreenWidth() : pw;
     menuFont = modeWidth <= 640 ? Shell().smallFont : Shell().plainFont;
     builtObjects = GetMapObjectList();
@@ -171,6 +184,7 @@ NavWindow::~NavWindow()
     if (g_navWindow == this) {
         g_navWindow = nullptr;
         SetMapFilterMatch(nullptr);
+        SetContactRemovedListener(nullptr);
     }
 }
 

@@ -28,6 +28,9 @@ constexpr double kCloseVisualRange = 5486.4;
 
 void SetContactDetectionListener(ContactDetectionListener listener) { g_detectionListener = listener; }
 
+ContactRemovedListener g_removedListener = nullptr;
+void SetContactRemovedListener(ContactRemovedListener listener) { g_removedListener = listener; }
+
 ChannelTracker::~ChannelTracker() { delete[] SpeedRing; }
 
 void ChannelTracker::Assign(int32_t mount, double t, double bearing, double range, int32_t frequency)
@@ -714,6 +717,10 @@ ContactWorld MissionContactWorld()
     w.stationMessage = [](int32_t message) {
         if (auto& send = GetMirrorHooks().sendStationMessage)
             send(-1, message, 0);
+    };
+    w.objectRemoved = [](TacticalObject& o) {
+        if (g_removedListener)
+            g_removedListener(o);
     };
     w.className = [](const EntityRecord* record) -> const char* {
         const GameDatabase* db = MirrorDatabase();

@@ -99,6 +99,10 @@ struct ContactWorld {
 // before the detection reaches a contact, for the mission goals. Null: nobody listens.
 using ContactDetectionListener = void (*)(int32_t detectedId, int32_t observerId, int32_t mount);
 void SetContactDetectionListener(ContactDetectionListener listener);
+// A contact leaves the map (dropped, or the mission ends): the navigation window forgets it.
+// Null: nobody listens.
+using ContactRemovedListener = void (*)(TacticalObject& contact);
+void SetContactRemovedListener(ContactRemovedListener listener);
 
 class ContactManager final : public ContactListInterface {
 public:
