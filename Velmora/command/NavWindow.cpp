@@ -487,4 +487,10 @@ void NavWindow::RefreshAllied(bool toggle)
 {
     if (!toggle)
         g_gameConfig.SetShowAllied(!g_gameConfig.GetShowAllied());
+    // The data link reports the own side's platforms while allied units are shown.
+    if (OwnShip* own = GetOwnShip(); own && own->Entity())
+        if (SensorUnit* link = own->FindSensor(ContactTrackBase::kLinkSlot, 0); link && link->IsActive() != g_gameConfig.GetShowAllied())
+            link->SetActive(g_gameConfig.GetShowAllied());
+    if (map)
+        map->InvalidateThisWin();
 }

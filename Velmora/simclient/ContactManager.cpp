@@ -389,6 +389,38 @@ void ContactManager::ReportEntityDetection(const DetectionReport& report, uint8_
                         report.speed, 0.0, 0);
 }
 
+void ContactManager::ReportFriendlyPosition(int32_t entityId)
+{
+    const double t = m_world.gameTime ? m_world.gameTime() : 0.0;
+    ContactEntityInfo info;
+    double ownX = 0, ownY = 0;
+    if (!m_world.entity || !m_world.entity(entityId, t, info) || info.gone || !m_world.ownPosition ||
+        !m_world.ownPosition(t, ownX, ownY))
+        return;
+    DetectionReport d;
+    d.time = t;
+    d.mount = ContactTrackBase::kLinkSlot;
+    d.contactId = entityId;
+    d.signal = 100;
+    d.bearing = BearingTo(info.x - ownX, info.y - ownY);
+    d.range = Range2D(info.x - ownX, info.y - ownY);
+    d.course = info.course;
+    d.speed = info.speed;
+    d.letter = kLinkLetter;
+    uint8_t number = FindNumber(kLinkLetter, d.mount, entityId);
+    ReportDetection(d, number);
+    ContactTrack* track = number ? FindTrack(kLinkLetter, number) : nullptr;
+    if (!track || track->letter != kLinkLetter)
+        return;
+    // The link knows what the platform is: its contact follows the platform's records and side.
+    if (info.identity.entity && info.identity.entity != track->classifiedEntity)
+        track->SetEntityType(info.identity.entity);
+    if (info.identity.object && info.identity.object != track->classifiedObject)
+        track->SetObjectType(info.identity.object);
+    if (track->alliance != info.alliance)
+        track->SetAlliance(info.alliance);
+}
+
 ContactTrack* ContactManager::FindTrack(uint8_t letter, uint8_t number)
 {
     if (!m_identitiesSeen) {
@@ -692,6 +724,9 @@ ContactWorld MissionContactWorld()
         const MotionState s = e->StateAt(t);
         out.x = s.x;
         out.y = s.y;
+        out.course = s.heading;
+        out.speed = s.speed * kMetresPerSecondToKnots;
+        out.alliance = e->alliance;
         out.objectType = e->object ? ObjectPlatformType(e->object) : -1;
         return true;
     };
@@ -785,10 +820,15 @@ void CreateContactManager()
         if (g_contacts)
             g_contacts->MarkPlatformGone(e.id);
     };
+    GetMirrorHooks().reportFriendlyPosition = [](EntityMirror& e) {
+        if (g_contacts && e.id != OwnShipId())
+            g_contacts->ReportFriendlyPosition(e.id);
+    };
 }
 
 void DestroyContactManager()
 {
     GetMirrorHooks().onTacticalObjectRemoved = nullptr;
+    GetMirrorHooks().reportFriendlyPosition = nullptr;
     g_contacts.reset();
 }

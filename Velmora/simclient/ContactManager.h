@@ -59,6 +59,8 @@ struct ContactEntityInfo {
     double x = 0, y = 0;
     int32_t objectType = -1; // the Object record's type, -1 without one
     bool gone = false;       // destroyed (sinking) or removed
+    double course = 0, speed = 0; // degrees, knots
+    int32_t alliance = 3;         // 0 allied with the player, 1 not, 2 neutral, 3 no side
 };
 
 // What the contacts use of the rest of the game; tests build their own. Null members answer
@@ -138,6 +140,11 @@ public:
     // A detection of a sensor unit; number in and out (0: look it up, or give one). Makes the
     // contact when it is new and folds the detection into it.
     void ReportDetection(const DetectionReport& report, uint8_t& number);
+    // The data link's report of a platform of the own side: a detection on mount 15 at its bearing
+    // and range from the own ship; its contact (letter L) takes the platform's class, type and
+    // alliance.
+    void ReportFriendlyPosition(int32_t entityId);
+    static constexpr uint8_t kLinkLetter = 'L';
     // A detection with its sensor position given (the data link); the sample keeps the reported
     // number, the contact its own.
     void ReportEntityDetection(const DetectionReport& report, uint8_t reportedNumber, double sensorX, double sensorY,

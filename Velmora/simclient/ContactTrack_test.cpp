@@ -574,6 +574,72 @@ TEST_F(ContactClassifyTest, MarkingFindsTheEntityAlsoWhenItIsGone)
     EXPECT_EQ(marked, (std::vector<int32_t>{914, 914}));
 }
 
+// The data link reports a platform of the own side: a contact of letter L on mount 15 at its true
+// bearing and range, classified as the platform is and of its side.
+TEST(ContactLink, AFriendlyPlatformsReportMakesAndKeepsItsLinkContact)
+{
+    EntityRecord record{};
+    ObjectRecord object{};
+    ContactEntityInfo friendInfo;
+    friendInfo.identity.entityId = 905;
+    friendInfo.identity.entity = &record;
+    friendInfo.identity.object = &object;
+    friendInfo.x = 3000;
+    friendInfo.y = -4000;
+    friendInfo.course = 270;
+    friendInfo.speed = 12;
+    friendInfo.alliance = 0;
+    ContactWorld w;
+    w.sensor = [](int32_t mount, int32_t, double, ContactSensorInfo& out) {
+        if (mount != 15)
+            return false;
+        out = {'L', 0, 0, 0, 0, 0, ""};
+        return true;
+    };
+    w.entity = [&](int32_t id, double, ContactEntityInfo& out) {
+        out = friendInfo;
+        return id == 905;
+    };
+    w.ownPosition = [](double, double& x, double& y) {
+        x = 0;
+        y = 0;
+        return true;
+    };
+    double now = 10;
+    w.gameTime = [&] { return now; };
+    w.objectType = [](const ObjectRecord*) { return 2; };
+    ContactManager m{w};
+    m.ReportFriendlyPosition(905);
+    ASSERT_EQ(m.Contacts().size(), 1u);
+    ContactTrack* link = m.FindTrack('L', 1);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->EntityId(), 905);
+    ASSERT_EQ(link->slots[15].size(), 1u);
+    const ContactSample& s = link->slots[15].front();
+    EXPECT_NEAR(s.bearing, 180 - std::atan2(3000, 4000) * kNavRadToDeg, 1e-9);
+    EXPECT_NEAR(s.range, 5000, 1e-9);
+    EXPECT_NEAR(s.pointX, 3000, 1e-6);
+    EXPECT_NEAR(s.pointY, -4000, 1e-6);
+    EXPECT_EQ(s.value1, 270);
+    EXPECT_EQ(s.value2, 12);
+    EXPECT_EQ(link->classifiedEntity, &record);
+    EXPECT_EQ(link->classifiedObject, &object);
+    EXPECT_EQ(link->GetPlatformType(), 2);
+    EXPECT_EQ(link->GetAlliance(), 0);
+
+    now = 20;
+    friendInfo.alliance = 2;
+    m.ReportFriendlyPosition(905);
+    EXPECT_EQ(m.Contacts().size(), 1u) << "the same contact";
+    EXPECT_EQ(link->slots[15].size(), 2u);
+    EXPECT_EQ(link->GetAlliance(), 2) << "the side follows the platform";
+    friendInfo.gone = true;
+    m.ReportFriendlyPosition(905);
+    m.ReportFriendlyPosition(906);
+    EXPECT_EQ(link->slots[15].size(), 2u) << "nothing of a platform gone or unknown";
+    EXPECT_EQ(m.Contacts().size(), 1u);
+}
+
 // A fixed set of contacts: samples, a merge, a solution.
 void BuildContactSection(ContactManager& m, ContactsFixture& f)
 {

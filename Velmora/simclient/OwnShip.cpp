@@ -661,6 +661,12 @@ void SetUpOwnShipWorld(GameScenario* scenario)
         const GameDatabase* db = MirrorDatabase();
         return db ? db->GetSensorRecordAt(index) : nullptr;
     };
+    w.dropTrack = [](uint8_t letter, uint8_t number) {
+        ContactManager* contacts = GetContactManager();
+        if (ContactTrack* track = contacts ? contacts->FindTrack(letter, number) : nullptr)
+            if (track->letter == letter && track->number == number)
+                contacts->DropTrack(*track);
+    };
     w.mastRecord = [](int32_t index) -> const MastRecord* {
         const GameDatabase* db = MirrorDatabase();
         return db && index >= 0 && index < db->GetMastCount() ? &db->GetMastTable()[index] : nullptr;
