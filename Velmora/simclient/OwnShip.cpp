@@ -438,12 +438,23 @@ void OwnShip::SetCavitating(bool on)
         DebugPrint("OwnShip: cavitation %d not heard\n", on ? 1 : 0);
     m_cavitating = on;
 }
-int32_t OwnShip::RequestLaunch(int32_t kind, int32_t count, double, int32_t, int32_t)
+int32_t OwnShip::RequestLaunch(int32_t launcher, int32_t kind, double duration, int32_t flag0, int32_t flag2)
 {
-    DebugPrint("OwnShip: launch of kind %d count %d not made\n", kind, count);
-    return 0;
+    if (!Entity())
+        return 0;
+    // The transient's duration fills the record's two value words.
+    uint64_t bits = 0;
+    std::memcpy(&bits, &duration, sizeof bits);
+    return Launch(launcher, kind, static_cast<int32_t>(static_cast<uint32_t>(bits)), static_cast<int32_t>(bits >> 32),
+                  flag0 != 0, flag2 != 0);
 }
-void OwnShip::CancelLaunch(int32_t request) { DebugPrint("OwnShip: launch %d not cancelled\n", request); }
+
+void OwnShip::CancelLaunch(int32_t launchId)
+{
+    if (Entity() && launchId > 0 && launchId <= 0xFFFF)
+        Recover(static_cast<uint16_t>(launchId));
+}
+
 void OwnShip::SendEffect(int32_t kind, double, double, double, double, int32_t, int32_t, int32_t)
 {
     DebugPrint("OwnShip: effect %d not sent\n", kind);

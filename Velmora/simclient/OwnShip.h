@@ -94,8 +94,8 @@ public:
     void AgroundEffect(int32_t strength, int32_t duration) override;
     void SelectTowedArray(int32_t which) override;
     void SetCavitating(bool on) override;
-    int32_t RequestLaunch(int32_t kind, int32_t count, double duration, int32_t flagA, int32_t flagB) override;
-    void CancelLaunch(int32_t request) override;
+    int32_t RequestLaunch(int32_t launcher, int32_t kind, double duration, int32_t flag0, int32_t flag2) override;
+    void CancelLaunch(int32_t launchId) override;
     void SendEffect(int32_t kind, double x, double y, double z, double strength, int32_t a, int32_t b, int32_t c) override;
 
 private:

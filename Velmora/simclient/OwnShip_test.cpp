@@ -11,8 +11,13 @@
 
 #include "Velmora/simclient/GoldenFileTesting.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/GameScenario.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "Velmora/simclient/TimedEvent.h"
+#include "Utils/RandomGenerator.h"
 #include "platform/FileIO.h"
+#include "simshared/GameDatabaseRecords.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -80,6 +85,90 @@ TEST(OwnShipLaunch, TowedArrayStreamsAndStowsOnce)
     own.DeployTowedArray(false);
     GetMirrorHooks().playCrewVoice = nullptr;
     EXPECT_EQ(voices, (std::vector<int>{516, 517}));
+}
+
+// The own ship on a table of three platforms: itself (1), a vehicle it launched (2) and a
+// platform launched by another (3).
+class OwnShipStationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        channel.totalTime = 1.0;
+        SetTimedEventChannel(&channel);
+        for (ObjectRecord* o : {&boatObject, &vehicleObject})
+            for (auto& slot : o->sensors)
+                slot = -1;
+        vehicleObject.strength = 200;
+        vehicleObject.sensors[4] = 0;
+        CreateEntityTable();
+        for (int32_t id : {1, 2, 3}) {
+            auto* e = new EntityMirror;
+            e->id = id;
+            e->object = id == 1 ? &boatObject : &vehicleObject;
+            e->hostId = id == 2 ? 1 : id == 3 ? 5 : -1;
+            e->damage = id == 1 ? 0 : 10;
+            ASSERT_TRUE(InsertEntity(e));
+        }
+        SetOwnShipId(1);
+        SetUpOwnShipWorld(&scenario);
+        own = InitOS();
+        own->AttachEntity(*FindEntity(1), scenario);
+    }
+    void TearDown() override
+    {
+        GetMirrorHooks() = MirrorHooks{};
+        DeleteAllTimedEvents();
+        DestroyOwnShip();
+        DestroyEntityTable();
+        SetOwnShipId(0);
+        SetTimedEventChannel(nullptr);
+    }
+    const NoiseEvent* Noise(uint16_t id)
+    {
+        for (const NoiseEvent& n : FindEntity(1)->noises)
+            if (n.id == id)
+                return &n;
+        return nullptr;
+    }
+
+    ClockChannel channel;
+    RandomGenerator random{5};
+    GameScenario scenario{random};
+    ObjectRecord boatObject{}, vehicleObject{};
+    OwnShip* own = nullptr;
+};
+
+// A station's launch request is a transient of the boat the engine hears: its source, level and
+// duration as asked, until the station takes it back.
+TEST_F(OwnShipStationTest, LaunchRequestsBecomeTheBoatsTransientsUntilCancelled)
+{
+    const struct {
+        int32_t source, level;
+        double duration;
+        int32_t persistent;
+        double heard; // the transient's duration
+        uint8_t constant;
+    } cases[] = {
+        {2, 3, 0.0, 0, 5.0, 0}, // a flooding tube: the default few seconds
+        {3, 5, 1.0, 0, 1.0, 0},
+        {12, 2, 0.0, 1, 0.0, 1}, // open until cancelled
+        {9, 4, 6.0, 0, 6.0, 0},
+    };
+    for (const auto& c : cases) {
+        const int32_t id = own->RequestLaunch(c.source, c.level, c.duration, c.persistent, 0);
+        ASSERT_GE(id, 1000) << c.source;
+        const NoiseEvent* n = Noise(static_cast<uint16_t>(id));
+        ASSERT_NE(n, nullptr) << c.source;
+        EXPECT_EQ(n->sound, c.source);
+        EXPECT_EQ(n->level, c.level);
+        EXPECT_EQ(n->duration, c.heard) << c.source;
+        EXPECT_EQ(n->constant, c.constant) << c.source;
+        own->CancelLaunch(id);
+        EXPECT_EQ(Noise(static_cast<uint16_t>(id)), nullptr) << "taken back";
+    }
+    own->CancelLaunch(0);
+    own->CancelLaunch(70000);
+    EXPECT_TRUE(FindEntity(1)->noises.empty());
 }
 
 // The own ship's fields, each a value of its own, without an entity or units (the units'
