@@ -455,9 +455,26 @@ void OwnShip::CancelLaunch(int32_t launchId)
         Recover(static_cast<uint16_t>(launchId));
 }
 
-void OwnShip::SendEffect(int32_t kind, double, double, double, double, int32_t, int32_t, int32_t)
+MsgWeaponEvent MakeEffectRecord(int32_t ownId, int32_t event, double x, double y, double z, double strength, int32_t a,
+                                int32_t b, int32_t variant)
 {
-    DebugPrint("OwnShip: effect %d not sent\n", kind);
+    MsgWeaponEvent m = ZeroedEngineMsg<MsgWeaponEvent>();
+    m.header.id = ownId;
+    m.kind = event;
+    m.values[0] = x;
+    m.values[1] = y;
+    m.values[2] = z;
+    m.values[6] = strength;
+    m.particles[0] = a;
+    m.particles[1] = b;
+    m.variant = variant;
+    return m;
+}
+
+void OwnShip::SendEffect(int32_t event, double x, double y, double z, double strength, int32_t a, int32_t b, int32_t c)
+{
+    if (Entity())
+        HandleWeaponEventMsg(MakeEffectRecord(m_entityId, event, x, y, z, strength, a, b, c), true);
 }
 
 bool OwnShip::Save(SaveStreamInterface& stream) const

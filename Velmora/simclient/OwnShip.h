@@ -96,7 +96,7 @@ public:
     void SetCavitating(bool on) override;
     int32_t RequestLaunch(int32_t launcher, int32_t kind, double duration, int32_t flag0, int32_t flag2) override;
     void CancelLaunch(int32_t launchId) override;
-    void SendEffect(int32_t kind, double x, double y, double z, double strength, int32_t a, int32_t b, int32_t c) override;
+    void SendEffect(int32_t event, double x, double y, double z, double strength, int32_t a, int32_t b, int32_t c) override;
 
 private:
     void UpdateFigures(double t);
@@ -114,6 +114,11 @@ private:
 // duration, flags bit 0 flag0, bit 1 launch, bit 2 flag2.
 TransientLayout MakeLaunchRecord(int32_t ownId, double time, uint16_t launchId, int32_t launcher, int32_t kind, int32_t a,
                                  int32_t b, bool launch, bool flag0, bool flag2);
+
+// The effect record of a weapon event the boat makes (spray, bubbles): offsets from the boat in
+// the first three values, the strength in the seventh, then the two particle words and the variant.
+MsgWeaponEvent MakeEffectRecord(int32_t ownId, int32_t event, double x, double y, double z, double strength, int32_t a,
+                                int32_t b, int32_t variant);
 
 // The mission's one own ship: made at load (with its track timer, due 300 s on), destroyed at
 // unload; null in between missions.
