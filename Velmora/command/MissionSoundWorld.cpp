@@ -192,6 +192,10 @@ void StartMissionSound()
     GetMirrorHooks().playCrewVoice = [](int role, int message, int32_t value, int32_t second) {
         ServiceCrewVoice(role, message, value, second);
     };
+    GetMirrorHooks().playPositionedSound = [](int32_t kind, const char* name, double x, double y, double z) {
+        if (SoundManager* sound = GetSoundManager())
+            sound->Play3DSound(kind, name, x, y, z, false, 100);
+    };
     GetSensorWorld().maxPingVolume = g_config.MaxPingVolume;
     GetSensorWorld().pingSound = [](const char* name, double x, double y, double z, int32_t volume) {
         if (SoundManager* sound = GetSoundManager())
@@ -224,6 +228,7 @@ void StopMissionSound()
     router.launchSound = nullptr;
     SetRouterWorld(router);
     GetMirrorHooks().playCrewVoice = nullptr;
+    GetMirrorHooks().playPositionedSound = nullptr;
     if (SoundManager* sm = GetSoundManager())
         sm->ResetSounds();
 }

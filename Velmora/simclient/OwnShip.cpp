@@ -1,9 +1,11 @@
 // The own ship's figures, taken from the player's entity each frame.
 #include "Velmora/simclient/OwnShip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -426,10 +428,39 @@ void OwnShip::AssignTracker(int32_t mount, int32_t index, double a, double b, in
     if (SensorUnit* u = FindSensor(mount, 0))
         u->AssignTracker(index, GameClockTime(), a, b, c);
 }
-void OwnShip::AgroundEffect(int32_t strength, int32_t duration)
+void OwnShip::AgroundEffect(int32_t percent, int32_t kind) { DamageLaunchedObjects(percent, kind); }
+
+void OwnShip::DamageLaunchedObjects(int32_t percent, int32_t kind)
 {
-    DebugPrint("OwnShip: aground effect %d for %d not shown\n", strength, duration);
+    EntityMirror* own = Entity();
+    if (!CarriedObject || !own)
+        return;
+    // Ids first: a damage message may take a platform out of the table.
+    std::vector<int32_t> launched;
+    for (const auto& [id, e] : EntityTable())
+        if (e != own && e->hostId == m_entityId)
+            launched.push_back(id);
+    for (int32_t id : launched) {
+        EntityMirror* e = FindEntity(id);
+        if (!e)
+            continue;
+        const int32_t strength = e->object && e->object->strength > 0 ? e->object->strength : 0;
+        const int32_t now = strength * e->damage / 100;
+        const int32_t points = percent * strength / 100 - now;
+        MsgDamage msg = ZeroedEngineMsg<MsgDamage>();
+        msg.header.id = id;
+        msg.percent = strength > 0 ? std::min((now + points) * 100 / strength, 100) : 100;
+        msg.hitKind = kind;
+        msg.damage = points;
+        HandleDamageMsg(msg, true, false);
+    }
+    if (auto& sound = GetMirrorHooks().playPositionedSound) {
+        const MotionState s = own->StateAt(GameClockTime());
+        sound(105, "fx_aground1", s.x, s.y, s.z);
+    }
+    CarriedObject = 0;
 }
+
 void OwnShip::SelectTowedArray(int32_t which) { DebugPrint("OwnShip: towed array %d not selectable\n", which); }
 // The station reports cavitation every tick; the change is what matters.
 void OwnShip::SetCavitating(bool on)

@@ -71,6 +71,9 @@ public:
     const std::list<std::unique_ptr<SensorUnit>>& Sensors() const { return m_sensors; }
     // Damage the engine reported: a rise above 10 points loses a random mast or sensor.
     void OnDamage(int32_t percent, int32_t side);
+    // Every platform the own ship launched takes damage up to percent (an object it carries is
+    // lost when the boat runs aground), with the grounding's sound; only while it carries one.
+    void DamageLaunchedObjects(int32_t percent, int32_t kind);
     // The next launch id: 1000, 1001, ... 65535, then 1000 again.
     uint16_t NextLaunchId();
     // Shows the engine an object the boat puts out (a raised mast, the streamed towed array) as
@@ -91,7 +94,7 @@ public:
     void ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause) override;
     void DamageRandomMast() override;
     void DamageRandomSensor() override;
-    void AgroundEffect(int32_t strength, int32_t duration) override;
+    void AgroundEffect(int32_t percent, int32_t kind) override;
     void SelectTowedArray(int32_t which) override;
     void SetCavitating(bool on) override;
     int32_t RequestLaunch(int32_t launcher, int32_t kind, double duration, int32_t flag0, int32_t flag2) override;

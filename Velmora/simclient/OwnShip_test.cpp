@@ -171,6 +171,27 @@ TEST_F(OwnShipStationTest, LaunchRequestsBecomeTheBoatsTransientsUntilCancelled)
     EXPECT_TRUE(FindEntity(1)->noises.empty());
 }
 
+// Running aground costs the vehicles the boat launched (only while it carries one), with the
+// grounding's sound at the boat.
+TEST_F(OwnShipStationTest, GroundingDamagesWhatTheBoatLaunchedOnce)
+{
+    std::vector<std::string> sounds;
+    GetMirrorHooks().playPositionedSound = [&](int32_t kind, const char* name, double, double, double) {
+        sounds.push_back(std::to_string(kind) + " " + name);
+    };
+    own->AgroundEffect(50, 5);
+    EXPECT_EQ(FindEntity(2)->damage, 10) << "nothing carried: nothing lost";
+    own->SetCarriedObject(7);
+    own->AgroundEffect(50, 5);
+    EXPECT_EQ(FindEntity(2)->damage, 50);
+    EXPECT_EQ(FindEntity(3)->damage, 10) << "not the boat's";
+    EXPECT_EQ(FindEntity(1)->damage, 0);
+    EXPECT_EQ(sounds, std::vector<std::string>{"105 fx_aground1"});
+    EXPECT_FALSE(own->CarriesObject(7));
+    own->AgroundEffect(100, 5);
+    EXPECT_EQ(FindEntity(2)->damage, 50) << "once";
+}
+
 // The own ship's fields, each a value of its own, without an entity or units (the units'
 // sections have their own golden file).
 TEST(OwnShipSection, MatchesTheGoldenFileAndReadsBackEqual)
