@@ -462,6 +462,12 @@ void OwnShip::DamageLaunchedObjects(int32_t percent, int32_t kind)
 }
 
 void OwnShip::SelectTowedArray(int32_t which) { DebugPrint("OwnShip: towed array %d not selectable\n", which); }
+
+void OwnShip::AddLaunchedSensor(int32_t entityId, int32_t mount)
+{
+    if (entityId != m_entityId && entityId > 0)
+        FindSensor(mount, entityId);
+}
 // The station reports cavitation every tick; the change is what matters.
 void OwnShip::SetCavitating(bool on)
 {
@@ -725,6 +731,14 @@ void SetUpOwnShipWorld(GameScenario* scenario)
         if (ContactTrack* track = contacts ? contacts->FindTrack(letter, number) : nullptr)
             if (track->letter == letter && track->number == number)
                 contacts->DropTrack(*track);
+    };
+    GetMirrorHooks().registerLaunchedSensors = [](EntityMirror& e) {
+        OwnShip* own = GetOwnShip();
+        if (!own || !e.object)
+            return;
+        for (int32_t mount = 0; mount < 15; ++mount)
+            if (e.object->sensors[mount] != -1)
+                own->AddLaunchedSensor(e.id, mount);
     };
     w.mastRecord = [](int32_t index) -> const MastRecord* {
         const GameDatabase* db = MirrorDatabase();

@@ -71,6 +71,8 @@ public:
     const std::list<std::unique_ptr<SensorUnit>>& Sensors() const { return m_sensors; }
     // Damage the engine reported: a rise above 10 points loses a random mast or sensor.
     void OnDamage(int32_t percent, int32_t side);
+    // A unit for a sensor mount of a platform the own ship launched (one that reports back).
+    void AddLaunchedSensor(int32_t entityId, int32_t mount);
     // Every platform the own ship launched takes damage up to percent (an object it carries is
     // lost when the boat runs aground), with the grounding's sound; only while it carries one.
     void DamageLaunchedObjects(int32_t percent, int32_t kind);

@@ -13,6 +13,7 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/simclient/TimedEvent.h"
 #include "Utils/RandomGenerator.h"
@@ -190,6 +191,20 @@ TEST_F(OwnShipStationTest, GroundingDamagesWhatTheBoatLaunchedOnce)
     EXPECT_FALSE(own->CarriesObject(7));
     own->AgroundEffect(100, 5);
     EXPECT_EQ(FindEntity(2)->damage, 50) << "once";
+}
+
+// A launched vehicle whose object has sensors of its own brings their mounts to the own ship.
+TEST_F(OwnShipStationTest, ALaunchedVehiclesSensorsJoinTheBoats)
+{
+    ASSERT_TRUE(GetMirrorHooks().registerLaunchedSensors);
+    GetMirrorHooks().registerLaunchedSensors(*FindEntity(2));
+    int32_t units = 0;
+    for (const auto& u : own->Sensors())
+        if (u->EntityId() == 2) {
+            EXPECT_EQ(u->MountIndex, 4);
+            ++units;
+        }
+    EXPECT_EQ(units, 1);
 }
 
 // The own ship's fields, each a value of its own, without an entity or units (the units'
