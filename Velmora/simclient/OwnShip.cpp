@@ -350,7 +350,10 @@ SensorUnit* OwnShip::FindSensor(int32_t mount, int32_t entityId)
     std::unique_ptr<SensorUnit> unit =
         mount == 15 ? std::make_unique<ExtraSensorUnit>(carrier) : std::make_unique<SensorUnit>(carrier, mount);
     m_sensors.push_back(std::move(unit));
-    return m_sensors.back().get();
+    SensorUnit* made = m_sensors.back().get();
+    if (SelectedMastSensor < 0)
+        SelectMastSensor(true);
+    return made;
 }
 
 SensorUnitView* OwnShip::FindSensor(int32_t mount) { return FindSensor(mount, 0); }
@@ -461,7 +464,21 @@ void OwnShip::DamageLaunchedObjects(int32_t percent, int32_t kind)
     CarriedObject = 0;
 }
 
-void OwnShip::SelectTowedArray(int32_t which) { DebugPrint("OwnShip: towed array %d not selectable\n", which); }
+void OwnShip::SelectTowedArray(int32_t report) { SelectMastSensor(report != 0); }
+
+void OwnShip::SelectMastSensor(bool)
+{
+    if (!SelectedMast)
+        return;
+    const bool first = SelectedMastSensor < 0;
+    for (const auto& u : m_sensors)
+        if (u->MountMast == SelectedMast) {
+            if (first)
+                SelectedMast->SetStateNow(GameClockTime(), Mast::kRaised, false);
+            SelectedMastSensor = u->MountIndex;
+            return;
+        }
+}
 
 void OwnShip::AddLaunchedSensor(int32_t entityId, int32_t mount)
 {
@@ -539,7 +556,9 @@ bool OwnShip::Save(SaveStreamInterface& stream) const
     o.F64(AirBank);
     o.I16(CarriedObject);
     o.Marker();
-    o.U16(0); // no selected mast
+    o.U16(SelectedMast ? 1 : 0);
+    if (SelectedMast)
+        o.I32(SelectedMast->MastId);
     o.I32(SelectedMastSensor);
     for (int32_t v : {StationWord152, StationWord156, StationWord160, StationWord164})
         o.I32(v);
@@ -602,8 +621,11 @@ bool OwnShip::Load(SaveStreamInterface& stream)
     AirBank = in.Finite();
     CarriedObject = in.I16();
     in.Marker();
-    if (in.Flag())
-        in.I32(); // a selected mast: only ever restored, never chosen in this game
+    SelectedMast = nullptr;
+    if (in.Flag()) {
+        const int32_t mastId = in.I32();
+        SelectedMast = GetMastManager() ? GetMastManager()->FindMast(mastId) : nullptr;
+    }
     SelectedMastSensor = in.I32();
     for (int32_t* v : {&StationWord152, &StationWord156, &StationWord160, &StationWord164})
         *v = in.I32();

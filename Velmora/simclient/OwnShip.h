@@ -76,6 +76,10 @@ public:
     // Every platform the own ship launched takes damage up to percent (an object it carries is
     // lost when the boat runs aground), with the grounding's sound; only while it carries one.
     void DamageLaunchedObjects(int32_t percent, int32_t kind);
+    // The first unit on the selected mast becomes the selected sensor; the first choice raises
+    // the mast at once. Nothing without a selected mast (one is only restored from a save).
+    void SelectMastSensor(bool report);
+    Mast* SelectedMast = nullptr;
     // The next launch id: 1000, 1001, ... 65535, then 1000 again.
     uint16_t NextLaunchId();
     // Shows the engine an object the boat puts out (a raised mast, the streamed towed array) as
@@ -96,8 +100,10 @@ public:
     void ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause) override;
     void DamageRandomMast() override;
     void DamageRandomSensor() override;
+    // The stations' names for DamageLaunchedObjects, SelectMastSensor, Launch (of a transient of the
+    // boat: its source, level and duration), Recover and the effect of a weapon event.
     void AgroundEffect(int32_t percent, int32_t kind) override;
-    void SelectTowedArray(int32_t which) override;
+    void SelectTowedArray(int32_t report) override;
     void SetCavitating(bool on) override;
     int32_t RequestLaunch(int32_t launcher, int32_t kind, double duration, int32_t flag0, int32_t flag2) override;
     void CancelLaunch(int32_t launchId) override;

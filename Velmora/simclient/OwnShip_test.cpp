@@ -12,6 +12,7 @@
 #include "Velmora/simclient/GoldenFileTesting.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/Mast.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/TimeManager.h"
@@ -205,6 +206,30 @@ TEST_F(OwnShipStationTest, ALaunchedVehiclesSensorsJoinTheBoats)
             ++units;
         }
     EXPECT_EQ(units, 1);
+}
+
+// With a selected mast (restored from a save), the boat's choice of mast sensor raises it the
+// first time and picks the first unit on it.
+TEST_F(OwnShipStationTest, TheSelectedMastsFirstUnitBecomesTheSelectedSensor)
+{
+    MastRecord record{};
+    record.kind = Mast::kHull;
+    record.raiseTime = 10;
+    record.lengthFeet = 30;
+    Mast mast(3, &record, MastWorld{});
+    SensorUnit* unit = own->FindSensor(6, 0);
+    ASSERT_NE(unit, nullptr);
+    own->SelectTowedArray(1);
+    EXPECT_EQ(own->SelectedMastSensor, -1) << "no mast selected";
+    unit->MountMast = &mast;
+    own->SelectedMast = &mast;
+    own->SelectTowedArray(1);
+    EXPECT_EQ(own->SelectedMastSensor, 6);
+    EXPECT_EQ(mast.GetState(GameClockTime(), nullptr), Mast::kRaised);
+    mast.SetStateNow(GameClockTime(), Mast::kLowered, false);
+    own->SelectTowedArray(1);
+    EXPECT_EQ(mast.GetState(GameClockTime(), nullptr), Mast::kLowered) << "raised only by the first choice";
+    own->SelectedMast = nullptr;
 }
 
 // The own ship's fields, each a value of its own, without an entity or units (the units'
