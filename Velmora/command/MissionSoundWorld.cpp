@@ -196,6 +196,10 @@ void StartMissionSound()
         if (SoundManager* sound = GetSoundManager())
             sound->Play3DSound(kind, name, x, y, z, false, 100);
     };
+    GetMirrorHooks().playMastSound = [](int32_t mastIndex) {
+        if (SoundManager* sound = GetSoundManager())
+            sound->PlayDatabaseSound(mastIndex);
+    };
     GetSensorWorld().maxPingVolume = g_config.MaxPingVolume;
     GetSensorWorld().pingSound = [](const char* name, double x, double y, double z, int32_t volume) {
         if (SoundManager* sound = GetSoundManager())
@@ -228,6 +232,7 @@ void StopMissionSound()
     router.launchSound = nullptr;
     SetRouterWorld(router);
     GetMirrorHooks().playCrewVoice = nullptr;
+    GetMirrorHooks().playMastSound = nullptr;
     GetMirrorHooks().playPositionedSound = nullptr;
     if (SoundManager* sm = GetSoundManager())
         sm->ResetSounds();

@@ -137,6 +137,8 @@ struct MirrorHooks {
     std::function<void(int role, int message, int32_t value, int32_t value2)> playCrewVoice;
     // A sound of the world at a position (the sound manager's positioned sounds, by kind).
     std::function<void(int32_t kind, const char* name, double x, double y, double z)> playPositionedSound;
+    // A mast's own sound (its database record's), by the Mast record index.
+    std::function<void(int32_t mastIndex)> playMastSound;
     // The own ship's sensors of that kind process an emission (OwnShip::ProcessSensorsOfKind).
     std::function<void(double time, EntityMirror&, RemoteSensorState&, int32_t kind)> processSensorsOfKind;
     // A new entity joins the score roster (RegisterEntityForScore).

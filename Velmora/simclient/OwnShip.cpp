@@ -707,6 +707,10 @@ void SetUpOwnShipWorld(GameScenario* scenario)
         if (GetOwnShip())
             GetOwnShip()->Recover(static_cast<uint16_t>(id));
     };
+    masts.mastSound = [](int32_t mastId) {
+        if (auto& sound = GetMirrorHooks().playMastSound)
+            sound(mastId);
+    };
     masts.towedArray = [](bool deploy) {
         if (GetOwnShip())
             GetOwnShip()->DeployTowedArray(deploy);
