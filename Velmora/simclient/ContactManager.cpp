@@ -819,6 +819,10 @@ void CreateContactManager()
     GetMirrorHooks().onTacticalObjectRemoved = [](EntityMirror& e) {
         if (g_contacts)
             g_contacts->MarkPlatformGone(e.id);
+        // Out of the table: the engine removed her, and no sensor holds her any longer.
+        if (OwnShip* own = GetOwnShip(); own && !FindEntity(e.id))
+            for (const auto& unit : own->Sensors())
+                unit->ForgetTarget(e.id);
     };
     GetMirrorHooks().reportFriendlyPosition = [](EntityMirror& e) {
         if (g_contacts && e.id != OwnShipId())

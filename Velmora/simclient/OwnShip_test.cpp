@@ -232,6 +232,26 @@ TEST_F(OwnShipStationTest, TheSelectedMastsFirstUnitBecomesTheSelectedSensor)
     own->SelectedMast = nullptr;
 }
 
+// A platform the engine removes leaves the own ship's sensors; one that sinks is still heard.
+TEST_F(OwnShipStationTest, SensorsForgetARemovedPlatformButNotASinkingOne)
+{
+    SensorUnit* unit = own->FindSensor(6, 0);
+    ASSERT_NE(unit, nullptr);
+    for (int32_t id : {2, 3}) {
+        SensorContact c;
+        c.ContactId = id;
+        unit->Contacts.push_back(c);
+    }
+    ASSERT_TRUE(GetMirrorHooks().onTacticalObjectRemoved);
+    GetMirrorHooks().onTacticalObjectRemoved(*FindEntity(2)); // sinking: still in the table
+    EntityMirror* removed = FindEntity(3);
+    RemoveEntity(removed);
+    GetMirrorHooks().onTacticalObjectRemoved(*removed);
+    EXPECT_NE(unit->FindById(2), nullptr);
+    EXPECT_EQ(unit->FindById(3), nullptr);
+    delete removed;
+}
+
 // The own ship's fields, each a value of its own, without an entity or units (the units'
 // sections have their own golden file).
 TEST(OwnShipSection, MatchesTheGoldenFileAndReadsBackEqual)
