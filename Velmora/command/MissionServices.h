@@ -74,8 +74,6 @@ public:
     void StartSim() override;
     void MissionFrame() override;
     void FrameDrawn() override;
-    bool FrameWanted(int64_t stepMs) override;
-    double MissionTime() override;
     void ReleaseEngine() override;
     void StartSpeech() override;
     void StopSpeech() override;
@@ -102,5 +100,4 @@ private:
     size_t m_nextSnapshot = 0;
     double m_nextReport = 0;
     double m_nextNavReport = 0;
-    bool m_actedThisFrame = false; // an order or press ran in this frame
 };
