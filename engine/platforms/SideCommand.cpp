@@ -10,7 +10,6 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
-#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
@@ -56,17 +55,11 @@ int SideAirstripCount(const SimPlatform& p)
     return n;
 }
 
-// Aboard a host and still short of its readiness: it takes no orders until it is launched.
-bool WaitingAboard(const SimPlatform& p)
+bool ReadyForOrders(const SimPlatform& p)
 {
-    return (p.flags & SimPlatform::kCarried) && p.alertRecord && p.alertRecord->ReadinessTime() != 0;
-}
-
-// The side wants it: its role for the contact, and one step nearer to launch.
-void Ready(SimPlatform& p, int role)
-{
-    p.SetMissionRole(role, false);
-    p.UpgradeAlert();
+    // Aboard a host a platform waits for its alert (the air operations); until they exist it
+    // is not ready.
+    return !(p.flags & SimPlatform::kCarried);
 }
 
 bool SideWriteAll(SaveStreamInterface& stream, const platform::ByteWriter& w)
@@ -280,9 +273,7 @@ void SideCommand::DispatchSearch(Track& track)
     }
     if (!winner)
         return;
-    if (winner->alertRecord)
-        winner->alertRecord->upgradePending = true;
-    Ready(*winner, 0);
+    winner->SetMissionRole(0, false);
     MotionState s;
     track.GetState(s);
     double maxX = 1e7, maxY = 1e7;
@@ -432,10 +423,8 @@ void SideCommand::EvaluateRanked(Track& K, uint8_t b, bool firstTrack, SimPlatfo
     auto& table = world.tactics;
     for (const Engager& en : engagers) {
         SimPlatform& E = *en.platform;
-        if (WaitingAboard(E)) {
-            Ready(E, K.targetGroup);
-            continue;
-        }
+        if (!ReadyForOrders(E))
+            continue; // the alert that readies it comes with the air operations
         if (!E.EngineControlled() || !(E.flags & SimPlatform::kOnDataLink))
             continue;
         Tactic& closest = *table[kTacticTargetClosest];
@@ -469,7 +458,7 @@ void SideCommand::EvaluateRanked(Track& K, uint8_t b, bool firstTrack, SimPlatfo
     }
     // Defence.
     for (SimPlatform* P : SideSnapshot(sidePlatforms)) {
-        if (WaitingAboard(*P) || (P->flags & SimPlatform::kRemoved))
+        if (!ReadyForOrders(*P) || (P->flags & SimPlatform::kRemoved))
             continue;
         if (P->formationGuide != 0) {
             if (!firstTrack)
@@ -540,8 +529,7 @@ void SideCommand::Reconnoitre(Track& K)
             lastType = e->entityIndex;
         }
     }
-    if (best && WaitingAboard(*best))
-        Ready(*best, K.targetGroup);
+    (void)best; // bringing one aboard to readiness comes with the air operations
 }
 
 void SideCommand::Update()
