@@ -249,9 +249,7 @@ bool SensorUnit::DetectionPass(double t)
     const int ambient = Ambient(true);
     const int noiseLevel = std::min(100, own + ambient);
     const double reach = rangeCurve.MaxRange();
-    // An active intercept array hears pings and seekers (InterceptEmission), never a hull's noise.
-    const bool hearsEmissionsOnly = kind == kActiveInterceptKind;
-    if (own < 100 && g_world.forEachEntity && !hearsEmissionsOnly) {
+    if (own < 100 && g_world.forEachEntity) {
         g_world.forEachEntity([&](EntityMirror& target) {
             const bool carrier = &target == Entity;
             if (carrier && !(kind == 7 && MountMast))
