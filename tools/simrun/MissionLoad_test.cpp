@@ -565,14 +565,14 @@ TEST_F(OwnShipMission, SectionReadsBackEqual)
         u->DetectionPass(1.0);
     own->FindSensor(2, 0)->AddPassiveSweep(90, 5, 30);
     own->FindSensor(2, 0)->AddNarrowbandSweep(1, 20, 0);
-    own->StationWord160 = 77;
+    own->StationWord160 = 180;
     MemorySaveStream out;
     ASSERT_TRUE(own->Save(out));
     own->loadingSave = true;
     MemorySaveStream in(out.Bytes());
     ASSERT_TRUE(own->Load(in));
     EXPECT_EQ(in.Position(), out.Bytes().size());
-    EXPECT_EQ(own->StationWord160, 77);
+    EXPECT_EQ(own->StationWord160, 180);
     MemorySaveStream again;
     ASSERT_TRUE(own->Save(again));
     EXPECT_EQ(again.Bytes(), out.Bytes());
