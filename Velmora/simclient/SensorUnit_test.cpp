@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Velmora/simclient/GoldenFileTesting.h"
+#include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/Mast.h"
