@@ -173,13 +173,6 @@ OptionsPanel::OptionsPanel(BaseWindow* parentWindow, const char* panelName, int3
 void OptionsPanel::loadMemObjects()
 {
     ArchiveScope options("options");
-    // The screen's picture under the panel becomes the panel's own: controls that show their
-    // parent through them (the key list) repaint from it before their rows.
-    if (!background && layer && parent && parent->background) {
-        background = layer->CreateImage(w, h, 16, kGxImageMemory, nullptr);
-        if (background)
-            layer->DrawImage(parent->background, x - parent->x, y - parent->y, w, h, background, 0, 0, false, 1.0f);
-    }
     BaseWindow::loadMemObjects();
     Refresh();
 }

@@ -2,21 +2,16 @@
 // adapter and mode lists, card rules, and the preview's floor and clock.
 #include "Velmora/frontend/OptionsScreen.h"
 
-#include <algorithm>
 #include <cmath>
 #include <climits>
 
 #include "Pravel/BButton.h"
 #include "Pravel/ComboBox.h"
 #include "Pravel/TestScreen.h"
-#include "Pravel/ListBox.h"
 #include "Velmora/frontend/DisplaySwitch.h"
-#include "Velmora/frontend/EditCommandPanel.h"
 #include "Velmora/frontend/GraphicOptionsPanel.h"
 #include "Velmora/frontend/OptionsGauge.h"
 #include "Velmora/shell/GameShell.h"
-#include "Velmora/shell/HotkeyTable.h"
-#include "Velmora/shell/ScreenTable.h"
 
 namespace {
 
@@ -289,42 +284,6 @@ TEST(OptionsPreview, TheTimeOfDayFollowsTheSwitches)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PickPreviewTime(c.underwater, c.night, c.embm), c.seconds) << c.underwater << c.night << c.embm;
-}
-
-namespace {
-struct KeysHost : OptionsHost {
-    HotkeyTable* Hotkeys() override { return &keys; }
-    HotkeyTable keys;
-};
-} // namespace
-
-TEST_F(TestScreen, TheKeyListRepaintsTheScreenBehindItBeforeItsRows)
-{
-    SetDefaultFont(TestFont());
-    auto* screen = new BaseWindow(root, "Options", 0, 0, 800, 600, kScreenOptions);
-    root->AddChild(screen);
-    constexpr uint16_t kScreenPixel = 0x1234, kStale = 0x0F0F;
-    screen->background = layer.Filled(800, 600, 16, kScreenPixel);
-    KeysHost host;
-    auto* panel = new EditCommandPanel(screen, host);
-    screen->AddOverlay(panel);
-    panel->LoadFromSettings();
-    panel->loadMemObjects();
-    listbox* list = panel->List();
-    ASSERT_NE(list, nullptr);
-    ASSERT_GT(list->GetItemCount(), 2);
-    // Scrolled by a row and drawn over what the rows showed before: every row's ground is the
-    // screen's picture again, not the text that stood there.
-    list->SetTopIndex(1);
-    GxImage3* surface = layer.Filled(list->w, list->h, 16, kStale);
-    list->DrawBody(surface);
-    for (int32_t y = 1; y < 40 && y < list->h; ++y) {
-        const auto* line = reinterpret_cast<const uint16_t*>(surface->pixels + static_cast<size_t>(y) * surface->pitch);
-        EXPECT_EQ(std::count(line, line + list->w, kStale), 0) << "line " << y << " kept what was drawn before";
-    }
-    layer.FreeImage(surface);
-    screen->RemoveOverlay(panel);
-    delete panel;
 }
 
 TEST(OptionsNotify, ASessionNoticeWithoutAnOptionsScreenIsIgnored)
