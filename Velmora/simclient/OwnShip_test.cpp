@@ -216,7 +216,8 @@ TEST_F(OwnShipStationTest, TheSelectedMastsFirstUnitBecomesTheSelectedSensor)
     record.kind = Mast::kHull;
     record.raiseTime = 10;
     record.lengthFeet = 30;
-    Mast mast(3, &record, MastWorld{});
+    const MastWorld world; // a mast keeps a reference to its world
+    Mast mast(3, &record, world);
     SensorUnit* unit = own->FindSensor(6, 0);
     ASSERT_NE(unit, nullptr);
     own->SelectTowedArray(1);
