@@ -142,12 +142,20 @@ namespace {
 std::vector<Track*> TracksOf(CursorList<Track>& list)
 {
     std::vector<Track*> out;
+    out.reserve(static_cast<size_t>(list.Count()));
     list.PushCursor();
     list.Rewind();
     while (Track* t = list.Next())
         out.push_back(t);
     list.PopCursor();
     return out;
+}
+
+// Whether a track of a list taken at revision is still in the list: the list's own search only
+// once something was linked or unlinked since.
+bool StillHeld(CursorList<Track>& list, uint32_t revision, Track* t)
+{
+    return list.Revision() == revision || list.Contains(t);
 }
 
 bool HeldByAnotherPlatform(SimWorld& w, Track* t)
@@ -336,9 +344,10 @@ void SimPlatform::ApplyPendingDoctrine()
     doctrine->RunInit(*this, nullptr);
     // Contacts made while it was pending (the first sweep runs before the first update) were
     // never new to it: it hears of each now, in the order held, as AddTargetTrack would have.
+    const uint32_t revision = targets.Revision();
     for (Track* t : TracksOf(targets))
         // An earlier run may have dropped it.
-        if (!(t->flags & Track::kSeenThrough) && doctrine && targets.Contains(t))
+        if (!(t->flags & Track::kSeenThrough) && doctrine && StillHeld(targets, revision, t))
             doctrine->RunNewTrack(*this, t);
 }
 
@@ -634,9 +643,10 @@ void SimPlatform::Update()
 void SimPlatform::UpdateContacts()
 {
     const std::vector<Track*> held = TracksOf(targets);
+    const uint32_t revision = targets.Revision();
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         // An observer's tactic run may have dropped a contact further down the list.
-        if (targets.Contains(*it))
+        if (StillHeld(targets, revision, *it))
             (*it)->Update();
 }
 
