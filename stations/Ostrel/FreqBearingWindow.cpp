@@ -9,6 +9,7 @@
 
 #include "simshared/GameDatabaseRecords.h"
 #include "stations/Ostrel/NarrowbandSonar.h"
+#include "stations/frame/Designation.h"
 #include "stations/frame/StationFrame.h"
 
 namespace {
@@ -266,7 +267,7 @@ void FreqBearingWindow::DrawWindow(GxImage3* target)
         const SensorTracker* t = trackers[i];
         if (!NarrowbandSonar::TrackerOn(t, model->Mount()) || t->TrackFrequency > top)
             continue;
-        const char letter[2] = {static_cast<char>('A' + ((t->TrackerNumber % 26) + 26) % 26), 0};
+        const char letter[2] = {TrackerLetter(*t), 0};
         int32_t lh = 0;
         const int32_t lw = TextSize(letter, &lh);
         const PlotPoint p = PointOf(static_cast<int32_t>(t->TrackBearing), RadiusOf(t->TrackFrequency, top));

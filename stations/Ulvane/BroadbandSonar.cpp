@@ -47,11 +47,6 @@ uint8_t RowLevelAt(const BearingRow& row, double bearing)
     return row.bins[cell < n ? cell : n - 1];
 }
 
-char TrackerLetter(const SensorTracker& tracker)
-{
-    return static_cast<char>('A' + ((tracker.TrackerNumber % 26) + 26) % 26);
-}
-
 _Action BroadbandSetting(int32_t target, int32_t operation, intptr_t value, intptr_t data, intptr_t pointer)
 {
     _Action a{};

@@ -50,8 +50,6 @@ enum : int32_t {
 
 // A level of a bearing row at a bearing in degrees (any value, wrapped).
 uint8_t RowLevelAt(const BearingRow& row, double bearing);
-// The tracker's letter as the read-outs show it.
-char TrackerLetter(const SensorTracker& tracker);
 
 class BroadbandSonar {
 public:

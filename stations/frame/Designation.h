@@ -14,6 +14,9 @@ inline std::string ContactDesignation(int32_t letter, int32_t number)
     return text;
 }
 
+// A sonar tracker's own letter, A to Z by its number (of any sign).
+inline char TrackerLetter(const SensorTracker& t) { return static_cast<char>('A' + ((t.TrackerNumber % 26) + 26) % 26); }
+
 // The contact track's designation when the contacts know it, else the tracker's key, else the
 // tracker's own letter (A to Z by its number) and number.
 inline std::string TrackerDesignation(const SensorTracker& t, ContactListInterface* contacts)
@@ -23,5 +26,5 @@ inline std::string TrackerDesignation(const SensorTracker& t, ContactListInterfa
             return ContactDesignation(c->Letter(), c->Number());
     if (t.TrackSlot != 0)
         return ContactDesignation(t.TrackSlot, t.TrackNumber);
-    return ContactDesignation('A' + ((t.TrackerNumber % 26) + 26) % 26, t.TrackerNumber);
+    return ContactDesignation(TrackerLetter(t), t.TrackerNumber);
 }
