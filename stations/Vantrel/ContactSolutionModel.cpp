@@ -25,7 +25,7 @@ constexpr SourceRow kSources[kSensorLists] = {
 };
 
 // "%c%d" above 9, else "%c0%d": the same text as the list label.
-std::string ShortLabel(const ContactTrackInterface* t) { return t ? TrackLabel(t->Letter(), t->Number()) : "---"; }
+std::string ShortLabel(const ContactTrackInterface* t) { return t ? ContactDesignation(t->Letter(), t->Number()) : "---"; }
 
 int32_t Trunc(double v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0; }
 
@@ -33,8 +33,6 @@ int32_t Trunc(double v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0;
 
 const char* SourceText(int32_t list) { return list >= 0 && list < kSensorLists ? kSources[list].text : nullptr; }
 uint32_t SourceColour(int32_t list) { return list >= 0 && list < kSensorLists ? kSources[list].colour : 0x808080; }
-
-std::string TrackLabel(uint8_t letter, uint8_t number) { return ContactDesignation(letter, number); }
 
 Point ContactSolutionModel::Own() const
 {
@@ -70,7 +68,7 @@ void ContactSolutionModel::RebuildContactList()
             continue;
         listData.push_back(static_cast<int32_t>(tracks.size()));
         tracks.push_back(t);
-        labels.push_back(TrackLabel(t->Letter(), t->Number()));
+        labels.push_back(ContactDesignation(t->Letter(), t->Number()));
     }
     if (tracks.empty())
         contactSelected = mergeSelected = 0;

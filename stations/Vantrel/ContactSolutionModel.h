@@ -176,5 +176,3 @@ private:
 // Sensor source texts and bearing-line colours by list index.
 const char* SourceText(int32_t list);
 uint32_t SourceColour(int32_t list);
-// "%c%02d" of letter and number.
-std::string TrackLabel(uint8_t letter, uint8_t number);
