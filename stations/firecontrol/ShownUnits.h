@@ -5,6 +5,7 @@
 
 inline constexpr double kFeetPerMetre = 1.0936 * 3;
 inline constexpr double kYardsPerMetre = 1.0936;
+inline constexpr double kMetresPerYard = 0.9144;
 
 // To the nearest whole unit.
 int32_t ShownFromMetres(int32_t metres, double perMetre);

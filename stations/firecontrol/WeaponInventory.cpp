@@ -104,7 +104,6 @@ void FormatRoom(const RoomRecord& r, FieldWriter out)
 
 bool SameWeapon(int32_t a, int32_t b) { return (a & 0xFFFF) != 0 && (a & 0xFFFF) == (b & 0xFFFF); }
 
-constexpr double kMetresPerYard = 0.9144;
 } // namespace
 
 int16_t WeaponTypeEntry::I16(size_t at) const { return at < bytes.size() ? FieldReader(&bytes[at], bytes.size() - at).I16() : 0; }

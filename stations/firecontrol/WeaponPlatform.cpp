@@ -17,7 +17,7 @@
 namespace {
 
 // A knot as the stations count it: 2000 yards an hour.
-constexpr double kKnotMetresPerSecond = 2000 * 0.9144 / 3600;
+constexpr double kKnotMetresPerSecond = 2000 * kMetresPerYard / 3600;
 
 int32_t Trunc(double v)
 {
@@ -556,7 +556,7 @@ bool WeaponPlatform::GetPresetsForDisplay(LaunchStation* station, WeaponTypeEntr
         return false;
     *out = *type;
     using namespace TorpedoPreset;
-    constexpr double kMetresPerMile = 2000 * 0.9144;
+    constexpr double kMetresPerMile = 2000 * kMetresPerYard;
     switch (out->Category()) {
     case 2:
     case 11:
