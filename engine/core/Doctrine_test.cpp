@@ -748,9 +748,6 @@ TEST(DoctrineWords, CounterMeasureLaunchesTheNamedStoreAgainstTheTargetsPlatform
     }
 }
 
-// A tactic chosen by a doctrine goes to the platform's record on the track: its init runs once,
-// a tactic its init chooses stands instead, the tactic it replaces is freed (also when that one
-// chose it during its own run), and a tactic choosing itself ends after a few links.
 // A tactic a doctrine chose for a contact is part of the contact's saved record: it comes back
 // by name with its variables as they stood, without its init run; a name the database no longer
 // holds, or a record cut short, is refused.
@@ -797,6 +794,9 @@ TEST(DoctrineScript, AnObserversTacticComesBackFromASaveWithItsVariables)
     EXPECT_FALSE(unknown.RestoreState(stale, 7, f.engine.World())) << "a tactic the database does not hold";
 }
 
+// A tactic chosen by a doctrine goes to the platform's record on the track: its init runs once,
+// a tactic its init chooses stands instead, the tactic it replaces is freed (also when that one
+// chose it during its own run), and a tactic choosing itself ends after a few links.
 TEST(DoctrineScript, ChosenTacticsGoToTheObserverRecord)
 {
     struct Case {
