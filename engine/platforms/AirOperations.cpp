@@ -16,6 +16,7 @@
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/AirStations.h"
 #include "engine/platforms/Formation.h"
+#include "engine/platforms/ListSnapshot.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SimPlatform.h"
@@ -43,19 +44,6 @@ std::vector<Airstrip*>& AllAirstrips()
 {
     static std::vector<Airstrip*>* list = new std::vector<Airstrip*>;
     return *list;
-}
-
-// A copy of a list's members, for walks during which members may leave it.
-template <typename T>
-std::vector<T*> SnapshotOf(CursorList<T>& list)
-{
-    std::vector<T*> out;
-    list.PushCursor();
-    list.Rewind();
-    while (T* item = list.Next())
-        out.push_back(item);
-    list.PopCursor();
-    return out;
 }
 
 bool IsHelicopter(const SimPlatform& p)

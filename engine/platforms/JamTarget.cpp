@@ -6,23 +6,11 @@
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/Formation.h"
+#include "engine/platforms/ListSnapshot.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/UserCommand.h"
 
 namespace {
-
-// The list's items in order, for a walk from the last (the walk itself changes no list).
-template <class T>
-std::vector<T*> Items(CursorList<T>& list)
-{
-    std::vector<T*> items;
-    list.PushCursor();
-    list.Rewind();
-    while (T* item = list.Next())
-        items.push_back(item);
-    list.PopCursor();
-    return items;
-}
 
 bool CarriesJammer(SimPlatform& p)
 {
@@ -55,7 +43,7 @@ bool RadarJammed(SimPlatform& p, double now)
 // The first live user order, when it is the jamming order.
 OrderRecord* LiveCoverOrder(SimPlatform& p)
 {
-    for (OrderRecord* o : Items(p.userOrders))
+    for (OrderRecord* o : SnapshotOf(p.userOrders))
         if (!(o->flags & OrderRecord::kDead))
             return o->command == kUserCover ? o : nullptr;
     return nullptr;
@@ -79,12 +67,12 @@ void SimPlatform::SelectJamTarget()
     uint32_t bestPower = 0;
     SimPlatform* best = nullptr;
     Track* bestTrack = nullptr;
-    const std::vector<Track*> tracks = Items(targets);
+    const std::vector<Track*> tracks = SnapshotOf(targets);
     for (auto t = tracks.rbegin(); t != tracks.rend(); ++t) {
         SimPlatform* p = (*t)->tracked;
         if (!p || (p != current && RadarJammed(*p, w.now)))
             continue;
-        const std::vector<Sensor*> emitters = Items(p->sensors);
+        const std::vector<Sensor*> emitters = SnapshotOf(p->sensors);
         for (auto s = emitters.rbegin(); s != emitters.rend(); ++s)
             if (Emits(**s) && (*s)->rangeCurve.MaxRange() > bestPower) {
                 bestPower = (*s)->rangeCurve.MaxRange();

@@ -9,6 +9,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/platforms/ListSnapshot.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
@@ -22,28 +23,6 @@
 namespace {
 
 constexpr int32_t kMaxSideSavedItems = 100000; // more tracks or platforms than a side can hold
-
-std::vector<Track*> SideSnapshot(CursorList<Track>& list)
-{
-    std::vector<Track*> out;
-    list.PushCursor();
-    list.Rewind();
-    while (Track* t = list.Next())
-        out.push_back(t);
-    list.PopCursor();
-    return out;
-}
-
-std::vector<SimPlatform*> SideSnapshot(CursorList<SimPlatform>& list)
-{
-    std::vector<SimPlatform*> out;
-    list.PushCursor();
-    list.Rewind();
-    while (SimPlatform* p = list.Next())
-        out.push_back(p);
-    list.PopCursor();
-    return out;
-}
 
 int SideAirstripCount(const SimPlatform& p)
 {
@@ -162,9 +141,9 @@ SideCommand::~SideCommand()
 {
     delete updateEvent;
     updateEvent = nullptr;
-    for (SimPlatform* p : SideSnapshot(sidePlatforms))
+    for (SimPlatform* p : SnapshotOf(sidePlatforms))
         Unlink(p);
-    for (SimPlatform* p : SideSnapshot(reservePool))
+    for (SimPlatform* p : SnapshotOf(reservePool))
         Unlink(p);
     sidePlatforms.Clear();
     reservePool.Clear();
@@ -232,7 +211,7 @@ void SideCommand::DispatchSearch(Track& track)
     if (!t)
         return;
     if (t->host && t->host->Type() == kTypeSub) {
-        for (Track* k : SideSnapshot(Tracks()))
+        for (Track* k : SnapshotOf(Tracks()))
             if (k->tracked == t->host)
                 return;
     }
@@ -240,8 +219,8 @@ void SideCommand::DispatchSearch(Track& track)
         return;
     SimPlatform* winner = nullptr;
     double best = 0;
-    std::vector<SimPlatform*> candidates = SideSnapshot(sidePlatforms);
-    for (SimPlatform* p : SideSnapshot(reservePool))
+    std::vector<SimPlatform*> candidates = SnapshotOf(sidePlatforms);
+    for (SimPlatform* p : SnapshotOf(reservePool))
         candidates.push_back(p);
     for (SimPlatform* p : candidates) {
         if (GroupWeight(*p, PlatformTypeGroup(kCategorySub)) == 0 || !p->objectRecord)
@@ -304,7 +283,7 @@ void SideCommand::OnLinkNotify(SimObject* sender, int senderKind, int reason)
     host->embarked.PopCursor();
     if (!heir)
         return;
-    for (Track* k : SideSnapshot(Tracks()))
+    for (Track* k : SnapshotOf(Tracks()))
         if (!(k->flags & Track::kLost) && GroupWeight(*p, PlatformTypeGroup(k->category)) != 0)
             k->RegisterEngagement(*heir, 1, 0, -1);
 }
@@ -331,7 +310,7 @@ void SideCommand::Rank(Track& k)
     value = std::max(value, static_cast<int>(std::min<int32_t>(T->significance, 5000) * 95 / 5000) + 2);
     b = static_cast<uint8_t>(std::clamp(value, 2, 255));
     const int g = PlatformTypeGroup(k.category);
-    for (SimPlatform* p : SideSnapshot(sidePlatforms)) {
+    for (SimPlatform* p : SnapshotOf(sidePlatforms)) {
         if (GroupWeight(*p, g) == 0)
             continue;
         k.RegisterEngagement(*p, 1, 0, -1);
@@ -352,7 +331,7 @@ void SideCommand::Rank(Track& k)
 
 void SideCommand::Maintain(int from)
 {
-    std::vector<Track*> tracks = SideSnapshot(Tracks());
+    std::vector<Track*> tracks = SnapshotOf(Tracks());
     const int end = std::min<int>(from + kWindow, static_cast<int>(tracks.size()));
     for (int i = from; i < end; ++i) {
         Track* k = tracks[static_cast<size_t>(i)];
@@ -367,7 +346,7 @@ void SideCommand::Maintain(int from)
 
 void SideCommand::SortPass()
 {
-    std::vector<Track*> tracks = SideSnapshot(Tracks());
+    std::vector<Track*> tracks = SnapshotOf(Tracks());
     if (tracks.size() < 2)
         return;
     for (size_t i = tracks.size() - 1; i > 0; --i)
@@ -441,7 +420,7 @@ void SideCommand::EvaluateRanked(Track& K, uint8_t b, bool firstTrack, SimPlatfo
         NoteSideOrder(E, K, kTacticStayOutside);
     }
     // Defence.
-    for (SimPlatform* P : SideSnapshot(sidePlatforms)) {
+    for (SimPlatform* P : SnapshotOf(sidePlatforms)) {
         if (!ReadyForOrders(*P) || (P->flags & SimPlatform::kRemoved))
             continue;
         if (P->formationGuide != 0) {
@@ -504,10 +483,10 @@ void SideCommand::Reconnoitre(Track& K)
             bestPriority = recon.activePriority;
         }
     };
-    for (SimPlatform* P : SideSnapshot(sidePlatforms)) {
+    for (SimPlatform* P : SnapshotOf(sidePlatforms)) {
         consider(*P);
         int16_t lastType = -1;
-        for (SimPlatform* e : SideSnapshot(P->embarked)) {
+        for (SimPlatform* e : SnapshotOf(P->embarked)) {
             if (e->entityIndex != lastType)
                 consider(*e);
             lastType = e->entityIndex;
@@ -529,7 +508,7 @@ void SideCommand::Update()
         updateCursor = 0;
     Maintain(updateCursor);
     SortPass();
-    std::vector<Track*> tracks = SideSnapshot(list);
+    std::vector<Track*> tracks = SnapshotOf(list);
     SimPlatform* protectedList[4] = {};
     int protectedCount = 0;
     bool firstTrack = true;
@@ -571,7 +550,7 @@ bool SideCommand::Save(SaveStreamInterface& stream, uint16_t tag) const
     static_assert(kBlockBytes == 72);
     if (block.Size() != kBlockBytes || !SideWriteAll(stream, block) || !SideWriteTag(stream, tag))
         return false;
-    std::vector<Track*> tracks = SideSnapshot(self.Tracks());
+    std::vector<Track*> tracks = SnapshotOf(self.Tracks());
     platform::ByteWriter count;
     count.I32(static_cast<int32_t>(tracks.size()));
     if (!SideWriteAll(stream, count))
@@ -585,7 +564,7 @@ bool SideCommand::Save(SaveStreamInterface& stream, uint16_t tag) const
     if (!SideWriteTag(stream, tag))
         return false;
     for (CursorList<SimPlatform>* list : {&self.sidePlatforms, &self.reservePool}) {
-        std::vector<SimPlatform*> platforms = SideSnapshot(*list);
+        std::vector<SimPlatform*> platforms = SnapshotOf(*list);
         platform::ByteWriter w;
         w.I32(static_cast<int32_t>(platforms.size()));
         for (SimPlatform* p : platforms)

@@ -16,6 +16,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/Formation.h"
+#include "engine/platforms/ListSnapshot.h"
 #include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
@@ -137,19 +138,6 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
 }
 
 namespace {
-
-// The tracks of a list as they stand: the walks below run doctrine, which may change the list.
-std::vector<Track*> TracksOf(CursorList<Track>& list)
-{
-    std::vector<Track*> out;
-    out.reserve(static_cast<size_t>(list.Count()));
-    list.PushCursor();
-    list.Rewind();
-    while (Track* t = list.Next())
-        out.push_back(t);
-    list.PopCursor();
-    return out;
-}
 
 // Whether a track of a list taken at revision is still in the list: the list's own search only
 // once something was linked or unlinked since.
@@ -345,7 +333,7 @@ void SimPlatform::ApplyPendingDoctrine()
     // Contacts made while it was pending (the first sweep runs before the first update) were
     // never new to it: it hears of each now, in the order held, as AddTargetTrack would have.
     const uint32_t revision = targets.Revision();
-    for (Track* t : TracksOf(targets))
+    for (Track* t : SnapshotOf(targets))
         // An earlier run may have dropped it.
         if (!(t->flags & Track::kSeenThrough) && doctrine && StillHeld(targets, revision, t))
             doctrine->RunNewTrack(*this, t);
@@ -642,7 +630,7 @@ void SimPlatform::Update()
 
 void SimPlatform::UpdateContacts()
 {
-    const std::vector<Track*> held = TracksOf(targets);
+    const std::vector<Track*> held = SnapshotOf(targets);
     const uint32_t revision = targets.Revision();
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         // An observer's tactic run may have dropped a contact further down the list.
@@ -826,7 +814,7 @@ void SimPlatform::RegisterThreats()
     if (side < 0 || side >= kNoSide)
         return;
     auto engage = [this](CursorList<Track>& list) {
-        for (Track* t : TracksOf(list))
+        for (Track* t : SnapshotOf(list))
             if (t->identity == 3 || t->identity == 4)
                 t->RegisterEngagement(*this, 1, 0, -1);
     };
