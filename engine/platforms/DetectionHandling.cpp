@@ -9,6 +9,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/ListSnapshot.h"
 #include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Track.h"
@@ -417,10 +418,7 @@ void SimPlatform::SetDataLink(bool on)
 {
     SideTracks* side = SideOf(*this);
     if (on && !(flags & kOnDataLink) && Category() <= kCategoryLand && side) {
-        std::vector<Track*> list;
-        targets.Rewind();
-        while (Track* t = targets.Next())
-            list.push_back(t);
+        const std::vector<Track*> list = SnapshotOf(targets);
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             Track* t = *it;
             Track* s = t->tracked ? side->FindOf(t->tracked->engineId) : nullptr;
@@ -437,12 +435,7 @@ void SimPlatform::SetDataLink(bool on)
         }
     }
     if (!on && (flags & kOnDataLink) && side) {
-        std::vector<Track*> list;
-        side->tracks.PushCursor();
-        side->tracks.Rewind();
-        while (Track* t = side->tracks.Next())
-            list.push_back(t);
-        side->tracks.PopCursor();
+        const std::vector<Track*> list = SnapshotOf(side->tracks);
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             Track* t = *it;
             if (t->lost || targets.Contains(t) || !t->tracked || FindTargetEntry(t->tracked->engineId))

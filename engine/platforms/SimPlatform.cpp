@@ -827,10 +827,7 @@ void SimPlatform::SortTargets()
 {
     if (((flags & kGuided) && Type() != kTypeTorpedo) || targets.Count() < 2)
         return;
-    std::vector<Track*> list;
-    targets.Rewind();
-    while (Track* t = targets.Next())
-        list.push_back(t);
+    std::vector<Track*> list = SnapshotOf(targets);
     MotionState s;
     GetState(s);
     auto range = [&](const Track* t) {
@@ -862,10 +859,7 @@ void SimPlatform::SortTargets()
 void SimPlatform::TimeOutContacts()
 {
     const double now = engine.World().now;
-    std::vector<Track*> list;
-    targets.Rewind();
-    while (Track* t = targets.Next())
-        list.push_back(t);
+    const std::vector<Track*> list = SnapshotOf(targets);
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         Track* t = *it;
         bool out = false;
