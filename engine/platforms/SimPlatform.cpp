@@ -848,9 +848,15 @@ void SimPlatform::SortTargets()
             return earlierThrough;
         return range(earlier) > range(current);
     };
+    bool moved = false;
     for (size_t i = list.size() - 1; i > 0; --i)
-        if (behind(list[i - 1], list[i]))
+        if (behind(list[i - 1], list[i])) {
             std::swap(list[i - 1], list[i]);
+            moved = true;
+        }
+    // A list already in order stays as it is, and with it the index over it.
+    if (!moved)
+        return;
     targets.Clear();
     for (Track* t : list)
         targets.Append(t);
