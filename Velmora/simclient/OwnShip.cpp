@@ -624,7 +624,13 @@ bool OwnShip::Load(SaveStreamInterface& stream)
     SelectedMast = nullptr;
     if (in.Flag()) {
         const int32_t mastId = in.I32();
-        SelectedMast = GetMastManager() ? GetMastManager()->FindMast(mastId) : nullptr;
+        // One of the masts the save brought back, never one a saved number makes.
+        if (MastManager* masts = GetMastManager()) {
+            const bool loading = masts->loading;
+            masts->loading = true;
+            SelectedMast = masts->FindMast(mastId);
+            masts->loading = loading;
+        }
     }
     SelectedMastSensor = in.I32();
     for (int32_t* v : {&StationWord152, &StationWord156, &StationWord160, &StationWord164})

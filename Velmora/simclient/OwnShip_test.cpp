@@ -233,6 +233,38 @@ TEST_F(OwnShipStationTest, TheSelectedMastsFirstUnitBecomesTheSelectedSensor)
     own->SelectedMast = nullptr;
 }
 
+// A saved selected mast comes back as one of the boat's masts; a number none of them has (a
+// stale or damaged save) selects nothing and adds no mast, even where the database has one.
+TEST_F(OwnShipStationTest, ASavedSelectedMastIsFoundNeverMade)
+{
+    static MastRecord record{};
+    record.kind = Mast::kHull;
+    GetMastManager()->record = [](int32_t id) { return id >= 0 && id < 10 ? &record : nullptr; };
+    Mast* kept = GetMastManager()->FindMast(3);
+    ASSERT_NE(kept, nullptr);
+    const MastWorld world;
+    const struct {
+        int32_t saved;
+        bool found;
+    } cases[] = {{3, true}, {5, false}, {-7, false}, {1 << 30, false}};
+    for (const auto& c : cases) {
+        Mast saved(c.saved, &record, world);
+        saved.MastId = c.saved;
+        OwnShip section;
+        section.SelectedMast = &saved;
+        MemorySaveStream out;
+        ASSERT_TRUE(section.Save(out));
+        own->loadingSave = true;
+        MemorySaveStream in(out.Bytes());
+        ASSERT_TRUE(own->Load(in)) << c.saved;
+        own->loadingSave = false;
+        EXPECT_EQ(own->SelectedMast, c.found ? kept : nullptr) << c.saved;
+        EXPECT_EQ(GetMastManager()->Masts().size(), 1u) << c.saved;
+        EXPECT_FALSE(GetMastManager()->loading) << c.saved;
+    }
+    own->SelectedMast = nullptr;
+}
+
 // A platform the engine removes leaves the own ship's sensors; one that sinks is still heard.
 TEST_F(OwnShipStationTest, SensorsForgetARemovedPlatformButNotASinkingOne)
 {
