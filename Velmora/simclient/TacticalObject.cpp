@@ -154,11 +154,10 @@ void TacticalObject::ApplyMapFilters()
         if (m_mapKind != kOwnShipGone && !g_gameConfig.GetShowTheDead() && !g_gameConfig.GetShowTruth())
             m_filtered = 1;
     } else if (g_filterMatch) {
+        // Alliances 0 to 3, and 4 (a contact classified friendly, which the filters take as 0).
         const int alliance = GetAlliance();
-        // A contact may be classified friendly as alliance 4, which the filters take as 0.
-        for (int a : {1, 0, 2, 3, 4})
-            if (alliance == a && g_filterMatch(kFilterKindPlatforms, *this))
-                m_filtered = 1;
+        if (alliance >= 0 && alliance <= 4 && g_filterMatch(kFilterKindPlatforms, *this))
+            m_filtered = 1;
         for (int kind : {kFilterKindText, kFilterKindRings, kFilterKindRoutes})
             if (!m_filtered && g_filterMatch(kind, *this))
                 m_filtered = 1;
