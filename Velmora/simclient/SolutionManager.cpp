@@ -173,12 +173,13 @@ bool SolutionManager::LoadIceData(int iceFlags, int month)
         return false;
     if (!(iceFlags & 7))
         return true;
+    // The area's centre: where the ice database is read, and the floes' seed.
+    double lat = 0, lon = 0;
     if (m_prebuilt) {
         char name[32];
         std::snprintf(name, sizeof name, "IceWorld%02d.dgd", month);
         m_ice = LoadDemGridFile(Path(name));
     } else if (m_iceDatabase && m_elevation->projection) {
-        double lat = 0, lon = 0;
         DemGridToLatLon(m_elevation.get(), (m_elevation->width - 1) * 0.5, (m_elevation->height - 1) * 0.5, &lat, &lon);
         m_ice = SampleDemGridAt(m_iceDatabase, lat, lon, m_elevation->widthExtent, m_elevation->heightExtent, 120, 120,
                                 false, {});
@@ -195,9 +196,6 @@ bool SolutionManager::LoadIceData(int iceFlags, int month)
     if ((iceFlags & 2) && !m_prebuilt) {
         // One thickness byte per elevation cell: the ice grid's concentration turned into floes of
         // 0.7 to 1.8 m with leads of open water between them, the same for an area on every run.
-        double lat = 0, lon = 0;
-        if (m_elevation->projection)
-            DemGridToLatLon(m_elevation.get(), (m_elevation->width - 1) * 0.5, (m_elevation->height - 1) * 0.5, &lat, &lon);
         const double seed = (lon + 180) * 33 + (lat + 90) * 100;
         platform::Rand15 random(std::isfinite(seed) && seed >= 0 && seed < 4e9 ? static_cast<uint32_t>(seed) : 0u);
         m_thickness = ResampleDemGrid(m_elevation.get(), m_ice.get(), 0, random, {});
