@@ -12,6 +12,11 @@
 #include "Velmora/world3d/WorldScene.h"
 #include "platform/DebugSink.h"
 
+double WakeHalfWidth(double beam, int32_t platformType)
+{
+    return beam * (platformType == 2 ? 0.8 : platformType == 1 ? 0.075 : 0.0);
+}
+
 WorldSceneBridge::WorldSceneBridge(WorldScene* scene, SceneLookResolver resolver) : m_scene(scene), m_resolver(std::move(resolver)) {}
 
 WorldSceneBridge::Entry::~Entry() = default;

@@ -38,6 +38,9 @@ struct SceneLook {
     std::vector<std::string> surfaceNodes, swingNodes, rockNodes;
 };
 using SceneLookResolver = std::function<SceneLook(int32_t entityId)>;
+// The wake half-width of a hull of that beam and platform type: a surface ship's (2) spreads wide
+// of her hull, a shallow submarine's (1) stays narrow, any other has none (0).
+double WakeHalfWidth(double beam, int32_t platformType);
 
 class WorldSceneBridge final : public SceneWorld {
 public:

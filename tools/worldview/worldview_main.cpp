@@ -129,10 +129,8 @@ SceneLook LookOf(int32_t entityId)
     }
     if (e->object && e->object->length > 0)
         look.size = e->object->length / 2;
-    if (e->object && e->object->beam > 0) {
-        const int type = e->GetPlatformType();
-        look.wakeWidth = e->object->beam * (type == 2 ? 0.8 : type == 1 ? 0.075 : 0.0);
-    }
+    if (e->object && e->object->beam > 0)
+        look.wakeWidth = WakeHalfWidth(e->object->beam, e->GetPlatformType());
     look.otherLayer = entityId == OwnShipId();
     return look;
 }
