@@ -3,7 +3,6 @@
 #include "Velmora/editor/EditorPlatform.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "Velmora/missions/ScenarioRecords.h"
 #include "Velmora/missions/ScenarioWriter.h"
 #include "Velmora/shell/TextLookup.h"
+#include "platform/ByteIO.h"
 #include "simshared/NavMath.h"
 
 namespace {
@@ -914,14 +914,12 @@ bool EditorPlatform::Validate()
     case kCategoryLand:
         if (tag == "Airport" && r) {
             // Three little-endian floats at the start of the designer's bytes.
-            auto size = [&](int i) {
-                uint32_t bits = 0;
-                for (int k = 3; k >= 0; --k)
-                    bits = bits << 8 | r->designer32[i * 4 + k];
-                const float v = std::bit_cast<float>(bits);
+            platform::ByteReader sizes(r->designer32, sizeof r->designer32);
+            auto size = [&]() {
+                const float v = sizes.F32();
                 return std::isfinite(v) ? v * 0.1 : 0.0;
             };
-            const double a = size(0), b = size(1), c = size(2);
+            const double a = size(), b = size(), c = size();
             double mx = 0, my = 0;
             GetMetres(&mx, &my);
             auto ground = [&](double x, double y) {
