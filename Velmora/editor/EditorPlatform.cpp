@@ -654,18 +654,7 @@ void EditorPlatform::ClearRandomStartBox()
 
 void EditorPlatform::CreateTransitWaypoints(double x, double y) { CreatePatternWaypoints(transitWaypoints, x, y, true); }
 
-void EditorPlatform::ClearTransitWaypoints()
-{
-    EditorDocument* d = GetEditorDocument();
-    while (EditorWaypoint* w = transitWaypoints.First()) {
-        transitWaypoints.Remove(w);
-        if (d)
-            d->UnlinkObject(w);
-        w->next = w->previous = w->owner = nullptr;
-        w->SetNext(nullptr);
-        w->Delete();
-    }
-}
+void EditorPlatform::ClearTransitWaypoints() { DeleteWaypoints(transitWaypoints); }
 
 int32_t EditorPlatform::ClampDepth(int32_t value)
 {

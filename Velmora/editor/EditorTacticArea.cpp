@@ -96,25 +96,30 @@ void EditorTacticArea::WriteTactic(std::string& out)
 
 void EditorTacticArea::ClearTactic()
 {
-    EditorDocument* d = GetEditorDocument();
     if (IsBoxTactic(tacticCode)) {
         if (boxOutline)
             boxOutline->Delete();
         boxOutline = nullptr;
         box[0] = box[1] = box[2] = box[3] = 0;
     } else {
-        // Each waypoint is unlinked before it goes, so its destructor leaves the others alone.
-        while (EditorWaypoint* w = tacticWaypoints.First()) {
-            tacticWaypoints.Remove(w);
-            if (d)
-                d->UnlinkObject(w);
-            w->next = w->previous = w->owner = nullptr;
-            w->SetNext(nullptr);
-            w->Delete();
-        }
+        DeleteWaypoints(tacticWaypoints);
         DeleteArrow();
     }
     tacticCode = kTacticNone;
+}
+
+void EditorTacticArea::DeleteWaypoints(CursorList<EditorWaypoint>& list)
+{
+    EditorDocument* d = GetEditorDocument();
+    // Each waypoint is unlinked before it goes, so its destructor leaves the others alone.
+    while (EditorWaypoint* w = list.First()) {
+        list.Remove(w);
+        if (d)
+            d->UnlinkObject(w);
+        w->next = w->previous = w->owner = nullptr;
+        w->SetNext(nullptr);
+        w->Delete();
+    }
 }
 
 void EditorTacticArea::SetBox(double x1, double y1, double x2, double y2)

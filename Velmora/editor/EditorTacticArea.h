@@ -65,6 +65,8 @@ public:
     MapRectangle* boxOutline = nullptr;
 
 protected:
+    // Each waypoint of the list out of the list and the document's lists, then deleted.
+    static void DeleteWaypoints(CursorList<EditorWaypoint>& list);
     void DeleteArrow();
     void SetArrowTo(double x, double y);
     // The box outline at the position plus the corners, made when missing.
