@@ -108,8 +108,9 @@ std::string EditorSettings::Write() const
 
 bool EditorSettings::AddRecent(const std::string& name, bool atEnd)
 {
-    // Only a bare name may join "Scenario/NAME": nothing outside the scenario folder.
-    if (name.empty() || name.size() > kMaxNameLength || !platform::IsBareName(name))
+    // Only a bare name may join "Scenario/NAME": nothing outside the scenario folder. A double
+    // quote would end the name early when the file is read again.
+    if (name.empty() || name.size() > kMaxNameLength || !platform::IsBareName(name) || name.find('"') != std::string::npos)
         return false;
     if (std::find(recent.begin(), recent.end(), name) != recent.end())
         return false;

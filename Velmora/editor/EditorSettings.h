@@ -18,8 +18,9 @@ struct EditorSettings {
     void Read(std::string_view text);
     // The file's text; empty when there is no recent file.
     std::string Write() const;
-    // A new name goes first (or last, as the file lists them); one already listed, or one that is
-    // not a bare file name, changes nothing; the oldest past five goes. False when nothing changed.
+    // A new name goes first (or last, as the file lists them); one already listed, one that is not
+    // a bare file name, or one with a double quote (the file could not hold it) changes nothing;
+    // the oldest past five goes. False when nothing changed.
     bool AddRecent(const std::string& name, bool atEnd);
     // Entry n becomes the newest.
     void MoveToFront(size_t n);

@@ -43,6 +43,17 @@ TEST(EditorSettings, KeepsFiveNewestFirstWithoutRepeats)
     EXPECT_EQ(s.recent.front(), "5.mu");
 }
 
+TEST(EditorSettings, ANameTheFileCouldNotHoldIsRefused)
+{
+    EditorSettings s;
+    s.AddRecent("plain.mu", false);
+    for (const char* name : {"a\"b.mu", "\"", "end\""})
+        EXPECT_FALSE(s.AddRecent(name, false)) << name;
+    EditorSettings back;
+    back.Read(s.Write());
+    EXPECT_EQ(back.recent, Names{"plain.mu"});
+}
+
 TEST(EditorSettings, ReadsWordByWord)
 {
     SetDebugOutput(true);
