@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -43,8 +42,8 @@ constexpr int32_t kMapX = 20, kMapY = 85, kMapSize = 435;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: missionedit [--root DIR] [--screen] [--no] [--pixel 565|555] STEP...\n"
-                         "       missionedit [--root DIR] [--screen] [--no] [--pixel 565|555] --script FILE\n"
+    std::fprintf(stderr, "usage: missionedit [--root DIR] [--no] STEP...\n"
+                         "       missionedit [--root DIR] [--no] --script FILE\n"
                          "  STEP: new LAT,LON [MONTH] | add platform CATEGORY ENTITY X Y | add waypoint SERIAL X Y\n"
                          "        | add transit SERIAL X Y | add group \"NAME\" [PARENTID] | tactic SERIAL CODE [X Y]\n"
                          "        | duplicate SERIAL X Y | setgroup ID FIRST SECOND THIRD OWNER | groupline ID\n"
@@ -69,7 +68,7 @@ struct StepError {
 class Session {
 public:
     Session(SolutionManager& solution, GameDatabase& db, ChartWindow& map, bool answerNo, const std::string& settingsPath)
-        : m_solution(solution), m_db(db), m_map(map), m_answerNo(answerNo)
+        : m_solution(solution), m_map(map), m_answerNo(answerNo)
     {
         EditorServices services;
         services.solution = &solution;
@@ -105,7 +104,6 @@ private:
     void ScreenPixel(EditorMapObject* o, int32_t* x, int32_t* y);
 
     SolutionManager& m_solution;
-    GameDatabase& m_db;
     ChartWindow& m_map;
     bool m_answerNo;
     MapGrid m_grid{};
@@ -793,10 +791,6 @@ int main(int argc, char** argv)
             script = argv[++first];
         else if (arg == "--no")
             answerNo = true;
-        else if (arg == "--screen")
-            continue;
-        else if (arg == "--pixel" && first + 1 < argc && (!std::strcmp(argv[first + 1], "565") || !std::strcmp(argv[first + 1], "555")))
-            ++first;
         else if (arg.rfind("--", 0) == 0)
             return Usage();
         else
