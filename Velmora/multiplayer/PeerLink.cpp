@@ -21,8 +21,6 @@ int64_t Now()
         .count();
 }
 
-constexpr int64_t kAnswerPerSourceMs = 250;
-constexpr size_t kAnswersPerSecond = 40;
 constexpr int64_t kShutdownFlushMs = 250;
 
 } // namespace
@@ -37,8 +35,7 @@ struct PeerLink::Net {
     };
     std::map<uint32_t, Client> clients;
     int32_t nextId = 2;
-    std::map<std::pair<uint32_t, uint16_t>, int64_t> lastAnswer;
-    std::deque<int64_t> answers;
+    QueryRation ration;
     // Client.
     uint32_t hostPeer = 0;
     bool welcomed = false, ended = false;
@@ -50,6 +47,23 @@ struct PeerLink::Net {
     int64_t lastQuery = 0;
     std::map<uint32_t, int64_t> sentAt;
 };
+
+bool QueryRation::Allow(uint32_t host, uint16_t port, int64_t nowMs)
+{
+    const std::pair<uint32_t, uint16_t> source{host, port};
+    const auto last = m_last.find(source);
+    if (last != m_last.end() && nowMs - last->second < kPerSourceMs)
+        return false;
+    while (!m_answers.empty() && nowMs - m_answers.front() >= 1000)
+        m_answers.pop_front();
+    if (m_answers.size() >= kPerSecond)
+        return false;
+    if (last == m_last.end() && m_last.size() >= kMaxSources)
+        m_last.clear();
+    m_last[source] = nowMs;
+    m_answers.push_back(nowMs);
+    return true;
+}
 
 PeerLink::PeerLink(MPMsgQ& queue) : m_queue(queue), m_net(std::make_unique<Net>()) {}
 
@@ -96,19 +110,8 @@ bool PeerLink::Host(const PeerLinkOptions& options)
         }
         if (!m_answering)
             return true;
-        // Answers are rationed: one a quarter second to each source, forty a second in all.
-        const int64_t now = Now();
-        auto& last = m_net->lastAnswer[{from.host, from.port}];
-        if (last != 0 && now - last < kAnswerPerSourceMs)
+        if (!m_net->ration.Allow(from.host, from.port, Now()))
             return true;
-        while (!m_net->answers.empty() && now - m_net->answers.front() >= 1000)
-            m_net->answers.pop_front();
-        if (m_net->answers.size() >= kAnswersPerSecond)
-            return true;
-        if (m_net->lastAnswer.size() > 4096)
-            m_net->lastAnswer.clear();
-        last = now;
-        m_net->answers.push_back(now);
         Reply reply;
         reply.nonce = nonce;
         reply.passwordRequired = m_options.passwordRequired;
