@@ -3,31 +3,13 @@
 
 #include <cstring>
 
+#include "Velmora/multiplayer/RecordText.h"
 #include "platform/ByteIO.h"
 
 namespace {
 
 using platform::ByteReader;
 using platform::ByteWriter;
-
-bool RefusePacket(std::string* why, const char* reason)
-{
-    if (why)
-        *why = reason;
-    return false;
-}
-
-bool Text(ByteReader& r, size_t width, std::string& out)
-{
-    const uint8_t* p = r.Take(width);
-    if (!p)
-        return false;
-    const void* end = std::memchr(p, 0, width);
-    if (!end)
-        return false;
-    out.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(static_cast<const uint8_t*>(end) - p));
-    return true;
-}
 
 constexpr char kQueryTag[4] = {'V', 'L', 'M', 'Q'};
 constexpr char kReplyTag[4] = {'V', 'L', 'M', 'R'};
@@ -51,7 +33,7 @@ bool DecodePacket(const uint8_t* bytes, size_t n, PacketHead& head, const uint8_
                   std::string* why)
 {
     if (!bytes || n < kPacketHeadSize)
-        return RefusePacket(why, "short");
+        return Refuse(why, "short");
     ByteReader r(bytes, n);
     PacketHead h;
     h.kind = r.U8();
@@ -60,11 +42,11 @@ bool DecodePacket(const uint8_t* bytes, size_t n, PacketHead& head, const uint8_
     h.from = r.I32();
     h.to = r.I32();
     if (h.kind < kPacketRecord || h.kind > kPacketWelcome)
-        return RefusePacket(why, "kind");
+        return Refuse(why, "kind");
     if (length != n - kPacketHeadSize)
-        return RefusePacket(why, "length");
+        return Refuse(why, "length");
     if (length > kMaxSessionRecord)
-        return RefusePacket(why, "long");
+        return Refuse(why, "long");
     head = h;
     payload = bytes + kPacketHeadSize;
     payloadSize = length;
@@ -84,15 +66,15 @@ std::vector<uint8_t> EncodeHello(const Hello& h)
 bool DecodeHello(const uint8_t* bytes, size_t n, Hello& out, std::string* why)
 {
     if (!bytes || n != kHelloSize)
-        return RefusePacket(why, "size");
+        return Refuse(why, "size");
     ByteReader r(bytes, n);
     Hello h;
     h.version1 = r.U32();
     h.version2 = r.U32();
-    if (!Text(r, kPlayerNameWidth, h.name))
-        return RefusePacket(why, "name not terminated");
-    if (!Text(r, kPasswordWidth, h.password))
-        return RefusePacket(why, "password not terminated");
+    if (!TerminatedText(r, kPlayerNameWidth, h.name))
+        return Refuse(why, "name not terminated");
+    if (!TerminatedText(r, kPasswordWidth, h.password))
+        return Refuse(why, "password not terminated");
     out = std::move(h);
     return true;
 }
@@ -109,14 +91,14 @@ std::vector<uint8_t> EncodeWelcome(const Welcome& w)
 bool DecodeWelcome(const uint8_t* bytes, size_t n, Welcome& out, std::string* why)
 {
     if (!bytes || n != kWelcomeSize)
-        return RefusePacket(why, "size");
+        return Refuse(why, "size");
     ByteReader r(bytes, n);
     Welcome w;
     w.yourId = r.I32();
     w.hostId = r.I32();
     w.maximum = r.I32();
     if (w.yourId < 2 || w.hostId != 1 || w.maximum < 2 || w.maximum > kMaxSessionPlayers)
-        return RefusePacket(why, "values");
+        return Refuse(why, "values");
     out = w;
     return true;
 }
@@ -158,9 +140,9 @@ std::vector<uint8_t> EncodeReply(const Reply& reply, const std::vector<uint8_t>&
 bool DecodeReply(const uint8_t* bytes, size_t n, Reply& out, std::string* why)
 {
     if (!bytes || n < kReplyHeadSize + kHostInfoHeadSize)
-        return RefusePacket(why, "short");
+        return Refuse(why, "short");
     if (std::memcmp(bytes, kReplyTag, 4) != 0)
-        return RefusePacket(why, "tag");
+        return Refuse(why, "tag");
     ByteReader r(bytes, n);
     r.Skip(4);
     Reply reply;
@@ -169,8 +151,8 @@ bool DecodeReply(const uint8_t* bytes, size_t n, Reply& out, std::string* why)
     reply.players = r.U8();
     reply.maximum = r.U8();
     r.Skip(1);
-    if (!Text(r, kSessionNameWidth, reply.sessionName))
-        return RefusePacket(why, "session name not terminated");
+    if (!TerminatedText(r, kSessionNameWidth, reply.sessionName))
+        return Refuse(why, "session name not terminated");
     if (!DecodeHostInfo(bytes + kReplyHeadSize, n - kReplyHeadSize, reply.info, why))
         return false;
     out = std::move(reply);

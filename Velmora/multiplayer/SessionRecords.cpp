@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Velmora/multiplayer/RecordText.h"
 #include "platform/ByteIO.h"
 
 namespace {
@@ -26,13 +27,6 @@ RecordBytes Finish(ByteWriter& w)
     return out;
 }
 
-bool Refuse(std::string* why, const char* reason)
-{
-    if (why)
-        *why = reason;
-    return false;
-}
-
 // The size field must be the bytes received and the type's size.
 bool CheckFixed(const uint8_t* bytes, size_t n, uint8_t type, size_t size, std::string* why)
 {
@@ -44,19 +38,6 @@ bool CheckFixed(const uint8_t* bytes, size_t n, uint8_t type, size_t size, std::
         return Refuse(why, "size field");
     if (n != size)
         return Refuse(why, "size");
-    return true;
-}
-
-// A text that must end inside its field.
-bool TerminatedText(ByteReader& r, size_t width, std::string& out)
-{
-    const uint8_t* p = r.Take(width);
-    if (!p)
-        return false;
-    const void* end = std::memchr(p, 0, width);
-    if (!end)
-        return false;
-    out.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(static_cast<const uint8_t*>(end) - p));
     return true;
 }
 
