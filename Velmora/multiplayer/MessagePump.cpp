@@ -117,25 +117,19 @@ void Applied(uint8_t type, const uint8_t* bytes, size_t n)
     g_watchers.applied(type, id);
 }
 
-template <typename Msg>
-bool Decoded(const uint8_t* bytes, size_t n, Msg& m)
-{
-    return DecodeEngineMsg(bytes, n, m);
-}
-
 // The mirror's side of an order every player hears.
 void ApplySharedOrder(uint8_t type, const uint8_t* bytes, size_t n)
 {
     switch (type) {
     case kMsgMotionCommandToEngine: {
         MsgMotionCommandToEngine m;
-        if (Decoded(bytes, n, m))
+        if (DecodeEngineMsg(bytes, n, m))
             HandleMotionCommandMsg(m, false);
         break;
     }
     case kMsgRemovePlatform: {
         MsgRemovePlatform m;
-        if (Decoded(bytes, n, m)) {
+        if (DecodeEngineMsg(bytes, n, m)) {
             MsgPlatformRemoved r = ZeroedEngineMsg<MsgPlatformRemoved>();
             r.header = m.header;
             r.header.type = kMsgPlatformRemoved;
@@ -147,13 +141,13 @@ void ApplySharedOrder(uint8_t type, const uint8_t* bytes, size_t n)
     }
     case kMsgSensorControl: {
         MsgSensorControl m;
-        if (Decoded(bytes, n, m))
+        if (DecodeEngineMsg(bytes, n, m))
             HandleSensorStateMsg(m, false);
         break;
     }
     case kMsgHit: {
         MsgHit m;
-        if (Decoded(bytes, n, m)) {
+        if (DecodeEngineMsg(bytes, n, m)) {
             MsgDamage d = ZeroedEngineMsg<MsgDamage>();
             d.header = m.header;
             d.header.type = kMsgDamage;
@@ -168,7 +162,7 @@ void ApplySharedOrder(uint8_t type, const uint8_t* bytes, size_t n)
     }
     case kMsgTransient: {
         MsgTransient m;
-        if (Decoded(bytes, n, m))
+        if (DecodeEngineMsg(bytes, n, m))
             HandleLaunchedMsg(m, false);
         break;
     }
