@@ -89,9 +89,8 @@ void Refuse(int32_t from, int32_t type, const char* reason)
 
 // Who may send what: the host takes only requests, chat, keep-alives and clients' orders; a
 // client takes the session's state and the engine's reports only from the host.
-const char* SenderRefusal(const MPSession& session, int32_t from, uint8_t type)
+const char* SenderRefusal(const PeerTransport& t, int32_t from, uint8_t type)
 {
-    PeerTransport& t = const_cast<MPSession&>(session).Transport();
     if (t.Hosting()) {
         if (type == kRecGameRoomRequest || type == kRecChat || type == kRecKeepAlive || IsClientOrder(type))
             return from == t.LocalId() ? "own id" : nullptr;
@@ -286,7 +285,7 @@ void HandlePeerRecord(MPSession& session, int32_t from, const uint8_t* bytes, si
     if (RecordSizeField(bytes, n) != n)
         return Refuse(from, type, "size field");
     const uint8_t t = static_cast<uint8_t>(type);
-    if (const char* why = SenderRefusal(session, from, t))
+    if (const char* why = SenderRefusal(session.Transport(), from, t))
         return Refuse(from, type, why);
     std::string why;
     switch (t) {
