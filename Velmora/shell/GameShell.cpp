@@ -405,10 +405,10 @@ void RunFrame()
 {
     ShellState& s = g_shell;
     KICKAPP_poll();
-    if (s.services)
+    if (s.services) {
         s.services->PumpMultiplayer();
-    if (s.services)
         s.services->MissionFrame();
+    }
     if (s.minimized) {
         // Nothing is drawn, but time goes on: a headless run reaches the input that restores it.
         if (s.fixedClock)
