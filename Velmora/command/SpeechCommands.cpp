@@ -277,6 +277,8 @@ void StartGameSpeech()
     services.grammarPath = platform::JoinPath(GetInstallFolders().root, "speech/commands.gram");
     services.scriptPath = o.speechScript;
     services.audioPath = o.speechAudio;
+    // A headless run of fixed steps must hear the file at the same frame on any machine.
+    services.stepped = o.fixedStep > 0;
     services.simulationRunning = [] { return SimulationRunning() && GetGameContainer() != nullptr; };
     services.runRule = [](const platform::SpeechParse& parse) { RunSpeechRule(parse, GameSpeechTarget()); };
     services.reply = [](const char* text) {

@@ -63,7 +63,7 @@ bool StartSpeechRecognition(platform::AppWindow* window, SpeechServices services
         }
         module->backend = platform::MakeScriptSpeechBackend(std::move(lines), module->queue);
     } else if (!services.audioPath.empty()) {
-        module->backend = platform::MakeWaveSpeechBackend(services.audioPath, services.grammarPath, module->queue, &reason);
+        module->backend = platform::MakeWaveSpeechBackend(services.audioPath, services.grammarPath, module->queue, &reason, services.stepped);
     } else {
         reason = "no live microphone backend is built; use --speech-script or --speech-audio";
     }

@@ -19,6 +19,7 @@ struct SpeechServices {
     std::string grammarPath;               // the command grammar (JSGF)
     std::string scriptPath;                // --speech-script: the script backend
     std::string audioPath;                 // --speech-audio: the file backend
+    bool stepped = false;                  // a stepped clock: the file is decoded in place, not on a thread
     std::function<bool()> simulationRunning;
     std::function<void(const platform::SpeechParse&)> runRule;
     std::function<void(const char*)> reply; // a line to the crew log

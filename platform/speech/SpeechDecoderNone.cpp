@@ -13,7 +13,7 @@ bool DecodeSpeechWave(const std::string&, const std::string&, std::string& text,
     return false;
 }
 
-std::unique_ptr<SpeechBackend> MakeWaveSpeechBackend(const std::string&, const std::string&, SpeechEventQueue&, std::string* why)
+std::unique_ptr<SpeechBackend> MakeWaveSpeechBackend(const std::string&, const std::string&, SpeechEventQueue&, std::string* why, bool)
 {
     if (why)
         *why = "this build has no speech decoder (built without pocketsphinx)";

@@ -50,8 +50,8 @@ bool DecodeSamples(const std::vector<int16_t>& samples, const std::string& gramm
 
 class WaveSpeechBackend final : public SpeechBackend {
 public:
-    WaveSpeechBackend(std::vector<int16_t> samples, std::string grammarPath, SpeechEventQueue& queue)
-        : m_samples(std::move(samples)), m_grammar(std::move(grammarPath)), m_queue(queue)
+    WaveSpeechBackend(std::vector<int16_t> samples, std::string grammarPath, SpeechEventQueue& queue, bool inPlace)
+        : m_samples(std::move(samples)), m_grammar(std::move(grammarPath)), m_queue(queue), m_inPlace(inPlace)
     {
     }
     ~WaveSpeechBackend() override
@@ -64,17 +64,24 @@ public:
         if (!on || m_started)
             return;
         m_started = true;
-        m_thread = std::thread([this] {
-            std::string text;
-            const bool ok = DecodeSamples(m_samples, m_grammar, text, nullptr);
-            m_queue.Push(SpeechEvent{ok && !text.empty(), text});
-        });
+        if (m_inPlace)
+            Decode();
+        else
+            m_thread = std::thread([this] { Decode(); });
     }
 
 private:
+    void Decode()
+    {
+        std::string text;
+        const bool ok = DecodeSamples(m_samples, m_grammar, text, nullptr);
+        m_queue.Push(SpeechEvent{ok && !text.empty(), text});
+    }
+
     std::vector<int16_t> m_samples;
     std::string m_grammar;
     SpeechEventQueue& m_queue;
+    const bool m_inPlace;
     bool m_started = false;
     std::thread m_thread;
 };
@@ -109,12 +116,12 @@ bool DecodeSpeechWave(const std::string& wavPath, const std::string& grammarPath
 }
 
 std::unique_ptr<SpeechBackend> MakeWaveSpeechBackend(const std::string& wavPath, const std::string& grammarPath,
-                                                     SpeechEventQueue& queue, std::string* why)
+                                                     SpeechEventQueue& queue, std::string* why, bool inPlace)
 {
     std::vector<int16_t> mono;
     if (!ReadMono(wavPath, mono, why))
         return nullptr;
-    return std::make_unique<WaveSpeechBackend>(std::move(mono), grammarPath, queue);
+    return std::make_unique<WaveSpeechBackend>(std::move(mono), grammarPath, queue, inPlace);
 }
 
 } // namespace platform

@@ -57,3 +57,27 @@ TEST(SpeechDecoderTest, AFileThatIsNotSpeechIsRefused)
     EXPECT_FALSE(platform::DecodeSpeechWave("no-such.wav", kGrammarPath, text, &why));
     EXPECT_FALSE(why.empty());
 }
+
+TEST(SpeechDecoderTest, DecodingInPlaceQueuesTheTextAsListeningStarts)
+{
+    // A stepped run hears the file in the frame that switches listening on, however slow the
+    // decoder: nothing is left to a thread that finishes some frames later.
+    if (!platform::SpeechDecoderBuilt())
+        GTEST_SKIP() << "built without the speech decoder";
+    if (!HaveProgram("espeak-ng") || !HaveProgram("sox"))
+        GTEST_SKIP() << "espeak-ng or sox is not installed";
+    ASSERT_EQ(std::system("espeak-ng -v en-us -s 140 -w inplace-22k.wav \"all stop\" && sox inplace-22k.wav -r 16000 -c 1 -b 16 inplace.wav"), 0);
+    platform::SpeechEventQueue queue;
+    std::string why;
+    auto backend = platform::MakeWaveSpeechBackend("inplace.wav", kGrammarPath, queue, &why, true);
+    ASSERT_TRUE(backend) << why;
+    backend->SetListening(false);
+    EXPECT_EQ(queue.Waiting(), 0u) << "decoded before listening";
+    backend->SetListening(true);
+    platform::SpeechEvent event;
+    ASSERT_TRUE(queue.Take(event)) << "nothing queued when listening started";
+    EXPECT_TRUE(event.recognised) << event.text;
+    backend->SetListening(false);
+    backend->SetListening(true);
+    EXPECT_EQ(queue.Waiting(), 0u) << "the file is heard once";
+}
