@@ -13,6 +13,12 @@ struct ClockChannel {
     int32_t compression = 1; // whole-number factor between game time and real time
 };
 
+// One step of a stepped clock, as the game hands it to the engine.
+struct EngineStep {
+    double time = 0.0;     // the game time the step runs to
+    bool runEvents = true; // false: only the queued messages (more of the same step follow)
+};
+
 // The game clock shared with the engine.
 class TimeManagerInterface {
 public:
@@ -27,6 +33,16 @@ public:
     // on adds one pause, off removes one; answers whether the clock is paused. While the engine
     // pause request is set and force is false, nothing changes.
     virtual bool Pause(bool on, bool force) = 0;
+
+    // A stepped clock (headless runs) moves only by steps the game hands the engine, one per
+    // frame; between steps the engine does nothing, so a run is the same on any machine.
+    virtual bool Stepped() const { return false; }
+    // Engine thread: waits for the next step; false once the waits are released.
+    virtual bool WaitForStep(EngineStep* /*step*/) { return false; }
+    // Engine thread: the step taken last is finished.
+    virtual void StepDone() {}
+    // Any thread: ends every wait for a step (the engine is stopping).
+    virtual void ReleaseSteps() {}
 };
 
 // Terrain and depth queries (metres, x east, y north, negative elevation below sea level).

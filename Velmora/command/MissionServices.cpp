@@ -243,7 +243,13 @@ bool MissionServices::ReadStationLists()
     return true;
 }
 
-void MissionServices::CreateTimeManager() { ::CreateTimeManager(); }
+void MissionServices::CreateTimeManager()
+{
+    ::CreateTimeManager();
+    // A headless run of fixed steps steps the engine with its frames.
+    if (TimeManager* clock = GetTimeManager())
+        clock->SetStepped(Shell().options.fixedStep);
+}
 
 void MissionServices::PauseGameClock(bool on)
 {
@@ -498,15 +504,41 @@ void MissionServices::FrameDrawn()
         DumpScreen(snapshots[m_nextSnapshot++].name + ".bmp");
 }
 
+bool MissionServices::FrameWanted(int64_t stepMs)
+{
+    if (!SimulationRunning())
+        return false;
+    const double t = GameClockTime();
+    if (!Shell().options.dumpDir.empty() && m_nextSnapshot < snapshots.size() && snapshots[m_nextSnapshot].time <= t)
+        return true;
+    // A report reads the chart and the 3D views as the frame before it drew them.
+    const TimeManager* clock = GetTimeManager();
+    const double next = t + (clock ? static_cast<double>(stepMs) * clock->TimeCompression() * 0.001 : 0.0) + 1e-6;
+    if (navReportEvery > 0 && next >= m_nextNavReport)
+        return true;
+    if (reportEvery > 0 && next >= m_nextReport)
+        return true;
+    // Stations see orders and presses around their draws: the frames before and after one are
+    // drawn as every frame would be.
+    const bool orderDue = m_nextOrder < orders.size() && orders[m_nextOrder].time <= next;
+    const bool pressDue = m_nextPress < presses.size() && presses[m_nextPress].time <= next;
+    return orderDue || pressDue || m_actedThisFrame;
+}
+
+double MissionServices::MissionTime() { return SimulationRunning() ? GameClockTime() : 0.0; }
+
 void MissionServices::MissionFrame()
 {
+    m_actedThisFrame = false;
     if (!SimulationRunning())
         return;
     UpdateSimulationFrame();
     MissionWorldFrame();
     const double t = GameClockTime();
+    const size_t ordersBefore = m_nextOrder, pressesBefore = m_nextPress;
     RunOrders(t);
     RunPresses(t);
+    m_actedThisFrame = m_nextOrder != ordersBefore || m_nextPress != pressesBefore;
     SpeechFrame(static_cast<int64_t>(t * 1000.0));
     MissionSoundFrame();
     if (reportEvery > 0)

@@ -74,6 +74,8 @@ public:
     void StartSim() override;
     void MissionFrame() override;
     void FrameDrawn() override;
+    bool FrameWanted(int64_t stepMs) override;
+    double MissionTime() override;
     void ReleaseEngine() override;
     void StartSpeech() override;
     void StopSpeech() override;
@@ -100,4 +102,5 @@ private:
     size_t m_nextSnapshot = 0;
     double m_nextReport = 0;
     double m_nextNavReport = 0;
+    bool m_actedThisFrame = false; // an order or press ran in this frame
 };

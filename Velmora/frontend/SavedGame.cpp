@@ -24,6 +24,7 @@
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SaveFields.h"
@@ -130,11 +131,26 @@ bool WriteMarker(platform::SafeFileWriter& writer)
 int32_t ExchangeEngineWorld(SaveStreamInterface& stream, bool save)
 {
     ClearSaveAcknowledged();
-    if (!sendSaveRestoreMsg(&stream, save, kSectionMarker))
-        return -1;
-    for (int waited = 0; !SaveAcknowledged() && waited < kEngineSaveLimitMs; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        PumpEngineMessages();
+    if (EngineMessagesHeld()) {
+        // A stepped engine: steps at the present time that carry only this message, so what the
+        // game holds for the engine's next frame stays held and the save point is exact.
+        {
+            DirectEngineSend direct;
+            if (!sendSaveRestoreMsg(&stream, save, kSectionMarker))
+                return -1;
+        }
+        for (int step = 0; !SaveAcknowledged() && step < kEngineWaitSteps; ++step) {
+            if (!TakeEngineStep(GameClockTime(), false))
+                break;
+            PumpEngineMessages();
+        }
+    } else {
+        if (!sendSaveRestoreMsg(&stream, save, kSectionMarker))
+            return -1;
+        for (int waited = 0; !SaveAcknowledged() && waited < kEngineSaveLimitMs; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            PumpEngineMessages();
+        }
     }
     const int32_t status = SaveAcknowledged() ? SaveAcknowledgedStatus() : -1;
     ClearSaveAcknowledged();

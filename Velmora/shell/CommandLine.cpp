@@ -171,6 +171,8 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (name == "fixed-step") {
             if (ParseNumber(value(), n) && n > 0)
                 o.fixedStep = std::min(n, kMaxFixedStep);
+        } else if (doubleDash && name == "draw-all") {
+            o.drawAll = true;
         } else if (name == "dump-dir") {
             if (const std::string* v = value())
                 o.dumpDir = *v;

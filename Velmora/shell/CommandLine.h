@@ -36,9 +36,10 @@ struct CommandLineOptions {
     int32_t maxPlayers = 8;
 
     // Headless runs.
-    int32_t frames = -1;    // end after this many drawn frames; -1: run until the window goes
+    int32_t frames = -1;    // end after this many frames; -1: run until the window goes
     int32_t fixedStep = 0;  // a manual clock advanced this many ms after each frame (at most
                             // kMaxFixedStep); 0: real time
+    bool drawAll = false;   // "--draw-all": a fixed-step run draws every frame, not only those read
     std::string dumpDir;    // screenshots of each new screen and of the last frame
     std::string eventsFile; // scripted input
 

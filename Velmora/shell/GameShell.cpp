@@ -105,7 +105,7 @@ void WriteDump(const std::string& file, const DibPicture& picture)
     ShellState& s = g_shell;
     const std::string path = JoinPath(s.options.dumpDir, file);
     if (s.layer && WriteScreenshotPicture(picture, s.layer->PixelMode(), path))
-        std::printf("screenshot %s frame %lld\n", path.c_str(), static_cast<long long>(s.framesDrawn));
+        std::printf("screenshot %s frame %lld\n", path.c_str(), static_cast<long long>(s.framesRun));
     else
         std::fprintf(stderr, "Velmora: could not write %s\n", path.c_str());
     std::fflush(stdout);
@@ -401,6 +401,40 @@ void RenderFrame()
         FlipFrame();
 }
 
+namespace {
+
+// Headless time: the manual clock.
+void AdvanceFixedClock()
+{
+    ShellState& s = g_shell;
+    s.fixedClock->Advance(s.options.fixedStep);
+}
+
+void EndCountedRun()
+{
+    ShellState& s = g_shell;
+    if (s.services && s.fixedClock)
+        s.endTime = s.services->MissionTime();
+    DestroyMainWindow();
+}
+
+} // namespace
+
+bool FrameNeedsDrawing(bool lastFrame)
+{
+    ShellState& s = g_shell;
+    // The opening movie's player hands over each picture only once it is drawn.
+    if (!s.fixedClock || s.options.drawAll || lastFrame || s.screenshotAsked >= 0 || CurrentScreen() == kScreenIntroMovie)
+        return true;
+    if (CurrentScreen() != s.drawnScreen)
+        return true;
+    // Scripted input lands on what the last drawn frame laid out.
+    int64_t next = 0;
+    if (NextScriptedEventTime(next) && next <= Milliseconds() + s.options.fixedStep)
+        return true;
+    return s.services && s.services->FrameWanted(s.options.fixedStep);
+}
+
 void RunFrame()
 {
     ShellState& s = g_shell;
@@ -409,33 +443,38 @@ void RunFrame()
         s.services->PumpMultiplayer();
         s.services->MissionFrame();
     }
+    ++s.framesRun;
+    const bool last = s.options.frames > 0 && s.framesRun >= s.options.frames;
     if (s.minimized) {
         // Nothing is drawn, but time goes on: a headless run reaches the input that restores it.
         if (s.fixedClock)
-            s.fixedClock->Advance(s.options.fixedStep);
+            AdvanceFixedClock();
         else
             SleepMilliseconds(10);
+        if (last)
+            EndCountedRun();
         return;
     }
-    if (!DrawFrame())
-        return;
-    ++s.framesDrawn;
-    if (s.services)
-        s.services->FrameDrawn();
-    if (!s.options.dumpDir.empty()) {
-        const int32_t current = CurrentScreen();
-        if (current >= 0 && current < kScreenCount && !s.screenShot[static_cast<size_t>(current)]) {
-            s.screenShot[static_cast<size_t>(current)] = true;
-            char name[32];
-            std::snprintf(name, sizeof name, "screen%02d.bmp", current);
-            DumpScreen(name);
+    if (FrameNeedsDrawing(last) && DrawFrame()) {
+        ++s.framesDrawn;
+        s.drawnScreen = CurrentScreen();
+        if (s.services)
+            s.services->FrameDrawn();
+        if (!s.options.dumpDir.empty()) {
+            const int32_t current = CurrentScreen();
+            if (current >= 0 && current < kScreenCount && !s.screenShot[static_cast<size_t>(current)]) {
+                s.screenShot[static_cast<size_t>(current)] = true;
+                char name[32];
+                std::snprintf(name, sizeof name, "screen%02d.bmp", current);
+                DumpScreen(name);
+            }
         }
+        FlipFrame();
     }
-    FlipFrame();
     if (s.fixedClock)
-        s.fixedClock->Advance(s.options.fixedStep);
-    if (s.options.frames > 0 && s.framesDrawn >= s.options.frames)
-        DestroyMainWindow();
+        AdvanceFixedClock();
+    if (last)
+        EndCountedRun();
 }
 
 void RunShutdown()
@@ -501,6 +540,9 @@ int GameMain(int argc, char** argv, ShellServices& services)
     if (!ParseCommandLine(CommandLineText(argc, const_cast<const char* const*>(argv)), s.options,
                           [](const char* text, const char* caption) { ShowMessageBox(text, caption, MB_OK); }))
         return 0;
+    // A headless run is the same on every start: without -seed it takes seed 1, not the time.
+    if (s.options.seed <= 0 && s.options.fixedStep > 0)
+        s.options.seed = 1;
     if (s.options.seed > 0)
         SeedRandomGenerator(static_cast<uint32_t>(s.options.seed));
 
@@ -685,5 +727,10 @@ int GameMain(int argc, char** argv, ShellServices& services)
         s.mainWindow = nullptr;
     }
     g_archives.reset();
+    if (s.endTime >= 0) {
+        std::printf("frames %lld drawn %lld time %.3f\n", static_cast<long long>(s.framesRun), static_cast<long long>(s.framesDrawn),
+                    s.endTime);
+        std::fflush(stdout);
+    }
     return s.exitStatus;
 }

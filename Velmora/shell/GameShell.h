@@ -76,6 +76,11 @@ public:
     virtual void MissionFrame() {}
     // Each drawn frame, after the draw and before the flip (the headless snapshots).
     virtual void FrameDrawn() {}
+    // A headless run that skips unread frames: true when this frame must be drawn for the
+    // mission's sake (a due snapshot, a navigation report due by the frame stepMs later).
+    virtual bool FrameWanted(int64_t /*stepMs*/) { return false; }
+    // The mission's game time in seconds; 0 without a mission.
+    virtual double MissionTime() { return 0.0; }
     // Shutdown, in the order RunShutdown calls them.
     virtual void ReleaseEngine() {}
     virtual void StopSpeech() {}
@@ -127,8 +132,11 @@ struct ShellState {
     bool windowDestroyed = false;   // the main loop ends at its next turn
     int64_t frameStamp = 0;         // the frame limit's time stamp
     int64_t framesDrawn = 0;
+    int64_t framesRun = 0;          // every frame, drawn or not (what --frames counts)
+    double endTime = -1;            // the mission's time when --frames ended the run
     platform::ManualClock* fixedClock = nullptr; // --fixed-step
     std::vector<bool> screenShot;   // --dump-dir: screens already written
+    int32_t drawnScreen = -2;       // the screen of the frame drawn last (-2: none drawn yet)
     int64_t screenshotAsked = -1;   // key D: the clock at the press; written at the next flip
     int32_t exitStatus = 0;
     // Copied from the layer once it is up, for the 3D world and the options screen.
@@ -164,8 +172,13 @@ void RunShutdown();
 void DestroyMainWindow();
 
 // The frame: draws the window tree once and flips; with --frames, --fixed-step and --dump-dir
-// it also counts, advances the manual clock and writes screenshots.
+// it also counts, advances the manual clock and writes screenshots. Under --fixed-step a frame is
+// drawn only when something reads it (FrameNeedsDrawing), unless --draw-all.
 void RunFrame();
+// Headless: the first frame of another screen than the one drawn last (what it shows first loads
+// and lays out as it draws), the screenshot key, the run's last frame, the opening movie, a
+// scripted input event due before the next frame, or the services' reasons.
+bool FrameNeedsDrawing(bool lastFrame);
 void RenderFrame();
 // With the frame limit: true at most once per 33 ms of the clock, taking the time stamp.
 bool FrameLimitAllows(int64_t now);

@@ -665,6 +665,49 @@ TEST_F(ShellTest, MinimizedFramesDrawNothingAndTimeGoesOn)
     Shell().fixedClock = nullptr;
 }
 
+// A run of fixed steps draws a frame only when something reads it.
+TEST_F(ShellTest, AFixedStepFrameIsDrawnOnlyWhenSomethingReadsIt)
+{
+    struct WantingServices : ShellServices {
+        bool want = false;
+        bool FrameWanted(int64_t) override { return want; }
+    } services;
+    struct Case {
+        const char* what;
+        bool fixedClock, drawAll, last, screenshotKey, missionWants, otherScreen;
+        int64_t inputAt; // -1: no scripted input waits
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"real time", false, false, false, false, false, false, -1, true},
+        {"nothing reads it", true, false, false, false, false, false, -1, false},
+        {"--draw-all", true, true, false, false, false, false, -1, true},
+        {"the run's last frame", true, false, true, false, false, false, -1, true},
+        {"the screenshot key", true, false, false, true, false, false, -1, true},
+        {"the mission reads it", true, false, false, false, true, false, -1, true},
+        {"another screen than the one drawn last", true, false, false, false, false, true, -1, true},
+        {"input due by the next frame", true, false, false, false, false, false, 1050, true},
+        {"input due after the next frame", true, false, false, false, false, false, 1051, false},
+    };
+    for (const Case& c : cases) {
+        Shell() = ShellState{};
+        Shell().services = &services;
+        Shell().fixedClock = c.fixedClock ? &clock : nullptr;
+        Shell().options.fixedStep = 50;
+        Shell().options.drawAll = c.drawAll;
+        Shell().screenshotAsked = c.screenshotKey ? 1000 : -1;
+        Shell().drawnScreen = CurrentScreen() + (c.otherScreen ? 1 : 0);
+        services.want = c.missionWants;
+        std::vector<ScriptedEvent> events;
+        if (c.inputAt >= 0)
+            events.push_back(ScriptedEvent{c.inputAt});
+        InstallInputScript(events);
+        EXPECT_EQ(FrameNeedsDrawing(c.last), c.drawn) << c.what;
+    }
+    InstallInputScript({});
+    Shell() = ShellState{};
+}
+
 // The screen saver is switched off at start only when it was on, and then on again at shutdown.
 TEST_F(ShellTest, TheScreenSaverIsOffWhileTheGameRuns)
 {

@@ -7,7 +7,8 @@
 # limit while the exit box is up), second (a second copy on the same install), or a broken install
 # that must end with status 1 and name what is missing: nosettings, notext, noworld, nodialog;
 # minimize and minimizewindowed (Ctrl+I in a mission and the focus back 10 s later), dbkey and
-# dbkeywrong (tables scrambled with a key, the right and a wrong DBKey; SOURCE_DIR needed); largestep
+# dbkeywrong (tables scrambled with a key, the right and a wrong DBKey; SOURCE_DIR needed); stepped
+# (the same lines whatever is drawn or paused, game time a function of the frames); largestep
 # (a fixed step above the clamp still ends at the frame count) and sigterm (SIGTERM ends the game);
 # intro, introkey and intromissing (the opening movie, which the other cases skip); logbook and
 # reference (the menu's buttons to screens 4 and 22 and Escape back); credits, creditsclick and
@@ -204,14 +205,15 @@ nomission)
   ;;
 minimize | minimizewindowed)
   # Ctrl+I at 5 s of the frames' clock, the focus back at 15 s: nothing is drawn and the game
-  # clock stands while minimized, so the mission ends its 400 drawn frames at the game time of a
-  # run that never minimized; the frames after the restore are drawn.
+  # clock stands while minimized, so after the 200 minimized frames the mission ends its 600
+  # frames at the game time of a 400-frame run that never minimized; the frames after the
+  # restore are drawn.
   window=
   [ "$case" = minimizewindowed ] && window=-windowed
   # The window has the focus once shown, as a real one gets it.
   printf '100 focus gained\n5000 keydown Left Ctrl\n5000 key I\n5000 keyup Left Ctrl\n15000 focus gained\n' >ev.txt
   last_report() { awk '$1 ~ /^[0-9.]+$/ {t = $1} END {print t}' "$1"; }
-  "$bin/Velmora" $window --mission Keldran.ms --frames 400 --fixed-step 50 --report 1 --dump-dir D --debugoutput \
+  "$bin/Velmora" $window --mission Keldran.ms --frames 600 --fixed-step 50 --report 1 --dump-dir D --debugoutput \
     --events ev.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
   grep -q "DE-ICONIFY THE GAME" err.txt || { echo "the game was not restored:"; grep -i iconify err.txt; exit 1; }
   "$bin/Velmora" $window --mission Keldran.ms --frames 400 --fixed-step 50 --report 1 >plain.txt 2>/dev/null ||
@@ -223,6 +225,42 @@ minimize | minimizewindowed)
   for f in D/screen15.bmp D/last.bmp; do
     not_flat "$f" || { echo "$f is one flat colour"; exit 1; }
   done
+  ;;
+stepped)
+  # The stepped clock: game time is a function of the frames (50 more frames at compression 16 are
+  # exactly 40 s more, the lines up to then the same), a run that skips unread frames prints what
+  # one that draws them all prints and draws at most a quarter of its frames, and a visit to the
+  # escape menu changes none of the platforms' lines but the time reached.
+  keldran() {
+    local out=$1
+    shift
+    "$bin/Velmora" --mission Keldran.ms -seed 5 --fixed-step 50 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 \
+      --order 1,1030,0 --report 10 "$@" >"$out" 2>/dev/null || { echo "status $? for $out"; exit 1; }
+  }
+  end_time() { sed -n 's/^frames [0-9]* drawn [0-9]* time //p' "$1"; }
+  keldran short.txt --frames 200 --dump-dir D
+  keldran long.txt --frames 250
+  keldran all.txt --frames 200 --dump-dir A --draw-all
+  printf '%s\n' "3000 key Escape" "6000 key Escape" >esc.txt
+  keldran paused.txt --frames 200 --events esc.txt
+  a=$(end_time short.txt) b=$(end_time long.txt) p=$(end_time paused.txt)
+  echo "game time after 200 frames $a, after 250 $b, with the escape menu $p"
+  awk -v a="$a" -v b="$b" 'BEGIN {exit !(a != "" && b - a == 40)}' || { echo "50 frames are not 40 s"; exit 1; }
+  body() { grep -v '^frames \|^screenshot ' "$1"; }
+  cmp -s <(body short.txt) <(body long.txt | head -n "$(body short.txt | wc -l)") || { echo "the longer run differs:"; diff <(body short.txt) <(body long.txt) | head; exit 1; }
+  cmp -s <(body short.txt) <(body all.txt) || { echo "drawing every frame changed the lines:"; diff <(body short.txt) <(body all.txt) | head; exit 1; }
+  drawn=$(sed -n 's/^frames 200 drawn \([0-9]*\) .*/\1/p' short.txt)
+  [ -n "$drawn" ] && [ "$drawn" -le 50 ] || { echo "drew $drawn of 200 frames"; exit 1; }
+  grep -q "^frames 200 drawn 200 " all.txt || { echo "--draw-all did not draw every frame:"; tail -1 all.txt; exit 1; }
+  for f in D/screen15.bmp D/last.bmp; do
+    not_flat "$f" || { echo "$f is missing or one flat colour"; exit 1; }
+  done
+  awk -v a="$a" -v p="$p" 'BEGIN {exit !(p != "" && p < a)}' || { echo "the escape menu did not stop the clock"; exit 1; }
+  # The platforms' lines; the crews' contact tracks follow the stations' timers, which run on while
+  # the game is paused.
+  platforms() { body "$1" | grep -v '^track '; }
+  n=$(platforms paused.txt | wc -l)
+  cmp -s <(platforms paused.txt) <(platforms short.txt | head -n "$n") || { echo "pausing changed the lines:"; diff <(platforms paused.txt) <(platforms short.txt) | head; exit 1; }
   ;;
 dbkey | dbkeywrong)
   # The tables scrambled: the printed DBKey in halvorine.ini loads them; another key does not.

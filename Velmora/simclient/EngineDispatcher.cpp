@@ -244,11 +244,17 @@ void PumpEngineMessages()
     MsgQ* from = FromEngineQueue();
     if (!from)
         return;
+    // What a step collected came first; a handler may pump again, so each is taken before it runs.
+    std::vector<uint8_t> reply;
+    while (TakeCollectedEngineReply(reply))
+        DispatchEngineRecord(reply.data(), reply.size(), true);
     while (uint8_t* slot = from->PeekRead()) {
         DispatchEngineRecord(slot, static_cast<size_t>(from->SlotSize()), true);
         from->ReleaseRead();
     }
-    FlushEngineOverflow();
+    // Held messages wait for the next step.
+    if (!EngineMessagesHeld())
+        FlushEngineOverflow();
 }
 
 bool SaveAcknowledged() { return g_saveAcknowledged; }

@@ -193,6 +193,7 @@ void MirrorFeed::Advance(double seconds)
         const double left = end - GameClockTime();
         m_state->clock.Advance(left * 1000 < kFrameMs ? static_cast<int64_t>(std::ceil(left * 1000)) : kFrameMs);
         FireTimedEvents(GameClockTime());
+        AdvanceGameClock();
         UpdateAllEntities();
         PumpEngineMessages();
     }

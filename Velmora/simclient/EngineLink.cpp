@@ -2,11 +2,13 @@
 #include "Velmora/simclient/EngineLink.h"
 
 #include <cstring>
+#include <deque>
 #include <new>
 
 #include "Utils/CursorList.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/InstallPaths.h"
+#include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
@@ -27,6 +29,9 @@ MsgQ* g_fromEngine = nullptr;
 CursorList<WaitingMessage> g_overflow(true);
 int32_t g_orderNumber = 0;
 bool g_running = false;
+bool g_held = false;
+bool g_direct = false;
+std::deque<std::vector<uint8_t>> g_collected;
 
 void DefaultWaitStep() { platform::SleepMilliseconds(1); }
 EngineWaitStep g_waitStep = &DefaultWaitStep;
@@ -51,6 +56,8 @@ bool ConnectEngine()
         ClearEngineOverflow();
     }
     g_connect = connect;
+    g_held = false;
+    g_collected.clear();
     MsgQ* to = nullptr;
     MsgQ* from = nullptr;
     connect(&to, &from);
@@ -61,6 +68,8 @@ bool ConnectEngine()
 
 void DisconnectEngine()
 {
+    g_held = false;
+    g_collected.clear();
     // The engine thread must be gone before the code it runs is unmapped.
     DisconnectFromTheSimEngine(g_connect);
     g_connect = nullptr;
@@ -78,7 +87,16 @@ uint8_t* ReserveEngineSlot(bool* queued)
         *queued = false;
     if (!g_toEngine)
         return nullptr;
-    if (!g_running) {
+    // Between steps the engine reads nothing: a full queue must not be waited on.
+    if (g_direct) {
+        if (uint8_t* slot = g_toEngine->ReserveWrite()) {
+            if (queued)
+                *queued = true;
+            return slot;
+        }
+        return nullptr;
+    }
+    if (!g_running && !g_held) {
         // Loading: the engine polls its queue; wait for room, but not for a dead engine.
         const int64_t start = platform::Milliseconds();
         for (;;) {
@@ -93,7 +111,7 @@ uint8_t* ReserveEngineSlot(bool* queued)
         }
     }
     // Flushing first keeps the order: a new message never overtakes a waiting one.
-    if (!FlushEngineOverflow()) {
+    if (!g_held && !FlushEngineOverflow()) {
         if (uint8_t* slot = g_toEngine->ReserveWrite()) {
             if (queued)
                 *queued = true;
@@ -136,6 +154,49 @@ void ClearEngineOverflow()
 }
 
 int EngineOverflowCount() { return g_overflow.Count(); }
+
+void SetEngineMessagesHeld(bool held) { g_held = held; }
+bool EngineMessagesHeld() { return g_held; }
+
+void CollectEngineReplies()
+{
+    if (!g_fromEngine)
+        return;
+    const size_t size = static_cast<size_t>(g_fromEngine->SlotSize());
+    while (uint8_t* slot = g_fromEngine->PeekRead()) {
+        g_collected.emplace_back(slot, slot + size);
+        g_fromEngine->ReleaseRead();
+    }
+}
+
+bool TakeCollectedEngineReply(std::vector<uint8_t>& out)
+{
+    if (g_collected.empty())
+        return false;
+    out = std::move(g_collected.front());
+    g_collected.pop_front();
+    return true;
+}
+
+bool TakeEngineStep(double time, bool withHeld)
+{
+    TimeManager* tm = GetTimeManager();
+    // Held messages stay held for an engine that takes no steps.
+    if (!g_held || !g_toEngine || !tm || !tm->EngineTakesSteps(CollectEngineReplies))
+        return false;
+    // The queue takes what fits; a step of several rounds hands the rest round by round, and
+    // only the last runs the events.
+    for (;;) {
+        const bool more = withHeld && FlushEngineOverflow();
+        if (!tm->HandStep(EngineStep{time, !more}, CollectEngineReplies))
+            return false;
+        if (!more)
+            return true;
+    }
+}
+
+DirectEngineSend::DirectEngineSend() : m_was(g_direct) { g_direct = g_held; }
+DirectEngineSend::~DirectEngineSend() { g_direct = m_was; }
 MsgQ* ToEngineQueue() { return g_toEngine; }
 MsgQ* FromEngineQueue() { return g_fromEngine; }
 bool EngineLoaded() { return g_library != nullptr || g_connect != nullptr; }

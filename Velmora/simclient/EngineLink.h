@@ -3,6 +3,7 @@
 // while the simulation runs. Window thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/BrinemarkPublic.h"
 
@@ -29,6 +30,34 @@ int EngineOverflowCount();
 MsgQ* ToEngineQueue();   // null when no engine runs on this machine
 MsgQ* FromEngineQueue();
 bool EngineLoaded();
+
+// Under a stepped clock, once the engine has its clock, every message waits on the overflow list
+// (held) and goes to the engine at its next step, in order. Cleared by ConnectEngine and
+// DisconnectEngine.
+void SetEngineMessagesHeld(bool held);
+bool EngineMessagesHeld();
+// Under a stepped clock: hands the engine a step to game time `time` and waits until it has taken
+// every held message (withHeld; else only what is already queued), dispatched them, run the events
+// due and reported its newcomers. Its replies wait in arrival order for PumpEngineMessages. False
+// when no step was taken (no stepped clock, no engine, or it stopped).
+bool TakeEngineStep(double time, bool withHeld = true);
+// Moves the engine's replies off its queue, in arrival order, into the list PumpEngineMessages
+// reads first.
+void CollectEngineReplies();
+// The oldest collected reply into `out` (the queue's slot size); false when none is left.
+bool TakeCollectedEngineReply(std::vector<uint8_t>& out);
+// While one lives, messages go straight to the queue though messages are held (a save's own
+// message, which travels alone).
+class DirectEngineSend {
+public:
+    DirectEngineSend();
+    ~DirectEngineSend();
+    DirectEngineSend(const DirectEngineSend&) = delete;
+    DirectEngineSend& operator=(const DirectEngineSend&) = delete;
+
+private:
+    bool m_was;
+};
 
 // Set by StartSim, cleared by SimUnload: chooses between waiting and the overflow list.
 void SetSimulationRunning(bool running);

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
+#include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
 #include "platform/DebugSink.h"
 
@@ -126,6 +128,110 @@ TEST_F(EngineLinkTest, StartUpGivesUpOnADeadEngine)
     EXPECT_FALSE(queued);
     EXPECT_GE(clock.NowMilliseconds(), 100 + kStartUpWaitMs);
     EXPECT_LT(clock.NowMilliseconds(), 100 + kStartUpWaitMs + 10);
+}
+
+// An engine on the stepped clock of the test: at each step it reads its queue and notes what it
+// read ("ab" of a round that runs no events, "ab!" of the last round of a step), and answers each
+// message with `replies` numbered replies.
+class SteppedLinkTest : public EngineLinkTest {
+protected:
+    void SetUp() override
+    {
+        EngineLinkTest::SetUp();
+        ASSERT_TRUE(CreateTimeManager());
+        GetTimeManager()->SetStepped(50);
+        SetEngineMessagesHeld(true);
+        engine = std::thread([this] {
+            TimeManager* tm = GetTimeManager();
+            EngineStep step;
+            while (tm->WaitForStep(&step)) {
+                std::string round;
+                while (uint8_t* slot = to.PeekRead()) {
+                    round += static_cast<char>(slot[0]);
+                    to.ReleaseRead();
+                }
+                for (int i = 0; i < replies * static_cast<int>(round.size()); ++i) {
+                    uint8_t* slot;
+                    while ((slot = from.ReserveWrite()) == nullptr)
+                        std::this_thread::yield();
+                    slot[0] = static_cast<uint8_t>(sent++);
+                    from.CommitWrite();
+                }
+                rounds.push_back(round + (step.runEvents ? "!" : ""));
+                tm->StepDone();
+            }
+        });
+    }
+    void TearDown() override
+    {
+        GetTimeManager()->ReleaseSteps();
+        engine.join();
+        DestroyTimeManager();
+        EngineLinkTest::TearDown();
+    }
+    std::string Rounds()
+    {
+        std::string out;
+        for (const std::string& r : rounds)
+            out += (out.empty() ? "" : " ") + r;
+        rounds.clear();
+        return out;
+    }
+
+    int replies = 0;
+    int sent = 0;
+    std::vector<std::string> rounds; // the engine's thread writes it only within a step
+    std::thread engine;
+};
+
+TEST_F(SteppedLinkTest, HeldMessagesGoAtTheNextStepInOrderRoundByRound)
+{
+    for (char c : std::string("abcde"))
+        ASSERT_TRUE(Send(static_cast<uint8_t>(c)));
+    EXPECT_EQ(EngineOverflowCount(), 5) << "between steps nothing reaches the queue";
+    EXPECT_EQ(to.WriteIndex(), to.ReadIndex());
+    ASSERT_TRUE(TakeEngineStep(0.05));
+    EXPECT_EQ(Rounds(), "ab cd e!") << "only the last round runs the events";
+    EXPECT_EQ(EngineOverflowCount(), 0);
+    ASSERT_TRUE(TakeEngineStep(0.10));
+    EXPECT_EQ(Rounds(), "!") << "a step without messages still runs the events";
+}
+
+TEST_F(SteppedLinkTest, TheExchangesMessageTravelsAloneAndHeldOnesStayHeld)
+{
+    ASSERT_TRUE(Send('f'));
+    {
+        DirectEngineSend direct;
+        ASSERT_TRUE(Send('x'));
+    }
+    ASSERT_TRUE(TakeEngineStep(0.0, false));
+    EXPECT_EQ(Rounds(), "x!");
+    EXPECT_EQ(EngineOverflowCount(), 1);
+    ASSERT_TRUE(TakeEngineStep(0.05));
+    EXPECT_EQ(Rounds(), "f!");
+}
+
+TEST_F(SteppedLinkTest, RepliesBeyondTheQueueAreCollectedInArrivalOrder)
+{
+    replies = 7; // 21 replies through a queue of 8 slots
+    for (char c : std::string("abc"))
+        ASSERT_TRUE(Send(static_cast<uint8_t>(c)));
+    ASSERT_TRUE(TakeEngineStep(0.05));
+    std::vector<uint8_t> reply;
+    int expected = 0;
+    while (TakeCollectedEngineReply(reply)) {
+        ASSERT_EQ(reply.size(), 128u);
+        EXPECT_EQ(reply[0], expected++);
+    }
+    EXPECT_EQ(expected, 21);
+}
+
+TEST_F(SteppedLinkTest, NoStepAfterTheEngineStopped)
+{
+    GetTimeManager()->ReleaseSteps();
+    ASSERT_TRUE(Send('a'));
+    EXPECT_FALSE(TakeEngineStep(0.05));
+    EXPECT_EQ(EngineOverflowCount(), 1) << "the message stays held";
 }
 
 TEST_F(EngineLinkTest, DisconnectStopsTheEngineAndIsHarmlessTwice)

@@ -250,17 +250,25 @@ double CollisionDamageFraction(double a, double v, double b)
     return std::min(ratio * factor * factor, 1.0);
 }
 
+double AdvanceGameClock()
+{
+    if (!EntityTableReady())
+        return 0.0;
+    TimeManager* tm = GetTimeManager();
+    auto* channel = const_cast<ClockChannel*>(GameClockChannel());
+    if (!tm || !channel)
+        return 0.0;
+    const int32_t r = tm->AdvanceChannel(channel);
+    if (r > 1)
+        platform::SleepMilliseconds((r - 1) * 1000);
+    return channel->step;
+}
+
 void UpdateAllEntities()
 {
     if (!EntityTableReady())
         return;
-    TimeManager* tm = GetTimeManager();
-    auto* channel = const_cast<ClockChannel*>(GameClockChannel());
-    if (tm && channel) {
-        const int32_t r = tm->AdvanceChannel(channel);
-        if (r > 1)
-            platform::SleepMilliseconds((r - 1) * 1000);
-    }
+    auto* channel = GameClockChannel();
     const double t = GameClockTime();
     const double delta = channel ? channel->step : 0.0;
     const double timeOfDay = channel ? channel->timeOfDay : 0.0;

@@ -8,6 +8,9 @@
 class EntityMirror;
 
 void UpdateAllEntities();
+// Advances the game's clock channel (the frame does, before it steps the engine and updates the
+// entities); the game seconds it added, 0 while paused or before the start.
+double AdvanceGameClock();
 // The share of a platform's strength a collision takes: ratio = massOther / massOwn (20 when
 // massOwn is at most 0.01) within 0.05..20, times min(speed / 15, 1) squared, at most 1.
 double CollisionDamageFraction(double massOwn, double speed, double massOther);

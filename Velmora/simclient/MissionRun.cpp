@@ -256,6 +256,8 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
     DebugPrint("PRE-sendTimeManagerMsg.\n");
     if (!sendTimeManagerMsg(tm, HiResClockStart()) && local)
         return Fail("clock");
+    // A stepped engine reads its queue only at steps, from its first one on.
+    SetEngineMessagesHeld(local && tm->Stepped());
     EngineDatabaseTables t{};
     t.objects = {db.GetObjectTable(), db.GetObjectCount(), 0};
     t.launchers = {db.GetLauncherTable(), db.GetLauncherCount(), 0};
@@ -327,7 +329,7 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
         if (!SendScenarioPlatform(UnitFromScenarioEntity(*player), playerHull, true, lookup))
             DebugPrint("Platform %d (entity %d) not sent\n", playerHull, player->entityRecord);
         sendStations(*player);
-        PumpEngineMessages();
+        PumpEngineAtPresentTime();
     }
     // A client leaves every other platform to the host; the host leaves each player's
     // submarine to that player's machine.
@@ -344,7 +346,7 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
         if (!SendScenarioPlatform(UnitFromScenarioEntity(*e), id, false, lookup))
             DebugPrint("Platform %d (entity %d) not sent\n", id, e->entityRecord);
         sendStations(*e);
-        PumpEngineMessages();
+        PumpEngineAtPresentTime();
     }
     ssp.Generate(ssp.ProfileType);
     return true;
@@ -361,8 +363,20 @@ void StartSim()
     SetSimulationRunning(true);
 }
 
+void PumpEngineAtPresentTime()
+{
+    TakeEngineStep(GameClockTime());
+    PumpEngineMessages();
+}
+
 size_t AwaitAnnouncements(size_t expected, int64_t limitMs)
 {
+    if (EngineMessagesHeld()) {
+        // Steps at the present time, as many as it takes within a count: never the machine's speed.
+        for (int step = 0; step < kEngineWaitSteps && EntityTable().size() < expected; ++step)
+            PumpEngineAtPresentTime();
+        return EntityTable().size();
+    }
     const int64_t start = platform::Milliseconds();
     while (EntityTable().size() < expected && platform::Milliseconds() - start < limitMs) {
         platform::SleepMilliseconds(10);
@@ -378,6 +392,9 @@ void UpdateSimulationFrame()
 {
     if (const ClockChannel* c = GameClockChannel())
         FireTimedEvents(c->totalTime);
+    // A stepped engine follows the frame: one step to the frame's time, none while paused.
+    if (AdvanceGameClock() > 0.0)
+        TakeEngineStep(GameClockTime());
     PumpEngineMessages();
     UpdateAllEntities();
     const double now = GameClockTime();

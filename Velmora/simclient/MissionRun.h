@@ -42,8 +42,12 @@ int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull);
 bool SimLoad(ScenarioManager& manager, const GameDatabase& database, int playerSlot = 0, bool startEngine = true);
 void StartSim();
 // Drains the engine's messages until the mirror holds expected platforms or limitMs of real time
-// passed (the engine announces its platforms on its first pass); answers how many it holds.
+// passed (the engine announces its platforms on its first pass); under a stepped clock, until
+// kEngineWaitSteps steps at the present time passed. Answers how many it holds.
 size_t AwaitAnnouncements(size_t expected, int64_t limitMs);
+inline constexpr int kEngineWaitSteps = 100;
+// The engine's replies; under a stepped clock after a step at the present game time.
+void PumpEngineAtPresentTime();
 // One frame: timed events, the engine's messages, the entity mirror, and the area and time goals
 // at most once per 0.5 s of game time.
 void UpdateSimulationFrame();

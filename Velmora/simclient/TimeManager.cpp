@@ -19,6 +19,9 @@ void TimeManager::SetReference(int64_t nowMs, bool restartChannels)
 
 void TimeManager::SetReferenceLocked(int64_t nowMs, bool started, bool restartChannels)
 {
+    // Stepped, the total counts its steps from here.
+    m_steppedBase = m_totalTime;
+    m_steppedGameMs = 0;
     m_reference = nowMs;
     m_started = started;
     for (Channel& c : m_channels) {
@@ -46,7 +49,7 @@ void TimeManager::SetTotalTime(double seconds)
     m_totalTime = seconds;
     m_lastStep = 0.0;
     m_timeOfDayOffset = m_startTimeOfDay;
-    SetReferenceLocked(GetHiResMilliseconds(), true, true);
+    SetReferenceLocked(NowLocked(), true, true);
 }
 
 void TimeManager::SetStartHour(int hour)
@@ -73,7 +76,21 @@ ClockChannel* TimeManager::AddChannel()
 
 void TimeManager::Resync()
 {
-    SetReference(GetHiResMilliseconds(), true);
+    std::lock_guard<std::mutex> lock(m_lock);
+    SetReferenceLocked(NowLocked(), true, true);
+}
+
+int64_t TimeManager::NowLocked() const
+{
+    // A stepped clock reads no clock: the reference only marks the clock as started.
+    return Stepped() ? m_reference : GetHiResMilliseconds();
+}
+
+void TimeManager::SetStepped(int32_t ms) { m_steppedMs.store(ms > 0 ? ms : 0, std::memory_order_release); }
+
+bool TimeManager::HandStep(const EngineStep& step, const std::function<void()>& whileWaiting)
+{
+    return Stepped() && m_steps.Hand(step, whileWaiting);
 }
 
 TimeManager::Channel* TimeManager::Find(ClockChannel* channel)
@@ -119,6 +136,17 @@ int32_t TimeManager::AdvanceChannel(ClockChannel* channel)
     }
     if (!c->started)
         return 0;
+    if (const int32_t ms = SteppedMs(); ms > 0) {
+        const int64_t add = static_cast<int64_t>(ms) * compression;
+        m_lastCompression = compression;
+        const double before = m_totalTime;
+        m_steppedGameMs += add > static_cast<int64_t>(kMaxStep * 1000) ? static_cast<int64_t>(kMaxStep * 1000) : add < 0 ? 0 : add;
+        m_totalTime = m_steppedBase + static_cast<double>(m_steppedGameMs) / 1000.0;
+        m_lastStep = m_totalTime - before;
+        FollowTotalLocked(*c);
+        Publish(*c, compression);
+        return 0;
+    }
     const int64_t now = GetHiResMilliseconds();
     // A clock that went backwards adds nothing rather than a huge unsigned step.
     const int64_t elapsed = now > c->reference ? now - c->reference : 0;
@@ -151,7 +179,8 @@ bool TimeManager::Pause(bool on, bool force)
         } else if (m_pauseCount.fetch_sub(1, std::memory_order_acq_rel) <= 1) {
             m_pauseCount.store(0, std::memory_order_release);
             // Restart the real-time reference so the paused interval is not counted.
-            SetReferenceLocked(GetHiResMilliseconds(), true, false);
+            if (!Stepped())
+                SetReferenceLocked(GetHiResMilliseconds(), true, false);
         }
     }
     return IsPaused();
@@ -167,6 +196,7 @@ void TimeManager::Reset(bool keepLock)
     m_channelCount = 0;
     SetReferenceLocked(0, false, true);
     m_enginePauseRequest.store(false, std::memory_order_release);
+    m_steps.Reset();
     if (!keepLock)
         m_totalTimeLocked.store(false, std::memory_order_release);
     m_initialised.store(true, std::memory_order_release);

@@ -4,9 +4,11 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "simshared/EngineServices.h"
+#include "simshared/StepHandshake.h"
 
 class TimeManager final : public TimeManagerInterface {
 public:
@@ -36,6 +38,21 @@ public:
     void Reset(bool keepLock);
     double GetStartTimeOfDay() const;
 
+    // Stepped (ms above 0, kept by Reset): each unpaused advance of the game's channel adds exactly
+    // ms x compression / 1000 s and no clock is read; the engine runs only the steps handed to it.
+    void SetStepped(int32_t ms);
+    int32_t SteppedMs() const { return m_steppedMs.load(std::memory_order_acquire); }
+    bool Stepped() const override { return SteppedMs() > 0; }
+    // Game side: hands the engine a step to that game time and waits for it, calling whileWaiting
+    // meanwhile; false when no engine takes steps.
+    bool HandStep(const EngineStep& step, const std::function<void()>& whileWaiting);
+    // Game side: true once an engine takes steps (waiting for its first, bounded); false when
+    // the clock is not stepped, none came or it stopped.
+    bool EngineTakesSteps(const std::function<void()>& whileWaiting) { return Stepped() && m_steps.AwaitEngine(whileWaiting); }
+    bool WaitForStep(EngineStep* step) override { return m_steps.Wait(step); }
+    void StepDone() override { m_steps.Done(); }
+    void ReleaseSteps() override { m_steps.Release(); }
+
     bool Initialised() const { return m_initialised.load(std::memory_order_acquire); }
     int32_t TimeCompression() const { return m_compression.load(std::memory_order_acquire); }
     int32_t PauseCount() const { return m_pauseCount.load(std::memory_order_acquire); }
@@ -59,6 +76,7 @@ private:
     };
 
     void SetReferenceLocked(int64_t nowMs, bool started, bool restartChannels);
+    int64_t NowLocked() const;
     void FollowTotalLocked(Channel& c);
     static void Publish(Channel& c, int32_t compression);
     Channel* Find(ClockChannel* channel);
@@ -70,6 +88,12 @@ private:
     double m_startTimeOfDay = 0.0;
     int64_t m_reference = 0;
     bool m_started = false;
+    // Stepped: game milliseconds added since the total was last set, so the total stays a whole
+    // number of milliseconds past it however many frames pass.
+    int64_t m_steppedGameMs = 0;
+    double m_steppedBase = 0.0;
+    std::atomic<int32_t> m_steppedMs{0};
+    StepHandshake m_steps;
     int32_t m_lastCompression = 1;
     int32_t m_channelCount = 0;
     Channel m_channels[kChannels];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "Utils/HiResClock.h"
 #include "Velmora/simclient/TimeManager.h"
@@ -221,6 +222,91 @@ TEST_F(TimeManagerTest, EngineAndWindowThreadsShareTheClock)
     engine.join();
     EXPECT_GT(tm.TotalTime(), 0.0);
     EXPECT_GE(tm.TotalTime(), before);
+}
+
+} // namespace
+
+namespace {
+
+// The stepped clock: frames add their share of game time whatever the real clock does.
+TEST_F(TimeManagerTest, SteppedFramesAddTheirShareAndNoClockIsRead)
+{
+    tm.SetStepped(50);
+    tm.Reset(false);
+    EXPECT_TRUE(tm.Stepped()) << "a reset keeps the clock stepped";
+    ClockChannel* game = StartGameChannel();
+    ClockChannel* engine = tm.AddChannel();
+    struct Frame {
+        int32_t compression; // 0: paused
+        double total;        // after the frame
+    };
+    const Frame frames[] = {
+        {1, 0.05}, {1, 0.10}, {0, 0.10}, {0, 0.10}, {16, 0.90}, {16, 1.70}, {4, 1.90}, {1, 1.95},
+    };
+    for (const Frame& f : frames) {
+        // A compression change acts from the next step on; real time passing changes nothing.
+        if (f.compression > 0)
+            tm.SetTimeCompression(f.compression);
+        else
+            tm.Pause(true, true);
+        clock.Advance(123457);
+        EXPECT_EQ(tm.AdvanceChannel(game), f.compression > 0 ? 0 : 1);
+        EXPECT_DOUBLE_EQ(game->totalTime, f.total) << f.compression;
+        EXPECT_NEAR(game->step, f.compression > 0 ? f.compression * 0.05 : 0.0, 1e-12) << "a paused frame adds 0";
+        if (f.compression == 0)
+            tm.Pause(false, true);
+        tm.AdvanceChannel(engine);
+        EXPECT_DOUBLE_EQ(engine->totalTime, f.total) << "the engine's channel reads the game's time";
+    }
+}
+
+TEST_F(TimeManagerTest, SteppedTimeIsAWholeNumberOfMillisecondsAfterManyFrames)
+{
+    tm.SetStepped(50);
+    tm.Reset(false);
+    tm.SetTotalTime(60.0);
+    tm.SetTimeCompression(16);
+    ClockChannel* game = tm.AddChannel();
+    tm.Resync();
+    for (int i = 0; i < 600; ++i)
+        tm.AdvanceChannel(game);
+    EXPECT_EQ(game->totalTime, 540.0);
+    for (int i = 0; i < 200; ++i)
+        tm.AdvanceChannel(game);
+    EXPECT_EQ(game->totalTime, 700.0) << "200 more frames: exactly 160 s later";
+}
+
+TEST_F(TimeManagerTest, AStepAtThePresentTimeKeepsIt)
+{
+    tm.SetStepped(50);
+    tm.Reset(false);
+    ClockChannel* game = StartGameChannel();
+    std::vector<double> seen;
+    std::thread engine([this, &seen] {
+        ClockChannel* mine = tm.AddChannel();
+        EngineStep step;
+        while (tm.WaitForStep(&step)) {
+            tm.AdvanceChannel(mine);
+            seen.push_back(mine->totalTime);
+            tm.StepDone();
+        }
+    });
+    tm.SetTimeCompression(2);
+    tm.AdvanceChannel(game);
+    ASSERT_TRUE(tm.HandStep(EngineStep{game->totalTime, true}, nullptr));
+    ASSERT_TRUE(tm.HandStep(EngineStep{game->totalTime, true}, nullptr));
+    EXPECT_DOUBLE_EQ(tm.TotalTime(), 0.1);
+    tm.ReleaseSteps();
+    engine.join();
+    EXPECT_FALSE(tm.HandStep(EngineStep{0.1, true}, nullptr)) << "no step once released";
+    const std::vector<double> expected = {0.1, 0.1};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(TimeManagerTest, ARealTimeClockTakesNoSteps)
+{
+    EXPECT_FALSE(tm.Stepped());
+    EXPECT_FALSE(tm.HandStep(EngineStep{1.0, true}, nullptr));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "engine/core/ScheduledEvent.h"
 #include "engine/core/SimEngine.h"
 #include "simshared/EngineServices.h"
+#include "simshared/StepHandshake.h"
 
 // Game time is what the test last set; a pause freezes it as the real manager does.
 class FakeTimeManager final : public TimeManagerInterface {
@@ -72,10 +73,24 @@ public:
         return m_pauseCount.load() > 0;
     }
 
+    // Stepped: the test hands the steps (the game time moves to each step's time first).
+    void SetStepped(bool on) { m_stepped.store(on); }
+    bool Stepped() const override { return m_stepped.load(); }
+    bool WaitForStep(EngineStep* step) override { return m_steps.Wait(step); }
+    void StepDone() override { m_steps.Done(); }
+    void ReleaseSteps() override { m_steps.Release(); }
+    bool HandStep(double time, const std::function<void()>& whileWaiting = nullptr, bool runEvents = true)
+    {
+        SetTime(time);
+        return m_steps.Hand(EngineStep{time, runEvents}, whileWaiting);
+    }
+
 private:
     std::atomic<double> m_time{0.0};
     std::atomic<int32_t> m_compression;
     std::atomic<int> m_pauseCount{0}, m_advances{0}, m_resyncs{0}, m_channelsTaken{0};
+    std::atomic<bool> m_stepped{false};
+    StepHandshake m_steps;
     ClockChannel m_channel;
     mutable std::mutex m_mutex;
     mutable std::vector<std::string> m_calls;

@@ -45,14 +45,43 @@ bool SimEngine::StartThread()
 
 void SimEngine::ThreadMain()
 {
-    while (m_world.running.load(std::memory_order_acquire) && !m_world.started.load(std::memory_order_acquire)) {
+    // Until the clock arrives the queue is all there is to wait on.
+    while (m_world.running.load(std::memory_order_acquire) && !m_world.started.load(std::memory_order_acquire) && !SteppedClock()) {
         DispatchToEngineMessages(*this);
-        if (!m_world.started.load(std::memory_order_acquire))
+        if (!m_world.started.load(std::memory_order_acquire) && !SteppedClock())
             Sleep(kWaitForStartSleep);
     }
-    if (m_world.running.load(std::memory_order_acquire))
+    if (SteppedClock())
+        RunSteppedLoop();
+    else if (m_world.running.load(std::memory_order_acquire))
         RunMainLoop();
     m_threadActive.store(false, std::memory_order_release);
+}
+
+void SimEngine::RunSteppedLoop()
+{
+    TimeManagerInterface* clock = SteppedClock();
+    EngineStep step;
+    while (m_world.running.load() && clock->WaitForStep(&step)) {
+        RunStep(step);
+        clock->StepDone();
+    }
+}
+
+void SimEngine::RunStep(const EngineStep& step)
+{
+    SimWorld& w = m_world;
+    DispatchToEngineMessages(*this);
+    if (!step.runEvents || !w.started.load(std::memory_order_acquire) || !w.running.load(std::memory_order_acquire))
+        return;
+    if (!m_firstPassDone)
+        BeforeFirstPass();
+    w.clockTime = AdvanceClock();
+    w.now = w.clockTime;
+    if (w.clockTime != 0.0)
+        RunDueEvents(false);
+    w.RemoveMarkedPlatforms();
+    w.ReportNewcomers();
 }
 
 void SimEngine::Shutdown(bool stopOnly)
@@ -60,9 +89,11 @@ void SimEngine::Shutdown(bool stopOnly)
     {
         // Under the lock, so a thread about to wait cannot miss the wake-up.
         std::lock_guard<std::mutex> lock(m_wakeMutex);
-        m_world.running.store(false, std::memory_order_release);
+        m_world.running.store(false);
     }
     m_wake.notify_all();
+    if (TimeManagerInterface* clock = SteppedClock())
+        clock->ReleaseSteps();
     if (stopOnly)
         return;
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
@@ -73,6 +104,7 @@ void SimEngine::Shutdown(bool stopOnly)
     m_random.reset();
     m_timeManager = nullptr;
     m_clockChannel = nullptr;
+    m_steppedClock.store(nullptr);
 }
 
 void SimEngine::StartSimulation()
@@ -100,6 +132,14 @@ void SimEngine::SetupClock(TimeManagerInterface* timeManager, uint32_t counterLo
     InitHiResClock(static_cast<int64_t>((static_cast<uint64_t>(counterHigh) << 32) | counterLow));
     m_random = std::make_unique<RandomGenerator>();
     m_clockChannel = timeManager ? timeManager->AddChannel() : nullptr;
+    if (timeManager && timeManager->Stepped() && !m_inTestMode) {
+        // Unseeded, the generator would take the calendar time at its first draw.
+        m_random->Seed(kSteppedSeed);
+        m_steppedClock.store(timeManager);
+        // A stop that came before the clock was published saw nothing to release.
+        if (!m_world.running.load())
+            timeManager->ReleaseSteps();
+    }
 }
 
 void SimEngine::SetEnginePause(bool on)
@@ -153,6 +193,7 @@ void SimEngine::Sleep(int64_t ms)
             m_sleepHook(ms);
         return;
     }
+    m_sleepsTaken.fetch_add(1, std::memory_order_acq_rel);
     if (ms <= 0) {
         std::this_thread::yield();
         return;

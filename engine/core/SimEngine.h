@@ -24,6 +24,7 @@ public:
     static constexpr int64_t kOutOfRangeSleep = 10; // ms
     static constexpr double kIdleStep = 1.0;        // seconds of game time slept with no events
     static constexpr int64_t kWaitForStartSleep = 50; // ms between polls before the start
+    static constexpr int32_t kSteppedSeed = 1;        // the generator's seed under a stepped clock
 
     // Creates the queues and the world and sets `running`; no thread yet. Becomes Current().
     SimEngine();
@@ -41,8 +42,8 @@ public:
     EventTree& Events() { return m_events; }
 
     // Starts the engine thread: it handles the game's messages every 50 ms until the
-    // simulation starts, then runs the main loop until `running` is cleared. False when a
-    // thread already ran.
+    // simulation starts, then runs the main loop until `running` is cleared; once the game's clock
+    // is stepped, it runs only the steps the game hands it. False when a thread already ran.
     bool StartThread();
     bool ThreadActive() const { return m_threadActive.load(std::memory_order_acquire); }
     // Clears `running`; unless stopOnly, also waits for the thread, releases a pause the engine
@@ -86,6 +87,12 @@ public:
     // the next event is late or beyond the horizon, one idle step when there is none.
     static int64_t PacingSleep(const ScheduledEvent* earliest, double clockTime, uint32_t compression);
 
+    // One step of a stepped clock: the waiting messages; with runEvents, once started, the first
+    // pass's work, every event due at or before the clock and the newcomers' reports.
+    void RunStep(const EngineStep& step);
+    // The game's clock when it is stepped, else null.
+    TimeManagerInterface* SteppedClock() const { return m_steppedClock.load(); }
+
     // Test mode: on the calling thread, handles the waiting messages until the simulation has
     // started, then runs passes until the clock reaches gameTime, the engine stops, or maxPasses
     // have run. Every sleep goes to sleepHook (null: no sleep). Answers the passes run.
@@ -97,10 +104,13 @@ public:
 
     // The engine's sleep: a real wait that a stop cuts short, or the test hook.
     void Sleep(int64_t ms);
+    // Real waits the thread has taken (tests: a stepped engine takes none).
+    int64_t SleepsTaken() const { return m_sleepsTaken.load(std::memory_order_acquire); }
 
 private:
     void ThreadMain();
     void RunMainLoop();
+    void RunSteppedLoop();
     void RunDueEvents(bool catchingUp);
 
     std::unique_ptr<MsgQ> m_toEngine;
@@ -114,10 +124,14 @@ private:
     std::condition_variable m_wake;
     std::function<void(int64_t)> m_sleepHook;
     bool m_inTestMode = false;
+    std::atomic<int64_t> m_sleepsTaken{0};
     bool m_firstPassDone = false;
 
     TimeManagerInterface* m_timeManager = nullptr;
     ClockChannel* m_clockChannel = nullptr;
+    // Sequentially consistent with `running`, so a stop either sees it and releases the waits,
+    // or the thread sees the stop before it waits.
+    std::atomic<TimeManagerInterface*> m_steppedClock{nullptr};
     std::unique_ptr<RandomGenerator> m_random;
 
     EngineSettings m_settings{};

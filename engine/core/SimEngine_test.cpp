@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 #include "engine/core/EngineTesting.h"
@@ -360,6 +362,122 @@ TEST(SimEngine, WritingToAFullGameQueueWaitsForTheGameOrTheStop)
         EXPECT_TRUE(done.load());
         EXPECT_EQ(got != nullptr, then == Then::GameReads);
     }
+}
+
+// An engine on its own thread under a stepped clock; the test hands the steps. The clock and the
+// log outlive the engine, whose stop releases its wait for a step.
+struct SteppedEngine {
+    SteppedEngine()
+    {
+        tm.SetStepped(true);
+        MsgQ& q = *engine.ToEngineQueue();
+        WriteEngineMsg(q, MakeIni(1));
+        WriteEngineMsg(q, MakeTimeManagerMsg(&tm));
+        WriteEngineMsg(q, MsgStartSim{});
+        engine.StartThread();
+    }
+    OneShotEvent* At(double time, const std::string& label, OneShotEvent::Hook hook = nullptr)
+    {
+        return new OneShotEvent(engine.Events(), time, label, log, &engine.World().now, &engine.World().clockTime, hook);
+    }
+
+    RunLog log;
+    FakeTimeManager tm;
+    SimEngine engine;
+};
+
+TEST(SimEngine, SteppedClockRunsEachDueEventOnceInTimeOrderWithoutSleepingOrPausing)
+{
+    SteppedEngine s;
+    ASSERT_TRUE(s.tm.HandStep(0.0)) << "the first step takes the start-up messages";
+    EXPECT_EQ(s.engine.Random()->SeedValue(), SimEngine::kSteppedSeed) << "never the calendar time";
+    const int64_t sleeps = s.engine.SleepsTaken();
+    s.At(1.0, "one");
+    s.At(3.0, "three");
+    s.At(2.0, "two", [](OneShotEvent& e) {
+        new OneShotEvent(e.Tree(), *e.NowPtr(), "two-again", e.Log(), e.NowPtr(), e.ClockPtr());
+        new OneShotEvent(e.Tree(), *e.NowPtr() + 0.5, "two-and-a-half", e.Log(), e.NowPtr(), e.ClockPtr());
+    });
+    s.At(50.0, "fifty");
+    struct Row {
+        double step;
+        std::vector<std::string> ran;
+    };
+    const Row rows[] = {
+        {0.5, {}},
+        {2.0, {"one", "two", "two-again"}},
+        {2.0, {}}, // the present time again: nothing runs twice
+        {3.25, {"two-and-a-half", "three"}},
+        {100.0, {"fifty"}}, // 50 s late: run, with the clock left alone
+    };
+    size_t before = 0;
+    for (const Row& r : rows) {
+        ASSERT_TRUE(s.tm.HandStep(r.step));
+        const std::vector<RunLog::Entry> entries = s.log.Copy();
+        ASSERT_EQ(entries.size(), before + r.ran.size()) << r.step;
+        for (size_t i = 0; i < r.ran.size(); ++i) {
+            EXPECT_EQ(entries[before + i].label, r.ran[i]) << r.step;
+            EXPECT_EQ(entries[before + i].clockTime, r.step) << "the engine's clock is the step's time";
+        }
+        before = entries.size();
+    }
+    EXPECT_EQ(s.engine.SleepsTaken(), sleeps) << "a stepped engine never sleeps";
+    for (const std::string& call : s.tm.Calls())
+        EXPECT_NE(call, "Pause(on)") << "a stepped engine never holds the game's clock";
+}
+
+TEST(SimEngine, SteppedClockLeavesAMessageSentBetweenStepsForTheNextStep)
+{
+    SteppedEngine s;
+    ASSERT_TRUE(s.tm.HandStep(0.0));
+    ASSERT_TRUE(s.engine.DebugOutputOn());
+    MsgQ& q = *s.engine.ToEngineQueue();
+    WriteEngineMsg(q, MakeIni(0));
+    EXPECT_TRUE(s.engine.DebugOutputOn()) << "read only at the next step";
+    ASSERT_TRUE(s.tm.HandStep(0.05));
+    EXPECT_FALSE(s.engine.DebugOutputOn());
+    EXPECT_EQ(q.ReadIndex(), q.WriteIndex());
+}
+
+TEST(SimEngine, SteppedClockDoesNotStallOnAFullGameQueue)
+{
+    SteppedEngine s;
+    MsgQ& from = *s.engine.FromEngineQueue();
+    int collected = 0;
+    auto drain = [&] {
+        while (from.PeekRead()) {
+            ++collected;
+            from.ReleaseRead();
+        }
+    };
+    ASSERT_TRUE(s.tm.HandStep(0.0, drain));
+    static SimEngine* engine;
+    static int flood;
+    engine = &s.engine;
+    flood = 3 * from.SlotCount();
+    // One event writes three queues' worth of messages to the game within one step.
+    s.At(1.0, "flood", [](OneShotEvent&) {
+        for (int i = 0; i < flood; ++i) {
+            uint8_t* slot = engine->ReserveToGameSlot();
+            if (!slot)
+                return;
+            std::memset(slot, 0, static_cast<size_t>(engine->FromEngineQueue()->SlotSize()));
+            engine->FromEngineQueue()->CommitWrite();
+        }
+    });
+    collected = 0;
+    ASSERT_TRUE(s.tm.HandStep(1.0, drain));
+    EXPECT_EQ(collected, flood);
+    EXPECT_EQ(s.log.Labels(), std::vector<std::string>{"flood"});
+}
+
+TEST(SimEngine, StopEndsAThreadWaitingForAStep)
+{
+    auto s = std::make_unique<SteppedEngine>();
+    ASSERT_TRUE(s->tm.HandStep(0.0));
+    s->engine.Shutdown(false);
+    EXPECT_FALSE(s->engine.ThreadActive());
+    EXPECT_FALSE(s->tm.HandStep(1.0)) << "the stop released the waits";
 }
 
 } // namespace

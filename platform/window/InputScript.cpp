@@ -261,6 +261,15 @@ size_t PendingScriptedEvents()
     return g_pending.size();
 }
 
+bool NextScriptedEventTime(int64_t& time)
+{
+    std::lock_guard lock(g_lock);
+    if (g_pending.empty())
+        return false;
+    time = g_pending.front().time;
+    return true;
+}
+
 bool ScriptedPointer(int32_t& x, int32_t& y)
 {
     std::lock_guard lock(g_lock);

@@ -39,6 +39,8 @@ void MessagesFromScriptedEvent(const ScriptedEvent& event, AppWindow* window, st
 void ReleaseDueScriptedEvents(int64_t now, AppWindow* window, std::vector<WindowMessage>& out);
 // Events still waiting; true while a script drives the pointer.
 size_t PendingScriptedEvents();
+// The time of the next event waiting; false when none waits.
+bool NextScriptedEventTime(int64_t& time);
 bool ScriptedPointer(int32_t& x, int32_t& y);
 
 } // namespace platform

@@ -14,7 +14,7 @@ read -r blade harmonics < <(awk '$1 == "Profile" && $3 == "\"CARROW\"" {
   { echo "no propulsion figures for CARROW in $equipment"; exit 1; }
 fresh_install
 cd "$dir"
-"$bin/Velmora" --mission Maren.ms --frames 1400 --fixed-step 50 --crew sonar,100 --readouts --report 10 \
+"$bin/Velmora" --mission Maren.ms --frames 1400 --fixed-step 50 --draw-all --crew sonar,100 --readouts --report 10 \
   --press 5,9050,0,0 --press 40,9030,12101,0 --press 41,9030,12140,0 --snapshot 60,demon --dump-dir D >out.txt 2>err.txt ||
   { echo "status $?"; cat err.txt; exit 1; }
 [ -f D/demon.bmp ] || { echo "no DEMON shot"; exit 1; }

@@ -8,7 +8,7 @@ fresh_install
 cd "$dir"
 pan=()
 for t in 12 12.5 13 13.5 14 14.5; do pan+=(--press "$t,9080,13801,0"); done
-"$bin/Velmora" --mission Sighting.ms --frames 900 --fixed-step 50 --station-log --press 5,9080,0,0 --press 6,9080,13812,0 "${pan[@]}" \
+"$bin/Velmora" --mission Sighting.ms --frames 900 --fixed-step 50 --draw-all --station-log --press 5,9080,0,0 --press 6,9080,13812,0 "${pan[@]}" \
   --press 22,9080,13814,0 --press 24,9080,13806,0 --snapshot 28,full --press 30,9070,13926,0 --press 31,9070,13926,0 \
   --snapshot 34,small --dump-dir D >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
 grep -q '^action [0-9.]* 9080 401 .*data=9070' out.txt || { echo "the periscope did not hand over to the stadimeter"; exit 1; }

@@ -77,7 +77,7 @@ SimrunGoalRun ParseSimrunGoals(const std::string& out)
 TEST(SimrunGoals, KeldranGoalsFireWhenTheirConditionsHoldAndScore)
 {
     const ProgramResult r = RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " SIMRUN_SAMPLE
-                                           " --mission Keldran.ms --goals --sensors 60 --every 10 --seconds 1800 2>/dev/null");
+                                           " --fixed-step 50 --mission Keldran.ms --goals --sensors 60 --every 10 --seconds 1800 2>/dev/null");
     ASSERT_EQ(r.status, 0) << r.out;
     const SimrunGoalRun run = ParseSimrunGoals(r.out);
     ASSERT_EQ(run.defs.size(), 3u) << r.out;
@@ -133,7 +133,7 @@ TEST(SimrunGoals, KeldranGoalsFireWhenTheirConditionsHoldAndScore)
 TEST(SimrunGoals, AGoalBringsItsGroupIntoPlay)
 {
     const ProgramResult r = RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " SIMRUN_SAMPLE
-                                           " --mission Drill.mt --goals --every 30 --seconds 240 2>/dev/null");
+                                           " --fixed-step 50 --mission Drill.mt --goals --every 30 --seconds 240 2>/dev/null");
     ASSERT_EQ(r.status, 0) << r.out;
     double fired = -1;
     std::vector<double> seen; // report times listing platform 3

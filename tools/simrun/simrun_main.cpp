@@ -43,7 +43,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: simrun --mission FILE [--root DIR] [--hull N] [--seed S] [--seconds N] [--every T] "
-                         "[--compression C] [--messages] [--sensors S [--mast T,NAME,CMD]...] [--contacts S] [--map FILE.bmp] "
+                         "[--compression C] [--fixed-step MS] [--messages] [--sensors S [--mast T,NAME,CMD]...] [--contacts S] [--map FILE.bmp] "
                          "[--goals]\n");
     return 2;
 }
@@ -182,7 +182,7 @@ void PrintScore()
 int main(int argc, char** argv)
 {
     std::string mission, root = "build/sample";
-    double hull = -1, seed = 1, seconds = 600, every = 60, compression = 32, sensors = 0, contactsEvery = 0;
+    double hull = -1, seed = 1, seconds = 600, every = 60, compression = 32, sensors = 0, contactsEvery = 0, fixedStep = 0;
     bool messages = false, goals = false;
     std::string mapFile;
     std::vector<MastOrder> mastOrders;
@@ -214,6 +214,8 @@ int main(int argc, char** argv)
             ok = Number(v, 0.05, 86400, every);
         else if (a == "--compression")
             ok = Number(v, 1, 1024, compression);
+        else if (a == "--fixed-step")
+            ok = Number(v, 1, 10000, fixedStep);
         else if (a == "--sensors")
             ok = Number(v, 0.05, 86400, sensors);
         else if (a == "--map")
@@ -260,6 +262,7 @@ int main(int argc, char** argv)
     manager.SelectPlayerEntity(player);
     if (!CreateTimeManager())
         return Fail("no clock");
+    GetTimeManager()->SetStepped(static_cast<int32_t>(fixedStep));
     if (messages)
         SetEngineRecordWatcher(PrintReceived);
     // Before the platforms: each registers on the tactical maps as it is made.
@@ -309,7 +312,8 @@ int main(int argc, char** argv)
         }
         if (t >= seconds)
             break;
-        platform::SleepMilliseconds(50);
+        if (fixedStep == 0)
+            platform::SleepMilliseconds(50);
     }
     const bool mapDrawn = mapFile.empty() || DumpTacticalMap(root, mapFile, mapArea.get());
     if (goals)

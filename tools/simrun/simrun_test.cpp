@@ -18,9 +18,10 @@
 
 namespace {
 
+// On the stepped clock: the same lines on any machine, without waiting on real time.
 ProgramResult RunSimrun(const std::string& args)
 {
-    return RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " SIMRUN_SAMPLE " " + args + " 2>/dev/null");
+    return RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " SIMRUN_SAMPLE " --fixed-step 50 " + args + " 2>/dev/null");
 }
 
 struct Row {

@@ -1,6 +1,7 @@
 // The active sonar as a player sees it: the game runs the sonar test mission off-screen. Pinging
 // in medium frequency paints the picture under its amber bearing scale; high frequency shows the
-// host's view with the cursor over the sector ahead.
+// host's view with the cursor over the sector ahead. The display paints each ping as it draws,
+// so these runs draw every frame (--draw-all), as a player's screen does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ TEST(ActiveSnapshot, PingsPaintThePictureUnderTheBearingScale)
     const std::string env = PrivateSampleInstall(VELMORA_BINARY_DIR "/sample", bin, "active");
     ASSERT_FALSE(env.empty());
     const std::string run = env + bin +
-                            "/Velmora --mission Maren.ms --frames 700 --fixed-step 50 --press 5,9010,13228,0 --press 6,9010,13210,0 "
+                            "/Velmora --mission Maren.ms --frames 700 --fixed-step 50 --draw-all --press 5,9010,13228,0 --press 6,9010,13210,0 "
                             "--snapshot 30,act --press 31,9010,13227,0 --snapshot 33,high --dump-dir active >active.out 2>&1";
     ASSERT_EQ(std::system(run.c_str()), 0) << run;
     const ActiveShot act = LoadActiveShot("active/act.bmp"), high = LoadActiveShot("active/high.bmp");
@@ -76,7 +77,7 @@ TEST(ActiveSnapshot, AnEchoStandsBrightAtTheTargetsRangeOnItsBearing)
     const std::string env = PrivateSampleInstall(VELMORA_BINARY_DIR "/sample", bin, "echo");
     ASSERT_FALSE(env.empty());
     const std::string run = env + bin +
-                            "/Velmora --mission Maren.ms --frames 1200 --fixed-step 50 --report 10 --press 5,9010,13228,0 "
+                            "/Velmora --mission Maren.ms --frames 1200 --fixed-step 50 --draw-all --report 10 --press 5,9010,13228,0 "
                             "--press 6,9010,13210,0 --snapshot 50,act --dump-dir echo >echo.out 2>&1";
     ASSERT_EQ(std::system(run.c_str()), 0) << run;
     std::ifstream in("echo.out");

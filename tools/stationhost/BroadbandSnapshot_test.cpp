@@ -1,6 +1,7 @@
 // The broadband sonar as a player sees it: the game runs the sonar test mission off-screen, shows
 // the broadband station, snapshots it north-up and south-up, and the waterfall's brightest trace
-// must stand on a platform's true bearing while the baffle marker lights its own column.
+// must stand on a platform's true bearing while the baffle marker lights its own column. The
+// waterfall takes its new rows as it draws, so the run draws every frame (--draw-all).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,7 +72,7 @@ TEST(BroadbandSnapshot, TracesStandOnTheTrueBearingsNorthAndSouthUp)
     const std::string env = PrivateSampleInstall(VELMORA_BINARY_DIR "/sample", bin, "broadband");
     ASSERT_FALSE(env.empty()) << "no copy of the sample install";
     const std::string run = env + bin +
-                            "/Velmora --mission Maren.ms --frames 1400 --fixed-step 50 --crew sonar,off --report 10 --press 5,9040,0,0 "
+                            "/Velmora --mission Maren.ms --frames 1400 --fixed-step 50 --draw-all --crew sonar,off --report 10 --press 5,9040,0,0 "
                             "--snapshot 50,bb180 --press 51,9040,11200,0 --snapshot 66,bb0 --dump-dir " +
                             dir + " >broadband.out 2>&1";
     ASSERT_EQ(std::system(run.c_str()), 0) << run;
