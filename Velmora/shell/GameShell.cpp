@@ -31,6 +31,7 @@
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/Screenshot.h"
 #include "Velmora/shell/TextLookup.h"
+#include "Velmora/sound/SoundLibrary.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
@@ -403,11 +404,12 @@ void RenderFrame()
 
 namespace {
 
-// Headless time: the manual clock.
+// Headless time: the manual clock and, on the virtual sound device, the sound mixed for the frame.
 void AdvanceFixedClock()
 {
     ShellState& s = g_shell;
     s.fixedClock->Advance(s.options.fixedStep);
+    AdvanceSoundClock(static_cast<uint32_t>(s.options.fixedStep));
 }
 
 void EndCountedRun()

@@ -64,6 +64,12 @@ void ShellSoundWorld::ReportInternalError(int32_t number) { ::ReportInternalErro
 SoundLibraryStartup ShellSoundStartup()
 {
     SoundLibraryStartup startup;
+    // A headless run of fixed steps mixes each frame's sound as the frame passes (the frame
+    // advances the device), so a sound ends in the same frame on any machine.
+    if (Shell().options.fixedStep > 0) {
+        startup.stepped = true;
+        startup.threads = SoundLibraryStartup::Threads::Off;
+    }
     // The stream threads post; the window outlives the sound manager.
     startup.post = [window = Shell().mainWindow](uint32_t message, uintptr_t wParam, intptr_t lParam) {
         if (window)

@@ -160,6 +160,7 @@ bool InitSoundLibrary(const SoundLibraryStartup& startup)
     config.backend = startup.backend;
     config.rate = startup.rate;
     config.sink = startup.sink;
+    config.stepped = startup.stepped;
     auto device = SoundDevice::Create(config);
     if (!device) return false;
     // The primary buffer plays 16-bit samples; a device that refuses keeps its own format.
@@ -176,7 +177,7 @@ bool InitSoundLibrary(const SoundLibraryStartup& startup)
     g_lib->primary.bytes = 8 * 1024 * g_lib->primary.format.BlockAlign();
     g_lib->startup = startup;
     using T = SoundLibraryStartup::Threads;
-    g_lib->threads = startup.threads == T::On || (startup.threads == T::Default && startup.backend == Backend::Sdl) || !g_lib->device->IsVirtual();
+    g_lib->threads = startup.threads == T::On || (startup.threads == T::Default && !g_lib->device->IsVirtual()) || !g_lib->device->IsVirtual();
     g_enabled = true;
     g_released = false;
     g_startedOnce = true;

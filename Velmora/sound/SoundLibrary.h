@@ -26,6 +26,8 @@ struct SoundLibraryStartup {
     // Streams on threads of their own; off: the virtual clock runs their work (null and file
     // backends only). Default: threads with SDL.
     enum class Threads { Default, On, Off } threads = Threads::Default;
+    // SDL backend: a stepped device (silent output, mixed by AdvanceSoundClock).
+    bool stepped = false;
 };
 
 bool InitSoundLibrary(const SoundLibraryStartup& startup);

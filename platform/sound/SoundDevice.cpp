@@ -24,7 +24,13 @@ int32_t ToQ16(double gain) { return static_cast<int32_t>(std::lround(std::clamp(
 
 void SdlCallback(void* user, Uint8* stream, int len)
 {
-    static_cast<SoundDevice*>(user)->Mix(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(len) / 4u);
+    auto* device = static_cast<SoundDevice*>(user);
+    // A stepped device is mixed by its owner's advances; the output only keeps the device running.
+    if (device->IsVirtual()) {
+        std::memset(stream, 0, static_cast<size_t>(len));
+        return;
+    }
+    device->Mix(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(len) / 4u);
 }
 
 } // namespace
@@ -198,6 +204,7 @@ std::unique_ptr<SoundDevice> SoundDevice::Create(const DeviceConfig& config)
     if (config.rate < 8000 || config.rate > 192000) return nullptr;
     std::unique_ptr<SoundDevice> device(new SoundDevice());
     device->m_backend = config.backend;
+    device->m_stepped = config.stepped && config.backend == Backend::Sdl;
     device->m_rate = config.rate;
     device->m_sink = config.sink;
     device->m_periodFrames = config.rate / 100; // the virtual clock's 10 ms step
@@ -210,13 +217,13 @@ std::unique_ptr<SoundDevice> SoundDevice::Create(const DeviceConfig& config)
         want.samples = 1024;
         want.callback = SdlCallback;
         want.userdata = device.get();
-        device->m_periodFrames = want.samples;
         device->m_sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device->m_sdlDevice == 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return nullptr;
         }
-        device->m_periodFrames = have.samples;
+        // A stepped device keeps the virtual clock's period: its output never reads the rings.
+        if (!device->m_stepped) device->m_periodFrames = have.samples;
         SDL_PauseAudioDevice(device->m_sdlDevice, 0);
     }
     return device;
@@ -365,7 +372,7 @@ void SoundDevice::Mix(int16_t* out, uint32_t count)
 
 void SoundDevice::Advance(uint32_t count)
 {
-    if (m_backend == Backend::Sdl || count == 0) return;
+    if (!IsVirtual() || count == 0) return;
     m_out.resize(size_t(count) * 2);
     Mix(m_out.data(), count);
     if (m_sink) m_sink(m_out.data(), count);

@@ -111,6 +111,10 @@ enum class Backend { Sdl, Null, File };
 struct DeviceConfig {
     Backend backend = Backend::Null;
     uint32_t rate = 44100;
+    // SDL backend: the device opens as usual but plays silence, and the sound is mixed as its
+    // owner advances it, like a virtual backend's (headless runs of fixed steps: a sound ends
+    // after the same frames on any machine).
+    bool stepped = false;
     // File backend: receives every mixed block (16-bit stereo frames).
     std::function<void(const int16_t* frames, uint32_t count)> sink;
 };
@@ -127,7 +131,8 @@ public:
     // The mixer works in 16-bit stereo at the device rate; other formats are refused.
     bool SetPrimaryFormat(const PcmFormat& format);
     uint32_t Rate() const { return m_rate; }
-    bool IsVirtual() const { return m_backend != Backend::Sdl; }
+    // Mixed only when advanced: the null and file backends, and a stepped SDL device.
+    bool IsVirtual() const { return m_backend != Backend::Sdl || m_stepped; }
     uint32_t PeriodFrames() const { return m_periodFrames; }
 
     // Null for a format other than PCM 8 or 16 bits, 1 or 2 channels, 100..192,000 Hz, or a size
@@ -141,7 +146,8 @@ public:
 
     // Mixes count frames of 16-bit stereo (the backends call it).
     void Mix(int16_t* out, uint32_t count);
-    // Virtual backends: mixes count frames and hands them to the sink.
+    // Virtual backends: mixes count frames and hands them to the sink (a stepped SDL device
+    // discards them).
     void Advance(uint32_t count);
 
 private:
@@ -150,6 +156,7 @@ private:
     void MixBuffer(SoundBuffer& b, int32_t* acc, uint32_t count);
 
     Backend m_backend = Backend::Null;
+    bool m_stepped = false;
     uint32_t m_rate = 44100;
     uint32_t m_periodFrames = 441;
     uint32_t m_sdlDevice = 0;

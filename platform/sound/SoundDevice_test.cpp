@@ -267,3 +267,33 @@ TEST(SoundDevice, DopplerShiftsTheFrequencyOnlyWithAFactor)
         EXPECT_NEAR(play / 2.0, c.frames, 1.5) << c.factor << " " << c.listenerVelocity.z << " " << c.sourceVelocity.z;
     }
 }
+
+// A stepped SDL device opens the real output but moves only as far as it is advanced: a one-shot
+// ends after the same advances however the output thread runs.
+TEST(SoundDevice, ASteppedSdlDeviceMovesOnlyByItsAdvances)
+{
+    DeviceConfig c;
+    c.backend = Backend::Sdl;
+    c.rate = 22050;
+    c.stepped = true;
+    auto device = SoundDevice::Create(c);
+    if (!device)
+        GTEST_SKIP() << "no SDL audio output here";
+    EXPECT_TRUE(device->IsVirtual());
+    EXPECT_EQ(device->PeriodFrames(), 220u) << "the write cursor leads by the virtual 10 ms";
+    auto b = Constant(*device, 1000, 300);
+    b->Play(false);
+    struct Step {
+        uint32_t advance;
+        uint32_t playByte; // 16-bit mono: two bytes a frame
+        uint32_t status;
+    };
+    for (const Step& step : {Step{0, 0, kStatusPlaying}, Step{100, 200, kStatusPlaying}, Step{199, 598, kStatusPlaying},
+                             Step{1, 0, 0}}) {
+        device->Advance(step.advance);
+        uint32_t play = 1;
+        b->GetCurrentPosition(&play, nullptr);
+        EXPECT_EQ(play, step.playByte) << step.advance;
+        EXPECT_EQ(b->GetStatus(), step.status) << step.advance;
+    }
+}
