@@ -229,18 +229,19 @@ minimize | minimizewindowed)
 stepped)
   # The stepped clock: game time is a function of the frames (50 more frames at compression 16 are
   # exactly 40 s more, the lines up to then the same), a run that skips unread frames prints what
-  # one that draws them all prints and draws at most a quarter of its frames, and a visit to the
-  # escape menu changes none of the platforms' lines but the time reached.
+  # one that draws them all prints (navigation reports too) and draws at most a quarter of its
+  # frames yet writes each new screen, the snapshot and the last frame, and a visit to the escape
+  # menu changes none of the platforms' lines but the time reached.
   keldran() {
     local out=$1
     shift
     "$bin/Velmora" --mission Keldran.ms -seed 5 --fixed-step 50 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 \
-      --order 1,1030,0 --report 10 "$@" >"$out" 2>/dev/null || { echo "status $? for $out"; exit 1; }
+      --order 1,1030,0 --order 100,1100,0 --report 10 --nav-report 30 "$@" >"$out" 2>/dev/null || { echo "status $? for $out"; exit 1; }
   }
   end_time() { sed -n 's/^frames [0-9]* drawn [0-9]* time //p' "$1"; }
-  keldran short.txt --frames 200 --dump-dir D
+  keldran short.txt --frames 200 --dump-dir D --snapshot 60,snap
   keldran long.txt --frames 250
-  keldran all.txt --frames 200 --dump-dir A --draw-all
+  keldran all.txt --frames 200 --dump-dir A --snapshot 60,snap --draw-all
   printf '%s\n' "3000 key Escape" "6000 key Escape" >esc.txt
   keldran paused.txt --frames 200 --events esc.txt
   a=$(end_time short.txt) b=$(end_time long.txt) p=$(end_time paused.txt)
@@ -252,7 +253,8 @@ stepped)
   drawn=$(sed -n 's/^frames 200 drawn \([0-9]*\) .*/\1/p' short.txt)
   [ -n "$drawn" ] && [ "$drawn" -le 50 ] || { echo "drew $drawn of 200 frames"; exit 1; }
   grep -q "^frames 200 drawn 200 " all.txt || { echo "--draw-all did not draw every frame:"; tail -1 all.txt; exit 1; }
-  for f in D/screen15.bmp D/last.bmp; do
+  grep -q '^nav' short.txt || { echo "no navigation report"; exit 1; }
+  for f in D/screen15.bmp D/screen16.bmp D/snap.bmp D/last.bmp; do
     not_flat "$f" || { echo "$f is missing or one flat colour"; exit 1; }
   done
   awk -v a="$a" -v p="$p" 'BEGIN {exit !(p != "" && p < a)}' || { echo "the escape menu did not stop the clock"; exit 1; }
