@@ -80,6 +80,7 @@ bool PeerLink::Host(const PeerLinkOptions& options)
 {
     Shutdown();
     m_options = options;
+    m_password.Set(m_options.password, kPasswordWidth - 1);
     NetAddress bind;
     if (!platform::net::ParseAddress(options.bindAddress, options.port, bind))
         return false;
@@ -393,11 +394,13 @@ void PeerLink::Run()
                             refusal = kRefusedVersions;
                         } else if (!m_answering) {
                             refusal = kRefusedNotAnswering;
-                        } else if (m_options.passwordRequired && hello.password != m_options.password) {
+                        } else if (m_options.passwordRequired && !m_password.Matches(hello.password)) {
                             refusal = kRefusedPassword;
                         } else if (players >= m_options.maxPlayers) {
                             refusal = kRefusedFull;
                         }
+                        WipeText(hello.password);
+                        WipeBytes(e.bytes);
                         if (refusal != 0) {
                             net.host.Disconnect(e.peer, refusal);
                             continue;
@@ -424,9 +427,13 @@ void PeerLink::Run()
                     net.hostPeer = e.peer;
                     Hello hello{m_options.version1, m_options.version2, m_options.playerName.substr(0, kPlayerNameWidth - 1),
                                 m_options.password.substr(0, kPasswordWidth - 1)};
-                    const std::vector<uint8_t> h = EncodeHello(hello);
-                    const std::vector<uint8_t> packet = EncodePacket({kPacketHello, 0, 1}, h.data(), h.size());
+                    std::vector<uint8_t> h = EncodeHello(hello);
+                    std::vector<uint8_t> packet = EncodePacket({kPacketHello, 0, 1}, h.data(), h.size());
                     net.host.Send(e.peer, packet.data(), packet.size(), true);
+                    WipeText(hello.password);
+                    WipeBytes(h);
+                    WipeBytes(packet);
+                    WipeText(m_options.password);
                 } else if (e.kind == NetEvent::kDisconnected) {
                     net.ended = true;
                     if (!net.welcomed) {

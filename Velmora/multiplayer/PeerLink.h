@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Velmora/multiplayer/PeerTransport.h"
+#include "Velmora/multiplayer/SessionPassword.h"
 
 class MPMsgQ;
 namespace platform::net {
@@ -44,7 +45,9 @@ struct PeerLinkOptions {
     int32_t maxPlayers = 8;
     std::string sessionName; // the host's; at most 23 characters
     std::string playerName;
-    std::string password;    // what a host asks for, or what a client offers
+    // What a host asks for, or what a client offers. The link keeps only a host's digest and
+    // wipes a client's text once its hello has left.
+    std::string password;
     bool passwordRequired = false;
     uint32_t version1 = 0, version2 = 0;
     // Network thread: a host's time sync reaches the clock at once.
@@ -103,6 +106,7 @@ private:
     struct Net;
     MPMsgQ& m_queue;
     PeerLinkOptions m_options;
+    SessionPassword m_password; // the host's
     std::unique_ptr<Net> m_net;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

@@ -94,7 +94,7 @@ TEST(PeerLink, AClientIsToldWhyItCannotJoin)
         const char* password;
         uint32_t version;
         int32_t result;
-    } cases[] = {{"open", 65536, 2}, {"sesame", 65537, 3}};
+    } cases[] = {{"open", 65536, 2}, {"sesam", 65536, 2}, {"", 65536, 2}, {"sesame", 65537, 3}};
     for (const Case& c : cases) {
         MPMsgQ q;
         PeerLink client(q);
@@ -152,6 +152,21 @@ TEST(QueryRation, ManySourcesKeepTheNewestRationed)
         ASSERT_TRUE(ration.Allow(source, 4000, now)) << source;
         ASSERT_FALSE(ration.Allow(source, 4000, now + 10)) << source;
     }
+}
+
+TEST(PeerLink, APasswordLongerThanTheHelloCarriesAdmitsItsOwner)
+{
+    MPMsgQ hostQ, q;
+    PeerLink host(hostQ), client(q);
+    const std::string password = "a password far longer than the hello holds";
+    PeerLinkOptions o = Options("Alda", 0);
+    o.password = password;
+    o.passwordRequired = true;
+    ASSERT_TRUE(host.Host(o));
+    PeerLinkOptions co = Options("Brisk", host.BoundPort());
+    co.password = password;
+    ASSERT_TRUE(client.Connect("127.0.0.1", co));
+    EXPECT_TRUE(Await(q, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
 }
 
 } // namespace
