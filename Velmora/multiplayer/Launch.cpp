@@ -1,7 +1,29 @@
 // Planning a session started from outside the screens.
 #include "Velmora/multiplayer/Launch.h"
 
+#include <atomic>
+
 #include "Velmora/multiplayer/Matchmaking.h"
+#include "Velmora/multiplayer/PeerLink.h"
+#include "Velmora/shell/LauncherHandshake.h"
+#include "platform/Paths.h"
+
+namespace {
+std::atomic<bool> g_launcherLaunch{false};
+std::atomic<int32_t> g_commandLineMode{0};
+} // namespace
+
+void SetLauncherLaunch(bool launched) { g_launcherLaunch = launched; }
+void SetCommandLineMode(int32_t mode) { g_commandLineMode = mode == 1 || mode == 2 ? mode : 0; }
+void ClearMultiplayerLaunch()
+{
+    g_launcherLaunch = false;
+    g_commandLineMode = 0;
+}
+bool IsLauncherLaunch() { return g_launcherLaunch; }
+int32_t CommandLineMode() { return g_commandLineMode; }
+bool IsCommandLineLaunch() { return g_commandLineMode != 0; }
+bool IsMultiplayerLaunch() { return IsLauncherLaunch() || IsCommandLineLaunch(); }
 
 LaunchPlan PlanLaunch(const MatchmakingFile& file, int32_t mode, const std::string& localAddress,
                       const std::string& playerName, const std::string& directAddress, int32_t commandLineMaximum)
@@ -42,4 +64,45 @@ LaunchPlan PlanLaunch(const MatchmakingFile& file, int32_t mode, const std::stri
                                 : (commandLineMaximum >= 2 && commandLineMaximum <= 8 ? commandLineMaximum : 8);
     plan.ok = true;
     return plan;
+}
+
+bool StartFromLaunch(const char* fileName, PeerLink& link, const LaunchServices& services)
+{
+    TakeLauncherSignal();
+    const int32_t mode = CommandLineMode();
+    MatchmakingFile file;
+    if (mode == 0)
+        ReadMatchmakingFile(platform::JoinPathUnlessAbsolute(services.root, fileName && *fileName ? fileName : "Halvorine.xml"), file);
+    LaunchPlan plan = PlanLaunch(file, mode, services.localAddress, services.playerName, services.directAddress,
+                                 services.commandLineMaximum);
+    if (plan.failureText != 0 && services.showBox)
+        services.showBox(plan.failureText, services.localAddress);
+    if (!plan.ok)
+        return false;
+    if (services.planned)
+        services.planned(plan);
+    if (services.adoptName)
+        services.adoptName(plan.name);
+    if (plan.imposesRules && services.imposeRules)
+        services.imposeRules(plan);
+    MPSession* session = services.createSession ? services.createSession(plan) : nullptr;
+    if (!session)
+        return false;
+
+    PeerLinkOptions options;
+    options.port = services.port;
+    options.maxPlayers = plan.maxPlayers;
+    options.playerName = session->Name();
+    // A match is no session the player named; the command line's host is the player's own.
+    options.sessionName = mode == 0 ? "Matchup Game" : session->Name();
+    options.version1 = services.version1;
+    options.version2 = services.version2;
+    options.setGameTime = services.setGameTime;
+    options.refused = services.refused;
+    if (plan.host) {
+        // A match listens where the file says the host is; the command line on the chosen adapter.
+        options.bindAddress = mode == 0 ? plan.address : services.adapterAddress;
+        return link.Host(options);
+    }
+    return link.Connect(plan.address, options);
 }

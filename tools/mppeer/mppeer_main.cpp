@@ -342,21 +342,6 @@ int main(int argc, char** argv)
             }
             Line("signalled");
         }
-        MatchmakingFile file;
-        const std::string path = run.file.empty() ? platform::JoinPath(run.root, "Halvorine.xml") : run.file;
-        if (!ReadMatchmakingFile(path, file))
-            Line("refused xml " + platform::PrintableName(path));
-        const LaunchPlan plan = PlanLaunch(file, 0, platform::net::LocalAddress(), run.name, "", 8);
-        if (!plan.ok) {
-            Line("error no launch" + std::string(plan.failureText ? ": this machine is not in the file" : ""));
-            return 1;
-        }
-        Line(std::string("launch ") + (plan.host ? "host " : "join ") + plan.address + " " + Quoted(plan.name) + " " +
-             std::to_string(plan.maxPlayers) + " " + std::to_string(plan.overrideMask));
-        run.mode = plan.host ? Run::kHost : Run::kJoin;
-        run.address = plan.address;
-        run.name = plan.name;
-        run.maxPlayers = plan.maxPlayers;
         matchup = true;
     }
 
@@ -371,27 +356,63 @@ int main(int argc, char** argv)
     }
     services.version1 = (kVersionMajor << 16) | kVersionMinor;
     services.version2 = 0;
-    MPSession session(link, services, run.maxPlayers, run.name.c_str());
-    session.AddNotifyCallback(&Notify, nullptr);
+    std::unique_ptr<MPSession> made;
+    auto makeSession = [&](int32_t maxPlayers, const std::string& name) {
+        made = std::make_unique<MPSession>(link, services, maxPlayers, name.c_str());
+        made->AddNotifyCallback(&Notify, nullptr);
+        return made.get();
+    };
     PumpWatchers watchers;
     watchers.refused = &PumpRefused;
     SetPumpWatchers(watchers);
+
+    auto refused = [](const char* what, const std::string& detail) { Line(std::string("refused ") + what + " " + detail); };
+    if (matchup) {
+        // As the game's launch does: the file says who hosts, who joins and for how many.
+        LaunchServices launch;
+        launch.root = run.root;
+        launch.localAddress = platform::net::LocalAddress();
+        launch.playerName = run.name;
+        launch.port = run.port;
+        launch.version1 = services.version1;
+        launch.version2 = services.version2;
+        launch.refused = refused;
+        bool notInFile = false;
+        launch.showBox = [&notInFile](int32_t, const std::string&) { notInFile = true; };
+        launch.planned = [](const LaunchPlan& plan) {
+            Line(std::string("launch ") + (plan.host ? "host " : "join ") + plan.address + " " + Quoted(plan.name) + " " +
+                 std::to_string(plan.maxPlayers) + " " + std::to_string(plan.overrideMask));
+        };
+        launch.createSession = [&](const LaunchPlan& plan) { return makeSession(plan.maxPlayers, plan.name); };
+        // A file named here is where the command line says, not under the root.
+        const std::string file = run.file.empty() ? std::string() : platform::AbsolutePath(run.file);
+        if (!StartFromLaunch(file.empty() ? nullptr : file.c_str(), link, launch)) {
+            Line(made ? "error cannot host or join" : "error no launch" + std::string(notInFile ? ": this machine is not in the file" : ""));
+            return 1;
+        }
+        if (link.Hosting()) {
+            WriteAdaptersFile(run.root, adapters);
+            Line("hosting " + std::to_string(link.BoundPort()) + " " + link.BoundAddress());
+            Line("local 1");
+        }
+    }
+    MPSession& session = made ? *made : *makeSession(run.maxPlayers, run.name);
 
     PeerLinkOptions options;
     options.port = run.port;
     options.maxPlayers = run.maxPlayers;
     options.playerName = session.Name();
-    options.sessionName = matchup ? "Matchup Game" : session.Name();
+    options.sessionName = session.Name();
     options.password = run.password;
     options.passwordRequired = !run.password.empty();
     options.version1 = services.version1;
     options.version2 = services.version2;
-    options.refused = [](const char* what, const std::string& detail) { Line(std::string("refused ") + what + " " + detail); };
+    options.refused = refused;
 
-    if (run.mode == Run::kHost) {
+    if (matchup) {
+    } else if (run.mode == Run::kHost) {
         WriteAdaptersFile(run.root, adapters);
-        // A match from the launcher listens where the file says the host is.
-        options.bindAddress = matchup ? run.address : adapters[chosen].address;
+        options.bindAddress = adapters[chosen].address;
         if (!link.Host(options)) {
             Line("error cannot host on " + options.bindAddress + " port " + std::to_string(run.port));
             return 1;

@@ -382,6 +382,17 @@ TEST(MppeerLaunch, TheFileHostsHereAndJoinsThere)
     EXPECT_TRUE(client.Has("lost 1"));
 }
 
+// A launched host reads its peers' packets as any host does: what it refuses, it says.
+TEST(MppeerLaunch, ALaunchedHostSaysWhatItRefuses)
+{
+    std::ofstream("refuser.xml") << "<MATCH><HOST tag=\"local\"><NAME>Corvo</NAME><IPADDRESS>127.0.0.1</IPADDRESS></HOST></MATCH>";
+    Peer host("launchrefuser", {"--launch", "refuser.xml", "--port", "0", "--seconds", "15"}, "wait-players 2\nsleep 1500\nquit\n");
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000)) << host.Text();
+    Peer client("launchsender", JoinArgs(host.Port(), "Brisk"), "wait-players 2\nraw 010203\nsleep 500\nquit\n");
+    EXPECT_TRUE(host.WaitFor("refused packet ", 5000)) << host.Text();
+    EXPECT_EQ(host.Wait(8000), 0);
+}
+
 } // namespace
 
 namespace {
