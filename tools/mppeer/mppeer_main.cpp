@@ -123,6 +123,13 @@ bool Notify(void*, int32_t reason, const void* data)
 
 void PumpRefused(int32_t, int32_t type, const char* reason) { Line("refused " + std::to_string(type) + " " + reason); }
 
+struct HandshakeHold {
+    HandshakeHold() = default;
+    HandshakeHold(const HandshakeHold&) = delete;
+    HandshakeHold& operator=(const HandshakeHold&) = delete;
+    ~HandshakeHold() { KICKAPP_stop(); }
+};
+
 int Usage()
 {
     std::fprintf(stderr, "usage: mppeer (--host | --join ADDR | --query ADDR | --launch [FILE] | --xml FILE | --adapters) "
@@ -323,6 +330,7 @@ int main(int argc, char** argv)
         Line("end");
         return 0;
     }
+    std::unique_ptr<HandshakeHold> handshakeHeld;
     bool matchup = false;
     if (run.mode == Run::kLaunch) {
         if (run.handshake) {
@@ -330,13 +338,14 @@ int main(int argc, char** argv)
                 Line("error the launcher handshake did not start");
                 return 1;
             }
+            // Whatever way the run ends, the launcher's block is let go.
+            handshakeHeld = std::make_unique<HandshakeHold>();
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(run.seconds * 1000));
             while (!IsLauncherSignalled() && !g_stopSignal && std::chrono::steady_clock::now() < until) {
                 KICKAPP_poll();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             if (TakeLauncherSignal() == 0) {
-                KICKAPP_stop();
                 Line("end");
                 return 0;
             }
@@ -469,8 +478,7 @@ int main(int argc, char** argv)
     if (run.mode == Run::kQuery)
         link.CancelEnumeration();
     link.Shutdown();
-    if (run.handshake)
-        KICKAPP_stop();
+    handshakeHeld.reset();
     PumpSession(session, queue);
     SetPumpWatchers({});
     Line("end");

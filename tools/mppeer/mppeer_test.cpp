@@ -423,4 +423,16 @@ TEST(MppeerHandshake, TheLauncherHandsTheMatchOver)
     EXPECT_FALSE(std::filesystem::exists("/dev/shm/velmora-QUOREL")) << "the block is let go";
 }
 
+// A hand-over to a match this machine has no part in ends the run, and the block is let go.
+TEST(MppeerHandshake, AFailedStartLetsTheBlockGo)
+{
+    std::ofstream("elsewhere.xml") << "<MATCH><HOST><NAME>Corvo</NAME><IPADDRESS>203.0.113.5</IPADDRESS></HOST></MATCH>";
+    Peer peer("handshakefail", {"--handshake", "--launch", "elsewhere.xml", "--port", "0", "--seconds", "20"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Kickapp("--data x").rfind("reply 19", 0), 0u);
+    EXPECT_EQ(peer.Wait(5000), 1) << peer.Text();
+    EXPECT_TRUE(peer.Has("error no launch: this machine is not in the file")) << peer.Text();
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm/velmora-QUOREL")) << "the block is let go";
+}
+
 } // namespace
