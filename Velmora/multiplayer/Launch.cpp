@@ -2,6 +2,7 @@
 #include "Velmora/multiplayer/Launch.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "Velmora/multiplayer/Matchmaking.h"
 #include "Velmora/multiplayer/PeerLink.h"
@@ -64,6 +65,13 @@ LaunchPlan PlanLaunch(const MatchmakingFile& file, int32_t mode, const std::stri
                                 : (commandLineMaximum >= 2 && commandLineMaximum <= 8 ? commandLineMaximum : 8);
     plan.ok = true;
     return plan;
+}
+
+uint16_t ConfiguredGamePort(const char* text)
+{
+    char* end = nullptr;
+    const long port = text && *text >= '0' && *text <= '9' ? std::strtol(text, &end, 10) : 0;
+    return end && *end == '\0' && port >= 1 && port <= 65535 ? static_cast<uint16_t>(port) : kDefaultGamePort;
 }
 
 bool StartFromLaunch(const char* fileName, PeerLink& link, const LaunchServices& services)

@@ -40,6 +40,9 @@ int32_t CommandLineMode();
 bool IsCommandLineLaunch();
 bool IsMultiplayerLaunch();
 
+// The configuration's TCPPort: a port number, else ("default", or nothing usable) the game's own.
+uint16_t ConfiguredGamePort(const char* text);
+
 // What a start from outside the screens reads and calls.
 struct LaunchServices {
     std::string root;           // the matchmaking file's folder

@@ -80,6 +80,19 @@ TEST(Launch, TheCommandLineHostsOrJoinsWithoutTheFile)
     EXPECT_FALSE(PlanLaunch(empty, 3, "192.0.2.7", "Brisk", "1.2.3.4", 8).ok);
 }
 
+TEST(Launch, TheConfiguredPortOrTheGamesOwn)
+{
+    const struct {
+        const char* text;
+        uint16_t port;
+    } cases[] = {{"default", 27603}, {"27604", 27604}, {"1", 1},      {"65535", 65535}, {"0", 27603},
+                 {"65536", 27603},   {"12ab", 27603},  {"", 27603},   {"-5", 27603},    {" 80", 27603},
+                 {"99999999999999999999", 27603}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ConfiguredGamePort(c.text), c.port) << c.text;
+    EXPECT_EQ(ConfiguredGamePort(nullptr), 27603);
+}
+
 // A start on the real link, on 127.0.0.1: what the services hear and what the link does.
 struct LaunchRig {
     MPMsgQ queue;

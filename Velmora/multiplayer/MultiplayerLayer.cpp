@@ -6,10 +6,12 @@
 
 #include "Velmora/multiplayer/MPMsgQ.h"
 #include "Velmora/multiplayer/MessagePump.h"
+#include "Velmora/multiplayer/PeerLink.h"
 #include "Velmora/simclient/SessionRelay.h"
 
 namespace {
 std::unique_ptr<MPMsgQ> g_ownedQueue;
+std::unique_ptr<PeerLink> g_ownedLink;
 std::unique_ptr<MPSession> g_ownedSession;
 } // namespace
 
@@ -18,18 +20,22 @@ bool InitMultiplayer()
     if (g_ownedQueue)
         return false;
     g_ownedQueue = std::make_unique<MPMsgQ>();
+    g_ownedLink = std::make_unique<PeerLink>(*g_ownedQueue);
     SetMultiplayerQueue(g_ownedQueue.get());
     return true;
 }
 
 void ShutdownMultiplayer()
 {
+    // The network thread writes the queue and may call into the session's clock: it goes first.
+    g_ownedLink.reset();
     DestroyMultiplayerSession();
     SetMultiplayerQueue(nullptr);
     g_ownedQueue.reset();
 }
 
 MPMsgQ* MultiplayerQueue() { return g_ownedQueue.get(); }
+PeerLink* MultiplayerLink() { return g_ownedLink.get(); }
 
 bool CreateMultiplayerSession(PeerTransport& transport, MPServices services, const char* name, int32_t maxPlayers)
 {

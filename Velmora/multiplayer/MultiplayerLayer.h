@@ -6,13 +6,15 @@
 #include "Velmora/multiplayer/MPSession.h"
 
 class MPMsgQ;
+class PeerLink;
 class PeerTransport;
 
-// Makes the queue; false when the layer is already up.
+// Makes the queue and the peer link that writes it; false when the layer is already up.
 bool InitMultiplayer();
-// Destroys any session and the queue.
+// Stops the link, then destroys any session and the queue.
 void ShutdownMultiplayer();
 MPMsgQ* MultiplayerQueue();
+PeerLink* MultiplayerLink();
 
 // False without the layer. A session that exists already is kept.
 bool CreateMultiplayerSession(PeerTransport& transport, MPServices services, const char* name, int32_t maxPlayers);

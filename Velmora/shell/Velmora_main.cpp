@@ -7,6 +7,7 @@
 #include "Velmora/debrief/MissionResult.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
+#include "Velmora/frontend/MultiplayerLaunch.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/ReferenceScreen.h"
 #include "Velmora/media/dem/DemDatabase.h"
@@ -58,9 +59,14 @@ public:
     {
         ::InitMultiplayer();
         SetGameConfigQueries([] { return GetSession() != nullptr; }, nullptr);
+        SetLaunchFromCommandLine(Shell().options);
     }
     void ShutdownMultiplayer() override { ::ShutdownMultiplayer(); }
-    void PumpMultiplayer() override { PumpMultiplayerMessages(); }
+    void PumpMultiplayer() override
+    {
+        RunPendingLaunch();
+        PumpMultiplayerMessages();
+    }
     // Records that arrive during a mission load wait for its end, loaded or not.
     void SetMissionStarting(bool starting) override { SuspendMultiplayerPump(starting); }
     bool MultiplayerSession() override { return GetSession() != nullptr; }

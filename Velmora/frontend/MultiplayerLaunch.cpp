@@ -1,0 +1,115 @@
+// A launch's ties to the game: configuration, player record, message boxes and the clock.
+#include "Velmora/frontend/MultiplayerLaunch.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/frontend/FrontEndScreens.h"
+#include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/multiplayer/Adapters.h"
+#include "Velmora/multiplayer/Launch.h"
+#include "Velmora/multiplayer/MultiplayerLayer.h"
+#include "Velmora/multiplayer/PeerLink.h"
+#include "Velmora/shell/CommandLine.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/LauncherHandshake.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/TextLookup.h"
+#include "Velmora/simclient/TimeManager.h"
+#include "platform/net/NetHost.h"
+#include "platform/window/WindowMessages.h"
+
+namespace {
+
+bool g_commandLineTried = false;
+
+// The file's imposed settings go into the configuration for this run, not into its file.
+void ImposeRules(const LaunchPlan& plan)
+{
+    g_config.MP_OverrideFlags = static_cast<uint32_t>(plan.overrideMask);
+    bool* const values[9] = {&g_config.MP_FCQuickLaunch, &g_config.MP_ShowTruth,   &g_config.MP_FCAutoCrew,
+                             &g_config.MP_SonarAutoCrew, &g_config.MP_VantrelAutoCrew, &g_config.MP_RadarAutoCrew,
+                             &g_config.MP_Disable3D,     &g_config.MP_ShowDeadGuys, &g_config.MP_ShowLinkData};
+    for (size_t i = 0; i < plan.values.size(); ++i)
+        *values[i] = plan.values[i];
+}
+
+void AdoptName(const std::string& name)
+{
+    if (name != g_config.PlayerName) {
+        std::strncpy(g_config.PlayerName, name.c_str(), sizeof g_config.PlayerName - 1);
+        g_config.PlayerName[sizeof g_config.PlayerName - 1] = '\0';
+        WriteConfigFile();
+    }
+    LoadPlayerLog();
+}
+
+} // namespace
+
+void SetLaunchFromCommandLine(const CommandLineOptions& options)
+{
+    SetLauncherLaunch(options.launcherStarted);
+    SetCommandLineMode(options.multiplayerRequest);
+    g_commandLineTried = false;
+}
+
+void RunPendingLaunch()
+{
+    if (!Shell().loadingFinished || GetSession() || !MultiplayerLink())
+        return;
+    const bool signalled = IsLauncherSignalled();
+    if (!signalled && (g_commandLineTried || !IsMultiplayerLaunch()))
+        return;
+    g_commandLineTried = true;
+    if (!StartGameFromLaunch(nullptr))
+        ClearMultiplayerLaunch();
+}
+
+bool StartGameFromLaunch(const char* fileName)
+{
+    PeerLink* link = MultiplayerLink();
+    if (!link)
+        return false;
+    LaunchServices s;
+    s.root = GetInstallFolders().root;
+    s.localAddress = platform::net::LocalAddress();
+    const std::vector<NetworkAdapter> adapters = ListNetworkAdapters();
+    s.adapterAddress = adapters[SelectAdapter(adapters, g_config.AdapterName)].address;
+    WriteAdaptersFile(s.root, adapters);
+    s.directAddress = g_config.TCPDirectQueryAddress;
+    const char* unnamed = GetText(1257);
+    s.playerName = g_config.PlayerName[0] ? g_config.PlayerName : unnamed ? unnamed : "";
+    s.port = ConfiguredGamePort(g_config.TCPPort);
+    s.commandLineMaximum = Shell().options.maxPlayers;
+    s.version1 = (kVersionMajor << 16) | kVersionMinor;
+    s.adoptName = AdoptName;
+    s.imposeRules = ImposeRules;
+    s.setGameTime = [](double seconds) {
+        if (TimeManager* clock = GetTimeManager())
+            clock->SetTotalTimeUnlessLocked(seconds);
+    };
+    s.showBox = [](int32_t id, const std::string& argument) {
+        char message[512];
+        if (FormatText(message, sizeof message, id, "s", argument.c_str())) {
+            const char* caption = GetText(1434);
+            ShowMessageBox(message, caption ? caption : "", platform::MB_OK);
+        }
+    };
+    s.createSession = [link](const LaunchPlan& plan) -> MPSession* {
+        MPServices services;
+        if (const GameDatabase* db = FrontEndDatabase()) {
+            db->GetCheckBytes(services.checkBytes.data());
+            services.language = db->GetLanguage();
+        }
+        services.version1 = (kVersionMajor << 16) | kVersionMinor;
+        return CreateMultiplayerSession(*link, services, plan.name.c_str(), plan.maxPlayers) ? GetSession() : nullptr;
+    };
+    const bool started = StartFromLaunch(fileName, *link, s);
+    if (!started && GetSession())
+        DestroyMultiplayerSession();
+    return started;
+}
