@@ -1,0 +1,54 @@
+// The lobby's rules apart from its widgets: the join window's host list (one line per host,
+// kept while it answers) and its join checks, and the host window's validation.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Velmora/multiplayer/FoundHost.h"
+
+// One host list line: session name, Y or N (password), "players/maximum" ("--" for a maximum of
+// 0) and the latency in ms, separated by the list box's column marks 1, 2 and 3.
+std::string HostListItemText(const FoundHost& host);
+
+// The hosts found, in the order first heard; a host is the same host by its address and port.
+class HostList {
+public:
+    // Updates the host's line in place, or appends it; its time stamp becomes now.
+    void Found(const FoundHost& host, int64_t now);
+    // Drops every host not heard for expiryMs; true when one went.
+    bool Expire(int64_t now, int64_t expiryMs);
+    const std::vector<FoundHost>& Hosts() const { return m_hosts; }
+    void Clear() { m_hosts.clear(); }
+
+private:
+    std::vector<FoundHost> m_hosts;
+};
+
+// What the join checks compare the host with.
+struct JoinCheckServices {
+    uint32_t version1 = 0, version2 = 0;
+    int32_t language = 0;
+    std::array<uint8_t, 10> checkBytes{};
+    char languageLetter = 'e';
+    // The scenario the scenario manager holds already ("" none).
+    std::string loadedScenario;
+    // Looks for a bare file name with those check values, in the scenario folder, then in
+    // "incoming", and loads it: true when loaded, with its description ("" none).
+    std::function<bool(const std::string& file, uint8_t check1, uint8_t check2, std::string& description)> loadScenario;
+};
+
+struct JoinCheck {
+    bool keepInfo = false; // the host's scenario is the one loaded: the information stays
+    std::string info;
+    std::vector<std::string> names; // the player-name list (text 1444 when the host names none)
+};
+
+// What the information box and the player-name list show for the selected host (null: none).
+JoinCheck CheckSelectedHost(const FoundHost* host, const JoinCheckServices& services);
+
+// The host window's OK: 0 valid, 1 no title, 2 a password required but empty. Title and password
+// are cut to what a session carries (23 and 29 characters).
+int32_t ValidateHostLobby(std::string& title, bool passwordRequired, std::string& password);
