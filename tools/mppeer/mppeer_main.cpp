@@ -51,7 +51,7 @@ std::string Quoted(const std::string& text)
 
 struct Run {
     enum Mode { kNone, kHost, kJoin, kQuery, kAdapters, kLaunch, kXml } mode = kNone;
-    std::string address, name, adapter = "default", password, root = ".", script, file;
+    std::string address, name, adapter = "default", password, passwordFile, root = ".", script, file;
     bool handshake = false;
     uint16_t port = kDefaultGamePort;
     int32_t maxPlayers = 8;
@@ -133,7 +133,7 @@ struct HandshakeHold {
 int Usage()
 {
     std::fprintf(stderr, "usage: mppeer (--host | --join ADDR | --query ADDR | --launch [FILE] | --xml FILE | --adapters) "
-                         "[--handshake] [--name N] [--port P] [--adapter T] [--password T] [--max-players N] [--root DIR] "
+                         "[--handshake] [--name N] [--port P] [--adapter T] [--password T | --password-file F] [--max-players N] [--root DIR] "
                          "[--seconds S] [--script FILE]\n");
     return 2;
 }
@@ -184,6 +184,10 @@ bool ParseArgs(int argc, char** argv, Run& run)
                 return false;
         } else if (a == "--password") {
             if (!value(run.password))
+                return false;
+        } else if (a == "--password-file") {
+            // The first line of a file: a password that no process list shows.
+            if (!value(run.passwordFile))
                 return false;
         } else if (a == "--root") {
             if (!value(run.root))
@@ -294,6 +298,13 @@ int main(int argc, char** argv)
         return Usage();
     std::signal(SIGTERM, OnStopSignal);
     std::signal(SIGINT, OnStopSignal);
+    if (!run.passwordFile.empty()) {
+        std::ifstream in(run.passwordFile);
+        if (!in || !std::getline(in, run.password)) {
+            Line("error cannot read " + platform::PrintableName(run.passwordFile));
+            return 1;
+        }
+    }
     std::vector<std::string> script;
     if (!run.script.empty()) {
         std::ifstream in(run.script);

@@ -208,6 +208,22 @@ TEST(MppeerSession, JoinsTheHostRefusesSayWhy)
     EXPECT_TRUE(late.Has("connect-failed 4")) << late.Text();
 }
 
+// A password from a file, as from the command line; a file that cannot be read ends the run.
+TEST(MppeerSession, APasswordFromAFile)
+{
+    std::ofstream("host.password") << "sesame\n";
+    std::ofstream("wrong.password") << "open\n";
+    Peer host("filehost", HostArgs("Alda", {"--password-file", "host.password"}), "wait-players 2\nsleep 500\nquit\n");
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000));
+    Peer wrong("filewrong", JoinArgs(host.Port(), "Wrong", {"--password-file", "wrong.password"}));
+    EXPECT_TRUE(wrong.WaitFor("connect-failed 2", 6000)) << wrong.Text();
+    Peer right("fileright", JoinArgs(host.Port(), "Brisk", {"--password", "sesame"}));
+    EXPECT_TRUE(right.WaitFor("connected 1", 5000)) << right.Text();
+    Peer none("filenone", JoinArgs(host.Port(), "Nobody", {"--password-file", "missing.password"}));
+    EXPECT_EQ(none.Wait(3000), 1);
+    EXPECT_TRUE(none.Has("error cannot read missing.password")) << none.Text();
+}
+
 TEST(MppeerSession, NobodyOnThePortIsNoWelcomeWithinSixSeconds)
 {
     // A port nobody listens on: bind one, note it, let it go.
