@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "Velmora/multiplayer/SessionPassword.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/Paths.h"
 
@@ -112,6 +113,38 @@ JoinCheck CheckSelectedHost(const FoundHost* host, const JoinCheckServices& serv
     if (!closed)
         check.info += LobbyText(1445);
     return check;
+}
+
+JoinResult ConnectToSelectedHost(const FoundHost* host, const std::string& keptPassword, const JoinServices& services)
+{
+    auto box = [&](const std::string& text) {
+        if (services.showBox)
+            services.showBox(text);
+    };
+    if (!host) {
+        box(LobbyText(1621));
+        return JoinResult::kRefused;
+    }
+    const MPHostInfo& info = host->info;
+    if (info.version1 != services.version1 || info.version2 != services.version2) {
+        char out[512];
+        if (FormatText(out, sizeof out, 1666, "dddd", info.version1, info.version2, services.version1, services.version2))
+            box(out);
+        return JoinResult::kRefused;
+    }
+    std::string password;
+    if (host->passwordRequired) {
+        password = keptPassword;
+        if (!services.askPassword || !services.askPassword(password)) {
+            WipeText(password);
+            return JoinResult::kCancelled;
+        }
+        if (services.keepPassword)
+            services.keepPassword(password);
+    }
+    const bool started = services.connect && services.connect(*host, password);
+    WipeText(password);
+    return started ? JoinResult::kStarted : JoinResult::kFailed;
 }
 
 int32_t ValidateHostLobby(std::string& title, bool passwordRequired, std::string& password)

@@ -49,6 +49,25 @@ struct JoinCheck {
 // What the information box and the player-name list show for the selected host (null: none).
 JoinCheck CheckSelectedHost(const FoundHost* host, const JoinCheckServices& services);
 
+// What a join of the selected host asks of the window.
+struct JoinServices {
+    uint32_t version1 = 0, version2 = 0;
+    // Asks for the session's password, starting from the one kept; false when cancelled.
+    std::function<bool(std::string& password)> askPassword;
+    // The password the player gave is kept (the configuration protects it at rest).
+    std::function<void(const std::string& password)> keepPassword;
+    // A message box of the text (already formatted).
+    std::function<void(const std::string& text)> showBox;
+    // Connects with the offered password (empty when the host asks none); false when it cannot.
+    std::function<bool(const FoundHost& host, std::string& password)> connect;
+};
+
+enum class JoinResult { kStarted, kRefused, kCancelled, kFailed };
+
+// The join window's OK: no host (box 1621), other versions (box 1666) and a cancelled password
+// dialog (no box) start nothing; a typed password is kept, offered once and wiped.
+JoinResult ConnectToSelectedHost(const FoundHost* host, const std::string& keptPassword, const JoinServices& services);
+
 // The host window's OK: 0 valid, 1 no title, 2 a password required but empty. Title and password
 // are cut to what a session carries (23 and 29 characters).
 int32_t ValidateHostLobby(std::string& title, bool passwordRequired, std::string& password);

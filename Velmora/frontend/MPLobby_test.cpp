@@ -65,7 +65,7 @@ protected:
         std::vector<uint8_t> catalog;
         ASSERT_TRUE(CompileTextCatalog("1442 \" Other language.\"\n1443 \" Database differs:\"\n1444 \"(nobody)\"\n"
                                        "1445 \" Join?\"\n1553 \"Missing %s.\"\n1554 \"Have %s.\"\n1557 \" Get it.\"\n"
-                                       "1666 \"Host %u %u, here %u %u.\"\n",
+                                       "1621 \"Pick a host.\"\n1666 \"Host %u %u, here %u %u.\"\n",
                                        catalog, nullptr));
         std::ofstream("LobbyTexts.cat", std::ios::binary)
             .write(reinterpret_cast<const char*>(catalog.data()), static_cast<std::streamsize>(catalog.size()));
@@ -160,6 +160,47 @@ TEST_F(JoinChecks, TheLoadedScenarioKeepsTheInformationAndNamesFillTheList)
     EXPECT_EQ(check.names, (std::vector<std::string>{"Alda", "Brisk"})) << "up to the count, empty ones left out";
     h.info.names.clear();
     EXPECT_EQ(CheckSelectedHost(&h, services).names, std::vector<std::string>{"(nobody)"});
+}
+
+TEST_F(JoinChecks, AJoinAsksWhatItMustAndStartsOnlyWhenItCan)
+{
+    const std::string kept = "kept one";
+    const struct {
+        const char* name;
+        bool selected, password, versionsDiffer, typeOk, connects;
+        JoinResult result;
+        const char* events;
+    } cases[] = {
+        {"open host", true, false, false, true, true, JoinResult::kStarted, "connect ''"},
+        {"password given", true, true, false, true, true, JoinResult::kStarted, "ask 'kept one', keep 'typed', connect 'typed'"},
+        {"password dialog cancelled", true, true, false, false, true, JoinResult::kCancelled, "ask 'kept one'"},
+        {"versions differ", true, true, true, true, true, JoinResult::kRefused, "box 'Host 65537 0, here 65536 0.'"},
+        {"no host", false, false, false, true, true, JoinResult::kRefused, "box 'Pick a host.'"},
+        {"connect fails", true, false, false, true, false, JoinResult::kFailed, "connect ''"},
+    };
+    for (const auto& c : cases) {
+        std::string events;
+        auto add = [&](const std::string& e) { events += (events.empty() ? "" : ", ") + e; };
+        JoinServices js;
+        js.version1 = 65536;
+        js.askPassword = [&](std::string& p) {
+            add("ask '" + p + "'");
+            p = "typed";
+            return c.typeOk;
+        };
+        js.keepPassword = [&](const std::string& p) { add("keep '" + p + "'"); };
+        js.showBox = [&](const std::string& t) { add("box '" + t + "'"); };
+        js.connect = [&](const FoundHost&, std::string& p) {
+            add("connect '" + p + "'");
+            return c.connects;
+        };
+        FoundHost h = Chosen("Duel.mp");
+        h.passwordRequired = c.password;
+        if (c.versionsDiffer)
+            h.info.version1 = 65537;
+        EXPECT_EQ(ConnectToSelectedHost(c.selected ? &h : nullptr, kept, js), c.result) << c.name;
+        EXPECT_EQ(events, c.events) << c.name;
+    }
 }
 
 TEST(MPLobby, HostValidation)
