@@ -432,7 +432,8 @@ void WorldScene::Render(double, double step, bool useGivenColour, uint32_t given
         sky->DrawCloudCeiling(step, pose);
         fogOn();
     }
-    RemoveLocalLights(lightIndex, explosions);
+    // The local lights stay on through the object passes: a flash or a night explosion lights the
+    // hulls near it as well as the water.
     if (cam.z > 0 && lightning) {
         fogOff();
         lightning->Draw();
@@ -445,13 +446,12 @@ void WorldScene::Render(double, double step, bool useGivenColour, uint32_t given
     r.DisableLight(1);
     if (transparentWater && wakes)
         wakes->RenderAll(m_renderer, currentLayer == 1);
-    AddLocalLights(&lightIndex, &explosions);
     if (transparentWater && !sonar)
         drawWater();
-    RemoveLocalLights(lightIndex, explosions);
     SetFillLight();
     DrawObjects(15 | causticBit, step);
     r.DisableLight(1);
+    RemoveLocalLights(lightIndex, explosions);
 
     if ((passFlags & kUnderwater) && seaFloor)
         seaFloor->DrawUnderwaterEffects(step);

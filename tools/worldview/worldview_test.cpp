@@ -623,6 +623,50 @@ TEST(WorldviewEffects, AnExplosionLightsTheSeaRoundItAtNightOnly)
     }
 }
 
+// The same light on a ship: on a winter night an explosion in the water beside a surface ship
+// brightens her hull (the pixels the ship covers by day; the explosion's own sprite lies nearer the
+// camera and off to her side), while by day the sun drowns it.
+TEST(WorldviewEffects, AnExplosionBesideAShipLightsHerHullAtNight)
+{
+    int id = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(SurfaceShip(id, x, y));
+    char camera[160], effect[160];
+    // Due west of the ship, 10 m up, looking east; the explosion 150 m short of her and 120 m north.
+    std::snprintf(camera, sizeof camera, "--mission Keldran.ms --camera %.1f,%.1f,10,90,0 --frames 3 --size 400 300 --without sky,sea,floor,wakes ", x - 400, y);
+    std::snprintf(effect, sizeof effect, "--effect EmitTableParticle,%.1f,%.1f,0,20 ", x - 150, y + 120);
+    ASSERT_EQ(Worldview(std::string(camera) + "--time 12:00 --dump hull_day.bmp").status, 0);
+    const Picture day = Load("hull_day.bmp");
+    ASSERT_EQ(day.width, 400);
+    const uint32_t background = day.At(0, 0);
+    for (const char* time : {"23:00", "12:00"}) {
+        const std::string view = std::string(camera) + "--month 12 --time " + time + " ";
+        ASSERT_EQ(Worldview(view + "--dump hull_off.bmp").status, 0);
+        ASSERT_EQ(Worldview(view + effect + "--dump hull_on.bmp").status, 0);
+        const Picture off = Load("hull_off.bmp"), on = Load("hull_on.bmp");
+        ASSERT_EQ(off.width, 400);
+        ASSERT_EQ(on.width, 400);
+        double before = 0, after = 0, pixels = 0;
+        // Inside the ship's daytime outline by a pixel: her rocking moves the edges between runs.
+        auto ship = [&](int px, int py) { return !Near(day.At(px, py), background, 24); };
+        for (int py = 1; py < 299; ++py)
+            for (int px = 1; px < 399; ++px) {
+                if (!ship(px, py) || !ship(px - 1, py) || !ship(px + 1, py) || !ship(px, py - 1) || !ship(px, py + 1))
+                    continue;
+                pixels += 1;
+                for (int c = 0; c < 3; ++c)
+                    before += Channel(off.At(px, py), c), after += Channel(on.At(px, py), c);
+            }
+        ASSERT_GT(pixels, 150) << "no ship in the picture";
+        before /= pixels, after /= pixels;
+        if (std::string(time) == "23:00") {
+            EXPECT_GT(after, before + 60) << time;
+        } else {
+            EXPECT_NEAR(after, before, 3) << time;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
