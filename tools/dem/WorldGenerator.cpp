@@ -124,12 +124,13 @@ bool ParseWorldDescription(std::string_view text, WorldDescription& world, std::
             a.name = std::string(t[1]);
             world.areas.push_back(a);
         } else if (t[0] == "icecap") {
-            if (t.size() != 4 || !Number(t[1], world.iceNorthOf) || !Number(t[2], world.iceWinterEdge) ||
-                !Number(t[3], world.iceSummerEdge))
-                return fail("icecap NORTH_OF WINTER_EDGE SUMMER_EDGE");
+            world.icePack = 100;
+            if ((t.size() != 4 && t.size() != 5) || !Number(t[1], world.iceNorthOf) || !Number(t[2], world.iceWinterEdge) ||
+                !Number(t[3], world.iceSummerEdge) || (t.size() == 5 && !Number(t[4], world.icePack)))
+                return fail("icecap NORTH_OF WINTER_EDGE SUMMER_EDGE [PACK]");
             // Edges beyond the pole would overflow the seasonal swing into infinities.
             if (world.iceNorthOf < 0 || world.iceNorthOf > 89 || world.iceWinterEdge > world.iceSummerEdge ||
-                world.iceWinterEdge < -90 || world.iceSummerEdge > 90)
+                world.iceWinterEdge < -90 || world.iceSummerEdge > 90 || !(world.icePack >= 1 && world.icePack <= 100))
                 return fail("icecap out of range");
         } else {
             return fail("unknown entry");
@@ -299,7 +300,7 @@ int16_t WorldModel::IceConcentration(double latitude, double longitude, int mont
         return 0;
     double c = (latitude - IceEdge(month)) * 35 + 30 * Noise(latitude, longitude, 0.8, 11) +
                15 * Noise(latitude, longitude, 0.25, 12);
-    return static_cast<int16_t>(std::lround(std::clamp(c, 0.0, 100.0)));
+    return static_cast<int16_t>(std::lround(std::clamp(c, 0.0, m_world.icePack)));
 }
 
 uint8_t ColumnsForBand(int band, int rowsPerDegree, int minimum)

@@ -28,6 +28,7 @@ struct WorldDescription {
     double iceNorthOf = 60;     // no ice south of this latitude
     double iceWinterEdge = 68;  // the ice edge in March
     double iceSummerEdge = 80;  // the ice edge in September
+    double icePack = 100;       // the greatest concentration, percent: below 100 the pack keeps its leads
 };
 
 // Lines of "seed", "continent", "area" and "icecap" (see content/world/world.txt); false with

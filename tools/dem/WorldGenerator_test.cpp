@@ -78,6 +78,10 @@ TEST(WorldDescription, RefusesMalformedLinesNamingThem)
         {"icecap 60 80 70", "out of range"},
         {"icecap 60 -1e308 1e308", "out of range"},
         {"icecap 60 70 91", "out of range"},
+        {"icecap 60 70 80 0", "out of range"},
+        {"icecap 60 70 80 101", "out of range"},
+        {"icecap 60 70 80 nan", "line 1"},
+        {"icecap 60 70 80 90 1", "line 1"},
         {"mountain X", "unknown entry"},
     };
     for (const Case& c : cases) {
@@ -104,6 +108,14 @@ TEST(WorldModel, BandsIceAndTypes)
     EXPECT_EQ(model.IceConcentration(89.9, 0, 1, -3000), 100);
     EXPECT_EQ(model.IceConcentration(89.9, 0, 1, 10), 0) << "no sea ice on land";
     EXPECT_EQ(model.IceConcentration(83, 0, 1, -3000), 0) << "none south of the limit";
+    // A pack below 100 % keeps the deep ice at that concentration, so its floes have leads.
+    WorldDescription packed = SmallWorld();
+    std::string error;
+    ASSERT_TRUE(ParseWorldDescription("icecap 84 86 88 90", packed, &error)) << error;
+    EXPECT_EQ(packed.icePack, 90);
+    const WorldModel pack(packed);
+    EXPECT_EQ(pack.IceConcentration(89.9, 0, 1, -3000), 90);
+    EXPECT_EQ(pack.IceConcentration(83, 0, 1, -3000), 0);
     EXPECT_EQ(model.TerrainType(51, 0, -1), 8);
     EXPECT_EQ(model.TerrainType(51, 0, 0), 8);
     EXPECT_EQ(model.TerrainType(51, 0, 5), 7);

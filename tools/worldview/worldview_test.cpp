@@ -374,7 +374,10 @@ TEST(Worldview, UnderWaterTheCameraKeepsAboveTheFloorOfTheTerrain)
 TEST(Worldview, UnderTheArcticIceTheCanopyHangsOverheadWithItsBergs)
 {
     const double latitude = 80.2, longitude = 20.5;
-    ASSERT_EQ(std::atof(DemSample("VeltICD03.dem", latitude, longitude).out.c_str()), 100);
+    // The March pack there is close but not whole: its floes have leads of open water between them.
+    const double concentration = std::atof(DemSample("VeltICD03.dem", latitude, longitude).out.c_str());
+    EXPECT_GE(concentration, 50);
+    EXPECT_LT(concentration, 100);
     const std::string view = "--mission Vesk.ms --time 12:00 --no-objects --camera @80.2,20.5,-50,0,40 ";
     const ProgramResult r = Worldview(view + "--dump canopy.bmp");
     ASSERT_EQ(r.status, 0) << r.out;
@@ -385,7 +388,7 @@ TEST(Worldview, UnderTheArcticIceTheCanopyHangsOverheadWithItsBergs)
     // Floes 0.7 to 1.8 m thick (open water in a lead), not one slab: cameras a few kilometres
     // apart stand under floes of different thickness.
     std::set<double> floes;
-    for (const char* at : {"@80.2,20.5", "@80.1,20.5", "@80.2,20.9", "@80.3,20.1", "@80.15,20.7"}) {
+    for (const char* at : {"@80.2,20.5", "@80.05,20.5", "@80.2,20.9", "@80.3,20.1", "@80.15,20.7"}) {
         const ProgramResult f = Worldview(std::string("--mission Vesk.ms --no-objects --size 64 48 --camera ") + at + ",-50,0,40");
         const std::vector<double> g = Line(f.out, "ground");
         ASSERT_EQ(g.size(), 4u) << f.out;
