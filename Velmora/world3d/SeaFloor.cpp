@@ -570,16 +570,24 @@ void SeaFloor::Draw(int32_t pass)
     r.PushTextureStages();
     r.SetAlphaBlend(1);
     r.SetTextureClamp(0);
+    // Seen from under the canopy, a lead is where the day comes down through open water: it
+    // shines with the sky's light, brighter than the floes round it, and darkens with the night.
+    const bool leadFromBelow = m_underwater && m_environment;
+    GxMaterial lead = m_materials[FloorTile::kWater];
+    if (leadFromBelow)
+        for (int32_t i = 0; i < 3; ++i)
+            lead.emissive[i] = std::min(1.0f, m_environment->sun[i] * 2.0f);
     for (int32_t mesh : meshes) {
+        const bool isLead = leadFromBelow && mesh == FloorTile::kWater;
         r.SetCullNone(mesh == FloorTile::kWater || mesh == FloorTile::kIce);
-        r.SetMaterial(m_materials[static_cast<size_t>(mesh)]);
+        r.SetMaterial(isLead ? lead : m_materials[static_cast<size_t>(mesh)]);
         for (auto& t : m_tiles) {
             const FloorMesh& m = t->meshes[static_cast<size_t>(mesh)];
             if (!t->visible || m.vertices.empty() || m.indices.empty() ||
                 (mesh == FloorTile::kWater && t->meshes[FloorTile::kIce].vertices.empty()))
                 continue;
             const int32_t count = static_cast<int32_t>(m.vertices.size()), indices = static_cast<int32_t>(m.indices.size());
-            r.PushTexture(m_textures.Texture(m.code), 0);
+            r.PushTexture(isLead ? nullptr : m_textures.Texture(m.code), 0);
             if (m_detailMode == 1) {
                 r.PushRenderState();
                 r.PushTexture(m_detail[0], 1);

@@ -3,6 +3,7 @@
 // script places the camera, damaged scripts start nothing, and pictures compare.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -408,6 +409,50 @@ TEST(Worldview, UnderTheArcticIceTheCanopyHangsOverheadWithItsBergs)
     EXPECT_EQ(openGround[1], 0);
     EXPECT_EQ(openGround[3], 0);
     EXPECT_EQ(open.out.find("\niceberg "), std::string::npos);
+}
+
+// From under a lead the day shines down through open water, brighter than the floes beside it.
+// The camera stands in a lead of the sample's Vesk pack, just north of a floe's edge, looking up
+// and south: the lead fills the top of the picture, the floe its bottom. A camera under the middle
+// of a floe gives the floes' brightness.
+TEST(Worldview, UnderALeadTheDayShinesDownBetweenTheFloes)
+{
+    const std::string common = "--mission Vesk.ms --time 12:00 --no-objects --size 320 240 ";
+    const ProgramResult floe = Worldview(common + "--camera @80.2,20.5,-30,0,60 --dump floe.bmp");
+    ASSERT_EQ(floe.status, 0) << floe.out;
+    const ProgramResult lead = Worldview(common + "--camera @80.299,20.4,-30,180,50 --dump lead.bmp");
+    ASSERT_EQ(lead.status, 0) << lead.out;
+    const std::vector<double> ground = Line(lead.out, "ground");
+    ASSERT_EQ(ground.size(), 4u) << lead.out;
+    EXPECT_EQ(ground[1], 0) << "the camera is not under the canopy";
+    EXPECT_EQ(ground[3], 0) << "no ice in a lead";
+    auto brightness = [](const Picture& p, int x, int y) { return (Channel(p.At(x, y), 0) + Channel(p.At(x, y), 1) + Channel(p.At(x, y), 2)) / 3.0; };
+    const Picture under = Load("floe.bmp"), edge = Load("lead.bmp");
+    ASSERT_EQ(under.width, 320);
+    ASSERT_EQ(edge.width, 320);
+    double floeBrightest = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            floeBrightest = std::max(floeBrightest, brightness(under, x, y));
+    double open = 0, ice = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const double b = brightness(edge, x, y);
+            open += b > floeBrightest + 25 ? 1 : 0;
+            ice += b <= floeBrightest ? 1 : 0;
+        }
+    const double area = 320.0 * 240;
+    EXPECT_GT(open / area, 0.05) << "no bright lead overhead";
+    EXPECT_GT(ice / area, 0.05) << "no floe beside the lead";
+    // In the polar night the lead is dark: its light is the day's.
+    ASSERT_EQ(Worldview("--mission Vesk.ms --month 12 --time 00:00 --no-objects --size 320 240 --camera @80.299,20.4,-30,180,50 --dump night.bmp").status, 0);
+    const Picture night = Load("night.bmp");
+    ASSERT_EQ(night.width, 320);
+    double day = 0, dark = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            day += brightness(edge, x, y), dark += brightness(night, x, y);
+    EXPECT_LT(dark / area, day / area - 40);
 }
 
 // A platform of Keldran at game time 0 other than the player's, under water or on the surface.
