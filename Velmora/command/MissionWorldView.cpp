@@ -234,7 +234,15 @@ SceneLook MissionSceneLook(int32_t entityId)
         look.size = e->object->length / 2;
     if (e->object && e->object->beam > 0)
         look.wakeWidth = WakeHalfWidth(e->object->beam, e->GetPlatformType());
-    look.otherLayer = entityId == OwnShipId();
+    // The player's picture (layer 1) holds, besides what his contacts show, his own boat, what she
+    // has launched, the rescue vehicles and the great bergs.
+    const int32_t own = OwnShipId();
+    const bool launched = own != 0 && e->hostId == own;
+    const bool rescue = e->entity && strncmp(e->entity->tagName, "DSRV", kTagNameWidth) == 0;
+    bool berg = false;
+    for (const std::string& name : look.models)
+        berg = berg || name.find("mileiceberg") != std::string::npos;
+    look.otherLayer = entityId == own || launched || rescue || berg;
     if (e->object)
         look.sonarScaled = IsSonarScaledClass(std::string(e->object->name, strnlen(e->object->name, kTagNameWidth)).c_str());
     return look;

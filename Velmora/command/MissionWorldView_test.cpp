@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -135,6 +136,44 @@ TEST(MissionWorldView, APlatformsLookNamesTheNodesItsRecordAnimates)
     EXPECT_EQ(look.rockNodes, (std::vector<std::string>{"dinghy"}));
     ship->model = nullptr;
     EXPECT_TRUE(MissionSceneLook(5).swingNodes.empty()) << "no record, nothing animated";
+    DestroyEntityTable();
+}
+
+// The player's picture shows his boat and what she launched, rescue vehicles and the great bergs,
+// not another platform or what another platform launched.
+TEST(MissionWorldView, ThePlayersPictureHoldsHisBoatWhatSheLaunchedRescueVehiclesAndBergs)
+{
+    Model3DRecord plain{}, berg{};
+    std::snprintf(plain.model, sizeof plain.model, "frigate.j3d");
+    std::snprintf(berg.secondModel, sizeof berg.secondModel, "3mileiceberg.j3d");
+    EntityRecord dsrv{}, other{};
+    std::snprintf(dsrv.tagName, sizeof dsrv.tagName, "DSRV");
+    std::snprintf(other.tagName, sizeof other.tagName, "DSRVX");
+    struct Case {
+        int32_t id, host;
+        const Model3DRecord* model;
+        const EntityRecord* entity;
+        bool inPicture;
+    } cases[] = {
+        {3, -1, &plain, nullptr, true},   // the own boat
+        {4, 3, &plain, nullptr, true},    // her torpedo
+        {5, 6, &plain, nullptr, false},   // another platform's torpedo
+        {6, -1, &plain, nullptr, false},  // another platform
+        {7, -1, &plain, &dsrv, true},     // a rescue vehicle
+        {8, -1, &plain, &other, false},   // a name that only starts like one
+        {9, -1, &berg, nullptr, true},    // a great berg
+    };
+    CreateEntityTable();
+    for (const Case& c : cases) {
+        auto* e = new EntityMirror;
+        e->id = c.id, e->hostId = c.host, e->model = c.model, e->entity = c.entity;
+        ASSERT_TRUE(InsertEntity(e));
+    }
+    SetOwnShipId(3);
+    for (const Case& c : cases)
+        EXPECT_EQ(MissionSceneLook(c.id).otherLayer, c.inPicture) << c.id;
+    SetOwnShipId(0);
+    EXPECT_FALSE(MissionSceneLook(4).otherLayer) << "no own ship, nothing is hers";
     DestroyEntityTable();
 }
 
