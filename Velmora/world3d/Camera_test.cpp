@@ -219,7 +219,7 @@ TEST(CameraScript, TheSampleScriptHasAnInterpolatedAnAimFirstAndAStandingShot)
     std::vector<CameraShot> shots;
     std::string error;
     ASSERT_TRUE(ParseCameraScript(reinterpret_cast<const char*>(bytes.data()), bytes.size(), shots, error)) << error;
-    ASSERT_EQ(shots.size(), 3u);
+    ASSERT_EQ(shots.size(), 4u);
     EXPECT_EQ(shots[0].eventType, 4);
     EXPECT_TRUE(shots[0].interpolate);
     EXPECT_LT(shots[0].duration, 0);
@@ -227,6 +227,11 @@ TEST(CameraScript, TheSampleScriptHasAnInterpolatedAnAimFirstAndAStandingShot)
     EXPECT_TRUE(shots[1].aimFirst);
     EXPECT_EQ(shots[2].eventType, 11);
     EXPECT_GT(shots[2].duration, 0);
+    // A weapon leaving its launcher at speed: the camera swings round behind it as it runs.
+    EXPECT_EQ(shots[3].eventType, 7);
+    EXPECT_TRUE(shots[3].interpolate);
+    EXPECT_FALSE(shots[3].aimFirst);
+    EXPECT_GT(shots[3].duration, 0);
 }
 
 } // namespace
