@@ -313,16 +313,17 @@ void ScenarioWriter::WriteAlliance(std::string& out, const ScenarioAlliance& a)
     out += '\n';
 }
 
-std::string ScenarioWriter::Write(ScenarioDocument& d)
+void ScenarioWriter::WriteHeader(std::string& out, Scenario& d, const MissionHeader& header)
 {
-    std::string out;
     out += "VERSION 2\n";
-    if (!d.password.empty())
-        PutQuoted(out, "PASSWORD", d.password, "");
+    // No line end after the password: OWNALLIANCE follows on the same line, as it always has.
+    if (!header.password.empty())
+        PutQuoted(out, "PASSWORD", header.password, "");
     Put(out, "OWNALLIANCE %d\n", d.ownAlliance);
     Put(out, "DIFFICULTY %d\n", d.difficulty);
-    Put(out, "TOTALNUMSIDES %d\n", d.totalNumSides);
-    Put(out, "NUMDRIVEABLES %d\n", d.CountDriveables());
+    Put(out, "TOTALNUMSIDES %d\n", header.totalNumSides);
+    Put(out, "NUMDRIVEABLES %d\n", header.numDriveables);
+    // Before LATLONG: the reader loads the area as soon as it reads LATLONG.
     if (!d.gridName.empty())
         PutQuoted(out, "GRIDNAME", d.gridName, "\n");
     if (!d.terrainName.empty())
@@ -336,7 +337,7 @@ std::string ScenarioWriter::Write(ScenarioDocument& d)
     Put(out, "CLOUDHEIGHT %d\n", d.cloudHeight);
     Put(out, "SSP %d\n", d.ssp);
     for (int side = 0; side < 8; ++side) {
-        if (d.peaceTimeSides & (1u << side))
+        if (header.peaceTimeSides & (1u << side))
             Put(out, "PEACETIMESIDE %d\n", side);
     }
     const struct {
@@ -351,9 +352,38 @@ std::string ScenarioWriter::Write(ScenarioDocument& d)
         out += '\n';
         PutTextBlock(out, *t.text);
     }
+    d.alliances.PushCursor();
     d.alliances.Rewind();
     while (ScenarioAlliance* a = d.alliances.Next())
         WriteAlliance(out, *a);
+    d.alliances.PopCursor();
+}
+
+void ScenarioWriter::WriteMapLines(std::string& out, const std::vector<MapLine>& lines)
+{
+    if (lines.empty())
+        return;
+    out += "MAPLINES\n";
+    for (const MapLine& l : lines)
+        Put(out, "LINE %f %f %f %f\n", l.x1, l.y1, l.x2, l.y2);
+    out += "END\n";
+}
+
+void ScenarioWriter::WriteFormation(std::string& out, const ScenarioFormation& f)
+{
+    PutQuoted(out, "FORMATION", f.name, "");
+    Put(out, " %d\n", f.leaderHullId);
+}
+
+std::string ScenarioWriter::Write(ScenarioDocument& d)
+{
+    std::string out;
+    MissionHeader header;
+    header.password = d.password;
+    header.peaceTimeSides = d.peaceTimeSides;
+    header.totalNumSides = d.totalNumSides;
+    header.numDriveables = d.CountDriveables();
+    WriteHeader(out, d, header);
     for (const ScenarioGroup& g : d.groups)
         WriteGroup(out, g);
     for (ScenarioMapObject& o : d.objects) {
@@ -368,16 +398,9 @@ std::string ScenarioWriter::Write(ScenarioDocument& d)
         else if (o.label)
             WriteTextLabel(out, *o.label);
     }
-    if (!d.mapLines.empty()) {
-        out += "MAPLINES\n";
-        for (const MapLine& l : d.mapLines)
-            Put(out, "LINE %f %f %f %f\n", l.x1, l.y1, l.x2, l.y2);
-        out += "END\n";
-    }
-    for (const ScenarioFormation& f : d.formations) {
-        PutQuoted(out, "FORMATION", f.name, "");
-        Put(out, " %d\n", f.leaderHullId);
-    }
+    WriteMapLines(out, d.mapLines);
+    for (const ScenarioFormation& f : d.formations)
+        WriteFormation(out, f);
     if (d.bitmap)
         WriteBitmapBlock(out, *d.bitmap);
     return out;

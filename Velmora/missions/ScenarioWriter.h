@@ -2,8 +2,17 @@
 // order, then every block in its written form.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "Velmora/missions/ScenarioDocument.h"
+
+// What the header writes beside the values the reader keeps.
+struct MissionHeader {
+    std::string password;        // written when not empty
+    uint8_t peaceTimeSides = 0;  // bit per side 0..7
+    int32_t totalNumSides = 0;
+    int32_t numDriveables = 0;
+};
 
 class ScenarioWriter {
 public:
@@ -12,6 +21,10 @@ public:
     // To a file: packed (imploded) when the name is a packed mission's. False on a write failure.
     static bool Save(ScenarioDocument& document, const std::string& path);
 
+    // From VERSION to the alliance lines.
+    static void WriteHeader(std::string& out, Scenario& scenario, const MissionHeader& header);
+    static void WriteMapLines(std::string& out, const std::vector<MapLine>& lines);
+    static void WriteFormation(std::string& out, const ScenarioFormation& formation);
     static void WriteEntity(std::string& out, ScenarioEntity& entity);
     // TACTIC, TACTICTARGET and BOX as the tactic needs them, then each waypoint's lines.
     static void WriteTactic(std::string& out, int32_t tactic, const int32_t (&target)[2], const double (&box)[4],
