@@ -29,6 +29,15 @@ EditorDocument* GetEditorDocument() { return g_document; }
 
 EditorDocument::EditorDocument(GridView* map, EditorServices services) : m_map(map), m_services(std::move(services))
 {
+    difficulty = 1;
+    month = 1;
+    seaState = 1;
+    timeOfDay = 1;
+    bottomType = 0;
+    weather = 0;
+    ssp = 0;
+    cloudHeight = 4500;
+    SetDatabase(m_services.database);
     g_document = this;
 }
 
@@ -54,6 +63,9 @@ void EditorDocument::AddRecentFile(const std::string& name, bool atEnd) { settin
 
 void EditorDocument::Clear()
 {
+    latitude = longitude = 0;
+    password.clear();
+    alliances.Clear();
     clipboard.Clear();
     multiSelection.Clear();
     mapLines.Clear();
@@ -65,6 +77,16 @@ void EditorDocument::Clear()
     noMission = 1;
     ClearUniqueNames();
     modified = 0;
+    fileName.clear();
+    intelMessage.Clear();
+    description.Clear();
+    taskingMessage.Clear();
+    missionTitle.Clear();
+    bitmap.reset();
+    weather = 0;
+    ssp = 0;
+    highestGoalId = 0;
+    std::fill(std::begin(atWar), std::end(atWar), uint8_t{1});
 }
 
 void EditorDocument::AddObject(EditorMapObject* object)

@@ -10,8 +10,14 @@
 #include "Velmora/editor/EditorGroup.h"
 #include "Velmora/editor/EditorMapObject.h"
 #include "Velmora/editor/EditorSettings.h"
+#include "Velmora/missions/Scenario.h"
 
+class EditorDocument;
+class EditorGoalMarker;
 class EditorPlatform;
+class EditorTacticArea;
+class EditorWaypoint;
+struct ScenarioWaypoint;
 class GameDatabase;
 class GridView;
 class SolutionManager;
@@ -30,6 +36,17 @@ struct EditorServices {
     std::function<int32_t(int32_t textId, const std::string& text, int32_t captionId, uint32_t icon)> messageBox;
     // Whether a class number has a crew-station list.
     std::function<bool(int32_t classNumber)> isKnownInterface;
+    // The password of a packed mission being opened; false when the user cancelled.
+    std::function<bool(std::string& password)> askPassword;
+    // Loads the mission area the document's header names (latitude, longitude, month, grid and
+    // terrain names); its thumbnail goes into the document's bitmap when the area renders one.
+    std::function<void(EditorDocument& document)> loadArea;
+    // Each error the reader reports while a mission opens, and whether the document showed it.
+    std::function<void(int32_t code, const std::string& argument, bool shown)> onReport;
+    // The 2D layer's 16-bit format: the thumbnail's palette words follow it.
+    bool rgb565 = true;
+    // Each file the writer writes (with its size) or removes (size -1).
+    std::function<void(const std::string& path, int64_t bytes)> onFile;
 };
 
 struct EditorFormation {
@@ -37,7 +54,7 @@ struct EditorFormation {
     EditorPlatform* leader = nullptr;
 };
 
-class EditorDocument {
+class EditorDocument : public Scenario {
 public:
     EditorDocument(GridView* map, EditorServices services);
     ~EditorDocument();
@@ -53,8 +70,51 @@ public:
     // A recent mission name, first (or last while reading); the recent-files menu follows.
     void AddRecentFile(const std::string& name, bool atEnd);
 
-    // Empties the mission: objects, groups, formations and the family's counters.
+    // Empties the mission: objects, groups, formations, texts, password and the family's
+    // counters; the mission settings (month, sea state, ...) stay.
     void Clear();
+
+    // Opens a mission through the game's reader (a packed one asks for its password first); the
+    // base load's result. allowLegacy: an old mission imported, named NAME.mu afterwards.
+    bool Load(const char* path, bool allowLegacy) override;
+    // The same for a mission already in memory (packed: imploded bytes), without asking.
+    bool LoadFromMemory(const void* data, size_t size, const char* path, bool packed, bool allowLegacy);
+
+    // The whole mission text as a save writes it.
+    std::string BuildMissionText();
+    // Writes the mission under path (".mup" becomes ".mu" for the text; with a password the text
+    // is packed into NAME.mup and the text file removed); the path written becomes the
+    // document's. False after message 388.
+    bool WriteMission(std::string& path);
+    // Every object valid and no two of a kind named alike; false with the culprit selected.
+    bool CheckBeforeSave();
+    // Distinct sides 0-7 among the platforms, and the driveable platforms.
+    void CountSides(int32_t* sides, int32_t* driveables);
+
+    // Record callbacks of the reader.
+    void OnLatLong() override;
+    void OnGroup(const char* name, const int32_t values[5], int32_t extra) override;
+    void OnFormation(const char* name, int32_t leaderHullId) override;
+    void OnFormationByName(const char* name, const char* leaderName) override;
+    bool OnEntity(std::unique_ptr<ScenarioEntity> entity) override;
+    void OnTextLabel(std::unique_ptr<ScenarioTextLabel> label) override;
+    void OnAirCorridor(std::unique_ptr<ScenarioAirCorridor> corridor) override;
+    void OnAirStation(std::unique_ptr<ScenarioAirStation> station) override;
+    void OnMapLines(std::unique_ptr<ScenarioMapLines> lines) override;
+    void OnGoal(std::unique_ptr<ScenarioGoal> goal) override;
+    void ReportError(int32_t code, const char* argument) override;
+    bool CheckPassword(const char* password) override;
+    void OnPeaceTimeSide(int32_t side) override;
+
+    // Subgroups under their parents; a parent missing, or a link that would close a loop, is
+    // reported (13012) and left out.
+    void LinkGroups();
+    // Whether goal's id is met following the parent ids upward from other.
+    bool IsGoalAncestor(EditorGoalMarker* goal, EditorGoalMarker* other);
+    void ClearGoalParent(int32_t id);
+    EditorGoalMarker* FindGoal(int32_t id);
+    EditorPlatform* FindPlatformByName(const std::string& name);
+    void RegisterNames();
 
     void AddObject(EditorMapObject* object);
     // A map line: into the object list and the list the MAPLINES block is written from.
@@ -109,11 +169,24 @@ public:
     int32_t modified = 0;
     int32_t noMission = 1;
 
+    std::string fileName;
+    std::string password;
+    uint8_t atWar[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    int32_t highestGoalId = 0;
+    // The area the last load asked for did not load: the fallback grid stands in.
+    bool areaFallback = false;
+
     // Serials of objects destroyed since the owner last emptied it (tools print them).
     std::vector<int32_t> destroyed;
     int32_t nextSerial = 1;
 
 private:
+    bool FinishLoad(bool loaded, bool allowLegacy);
+    void CopyWaypointRecord(EditorTacticArea* owner, EditorPlatform* platform, CursorList<EditorWaypoint>& list, ScenarioWaypoint& record, int32_t depthLeft);
+    void ResolveReferences();
+
+    // Platforms read with a formation leader's hull id, resolved after the load.
+    std::vector<std::pair<EditorPlatform*, int32_t>> m_pendingLeaders;
     GridView* m_map;
     std::string m_settingsPath;
     EditorServices m_services;

@@ -12,7 +12,9 @@
 #include "Pravel/GridView.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/editor/EditorAirOps.h"
 #include "Velmora/editor/EditorDocument.h"
+#include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorGroup.h"
 #include "Velmora/editor/EditorWaypoint.h"
 #include "Velmora/graphics/GxLayer3Base.h"
@@ -713,7 +715,7 @@ void EditorPlatform::UpdatePose()
 
 void EditorPlatform::SetPosition(double x, double y)
 {
-    const double oldX = px;
+    const double oldX = px, oldY = py;
     MapPoint::SetPosition(x, y);
     members.PushCursor();
     members.Rewind();
@@ -734,7 +736,18 @@ void EditorPlatform::SetPosition(double x, double y)
     while (EditorPlatform* h = hosted.Next())
         h->MoveLink(h->hostLink, this);
     hosted.PopCursor();
-    (void)oldX; // the corridors' ends follow from the old x once corridors hang here
+    airCorridors.PushCursor();
+    airCorridors.Rewind();
+    while (EditorMapObject* c = airCorridors.Next())
+        static_cast<EditorAirCorridor*>(c)->Shift(px - oldX, py - oldY);
+    airCorridors.PopCursor();
+    for (CursorList<EditorMapObject>* list : {&airStations, &goalMarkers}) {
+        list->PushCursor();
+        list->Rewind();
+        while (EditorMapObject* o = list->Next())
+            o->MoveLinkEnd(px, py);
+        list->PopCursor();
+    }
 }
 
 void EditorPlatform::MoveLinkEnd(double x, double y)
@@ -1033,6 +1046,24 @@ void EditorPlatform::FillRecord(ScenarioEntity& e)
         e.aircraft.Append(entry);
     }
     aircraft.PopCursor();
+    airCorridors.PushCursor();
+    airCorridors.Rewind();
+    while (EditorMapObject* c = airCorridors.Next()) {
+        auto* record = new ScenarioAirCorridor;
+        static_cast<EditorAirCorridor*>(c)->FillRecord(*record);
+        e.corridors.Append(record);
+    }
+    airCorridors.PopCursor();
+}
+
+EditorAirCorridor* EditorPlatform::AddAirCorridor()
+{
+    auto* c = new EditorAirCorridor(map, px, py, this);
+    c->SetEndpoints(px, py, px, py);
+    airCorridors.Append(c);
+    if (EditorDocument* d = GetEditorDocument())
+        d->AddObject(c);
+    return c;
 }
 
 void EditorPlatform::WriteToMission(std::string& out)

@@ -12,6 +12,7 @@
 #include "Velmora/missions/TextBuffer.h"
 #include "simshared/GameDatabaseRecords.h"
 
+class EditorAirCorridor;
 class MapRectangle;
 class MapSegment;
 struct ObjectRecord;
@@ -86,6 +87,8 @@ public:
     void ReturnHostedAircraft();
 
     void SetHost(EditorPlatform* newHost);
+    // A corridor of this platform with both ends here, in the document's list.
+    EditorAirCorridor* AddAirCorridor();
     void AddAirStation(EditorMapObject* station);
     void RemoveAirStation(EditorMapObject* station);
     void AddGoalMarker(EditorMapObject* marker);

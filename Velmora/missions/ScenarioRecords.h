@@ -162,8 +162,8 @@ struct ScenarioAirStation {
     int32_t z = 0;
     AircraftEntry first;
     AircraftEntry second;
-    int32_t loadout1 = 0;
-    int32_t loadout2 = 0;
+    int32_t loadout1 = 9; // no role until LOADOUT1 names one
+    int32_t loadout2 = 9;
     char name[256] = {};
     char sourceObject[256] = {};
     int32_t sourceObjHullId = -1;

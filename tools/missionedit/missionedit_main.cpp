@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,12 +18,15 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/editor/EditorAirOps.h"
 #include "Velmora/editor/EditorDocument.h"
+#include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorGroup.h"
 #include "Velmora/editor/EditorMapLine.h"
 #include "Velmora/editor/EditorTextLabel.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/EditorWaypoint.h"
+#include "Velmora/editor/MissionHeaderReader.h"
 #include "Velmora/media/dem/DemGrid.h"
 #include "Velmora/missions/ScenarioRecords.h"
 #include "Velmora/shell/ConfigFile.h"
@@ -30,6 +35,7 @@
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/SolutionChartTerrain.h"
 #include "Velmora/simclient/SolutionManager.h"
+#include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "tools/ProbeScreen.h"
@@ -42,13 +48,16 @@ constexpr int32_t kMapX = 20, kMapY = 85, kMapSize = 435;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: missionedit [--root DIR] [--no] STEP...\n"
-                         "       missionedit [--root DIR] [--no] --script FILE\n"
+    std::fprintf(stderr, "usage: missionedit [--root DIR] [--no] [--pixel 565|555] STEP...\n"
+                         "       missionedit [--root DIR] [--no] [--pixel 565|555] --script FILE\n"
                          "  STEP: new LAT,LON [MONTH] | add platform CATEGORY ENTITY X Y | add waypoint SERIAL X Y\n"
                          "        | add transit SERIAL X Y | add group \"NAME\" [PARENTID] | tactic SERIAL CODE [X Y]\n"
                          "        | duplicate SERIAL X Y | setgroup ID FIRST SECOND THIRD OWNER | groupline ID\n"
                          "        | set SERIAL KEY VALUE... | get SERIAL KEY | join SERIAL GROUPID | validate SERIAL|all\n"
-                         "        | add label X Y \"TEXT\" | add line X1 Y1 X2 Y2\n"
+                         "        | add label X Y \"TEXT\" | add line X1 Y1 X2 Y2 | add goal X Y\n"
+                         "        | add corridor X1 Y1 X2 Y2 [HOST] | add station HOST X Y\n"
+                         "        | open FILE [PASSWORD] | import FILE | save FILE | write FILE | text\n"
+                         "        | header KEY [VALUE...] | headerread FILE | answer yes|no\n"
                          "        | delete SERIAL | block SERIAL | list | recent [add NAME]\n"
                          "  X Y: mission metres, or one word @LAT,LON\n");
     return 2;
@@ -67,15 +76,34 @@ struct StepError {
 
 class Session {
 public:
-    Session(SolutionManager& solution, GameDatabase& db, ChartWindow& map, bool answerNo, const std::string& settingsPath)
-        : m_solution(solution), m_map(map), m_answerNo(answerNo)
+    Session(SolutionManager& solution, GameDatabase& db, ChartWindow& map, bool answerNo, bool rgb565, const std::string& settingsPath)
+        : m_solution(solution), m_db(db), m_map(map), m_answerNo(answerNo)
     {
         EditorServices services;
+        services.rgb565 = rgb565;
         services.solution = &solution;
         services.database = &db;
         services.messageBox = [this](int32_t textId, const std::string&, int32_t, uint32_t) {
-            std::printf("box %d ok\n", textId);
-            return 1;
+            const bool no = m_nextAnswer ? *m_nextAnswer == 0 : m_answerNo;
+            m_nextAnswer.reset();
+            std::printf("box %d %s\n", textId, no ? "no" : "ok");
+            return no ? 0 : 1;
+        };
+        services.askPassword = [this](std::string& typed) {
+            if (!m_openPassword)
+                return false;
+            typed = *m_openPassword;
+            return true;
+        };
+        services.loadArea = [this](EditorDocument& d) { LoadAreaOnly(d.latitude, d.longitude, d.month, d.gridName, d.terrainName); };
+        services.onReport = [](int32_t code, const std::string& argument, bool shown) {
+            std::printf("report %d %s %s\n", code, shown ? "shown" : "silent", Quoted(argument).c_str());
+        };
+        services.onFile = [](const std::string& path, int64_t bytes) {
+            if (bytes < 0)
+                std::printf("removed %s\n", platform::PrintableName(path).c_str());
+            else
+                std::printf("wrote %s %lld\n", platform::PrintableName(path).c_str(), static_cast<long long>(bytes));
         };
         services.isKnownInterface = [](int32_t classNumber) { return GetControllerTable()->IsKnownInterface(classNumber); };
         m_document = std::make_unique<EditorDocument>(&map, services);
@@ -97,18 +125,28 @@ private:
     double Real(const std::string& word);
     void NeedArea();
     void LoadArea(double latitude, double longitude, int32_t month);
+    void LoadAreaOnly(double latitude, double longitude, int32_t month, const std::string& grid, const std::string& terrain);
+    void Open(const std::string& path, bool allowLegacy);
+    void Header(const std::vector<std::string>& w);
+    void PrintText(const std::string& text, const char* head);
     void Show(EditorPlatform* p) { p->SetVisibleAll(1, m_document->tacticDisplay); }
     void PrintObject(EditorMapObject* o);
     void PrintValue(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
     void Set(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
+    // Keys of goals, corridors and stations; false for a key that is not theirs.
+    bool SetAirOrGoal(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
+    bool AirOrGoalValue(EditorMapObject* o, const std::string& key, std::string& value);
     void ScreenPixel(EditorMapObject* o, int32_t* x, int32_t* y);
 
     SolutionManager& m_solution;
+    GameDatabase& m_db;
     ChartWindow& m_map;
     bool m_answerNo;
     MapGrid m_grid{};
     std::unique_ptr<EditorDocument> m_document;
     int32_t m_printedSerial = 0;
+    std::optional<int32_t> m_nextAnswer;
+    std::optional<std::string> m_openPassword;
 };
 
 EditorMapObject* Session::Object(const std::string& word)
@@ -188,8 +226,26 @@ void Session::Point(const std::vector<std::string>& w, size_t& at, double* gx, d
 void Session::LoadArea(double latitude, double longitude, int32_t month)
 {
     m_document->Clear();
-    if (!m_solution.LoadAreaWithDefaults(latitude, longitude, 2, 7, month, "", ""))
+    m_document->latitude = latitude;
+    m_document->longitude = longitude;
+    m_document->month = month;
+    LoadAreaOnly(latitude, longitude, month, m_document->gridName, m_document->terrainName);
+    if (m_document->areaFallback)
         throw StepError{"no terrain at that position"};
+}
+
+void Session::LoadAreaOnly(double latitude, double longitude, int32_t month, const std::string& grid, const std::string& terrain)
+{
+    m_document->areaFallback = false;
+    if (!m_solution.LoadAreaWithDefaults(latitude, longitude, 2, 7, month, grid, terrain)) {
+        // The world's fallback area stands in, as the editor map loads it.
+        DebugPrint("mission area %f %f did not load: the fallback area stands in\n", latitude, longitude);
+        m_document->areaFallback = true;
+        if (!m_solution.LoadArea(0, 0, 2, 5, 5, false, "", "")) {
+            std::printf("area %.4f %.4f 0.0 0.0 fallback\n", latitude, longitude);
+            return;
+        }
+    }
     // The ground's triangles as a mission's are.
     m_solution.SetCellSize(1024);
     m_grid = MapGridFromDem(*m_solution.GetElevationGrid());
@@ -198,7 +254,29 @@ void Session::LoadArea(double latitude, double longitude, int32_t month)
     m_document->noMission = 0;
     double maxX = 0, maxY = 0;
     m_solution.GetGridBounds(&maxX, &maxY);
-    std::printf("area %.4f %.4f %.1f %.1f\n", latitude, longitude, maxX, maxY);
+    std::printf("area %.4f %.4f %.1f %.1f%s\n", latitude, longitude, maxX, maxY, m_document->areaFallback ? " fallback" : "");
+}
+
+void Session::PrintText(const std::string& text, const char* head)
+{
+    const std::vector<std::string> lines = SplitLines(text);
+    std::printf("%s %zu\n", head, lines.size());
+    for (const std::string& line : lines)
+        std::printf("%s\n", line.c_str());
+}
+
+void Session::Open(const std::string& path, bool allowLegacy)
+{
+    if (!platform::ResolvePath(path))
+        throw StepError{"cannot open " + path};
+    const bool loaded = m_document->Load(path.c_str(), allowLegacy);
+    m_openPassword.reset();
+    if (m_document->noMission == 0 && m_solution.GetElevationGrid()) {
+        m_grid = MapGridFromDem(*m_solution.GetElevationGrid());
+        m_map.SetGrid(&m_grid);
+        m_map.SetViewDirect((m_grid.cols - 1) / 2.0, (m_grid.rows - 1) / 2.0, std::max(m_grid.extentX, m_grid.extentY));
+    }
+    std::printf("open %s result %d objects %d\n", Quoted(m_document->fileName).c_str(), loaded ? 1 : 0, m_document->objects.Count());
 }
 
 void Session::ScreenPixel(EditorMapObject* o, int32_t* x, int32_t* y)
@@ -222,6 +300,14 @@ void Session::PrintObject(EditorMapObject* o)
         owner = p->host ? p->host->serial : 0;
     } else if (o->GetKind() == kEditorWaypoint) {
         EditorPlatform* p = static_cast<EditorWaypoint*>(o)->GetOwnerPlatform();
+        owner = p ? p->serial : 0;
+    } else if (o->GetKind() == kEditorGoalMarker) {
+        id = static_cast<EditorGoalMarker*>(o)->goal.id;
+    } else if (o->GetKind() == kEditorAirCorridor) {
+        EditorPlatform* p = static_cast<EditorAirCorridor*>(o)->owner;
+        owner = p ? p->serial : 0;
+    } else if (o->GetKind() == kEditorAirStation) {
+        EditorPlatform* p = static_cast<EditorAirStation*>(o)->GetHost();
         owner = p ? p->serial : 0;
     }
     double x = 0, y = 0;
@@ -247,6 +333,8 @@ void Session::Flush()
         int32_t id = -1;
         if (o->GetKind() == kEditorPlatform)
             id = static_cast<EditorPlatform*>(o)->hullId;
+        else if (o->GetKind() == kEditorGoalMarker)
+            id = static_cast<EditorGoalMarker*>(o)->goal.id;
         std::printf("added %d %d %d %s\n", o->serial, o->GetKind(), id, Quoted(o->GetName() ? o->GetName() : "").c_str());
     }
     m_printedSerial = std::max(m_printedSerial, m_document->nextSerial - 1);
@@ -266,6 +354,10 @@ void Session::PrintValue(EditorMapObject* o, const std::string& key, const std::
     };
     std::string value;
     char buffer[128];
+    if (AirOrGoalValue(o, key, value)) {
+        std::printf("value %d %s %s\n", o->serial, key.c_str(), value.c_str());
+        return;
+    }
     if (key == "depth") {
         value = std::to_string(o->depth);
     } else if (key == "speed") {
@@ -387,8 +479,216 @@ void Session::PrintValue(EditorMapObject* o, const std::string& key, const std::
     std::printf("value %d %s %s\n", o->serial, key.c_str(), value.c_str());
 }
 
+bool Session::AirOrGoalValue(EditorMapObject* o, const std::string& key, std::string& value)
+{
+    char buffer[160];
+    if (o->GetKind() == kEditorGoalMarker) {
+        auto* g = static_cast<EditorGoalMarker*>(o);
+        const Goal& goal = g->goal;
+        if (key == "goaltype") {
+            value = std::to_string(goal.goalType);
+        } else if (key == "radius") {
+            std::snprintf(buffer, sizeof buffer, "%.1f %d", goal.radius, g->HasCircle() ? 1 : 0);
+            value = buffer;
+        } else if (key == "name") {
+            value = Quoted(std::string(goal.name, strnlen(goal.name, sizeof goal.name)));
+        } else if (key == "times") {
+            std::snprintf(buffer, sizeof buffer, "%.1f %.1f", goal.startTime, goal.endTime);
+            value = buffer;
+        } else if (key == "attach") {
+            value = (g->GetPlatform() ? std::to_string(g->GetPlatform()->serial) : std::string("none")) + " " + std::to_string(goal.attachedObject) + " " +
+                    std::to_string(goal.attachedTarget);
+        } else if (key == "action") {
+            value = std::to_string(goal.action);
+        } else if (key == "create") {
+            for (const GoalCreation& c : g->creations) {
+                if (!value.empty())
+                    value += ' ';
+                value += std::to_string(c.entity) + ":" + std::to_string(c.value);
+            }
+            if (value.empty())
+                value = "-";
+        } else if (key == "script") {
+            value = Quoted(std::string(goal.expression.View()));
+        } else if (key == "checked") {
+            value = std::to_string(g->scriptChecked) + " " + std::to_string(g->usesScript);
+        } else if (key == "message") {
+            value = Quoted(std::string(goal.description.View()));
+        } else if (key == "return") {
+            value = std::to_string(goal.returnMessageId) + " " + Quoted(std::string(goal.returnMessage.View()));
+        } else if (key == "returnaudio") {
+            value = Quoted(std::string(goal.returnAudio, strnlen(goal.returnAudio, sizeof goal.returnAudio)));
+        } else if (key == "parent") {
+            value = std::to_string(goal.parentGoalId);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if (o->GetKind() == kEditorAirCorridor) {
+        auto* c = static_cast<EditorAirCorridor*>(o);
+        if (key == "endpoints") {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0, m[4] = {};
+            c->GetEndpoints(&x1, &y1, &x2, &y2);
+            m_solution.CellToMetres(x1, y1, &m[0], &m[1]);
+            m_solution.CellToMetres(x2, y2, &m[2], &m[3]);
+            std::snprintf(buffer, sizeof buffer, "%.1f %.1f %.1f %.1f", m[0], m[1], m[2], m[3]);
+            value = buffer;
+        } else if (key == "width") {
+            value = std::to_string(c->GetWidth());
+        } else if (key == "direction") {
+            value = std::to_string(c->GetDirection());
+        } else if (key == "altitudes") {
+            value = std::to_string(c->lowAltitude) + " " + std::to_string(c->highAltitude);
+        } else if (key == "aircraft") {
+            c->aircraft.Rewind();
+            while (CorridorAircraft* a = c->aircraft.Next()) {
+                if (!value.empty())
+                    value += ' ';
+                value += std::to_string(a->entity) + ":" + std::to_string(a->count);
+            }
+            if (value.empty())
+                value = "-";
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if (o->GetKind() == kEditorAirStation) {
+        auto* st = static_cast<EditorAirStation*>(o);
+        if (key == "altitude")
+            value = std::to_string(st->depth);
+        else if (key == "aircraft1" || key == "aircraft2")
+            value = std::to_string((key == "aircraft1" ? st->first : st->second).entity);
+        else if (key == "loadout1" || key == "loadout2")
+            value = std::to_string(key == "loadout1" ? st->loadout1 : st->loadout2);
+        else
+            return false;
+        return true;
+    }
+    return false;
+}
+
+bool Session::SetAirOrGoal(EditorMapObject* o, const std::string& key, const std::vector<std::string>& a)
+{
+    auto need = [&](size_t n) {
+        if (a.size() < n)
+            throw StepError{"key " + key + " needs " + std::to_string(n) + " values"};
+    };
+    auto int32 = [&](const std::string& word) {
+        const long v = Integer(word);
+        if (v < INT32_MIN || v > INT32_MAX)
+            throw StepError{"out of range: " + word};
+        return static_cast<int32_t>(v);
+    };
+    if (o->GetKind() == kEditorGoalMarker) {
+        auto* g = static_cast<EditorGoalMarker*>(o);
+        Goal& goal = g->goal;
+        if (key == "goaltype") {
+            need(1);
+            g->SetGoalType(int32(a[0]));
+        } else if (key == "radius") {
+            need(1);
+            g->SetRadius(Real(a[0]));
+        } else if (key == "name") {
+            need(1);
+            CopyToField(goal.name, a[0]);
+        } else if (key == "times") {
+            need(2);
+            goal.startTime = Real(a[0]);
+            goal.endTime = Real(a[1]);
+        } else if (key == "attach") {
+            need(1);
+            g->AttachToPlatform(Platform(a[0]));
+        } else if (key == "action") {
+            need(1);
+            goal.action = int32(a[0]);
+        } else if (key == "create") {
+            need(2);
+            g->creations.push_back(GoalCreation{int32(a[0]), int32(a[1])});
+        } else if (key == "script") {
+            need(1);
+            goal.expression.Set(UnescapeLineFeeds(a[0]));
+            // An edited script is used, and unchecked until the statement editor builds it.
+            g->usesScript = 1;
+            g->scriptChecked = 0;
+        } else if (key == "checked") {
+            need(1);
+            g->scriptChecked = int32(a[0]) != 0;
+        } else if (key == "message") {
+            need(1);
+            goal.description.Set(UnescapeLineFeeds(a[0]));
+        } else if (key == "return") {
+            need(2);
+            goal.returnMessageId = int32(a[0]);
+            goal.returnMessage.Set(UnescapeLineFeeds(a[1]));
+        } else if (key == "returnaudio") {
+            need(1);
+            CopyToField(goal.returnAudio, a[0]);
+        } else if (key == "parent") {
+            need(1);
+            goal.parentGoalId = int32(a[0]);
+        } else {
+            return false;
+        }
+    } else if (o->GetKind() == kEditorAirCorridor) {
+        auto* c = static_cast<EditorAirCorridor*>(o);
+        if (key == "endpoints") {
+            size_t at = 0;
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            Point(a, at, &x1, &y1);
+            Point(a, at, &x2, &y2);
+            c->SetEndpoints(x1, y1, x2, y2);
+        } else if (key == "width") {
+            need(1);
+            c->SetWidth(int32(a[0]));
+        } else if (key == "direction") {
+            need(1);
+            c->SetDirection(int32(a[0]));
+        } else if (key == "altitudes") {
+            need(2);
+            c->lowAltitude = int32(a[0]);
+            c->highAltitude = int32(a[1]);
+        } else if (key == "aircraft") {
+            need(2);
+            if (c->aircraft.Count() >= EditorAirCorridor::kMaxAircraft)
+                throw StepError{"a corridor holds at most 5 aircraft entries"};
+            c->aircraft.Append(new CorridorAircraft{int32(a[0]), int32(a[1])});
+        } else if (key == "name") {
+            need(1);
+            c->name = BoundName(a[0]);
+        } else {
+            return false;
+        }
+    } else if (o->GetKind() == kEditorAirStation) {
+        auto* st = static_cast<EditorAirStation*>(o);
+        if (key == "altitude") {
+            need(1);
+            st->depth = int32(a[0]);
+        } else if (key == "aircraft1" || key == "aircraft2") {
+            need(1);
+            (key == "aircraft1" ? st->first : st->second).entity = int32(a[0]);
+        } else if (key == "loadout1" || key == "loadout2") {
+            need(1);
+            (key == "loadout1" ? st->loadout1 : st->loadout2) = int32(a[0]);
+        } else if (key == "name") {
+            need(1);
+            st->name = BoundName(a[0]);
+        } else {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    m_document->modified = 1;
+    PrintValue(o, key, {});
+    return true;
+}
+
 void Session::Set(EditorMapObject* o, const std::string& key, const std::vector<std::string>& a)
 {
+    if (SetAirOrGoal(o, key, a))
+        return;
     auto* p = o->GetKind() == kEditorPlatform ? static_cast<EditorPlatform*>(o) : nullptr;
     auto* w = o->GetKind() == kEditorWaypoint ? static_cast<EditorWaypoint*>(o) : nullptr;
     auto* t = (p || w) ? static_cast<EditorTacticArea*>(o) : nullptr;
@@ -571,6 +871,96 @@ void Session::Set(EditorMapObject* o, const std::string& key, const std::vector<
     PrintValue(o, key, shown);
 }
 
+void Session::Header(const std::vector<std::string>& w)
+{
+    EditorDocument& d = *m_document;
+    const std::string& key = w[1];
+    const bool setting = w.size() > 2;
+    auto int32 = [&](const std::string& word) {
+        const long v = Integer(word);
+        if (v < INT32_MIN || v > INT32_MAX)
+            throw StepError{"out of range: " + word};
+        return static_cast<int32_t>(v);
+    };
+    struct Number {
+        const char* key;
+        int32_t* value;
+    };
+    const Number numbers[] = {{"ownalliance", &d.ownAlliance}, {"difficulty", &d.difficulty}, {"month", &d.month},
+                              {"seastate", &d.seaState},     {"bottomtype", &d.bottomType}, {"timeofday", &d.timeOfDay},
+                              {"weather", &d.weather},       {"cloudheight", &d.cloudHeight}, {"ssp", &d.ssp}};
+    struct Text {
+        const char* key;
+        TextBuffer* value;
+    };
+    const Text texts[] = {{"intel", &d.intelMessage}, {"description", &d.description}, {"tasking", &d.taskingMessage}, {"title", &d.missionTitle}};
+    std::string value;
+    for (const Number& k : numbers) {
+        if (key != k.key)
+            continue;
+        if (setting) {
+            *k.value = int32(w[2]);
+            d.modified = 1;
+        }
+        std::printf("header %s %d\n", key.c_str(), *k.value);
+        return;
+    }
+    for (const Text& k : texts) {
+        if (key != k.key)
+            continue;
+        if (setting) {
+            k.value->Set(UnescapeLineFeeds(w[2]));
+            d.modified = 1;
+        }
+        std::printf("header %s %s\n", key.c_str(), Quoted(std::string(k.value->View())).c_str());
+        return;
+    }
+    if (key == "gridname" || key == "terrainname") {
+        std::string& name = key == "gridname" ? d.gridName : d.terrainName;
+        if (setting)
+            name = w[2];
+        std::printf("header %s %s\n", key.c_str(), Quoted(name).c_str());
+    } else if (key == "password") {
+        if (setting) {
+            // The file keeps 19 characters and cannot hold a quote.
+            if (w[2].size() > 19 || w[2].find('"') != std::string::npos)
+                throw StepError{"a password is at most 19 characters, without a quote"};
+            d.password = w[2];
+            d.modified = 1;
+        }
+        std::printf("header password %s\n", d.password.empty() ? "none" : "set");
+    } else if (key == "peace") {
+        if (w.size() < 3)
+            throw StepError{"peace needs SIDE"};
+        const int32_t side = int32(w[2]);
+        if (side < 0 || side > 7)
+            throw StepError{"sides at peace are 0-7"};
+        if (w.size() > 3) {
+            d.atWar[side] = int32(w[3]) != 0 ? 0 : 1;
+            d.modified = 1;
+        }
+        std::printf("header peace %d %d\n", side, d.atWar[side] ? 0 : 1);
+    } else if (key == "alliance") {
+        if (w.size() < 4)
+            throw StepError{"alliance needs \"NAME\" S,S,..."};
+        auto* a = new ScenarioAlliance;
+        CopyToField(a->name, w[2]);
+        for (const std::string& member : SplitWords(w[3], ',')) {
+            const int32_t side = int32(member);
+            if (side < 0 || side > 8) {
+                delete a;
+                throw StepError{"alliance members are sides 0-8"};
+            }
+            a->AddMember(side);
+        }
+        d.alliances.Append(a);
+        d.modified = 1;
+        std::printf("header alliance %s %s\n", Quoted(w[2]).c_str(), w[3].c_str());
+    } else {
+        throw StepError{"unknown header key " + key};
+    }
+}
+
 bool Session::Run(const std::vector<std::string>& w)
 {
     const std::string& s = w[0];
@@ -654,6 +1044,76 @@ bool Session::Run(const std::vector<std::string>& w)
         line->SetEndpoint(x2, y2);
         m_document->AddMapLine(line);
         m_document->modified = 1;
+    } else if (s == "add" && n >= 3 && w[1] == "goal") {
+        size_t at = 2;
+        double gx = 0, gy = 0;
+        Point(w, at, &gx, &gy);
+        auto* goal = new EditorGoalMarker(&m_map, gx, gy);
+        goal->SetVisibleAll(1, 1);
+        m_document->AddObject(goal);
+        m_document->modified = 1;
+    } else if (s == "add" && n >= 3 && w[1] == "corridor") {
+        size_t at = 2;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        Point(w, at, &x1, &y1);
+        Point(w, at, &x2, &y2);
+        EditorAirCorridor* c = nullptr;
+        if (at < n) {
+            c = Platform(w[at])->AddAirCorridor();
+        } else {
+            c = new EditorAirCorridor(&m_map, x1, y1);
+            m_document->AddObject(c);
+        }
+        c->SetEndpoints(x1, y1, x2, y2);
+        c->SetVisibleAll(1, 1);
+        m_document->modified = 1;
+    } else if (s == "add" && n >= 4 && w[1] == "station") {
+        EditorPlatform* host = Platform(w[2]);
+        size_t at = 3;
+        double gx = 0, gy = 0;
+        Point(w, at, &gx, &gy);
+        auto* station = new EditorAirStation(&m_map, host, gx, gy);
+        station->SetVisibleAll(1, 1);
+        m_document->AddObject(station);
+        m_document->modified = 1;
+    } else if ((s == "open" || s == "import") && n >= 2) {
+        if (s == "open" && n > 2)
+            m_openPassword = w[2];
+        Open(w[1], s == "import");
+    } else if ((s == "save" || s == "write") && n >= 2) {
+        if (s == "save") {
+            if (!m_document->CheckBeforeSave()) {
+                std::printf("check failed %d\n", m_document->selection ? m_document->selection->serial : 0);
+                return true;
+            }
+            std::printf("check ok\n");
+        }
+        std::string path = w[1];
+        m_document->WriteMission(path);
+    } else if (s == "text") {
+        PrintText(m_document->BuildMissionText(), "text");
+    } else if (s == "header" && n >= 2) {
+        Header(w);
+    } else if (s == "headerread" && n >= 2) {
+        if (!platform::ResolvePath(w[1]))
+            throw StepError{"cannot open " + w[1]};
+        MissionHeaderReader reader;
+        reader.SetDatabase(&m_db);
+        reader.Load(w[1].c_str(), false);
+        int32_t entities = 0, goals = 0;
+        reader.entities.Rewind();
+        while (ScenarioEntity* e = reader.entities.Next()) {
+            ++entities;
+            std::printf("hentity %d %d %s\n", e->hullId, e->entityRecord, Quoted(std::string(e->uniqueName, strnlen(e->uniqueName, sizeof e->uniqueName))).c_str());
+        }
+        reader.goals.Rewind();
+        while (ScenarioGoal* g = reader.goals.Next()) {
+            ++goals;
+            std::printf("hgoal %d %s\n", g->id, Quoted(std::string(g->name, strnlen(g->name, sizeof g->name))).c_str());
+        }
+        std::printf("headerread entities %d goals %d\n", entities, goals);
+    } else if (s == "answer" && n >= 2 && (w[1] == "yes" || w[1] == "no")) {
+        m_nextAnswer = w[1] == "yes" ? 1 : 0;
     } else if (s == "add" && n >= 3 && w[1] == "group") {
         auto* g = new EditorGroup();
         g->name = BoundName(w[2]);
@@ -782,6 +1242,7 @@ int main(int argc, char** argv)
 {
     std::string root, script;
     bool answerNo = false;
+    bool rgb565 = true;
     int first = 1;
     for (; first < argc; ++first) {
         const std::string arg = argv[first];
@@ -791,6 +1252,8 @@ int main(int argc, char** argv)
             script = argv[++first];
         else if (arg == "--no")
             answerNo = true;
+        else if (arg == "--pixel" && first + 1 < argc && (!std::strcmp(argv[first + 1], "565") || !std::strcmp(argv[first + 1], "555")))
+            rgb565 = std::strcmp(argv[++first], "565") == 0;
         else if (arg.rfind("--", 0) == 0)
             return Usage();
         else
@@ -853,7 +1316,7 @@ int main(int argc, char** argv)
         auto* map = new ChartWindow(&top, 700, kMapX, kMapY, kMapSize, kMapSize, nullptr, 0, nullptr, 0, 0, &terrain);
         top.Show();
         {
-            Session session(solution, db, *map, answerNo, platform::JoinPath(folders.root, "editor.ini"));
+            Session session(solution, db, *map, answerNo, rgb565, platform::JoinPath(folders.root, "editor.ini"));
             for (const std::vector<std::string>& step : steps) {
                 std::string line;
                 for (const std::string& word : step)

@@ -183,6 +183,58 @@ recent)
   expect 'fulloptions 1'
   grep -qxF '[FILE] "f.mu"' install/editor.ini || fail "editor.ini: $(cat install/editor.ini)"
   ;;
+files)
+  # With a password the text is packed into NAME.mup and removed; the packed bytes explode to the
+  # text the editor prints; another run opens it with that password only.
+  mkdir -p m
+  edit "$area" "add platform 2 130 520000 500000" "tactic 1 9" "add goal 530000 510000" \
+    "set 2 name Sink" "set 2 times 0 600" "header password abc" "save m/m.mup" "text" >out.txt
+  expect "check ok"
+  grep -E '^(wrote|removed) ' out.txt | sed 's/ [0-9]*$//' >files.txt
+  printf '%s\n' "wrote m/m.mu" "wrote m/m.mup" "removed m/m.mu" >want.txt
+  diff -u want.txt files.txt || fail "files differ"
+  awk '/^text / {n = $2; next} n > 0 {print; n--}' out.txt >text.txt
+  "$bin/dcl" explode m/m.mup exploded.txt || fail "dcl explode failed"
+  cmp text.txt exploded.txt || fail "the packed mission is not the text"
+  sed -n 2p text.txt | grep -qx 'PASSWORD "abc"OWNALLIANCE 0' || fail "line 2: $(sed -n 2p text.txt)"
+  edit "open m/m.mup abc" "header password" >out.txt
+  expect 'open "m/m.mup" result 1 objects 2'
+  expect "header password set"
+  edit "open m/m.mup ABC" >out.txt
+  expect "report 991 shown \"m/m.mup\""
+  expect 'open "m/m.mup" result 0 objects 0'
+  # The header reader lists platforms and goals without asking for the password.
+  edit "headerread m/m.mup" >out.txt
+  expect 'hentity 1 130 "Surface ship"'
+  expect 'hgoal 1 "Sink"'
+  expect "headerread entities 1 goals 1"
+  # Without a password only the text is written, under the .mu name.
+  edit "$area" "add platform 2 130 520000 500000" "tactic 1 9" "save m/plain.mup" >out.txt
+  grep -E '^(wrote|removed) ' out.txt | sed 's/ [0-9]*$//' >files.txt
+  echo "wrote m/plain.mu" | diff -u - files.txt || fail "plain files differ"
+  ;;
+goals)
+  # A goal attached to a platform by type, its creations and its checks; corridors and stations.
+  edit "$area" "add platform 2 130 520000 500000" "set 1 name Brenn" "add goal 525000 500000" "set 2 attach 1" \
+    "set 2 goaltype 2" "get 2 attach" "set 2 goaltype 0" "get 2 attach" "set 2 times 90.9 60" "validate 2" \
+    "set 2 times 0 600" "validate 2" "set 2 name Sink" "set 2 script \"CompletedGoal(1,1)\"" "validate 2" \
+    "set 2 checked 1" "validate 2" "set 2 action 1" "set 2 create 160 2" "set 2 return 4 Home" "set 2 returnaudio home.wav" \
+    "add corridor 520000 500000 540000 500000 1" "set 3 direction 2" "set 3 altitudes 1000 2000" "set 3 aircraft 160 1" \
+    "add station 1 530000 510000" "set 4 aircraft1 160" "set 4 loadout1 0" "block 2" "block 4" list >out.txt
+  expect "value 2 attach 1 -1 1"
+  expect "value 2 attach 1 1 -1"
+  for want in "box 548 ok" "box 549 ok" "box 1598 ok"; do expect "$want"; done
+  [ "$(grep -c '^valid 2 1$' out.txt)" = 1 ] || fail "validity: $(grep '^valid' out.txt)"
+  expect "CREATEOBJECT 160 2"
+  expect "RETURNMESSAGE 4"
+  expect "RETURNAUDIO home.wav"
+  expect "GOALDOCTRINE"
+  expect "ATTACHEDOBJ 1"
+  expect "AIRCRAFT 160"
+  objects | awk '{print $2, $3, $4, $5}' >objects.txt
+  printf '%s\n' "1 2 1 0" "2 3 1 0" "3 4 -1 1" "4 5 -1 1" >want.txt
+  diff -u want.txt objects.txt || fail "objects differ"
+  ;;
 refusals)
   edit "$area" "get 9 depth" >out.txt
   status=$?

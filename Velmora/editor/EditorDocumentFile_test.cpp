@@ -1,0 +1,425 @@
+// The document's mission files: the header it writes, what opening a mission builds and
+// resolves, round trips, packing under a password and the checks before a save.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/dcl/Dcl.h"
+#include "Velmora/editor/EditorAirOps.h"
+#include "Velmora/editor/EditorGoalMarker.h"
+#include "Velmora/editor/EditorMapLine.h"
+#include "Velmora/editor/EditorTesting.h"
+#include "Velmora/editor/EditorTextLabel.h"
+
+namespace {
+
+struct Report {
+    int32_t code;
+    bool shown;
+};
+
+class DocumentFileTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        // A document that also records the reader's reports and the files it writes.
+        EditorServices services = document->Services();
+        services.onReport = [this](int32_t code, const std::string&, bool shown) { reports.push_back(Report{code, shown}); };
+        services.onFile = [this](const std::string& path, int64_t bytes) { files.push_back((bytes < 0 ? "removed " : "wrote ") + path); };
+        services.askPassword = [this](std::string& typed) {
+            typed = typedPassword;
+            return true;
+        };
+        document.reset();
+        document = std::make_unique<EditorDocument>(view.get(), services);
+        std::filesystem::remove_all("missions");
+        std::filesystem::create_directories("missions");
+    }
+    std::string Text() { return document->BuildMissionText(); }
+    bool Load(const std::string& text)
+    {
+        reports.clear();
+        boxes.clear();
+        return document->LoadFromMemory(text.data(), text.size(), "m.mu", false, false);
+    }
+    static std::string Head(const std::string& text, int lines)
+    {
+        std::istringstream in(text);
+        std::string line, out;
+        for (int i = 0; i < lines && std::getline(in, line); ++i)
+            out += line + "\n";
+        return out;
+    }
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::vector<Report> reports;
+    std::vector<std::string> files;
+    std::string typedPassword;
+};
+
+// Platforms, goals and decorations for a mission in the test area (metres: x = column * 1000,
+// y = (100 - row) * 1000).
+const char* const kMission = R"(VERSION 2
+OWNALLIANCE 0
+DIFFICULTY 1
+TOTALNUMSIDES 2
+NUMDRIVEABLES 1
+MONTH 3
+LATLONG 57.000000 5.000000
+;
+SEASTATE 1
+BOTTOMTYPE 0
+TIMEOFDAY 1
+WEATHER 0
+CLOUDHEIGHT 4500
+SSP 0
+PEACETIMESIDE 3
+GROUP "Escorts" 3 100 1 1 -1 -1
+GROUP "Pickets" 9 100 1 1 3 -1
+ENTITY 100 SUBENTITY
+HULLID 4
+ALLIANCE 0
+POS 20000.000000 80000.000000 -100
+POINTS 0
+COURSE 90
+SPEED 5
+PROB 100
+DRIVEABLE 1
+UNIQUENAME "Haldor"
+COMMSINTERVAL 0.000000
+TACTIC PIMWAYPOINTS
+TACTICTARGET 7 1
+WAYPOINT 25000.000000 80000.000000 -100 5
+END
+
+ENTITY 130 SURFENTITY
+HULLID 7
+ALLIANCE 1
+POS 30000.000000 80000.000000 0
+POINTS 0
+COURSE 0
+SPEED 10
+PROB 100
+UNIQUENAME "Frigate 5"
+GROUP 3
+TACTIC PIMWAYPOINTS
+AIRCRAFT 160 2 Alert5 1 : 0 Alert15 0 : Alert30 1 : 1 
+AIRCORRIDOR 30000.000000 80000.000000 40000.000000 70000.000000 10 0 15000 30000 "North lane"
+BEGIN
+AIRCRAFT 160 1
+END
+
+END
+
+ENTITY 160 HELO
+HULLID 8
+ALLIANCE 1
+POS 31000.000000 80000.000000 500
+POINTS 0
+COURSE 0
+SPEED 100
+PROB 100
+UNIQUENAME "Kestrel"
+SOURCEOBJHULLID 7 LAUNCH
+LAUNCHTIME 60
+FORMATIONLEADERHULLID 7
+TACTIC PIMWAYPOINTS
+END
+
+GOAL 40000.000000 60000.000000 500.000000
+BEGIN
+GOALNAME "Sink Frigate"
+GOALID 3
+PARENTGOALID -1
+GOALTYPE 2
+DAMAGE 50
+STARTTIME 0
+ENDTIME 3600
+POINTS 100
+MAXSPEED 0
+MINDEPTH 0.000000
+MAXDEPTH 0.000000
+RETURNTOBASE 0
+ATTACHEDTARGETOBJ 7
+MESSAGETYPEID 0
+BEGINTEXT
+Sink her.
+ENDTEXT
+END
+GOAL 45000.000000 60000.000000 0.000000
+BEGIN
+GOALNAME "Go home"
+GOALID 5
+PARENTGOALID 3
+GOALTYPE 3
+STARTTIME 0
+ENDTIME 7200
+POINTS 50
+MAXSPEED 0
+MINDEPTH 0.000000
+MAXDEPTH 0.000000
+RETURNTOBASE 1
+CRITICAL 1
+AUDIO win.wav
+RETURNMESSAGE 2
+BEGINTEXT
+Return
+ENDTEXT
+RETURNAUDIO back.wav
+SUCCESSMESSAGE
+BEGINTEXT
+Done
+ENDTEXT
+FAILUREMESSAGE
+BEGINTEXT
+Lost
+ENDTEXT
+ACTION 1
+GOALDOCTRINE
+BEGINTEXT
+CompletedGoal(3,1)
+ENDTEXT
+MESSAGETYPEID 1
+BEGINTEXT
+
+ENDTEXT
+END
+AIRSTATION "Cap 1"
+BEGIN
+POS 35000.000000 75000.000000 4000.000000
+SOURCEOBJHULLID 7 
+AIRCRAFT 160
+LOADOUT1 "ASW" 
+END
+
+TEXTLABEL 50000.000000 50000.000000
+BEGINTEXT
+Shoal
+ENDTEXT
+COLOR RGB(255,0,0)
+END
+
+MAPLINES
+LINE 10000.000000 10000.000000 20000.000000 20000.000000
+END
+FORMATION "Screen 2" 7
+)";
+
+TEST_F(DocumentFileTest, TheHeaderCountsSidesAndKeepsItsOrder)
+{
+    Add(1, 100, 20, 20)->SetAlliance(2);
+    Add(2, 130, 30, 20)->SetAlliance(8);
+    Add(2, 130, 40, 20)->SetAlliance(2);
+    Add(2, 130, 50, 20)->SetAlliance(0);
+    document->password = "abc";
+    document->gridName = "grid";
+    document->terrainName = "ground";
+    document->month = 4;
+    document->latitude = 57;
+    document->longitude = 5;
+    document->atWar[3] = 0;
+    document->description.Set(std::string(600, 'x'));
+    const std::string text = Text();
+    EXPECT_EQ(Head(text, 10), "VERSION 2\nPASSWORD \"abc\"OWNALLIANCE 0\nDIFFICULTY 1\nTOTALNUMSIDES 2\nNUMDRIVEABLES 0\n"
+                              "GRIDNAME \"grid\"\nTERRAINNAME \"ground\"\nMONTH 4\nLATLONG 57.000000 5.000000\n;\n");
+    EXPECT_NE(text.find("SSP 0\nPEACETIMESIDE 3\nDESCRIPTION\nBEGINTEXT\n" + std::string(257, 'x') + "\n" + std::string(256, 'x') + "\n" +
+                        std::string(87, 'x') + "\nENDTEXT\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("MAPLINES"), std::string::npos);
+    EXPECT_EQ(text.find("FORMATION"), std::string::npos);
+}
+
+TEST_F(DocumentFileTest, OpeningBuildsObjectsAndResolvesTheirPartners)
+{
+    ASSERT_TRUE(Load(kMission));
+    EXPECT_EQ(document->noMission, 0);
+    EditorPlatform* sub = document->FindPlatformById(4);
+    EditorPlatform* frigate = document->FindPlatformById(7);
+    EditorPlatform* helo = document->FindPlatformById(8);
+    ASSERT_TRUE(sub && frigate && helo);
+    EXPECT_EQ(sub->tacticTarget, frigate);
+    EXPECT_EQ(helo->host, frigate);
+    EXPECT_EQ(helo->leader, frigate);
+    EXPECT_EQ(frigate->airCorridors.Count(), 1);
+    EXPECT_EQ(frigate->airStations.Count(), 1);
+    EditorGoalMarker* sink = document->FindGoal(3);
+    ASSERT_TRUE(sink);
+    EXPECT_EQ(sink->GetPlatform(), frigate);
+    EXPECT_TRUE(document->FindGroup(3)->HasMember(frigate));
+    EXPECT_EQ(document->FindGroup(9)->parentId, 3);
+    EXPECT_EQ(document->atWar[3], 0);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(boxes.empty());
+    // New objects continue the numbering the mission used.
+    auto* g = new EditorGroup();
+    EXPECT_EQ(g->id, 10);
+    delete g;
+    EditorPlatform* next = Add(2, 130, 60, 20);
+    next->SetNameFromBase("Frigate");
+    EXPECT_EQ(next->uniqueName, "Frigate 6");
+    EXPECT_EQ(next->hullId, 9);
+    auto* goal = new EditorGoalMarker(view.get(), 1, 1);
+    document->AddObject(goal);
+    EXPECT_EQ(goal->goal.id, 6);
+}
+
+TEST_F(DocumentFileTest, AMissionTheEditorWroteSavesByteForByte)
+{
+    ASSERT_TRUE(Load(kMission));
+    const std::string first = Text();
+    EXPECT_NE(first.find("PEACETIMESIDE 3\n"), std::string::npos);
+    EXPECT_NE(first.find("RETURNMESSAGE 2\n"), std::string::npos);
+    EXPECT_NE(first.find("RETURNAUDIO back.wav\n"), std::string::npos);
+    ASSERT_TRUE(Load(first));
+    EXPECT_EQ(Text(), first);
+    // Every keyword the writer writes comes back as read.
+    EXPECT_EQ(first, kMission);
+}
+
+TEST_F(DocumentFileTest, PartnersThatAreMissingAreReportedQuietly)
+{
+    const std::string mission = std::string("VERSION 2\nLATLONG 57 5\nGROUP \"A\" 3 100 1 1 9 -1\nGROUP \"B\" 9 100 1 1 3 -1\n"
+                                            "GROUP \"C\" 4 100 1 1 12 -1\n"
+                                            "ENTITY 160 HELO\nHULLID 8\nALLIANCE 0\nPOS 1000 1000 500\nDRIVEABLE 1\nSOURCEOBJHULLID 70 LAUNCH\n"
+                                            "TACTICTARGET 71 1\nEND\n"
+                                            "GOAL 1000 1000 0\nBEGIN\nGOALNAME \"G\"\nGOALID 1\nPARENTGOALID 44\nGOALTYPE 0\nATTACHEDOBJ 72\n"
+                                            "MESSAGETYPEID 0\nBEGINTEXT\n\nENDTEXT\nEND\n"
+                                            "FORMATION \"F\" 73\n");
+    ASSERT_TRUE(Load(mission));
+    std::vector<std::pair<int32_t, bool>> got;
+    for (const Report& r : reports)
+        got.emplace_back(r.code, r.shown);
+    // The group loop is cut at its closing link; goal and platform partners are silent.
+    const std::vector<std::pair<int32_t, bool>> want = {{13012, false}, {13012, false}, {13010, false}, {13011, false}, {13010, false}};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(boxes, (std::vector<int32_t>{387, 1594}));
+}
+
+TEST_F(DocumentFileTest, AnOldMissionFindsItsPartnersByName)
+{
+    const std::string mission = "VERSION 1\nLATLONG 57 5\n"
+                                "ENTITY SUBENTITY\nCOUNTRY \"Veltmark\"\nCLASS \"Haldor\"\nSHIP \"Haldor\"\nALLIANCE 0\nPOS 1000 1000 -100\n"
+                                "DRIVEABLE 1\nUNIQUENAME \"Lead\"\nEND\n"
+                                "ENTITY SUBENTITY\nCOUNTRY \"Veltmark\"\nCLASS \"Haldor\"\nSHIP \"Haldor\"\nALLIANCE 0\nPOS 2000 1000 -100\n"
+                                "UNIQUENAME \"Second\"\nFORMATIONLEADER \"Lead\"\nEND\n"
+                                "FORMATION \"Pair\" \"Lead\"\n";
+    reports.clear();
+    ASSERT_TRUE(document->LoadFromMemory(mission.data(), mission.size(), "old.mu", false, true));
+    EditorPlatform* second = nullptr;
+    EditorPlatform* lead = document->FindPlatformByName("Lead");
+    second = document->FindPlatformByName("Second");
+    ASSERT_TRUE(lead && second);
+    EXPECT_EQ(second->leader, lead);
+    ASSERT_EQ(document->formations.size(), 1u);
+    EXPECT_EQ(document->formations[0].leader, lead);
+}
+
+TEST_F(DocumentFileTest, APasswordPacksTheMissionAndOnlyTheExactOneOpensIt)
+{
+    Add(2, 130, 20, 20);
+    document->password = "abc";
+    std::string path = "missions/m.mup";
+    ASSERT_TRUE(document->WriteMission(path));
+    EXPECT_EQ(path, "missions/m.mu");
+    EXPECT_EQ(files, (std::vector<std::string>{"wrote missions/m.mu", "wrote missions/m.mup", "removed missions/m.mu"}));
+    EXPECT_FALSE(std::filesystem::exists("missions/m.mu"));
+    const std::string packed = ReadFile("missions/m.mup");
+    std::vector<uint8_t> text;
+    ASSERT_TRUE(platform::ExplodeBuffer(packed.data(), packed.size(), text));
+    EXPECT_EQ(std::string(text.begin(), text.end()), Text());
+
+    struct Case {
+        const char* typed;
+        bool opens;
+    } cases[] = {{"abc", true}, {"ABC", false}, {"", false}, {"abcd", false}};
+    for (const Case& c : cases) {
+        typedPassword = c.typed;
+        reports.clear();
+        EXPECT_EQ(document->Load("missions/m.mup", false), c.opens) << c.typed;
+        EXPECT_EQ(document->objects.Count(), c.opens ? 1 : 0) << c.typed;
+        if (!c.opens) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].code, 991);
+            EXPECT_TRUE(reports[0].shown);
+            EXPECT_TRUE(document->password.empty());
+        }
+    }
+    // Packed without a PASSWORD line: it opens, and keeps what was typed.
+    document->password.clear();
+    files.clear();
+    path = "missions/open.mu";
+    ASSERT_TRUE(document->WriteMission(path));
+    std::vector<uint8_t> imploded;
+    const std::string plain = ReadFile("missions/open.mu");
+    ASSERT_TRUE(platform::ImplodeBuffer(plain.data(), plain.size(), imploded));
+    std::ofstream("missions/open.mup", std::ios::binary).write(reinterpret_cast<const char*>(imploded.data()), static_cast<std::streamsize>(imploded.size()));
+    typedPassword = "typed";
+    EXPECT_TRUE(document->Load("missions/open.mup", false));
+    EXPECT_EQ(document->password, "typed");
+}
+
+TEST_F(DocumentFileTest, OnlyTheFileNameDecidesPackingAndItsName)
+{
+    std::filesystem::create_directories("missions/my.missions");
+    document->password = "abc";
+    struct Case {
+        std::string path;
+        std::vector<std::string> written;
+        std::vector<std::string> present;
+    } cases[] = {
+        {"missions/a.b.mup", {"wrote missions/a.b.mup", "wrote missions/a.mup", "removed missions/a.b.mup"}, {"missions/a.mup"}},
+        {"missions/my.missions/x.mup",
+         {"wrote missions/my.missions/x.mu", "wrote missions/my.missions/x.mup", "removed missions/my.missions/x.mu"},
+         {"missions/my.missions/x.mup"}},
+    };
+    for (Case& c : cases) {
+        files.clear();
+        ASSERT_TRUE(document->WriteMission(c.path));
+        EXPECT_EQ(files, c.written);
+        for (const std::string& p : c.present)
+            EXPECT_TRUE(std::filesystem::exists(p)) << p;
+    }
+    EXPECT_FALSE(std::filesystem::exists("missions/my.mup"));
+    // Without a password only the text is written.
+    document->password.clear();
+    files.clear();
+    std::string path = "missions/plain.mup";
+    ASSERT_TRUE(document->WriteMission(path));
+    EXPECT_EQ(files, (std::vector<std::string>{"wrote missions/plain.mu"}));
+    EXPECT_FALSE(std::filesystem::exists("missions/plain.mup"));
+}
+
+TEST_F(DocumentFileTest, ASaveNeedsValidObjectsWithNamesOfTheirOwn)
+{
+    EditorPlatform* a = Add(2, 130, 20, 20);
+    a->tacticCode = 9;
+    EditorPlatform* b = Add(2, 130, 30, 20);
+    b->tacticCode = 9;
+    auto* goal = new EditorGoalMarker(view.get(), 25, 25);
+    document->AddObject(goal);
+    goal->goal.endTime = 10;
+    CopyToField(goal->goal.name, "Brenn");
+    b->uniqueName = "Brenn";
+    a->uniqueName = "Arlet";
+    boxes.clear();
+    EXPECT_TRUE(document->CheckBeforeSave());
+    a->uniqueName = "Brenn";
+    EXPECT_FALSE(document->CheckBeforeSave());
+    EXPECT_EQ(boxes, std::vector<int32_t>{663});
+    EXPECT_EQ(document->selection, a);
+    a->uniqueName = "Arlet";
+    a->tacticCode = 11;
+    boxes.clear();
+    EXPECT_FALSE(document->CheckBeforeSave());
+    EXPECT_EQ(boxes, std::vector<int32_t>{401});
+}
+
+} // namespace
