@@ -64,13 +64,14 @@ pictures)
   echo "chart yellow $yellow blues $blues, class picture colours $colours"
   ;;
 save)
-  # Corran from the menus (seed 5), Escape at 35 s, Save (400, 330); the save dialog offers
-  # "MISSION 1.mss": a description typed into its box (400, 383), then OK (494, 477).
-  { click 22000 690 130; click 24000 700 570; click 26000 700 570; echo "35000 key Escape"; click 36000 400 330; click 37000 400 383
-    echo "37500 text Before the strait"; click 38500 494 477; } >events.txt
+  # Corran from the menus (seed 5), Escape at 245 s, once the sonar holds its first contact
+  # (about 210 s into the mission), Save (400, 330); the save dialog offers "MISSION 1.mss": a
+  # description typed into its box (400, 383), then OK (494, 477).
+  { click 22000 690 130; click 24000 700 570; click 26000 700 570; echo "245000 key Escape"; click 246000 400 330
+    click 247000 400 383; echo "247500 text Before the strait"; click 248500 494 477; } >events.txt
   # The boat turns to 45 degrees at 1 s: a fresh start of the mission would not, so after the
   # load only a boat read back from the save sails where this run had it.
-  run -seed 5 --frames 900 --report 1 --order 1,7200,45 --debugoutput
+  run -seed 5 --frames 5100 --report 1 --order 1,7200,45 --debugoutput
   cp out.txt saved_run.txt
   saved=$(find install -iname 'MISSION 1.mss' | head -1)
   [ -n "$saved" ] || { echo "no MISSION 1.mss"; grep -i save err.txt; exit 1; }
@@ -80,9 +81,9 @@ save)
   [ "$(dd if="$saved" bs=1 skip=4 count=18 2>/dev/null | tr -d '\0')" = "Before the strait" ] || { echo "the description typed is not in the header"; exit 1; }
   [ "$(header 1032 d4 4)" = 5 ] || { echo "the header's seed is not 5"; exit 1; }
   [ "$(header 1560 x2 2)" = 25e0 ] || { echo "no marker after the header"; exit 1; }
-  # The state block's game time: the mission ran about 8 s when it was saved.
+  # The state block's game time: the mission ran about 218 s when it was saved.
   time=$(od -An -tf8 -j $((1562 + 272)) -N 8 "$saved" | tr -d ' ')
-  awk -v t="$time" 'BEGIN { exit !(t > 3 && t < 20) }' || { echo "game time $time in the save"; exit 1; }
+  awk -v t="$time" 'BEGIN { exit !(t > 213 && t < 230) }' || { echo "game time $time in the save"; exit 1; }
   # The engine's world follows, then two markers, the own ship's section and its marker.
   size=$(stat -c %s "$saved")
   [ "$size" -gt $((1560 + 2 + 840 + 2 + 1000)) ] || { echo "no engine world in the save ($size bytes)"; exit 1; }

@@ -249,7 +249,9 @@ bool SensorUnit::DetectionPass(double t)
     const int ambient = Ambient(true);
     const int noiseLevel = std::min(100, own + ambient);
     const double reach = rangeCurve.MaxRange();
-    if (own < 100 && g_world.forEachEntity) {
+    // An active intercept array hears pings and seekers (InterceptEmission), never a hull's noise.
+    const bool hearsEmissionsOnly = kind == kActiveInterceptKind;
+    if (own < 100 && g_world.forEachEntity && !hearsEmissionsOnly) {
         g_world.forEachEntity([&](EntityMirror& target) {
             const bool carrier = &target == Entity;
             if (carrier && !(kind == 7 && MountMast))

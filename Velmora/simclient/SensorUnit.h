@@ -135,6 +135,8 @@ private:
 class SensorUnit : public SensorBase, public SensorContactList, public SensorUnitView {
 public:
     enum PingStateValue : int32_t { kIdle = 0, kOnePing = 1, kContinuous = 2 };
+    // The sensor kind that hears other platforms' active sonars and seekers.
+    static constexpr int32_t kActiveInterceptKind = 2;
 
     // entity: the platform carrying the mount; mount 0..14 from its Object record, 15 the data
     // link. loading: a saved game is being restored (no timers, no records read).

@@ -16,6 +16,7 @@
 #include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/Mast.h"
+#include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/SweepModel.h"
 #include "Velmora/simclient/TimeManager.h"
@@ -158,6 +159,34 @@ TEST_F(SensorWorldTest, ContactsCarryTheMeasuredTrueBearing)
         EXPECT_EQ(contact->Range, -1.0) << "a passive sonar gives no range";
         EXPECT_EQ(contact->HeldTime, 1.0);
     }
+}
+
+TEST_F(SensorWorldTest, TheActiveInterceptArrayHearsPingsAndNeverAHullsNoise)
+{
+    SensorRecord intercept = PassiveRecord(20000, -1);
+    intercept.kind = SensorUnit::kActiveInterceptKind;
+    SensorRecord sonar = PassiveRecord(20000, -1);
+    sonar.kind = 1;
+    sonar.interceptKind = SensorUnit::kActiveInterceptKind;
+    records.push_back(intercept); // 2
+    records.push_back(sonar);     // 3
+    shipObject.sensors[1] = 2;
+    EntityMirror& pinger = Add(10, targetObject, 5000, 0, -50);
+    Add(11, targetObject, 0, 5000, -50); // a loud hull that never pings
+    SensorUnit& array = Unit(1);
+    ASSERT_TRUE(array.IsActive());
+    array.DetectionPass(now);
+    EXPECT_TRUE(array.Contacts.empty()) << "a hull's noise is no intercept";
+    // The pinger's sonar goes on: its emission is heard on its bearing.
+    RemoteSensorState state;
+    state.sensorIndex = 3;
+    state.interceptKind = SensorUnit::kActiveInterceptKind;
+    array.InterceptEmission(now, pinger, state);
+    ASSERT_EQ(array.Contacts.size(), 1u);
+    const SensorContact* heard = array.FindById(10);
+    ASSERT_NE(heard, nullptr);
+    EXPECT_LE(std::fabs(std::fmod(heard->Bearing - 90 + 540, 360.0) - 180), 3.0);
+    EXPECT_EQ(array.FindById(11), nullptr);
 }
 
 TEST_F(SensorWorldTest, NothingBeyondTheCurvesLastRange)
