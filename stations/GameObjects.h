@@ -494,6 +494,16 @@ public:
     // In list order; null past the end.
     virtual ContactTrackInterface* ContactAt(int32_t index) = 0;
     virtual ContactTrackInterface* FindContact(uint8_t letter, uint8_t number) = 0;
+    // A localisation: a fix of bearing (degrees) and range (metres) taken at game time t for the
+    // sensor of the mount, folded into the contact of the platform key (the one a tracker holds)
+    // as a detection with that range. number and letter in and out: 0 finds or gives one. False
+    // when nothing was folded in (no such sensor, no key, no range).
+    virtual bool Localise(double t, int32_t mount, uint8_t* number, uint8_t* letter, int32_t key, double bearing,
+                          double range)
+    {
+        (void)t, (void)mount, (void)number, (void)letter, (void)key, (void)bearing, (void)range;
+        return false;
+    }
 };
 
 struct GxImage3;

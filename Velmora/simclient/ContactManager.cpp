@@ -355,6 +355,29 @@ void ContactManager::ReportDetection(const DetectionReport& report, uint8_t& num
                         sensor.y, sensor.z, report.bearing, range, report.course, report.speed, 0.0, report.observer);
 }
 
+bool ContactManager::Localise(double t, int32_t mount, uint8_t* number, uint8_t* letter, int32_t key, double bearing,
+                              double range)
+{
+    // The key comes from a station's tracker: no platform, or no range, is no fix.
+    if (!number || !letter || key == 0 || mount < 0 || mount > 14 || !std::isfinite(t) || !std::isfinite(bearing) ||
+        !std::isfinite(range) || range <= 0)
+        return false;
+    ContactSensorInfo sensor;
+    sensor.letter = *letter;
+    if (m_world.sensor && !m_world.sensor(mount, 0, t, sensor))
+        return false;
+    DetectionReport report;
+    report.time = t;
+    report.mount = mount;
+    report.contactId = key;
+    report.bearing = std::fmod(std::fmod(bearing, 360.0) + 360.0, 360.0);
+    report.range = range;
+    report.letter = sensor.letter ? sensor.letter : *letter;
+    ReportDetection(report, *number);
+    *letter = report.letter;
+    return true;
+}
+
 void ContactManager::ReportEntityDetection(const DetectionReport& report, uint8_t reportedNumber, double sensorX,
                                            double sensorY, double sensorZ)
 {

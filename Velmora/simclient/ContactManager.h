@@ -172,6 +172,9 @@ public:
     int32_t ContactCount() const override { return static_cast<int32_t>(m_tracks.size()); }
     ContactTrackInterface* ContactAt(int32_t index) override;
     ContactTrackInterface* FindContact(uint8_t letter, uint8_t number) override { return FindTrack(letter, number); }
+    // A station's fix of a tracker's platform: a detection of the own ship's mount with its range.
+    bool Localise(double t, int32_t mount, uint8_t* number, uint8_t* letter, int32_t key, double bearing,
+                  double range) override;
     const ContactWorld& World() const { return m_world; }
 
     bool Save(SaveStreamInterface& stream) const;

@@ -375,6 +375,47 @@ TEST_F(ContactTest, NoSensorOnTheMountMakesNothing)
     EXPECT_EQ(n, 0);
 }
 
+TEST_F(ContactTest, ALocalisationGivesTheTrackersContactItsRange)
+{
+    now = 30;
+    Report(30, 2, 905, 40);
+    uint8_t number = 0, letter = 0;
+    ASSERT_TRUE(m.Localise(31, 2, &number, &letter, 905, 41, 6000));
+    EXPECT_EQ(letter, 'S');
+    ContactTrack* c = m.FindTrack('S', number);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(m.Contacts().size(), 1u) << "the contact the platform already had";
+    int slot = -1;
+    const ContactSample* newest = c->NewestSample(&slot);
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(slot, 2);
+    EXPECT_DOUBLE_EQ(newest->range, 6000);
+    // A platform without a contact yet gets one, numbered into the tracker's bytes.
+    uint8_t fresh = 0, freshLetter = 0;
+    ASSERT_TRUE(m.Localise(32, 2, &fresh, &freshLetter, 906, 300, 4500));
+    EXPECT_NE(fresh, number);
+    ASSERT_NE(m.FindTrack('S', fresh), nullptr);
+    EXPECT_EQ(m.FindTrack('S', fresh)->entityId, 906);
+}
+
+TEST_F(ContactTest, ALocalisationWithoutPlatformRangeOrSensorFoldsNothingIn)
+{
+    const struct {
+        int32_t mount, key;
+        double bearing, range;
+    } cases[] = {{2, 0, 40, 5000},   {2, 905, 40, 0},        {2, 905, 40, -1},        {2, 905, NAN, 5000},
+                 {2, 905, 40, NAN},  {2, 905, 40, INFINITY}, {9, 905, 40, 5000},      {15, 905, 40, 5000},
+                 {-1, 905, 40, 5000}};
+    for (const auto& c : cases) {
+        uint8_t number = 0, letter = 0;
+        EXPECT_FALSE(m.Localise(10, c.mount, &number, &letter, c.key, c.bearing, c.range))
+            << c.mount << " " << c.key << " " << c.bearing << " " << c.range;
+        EXPECT_EQ(number, 0);
+    }
+    EXPECT_TRUE(m.Contacts().empty());
+    EXPECT_FALSE(m.Localise(10, 2, nullptr, nullptr, 905, 40, 5000));
+}
+
 // The read-out's figures: the samples against the solution, the bearing's drift as the own
 // ship and the contact run on, and the sensors by name.
 class ContactFiguresTest : public ::testing::Test, public ContactsFixture {

@@ -248,6 +248,20 @@ bool BroadbandSonar::ReviewTrackers()
     return false;
 }
 
+bool BroadbandSonar::RapidLocalise(double bearing)
+{
+    if (!contacts || !waa)
+        return false;
+    SensorTracker* tracker = TrackerNear(bearing, 3.0, false);
+    if (!tracker)
+        return false;
+    const int32_t range = WaaRange(static_cast<int32_t>(tracker->TrackBearing));
+    if (range == 0)
+        return false;
+    return contacts->Localise(Now(), Mount(), &tracker->TrackNumber, &tracker->TrackSlot, tracker->HeldContact,
+                              tracker->TrackBearing, range);
+}
+
 void BroadbandSonar::RunOperator()
 {
     if (!config || !config->SonarCrewOn())
@@ -268,7 +282,12 @@ void BroadbandSonar::RunOperator()
         const uint8_t after = row->bins[static_cast<size_t>((i + 1) % n)];
         if (v > row->level && v > 10 && v >= before && v > after) {
             lastOperatorBearing = i * 360 / n;
-            SetCursor(lastOperatorBearing, true);
+            // A detection that is already a contact is localised; a new one is listened to.
+            const SensorContact* d = s->contacts ? s->contacts->FindBest(lastOperatorBearing, 0, 0, 0, 3, -1) : nullptr;
+            if (d && d->TrackNumber != 0 && contacts && contacts->FindContact(d->TrackSlot, d->TrackNumber) && waa)
+                RapidLocalise(d->Bearing);
+            else
+                SetCursor(lastOperatorBearing, true);
             return;
         }
     }

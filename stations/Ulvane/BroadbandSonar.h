@@ -102,6 +102,9 @@ public:
     void BuildDragReadouts(int32_t bearing, std::vector<_Action>& out);
     // Steps to the next active tracker on the current mount; false (cursor kept) when none.
     bool ReviewTrackers();
+    // Rapid localisation: the wide-aperture array's range on the bearing of the tracker within 3
+    // degrees of the bearing fixes the contact that tracker holds; false when nothing was fixed.
+    bool RapidLocalise(double bearing);
     // Once per station timer tick: with the sonar crew on, at most every 10 s of game time the
     // operator puts the cursor on the next contact.
     void RunOperator();

@@ -160,6 +160,94 @@ TEST(BroadbandReadouts, WaaRangeTakesTheFirstCellWithinTwoDegrees)
     EXPECT_EQ(rig.model.WaaRange(90), 0) << "no array position";
 }
 
+// A wide-aperture row that ranges 4000 m on 90 degrees, with both arrays at the origin.
+struct WaaRig : SonarRig {
+    std::vector<EchoRow> rows{1};
+    int32_t previous = 0, oldest = 0, size = 1;
+    PingDisplayReply waa{};
+    UlvaneFakeContactManager manager;
+    WaaRig()
+    {
+        own.positions[2] = SensorPosition{};
+        own.positions[kWaaMount] = SensorPosition{};
+        rows[0].bins.assign(360, 0);
+        rows[0].ranges.assign(360, 0);
+        rows[0].ranges[90] = 4000;
+        waa = PingDisplayReply{rows.data(), &previous, &oldest, &size, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 3};
+        model.waa = &waa;
+        model.contacts = &manager;
+        own.now = 42;
+    }
+};
+
+TEST(BroadbandLocalisation, TheTrackerNearTheBearingIsFixedAtTheArraysRange)
+{
+    const struct {
+        const char* name;
+        double trackerBearing, cursor;
+        bool held, withWaa, withContacts;
+        int32_t mount;
+        bool fixed;
+    } cases[] = {
+        {"the cursor 3 degrees off", 90, 93, true, true, true, 2, true},
+        {"the cursor 3.5 degrees off", 90, 93.5, true, true, true, 2, false},
+        {"the tracker holds nothing", 90, 90, false, true, true, 2, false},
+        {"another mount's tracker", 90, 90, true, true, true, 8, false},
+        {"no range sweep", 90, 90, true, false, true, 2, false},
+        {"no contact manager", 90, 90, true, true, false, 2, false},
+        {"no range on the tracker's bearing", 93, 93, true, true, true, 2, false},
+    };
+    for (const auto& c : cases) {
+        WaaRig rig;
+        if (!c.withWaa)
+            rig.model.waa = nullptr;
+        if (!c.withContacts)
+            rig.model.contacts = nullptr;
+        UlvaneFakeTracker& t = rig.sweep.AddTracker(3, c.mount, c.trackerBearing, c.held);
+        t.HeldContact = 917;
+        EXPECT_EQ(rig.model.RapidLocalise(c.cursor), c.fixed) << c.name;
+        ASSERT_EQ(rig.manager.fixes.size(), c.fixed ? 1u : 0u) << c.name;
+        if (!c.fixed)
+            continue;
+        const UlvaneFakeContactManager::Fix& f = rig.manager.fixes[0];
+        EXPECT_EQ(f.t, 42);
+        EXPECT_EQ(f.mount, 2);
+        EXPECT_EQ(f.key, 917) << "the platform the tracker holds";
+        EXPECT_EQ(f.bearing, c.trackerBearing);
+        EXPECT_EQ(f.range, 4000);
+        EXPECT_EQ(f.number, &t.TrackNumber) << "the contact's number comes back into the tracker";
+        EXPECT_EQ(f.letter, &t.TrackSlot);
+    }
+}
+
+TEST(BroadbandLocalisation, TheOperatorLocalisesAKnownContactAndListensToANewOne)
+{
+    WaaRig rig;
+    UlvaneFakeSettings crew;
+    rig.model.config = &crew;
+    rig.model.SetCursor(10, false);
+    UlvaneFakeTracker& t = rig.sweep.AddTracker(3, 2, 90, true);
+    t.HeldContact = 917;
+    rig.sweep.Push(1, 10, 0, {{90, 60}});
+    rig.sweep.contacts.present = true;
+    rig.sweep.contacts.detection.Bearing = 90;
+    rig.sweep.contacts.detection.TrackSlot = 'S';
+    rig.sweep.contacts.detection.TrackNumber = 4;
+    // Not a contact yet: the operator puts the cursor on it.
+    rig.model.RunOperator();
+    EXPECT_EQ(rig.model.CursorBearing(), 90);
+    EXPECT_TRUE(rig.manager.fixes.empty());
+    // Once it is S04 the operator localises it and leaves the cursor be.
+    rig.manager.known.push_back({'S', 4});
+    rig.model.SetCursor(10, false);
+    rig.model.lastOperatorBearing = -1;
+    rig.own.now = 60;
+    rig.model.RunOperator();
+    EXPECT_EQ(rig.model.CursorBearing(), 10);
+    ASSERT_EQ(rig.manager.fixes.size(), 1u);
+    EXPECT_EQ(rig.manager.fixes[0].range, 4000);
+}
+
 TEST(BroadbandSounds, TheBackgroundIsCreatedOnce)
 {
     SonarRig rig;

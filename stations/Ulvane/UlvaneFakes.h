@@ -52,6 +52,35 @@ struct UlvaneFakeContacts : SensorContactList {
     int32_t GetFrequency(double, double, int32_t, int32_t, int32_t, int32_t) override { return 0; }
 };
 
+// The contact manager: the contacts it knows by letter and number, and every localisation it is
+// handed.
+struct UlvaneFakeContactManager : ContactListInterface {
+    struct Fix {
+        double t;
+        int32_t mount, key;
+        double bearing, range;
+        const uint8_t *number, *letter;
+    };
+    std::vector<std::pair<uint8_t, uint8_t>> known;
+    std::vector<Fix> fixes;
+    int32_t ContactCount() const override { return 0; }
+    ContactTrackInterface* ContactAt(int32_t) override { return nullptr; }
+    ContactTrackInterface* FindContact(uint8_t letter, uint8_t number) override
+    {
+        // Only presence matters to the station: any non-null address will do.
+        for (auto [l, n] : known)
+            if (l == letter && n == number)
+                return reinterpret_cast<ContactTrackInterface*>(this);
+        return nullptr;
+    }
+    bool Localise(double t, int32_t mount, uint8_t* number, uint8_t* letter, int32_t key, double bearing,
+                  double range) override
+    {
+        fixes.push_back({t, mount, key, bearing, range, number, letter});
+        return true;
+    }
+};
+
 // A ring of rows as the host keeps it: Push writes the next row and moves the indices.
 struct UlvaneFakeSweep {
     std::vector<BearingRow> rows;
