@@ -530,7 +530,13 @@ LaunchStation* OrderStation(int32_t key, int32_t data, int32_t value)
     return g_platform->GetStation(data);
 }
 
-const char* OrderLabel(int32_t code, int32_t key, int32_t data, int32_t value)
+// The target the player chose for an engage-with or special-operation entry; false for none.
+bool ChosenTarget(intptr_t argument, TargetRecord& out)
+{
+    return argument != 0 && ReadTargetRecord(out, reinterpret_cast<const uint8_t*>(argument), kTargetRecordBytes);
+}
+
+const char* OrderLabel(int32_t code, int32_t key, int32_t data, int32_t value, intptr_t argument)
 {
     g_orderLabel[0] = '\0';
     if (!g_platform)
@@ -551,11 +557,14 @@ const char* OrderLabel(int32_t code, int32_t key, int32_t data, int32_t value)
         LaunchStation* s = g_platform->GetStation(data);
         if (!TubeReady(s) || WeaponName(s).empty())
             return g_orderLabel;
-        if (s->GetKind() == kSealStation)
-            std::snprintf(g_orderLabel, sizeof g_orderLabel, "%s", SubText(434));
-        else
+        TargetRecord target;
+        if (s->GetKind() == kSealStation) {
+            if (ChosenTarget(argument, target) && g_platform->CanLaunchAt(s, &target))
+                std::snprintf(g_orderLabel, sizeof g_orderLabel, "%s", SubText(434));
+        } else {
             FormatStationOrder(g_orderLabel, sizeof g_orderLabel, SubText(s->GetKind() == kExternalTube ? 432 : 433), s->GetNumber(),
                                WeaponName(s).c_str());
+        }
     } else if (code == kOrderCountermeasure) {
         bool held = false;
         for (int32_t i = 0; i < g_platform->GetStationCount(); ++i)
@@ -567,7 +576,8 @@ const char* OrderLabel(int32_t code, int32_t key, int32_t data, int32_t value)
             std::snprintf(g_orderLabel, sizeof g_orderLabel, "%s", SubText(text));
     } else if (code == kOrderRescue) {
         LaunchStation* s = g_platform->GetStation(data);
-        if (s && !s->IsEmpty() && s->GetLoadingStatus() == 0)
+        TargetRecord target;
+        if (s && s->GetKind() == kDsrvStation && ChosenTarget(argument, target) && g_platform->CanLaunchAt(s, &target))
             std::snprintf(g_orderLabel, sizeof g_orderLabel, "%s", SubText(1588));
     }
     return g_orderLabel;
@@ -583,7 +593,7 @@ void TakePresetStation(LaunchStation* s)
     }
 }
 
-void ExecuteOrder(int32_t code, int32_t key, int32_t data, int32_t value)
+void ExecuteOrder(int32_t code, int32_t key, int32_t data, int32_t value, intptr_t argument)
 {
     if (!g_platform)
         return;
@@ -606,7 +616,9 @@ void ExecuteOrder(int32_t code, int32_t key, int32_t data, int32_t value)
                     tube->Flood(FloodingStatusAutoFlooding, now);
             TakePresetStation(s);
             CrewVoice(9, 27, s->GetNumber());
-        } else if (s->GetKind() == kSealStation && s->GetTarget()) {
+        } else if (TargetRecord target; s->GetKind() == kSealStation && ChosenTarget(argument, target) &&
+                                        g_platform->CanLaunchAt(s, &target)) {
+            s->AssignTargetRecord(&target);
             s->Fire(1, now);
         }
     } else if (code == kOrderCountermeasure) {
@@ -628,8 +640,11 @@ void ExecuteOrder(int32_t code, int32_t key, int32_t data, int32_t value)
         }
     } else if (code == kOrderRescue) {
         LaunchStation* s = g_platform->GetStation(data);
-        if (s && s->GetKind() == kDsrvStation && !s->IsEmpty() && s->GetLoadingStatus() == 0 && s->GetTarget())
+        TargetRecord target;
+        if (s && s->GetKind() == kDsrvStation && ChosenTarget(argument, target) && g_platform->CanLaunchAt(s, &target)) {
+            s->AssignTargetRecord(&target);
             s->Fire(1, now);
+        }
     }
 }
 
@@ -643,12 +658,12 @@ int32_t OrderArgument(int32_t code, intptr_t argument)
 void ExecuteOrderCall(int32_t code, int32_t key, int32_t value, intptr_t argument)
 {
     // The host hands back the registration's data word as the third argument.
-    ExecuteOrder(code, key, value, OrderArgument(code, argument));
+    ExecuteOrder(code, key, value, OrderArgument(code, argument), argument);
 }
 
 const char* OrderLabelCall(int32_t code, int32_t key, int32_t value, intptr_t argument)
 {
-    return OrderLabel(code, key, value, OrderArgument(code, argument));
+    return OrderLabel(code, key, value, OrderArgument(code, argument), argument);
 }
 
 void RegisterOrder(int32_t code, int32_t key, int32_t data)

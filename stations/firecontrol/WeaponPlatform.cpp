@@ -299,6 +299,18 @@ bool WeaponPlatform::AssignListTarget(int32_t listIndex)
     return target && target->kind != 0;
 }
 
+bool WeaponPlatform::CanLaunchAt(const LaunchStation* station, const TargetRecord* target) const
+{
+    if (!station || !target || station->IsEmpty() || station->GetLoadingStatus() != 0)
+        return false;
+    TargetQuery query;
+    query.kind = target->kind;
+    query.value = target->value;
+    query.targetClass = target->targetClass;
+    query.secondaryClass = target->secondaryClass;
+    return CanAssignTarget(query, station->GetLoadedWeaponId());
+}
+
 bool WeaponPlatform::CanAssignTarget(const TargetQuery& query, int32_t weaponId) const
 {
     const WeaponInventory* inventory = m_holder.Inventory();

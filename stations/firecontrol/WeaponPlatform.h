@@ -85,6 +85,9 @@ public:
     const std::vector<std::string>& TargetLabels() const { return m_labels; }
     bool AssignListTarget(int32_t listIndex);
     bool CanAssignTarget(const TargetQuery& query, int32_t weaponId) const;
+    // Whether a SEAL or rescue-vehicle station can go at the target now: loaded, not loading,
+    // and its load may be sent at that target (the orders menu offers only what would run).
+    bool CanLaunchAt(const LaunchStation* station, const TargetRecord* target) const;
 
     bool IsCrewAutomated() const;
     // The own ship's two launch-disable bytes as last copied: the first disables the stations at

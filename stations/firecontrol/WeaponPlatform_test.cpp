@@ -168,6 +168,41 @@ TEST(WeaponPlatformTargets, CanAssignTargetByCategoryAndClass)
     }
 }
 
+TEST(WeaponPlatformTargets, ASealOrRescueStationGoesOnlyWhereItsLoadCanRun)
+{
+    // The built-in load: station 16 a SEAL station holding 1534 (ships only), 17 an empty
+    // rescue-vehicle station. A SEAL team goes out stopped at periscope depth or above.
+    const struct {
+        const char* name;
+        int32_t station, depth, speed, targetClass;
+        bool withTarget, can;
+    } cases[] = {
+        {"stopped shallow, at a ship", 16, 0, 3, 1, true, true},
+        {"under way", 16, 0, 5, 1, true, false},
+        {"too deep", 16, 60, 0, 1, true, false},
+        {"at a submarine", 16, 0, 0, 2, true, false},
+        {"no target", 16, 0, 0, 1, false, false},
+        {"nothing aboard", 17, 0, 0, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        BuiltInPlatform p;
+        p.own.Depth = c.depth;
+        p.own.Speed = c.speed;
+        TargetRecord target;
+        target.kind = 1;
+        target.targetClass = c.targetClass;
+        LaunchStation* s = p.platform.GetStation(c.station);
+        ASSERT_NE(s, nullptr) << c.name;
+        EXPECT_EQ(p.platform.CanLaunchAt(s, c.withTarget ? &target : nullptr), c.can) << c.name;
+    }
+    BuiltInPlatform p;
+    p.own.Depth = 0;
+    p.own.Speed = 0;
+    TargetRecord ship;
+    ship.targetClass = 1;
+    EXPECT_FALSE(p.platform.CanLaunchAt(nullptr, &ship));
+}
+
 TEST(WeaponPlatformTargets, ContactLabelsAboveNinetyNineKeepAllTheirDigits)
 {
     SteppedPlatform p;
