@@ -97,6 +97,7 @@ void Triangle(Picture& p, int32_t top, int32_t fw, int32_t fh, const std::string
 
 struct Box {
     int32_t x, y, w, h;
+    std::string heading; // drawn in the place on the panel, with no well
 };
 
 struct Parsed {
@@ -144,7 +145,10 @@ bool ParseBox(const std::string& text, Box& box)
         if (parts[i].empty() || r.ec != std::errc() || r.ptr != last || v[i] < (i < 2 ? 0 : 1) || v[i] > 9999)
             return false;
     }
-    box = {v[0], v[1], v[2], v[3]};
+    box.x = v[0];
+    box.y = v[1];
+    box.w = v[2];
+    box.h = v[3];
     return true;
 }
 
@@ -196,8 +200,14 @@ bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
             return fail("boxes need 1 to 64 boxes x,y,w,h between slashes");
         for (const std::string& part : parts) {
             Box b{};
-            if (!ParseBox(part, b))
-                return fail("a box is x,y,w,h: \"" + part + "\"");
+            // x,y,w,h=TEXT: a heading over a column rather than a well.
+            const size_t equals = part.find('=');
+            if (!ParseBox(part.substr(0, equals), b) || (equals != std::string::npos && equals + 1 >= part.size()))
+                return fail("a box is x,y,w,h or x,y,w,h=HEADING: \"" + part + "\"");
+            if (equals != std::string::npos) {
+                b.heading = part.substr(equals + 1);
+                std::replace(b.heading.begin(), b.heading.end(), '_', ' ');
+            }
             if (b.x + b.w > e.width || b.y + b.h > e.height)
                 return fail("the box \"" + part + "\" lies outside the bitmap");
             out.boxes.push_back(b);
@@ -457,8 +467,22 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
         } else if (p.base == "boxes") {
             // A raised panel with a sunken well two pixels round each box, for what stands there.
             pic.Block(0, 0, fw - 1, fh - 1, face, light, dark, false);
-            for (const Box& b : p.boxes)
-                pic.Block(b.x - 2, b.y - 2, b.x + b.w + 1, b.y + b.h + 1, kShadow, light, dark, true);
+            for (const Box& b : p.boxes) {
+                if (b.heading.empty()) {
+                    pic.Block(b.x - 2, b.y - 2, b.x + b.w + 1, b.y + b.h + 1, kShadow, light, dark, true);
+                    continue;
+                }
+                // The largest size at which the heading fits its place.
+                const FontSheet* font = nullptr;
+                for (int32_t pixels = std::clamp(b.h * 4 / 5, 6, 100);; --pixels) {
+                    font = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
+                    if (!font)
+                        return false;
+                    if (TextWidth(*font, b.heading) <= b.w || pixels <= 6)
+                        break;
+                }
+                Text(pic, *font, b.heading, b.y, fw, b.h, b.x + b.w / 2 - fw / 2, 0, kInkColour);
+            }
         } else if (p.base == "knob") {
             DrawKnob(pic, top, fw, fh, p.frames, p.start, p.sweep, k);
         } else if (p.base == "lever") {

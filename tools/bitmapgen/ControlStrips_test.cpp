@@ -66,12 +66,15 @@ TEST(ControlStrips, TheManifestChecksFramesAndSizes)
         {"bar s.bmp 18 35 - - captions:", "line 1: captions need 1 to 24 texts between commas, one a frame ('_' for a space)"},
         {"bar t.bmp 100 20 - - boxes:0,0,100,20/10,5,3,3", ""},
         {"bar t.bmp 100 20 - - boxes:95,0,6,20", "line 1: the box \"95,0,6,20\" lies outside the bitmap"},
-        {"bar t.bmp 100 20 - - boxes:1,2,3", "line 1: a box is x,y,w,h: \"1,2,3\""},
-        {"bar t.bmp 100 20 - - boxes:1,2,0,4", "line 1: a box is x,y,w,h: \"1,2,0,4\""},
-        {"bar t.bmp 100 20 - - boxes:1,-2,3,4", "line 1: a box is x,y,w,h: \"1,-2,3,4\""},
-        {"bar t.bmp 100 20 - - boxes:1,2,3,4x", "line 1: a box is x,y,w,h: \"1,2,3,4x\""},
-        {"bar t.bmp 100 20 - - boxes:1,2,3,4/", "line 1: a box is x,y,w,h: \"\""},
-        {"bar t.bmp 100 20 - - boxes:99999999999,2,3,4", "line 1: a box is x,y,w,h: \"99999999999,2,3,4\""},
+        {"bar t.bmp 100 20 - - boxes:1,2,3", "line 1: a box is x,y,w,h or x,y,w,h=HEADING: \"1,2,3\""},
+        {"bar t.bmp 100 20 - - boxes:0,0,100,20=IN_TUBES", ""},
+        {"bar t.bmp 100 20 - - boxes:0,0,100,20=", "line 1: a box is x,y,w,h or x,y,w,h=HEADING: \"0,0,100,20=\""},
+        {"bar t.bmp 100 20 - - boxes:0,0,101,20=A", "line 1: the box \"0,0,101,20=A\" lies outside the bitmap"},
+        {"bar t.bmp 100 20 - - boxes:1,2,0,4", "line 1: a box is x,y,w,h or x,y,w,h=HEADING: \"1,2,0,4\""},
+        {"bar t.bmp 100 20 - - boxes:1,-2,3,4", "line 1: a box is x,y,w,h or x,y,w,h=HEADING: \"1,-2,3,4\""},
+        {"bar t.bmp 100 20 - - boxes:1,2,3,4x", "line 1: a box is x,y,w,h or x,y,w,h=HEADING: \"1,2,3,4x\""},
+        {"bar t.bmp 100 20 - - boxes:1,2,3,4/", "line 1: a box is x,y,w,h or x,y,w,h=HEADING: \"\""},
+        {"bar t.bmp 100 20 - - boxes:99999999999,2,3,4", "line 1: a box is x,y,w,h or x,y,w,h=HEADING: \"99999999999,2,3,4\""},
         {"bar t.bmp 100 20 - - boxes:", "line 1: boxes need 1 to 64 boxes x,y,w,h between slashes"},
     };
     for (const Case& c : cases) {
@@ -168,6 +171,25 @@ TEST(ControlStrips, BoxesAreSunkenWellsAroundTheirPlacesOnARaisedPanel)
         EXPECT_EQ(PixelAt(bar, x, y), face) << x << "," << y; // outside the wells and their rims
     EXPECT_NE(PixelAt(bar, 8, 15), face);                      // the rim of the well
     EXPECT_GT(Brightness(PixelAt(bar, 1, 1)), Brightness(face)); // the panel's lit edge
+}
+
+TEST(ControlStrips, AHeadingIsInkOnThePanelInItsPlaceWithoutAWell)
+{
+    const DibPicture plain = Draw(Strip("bar.bmp", 120, 40, "boxes:5,25,20,10"));
+    const DibPicture headed = Draw(Strip("bar.bmp", 120, 40, "boxes:5,25,20,10/40,4,70,14=STOWED"));
+    const uint32_t face = PixelAt(plain, 60, 10);
+    int32_t inked = 0;
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 120; ++x) {
+            const bool inside = x >= 40 && x < 110 && y >= 4 && y < 18;
+            if (!inside) {
+                EXPECT_EQ(PixelAt(headed, x, y), PixelAt(plain, x, y)) << x << "," << y; // nothing outside its place
+            } else if (PixelAt(headed, x, y) != face) {
+                ++inked;
+            }
+        }
+    EXPECT_GT(inked, 40) << "the heading's letters";
+    EXPECT_EQ(PixelAt(headed, 41, 5), face) << "no well's rim round a heading";
 }
 
 TEST(ControlStrips, PanelHardwareShapesCheckTheirVariants)
