@@ -6,6 +6,7 @@
 
 #include "simshared/GameDatabaseRecords.h"
 #include "stations/Ostrel/FreqBearingWindow.h"
+#include "stations/frame/CrewSwitch.h"
 #include "stations/frame/StationFrame.h"
 
 int32_t ToneTolerance(int32_t tonal)
@@ -251,18 +252,12 @@ void NarrowbandSonar::CommitClassification()
 
 void NarrowbandSonar::ShowCrewButton()
 {
-    _Action a = SonarSetting(kNarrowbandCrewSwitch, 2, config && config->SonarCrewOn() ? 1 : 0);
-    Apply(a);
-    a.code = DLLACTION_ENABLE;
-    a.value = config && config->CanSetSonarCrewOn() ? 1 : 0;
-    Apply(a);
+    const CrewSwitchRecords shown = CrewSwitchShown(config, StationCrew::Sonar, kNarrowbandCrewSwitch);
+    Apply(shown.frame);
+    Apply(shown.enable);
 }
 
-void NarrowbandSonar::SetCrew(bool on)
-{
-    if (config)
-        config->SetSonarCrewOn(on);
-}
+void NarrowbandSonar::SetCrew(bool on) { PressCrewSwitch(config, StationCrew::Sonar, on); }
 
 _Action NarrowbandSonar::TrackerOrder(int32_t tracker, int32_t frequency)
 {

@@ -9,6 +9,7 @@
 #include "simshared/EngineServices.h"
 #include "stations/Radar/RadarSaved.h"
 #include "stations/Radar/RadarSweepWindow.h"
+#include "stations/frame/CrewSwitch.h"
 #include "stations/frame/StationFrame.h"
 
 namespace {
@@ -110,8 +111,9 @@ void UpdateCrewButton()
 {
     if (!g_radar || !g_radar->config)
         return;
-    ApplyRadarNow(13516, DLLACTION_WIDGETSETTING, 2, g_radar->config->RadarCrewOn() ? 1 : 0);
-    ApplyRadarNow(13516, DLLACTION_ENABLE, 0, g_radar->config->CanSetRadarCrewOn() ? 1 : 0);
+    const CrewSwitchRecords shown = CrewSwitchShown(g_radar->config, StationCrew::Radar, 13516);
+    for (const _Action& a : {shown.frame, shown.enable})
+        ApplyRadarNow(a.target, a.code, a.operation, a.value);
 }
 
 // A table of click zones (left, top, right, bottom, position) for a switch, freed with the reply.
@@ -325,8 +327,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             w->InvalidateThisWin();
         break;
     case 13516:
-        if (g_radar->config)
-            g_radar->config->SetRadarCrewOn(b != 1);
+        PressCrewSwitch(g_radar->config, StationCrew::Radar, b != 1);
         UpdateCrewButton();
         break;
     case 13517:

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "simshared/NavMath.h"
+#include "stations/frame/CrewSwitch.h"
 
 namespace {
 
@@ -293,20 +294,13 @@ void BroadbandSonar::RunOperator()
     }
 }
 
-void BroadbandSonar::ToggleCrew()
-{
-    if (config && config->CanSetSonarCrewOn())
-        config->SetSonarCrewOn(!config->SonarCrewOn());
-}
+void BroadbandSonar::ToggleCrew() { PressCrewSwitch(config, StationCrew::Sonar, !CrewOn(config, StationCrew::Sonar)); }
 
 void BroadbandSonar::BuildCrewSwitch(std::vector<_Action>& out) const
 {
-    out.push_back(BroadbandSetting(kCrewSwitch, 2, config && config->SonarCrewOn() ? 1 : 0));
-    _Action enable{};
-    enable.code = DLLACTION_ENABLE;
-    enable.target = kCrewSwitch;
-    enable.value = config && config->CanSetSonarCrewOn() ? 1 : 0;
-    out.push_back(enable);
+    const CrewSwitchRecords shown = CrewSwitchShown(config, StationCrew::Sonar, kCrewSwitch);
+    out.push_back(shown.frame);
+    out.push_back(shown.enable);
 }
 
 void BroadbandSonar::UpdateSound()

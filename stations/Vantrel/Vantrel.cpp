@@ -8,6 +8,7 @@
 #include "stations/Vantrel/ContactSolutionModel.h"
 #include "stations/Vantrel/VantrelBlock.h"
 #include "stations/Vantrel/VantrelWindows.h"
+#include "stations/frame/CrewSwitch.h"
 #include "stations/frame/StationFrame.h"
 
 namespace {
@@ -215,19 +216,9 @@ void RefreshCrewButton()
     WidgetDefinition* d = GetWidgetDefinition(13460, 0, nullptr);
     if (!apply || !d || !g_model)
         return;
-    static int32_t state = 0;
-    state = g_model->CrewOn() ? 1 : 0;
-    _Action a{};
-    a.code = DLLACTION_WIDGETSETTING;
-    a.target = 13460;
-    a.operation = 2;
-    a.value = state;
-    apply(d, &a);
-    _Action enable{};
-    enable.code = DLLACTION_ENABLE;
-    enable.target = 13460;
-    enable.value = g_model->config && g_model->config->CanSetVantrelCrewOn() ? 1 : 0;
-    apply(d, &enable);
+    CrewSwitchRecords shown = CrewSwitchShown(g_model->config, StationCrew::MotionAnalysis, 13460);
+    apply(d, &shown.frame);
+    apply(d, &shown.enable);
 }
 
 void ReadSaved(StationSaveRecord* saved)
@@ -347,8 +338,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     }
     if (id == 13460) {
         // The button sends its state; the refresh keeps it equal to the crew setting.
-        if (g_model->config && g_model->config->CanSetVantrelCrewOn())
-            g_model->config->SetVantrelCrewOn(b != 1);
+        PressCrewSwitch(g_model->config, StationCrew::MotionAnalysis, b != 1);
         RefreshCrewButton();
         return 0;
     }
