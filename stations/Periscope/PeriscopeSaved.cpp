@@ -7,56 +7,9 @@
 
 #include "simshared/EngineServices.h"
 #include "simshared/motion/MemorySaveStream.h"
+#include "stations/frame/SavedFields.h"
 
 namespace {
-
-void PutScopeBytes(std::vector<uint8_t>& out, uint64_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void PutScopeReal(std::vector<uint8_t>& out, double d)
-{
-    uint64_t u = 0;
-    std::memcpy(&u, &d, 8);
-    PutScopeBytes(out, u, 8);
-}
-
-class ScopeBlockReader {
-public:
-    explicit ScopeBlockReader(SaveStreamInterface& in) : m_in(in) {}
-    bool ok = true;
-    bool Take(int bytes, uint64_t& v)
-    {
-        uint8_t b[8] = {};
-        if (!ok || m_in.Read(b, static_cast<uint32_t>(bytes)) != 1)
-            return ok = false;
-        v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= static_cast<uint64_t>(b[i]) << (8 * i);
-        return true;
-    }
-    bool I32(int32_t& v)
-    {
-        uint64_t u = 0;
-        if (!Take(4, u))
-            return false;
-        v = static_cast<int32_t>(static_cast<uint32_t>(u));
-        return true;
-    }
-    bool Real(double& d)
-    {
-        uint64_t u = 0;
-        if (!Take(8, u))
-            return false;
-        std::memcpy(&d, &u, 8);
-        return true;
-    }
-
-private:
-    SaveStreamInterface& m_in;
-};
 
 // A restored angle or field of view inside its range, else the "not restored" mark.
 double Within(double v, double low, double high)
@@ -71,23 +24,23 @@ int32_t Frame(int32_t v) { return v >= 0 && v < 15 ? v : 0; }
 std::vector<uint8_t> WritePeriscopeBlock(const PeriscopeSaved& s)
 {
     std::vector<uint8_t> out;
-    PutScopeBytes(out, static_cast<uint32_t>(s.sweepId), 4);
-    PutScopeBytes(out, s.hasView ? 1 : 0, 2);
+    PutSavedField(out, static_cast<uint32_t>(s.sweepId), 4);
+    PutSavedField(out, s.hasView ? 1 : 0, 2);
     if (!s.hasView)
         return out;
-    PutScopeBytes(out, s.viewMode, 1);
-    PutScopeReal(out, s.heading);
-    PutScopeReal(out, s.bearing);
-    PutScopeReal(out, s.elevation);
-    PutScopeReal(out, s.fieldOfView);
-    PutScopeBytes(out, static_cast<uint32_t>(s.zoomFrame), 4);
-    PutScopeBytes(out, static_cast<uint32_t>(s.elevationFrame), 4);
+    PutSavedField(out, s.viewMode, 1);
+    PutSavedDouble(out, s.heading);
+    PutSavedDouble(out, s.bearing);
+    PutSavedDouble(out, s.elevation);
+    PutSavedDouble(out, s.fieldOfView);
+    PutSavedField(out, static_cast<uint32_t>(s.zoomFrame), 4);
+    PutSavedField(out, static_cast<uint32_t>(s.elevationFrame), 4);
     return out;
 }
 
 bool ReadPeriscopeBlock(SaveStreamInterface& stream, PeriscopeSaved& out)
 {
-    ScopeBlockReader in(stream);
+    SavedFieldReader in(stream);
     PeriscopeSaved s;
     int32_t sweep = 0;
     if (in.I32(sweep) && sweep > 0)
@@ -98,13 +51,13 @@ bool ReadPeriscopeBlock(SaveStreamInterface& stream, PeriscopeSaved& out)
         if (in.Take(1, mode))
             s.viewMode = mode != 0 ? 1 : 0;
         double v = 0;
-        if (in.Real(v))
+        if (in.F64(v))
             s.heading = Within(v, 0, 360);
-        if (in.Real(v))
+        if (in.F64(v))
             s.bearing = Within(v, 0, 360);
-        if (in.Real(v))
+        if (in.F64(v))
             s.elevation = Within(v, -20, 90);
-        if (in.Real(v))
+        if (in.F64(v))
             s.fieldOfView = Within(v, 6, 45);
         int32_t frame = 0;
         if (in.I32(frame))

@@ -7,65 +7,20 @@
 
 #include "simshared/EngineServices.h"
 #include "simshared/motion/MemorySaveStream.h"
+#include "stations/frame/SavedFields.h"
 
 namespace {
 
-void PutStadiBytes(std::vector<uint8_t>& out, uint64_t v, int bytes)
+// A restored real that is not a number keeps the default.
+bool TakeReal(SavedFieldReader& in, double& d)
 {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    double v = 0;
+    if (!in.F64(v))
+        return false;
+    if (std::isfinite(v))
+        d = v;
+    return true;
 }
-
-void PutStadiReal(std::vector<uint8_t>& out, double d)
-{
-    uint64_t u = 0;
-    std::memcpy(&u, &d, 8);
-    PutStadiBytes(out, u, 8);
-}
-
-class StadiBlockReader {
-public:
-    explicit StadiBlockReader(SaveStreamInterface& in) : m_in(in) {}
-    bool ok = true;
-    bool Bytes(void* to, uint32_t n)
-    {
-        if (!ok || (n > 0 && m_in.Read(to, n) != 1))
-            return ok = false;
-        return true;
-    }
-    bool Take(int bytes, uint64_t& v)
-    {
-        uint8_t b[8] = {};
-        if (!Bytes(b, static_cast<uint32_t>(bytes)))
-            return false;
-        v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= static_cast<uint64_t>(b[i]) << (8 * i);
-        return true;
-    }
-    bool I32(int32_t& v)
-    {
-        uint64_t u = 0;
-        if (!Take(4, u))
-            return false;
-        v = static_cast<int32_t>(static_cast<uint32_t>(u));
-        return true;
-    }
-    bool Real(double& d)
-    {
-        uint64_t u = 0;
-        if (!Take(8, u))
-            return false;
-        double v = 0;
-        std::memcpy(&v, &u, 8);
-        if (std::isfinite(v))
-            d = v;
-        return true;
-    }
-
-private:
-    SaveStreamInterface& m_in;
-};
 
 size_t RowBytes(const StadimeterPhoto& p) { return static_cast<size_t>(p.width) * static_cast<size_t>(p.bits / 8); }
 
@@ -80,43 +35,43 @@ bool PhotoShapeHolds(const StadimeterPhoto& p)
 std::vector<uint8_t> WriteStadimeterBlock(const StadimeterSaved& s)
 {
     std::vector<uint8_t> out;
-    PutStadiBytes(out, s.wasActive ? 1 : 0, 1);
+    PutSavedField(out, s.wasActive ? 1 : 0, 1);
     if (!s.wasActive)
         return out;
-    PutStadiBytes(out, static_cast<uint32_t>(s.leftOffset), 4);
-    PutStadiBytes(out, static_cast<uint32_t>(s.rightOffset), 4);
-    PutStadiReal(out, s.range);
-    PutStadiReal(out, s.targetHeight);
+    PutSavedField(out, static_cast<uint32_t>(s.leftOffset), 4);
+    PutSavedField(out, static_cast<uint32_t>(s.rightOffset), 4);
+    PutSavedDouble(out, s.range);
+    PutSavedDouble(out, s.targetHeight);
     const bool photo = s.hasPhoto && PhotoShapeHolds(s.photo) && s.photo.rows.size() == RowBytes(s.photo) * s.photo.height;
-    PutStadiBytes(out, photo ? 1 : 0, 2);
+    PutSavedField(out, photo ? 1 : 0, 2);
     if (photo) {
-        PutStadiBytes(out, static_cast<uint32_t>(s.photo.width), 4);
-        PutStadiBytes(out, static_cast<uint32_t>(s.photo.height), 4);
-        PutStadiBytes(out, static_cast<uint32_t>(s.photo.bits), 4);
-        PutStadiBytes(out, static_cast<uint32_t>(s.photo.kind), 4);
+        PutSavedField(out, static_cast<uint32_t>(s.photo.width), 4);
+        PutSavedField(out, static_cast<uint32_t>(s.photo.height), 4);
+        PutSavedField(out, static_cast<uint32_t>(s.photo.bits), 4);
+        PutSavedField(out, static_cast<uint32_t>(s.photo.kind), 4);
         out.insert(out.end(), s.photo.rows.begin(), s.photo.rows.end());
     }
-    PutStadiBytes(out, static_cast<uint32_t>(s.photoPlatform), 4);
-    PutStadiReal(out, s.photoBearing);
-    PutStadiReal(out, s.photoFieldOfView);
-    PutStadiBytes(out, static_cast<uint32_t>(s.country), 4);
-    PutStadiBytes(out, static_cast<uint32_t>(s.classPosition), 4);
-    PutStadiReal(out, s.size);
-    PutStadiReal(out, s.angle);
+    PutSavedField(out, static_cast<uint32_t>(s.photoPlatform), 4);
+    PutSavedDouble(out, s.photoBearing);
+    PutSavedDouble(out, s.photoFieldOfView);
+    PutSavedField(out, static_cast<uint32_t>(s.country), 4);
+    PutSavedField(out, static_cast<uint32_t>(s.classPosition), 4);
+    PutSavedDouble(out, s.size);
+    PutSavedDouble(out, s.angle);
     return out;
 }
 
 bool ReadStadimeterBlock(SaveStreamInterface& stream, StadimeterSaved& out)
 {
-    StadiBlockReader in(stream);
+    SavedFieldReader in(stream);
     StadimeterSaved s;
     uint64_t active = 0;
     if (in.Take(1, active) && active == 1) {
         s.wasActive = true;
         in.I32(s.leftOffset);
         in.I32(s.rightOffset);
-        in.Real(s.range);
-        in.Real(s.targetHeight);
+        TakeReal(in, s.range);
+        TakeReal(in, s.targetHeight);
         uint64_t present = 0;
         if (in.Take(2, present) && present != 0) {
             StadimeterPhoto p;
@@ -136,16 +91,16 @@ bool ReadStadimeterBlock(SaveStreamInterface& stream, StadimeterSaved& out)
             }
         }
         in.I32(s.photoPlatform);
-        in.Real(s.photoBearing);
-        in.Real(s.photoFieldOfView);
+        TakeReal(in, s.photoBearing);
+        TakeReal(in, s.photoFieldOfView);
         int32_t v = 0;
         if (in.I32(v) && v >= 0)
             s.country = v;
         if (in.I32(v) && v >= 0)
             s.classPosition = v;
-        if (in.Real(s.size))
+        if (TakeReal(in, s.size))
             s.size = std::fmin(std::fmax(s.size, 0.01), 1.0);
-        in.Real(s.angle);
+        TakeReal(in, s.angle);
     }
     if (!in.ok)
         std::fprintf(stderr, "Stadimeter: saved block ends early, defaults kept for the rest\n");
