@@ -70,6 +70,9 @@ public:
     const std::string& Name() const { return m_name; }
     uint32_t EventMask() const { return m_eventMask; }
     Script* CompiledScript() const { return m_script; }
+    // For a holder that outlives the world's interpreter (which frees every compiled script):
+    // the doctrine lets go of its script without handing it back.
+    void ForgetScript() { m_script = nullptr; }
     // False when the name was refused or no such file was found: the doctrine does nothing.
     bool Found() const { return m_script != nullptr; }
     // True when the creation run chose a tactic and applied it to its track.

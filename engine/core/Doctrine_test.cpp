@@ -794,6 +794,40 @@ TEST(DoctrineScript, AnObserversTacticComesBackFromASaveWithItsVariables)
     EXPECT_FALSE(unknown.RestoreState(stale, 7, f.engine.World())) << "a tactic the database does not hold";
 }
 
+// A side's "AutoClassify" doctrine classifies, at each update of a contact, what its observers
+// on a side have not yet classified; a contact classified already is left as it is.
+TEST(DoctrineScript, TheSidesClassificationRunsForContactsNotYetClassified)
+{
+    struct Case {
+        const char* what;
+        int identity;
+        int side;
+        bool file;
+        int after;
+    } cases[] = {
+        {"not yet classified", 0, 1, true, 3},
+        {"assumed friendly", 2, 1, true, 3},
+        {"assumed hostile already", 3, 1, true, 3},
+        {"friendly", 5, 1, true, 5},
+        {"an observer of no side", 0, 8, true, 0},
+        {"a database without the doctrine", 0, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        if (c.file)
+            f.Write("AUTOclassify.txt", "var runs runs += 1 if ( tgtclass $= \"SUB\" ) then Identify \"UAE\" endif");
+        SimPlatform* own = f.Make(f.ship);
+        own->side = c.side;
+        SimPlatform* other = f.Make(f.sub);
+        Track track(other, 0);
+        track.identity = c.identity;
+        track.GetObserverRecord(*own);
+        f.engine.World().now = 5.0;
+        track.Update();
+        EXPECT_EQ(track.identity, c.after) << c.what;
+    }
+}
+
 // A tactic chosen by a doctrine goes to the platform's record on the track: its init runs once,
 // a tactic its init chooses stands instead, the tactic it replaces is freed (also when that one
 // chose it during its own run), and a tactic choosing itself ends after a few links.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/DoctrineScript.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
@@ -139,6 +140,9 @@ SideCommand::SideCommand(SimWorld& w, int index) : world(w), sideIndex(index)
 
 SideCommand::~SideCommand()
 {
+    // The world's interpreter goes before its sides, taking the compiled scripts with it.
+    if (world.destroying && m_classifyScript)
+        m_classifyScript->ForgetScript();
     delete updateEvent;
     updateEvent = nullptr;
     for (SimPlatform* p : SnapshotOf(sidePlatforms))
@@ -147,6 +151,18 @@ SideCommand::~SideCommand()
         Unlink(p);
     sidePlatforms.Clear();
     reservePool.Clear();
+}
+
+DoctrineScript* SideCommand::ClassifyScript()
+{
+    // The database folder comes with the start-up messages, after the sides are made.
+    if (!m_classifyLooked && !world.databaseFolder.empty()) {
+        m_classifyLooked = true;
+        auto script = std::make_unique<DoctrineScript>(world, "AutoClassify");
+        if (script->Found())
+            m_classifyScript = std::move(script);
+    }
+    return m_classifyScript.get();
 }
 
 CursorList<Track>& SideCommand::Tracks()
@@ -572,10 +588,11 @@ bool SideCommand::Save(SaveStreamInterface& stream, uint16_t tag) const
         if (!SideWriteAll(stream, w) || !SideWriteTag(stream, tag))
             return false;
     }
-    // The classifying doctrine keeps no variables of its own here.
     platform::ByteWriter script;
-    script.I32(-1);
-    return SideWriteAll(stream, script) && SideWriteTag(stream, tag);
+    script.I32(m_classifyScript ? 1 : -1);
+    if (!SideWriteAll(stream, script) || (m_classifyScript && !m_classifyScript->SaveVariables(stream)))
+        return false;
+    return SideWriteTag(stream, tag);
 }
 
 bool SideCommand::Restore(SaveStreamInterface& stream, uint16_t tag)
@@ -648,6 +665,14 @@ bool SideCommand::Restore(SaveStreamInterface& stream, uint16_t tag)
     int32_t marker = 0;
     if (!SideReadI32(stream, marker) || (marker != 1 && marker != -1))
         return false;
+    // Saved with its variables: the database must still hold it. Saved before it was first
+    // needed: it is read from the database when it is, as in the run that saved.
+    if (marker == 1 && (!ClassifyScript() || !m_classifyScript->RestoreVariables(stream)))
+        return false;
+    if (marker == -1) {
+        m_classifyScript.reset();
+        m_classifyLooked = false;
+    }
     if (!SideReadTag(stream, tag))
         return false;
     active = isActive ? 1 : 0;

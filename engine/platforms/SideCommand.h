@@ -4,12 +4,14 @@
 // should act. The track list is the side's common picture (SideTracks).
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "Utils/CursorList.h"
 #include "engine/core/ScheduledEvent.h"
 #include "simshared/SimObject.h"
 
 class SaveStreamInterface;
+class DoctrineScript;
 class SideCommand;
 class SideTracks;
 class SimPlatform;
@@ -55,6 +57,10 @@ public:
     // before stays.
     bool Restore(SaveStreamInterface& stream, uint16_t tag);
 
+    // The side's "AutoClassify" doctrine, read from the database the first time it is asked for
+    // once the database is known; null when the database has none.
+    DoctrineScript* ClassifyScript();
+
     CursorList<Track>& Tracks();
     // The side's rank of a track: 0 unranked, 1 not to be engaged, 2-255 higher first.
     uint8_t Priority(const Track& track) const;
@@ -69,6 +75,9 @@ public:
     SideUpdateEvent* updateEvent = nullptr;
 
 private:
+    std::unique_ptr<DoctrineScript> m_classifyScript;
+    bool m_classifyLooked = false;
+
     void Maintain(int from);
     void Rank(Track& track);
     void SortPass();

@@ -12,6 +12,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/TrackEngagement.h"
 #include "platform/ByteIO.h"
@@ -595,6 +596,12 @@ void Track::Update()
                 o.doctrine->RunOnceFor(*p, this);
             }
         }
+        // The run may have removed the observer. One still here on a side has that side
+        // classify what it has not classified yet.
+        if (const TrackObserver* still = FindObserver(key); still && still->platform && identity < 3)
+            if (SideCommand* side = w->Side(still->platform->side))
+                if (DoctrineScript* classify = side->ClassifyScript())
+                    classify->RunOnceFor(*still->platform, this);
         if (key == 0xFFFF)
             break;
         ++key;

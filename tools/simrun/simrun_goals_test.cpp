@@ -74,10 +74,12 @@ SimrunGoalRun ParseSimrunGoals(const std::string& out)
     return run;
 }
 
+// Brenn, the escort that reaches the patrol line first, closes on the player's boat on the way:
+// 40 minutes see her there.
 TEST(SimrunGoals, KeldranGoalsFireWhenTheirConditionsHoldAndScore)
 {
     const ProgramResult r = RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " SIMRUN_SAMPLE
-                                           " --fixed-step 50 --mission Keldran.ms --goals --sensors 60 --every 10 --seconds 1800 2>/dev/null");
+                                           " --fixed-step 50 --mission Keldran.ms --goals --sensors 60 --every 10 --seconds 2400 2>/dev/null");
     ASSERT_EQ(r.status, 0) << r.out;
     const SimrunGoalRun run = ParseSimrunGoals(r.out);
     ASSERT_EQ(run.defs.size(), 3u) << r.out;

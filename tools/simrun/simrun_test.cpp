@@ -2,6 +2,7 @@
 // the output has its header and end lines, and bad arguments are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,7 @@ ProgramResult RunSimrun(const std::string& args)
 
 struct Row {
     double x, y, knots;
+    double heading = 0;
 };
 
 TEST(Simrun, ShipsOrderedToASpeedMove)
@@ -176,7 +178,7 @@ std::vector<SensorSnapshot> ReadSnapshots(const std::string& out)
             if (t != platformTime)
                 platforms.clear();
             platformTime = t;
-            platforms[id] = {x, y, knots};
+            platforms[id] = {x, y, knots, heading};
             continue;
         }
         std::istringstream words(line);
@@ -245,7 +247,18 @@ TEST(SimrunContacts, EveryHeardPlatformIsANumberedContactAtItsBearing)
                 EXPECT_EQ(labels[key], c.label) << "platform " << c.entity << " at " << s.t;
             labels[key] = c.label;
             ASSERT_EQ(s.platforms.count(c.entity), 1u) << c.entity;
-            const double truth = TrueBearing(s.platforms.at(1), s.platforms.at(c.entity));
+            // A towed array hears from where it trails, its length astern of the boat (the boat
+            // holds its course): near contacts bear differently from there.
+            Row from = s.platforms.at(1);
+            if (c.letter == 'T') {
+                double trailing = 0;
+                for (const auto& [name, m] : s.masts)
+                    if (name.size() > 3 && name.compare(name.size() - 3, 3, " TA") == 0)
+                        trailing = std::max(trailing, m.extension);
+                from.x -= trailing * std::sin(from.heading * 0.017453292519943295);
+                from.y -= trailing * std::cos(from.heading * 0.017453292519943295);
+            }
+            const double truth = TrueBearing(from, s.platforms.at(c.entity));
             const double off = std::fabs(std::remainder(c.bearing - truth, 360.0));
             EXPECT_LE(off, 6.0) << c.label << " at " << s.t << ": " << c.bearing << " against " << truth;
             tracked.insert(c.entity);
@@ -470,35 +483,53 @@ TEST(Simrun, RefusedArguments)
 
 } // namespace
 
-// The sample missions stay quiet for the player: the engine plays their other sides, but no
-// ship or boat of theirs turns, speeds up or stops in the first 20 minutes.
-TEST(Simrun, SampleMissionsOtherPlatformsHoldCourseAndSpeed)
+// The engine plays the sample missions' other sides: a ship of theirs that classifies the
+// player's boat as a submarine closes on it (Brenn in Keldran hears Haldor from the start), and
+// everything else holds its course and speed for the first 20 minutes.
+TEST(Simrun, SampleMissionsOtherPlatformsHoldCourseAndSpeedUnlessTheyCloseOnThePlayer)
 {
     // simrun waits on the game clock most of the time, so the missions run side by side.
-    const char* const missions[] = {"Keldran.ms", "Corran.ms"};
+    const struct {
+        const char* mission;
+        std::set<int> closing;
+    } missions[] = {{"Keldran.ms", {3}}, {"Corran.ms", {}}};
     std::vector<std::future<ProgramResult>> runs;
-    for (const char* mission : missions)
-        runs.push_back(std::async(std::launch::async, RunSimrun, std::string("--mission ") + mission + " --seconds 1200 --every 1200 --compression 64"));
+    for (const auto& m : missions)
+        runs.push_back(std::async(std::launch::async, RunSimrun, std::string("--mission ") + m.mission + " --seconds 1200 --every 1200 --compression 64"));
     for (size_t m = 0; m < runs.size(); ++m) {
-        const char* mission = missions[m];
+        const char* mission = missions[m].mission;
         const ProgramResult r = runs[m].get();
         ASSERT_EQ(r.status, 0) << mission << r.out;
-        std::map<int, std::pair<double, double>> start, end; // heading, knots
+        struct State {
+            double x, y, heading, knots;
+        };
+        std::map<int, State> start, end;
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);) {
             double t, x, y, z, heading, knots;
             int id, record, side;
             if (std::sscanf(line.c_str(), "%lf %d %d %d %lf %lf %lf %lf %lf", &t, &id, &record, &side, &x, &y, &z,
                             &heading, &knots) == 9)
-                (t == 0.0 ? start : end)[id] = {heading, knots};
+                (t == 0.0 ? start : end)[id] = {x, y, heading, knots};
         }
         ASSERT_GE(start.size(), 2u) << mission;
+        ASSERT_EQ(end.count(1), 1u) << mission << " the player's boat";
         for (const auto& [id, s] : start) {
             if (id == 1)
                 continue; // the player's boat
             ASSERT_EQ(end.count(id), 1u) << mission << " platform " << id << " is gone";
-            EXPECT_NEAR(end[id].first, s.first, 0.5) << mission << " platform " << id << " turned";
-            EXPECT_NEAR(end[id].second, s.second, 0.5) << mission << " platform " << id << " changed speed";
+            const State& e = end[id];
+            if (missions[m].closing.count(id)) {
+                const double toPlayer =
+                    std::atan2(end[1].x - e.x, end[1].y - e.y) * 57.29577951307855;
+                EXPECT_LE(std::fabs(std::remainder(e.heading - toPlayer, 360.0)), 15.0)
+                    << mission << " platform " << id << " heads " << e.heading << ", the player bears " << toPlayer;
+                EXPECT_GT(std::fabs(std::remainder(e.heading - s.heading, 360.0)), 15.0)
+                    << mission << " platform " << id << " kept its course";
+                continue;
+            }
+            EXPECT_NEAR(e.heading, s.heading, 0.5) << mission << " platform " << id << " turned";
+            EXPECT_NEAR(e.knots, s.knots, 0.5) << mission << " platform " << id << " changed speed";
         }
     }
 }
