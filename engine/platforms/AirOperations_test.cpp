@@ -25,6 +25,7 @@
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Track.h"
 #include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
 
@@ -56,6 +57,11 @@ struct AirSea {
         h.type = kTypeHelo;
         h.slowSpeed = 0;
         h.minHeight = 0;
+        // A torpedo rack a test may hang on the jet (the tables are fixed once the engine starts).
+        const int16_t dart = db.AddTorpedo("Dart");
+        db.ObjectOf(dart)->roles[0] = 1;
+        db.ObjectOf(dart)->roles[1] = 1;
+        rack = db.AddLauncher("Rack", dart, 2);
         StartEngineOnTerrain(engine, db, clock, sea);
         engine.Random()->Seed(7);
         engine.World().trace = [this](const char* line) {
@@ -107,8 +113,63 @@ struct AirSea {
     SimEngine engine;
     EngineClockRun run{engine, clock, [this](const uint8_t* r, size_t n) { records.emplace_back(r, r + n); }};
     std::vector<std::string> lines;
-    int16_t carrierDeck = 0, carrier = 0, frigate = 0, twin = 0, jet = 0, helo = 0;
+    int16_t carrierDeck = 0, carrier = 0, frigate = 0, twin = 0, jet = 0, helo = 0, rack = -1;
 };
+
+// The side command brings the aircraft aboard to readiness that its plans need: an armed jet
+// chosen to attack a ranked contact, and the one sent to search for a submarine, have their
+// alert raised and the role set; a ship aboard nothing is never touched.
+TEST(AirReadiness, TheSideCommandReadiesTheAircraftAboardThatItSends)
+{
+    struct Case {
+        const char* what;
+        bool submarine; // the contact: a submarine heard (a search), else a hostile ship (an attack)
+        int role;       // the jet's mission role afterwards
+    } cases[] = {
+        {"an attack on a ranked ship", false, 1},
+        {"a search for a submarine", true, 0},
+    };
+    for (const Case& c : cases) {
+        AirSea s;
+        ObjectRecord& j = *s.db.ObjectOf(s.jet);
+        j.launchers[0] = s.rack;
+        j.roles[0] = 1;
+        j.roles[1] = 1;
+        if (c.submarine) {
+            s.db.ObjectOf(s.frigate)->type = kTypeSub;
+            s.db.ObjectOf(s.frigate)->category = kCategorySub;
+        }
+        SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+        SimPlatform* a = s.Add(11, s.jet, 0, 0, 1);
+        MsgCreatePlatform m{};
+        m.header.id = 2;
+        m.entityIndex = s.frigate;
+        m.side = 1;
+        m.flags = kCreateSimulated;
+        m.y = 12000;
+        m.launchTimeOrGuide = -1;
+        WriteEngineMsg(*s.engine.ToEngineQueue(), m);
+        MsgActivatePlatform on{};
+        on.header.id = 2;
+        WriteEngineMsg(*s.engine.ToEngineQueue(), on);
+        DispatchToEngineMessages(s.engine);
+        SimPlatform* enemy = s.engine.World().FindPlatform(2);
+        ASSERT_TRUE(host && a && a->alertRecord && enemy) << c.what;
+        s.run.Start();
+        s.run.RunTo(1.0);
+        ASSERT_EQ(a->alertRecord->alertState, 0) << c.what;
+        SideCommand& side = *s.engine.World().Side(0);
+        auto* t = new Track(enemy, s.engine.World().now - 5.0);
+        t->identity = c.submarine ? 1 : 4;
+        t->category = enemy->Category();
+        t->targetGroup = c.submarine ? 0 : 1;
+        side.AddTrack(*t);
+        side.Update(); // ranks, and plans
+        EXPECT_EQ(a->alertRecord->alertState, 1) << c.what << ": raised from its rest";
+        EXPECT_EQ(a->missionRole, c.role) << c.what;
+        EXPECT_EQ(a->alertRecord->upgradePending, c.submarine) << c.what;
+    }
+}
 
 TEST(AirReadiness, StepsAddTheDifferenceOfReadinessTimesAndLoweringFromAlert5ReleasesTheOrders)
 {

@@ -10,6 +10,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/ListSnapshot.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideTracks.h"
@@ -34,11 +35,17 @@ int SideAirstripCount(const SimPlatform& p)
     return n;
 }
 
-bool ReadyForOrders(const SimPlatform& p)
+// Aboard a host and still short of its readiness: it takes no orders until it is launched.
+bool WaitingAboard(const SimPlatform& p)
 {
-    // Aboard a host a platform waits for its alert (the air operations); until they exist it
-    // is not ready.
-    return !(p.flags & SimPlatform::kCarried);
+    return (p.flags & SimPlatform::kCarried) && p.alertRecord && p.alertRecord->ReadinessTime() != 0;
+}
+
+// The side wants it: its role for the contact, and one step nearer to launch.
+void Ready(SimPlatform& p, int role)
+{
+    p.SetMissionRole(role, false);
+    p.UpgradeAlert();
 }
 
 bool SideWriteAll(SaveStreamInterface& stream, const platform::ByteWriter& w)
@@ -252,7 +259,9 @@ void SideCommand::DispatchSearch(Track& track)
     }
     if (!winner)
         return;
-    winner->SetMissionRole(0, false);
+    if (winner->alertRecord)
+        winner->alertRecord->upgradePending = true;
+    Ready(*winner, 0);
     MotionState s;
     track.GetState(s);
     double maxX = 1e7, maxY = 1e7;
@@ -402,8 +411,10 @@ void SideCommand::EvaluateRanked(Track& K, uint8_t b, bool firstTrack, SimPlatfo
     auto& table = world.tactics;
     for (const Engager& en : engagers) {
         SimPlatform& E = *en.platform;
-        if (!ReadyForOrders(E))
-            continue; // the alert that readies it comes with the air operations
+        if (WaitingAboard(E)) {
+            Ready(E, K.targetGroup);
+            continue;
+        }
         if (!E.EngineControlled() || !(E.flags & SimPlatform::kOnDataLink))
             continue;
         Tactic& closest = *table[kTacticTargetClosest];
@@ -437,7 +448,7 @@ void SideCommand::EvaluateRanked(Track& K, uint8_t b, bool firstTrack, SimPlatfo
     }
     // Defence.
     for (SimPlatform* P : SnapshotOf(sidePlatforms)) {
-        if (!ReadyForOrders(*P) || (P->flags & SimPlatform::kRemoved))
+        if (WaitingAboard(*P) || (P->flags & SimPlatform::kRemoved))
             continue;
         if (P->formationGuide != 0) {
             if (!firstTrack)
@@ -508,7 +519,8 @@ void SideCommand::Reconnoitre(Track& K)
             lastType = e->entityIndex;
         }
     }
-    (void)best; // bringing one aboard to readiness comes with the air operations
+    if (best && WaitingAboard(*best))
+        Ready(*best, K.targetGroup);
 }
 
 void SideCommand::Update()

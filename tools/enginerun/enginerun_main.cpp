@@ -79,7 +79,7 @@ const char* const kUsage =
     "    [launchers=NAME,...] [warhead=N] [range=M] [minrange=M] [FIELD=VALUE...]   (sensors= and\n"
     "    launchers= replace the base's, none for none; signature= sets all twelve)\n"
     "    fields: category type maxSpeed slowSpeed maxPitch turningRadius strength length beam draught\n"
-    "            heightAboveWater weight maxRange minRange fuelCapacity significance minesweep reliability\n"
+    "            heightAboveWater weight maxRange minRange fuelCapacity significance minesweep antisurface reliability\n"
     "            maxHeight minHeight store (a launcher puts out the stores that share a bit of its\n"
     "            store=; 0x8 towed, 0x4 a ship's store that goes down)\n"
     "  airstrip NAME [caps=0xN] [points=X,Y,Z/X,Y,Z/...]   (an Airstrip record: flags 0x1 recovers and 0x2\n"
@@ -257,6 +257,7 @@ bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
         {"minRange", [](ObjectRecord& r, double x) { r.minRange = static_cast<int32_t>(x); }},
         {"significance", [](ObjectRecord& r, double x) { r.significance = static_cast<int32_t>(x); }},
         {"minesweep", [](ObjectRecord& r, double x) { r.roles[6] = static_cast<uint8_t>(x); }},
+        {"antisurface", [](ObjectRecord& r, double x) { r.roles[1] = static_cast<uint8_t>(x); }},
         {"reliability", [](ObjectRecord& r, double x) { r.reliability = static_cast<uint8_t>(x); }},
         {"maxHeight", [](ObjectRecord& r, double x) { r.maxHeight = static_cast<int32_t>(x); }},
         {"minHeight", [](ObjectRecord& r, double x) { r.minHeight = static_cast<int32_t>(x); }},
