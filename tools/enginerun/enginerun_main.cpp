@@ -96,7 +96,8 @@ const char* const kUsage =
     "    [low=FT] [high=FT]   (an air traffic flow from time T: each class N times (100), heights 5000-20000 ft)\n"    "       |user ID COMMAND [X Y] [target=ID] [weapon=CLASS]   (the player's order: COMMAND a code 1-17 or\n"
     "        VID TRACK ENGAGE RETURNTOBASE COVER SCRAM RETURNTOSTATION MOVE TRANSIT RESCUE; target is\n"
     "        the platform's or its side's track of that platform)\n"
-    "Exit status: 0 done, 1 a bad scenario (file:line: reason), 2 unreadable.\n";
+    "Exit status: 0 done, 1 a scenario that cannot be read (FILE: reason) or is bad (file:line: reason),\n"
+    "a bad restore file or a wrong command line.\n";
 
 // The game's clock: game time moves on only when the engine sleeps.
 class RunClock final : public TimeManagerInterface {

@@ -1,0 +1,10 @@
+# A scenario that cannot be read ends with status 1, as the help says.
+execute_process(COMMAND ${PROGRAM} ${WORK_DIR}/no-such-scenario.txt RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "cannot read")
+  message(FATAL_ERROR "an unreadable scenario: status ${rc}, ${err}")
+endif()
+execute_process(COMMAND ${PROGRAM} --help RESULT_VARIABLE rc OUTPUT_VARIABLE help ERROR_VARIABLE helpErr)
+string(APPEND help "${helpErr}")
+if(NOT help MATCHES "Exit status: 0 done, 1 a scenario that cannot be read")
+  message(FATAL_ERROR "the help does not give the status of an unreadable scenario:\n${help}")
+endif()
