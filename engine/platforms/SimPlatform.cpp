@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Utils/RandomGenerator.h"
 #include "engine/core/EngineLog.h"
@@ -267,6 +268,12 @@ double SimPlatform::GetSpeedKnots()
 
 void SimPlatform::SetRemoved(int reason)
 {
+    // Shut down by its doctrine's creation run, before it is in the world: it enters the world
+    // first, so that the game hears of it before it goes with its reason.
+    if (m_makingDoctrine && !announced && !engine.World().platforms.Contains(this)) {
+        m_removalOnEntry = reason;
+        return;
+    }
     removalReason = reason;
     flags |= kRemoved;
 }
@@ -513,6 +520,8 @@ void SimPlatform::EnterWorld()
         ShowToEverySide();
     if (SideCommand* command = w.Side(side))
         command->AddPlatform(*this);
+    if (const int reason = std::exchange(m_removalOnEntry, 0))
+        SetRemoved(reason);
 }
 
 void SimPlatform::PlaceAtStartHeight()

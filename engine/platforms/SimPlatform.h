@@ -395,5 +395,6 @@ private:
     void ShowToEverySide();
     std::unique_ptr<PlatformMotion> m_motion;
     bool m_makingDoctrine = false, m_successorNamed = false;
+    int m_removalOnEntry = 0; // removed by its doctrine's creation run, before the game heard of it
     std::string m_successor;
 };
