@@ -963,6 +963,20 @@ void Airstrip::ProcessArrival(AirstripEntry* e)
     new AirOpsEvent(host.engine.Events(), w.now + T, *this, *e);
 }
 
+void Airstrip::DamageParked(int damage, int sourceId, bool report, int hitKind, int shooterId)
+{
+    // A hit may send an aircraft home or remove it, which changes the queue: the ones on deck
+    // are picked first. An aircraft that has landed and lost its order taxis on deck still.
+    std::vector<SimPlatform*> parked;
+    for (auto& e : entries)
+        if (e->aircraft && (e->entryFlags & AirstripEntry::kInWorld) && host.embarked.Contains(e->aircraft) &&
+            (!e->order || ApproachState(*e->order) <= 4))
+            parked.push_back(e->aircraft);
+    for (SimPlatform* a : parked)
+        if (host.embarked.Contains(a))
+            a->TakeDamage(damage, sourceId, report, hitKind, shooterId);
+}
+
 void Airstrip::CompleteLaunch(AirstripEntry* e)
 {
     SimPlatform* a = e->aircraft;

@@ -84,6 +84,9 @@ public:
     void Update(double time);
     void AlignToHost();
     void CompleteLaunch(AirstripEntry* entry);
+    // The host was hit: the aircraft on its deck (in the world, still aboard, not yet airborne)
+    // take the same hit.
+    void DamageParked(int damage, int sourceId, bool report, int hitKind, int shooterId);
     AirstripEntry* EntryOf(const SimPlatform* aircraft) const;
     // The pattern point of the entry's approach state.
     void SetApproachPoint(AirstripEntry* entry);

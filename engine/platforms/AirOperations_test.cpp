@@ -459,6 +459,35 @@ TEST(AirLaunch, AnAircraftDestroyedInTheDeckQueueLeavesItAndTheNextOneStillGoes)
     EXPECT_EQ(s.Matching("AirLaunch id=12 host=1").size(), 1u);
 }
 
+// A hit on the host reaches the aircraft on its deck, which a carried aircraft does not
+// survive; one still below in the hangar and one already flying are not touched.
+TEST(AirLaunch, AHitOnTheHostDestroysTheAircraftOnItsDeckOnly)
+{
+    AirSea s;
+    SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+    SimPlatform* flying = s.Add(10, s.jet, 0, 0, 1);
+    SimPlatform* onDeck = s.Add(11, s.jet, 0, 0, 1);
+    SimPlatform* below = s.Add(12, s.jet, 0, 0, 1);
+    s.run.Start();
+    host->LaunchAircraft(flying, nullptr);
+    flying->alertRecord->alertState = AlertRecord::kLaunch;
+    s.run.RunTo(120.0);
+    ASSERT_FALSE(host->embarked.Contains(flying)) << "launched";
+    host->LaunchAircraft(onDeck, nullptr);
+    host->airstrips[0]->Update(0.0); // taxis out
+    ASSERT_TRUE(s.InWorld(onDeck));
+    ASSERT_FALSE(s.InWorld(below));
+    const uint16_t full = flying->strength;
+    host->TakeDamage(1, 30, true, 0, 31);
+    EXPECT_EQ(onDeck->strength, 0);
+    EXPECT_TRUE(onDeck->flags & SimPlatform::kRemoved);
+    EXPECT_EQ(onDeck->lastHitSource, 30);
+    EXPECT_EQ(onDeck->lastHitShooter, 31);
+    EXPECT_EQ(below->strength, full);
+    EXPECT_EQ(flying->strength, full);
+    EXPECT_FALSE(flying->flags & SimPlatform::kRemoved);
+}
+
 TEST(AirLaunch, TwoPercentOfCatapultLaunchesFailOverManySeededDraws)
 {
     AirSea s;

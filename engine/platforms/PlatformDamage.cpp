@@ -88,6 +88,9 @@ void SimPlatform::TakeDamage(int damage, int sourceId, bool report, int hitKind,
             LeaveFormation(*this);
         flags |= kDead;
     }
+    if (EngineControlled())
+        for (auto& strip : airstrips)
+            strip->DamageParked(damage, sourceId, true, hitKind, shooterId);
     const bool dead = flags & kDead;
     if (type <= kTypeShip && !dead && m_motion)
         m_motion->ScheduleSpeedTo(w.now, m_motion->GetSpeedKnots() * kKnotsToMetres, 0.0); // takes m/s
