@@ -59,8 +59,8 @@ bool ReachOf(SimPlatform& platform, const MotionState& own, const MotionState& t
              int group, WeaponReach& out);
 // The rest of ReachOf once out.D holds the run (the platform has a motion).
 void ReachAfterRun(SimPlatform& platform, const ObjectRecord& weapon, int group, WeaponReach& out);
-// Seconds until the weapon could arrive: its run, the transit, the turn into the mount's arc
-// and the mount's wait.
+// Seconds until the weapon could arrive: its run, the transit, the turn into the mount's arc,
+// the mount's wait and, for an aircraft aboard, its time to readiness.
 double TimeToHit(SimPlatform& platform, const WeaponMount& mount, const ObjectRecord& weapon, const WeaponReach& reach,
                  double heading, double bearing);
 // Whether the game's terrain reports ice at the point.

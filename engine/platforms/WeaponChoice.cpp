@@ -7,6 +7,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/TrackEngagement.h"
@@ -72,6 +73,9 @@ double TimeToHit(SimPlatform& u, const WeaponMount& m, const ObjectRecord& w, co
     const double now = u.engine.World().now;
     if (m.nextLaunchTime > now)
         J += m.nextLaunchTime - now;
+    // An aircraft aboard strikes only once it is ready to launch.
+    if (u.alertRecord)
+        J += u.alertRecord->ReadinessTime();
     return J;
 }
 

@@ -9,10 +9,12 @@
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/AirOperations.h"
 #include "engine/platforms/LaunchLink.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Track.h"
+#include "engine/platforms/TrackEngagement.h"
 #include "engine/platforms/WeaponMount.h"
 #include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
@@ -186,6 +188,40 @@ TEST(WeaponChoice, TransitOfHalfAnHourOrMoreIsChosenOnlyWhenForced)
         EXPECT_EQ(w, c.chosen ? torpedo : -1) << c.what;
         EXPECT_EQ(value > 0, c.chosen) << c.what;
     }
+}
+
+// An aircraft aboard strikes only after its time to readiness: the time to hit grows by it,
+// so a jet at rest in the hangar is worth less to the plan than one on deck at alert 5.
+TEST(WeaponChoice, AnAircraftAboardAddsItsTimeToReadinessToItsTimeToHit)
+{
+    WeaponFixture f;
+    const int16_t torpedo = f.db.AddTorpedo("Mk1");
+    const int16_t jet = f.db.AddAircraft("Jet");
+    f.db.ObjectOf(jet)->launchers[0] = f.db.AddLauncher(WeaponLauncher(torpedo, 2, 0));
+    const int16_t target = f.db.AddFrigate("Mark");
+    f.Start();
+    SimPlatform* shooter = f.Make(jet, 0, 0, 100);
+    SimPlatform* other = f.Make(target, 0, 3000, 0);
+    const ObjectRecord& w = *f.db.ObjectOf(torpedo);
+    WeaponReach reach;
+    MotionState own, them;
+    shooter->GetState(own);
+    other->GetState(them);
+    ASSERT_TRUE(ReachOf(*shooter, own, them, w, 1, reach));
+    const WeaponMount& mount = *shooter->mounts[0];
+    const double airborne = TimeToHit(*shooter, mount, w, reach, own.heading, 0.0);
+    struct Case {
+        int state;
+        double readiness;
+    } cases[] = {{0, 3600}, {1, 1800}, {3, 300}, {4, 0}};
+    shooter->alertRecord = std::make_unique<AlertRecord>(*shooter);
+    for (const Case& c : cases) {
+        shooter->alertRecord->alertState = c.state;
+        EXPECT_NEAR(TimeToHit(*shooter, mount, w, reach, own.heading, 0.0), airborne + c.readiness, 1e-9)
+            << "alert " << c.state;
+    }
+    shooter->alertRecord->readyTimer = 40;
+    EXPECT_NEAR(TimeToHit(*shooter, mount, w, reach, own.heading, 0.0), airborne + 40, 1e-9) << "still getting ready";
 }
 
 TEST(WeaponChoice, GuidedLimitDeadTargetAndIceRuleWeaponsOut)
