@@ -10,6 +10,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Track.h"
 #include "engine/platforms/WeaponMount.h"
@@ -159,7 +160,9 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
     MotionState ts, interceptState;
     GetState(ts);
     InterceptTargetState(*this, interceptState);
-    const bool computerSide = side >= 0 && side < SideRelationTable::kSides;
+    // A side the computer plays plans with its four best candidates at most.
+    const SideCommand* command = w->Side(side);
+    const bool computerSide = command && command->computerPlayer;
     const int32_t group = targetGroup;
 
     for (auto& [id, record] : engagements) {

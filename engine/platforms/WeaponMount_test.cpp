@@ -12,6 +12,7 @@
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/LaunchLink.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Track.h"
 #include "engine/platforms/TrackEngagement.h"
@@ -222,6 +223,31 @@ TEST(WeaponChoice, AnAircraftAboardAddsItsTimeToReadinessToItsTimeToHit)
     }
     shooter->alertRecord->readyTimer = 40;
     EXPECT_NEAR(TimeToHit(*shooter, mount, w, reach, own.heading, 0.0), airborne + 40, 1e-9) << "still getting ready";
+}
+
+// A side the computer plays plans a salvo with its four best candidates at most; the player's
+// side sees every candidate, each one worse than the last appended in turn.
+TEST(SalvoPlanning, OnlyASideTheComputerPlaysKeepsFourCandidates)
+{
+    for (const int computer : {1, 0}) {
+        WeaponFixture f;
+        const int16_t torpedo = f.db.AddTorpedo("Mk1");
+        const int16_t ship = f.ShipWith({WeaponLauncher(torpedo, 2, 0)});
+        f.db.ObjectOf(ship)->fuelCapacity = 0;
+        const int16_t target = f.db.AddFrigate("Mark");
+        f.Start();
+        f.engine.World().Side(0)->computerPlayer = static_cast<uint8_t>(computer);
+        SimPlatform* other = f.Make(target, 0, 0, 0);
+        Track track(other, -10.0);
+        // Nearest first: each later shooter needs longer, so it is worth less.
+        for (int i = 0; i < 6; ++i)
+            track.RegisterEngagement(*f.Make(ship, 0, 2000.0 + 500.0 * i, 0), 1, 0, -1);
+        std::vector<EngagementCandidate> candidates;
+        track.Evaluate(candidates, 0);
+        EXPECT_EQ(candidates.size(), computer ? 4u : 6u) << "computer " << computer;
+        for (size_t i = 1; i < candidates.size(); ++i)
+            EXPECT_GT(candidates[i - 1].value, candidates[i].value) << i;
+    }
 }
 
 TEST(WeaponChoice, GuidedLimitDeadTargetAndIceRuleWeaponsOut)
