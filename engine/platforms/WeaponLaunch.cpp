@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "Utils/FastMath.h"
 #include "Utils/RandomGenerator.h"
@@ -16,6 +17,7 @@
 #include "engine/platforms/LaunchLink.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Tactic.h"
 #include "engine/platforms/TrackEngagement.h"
 #include "engine/platforms/WeaponMount.h"
 #include "platform/NumericCast.h"
@@ -35,6 +37,23 @@ Tactic* WeaponRunTactic(SimWorld& world)
 }
 
 double ZeroedHeight(double z) { return std::fabs(z) < 1e-10 ? 0.0 : z; }
+
+// A plane that has let a missile go turns 45 degrees off its heading, either way, for a few
+// seconds (held back as its timed tactic, then offered).
+void BreakAway(SimPlatform& plane, Track& track, double heading)
+{
+    auto t = std::make_unique<Tactic>(0, "");
+    t->Activate(&plane, &track, 0);
+    t->requestFlags = Tactic::kOffersCourse;
+    t->action = Tactic::kActionSteer;
+    t->activePriority = 100;
+    t->group = PlatformTypeGroup(track.category);
+    RandomGenerator* random = plane.engine.Random();
+    const double turn = random && RandomScaled(*random, 1.0) > 0.5 ? 45.0 : 315.0;
+    t->courseValue = static_cast<int32_t>(std::fmod(heading + turn, 360.0));
+    plane.timedTactic = std::move(t);
+    plane.timedTacticRemaining = 5.0;
+}
 
 } // namespace
 
@@ -623,6 +642,8 @@ bool WeaponMount::LaunchWeapon(int i, const MagazineEntry& entry, Track& track, 
         order->flags |= 0x20;
         X->userOrders.Append(order);
     }
+    if (platform.Type() == kTypePlane && xType == kTypeMissile && !platform.timedTactic)
+        BreakAway(platform, track, own.heading);
     track.lastWeaponCategory = W.category;
     if (DoctrineScript* od = track.ObserverDoctrine(platform))
         od->RunWeaponAway(platform, &track, X);

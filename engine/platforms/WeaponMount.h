@@ -145,12 +145,13 @@ public:
     std::vector<MagazineEntry> entries;
     WeaponRunEvent* runEvent = nullptr;
 
-private:
-    double Now() const;
     // Fires store i's weapon as a new platform aimed on course g at the aim state A, with run
     // R and range D; false when no platform could be made or its fall cannot be timed.
     bool LaunchWeapon(int i, const MagazineEntry& entry, Track& track, const MotionState& A, double g, double R,
                       double D, double T);
+
+private:
+    double Now() const;
     void ClearRanging();
 };
 

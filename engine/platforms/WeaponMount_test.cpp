@@ -14,6 +14,7 @@
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Tactic.h"
 #include "engine/platforms/Track.h"
 #include "engine/platforms/TrackEngagement.h"
 #include "engine/platforms/WeaponMount.h"
@@ -380,6 +381,64 @@ TEST(WeaponLaunch, RunLengthsOfTheNewWeapon)
             WeaponRunLengths(c.run, c.range, c.error, c.launcherType, c.launcherCategory, c.trackCategory, c.weaponCategory);
         EXPECT_NEAR(r.runToEnable, c.runToEnable, 1e-9) << c.what;
         EXPECT_NEAR(r.runout, c.runout, 1e-9) << c.what;
+    }
+}
+
+// A plane that lets a missile go breaks away 45 degrees to one side for five seconds; a
+// torpedo, a ship's missile and a plane already turning away change nothing.
+TEST(WeaponLaunch, APlaneBreaksAwayAfterItsMissileLeaves)
+{
+    struct Case {
+        const char* what;
+        bool plane, missile, turning;
+        bool breaks;
+    } cases[] = {
+        {"a plane's missile", true, true, false, true},
+        {"a plane's torpedo", true, false, false, false},
+        {"a ship's missile", false, true, false, false},
+        {"a plane turning away already", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        WeaponFixture f;
+        const int16_t weapon = f.db.AddTorpedo("Dart");
+        f.db.ObjectOf(weapon)->roles[1] = 1; // good against ships
+        f.db.ObjectOf(weapon)->roles[2] = 1; // and loaded for a plane's first role
+        if (c.missile) {
+            f.db.ObjectOf(weapon)->category = kCategoryMissile;
+            f.db.ObjectOf(weapon)->type = kTypeMissile;
+        }
+        const int16_t shooterClass = c.plane ? f.db.AddAircraft("Jet") : f.ShipWith({});
+        f.db.ObjectOf(shooterClass)->launchers[0] = f.db.AddLauncher(WeaponLauncher(weapon, 2, 0));
+        const int16_t target = f.db.AddFrigate("Mark");
+        f.Start();
+        f.engine.CreateRandom();
+        SimPlatform* shooter = f.Make(shooterClass, 0, 0, c.plane ? 3000 : 0, 100);
+        Tactic* earlier = nullptr;
+        if (c.turning) {
+            shooter->timedTactic = std::make_unique<Tactic>(0, "");
+            shooter->timedTacticRemaining = 2.0;
+            earlier = shooter->timedTactic.get();
+        }
+        SimPlatform* victim = f.Make(target, 0, 8000, 0);
+        Track* track = f.TrackOf(victim);
+        MotionState aim;
+        victim->GetState(aim);
+        WeaponMount& mount = *shooter->mounts[0];
+        ASSERT_FALSE(mount.entries.empty()) << c.what;
+        ASSERT_TRUE(mount.LaunchWeapon(0, mount.entries[0], *track, aim, 0.0, 8000, 8000, f.engine.World().now))
+            << c.what;
+        if (!c.breaks) {
+            EXPECT_EQ(shooter->timedTactic.get(), earlier) << c.what;
+            continue;
+        }
+        ASSERT_NE(shooter->timedTactic, nullptr) << c.what;
+        const Tactic& t = *shooter->timedTactic;
+        EXPECT_TRUE(t.courseValue == 145 || t.courseValue == 55) << t.courseValue;
+        EXPECT_EQ(t.requestFlags, Tactic::kOffersCourse);
+        EXPECT_EQ(t.activePriority, 100);
+        EXPECT_EQ(t.target, track);
+        EXPECT_EQ(t.group, 1) << "a surface contact";
+        EXPECT_EQ(shooter->timedTacticRemaining, 5.0);
     }
 }
 
