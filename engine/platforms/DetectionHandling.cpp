@@ -417,6 +417,23 @@ void SimPlatform::ProcessDetection(SimPlatform& target, const DetectionReport& r
 void SimPlatform::SetDataLink(bool on)
 {
     SideTracks* side = SideOf(*this);
+    // Private copies of the side's tracks that this platform does not cover yet; each one taken
+    // is heard of as new once more.
+    auto copySideTracks = [this, side](auto wanted) {
+        const std::vector<Track*> list = SnapshotOf(side->tracks);
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            Track* t = *it;
+            if (t->lost || targets.Contains(t) || !t->tracked || FindTargetEntry(t->tracked->engineId) || !wanted(*t))
+                continue;
+            auto* copy = new Track(*t);
+            if (AddTargetTrack(copy)) {
+                if (doctrine)
+                    doctrine->RunNewTrack(*this, copy);
+            } else {
+                delete copy;
+            }
+        }
+    };
     if (on && !(flags & kOnDataLink) && Category() <= kCategoryLand && side) {
         const std::vector<Track*> list = SnapshotOf(targets);
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -433,21 +450,16 @@ void SimPlatform::SetDataLink(bool on)
                 }
             }
         }
+        // A submarine up at the link keeps its own picture of the aircraft about that are not
+        // known friends: it dives again soon, and aircraft are what hunt it.
+        if (Type() == kTypeSub)
+            copySideTracks([](const Track& t) {
+                const int32_t c = t.tracked->Category();
+                const int32_t i = t.identity;
+                return (c == kCategoryAir || c == kCategoryHelo) && (i == 0 || i == 1 || i == 3 || i == 4);
+            });
     }
-    if (!on && (flags & kOnDataLink) && side) {
-        const std::vector<Track*> list = SnapshotOf(side->tracks);
-        for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            Track* t = *it;
-            if (t->lost || targets.Contains(t) || !t->tracked || FindTargetEntry(t->tracked->engineId))
-                continue;
-            auto* copy = new Track(*t);
-            if (AddTargetTrack(copy)) {
-                if (doctrine)
-                    doctrine->RunNewTrack(*this, copy);
-            } else {
-                delete copy;
-            }
-        }
-    }
+    if (!on && (flags & kOnDataLink) && side)
+        copySideTracks([](const Track&) { return true; });
     flags = on ? flags | kOnDataLink : flags & ~kOnDataLink;
 }

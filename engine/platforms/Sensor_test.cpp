@@ -15,6 +15,7 @@
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Track.h"
 #include "simshared/NavMath.h"
@@ -380,6 +381,51 @@ TEST(DetectionHandling, ReportsFindTheOwnTrackAfterTheListChanges)
     ta->tracked = nullptr;
     EXPECT_EQ(own->FindTargetEntry(2), nullptr);
     EXPECT_EQ(own->targets.Count(), 3);
+}
+
+// A submarine coming up to its side's data link keeps private copies of the side's aircraft
+// contacts that are not known friends; a ship coming up takes none, and nothing else is copied.
+TEST(DetectionHandling, ASubmarineAtTheLinkCopiesTheSidesAircraftThatAreNotFriends)
+{
+    struct Contact {
+        int id;
+        bool air; // else a ship
+        int identity;
+        bool copied;
+    };
+    const Contact contacts[] = {
+        {10, true, 0, true},  {11, true, 1, true},  {12, true, 2, false}, {13, true, 3, true},
+        {14, true, 4, true},  {15, true, 5, false}, {16, false, 4, false},
+    };
+    for (const bool submarine : {true, false}) {
+        int16_t boat = -1, jet = -1;
+        World w([&](GameDatabaseBuilder& db) {
+            boat = db.AddSubmarine("Boat");
+            jet = db.AddAircraft("Jet");
+        });
+        SimPlatform* own = w.Add(1, submarine ? boat : w.frigate, 0, 0);
+        ASSERT_NE(own, nullptr);
+        own->flags &= ~SimPlatform::kOnDataLink;
+        SideTracks& side = w.engine.World().sideTracks[0];
+        for (const Contact& c : contacts) {
+            SimPlatform* other = w.Add(c.id, c.air ? jet : w.frigate, 1000.0 * c.id, 20000, 1);
+            ASSERT_NE(other, nullptr);
+            auto* t = new Track(other, 0.0);
+            t->identity = c.identity;
+            t->category = other->Category();
+            side.AddTrack(t);
+        }
+        own->SetDataLink(true);
+        EXPECT_TRUE(own->flags & SimPlatform::kOnDataLink);
+        for (const Contact& c : contacts) {
+            const Track* copy = own->FindTargetEntry(static_cast<uint16_t>(c.id));
+            EXPECT_EQ(copy != nullptr, submarine && c.copied) << "contact " << c.id << (submarine ? " (sub)" : " (ship)");
+            if (copy) {
+                EXPECT_NE(copy, side.FindOf(static_cast<uint16_t>(c.id))) << "a copy of its own";
+                EXPECT_EQ(copy->identity, c.identity);
+            }
+        }
+    }
 }
 
 // Sweeps look at the platforms as they stand: one that joins is seen from the next sweep on, one
