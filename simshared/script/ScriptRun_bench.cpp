@@ -1,7 +1,8 @@
 // Compile and run costs of a doctrine-sized script, and the shapes doctrines run most, each timed
-// beside the same program in Lua 5.4 in the same run ("lua ns/iter", "x lua").
+// beside the same program in Lua 5.4 in the same run ("ns/iter" ours, "lua ns/iter" Lua's).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -75,29 +76,31 @@ double LuaNanosPerIteration(const std::string& chunk)
 }
 
 // Runs the script once an iteration (kLoops turns of its loop after resetting the named
-// variables) and reports ns per turn beside Lua's.
+// variables) and reports ns per turn beside Lua's. Like with like: the fastest of our runs beside
+// the fastest of Lua's, each run timed alone.
 void RunBeside(benchmark::State& state, const char* text, std::initializer_list<const char*> vars, const std::string& lua)
 {
     ScriptInterpreter interpreter;
     RegisterCoreScriptWords(interpreter);
     interpreter.SetStepLimit(uint64_t(1) << 40); // a million turns take more than the default
     Script* script = interpreter.LoadScriptText("loop", text, true);
+    double ours = 1e300;
     for (auto _ : state) {
         for (const char* var : vars)
             if (ScriptNode* node = script->FindSymbol(var))
                 node->SetValue(0);
         ScriptRunContext context;
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(script->Run(context));
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        ours = std::min(ours, took.count() / kLoops);
     }
     // After the timed loop, so that it counts in neither figure of ours.
-    const double luaNanos = LuaNanosPerIteration(lua);
-    state.counters["ns/iter"] = benchmark::Counter(static_cast<double>(state.iterations()) * kLoops,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["lua ns/iter"] = luaNanos;
+    state.counters["ns/iter"] = ours;
+    state.counters["lua ns/iter"] = LuaNanosPerIteration(lua);
 }
 
-// "x lua" is the ratio of the two per-iteration figures; Google Benchmark prints the rate, so the
-// ratio is left to the reader of the two counters.
+// The ratio of the two per-iteration figures is left to the reader of the two counters.
 void BM_CountingLoop(benchmark::State& state)
 {
     RunBeside(state, "var x while ( x < 1000000 ) ( x = ( x + 1 ) )", {"x"},
