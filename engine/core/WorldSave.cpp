@@ -1105,7 +1105,9 @@ bool RestoreTactic(RestoreContext& c, SimPlatform& p, std::unique_ptr<Tactic>& o
     if (kind < -1 || kind >= static_cast<int32_t>(c.world.tactics.size()))
         return c.in.Fail("a tactic of a kind that does not exist");
     const Tactic* model = kind >= 0 ? c.world.tactics[kind].get() : nullptr;
-    auto t = std::make_unique<Tactic>(model ? model->priority : 0, model ? model->Name() : "");
+    // A name no kind of the table has: an empty one would be taken for the table's unnamed
+    // weapon-run tactic when the world is saved again.
+    auto t = std::make_unique<Tactic>(model ? model->priority : 0, model ? model->Name() : "unlisted");
     if (!c.in.Record(t->Restore(c.in, c.tag, &saveId), "tactic"))
         return false;
     c.pendingLinks.push_back({t.get(), nullptr, &p, saveId});
