@@ -175,6 +175,10 @@ UserCommandTactic::Outcome UserCommandTactic::Handle(SimPlatform& p, OrderRecord
         p.GetState(own);
         t->GetState(them);
         vid->Activate(&p, t, 0);
+        // What an earlier step offered would otherwise ride along in this offer's copies (and
+        // their save), which a restored engine's fresh tactic does not have.
+        vid->speedValue = 0;
+        vid->verticalValue = 0;
         vid->action = kActionRecon;
         vid->group = 8;
         CarryUserFlag(*vid, o);
