@@ -130,6 +130,11 @@ double TrackReach(const Track& k, int group)
     return group >= 0 && group < 4 ? k.weaponReach[group] : 0.0;
 }
 
+void OfferIdentifyHeight(Tactic& t, SimPlatform& p, Track& k)
+{
+    OfferReconHeight(t, p, KindMeasure(p, k));
+}
+
 void EvaluateRecon(Tactic& t, SimPlatform& p, Track& k)
 {
     t.activePriority = 0;

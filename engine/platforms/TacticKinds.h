@@ -40,6 +40,9 @@ void EvaluateStayOutside(Tactic& t, SimPlatform& p, Track& k, double minimumRang
 void EvaluateCloseLowestThreat(Tactic& t, SimPlatform& p, Track& k);
 void EvaluateCloseToNeutrals(Tactic& t, SimPlatform& p, Track& k);
 void EvaluateStrikeRangeClosest(Tactic& t, SimPlatform& p, Track& k, double standoff, bool commanded);
+// The height of an approach to identify the contact, offered on t: an aircraft keeps within
+// 1524 m of its height, a submarine comes to periscope depth near it and below 150 m far from it.
+void OfferIdentifyHeight(Tactic& t, SimPlatform& p, Track& k);
 // Shadowing a contact (the user's TRACK order).
 void EvaluateSurveillance(Tactic& t, SimPlatform& p, Track& k);
 // During a side update with a trace: "SideOrder" when the kind at index just offered.

@@ -192,6 +192,7 @@ UserCommandTactic::Outcome UserCommandTactic::Handle(SimPlatform& p, OrderRecord
             vid->speedValue = static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));
             vid->requestFlags |= kOffersSpeed;
         }
+        OfferIdentifyHeight(*vid, p, *t);
         vid->activePriority = 225;
         vid->Complete(p);
         CarryUserFlag(*vidClose, o);
