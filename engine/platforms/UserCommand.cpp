@@ -17,6 +17,7 @@
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/Sensor.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/TacticKinds.h"
 #include "engine/platforms/Track.h"
@@ -60,6 +61,33 @@ const ObjectRecord* UserWeaponRecord(SimPlatform& p, int32_t entity)
     const SimWorld& w = p.engine.World();
     const EntityRecord* e = w.EntityTable().At(entity);
     return e ? w.ObjectTable().At(e->objectIndex) : nullptr;
+}
+
+// At a buoy drop point: a passive and an active sonar buoy of the platform's classes go into the
+// water under it, 10 m down, listening from there until they expire.
+void DropSonarBuoys(SimPlatform& p)
+{
+    if (p.buoysLeft <= 0)
+        return;
+    MotionState s;
+    p.GetState(s);
+    bool made = false;
+    for (const int32_t kind : {Sensor::kPassiveSonar, Sensor::kActiveSonar}) {
+        Sensor* buoy = Sensor::OfKind(p, kind);
+        if (buoy->invalid) {
+            delete buoy;
+            continue;
+        }
+        buoy->operatingFlags |= SensorBase::kFixedPosition;
+        buoy->position[0] = s.x;
+        buoy->position[1] = s.y;
+        buoy->position[2] = -10.0;
+        p.sensors.Append(buoy);
+        buoy->SetEnabled(true);
+        made = true;
+    }
+    if (made)
+        --p.buoysLeft;
 }
 
 void CarryUserFlag(Tactic& t, const OrderRecord& o)
@@ -347,6 +375,7 @@ UserCommandTactic::Outcome UserCommandTactic::Handle(SimPlatform& p, OrderRecord
                 p.doctrine->SetVariable("WaypointReached", 1.0);
         } else if (o.kind == kPointBuoyDrop) {
             o.kind = kPointStation;
+            DropSonarBuoys(p);
             AdvanceOrders(p.userOrders);
         }
         return Outcome::Continue;
