@@ -170,9 +170,22 @@ OptionsPanel::OptionsPanel(BaseWindow* parentWindow, const char* panelName, int3
     y += py;
 }
 
+OptionsPanel::~OptionsPanel()
+{
+    // A panel loaded by its screen without being shown still owns its copy of the picture.
+    if (background && layer)
+        layer->FreeImage(background);
+    background = nullptr;
+}
+
 void OptionsPanel::loadMemObjects()
 {
     ArchiveScope options("options");
+    if (!background && layer && parent && parent->background) {
+        background = layer->CreateImage(w, h, 16, kGxImageMemory, nullptr);
+        if (background)
+            layer->DrawImage(parent->background, x - parent->x, y - parent->y, w, h, background, 0, 0, false, 1.0f);
+    }
     BaseWindow::loadMemObjects();
     Refresh();
 }

@@ -47,6 +47,7 @@ class OptionsPanel : public BaseWindow {
 public:
     static constexpr int32_t kWidth = 525, kHeight = 395;
     OptionsPanel(BaseWindow* parent, const char* name, int32_t id, OptionsHost& host);
+    ~OptionsPanel() override;
 
     // Every control from the block.
     virtual void Refresh() {}
@@ -58,7 +59,9 @@ public:
     virtual void Revert() {}
     // Mode 0 the start-up defaults, 1 every aid on, 2 every aid off.
     virtual void ResetDefaults(int32_t) {}
-    // Bitmaps from the archive "options", then every control from the block.
+    // The screen's picture under the panel as the panel's own ground (controls that show their
+    // parent through them repaint from it), bitmaps from the archive "options", then every
+    // control from the block.
     void loadMemObjects() override;
 
     // A point of the 525 x 395 design panel in screen pixels, relative to the panel.

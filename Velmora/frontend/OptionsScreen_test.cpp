@@ -4,14 +4,18 @@
 
 #include <cmath>
 #include <climits>
+#include <cstring>
 
 #include "Pravel/BButton.h"
 #include "Pravel/ComboBox.h"
+#include "Pravel/ListBox.h"
 #include "Pravel/TestScreen.h"
 #include "Velmora/frontend/DisplaySwitch.h"
+#include "Velmora/frontend/EditCommandPanel.h"
 #include "Velmora/frontend/GraphicOptionsPanel.h"
 #include "Velmora/frontend/OptionsGauge.h"
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/HotkeyTable.h"
 
 namespace {
 
@@ -284,6 +288,78 @@ TEST(OptionsPreview, TheTimeOfDayFollowsTheSwitches)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PickPreviewTime(c.underwater, c.night, c.embm), c.seconds) << c.underwater << c.night << c.embm;
+}
+
+namespace {
+
+struct KeysHost : OptionsHost {
+    HotkeyTable* Hotkeys() override { return &keys; }
+    HotkeyTable keys;
+};
+
+// The key panel over a shown screen whose picture is all 0x1234, its bindings read.
+EditCommandPanel* KeyPanelOverAScreen(BaseWindow* root, TestLayer& layer, KeysHost& host)
+{
+    auto* screen = new BaseWindow(root, "Options", 0, 0, 800, 600, 6);
+    root->AddChild(screen);
+    screen->Show();
+    screen->background = layer.Filled(800, 600, 16, 0x1234);
+    auto* panel = new EditCommandPanel(screen, host);
+    screen->AddOverlay(panel);
+    panel->LoadFromSettings();
+    return panel;
+}
+
+// One line of pixels of a 16-bit image.
+std::vector<uint16_t> Line(const GxImage3* image, int32_t y)
+{
+    std::vector<uint16_t> line(static_cast<size_t>(image->width));
+    std::memcpy(line.data(), image->pixels + static_cast<size_t>(y) * image->pitch, line.size() * 2);
+    return line;
+}
+
+} // namespace
+
+TEST_F(TestScreen, TheKeyListScrolledByARowShowsEachRowAsItWasDrawnOneRowLower)
+{
+    SetDefaultFont(TestFont());
+    KeysHost host;
+    EditCommandPanel* panel = KeyPanelOverAScreen(root, layer, host);
+    panel->GetParent()->AttachPopup(panel);
+    listbox* list = panel->List();
+    ASSERT_NE(list, nullptr);
+    const int32_t rowHeight = list->lineHeight;
+    ASSERT_GT(rowHeight, 0);
+    ASSERT_GT(list->GetItemCount(), list->GetVisibleRowCount() + 1) << "the list must scroll";
+
+    GxImage3* first = layer.Filled(list->w, list->h, 16, 0x7BEF);
+    list->DrawBody(first);
+    // The scrolled list is drawn over what the list showed before, as the screen draws it.
+    GxImage3* scrolled = layer.Filled(list->w, list->h, 16, 0);
+    std::memcpy(scrolled->pixels, first->pixels, static_cast<size_t>(first->pitch) * first->height);
+    list->SetTopIndex(1);
+    list->DrawBody(scrolled);
+    const int32_t rows = list->GetVisibleRowCount() - 1;
+    int32_t differing = 0;
+    for (int32_t y = 1; y < 1 + rows * rowHeight; ++y)
+        differing += Line(scrolled, y) != Line(first, y + rowHeight) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "of " << rows * rowHeight << " lines, the scrolled rows differ from the same rows drawn unscrolled";
+    // And the rows show text at all: the first row differs from the plain ground.
+    EXPECT_NE(Line(first, 1 + rowHeight / 2), Line(first, 1 + rowHeight + rowHeight / 2));
+    layer.FreeImage(first);
+    layer.FreeImage(scrolled);
+    delete panel; // before the host it edits the keys of
+}
+
+TEST_F(TestScreen, AnOptionsPanelLoadedWithoutShowingFreesItsCopyOfThePicture)
+{
+    KeysHost host;
+    EditCommandPanel* panel = KeyPanelOverAScreen(root, layer, host);
+    panel->loadMemObjects();
+    ASSERT_NE(panel->background, nullptr);
+    EXPECT_EQ(reinterpret_cast<const uint16_t*>(panel->background->pixels)[0], 0x1234);
+    // Never shown, so never unloaded: the sanitizer build reports the copy if it leaks.
+    delete panel;
 }
 
 TEST(OptionsNotify, ASessionNoticeWithoutAnOptionsScreenIsIgnored)
