@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/shell/ConfigFile.h"
@@ -11,6 +12,7 @@
 #include "Velmora/shell/InstallPaths.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ struct OpenLoadoutState {
     std::unique_ptr<LoadoutStream> stream;
     std::string path;
     bool kept = false;
+    LoadoutWriteFailure failure;
 };
 
 OpenLoadoutState& TheOpenLoadout()
@@ -101,14 +104,18 @@ bool CloseLoadoutFile()
         const std::vector<uint8_t>& bytes = state.stream->Bytes();
         std::string error;
         written = platform::WriteWholeFileAtomic(state.path, bytes.data(), bytes.size(), false, &error);
-        if (!written)
-            DebugPrint("Loadout file not written: %s\n", error.c_str());
+        if (!written) {
+            DebugPrint("Loadout file not written: %s\n", platform::PrintableName(error).c_str());
+            state.failure = {state.path, error};
+        }
     }
     state.stream.reset();
     state.path.clear();
     state.kept = false;
     return written;
 }
+
+LoadoutWriteFailure TakeLoadoutWriteFailure() { return std::exchange(TheOpenLoadout().failure, {}); }
 
 LoadoutStream* OpenLoadout() { return TheOpenLoadout().stream.get(); }
 

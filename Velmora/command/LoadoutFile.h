@@ -45,6 +45,12 @@ void KeepLoadoutFile();
 // Writes a kept copy through the safe writer and destroys the stream; false when that write
 // failed (the old file stays whole).
 bool CloseLoadoutFile();
+// The file and the reason of the last kept copy that could not be written, taken once (for the
+// loadout screen to tell the player); empty when none failed since the last call.
+struct LoadoutWriteFailure {
+    std::string file, reason;
+};
+LoadoutWriteFailure TakeLoadoutWriteFailure();
 LoadoutStream* OpenLoadout();
 
 // What the stations' routers open (mode 0 reading, 1 writing): the played submarine's file of the

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "Pravel/TestScreen.h"
 #include "Velmora/command/ControllerTable.h"
+#include "Velmora/command/LoadoutFile.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
@@ -236,6 +239,62 @@ TEST_F(LoadoutScreenFlow, EveryVisitHostsTheStationAgain)
 } // namespace
 
 namespace {
+
+// OK over a loadout file that cannot be written: the player is told, with the file and the
+// reason, and the file stays as it was; a writable file takes the loadout without a word.
+TEST_F(LoadoutScreenFlow, OkOnALoadoutFileThatCannotBeWrittenTellsThePlayer)
+{
+    const std::vector<uint8_t> load = StationsOwnLoad();
+    ASSERT_FALSE(load.empty());
+    // The stations get the real loadout file, and the station's close writes it.
+    SetLoadoutStreamOpener([](int32_t mode) -> intptr_t {
+        return reinterpret_cast<intptr_t>(static_cast<SaveStreamInterface*>(OpenLoadoutFile(".", "SUB", "Tester", 1, mode == 0)));
+    });
+    SetStationActionRouter([](StationWindow*, _Action* record, int32_t) -> int32_t {
+        if (record->code == 15001)
+            CloseLoadoutFile();
+        return 1;
+    });
+    // The safe writer puts a new file in place: a kept loadout shows as a new inode.
+    auto inode = [] {
+        struct stat st {};
+        return ::stat("SUB_Tester.lod", &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    struct Case {
+        const char* what;
+        mode_t mode;
+        int32_t command;
+        bool told;
+    } cases[] = {
+        {"read-only, OK", 0444, WeaponLoadoutScreen::kOk, true},
+        {"read-only, Cancel", 0444, WeaponLoadoutScreen::kCancel, false},
+        {"writable, OK", 0644, WeaponLoadoutScreen::kOk, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove("SUB_Tester.lod");
+        std::ofstream("SUB_Tester.lod", std::ios::binary).write(reinterpret_cast<const char*>(load.data()), static_cast<std::streamsize>(load.size()));
+        fs::permissions("SUB_Tester.lod", static_cast<fs::perms>(c.mode));
+        const ino_t before = inode();
+        backend.boxes.clear();
+        WeaponLoadoutScreen* screen = Shown();
+        ASSERT_NE(screen, nullptr) << c.what;
+        ASSERT_NE(screen->Host(), nullptr) << c.what;
+        screen->handleCommand(c.command, 0);
+        EXPECT_EQ(CurrentScreen(), kScreenMainMenu) << c.what;
+        ASSERT_EQ(backend.boxes.size(), c.told ? 1u : 0u) << c.what;
+        std::ifstream in("SUB_Tester.lod", std::ios::binary);
+        const std::vector<uint8_t> now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c.told) {
+            EXPECT_NE(backend.boxes[0].text.find("SUB_Tester.lod"), std::string::npos) << backend.boxes[0].text;
+            EXPECT_NE(backend.boxes[0].text.find("read-only"), std::string::npos) << backend.boxes[0].text;
+        }
+        EXPECT_EQ(now, load) << c.what;
+        EXPECT_EQ(inode() != before, c.command == WeaponLoadoutScreen::kOk && !c.told) << c.what << ": the file was replaced";
+        ClearScreenTable();
+        EXPECT_TRUE(TakeLoadoutWriteFailure().file.empty()) << c.what << ": the failure was taken once";
+    }
+    fs::permissions("SUB_Tester.lod", fs::perms::owner_read | fs::perms::owner_write);
+}
 
 // Without a station to host the screen still shows its two buttons, and OK simply returns.
 TEST_F(LoadoutScreenFlow, WithoutAStationOkAndCancelStillLeadBack)
