@@ -1,6 +1,7 @@
 // Tests of the tools run the built program through the shell and look at what it printed.
 #pragma once
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,4 +108,74 @@ inline std::string PrivateSampleInstall(const std::string& sample, const std::st
     if (error || std::system(setup.c_str()) != 0)
         return "";
     return env;
+}
+
+// The places a writer must refuse, or survive without losing the file already there: a read-only
+// file, a pipe, a folder, a link to nothing, a folder that does not exist, and a disk that fills
+// (a file-size limit below what the writer writes). Made fresh under names starting with stem.
+struct WriteTarget {
+    std::string kind;
+    std::string path;
+    rlim_t fileBytes = 0; // the limit to run the writer under (0: none)
+    bool holdsOld = false; // a regular file with the old bytes, which must stay whole
+};
+
+inline std::vector<WriteTarget> MakeWriteTargets(const std::string& stem, const std::string& extension, const std::string& old,
+                                                 rlim_t fullAt)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<WriteTarget> targets;
+    auto fresh = [&](const std::string& kind) {
+        const std::string path = stem + "_" + kind + extension;
+        if (fs::is_directory(fs::symlink_status(path, error)))
+            ::chmod(path.c_str(), 0700);
+        fs::remove_all(path, error);
+        targets.push_back({kind, path, 0, false});
+        return path;
+    };
+    auto withOld = [&](const std::string& path, mode_t mode) {
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(old.data(), 1, old.size(), f);
+            std::fclose(f);
+        }
+        ::chmod(path.c_str(), mode);
+        targets.back().holdsOld = true;
+    };
+    withOld(fresh("readonly"), 0444);
+    ::mkfifo(fresh("fifo").c_str(), 0600);
+    fs::create_directory(fresh("folder"), error);
+    fs::remove(stem + "_nowhere" + extension, error);
+    fs::create_symlink(stem + "_nowhere" + extension, fresh("dangling"), error);
+    fs::remove_all(stem + "_nofolder", error);
+    targets.push_back({"missing-folder", stem + "_nofolder/file" + extension, 0, false});
+    withOld(fresh("full"), 0644);
+    targets.back().fileBytes = fullAt;
+    return targets;
+}
+
+// What stands at path now: the old bytes whole for a file that held them, else the same kind of thing.
+inline bool TargetUnchanged(const WriteTarget& t, const std::string& old)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status s = fs::symlink_status(t.path, error);
+    if (t.holdsOld) {
+        std::string now;
+        if (std::FILE* f = std::fopen(t.path.c_str(), "rb")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                now.append(buffer, n);
+            std::fclose(f);
+        }
+        return fs::is_regular_file(s) && now == old;
+    }
+    if (t.kind == "fifo")
+        return fs::is_fifo(s);
+    if (t.kind == "folder")
+        return fs::is_directory(s) && fs::is_empty(t.path, error);
+    if (t.kind == "dangling")
+        return fs::is_symlink(s) && !fs::exists(t.path, error);
+    return !fs::exists(s);
 }

@@ -12,6 +12,7 @@
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "dibutils/dibUtils.h"
 #include "platform/FileIO.h"
+#include "platform/Text.h"
 #include "stations/testhost/StationTestHost.h"
 
 namespace {
@@ -177,16 +178,19 @@ int main(int argc, char** argv)
                 sizeof(IDDefinition), sizeof(TimerInfo), sizeof(OrderRegistration));
 
     ProbeDocument document;
+    // Why the kept document could not be written back; the run goes on and then fails.
+    std::string documentError;
     if (!o.document.empty()) {
         if (!platform::ReadWholeFile(o.document, document.bytes))
-            return Fail("document", "cannot read " + o.document);
+            return Fail("document", "cannot read " + platform::PrintableName(o.document));
         services.sendAnswers[15000] = reinterpret_cast<intptr_t>(static_cast<SaveStreamInterface*>(&document));
         station.onRecord = [&](TestStation&, _Action& r, int32_t) {
             if (r.code != 15001 || document.closed)
                 return;
             document.closed = true;
-            if (document.kept && !platform::WriteWholeFileAtomic(o.document, document.bytes.data(), document.bytes.size()))
-                std::fprintf(stderr, "stationprobe: cannot write %s\n", o.document.c_str());
+            std::string why;
+            if (document.kept && !platform::WriteWholeFileAtomic(o.document, document.bytes.data(), document.bytes.size(), false, &why))
+                documentError = "cannot write " + platform::PrintableName(o.document) + ": " + platform::PrintableName(why);
         };
     }
     auto run = [&](int32_t code, intptr_t a, intptr_t b) {
@@ -210,11 +214,13 @@ int main(int argc, char** argv)
     GxImage3* image = services.Screen();
     run(DLLCMD_DRAW, 0, reinterpret_cast<intptr_t>(image));
     if (!o.dump.empty() && !WriteScreen(image, o.dump))
-        return Fail("dump", "cannot write " + o.dump);
+        return Fail("dump", "cannot write " + platform::PrintableName(o.dump));
     run(DLLCMD_UNLOADMEMOBJECTS, 0, 0);
     run(DLLCMD_EXIT, 0, 0);
     std::printf("done blocks=%zu\n", services.LiveBlocks());
     std::fflush(stdout);
+    if (!documentError.empty())
+        return Fail("document", documentError);
     if (!station.faults.empty())
         return Fail("commands", station.faults.front());
     if (!services.faults.empty())
