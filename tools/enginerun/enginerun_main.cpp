@@ -22,6 +22,7 @@
 #include "platform/ByteIO.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
 #include "simshared/motion/MotionModel.h"
@@ -54,6 +55,8 @@ const char* const kUsage =
     "it covers, TIME T Jam id=AIRCRAFT target=PLATFORM track=TRACK.\n"
     "--save-at T FILE: at game time T the engine saves its world into FILE (the game's sections after\n"
     "it: the clock and the mirror) and prints TIME T Saved id=0 bytes=N hash=HEX16; the run goes on.\n"
+    "A FILE that cannot be written: 'enginerun: cannot write FILE: REASON' instead, and exit 1 at the end.\n"
+    "T at or after the run's end (--seconds) is a wrong command line, as any other: the usage, exit 2.\n"
     "--restore FILE: the engine gets the scenario's tables, terrain and ocean, then FILE instead of the\n"
     "platforms and orders, the clock at the saved time; prints TIME T Restored id=0 bytes=N hash=HEX16 and\n"
     "runs on, sending the scenario's at events after that time. A bad FILE: 'FILE: restore failed: REASON\n"
@@ -546,6 +549,12 @@ bool ParseArgs(int argc, char** argv, Options& o)
             return false;
         }
     }
+    // A save or restore at or after the run's end would silently never happen: the engine
+    // answers such requests in a step the run no longer makes.
+    for (const auto* list : {&o.saveAt, &o.restoreAt})
+        for (const auto& at : *list)
+            if (at.first >= o.seconds)
+                return false;
     return !o.file.empty();
 }
 
@@ -737,7 +746,7 @@ public:
         }
         RunTo(m_o.seconds);
         Drain();
-        return 0;
+        return m_saveFailed ? 1 : 0;
     }
 
 private:
@@ -838,8 +847,12 @@ private:
             const uint64_t engineHash = WorldSave::Fnv1a64(stream->Bytes().data(), engineSize);
             WriteGameSection(*stream, m_pendingLabel);
             std::string error;
-            if (!platform::WriteWholeFileAtomic(m_pendingPath, stream->Bytes().data(), stream->Bytes().size(), false, &error))
-                std::fprintf(stderr, "%s: cannot write the file: %s\n", m_pendingPath.c_str(), error.c_str());
+            if (!platform::WriteWholeFileAtomic(m_pendingPath, stream->Bytes().data(), stream->Bytes().size(), false, &error)) {
+                std::fprintf(stderr, "enginerun: cannot write %s: %s\n", platform::PrintableName(m_pendingPath).c_str(),
+                             platform::PrintableName(error).c_str());
+                m_saveFailed = true;
+                return;
+            }
             std::printf("%.3f T Saved id=0 bytes=%llu hash=%016llx\n", m_clock.time,
                         static_cast<unsigned long long>(engineSize), static_cast<unsigned long long>(engineHash));
             return;
@@ -1113,6 +1126,7 @@ private:
     bool m_pendingSave = false;
     double m_pendingLabel = 0;
     int32_t m_lastStatus = -1;
+    bool m_saveFailed = false;
 };
 
 } // namespace
@@ -1122,7 +1136,7 @@ int main(int argc, char** argv)
     Options o;
     if (!ParseArgs(argc, argv, o)) {
         std::fputs(kUsage, stderr);
-        return 1;
+        return 2;
     }
     std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(o.file, bytes, size_t(16) << 20)) {
