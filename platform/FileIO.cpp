@@ -298,10 +298,11 @@ bool CreateNewFile(const std::string& path)
     return ::close(fd) == 0;
 }
 
-uint64_t DefaultExtractionBudget(uint64_t archiveBytes)
+ExtractionBudget DefaultExtractionBudget()
 {
-    const uint64_t cap = uint64_t(4) << 30;
-    return archiveBytes > cap / 64 ? cap : archiveBytes * 64;
+    // The largest archive the project makes holds a few MiB, its largest member a 24-bit picture
+    // of the screen (1600 x 1200 is 5.5 MiB).
+    return {uint64_t(64) << 20, uint64_t(16) << 20};
 }
 
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size, bool ownerOnly, std::string* error)

@@ -75,10 +75,15 @@ bool IsWritableFile(const std::string& path, std::string* error = nullptr);
 // nothing included: it is never followed) or the file cannot be made.
 bool CreateNewFile(const std::string& path);
 
-// What extracting an archive of archiveBytes may write in all, unless the user gives a budget:
-// 64 times the archive, never more than 4 GiB. Records may share packed bytes, so a small archive
-// can name gigabytes; the budget is what stops such a bomb.
-uint64_t DefaultExtractionBudget(uint64_t archiveBytes);
+// What extracting an archive may write unless the user gives a budget: in all, and for any one
+// member. Records may share packed bytes, so a small archive can name gigabytes; the budget is
+// what stops such a bomb. It is absolute, not a ratio to the archive: flat pictures pack about
+// 100:1, so a ratio low enough to matter refuses the install's own archives.
+struct ExtractionBudget {
+    uint64_t total;
+    uint64_t member;
+};
+ExtractionBudget DefaultExtractionBudget();
 
 // One whole file through the safe writer.
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size, bool ownerOnly = false,

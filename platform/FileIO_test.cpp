@@ -239,15 +239,12 @@ TEST_F(SafeWriterTest, NewFilesAreNeverMadeThroughALink)
     EXPECT_EQ(fs::file_size(root / "out" / "new"), 0u);
 }
 
-TEST(ExtractionBudget, SixtyFourTimesTheArchiveAtMostFourGiB)
+TEST(ExtractionBudget, AdmitsAScreenPictureAndStopsAGigabyte)
 {
-    const struct {
-        uint64_t archive;
-        uint64_t budget;
-    } cases[] = {
-        {0, 0}, {1, 64}, {10'000, 640'000}, {(uint64_t(64) << 20) - 1, (uint64_t(4) << 30) - 64},
-        {uint64_t(64) << 20, uint64_t(4) << 30}, {uint64_t(1) << 40, uint64_t(4) << 30}, {UINT64_MAX, uint64_t(4) << 30},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DefaultExtractionBudget(c.archive), c.budget) << c.archive;
+    const ExtractionBudget budget = DefaultExtractionBudget();
+    const uint64_t picture = 1600 * 1200 * 3 + 54;
+    EXPECT_GE(budget.member, picture);
+    EXPECT_GE(budget.total, 8 * picture);
+    EXPECT_LT(budget.total, uint64_t(1) << 30);
+    EXPECT_LE(budget.member, budget.total);
 }

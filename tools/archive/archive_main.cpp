@@ -129,8 +129,7 @@ int Extract(const std::string& ndx, const std::string& dir, std::optional<uint64
     }
     const std::string base = BasePath(ndx);
     const std::string ownFiles[2] = {base + ".ndx", base + ".grp"};
-    const uint64_t archiveBytes = platform::FileSize(ownFiles[0]) + platform::FileSize(ownFiles[1]);
-    const uint64_t budget = maxBytes ? *maxBytes : platform::DefaultExtractionBudget(archiveBytes);
+    const platform::ExtractionBudget budget = maxBytes ? platform::ExtractionBudget{*maxBytes, *maxBytes} : platform::DefaultExtractionBudget();
     uint64_t total = 0;
     int failures = 0;
     const std::vector<ArchiveIndexRecord> records = *CurrentArchiveRecords();
@@ -147,11 +146,19 @@ int Extract(const std::string& ndx, const std::string& dir, std::optional<uint64
             ++failures;
             continue;
         }
-        if (r.unpackedSize > budget - total) {
+        if (r.unpackedSize > budget.member) {
+            std::fprintf(stderr,
+                         "archive: stopped at %s: its %u bytes pass the budget of %llu bytes for one member "
+                         "(%llu written; --max-bytes N to change it)\n",
+                         shown.c_str(), r.unpackedSize, static_cast<unsigned long long>(budget.member),
+                         static_cast<unsigned long long>(total));
+            return 1;
+        }
+        if (r.unpackedSize > budget.total - total) {
             std::fprintf(stderr,
                          "archive: stopped at %s: the members would pass the budget of %llu bytes "
                          "(%llu written; --max-bytes N to change it)\n",
-                         shown.c_str(), static_cast<unsigned long long>(budget), static_cast<unsigned long long>(total));
+                         shown.c_str(), static_cast<unsigned long long>(budget.total), static_cast<unsigned long long>(total));
             return 1;
         }
         std::vector<uint8_t> data;

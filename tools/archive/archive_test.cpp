@@ -194,13 +194,73 @@ TEST(ArchiveTool, ABombStopsAtTheBudget)
     };
     Result r = RunArchive({"extract", base + ".ndx", folder + "/out"});
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("budget of " + std::to_string(archiveBytes * 64) + " bytes"), std::string::npos) << r.output;
-    EXPECT_LE(writtenIn(folder + "/out"), archiveBytes * 64);
+    const uint64_t budget = platform::DefaultExtractionBudget().total;
+    ASSERT_LT(budget, uint64_t(100) << 20) << "the bomb must pass the default budget";
+    EXPECT_NE(r.output.find("budget of " + std::to_string(budget) + " bytes"), std::string::npos) << r.output;
+    EXPECT_LE(writtenIn(folder + "/out"), budget);
+    EXPECT_GT(uint64_t(100) << 20, archiveBytes * 64) << "the bomb is small";
 
     Result raised = RunArchive({"extract", "--max-bytes", std::to_string(3u << 20), base + ".ndx", folder + "/more"});
     EXPECT_EQ(raised.status, 1) << raised.output;
     EXPECT_EQ(writtenIn(folder + "/more"), uint64_t(3) << 20);
     EXPECT_EQ(RunArchive({"extract", "--max-bytes", "lots", base + ".ndx", folder + "/more"}).status, 2);
+}
+
+// Flat 24-bit pictures of the screen, as the brief packages hold: they pack about 100:1.
+std::string FlatPicture(int seed)
+{
+    std::string s(800 * 600 * 3 + 54, static_cast<char>(seed));
+    for (size_t row = 0; row < 600; row += 37 + static_cast<size_t>(seed))
+        for (size_t x = 0; x < 800 * 3; ++x)
+            s[54 + row * 2400 + x] = static_cast<char>(x * 7 + row);
+    return s;
+}
+
+TEST(ArchiveTool, PicturesAsTheInstallPacksThemFitTheDefaultBudgetAGigabyteDoesNot)
+{
+    const std::string folder = Folder("pictures");
+    std::vector<std::pair<std::string, std::string>> members;
+    for (int i = 0; i < 8; ++i)
+        members.push_back({"slide" + std::to_string(i) + ".bmp", FlatPicture(i)});
+    MakeArchive(folder + "/brief", members);
+    const uint64_t archiveBytes = fs::file_size(folder + "/brief.ndx") + fs::file_size(folder + "/brief.grp");
+    ASSERT_GT(8 * members[0].second.size(), archiveBytes * 64) << "packs better than 64:1";
+    const Result r = RunArchive({"extract", folder + "/brief.ndx", folder + "/out"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Names(folder + "/out").size(), 8u);
+
+    // The same pictures named over and over up to a gigabyte: stopped at the budget.
+    auto index = Bytes(folder + "/brief.ndx");
+    const std::vector<ArchiveIndexRecord> records = ParseArchiveIndex(index.data(), index.size());
+    ASSERT_EQ(records.size(), 8u);
+    platform::ByteWriter w;
+    uint64_t named = 0;
+    for (int i = 0; named < (uint64_t(1) << 30); ++i) {
+        ArchiveIndexRecord copy = records[static_cast<size_t>(i) % 8];
+        char name[16];
+        std::snprintf(name, sizeof name, "b%04d", i);
+        copy.name = name;
+        named += copy.unpackedSize;
+        WriteArchiveIndexRecord(w, copy);
+    }
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(folder + "/brief.ndx", w.Bytes().data(), w.Size()));
+    const Result bomb = RunArchive({"extract", folder + "/brief.ndx", folder + "/bomb"});
+    EXPECT_EQ(bomb.status, 1) << bomb.output;
+    uint64_t written = 0;
+    for (const auto& e : fs::directory_iterator(folder + "/bomb"))
+        written += fs::file_size(e.path());
+    EXPECT_LE(written, platform::DefaultExtractionBudget().total);
+
+    // One member that names a gigabyte by itself: nothing of it is written.
+    ArchiveIndexRecord huge = records[0];
+    huge.unpackedSize = 1u << 30;
+    platform::ByteWriter one;
+    WriteArchiveIndexRecord(one, huge);
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(folder + "/brief.ndx", one.Bytes().data(), one.Size()));
+    const Result single = RunArchive({"extract", folder + "/brief.ndx", folder + "/single"});
+    EXPECT_EQ(single.status, 1) << single.output;
+    EXPECT_NE(single.output.find("for one member"), std::string::npos) << single.output;
+    EXPECT_TRUE(Names(folder + "/single").empty());
 }
 
 TEST(ArchiveTool, ExtractingIntoItsOwnFolderNeverOverwritesItself)
