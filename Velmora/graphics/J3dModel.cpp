@@ -67,6 +67,10 @@ struct Writer {
     }
 };
 
+// A position of a model in metres: finite and within 100 km, so no bound or radius built from
+// them overflows.
+bool UsableModelCoordinate(float v) { return std::isfinite(v) && std::fabs(v) <= 1e5f; }
+
 bool Fail(std::string& error, const std::string& text)
 {
     error = text;
@@ -100,6 +104,9 @@ bool ParseJ3d(const uint8_t* data, size_t size, J3dData& out, std::string& error
         vx.nx = r.F32(), vx.ny = r.F32(), vx.nz = r.F32();
         r.U32();
         vx.u = r.F32(), vx.v = r.F32();
+        if (!UsableModelCoordinate(vx.x) || !UsableModelCoordinate(vx.y) || !UsableModelCoordinate(vx.z) || !std::isfinite(vx.nx) || !std::isfinite(vx.ny) || !std::isfinite(vx.nz) ||
+            !std::isfinite(vx.u) || !std::isfinite(vx.v))
+            return Fail(error, "vertex " + std::to_string(&vx - out.vertices.data()) + " is not a finite point within 100 km");
     }
     std::vector<uint16_t> relative(static_cast<size_t>(t) * 3);
     for (uint16_t& i : relative)
@@ -122,6 +129,9 @@ bool ParseJ3d(const uint8_t* data, size_t size, J3dData& out, std::string& error
             f = r.F32();
         r.U32();
         node.rotationY = r.F32(), node.rotationX = r.F32(), node.rotationZ = r.F32();
+        if (!UsableModelCoordinate(node.offset[0]) || !UsableModelCoordinate(node.offset[1]) || !UsableModelCoordinate(node.offset[2]) || !std::isfinite(node.rotationY) ||
+            !std::isfinite(node.rotationX) || !std::isfinite(node.rotationZ))
+            return Fail(error, "node " + std::to_string(i) + ": offset or turn is not finite or not within 100 km");
         node.nextSibling = r.I32(), node.link2 = r.I32(), node.link3 = r.I32(), node.firstChild = r.I32();
         node.triangleCount = r.I16(), node.firstTriangle = r.I16(), node.vertexCount = r.I16(), node.firstVertex = r.I16();
         node.textureRuns = r.I16(), node.material = r.I16();

@@ -143,6 +143,12 @@ TEST(J3dParse, RefusesWhatDoesNotFitTheFile)
         {"vertices past the end", [](Builder& b) { b.d.nodes[3].vertexCount = 5; }, nullptr, "vertices"},
         {"index past the node", [](Builder& b) { b.d.nodes[0].vertexCount = 2; }, nullptr, "names vertex"},
         {"unterminated name", [](Builder& b) { std::memset(b.d.nodes[1].name, 'x', 32); }, nullptr, "terminated"},
+        {"infinite vertex", [](Builder& b) { b.d.vertices[5].y = INFINITY; }, nullptr, "vertex 5 is not a finite point"},
+        {"NaN vertex", [](Builder& b) { b.d.vertices[0].x = NAN; }, nullptr, "vertex 0 is not a finite point"},
+        {"NaN normal", [](Builder& b) { b.d.vertices[2].nz = NAN; }, nullptr, "vertex 2 is not a finite point"},
+        {"vertex whose square overflows", [](Builder& b) { b.d.vertices[7].z = 3e38f; }, nullptr, "within 100 km"},
+        {"huge node offset", [](Builder& b) { b.d.nodes[2].offset[1] = -2e19f; }, nullptr, "node 2: offset or turn"},
+        {"infinite node turn", [](Builder& b) { b.d.nodes[1].rotationX = -INFINITY; }, nullptr, "node 1: offset or turn"},
     };
     for (const Case& c : cases) {
         Builder b = Submarine();
