@@ -59,6 +59,8 @@ struct Tokens {
     }
 };
 
+constexpr double kMaxKeyOffset = 5000, kMaxKeyAngle = 720, kMaxDistanceFactor = 100;
+
 bool Reject(std::string& error, std::vector<CameraShot>& shots, int32_t shot, const char* reason)
 {
     error = shot < 0 ? std::string(reason) : "shot " + std::to_string(shot) + ": " + reason;
@@ -106,6 +108,16 @@ bool ParseCameraScript(const char* text, size_t size, std::vector<CameraShot>& s
             for (double* v : values)
                 if (!in.Real(*v))
                     return Reject(error, shots, i, "a key value is missing or not a finite number");
+            // A shot films its objects: a camera kilometres away, or turned by thousands of
+            // degrees, is a damaged file and would throw the camera out of the world.
+            for (double v : k.offset)
+                if (std::fabs(v) > kMaxKeyOffset)
+                    return Reject(error, shots, i, "a key offset is outside -5000..5000 m");
+            for (double v : {k.heading, k.pitch, k.roll})
+                if (std::fabs(v) > kMaxKeyAngle)
+                    return Reject(error, shots, i, "a key angle is outside -720..720 degrees");
+            if (std::fabs(k.distanceFactor) > kMaxDistanceFactor)
+                return Reject(error, shots, i, "a key distance factor is outside -100..100");
         }
         int32_t flags[4] = {};
         for (int32_t& f : flags)

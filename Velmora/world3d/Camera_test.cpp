@@ -208,6 +208,34 @@ TEST(CameraScript, DamagedFilesStartNoShot)
     EXPECT_TRUE(shots[1].interpolate && shots[1].swapObjects && shots[1].aimFirst);
 }
 
+TEST(CameraScript, KeysFarOutsideAShotAreRefused)
+{
+    // Finite but huge keys would put the camera far outside the world.
+    const struct {
+        const char* key;
+        bool accepted;
+    } cases[] = {
+        {"0 0 50 -90 0 0 2147483647", false},
+        {"0 0 50 -90 0 0 1e12", false},
+        {"0 0 50 -90 0 0 -101", false},
+        {"4294967296 0 50 -90 0 0 1", false},
+        {"0 -5001 50 -90 0 0 1", false},
+        {"0 0 1e300 -90 0 0 1", false},
+        {"0 0 50 -721 0 0 1", false},
+        {"0 0 50 0 1e9 0 1", false},
+        {"0 0 50 0 0 -1e9 1", false},
+        {"5000 -5000 5000 -720 720 720 100", true},
+        {"0 0 50 -270 -15 0 2.5", true},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("1\n4 1 30 1\n") + c.key + "\n0 0 0 0\n";
+        std::vector<CameraShot> shots;
+        std::string error;
+        EXPECT_EQ(ParseCameraScript(text.data(), text.size(), shots, error), c.accepted) << c.key << ": " << error;
+        EXPECT_EQ(shots.size(), c.accepted ? 1u : 0u) << c.key;
+    }
+}
+
 } // namespace
 
 namespace {
