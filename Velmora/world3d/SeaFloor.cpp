@@ -25,6 +25,13 @@ GxMaterial FloorMaterial(const float diffuse[3], const float ambient[3], const f
     return m;
 }
 
+// The tile a camera coordinate lies in. A camera thrown far outside the world (a damaged script,
+// an object gone astray) stays on the last tiles an int can number, rather than overflow it.
+int32_t FloorCell(double tiles)
+{
+    return std::isfinite(tiles) ? static_cast<int32_t>(std::clamp(std::trunc(tiles), -1e6, 1e6)) : 0;
+}
+
 } // namespace
 
 SeaFloor::SeaFloor(GxRenderer* renderer, Environment* environment, double farPlane)
@@ -258,7 +265,7 @@ void SeaFloor::Update(const CameraPose& camera, double time)
         Rebase(camera.originX, camera.originY);
 
     const double s = m_tileSize;
-    const int32_t cx = static_cast<int32_t>(std::trunc(camera.x / s)), cy = static_cast<int32_t>(std::trunc(camera.y / s));
+    const int32_t cx = FloorCell(camera.x / s), cy = FloorCell(camera.y / s);
     if (cx != m_cellX || cy != m_cellY) {
         const int32_t dx = cx - m_cellX, dy = cy - m_cellY;
         const bool first = m_cellX == -999;

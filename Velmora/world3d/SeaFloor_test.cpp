@@ -171,6 +171,23 @@ TEST(SeaFloor, WithoutTerrainTheFloorLiesAt500MetresAndTheLandAlternates)
         }
 }
 
+TEST(SeaFloor, ACameraFarOutsideTheWorldKeepsTheTilesNumbered)
+{
+    RecordingRenderer r;
+    Environment environment;
+    SeaFloor floor(&r, &environment);
+    const double far[] = {1e10, -1e12, 4294967296.0 * 4096, INFINITY, -INFINITY, NAN, 100};
+    for (double x : far) {
+        floor.Update({x, -x, 30, 0, 0, 0, 0, 0}, 0);
+        const FloorTile* t = floor.TileAt(0, 0);
+        ASSERT_NE(t, nullptr) << x;
+        EXPECT_LE(std::abs(static_cast<int64_t>(t->column)), 2'000'000) << x;
+        EXPECT_LE(std::abs(static_cast<int64_t>(t->row)), 2'000'000) << x;
+    }
+    // And back home the floor is the floor again.
+    EXPECT_EQ(floor.TileAt(8, 8)->meshes[FloorTile::kFloor].vertices[0].y, -500.0f);
+}
+
 TEST(SeaFloor, CodesOutsideTheTableTakeTheSandyFloor)
 {
     RecordingRenderer r;
