@@ -797,7 +797,7 @@ private:
         const std::string& file = m_o.restoreFile;
         std::vector<uint8_t> bytes;
         if (!platform::ReadWholeFile(file, bytes, kMaxSaveFileBytes)) {
-            std::fprintf(stderr, "%s: restore failed: cannot open the file at byte 0\n", file.c_str());
+            std::fprintf(stderr, "%s: restore failed: cannot open the file at byte 0\n", platform::PrintableName(file).c_str());
             return false;
         }
         MemorySaveStream stream(std::move(bytes));
@@ -809,11 +809,11 @@ private:
         m_lastStatus = -1;
         Drain();
         if (m_lastStatus != 0) {
-            std::fprintf(stderr, "%s: restore failed: %s\n", file.c_str(), m_engine.lastRestoreFailure.c_str());
+            std::fprintf(stderr, "%s: restore failed: %s\n", platform::PrintableName(file).c_str(), m_engine.lastRestoreFailure.c_str());
             return false;
         }
         if (!ReadGameSection(stream, label)) {
-            std::fprintf(stderr, "%s: restore failed: the game's section is damaged\n", file.c_str());
+            std::fprintf(stderr, "%s: restore failed: the game's section is damaged\n", platform::PrintableName(file).c_str());
             return false;
         }
         PrintWorldLine("Restored");
@@ -1140,24 +1140,25 @@ int main(int argc, char** argv)
     }
     std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(o.file, bytes, size_t(16) << 20)) {
-        std::fprintf(stderr, "%s: cannot read the file\n", o.file.c_str());
+        std::fprintf(stderr, "%s: cannot read the file\n", platform::PrintableName(o.file).c_str());
         return 1;
     }
     Scenario s;
     std::string error;
     if (!ReadScenario(std::string(bytes.begin(), bytes.end()), s, error)) {
-        std::fprintf(stderr, "%s:%s\n", o.file.c_str(), error.c_str());
+        std::fprintf(stderr, "%s:%s\n", platform::PrintableName(o.file).c_str(), platform::PrintableName(error).c_str());
         return 1;
     }
     // A mistyped user command would otherwise do nothing at its time, unseen.
     for (const ScenarioEvent& e : s.events)
         if (e.kind == ScenarioEvent::User && UserCommandFromWord(e.command.c_str()) < 0) {
-            std::fprintf(stderr, "%s:%d: unknown user command \"%s\"\n", o.file.c_str(), e.line, e.command.c_str());
+            std::fprintf(stderr, "%s:%d: unknown user command \"%s\"\n", platform::PrintableName(o.file).c_str(), e.line,
+                         platform::PrintableName(e.command).c_str());
             return 1;
         }
     auto run = std::make_unique<Run>(s, o);
     if (!run->Build(error)) {
-        std::fprintf(stderr, "%s: %s\n", o.file.c_str(), error.c_str());
+        std::fprintf(stderr, "%s: %s\n", platform::PrintableName(o.file).c_str(), platform::PrintableName(error).c_str());
         return 1;
     }
     return run->Go();

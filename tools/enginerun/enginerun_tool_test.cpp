@@ -2,6 +2,7 @@
 // asked for at or after the run's end is a wrong command line.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "tools/ToolTesting.h"
@@ -64,4 +65,26 @@ TEST(EnginerunSaveAt, ASaveOrRestoreAtOrAfterTheRunsEndIsAWrongCommandLine)
     }
     EXPECT_TRUE(std::filesystem::exists("end.sav"));
     EXPECT_FALSE(std::filesystem::exists("late.sav"));
+}
+
+TEST(EnginerunNames, NamesFromTheCommandLineAndTheScenarioReachTheTerminalAsText)
+{
+    std::ofstream("enginerun_\x1b[31mred.txt") << "seed 1\nat 5 user 1 \x1b]0;x\x07\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* printed;
+    } cases[] = {
+        {{"missing_\x1b[2J.txt"}, "missing_\\x1B[2J.txt: cannot read the file"},
+        {{"enginerun_\x1b[31mred.txt"}, "enginerun_\\x1B[31mred.txt:"},
+        {{kScenario, "--restore", "gone_\x07.sav"}, "gone_\\x07.sav: restore failed"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{ENGINERUN_TOOL};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramResult r = RunProgram(args, ProgramLimits{0, {}, 120});
+        EXPECT_EQ(r.status, 1) << c.printed << "\n" << r.out.substr(0, 500);
+        EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out.substr(0, 500);
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.printed;
+        EXPECT_EQ(r.out.find('\x07'), std::string::npos) << c.printed;
+    }
 }
