@@ -13,6 +13,7 @@
 #include "Pravel/Toolkit.h"
 #include "platform/DebugSink.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -409,9 +410,11 @@ Font* TextBox::GetMarkupFont(const char* name)
         if (candidate->Loaded())
             loaded = candidate.release();
         else
-            platform::DebugPrintf("TextBox: the font \"%s\" did not load (%s); the box's font stands in\n", name, candidate->LastError().c_str());
+            platform::DebugPrintf("TextBox: the font \"%s\" did not load (%s); the box's font stands in\n", platform::PrintableName(name).c_str(),
+                                  platform::PrintableName(candidate->LastError()).c_str());
     } else {
-        platform::DebugPrintf("TextBox: the font name \"%s\" is not a bare file name; the box's font stands in\n", name);
+        platform::DebugPrintf("TextBox: the font name \"%s\" is not a bare file name; the box's font stands in\n",
+                              platform::PrintableName(name).c_str());
     }
     fontCache.push_back(CachedFont{name, loaded ? loaded : font, loaded != nullptr});
     return loaded ? loaded : font;

@@ -1,6 +1,7 @@
 // Text boxes: wrapping of plain lines, line limits and scrolling; mark-up runs, fonts, colours
 // and links as tables of texts; link clicks and selection; layouts that always end.
 #include "Pravel/TextBox.h"
+#include "platform/DebugSink.h"
 
 #include <chrono>
 #include <cstring>
@@ -215,6 +216,21 @@ TEST_F(TextBoxes, TagsGiveColoursFontsAndLinks)
         }
         delete b;
     }
+}
+
+TEST_F(TextBoxes, AFontNameFromMarkupReachesTheDebugOutputAsText)
+{
+    platform::DebugCapture debug;
+    for (const char* text : {"<FONT=\"\x1b]0;owned\x07.bmp\">bell<end>", "<FONT=\"../\x1b[2J\">clear<end>"}) {
+        TextBox* b = Box();
+        Markup(b, text);
+        delete b;
+    }
+    const std::string out = debug.Text();
+    EXPECT_NE(out.find("\\x1B]0;owned\\x07.bmp"), std::string::npos) << out;
+    EXPECT_NE(out.find("../\\x1B[2J"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find('\x07'), std::string::npos);
 }
 
 TEST_F(TextBoxes, LongTagsAndArgumentsAreCut)
