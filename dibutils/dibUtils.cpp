@@ -10,6 +10,7 @@
 #include "platform/ByteIO.h"
 #include "platform/DebugSink.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ int32_t ReportDibError(const GxServices& services, int32_t code, const char* fil
     char text[2048];
     if (fileName && *fileName)
         std::snprintf(text, sizeof text, "Dib Util Internal Error code: %d for file: %s\nin source file: %s  line: %d\n",
-                      code, fileName, unit, line);
+                      code, platform::PrintableName(fileName).c_str(), unit, line);
     else
         std::snprintf(text, sizeof text, "Dib Util Internal Error code: %d for file null\nin source file: %s  line: %d\n",
                       code, unit, line);

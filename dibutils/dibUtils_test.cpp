@@ -359,6 +359,14 @@ TEST_F(DibTest, ReportsCarryTheTextIdAndTheCallbacksAnswer)
     debug.Clear();
     ReportDibError(services, 1, "", "dibutils\\dibRaw", 49);
     EXPECT_EQ(debug.Text(), "Dib Util Internal Error code: 1 for file null\nin source file: dibutils\\dibRaw  line: 49\n");
+    // A name from a page or a mission reaches the debug output as text, the game's box as it is.
+    debug.Clear();
+    services.reportError = RecordError;
+    g_reports.clear();
+    ReportDibError(services, 2, "\x1b]0;x\x07\n.bmp", "dibutils\\dibRaw", 49);
+    EXPECT_EQ(debug.Text(), "Dib Util Internal Error code: 2 for file: \\x1B]0;x\\x07\\x0A.bmp\nin source file: dibutils\\dibRaw  line: 49\n");
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].file, "\x1b]0;x\x07\n.bmp");
 }
 
 TEST_F(DibTest, ArchiveMembersComeThroughTheInstalledReader)
