@@ -110,6 +110,20 @@ inline std::string PrivateSampleInstall(const std::string& sample, const std::st
     return env;
 }
 
+// A whole file's bytes; empty when it cannot be read.
+inline std::string ReadFileBytes(const std::string& path)
+{
+    std::string bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
 // The places a writer must refuse, or survive without losing the file already there: a read-only
 // file, a pipe, a folder, a link to nothing, a folder that does not exist, and a disk that fills
 // (a file-size limit below what the writer writes). Made fresh under names starting with stem.
@@ -160,17 +174,8 @@ inline bool TargetUnchanged(const WriteTarget& t, const std::string& old)
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status s = fs::symlink_status(t.path, error);
-    if (t.holdsOld) {
-        std::string now;
-        if (std::FILE* f = std::fopen(t.path.c_str(), "rb")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                now.append(buffer, n);
-            std::fclose(f);
-        }
-        return fs::is_regular_file(s) && now == old;
-    }
+    if (t.holdsOld)
+        return fs::is_regular_file(s) && ReadFileBytes(t.path) == old;
     if (t.kind == "fifo")
         return fs::is_fifo(s);
     if (t.kind == "folder")

@@ -600,17 +600,24 @@ bool AddFileToArchive(const char* path)
     return AddFileToArchiveAs(path, path);
 }
 
-bool CloseArchive()
+// Publishes the archive being written (with extra, when given) and ends the writing; without an
+// archive being written there is nothing to publish, which only the extra file makes a failure.
+static bool CommitArchive(platform::SafeFileWriter* extra)
 {
     ArchiveState& s = State();
-    bool ok = true;
+    bool ok = !extra;
     if (s.group && s.index)
-        ok = platform::CommitTogether({s.group.get(), s.index.get()}, &s.writeError);
+        ok = extra ? platform::CommitTogether({s.group.get(), s.index.get(), extra}, &s.writeError)
+                   : platform::CommitTogether({s.group.get(), s.index.get()}, &s.writeError);
     s.group.reset();
     s.index.reset();
     s.groupOffset = 0;
     return ok;
 }
+
+bool CloseArchive() { return CommitArchive(nullptr); }
+
+bool CloseArchiveWith(platform::SafeFileWriter& extra) { return CommitArchive(&extra); }
 
 void DiscardArchive()
 {

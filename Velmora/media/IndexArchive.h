@@ -2,6 +2,7 @@
 // imploded on its own. One current archive, a folder prefix, and stacks of both for nested code.
 #pragma once
 #include "platform/ByteIO.h"
+#include "platform/FileIO.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -98,6 +99,9 @@ bool AddMemoryToArchive(const char* name, const void* data, uint32_t count);
 // False when either file could not be written out in full (a full disk shows only here); the
 // old archive is then left as it was.
 bool CloseArchive();
+// As CloseArchive, with a further file that belongs to the archive (a brief package's audio)
+// finished and published in the same step: all three files are replaced, or none.
+bool CloseArchiveWith(platform::SafeFileWriter& extra);
 // Drops an archive being written: the old files stay as they were.
 void DiscardArchive();
 // Why the last CreateArchive or CloseArchive failed.

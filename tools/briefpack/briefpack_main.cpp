@@ -9,9 +9,12 @@
 // reads PACKAGE.ndx/.grp in DIR, takes the mission FILE (in DIR) and the goals achieved in the
 // campaign's current mission as the situation, and prints "slide N PICTURE AUDIO X Y W H" per
 // shown slide (N its position in the package), then "slides K".
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +48,11 @@ bool ReadWorkFile(const std::string& work, const std::string& name, std::vector<
     return path && platform::ReadWholeFile(*path, out, size_t(64) << 20);
 }
 
+// A package's audio archive is copied through memory; far above any package's few phrases.
+constexpr size_t kMaxAudioArchive = size_t(256) << 20;
+
+int PackAudio(const BriefPackage& brief, const std::string& work, const std::string& building, platform::SafeFileWriter& out);
+
 int Pack(const std::string& source, const std::string& outDir)
 {
     std::vector<uint8_t> bytes;
@@ -66,6 +74,16 @@ int Pack(const std::string& source, const std::string& outDir)
         std::fprintf(stderr, "briefpack: cannot create %s\n", platform::PrintableName(GetArchiveWriteError()).c_str());
         return 1;
     }
+    // The three files are built aside and replace the old package together, or not at all; the
+    // audio archive takes what the safe writer takes.
+    const std::string agg = base + ".agg";
+    platform::SafeFileWriter aggOut;
+    std::string why;
+    if (!aggOut.Open(agg, &why)) {
+        DiscardArchive();
+        std::fprintf(stderr, "briefpack: cannot write %s: %s\n", platform::PrintableName(agg).c_str(), platform::PrintableName(why).c_str());
+        return 1;
+    }
     const std::string contents = brief.Contents();
     bool ok = AddMemoryToArchive("briefcontents.txt", contents.data(), static_cast<uint32_t>(contents.size()));
     std::printf("%s --> briefcontents.txt\n", platform::PrintableName(source).c_str());
@@ -85,15 +103,41 @@ int Pack(const std::string& source, const std::string& outDir)
         if (!text.empty() && ReadWorkFile(work, text, file) && !file.empty())
             add(text);
     }
-    if (!CloseArchive() || !ok) {
+    if (!ok) {
+        DiscardArchive();
         std::fprintf(stderr, "briefpack: %s not written: %s\n", platform::PrintableName(base).c_str(),
                      platform::PrintableName(GetArchiveWriteError()).c_str());
         return 1;
     }
-    // The audio, each file under its own name.
-    const std::string agg = base + ".agg";
-    std::remove(agg.c_str());
-    const uint32_t number = OpenAggArchive(agg.c_str(), 1);
+    // The audio, each file under its own name, into an archive of a folder of our own (the
+    // aggregate layer makes its archives by name), then copied into the staged file.
+    const std::string scratch = aggOut.TemporaryPath() + ".d";
+    const std::string building = platform::JoinPath(scratch, "audio.agg");
+    if (::mkdir(scratch.c_str(), 0700) != 0) {
+        DiscardArchive();
+        std::fprintf(stderr, "briefpack: cannot create %s\n", platform::PrintableName(scratch).c_str());
+        return 1;
+    }
+    const int status = PackAudio(brief, work, building, aggOut);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    if (status != 0) {
+        DiscardArchive();
+        return status;
+    }
+    if (!CloseArchiveWith(aggOut)) {
+        std::fprintf(stderr, "briefpack: %s not written: %s\n", platform::PrintableName(base).c_str(),
+                     platform::PrintableName(GetArchiveWriteError()).c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The slides' audio into a new aggregate archive at building, whose bytes then go to out.
+int PackAudio(const BriefPackage& brief, const std::string& work, const std::string& building, platform::SafeFileWriter& out)
+{
+    const std::string agg = out.Target();
+    const uint32_t number = OpenAggArchive(building.c_str(), 1);
     if (!number) {
         std::fprintf(stderr, "briefpack: cannot create %s\n", platform::PrintableName(agg).c_str());
         return 1;
@@ -104,7 +148,7 @@ int Pack(const std::string& source, const std::string& outDir)
             std::printf("briefpack: %s is missing\n", platform::PrintableName(slide.audio).c_str());
             continue;
         }
-        const std::string compound = agg + "+" + slide.audio;
+        const std::string compound = building + "+" + slide.audio;
         platform::MediaFile* f = platform::MediaOpen(compound.c_str(), nullptr, platform::kMediaWrite | platform::kMediaCreate);
         const bool written = f && platform::MediaWrite(f, file.data(), static_cast<int64_t>(file.size())) == static_cast<int64_t>(file.size());
         if (!f || platform::MediaClose(f) != 0 || !written) {
@@ -113,7 +157,8 @@ int Pack(const std::string& source, const std::string& outDir)
         }
         std::printf("%s --> %s\n", platform::PrintableName(platform::JoinPath(work, slide.audio)).c_str(), platform::PrintableName(slide.audio).c_str());
     }
-    if (!CloseAggArchive(number)) {
+    std::vector<uint8_t> bytes;
+    if (!CloseAggArchive(number) || !platform::ReadWholeFile(building, bytes, kMaxAudioArchive) || !out.Write(bytes.data(), bytes.size())) {
         std::fprintf(stderr, "briefpack: %s not written\n", platform::PrintableName(agg).c_str());
         return 1;
     }

@@ -3,25 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "tools/ToolTesting.h"
 
-namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-} // namespace
-
 TEST(StationprobeDocument, AWriteBackThatCannotBeMadeFailsAndKeepsTheTarget)
 {
-    const std::string sample = ReadAll(SAMPLE_LOADOUT);
+    const std::string sample = ReadFileBytes(SAMPLE_LOADOUT);
     ASSERT_GT(sample.size(), 600u);
     // The old file differs from what OK writes, so a replaced file shows.
     const std::string old = sample.substr(0, sample.size() - 1) + std::string(1, static_cast<char>(sample.back() ^ 0x5A));
