@@ -3,10 +3,14 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +107,33 @@ void SyncFolder(const std::string& file)
     }
 }
 
+// When this program started: a temporary file last written before it belongs to a write that
+// was killed, since every earlier process writing through us was done or is writing still.
+const std::time_t g_programStart = std::time(nullptr);
+
+// Removes ".NAME.XXXXXX" files of the target's folder that a killed write left behind: our own
+// regular files, never links, last written before this program started.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = "." + name + ".";
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (!std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        const std::string full = (folder.empty() ? std::string() : folder + "/") + entry;
+        struct stat st;
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime < g_programStart)
+            ::unlink(full.c_str());
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 bool SafeFileWriter::Open(const std::string& path, std::string* error)
@@ -115,6 +146,7 @@ bool SafeFileWriter::Open(const std::string& path, std::string* error)
         return false;
     std::string folder = FolderPart(m_target);
     std::string name = FileNamePart(m_target);
+    RemoveStaleTemporaries(folder, name);
     // mkostemp creates with O_EXCL: a link planted under the name fails the create, never followed.
     std::string pattern = (folder.empty() ? std::string() : folder + "/") + "." + name + ".XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());

@@ -3,10 +3,12 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -237,6 +239,30 @@ TEST_F(SafeWriterTest, NewFilesAreNeverMadeThroughALink)
     EXPECT_EQ(Get(root / "out" / "target"), "old contents");
     EXPECT_TRUE(CreateNewFile(Out("new")));
     EXPECT_EQ(fs::file_size(root / "out" / "new"), 0u);
+}
+
+TEST_F(SafeWriterTest, TemporariesOfAKilledWriteAreRemovedByTheNextWrite)
+{
+    // Left by writes killed before this program started, and one the writing of which goes on.
+    const std::time_t hourAgo = std::time(nullptr) - 3600;
+    auto aged = [&](const std::string& name, const std::string& text) {
+        Put(root / "out" / name, text);
+        const timeval times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+        ::lutimes(Out(name).c_str(), times);
+    };
+    aged(".target.Ab3xY9", "killed");
+    aged(".target.000000", "killed too");
+    aged(".target.abcdefg", "not our pattern");
+    aged(".other.Ab3xY9", "another target's");
+    aged(".target.Ab3xY", "too short");
+    Put(root / "out" / ".target.Now123", "still being written");
+    fs::create_symlink(root / "elsewhere" / "victim", root / "out" / ".target.Lnk456");
+    const timeval times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    ::lutimes(Out(".target.Lnk456").c_str(), times);
+    ASSERT_TRUE(Write(Out("target"), "new"));
+    EXPECT_EQ(Get(root / "out" / "target"), "new");
+    EXPECT_EQ(Names(), (std::set<std::string>{"target", ".target.abcdefg", ".other.Ab3xY9", ".target.Ab3xY", ".target.Now123", ".target.Lnk456"}));
+    EXPECT_EQ(Get(root / "elsewhere" / "victim"), "victim");
 }
 
 TEST(ExtractionBudget, AdmitsAScreenPictureAndStopsAGigabyte)
