@@ -28,14 +28,18 @@ public:
     LauncherBlock(const LauncherBlock&) = delete;
     LauncherBlock& operator=(const LauncherBlock&) = delete;
 
-    // The game's side: creates the block (mode 0600), or opens it when it exists already
-    // (*existed true). The launcher's side (create false) opens an existing block only. Refused with
+    // The game's side: creates the block (mode 0600) and holds it while open, or opens it when
+    // another running game holds it (*existed true); a block left by a game that is gone is
+    // removed and made anew. The launcher's side (create false) opens an existing block only. Refused with
     // a reason: a name that is not 1-64 letters, digits, '-' or '_', a block another user owns,
     // one shared with group or others, or one of another size.
     bool Open(const std::string& name, bool create, std::string* why, bool* existed = nullptr);
     // Unmaps; the game's side also removes the name.
     void Close();
     bool IsOpen() const { return m_data != nullptr; }
+    // False once the block's size has changed under us (another process of the user cut it): no
+    // field is read or written from then on, as the memory behind the mapping may be gone.
+    bool Intact() const;
 
     // Fields are read and written whole, with acquire and release, as the other process may
     // change them at any moment.
@@ -49,6 +53,8 @@ public:
 
 private:
     uint8_t* m_data = nullptr;
+    int m_fd = -1; // kept open: its size is checked before each access, and the game holds its lock
+    mutable bool m_broken = false;
     std::string m_path;
     bool m_owner = false;
 };

@@ -8,6 +8,7 @@
 #include "Velmora/shell/GameShell.h"
 #include "platform/Clock.h"
 #include "platform/LauncherBlock.h"
+#include "platform/Text.h"
 
 // The block's fields, named once (a unity batch shares this file's names).
 namespace kickfields = platform::launcher;
@@ -36,6 +37,8 @@ int32_t KICKAPP_start(const char* name, KickAppHandler handler, intptr_t user)
     std::string why;
     bool existed = false;
     if (!h->block.Open(name, true, &why, &existed)) {
+        // Refused blocks are a user's business, not only a debugger's.
+        std::fprintf(stderr, "KICKAPP_start - %s\n", platform::PrintableName(why).c_str());
         DebugPrint("KICKAPP_start - %s\n", why.c_str());
         delete h;
         return 0;
@@ -78,6 +81,13 @@ void KICKAPP_poll()
         return;
     Handshake& h = *g_handshake;
     platform::LauncherBlock& b = h.block;
+    if (!b.Intact()) {
+        // Cut or resized by another process: the handshake ends and the game runs on.
+        std::fprintf(stderr, "Velmora: the launcher block changed under the game; the launcher handshake ends\n");
+        delete g_handshake;
+        g_handshake = nullptr;
+        return;
+    }
     const int64_t now = platform::Milliseconds();
     b.Store(kickfields::kPollCount, b.Load(kickfields::kPollCount) + 1);
     uint32_t state = b.Load(kickfields::kState);

@@ -53,6 +53,59 @@ TEST(LauncherBlockOwner, ABlockFoundOpenStaysWhenTheSecondCopyCloses)
     EXPECT_FALSE(third.Open(name, false, &why)) << "the copy that made it takes it away";
 }
 
+TEST(LauncherBlockOwner, ABlockLeftByAGameThatIsGoneIsMadeAnew)
+{
+    // What a game killed with -9 leaves: the block, its fields as they were, nobody holding it.
+    const std::string name = LauncherTestName("left");
+    const std::string path = platform::LauncherBlock::PathOf(name);
+    const int fd = shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kickfields::kBlockSize)), 0);
+    void* view = mmap(nullptr, kickfields::kBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ASSERT_NE(view, MAP_FAILED);
+    static_cast<uint8_t*>(view)[kickfields::kState] = 3;
+    munmap(view, kickfields::kBlockSize);
+    close(fd);
+    platform::LauncherBlock game;
+    std::string why;
+    bool existed = true;
+    ASSERT_TRUE(game.Open(name, true, &why, &existed)) << why;
+    EXPECT_FALSE(existed) << "no other game holds it";
+    EXPECT_EQ(game.Load(kickfields::kState), 0u) << "a new block";
+    game.Close();
+    platform::LauncherBlock launcher;
+    EXPECT_FALSE(launcher.Open(name, false, &why)) << "the game that made it anew takes it away";
+}
+
+TEST(LauncherBlockOwner, ABlockCutWhileTheGameRunsEndsTheHandshakeAndTheGameGoesOn)
+{
+    const std::string name = LauncherTestName("cut");
+    ASSERT_EQ(KICKAPP_start(name.c_str(), &RecordingLauncherHandler, 77), 1);
+    for (off_t size : {off_t(0), off_t(16)}) {
+        const int fd = shm_open(platform::LauncherBlock::PathOf(name).c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        close(fd);
+        testing::internal::CaptureStderr();
+        KICKAPP_poll(); // reading the cut block would end the process with SIGBUS
+        KICKAPP_poll();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("launcher handshake ends"), std::string::npos) << said;
+        // The game may start the handshake again, on a block made anew.
+        shm_unlink(platform::LauncherBlock::PathOf(name).c_str());
+        ASSERT_EQ(KICKAPP_start(name.c_str(), &RecordingLauncherHandler, 77), 1);
+    }
+    KICKAPP_stop();
+}
+
+TEST(LauncherBlockOwner, ARefusedBlockIsNamedOnStandardError)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KICKAPP_start("bad/name", &RecordingLauncherHandler, 77), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("KICKAPP_start - the block name must be"), std::string::npos) << said;
+}
+
 class LauncherHandshakeTest : public ::testing::Test {
 protected:
     void SetUp() override
