@@ -192,6 +192,16 @@ DatabaseScoreNames& ScoreNamesOfGame()
 
 void SetLocalPlayerNameSource(std::function<std::string()> source) { ScoreNamesOfGame().nameSource = std::move(source); }
 
+namespace {
+std::function<CampaignPlace()>& CampaignPlaceSource()
+{
+    static auto* source = new std::function<CampaignPlace()>;
+    return *source;
+}
+} // namespace
+
+void SetCampaignPlaceSource(std::function<CampaignPlace()> source) { CampaignPlaceSource() = std::move(source); }
+
 GoalServices DefaultGoalServices()
 {
     GoalServices s;
@@ -304,6 +314,12 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
     score.names = &ScoreNamesOfGame();
     score.gameMode = gameMode;
     score.localPlayerId = playerHull;
+    if ((gameMode == 2 || gameMode == 5) && CampaignPlaceSource()) {
+        const CampaignPlace place = CampaignPlaceSource()();
+        score.campaignMission = place.mission;
+        score.campaignCount = place.count;
+        score.campaignName = place.name.substr(0, 255);
+    }
     const char* title = scenario.missionTitle.Text();
     score.SetScenarioName(title && title[0] ? title : "");
     score.LoadPlayers();

@@ -32,3 +32,12 @@ void ReportOwnShipDetections();
 void SetGoalFiredListener(std::function<void(int32_t id, int32_t value, double time)> listener);
 // The name the debrief gives the player: the source's answer, "Captain" when it has none.
 void SetLocalPlayerNameSource(std::function<std::string()> source);
+// Where a campaign mission stands in its campaign, as the player record has it.
+struct CampaignPlace {
+    int32_t mission = -1; // from 0
+    int32_t count = -1;
+    std::string name;
+};
+// Asked at each mission start in the campaign game modes (2 and 5); the score keeps the answer
+// for the debrief's campaign lines and the result filed in the player record.
+void SetCampaignPlaceSource(std::function<CampaignPlace()> source);

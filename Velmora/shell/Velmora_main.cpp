@@ -5,11 +5,14 @@
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/debrief/DebriefScreen.h"
 #include "Velmora/debrief/MissionResult.h"
+#include "Velmora/frontend/Campaign.h"
+#include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/MultiplayerLaunch.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/ReferenceScreen.h"
+#include "Velmora/goals/MissionGoals.h"
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/multiplayer/MessagePump.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
@@ -17,8 +20,36 @@
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/ShellSound.h"
+#include "platform/Paths.h"
 
 namespace {
+
+bool SessionExists() { return GetSession() != nullptr; }
+
+// The mode the player chose the mission under in the front end (a development start: 1).
+bool PlayerRecordGameMode(int32_t* mode)
+{
+    const PlayerLog* log = GetPlayerLog();
+    if (!log)
+        return false;
+    *mode = log->gameMode;
+    return true;
+}
+
+// The chosen campaign mission, with the count of missions its campaign file lists.
+CampaignPlace PlayerRecordCampaignPlace()
+{
+    CampaignPlace place;
+    const PlayerLog* log = GetPlayerLog();
+    if (!log)
+        return place;
+    place.mission = log->campaignMission;
+    place.name = log->campaignName;
+    Campaign campaign;
+    if (platform::IsBareName(log->campaignFile) && campaign.Read(platform::JoinPath(ScenarioListFolder(), log->campaignFile)))
+        place.count = static_cast<int32_t>(campaign.scenarios.size());
+    return place;
+}
 
 // The terrain manager stands for now as the world elevation database being open.
 class GameServices final : public MissionServices {
@@ -44,6 +75,9 @@ public:
         RecordMissionResultsInPlayerLog(); // before the read: stored results are score records
         ::LoadPlayerLog();
         SetFrontEndDatabase(Database());
+        // From here the session-dependent settings and the mission's score know the game mode.
+        SetGameConfigQueries(SessionExists, PlayerRecordGameMode);
+        SetCampaignPlaceSource(PlayerRecordCampaignPlace);
         // The chart's reference item opens the front end's book.
         SetNavReferenceOpener(PrepareReferenceEntryOf);
     }
@@ -58,7 +92,7 @@ public:
     void InitMultiplayer() override
     {
         ::InitMultiplayer();
-        SetGameConfigQueries([] { return GetSession() != nullptr; }, nullptr);
+        SetGameConfigQueries(SessionExists, PlayerRecordGameMode);
         SetLaunchFromCommandLine(Shell().options);
     }
     void ShutdownMultiplayer() override { ::ShutdownMultiplayer(); }

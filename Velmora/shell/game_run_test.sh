@@ -14,7 +14,8 @@
 # reference (the menu's buttons to screens 4 and 22 and Escape back); credits, creditsclick and
 # creditskey (Exit and OK: the roll ends the program after 95 s, at a click, not at other keys);
 # escapeend (the escape menu's End mission to the debrief, the menu and the result in the log book)
-# and escapereference (the escape menu's reference book and back to the mission).
+# and escapereference (the escape menu's reference book and back to the mission); campaignend (a
+# campaign mission ended: the debrief's campaign lines and the result on the log book's campaign tab).
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE [SOURCE_DIR]
 set -u
 bin=$1 sample=$2 case=$3 source=${4:-}
@@ -324,6 +325,25 @@ frontendcampaign)
     [ "$frame" -gt "$previous" ] || { echo "screen $n came out of order"; exit 1; }
     previous=$frame
   done
+  ;;
+campaignend)
+  # The campaign's first mission as frontendcampaign starts it, then Escape, End mission and OK: the
+  # debrief carries the campaign's lines and no score, and the log book's campaign tab (the one it
+  # opens on) lists the result.
+  sed -i 's/^\.PlayerName .*/.PlayerName  "Tester"/' install/halvorine.ini
+  rm -f install/debrief.txt
+  click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+  { click 22000 690 180; click 24000 300 95; click 25000 300 210; click 26000 700 570
+    click 28000 400 300; click 30000 400 300; click 32000 400 300; click 34000 700 570
+    echo "40000 key Escape"; click 41000 400 390; click 42500 490 349; echo "45000 key Return"
+    click 46500 580 330; } >events.txt
+  "$bin/Velmora" --seed 5 --frames 1000 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt ||
+    { echo "status $?"; tail -20 err.txt; exit 1; }
+  for n in 15 07 04; do not_flat D/screen$n.bmp 2>/dev/null || { echo "no screen $n:"; cat out.txt; exit 1; }; done
+  grep -q '^.*Campaign:,' install/debrief.txt 2>/dev/null || { echo "no campaign line in the debrief"; cat install/debrief.txt; exit 1; }
+  grep -q 'Mission:,1 of [1-9]' install/debrief.txt || { echo "no campaign mission line"; cat install/debrief.txt; exit 1; }
+  ! grep -q 'Score' install/debrief.txt || { echo "a campaign mission shows a score"; cat install/debrief.txt; exit 1; }
+  [ "$(green_pixels D/last.bmp)" -gt 20 ] || { echo "the campaign tab shows no result"; exit 1; }
   ;;
 logbook | reference)
   # The log book at (580, 330) or the reference book at (595, 430) from the menu, then Escape back.
