@@ -1,5 +1,5 @@
 // Fuzz target: any bytes as the contacts' section (numbers, channels and contact tracks with
-// their samples and identities) or the map object list's; the first byte picks which.
+// their samples and identities) or the map object list's with its marks; the first byte picks which.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (void)c->NewestSample(nullptr);
             }
     } else {
+        // A chart of 100 m cells, so that marks are made and read too.
+        objects.markGrid.toCell = [](double x, double y, double* c, double* r) {
+            *c = x / 100;
+            *r = y / 100;
+            return true;
+        };
+        objects.markGrid.toMetres = [](double c, double r, double* x, double* y) {
+            *x = c * 100;
+            *y = r * 100;
+            return true;
+        };
         objects.Load(stream);
     }
     return 0;

@@ -1,8 +1,10 @@
 // The map object list: serial-keyed registry, kind filters, hit tests, selection and the Tab cycle.
 #include "Velmora/command/MapObjectList.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "Velmora/simclient/SaveFields.h"
 
@@ -259,8 +261,12 @@ bool MapObjectList::RemoveAll(int32_t filter)
             return;
         m_list.Remove(FlexLLKey(o.Serial()));
         any = true;
-        if (destroy)
-            delete &o;
+        if (!destroy)
+            return;
+        // A mark's open edit is cancelled first, so it never works on a freed mark.
+        if (auto* mark = dynamic_cast<MapMark*>(&o))
+            mark->EndEdit();
+        delete &o;
     });
     return any;
 }
@@ -268,25 +274,78 @@ bool MapObjectList::RemoveAll(int32_t filter)
 bool MapObjectList::Save(SaveStreamInterface& stream) const
 {
     SaveOut o(stream);
-    int32_t marks = 0;
-    ForEach([&](TacticalObject& t) { marks += KindMatches(t.MapKind(), kUserMarks) ? 1 : 0; });
-    // User marks carry their own sections, which only the navigation screen can write.
-    if (marks > 0)
+    std::vector<MapMark*> marks;
+    ForEach([&](TacticalObject& t) {
+        if (KindMatches(t.MapKind(), kUserMarks))
+            if (auto* mark = dynamic_cast<MapMark*>(&t))
+                marks.push_back(mark);
+    });
+    if (!marks.empty() && (!markGrid.toCell || !markGrid.toMetres))
         return false;
-    o.I32(0);
+    o.I32(static_cast<int32_t>(marks.size()));
+    for (MapMark* m : marks) {
+        o.I32(m->MapKind());
+        double column = 0, row = 0;
+        if (!markGrid.toCell(m->GetX(), m->GetY(), &column, &row))
+            return false;
+        o.F64(column);
+        o.F64(row);
+        if (auto* ring = dynamic_cast<RangeRingMark*>(m)) {
+            if (!markGrid.toCell(ring->EdgeX(), ring->EdgeY(), &column, &row))
+                return false;
+            o.F64(column);
+            o.F64(row);
+        }
+        m->SaveOwn(o, markGrid);
+    }
     o.Marker();
     o.I32(TacticalSerialCounter());
     return o.ok;
 }
 
+namespace {
+
+// A saved mark's entry: its kind and the points it is made from, then its own part.
+std::unique_ptr<MapMark> LoadMark(SaveIn& in, const MarkGrid& grid)
+{
+    const int32_t kind = in.I32();
+    if (!in.ok || (kind != TacticalObject::kTextMark && kind != TacticalObject::kRangeRing &&
+                   kind != TacticalObject::kRouteWaypoint))
+        return nullptr;
+    const int points = kind == TacticalObject::kRangeRing ? 2 : 1;
+    double x[2] = {}, y[2] = {};
+    for (int i = 0; i < points; ++i) {
+        const double column = in.Finite(), row = in.Finite();
+        if (!in.ok || !grid.toMetres(column, row, &x[i], &y[i]) || !std::isfinite(x[i]) || !std::isfinite(y[i]))
+            return nullptr;
+    }
+    std::unique_ptr<MapMark> mark;
+    if (kind == TacticalObject::kTextMark)
+        mark = std::make_unique<TextMark>(x[0], y[0]);
+    else if (kind == TacticalObject::kRouteWaypoint)
+        mark = std::make_unique<RouteMark>(x[0], y[0]);
+    else
+        mark = std::make_unique<RangeRingMark>(x[0], y[0], x[1], y[1]);
+    if (!mark->LoadOwn(in, grid) || !in.ok)
+        return nullptr;
+    return mark;
+}
+
+} // namespace
+
 bool MapObjectList::Load(SaveStreamInterface& stream)
 {
     SaveIn in(stream);
-    const int32_t marks = in.I32();
-    // Without the navigation screen no mark can be re-created; an unknown kind could not even be
-    // skipped. Either way the section fails rather than read on out of step.
-    if (!in.ok || marks != 0)
+    const int32_t marks = in.Count(1 << 20);
+    if (!in.ok || (marks > 0 && (!markGrid.toCell || !markGrid.toMetres)))
         return false;
+    for (int32_t i = 0; i < marks; ++i) {
+        std::unique_ptr<MapMark> mark = LoadMark(in, markGrid);
+        if (!mark)
+            return false;
+        // The list owns its marks from here.
+        mark.release();
+    }
     if (!in.Marker())
         return false;
     const int32_t counter = in.I32();

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Utils/FlexLL.h"
+#include "Velmora/command/MapMarks.h"
 #include "Velmora/simclient/TacticalObject.h"
 
 class SaveStreamInterface;
@@ -48,10 +49,13 @@ public:
     bool SelectInRect(MapPixel topLeft, MapPixel bottomRight, int32_t filter);
     bool RemoveAll(int32_t filter);
 
-    // The user marks' section of a saved game. Marks are made by the navigation screen: until it
-    // exists a section with marks fails to load, as does a mark of an unknown kind.
+    // The user marks' section of a saved game, their positions in the navigation chart's grid
+    // cells: without the chart's conversions (markGrid) a section with marks neither saves nor
+    // loads, and a mark of an unknown kind fails the load.
     bool Save(SaveStreamInterface& stream) const;
     bool Load(SaveStreamInterface& stream);
+    // Set by the navigation chart while it exists.
+    MarkGrid markGrid;
     // The own ship's tactical object (Tab starts there), null when none.
     std::function<TacticalObject*()> ownShip;
 

@@ -1,9 +1,14 @@
 // The map object list: registration by serial, kind filters, hit tests, the Tab cycle and its
-// saved section.
+// saved section with the chart's marks.
 #include <gtest/gtest.h>
 
 #include "Velmora/command/MapObjectList.h"
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "simshared/EngineServices.h"
@@ -143,6 +148,130 @@ TEST(MapObjects, SectionReadsBackAndRefusesMarksItCannotMake)
         MapListStream s(b);
         EXPECT_FALSE(list.Load(s));
     }
+}
+
+// A chart of 100 m cells whose rows count from the south.
+MarkGrid HundredMetreGrid()
+{
+    MarkGrid g;
+    g.toCell = [](double x, double y, double* c, double* r) {
+        *c = x / 100;
+        *r = y / 100;
+        return true;
+    };
+    g.toMetres = [](double c, double r, double* x, double* y) {
+        *x = c * 100;
+        *y = r * 100;
+        return true;
+    };
+    return g;
+}
+
+struct SavedMarks {
+    std::vector<uint8_t> bytes;
+};
+
+SavedMarks SaveSample()
+{
+    MapObjectList list;
+    list.markGrid = HundredMetreGrid();
+    auto* text = new TextMark(1200, 3400);
+    text->SetText("Wreck 1944");
+    auto* empty = new TextMark(100, 100);
+    auto* first = new RouteMark(5000, 6000);
+    auto* second = new RouteMark(7000, 8000);
+    second->RememberPosition();
+    second->MoveTo(7100, 8100);
+    auto* ring = new RangeRingMark(2000, 2000, 2000, 5000);
+    ring->SetName("Datum");
+    (void)empty;
+    (void)first;
+    MapListStream out;
+    EXPECT_TRUE(list.Save(out));
+    return {out.bytes};
+}
+
+TEST(MapObjects, DeletingTheRouteCancelsTheEditsOfItsWaypointsOnly)
+{
+    MapObjectList list;
+    int closed = 0;
+    auto* waypoint = new RouteMark(0, 0);
+    waypoint->closeEdit = [&closed] { ++closed; };
+    TextMark note(0, 0);
+    note.closeEdit = [&closed] { closed += 10; };
+    EXPECT_TRUE(list.RemoveAll(TacticalObject::kRouteWaypoint));
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(HasRoute());
+    EXPECT_EQ(list.Count(), 1);
+    note.closeEdit = nullptr;
+}
+
+TEST(MapObjects, MarksSectionReadsBackEqual)
+{
+    const SavedMarks saved = SaveSample();
+    // The section's exact bytes: what saved games hold.
+    std::string golden = VELMORA_TEST_DIR;
+    golden += "/ntds_golden/marks_section.bin";
+    if (std::getenv("VELMORA_WRITE_GOLDEN")) {
+        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(saved.bytes.data()),
+                                                      static_cast<std::streamsize>(saved.bytes.size()));
+    }
+    std::ifstream file(golden, std::ios::binary);
+    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved.bytes, expected) << golden;
+    MapObjectList list;
+    list.markGrid = HundredMetreGrid();
+    MapListStream in(saved.bytes);
+    ASSERT_TRUE(list.Load(in));
+    EXPECT_EQ(in.at, saved.bytes.size());
+    std::vector<MapMark*> marks;
+    list.ForEach([&](TacticalObject& o) { marks.push_back(dynamic_cast<MapMark*>(&o)); });
+    ASSERT_EQ(marks.size(), 5u);
+    auto* text = dynamic_cast<TextMark*>(marks[0]);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), "Wreck 1944");
+    EXPECT_NEAR(text->GetX(), 1200, 1e-9);
+    EXPECT_NEAR(text->GetY(), 3400, 1e-9);
+    EXPECT_EQ(dynamic_cast<TextMark*>(marks[1])->Text(), "");
+    auto* second = dynamic_cast<RouteMark*>(marks[3]);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Previous(), marks[2]) << "the route is chained again in its order";
+    EXPECT_EQ(GetLastWaypoint(), second);
+    EXPECT_NEAR(second->GetX(), 7100, 1e-9);
+    auto* ring = dynamic_cast<RangeRingMark*>(marks[4]);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->Name(), "Datum");
+    EXPECT_NEAR(ring->RadiusMetres(), 3000, 1e-6);
+    EXPECT_EQ(marks[4]->Serial(), 5);
+    // Written again, the section is the same bytes.
+    MapListStream again;
+    ASSERT_TRUE(list.Save(again));
+    EXPECT_EQ(again.bytes, saved.bytes);
+    second->RestorePosition();
+    EXPECT_NEAR(second->GetX(), 7000, 1e-9);
+}
+
+TEST(MapObjects, BrokenMarksSectionsFailWithoutReadingOn)
+{
+    const SavedMarks saved = SaveSample();
+    // An unknown kind in the first entry's place.
+    std::vector<uint8_t> unknown = saved.bytes;
+    unknown[4] = 7;
+    // Every cut of the section fails, never reads past it.
+    std::vector<std::vector<uint8_t>> bad = {unknown};
+    for (size_t n = 0; n < saved.bytes.size(); n += 3)
+        bad.emplace_back(saved.bytes.begin(), saved.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    for (const auto& b : bad) {
+        MapObjectList list;
+        list.markGrid = HundredMetreGrid();
+        MapListStream in(b);
+        EXPECT_FALSE(list.Load(in)) << b.size() << " bytes";
+    }
+    // Without the chart's conversions no mark is made.
+    MapObjectList list;
+    MapListStream in(saved.bytes);
+    EXPECT_FALSE(list.Load(in));
+    EXPECT_EQ(list.Count(), 0);
 }
 
 } // namespace
