@@ -77,7 +77,8 @@ public:
     }
     void WMRButtonDown(int32_t px, int32_t py) override
     {
-        if (nav)
+        // A right click during a tool ends it and opens no menu.
+        if (!EndToolByRightClick() && nav)
             nav->WMRButtonDown(px, py);
     }
     void WMRButtonUp(int32_t px, int32_t py) override
@@ -142,6 +143,9 @@ NavWindow::NavWindow(BaseWindow* parentWindow, const char* windowName, int32_t p
     world.truthView = g_gameConfig.GetShowTruth();
     world.hideDead = !g_gameConfig.GetShowTheDead();
     world.orderCourse = [this](int32_t degrees) { OrderHelm(degrees); };
+    world.sendRouteToHelm = [this](int32_t mode) { ExportRouteMarks(mode); };
+    world.ownerCommand = [this](int32_t id, int32_t value) { handleCommand(id, value); };
+    world.ownerRouteLayer = [this] { return routeLayer != 0; };
     world.sensorState = [](int32_t mount) {
         OwnShip* own = GetOwnShip();
         SensorUnit* unit = own ? own->FindSensor(mount, 0) : nullptr;
@@ -152,6 +156,8 @@ NavWindow::NavWindow(BaseWindow* parentWindow, const char* windowName, int32_t p
     view->edgeMargin = 3;
     map = view;
     AddChild(map);
+    if (MapObjectList* list = GetMapObjectList())
+        list->markGrid = view->MarkConversions();
     readout = new ReadoutPanel(this, "DDI", 10, 10, 210, 120, 406, ShellSmallFont());
     AddChild(readout);
     if (layer) {
@@ -181,6 +187,8 @@ NavWindow::~NavWindow()
         }
     if (layer && menuImage)
         layer->FreeImage(menuImage);
+    if (MapObjectList* list = GetMapObjectList())
+        list->markGrid = {};
     if (g_navWindow == this) {
         g_navWindow = nullptr;
         SetMapFilterMatch(nullptr);

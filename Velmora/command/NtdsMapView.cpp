@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "Pravel/Font.h"
 #include "Utils/FastMath.h"
+#include "Velmora/command/MapMarks.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/graphics/GxLayer3Base.h"
+#include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/ContactTrack.h"
 #include "platform/Clock.h"
 
@@ -148,6 +151,12 @@ void NtdsMapView::PlaceObjects()
         return;
     m_world.objects->ForEach([&](TacticalObject& o) {
         const int32_t kind = o.MapKind();
+        if (MapObjectList::KindMatches(kind, MapObjectList::kUserMarks)) {
+            int32_t px = 0, py = 0;
+            if (WorldToPixel(o.GetX(), o.GetY(), &px, &py))
+                o.SetSymbolPosition(px, py);
+            return;
+        }
         if (!MapObjectList::KindMatches(kind, m_world.truthView ? 3 : 2) && !MapObjectList::KindMatches(kind, 14))
             return;
         int32_t px = 0, py = 0;
@@ -192,6 +201,13 @@ void NtdsMapView::DrawTacticalObjects(GxImage3* surface)
     m_labels.clear();
     layer->SetPenWidth(1);
     m_world.objects->ForEach([&](TacticalObject& o) {
+        if (auto* mark = MapObjectList::KindMatches(o.MapKind(), MapObjectList::kUserMarks) ? dynamic_cast<MapMark*>(&o) : nullptr) {
+            o.ApplyMapFilters();
+            o.SetOnMap(false);
+            if (!o.Filtered())
+                DrawMark(surface, *mark);
+            return;
+        }
         if (!o.IsVisibleOnMap(rect, m_world.truthView, m_world.hideDead))
             return;
         if (IsUnfixedContact(o) && o.RangeCircle() <= 0) {
@@ -302,8 +318,17 @@ void NtdsMapView::OnAttackPointClick(int32_t x, int32_t y)
     m_attackPoint = nullptr;
     double column = 0, row = 0, mx = 0, my = 0;
     PixelToGrid(x, y, &column, &row);
-    if (request && CellToMetres(column, row, &mx, &my))
-        request(mx, my);
+    if (!request || !CellToMetres(column, row, &mx, &my))
+        return;
+    request(mx, my);
+    // The point stays on the chart as a note, named after what it was asked for.
+    auto* mark = new TextMark(mx, my);
+    const std::string name = m_attackPointName.empty() ? std::string() : "(" + m_attackPointName + ")";
+    m_attackPointName.clear();
+    const char* format = GetText(1281);
+    char text[128];
+    std::snprintf(text, sizeof text, format && format[0] ? format : "%s", name.c_str());
+    mark->SetText(text);
 }
 
 void NtdsMapView::CentreOnMetres(double x, double y, int32_t steps)
@@ -352,12 +377,41 @@ int32_t NtdsMapView::DoCommand(int32_t command)
         if (!carried)
             return 1;
     }
+    TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr;
+    const bool ownAlive = own && own->MapKind() == TacticalObject::kOwnShip;
     switch (command) {
+    case kChartMeasure:
+        toolMode = kMeasure;
+        return ChartWindow::DoCommand(command);
+    case 1040:
+        PlaceTextMarkAtPointer();
+        return 1;
+    case 1041:
+        SetTool(kRangeRing);
+        return 1;
+    case 1042:
+        RemoveSelectedMark();
+        return 1;
     case 1054:
         CancelTool();
         return 1;
+    case 1055:
+        // A new route: the old one goes first.
+        if (ownAlive) {
+            if (m_world.ownerCommand)
+                m_world.ownerCommand(8075, 0);
+            SetTool(kRoute);
+        }
+        return 1;
+    case 1056:
+        if (ownAlive) {
+            if (m_world.ownerCommand && m_world.ownerRouteLayer && m_world.ownerRouteLayer())
+                m_world.ownerCommand(8076, 0);
+            SetTool(kWaypoint);
+        }
+        return 1;
     case 1086:
-        if (TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr)
+        if (own)
             CentreOnMetres(own->GetX(), own->GetY(), defaultMoveSteps);
         return 1;
     case 1087: {
@@ -444,13 +498,34 @@ bool NtdsMapView::SetTool(int32_t tool)
     if (toolMode != kNoTool || tool <= kNoTool || tool > kAttackPoint || tool == kMeasure || tool == kWaypointDrag)
         return false;
     toolMode = tool;
+    m_clickStage = 0;
     return true;
 }
 
 void NtdsMapView::CancelTool()
 {
+    const int32_t was = toolMode;
+    if (was == kMeasure || ((was == kRangeRing || was == kRangeCircle) && m_clickStage == 1))
+        EndMeasure();
+    m_clickStage = 0;
     toolMode = kNoTool;
     m_attackPoint = nullptr;
+    if (was == kRoute && m_world.sendRouteToHelm)
+        m_world.sendRouteToHelm(1);
+}
+
+bool NtdsMapView::EndToolByRightClick()
+{
+    if (toolMode == kNoTool)
+        return false;
+    DoCommand(1054);
+    return true;
+}
+
+void NtdsMapView::WMRButtonDown(int32_t x, int32_t y)
+{
+    if (!EndToolByRightClick())
+        ChartWindow::WMRButtonDown(x, y);
 }
 
 void NtdsMapView::OnCourseClick(int32_t x, int32_t y)
@@ -478,22 +553,216 @@ void NtdsMapView::WMLButtonDown(int32_t x, int32_t y)
         OnCourseClick(x, y);
         return;
     case kRangeRing:
-    case kRangeCircle:
+        OnRangeRingClick(x, y);
+        return;
     case kRoute:
     case kWaypoint:
-    case kAttackPoint:
-        OnAttackPointClick(x, y);
+        OnWaypointClick(x, y);
         return;
     case kTextMark:
-        // The marks and the plot these tools make come later; the click ends a one-click tool.
-        if (toolMode != kRoute)
-            toolMode = kNoTool;
+        PlaceTextMarkAt(x, y);
+        toolMode = kNoTool;
+        return;
+    case kMeasure:
+        toolMode = kNoTool;
+        ChartWindow::WMLButtonDown(x, y);
+        return;
+    case kRangeCircle:
+    case kAttackPoint:
+        OnAttackPointClick(x, y);
         return;
     default:
         break;
     }
-    NotePress();
+    if (NotePress() && EditMarkAt(x, y))
+        return;
     if (m_world.objects)
         m_world.objects->SelectAt({x, y}, MapObjectList::kEverything);
     ChartWindow::WMLButtonDown(x, y);
+}
+
+MapMark* NtdsMapView::PlaceTextMarkAt(int32_t x, int32_t y)
+{
+    double column = 0, row = 0, mx = 0, my = 0;
+    PixelToGrid(x, y, &column, &row);
+    if (!Grid() || !CellToMetres(column, row, &mx, &my))
+        return nullptr;
+    InvalidateThisWin();
+    return new TextMark(mx, my);
+}
+
+void NtdsMapView::PlaceTextMarkAtPointer()
+{
+    const GxPoint p = PointerInView();
+    PlaceTextMarkAt(p.x, p.y);
+    if (toolMode == kTextMark)
+        toolMode = kNoTool;
+}
+
+void NtdsMapView::OnRangeRingClick(int32_t x, int32_t y)
+{
+    double column = 0, row = 0, mx = 0, my = 0;
+    PixelToGrid(x, y, &column, &row);
+    if (!Grid() || !CellToMetres(column, row, &mx, &my))
+        return;
+    if (m_clickStage == 0) {
+        m_clickStage = 1;
+        m_firstX = mx;
+        m_firstY = my;
+        // The chart's range line runs from here to the pointer until the second click.
+        ChartWindow::DoCommand(kChartMeasure);
+        return;
+    }
+    new RangeRingMark(m_firstX, m_firstY, mx, my);
+    EndMeasure();
+    m_clickStage = 0;
+    toolMode = kNoTool;
+    InvalidateThisWin();
+}
+
+bool NtdsMapView::CheckWaypoint(int32_t x, int32_t y)
+{
+    const MapGrid* g = Grid();
+    double column = 0, row = 0, mx = 0, my = 0;
+    PixelToGrid(x, y, &column, &row);
+    if (!g || !(column >= 0 && row >= 0 && column <= g->cols - 1 && row <= g->rows - 1) ||
+        !CellToMetres(column, row, &mx, &my))
+        return false;
+    TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr;
+    const double required = own ? own->GetPlatformLength() : 0;
+    const double e = QueryGroundHeight(mx, my);
+    if (e >= 0 || -e < required)
+        return false;
+    double fromX = 0, fromY = 0;
+    if (RouteMark* last = GetLastWaypoint()) {
+        fromX = last->GetX();
+        fromY = last->GetY();
+    } else if (own) {
+        fromX = own->GetX();
+        fromY = own->GetY();
+    } else {
+        return true;
+    }
+    return IsPathNavigable([this](double px, double py) { return QueryGroundHeight(px, py); }, fromX, fromY, mx, my,
+                           required);
+}
+
+void NtdsMapView::OnWaypointClick(int32_t x, int32_t y)
+{
+    if (!CheckWaypoint(x, y))
+        return;
+    double column = 0, row = 0, mx = 0, my = 0;
+    PixelToGrid(x, y, &column, &row);
+    CellToMetres(column, row, &mx, &my);
+    new RouteMark(mx, my);
+    InvalidateThisWin();
+    if (toolMode == kWaypoint) {
+        toolMode = kNoTool;
+        if (m_world.sendRouteToHelm)
+            m_world.sendRouteToHelm(0);
+    }
+}
+
+bool NtdsMapView::EditMarkAt(int32_t x, int32_t y)
+{
+    TacticalObject* o = m_world.objects ? m_world.objects->FindAt({x, y}, MapObjectList::kUserMarks) : nullptr;
+    auto* mark = dynamic_cast<MapMark*>(o);
+    return mark && m_world.editMark && m_world.editMark(*mark);
+}
+
+bool NtdsMapView::RemoveSelectedMark()
+{
+    TacticalObject* o = m_world.objects ? m_world.objects->FindSelected(MapObjectList::kEverything) : nullptr;
+    auto* mark = o && MapObjectList::KindMatches(o->MapKind(), MapObjectList::kUserMarks) ? dynamic_cast<MapMark*>(o) : nullptr;
+    if (!mark)
+        return false;
+    const bool waypoint = mark->MapKind() == TacticalObject::kRouteWaypoint;
+    // An open edit of it is cancelled before the mark goes.
+    mark->EndEdit();
+    OnMarkRemoved(mark->Serial());
+    m_world.objects->Remove(mark->Serial());
+    delete mark;
+    if (waypoint && m_world.sendRouteToHelm)
+        m_world.sendRouteToHelm(3);
+    InvalidateThisWin();
+    return true;
+}
+
+void NtdsMapView::OnMarkRemoved(int32_t) { InvalidateThisWin(); }
+
+MarkGrid NtdsMapView::MarkConversions()
+{
+    MarkGrid g;
+    g.toCell = [this](double x, double y, double* c, double* r) { return Grid() && MetresToCell(x, y, c, r); };
+    g.toMetres = [this](double c, double r, double* x, double* y) { return Grid() && CellToMetres(c, r, x, y); };
+    return g;
+}
+
+void NtdsMapView::DrawMark(GxImage3* surface, MapMark& mark)
+{
+    const int32_t x = mark.SymbolX(), y = mark.SymbolY();
+    layer->PushDrawState();
+    layer->SetPenWidth(1);
+    if (auto* text = dynamic_cast<TextMark*>(&mark)) {
+        GxRect r{};
+        GetViewRect(&r);
+        if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
+            mark.SetOnMap(true);
+            layer->SetColor(0);
+            layer->DrawLine(surface, x - 4, y + 1, x + 6, y + 1);
+            layer->DrawLine(surface, x + 1, y - 4, x + 1, y + 6);
+            layer->SetColor(0xFFFFFF);
+            layer->DrawLine(surface, x - 5, y, x + 5, y);
+            layer->DrawLine(surface, x, y - 5, x, y + 5);
+            if (mark.Selected())
+                layer->DrawRectangle(surface, x - 7, y - 7, x + 7, y + 7);
+            if (!text->Text().empty() && m_font) {
+                m_font->SetColor(0xFFFFFF);
+                m_font->DrawText(surface, x + 5, y, text->Text().c_str(), static_cast<int32_t>(text->Text().size()));
+            }
+        }
+    } else if (auto* waypoint = dynamic_cast<RouteMark*>(&mark)) {
+        mark.SetOnMap(true);
+        int32_t fx = 0, fy = 0;
+        bool from = false;
+        if (RouteMark* previous = waypoint->Previous()) {
+            fx = previous->SymbolX();
+            fy = previous->SymbolY();
+            from = true;
+        } else if (TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr) {
+            fx = own->SymbolX();
+            fy = own->SymbolY();
+            from = true;
+        }
+        layer->SetFillMode(2);
+        layer->SetColor(0x00FFFF);
+        if (from)
+            layer->DrawLine(surface, fx, fy, x, y);
+        layer->SetColor(0);
+        layer->FillRectangle(surface, x - 2, y - 2, x + 4, y + 4);
+        layer->SetColor(mark.Selected() ? 0x0000FF : 0x00FFFF);
+        layer->FillRectangle(surface, x - 3, y - 3, x + 3, y + 3);
+    } else if (auto* ring = dynamic_cast<RangeRingMark*>(&mark)) {
+        mark.SetOnMap(true);
+        // The radius is a distance: drawn at its length in this view's pixels.
+        int32_t ex = 0, ey = 0, R = 0;
+        if (WorldToPixel(mark.GetX(), mark.GetY() + ring->RadiusMetres(), &ex, &ey))
+            R = static_cast<int32_t>(std::hypot(ex - x, ey - y));
+        for (int pass = 0; pass < 2; ++pass) {
+            const int32_t o = pass == 0 ? 1 : 0;
+            layer->SetColor(pass == 0 ? 0 : 0xFFFFFF);
+            layer->SetPenWidth(3);
+            layer->DrawPoint(surface, x + o, y + o);
+            layer->SetPenWidth(1);
+            if (R > 0)
+                layer->DrawCircle(surface, x + o, y + o, R);
+        }
+        if (mark.Selected())
+            layer->DrawRectangle(surface, x - 4, y - 4, x + 4, y + 4);
+        if (!ring->Name().empty() && m_font) {
+            m_font->SetColor(0xFFFFFF);
+            m_font->DrawText(surface, x + 6, y, ring->Name().c_str(), static_cast<int32_t>(ring->Name().size()));
+        }
+    }
+    layer->PopDrawState();
 }

@@ -13,8 +13,10 @@
 
 class ContactTrack;
 class Font;
+class MapMark;
 class MapObjectList;
 class TacticalObject;
+struct MarkGrid;
 
 // What the map reads of the game; tests and tools build their own.
 struct NtdsMapWorld {
@@ -28,6 +30,14 @@ struct NtdsMapWorld {
     std::function<void(int32_t degrees)> orderCourse;
     // Milliseconds for the double-click test.
     std::function<int64_t()> milliseconds;
+    // The route's waypoints to the helm with a mode: 0 a waypoint added, 1 the route tool ended,
+    // 2 a waypoint moved, 3 one deleted.
+    std::function<void(int32_t mode)> sendRouteToHelm;
+    // A command of the window that holds the map (8075 deletes the route, 8076 flips the route layer).
+    std::function<void(int32_t id, int32_t value)> ownerCommand;
+    std::function<bool()> ownerRouteLayer;
+    // Opens the mark's edit dialog; false when it has none.
+    std::function<bool(MapMark& mark)> editMark;
 };
 
 // The course from the own ship's symbol (ox, oy) towards a click (screen y grows downwards):
@@ -91,13 +101,38 @@ public:
     // Tools: refused while one is active.
     bool SetTool(int32_t tool);
     void CancelTool();
+    // A right click during a tool ends it (the route tool hands its route over); false with none.
+    bool EndToolByRightClick();
+    void WMRButtonDown(int32_t x, int32_t y) override;
     bool IsToolActive() const { return toolMode != kNoTool; }
     int32_t ToolMode() const { return toolMode; }
     void OnCourseClick(int32_t x, int32_t y);
     // The attack-point tool's question: the click's position in metres goes to it, once.
-    void SetAttackPointRequest(std::function<void(double x, double y)> request) { m_attackPoint = std::move(request); }
+    // The click also leaves a text mark, named after the request's name when it has one.
+    void SetAttackPointRequest(std::function<void(double x, double y)> request, std::string name = {})
+    {
+        m_attackPoint = std::move(request);
+        m_attackPointName = std::move(name);
+    }
     bool HasAttackPointRequest() const { return static_cast<bool>(m_attackPoint); }
     void OnAttackPointClick(int32_t x, int32_t y);
+
+    // The marks' tools: a text mark at a view pixel, the two clicks of a range ring, a waypoint of
+    // the route tools when the water there and the leg to it are deep enough for the own ship.
+    MapMark* PlaceTextMarkAt(int32_t x, int32_t y);
+    void PlaceTextMarkAtPointer();
+    void OnRangeRingClick(int32_t x, int32_t y);
+    void OnWaypointClick(int32_t x, int32_t y);
+    bool CheckWaypoint(int32_t x, int32_t y);
+    // A double click's edit of the user mark under the point; false when there is none.
+    bool EditMarkAt(int32_t x, int32_t y);
+    // Deletes the selected user mark (command 1042); false when none is selected.
+    bool RemoveSelectedMark();
+    // Told before a mark goes by other ways (a station's removal).
+    void OnMarkRemoved(int32_t serial);
+    // Metres and grid cells of this chart, for the marks' saved section.
+    MarkGrid MarkConversions();
+    void DrawMark(GxImage3* surface, MapMark& mark);
 
     // The objects whose history trail shows (the menus' trail toggle); none at first.
     bool TrailShown(const TacticalObject& object) const;
@@ -135,4 +170,8 @@ private:
     Font* m_infoFont = nullptr;
     std::unordered_set<int32_t> m_trails; // serials
     std::function<void(double x, double y)> m_attackPoint;
+    std::string m_attackPointName;
+    // The range ring tool's first click (metres), while it waits for the second.
+    int32_t m_clickStage = 0;
+    double m_firstX = 0, m_firstY = 0;
 };

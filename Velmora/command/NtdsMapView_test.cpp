@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/MapTesting.h"
+#include "Velmora/command/MapMarks.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NtdsMapView.h"
 #include "Velmora/simclient/ContactManager.h"
@@ -112,7 +116,9 @@ public:
         *dy = -dr * 1000;
         return true;
     }
-    double GroundHeight(double, double) override { return -500; }
+    // Land east of landEastOf metres.
+    double GroundHeight(double x, double) override { return x > landEastOf ? 20 : -500; }
+    double landEastOf = 1e18;
     bool IceGridSize(int32_t*, int32_t*) override { return false; }
     bool IceGridValueAt(double, double, double*) override { return false; }
     const uint8_t* IceThickness(size_t* size) override
@@ -496,6 +502,212 @@ TEST_F(NtdsMapTest, TheAttackPointToolAnswersItsQuestionWithTheClickOnce)
     view->WMLButtonUp(300, 100);
     EXPECT_EQ(answers.size(), 1u);
     layer.FreeImage(image);
+}
+
+
+// The marks' tools and commands on a chart 10 pixels a kilometre centred on (50 km, 50 km).
+class NtdsMarksTest : public NtdsMapTest {
+protected:
+    void SetUp() override
+    {
+        NtdsMapTest::SetUp();
+        world.objects = &objects;
+        world.ownShip = [this]() -> TacticalObject* { return &own; };
+        world.sendRouteToHelm = [this](int32_t mode) { calls.push_back("route " + std::to_string(mode)); };
+        world.ownerCommand = [this](int32_t id, int32_t value) {
+            calls.push_back("owner " + std::to_string(id) + " " + std::to_string(value));
+            if (id == 8075)
+                objects.RemoveAll(TacticalObject::kRouteWaypoint);
+        };
+        world.ownerRouteLayer = [] { return true; };
+        world.milliseconds = [this] { return now; };
+        world.editMark = [this](MapMark& m) {
+            edited.push_back(m.Serial());
+            return true;
+        };
+        view = std::make_unique<NtdsMapView>(panel.get(), 1, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
+        panel->RemoveChild(view.get());
+        view->visible = 1;
+        view->SetViewDirect(50, 50, 40);
+        image = layer.Filled(400, 300, 16, 0);
+        Render();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        layer.FreeImage(image);
+        NtdsMapTest::TearDown();
+    }
+    void Render() { view->RenderToImage(image, 1); }
+    std::vector<MapMark*> Marks(int32_t kind)
+    {
+        std::vector<MapMark*> found;
+        objects.ForEach([&](TacticalObject& o) {
+            if (o.MapKind() == kind)
+                found.push_back(dynamic_cast<MapMark*>(&o));
+        });
+        return found;
+    }
+    void Click(int32_t x, int32_t y)
+    {
+        view->WMLButtonDown(x, y);
+        view->WMLButtonUp(x, y);
+    }
+
+    MapObjectList objects;
+    MapPlatform own{0, 50000, 50000, 0, 0};
+    NtdsMapWorld world;
+    std::unique_ptr<NtdsMapView> view;
+    GxImage3* image = nullptr;
+    std::vector<std::string> calls;
+    std::vector<int32_t> edited;
+    int64_t now = 1000;
+};
+
+TEST_F(NtdsMarksTest, ATextMarkStandsWhereTheToolClicked)
+{
+    ASSERT_TRUE(view->SetTool(NtdsMapView::kTextMark));
+    Click(120, 80);
+    EXPECT_FALSE(view->IsToolActive());
+    const auto marks = Marks(TacticalObject::kTextMark);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(dynamic_cast<TextMark*>(marks[0])->Text(), "") << "a new mark has no text";
+    Render();
+    EXPECT_NEAR(marks[0]->SymbolX(), 120, 1);
+    EXPECT_NEAR(marks[0]->SymbolY(), 80, 1);
+    EXPECT_TRUE(marks[0]->OnMap());
+    EXPECT_EQ(TestLayer::Pixel16(image, 120, 76), 0xFFFF) << "the cross's white upright";
+    // Off the view it is neither drawn nor picked.
+    view->SetViewDirect(10, 10, 40);
+    Render();
+    EXPECT_FALSE(marks[0]->OnMap());
+}
+
+TEST_F(NtdsMarksTest, ARangeRingPassesThroughItsSecondClick)
+{
+    EXPECT_EQ(view->DoCommand(1041), 1);
+    EXPECT_EQ(view->ToolMode(), NtdsMapView::kRangeRing);
+    Click(200, 150);
+    EXPECT_EQ(view->ToolMode(), NtdsMapView::kRangeRing) << "waits for the edge";
+    Click(230, 190); // 3 km east, 4 km south: 5 km
+    EXPECT_FALSE(view->IsToolActive());
+    const auto rings = Marks(TacticalObject::kRangeRing);
+    ASSERT_EQ(rings.size(), 1u);
+    auto* ring = dynamic_cast<RangeRingMark*>(rings[0]);
+    EXPECT_NEAR(ring->RadiusMetres(), 5000, 5000 * 0.02);
+    EXPECT_NEAR(ring->GetX(), 50000, 100);
+    EXPECT_NEAR(ring->GetY(), 50000, 100);
+    Render();
+    // White ring pixels 50 pixels out (within 2), none half-way.
+    int32_t onRing = 0, inside = 0;
+    for (int a = 0; a < 360; a += 5) {
+        const double r = a * 0.017453292519943295;
+        bool hit = false;
+        for (int d = -2; d <= 2; ++d)
+            hit = hit || TestLayer::Pixel16(image, 200 + static_cast<int32_t>(std::lround((50 + d) * std::cos(r))),
+                                            150 + static_cast<int32_t>(std::lround((50 + d) * std::sin(r)))) == 0xFFFF;
+        onRing += hit;
+        inside += TestLayer::Pixel16(image, 200 + static_cast<int32_t>(std::lround(25 * std::cos(r))),
+                                     150 + static_cast<int32_t>(std::lround(25 * std::sin(r)))) == 0xFFFF;
+    }
+    EXPECT_GE(onRing, 66) << "of 72 directions";
+    EXPECT_EQ(inside, 0);
+}
+
+TEST_F(NtdsMarksTest, TheRouteToolLaysWaypointsUntilARightClickHandsTheRouteOver)
+{
+    new RouteMark(40000, 40000); // an old route, which a new one replaces
+    EXPECT_EQ(view->DoCommand(1055), 1);
+    EXPECT_EQ(view->ToolMode(), NtdsMapView::kRoute);
+    EXPECT_TRUE(Marks(TacticalObject::kRouteWaypoint).empty());
+    Click(250, 150);
+    Click(300, 100);
+    EXPECT_EQ(view->ToolMode(), NtdsMapView::kRoute);
+    terrain.landEastOf = 60000;
+    Click(350, 150); // on land: refused, the tool stays
+    Click(190, 150); // in water, but the leg from the last waypoint crosses land
+    terrain.landEastOf = 1e18;
+    view->WMRButtonDown(300, 300);
+    EXPECT_FALSE(view->IsToolActive());
+    const auto route = Marks(TacticalObject::kRouteWaypoint);
+    ASSERT_EQ(route.size(), 2u);
+    EXPECT_NEAR(route[0]->GetX(), 55000, 200); // within 2 pixels
+    EXPECT_NEAR(route[1]->GetY(), 55000, 200);
+    EXPECT_EQ(calls, (std::vector<std::string>{"owner 8075 0", "route 1"}));
+
+    // One waypoint: handed over at once with mode 0, after the route layer is switched off.
+    calls.clear();
+    EXPECT_EQ(view->DoCommand(1056), 1);
+    Click(200, 50);
+    EXPECT_FALSE(view->IsToolActive());
+    EXPECT_EQ(calls, (std::vector<std::string>{"owner 8076 0", "route 0"}));
+    EXPECT_EQ(Marks(TacticalObject::kRouteWaypoint).size(), 3u);
+}
+
+TEST_F(NtdsMarksTest, ToolsAreRefusedDuringATool)
+{
+    ASSERT_TRUE(view->SetTool(NtdsMapView::kCourse));
+    for (int32_t tool : {NtdsMapView::kRangeRing, NtdsMapView::kRoute, NtdsMapView::kTextMark})
+        EXPECT_FALSE(view->SetTool(tool)) << tool;
+    EXPECT_EQ(view->DoCommand(1041), 1);
+    EXPECT_EQ(view->DoCommand(1055), 1);
+    EXPECT_EQ(view->ToolMode(), NtdsMapView::kCourse);
+    EXPECT_TRUE(calls.empty());
+    // Without a living own ship there is no route to lay.
+    EXPECT_EQ(view->DoCommand(1054), 1);
+    own.SetMapKind(TacticalObject::kOwnShipGone);
+    EXPECT_EQ(view->DoCommand(1055), 1);
+    EXPECT_EQ(view->DoCommand(1056), 1);
+    EXPECT_FALSE(view->IsToolActive());
+}
+
+TEST_F(NtdsMarksTest, DeletingTheSelectedMarkTakesOnlyMarks)
+{
+    auto* note = new TextMark(50000, 50000);
+    auto* waypoint = new RouteMark(52000, 50000);
+    own.SetSelected(true);
+    EXPECT_EQ(view->DoCommand(1042), 1);
+    EXPECT_EQ(objects.Find(own.Serial()), &own) << "the own ship is no mark";
+    own.SetSelected(false);
+    int closed = 0;
+    note->closeEdit = [&closed] { ++closed; };
+    note->SetSelected(true);
+    view->DoCommand(1042);
+    EXPECT_EQ(closed, 1) << "its open edit is cancelled first";
+    EXPECT_TRUE(Marks(TacticalObject::kTextMark).empty());
+    EXPECT_TRUE(calls.empty());
+    waypoint->SetSelected(true);
+    view->DoCommand(1042);
+    EXPECT_FALSE(HasRoute());
+    EXPECT_EQ(calls, (std::vector<std::string>{"route 3"}));
+}
+
+TEST_F(NtdsMarksTest, ADoubleClickOnAMarkEditsIt)
+{
+    auto* note = new TextMark(50000, 50000);
+    Render();
+    const struct {
+        int64_t gap;
+        bool edits;
+    } cases[] = {{349, true}, {350, false}, {0, false}, {1, true}};
+    for (const auto& c : cases) {
+        edited.clear();
+        now += 5000;
+        Click(200, 150);
+        now += c.gap;
+        Click(200, 150);
+        EXPECT_EQ(edited.size(), c.edits ? 1u : 0u) << c.gap << " ms";
+        if (c.edits) {
+            EXPECT_EQ(edited[0], note->Serial());
+        }
+    }
+    // Away from any mark a double click is a plain press.
+    edited.clear();
+    now += 5000;
+    Click(20, 20);
+    now += 100;
+    Click(20, 20);
+    EXPECT_TRUE(edited.empty());
 }
 
 } // namespace
