@@ -13,6 +13,7 @@
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/MapObjectList.h"
+#include "Velmora/command/MapMarks.h"
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/command/NtdsMapView.h"
 #include "Velmora/command/StationTexts.h"
@@ -83,6 +84,11 @@ void RemoveMapObject(int32_t serial)
     NavWindow* nav = GetNavWindow();
     if (nav)
         nav->OnMarkRemoved(*mark);
+    // Its open edit is cancelled and the chart lets go of it before it is freed.
+    if (auto* userMark = dynamic_cast<MapMark*>(mark))
+        userMark->EndEdit();
+    if (NtdsMapView* map = nav ? nav->Map() : nullptr)
+        map->OnMarkRemoved(serial);
     list->Remove(*mark, serial);
     delete mark;
     if (nav)
@@ -117,8 +123,15 @@ void WorldToMapPixel(double x, double y, int32_t* px, int32_t* py)
     *py = pixel(row - originY, cellsPerPixelY);
 }
 
+// A station's note on the navigation chart (a text mark "Station mark"); nothing without the chart.
+void AddMapMarkAt(double x, double y)
+{
+    NavWindow* nav = GetNavWindow();
+    if (NtdsMapView* map = nav ? nav->Map() : nullptr)
+        map->AddStationMark(x, y);
+}
+
 // Services of parts of the game that are not built yet answer as the game does without them.
-void AddMapMarkAt(double, double) {}
 int32_t GetOwnShipSensorKind(int32_t mount)
 {
     OwnShip* own = GetOwnShip();

@@ -1,5 +1,7 @@
 // The host service table and the services of the host itself.
 #include "Velmora/command/HostServices.h"
+#include "Velmora/command/MapMarks.h"
+#include "Velmora/command/MapObjectList.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +194,50 @@ TEST_F(WorldToMapTest, WorldPositionsComeBackAsTheChartPixelsTheyLieUnder)
     worldToMap(5000, 5000, &px, &py);
     EXPECT_EQ(std::pair(px, py), std::pair(7, 9));
     delete nav;
+}
+
+// A station's marks: 525 lays a text mark once per spot, only on a chart; 524 takes a mark back,
+// cancelling its open edit first, and leaves everything that is not a mark alone.
+TEST_F(WorldToMapTest, StationsLayAndTakeBackMarksOnly)
+{
+    intptr_t value = 0;
+    ASSERT_TRUE(HostServiceValue(DLLSERVICE_ADDMAPMARK, nullptr, &value));
+    auto addMark = reinterpret_cast<DLLServiceAddMapMark>(value);
+    ASSERT_TRUE(HostServiceValue(DLLSERVICE_REMOVEMAPOBJECT, nullptr, &value));
+    auto removeObject = reinterpret_cast<DLLServiceRemoveMapObject>(value);
+    const bool ownList = GetMapObjectList() == nullptr;
+    if (ownList)
+        CreateMapObjectList();
+    MapObjectList& list = *GetMapObjectList();
+    const int32_t before = list.Count();
+    addMark(5000, 5000);
+    EXPECT_EQ(list.Count(), before) << "no chart, no mark";
+
+    SolutionManager terrain("no-world");
+    terrain.SetGrids(FlatChart(), nullptr, {}, nullptr);
+    SetMirrorTerrain(&terrain);
+    auto* nav = new NavWindow(root, "Nav", 0, 0, 800, 600, 16);
+    addMark(5000, 5000);
+    addMark(5000.5, 4999.5);
+    ASSERT_EQ(list.Count(), before + 1);
+    TacticalObject* mark = nullptr;
+    list.ForEach([&](TacticalObject& o) { mark = o.MapKind() == TacticalObject::kTextMark ? &o : mark; });
+    ASSERT_NE(mark, nullptr);
+    int closed = 0;
+    dynamic_cast<MapMark&>(*mark).closeEdit = [&closed] { ++closed; };
+    struct Platform final : TacticalObject {
+        Platform() { SetMapKind(kTruthPlatform); }
+    } platform;
+    removeObject(platform.Serial());
+    EXPECT_EQ(list.Find(platform.Serial()), &platform);
+    removeObject(mark->Serial());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(list.Count(), before + 1) << "only the platform is left of the two";
+    removeObject(-5);
+    delete nav;
+    SetMirrorTerrain(nullptr);
+    if (ownList)
+        DestroyMapObjectList();
 }
 
 // ---- Stations' saved blocks ---------------------------------------------------------------

@@ -690,6 +690,23 @@ bool NtdsMapView::RemoveSelectedMark()
 
 void NtdsMapView::OnMarkRemoved(int32_t) { InvalidateThisWin(); }
 
+MapMark* NtdsMapView::AddStationMark(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return nullptr;
+    bool taken = false;
+    if (m_world.objects)
+        m_world.objects->ForEach([&](TacticalObject& o) {
+            taken = taken || (o.MapKind() == TacticalObject::kTextMark && std::fabs(o.GetX() - x) <= 1 && std::fabs(o.GetY() - y) <= 1);
+        });
+    if (taken)
+        return nullptr;
+    auto* mark = new TextMark(x, y);
+    mark->SetText(GetText(1256));
+    InvalidateThisWin();
+    return mark;
+}
+
 MarkGrid NtdsMapView::MarkConversions()
 {
     MarkGrid g;

@@ -130,6 +130,9 @@ public:
     bool RemoveSelectedMark();
     // Told before a mark goes by other ways (a station's removal).
     void OnMarkRemoved(int32_t serial);
+    // A station's text mark at a position (metres), unless a text mark stands within 1 m of it
+    // (both axes); null then.
+    MapMark* AddStationMark(double x, double y);
     // Metres and grid cells of this chart, for the marks' saved section.
     MarkGrid MarkConversions();
     void DrawMark(GxImage3* surface, MapMark& mark);

@@ -682,6 +682,25 @@ TEST_F(NtdsMarksTest, DeletingTheSelectedMarkTakesOnlyMarks)
     EXPECT_EQ(calls, (std::vector<std::string>{"route 3"}));
 }
 
+TEST_F(NtdsMarksTest, AStationMarkIsNotLaidTwiceOnOneSpot)
+{
+    struct Case {
+        double dx, dy;
+        bool adds;
+    } const cases[] = {{0, 0, false}, {1, 1, false}, {-1, 0.5, false}, {1.5, 0, true}, {0, -1.5, true}};
+    for (const Case& c : cases) {
+        objects.RemoveAll(MapObjectList::kUserMarks);
+        ASSERT_NE(view->AddStationMark(30000, 40000), nullptr);
+        EXPECT_EQ(view->AddStationMark(30000 + c.dx, 40000 + c.dy) != nullptr, c.adds) << c.dx << " " << c.dy;
+        EXPECT_EQ(Marks(TacticalObject::kTextMark).size(), c.adds ? 2u : 1u);
+    }
+    // Another kind of mark there does not count.
+    objects.RemoveAll(MapObjectList::kUserMarks);
+    new RouteMark(30000, 40000);
+    EXPECT_NE(view->AddStationMark(30000, 40000), nullptr);
+    EXPECT_EQ(view->AddStationMark(std::nan(""), 40000), nullptr);
+}
+
 TEST_F(NtdsMarksTest, ADoubleClickOnAMarkEditsIt)
 {
     auto* note = new TextMark(50000, 50000);
