@@ -9,6 +9,7 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
+#include "Velmora/command/MapMarks.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/command/NtdsMapView.h"
@@ -21,6 +22,7 @@
 #include "Velmora/simclient/TacticalObject.h"
 #include "stations/GameObjects.h"
 #include "stations/StationPublic.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -647,9 +649,17 @@ void PrintNavReport(double gameTime)
     std::printf("navreport %.1f\n", gameTime);
     if (MapObjectList* list = GetMapObjectList())
         list->ForEach([](TacticalObject& o) {
-            if (o.OnMap())
-                std::printf("navobj %d %d %d %d %d \"%s\"\n", o.Serial(), o.MapKind(), o.SymbolX(), o.SymbolY(), o.Selected() ? 1 : 0,
-                            o.GetLabel());
+            if (!o.OnMap())
+                return;
+            std::printf("navobj %d %d %d %d %d \"%s\"\n", o.Serial(), o.MapKind(), o.SymbolX(), o.SymbolY(), o.Selected() ? 1 : 0,
+                        o.GetLabel());
+            // A mark's ring radius (metres) and text, as its edit shows them.
+            if (auto* text = dynamic_cast<TextMark*>(&o))
+                std::printf("mark %d %d 0.0 \"%s\"\n", o.Serial(), o.MapKind(), platform::PrintableName(text->Text()).c_str());
+            else if (auto* ring = dynamic_cast<RangeRingMark*>(&o))
+                std::printf("mark %d %d %.1f \"%s\"\n", o.Serial(), o.MapKind(), ring->RadiusMetres(), platform::PrintableName(ring->Name()).c_str());
+            else if (dynamic_cast<RouteMark*>(&o))
+                std::printf("mark %d %d 0.0 \"\"\n", o.Serial(), o.MapKind());
         });
     if (NavWindow* nav = frame->Window(); nav && nav->Readout()) {
         ReadoutPanel* panel = nav->Readout();

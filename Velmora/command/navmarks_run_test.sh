@@ -1,0 +1,69 @@
+#!/bin/bash
+# The chart's marks in Keldran, off-screen on a copy of the sample install, as a player lays them:
+# a text mark at the pointer (1040), a range ring by two clicks (1041), and a route of two
+# waypoints (1055, two clicks, a right click) that the helm then steers. The navigation reports
+# list them (navobj kinds 4, 5, 6 and their mark lines) and the last frame shows the ring.
+source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" navmarks
+fresh_install
+cd "$dir"
+
+# The own ship opens at the chart's centre (400, 300), 125 m a pixel; open water all round.
+px=460 py=240 cx=300 cy=400 ex=340 ey=430 w1x=480 w1y=220 w2x=560 w2y=220
+click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+{ echo "4000 move $px $py"; click 8000 $cx $cy; click 9000 $ex $ey
+  click 12000 $w1x $w1y; click 13000 $w2x $w2y; echo "14000 rdown 700 500"; echo "14050 rup 700 500"; } >ev.txt
+"$bin/Velmora" --mission Keldran.ms --frames 1400 --fixed-step 50 --order 1,1100,0 --order 5,1040,0 --order 7,1041,0 \
+  --order 11,1055,0 --events ev.txt --nav-report 5 --report 5 --dump-dir D >out.txt 2>err.txt ||
+  { echo "status $?"; tail -20 err.txt; exit 1; }
+
+# The last report that still lists the first waypoint, and the very last one.
+awk '$1 == "navreport" { t = $2 } $1 == "navobj" && $3 == 6 { last6 = t } END { print last6 }' out.txt >t6.txt
+t=$(cat t6.txt)
+[ -n "$t" ] || { echo "no waypoint in any report:"; grep -E '^(navreport|navobj|mark)' out.txt | tail -30; exit 1; }
+awk -v t="$t" '$1 == "navreport" { on = ($2 == t) } on && ($1 == "navobj" || $1 == "mark")' out.txt >nav.txt
+cat nav.txt
+near() { [ $(($1 - $2)) -le $3 ] && [ $(($2 - $1)) -le $3 ]; }
+
+read -r _ _ _ tx ty _ < <(awk '$1 == "navobj" && $3 == 4' nav.txt)
+[ -n "$tx" ] && near "$tx" $px 1 && near "$ty" $py 1 || { echo "no text mark at ($px, $py)"; exit 1; }
+read -r _ _ _ rx ry _ < <(awk '$1 == "navobj" && $3 == 5' nav.txt)
+[ -n "$rx" ] && near "$rx" $cx 1 && near "$ry" $cy 1 || { echo "no range ring at ($cx, $cy)"; exit 1; }
+radius=$(awk '$1 == "mark" && $3 == 5 { print $4 }' nav.txt)
+awk -v r="$radius" -v d="$(awk -v a=$((ex - cx)) -v b=$((ey - cy)) 'BEGIN { print sqrt(a * a + b * b) * 125 }')" \
+  'BEGIN { if (r == "" || r < d * 0.98 || r > d * 1.02) { print "ring radius " r " m, wanted " d; exit 1 } print "ring radius " r " m of " d }' || exit 1
+
+# The ring as drawn: in each of eight directions from its centre, a white pixel within 2 of its
+# radius in pixels (a 5 x 5 box round the point at the radius), and none half-way out.
+rp=$(awk -v a=$((ex - cx)) -v b=$((ey - cy)) 'BEGIN { printf "%d", sqrt(a * a + b * b) }')
+white=$(for a in 0 45 90 135 180 225 270 315; do
+  awk -v a=$a -v r=$rp -v x=$rx -v y=$ry 'BEGIN { px = int(x + r * cos(a * 0.0174533) + 0.5); py = int(y + r * sin(a * 0.0174533) + 0.5)
+    for (i = -2; i <= 2; ++i) for (j = -2; j <= 2; ++j) printf "%d %d\n", px + i, py + j }' |
+    pixels D/last.bmp | awk -v a=$a '$3 > 240 && $4 > 240 && $5 > 240 { print a; exit }'
+done | wc -l)
+echo "ring: white in $white of 8 directions"
+[ "$white" -ge 7 ] || { echo "no white ring at $rp pixels round ($rx, $ry)"; exit 1; }
+inside=$(for a in 0 45 90 135 180 225 270 315; do
+  awk -v a=$a -v r=$((rp / 2)) -v x=$rx -v y=$ry 'BEGIN { printf "%d %d\n", x + r * cos(a * 0.0174533) + 0.5, y + r * sin(a * 0.0174533) + 0.5 }'
+done | pixels D/last.bmp | awk '$3 > 240 && $4 > 240 && $5 > 240' | wc -l)
+[ "$inside" = 0 ] || { echo "white inside the ring"; exit 1; }
+
+# The route: two waypoints where they were clicked.
+[ "$(awk '$1 == "navobj" && $3 == 6' nav.txt | wc -l)" -ge 1 ] || { echo "no waypoints"; exit 1; }
+first=$(awk '$1 == "navreport" { t = $2; n[t] = 0 } $1 == "navobj" && $3 == 6 { ++n[t]; if (n[t] == 2) two = t } END { print two }' out.txt)
+[ -n "$first" ] || { echo "never two waypoints on the chart"; exit 1; }
+awk -v t="$first" '$1 == "navreport" { on = ($2 == t) } on && $1 == "navobj" && $3 == 6 { print $4, $5 }' out.txt >route.txt
+read -r ax ay <<<"$(sed -n 1p route.txt)"
+read -r bx by <<<"$(sed -n 2p route.txt)"
+near "$ax" $w1x 1 && near "$ay" $w1y 1 && near "$bx" $w2x 1 && near "$by" $w2y 1 ||
+  { echo "waypoints at ($ax, $ay) and ($bx, $by), wanted ($w1x, $w1y) and ($w2x, $w2y)"; exit 1; }
+echo "route: ($ax, $ay) then ($bx, $by) at $first s"
+
+# The helm steers the route: by the end the boat heads for the first waypoint (within 4 degrees of
+# its bearing from where she stood when it was laid).
+read -r _ _ _ sx sy _ < <(awk -v t="$first" '$1 == "navreport" { on = ($2 == t) } on && $1 == "navobj" && $3 == 0' out.txt)
+awk -v dx=$((w1x - sx)) -v dy=$((sy - w1y)) -v h="$(awk '$3 == 100 && $1 ~ /^[0-9]/ { h = $8 } END { print h }' out.txt)" 'BEGIN {
+  b = atan2(dx, dy) * 57.29578; if (b < 0) b += 360
+  d = h - b; while (d > 180) d -= 360; while (d < -180) d += 360
+  if (h == "" || d > 4 || d < -4) { print "heading " h ", the first waypoint bears " b; exit 1 }
+  print "heading " h " for the first waypoint at " b
+}' || exit 1
