@@ -1,12 +1,15 @@
 // Fuzz target: any bytes as the contacts' section (numbers, channels and contact tracks with
-// their samples and identities) or the map object list's with its marks; the first byte picks which.
+// their samples and identities), the map object list's with its marks, or the chart's view
+// state; the first byte picks which (0, 1, 2 modulo 3).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "Velmora/command/MapObjectList.h"
+#include "Velmora/command/MapViewState.h"
 #include "Velmora/simclient/ContactManager.h"
+#include "Velmora/simclient/SaveFields.h"
 #include "platform/DebugSink.h"
 #include "simshared/EngineServices.h"
 
@@ -44,7 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     FuzzSectionStream stream(data + 1, size - 1);
     MapObjectList objects;
-    if (data[0] % 2 == 0) {
+    if (data[0] % 3 == 2) {
+        SaveIn in(stream);
+        MapViewState state;
+        if (ReadMapViewState(in, state))
+            for (const auto& t : state.texts)
+                (void)t.text.size();
+    } else if (data[0] % 3 == 0) {
         ContactManager contacts;
         if (contacts.Load(stream))
             for (const auto& c : contacts.Contacts()) {

@@ -11,31 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "simshared/EngineServices.h"
+#include "Velmora/command/SectionStreamTesting.h"
 
 namespace {
-
-// This test program links the station test host, whose save stream has the common name.
-class MapListStream final : public SaveStreamInterface {
-public:
-    MapListStream() = default;
-    explicit MapListStream(std::vector<uint8_t> b) : bytes(std::move(b)) {}
-    int32_t Read(void* buffer, uint32_t n) override
-    {
-        if (n == 0 || n > bytes.size() - at)
-            return 0;
-        std::memcpy(buffer, bytes.data() + at, n);
-        at += n;
-        return 1;
-    }
-    int32_t Write(const void* buffer, uint32_t n) override
-    {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + n);
-        return 1;
-    }
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
-};
 
 class MapSymbol final : public TacticalObject {
 public:
@@ -130,13 +108,13 @@ TEST(MapObjects, SectionReadsBackAndRefusesMarksItCannotMake)
     {
         MapObjectList list;
         MapSymbol a(2, 0, 0), b(3, 0, 0);
-        MapListStream out;
+        SectionTestStream out;
         ASSERT_TRUE(list.Save(out));
         bytes = out.bytes;
     }
     EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0, 0xe0, 0x25, 2, 0, 0, 0}));
     MapObjectList list;
-    MapListStream in(bytes);
+    SectionTestStream in(bytes);
     ASSERT_TRUE(list.Load(in));
     EXPECT_EQ(TacticalSerialCounter(), 2);
     MapSymbol next(2, 0, 0);
@@ -145,7 +123,7 @@ TEST(MapObjects, SectionReadsBackAndRefusesMarksItCannotMake)
     const std::vector<std::vector<uint8_t>> bad = {
         {1, 0, 0, 0, 4, 0, 0, 0}, {1, 0, 0, 0, 9, 0, 0, 0}, {0, 0, 0, 0, 0xe1, 0x25, 2, 0, 0, 0}, {0, 0, 0, 0, 0xe0}};
     for (const auto& b : bad) {
-        MapListStream s(b);
+        SectionTestStream s(b);
         EXPECT_FALSE(list.Load(s));
     }
 }
@@ -186,7 +164,7 @@ SavedMarks SaveSample()
     ring->SetName("Datum");
     (void)empty;
     (void)first;
-    MapListStream out;
+    SectionTestStream out;
     EXPECT_TRUE(list.Save(out));
     return {out.bytes};
 }
@@ -221,7 +199,7 @@ TEST(MapObjects, MarksSectionReadsBackEqual)
     EXPECT_EQ(saved.bytes, expected) << golden;
     MapObjectList list;
     list.markGrid = HundredMetreGrid();
-    MapListStream in(saved.bytes);
+    SectionTestStream in(saved.bytes);
     ASSERT_TRUE(list.Load(in));
     EXPECT_EQ(in.at, saved.bytes.size());
     std::vector<MapMark*> marks;
@@ -244,7 +222,7 @@ TEST(MapObjects, MarksSectionReadsBackEqual)
     EXPECT_NEAR(ring->RadiusMetres(), 3000, 1e-6);
     EXPECT_EQ(marks[4]->Serial(), 5);
     // Written again, the section is the same bytes.
-    MapListStream again;
+    SectionTestStream again;
     ASSERT_TRUE(list.Save(again));
     EXPECT_EQ(again.bytes, saved.bytes);
     second->RestorePosition();
@@ -264,12 +242,12 @@ TEST(MapObjects, BrokenMarksSectionsFailWithoutReadingOn)
     for (const auto& b : bad) {
         MapObjectList list;
         list.markGrid = HundredMetreGrid();
-        MapListStream in(b);
+        SectionTestStream in(b);
         EXPECT_FALSE(list.Load(in)) << b.size() << " bytes";
     }
     // Without the chart's conversions no mark is made.
     MapObjectList list;
-    MapListStream in(saved.bytes);
+    SectionTestStream in(saved.bytes);
     EXPECT_FALSE(list.Load(in));
     EXPECT_EQ(list.Count(), 0);
 }

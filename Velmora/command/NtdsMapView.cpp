@@ -11,8 +11,10 @@
 #include "Velmora/command/MapMarks.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/graphics/GxLayer3Base.h"
+#include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/ContactTrack.h"
+#include "Velmora/simclient/SaveFields.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -705,6 +707,47 @@ MapMark* NtdsMapView::AddStationMark(double x, double y)
     mark->SetText(GetText(1256));
     InvalidateThisWin();
     return mark;
+}
+
+bool NtdsMapView::Save(SaveStreamInterface& stream)
+{
+    MapViewState state;
+    state.showLabels = showLabels ? 1 : 0;
+    state.showNames = showNames ? 1 : 0;
+    state.showMissionLines = m_showMissionLines;
+    state.showMissionTexts = m_showMissionTexts;
+    state.lines = m_missionLines;
+    state.texts = m_missionTexts;
+    state.followOwnShip = followOwnShip ? 1 : 0;
+    state.infoConcealed = infoHidden ? 1 : 0;
+    state.centreX = CentreX();
+    state.centreY = CentreY();
+    state.zoom = RequestedZoom();
+    state.overlayMode = GetOverlayMode();
+    SaveOut out(stream);
+    WriteMapViewState(out, state);
+    return out.ok;
+}
+
+bool NtdsMapView::Load(SaveStreamInterface& stream)
+{
+    SaveIn in(stream);
+    MapViewState state;
+    if (!ReadMapViewState(in, state))
+        return false;
+    // A plot part with no plot to take it is passed over (it has been read).
+    showLabels = state.showLabels != 0;
+    showNames = state.showNames != 0;
+    m_showMissionLines = state.showMissionLines;
+    m_showMissionTexts = state.showMissionTexts;
+    m_missionLines = std::move(state.lines);
+    m_missionTexts = std::move(state.texts);
+    SetFollowOwnShip(state.followOwnShip != 0);
+    infoHidden = !g_gameConfig.GetDisable3D() && state.infoConcealed != 0;
+    MoveView(state.centreX, state.centreY, state.zoom, defaultMoveSteps, 0);
+    SetOverlayMode(state.overlayMode);
+    InvalidateThisWin();
+    return true;
 }
 
 MarkGrid NtdsMapView::MarkConversions()

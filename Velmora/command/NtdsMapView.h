@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "Pravel/ChartWindow.h"
+#include "Velmora/command/MapViewState.h"
 
 class ContactTrack;
 class Font;
 class MapMark;
 class MapObjectList;
+class SaveStreamInterface;
 class TacticalObject;
 struct MarkGrid;
 
@@ -133,6 +135,9 @@ public:
     // A station's text mark at a position (metres), unless a text mark stands within 1 m of it
     // (both axes); null then.
     MapMark* AddStationMark(double x, double y);
+    // The view-state section of a saved game. Load applies nothing of a section that fails.
+    bool Save(SaveStreamInterface& stream);
+    bool Load(SaveStreamInterface& stream);
     // Metres and grid cells of this chart, for the marks' saved section.
     MarkGrid MarkConversions();
     void DrawMark(GxImage3* surface, MapMark& mark);
@@ -174,6 +179,10 @@ private:
     std::unordered_set<int32_t> m_trails; // serials
     std::function<void(double x, double y)> m_attackPoint;
     std::string m_attackPointName;
+    // The mission's chart lines and texts as a saved game brought them, kept for the next save.
+    std::vector<MapViewState::Line> m_missionLines;
+    std::vector<MapViewState::Text> m_missionTexts;
+    uint8_t m_showMissionLines = 1, m_showMissionTexts = 1;
     // The range ring tool's first click (metres), while it waits for the second.
     int32_t m_clickStage = 0;
     double m_firstX = 0, m_firstY = 0;

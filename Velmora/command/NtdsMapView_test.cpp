@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NtdsMapView.h"
 #include "Velmora/simclient/ContactManager.h"
+#include "Velmora/simclient/SaveFields.h"
+#include "Velmora/command/SectionStreamTesting.h"
 
 namespace {
 
@@ -727,6 +732,94 @@ TEST_F(NtdsMarksTest, ADoubleClickOnAMarkEditsIt)
     now += 100;
     Click(20, 20);
     EXPECT_TRUE(edited.empty());
+}
+
+TEST_F(NtdsMarksTest, TheViewStateReadsBackEqual)
+{
+    view->showLabels = false;
+    view->showNames = true;
+    view->infoHidden = true;
+    view->SetViewDirect(30, 40, 20);
+    SectionTestStream saved;
+    ASSERT_TRUE(view->Save(saved));
+    std::string golden = VELMORA_TEST_DIR;
+    golden += "/ntds_golden/view_state.bin";
+    if (std::getenv("VELMORA_WRITE_GOLDEN"))
+        std::ofstream(golden, std::ios::binary)
+            .write(reinterpret_cast<const char*>(saved.bytes.data()), static_cast<std::streamsize>(saved.bytes.size()));
+    std::ifstream file(golden, std::ios::binary);
+    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved.bytes, expected) << golden;
+
+    auto other = std::make_unique<NtdsMapView>(panel.get(), 2, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
+    panel->RemoveChild(other.get());
+    other->defaultMoveSteps = 1;
+    SectionTestStream in;
+    in.bytes = saved.bytes;
+    ASSERT_TRUE(other->Load(in));
+    EXPECT_EQ(in.at, saved.bytes.size());
+    other->RenderToImage(image, 1);
+    EXPECT_FALSE(other->showLabels);
+    EXPECT_TRUE(other->showNames);
+    EXPECT_TRUE(other->infoHidden);
+    EXPECT_NEAR(other->CentreX(), 30, 1e-6);
+    EXPECT_NEAR(other->CentreY(), 40, 1e-6);
+    SectionTestStream again;
+    ASSERT_TRUE(other->Save(again));
+    EXPECT_EQ(again.bytes, saved.bytes);
+}
+
+TEST_F(NtdsMarksTest, AViewStateKeepsTheMissionsLinesAndPassesOverAPlotPartWithNoPlot)
+{
+    MapViewState state;
+    state.lines = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    state.texts = {{"Gate", 10, 20, 0xFF00, 24, 9}};
+    state.centreX = 50;
+    state.centreY = 50;
+    state.zoom = 40;
+    state.overlayMode = 1;
+    state.plotPart.assign(kPlotViewPartBytes, 7);
+    SectionTestStream written;
+    SaveOut out(written);
+    WriteMapViewState(out, state);
+    SectionTestStream in;
+    in.bytes = written.bytes;
+    ASSERT_TRUE(view->Load(in));
+    EXPECT_EQ(in.at, written.bytes.size()) << "the plot's 28 bytes are read";
+    EXPECT_EQ(view->GetOverlayMode(), 1);
+    SectionTestStream again;
+    ASSERT_TRUE(view->Save(again));
+    SectionTestStream back;
+    back.bytes = again.bytes;
+    SaveIn read(back);
+    MapViewState reread;
+    ASSERT_TRUE(ReadMapViewState(read, reread));
+    ASSERT_EQ(reread.lines.size(), 2u);
+    EXPECT_EQ(reread.lines[1].y2, 8);
+    ASSERT_EQ(reread.texts.size(), 1u);
+    EXPECT_EQ(reread.texts[0].text, "Gate");
+    EXPECT_TRUE(reread.plotPart.empty()) << "no plot, no plot part";
+
+    // Broken sections change nothing: every cut, a flag of 2, a zoom of 0, an unknown overlay.
+    std::vector<std::vector<uint8_t>> bad;
+    for (size_t n = 0; n < written.bytes.size(); n += 5)
+        bad.emplace_back(written.bytes.begin(), written.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    for (auto change : {+[](MapViewState& s) { s.showNames = 2; }, +[](MapViewState& s) { s.zoom = 0; },
+                        +[](MapViewState& s) { s.overlayMode = 3; }, +[](MapViewState& s) { s.followOwnShip = 9; }}) {
+        MapViewState broken = state;
+        change(broken);
+        SectionTestStream w;
+        SaveOut o(w);
+        WriteMapViewState(o, broken);
+        bad.push_back(w.bytes);
+    }
+    view->showLabels = false;
+    for (const auto& b : bad) {
+        SectionTestStream s;
+    s.bytes = b;
+        EXPECT_FALSE(view->Load(s)) << b.size() << " bytes";
+        EXPECT_FALSE(view->showLabels);
+    }
 }
 
 } // namespace
