@@ -510,6 +510,7 @@ void NtdsMapView::CancelTool()
     if (was == kMeasure || ((was == kRangeRing || was == kRangeCircle) && m_clickStage == 1))
         EndMeasure();
     m_clickStage = 0;
+    m_circleTarget = -1;
     toolMode = kNoTool;
     m_attackPoint = nullptr;
     if (was == kRoute && m_world.sendRouteToHelm)
@@ -570,6 +571,8 @@ void NtdsMapView::WMLButtonDown(int32_t x, int32_t y)
         ChartWindow::WMLButtonDown(x, y);
         return;
     case kRangeCircle:
+        OnRangeCircleClick(x, y);
+        return;
     case kAttackPoint:
         OnAttackPointClick(x, y);
         return;
@@ -616,6 +619,38 @@ void NtdsMapView::OnRangeRingClick(int32_t x, int32_t y)
         return;
     }
     new RangeRingMark(m_firstX, m_firstY, mx, my);
+    EndMeasure();
+    m_clickStage = 0;
+    toolMode = kNoTool;
+    InvalidateThisWin();
+}
+
+void NtdsMapView::OnRangeCircleClick(int32_t x, int32_t y)
+{
+    if (!m_world.objects)
+        return;
+    if (m_clickStage == 0) {
+        TacticalObject* o = m_world.objects->FindAt({x, y}, MapObjectList::kLivePlatforms);
+        if (!o || o->IsHighlighted()) {
+            m_circleTarget = -1;
+            return;
+        }
+        m_circleTarget = o->Serial();
+        m_clickStage = 1;
+        ChartWindow::DoCommand(kChartMeasure);
+        return;
+    }
+    double column = 0, row = 0, mx = 0, my = 0;
+    PixelToGrid(x, y, &column, &row);
+    TacticalObject* target = m_world.objects->Find(m_circleTarget);
+    if (target && Grid() && CellToMetres(column, row, &mx, &my)) {
+        // Through the click from where the symbol stands, in metres.
+        double sx = 0, sy = 0;
+        PixelToGrid(target->SymbolX(), target->SymbolY(), &column, &row);
+        if (CellToMetres(column, row, &sx, &sy))
+            target->SetRangeCircle(std::hypot(mx - sx, my - sy));
+    }
+    m_circleTarget = -1;
     EndMeasure();
     m_clickStage = 0;
     toolMode = kNoTool;

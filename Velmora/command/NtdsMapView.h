@@ -124,6 +124,10 @@ public:
     MapMark* PlaceTextMarkAt(int32_t x, int32_t y);
     void PlaceTextMarkAtPointer();
     void OnRangeRingClick(int32_t x, int32_t y);
+    // The range-circle tool: the first click picks a platform or contact, the second sets its
+    // range circle through the click.
+    void OnRangeCircleClick(int32_t x, int32_t y);
+    bool IsRangeCircleTarget(int32_t serial) const { return toolMode == kRangeCircle && m_clickStage == 1 && m_circleTarget == serial; }
     void OnWaypointClick(int32_t x, int32_t y);
     bool CheckWaypoint(int32_t x, int32_t y);
     // A double click's edit of the user mark under the point; false when there is none.
@@ -186,4 +190,6 @@ private:
     // The range ring tool's first click (metres), while it waits for the second.
     int32_t m_clickStage = 0;
     double m_firstX = 0, m_firstY = 0;
+    // The range-circle tool's object by serial: it may go before the second click.
+    int32_t m_circleTarget = -1;
 };

@@ -649,6 +649,31 @@ TEST_F(NtdsMarksTest, TheRouteToolLaysWaypointsUntilARightClickHandsTheRouteOver
     EXPECT_EQ(Marks(TacticalObject::kRouteWaypoint).size(), 3u);
 }
 
+TEST_F(NtdsMarksTest, TheRangeCircleToolSetsTheCircleOfThePickedObjectThroughTheClick)
+{
+    MapPlatform other(1, 60000, 50000, 0, 0); // 100 pixels east of the centre
+    Render();
+    ASSERT_TRUE(view->SetTool(NtdsMapView::kRangeCircle));
+    Click(250, 250); // empty water: nothing picked, the tool waits
+    EXPECT_FALSE(view->IsRangeCircleTarget(other.Serial()));
+    EXPECT_EQ(view->ToolMode(), NtdsMapView::kRangeCircle);
+    Click(other.SymbolX() + 2, other.SymbolY());
+    EXPECT_TRUE(view->IsRangeCircleTarget(other.Serial()));
+    Click(other.SymbolX(), other.SymbolY() - 40); // 4 km north of it
+    EXPECT_FALSE(view->IsToolActive());
+    EXPECT_NEAR(other.RangeCircle(), 4000, 150);
+    EXPECT_EQ(own.RangeCircle(), 0);
+
+    // The picked object going before the second click leaves nothing to set.
+    auto gone = std::make_unique<MapPlatform>(1, 40000, 50000, 0, 0);
+    Render();
+    ASSERT_TRUE(view->SetTool(NtdsMapView::kRangeCircle));
+    Click(gone->SymbolX(), gone->SymbolY());
+    gone.reset();
+    Click(100, 100);
+    EXPECT_FALSE(view->IsToolActive());
+}
+
 TEST_F(NtdsMarksTest, ToolsAreRefusedDuringATool)
 {
     ASSERT_TRUE(view->SetTool(NtdsMapView::kCourse));
