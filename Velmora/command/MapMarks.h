@@ -19,6 +19,8 @@ struct MarkGrid {
 
 class MapMark : public TacticalObject {
 public:
+    // A mark that goes closes its open edit first.
+    ~MapMark() override { EndEdit(); }
     double GetX() override { return m_x; }
     double GetY() override { return m_y; }
     void MoveTo(double x, double y);

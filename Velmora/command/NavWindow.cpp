@@ -9,6 +9,7 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/MapObjectList.h"
+#include "Velmora/command/MarkEditDialog.h"
 #include "Velmora/command/NavChartFrame.h"
 #include "Velmora/command/NtdsMapView.h"
 #include "Velmora/command/ReadoutPanel.h"
@@ -146,6 +147,7 @@ NavWindow::NavWindow(BaseWindow* parentWindow, const char* windowName, int32_t p
     world.sendRouteToHelm = [this](int32_t mode) { ExportRouteMarks(mode); };
     world.ownerCommand = [this](int32_t id, int32_t value) { handleCommand(id, value); };
     world.ownerRouteLayer = [this] { return routeLayer != 0; };
+    world.editMark = [this](MapMark& mark) { return EditMarkModally(mark, this); };
     world.sensorState = [](int32_t mount) {
         OwnShip* own = GetOwnShip();
         SensorUnit* unit = own ? own->FindSensor(mount, 0) : nullptr;
