@@ -758,14 +758,22 @@ Blob WakePixels(const Platform& p, double at)
 }
 
 // A ship under way when the mission starts has her wake laid astern from the first frame, as
-// she has later on.
+// she has later on. The ship looked at holds her first course: one that has turned to close on
+// a contact lays her wake off the line the camera looks along.
 TEST(WorldviewEffects, AMovingShipDrawsAWakeBehindItFromTheFirstFrame)
 {
+    const std::vector<Platform> first = PlatformsAt(0);
+    const auto heldCourse = [&](const Platform& p) {
+        for (const Platform& f : first)
+            if (f.id == p.id)
+                return f.heading == p.heading;
+        return false;
+    };
     for (const double at : {90.0, 1.0}) {
         const std::vector<Platform> platforms = PlatformsAt(at == 1 ? 0 : at);
         const Platform* ship = nullptr;
         for (const Platform& p : platforms)
-            if (!ship && p.z == 0 && p.knots >= 1)
+            if (!ship && p.z == 0 && p.knots >= 1 && heldCourse(p))
                 ship = &p;
         ASSERT_NE(ship, nullptr) << at;
         const Blob wake = WakePixels(*ship, at);
