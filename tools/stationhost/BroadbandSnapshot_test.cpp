@@ -79,8 +79,9 @@ TEST(BroadbandSnapshot, TracesStandOnTheTrueBearingsNorthAndSouthUp)
     std::ifstream in("broadband.out");
     const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto at50 = SonarBearingsAt(report, "50.0"), at60 = SonarBearingsAt(report, "60.0");
-    ASSERT_EQ(at50.size(), 2u) << report;
-    ASSERT_EQ(at60.size(), 2u) << report;
+    // Orvik may have fired on the boat by then: the check is of the two hulls.
+    for (const auto* at : {&at50, &at60})
+        ASSERT_TRUE(at->count("Carrow Star") && at->count("Orvik")) << report;
     CheckPicture(LoadSonarShot(dir + "/bb180.bmp"), kTraceTop, kTraceBottom, 180, at50, "north up");
     // South up since 51 s: the newest 25 rows.
     CheckPicture(LoadSonarShot(dir + "/bb0.bmp"), kTraceTop, kTraceTop + 24, 0, at60, "south up");
