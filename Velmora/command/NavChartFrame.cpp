@@ -387,6 +387,8 @@ void NavChartFrame::CloseMenu()
 void NavChartFrame::CloseForMissionEnd()
 {
     CloseMenu();
+    if (navWindow)
+        navWindow->CancelClassify();
     if (navWindow && navWindow->IsEditing())
         navWindow->CancelEdits();
 }

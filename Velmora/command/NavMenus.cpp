@@ -8,6 +8,7 @@
 
 #include "Pravel/Font.h"
 #include "Pravel/ScreenSize.h"
+#include "Velmora/command/ClassifyDialog.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
@@ -502,6 +503,32 @@ void NavWindow::ExportRouteMarks(int32_t mode)
     }
 }
 
+void NavWindow::ClassifyContact(TacticalObject* object)
+{
+    auto* contact = dynamic_cast<ContactTrack*>(object);
+    if (!contact)
+        return;
+    int32_t screenW = 800, screenH = 600;
+    GetScreenSize(&screenW, &screenH);
+    Platforms().SetScreenSize(screenW, screenH);
+    // The contact may be gone when this returns: only the window is redrawn.
+    Platforms().ClassifyContact(contact);
+    InvalidateThisWin();
+}
+
+PlatformLists& NavWindow::Platforms()
+{
+    if (!platformLists)
+        platformLists = std::make_unique<PlatformLists>(this, MirrorDatabase());
+    return *platformLists;
+}
+
+void NavWindow::CancelClassify()
+{
+    if (platformLists)
+        platformLists->CancelDialog();
+}
+
 void NavWindow::OnTacticalObjectRemoved(TacticalObject* object)
 {
     if (!object)
@@ -538,6 +565,8 @@ void NavWindow::OnTacticalObjectRemoved(TacticalObject* object)
     ShowInReadout(nullptr, false);
     if (menuAboutIt)
         CloseMenu(true);
+    if (platformLists && platformLists->IsShowing(object))
+        platformLists->CancelDialog();
     object->SetRangeCircle(0);
     object->ClearNotes();
 }
@@ -671,8 +700,10 @@ int32_t NavWindow::handleCommand(int32_t command, intptr_t value)
                 if (const OrderRegistration* r = FindStationEntry(key, id); r && r->execute)
                     RunTargetEntry(*r, id, data);
             break;
-        // The classify dialog comes with the platform lists.
         case 8023:
+            if (contact)
+                ClassifyContact(contact);
+            break;
         case 8008: case 8009:
         case 8016: case 8017: case 8018: case 8019: case 8020: case 8022: case 8025: case 8026: case 8027:
         case 8052: case 8053: case 8054: case 8055: case 8059: case 8066: case 8067:

@@ -6,6 +6,7 @@
 
 #include "Pravel/Font.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/command/ClassifyDialog.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/MapObjectList.h"

@@ -19,6 +19,7 @@ class NavWindow;
 struct EntityRecord;
 struct OrderRegistration;
 class NtdsMapView;
+class PlatformLists;
 class ReadoutPanel;
 class SolutionChartTerrain;
 class TacticalObject;
@@ -115,6 +116,12 @@ public:
     // The target record the last engage-with or special-operation entry was run for.
     const uint8_t* OfferedTarget() const { return offeredTarget; }
     void OnTacticalObjectRemoved(TacticalObject* object);
+    // The classify dialog over a contact (menu item 8023); closed unwritten when the contact goes
+    // or the mission ends.
+    void ClassifyContact(TacticalObject* object);
+    void CancelClassify();
+    // Made at the first use: the database is the mission's, loaded after the window exists.
+    PlatformLists& Platforms();
     // A mark about to be destroyed: no menu, tool or read-out keeps it.
     void OnMarkRemoved(TacticalObject& mark);
     void RefreshTruth(bool toggle);
@@ -151,6 +158,7 @@ private:
     Font* menuFont = nullptr;
     NavPopupMenu* openMenu = nullptr;
     std::unique_ptr<RouteExportList> routeExport;
+    std::unique_ptr<PlatformLists> platformLists;
     int32_t lastExportMode = 0;
     uint8_t offeredTarget[kNavTargetRecordSize] = {};
     const void* builtObjects = nullptr;
