@@ -203,10 +203,22 @@ void ClassifyDialog::ShowReferenceOf(const EntityRecord* record)
     shownPhoto = file;
     reference->AppendText(text.c_str(), TextBox::kDefaultColour, 0);
     // A missing photo file shows the book's stand-in picture.
+    const std::string name = file.empty() ? "nophoto.jpg" : file;
+    GxImage3* full = nullptr;
     if (g_photoLoader) {
-        photoImage = g_photoLoader(file.empty() ? "nophoto.jpg" : file, photo->w, photo->h);
-        photo->SetImage(photoImage);
+        full = g_photoLoader(name);
+    } else if (layer) {
+        ArchiveScope book("kellarndata");
+        full = layer->LoadImage(name.c_str(), 1, nullptr);
     }
+    if (!full)
+        return;
+    // The box shows a Lanczos3-filtered copy at exactly its size; the full-size photo goes.
+    photo->SetImage(full);
+    if (photo->Shown() == full)
+        photoImage = full;
+    else if (layer)
+        layer->FreeImage(full);
 }
 
 void ClassifyDialog::TypeAhead(char letter)

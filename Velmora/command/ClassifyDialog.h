@@ -31,8 +31,9 @@ std::string ClassifyTitle(const char* format, uint8_t letter, int32_t number);
 // false without an entry. Set by the front end, which owns the book.
 using ClassifyReferenceLookup = std::function<bool(const EntityRecord& record, std::string& text, std::string& photo)>;
 void SetClassifyReferenceLookup(ClassifyReferenceLookup lookup);
-// Loads a photo of the "kellarndata" archive scaled to exactly w x h; null when it does not load.
-using ClassifyPhotoLoader = std::function<GxImage3*(const std::string& file, int32_t w, int32_t h)>;
+// Loads a photo at its own size (the caller frees it); null when it does not load. By default
+// through the 2D layer from the archive "kellarndata"; tests serve their own.
+using ClassifyPhotoLoader = std::function<GxImage3*(const std::string& file)>;
 void SetClassifyPhotoLoader(ClassifyPhotoLoader loader);
 
 class ClassifyDialog : public FramedDialog {
@@ -98,7 +99,7 @@ private:
     ComboBox* categories = nullptr;
     TextBox* reference = nullptr;
     ImageBox* photo = nullptr;
-    GxImage3* photoImage = nullptr;
+    GxImage3* photoImage = nullptr; // a photo already of the box's size, shown as it is
     std::unique_ptr<RadioGroup> confidenceGroup, allianceGroup;
     BButton* confidenceButtons[3] = {};
     BButton* allianceButtons[4] = {};

@@ -190,12 +190,10 @@ TEST_F(ClassifyDialogTest, SelectingShowsTheEntryAndPhotoOrTheNoEntryText)
         return false;
     });
     std::vector<std::string> asked;
-    int32_t askedW = 0, askedH = 0;
-    SetClassifyPhotoLoader([&](const std::string& file, int32_t w, int32_t h) -> GxImage3* {
+    // A photo of another aspect than the box's.
+    SetClassifyPhotoLoader([&](const std::string& file) -> GxImage3* {
         asked.push_back(file);
-        askedW = w;
-        askedH = h;
-        return file == "boat.jpg" ? layer.CreateImage(w, h, 16, kGxImageMemory, nullptr) : nullptr;
+        return file == "boat.jpg" ? layer.CreateImage(400, 300, 16, kGxImageMemory, nullptr) : nullptr;
     });
     ClassifyDialog dialog(root, 1, ClassifyDialog::kDialogId, 125, 30, 550, 500, &contact, lists, &db);
     EXPECT_EQ(Shown(*dialog.Reference()), "No entry"); // item 0 has no entry
@@ -203,12 +201,12 @@ TEST_F(ClassifyDialogTest, SelectingShowsTheEntryAndPhotoOrTheNoEntryText)
     EXPECT_TRUE(dialog.ShownEntry());
     EXPECT_EQ(Shown(*dialog.Reference()), "Photographed");
     EXPECT_EQ(dialog.ShownPhoto(), "boat.jpg");
-    EXPECT_NE(dialog.Photo()->Shown(), nullptr);
     // Scaled to exactly the picture box.
-    EXPECT_EQ(askedW, 260);
-    EXPECT_EQ(askedH, 164);
+    ASSERT_NE(dialog.Photo()->Shown(), nullptr);
     EXPECT_EQ(dialog.Photo()->w, 260);
     EXPECT_EQ(dialog.Photo()->h, 164);
+    EXPECT_EQ(dialog.Photo()->Shown()->width, 260);
+    EXPECT_EQ(dialog.Photo()->Shown()->height, 164);
     dialog.SelectRow(2);
     EXPECT_EQ(Shown(*dialog.Reference()), "No picture");
     EXPECT_EQ(asked.back(), "nophoto.jpg");
