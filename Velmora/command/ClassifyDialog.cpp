@@ -109,6 +109,9 @@ ClassifyDialog::ClassifyDialog(BaseWindow* parentWindow, int32_t grabInput, int3
     categories->SetCursorBitmap("hand.bmp");
     for (int32_t text : {1149, 1150, 1151, 1154})
         categories->AddItem(TextOr(text));
+    // The strips load now, while the archive "shared" is the current one.
+    categories->loadMemObjects();
+    list->loadMemObjects();
 
     TextBoxScrollBar textBar;
     textBar.up = "simpleu.bmp";
@@ -125,6 +128,7 @@ ClassifyDialog::ClassifyDialog(BaseWindow* parentWindow, int32_t grabInput, int3
     const int32_t confidenceX[3] = {W / 4 - 68, W / 4 - 22, W / 4 + 23};
     for (int32_t i = 0; i < 3; ++i) {
         confidenceButtons[i] = new BButton(this, kLow + i, confidenceBitmaps[i], 2, confidenceX[i], H - 90, 0);
+        confidenceButtons[i]->loadMemObjects();
         confidenceGroup->Add(confidenceButtons[i]);
     }
     const int32_t K = W / 2 + (W / 2 - 15) / 2;
@@ -134,6 +138,7 @@ ClassifyDialog::ClassifyDialog(BaseWindow* parentWindow, int32_t grabInput, int3
     const char* allianceBitmaps[4] = {"classify_allied.bmp", "classify_threat.bmp", "classify_neutral.bmp", "classify_unknown.bmp"};
     for (int32_t i = 0; i < 4; ++i) {
         allianceButtons[i] = new BButton(this, kAllied + i, allianceBitmaps[i], 2, K - 120 + 60 * i, H - 90, 0);
+        allianceButtons[i]->loadMemObjects();
         allianceGroup->Add(allianceButtons[i]);
     }
 
