@@ -18,6 +18,7 @@
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MessageLog.h"
 #include "Velmora/command/MissionSoundWorld.h"
+#include "Velmora/command/NavWindow.h"
 #include "Velmora/command/MissionWorldView.h"
 #include "Velmora/command/NavChartFrame.h"
 #include "Velmora/command/SensorRouter.h"
@@ -112,6 +113,11 @@ void PrintTrackLines(double t)
         const double time = c->HasSolution() ? s.time : 0.0;
         std::printf("track %.1f %c%02d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", t, c->letter, c->number, c->entityId, time, s.bearing,
                     s.range, s.course, s.speed, s.x, s.y);
+        // What the player's classification made of it, once there is one.
+        if (c->classifiedEntity || c->confidence > 0)
+            std::printf("classified %.1f %c%02d %d %d %d %d\n", t, c->letter, c->number,
+                        c->classifiedEntity ? c->classifiedEntity->recordNumber : -1, c->classifiedObject ? c->classifiedObject->recordId : -1,
+                        c->confidence, c->alliance);
     }
     std::fflush(stdout);
 }
@@ -465,6 +471,12 @@ void MissionServices::RunOrders(double gameTime)
         // The camera's hotkeys reach a shown 3D view first.
         if (SendViewCommand(o.id))
             continue;
+        // The contact menu's classify item, for the contact of the serial given (0: the selected one).
+        if (o.id == 8023) {
+            if (NavWindow* nav = GetNavWindow())
+                nav->ClassifyBySerial(static_cast<int32_t>(o.value));
+            continue;
+        }
         // The task bar's own commands (hotkeys, clock, compression) go through its handler.
         if (o.id >= 1000 && o.id < 1100)
             container->HandleTaskBarCommand(o.id);

@@ -516,6 +516,26 @@ void NavWindow::ClassifyContact(TacticalObject* object)
     InvalidateThisWin();
 }
 
+void NavWindow::ClassifyBySerial(int32_t serial)
+{
+    TacticalObject* chosen = serial ? ObjectOfSerial(serial) : nullptr;
+    if (!serial)
+        if (MapObjectList* list = GetMapObjectList()) {
+            TacticalObject *selected = nullptr, *first = nullptr;
+            list->ForEach([&](TacticalObject& o) {
+                if (o.MapKind() != TacticalObject::kContact || o.IsHighlighted())
+                    return;
+                if (!first)
+                    first = &o;
+                if (!selected && o.Selected())
+                    selected = &o;
+            });
+            chosen = selected ? selected : first;
+        }
+    if (chosen && chosen->MapKind() == TacticalObject::kContact && !chosen->IsHighlighted())
+        ClassifyContact(chosen);
+}
+
 PlatformLists& NavWindow::Platforms()
 {
     if (!platformLists)

@@ -120,6 +120,8 @@ public:
     // or the mission ends.
     void ClassifyContact(TacticalObject* object);
     void CancelClassify();
+    // The dialog over the contact of a serial; 0 takes the selected contact, else the first.
+    void ClassifyBySerial(int32_t serial);
     // Made at the first use: the database is the mission's, loaded after the window exists.
     PlatformLists& Platforms();
     // A mark about to be destroyed: no menu, tool or read-out keeps it.
