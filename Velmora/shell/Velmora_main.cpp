@@ -1,8 +1,13 @@
 // The game program Velmora: the shell on the services this build has.
+#include <cstring>
+#include <string>
+
+#include "Velmora/command/ClassifyDialog.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/MissionServices.h"
 #include "Velmora/command/MissionSoundWorld.h"
 #include "Velmora/command/NavWindow.h"
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/debrief/DebriefScreen.h"
 #include "Velmora/debrief/MissionResult.h"
 #include "Velmora/frontend/Campaign.h"
@@ -11,6 +16,8 @@
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/MultiplayerLaunch.h"
 #include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/frontend/ReferenceData.h"
+#include "Velmora/frontend/ReferencePageReader.h"
 #include "Velmora/frontend/ReferenceScreen.h"
 #include "Velmora/goals/MissionGoals.h"
 #include "Velmora/media/dem/DemDatabase.h"
@@ -19,6 +26,7 @@
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/ShellSound.h"
 #include "platform/Paths.h"
 
@@ -51,6 +59,28 @@ CampaignPlace PlayerRecordCampaignPlace()
     return place;
 }
 
+// The classify dialog's look-up in the front end's book: the page and photo of the entry filed
+// for the record's class.
+bool ClassifyEntryOf(const EntityRecord& entity, std::string& text, std::string& photo)
+{
+    const GameDatabase* database = FrontEndDatabase();
+    if (!database || (!GetScreen(kScreenReference) && !CreateScreen(kScreenReference, nullptr)))
+        return false;
+    auto* screen = dynamic_cast<ReferenceScreen*>(GetScreen(kScreenReference));
+    if (!screen)
+        return false;
+    const EntityRecord& filed = ReferenceEntityOf(*database, entity);
+    const std::string name(filed.tagName, strnlen(filed.tagName, sizeof filed.tagName));
+    char photoName[ReferencePageReader::kNameSize] = {};
+    int32_t length = 0;
+    const char* page = screen->GetEntryText(GetReferenceCategory(*database, &filed), name.c_str(), &length, photoName);
+    if (!page)
+        return false;
+    text.assign(page, static_cast<size_t>(length));
+    photo.assign(photoName, strnlen(photoName, sizeof photoName));
+    return true;
+}
+
 // The terrain manager stands for now as the world elevation database being open.
 class GameServices final : public MissionServices {
 public:
@@ -80,6 +110,7 @@ public:
         SetCampaignPlaceSource(PlayerRecordCampaignPlace);
         // The chart's reference item opens the front end's book.
         SetNavReferenceOpener(PrepareReferenceEntryOf);
+        SetClassifyReferenceLookup(ClassifyEntryOf);
     }
     void BeginMissionChoice(int32_t gameMode) override
     {
