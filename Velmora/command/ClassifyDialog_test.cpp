@@ -356,4 +356,28 @@ TEST_F(ClassifyFromChartTest, TheMenuItemClassifiesAndADropOrMissionEndCancels)
     delete contact;
 }
 
+TEST_F(ClassifyFromChartTest, SerialZeroTakesTheSelectedContactElseTheFirst)
+{
+    if (!loaded)
+        GTEST_SKIP() << "no sample install in this build";
+    NavWindow& nav = *frame->Window();
+    ContactTrack first(nullptr), second(nullptr), lost(nullptr);
+    for (ContactTrack* c : {&first, &second, &lost})
+        c->SetMapKind(TacticalObject::kContact);
+    lost.SetHighlight(true); // a lost contact is never classified
+    std::vector<const ContactTrack*> opened;
+    nav.Platforms().SetModalRunner([&](ClassifyDialog& dialog) {
+        opened.push_back(dialog.ShownContact());
+        dialog.handleCommand(kDialogCancel, 0);
+        return dialog.result;
+    });
+    nav.ClassifyBySerial(0);
+    second.SetSelected(true);
+    nav.ClassifyBySerial(0);
+    nav.ClassifyBySerial(first.Serial());
+    nav.ClassifyBySerial(lost.Serial());
+    nav.ClassifyBySerial(999999); // no such object
+    EXPECT_EQ(opened, (std::vector<const ContactTrack*>{&first, &second, &first}));
+}
+
 } // namespace
