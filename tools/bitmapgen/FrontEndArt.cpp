@@ -123,7 +123,7 @@ bool IsFrontEndShape(const std::string& base)
 {
     return base == "splash" || base == "menuback" || base == "title" || base == "sub" || base == "progressback" || base == "selectback" ||
            base == "briefback" || base == "star" || base == "slide" || base == "debriefback" || base == "optionsback" || base == "optionsbars" ||
-           base == "bookback" || base == "creditsback";
+           base == "bookback" || base == "creditsback" || base == "mpback" || base == "roomback" || base == "mpinset";
 }
 
 bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
@@ -255,6 +255,32 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
         art.Box(sx(156), sy(83), sx(750), sy(520), Rgb(6, 14, 24));
         art.Box(sx(10), sy(66), sx(790), sy(68), Rgb(160, 120, 40));
         ok = Letter(art, fontFolder, std::max(6, e.height / 22), variant.empty() ? "REFERENCE" : variant, e.width / 2, sy(20), true, amber, why);
+    } else if (base == "mpback" || base == "roomback") {
+        // The multiplayer consoles: the title, the button column on the left and the recesses of
+        // the inset panel (mpback) or of the game room's player list, chat and chat line.
+        art.Gradient(Rgb(12, 30, 40), Rgb(2, 8, 12));
+        Grid(art, std::max(8, e.width / 40), Rgb(24, 60, 70));
+        const auto sx = [&](int32_t v) { return e.width * v / 800; };
+        const auto sy = [&](int32_t v) { return e.height * v / 600; };
+        struct Recess {
+            int32_t x, y, w, h;
+        };
+        const std::vector<Recess> recesses = base == "mpback" ? std::vector<Recess>{{190, 70, 550, 475}}
+                                                              : std::vector<Recess>{{230, 115, 515, 260}, {215, 425, 528, 68}, {220, 510, 455, 20}};
+        art.Box(sx(15), sy(100), sx(180), sy(470), Rgb(70, 110, 120));
+        art.Box(sx(17), sy(102), sx(178), sy(468), Rgb(8, 20, 26));
+        for (const Recess& r : recesses) {
+            art.Box(sx(r.x - 4), sy(r.y - 4), sx(r.x + r.w + 3), sy(r.y + r.h + 3), Rgb(110, 150, 160));
+            art.Box(sx(r.x - 2), sy(r.y - 2), sx(r.x + r.w + 1), sy(r.y + r.h + 1), Rgb(0, 0, 0));
+        }
+        ok = Letter(art, fontFolder, std::max(6, e.height / 22), variant.empty() ? "MULTIPLAYER" : variant, sx(30), sy(22), false, amber, why);
+    } else if (base == "mpinset") {
+        // An inset panel: a dark face with a faint grid and its name at the foot.
+        art.Gradient(Rgb(10, 22, 34), Rgb(2, 6, 10));
+        Grid(art, std::max(8, e.width / 20), Rgb(20, 44, 60));
+        art.Box(0, 0, e.width - 1, 1, Rgb(110, 150, 160));
+        art.Box(0, e.height - 2, e.width - 1, e.height - 1, Rgb(110, 150, 160));
+        ok = Letter(art, fontFolder, std::max(6, e.height / 24), variant, e.width / 2, e.height - e.height / 10, true, pale, why);
     } else if (base == "creditsback") {
         // Deep water with the boat far below, dark enough for the roll's letters to read over it.
         art.Gradient(Rgb(6, 26, 50), Rgb(0, 2, 8));
