@@ -11,6 +11,7 @@
 #include "Velmora/frontend/LogBookScreen.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/MissionStatus.h"
+#include "Velmora/frontend/MultiplayerScreen.h"
 #include "Velmora/frontend/OptionsScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/ReferenceScreen.h"
@@ -43,6 +44,7 @@ BaseWindow* MakeFrontEndScreen(int32_t number, BaseWindow* parent, int32_t width
     case kScreenLogBook: return new LogBookScreen(parent, width, height);
     case kScreenReference: return new ReferenceScreen(parent, "Kellarn Ref Screen", 0, 0, width, height, 0, kScreenReference, kScreenMainMenu, nullptr);
     case kScreenCredits: return new CreditsScreen(parent, width, height);
+    case kScreenMultiplayer: return new MultiplayerScreen(parent, width, height);
     default: return nullptr;
     }
 }

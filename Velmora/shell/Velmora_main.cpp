@@ -15,6 +15,7 @@
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/MultiplayerLaunch.h"
+#include "Velmora/frontend/MultiplayerScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/ReferenceData.h"
 #include "Velmora/frontend/ReferencePageReader.h"
@@ -136,6 +137,14 @@ public:
     void SetMissionStarting(bool starting) override { SuspendMultiplayerPump(starting); }
     bool MultiplayerSession() override { return GetSession() != nullptr; }
     void DestroyScenarioManager() override { DestroyFrontEndScenario(); }
+    // A multiplayer window's first frame is kept as a screenshot too.
+    void FrameDrawn() override
+    {
+        MissionServices::FrameDrawn();
+        if (!Shell().options.dumpDir.empty())
+            if (const char* name = MultiplayerWindowToDump())
+                DumpScreen(name);
+    }
     BaseWindow* MakeMissionScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height) override
     {
         if (number == 7)

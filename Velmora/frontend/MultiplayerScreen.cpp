@@ -1,0 +1,475 @@
+// The multiplayer screen: its four windows and the way between them.
+#include "Velmora/frontend/MultiplayerScreen.h"
+
+#include <cstdio>
+#include <set>
+
+#include "Pravel/BButton.h"
+#include "Pravel/ControlBitmap.h"
+#include "Pravel/Font.h"
+#include "Pravel/ListBox.h"
+#include "Pravel/SimpleButton.h"
+#include "Pravel/StaticText.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/frontend/FrontEndScreens.h"
+#include "Velmora/frontend/MPGameRoomWindow.h"
+#include "Velmora/frontend/MPLobbyWindow.h"
+#include "Velmora/multiplayer/Launch.h"
+#include "Velmora/multiplayer/MultiplayerLayer.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/ScreenTable.h"
+#include "Velmora/shell/TextLookup.h"
+#include "platform/window/WindowMessages.h"
+
+namespace {
+
+MultiplayerScreen* g_screen = nullptr;
+MPBoxFn g_box;
+std::set<int32_t> g_dumped;
+std::string g_dumpName;
+
+constexpr int32_t kPanelX = 190, kPanelY = 70, kPanelW = 550, kPanelH = 475;
+
+// An inset panel of the main window: its background and a line of text at (20, 15).
+class MPPanel final : public BaseWindow {
+public:
+    MPPanel(BaseWindow* parentWindow, const char* panelName, int32_t panelId, int32_t px, int32_t py, int32_t pw, int32_t ph, const char* bitmap)
+        : BaseWindow(parentWindow, panelName, px - parentWindow->x, py - parentWindow->y, pw, ph, panelId)
+    {
+        parentWindow->AddChild(this);
+        scaled = 1;
+        SetBitmapName(bitmap);
+    }
+};
+
+} // namespace
+
+std::string MultiplayerText(int32_t id)
+{
+    const char* text = GetText(id);
+    return text ? text : "";
+}
+
+void SetMultiplayerBoxHandler(MPBoxFn handler) { g_box = std::move(handler); }
+
+void ShowMultiplayerBox(int32_t textId, const std::string& text)
+{
+    if (g_box) {
+        g_box(textId, text);
+        return;
+    }
+    ShowMessageBox(text, MultiplayerText(1434), platform::MB_OK);
+}
+
+MultiplayerScreen* GetMultiplayerScreen() { return g_screen; }
+
+const char* MultiplayerWindowToDump()
+{
+    if (!g_screen || !g_screen->visible || CurrentScreen() != kScreenMultiplayer)
+        return nullptr;
+    const int32_t shown = g_screen->ShownWindow();
+    if (shown == 0 || !g_dumped.insert(shown).second)
+        return nullptr;
+    g_dumpName = "window" + std::to_string(shown) + ".bmp";
+    return g_dumpName.c_str();
+}
+
+// ---- MPWindow
+
+MPWindow::MPWindow(BaseWindow* parentWindow, const char* windowName, int32_t px, int32_t py, int32_t pw, int32_t ph, int32_t windowId,
+                   const char* archive, const char* backgroundBitmap)
+    : BaseWindow(parentWindow, windowName, px, py, pw, ph, windowId), m_archive(archive)
+{
+    if (parentWindow)
+        parentWindow->AddChild(this);
+    scaled = 1;
+    SetBitmapName(backgroundBitmap);
+}
+
+void MPWindow::loadMemObjects()
+{
+    ArchiveScope scope(m_archive);
+    if (!m_built && layer) {
+        m_built = true;
+        Build();
+    }
+    BaseWindow::loadMemObjects();
+}
+
+SimpleButton* MPWindow::AddButton(int32_t buttonId, int32_t bx, int32_t by, const char* bitmap, int32_t mode)
+{
+    ScaleToScreen(&bx, &by, nullptr);
+    auto* button = new SimpleButton(this, buttonId, bx - x, by - y, bitmap, 2, mode);
+    button->SetClickSound("buttonclick.wav", 0);
+    return button;
+}
+
+StaticText* MPWindow::AddText(int32_t textId, int32_t tx, int32_t ty, const char* text, int32_t alignment)
+{
+    ScaleToScreen(&tx, &ty, nullptr);
+    auto* label = new StaticText(this, textId, tx - x, ty - y, text && *text ? text : " ", GetDefaultFont(), nullptr, 0, 0, alignment);
+    label->textColour = 0xE4E4E4;
+    return label;
+}
+
+// ---- MPMainWindow
+
+MPMainWindow::MPMainWindow(BaseWindow* parentWindow)
+    : MPWindow(parentWindow, "MP_Main", 0, 0, parentWindow->w, parentWindow->h, MultiplayerScreen::kMainWindow,
+               "mp_main", "MP_M_rev3.bmp")
+{
+}
+
+MPMainWindow::~MPMainWindow() { m_radio.reset(); }
+
+void MPMainWindow::Build()
+{
+    ok = AddButton(kOk, 640, 550, "MP_MAIN_OK_x640y550.bmp", SimpleButton::kPush);
+    AddButton(kCancel, 495, 550, "MP_MAIN_Cancel_x495y550.bmp", SimpleButton::kPush);
+    m_radio = std::make_unique<RadioGroup>(3, 1);
+    const struct {
+        int32_t id, y;
+        const char* bitmap;
+    } radios[3] = {{kLocal, 110, "MP_M_x025y110.bmp"}, {kMatchmaking, 185, "MP_M_x025y185.bmp"}, {kWeb, 240, "MP_M_x025y240.bmp"}};
+    for (size_t i = 0; i < 3; ++i) {
+        m_radioButtons[i] = AddButton(radios[i].id, 25, radios[i].y, radios[i].bitmap, SimpleButton::kLatch);
+        m_radio->Add(m_radioButtons[i]);
+        m_radioButtons[i]->SetGroup(m_radio.get());
+    }
+    int32_t px = kPanelX, py = kPanelY, pw = kPanelW, ph = kPanelH;
+    ScaleToScreen(&px, &py, nullptr);
+    ScaleToScreen(&pw, &ph, nullptr);
+    const struct {
+        int32_t id;
+        const char *name, *bitmap;
+        int32_t text;
+    } insets[3] = {{kNetworkPanel, "MPInGameWin", "MP_M_NET_inset_x190y070.bmp", 1455},
+                   {kMatchupPanel, "MPMatchupWin", "MP_M_MATCH_inset_x190y070.bmp", 1467},
+                   {kWebPanel, "MPWWWWin", "MP_M_inset_x190y070.bmp", 1456}};
+    for (size_t i = 0; i < 3; ++i) {
+        panels[i] = new MPPanel(this, insets[i].name, insets[i].id, px, py, pw, ph, insets[i].bitmap);
+        int32_t tx = 20, ty = 15;
+        ScaleToScreen(&tx, &ty, nullptr);
+        auto* text = new StaticText(panels[i], 0, tx, ty, MultiplayerText(insets[i].text).c_str(), GetDefaultFont(), nullptr, 0, 0, 0);
+        text->textColour = 0xE4E4E4;
+    }
+    const struct {
+        int32_t id, x, y;
+        const char* bitmap;
+    } logos[3] = {{1258, 365, 270, "CORV_logo_x555y340.bmp"}, {1259, 45, 260, "KELLARN_logo_x235y330.bmp"}, {1260, 120, 30, "HV_logo_x310y100.bmp"}};
+    for (const auto& logo : logos) {
+        int32_t lx = logo.x, ly = logo.y;
+        ScaleToScreen(&lx, &ly, nullptr);
+        new SimpleButton(panels[2], logo.id, lx, ly, logo.bitmap, 2, SimpleButton::kPush);
+    }
+}
+
+void MPMainWindow::Opened() { SetMode(IsMultiplayerLaunch() ? 2 : 1); }
+
+void MPMainWindow::SetMode(int32_t mode)
+{
+    m_mode = mode >= 1 && mode <= 3 ? mode : 1;
+    if (m_radio && m_radioButtons[m_mode - 1])
+        m_radio->Select(m_radioButtons[m_mode - 1]);
+    for (int32_t i = 0; i < 3; ++i)
+        if (panels[i]) {
+            if (i == m_mode - 1)
+                panels[i]->Reveal();
+            else
+                panels[i]->Conceal();
+        }
+    // A launched game waits for its match: nothing to confirm.
+    if (ok) {
+        if (m_mode == 3 || (m_mode == 2 && IsMultiplayerLaunch()))
+            ok->Conceal();
+        else
+            ok->Reveal();
+    }
+    InvalidateTree();
+}
+
+int32_t MPMainWindow::handleCommand(int32_t command, intptr_t)
+{
+    switch (command) {
+    case kOk:
+        // The local network goes on to the connection list (the screen's move); the others
+        // have nothing to confirm here.
+        return m_mode == 1 ? 0 : 1;
+    case kLocal:
+    case kMatchmaking:
+    case kWeb:
+        SetMode(command - kLocal + 1);
+        return 1;
+    case 1258:
+    case 1259:
+    case 1260: return 1;
+    default: return 0;
+    }
+}
+
+int32_t MPMainWindow::WMChar(int32_t code, int32_t kind)
+{
+    if (kind != 0)
+        return 0;
+    if (code == 13) {
+        if (ok && !ok->IsConcealed())
+            SendWindowCommand(this, kOk, 0);
+        return 1;
+    }
+    if (code == 27) {
+        SendWindowCommand(this, kCancel, 0);
+        return 1;
+    }
+    return 0;
+}
+
+// ---- MPConnectListWindow
+
+MPConnectListWindow::MPConnectListWindow(BaseWindow* parentWindow)
+    : MPWindow(parentWindow, "MP_ConnectList", 0, 0, parentWindow->w, parentWindow->h,
+               MultiplayerScreen::kConnectWindow, "mp_main", "MP_CONNECTIONS_rev1.bmp")
+{
+}
+
+void MPConnectListWindow::Build()
+{
+    int32_t lx = 200, ly = 80, lw = 530, lh = 455;
+    ScaleToScreen(&lx, &ly, nullptr);
+    ScaleToScreen(&lw, &lh, nullptr);
+    ListBoxScrollBars bars;
+    bars.vUp = "simpleu.bmp";
+    bars.vDown = "simpled.bmp";
+    bars.hLeft = "hsimpleu.bmp";
+    bars.hRight = "hsimpled.bmp";
+    list = new listbox(this, kList, lx - x, ly - y, lw, lh, nullptr, GetDefaultFont(), 1, 1, 0, 1, bars);
+    list->textColour = 0xE4E4E4;
+    list->highlightColour = 0x010196;
+    AddButton(kOk, 640, 550, "MP_MAIN_OK_x640y550.bmp", SimpleButton::kPush);
+    AddButton(kCancel, 495, 550, "MP_MAIN_Cancel_x495y550.bmp", SimpleButton::kPush);
+}
+
+void MPConnectListWindow::Opened()
+{
+    if (!list)
+        return;
+    // The one way this game plays over a network.
+    list->RemoveAllItems();
+    list->AddItem("TCP/IP");
+    list->SelectItem(0);
+}
+
+int32_t MPConnectListWindow::handleCommand(int32_t command, intptr_t value)
+{
+    const bool selection = command == listbox::kSelectionChanged && value == kList;
+    if ((selection || command == kOk) && list && list->GetSelectedIndex() >= 0)
+        if (auto* screen = dynamic_cast<MultiplayerScreen*>(parent))
+            screen->SetTitles(list->ItemText(list->GetSelectedIndex()));
+    return selection ? 1 : 0;
+}
+
+int32_t MPConnectListWindow::WMChar(int32_t code, int32_t kind)
+{
+    if (kind == 0 && (code == 13 || code == 27)) {
+        SendWindowCommand(this, code == 13 ? kOk : kCancel, 0);
+        return 1;
+    }
+    return 0;
+}
+
+// ---- MultiplayerScreen
+
+MultiplayerScreen::MultiplayerScreen(BaseWindow* parentWindow, int32_t width, int32_t height)
+    : BaseWindow(parentWindow, "MPGUIContainer", 0, 0, width, height, kScreenMultiplayer)
+{
+    g_screen = this;
+    g_dumped.clear();
+    mainWindow = new MPMainWindow(this);
+    connectWindow = new MPConnectListWindow(this);
+    lobbyWindow = new MPLobbyWindow(this);
+    gameRoom = new MPGameRoomWindow(this);
+    for (BaseWindow* window : {static_cast<BaseWindow*>(connectWindow), static_cast<BaseWindow*>(lobbyWindow), static_cast<BaseWindow*>(gameRoom)})
+        window->Conceal();
+    SetTitles(MultiplayerText(1435));
+}
+
+MultiplayerScreen::~MultiplayerScreen()
+{
+    if (g_screen == this)
+        g_screen = nullptr;
+}
+
+void MultiplayerScreen::loadMemObjects()
+{
+    BaseWindow::loadMemObjects();
+    ShowWindowById(m_shown ? m_shown : kMainWindow);
+}
+
+void MultiplayerScreen::SetTitles(const std::string& text)
+{
+    lobbyWindow->SetTitle(text);
+    gameRoom->SetTitle(text);
+}
+
+void MultiplayerScreen::ShowWindowById(int32_t windowId)
+{
+    MPWindow* windows[4] = {mainWindow, connectWindow, lobbyWindow, gameRoom};
+    for (MPWindow* window : windows)
+        if (window->id != windowId && !window->IsConcealed()) {
+            window->Closed();
+            window->Conceal();
+        }
+    for (MPWindow* window : windows)
+        if (window->id == windowId) {
+            if (m_shown != windowId || window->IsConcealed()) {
+                window->Reveal();
+                m_shown = windowId;
+            }
+            window->Opened();
+            SetFocusWindow(window);
+        }
+    InvalidateTree();
+}
+
+intptr_t MultiplayerScreen::handleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    // The windows' posted moves ("WM_COMMAND_FOR_BW" with 1280 or 1281).
+    if (message == GetCommandMessage() && (wParam == 1280 || wParam == 1281)) {
+        handleCommand(static_cast<int32_t>(wParam), 0);
+        return 1;
+    }
+    return BaseWindow::handleMessage(message, wParam, lParam);
+}
+
+int32_t MultiplayerScreen::handleCommand(int32_t command, intptr_t)
+{
+    switch (command) {
+    case MPMainWindow::kOk:
+        if (mainWindow->Mode() == 1)
+            ShowWindowById(kConnectWindow);
+        return 1;
+    case MPMainWindow::kCancel:
+        ClearMultiplayerLaunch();
+        DestroyMultiplayerSession();
+        ShowScreen(kScreenMainMenu, true);
+        return 1;
+    case MPConnectListWindow::kOk:
+        if (!CreateGameSession()) {
+            ShowMultiplayerBox(1433, MultiplayerText(1433));
+            return 0;
+        }
+        ShowWindowById(kLobbyWindow);
+        return 1;
+    case MPConnectListWindow::kCancel:
+        DestroyMultiplayerSession();
+        ShowWindowById(kMainWindow);
+        return 1;
+    case MPLobbyWindow::kCancel:
+        DestroyMultiplayerSession();
+        ShowWindowById(kConnectWindow);
+        return 1;
+    case MPLobbyWindow::kOk:
+        ShowWindowById(kGameRoomWindow);
+        gameRoom->Entered();
+        return 1;
+    default: return 0;
+    }
+}
+
+// ---- ColumnListBox
+
+ColumnListBox::ColumnListBox(BaseWindow* parentWindow, int32_t listId, int32_t px, int32_t py, int32_t pw, int32_t ph, std::vector<int32_t> columns)
+    : listbox(parentWindow, listId, px, py, pw, ph, nullptr, GetDefaultFont(), 1, 1, 0, 1, [] {
+          ListBoxScrollBars bars;
+          bars.vUp = "simpleu.bmp";
+          bars.vDown = "simpled.bmp";
+          bars.hLeft = "hsimpleu.bmp";
+          bars.hRight = "hsimpled.bmp";
+          return bars;
+      }())
+{
+    for (int32_t& column : columns) {
+        int32_t unused = 0;
+        ScaleToScreen(&column, &unused, nullptr);
+    }
+    m_columns = std::move(columns);
+    textColour = 0xE4E4E4;
+    highlightColour = 0x010196;
+}
+
+std::vector<std::string> ColumnListBox::Columns(const std::string& text)
+{
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c >= 1 && c <= 3)
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+int32_t ColumnListBox::AddRow(const std::string& text, int32_t data, bool selectable)
+{
+    m_rows.push_back(Columns(text));
+    return AddItem(m_rows.back()[0].c_str(), nullptr, 0, 0, 0, data, 0, selectable ? 1 : 0);
+}
+
+void ColumnListBox::SetRow(int32_t index, const std::string& text)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_rows.size())
+        return;
+    m_rows[static_cast<size_t>(index)] = Columns(text);
+    SetItemText(index, m_rows[static_cast<size_t>(index)][0].c_str());
+}
+
+void ColumnListBox::RemoveRow(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_rows.size())
+        return;
+    m_rows.erase(m_rows.begin() + index);
+    RemoveItem(index);
+}
+
+void ColumnListBox::ClearRows()
+{
+    m_rows.clear();
+    RemoveAllItems();
+}
+
+std::string ColumnListBox::RowText(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_rows.size())
+        return {};
+    std::string text;
+    const std::vector<std::string>& row = m_rows[static_cast<size_t>(index)];
+    for (size_t c = 0; c < row.size(); ++c) {
+        if (c > 0)
+            text += static_cast<char>(c);
+        text += row[c];
+    }
+    return text;
+}
+
+void ColumnListBox::DrawBody(GxImage3* surface)
+{
+    listbox::DrawBody(surface);
+    // The first columns are the list's own texts; the others go at their offsets on the same rows.
+    const int32_t visibleRows = GetVisibleRowCount();
+    const int32_t count = std::min(GetItemCount(), static_cast<int32_t>(m_rows.size()));
+    for (int32_t r = 0; font && surface && r < visibleRows && GetTopIndex() + r < count; ++r) {
+        const int32_t i = GetTopIndex() + r;
+        const std::vector<std::string>& row = m_rows[static_cast<size_t>(i)];
+        const Item* item = GetItem(i);
+        font->SetColor(i == GetSelectedIndex() ? selectedTextColour : item && item->colour ? item->colour : textColour);
+        for (size_t c = 1; c < row.size() && c - 1 < m_columns.size(); ++c) {
+            if (row[c].empty())
+                continue;
+            GxPoint size{0, 0};
+            font->MeasureText(row[c].c_str(), -1, &size);
+            font->DrawText(surface, m_columns[c - 1] + 1 - horizontalOffset, 1 + r * lineHeight + (lineHeight - size.y) / 2, row[c].c_str(), -1);
+        }
+    }
+}

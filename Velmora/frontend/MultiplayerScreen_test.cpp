@@ -1,0 +1,191 @@
+// The multiplayer screen on the test screen: the way between its windows, and hosting a session
+// from the lobby on the loopback address into the game room and out again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Pravel/EditBox.h"
+#include "Pravel/SimpleButton.h"
+#include "Pravel/StaticText.h"
+#include "Pravel/TestScreen.h"
+#include "Velmora/frontend/MPGameRoomWindow.h"
+#include "Velmora/frontend/MPLobbyWindow.h"
+#include "Velmora/frontend/MultiplayerScreen.h"
+#include "Velmora/multiplayer/MessagePump.h"
+#include "Velmora/multiplayer/MultiplayerLayer.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/TextCatalog.h"
+#include "Velmora/shell/TextLookup.h"
+
+namespace {
+
+class MultiplayerScreenTest : public TestScreen {
+protected:
+    void SetUp() override
+    {
+        TestScreen::SetUp();
+        TestFont();
+        std::vector<uint8_t> catalog;
+        ASSERT_TRUE(CompileTextCatalog("1257 \"New Captain\"\n1350 \"%s (%s)\"\n1435 \"Local network\"\n1441 \"No sessions found yet.\"\n"
+                                       "1444 \"(no players yet)\"\n",
+                                       catalog, nullptr));
+        std::ofstream("MPScreenTexts.cat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(catalog.data()), static_cast<std::streamsize>(catalog.size()));
+        FreeTextLibrary();
+        ASSERT_TRUE(LoadTextLibrary("MPScreenTexts.dll"));
+        boxes.clear();
+        SetMultiplayerBoxHandler([this](int32_t id, const std::string&) { boxes.push_back(id); });
+        std::strcpy(g_config.PlayerName, "Alda");
+        std::strcpy(g_config.AdapterName, "127.0.0.1");
+        std::strcpy(g_config.TCPPort, "27763");
+        g_config.TCPDirectQuery = true;
+        g_config.GameTitle[0] = g_config.GamePassword[0] = '\0';
+        g_config.GamePasswordRequired = false;
+        // Two-state buttons need their frames.
+        for (const char* name : {"check.bmp", "MP_GR_Ready_x625y550.bmp", "MP_GR_Play_x625y550.bmp"})
+            layer.Serve(name, [](TestLayer& l) { return l.Filled(20, 62, 16, 0x1111); });
+        screen = new MultiplayerScreen(root, 800, 600);
+        root->AddChild(screen);
+        screen->Show();
+    }
+    void TearDown() override
+    {
+        DestroyMultiplayerSession();
+        ShutdownMultiplayer();
+        SetMultiplayerBoxHandler(nullptr);
+        TestScreen::TearDown();
+        FreeTextLibrary();
+    }
+    void Send(BaseWindow* window, int32_t command) { SendWindowCommand(window, command, 0); }
+    // Pumps the network's records and the room's timers until the condition holds: at most 400
+    // rounds of 5 ms.
+    template <typename Condition>
+    bool PumpUntil(Condition condition)
+    {
+        for (int i = 0; i < 400; ++i) {
+            PumpMultiplayerMessages();
+            Advance(5);
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    MultiplayerScreen* screen = nullptr;
+    std::vector<int32_t> boxes;
+};
+
+TEST_F(MultiplayerScreenTest, TheButtonsLeadFromWindowToWindow)
+{
+    EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kMainWindow);
+    // No network layer: the connection list's OK cannot make a session.
+    Send(screen->mainWindow, MPMainWindow::kOk);
+    ASSERT_EQ(screen->ShownWindow(), MultiplayerScreen::kConnectWindow);
+    Send(screen->connectWindow, MPConnectListWindow::kOk);
+    EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kConnectWindow);
+    EXPECT_EQ(boxes, std::vector<int32_t>{1433});
+    Send(screen->connectWindow, MPConnectListWindow::kCancel);
+
+    ASSERT_TRUE(InitMultiplayer());
+    struct Step {
+        BaseWindow* window;
+        int32_t command;
+        int32_t shown;
+        bool session;
+    } steps[] = {
+        // The web pages have nothing to confirm; the local network goes on to the list.
+        {screen->mainWindow, MPMainWindow::kWeb, MultiplayerScreen::kMainWindow, false},
+        {screen->mainWindow, MPMainWindow::kOk, MultiplayerScreen::kMainWindow, false},
+        {screen->mainWindow, MPMainWindow::kLocal, MultiplayerScreen::kMainWindow, false},
+        {screen->mainWindow, MPMainWindow::kOk, MultiplayerScreen::kConnectWindow, false},
+        {screen->connectWindow, MPConnectListWindow::kCancel, MultiplayerScreen::kMainWindow, false},
+        {screen->mainWindow, MPMainWindow::kOk, MultiplayerScreen::kConnectWindow, false},
+        {screen->connectWindow, MPConnectListWindow::kOk, MultiplayerScreen::kLobbyWindow, true},
+        {screen->lobbyWindow, MPLobbyWindow::kCancel, MultiplayerScreen::kConnectWindow, false},
+        {screen->connectWindow, MPConnectListWindow::kOk, MultiplayerScreen::kLobbyWindow, true},
+        {screen->lobbyWindow, MPLobbyWindow::kCancel, MultiplayerScreen::kConnectWindow, false},
+        {screen->connectWindow, MPConnectListWindow::kCancel, MultiplayerScreen::kMainWindow, false},
+    };
+    for (const Step& s : steps) {
+        Send(s.window, s.command);
+        EXPECT_EQ(screen->ShownWindow(), s.shown) << s.command;
+        EXPECT_EQ(GetSession() != nullptr, s.session) << s.command;
+        for (BaseWindow* w : {static_cast<BaseWindow*>(screen->mainWindow), static_cast<BaseWindow*>(screen->connectWindow),
+                              static_cast<BaseWindow*>(screen->lobbyWindow), static_cast<BaseWindow*>(screen->gameRoom)})
+            EXPECT_EQ(w->IsConcealed() == 0, w->id == s.shown) << s.command << " window " << w->id;
+    }
+    EXPECT_EQ(boxes, std::vector<int32_t>{1433});
+    // The list offered the one provider, whose name the lobby's title shows.
+    ASSERT_NE(screen->lobbyWindow->title, nullptr);
+    EXPECT_STREQ(screen->lobbyWindow->title->GetText(), "(TCP/IP)");
+}
+
+TEST_F(MultiplayerScreenTest, HostingNeedsATitleAndTheAskedPasswordThenTheRoomListsTheHostAndItsCancelEndsTheSession)
+{
+    ASSERT_TRUE(InitMultiplayer());
+    Send(screen->mainWindow, MPMainWindow::kOk);
+    Send(screen->connectWindow, MPConnectListWindow::kOk);
+    ASSERT_EQ(screen->ShownWindow(), MultiplayerScreen::kLobbyWindow);
+    MPLobbyWindow* lobby = screen->lobbyWindow;
+    Send(lobby, MPLobbyWindow::kHost);
+    ASSERT_EQ(lobby->Mode(), 1);
+    MPHostLobbyWindow* host = lobby->hostWindow;
+    ASSERT_NE(host->title, nullptr);
+    struct Case {
+        const char* title;
+        bool required;
+        const char* password;
+        std::vector<int32_t> boxes;
+        int32_t shown;
+    } cases[] = {
+        {"", false, "", {1439}, MultiplayerScreen::kLobbyWindow},
+        {"Harbour", true, "", {1468}, MultiplayerScreen::kLobbyWindow},
+        {"Harbour", true, "tide", {}, MultiplayerScreen::kGameRoomWindow},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        host->title->SetText(c.title);
+        host->password->SetText(c.password);
+        host->required->SetState(c.required ? 1 : 2);
+        Send(lobby, MPLobbyWindow::kOk);
+        EXPECT_EQ(boxes, c.boxes) << c.title << "/" << c.password;
+        EXPECT_EQ(screen->ShownWindow(), c.shown) << c.title << "/" << c.password;
+    }
+    EXPECT_STREQ(g_config.GameTitle, "Harbour");
+    MPGameRoomWindow* room = screen->gameRoom;
+    ASSERT_TRUE(PumpUntil([&] { return room->players && room->players->GetItemCount() == 1; }));
+    EXPECT_EQ(ColumnListBox::Columns(room->players->RowText(0))[0], "Alda");
+    ASSERT_NE(room->playOrReady, nullptr);
+    EXPECT_EQ(room->playOrReady->id, MPGameRoomWindow::kPlay);
+    // Alone in the room: no Play.
+    EXPECT_EQ(room->playOrReady->enabled, 0);
+
+    Send(room, MPGameRoomWindow::kCancel);
+    EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kLobbyWindow);
+    ASSERT_NE(GetSession(), nullptr);
+    EXPECT_TRUE(GetSession()->Players().empty());
+    EXPECT_EQ(room->players->GetItemCount(), 0);
+}
+
+TEST(ColumnListBoxColumns, TheMarksOneToThreeSplitTheText)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> columns;
+    } cases[] = {
+        {"plain", {"plain"}},
+        {"Harbour\1Y\0022/8\003120", {"Harbour", "Y", "2/8", "120"}},
+        {"\1\1", {"", "", ""}},
+        {"", {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ColumnListBox::Columns(c.text), c.columns) << c.text;
+}
+
+} // namespace

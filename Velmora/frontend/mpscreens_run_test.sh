@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The multiplayer screens off-screen on a copy of the sample install, a player named Alda on the
+# loopback adapter.
+#   mpscreens_run_test.sh BIN_DIR SAMPLE_DIR CASE
+# CASE: screens (the main menu's Multiplayer, the local network's OK, the connection list's OK,
+# the lobby asking for the host address (127.0.0.1 typed), Host with a title typed, and OK into
+# the game room: screen 11 and each of its four windows is written on its first frame, none of
+# them flat, and the room lists the host).
+set -u
+bin=$1 sample=$2 case=$3
+dir=$PWD/mpscreens_$case
+rm -rf "$dir"
+mkdir -p "$dir"
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+"$bin/installsettings" "$dir/install" >/dev/null || exit 2
+port=$((27800 + RANDOM % 100))
+sed -i "s/^\.SkipMovies .*/.SkipMovies  Yes/; s/^\.PlayerName .*/.PlayerName  \"Alda\"/; s/^\.AdapterName .*/.AdapterName  \"127.0.0.1\"/;
+        s/^\.TCPPort .*/.TCPPort  \"$port\"/; s/^\.TCPDirectQuery .*/.TCPDirectQuery  Yes/" "$dir/install/halvorine.ini"
+cd "$dir"
+
+click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+# Distinct colours of a 24-bit screenshot.
+colours() { tail -c +55 "$1" | od -An -tx1 -v -w3 | sort -u | wc -l; }
+
+case $case in
+screens)
+  # Multiplayer (the main menu's 212), OK, OK; the address dialog gets 127.0.0.1 and Enter;
+  # Host, the title box, "Harbour", OK.
+  { click 22000 600 230; click 24000 700 570; click 26000 700 570; echo "28000 text 127.0.0.1"; echo "28500 key Return"
+    click 30000 100 185; click 31000 320 88; echo "31500 text Harbour"; click 32500 700 570; echo "35000 move 400 300"; } >events.txt
+  "$bin/Velmora" --frames 800 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  for f in screen11 window1241 window1242 window1243 window1244; do
+    [ -f "D/$f.bmp" ] || { echo "no $f.bmp"; cat out.txt; tail -20 err.txt; exit 1; }
+    n=$(colours "D/$f.bmp")
+    [ "$n" -gt 20 ] || { echo "$f.bmp is flat ($n colours)"; exit 1; }
+    echo "$f $n colours"
+  done
+  grep -q '^\.GameTitle *"Harbour"' install/halvorine.ini || { echo "the title was not kept"; grep GameTitle install/halvorine.ini; exit 1; }
+  ;;
+*) echo "unknown case $case"; exit 2 ;;
+esac
