@@ -17,7 +17,10 @@
 #include "Velmora/frontend/MPLobbyWindow.h"
 #include "Velmora/frontend/MultiplayerScreen.h"
 #include "Velmora/multiplayer/MessagePump.h"
+#include "Velmora/multiplayer/MPMsgQ.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
+#include "Velmora/multiplayer/PeerLink.h"
+#include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/TextCatalog.h"
 #include "Velmora/shell/TextLookup.h"
@@ -171,6 +174,61 @@ TEST_F(MultiplayerScreenTest, HostingNeedsATitleAndTheAskedPasswordThenTheRoomLi
     ASSERT_NE(GetSession(), nullptr);
     EXPECT_TRUE(GetSession()->Players().empty());
     EXPECT_EQ(room->players->GetItemCount(), 0);
+}
+
+TEST_F(MultiplayerScreenTest, TheJoinWindowFindsAHostByItsAddressJoinsItAndGoesBackWhenTheHostEndsTheSession)
+{
+    // The other game: a host on 127.0.0.1 with its own session, pumped beside this one.
+    MPMsgQ hostQueue;
+    PeerLink hostLink(hostQueue);
+    MPServices hostServices;
+    hostServices.version1 = (kVersionMajor << 16) | kVersionMinor;
+    MPSession hostSession(hostLink, hostServices, 8, "Corvo");
+    PeerLinkOptions options;
+    options.bindAddress = "127.0.0.1";
+    options.port = 0;
+    options.playerName = "Corvo";
+    options.sessionName = "Harbour";
+    options.version1 = hostServices.version1;
+    ASSERT_TRUE(hostLink.Host(options));
+    std::snprintf(g_config.TCPPort, sizeof g_config.TCPPort, "%u", unsigned(hostLink.BoundPort()));
+    std::strcpy(g_config.PlayerName, "Brisk");
+    auto pumpBoth = [&](auto condition) {
+        return PumpUntil([&] {
+            PumpSession(hostSession, hostQueue);
+            return condition();
+        });
+    };
+
+    ASSERT_TRUE(InitMultiplayer());
+    Send(screen->mainWindow, MPMainWindow::kOk);
+    Send(screen->connectWindow, MPConnectListWindow::kOk);
+    ASSERT_EQ(screen->ShownWindow(), MultiplayerScreen::kLobbyWindow);
+    MPJoinLobbyWindow* join = screen->lobbyWindow->joinWindow;
+    // The address dialog opens from the join window's timer: it takes the typed address.
+    for (char c : std::string("127.0.0.1"))
+        Post(platform::WM_CHAR, static_cast<uint8_t>(c), 0);
+    Post(platform::WM_CHAR, 13, 0);
+    ASSERT_TRUE(pumpBoth([&] { return !join->hostList.Hosts().empty(); }));
+    EXPECT_STREQ(g_config.TCPDirectQueryAddress, "127.0.0.1");
+    const std::vector<std::string> columns = ColumnListBox::Columns(join->hosts->RowText(0));
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_EQ(columns[0], "Harbour");
+    EXPECT_EQ(columns[1], "N");
+    EXPECT_EQ(columns[2], "01/08");
+    EXPECT_EQ(join->names->GetItemCount(), 1);
+
+    Send(screen->lobbyWindow, MPLobbyWindow::kOk);
+    ASSERT_TRUE(pumpBoth([&] { return screen->ShownWindow() == MultiplayerScreen::kGameRoomWindow; }));
+    ASSERT_TRUE(pumpBoth([&] { return screen->gameRoom->players->GetItemCount() == 2; }));
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_NE(screen->gameRoom->playOrReady, nullptr);
+    EXPECT_EQ(screen->gameRoom->playOrReady->id, MPGameRoomWindow::kReady);
+
+    hostLink.TerminateSession();
+    ASSERT_TRUE(pumpBoth([&] { return screen->ShownWindow() == MultiplayerScreen::kLobbyWindow; }));
+    EXPECT_EQ(boxes, std::vector<int32_t>{1432});
+    hostLink.Shutdown();
 }
 
 TEST(ColumnListBoxColumns, TheMarksOneToThreeSplitTheText)
