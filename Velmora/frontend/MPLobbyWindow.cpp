@@ -52,7 +52,7 @@ void CopyInto(char* out, size_t size, const std::string& text)
     out[size - 1] = '\0';
 }
 
-std::string PlayerName()
+std::string SessionPlayerName()
 {
     return g_config.PlayerName[0] ? g_config.PlayerName : MultiplayerText(1257);
 }
@@ -91,7 +91,7 @@ bool CreateGameSession()
     services.version1 = kVersion1;
     services.milliseconds = [] { return platform::Milliseconds(); };
     const int32_t wanted = Shell().options.maxPlayers;
-    return CreateMultiplayerSession(*link, services, PlayerName().c_str(), wanted >= 2 && wanted <= 8 ? wanted : 8);
+    return CreateMultiplayerSession(*link, services, SessionPlayerName().c_str(), wanted >= 2 && wanted <= 8 ? wanted : 8);
 }
 
 // ---- MPHostLobbyWindow
