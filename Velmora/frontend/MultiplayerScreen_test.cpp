@@ -225,6 +225,29 @@ TEST_F(MultiplayerScreenTest, TheJoinWindowFindsAHostByItsAddressJoinsItAndGoesB
     ASSERT_NE(screen->gameRoom->playOrReady, nullptr);
     EXPECT_EQ(screen->gameRoom->playOrReady->id, MPGameRoomWindow::kReady);
 
+    // Chat both ways: each line names its sender.
+    listbox* chat = screen->gameRoom->chat;
+    hostSession.SendChat("hello", 1, 0);
+    ASSERT_TRUE(pumpBoth([&] { return chat->GetItemCount() == 1; }));
+    EXPECT_STREQ(chat->ItemText(0), "Corvo : hello");
+    std::vector<std::string> heard;
+    hostSession.AddNotifyCallback(
+        [](void* context, int32_t reason, const void* data) {
+            if (reason == kNotifyChat)
+                static_cast<std::vector<std::string>*>(context)->push_back(static_cast<const ChatRecord*>(data)->text);
+            return reason == kNotifyChat;
+        },
+        &heard);
+    screen->gameRoom->chatEdit->SetText("hi");
+    Send(screen->gameRoom, MPGameRoomWindow::kSend);
+    EXPECT_EQ(screen->gameRoom->chatEdit->GetTextLength(), 0);
+    ASSERT_TRUE(pumpBoth([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, std::vector<std::string>{"hi"});
+    // The sender sees its own line once.
+    pumpBoth([&] { return chat->GetItemCount() > 2; });
+    ASSERT_EQ(chat->GetItemCount(), 2);
+    EXPECT_STREQ(chat->ItemText(1), "Brisk : hi");
+
     hostLink.TerminateSession();
     ASSERT_TRUE(pumpBoth([&] { return screen->ShownWindow() == MultiplayerScreen::kLobbyWindow; }));
     EXPECT_EQ(boxes, std::vector<int32_t>{1432});
