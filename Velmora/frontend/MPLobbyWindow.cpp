@@ -465,10 +465,12 @@ void MPLobbyWindow::Closed()
         joinWindow->Closed();
 }
 
-void MPLobbyWindow::SetMode(int32_t mode)
+void MPLobbyWindow::SetMode(int32_t mode, bool shown)
 {
     const bool wasJoining = !joinWindow->IsConcealed() && !IsConcealed();
     m_mode = mode == 1 ? 1 : 2;
+    if (!shown)
+        return;
     if (m_radio && m_radioButtons[0])
         m_radio->Select(m_radioButtons[m_mode == 1 ? 0 : 1]);
     if (m_mode == 1) {

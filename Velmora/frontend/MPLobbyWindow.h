@@ -79,8 +79,8 @@ public:
     int32_t handleCommand(int32_t command, intptr_t value) override;
     int32_t WMChar(int32_t code, int32_t kind) override;
     void SetTitle(const std::string& text);
-    // 1 host, 2 join.
-    void SetMode(int32_t mode);
+    // 1 host, 2 join; shown: the chosen box shows (and a join box starts its search).
+    void SetMode(int32_t mode, bool shown = true);
     int32_t Mode() const { return m_mode; }
 
     MPHostLobbyWindow* hostWindow = nullptr;

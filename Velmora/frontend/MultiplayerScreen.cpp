@@ -8,6 +8,7 @@
 #include "Pravel/ControlBitmap.h"
 #include "Pravel/Font.h"
 #include "Pravel/ListBox.h"
+#include "Pravel/Scheduler.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/Toolkit.h"
@@ -17,6 +18,7 @@
 #include "Velmora/frontend/MPLobbyWindow.h"
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
+#include "Velmora/multiplayer/PeerTransport.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/MainWindow.h"
@@ -32,6 +34,7 @@ std::set<int32_t> g_dumped;
 std::string g_dumpName;
 
 constexpr int32_t kPanelX = 190, kPanelY = 70, kPanelW = 550, kPanelH = 475;
+constexpr uintptr_t kLaunchWatch = 19990;
 
 // An inset panel of the main window: its background and a line of text at (20, 15).
 class MPPanel final : public BaseWindow {
@@ -123,7 +126,12 @@ MPMainWindow::MPMainWindow(BaseWindow* parentWindow)
 {
 }
 
-MPMainWindow::~MPMainWindow() { m_radio.reset(); }
+MPMainWindow::~MPMainWindow()
+{
+    if (m_launchWatch)
+        KillTimerEvent(m_launchWatch);
+    m_radio.reset();
+}
 
 void MPMainWindow::Build()
 {
@@ -167,7 +175,34 @@ void MPMainWindow::Build()
     }
 }
 
-void MPMainWindow::Opened() { SetMode(IsMultiplayerLaunch() ? 2 : 1); }
+void MPMainWindow::Opened()
+{
+    SetMode(IsMultiplayerLaunch() ? 2 : 1);
+    // A launched game (-host, -join, the launcher) starts its session by itself: the window
+    // follows it into the game room.
+    if (IsMultiplayerLaunch() && !m_launchWatch)
+        m_launchWatch = AddWindowTimer(200, this, kLaunchWatch, -1);
+}
+
+void MPMainWindow::WMTimer(TimerEvent* event, uintptr_t userData)
+{
+    if (userData != kLaunchWatch || event != m_launchWatch)
+        return;
+    MPSession* session = GetSession();
+    auto* screen = dynamic_cast<MultiplayerScreen*>(parent);
+    const bool stop = !IsMultiplayerLaunch() || !screen || screen->ShownWindow() != MultiplayerScreen::kMainWindow;
+    const bool joined = session && (session->Transport().Hosting() || session->Transport().LocalId() != PeerTransport::kUnknown);
+    if (!stop && !joined)
+        return;
+    KillTimerEvent(m_launchWatch);
+    m_launchWatch = nullptr;
+    if (!stop && joined) {
+        screen->lobbyWindow->SetMode(session->Transport().Hosting() ? 1 : 2, false);
+        SendWindowCommand(screen, MPLobbyWindow::kOk, 1);
+    } else if (!IsMultiplayerLaunch()) {
+        SetMode(1);
+    }
+}
 
 void MPMainWindow::SetMode(int32_t mode)
 {

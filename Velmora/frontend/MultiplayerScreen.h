@@ -50,6 +50,7 @@ public:
     void Opened() override;
     int32_t handleCommand(int32_t command, intptr_t value) override;
     int32_t WMChar(int32_t code, int32_t kind) override;
+    void WMTimer(TimerEvent* event, uintptr_t userData) override;
     // 1 local network, 2 matchmaking, 3 web pages.
     void SetMode(int32_t mode);
     int32_t Mode() const { return m_mode; }
@@ -60,6 +61,7 @@ public:
 private:
     void Build() override;
     int32_t m_mode = 1;
+    TimerEvent* m_launchWatch = nullptr;
     std::unique_ptr<RadioGroup> m_radio;
     SimpleButton* m_radioButtons[3] = {};
 };

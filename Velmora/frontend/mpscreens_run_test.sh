@@ -5,7 +5,8 @@
 # CASE: screens (the main menu's Multiplayer, the local network's OK, the connection list's OK,
 # the lobby asking for the host address (127.0.0.1 typed), Host with a title typed, and OK into
 # the game room: screen 11 and each of its four windows is written on its first frame, none of
-# them flat, and the room lists the host).
+# them flat, and the room lists the host); host (-host: the game opens on the multiplayer screen
+# and follows its session into the game room).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/mpscreens_$case
@@ -37,6 +38,14 @@ screens)
     echo "$f $n colours"
   done
   grep -q '^\.GameTitle *"Harbour"' install/halvorine.ini || { echo "the title was not kept"; grep GameTitle install/halvorine.ini; exit 1; }
+  ;;
+host)
+  "$bin/Velmora" -host -name Alda --port $port --frames 700 --fixed-step 50 --dump-dir D >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  for f in screen11 window1241 window1244; do
+    [ -f "D/$f.bmp" ] || { echo "no $f.bmp"; cat out.txt; exit 1; }
+  done
+  [ ! -f D/screen03.bmp ] || { echo "the launched game showed the main menu"; exit 1; }
+  [ ! -f D/window1242.bmp ] && [ ! -f D/window1243.bmp ] || { echo "the launched game went through the connection list or lobby"; exit 1; }
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac

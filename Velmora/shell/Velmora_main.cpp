@@ -23,6 +23,7 @@
 #include "Velmora/goals/MissionGoals.h"
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/multiplayer/MessagePump.h"
+#include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/GameShell.h"
@@ -126,6 +127,9 @@ public:
         ::InitMultiplayer();
         SetGameConfigQueries(SessionExists, PlayerRecordGameMode);
         SetLaunchFromCommandLine(Shell().options);
+        // A launched game opens on the multiplayer screen.
+        if (IsMultiplayerLaunch())
+            SetLogoNextScreen(kScreenMultiplayer);
     }
     void ShutdownMultiplayer() override { ::ShutdownMultiplayer(); }
     void PumpMultiplayer() override
