@@ -178,6 +178,7 @@ void MPJoinLobbyWindow::Opened()
 {
     closing = false;
     connecting = false;
+    asked = false;
     // The search may ask for an address: after the window is drawn, outside this command.
     timers.Start(kSearchTimer, 1);
     hostList.Clear();
@@ -205,7 +206,8 @@ bool MPJoinLobbyWindow::StartHostSearch()
     MPSession* session = GetSession();
     if (!link || !session)
         return false;
-    if (g_config.TCPDirectQuery) {
+    if (g_config.TCPDirectQuery && !asked) {
+        asked = true;
         const std::string first = MultiplayerText(1668), second = MultiplayerText(1671);
         Font* font = GetDefaultFont();
         GxPoint a{0, 0}, b{0, 0};
@@ -226,10 +228,11 @@ bool MPJoinLobbyWindow::StartHostSearch()
             return false;
         }
         CopyInto(g_config.TCPDirectQueryAddress, sizeof g_config.TCPDirectQueryAddress, address);
-    } else {
+        WriteConfigFile();
+    } else if (!g_config.TCPDirectQuery) {
         g_config.TCPDirectQueryAddress[0] = '\0';
+        WriteConfigFile();
     }
-    WriteConfigFile();
     const std::string address = g_config.TCPDirectQueryAddress[0] ? g_config.TCPDirectQueryAddress : BroadcastAddress();
     const PeerLinkOptions options = LinkOptions(*session);
     if (!link->EnumerateHosts(address, options.port, options)) {

@@ -47,8 +47,9 @@ public:
     void EnumerationEnded(int32_t result);
     void ConnectEnded(int32_t result);
 
-    // Asks for the host address when direct queries are on, then queries it (or the local
-    // subnet); false when it could not start or the player cancelled.
+    // Asks for the host address when direct queries are on (once a showing: a search that ran
+    // out starts again with the same address), then queries it (or the local subnet); false when
+    // it could not start or the player cancelled.
     bool StartHostSearch();
     void ExpireHosts();
     void CheckSelectedHost();
@@ -61,7 +62,7 @@ public:
     TextBox* info = nullptr;
     HostList hostList;
     MPWindowTimers timers;
-    bool connecting = false, closing = false;
+    bool connecting = false, closing = false, asked = false;
 
 private:
     void ShowHosts();

@@ -217,6 +217,14 @@ TEST_F(MultiplayerScreenTest, TheJoinWindowFindsAHostByItsAddressJoinsItAndGoesB
     EXPECT_EQ(columns[1], "N");
     EXPECT_EQ(columns[2], "01/08");
     EXPECT_EQ(join->names->GetItemCount(), 1);
+    // Queries that ran out start again at the same address without asking: an Escape waiting
+    // for a dialog would cancel the lobby.
+    Post(platform::WM_CHAR, 27, 0);
+    join->EnumerationEnded(1);
+    Advance(150);
+    EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kLobbyWindow);
+    QuitQueued(); // the Escape nobody took
+    ASSERT_TRUE(pumpBoth([&] { return !join->hostList.Hosts().empty(); }));
 
     Send(screen->lobbyWindow, MPLobbyWindow::kOk);
     ASSERT_TRUE(pumpBoth([&] { return screen->ShownWindow() == MultiplayerScreen::kGameRoomWindow; }));
