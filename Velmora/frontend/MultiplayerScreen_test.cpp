@@ -262,6 +262,51 @@ TEST_F(MultiplayerScreenTest, TheJoinWindowFindsAHostByItsAddressJoinsItAndGoesB
     hostLink.Shutdown();
 }
 
+TEST_F(MultiplayerScreenTest, TheHostPicksOnlyAnotherPlayersRowAndDropsThatPlayer)
+{
+    ASSERT_TRUE(InitMultiplayer());
+    Send(screen->mainWindow, MPMainWindow::kOk);
+    Send(screen->connectWindow, MPConnectListWindow::kOk);
+    MPLobbyWindow* lobby = screen->lobbyWindow;
+    Send(lobby, MPLobbyWindow::kHost);
+    lobby->hostWindow->title->SetText("Harbour");
+    Send(lobby, MPLobbyWindow::kOk);
+    ASSERT_EQ(screen->ShownWindow(), MultiplayerScreen::kGameRoomWindow);
+    MPGameRoomWindow* room = screen->gameRoom;
+    ASSERT_TRUE(PumpUntil([&] { return room->players->GetItemCount() == 1; }));
+
+    // The other game: a bare client on the loopback address.
+    MPMsgQ clientQueue;
+    PeerLink client(clientQueue);
+    PeerLinkOptions options;
+    options.port = 27763;
+    options.playerName = "Brisk";
+    options.version1 = (kVersionMajor << 16) | kVersionMinor;
+    ASSERT_TRUE(client.Connect("127.0.0.1", options));
+    ASSERT_TRUE(PumpUntil([&] { return room->players->GetItemCount() == 2; }));
+    auto* drop = static_cast<SimpleButton*>(room->FindChildById(MPGameRoomWindow::kDrop));
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(drop->enabled, 0);
+    const int32_t own = ColumnListBox::Columns(room->players->RowText(0))[0] == "Alda" ? 0 : 1;
+    room->players->SelectItem(own);
+    EXPECT_EQ(room->players->GetSelectedIndex(), -1);
+    EXPECT_EQ(drop->enabled, 0);
+    room->players->SelectItem(1 - own);
+    EXPECT_EQ(room->players->GetSelectedIndex(), 1 - own);
+    EXPECT_EQ(drop->enabled, 1);
+
+    Send(room, MPGameRoomWindow::kDrop);
+    EXPECT_EQ(drop->enabled, 0);
+    bool removed = false;
+    ASSERT_TRUE(PumpUntil([&] {
+        MPEvent e;
+        while (clientQueue.Pop(e))
+            removed = removed || (e.kind == MPEvent::kSessionLost && e.value == 2);
+        return removed && room->players->GetItemCount() == 1;
+    }));
+    client.Shutdown();
+}
+
 TEST(ColumnListBoxColumns, TheMarksOneToThreeSplitTheText)
 {
     struct Case {
