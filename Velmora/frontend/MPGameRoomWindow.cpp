@@ -180,7 +180,9 @@ void MPGameRoomWindow::UpdateButtons()
     view.local = session ? session->LocalPlayer() : nullptr;
     view.allPlayersReady = session && session->AllPlayersReady();
     // The mission and its boats come with the session's scenario choice.
-    const GameRoomButtons b = UpdateGameRoomButtons(view);
+    GameRoomButtons b = UpdateGameRoomButtons(view);
+    // The room opens no mission selection or options of a session yet: their buttons stay off.
+    b.mission = b.options = false;
     const std::pair<int32_t, bool> states[] = {{kMission, b.mission}, {kOptions, b.options}, {kPlay, b.play},
                                                {kReady, b.ready},     {kBrief, b.brief},     {kLoadout, b.loadout}};
     for (const auto& [buttonId, enabled] : states)
