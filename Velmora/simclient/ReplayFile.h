@@ -115,6 +115,8 @@ public:
     void SetPaused(bool paused) { m_paused = paused; }
     bool Paused() const { return m_paused; }
     const std::string& Path() const { return m_path; }
+    // The mission's start time of day: records carry game times as times of day.
+    double dayStart = 0;
 
     // A saved game's replay section: the file so far as a length and its bytes (0 without a file).
     bool WriteState(SaveStreamInterface& stream);
