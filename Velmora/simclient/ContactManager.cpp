@@ -10,6 +10,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/ReplayContacts.h"
 #include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "simshared/NavMath.h"
@@ -780,6 +781,7 @@ ContactWorld MissionContactWorld()
         if (g_removedListener)
             g_removedListener(o);
     };
+    w.replay = [](int32_t event, ContactTrack& track) { replay::RecordContactEvent(event, track, GameClockTime()); };
     w.className = [](const EntityRecord* record) -> const char* {
         const GameDatabase* db = MirrorDatabase();
         const ClassRecord* c = db && record ? db->GetClassRecord(record->classLink) : nullptr;
