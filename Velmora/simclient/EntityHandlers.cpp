@@ -14,6 +14,7 @@
 #include "Velmora/simclient/EntityUpdate.h"
 #include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/RemoteSensorState.h"
+#include "Velmora/simclient/ReplayEntities.h"
 #include "Velmora/simclient/SceneWorld.h"
 #include "platform/NumericCast.h"
 #include "platform/Rand15.h"
@@ -166,6 +167,7 @@ EntityMirror* HandlePlatformInfoMsg(const PlatformInfoLayout& msg, bool relay, b
         delete e;
         return nullptr;
     }
+    replay::RecordEntityCreated(*e, now);
     if (OwnShipId() != 0 && e->hostId == OwnShipId()) {
         const int type = e->GetPlatformType();
         if ((type >= 7 && type <= 9) || (e->entity && std::strcmp(e->entity->tagName, "DSRV") == 0))
@@ -192,6 +194,7 @@ void HandleMotionStateMsg(const MotionStateLayout& msg, bool relay)
     // The engine's state carries the speed as well; a mirror that waited for the velocity
     // record would stand still in between.
     e->motion->SetVel(msg.time, msg.speed);
+    replay::RecordEntityState(*e, GameClockTime(), msg.time, msg.x, msg.y, msg.z, msg.heading, msg.pitch, msg.roll, msg.speed);
     e->motionStateReceived = 1;
     e->velocityReceived = 1;
     if (!e->sceneObject)
@@ -208,6 +211,7 @@ void HandleMotionPositionMsg(const VelocityLayout& msg, bool relay)
         return;
     const double speed = std::sqrt(msg.vx * msg.vx + msg.vy * msg.vy + double(msg.vz) * msg.vz);
     e->motion->SetVel(msg.time, speed);
+    replay::RecordEntitySpeed(*e, GameClockTime(), msg.time, speed);
     e->velocityReceived = 1;
 }
 
@@ -237,6 +241,7 @@ void HandlePlatformRemovedMsg(const MsgPlatformRemoved& msg, bool relay)
     if (!e)
         return;
     RemoveEntity(e);
+    replay::RecordEntityRemoved(*e, GameClockTime());
     MirrorHooks& hooks = GetMirrorHooks();
     if (hooks.reportCombat)
         hooks.reportCombat(*e, true, msg.removalReason, msg.lastHitSource, msg.lastHitShooter);
@@ -375,6 +380,7 @@ void HandleType43Msg(const MsgCarriedState& msg, bool relay)
         return;
     e->carried = msg.carried ? 1 : 0;
     e->hostId = msg.hostId > 0 ? msg.hostId : -1;
+    replay::RecordEntityCarried(*e, GameClockTime());
 }
 
 const char* PilotModelName(int32_t flags)
