@@ -12,6 +12,7 @@
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/RemoteSensorState.h"
+#include "Velmora/simclient/ReplayEntities.h"
 #include "Velmora/simclient/SceneWorld.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
@@ -86,6 +87,7 @@ void EntityMotionModel::ScheduleCommand(double t, double duration, int channel, 
     if (mirroring && !sent)
         sent = QueueMotionCommand(mirroredId, t, duration, channel, value, true);
     MotionModel::ScheduleCommand(t, duration, channel, value, sent);
+    replay::RecordEntityOrder(ownerSerial, GameClockTime(), t, duration, channel, value);
 }
 
 void EntityMotionModel::ApplyCommands(double t)

@@ -19,6 +19,12 @@ using namespace replay;
 
 constexpr double kDayStart = 6 * 3600 + 1800; // 06:30
 
+double AngleApart(double a, double b)
+{
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return d > 180 ? 360 - d : d;
+}
+
 class ReplayEntitiesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,6 +56,50 @@ protected:
     Recorder recorder;
     std::string path;
 };
+
+struct Seen {
+    double t, x, y, heading, speed;
+};
+
+TEST_F(ReplayEntitiesTest, PlayedEntitiesStandWhereTheMirrorHadThem)
+{
+    Feed("23 id=900 side=2");
+    Feed("25 id=900 t=0 x=1000 y=2000 z=-50 speed=5 heading=90");
+    const int32_t serial = FindEntity(900)->Serial();
+    std::vector<Seen> seen;
+    auto look = [&] {
+        const MotionState s = FindEntity(900)->StateAt(feed.Time());
+        seen.push_back({feed.Time(), s.x, s.y, s.heading, s.speed});
+    };
+    // Slows to 2 m/s over 30 s from 1 s, then a new state heading south at 60 s.
+    Feed("29 id=900 start=1 duration=30 value=2 channel=14");
+    for (const char* step : {"advance 10", "advance 15", "advance 20"}) {
+        Feed(step);
+        look();
+    }
+    Feed("advance 15");
+    Feed("25 id=900 t=60 x=1200 y=2100 z=-50 speed=4 heading=180");
+    Feed("27 id=900 t=60 vx=0 vy=-6");
+    for (const char* step : {"advance 5", "advance 20"}) {
+        Feed(step);
+        look();
+    }
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_NEAR(seen.back().speed, 6, 1e-3) << "the mirror did not take the new speed";
+
+    Player p;
+    ASSERT_NO_FATAL_FAILURE(Play(p));
+    EXPECT_EQ(p.Start(), kDayStart);
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.t);
+        p.GoTo(kDayStart + s.t);
+        ASSERT_EQ(p.Objects().count(serial), 1u);
+        const Placement at = p.Place(p.Objects().at(serial));
+        EXPECT_LT(std::hypot(at.x - s.x, at.y - s.y), 1.0) << at.x << " " << at.y << " against " << s.x << " " << s.y;
+        EXPECT_LT(AngleApart(at.course, s.heading), 0.5);
+        EXPECT_NEAR(at.knots * 0.508, s.speed, 0.01);
+    }
+}
 
 TEST_F(ReplayEntitiesTest, CarriedAndRemovedEntitiesFollowTheirRecords)
 {
