@@ -57,7 +57,9 @@ Record EntityCreatedRecord(EntityMirror& e, double gameTime, double dayStart)
     }
     r.motionMode = e.motion ? e.motion->GetMode() : 3;
     r.carried = e.carried != 0;
-    r.host = e.hostId;
+    // The file names the host by its serial, as every other object.
+    const EntityMirror* host = e.hostId > 0 ? FindEntity(e.hostId) : nullptr;
+    r.host = host ? host->Serial() : -1;
     r.playerName = e.HasPlayerName();
     return r;
 }

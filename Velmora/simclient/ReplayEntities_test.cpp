@@ -132,4 +132,30 @@ TEST_F(ReplayEntitiesTest, CarriedAndRemovedEntitiesFollowTheirRecords)
     }
 }
 
+// A platform carried by another (a towed array, a boat on deck) moves with its host.
+TEST_F(ReplayEntitiesTest, CarriedEntitiesRideOnTheirHost)
+{
+    Feed("23 id=900 side=2");
+    Feed("25 id=900 t=0 x=1000 y=2000 z=-50 speed=5 heading=90");
+    Feed("23 id=901 host=900 side=2 flags=256");
+    Feed("25 id=901 t=0 x=0 y=-60 z=0 speed=0 heading=0");
+    const int32_t rider = FindEntity(901)->Serial();
+    std::vector<Seen> seen;
+    for (const char* step : {"advance 10", "advance 10"}) {
+        Feed(step);
+        const MotionState s = FindEntity(901)->StateAt(feed.Time());
+        seen.push_back({feed.Time(), s.x, s.y, s.heading, s.speed});
+    }
+    EXPECT_GT(seen.back().x - seen.front().x, 40) << "the mirror's rider does not move with its host";
+    Player p;
+    ASSERT_NO_FATAL_FAILURE(Play(p));
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.t);
+        p.GoTo(kDayStart + s.t);
+        const Placement at = p.Place(p.Objects().at(rider));
+        EXPECT_LT(std::hypot(at.x - s.x, at.y - s.y), 1.0) << at.x << " " << at.y << " against " << s.x << " " << s.y;
+        EXPECT_LT(AngleApart(at.course, s.heading), 0.5);
+    }
+}
+
 } // namespace replay_entities_test

@@ -252,6 +252,16 @@ Placement Player::Place(const Object& o) const
     if (o.motion) {
         MotionState s;
         o.motion->GetState(m_clock, s);
+        // A carried entity's motion is relative to its host's.
+        const auto host = o.carried ? m_objects.find(o.host) : m_objects.end();
+        if (host != m_objects.end() && host->second.motion && &host->second != &o) {
+            MotionState h;
+            host->second.motion->GetState(m_clock, h);
+            host->second.motion->RotateVector(s.x, s.y, s.z, h.heading * kNavDegToRad, h.pitch * kNavDegToRad, h.roll * kNavDegToRad, false);
+            s.x += h.x;
+            s.y += h.y;
+            s.heading = std::fmod(s.heading + h.heading, 360.0);
+        }
         p.x = s.x;
         p.y = s.y;
         p.course = s.heading;

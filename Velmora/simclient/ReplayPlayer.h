@@ -28,7 +28,7 @@ struct Object {
     bool removed = false;
     int32_t previousKind = 0; // the kind before its removal
     bool carried = false;
-    int32_t host = -1;
+    int32_t host = -1; // the host's serial
     bool playerName = false;
     Fix fix;                            // contacts
     std::unique_ptr<MotionModel> motion; // entities
