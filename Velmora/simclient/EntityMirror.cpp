@@ -203,6 +203,7 @@ double EntityMirror::GetZ() { return StateAt(GameClockTime()).z; }
 
 int EntityMirror::UpdateSymbol()
 {
+    const std::optional<replay::Look> before = replay::LookBeforeChange(*this, GameClockTime());
     int column, row, colour;
     if (id == g_ownShipId && id != 0) {
         if (m_mapKind != kOwnShipGone)
@@ -249,6 +250,7 @@ int EntityMirror::UpdateSymbol()
     } else {
         SetSymbol(column * 16, row * 16, colour);
     }
+    replay::RecordEntityLookChange(*this, before, GameClockTime());
     return 0;
 }
 

@@ -122,6 +122,33 @@ void RecordEntityOrder(int32_t serial, double gameTime, double start, double dur
     rec->Append(r);
 }
 
+std::optional<Look> LookBeforeChange(EntityMirror& e, double gameTime)
+{
+    if (!ActiveRecorder())
+        return std::nullopt;
+    return EntityLook(e, gameTime);
+}
+
+void RecordEntityLookChange(EntityMirror& e, const std::optional<Look>& before, double gameTime)
+{
+    Recorder* rec = ActiveRecorder();
+    if (!rec || !before || FindEntity(e.id) != &e)
+        return;
+    const Look now = EntityLook(e, gameTime);
+    const Look& b = *before;
+    if (b.objectKind == now.objectKind && b.column == now.column && b.row == now.row && b.colour == now.colour && b.label == now.label &&
+        b.name == now.name && b.hitMark == now.hitMark && b.alliance == now.alliance)
+        return;
+    Record r;
+    r.kind = kSymbolChange;
+    r.time = gameTime + rec->dayStart;
+    r.id = e.Serial();
+    r.look = b;
+    rec->Append(r);
+    r.look = now;
+    rec->Append(r);
+}
+
 void RecordEntityCarried(EntityMirror& e, double gameTime)
 {
     Recorder* rec = ActiveRecorder();

@@ -158,4 +158,42 @@ TEST_F(ReplayEntitiesTest, CarriedEntitiesRideOnTheirHost)
     }
 }
 
+// A symbol change goes in as the look before and after, so the replay shows each at its time.
+TEST_F(ReplayEntitiesTest, SymbolChangesShowFromTheirTimeOnAndNotBefore)
+{
+    Feed("23 id=900 side=2");
+    Feed("25 id=900 t=0 x=0 y=0 speed=0 heading=0");
+    EntityMirror* e = FindEntity(900);
+    const int32_t serial = e->Serial(), plain = e->Colour();
+    Feed("advance 5");
+    e->UpdateSymbol(); // nothing changed: no record
+    e->SetHighlight(true);
+    e->UpdateSymbol();
+    const int32_t highlighted = e->Colour();
+    ASSERT_NE(plain, highlighted);
+    Feed("advance 5");
+    SetRecorder(nullptr);
+    e->SetHighlight(false);
+    e->UpdateSymbol(); // no recorder: not recorded
+
+    Player p;
+    ASSERT_NO_FATAL_FAILURE(Play(p));
+    const struct {
+        double t;
+        int32_t colour, kind;
+    } kCases[] = {{1, plain, 3}, {5, highlighted, 4}, {9, highlighted, 4}, {4.9, plain, 3}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.t);
+        p.GoTo(kDayStart + c.t);
+        EXPECT_EQ(p.Objects().at(serial).look.colour, c.colour);
+        EXPECT_EQ(p.Objects().at(serial).look.objectKind, c.kind);
+    }
+    size_t changes = 0;
+    Record r;
+    for (size_t at = kHeaderSize; ReadRecord(p.Bytes().data(), p.Bytes().size(), at, r, nullptr) == ReadResult::kRecord;
+         at += PayloadSize(r.kind) + 8)
+        changes += r.kind == kSymbolChange;
+    EXPECT_EQ(changes, 2u);
+}
+
 } // namespace replay_entities_test
