@@ -454,7 +454,8 @@ bool Recorder::ReadState(SaveStreamInterface& stream, std::string* why)
 
 namespace {
 Recorder* g_recorder = nullptr;
-}
+Recorder g_missionRecorder;
+} // namespace
 
 Recorder* GetRecorder() { return g_recorder; }
 void SetRecorder(Recorder* recorder) { g_recorder = recorder; }
@@ -462,6 +463,31 @@ void RecordEvent(const Record& record)
 {
     if (g_recorder)
         g_recorder->Append(record);
+}
+
+bool StartMissionReplay(const std::string& folder, const Header& header, double dayStart, bool loading)
+{
+    if (g_recorder == &g_missionRecorder)
+        g_recorder = nullptr;
+    if (!g_missionRecorder.Open(platform::JoinPath(folder, "replay.dat")))
+        return false;
+    g_missionRecorder.dayStart = dayStart;
+    if (!loading)
+        g_missionRecorder.WriteHeader(header);
+    g_recorder = &g_missionRecorder;
+    return true;
+}
+
+void EndMissionReplay(double gameTime)
+{
+    if (g_recorder != &g_missionRecorder)
+        return;
+    Record end;
+    end.kind = kMissionEnd;
+    end.time = gameTime + g_missionRecorder.dayStart;
+    g_missionRecorder.Append(end);
+    g_missionRecorder.Close();
+    g_recorder = nullptr;
 }
 
 } // namespace replay

@@ -136,4 +136,12 @@ Recorder* GetRecorder();
 void SetRecorder(Recorder* recorder);
 void RecordEvent(const Record& record);
 
+// The mission's own recorder: "replay.dat" in folder, created anew for each mission; the header
+// unless a saved game is being loaded (its replay section then brings the file so far), and
+// recording from the mission's start time of day on. False (and no recorder) when the file cannot
+// be created.
+bool StartMissionReplay(const std::string& folder, const Header& header, double dayStart, bool loading);
+// The mission's end as the last record, then the file closed and the recorder gone.
+void EndMissionReplay(double gameTime);
+
 } // namespace replay

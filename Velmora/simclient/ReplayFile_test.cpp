@@ -352,4 +352,42 @@ TEST_F(ReplayRecorderTest, BadReplaySectionsLeaveTheFileAsItWas)
     EXPECT_TRUE(File().empty());
 }
 
+// A mission's file starts anew with its header, ends with the mission's end at its time of day,
+// and takes nothing after it; a loaded game's starts empty for its saved replay.
+TEST_F(ReplayRecorderTest, MissionReplayRunsFromHeaderToTheMissionsEnd)
+{
+    Header h;
+    h.month = 4;
+    h.gridName = "keldran.grd";
+    ASSERT_TRUE(StartMissionReplay(folder.string(), h, 36000, false));
+    RecordEvent(Sample(kMotionOrder));
+    EndMissionReplay(125.5);
+    RecordEvent(Sample(kRemoved)); // after the end: no recorder
+    Record end;
+    end.kind = kMissionEnd;
+    end.time = 36125.5;
+    std::vector<uint8_t> want = WriteHeader(h);
+    for (const Record& r : {Sample(kMotionOrder), end}) {
+        const std::vector<uint8_t> e = EncodeRecord(r);
+        want.insert(want.end(), e.begin(), e.end());
+    }
+    EXPECT_EQ(File(), want);
+
+    ASSERT_TRUE(StartMissionReplay(folder.string(), h, 36000, true));
+    EXPECT_TRUE(File().empty()) << "the previous mission's file was not started anew";
+    MemorySaveStream saved;
+    {
+        const int32_t length = static_cast<int32_t>(want.size());
+        saved.Write(&length, 4);
+        saved.Write(want.data(), static_cast<uint32_t>(want.size()));
+    }
+    MemorySaveStream in(saved.Bytes());
+    ASSERT_NE(GetRecorder(), nullptr);
+    ASSERT_TRUE(GetRecorder()->ReadState(in));
+    EndMissionReplay(200);
+    EXPECT_EQ(File().size(), want.size() + 16);
+    EXPECT_FALSE(StartMissionReplay((folder / "missing").string(), h, 0, false));
+    EXPECT_EQ(GetRecorder(), nullptr);
+}
+
 } // namespace replay_file_test
