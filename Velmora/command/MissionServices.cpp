@@ -43,6 +43,7 @@
 #include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/ReplayFile.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/world3d/WorldScene.h"
@@ -293,7 +294,15 @@ bool MissionServices::SimLoad(int32_t choice, intptr_t argument)
     CreateMapObjectList();
     GetMapObjectList()->ownShip = []() -> TacticalObject* { return GetOwnShip() ? GetOwnShip()->Entity() : nullptr; };
     InstallMissionWorldView(m_manager->scenario.get());
+    // Recording starts before the engine announces the mission's platforms.
+    if (options.replay) {
+        const GameScenario& s = *m_manager->scenario;
+        const replay::Header header{s.latitude, s.longitude, s.month, s.gridName, s.terrainName};
+        if (!replay::StartMissionReplay(GetInstallFolders().root, header, s.timeOfDay * 3600.0, false))
+            DebugPrint("replay.dat cannot be created: the mission is not recorded\n");
+    }
     if (!::SimLoad(*m_manager, *m_database)) {
+        replay::EndMissionReplay(GameClockTime());
         m_manager.reset();
         DestroyMapObjectList();
         return false;
@@ -311,6 +320,7 @@ void MissionServices::UnloadMission()
     StopMissionSound();
     if (GameContainer* c = GetGameContainer())
         c->DestroyStationWindows();
+    replay::EndMissionReplay(GameClockTime());
     if (m_simLoaded)
         ::SimUnload();
     DestroyMapObjectList();
