@@ -44,46 +44,6 @@ constexpr int kEngineSaveLimitMs = 10000;
 // A save holds a mission's world; anything larger is not one of ours.
 constexpr size_t kMaxSaveFileBytes = size_t(256) << 20;
 
-class BlockWriter {
-public:
-    explicit BlockWriter(size_t size) : bytes(size, 0) {}
-    void I32(size_t at, int32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-    }
-    void I16(size_t at, int32_t v)
-    {
-        bytes[at] = static_cast<uint8_t>(v);
-        bytes[at + 1] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8);
-    }
-    void F64(size_t at, double v)
-    {
-        uint64_t u = 0;
-        std::memcpy(&u, &v, sizeof u);
-        for (int i = 0; i < 8; ++i)
-            bytes[at + i] = static_cast<uint8_t>(u >> (8 * i));
-    }
-    // At most field - 1 characters; the rest of the field stays 0.
-    void Text(size_t at, size_t field, const std::string& text)
-    {
-        std::memcpy(bytes.data() + at, text.data(), std::min(text.size(), field - 1));
-    }
-    std::vector<uint8_t> bytes;
-};
-
-int32_t I32At(const uint8_t* p) { return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24); }
-
-double F64At(const uint8_t* p)
-{
-    uint64_t u = 0;
-    for (int i = 0; i < 8; ++i)
-        u |= static_cast<uint64_t>(p[i]) << (8 * i);
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
 // The text of a field that must hold its terminator.
 bool TextAt(const uint8_t* p, size_t field, std::string& out)
 {
@@ -447,7 +407,7 @@ bool ReadMissionSections(SaveStreamInterface& stream)
 
 std::vector<uint8_t> WriteSavedGameHeader(const SavedGameHeader& h)
 {
-    BlockWriter w(SavedGameHeader::kSize);
+    FixedBlock w(SavedGameHeader::kSize);
     w.I32(0, SavedGameHeader::kType);
     w.Text(4, 256, h.description);
     w.Text(260, 256, h.title);
@@ -469,7 +429,7 @@ bool ReadSavedGameHeader(const uint8_t* data, size_t size, SavedGameHeader& out,
 {
     if (!data || size < SavedGameHeader::kSize)
         return Refuse(why, "shorter than a saved game's header");
-    if (I32At(data) != SavedGameHeader::kType)
+    if (LeI32At(data) != SavedGameHeader::kType)
         return Refuse(why, "not a saved game's header");
     SavedGameHeader h;
     if (!TextAt(data + 4, 256, h.description) || !TextAt(data + 260, 256, h.title) || !TextAt(data + 516, 256, h.subTitle) ||
@@ -478,8 +438,8 @@ bool ReadSavedGameHeader(const uint8_t* data, size_t size, SavedGameHeader& out,
     if (!platform::IsBareName(h.missionFile))
         return Refuse(why, "the mission file is not a bare name");
     h.entityId = static_cast<int16_t>(data[1028] | data[1029] << 8);
-    h.seed = I32At(data + 1032);
-    h.value = I32At(data + 1036);
+    h.seed = LeI32At(data + 1032);
+    h.value = LeI32At(data + 1036);
     if (data[1040] > 1)
         return Refuse(why, "the campaign flag is neither 0 nor 1");
     h.campaign = data[1040] == 1;
@@ -488,7 +448,7 @@ bool ReadSavedGameHeader(const uint8_t* data, size_t size, SavedGameHeader& out,
             return Refuse(why, "a campaign text runs past its field");
         if (!platform::IsBareName(h.campaignFile))
             return Refuse(why, "the campaign file is not a bare name");
-        h.campaignMission = I32At(data + 1556);
+        h.campaignMission = LeI32At(data + 1556);
         if (h.campaignMission < 0 || h.campaignMission > 999)
             return Refuse(why, "the campaign mission is out of range");
     }
@@ -540,20 +500,20 @@ bool ReadSavedGameState(const uint8_t* data, size_t size, SavedGameState& out)
     if (!data || size < SavedGameState::kSize)
         return false;
     SavedGameState s;
-    s.idCounter = I32At(data);
+    s.idCounter = LeI32At(data);
     if (!TextAt(data + 4, 260, s.missionName) || !TextAt(data + 320, 260, s.gridName) || !TextAt(data + 580, 260, s.terrainName))
         return false;
-    s.playerId = I32At(data + 264);
-    s.timeOfDay = I32At(data + 268);
-    s.gameTime = F64At(data + 272);
-    s.latitude = F64At(data + 280);
-    s.longitude = F64At(data + 288);
-    s.cloudHeight = I32At(data + 296);
-    s.weather = I32At(data + 300);
-    s.bottomType = I32At(data + 304);
-    s.seaState = I32At(data + 308);
-    s.ssp = I32At(data + 312);
-    s.month = I32At(data + 316);
+    s.playerId = LeI32At(data + 264);
+    s.timeOfDay = LeI32At(data + 268);
+    s.gameTime = LeF64At(data + 272);
+    s.latitude = LeF64At(data + 280);
+    s.longitude = LeF64At(data + 288);
+    s.cloudHeight = LeI32At(data + 296);
+    s.weather = LeI32At(data + 300);
+    s.bottomType = LeI32At(data + 304);
+    s.seaState = LeI32At(data + 308);
+    s.ssp = LeI32At(data + 312);
+    s.month = LeI32At(data + 316);
     if (!std::isfinite(s.gameTime) || s.gameTime < 0 || s.idCounter < 0 || s.idCounter > 0xFFFF)
         return false;
     out = std::move(s);
@@ -562,7 +522,7 @@ bool ReadSavedGameState(const uint8_t* data, size_t size, SavedGameState& out)
 
 std::vector<uint8_t> WriteSavedGameState(const SavedGameState& s)
 {
-    BlockWriter w(SavedGameState::kSize);
+    FixedBlock w(SavedGameState::kSize);
     w.I32(0, s.idCounter);
     w.Text(4, 260, s.missionName);
     w.I32(264, s.playerId);

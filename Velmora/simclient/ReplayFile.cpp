@@ -14,42 +14,6 @@ namespace {
 
 constexpr size_t kSizes[kKinds] = {416, 456, 48, 56, 184, 96, 376, 16, 16, 8};
 
-// Fixed-size little-endian block, zero where nothing is written.
-struct Block {
-    explicit Block(size_t n) : bytes(n, 0) {}
-    void I32(size_t at, int32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-    }
-    void I16(size_t at, int16_t v)
-    {
-        bytes[at] = static_cast<uint8_t>(v);
-        bytes[at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-    }
-    void F64(size_t at, double v)
-    {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof v);
-        for (int i = 0; i < 8; ++i)
-            bytes[at + i] = static_cast<uint8_t>(bits >> (8 * i));
-    }
-    void U8(size_t at, bool v) { bytes[at] = v ? 1 : 0; }
-    // Cut to leave the terminator inside the field.
-    void Text(size_t at, size_t field, const std::string& s) { std::memcpy(&bytes[at], s.data(), std::min(s.size(), field - 1)); }
-    std::vector<uint8_t> bytes;
-};
-
-int32_t I32At(const uint8_t* p) { return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24); }
-double F64At(const uint8_t* p)
-{
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i)
-        bits |= static_cast<uint64_t>(p[i]) << (8 * i);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 // A field without a terminator reads whole.
 std::string TextAt(const uint8_t* p, size_t field)
 {
@@ -64,7 +28,7 @@ bool Fail(std::string* why, const char* text)
     return false;
 }
 
-void PutLook(Block& b, size_t kind, size_t label, size_t name, size_t nameField, const Look& l)
+void PutLook(FixedBlock& b, size_t kind, size_t label, size_t name, size_t nameField, const Look& l)
 {
     b.I32(kind, l.objectKind);
     b.I32(kind + 4, l.column);
@@ -77,10 +41,10 @@ void PutLook(Block& b, size_t kind, size_t label, size_t name, size_t nameField,
 
 void GetLook(const uint8_t* p, size_t kind, size_t label, size_t name, size_t nameField, Look& l)
 {
-    l.objectKind = I32At(p + kind);
-    l.column = I32At(p + kind + 4);
-    l.row = I32At(p + kind + 8);
-    l.colour = I32At(p + kind + 12);
+    l.objectKind = LeI32At(p + kind);
+    l.column = LeI32At(p + kind + 4);
+    l.row = LeI32At(p + kind + 8);
+    l.colour = LeI32At(p + kind + 12);
     l.label = TextAt(p + label, 80);
     if (nameField)
         l.name = TextAt(p + name, nameField);
@@ -93,7 +57,7 @@ struct FixAt {
 constexpr FixAt kCreatedFix{16, 24, 32, 392, 400, 408, 416, 424, 432, 436, 440};
 constexpr FixAt kSolutionFix{8, 16, 24, 32, 40, 48, 56, 64, 72, 76, 80};
 
-void PutFix(Block& b, const FixAt& at, const Fix& f)
+void PutFix(FixedBlock& b, const FixAt& at, const Fix& f)
 {
     b.F64(at.x, f.x);
     b.F64(at.y, f.y);
@@ -110,17 +74,17 @@ void PutFix(Block& b, const FixAt& at, const Fix& f)
 
 void GetFix(const uint8_t* p, const FixAt& at, Fix& f)
 {
-    f.x = F64At(p + at.x);
-    f.y = F64At(p + at.y);
-    f.z = F64At(p + at.z);
-    f.speed = F64At(p + at.speed);
-    f.course = F64At(p + at.course);
+    f.x = LeF64At(p + at.x);
+    f.y = LeF64At(p + at.y);
+    f.z = LeF64At(p + at.z);
+    f.speed = LeF64At(p + at.speed);
+    f.course = LeF64At(p + at.course);
     f.fromSample = p[at.sample] != 0;
-    f.bearing = F64At(p + at.bearing);
-    f.range = F64At(p + at.range);
-    f.slot = I32At(p + at.slot);
-    f.sensorKind = I32At(p + at.sensor);
-    f.solutionTime = F64At(p + at.solution);
+    f.bearing = LeF64At(p + at.bearing);
+    f.range = LeF64At(p + at.range);
+    f.slot = LeI32At(p + at.slot);
+    f.sensorKind = LeI32At(p + at.sensor);
+    f.solutionTime = LeF64At(p + at.solution);
 }
 
 bool Finite(std::initializer_list<double> values)
@@ -133,71 +97,71 @@ bool Finite(std::initializer_list<double> values)
 
 void Decode(const uint8_t* p, Record& r)
 {
-    r.time = F64At(p);
+    r.time = LeF64At(p);
     switch (r.kind) {
     case kEntityCreated:
-        r.stateTime = F64At(p + 8);
+        r.stateTime = LeF64At(p + 8);
         GetLook(p, 16, 32, 112, 256, r.look);
         r.look.hitMark = p[368] != 0;
-        r.look.alliance = I32At(p + 372);
+        r.look.alliance = LeI32At(p + 372);
         r.setUp = p[376] != 0;
-        r.mass = I32At(p + 380);
-        r.shape = F64At(p + 384);
-        r.motionMode = I32At(p + 392);
+        r.mass = LeI32At(p + 380);
+        r.shape = LeF64At(p + 384);
+        r.motionMode = LeI32At(p + 392);
         r.carried = p[396] != 0;
-        r.host = I32At(p + 400);
+        r.host = LeI32At(p + 400);
         r.playerName = p[404] != 0;
-        r.id = I32At(p + 408);
+        r.id = LeI32At(p + 408);
         break;
     case kContactCreated:
-        r.look.objectKind = I32At(p + 8);
+        r.look.objectKind = LeI32At(p + 8);
         GetFix(p, kCreatedFix, r.fix);
-        r.look.column = I32At(p + 40);
-        r.look.row = I32At(p + 44);
-        r.look.colour = I32At(p + 48);
+        r.look.column = LeI32At(p + 40);
+        r.look.row = LeI32At(p + 44);
+        r.look.colour = LeI32At(p + 48);
         r.look.label = TextAt(p + 52, 80);
         r.look.name = TextAt(p + 132, 260);
-        r.look.alliance = I32At(p + 448);
-        r.id = I32At(p + 452);
+        r.look.alliance = LeI32At(p + 448);
+        r.id = LeI32At(p + 452);
         break;
     case kMotionOrder:
-        r.orderTime = F64At(p + 8);
-        r.duration = F64At(p + 16);
-        r.channel = I32At(p + 24);
-        r.value = F64At(p + 32);
-        r.id = I32At(p + 40);
+        r.orderTime = LeF64At(p + 8);
+        r.duration = LeF64At(p + 16);
+        r.channel = LeI32At(p + 24);
+        r.value = LeF64At(p + 32);
+        r.id = LeI32At(p + 40);
         break;
     case kMotionValue:
-        r.stateTime = F64At(p + 8);
-        r.value = F64At(p + 40);
-        r.id = I32At(p + 48);
+        r.stateTime = LeF64At(p + 8);
+        r.value = LeF64At(p + 40);
+        r.id = LeI32At(p + 48);
         break;
     case kEntityState:
-        r.stateTime = F64At(p + 8);
+        r.stateTime = LeF64At(p + 8);
         GetLook(p, 16, 32, 0, 0, r.look);
-        r.x = F64At(p + 120);
-        r.y = F64At(p + 128);
-        r.z = F64At(p + 136);
-        r.heading = F64At(p + 152);
-        r.pitch = F64At(p + 160);
-        r.roll = F64At(p + 168);
-        r.id = I32At(p + 176);
+        r.x = LeF64At(p + 120);
+        r.y = LeF64At(p + 128);
+        r.z = LeF64At(p + 136);
+        r.heading = LeF64At(p + 152);
+        r.pitch = LeF64At(p + 160);
+        r.roll = LeF64At(p + 168);
+        r.id = LeI32At(p + 176);
         break;
     case kContactSolution:
         GetFix(p, kSolutionFix, r.fix);
-        r.id = I32At(p + 88);
+        r.id = LeI32At(p + 88);
         break;
     case kSymbolChange:
         GetLook(p, 8, 24, 104, 256, r.look);
         r.look.hitMark = p[360] != 0;
-        r.look.alliance = I32At(p + 364);
-        r.id = I32At(p + 368);
+        r.look.alliance = LeI32At(p + 364);
+        r.id = LeI32At(p + 368);
         break;
     case kCarried:
         r.carried = p[8] != 0;
-        r.id = I32At(p + 12);
+        r.id = LeI32At(p + 12);
         break;
-    case kRemoved: r.id = I32At(p + 8); break;
+    case kRemoved: r.id = LeI32At(p + 8); break;
     default: break;
     }
 }
@@ -216,7 +180,7 @@ size_t PayloadSize(int32_t kind) { return kind >= 0 && kind < kKinds ? kSizes[ki
 
 std::vector<uint8_t> WriteHeader(const Header& h)
 {
-    Block b(kHeaderSize);
+    FixedBlock b(kHeaderSize);
     b.I16(0, 1);
     b.F64(8, h.latitude);
     b.F64(16, h.longitude);
@@ -232,9 +196,9 @@ bool ReadHeader(const uint8_t* data, size_t size, Header& out)
         return false;
     if (!std::memchr(data + 28, 0, 260) || !std::memchr(data + 288, 0, 260))
         return false;
-    out.latitude = F64At(data + 8);
-    out.longitude = F64At(data + 16);
-    out.month = I32At(data + 24);
+    out.latitude = LeF64At(data + 8);
+    out.longitude = LeF64At(data + 16);
+    out.month = LeI32At(data + 24);
     out.gridName = TextAt(data + 28, 260);
     out.terrainName = TextAt(data + 288, 260);
     return true;
@@ -243,12 +207,12 @@ bool ReadHeader(const uint8_t* data, size_t size, Header& out)
 std::vector<uint8_t> EncodeRecord(const Record& r)
 {
     const size_t n = PayloadSize(r.kind);
-    Block b(n + 8);
+    FixedBlock b(n + 8);
     b.I32(0, r.kind);
     b.I32(4 + n, r.kind);
     if (n == 0)
         return std::move(b.bytes);
-    Block p(n);
+    FixedBlock p(n);
     p.F64(0, r.time);
     switch (r.kind) {
     case kEntityCreated:
@@ -328,13 +292,13 @@ ReadResult ReadRecord(const uint8_t* data, size_t size, size_t offset, Record& o
         return ReadResult::kEnd;
     if (size - offset < 4)
         return Fail(why, "record cut short"), ReadResult::kError;
-    const int32_t kind = I32At(data + offset);
+    const int32_t kind = LeI32At(data + offset);
     if (kind < 0 || kind >= kKinds)
         return Fail(why, "kind out of range"), ReadResult::kError;
     const size_t n = PayloadSize(kind);
     if (size - offset - 4 < n + 4)
         return Fail(why, "record cut short"), ReadResult::kError;
-    if (I32At(data + offset + 4 + n) != kind)
+    if (LeI32At(data + offset + 4 + n) != kind)
         return Fail(why, "trailing kind differs"), ReadResult::kError;
     Record r;
     r.kind = kind;
@@ -355,7 +319,7 @@ ReadResult ReadRecordBefore(const uint8_t* data, size_t size, size_t offset, Rec
         return ReadResult::kEnd;
     if (offset - kHeaderSize < 8)
         return Fail(why, "record cut short"), ReadResult::kError;
-    const int32_t kind = I32At(data + offset - 4);
+    const int32_t kind = LeI32At(data + offset - 4);
     if (kind < 0 || kind >= kKinds)
         return Fail(why, "kind out of range"), ReadResult::kError;
     const size_t whole = PayloadSize(kind) + 8;

@@ -4,10 +4,57 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "simshared/EngineServices.h"
 
 inline constexpr uint16_t kSaveSectionMarker = 9696;
+
+// A record of fixed size written field by field at its offsets, zero where nothing is written.
+class FixedBlock {
+public:
+    explicit FixedBlock(size_t size) : bytes(size, 0) {}
+    void U8(size_t at, bool v) { bytes[at] = v ? 1 : 0; }
+    void I16(size_t at, int32_t v)
+    {
+        bytes[at] = static_cast<uint8_t>(v);
+        bytes[at + 1] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8);
+    }
+    void I32(size_t at, int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    }
+    void F64(size_t at, double v)
+    {
+        uint64_t u = 0;
+        std::memcpy(&u, &v, sizeof u);
+        for (int i = 0; i < 8; ++i)
+            bytes[at + i] = static_cast<uint8_t>(u >> (8 * i));
+    }
+    // At most field - 1 characters; the rest of the field stays 0.
+    void Text(size_t at, size_t field, const std::string& text)
+    {
+        std::memcpy(bytes.data() + at, text.data(), text.size() < field - 1 ? text.size() : field - 1);
+    }
+    std::vector<uint8_t> bytes;
+};
+
+// Little-endian fields of a record already checked to hold them.
+inline int32_t LeI32At(const uint8_t* p)
+{
+    return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+inline double LeF64At(const uint8_t* p)
+{
+    uint64_t u = 0;
+    for (int i = 0; i < 8; ++i)
+        u |= static_cast<uint64_t>(p[i]) << (8 * i);
+    double v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
 
 class SaveOut {
 public:
