@@ -228,8 +228,9 @@ TEST(NavReadoutOverlay, RowsStandWhereThePanelDrawsThemAndTheArrowsFillTheirHitA
         for (const NavOverlayDrawing::Arrow& a : d.arrows) {
             EXPECT_EQ(a.argb, a.arrow == c.held ? 0xFFFFFFFFu : 0xFFF9F704u) << c.what << " arrow " << a.arrow;
             // Each corner lies inside the arrow's own hit area and hits no other.
-            for (const auto& p : a.points)
+            for (const auto& p : a.points) {
                 EXPECT_EQ(panel.ArrowAt(static_cast<int32_t>(p[0]) - 100, static_cast<int32_t>(p[1]) - 50), a.arrow) << c.what;
+            }
         }
     }
 }
@@ -260,8 +261,9 @@ TEST_F(NavPaneTest, TheReadOutIsDrawnOverThePictureOnlyWhileTheChartSitsInTheCor
     EXPECT_EQ(NavOverlayPanel(), nullptr) << "no rows";
     renderer.screenVertices.clear();
     inner.RenderScene();
-    for (const GxScreenVertex& v : renderer.screenVertices)
+    for (const GxScreenVertex& v : renderer.screenVertices) {
         EXPECT_NE(v.diffuse, 0x3C000000u);
+    }
 }
 
 TEST_F(NavPaneTest, TheOverlaysArrowsScrollTheReadOutAndOtherPressesDragTheCamera)
@@ -329,8 +331,9 @@ TEST_F(NavPaneTest, ThePointerOnTheReadOutLeavesTheCameraAndTheChartsMenuAlone)
         EXPECT_EQ(camera.distanceOffset != distance, !c.onPanel) << "wheel at " << c.x << "," << c.y;
         inner.WMRButtonDown(c.x, c.y);
         EXPECT_EQ(g_navRightPresses.size(), c.onPanel ? 0u : 1u) << "right press at " << c.x << "," << c.y;
-        if (!c.onPanel && !g_navRightPresses.empty())
+        if (!c.onPanel && !g_navRightPresses.empty()) {
             EXPECT_EQ(g_navRightPresses[0], std::make_pair(c.x, c.y)) << "the inner view fills the swapped pane";
+        }
     }
     // A drag that crosses the read-out stands still on it and goes on from where it went onto it.
     inner.WMMouseMove(300, 200);

@@ -28,8 +28,9 @@ TEST_F(TestScreen, TheSaveDialogAsksBeforeSavingOnANearlyFullDisk)
         dialog->requiredFree = c.required;
         EXPECT_EQ(dialog->Validate(), c.validated) << c.required << " " << c.answer;
         ASSERT_EQ(backend.boxes.size(), c.boxes) << c.required << " " << c.answer;
-        if (c.boxes)
+        if (c.boxes) {
             EXPECT_EQ(backend.boxes[0].type & 0x0F, static_cast<uint32_t>(platform::MB_YESNO));
+        }
         EXPECT_EQ(dialog->fileName, c.validated ? "MISSION 1.mss" : "");
         delete dialog;
     }

@@ -244,8 +244,9 @@ TEST_F(CommandLineTest, CrewSettingsHoldForTheRunOnly)
         EXPECT_EQ(ApplyCrewOption(c.text), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(g_config.SonarCrewOn, c.on) << c.text;
-            if (c.on)
+            if (c.on) {
                 EXPECT_EQ(g_config.SonarCrewParam, c.skill) << c.text;
+            }
         } else {
             EXPECT_EQ(g_config.SonarCrewParam, 55) << c.text << ": a refused setting changes nothing";
         }

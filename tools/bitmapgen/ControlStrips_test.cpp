@@ -155,8 +155,9 @@ TEST(ControlStrips, CaptionsGiveEachFrameItsOwnTextInsideTheFrame)
     }
     // The widest caption is made small enough to stay off the frame's edges.
     for (int32_t y = 36 * 4; y < 179; ++y)
-        for (int32_t x : {0, 1, 16, 17})
+        for (int32_t x : {0, 1, 16, 17}) {
             EXPECT_EQ(PixelAt(scale, x, y), PixelAt(blank, x, y)) << x << "," << y;
+        }
 }
 
 TEST(ControlStrips, BoxesAreSunkenWellsAroundTheirPlacesOnARaisedPanel)
@@ -242,6 +243,7 @@ TEST(ControlStrips, PanelHardwareFramesShowTheirPosition)
     const DibPicture tabs = Draw(Strip("t.bmp", 240, 74, "tabs:Sonar,Radar,Radio"));
     EXPECT_GT(Differences(tabs, 0, tabs, 25, 240, 24), 100);
     const DibPicture cover = Draw(Strip("c.bmp", 60, 6 * 81 - 1, "cover:6"));
-    for (int32_t k = 1; k < 6; ++k)
+    for (int32_t k = 1; k < 6; ++k) {
         EXPECT_GT(Differences(cover, 0, cover, k * 81, 60, 80), 50) << k;
+    }
 }

@@ -113,8 +113,9 @@ TEST(SimrunGoals, KeldranGoalsFireWhenTheirConditionsHoldAndScore)
         }
     }
     for (const auto& [t, holds] : run.holds2)
-        if (t + 60.0 < t1)
+        if (t + 60.0 < t1) {
             EXPECT_FALSE(holds) << "held at " << t << " but fired only at " << t1;
+        }
 
     int achieved = 0, possible = 0;
     for (const auto& [id, d] : run.defs) {

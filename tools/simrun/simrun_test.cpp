@@ -243,8 +243,9 @@ TEST(SimrunContacts, EveryHeardPlatformIsANumberedContactAtItsBearing)
             EXPECT_EQ(c.label, label);
             EXPECT_TRUE(seen.insert(c.label).second) << c.label << " twice at " << s.t;
             const auto key = std::make_pair(c.entity, c.letter);
-            if (labels.count(key))
+            if (labels.count(key)) {
                 EXPECT_EQ(labels[key], c.label) << "platform " << c.entity << " at " << s.t;
+            }
             labels[key] = c.label;
             ASSERT_EQ(s.platforms.count(c.entity), 1u) << c.entity;
             // A towed array hears from where it trails, its length astern of the boat (the boat
@@ -264,8 +265,9 @@ TEST(SimrunContacts, EveryHeardPlatformIsANumberedContactAtItsBearing)
             tracked.insert(c.entity);
         }
         for (const auto& c : s.contacts)
-            if (c.target != 1) // the towed array hears its own boat
+            if (c.target != 1) { // the towed array hears its own boat
                 EXPECT_EQ(tracked.count(c.target), 1u) << "platform " << c.target << " heard at " << s.t;
+            }
     }
     EXPECT_GT(tracks, 0u);
 }
