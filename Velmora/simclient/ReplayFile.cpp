@@ -355,8 +355,17 @@ void Recorder::WriteHeader(const Header& header)
         return;
     const std::vector<uint8_t> bytes = replay::WriteHeader(header);
     std::fseek(m_file, 0, SEEK_SET);
-    std::fwrite(bytes.data(), 1, bytes.size(), m_file);
-    std::fflush(m_file);
+    Put(bytes);
+}
+
+// A write that does not all reach the file ends the recording: a replay with a hole in it would
+// play wrong from there on.
+void Recorder::Put(const std::vector<uint8_t>& bytes)
+{
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size() && std::fflush(m_file) == 0)
+        return;
+    std::fprintf(stderr, "replay: %s could not be written; recording stops\n", m_path.c_str());
+    Close();
 }
 
 void Recorder::Append(const Record& record)
@@ -365,8 +374,7 @@ void Recorder::Append(const Record& record)
         return;
     const std::vector<uint8_t> bytes = EncodeRecord(record);
     std::fseek(m_file, 0, SEEK_END);
-    std::fwrite(bytes.data(), 1, bytes.size(), m_file);
-    std::fflush(m_file);
+    Put(bytes);
 }
 
 bool Recorder::WriteState(SaveStreamInterface& stream)
@@ -410,9 +418,9 @@ bool Recorder::ReadState(SaveStreamInterface& stream, std::string* why)
     m_file = platform::OpenFile(m_path, "w+b");
     if (!m_file)
         return Fail(why, "the replay file cannot be written");
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), m_file);
-    std::fflush(m_file);
+    Put(bytes);
+    if (!m_file)
+        return Fail(why, "the replay file cannot be written");
     return true;
 }
 

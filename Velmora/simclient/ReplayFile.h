@@ -126,6 +126,7 @@ public:
     bool ReadState(SaveStreamInterface& stream, std::string* why = nullptr);
 
 private:
+    void Put(const std::vector<uint8_t>& bytes);
     std::FILE* m_file = nullptr;
     std::string m_path;
     bool m_paused = false;

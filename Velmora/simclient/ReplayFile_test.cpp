@@ -283,6 +283,19 @@ TEST_F(ReplayRecorderTest, PausedRecordingAppendsNothingOfAnyKind)
     EXPECT_EQ(File(), FileOf({Sample(kMotionOrder), Sample(kMissionEnd)}));
 }
 
+// A disk that takes no more ends the recording at the first write it refuses, never writes on
+// past a hole.
+TEST(ReplayRecorder, AWriteTheDiskRefusesEndsTheRecording)
+{
+    Recorder rec;
+    if (!rec.Open("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    rec.WriteHeader({});
+    EXPECT_FALSE(rec.IsOpen());
+    rec.Append(Sample(kMotionOrder)); // nothing to write to: no crash, nothing done
+    EXPECT_FALSE(rec.IsOpen());
+}
+
 // A loaded game's replay is the saved one, whatever the fresh start recorded before the load;
 // recording goes on after it.
 TEST_F(ReplayRecorderTest, SavedReplayReplacesWhatTheFreshStartRecorded)
