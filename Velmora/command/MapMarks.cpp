@@ -1,6 +1,7 @@
 // The player's chart marks: their texts, the route chain, ring radii and saved forms.
 #include "Velmora/command/MapMarks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -242,6 +243,10 @@ bool RangeRingMark::LoadOwn(SaveIn& in, const MarkGrid& grid)
 
 void SplitRingRadius(double radius, int32_t* whole, int32_t* tenths)
 {
+    // A loaded radius may be any finite size; the parts are whole numbers an int holds.
+    if (!(radius == radius))
+        radius = 0;
+    radius = std::clamp(radius, -2147483647.0, 2147483647.0);
     const double w = std::trunc(radius);
     *whole = static_cast<int32_t>(w);
     *tenths = static_cast<int32_t>(std::trunc((radius - w) * 10));

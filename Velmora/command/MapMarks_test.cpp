@@ -79,7 +79,8 @@ TEST(MapMarks, RingRadiusIsTheMeasuredDistance)
         int32_t newWhole, newTenths;
         double withWhole, withTenths;
     };
-    const Case cases[] = {{12.37, 12, 3, 5, 8, 5.37, 12.8}, {0.0, 0, 0, 300, 9, 300.0, 0.9}, {7.99, 7, 9, 1, 0, 1.99, 7.0}};
+    const Case cases[] = {{12.37, 12, 3, 5, 8, 5.37, 12.8}, {0.0, 0, 0, 300, 9, 300.0, 0.9}, {7.99, 7, 9, 1, 0, 1.99, 7.0},
+                          {1e300, 2147483647, 0, 1, 0, 1.0, 1e300}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radius);
         int32_t whole = -1, tenths = -1;
