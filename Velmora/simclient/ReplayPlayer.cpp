@@ -95,7 +95,7 @@ void Player::Apply(const Record& r)
         if (!o.contact) {
             o.motion = std::make_unique<MotionModel>(3, r.stateTime, nullptr);
             if (r.setUp) {
-                o.motion->SetMass(r.stateTime, r.mass < 1 ? -r.mass / 100.0 : r.mass);
+                o.motion->SetMass(r.stateTime, r.mass < 1 ? -static_cast<double>(r.mass) / 100.0 : r.mass);
                 o.motion->SetShapeFactors(r.stateTime, r.shape, std::min(3 * r.shape, 0.8));
             }
             o.motion->SetMode(r.motionMode);
