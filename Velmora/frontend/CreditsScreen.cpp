@@ -61,7 +61,8 @@ std::vector<CreditsLine> BuildCreditsRoll()
     role(1566, {"The duplicate finder", "The reviewers"});
     // 1567 is the title of the save before leaving a mission: this heading has its own text.
     role(1698, {"The paths layer", "The safe writer"});
-    role(1568, {"The settings store", "The text catalogs"});
+    // 1568 is the launched game's matchmaking status: this heading has its own text.
+    role(1699, {"The settings store", "The text catalogs"});
     role(1569, {"The clock", "The manual clock"});
     role(1570, {"The archive reader", "The compressor"});
     role(1571, {"The sound mixer", "The music streams"});
