@@ -281,7 +281,8 @@ void GameContainer::BuildTaskBar()
     m_compressionButton->SetToolTip(T(1381));
     if (!g_session)
         m_compressionButton->SetCursorBitmap("hand.bmp");
-    m_clock = new ClockText(this, 7541, 742, 575, "00:00", font, nullptr, 0, 6, 0);
+    // Centred on its well, so "PAUSED" stays inside it as well as the time.
+    m_clock = new ClockText(this, 7541, 742, 575, "00:00", font, nullptr, 0, 0, StaticText::kAlignCentre);
     m_clock->textColour = g_colours[7];
     m_clock->SetCursorBitmap("hand.bmp");
     for (int32_t id : {7200, 7300, 7400})
