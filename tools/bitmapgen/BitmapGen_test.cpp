@@ -258,7 +258,7 @@ TEST(BitmapDrawing, FrontEndPicturesFillTheirSizeWithMoreThanOneColour)
 }
 
 // The options' buttons show a pressed frame that differs from the released one, and the four
-// rating stars of each kind hold one to four stars.
+// rating stars of each kind hold one to four stars, 8 pixels a star.
 TEST(BitmapDrawing, OptionsButtonsHaveAPressedFrameAndRatingsCountTheirStars)
 {
     auto pixel = [](const DibPicture& p, int32_t x, int32_t y) {
@@ -296,6 +296,8 @@ TEST(BitmapDrawing, OptionsButtonsHaveAPressedFrameAndRatingsCountTheirStars)
             in = lit;
         }
         EXPECT_EQ(runs, e.name[4] - '0');
+        // The list indents a name by 8 pixels per star short of four: wider stars push names apart.
+        EXPECT_EQ(p.width, 8 * (e.name[4] - '0'));
     }
     EXPECT_EQ(buttons, 23u); // OK, Cancel, six tabs, defaults, four water levels, ten gauge steps
     EXPECT_EQ(stars, 8u);
