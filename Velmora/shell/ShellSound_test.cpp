@@ -12,10 +12,12 @@
 #include "Velmora/SoundManager.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/media/Registry.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/sound/SoundTesting.h"
 #include "platform/DebugSink.h"
+#include "platform/SettingsStore.h"
 #include "platform/window/AppWindow.h"
 
 namespace {
@@ -25,6 +27,9 @@ protected:
     void SetUp() override
     {
         ResetSoundLibraryForTest();
+        // An empty settings store of its own: sound files are found under "Sfx" here, whatever
+        // install the user's settings file names.
+        SetRegistryStore(&settings);
         platform::SetWindowBackend(&backend);
         Shell() = ShellState{};
         g_config.DisableSoundSupport = false;
@@ -50,6 +55,7 @@ protected:
         platform::SetWindowBackend(nullptr);
         Shell() = ShellState{};
         ResetSoundLibraryForTest();
+        SetRegistryStore(nullptr);
     }
     size_t Count(const std::string& what) const
     {
@@ -58,6 +64,7 @@ protected:
             ++n;
         return n;
     }
+    platform::SettingsStore settings;
     platform::RecordingWindowBackend backend;
     SoundLibraryStartup startup;
     std::string debug;
