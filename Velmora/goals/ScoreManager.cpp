@@ -266,7 +266,8 @@ void ScoreManager::AppendSection(std::string& m, std::string& f, int32_t player,
         m += DebriefPrintf(kDebriefBoldYellow, DebriefText(1287).c_str());
         m += DebriefPrintf("<FONT=\"fru_plain.bmp\" COLOR=255 255 0>%d %s %d\n<end>", campaignMission + 1, DebriefText(1288).c_str(),
                     campaignCount);
-        f += DebriefPrintf("%s,%s", DebriefText(1286).c_str(), campaignName.c_str());
+        // A comma after the name as after every other value, or the mission field runs into it.
+        f += DebriefPrintf("%s,%s,", DebriefText(1286).c_str(), campaignName.c_str());
         f += DebriefPrintf("%s,%d %s %d\n", DebriefText(1287).c_str(), campaignMission + 1, DebriefText(1288).c_str(), campaignCount);
     }
     m += DebriefPrintf(kDebriefBoldYellow, DebriefText(1289).c_str());

@@ -1,6 +1,7 @@
 // Score, success, the debrief's plain text and the binary score record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -145,6 +146,32 @@ TEST(ScoreManager, DebriefListsGoalsWithPointsAndEveryCriticalGoal)
     m.AddGoalResult(withText);
     EXPECT_NE(m.BuildGoalsText(true, false).find("LINK=\"5\""), std::string::npos);
     EXPECT_EQ(m.BuildGoalsText(false, false).find("LINK="), std::string::npos);
+}
+
+// The plain debrief is label,value pairs: in a campaign the campaign's name is a field of its own,
+// apart from the mission count that follows it.
+TEST(ScoreManager, PlainDebriefKeepsTheCampaignNameAFieldOfItsOwn)
+{
+    ScoreManager m;
+    m.gameMode = 2;
+    m.campaignName = "Northern Watch";
+    m.campaignMission = 1;
+    m.campaignCount = 4;
+    const std::string plain = m.BuildPlainText();
+    const std::string line = plain.substr(0, plain.find('\n'));
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+        const size_t comma = line.find(',', at);
+        fields.push_back(line.substr(at, comma - at));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    const auto name = std::find(fields.begin(), fields.end(), "Northern Watch");
+    ASSERT_NE(name, fields.end()) << line;
+    ASSERT_LT(name + 2, fields.end()) << line;
+    EXPECT_EQ((name - fields.begin()) % 2, 1) << "the name is a value, after its label: " << line;
+    EXPECT_EQ(name[2], "2  4") << line;
 }
 
 ScoreManager SampleScore()
