@@ -133,6 +133,11 @@ void EditorDocument::DeleteAllObjects()
             static_cast<EditorPlatform*>(o)->LeaveFormation();
         o->Delete();
     }
+    // Every object is gone: a list that kept one would hand out its address when a new object
+    // takes the same memory.
+    clipboard.Clear();
+    multiSelection.Clear();
+    mapLines.Clear();
     selection = nullptr;
 }
 
