@@ -1,0 +1,16 @@
+// The mission editor's dress for its dialogs: the nine-piece frame of the editor's archive and
+// the large OK and Cancel buttons in the bottom corners.
+#pragma once
+#include <cstdint>
+
+class FramedDialog;
+
+// OK (3) at the lower right and Cancel (4) at the lower left of a dialog of that size.
+void AddEditorDialogButtons(FramedDialog* dialog, int32_t width, int32_t height);
+// The editor's background tile and frame pieces; the archive selected before stays selected.
+void ApplyEditorDialogFrame(FramedDialog* dialog);
+// A refusal of an editor dialog (caption 359, error icon), through the editor's document when
+// there is one, so that the headless tools see it like the document's own boxes.
+void EditorDialogBox(int32_t textId);
+// A language text, empty when the catalog has none.
+const char* EditorText(int32_t id);
