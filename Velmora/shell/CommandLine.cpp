@@ -216,6 +216,14 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
                 o.selects.push_back(*v);
         } else if (doubleDash && name == "station-log") {
             o.stationLog = true;
+        } else if (doubleDash && name == "screen") {
+            if (ParseNumber(value(), n) && n >= 0 && n <= 65535)
+                o.screen = n;
+        } else if (doubleDash && (name == "editor-open" || name == "editor-password")) {
+            if (const std::string* v = value())
+                (name == "editor-open" ? o.editorOpen : o.editorPassword) = *v;
+        } else if (doubleDash && name == "editor-log") {
+            o.editorLog = true;
         } else if (doubleDash && name == "loadout") {
             if (const std::string* v = value())
                 o.loadout = *v;

@@ -61,6 +61,10 @@ struct CommandLineOptions {
     std::vector<std::string> selects;   // "--select T,STATION,ID,INDEX" as given
     bool stationLog = false;            // "--station-log": a line per record a station hands the routers
     std::string loadout;                // "--loadout FOLDER": the loadout screen of that submarine
+    int32_t screen = -1;                // "--screen N": that screen after loading (only 10 starts alone)
+    std::string editorOpen;             // "--editor-open FILE": the mission editor opens FILE
+    std::string editorPassword;         // "--editor-password TEXT": its password
+    bool editorLog = false;             // "--editor-log": the editor's commands and changes on standard output
     std::string speechScript;           // "--speech-script FILE": voice commands from a script
     std::string speechAudio;            // "--speech-audio FILE.wav": voice commands decoded from a file
 };

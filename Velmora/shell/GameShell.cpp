@@ -196,6 +196,9 @@ int32_t LoadSequence(TimerEvent*, uint32_t, int32_t, uintptr_t, uint64_t)
                 s.exitStatus = 1;
                 DestroyMainWindow();
             }
+        } else if (s.options.screen == kScreenMissionEditor) {
+            // Development start: the mission editor in place of the logo, as its button shows it.
+            ShowScreen(kScreenMissionEditor, true);
         } else if (!s.options.loadout.empty()) {
             // Development start: the weapon loadout screen of that submarine folder.
             ShowScreen(20, true);
@@ -542,6 +545,11 @@ int GameMain(int argc, char** argv, ShellServices& services)
     if (!ParseCommandLine(CommandLineText(argc, const_cast<const char* const*>(argv)), s.options,
                           [](const char* text, const char* caption) { ShowMessageBox(text, caption, MB_OK); }))
         return 0;
+    // Only the mission editor stands without the screens before it.
+    if (s.options.screen >= 0 && s.options.screen != kScreenMissionEditor) {
+        std::fprintf(stderr, "screen: %d cannot start alone\n", s.options.screen);
+        return 1;
+    }
     // A headless run is the same on every start: without -seed it takes seed 1, not the time.
     if (s.options.seed <= 0 && s.options.fixedStep > 0)
         s.options.seed = 1;

@@ -10,6 +10,7 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/debrief/DebriefScreen.h"
 #include "Velmora/debrief/MissionResult.h"
+#include "Velmora/editor/MissionEditor.h"
 #include "Velmora/frontend/Campaign.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/FrontEndScreens.h"
@@ -153,6 +154,12 @@ public:
     {
         if (number == 7)
             return new DebriefScreen(parent, width, height, false);
+        if (number == kScreenMissionEditor) {
+            const CommandLineOptions& o = Shell().options;
+            const bool started = o.screen == kScreenMissionEditor;
+            return MakeMissionEditorScreen(parent, width, height, o.editorLog, started ? o.editorOpen : std::string(),
+                                           started ? o.editorPassword : std::string());
+        }
         if (BaseWindow* screen = MakeFrontEndScreen(number, parent, width, height))
             return screen;
         return MissionServices::MakeMissionScreen(number, parent, width, height);

@@ -233,7 +233,8 @@ TEST(BitmapDrawing, FrontEndPicturesFillTheirSizeWithMoreThanOneColour)
     const Case cases[] = {{"splash", 200, 150, false, 9}, {"menuback", 160, 120, false, 9}, {"progressback", 160, 120, false, 9},
                           {"title:HALVORINE", 180, 24, true, 2}, {"sub:7", 120, 60, true, 9},
                           {"bookback:NAVAL_REFERENCE", 200, 150, false, 9}, {"creditsback", 160, 120, false, 9},
-                          {"mpback:LOBBY", 200, 150, false, 9}, {"roomback:GAME_ROOM", 200, 150, false, 9}, {"mpinset:HOST", 140, 120, false, 9}};
+                          {"mpback:LOBBY", 200, 150, false, 9}, {"roomback:GAME_ROOM", 200, 150, false, 9}, {"mpinset:HOST", 140, 120, false, 9},
+                          {"editorback", 200, 150, false, 9}, {"editorstrip", 120, 20, false, 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
         std::vector<BitmapEntry> e;

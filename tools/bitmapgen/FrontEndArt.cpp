@@ -123,7 +123,8 @@ bool IsFrontEndShape(const std::string& base)
 {
     return base == "splash" || base == "menuback" || base == "title" || base == "sub" || base == "progressback" || base == "selectback" ||
            base == "briefback" || base == "star" || base == "slide" || base == "debriefback" || base == "optionsback" || base == "optionsbars" ||
-           base == "bookback" || base == "creditsback" || base == "mpback" || base == "roomback" || base == "mpinset";
+           base == "bookback" || base == "creditsback" || base == "mpback" || base == "roomback" || base == "mpinset" ||
+           base == "editorback" || base == "editorstrip";
 }
 
 bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
@@ -281,6 +282,26 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
         art.Box(0, 0, e.width - 1, 1, Rgb(110, 150, 160));
         art.Box(0, e.height - 2, e.width - 1, e.height - 1, Rgb(110, 150, 160));
         ok = Letter(art, fontFolder, std::max(6, e.height / 24), variant, e.width / 2, e.height - e.height / 10, true, pale, why);
+    } else if (base == "editorback") {
+        // The mission editor's console: the title, the recess of the map, the side panels' recess
+        // and the status line's slot beside the four tool buttons.
+        art.Gradient(Rgb(30, 40, 48), Rgb(10, 14, 18));
+        Grid(art, std::max(8, e.width / 50), Rgb(44, 58, 66));
+        const auto sx = [&](int32_t v) { return e.width * v / 800; };
+        const auto sy = [&](int32_t v) { return e.height * v / 600; };
+        struct Recess {
+            int32_t x, y, w, h;
+        };
+        for (const Recess& r : {Recess{20, 85, 435, 435}, Recess{495, 110, 280, 420}, Recess{35, 532, 405, 26}, Recess{475, 540, 320, 45}}) {
+            art.Box(sx(r.x - 4), sy(r.y - 4), sx(r.x + r.w + 3), sy(r.y + r.h + 3), Rgb(120, 130, 110));
+            art.Box(sx(r.x - 2), sy(r.y - 2), sx(r.x + r.w + 1), sy(r.y + r.h + 1), Rgb(0, 0, 0));
+        }
+        ok = Letter(art, fontFolder, std::max(6, e.height / 24), variant.empty() ? "MISSION EDITOR" : variant, sx(22), sy(18), false, amber, why);
+    } else if (base == "editorstrip") {
+        // The menu bar and the menus' panels: a brushed band with a bright top edge.
+        art.Gradient(Rgb(70, 80, 86), Rgb(26, 32, 36));
+        art.Box(0, 0, e.width - 1, 0, Rgb(150, 160, 150));
+        art.Box(0, e.height - 1, e.width - 1, e.height - 1, Rgb(8, 10, 12));
     } else if (base == "creditsback") {
         // Deep water with the boat far below, dark enough for the roll's letters to read over it.
         art.Gradient(Rgb(6, 26, 50), Rgb(0, 2, 8));

@@ -1,0 +1,426 @@
+// The editor map.
+#include "Velmora/editor/EditorMap.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "Pravel/MapGeoRect.h"
+#include "Velmora/editor/EditorDialogFrame.h"
+#include "Velmora/editor/EditorDocument.h"
+#include "Velmora/editor/EditorGoalMarker.h"
+#include "Velmora/editor/EditorMapObject.h"
+#include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/media/dem/DemDatabase.h"
+#include "Velmora/media/dem/DemGrid.h"
+#include "Velmora/missions/MissionText.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/TextCatalog.h"
+#include "Velmora/simclient/SolutionChartTerrain.h"
+#include "Velmora/simclient/SolutionManager.h"
+#include "platform/Paths.h"
+
+namespace {
+
+// The overview: the whole world in arc-minutes, 80 degrees either side of the equator.
+constexpr int32_t kWorldColumns = 720, kWorldRows = 320;
+constexpr double kWorldWidth = 360 * 60.0, kWorldHeight = 160 * 60.0;
+
+class DemProjection : public MapGeoProjection {
+public:
+    explicit DemProjection(std::unique_ptr<MapProjection> p) : projection(std::move(p)) {}
+    bool ToLatLon(double x, double y, double* latitude, double* longitude) const override
+    {
+        ProjectionToLatLon(projection.get(), x, y, latitude, longitude);
+        return std::isfinite(*latitude) && std::isfinite(*longitude);
+    }
+    std::unique_ptr<MapProjection> projection;
+};
+
+std::unique_ptr<MapGeoProjection> MakeDemProjection(double latitude, double longitude, int32_t kind)
+{
+    std::unique_ptr<MapProjection> p = CreateMapProjection(latitude, longitude, kind);
+    if (!p)
+        return nullptr;
+    return std::make_unique<DemProjection>(std::move(p));
+}
+
+bool LatLonToMapGrid(const MapGrid* grid, double latitude, double longitude, double* gx, double* gy)
+{
+    return grid && grid->context && LatLonToDemGrid(static_cast<const DemGrid*>(grid->context), latitude, longitude, gx, gy);
+}
+
+std::unique_ptr<DemGrid> LoadWorldOverview(const std::string& worldFolder)
+{
+    DemDatabase* world = OpenDem(platform::JoinPath(worldFolder, "VeltDEM.dem"));
+    if (!world)
+        return nullptr;
+    std::unique_ptr<DemGrid> grid = SampleDemGrid(world, 1, 0, 0, kWorldWidth, kWorldHeight, kWorldColumns, kWorldRows, false, {});
+    CloseDem(world);
+    if (!grid || grid->width < 2 || grid->height < 2)
+        return nullptr;
+    grid->wrapX = 1;
+    return grid;
+}
+
+std::string Number(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    return text;
+}
+
+} // namespace
+
+EditorMap::EditorMap(BaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, SolutionManager& solution, ChartTerrain* terrain,
+                     std::string worldFolder)
+    : ChartWindow(parent, kWindowId, x, y, w, h, nullptr, 0, nullptr, 0, 0, terrain), m_solution(solution), m_worldFolder(std::move(worldFolder))
+{
+    SetPalette(3);
+    MapGeoServices services;
+    services.makeProjection = MakeDemProjection;
+    services.toGrid = LatLonToMapGrid;
+    m_areaBox = new MapGeoRect(static_cast<GridView*>(this), 0, 0, services);
+    m_areaBox->SetSize(kAreaBoxKm, kAreaBoxKm);
+    m_areaBox->SetColor(0x00FFFF);
+    m_areaBox->SetVisible(0);
+}
+
+EditorMap::~EditorMap()
+{
+    if (m_areaBox)
+        m_areaBox->Delete();
+}
+
+void EditorMap::SetDocument(EditorDocument* document, EditorMapHost host)
+{
+    m_document = document;
+    m_host = std::move(host);
+}
+
+bool EditorMap::InAreaChoice() const { return !m_document || m_document->noMission; }
+
+void EditorMap::loadMemObjects()
+{
+    // A reload (a display mode change) keeps an open mission and reloads its area.
+    if (m_document && !m_document->noMission)
+        LoadMissionArea();
+    else
+        EnterAreaChoice(false);
+    ChartWindow::loadMemObjects();
+    m_dragPending = m_dragStarted = m_dragMoved = false;
+    m_pressX = m_pressY = -1;
+}
+
+bool EditorMap::EnterAreaChoice(bool clearDocument)
+{
+    if (!m_world)
+        m_world = LoadWorldOverview(m_worldFolder);
+    if (m_document) {
+        m_document->noMission = 1;
+        if (clearDocument) {
+            SetEditMode(0);
+            Select(nullptr);
+            m_document->Clear();
+        }
+    }
+    if (!m_world) {
+        // Without the overview there is nothing to choose from: say so, and keep the commands off.
+        DebugPrint("world overview in %s did not load\n", m_worldFolder.c_str());
+        SetGrid(nullptr);
+        m_areaBox->SetVisible(0);
+        if (m_document)
+            m_document->ShowMessage(1, 359, kEditorIconError);
+        if (m_host.enableMissionCommands)
+            m_host.enableMissionCommands();
+        return false;
+    }
+    m_worldGrid = MapGridFromDem(*m_world);
+    SetGrid(&m_worldGrid);
+    SetShading(9, 16, 16, 16);
+    SetSampleStep(1);
+    SetZoomLimits(1500, 20000);
+    SetViewDirect((m_worldGrid.cols - 1) / 2.0, (m_worldGrid.rows - 1) / 2.0, kWorldHeight);
+    m_areaBox->SetVisible(1);
+    showScaleBar = 0;
+    if (m_host.enableMissionCommands)
+        m_host.enableMissionCommands();
+    Redraw();
+    return true;
+}
+
+void EditorMap::LoadMissionArea()
+{
+    if (!m_document)
+        return;
+    EditorDocument& d = *m_document;
+    d.areaFallback = false;
+    int32_t step = 2;
+    if (!m_solution.LoadAreaWithDefaults(d.latitude, d.longitude, 2, 7, d.month, d.gridName, d.terrainName)) {
+        DebugPrint("mission area %f %f did not load: the fallback area stands in\n", d.latitude, d.longitude);
+        d.areaFallback = true;
+        step = 1;
+        if (!m_solution.LoadArea(0, 0, 2, 5, 5, false, "", "")) {
+            if (m_host.log)
+                m_host.log("area " + Number(d.latitude) + " " + Number(d.longitude) + " fallback");
+            return;
+        }
+    }
+    // The ground's triangles as a mission's are.
+    m_solution.SetCellSize(1024);
+    m_areaGrid = MapGridFromDem(*m_solution.GetElevationGrid());
+    SetGrid(&m_areaGrid);
+    SetSampleStep(step);
+    SetViewDirect((m_areaGrid.cols - 1) / 2.0, (m_areaGrid.rows - 1) / 2.0, std::max(m_areaGrid.extentX, m_areaGrid.extentY));
+    d.noMission = 0;
+    m_areaBox->SetVisible(0);
+    showScaleBar = 1;
+    if (m_host.enableMissionCommands)
+        m_host.enableMissionCommands();
+    if (m_host.log) {
+        char line[96];
+        std::snprintf(line, sizeof line, "area %.4f %.4f", d.latitude, d.longitude);
+        m_host.log(line);
+    }
+    LogView();
+    Redraw();
+}
+
+void EditorMap::LogView()
+{
+    if (!m_host.log || !Grid() || InAreaChoice())
+        return;
+    // The centre pixel of the map and the metres one pixel spans.
+    const double cx = w / 2.0, cy = h / 2.0;
+    double g0x = 0, g0y = 0, g1x = 0, g1y = 0, m0x = 0, m0y = 0, m1x = 0, m1y = 0;
+    PixelToGrid(std::floor(cx), std::floor(cy), &g0x, &g0y);
+    PixelToGrid(std::floor(cx) + 1, std::floor(cy) + 1, &g1x, &g1y);
+    if (!m_solution.CellToMetres(g0x, g0y, &m0x, &m0y) || !m_solution.CellToMetres(g1x, g1y, &m1x, &m1y))
+        return;
+    char line[128];
+    std::snprintf(line, sizeof line, "mapview %.1f %.1f %.3f %.3f", m0x, m0y, std::abs(m1x - m0x), std::abs(m1y - m0y));
+    m_host.log(line);
+}
+
+void EditorMap::PointerGrid(int32_t x, int32_t y, double* gx, double* gy) const
+{
+    PixelToGrid(x, y, gx, gy);
+    const MapGrid* g = Grid();
+    if (!g)
+        return;
+    if (g->wrapX && g->cols > 1) {
+        const double p = g->cols - 1;
+        *gx = std::fmod(*gx, p);
+        if (*gx < 0)
+            *gx += p;
+    }
+    if (g->wrapY && g->rows > 1) {
+        const double p = g->rows - 1;
+        *gy = std::fmod(*gy, p);
+        if (*gy < 0)
+            *gy += p;
+    }
+}
+
+int32_t EditorMap::DragSlop() const { return GetEditorFamily().smallIcons ? 3 : 6; }
+
+void EditorMap::SetEditMode(int32_t mode)
+{
+    if (mode == m_mode)
+        return;
+    // A tool left before its press takes its unplaced object with it.
+    if (m_mode == 1 && m_current) {
+        EditorMapObject* unplaced = m_current;
+        m_current = nullptr;
+        if (m_document && m_document->selection == unplaced)
+            Select(nullptr);
+        unplaced->Delete();
+    }
+    m_mode = mode;
+    if (layer)
+        layer->SetCursor(mode == 1 || mode == 15 || (mode >= 9 && mode <= 11) || mode == 13 || mode == 18 || mode == 19 ? "cross.bmp" : "arrow.bmp",
+                         true);
+    if (m_host.log)
+        m_host.log("mode " + std::to_string(mode));
+}
+
+void EditorMap::SetCurrentObject(EditorMapObject* object) { m_current = object; }
+
+void EditorMap::Select(EditorMapObject* object)
+{
+    if (!m_document)
+        return;
+    if (m_document->selection && m_document->selection != object)
+        m_document->selection->SetSelected(0);
+    m_document->selection = object;
+    if (object)
+        object->SetSelected(1);
+    if (m_host.log)
+        m_host.log(std::string("select ") + (object ? std::to_string(object->serial) : std::string("none")));
+    Redraw();
+}
+
+EditorMapObject* EditorMap::ObjectAt(int32_t x, int32_t y)
+{
+    if (!m_document)
+        return nullptr;
+    EditorMapObject* found = nullptr;
+    m_document->objects.PushCursor();
+    m_document->objects.Rewind();
+    while (EditorMapObject* o = m_document->objects.Next()) {
+        const int32_t was = o->selected;
+        if (o->HitTest(this, x, y))
+            found = o;
+        o->selected = was;
+    }
+    m_document->objects.PopCursor();
+    return found;
+}
+
+void EditorMap::PlaceCurrent(double gx, double gy)
+{
+    EditorMapObject* placed = m_current;
+    m_current = nullptr;
+    placed->SetPosition(gx, gy);
+    placed->UpdatePose();
+    m_document->AddObject(placed);
+    placed->SetVisibleAll(1, m_document->tacticDisplay);
+    m_document->modified = 1;
+    m_mode = 1; // left without deleting the object just placed
+    SetEditMode(0);
+    Select(placed);
+    if (m_host.setStatusText)
+        m_host.setStatusText("");
+}
+
+void EditorMap::WMLButtonDown(int32_t x, int32_t y)
+{
+    m_dragStarted = m_dragMoved = false;
+    if (zoomMode || zoomKeyDown) {
+        ChartWindow::WMLButtonDown(x, y);
+        return;
+    }
+    if (InAreaChoice() || !m_document)
+        return;
+    double gx = 0, gy = 0;
+    PointerGrid(x, y, &gx, &gy);
+    switch (m_mode) {
+    case 1:
+        if (m_current)
+            PlaceCurrent(gx, gy);
+        return;
+    case 15: {
+        auto* goal = new EditorGoalMarker(static_cast<GridView*>(this), gx, gy);
+        m_current = goal;
+        PlaceCurrent(gx, gy);
+        return;
+    }
+    case 0: {
+        EditorMapObject* hit = ObjectAt(x, y);
+        Select(hit);
+        m_dragPending = hit != nullptr;
+        m_pressX = x;
+        m_pressY = y;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void EditorMap::WMMouseMove(int32_t x, int32_t y)
+{
+    double gx = 0, gy = 0;
+    if (InAreaChoice()) {
+        if (Grid() && m_world) {
+            double latitude = 0, longitude = 0;
+            PointerGrid(x, y, &gx, &gy);
+            if (DemGridToLatLon(m_world.get(), gx, gy, &latitude, &longitude))
+                m_areaBox->SetCentre(latitude, longitude);
+        }
+        ChartWindow::WMMouseMove(x, y);
+        return;
+    }
+    PointerGrid(x, y, &gx, &gy);
+    if (m_mode == 1 && m_current) {
+        m_current->SetPosition(gx, gy);
+        m_current->UpdatePose();
+        Redraw();
+    } else if (m_mode == 0 && m_dragPending && m_document && m_document->selection) {
+        const int32_t slop = DragSlop();
+        if (!m_dragStarted) {
+            // Small wobbles of a click leave the object; leaving the square only arms the drag.
+            if (std::abs(x - m_pressX) > slop || std::abs(y - m_pressY) > slop)
+                m_dragStarted = true;
+        } else {
+            m_document->selection->SetPosition(gx, gy);
+            m_document->selection->UpdatePose();
+            m_dragMoved = true;
+            Redraw();
+        }
+    }
+    ChartWindow::WMMouseMove(x, y);
+}
+
+void EditorMap::WMLButtonUp(int32_t x, int32_t y)
+{
+    if (m_dragMoved && m_document)
+        m_document->modified = 1;
+    m_dragPending = m_dragStarted = m_dragMoved = false;
+    ChartWindow::WMLButtonUp(x, y);
+}
+
+void EditorMap::ChooseAreaAt(int32_t x, int32_t y)
+{
+    if (!InAreaChoice() || !m_world || !m_document)
+        return;
+    double gx = 0, gy = 0, latitude = 0, longitude = 0;
+    PointerGrid(x, y, &gx, &gy);
+    if (!DemGridToLatLon(m_world.get(), gx, gy, &latitude, &longitude))
+        return;
+    std::string latitudeText, longitudeText;
+    ::FormatLatLong(latitude, longitude, latitudeText, longitudeText);
+    char text[512];
+    const char* format = EditorText(541);
+    std::snprintf(text, sizeof text, "%s %s", latitudeText.c_str(), longitudeText.c_str());
+    std::string question = text;
+    if (FormatConversions(format).value_or("") == "ss") {
+        std::snprintf(text, sizeof text, format, latitudeText.c_str(), longitudeText.c_str());
+        question = text;
+    }
+    int32_t campaign = 0;
+    const bool ok = m_host.confirmArea ? m_host.confirmArea(question, &campaign) : true;
+    // The choice counts even when the area is not taken.
+    campaignMission = campaign != 0;
+    if (!ok)
+        return;
+    m_document->latitude = latitude;
+    m_document->longitude = longitude;
+    LoadMissionArea();
+    if (m_host.setStatusText)
+        m_host.setStatusText("");
+    Select(nullptr);
+}
+
+void EditorMap::WMRButtonDown(int32_t x, int32_t y)
+{
+    if (InAreaChoice()) {
+        if (!zoomMode)
+            ChooseAreaAt(x, y);
+        return;
+    }
+    ChartWindow::WMRButtonDown(x, y);
+}
+
+void EditorMap::WMMouseEnter(BaseWindow* previous, int32_t x, int32_t y)
+{
+    ChartWindow::WMMouseEnter(previous, x, y);
+    if (layer && (m_mode == 1 || m_mode == 15 || (m_mode >= 9 && m_mode <= 11) || m_mode == 13 || m_mode == 18 || m_mode == 19))
+        layer->SetCursor("cross.bmp", true);
+}
+
+void EditorMap::WMMouseLeave(BaseWindow* next)
+{
+    if (layer && (!next || next->id != 19600))
+        layer->SetCursor("arrow.bmp", true);
+    ChartWindow::WMMouseLeave(next);
+}

@@ -1,0 +1,95 @@
+// The mission editor's map: the world overview with the area box while no mission area is
+// chosen, then the area's chart with the mission's objects, turning presses, moves and releases
+// into editing by the edit mode.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Pravel/ChartWindow.h"
+#include "Pravel/MapGrid.h"
+
+class EditorDocument;
+class EditorMapObject;
+class MapGeoRect;
+class SolutionManager;
+struct DemGrid;
+
+// What the map asks of the screen that holds it.
+struct EditorMapHost {
+    // The mission commands follow the document's no-mission flag.
+    std::function<void()> enableMissionCommands;
+    // The area confirmation: the formatted position; answers true for OK and sets campaign.
+    std::function<bool(const std::string& text, int32_t* campaign)> confirmArea;
+    std::function<void(const char* text)> setStatusText;
+    // Each change of mode, selection, area or view, for the editor's log.
+    std::function<void(const std::string& line)> log;
+};
+
+class EditorMap : public ChartWindow {
+public:
+    enum : int32_t { kWindowId = 10001 };
+    static constexpr double kAreaBoxKm = 1111.2;
+
+    EditorMap(BaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, SolutionManager& solution, ChartTerrain* terrain,
+              std::string worldFolder);
+    ~EditorMap() override;
+
+    void SetDocument(EditorDocument* document, EditorMapHost host);
+
+    void loadMemObjects() override;
+    void WMLButtonDown(int32_t x, int32_t y) override;
+    void WMLButtonUp(int32_t x, int32_t y) override;
+    void WMMouseMove(int32_t x, int32_t y) override;
+    void WMRButtonDown(int32_t x, int32_t y) override;
+    void WMMouseEnter(BaseWindow* previous, int32_t x, int32_t y) override;
+    void WMMouseLeave(BaseWindow* next) override;
+    // The letter keys of the map widget are off in the editor.
+    int32_t WMChar(int32_t, int32_t) override { return 0; }
+
+    // The world overview, the area box, no mission. False (after text 1) when the overview does
+    // not load: the map then shows nothing and takes no clicks.
+    bool EnterAreaChoice(bool clearDocument);
+    // Loads the area at the document's position (the fallback area when it does not load).
+    void LoadMissionArea();
+    // The right click's choice without its dialog: the area at a pixel of the overview.
+    void ChooseAreaAt(int32_t x, int32_t y);
+
+    // Modes: 0 select and drag, 1 the new platform follows the pointer, 15 place a goal marker;
+    // further tools add their own.
+    void SetEditMode(int32_t mode);
+    int32_t EditMode() const { return m_mode; }
+    // The object made by a tool button, placed by the next press (mode 1).
+    void SetCurrentObject(EditorMapObject* object);
+    void Select(EditorMapObject* object);
+
+    // The pointer's grid point, wrapped on wrapping axes.
+    void PointerGrid(int32_t x, int32_t y, double* gx, double* gy) const;
+    // The object whose pick square holds the pixel, last drawn first; null when none.
+    EditorMapObject* ObjectAt(int32_t x, int32_t y);
+    bool HasOverview() const { return m_world != nullptr; }
+    bool InAreaChoice() const;
+    void LogView();
+
+    // The area confirmation's choice: the mission belongs to a campaign.
+    bool campaignMission = false;
+
+    // Half the size of the square a press may move in before it drags (3 with small icons).
+    int32_t DragSlop() const;
+
+private:
+    void PlaceCurrent(double gx, double gy);
+
+    SolutionManager& m_solution;
+    std::string m_worldFolder;
+    EditorDocument* m_document = nullptr;
+    EditorMapHost m_host;
+    std::unique_ptr<DemGrid> m_world;
+    MapGrid m_worldGrid{}, m_areaGrid{};
+    MapGeoRect* m_areaBox = nullptr;
+    EditorMapObject* m_current = nullptr;
+    int32_t m_mode = 0;
+    bool m_dragPending = false, m_dragStarted = false, m_dragMoved = false;
+    int32_t m_pressX = -1, m_pressY = -1;
+};

@@ -1,0 +1,664 @@
+// The mission editor's screen.
+#include "Velmora/editor/MissionEditor.h"
+
+#include <cstdio>
+
+#include "Pravel/ControlBitmap.h"
+#include "Pravel/EditBox.h"
+#include "Pravel/Menu.h"
+#include "Pravel/MenuPopUp.h"
+#include "Pravel/Scheduler.h"
+#include "Pravel/SimpleButton.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/editor/AreaConfirmDialog.h"
+#include "Velmora/editor/EditorDialogFrame.h"
+#include "Velmora/editor/EditorDocument.h"
+#include "Velmora/editor/EditorGoalMarker.h"
+#include "Velmora/editor/EditorMap.h"
+#include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/PasswordDialog.h"
+#include "Velmora/frontend/FileChooser.h"
+#include "Velmora/frontend/FileList.h"
+#include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/ScreenTable.h"
+#include "Velmora/simclient/SolutionChartTerrain.h"
+#include "Velmora/simclient/SolutionManager.h"
+#include "platform/Paths.h"
+#include "platform/window/AppWindow.h"
+#include "platform/window/WindowMessages.h"
+
+namespace {
+
+constexpr int32_t kMapX = 20, kMapY = 85, kMapSize = 435;
+
+struct ItemRow {
+    int32_t text, command, hint;
+    bool separator;
+    const char* submenu; // the item opens this menu
+};
+
+// The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
+constexpr int32_t kDialogStubs[] = {8000, 8500, 9950, 9960, 9920, 9970, 10100, 10400, 10500, 12200, 13300, 13400, 13500, 13600, 14600, 19705, 19706, 19707, 19708, 19709, 65000};
+
+// The items whose texts the mission commands switch with the no-mission flag.
+constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
+                                         341, 345, 327, 349, 343, 303, 536, 347, 625, 640, 633, 635, 637, 997, 1003, 1005, 1001, 386, 1320};
+
+constexpr int32_t kToolCommands[4] = {8100, 7900, 9930, 8112};
+
+bool IsEditorPlatform(EditorMapObject* o) { return o && o->GetKind() == kEditorPlatform; }
+
+// The editor's bitmaps: the archive "missioneditor" of the graphics folder.
+void SelectEditorArchive(GxLayer3Base* layer)
+{
+    if (!layer)
+        return;
+    GxArchiveReader& archive = *layer->Services().archive;
+    archive.SetArchiveDirectory(layer->Services().graphicsFolder.c_str());
+    archive.SelectArchive("missioneditor");
+}
+
+} // namespace
+
+MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, MissionEditorServices services)
+    : BaseWindow(parent, "MissionEditor", 0, 0, width, height, kScreenMissionEditor), m_services(std::move(services))
+{
+    m_solution = std::make_unique<SolutionManager>(m_services.worldFolder);
+    m_terrain = std::make_unique<SolutionChartTerrain>(*m_solution);
+    EditorServices ds;
+    ds.solution = m_solution.get();
+    ds.database = m_services.database;
+    ds.rgb565 = m_services.rgb565;
+    ds.isKnownInterface = m_services.isKnownInterface;
+    ds.messageBox = [this](int32_t textId, const std::string& text, int32_t captionId, uint32_t icon) {
+        Log("box " + std::to_string(textId));
+        const uint32_t buttons = icon == kEditorIconWarning ? platform::MB_YESNO : platform::MB_OK;
+        return m_services.messageBox ? m_services.messageBox(textId, text, captionId, buttons | icon) : 1;
+    };
+    ds.askPassword = [this](std::string& typed) {
+        if (!m_services.presetPassword.empty()) {
+            typed = m_services.presetPassword;
+            return true;
+        }
+        PasswordDialog dialog(this, PasswordDialog::kAsk);
+        if (RunDialog(dialog, "password") != 3)
+            return false;
+        typed = dialog.password;
+        return true;
+    };
+    ds.loadArea = [this](EditorDocument&) { m_map->LoadMissionArea(); };
+    ds.onFile = [this](const std::string& path, int64_t bytes) {
+        Log(bytes < 0 ? "removed " + path : "wrote " + path + " " + std::to_string(bytes));
+    };
+    int32_t mx = kMapX, my = kMapY, ms = kMapSize, mh = kMapSize;
+    ScaleToScreen(&mx, &my, nullptr);
+    ScaleToScreen(&ms, &mh, nullptr);
+    m_map = new EditorMap(this, mx, my, ms, mh, *m_solution, m_terrain.get(), m_services.worldFolder);
+    m_document = std::make_unique<EditorDocument>(m_map, ds);
+    m_document->ReadSettings(m_services.settingsPath);
+    EditorMapHost host;
+    host.enableMissionCommands = [this] { EnableMissionCommands(); };
+    host.confirmArea = [this](const std::string& text, int32_t* campaign) {
+        AreaConfirmDialog dialog(this, text, m_document->settings.fullOptions);
+        const int32_t result = RunDialog(dialog, "areaconfirm");
+        *campaign = dialog.campaign;
+        return result == 3;
+    };
+    host.setStatusText = [this](const char* text) { SetStatusText(text); };
+    host.log = [this](const std::string& line) { Log(line); };
+    m_map->SetDocument(m_document.get(), host);
+
+    BuildCommandTable();
+}
+
+void MissionEditor::BuildControls()
+{
+    // Made once the screen is in the window tree: the controls size themselves from its archive.
+    SelectEditorArchive(layer);
+    BuildMenus();
+    int32_t sx = 35, sy = 535, sw = 405, sh = 20;
+    ScaleToScreen(&sx, &sy, nullptr);
+    m_statusBox = new EditBox(this, kStatusBox, sx, sy, sw, sh, nullptr, GetDefaultFont(), 0, 0);
+    m_statusBox->SetTextColor(0xFFFFFF);
+    m_statusBox->Enable(0);
+    m_tools = std::make_unique<RadioGroup>(4, 1);
+    const struct {
+        int32_t command, x;
+        const char* bitmap;
+    } tools[4] = {{8100, 480, "ADDOBJsub_x480y540.bmp"},
+                  {7900, 565, "ADDOBJship_x565y540.bmp"},
+                  {9930, 656, "ADDOBJgoal_x655y540.bmp"},
+                  {8112, 745, "ADDOBJland_x745y540.bmp"}};
+    for (const auto& t : tools) {
+        int32_t tx = t.x, ty = 545;
+        ScaleToScreen(&tx, &ty, nullptr);
+        auto* b = new SimpleButton(this, t.command, tx, ty, t.bitmap, 3, SimpleButton::kLatch);
+        m_tools->Add(b);
+        m_toolButtons.push_back(b);
+    }
+    SetStatusText(EditorText(356));
+    FillRecentMenu();
+    EnableMissionCommands();
+}
+
+MissionEditor::~MissionEditor()
+{
+    KillTimerEvent(m_blink);
+    m_blink = nullptr;
+    SetMenuHelpLineBox(nullptr);
+    char line[400];
+    std::snprintf(line, sizeof line, "end objects %d modified %d file \"%s\"", m_document->objects.Count(), m_document->modified ? 1 : 0,
+                  m_document->fileName.c_str());
+    Log(line);
+    // The document's objects live on the map: they go before it.
+    m_document.reset();
+    if (layer) {
+        layer->FreeImage(m_menuPanel);
+        layer->FreeImage(m_menuImage);
+    }
+}
+
+void MissionEditor::Log(const std::string& line)
+{
+    if (m_services.log)
+        m_services.log(line);
+}
+
+int32_t MissionEditor::Box(int32_t textId, int32_t captionId, uint32_t type)
+{
+    Log("box " + std::to_string(textId));
+    return m_services.messageBox ? m_services.messageBox(textId, EditorText(textId), captionId, type) : 1;
+}
+
+int32_t MissionEditor::RunDialog(FramedDialog& dialog, const char* name)
+{
+    if (m_services.runDialog)
+        return m_services.runDialog(dialog, name);
+    return dialog.DoModal();
+}
+
+void MissionEditor::BuildMenus()
+{
+    int32_t bx = 15, by = 60, bw = 465, bh = 34;
+    ScaleToScreen(&bx, &by, nullptr);
+    m_bar = new Menu(this, kMenuBar, bx, by, bw, bh);
+    auto make = [this](const char* name, const std::vector<ItemRow>& rows) {
+        auto* menu = new MenuPopUp(this, name, 0);
+        for (const ItemRow& r : rows) {
+            MenuPopUp* sub = r.submenu ? FindMenu(r.submenu) : nullptr;
+            menu->AddItem(EditorText(r.text), r.command, sub, EditorText(r.hint), 1, r.separator ? 1 : 0, 0);
+        }
+        m_menus.push_back(menu);
+        return menu;
+    };
+    m_menus.push_back(new MenuPopUp(this, "DeleteFormation", 0));
+    m_menus.push_back(new MenuPopUp(this, "ViewGroup", 0));
+    make("Standard Formation", {{284, 64500, 285, false, nullptr}, {286, 64600, 287, false, nullptr}, {288, 64700, 289, false, nullptr}});
+    make("Form", {{280, 8500, 282, false, nullptr}, {281, 8800, 283, false, "DeleteFormation"}, {648, 8800, 649, false, "Standard Formation"}});
+    MenuPopUp* edit = make("EditOps", {{290, 9950, 291, false, nullptr},
+                                       {292, 9960, 293, false, nullptr},
+                                       {295, 63000, 296, false, nullptr},
+                                       {297, 9500, 298, true, nullptr},
+                                       {299, 62000, 300, false, nullptr},
+                                       {301, 64000, 302, true, nullptr},
+                                       {303, 10100, 304, false, nullptr},
+                                       {1320, 19709, 1320, true, nullptr},
+                                       {305, 9920, 306, false, nullptr}});
+    m_recent = new MenuPopUp(this, "RecentFiles", 0);
+    m_menus.push_back(m_recent);
+    std::vector<ItemRow> mission = {{307, 11000, 308, true, nullptr}, {309, 21000, 310, false, nullptr}};
+    if (m_document->settings.fullOptions)
+        mission.push_back({1323, 19708, 1323, true, nullptr});
+    mission.insert(mission.end(), {{311, 31000, 312, false, nullptr},
+                                   {313, 41000, 314, true, nullptr},
+                                   {995, 19705, 996, true, nullptr},
+                                   {997, 19704, 997, true, nullptr},
+                                   {998, 19710, 998, true, "RecentFiles"},
+                                   {315, 51000, 316, false, nullptr}});
+    MenuPopUp* missionOps = make("MissionOps", mission);
+    // Save As stays off until a mission is open.
+    missionOps->EnableItemByText(EditorText(313), 0);
+    auto* viewSide = new MenuPopUp(this, "viewside", 0);
+    for (int32_t side = 0; side < 8; ++side) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s %d", EditorText(317), side);
+        viewSide->AddItem(text, 10000 + side, nullptr, EditorText(318), 1, 0, 0);
+    }
+    viewSide->AddItem(EditorText(513), 10008, nullptr, EditorText(318), 1, 0, 0);
+    for (int32_t side = 0; side <= 8; ++side)
+        viewSide->SetItemCheckById(10000 + side, 1);
+    m_menus.push_back(viewSide);
+    MenuPopUp* byType = make("View By Type", {{420, 11600, 627, false, nullptr},
+                                              {421, 11700, 628, false, nullptr},
+                                              {419, 11800, 629, false, nullptr},
+                                              {423, 12000, 630, false, nullptr},
+                                              {424, 12100, 632, false, nullptr},
+                                              {524, 11900, 631, false, nullptr}});
+    for (int32_t id : {11600, 11700, 11800, 12000, 12100, 11900})
+        byType->SetItemCheckById(id, 1);
+    MenuPopUp* view = make("ViewOps", {{319, 8900, 320, false, nullptr},
+                                       {321, 9100, 322, true, nullptr},
+                                       {325, 9400, 326, false, nullptr},
+                                       {327, 9999, 328, false, nullptr},
+                                       {999, 9000, 1000, false, nullptr},
+                                       {633, 0, 634, false, "View By Type"},
+                                       {329, 0, 330, false, "viewside"},
+                                       {635, 9200, 636, false, "ViewGroup"},
+                                       {637, 13600, 638, false, nullptr},
+                                       {1001, 19702, 1002, false, nullptr}});
+    view->SetItemCheckById(8900, 1);
+    view->SetItemCheckById(9100, 1);
+    view->SetItemCheckByText(EditorText(325), 1);
+    view->SetItemCheckByText(EditorText(327), 1);
+    MenuPopUp* add = make("AddOptions", {{331, 64400, 332, false, nullptr},
+                                         {333, 9600, 334, false, nullptr},
+                                         {335, 9900, 336, false, nullptr},
+                                         {386, 8114, 396, false, nullptr},
+                                         {1003, 19701, 1004, false, nullptr},
+                                         {1005, 19703, 1005, false, nullptr}});
+    MenuPopUp* options = make("OptionMenu", {{339, 65000, 340, false, nullptr},
+                                             {341, 8000, 342, true, nullptr},
+                                             {536, 10500, 538, true, nullptr},
+                                             {343, 9970, 344, false, nullptr},
+                                             {640, 12200, 641, true, nullptr},
+                                             {349, -1, 350, false, "Form"}});
+    m_menuPanel = LoadScaledBitmap("menupanel.bmp", -1);
+    m_menuImage = LoadScaledBitmap("menu.bmp", -1);
+    m_bar->SetBackgroundImage(m_menuImage);
+    m_bar->AddMenu(EditorText(351), 0, missionOps);
+    m_bar->AddMenu(EditorText(352), 0, edit);
+    m_bar->AddMenu(EditorText(353), 0, view);
+    m_bar->AddMenu(EditorText(354), 0, add);
+    m_bar->AddMenu(EditorText(355), 0, options);
+    m_bar->SetTextColor(0xFFFFFF);
+    m_bar->SetTextShadowColor(0);
+    for (MenuPopUp* menu : m_menus) {
+        menu->SetTextColor(0xFFFFFF);
+        menu->SetTextShadowColor(0);
+        menu->SetHighlightTextColor(0x808080);
+        menu->SetHighlightShadowColor(0);
+        menu->SetBackgroundImage(m_menuPanel);
+    }
+}
+
+MenuPopUp* MissionEditor::FindMenu(const std::string& name)
+{
+    for (MenuPopUp* menu : m_menus)
+        if (name == menu->title)
+            return menu;
+    return nullptr;
+}
+
+SimpleButton* MissionEditor::ToolButton(int32_t command)
+{
+    for (SimpleButton* b : m_toolButtons)
+        if (b->id == command)
+            return b;
+    return nullptr;
+}
+
+void MissionEditor::loadMemObjects()
+{
+    SelectEditorArchive(layer);
+    if (!m_bar)
+        BuildControls();
+    if (layer && !background)
+        background = LoadScaledBitmap("ME_background.bmp", -1);
+    LoadPlatformIcons(layer);
+    LoadWaypointIcons(layer);
+    LoadGoalIcons(layer);
+    LoadAirStationIcons(layer);
+    // The widgets load their bitmaps from the editor's archive as they are shown.
+    SelectEditorArchive(layer);
+    m_bar->Show();
+    m_statusBox->Show();
+    for (SimpleButton* b : m_toolButtons)
+        b->Show();
+    SetMenuHelpLineBox(m_statusBox);
+    for (int32_t side = 0; side < 8; ++side)
+        if (MenuPopUp* sides = FindMenu("viewside"))
+            sides->SetItemCheckById(10000 + side, m_sideShown[side] ? 1 : 0);
+    BaseWindow::loadMemObjects();
+    InvalidateTree();
+}
+
+void MissionEditor::unloadMemObjects()
+{
+    // The mission stays: a reload of the screen's bitmaps (a display change) must not lose it.
+    FreePlatformIcons(layer);
+    FreeWaypointIcons(layer);
+    FreeGoalIcons(layer);
+    FreeAirStationIcons(layer);
+    SetMenuHelpLineBox(nullptr);
+    BaseWindow::unloadMemObjects();
+}
+
+void MissionEditor::WMTimer(TimerEvent* event, uintptr_t userData)
+{
+    if (event != m_blink) {
+        BaseWindow::WMTimer(event, userData);
+        return;
+    }
+    m_blinkPhase ^= 1;
+    if (m_statusBox)
+        m_statusBox->SetTextColor(m_blinkPhase ? 0x00FF00 : 0xFFFFFF);
+}
+
+void MissionEditor::ShowControls(bool show)
+{
+    if (!m_bar)
+        return;
+    for (BaseWindow* w : {static_cast<BaseWindow*>(m_statusBox), static_cast<BaseWindow*>(m_bar)})
+        show ? w->Reveal() : w->Conceal();
+    for (SimpleButton* b : m_toolButtons)
+        show ? b->Reveal() : b->Conceal();
+}
+
+void MissionEditor::ClearToolSelection()
+{
+    if (m_tools)
+        m_tools->ClearSelection();
+}
+
+void MissionEditor::EnableMissionCommands()
+{
+    if (!m_bar)
+        return;
+    const int32_t on = m_document && !m_document->noMission ? 1 : 0;
+    for (SimpleButton* b : m_toolButtons)
+        b->Enable(on);
+    for (int32_t text : kMissionItemTexts)
+        for (MenuPopUp* menu : m_menus)
+            menu->EnableItemByText(EditorText(text), on);
+}
+
+void MissionEditor::ShowPrompt(const char* text)
+{
+    m_status = text ? text : "";
+    if (m_statusBox)
+        m_statusBox->SetText(m_status.c_str());
+    if (!m_blink)
+        m_blink = StartTimer(1, 500);
+}
+
+void MissionEditor::SetStatusText(const char* text)
+{
+    KillTimerEvent(m_blink);
+    m_blink = nullptr;
+    m_blinkPhase = 0;
+    m_status = text ? text : "";
+    if (!m_statusBox)
+        return;
+    m_statusBox->SetTextColor(0xFFFFFF);
+    m_statusBox->SetText(m_status.c_str());
+}
+
+void MissionEditor::NewPlatform(int32_t type, int32_t depth, int32_t speed)
+{
+    m_map->SetEditMode(0);
+    m_map->SetEditMode(1);
+    auto* p = new EditorPlatform(m_map, 0, 0, type, 0, 0, speed, depth);
+    m_map->Select(nullptr);
+    m_map->SetCurrentObject(p);
+    m_document->modified = 1;
+}
+
+bool MissionEditor::AskSaveChanges()
+{
+    if (!m_document->modified)
+        return true;
+    if (Box(360, 361, platform::MB_YESNO | platform::MB_ICONQUESTION) != 1)
+        return true;
+    return SaveAs();
+}
+
+bool MissionEditor::SaveAs()
+{
+    if (!m_document->CheckBeforeSave())
+        return false;
+    FileChooser chooser(this, 1, 8001, 400, 420, FileChooser::kSave, m_map->campaignMission ? "mc" : "mu");
+    if (!m_services.scenarioFolder.empty())
+        chooser.SetFolder(m_services.scenarioFolder);
+    const std::string current = m_document->fileName;
+    const size_t slash = current.find_last_of("/\\");
+    chooser.SetFileName((slash == std::string::npos ? current : current.substr(slash + 1)).c_str());
+    if (RunDialog(chooser, "filechooser") != 3)
+        return false;
+    std::string path = chooser.resultPath;
+    m_document->WriteMission(path);
+    m_document->AddRecentFile(chooser.resultName, false);
+    FillRecentMenu();
+    return true;
+}
+
+bool MissionEditor::OpenPath(const std::string& path)
+{
+    m_map->SetEditMode(0);
+    m_map->Select(nullptr);
+    const bool loaded = m_document->Load(path.c_str(), false);
+    if (loaded) {
+        const size_t slash = path.find_last_of("/\\");
+        m_document->AddRecentFile(slash == std::string::npos ? path : path.substr(slash + 1), false);
+        FillRecentMenu();
+    } else if (m_document->noMission) {
+        m_map->EnterAreaChoice(false);
+    }
+    EnableMissionCommands();
+    return loaded;
+}
+
+void MissionEditor::OpenMission()
+{
+    m_map->SetEditMode(0);
+    if (!AskSaveChanges())
+        return;
+    FileChooser chooser(this, 1, 8001, 400, 420, FileChooser::kOpen, "mu*");
+    if (!m_services.scenarioFolder.empty())
+        chooser.SetFolder(m_services.scenarioFolder);
+    if (RunDialog(chooser, "filechooser") != 3)
+        return;
+    OpenPath(chooser.resultPath);
+}
+
+void MissionEditor::Save()
+{
+    if (m_document->fileName.empty()) {
+        SaveAs();
+        return;
+    }
+    if (!m_document->CheckBeforeSave())
+        return;
+    std::string path = m_document->fileName;
+    m_document->WriteMission(path);
+}
+
+void MissionEditor::FillRecentMenu()
+{
+    if (!m_recent)
+        return;
+    m_recent->items.clear();
+    int32_t command = 19710;
+    for (const std::string& name : m_document->settings.recent)
+        m_recent->AddItem(name.c_str(), command++, nullptr, EditorText(998), 1, 0, 0);
+}
+
+void MissionEditor::OpenRecent(size_t index)
+{
+    if (index >= m_document->settings.recent.size())
+        return;
+    m_map->SetEditMode(0);
+    if (!AskSaveChanges())
+        return;
+    const std::string name = m_document->settings.recent[index];
+    const std::string folder = m_services.scenarioFolder.empty() ? ScenarioListFolder() : m_services.scenarioFolder;
+    if (!platform::IsBareName(name))
+        return;
+    if (m_document->Load(platform::JoinPath(folder, name).c_str(), false)) {
+        m_document->settings.MoveToFront(index);
+        FillRecentMenu();
+    }
+    EnableMissionCommands();
+}
+
+void MissionEditor::Exit()
+{
+    if (!AskSaveChanges())
+        return;
+    m_map->SetEditMode(0);
+    m_map->Select(nullptr);
+    m_document->Clear();
+    if (id != kScreenMissionEditor)
+        return;
+    Log("screen 3");
+    ShowScreen(kScreenMainMenu, true);
+    // Destroyed once this command has returned: the screen is still on the stack here.
+    if (platform::AppWindow* window = Shell().mainWindow)
+        platform::PostWindowMessage(window, kDestroyScreenMessage, kScreenMissionEditor, 0);
+}
+
+void MissionEditor::DeleteSelection()
+{
+    EditorMapObject* o = m_document->selection;
+    if (!o)
+        return;
+    if (Box(390, 359, platform::MB_YESNO | platform::MB_ICONQUESTION) != 1)
+        return;
+    m_map->Select(nullptr);
+    m_document->DeleteObject(o);
+    m_document->modified = 1;
+    m_map->Redraw();
+}
+
+void MissionEditor::SelectNext()
+{
+    // The next visible platform or goal marker after the selection, from the start again.
+    std::vector<EditorMapObject*> candidates;
+    m_document->objects.PushCursor();
+    m_document->objects.Rewind();
+    while (EditorMapObject* o = m_document->objects.Next())
+        if ((o->GetKind() == kEditorPlatform || o->GetKind() == kEditorGoalMarker) && o->IsVisible())
+            candidates.push_back(o);
+    m_document->objects.PopCursor();
+    if (candidates.empty())
+        return;
+    size_t next = 0;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (candidates[i] == m_document->selection)
+            next = (i + 1) % candidates.size();
+    m_map->Select(candidates[next]);
+}
+
+void MissionEditor::ToggleSide(int32_t side)
+{
+    if (side < 0 || side > 8)
+        return;
+    m_sideShown[side] = !m_sideShown[side];
+    m_document->objects.PushCursor();
+    m_document->objects.Rewind();
+    while (EditorMapObject* o = m_document->objects.Next())
+        if (IsEditorPlatform(o) && static_cast<EditorPlatform*>(o)->side == side)
+            o->SetVisibleAll(m_sideShown[side] ? 1 : 0, m_document->tacticDisplay);
+    m_document->objects.PopCursor();
+    if (MenuPopUp* sides = FindMenu("viewside"))
+        sides->SetItemCheckById(10000 + side, m_sideShown[side] ? 1 : 0);
+    m_map->Redraw();
+}
+
+void MissionEditor::AddCommands(int32_t first, int32_t last, CommandHandler handler) { m_commands.push_back({first, last, std::move(handler)}); }
+
+void MissionEditor::BuildCommandTable()
+{
+    for (int32_t stub : kDialogStubs)
+        AddCommands(stub, stub, [](MissionEditor&, int32_t command) { DebugPrint("mission editor: command %d does nothing yet\n", command); });
+    AddCommands(7900, 7900, [](MissionEditor& e, int32_t) { e.NewPlatform(2, 0, 10); });
+    AddCommands(8100, 8100, [](MissionEditor& e, int32_t) { e.NewPlatform(1, 100, 10); });
+    AddCommands(8110, 8110, [](MissionEditor& e, int32_t) { e.NewPlatform(3, 500, 250); });
+    AddCommands(8111, 8111, [](MissionEditor& e, int32_t) { e.NewPlatform(7, 100, 0); });
+    AddCommands(8112, 8112, [](MissionEditor& e, int32_t) { e.NewPlatform(6, 0, 0); });
+    AddCommands(9930, 9930, [](MissionEditor& e, int32_t) { e.m_map->SetEditMode(15); });
+    AddCommands(63000, 63000, [](MissionEditor& e, int32_t) { e.DeleteSelection(); });
+    AddCommands(10000, 10008, [](MissionEditor& e, int32_t command) { e.ToggleSide(command - 10000); });
+    AddCommands(11000, 11000, [](MissionEditor& e, int32_t) {
+        e.m_map->SetEditMode(0);
+        if (!e.AskSaveChanges())
+            return;
+        e.m_map->EnterAreaChoice(true);
+        e.SetStatusText(EditorText(356));
+    });
+    AddCommands(19704, 19704, [](MissionEditor& e, int32_t) {
+        PasswordDialog dialog(&e, PasswordDialog::kSet);
+        if (e.RunDialog(dialog, "password") == 3) {
+            e.m_document->password = dialog.password;
+            e.m_document->modified = 1;
+        }
+    });
+    AddCommands(19710, 19715, [](MissionEditor& e, int32_t command) { e.OpenRecent(static_cast<size_t>(command - 19710)); });
+    AddCommands(21000, 21000, [](MissionEditor& e, int32_t) { e.OpenMission(); });
+    AddCommands(31000, 31000, [](MissionEditor& e, int32_t) { e.Save(); });
+    AddCommands(18600, 18600, [](MissionEditor& e, int32_t) { e.SaveAs(); });
+    AddCommands(41000, 41000, [](MissionEditor& e, int32_t) { e.SaveAs(); });
+    AddCommands(51000, 51000, [](MissionEditor& e, int32_t) { e.Exit(); });
+    AddCommands(401, 402, [](MissionEditor&, int32_t) {});
+}
+
+int32_t MissionEditor::handleCommand(int32_t command, intptr_t value)
+{
+    const int32_t id16 = command & 0xFFFF;
+    if (id16 == kStatusBox || (command >> 16) == kStatusBox)
+        return 1;
+    for (const CommandRow& row : m_commands)
+        if (id16 >= row.first && id16 <= row.last) {
+            Log("command " + std::to_string(id16));
+            row.handler(*this, id16);
+            return 1;
+        }
+    return BaseWindow::handleCommand(command, value);
+}
+
+int32_t MissionEditor::WMChar(int32_t code, int32_t kind)
+{
+    switch (code) {
+    case 9: SelectNext(); return 1;
+    case 27: m_map->SetEditMode(0); return 1;
+    case 46:
+        if (m_map->EditMode() != 0)
+            m_map->SetEditMode(0);
+        else
+            DeleteSelection();
+        return 1;
+    default: break;
+    }
+    // Ctrl alone: with Shift as well the key is not the copy or paste key.
+    if ((code == 3 || code == 22) && kind == 5) {
+        SendWindowCommand(this, code == 3 ? 9950 : 9960, 0);
+        return 1;
+    }
+    return 0;
+}
+
+BaseWindow* MakeMissionEditorScreen(BaseWindow* parent, int32_t width, int32_t height, bool logLines, const std::string& openFile,
+                                    const std::string& password)
+{
+    MissionEditorServices s;
+    const InstallFolders& folders = GetInstallFolders();
+    s.worldFolder = platform::JoinPath(folders.disc, "world");
+    s.settingsPath = platform::JoinPath(folders.root, "editor.ini");
+    s.scenarioFolder = ScenarioListFolder();
+    s.messageBox = [](int32_t, const std::string& text, int32_t captionId, uint32_t type) {
+        const int32_t answer = ShowMessageBox(text, EditorText(captionId), type);
+        return answer == platform::IDYES || answer == platform::IDOK ? 1 : 0;
+    };
+    if (logLines)
+        s.log = [](const std::string& line) {
+            std::printf("editor %s\n", line.c_str());
+            std::fflush(stdout);
+        };
+    s.presetPassword = password;
+    auto* editor = new MissionEditor(parent, width, height, std::move(s));
+    if (!openFile.empty())
+        editor->OpenPath(platform::IsBareName(openFile) ? platform::JoinPath(ScenarioListFolder(), openFile) : openFile);
+    return editor;
+}

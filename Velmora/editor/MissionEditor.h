@@ -1,0 +1,128 @@
+// The mission editor's screen (screen 10): the menu bar, the map, the status line and the four
+// tool buttons around the one mission being edited, and the table of commands they send.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Pravel/BaseWindow.h"
+
+class ChartTerrain;
+class EditBox;
+class EditorDocument;
+class EditorMap;
+class EditorMapObject;
+class FramedDialog;
+class GameDatabase;
+class Menu;
+class MenuPopUp;
+class RadioGroup;
+class SimpleButton;
+class SolutionManager;
+
+// What the screen needs from the program, handed in once.
+struct MissionEditorServices {
+    std::string worldFolder;   // the terrain databases
+    std::string settingsPath;  // "editor.ini"
+    std::string scenarioFolder;
+    const GameDatabase* database = nullptr;
+    bool rgb565 = true;
+    std::function<bool(int32_t classNumber)> isKnownInterface;
+    // A message box: text id, the text shown, caption id, buttons (platform::MB_*); 1 for OK or
+    // Yes, 0 for No or Cancel.
+    std::function<int32_t(int32_t textId, const std::string& text, int32_t captionId, uint32_t type)> messageBox;
+    // Runs a modal dialog under its name and answers its result (3 OK, 4 Cancel).
+    std::function<int32_t(FramedDialog& dialog, const char* name)> runDialog;
+    // Answers the password question of a protected mission when set (development starts).
+    std::string presetPassword;
+    // The editor's log lines ("command 31000", "mode 1", ...), when wanted.
+    std::function<void(const std::string& line)> log;
+};
+
+class MissionEditor : public BaseWindow {
+public:
+    enum : int32_t { kMenuBar = 100, kStatusBox = 61000 };
+
+    MissionEditor(BaseWindow* parent, int32_t width, int32_t height, MissionEditorServices services);
+    ~MissionEditor() override;
+
+    void loadMemObjects() override;
+    void unloadMemObjects() override;
+    void WMTimer(TimerEvent* event, uintptr_t userData) override;
+    void WMLButtonDown(int32_t, int32_t) override {}
+    int32_t WMChar(int32_t code, int32_t kind) override;
+    int32_t handleCommand(int32_t command, intptr_t value) override;
+
+    void ShowControls(bool show);
+    void ClearToolSelection();
+    // The tool buttons and the mission's menu items follow the document's no-mission flag.
+    void EnableMissionCommands();
+    void ShowPrompt(const char* text);
+    void SetStatusText(const char* text);
+    void NewPlatform(int32_t type, int32_t depth, int32_t speed);
+    bool SaveAs();
+    void OpenMission();
+    // Opens a mission file as Open does with that path (the development start's --editor-open).
+    bool OpenPath(const std::string& path);
+
+    EditorDocument* Document() { return m_document.get(); }
+    EditorMap* Map() { return m_map; }
+    Menu* MenuBar() { return m_bar; }
+    // A bar menu or submenu by its name.
+    MenuPopUp* FindMenu(const std::string& name);
+    SimpleButton* ToolButton(int32_t command);
+    const std::string& StatusText() const { return m_status; }
+    bool Blinking() const { return m_blink != nullptr; }
+
+    // A command handler for a range of ids; later issues add their own rows.
+    using CommandHandler = std::function<void(MissionEditor& editor, int32_t command)>;
+    void AddCommands(int32_t first, int32_t last, CommandHandler handler);
+
+private:
+    struct CommandRow {
+        int32_t first, last;
+        CommandHandler handler;
+    };
+    void BuildControls();
+    void BuildMenus();
+    void BuildCommandTable();
+    // The save-changes question: false when the action is to stop.
+    bool AskSaveChanges();
+    int32_t Box(int32_t textId, int32_t captionId, uint32_t type);
+    int32_t RunDialog(FramedDialog& dialog, const char* name);
+    void Log(const std::string& line);
+    void Exit();
+    void Save();
+    void DeleteSelection();
+    void SelectNext();
+    void OpenRecent(size_t index);
+    void FillRecentMenu();
+    void ToggleSide(int32_t side);
+
+    MissionEditorServices m_services;
+    std::unique_ptr<SolutionManager> m_solution;
+    std::unique_ptr<ChartTerrain> m_terrain;
+    std::unique_ptr<EditorDocument> m_document;
+    EditorMap* m_map = nullptr;
+    Menu* m_bar = nullptr;
+    std::vector<MenuPopUp*> m_menus;
+    MenuPopUp* m_recent = nullptr;
+    EditBox* m_statusBox = nullptr;
+    std::unique_ptr<RadioGroup> m_tools;
+    std::vector<SimpleButton*> m_toolButtons;
+    GxImage3* m_menuPanel = nullptr;
+    GxImage3* m_menuImage = nullptr;
+    TimerEvent* m_blink = nullptr;
+    int32_t m_blinkPhase = 0;
+    std::string m_status;
+    std::vector<CommandRow> m_commands;
+    bool m_sideShown[9] = {true, true, true, true, true, true, true, true, true};
+};
+
+// The editor screen of the program, with the log on standard output when asked.
+// openFile (a bare name: in the Scenario folder) is opened at once, answering a password
+// question with password when it is not empty.
+BaseWindow* MakeMissionEditorScreen(BaseWindow* parent, int32_t width, int32_t height, bool logLines, const std::string& openFile,
+                                    const std::string& password);

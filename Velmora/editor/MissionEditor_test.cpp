@@ -1,0 +1,127 @@
+// The editor screen without a world: the overview that does not load, the commands that stay off,
+// the keys that reach the screen and the question before a modified mission goes.
+#include "Velmora/editor/MissionEditor.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "Pravel/ControlsTesting.h"
+#include "Pravel/Menu.h"
+#include "Pravel/MenuPopUp.h"
+#include "Pravel/SimpleButton.h"
+#include "Velmora/editor/EditorDocument.h"
+#include "Velmora/editor/EditorMap.h"
+#include "Velmora/shell/TextCatalog.h"
+#include "Velmora/shell/TextLookup.h"
+#include "platform/window/WindowMessages.h"
+
+namespace {
+
+class MissionEditorTest : public ControlsTest {
+protected:
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        TestFont();
+        std::vector<uint8_t> catalog;
+        ASSERT_TRUE(CompileTextCatalog("1 \"No world\"\n311 \"Save\"\n313 \"Save as...\"\n307 \"New mission\"\n360 \"Save first?\"\n"
+                                       "356 \"Right-click the world map\"\n",
+                                       catalog, nullptr));
+        std::ofstream("ScreenTexts.cat", std::ios::binary).write(reinterpret_cast<const char*>(catalog.data()), static_cast<std::streamsize>(catalog.size()));
+        FreeTextLibrary();
+        ASSERT_TRUE(LoadTextLibrary("ScreenTexts.dll"));
+        MissionEditorServices s;
+        s.worldFolder = "no-world";
+        s.settingsPath = "no-editor.ini";
+        s.messageBox = [this](int32_t textId, const std::string&, int32_t, uint32_t) {
+            boxes.push_back(textId);
+            return answer;
+        };
+        s.runDialog = [this](FramedDialog&, const char* name) {
+            dialogs.push_back(name);
+            return 4;
+        };
+        s.log = [this](const std::string& line) { log.push_back(line); };
+        editor = std::make_unique<MissionEditor>(panel.get(), 800, 600, s);
+        editor->loadMemObjects();
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        FreeTextLibrary();
+        ControlsTest::TearDown();
+    }
+    bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+
+    std::unique_ptr<MissionEditor> editor;
+    std::vector<int32_t> boxes;
+    std::vector<std::string> dialogs, log;
+    int32_t answer = 1;
+};
+
+TEST_F(MissionEditorTest, AnOverviewThatDoesNotLoadSaysSoAndLeavesTheCommandsOffAndTheMapDead)
+{
+    EXPECT_EQ(boxes, std::vector<int32_t>{1});
+    EXPECT_FALSE(editor->Map()->HasOverview());
+    EXPECT_EQ(editor->Document()->noMission, 1);
+    for (int32_t tool : {8100, 7900, 9930, 8112})
+        EXPECT_EQ(editor->ToolButton(tool)->enabled, 0) << tool;
+    MenuPopUp* mission = editor->FindMenu("MissionOps");
+    ASSERT_NE(mission, nullptr);
+    EXPECT_EQ(mission->GetItemEnabledById(41000), 0);
+    EXPECT_EQ(mission->GetItemEnabledById(31000), 0);
+    EXPECT_EQ(mission->GetItemEnabledById(11000), 1);
+    // A right click chooses nothing: no question, no area.
+    editor->Map()->WMRButtonDown(200, 200);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(editor->Document()->noMission, 1);
+}
+
+TEST_F(MissionEditorTest, CopyAndPasteKeysActWithCtrlAloneAndTheTableLogsWhatItHandles)
+{
+    const struct {
+        int32_t code, kind;
+        int32_t handled;
+        const char* logged; // empty: no command
+    } cases[] = {
+        {3, 5, 1, "command 9950"},
+        {22, 5, 1, "command 9960"},
+        {3, 0, 0, ""}, // Ctrl+Shift+C reaches the screen as a plain code
+        {'a', 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        EXPECT_EQ(editor->WMChar(c.code, c.kind), c.handled) << c.code;
+        EXPECT_EQ(Logged(c.logged), c.logged[0] != 0) << c.code;
+    }
+}
+
+TEST_F(MissionEditorTest, AModifiedMissionAsksBeforeNewAndYesStopsWhenSaveAsIsCancelled)
+{
+    const struct {
+        int32_t answer;
+        bool chooser;
+        bool cleared;
+    } cases[] = {{0, false, true}, {1, true, false}};
+    for (const auto& c : cases) {
+        boxes.clear();
+        dialogs.clear();
+        answer = c.answer;
+        editor->Document()->modified = 1;
+        editor->handleCommand(11000, 0);
+        EXPECT_EQ(boxes.front(), 360) << c.answer;
+        EXPECT_EQ(!dialogs.empty(), c.chooser) << c.answer;
+        EXPECT_EQ(editor->Document()->modified == 0, c.cleared) << c.answer;
+    }
+}
+
+TEST_F(MissionEditorTest, ExitLeavesForTheMainMenuWithoutDestroyingTheScreenInItsOwnCommand)
+{
+    editor->Document()->modified = 0;
+    EXPECT_EQ(editor->handleCommand(51000, 0), 1);
+    EXPECT_TRUE(Logged("screen 3"));
+    // Still whole: its destruction is left to the message the main window handles.
+    EXPECT_EQ(editor->Document()->objects.Count(), 0);
+}
+
+} // namespace

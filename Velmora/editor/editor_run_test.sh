@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The mission editor off-screen on a copy of the sample install.
+#   editor_run_test.sh BIN_DIR SAMPLE_DIR CASE
+# CASE: start (--screen 10: the world overview in the map with land and sea, the menu bar), alone
+# (--screen 7 refused), area (a right click on the overview, OK, a submarine placed by its tool
+# button), frontend (the main menu's button opens the editor; MissionOps > Exit returns to the menu).
+set -u
+bin=$1 sample=$2 case=$3
+dir=$PWD/editor_$case
+rm -rf "$dir"
+mkdir -p "$dir"
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+"$bin/installsettings" "$dir/install" >/dev/null || exit 2
+[ -f "$dir/install/halvorine.ini" ] && sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
+cd "$dir"
+
+# Pixels of the editor map's rectangle (20, 85) to (454, 519) of an 800 x 600 screenshot that are
+# sea (blue well above red and green) and land (green or brown above blue).
+map_pixels() {
+  tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk 'NR >= 81 && NR <= 515 {
+    for (x = 21; x <= 455; ++x) { b = $(3 * x - 2); g = $(3 * x - 1); r = $(3 * x);
+      if (b > r + 30 && b > g + 30) ++sea; else if ((g > b + 10 || r > b + 10) && g > 40) ++land } }
+    END { print sea + 0, land + 0 }'
+}
+run() {
+  "$bin/Velmora" "$@" --fixed-step 50 --dump-dir D --editor-log >out.txt 2>err.txt
+}
+
+case $case in
+start)
+  : >events.txt
+  run --screen 10 --frames 40 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  [ "$(stat -c %s D/screen10.bmp 2>/dev/null)" = 1440054 ] || { echo "no screen10.bmp"; cat out.txt err.txt; exit 1; }
+  read -r sea land < <(map_pixels D/screen10.bmp)
+  [ "$sea" -gt 20000 ] && [ "$land" -gt 500 ] || { echo "the map shows $sea sea and $land land pixels"; exit 1; }
+  grep -q '^editor end objects 0 modified 0 file ""' out.txt || { echo "no end line:"; cat out.txt; exit 1; }
+  ;;
+alone)
+  "$bin/Velmora" --screen 7 --frames 20 --fixed-step 50 >out.txt 2>err.txt
+  status=$?
+  [ $status -eq 1 ] || { echo "status $status, wanted 1"; exit 1; }
+  grep -q "screen: 7 cannot start alone" err.txt || { echo "no refusal:"; cat err.txt; exit 1; }
+  ;;
+area)
+  # A right click in the overview's middle, OK with Return; the submarine tool, a click on the map.
+  printf '%s\n' "1000 move 237 302" "1050 rdown 237 302" "1100 rup 237 302" "1600 key Return" \
+    "3000 move 509 563" "3050 down 509 563" "3100 up 509 563" "3500 move 237 302" "3550 down 237 302" "3600 up 237 302" >events.txt
+  run --screen 10 --frames 120 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q '^editor area ' out.txt || { echo "no area was loaded:"; cat out.txt; exit 1; }
+  grep -q '^editor mapview ' out.txt || { echo "no map view after the area:"; cat out.txt; exit 1; }
+  grep -q '^editor command 8100' out.txt || { echo "the tool button sent nothing:"; cat out.txt; exit 1; }
+  grep -q '^editor end objects 1 modified 1' out.txt || { echo "no submarine placed:"; cat out.txt; exit 1; }
+  ;;
+*) echo "unknown case $case"; exit 2 ;;
+esac
+echo "editor $case ok"
