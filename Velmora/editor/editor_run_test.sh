@@ -3,7 +3,8 @@
 #   editor_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: start (--screen 10: the world overview in the map with land and sea, the menu bar), alone
 # (--screen 7 refused), area (a right click on the overview, OK, a submarine placed by its tool
-# button), frontend (the main menu's button opens the editor; MissionOps > Exit returns to the menu).
+# button), open (--editor-open: the mission survives the screen's first load), frontend (the main menu's button opens the editor; MissionOps > Exit returns to the menu
+# and the screen is destroyed afterwards).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editor_$case
@@ -51,6 +52,27 @@ area)
   grep -q '^editor mapview ' out.txt || { echo "no map view after the area:"; cat out.txt; exit 1; }
   grep -q '^editor command 8100' out.txt || { echo "the tool button sent nothing:"; cat out.txt; exit 1; }
   grep -q '^editor end objects 1 modified 1' out.txt || { echo "no submarine placed:"; cat out.txt; exit 1; }
+  ;;
+open)
+  # The mission opens before the screen loads its bitmaps; that load keeps it and reloads its area.
+  : >events.txt
+  run --screen 10 --editor-open Keldran.ms --frames 40 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  [ "$(grep -c '^editor area 57.0000 5.0000' out.txt)" = 2 ] || { echo "the area was not loaded and kept:"; cat out.txt; exit 1; }
+  grep -q '^editor end objects 16 modified 0 file ".*Keldran.ms"' out.txt || { echo "the mission was lost:"; cat out.txt; exit 1; }
+  ;;
+frontend)
+  # The logo clicked away, the main menu's Mission editor button, then MissionOps > Exit.
+  printf '%s\n' "1000 down 400 300" "1050 up 400 300" "3000 move 565 281" "3050 down 565 281" "3100 up 565 281" \
+    "6000 move 57 76" "6050 down 57 76" "6100 up 57 76" "6500 move 48 246" "6550 down 48 246" "6600 up 48 246" >events.txt
+  run -skipopening -name Tester --frames 300 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  [ "$(stat -c %s D/screen10.bmp 2>/dev/null)" = 1440054 ] || { echo "no screen10.bmp"; cat out.txt; exit 1; }
+  read -r sea land < <(map_pixels D/screen10.bmp)
+  [ "$sea" -gt 20000 ] && [ "$land" -gt 500 ] || { echo "the map shows $sea sea and $land land pixels"; exit 1; }
+  # Exit shows the main menu; the screen goes after its command, when the main window's message
+  # comes (its last line is printed as it is destroyed).
+  sed -n '/^editor command 51000/,$p' out.txt | grep -v '^screenshot' | head -3 >exit.txt
+  [ "$(sed -n 3p exit.txt)" = "editor screen 3" ] || { echo "Exit did not return to the menu:"; cat out.txt; exit 1; }
+  grep -q '^editor end objects 0 modified 0' out.txt || { echo "screen 10 was not destroyed:"; cat out.txt; exit 1; }
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
