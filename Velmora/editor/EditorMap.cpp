@@ -167,9 +167,17 @@ void EditorMap::LoadMissionArea()
     }
     // The ground's triangles as a mission's are.
     m_solution.SetCellSize(1024);
+    ShowLoadedArea(step);
+}
+
+void EditorMap::ShowLoadedArea(int32_t sampleStep)
+{
+    if (!m_document || !m_solution.GetElevationGrid())
+        return;
+    EditorDocument& d = *m_document;
     m_areaGrid = MapGridFromDem(*m_solution.GetElevationGrid());
     SetGrid(&m_areaGrid);
-    SetSampleStep(step);
+    SetSampleStep(sampleStep);
     SetViewDirect((m_areaGrid.cols - 1) / 2.0, (m_areaGrid.rows - 1) / 2.0, std::max(m_areaGrid.extentX, m_areaGrid.extentY));
     d.noMission = 0;
     m_areaBox->SetVisible(0);

@@ -53,6 +53,8 @@ public:
     bool EnterAreaChoice(bool clearDocument);
     // Loads the area at the document's position (the fallback area when it does not load).
     void LoadMissionArea();
+    // The terrain manager's area (loaded already) on the map: no mission flag, no area box.
+    void ShowLoadedArea(int32_t sampleStep);
     // The right click's choice without its dialog: the area at a pixel of the overview.
     void ChooseAreaAt(int32_t x, int32_t y);
 

@@ -1,0 +1,138 @@
+// The editor map on a test area: placing by the tool's press, and the drag rules of a press on
+// an object.
+#include "Velmora/editor/EditorMap.h"
+
+#include "Velmora/editor/EditorGoalMarker.h"
+#include "Velmora/editor/EditorTesting.h"
+
+namespace {
+
+class EditorMapTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        document.reset();
+        map = std::make_unique<EditorMap>(panel.get(), 0, 0, 435, 435, solution, nullptr, "no-world");
+        panel->RemoveChild(map.get());
+        EditorServices services;
+        services.solution = &solution;
+        services.database = &db;
+        services.messageBox = [this](int32_t text, const std::string&, int32_t, uint32_t) {
+            boxes.push_back(text);
+            return 1;
+        };
+        document = std::make_unique<EditorDocument>(map.get(), services);
+        EditorMapHost host;
+        host.log = [this](const std::string& line) { log.push_back(line); };
+        map->SetDocument(document.get(), host);
+        map->ShowLoadedArea(1);
+        // Pixels of objects follow the view as last drawn.
+        GxImage3* image = layer.CreateImage(435, 435, 16, kGxImageMemory, nullptr);
+        map->DrawBody(image);
+        map->DrawBody(image);
+        layer.FreeImage(image);
+    }
+    void TearDown() override
+    {
+        document.reset();
+        map.reset();
+        EditorTest::TearDown();
+    }
+    EditorPlatform* Placed(double gx, double gy)
+    {
+        auto* p = new EditorPlatform(map.get(), gx, gy, 2, 0, 0, 10, 0);
+        p->SetVisibleAll(1, 1);
+        document->AddObject(p);
+        return p;
+    }
+    void Pixel(EditorMapObject* o, int32_t* x, int32_t* y)
+    {
+        double gx = 0, gy = 0;
+        o->GetPosition(&gx, &gy);
+        map->GridToViewRounded(gx, gy, x, y, 0);
+    }
+
+    std::unique_ptr<EditorMap> map;
+    std::vector<std::string> log;
+};
+
+TEST_F(EditorMapTest, APressOnAnObjectDragsItOnlyOnTheSecondMoveOutsideItsStartSquare)
+{
+    const struct {
+        int32_t smallIcons;
+        std::vector<std::pair<int32_t, int32_t>> moves; // offsets from the press
+        bool moved;
+    } cases[] = {
+        {0, {{6, 0}, {-6, 6}}, false},
+        {0, {{7, 0}}, false},
+        {0, {{7, 0}, {30, 12}}, true},
+        {1, {{3, 3}, {-3, 0}}, false},
+        {1, {{4, 0}, {20, -10}}, true},
+    };
+    for (const auto& c : cases) {
+        GetEditorFamily().smallIcons = c.smallIcons;
+        EditorPlatform* p = Placed(50, 50);
+        int32_t px = 0, py = 0;
+        Pixel(p, &px, &py);
+        map->WMLButtonDown(px, py);
+        ASSERT_EQ(document->selection, p);
+        for (const auto& m : c.moves)
+            map->WMMouseMove(px + m.first, py + m.second);
+        map->WMLButtonUp(px + c.moves.back().first, py + c.moves.back().second);
+        double gx = 0, gy = 0, wantX = 50, wantY = 50;
+        p->GetPosition(&gx, &gy);
+        if (c.moved)
+            map->PointerGrid(px + c.moves.back().first, py + c.moves.back().second, &wantX, &wantY);
+        EXPECT_NEAR(gx, wantX, 1e-9) << c.smallIcons << " " << c.moves.size();
+        EXPECT_NEAR(gy, wantY, 1e-9) << c.smallIcons << " " << c.moves.size();
+        EXPECT_EQ(document->modified, c.moved ? 1 : 0);
+        document->modified = 0;
+        map->Select(nullptr);
+        document->DeleteObject(p);
+    }
+}
+
+TEST_F(EditorMapTest, TheToolsPressPlacesItsObjectAtThePointerSelectedAndEndsTheMode)
+{
+    auto* sub = new EditorPlatform(map.get(), 0, 0, 1, 0, 0, 10, 100);
+    map->SetEditMode(1);
+    map->SetCurrentObject(sub);
+    map->WMMouseMove(100, 120);
+    EXPECT_EQ(document->objects.Count(), 0);
+    map->WMLButtonDown(140, 160);
+    double gx = 0, gy = 0, wantX = 0, wantY = 0;
+    sub->GetPosition(&gx, &gy);
+    map->PointerGrid(140, 160, &wantX, &wantY);
+    EXPECT_NEAR(gx, wantX, 1e-9);
+    EXPECT_NEAR(gy, wantY, 1e-9);
+    int32_t px = 0, py = 0;
+    Pixel(sub, &px, &py);
+    EXPECT_NEAR(px, 140, 1);
+    EXPECT_NEAR(py, 160, 1);
+    EXPECT_EQ(document->objects.Count(), 1);
+    EXPECT_EQ(document->selection, sub);
+    EXPECT_EQ(map->EditMode(), 0);
+    EXPECT_EQ(document->modified, 1);
+
+    // Mode 15: a goal marker at the press.
+    map->SetEditMode(15);
+    map->WMLButtonDown(60, 70);
+    ASSERT_EQ(document->objects.Count(), 2);
+    ASSERT_NE(document->selection, nullptr);
+    EXPECT_EQ(document->selection->GetKind(), kEditorGoalMarker);
+    EXPECT_EQ(map->EditMode(), 0);
+}
+
+TEST_F(EditorMapTest, LeavingTheToolBeforeItsPressTakesTheUnplacedObjectAway)
+{
+    auto* sub = new EditorPlatform(map.get(), 0, 0, 1, 0, 0, 10, 100);
+    map->SetEditMode(1);
+    map->SetCurrentObject(sub);
+    map->SetEditMode(0);
+    map->WMLButtonDown(140, 160);
+    EXPECT_EQ(document->objects.Count(), 0);
+    EXPECT_EQ(document->selection, nullptr);
+}
+
+} // namespace
