@@ -11,6 +11,7 @@
 #include "Pravel/SimpleButton.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorMap.h"
+#include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/shell/TextCatalog.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/window/WindowMessages.h"
@@ -122,6 +123,70 @@ TEST_F(MissionEditorTest, ExitLeavesForTheMainMenuWithoutDestroyingTheScreenInIt
     EXPECT_TRUE(Logged("screen 3"));
     // Still whole: its destruction is left to the message the main window handles.
     EXPECT_EQ(editor->Document()->objects.Count(), 0);
+}
+
+TEST_F(MissionEditorTest, ExitWithChangesAndYesStaysWhenTheChooserIsCancelled)
+{
+    editor->Document()->modified = 1;
+    answer = 1;
+    editor->handleCommand(51000, 0);
+    EXPECT_EQ(boxes, std::vector<int32_t>({1, 360}));
+    EXPECT_EQ(dialogs, std::vector<std::string>{"filechooser"});
+    EXPECT_FALSE(Logged("screen 3"));
+    EXPECT_EQ(editor->Document()->modified, 1);
+}
+
+TEST_F(MissionEditorTest, TabSelectsTheNextShownPlatformOrGoalAndComesRoundAgain)
+{
+    EditorDocument& d = *editor->Document();
+    auto add = [&](int32_t side, bool shown) {
+        auto* p = new EditorPlatform(editor->Map(), 10, 10, 2, side, 0, 10, 0);
+        p->SetVisibleAll(shown ? 1 : 0, 1);
+        d.AddObject(p);
+        return p;
+    };
+    EditorPlatform* a = add(0, true);
+    // Alone, Tab selects the same platform again.
+    editor->WMChar(9, 0);
+    EXPECT_EQ(d.selection, a);
+    editor->WMChar(9, 0);
+    EXPECT_EQ(d.selection, a);
+    add(1, false);
+    EditorPlatform* c = add(2, true);
+    const EditorMapObject* expected[] = {c, a, c};
+    for (const EditorMapObject* want : expected) {
+        editor->WMChar(9, 0);
+        EXPECT_EQ(d.selection, want);
+    }
+}
+
+TEST_F(MissionEditorTest, DeleteEndsAToolsModeElseAsksBeforeItDeletesTheSelection)
+{
+    EditorDocument& d = *editor->Document();
+    auto* p = new EditorPlatform(editor->Map(), 10, 10, 2, 0, 0, 10, 0);
+    p->SetVisibleAll(1, 1);
+    d.AddObject(p);
+    editor->Map()->Select(p);
+    const struct {
+        int32_t mode;
+        int32_t answer;
+        size_t objects;
+        std::vector<int32_t> boxes;
+    } cases[] = {
+        {15, 1, 1, {}},    // the mode ends; nothing is deleted
+        {0, 0, 1, {390}},  // No keeps it
+        {0, 1, 0, {390}},  // Yes deletes it
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        answer = c.answer;
+        editor->Map()->SetEditMode(c.mode);
+        EXPECT_EQ(editor->WMChar(46, 1), 1);
+        EXPECT_EQ(editor->Map()->EditMode(), 0);
+        EXPECT_EQ(static_cast<size_t>(d.objects.Count()), c.objects) << c.mode << " " << c.answer;
+        EXPECT_EQ(boxes, c.boxes) << c.mode << " " << c.answer;
+    }
+    EXPECT_EQ(d.selection, nullptr);
 }
 
 } // namespace
