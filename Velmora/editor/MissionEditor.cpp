@@ -153,8 +153,11 @@ MissionEditor::~MissionEditor()
     std::snprintf(line, sizeof line, "end objects %d modified %d file \"%s\"", m_document->objects.Count(), m_document->modified ? 1 : 0,
                   m_document->fileName.c_str());
     Log(line);
-    // The document's objects live on the map: they go before it.
+    // The document's objects live on the map: they go before it; and the map shows the terrain
+    // manager's grid, which goes with this screen's members, before the base deletes children.
     m_document.reset();
+    delete m_map;
+    m_map = nullptr;
     if (layer) {
         layer->FreeImage(m_menuPanel);
         layer->FreeImage(m_menuImage);
