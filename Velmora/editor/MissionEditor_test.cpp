@@ -189,4 +189,26 @@ TEST_F(MissionEditorTest, DeleteEndsAToolsModeElseAsksBeforeItDeletesTheSelectio
     EXPECT_EQ(d.selection, nullptr);
 }
 
+TEST_F(MissionEditorTest, ASidesItemHidesItsPlatformsAndShowsThemAgain)
+{
+    EditorDocument& d = *editor->Document();
+    std::vector<EditorPlatform*> platforms;
+    for (int32_t side : {1, 2, 1}) {
+        auto* p = new EditorPlatform(editor->Map(), 10, 10, 2, side, 0, 10, 0);
+        p->SetVisibleAll(1, 1);
+        d.AddObject(p);
+        platforms.push_back(p);
+    }
+    MenuPopUp* sides = editor->FindMenu("viewside");
+    ASSERT_NE(sides, nullptr);
+    for (int32_t shown : {0, 1}) {
+        editor->handleCommand(10001, 0);
+        EXPECT_EQ(platforms[0]->IsVisible(), shown);
+        EXPECT_EQ(platforms[2]->IsVisible(), shown);
+        EXPECT_EQ(platforms[1]->IsVisible(), 1);
+        EXPECT_EQ(sides->GetItemCheckById(10001), shown);
+        EXPECT_EQ(sides->GetItemCheckById(10002), 1);
+    }
+}
+
 } // namespace
