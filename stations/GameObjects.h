@@ -90,6 +90,9 @@ public:
     int32_t SelectedMastSensor = -1; // mount of the selected mast's sensor, -1 none
     double SpeedBandLow = 0, SpeedBandHigh = 0;
     int32_t TowedArrayLaunchId = 0;  // the streamed towed array's launch, 0 stowed
+    // The sensor mount of the towed array in use (ActiveTowedArray's), -1 before one is chosen;
+    // the sonar stations show it when they show the towed array.
+    int32_t TowedArrayMount = -1;
     // Fire control: the depth offset added to the depth for the torpedo floor preset, the depth
     // the launch rules of bottom weapons compare with (feet), the two launch-disable bytes (the
     // first disables the launch stations at odd positions, the second those at even positions)

@@ -132,6 +132,9 @@ void OwnShip::Update(double t)
     ++m_frames;
     LastUpdateTime = t;
     UpdateFigures(t);
+    // The ship-control station names the array in use when it loads (a saved game keeps only its
+    // own choice).
+    FollowActiveTowedArray();
     for (const auto& u : m_sensors)
         u->FollowGameClock(t);
     if (MastManager* masts = GetMastManager())
@@ -380,13 +383,27 @@ void OwnShip::CreateMountUnits()
             FindSensor(mount, 0);
     if (!StartFlag)
         return;
-    // The mission starts with the first towed array streamed.
+    // The mission starts with the first towed array streamed: it is the array in use, so the
+    // ship-control station works it and the sonar stations show it.
     for (const auto& u : m_sensors) {
         if (u->MountMast && u->MountMast->MastKind == Mast::kTowed) {
             u->MountMast->SetStateNow(GameClockTime(), Mast::kRaised, false);
+            ActiveTowedArray = u->MountMast;
+            TowedArrayMount = u->MountIndex;
             break;
         }
     }
+}
+
+void OwnShip::FollowActiveTowedArray()
+{
+    if (!ActiveTowedArray)
+        return;
+    for (const auto& u : m_sensors)
+        if (u->EntityId() == m_entityId && u->MountMast && static_cast<OwnShipMastInterface*>(u->MountMast) == ActiveTowedArray) {
+            TowedArrayMount = u->MountIndex;
+            return;
+        }
 }
 
 int32_t OwnShip::GetOwnShipSensorKind(int32_t mount)
@@ -464,7 +481,11 @@ void OwnShip::DamageLaunchedObjects(int32_t percent, int32_t kind)
     CarriedObject = 0;
 }
 
-void OwnShip::SelectTowedArray(int32_t report) { SelectMastSensor(report != 0); }
+void OwnShip::SelectTowedArray(int32_t report)
+{
+    FollowActiveTowedArray();
+    SelectMastSensor(report != 0);
+}
 
 void OwnShip::SelectMastSensor(bool)
 {

@@ -79,6 +79,8 @@ public:
     // The first unit on the selected mast becomes the selected sensor; the first choice raises
     // the mast at once. Nothing without a selected mast (one is only restored from a save).
     void SelectMastSensor(bool report);
+    // TowedArrayMount becomes the mount of the unit on ActiveTowedArray; kept when none is.
+    void FollowActiveTowedArray();
     Mast* SelectedMast = nullptr;
     // The next launch id: 1000, 1001, ... 65535, then 1000 again.
     uint16_t NextLaunchId();

@@ -233,6 +233,39 @@ TEST_F(OwnShipStationTest, TheSelectedMastsFirstUnitBecomesTheSelectedSensor)
     own->SelectedMast = nullptr;
 }
 
+// A mission that starts with the towed array out streams the boat's first towed array and
+// records it as the array in use, with its mount, for the stations; a swap the ship-control
+// station makes moves the record with it.
+TEST_F(OwnShipStationTest, TheStreamedTowedArrayIsRecordedAsTheOneInUse)
+{
+    MastRecord record{};
+    record.kind = Mast::kTowed;
+    record.raiseTime = 120;
+    record.lengthFeet = 2400;
+    record.segmentLength = 50;
+    const MastWorld world;
+    Mast port(1, &record, world), starboard(2, &record, world);
+    SensorUnit* portUnit = own->FindSensor(7, 0);
+    SensorUnit* starboardUnit = own->FindSensor(8, 0);
+    ASSERT_TRUE(portUnit && starboardUnit);
+    portUnit->MountMast = &port;
+    starboardUnit->MountMast = &starboard;
+    EXPECT_EQ(own->TowedArrayMount, -1) << "none in use before the start";
+    own->StartFlag = 1;
+    own->CreateMountUnits();
+    EXPECT_EQ(port.GetState(GameClockTime(), nullptr), Mast::kRaised);
+    EXPECT_EQ(starboard.GetState(GameClockTime(), nullptr), Mast::kLowered);
+    EXPECT_EQ(own->ActiveTowedArray, &port);
+    EXPECT_EQ(own->TowedArrayMount, 7);
+    own->ActiveTowedArray = &starboard;
+    own->SelectTowedArray(1);
+    EXPECT_EQ(own->TowedArrayMount, 8);
+    own->ActiveTowedArray = nullptr;
+    own->SelectTowedArray(1);
+    EXPECT_EQ(own->TowedArrayMount, 8) << "kept while no array is named";
+    portUnit->MountMast = starboardUnit->MountMast = nullptr;
+}
+
 // A saved selected mast comes back as one of the boat's masts; a number none of them has (a
 // stale or damaged save) selects nothing and adds no mast, even where the database has one.
 TEST_F(OwnShipStationTest, ASavedSelectedMastIsFoundNeverMade)

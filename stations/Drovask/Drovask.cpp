@@ -519,8 +519,15 @@ void HandleActionReplies(_Action* actions, int32_t count)
             }
         }
     }
-    if (c.own && (c.portArray || c.starboardArray) && !c.own->ActiveTowedArray)
-        c.own->ActiveTowedArray = c.ActiveArray();
+    if (c.own && (c.portArray || c.starboardArray)) {
+        // An array the own ship already has in use (the mission started with it streamed, or
+        // this station chose it before) is the active one; else the station's choice is.
+        OwnShipMastInterface* inUse = c.own->ActiveTowedArray;
+        if (inUse && (inUse == c.portArray || inUse == c.starboardArray))
+            c.activeIsStarboard = inUse == c.starboardArray;
+        else
+            c.own->ActiveTowedArray = c.ActiveArray();
+    }
     if (c.own && c.own->ActiveTowedArray && !c.arrayStateKnown)
         c.ResetArrayState();
 }

@@ -201,4 +201,26 @@ TEST(Drovask, HostMessagesAnswerAsTheHostRouterExpects)
     station.Command(DLLCMD_EXIT, 0, 0);
 }
 
+// A mission that starts with the port array streamed: the station takes it as the array in use,
+// so its retrieve order reaches that array and not the stowed starboard one.
+TEST(Drovask, AnArrayTheBoatStreamsAtTheStartIsTheOneItWorks)
+{
+    TestServices::Get().Reset();
+    Fixture f;
+    f.port.state = 1;
+    f.own.ActiveTowedArray = &f.port;
+    TestStation station;
+    ASSERT_TRUE(f.Start(station));
+    station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
+    EXPECT_EQ(f.own.ActiveTowedArray, &f.port);
+    station.Command(DLLCMD_MESSAGE, 13747, 0);
+    for (int i = 0; i < 8; ++i) {
+        f.now += 1;
+        station.Tick();
+    }
+    EXPECT_EQ(f.port.orders, (std::vector<int32_t>{1}));
+    EXPECT_TRUE(f.starboard.orders.empty());
+    station.Command(DLLCMD_EXIT, 0, 0);
+}
+
 } // namespace

@@ -57,7 +57,7 @@ void DemonSonar::SelectArray(int32_t k)
 {
     if (k == array || (k != 0 && k != 1))
         return;
-    mount = k == 1 ? kDemonSphereMount : kDemonTowedMount;
+    mount = k == 1 ? kDemonSphereMount : own && own->TowedArrayMount >= 0 ? own->TowedArrayMount : kDemonTowedMount;
     array = k;
     selected = -1;
     NextTracker();

@@ -22,7 +22,7 @@ enum : int32_t {
     kDemonSpeedReadOut = 12109,
     kDemonContactReadOut = 12136,
     kDemonScaleKnob = 12144,
-    kDemonTowedMount = 8,
+    kDemonTowedMount = 8, // the towed array while the own ship names none in use
     kDemonSphereMount = 2,
 };
 

@@ -8,6 +8,7 @@
 #include "stations/Harrowl/DemonSonar.h"
 #include "stations/Harrowl/DemonWindow.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/testhost/NullOwnShip.h"
 #include "stations/testhost/StationTestHost.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 
@@ -212,6 +213,19 @@ TEST(DemonDisplay, HarmonicTentsOnlyWithSignalAndHarmonics)
         // A cursor on the first harmonic reads its frequency.
         rig.model.scale = 0;
         EXPECT_NEAR(rig.window.FrequencyAt(DemonWindow::kLeft + 4 * w / 20), 4.0, 0.1);
+    }
+}
+
+// The towed array is the one the own ship has in use; mount 8 while it names none.
+TEST(DemonSonar, TheTowedArrayIsTheOneInUse)
+{
+    NullOwnShip own;
+    for (const auto& [inUse, mount] : {std::pair{7, 7}, std::pair{8, 8}, std::pair{-1, 8}}) {
+        DemonSonar model(150);
+        model.own = &own;
+        own.TowedArrayMount = inUse;
+        model.SelectArray(0);
+        EXPECT_EQ(model.mount, mount) << inUse << " in use";
     }
 }
 

@@ -118,7 +118,13 @@ public:
     std::vector<std::pair<int32_t, int32_t>> classified;
 
     int32_t BandTop() const { return kBandTops[band >= 0 && band < 6 ? band : 5]; }
-    int32_t Mount() const { return kNarrowbandMounts[array >= 0 && array < 3 ? array : 1]; }
+    // The towed array is the one the own ship has in use (mount 8 while it names none).
+    int32_t Mount() const
+    {
+        if (array == 0 && own && own->TowedArrayMount >= 0)
+            return own->TowedArrayMount;
+        return kNarrowbandMounts[array >= 0 && array < 3 ? array : 1];
+    }
     void SetBearingCursor(int32_t b);
     void SetFrequencyCursor(int32_t f);
     void SetBand(int32_t p);

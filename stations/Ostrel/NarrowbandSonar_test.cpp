@@ -7,6 +7,7 @@
 #include "stations/Ostrel/NarrowbandSonar.h"
 #include "stations/Ostrel/OstrelFakes.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/testhost/NullOwnShip.h"
 #include "stations/testhost/PictureHash.h"
 #include "stations/testhost/StationTestHost.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
@@ -452,6 +453,23 @@ TEST(NarrowbandCrew, ClassifiesOnlyWithOneToFiveCandidatesFromItsOwnGenerator)
             rig.model.Rebuild();
             EXPECT_EQ(contacts.track.classifications, 1);
         }
+    }
+}
+
+// The towed array's analysis is that of the array the own ship has in use; with none named the
+// station keeps to mount 8, and the other arrays keep their mounts.
+TEST(NarrowbandSonar, TheTowedArrayIsTheOneInUse)
+{
+    NullOwnShip own;
+    NarrowbandSonar model;
+    model.own = &own;
+    struct Case {
+        int32_t array, inUse, mount;
+    } cases[] = {{0, 7, 7}, {0, 8, 8}, {0, -1, 8}, {1, 7, 2}, {2, 7, 7}};
+    for (const Case& c : cases) {
+        model.array = c.array;
+        own.TowedArrayMount = c.inUse;
+        EXPECT_EQ(model.Mount(), c.mount) << "array " << c.array << ", " << c.inUse << " in use";
     }
 }
 

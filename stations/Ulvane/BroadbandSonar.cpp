@@ -77,9 +77,17 @@ void BroadbandSonar::SelectArray(int32_t kind)
         return;
     own->StationWord152 = kind;
     if (kind == 0)
-        SelectMount(kTowedMount);
+        SelectMount(TowedMount());
     else if (kind == 1)
         SelectMount(2);
+}
+
+int32_t BroadbandSonar::TowedMount() const { return own && own->TowedArrayMount >= 0 ? own->TowedArrayMount : kTowedMount; }
+
+void BroadbandSonar::FollowTowedArray()
+{
+    if (own && own->StationWord152 == 0 && Mount() != TowedMount())
+        SelectMount(TowedMount());
 }
 
 void BroadbandSonar::SelectMount(int32_t mount)
@@ -96,10 +104,11 @@ double BroadbandSonar::Now() const
 
 PassiveDisplayReply* BroadbandSonar::FindSweep(double span) const
 {
-    const int32_t mount = Mount() == 7 ? 2 : Mount();
-    for (const BroadbandSweep& s : sweeps)
-        if (s.view && s.mount == mount && s.span == span)
-            return s.view;
+    // A mount without sweeps of its own at 7 (a hull array) is shown from the spherical array's.
+    for (const int32_t mount : {Mount(), Mount() == 7 ? 2 : -1})
+        for (const BroadbandSweep& s : sweeps)
+            if (s.view && s.mount == mount && s.span == span)
+                return s.view;
     return nullptr;
 }
 

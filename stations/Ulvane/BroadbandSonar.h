@@ -31,10 +31,12 @@ struct BroadbandSweep {
     int32_t mount = 0;
 };
 
-// The spans of the three time scales and the mounts the station asks for.
+// The spans of the three time scales and the mounts the station asks for: the spherical array
+// and each mount a towed array sits on (7 and 8 on the SSX9, 8 and 10 on boats laid out so).
 inline constexpr double kBroadbandSpans[3] = {30.0, 1800.0, 7200.0};
-inline constexpr int32_t kBroadbandMounts[3] = {2, 8, 10};
+inline constexpr int32_t kBroadbandMounts[4] = {2, 7, 8, 10};
 inline constexpr int32_t kWaaMount = 11;
+// The towed array shown while the own ship names none in use.
 inline constexpr int32_t kTowedMount = 8;
 
 // Read-out element ids.
@@ -83,6 +85,10 @@ public:
     void SetCentre(int32_t centre);
     void SelectArray(int32_t kind);
     void SelectMount(int32_t mount);
+    // The own ship's towed array in use (kTowedMount while it names none).
+    int32_t TowedMount() const;
+    // While the towed array is shown, the display moves to the array now in use.
+    void FollowTowedArray();
     double Now() const;
 
     PassiveDisplayReply* FindSweep(double span) const;

@@ -206,6 +206,7 @@ int32_t BroadbandTopWindow::WMTimer(TimerInfo*, _Action** actions, int32_t* coun
     if (!g_model)
         return 0;
     std::vector<_Action> out;
+    g_model->FollowTowedArray();
     g_model->RunOperator();
     ShowSensorKind(out);
     g_model->BuildReadouts(out);

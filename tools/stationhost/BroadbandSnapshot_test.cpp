@@ -87,4 +87,32 @@ TEST(BroadbandSnapshot, TracesStandOnTheTrueBearingsNorthAndSouthUp)
     CheckPicture(LoadSonarShot(dir + "/bb0.bmp"), kTraceTop, kTraceTop + 24, 0, at60, "south up");
 }
 
+// Keldran starts with the port towed array streamed: shown as the towed array, it is that array's
+// waterfall, on which Orvik, north-west of the boat and out of the spherical array's reach, stands
+// out of the noise.
+TEST(BroadbandSnapshot, TheStreamedTowedArrayHearsOrvikInKeldran)
+{
+    const std::string bin = VELMORA_BINARY_DIR "/bin";
+    const std::string dir = "broadband-towed";
+    const std::string env = PrivateSampleInstall(VELMORA_BINARY_DIR "/sample", bin, "broadband-towed");
+    ASSERT_FALSE(env.empty()) << "no copy of the sample install";
+    const std::string run = env + bin +
+                            "/Velmora --mission Keldran.ms -seed 5 --frames 1220 --fixed-step 50 --draw-all --crew sonar,off --report 10 "
+                            "--press 5,9040,0,0 --press 6,9040,10300,0 --snapshot 60,towed --dump-dir " +
+                            dir + " >towed.out 2>&1";
+    ASSERT_EQ(std::system(run.c_str()), 0) << run;
+    std::ifstream in("towed.out");
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at60 = SonarBearingsAt(report, "60.0");
+    ASSERT_TRUE(at60.count("Orvik")) << report;
+    const Columns c = ColumnMeans(LoadSonarShot(dir + "/towed.bmp"), kTraceTop, kTraceBottom);
+    const int orvik = static_cast<int>(std::fmod(at60.at("Orvik") + 180, 360) * kTraceWidth / 360);
+    double strongest = 0;
+    for (int i = std::max(0, orvik - 2); i <= std::min(kTraceWidth - 1, orvik + 2); ++i)
+        strongest = std::max(strongest, c.mean[static_cast<size_t>(i)]);
+    std::vector<double> sorted = c.mean;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_GE(strongest, 1.5 * sorted[sorted.size() / 2]) << "Orvik at " << at60.at("Orvik") << " degrees, column " << orvik;
+}
+
 } // namespace
