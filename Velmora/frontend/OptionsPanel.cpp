@@ -19,6 +19,7 @@
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/ShellSound.h"
 #include "Velmora/shell/TextLookup.h"
+#include "Velmora/world3d/WorldView.h"
 #include "platform/window/WindowMessages.h"
 
 namespace {
@@ -142,6 +143,7 @@ bool OptionsHost::WriteConfig(std::string* why) { return WriteConfigFile(why); }
 bool OptionsHost::WriteHotkeys(const HotkeyTable& table) { return table.WriteHotkeysFile(GetInstallFolders().root); }
 void OptionsHost::ShowError(int32_t, const std::string& text) { ShowMessageBox(text, OptionText(1258), platform::MB_OK); }
 bool OptionsHost::GameContainerExists() { return GetScreen(kScreenGameContainer) != nullptr; }
+void OptionsHost::ApplyGraphics() { ApplyGraphicsSettingsToWorld(); }
 void OptionsHost::ShowScreen(int32_t number) { ::ShowScreen(number, true); }
 
 void OptionsHost::StartMusic()

@@ -36,6 +36,8 @@ public:
     // The game's message box with text textId's message (already formatted), OK alone.
     virtual void ShowError(int32_t textId, const std::string& text);
     virtual bool GameContainerExists();
+    // The kept Graphics settings reach the running mission's 3D views (nothing without one).
+    virtual void ApplyGraphics();
     virtual void ShowScreen(int32_t number);
     // Music switched on in the options: the menu's music, or the next of the mission's list.
     virtual void StartMusic();

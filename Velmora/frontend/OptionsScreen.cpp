@@ -250,6 +250,8 @@ int32_t OptionsScreen::handleCommand(int32_t command, intptr_t)
     case kOk: {
         for (int32_t tab : kApplyOrder)
             panels[static_cast<size_t>(tab - kFirstTab)]->ApplyToSettings();
+        // Options opened over a mission change its views at once, not at the next mission.
+        host.ApplyGraphics();
         // The key list goes with the settings: when they cannot be kept neither file changes,
         // the player is told, and the settings hold for this run only.
         std::string why;

@@ -83,6 +83,7 @@ public:
         return ok;
     }
     bool GameContainerExists() override { return training; }
+    void ApplyGraphics() override { std::printf("graphics applied\n"); }
     void ShowScreen(int32_t number) override { std::printf("return %d\n", number); }
     void StartMusic() override { std::printf("music on\n"); }
     void StopMusic() override { std::printf("music off\n"); }

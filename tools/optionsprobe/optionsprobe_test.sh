@@ -58,6 +58,8 @@ defaults)
   for key in ShowTheDead ShowAllied QuickLaunch; do has "$out" "set Cheats $key 0"; done
   count "$out" "wrote halvorine.ini" 1
   count "$out" "wrote Hotkeys.txt" 1
+  # The kept graphics reach the running mission's views once.
+  count "$out" "graphics applied" 1
   [ -f install/Hotkeys.txt ] || fail "no Hotkeys.txt"
   # Every printed Cheats key reads back from the file, the database key and numbers included.
   while read -r _ section key value; do
@@ -80,6 +82,7 @@ cancel)
   cmp -s before.ini install/halvorine.ini || fail "Cancel changed halvorine.ini"
   [ -f install/Hotkeys.txt ] && fail "Cancel wrote Hotkeys.txt"
   grep -q '^wrote' <<<"$out" && fail "Cancel wrote: $out"
+  grep -q '^graphics applied' <<<"$out" && fail "Cancel changed the views' graphics"
   has "$out" "return 3"
   # The rebinding was dropped: a new screen shows the stored keys.
   out=$(probe tab 9419 print)
