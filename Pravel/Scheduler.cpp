@@ -225,6 +225,24 @@ void KillCallbackTimer(TimerFunction function, uintptr_t userData)
         }
 }
 
+void DelayWindowTimers(BaseWindow* window, uint32_t ms)
+{
+    if (!window || ms == 0)
+        return;
+    std::vector<TimerEvent*> delayed;
+    for (TimerEvent* e = g_events; e;) {
+        TimerEvent* next = e->next;
+        if (!e->function && e->window == window) {
+            UnlinkEvent(e);
+            e->due += ms;
+            delayed.push_back(e);
+        }
+        e = next;
+    }
+    for (TimerEvent* e : delayed)
+        InsertTimerEvent(e);
+}
+
 void KillAllWindowTimers(BaseWindow* window)
 {
     if (!window)

@@ -46,6 +46,8 @@ void KillWindowTimer(BaseWindow* window, uintptr_t userData);
 void KillCallbackTimer(TimerFunction function, uintptr_t userData);
 // Every event that targets the window (its destructor calls this).
 void KillAllWindowTimers(BaseWindow* window);
+// Every queued event that targets the window becomes due ms later.
+void DelayWindowTimers(BaseWindow* window, uint32_t ms);
 
 void SuspendTimers();
 void ResumeTimers();

@@ -288,6 +288,35 @@ TEST_F(Loop, WindowTimersReachWMTimerAndDieWithTheWindow)
     EXPECT_EQ(log.size(), 1u);
 }
 
+// A window's timers held back by a delay tick that much later, on their old period after it; the
+// other windows' timers and callbacks keep their times.
+TEST_F(Loop, DelayedWindowTimersFallDueLaterAndKeepTheirPeriod)
+{
+    class Ticker : public BaseWindow {
+    public:
+        explicit Ticker(std::string n) : label(std::move(n)) {}
+        void WMTimer(TimerEvent*, uintptr_t user) override
+        {
+            g_log->push_back(label + std::to_string(user) + " @" + std::to_string(platform::Milliseconds()));
+        }
+        std::string label;
+    };
+    Ticker held("held "), other("free ");
+    held.StartTimer(1, 100);
+    held.StartTimer(2, 150);
+    other.StartTimer(3, 100);
+    AddTimerCallback(100, NoteEvent, 4, 0);
+    DelayWindowTimers(&held, 30);
+    DelayWindowTimers(nullptr, 30);
+    for (int i = 0; i < 30; ++i) {
+        clock.Advance(10);
+        PumpOnce();
+    }
+    const std::vector<std::string> expected = {"free 3 @1100", "event 4 @1100", "held 1 @1130", "held 2 @1180", "free 3 @1200",
+                                               "held 1 @1230", "free 3 @1300"};
+    EXPECT_EQ(log, expected);
+}
+
 TEST_F(Loop, KillByTargetTakesTheFirstMatchInDueOrder)
 {
     AddTimerCallback(30, NoteEvent, 1, 0);

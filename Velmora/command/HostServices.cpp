@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Pravel/Font.h"
+#include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/SoundServices.h"
 #include "Velmora/command/ControllerTable.h"
@@ -265,6 +266,12 @@ void UnregisterStationHost(DLLHostWindow* window)
     g_stations.erase(std::remove(g_stations.begin(), g_stations.end(), window), g_stations.end());
     if (g_starting == window)
         g_starting = nullptr;
+}
+
+void HoldStationTimers(uint32_t ms)
+{
+    for (DLLHostWindow* w : g_stations)
+        DelayWindowTimers(w, ms);
 }
 
 DLLHostWindow* FindStationHost(int32_t stationId)

@@ -34,6 +34,9 @@ int32_t RouteHostActions(_Action* action, int32_t count);
 // The station windows 513 can reach, by their station id (the host windows register themselves).
 void RegisterStationHost(DLLHostWindow* window);
 void UnregisterStationHost(DLLHostWindow* window);
+// Every station's timers fall due ms later: a paused frame of a stepped run gives the stations no
+// ticks, so their crews work at the same game times whether or not the game was paused.
+void HoldStationTimers(uint32_t ms);
 DLLHostWindow* FindStationHost(int32_t stationId);
 // A station-to-station message (410): to the station whose id is the action's value, or to every
 // loaded station (the sender too) for -1; the message id is the target, its word the data.

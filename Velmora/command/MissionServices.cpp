@@ -554,6 +554,10 @@ void MissionServices::MissionFrame()
     m_actedThisFrame = false;
     if (!SimulationRunning())
         return;
+    // The stations' timers run on the frames' clock, the crews' work on game time: a paused frame
+    // of a stepped run moves neither, so an escape-menu visit changes nothing of the run.
+    if (const TimeManager* clock = GetTimeManager(); clock && clock->Stepped() && clock->IsPaused())
+        HoldStationTimers(static_cast<uint32_t>(clock->SteppedMs()));
     UpdateSimulationFrame();
     MissionWorldFrame();
     const double t = GameClockTime();

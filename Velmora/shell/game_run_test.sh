@@ -232,7 +232,7 @@ stepped)
   # exactly 40 s more, the lines up to then the same), a run that skips unread frames prints what
   # one that draws them all prints (navigation reports too) and draws at most a quarter of its
   # frames yet writes each new screen, the snapshot and the last frame, and a visit to the escape
-  # menu changes none of the platforms' lines but the time reached.
+  # menu (of whole seconds or not) changes none of the lines but the time reached.
   keldran() {
     local out=$1
     shift
@@ -245,6 +245,8 @@ stepped)
   keldran all.txt --frames 200 --dump-dir A --snapshot 60,snap --draw-all
   printf '%s\n' "3000 key Escape" "6000 key Escape" >esc.txt
   keldran paused.txt --frames 200 --events esc.txt
+  printf '%s\n' "2150 key Escape" "4450 key Escape" >esc2.txt
+  keldran paused2.txt --frames 200 --events esc2.txt
   a=$(end_time short.txt) b=$(end_time long.txt) p=$(end_time paused.txt)
   echo "game time after 200 frames $a, after 250 $b, with the escape menu $p"
   awk -v a="$a" -v b="$b" 'BEGIN {exit !(a != "" && b - a == 40)}' || { echo "50 frames are not 40 s"; exit 1; }
@@ -259,11 +261,12 @@ stepped)
     not_flat "$f" || { echo "$f is missing or one flat colour"; exit 1; }
   done
   awk -v a="$a" -v p="$p" 'BEGIN {exit !(p != "" && p < a)}' || { echo "the escape menu did not stop the clock"; exit 1; }
-  # The platforms' lines; the crews' contact tracks follow the stations' timers, which run on while
-  # the game is paused.
-  platforms() { body "$1" | grep -v '^track '; }
-  n=$(platforms paused.txt | wc -l)
-  cmp -s <(platforms paused.txt) <(platforms short.txt | head -n "$n") || { echo "pausing changed the lines:"; diff <(platforms paused.txt) <(platforms short.txt) | head; exit 1; }
+  # Every line, the crews' contact tracks included: the stations' timers wait out a pause.
+  for run in paused.txt paused2.txt; do
+    n=$(body "$run" | wc -l)
+    grep -q '^track ' "$run" || { echo "no contact track in $run"; exit 1; }
+    cmp -s <(body "$run") <(body short.txt | head -n "$n") || { echo "pausing changed the lines of $run:"; diff <(body "$run") <(body short.txt) | head; exit 1; }
+  done
   ;;
 dbkey | dbkeywrong)
   # The tables scrambled: the printed DBKey in halvorine.ini loads them; another key does not.
