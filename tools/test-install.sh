@@ -51,14 +51,3 @@ fresh_install() {
   sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/' "$dir/install/halvorine.ini"
 }
 
-# One torpedo in twenty is a dud (the sample's reliability is 95): it reaches its target and is gone
-# without a hit (removal 13). Which draw it gets depends on the engine thread's pace, so a dud run
-# (read from out.txt) is run again once, by the script's own `run`, rather than counted as a miss.
-rerun_if_dud() {
-  local id
-  id=$(awk '$1 == "launch" {print $3; exit}' out.txt)
-  if [ -n "$id" ] && grep -q "^removed [0-9.]* $id 13 " out.txt && ! grep -q '^damage ' out.txt; then
-    echo "the torpedo was a dud: $(grep '^removed ' out.txt | head -1); running again"
-    run
-  fi
-}

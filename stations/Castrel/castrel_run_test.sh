@@ -16,7 +16,6 @@ run() {
     >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
 }
 run
-rerun_if_dud
 
 # Tube 1's flooding, equalizing, door and firing, in that order.
 order=$(grep -o 'Tube: [A-Za-z]* - [A-Za-z]*Status[A-Za-z]* to [A-Za-z]*' err.txt | awk '{print $4}' | sed 's/Status.*//' | uniq | tr '\n' ' ')

@@ -8,19 +8,18 @@
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" orlentahit
 fresh_install
 cd "$dir"
-# The target list is asked for Arlet's entry again this long after the launch order. With the
-# chart opened at the start the game's clock runs some seconds behind the frames: the run has
-# frames to spare for the dump at 290 s.
+# The target list is asked for Arlet's entry again this long after the launch order. Game time is a
+# function of the frames: 5920 frames of 50 ms end at 296 s, just after the chart's report at 295 s
+# that the last check reads.
 after=260
 run() {
   rm -rf D
-  "$bin/Velmora" --mission Skerry.ms --frames 6400 --fixed-step 50 --debugoutput --crew firecontrol,100 --combat-log \
+  "$bin/Velmora" --mission Skerry.ms --frames 5920 --fixed-step 50 --debugoutput --crew firecontrol,100 --combat-log \
     --report 5 --order 1,1100,0 --select 20,9090,14198,2 --press 21,9090,14103,0 --order 30,563617708,0 \
     --select $after,9090,14198,2 --dump-dir D --snapshot 290,fc --order 292,1100,0 --nav-report 5 \
     >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
 }
 run
-rerun_if_dud
 
 read -r _ t id _ _ _ lx ly _ _ gyro < <(grep '^launch ' out.txt)
 [ -n "$id" ] || { echo "no launch"; exit 1; }
