@@ -94,6 +94,63 @@ static_assert(offsetof(OrderRegistration, label) == 8 && offsetof(OrderRegistrat
               offsetof(OrderRegistration, value) == 24);
 
 // The saved-mission record of host message 540 and the reply to action 541.
+// The navigation plot (element 14002) and its station. A position as the player reads it: 24 bytes.
+struct NavPlotLatLong {
+    int32_t latitudeDegrees;  // 0..90
+    int32_t latitudeMinutes;  // 0..59
+    int32_t south;            // 1 south, 0 north
+    int32_t longitudeDegrees; // 0..180
+    int32_t longitudeMinutes; // 0..59
+    int32_t west;             // 1 west, 0 east
+};
+static_assert(sizeof(NavPlotLatLong) == 24);
+// A route the station gives the plot (settings 1 and 10): at most four points in map metres are
+// taken from offset 16.
+struct NavPlotRoute {
+    int32_t id;
+    int32_t count;
+    uint8_t terrainChecked;
+    uint8_t unused[7];
+    double points[4][2];
+};
+static_assert(sizeof(NavPlotRoute) == 80 && offsetof(NavPlotRoute, points) == 16);
+// Setting 1's list of routes.
+struct NavPlotRouteList {
+    int32_t count;
+    const NavPlotRoute* const* routes;
+};
+static_assert(sizeof(NavPlotRouteList) == 16 && offsetof(NavPlotRouteList, routes) == 8);
+// Notification 14006: a waypoint moved, in metres and as latitude/longitude.
+struct NavPlotWaypoint {
+    double x, y;
+    NavPlotLatLong position;
+};
+static_assert(sizeof(NavPlotWaypoint) == 40);
+// Notification 14007: the route the player drew.
+struct NavPlotRouteExport {
+    int32_t id;
+    int32_t count;
+    uint8_t terrainChecked;
+    uint8_t unused[7];
+    double points[4][2];
+    NavPlotLatLong positions[4];
+};
+static_assert(sizeof(NavPlotRouteExport) == 176 && offsetof(NavPlotRouteExport, positions) == 80);
+// Notifications (2 << 16) + 14003 (the own ship) and (4 << 16) + 14003 (another platform).
+struct NavPlotPlatform {
+    int32_t platformId;
+};
+// (1 << 16) + 14003 carries the contact's ContactTrackInterface*; (3 << 16) + 14003 a waypoint index.
+enum : int32_t {
+    kNavPlotNothing = 14003,
+    kNavPlotContact = (1 << 16) + 14003,
+    kNavPlotOwnShip = (2 << 16) + 14003,
+    kNavPlotWaypointPicked = (3 << 16) + 14003,
+    kNavPlotPlatform = (4 << 16) + 14003,
+    kNavPlotWaypointMoved = 14006,
+    kNavPlotRouteDrawn = 14007,
+};
+
 // Action 15621, a weapon or device leaving the own ship: where it starts (map metres), its speed
 // (m/s), bearing and elevation (degrees) and roll. The action's value carries the database entity
 // number, its data a LaunchRequest*, its pointer the launch sound name (in) and the new id (out).

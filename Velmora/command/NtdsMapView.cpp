@@ -10,6 +10,7 @@
 #include "Utils/FastMath.h"
 #include "Velmora/command/MapMarks.h"
 #include "Velmora/command/MapObjectList.h"
+#include "Velmora/command/NavPlot.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/TextLookup.h"
@@ -759,6 +760,8 @@ bool NtdsMapView::Save(SaveStreamInterface& stream)
     state.centreY = CentreY();
     state.zoom = RequestedZoom();
     state.overlayMode = GetOverlayMode();
+    if (NavPlot* plot = NavPlot::Current(); plot && plot != this)
+        state.plotPart = plot->SaveViewPart();
     SaveOut out(stream);
     WriteMapViewState(out, state);
     return out.ok;
@@ -773,6 +776,12 @@ bool NtdsMapView::Load(SaveStreamInterface& stream)
     // A plot part with no plot to take it is passed over (it has been read).
     showLabels = state.showLabels != 0;
     showNames = state.showNames != 0;
+    if (NavPlot* plot = NavPlot::Current(); plot && plot != this) {
+        plot->showLabels = showLabels;
+        plot->showNames = showNames;
+        if (!state.plotPart.empty())
+            plot->LoadViewPart(state.plotPart);
+    }
     m_showMissionLines = state.showMissionLines;
     m_showMissionTexts = state.showMissionTexts;
     m_missionLines = std::move(state.lines);

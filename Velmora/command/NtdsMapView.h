@@ -101,8 +101,8 @@ public:
     void GetViewRect(GxRect* rect) const;
 
     // Tools: refused while one is active.
-    bool SetTool(int32_t tool);
-    void CancelTool();
+    virtual bool SetTool(int32_t tool);
+    virtual void CancelTool();
     // A right click during a tool ends it (the route tool hands its route over); false with none.
     bool EndToolByRightClick();
     void WMRButtonDown(int32_t x, int32_t y) override;
@@ -162,6 +162,11 @@ public:
     // stands above them.
     int32_t coveredBottom = 0;
     bool followOwnShip = false;
+
+protected:
+    // A tool that SetTool does not start here (the plot's waypoint drag).
+    void ForceTool(int32_t tool) { toolMode = tool; }
+    Font* MapFont() const { return m_font; }
 
 private:
     void DrawPointerInfo(GxImage3* target);

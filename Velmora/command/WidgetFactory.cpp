@@ -29,6 +29,7 @@
 #include "Pravel/SimpleButton.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/TextBox.h"
+#include "Velmora/command/NavPlot.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/graphics/GxRendererD3D8.h"
@@ -302,7 +303,7 @@ MenuPopUp* DefinedMenu(const WidgetDefinition& d)
 WidgetMaker g_makers[kMaxElementType + 1] = {
     nullptr, &MakeStaticText, &MakeEditBox, &MakeComboBox, &MakeEditControl, &MakeSimpleButton, &MakeListBox, nullptr,
     &MakeBitmapButton, &MakeDetentSwitch, nullptr, &MakeTextReadOut, &MakeRocker, &MakeCoveredButton, &MakeTextReadOut, &MakeRotaryGauge, &MakeDialGauge,
-    nullptr, &MakeProgressBar, nullptr, nullptr, &MakeTextBox, &MakeTextReadOut, &MakeStripReadOut, &MakeCycleButton,
+    &MakeNavPlot, &MakeProgressBar, nullptr, nullptr, &MakeTextBox, &MakeTextReadOut, &MakeStripReadOut, &MakeCycleButton,
     &MakeDropDownSelector, nullptr, &MakeRotaryKnob, &MakeMenu, &MakeHintArea,
 };
 std::string g_soundFolder;
@@ -331,6 +332,12 @@ void HandOverLoadoutStream(_Action& action)
 {
     if (action.value == 15000)
         action.data = g_loadoutOpener ? g_loadoutOpener(1) : 0;
+}
+
+// The navigation plot the factory built for a definition, or null.
+NavPlot* NavPlotOf(const WidgetDefinition& d)
+{
+    return d.type == 17 && d.id == kNavPlotElement ? dynamic_cast<NavPlot*>(static_cast<BaseWindow*>(d.widget)) : nullptr;
 }
 
 bool BuildsNoWindow(int32_t type)
@@ -539,6 +546,8 @@ bool ApplyWidgetSettingNow(WidgetDefinition* definition, const _Action* action)
     BaseWidget* widget = DefinedWidget(*definition);
     if (!widget)
         return false;
+    if (auto* plot = NavPlotOf(*definition); plot && plot->Setting(*action))
+        return true;
     // Click sound, tool tip and cursor for every element type; the rest by type.
     const auto* text = reinterpret_cast<const char*>(action->pointer);
     switch (action->operation) {
@@ -620,8 +629,13 @@ int32_t WidgetValue(WidgetDefinition* definition, _Action* action)
         ReadMenuValue(menu, *action);
         return 1;
     }
-    if (t == 17 && definition->id == kNavPlotElement && definition->widget)
+    if (t == 17 && definition->id == kNavPlotElement && definition->widget) {
         HandOverLoadoutStream(*action);
+        if (NavPlot* plot = NavPlotOf(*definition)) {
+            plot->Value(*action);
+            return 1;
+        }
+    }
     // A host-built element without a window (the loadout station's) still answers the request.
     if (t == 17 && !definition->widget && action->value == 15000) {
         HandOverLoadoutStream(*action);
