@@ -2,6 +2,7 @@
 // contact list, the preset editor, wire guidance, the fire orders of the orders menu and the
 // launches it reports to the host. It owns the fire-control model and lends it to the other
 // fire-control stations.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -722,6 +723,169 @@ void UnregisterOrders()
     g_registeredKeys.clear();
 }
 
+void PresetSend(void*, const _Action& a) { Send(a); }
+
+// The navigation plot's settings and values go to its element directly: their offset 4 names a
+// route, not the element.
+void PlotSetting(const _Action& a)
+{
+    auto apply = reinterpret_cast<DLLServiceWidgetAction>(HostServiceSlot(DLLSERVICE_DOWIDGETACTION));
+    WidgetDefinition* map = GetWidgetDefinition(kOrlentaMap, 0, nullptr);
+    if (!apply || !map)
+        return;
+    _Action copy = a;
+    copy.code = DLLACTION_WIDGETSETTING;
+    apply(map, &copy);
+}
+
+void PresetPlot(void*, const _Action& a) { PlotSetting(a); }
+
+bool PresetReadWaypoint(void*, int32_t stationNumber, int32_t index, int32_t position[6])
+{
+    auto value = reinterpret_cast<DLLServiceWidgetAction>(HostServiceSlot(DLLSERVICE_WIDGETVALUE));
+    WidgetDefinition* map = GetWidgetDefinition(kOrlentaMap, 0, nullptr);
+    if (!value || !map || !position)
+        return false;
+    NavPlotLatLong read{};
+    _Action a = Record(DLLACTION_WIDGETVALUE, stationNumber, index, reinterpret_cast<intptr_t>(&read), 0, 9);
+    value(map, &a);
+    const int32_t fields[6] = {read.latitudeDegrees, read.latitudeMinutes, read.south, read.longitudeDegrees, read.longitudeMinutes, read.west};
+    std::memcpy(position, fields, sizeof fields);
+    return true;
+}
+
+void BindPresetOutput()
+{
+    g_presetOutput.send = &PresetSend;
+    g_presetOutput.plot = &PresetPlot;
+    g_presetOutput.readWaypoint = &PresetReadWaypoint;
+    g_presetOutput.subText = HostSubText();
+}
+
+// ---- The navigation plot's notifications ---------------------------------------------------
+
+void WaypointFields(bool enabled)
+{
+    for (int32_t id : {14237, 14214, 14215, 14216, 14218, 14219, 14220, 14221, 14223})
+        Send(Record(DLLACTION_ENABLE, id, enabled ? 1 : 0));
+}
+
+void DeselectWaypoint()
+{
+    if (PresetGroup* active = g_panel->Active())
+        active->SelectWaypoint(-1);
+}
+
+// The tube guiding the weapon with that platform id over its wire becomes the wire station;
+// false (and no wire station) when no tube does.
+bool SelectWireStation(int32_t weaponId)
+{
+    for (int32_t i = 0; weaponId > 0 && i < g_platform->GetStationCount(); ++i)
+        if (Tube* tube = g_platform->GetTube(i); tube && tube->GetWeaponId() == weaponId && tube->GetWireState() == 1) {
+            g_platform->SetWireStation(i);
+            return true;
+        }
+    g_platform->SetWireStation(-1);
+    return false;
+}
+
+// The station that launched the weapon becomes the preset station; its index, or -1.
+int32_t SelectPresetStationByWeapon(int32_t weaponId)
+{
+    for (int32_t i = 0; i < g_platform->GetStationCount(); ++i)
+        if (LaunchStation* s = g_platform->GetStation(i); s && s->GetWeaponId() == weaponId) {
+            g_platform->SetPresetStation(i);
+            return i;
+        }
+    return -1;
+}
+
+// What the player picked on the plot: v is the kind of pick, b what it points to.
+void MapSelection(int32_t v, intptr_t b)
+{
+    switch (v) {
+    case 1:
+        if (const auto* contact = reinterpret_cast<const ContactTrackInterface*>(b)) {
+            SelectWireStation(contact->EntityId());
+            static char label[8];
+            std::snprintf(label, sizeof label, "%c%02d", contact->Letter(), contact->Number() % 100);
+            Send(Record(DLLACTION_WIDGETSETTING, kOrlentaContactList, 0, 1, reinterpret_cast<intptr_t>(label), 1));
+        }
+        DeselectWaypoint();
+        ShowPresetsGroup();
+        break;
+    case 2:
+        g_panel->SelectStation(nullptr, g_activated);
+        g_platform->SetWireStation(-1);
+        DeselectWaypoint();
+        RefreshTubePanel(-1);
+        break;
+    case 3:
+        std::fprintf(stderr, "FIRECONTROL::Waypoint selected: %d.\n", static_cast<int32_t>(b));
+        if (PresetGroup* active = g_panel->Active())
+            active->SelectWaypoint(static_cast<int32_t>(b));
+        WaypointFields(true);
+        ShowWaypointEntry();
+        break;
+    case 4: {
+        DeselectWaypoint();
+        WaypointFields(false);
+        const auto* platform = reinterpret_cast<const NavPlotPlatform*>(b);
+        if (!platform)
+            break;
+        if (SelectWireStation(platform->platformId)) {
+            g_platform->SetPresetStation(g_platform->GetWireStation());
+            RefreshHeadingReadout(true);
+            break;
+        }
+        const int32_t station = SelectPresetStationByWeapon(platform->platformId);
+        g_panel->SelectStation(g_platform->GetTube(station), g_activated);
+        if (PresetGroup* active = g_panel->Active()) {
+            ShowPresetsHeader(station, false);
+            g_groupOnShow = active->GroupId();
+        } else {
+            RefreshTubePanel(-1);
+        }
+        break;
+    }
+    default:
+        WaypointFields(false);
+        DeselectWaypoint();
+        g_platform->SetWireStation(-1);
+        break;
+    }
+}
+
+void WaypointMovedOnMap(intptr_t b)
+{
+    std::fprintf(stderr, "***** FCMap: WayPoint moved!\n");
+    const auto* moved = reinterpret_cast<const NavPlotWaypoint*>(b);
+    PresetGroup* active = g_panel->Active();
+    if (!moved || !active)
+        return;
+    const int32_t position[6] = {moved->position.latitudeDegrees, moved->position.latitudeMinutes, moved->position.south,
+                                 moved->position.longitudeDegrees, moved->position.longitudeMinutes, moved->position.west};
+    active->WaypointMoved(moved->x, moved->y, position);
+}
+
+void RouteDrawnOnMap(intptr_t b)
+{
+    std::fprintf(stderr, "***** FCMap: Full Waypoint Set!\n");
+    const auto* drawn = reinterpret_cast<const NavPlotRouteExport*>(b);
+    PresetGroup* active = g_panel->Active();
+    if (!drawn || !active)
+        return;
+    WeaponRoute route;
+    route.station = drawn->id;
+    route.count = std::clamp(drawn->count, 0, 4);
+    route.type = drawn->terrainChecked;
+    for (int32_t i = 0; i < route.count; ++i) {
+        route.points[i][0] = drawn->points[i][0];
+        route.points[i][1] = drawn->points[i][1];
+    }
+    active->FullWaypointSet(route);
+}
+
 // ---- Controls --------------------------------------------------------------------------------
 
 bool IsGroup(std::initializer_list<int32_t> groups)
@@ -875,8 +1039,19 @@ int32_t HandleControl(int32_t id, intptr_t value, _Action** actions, int32_t* co
         return 0;
     case 14172:
         g_panel->DefineWaypoints();
+        WaypointFields(false);
         ShowWaypointEntry();
         return 0;
+    case kOrlentaCentring:
+        g_centring = !g_centring;
+        PlotSetting(Record(DLLACTION_WIDGETSETTING, kOrlentaMap, g_centring ? 1 : 0, 0, 0, 2));
+        return 0;
+    case 14206:
+    case 14207: PlotSetting(Record(DLLACTION_WIDGETSETTING, kOrlentaMap, id - 14206, 0, 0, 11)); return 0;
+    case 14208:
+    case 14209:
+    case 14210:
+    case 14211: PlotSetting(Record(DLLACTION_WIDGETSETTING, kOrlentaMap, id - 14208, 0, 0, 3)); return 0;
     default: PresetControl(id, v); return 0;
     }
 }
@@ -909,13 +1084,6 @@ void HandleHostMessage(int32_t message, intptr_t b)
     }
 }
 
-void PresetSend(void*, const _Action& a) { Send(a); }
-
-void BindPresetOutput()
-{
-    g_presetOutput.send = &PresetSend;
-    g_presetOutput.subText = HostSubText();
-}
 
 void WirePlatform(_Action& reply)
 {
@@ -927,6 +1095,7 @@ void WirePlatform(_Action& reply)
         if (stream->Read(flags, 2) == 1) {
             g_centring = flags[0] != 0;
             g_routes = flags[1] != 0;
+            PlotSetting(Record(DLLACTION_WIDGETSETTING, kOrlentaMap, g_centring ? 1 : 0, 0, 0, 2));
             SetState(kOrlentaCentring, g_centring);
             SetState(kOrlentaRoutes, g_routes);
             // A block saved before the list was kept ends here: nothing was held off.
@@ -1090,6 +1259,15 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     if (id == kHostMessage) {
         HandleHostMessage(static_cast<int32_t>((a >> 16) & 0xFFFF), b);
         return 0;
+    }
+    if (g_platform && g_panel) {
+        const int32_t v = static_cast<int32_t>((a >> 16) & 0xFFFF);
+        switch (id) {
+        case kNavPlotNothing: MapSelection(v, b); return 0;
+        case kNavPlotWaypointMoved: WaypointMovedOnMap(b); return 0;
+        case kNavPlotRouteDrawn: RouteDrawnOnMap(b); return 0;
+        default: break;
+        }
     }
     return HandleControl(id, b, actions, count);
 }

@@ -772,3 +772,82 @@ TEST(Orlenta, NothingAPresetsPanelShowsLiesOverAnotherOfItsElements)
 }
 
 } // namespace
+
+namespace {
+
+// A contact as the plot hands it over: its key and its platform.
+class PickedContact final : public ContactTrackInterface {
+public:
+    uint8_t Letter() const override { return 'S'; }
+    uint8_t Number() const override { return 3; }
+    int32_t EntityId() const override { return 42; }
+    int32_t Alliance() const override { return 2; }
+    int32_t PlatformType() const override { return 2; }
+    bool HasSolution() const override { return false; }
+    double FirstDetectionTime() const override { return 0; }
+    void ClassifyAs(int32_t, int32_t, int32_t) override {}
+    void MergeContact(ContactTrackInterface&) override {}
+    void SetSolution(double, double, double, double, double, double, double, double) override {}
+    void MarkEntity() override {}
+    void Drop(double, bool) override {}
+    void ReleaseChannels() override {}
+    int16_t StationFlags() const override { return 0; }
+    void SetStationFlags(int16_t) override {}
+};
+
+// The plot's notification of a pick: its kind in the high word.
+intptr_t PlotPick(int32_t kind) { return (static_cast<intptr_t>(kind) << 16) | kNavPlotNothing; }
+
+// The enable records (230) the station sent: element and value.
+std::vector<std::pair<int32_t, intptr_t>> Enables()
+{
+    std::vector<std::pair<int32_t, intptr_t>> out;
+    for (const TestServices::Sent& s : TestServices::Get().sent)
+        if (s.first.code == DLLACTION_ENABLE && s.first.target != kOrlentaCrewSwitch)
+            out.emplace_back(s.first.target, s.first.value);
+    return out;
+}
+
+TEST(Orlenta, ThePlotsPicksOpenOrCloseTheWaypointFieldsAndShowAPickedContact)
+{
+    OrlentaFixture f;
+    f.Start();
+    f.station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
+    const int32_t fields[] = {14237, 14214, 14215, 14216, 14218, 14219, 14220, 14221, 14223};
+    const struct {
+        int32_t kind;
+        intptr_t enabled; // -1: the fields are left alone
+    } cases[] = {{3, 1}, {0, 0}, {4, 0}, {5, 0}, {2, -1}};
+    NavPlotPlatform weapon{900};
+    for (const auto& c : cases) {
+        TestServices::Get().sent.clear();
+        f.station.Command(DLLCMD_MESSAGE, PlotPick(c.kind), c.kind == 3 ? 1 : c.kind == 4 ? reinterpret_cast<intptr_t>(&weapon) : 0);
+        const auto enables = Enables();
+        if (c.enabled < 0) {
+            EXPECT_TRUE(enables.empty()) << c.kind;
+            continue;
+        }
+        ASSERT_EQ(enables.size(), std::size(fields)) << c.kind;
+        for (size_t i = 0; i < enables.size(); ++i) {
+            EXPECT_EQ(enables[i].first, fields[i]) << c.kind;
+            EXPECT_EQ(enables[i].second, c.enabled) << c.kind;
+        }
+    }
+    // A contact: the list shows its key.
+    PickedContact contact;
+    TestServices::Get().sent.clear();
+    f.station.Command(DLLCMD_MESSAGE, PlotPick(1), reinterpret_cast<intptr_t>(static_cast<ContactTrackInterface*>(&contact)));
+    bool shown = false;
+    for (const _Action& a : OrlentaFixture::SentWith(DLLACTION_WIDGETSETTING))
+        shown = shown || (a.target == kOrlentaContactList && a.operation == 1 && a.pointer &&
+                          std::string(reinterpret_cast<const char*>(a.pointer)) == "S03");
+    EXPECT_TRUE(shown);
+    // A moved waypoint or a drawn route with no presets open, or with no record, changes nothing.
+    NavPlotRouteExport route{};
+    route.count = 9;
+    f.station.Command(DLLCMD_MESSAGE, kNavPlotRouteDrawn, reinterpret_cast<intptr_t>(&route));
+    f.station.Command(DLLCMD_MESSAGE, kNavPlotRouteDrawn, 0);
+    f.station.Command(DLLCMD_MESSAGE, kNavPlotWaypointMoved, 0);
+}
+
+} // namespace
