@@ -10,6 +10,7 @@
 #include "Pravel/ComboBox.h"
 #include "Pravel/ListBox.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/command/NavPlot.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/DLLHostWindow.h"
@@ -411,6 +412,7 @@ void MissionServices::StartSim()
         }
     }
     SetStationActionLog(Shell().options.stationLog);
+    SetNavPlotLog(Shell().options.plotLog);
     std::stable_sort(presses.begin(), presses.end(), [](const TimedPress& a, const TimedPress& b) { return a.time < b.time; });
     for (const std::string& text : Shell().options.snapshots) {
         TimedSnapshot snapshot;

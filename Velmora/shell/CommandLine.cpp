@@ -224,6 +224,8 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
                 (name == "editor-open" ? o.editorOpen : o.editorPassword) = *v;
         } else if (doubleDash && name == "editor-log") {
             o.editorLog = true;
+        } else if (doubleDash && name == "plot-log") {
+            o.plotLog = true;
         } else if (doubleDash && name == "loadout") {
             if (const std::string* v = value())
                 o.loadout = *v;

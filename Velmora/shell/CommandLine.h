@@ -60,6 +60,7 @@ struct CommandLineOptions {
     std::vector<std::string> crews;     // "--crew ROLE,SETTING" as given (applied when read)
     std::vector<std::string> selects;   // "--select T,STATION,ID,INDEX" as given
     bool stationLog = false;            // "--station-log": a line per record a station hands the routers
+    bool plotLog = false;               // "--plot-log": a line per notification the navigation plot sends its station
     std::string loadout;                // "--loadout FOLDER": the loadout screen of that submarine
     int32_t screen = -1;                // "--screen N": that screen after loading (only 10 starts alone)
     std::string editorOpen;             // "--editor-open FILE": the mission editor opens FILE
