@@ -6,6 +6,7 @@
 
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/EditBox.h"
+#include "Pravel/ReadOut.h"
 #include "Velmora/command/MapMarks.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/MarkEditDialog.h"
@@ -35,6 +36,34 @@ TEST_F(MarkEditTest, OkStoresTheBoxTextAndNeverThePlaceholder)
         EXPECT_EQ(dialog->Validate(), 1);
         EXPECT_EQ(mark.Text(), c.after) << c.before << " / " << (c.typed ? c.typed : "(untouched)");
     }
+}
+
+TEST_F(MarkEditTest, TheRingDialogShowsTheRadiusAndKeepsWhatWasNotChanged)
+{
+    MapObjectList list;
+    struct Case {
+        int32_t command, value; // 0: OK on the dialog as it opened
+        double after;
+    };
+    const Case cases[] = {{0, 0, 12.37}, {9001, 5, 5.37}, {9002, 8, 12.8}, {9002, 0, 12.0}};
+    for (const Case& c : cases) {
+        RangeRingMark ring(0, 0, 0, 1828.8);
+        ring.SetRingRadius(12.37);
+        auto dialog = std::make_unique<RangeRingDialog>(panel.get(), ring);
+        EXPECT_EQ(dialog->Whole()->GetValue(), 12);
+        EXPECT_EQ(dialog->Tenths()->GetValue(), 3);
+        if (c.command)
+            dialog->handleCommand(c.command, c.value);
+        EXPECT_EQ(dialog->Validate(), 1);
+        EXPECT_NEAR(ring.RingRadius(), c.after, 1e-9) << c.command << " " << c.value;
+        EXPECT_EQ(ring.Name(), "") << "the untouched placeholder is no name";
+    }
+    RangeRingMark named(0, 0, 0, 1828.8);
+    named.SetName("Shoal");
+    auto dialog = std::make_unique<RangeRingDialog>(panel.get(), named);
+    dialog->Box()->SetText("Reef");
+    dialog->Validate();
+    EXPECT_EQ(named.Name(), "Reef");
 }
 
 TEST_F(MarkEditTest, AMarkThatGoesClosesItsOpenEditFirst)
