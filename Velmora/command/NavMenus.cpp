@@ -654,8 +654,8 @@ int32_t NavWindow::handleCommand(int32_t command, intptr_t value)
     } else {
         switch (id) {
         case 8076: routeLayer ^= 1; InvalidateThisWin(); break;
-        case 8014: if (map) map->showNames = !map->showNames; break;
-        case 8015: if (map) map->showLabels = !map->showLabels; break;
+        case 8014: if (map) map->ToggleNames(); break;
+        case 8015: if (map) map->ToggleLabels(); break;
         case 8010: if (map) map->SetTool(NtdsMapView::kTextMark); break;
         case 8011: if (map) map->DoCommand(1041); break;
         case 8012: if (map) map->SetTool(NtdsMapView::kRangeCircle); break;

@@ -371,6 +371,24 @@ TEST_F(NavPlotTest, CommandsTruthViewAndTheViewPart)
     EXPECT_EQ(plot->SaveViewPart(), part);
 }
 
+TEST_F(NavPlotTest, TheChartsLabelAndNameSwitchesFlipThePlotsOwn)
+{
+    NtdsMapWorld world;
+    world.objects = &objects;
+    auto chart = std::make_unique<NtdsMapView>(panel.get(), 1, 0, 0, 400, 300, sea.Map(), terrain.get(), world, TestFont());
+    panel->RemoveChild(chart.get());
+    plot->showLabels = false; // the plot keeps its own switches
+    chart->ToggleLabels();
+    EXPECT_FALSE(chart->showLabels);
+    EXPECT_TRUE(plot->showLabels);
+    chart->ToggleNames();
+    EXPECT_TRUE(chart->showNames);
+    EXPECT_TRUE(plot->showNames);
+    plot->ToggleNames(); // the plot's own flips only itself
+    EXPECT_FALSE(plot->showNames);
+    EXPECT_TRUE(chart->showNames);
+}
+
 TEST_F(NavPlotTest, SettingsAndValuesReachThePlotThroughTheFactory)
 {
     WidgetDefinition d{};

@@ -12,6 +12,7 @@
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/MarkEditDialog.h"
 #include "Velmora/command/NavChartFrame.h"
+#include "Velmora/command/NavPlot.h"
 #include "Velmora/command/NtdsMapView.h"
 #include "Velmora/command/ReadoutPanel.h"
 #include "Velmora/command/StationRouter.h"
@@ -427,11 +428,11 @@ int32_t NavWindow::HandleKeyCommand(int32_t id)
     switch (id) {
     case 1032:
         if (map)
-            map->showLabels = !map->showLabels;
+            map->ToggleLabels();
         return 1;
     case 1033:
         if (map)
-            map->showNames = !map->showNames;
+            map->ToggleNames();
         return 1;
     case 1036: handleCommand(8080, 0); return 1;
     case 1073: handleCommand(8012, 0); return 1;
@@ -476,6 +477,10 @@ void NavWindow::RefreshTruth(bool toggle)
     if (map) {
         map->SetTruthView(g_gameConfig.GetShowTruth());
         map->InvalidateThisWin();
+    }
+    if (NavPlot* plot = NavPlot::Current()) {
+        plot->SetTruthView(g_gameConfig.GetShowTruth());
+        plot->InvalidateThisWin();
     }
     MapObjectList* list = GetMapObjectList();
     TacticalObject* o = list ? list->FindSelected(MapObjectList::kPlatforms) : nullptr;

@@ -305,6 +305,26 @@ void NtdsMapView::DrawTacticalObject(GxImage3* surface, TacticalObject& o)
     }
 }
 
+void NtdsMapView::ToggleLabels()
+{
+    showLabels = !showLabels;
+    if (NavPlot* plot = NavPlot::Current(); plot && plot != this) {
+        plot->showLabels = !plot->showLabels;
+        plot->InvalidateThisWin();
+    }
+    InvalidateThisWin();
+}
+
+void NtdsMapView::ToggleNames()
+{
+    showNames = !showNames;
+    if (NavPlot* plot = NavPlot::Current(); plot && plot != this) {
+        plot->showNames = !plot->showNames;
+        plot->InvalidateThisWin();
+    }
+    InvalidateThisWin();
+}
+
 bool NtdsMapView::TrailShown(const TacticalObject& object) const { return m_trails.count(object.Serial()) != 0; }
 
 void NtdsMapView::ToggleTrail(const TacticalObject& object)

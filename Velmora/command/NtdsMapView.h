@@ -90,6 +90,9 @@ public:
     void FollowOwnShip();
     // Truth view: the platforms as they are, not the contacts' solutions.
     void SetTruthView(bool on) { m_world.truthView = on; }
+    // The chart's label and name switches; each also flips the station's navigation plot's own.
+    void ToggleLabels();
+    void ToggleNames();
     bool TruthView() const { return m_world.truthView; }
 
     // Places every object at its pixel, then draws the symbols over the chart.
