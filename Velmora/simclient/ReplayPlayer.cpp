@@ -101,7 +101,8 @@ void Player::Apply(const Record& r)
             o.motion->SetMode(r.motionMode);
             o.motion->referenceTime = r.stateTime;
         }
-        m_objects[r.id] = std::move(o);
+        // A second creation under a held id is not an object of the map: the first one stays.
+        m_objects.try_emplace(r.id, std::move(o));
         return;
     }
     const auto it = m_objects.find(r.id);

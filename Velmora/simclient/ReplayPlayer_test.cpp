@@ -270,4 +270,25 @@ TEST(ReplayPlayer, FileEndingInsideARecordPlaysUpToIt)
     EXPECT_TRUE(none.Objects().empty());
 }
 
+// A creation record under an id the player holds makes no second object: the first stays, with
+// its look and place.
+TEST(ReplayPlayer, ASecondCreationUnderAHeldIdLeavesTheFirst)
+{
+    FileBuilder f;
+    Record first = Entity(100, 7);
+    first.look.name = "First";
+    f.Add(first).Add(State(100, 7, 500, 600, 90)).Add(Contact(110, 7, 1000, 0));
+    Record third = Entity(120, 7);
+    third.look.name = "Third";
+    f.Add(third);
+    Player p;
+    ASSERT_TRUE(p.Open(f.bytes));
+    p.GoTo(130);
+    ASSERT_EQ(p.Objects().size(), 1u);
+    const Object& o = p.Objects().at(7);
+    EXPECT_FALSE(o.contact);
+    EXPECT_EQ(o.look.name, "First");
+    EXPECT_NEAR(p.Place(o).x, 500, 1e-6);
+}
+
 } // namespace replay_player_test
