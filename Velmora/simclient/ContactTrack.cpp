@@ -387,6 +387,16 @@ ContactTrack::ContactTrack(ContactManager* owner, bool loading) : manager(owner)
 
 ContactTrack::~ContactTrack() = default;
 
+void ContactTrack::SetSolution(double t, double x, double y, double z, double bearing, double range, double c, double s)
+{
+    const ContactWorld& w = WorldOf(manager);
+    if (w.replay)
+        w.replay(5, *this);
+    ContactTrackBase::SetSolution(t, x, y, z, bearing, range, c, s);
+    if (w.replay)
+        w.replay(5, *this);
+}
+
 void ContactTrack::AddDetection(double t, int32_t mount, uint8_t n, uint8_t signal, double sensorX, double sensorY,
                                 double sensorZ, double bearing, double range, double value1, double value2,
                                 double value3, int32_t observer)

@@ -149,6 +149,9 @@ public:
     void MarkEntity() override;
     void SetEntityType(const EntityRecord* record) override;
     void SetObjectType(const ObjectRecord* record) override;
+    // The replay takes the fix before and after the change, so a step back restores it.
+    void SetSolution(double t, double x, double y, double z, double bearing, double range, double course,
+                     double speed) override;
 
     // TacticalObject
     int UpdateSymbol() override;

@@ -127,6 +127,52 @@ TEST(ReplayContacts, ARenamedContactRecordsItsLabelOnce)
     EXPECT_EQ(size + 384, rec.file.size());
 }
 
+// A solution set by its owner (a station) goes in as the fix before and after it, so stepping
+// back over the change restores the fix before.
+TEST(ReplayContacts, ASolutionChangeRecordsTheFixBeforeAndAfter)
+{
+    RecordedContacts rec;
+    ContactManager m{rec.World()};
+    uint8_t n = 0;
+    rec.now = 30;
+    m.ReportDetection(Detection(30, 45), n);
+    ContactTrack* c = m.FindTrack('S', n);
+    ASSERT_NE(c, nullptr);
+    const int32_t serial = c->Serial();
+    const struct {
+        double now, x, y, course, knots;
+    } changes[] = {{60, 2000, 3000, 180, 10}, {70, 5000, 1000, 90, 4}};
+    for (const auto& ch : changes) {
+        const size_t size = rec.file.size();
+        rec.now = ch.now;
+        c->SetSolution(ch.now, ch.x, ch.y, -50, 0, 0, ch.course, ch.knots);
+        ASSERT_EQ(rec.file.size(), size + 2 * 104) << ch.now;
+        Record before, after;
+        ASSERT_EQ(ReadRecord(rec.file.data(), rec.file.size(), size, before, nullptr), ReadResult::kRecord);
+        ASSERT_EQ(ReadRecord(rec.file.data(), rec.file.size(), size + 104, after, nullptr), ReadResult::kRecord);
+        EXPECT_EQ(before.kind, kContactSolution);
+        EXPECT_EQ(after.kind, kContactSolution);
+        EXPECT_EQ(after.fix.x, ch.x);
+        EXPECT_EQ(after.fix.course, ch.course);
+        EXPECT_FALSE(after.fix.fromSample);
+    }
+    Player p;
+    ASSERT_TRUE(p.Open(rec.file));
+    const struct {
+        double at;
+        bool sample;
+        double x, course;
+    } shown[] = {{75, false, 5000, 90}, {65, false, 2000, 180}, {59, true, 100, 90}, {71, false, 5000, 90}};
+    for (const auto& s : shown) {
+        p.GoTo(kDayStart + s.at);
+        const Object& o = p.Objects().at(serial);
+        EXPECT_EQ(o.fix.fromSample, s.sample) << s.at;
+        EXPECT_EQ(o.fix.x, s.x) << s.at;
+        if (!s.sample)
+            EXPECT_EQ(o.fix.course, s.course) << s.at;
+    }
+}
+
 TEST(ReplayContacts, OtherHookEventsMakeNoRecord)
 {
     RecordedContacts rec;
