@@ -65,6 +65,22 @@ bool SegmentTouchesRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
            std::max(y1, y2) >= top;
 }
 
+bool ChartPixelOf(ChartWindow& chart, double x, double y, int32_t* px, int32_t* py)
+{
+    double column = 0, row = 0;
+    if (!chart.Grid() || !chart.MetresToCell(x, y, &column, &row))
+        return false;
+    double fx = 0, fy = 0;
+    chart.GridToView(column, row, &fx, &fy, 0);
+    // Points from a save or a far contact may be anything: only pixels an int can hold are placed.
+    constexpr double kFarthestPixel = 1e9;
+    if (!(std::fabs(fx) <= kFarthestPixel && std::fabs(fy) <= kFarthestPixel))
+        return false;
+    *px = static_cast<int32_t>(std::trunc(fx));
+    *py = static_cast<int32_t>(std::trunc(fy));
+    return true;
+}
+
 GxPoint StackLabel(const std::vector<GxRect>& placed, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     // Each placed label can push it down once at most.
@@ -130,21 +146,7 @@ NtdsMapView::~NtdsMapView()
     }
 }
 
-bool NtdsMapView::WorldToPixel(double x, double y, int32_t* px, int32_t* py)
-{
-    double column = 0, row = 0;
-    if (!Grid() || !MetresToCell(x, y, &column, &row))
-        return false;
-    double fx = 0, fy = 0;
-    GridToView(column, row, &fx, &fy, 0);
-    // Points from a save or a far contact may be anything: only pixels an int can hold are placed.
-    constexpr double kFarthestPixel = 1e9;
-    if (!(std::fabs(fx) <= kFarthestPixel && std::fabs(fy) <= kFarthestPixel))
-        return false;
-    *px = static_cast<int32_t>(std::trunc(fx));
-    *py = static_cast<int32_t>(std::trunc(fy));
-    return true;
-}
+bool NtdsMapView::WorldToPixel(double x, double y, int32_t* px, int32_t* py) { return ChartPixelOf(*this, x, y, px, py); }
 
 void NtdsMapView::GetViewRect(GxRect* rect) const { *rect = GxRect{0, 0, viewW, viewH}; }
 

@@ -54,6 +54,9 @@ int32_t LeaderLength(double knots);
 uint32_t BearingLineColour(int32_t slot);
 // An object's colour by its colour index (0x00RRGGBB).
 uint32_t TacticalColour(int32_t index);
+// The view pixel of a world position (metres) on a chart: false without a grid, or for a point
+// no int pixel holds (a far or broken position).
+bool ChartPixelOf(ChartWindow& chart, double x, double y, int32_t* px, int32_t* py);
 bool SegmentTouchesRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t left, int32_t top, int32_t right,
                         int32_t bottom);
 // Samples the ground every 50 m from (x0, y0) to (x1, y1), both ends included: false at the first
