@@ -2,6 +2,7 @@
 #include "tools/bitmapgen/ControlStrips.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <charconv>
 #include <map>
@@ -225,6 +226,11 @@ bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
         if (out.variant != "h" && out.variant != "v")
             return fail("a rocker is h (left and right halves) or v (upper and lower)");
         out.frames = 3;
+    } else if (out.base == "transport") {
+        static const char* const kGlyphs[] = {"stop", "play", "fwd", "rew", "frew", "ffwd", "up", "down"};
+        if (std::find(std::begin(kGlyphs), std::end(kGlyphs), out.variant) == std::end(kGlyphs))
+            return fail("transport needs stop, play, fwd, rew, frew, ffwd, up or down");
+        out.frames = 2;
     } else if (out.base == "tabs") {
         out.captions = Split(out.variant, ',');
         if (out.variant.empty() || out.captions.size() > 8 ||
@@ -364,13 +370,49 @@ void DrawCover(Picture& p, int32_t top, int32_t fw, int32_t fh, int32_t frames, 
         }
 }
 
+// A player's transport glyph in the frame: a square (stop), one or two triangles to the right
+// (play, a fast burst) or the left (back), with a bar for restart and a single step, or a
+// small triangle up or down (the rate).
+void DrawTransportGlyph(Picture& p, int32_t top, int32_t fw, int32_t fh, const std::string& glyph, int32_t shift, uint32_t colour)
+{
+    const double cy = top + fh / 2.0 + shift, r = std::max(2.0, fh * 0.26);
+    const auto triangle = [&](double cx, bool right) {
+        for (int32_t y = top; y < top + fh; ++y)
+            for (int32_t x = 0; x < fw; ++x) {
+                const double u = (x + 0.5 - cx) * (right ? 1 : -1), v = std::abs(y + 0.5 - cy);
+                // Apex at u = r, base at u = -r.
+                if (u >= -r && u <= r && v <= (r - u) * 0.5)
+                    p.Set(x, y, colour);
+            }
+    };
+    const auto bar = [&](double cx) { p.Rect(static_cast<int32_t>(cx - 1), static_cast<int32_t>(cy - r), static_cast<int32_t>(cx), static_cast<int32_t>(cy + r), colour); };
+    const double cx = fw / 2.0 + shift;
+    if (glyph == "stop") {
+        p.Rect(static_cast<int32_t>(cx - r * 0.8), static_cast<int32_t>(cy - r * 0.8), static_cast<int32_t>(cx + r * 0.8), static_cast<int32_t>(cy + r * 0.8), colour);
+    } else if (glyph == "play") {
+        triangle(cx, true);
+    } else if (glyph == "fwd" || glyph == "rew") {
+        triangle(cx - r * 0.9 * (glyph == "fwd" ? 1 : -1), glyph == "fwd");
+        triangle(cx + r * 0.9 * (glyph == "fwd" ? 1 : -1), glyph == "fwd");
+    } else if (glyph == "frew") {
+        bar(cx - r * 1.9);
+        triangle(cx - r * 0.4, false);
+        triangle(cx + r * 1.2, false);
+    } else if (glyph == "ffwd") {
+        triangle(cx - r * 0.4, true);
+        bar(cx + r * 0.9);
+    } else {
+        Triangle(p, top, fw, fh, glyph, shift, colour);
+    }
+}
+
 } // namespace
 
 bool IsControlShape(const std::string& base)
 {
     return base == "arrows" || base == "thumb" || base == "track" || base == "light" || base == "digitstrip" || base == "labels" ||
            base == "captions" || base == "boxes" || base == "knob" || base == "lever" || base == "rocker" || base == "cover" ||
-           base == "tabs" || IsDialogFrameShape(base) || IsNavBorderShape(base);
+           base == "tabs" || base == "transport" || IsDialogFrameShape(base) || IsNavBorderShape(base);
 }
 
 bool CheckControlShape(const BitmapEntry& e, std::string* why)
@@ -500,6 +542,9 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
                 Text(pic, *sheet, p.captions[static_cast<size_t>(t)], top, fw, fh, (x0 + x1 + 1) / 2 - fw / 2, t == k ? 0 : 2,
                      t == k ? kInkColour : 0x403830);
             }
+        } else if (p.base == "transport") {
+            pic.Block(0, top, fw - 1, top + fh - 1, face, light, dark, k == 1);
+            DrawTransportGlyph(pic, top, fw, fh, p.variant, k == 1 ? 1 : 0, k == 1 ? 0x30D030 : kInkColour);
         } else if (p.base == "digitstrip") {
             pic.Rect(0, top, fw - 1, top + fh - 1, 0x000000);
             Text(pic, *sheet, k < 10 ? std::string(1, static_cast<char>('0' + k)) : std::string("-"), top, fw, fh, 0, 0, kAmber);

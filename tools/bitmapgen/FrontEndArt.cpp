@@ -124,7 +124,7 @@ bool IsFrontEndShape(const std::string& base)
     return base == "splash" || base == "menuback" || base == "title" || base == "sub" || base == "progressback" || base == "selectback" ||
            base == "briefback" || base == "star" || base == "slide" || base == "debriefback" || base == "optionsback" || base == "optionsbars" ||
            base == "bookback" || base == "creditsback" || base == "mpback" || base == "roomback" || base == "mpinset" ||
-           base == "editorback" || base == "editorstrip";
+           base == "editorback" || base == "editorstrip" || base == "replayback";
 }
 
 bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
@@ -243,6 +243,20 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
         art.Box(sx(10), sy(58), sx(790), sy(60), Rgb(160, 40, 30));
         ok = Letter(art, fontFolder, std::max(6, e.height / 22), variant.empty() ? "MISSION DEBRIEF" : variant, e.width / 2, sy(16),
                     true, amber, why);
+    } else if (base == "replayback") {
+        // The replay pane (520 x 445 design pixels): the chart's well at (17, 7)-(502, 352), and
+        // under it the console of the transport buttons, the rate and clock windows and the
+        // truth box's caption.
+        art.Gradient(Rgb(16, 26, 36), Rgb(6, 10, 16));
+        const auto sx = [&](int32_t v) { return e.width * v / 520; };
+        const auto sy = [&](int32_t v) { return e.height * v / 445; };
+        art.Box(sx(14), sy(4), sx(505), sy(355), Rgb(70, 90, 110));
+        art.Box(sx(17), sy(7), sx(502), sy(352), Rgb(0, 0, 0));
+        art.Box(sx(130), sy(366), sx(505), sy(440), Rgb(60, 76, 92));
+        art.Box(sx(132), sy(368), sx(503), sy(438), Rgb(22, 32, 42));
+        art.Box(sx(160), sy(405), sx(285), sy(434), Rgb(0, 0, 0));
+        art.Box(sx(14), sy(366), sx(124), sy(440), Rgb(60, 76, 92));
+        art.Box(sx(16), sy(368), sx(122), sy(438), Rgb(22, 32, 42));
     } else if (base == "bookback") {
         // A book's console (reference book, log book): the heading, the tab column on the left and
         // the page's recess at (157, 86), 590 x 431 on the design screen.
