@@ -10,6 +10,7 @@
 #include "Pravel/TextBox.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/WidgetFactory.h"
+#include "Velmora/debrief/ReplayScreen.h"
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "dibutils/GxServices.h"
@@ -195,7 +196,8 @@ void DebriefScreen::loadMemObjects()
         ScaleToScreen(&pw, &ph, nullptr);
         // Both panes are overlays; the one attached as the pop-up shows.
         status = new DebriefStatusPane(this, px, py, pw, ph);
-        replay = new BaseWindow(this, "ReplayScreen", px, py, pw, ph, kReplayPane);
+        replay = new ReplayScreen(this, "ReplayScreen", px, py, pw, ph, 0);
+        replay->id = kReplayPane;
         AddOverlay(status);
         AddOverlay(replay);
         replay->Hide();

@@ -1,5 +1,5 @@
 // Screen 7, the debrief: the mission's result as scrolling mark-up with links to each goal's
-// message (the status pane), a replay pane (empty until the replay exists), and OK, which
+// message (the status pane), the mission's replay (the replay pane), and OK, which
 // records the result and returns to the main menu.
 #pragma once
 #include <cstdint>

@@ -194,6 +194,9 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (doubleDash && name == "nav-report") {
             if (ParseNumber(value(), n) && n > 0)
                 o.navReportEvery = n;
+        } else if (doubleDash && name == "replay-report") {
+            if (ParseNumber(value(), n) && n > 0)
+                o.replayReportEvery = n;
         } else if (doubleDash && name == "end-mission") {
             if (ParseNumber(value(), n) && n > 0)
                 o.endMissionAt = n;

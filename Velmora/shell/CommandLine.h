@@ -54,6 +54,7 @@ struct CommandLineOptions {
     int32_t follow = 0;      // "--follow ID": the 3D views follow platform ID
     bool combatLog = false;  // "--combat-log": launches, damage and removals on standard output
     double navReportEvery = 0; // "--nav-report S": the navigation screen's objects and read-out
+    double replayReportEvery = 0; // "--replay-report S": the debrief replay's clock and drawn objects
     std::vector<std::string> presses;   // "--press T,STATION,ID,VALUE" as given
     std::vector<std::string> snapshots; // "--snapshot T,NAME" as given
     bool readouts = false;              // "--readouts": a line per changed station text
