@@ -1,8 +1,6 @@
 // The weapon loadout screen and the submarine whose station it hosts.
 #include "Velmora/frontend/WeaponLoadoutScreen.h"
 
-#include <cstdio>
-
 #include "Pravel/SimpleButton.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/ControllerTable.h"
@@ -17,11 +15,8 @@
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ScreenTable.h"
-#include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/GameScenario.h"
 #include "platform/Paths.h"
-#include "platform/Text.h"
-#include "platform/window/WindowMessages.h"
 
 ControllerDefinition* LoadoutSubmarine()
 {
@@ -140,12 +135,7 @@ int32_t WeaponLoadoutScreen::handleCommand(int32_t command, intptr_t)
     // Leaving closed the station's document, which writes a kept loadout: the player hears of a
     // write that failed (the old file stays as it was).
     const LoadoutWriteFailure failure = TakeLoadoutWriteFailure();
-    if (id == kOk && !failure.file.empty()) {
-        const std::string file = platform::PrintableName(failure.file), reason = platform::PrintableName(failure.reason);
-        char text[1024];
-        if (!FormatText(text, sizeof text, 1710, "ss", file.c_str(), reason.c_str()))
-            std::snprintf(text, sizeof text, "%s: %s", file.c_str(), reason.c_str());
-        ShowMessageBox(text, GetText(1258) ? GetText(1258) : "", platform::MB_OK);
-    }
+    if (id == kOk && !failure.file.empty())
+        ShowWriteFailure(1710, failure.file, failure.reason);
     return 1;
 }

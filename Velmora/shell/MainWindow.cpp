@@ -2,6 +2,8 @@
 // the minimized state, and the message box that follows the state of the start-up.
 #include "Velmora/shell/MainWindow.h"
 
+#include <cstdio>
+
 #include "Pravel/MessageBox.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
@@ -16,6 +18,7 @@
 #include "Velmora/shell/SpeechRecognition.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 #include "platform/window/AppWindow.h"
 
 using namespace platform;
@@ -192,6 +195,16 @@ int32_t ShowMessageBox(const std::string& text, const std::string& caption, uint
     if ((type & 0x0F) == MB_YESNO)
         return answer == 3 ? IDYES : IDNO;
     return answer;
+}
+
+void ShowWriteFailure(int32_t textId, const std::string& file, const std::string& reason)
+{
+    const std::string name = PrintableName(file), why = PrintableName(reason);
+    char text[1024];
+    if (!FormatText(text, sizeof text, textId, "ss", name.c_str(), why.c_str()))
+        std::snprintf(text, sizeof text, "%s: %s", name.c_str(), why.c_str());
+    DebugPrint("%s\n", text);
+    ShowMessageBox(text, GetText(1258) ? GetText(1258) : "", MB_OK);
 }
 
 TopWindow::TopWindow(int32_t width, int32_t height) : BaseWindow(nullptr, "top", 0, 0, width, height, 0) {}

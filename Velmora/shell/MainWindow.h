@@ -25,6 +25,9 @@ intptr_t OnGlobalKeyUp(int32_t command);
 // A system box before the window tree is up (and while minimized), else a toolkit dialog whose
 // Yes/No answer comes back as 6 or 7; other answers as the box gives them.
 int32_t ShowMessageBox(const std::string& text, const std::string& caption, uint32_t type);
+// Tells the player that a file could not be written: text textId (the file and the reason, both
+// "%s") in the game's message box, with both names made printable, and the same as a debug line.
+void ShowWriteFailure(int32_t textId, const std::string& file, const std::string& reason);
 
 // The root window: draws nothing itself and runs the global key commands (1085 the screenshot).
 class TopWindow : public BaseWindow {
