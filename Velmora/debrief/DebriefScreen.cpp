@@ -98,8 +98,12 @@ void DebriefStatusPane::loadMemObjects()
     BaseWindow::loadMemObjects();
     score = GetScoreManager();
     // Built once: the text and "debrief.txt" describe the mission as it ended.
-    if (score && markup.empty())
-        markup = score->BuildGoalsText(true, true);
+    if (score && markup.empty()) {
+        ScoreManager::FileFailure failure;
+        markup = score->BuildGoalsText(true, true, &failure);
+        unwrittenFile = failure.file;
+        unwrittenReason = failure.reason;
+    }
     if (!box) {
         TextBoxScrollBar bar;
         bar.track = "red_track_vert.bmp";
@@ -148,6 +152,10 @@ void DebriefStatusPane::RecordMissionResult()
 {
     RecordFinishedMission(ForgetScoreManager());
     score = nullptr;
+    // The text on the screen stands; the player hears that its file was not kept.
+    if (!unwrittenFile.empty())
+        ShowWriteFailure(1711, unwrittenFile, unwrittenReason);
+    unwrittenFile.clear();
 }
 
 DebriefScreen::DebriefScreen(BaseWindow* parent, int32_t width, int32_t height, bool modeFlag)

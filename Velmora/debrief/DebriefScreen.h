@@ -31,12 +31,15 @@ public:
     void loadMemObjects() override;
     void unloadMemObjects() override;
     int32_t handleCommand(int32_t id, intptr_t value) override;
-    // Hands the score manager to the player record (the recorder given at start-up) and forgets it.
+    // Hands the score manager to the player record (the recorder given at start-up) and forgets it;
+    // tells the player when "debrief.txt" could not be written.
     void RecordMissionResult();
 
     TextBox* box = nullptr;
     ScoreManager* score = nullptr;
     std::string markup;
+    // "debrief.txt" and the reason, when it could not be written.
+    std::string unwrittenFile, unwrittenReason;
     int32_t lastCommand = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "Velmora/simclient/SessionRelay.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -373,7 +374,7 @@ void ScoreManager::AppendSection(std::string& m, std::string& f, int32_t player,
     platformLines(1663, false);
 }
 
-std::string ScoreManager::BuildGoalsText(bool links, bool writeFile) const
+std::string ScoreManager::BuildGoalsText(bool links, bool writeFile, FileFailure* failure) const
 {
     std::string markup, plain;
     AppendSection(markup, plain, localPlayerId, links);
@@ -387,8 +388,11 @@ std::string ScoreManager::BuildGoalsText(bool links, bool writeFile) const
     if (writeFile) {
         const std::string path = platform::JoinPath(GetInstallFolders().root, "debrief.txt");
         std::string why;
-        if (!platform::WriteWholeFileAtomic(path, plain.data(), plain.size(), false, &why))
-            DebugPrint("debrief.txt not written: %s\n", why.c_str());
+        if (!platform::WriteWholeFileAtomic(path, plain.data(), plain.size(), false, &why)) {
+            DebugPrint("debrief.txt not written: %s\n", platform::PrintableName(why).c_str());
+            if (failure)
+                *failure = {path, why};
+        }
     }
     return markup;
 }

@@ -118,8 +118,12 @@ public:
     std::string ShipName(int32_t entityId) const;
 
     // The debrief mark-up; with writeFile also "debrief.txt" in the root folder (through the
-    // safe writer: a file that cannot be written leaves the text as it is).
-    std::string BuildGoalsText(bool links, bool writeFile) const;
+    // safe writer: a file that cannot be written stays as it was, and failure, when given, gets
+    // its name and the reason).
+    struct FileFailure {
+        std::string file, reason;
+    };
+    std::string BuildGoalsText(bool links, bool writeFile, FileFailure* failure = nullptr) const;
     // The plain-text debrief as "debrief.txt" holds it.
     std::string BuildPlainText() const;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Velmora/goals/ScoreManager.h"
+#include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/FakeSessionRelay.h"
 
 namespace {
@@ -172,6 +174,58 @@ TEST(ScoreManager, PlainDebriefKeepsTheCampaignNameAFieldOfItsOwn)
     ASSERT_LT(name + 2, fields.end()) << line;
     EXPECT_EQ((name - fields.begin()) % 2, 1) << "the name is a value, after its label: " << line;
     EXPECT_EQ(name[2], "2  4") << line;
+}
+
+// "debrief.txt" in the root folder: written whole where it can be; where it cannot, the file
+// there stays as it was and the caller gets its name and the reason, while the text is built.
+TEST(ScoreManager, ADebriefFileThatCannotBeWrittenIsNamedWithItsReason)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::absolute("debrief_root");
+    const std::string savedRoot = GetInstallFolders().root;
+    MutableInstallFolders().root = root.string();
+    ScoreManager m;
+    m.gameMode = 1;
+    m.AddGoalResult(ScoreTestRow(1, 500, true));
+    const std::string plain = m.BuildPlainText();
+    auto fileText = [&] {
+        std::ifstream in(root / "debrief.txt", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path&);
+        const char* reason; // a word of the reason; null: written
+    } cases[] = {
+        {"no file yet", [](const fs::path&) {}, nullptr},
+        {"an older file", [](const fs::path& f) { std::ofstream(f) << "old"; }, nullptr},
+        {"read-only", [](const fs::path& f) { std::ofstream(f) << "old"; fs::permissions(f, fs::perms::owner_read); }, "read-only"},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file"},
+        {"a dangling link", [](const fs::path& f) { fs::create_symlink("gone/debrief.txt", f); }, "missing file"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root);
+        fs::create_directories(root);
+        c.make(root / "debrief.txt");
+        const std::string before = fs::is_regular_file(root / "debrief.txt") ? fileText() : "";
+        const fs::file_type kind = fs::symlink_status(root / "debrief.txt").type();
+        ScoreManager::FileFailure failure;
+        const std::string markup = m.BuildGoalsText(true, true, &failure);
+        EXPECT_NE(markup.find("Goal 1"), std::string::npos) << c.what;
+        if (!c.reason) {
+            EXPECT_TRUE(failure.file.empty()) << c.what << ": " << failure.reason;
+            EXPECT_EQ(fileText(), plain) << c.what;
+            continue;
+        }
+        EXPECT_EQ(failure.file, (root / "debrief.txt").string()) << c.what;
+        EXPECT_NE(failure.reason.find(c.reason), std::string::npos) << c.what << ": " << failure.reason;
+        EXPECT_EQ(fs::symlink_status(root / "debrief.txt").type(), kind) << c.what << ": what was there was replaced";
+        if (kind == fs::file_type::regular) {
+            EXPECT_EQ(fileText(), before) << c.what << ": the file there changed";
+        }
+    }
+    fs::remove_all(root);
+    MutableInstallFolders().root = savedRoot;
 }
 
 ScoreManager SampleScore()
