@@ -18,6 +18,7 @@
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/MainWindow.h"
 #include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EngineLink.h"
@@ -608,7 +609,7 @@ std::string SaveMenuMission(const std::string& name, const std::string& descript
     platform::SafeFileWriter writer;
     std::string error;
     if (!writer.Open(platform::ResolvePathForWrite(path), &error)) {
-        DebugPrint("Save: %s: %s\n", name.c_str(), error.c_str());
+        ShowWriteFailure(1712, path, error);
         return {};
     }
     SavedGameState state = g_menuMission->state;
@@ -622,9 +623,13 @@ std::string SaveMenuMission(const std::string& name, const std::string& descript
     const bool written = writer.Write(header.data(), header.size()) && WriteMarker(writer) && writer.Write(block.data(), block.size()) &&
                          WriteMarker(writer) && WriteEngineWorld(stream) && WriteMarker(writer) && WriteMarker(writer) &&
                          WriteOwnShipSection(stream) && WriteMissionSections(stream) && WriteStationSection(stream, CurrentStationBlocks());
+    // Finish names the write that failed (a full disk); a section that failed has no reason of
+    // the disk's.
+    if (!written && writer.Finish(&error))
+        error = "the mission's state could not be gathered";
     if (!written || !writer.Commit(&error)) {
-        DebugPrint("Save: %s not written %s\n", name.c_str(), error.c_str());
         writer.Discard();
+        ShowWriteFailure(1712, path, error);
         return {};
     }
     DebugPrint("Saved the mission as %s at %.1f s\n", name.c_str(), state.gameTime);

@@ -131,6 +131,20 @@ save)
   awk -v l="$last" -v t="$time" 'BEGIN { exit !(l < t + 4) }' || { echo "a refused save still moved the clock: last report $last s"; exit 1; }
   echo "saved $size bytes at $time s; resumed there, $(wc -l <after.txt) platform reports as the saved run's; a damaged copy refused"
   ;;
+savefails)
+  # A save the disk refuses: "MISSION 1.mss" is a folder, so the dialog offers that name and the
+  # safe writer refuses to replace it. The player is told the file and the reason (the box's
+  # text as a debug line), and the folder stays.
+  target="$(dirname "$(find install -name Corran.ms | head -1)")/MISSION 1.mss"
+  mkdir "$target"
+  { click 22000 690 130; click 24000 700 570; click 26000 700 570; echo "40000 key Escape"; click 41000 400 330
+    click 43000 494 477; } >events.txt
+  run -seed 5 --frames 1000 --debugoutput
+  grep -q "The mission could not be saved as .*MISSION 1.mss (.*not a regular file" err.txt || { echo "the player was not told:"; grep -i -e save -e mission err.txt | tail; exit 1; }
+  [ -d "$target" ] || { echo "the folder was replaced"; exit 1; }
+  ! grep -q "Saved the mission" err.txt || { echo "a save was reported"; exit 1; }
+  echo "refused and told"
+  ;;
 stations)
   # Corran from the menus (seed 5); at 3 s the launch panel shows, at 5 s it takes tube pair 2
   # (tubes 5 and 6); Escape at 35 s and Save, as in the save case.
