@@ -56,7 +56,7 @@ public:
         const double due = DueTime();
         if (OwnShip* own = GetOwnShip())
             own->RecordTrackPoint(due);
-        SetDueTime(m_interval > 0 ? due + m_interval : 0.0);
+        SetDueTime(m_interval > 0 ? NextBeat(due, m_interval) : 0.0);
         Reschedule();
     }
 

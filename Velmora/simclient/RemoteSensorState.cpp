@@ -20,7 +20,7 @@ void EmitterTimer::Fire()
         process(DueTime(), m_emitter, m_state, m_state.interceptKind);
     // The state owns the timer: a timer without a period only leaves the tree.
     if (period > 0) {
-        SetDueTime(DueTime() + period);
+        SetDueTime(NextBeat(DueTime(), period));
         Unlink();
         Insert();
     } else {

@@ -79,7 +79,7 @@ void PingTimer::Fire()
     if (!unit || !unit->DetectionPass(due) || !(interval > 0))
         return;
     if (unit->Timer == this && !Linked()) {
-        SetDueTime(due + interval);
+        SetDueTime(NextBeat(due, interval));
         Insert();
     }
 }

@@ -104,7 +104,7 @@ void SweepTimer::Fire()
     SweepModel* model = m_model;
     const double due = DueTime();
     if (period > 0) {
-        SetDueTime(due + period);
+        SetDueTime(NextBeat(due, period));
         Unlink();
         Insert();
     } else {

@@ -2,6 +2,7 @@
 // list: every walk is a loop, never a recursion.
 #include "Velmora/simclient/TimedEvent.h"
 
+#include <cmath>
 #include <vector>
 
 #include "Velmora/shell/DebugPrint.h"
@@ -13,6 +14,11 @@ TimedEvent* g_earliest = nullptr;
 const ClockChannel* g_channel = nullptr;
 
 double GameTime() { return g_channel ? g_channel->totalTime : 0.0; }
+// The time FireTimedEvents is firing up to.
+double g_firingTime = 0.0;
+// Beats an event still makes up one by one: more than the fastest clock passes in a frame, far
+// fewer than a jump of the clock would replay.
+constexpr double kMaxMissedBeats = 100;
 } // namespace
 
 TimedEvent::TimedEvent(int32_t kind, double dueTime, int32_t argument)
@@ -127,10 +133,20 @@ TimedEvent* TimedEventRoot() { return g_root; }
 TimedEvent* EarliestTimedEvent() { return g_earliest; }
 void SetTimedEventChannel(const ClockChannel* channel) { g_channel = channel; }
 
+double TimedEvent::NextBeat(double due, double period)
+{
+    const double next = due + period;
+    if (!(period > 0) || !(g_firingTime - next >= kMaxMissedBeats * period))
+        return next;
+    const double beat = due + period * (std::floor((g_firingTime - due) / period) + 1);
+    return beat > g_firingTime ? beat : g_firingTime + period;
+}
+
 void FireTimedEvents(double gameTime)
 {
     if (gameTime == 0.0)
         return;
+    g_firingTime = gameTime;
     while (g_earliest && gameTime >= g_earliest->DueTime()) {
         TimedEvent* e = g_earliest;
         const double due = e->DueTime();

@@ -48,6 +48,10 @@ public:
     TimedEvent* Later() const { return m_later; }
 
 protected:
+    // The due time after a periodic event's firing at due: a period on; for one that fell far
+    // behind the clock being fired (a clock that jumped), the first beat after it, so that the
+    // missed beats are not replayed one by one.
+    static double NextBeat(double due, double period);
     // Subclasses written to save files clear it.
     void SetNotSaved(bool notSaved) { m_notSaved = notSaved; }
 

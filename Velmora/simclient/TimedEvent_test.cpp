@@ -96,6 +96,52 @@ TEST_F(TimedEventTest, FiresInDueOrderLastInsertedFirstOnTies)
     EXPECT_EQ(EarliestTimedEvent(), nullptr);
 }
 
+// Fires on a beat of its period, as the game's sweeps, pings and emitters do.
+class Beat : public TimedEvent {
+public:
+    Beat(double due, double period) : TimedEvent(kSweepTimer, due, 0), m_period(period) {}
+    void Fire() override
+    {
+        ++fired;
+        SetDueTime(NextBeat(DueTime(), m_period));
+        Unlink();
+        Insert();
+    }
+    int fired = 0;
+
+private:
+    double m_period;
+};
+
+// A clock that runs a few beats past an event (time compression) gets every beat; one that jumped
+// far past it (a save's huge time) gets one firing, and the event goes on after the clock on its
+// own beat.
+TEST_F(TimedEventTest, APeriodicEventFarBehindTheClockFiresOnceNotOncePerMissedBeat)
+{
+    struct Case {
+        double due, period, clock;
+        int fired;
+        double next;
+    } cases[] = {
+        {1.0, 1.0, 1.5, 1, 2.0},
+        {1.0, 0.5, 9.0, 17, 9.5},
+        {1.0, 1.0, 99.0, 99, 100.0},
+        {1.0, 1.0, 1e9, 1, 1e9 + 1},
+        {2.0, 0.25, 31536000.1, 1, 31536000.25},
+        {0.5, 0.1, 1e12, 1, -1}, // -1: any due time after the clock
+    };
+    for (const Case& c : cases) {
+        auto* beat = new Beat(c.due, c.period);
+        FireTimedEvents(c.clock);
+        EXPECT_EQ(beat->fired, c.fired) << c.clock;
+        if (c.next > 0) {
+            EXPECT_NEAR(beat->DueTime(), c.next, 1e-6 * c.next) << c.clock;
+        }
+        EXPECT_GT(beat->DueTime(), c.clock);
+        DeleteAllTimedEvents();
+    }
+}
+
 TEST_F(TimedEventTest, FiresOnlyWhatIsDue)
 {
     new Recorder(10, 1);
