@@ -521,6 +521,18 @@ bool ReadSavedGameState(const uint8_t* data, size_t size, SavedGameState& out)
     return true;
 }
 
+bool SavedTimeMatchesWorld(double gameTime, const uint8_t* world, size_t size)
+{
+    // "BMSV", the version and the tag, then the world's clock as the engine saved it.
+    constexpr size_t kClockAt = 10;
+    // The engine's pass starts at most a frame of the fastest compression away from the game's clock.
+    constexpr double kMaxLag = 60.0;
+    if (!world || size < kClockAt + 8 || std::memcmp(world, "BMSV", 4) != 0)
+        return false;
+    const double worldTime = LeF64At(world + kClockAt);
+    return std::isfinite(worldTime) && std::fabs(worldTime - gameTime) <= kMaxLag;
+}
+
 std::vector<uint8_t> WriteSavedGameState(const SavedGameState& s)
 {
     FixedBlock w(SavedGameState::kSize);
@@ -673,7 +685,8 @@ bool ResumePendingSave()
         return false;
     }
     if (!ReadSavedGameHeader(bytes.data(), bytes.size(), header, &why) || bytes.size() < kSavedEngineOffset ||
-        !ReadSavedGameState(bytes.data() + kSavedStateOffset, bytes.size() - kSavedStateOffset, state)) {
+        !ReadSavedGameState(bytes.data() + kSavedStateOffset, bytes.size() - kSavedStateOffset, state) ||
+        !SavedTimeMatchesWorld(state.gameTime, bytes.data() + kSavedEngineOffset, bytes.size() - kSavedEngineOffset)) {
         DebugPrint("Resume: %s is not a whole save %s\n", path.c_str(), why.c_str());
         return false;
     }

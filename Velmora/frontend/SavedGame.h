@@ -69,6 +69,11 @@ std::vector<uint8_t> WriteSavedGameState(const SavedGameState& state);
 // finite or below 0, or an id counter outside 0..65535.
 bool ReadSavedGameState(const uint8_t* data, size_t size, SavedGameState& out);
 
+// Whether a state block's game time agrees with the clock of the engine's world that follows it
+// (world: its bytes, "BMSV" first): within what one engine pass can lag the game's clock. A time
+// that does not would set the game's clock far from the world it restores.
+bool SavedTimeMatchesWorld(double gameTime, const uint8_t* world, size_t size);
+
 // Where the sections stand: the header and its marker, the state block and its marker, then the
 // engine's world (its own length), two markers, the own ship's section and a marker.
 inline constexpr size_t kSavedStateOffset = SavedGameHeader::kSize + 2;

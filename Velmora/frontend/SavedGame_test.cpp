@@ -284,6 +284,36 @@ TEST(SavedGame, StateBlockLayout)
 }
 
 // The block read back is the block written; what the resume would trust wrongly is refused.
+// The state block's game time must agree with the clock of the engine's world that follows: a
+// huge time (a year, 1e9 s) over a world of a few minutes is refused before the clock jumps there.
+TEST(SavedGame, TheSavedTimeMustAgreeWithTheWorldsClock)
+{
+    auto world = [](double clock, const char* magic = "BMSV") {
+        std::vector<uint8_t> w(64, 0);
+        std::memcpy(w.data(), magic, 4);
+        w[4] = 4;
+        std::memcpy(w.data() + 10, &clock, 8); // little-endian hosts only run these tests
+        return w;
+    };
+    struct Case {
+        double saved, clock;
+        bool ok;
+    } cases[] = {
+        {218.35, 218.35, true}, {218.35, 218.0, true}, {0.0, 0.0, true}, {218.0, 240.0, true},
+        {1e9, 218.0, false},    {31536000.0, 218.0, false}, {218.0, 1e9, false},
+        {218.0, std::nan(""), false}, {218.0, HUGE_VAL, false}, {218.0, 400.0, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> w = world(c.clock);
+        EXPECT_EQ(SavedTimeMatchesWorld(c.saved, w.data(), w.size()), c.ok) << c.saved << " over " << c.clock;
+    }
+    const std::vector<uint8_t> w = world(10.0);
+    EXPECT_FALSE(SavedTimeMatchesWorld(10.0, w.data(), 17)) << "cut before the clock ends";
+    EXPECT_FALSE(SavedTimeMatchesWorld(10.0, nullptr, 0));
+    const std::vector<uint8_t> other = world(10.0, "XXXX");
+    EXPECT_FALSE(SavedTimeMatchesWorld(10.0, other.data(), other.size())) << "not the engine's world";
+}
+
 TEST(SavedGame, StateBlockReadsBackAndRefusesWhatTheResumeCannotUse)
 {
     SavedGameState s;
