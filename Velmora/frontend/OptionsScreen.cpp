@@ -261,9 +261,9 @@ int32_t OptionsScreen::handleCommand(int32_t command, intptr_t)
         if (!written) {
             const std::string file = platform::PrintableName(ConfigFilePath()), reason = platform::PrintableName(why);
             char text[1024];
-            if (!FormatText(text, sizeof text, 1598, "ss", file.c_str(), reason.c_str()))
+            if (!FormatText(text, sizeof text, 1713, "ss", file.c_str(), reason.c_str()))
                 std::snprintf(text, sizeof text, "%s: %s", file.c_str(), reason.c_str());
-            host.ShowError(1598, text);
+            host.ShowError(1713, text);
         }
         host.ShowScreen(returnScreen);
         return 1;

@@ -92,7 +92,7 @@ cancel)
   out=$(probe cmd 9403 ok)
   has "$out" "could not write halvorine.ini"
   cmp -s before.ini install/halvorine.ini || fail "a refused write changed halvorine.ini"
-  # Whatever stands in the file's place, OK tells the player (box 1598) and writes neither file.
+  # Whatever stands in the file's place, OK tells the player (box 1713) and writes neither file.
   for kind in readonly folder fifo; do
     rm -rf install/halvorine.ini install/Hotkeys.txt
     case $kind in
@@ -102,7 +102,7 @@ cancel)
     esac
     out=$(timeout 60 "$bin/optionsprobe" --root "$dir/install" tab 9419 cmd 506,0x20002 key D ok 2>err.txt)
     has "$out" "could not write halvorine.ini"
-    has "$out" "box 1598"
+    has "$out" "box 1713"
     grep -q "Hotkeys" <<<"$out" && fail "$kind: OK went on to the key list: $out"
     [ -e install/Hotkeys.txt ] && fail "$kind: Hotkeys.txt written without the settings"
     [ $kind = readonly ] && { cmp -s before.ini install/halvorine.ini || fail "$kind: halvorine.ini changed"; }
