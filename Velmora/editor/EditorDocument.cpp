@@ -197,6 +197,18 @@ void EditorDocument::RemoveFormationOf(EditorPlatform* leader)
                      formations.end());
 }
 
+namespace {
+// A name's number: 1 to 9 decimal digits from at, to the end (so that it fits the counter).
+bool NameNumberAt(const std::string& name, size_t at, int32_t& number)
+{
+    if (at >= name.size() || name.size() - at > 9 ||
+        !std::all_of(name.begin() + static_cast<long>(at), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return false;
+    number = std::atoi(name.c_str() + at);
+    return true;
+}
+} // namespace
+
 void EditorDocument::SplitNameNumber(EditorMapObject* object, const std::string& name, std::string& base, int32_t& number)
 {
     number = 0;
@@ -207,19 +219,14 @@ void EditorDocument::SplitNameNumber(EditorMapObject* object, const std::string&
         const std::string classText = cls ? cls : "";
         if (p->category != kCategoryLand && p->category != kCategoryMine && !classText.empty() && name.size() > classText.size() + 1 &&
             name.compare(0, classText.size(), classText) == 0 && name[classText.size()] == ' ' &&
-            std::all_of(name.begin() + static_cast<long>(classText.size()) + 1, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            NameNumberAt(name, classText.size() + 1, number)) {
             base = classText;
-            number = std::atoi(name.c_str() + classText.size() + 1);
             return;
         }
     }
     const size_t blank = name.rfind(' ');
-    if (blank != std::string::npos && blank + 1 < name.size() &&
-        std::all_of(name.begin() + static_cast<long>(blank) + 1, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
-        name.size() - blank - 1 <= 9) {
+    if (blank != std::string::npos && NameNumberAt(name, blank + 1, number))
         base = name.substr(0, blank);
-        number = std::atoi(name.c_str() + blank + 1);
-    }
 }
 
 int32_t EditorDocument::ShowMessage(int32_t textId, int32_t captionId, uint32_t icon, const char* kinds, ...)

@@ -617,13 +617,9 @@ void EditorDocument::RegisterNames()
         RegisterUniqueName(base, number);
     }
     for (const EditorFormation& f : formations) {
-        const size_t blank = f.name.rfind(' ');
+        std::string base;
         int32_t number = 0;
-        std::string base = f.name;
-        if (blank != std::string::npos) {
-            number = std::atoi(f.name.c_str() + blank + 1);
-            base.resize(blank);
-        }
+        SplitNameNumber(nullptr, f.name, base, number);
         RegisterUniqueName(base, number);
     }
 }

@@ -2,6 +2,7 @@
 // resolves, round trips, packing under a password and the checks before a save.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -301,6 +302,29 @@ TEST_F(DocumentFileTest, PartnersThatAreMissingAreReportedQuietly)
     const std::vector<std::pair<int32_t, bool>> want = {{13012, false}, {13012, false}, {13010, false}, {13011, false}, {13010, false}};
     EXPECT_EQ(got, want);
     EXPECT_EQ(boxes, (std::vector<int32_t>{387, 1594}));
+}
+
+// A formation's name that ends in a number continues that numbering; a number too long for the
+// counter counts as none, as a word does, never as what is left of it after an overflow.
+TEST_F(DocumentFileTest, AFormationsNumberCountsOnlyWhenItFits)
+{
+    auto nextAfter = [&](const std::string& formation) {
+        std::string mission = kMission;
+        const size_t at = mission.find("FORMATION \"Screen 2\" 7");
+        EXPECT_NE(at, std::string::npos);
+        mission.replace(at, std::strlen("FORMATION \"Screen 2\""), "FORMATION \"" + formation + "\"");
+        ClearUniqueNames();
+        EXPECT_TRUE(Load(mission)) << formation;
+        std::string name;
+        MakeUniqueName("Screen", name);
+        return name;
+    };
+    EXPECT_EQ(nextAfter("Screen 2"), "Screen 3");
+    EXPECT_EQ(nextAfter("Screen 41"), "Screen 42");
+    const std::string none = nextAfter("Screen word");
+    for (const char* tooLong : {"Screen 4294967299", "Screen 99999999999999999999", "Screen 2147483648"}) {
+        EXPECT_EQ(nextAfter(tooLong), none) << tooLong;
+    }
 }
 
 TEST_F(DocumentFileTest, AnOldMissionFindsItsPartnersByName)
