@@ -29,9 +29,12 @@ public:
         return 1;
     }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    // The bytes to read from (a test sets them before handing the stream out).
+    std::vector<uint8_t>& Bytes() { return m_bytes; }
     size_t Position() const { return m_pos; }
+    void Rewind() { m_pos = 0; }
 
-private:
+protected:
     std::vector<uint8_t> m_bytes;
     size_t m_pos = 0;
 };

@@ -16,7 +16,7 @@ std::vector<uint8_t> SavedBlock(TestStation& station)
     MemorySaveStream stream;
     StationSaveRecord record{&stream, kStationSaveMarker};
     station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
-    return stream.bytes;
+    return stream.Bytes();
 }
 
 bool Start(TestStation& station)
@@ -60,7 +60,7 @@ TEST(CastrelSaved, TheTubePairIsKeptInFourBytes)
     for (const auto& [block, pair] : cases) {
         SCOPED_TRACE(static_cast<int>(block[0]) + 256 * block[3]);
         MemorySaveStream stream;
-        stream.bytes = block;
+        stream.Bytes() = block;
         TestServices::Get().loadStream = &stream;
         TestStation station;
         ASSERT_TRUE(Start(station));

@@ -128,7 +128,7 @@ TEST(Drovask, OrdersReachTheMotionModelAndTheBlockSurvivesASave)
         MemorySaveStream stream;
         StationSaveRecord record{&stream, kStationSaveMarker};
         station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
-        saved = stream.bytes;
+        saved = stream.Bytes();
         station.Command(DLLCMD_EXIT, 0, 0);
     }
     ASSERT_EQ(saved.size(), 81u);
@@ -138,7 +138,7 @@ TEST(Drovask, OrdersReachTheMotionModelAndTheBlockSurvivesASave)
     for (size_t size : {size_t{30}, saved.size()}) {
         TestStation station;
         MemorySaveStream stream;
-        stream.bytes.assign(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(size));
+        stream.Bytes().assign(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(size));
         TestServices::Get().loadStream = &stream;
         ASSERT_TRUE(f.Start(station));
         MemorySaveStream again;
@@ -146,9 +146,9 @@ TEST(Drovask, OrdersReachTheMotionModelAndTheBlockSurvivesASave)
         station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
         // A whole block comes back byte for byte; a refused one leaves the defaults.
         if (size == saved.size()) {
-            EXPECT_EQ(again.bytes, saved);
+            EXPECT_EQ(again.Bytes(), saved);
         } else {
-            EXPECT_EQ(again.bytes[20], 0); // the refused block left charging off
+            EXPECT_EQ(again.Bytes()[20], 0); // the refused block left charging off
         }
         station.Command(DLLCMD_EXIT, 0, 0);
         TestServices::Get().loadStream = nullptr;

@@ -38,7 +38,7 @@ struct OrlentaFixture {
         own.GameTimeRef = &now;
         own.Depth = 60;
         own.Speed = 3;
-        loadout.bytes = SampleLoadoutStream();
+        loadout.Bytes() = SampleLoadoutStream();
     }
     // The plug-in stays loaded between the cases of a suite: each case ends the station.
     ~OrlentaFixture()
@@ -362,7 +362,7 @@ TEST(Orlenta, ClosingTheDoorOnARunningWireOnlyWeaponShutsItDown)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         OrlentaFixture f;
-        f.loadout.bytes = SampleLoadoutStream(c.weapon, c.category);
+        f.loadout.Bytes() = SampleLoadoutStream(c.weapon, c.category);
         f.Start();
         ASSERT_NE(f.platform, nullptr);
         f.platform->GetStation(0)->AssignTargetById("Target", 1, 3);
@@ -418,7 +418,7 @@ TEST(Orlenta, AWireOnlyWeaponsLaunchIsFollowedByItsShutdownOrder)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         OrlentaFixture f;
-        f.loadout.bytes = SampleLoadoutStream(c.weapon, c.category);
+        f.loadout.Bytes() = SampleLoadoutStream(c.weapon, c.category);
         f.Start();
         ASSERT_NE(f.platform, nullptr);
         TestServices::Get().nextWeaponId = c.answer;
@@ -469,7 +469,7 @@ TEST(Orlenta, SeekersHeldOffOverTheWireStayHeldOffInASavedMission)
         MemorySaveStream stream;
         StationSaveRecord record{&stream, kStationSaveMarker};
         f.station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
-        saved = stream.bytes;
+        saved = stream.Bytes();
     }
     // The block is the model's state (its own golden file holds it), the display's two switches
     // and the held-off list: one weapon, 6001.
@@ -495,7 +495,7 @@ TEST(Orlenta, SeekersHeldOffOverTheWireStayHeldOffInASavedMission)
         SCOPED_TRACE(c.name);
         OrlentaFixture f;
         MemorySaveStream stream;
-        stream.bytes = c.block;
+        stream.Bytes() = c.block;
         f.savedGame = &stream;
         TestServices::Get().loadStream = &stream;
         f.Start();

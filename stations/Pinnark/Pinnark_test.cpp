@@ -58,7 +58,7 @@ TEST(PinnarkPlugin, ARestoreReconnectsItsChannelsAndABadBlockStartsFresh)
         MemorySaveStream stream;
         StationSaveRecord record{&stream, kStationSaveMarker};
         station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
-        saved = stream.bytes;
+        saved = stream.Bytes();
         station.Command(DLLCMD_EXIT, 0, 0);
     }
     ASSERT_GE(saved.size(), 10u);
@@ -78,7 +78,7 @@ TEST(PinnarkPlugin, ARestoreReconnectsItsChannelsAndABadBlockStartsFresh)
         TestStation station;
         Router router;
         MemorySaveStream stream;
-        stream.bytes = c.bytes;
+        stream.Bytes() = c.bytes;
         TestServices::Get().loadStream = &stream;
         ASSERT_TRUE(Start(station, router)) << c.what;
         TestServices::Get().loadStream = nullptr;

@@ -309,7 +309,7 @@ TEST(DecoyStationSaved, TheSetIsKeptInFourBytes)
     for (const auto& [block, set] : cases) {
         SCOPED_TRACE(static_cast<int>(block[0]) + 65536 * block[2]);
         MemorySaveStream in;
-        in.bytes = block;
+        in.Bytes() = block;
         TestServices::Get().loadStream = &in;
         TestStation station;
         std::string error;
@@ -320,7 +320,7 @@ TEST(DecoyStationSaved, TheSetIsKeptInFourBytes)
         MemorySaveStream out;
         StationSaveRecord record{&out, kStationSaveMarker};
         station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
-        EXPECT_EQ(out.bytes, (std::vector<uint8_t>{set, 0, 0, 0}));
+        EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{set, 0, 0, 0}));
         station.Command(DLLCMD_EXIT, 0, 0);
     }
     EXPECT_TRUE(TestServices::Get().faults.empty());

@@ -70,7 +70,7 @@ TavelinSaved Saved(TestStation& s)
     StationSaveRecord record{&stream, kStationSaveMarker};
     s.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
     TavelinSaved out{-99, -99};
-    EXPECT_TRUE(ReadTavelinBlock(stream.bytes.data(), stream.bytes.size(), out));
+    EXPECT_TRUE(ReadTavelinBlock(stream.Bytes().data(), stream.Bytes().size(), out));
     return out;
 }
 
@@ -101,7 +101,7 @@ TEST(TavelinPlugin, ALaunchIsTimedSavedAndRestored)
     for (const Case& c : cases) {
         TestStation station;
         MemorySaveStream stream;
-        stream.bytes = WriteTavelinBlock(c.block);
+        stream.Bytes() = WriteTavelinBlock(c.block);
         TestServices::Get().loadStream = &stream;
         ASSERT_TRUE(game.Start(station));
         TestServices::Get().loadStream = nullptr;

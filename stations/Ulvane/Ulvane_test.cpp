@@ -70,7 +70,7 @@ std::vector<uint8_t> Save(TestStation& s)
     MemorySaveStream stream;
     StationSaveRecord record{&stream, kStationSaveMarker};
     s.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
-    return stream.bytes;
+    return stream.Bytes();
 }
 
 TEST(UlvanePlugin, AFreshStartAsksForEveryMountAtEverySpan)
@@ -131,7 +131,7 @@ TEST(UlvanePlugin, ARestoredStationAsksForItsSweepsByTheSavedIds)
         TestStation station;
         Router router;
         MemorySaveStream stream;
-        stream.bytes = c.bytes;
+        stream.Bytes() = c.bytes;
         TestServices::Get().loadStream = &stream;
         ASSERT_TRUE(Start(station, router)) << c.what;
         TestServices::Get().loadStream = nullptr;

@@ -14,7 +14,7 @@ namespace {
 MemorySaveStream Over(const std::vector<uint8_t>& bytes)
 {
     MemorySaveStream stream;
-    stream.bytes = bytes;
+    stream.Bytes() = bytes;
     return stream;
 }
 

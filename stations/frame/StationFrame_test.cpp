@@ -71,7 +71,7 @@ TEST_F(StationFrame, StartEventSendsOneSaveRecordRequestAndHandsTheAnswerToTheSt
         TestStation s;
         ASSERT_TRUE(s.Load(kLib + (c.saved.empty() ? "SampleStation.so" : "SampleStationCopy.so"), nullptr));
         MemorySaveStream stream;
-        stream.bytes = c.saved;
+        stream.Bytes() = c.saved;
         if (!c.saved.empty())
             TestServices::Get().loadStream = &stream;
         s.Command(DLLCMD_GETSERVICES, 0, 0);
@@ -85,7 +85,7 @@ TEST_F(StationFrame, StartEventSendsOneSaveRecordRequestAndHandsTheAnswerToTheSt
         const auto readout = WithCode(start.records, DLLACTION_WIDGETSETTING);
         ASSERT_EQ(readout.size(), 1u);
         EXPECT_EQ(*reinterpret_cast<const int32_t*>(readout[0].pointer), c.counter);
-        EXPECT_EQ(stream.position, c.saved.size());
+        EXPECT_EQ(stream.Position(), c.saved.size());
         s.Command(DLLCMD_EXIT, 0, 0);
     }
 }
@@ -98,7 +98,7 @@ TEST_F(StationFrame, SavedBlockIsTheCounterInFourLittleEndianBytes)
     MemorySaveStream stream;
     StationSaveRecord record{&stream, kStationSaveMarker};
     station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
-    EXPECT_EQ(stream.bytes, (std::vector<uint8_t>{3, 0, 0, 0}));
+    EXPECT_EQ(stream.Bytes(), (std::vector<uint8_t>{3, 0, 0, 0}));
 }
 
 TEST_F(StationFrame, TimerAddedInAMouseEventIsAnnouncedOnlyByTheNextAnnouncingCommand)

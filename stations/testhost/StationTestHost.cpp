@@ -143,24 +143,6 @@ const char* const kExportNames[] = {
 
 } // namespace
 
-int32_t MemorySaveStream::Read(void* buffer, uint32_t n)
-{
-    // The save streams' rule: 1 when all n bytes moved, else 0 (and nothing moves).
-    if (position > bytes.size() || n > bytes.size() - position)
-        return 0;
-    if (n)
-        std::memcpy(buffer, bytes.data() + position, n);
-    position += n;
-    return 1;
-}
-
-int32_t MemorySaveStream::Write(const void* buffer, uint32_t n)
-{
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    bytes.insert(bytes.end(), p, p + n);
-    return static_cast<int32_t>(n);
-}
-
 TestServices& TestServices::Get()
 {
     static TestServices services;

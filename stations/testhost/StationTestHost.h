@@ -12,18 +12,10 @@
 #include <vector>
 
 #include "simshared/EngineServices.h"
+#include "simshared/motion/MemorySaveStream.h"
 #include "stations/StationPublic.h"
 
 class GxLayer3D3D;
-
-// A save stream over memory.
-class MemorySaveStream : public SaveStreamInterface {
-public:
-    int32_t Read(void* buffer, uint32_t bytes) override;
-    int32_t Write(const void* buffer, uint32_t bytes) override;
-    std::vector<uint8_t> bytes;
-    size_t position = 0;
-};
 
 // The host services, one set for every plug-in of the process (as the game has one table).
 class TestServices {

@@ -35,12 +35,12 @@ public:
     {
         if (!buffer || n == 0)
             return 0;
-        if (position == 0)
-            bytes.clear();
-        if (bytes.size() < position + n)
-            bytes.resize(position + n);
-        std::memcpy(bytes.data() + position, buffer, n);
-        position += n;
+        if (m_pos == 0)
+            m_bytes.clear();
+        if (m_bytes.size() < m_pos + n)
+            m_bytes.resize(m_pos + n);
+        std::memcpy(m_bytes.data() + m_pos, buffer, n);
+        m_pos += n;
         return 1;
     }
     bool kept = false, closed = false;
@@ -181,7 +181,7 @@ int main(int argc, char** argv)
     // Why the kept document could not be written back; the run goes on and then fails.
     std::string documentError;
     if (!o.document.empty()) {
-        if (!platform::ReadWholeFile(o.document, document.bytes))
+        if (!platform::ReadWholeFile(o.document, document.Bytes()))
             return Fail("document", "cannot read " + platform::PrintableName(o.document));
         services.sendAnswers[15000] = reinterpret_cast<intptr_t>(static_cast<SaveStreamInterface*>(&document));
         station.onRecord = [&](TestStation&, _Action& r, int32_t) {
@@ -189,14 +189,14 @@ int main(int argc, char** argv)
                 return;
             document.closed = true;
             std::string why;
-            if (document.kept && !platform::WriteWholeFileAtomic(o.document, document.bytes.data(), document.bytes.size(), false, &why))
+            if (document.kept && !platform::WriteWholeFileAtomic(o.document, document.Bytes().data(), document.Bytes().size(), false, &why))
                 documentError = "cannot write " + platform::PrintableName(o.document) + ": " + platform::PrintableName(why);
         };
     }
     auto run = [&](int32_t code, intptr_t a, intptr_t b) {
         if (code == DLLCMD_MESSAGE && a == 15002 && !o.document.empty()) {
             document.kept = true;
-            document.position = 0;
+            document.Rewind();
         }
         PrintCommand(code, a, b, station.Command(code, a, b));
     };
