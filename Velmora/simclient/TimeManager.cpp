@@ -52,6 +52,27 @@ void TimeManager::SetTotalTime(double seconds)
     SetReferenceLocked(NowLocked(), true, true);
 }
 
+TimeManager::SteppedSum TimeManager::CurrentSteppedSum() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return SteppedSum{m_steppedBase, m_steppedGameMs};
+}
+
+void TimeManager::RestoreTotalTime(double seconds, const SteppedSum* sum)
+{
+    SetTotalTime(seconds);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (Stepped() && sum && sum->gameMs >= 0 && sum->base + static_cast<double>(sum->gameMs) / 1000.0 == seconds) {
+        m_steppedBase = sum->base;
+        m_steppedGameMs = sum->gameMs;
+    }
+    const int32_t compression = m_compression.load(std::memory_order_acquire);
+    for (int i = 0; i < m_channelCount; ++i) {
+        FollowTotalLocked(m_channels[i]);
+        Publish(m_channels[i], compression);
+    }
+}
+
 void TimeManager::SetStartHour(int hour)
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -28,6 +28,17 @@ public:
     // True and nothing changed when the time is locked; else SetTotalTime.
     bool SetTotalTimeUnlessLocked(double seconds);
     void SetTotalTime(double seconds);
+    // What a stepped clock sums: the total it counts from (set at each new reference) and the
+    // game milliseconds since.
+    struct SteppedSum {
+        double base = 0.0;
+        int64_t gameMs = 0;
+    };
+    SteppedSum CurrentSteppedSum() const;
+    // A saved game's clock, read by every channel at once. A stepped clock given the saved run's
+    // sum (when it makes the total) goes on adding to it, so that its totals are those of the
+    // saved run to the last bit.
+    void RestoreTotalTime(double seconds, const SteppedSum* sum);
     void SetStartHour(int hour);
     ClockChannel* AddChannel() override;
     void Resync() override;

@@ -310,3 +310,77 @@ TEST_F(TimeManagerTest, ARealTimeClockTakesNoSteps)
 }
 
 } // namespace
+
+namespace {
+
+// A stepped game clock that starts at 0 and changes its compression after `frames` frames.
+class SteppedRun {
+public:
+    explicit SteppedRun(TimeManager& tm) : m_tm(tm)
+    {
+        m_tm.SetStepped(50);
+        m_tm.Reset(false);
+        m_game = m_tm.AddChannel();
+        m_tm.Resync();
+    }
+    double Frames(int n, int32_t compression)
+    {
+        m_tm.SetTimeCompression(compression);
+        for (int i = 0; i < n; ++i)
+            m_tm.AdvanceChannel(m_game);
+        return m_game->totalTime;
+    }
+    ClockChannel* Channel() const { return m_game; }
+
+private:
+    TimeManager& m_tm;
+    ClockChannel* m_game = nullptr;
+};
+
+} // namespace
+
+TEST_F(TimeManagerTest, ARestoredClockGoesOnToTheSameBitsAsTheSavedRun)
+{
+    // The saved run: 21 frames at 1, then 75 at 16 (the sums start again at each compression).
+    SteppedRun saved(tm);
+    saved.Frames(21, 1);
+    const double atSave = saved.Frames(75, 16);
+    const TimeManager::SteppedSum sum = tm.CurrentSteppedSum();
+    std::vector<double> after;
+    for (int i = 0; i < 500; ++i)
+        after.push_back(saved.Frames(1, 16));
+
+    struct Case {
+        const char* what;
+        bool withSum;
+    };
+    for (const Case c : {Case{"with the saved sum", true}, Case{"from the total alone", false}}) {
+        TimeManager loaded;
+        loaded.SetStepped(50);
+        loaded.Reset(false);
+        ClockChannel* game = loaded.AddChannel();
+        loaded.Resync();
+        loaded.SetTimeCompression(16);
+        loaded.RestoreTotalTime(atSave, c.withSum ? &sum : nullptr);
+        EXPECT_EQ(game->totalTime, atSave) << c.what << ": the channel reads the restored time at once";
+        int differing = 0;
+        for (double expected : after) {
+            loaded.AdvanceChannel(game);
+            differing += game->totalTime != expected ? 1 : 0;
+        }
+        if (c.withSum)
+            EXPECT_EQ(differing, 0) << "every later total is the saved run's to the last bit";
+        else
+            EXPECT_GT(differing, 0) << "the same total summed from another base parts in the last bits (the test's premise)";
+    }
+}
+
+TEST_F(TimeManagerTest, ASavedSumThatDoesNotMakeTheTotalIsNotTaken)
+{
+    SteppedRun run(tm);
+    run.Frames(10, 16);
+    TimeManager::SteppedSum wrong{5.0, 1000};
+    tm.RestoreTotalTime(20.0, &wrong);
+    EXPECT_EQ(run.Channel()->totalTime, 20.0);
+    EXPECT_EQ(run.Frames(1, 16), 20.8) << "a sum that does not add up to the total counts from the total";
+}
