@@ -244,12 +244,16 @@ bool ResumeContacts(const std::vector<uint8_t>& bytes)
     MemorySaveStream stream(bytes.data(), bytes.size());
     if (!contacts->Load(stream))
         return false;
-    // A saved serial may stand for an object made since the start (serials count from the
-    // program's start, not the mission's): each contact takes a serial no object holds.
+    // Each contact keeps its saved serial, which the stations and sensors know it by; only one
+    // that an object of the load holds already takes a serial no object holds.
     for (const auto& track : contacts->Contacts()) {
-        const int32_t serial = TacticalSerialCounter() + 1;
-        SetTacticalSerialCounter(serial);
-        track->ChangeSerial(serial);
+        if (FindTacticalObject(track->Serial()) != track.get()) {
+            const int32_t serial = TacticalSerialCounter() + 1;
+            SetTacticalSerialCounter(serial);
+            track->ChangeSerial(serial);
+        } else if (track->Serial() > TacticalSerialCounter()) {
+            SetTacticalSerialCounter(track->Serial());
+        }
         track->UpdateSymbol();
     }
     if (!contacts->Contacts().empty() && contacts->World().stationMessage)

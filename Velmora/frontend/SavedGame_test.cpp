@@ -97,11 +97,12 @@ public:
         objects.erase(it);
         return true;
     }
-    const TacticalObject* At(int32_t serial) const
+    TacticalObject* Find(int32_t serial) const override
     {
         const auto it = objects.find(serial);
         return it == objects.end() ? nullptr : it->second;
     }
+    const TacticalObject* At(int32_t serial) const { return Find(serial); }
     std::map<int32_t, TacticalObject*> objects;
 };
 
@@ -572,6 +573,41 @@ TEST(SavedGameSections, TheContactsComeBackUnderSerialsNoOtherObjectHolds)
 
     DestroyContactManager();
     madeSinceStart.clear();
+    SetTacticalObjectRegistry(nullptr);
+}
+
+TEST(SavedGameSections, TheContactsKeepTheSerialsTheyWereSavedUnderWhenNoObjectHoldsThem)
+{
+    SerialRegistry registry;
+    SetTacticalObjectRegistry(&registry);
+    SetTacticalSerialCounter(200);
+    DestroyGoalManager();
+    CreateContactManager();
+    const int32_t s = AddContact(*GetContactManager(), 'S', 77, 1000, 2000, 45, 12)->Serial();
+    const int32_t r = AddContact(*GetContactManager(), 'R', 78, -500, 800, 270, 25)->Serial();
+    MemorySaveStream stream;
+    ASSERT_TRUE(WriteMissionSections(stream));
+    DestroyContactManager();
+
+    // The load's own objects stand below the saved serials; the stations know the contacts by them.
+    SetTacticalSerialCounter(10);
+    TacticalObject platform;
+    CreateContactManager();
+    MemorySaveStream back(stream.Bytes());
+    ASSERT_TRUE(ReadMissionSections(back));
+    const ContactTrack* s1 = GetContactManager()->FindTrack('S', 1);
+    const ContactTrack* r1 = GetContactManager()->FindTrack('R', 1);
+    ASSERT_NE(s1, nullptr);
+    ASSERT_NE(r1, nullptr);
+    EXPECT_EQ(s1->Serial(), s);
+    EXPECT_EQ(r1->Serial(), r);
+    EXPECT_EQ(registry.At(s), static_cast<const TacticalObject*>(s1));
+    EXPECT_EQ(registry.At(r), static_cast<const TacticalObject*>(r1));
+    EXPECT_EQ(registry.At(platform.Serial()), &platform);
+    // The counter stands past them, so the next object takes a serial of its own.
+    TacticalObject next;
+    EXPECT_GT(next.Serial(), std::max(s, r));
+    DestroyContactManager();
     SetTacticalObjectRegistry(nullptr);
 }
 

@@ -38,6 +38,7 @@ void TacticalObject::ChangeSerial(int32_t serial)
 }
 
 void SetTacticalObjectRegistry(TacticalObjectRegistry* registry) { g_registry = registry; }
+TacticalObject* FindTacticalObject(int32_t serial) { return g_registry ? g_registry->Find(serial) : nullptr; }
 int32_t TacticalSerialCounter() { return g_serials; }
 void SetTacticalSerialCounter(int32_t last) { g_serials = last; }
 

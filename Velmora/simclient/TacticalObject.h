@@ -163,8 +163,12 @@ public:
     virtual bool Add(TacticalObject& object, int32_t serial) = 0;
     // Only when that object stands under the serial.
     virtual bool Remove(TacticalObject& object, int32_t serial) = 0;
+    // The object standing under the serial; null when none does.
+    virtual TacticalObject* Find(int32_t serial) const = 0;
 };
 void SetTacticalObjectRegistry(TacticalObjectRegistry* registry);
+// The object the registry holds under the serial (null without a registry).
+TacticalObject* FindTacticalObject(int32_t serial);
 // The serial counter: the last serial handed out.
 int32_t TacticalSerialCounter();
 void SetTacticalSerialCounter(int32_t last);
