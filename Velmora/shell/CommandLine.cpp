@@ -235,6 +235,19 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (doubleDash && (name == "speech-script" || name == "speech-audio")) {
             if (const std::string* v = value())
                 (name == "speech-script" ? o.speechScript : o.speechAudio) = *v;
+        } else if (doubleDash && name == "hash") {
+            if (ParseNumber(value(), n) && n > 0)
+                o.hashEvery = n;
+        } else if (doubleDash && name == "save-at") {
+            const std::string* at = value();
+            const std::string* file = value();
+            if (ParseNumber(at, n) && n >= 0 && file)
+                o.saveAts.push_back({static_cast<double>(n), *file});
+            else
+                std::fprintf(stderr, "Velmora: --save-at needs a game time in seconds and a file\n");
+        } else if (doubleDash && name == "load") {
+            if (const std::string* v = value())
+                o.load = *v;
         } else if (doubleDash && name == "readouts") {
             o.readouts = true;
         } else if (doubleDash && name == "crew") {

@@ -69,6 +69,13 @@ struct CommandLineOptions {
     bool editorLog = false;             // "--editor-log": the editor's commands and changes on standard output
     std::string speechScript;           // "--speech-script FILE": voice commands from a script
     std::string speechAudio;            // "--speech-audio FILE.wav": voice commands decoded from a file
+    double hashEvery = 0;               // "--hash N": a state hash line every N game seconds
+    struct SaveAt {
+        double time = 0;
+        std::string file;
+    };
+    std::vector<SaveAt> saveAts; // "--save-at T FILE", as many as given
+    std::string load;            // "--load FILE": the saved game resumed straight after loading
 };
 
 // The defaults; debug output goes off with the record's flag.

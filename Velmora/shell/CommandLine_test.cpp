@@ -292,3 +292,19 @@ TEST_F(CommandLineTest, ThePortHoldsForTheRunOnly)
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(text.substr(at, text.find('\n', at) - at).find("31000"), std::string::npos) << "the file keeps its own";
 }
+
+TEST_F(CommandLineTest, SavesHashesAndALoadAreTakenWithTheirValues)
+{
+    const Parsed p = Parse("--mission Keldran.ms --save-at 30 a.mss --hash 10 --save-at 5 b.mss --load c.mss --save-at x d.mss --hash -3");
+    ASSERT_EQ(p.options.saveAts.size(), 2u) << "a save time that is not a number is dropped";
+    EXPECT_EQ(p.options.saveAts[0].time, 30);
+    EXPECT_EQ(p.options.saveAts[0].file, "a.mss");
+    EXPECT_EQ(p.options.saveAts[1].time, 5);
+    EXPECT_EQ(p.options.saveAts[1].file, "b.mss");
+    EXPECT_EQ(p.options.hashEvery, 10) << "a period below 1 keeps the one given before";
+    EXPECT_EQ(p.options.load, "c.mss");
+    EXPECT_EQ(p.options.mission, "Keldran.ms");
+    // The file word is taken even when the time is bad, so it never reads as an option of its own.
+    EXPECT_TRUE(Parse("--save-at -1 --frames").options.saveAts.empty());
+    EXPECT_EQ(Parse("--save-at -1 --frames 7").options.frames, -1);
+}
