@@ -180,6 +180,8 @@ public:
     int32_t ShownLog() const { return m_shownLog; }
     int32_t CurrentCommandScreen() const { return m_current; }
     int32_t CompressionIndex() const { return m_compression; }
+    // Index 0..4 of the compression steps; nothing while paused or in a session.
+    void SetCompression(int32_t index);
     bool InputLocked() const { return m_inputLocked; }
     void SetInputLocked(bool on) { m_inputLocked = on; }
     bool MissionEnded() const { return m_ended; }
@@ -202,7 +204,6 @@ private:
     void StopBlinks();
     void OnContainerTimer(TimerEntry entry);
     bool OwnShipAlive() const;
-    void SetCompression(int32_t index);
 
     bool m_built = false;
     GxImage3* m_taskBar = nullptr;

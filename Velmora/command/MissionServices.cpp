@@ -2,6 +2,7 @@
 #include "Velmora/command/CombatLog.h"
 #include "Velmora/command/MissionServices.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -470,6 +471,24 @@ void ReportUserActionToGoalManager(GoalManager* goals, bool running, const Sessi
     action.code = code;
     goals->OnUserAction(action);
 }
+
+void MissionServices::ResumeScheduleAt(double t)
+{
+    while (m_nextOrder < orders.size() && orders[m_nextOrder].time <= t)
+        ++m_nextOrder;
+    while (m_nextPress < presses.size() && presses[m_nextPress].time <= t)
+        ++m_nextPress;
+    while (m_nextSnapshot < snapshots.size() && snapshots[m_nextSnapshot].time <= t)
+        ++m_nextSnapshot;
+    if (endMissionAt > 0 && endMissionAt <= t)
+        endMissionAt = 0;
+    if (reportEvery > 0)
+        m_nextReport = NextMultipleAbove(t, reportEvery);
+    if (navReportEvery > 0)
+        m_nextNavReport = NextMultipleAbove(t, navReportEvery);
+}
+
+double NextMultipleAbove(double t, double every) { return (std::floor(t / every) + 1.0) * every; }
 
 void MissionServices::RunOrders(double gameTime)
 {

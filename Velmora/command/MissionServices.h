@@ -50,6 +50,9 @@ struct TimedSnapshot {
 // False unless NAME is a bare name.
 bool ParseTimedSnapshot(const std::string& text, TimedSnapshot& out);
 
+// The first whole multiple of every above t (every > 0).
+double NextMultipleAbove(double t, double every);
+
 // "--readouts": the line printed when a station's text element changes (T in game seconds).
 std::string ReadoutLine(double time, int32_t station, int32_t element, const char* text);
 
@@ -82,6 +85,12 @@ public:
 
     // The loaded game database (null before the load sequence).
     const GameDatabase* Database() const { return m_database.get(); }
+    // The running mission's manager (null outside a mission).
+    ScenarioManager* Manager() const { return m_manager.get(); }
+    // A saved game resumed at game time t: the orders, presses, snapshots and mission end due by
+    // then are dropped (the saved run did them), and the reports go on at their first multiple
+    // above t.
+    void ResumeScheduleAt(double t);
 
     // The orders of "--order" in time order, and the "--report" period.
     std::vector<TimedOrder> orders;

@@ -2,6 +2,7 @@
 #include "Velmora/frontend/FrontEndScreens.h"
 
 #include "Pravel/Toolkit.h"
+#include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/EscapeMenu.h"
 #include "Velmora/frontend/BriefPackage.h"
 #include "Velmora/frontend/BriefScreens.h"
@@ -49,11 +50,12 @@ BaseWindow* MakeFrontEndScreen(int32_t number, BaseWindow* parent, int32_t width
     }
 }
 
-bool StartChosenMission()
+namespace {
+
+bool StartMissionOf(std::unique_ptr<ScenarioManager> manager)
 {
     ShowScreen(kScreenProgress, true);
     RunFrameHook();
-    std::unique_ptr<ScenarioManager> manager = TakeFrontEndScenario();
     // The escape menu saves a mission the menus started, from what the manager knows now.
     if (manager) {
         PlayerLog* log = GetPlayerLog();
@@ -62,12 +64,63 @@ bool StartChosenMission()
         const ScenarioEntity* player = manager->GetEntityToControl();
         ShowTaskingInMissionStatus(player && player->player ? std::string(player->player->tasking.View()) : std::string());
     }
-    const bool started = StartMission(kFrontEndMission, reinterpret_cast<intptr_t>(manager.release()));
+    return StartMission(kFrontEndMission, reinterpret_cast<intptr_t>(manager.release()));
+}
+
+bool RefuseStart(std::string* why, const char* reason)
+{
+    if (why)
+        *why = reason;
+    return false;
+}
+
+} // namespace
+
+bool StartChosenMission()
+{
+    const bool started = StartMissionOf(TakeFrontEndScenario());
     // A saved game goes on from where it was saved (nothing without one pending).
     if (started)
         ResumePendingSave();
     SetPendingResume({});
     return started;
+}
+
+bool StartSavedGameFile(const std::string& path, std::string* why, size_t* at)
+{
+    if (at)
+        *at = 0;
+    SavedGameHeader header;
+    if (!ReadSavedGameFile(path, header, why))
+        return false;
+    // As the Saved list's OK: the mission from its file, with the saved seed and boat.
+    auto manager = std::make_unique<ScenarioManager>(header.seed);
+    manager->scenario->SetDatabase(FrontEndDatabase());
+    manager->scenario->SetStationLookup(&StationListLookup());
+    if (!manager->LoadScenario(header.missionFile.c_str()))
+        return RefuseStart(why, "its mission does not load");
+    const int32_t chosen = manager->SelectPlayerEntity(header.entityId);
+    if (chosen < 0)
+        return RefuseStart(why, "its boat is not in the mission");
+    manager->playerEntity = chosen;
+    ScenarioEntity* player = manager->GetEntityToControl();
+    if (header.value > 0)
+        player->entityRecord = header.value;
+    if (PlayerLog* log = GetPlayerLog()) {
+        log->gameMode = header.campaign ? kGameModeCampaign : kGameModeSingle;
+        log->SetScenario(header.missionFile, header.seed);
+        log->chosenEntity = header.entityId;
+        log->chosenValue = player->entityRecord;
+        if (header.campaign) {
+            log->SelectCampaign(header.campaignName, -1);
+            log->campaignMission = header.campaignMission;
+            log->SetCampaignFile(header.campaignFile);
+        }
+    }
+    SetPendingResume({});
+    if (!StartMissionOf(std::move(manager)))
+        return RefuseStart(why, "its mission does not start");
+    return ResumeSavedGame(path, why, at);
 }
 
 void SelectCampaignSlides(SlideShow& show)

@@ -1,7 +1,9 @@
 // The front end's screens by number (8 mission selection, 18 text brief, 19 slide brief) for the
 // program's screen factory, and what they need from the program.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 class BaseWindow;
 class GameDatabase;
@@ -13,6 +15,10 @@ void SetFrontEndDatabase(const GameDatabase* database);
 const GameDatabase* FrontEndDatabase();
 // Starts the mission the selection loaded: progress screen, then the container.
 bool StartChosenMission();
+// "--load FILE": the saved game's mission started as the Saved list's OK starts it, then resumed
+// from the file. False, with the reason and the byte of the file where the read stood, when it
+// does not start or does not resume.
+bool StartSavedGameFile(const std::string& path, std::string* why, size_t* at);
 
 class SlideShow;
 // The slides of the campaign mission's brief package (or the victory brief after the last win)

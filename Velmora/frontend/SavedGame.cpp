@@ -81,12 +81,6 @@ private:
     platform::SafeFileWriter& m_writer;
 };
 
-bool WriteMarker(platform::SafeFileWriter& writer)
-{
-    const uint8_t marker[2] = {static_cast<uint8_t>(kSectionMarker & 0xFF), static_cast<uint8_t>(kSectionMarker >> 8)};
-    return writer.Write(marker, sizeof marker);
-}
-
 // Hands the engine the stream (save: it writes its world; else it reads it) and dispatches its
 // messages until it answers. The status of the answer; -1 when it never came.
 int32_t ExchangeEngineWorld(SaveStreamInterface& stream, bool save)
@@ -115,8 +109,9 @@ int32_t ExchangeEngineWorld(SaveStreamInterface& stream, bool save)
     }
     const int32_t status = SaveAcknowledged() ? SaveAcknowledgedStatus() : -1;
     ClearSaveAcknowledged();
-    // The wait is not game time.
-    if (TimeManager* tm = GetTimeManager())
+    // The wait is not game time. A stepped clock reads no wall clock, and a new reference would
+    // restart its count of steps from a sum that the run without the exchange never makes.
+    if (TimeManager* tm = GetTimeManager(); tm && !tm->Stepped())
         tm->Resync();
     return status;
 }
@@ -141,6 +136,19 @@ bool WriteOwnShipSection(SaveStreamInterface& stream)
     return o.ok;
 }
 
+// The restore replaces the model's state; what ties it to its mirror stays.
+bool RestoreMirrorMotion(EntityMirror& e, SaveStreamInterface& stream)
+{
+    const int32_t mirrored = e.motion->mirroredId, serial = e.motion->ownerSerial;
+    const double lag = e.motion->commandLag;
+    if (!e.motion->Restore(stream))
+        return false;
+    e.motion->mirroredId = mirrored;
+    e.motion->ownerSerial = serial;
+    e.motion->commandLag = lag;
+    return true;
+}
+
 bool ReadOwnShipSection(SaveStreamInterface& stream)
 {
     SaveIn in(stream);
@@ -151,14 +159,8 @@ bool ReadOwnShipSection(SaveStreamInterface& stream)
     EntityMirror* e = own ? own->Entity() : nullptr;
     if (!in.ok || !e || e->id != id)
         return false;
-    // The restore replaces the model's state; what ties it to its mirror stays.
-    const int32_t mirrored = e->motion->mirroredId, serial = e->motion->ownerSerial;
-    const double lag = e->motion->commandLag;
-    if (!e->motion->Restore(stream))
+    if (!RestoreMirrorMotion(*e, stream))
         return false;
-    e->motion->mirroredId = mirrored;
-    e->motion->ownerSerial = serial;
-    e->motion->commandLag = lag;
     const int32_t damage = in.I32();
     if (!in.Marker() || damage < 0 || damage > 100)
         return false;
@@ -616,39 +618,205 @@ bool CanSaveMenuMission()
                          own ? own->DamagePercent : 100);
 }
 
-std::string SaveMenuMission(const std::string& name, const std::string& description)
+namespace {
+
+// The run's own state that no owner's section holds: the compression step, the serial counter
+// of the map's objects and the stepped clock's sum, as a length and its bytes, then a marker.
+constexpr int32_t kRunSectionBytes = 24;
+
+bool WriteRunSection(SaveStreamInterface& stream)
 {
-    if (!CanSaveMenuMission() || !platform::IsBareName(name))
-        return {};
-    const std::string folder = ScenarioListFolder();
-    const std::string path = platform::JoinPath(folder, name);
-    platform::SafeFileWriter writer;
-    std::string error;
-    if (!writer.Open(platform::ResolvePathForWrite(path), &error)) {
-        ShowWriteFailure(1712, path, error);
-        return {};
+    const GameContainer* container = GetGameContainer();
+    const TimeManager* tm = GetTimeManager();
+    const TimeManager::SteppedSum sum = tm ? tm->CurrentSteppedSum() : TimeManager::SteppedSum{};
+    SaveOut o(stream);
+    o.I32(kRunSectionBytes);
+    o.I32(container ? container->CompressionIndex() : 0);
+    o.I32(TacticalSerialCounter());
+    o.Le(sum.base);
+    o.Le(sum.gameMs);
+    o.Marker();
+    return o.ok;
+}
+
+struct RunSection {
+    int32_t compression = 0;
+    int32_t serialCounter = 0;
+    TimeManager::SteppedSum clock;
+};
+
+// The section at the stream's position; false for a length, a value or a marker that does not
+// hold. Saves written before it end with the stations.
+bool ReadRunSection(SaveStreamInterface& stream, RunSection& out)
+{
+    SaveIn in(stream);
+    const int32_t length = in.I32();
+    RunSection r;
+    r.compression = in.I32();
+    r.serialCounter = in.I32();
+    r.clock.base = in.Le<double>();
+    r.clock.gameMs = in.Le<int64_t>();
+    if (!in.Marker() || length != kRunSectionBytes || r.compression < 0 || r.compression > 4 || r.serialCounter < 0 ||
+        !std::isfinite(r.clock.base) || r.clock.gameMs < 0)
+        return false;
+    out = r;
+    return true;
+}
+
+// Every mirror's motion as its model had it (the engine's announcements on a load make fresh
+// models that know nothing of what the mirror was ordered or how it accelerates): a count, per
+// mirror its id and its model, then a marker.
+constexpr int32_t kMaxSavedMirrors = 65536;
+
+bool WriteMirrorMotions(SaveStreamInterface& stream)
+{
+    SaveOut o(stream);
+    int32_t count = 0;
+    for (const auto& [id, e] : EntityTable())
+        count += e && e->motion ? 1 : 0;
+    o.I32(count);
+    for (const auto& [id, e] : EntityTable()) {
+        if (!e || !e->motion || !o.ok)
+            continue;
+        o.I32(id);
+        e->motion->Save(stream);
     }
+    o.Marker();
+    return o.ok;
+}
+
+// Read aside first, so that a section that does not read changes no mirror; a mirror the load
+// does not have is read past.
+bool ReadMirrorMotions(MemorySaveStream& stream)
+{
+    for (const bool apply : {false, true}) {
+        MemorySaveStream aside = stream;
+        MemorySaveStream& pass = apply ? stream : aside;
+        SaveIn in(pass);
+        const int32_t count = in.Count(kMaxSavedMirrors);
+        for (int32_t i = 0; in.ok && i < count; ++i) {
+            const int32_t id = in.I32();
+            const auto found = EntityTable().find(id);
+            EntityMirror* e = apply && found != EntityTable().end() ? found->second : nullptr;
+            EntityMotionModel scratch(nullptr, 0.0);
+            if (!in.ok || !(e && e->motion ? RestoreMirrorMotion(*e, pass) : scratch.Restore(pass)))
+                return false;
+        }
+        if (!in.Marker())
+            return false;
+    }
+    return true;
+}
+
+// What a save writes after its header up to the stations: a marker, the state block with the id
+// counter and the clock now, a marker, the engine's world (into engine: the same stream for a
+// file, another for a hash), two markers, the own ship's section and the mission's sections.
+bool WriteSectionsBeforeStations(SaveStreamInterface& out, SaveStreamInterface& engine)
+{
     SavedGameState state = g_menuMission->state;
     state.idCounter = GetUniqueIdCounter();
     state.gameTime = GameClockTime();
+    const std::vector<uint8_t> block = WriteSavedGameState(state);
+    SaveOut o(out);
+    o.Marker();
+    o.Bytes(block.data(), block.size());
+    o.Marker();
+    if (!o.ok || !WriteEngineWorld(engine))
+        return false;
+    o.Marker();
+    o.Marker();
+    return o.ok && WriteOwnShipSection(out) && WriteMissionSections(out);
+}
+
+// Then the stations' blocks, the run's section and the mirrors' motions.
+bool WriteSectionsFromStations(SaveStreamInterface& out)
+{
+    return WriteStationSection(out, CurrentStationBlocks()) && WriteRunSection(out) && WriteMirrorMotions(out);
+}
+
+// A stream that counts what goes through it.
+class CountedStream final : public SaveStreamInterface {
+public:
+    explicit CountedStream(SaveStreamInterface& inner) : m_inner(inner) {}
+    int32_t Read(void* buffer, uint32_t bytes) override { return m_inner.Read(buffer, bytes); }
+    int32_t Write(const void* buffer, uint32_t bytes) override
+    {
+        const int32_t ok = m_inner.Write(buffer, bytes);
+        written += ok == 1 ? bytes : 0;
+        return ok;
+    }
+    size_t written = 0;
+
+private:
+    SaveStreamInterface& m_inner;
+};
+
+uint64_t Fnv1a64(const std::vector<uint8_t>& bytes)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (const uint8_t b : bytes)
+        h = (h ^ b) * 0x100000001B3ull;
+    return h;
+}
+
+} // namespace
+
+bool SaveRunningMission(const std::string& path, const std::string& description, std::string* why)
+{
+    if (!CanSaveMenuMission())
+        return Refuse(why, "the running mission cannot be saved");
+    platform::SafeFileWriter writer;
+    std::string error;
+    if (!writer.Open(path, &error)) {
+        if (why)
+            *why = error;
+        return false;
+    }
     SavedGameHeader headerFields = g_menuMission->header;
     headerFields.description = description;
     const std::vector<uint8_t> header = WriteSavedGameHeader(headerFields);
-    const std::vector<uint8_t> block = WriteSavedGameState(state);
-    StagedSaveStream stream(writer);
-    const bool written = writer.Write(header.data(), header.size()) && WriteMarker(writer) && writer.Write(block.data(), block.size()) &&
-                         WriteMarker(writer) && WriteEngineWorld(stream) && WriteMarker(writer) && WriteMarker(writer) &&
-                         WriteOwnShipSection(stream) && WriteMissionSections(stream) && WriteStationSection(stream, CurrentStationBlocks());
+    StagedSaveStream staged(writer);
+    CountedStream stream(staged);
+    bool written = writer.Write(header.data(), header.size()) && WriteSectionsBeforeStations(stream, stream);
+    if (written)
+        DebugPrint("Save: the stations' blocks from byte %zu\n", header.size() + stream.written);
+    written = written && WriteSectionsFromStations(stream);
     // Finish names the write that failed (a full disk); a section that failed has no reason of
     // the disk's.
     if (!written && writer.Finish(&error))
         error = "the mission's state could not be gathered";
     if (!written || !writer.Commit(&error)) {
         writer.Discard();
+        if (why)
+            *why = error.empty() ? "not written" : error;
+        return false;
+    }
+    return true;
+}
+
+bool HashRunningMission(uint64_t& engine, uint64_t& game)
+{
+    if (!g_menuMission || !SimulationRunning())
+        return false;
+    MemorySaveStream engineBytes, gameBytes;
+    if (!WriteSectionsBeforeStations(gameBytes, engineBytes) || !WriteSectionsFromStations(gameBytes))
+        return false;
+    engine = Fnv1a64(engineBytes.Bytes());
+    game = Fnv1a64(gameBytes.Bytes());
+    return true;
+}
+
+std::string SaveMenuMission(const std::string& name, const std::string& description)
+{
+    if (!CanSaveMenuMission() || !platform::IsBareName(name))
+        return {};
+    const std::string path = platform::JoinPath(ScenarioListFolder(), name);
+    std::string error;
+    if (!SaveRunningMission(platform::ResolvePathForWrite(path), description, &error)) {
         ShowWriteFailure(1712, path, error);
         return {};
     }
-    DebugPrint("Saved the mission as %s at %.1f s\n", name.c_str(), state.gameTime);
+    DebugPrint("Saved the mission as %s at %.1f s\n", name.c_str(), GameClockTime());
     g_menuMission->lastSave = name;
     return path;
 }
@@ -679,45 +847,82 @@ bool ResumePendingSave()
     g_pendingResume.clear();
     if (path.empty())
         return false;
+    std::string why;
+    size_t at = 0;
+    if (!ResumeSavedGame(path, &why, &at)) {
+        DebugPrint("Resume: %s: %s at byte %zu\n", path.c_str(), why.c_str(), at);
+        return false;
+    }
+    return true;
+}
+
+bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
+{
+    if (at)
+        *at = 0;
     std::vector<uint8_t> bytes;
     const std::optional<std::string> resolved = platform::ResolvePath(path);
     SavedGameHeader header;
     SavedGameState state;
-    std::string why;
-    if (!resolved || !platform::ReadWholeFile(*resolved, bytes, kMaxSaveFileBytes)) {
-        DebugPrint("Resume: %s cannot be read\n", path.c_str());
+    if (!resolved || !platform::ReadWholeFile(*resolved, bytes, kMaxSaveFileBytes))
+        return Refuse(why, "cannot be read");
+    if (!ReadSavedGameHeader(bytes.data(), bytes.size(), header, why))
         return false;
-    }
-    if (!ReadSavedGameHeader(bytes.data(), bytes.size(), header, &why) || bytes.size() < kSavedEngineOffset ||
-        !ReadSavedGameState(bytes.data() + kSavedStateOffset, bytes.size() - kSavedStateOffset, state) ||
-        !SavedTimeMatchesWorld(state.gameTime, bytes.data() + kSavedEngineOffset, bytes.size() - kSavedEngineOffset)) {
-        DebugPrint("Resume: %s is not a whole save %s\n", path.c_str(), why.c_str());
-        return false;
-    }
+    if (at)
+        *at = kSavedStateOffset;
+    if (bytes.size() < kSavedEngineOffset || !ReadSavedGameState(bytes.data() + kSavedStateOffset, bytes.size() - kSavedStateOffset, state))
+        return Refuse(why, "the game state block is cut short or out of range");
+    if (!SavedTimeMatchesWorld(state.gameTime, bytes.data() + kSavedEngineOffset, bytes.size() - kSavedEngineOffset))
+        return Refuse(why, "the game time does not agree with the engine world's clock");
     TimeManager* tm = GetTimeManager();
     if (!tm || !SimulationRunning())
-        return false;
+        return Refuse(why, "no mission runs");
+    if (at)
+        *at = kSavedEngineOffset;
     // The clock stands while the engine reads, so that no game time passes in the fresh world.
     tm->Pause(true, true);
     MemorySaveStream stream(bytes.data() + kSavedEngineOffset, bytes.size() - kSavedEngineOffset);
     const int32_t status = ExchangeEngineWorld(stream, false);
     bool whole = status == 0;
+    const char* fault = nullptr;
+    RunSection run;
+    bool hasRun = false;
     if (whole) {
-        tm->SetTotalTime(state.gameTime);
+        tm->RestoreTotalTime(state.gameTime, nullptr);
         SetUniqueIdCounter(state.idCounter);
         SaveIn in(stream);
         whole = in.Marker() && in.Marker() && ReadOwnShipSection(stream);
+        fault = whole ? nullptr : "the own ship's section does not read";
         // Saves written before the mission's sections end with the own ship.
-        if (whole && stream.Position() < stream.Bytes().size())
+        if (whole && stream.Position() < stream.Bytes().size()) {
             whole = ReadMissionSections(stream);
+            fault = whole ? nullptr : "the mission's sections do not read";
+        }
         // Saves written before the stations kept blocks end with the mission's sections.
         if (whole)
             ResumeStations(stream);
+        if (whole && stream.Position() < stream.Bytes().size()) {
+            whole = ReadRunSection(stream, run);
+            fault = whole ? nullptr : "the run's section does not read";
+            hasRun = whole;
+        }
+        if (whole && stream.Position() < stream.Bytes().size()) {
+            whole = ReadMirrorMotions(stream);
+            fault = whole ? nullptr : "the mirrors' motions do not read";
+        }
     }
+    if (at)
+        *at = kSavedEngineOffset + stream.Position();
     tm->Pause(false, true);
+    if (hasRun) {
+        if (GameContainer* container = GetGameContainer())
+            container->SetCompression(run.compression);
+        SetTacticalSerialCounter(std::max(run.serialCounter, TacticalSerialCounter()));
+        tm->RestoreTotalTime(state.gameTime, &run.clock);
+    }
     if (status != 0) {
         DebugPrint("Resume: the engine refused the world of %s (status %d)\n", path.c_str(), status);
-        return false;
+        return Refuse(why, status < 0 ? "the engine did not answer" : "the engine refused its world");
     }
     if (g_menuMission) {
         g_menuMission->header.title = header.title;
@@ -725,5 +930,5 @@ bool ResumePendingSave()
         g_menuMission->lastSave = platform::FileNamePart(path);
     }
     DebugPrint("Resumed %s at %.1f s%s\n", path.c_str(), state.gameTime, whole ? "" : " (own ship not read)");
-    return whole;
+    return whole || Refuse(why, fault);
 }

@@ -103,6 +103,12 @@ std::string SaveMenuMission(const std::string& fileName, const std::string& desc
 // the mission), offering the file saved last or the next "MISSION N", then the save to the file
 // chosen. False when cancelled or not written.
 bool SaveMenuMissionThroughDialog(bool leaving);
+// The same save to a path of the caller's (the safe writer: a file is whole or not there). False,
+// with the reason, when the mission cannot be saved or the file not written.
+bool SaveRunningMission(const std::string& path, const std::string& description, std::string* why);
+// FNV-1a 64 of what a save would write now: the engine's world, and every other section after
+// the header. Nothing is written; false when the running mission cannot be saved.
+bool HashRunningMission(uint64_t& engine, uint64_t& game);
 
 // The save the mission selection chose (a path); the mission it starts is then resumed from it.
 void SetPendingResume(const std::string& path);
@@ -111,6 +117,9 @@ void SetPendingResume(const std::string& path);
 // when there was none or it could not be read; a failure after the engine took its world leaves
 // the mission as it is.
 bool ResumePendingSave();
+// The same for a save given by path: false with the reason and the byte of the file where the
+// read stood.
+bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at);
 
 // The mission's own sections after the own ship's: the goals, the score and the contacts, each a
 // flag (1: there), its length and its bytes, then a marker.

@@ -155,6 +155,7 @@ stations)
   saved=$(find install -iname 'MISSION 1.mss' | head -1)
   [ -n "$saved" ] || { echo "no MISSION 1.mss"; grep -i save err.txt; exit 1; }
   grep -o "Save: station [0-9]* wrote [0-9]* bytes" err.txt | awk '{print $3, $5}' >blocks.txt
+  stations_at=$(sed -n "s/.*Save: the stations' blocks from byte \([0-9]*\).*/\1/p" err.txt | tail -1)
   # Every loaded station that keeps state writes its block: 15 of the sample boat's 17 (the weapon
   # inventory and Glimmark keep none), the launch panel its 4 bytes of the tube pair.
   [ "$(wc -l <blocks.txt)" -eq 15 ] || { echo "$(wc -l <blocks.txt) station blocks saved"; cat blocks.txt; exit 1; }
@@ -179,11 +180,13 @@ stations)
   shown=$(grep "^readout [0-9.]* 9100 14420 " out.txt | tail -1 | awk '{print $5}')
   [ "$shown" = 5 ] || { echo "the resumed launch panel shows tube $shown, not 5"; grep " 9100 " out.txt; exit 1; }
   # The same save cut before the stations' section (a count, per block its id, length, bytes
-  # and marker, then the end marker) is a save of the older form: it resumes, and the launch
-  # panel starts fresh on tubes 1 and 2.
+  # and marker, then the end marker; the run's own sections follow it) is a save of the older
+  # form: it resumes, and the launch panel starts fresh on tubes 1 and 2.
   section=$(awk '{ n += 10 + $2 } END { print n + 6 }' blocks.txt)
+  [ -n "$stations_at" ] && [ $((stations_at + section)) -lt "$(stat -c %s "$saved")" ] ||
+    { echo "the stations' section does not stand at byte '$stations_at' ($section bytes)"; exit 1; }
   older="$(dirname "$saved")/MISSION 2.mss"
-  head -c $(($(stat -c %s "$saved") - section)) "$saved" >"$older"
+  head -c "$stations_at" "$saved" >"$older"
   resume 116
   ! grep -q "Resume: station" err.txt || { echo "blocks read from a save without them:"; grep "Resume:" err.txt; exit 1; }
   ! grep -q "Resume: the saved .* not read" err.txt || { grep "Resume:" err.txt; exit 1; }

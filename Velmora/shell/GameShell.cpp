@@ -189,7 +189,14 @@ int32_t LoadSequence(TimerEvent*, uint32_t, int32_t, uintptr_t, uint64_t)
         services.CreatePlayerLog();
         services.StartSpeech();
         s.loadingFinished = true;
-        if (!s.options.mission.empty()) {
+        if (!s.options.load.empty()) {
+            // Development start: a saved game resumed past the front end (its own mission, so
+            // "--load" wins over "--mission").
+            if (!services.StartSavedGame(s.options.load)) {
+                s.exitStatus = 1;
+                DestroyMainWindow();
+            }
+        } else if (!s.options.mission.empty()) {
             // Development start: past the front end straight into the mission.
             if (!StartMission(kCommandLineMission, 0)) {
                 std::fprintf(stderr, "Velmora: the mission \"%s\" did not start\n", s.options.mission.c_str());

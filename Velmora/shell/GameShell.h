@@ -61,6 +61,9 @@ public:
     virtual void SetMissionStarting(bool) {}
     virtual bool MultiplayerSession() { return false; }
     virtual bool SimLoad(int32_t /*choice*/, intptr_t /*argument*/) { return false; }
+    // "--load FILE": the saved game's mission started and resumed; false (with a line on standard
+    // error) when it does not start or resume.
+    virtual bool StartSavedGame(const std::string& /*path*/) { return false; }
     virtual void UnloadMission() {}
     // After SimLoad: the submarine to play, its station list and the station folder; false when
     // the mission gives no submarine or the class has no station list.

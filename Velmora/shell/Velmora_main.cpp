@@ -1,9 +1,13 @@
 // The game program Velmora: the shell on the services this build has.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Velmora/command/ClassifyDialog.h"
 #include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/EscapeMenu.h"
 #include "Velmora/command/MissionServices.h"
 #include "Velmora/command/MissionSoundWorld.h"
 #include "Velmora/command/NavWindow.h"
@@ -21,16 +25,20 @@
 #include "Velmora/frontend/ReferenceData.h"
 #include "Velmora/frontend/ReferencePageReader.h"
 #include "Velmora/frontend/ReferenceScreen.h"
+#include "Velmora/frontend/SavedGame.h"
 #include "Velmora/goals/MissionGoals.h"
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/multiplayer/MessagePump.h"
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
+#include "Velmora/shell/CommandLine.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/ShellSound.h"
+#include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/TacticalObject.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -83,6 +91,54 @@ bool ClassifyEntryOf(const EntityRecord& entity, std::string& text, std::string&
     photo.assign(photoName, strnlen(photoName, sizeof photoName));
     return true;
 }
+
+// "--save-at T FILE" and "--hash N": at the first frame boundary at or after their times, a save
+// ("saved FILE T") or the hashes of what a save would write ("hash T ENGINE GAME").
+class Checkpoints {
+public:
+    void Start(const CommandLineOptions& options)
+    {
+        m_saves = options.saveAts;
+        std::stable_sort(m_saves.begin(), m_saves.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+        m_next = 0;
+        m_hashEvery = options.hashEvery;
+        m_nextHash = 0;
+    }
+    // A resumed game drops the saves due by its time; the hashes go on at their next multiple.
+    void ResumeAt(double t)
+    {
+        while (m_next < m_saves.size() && m_saves[m_next].time <= t)
+            ++m_next;
+        if (m_hashEvery > 0)
+            m_nextHash = NextMultipleAbove(t, m_hashEvery);
+    }
+    // The hash first: a run loaded from a save made here hashes from its next multiple on.
+    void AtBoundary(double t)
+    {
+        if (m_hashEvery > 0 && t >= m_nextHash) {
+            uint64_t engine = 0, game = 0;
+            if (HashRunningMission(engine, game))
+                std::printf("hash %.3f %016llx %016llx\n", t, static_cast<unsigned long long>(engine), static_cast<unsigned long long>(game));
+            else
+                std::fprintf(stderr, "hash failed %.3f\n", t);
+            m_nextHash = NextMultipleAbove(t, m_hashEvery);
+        }
+        for (; m_next < m_saves.size() && m_saves[m_next].time <= t; ++m_next) {
+            const std::string& file = m_saves[m_next].file;
+            std::string why;
+            if (SaveRunningMission(file, {}, &why))
+                std::printf("saved %s %.3f\n", file.c_str(), t);
+            else
+                std::fprintf(stderr, "save failed %s: %s\n", file.c_str(), why.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::vector<CommandLineOptions::SaveAt> m_saves;
+    size_t m_next = 0;
+    double m_hashEvery = 0, m_nextHash = 0;
+};
 
 // The terrain manager stands for now as the world elevation database being open.
 class GameServices final : public MissionServices {
@@ -150,6 +206,45 @@ public:
             if (const char* name = MultiplayerWindowToDump())
                 DumpScreen(name);
     }
+    // A development start saves as a single mission does.
+    bool SimLoad(int32_t choice, intptr_t argument) override
+    {
+        if (!MissionServices::SimLoad(choice, argument))
+            return false;
+        if (choice == kCommandLineMission && Manager()) {
+            RememberMenuMission(*Manager(), kGameModeSingle);
+            SetMissionSaver(CanSaveMenuMission, SaveMenuMissionThroughDialog);
+        }
+        return true;
+    }
+    void StartSim() override
+    {
+        MissionServices::StartSim();
+        m_checkpoints.Start(Shell().options);
+    }
+    // The frame boundary before the simulation's step: the engine's world after its last step,
+    // the game as the last frame left it.
+    void MissionFrame() override
+    {
+        if (SimulationRunning())
+            m_checkpoints.AtBoundary(GameClockTime());
+        MissionServices::MissionFrame();
+    }
+    bool StartSavedGame(const std::string& path) override
+    {
+        std::string why;
+        size_t at = 0;
+        if (!StartSavedGameFile(path, &why, &at)) {
+            std::fprintf(stderr, "load failed %s: %s at byte %zu\n", path.c_str(), why.c_str(), at);
+            return false;
+        }
+        const double t = GameClockTime();
+        ResumeScheduleAt(t);
+        m_checkpoints.ResumeAt(t);
+        std::printf("loaded %s %.3f\n", path.c_str(), t);
+        std::fflush(stdout);
+        return true;
+    }
     BaseWindow* MakeMissionScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height) override
     {
         if (number == 7)
@@ -168,6 +263,7 @@ public:
 private:
     DemDatabase* m_world = nullptr;
     MissionSoundWorld m_sound;
+    Checkpoints m_checkpoints;
 };
 
 } // namespace
