@@ -47,6 +47,17 @@ keldran)
   game loaded.txt "${keldran[@]}" --frames 300 --hash 10 --save-at 60 a.mss --load a.mss
   grep -q "^loaded a.mss $t$" loaded.txt || { echo "no loaded line for $t:"; head -3 loaded.txt; tail -3 loaded.err; exit 1; }
   same_after 30
+  # A file cut at the header, the state block, the engine's world or the last section, or no
+  # file at all: the load is refused with the reason and the byte, status 1, no crash.
+  size=$(stat -c %s a.mss)
+  for cut in 100 2000 5000 $((size - 3)) missing; do
+    if [ "$cut" = missing ]; then f=missing.mss; else f=cut$cut.mss; head -c "$cut" a.mss >"$f"; fi
+    "$bin/Velmora" --fixed-step 50 --frames 100 --load "$f" >cut.txt 2>cut.err
+    status=$?
+    [ "$status" = 1 ] && grep -aq "^load failed $f: .* at byte [0-9]*$" cut.err ||
+      { echo "a save cut at $cut: status $status"; grep -a "load failed" cut.err; exit 1; }
+    ! grep -q '^loaded ' cut.txt || { echo "a save cut at $cut was loaded"; exit 1; }
+  done
   # Without --hash the run prints the same lines less the hashes.
   game plain.txt "${keldran[@]}" --frames 420
   cmp -s <(grep -v -e '^hash ' -e '^saved ' saved.txt) <(grep -v '^saved ' plain.txt) ||
