@@ -93,6 +93,8 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     ds.onFile = [this](const std::string& path, int64_t bytes) {
         Log(bytes < 0 ? "removed " + path : "wrote " + path + " " + std::to_string(bytes));
     };
+    if (m_services.documentServices)
+        m_services.documentServices(ds);
     int32_t mx = kMapX, my = kMapY, ms = kMapSize, mh = kMapSize;
     ScaleToScreen(&mx, &my, nullptr);
     ScaleToScreen(&ms, &mh, nullptr);
@@ -181,6 +183,16 @@ int32_t MissionEditor::RunDialog(FramedDialog& dialog, const char* name)
     if (m_services.runDialog)
         return m_services.runDialog(dialog, name);
     return dialog.DoModal();
+}
+
+void MissionEditor::RouteChooserBoxes(FileChooser& chooser)
+{
+    chooser.messageBox = [this](int32_t text, int32_t caption, uint32_t buttons) {
+        const bool question = (buttons & 0x0F) == platform::MB_YESNO;
+        if (Box(text, caption, buttons) == 1)
+            return question ? platform::IDYES : platform::IDOK;
+        return question ? platform::IDNO : platform::IDCANCEL;
+    };
 }
 
 void MissionEditor::BuildMenus()
@@ -423,6 +435,7 @@ bool MissionEditor::SaveAs()
     if (!m_document->CheckBeforeSave())
         return false;
     FileChooser chooser(this, 1, 8001, 400, 420, FileChooser::kSave, m_map->campaignMission ? "mc" : "mu");
+    RouteChooserBoxes(chooser);
     if (!m_services.scenarioFolder.empty())
         chooser.SetFolder(m_services.scenarioFolder);
     const std::string current = m_document->fileName;
@@ -459,6 +472,7 @@ void MissionEditor::OpenMission()
     if (!AskSaveChanges())
         return;
     FileChooser chooser(this, 1, 8001, 400, 420, FileChooser::kOpen, "mu*");
+    RouteChooserBoxes(chooser);
     if (!m_services.scenarioFolder.empty())
         chooser.SetFolder(m_services.scenarioFolder);
     if (RunDialog(chooser, "filechooser") != 3)

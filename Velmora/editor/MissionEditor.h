@@ -14,6 +14,8 @@ class EditBox;
 class EditorDocument;
 class EditorMap;
 class EditorMapObject;
+class FileChooser;
+struct EditorServices;
 class FramedDialog;
 class GameDatabase;
 class Menu;
@@ -39,6 +41,8 @@ struct MissionEditorServices {
     std::string presetPassword;
     // The editor's log lines ("command 31000", "mode 1", ...), when wanted.
     std::function<void(const std::string& line)> log;
+    // A last say over the document's services before it is made (a tool prints what it reports).
+    std::function<void(EditorServices& services)> documentServices;
 };
 
 class MissionEditor : public BaseWindow {
@@ -92,6 +96,8 @@ private:
     bool AskSaveChanges();
     int32_t Box(int32_t textId, int32_t captionId, uint32_t type);
     int32_t RunDialog(FramedDialog& dialog, const char* name);
+    // The chooser's questions go through the screen's boxes, logged and answered as its own.
+    void RouteChooserBoxes(FileChooser& chooser);
     void Log(const std::string& line);
     void Exit();
     void Save();

@@ -21,12 +21,16 @@ const char* ChooserText(int32_t id)
     return t ? t : "";
 }
 
-bool Ask(int32_t text, int32_t caption, uint32_t buttons)
+} // namespace
+
+int32_t FileChooser::Box(int32_t text, int32_t caption, uint32_t buttons)
 {
-    return ShowMessageBox(ChooserText(text), ChooserText(caption), buttons) == platform::IDYES;
+    if (messageBox)
+        return messageBox(text, caption, buttons);
+    return ShowMessageBox(ChooserText(text), ChooserText(caption), buttons);
 }
 
-} // namespace
+bool FileChooser::Ask(int32_t text, int32_t caption, uint32_t buttons) { return Box(text, caption, buttons) == platform::IDYES; }
 
 FileChooser::FileChooser(BaseWindow* owner, int32_t grab, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, int32_t mode)
     : FramedDialog(owner, grab, id, x, y, width, height), m_mode(mode)
@@ -197,19 +201,19 @@ int32_t FileChooser::Validate()
     if (name.size() > 255)
         name.resize(255);
     if (name.empty()) {
-        ShowMessageBox(ChooserText(166), ChooserText(m_mode == kOpen ? 163 : 165), platform::MB_OK);
+        Box(166, m_mode == kOpen ? 163 : 165, platform::MB_OK);
         return 0;
     }
     if (m_mode == kOpen) {
         if (CheckFileExists(name))
             return 1;
-        ShowMessageBox(ChooserText(164), ChooserText(163), platform::MB_OK);
+        Box(164, 163, platform::MB_OK);
         return 0;
     }
     if (ValidateName(name))
         return 1;
     if (!declined)
-        ShowMessageBox(ChooserText(166), ChooserText(165), platform::MB_OK);
+        Box(166, 165, platform::MB_OK);
     return 0;
 }
 
@@ -246,7 +250,7 @@ bool FileChooser::ValidateName(const std::string& typed)
     declined = false;
     std::string name = typed;
     if (name.find_first_of("\\/:*?\"<>|") != std::string::npos || IsReservedDeviceName(name, true) || !platform::IsBareName(name)) {
-        ShowMessageBox(ChooserText(166), ChooserText(165), platform::MB_OK);
+        Box(166, 165, platform::MB_OK);
         declined = true;
         return false;
     }

@@ -2,6 +2,7 @@
 // description, a description box. The editor opens and saves its missions through it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Pravel/FramedDialog.h"
@@ -49,11 +50,16 @@ public:
 
     // After OK: the chosen name, its full path and (mode 2) the description.
     std::string resultName, resultPath, resultDescription;
+    // The chooser's questions and refusals (text id, caption id, buttons; answers platform::ID*),
+    // when its owner shows them its own way.
+    std::function<int32_t(int32_t text, int32_t caption, uint32_t buttons)> messageBox;
     bool declined = false;
     uint64_t requiredFree = 1000000;
     FileList files;
 
 protected:
+    int32_t Box(int32_t text, int32_t caption, uint32_t buttons);
+    bool Ask(int32_t text, int32_t caption, uint32_t buttons);
     void FillList();
     // A double click or Enter on a row: into a folder, up a level, or OK.
     void ChooseRow();

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,7 +28,14 @@
 #include "Velmora/editor/EditorTextLabel.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/EditorWaypoint.h"
+#include "Velmora/editor/EditorMap.h"
+#include "Velmora/editor/MissionEditor.h"
 #include "Velmora/editor/MissionHeaderReader.h"
+#include "Velmora/frontend/FileChooser.h"
+#include "Velmora/frontend/FileList.h"
+#include "Pravel/EditBox.h"
+#include "Pravel/BaseWidget.h"
+#include "Pravel/DialogWindow.h"
 #include "Velmora/media/dem/DemGrid.h"
 #include "Velmora/missions/ScenarioRecords.h"
 #include "Velmora/shell/ConfigFile.h"
@@ -48,8 +57,8 @@ constexpr int32_t kMapX = 20, kMapY = 85, kMapSize = 435;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: missionedit [--root DIR] [--no] [--pixel 565|555] STEP...\n"
-                         "       missionedit [--root DIR] [--no] [--pixel 565|555] --script FILE\n"
+    std::fprintf(stderr, "usage: missionedit [--root DIR] [--screen] [--no] [--pixel 565|555] STEP...\n"
+                         "       missionedit [--root DIR] [--screen] [--no] [--pixel 565|555] --script FILE\n"
                          "  STEP: new LAT,LON [MONTH] | add platform CATEGORY ENTITY X Y | add waypoint SERIAL X Y\n"
                          "        | add transit SERIAL X Y | add group \"NAME\" [PARENTID] | tactic SERIAL CODE [X Y]\n"
                          "        | duplicate SERIAL X Y | setgroup ID FIRST SECOND THIRD OWNER | groupline ID\n"
@@ -59,6 +68,8 @@ int Usage()
                          "        | open FILE [PASSWORD] | import FILE | save FILE | write FILE | text\n"
                          "        | header KEY [VALUE...] | headerread FILE | answer yes|no\n"
                          "        | delete SERIAL | block SERIAL | list | recent [add NAME]\n"
+                         "  with --screen: cmd ID[,VALUE]; while a dialog is open: dialog ok|cancel | dialog file NAME\n"
+                         "        | dialog type ID TEXT | dialog press ID\n"
                          "  X Y: mission metres, or one word @LAT,LON\n");
     return 2;
 }
@@ -74,48 +85,44 @@ struct StepError {
     std::string why;
 };
 
+using Step = std::vector<std::string>;
+
+// A step that is not known (status 2).
+struct UnknownStep {};
+
 class Session {
 public:
-    Session(SolutionManager& solution, GameDatabase& db, ChartWindow& map, bool answerNo, bool rgb565, const std::string& settingsPath)
-        : m_solution(solution), m_db(db), m_map(map), m_answerNo(answerNo)
+    Session(GameDatabase& db, bool answerNo, bool rgb565) : m_db(db), m_answerNo(answerNo), m_rgb565(rgb565) {}
+    ~Session() { DropDocument(); }
+    void DropDocument()
     {
-        EditorServices services;
-        services.rgb565 = rgb565;
-        services.solution = &solution;
-        services.database = &db;
-        services.messageBox = [this](int32_t textId, const std::string&, int32_t, uint32_t) {
-            const bool no = m_nextAnswer ? *m_nextAnswer == 0 : m_answerNo;
-            m_nextAnswer.reset();
-            std::printf("box %d %s\n", textId, no ? "no" : "ok");
-            return no ? 0 : 1;
-        };
-        services.askPassword = [this](std::string& typed) {
-            if (!m_openPassword)
-                return false;
-            typed = *m_openPassword;
-            return true;
-        };
-        services.loadArea = [this](EditorDocument& d) { LoadAreaOnly(d.latitude, d.longitude, d.month, d.gridName, d.terrainName); };
-        services.onReport = [](int32_t code, const std::string& argument, bool shown) {
-            std::printf("report %d %s %s\n", code, shown ? "shown" : "silent", Quoted(argument).c_str());
-        };
-        services.onFile = [](const std::string& path, int64_t bytes) {
-            if (bytes < 0)
-                std::printf("removed %s\n", platform::PrintableName(path).c_str());
-            else
-                std::printf("wrote %s %lld\n", platform::PrintableName(path).c_str(), static_cast<long long>(bytes));
-        };
-        services.isKnownInterface = [](int32_t classNumber) { return GetControllerTable()->IsKnownInterface(classNumber); };
-        m_document = std::make_unique<EditorDocument>(&map, services);
-        m_document->ReadSettings(settingsPath);
+        m_ownedDocument.reset();
+        m_document = nullptr;
     }
-    ~Session() { m_document.reset(); }
+
+    // The document's services as this tool wants them: boxes answered, reports and files printed.
+    void DocumentServices(EditorServices& services);
+    // On a bare map: the tool's own document.
+    void UseBareMap(SolutionManager& solution, ChartWindow& map, const std::string& settingsPath);
+    // The whole editor screen's services; then Attach once it is made.
+    MissionEditorServices ScreenServices(const InstallFolders& folders);
+    void Attach(MissionEditor& editor);
+
+    // Runs the queued steps; 0, 1 or 2 as the tool's status.
+    int RunAll(std::deque<Step> steps);
 
     // Runs one step; throws StepError for a step that cannot run, returns false for an unknown one.
     bool Run(const std::vector<std::string>& w);
     void Flush();
 
 private:
+    // A modal dialog while the steps that follow act on it (see RunDialog in the screen's services).
+    int32_t DriveDialog(FramedDialog& dialog, const char* name);
+    // One `dialog ...` step on the innermost dialog; false for an unknown one.
+    bool DialogStep(FramedDialog& dialog, const std::vector<std::string>& w);
+    bool ScreenStep(const std::vector<std::string>& w);
+    void NeedScreen(const std::string& step);
+    static std::string Joined(const Step& step);
     EditorMapObject* Object(const std::string& word);
     EditorPlatform* Platform(const std::string& word);
     EditorTacticArea* Carrier(const std::string& word);
@@ -138,16 +145,274 @@ private:
     bool AirOrGoalValue(EditorMapObject* o, const std::string& key, std::string& value);
     void ScreenPixel(EditorMapObject* o, int32_t* x, int32_t* y);
 
-    SolutionManager& m_solution;
+    SolutionManager* m_solution = nullptr;
     GameDatabase& m_db;
-    ChartWindow& m_map;
+    ChartWindow* m_map = nullptr;
     bool m_answerNo;
+    bool m_rgb565;
     MapGrid m_grid{};
-    std::unique_ptr<EditorDocument> m_document;
+    std::unique_ptr<EditorDocument> m_ownedDocument;
+    EditorDocument* m_document = nullptr;
+    MissionEditor* m_editor = nullptr;
+    std::deque<Step> m_steps;
+    // Names of the open dialogs, innermost last.
+    std::vector<std::string> m_dialogs;
     int32_t m_printedSerial = 0;
     std::optional<int32_t> m_nextAnswer;
     std::optional<std::string> m_openPassword;
 };
+
+void Session::DocumentServices(EditorServices& services)
+{
+    services.rgb565 = m_rgb565;
+    services.database = &m_db;
+    services.messageBox = [this](int32_t textId, const std::string&, int32_t, uint32_t) {
+        const bool no = m_nextAnswer ? *m_nextAnswer == 0 : m_answerNo;
+        m_nextAnswer.reset();
+        std::printf("box %d %s\n", textId, no ? "no" : "ok");
+        return no ? 0 : 1;
+    };
+    services.askPassword = [this](std::string& typed) {
+        if (!m_openPassword)
+            return false;
+        typed = *m_openPassword;
+        return true;
+    };
+    services.onReport = [](int32_t code, const std::string& argument, bool shown) {
+        std::printf("report %d %s %s\n", code, shown ? "shown" : "silent", Quoted(argument).c_str());
+    };
+    services.onFile = [](const std::string& path, int64_t bytes) {
+        if (bytes < 0)
+            std::printf("removed %s\n", platform::PrintableName(path).c_str());
+        else
+            std::printf("wrote %s %lld\n", platform::PrintableName(path).c_str(), static_cast<long long>(bytes));
+    };
+    services.isKnownInterface = [](int32_t classNumber) { return GetControllerTable()->IsKnownInterface(classNumber); };
+}
+
+void Session::UseBareMap(SolutionManager& solution, ChartWindow& map, const std::string& settingsPath)
+{
+    m_solution = &solution;
+    m_map = &map;
+    EditorServices services;
+    DocumentServices(services);
+    services.solution = &solution;
+    services.loadArea = [this](EditorDocument& d) { LoadAreaOnly(d.latitude, d.longitude, d.month, d.gridName, d.terrainName); };
+    m_ownedDocument = std::make_unique<EditorDocument>(&map, services);
+    m_document = m_ownedDocument.get();
+    m_document->ReadSettings(settingsPath);
+}
+
+MissionEditorServices Session::ScreenServices(const InstallFolders& folders)
+{
+    MissionEditorServices s;
+    s.worldFolder = platform::JoinPath(folders.disc, "world");
+    s.settingsPath = platform::JoinPath(folders.root, "editor.ini");
+    s.scenarioFolder = ScenarioListFolder();
+    s.database = &m_db;
+    s.rgb565 = m_rgb565;
+    s.isKnownInterface = [](int32_t classNumber) { return GetControllerTable()->IsKnownInterface(classNumber); };
+    // The screen's own boxes (the save question, the overview that does not load) as the document's.
+    s.messageBox = [this](int32_t textId, const std::string& text, int32_t captionId, uint32_t type) {
+        return m_document ? m_document->Services().messageBox(textId, text, captionId, type) : 1;
+    };
+    s.runDialog = [this](FramedDialog& dialog, const char* name) { return DriveDialog(dialog, name); };
+    s.documentServices = [this](EditorServices& services) {
+        // The screen's box service already logs; the answer and the printed line are the tool's.
+        auto loadArea = services.loadArea;
+        auto askPassword = services.askPassword;
+        DocumentServices(services);
+        services.loadArea = loadArea;
+        // Without a password on the step the screen's password dialog asks.
+        services.askPassword = [this, askPassword](std::string& typed) {
+            if (m_openPassword) {
+                typed = *m_openPassword;
+                return true;
+            }
+            return askPassword(typed);
+        };
+    };
+    return s;
+}
+
+void Session::Attach(MissionEditor& editor)
+{
+    m_editor = &editor;
+    m_document = editor.Document();
+    m_map = editor.Map();
+    m_solution = m_document->Services().solution;
+}
+
+std::string Session::Joined(const Step& step)
+{
+    std::string line;
+    for (const std::string& word : step)
+        line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+int Session::RunAll(std::deque<Step> steps)
+{
+    m_steps = std::move(steps);
+    while (!m_steps.empty()) {
+        const Step step = m_steps.front();
+        m_steps.pop_front();
+        try {
+            if (!Run(step))
+                throw UnknownStep{};
+            Flush();
+        } catch (const StepError& e) {
+            Flush();
+            std::printf("error %s: %s\n", platform::PrintableName(Joined(step)).c_str(), e.why.c_str());
+            std::fflush(stdout);
+            return 1;
+        } catch (const UnknownStep&) {
+            Flush();
+            std::fflush(stdout);
+            std::fprintf(stderr, "missionedit: unknown step: %s\n", platform::PrintableName(Joined(step)).c_str());
+            return Usage();
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int32_t Session::DriveDialog(FramedDialog& dialog, const char* name)
+{
+    dialog.ShowDialog();
+    dialog.result = 0;
+    // Closed on the stack here, never by the scheduler.
+    dialog.modal = 1;
+    m_dialogs.push_back(name);
+    std::printf("dialog open %s\n", name);
+    auto closed = [&dialog] { return dialog.result == kDialogOK || dialog.result == kDialogCancel; };
+    try {
+        // The steps that follow act on this dialog until one that is neither a dialog nor an answer step.
+        while (!closed() && !m_steps.empty() && (m_steps.front()[0] == "dialog" || m_steps.front()[0] == "answer")) {
+            const Step step = m_steps.front();
+            m_steps.pop_front();
+            if (step[0] == "answer") {
+                if (!Run(step))
+                    throw UnknownStep{};
+            } else if (!DialogStep(dialog, step)) {
+                throw UnknownStep{};
+            }
+            Flush();
+            std::fflush(stdout);
+        }
+        if (!closed())
+            dialog.handleCommand(kDialogCancel, 0);
+    } catch (...) {
+        if (!closed())
+            dialog.handleCommand(kDialogCancel, 0);
+        std::printf("dialog close %s %d\n", name, dialog.result);
+        m_dialogs.pop_back();
+        throw;
+    }
+    std::printf("dialog close %s %d\n", name, dialog.result);
+    m_dialogs.pop_back();
+    return dialog.result;
+}
+
+// The K-th control (from 1) with that id among the dialog's controls in creation order, static texts not counted.
+BaseWindow* FindControl(BaseWindow* root, int32_t id, int32_t& k)
+{
+    for (size_t i = 0; i < root->children.Count(); ++i) {
+        BaseWindow* c = root->children.At(i);
+        if (c->id == id && c->GetTypeCode() != kWidgetStaticText && --k == 0)
+            return c;
+        if (BaseWindow* found = FindControl(c, id, k))
+            return found;
+    }
+    return nullptr;
+}
+
+bool Session::DialogStep(FramedDialog& dialog, const std::vector<std::string>& w)
+{
+    const size_t n = w.size();
+    const std::string what = n > 1 ? w[1] : "";
+    auto control = [&](const std::string& word) {
+        const size_t dot = word.find('.');
+        const long id = Integer(word.substr(0, dot));
+        long k = dot == std::string::npos ? 1 : Integer(word.substr(dot + 1));
+        int32_t left = static_cast<int32_t>(std::clamp(k, 1L, 1000L));
+        BaseWindow* c = id >= INT32_MIN && id <= INT32_MAX ? FindControl(&dialog, static_cast<int32_t>(id), left) : nullptr;
+        if (!c)
+            throw StepError{"no control " + word + " in " + m_dialogs.back()};
+        return c;
+    };
+    auto closeWith = [&](int32_t command) {
+        dialog.handleCommand(command, 0);
+        if (dialog.result != kDialogOK && dialog.result != kDialogCancel)
+            std::printf("dialog refused %s\n", m_dialogs.back().c_str());
+    };
+    // The dialog steps; a new one is a row here.
+    const struct {
+        const char* name;
+        size_t words;
+        std::function<void()> run;
+    } table[] = {
+        {"ok", 2, [&] { closeWith(kDialogOK); }},
+        {"cancel", 2, [&] { closeWith(kDialogCancel); }},
+        {"file", 3,
+         [&] {
+             auto* chooser = dynamic_cast<FileChooser*>(&dialog);
+             if (!chooser)
+                 throw StepError{m_dialogs.back() + " is not the file chooser"};
+             chooser->SetFileName(w[2].c_str());
+             closeWith(kDialogOK);
+         }},
+        {"type", 4,
+         [&] {
+             auto* box = dynamic_cast<EditBox*>(control(w[2]));
+             if (!box)
+                 throw StepError{w[2] + " is not a text box"};
+             box->SetText("");
+             for (unsigned char c : w[3])
+                 box->WMChar(c, 0);
+             std::printf("field %s %s colour=0x%06X\n", w[2].c_str(), Quoted(box->GetText()).c_str(), static_cast<unsigned>(box->textColour & 0xFFFFFF));
+         }},
+        {"press", 3,
+         [&] {
+             BaseWindow* c = control(w[2]);
+             c->WMLButtonDown(c->w / 2, c->h / 2);
+             c->WMLButtonUp(c->w / 2, c->h / 2);
+         }},
+    };
+    for (const auto& row : table)
+        if (what == row.name && n >= row.words) {
+            row.run();
+            return true;
+        }
+    return false;
+}
+
+void Session::NeedScreen(const std::string& step)
+{
+    if (!m_editor)
+        throw StepError{step + " needs --screen"};
+}
+
+bool Session::ScreenStep(const std::vector<std::string>& w)
+{
+    const std::string& s = w[0];
+    const size_t n = w.size();
+    if (s == "dialog") {
+        // Outside a dialog's life: nothing is open for it to act on.
+        throw StepError{m_editor ? "no dialog is open" : "dialog needs --screen"};
+    } else if (s == "cmd" && n >= 2) {
+        NeedScreen(s);
+        const size_t comma = w[1].find(',');
+        const long id = Integer(w[1].substr(0, comma));
+        const long value = comma == std::string::npos ? 0 : Integer(w[1].substr(comma + 1));
+        if (id < 0 || id > 0xFFFF)
+            throw StepError{"command ids are 0-65535"};
+        m_editor->handleCommand(static_cast<int32_t>(id), static_cast<intptr_t>(value));
+    } else {
+        return false;
+    }
+    return true;
+}
 
 EditorMapObject* Session::Object(const std::string& word)
 {
@@ -201,7 +466,7 @@ double Session::Real(const std::string& word)
 
 void Session::NeedArea()
 {
-    if (!m_solution.Loaded() || !m_solution.GetElevationGrid())
+    if (!m_solution->Loaded() || !m_solution->GetElevationGrid())
         throw StepError{"no mission area (new LAT,LON first)"};
 }
 
@@ -210,7 +475,7 @@ void Session::Point(const std::vector<std::string>& w, size_t& at, double* gx, d
     NeedArea();
     if (at < w.size() && !w[at].empty() && w[at][0] == '@') {
         double lat = 0, lon = 0;
-        if (!ParseLatLonPair(w[at].substr(1), lat, lon) || !LatLonToDemGrid(m_solution.GetElevationGrid(), lat, lon, gx, gy))
+        if (!ParseLatLonPair(w[at].substr(1), lat, lon) || !LatLonToDemGrid(m_solution->GetElevationGrid(), lat, lon, gx, gy))
             throw StepError{"not a position: " + w[at]};
         ++at;
         return;
@@ -219,7 +484,7 @@ void Session::Point(const std::vector<std::string>& w, size_t& at, double* gx, d
         throw StepError{"a position needs X Y or @LAT,LON"};
     const double x = Real(w[at]), y = Real(w[at + 1]);
     at += 2;
-    if (!m_solution.MetresToCell(x, y, gx, gy))
+    if (!m_solution->MetresToCell(x, y, gx, gy))
         throw StepError{"no mission area"};
 }
 
@@ -229,7 +494,16 @@ void Session::LoadArea(double latitude, double longitude, int32_t month)
     m_document->latitude = latitude;
     m_document->longitude = longitude;
     m_document->month = month;
-    LoadAreaOnly(latitude, longitude, month, m_document->gridName, m_document->terrainName);
+    if (m_editor) {
+        // The screen's map loads it as its area choice does, and switches the mission's commands on.
+        m_document->Services().loadArea(*m_document);
+        m_editor->EnableMissionCommands();
+        double maxX = 0, maxY = 0;
+        m_solution->GetGridBounds(&maxX, &maxY);
+        std::printf("area %.4f %.4f %.1f %.1f%s\n", latitude, longitude, maxX, maxY, m_document->areaFallback ? " fallback" : "");
+    } else {
+        LoadAreaOnly(latitude, longitude, month, m_document->gridName, m_document->terrainName);
+    }
     if (m_document->areaFallback)
         throw StepError{"no terrain at that position"};
 }
@@ -237,23 +511,23 @@ void Session::LoadArea(double latitude, double longitude, int32_t month)
 void Session::LoadAreaOnly(double latitude, double longitude, int32_t month, const std::string& grid, const std::string& terrain)
 {
     m_document->areaFallback = false;
-    if (!m_solution.LoadAreaWithDefaults(latitude, longitude, 2, 7, month, grid, terrain)) {
+    if (!m_solution->LoadAreaWithDefaults(latitude, longitude, 2, 7, month, grid, terrain)) {
         // The world's fallback area stands in, as the editor map loads it.
         DebugPrint("mission area %f %f did not load: the fallback area stands in\n", latitude, longitude);
         m_document->areaFallback = true;
-        if (!m_solution.LoadArea(0, 0, 2, 5, 5, false, "", "")) {
+        if (!m_solution->LoadArea(0, 0, 2, 5, 5, false, "", "")) {
             std::printf("area %.4f %.4f 0.0 0.0 fallback\n", latitude, longitude);
             return;
         }
     }
     // The ground's triangles as a mission's are.
-    m_solution.SetCellSize(1024);
-    m_grid = MapGridFromDem(*m_solution.GetElevationGrid());
-    m_map.SetGrid(&m_grid);
-    m_map.SetViewDirect((m_grid.cols - 1) / 2.0, (m_grid.rows - 1) / 2.0, std::max(m_grid.extentX, m_grid.extentY));
+    m_solution->SetCellSize(1024);
+    m_grid = MapGridFromDem(*m_solution->GetElevationGrid());
+    m_map->SetGrid(&m_grid);
+    m_map->SetViewDirect((m_grid.cols - 1) / 2.0, (m_grid.rows - 1) / 2.0, std::max(m_grid.extentX, m_grid.extentY));
     m_document->noMission = 0;
     double maxX = 0, maxY = 0;
-    m_solution.GetGridBounds(&maxX, &maxY);
+    m_solution->GetGridBounds(&maxX, &maxY);
     std::printf("area %.4f %.4f %.1f %.1f%s\n", latitude, longitude, maxX, maxY, m_document->areaFallback ? " fallback" : "");
 }
 
@@ -271,10 +545,10 @@ void Session::Open(const std::string& path, bool allowLegacy)
         throw StepError{"cannot open " + path};
     const bool loaded = m_document->Load(path.c_str(), allowLegacy);
     m_openPassword.reset();
-    if (m_document->noMission == 0 && m_solution.GetElevationGrid()) {
-        m_grid = MapGridFromDem(*m_solution.GetElevationGrid());
-        m_map.SetGrid(&m_grid);
-        m_map.SetViewDirect((m_grid.cols - 1) / 2.0, (m_grid.rows - 1) / 2.0, std::max(m_grid.extentX, m_grid.extentY));
+    if (!m_editor && m_document->noMission == 0 && m_solution->GetElevationGrid()) {
+        m_grid = MapGridFromDem(*m_solution->GetElevationGrid());
+        m_map->SetGrid(&m_grid);
+        m_map->SetViewDirect((m_grid.cols - 1) / 2.0, (m_grid.rows - 1) / 2.0, std::max(m_grid.extentX, m_grid.extentY));
     }
     std::printf("open %s result %d objects %d\n", Quoted(m_document->fileName).c_str(), loaded ? 1 : 0, m_document->objects.Count());
 }
@@ -426,7 +700,7 @@ void Session::PrintValue(EditorMapObject* o, const std::string& key, const std::
             value = "off";
         } else {
             double dx = 0, dy = 0;
-            m_solution.CellOffsetToMetres(p->startBoxHalfWidth, p->startBoxHalfHeight, &dx, &dy);
+            m_solution->CellOffsetToMetres(p->startBoxHalfWidth, p->startBoxHalfHeight, &dx, &dy);
             std::snprintf(buffer, sizeof buffer, "%.1f %.1f", std::fabs(dx), std::fabs(dy));
             value = buffer;
         }
@@ -530,8 +804,8 @@ bool Session::AirOrGoalValue(EditorMapObject* o, const std::string& key, std::st
         if (key == "endpoints") {
             double x1 = 0, y1 = 0, x2 = 0, y2 = 0, m[4] = {};
             c->GetEndpoints(&x1, &y1, &x2, &y2);
-            m_solution.CellToMetres(x1, y1, &m[0], &m[1]);
-            m_solution.CellToMetres(x2, y2, &m[2], &m[3]);
+            m_solution->CellToMetres(x1, y1, &m[0], &m[1]);
+            m_solution->CellToMetres(x2, y2, &m[2], &m[3]);
             std::snprintf(buffer, sizeof buffer, "%.1f %.1f %.1f %.1f", m[0], m[1], m[2], m[3]);
             value = buffer;
         } else if (key == "width") {
@@ -817,7 +1091,7 @@ void Session::Set(EditorMapObject* o, const std::string& key, const std::vector<
         } else {
             need(2);
             double dc = 0, dr = 0;
-            m_solution.MetresToCellOffset(Real(a[0]), Real(a[1]), &dc, &dr);
+            m_solution->MetresToCellOffset(Real(a[0]), Real(a[1]), &dc, &dr);
             p->SetRandomStartBox(p->GridX() + dc, p->GridY() + dr);
         }
     } else if (key == "target") {
@@ -999,7 +1273,7 @@ bool Session::Run(const std::vector<std::string>& w)
         default:
             break;
         }
-        auto* p = new EditorPlatform(&m_map, gx, gy, static_cast<int32_t>(category), 0, 0, speed, depth);
+        auto* p = new EditorPlatform(m_map, gx, gy, static_cast<int32_t>(category), 0, 0, speed, depth);
         p->SetEntity(static_cast<int32_t>(entity));
         Show(p);
         m_document->AddObject(p);
@@ -1016,7 +1290,7 @@ bool Session::Run(const std::vector<std::string>& w)
         } else {
             EditorTacticArea* c = Carrier(w[2]);
             Point(w, at, &gx, &gy);
-            auto* wp = new EditorWaypoint(&m_map, gx, gy);
+            auto* wp = new EditorWaypoint(m_map, gx, gy);
             c->AppendWaypoint(c, c->tacticWaypoints, wp);
             wp->speed = c->speed;
             wp->SetDepth(c->depth);
@@ -1030,7 +1304,7 @@ bool Session::Run(const std::vector<std::string>& w)
         size_t at = 2;
         double gx = 0, gy = 0;
         Point(w, at, &gx, &gy);
-        auto* label = new EditorTextLabel(&m_map, gx, gy, GetDefaultFont());
+        auto* label = new EditorTextLabel(m_map, gx, gy, GetDefaultFont());
         if (at < n)
             label->SetText(w[at].c_str());
         m_document->AddObject(label);
@@ -1040,7 +1314,7 @@ bool Session::Run(const std::vector<std::string>& w)
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         Point(w, at, &x1, &y1);
         Point(w, at, &x2, &y2);
-        auto* line = new EditorMapLine(&m_map, x1, y1);
+        auto* line = new EditorMapLine(m_map, x1, y1);
         line->SetEndpoint(x2, y2);
         m_document->AddMapLine(line);
         m_document->modified = 1;
@@ -1048,7 +1322,7 @@ bool Session::Run(const std::vector<std::string>& w)
         size_t at = 2;
         double gx = 0, gy = 0;
         Point(w, at, &gx, &gy);
-        auto* goal = new EditorGoalMarker(&m_map, gx, gy);
+        auto* goal = new EditorGoalMarker(m_map, gx, gy);
         goal->SetVisibleAll(1, 1);
         m_document->AddObject(goal);
         m_document->modified = 1;
@@ -1061,7 +1335,7 @@ bool Session::Run(const std::vector<std::string>& w)
         if (at < n) {
             c = Platform(w[at])->AddAirCorridor();
         } else {
-            c = new EditorAirCorridor(&m_map, x1, y1);
+            c = new EditorAirCorridor(m_map, x1, y1);
             m_document->AddObject(c);
         }
         c->SetEndpoints(x1, y1, x2, y2);
@@ -1072,7 +1346,7 @@ bool Session::Run(const std::vector<std::string>& w)
         size_t at = 3;
         double gx = 0, gy = 0;
         Point(w, at, &gx, &gy);
-        auto* station = new EditorAirStation(&m_map, host, gx, gy);
+        auto* station = new EditorAirStation(m_map, host, gx, gy);
         station->SetVisibleAll(1, 1);
         m_document->AddObject(station);
         m_document->modified = 1;
@@ -1152,7 +1426,7 @@ bool Session::Run(const std::vector<std::string>& w)
         size_t at = 2;
         double gx = 0, gy = 0;
         Point(w, at, &gx, &gy);
-        auto* copy = new EditorPlatform(*source, &m_map, gx, gy, false);
+        auto* copy = new EditorPlatform(*source, m_map, gx, gy, false);
         Show(copy);
         m_document->AddObject(copy);
         m_document->modified = 1;
@@ -1231,7 +1505,7 @@ bool Session::Run(const std::vector<std::string>& w)
             std::printf("formation %zu %s %d\n", i + 1, Quoted(f.name).c_str(), f.leader ? f.leader->serial : 0);
         }
     } else {
-        return false;
+        return ScreenStep(w);
     }
     return true;
 }
@@ -1241,7 +1515,7 @@ bool Session::Run(const std::vector<std::string>& w)
 int main(int argc, char** argv)
 {
     std::string root, script;
-    bool answerNo = false;
+    bool answerNo = false, screen = false;
     bool rgb565 = true;
     int first = 1;
     for (; first < argc; ++first) {
@@ -1252,6 +1526,8 @@ int main(int argc, char** argv)
             script = argv[++first];
         else if (arg == "--no")
             answerNo = true;
+        else if (arg == "--screen")
+            screen = true;
         else if (arg == "--pixel" && first + 1 < argc && (!std::strcmp(argv[first + 1], "565") || !std::strcmp(argv[first + 1], "555")))
             rgb565 = std::strcmp(argv[++first], "565") == 0;
         else if (arg.rfind("--", 0) == 0)
@@ -1259,7 +1535,7 @@ int main(int argc, char** argv)
         else
             break;
     }
-    std::vector<std::vector<std::string>> steps;
+    std::deque<Step> steps;
     if (!script.empty()) {
         std::ifstream in(script, std::ios::binary);
         if (!in)
@@ -1284,7 +1560,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "missionedit: %s is not a folder\n", platform::PrintableName(root).c_str());
             return 2;
         }
-        MutableInstallFolders() = InstallFoldersUnder(root);
+        // Absolute, as the settings store's are: the world's terrain is opened by full path.
+        MutableInstallFolders() = InstallFoldersUnder(std::filesystem::absolute(root, error).string());
     } else if (!ReadInstallPaths()) {
         std::fprintf(stderr, "missionedit: no install in the settings store (give --root DIR)\n");
         return 2;
@@ -1310,35 +1587,29 @@ int main(int argc, char** argv)
         return 1;
     int status = 0;
     {
-        SolutionManager solution(platform::JoinPath(folders.disc, "world"));
-        SolutionChartTerrain terrain(solution);
         BaseWindow top(nullptr, "top", 0, 0, 800, 600, 0);
-        auto* map = new ChartWindow(&top, 700, kMapX, kMapY, kMapSize, kMapSize, nullptr, 0, nullptr, 0, 0, &terrain);
         top.Show();
-        {
-            Session session(solution, db, *map, answerNo, rgb565, platform::JoinPath(folders.root, "editor.ini"));
-            for (const std::vector<std::string>& step : steps) {
-                std::string line;
-                for (const std::string& word : step)
-                    line += (line.empty() ? "" : " ") + word;
-                try {
-                    if (!session.Run(step)) {
-                        std::fprintf(stderr, "missionedit: unknown step: %s\n", platform::PrintableName(line).c_str());
-                        status = Usage();
-                        break;
-                    }
-                    session.Flush();
-                } catch (const StepError& e) {
-                    session.Flush();
-                    std::printf("error %s: %s\n", platform::PrintableName(line).c_str(), e.why.c_str());
-                    status = 1;
-                    break;
-                }
-                std::fflush(stdout);
-            }
+        Session session(db, answerNo, rgb565);
+        if (screen) {
+            // The whole editor screen, as the game shows it, with the steps reaching its document.
+            auto* editor = new MissionEditor(&top, 800, 600, session.ScreenServices(folders));
+            editor->Show();
+            session.Attach(*editor);
+            status = session.RunAll(std::move(steps));
+            top.RemoveChild(editor);
+            delete editor;
+        } else {
+            SolutionManager solution(platform::JoinPath(folders.disc, "world"));
+            SolutionChartTerrain terrain(solution);
+            auto* map = new ChartWindow(&top, 700, kMapX, kMapY, kMapSize, kMapSize, nullptr, 0, nullptr, 0, 0, &terrain);
+            map->Show();
+            session.UseBareMap(solution, *map, platform::JoinPath(folders.root, "editor.ini"));
+            status = session.RunAll(std::move(steps));
+            // The document's objects live on the map: they go before it.
+            session.DropDocument();
+            top.RemoveChild(map);
+            delete map;
         }
-        top.RemoveChild(map);
-        delete map;
     }
     FreeControllerDefinitions();
     display.Close();

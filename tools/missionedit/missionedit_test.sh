@@ -4,7 +4,8 @@
 # CASE golden-NAME: the blocks the steps of NAME write, against golden/NAME.txt. Other cases:
 # names (unique names), validate (the checks before a save on the sample database), patterns
 # (tactic waypoints and course), groups, duplicate (copies with what hangs on them), delete
-# (dependents and references), refusals (steps that cannot run).
+# (dependents and references), refusals (steps that cannot run), dialogs (the dialog life on the
+# editor screen).
 set -u
 bin=$1 sample=$2 case=$3
 src=$(cd "$(dirname "$0")" && pwd)
@@ -253,6 +254,54 @@ refusals)
   printf '%s\n' "$area   # the area" 'add platform 2 130 500000 500000' 'set 1 name "Grey Lady"' 'get 1 name' >steps.txt
   edit --script steps.txt >out.txt || fail "the script did not run"
   expect 'value 1 name "Grey Lady"'
+  ;;
+dialogs)
+  # A dialog stays open for the dialog and answer steps after the one that opened it.
+  edit --screen "$area" "cmd 19704" "dialog type 100 abc" "dialog type 200 abd" "dialog ok" \
+    "dialog type 200 abc" "dialog ok" "header password" >out.txt || fail "the password steps failed: $(cat out.txt)"
+  printf '%s\n' "dialog open password" 'field 100 "abc" colour=0xFFFFFF' 'field 200 "abd" colour=0xFFFFFF' "box 1589 ok" \
+    "dialog refused password" 'field 200 "abc" colour=0xFFFFFF' "dialog close password 3" "header password set" >want.txt
+  grep -v '^area ' out.txt | diff -u want.txt - || fail "password dialog lines differ"
+  # Any other step cancels it first; an OK it never got sets nothing.
+  edit --screen "$area" "cmd 19704" "dialog type 100 abc" "header password" >out.txt || fail "the cancel steps failed"
+  printf '%s\n' "dialog open password" 'field 100 "abc" colour=0xFFFFFF' "dialog close password 4" "header password none" >want.txt
+  grep -v '^area ' out.txt | diff -u want.txt - || fail "the next step did not cancel the dialog first"
+  # Every open dialog is cancelled at the end of the steps too.
+  edit --screen "$area" "cmd 19704" >out.txt || fail "a dialog left open failed"
+  expect "dialog close password 4"
+  # The file chooser saves under the name given, then opens it again.
+  ship=("add platform 2 130 500000 500000" "tactic 1 6 510000 500000")
+  edit --screen "$area" "${ship[@]}" "cmd 41000" "dialog file Skiff" >out.txt || fail "save as failed: $(cat out.txt err.txt)"
+  expect "dialog close filechooser 3"
+  grep -q '^wrote .*Skiff.mu ' out.txt || fail "save as wrote no Skiff.mu: $(cat out.txt)"
+  # Replacing it is asked: no keeps the chooser open, yes lets it close.
+  edit --screen "$area" "${ship[@]}" "cmd 41000" "answer no" "dialog file Skiff" "answer yes" "dialog file Skiff" \
+    >out.txt || fail "the replace question failed"
+  grep -A1 '^box .* no$' out.txt | grep -qx "dialog refused filechooser" || fail "a no to replacing did not keep the chooser: $(cat out.txt)"
+  expect "dialog close filechooser 3"
+  edit --screen "cmd 21000" "dialog file Skiff.mu" list >out.txt || fail "open failed: $(cat out.txt err.txt)"
+  expect "dialog close filechooser 3"
+  grep -q '^object [0-9]* 2 1 0 "Surface ship" 500000.0 500000.0 ' out.txt || fail "the opened mission has not its ship: $(cat out.txt)"
+  # A protected mission opened without its password on the step asks for it in the password dialog.
+  mkdir -p m
+  edit "$area" "${ship[@]}" "header password abc" "save m/p.mup" >out.txt || fail "the protected save failed"
+  edit --screen "open m/p.mup" "dialog type 100 abc" "dialog ok" >out.txt || fail "the protected open failed: $(cat out.txt)"
+  expect "dialog close password 3"
+  expect 'open "m/p.mup" result 1 objects 2'
+  edit --screen "open m/p.mup" "dialog cancel" >out.txt
+  expect "dialog close password 4"
+  expect 'open "m/p.mup" result 0 objects 0'
+  # Dialog steps with nothing open, and screen steps without the screen, cannot run.
+  edit --screen "$area" "dialog ok" >out.txt
+  [ $? = 1 ] || fail "dialog ok without a dialog ran"
+  expect "error dialog ok: no dialog is open"
+  edit "$area" "cmd 19704" >out.txt
+  [ $? = 1 ] || fail "cmd ran without the screen"
+  edit --screen "$area" "cmd 19704" "dialog type 999 x" >out.txt
+  [ $? = 1 ] || fail "a missing control was typed into"
+  expect "dialog close password 4"
+  edit --screen "$area" "cmd 19704" "dialog frob" >out.txt
+  [ $? = 2 ] || fail "an unknown dialog step did not give status 2"
   ;;
 *) fail "unknown case $case" ;;
 esac
