@@ -450,10 +450,18 @@ bool FrameNeedsDrawing(bool lastFrame)
 void RunFrame()
 {
     ShellState& s = g_shell;
+    // A counted run ends once. A modal dialog that the mission's frame opens runs the next frames
+    // in its own loop; when the run ends in there, the frame that opened it has nothing left to
+    // draw, and its frame would replace the last one written with the dialog already closed.
+    const auto ended = [&s] { return s.options.frames > 0 && s.framesRun >= s.options.frames; };
+    if (ended())
+        return;
     KICKAPP_poll();
     if (s.services) {
         s.services->PumpMultiplayer();
         s.services->MissionFrame();
+        if (ended())
+            return;
     }
     ++s.framesRun;
     const bool last = s.options.frames > 0 && s.framesRun >= s.options.frames;
