@@ -118,6 +118,8 @@ ClassifyDialog::ClassifyDialog(BaseWindow* parentWindow, int32_t grabInput, int3
     textBar.down = "simpled.bmp";
     reference = new TextBox(this, kReference, W / 2, 35, W / 2 - 15, (H - 162) / 2 - 5, nullptr, font, 1, textBar);
     reference->SetTextColor(0xFFFFFF);
+    if (layer)
+        reference->SetFontFolder(layer->Services().graphicsFolder.c_str());
     reference->borderColour = kFrameColour;
     photo = new ImageBox(this, kPhoto, W / 2, (H - 162) / 2 + 40, W / 2 - 15, H - (H - 162) / 2 - 167, 0);
 
@@ -206,7 +208,10 @@ void ClassifyDialog::ShowReferenceOf(const EntityRecord* record)
         file.clear();
     }
     shownPhoto = file;
-    reference->AppendText(text.c_str(), TextBox::kDefaultColour, 0);
+    // The book's pages are mark-up (fonts, colours, links): the box lays them out as the book
+    // does rather than showing the tags. A plain text is mark-up of one run.
+    if (!text.empty())
+        reference->SetMarkupText(text.data(), static_cast<int32_t>(text.size()), 0);
     // A missing photo file shows the book's stand-in picture.
     const std::string name = file.empty() ? "nophoto.jpg" : file;
     GxImage3* full = nullptr;

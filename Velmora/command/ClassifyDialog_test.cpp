@@ -77,6 +77,9 @@ protected:
         std::string all;
         for (int32_t i = 0; i < box.GetLineCount(); ++i)
             all += box.GetLine(i);
+        for (const MarkupLine& line : box.MarkupLines())
+            for (const MarkupRun& run : line.runs)
+                all.append(run.begin, run.end);
         return all;
     }
     // The list scrolls no further than to show its last page.
@@ -179,7 +182,8 @@ TEST_F(ClassifyDialogTest, SelectingShowsTheEntryAndPhotoOrTheNoEntryText)
     const EntityRecord* withoutPhoto = items[2].record;
     SetClassifyReferenceLookup([&](const EntityRecord& record, std::string& text, std::string& photo) {
         if (&record == withPhoto) {
-            text = "Photographed";
+            // A book page: its tags are laid out, not shown.
+            text = "<FONT=\"fru_plain.bmp\" COLOR=255 255 0>Photographed<end>";
             photo = "boat.jpg";
             return true;
         }
