@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "Pravel/BButton.h"
 #include "Pravel/ComboBox.h"
@@ -144,10 +145,15 @@ ClassifyDialog::ClassifyDialog(BaseWindow* parentWindow, int32_t grabInput, int3
         allianceGroup->Add(allianceButtons[i]);
     }
 
-    auto* ok = new SimpleButton(this, kDialogOK, W - 66, H - 45, 35, 35, "gen_dlg_ok_lg.bmp", 2, SimpleButton::kPush);
-    ok->loadMemObjects();
-    auto* cancel = new SimpleButton(this, kDialogCancel, W - 171, H - 45, 35, 35, "gen_dlg_cancel_lg.bmp", 2, SimpleButton::kPush);
+    // OK and Cancel take their strips' size: a 35-pixel square would show both frames of a wider
+    // strip at once. Each keeps the right edge the square would have, inside the frame.
+    auto* ok = new SimpleButton(this, kDialogOK, W - 66, H - 45, "gen_dlg_ok_lg.bmp", 2, SimpleButton::kPush);
+    auto* cancel = new SimpleButton(this, kDialogCancel, W - 171, H - 45, "gen_dlg_cancel_lg.bmp", 2, SimpleButton::kPush);
+    for (const auto& [button, right] : {std::pair{ok, W - 31}, std::pair{cancel, W - 136}})
+        if (button->w > 35)
+            button->SetPosition(right - button->w, H - 45, -1, -1);
     cancel->SetCursorBitmap("hand.bmp");
+    ok->loadMemObjects();
     cancel->loadMemObjects();
 
     const int32_t category = NavPlatformLists::CategoryOfType(contact ? contact->platformType : 0);
