@@ -255,6 +255,20 @@ void ClassifyDialog::SelectRow(int32_t row)
     handleCommand(listbox::kSelectionChanged, kList);
 }
 
+void ClassifyDialog::PressButton(int32_t buttonId)
+{
+    if (buttonId >= kLow && buttonId <= kHigh)
+        confidenceGroup->SelectIndex(buttonId - kLow);
+    else if (buttonId >= kAllied && buttonId <= kUnknown)
+        allianceGroup->SelectIndex(buttonId - kAllied);
+    else
+        return;
+    handleCommand(buttonId, 0);
+}
+
+int32_t ClassifyDialog::PressedConfidence() const { return confidenceGroup->GetSelectedIndex(); }
+int32_t ClassifyDialog::PressedAlliance() const { return allianceGroup->GetSelectedIndex(); }
+
 int32_t ClassifyDialog::SelectedRow() const { return list->GetSelectedIndex(); }
 int32_t ClassifyDialog::TopRow() const { return list->GetTopIndex(); }
 

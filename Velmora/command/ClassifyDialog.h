@@ -65,6 +65,12 @@ public:
     void SelectRow(int32_t row);
     int32_t SelectedRow() const;
     int32_t TopRow() const;
+    // A confidence (4004-4006) or alliance (4008-4011) button pressed as a click presses it: its
+    // group shows it and the dialog takes its value.
+    void PressButton(int32_t buttonId);
+    // The pressed button's index in each group (-1: none).
+    int32_t PressedConfidence() const;
+    int32_t PressedAlliance() const;
     int32_t Category() const { return shownCategory; }
     const std::vector<NavPlatformLists::Item>& Items() const { return items; }
     // The record whose reference entry is shown (null: none), its photo's file name, and whether
