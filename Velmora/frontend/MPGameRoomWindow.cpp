@@ -13,6 +13,7 @@
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 #include "Velmora/multiplayer/PeerLink.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "platform/Text.h"
 
 MPGameRoomWindow::MPGameRoomWindow(BaseWindow* parentWindow)
     : MPWindow(parentWindow, "MP_GameRoom", 0, 0, parentWindow->w, parentWindow->h,
@@ -26,6 +27,8 @@ MPGameRoomWindow::~MPGameRoomWindow() { Unregister(); }
 void MPGameRoomWindow::Build()
 {
     title = AddText(0, 750, 30, ("(" + m_title + ")").c_str(), StaticText::kAlignRight);
+    sessionName = AddText(0, 230, 95, m_sessionName.c_str());
+    sessionName->textColour = 0x40C0F0;
     auto scaled = [](int32_t& a, int32_t& b) { ScaleToScreen(&a, &b, nullptr); };
     int32_t lx = 230, ly = 115, lw = 515, lh = 260;
     scaled(lx, ly);
@@ -86,6 +89,14 @@ void MPGameRoomWindow::SetTitle(const std::string& text)
     m_title = text;
     if (title)
         title->SetText(("(" + text + ")").c_str());
+}
+
+void MPGameRoomWindow::SetSessionName(const std::string& name)
+{
+    // A peer's text, shown as it is, never used as a format.
+    m_sessionName = platform::PrintableName(name);
+    if (sessionName)
+        sessionName->SetText(m_sessionName.empty() ? " " : m_sessionName.c_str());
 }
 
 void MPGameRoomWindow::Opened()

@@ -31,6 +31,8 @@ public:
     int32_t WMChar(int32_t code, int32_t kind) override;
     void WMTimer(TimerEvent* event, uintptr_t userData) override;
     void SetTitle(const std::string& text);
+    // The session's own name over the player list: the host's title, or the one a client joined.
+    void SetSessionName(const std::string& name);
 
     // The screen's move into the room: the room hears the session; the host shows its list, a
     // client asks the host for it.
@@ -44,6 +46,7 @@ public:
     void GoBack();
 
     StaticText* title = nullptr;
+    StaticText* sessionName = nullptr;
     ColumnListBox* players = nullptr;
     listbox* chat = nullptr;
     EditBox* chatEdit = nullptr;
@@ -59,6 +62,7 @@ private:
     void MakeRoleButtons();
     void Unregister();
     std::string m_title;
+    std::string m_sessionName;
     bool m_registered = false;
     bool m_hosting = false;
 };

@@ -16,6 +16,7 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MPDialog.h"
+#include "Velmora/frontend/MPGameRoomWindow.h"
 #include "Velmora/multiplayer/Adapters.h"
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
@@ -347,7 +348,11 @@ bool MPJoinLobbyWindow::ConnectToSelectedHost()
         PeerLinkOptions options = LinkOptions(*session);
         options.port = host.port;
         options.password = password;
-        return link->Connect(host.address, options);
+        if (!link->Connect(host.address, options))
+            return false;
+        if (MultiplayerScreen* screen = GetMultiplayerScreen())
+            screen->gameRoom->SetSessionName(host.sessionName);
+        return true;
     };
     connecting = true;
     const JoinResult result = ::ConnectToSelectedHost(SelectedHost(), g_config.GamePassword, services);
@@ -504,7 +509,11 @@ bool MPLobbyWindow::Host()
     options.sessionName = g_config.GameTitle;
     options.passwordRequired = g_config.GamePasswordRequired;
     options.password = g_config.GamePassword;
-    return link->Host(options);
+    if (!link->Host(options))
+        return false;
+    if (MultiplayerScreen* screen = GetMultiplayerScreen())
+        screen->gameRoom->SetSessionName(options.sessionName);
+    return true;
 }
 
 int32_t MPLobbyWindow::handleCommand(int32_t command, intptr_t value)

@@ -164,6 +164,10 @@ TEST_F(MultiplayerScreenTest, HostingNeedsATitleAndTheAskedPasswordThenTheRoomLi
     MPGameRoomWindow* room = screen->gameRoom;
     ASSERT_TRUE(PumpUntil([&] { return room->players && room->players->GetItemCount() == 1; }));
     EXPECT_EQ(ColumnListBox::Columns(room->players->RowText(0))[0], "Alda");
+    // The room names the session hosted, under the provider's title.
+    ASSERT_NE(room->sessionName, nullptr);
+    EXPECT_STREQ(room->sessionName->GetText(), "Harbour");
+    EXPECT_STREQ(room->title->GetText(), "(TCP/IP)");
     ASSERT_NE(room->playOrReady, nullptr);
     EXPECT_EQ(room->playOrReady->id, MPGameRoomWindow::kPlay);
     // Alone in the room: no Play.
@@ -232,6 +236,7 @@ TEST_F(MultiplayerScreenTest, TheJoinWindowFindsAHostByItsAddressJoinsItAndGoesB
     EXPECT_TRUE(boxes.empty());
     ASSERT_NE(screen->gameRoom->playOrReady, nullptr);
     EXPECT_EQ(screen->gameRoom->playOrReady->id, MPGameRoomWindow::kReady);
+    EXPECT_STREQ(screen->gameRoom->sessionName->GetText(), "Harbour"); // the host's, as it answered
 
     // Chat both ways: each line names its sender.
     listbox* chat = screen->gameRoom->chat;
