@@ -289,7 +289,7 @@ TEST(TextCatalogFile, EnglishTableCompilesWithItsFormats)
     struct Format {
         int32_t id;
         const char* conversions;
-    } formats[] = {{1392, "d"}, {270, ""}};
+    } formats[] = {{1392, "d"}, {270, ""}, {1555, "s"}, {1618, "s"}, {1619, ""}, {1620, "s"}, {1669, "d"}};
     for (const Format& f : formats)
         EXPECT_EQ(FormatConversions(*catalog.Find(f.id)).value_or("?"), f.conversions) << f.id;
 }
