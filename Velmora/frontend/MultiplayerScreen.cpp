@@ -19,7 +19,9 @@
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 #include "Velmora/multiplayer/PeerTransport.h"
+#include "Velmora/multiplayer/WebPage.h"
 #include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ScreenTable.h"
@@ -68,6 +70,25 @@ void ShowMultiplayerBox(int32_t textId, const std::string& text)
 }
 
 MultiplayerScreen* GetMultiplayerScreen() { return g_screen; }
+
+namespace {
+WebPageOpener g_webOpener;
+}
+
+void SetWebPageOpener(WebPageOpener opener) { g_webOpener = std::move(opener); }
+
+bool OpenWebPage(const std::string& address)
+{
+    // A counted run is a test or a recording: it starts no browser and stays on screen.
+    if (Shell().options.frames > 0) {
+        DebugPrint("OpenWebPage: not in a counted run: %s\n", address.c_str());
+        return false;
+    }
+    const bool opened = !address.empty() && (g_webOpener ? g_webOpener(address) : LaunchWebBrowser(address));
+    if (!opened)
+        ShowMultiplayerBox(1451, MultiplayerText(1451));
+    return opened;
+}
 
 const char* MultiplayerWindowToDump()
 {
@@ -240,7 +261,13 @@ int32_t MPMainWindow::handleCommand(int32_t command, intptr_t)
         return 1;
     case 1258:
     case 1259:
-    case 1260: return 1;
+    case 1260: {
+        // The maker's, the reference partner's and the product's pages.
+        const char* address = command == 1258 ? g_config.WebMaker : command == 1259 ? g_config.WebReference : g_config.WebProduct;
+        if (OpenWebPage(address))
+            IconifyGame(true);
+        return 1;
+    }
     default: return 0;
     }
 }

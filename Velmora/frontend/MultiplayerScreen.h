@@ -116,6 +116,13 @@ void ShowMultiplayerBox(int32_t textId, const std::string& text);
 // The text's library entry, "" when it has none.
 std::string MultiplayerText(int32_t id);
 
+// Opens a web page of the multiplayer screen in the browser; an empty address, or one the
+// browser cannot be started on, shows box 1451. A counted run (--frames) opens nothing and
+// answers false. Tests replace the browser.
+bool OpenWebPage(const std::string& address);
+using WebPageOpener = std::function<bool(const std::string& address)>;
+void SetWebPageOpener(WebPageOpener opener);
+
 // With --dump-dir: the name "windowNNNN.bmp" of a multiplayer window drawn for the first time,
 // once; null otherwise. The program writes it between the frame's draw and its flip.
 const char* MultiplayerWindowToDump();

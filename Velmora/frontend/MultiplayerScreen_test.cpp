@@ -20,7 +20,9 @@
 #include "Velmora/multiplayer/MPMsgQ.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 #include "Velmora/multiplayer/PeerLink.h"
+#include "Velmora/multiplayer/WebPage.h"
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/TextCatalog.h"
 #include "Velmora/shell/TextLookup.h"
@@ -310,6 +312,63 @@ TEST_F(MultiplayerScreenTest, TheHostPicksOnlyAnotherPlayersRowAndDropsThatPlaye
         return removed && room->players->GetItemCount() == 1;
     }));
     client.Shutdown();
+}
+
+TEST_F(MultiplayerScreenTest, TheWebPanelsLogosOpenTheirPagesOrSayTheyCannot)
+{
+    std::vector<std::string> opened;
+    bool starts = true;
+    SetWebPageOpener([&](const std::string& address) {
+        opened.push_back(address);
+        return starts;
+    });
+    std::strcpy(g_config.WebMaker, "https://maker.example/");
+    g_config.WebReference[0] = '\0';
+    std::strcpy(g_config.WebProduct, "https://product.example/");
+    Send(screen->mainWindow, MPMainWindow::kWeb);
+    ASSERT_EQ(screen->mainWindow->Mode(), 3);
+    const int32_t frames = Shell().options.frames;
+    struct Case {
+        int32_t logo;
+        bool starts, counted;
+        std::vector<std::string> opened;
+        std::vector<int32_t> boxes;
+        bool minimized;
+    } cases[] = {
+        {1258, true, false, {"https://maker.example/"}, {}, true},
+        {1260, false, false, {"https://product.example/"}, {1451}, false},
+        {1259, true, false, {}, {1451}, false}, // no address: the browser is not asked
+        {1258, true, true, {}, {}, false},      // a counted run opens nothing, and says nothing
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        boxes.clear();
+        starts = c.starts;
+        Shell().options.frames = c.counted ? 100 : frames;
+        Send(screen->mainWindow, c.logo);
+        EXPECT_EQ(opened, c.opened) << c.logo;
+        EXPECT_EQ(boxes, c.boxes) << c.logo;
+        EXPECT_EQ(Shell().minimized, c.minimized) << c.logo;
+        IconifyGame(false);
+    }
+    Shell().options.frames = frames;
+    SetWebPageOpener(nullptr);
+}
+
+TEST(WebAddress, OnlyPlainWebAddressesReachTheBrowser)
+{
+    const struct {
+        const char* address;
+        bool ok;
+    } cases[] = {
+        {"https://example.org/velmora", true}, {"http://example.org/a?b=c", true}, {"", false},
+        {"-x https://example.org", false},     {"file:///etc/passwd", false},      {"https://example.org/a b", false},
+        {"javascript:alert(1)", false},        {"https://example.org/\n--help", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWebAddress(c.address), c.ok) << c.address;
+    // Refused before anything starts.
+    EXPECT_FALSE(LaunchWebBrowser("--version"));
 }
 
 TEST(ColumnListBoxColumns, TheMarksOneToThreeSplitTheText)

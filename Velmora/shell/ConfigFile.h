@@ -104,6 +104,12 @@ struct ConfigRecord {
     char TCPDirectQueryAddress[16];
     char TCPPort[20];
     char AdapterName[240];
+    // The web pages the multiplayer screen opens: the matchmaking service, the maker, the
+    // reference partner and the product (empty: none).
+    char WebMatchmaking[256];
+    char WebMaker[256];
+    char WebReference[256];
+    char WebProduct[256];
     // Commands: the key codes of the four key-binding tables
     char SpecialKeys[256];
     char GeneralKeys[256];

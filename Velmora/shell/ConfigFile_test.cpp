@@ -52,7 +52,7 @@ protected:
 
 } // namespace
 
-TEST_F(ConfigTest, KeyTableHoldsSevenSectionsAndNinetyTwoKeys)
+TEST_F(ConfigTest, KeyTableHoldsSevenSectionsAndNinetySixKeys)
 {
     int sections = 0, keys = 0;
     for (const ConfigKey* row = g_configKeys; row->name; ++row) {
@@ -62,7 +62,7 @@ TEST_F(ConfigTest, KeyTableHoldsSevenSectionsAndNinetyTwoKeys)
         }
     }
     EXPECT_EQ(sections, 7);
-    EXPECT_EQ(keys, 92);
+    EXPECT_EQ(keys, 96); // the game's 92 and the multiplayer screen's four web pages
     EXPECT_EQ(FindConfigKey("General", g_configKeys), nullptr); // sections are not keys
     char name[] = "SKIPMOVIES";
     EXPECT_NE(FindConfigKey(name, g_configKeys), nullptr);
