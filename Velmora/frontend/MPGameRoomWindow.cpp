@@ -9,6 +9,7 @@
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MPGameRoom.h"
 #include "Velmora/frontend/MPLobbyWindow.h"
+#include "Velmora/frontend/MPReport.h"
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 #include "Velmora/multiplayer/PeerLink.h"
@@ -144,10 +145,13 @@ bool MPGameRoomWindow::Notify(void* context, int32_t reason, const void* data)
     case kNotifyPlayers: room->timers.Start(kPlayersTimer, 1); return true;
     case kNotifySessionLost: {
         const int32_t why = data ? *static_cast<const int32_t*>(data) : 1;
+        MPReportLost(why);
         room->timers.Start(why == 2 ? kRemovedTimer : kEndedTimer, 100);
         return true;
     }
     case kNotifyGameState:
+        if (data)
+            MPReportState(*static_cast<const int32_t*>(data));
         if (data && *static_cast<const int32_t*>(data) == 3)
             room->timers.Start(kEndedTimer, 100);
         return true;
@@ -171,6 +175,7 @@ void MPGameRoomWindow::UpdatePlayers()
         const int32_t selected = players->GetSelectedIndex();
         players->ClearRows();
         if (session) {
+            MPReportPlayers(session->Players());
             const bool hosting = session->Transport().Hosting();
             for (const auto& player : session->Players()) {
                 // The host may pick another player's row (to drop it); nobody else picks rows.
@@ -210,6 +215,7 @@ void MPGameRoomWindow::AddChatLine(int32_t sender, const std::string& text)
     if (!chat || !session)
         return;
     chat->AddItem(ChatLineText(session->Players(), sender, text).c_str());
+    MPReportChat(sender, text);
     chat->SetTopIndex(std::max(0, chat->GetItemCount() - chat->GetVisibleRowCount()));
 }
 

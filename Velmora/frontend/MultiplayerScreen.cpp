@@ -16,6 +16,7 @@
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MPGameRoomWindow.h"
 #include "Velmora/frontend/MPLobbyWindow.h"
+#include "Velmora/frontend/MPReport.h"
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 #include "Velmora/multiplayer/PeerTransport.h"
@@ -64,6 +65,11 @@ void ShowMultiplayerBox(int32_t textId, const std::string& text)
 {
     if (g_box) {
         g_box(textId, text);
+        return;
+    }
+    // A reported run answers every box at once: no one is there to press OK.
+    if (MPReportOn()) {
+        MPReportBox(textId);
         return;
     }
     ShowMessageBox(text, MultiplayerText(1434), platform::MB_OK);
@@ -388,6 +394,7 @@ void MultiplayerScreen::ShowWindowById(int32_t windowId)
             if (m_shown != windowId || window->IsConcealed()) {
                 window->Reveal();
                 m_shown = windowId;
+                MPReportWindow(windowId);
             }
             window->Opened();
             SetFocusWindow(window);

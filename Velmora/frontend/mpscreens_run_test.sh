@@ -5,8 +5,8 @@
 # CASE: screens (the main menu's Multiplayer, the local network's OK, the connection list's OK,
 # the lobby asking for the host address (127.0.0.1 typed), Host with a title typed, and OK into
 # the game room: screen 11 and each of its four windows is written on its first frame, none of
-# them flat, and the room lists the host); host (-host: the game opens on the multiplayer screen
-# and follows its session into the game room).
+# them flat, and the room lists the host; --mp-report names each window and the player); host
+# (-host: the game opens on the multiplayer screen and follows its session into the game room).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/mpscreens_$case
@@ -30,13 +30,18 @@ screens)
   # Host, the title box, "Harbour", OK.
   { click 22000 600 230; click 24000 700 570; click 26000 700 570; echo "28000 text 127.0.0.1"; echo "28500 key Return"
     click 30000 100 185; click 31000 320 88; echo "31500 text Harbour"; click 32500 700 570; echo "35000 move 400 300"; } >events.txt
-  "$bin/Velmora" --frames 800 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  "$bin/Velmora" --frames 800 --fixed-step 50 --dump-dir D --events events.txt --mp-report >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
   for f in screen11 window1241 window1242 window1243 window1244; do
     [ -f "D/$f.bmp" ] || { echo "no $f.bmp"; cat out.txt; tail -20 err.txt; exit 1; }
     n=$(colours "D/$f.bmp")
     [ "$n" -gt 20 ] || { echo "$f.bmp is flat ($n colours)"; exit 1; }
     echo "$f $n colours"
   done
+  # The report: each window as it opens, in order, and the room's one player.
+  windows=$(sed -n 's/^mp [0-9]* window \([0-9]*\)$/\1/p' out.txt | tr '\n' ' ')
+  [ "$windows" = "1241 1242 1243 1244 " ] || { echo "windows reported: $windows"; exit 1; }
+  grep -qE '^mp [0-9]+ players 1$' out.txt && grep -qE '^mp [0-9]+ player 1 0 [0-9]+ [0-9]+ 0 "Alda"$' out.txt ||
+    { echo "the room's player is not reported:"; grep '^mp ' out.txt; exit 1; }
   grep -q '^\.GameTitle *"Harbour"' install/halvorine.ini || { echo "the title was not kept"; grep GameTitle install/halvorine.ini; exit 1; }
   ;;
 host)

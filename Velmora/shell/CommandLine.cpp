@@ -191,6 +191,8 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (name == "report") {
             if (ParseNumber(value(), n) && n > 0)
                 o.reportEvery = n;
+        } else if (doubleDash && name == "mp-report") {
+            o.mpReport = true;
         } else if (doubleDash && name == "nav-report") {
             if (ParseNumber(value(), n) && n > 0)
                 o.navReportEvery = n;

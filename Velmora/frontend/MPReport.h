@@ -1,0 +1,17 @@
+// "--mp-report": what the multiplayer screens do, as flushed lines "mp F ..." on standard output
+// (F: frames drawn), for tests that run two games against each other.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "Velmora/multiplayer/MPSession.h"
+
+bool MPReportOn();
+// The window shown (1241-1244).
+void MPReportWindow(int32_t id);
+// "players N" and "player ID SLOT FLAGS SIDE HULLWORD "NAME"" per player.
+void MPReportPlayers(const MPPlayerList& players);
+void MPReportChat(int32_t sender, const std::string& text);
+void MPReportBox(int32_t textId);
+void MPReportLost(int32_t reason);
+void MPReportState(int32_t code);
