@@ -193,6 +193,9 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
                 o.reportEvery = n;
         } else if (doubleDash && name == "mp-report") {
             o.mpReport = true;
+        } else if (doubleDash && name == "mp-do") {
+            if (const std::string* v = value())
+                o.mpDo.push_back(*v);
         } else if (doubleDash && name == "nav-report") {
             if (ParseNumber(value(), n) && n > 0)
                 o.navReportEvery = n;

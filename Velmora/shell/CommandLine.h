@@ -77,6 +77,7 @@ struct CommandLineOptions {
     std::vector<SaveAt> saveAts; // "--save-at T FILE", as many as given
     std::string load;            // "--load FILE": the saved game resumed straight after loading
     bool mpReport = false;              // "--mp-report": the multiplayer screens' lines on standard output
+    std::vector<std::string> mpDo;      // "--mp-do ACTION", in order: the multiplayer screens driven
 };
 
 // The defaults; debug output goes off with the record's flag.
