@@ -3,11 +3,21 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "Pravel/EditBox.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/frontend/MPGameRoomWindow.h"
+#include "Velmora/multiplayer/MultiplayerLayer.h"
 
 #include "Velmora/shell/GameShell.h"
 #include "platform/Text.h"
 
 namespace {
+
+size_t g_nextAction = 0;
+bool g_lost = false;
 
 void Line(const char* format, ...)
 {
@@ -44,6 +54,70 @@ void MPReportPlayers(const MPPlayerList& players)
 }
 
 void MPReportChat(int32_t sender, const std::string& text) { Line("chat %d %s", sender, Quoted(text).c_str()); }
-void MPReportBox(int32_t textId) { Line("box %d", textId); }
-void MPReportLost(int32_t reason) { Line("lost %d", reason); }
+void MPReportBox(int32_t textId)
+{
+    // The end of the session, however it is told.
+    if (textId == 1431 || textId == 1432)
+        g_lost = true;
+    Line("box %d", textId);
+}
+void MPReportLost(int32_t reason)
+{
+    g_lost = true;
+    Line("lost %d", reason);
+}
 void MPReportState(int32_t code) { Line("state %d", code); }
+
+namespace {
+
+// Whether the action was applied (or refused); false to try it again at a later frame.
+bool ApplyAction(MultiplayerScreen& screen, const std::string& action)
+{
+    const size_t space = action.find(' ');
+    const std::string verb = action.substr(0, space), rest = space == std::string::npos ? "" : action.substr(space + 1);
+    MPGameRoomWindow* room = screen.gameRoom;
+    const bool inRoom = room && screen.ShownWindow() == MultiplayerScreen::kGameRoomWindow;
+    if (verb == "wait-players") {
+        char* end = nullptr;
+        const long wanted = std::strtol(rest.c_str(), &end, 10);
+        const MPSession* session = GetSession();
+        return session && static_cast<long>(session->Players().size()) >= wanted;
+    }
+    if (verb == "chat") {
+        if (!inRoom || !room->chatEdit)
+            return false;
+        room->chatEdit->SetText(rest.c_str());
+        SendWindowCommand(room, MPGameRoomWindow::kSend, 0);
+        return true;
+    }
+    if (verb == "leave") {
+        if (!inRoom)
+            return false;
+        SendWindowCommand(room, MPGameRoomWindow::kCancel, 0);
+        return true;
+    }
+    if (verb == "wait-lost")
+        return g_lost;
+    if (verb == "quit") {
+        DestroyMainWindow();
+        return true;
+    }
+    std::fprintf(stderr, "Velmora: --mp-do %s is not an action of this game\n", platform::PrintableName(action).c_str());
+    return true;
+}
+
+} // namespace
+
+void RunMPActions(MultiplayerScreen& screen)
+{
+    const std::vector<std::string>& actions = Shell().options.mpDo;
+    while (g_nextAction < actions.size()) {
+        const std::string& action = actions[g_nextAction];
+        if (!ApplyAction(screen, action))
+            return;
+        ++g_nextAction;
+        Line("do %s", platform::PrintableName(action).c_str());
+        if (action == "quit")
+            return;
+    }
+}

@@ -15,3 +15,10 @@ void MPReportChat(int32_t sender, const std::string& text);
 void MPReportBox(int32_t textId);
 void MPReportLost(int32_t reason);
 void MPReportState(int32_t code);
+
+class MultiplayerScreen;
+// "--mp-do": the next actions that can be applied now, in order, each reported as "do ACTION".
+// wait-players N, chat TEXT (in the game room), leave (the room's Cancel), wait-lost (the
+// session lost or ended) and quit (the game ends, status 0). Others are refused on standard
+// error and skipped.
+void RunMPActions(MultiplayerScreen& screen);

@@ -38,6 +38,7 @@ std::string g_dumpName;
 
 constexpr int32_t kPanelX = 190, kPanelY = 70, kPanelW = 550, kPanelH = 475;
 constexpr uintptr_t kLaunchWatch = 19990;
+constexpr uintptr_t kActionTimer = 19989;
 
 // An inset panel of the main window: its background and a line of text at (20, 15).
 class MPPanel final : public BaseWindow {
@@ -361,12 +362,23 @@ MultiplayerScreen::MultiplayerScreen(BaseWindow* parentWindow, int32_t width, in
     for (BaseWindow* window : {static_cast<BaseWindow*>(connectWindow), static_cast<BaseWindow*>(lobbyWindow), static_cast<BaseWindow*>(gameRoom)})
         window->Conceal();
     SetTitles(MultiplayerText(1435));
+    // The actions of --mp-do, tried every 50 ms of game time.
+    if (!Shell().options.mpDo.empty())
+        m_actions = AddWindowTimer(50, this, kActionTimer, -1);
 }
 
 MultiplayerScreen::~MultiplayerScreen()
 {
+    if (m_actions)
+        KillTimerEvent(m_actions);
     if (g_screen == this)
         g_screen = nullptr;
+}
+
+void MultiplayerScreen::WMTimer(TimerEvent* event, uintptr_t userData)
+{
+    if (userData == kActionTimer && event == m_actions)
+        RunMPActions(*this);
 }
 
 void MultiplayerScreen::loadMemObjects()

@@ -90,6 +90,7 @@ public:
     int32_t handleCommand(int32_t command, intptr_t value) override;
     intptr_t handleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     int32_t WMChar(int32_t, int32_t) override { return 0; }
+    void WMTimer(TimerEvent* event, uintptr_t userData) override;
 
     void ShowWindowById(int32_t id);
     // The id of the window shown (0 none).
@@ -104,6 +105,7 @@ public:
 
 private:
     int32_t m_shown = 0;
+    TimerEvent* m_actions = nullptr;
 };
 
 // The multiplayer screen when it exists.
