@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game started into a session from outside its screens, on 127.0.0.1 only, with mppeer as
 # the other player: host (-host: mppeer joins), join (-join: mppeer hosts) and gclaunched (the
-# matchmaking file in the root: the game hosts the match; the launcher's hand-over answers 19).
+# matchmaking file in the root: the game hosts the match; the launcher's hand-over answers 19) and
+# chat (-host driven by --mp-do, reported by --mp-report).
 #   launch_run_test.sh BIN_DIR SAMPLE_DIR CASE
 set -u
 bin=$1 sample=$2 case=$3
@@ -71,6 +72,24 @@ XML
   reply=$("$bin/kickapp" QUOREL 1 --data x --timeout 5000 2>&1)
   [ "${reply#reply 19}" != "$reply" ] || fail "kickapp: $reply"
   grep -q '^\.PlayerName  "Corvo"' install/halvorine.ini || fail "the match's name is not the player's"
+  ;;
+chat)
+  # The hosting game driven by its actions: it waits for the other player and greets it; the
+  # other player answers, and its session ends with the game's last frame. The report has both
+  # players, both lines and the action.
+  run_game -host -name Alda --port $port --frames 1500 --mp-report --mp-do "wait-players 2" --mp-do "chat hello"
+  await_host || fail "the game never answered a query on port $port"
+  # The game enters its room some frames after the join: the answer waits for it.
+  printf 'wait-players 2\nsleep 2000\nchat hi\nwait-lost\nquit\n' >script.txt
+  "$bin/mppeer" --join 127.0.0.1 --name Brisk --port $port --seconds 40 --script script.txt >peer.txt 2>/dev/null ||
+    fail "mppeer status $?"
+  wait "$game_pid" || fail "the game's status $?"
+  game_pid=
+  grep -qxF 'chat 1 "hello"' peer.txt || fail "the other player never heard the game's chat"
+  for want in 'mp [0-9]+ players 2' 'mp [0-9]+ player 1 0 [0-9]+ [0-9]+ 0 "Alda"' 'mp [0-9]+ player 2 1 [0-9]+ [0-9]+ 0 "Brisk"' \
+    'mp [0-9]+ do wait-players 2' 'mp [0-9]+ do chat hello' 'mp [0-9]+ chat 1 "hello"' 'mp [0-9]+ chat 2 "hi"'; do
+    grep -qE "^$want\$" game.txt || fail "the report lacks: $want"
+  done
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
