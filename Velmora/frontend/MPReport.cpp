@@ -17,7 +17,8 @@
 namespace {
 
 size_t g_nextAction = 0;
-bool g_lost = false;
+bool g_lost = false;  // the session was lost or ended
+bool g_ended = false; // and the player was told, or the room was left
 
 void Line(const char* format, ...)
 {
@@ -58,7 +59,7 @@ void MPReportBox(int32_t textId)
 {
     // The end of the session, however it is told.
     if (textId == 1431 || textId == 1432)
-        g_lost = true;
+        g_ended = true;
     Line("box %d", textId);
 }
 void MPReportLost(int32_t reason)
@@ -97,7 +98,7 @@ bool ApplyAction(MultiplayerScreen& screen, const std::string& action)
         return true;
     }
     if (verb == "wait-lost")
-        return g_lost;
+        return g_ended || (g_lost && !inRoom);
     if (verb == "quit") {
         DestroyMainWindow();
         return true;

@@ -2,7 +2,7 @@
 # The game started into a session from outside its screens, on 127.0.0.1 only, with mppeer as
 # the other player: host (-host: mppeer joins), join (-join: mppeer hosts) and gclaunched (the
 # matchmaking file in the root: the game hosts the match; the launcher's hand-over answers 19) and
-# chat (-host driven by --mp-do, reported by --mp-report).
+# chat and chatjoin (-host and -join driven by --mp-do, reported by --mp-report).
 #   launch_run_test.sh BIN_DIR SAMPLE_DIR CASE
 set -u
 bin=$1 sample=$2 case=$3
@@ -90,6 +90,25 @@ chat)
     'mp [0-9]+ do wait-players 2' 'mp [0-9]+ do chat hello' 'mp [0-9]+ chat 1 "hello"' 'mp [0-9]+ chat 2 "hi"'; do
     grep -qE "^$want\$" game.txt || fail "the report lacks: $want"
   done
+  ;;
+chatjoin)
+  # The joining game driven by its actions: it answers the host, waits for the host to end the
+  # session, and quits on its own with status 0; the report has the loss and the box telling it.
+  # The game loads for some seconds after it joined before its room opens.
+  printf 'wait-players 2\nsleep 8000\nleave\nsleep 300\nquit\n' >script.txt
+  "$bin/mppeer" --host --name Alda --adapter 127.0.0.1 --port $port --seconds 40 --script script.txt >peer.txt 2>/dev/null &
+  peer_pid=$!
+  sleep 0.5
+  run_game -join 127.0.0.1 -name Brisk --port $port --frames 3000 --mp-report --mp-do "wait-players 2" --mp-do "chat hi" \
+    --mp-do wait-lost --mp-do quit
+  wait $peer_pid || fail "mppeer status $?"
+  wait "$game_pid" || fail "the game's status $?"
+  game_pid=
+  grep -qxF 'chat 2 "hi"' peer.txt || fail "the host never heard the game's chat"
+  for want in 'mp [0-9]+ window 1244' 'mp [0-9]+ lost 1' 'mp [0-9]+ box 1432' 'mp [0-9]+ do wait-lost' 'mp [0-9]+ do quit'; do
+    grep -qE "^$want\$" game.txt || fail "the report lacks: $want"
+  done
+  ! grep -q '^frames 3000 ' game.txt || fail "the game ran to its last frame"
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
