@@ -17,10 +17,10 @@
 namespace {
 
 size_t g_nextAction = 0;
-bool g_lost = false;  // the session was lost or ended
-bool g_ended = false; // and the player was told, or the room was left
+bool g_sessionLost = false;  // the session was lost or ended
+bool g_sessionEndTold = false; // and the player was told, or the room was left
 
-void Line(const char* format, ...)
+void ReportLine(const char* format, ...)
 {
     if (!MPReportOn())
         return;
@@ -34,7 +34,7 @@ void Line(const char* format, ...)
 }
 
 // A peer's text in quotes, printable whatever it holds.
-std::string Quoted(const std::string& text)
+std::string QuotedPeerText(const std::string& text)
 {
     std::string out(1, '"');
     out += platform::PrintableName(text);
@@ -45,34 +45,34 @@ std::string Quoted(const std::string& text)
 } // namespace
 
 bool MPReportOn() { return Shell().options.mpReport; }
-void MPReportWindow(int32_t id) { Line("window %d", id); }
+void MPReportWindow(int32_t id) { ReportLine("window %d", id); }
 
 void MPReportPlayers(const MPPlayerList& players)
 {
-    Line("players %zu", players.size());
+    ReportLine("players %zu", players.size());
     for (const auto& p : players)
-        Line("player %d %d %d %d %d %s", p->id, p->slot, p->flags, p->side, p->hullWord, Quoted(p->name).c_str());
+        ReportLine("player %d %d %d %d %d %s", p->id, p->slot, p->flags, p->side, p->hullWord, QuotedPeerText(p->name).c_str());
 }
 
-void MPReportChat(int32_t sender, const std::string& text) { Line("chat %d %s", sender, Quoted(text).c_str()); }
+void MPReportChat(int32_t sender, const std::string& text) { ReportLine("chat %d %s", sender, QuotedPeerText(text).c_str()); }
 void MPReportBox(int32_t textId)
 {
     // The end of the session, however it is told.
     if (textId == 1431 || textId == 1432)
-        g_ended = true;
-    Line("box %d", textId);
+        g_sessionEndTold = true;
+    ReportLine("box %d", textId);
 }
 void MPReportLost(int32_t reason)
 {
-    g_lost = true;
-    Line("lost %d", reason);
+    g_sessionLost = true;
+    ReportLine("lost %d", reason);
 }
-void MPReportState(int32_t code) { Line("state %d", code); }
+void MPReportState(int32_t code) { ReportLine("state %d", code); }
 
 namespace {
 
 // Whether the action was applied (or refused); false to try it again at a later frame.
-bool ApplyAction(MultiplayerScreen& screen, const std::string& action)
+bool ApplyMPAction(MultiplayerScreen& screen, const std::string& action)
 {
     const size_t space = action.find(' ');
     const std::string verb = action.substr(0, space), rest = space == std::string::npos ? "" : action.substr(space + 1);
@@ -98,7 +98,7 @@ bool ApplyAction(MultiplayerScreen& screen, const std::string& action)
         return true;
     }
     if (verb == "wait-lost")
-        return g_ended || (g_lost && !inRoom);
+        return g_sessionEndTold || (g_sessionLost && !inRoom);
     if (verb == "quit") {
         DestroyMainWindow();
         return true;
@@ -114,10 +114,10 @@ void RunMPActions(MultiplayerScreen& screen)
     const std::vector<std::string>& actions = Shell().options.mpDo;
     while (g_nextAction < actions.size()) {
         const std::string& action = actions[g_nextAction];
-        if (!ApplyAction(screen, action))
+        if (!ApplyMPAction(screen, action))
             return;
         ++g_nextAction;
-        Line("do %s", platform::PrintableName(action).c_str());
+        ReportLine("do %s", platform::PrintableName(action).c_str());
         if (action == "quit")
             return;
     }
