@@ -17,9 +17,12 @@
 
 namespace {
 
-void ThousandPlatforms(benchmark::State& state, bool doctrines)
+enum class Fleet { kOneSide, kDoctrines };
+
+void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
 {
     constexpr double kSimulated = 600.0;
+    const bool doctrines = fleet != Fleet::kOneSide;
     double cpuSeconds = 0;
     int64_t messages = 0;
     for (auto _ : state) {
@@ -53,7 +56,7 @@ void ThousandPlatforms(benchmark::State& state, bool doctrines)
         if (doctrines)
             engine.World().databaseFolder = VELMORA_CONTENT_DIR;
         platform::Rand15 rng(3);
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < count; ++i) {
             send(BenchFleetPlatform(i, ship, sub, rng));
             MsgActivatePlatform a{};
             a.header.id = i + 1;
@@ -68,7 +71,7 @@ void ThousandPlatforms(benchmark::State& state, bool doctrines)
         for (double t = 0; t < kSimulated; t += 120) {
             engine.RunUntil(t, hook, 100000000);
             // New orders every two minutes, as doctrines give them.
-            for (int i = 1; i <= 1000; ++i)
+            for (int i = 1; i <= count; ++i)
                 if (SimPlatform* p = engine.World().FindPlatform(i)) {
                     DoctrineOrderCourse(*p, nullptr, rng.Next() % 360);
                     DoctrineOrderSpeed(*p, nullptr, 5 + rng.Next() % 15);
@@ -79,13 +82,17 @@ void ThousandPlatforms(benchmark::State& state, bool doctrines)
         engine.RunUntil(kSimulated, hook, 100000000);
         cpuSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     }
-    state.counters["simulated/cpu"] = kSimulated * static_cast<double>(state.iterations()) / cpuSeconds;
-    state.counters["messages"] = static_cast<double>(messages) / static_cast<double>(state.iterations());
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["simulated/cpu"] = kSimulated * iterations / cpuSeconds;
+    state.counters["messages"] = static_cast<double>(messages) / iterations;
 }
-void BM_ThousandPlatformsTenMinutes(benchmark::State& state) { ThousandPlatforms(state, false); }
+void BM_ThousandPlatformsTenMinutes(benchmark::State& state) { ThousandPlatforms(state, Fleet::kOneSide, 1000); }
 BENCHMARK(BM_ThousandPlatformsTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_ThousandPlatformsTenMinutesWithDoctrine(benchmark::State& state) { ThousandPlatforms(state, true); }
+void BM_ThousandPlatformsTenMinutesWithDoctrine(benchmark::State& state)
+{
+    ThousandPlatforms(state, Fleet::kDoctrines, 1000);
+}
 BENCHMARK(BM_ThousandPlatformsTenMinutesWithDoctrine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
