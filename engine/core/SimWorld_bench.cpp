@@ -2,10 +2,14 @@
 // compression 32, the game reading every message: the ratio of simulated time to CPU time; and the
 // same with the sample doctrines running on every platform ("surfacepatrol" on the ships,
 // "SUBpatrol" on the submarines, read from content/doctrine), whose interpreter's share of the
-// CPU is found with perf (README).
+// CPU is found with perf (README). The third splits the fleet into battle groups of two hostile
+// sides, each group far out of the others' sensor reach, so that sensors find enemies, tracks form,
+// are shared and time out, doctrines hear of them and torpedoes fly; its argument is the fleet's
+// size. Each group's work is its own, so its cost per platform should not grow with the fleet.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <map>
 
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
@@ -17,7 +21,19 @@
 
 namespace {
 
-enum class Fleet { kOneSide, kDoctrines };
+enum class Fleet { kOneSide, kDoctrines, kBattleGroups };
+
+// Battle groups of 20: four rows of five 2.5 km apart, the two front rows one side, the two back
+// rows the other; groups 150 km apart, beyond the 40 km radars' reach, ten groups to a row.
+MsgCreatePlatform BattleGroupPlatform(int i, int16_t ship, int16_t sub, platform::Rand15& rng)
+{
+    MsgCreatePlatform m = BenchFleetPlatform(i, ship, sub, rng);
+    const int group = i / 20, member = i % 20;
+    m.x = (group % 10) * 150000.0 + (member % 5) * 2500.0;
+    m.y = (group / 10) * 150000.0 + (member / 5) * 2500.0;
+    m.side = member / 10 == 0 ? 0 : 1;
+    return m;
+}
 
 void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
 {
@@ -57,7 +73,8 @@ void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
             engine.World().databaseFolder = VELMORA_CONTENT_DIR;
         platform::Rand15 rng(3);
         for (int i = 0; i < count; ++i) {
-            send(BenchFleetPlatform(i, ship, sub, rng));
+            send(fleet == Fleet::kBattleGroups ? BattleGroupPlatform(i, ship, sub, rng)
+                                               : BenchFleetPlatform(i, ship, sub, rng));
             MsgActivatePlatform a{};
             a.header.id = i + 1;
             send(a);
@@ -85,6 +102,16 @@ void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
     const double iterations = static_cast<double>(state.iterations());
     state.counters["simulated/cpu"] = kSimulated * iterations / cpuSeconds;
     state.counters["messages"] = static_cast<double>(messages) / iterations;
+    if (fleet == Fleet::kBattleGroups) {
+        // CPU microseconds a platform costs per simulated second, and its growth over the
+        // smallest fleet run before in this process.
+        static std::map<int, double> costByCount;
+        const double cost = cpuSeconds * 1e6 / (kSimulated * iterations * count);
+        costByCount[count] = cost;
+        state.counters["us/platform-s"] = cost;
+        if (costByCount.begin()->first < count)
+            state.counters["cost vs smallest"] = cost / costByCount.begin()->second;
+    }
 }
 void BM_ThousandPlatformsTenMinutes(benchmark::State& state) { ThousandPlatforms(state, Fleet::kOneSide, 1000); }
 BENCHMARK(BM_ThousandPlatformsTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -94,5 +121,16 @@ void BM_ThousandPlatformsTenMinutesWithDoctrine(benchmark::State& state)
     ThousandPlatforms(state, Fleet::kDoctrines, 1000);
 }
 BENCHMARK(BM_ThousandPlatformsTenMinutesWithDoctrine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ThousandPlatformsTenMinutesWithSensors(benchmark::State& state)
+{
+    ThousandPlatforms(state, Fleet::kBattleGroups, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_ThousandPlatformsTenMinutesWithSensors)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000);
 
 } // namespace
