@@ -506,24 +506,45 @@ namespace {
 
 // Tells the track's links of its update, platforms in engine-id order: the weapons running at it
 // steer in turn, and the link set's address order would change with every restore.
+// Only a platform answers an update (every other linked object ignores it), and of platforms
+// only a weapon, whose doctrine may then change the world: until one has run, nothing else can
+// have changed, so the others are passed over and the link set is not searched again.
+bool MayAnswerTrackUpdate(const SimPlatform& p)
+{
+    const int32_t category = p.Category();
+    return (p.flags & SimPlatform::kGuided) || category == kCategoryWeapon || category == kCategoryMissile;
+}
+
 void NotifyTrackUpdate(Track& track)
 {
-    std::vector<SimObject*> linked;
+    std::vector<SimPlatform*> linked;
+    bool anyWeapon = false;
     FlexLL& links = track.Links();
     links.PushCursor();
     links.Rewind();
     while (auto* o = static_cast<SimObject*>(links.Next()))
-        linked.push_back(o);
+        if (o->Kind() == SimPlatform::kKind) {
+            auto* p = static_cast<SimPlatform*>(o);
+            linked.push_back(p);
+            anyWeapon = anyWeapon || MayAnswerTrackUpdate(*p);
+        }
     links.PopCursor();
-    auto idOf = [](const SimObject* o) {
-        return o->Kind() == SimPlatform::kKind ? static_cast<const SimPlatform*>(o)->engineId : 0x10000;
-    };
+    if (!anyWeapon)
+        return;
     std::stable_sort(linked.begin(), linked.end(),
-                     [&](const SimObject* a, const SimObject* b) { return idOf(a) < idOf(b); });
-    for (SimObject* o : linked)
-        // One that went while an earlier one ran has left the link set.
-        if (track.IsLinked(o))
-            o->OnLinkNotify(&track, Track::kKind, 0);
+                     [](const SimPlatform* a, const SimPlatform* b) { return a->engineId < b->engineId; });
+    bool worldMayHaveChanged = false;
+    for (SimPlatform* p : linked) {
+        if (!worldMayHaveChanged) {
+            if (!MayAnswerTrackUpdate(*p))
+                continue;
+            worldMayHaveChanged = true;
+        } else if (!track.IsLinked(p)) {
+            // One that went while an earlier one ran has left the link set.
+            continue;
+        }
+        p->OnLinkNotify(&track, Track::kKind, 0);
+    }
 }
 
 } // namespace
