@@ -171,9 +171,18 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
             continue;
         MotionState us;
         U->GetState(us);
-        const double bearing = BearingTo(ts.x - us.x, ts.y - us.y);
-        Sensor* fc = U->FindSensorOfKind(Sensor::kFireControlRadar);
-        const bool fcAvailable = fc && (fc->jamLevel == 0 || fc->jammedUntil <= w->now);
+        // The bearing and the fire-control radar are found when an entry first needs them: most
+        // registered platforms have no weapon for the track at this moment.
+        double bearing = 0;
+        bool bearingFound = false;
+        int fcAvailable = -1;
+        auto fireControlAvailable = [&] {
+            if (fcAvailable < 0) {
+                const Sensor* fc = U->FindSensorOfKind(Sensor::kFireControlRadar);
+                fcAvailable = fc && (fc->jamLevel == 0 || fc->jammedUntil <= w->now) ? 1 : 0;
+            }
+            return fcAvailable == 1;
+        };
         PlatformMotion& mo = *U->Motion();
         double runSpeed = -1, runDistance = 0;
         bool runCloses = false;
@@ -186,7 +195,7 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
                 const ObjectRecord* W = e.weaponRecord;
                 if (e.count == 0 || !W)
                     continue;
-                if ((M->mountFlags & WeaponMount::kNeedsFireControl) && !fcAvailable)
+                if ((M->mountFlags & WeaponMount::kNeedsFireControl) && !fireControlAvailable())
                     continue;
                 if (!U->WeaponUsable(*M, *W, *this))
                     continue;
@@ -218,6 +227,10 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
                     continue;
                 if (mo.fuelCapacity > 0 && !(reach.F < mo.fuel))
                     continue;
+                if (!bearingFound) {
+                    bearing = BearingTo(ts.x - us.x, ts.y - us.y);
+                    bearingFound = true;
+                }
                 const double J = TimeToHit(*U, *M, *W, reach, us.heading, bearing);
                 const uint8_t factor = group >= 0 && group < kObjectRoleCount && W->roles[group] ? W->roles[group] : 1;
                 if (P->strength == 0 || J <= 0)
