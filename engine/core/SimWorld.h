@@ -107,6 +107,12 @@ public:
     std::unique_ptr<SideCommand> sideCommands[8];
     SideCommand* Side(int side) { return side >= 0 && side < 8 ? sideCommands[side].get() : nullptr; }
     int32_t sideUpdating = -1; // the side whose update is running, for its trace lines
+    // Platforms that may steer on a track's updates (SimPlatform::WeaponByRecord), counted as they
+    // are made and deleted, and whether a restored platform carries the guided flag without its
+    // record giving it: with neither, a track's update has nobody to tell.
+    int32_t weaponPlatforms = 0;
+    bool guidedBeyondRecords = false;
+    bool MayHoldWeapons() const { return weaponPlatforms > 0 || guidedBeyondRecords; }
     // Engine-side trace lines (detections, tracks) for tools; not set in the game.
     std::function<void(const char*)> trace;
 

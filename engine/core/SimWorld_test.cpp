@@ -55,6 +55,28 @@ TEST(SimWorld, EngineIdsCountFromTheBaseAndSkipTakenOnes)
     EXPECT_EQ(w.FindPlatform(20001), nullptr);
 }
 
+TEST(SimWorld, HoldsWeaponsWhileAWeaponPlatformExists)
+{
+    Fixture f;
+    SimWorld& w = f.engine.World();
+    const ObjectRecord* boat = f.db.ObjectOf(f.sub);
+    ASSERT_NE(boat, nullptr);
+    const int16_t torpedo = f.db.launchers[static_cast<size_t>(boat->launchers[0])].weaponEntities[0];
+    SimPlatform* ship = SimPlatform::Create(f.engine, f.ship, -1, false);
+    ASSERT_NE(ship, nullptr);
+    EXPECT_FALSE(w.MayHoldWeapons());
+    SimPlatform* first = SimPlatform::Create(f.engine, torpedo, -1, false);
+    SimPlatform* second = SimPlatform::Create(f.engine, torpedo, -1, false);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(w.MayHoldWeapons());
+    w.DeletePlatform(first);
+    EXPECT_TRUE(w.MayHoldWeapons());
+    w.DeletePlatform(second);
+    EXPECT_FALSE(w.MayHoldWeapons());
+    w.DeletePlatform(ship);
+    EXPECT_FALSE(w.MayHoldWeapons());
+}
+
 TEST(SimWorld, OnlySurfaceAndLandCategoriesEnterTheRegistry)
 {
     Fixture f;

@@ -598,6 +598,8 @@ bool RestorePlatformFields(SaveIn& in, SimPlatform& p)
     ok = ok && in.I32(p.trailSpan) && in.I32(p.trailLength) && in.U16(p.hostId) && in.U32(levelBits);
     if (!ok)
         return false;
+    if ((p.flags & SimPlatform::kGuided) && !p.WeaponByRecord())
+        p.engine.World().guidedBeyondRecords = true;
     if (p.side < 0 || p.side > SimPlatform::kNoSide)
         return in.Fail("a platform's side out of range");
     // The trail ring is indexed by these: a length the platform cannot have is damage.

@@ -134,6 +134,8 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
     blendedCourseRequest.blending = 1;
     flags &= ~kRemoved;
     w.platformsById[engineId] = this;
+    if (WeaponByRecord())
+        ++w.weaponPlatforms;
     BuildSensors();
     BuildMounts();
 }
@@ -196,6 +198,8 @@ SimPlatform::~SimPlatform()
     auto it = w.platformsById.find(engineId);
     if (it != w.platformsById.end() && it->second == this)
         w.platformsById.erase(it);
+    if (WeaponByRecord())
+        --w.weaponPlatforms;
     for (size_t i = 0; i < trail.size(); ++i)
         if (trail[i].used)
             w.UnfileTrailPoint(*this, static_cast<int32_t>(i));
@@ -235,6 +239,13 @@ SimPlatform::~SimPlatform()
 int32_t SimPlatform::Category() const
 {
     return objectRecord ? objectRecord->category : kCategoryUnknown;
+}
+
+bool SimPlatform::WeaponByRecord() const
+{
+    const int32_t category = Category();
+    return category == kCategoryWeapon || category == kCategoryMissile ||
+           (objectRecord && (objectRecord->objectFlags & 0x40));
 }
 
 int32_t SimPlatform::Type() const

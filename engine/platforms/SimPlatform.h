@@ -273,6 +273,8 @@ public:
     void SetSensorsEnabled(bool off);
     void UpdateSensorsOffFlag();
     bool SideIsComputerPlayed() const;
+    // A weapon or missile, or of a guided class: what its record makes it for good.
+    bool WeaponByRecord() const;
     // A detection of target by this platform's sensor: finds or makes its track, identifies it,
     // wakes the doctrine and shares the track over the data link.
     void ProcessDetection(SimPlatform& target, const DetectionReport& report, Sensor* sensor);

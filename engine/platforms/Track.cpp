@@ -515,8 +515,10 @@ bool MayAnswerTrackUpdate(const SimPlatform& p)
     return (p.flags & SimPlatform::kGuided) || category == kCategoryWeapon || category == kCategoryMissile;
 }
 
-void NotifyTrackUpdate(Track& track)
+void NotifyTrackUpdate(Track& track, const SimWorld& world)
 {
+    if (!world.MayHoldWeapons())
+        return;
     std::vector<SimPlatform*> linked;
     bool anyWeapon = false;
     FlexLL& links = track.Links();
@@ -592,7 +594,7 @@ void Track::Update()
         std::copy(std::begin(tracked->weaponReach), std::end(tracked->weaponReach), weaponReach);
         if (holdUntil >= 0 && now > holdUntil)
             holdUntil = -1.0;
-        NotifyTrackUpdate(*this);
+        NotifyTrackUpdate(*this, *w);
     }
     // Observers by key; a doctrine run may remove records, so the walk goes on by key.
     for (uint16_t key = 0;;) {
