@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/platforms/Sensor.h"
@@ -46,6 +47,34 @@ public:
 };
 
 class Track;
+
+// The platforms engaging a track, by engine id: a sorted array walked at every update of the
+// track, which a tree's scattered nodes made slow. Its members are defined with TrackEngagement.
+class EngagementTable {
+public:
+    using Entry = std::pair<int32_t, std::unique_ptr<TrackEngagement>>;
+    using iterator = std::vector<Entry>::iterator;
+    EngagementTable();
+    ~EngagementTable();
+    EngagementTable(const EngagementTable&) = delete;
+    EngagementTable& operator=(const EngagementTable&) = delete;
+
+    // The record of the id, made empty when there is none.
+    std::unique_ptr<TrackEngagement>& operator[](int32_t id);
+    iterator find(int32_t id);
+    iterator erase(iterator it);
+    size_t count(int32_t id) const;
+    iterator begin() { return m_entries.begin(); }
+    iterator end() { return m_entries.end(); }
+    std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
+    std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+    bool empty() const { return m_entries.empty(); }
+    size_t size() const { return m_entries.size(); }
+    Entry& at(size_t index) { return m_entries[index]; }
+
+private:
+    std::vector<Entry> m_entries;
+};
 
 // One platform's record on a track: its turn count, heading and the doctrine it runs on it.
 struct TrackObserver {
@@ -115,7 +144,7 @@ public:
     // Plans the salvo of every registered platform and fires; candidates is an empty list the
     // caller gives (at most four entries stay for a side the computer plays).
     void Evaluate(std::vector<EngagementCandidate>& candidates, int side);
-    std::map<int32_t, std::unique_ptr<TrackEngagement>> engagements;
+    EngagementTable engagements;
 
     bool SaveState(SaveStreamInterface& stream, uint16_t tag) const;
     // Owner and tracked platform are found by id in the world; false on a stream that ends or

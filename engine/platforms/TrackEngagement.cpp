@@ -33,6 +33,35 @@ bool CommittedElsewhere(SimPlatform& u, const Track& track)
 
 } // namespace
 
+EngagementTable::EngagementTable() = default;
+EngagementTable::~EngagementTable() = default;
+
+namespace {
+bool KeyBefore(const EngagementTable::Entry& e, int32_t id) { return e.first < id; }
+} // namespace
+
+std::unique_ptr<TrackEngagement>& EngagementTable::operator[](int32_t id)
+{
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id, KeyBefore);
+    if (it == m_entries.end() || it->first != id)
+        it = m_entries.emplace(it, id, nullptr);
+    return it->second;
+}
+
+EngagementTable::iterator EngagementTable::find(int32_t id)
+{
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id, KeyBefore);
+    return it != m_entries.end() && it->first == id ? it : m_entries.end();
+}
+
+EngagementTable::iterator EngagementTable::erase(iterator it) { return m_entries.erase(it); }
+
+size_t EngagementTable::count(int32_t id) const
+{
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id, KeyBefore);
+    return it != m_entries.end() && it->first == id ? 1 : 0;
+}
+
 void TrackEngagement::OnLinkNotify(SimObject* sender, int senderKind, int reason)
 {
     SimObject::OnLinkNotify(sender, senderKind, reason);
@@ -165,7 +194,10 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
     const bool computerSide = command && command->computerPlayer;
     const int32_t group = targetGroup;
 
-    for (auto& [id, record] : engagements) {
+    // By index: a record is read through its own address, which stays where it is.
+    for (size_t index = 0; index < engagements.size(); ++index) {
+        const int32_t id = engagements.at(index).first;
+        TrackEngagement* record = engagements.at(index).second.get();
         SimPlatform* U = w->FindPlatform(id);
         if (!U || !U->Motion())
             continue;
