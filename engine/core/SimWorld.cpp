@@ -118,16 +118,31 @@ int32_t SimWorld::AllocatePlatformId()
     return -1;
 }
 
+void SimWorld::FilePlatform(SimPlatform& p)
+{
+    platformsById[p.engineId] = &p;
+    if (m_platformSlots.empty())
+        m_platformSlots.resize(0x10000, nullptr);
+    m_platformSlots[p.engineId] = &p;
+}
+
+void SimWorld::UnfilePlatform(SimPlatform& p)
+{
+    auto it = platformsById.find(p.engineId);
+    if (it != platformsById.end() && it->second == &p) {
+        platformsById.erase(it);
+        m_platformSlots[p.engineId] = nullptr;
+    }
+}
+
 SimPlatform* SimWorld::FindPlatform(int32_t id) const
 {
-    if (id < 0 || id > 0xFFFF)
+    if (id < 0 || id > 0xFFFF || m_platformSlots.empty())
         return nullptr;
-    auto it = platformsById.find(static_cast<uint16_t>(id));
-    if (it == platformsById.end())
+    SimPlatform* p = m_platformSlots[static_cast<size_t>(id)];
+    if (!p || ((p->flags & SimPlatform::kRemoved) && !engine.Restoring()))
         return nullptr;
-    if ((it->second->flags & SimPlatform::kRemoved) && !engine.Restoring())
-        return nullptr;
-    return it->second;
+    return p;
 }
 
 bool SimWorld::Registered(int32_t category)

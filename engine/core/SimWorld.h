@@ -86,6 +86,11 @@ public:
 
     WorldSpatialRegistry registry;
     std::map<uint16_t, SimPlatform*> platformsById; // every platform that exists
+    // Files the platform under its id, in the map and in the array FindPlatform reads (every
+    // engagement of every track asks for its platform at each update); Unfile takes only the
+    // platform's own entry.
+    void FilePlatform(SimPlatform& p);
+    void UnfilePlatform(SimPlatform& p);
     std::map<int32_t, PendingPlatformState> pending;
     CursorList<SimPlatform> platforms{true};         // in the world, in order of addition
     // The platforms as a flat copy in list order, rebuilt when the list changed: sensor sweeps
@@ -174,6 +179,7 @@ public:
     static bool Registered(int32_t category);
 
 private:
+    std::vector<SimPlatform*> m_platformSlots; // by engine id, filed with platformsById
     uint16_t m_nextTransientId = 1000;
     std::unique_ptr<DoctrineInterpreter> m_doctrine;
     template <typename Record>

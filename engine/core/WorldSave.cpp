@@ -1690,7 +1690,7 @@ bool RestoreWorldBody(RestoreContext& c)
         SimPlatform* p = SimPlatform::Create(c.engine, entity, id, true);
         if (!p)
             return in.Fail("a platform of an entity that does not exist");
-        w.platformsById[id] = p;
+        w.FilePlatform(*p);
         all.push_back(p);
         if (engineDriven)
             p->controlFlags |= SimPlatform::kEngineControlled;

@@ -133,7 +133,7 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
     }
     blendedCourseRequest.blending = 1;
     flags &= ~kRemoved;
-    w.platformsById[engineId] = this;
+    w.FilePlatform(*this);
     if (WeaponByRecord())
         ++w.weaponPlatforms;
     BuildSensors();
@@ -195,9 +195,7 @@ SimPlatform::~SimPlatform()
     mounts.clear();
     SimWorld& w = engine.World();
     // Only our own entry: an id is never shared, but a stale entry must not be taken down.
-    auto it = w.platformsById.find(engineId);
-    if (it != w.platformsById.end() && it->second == this)
-        w.platformsById.erase(it);
+    w.UnfilePlatform(*this);
     if (WeaponByRecord())
         --w.weaponPlatforms;
     for (size_t i = 0; i < trail.size(); ++i)
