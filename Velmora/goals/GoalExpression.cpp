@@ -79,8 +79,7 @@ void GoalWordCompletedGoal(ScriptRunContext& context, ScriptStack& stack)
     const int32_t goal = GoalIntArgument(stack.Pop());
     const int32_t mission = GoalIntArgument(stack.Pop());
     GoalManager* m = GoalContextOf(context).manager;
-    // No campaign runs yet: another mission's goals are remembered by none.
-    stack.Push(mission == -1 && m && m->IsGoalTriggered(goal) ? 1.0 : 0.0);
+    stack.Push(m && m->CompletedGoal(mission, goal) ? 1.0 : 0.0);
 }
 
 void GoalWordActionFromString(ScriptRunContext&, ScriptStack& stack)

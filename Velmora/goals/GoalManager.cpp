@@ -138,6 +138,15 @@ bool GoalManager::IsGoalTriggered(int32_t id)
     return g && g->fired;
 }
 
+bool GoalManager::CompletedGoal(int32_t mission, int32_t goalId)
+{
+    const bool inCampaign = static_cast<bool>(m_services.campaignGoal);
+    if (mission == -1 || (inCampaign && m_services.campaignMission && mission == m_services.campaignMission()))
+        return IsGoalTriggered(goalId);
+    bool achieved = false;
+    return inCampaign && m_services.campaignGoal(mission, goalId, &achieved) && achieved;
+}
+
 double GoalManager::GetGoalTriggerTime(int32_t id)
 {
     const MissionGoal* g = FindGoal(id);

@@ -27,6 +27,10 @@ struct GoalServices {
     std::function<int32_t()> ownShipId; // -1 without one
     std::function<int32_t()> gameMode;
     std::function<bool()> inSession;
+    // A running campaign: its current mission number, and what it remembers of a goal of another
+    // mission (false when it remembers nothing). Both empty when no campaign runs.
+    std::function<int32_t()> campaignMission;
+    std::function<bool(int32_t mission, int32_t goalId, bool* achieved)> campaignGoal;
     std::function<bool()> isHost;
     std::function<void(const uint8_t* record, size_t size)> sendToAll;
     std::function<void(const char* text, uint32_t colour)> addMessageLine;
@@ -68,6 +72,9 @@ public:
     void RemoveGoal(MissionGoal& goal);
     MissionGoal* FindGoal(int32_t id);
     bool IsGoalTriggered(int32_t id);
+    // Mission -1 (or the campaign's current one): whether the goal fired here; another mission:
+    // the outcome the campaign remembers, false when it remembers none or no campaign runs.
+    bool CompletedGoal(int32_t mission, int32_t goalId);
     double GetGoalTriggerTime(int32_t id); // -1 until it fired
     void ResolvePrerequisites();
 

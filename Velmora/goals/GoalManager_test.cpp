@@ -186,6 +186,62 @@ TEST_F(GoalFixture, GoalWordsAnswerForMissingGoalsPlatformsAndTheContextsDetecti
     }
 }
 
+TEST(GoalCampaign, CompletedGoalReadsThisMissionOrTheCampaignsMemory)
+{
+    // The campaign is on its mission 1 and remembers mission 0's goal 3 achieved, goal 4 not, and
+    // (stale) mission 1's goal 2 achieved; in this mission goal 1 fires, goal 2 does not.
+    struct Memory {
+        int32_t mission, goal;
+        bool achieved;
+    } const memory[] = {{0, 3, true}, {0, 4, false}, {1, 2, true}};
+    struct Case {
+        bool campaign;
+        int32_t mission, goal;
+        bool answer;
+    } const cases[] = {
+        {true, 0, 3, true},   // remembered achieved
+        {true, 0, 4, false},  // remembered not achieved
+        {true, 0, 5, false},  // remembered nothing
+        {true, 2, 3, false},  // a later mission
+        {true, -1, 1, true},  // this mission's
+        {true, -1, 2, false},
+        {true, 1, 1, true},   // the current mission number is this mission
+        {true, 1, 2, false},  // ... whatever the memory holds for it
+        {false, 0, 3, false}, // no campaign
+        {false, -1, 1, true},
+        {false, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        GoalTestWorld world;
+        GoalServices services = world.Services();
+        if (c.campaign) {
+            services.campaignMission = [] { return 1; };
+            services.campaignGoal = [&memory](int32_t mission, int32_t goal, bool* achieved) {
+                for (const Memory& m : memory)
+                    if (m.mission == mission && m.goal == goal) {
+                        *achieved = m.achieved;
+                        return true;
+                    }
+                return false;
+            };
+        }
+        GoalManager manager(std::move(services));
+        auto fires = MakeTestGoal(1, 3);
+        auto never = MakeTestGoal(2, 3, "IF ( PlatformDamage 77 == 0 ) then GoalTriggered ENDIF");
+        const std::string text = "IF ( CompletedGoal " + std::to_string(c.mission) + " " + std::to_string(c.goal) +
+                                 " ) then GoalTriggered ENDIF";
+        auto asks = MakeTestGoal(9, 3, text.c_str());
+        manager.AddGoal(*fires);
+        manager.AddGoal(*never);
+        manager.CheckAreaAndTimeGoals();
+        manager.AddGoal(*asks);
+        manager.EvaluateCompletionGoals();
+        const std::string what = std::string(c.campaign ? "campaign " : "none ") + text;
+        EXPECT_EQ(manager.CompletedGoal(c.mission, c.goal), c.answer) << what;
+        EXPECT_EQ(manager.IsGoalTriggered(9), c.answer) << what;
+    }
+}
+
 TEST_F(GoalFixture, TimeSinceGoalTriggeredCountsFromTheFiring)
 {
     Add(MakeTestGoal(1, 3));
