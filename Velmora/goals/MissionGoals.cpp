@@ -319,6 +319,11 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
         score.campaignMission = place.mission;
         score.campaignCount = place.count;
         score.campaignName = place.name.substr(0, 255);
+        if (place.goalState) {
+            const int32_t mission = place.mission;
+            goals.Services().campaignMission = [mission] { return mission; };
+            goals.Services().campaignGoal = place.goalState;
+        }
     }
     const char* title = scenario.missionTitle.Text();
     score.SetScenarioName(title && title[0] ? title : "");

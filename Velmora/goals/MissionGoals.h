@@ -37,7 +37,10 @@ struct CampaignPlace {
     int32_t mission = -1; // from 0
     int32_t count = -1;
     std::string name;
+    // What the campaign remembers of a goal of one of its missions; empty: nothing.
+    std::function<bool(int32_t mission, int32_t goalId, bool* achieved)> goalState = nullptr;
 };
 // Asked at each mission start in the campaign game modes (2 and 5); the score keeps the answer
-// for the debrief's campaign lines and the result filed in the player record.
+// for the debrief's campaign lines and the result filed in the player record, the goal manager
+// the remembered goals for "CompletedGoal".
 void SetCampaignPlaceSource(std::function<CampaignPlace()> source);

@@ -1,8 +1,9 @@
-// The score of a mission started in each game mode: only a campaign's carries the campaign's place.
+// The score and goals of a mission started in each game mode: only a campaign's carry the campaign's place.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Velmora/goals/GoalManager.h"
 #include "Velmora/goals/MissionGoals.h"
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/simclient/GameScenario.h"
@@ -23,7 +24,12 @@ TEST(MissionGoals, CampaignModesCarryTheCampaignPlaceIntoTheScore)
     int asked = 0;
     SetCampaignPlaceSource([&asked] {
         ++asked;
-        return CampaignPlace{1, 3, "Patrol"};
+        CampaignPlace place{1, 3, "Patrol"};
+        place.goalState = [](int32_t mission, int32_t goal, bool* achieved) {
+            *achieved = mission == 0 && goal == 3;
+            return mission == 0;
+        };
+        return place;
     });
     for (const CampaignCase c : {CampaignCase{0, false}, {1, false}, {2, true}, {5, true}, {6, false}, {8, false}}) {
         SCOPED_TRACE(c.mode);
@@ -38,6 +44,10 @@ TEST(MissionGoals, CampaignModesCarryTheCampaignPlaceIntoTheScore)
         EXPECT_EQ(score->campaignName, c.campaign ? "Patrol" : "");
         const bool campaignLine = score->BuildGoalsText(false, false).find(">Patrol\n") != std::string::npos;
         EXPECT_EQ(campaignLine, c.campaign);
+        // The goals read what the campaign remembers of its mission 0.
+        ASSERT_NE(GetGoalManager(), nullptr);
+        EXPECT_EQ(GetGoalManager()->CompletedGoal(0, 3), c.campaign);
+        EXPECT_FALSE(GetGoalManager()->CompletedGoal(0, 4));
         StopMissionGoals();
     }
     SetCampaignPlaceSource(nullptr);
