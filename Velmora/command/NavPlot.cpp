@@ -830,7 +830,8 @@ void NavPlot::DrawCones(GxImage3* target)
                 continue;
             layer->SetColor(0);
             layer->DrawLine(target, o.SymbolX() + 1, o.SymbolY() + 1, px + 1, py + 1);
-            layer->SetColor(TacticalColour(o.Colour()));
+            // A weapon the engine has flagged (its seeker has a target) shows its cone in red.
+            layer->SetColor(o.Track().engineFlag ? 0x0000FF : TacticalColour(o.Colour()));
             layer->DrawLine(target, o.SymbolX(), o.SymbolY(), px, py);
         }
     });

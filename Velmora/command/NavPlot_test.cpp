@@ -110,6 +110,22 @@ private:
     double m_x, m_y;
 };
 
+class PlotWeapon final : public TacticalObject {
+public:
+    PlotWeapon(double x, double y, int32_t colour) : m_x(x), m_y(y)
+    {
+        SetMapKind(kOwnLaunched);
+        SetSymbol(32, 0, colour);
+    }
+    double GetX() override { return m_x; }
+    double GetY() override { return m_y; }
+    double GetCourse() override { return 90; }
+    int GetPlatformType() override { return 8; }
+
+private:
+    double m_x, m_y;
+};
+
 struct Note {
     int32_t id;
     intptr_t value;
@@ -422,6 +438,28 @@ TEST_F(NavPlotTest, SettingsAndValuesReachThePlotThroughTheFactory)
     a.operation = 7;
     EXPECT_EQ(DoWidgetAction(&d, &a), 1);
     EXPECT_EQ(plot->CurrentRoute(), nullptr);
+}
+
+// A homing weapon's cone is drawn in its own colour, and in red while the engine flags it.
+TEST_F(NavPlotTest, AWeaponsConeTurnsRedWhileTheEngineFlagsIt)
+{
+    PlotWeapon weapon(45000, 45000, 2);
+    auto coneColours = [&]() {
+        layer.lines.clear();
+        GxImage3* image = layer.Filled(700, 300, 16, 0);
+        plot->RenderToImage(image, 1);
+        layer.FreeImage(image);
+        std::vector<uint32_t> out;
+        for (const auto& l : layer.lines)
+            if (l.a.x == weapon.SymbolX() && l.a.y == weapon.SymbolY() && std::hypot(l.b.x - l.a.x, l.b.y - l.a.y) >= 8)
+                out.push_back(l.colour);
+        return out;
+    };
+    EXPECT_EQ(coneColours(), (std::vector<uint32_t>{TacticalColour(2), TacticalColour(2)}));
+    weapon.MutableTrack().engineFlag = 1;
+    EXPECT_EQ(coneColours(), (std::vector<uint32_t>{0x0000FF, 0x0000FF}));
+    weapon.MutableTrack().engineFlag = 0;
+    EXPECT_EQ(coneColours(), (std::vector<uint32_t>{TacticalColour(2), TacticalColour(2)}));
 }
 
 } // namespace
