@@ -139,8 +139,9 @@ TEST_F(GoalFixture, AreaConditionsAreStrictAndFollowTheirFilters)
         m.AddGoal(*g);
         m.CheckAreaAndTimeGoals();
         EXPECT_EQ(m.IsGoalTriggered(1), c.fires) << c.what;
-        if (c.fires)
+        if (c.fires) {
             EXPECT_EQ(m.FindGoal(1)->triggerEntity, 7) << c.what;
+        }
     }
 }
 
