@@ -699,8 +699,11 @@ TEST_F(ShellTest, AFixedStepFrameIsDrawnOnlyWhenSomethingReadsIt)
         Shell().drawnScreen = CurrentScreen() + (c.otherScreen ? 1 : 0);
         services.want = c.missionWants;
         std::vector<ScriptedEvent> events;
-        if (c.inputAt >= 0)
-            events.push_back(ScriptedEvent{c.inputAt});
+        if (c.inputAt >= 0) {
+            ScriptedEvent event;
+            event.time = c.inputAt;
+            events.push_back(event);
+        }
         InstallInputScript(events);
         EXPECT_EQ(FrameNeedsDrawing(c.last), c.drawn) << c.what;
     }
