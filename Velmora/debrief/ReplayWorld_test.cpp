@@ -9,6 +9,7 @@
 
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/MapTesting.h"
+#include "Velmora/command/NtdsFlatSea.h"
 #include "Velmora/debrief/ReplayMapView.h"
 #include "Velmora/debrief/ReplayWorld.h"
 
@@ -273,48 +274,6 @@ TEST(ReplayWorldObjects, TheExtentCoversTheEntitiesPlacesButNotOffsetsOnAHost)
     EXPECT_FALSE(empty.Extent(x0, y0, x1, y1));
 }
 
-// A flat sea 100 x 100 km, a cell a kilometre; metres from the south-west corner.
-class ReplayFlatSea final : public ChartTerrain {
-public:
-    bool MetresToCell(double x, double y, double* c, double* r) override
-    {
-        *c = x / 1000;
-        *r = 100 - y / 1000;
-        return true;
-    }
-    bool CellToMetres(double c, double r, double* x, double* y) override
-    {
-        *x = c * 1000;
-        *y = (100 - r) * 1000;
-        return true;
-    }
-    bool MetresToCellOffset(double dx, double dy, double* dc, double* dr) override
-    {
-        *dc = dx / 1000;
-        *dr = -dy / 1000;
-        return true;
-    }
-    bool CellOffsetToMetres(double dc, double dr, double* dx, double* dy) override
-    {
-        *dx = dc * 1000;
-        *dy = -dr * 1000;
-        return true;
-    }
-    double GroundHeight(double, double) override { return -500; }
-    bool IceGridSize(int32_t*, int32_t*) override { return false; }
-    bool IceGridValueAt(double, double, double*) override { return false; }
-    const uint8_t* IceThickness(size_t* size) override
-    {
-        *size = 0;
-        return nullptr;
-    }
-    const uint8_t* AuxiliaryOverlay(size_t* size, int32_t*, int32_t*) override
-    {
-        *size = 0;
-        return nullptr;
-    }
-};
-
 class ReplayMapTest : public ControlsTest {
 protected:
     // A map of 400 x 300 pixels showing 40 km across, centred on (50 km, 50 km): 10 px a km.
@@ -334,7 +293,7 @@ protected:
         layer.FreeImage(image);
     }
     TestGrid sea{101, 101, 100, 100, -500};
-    ReplayFlatSea terrain;
+    NtdsFlatSea terrain;
 };
 
 TEST_F(ReplayMapTest, BearingLinesWithoutARangeAreLongForAnInterceptSensor)
