@@ -12,21 +12,11 @@
 #include "Velmora/command/NtdsFlatSea.h"
 #include "Velmora/debrief/ReplayMapView.h"
 #include "Velmora/debrief/ReplayWorld.h"
+#include "Velmora/simclient/ReplayTesting.h"
 
 namespace replay_world_test {
 
 using namespace replay;
-
-struct FileBuilder {
-    FileBuilder() { bytes = WriteHeader({}); }
-    FileBuilder& Add(const Record& r)
-    {
-        const std::vector<uint8_t> e = EncodeRecord(r);
-        bytes.insert(bytes.end(), e.begin(), e.end());
-        return *this;
-    }
-    std::vector<uint8_t> bytes;
-};
 
 Record Entity(double t, int32_t id, const std::string& name, int32_t kind = 3)
 {

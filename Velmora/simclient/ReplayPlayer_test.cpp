@@ -5,21 +5,11 @@
 #include <cmath>
 
 #include "Velmora/simclient/ReplayPlayer.h"
+#include "Velmora/simclient/ReplayTesting.h"
 
 namespace replay_player_test {
 
 using namespace replay;
-
-struct FileBuilder {
-    FileBuilder() { bytes = WriteHeader({}); }
-    FileBuilder& Add(const Record& r)
-    {
-        const std::vector<uint8_t> e = EncodeRecord(r);
-        bytes.insert(bytes.end(), e.begin(), e.end());
-        return *this;
-    }
-    std::vector<uint8_t> bytes;
-};
 
 Record Entity(double t, int32_t id)
 {
