@@ -10,6 +10,7 @@
 #include "stations/Radio/EsmDisplayWindow.h"
 #include "stations/frame/StationFrame.h"
 #include "stations/testhost/FakeGameDatabase.h"
+#include "stations/testhost/NullOwnShip.h"
 #include "stations/testhost/StationTestHost.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 
@@ -46,17 +47,7 @@ struct RadioFakeMast : OwnShipMastInterface {
     int32_t GetLength() override { return 300; }
 };
 
-struct RadioFakeOwnShip : OwnShipInterface {
-    void ApplyDamage(double, int32_t, bool, int32_t) override {}
-    void DamageRandomMast() override {}
-    void DamageRandomSensor() override {}
-    void AgroundEffect(int32_t, int32_t) override {}
-    void SelectTowedArray(int32_t) override {}
-    void SetCavitating(bool) override {}
-    int32_t RequestLaunch(int32_t, int32_t, double, int32_t, int32_t) override { return 0; }
-    void CancelLaunch(int32_t) override {}
-    void SendEffect(int32_t, double, double, double, double, int32_t, int32_t, int32_t) override {}
-};
+using RadioFakeOwnShip = NullOwnShip;
 
 struct RadioFakeTraffic : RadioMessageList {
     std::vector<std::string> texts;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stations/GameObjects.h"
+#include "stations/testhost/NullOwnShip.h"
 #include "stations/testhost/StationTestHost.h"
 
 namespace {
@@ -27,17 +28,7 @@ struct RadioProbeMast : OwnShipMastInterface {
     int32_t GetLength() override { return 0; }
 };
 
-struct RadioProbeOwnShip : OwnShipInterface {
-    void ApplyDamage(double, int32_t, bool, int32_t) override {}
-    void DamageRandomMast() override {}
-    void DamageRandomSensor() override {}
-    void AgroundEffect(int32_t, int32_t) override {}
-    void SelectTowedArray(int32_t) override {}
-    void SetCavitating(bool) override {}
-    int32_t RequestLaunch(int32_t, int32_t, double, int32_t, int32_t) override { return 0; }
-    void CancelLaunch(int32_t) override {}
-    void SendEffect(int32_t, double, double, double, double, int32_t, int32_t, int32_t) override {}
-};
+using RadioProbeOwnShip = NullOwnShip;
 
 TEST(RadioStation, TheOrdersMenuEntriesWaitForGameTime)
 {

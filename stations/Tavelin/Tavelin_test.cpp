@@ -11,6 +11,7 @@
 #include "stations/GameObjects.h"
 #include "stations/StationPublic.h"
 #include "stations/Tavelin/TavelinSaved.h"
+#include "stations/testhost/NullOwnShip.h"
 #include "stations/testhost/StationTestHost.h"
 
 namespace {
@@ -19,17 +20,7 @@ const std::string kPlugin = std::string(VELMORA_BINARY_DIR) + "/lib/Tavelin.so";
 constexpr intptr_t kStationSize = (550 << 16) | 800;
 
 // The station reads only the boat's depth and clock.
-struct Boat : OwnShipInterface {
-    void ApplyDamage(double, int32_t, bool, int32_t) override {}
-    void DamageRandomMast() override {}
-    void DamageRandomSensor() override {}
-    void AgroundEffect(int32_t, int32_t) override {}
-    void SelectTowedArray(int32_t) override {}
-    void SetCavitating(bool) override {}
-    int32_t RequestLaunch(int32_t, int32_t, double, int32_t, int32_t) override { return 0; }
-    void CancelLaunch(int32_t) override {}
-    void SendEffect(int32_t, double, double, double, double, int32_t, int32_t, int32_t) override {}
-};
+using Boat = NullOwnShip;
 
 struct Game {
     double now = 100;
