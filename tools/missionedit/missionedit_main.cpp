@@ -48,9 +48,10 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "tools/ProbeScreen.h"
+#include "tools/missionedit/Session.h"
 #include "tools/missionedit/StepWords.h"
 
-namespace {
+namespace missionedit {
 
 // The editor map's rectangle on the 800 x 600 design screen.
 constexpr int32_t kMapX = 20, kMapY = 85, kMapSize = 435;
@@ -74,93 +75,6 @@ int Usage()
     return 2;
 }
 
-std::string Quoted(const std::string& text)
-{
-    std::string clean = platform::PrintableName(text);
-    std::replace(clean.begin(), clean.end(), '"', '\'');
-    return "\"" + clean + "\"";
-}
-
-struct StepError {
-    std::string why;
-};
-
-using Step = std::vector<std::string>;
-
-// A step that is not known (status 2).
-struct UnknownStep {};
-
-class Session {
-public:
-    Session(GameDatabase& db, bool answerNo, bool rgb565) : m_db(db), m_answerNo(answerNo), m_rgb565(rgb565) {}
-    ~Session() { DropDocument(); }
-    void DropDocument()
-    {
-        m_ownedDocument.reset();
-        m_document = nullptr;
-    }
-
-    // The document's services as this tool wants them: boxes answered, reports and files printed.
-    void DocumentServices(EditorServices& services);
-    // On a bare map: the tool's own document.
-    void UseBareMap(SolutionManager& solution, ChartWindow& map, const std::string& settingsPath);
-    // The whole editor screen's services; then Attach once it is made.
-    MissionEditorServices ScreenServices(const InstallFolders& folders);
-    void Attach(MissionEditor& editor);
-
-    // Runs the queued steps; 0, 1 or 2 as the tool's status.
-    int RunAll(std::deque<Step> steps);
-
-    // Runs one step; throws StepError for a step that cannot run, returns false for an unknown one.
-    bool Run(const std::vector<std::string>& w);
-    void Flush();
-
-private:
-    // A modal dialog while the steps that follow act on it (see RunDialog in the screen's services).
-    int32_t DriveDialog(FramedDialog& dialog, const char* name);
-    // One `dialog ...` step on the innermost dialog; false for an unknown one.
-    bool DialogStep(FramedDialog& dialog, const std::vector<std::string>& w);
-    bool ScreenStep(const std::vector<std::string>& w);
-    void NeedScreen(const std::string& step);
-    static std::string Joined(const Step& step);
-    EditorMapObject* Object(const std::string& word);
-    EditorPlatform* Platform(const std::string& word);
-    EditorTacticArea* Carrier(const std::string& word);
-    // X Y (metres) or @LAT,LON at w[at]; the grid point; at moves past the words used.
-    void Point(const std::vector<std::string>& w, size_t& at, double* gx, double* gy);
-    long Integer(const std::string& word);
-    double Real(const std::string& word);
-    void NeedArea();
-    void LoadArea(double latitude, double longitude, int32_t month);
-    void LoadAreaOnly(double latitude, double longitude, int32_t month, const std::string& grid, const std::string& terrain);
-    void Open(const std::string& path, bool allowLegacy);
-    void Header(const std::vector<std::string>& w);
-    void PrintText(const std::string& text, const char* head);
-    void Show(EditorPlatform* p) { p->SetVisibleAll(1, m_document->tacticDisplay); }
-    void PrintObject(EditorMapObject* o);
-    void PrintValue(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
-    void Set(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
-    // Keys of goals, corridors and stations; false for a key that is not theirs.
-    bool SetAirOrGoal(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
-    bool AirOrGoalValue(EditorMapObject* o, const std::string& key, std::string& value);
-    void ScreenPixel(EditorMapObject* o, int32_t* x, int32_t* y);
-
-    SolutionManager* m_solution = nullptr;
-    GameDatabase& m_db;
-    ChartWindow* m_map = nullptr;
-    bool m_answerNo;
-    bool m_rgb565;
-    MapGrid m_grid{};
-    std::unique_ptr<EditorDocument> m_ownedDocument;
-    EditorDocument* m_document = nullptr;
-    MissionEditor* m_editor = nullptr;
-    std::deque<Step> m_steps;
-    // Names of the open dialogs, innermost last.
-    std::vector<std::string> m_dialogs;
-    int32_t m_printedSerial = 0;
-    std::optional<int32_t> m_nextAnswer;
-    std::optional<std::string> m_openPassword;
-};
 
 void Session::DocumentServices(EditorServices& services)
 {
@@ -331,16 +245,7 @@ bool Session::DialogStep(FramedDialog& dialog, const std::vector<std::string>& w
 {
     const size_t n = w.size();
     const std::string what = n > 1 ? w[1] : "";
-    auto control = [&](const std::string& word) {
-        const size_t dot = word.find('.');
-        const long id = Integer(word.substr(0, dot));
-        long k = dot == std::string::npos ? 1 : Integer(word.substr(dot + 1));
-        int32_t left = static_cast<int32_t>(std::clamp(k, 1L, 1000L));
-        BaseWindow* c = id >= INT32_MIN && id <= INT32_MAX ? FindControl(&dialog, static_cast<int32_t>(id), left) : nullptr;
-        if (!c)
-            throw StepError{"no control " + word + " in " + m_dialogs.back()};
-        return c;
-    };
+    auto control = [&](const std::string& word) { return DialogControl(dialog, word); };
     auto closeWith = [&](int32_t command) {
         dialog.handleCommand(command, 0);
         if (dialog.result != kDialogOK && dialog.result != kDialogCancel)
@@ -384,7 +289,19 @@ bool Session::DialogStep(FramedDialog& dialog, const std::vector<std::string>& w
             row.run();
             return true;
         }
-    return false;
+    return FamilyDialogStep(dialog, w);
+}
+
+BaseWindow* Session::DialogControl(FramedDialog& dialog, const std::string& word)
+{
+    const size_t dot = word.find('.');
+    const long id = Integer(word.substr(0, dot));
+    long k = dot == std::string::npos ? 1 : Integer(word.substr(dot + 1));
+    int32_t left = static_cast<int32_t>(std::clamp(k, 1L, 1000L));
+    BaseWindow* c = id >= INT32_MIN && id <= INT32_MAX ? FindControl(&dialog, static_cast<int32_t>(id), left) : nullptr;
+    if (!c)
+        throw StepError{"no control " + word + " in " + m_dialogs.back()};
+    return c;
 }
 
 void Session::NeedScreen(const std::string& step)
@@ -409,7 +326,7 @@ bool Session::ScreenStep(const std::vector<std::string>& w)
             throw StepError{"command ids are 0-65535"};
         m_editor->handleCommand(static_cast<int32_t>(id), static_cast<intptr_t>(value));
     } else {
-        return false;
+        return FamilyStep(w);
     }
     return true;
 }
@@ -1510,7 +1427,9 @@ bool Session::Run(const std::vector<std::string>& w)
     return true;
 }
 
-} // namespace
+} // namespace missionedit
+
+using namespace missionedit;
 
 int main(int argc, char** argv)
 {

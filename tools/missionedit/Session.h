@@ -1,0 +1,124 @@
+// The editor tool's session: the document or editor screen it drives, and the steps it runs.
+// Families of steps live in their own files, each a member that answers false for a step not its own.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Velmora/editor/EditorDocument.h"
+#include "Velmora/editor/MissionEditor.h"
+#include "Velmora/simclient/SolutionManager.h"
+#include "platform/Text.h"
+
+class BaseWindow;
+class ChartWindow;
+class FramedDialog;
+class GameDatabase;
+struct InstallFolders;
+
+namespace missionedit {
+
+inline std::string Quoted(const std::string& text)
+{
+    std::string clean = platform::PrintableName(text);
+    std::replace(clean.begin(), clean.end(), '"', '\'');
+    return "\"" + clean + "\"";
+}
+
+struct StepError {
+    std::string why;
+};
+
+using Step = std::vector<std::string>;
+
+// The K-th control (from 1) with that id among a window's controls in creation order, static texts not counted.
+BaseWindow* FindControl(BaseWindow* root, int32_t id, int32_t& k);
+
+// A step that is not known (status 2).
+struct UnknownStep {};
+
+class Session {
+public:
+    Session(GameDatabase& db, bool answerNo, bool rgb565) : m_db(db), m_answerNo(answerNo), m_rgb565(rgb565) {}
+    ~Session() { DropDocument(); }
+    void DropDocument()
+    {
+        m_ownedDocument.reset();
+        m_document = nullptr;
+    }
+
+    // The document's services as this tool wants them: boxes answered, reports and files printed.
+    void DocumentServices(EditorServices& services);
+    // On a bare map: the tool's own document.
+    void UseBareMap(SolutionManager& solution, ChartWindow& map, const std::string& settingsPath);
+    // The whole editor screen's services; then Attach once it is made.
+    MissionEditorServices ScreenServices(const InstallFolders& folders);
+    void Attach(MissionEditor& editor);
+
+    // Runs the queued steps; 0, 1 or 2 as the tool's status.
+    int RunAll(std::deque<Step> steps);
+
+    // Runs one step; throws StepError for a step that cannot run, returns false for an unknown one.
+    bool Run(const std::vector<std::string>& w);
+    void Flush();
+
+private:
+    // A modal dialog while the steps that follow act on it (see RunDialog in the screen's services).
+    int32_t DriveDialog(FramedDialog& dialog, const char* name);
+    // One `dialog ...` step on the innermost dialog; false for an unknown one.
+    bool DialogStep(FramedDialog& dialog, const std::vector<std::string>& w);
+    bool ScreenStep(const std::vector<std::string>& w);
+    // Control ID or ID.K (the K-th with that id) of the dialog; throws StepError when there is none.
+    BaseWindow* DialogControl(FramedDialog& dialog, const std::string& word);
+
+    // Families of steps kept in files of their own, one line each in StepFamilies.cpp; false for a step
+    // none of them knows.
+    bool FamilyStep(const Step& w);
+    bool FamilyDialogStep(FramedDialog& dialog, const Step& w);
+    void NeedScreen(const std::string& step);
+    static std::string Joined(const Step& step);
+    EditorMapObject* Object(const std::string& word);
+    EditorPlatform* Platform(const std::string& word);
+    EditorTacticArea* Carrier(const std::string& word);
+    // X Y (metres) or @LAT,LON at w[at]; the grid point; at moves past the words used.
+    void Point(const std::vector<std::string>& w, size_t& at, double* gx, double* gy);
+    long Integer(const std::string& word);
+    double Real(const std::string& word);
+    void NeedArea();
+    void LoadArea(double latitude, double longitude, int32_t month);
+    void LoadAreaOnly(double latitude, double longitude, int32_t month, const std::string& grid, const std::string& terrain);
+    void Open(const std::string& path, bool allowLegacy);
+    void Header(const std::vector<std::string>& w);
+    void PrintText(const std::string& text, const char* head);
+    void Show(EditorPlatform* p) { p->SetVisibleAll(1, m_document->tacticDisplay); }
+    void PrintObject(EditorMapObject* o);
+    void PrintValue(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
+    void Set(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
+    // Keys of goals, corridors and stations; false for a key that is not theirs.
+    bool SetAirOrGoal(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
+    bool AirOrGoalValue(EditorMapObject* o, const std::string& key, std::string& value);
+    void ScreenPixel(EditorMapObject* o, int32_t* x, int32_t* y);
+
+    SolutionManager* m_solution = nullptr;
+    GameDatabase& m_db;
+    ChartWindow* m_map = nullptr;
+    bool m_answerNo;
+    bool m_rgb565;
+    MapGrid m_grid{};
+    std::unique_ptr<EditorDocument> m_ownedDocument;
+    EditorDocument* m_document = nullptr;
+    MissionEditor* m_editor = nullptr;
+    std::deque<Step> m_steps;
+    // Names of the open dialogs, innermost last.
+    std::vector<std::string> m_dialogs;
+    int32_t m_printedSerial = 0;
+    std::optional<int32_t> m_nextAnswer;
+    std::optional<std::string> m_openPassword;
+};
+
+} // namespace missionedit

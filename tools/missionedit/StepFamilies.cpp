@@ -1,0 +1,19 @@
+// The step families of the tool's other files: each answers false for a step that is not its own.
+#include "tools/missionedit/Session.h"
+
+namespace missionedit {
+
+bool Session::FamilyStep(const Step& w)
+{
+    (void)w;
+    return false;
+}
+
+bool Session::FamilyDialogStep(FramedDialog& dialog, const Step& w)
+{
+    (void)dialog;
+    (void)w;
+    return false;
+}
+
+} // namespace missionedit
