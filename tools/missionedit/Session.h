@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Pravel/MapGrid.h"
 #include "Velmora/editor/EditorDocument.h"
+#include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/MissionEditor.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "platform/Text.h"
