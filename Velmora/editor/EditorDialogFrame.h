@@ -2,8 +2,18 @@
 // the large OK and Cancel buttons in the bottom corners.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class FramedDialog;
+
+// A dialog or panel whose list entries carry data standing for something else (a map object, a
+// group) says how the editor's tools print it; entries of others print their number.
+class EditorItemNames {
+public:
+    virtual ~EditorItemNames() = default;
+    // False when the entry's data stands for itself.
+    virtual bool ItemDataText(int32_t controlId, int32_t index, std::string& text) = 0;
+};
 
 // OK (3) at the lower right and Cancel (4) at the lower left of a dialog of that size.
 void AddEditorDialogButtons(FramedDialog* dialog, int32_t width, int32_t height);

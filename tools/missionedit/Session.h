@@ -34,6 +34,8 @@ inline std::string Quoted(const std::string& text)
 
 struct StepError {
     std::string why;
+    // The step that failed when it is not the one the run started (a dialog step inside another).
+    std::string step = {};
 };
 
 using Step = std::vector<std::string>;

@@ -48,6 +48,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "tools/ProbeScreen.h"
+#include "tools/missionedit/ControlSteps.h"
 #include "tools/missionedit/Session.h"
 #include "tools/missionedit/StepWords.h"
 
@@ -70,7 +71,7 @@ int Usage()
                          "        | header KEY [VALUE...] | headerread FILE | answer yes|no\n"
                          "        | delete SERIAL | block SERIAL | list | recent [add NAME]\n"
                          "  with --screen: cmd ID[,VALUE]; while a dialog is open: dialog ok|cancel | dialog file NAME\n"
-                         "        | dialog type ID TEXT | dialog press ID\n"
+                         "        | dialog type ID TEXT | dialog press ID | dialog ctl | dialog items ID | dialog pick ID INDEX|data=N|TEXT\n"
                          "  X Y: mission metres, or one word @LAT,LON\n");
     return 2;
 }
@@ -177,7 +178,7 @@ int Session::RunAll(std::deque<Step> steps)
             Flush();
         } catch (const StepError& e) {
             Flush();
-            std::printf("error %s: %s\n", platform::PrintableName(Joined(step)).c_str(), e.why.c_str());
+            std::printf("error %s: %s\n", platform::PrintableName(e.step.empty() ? Joined(step) : e.step).c_str(), e.why.c_str());
             std::fflush(stdout);
             return 1;
         } catch (const UnknownStep&) {
@@ -205,11 +206,17 @@ int32_t Session::DriveDialog(FramedDialog& dialog, const char* name)
         while (!closed() && !m_steps.empty() && (m_steps.front()[0] == "dialog" || m_steps.front()[0] == "answer")) {
             const Step step = m_steps.front();
             m_steps.pop_front();
-            if (step[0] == "answer") {
-                if (!Run(step))
+            try {
+                if (step[0] == "answer") {
+                    if (!Run(step))
+                        throw UnknownStep{};
+                } else if (!DialogStep(dialog, step)) {
                     throw UnknownStep{};
-            } else if (!DialogStep(dialog, step)) {
-                throw UnknownStep{};
+                }
+            } catch (StepError& e) {
+                if (e.step.empty())
+                    e.step = Joined(step);
+                throw;
             }
             Flush();
             std::fflush(stdout);
@@ -275,8 +282,11 @@ bool Session::DialogStep(FramedDialog& dialog, const std::vector<std::string>& w
              box->SetText("");
              for (unsigned char c : w[3])
                  box->WMChar(c, 0);
-             std::printf("field %s %s colour=0x%06X\n", w[2].c_str(), Quoted(box->GetText()).c_str(), static_cast<unsigned>(box->textColour & 0xFFFFFF));
+             std::printf("field %s %s %s\n", w[2].c_str(), Quoted(box->GetText()).c_str(), ColourWord(box).c_str());
          }},
+        {"ctl", 2, [&] { PrintControls(&dialog); }},
+        {"items", 3, [&] { PrintItems(&dialog, control(w[2]), w[2]); }},
+        {"pick", 4, [&] { PickItem(&dialog, control(w[2]), w[2], w[3]); }},
         {"press", 3,
          [&] {
              BaseWindow* c = control(w[2]);

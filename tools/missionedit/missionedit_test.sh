@@ -291,6 +291,27 @@ dialogs)
   edit --screen "open m/p.mup" "dialog cancel" >out.txt
   expect "dialog close password 4"
   expect 'open "m/p.mup" result 0 objects 0'
+  # The chooser's controls, its file list, and a pick as a click makes it: the name box takes the entry.
+  edit --screen "$area" "${ship[@]}" "cmd 41000" "dialog file Alder" >out.txt || fail "save as Alder failed"
+  edit --screen "cmd 21000" "dialog ctl" "dialog items 8009" "dialog pick 8009 Skiff.mu" "dialog ctl" "dialog pick 8009 0" \
+    "dialog pick 8009 data=0" "dialog ok" >out.txt || fail "the chooser's control steps failed: $(cat out.txt err.txt)"
+  grep -E '^(ctl 8009|ctl 8004|item|picked) ' out.txt >got.txt
+  printf '%s\n' 'ctl 8009 list 20 45 chosen=-1 ""' 'ctl 8004 edit 20 335 colour=0xFFFFFF ""' 'item 8009 0 0 "Alder.mu"' \
+    'item 8009 1 0 "Skiff.mu"' 'picked 8009 1 0 "Skiff.mu"' 'ctl 8009 list 20 45 chosen=1 "Skiff.mu"' \
+    'ctl 8004 edit 20 335 colour=0xFFFFFF "Skiff.mu"' 'picked 8009 0 0 "Alder.mu"' 'picked 8009 0 0 "Alder.mu"' >want.txt
+  diff -u want.txt got.txt || fail "chooser control lines differ: $(cat out.txt)"
+  grep -q '^label ' out.txt || fail "no label lines"
+  expect 'added 1 2 1 "Surface ship"'
+  # An entry that is not there, and entries of a box that has none, cannot be picked.
+  edit --screen "cmd 21000" "dialog pick 8009 Nowhere.mu" >out.txt
+  [ $? = 1 ] || fail "a missing entry was picked"
+  expect "error dialog pick 8009 Nowhere.mu: no entry Nowhere.mu in 8009"
+  edit --screen "cmd 21000" "dialog items 8004" >out.txt
+  [ $? = 1 ] || fail "a text box listed entries"
+  # Check boxes and buttons: their state and whether they take a click.
+  edit --screen "cmd 19704" "dialog ctl" >out.txt || fail "password ctl failed"
+  grep -q '^ctl 100 edit [0-9]* [0-9]* colour=0xFFFFFF ""$' out.txt || fail "no box 100 line: $(cat out.txt)"
+  grep -q '^ctl 3 button [0-9]* [0-9]* enabled=1 ""$' out.txt || fail "no OK button line: $(cat out.txt)"
   # Dialog steps with nothing open, and screen steps without the screen, cannot run.
   edit --screen "$area" "dialog ok" >out.txt
   [ $? = 1 ] || fail "dialog ok without a dialog ran"

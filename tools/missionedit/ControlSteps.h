@@ -1,0 +1,22 @@
+// The controls of a dialog or panel as the tool prints and drives them: the control lines, the
+// entries of a combo or list box, and a choice made as a click makes it.
+#pragma once
+#include <string>
+
+class BaseWindow;
+class EditBox;
+
+namespace missionedit {
+
+// `colour=0xNNNNNN`: the box's text colour as the toolkit stores it.
+std::string ColourWord(const EditBox* box);
+
+// `ctl ID KIND X Y STATE "TEXT"` per revealed control and `label X Y "TEXT"` per revealed static
+// text of root, in creation order; X Y relative to root.
+void PrintControls(BaseWindow* root);
+// `item ID INDEX DATA "TEXT"` per entry of the combo, list or selector control (named ID).
+void PrintItems(BaseWindow* root, BaseWindow* control, const std::string& id);
+// Chooses the entry INDEX, data=N or TEXT as a click does; prints `picked ID INDEX DATA "TEXT"`.
+void PickItem(BaseWindow* root, BaseWindow* control, const std::string& id, const std::string& choice);
+
+} // namespace missionedit
