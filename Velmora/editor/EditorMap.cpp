@@ -193,20 +193,26 @@ void EditorMap::ShowLoadedArea(int32_t sampleStep)
     Redraw();
 }
 
+bool MapViewLine(GridView& map, SolutionManager& solution, std::string& line)
+{
+    // The centre pixel of the map and the metres one pixel spans.
+    const double cx = map.w / 2.0, cy = map.h / 2.0;
+    double g0x = 0, g0y = 0, g1x = 0, g1y = 0, m0x = 0, m0y = 0, m1x = 0, m1y = 0;
+    map.PixelToGrid(std::floor(cx), std::floor(cy), &g0x, &g0y);
+    map.PixelToGrid(std::floor(cx) + 1, std::floor(cy) + 1, &g1x, &g1y);
+    if (!solution.CellToMetres(g0x, g0y, &m0x, &m0y) || !solution.CellToMetres(g1x, g1y, &m1x, &m1y))
+        return false;
+    char text[128];
+    std::snprintf(text, sizeof text, "mapview %.1f %.1f %.3f %.3f", m0x, m0y, std::abs(m1x - m0x), std::abs(m1y - m0y));
+    line = text;
+    return true;
+}
+
 void EditorMap::LogView()
 {
-    if (!m_host.log || !Grid() || InAreaChoice())
-        return;
-    // The centre pixel of the map and the metres one pixel spans.
-    const double cx = w / 2.0, cy = h / 2.0;
-    double g0x = 0, g0y = 0, g1x = 0, g1y = 0, m0x = 0, m0y = 0, m1x = 0, m1y = 0;
-    PixelToGrid(std::floor(cx), std::floor(cy), &g0x, &g0y);
-    PixelToGrid(std::floor(cx) + 1, std::floor(cy) + 1, &g1x, &g1y);
-    if (!m_solution.CellToMetres(g0x, g0y, &m0x, &m0y) || !m_solution.CellToMetres(g1x, g1y, &m1x, &m1y))
-        return;
-    char line[128];
-    std::snprintf(line, sizeof line, "mapview %.1f %.1f %.3f %.3f", m0x, m0y, std::abs(m1x - m0x), std::abs(m1y - m0y));
-    m_host.log(line);
+    std::string line;
+    if (m_host.log && Grid() && !InAreaChoice() && MapViewLine(*this, m_solution, line))
+        m_host.log(line);
 }
 
 void EditorMap::PointerGrid(int32_t x, int32_t y, double* gx, double* gy) const

@@ -27,6 +27,10 @@ struct EditorMapHost {
     std::function<void(const std::string& line)> log;
 };
 
+// "mapview CX CY MPPX MPPY": the metres of the map's centre pixel and the metres one pixel spans;
+// false when the map has no area.
+bool MapViewLine(GridView& map, SolutionManager& solution, std::string& line);
+
 class EditorMap : public ChartWindow {
 public:
     enum : int32_t { kWindowId = 10001 };

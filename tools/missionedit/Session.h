@@ -84,6 +84,13 @@ private:
     // none of them knows.
     bool FamilyStep(const Step& w);
     bool FamilyDialogStep(FramedDialog& dialog, const Step& w);
+    // The editor screen's input, menu, selection, mode and view steps (ScreenSteps.cpp).
+    bool ScreenInputStep(const Step& w);
+    void KeyStep(const std::string& name);
+public:
+    // The screen's log lines that the tool prints.
+    void ScreenLog(const std::string& line);
+private:
     void NeedScreen(const std::string& step);
     static std::string Joined(const Step& step);
     EditorMapObject* Object(const std::string& word);

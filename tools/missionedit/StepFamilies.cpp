@@ -5,8 +5,7 @@ namespace missionedit {
 
 bool Session::FamilyStep(const Step& w)
 {
-    (void)w;
-    return false;
+    return ScreenInputStep(w);
 }
 
 bool Session::FamilyDialogStep(FramedDialog& dialog, const Step& w)

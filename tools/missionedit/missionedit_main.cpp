@@ -132,6 +132,7 @@ MissionEditorServices Session::ScreenServices(const InstallFolders& folders)
         return m_document ? m_document->Services().messageBox(textId, text, captionId, type) : 1;
     };
     s.runDialog = [this](FramedDialog& dialog, const char* name) { return DriveDialog(dialog, name); };
+    s.log = [this](const std::string& line) { ScreenLog(line); };
     s.documentServices = [this](EditorServices& services) {
         // The screen's box service already logs; the answer and the printed line are the tool's.
         auto loadArea = services.loadArea;
@@ -538,7 +539,9 @@ void Session::Flush()
             id = static_cast<EditorGoalMarker*>(o)->goal.id;
         std::printf("added %d %d %d %s\n", o->serial, o->GetKind(), id, Quoted(o->GetName() ? o->GetName() : "").c_str());
     }
-    m_printedSerial = std::max(m_printedSerial, m_document->nextSerial - 1);
+    // An object a tool made counts once it is in the list (placed), not when it was made.
+    for (EditorMapObject* o : added)
+        m_printedSerial = std::max(m_printedSerial, o->serial);
     for (int32_t serial : m_document->destroyed)
         std::printf("deleted %d\n", serial);
     m_document->destroyed.clear();
@@ -1522,7 +1525,10 @@ int main(int argc, char** argv)
         if (screen) {
             // The whole editor screen, as the game shows it, with the steps reaching its document.
             auto* editor = new MissionEditor(&top, 800, 600, session.ScreenServices(folders));
+            top.AddChild(editor);
             editor->Show();
+            // Keys go to the screen shown, as the screen table gives it the focus.
+            SetFocusWindow(editor);
             session.Attach(*editor);
             status = session.RunAll(std::move(steps));
             top.RemoveChild(editor);

@@ -261,11 +261,11 @@ dialogs)
     "dialog type 200 abc" "dialog ok" "header password" >out.txt || fail "the password steps failed: $(cat out.txt)"
   printf '%s\n' "dialog open password" 'field 100 "abc" colour=0xFFFFFF' 'field 200 "abd" colour=0xFFFFFF' "box 1589 ok" \
     "dialog refused password" 'field 200 "abc" colour=0xFFFFFF' "dialog close password 3" "header password set" >want.txt
-  grep -v '^area ' out.txt | diff -u want.txt - || fail "password dialog lines differ"
+  grep -Ev '^(area|mapview|selected) ' out.txt | diff -u want.txt - || fail "password dialog lines differ"
   # Any other step cancels it first; an OK it never got sets nothing.
   edit --screen "$area" "cmd 19704" "dialog type 100 abc" "header password" >out.txt || fail "the cancel steps failed"
   printf '%s\n' "dialog open password" 'field 100 "abc" colour=0xFFFFFF' "dialog close password 4" "header password none" >want.txt
-  grep -v '^area ' out.txt | diff -u want.txt - || fail "the next step did not cancel the dialog first"
+  grep -Ev '^(area|mapview|selected) ' out.txt | diff -u want.txt - || fail "the next step did not cancel the dialog first"
   # Every open dialog is cancelled at the end of the steps too.
   edit --screen "$area" "cmd 19704" >out.txt || fail "a dialog left open failed"
   expect "dialog close password 4"
@@ -323,6 +323,45 @@ dialogs)
   expect "dialog close password 4"
   edit --screen "$area" "cmd 19704" "dialog frob" >out.txt
   [ $? = 2 ] || fail "an unknown dialog step did not give status 2"
+  ;;
+screen)
+  # The mission's commands wait for an area.
+  edit --screen "menu MissionOps" "$area" "menu MissionOps" >out.txt || fail "menu steps failed: $(cat out.txt err.txt)"
+  grep '^item 41000 ' out.txt | cut -d' ' -f3 | tr '\n' ' ' | grep -qx '0 1 ' || fail "Save As is not disabled then enabled: $(cat out.txt)"
+  grep '^item 11000 ' out.txt | cut -d' ' -f3 | tr '\n' ' ' | grep -qx '1 1 ' || fail "New is not always enabled"
+  edit --screen "menu Nowhere" >out.txt
+  [ $? = 1 ] || fail "a menu that is not there was listed"
+  # A tool button's object lands where the click was: the pixel, and the metres the view gives it.
+  view="view 500000,500000 100"
+  edit --screen "$area" "$view" "cmd 8100" "click 237 302" "cmd 7900" "click 300 250" "cmd 9930" "click 200 350" list \
+    >out.txt || fail "placing failed: $(cat out.txt err.txt)"
+  read -r cx cy mx my < <(awk '$1 == "mapview" {v = $2 " " $3 " " $4 " " $5} END {print v}' out.txt)
+  objects | awk -v cx="$cx" -v cy="$cy" -v mx="$mx" -v my="$my" '
+    function far(a, b, d) { return (a - b > d || b - a > d) }
+    $2 == 1 { px = 237; py = 302; kind = 2 } $2 == 2 { px = 300; py = 250; kind = 2 } $2 == 3 { px = 200; py = 350; kind = 3 }
+    { if ($3 != kind || far($12, px, 1) || far($13, py, 1) || far($7, cx + (px - 237) * mx, mx) || far($8, cy - (py - 302) * my, my)) bad = bad $0 "\n" }
+    END { if (NR != 3 || bad != "") { printf "%s", bad; exit 1 } }' || fail "objects not where clicked: $(cat out.txt)"
+  grep -q '^mode 1$' out.txt && grep -q '^mode 15$' out.txt || fail "no mode lines"
+  # A press on an object and small moves leave it; the first move outside the square only arms the
+  # drag, the next one moves it to the pointer.
+  place=("$area" "$view" "cmd 8100" "click 237 302")
+  edit --screen "${place[@]}" "drag 237 302 243 296 3" list "drag 237 302 250 302 1" list "drag 237 302 261 314 2" list \
+    >out.txt || fail "drag failed: $(cat out.txt err.txt)"
+  objects | awk '{print $12, $13}' | tr '\n' ' ' | grep -qx "237 302 237 302 261 314 " || fail "drags moved wrongly: $(cat out.txt)"
+  # Tab selects the only object again; Delete during a tool ends the tool and deletes nothing placed.
+  edit --screen "${place[@]}" "select none" "key Tab" "cmd 7900" "key Delete" list >out.txt || fail "keys failed"
+  awk 'prev == "selected none" && $0 == "selected 1" {found = 1} {prev = $0} END {exit !found}' out.txt \
+    || fail "Tab did not select the only object: $(cat out.txt)"
+  grep -q '^deleted 1$' out.txt && fail "Delete during a tool deleted the selection"
+  [ "$(objects | wc -l)" = 1 ] || fail "the tool's unplaced ship was kept: $(cat out.txt)"
+  grep -A2 '^mode 1$' out.txt | grep -q '^mode 0$' || fail "Delete did not end the tool: $(cat out.txt)"
+  # Steps the tool refuses.
+  edit --screen "$area" "select 9" >out.txt
+  [ $? = 1 ] || fail "an unknown serial was selected"
+  edit "$area" "mode 1" >out.txt
+  [ $? = 1 ] || fail "mode ran without the screen"
+  edit --screen "$area" "key Nokey" >out.txt
+  [ $? = 1 ] || fail "an unknown key was pressed"
   ;;
 *) fail "unknown case $case" ;;
 esac
