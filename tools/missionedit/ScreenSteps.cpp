@@ -132,6 +132,9 @@ bool Session::ScreenInputStep(const Step& w)
     } else if (s == "key" && n >= 2) {
         NeedScreen(s);
         KeyStep(Joined(Step(w.begin() + 1, w.end())));
+    } else if (s == "dump" && n >= 2) {
+        if (!dumpScreen || !dumpScreen(w[1]))
+            throw StepError{"cannot write " + w[1]};
     } else if (s == "menu" && n >= 2) {
         NeedScreen(s);
         MenuPopUp* menu = m_editor->FindMenu(w[1]);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,8 @@ private:
     bool ScreenInputStep(const Step& w);
     void KeyStep(const std::string& name);
 public:
+    // Draws the screen (or the bare map) and writes it as a 24-bit BMP; false when it cannot.
+    std::function<bool(const std::string& path)> dumpScreen;
     // The screen's log lines that the tool prints.
     void ScreenLog(const std::string& line);
 private:

@@ -41,6 +41,8 @@
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/Screenshot.h"
+#include "Velmora/graphics/GxLayer3D3D.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/SolutionChartTerrain.h"
 #include "Velmora/simclient/SolutionManager.h"
@@ -1522,6 +1524,17 @@ int main(int argc, char** argv)
         BaseWindow top(nullptr, "top", 0, 0, 800, 600, 0);
         top.Show();
         Session session(db, answerNo, rgb565);
+        session.dumpScreen = [&](const std::string& path) {
+            // The capture reads the frame shown before the last flip: two are drawn.
+            for (int frame = 0; frame < 2; ++frame) {
+                display.Layer().LockScreen();
+                top.InvalidateTree();
+                top.Draw(1);
+                display.Layer().UnlockScreen();
+                display.Layer().Flip();
+            }
+            return WriteScreenshot(display.Layer(), display.Layer().PixelMode(), 800, 600, path);
+        };
         if (screen) {
             // The whole editor screen, as the game shows it, with the steps reaching its document.
             auto* editor = new MissionEditor(&top, 800, 600, session.ScreenServices(folders));

@@ -355,6 +355,12 @@ screen)
   grep -q '^deleted 1$' out.txt && fail "Delete during a tool deleted the selection"
   [ "$(objects | wc -l)" = 1 ] || fail "the tool's unplaced ship was kept: $(cat out.txt)"
   grep -A2 '^mode 1$' out.txt | grep -q '^mode 0$' || fail "Delete did not end the tool: $(cat out.txt)"
+  # The screen drawn into a 24-bit picture of 800 x 600; a folder that is not there cannot take it.
+  edit --screen "$area" "dump shot.bmp" >out.txt || fail "dump failed: $(cat out.txt err.txt)"
+  [ "$(od -An -tu4 -j18 -N8 shot.bmp | xargs)" = "800 600" ] || fail "the dump is not 800 x 600"
+  [ "$(od -An -tu2 -j28 -N2 shot.bmp | xargs)" = 24 ] || fail "the dump is not 24-bit"
+  edit --screen "dump nowhere/shot.bmp" >out.txt
+  [ $? = 1 ] || fail "a dump into a missing folder did not fail"
   # Steps the tool refuses.
   edit --screen "$area" "select 9" >out.txt
   [ $? = 1 ] || fail "an unknown serial was selected"
