@@ -1,6 +1,7 @@
 // The mission editor's screen.
 #include "Velmora/editor/MissionEditor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Pravel/ControlBitmap.h"
@@ -678,4 +679,35 @@ BaseWindow* MakeMissionEditorScreen(BaseWindow* parent, int32_t width, int32_t h
     if (!openFile.empty())
         editor->OpenPath(platform::IsBareName(openFile) ? platform::JoinPath(ScenarioListFolder(), openFile) : openFile);
     return editor;
+}
+namespace {
+
+// At least that many passes for the window and everything on it.
+void RaiseRedrawPasses(BaseWindow* window, int32_t passes)
+{
+    window->redrawCount = std::max(window->redrawCount, passes);
+    for (WindowList* list : {&window->children, &window->overlays})
+        for (size_t i = 0; i < list->Count(); ++i)
+            if (BaseWindow* c = list->At(i); c->visible)
+                RaiseRedrawPasses(c, passes);
+}
+
+} // namespace
+
+void MissionEditor::Draw(int32_t force)
+{
+    // The background covers the whole screen: a pass that paints it must paint the controls over it,
+    // even when their own passes went to frames drawn while the screen was loading (a cursor change
+    // draws one).
+    if (visible && redrawCount > 0) {
+        for (size_t i = 0; i < children.Count(); ++i)
+            if (BaseWindow* c = children.At(i); c->visible)
+                RaiseRedrawPasses(c, redrawCount);
+        // The bar's titles are windows of their own, drawn after the screen.
+        if (m_bar)
+            for (MenuPopUp* title : m_bar->titles)
+                if (title->visible)
+                    RaiseRedrawPasses(title, redrawCount);
+    }
+    BaseWindow::Draw(force);
 }

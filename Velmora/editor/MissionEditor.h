@@ -56,6 +56,8 @@ public:
     void unloadMemObjects() override;
     void WMTimer(TimerEvent* event, uintptr_t userData) override;
     void WMLButtonDown(int32_t, int32_t) override {}
+    // Repaints the controls whenever its background is painted.
+    void Draw(int32_t force) override;
     int32_t WMChar(int32_t code, int32_t kind) override;
     int32_t handleCommand(int32_t command, intptr_t value) override;
 

@@ -24,6 +24,15 @@ map_pixels() {
       if (b > r + 30 && b > g + 30) ++sea; else if ((g > b + 10 || r > b + 10) && g > 40) ++land } }
     END { print sea + 0, land + 0 }'
 }
+# White title text on the menu bar (15, 60 to 480, 94) and the light face of the first tool button
+# (480, 545) in the first frame of the screen: rows count up from the picture's bottom.
+control_pixels() {
+  tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk 'NR >= 510 && NR <= 538 { for (x = 21; x <= 470; ++x) {
+      b = $(3 * x - 2); g = $(3 * x - 1); r = $(3 * x); if (r > 200 && g > 200 && b > 200) ++bar } }
+    NR >= 22 && NR <= 53 { for (x = 485; x <= 535; ++x) {
+      b = $(3 * x - 2); g = $(3 * x - 1); r = $(3 * x); if (r > 120 && g > 120 && b > 120) ++tool } }
+    END { print bar + 0, tool + 0 }'
+}
 run() {
   "$bin/Velmora" "$@" --fixed-step 50 --dump-dir D --editor-log >out.txt 2>err.txt
 }
@@ -35,6 +44,8 @@ start)
   [ "$(stat -c %s D/screen10.bmp 2>/dev/null)" = 1440054 ] || { echo "no screen10.bmp"; cat out.txt err.txt; exit 1; }
   read -r sea land < <(map_pixels D/screen10.bmp)
   [ "$sea" -gt 20000 ] && [ "$land" -gt 500 ] || { echo "the map shows $sea sea and $land land pixels"; exit 1; }
+  read -r bar tool < <(control_pixels D/screen10.bmp)
+  [ "$bar" -gt 100 ] && [ "$tool" -gt 500 ] || { echo "the first frame shows $bar title and $tool tool button pixels"; exit 1; }
   grep -q '^editor end objects 0 modified 0 file ""' out.txt || { echo "no end line:"; cat out.txt; exit 1; }
   ;;
 alone)
