@@ -15,6 +15,7 @@
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
+#include "Velmora/editor/EditorListing.h"
 #include "Velmora/editor/EditorMap.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/PasswordDialog.h"
@@ -152,6 +153,9 @@ MissionEditor::~MissionEditor()
     KillTimerEvent(m_blink);
     m_blink = nullptr;
     SetMenuHelpLineBox(nullptr);
+    if (m_services.log && m_map)
+        for (const std::string& listed : DocumentListLines(*m_document, *m_map))
+            Log(listed);
     char line[400];
     std::snprintf(line, sizeof line, "end objects %d modified %d file \"%s\"", m_document->objects.Count(), m_document->modified ? 1 : 0,
                   m_document->fileName.c_str());
@@ -671,7 +675,9 @@ BaseWindow* MakeMissionEditorScreen(BaseWindow* parent, int32_t width, int32_t h
     };
     if (logLines)
         s.log = [](const std::string& line) {
-            std::printf("editor %s\n", line.c_str());
+            // The closing list reads as the editor tool's.
+            const bool listed = line.rfind("object ", 0) == 0 || line.rfind("group ", 0) == 0 || line.rfind("formation ", 0) == 0;
+            std::printf("%s%s\n", listed ? "" : "editor ", line.c_str());
             std::fflush(stdout);
         };
     s.presetPassword = password;

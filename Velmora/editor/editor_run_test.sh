@@ -63,6 +63,9 @@ area)
   grep -q '^editor mapview ' out.txt || { echo "no map view after the area:"; cat out.txt; exit 1; }
   grep -q '^editor command 8100' out.txt || { echo "the tool button sent nothing:"; cat out.txt; exit 1; }
   grep -q '^editor end objects 1 modified 1' out.txt || { echo "no submarine placed:"; cat out.txt; exit 1; }
+  # The closing list, as the editor tool's, just before the end line: the submarine where it was clicked.
+  grep -B1 '^editor end ' out.txt | head -1 | grep -qE '^object 1 2 [0-9]+ 0 "Submarine" [0-9.]+ [0-9.]+ 100 10 0 23[6-8] 30[1-3] 1$' \
+    || { echo "no object line before the end line:"; cat out.txt; exit 1; }
   ;;
 open)
   # The mission opens before the screen loads its bitmaps; that load keeps it and reloads its area.

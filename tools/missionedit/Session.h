@@ -110,13 +110,11 @@ private:
     void Header(const std::vector<std::string>& w);
     void PrintText(const std::string& text, const char* head);
     void Show(EditorPlatform* p) { p->SetVisibleAll(1, m_document->tacticDisplay); }
-    void PrintObject(EditorMapObject* o);
     void PrintValue(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
     void Set(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
     // Keys of goals, corridors and stations; false for a key that is not theirs.
     bool SetAirOrGoal(EditorMapObject* o, const std::string& key, const std::vector<std::string>& args);
     bool AirOrGoalValue(EditorMapObject* o, const std::string& key, std::string& value);
-    void ScreenPixel(EditorMapObject* o, int32_t* x, int32_t* y);
 
     SolutionManager* m_solution = nullptr;
     GameDatabase& m_db;

@@ -24,6 +24,7 @@
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorGroup.h"
+#include "Velmora/editor/EditorListing.h"
 #include "Velmora/editor/EditorMapLine.h"
 #include "Velmora/editor/EditorTextLabel.h"
 #include "Velmora/editor/EditorPlatform.h"
@@ -481,45 +482,6 @@ void Session::Open(const std::string& path, bool allowLegacy)
         m_map->SetViewDirect((m_grid.cols - 1) / 2.0, (m_grid.rows - 1) / 2.0, std::max(m_grid.extentX, m_grid.extentY));
     }
     std::printf("open %s result %d objects %d\n", Quoted(m_document->fileName).c_str(), loaded ? 1 : 0, m_document->objects.Count());
-}
-
-void Session::ScreenPixel(EditorMapObject* o, int32_t* x, int32_t* y)
-{
-    int32_t px = 0, py = 0;
-    if (!o->GetPixel(&px, &py) || px < 0 || py < 0 || px >= kMapSize || py >= kMapSize) {
-        *x = *y = -1;
-        return;
-    }
-    *x = px + kMapX;
-    *y = py + kMapY;
-}
-
-void Session::PrintObject(EditorMapObject* o)
-{
-    int32_t id = -1, owner = 0, sideValue = -1;
-    if (o->GetKind() == kEditorPlatform) {
-        auto* p = static_cast<EditorPlatform*>(o);
-        id = p->hullId;
-        sideValue = p->side;
-        owner = p->host ? p->host->serial : 0;
-    } else if (o->GetKind() == kEditorWaypoint) {
-        EditorPlatform* p = static_cast<EditorWaypoint*>(o)->GetOwnerPlatform();
-        owner = p ? p->serial : 0;
-    } else if (o->GetKind() == kEditorGoalMarker) {
-        id = static_cast<EditorGoalMarker*>(o)->goal.id;
-    } else if (o->GetKind() == kEditorAirCorridor) {
-        EditorPlatform* p = static_cast<EditorAirCorridor*>(o)->owner;
-        owner = p ? p->serial : 0;
-    } else if (o->GetKind() == kEditorAirStation) {
-        EditorPlatform* p = static_cast<EditorAirStation*>(o)->GetHost();
-        owner = p ? p->serial : 0;
-    }
-    double x = 0, y = 0;
-    o->GetMetres(&x, &y);
-    int32_t px = 0, py = 0;
-    ScreenPixel(o, &px, &py);
-    std::printf("object %d %d %d %d %s %.1f %.1f %d %d %d %d %d %d\n", o->serial, o->GetKind(), id, owner, Quoted(o->GetName() ? o->GetName() : "").c_str(),
-                x, y, o->depth, o->speed, sideValue, px, py, o->IsVisible() ? 1 : 0);
 }
 
 void Session::Flush()
@@ -1419,23 +1381,8 @@ bool Session::Run(const std::vector<std::string>& w)
             std::printf("recent %zu %s\n", i, Quoted(names[i]).c_str());
         std::printf("fulloptions %d\n", m_document->settings.fullOptions ? 1 : 0);
     } else if (s == "list") {
-        m_document->objects.Rewind();
-        while (EditorMapObject* o = m_document->objects.Next())
-            PrintObject(o);
-        m_document->groups.Rewind();
-        while (EditorGroup* g = m_document->groups.Next()) {
-            std::string members;
-            g->members.Rewind();
-            while (EditorMapObject* o = g->members.Next()) {
-                members += (members.empty() ? "" : ",");
-                members += std::to_string(o->serial);
-            }
-            std::printf("group %d %d %s %s\n", g->id, g->parentId, Quoted(g->name).c_str(), members.empty() ? "-" : members.c_str());
-        }
-        for (size_t i = 0; i < m_document->formations.size(); ++i) {
-            const EditorFormation& f = m_document->formations[i];
-            std::printf("formation %zu %s %d\n", i + 1, Quoted(f.name).c_str(), f.leader ? f.leader->serial : 0);
-        }
+        for (const std::string& line : DocumentListLines(*m_document, *m_map))
+            std::printf("%s\n", line.c_str());
     } else {
         return ScreenStep(w);
     }
