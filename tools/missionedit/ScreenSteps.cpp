@@ -53,7 +53,16 @@ int32_t Pixel(long v, const std::string& word)
 void Session::ScreenLog(const std::string& line)
 {
     // The screen's own log in the tool's words: the steps print areas, boxes and files themselves.
-    if (line.rfind("select ", 0) == 0)
+    if (line.rfind("area ", 0) == 0) {
+        // The map's area, whichever step or click chose it, with its bounds.
+        const std::vector<std::string> words = SplitWords(line, ' ');
+        double maxX = 0, maxY = 0;
+        const bool failed = words.size() > 3 && words[3] == "fallback";
+        if (!failed)
+            m_solution->GetGridBounds(&maxX, &maxY);
+        std::printf("area %s %s %.1f %.1f%s\n", words.size() > 2 ? words[1].c_str() : "0", words.size() > 2 ? words[2].c_str() : "0", maxX, maxY,
+                    failed || m_document->areaFallback ? " fallback" : "");
+    } else if (line.rfind("select ", 0) == 0)
         std::printf("selected %s\n", line.substr(7).c_str());
     else if (line.rfind("mode ", 0) == 0 || line.rfind("mapview ", 0) == 0)
         std::printf("%s\n", line.c_str());

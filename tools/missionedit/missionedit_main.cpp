@@ -427,11 +427,9 @@ void Session::LoadArea(double latitude, double longitude, int32_t month)
     m_document->month = month;
     if (m_editor) {
         // The screen's map loads it as its area choice does, and switches the mission's commands on.
+        // The screen's log prints the area line.
         m_document->Services().loadArea(*m_document);
         m_editor->EnableMissionCommands();
-        double maxX = 0, maxY = 0;
-        m_solution->GetGridBounds(&maxX, &maxY);
-        std::printf("area %.4f %.4f %.1f %.1f%s\n", latitude, longitude, maxX, maxY, m_document->areaFallback ? " fallback" : "");
     } else {
         LoadAreaOnly(latitude, longitude, month, m_document->gridName, m_document->terrainName);
     }

@@ -355,6 +355,13 @@ screen)
   grep -q '^deleted 1$' out.txt && fail "Delete during a tool deleted the selection"
   [ "$(objects | wc -l)" = 1 ] || fail "the tool's unplaced ship was kept: $(cat out.txt)"
   grep -A2 '^mode 1$' out.txt | grep -q '^mode 0$' || fail "Delete did not end the tool: $(cat out.txt)"
+  # A right click on the world overview asks; OK loads the area there, Cancel loads none.
+  edit --screen "click 237 302 right" "dialog ok" >out.txt || fail "the area choice failed: $(cat out.txt err.txt)"
+  grep -A1 '^dialog open areaconfirm$' out.txt | tail -1 | grep -q '^dialog close areaconfirm 3$' || fail "no area question: $(cat out.txt)"
+  grep -qE '^area -?[0-9.]+ -?[0-9.]+ [1-9][0-9.]+ [1-9][0-9.]+$' out.txt || fail "OK loaded no area: $(cat out.txt)"
+  edit --screen "click 237 302 right" "dialog cancel" >out.txt || fail "the cancelled area choice failed"
+  expect "dialog close areaconfirm 4"
+  grep -q '^area ' out.txt && fail "a cancelled area choice loaded an area"
   # The screen drawn into a 24-bit picture of 800 x 600; a folder that is not there cannot take it.
   edit --screen "$area" "dump shot.bmp" >out.txt || fail "dump failed: $(cat out.txt err.txt)"
   [ "$(od -An -tu4 -j18 -N8 shot.bmp | xargs)" = "800 600" ] || fail "the dump is not 800 x 600"
