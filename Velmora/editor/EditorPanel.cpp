@@ -1,0 +1,179 @@
+// The editor panels' shared pieces.
+#include "Velmora/editor/EditorPanel.h"
+
+#include <map>
+#include <string>
+
+#include "Pravel/ComboBox.h"
+#include "Pravel/Font.h"
+#include "Pravel/Menu.h"
+#include "Pravel/StaticText.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/command/WidgetFactory.h"
+#include "Velmora/editor/EditorDialogFrame.h"
+#include "Velmora/editor/MissionEditor.h"
+#include "Velmora/missions/EntityLookups.h"
+#include "Velmora/missions/TextBuffer.h"
+#include "Velmora/shell/TextLookup.h"
+
+void PlaceControls(const PlacementEntry* entries, int32_t count, bool show)
+{
+    int32_t sxNum = 1, sxDen = 1, syNum = 1, syDen = 1;
+    GetDesignScale(&sxNum, &sxDen, &syNum, &syDen);
+    if (sxDen == 0 || syDen == 0)
+        sxNum = sxDen = syNum = syDen = 1;
+    for (int32_t i = 0; entries && i < count; ++i) {
+        BaseWindow* control = entries[i].control;
+        if (!control)
+            continue;
+        if (!show) {
+            control->Conceal();
+            continue;
+        }
+        if (entries[i].x != -1)
+            control->MoveWindow(entries[i].x * sxNum / sxDen, entries[i].y * syNum / syDen, -1, -1);
+        control->Reveal();
+    }
+}
+
+void SetPageTitle(StaticText* title, int32_t pageNumber, int32_t pageCount)
+{
+    if (!title)
+        return;
+    DeclareTextFormat(562, "dd");
+    char text[256];
+    FormatText(text, sizeof text, 562, "dd", pageNumber, pageCount);
+    if (text[0])
+        title->SetText(text);
+    else
+        title->ClearText();
+    title->Reveal();
+}
+
+void FitPanelTitle(StaticText* title, Font* plain, Font* small)
+{
+    if (!title || !plain)
+        return;
+    GxPoint size{0, 0};
+    plain->MeasureText(title->GetText(), -1, &size);
+    title->SetFont(size.x > 218 && small ? small : plain);
+}
+
+void CopyEditText(EditBox* box, TextBuffer& buffer)
+{
+    buffer.Clear();
+    if (box)
+        buffer.Set(box->GetText());
+}
+
+void SetEditText(EditBox* box, const TextBuffer& buffer)
+{
+    if (box)
+        box->SetText(buffer.Text() ? std::string(buffer.View()).c_str() : "");
+}
+
+void FillRoleList(const GameDatabase& db, int32_t entityRecord, ComboBox* combo)
+{
+    if (!combo)
+        return;
+    combo->RemoveAllItems();
+    for (int32_t role = 0; role < 4; ++role)
+        if (entityRecord <= 0 || EntityHasWeaponForRole(db, entityRecord, role))
+            combo->AddItem(EditorText(921 + role), nullptr, 0, 0, 0, role);
+}
+
+void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWindow** const* targets)
+{
+    for (int32_t i = 0; definitions && targets && i < count; ++i)
+        if (targets[i])
+            *targets[i] = DefinedWindow(definitions[i]);
+}
+
+bool IsWritableName(const char* name)
+{
+    for (const char* p = name; p && *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c < 32 || c == 127)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool IsTimeText(const std::string& t)
+{
+    if (t.size() != 8)
+        return false;
+    for (size_t i = 0; i < 8; ++i) {
+        const bool colon = i == 2 || i == 5;
+        if (colon ? t[i] != ':' : !(t[i] >= '0' && t[i] <= '9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TimeField::OnTextChanged()
+{
+    SetTextColor(IsTimeText(GetText()) ? kValidColour : kInvalidColour);
+    InvalidateThisWin();
+}
+
+bool TimeField::AcceptChar(int32_t character)
+{
+    char buffer[10];
+    const int32_t length = GetText(buffer, sizeof buffer);
+    const bool digit = character >= '0' && character <= '9';
+    if (length < 8) {
+        if (character == ':') {
+            int32_t colons = 0;
+            for (int32_t i = 0; i < length; ++i)
+                colons += buffer[i] == ':';
+            return colons < 2;
+        }
+        return digit || character == 8 || character == '.';
+    }
+    if (length == 8)
+        return character == 8 || character == '.' || (digit && HasSelection());
+    return false;
+}
+
+namespace {
+
+// How many holders keep each bar disabled.
+std::map<Menu*, int32_t>& MenuBarHolds()
+{
+    static std::map<Menu*, int32_t> holds;
+    return holds;
+}
+
+} // namespace
+
+EditorMenuBarLock::EditorMenuBarLock(BaseWindow* owner)
+{
+    for (BaseWindow* w = owner; w; w = w->GetParent())
+        if (auto* editor = dynamic_cast<MissionEditor*>(w)) {
+            m_bar = editor->MenuBar();
+            break;
+        }
+    if (!m_bar)
+        return;
+    if (MenuBarHolds()[m_bar]++ == 0)
+        m_bar->Enable(0);
+}
+
+EditorMenuBarLock::~EditorMenuBarLock()
+{
+    if (!m_bar)
+        return;
+    auto& holds = MenuBarHolds();
+    auto it = holds.find(m_bar);
+    if (it == holds.end())
+        return;
+    if (--it->second <= 0) {
+        holds.erase(it);
+        m_bar->Enable(1);
+    }
+}

@@ -1,0 +1,96 @@
+// What the editor's property panels share: the panel interface, controls placed on the design
+// screen, page titles, edit texts to and from text buffers, the role list, the dd:hh:mm time field
+// and the lock of the editor's menu bar that its dialogs hold while they exist.
+#pragma once
+#include <cstdint>
+
+#include "Pravel/EditBox.h"
+
+class BaseWindow;
+class ComboBox;
+class EditorMapObject;
+class Font;
+class GameDatabase;
+class Menu;
+class StaticText;
+class TextBuffer;
+struct WidgetDefinition;
+
+// A control and where it goes on the 800 x 600 design screen; x -1 reveals it where it stands.
+struct PlacementEntry {
+    BaseWindow* control;
+    int32_t x, y;
+};
+
+// Shown: each control moved to its design position scaled to the screen (integer arithmetic),
+// then revealed. Not shown: each control concealed.
+void PlaceControls(const PlacementEntry* entries, int32_t count, bool show);
+
+// A side panel: a set of controls created in the editor screen's window, shown for one map object.
+class EditorPanel {
+public:
+    explicit EditorPanel(BaseWindow* parent) : m_parent(parent) {}
+    virtual ~EditorPanel() = default;
+    EditorPanel(const EditorPanel&) = delete;
+    EditorPanel& operator=(const EditorPanel&) = delete;
+
+    virtual void Hide() = 0;
+    // Copies what the controls show into the object; always 1.
+    virtual int32_t Apply(EditorMapObject* object) = 0;
+    virtual void Show(EditorMapObject* object) = 0;
+    virtual int32_t HandleCommand(int32_t command, int32_t value)
+    {
+        (void)command;
+        (void)value;
+        return 0;
+    }
+    // The page shown (0 first) and the object's page count; 0 0 for a panel without pages.
+    virtual int32_t PageIndex() const { return 0; }
+    virtual int32_t PageCount() const { return 0; }
+
+protected:
+    BaseWindow* m_parent;
+    uint8_t m_forward = 1;
+};
+
+// "Page N of M" (N from 1) into the title, revealed. A language text whose conversions are not
+// two numbers leaves the title empty.
+void SetPageTitle(StaticText* title, int32_t pageNumber, int32_t pageCount);
+// A panel title wider than 218 pixels in the plain font is drawn in the small one.
+void FitPanelTitle(StaticText* title, Font* plain, Font* small);
+// The box's whole text into the buffer; an empty box leaves the buffer empty (no text).
+void CopyEditText(EditBox* box, TextBuffer& buffer);
+void SetEditText(EditBox* box, const TextBuffer& buffer);
+// The mission role texts (921-924) of the roles the entity's weapons can fly, item data the role;
+// all four without an entity (record 0 or less).
+void FillRoleList(const GameDatabase& db, int32_t entityRecord, ComboBox* combo);
+// After CreateWidgetsFromDefinitions: the widget of definition i into *targets[i].
+void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWindow** const* targets);
+// Whether a typed name may go into the mission file: no double quote, no control character.
+bool IsWritableName(const char* name);
+
+// A dd:hh:mm time span: drawn white when it is two digits, ':', two digits, ':', two digits, else
+// red; takes digits, '.' and at most two colons up to 8 characters, then only a digit that
+// replaces selected text. Its changes reach nobody: panels read it when they apply.
+class TimeField : public EditBox {
+public:
+    static constexpr uint32_t kValidColour = 0xFFFFFF;
+    static constexpr uint32_t kInvalidColour = 0x0000FF;
+
+    using EditBox::EditBox;
+    void OnTextChanged() override;
+    bool AcceptChar(int32_t character) override;
+};
+
+// The editor screen's menu bar disabled while the holder exists; nested holders enable it only
+// when the last one goes. Without an editor screen above owner it does nothing.
+class EditorMenuBarLock {
+public:
+    explicit EditorMenuBarLock(BaseWindow* owner);
+    ~EditorMenuBarLock();
+    EditorMenuBarLock(const EditorMenuBarLock&) = delete;
+    EditorMenuBarLock& operator=(const EditorMenuBarLock&) = delete;
+
+private:
+    Menu* m_bar = nullptr;
+};
