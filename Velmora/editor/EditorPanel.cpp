@@ -1,6 +1,7 @@
 // The editor panels' shared pieces.
 #include "Velmora/editor/EditorPanel.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -87,6 +88,32 @@ void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWin
     for (int32_t i = 0; definitions && targets && i < count; ++i)
         if (targets[i])
             *targets[i] = DefinedWindow(definitions[i]);
+}
+
+bool ReadWholeNumber(const EditBox* box, int32_t* out)
+{
+    if (!box || !out)
+        return false;
+    const std::string text = box->GetText();
+    if (text.empty()) {
+        *out = 0;
+        return true;
+    }
+    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 10)
+        return false;
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (text[0] == '-')
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    *out = static_cast<int32_t>(value);
+    return true;
 }
 
 bool IsWritableName(const char* name)

@@ -66,6 +66,9 @@ void SetEditText(EditBox* box, const TextBuffer& buffer);
 void FillRoleList(const GameDatabase& db, int32_t entityRecord, ComboBox* combo);
 // After CreateWidgetsFromDefinitions: the widget of definition i into *targets[i].
 void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWindow** const* targets);
+// The box's text as a whole number (an optional sign, digits, nothing else; "12abc" is none); an
+// empty box reads as 0. False when the text is no whole number or does not fit 32 bits.
+bool ReadWholeNumber(const EditBox* box, int32_t* out);
 // Whether a typed name may go into the mission file: no double quote, no control character.
 bool IsWritableName(const char* name);
 

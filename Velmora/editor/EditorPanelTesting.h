@@ -15,6 +15,18 @@ protected:
     {
         EditorTest::SetUp();
         TestFont();
+        // The document again, its questions answered by answer.
+        EditorServices services;
+        services.solution = &solution;
+        services.database = &db;
+        services.messageBox = [this](int32_t text, const std::string& shown, int32_t, uint32_t) {
+            boxes.push_back(text);
+            boxTexts.push_back(shown);
+            return answer;
+        };
+        services.isKnownInterface = [](int32_t classNumber) { return classNumber == 10; };
+        document.reset();
+        document = std::make_unique<EditorDocument>(view.get(), services);
     }
     // A catalog of these texts replaces the fixture's.
     void Texts(const char* source)
@@ -25,6 +37,8 @@ protected:
         FreeTextLibrary();
         ASSERT_TRUE(LoadTextLibrary("PanelTexts.dll"));
     }
+    int32_t answer = 1; // 1 Yes or OK, 0 No
+
     // The editor screen, its boxes answered Yes and its dialogs run by runDialog (Cancel without).
     std::unique_ptr<MissionEditor> Screen(std::function<int32_t(FramedDialog&, const char*)> runDialog = nullptr)
     {

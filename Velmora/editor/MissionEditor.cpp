@@ -18,6 +18,7 @@
 #include "Velmora/editor/EditorListing.h"
 #include "Velmora/editor/EditorMap.h"
 #include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/MissionSettingsDialog.h"
 #include "Velmora/editor/PasswordDialog.h"
 #include "Velmora/editor/TextInputDialog.h"
 #include "Velmora/frontend/FileChooser.h"
@@ -44,7 +45,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {8000, 8500, 9950, 9960, 9920, 10100, 10400, 10500, 13300, 13400, 13500, 13600, 14600, 19705, 19706, 19707, 19708, 19709, 65000};
+constexpr int32_t kDialogStubs[] = {8000, 8500, 9950, 9960, 10100, 10400, 10500, 13300, 13400, 13500, 13600, 14600, 19705, 19706, 19707, 19708, 19709, 65000};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -627,6 +628,11 @@ void MissionEditor::BuildCommandTable()
         };
     };
     AddCommands(9970, 9970, editText(366, TextInputDialog::kDescription));
+    AddCommands(9920, 9920, [](MissionEditor& e, int32_t) {
+        MissionSettingsDialog dialog(&e, *e.m_document);
+        if (e.RunDialog(dialog, "settings") == 3)
+            e.m_document->modified = 1;
+    });
     AddCommands(12200, 12200, editText(674, TextInputDialog::kTitle));
     AddCommands(19710, 19715, [](MissionEditor& e, int32_t command) { e.OpenRecent(static_cast<size_t>(command - 19710)); });
     AddCommands(21000, 21000, [](MissionEditor& e, int32_t) { e.OpenMission(); });
