@@ -1,8 +1,10 @@
 // The editor panels' shared pieces.
 #include "Velmora/editor/EditorPanel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "Pravel/ComboBox.h"
@@ -88,6 +90,33 @@ void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWin
     for (int32_t i = 0; definitions && targets && i < count; ++i)
         if (targets[i])
             *targets[i] = DefinedWindow(definitions[i]);
+}
+
+void ComboItemSink::Clear() { m_combo->RemoveAllItems(); }
+
+void ComboItemSink::AddItem(const std::string& text, int32_t value) { m_combo->AddItem(text.c_str(), nullptr, 0, 0, 0, value); }
+
+void ComboItemSink::SortByText()
+{
+    std::vector<std::pair<std::string, int32_t>> items;
+    char text[256];
+    for (int32_t i = 0; i < m_combo->GetItemCount(); ++i) {
+        m_combo->GetItemText(i, text, sizeof text);
+        items.emplace_back(text, m_combo->GetItemData(i));
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_combo->RemoveAllItems();
+    for (const auto& [itemText, value] : items)
+        AddItem(itemText, value);
+}
+
+bool ComboItemSink::GetSelectedValue(int32_t& value) const
+{
+    const int32_t index = m_combo->GetSelectedIndex();
+    if (index < 0)
+        return false;
+    value = m_combo->GetItemData(index);
+    return true;
 }
 
 bool ReadWholeNumber(const EditBox* box, int32_t* out)

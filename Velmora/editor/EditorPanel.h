@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Pravel/EditBox.h"
+#include "Velmora/missions/EntityLookups.h"
 
 class BaseWindow;
 class ComboBox;
@@ -66,6 +67,19 @@ void SetEditText(EditBox* box, const TextBuffer& buffer);
 void FillRoleList(const GameDatabase& db, int32_t entityRecord, ComboBox* combo);
 // After CreateWidgetsFromDefinitions: the widget of definition i into *targets[i].
 void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWindow** const* targets);
+// A combo box as the database lists' fillers see it.
+class ComboItemSink : public ListItemSink {
+public:
+    explicit ComboItemSink(ComboBox* combo) : m_combo(combo) {}
+    void Clear() override;
+    void AddItem(const std::string& text, int32_t value) override;
+    void SortByText() override;
+    bool GetSelectedValue(int32_t& value) const override;
+
+private:
+    ComboBox* m_combo;
+};
+
 // The box's text as a whole number (an optional sign, digits, nothing else; "12abc" is none); an
 // empty box reads as 0. False when the text is no whole number or does not fit 32 bits.
 bool ReadWholeNumber(const EditBox* box, int32_t* out);
