@@ -39,13 +39,17 @@ protected:
     }
     int32_t answer = 1; // 1 Yes or OK, 0 No
 
-    // The editor screen, its boxes answered Yes and its dialogs run by runDialog (Cancel without).
+    // The editor screen, its boxes recorded and answered as the document's, its dialogs run by
+    // runDialog (Cancel without).
     std::unique_ptr<MissionEditor> Screen(std::function<int32_t(FramedDialog&, const char*)> runDialog = nullptr)
     {
         MissionEditorServices s;
         s.worldFolder = "no-world";
         s.settingsPath = "no-editor.ini";
-        s.messageBox = [](int32_t, const std::string&, int32_t, uint32_t) { return 1; };
+        s.messageBox = [this](int32_t text, const std::string&, int32_t, uint32_t) {
+            boxes.push_back(text);
+            return answer;
+        };
         s.runDialog = runDialog ? std::move(runDialog) : [](FramedDialog&, const char*) { return 4; };
         auto editor = std::make_unique<MissionEditor>(panel.get(), 800, 600, s);
         editor->loadMemObjects();

@@ -18,6 +18,7 @@
 #include "Velmora/editor/EditorListing.h"
 #include "Velmora/editor/EditorMap.h"
 #include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/FormationDialog.h"
 #include "Velmora/editor/MissionSettingsDialog.h"
 #include "Velmora/editor/PasswordDialog.h"
 #include "Velmora/editor/TextInputDialog.h"
@@ -45,7 +46,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {8000, 8500, 9950, 9960, 10100, 10400, 10500, 13300, 13400, 13500, 13600, 14600, 19705, 19706, 19707, 19708, 19709, 65000};
+constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10100, 10400, 10500, 13300, 13400, 13500, 13600, 14600, 19705, 19706, 19707, 19708, 19709, 65000};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -628,6 +629,31 @@ void MissionEditor::BuildCommandTable()
         };
     };
     AddCommands(9970, 9970, editText(366, TextInputDialog::kDescription));
+    AddCommands(8500, 8500, [](MissionEditor& e, int32_t) {
+        EditorDocument& d = *e.m_document;
+        if (!d.selection && d.multiSelection.Count() == 0) {
+            d.ShowMessage(363, 359, kEditorIconError);
+            return;
+        }
+        // A platform that may lead: no building or mine, and not following another.
+        const auto qualifies = [](EditorMapObject* o) {
+            auto* p = dynamic_cast<EditorPlatform*>(o);
+            return p && p->category != 6 && p->category != 7 && (!p->leader || p->IsFormationLeader());
+        };
+        bool found = d.selection && qualifies(d.selection);
+        if (!d.selection) {
+            d.multiSelection.Rewind();
+            while (EditorMapObject* o = d.multiSelection.Next())
+                found = found || qualifies(o);
+        }
+        if (!found) {
+            d.ShowMessage(647, 359, kEditorIconError);
+            return;
+        }
+        FormationDialog dialog(&e, d, 120, 90);
+        if (e.RunDialog(dialog, "formation") == 3)
+            d.modified = 1;
+    });
     AddCommands(9920, 9920, [](MissionEditor& e, int32_t) {
         MissionSettingsDialog dialog(&e, *e.m_document);
         if (e.RunDialog(dialog, "settings") == 3)
