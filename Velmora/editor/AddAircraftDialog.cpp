@@ -10,45 +10,20 @@
 #include "Velmora/editor/EditorPanel.h"
 #include "Velmora/editor/EditorPlatform.h"
 
-namespace {
-
-void AircraftLabel(BaseWindow* dialog, int32_t x, int32_t y, int32_t textId, int32_t alignment = 0)
-{
-    auto* label = new StaticText(dialog, 0, x, y, EditorText(textId), GetDefaultFont(), nullptr, 0, 0, alignment);
-    label->textColour = 0xFFFFFF;
-}
-
-ComboBox* AircraftChoice(BaseWindow* dialog, int32_t id, int32_t y)
-{
-    auto* combo = new ComboBox(dialog, id, 0x50200103, 60, y, 200, 20, 160, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
-    combo->SetTextColor(0xFFFFFF);
-    combo->SetBackgroundColor(0x808080);
-    combo->SetBorderColor(0xFFFFFF);
-    combo->SetListBorder(1, 0xFFFFFF);
-    return combo;
-}
-
-} // namespace
-
 AddAircraftDialog::AddAircraftDialog(BaseWindow* owner, const GameDatabase& db, EditorMapObject* object)
     : FramedDialog(owner, 1, 4000, 400, 350), m_db(db), m_object(object)
 {
-    AircraftLabel(this, 200, 10, 460, StaticText::kAlignCentre);
-    AircraftLabel(this, 60, 30, 461);
-    m_country = AircraftChoice(this, kCountry, 50);
+    DialogLabel(this, 200, 10, 460, StaticText::kAlignCentre);
+    DialogLabel(this, 60, 30, 461);
+    m_country = DialogComboBox(this, kCountry, 0x50200103, 60, 50, 200, 160);
     ComboItemSink countries(m_country);
     FillCountryList(db, countries, nullptr, nullptr, false);
-    AircraftLabel(this, 60, 80, 462);
-    m_class = AircraftChoice(this, kClass, 100);
-    AircraftLabel(this, 60, 150, 492);
-    m_aircraft = AircraftChoice(this, kAircraft, 170);
-    AircraftLabel(this, 60, 220, 464);
-    m_count = new EditBox(this, kCount, 60, 240, 100, 20, nullptr, GetDefaultFont(), 0, 0);
-    m_count->SetTextColor(0xFFFFFF);
-    m_count->backgroundMode = 2;
-    m_count->backColour = 0x808080;
-    m_count->border = 1;
-    m_count->borderColour = 0xFFFFFF;
+    DialogLabel(this, 60, 80, 462);
+    m_class = DialogComboBox(this, kClass, 0x50200103, 60, 100, 200, 160);
+    DialogLabel(this, 60, 150, 492);
+    m_aircraft = DialogComboBox(this, kAircraft, 0x50200103, 60, 170, 200, 160);
+    DialogLabel(this, 60, 220, 464);
+    m_count = DialogEditBox(this, kCount, 60, 240, 100, 20);
     m_count->SetText("0");
     ApplyEditorDialogFrame(this);
     AddEditorDialogButtons(this, w, h);

@@ -92,6 +92,34 @@ void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWin
             *targets[i] = DefinedWindow(definitions[i]);
 }
 
+StaticText* DialogLabel(BaseWindow* dialog, int32_t x, int32_t y, int32_t textId, int32_t alignment)
+{
+    auto* label = new StaticText(dialog, 0, x, y, EditorText(textId), GetDefaultFont(), nullptr, 0, 0, alignment);
+    label->textColour = 0xFFFFFF;
+    return label;
+}
+
+EditBox* DialogEditBox(BaseWindow* dialog, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t style)
+{
+    auto* box = new EditBox(dialog, id, x, y, w, h, nullptr, GetDefaultFont(), 0, style);
+    box->SetTextColor(0xFFFFFF);
+    box->backgroundMode = 2;
+    box->backColour = 0x808080;
+    box->border = 1;
+    box->borderColour = 0xFFFFFF;
+    return box;
+}
+
+ComboBox* DialogComboBox(BaseWindow* dialog, int32_t id, int32_t style, int32_t x, int32_t y, int32_t w, int32_t openHeight)
+{
+    auto* combo = new ComboBox(dialog, id, style, x, y, w, 20, openHeight, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
+    combo->SetTextColor(0xFFFFFF);
+    combo->SetBackgroundColor(0x808080);
+    combo->SetBorderColor(0xFFFFFF);
+    combo->SetListBorder(1, 0xFFFFFF);
+    return combo;
+}
+
 void ComboItemSink::Clear() { m_combo->RemoveAllItems(); }
 
 void ComboItemSink::AddItem(const std::string& text, int32_t value) { m_combo->AddItem(text.c_str(), nullptr, 0, 0, 0, value); }

@@ -67,6 +67,12 @@ void SetEditText(EditBox* box, const TextBuffer& buffer);
 void FillRoleList(const GameDatabase& db, int32_t entityRecord, ComboBox* combo);
 // After CreateWidgetsFromDefinitions: the widget of definition i into *targets[i].
 void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWindow** const* targets);
+// The property dialogs' look: white labels (alignment as StaticText's), edit boxes with white text
+// on grey framed in white, combo boxes with the grey ground, white frame, text and list frame.
+StaticText* DialogLabel(BaseWindow* dialog, int32_t x, int32_t y, int32_t textId, int32_t alignment = 0);
+EditBox* DialogEditBox(BaseWindow* dialog, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t style = 0);
+ComboBox* DialogComboBox(BaseWindow* dialog, int32_t id, int32_t style, int32_t x, int32_t y, int32_t w, int32_t openHeight);
+
 // A combo box as the database lists' fillers see it.
 class ComboItemSink : public ListItemSink {
 public:

@@ -13,13 +13,6 @@
 
 namespace {
 
-StaticText* FormationLabel(BaseWindow* dialog, int32_t x, int32_t y, int32_t textId, int32_t alignment = 0)
-{
-    auto* label = new StaticText(dialog, 0, x, y, EditorText(textId), GetDefaultFont(), nullptr, 0, 0, alignment);
-    label->textColour = 0xFFFFFF;
-    return label;
-}
-
 bool IsAircraft(const EditorPlatform* p) { return p->category == 3; }
 
 } // namespace
@@ -32,21 +25,12 @@ bool IsFreeForFormation(EditorPlatform* platform)
 FormationDialog::FormationDialog(BaseWindow* owner, EditorDocument& document, int32_t x, int32_t y)
     : FramedDialog(owner, 1, 0, x, y, 400, 300), m_document(document)
 {
-    FormationLabel(this, 200, 10, 452, StaticText::kAlignCentre);
-    FormationLabel(this, 20, 40, 453);
-    m_name = new EditBox(this, kName, 150, 40, 100, 20, nullptr, GetDefaultFont(), 0, 0);
-    m_name->SetTextColor(0xFFFFFF);
-    m_name->backgroundMode = 2;
-    m_name->backColour = 0x808080;
-    m_name->border = 1;
-    m_name->borderColour = 0xFFFFFF;
-    FormationLabel(this, 20, 90, 454);
-    m_leader = new ComboBox(this, kLeader, 0x50200103, 150, 90, 150, 20, 150, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
-    m_leader->SetTextColor(0xFFFFFF);
-    m_leader->SetBackgroundColor(0x808080);
-    m_leader->SetBorderColor(0xFFFFFF);
-    m_leader->SetListBorder(1, 0xFFFFFF);
-    m_candidatesLabel = FormationLabel(this, 20, 130, 455);
+    DialogLabel(this, 200, 10, 452, StaticText::kAlignCentre);
+    DialogLabel(this, 20, 40, 453);
+    m_name = DialogEditBox(this, kName, 150, 40, 100, 20);
+    DialogLabel(this, 20, 90, 454);
+    m_leader = DialogComboBox(this, kLeader, 0x50200103, 150, 90, 150, 150);
+    m_candidatesLabel = DialogLabel(this, 20, 130, 455);
     m_list = new listbox(this, kCandidates, 20, 150, 250, 70, nullptr, GetDefaultFont(), 0, 1, 0, 1);
     if (auto* selected = dynamic_cast<EditorPlatform*>(document.selection)) {
         m_candidatesLabel->Conceal();

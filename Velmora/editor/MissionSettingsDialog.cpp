@@ -17,12 +17,6 @@
 
 namespace {
 
-void SettingsLabel(BaseWindow* dialog, int32_t x, int32_t y, int32_t textId, int32_t alignment = 0)
-{
-    auto* label = new StaticText(dialog, 0, x, y, EditorText(textId), GetDefaultFont(), nullptr, 0, 0, alignment);
-    label->textColour = 0xFFFFFF;
-}
-
 EditControl* Spin(BaseWindow* dialog, int32_t id, int32_t y, int32_t minimum, int32_t maximum, int32_t value)
 {
     auto* spin = new EditControl(dialog, id, 200, y, nullptr, GetDefaultFont(), "spinup.bmp", "spindown.bmp", 55, 20, 10, 10, 0, 0);
@@ -37,11 +31,7 @@ EditControl* Spin(BaseWindow* dialog, int32_t id, int32_t y, int32_t minimum, in
 // One item per text, the one of shownText chosen.
 ComboBox* Choice(BaseWindow* dialog, int32_t id, int32_t y, const int32_t* texts, int32_t count, int32_t shownText)
 {
-    auto* combo = new ComboBox(dialog, id, 0x50200003, 200, y, 150, 20, 100, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
-    combo->SetTextColor(0xFFFFFF);
-    combo->SetBackgroundColor(0x808080);
-    combo->SetBorderColor(0xFFFFFF);
-    combo->SetListBorder(1, 0xFFFFFF);
+    ComboBox* combo = DialogComboBox(dialog, id, 0x50200003, 200, y, 150, 100);
     for (int32_t i = 0; i < count; ++i)
         combo->AddItem(EditorText(texts[i]), nullptr, 0, 0, 0, i);
     for (int32_t i = 0; i < count; ++i)
@@ -59,27 +49,27 @@ bool Ask(EditorDocument& document, int32_t textId) { return document.ShowMessage
 MissionSettingsDialog::MissionSettingsDialog(BaseWindow* owner, EditorDocument& document)
     : FramedDialog(owner, 1, 0, 380, 450), m_document(document)
 {
-    SettingsLabel(this, 190, 20, 476, StaticText::kAlignCentre);
+    DialogLabel(this, 190, 20, 476, StaticText::kAlignCentre);
     const EditorDocument& d = document;
-    SettingsLabel(this, 40, 50, 477);
+    DialogLabel(this, 40, 50, 477);
     m_seaState = Spin(this, kSeaState, 50, 1, 5, d.seaState);
-    SettingsLabel(this, 40, 100, 478);
+    DialogLabel(this, 40, 100, 478);
     m_hour = Spin(this, kHour, 100, 0, 23, d.timeOfDay);
-    SettingsLabel(this, 40, 150, 479);
+    DialogLabel(this, 40, 150, 479);
     const int32_t bottoms[] = {GetBottomTypeTextId(0), GetBottomTypeTextId(1), GetBottomTypeTextId(2)};
     m_bottom = Choice(this, kBottom, 150, bottoms, 3, GetBottomTypeTextId(d.bottomType));
-    SettingsLabel(this, 40, 200, 480);
+    DialogLabel(this, 40, 200, 480);
     int32_t months[12];
     for (int32_t m = 0; m < 12; ++m)
         months[m] = GetMonthTextId(m + 1);
     m_month = Choice(this, kMonth, 200, months, 12, GetMonthTextId(d.month));
-    SettingsLabel(this, 40, 250, 481);
+    DialogLabel(this, 40, 250, 481);
     const int32_t weathers[] = {GetWeatherTextId(0), GetWeatherTextId(1), GetWeatherTextId(2), GetWeatherTextId(3)};
     m_weather = Choice(this, kWeather, 250, weathers, 4, GetWeatherTextId(d.weather));
-    SettingsLabel(this, 40, 300, 620);
+    DialogLabel(this, 40, 300, 620);
     const int32_t profiles[] = {GetSoundProfileTextId(0), GetSoundProfileTextId(1), GetSoundProfileTextId(2)};
     m_soundSpeed = Choice(this, kSoundSpeed, 300, profiles, 3, GetSoundProfileTextId(d.ssp));
-    SettingsLabel(this, 40, 350, 621);
+    DialogLabel(this, 40, 350, 621);
     m_cloudHeight = Spin(this, kCloudHeight, 350, 300, 8000, d.cloudHeight);
     ApplyEditorDialogFrame(this);
     AddEditorDialogButtons(this, w, h);

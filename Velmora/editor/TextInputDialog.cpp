@@ -34,23 +34,13 @@ TextInputDialog::TextInputDialog(BaseWindow* owner, Scenario* document, const ch
     auto* heading = new StaticText(this, 0, w / 2, 10, title ? title : "", GetDefaultFont(), nullptr, 0, 0, StaticText::kAlignCentre);
     heading->textColour = 0xFFFFFF;
     if (Short(mode))
-        m_text = new EditBox(this, kTextBox, w / 2 - 77, 40, 155, 20, nullptr, GetDefaultFont(), 0, 0);
+        m_text = DialogEditBox(this, kTextBox, w / 2 - 77, 40, 155, 20);
     else
-        m_text = new EditBox(this, kTextBox, w / 2 - 175, 50, 350, 150, nullptr, GetDefaultFont(), 0, EditBox::kMultiLine);
-    m_text->SetTextColor(0xFFFFFF);
-    m_text->backgroundMode = 2;
-    m_text->backColour = 0x808080;
-    m_text->border = 1;
-    m_text->borderColour = 0xFFFFFF;
+        m_text = DialogEditBox(this, kTextBox, w / 2 - 175, 50, 350, 150, EditBox::kMultiLine);
     if (mode == kTitle) {
         m_text->SetMaxLength(kTitleLength);
-        auto* label = new StaticText(this, 0, w / 2, 75, EditorText(672), GetDefaultFont(), nullptr, 0, 0, StaticText::kAlignCentre);
-        label->textColour = 0xFFFFFF;
-        m_difficulty = new ComboBox(this, kDifficultyBox, 0x50200103, w / 2 - 80, 105, 160, 20, 160, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
-        m_difficulty->SetTextColor(0xFFFFFF);
-        m_difficulty->SetBackgroundColor(0x808080);
-        m_difficulty->SetBorderColor(0xFFFFFF);
-        m_difficulty->SetListBorder(1, 0xFFFFFF);
+        DialogLabel(this, w / 2, 75, 672, StaticText::kAlignCentre);
+        m_difficulty = DialogComboBox(this, kDifficultyBox, 0x50200103, w / 2 - 80, 105, 160, 160);
         DeclareTextFormat(673, "d");
         for (int32_t level = 1; level <= 4; ++level) {
             char text[256];
