@@ -19,31 +19,6 @@
 
 namespace {
 
-StaticText* CorridorLabel(BaseWindow* parent, int32_t x, int32_t y, int32_t textId)
-{
-    return new StaticText(parent, 0, x, y, EditorText(textId), GetDefaultFont(), nullptr, 0, 0, 0);
-}
-
-EditBox* CorridorBox(BaseWindow* parent, int32_t x, int32_t y)
-{
-    auto* box = new EditBox(parent, 0, x, y, 80, 20, nullptr, GetDefaultFont(), 0, 0);
-    box->SetTextColor(0xFFFFFF);
-    box->backgroundMode = 2;
-    box->backColour = 0x636363;
-    return box;
-}
-
-EditControl* AltitudeSpin(BaseWindow* parent, int32_t id, int32_t y, int32_t value)
-{
-    auto* spin = new EditControl(parent, id, 495, y, nullptr, GetDefaultFont(), "spinup.bmp", "spindown.bmp", 55, 20, 10, 10, 0, 0);
-    spin->SetRange(8000, 50000);
-    spin->edit->SetTextColor(0xFFFFFF);
-    spin->edit->backgroundMode = 2;
-    spin->edit->backColour = 0x636363;
-    spin->edit->SetInt(value);
-    return spin;
-}
-
 int32_t NumberOr0(const EditBox* box)
 {
     int32_t value = 0;
@@ -57,22 +32,22 @@ AirCorridorPanel::AirCorridorPanel(BaseWindow* parent, EditorDocument& document,
 {
     ArchiveScope editor("missioneditor");
     m_title = new StaticText(parent, 0, 635, 130, EditorText(1324), GetDefaultFont(), nullptr, 0, 0, StaticText::kAlignCentre);
-    m_labels[0] = CorridorLabel(parent, 495, 160, 520);
-    m_width = CorridorBox(parent, 495, 180);
-    m_labels[1] = CorridorLabel(parent, 495, 210, 521);
-    m_second = CorridorBox(parent, 495, 230);
+    m_labels[0] = PanelLabel(parent, 495, 160, EditorText(520), 0);
+    m_width = PanelEditBox(parent, 495, 180, 80);
+    m_labels[1] = PanelLabel(parent, 495, 210, EditorText(521), 0);
+    m_second = PanelEditBox(parent, 495, 230, 80);
     m_second->SetText("10");
-    m_labels[2] = CorridorLabel(parent, 495, 260, 651);
+    m_labels[2] = PanelLabel(parent, 495, 260, EditorText(651), 0);
     m_direction = new SimpleButton(parent, kDirection, 495, 280, "direction.bmp", 2, SimpleButton::kToggle);
-    m_labels[3] = CorridorLabel(parent, 495, 310, 522);
-    m_low = AltitudeSpin(parent, kLowAltitude, 330, 15000);
-    m_labels[4] = CorridorLabel(parent, 495, 360, 523);
-    m_high = AltitudeSpin(parent, kHighAltitude, 380, 30000);
-    m_listLabel = CorridorLabel(parent, 495, 140, 483);
+    m_labels[3] = PanelLabel(parent, 495, 310, EditorText(522), 0);
+    m_low = SpinControl(parent, kLowAltitude, 495, 330, 8000, 50000, 15000, 0x636363);
+    m_labels[4] = PanelLabel(parent, 495, 360, EditorText(523), 0);
+    m_high = SpinControl(parent, kHighAltitude, 495, 380, 8000, 50000, 30000, 0x636363);
+    m_listLabel = PanelLabel(parent, 495, 140, EditorText(483), 0);
     m_list = new listbox(parent, kAircraftList, 495, 160, 200, 100, nullptr, GetDefaultFont(), 1, 1, 0, 1);
-    m_addCaption = CorridorLabel(parent, 495, 280, 507);
+    m_addCaption = PanelLabel(parent, 495, 280, EditorText(507), 0);
     m_add = new SimpleButton(parent, kAdd, 495, 300, "genericbutton.bmp", 2, SimpleButton::kPush);
-    m_removeCaption = CorridorLabel(parent, 615, 280, 508);
+    m_removeCaption = PanelLabel(parent, 615, 280, EditorText(508), 0);
     m_remove = new SimpleButton(parent, kRemove, 615, 300, "genericbutton.bmp", 2, SimpleButton::kPush);
     m_next = new SimpleButton(parent, kNextPage, 725, 500, "rightpanel.bmp", 2, SimpleButton::kPush);
     m_previous = new SimpleButton(parent, kPreviousPage, 495, 500, "leftpanel.bmp", 2, SimpleButton::kPush);

@@ -14,30 +14,6 @@
 
 namespace {
 
-StaticText* StationLabel(BaseWindow* parent, int32_t x, int32_t y, const char* text, int32_t alignment = 0)
-{
-    auto* label = new StaticText(parent, 0, x, y, text, GetDefaultFont(), nullptr, 0, 0, alignment);
-    label->textColour = 0xFFFFFF;
-    return label;
-}
-
-EditBox* StationBox(BaseWindow* parent, int32_t y)
-{
-    auto* box = new EditBox(parent, 0, 495, y, 100, 20, nullptr, GetDefaultFont(), 0, 0);
-    box->SetTextColor(0xFFFFFF);
-    box->backgroundMode = 2;
-    box->backColour = 0x636363;
-    return box;
-}
-
-ComboBox* StationCombo(BaseWindow* parent, int32_t id, int32_t y)
-{
-    auto* combo = new ComboBox(parent, id, 0x50200103, 495, y, 175, 20, 150, nullptr, GetDefaultFont(), "arrows.bmp", 20, 0);
-    combo->SetTextColor(0xFFFFFF);
-    combo->SetBackgroundColor(0x636363);
-    return combo;
-}
-
 std::string AircraftNumber(int32_t n)
 {
     DeclareTextFormat(534, "d");
@@ -54,19 +30,19 @@ bool g_handlingPick = false;
 AirStationPanel::AirStationPanel(BaseWindow* parent, EditorDocument& document) : EditorPanel(parent), m_document(document)
 {
     ArchiveScope editor("missioneditor");
-    m_labels[0] = StationLabel(parent, 635, 130, EditorText(533), StaticText::kAlignCentre);
-    m_labels[1] = StationLabel(parent, 495, 150, EditorText(492));
-    m_name = StationBox(parent, 170);
-    m_labels[2] = StationLabel(parent, 495, 200, AircraftNumber(1).c_str());
-    m_first = StationCombo(parent, kFirstAircraft, 220);
-    m_labels[3] = StationLabel(parent, 495, 245, EditorText(684));
-    m_firstRole = StationCombo(parent, kFirstRole, 265);
-    m_labels[4] = StationLabel(parent, 495, 295, AircraftNumber(2).c_str());
-    m_second = StationCombo(parent, kSecondAircraft, 315);
-    m_labels[5] = StationLabel(parent, 495, 340, EditorText(685));
-    m_secondRole = StationCombo(parent, kSecondRole, 360);
-    m_labels[6] = StationLabel(parent, 495, 385, EditorText(515));
-    m_altitude = StationBox(parent, 405);
+    m_labels[0] = PanelLabel(parent, 635, 130, EditorText(533), 0xFFFFFF, StaticText::kAlignCentre);
+    m_labels[1] = PanelLabel(parent, 495, 150, EditorText(492), 0xFFFFFF);
+    m_name = PanelEditBox(parent, 495, 170, 100);
+    m_labels[2] = PanelLabel(parent, 495, 200, AircraftNumber(1).c_str(), 0xFFFFFF);
+    m_first = PanelComboBox(parent, kFirstAircraft, 495, 220, 175, 150, false);
+    m_labels[3] = PanelLabel(parent, 495, 245, EditorText(684), 0xFFFFFF);
+    m_firstRole = PanelComboBox(parent, kFirstRole, 495, 265, 175, 150, false);
+    m_labels[4] = PanelLabel(parent, 495, 295, AircraftNumber(2).c_str(), 0xFFFFFF);
+    m_second = PanelComboBox(parent, kSecondAircraft, 495, 315, 175, 150, false);
+    m_labels[5] = PanelLabel(parent, 495, 340, EditorText(685), 0xFFFFFF);
+    m_secondRole = PanelComboBox(parent, kSecondRole, 495, 360, 175, 150, false);
+    m_labels[6] = PanelLabel(parent, 495, 385, EditorText(515), 0xFFFFFF);
+    m_altitude = PanelEditBox(parent, 495, 405, 100);
     Hide();
 }
 

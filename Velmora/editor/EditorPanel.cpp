@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Pravel/ComboBox.h"
+#include "Pravel/EditControl.h"
 #include "Pravel/Font.h"
 #include "Pravel/Menu.h"
 #include "Pravel/StaticText.h"
@@ -92,11 +93,46 @@ void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWin
             *targets[i] = DefinedWindow(definitions[i]);
 }
 
+StaticText* PanelLabel(BaseWindow* parent, int32_t x, int32_t y, const char* text, uint32_t colour, int32_t alignment)
+{
+    auto* label = new StaticText(parent, 0, x, y, text, GetDefaultFont(), nullptr, 0, 0, alignment);
+    label->textColour = colour;
+    return label;
+}
+
+EditBox* PanelEditBox(BaseWindow* parent, int32_t x, int32_t y, int32_t w)
+{
+    auto* box = new EditBox(parent, 0, x, y, w, 20, nullptr, GetDefaultFont(), 0, 0);
+    box->SetTextColor(0xFFFFFF);
+    box->backgroundMode = 2;
+    box->backColour = 0x636363;
+    return box;
+}
+
+ComboBox* PanelComboBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t openHeight, bool listBorder)
+{
+    auto* combo = new ComboBox(parent, id, 0x50200103, x, y, w, 20, openHeight, nullptr, GetDefaultFont(), "arrows.bmp", 20, 0);
+    combo->SetTextColor(0xFFFFFF);
+    combo->SetBackgroundColor(0x636363);
+    if (listBorder)
+        combo->SetListBorder(1, 0xFFFFFF);
+    return combo;
+}
+
+EditControl* SpinControl(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t minimum, int32_t maximum, int32_t value, uint32_t ground)
+{
+    auto* spin = new EditControl(parent, id, x, y, nullptr, GetDefaultFont(), "spinup.bmp", "spindown.bmp", 55, 20, 10, 10, 0, 0);
+    spin->SetRange(minimum, maximum);
+    spin->edit->SetTextColor(0xFFFFFF);
+    spin->edit->backgroundMode = 2;
+    spin->edit->backColour = ground;
+    spin->edit->SetInt(value);
+    return spin;
+}
+
 StaticText* DialogLabel(BaseWindow* dialog, int32_t x, int32_t y, int32_t textId, int32_t alignment)
 {
-    auto* label = new StaticText(dialog, 0, x, y, EditorText(textId), GetDefaultFont(), nullptr, 0, 0, alignment);
-    label->textColour = 0xFFFFFF;
-    return label;
+    return PanelLabel(dialog, x, y, EditorText(textId), 0xFFFFFF, alignment);
 }
 
 EditBox* DialogEditBox(BaseWindow* dialog, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t style)

@@ -9,6 +9,7 @@
 
 class BaseWindow;
 class ComboBox;
+class EditControl;
 class EditorMapObject;
 class Font;
 class GameDatabase;
@@ -67,6 +68,16 @@ void SetEditText(EditBox* box, const TextBuffer& buffer);
 void FillRoleList(const GameDatabase& db, int32_t entityRecord, ComboBox* combo);
 // After CreateWidgetsFromDefinitions: the widget of definition i into *targets[i].
 void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWindow** const* targets);
+// The side panels' look: labels in the colour given, edit boxes and combo boxes with white text on
+// the 0x636363 ground (combos with the "arrows.bmp" drop button, a white list frame when asked).
+StaticText* PanelLabel(BaseWindow* parent, int32_t x, int32_t y, const char* text, uint32_t colour, int32_t alignment = 0);
+EditBox* PanelEditBox(BaseWindow* parent, int32_t x, int32_t y, int32_t w);
+ComboBox* PanelComboBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t openHeight, bool listBorder);
+// A spin control ("spinup.bmp", "spindown.bmp", edit part 55 x 20) with white text on ground,
+// its range and value.
+EditControl* SpinControl(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t minimum, int32_t maximum, int32_t value,
+                         uint32_t ground);
+
 // The property dialogs' look: white labels (alignment as StaticText's), edit boxes with white text
 // on grey framed in white, combo boxes with the grey ground, white frame, text and list frame.
 StaticText* DialogLabel(BaseWindow* dialog, int32_t x, int32_t y, int32_t textId, int32_t alignment = 0);

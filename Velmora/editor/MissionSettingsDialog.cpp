@@ -17,17 +17,6 @@
 
 namespace {
 
-EditControl* Spin(BaseWindow* dialog, int32_t id, int32_t y, int32_t minimum, int32_t maximum, int32_t value)
-{
-    auto* spin = new EditControl(dialog, id, 200, y, nullptr, GetDefaultFont(), "spinup.bmp", "spindown.bmp", 55, 20, 10, 10, 0, 0);
-    spin->SetRange(minimum, maximum);
-    spin->edit->SetTextColor(0xFFFFFF);
-    spin->edit->backgroundMode = 2;
-    spin->edit->backColour = 0x808080;
-    spin->edit->SetInt(value);
-    return spin;
-}
-
 // One item per text, the one of shownText chosen.
 ComboBox* Choice(BaseWindow* dialog, int32_t id, int32_t y, const int32_t* texts, int32_t count, int32_t shownText)
 {
@@ -52,9 +41,9 @@ MissionSettingsDialog::MissionSettingsDialog(BaseWindow* owner, EditorDocument& 
     DialogLabel(this, 190, 20, 476, StaticText::kAlignCentre);
     const EditorDocument& d = document;
     DialogLabel(this, 40, 50, 477);
-    m_seaState = Spin(this, kSeaState, 50, 1, 5, d.seaState);
+    m_seaState = SpinControl(this, kSeaState, 200, 50, 1, 5, d.seaState, 0x808080);
     DialogLabel(this, 40, 100, 478);
-    m_hour = Spin(this, kHour, 100, 0, 23, d.timeOfDay);
+    m_hour = SpinControl(this, kHour, 200, 100, 0, 23, d.timeOfDay, 0x808080);
     DialogLabel(this, 40, 150, 479);
     const int32_t bottoms[] = {GetBottomTypeTextId(0), GetBottomTypeTextId(1), GetBottomTypeTextId(2)};
     m_bottom = Choice(this, kBottom, 150, bottoms, 3, GetBottomTypeTextId(d.bottomType));
@@ -70,7 +59,7 @@ MissionSettingsDialog::MissionSettingsDialog(BaseWindow* owner, EditorDocument& 
     const int32_t profiles[] = {GetSoundProfileTextId(0), GetSoundProfileTextId(1), GetSoundProfileTextId(2)};
     m_soundSpeed = Choice(this, kSoundSpeed, 300, profiles, 3, GetSoundProfileTextId(d.ssp));
     DialogLabel(this, 40, 350, 621);
-    m_cloudHeight = Spin(this, kCloudHeight, 350, 300, 8000, d.cloudHeight);
+    m_cloudHeight = SpinControl(this, kCloudHeight, 200, 350, 300, 8000, d.cloudHeight, 0x808080);
     ApplyEditorDialogFrame(this);
     AddEditorDialogButtons(this, w, h);
     SetFocusWindow(m_seaState->edit);

@@ -10,31 +10,14 @@
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorTextLabel.h"
 
-namespace {
-
-StaticText* WhiteLabel(BaseWindow* parent, int32_t x, int32_t y, int32_t textId, Font* font, int32_t alignment)
-{
-    auto* label = new StaticText(parent, 0, x, y, EditorText(textId), font, nullptr, 0, 0, alignment);
-    label->textColour = 0xFFFFFF;
-    return label;
-}
-
-} // namespace
-
-TextLabelPanel::TextLabelPanel(BaseWindow* parent, Font* font) : EditorPanel(parent)
+TextLabelPanel::TextLabelPanel(BaseWindow* parent) : EditorPanel(parent)
 {
     ArchiveScope editor("missioneditor");
-    m_title = WhiteLabel(parent, 635, 130, 1326, font, StaticText::kAlignCentre);
-    m_textLabel = WhiteLabel(parent, 495, 160, 1327, font, 0);
-    m_text = new EditBox(parent, 0, 495, 180, 150, 20, nullptr, font, 0, 0);
-    m_text->SetTextColor(0xFFFFFF);
-    m_text->backgroundMode = 2;
-    m_text->backColour = 0x636363;
-    m_colourLabel = WhiteLabel(parent, 495, 210, 1328, font, 0);
-    m_colour = new ComboBox(parent, 0, 0x50200103, 495, 230, 120, 20, 100, nullptr, font, "arrows.bmp", 20, 0);
-    m_colour->SetTextColor(0xFFFFFF);
-    m_colour->SetBackgroundColor(0x636363);
-    m_colour->SetListBorder(1, 0xFFFFFF);
+    m_title = PanelLabel(parent, 635, 130, EditorText(1326), 0xFFFFFF, StaticText::kAlignCentre);
+    m_textLabel = PanelLabel(parent, 495, 160, EditorText(1327), 0xFFFFFF, 0);
+    m_text = PanelEditBox(parent, 495, 180, 150);
+    m_colourLabel = PanelLabel(parent, 495, 210, EditorText(1328), 0xFFFFFF, 0);
+    m_colour = PanelComboBox(parent, 0, 495, 230, 120, 100, true);
     for (int32_t i = 0; i < 8; ++i) {
         char bitmap[32];
         std::snprintf(bitmap, sizeof bitmap, "side%d.bmp", i);

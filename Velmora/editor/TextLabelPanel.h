@@ -6,7 +6,6 @@
 
 class ComboBox;
 class EditBox;
-class Font;
 class StaticText;
 
 class TextLabelPanel : public EditorPanel {
@@ -15,7 +14,7 @@ public:
     static constexpr uint32_t kColours[8] = {0xFF0000, 0x0000FF, 0x00FF00, 0xFFFF80, 0x0080FF, 0x80FFFF, 0xFF0080, 0x008000};
     static constexpr int32_t kMaxText = 255;
 
-    TextLabelPanel(BaseWindow* parent, Font* font);
+    explicit TextLabelPanel(BaseWindow* parent);
 
     void Hide() override;
     // The label's text from the box; its colour from the item chosen, kept when none ever was.

@@ -23,7 +23,7 @@ TEST_F(TextLabelPanelTest, EachColourItemWritesItsColourWithRedInTheLowByte)
 {
     const char* const written[8] = {"COLOR RGB(0,0,255)",     "COLOR RGB(255,0,0)",   "COLOR RGB(0,255,0)",   "COLOR RGB(128,255,255)",
                                     "COLOR RGB(255,128,0)",   "COLOR RGB(255,255,128)", "COLOR RGB(128,0,255)", "COLOR RGB(0,128,0)"};
-    TextLabelPanel labels(panel.get(), TestFont());
+    TextLabelPanel labels(panel.get());
     ASSERT_EQ(labels.ColourBox()->GetItemCount(), 8);
     EditorTextLabel label(view.get(), 10, 10, nullptr);
     label.SetText("Minefield");
@@ -41,7 +41,7 @@ TEST_F(TextLabelPanelTest, EachColourItemWritesItsColourWithRedInTheLowByte)
 
 TEST_F(TextLabelPanelTest, WithoutAChoiceTheColourStaysAndAnUnknownColourLeavesTheOldChoice)
 {
-    TextLabelPanel labels(panel.get(), TestFont());
+    TextLabelPanel labels(panel.get());
     EditorTextLabel label(view.get(), 10, 10, nullptr);
     label.colour = 0x123456;
     labels.Show(&label);
@@ -62,7 +62,7 @@ TEST_F(TextLabelPanelTest, WithoutAChoiceTheColourStaysAndAnUnknownColourLeavesT
 
 TEST_F(TextLabelPanelTest, TheControlsStayHiddenUntilShownAndALongTextIsCut)
 {
-    TextLabelPanel labels(panel.get(), TestFont());
+    TextLabelPanel labels(panel.get());
     EXPECT_NE(labels.TextBox()->IsConcealed(), 0);
     EXPECT_NE(labels.ColourBox()->IsConcealed(), 0);
     EditorTextLabel label(view.get(), 10, 10, nullptr);
