@@ -20,6 +20,7 @@
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/FormationDialog.h"
 #include "Velmora/editor/MissionSettingsDialog.h"
+#include "Velmora/editor/OwnSideDialog.h"
 #include "Velmora/editor/PasswordDialog.h"
 #include "Velmora/editor/TextInputDialog.h"
 #include "Velmora/frontend/FileChooser.h"
@@ -46,7 +47,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10100, 10400, 10500, 13300, 13400, 13500, 13600, 14600, 19705, 19706, 19707, 19708, 19709, 65000};
+constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10100, 10400, 10500, 13300, 13400, 13500, 13600, 19705, 19706, 19707, 19708, 19709, 65000};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -660,6 +661,13 @@ void MissionEditor::BuildCommandTable()
             e.m_document->modified = 1;
     });
     AddCommands(12200, 12200, editText(674, TextInputDialog::kTitle));
+    AddCommands(14600, 14600, [](MissionEditor& e, int32_t) {
+        OwnSideDialog dialog(&e, e.m_document->ownAlliance);
+        if (e.RunDialog(dialog, "ownside") == 3) {
+            e.m_document->ownAlliance = dialog.ownSide;
+            e.m_document->modified = 1;
+        }
+    });
     AddCommands(19710, 19715, [](MissionEditor& e, int32_t command) { e.OpenRecent(static_cast<size_t>(command - 19710)); });
     AddCommands(21000, 21000, [](MissionEditor& e, int32_t) { e.OpenMission(); });
     AddCommands(31000, 31000, [](MissionEditor& e, int32_t) { e.Save(); });
