@@ -23,6 +23,7 @@
 #include "Velmora/editor/OwnSideDialog.h"
 #include "Velmora/editor/PasswordDialog.h"
 #include "Velmora/editor/TextInputDialog.h"
+#include "Velmora/editor/WarFlagsDialog.h"
 #include "Velmora/frontend/FileChooser.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -47,7 +48,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10100, 10400, 10500, 13300, 13400, 13500, 13600, 19705, 19706, 19707, 19708, 19709, 65000};
+constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10100, 10400, 10500, 13300, 13400, 13500, 13600, 19705, 19706, 19707, 19708, 65000};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -667,6 +668,11 @@ void MissionEditor::BuildCommandTable()
             e.m_document->ownAlliance = dialog.ownSide;
             e.m_document->modified = 1;
         }
+    });
+    AddCommands(19709, 19709, [](MissionEditor& e, int32_t) {
+        WarFlagsDialog dialog(&e, e.m_document->atWar);
+        if (e.RunDialog(dialog, "warflags") == 3)
+            e.m_document->modified = 1;
     });
     AddCommands(19710, 19715, [](MissionEditor& e, int32_t command) { e.OpenRecent(static_cast<size_t>(command - 19710)); });
     AddCommands(21000, 21000, [](MissionEditor& e, int32_t) { e.OpenMission(); });
