@@ -94,6 +94,8 @@ public:
     // The screen's log lines that the tool prints.
     void ScreenLog(const std::string& line);
 private:
+    // `dialog alert ROW BUTTON` and `dialog alerts` (DialogSteps.cpp).
+    bool AlertDialogStep(FramedDialog& dialog, const Step& w);
     void NeedScreen(const std::string& step);
     static std::string Joined(const Step& step);
     EditorMapObject* Object(const std::string& word);

@@ -10,9 +10,7 @@ bool Session::FamilyStep(const Step& w)
 
 bool Session::FamilyDialogStep(FramedDialog& dialog, const Step& w)
 {
-    (void)dialog;
-    (void)w;
-    return false;
+    return AlertDialogStep(dialog, w);
 }
 
 } // namespace missionedit
