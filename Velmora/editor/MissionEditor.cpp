@@ -12,6 +12,7 @@
 #include "Pravel/SimpleButton.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/editor/AircraftAlertDialog.h"
+#include "Velmora/editor/AllianceDialog.h"
 #include "Velmora/editor/AreaConfirmDialog.h"
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
@@ -49,7 +50,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10100, 10500, 13300, 13400, 13500, 13600, 19705, 19706, 19707, 19708, 65000};
+constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10500, 13300, 13400, 13500, 13600, 19705, 19706, 19707, 19708, 65000};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -663,6 +664,12 @@ void MissionEditor::BuildCommandTable()
             e.m_document->modified = 1;
     });
     AddCommands(12200, 12200, editText(674, TextInputDialog::kTitle));
+    AddCommands(10100, 10100, [](MissionEditor& e, int32_t) {
+        AllianceDialog dialog(&e, e.m_document->alliances);
+        dialog.runDialog = [&e](FramedDialog& prompt, const char* name) { return e.RunDialog(prompt, name); };
+        if (e.RunDialog(dialog, "alliance") == 3 || dialog.changed)
+            e.m_document->modified = 1;
+    });
     AddCommands(10400, 10400, [](MissionEditor& e, int32_t) {
         EditorMapObject* o = e.m_document->selection;
         if (!IsEditorPlatform(o) || static_cast<EditorPlatform*>(o)->aircraft.Count() == 0 || !e.m_services.database)

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The editor's mission-wide dialogs driven through missionedit on a copy of the sample install.
+#   editordialogs_test.sh BIN_DIR SAMPLE_DIR CASE
+set -u
+bin=$1 sample=$2 case=$3
+dir=$PWD/editordialogs_$case
+rm -rf "$dir"
+mkdir -p "$dir"
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+cd "$dir"
+edit() { "$bin/missionedit" --root install --screen "$@" 2>>err.txt; }
+fail() { echo "$*"; exit 1; }
+expect() { grep -qxF -- "$1" out.txt || fail "no line \"$1\": $(cat out.txt)"; }
+area="new 57.0,5.0"
+
+case $case in
+alliance)
+  # A name typed twice is refused; the alliance made stays and is written.
+  edit "$area" "cmd 10100" "dialog press 300" "dialog type 200 North" "dialog ok" "dialog press 300" \
+    "dialog type 200 North" "dialog ok" "dialog cancel" text >out.txt || fail "the alliance steps failed: $(cat out.txt)"
+  expect "box 1313 ok"
+  expect "dialog close alliance 4"
+  [ "$(grep -c '^ALLIANCETEAM "North" *$' out.txt)" = 1 ] || fail "one alliance North should be written: $(cat out.txt)"
+  ;;
+*) fail "unknown case $case" ;;
+esac
+echo "editordialogs $case ok"
