@@ -22,6 +22,7 @@
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/FormationDialog.h"
 #include "Velmora/editor/MissionSettingsDialog.h"
+#include "Velmora/editor/NewGroupDialog.h"
 #include "Velmora/editor/OwnSideDialog.h"
 #include "Velmora/editor/PasswordDialog.h"
 #include "Velmora/editor/TextInputDialog.h"
@@ -50,7 +51,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10500, 13300, 13400, 13500, 13600, 19705, 19706, 19707, 19708, 65000};
+constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10500, 13300, 13400, 13500, 13600, 19705, 19706, 19707, 19708};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -688,6 +689,11 @@ void MissionEditor::BuildCommandTable()
     AddCommands(19709, 19709, [](MissionEditor& e, int32_t) {
         WarFlagsDialog dialog(&e, e.m_document->atWar);
         if (e.RunDialog(dialog, "warflags") == 3)
+            e.m_document->modified = 1;
+    });
+    AddCommands(65000, 65000, [](MissionEditor& e, int32_t) {
+        NewGroupDialog dialog(&e, *e.m_document, true);
+        if (e.RunDialog(dialog, "newgroup") == 3)
             e.m_document->modified = 1;
     });
     AddCommands(19710, 19715, [](MissionEditor& e, int32_t command) { e.OpenRecent(static_cast<size_t>(command - 19710)); });

@@ -23,6 +23,16 @@ alliance)
   expect "dialog close alliance 4"
   [ "$(grep -c '^ALLIANCETEAM "North" *$' out.txt)" = 1 ] || fail "one alliance North should be written: $(cat out.txt)"
   ;;
+newgroup)
+  # An empty or taken name keeps the dialog open; case makes names differ.
+  edit "$area" 'add group "Escorts"' "cmd 65000" "dialog ok" "dialog type 200 Escorts" "dialog ok" \
+    "dialog type 200 escorts" "dialog ok" list >out.txt || fail "the new group steps failed: $(cat out.txt)"
+  grep -v '^area ' out.txt >got.txt
+  printf '%s\n' 'group 1 -1 "Escorts" -' "dialog open newgroup" "box 446 ok" "dialog refused newgroup" \
+    'field 200 "Escorts" colour=0xFFFFFF' "box 447 ok" "dialog refused newgroup" 'field 200 "escorts" colour=0xFFFFFF' \
+    "dialog close newgroup 3" 'group 1 -1 "Escorts" -' 'group 2 -1 "escorts" -' >want.txt
+  diff -u want.txt got.txt || fail "new group lines differ"
+  ;;
 *) fail "unknown case $case" ;;
 esac
 echo "editordialogs $case ok"
