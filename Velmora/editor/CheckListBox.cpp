@@ -64,6 +64,7 @@ void CheckListBox::WMLButtonDown(int32_t, int32_t py)
     const Item* item = GetItem(index);
     if (!item || !item->selectable)
         return;
+    pressedIndex = index;
     SendWindowCommand(parent, kSelectionChanging, id);
     SetCheck(index, !IsChecked(index));
     SendWindowCommand(parent, kSelectionChanged, id);

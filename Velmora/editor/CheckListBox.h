@@ -25,6 +25,9 @@ public:
     void SetCheck(int32_t index, bool checked);
     bool IsChecked(int32_t index) const;
 
+    // The item the last press flipped (-1 before any): what the owner's command 2 is about.
+    int32_t pressedIndex = -1;
+
 private:
     int64_t m_lastPress = 0;
     bool m_pressed = false;

@@ -21,6 +21,7 @@
 #include "Velmora/editor/EditorMap.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/FormationDialog.h"
+#include "Velmora/editor/ListChoiceDialog.h"
 #include "Velmora/editor/MissionSettingsDialog.h"
 #include "Velmora/editor/NewGroupDialog.h"
 #include "Velmora/editor/OwnSideDialog.h"
@@ -51,7 +52,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10500, 13300, 13400, 13500, 13600, 19705, 19706, 19707, 19708};
+constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10500, 13600, 19705, 19706, 19707, 19708};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -678,6 +679,14 @@ void MissionEditor::BuildCommandTable()
         AircraftAlertDialog dialog(&e, static_cast<EditorPlatform*>(o), *e.m_services.database);
         if (e.RunDialog(dialog, "alert") == 3)
             e.m_document->modified = 1;
+    });
+    AddCommands(13300, 13500, [](MissionEditor& e, int32_t command) {
+        if (command % 100 != 0)
+            return;
+        ListChoiceDialog dialog(&e, *e.m_document, command);
+        if (e.RunDialog(dialog, "listchoice") == 3)
+            e.m_document->modified = 1;
+        e.m_map->Redraw();
     });
     AddCommands(14600, 14600, [](MissionEditor& e, int32_t) {
         OwnSideDialog dialog(&e, e.m_document->ownAlliance);

@@ -33,6 +33,13 @@ newgroup)
     "dialog close newgroup 3" 'group 1 -1 "Escorts" -' 'group 2 -1 "escorts" -' >want.txt
   diff -u want.txt got.txt || fail "new group lines differ"
   ;;
+formation)
+  # Without named formations the list is empty and OK asks for a choice.
+  edit "$area" "cmd 13300" "dialog ok" "dialog cancel" >out.txt || fail "the formation steps failed: $(cat out.txt)"
+  grep -v '^area ' out.txt >got.txt
+  printf '%s\n' "dialog open listchoice" "box 623 ok" "dialog refused listchoice" "dialog close listchoice 4" >want.txt
+  diff -u want.txt got.txt || fail "formation list lines differ"
+  ;;
 *) fail "unknown case $case" ;;
 esac
 echo "editordialogs $case ok"
