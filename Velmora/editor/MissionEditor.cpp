@@ -27,6 +27,7 @@
 #include "Velmora/editor/OwnSideDialog.h"
 #include "Velmora/editor/PasswordDialog.h"
 #include "Velmora/editor/TextInputDialog.h"
+#include "Velmora/editor/ViewFilterDialog.h"
 #include "Velmora/editor/WarFlagsDialog.h"
 #include "Velmora/frontend/FileChooser.h"
 #include "Velmora/frontend/FileList.h"
@@ -52,7 +53,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10500, 13600, 19705, 19706, 19707, 19708};
+constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10500, 19705, 19706, 19707, 19708};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -686,6 +687,24 @@ void MissionEditor::BuildCommandTable()
         ListChoiceDialog dialog(&e, *e.m_document, command);
         if (e.RunDialog(dialog, "listchoice") == 3)
             e.m_document->modified = 1;
+        e.m_map->Redraw();
+    });
+    AddCommands(13600, 13600, [](MissionEditor& e, int32_t) {
+        MenuPopUp* kindMenu = e.FindMenu("View By Type");
+        bool kinds[6];
+        for (int32_t k = 0; k < 6; ++k)
+            kinds[k] = !kindMenu || kindMenu->GetItemCheckById(kViewKindItems[k]) != 0;
+        ViewFilterDialog dialog(&e, *e.m_document, e.m_sideShown, kinds);
+        if (e.RunDialog(dialog, "viewfilter") != 3)
+            return;
+        for (int32_t side = 0; side <= 8; ++side)
+            if (e.m_sideShown[side] != dialog.sides[side])
+                e.ToggleSide(side);
+        for (int32_t k = 0; k < 6 && kindMenu; ++k)
+            kindMenu->SetItemCheckById(kViewKindItems[k], dialog.kinds[k] ? 1 : 0);
+        ApplyViewFilter(*e.m_document, dialog.sides, dialog.kinds);
+        dialog.ApplyGroups();
+        e.m_document->modified = 1;
         e.m_map->Redraw();
     });
     AddCommands(14600, 14600, [](MissionEditor& e, int32_t) {

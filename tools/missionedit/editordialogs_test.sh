@@ -40,6 +40,14 @@ formation)
   printf '%s\n' "dialog open listchoice" "box 623 ok" "dialog refused listchoice" "dialog close listchoice 4" >want.txt
   diff -u want.txt got.txt || fail "formation list lines differ"
   ;;
+viewfilter)
+  # A press at the middle of the side list flips side 3 (its fourth row); OK hides exactly the
+  # side-3 platform, and the next opening starts from the same checks.
+  edit "$area" "add platform 2 130 520000 500000" "add platform 2 130 530000 500000" "set 2 side 3" \
+    "cmd 13600" "dialog press 100" "dialog ok" list "cmd 13600" "dialog ok" list >out.txt || fail "the view filter steps failed: $(cat out.txt)"
+  [ "$(grep -c '^object 1 .* 1$' out.txt)" = 2 ] || fail "the side-0 ship should stay shown: $(cat out.txt)"
+  [ "$(grep -c '^object 2 .* 0$' out.txt)" = 2 ] || fail "the side-3 ship should be hidden both times: $(cat out.txt)"
+  ;;
 *) fail "unknown case $case" ;;
 esac
 echo "editordialogs $case ok"
