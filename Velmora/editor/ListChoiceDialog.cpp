@@ -19,12 +19,7 @@ void GroupCheckTree::Fill(EditorDocument& document, CheckListBox* list)
     m_groups.clear();
     m_depths.clear();
     list->RemoveAllItems();
-    std::vector<EditorGroup*> all;
-    document.groups.PushCursor();
-    document.groups.Rewind();
-    while (EditorGroup* g = document.groups.Next())
-        all.push_back(g);
-    document.groups.PopCursor();
+    const std::vector<EditorGroup*> all = ListItems(document.groups);
     // Depth first with an explicit stack; a group already listed is never listed again, so a
     // loop of subgroup links from a file ends after as many steps as there are groups.
     std::vector<std::pair<EditorGroup*, int32_t>> stack;
@@ -40,12 +35,7 @@ void GroupCheckTree::Fill(EditorDocument& document, CheckListBox* list)
         m_depths.push_back(depth);
         const std::string text = std::string(3 * static_cast<size_t>(std::min(depth, kMaxIndent)), ' ') + g->name;
         list->AddCheckItem(text.c_str(), IsGroupShown(g));
-        std::vector<EditorGroup*> children;
-        g->subgroups.PushCursor();
-        g->subgroups.Rewind();
-        while (EditorGroup* s = g->subgroups.Next())
-            children.push_back(s);
-        g->subgroups.PopCursor();
+        const std::vector<EditorGroup*> children = ListItems(g->subgroups);
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.emplace_back(*it, depth + 1);
     }

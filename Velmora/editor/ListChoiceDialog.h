@@ -6,12 +6,26 @@
 #include <vector>
 
 #include "Pravel/FramedDialog.h"
+#include "Utils/CursorList.h"
 
 class CheckListBox;
 class EditorDocument;
 class EditorGroup;
 class EditorPlatform;
 class listbox;
+
+// The items of a cursor list in order, its walk position kept.
+template <typename T>
+std::vector<T*> ListItems(CursorList<T>& list)
+{
+    std::vector<T*> out;
+    list.PushCursor();
+    list.Rewind();
+    while (T* item = list.Next())
+        out.push_back(item);
+    list.PopCursor();
+    return out;
+}
 
 // A check list of the document's groups: each top-level group followed by its subgroups, depth
 // first, indented three blanks a level (at most ten), checked when shown. A subgroup link read

@@ -21,6 +21,7 @@
 #include "Velmora/editor/EditorMap.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/FormationDialog.h"
+#include "Velmora/editor/GroupViewDialog.h"
 #include "Velmora/editor/ListChoiceDialog.h"
 #include "Velmora/editor/MissionSettingsDialog.h"
 #include "Velmora/editor/NewGroupDialog.h"
@@ -53,7 +54,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {8000, 9950, 9960, 10500, 19705, 19706, 19707, 19708};
+constexpr int32_t kDialogStubs[] = {9950, 9960, 10500, 19705, 19706, 19707, 19708};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -667,6 +668,12 @@ void MissionEditor::BuildCommandTable()
             e.m_document->modified = 1;
     });
     AddCommands(12200, 12200, editText(674, TextInputDialog::kTitle));
+    AddCommands(8000, 8000, [](MissionEditor& e, int32_t) {
+        GroupViewDialog dialog(&e, *e.m_document);
+        dialog.runDialog = [&e](FramedDialog& inner, const char* name) { return e.RunDialog(inner, name); };
+        if (e.RunDialog(dialog, "groupview") == 3)
+            e.m_document->modified = 1;
+    });
     AddCommands(10100, 10100, [](MissionEditor& e, int32_t) {
         AllianceDialog dialog(&e, e.m_document->alliances);
         dialog.runDialog = [&e](FramedDialog& prompt, const char* name) { return e.RunDialog(prompt, name); };

@@ -1,6 +1,7 @@
 // The new-group dialog.
 #include "Velmora/editor/NewGroupDialog.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Pravel/ComboBox.h"
@@ -37,12 +38,10 @@ int32_t GroupIdOf(EditorMapObject* object)
     return 0;
 }
 
-namespace {
-
-EditControl* ValueControl(BaseWindow* dialog, int32_t id, int32_t y, int32_t value)
+EditControl* GroupValueControl(BaseWindow* dialog, int32_t id, int32_t x, int32_t y, int32_t value)
 {
     ArchiveScope editor("missioneditor");
-    auto* c = new EditControl(dialog, id, 145, y, nullptr, GetDefaultFont(), "spinup.bmp", "spindown.bmp", 55, 20, 10, 10, 0, 0);
+    auto* c = new EditControl(dialog, id, x, y, nullptr, GetDefaultFont(), "spinup.bmp", "spindown.bmp", 55, 20, 10, 10, 0, 0);
     c->SetRange(0, 100);
     c->edit->SetTextColor(0xFFFFFF);
     c->edit->border = 1;
@@ -51,9 +50,7 @@ EditControl* ValueControl(BaseWindow* dialog, int32_t id, int32_t y, int32_t val
     return c;
 }
 
-int32_t ValueOf(EditControl* c) { return std::clamp(std::atoi(c->edit->GetText().c_str()), 0, 100); }
-
-} // namespace
+int32_t GroupValueOf(EditControl* c) { return std::clamp(std::atoi(c->edit->GetText().c_str()), 0, 100); }
 
 NewGroupDialog::NewGroupDialog(BaseWindow* owner, EditorDocument& document, bool addSelection)
     : FramedDialog(owner, 1, 65000, 300, 260), m_document(document), m_addSelection(addSelection)
@@ -71,7 +68,7 @@ NewGroupDialog::NewGroupDialog(BaseWindow* owner, EditorDocument& document, bool
     const int32_t labels[3] = {442, 443, 445}, ids[3] = {kFirst, kSecond, kThird}, ys[3] = {100, 125, 150}, starts[3] = {100, 0, 0};
     for (int32_t i = 0; i < 3; ++i) {
         WhiteLabel(this, 30, ys[i], labels[i]);
-        m_values[i] = ValueControl(this, ids[i], ys[i], starts[i]);
+        m_values[i] = GroupValueControl(this, ids[i], 145, ys[i], starts[i]);
     }
     ApplyEditorDialogFrame(this);
     AddEditorDialogButtons(this, w, h);
@@ -117,9 +114,9 @@ int32_t NewGroupDialog::Validate()
             if (GroupIdOf(o) == -1)
                 group->AddMember(o);
     }
-    group->firstValue = ValueOf(m_values[0]);
-    group->secondValue = ValueOf(m_values[1]);
-    group->thirdValue = ValueOf(m_values[2]);
+    group->firstValue = GroupValueOf(m_values[0]);
+    group->secondValue = GroupValueOf(m_values[1]);
+    group->thirdValue = GroupValueOf(m_values[2]);
     const int32_t owner = m_owner->GetSelectedIndex();
     if (owner >= 0)
         group->ownerHullId = m_owner->GetItemData(owner);

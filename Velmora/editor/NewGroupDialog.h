@@ -14,6 +14,9 @@ class EditorMapObject;
 
 // The driveable platforms (name, hull id) and then "none" (text 1309, -1).
 void FillOwnerChoice(EditorDocument& document, ComboBox* box);
+// A group value's spin control, 0 to 100, showing value; and the value it shows.
+EditControl* GroupValueControl(BaseWindow* dialog, int32_t id, int32_t x, int32_t y, int32_t value);
+int32_t GroupValueOf(EditControl* control);
 // The group id of a platform or goal marker; 0 for other kinds, which never join a group here.
 int32_t GroupIdOf(EditorMapObject* object);
 

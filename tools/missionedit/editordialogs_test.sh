@@ -48,6 +48,15 @@ viewfilter)
   [ "$(grep -c '^object 1 .* 1$' out.txt)" = 2 ] || fail "the side-0 ship should stay shown: $(cat out.txt)"
   [ "$(grep -c '^object 2 .* 0$' out.txt)" = 2 ] || fail "the side-3 ship should be hidden both times: $(cat out.txt)"
   ;;
+groupview)
+  # A group made from the group view stays after its Cancel.
+  edit "$area" 'add group "A"' 'add group "B" 1' 'add group "C"' "cmd 8000" "dialog press 1300" "dialog type 200 D" \
+    "dialog ok" "dialog cancel" list >out.txt || fail "the group view steps failed: $(cat out.txt)"
+  expect "dialog close newgroup 3"
+  expect "dialog close groupview 4"
+  expect 'group 4 -1 "D" -'
+  expect 'group 2 1 "B" -'
+  ;;
 *) fail "unknown case $case" ;;
 esac
 echo "editordialogs $case ok"
