@@ -292,6 +292,8 @@ bool MissionServices::SimLoad(int32_t choice, intptr_t argument)
         }
         m_manager->SelectPlayerEntity(ChoosePlayerHull(*m_manager->scenario, options.hull));
     }
+    // A campaign leaves out what its earlier missions destroyed.
+    ApplyCampaignChecks(*m_manager, PlayerGameMode());
     // Before the mission's platforms: each registers on the tactical maps as it is made.
     CreateMapObjectList();
     GetMapObjectList()->ownShip = []() -> TacticalObject* { return GetOwnShip() ? GetOwnShip()->Entity() : nullptr; };

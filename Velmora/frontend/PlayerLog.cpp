@@ -94,48 +94,6 @@ bool ReadCampaign(platform::ByteReader& in, CampaignProgress& campaign)
 
 } // namespace
 
-void CampaignMissionState::SetKeyPlayerState(int32_t entityId, bool alive)
-{
-    for (KeyPlayer& k : keyPlayers)
-        if (k.entityId == entityId) {
-            k.alive = alive;
-            return;
-        }
-    keyPlayers.push_back({entityId, alive});
-}
-
-bool CampaignMissionState::GetKeyPlayerState(int32_t entityId, bool* alive) const
-{
-    *alive = false;
-    for (const KeyPlayer& k : keyPlayers)
-        if (k.entityId == entityId) {
-            *alive = k.alive;
-            return true;
-        }
-    return false;
-}
-
-void CampaignMissionState::SetGoalState(int32_t missionIndex, int32_t goalId, bool achieved)
-{
-    for (Goal& g : goals)
-        if (g.missionIndex == missionIndex && g.goalId == goalId) {
-            g.achieved = achieved;
-            return;
-        }
-    goals.push_back({missionIndex, goalId, achieved});
-}
-
-bool CampaignMissionState::GetGoalState(int32_t missionIndex, int32_t goalId, bool* achieved) const
-{
-    *achieved = false;
-    for (const Goal& g : goals)
-        if (g.missionIndex == missionIndex && g.goalId == goalId) {
-            *achieved = g.achieved;
-            return true;
-        }
-    return false;
-}
-
 CampaignMissionState* CampaignProgress::Current()
 {
     return current >= 0 && static_cast<size_t>(current) < states.size() ? &states[static_cast<size_t>(current)] : nullptr;

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Velmora/goals/CampaignMemory.h"
 #include "platform/ByteIO.h"
 
 // One finished mission's result as the record keeps it. The score keeper supplies the real one;
@@ -33,24 +34,6 @@ public:
 };
 // Reads one result from the record file; null when the bytes are not one.
 using MissionResultReader = std::unique_ptr<MissionResultRecord> (*)(platform::ByteReader& in);
-
-struct CampaignMissionState {
-    struct KeyPlayer {
-        int32_t entityId = 0;
-        bool alive = false;
-    };
-    struct Goal {
-        int32_t missionIndex = 0, goalId = 0;
-        bool achieved = false;
-    };
-    std::vector<KeyPlayer> keyPlayers;
-    std::vector<Goal> goals;
-
-    void SetKeyPlayerState(int32_t entityId, bool alive);
-    bool GetKeyPlayerState(int32_t entityId, bool* alive) const;
-    void SetGoalState(int32_t missionIndex, int32_t goalId, bool achieved);
-    bool GetGoalState(int32_t missionIndex, int32_t goalId, bool* achieved) const;
-};
 
 struct CampaignProgress {
     std::string name;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/goals/CampaignMemory.h"
 #include "Velmora/goals/GoalManager.h"
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -202,6 +203,17 @@ std::function<CampaignPlace()>& CampaignPlaceSource()
 
 void SetCampaignPlaceSource(std::function<CampaignPlace()> source) { CampaignPlaceSource() = std::move(source); }
 
+namespace {
+bool IsCampaignGameMode(int32_t gameMode) { return gameMode == 2 || gameMode == 5; }
+CampaignMissionState* MemoryOf(const CampaignPlace& place) { return place.memory ? place.memory() : nullptr; }
+} // namespace
+
+void ApplyCampaignChecks(ScenarioManager& manager, int32_t gameMode)
+{
+    if (IsCampaignGameMode(gameMode) && CampaignPlaceSource())
+        ApplyCampaignPlatformChecks(manager, MemoryOf(CampaignPlaceSource()()));
+}
+
 GoalServices DefaultGoalServices()
 {
     GoalServices s;
@@ -314,15 +326,19 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
     score.names = &ScoreNamesOfGame();
     score.gameMode = gameMode;
     score.localPlayerId = playerHull;
-    if ((gameMode == 2 || gameMode == 5) && CampaignPlaceSource()) {
-        const CampaignPlace place = CampaignPlaceSource()();
+    CampaignPlace place;
+    if (IsCampaignGameMode(gameMode) && CampaignPlaceSource()) {
+        place = CampaignPlaceSource()();
         score.campaignMission = place.mission;
         score.campaignCount = place.count;
         score.campaignName = place.name.substr(0, 255);
-        if (place.goalState) {
+        if (place.memory) {
             const int32_t mission = place.mission;
             goals.Services().campaignMission = [mission] { return mission; };
-            goals.Services().campaignGoal = place.goalState;
+            goals.Services().campaignGoal = [memory = place.memory](int32_t m, int32_t goalId, bool* achieved) {
+                const CampaignMissionState* state = memory();
+                return state && state->GetGoalState(m, goalId, achieved);
+            };
         }
     }
     const char* title = scenario.missionTitle.Text();
@@ -331,14 +347,23 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
     for (auto& sg : scenario.goals)
         if (sg) {
             HoldGoalGroups(scenario, goals, *sg);
+            RegisterCampaignGoal(MemoryOf(place), place.mission, sg->id);
             AddMissionGoal(goals, score, *sg);
         }
     // A goal that fires brings its held groups in: platforms straight to the engine, goals
     // straight to the manager. The scenario outlives the manager's hooks (StopMissionGoals).
-    goals.Services().activateGroup = [&scenario, database](MissionGroup& group) {
+    int32_t playerSide = 0;
+    for (const auto& e : scenario.entities)
+        if (e->hullId == playerHull)
+            playerSide = e->alliance;
+    goals.Services().activateGroup = [&scenario, database, place, playerSide](MissionGroup& group) {
         GroupActivation to;
         to.scaledRandom = [&scenario](double x) { return scenario.ScaledRandom(x); };
-        to.entity = [database](std::unique_ptr<ScenarioEntity> e) {
+        to.entity = [database, &place, playerSide](std::unique_ptr<ScenarioEntity> e) {
+            if (!CampaignKeepsPlatform(MemoryOf(place), *e, playerSide)) {
+                DebugPrint("Campaign: group platform %d (entity %d) was destroyed earlier\n", e->hullId, e->entityRecord);
+                return;
+            }
             if (!database)
                 return;
             const EntityIndexLookup lookup = [database](int32_t record) { return database->FindEntityIndex(record); };
@@ -347,11 +372,13 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
                 DebugPrint("Group platform %d (entity %d) not sent\n", id, e->entityRecord);
             PumpEngineMessages();
         };
-        to.goal = [](std::unique_ptr<ScenarioGoal> sg) {
+        to.goal = [&place](std::unique_ptr<ScenarioGoal> sg) {
             GoalManager* goals = GetGoalManager();
             ScoreManager* score = GetScoreManager();
-            if (goals && score)
-                AddMissionGoal(*goals, *score, *sg);
+            if (!goals || !score)
+                return;
+            RegisterCampaignGoal(MemoryOf(place), place.mission, sg->id);
+            AddMissionGoal(*goals, *score, *sg);
         };
         group.Activate(to);
     };

@@ -9,7 +9,9 @@
 class GameScenario;
 class GameDatabase;
 class GoalManager;
+class ScenarioManager;
 class ScoreManager;
+struct CampaignMissionState;
 struct ScenarioGoal;
 
 // Creates the goal and score managers for the mission (the player's platform hull, the game
@@ -37,10 +39,16 @@ struct CampaignPlace {
     int32_t mission = -1; // from 0
     int32_t count = -1;
     std::string name;
-    // What the campaign remembers of a goal of one of its missions; empty: nothing.
-    std::function<bool(int32_t mission, int32_t goalId, bool* achieved)> goalState = nullptr;
+    // The campaign's memory this mission reads and records into, looked up at each call (the
+    // record may be read again while the mission runs); empty, or null: it remembers nothing.
+    std::function<CampaignMissionState*()> memory = nullptr;
 };
 // Asked at each mission start in the campaign game modes (2 and 5); the score keeps the answer
 // for the debrief's campaign lines and the result filed in the player record, the goal manager
-// the remembered goals for "CompletedGoal".
+// the remembered goals for "CompletedGoal"; the mission's goals and the platforms that goals bring
+// into play are checked against the memory and recorded into it.
 void SetCampaignPlaceSource(std::function<CampaignPlace()> source);
+// Before a mission of a campaign game mode is sent: the platforms the campaign remembers destroyed
+// leave it with the goals attached to them, the others of the player's side and the key players
+// are remembered alive. Other game modes: nothing.
+void ApplyCampaignChecks(ScenarioManager& manager, int32_t gameMode);

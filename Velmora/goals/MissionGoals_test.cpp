@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Velmora/goals/CampaignMemory.h"
 #include "Velmora/goals/GoalManager.h"
 #include "Velmora/goals/MissionGoals.h"
 #include "Velmora/goals/ScoreManager.h"
@@ -22,13 +23,13 @@ TEST(MissionGoals, CampaignModesCarryTheCampaignPlaceIntoTheScore)
     ScenarioManager manager{5};
     ASSERT_TRUE(manager.scenario->LoadFromMemory(kCampaignTestMission.data(), kCampaignTestMission.size(), "place.ms", false, false));
     int asked = 0;
-    SetCampaignPlaceSource([&asked] {
+    CampaignMissionState memory;
+    memory.SetGoalState(0, 3, true);
+    memory.SetGoalState(0, 4, false);
+    SetCampaignPlaceSource([&asked, &memory] {
         ++asked;
         CampaignPlace place{1, 3, "Patrol"};
-        place.goalState = [](int32_t mission, int32_t goal, bool* achieved) {
-            *achieved = mission == 0 && goal == 3;
-            return mission == 0;
-        };
+        place.memory = [&memory] { return &memory; };
         return place;
     });
     for (const CampaignCase c : {CampaignCase{0, false}, {1, false}, {2, true}, {5, true}, {6, false}, {8, false}}) {

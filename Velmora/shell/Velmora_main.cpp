@@ -68,11 +68,10 @@ CampaignPlace PlayerRecordCampaignPlace()
     if (platform::IsBareName(log->campaignFile) && campaign.Read(platform::JoinPath(ScenarioListFolder(), log->campaignFile)))
         place.count = static_cast<int32_t>(campaign.scenarios.size());
     // Asked while the mission runs: the record is looked up then, as a debrief may reload it.
-    place.goalState = [](int32_t mission, int32_t goalId, bool* achieved) {
+    place.memory = []() -> CampaignMissionState* {
         PlayerLog* record = GetPlayerLog();
         CampaignProgress* progress = record ? record->FindCampaign(record->campaignName) : nullptr;
-        const CampaignMissionState* state = progress ? progress->Current() : nullptr;
-        return state && state->GetGoalState(mission, goalId, achieved);
+        return progress ? progress->Current() : nullptr;
     };
     return place;
 }
