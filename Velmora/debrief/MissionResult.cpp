@@ -1,5 +1,6 @@
 #include "Velmora/debrief/MissionResult.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Velmora/db/GameDatabase.h"
@@ -63,10 +64,13 @@ bool ScoreMissionResult::Successful() const
            !m_score->GetDestroyedInfo(nullptr, nullptr, m_score->localPlayerId);
 }
 
-int32_t ScoreMissionResult::EntityDamage(int32_t entityId) const
+int32_t ScoreMissionResult::RecordDamage(int32_t entityRecord) const
 {
-    int32_t damage = 0;
-    return m_score->GetEntityDamage(entityId, &damage) ? damage : -1;
+    int32_t damage = -1;
+    for (const DamageReport& r : m_score->DamageReports())
+        if (r.shipRecord == entityRecord)
+            damage = std::max(damage, r.damage);
+    return damage;
 }
 
 std::string ScoreMissionResult::GoalMessage(int32_t goalId, std::string* caption) const

@@ -13,7 +13,7 @@ public:
     int32_t GameMode() const override { return m_score->gameMode; }
     int32_t Score() const override { return m_score->GetScore(m_score->localPlayerId, nullptr, nullptr); }
     bool Successful() const override;
-    int32_t EntityDamage(int32_t entityId) const override;
+    int32_t RecordDamage(int32_t entityRecord) const override;
     bool GoalAchieved(int32_t goalId, bool* achieved) const override { return m_score->GetGoalAchieved(goalId, achieved); }
     void Write(platform::ByteWriter& out) const override;
     std::string GoalsText() const override { return m_score->BuildGoalsText(true, false); }

@@ -28,7 +28,8 @@ std::unique_ptr<ScoreManager> FinishedMission(const char* name, int32_t achieved
     g.achieved = achievedPoints > 0;
     s->AddGoalResult(g);
     DamageReport hit;
-    hit.entityId = 150;
+    hit.entityId = 7;
+    hit.shipRecord = 150;
     hit.damage = 60;
     s->AddDamageReport(hit);
     if (boatLost) {
@@ -52,8 +53,8 @@ TEST(MissionResult, AnswersFromTheScore)
         EXPECT_EQ(r.GameMode(), 1);
         EXPECT_EQ(r.Score(), c.points / 5) << "the percentage of the points possible";
         EXPECT_EQ(r.Successful(), c.successful) << c.points << " lost " << c.boatLost;
-        EXPECT_EQ(r.EntityDamage(150), 60);
-        EXPECT_EQ(r.EntityDamage(151), -1);
+        EXPECT_EQ(r.RecordDamage(150), 60);
+        EXPECT_EQ(r.RecordDamage(151), -1);
         bool achieved = false;
         EXPECT_TRUE(r.GoalAchieved(1, &achieved));
         EXPECT_EQ(achieved, c.points > 0);
@@ -129,6 +130,69 @@ TEST(MissionResult, TheDebriefsResultIsWrittenToThePlayerRecord)
     EXPECT_EQ(again.results[0]->Name(), "Maren Watch");
     EXPECT_EQ(again.results[0]->Score(), 100);
     SetMissionResultRecorder(nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(MissionResult, ACampaignMissionsEndIsRememberedForTheNextMission)
+{
+    // The campaign remembers three platforms alive by their Entity records and two goals of its
+    // mission 0 not achieved. The mission reports record 150 sunk under hull id 7 (and lightly hit
+    // under hull id 9), record 151 damaged, and its goal 1 achieved.
+    const std::string folder = (std::filesystem::temp_directory_path() / "velmora_campaignend").string();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    PlayerLog log(folder);
+    log.SetPlayerName("Tester");
+    log.gameMode = kGameModeCampaign;
+    log.SelectCampaign("Patrol", 0);
+    log.campaignMission = 0;
+    CampaignProgress* progress = log.FindCampaign("Patrol");
+    ASSERT_NE(progress, nullptr);
+    progress->SelectMission(0);
+    for (int32_t record : {150, 151, 152})
+        progress->Current()->SetKeyPlayerState(record, true);
+    RegisterCampaignGoal(progress->Current(), 0, 1);
+    RegisterCampaignGoal(progress->Current(), 0, 5);
+
+    auto score = FinishedMission("Keldran Shadow", 500, false);
+    score->gameMode = kGameModeCampaign;
+    struct Report {
+        int32_t record, hull, damage;
+    } const reports[] = {{150, 7, 100}, {151, 8, 40}, {150, 9, 20}};
+    for (const Report& r : reports) {
+        DamageReport d;
+        d.shipRecord = r.record;
+        d.entityId = r.hull;
+        d.damage = r.damage;
+        score->AddDamageReport(d);
+    }
+    log.AddMissionResult(std::make_unique<ScoreMissionResult>(std::move(score)));
+
+    progress = log.FindCampaign("Patrol");
+    ASSERT_NE(progress, nullptr);
+    ASSERT_EQ(progress->current, 1) << "the next mission starts from this one's end";
+    const CampaignMissionState& next = *progress->Current();
+    struct Platform {
+        int32_t record;
+        bool alive;
+    } const platforms[] = {{150, false}, {151, true}, {152, true}};
+    for (const Platform& p : platforms) {
+        bool alive = !p.alive;
+        EXPECT_TRUE(next.GetKeyPlayerState(p.record, &alive)) << p.record;
+        EXPECT_EQ(alive, p.alive) << p.record;
+    }
+    struct Outcome {
+        int32_t goal;
+        bool achieved;
+    } const outcomes[] = {{1, true}, {5, false}};
+    for (const Outcome& o : outcomes) {
+        bool achieved = !o.achieved;
+        EXPECT_TRUE(next.GetGoalState(0, o.goal, &achieved)) << o.goal;
+        EXPECT_EQ(achieved, o.achieved) << o.goal;
+    }
+    const CampaignMissionState& played = progress->states[0];
+    bool alive = false;
+    EXPECT_TRUE(played.GetKeyPlayerState(150, &alive) && alive) << "the mission played keeps its start";
     std::filesystem::remove_all(folder);
 }
 

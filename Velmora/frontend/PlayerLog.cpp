@@ -346,7 +346,7 @@ void PlayerLog::AddMissionResult(std::unique_ptr<MissionResultRecord> finished)
             c->CopyMissionState(campaignMission + 1);
             if (CampaignMissionState* s = c->Current()) {
                 for (auto& k : s->keyPlayers)
-                    if (finished->EntityDamage(k.entityId) >= 100)
+                    if (finished->RecordDamage(k.entityId) >= 100)
                         k.alive = false;
                 for (auto& g : s->goals) {
                     bool achieved = false;

@@ -22,8 +22,9 @@ public:
     virtual int32_t Score() const = 0;
     // Won by the local player with the local player's platform intact.
     virtual bool Successful() const = 0;
-    // The damage (0..100) the mission reports for an entity id; -1 when it reports none.
-    virtual int32_t EntityDamage(int32_t entityId) const = 0;
+    // The most damage (0..100) the mission reports for its platforms of a database Entity record
+    // number (what the campaign remembers platforms by); -1 when it reports none.
+    virtual int32_t RecordDamage(int32_t entityRecord) const = 0;
     // False when the mission reports nothing for the goal.
     virtual bool GoalAchieved(int32_t goalId, bool* achieved) const = 0;
     virtual void Write(platform::ByteWriter& out) const = 0;

@@ -23,7 +23,7 @@ public:
     int32_t GameMode() const override { return gameMode; }
     int32_t Score() const override { return score; }
     bool Successful() const override { return won; }
-    int32_t EntityDamage(int32_t id) const override { return id == destroyed ? 100 : -1; }
+    int32_t RecordDamage(int32_t id) const override { return id == destroyed ? 100 : -1; }
     bool GoalAchieved(int32_t goalId, bool* achieved) const override
     {
         *achieved = goalId == achievedGoal;
