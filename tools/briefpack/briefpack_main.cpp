@@ -5,10 +5,12 @@
 // files): OUTDIR/NAME.ndx/.grp with "briefcontents.txt", each slide's picture and text, and
 // OUTDIR/NAME.agg with each slide's audio under its own name. Prints "SOURCE --> MEMBER" per file
 // packed and reports a missing file and goes on; status 1 when an archive cannot be written.
-//   briefpack select PACKAGE --folder DIR [--mission FILE] [--achieved GOAL]...
-// reads PACKAGE.ndx/.grp in DIR, takes the mission FILE (in DIR) and the goals achieved in the
-// campaign's current mission as the situation, and prints "slide N PICTURE AUDIO X Y W H" per
-// shown slide (N its position in the package), then "slides K".
+//   briefpack select PACKAGE --folder DIR [--mission FILE] [--log RECORD --campaign CAM]
+//                    [--achieved GOAL]... [--alive RECORD]... [--dead RECORD]...
+// reads PACKAGE.ndx/.grp in DIR, takes as the situation the mission FILE (in DIR), the latest
+// campaign state the player record RECORD holds of the campaign CAM (in DIR), and on
+// top of it the goals achieved and the platforms (by Entity record) alive or destroyed, and prints
+// "slide N PICTURE AUDIO X Y W H" per shown slide (N its position in the package), then "slides K".
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -20,7 +22,9 @@
 #include <vector>
 
 #include "Utils/RandomGenerator.h"
+#include "Velmora/debrief/MissionResult.h"
 #include "Velmora/frontend/BriefPackage.h"
+#include "Velmora/frontend/Campaign.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/media/AggIo.h"
 #include "Velmora/media/IndexArchive.h"
@@ -35,7 +39,8 @@ namespace {
 int BriefpackUsage()
 {
     std::fprintf(stderr, "usage: briefpack pack SOURCE.txt OUTDIR\n"
-                         "       briefpack select PACKAGE --folder DIR [--mission FILE] [--achieved GOAL]...\n");
+                         "       briefpack select PACKAGE --folder DIR [--mission FILE] [--log RECORD --campaign CAM]\n"
+                         "                        [--achieved GOAL]... [--alive RECORD]... [--dead RECORD]...\n");
     return 2;
 }
 
@@ -175,6 +180,33 @@ bool ParseGoalNumber(const char* text, int32_t& out)
     return true;
 }
 
+// The state the player record at logPath holds of the campaign file (a bare name in folder): the
+// latest, which the campaign's last finished mission left. False, with the reason told, when either
+// cannot be read or the record holds nothing of the campaign.
+bool ReadCampaignState(const std::string& logPath, const std::string& folder, const std::string& campaignFile,
+                       CampaignMissionState& out)
+{
+    Campaign campaign;
+    if (!platform::IsBareName(campaignFile) || !campaign.Read(platform::JoinPath(folder, campaignFile))) {
+        std::fprintf(stderr, "briefpack: %s is not a campaign of the folder\n", platform::PrintableName(campaignFile).c_str());
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    PlayerLog log{std::string()};
+    log.resultReader = &ReadScoreMissionResult;
+    if (!platform::ReadWholeFile(logPath, bytes, size_t(64) << 20) || !log.Parse(bytes)) {
+        std::fprintf(stderr, "briefpack: %s is not a player record\n", platform::PrintableName(logPath).c_str());
+        return false;
+    }
+    const CampaignProgress* progress = log.FindCampaign(campaign.name);
+    if (!progress || progress->states.empty()) {
+        std::fprintf(stderr, "briefpack: the record holds nothing of the campaign %s\n", platform::PrintableName(campaign.name).c_str());
+        return false;
+    }
+    out = progress->states.back();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,8 +220,8 @@ int main(int argc, char** argv)
     if (argc < 3 || std::strcmp(argv[1], "select") != 0)
         return BriefpackUsage();
     const std::string package = argv[2];
-    std::string folder, mission;
-    std::vector<int32_t> achieved;
+    std::string folder, mission, logPath, campaignFile;
+    std::vector<int32_t> achieved, alive, dead;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (i + 1 >= argc)
@@ -199,16 +231,22 @@ int main(int argc, char** argv)
             folder = value;
         else if (option == "--mission")
             mission = value;
-        else if (option == "--achieved") {
-            int32_t goal = 0;
-            if (!ParseGoalNumber(value, goal)) {
-                std::fprintf(stderr, "briefpack: --achieved %s is not a goal number\n", platform::PrintableName(value).c_str());
+        else if (option == "--log")
+            logPath = value;
+        else if (option == "--campaign")
+            campaignFile = value;
+        else if (option == "--achieved" || option == "--alive" || option == "--dead") {
+            int32_t number = 0;
+            if (!ParseGoalNumber(value, number)) {
+                std::fprintf(stderr, "briefpack: %s %s is not a number\n", option.c_str(), platform::PrintableName(value).c_str());
                 return 2;
             }
-            achieved.push_back(goal);
+            (option == "--achieved" ? achieved : option == "--alive" ? alive : dead).push_back(number);
         } else
             return BriefpackUsage();
     }
+    if (logPath.empty() != campaignFile.empty())
+        return BriefpackUsage();
     if (folder.empty() || !platform::IsBareName(package) || (!mission.empty() && !platform::IsBareName(mission))) {
         std::fprintf(stderr, "briefpack: the package and the mission are bare names in the --folder\n");
         return 2;
@@ -240,9 +278,15 @@ int main(int argc, char** argv)
         situation.mission = &scenario;
     }
     CampaignMissionState state;
+    if (!logPath.empty() && !ReadCampaignState(logPath, folder, campaignFile, state))
+        return 1;
     for (int32_t goal : achieved)
         state.goals.push_back({0, goal, true});
-    if (!achieved.empty())
+    for (int32_t record : alive)
+        state.SetKeyPlayerState(record, true);
+    for (int32_t record : dead)
+        state.SetKeyPlayerState(record, false);
+    if (!logPath.empty() || !achieved.empty() || !alive.empty() || !dead.empty())
         situation.state = &state;
 
     const std::vector<size_t> shown = SelectSlides(brief, situation);

@@ -1,7 +1,8 @@
 #!/bin/bash
 # briefpack_test.sh BRIEFPACK SCENARIO_DIR select|pack [ARCHIVE AGG]
 # select: KeldranBrief's slides: 0 always; 1 while goal 0 is not achieved; 2 when the mission
-# holds entity record 130. Bad names and a missing package are refused.
+# holds entity record 130; a package's platform slides by what is known of the platform. Bad
+# names, a missing package and a file that is no player record are refused.
 # pack: a package of three slides packed from its work folder: the index archive holds the
 # contents, the pictures and the texts that are not empty, the aggregate archive the audio; a
 # missing file is reported and the rest packed; the packed package reads back as it was listed.
@@ -38,6 +39,28 @@ check "0 1 2" --mission Keldran.ms
 check "0 2" --mission Keldran.ms --achieved 0
 check "0 1"
 "$briefpack" select KeldranBrief --folder "$folder" | grep -qx "slides 2" || { echo "no slides count line"; exit 1; }
+# Platform slides of Entity record 130 (Brenn in Keldran): always, in the mission, destroyed (or
+# never met), still alive.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/Fleet" "$tmp/out"
+printf '4 Fleet 1 Brief\nall.bmp - -1 -1 -1 0 0 0 0 0\nin.bmp - 3 130 3 0 0 0 0 0\ndead.bmp - 3 130 3 3 0 0 0 0\nalive.bmp - 3 130 3 4 0 0 0 0\n' >"$tmp/Fleet/briefcontents.txt"
+for p in all in dead alive; do printf BM >"$tmp/Fleet/$p.bmp"; done
+"$briefpack" pack "$tmp/Fleet/briefcontents.txt" "$tmp/out" >/dev/null || { echo "the platform package was not packed"; exit 1; }
+cp "$folder/Keldran.ms" "$folder/Patrol.cam" "$tmp/out/" || exit 2
+fleet() {
+  local expected=$1; shift
+  local got; got=$("$briefpack" select Fleet --folder "$tmp/out" "$@" | awk '$1 == "slide" { s = s (s ? " " : "") $2 } END { print s }')
+  [ "$got" = "$expected" ] || { echo "briefpack select Fleet $*: slides '$got', expected '$expected'"; exit 1; }
+}
+fleet "0 1 2" --mission Keldran.ms
+fleet "0 1 3" --mission Keldran.ms --alive 130
+fleet "0 1 2" --mission Keldran.ms --dead 130
+fleet "0 2" --dead 130
+fleet "0 2" --alive 131
+"$briefpack" select Fleet --folder "$tmp/out" --log "$tmp/out/Keldran.ms" >/dev/null 2>&1 && { echo "--log was taken without --campaign"; exit 1; }
+"$briefpack" select Fleet --folder "$tmp/out" --log "$tmp/out/Keldran.ms" --campaign Patrol.cam >/dev/null 2>&1 &&
+  { echo "a mission file was read as a player record"; exit 1; }
 "$briefpack" select NoSuchBrief --folder "$folder" >/dev/null 2>&1 && { echo "a missing package was read"; exit 1; }
 "$briefpack" select ../KeldranBrief --folder "$folder" >/dev/null 2>&1 && { echo "a path was taken as a package"; exit 1; }
 "$briefpack" select KeldranBrief --folder "$folder" --achieved x >/dev/null 2>&1 && { echo "a bad goal number was taken"; exit 1; }
