@@ -1,7 +1,11 @@
 // Campaign files: read as words, written in the editor's form.
 #include "Velmora/frontend/Campaign.h"
 
+#include <charconv>
+
+#include "Velmora/frontend/PlayerLog.h"
 #include "platform/FileIO.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace {
@@ -54,3 +58,34 @@ bool Campaign::Write(const std::string& path) const
 }
 
 void Campaign::AddScenario(const std::string& scenario, const std::string& brief) { scenarios.push_back({scenario, brief}); }
+
+std::string StartCampaignMission(const std::string& spec, const std::string& scenarioFolder, PlayerLog& log,
+                                 std::string* why)
+{
+    const size_t comma = spec.rfind(',');
+    const std::string file = spec.substr(0, comma);
+    int32_t index = -1;
+    const char* first = comma == std::string::npos ? nullptr : spec.data() + comma + 1;
+    const char* last = spec.data() + spec.size();
+    if (!first || first == last || std::from_chars(first, last, index).ptr != last || index < 0) {
+        *why = "not FILE.cam,INDEX";
+        return {};
+    }
+    Campaign campaign;
+    if (!platform::IsBareName(file) || !campaign.Read(platform::JoinPath(scenarioFolder, file))) {
+        *why = "no campaign file of the scenario folder";
+        return {};
+    }
+    if (static_cast<size_t>(index) >= campaign.scenarios.size() || !platform::IsBareName(campaign.scenarios[static_cast<size_t>(index)].scenario) ||
+        campaign.name.empty()) {
+        *why = "the campaign has no such mission";
+        return {};
+    }
+    log.gameMode = kGameModeCampaign;
+    log.SelectCampaign(campaign.name, index);
+    log.SetCampaignFile(file);
+    log.campaignMission = index;
+    if (CampaignProgress* progress = log.FindCampaign(campaign.name))
+        progress->SelectMission(index);
+    return campaign.scenarios[static_cast<size_t>(index)].scenario;
+}

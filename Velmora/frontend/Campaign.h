@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+class PlayerLog;
+
 class Campaign {
 public:
     struct Entry {
@@ -26,3 +28,11 @@ public:
     std::vector<Entry> scenarios;
     std::string victoryBrief;
 };
+
+// A campaign mission started past the front end: "FILE.cam,INDEX" (a campaign file of the
+// scenario folder, a bare name, and its mission counted from 0) makes the record play that
+// mission as the campaign's player (campaign game mode, the campaign current at that mission,
+// whose state the mission starts from) and answers the mission's file. Empty, and the record
+// unchanged, when the text, the campaign or the index is not one (the reason in why).
+std::string StartCampaignMission(const std::string& spec, const std::string& scenarioFolder, PlayerLog& log,
+                                 std::string* why);

@@ -182,6 +182,9 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         } else if (name == "mission") {
             if (const std::string* v = value())
                 o.mission = *v;
+        } else if (doubleDash && name == "campaign") {
+            if (const std::string* v = value())
+                o.campaign = *v;
         } else if (name == "hull") {
             if (ParseNumber(value(), n) && n > 0 && n <= 65535)
                 o.hull = n;

@@ -46,6 +46,7 @@ struct CommandLineOptions {
     // Development start: a mission of the Scenario folder (a bare name) straight after loading,
     // the hull to play, container commands at game times ("T,ID,VALUE") and a report period.
     std::string mission;
+    std::string campaign; // "--campaign FILE.cam,INDEX": that mission of the campaign, as its player
     int32_t hull = -1;
     std::vector<std::string> orders;
     double reportEvery = 0;

@@ -173,6 +173,16 @@ public:
         // From here the session-dependent settings and the mission's score know the game mode.
         SetGameConfigQueries(SessionExists, PlayerRecordGameMode);
         SetCampaignPlaceSource(PlayerRecordCampaignPlace);
+        // A campaign's mission started past the front end is played as the record's next.
+        CommandLineOptions& o = Shell().options;
+        if (!o.campaign.empty() && GetPlayerLog()) {
+            std::string why;
+            const std::string mission = StartCampaignMission(o.campaign, ScenarioListFolder(), *GetPlayerLog(), &why);
+            if (mission.empty())
+                std::fprintf(stderr, "Velmora: --campaign %s: %s\n", o.campaign.c_str(), why.c_str());
+            // A failed one names a path, which no development start takes: the start fails.
+            o.mission = mission.empty() ? "./" + o.campaign : mission;
+        }
         // The chart's reference item opens the front end's book.
         SetNavReferenceOpener(PrepareReferenceEntryOf);
         SetClassifyReferenceLookup(ClassifyEntryOf);
@@ -212,13 +222,13 @@ public:
             if (const char* name = MultiplayerWindowToDump())
                 DumpScreen(name);
     }
-    // A development start saves as a single mission does.
+    // A development start saves as a single mission does, or a campaign's as its campaign's.
     bool SimLoad(int32_t choice, intptr_t argument) override
     {
         if (!MissionServices::SimLoad(choice, argument))
             return false;
         if (choice == kCommandLineMission && Manager()) {
-            RememberMenuMission(*Manager(), kGameModeSingle);
+            RememberMenuMission(*Manager(), Shell().options.campaign.empty() ? kGameModeSingle : kGameModeCampaign);
             SetMissionSaver(CanSaveMenuMission, SaveMenuMissionThroughDialog);
         }
         return true;
