@@ -11,18 +11,16 @@
 // campaign state the player record RECORD holds of the campaign CAM (in DIR), and on
 // top of it the goals achieved and the platforms (by Entity record) alive or destroyed, and prints
 // "slide N PICTURE AUDIO X Y W H" per shown slide (N its position in the package), then "slides K".
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Utils/RandomGenerator.h"
 #include "Velmora/debrief/MissionResult.h"
+#include "Velmora/frontend/BriefPack.h"
 #include "Velmora/frontend/BriefPackage.h"
 #include "Velmora/frontend/Campaign.h"
 #include "Velmora/frontend/PlayerLog.h"
@@ -30,7 +28,6 @@
 #include "Velmora/media/IndexArchive.h"
 #include "Velmora/simclient/GameScenario.h"
 #include "platform/FileIO.h"
-#include "platform/MediaFile.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -44,20 +41,6 @@ int BriefpackUsage()
     return 2;
 }
 
-// A file of the work folder named by the contents (a bare name), read whole; false when missing.
-bool ReadWorkFile(const std::string& work, const std::string& name, std::vector<uint8_t>& out)
-{
-    if (!platform::IsBareName(name))
-        return false;
-    const std::optional<std::string> path = platform::ResolvePath(platform::JoinPath(work, name));
-    return path && platform::ReadWholeFile(*path, out, size_t(64) << 20);
-}
-
-// A package's audio archive is copied through memory; far above any package's few phrases.
-constexpr size_t kMaxAudioArchive = size_t(256) << 20;
-
-int PackAudio(const BriefPackage& brief, const std::string& work, const std::string& building, platform::SafeFileWriter& out);
-
 int Pack(const std::string& source, const std::string& outDir)
 {
     std::vector<uint8_t> bytes;
@@ -69,102 +52,23 @@ int Pack(const std::string& source, const std::string& outDir)
     }
     // Folders are named, never entered: the process's current folder stays as it was.
     const std::string work = platform::FolderPart(source);
-    const std::string name = platform::FileNamePart(work);
-    if (!platform::IsBareName(name) || !platform::MakeFolders(outDir)) {
-        std::fprintf(stderr, "briefpack: no package name or output folder for %s\n", platform::PrintableName(source).c_str());
-        return 1;
-    }
-    const std::string base = platform::JoinPath(outDir, name);
-    if (!CreateArchive(base.c_str())) {
-        std::fprintf(stderr, "briefpack: cannot create %s\n", platform::PrintableName(GetArchiveWriteError()).c_str());
-        return 1;
-    }
-    // The three files are built aside and replace the old package together, or not at all; the
-    // audio archive takes what the safe writer takes.
-    const std::string agg = base + ".agg";
-    platform::SafeFileWriter aggOut;
-    std::string why;
-    if (!aggOut.Open(agg, &why)) {
-        DiscardArchive();
-        std::fprintf(stderr, "briefpack: cannot write %s: %s\n", platform::PrintableName(agg).c_str(), platform::PrintableName(why).c_str());
-        return 1;
-    }
-    const std::string contents = brief.Contents();
-    bool ok = AddMemoryToArchive("briefcontents.txt", contents.data(), static_cast<uint32_t>(contents.size()));
     std::printf("%s --> briefcontents.txt\n", platform::PrintableName(source).c_str());
-    auto add = [&](const std::string& member) {
-        std::vector<uint8_t> file;
-        if (!ReadWorkFile(work, member, file)) {
-            std::printf("briefpack: %s is missing\n", platform::PrintableName(member).c_str());
-            return;
-        }
-        ok = AddMemoryToArchive(member.c_str(), file.data(), static_cast<uint32_t>(file.size())) && ok;
-        std::printf("%s --> %s\n", platform::PrintableName(platform::JoinPath(work, member)).c_str(), platform::PrintableName(member).c_str());
-    };
+    // The slides' texts are the work folder's "<base><n>.txt" files.
     for (size_t i = 0; i < brief.slides.size(); ++i) {
-        add(brief.slides[i].picture);
-        const std::string text = BriefPackage::TextMemberName(brief.slides[i], i);
-        std::vector<uint8_t> file;
-        if (!text.empty() && ReadWorkFile(work, text, file) && !file.empty())
-            add(text);
-    }
-    if (!ok) {
-        DiscardArchive();
-        std::fprintf(stderr, "briefpack: %s not written: %s\n", platform::PrintableName(base).c_str(),
-                     platform::PrintableName(GetArchiveWriteError()).c_str());
-        return 1;
-    }
-    // The audio, each file under its own name, into an archive of a folder of our own (the
-    // aggregate layer makes its archives by name), then copied into the staged file.
-    const std::string scratch = aggOut.TemporaryPath() + ".d";
-    const std::string building = platform::JoinPath(scratch, "audio.agg");
-    if (::mkdir(scratch.c_str(), 0700) != 0) {
-        DiscardArchive();
-        std::fprintf(stderr, "briefpack: cannot create %s\n", platform::PrintableName(scratch).c_str());
-        return 1;
-    }
-    const int status = PackAudio(brief, work, building, aggOut);
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
-    if (status != 0) {
-        DiscardArchive();
-        return status;
-    }
-    if (!CloseArchiveWith(aggOut)) {
-        std::fprintf(stderr, "briefpack: %s not written: %s\n", platform::PrintableName(base).c_str(),
-                     platform::PrintableName(GetArchiveWriteError()).c_str());
-        return 1;
-    }
-    return 0;
-}
-
-// The slides' audio into a new aggregate archive at building, whose bytes then go to out.
-int PackAudio(const BriefPackage& brief, const std::string& work, const std::string& building, platform::SafeFileWriter& out)
-{
-    const std::string agg = out.Target();
-    const uint32_t number = OpenAggArchive(building.c_str(), 1);
-    if (!number) {
-        std::fprintf(stderr, "briefpack: cannot create %s\n", platform::PrintableName(agg).c_str());
-        return 1;
-    }
-    for (const BriefSlide& slide : brief.slides) {
-        std::vector<uint8_t> file;
-        if (!ReadWorkFile(work, slide.audio, file)) {
-            std::printf("briefpack: %s is missing\n", platform::PrintableName(slide.audio).c_str());
+        const std::string member = BriefPackage::TextMemberName(brief.slides[i], i);
+        std::vector<uint8_t> text;
+        const std::optional<std::string> path =
+            member.empty() ? std::nullopt : platform::ResolvePath(platform::JoinPath(work, member));
+        if (!path || !platform::ReadWholeFile(*path, text, size_t(1) << 20) || text.empty())
             continue;
-        }
-        const std::string compound = building + "+" + slide.audio;
-        platform::MediaFile* f = platform::MediaOpen(compound.c_str(), nullptr, platform::kMediaWrite | platform::kMediaCreate);
-        const bool written = f && platform::MediaWrite(f, file.data(), static_cast<int64_t>(file.size())) == static_cast<int64_t>(file.size());
-        if (!f || platform::MediaClose(f) != 0 || !written) {
-            std::printf("briefpack: %s not copied\n", platform::PrintableName(slide.audio).c_str());
-            continue;
-        }
-        std::printf("%s --> %s\n", platform::PrintableName(platform::JoinPath(work, slide.audio)).c_str(), platform::PrintableName(slide.audio).c_str());
+        brief.slides[i].text.assign(text.begin(), text.end());
+        std::printf("%s --> %s\n", platform::PrintableName(platform::JoinPath(work, member)).c_str(), platform::PrintableName(member).c_str());
     }
-    std::vector<uint8_t> bytes;
-    if (!CloseAggArchive(number) || !platform::ReadWholeFile(building, bytes, kMaxAudioArchive) || !out.Write(bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "briefpack: %s not written\n", platform::PrintableName(agg).c_str());
+    std::string why;
+    const bool packed = PackBriefPackage(brief, platform::FileNamePart(work), work, outDir,
+                                         [](const std::string& line) { std::printf("%s\n", line.c_str()); }, &why);
+    if (!packed) {
+        std::fprintf(stderr, "briefpack: %s: %s\n", platform::PrintableName(source).c_str(), why.c_str());
         return 1;
     }
     return 0;
@@ -212,7 +116,6 @@ bool ReadCampaignState(const std::string& logPath, const std::string& folder, co
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "pack") == 0) {
-        InstallAggIoProc();
         const int status = Pack(argv[2], argv[3]);
         ShutdownAggArchives();
         return status;
