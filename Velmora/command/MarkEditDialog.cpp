@@ -1,8 +1,10 @@
 // The marks' edit dialogs.
 #include "Velmora/command/MarkEditDialog.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "Pravel/ComboBox.h"
 #include "Pravel/ControlBitmap.h"
 #include "Pravel/EditBox.h"
 #include "Pravel/Font.h"
@@ -11,6 +13,8 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/MapMarks.h"
+#include "Velmora/command/NtdsMapView.h"
+#include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/TextLookup.h"
 
 namespace {
@@ -118,11 +122,109 @@ int32_t RangeRingDialog::Validate()
     return 1;
 }
 
-bool EditMarkModally(MapMark& mark, BaseWindow* owner)
+namespace {
+
+// The position entry's two rows: label, degrees, "deg", minutes, "min", hemisphere.
+constexpr int32_t kWaypointRowY[2] = {40, 70};
+constexpr int32_t kWaypointLabel[2] = {1164, 1171};
+constexpr int32_t kWaypointDigits[2] = {2, 3};
+constexpr int32_t kWaypointMaxDegrees[2] = {90, 180};
+constexpr int32_t kWaypointItems[2][2] = {{1167, 1168}, {1169, 1170}};
+constexpr int32_t kHemisphereWidth = 60;
+
+int32_t WaypointLabelWidth()
+{
+    return std::max(MarkDialogTextWidth(MarkDialogText(1164)), MarkDialogTextWidth(MarkDialogText(1171)));
+}
+
+// Wide enough for the longer row, at least 390.
+int32_t WaypointDialogWidth()
+{
+    GxPoint zero{0, 0};
+    if (Font* font = GetDefaultFont())
+        font->MeasureText("0", 1, &zero);
+    const int32_t row = 15 + WaypointLabelWidth() + 6 + 5 * (zero.x + 4) + 4 + MarkDialogTextWidth(MarkDialogText(1165)) + 6 +
+                        MarkDialogTextWidth(MarkDialogText(1166)) + 6 + kHemisphereWidth + 15;
+    return std::max(390, row);
+}
+
+} // namespace
+
+WaypointDialog::WaypointDialog(BaseWindow* owner, const NavPlotLatLong& shown, Place place)
+    : FramedDialog(owner, 1, kMarkDialogId, WaypointDialogWidth(), 170), m_place(std::move(place))
+{
+    UseDefaultFrame();
+    ArchiveScope shared("shared");
+    Font* font = GetDefaultFont();
+    auto* title = new StaticText(this, 9010, w / 2, 10, MarkDialogText(1163), font, nullptr, 0, 0, StaticText::kAlignCentre);
+    title->textColour = 0xFFFFFF;
+    const int32_t values[2][3] = {{shown.latitudeDegrees, shown.latitudeMinutes, shown.south},
+                                  {shown.longitudeDegrees, shown.longitudeMinutes, shown.west}};
+    const int32_t fieldX = 15 + WaypointLabelWidth() + 6;
+    for (int32_t r = 0; r < 2; ++r) {
+        const int32_t y = kWaypointRowY[r];
+        auto label = [this, font, y](int32_t id, int32_t x, const char* text) {
+            auto* t = new StaticText(this, id, x, y + 1, text, font, nullptr, 0, 0, 0);
+            t->textColour = 0xFFFFFF;
+            return x + MarkDialogTextWidth(text) + 6;
+        };
+        label(9011 + 3 * r, 15, MarkDialogText(kWaypointLabel[r]));
+        TextReadOut*& degrees = m_fields[2 * r];
+        degrees = new TextReadOut(this, 9001 + 2 * r, fieldX, y, kWaypointDigits[r], 1, 0, font, 0);
+        degrees->SetMinValue(0);
+        degrees->SetMaxValue(kWaypointMaxDegrees[r]);
+        degrees->SetValue(std::clamp(values[r][0], 0, kWaypointMaxDegrees[r]), 0);
+        int32_t x = label(9012 + 3 * r, degrees->x + degrees->w + 4, MarkDialogText(1165));
+        TextReadOut*& minutes = m_fields[2 * r + 1];
+        minutes = new TextReadOut(this, 9002 + 2 * r, x, y, 2, 1, 0, font, 0);
+        minutes->SetMinValue(0);
+        minutes->SetMaxValue(59);
+        minutes->SetValue(std::clamp(values[r][1], 0, 59), 0);
+        x = label(9013 + 3 * r, minutes->x + minutes->w + 4, MarkDialogText(1166));
+        ComboBox*& side = m_hemispheres[r];
+        side = new ComboBox(this, 9005 + r, ComboBox::kDropDownList, x, y, kHemisphereWidth, 20, 60, nullptr, font, "cbbutton.bmp", 20, 0);
+        side->SetTextColor(0xFFFFFF);
+        side->SetCursorBitmap("hand.bmp");
+        for (int32_t item : kWaypointItems[r])
+            side->AddItem(MarkDialogText(item));
+        side->SelectItem(values[r][2] ? 1 : 0);
+        side->loadMemObjects();
+    }
+    CreateOkCancelButtons(this, nullptr, nullptr, nullptr, nullptr, "OK", "Cancel");
+}
+
+NavPlotLatLong WaypointDialog::Entry() const
+{
+    // A blank field reads as 0.
+    const auto value = [](const TextReadOut* f) { return static_cast<int32_t>(std::max<int64_t>(0, f->GetValue())); };
+    NavPlotLatLong e{};
+    e.latitudeDegrees = value(m_fields[0]);
+    e.latitudeMinutes = value(m_fields[1]);
+    e.south = m_hemispheres[0]->GetSelectedIndex() == 1 ? 1 : 0;
+    e.longitudeDegrees = value(m_fields[2]);
+    e.longitudeMinutes = value(m_fields[3]);
+    e.west = m_hemispheres[1]->GetSelectedIndex() == 1 ? 1 : 0;
+    return e;
+}
+
+int32_t WaypointDialog::Validate()
+{
+    const int32_t refusal = m_place ? m_place(Entry()) : 0;
+    if (refusal == 0)
+        return 1;
+    if (showError)
+        showError(refusal);
+    else
+        ShowMessageBox(MarkDialogText(refusal), MarkDialogText(1177), 0x10);
+    return 0;
+}
+
+bool EditMarkModally(MapMark& mark, BaseWindow* owner, NtdsMapView* map)
 {
     auto* text = dynamic_cast<TextMark*>(&mark);
     auto* ring = dynamic_cast<RangeRingMark*>(&mark);
-    if (!text && !ring)
+    auto* waypoint = map ? dynamic_cast<RouteMark*>(&mark) : nullptr;
+    if (!text && !ring && !waypoint)
         return false;
     const bool paused = GetGameContainer() != nullptr;
     if (paused)
@@ -131,8 +233,11 @@ bool EditMarkModally(MapMark& mark, BaseWindow* owner)
         std::unique_ptr<FramedDialog> dialog;
         if (text)
             dialog = std::make_unique<TextMarkDialog>(owner, *text);
-        else
+        else if (ring)
             dialog = std::make_unique<RangeRingDialog>(owner, *ring);
+        else
+            dialog = std::make_unique<WaypointDialog>(owner, map->LatLongOfMark(mark),
+                                                      [map, waypoint](const NavPlotLatLong& e) { return map->MoveWaypointTo(*waypoint, e); });
         // The mark may go while the dialog runs (a station takes it back): it cancels the dialog
         // first, and is not touched after.
         bool markGone = false;

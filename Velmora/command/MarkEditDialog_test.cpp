@@ -3,7 +3,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Pravel/ComboBox.h"
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/EditBox.h"
 #include "Pravel/ReadOut.h"
@@ -64,6 +66,42 @@ TEST_F(MarkEditTest, TheRingDialogShowsTheRadiusAndKeepsWhatWasNotChanged)
     dialog->Box()->SetText("Reef");
     dialog->Validate();
     EXPECT_EQ(named.Name(), "Reef");
+}
+
+TEST_F(MarkEditTest, TheWaypointEntryShowsThePositionAndStaysOpenOnARefusal)
+{
+    const NavPlotLatLong shown{12, 7, 1, 145, 59, 0};
+    std::vector<NavPlotLatLong> placed;
+    int32_t answer = 0;
+    std::vector<int32_t> boxes;
+    auto dialog = std::make_unique<WaypointDialog>(panel.get(), shown, [&](const NavPlotLatLong& e) {
+        placed.push_back(e);
+        return answer;
+    });
+    dialog->showError = [&](int32_t text) { boxes.push_back(text); };
+    EXPECT_EQ(dialog->Field(0)->GetValue(), 12);
+    EXPECT_EQ(dialog->Field(1)->GetValue(), 7);
+    EXPECT_EQ(dialog->Field(2)->GetValue(), 145);
+    EXPECT_EQ(dialog->Field(3)->GetValue(), 59);
+    EXPECT_EQ(dialog->Hemisphere(0)->GetSelectedIndex(), 1) << "south";
+    EXPECT_EQ(dialog->Hemisphere(1)->GetSelectedIndex(), 0) << "east";
+    EXPECT_GE(dialog->w, 390);
+
+    // The changed fields and sides reach the waypoint; a refusal is named and keeps the dialog.
+    dialog->Field(0)->SetValue(90, 0);
+    dialog->Field(3)->SetValue(0, 0);
+    dialog->Hemisphere(0)->SelectItem(0);
+    dialog->Hemisphere(1)->SelectItem(1);
+    answer = 1176;
+    EXPECT_EQ(dialog->Validate(), 0);
+    EXPECT_EQ(boxes, std::vector<int32_t>{1176});
+    answer = 0;
+    EXPECT_EQ(dialog->Validate(), 1);
+    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(placed.size(), 2u);
+    const NavPlotLatLong e = placed[1];
+    EXPECT_EQ(std::vector<int32_t>({e.latitudeDegrees, e.latitudeMinutes, e.south, e.longitudeDegrees, e.longitudeMinutes, e.west}),
+              std::vector<int32_t>({90, 7, 0, 145, 0, 1}));
 }
 
 TEST_F(MarkEditTest, AMarkThatGoesClosesItsOpenEditFirst)

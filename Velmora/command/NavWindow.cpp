@@ -16,6 +16,7 @@
 #include "Velmora/command/NtdsMapView.h"
 #include "Velmora/command/ReadoutPanel.h"
 #include "Velmora/command/StationRouter.h"
+#include "Velmora/media/dem/DemGrid.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/simclient/ContactManager.h"
@@ -149,7 +150,11 @@ NavWindow::NavWindow(BaseWindow* parentWindow, const char* windowName, int32_t p
     world.sendRouteToHelm = [this](int32_t mode) { ExportRouteMarks(mode); };
     world.ownerCommand = [this](int32_t id, int32_t value) { handleCommand(id, value); };
     world.ownerRouteLayer = [this] { return routeLayer != 0; };
-    world.editMark = [this](MapMark& mark) { return EditMarkModally(mark, this); };
+    world.editMark = [this](MapMark& mark) { return EditMarkModally(mark, this, map); };
+    if (const DemGrid* dem = solution ? solution->GetElevationGrid() : nullptr) {
+        world.toLatLon = [dem](double c, double r, double* lat, double* lon) { return DemGridToLatLon(dem, c, r, lat, lon); };
+        world.fromLatLon = [dem](double lat, double lon, double* c, double* r) { return LatLonToDemGrid(dem, lat, lon, c, r); };
+    }
     world.sensorState = [](int32_t mount) {
         OwnShip* own = GetOwnShip();
         SensorUnit* unit = own ? own->FindSensor(mount, 0) : nullptr;

@@ -680,19 +680,54 @@ void NtdsMapView::OnRangeCircleClick(int32_t x, int32_t y)
     InvalidateThisWin();
 }
 
-bool NtdsMapView::CheckWaypoint(int32_t x, int32_t y)
+int32_t NtdsMapView::WaypointSpotRefusal(double column, double row)
 {
     const MapGrid* g = Grid();
-    double column = 0, row = 0, mx = 0, my = 0;
-    PixelToGrid(x, y, &column, &row);
+    double mx = 0, my = 0;
     if (!g || !(column >= 0 && row >= 0 && column <= g->cols - 1 && row <= g->rows - 1) ||
         !CellToMetres(column, row, &mx, &my))
-        return false;
+        return 1239;
     TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr;
     const double required = own ? own->GetPlatformLength() : 0;
     const double e = QueryGroundHeight(mx, my);
-    if (e >= 0 || -e < required)
+    return e >= 0 || -e < required ? 1176 : 0;
+}
+
+NavPlotLatLong NtdsMapView::LatLongOfMark(MapMark& mark)
+{
+    double column = 0, row = 0, lat = 0, lon = 0;
+    const bool converted = Grid() && MetresToCell(mark.GetX(), mark.GetY(), &column, &row) && m_world.toLatLon &&
+                           m_world.toLatLon(column, row, &lat, &lon);
+    return LatLongRecord(converted, lat, lon);
+}
+
+int32_t NtdsMapView::MoveWaypointTo(RouteMark& mark, const NavPlotLatLong& entry)
+{
+    if (const int32_t text = LatLongEntryError(entry))
+        return text;
+    double lat = 0, lon = 0, column = 0, row = 0, mx = 0, my = 0;
+    LatLongDegrees(entry, &lat, &lon);
+    if (!m_world.fromLatLon || !m_world.fromLatLon(lat, lon, &column, &row) || !std::isfinite(column) || !std::isfinite(row))
+        return 0;
+    if (const int32_t text = WaypointSpotRefusal(column, row))
+        return text;
+    if (!CellToMetres(column, row, &mx, &my))
+        return 0;
+    mark.MoveTo(mx, my);
+    InvalidateThisWin();
+    if (m_world.sendRouteToHelm)
+        m_world.sendRouteToHelm(2);
+    return 0;
+}
+
+bool NtdsMapView::CheckWaypoint(int32_t x, int32_t y)
+{
+    double column = 0, row = 0, mx = 0, my = 0;
+    PixelToGrid(x, y, &column, &row);
+    if (WaypointSpotRefusal(column, row) != 0 || !CellToMetres(column, row, &mx, &my))
         return false;
+    TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr;
+    const double required = own ? own->GetPlatformLength() : 0;
     double fromX = 0, fromY = 0;
     if (RouteMark* last = GetLastWaypoint()) {
         fromX = last->GetX();

@@ -11,10 +11,12 @@
 
 #include "Pravel/ChartWindow.h"
 #include "Velmora/command/MapViewState.h"
+#include "stations/StationPublic.h"
 
 class ContactTrack;
 class Font;
 class MapMark;
+class RouteMark;
 class MapObjectList;
 class SaveStreamInterface;
 class TacticalObject;
@@ -40,6 +42,9 @@ struct NtdsMapWorld {
     std::function<bool()> ownerRouteLayer;
     // Opens the mark's edit dialog; false when it has none.
     std::function<bool(MapMark& mark)> editMark;
+    // Grid cells to latitude/longitude (degrees) and back; false when the position has none.
+    std::function<bool(double column, double row, double* latitude, double* longitude)> toLatLon;
+    std::function<bool(double latitude, double longitude, double* column, double* row)> fromLatLon;
 };
 
 // The course from the own ship's symbol (ox, oy) towards a click (screen y grows downwards):
@@ -136,6 +141,15 @@ public:
     bool IsRangeCircleTarget(int32_t serial) const { return toolMode == kRangeCircle && m_clickStage == 1 && m_circleTarget == serial; }
     void OnWaypointClick(int32_t x, int32_t y);
     bool CheckWaypoint(int32_t x, int32_t y);
+    // Why the own ship cannot have a waypoint at a grid point: 1239 off the chart, 1176 land or
+    // water shallower than she needs; 0 when she can.
+    int32_t WaypointSpotRefusal(double column, double row);
+    // A mark's latitude and longitude as the position entry shows them (all zero when it has none).
+    NavPlotLatLong LatLongOfMark(MapMark& mark);
+    // Moves a route waypoint to an entered position and hands the route to the helm. Answers the
+    // refusal's text id (the entry's ranges, then WaypointSpotRefusal), or 0: moved, or left where
+    // it was when the position converts to no grid point.
+    int32_t MoveWaypointTo(RouteMark& mark, const NavPlotLatLong& entry);
     // A double click's edit of the user mark under the point; false when there is none.
     bool EditMarkAt(int32_t x, int32_t y);
     // Deletes the selected user mark (command 1042); false when none is selected.

@@ -487,6 +487,18 @@ protected:
             edited.push_back(m.Serial());
             return true;
         };
+        // A cell is a minute of arc: longitude from the west edge, latitude from the south edge;
+        // nothing south of the equator converts.
+        world.toLatLon = [](double c, double r, double* lat, double* lon) {
+            *lat = (100 - r) / 60;
+            *lon = c / 60;
+            return true;
+        };
+        world.fromLatLon = [](double lat, double lon, double* c, double* r) {
+            *c = lon * 60;
+            *r = 100 - lat * 60;
+            return lat >= 0;
+        };
         view = std::make_unique<NtdsMapView>(panel.get(), 1, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
         panel->RemoveChild(view.get());
         view->visible = 1;
@@ -714,6 +726,44 @@ TEST_F(NtdsMarksTest, ADoubleClickOnAMarkEditsIt)
     now += 100;
     Click(20, 20);
     EXPECT_TRUE(edited.empty());
+}
+
+TEST_F(NtdsMarksTest, AnEnteredWaypointPositionMovesTheWaypointOnlyWhereTheBoatCanGo)
+{
+    terrain.landEastOf = 70000;
+    struct Case {
+        NavPlotLatLong entry; // degrees, minutes, south; degrees, minutes, west
+        int32_t refusal;
+        double x, y; // where the waypoint ends
+    } const cases[] = {
+        {{0, 50, 0, 0, 50, 0}, 0, 50000, 50000},
+        {{0, 30, 0, 0, 40, 0}, 0, 40000, 30000},
+        {{91, 0, 0, 0, 40, 0}, 1172, 20000, 20000},
+        {{0, 60, 0, 0, 40, 0}, 1173, 20000, 20000},
+        {{0, 10, 0, 181, 0, 0}, 1174, 20000, 20000},
+        {{0, 10, 0, 0, 60, 0}, 1175, 20000, 20000},
+        {{0, 10, 0, 2, 0, 0}, 1239, 20000, 20000},  // east of the chart
+        {{0, 10, 0, 0, 10, 1}, 1239, 20000, 20000}, // west of it
+        {{0, 50, 0, 1, 15, 0}, 1176, 20000, 20000}, // ashore
+        {{0, 10, 1, 0, 40, 0}, 0, 20000, 20000},    // converts to no point: closes, nothing moves
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        RouteMark waypoint(20000, 20000);
+        EXPECT_EQ(view->MoveWaypointTo(waypoint, c.entry), c.refusal) << c.entry.latitudeDegrees << " " << c.entry.longitudeDegrees;
+        EXPECT_NEAR(waypoint.GetX(), c.x, 1e-6);
+        EXPECT_NEAR(waypoint.GetY(), c.y, 1e-6);
+        const bool moved = c.x != 20000;
+        EXPECT_EQ(calls, moved ? std::vector<std::string>{"route 2"} : std::vector<std::string>{}) << "the helm hears of a move only";
+    }
+    // The entry opens on where the waypoint stands.
+    RouteMark here(50000, 50000), west(-10000, 20000);
+    const NavPlotLatLong shown = view->LatLongOfMark(here);
+    EXPECT_EQ(std::vector<int32_t>({shown.latitudeDegrees, shown.latitudeMinutes, shown.south, shown.longitudeDegrees,
+                                    shown.longitudeMinutes, shown.west}),
+              std::vector<int32_t>({0, 50, 0, 0, 50, 0}));
+    const NavPlotLatLong w = view->LatLongOfMark(west);
+    EXPECT_EQ(std::vector<int32_t>({w.latitudeMinutes, w.longitudeMinutes, w.west}), std::vector<int32_t>({20, 10, 1}));
 }
 
 TEST_F(NtdsMarksTest, TheViewStateReadsBackEqual)
