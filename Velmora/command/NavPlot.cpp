@@ -522,7 +522,6 @@ bool NavPlot::CheckPlotWaypoint(int32_t x, int32_t y, bool dragging)
 void NavPlot::FinishRoute(int32_t x, int32_t y)
 {
     ReleaseCaptureWindow();
-    m_rubberTo = GxPoint{-1, -1};
     if (layer)
         layer->SetCursor("arrow.bmp", true);
     NtdsMapView::CancelTool();
@@ -641,6 +640,7 @@ bool NavPlot::SetTool(int32_t tool)
     w->rememberedColumn = w->column;
     w->rememberedRow = w->row;
     SetCaptureWindow(this);
+    StartEdgeScrollTimer();
     return true;
 }
 
@@ -649,7 +649,6 @@ void NavPlot::CancelTool()
     const int32_t was = ToolMode();
     if (was == kWaypoint || was == kWaypointDrag)
         ReleaseCaptureWindow();
-    m_rubberTo = GxPoint{-1, -1};
     m_routeDrawState = 0;
     if (m_current && m_dragIndex >= 0 && m_dragIndex < 4)
         if (WaypointMapObject* w = m_current->waypoints[m_dragIndex].get(); w && w->rememberedColumn != -1 && w->rememberedRow != -1) {
@@ -732,6 +731,34 @@ void NavPlot::WMLButtonUp(int32_t x, int32_t y)
     InvalidateThisWin();
 }
 
+void NavPlot::DragWaypointTo(int32_t x, int32_t y)
+{
+    if (m_current && m_dragIndex >= 0 && m_dragIndex < 4)
+        if (WaypointMapObject* w = m_current->waypoints[m_dragIndex].get()) {
+            GridPointOfPixel(x, y, &w->column, &w->row);
+            InvalidateThisWin();
+        }
+}
+
+void NavPlot::EdgeScrollStep(GxPoint p)
+{
+    if (ToolMode() == kWaypoint && m_routeDrawState != 2)
+        return;
+    NtdsMapView::EdgeScrollStep(p);
+    if (ToolMode() == kWaypointDrag)
+        DragWaypointTo(p.x, p.y);
+}
+
+bool NavPlot::RubberBandStart(int32_t* x, int32_t* y)
+{
+    TacticalObject* own = m_plotWorld.map.ownShip ? m_plotWorld.map.ownShip() : nullptr;
+    if (!own || m_routeDrawState != 2)
+        return false;
+    *x = own->SymbolX();
+    *y = own->SymbolY();
+    return true;
+}
+
 void NavPlot::WMMouseMove(int32_t x, int32_t y)
 {
     switch (ToolMode()) {
@@ -743,15 +770,10 @@ void NavPlot::WMMouseMove(int32_t x, int32_t y)
         }
         if (layer)
             layer->SetCursor("waypoint.bmp", true);
-        m_rubberTo = GxPoint{x, y};
-        InvalidateThisWin();
+        UpdateRubberBand(x, y);
         break;
     case kWaypointDrag:
-        if (m_current && m_dragIndex >= 0 && m_dragIndex < 4)
-            if (WaypointMapObject* w = m_current->waypoints[m_dragIndex].get()) {
-                GridPointOfPixel(x, y, &w->column, &w->row);
-                InvalidateThisWin();
-            }
+        DragWaypointTo(x, y);
         break;
     case kNoTool:
         if (m_dragPending && (std::abs(x - m_pressPoint.x) > 3 || std::abs(y - m_pressPoint.y) > 3)) {
@@ -896,12 +918,6 @@ void NavPlot::DrawObjectsWrapped(GxImage3* target)
         for (auto& w : r->waypoints)
             if (w)
                 DrawWaypoint(target, *w);
-    // The line of the route being drawn always starts at the own ship.
-    TacticalObject* own = m_plotWorld.map.ownShip ? m_plotWorld.map.ownShip() : nullptr;
-    if (ToolMode() == kWaypoint && m_routeDrawState == 2 && own && m_rubberTo.x >= 0) {
-        layer->SetColor(0x0000FF);
-        layer->DrawLine(target, own->SymbolX(), own->SymbolY(), m_rubberTo.x, m_rubberTo.y);
-    }
     DrawReadout(target);
     layer->PopDrawState();
 }

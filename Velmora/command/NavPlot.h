@@ -114,6 +114,11 @@ public:
     void WMLButtonDown(int32_t x, int32_t y) override;
     void WMLButtonUp(int32_t x, int32_t y) override;
     void WMMouseMove(int32_t x, int32_t y) override;
+    // The edge scroll waits until the pointer has entered the plot to draw a route; a dragged
+    // waypoint follows the pointer as the chart moves under it.
+    void EdgeScrollStep(GxPoint p) override;
+    // A route drawn on the plot always starts at the own ship.
+    bool RubberBandStart(int32_t* x, int32_t* y) override;
     void WMMouseLeave(BaseWindow* next) override;
     void DrawObjectsWrapped(GxImage3* target) override;
     void loadMemObjects() override;
@@ -123,6 +128,8 @@ public:
     void LoadViewPart(const std::vector<uint8_t>& part);
 
 private:
+    // The dragged waypoint of the current route to a view pixel.
+    void DragWaypointTo(int32_t x, int32_t y);
     void Notify(int32_t id, intptr_t value);
     void DestroyWaypoints(PlotRoute& route);
     void BuildWaypoints(PlotRoute& route, const NavPlotRoute& record);
@@ -145,7 +152,6 @@ private:
     bool m_chartDragHeld = false;
     int32_t m_chartDragBefore = 0;
     GxPoint m_pressPoint{0, 0};
-    GxPoint m_rubberTo{-1, -1};
     // What notifications point to stays here until the next one.
     NavPlotPlatform m_platformNote{};
     NavPlotWaypoint m_waypointNote{};

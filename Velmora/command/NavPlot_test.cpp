@@ -302,6 +302,38 @@ TEST_F(NavPlotTest, ADraggedWaypointMovesOnlyWhereTheWaterAllows)
     EXPECT_NEAR(moved.x, Metres(680, 150).first, 1);
 }
 
+TEST_F(NavPlotTest, TheEdgeScrollsWhileARouteIsDrawnOrAWaypointDragged)
+{
+    // Drawing a route: nothing moves until the pointer has entered the plot.
+    plot->BeginRoute(5, 1, true);
+    EXPECT_TRUE(plot->EdgeScrollTimerRunning());
+    plot->EdgeScrollStep(GxPoint{0, 150});
+    EXPECT_EQ(plot->CentreX(), 50);
+    plot->WMMouseMove(300, 150);
+    plot->EdgeScrollStep(GxPoint{0, 150});
+    EXPECT_LT(plot->CentreX(), 50) << "the pointer at the west edge";
+    plot->CancelTool();
+    EXPECT_FALSE(plot->EdgeScrollTimerRunning());
+
+    // Dragging: the waypoint stays under the pointer as the chart moves under it.
+    plot->SetViewDirect(50, 50, 70);
+    GiveRoute(9, {{55000, 50000}, {60000, 50000}});
+    plot->WMLButtonDown(450, 150);
+    plot->WMMouseMove(460, 160);
+    ASSERT_EQ(plot->ToolMode(), NtdsMapView::kWaypointDrag);
+    EXPECT_TRUE(plot->EdgeScrollTimerRunning());
+    plot->EdgeScrollStep(GxPoint{460, 299});
+    EXPECT_GT(plot->CentreY(), 50) << "the pointer at the south edge";
+    GxImage3* image = layer.Filled(700, 300, 16, 0);
+    plot->RenderToImage(image, 1);
+    layer.FreeImage(image);
+    const GxPoint p = plot->WaypointPixel(*plot->FindRoute(9)->waypoints[1]);
+    EXPECT_EQ(p.x, 460);
+    EXPECT_EQ(p.y, 299);
+    plot->WMLButtonUp(460, 250);
+    EXPECT_FALSE(plot->EdgeScrollTimerRunning());
+}
+
 TEST_F(NavPlotTest, LatitudeEntriesAreRefusedWithTheirTextAndMoveTheSelectedWaypoint)
 {
     GiveRoute(9, {{55000, 50000}, {60000, 50000}});

@@ -139,6 +139,7 @@ NtdsMapView::NtdsMapView(BaseWindow* parent, int32_t id, int32_t x, int32_t y, i
 
 NtdsMapView::~NtdsMapView()
 {
+    StopEdgeScrollTimer();
     if (layer) {
         layer->FreeImage(m_symbols);
         layer->FreeImage(m_greySymbols);
@@ -490,7 +491,85 @@ void NtdsMapView::DrawObjectsWrapped(GxImage3* target)
         layer->PopDrawState();
     }
     ChartWindow::DrawObjectsWrapped(target);
+    int32_t fx = 0, fy = 0;
+    if (layer && HasRubberBand() && (toolMode == kRoute || toolMode == kWaypoint) && RubberBandStart(&fx, &fy)) {
+        layer->PushDrawState();
+        layer->SetPenWidth(1);
+        layer->SetColor(0x0000FF);
+        layer->DrawLine(target, fx, fy, m_rubberTo.x, m_rubberTo.y);
+        layer->PopDrawState();
+    }
     DrawPointerInfo(target);
+}
+
+bool NtdsMapView::RubberBandStart(int32_t* x, int32_t* y)
+{
+    if (RouteMark* last = GetLastWaypoint())
+        return WorldToPixel(last->GetX(), last->GetY(), x, y);
+    TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr;
+    if (!own)
+        return false;
+    *x = own->SymbolX();
+    *y = own->SymbolY();
+    return true;
+}
+
+void NtdsMapView::StartEdgeScrollTimer()
+{
+    StopEdgeScrollTimer();
+    m_edgeTimer = StartTimer(kEdgeScrollTimer, 1);
+}
+
+void NtdsMapView::StopEdgeScrollTimer()
+{
+    if (m_edgeTimer)
+        StopTimer(m_edgeTimer);
+    m_edgeTimer = nullptr;
+}
+
+void NtdsMapView::WMTimer(TimerEvent* event, uintptr_t userData)
+{
+    if (userData == kEdgeScrollTimer && event == m_edgeTimer) {
+        EdgeScrollStep(PointerInView());
+        return;
+    }
+    ChartWindow::WMTimer(event, userData);
+}
+
+void NtdsMapView::EdgeScrollStep(GxPoint p)
+{
+    if (edgeScrollEnabled)
+        ScrollAtEdge(p, 1);
+    if (toolMode == kRoute || toolMode == kWaypoint)
+        UpdateRubberBand(p.x, p.y);
+}
+
+void NtdsMapView::UpdateRubberBand(int32_t x, int32_t y)
+{
+    if (m_rubberTo.x == x && m_rubberTo.y == y)
+        return;
+    m_rubberTo = GxPoint{x, y};
+    InvalidateThisWin();
+}
+
+void NtdsMapView::WMMouseMove(int32_t x, int32_t y)
+{
+    if (toolMode == kRoute || toolMode == kWaypoint) {
+        if (edgeScrollEnabled)
+            ScrollAtEdge(GxPoint{x, y}, 1);
+        UpdateRubberBand(x, y);
+    }
+    ChartWindow::WMMouseMove(x, y);
+}
+
+void NtdsMapView::EndRouteTool()
+{
+    if (GetCaptureWindow() == this)
+        ReleaseCaptureWindow();
+    StopEdgeScrollTimer();
+    if (HasRubberBand())
+        InvalidateThisWin();
+    m_rubberTo = GxPoint{kNoRubberBand, kNoRubberBand};
 }
 
 int32_t NtdsMapView::PointerInfoTop() const
@@ -524,6 +603,12 @@ bool NtdsMapView::SetTool(int32_t tool)
         return false;
     toolMode = tool;
     m_clickStage = 0;
+    if (tool == kRoute || tool == kWaypoint) {
+        const GxPoint p = PointerInView();
+        UpdateRubberBand(p.x, p.y);
+        SetCaptureWindow(this);
+        StartEdgeScrollTimer();
+    }
     return true;
 }
 
@@ -532,6 +617,7 @@ void NtdsMapView::CancelTool()
     const int32_t was = toolMode;
     if (was == kMeasure || ((was == kRangeRing || was == kRangeCircle) && m_clickStage == 1))
         EndMeasure();
+    EndRouteTool();
     m_clickStage = 0;
     m_circleTarget = -1;
     toolMode = kNoTool;
@@ -752,6 +838,7 @@ void NtdsMapView::OnWaypointClick(int32_t x, int32_t y)
     new RouteMark(mx, my);
     InvalidateThisWin();
     if (toolMode == kWaypoint) {
+        EndRouteTool();
         toolMode = kNoTool;
         if (m_world.sendRouteToHelm)
             m_world.sendRouteToHelm(0);

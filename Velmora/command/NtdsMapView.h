@@ -3,6 +3,7 @@
 // circle and trail, and contacts without a position fix along their bearing lines; its click tools
 // order a course or lay a route.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -87,6 +88,8 @@ public:
                       int32_t oy) override;
     void DrawObjectsWrapped(GxImage3* target) override;
     void WMLButtonDown(int32_t x, int32_t y) override;
+    void WMMouseMove(int32_t x, int32_t y) override;
+    void WMTimer(TimerEvent* event, uintptr_t userData) override;
 
     // The chart's commands: 1054 ends the tool, 1086 centres on the own ship, 1087 on the
     // selection, 1088 follows the own ship; the chart's own commands otherwise. While a tool is
@@ -110,6 +113,21 @@ public:
     // Pixel of a world position (metres); false without a grid.
     bool WorldToPixel(double x, double y, int32_t* px, int32_t* py);
     void GetViewRect(GxRect* rect) const;
+
+    // The route tools scroll the chart while the pointer rests at its edge: a repeating timer
+    // runs while they are active.
+    static constexpr uintptr_t kEdgeScrollTimer = 16448;
+    void StartEdgeScrollTimer();
+    void StopEdgeScrollTimer();
+    bool EdgeScrollTimerRunning() const { return m_edgeTimer != nullptr; }
+    // One tick of it with the pointer at p (view pixels): the view moves at the edge, and the
+    // route tools' line follows the pointer.
+    virtual void EdgeScrollStep(GxPoint p);
+    // The route tools' line from its start (RubberBandStart) to a view pixel.
+    void UpdateRubberBand(int32_t x, int32_t y);
+    // Where the line starts: the route's last waypoint, or the own ship; false: no line.
+    virtual bool RubberBandStart(int32_t* x, int32_t* y);
+    bool HasRubberBand() const { return m_rubberTo.x != kNoRubberBand; }
 
     // Tools: refused while one is active.
     virtual bool SetTool(int32_t tool);
@@ -217,4 +235,9 @@ private:
     double m_firstX = 0, m_firstY = 0;
     // The range-circle tool's object by serial: it may go before the second click.
     int32_t m_circleTarget = -1;
+    TimerEvent* m_edgeTimer = nullptr;
+    static constexpr int32_t kNoRubberBand = INT32_MIN;
+    GxPoint m_rubberTo{kNoRubberBand, kNoRubberBand};
+    // Ends what the route tools hold: the mouse, the timer and the line.
+    void EndRouteTool();
 };

@@ -618,6 +618,46 @@ TEST_F(NtdsMarksTest, TheRouteToolLaysWaypointsUntilARightClickHandsTheRouteOver
     EXPECT_EQ(Marks(TacticalObject::kRouteWaypoint).size(), 3u);
 }
 
+TEST_F(NtdsMarksTest, TheRouteToolsScrollAtTheEdgeAndDrawTheirLineToThePointer)
+{
+    EXPECT_FALSE(view->EdgeScrollTimerRunning());
+    ASSERT_EQ(view->DoCommand(1055), 1);
+    EXPECT_TRUE(view->EdgeScrollTimerRunning());
+    EXPECT_EQ(GetCaptureWindow(), view.get());
+    struct Case {
+        GxPoint pointer;
+        int32_t east, south; // the sign of the view's move
+    } const cases[] = {{{0, 150}, -1, 0}, {{399, 150}, 1, 0}, {{200, 0}, 0, -1}, {{200, 299}, 0, 1}, {{-40, 320}, -1, 1}, {{200, 150}, 0, 0}};
+    const auto sign = [](double v) { return v > 1e-9 ? 1 : v < -1e-9 ? -1 : 0; };
+    for (const Case& c : cases) {
+        view->SetViewDirect(50, 50, 40);
+        view->EdgeScrollStep(c.pointer);
+        EXPECT_EQ(sign(view->CentreX() - 50), c.east) << c.pointer.x << " " << c.pointer.y;
+        EXPECT_EQ(sign(view->CentreY() - 50), c.south) << c.pointer.x << " " << c.pointer.y;
+    }
+    // The line runs from the own ship to the pointer, in red.
+    view->SetViewDirect(50, 50, 40);
+    view->EdgeScrollStep(GxPoint{300, 150});
+    Render();
+    EXPECT_EQ(TestLayer::Pixel16(image, 250, 150), 0xF800);
+    // Ending the tool ends the line, the timer and the capture.
+    view->DoCommand(1054);
+    EXPECT_FALSE(view->EdgeScrollTimerRunning());
+    EXPECT_NE(GetCaptureWindow(), view.get());
+    Render();
+    EXPECT_NE(TestLayer::Pixel16(image, 250, 150), 0xF800);
+    // The single waypoint's tool ends with its one click.
+    ASSERT_EQ(view->DoCommand(1056), 1);
+    EXPECT_TRUE(view->EdgeScrollTimerRunning());
+    Click(250, 100);
+    EXPECT_FALSE(view->IsToolActive());
+    EXPECT_FALSE(view->EdgeScrollTimerRunning());
+    EXPECT_NE(GetCaptureWindow(), view.get());
+    // Other tools run no timer.
+    ASSERT_TRUE(view->SetTool(NtdsMapView::kRangeRing));
+    EXPECT_FALSE(view->EdgeScrollTimerRunning());
+}
+
 TEST_F(NtdsMarksTest, TheRangeCircleToolSetsTheCircleOfThePickedObjectThroughTheClick)
 {
     MapPlatform other(1, 60000, 50000, 0, 0); // 100 pixels east of the centre
