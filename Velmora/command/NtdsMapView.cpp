@@ -542,6 +542,74 @@ void NtdsMapView::EdgeScrollStep(GxPoint p)
         ScrollAtEdge(p, 1);
     if (toolMode == kRoute || toolMode == kWaypoint)
         UpdateRubberBand(p.x, p.y);
+    else if (toolMode == kWaypointDrag)
+        DragWaypointTo(p.x, p.y);
+}
+
+RouteMark* NtdsMapView::DraggedWaypoint() const
+{
+    if (m_draggedSerial < 0 || !m_world.objects)
+        return nullptr;
+    return dynamic_cast<RouteMark*>(m_world.objects->Find(m_draggedSerial));
+}
+
+void NtdsMapView::DragWaypointTo(int32_t x, int32_t y)
+{
+    RouteMark* mark = DraggedWaypoint();
+    double column = 0, row = 0, mx = 0, my = 0;
+    if (!mark || !Grid())
+        return;
+    PixelToGrid(x, y, &column, &row);
+    if (!CellToMetres(column, row, &mx, &my))
+        return;
+    mark->MoveTo(mx, my);
+    InvalidateThisWin();
+}
+
+bool NtdsMapView::BeginWaypointDrag(int32_t x, int32_t y)
+{
+    TacticalObject* o = m_world.objects ? m_world.objects->FindAt({x, y}, TacticalObject::kRouteWaypoint) : nullptr;
+    if (!o)
+        return false;
+    m_world.objects->SelectAt({x, y}, MapObjectList::kEverything);
+    TacticalObject* selected = m_world.objects->FindSelected(MapObjectList::kEverything);
+    if (!selected || selected->Serial() != o->Serial())
+        return false;
+    m_pressPoint = GxPoint{x, y};
+    m_dragPending = true;
+    return true;
+}
+
+bool NtdsMapView::CheckDraggedWaypoint(RouteMark& mark, int32_t x, int32_t y)
+{
+    double mx = 0, my = 0, fromX = 0, fromY = 0;
+    if (!WaypointSpotAt(x, y, &mx, &my))
+        return false;
+    if (LegStart(mark.Previous(), &fromX, &fromY) && !LegNavigable(fromX, fromY, mx, my))
+        return false;
+    RouteMark* next = mark.Next();
+    return !next || LegNavigable(mx, my, next->GetX(), next->GetY());
+}
+
+void NtdsMapView::WMLButtonUp(int32_t x, int32_t y)
+{
+    m_dragPending = false;
+    if (toolMode != kWaypointDrag) {
+        ChartWindow::WMLButtonUp(x, y);
+        return;
+    }
+    RouteMark* mark = DraggedWaypoint();
+    const bool kept = mark && CheckDraggedWaypoint(*mark, x, y);
+    if (kept)
+        DragWaypointTo(x, y);
+    else if (mark)
+        mark->RestorePosition();
+    EndRouteTool();
+    m_draggedSerial = -1;
+    toolMode = kNoTool;
+    InvalidateThisWin();
+    if (kept && m_world.sendRouteToHelm)
+        m_world.sendRouteToHelm(2);
 }
 
 void NtdsMapView::UpdateRubberBand(int32_t x, int32_t y)
@@ -558,6 +626,10 @@ void NtdsMapView::WMMouseMove(int32_t x, int32_t y)
         if (edgeScrollEnabled)
             ScrollAtEdge(GxPoint{x, y}, 1);
         UpdateRubberBand(x, y);
+    } else if (toolMode == kWaypointDrag) {
+        DragWaypointTo(x, y);
+    } else if (toolMode == kNoTool && m_dragPending && (std::abs(x - m_pressPoint.x) > 3 || std::abs(y - m_pressPoint.y) > 3)) {
+        SetTool(kWaypointDrag);
     }
     ChartWindow::WMMouseMove(x, y);
 }
@@ -599,8 +671,22 @@ void NtdsMapView::DrawPointerInfo(GxImage3* target)
 
 bool NtdsMapView::SetTool(int32_t tool)
 {
-    if (toolMode != kNoTool || tool <= kNoTool || tool > kAttackPoint || tool == kMeasure || tool == kWaypointDrag)
+    if (toolMode != kNoTool || tool <= kNoTool || tool > kAttackPoint || tool == kMeasure)
         return false;
+    if (tool == kWaypointDrag) {
+        // Only the selected route waypoint is dragged.
+        TacticalObject* o = m_world.objects ? m_world.objects->FindSelected(MapObjectList::kEverything) : nullptr;
+        auto* mark = dynamic_cast<RouteMark*>(o);
+        if (!mark)
+            return false;
+        mark->RememberPosition();
+        m_draggedSerial = mark->Serial();
+        m_dragPending = false;
+        toolMode = kWaypointDrag;
+        SetCaptureWindow(this);
+        StartEdgeScrollTimer();
+        return true;
+    }
     toolMode = tool;
     m_clickStage = 0;
     if (tool == kRoute || tool == kWaypoint) {
@@ -618,6 +704,10 @@ void NtdsMapView::CancelTool()
     if (was == kMeasure || ((was == kRangeRing || was == kRangeCircle) && m_clickStage == 1))
         EndMeasure();
     EndRouteTool();
+    if (RouteMark* dragged = DraggedWaypoint())
+        dragged->RestorePosition();
+    m_draggedSerial = -1;
+    m_dragPending = false;
     m_clickStage = 0;
     m_circleTarget = -1;
     toolMode = kNoTool;
@@ -689,6 +779,9 @@ void NtdsMapView::WMLButtonDown(int32_t x, int32_t y)
         break;
     }
     if (NotePress() && EditMarkAt(x, y))
+        return;
+    // A press on a waypoint may become its drag: the chart neither pans nor measures with it.
+    if (BeginWaypointDrag(x, y))
         return;
     if (m_world.objects)
         m_world.objects->SelectAt({x, y}, MapObjectList::kEverything);
@@ -806,26 +899,36 @@ int32_t NtdsMapView::MoveWaypointTo(RouteMark& mark, const NavPlotLatLong& entry
     return 0;
 }
 
+bool NtdsMapView::WaypointSpotAt(int32_t x, int32_t y, double* mx, double* my)
+{
+    double column = 0, row = 0;
+    PixelToGrid(x, y, &column, &row);
+    return WaypointSpotRefusal(column, row) == 0 && CellToMetres(column, row, mx, my);
+}
+
+bool NtdsMapView::LegStart(RouteMark* previous, double* x, double* y)
+{
+    TacticalObject* from = previous ? static_cast<TacticalObject*>(previous) : (m_world.ownShip ? m_world.ownShip() : nullptr);
+    if (!from)
+        return false;
+    *x = from->GetX();
+    *y = from->GetY();
+    return true;
+}
+
+bool NtdsMapView::LegNavigable(double x0, double y0, double x1, double y1)
+{
+    TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr;
+    return IsPathNavigable([this](double px, double py) { return QueryGroundHeight(px, py); }, x0, y0, x1, y1,
+                           own ? own->GetPlatformLength() : 0);
+}
+
 bool NtdsMapView::CheckWaypoint(int32_t x, int32_t y)
 {
-    double column = 0, row = 0, mx = 0, my = 0;
-    PixelToGrid(x, y, &column, &row);
-    if (WaypointSpotRefusal(column, row) != 0 || !CellToMetres(column, row, &mx, &my))
+    double mx = 0, my = 0, fromX = 0, fromY = 0;
+    if (!WaypointSpotAt(x, y, &mx, &my))
         return false;
-    TacticalObject* own = m_world.ownShip ? m_world.ownShip() : nullptr;
-    const double required = own ? own->GetPlatformLength() : 0;
-    double fromX = 0, fromY = 0;
-    if (RouteMark* last = GetLastWaypoint()) {
-        fromX = last->GetX();
-        fromY = last->GetY();
-    } else if (own) {
-        fromX = own->GetX();
-        fromY = own->GetY();
-    } else {
-        return true;
-    }
-    return IsPathNavigable([this](double px, double py) { return QueryGroundHeight(px, py); }, fromX, fromY, mx, my,
-                           required);
+    return !LegStart(GetLastWaypoint(), &fromX, &fromY) || LegNavigable(fromX, fromY, mx, my);
 }
 
 void NtdsMapView::OnWaypointClick(int32_t x, int32_t y)
@@ -870,7 +973,17 @@ bool NtdsMapView::RemoveSelectedMark()
     return true;
 }
 
-void NtdsMapView::OnMarkRemoved(int32_t) { InvalidateThisWin(); }
+void NtdsMapView::OnMarkRemoved(int32_t serial)
+{
+    // A dragged waypoint that goes ends its drag, with nothing to put back.
+    if (serial == m_draggedSerial) {
+        m_draggedSerial = -1;
+        EndRouteTool();
+        if (toolMode == kWaypointDrag)
+            toolMode = kNoTool;
+    }
+    InvalidateThisWin();
+}
 
 MapMark* NtdsMapView::AddStationMark(double x, double y)
 {

@@ -88,6 +88,7 @@ public:
                       int32_t oy) override;
     void DrawObjectsWrapped(GxImage3* target) override;
     void WMLButtonDown(int32_t x, int32_t y) override;
+    void WMLButtonUp(int32_t x, int32_t y) override;
     void WMMouseMove(int32_t x, int32_t y) override;
     void WMTimer(TimerEvent* event, uintptr_t userData) override;
 
@@ -170,6 +171,11 @@ public:
     int32_t MoveWaypointTo(RouteMark& mark, const NavPlotLatLong& entry);
     // A double click's edit of the user mark under the point; false when there is none.
     bool EditMarkAt(int32_t x, int32_t y);
+    // A press on a route waypoint selects it and arms its drag, which starts once the pointer
+    // moves more than 3 pixels; false when no waypoint is under the press.
+    bool BeginWaypointDrag(int32_t x, int32_t y);
+    // The waypoint being dragged, or null.
+    RouteMark* DraggedWaypoint() const;
     // Deletes the selected user mark (command 1042); false when none is selected.
     bool RemoveSelectedMark();
     // Told before a mark goes by other ways (a station's removal).
@@ -240,4 +246,18 @@ private:
     GxPoint m_rubberTo{kNoRubberBand, kNoRubberBand};
     // Ends what the route tools hold: the mouse, the timer and the line.
     void EndRouteTool();
+    // The waypoint drag: the mark by serial (a station may take it away meanwhile), the press
+    // that armed it.
+    int32_t m_draggedSerial = -1;
+    bool m_dragPending = false;
+    GxPoint m_pressPoint{0, 0};
+    void DragWaypointTo(int32_t x, int32_t y);
+    // A dragged waypoint's new place: water deep enough, and both its legs navigable.
+    bool CheckDraggedWaypoint(RouteMark& mark, int32_t x, int32_t y);
+    // The metres of a view pixel where the own ship may have a waypoint; false where not.
+    bool WaypointSpotAt(int32_t x, int32_t y, double* mx, double* my);
+    // Where the leg to a waypoint starts: the waypoint before it, else the own ship; false with
+    // neither.
+    bool LegStart(RouteMark* previous, double* x, double* y);
+    bool LegNavigable(double x0, double y0, double x1, double y1);
 };

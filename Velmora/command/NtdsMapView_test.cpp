@@ -658,6 +658,83 @@ TEST_F(NtdsMarksTest, TheRouteToolsScrollAtTheEdgeAndDrawTheirLineToThePointer)
     EXPECT_FALSE(view->EdgeScrollTimerRunning());
 }
 
+TEST_F(NtdsMarksTest, AWaypointDraggedIntoDeepWaterStaysThereAndAnywhereElseGoesBack)
+{
+    auto* first = new RouteMark(55000, 50000);
+    auto* second = new RouteMark(60000, 50000);
+    Render();
+    // The metres under a pixel, by the view's own transform.
+    const auto metres = [this](int32_t x, int32_t y) {
+        double c = 0, r = 0, mx = 0, my = 0;
+        view->PixelToGrid(x, y, &c, &r);
+        terrain.CellToMetres(c, r, &mx, &my);
+        return std::pair{mx, my};
+    };
+    // A press and a move of 3 pixels is no drag yet; the 4th pixel starts it.
+    view->WMLButtonDown(300, 150);
+    EXPECT_TRUE(second->Selected());
+    view->WMMouseMove(303, 150);
+    EXPECT_EQ(view->ToolMode(), NtdsMapView::kNoTool);
+    view->WMMouseMove(300, 154);
+    ASSERT_EQ(view->ToolMode(), NtdsMapView::kWaypointDrag);
+    EXPECT_EQ(view->DraggedWaypoint(), second);
+    EXPECT_TRUE(view->EdgeScrollTimerRunning());
+    view->WMMouseMove(300, 170);
+    EXPECT_NEAR(second->GetY(), metres(300, 170).second, 1) << "it follows the pointer";
+    view->WMLButtonUp(300, 180);
+    EXPECT_FALSE(view->IsToolActive());
+    EXPECT_FALSE(view->EdgeScrollTimerRunning());
+    const auto [keptX, keptY] = metres(300, 180);
+    EXPECT_NEAR(second->GetX(), keptX, 1);
+    EXPECT_NEAR(second->GetY(), keptY, 1);
+    EXPECT_EQ(calls, std::vector<std::string>{"route 2"});
+
+    struct Case {
+        int32_t waypoint; // 0 first, 1 second
+        double landEastOf;
+        int32_t toX, toY;
+    } const cases[] = {
+        {1, 62000, 350, 180}, // ashore
+        {1, 1e18, 750, 180},  // off the chart
+        {0, 56500, 240, 150}, // in water, but the leg on to the second crosses land
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        terrain.landEastOf = c.landEastOf;
+        RouteMark* mark = c.waypoint == 0 ? first : second;
+        const double x = mark->GetX(), y = mark->GetY();
+        Render();
+        view->WMLButtonDown(mark->SymbolX(), mark->SymbolY());
+        view->WMMouseMove(c.toX, c.toY);
+        ASSERT_EQ(view->ToolMode(), NtdsMapView::kWaypointDrag);
+        view->WMLButtonUp(c.toX, c.toY);
+        EXPECT_EQ(mark->GetX(), x) << c.toX;
+        EXPECT_EQ(mark->GetY(), y) << c.toX;
+        EXPECT_TRUE(calls.empty()) << c.toX;
+    }
+    terrain.landEastOf = 1e18;
+
+    // Ending the tool puts the waypoint back; a waypoint taken away ends its drag.
+    Render();
+    view->WMLButtonDown(second->SymbolX(), second->SymbolY());
+    view->WMMouseMove(320, 120);
+    view->DoCommand(1054);
+    EXPECT_NEAR(second->GetY(), keptY, 1);
+    view->WMLButtonUp(320, 120);
+    Render();
+    view->WMLButtonDown(second->SymbolX(), second->SymbolY());
+    view->WMMouseMove(320, 120);
+    const int32_t serial = second->Serial();
+    view->OnMarkRemoved(serial);
+    objects.Remove(serial);
+    delete second;
+    EXPECT_FALSE(view->IsToolActive());
+    EXPECT_EQ(view->DraggedWaypoint(), nullptr);
+    view->WMMouseMove(330, 120);
+    view->WMLButtonUp(330, 120);
+    EXPECT_NEAR(first->GetX(), 55000, 1);
+}
+
 TEST_F(NtdsMarksTest, TheRangeCircleToolSetsTheCircleOfThePickedObjectThroughTheClick)
 {
     MapPlatform other(1, 60000, 50000, 0, 0); // 100 pixels east of the centre
