@@ -13,7 +13,15 @@
 #include "Pravel/StaticText.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/frontend/OptionsScreen.h"
+#include "Velmora/graphics/GxLayer3Base.h"
+#include "Velmora/graphics/GxRenderer.h"
+#include "Velmora/graphics/J3dModel.h"
+#include "Velmora/world3d/EffectModules.h"
+#include "Velmora/world3d/SeaFloor.h"
+#include "Velmora/world3d/SeaSurface.h"
+#include "platform/Clock.h"
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/FractalDetail.h"
@@ -120,6 +128,8 @@ double PickPreviewTime(bool underwater, bool night, bool embm)
 
 double PreviewGroundHeight(double px, double py) { return g_previewPanel ? g_previewPanel->Floor().HeightAt(px, py) : -500; }
 
+bool GraphicOptionsPanel::previewOn = true;
+
 GraphicOptionsPanel::GraphicOptionsPanel(BaseWindow* parentWindow, OptionsHost& optionsHost, DisplayDevice* displayDevice)
     : OptionsPanel(parentWindow, "GraphicOptions", 9406, optionsHost), device(displayDevice ? *displayDevice : GameDisplayDevice())
 {
@@ -149,6 +159,7 @@ GraphicOptionsPanel::GraphicOptionsPanel(BaseWindow* parentWindow, OptionsHost& 
 
 GraphicOptionsPanel::~GraphicOptionsPanel()
 {
+    preview.reset();
     if (g_previewPanel == this)
         g_previewPanel = nullptr;
     for (int32_t id = 303; id <= 306; ++id)
@@ -320,17 +331,113 @@ void GraphicOptionsPanel::Hide()
     OptionsPanel::Hide();
 }
 
-void GraphicOptionsPanel::CreatePreview() { g_previewPanel = this; }
+int64_t GraphicOptionsPanel::PreviewNow() const { return previewClock ? previewClock() : platform::Milliseconds(); }
+
+GraphicPreviewServices GraphicOptionsPanel::GameServices()
+{
+    GraphicPreviewServices s;
+    GxLayer3Base* gx = GetGraphicsContext();
+    s.renderer = gx ? gx->Renderer() : nullptr;
+    if (!s.renderer)
+        return s;
+    // The picture's place on the screen scales with the screen's width on both axes.
+    GxRect r{};
+    GetWindowRect(this, &r);
+    const double scale = gx->ScreenWidth() > 0 ? gx->ScreenWidth() * 0.00125 : 1.0;
+    s.x = r.left + static_cast<int32_t>(220 * scale);
+    s.y = r.top + static_cast<int32_t>(145 * scale);
+    s.width = static_cast<int32_t>(300 * scale);
+    s.height = static_cast<int32_t>(245 * scale);
+    s.dataFolder = GetInstallFolders().root;
+    // The models come from the graphics folder's "3d" archive, as in a mission.
+    InstallWorldAllocators(gx->Services().archive, gx->Services().graphicsFolder);
+    s.makers.seaFloor = [](GxRenderer* renderer, Environment* e) { return std::make_unique<SeaFloor>(renderer, e); };
+    s.makers.seaSurface = [](WorldScene* scene, GxRenderer* renderer, Environment* e) {
+        return std::make_unique<SeaSurface>(scene, renderer, e);
+    };
+    AddEffectMakers(s.makers, 555);
+    s.terrain = [](double px, double py, bool, double* elevation, double* ice, int32_t* type, double* iceHeight) {
+        if (!g_previewPanel)
+            return false;
+        if (elevation)
+            *elevation = g_previewPanel->Floor().HeightAt(px, py);
+        if (ice)
+            *ice = 0;
+        if (type)
+            *type = 8;
+        if (iceHeight)
+            *iceHeight = 0;
+        return true;
+    };
+    s.ground = PreviewGroundHeight;
+    s.bumpCapable = Shell().bumpCapable;
+    return s;
+}
+
+void GraphicOptionsPanel::CreatePreview()
+{
+    g_previewPanel = this;
+    if (preview)
+        return;
+    const GraphicPreviewServices services = previewServices ? previewServices() : GameServices();
+    ShowFrameRate(0);
+    if (!services.renderer)
+        return;
+    preview = std::make_unique<GraphicPreview>(services, block, underwater, night, storm, PreviewNow());
+}
 
 void GraphicOptionsPanel::DestroyPreview()
 {
+    preview.reset();
     if (g_previewPanel == this)
         g_previewPanel = nullptr;
 }
 
+void GraphicOptionsPanel::ShowFrameRate(int32_t frames)
+{
+    char rate[64] = {};
+    if (!FormatText(rate, sizeof rate, 1234, "d", frames))
+        std::snprintf(rate, sizeof rate, "%d", frames);
+    if (frameRate)
+        frameRate->SetText(rate);
+}
+
+std::string GraphicOptionsPanel::FrameRateText() const { return frameRate ? frameRate->GetText() : ""; }
+
+void GraphicOptionsPanel::Draw(int32_t force)
+{
+    OptionsPanel::Draw(force);
+    if (!visible || !preview || !previewOn)
+        return;
+    GxLayer3Base* gx = GetGraphicsContext();
+    if (gx)
+        gx->UnlockScreen();
+    const int32_t frames = preview->Frame(PreviewNow());
+    if (gx)
+        gx->LockScreen();
+    if (frames >= 0)
+        ShowFrameRate(frames);
+    // A live picture: the next frame draws again.
+    InvalidateWin(this);
+}
+
 int32_t GraphicOptionsPanel::WMChar(int32_t code, int32_t)
 {
-    return code == '3' ? 1 : 0;
+    switch (code) {
+    case '3':
+        previewOn = !previewOn;
+        // Turned on again, the clock goes on from now rather than jumping the time it was off.
+        if (previewOn && preview)
+            preview->Resume(PreviewNow());
+        return 1;
+    case '+':
+    case '=':
+    case '-':
+        if (preview)
+            preview->ShiftClock(code == '-' ? -3600 : 3600);
+        return 1;
+    default: return 0;
+    }
 }
 
 int32_t GraphicOptionsPanel::handleCommand(int32_t command, intptr_t value)
@@ -345,17 +452,33 @@ int32_t GraphicOptionsPanel::handleCommand(int32_t command, intptr_t value)
     }
     if (command >= 303 && command <= 306) {
         block.TerrainAnimWater = command - 303;
+        if (preview)
+            preview->Apply(block);
         return 1;
     }
     switch (command) {
-    case 313: underwater = !underwater; return 1;
-    case 314: storm = !storm; return 1;
-    case 315: night = !night; return 1;
+    case 313:
+        underwater = !underwater;
+        if (preview)
+            preview->SetUnderwater(underwater);
+        return 1;
+    case 314:
+        storm = !storm;
+        if (preview)
+            preview->SetStorm(storm);
+        return 1;
+    case 315:
+        night = !night;
+        if (preview)
+            preview->SetNight(night);
+        return 1;
     default: break;
     }
     for (const SwitchRow& row : kSwitches)
         if (row.id == command && row.setting) {
             block.*(row.setting) = !(block.*(row.setting));
+            if (preview)
+                preview->Apply(block);
             return 1;
         }
     return 0;

@@ -2,10 +2,13 @@
 // display at once, and the preview of the sea that follows the switches.
 #pragma once
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Velmora/frontend/DisplaySwitch.h"
+#include "Velmora/frontend/GraphicPreview.h"
 #include "Velmora/frontend/OptionsPanel.h"
 
 class ComboBox;
@@ -48,6 +51,9 @@ public:
     void unloadMemObjects() override;
     void Show() override;
     void Hide() override;
+    // The preview draws itself over the panel every frame while it is on.
+    void Draw(int32_t force) override;
+    // "3" turns the preview off and on (for slow machines); "+" and "-" move its clock an hour.
     int32_t WMChar(int32_t code, int32_t kind) override;
     int32_t handleCommand(int32_t id, intptr_t value) override;
 
@@ -60,10 +66,18 @@ public:
     void ChooseModeItem(int32_t item);
     void FillModeList(int32_t adapterIndex);
 
-    // The preview exists only once the 3D world scene is there; until then nothing is made and
-    // the frame-rate label shows 0.
+    // The preview lives while the tab is shown, when there is a renderer to draw it; the
+    // frame-rate label shows 0 until its first second.
     void CreatePreview();
     void DestroyPreview();
+    GraphicPreview* Preview() const { return preview.get(); }
+    // What the preview is made with; empty: the game's renderer, sea and effects.
+    std::function<GraphicPreviewServices()> previewServices;
+    // The preview's clock in milliseconds; empty: the game's.
+    std::function<int64_t()> previewClock;
+    // Program-wide: "3" switches the preview off for slow machines.
+    static bool previewOn;
+    std::string FrameRateText() const;
 
     ComboBox* AdapterList() const { return adapters; }
     ComboBox* ModeList() const { return modes; }
@@ -88,4 +102,8 @@ private:
     StaticText* frameRate = nullptr;
     PreviewFloor floor;
     bool underwater = false, night = false, storm = false;
+    std::unique_ptr<GraphicPreview> preview;
+    int64_t PreviewNow() const;
+    void ShowFrameRate(int32_t frames);
+    GraphicPreviewServices GameServices();
 };

@@ -16,6 +16,8 @@
 #include "Velmora/frontend/OptionsGauge.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/HotkeyTable.h"
+#include "Velmora/world3d/RecordingRendererTesting.h"
+#include "Velmora/world3d/WorldScene.h"
 
 namespace {
 
@@ -275,6 +277,57 @@ TEST_F(OptionsDisplay, ThePreviewFloorWrapsAndIsNeverReadOutside)
     EXPECT_EQ(PreviewGroundHeight(1000, 4000), floor.HeightAt(1000, 4000));
     Drop(panel);
     EXPECT_EQ(PreviewGroundHeight(1000, 4000), -500);
+}
+
+TEST_F(OptionsDisplay, ThePreviewLivesWhileTheTabShowsAndFollowsItsSwitches)
+{
+    RecordingRenderer renderer;
+    int64_t now = 5000;
+    g_config.TransparentWater = false;
+    GraphicOptionsPanel* panel = MakePanel();
+    panel->previewServices = [&] {
+        GraphicPreviewServices s;
+        s.renderer = &renderer;
+        return s;
+    };
+    panel->previewClock = [&] { return now; };
+    EXPECT_EQ(panel->Preview(), nullptr);
+    panel->Show();
+    ASSERT_NE(panel->Preview(), nullptr);
+    panel->handleCommand(307, 0);
+    EXPECT_TRUE(panel->Preview()->Scene().transparentWater) << "the tab's copy, not the stored setting";
+    EXPECT_FALSE(g_config.TransparentWater);
+    panel->handleCommand(315, 0);
+    EXPECT_EQ(panel->Preview()->Clock(), 82800) << "night";
+    panel->handleCommand(305, 0);
+    EXPECT_EQ(panel->Preview()->WaterAnimation(), 6);
+
+    // Each draw is a frame; a second of them shows on the frame-rate label.
+    const std::string noFrames = panel->FrameRateText();
+    now += 400;
+    panel->Draw(1);
+    EXPECT_EQ(panel->FrameRateText(), noFrames);
+    now += 600;
+    panel->Draw(1);
+    EXPECT_NE(panel->FrameRateText(), noFrames);
+    EXPECT_NEAR(panel->Preview()->Clock(), 82801, 1e-9);
+    // "3" stops it, and turned on again it goes on from the clock it stopped at.
+    panel->WMChar('3', 0);
+    now += 5000;
+    panel->Draw(1);
+    EXPECT_NEAR(panel->Preview()->Clock(), 82801, 1e-9);
+    panel->WMChar('3', 0);
+    EXPECT_TRUE(GraphicOptionsPanel::previewOn);
+    now += 100;
+    panel->Draw(1);
+    EXPECT_NEAR(panel->Preview()->Clock(), 82801.1, 1e-9);
+    panel->WMChar('+', 0);
+    EXPECT_NEAR(panel->Preview()->Clock(), 86401.1, 1e-9);
+
+    panel->Hide();
+    EXPECT_EQ(panel->Preview(), nullptr);
+    EXPECT_EQ(PreviewGroundHeight(1000, 4000), -500);
+    Drop(panel);
 }
 
 TEST(OptionsPreview, TheTimeOfDayFollowsTheSwitches)
