@@ -67,3 +67,24 @@ awk -v dx=$((w1x - sx)) -v dy=$((sy - w1y)) -v h="$(awk '$3 == 100 && $1 ~ /^[0-
   if (h == "" || d > 4 || d < -4) { print "heading " h ", the first waypoint bears " b; exit 1 }
   print "heading " h " for the first waypoint at " b
 }' || exit 1
+
+# A route that starts 3 pixels (375 m) ahead: the boat passes its first waypoint, which then goes
+# from the chart, and turns for the second, 5 km east of it.
+rm -rf D
+{ echo "4000 move 400 300"; click 12000 400 297; click 13000 440 297; echo "14000 rdown 700 500"; echo "14050 rup 700 500"; } >ev.txt
+"$bin/Velmora" --mission Keldran.ms --frames 2000 --fixed-step 50 --order 1,1100,0 --order 11,1055,0 --events ev.txt \
+  --nav-report 10 --report 10 --dump-dir D >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+# The reports with both waypoints, then the last one: only the second is left.
+awk '$1 == "navreport" { t = $2; n[t] = 0 } $1 == "navobj" && $3 == 6 { ++n[t]; s[t] = s[t] " " $2 } END { for (t in n) print t, n[t], s[t] }' out.txt |
+  sort -n >route.txt
+read -r _ _ a b < <(awk '$2 == 2' route.txt | head -1)
+read -r tl nl left < <(tail -1 route.txt)
+[ -n "$a" ] && [ "$nl" = 1 ] && [ "$left" = "$b" ] || { echo "the first waypoint did not go as she passed it:"; cat route.txt; exit 1; }
+read -r _ _ _ sx sy _ < <(awk -v t="$tl" '$1 == "navreport" { on = ($2 == t) } on && $1 == "navobj" && $3 == 0' out.txt)
+read -r _ _ _ wx wy _ < <(awk -v t="$tl" '$1 == "navreport" { on = ($2 == t) } on && $1 == "navobj" && $3 == 6' out.txt)
+awk -v dx=$((wx - sx)) -v dy=$((sy - wy)) -v h="$(awk '$3 == 100 && $1 ~ /^[0-9]/ { h = $8 } END { print h }' out.txt)" 'BEGIN {
+  b = atan2(dx, dy) * 57.29578; if (b < 0) b += 360
+  d = h - b; while (d > 180) d -= 360; while (d < -180) d += 360
+  if (h == "" || d > 4 || d < -4) { print "heading " h ", the second waypoint bears " b; exit 1 }
+  print "first waypoint passed and gone; heading " h " for the second at " b
+}' || exit 1
