@@ -622,6 +622,8 @@ void NtdsMapView::UpdateRubberBand(int32_t x, int32_t y)
 
 void NtdsMapView::WMMouseMove(int32_t x, int32_t y)
 {
+    if (const char* cursor = ToolCursor(toolMode); cursor && layer)
+        layer->SetCursor(cursor, true);
     if (toolMode == kRoute || toolMode == kWaypoint) {
         if (edgeScrollEnabled)
             ScrollAtEdge(GxPoint{x, y}, 1);
@@ -669,6 +671,30 @@ void NtdsMapView::DrawPointerInfo(GxImage3* target)
     }
 }
 
+const char* ToolCursor(int32_t tool)
+{
+    switch (tool) {
+    case NtdsMapView::kRangeRing:
+    case NtdsMapView::kRangeCircle: return "rngcircle.bmp";
+    case NtdsMapView::kCourse: return "position.bmp";
+    case NtdsMapView::kRoute:
+    case NtdsMapView::kWaypoint: return "waypoint.bmp";
+    case NtdsMapView::kTextMark: return "cross.bmp";
+    case NtdsMapView::kAttackPoint: return "attackpt.bmp";
+    default: return nullptr;
+    }
+}
+
+void NtdsMapView::RestoreToolCursor()
+{
+    if (!m_cursorSaved)
+        return;
+    m_cursorSaved = false;
+    if (layer)
+        layer->SetCursor(m_savedCursor.empty() ? "arrow.bmp" : m_savedCursor.c_str(), true);
+    m_savedCursor.clear();
+}
+
 bool NtdsMapView::SetTool(int32_t tool)
 {
     if (toolMode != kNoTool || tool <= kNoTool || tool > kAttackPoint || tool == kMeasure)
@@ -689,6 +715,11 @@ bool NtdsMapView::SetTool(int32_t tool)
     }
     toolMode = tool;
     m_clickStage = 0;
+    if (layer && ToolCursor(tool)) {
+        m_savedCursor = layer->GetCursorName();
+        m_cursorSaved = true;
+        layer->SetCursor(ToolCursor(tool), true);
+    }
     if (tool == kRoute || tool == kWaypoint) {
         const GxPoint p = PointerInView();
         UpdateRubberBand(p.x, p.y);
@@ -711,6 +742,7 @@ void NtdsMapView::CancelTool()
     m_clickStage = 0;
     m_circleTarget = -1;
     toolMode = kNoTool;
+    RestoreToolCursor();
     m_attackPoint = nullptr;
     if (was == kRoute && m_world.sendRouteToHelm)
         m_world.sendRouteToHelm(1);
@@ -750,33 +782,29 @@ bool NtdsMapView::NotePress()
 
 void NtdsMapView::WMLButtonDown(int32_t x, int32_t y)
 {
-    switch (toolMode) {
-    case kCourse:
-        OnCourseClick(x, y);
-        return;
-    case kRangeRing:
-        OnRangeRingClick(x, y);
-        return;
+    const int32_t tool = toolMode;
+    switch (tool) {
+    case kCourse: OnCourseClick(x, y); break;
+    case kRangeRing: OnRangeRingClick(x, y); break;
     case kRoute:
-    case kWaypoint:
-        OnWaypointClick(x, y);
-        return;
+    case kWaypoint: OnWaypointClick(x, y); break;
     case kTextMark:
         PlaceTextMarkAt(x, y);
         toolMode = kNoTool;
-        return;
+        break;
     case kMeasure:
         toolMode = kNoTool;
         ChartWindow::WMLButtonDown(x, y);
-        return;
-    case kRangeCircle:
-        OnRangeCircleClick(x, y);
-        return;
-    case kAttackPoint:
-        OnAttackPointClick(x, y);
-        return;
-    default:
         break;
+    case kRangeCircle: OnRangeCircleClick(x, y); break;
+    case kAttackPoint: OnAttackPointClick(x, y); break;
+    default: break;
+    }
+    if (tool != kNoTool) {
+        // A click that ended its tool gives the pointer back.
+        if (toolMode == kNoTool)
+            RestoreToolCursor();
+        return;
     }
     if (NotePress() && EditMarkAt(x, y))
         return;

@@ -53,6 +53,8 @@ struct NtdsMapWorld {
 int32_t CourseTowardClick(int32_t ox, int32_t oy, int32_t x, int32_t y);
 // Two presses count as a double click when the second comes more than 0 and under 350 ms later.
 bool IsDoubleClick(int64_t lastMs, int64_t nowMs);
+// The pointer a tool shows (null: the chart's own).
+const char* ToolCursor(int32_t tool);
 // Leader length in pixels of a speed in knots: twice the speed, at most 20.
 int32_t LeaderLength(double knots);
 // The bearing-line colour of a sensor slot (0x00RRGGBB); slots past the table take the colour
@@ -246,6 +248,10 @@ private:
     GxPoint m_rubberTo{kNoRubberBand, kNoRubberBand};
     // Ends what the route tools hold: the mouse, the timer and the line.
     void EndRouteTool();
+    // A tool shows its own pointer; the one it replaced comes back when the tool ends.
+    std::string m_savedCursor;
+    bool m_cursorSaved = false;
+    void RestoreToolCursor();
     // The waypoint drag: the mark by serial (a station may take it away meanwhile), the press
     // that armed it.
     int32_t m_draggedSerial = -1;

@@ -760,6 +760,40 @@ TEST_F(NtdsMarksTest, TheRangeCircleToolSetsTheCircleOfThePickedObjectThroughThe
     EXPECT_FALSE(view->IsToolActive());
 }
 
+TEST_F(NtdsMarksTest, EachToolShowsItsPointerAndEndingItGivesTheOldOneBack)
+{
+    struct Case {
+        int32_t tool;
+        const char* cursor;
+        int32_t clicks; // that end it; 0: a right click does
+    } const cases[] = {
+        {NtdsMapView::kRangeRing, "rngcircle.bmp", 2}, {NtdsMapView::kRangeCircle, "rngcircle.bmp", 0},
+        {NtdsMapView::kCourse, "position.bmp", 1},     {NtdsMapView::kRoute, "waypoint.bmp", 0},
+        {NtdsMapView::kWaypoint, "waypoint.bmp", 1},   {NtdsMapView::kTextMark, "cross.bmp", 1},
+        {NtdsMapView::kAttackPoint, "attackpt.bmp", 1},
+    };
+    for (const Case& c : cases) {
+        layer.SetCursor("hand.bmp", false);
+        ASSERT_TRUE(view->SetTool(c.tool)) << c.cursor;
+        EXPECT_EQ(layer.GetCursorName(), c.cursor);
+        view->WMMouseMove(250, 120);
+        EXPECT_EQ(layer.GetCursorName(), c.cursor) << "a move keeps it";
+        for (int32_t i = 0; i < c.clicks; ++i)
+            Click(250 + 10 * i, 120);
+        if (!c.clicks)
+            view->WMRButtonDown(250, 120);
+        EXPECT_FALSE(view->IsToolActive()) << c.cursor;
+        EXPECT_EQ(layer.GetCursorName(), "hand.bmp") << c.cursor;
+    }
+    // A range ring's first click keeps the tool and its pointer.
+    layer.SetCursor("arrow.bmp", false);
+    view->SetTool(NtdsMapView::kRangeRing);
+    Click(250, 120);
+    EXPECT_EQ(layer.GetCursorName(), "rngcircle.bmp");
+    view->DoCommand(1054);
+    EXPECT_EQ(layer.GetCursorName(), "arrow.bmp");
+}
+
 TEST_F(NtdsMarksTest, ToolsAreRefusedDuringATool)
 {
     ASSERT_TRUE(view->SetTool(NtdsMapView::kCourse));
