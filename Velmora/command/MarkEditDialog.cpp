@@ -9,6 +9,7 @@
 #include "Pravel/EditBox.h"
 #include "Pravel/Font.h"
 #include "Pravel/ReadOut.h"
+#include "Pravel/SimpleButton.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/GameContainer.h"
@@ -46,6 +47,21 @@ int32_t MarkDialogWidth(int32_t characters)
 
 int32_t TextMarkDialogWidth() { return MarkDialogWidth(50); }
 
+// The marks' own small OK and Cancel, 23 pixels square, at the lower right.
+void MakeMarkButtons(FramedDialog& dialog)
+{
+    dialog.sharedButtons = 1;
+    const struct {
+        int32_t id;
+        const char* strip;
+        int32_t fromRight;
+    } buttons[] = {{kDialogOK, "gen_dlg_ok_sm.bmp", 54}, {kDialogCancel, "gen_dlg_cancel_sm.bmp", 123}};
+    for (const auto& b : buttons) {
+        auto* button = new SimpleButton(&dialog, b.id, dialog.w - b.fromRight, dialog.h - 40, 23, 23, b.strip, 2, SimpleButton::kPush);
+        button->SetCursorBitmap("hand.bmp");
+    }
+}
+
 } // namespace
 
 TextMarkDialog::TextMarkDialog(BaseWindow* owner, TextMark& mark)
@@ -59,7 +75,7 @@ TextMarkDialog::TextMarkDialog(BaseWindow* owner, TextMark& mark)
     m_box->SetTextColor(0xFFFFFF);
     m_box->SetMaxLength(static_cast<int32_t>(TextMark::kMaxText));
     m_box->SetText(mark.Text().empty() ? m_placeholder.c_str() : mark.Text().c_str());
-    CreateOkCancelButtons(this, nullptr, nullptr, nullptr, nullptr, "OK", "Cancel");
+    MakeMarkButtons(*this);
     SetFocusWindow(m_box);
 }
 
@@ -97,7 +113,7 @@ RangeRingDialog::RangeRingDialog(BaseWindow* owner, RangeRingMark& mark)
     m_box->SetTextColor(0xFFFFFF);
     m_box->SetMaxLength(40);
     m_box->SetText(mark.Name().empty() ? m_placeholder.c_str() : mark.Name().c_str());
-    CreateOkCancelButtons(this, nullptr, nullptr, nullptr, nullptr, "OK", "Cancel");
+    MakeMarkButtons(*this);
     SetFocusWindow(m_box);
 }
 
@@ -190,7 +206,7 @@ WaypointDialog::WaypointDialog(BaseWindow* owner, const NavPlotLatLong& shown, P
         side->SelectItem(values[r][2] ? 1 : 0);
         side->loadMemObjects();
     }
-    CreateOkCancelButtons(this, nullptr, nullptr, nullptr, nullptr, "OK", "Cancel");
+    MakeMarkButtons(*this);
 }
 
 NavPlotLatLong WaypointDialog::Entry() const

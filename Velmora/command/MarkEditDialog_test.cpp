@@ -9,6 +9,7 @@
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/EditBox.h"
 #include "Pravel/ReadOut.h"
+#include "Pravel/SimpleButton.h"
 #include "Velmora/command/MapMarks.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/MarkEditDialog.h"
@@ -102,6 +103,31 @@ TEST_F(MarkEditTest, TheWaypointEntryShowsThePositionAndStaysOpenOnARefusal)
     const NavPlotLatLong e = placed[1];
     EXPECT_EQ(std::vector<int32_t>({e.latitudeDegrees, e.latitudeMinutes, e.south, e.longitudeDegrees, e.longitudeMinutes, e.west}),
               std::vector<int32_t>({90, 7, 0, 145, 0, 1}));
+}
+
+TEST_F(MarkEditTest, EveryMarkDialogHasTheSmallOkAndCancelAtItsLowerRight)
+{
+    MapObjectList list;
+    TextMark note(0, 0);
+    RangeRingMark ring(0, 0, 0, 1828.8);
+    std::vector<std::unique_ptr<FramedDialog>> dialogs;
+    dialogs.push_back(std::make_unique<TextMarkDialog>(panel.get(), note));
+    dialogs.push_back(std::make_unique<RangeRingDialog>(panel.get(), ring));
+    dialogs.push_back(std::make_unique<WaypointDialog>(panel.get(), NavPlotLatLong{}, nullptr));
+    for (auto& d : dialogs) {
+        const struct {
+            int32_t id;
+            const char* strip;
+            int32_t x;
+        } expected[] = {{3, "gen_dlg_ok_sm.bmp", d->w - 54}, {4, "gen_dlg_cancel_sm.bmp", d->w - 123}};
+        for (const auto& e : expected) {
+            auto* b = dynamic_cast<SimpleButton*>(d->FindChildById(e.id));
+            ASSERT_NE(b, nullptr) << e.strip;
+            EXPECT_EQ(b->bitmap, e.strip);
+            EXPECT_EQ(std::vector<int32_t>({b->x - d->x, b->y - d->y, b->w, b->h}), std::vector<int32_t>({e.x, d->h - 40, 23, 23}))
+                << e.strip;
+        }
+    }
 }
 
 TEST_F(MarkEditTest, AMarkThatGoesClosesItsOpenEditFirst)
