@@ -101,7 +101,8 @@ RangeRingDialog::RangeRingDialog(BaseWindow* owner, RangeRingMark& mark)
     m_whole->SetMinValue(0);
     m_whole->SetMaxValue(300);
     m_whole->SetValue(whole, 0);
-    const int32_t dotX = m_whole->x + m_whole->w + 2;
+    // Children's places are the screen's; the next one goes after it inside the dialog.
+    const int32_t dotX = m_whole->x - x + m_whole->w + 2;
     new StaticText(this, 9003, dotX, 17, ".", font, nullptr, 0, 0, 0);
     m_tenths = new TextReadOut(this, 9002, dotX + MarkDialogTextWidth(".") + 2, 16, 1, 1, 0, font, 0);
     m_tenths->SetMinValue(0);
@@ -190,15 +191,16 @@ WaypointDialog::WaypointDialog(BaseWindow* owner, const NavPlotLatLong& shown, P
         degrees->SetMinValue(0);
         degrees->SetMaxValue(kWaypointMaxDegrees[r]);
         degrees->SetValue(std::clamp(values[r][0], 0, kWaypointMaxDegrees[r]), 0);
-        int32_t x = label(9012 + 3 * r, degrees->x + degrees->w + 4, MarkDialogText(1165));
+        // Children's places are the screen's; each next one goes after it inside the dialog.
+        int32_t next = label(9012 + 3 * r, degrees->x - x + degrees->w + 4, MarkDialogText(1165));
         TextReadOut*& minutes = m_fields[2 * r + 1];
-        minutes = new TextReadOut(this, 9002 + 2 * r, x, y, 2, 1, 0, font, 0);
+        minutes = new TextReadOut(this, 9002 + 2 * r, next, y, 2, 1, 0, font, 0);
         minutes->SetMinValue(0);
         minutes->SetMaxValue(59);
         minutes->SetValue(std::clamp(values[r][1], 0, 59), 0);
-        x = label(9013 + 3 * r, minutes->x + minutes->w + 4, MarkDialogText(1166));
+        next = label(9013 + 3 * r, minutes->x - x + minutes->w + 4, MarkDialogText(1166));
         ComboBox*& side = m_hemispheres[r];
-        side = new ComboBox(this, 9005 + r, ComboBox::kDropDownList, x, y, kHemisphereWidth, 20, 60, nullptr, font, "cbbutton.bmp", 20, 0);
+        side = new ComboBox(this, 9005 + r, ComboBox::kDropDownList, next, y, kHemisphereWidth, 20, 60, nullptr, font, "cbbutton.bmp", 20, 0);
         side->SetTextColor(0xFFFFFF);
         side->SetCursorBitmap("hand.bmp");
         for (int32_t item : kWaypointItems[r])

@@ -53,6 +53,8 @@ TEST_F(MarkEditTest, TheRingDialogShowsTheRadiusAndKeepsWhatWasNotChanged)
         RangeRingMark ring(0, 0, 0, 1828.8);
         ring.SetRingRadius(12.37);
         auto dialog = std::make_unique<RangeRingDialog>(panel.get(), ring);
+        EXPECT_GT(dialog->Tenths()->x, dialog->Whole()->x + dialog->Whole()->w);
+        EXPECT_LT(dialog->Tenths()->x, dialog->Whole()->x + dialog->Whole()->w + 40) << "just after the whole part";
         EXPECT_EQ(dialog->Whole()->GetValue(), 12);
         EXPECT_EQ(dialog->Tenths()->GetValue(), 3);
         if (c.command)
@@ -87,6 +89,14 @@ TEST_F(MarkEditTest, TheWaypointEntryShowsThePositionAndStaysOpenOnARefusal)
     EXPECT_EQ(dialog->Hemisphere(0)->GetSelectedIndex(), 1) << "south";
     EXPECT_EQ(dialog->Hemisphere(1)->GetSelectedIndex(), 0) << "east";
     EXPECT_GE(dialog->w, 390);
+    // Each row reads left to right inside the dialog: degrees, minutes, the hemisphere.
+    for (int32_t r = 0; r < 2; ++r) {
+        const BaseWindow* parts[3] = {dialog->Field(2 * r), dialog->Field(2 * r + 1), dialog->Hemisphere(r)};
+        for (int32_t i = 0; i < 3; ++i) {
+            EXPECT_GE(parts[i]->x, dialog->x + (i ? parts[i - 1]->x - dialog->x + parts[i - 1]->w : 0)) << r << " " << i;
+            EXPECT_LE(parts[i]->x + parts[i]->w, dialog->x + dialog->w) << r << " " << i;
+        }
+    }
 
     // The changed fields and sides reach the waypoint; a refusal is named and keeps the dialog.
     dialog->Field(0)->SetValue(90, 0);
