@@ -346,6 +346,35 @@ TEST_F(DocumentFileTest, AnOldMissionFindsItsPartnersByName)
     EXPECT_EQ(document->formations[0].leader, lead);
 }
 
+TEST_F(DocumentFileTest, AnImportedMissionIsNamedForItsSaveAsACurrentOne)
+{
+    // An old mission of the text format; an import names the document NAME.mu beside it, cut at
+    // the first '.' of the file's own name only, so a Save writes the current format there.
+    std::filesystem::create_directories("missions/my.missions");
+    const std::string old = "VERSION 1\nLATLONG 57 5\n"
+                            "ENTITY SUBENTITY\nCOUNTRY \"Veltmark\"\nCLASS \"Haldor\"\nSHIP \"Haldor\"\nALLIANCE 0\nPOS 1000 1000 -100\n"
+                            "UNIQUENAME \"Lead\"\nEND\n";
+    struct Case {
+        const char* imported;
+        const char* named;
+    } cases[] = {
+        {"missions/old.lgn", "missions/old.mu"},
+        {"missions/my.missions/old.lgn", "missions/my.missions/old.mu"},
+        {"missions/old.v1.lgn", "missions/old.mu"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(c.imported, std::ios::binary) << old;
+        ASSERT_TRUE(document->Load(c.imported, true)) << c.imported;
+        EXPECT_EQ(document->fileName, c.named);
+        ASSERT_NE(document->FindPlatformByName("Lead"), nullptr) << c.imported;
+        std::string path = document->fileName;
+        ASSERT_TRUE(document->WriteMission(path));
+        EXPECT_EQ(path, c.named);
+        EXPECT_EQ(ReadFile(c.named).rfind("VERSION 2\n", 0), 0u) << c.named;
+        EXPECT_EQ(ReadFile(c.imported), old) << c.imported;
+    }
+}
+
 TEST_F(DocumentFileTest, APasswordPacksTheMissionAndOnlyTheExactOneOpensIt)
 {
     Add(2, 130, 20, 20);
