@@ -27,6 +27,8 @@ grep -q "^valid " out.txt || fail "nothing validated"
 "$bin/missioncheck" "first.$ext" --db "$sample" | grep -v '^TOTALNUMSIDES' >first.txt
 [ -s sample.txt ] || fail "missioncheck printed nothing"
 diff -u sample.txt first.txt || fail "missioncheck reads the written mission otherwise"
+# missioncheck prints no route targets: the written mission keeps each of them.
+diff -u <(grep '^TACTICTARGET' "$source") <(grep '^TACTICTARGET' "first.$ext") || fail "a tactic target was not kept"
 edit "open first.$ext" "write second.$ext" >out2.txt || fail "the second round failed: $(cat out2.txt err.txt)"
 cmp first.$ext second.$ext || fail "the second round differs"
 echo "missionedit sample $mission ok"
