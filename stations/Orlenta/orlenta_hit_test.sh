@@ -32,15 +32,16 @@ enabled=$(grep -c '^torpedo enabled$' err.txt)
 
 # The torpedo's reports: distance run from the launch point and heading. Once on its gyro course
 # (from 10 s after the launch, as soon as a report shows it there: a loaded machine may report the
-# turn onto it late) it holds it for at least a kilometre (seeker off), then turns by more than 3
-# degrees (homing).
+# turn onto it late) it holds it for at least a kilometre (seeker off), then turns off it by 2
+# degrees or more (homing: the gyro course leads Arlet's 8 knots well, so the seeker has only a few
+# degrees left to correct).
 awk -v id="$id" -v t0="$t" -v lx="$lx" -v ly="$ly" -v g="$gyro" '
   $1 ~ /^[0-9]/ && $2 == id && $1 >= t0 + 10 {
     run = sqrt(($5 - lx) ^ 2 + ($6 - ly) ^ 2); d = $8 - g; while (d > 180) d -= 360; while (d < -180) d += 360
     if (d < 0) d = -d
     if (!on && d <= 3) on = 1
     if (!on) next
-    if (d > 3 && turned == "") turned = run
+    if (d >= 2 && turned == "") turned = run
     if (turned == "") straight = run
   }
   END {

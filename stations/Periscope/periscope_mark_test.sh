@@ -1,12 +1,13 @@
 #!/bin/bash
 # The periscope's mark in a mission, off-screen on a copy of the sample install: in Skerry the
 # periscope is raised and turned twice to the right (10 degrees of heading plus 350 relative:
-# due north), and Mark hands the frigate Arlet, on that line 3.7 km off, to the contact plot.
+# due north), and Mark at 8 s hands the frigate Arlet, on that line 3.7 km off, to the contact plot
+# (she steams east at 8 knots, half a degree off the line by then).
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" periscopemark
 fresh_install
 cd "$dir"
 "$bin/Velmora" --mission Skerry.ms --frames 600 --fixed-step 50 --station-log --report 5 --press 2,9080,13812,0 \
-  --press 3,9080,13802,0 --press 4,9080,13802,0 --press 20,9080,13805,0 >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  --press 3,9080,13802,0 --press 4,9080,13802,0 --press 8,9080,13805,0 >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
 grep -q '^action [0-9.]* 9080 13812 ' out.txt || { echo "no raise"; exit 1; }
 arlet=$(awk '$NF == "\"Arlet\"" {print $2; exit}' out.txt)
 [ -n "$arlet" ] || { echo "no report of Arlet"; exit 1; }

@@ -1,13 +1,14 @@
 #!/bin/bash
 # The periscope's picture in a mission, off-screen on a copy of the sample install: raised in
-# Skerry, the view holds the frigate Arlet where the mission without her holds only sea. The
+# Skerry, the view holds the frigate Arlet at 10 s (before her 8 knots carry her off the line and
+# her wake trails far west of her) where the mission without her holds only sea. The
 # pixels that differ centre within 8 columns of 357 (401 - 103 x tan 10 / tan 22.5: 10 degrees
 # off the view's axis, the field of view vertical as the scene's) and 25 rows of the horizon, 380.
 # The magnification, "1.0 x" at the widest, reads in green in the view's top left corner.
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" periscopescope
 for mission in Skerry SkerryEmpty; do
   fresh_install
-  (cd "$dir" && "$bin/Velmora" --mission "$mission.ms" --frames 600 --fixed-step 50 --press 2,9080,13812,0 --snapshot 25,scope \
+  (cd "$dir" && "$bin/Velmora" --mission "$mission.ms" --frames 600 --fixed-step 50 --press 2,9080,13812,0 --snapshot 10,scope \
     --dump-dir "D$mission" >"$mission.txt" 2>&1) || { echo "$mission: status $?"; tail -20 "$dir/$mission.txt"; exit 1; }
   [ -f "$dir/D$mission/scope.bmp" ] || { echo "$mission: no scope shot"; exit 1; }
 done

@@ -35,8 +35,8 @@ awk -v n="$n" -v x="$cx" -v y="$cy" -v b="$bearing" -v r="$range" 'BEGIN {
   printf "echo at %.2f degrees, %.2f pixels off the expected radius\n", e, far
   exit !(n > 0 && off <= 3 && far <= 6) }' || { echo "the echo is not where Arlet is"; exit 1; }
 # As an operator sees it: against the scope's background (its commonest colour), Arlet's echo is at
-# least three times brighter than the median of the lit pixels, and nine in ten pixels away from
-# her are dark. What both shots show alike (the cursor, the rings) is the scope's overlay, no echo.
+# least three times brighter than the median of the lit pixels away from her (at 8 knots her echo
+# smears over several pixels of its own), and nine in ten pixels away from her are dark. What both shots show alike (the cursor, the rings) is the scope's overlay, no echo.
 paste <(tail -c +55 "$dir/DSkerry/scope.bmp" | od -An -tu1 -v -w2400) \
   <(tail -c +55 "$dir/DSkerryEmpty/scope.bmp" | od -An -tu1 -v -w2400) | awk -v b="$bearing" -v r="$range" '
   BEGIN { ex = 476 + 145 * r / 10000 * sin(b * 3.14159265358979 / 180); ey = 252 - 145 * r / 10000 * cos(b * 3.14159265358979 / 180) }
@@ -50,10 +50,10 @@ paste <(tail -c +55 "$dir/DSkerry/scope.bmp" | od -An -tu1 -v -w2400) \
     for (k in colour) {
       split(colour[k], v, " "); d = 0; for (i = 1; i <= 3; ++i) d += v[i] > g[i] ? v[i] - g[i] : g[i] - v[i]
       if (same[k] && d > 0) continue
-      if (d > 8) { ++hist[d]; ++n }
       split(k, p, ","); if ((p[1] - ex) ^ 2 + (p[2] - ey) ^ 2 <= 64) { if (d > echo) echo = d; continue }
+      if (d > 8) { ++hist[d]; ++n }
       if (d <= 8) ++dark; ++away
     }
     for (d = 0; d <= 765 && seen < (n + 1) / 2; ++d) { seen += hist[d]; median = d }
-    printf "echo %d, median of the lit pixels %d (%d lit), %.1f %% dark away from her\n", echo, median, n, 100 * dark / away
+    printf "echo %d, median of the lit pixels away from her %d (%d lit), %.1f %% dark away from her\n", echo, median, n, 100 * dark / away
     exit !(echo >= 3 * median && dark >= 0.9 * away) }' || { echo "the echo does not stand out of the scope"; exit 1; }

@@ -2,8 +2,9 @@
 # A sample mission through the editor: it opens without a shown report, every platform has a
 # tactic or a leader (the check before a save refuses one without), it writes what missioncheck
 # reads as the sample (the side count aside: the editor counts the sides its platforms use), and
-# what the editor wrote saves again byte for byte. Slow platforms below their class's slowest
-# speed still stop a save (text 551): the samples keep the speeds their station tests rely on.
+# what the editor wrote saves again byte for byte. The save's own check passes with no message
+# box at all: no platform below its class's slowest speed (551), none without a tactic (401), no
+# route target naming a platform the mission lacks (1594).
 #   missionedit_samples_test.sh BIN_DIR SAMPLE_DIR MISSION
 set -u
 bin=$1 sample=$2 mission=$3
@@ -18,11 +19,14 @@ edit() { "$bin/missionedit" --root "$sample" "$@" 2>>err.txt; }
 source=$(ls "$sample"/scenario/"$mission".m[stp] 2>/dev/null | head -n 1)
 [ -n "$source" ] || fail "no sample $mission"
 ext=${source##*.}
-edit "open $source" "validate all" "write first.$ext" >out.txt || fail "missionedit failed: $(cat out.txt err.txt)"
+edit "open $source" "validate all" "save first.$ext" >out.txt || fail "missionedit failed: $(cat out.txt err.txt)"
 grep -q "^open .* result 1 " out.txt || fail "did not open: $(cat out.txt)"
 grep -q "^report .* shown" out.txt && fail "a report was shown: $(grep '^report' out.txt)"
 grep -qx "box 401 ok" out.txt && fail "a platform has neither tactic nor leader"
 grep -q "^valid " out.txt || fail "nothing validated"
+grep -q "^valid .* 0$" out.txt && fail "an object fails its check: $(grep -e '^valid .* 0$' -e '^box ' out.txt)"
+grep -q "^box " out.txt && fail "a message box was shown: $(grep '^box ' out.txt)"
+grep -qx "check ok" out.txt || fail "the save was refused: $(cat out.txt)"
 "$bin/missioncheck" "$source" --db "$sample" | grep -v '^TOTALNUMSIDES' >sample.txt
 "$bin/missioncheck" "first.$ext" --db "$sample" | grep -v '^TOTALNUMSIDES' >first.txt
 [ -s sample.txt ] || fail "missioncheck printed nothing"
