@@ -2,7 +2,9 @@
 // frame decoders, as the playback loop drives them but without its threads.
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Velmora/movie/MovieTesting.h"
 #include "Velmora/movie/MovieVideo.h"
@@ -13,7 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     movietest::OpenStream o(std::vector<uint8_t>(data, data + size), name);
     if (!o.stream.file)
         return 0;
-    std::vector<uint16_t> first(640 * 480), second(first.size());
+    // The two frames live across inputs and are cleared with one fill each: built anew they cost
+    // more than the decoding (a fresh 600 KB zeroed element by element, twice per input).
+    static std::vector<uint16_t> first(640 * 480), second(first.size());
+    std::fill(first.begin(), first.end(), uint16_t{0});
+    std::fill(second.begin(), second.end(), uint16_t{0});
     o.control.target = first.data(), o.control.reference = second.data();
     o.control.flags = (size & 1) ? static_cast<uint32_t>(kMovieDoubleWidth) : 0u;
     if (!PreloadMovie(o.stream))
