@@ -31,10 +31,12 @@
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/AirStations.h"
 #include "engine/platforms/LaunchLink.h"
+#include "engine/platforms/ListSnapshot.h"
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Sensor.h"
 #include "engine/platforms/SideCommand.h"
+#include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Tactic.h"
 #include "engine/platforms/Track.h"
@@ -1660,6 +1662,33 @@ bool RestoreFlow(RestoreContext& c)
     return in.Tag(c.tag);
 }
 
+// A platform's private copy of a side's track counts the weapons launched on it on the side's
+// track: it names that track by what it follows and by its holder's side and id, and gets it back
+// once every track and platform is read (the side's picture first). One whose track went keeps none.
+void RelinkParentTracks(RestoreContext& c)
+{
+    SimWorld& w = c.world;
+    // The sides' pictures first, so that a copy finds its side's track before a platform's.
+    std::vector<Track*> tracks;
+    for (SideTracks& side : w.sideTracks)
+        for (Track* t : SnapshotOf(side.tracks))
+            tracks.push_back(t);
+    tracks.insert(tracks.end(), c.wholeTracks.begin(), c.wholeTracks.end());
+    auto idOf = [](const SimPlatform* p) { return p ? static_cast<int32_t>(p->engineId) : -1; };
+    for (Track* copy : tracks) {
+        if (!copy->restoreParent)
+            continue;
+        copy->restoreParent = false;
+        for (Track* t : tracks)
+            if (t != copy && idOf(t->tracked) == copy->restoreIds[0] && (t->owner ? t->owner->side : -1) == copy->restoreIds[1] &&
+                idOf(t->owner) == copy->restoreIds[2]) {
+                copy->parent = t;
+                copy->Link(t);
+                break;
+            }
+    }
+}
+
 bool RestoreWorldBody(RestoreContext& c)
 {
     SaveIn& in = c.in;
@@ -1825,6 +1854,8 @@ bool RestoreWorldBody(RestoreContext& c)
             w.registry.RegisterItem(&p->spatialItem);
         p->spatialItem.hasSavedCell = false;
     }
+    // The holders' sides are read with their platforms.
+    RelinkParentTracks(c);
     if (!in.Tag(tag) || (c.version >= 4 && !RestoreStations(c)) || !in.I32(count))
         return false;
     if (count != static_cast<int32_t>(w.tactics.size()))

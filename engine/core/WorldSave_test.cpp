@@ -19,6 +19,7 @@
 #include "engine/platforms/AirStations.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Tactic.h"
 #include "engine/platforms/Track.h"
@@ -250,6 +251,39 @@ TEST(WorldSave, AnOrdersTrackTargetComesBackLinked)
     ASSERT_TRUE(q->userOrders.First());
     EXPECT_EQ(q->userOrders.First()->target, back);
     EXPECT_TRUE(q->userOrders.First()->IsLinked(back)) << "the track's end must still cancel the order";
+    EXPECT_EQ(fresh.Save(), bytes);
+}
+
+// A platform's private copy of its side's track comes back copied from the side's restored track,
+// which the weapons launched on the copy are counted on.
+TEST(WorldSave, APrivateCopyComesBackLinkedToItsSidesTrack)
+{
+    SavedWorldRig rig;
+    rig.AddFleet();
+    rig.Start();
+    rig.Run(5);
+    SimWorld& w = rig.engine.World();
+    SimPlatform* frigate = w.FindPlatform(1);
+    // Of a platform no sensor tracks, so that no other track of the side answers to the same names.
+    auto* shared = new Track(frigate, w.now);
+    shared->owner = frigate;
+    shared->Link(frigate);
+    w.sideTracks[frigate->side].AddTrack(shared);
+    auto* copy = new Track(*shared);
+    frigate->Link(copy, 1);
+    frigate->targets.Append(copy);
+    const std::vector<uint8_t> bytes = rig.Save();
+
+    SavedWorldRig fresh;
+    const WorldSave::Result r = fresh.Restore(bytes);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    SimWorld& v = fresh.engine.World();
+    Track* back = TrackWithId(*v.FindPlatform(1), copy->trackId);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->parent) << "the copy lost the side's track it was copied from";
+    EXPECT_EQ(back->parent->trackId, shared->trackId);
+    EXPECT_TRUE(v.sideTracks[frigate->side].Holds(back->parent));
+    EXPECT_TRUE(back->IsLinked(back->parent)) << "the side's track's end must still reach the copy";
     EXPECT_EQ(fresh.Save(), bytes);
 }
 

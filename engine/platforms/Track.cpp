@@ -790,6 +790,7 @@ bool Track::RestoreState(SaveStreamInterface& stream, uint16_t, SimWorld& world)
     if (!i32(has) || (has == 1 && (!i32(parentIds[0]) || !i32(parentIds[1]) || !i32(parentIds[2]))) ||
         !read(&tagValue, 2))
         return false;
+    const bool hadParent = has == 1;
     int32_t count;
     if (!i32(count) || count < 0 || count > kMaxReports)
         return false;
@@ -922,6 +923,7 @@ bool Track::RestoreState(SaveStreamInterface& stream, uint16_t, SimWorld& world)
     if ((tracked = world.FindPlatform(trackedId)))
         Link(tracked);
     std::copy(std::begin(parentIds), std::end(parentIds), restoreIds);
+    restoreParent = hadParent;
     for (const auto& e : engaged) {
         auto& record = engagements[e->record.platformId];
         record = std::make_unique<TrackEngagement>();

@@ -176,6 +176,9 @@ public:
     std::deque<DetectionReport> reports; // newest first
     std::map<uint16_t, TrackObserver> observers;
     uint8_t sideFlags[8] = {};
+    // The track it was copied from, as a restore read it (what it follows, its holder's side and
+    // id); the world's restore links it once every track is back.
+    bool restoreParent = false;
     int32_t restoreIds[3] = {-1, -1, -1};
 
 private:
