@@ -28,6 +28,17 @@ same_after() {
     { echo "the loaded run differs from the saved run:"; diff <(head -n "$(wc -l <b.txt)" a.txt) b.txt | head -20; exit 1; }
   echo "$(wc -l <b.txt) lines after the load as the saved run's, to $(tail -1 b.txt | cut -c1-40)"
 }
+# The engine's world hashes after the load as in the saved run, at every time both printed.
+same_engine_after() {
+  awk -v key="$2" 'go && $1 == "hash" { print $2, $3 } $1 == key { go = 1 }' "$1"
+}
+same_engine() {
+  same_engine_after saved.txt saved >ea.txt
+  same_engine_after loaded.txt loaded >eb.txt
+  [ "$(wc -l <eb.txt)" -ge "$1" ] || { echo "only $(wc -l <eb.txt) hashes after the load"; exit 1; }
+  cmp -s eb.txt <(head -n "$(wc -l <eb.txt)" ea.txt) ||
+    { echo "the engine's world after the load differs from the saved run's:"; diff <(head -n "$(wc -l <eb.txt)" ea.txt) eb.txt | head -6; exit 1; }
+}
 game() {
   local out=$1
   shift
@@ -47,6 +58,7 @@ keldran)
   game loaded.txt "${keldran[@]}" --frames 300 --hash 10 --save-at 60 a.mss --load a.mss
   grep -q "^loaded a.mss $t$" loaded.txt || { echo "no loaded line for $t:"; head -3 loaded.txt; tail -3 loaded.err; exit 1; }
   same_after 30
+  same_engine 20
   # A file cut at the header, the state block, the engine's world or the last section, or no
   # file at all: the load is refused with the reason and the byte, status 1, no crash.
   size=$(stat -c %s a.mss)
@@ -79,6 +91,7 @@ skerry)
   awk -v l="$launch" 'BEGIN { exit !(l < 50) }' || { echo "the torpedo left at $launch s, after the save"; exit 1; }
   game loaded.txt "${fire[@]}" --frames 1300 --save-at 50 a.mss --load a.mss
   same_after 60
+  same_engine 4
   # The torpedo, saved while it ran, hits the frigate after the load as it did in the saved run.
   grep -q '^damage ' b.txt || { echo "no hit after the load:"; grep -e '^damage' -e '^removed' a.txt b.txt; exit 1; }
   ;;

@@ -215,10 +215,13 @@ uint8_t* SimEngine::ReserveToGameSlot()
 
 void SimEngine::BeforeFirstPass()
 {
-    // The clock restarts from now so the first pass does not see the set-up time.
+    // The clock restarts from now so the first pass does not see the set-up time. A restored
+    // world goes on at the saved run's clock, which the game has set to the last bit: a new
+    // reference would make a stepped clock sum its steps from another total.
     m_firstPassDone = true;
     m_world.ReportNewcomers();
-    ResyncClock();
+    if (!m_worldRestored)
+        ResyncClock();
 }
 
 void SimEngine::RunMainLoop()

@@ -439,6 +439,25 @@ TEST(SimEngine, SteppedClockLeavesAMessageSentBetweenStepsForTheNextStep)
     EXPECT_EQ(q.ReadIndex(), q.WriteIndex());
 }
 
+TEST(SimEngine, AFirstStepRestartsTheGamesClockUnlessTheWorldWasRestored)
+{
+    for (const bool restored : {false, true}) {
+        FakeTimeManager tm;
+        tm.SetStepped(true);
+        SimEngine engine;
+        MsgQ& q = *engine.ToEngineQueue();
+        WriteEngineMsg(q, MakeIni(1));
+        WriteEngineMsg(q, MakeTimeManagerMsg(&tm));
+        WriteEngineMsg(q, MsgStartSim{});
+        if (restored)
+            engine.MarkWorldRestored();
+        engine.StartThread();
+        ASSERT_TRUE(tm.HandStep(0.0));
+        ASSERT_TRUE(tm.HandStep(0.05));
+        EXPECT_EQ(tm.Resyncs(), restored ? 0 : 1) << (restored ? "a restored world" : "a fresh world");
+    }
+}
+
 TEST(SimEngine, SteppedClockDoesNotStallOnAFullGameQueue)
 {
     SteppedEngine s;
