@@ -387,6 +387,12 @@ void MissionServices::ShowFirstStation()
             container->handleCommand(100, 0);
 }
 
+namespace {
+bool g_startResumesSave = false;
+} // namespace
+
+void SetMissionStartResumesSave(bool resumes) { g_startResumesSave = resumes; }
+
 void MissionServices::StartSim()
 {
     SetContainerHotkeys(Shell().hotkeys);
@@ -453,7 +459,8 @@ void MissionServices::StartSim()
                 std::printf("goal %d fired %.1f %d\n", id, time, value);
                 std::fflush(stdout);
             });
-        RunMissionGoalChecks();
+        if (!g_startResumesSave)
+            RunMissionGoalChecks();
     }
     if (GameContainer* container = GetGameContainer())
         container->PrepareMissionStart();

@@ -22,6 +22,10 @@ struct _Action;
 void ReportUserActionToGoalManager(GoalManager* goals, bool running, const SessionRelay* session, int32_t code,
                                    const _Action* record);
 
+// Set while the mission of a saved game starts: the saved goals replace the start's, so the start
+// checks none of its own (a goal it fired would be reported before the load).
+void SetMissionStartResumesSave(bool resumes);
+
 // "--order T,ID,VALUE": at game time T the container runs command ID with VALUE.
 struct TimedOrder {
     double time = 0;

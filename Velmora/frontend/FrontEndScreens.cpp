@@ -4,6 +4,7 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/EscapeMenu.h"
+#include "Velmora/command/MissionServices.h"
 #include "Velmora/frontend/BriefPackage.h"
 #include "Velmora/frontend/BriefScreens.h"
 #include "Velmora/frontend/Campaign.h"
@@ -78,7 +79,9 @@ bool RefuseStart(std::string* why, const char* reason)
 
 bool StartChosenMission()
 {
+    SetMissionStartResumesSave(ResumeIsPending());
     const bool started = StartMissionOf(TakeFrontEndScenario());
+    SetMissionStartResumesSave(false);
     // A saved game goes on from where it was saved (nothing without one pending).
     if (started)
         ResumePendingSave();
@@ -118,7 +121,10 @@ bool StartSavedGameFile(const std::string& path, std::string* why, size_t* at)
         }
     }
     SetPendingResume({});
-    if (!StartMissionOf(std::move(manager)))
+    SetMissionStartResumesSave(true);
+    const bool started = StartMissionOf(std::move(manager));
+    SetMissionStartResumesSave(false);
+    if (!started)
         return RefuseStart(why, "its mission does not start");
     return ResumeSavedGame(path, why, at);
 }

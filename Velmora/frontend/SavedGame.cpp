@@ -840,6 +840,7 @@ bool SaveMenuMissionThroughDialog(bool leaving)
 }
 
 void SetPendingResume(const std::string& path) { g_pendingResume = path; }
+bool ResumeIsPending() { return !g_pendingResume.empty(); }
 
 bool ResumePendingSave()
 {

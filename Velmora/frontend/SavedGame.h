@@ -112,6 +112,7 @@ bool HashRunningMission(uint64_t& engine, uint64_t& game);
 
 // The save the mission selection chose (a path); the mission it starts is then resumed from it.
 void SetPendingResume(const std::string& path);
+bool ResumeIsPending();
 // Once the chosen mission runs: reads the pending save back (the engine's world, the game time,
 // the id counter, the own ship, the mission's sections) and forgets it. False, with a debug line,
 // when there was none or it could not be read; a failure after the engine took its world leaves

@@ -57,6 +57,8 @@ keldran)
   awk -v a="$block" -v b="$t" 'BEGIN { exit !(a + 0 == b + 0 || (a - b) ^ 2 < 1e-6) }' || { echo "block time $block, saved $t"; exit 1; }
   game loaded.txt "${keldran[@]}" --frames 300 --hash 10 --save-at 60 a.mss --load a.mss
   grep -q "^loaded a.mss $t$" loaded.txt || { echo "no loaded line for $t:"; head -3 loaded.txt; tail -3 loaded.err; exit 1; }
+  # What the fresh start of the loaded mission did goes unreported: nothing comes before the load.
+  [ "$(head -1 loaded.txt)" = "loaded a.mss $t" ] || { echo "lines before the load:"; sed '/^loaded/q' loaded.txt | head -5; exit 1; }
   same_after 30
   same_engine 20
   # A file cut at the header, the state block, the engine's world or the last section, or no
