@@ -28,6 +28,7 @@
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/ReplayFile.h"
 #include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "Velmora/simclient/TimeManager.h"
@@ -728,10 +729,36 @@ bool WriteSectionsBeforeStations(SaveStreamInterface& out, SaveStreamInterface& 
     return o.ok && WriteOwnShipSection(out) && WriteMissionSections(out);
 }
 
-// Then the stations' blocks, the run's section and the mirrors' motions.
+// The replay the mission recorded so far (its length and bytes; 0 without one), then a marker.
+bool WriteReplaySection(SaveStreamInterface& stream)
+{
+    replay::Recorder* recorder = replay::GetRecorder();
+    SaveOut o(stream);
+    if (recorder)
+        o.ok = recorder->WriteState(stream);
+    else
+        o.I32(0);
+    o.Marker();
+    return o.ok;
+}
+
+// In place of what the fresh start recorded: a loaded game's replay.dat is the saved run's from
+// its start. Without a recorder the section is read and checked only.
+bool ReadReplaySection(SaveStreamInterface& stream, std::string* why)
+{
+    replay::Recorder scratch;
+    replay::Recorder* recorder = replay::GetRecorder();
+    if (!(recorder ? recorder : &scratch)->ReadState(stream, why))
+        return false;
+    SaveIn in(stream);
+    return in.Marker() || Refuse(why, "the replay's section has no marker after it");
+}
+
+// Then the stations' blocks, the run's section, the mirrors' motions and the replay.
 bool WriteSectionsFromStations(SaveStreamInterface& out)
 {
-    return WriteStationSection(out, CurrentStationBlocks()) && WriteRunSection(out) && WriteMirrorMotions(out);
+    return WriteStationSection(out, CurrentStationBlocks()) && WriteRunSection(out) && WriteMirrorMotions(out) &&
+           WriteReplaySection(out);
 }
 
 // A stream that counts what goes through it.
@@ -886,6 +913,7 @@ bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
     const int32_t status = ExchangeEngineWorld(stream, false);
     bool whole = status == 0;
     const char* fault = nullptr;
+    std::string replayFault;
     RunSection run;
     bool hasRun = false;
     if (whole) {
@@ -910,6 +938,13 @@ bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
         if (whole && stream.Position() < stream.Bytes().size()) {
             whole = ReadMirrorMotions(stream);
             fault = whole ? nullptr : "the mirrors' motions do not read";
+        }
+        // Saves written before the replay was kept end with the mirrors' motions.
+        std::string replayWhy;
+        if (whole && stream.Position() < stream.Bytes().size() && !ReadReplaySection(stream, &replayWhy)) {
+            whole = false;
+            replayFault = "the replay's section does not read: " + replayWhy;
+            fault = replayFault.c_str();
         }
     }
     if (at)

@@ -52,6 +52,7 @@ keldran)
   game saved.txt "${keldran[@]}" --frames 420 --hash 10 --save-at 60 a.mss
   read -r _ file t < <(grep '^saved a.mss ' saved.txt)
   [ -n "$t" ] && [ -s a.mss ] || { echo "no save at 60 s:"; grep -e '^saved' -e failed saved.txt saved.err; exit 1; }
+  cp install/replay.dat saved-replay.dat
   # The game time at the save is the state block's.
   block=$(od -An -tf8 -j $((1562 + 272)) -N 8 a.mss | tr -d ' ')
   awk -v a="$block" -v b="$t" 'BEGIN { exit !(a + 0 == b + 0 || (a - b) ^ 2 < 1e-6) }' || { echo "block time $block, saved $t"; exit 1; }
@@ -61,6 +62,17 @@ keldran)
   [ "$(head -1 loaded.txt)" = "loaded a.mss $t" ] || { echo "lines before the load:"; sed '/^loaded/q' loaded.txt | head -5; exit 1; }
   same_after 30
   same_engine 20
+  # The save's last section is the replay recorded up to the save (its length, its bytes, a
+  # marker), found by its header (the mission's latitude and longitude): the loaded run's
+  # replay.dat starts with it, as the saved run's does.
+  size=$(stat -c %s a.mss)
+  place=$(od -An -tx1 -v -j $((1562 + 280)) -N 16 a.mss | tr -d '\n' | sed 's/ /\\x/g')
+  start=$(LC_ALL=C grep -obUaP "\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x00$place" a.mss | tail -1 | cut -d: -f1)
+  [ -n "$start" ] || { echo "no replay in the save"; exit 1; }
+  length=$(od -An -td4 -j $((start - 4)) -N 4 a.mss | tr -d ' ')
+  [ "$length" -gt 552 ] && [ $((start + length + 2)) = "$size" ] || { echo "the replay's section: $length bytes at $start of $size"; exit 1; }
+  cmp -s -n "$length" saved-replay.dat <(tail -c +$((start + 1)) a.mss) || { echo "the save's replay is not the saved run's"; exit 1; }
+  cmp -s -n "$length" saved-replay.dat install/replay.dat || { echo "the loaded run's replay.dat does not go on from the save's"; exit 1; }
   # A file cut at the header, the state block, the engine's world or the last section, or no
   # file at all: the load is refused with the reason and the byte, status 1, no crash.
   size=$(stat -c %s a.mss)
