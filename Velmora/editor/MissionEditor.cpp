@@ -18,6 +18,7 @@
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorListing.h"
+#include "Velmora/editor/EditorWaypoint.h"
 #include "Velmora/editor/EditorMap.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/FormationDialog.h"
@@ -584,6 +585,22 @@ void MissionEditor::SelectNext()
     m_map->Select(candidates[next]);
 }
 
+void MissionEditor::StepWaypoint(bool forward)
+{
+    // Along the selected platform's route, or its waypoint's chain.
+    EditorMapObject* selected = m_document->selection;
+    EditorMapObject* to = nullptr;
+    if (selected && selected->GetKind() == kEditorPlatform) {
+        auto* route = static_cast<EditorTacticArea*>(selected);
+        to = forward ? route->GetFirstTacticWaypoint() : route->GetLastTacticWaypoint();
+    } else if (selected && selected->GetKind() == kEditorWaypoint) {
+        auto* waypoint = static_cast<EditorWaypoint*>(selected);
+        to = forward ? waypoint->next : waypoint->previous;
+    }
+    if (to)
+        m_map->Select(to);
+}
+
 void MissionEditor::ToggleSide(int32_t side)
 {
     if (side < 0 || side > 8)
@@ -758,6 +775,8 @@ int32_t MissionEditor::WMChar(int32_t code, int32_t kind)
 {
     switch (code) {
     case 9: SelectNext(); return 1;
+    case 91: StepWaypoint(false); return 1;
+    case 93: StepWaypoint(true); return 1;
     case 27: m_map->SetEditMode(0); return 1;
     case 46:
         if (m_map->EditMode() != 0)

@@ -105,6 +105,8 @@ private:
     void Save();
     void DeleteSelection();
     void SelectNext();
+    // [ and ]: the previous or next waypoint of the selection's route.
+    void StepWaypoint(bool forward);
     void OpenRecent(size_t index);
     void FillRecentMenu();
     void ToggleSide(int32_t side);

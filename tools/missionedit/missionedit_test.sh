@@ -355,6 +355,11 @@ screen)
   grep -q '^deleted 1$' out.txt && fail "Delete during a tool deleted the selection"
   [ "$(objects | wc -l)" = 1 ] || fail "the tool's unplaced ship was kept: $(cat out.txt)"
   grep -A2 '^mode 1$' out.txt | grep -q '^mode 0$' || fail "Delete did not end the tool: $(cat out.txt)"
+  # [ and ] step along a route: from the platform to its first or last waypoint, along the chain, back
+  # to the platform, and no further than the last waypoint.
+  edit --screen "$area" "add platform 1 100 500000 500000" "tactic 1 7 540000 520000" "select 1" "key ]" "key ]" "key [" \
+    "key [" "key [" "key ]" "key ]" >out.txt || fail "route keys failed: $(cat out.txt err.txt)"
+  [ "$(grep '^selected ' out.txt | cut -d' ' -f2 | tr '\n' ' ')" = "1 2 3 2 1 5 " ] || fail "route keys selected wrongly: $(cat out.txt)"
   # A right click on the world overview asks; OK loads the area there, Cancel loads none.
   edit --screen "click 237 302 right" "dialog ok" >out.txt || fail "the area choice failed: $(cat out.txt err.txt)"
   grep -A1 '^dialog open areaconfirm$' out.txt | tail -1 | grep -q '^dialog close areaconfirm 3$' || fail "no area question: $(cat out.txt)"
