@@ -5,7 +5,7 @@
 # names (unique names), validate (the checks before a save on the sample database), patterns
 # (tactic waypoints and course), groups, duplicate (copies with what hangs on them), delete
 # (dependents and references), refusals (steps that cannot run), dialogs (the dialog life on the
-# editor screen).
+# editor screen), controls (a dialog's controls, entries and picks), screen (the editor screen's input, menus and view).
 set -u
 bin=$1 sample=$2 case=$3
 src=$(cd "$(dirname "$0")" && pwd)
@@ -291,8 +291,24 @@ dialogs)
   edit --screen "open m/p.mup" "dialog cancel" >out.txt
   expect "dialog close password 4"
   expect 'open "m/p.mup" result 0 objects 0'
+  # Dialog steps with nothing open, and screen steps without the screen, cannot run.
+  edit --screen "$area" "dialog ok" >out.txt
+  [ $? = 1 ] || fail "dialog ok without a dialog ran"
+  expect "error dialog ok: no dialog is open"
+  edit "$area" "cmd 19704" >out.txt
+  [ $? = 1 ] || fail "cmd ran without the screen"
+  edit --screen "$area" "cmd 19704" "dialog type 999 x" >out.txt
+  [ $? = 1 ] || fail "a missing control was typed into"
+  expect "dialog close password 4"
+  edit --screen "$area" "cmd 19704" "dialog frob" >out.txt
+  [ $? = 2 ] || fail "an unknown dialog step did not give status 2"
+  ;;
+controls)
   # The chooser's controls, its file list, and a pick as a click makes it: the name box takes the entry.
-  edit --screen "$area" "${ship[@]}" "cmd 41000" "dialog file Alder" >out.txt || fail "save as Alder failed"
+  ship=("add platform 2 130 500000 500000" "tactic 1 6 510000 500000")
+  for name in Alder Skiff; do
+    edit --screen "$area" "${ship[@]}" "cmd 41000" "dialog file $name" >out.txt || fail "save as $name failed"
+  done
   edit --screen "cmd 21000" "dialog ctl" "dialog items 8009" "dialog pick 8009 Skiff.mu" "dialog ctl" "dialog pick 8009 0" \
     "dialog pick 8009 data=0" "dialog ok" >out.txt || fail "the chooser's control steps failed: $(cat out.txt err.txt)"
   grep -E '^(ctl 8009|ctl 8004|item|picked) ' out.txt >got.txt
@@ -312,17 +328,6 @@ dialogs)
   edit --screen "cmd 19704" "dialog ctl" >out.txt || fail "password ctl failed"
   grep -q '^ctl 100 edit [0-9]* [0-9]* colour=0xFFFFFF ""$' out.txt || fail "no box 100 line: $(cat out.txt)"
   grep -q '^ctl 3 button [0-9]* [0-9]* enabled=1 ""$' out.txt || fail "no OK button line: $(cat out.txt)"
-  # Dialog steps with nothing open, and screen steps without the screen, cannot run.
-  edit --screen "$area" "dialog ok" >out.txt
-  [ $? = 1 ] || fail "dialog ok without a dialog ran"
-  expect "error dialog ok: no dialog is open"
-  edit "$area" "cmd 19704" >out.txt
-  [ $? = 1 ] || fail "cmd ran without the screen"
-  edit --screen "$area" "cmd 19704" "dialog type 999 x" >out.txt
-  [ $? = 1 ] || fail "a missing control was typed into"
-  expect "dialog close password 4"
-  edit --screen "$area" "cmd 19704" "dialog frob" >out.txt
-  [ $? = 2 ] || fail "an unknown dialog step did not give status 2"
   ;;
 screen)
   # The mission's commands wait for an area.
