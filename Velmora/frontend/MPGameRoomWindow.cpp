@@ -9,11 +9,15 @@
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MPGameRoom.h"
 #include "Velmora/frontend/MPLobbyWindow.h"
+#include "Velmora/frontend/MPMission.h"
 #include "Velmora/frontend/MPReport.h"
+#include "Velmora/frontend/MissionSelectionScreen.h"
+#include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 #include "Velmora/multiplayer/PeerLink.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/ScreenTable.h"
 #include "platform/Text.h"
 
 MPGameRoomWindow::MPGameRoomWindow(BaseWindow* parentWindow)
@@ -155,6 +159,10 @@ bool MPGameRoomWindow::Notify(void* context, int32_t reason, const void* data)
         if (data && *static_cast<const int32_t*>(data) == 3)
             room->timers.Start(kEndedTimer, 100);
         return true;
+    case kNotifyScenario:
+        if (data)
+            room->timers.Start(kScenarioTimer, 100, EncodeScenarioChoice(*static_cast<const ScenarioChoiceRecord*>(data)));
+        return true;
     case kNotifyChat:
         if (data) {
             const auto* record = static_cast<const ChatRecord*>(data);
@@ -195,7 +203,8 @@ void MPGameRoomWindow::UpdateButtons()
     view.hosting = session && session->Transport().Hosting();
     view.local = session ? session->LocalPlayer() : nullptr;
     view.allPlayersReady = session && session->AllPlayersReady();
-    // The mission and its boats come with the session's scenario choice.
+    view.scenarioLoaded = SessionScenarioLoaded();
+    view.chosenHullId = ChosenSessionHull();
     GameRoomButtons b = UpdateGameRoomButtons(view);
     // The room opens no mission selection or options of a session yet: their buttons stay off.
     b.mission = b.options = false;
@@ -234,6 +243,10 @@ void MPGameRoomWindow::LeaveGameRoom()
     pendingChat.clear();
     timers.StopAll();
     if (session) {
+        DestroyFrontEndScenario();
+        if (PlayerLog* log = GetPlayerLog())
+            log->ClearScenario();
+        DestroyScreen(kScreenMissionSelect);
         session->Transport().ResetAfterSessionLost();
         session->ClearPlayers();
     }
@@ -255,6 +268,14 @@ void MPGameRoomWindow::GoBack()
 void MPGameRoomWindow::WMTimer(TimerEvent*, uintptr_t userData)
 {
     switch (static_cast<int32_t>(userData)) {
+    case kScenarioTimer: {
+        ScenarioChoiceRecord choice;
+        const std::vector<uint8_t> bytes = timers.Take(kScenarioTimer);
+        if (DecodeScenarioChoice(bytes.data(), bytes.size(), choice, nullptr))
+            TakeScenarioChoice(choice);
+        UpdateButtons();
+        return;
+    }
     case kKeepAliveTimer:
         if (MPSession* session = GetSession())
             session->SendKeepAlive();

@@ -20,7 +20,8 @@ public:
         kBrief = 1290, kLoadout = 1291, kSend = 1292, kPlayers = 1293,
     };
     enum : int32_t {
-        kRemovedTimer = 1241, kEndedTimer = 1242, kKeepAliveTimer = 1245, kPlayersTimer = 1246, kChatTimer = 1247,
+        kRemovedTimer = 1241, kEndedTimer = 1242, kScenarioTimer = 1244, kKeepAliveTimer = 1245,
+        kPlayersTimer = 1246, kChatTimer = 1247,
     };
 
     explicit MPGameRoomWindow(BaseWindow* parent);

@@ -17,6 +17,7 @@
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MPDialog.h"
 #include "Velmora/frontend/MPGameRoomWindow.h"
+#include "Velmora/frontend/MPMission.h"
 #include "Velmora/multiplayer/Adapters.h"
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
@@ -84,13 +85,7 @@ bool CreateGameSession()
     PeerLink* link = MultiplayerLink();
     if (!link)
         return false;
-    MPServices services;
-    if (const GameDatabase* db = FrontEndDatabase()) {
-        db->GetCheckBytes(services.checkBytes.data());
-        services.language = db->GetLanguage();
-    }
-    services.version1 = kVersion1;
-    services.milliseconds = [] { return platform::Milliseconds(); };
+    const MPServices services = GameSessionServices();
     const int32_t wanted = Shell().options.maxPlayers;
     return CreateMultiplayerSession(*link, services, SessionPlayerName().c_str(), wanted >= 2 && wanted <= 8 ? wanted : 8);
 }

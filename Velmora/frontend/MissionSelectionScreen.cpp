@@ -166,6 +166,7 @@ std::string DrivableDescription(const ScenarioEntity& e)
 ScenarioManager* FrontEndScenario() { return g_selected.get(); }
 std::unique_ptr<ScenarioManager> TakeFrontEndScenario() { return std::move(g_selected); }
 void DestroyFrontEndScenario() { g_selected.reset(); }
+void SetFrontEndScenario(std::unique_ptr<ScenarioManager> manager) { g_selected = std::move(manager); }
 
 MissionSelectionScreen::MissionSelectionScreen(BaseWindow* parent, int32_t width, int32_t height)
     : BaseWindow(parent, "MissionSelection", 0, 0, width, height, kScreenMissionSelect)

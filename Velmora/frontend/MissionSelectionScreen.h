@@ -73,4 +73,6 @@ private:
 // The mission the selection loaded, handed to the mission start with OK.
 ScenarioManager* FrontEndScenario();
 std::unique_ptr<ScenarioManager> TakeFrontEndScenario();
+// A session's mission: the host's choice, or the one a client took from it.
+void SetFrontEndScenario(std::unique_ptr<ScenarioManager> manager);
 void DestroyFrontEndScenario();

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Velmora/db/GameDatabase.h"
-#include "Velmora/frontend/FrontEndScreens.h"
+#include "Velmora/frontend/MPMission.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/multiplayer/Adapters.h"
 #include "Velmora/multiplayer/Launch.h"
@@ -100,13 +99,7 @@ bool StartGameFromLaunch(const char* fileName)
         }
     };
     s.createSession = [link](const LaunchPlan& plan) -> MPSession* {
-        MPServices services;
-        if (const GameDatabase* db = FrontEndDatabase()) {
-            db->GetCheckBytes(services.checkBytes.data());
-            services.language = db->GetLanguage();
-        }
-        services.version1 = (kVersionMajor << 16) | kVersionMinor;
-        return CreateMultiplayerSession(*link, services, plan.name.c_str(), plan.maxPlayers) ? GetSession() : nullptr;
+        return CreateMultiplayerSession(*link, GameSessionServices(), plan.name.c_str(), plan.maxPlayers) ? GetSession() : nullptr;
     };
     const bool started = StartFromLaunch(fileName, *link, s);
     if (!started && GetSession())

@@ -1,0 +1,33 @@
+// A session's mission as the front end plays it: what the session needs of this game, the host's
+// choice of scenario, a player's claim on a boat and the scenario a client takes from the host's
+// choice.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "Velmora/multiplayer/MPSession.h"
+
+// The services every session of this game gets: the database's checks and language, the
+// version, the clock, the player record's scenario, the sides of the chosen scenario's boats and
+// the host's game time.
+MPServices GameSessionServices();
+
+// Host: the mission (a bare name of the scenario folder) chosen as the selection's OK in a
+// session chooses it: loaded with the seed into the front end's scenario, kept in the player
+// record with its check values and sent to the players; every claim is released when the
+// mission changes. False when this machine does not host or the mission does not load.
+bool ChooseSessionScenario(const std::string& fileName, int32_t seed);
+
+// Client: the host's choice. The mission is looked for with the host's check values in the
+// scenario folder, then in its folder "incoming"; found, it is loaded with the host's seed and no
+// boat chosen. Missing or not loading: box 1555 with the name, followed by 1557, and no scenario.
+bool TakeScenarioChoice(const ScenarioChoiceRecord& choice);
+
+// Claims the drivable boat with that hull id (request 1 with its hull word: the hull id over its
+// entity record number); it becomes the entity this machine controls. False without a session,
+// a loaded scenario or such a boat.
+bool ClaimSessionHull(int32_t hullId);
+
+// The hull id of the boat chosen for this machine in the loaded scenario; 0 when none.
+int32_t ChosenSessionHull();
+bool SessionScenarioLoaded();

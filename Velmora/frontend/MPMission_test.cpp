@@ -1,0 +1,197 @@
+// A session's mission before it starts: the client finding the host's choice (in its scenario
+// folder, in "incoming", or not at all), the host choosing a mission and the players claiming its
+// boats, against Duel of the sample install.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Velmora/command/ControllerTable.h"
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/frontend/FrontEndScreens.h"
+#include "Velmora/frontend/MPMission.h"
+#include "Velmora/frontend/MissionSelectionScreen.h"
+#include "Velmora/frontend/MultiplayerScreen.h"
+#include "Velmora/multiplayer/LoopbackTransport.h"
+#include "Velmora/multiplayer/MPMsgQ.h"
+#include "Velmora/multiplayer/MessagePump.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/TextCatalog.h"
+#include "Velmora/shell/TextLookup.h"
+#include "Velmora/simclient/GameScenario.h"
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MPMissionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Load(platform::JoinPath(VELMORA_BINARY_DIR, "sample").c_str()));
+        SetFrontEndDatabase(&db);
+        // Only a class with a station list can be driven.
+        ASSERT_TRUE(LoadStationLists(platform::JoinPath(VELMORA_BINARY_DIR, "sample"), &db));
+        std::vector<uint8_t> catalog;
+        ASSERT_TRUE(CompileTextCatalog("1555 \"Missing %s.\"\n1557 \" Put it in incoming.\"\n", catalog, nullptr));
+        std::ofstream("MPMissionTexts.cat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(catalog.data()), static_cast<std::streamsize>(catalog.size()));
+        FreeTextLibrary();
+        DeclareTextFormat(1555, "s");
+        ASSERT_TRUE(LoadTextLibrary("MPMissionTexts.dll"));
+        SetMultiplayerBoxHandler([this](int32_t id, const std::string& text) { boxes.emplace_back(id, text); });
+        base = fs::current_path() / "mpmission-scenarios";
+        fs::remove_all(base);
+        fs::create_directories(base / "Scenario");
+        fs::create_directories(base / "incoming");
+        saved = GetInstallFolders();
+        MutableInstallFolders().scenario = base.string();
+        duel = platform::JoinPath(platform::JoinPath(VELMORA_BINARY_DIR, "sample"), "scenario/Duel.mp");
+        ASSERT_TRUE(ComputeScenarioCheck(duel, &check1, &check2));
+    }
+    void TearDown() override
+    {
+        DestroyFrontEndScenario();
+        SetSession(nullptr);
+        SetMultiplayerBoxHandler(nullptr);
+        SetFrontEndDatabase(nullptr);
+        FreeControllerDefinitions();
+        MutableInstallFolders() = saved;
+        FreeTextLibrary();
+        fs::remove_all(base);
+    }
+    // A session hosted by Alda (id 1) on a recording transport, Brisk (id 2) joined.
+    void Host()
+    {
+        t.hosting = true;
+        t.localId = t.hostId = 1;
+        session = std::make_unique<MPSession>(t, GameSessionServices(), 8, "Alda");
+        SetSession(session.get());
+        for (auto [id, name] : {std::pair<int32_t, const char*>{1, "Alda"}, {2, "Brisk"}}) {
+            q.PostPlayerAdded(id, name);
+            PumpSession(*session, q);
+        }
+        ASSERT_EQ(session->Players().size(), 2u);
+        t.calls.clear();
+    }
+    // The scenario choices the transport was asked to send.
+    std::vector<ScenarioChoiceRecord> SentChoices() const
+    {
+        std::vector<ScenarioChoiceRecord> out;
+        for (const auto& call : t.Sends()) {
+            ScenarioChoiceRecord c;
+            if (DecodeScenarioChoice(call.bytes.data(), call.bytes.size(), c, nullptr))
+                out.push_back(c);
+        }
+        return out;
+    }
+
+    GameDatabase db;
+    InstallFolders saved;
+    fs::path base;
+    std::string duel;
+    uint8_t check1 = 0, check2 = 0;
+    std::vector<std::pair<int32_t, std::string>> boxes;
+    LoopbackTransport t;
+    MPMsgQ q;
+    std::unique_ptr<MPSession> session;
+};
+
+TEST_F(MPMissionTest, AClientFindsTheHostsChoiceByItsCheckValues)
+{
+    fs::copy_file(duel, base / "incoming" / "Stray.mp");
+    fs::copy_file(duel, base / "Scenario" / "Duel.mp");
+    // Another mission under the host's name: the check values tell them apart.
+    std::ofstream(base / "Scenario" / "Other.mp") << "VERSION 2\nOWNALLIANCE 0\n";
+    const struct {
+        const char* name;
+        ScenarioChoiceRecord choice;
+        bool found;
+        const char* folder;
+        const char* box; // the text shown when not found
+    } cases[] = {
+        {"in the scenario folder", {check1, check2, 41, "Duel.mp"}, true, "", nullptr},
+        {"only in incoming", {check1, check2, 41, "Stray.mp"}, true, "incoming", nullptr},
+        {"another mission of that name", {check1, check2, 41, "Other.mp"}, false, "", "Missing Other.mp. Put it in incoming."},
+        {"other check values", {static_cast<uint8_t>(check1 + 1), check2, 41, "Duel.mp"}, false, "", "Missing Duel.mp. Put it in incoming."},
+        {"not on this machine", {check1, check2, 41, "Gone.mp"}, false, "", "Missing Gone.mp. Put it in incoming."},
+        {"outside the folder", {check1, check2, 41, "../Scenario/Duel.mp"}, false, "", "Missing ../Scenario/Duel.mp. Put it in incoming."},
+        {"a format in the name", {check1, check2, 41, "%s%n.mp"}, false, "", "Missing %s%n.mp. Put it in incoming."},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        SetFrontEndScenario(std::make_unique<ScenarioManager>(3)); // an earlier choice goes
+        EXPECT_EQ(TakeScenarioChoice(c.choice), c.found) << c.name;
+        if (c.found) {
+            ASSERT_TRUE(SessionScenarioLoaded()) << c.name;
+            EXPECT_EQ(FrontEndScenario()->seed, 41) << c.name;
+            EXPECT_EQ(FrontEndScenario()->folderName, c.folder) << c.name;
+            EXPECT_EQ(ChosenSessionHull(), 0) << c.name << ": no boat is chosen yet";
+            EXPECT_TRUE(boxes.empty()) << c.name;
+        } else {
+            EXPECT_EQ(FrontEndScenario(), nullptr) << c.name;
+            ASSERT_EQ(boxes.size(), 1u) << c.name;
+            EXPECT_EQ(boxes[0].first, 1555) << c.name;
+            EXPECT_EQ(boxes[0].second, c.box) << c.name;
+        }
+    }
+}
+
+TEST_F(MPMissionTest, TheHostsChoiceGoesToThePlayersAndTheirClaimsFollowIt)
+{
+    fs::copy_file(duel, base / "Scenario" / "Duel.mp");
+    EXPECT_FALSE(ChooseSessionScenario("Duel.mp", 77)) << "no session";
+    Host();
+    EXPECT_FALSE(ChooseSessionScenario("Gone.mp", 77));
+    EXPECT_FALSE(ChooseSessionScenario("../Scenario/Duel.mp", 77));
+    EXPECT_TRUE(SentChoices().empty());
+
+    ASSERT_TRUE(ChooseSessionScenario("Duel.mp", 77));
+    ASSERT_EQ(SentChoices().size(), 1u);
+    const ScenarioChoiceRecord sent = SentChoices()[0];
+    EXPECT_EQ(sent.name, "Duel.mp");
+    EXPECT_EQ(sent.seed, 77);
+    EXPECT_EQ(sent.check1, check1);
+    EXPECT_EQ(sent.check2, check2);
+
+    // The host drives Haldor (hull 1, record 100); Brisk claims Sable (hull 2, record 101) as its
+    // request reaches the host; a boat nobody may drive is no claim.
+    EXPECT_FALSE(ClaimSessionHull(130));
+    EXPECT_EQ(session->LocalPlayer()->hullWord, 0);
+    ASSERT_TRUE(ClaimSessionHull(1));
+    EXPECT_EQ(ChosenSessionHull(), 1);
+    session->HandleGameRoomRequest(1, 2, (2 << 16) | 101);
+    const MPPlayer* host = session->FindPlayer(1);
+    const MPPlayer* brisk = session->FindPlayer(2);
+    EXPECT_EQ(host->hullWord, (1 << 16) | 100);
+    EXPECT_EQ(host->side, 0);
+    EXPECT_EQ(brisk->hullWord, (2 << 16) | 101);
+    EXPECT_EQ(brisk->side, 0) << "the side of the chosen mission's boat";
+
+    // Choosing again with another seed is another mission: every claim goes.
+    t.calls.clear();
+    ASSERT_TRUE(ChooseSessionScenario("Duel.mp", 78));
+    EXPECT_EQ(host->hullWord, 0);
+    EXPECT_EQ(brisk->hullWord, 0);
+    EXPECT_EQ(brisk->side, 255);
+    EXPECT_EQ(SentChoices().size(), 1u);
+    EXPECT_EQ(ChosenSessionHull(), 0);
+}
+
+TEST_F(MPMissionTest, OnlyTheHostChooses)
+{
+    fs::copy_file(duel, base / "Scenario" / "Duel.mp");
+    t.hosting = false;
+    t.localId = 2;
+    t.hostId = 1;
+    session = std::make_unique<MPSession>(t, GameSessionServices(), 8, "Brisk");
+    SetSession(session.get());
+    EXPECT_FALSE(ChooseSessionScenario("Duel.mp", 77));
+    EXPECT_EQ(FrontEndScenario(), nullptr);
+}
+
+} // namespace
