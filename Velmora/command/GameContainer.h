@@ -40,6 +40,10 @@ public:
     virtual void SendGameState(int32_t state) = 0;
     virtual void SendGameClock(double gameTime) = 0;
     virtual void SendChat(int32_t kind, const char* text) = 0;
+    // A box of the session's end or a player's message (caption 1434).
+    virtual void ShowBox(int32_t textId, const char* text);
+    // The container no longer hears the session (the mission ended).
+    virtual void StopNotifications() {}
     bool leaving = false, ended = false;
 };
 void SetContainerSession(ContainerSession* session);

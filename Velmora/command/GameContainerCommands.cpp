@@ -45,6 +45,15 @@ const char* T(int32_t id)
     return text ? text : "";
 }
 
+// A box of the session's timers: through the session, which may answer it itself.
+void SessionBox(ContainerSession* session, int32_t textId, const char* text)
+{
+    if (session)
+        session->ShowBox(textId, text);
+    else
+        ShowMessageBox(text, T(1434), platform::MB_OK);
+}
+
 bool Alive()
 {
     const OwnShipInterface* ship = CachedOwnShip();
@@ -484,7 +493,14 @@ void GameContainer::RemoveTimers(int32_t timerId)
     }
 }
 
-void GameContainer::RemoveSessionHooks() { RemoveTimers(0); }
+void GameContainer::RemoveSessionHooks()
+{
+    RemoveTimers(0);
+    if (ContainerSession* session = GetContainerSession())
+        session->StopNotifications();
+}
+
+void ContainerSession::ShowBox(int32_t, const char* text) { ShowMessageBox(text ? text : "", T(1434), platform::MB_OK); }
 
 void GameContainer::WMTimer(TimerEvent* event, uintptr_t userData)
 {
@@ -538,20 +554,20 @@ void GameContainer::OnContainerTimer(TimerEntry entry)
     case 73: EndMission(false); break;
     case 74:
         if (!session || !session->leaving)
-            ShowMessageBox(T(1432), T(1434), platform::MB_OK);
+            SessionBox(session, 1432, T(1432));
         if (session)
             session->ended = true;
         EndMission(false);
         break;
     case 75:
-        ShowMessageBox(T(1431), T(1434), platform::MB_OK);
+        SessionBox(session, 1431, T(1431));
         EndMission(false);
         break;
     case 77: {
         char text[256];
         if (!FormatText(text, sizeof text, 1659, "s", entry.text.c_str()))
             std::snprintf(text, sizeof text, "%s", entry.text.c_str());
-        ShowMessageBox(text, T(1434), platform::MB_OK);
+        SessionBox(session, 1659, text);
         break;
     }
     default: break;

@@ -305,7 +305,10 @@ bool MissionServices::SimLoad(int32_t choice, intptr_t argument)
         if (!replay::StartMissionReplay(GetInstallFolders().root, header, s.timeOfDay * 3600.0, false))
             DebugPrint("replay.dat cannot be created: the mission is not recorded\n");
     }
-    if (!::SimLoad(*m_manager, *m_database)) {
+    // A session's client runs no engine: its platforms go to the host's.
+    const SessionRelay* session = GetSessionRelay();
+    const bool client = session && !session->IsHost();
+    if (!::SimLoad(*m_manager, *m_database, session ? session->LocalSlot() : 0, !client)) {
         replay::EndMissionReplay(GameClockTime());
         m_manager.reset();
         DestroyMapObjectList();

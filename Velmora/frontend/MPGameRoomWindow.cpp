@@ -14,10 +14,12 @@
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/multiplayer/Launch.h"
+#include "Velmora/multiplayer/MessagePump.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 #include "Velmora/multiplayer/PeerLink.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/ScreenTable.h"
+#include "Velmora/simclient/TimeManager.h"
 #include "platform/Text.h"
 
 MPGameRoomWindow::MPGameRoomWindow(BaseWindow* parentWindow)
@@ -106,6 +108,7 @@ void MPGameRoomWindow::SetSessionName(const std::string& name)
 
 void MPGameRoomWindow::Opened()
 {
+    m_subScreen = 1;
     if (layer)
         MakeRoleButtons();
     UpdatePlayers();
@@ -153,12 +156,24 @@ bool MPGameRoomWindow::Notify(void* context, int32_t reason, const void* data)
         room->timers.Start(why == 2 ? kRemovedTimer : kEndedTimer, 100);
         return true;
     }
-    case kNotifyGameState:
-        if (data)
-            MPReportState(*static_cast<const int32_t*>(data));
-        if (data && *static_cast<const int32_t*>(data) == 3)
+    case kNotifyGameState: {
+        if (!data)
+            return true;
+        const int32_t state = *static_cast<const int32_t*>(data);
+        MPReportState(state);
+        if (state == 1) {
+            // What the host sends after its load belongs to this machine's mission: it waits
+            // in the queue until that mission loads.
+            if (MPSession* session = GetSession(); session && !session->LocalIsHost())
+                SuspendMultiplayerPump(true);
+            room->timers.Start(kLoadedTimer, 100);
+        } else if (state == 2) {
+            if (TimeManager* clock = GetTimeManager())
+                clock->Resync();
+        } else if (state == 3)
             room->timers.Start(kEndedTimer, 100);
         return true;
+    }
     case kNotifyScenario:
         if (data)
             room->timers.Start(kScenarioTimer, 100, EncodeScenarioChoice(*static_cast<const ScenarioChoiceRecord*>(data)));
@@ -242,6 +257,8 @@ void MPGameRoomWindow::LeaveGameRoom()
         players->ClearRows();
     pendingChat.clear();
     timers.StopAll();
+    SuspendMultiplayerPump(false);
+    EndSessionMission();
     if (session) {
         DestroyFrontEndScenario();
         if (PlayerLog* log = GetPlayerLog())
@@ -265,9 +282,38 @@ void MPGameRoomWindow::GoBack()
         screen->ShowWindowById(launched ? MultiplayerScreen::kMainWindow : MultiplayerScreen::kLobbyWindow);
 }
 
+bool MPGameRoomWindow::StartMission()
+{
+    m_subScreen = 6;
+    if (::StartSessionMission()) {
+        // The mission's container hears the session now; the room waits to be shown again.
+        Unregister();
+        if (players)
+            players->ClearRows();
+        if (chatEdit)
+            chatEdit->SetText("");
+        if (chat)
+            chat->RemoveAllItems();
+        return true;
+    }
+    LeaveGameRoom();
+    GoBack();
+    return false;
+}
+
 void MPGameRoomWindow::WMTimer(TimerEvent*, uintptr_t userData)
 {
-    switch (static_cast<int32_t>(userData)) {
+    const auto timerId = static_cast<int32_t>(userData);
+    // The session's turns wait while the mission started from the room runs.
+    if (timerId >= kRemovedTimer && timerId <= kScenarioTimer && m_subScreen == 6)
+        return;
+    switch (timerId) {
+    case kLoadedTimer:
+        timers.Take(kLoadedTimer);
+        if (MPSession* session = GetSession(); session && !session->LocalIsHost())
+            StartMission();
+        SuspendMultiplayerPump(false);
+        return;
     case kScenarioTimer: {
         ScenarioChoiceRecord choice;
         const std::vector<uint8_t> bytes = timers.Take(kScenarioTimer);
@@ -351,6 +397,13 @@ int32_t MPGameRoomWindow::handleCommand(int32_t command, intptr_t value)
         }
         return 1;
     case kPlay:
+        if (session && session->LocalIsHost()) {
+            session->Transport().StopAnsweringQueries();
+            if (playOrReady)
+                playOrReady->Enable(0);
+            StartMission();
+        }
+        return 1;
     case kMission:
     case kOptions:
     case kBrief:

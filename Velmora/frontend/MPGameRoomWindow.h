@@ -20,7 +20,7 @@ public:
         kBrief = 1290, kLoadout = 1291, kSend = 1292, kPlayers = 1293,
     };
     enum : int32_t {
-        kRemovedTimer = 1241, kEndedTimer = 1242, kScenarioTimer = 1244, kKeepAliveTimer = 1245,
+        kRemovedTimer = 1241, kEndedTimer = 1242, kLoadedTimer = 1243, kScenarioTimer = 1244, kKeepAliveTimer = 1245,
         kPlayersTimer = 1246, kChatTimer = 1247,
     };
 
@@ -45,6 +45,11 @@ public:
     void LeaveGameRoom();
     // Back to the lobby, or to the main window for a launched game.
     void GoBack();
+    // This machine's share of the session's mission: started from Play on the host, from the
+    // host's loaded mission on a client. False (the room left) when it does not start.
+    bool StartMission();
+    // 1 the room is shown, 6 the mission was started from it (its events wait for the room).
+    int32_t SubScreen() const { return m_subScreen; }
 
     StaticText* title = nullptr;
     StaticText* sessionName = nullptr;
@@ -66,4 +71,5 @@ private:
     std::string m_sessionName;
     bool m_registered = false;
     bool m_hosting = false;
+    int32_t m_subScreen = 0;
 };

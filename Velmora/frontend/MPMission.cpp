@@ -1,12 +1,16 @@
-// A session's mission before it starts: the services the session gets, the scenario choice and
-// the claims on its boats.
+// A session's mission: the scenario choice and claims before it, its start, and the container's
+// ties to the session while it runs.
 #include "Velmora/frontend/MPMission.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "Velmora/command/ControllerTable.h"
+#include "Velmora/command/GameContainer.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/frontend/FrontEndScreens.h"
+#include "Velmora/frontend/MPReport.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/MultiplayerScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
@@ -29,6 +33,119 @@ std::unique_ptr<ScenarioManager> NewManager(int32_t seed)
     manager->scenario->SetDatabase(FrontEndDatabase());
     manager->scenario->SetStationLookup(&StationListLookup());
     return manager;
+}
+
+// The container's view of the session: every call asks the session that exists now, so nothing
+// dangles when it goes.
+class ContainerSessionLink final : public ContainerSession {
+public:
+    bool IsHost() const override
+    {
+        const MPSession* s = GetSession();
+        return s && s->LocalIsHost();
+    }
+    int32_t LocalPlayerId() const override
+    {
+        const MPSession* s = GetSession();
+        return s && s->LocalPlayer() ? s->LocalPlayer()->id : -1;
+    }
+    const char* PlayerName(int32_t id) const override
+    {
+        const MPSession* s = GetSession();
+        const MPPlayer* p = s ? s->FindPlayer(id) : nullptr;
+        return p ? p->name.c_str() : nullptr;
+    }
+    void GameRoomRequest(int32_t request, int32_t value) override
+    {
+        if (MPSession* s = GetSession())
+            s->SendGameRoomRequest(request, value);
+    }
+    bool AllPlayersMarked() const override
+    {
+        const MPSession* s = GetSession();
+        return s && std::all_of(s->Players().begin(), s->Players().end(),
+                                [](const auto& p) { return (p->flags & MPPlayer::kLoaded) != 0; });
+    }
+    void ClearMarks() override
+    {
+        if (MPSession* s = GetSession())
+            for (const auto& p : s->Players())
+                p->flags &= static_cast<uint8_t>(~MPPlayer::kLoaded);
+    }
+    void SendGameState(int32_t state) override
+    {
+        if (MPSession* s = GetSession()) {
+            s->SendGameState(state);
+            MPReportState(state);
+        }
+    }
+    void SendGameClock(double gameTime) override
+    {
+        if (MPSession* s = GetSession())
+            s->SendTimeSync(gameTime);
+    }
+    void SendChat(int32_t kind, const char* text) override
+    {
+        if (MPSession* s = GetSession(); s && text)
+            SendChatText(*s, text, kind, -1);
+    }
+    void ShowBox(int32_t textId, const char* text) override { ShowMultiplayerBox(textId, text ? text : ""); }
+    void StopNotifications() override;
+};
+
+ContainerSessionLink g_link;
+bool g_tied = false;
+
+// The session's notifications to the running mission's container, in the container's records.
+bool InGameNotify(void*, int32_t reason, const void* data)
+{
+    GameContainer* container = GetGameContainer();
+    switch (reason) {
+    case kNotifySessionLost:
+        if (data)
+            MPReportLost(*static_cast<const int32_t*>(data));
+        break;
+    case kNotifyGameState:
+        if (data)
+            MPReportState(*static_cast<const int32_t*>(data));
+        break;
+    case kNotifyChat:
+        if (data) {
+            const auto* chat = static_cast<const ChatRecord*>(data);
+            MPReportChat(chat->sender, chat->text);
+            ChatLine line{};
+            line.sender = chat->sender;
+            std::strncpy(line.text, chat->text.c_str(), sizeof line.text - 1);
+            return container ? container->SessionNotify(reason, &line) : true;
+        }
+        return true;
+    case kNotifyPause:
+        if (data) {
+            const auto* pause = static_cast<const PauseStateRecord*>(data);
+            const PauseNotice notice{pause->holder, static_cast<uint8_t>(pause->paused != 0)};
+            return container ? container->SessionNotify(reason, &notice) : true;
+        }
+        return true;
+    default: break;
+    }
+    return container ? container->SessionNotify(reason, data) : false;
+}
+
+void ContainerSessionLink::StopNotifications()
+{
+    if (MPSession* s = GetSession())
+        s->RemoveNotifyCallback(InGameNotify, nullptr);
+}
+
+void TieContainer()
+{
+    if (MPSession* s = GetSession()) {
+        s->RemoveNotifyCallback(InGameNotify, nullptr);
+        s->AddNotifyCallback(InGameNotify, nullptr);
+    }
+    g_link.leaving = g_link.ended = false;
+    SetContainerSession(&g_link);
+    g_tied = true;
 }
 
 } // namespace
@@ -146,3 +263,30 @@ bool SessionScenarioLoaded()
     const ScenarioManager* manager = FrontEndScenario();
     return manager && manager->loaded;
 }
+
+bool StartSessionMission()
+{
+    MPSession* session = GetSession();
+    if (!session || !SessionScenarioLoaded() || ChosenSessionHull() <= 0)
+        return false;
+    const std::string fileName = FrontEndScenario()->fileName;
+    TieContainer();
+    if (StartChosenMission()) {
+        MPReportMission(fileName);
+        return true;
+    }
+    EndSessionMission();
+    return false;
+}
+
+void EndSessionMission()
+{
+    if (!g_tied)
+        return;
+    g_link.StopNotifications();
+    if (GetContainerSession() == &g_link)
+        SetContainerSession(nullptr);
+    g_tied = false;
+}
+
+bool SessionMissionRunning() { return g_tied; }

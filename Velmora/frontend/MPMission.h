@@ -1,6 +1,6 @@
 // A session's mission as the front end plays it: what the session needs of this game, the host's
-// choice of scenario, a player's claim on a boat and the scenario a client takes from the host's
-// choice.
+// choice of scenario, a player's claim on a boat, the scenario a client takes from the host's
+// choice, and the mission's start on each machine with the in-game container tied to the session.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,3 +31,11 @@ bool ClaimSessionHull(int32_t hullId);
 // The hull id of the boat chosen for this machine in the loaded scenario; 0 when none.
 int32_t ChosenSessionHull();
 bool SessionScenarioLoaded();
+
+// Starts the loaded scenario as this machine's share of the session's mission: progress screen,
+// the mission start, and the container tied to the session. False when nothing is loaded or it
+// does not start.
+bool StartSessionMission();
+// Unties the container from the session (the mission ended or the session is gone).
+void EndSessionMission();
+bool SessionMissionRunning();

@@ -192,6 +192,7 @@ TEST_F(MPMissionTest, OnlyTheHostChooses)
     SetSession(session.get());
     EXPECT_FALSE(ChooseSessionScenario("Duel.mp", 77));
     EXPECT_EQ(FrontEndScenario(), nullptr);
+    EXPECT_FALSE(StartSessionMission()) << "nothing loaded";
 }
 
 } // namespace

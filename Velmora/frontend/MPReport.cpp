@@ -7,11 +7,17 @@
 #include <vector>
 
 #include "Pravel/EditBox.h"
+#include "Pravel/SimpleButton.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/command/GameContainer.h"
 #include "Velmora/frontend/MPGameRoomWindow.h"
+#include "Velmora/frontend/MPMission.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/TacticalObject.h"
+#include "platform/Clock.h"
 #include "platform/Text.h"
 
 namespace {
@@ -68,6 +74,7 @@ void MPReportLost(int32_t reason)
     ReportLine("lost %d", reason);
 }
 void MPReportState(int32_t code) { ReportLine("state %d", code); }
+void MPReportMission(const std::string& fileName) { ReportLine("mission %s", platform::PrintableName(fileName).c_str()); }
 
 namespace {
 
@@ -84,7 +91,46 @@ bool ApplyMPAction(MultiplayerScreen& screen, const std::string& action)
         const MPSession* session = GetSession();
         return session && static_cast<long>(session->Players().size()) >= wanted;
     }
+    if (verb == "scenario") {
+        if (!inRoom)
+            return false;
+        const int32_t seed = Shell().options.seed > 0 ? Shell().options.seed : static_cast<int32_t>(platform::Milliseconds() & 0x7FFFFFFF) | 1;
+        if (!ChooseSessionScenario(rest, seed))
+            std::fprintf(stderr, "Velmora: --mp-do scenario: %s is not a mission this game hosts\n", platform::PrintableName(rest).c_str());
+        return true;
+    }
+    if (verb == "claim") {
+        // The boats come with the host's choice.
+        if (!inRoom || !SessionScenarioLoaded())
+            return false;
+        if (!ClaimSessionHull(std::atoi(rest.c_str())))
+            std::fprintf(stderr, "Velmora: --mp-do claim: no boat of hull %s to claim\n", platform::PrintableName(rest).c_str());
+        return true;
+    }
+    if (verb == "ready" || verb == "play" || verb == "wait-ready") {
+        const int32_t button = verb == "ready" ? MPGameRoomWindow::kReady : MPGameRoomWindow::kPlay;
+        SimpleButton* b = inRoom ? room->playOrReady : nullptr;
+        if (!b || b->id != button || !b->enabled)
+            return false;
+        if (verb == "wait-ready")
+            return true;
+        if (verb == "ready")
+            b->SetState(1);
+        SendWindowCommand(room, button, 0);
+        return true;
+    }
+    if (verb == "wait-mission")
+        return SessionMissionRunning() && SimulationRunning();
+    if (verb == "at")
+        return SessionMissionRunning() && SimulationRunning() && GameClockTime() >= std::atof(rest.c_str());
     if (verb == "chat") {
+        if (SessionMissionRunning()) {
+            ContainerSession* session = GetContainerSession();
+            if (!session || !SimulationRunning())
+                return false;
+            session->SendChat(1, rest.c_str());
+            return true;
+        }
         if (!inRoom || !room->chatEdit)
             return false;
         room->chatEdit->SetText(rest.c_str());

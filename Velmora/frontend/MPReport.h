@@ -15,10 +15,13 @@ void MPReportChat(int32_t sender, const std::string& text);
 void MPReportBox(int32_t textId);
 void MPReportLost(int32_t reason);
 void MPReportState(int32_t code);
+// This machine's share of the session's mission started.
+void MPReportMission(const std::string& fileName);
 
 class MultiplayerScreen;
 // "--mp-do": the next actions that can be applied now, in order, each reported as "do ACTION".
-// wait-players N, chat TEXT (in the game room), leave (the room's Cancel), wait-lost (the
-// session lost or ended) and quit (the game ends, status 0). Others are refused on standard
-// error and skipped.
+// scenario FILE (the host's choice), claim HULLID, ready, wait-ready (Play enabled), play,
+// wait-players N, chat TEXT (in the game room, or to all players in the mission), wait-mission,
+// at S (mission time), leave (the room's Cancel), wait-lost (the session lost or ended) and quit
+// (the game ends, status 0). Others are refused on standard error and skipped.
 void RunMPActions(MultiplayerScreen& screen);

@@ -107,6 +107,7 @@ public:
     void SendToAll(const void* record, size_t size) override;
     void SendToHost(const void* record, size_t size) override;
     bool IsHost() const override { return LocalIsHost(); }
+    int32_t LocalSlot() const override { return m_local ? m_local->slot : 0; }
     void SendGameRoomRequest(int32_t code, int32_t argument);
     void SendGameState(int32_t code) override;
     void SendTimeSync(double gameTime);

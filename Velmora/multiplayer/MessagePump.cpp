@@ -377,7 +377,8 @@ void HandlePeerRecord(MPSession& session, int32_t from, const uint8_t* bytes, si
 void PumpSession(MPSession& session, MPMsgQ& queue)
 {
     MPEvent e;
-    while (queue.Pop(e))
+    // A handler may hold the pump (a mission about to load): the rest waits in the queue.
+    while (!g_suspended && queue.Pop(e))
         HandleEvent(session, e);
     // Records were lost: carrying on would leave this machine out of step.
     if (queue.TakeOverflow()) {

@@ -98,6 +98,9 @@ void SetLogoNextScreen(int32_t number) { g_logoNext = number; }
 
 void DestroyMissionScreens()
 {
+    // A session's game room stays through the mission: it keeps the session alive.
+    const bool session = Shell().services && Shell().services->MultiplayerSession();
     for (int32_t number : {7, 8, 18, 19, 20, 4, int32_t(kScreenMultiplayer), 6, 22, 10})
-        DestroyScreen(number);
+        if (number != kScreenMultiplayer || !session)
+            DestroyScreen(number);
 }

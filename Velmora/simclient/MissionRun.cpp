@@ -1,6 +1,7 @@
 // The fresh-mission path of the running simulation.
 #include "Velmora/simclient/MissionRun.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "Utils/HiResClock.h"
@@ -153,6 +154,37 @@ void MirrorPlayerPlatform(ScenarioEntity& e, int32_t id, int32_t entityIndex, Ga
     own->CreateMountUnits();
     for (AircraftEntry* a = e.aircraft.First(); a; a = e.aircraft.Next())
         own->SetCarriedObject(static_cast<int16_t>(a->entityRecord));
+}
+
+// Another player's boat, which that player's machine drives: mirrored from the mission's start,
+// as the class its driver claimed; the orders its driver sends every player move it.
+void MirrorOtherPlayerPlatform(const ScenarioEntity& e, int32_t entityIndex)
+{
+    MsgPlatformInfo info = ZeroedEngineMsg<MsgPlatformInfo>();
+    info.header.id = e.hullId;
+    info.entityIndex = static_cast<int16_t>(entityIndex);
+    info.side = static_cast<uint8_t>(e.alliance);
+    if (!HandlePlatformInfoMsg(info, false, false, 1))
+        return;
+    const double now = GameClockTime();
+    const double speed = e.speed * 1852.0 / 3600.0;
+    const double radians = e.course * 3.14159265358979323846 / 180.0;
+    MsgMotionState state = ZeroedEngineMsg<MsgMotionState>();
+    state.header.id = e.hullId;
+    state.time = now;
+    state.x = e.x;
+    state.y = e.y;
+    state.z = static_cast<float>(e.z);
+    state.speed = static_cast<float>(speed);
+    state.heading = e.course;
+    HandleMotionStateMsg(state, false);
+    MsgMotionVelocity velocity = ZeroedEngineMsg<MsgMotionVelocity>();
+    velocity.header.id = e.hullId;
+    velocity.time = now;
+    velocity.vx = speed * std::sin(radians);
+    velocity.vy = speed * std::cos(radians);
+    velocity.speed = static_cast<float>(speed);
+    HandleMotionPositionMsg(velocity, false);
 }
 
 bool Fail(const char* step)
@@ -331,6 +363,17 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
         sendStations(*player);
         PumpEngineAtPresentTime();
     }
+    if (session)
+        for (const SessionRelay::Driver& d : session->Drivers()) {
+            const int32_t hull = static_cast<int32_t>(static_cast<uint32_t>(d.hullWord) >> 16);
+            if (hull <= 0 || hull == playerHull)
+                continue;
+            for (auto& e : scenario.entities)
+                if (e->hullId == hull) {
+                    MirrorOtherPlayerPlatform(*e, db.FindEntityIndex(d.hullWord & 0xFFFF));
+                    break;
+                }
+        }
     // A client leaves every other platform to the host; the host leaves each player's
     // submarine to that player's machine.
     const bool client = session && !session->IsHost();

@@ -25,6 +25,8 @@ public:
     virtual std::vector<Driver> Drivers() const { return {}; }
     // The host tells every player how the mission stands (1: its mission is loaded).
     virtual void SendGameState(int32_t /*code*/) {}
+    // This machine's player slot: its mission's own new platforms take ids from slot x 2000 + 4000.
+    virtual int32_t LocalSlot() const { return 0; }
 };
 
 // The one session object; null without a multiplayer session.
