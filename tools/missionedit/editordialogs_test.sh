@@ -27,7 +27,7 @@ newgroup)
   # An empty or taken name keeps the dialog open; case makes names differ.
   edit "$area" 'add group "Escorts"' "cmd 65000" "dialog ok" "dialog type 200 Escorts" "dialog ok" \
     "dialog type 200 escorts" "dialog ok" list >out.txt || fail "the new group steps failed: $(cat out.txt)"
-  grep -v '^area ' out.txt >got.txt
+  grep -Ev '^(area|mapview|selected) ' out.txt >got.txt
   printf '%s\n' 'group 1 -1 "Escorts" -' "dialog open newgroup" "box 446 ok" "dialog refused newgroup" \
     'field 200 "Escorts" colour=0xFFFFFF' "box 447 ok" "dialog refused newgroup" 'field 200 "escorts" colour=0xFFFFFF' \
     "dialog close newgroup 3" 'group 1 -1 "Escorts" -' 'group 2 -1 "escorts" -' >want.txt
@@ -36,7 +36,7 @@ newgroup)
 formation)
   # Without named formations the list is empty and OK asks for a choice.
   edit "$area" "cmd 13300" "dialog ok" "dialog cancel" >out.txt || fail "the formation steps failed: $(cat out.txt)"
-  grep -v '^area ' out.txt >got.txt
+  grep -Ev '^(area|mapview|selected) ' out.txt >got.txt
   printf '%s\n' "dialog open listchoice" "box 623 ok" "dialog refused listchoice" "dialog close listchoice 4" >want.txt
   diff -u want.txt got.txt || fail "formation list lines differ"
   ;;
