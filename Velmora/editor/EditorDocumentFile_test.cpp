@@ -285,6 +285,83 @@ TEST_F(DocumentFileTest, AMissionTheEditorWroteSavesByteForByte)
     EXPECT_EQ(first, kMission);
 }
 
+TEST_F(DocumentFileTest, ACopiedPlatformTakesCopiesOfItsCorridorsStationsAndGoals)
+{
+    ASSERT_TRUE(Load(kMission));
+    const std::string original = Text();
+    EditorPlatform* frigate = document->FindPlatformById(7);
+    ASSERT_TRUE(frigate);
+    // 40 km south of the source.
+    auto* copy = new EditorPlatform(*frigate, view.get(), 30, 60, false);
+    copy->SetVisibleAll(1, 1);
+    document->AddObject(copy);
+    const int32_t copyId = copy->hullId;
+    ASSERT_EQ(copy->airCorridors.Count(), 1);
+    ASSERT_EQ(copy->airStations.Count(), 1);
+    ASSERT_EQ(copy->goalMarkers.Count(), 1);
+    auto* corridor = static_cast<EditorAirCorridor*>(copy->airCorridors.First());
+    auto* station = static_cast<EditorAirStation*>(copy->airStations.First());
+    auto* goal = static_cast<EditorGoalMarker*>(copy->goalMarkers.First());
+    EXPECT_NE(corridor, frigate->airCorridors.First());
+    EXPECT_NE(station, frigate->airStations.First());
+    EXPECT_NE(goal, frigate->goalMarkers.First());
+    EXPECT_EQ(corridor->owner, copy);
+    EXPECT_NE(corridor->name, "North lane");
+    EXPECT_EQ(corridor->aircraft.Count(), 0);
+    EXPECT_EQ(station->GetHost(), copy);
+    EXPECT_NE(station->name, "Cap 1");
+    EXPECT_EQ(goal->GetPlatform(), copy);
+    EXPECT_NE(goal->goal.id, 3);
+    EXPECT_EQ(goal->goal.parentGoalId, -1);
+    // The source keeps its own, each still naming it.
+    EXPECT_EQ(frigate->airCorridors.Count(), 1);
+    EXPECT_EQ(frigate->airStations.Count(), 1);
+    EXPECT_EQ(frigate->goalMarkers.Count(), 1);
+    EXPECT_EQ(document->FindGoal(3)->goal.attachedTarget, 7);
+
+    // Written and read back, the copy's items are where they belong and name the copy.
+    const std::string text = Text();
+    EXPECT_NE(text.find("AIRCORRIDOR 30000.000000 40000.000000 40000.000000 30000.000000 10 0 15000 30000 \"" + corridor->name +
+                        "\"\nBEGIN\nEND\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("AIRSTATION \"" + station->name + "\"\nBEGIN\nPOS 35000.000000 35000.000000 4000.000000\nSOURCEOBJHULLID " +
+                        std::to_string(copyId) + " \nAIRCRAFT 160\nLOADOUT1 \"ASW\" \nEND\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("GOAL 40000.000000 20000.000000 500.000000\nBEGIN\nGOALNAME \"Sink Frigate\"\nGOALID " + std::to_string(goal->goal.id) +
+                        "\nPARENTGOALID -1\nGOALTYPE 2\nDAMAGE 50\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("ATTACHEDTARGETOBJ " + std::to_string(copyId) + "\n"), std::string::npos);
+    const std::string corridorName = corridor->name, stationName = station->name;
+    const int32_t goalId = goal->goal.id;
+    ASSERT_TRUE(Load(text));
+    EditorPlatform* read = document->FindPlatformById(copyId);
+    frigate = document->FindPlatformById(7);
+    ASSERT_TRUE(read && frigate);
+    ASSERT_EQ(read->airCorridors.Count(), 1);
+    ASSERT_EQ(read->airStations.Count(), 1);
+    ASSERT_EQ(read->goalMarkers.Count(), 1);
+    EXPECT_EQ(frigate->airCorridors.Count(), 1);
+    EXPECT_EQ(frigate->airStations.Count(), 1);
+    EXPECT_EQ(frigate->goalMarkers.Count(), 1);
+    EXPECT_EQ(Text(), text);
+
+    // Deleting the copy takes its own items with it and leaves the source's as they were.
+    document->DeleteObject(document->FindPlatformById(copyId));
+    const std::string after = Text();
+    for (const std::string& gone : {"\"" + corridorName + "\"", "\"" + stationName + "\"", "GOALID " + std::to_string(goalId) + "\n"})
+        EXPECT_EQ(after.find(gone), std::string::npos) << gone;
+    for (const char* kept : {"AIRCORRIDOR 30000.000000 80000.000000 40000.000000 70000.000000 10 0 15000 30000 \"North lane\"\nBEGIN\n"
+                             "AIRCRAFT 160 1\nEND\n",
+                             "AIRSTATION \"Cap 1\"\nBEGIN\nPOS 35000.000000 75000.000000 4000.000000\nSOURCEOBJHULLID 7 \n",
+                             "GOALID 3\nPARENTGOALID -1\nGOALTYPE 2\n", "ATTACHEDTARGETOBJ 7\n"}) {
+        EXPECT_NE(original.find(kept), std::string::npos) << kept;
+        EXPECT_NE(after.find(kept), std::string::npos) << kept;
+    }
+}
+
 TEST_F(DocumentFileTest, PartnersThatAreMissingAreReportedQuietly)
 {
     const std::string mission = std::string("VERSION 2\nLATLONG 57 5\nGROUP \"A\" 3 100 1 1 9 -1\nGROUP \"B\" 9 100 1 1 3 -1\n"

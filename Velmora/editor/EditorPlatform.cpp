@@ -259,6 +259,41 @@ EditorPlatform::EditorPlatform(EditorPlatform& source, GridView* view, double x,
         aircraft.Append(new AircraftAllotment(*a));
     source.aircraft.PopCursor();
 
+    // Air stations, corridors and goals keep their offsets from the platform; each copy is the
+    // new platform's, so it lives and goes with it.
+    source.airStations.PushCursor();
+    source.airStations.Rewind();
+    while (EditorMapObject* o = source.airStations.Next()) {
+        double sx = 0, sy = 0;
+        OffsetFrom(source, *o, &sx, &sy);
+        auto* copy = new EditorAirStation(view, this, static_cast<EditorAirStation&>(*o), sx, sy);
+        if (d)
+            d->AddObject(copy);
+    }
+    source.airStations.PopCursor();
+    source.airCorridors.PushCursor();
+    source.airCorridors.Rewind();
+    while (EditorMapObject* o = source.airCorridors.Next()) {
+        double cx = 0, cy = 0;
+        OffsetFrom(source, *o, &cx, &cy);
+        auto* copy = new EditorAirCorridor(static_cast<EditorAirCorridor&>(*o), view, this, cx, cy);
+        airCorridors.Append(copy);
+        if (d)
+            d->AddObject(copy);
+    }
+    source.airCorridors.PopCursor();
+    source.goalMarkers.PushCursor();
+    source.goalMarkers.Rewind();
+    while (EditorMapObject* o = source.goalMarkers.Next()) {
+        double gx = 0, gy = 0;
+        OffsetFrom(source, *o, &gx, &gy);
+        auto* copy = new EditorGoalMarker(static_cast<EditorGoalMarker&>(*o), view, gx, gy, false);
+        copy->AttachToPlatform(this);
+        if (d)
+            d->AddObject(copy);
+    }
+    source.goalMarkers.PopCursor();
+
     tacticTarget = source.tacticTarget;
     targetKind = source.targetKind;
     targetHullId = source.targetHullId;

@@ -144,6 +144,16 @@ duplicate)
   edit "$area" "add platform 2 130 500000 500000" "set 1 aircraft 160 1 3" "duplicate 1 530000 500000" \
     "get 2 aircraft" "get 2 host" >out.txt
   expect "value 2 aircraft 160:1:3"
+  # Its air station, air corridor and goal are copied for the copy at their offsets, and stay
+  # when the source goes.
+  edit "$area" "add platform 2 130 520000 500000" "add corridor 520000 500000 540000 500000 1" \
+    "add station 1 530000 510000" "add goal 525000 500000" "set 4 attach 1" "duplicate 1 560000 500000" \
+    "block 6" "get 8 attach" "delete 1" list >out.txt
+  expect "SOURCEOBJHULLID 2 "
+  expect "value 8 attach 5 2 -1"
+  objects | awk '{print $2, $3, $4, $5, $7, $8}' >objects.txt
+  printf '%s\n' "6 5 -1 5 570000.0 510000.0" "7 4 -1 5 560000.0 500000.0" "8 3 2 0 565000.0 500000.0" \
+    "5 2 2 0 560000.0 500000.0" | diff -u - objects.txt || fail "copies differ"
   ;;
 delete)
   edit "$area" "add platform 2 130 500000 500000" "add platform 4 160 501000 500000" "set 2 host 1" \
