@@ -83,6 +83,7 @@ void EditorDocument::Clear()
     taskingMessage.Clear();
     missionTitle.Clear();
     bitmap.reset();
+    thumbnail.reset();
     weather = 0;
     ssp = 0;
     highestGoalId = 0;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,11 @@ public:
     int32_t highestGoalId = 0;
     // The area the last load asked for did not load: the fallback grid stands in.
     bool areaFallback = false;
+    // The picture of the mission area rendered when the area loaded, in the 2D layer's format;
+    // written in place of the BITMAP the mission was read with.
+    std::unique_ptr<ScenarioBitmap> thumbnail;
+    // Renders the thumbnail from the terrain manager's area (none without one).
+    void RenderThumbnail();
 
     // Serials of objects destroyed since the owner last emptied it (tools print them).
     std::vector<int32_t> destroyed;

@@ -16,6 +16,7 @@
 #include "Velmora/editor/EditorMapLine.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/EditorTextLabel.h"
+#include "Velmora/editor/EditorThumbnail.h"
 #include "Velmora/editor/EditorWaypoint.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Pravel/Toolkit.h"
@@ -717,9 +718,17 @@ std::string EditorDocument::BuildMissionText()
         record.leaderHullId = f.leader ? f.leader->hullId : -1;
         ScenarioWriter::WriteFormation(out, record);
     }
-    if (bitmap)
-        WriteBitmapBlock(out, *bitmap, m_services.rgb565);
+    // A BITMAP read from the file holds the reader's 5-6-5 colours: it goes back as it came.
+    if (thumbnail)
+        WriteBitmapBlock(out, *thumbnail, m_services.rgb565);
+    else if (bitmap)
+        WriteBitmapBlock(out, *bitmap, true);
     return out;
+}
+
+void EditorDocument::RenderThumbnail()
+{
+    thumbnail = m_services.solution ? RenderAreaThumbnail(*m_services.solution, m_services.rgb565) : nullptr;
 }
 
 bool EditorDocument::WriteMission(std::string& path)

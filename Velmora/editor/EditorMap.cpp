@@ -168,6 +168,7 @@ void EditorMap::LoadMissionArea()
     // The ground's triangles as a mission's are.
     m_solution.SetCellSize(1024);
     ShowLoadedArea(step);
+    d.RenderThumbnail();
 }
 
 void EditorMap::ShowLoadedArea(int32_t sampleStep)

@@ -455,6 +455,7 @@ void Session::LoadAreaOnly(double latitude, double longitude, int32_t month, con
     m_map->SetGrid(&m_grid);
     m_map->SetViewDirect((m_grid.cols - 1) / 2.0, (m_grid.rows - 1) / 2.0, std::max(m_grid.extentX, m_grid.extentY));
     m_document->noMission = 0;
+    m_document->RenderThumbnail();
     double maxX = 0, maxY = 0;
     m_solution->GetGridBounds(&maxX, &maxY);
     std::printf("area %.4f %.4f %.1f %.1f%s\n", latitude, longitude, maxX, maxY, m_document->areaFallback ? " fallback" : "");

@@ -396,6 +396,24 @@ screen)
   edit --screen "$area" "key Nokey" >out.txt
   [ $? = 1 ] || fail "an unknown key was pressed"
   ;;
+thumbnail)
+  # The area's picture closes a saved mission: 100 x 100, 8 bits, its palette words widened by the
+  # 2D layer's format; what the editor wrote saves again byte for byte.
+  for pixel in 565 555; do
+    edit --pixel $pixel "$area" "add platform 2 130 520000 500000" "write t$pixel.mu" "open t$pixel.mu" "write u$pixel.mu" \
+      >out.txt || fail "missionedit --pixel $pixel failed: $(cat out.txt err.txt)"
+    grep -qx "BITMAP 100 100 8 0" t$pixel.mu || fail "no thumbnail: $(grep -n BITMAP t$pixel.mu)"
+    awk '/^PALETTE$/ {p = 1; next} p && NF == 0 {exit} p {for (i = 1; i <= NF; i++) print $i}' t$pixel.mu >words$pixel.txt
+    [ "$(wc -l <words$pixel.txt)" = 256 ] || fail "palette words: $(wc -l <words$pixel.txt)"
+    cmp t$pixel.mu u$pixel.mu || fail "the second round differs (--pixel $pixel)"
+  done
+  paste words565.txt words555.txt | while read -r w6 w5; do
+    (( (0x$w6 & ~0xf8fcf8) == 0 )) || fail "5-6-5 word $w6"
+    (( (0x$w5 & ~0xf8f8f8) == 0 )) || fail "5-5-5 word $w5"
+    (( (0x$w6 & 0xf8f8f8) == 0x$w5 )) || fail "words $w6 and $w5 are not one colour"
+  done || exit 1
+  grep -q '[4-7cdef]..$' words565.txt || fail "no 5-6-5 word uses green's lowest bit"
+  ;;
 *) fail "unknown case $case" ;;
 esac
 
