@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "Utils/RandomGenerator.h"
 #include "engine/core/DoctrineInterpreter.h"
@@ -121,8 +123,11 @@ int32_t SimWorld::AllocatePlatformId()
 void SimWorld::FilePlatform(SimPlatform& p)
 {
     platformsById[p.engineId] = &p;
-    if (m_platformSlots.empty())
-        m_platformSlots.resize(0x10000, nullptr);
+    if (!m_platformSlots) {
+        m_platformSlots.reset(static_cast<SimPlatform**>(std::calloc(0x10000, sizeof(SimPlatform*))));
+        if (!m_platformSlots)
+            throw std::bad_alloc();
+    }
     m_platformSlots[p.engineId] = &p;
 }
 
@@ -137,7 +142,7 @@ void SimWorld::UnfilePlatform(SimPlatform& p)
 
 SimPlatform* SimWorld::FindPlatform(int32_t id) const
 {
-    if (id < 0 || id > 0xFFFF || m_platformSlots.empty())
+    if (id < 0 || id > 0xFFFF || !m_platformSlots)
         return nullptr;
     SimPlatform* p = m_platformSlots[static_cast<size_t>(id)];
     if (!p || ((p->flags & SimPlatform::kRemoved) && !engine.Restoring()))

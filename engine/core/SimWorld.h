@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -179,7 +180,12 @@ public:
     static bool Registered(int32_t category);
 
 private:
-    std::vector<SimPlatform*> m_platformSlots; // by engine id, filed with platformsById
+    // By engine id, filed with platformsById. Zeroed pages from calloc: a world (each restore
+    // builds one) touches only the slots it files, not all 65,536 of them.
+    struct FreeSlots {
+        void operator()(SimPlatform** slots) const { std::free(slots); }
+    };
+    std::unique_ptr<SimPlatform*[], FreeSlots> m_platformSlots;
     uint16_t m_nextTransientId = 1000;
     std::unique_ptr<DoctrineInterpreter> m_doctrine;
     template <typename Record>
