@@ -77,6 +77,17 @@ inline std::vector<uint8_t> PcmPayload(const std::vector<int16_t>& samples, int3
 
 inline void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) { to.insert(to.end(), more.begin(), more.end()); }
 
+// The rings of the last stream closed on this thread, handed to the next one opened: a fuzz run
+// opens a stream per input, and 1.5 MB of fresh pages each time cost most of the run.
+struct SpareRings {
+    std::vector<uint8_t> video, audio, read;
+};
+inline SpareRings& Spare()
+{
+    thread_local SpareRings spare;
+    return spare;
+}
+
 // A stream over a file of the bytes, opened as the player opens it, without the threads.
 struct OpenStream {
     MovieControl control;
@@ -94,6 +105,10 @@ struct OpenStream {
         if (stream.file)
             platform::MediaSetBuffer(stream.file, kMovieFileBuffer);
         stream.bufferWidth = control.width, stream.bufferHeight = control.height;
+        SpareRings& spare = Spare();
+        stream.videoRing.swap(spare.video);
+        stream.audioRing.swap(spare.audio);
+        stream.readBuffer.swap(spare.read);
         stream.videoRing.assign(kMovieVideoRingBytes, 0);
         stream.audioRing.assign(kMovieAudioRingBytes, 0);
         stream.readBuffer.assign(kMovieAudioReadBytes, 0);
@@ -103,6 +118,10 @@ struct OpenStream {
         if (stream.file)
             platform::MediaClose(stream.file);
         std::remove(path.c_str());
+        SpareRings& spare = Spare();
+        spare.video.swap(stream.videoRing);
+        spare.audio.swap(stream.audioRing);
+        spare.read.swap(stream.readBuffer);
     }
     OpenStream(const OpenStream&) = delete;
     OpenStream& operator=(const OpenStream&) = delete;

@@ -2,7 +2,7 @@
 // frame decoders, as the playback loop drives them but without its threads.
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,11 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     movietest::OpenStream o(std::vector<uint8_t>(data, data + size), name);
     if (!o.stream.file)
         return 0;
-    // The two frames live across inputs and are cleared with one fill each: built anew they cost
-    // more than the decoding (a fresh 600 KB zeroed element by element, twice per input).
+    // Kept between inputs and cleared for each: two fresh 600 KB pictures cost more than the decoding.
     static std::vector<uint16_t> first(640 * 480), second(first.size());
-    std::fill(first.begin(), first.end(), uint16_t{0});
-    std::fill(second.begin(), second.end(), uint16_t{0});
+    std::memset(first.data(), 0, first.size() * sizeof(uint16_t));
+    std::memset(second.data(), 0, second.size() * sizeof(uint16_t));
     o.control.target = first.data(), o.control.reference = second.data();
     o.control.flags = (size & 1) ? static_cast<uint32_t>(kMovieDoubleWidth) : 0u;
     if (!PreloadMovie(o.stream))
