@@ -452,8 +452,12 @@ void SeaFloor::BuildTile(FloorTile& t)
     m_side = L;
     const double spacing = m_tileSize / (L - 1);
     t.spacing = spacing;
-    for (FloorMesh& m : t.meshes)
+    for (size_t i = 0; i < t.meshes.size(); ++i) {
+        FloorMesh& m = t.meshes[i];
         m.vertices.clear(), m.indices.clear();
+        m.vertices.swap(m_buildLists[i].vertices);
+        m.indices.swap(m_buildLists[i].indices);
+    }
     const size_t points = static_cast<size_t>(L) * L;
     m_floorGrid.assign(points, {});
     m_iceGrid.assign(points, {});
@@ -510,6 +514,15 @@ void SeaFloor::BuildTile(FloorTile& t)
     ChooseTextures(t);
     for (int32_t mesh : {FloorTile::kLand, FloorTile::kBeach, FloorTile::kFloor})
         LightMesh(t, t.meshes[static_cast<size_t>(mesh)]);
+    for (size_t i = 0; i < t.meshes.size(); ++i) {
+        FloorMesh& m = t.meshes[i];
+        FloorMesh& built = m_buildLists[i];
+        m.vertices.swap(built.vertices);
+        m.indices.swap(built.indices);
+        m.vertices.assign(built.vertices.begin(), built.vertices.end());
+        m.indices.assign(built.indices.begin(), built.indices.end());
+        built.vertices.clear(), built.indices.clear();
+    }
 }
 
 void SeaFloor::ChooseTextures(FloorTile& t)

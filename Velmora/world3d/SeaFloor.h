@@ -113,6 +113,9 @@ private:
     // Scratch grids of the tile being built.
     std::vector<GridPoint> m_floorGrid, m_iceGrid;
     std::vector<uint8_t> m_flags;
+    // The lists a tile is built in, kept from tile to tile: the tile's own lists then take their
+    // final size in one allocation instead of a run of doublings (289 tiles a fresh floor).
+    std::array<FloorMesh, FloorTile::kMeshes> m_buildLists;
     int32_t m_side = 3;
     std::array<bool, FloorTile::kMeshes> m_gridUsed{};
     std::array<GxMaterial, FloorTile::kMeshes> m_materials{};
