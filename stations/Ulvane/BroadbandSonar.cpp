@@ -279,28 +279,30 @@ void BroadbandSonar::RunOperator()
     PassiveDisplayReply* s = FindSweep(30.0);
     const BearingRow* row = NewestRow(s);
     const double now = Now();
-    if (!row || !(now > lastOperatorPass + 10.0))
+    if (!row || !s->contacts || !(now > lastOperatorPass + 10.0))
         return;
     lastOperatorPass = now;
-    // The operator listens round from the last contact to the next peak over the floor.
-    const int32_t n = static_cast<int32_t>(row->bins.size());
-    const int32_t start = lastOperatorBearing < 0 ? 0 : lastOperatorBearing * n / 360 + 1;
-    for (int32_t k = 0; k < n; ++k) {
-        const int32_t i = (start + k) % n;
-        const uint8_t v = row->bins[static_cast<size_t>(i)];
-        const uint8_t before = row->bins[static_cast<size_t>((i + n - 1) % n)];
-        const uint8_t after = row->bins[static_cast<size_t>((i + 1) % n)];
-        if (v > row->level && v > 10 && v >= before && v > after) {
-            lastOperatorBearing = i * 360 / n;
-            // A detection that is already a contact is localised; a new one is listened to.
-            const SensorContact* d = s->contacts ? s->contacts->FindBest(lastOperatorBearing, 0, 0, 0, 3, -1) : nullptr;
-            if (d && d->TrackNumber != 0 && contacts && contacts->FindContact(d->TrackSlot, d->TrackNumber) && waa)
-                RapidLocalise(d->Bearing);
-            else
-                SetCursor(lastOperatorBearing, true);
-            return;
-        }
-    }
+    // The operator goes round the array's detections, one a pass, from the one last examined; noise
+    // peaks of the picture are not contacts.
+    SensorContactList& list = *s->contacts;
+    const int32_t n = list.ContactCount();
+    int32_t next = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (const SensorContact* c = list.ContactAt(i); c && c->ContactId == lastOperatorDetection)
+            next = i + 1;
+    SensorContact* d = n > 0 ? list.ContactAt(next < n ? next : 0) : nullptr;
+    if (!d)
+        return;
+    lastOperatorDetection = d->ContactId;
+    // A mirror image of a both-sides array is no detection; a faint one is taken once it has lasted.
+    if (!(d->HeldTime > 0) || d->ContactId <= 0 || !(d->HeldTime > 60 || d->SignalLevel > row->level))
+        return;
+    // The operator listens to the detection it works on; one the contact manager already knows is
+    // also localised (every detection reaches the manager at once, so keeping the cursor still for
+    // known ones would keep it still for good).
+    SetCursor(static_cast<int32_t>(d->Bearing), true);
+    if (contacts && waa && contacts->FindContact(d->TrackSlot, d->TrackNumber))
+        RapidLocalise(d->Bearing);
 }
 
 void BroadbandSonar::ToggleCrew() { PressCrewSwitch(config, StationCrew::Sonar, !CrewOn(config, StationCrew::Sonar)); }

@@ -74,7 +74,7 @@ public:
     int32_t cursorShown = 0;
     int32_t rangeShown = 0;
     double lastOperatorPass = -1e30;
-    int32_t lastOperatorBearing = -1;
+    int32_t lastOperatorDetection = 0; // the platform id of the detection the operator examined last
 
     // Own-ship state, with the host's defaults while there is no own ship.
     int32_t ArrayKindRaw() const;

@@ -249,7 +249,7 @@ TEST(BroadbandLocalisation, TheTrackerNearTheBearingIsFixedAtTheArraysRange)
     }
 }
 
-TEST(BroadbandLocalisation, TheOperatorLocalisesAKnownContactAndListensToANewOne)
+TEST(BroadbandLocalisation, TheOperatorListensToEveryDetectionAndLocalisesTheKnownOnes)
 {
     WaaRig rig;
     UlvaneFakeSettings crew;
@@ -259,22 +259,58 @@ TEST(BroadbandLocalisation, TheOperatorLocalisesAKnownContactAndListensToANewOne
     t.HeldContact = 917;
     rig.sweep.Push(1, 10, 0, {{90, 60}});
     rig.sweep.contacts.present = true;
-    rig.sweep.contacts.detection.Bearing = 90;
-    rig.sweep.contacts.detection.TrackSlot = 'S';
-    rig.sweep.contacts.detection.TrackNumber = 4;
+    SensorContact& d = rig.sweep.contacts.detection;
+    d.ContactId = 917;
+    d.Bearing = 90.6;
+    d.HeldTime = 5;
+    d.SignalLevel = 60;
+    d.TrackSlot = 'S';
+    d.TrackNumber = 4;
     // Not a contact yet: the operator puts the cursor on it.
     rig.model.RunOperator();
     EXPECT_EQ(rig.model.CursorBearing(), 90);
     EXPECT_TRUE(rig.manager.fixes.empty());
-    // Once it is S04 the operator localises it and leaves the cursor be.
+    // Once it is S04 the operator listens to it again and localises it.
     rig.manager.known.push_back({'S', 4});
     rig.model.SetCursor(10, false);
-    rig.model.lastOperatorBearing = -1;
     rig.own.now = 60;
     rig.model.RunOperator();
-    EXPECT_EQ(rig.model.CursorBearing(), 10);
+    EXPECT_EQ(rig.model.CursorBearing(), 90);
     ASSERT_EQ(rig.manager.fixes.size(), 1u);
     EXPECT_EQ(rig.manager.fixes[0].range, 4000);
+}
+
+TEST(BroadbandOperator, TakesOnlyHeldDetectionsOverTheFloorOrLongHeld)
+{
+    const struct {
+        const char* name;
+        int32_t id;
+        double held;
+        uint8_t level;
+        bool taken;
+    } cases[] = {
+        {"held, over the floor", 5, 2, 30, true},
+        {"held long, under the floor", 5, 61, 5, true},
+        {"held briefly, at the floor", 5, 60, 10, false},
+        {"lost by the sensor", 5, 0, 80, false},
+        {"a both-sides mirror image", -5, 30, 80, false},
+    };
+    for (const auto& c : cases) {
+        SonarRig rig;
+        UlvaneFakeSettings crew;
+        rig.model.config = &crew;
+        rig.model.SetCursor(300, false);
+        rig.sweep.Push(1, 10, 0, {});
+        rig.sweep.contacts.present = true;
+        SensorContact& d = rig.sweep.contacts.detection;
+        d.ContactId = c.id;
+        d.Bearing = 123.9;
+        d.HeldTime = c.held;
+        d.SignalLevel = c.level;
+        rig.own.now = 20;
+        rig.model.RunOperator();
+        EXPECT_EQ(rig.model.CursorBearing(), c.taken ? 123 : 300) << c.name;
+    }
 }
 
 TEST(BroadbandSounds, TheBackgroundIsCreatedOnce)
@@ -333,12 +369,24 @@ TEST(BroadbandOperator, ActsAtMostEveryTenSecondsOfGameTime)
     SonarRig rig;
     UlvaneFakeSettings crew;
     rig.model.config = &crew;
-    rig.sweep.Push(1, 10, 0, {{30, 60}, {200, 70}});
+    // Noise peaks in the picture everywhere else; only the two detections are contacts.
+    std::vector<uint8_t> bins(360, 11);
+    for (size_t i = 0; i < bins.size(); i += 4)
+        bins[i] = 25;
+    rig.sweep.PushBins(1, 10, 0, bins);
+    for (auto [id, bearing] : {std::pair{7, 30.0}, std::pair{8, 200.0}}) {
+        SensorContact d;
+        d.ContactId = id;
+        d.Bearing = bearing;
+        d.HeldTime = 3;
+        d.SignalLevel = 40;
+        rig.sweep.contacts.others.push_back(d);
+    }
     struct Step {
         double now;
         int32_t cursor;
     };
-    // The cursor moves from peak to peak, never twice within 10 s.
+    // The cursor moves from detection to detection, never twice within 10 s.
     const Step steps[] = {{5, 30}, {9, 30}, {15, 30}, {15.1, 200}, {20, 200}, {25.2, 30}};
     for (const Step& s : steps) {
         rig.own.now = s.now;

@@ -37,10 +37,20 @@ struct UlvaneFakeTracker : SensorTracker {
     void SetSize(int32_t) override {}
 };
 
-// Answers FindBest with the one detection when the bearing is within its tolerance.
+// Answers FindBest with the one detection when the bearing is within its tolerance; lists it
+// first, then the others.
 struct UlvaneFakeContacts : SensorContactList {
     SensorContact detection;
     bool present = false;
+    std::vector<SensorContact> others;
+    int32_t ContactCount() override { return static_cast<int32_t>(present + others.size()); }
+    SensorContact* ContactAt(int32_t i) override
+    {
+        if (present && i == 0)
+            return &detection;
+        i -= present;
+        return i >= 0 && i < static_cast<int32_t>(others.size()) ? &others[static_cast<size_t>(i)] : nullptr;
+    }
     SensorContact* FindById(int32_t) override { return present ? &detection : nullptr; }
     SensorContact* FindBest(double bearing, double, int32_t, int32_t, int32_t tolerance, int32_t) override
     {
