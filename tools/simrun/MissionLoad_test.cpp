@@ -514,7 +514,7 @@ TEST_F(OwnShipMission, EverySensorMountHasItsUnitOfItsKind)
         bool onMast, on;
     } cases[] = {{0, 1, 'A', false, false}, {1, 2, 'I', false, true}, {2, 7, 'S', false, true}, {3, 3, 'E', true, true},
                  {4, 4, 'P', true, true},   {5, 8, 'R', true, false},  {6, 1, 'H', false, false}, {7, 7, 'T', true, true},
-                 {8, 7, 'T', true, true},   {9, 3, 'E', true, true},   {10, 7, 'W', false, true}, {11, 3, 'E', true, true}};
+                 {8, 7, 'T', true, true},   {9, 3, 'E', true, true},   {10, 3, 'E', true, true},  {11, 7, 'W', false, true}};
     ASSERT_EQ(own->Sensors().size(), std::size(cases));
     std::set<int> groups;
     for (const auto& c : cases) {

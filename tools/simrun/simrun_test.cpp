@@ -334,7 +334,12 @@ TEST(SimrunContacts, TheMapDrawsTheOwnShipAtTheCentreAndBearingLinesAlongTheirBe
         EXPECT_LE(std::hypot(l.ox - symbols["own"].first, l.oy - symbols["own"].second), 8.0) << l.label;
         const double along = std::atan2(l.ex - l.ox, -(l.ey - l.oy)) * 57.29577951308232;
         EXPECT_LE(std::fabs(std::remainder(along - bearings[l.label], 360.0)), 2.0) << l.label;
-        EXPECT_NEAR(std::hypot(l.ex - l.ox, l.ey - l.oy), 144.0, 3.0) << l.label;
+        // A bearing-only line is 18 km long; the wide-aperture array (W) measures range, so its lines end
+        // at the contact, inside the view.
+        if (l.label[0] != 'W')
+            EXPECT_NEAR(std::hypot(l.ex - l.ox, l.ey - l.oy), 144.0, 3.0) << l.label;
+        else
+            EXPECT_LT(std::hypot(l.ex - l.ox, l.ey - l.oy), 400.0) << l.label;
         int differ = 0, probes = 0;
         for (double t = 0.3; t <= 0.71; t += 0.1) {
             const int x = static_cast<int>(std::lround(l.ox + t * (l.ex - l.ox)));
