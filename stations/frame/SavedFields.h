@@ -23,6 +23,15 @@ inline void PutSavedDouble(std::vector<uint8_t>& out, double d)
     PutSavedField(out, u, 8);
 }
 
+// The same fields, written in order.
+struct SavedFieldWriter {
+    std::vector<uint8_t> out;
+    void Flag(bool v) { PutSavedField(out, v ? 1 : 0, 1); }
+    void U8(uint8_t v) { PutSavedField(out, v, 1); }
+    void I32(int32_t v) { PutSavedField(out, static_cast<uint32_t>(v), 4); }
+    void F64(double v) { PutSavedDouble(out, v); }
+};
+
 class SavedFieldReader {
 public:
     explicit SavedFieldReader(SaveStreamInterface& in) : m_in(in) {}
@@ -73,6 +82,13 @@ public:
     {
         int32_t v = 0;
         return I32(v) ? v : 0;
+    }
+    // A field from lo to hi; any other value fails the block.
+    int32_t I32In(int32_t lo, int32_t hi)
+    {
+        const int32_t v = I32();
+        ok = ok && v >= lo && v <= hi;
+        return v;
     }
     // A flag byte: 0 or 1, anything else fails the block.
     bool Flag()

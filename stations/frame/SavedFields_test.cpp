@@ -37,6 +37,27 @@ TEST(SavedFields, AreWrittenLowByteFirstAndReadBackEqual)
     EXPECT_TRUE(in.ok);
 }
 
+TEST(SavedFields, AWriterPutsTheSameBytesAndARangedFieldKeepsItsEnds)
+{
+    SavedFieldWriter w;
+    w.Flag(true);
+    w.U8(0xAB);
+    w.I32(-2);
+    w.I32(7);
+    w.F64(-0.25);
+    std::vector<uint8_t> expected = {0x01, 0xAB, 0xFE, 0xFF, 0xFF, 0xFF, 0x07, 0, 0, 0};
+    PutSavedDouble(expected, -0.25);
+    EXPECT_EQ(w.out, expected);
+    MemorySaveStream stream = Over(w.out);
+    SavedFieldReader in(stream);
+    EXPECT_TRUE(in.Flag());
+    EXPECT_EQ(in.Take(1), 0xABu);
+    EXPECT_EQ(in.I32In(-2, 7), -2);
+    EXPECT_EQ(in.I32In(-2, 7), 7);
+    EXPECT_EQ(in.Finite(), -0.25);
+    EXPECT_TRUE(in.ok);
+}
+
 TEST(SavedFields, AReaderRefusesWhatIsMissingOrInvalidAndStaysRefused)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -50,6 +71,8 @@ TEST(SavedFields, AReaderRefusesWhatIsMissingOrInvalidAndStaysRefused)
         {"a number that is none", {}, [](SavedFieldReader& in) { in.Finite(); }},
         {"a field of 9 bytes", {1, 2, 3, 4, 5, 6, 7, 8, 9, 7}, [](SavedFieldReader& in) { in.Take(9); }},
         {"a field of no bytes", {7}, [](SavedFieldReader& in) { in.Take(0); }},
+        {"a field under its range", {0xFF, 0xFF, 0xFF, 0xFF, 7}, [](SavedFieldReader& in) { in.I32In(0, 4); }},
+        {"a field over its range", {5, 0, 0, 0, 7}, [](SavedFieldReader& in) { in.I32In(0, 4); }},
     };
     std::vector<uint8_t> notANumber;
     PutSavedDouble(notANumber, nan);
