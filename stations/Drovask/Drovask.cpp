@@ -270,10 +270,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         ApplyNow(13703, 2, C().charge);
         ApplyNow(13715, 2, C().own && C().own->BowPlanesRigged);
     }
-    if (auto reg = reinterpret_cast<DLLServiceRegisterName>(HostServiceSlot(DLLSERVICE_REGISTERNAME))) {
-        const OrderRegistration entry{8106, 8106, &RouteOrderLabel, &RouteOrderAction, 0};
-        reg(&entry);
-    }
+    RegisterHostOrder(8106, 8106, &RouteOrderLabel, &RouteOrderAction);
     C().cavitationSpeeds[0] = 9;
     C().cavitationSpeeds[1] = 15;
     return *count - before;

@@ -669,12 +669,8 @@ const char* OrderLabelCall(int32_t code, int32_t key, int32_t value, intptr_t ar
 
 void RegisterOrder(int32_t code, int32_t key, int32_t data)
 {
-    auto reg = reinterpret_cast<DLLServiceRegisterName>(HostServiceSlot(DLLSERVICE_REGISTERNAME));
-    if (!reg)
-        return;
-    const OrderRegistration r{code, key, &OrderLabelCall, &ExecuteOrderCall, data};
-    reg(&r);
-    g_registeredKeys.push_back(key);
+    if (RegisterHostOrder(code, key, &OrderLabelCall, &ExecuteOrderCall, data))
+        g_registeredKeys.push_back(key);
 }
 
 void RegisterOrders()

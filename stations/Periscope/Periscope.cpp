@@ -201,10 +201,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     AddAction(actions, count, DLLACTION_WIDGETSETTING, kModeSwitch, 0, 0, reinterpret_cast<intptr_t>(g_modeRegions), 0, 2);
     AddAction(actions, count, DLLACTION_WIDGETSETTING, kRaiseSwitch, 0, 0, reinterpret_cast<intptr_t>(g_raiseRegions), 0, 2);
     AddAction(actions, count, DLLACTION_WIDGETSETTING, kRaiseSwitch, 1);
-    if (auto reg = reinterpret_cast<DLLServiceRegisterName>(HostServiceSlot(DLLSERVICE_REGISTERNAME))) {
-        const OrderRegistration entry{kOrderEntry, kOrderEntry, &ScopeOrderLabel, &ScopeOrderAction, 0};
-        reg(&entry);
-    }
+    RegisterHostOrder(kOrderEntry, kOrderEntry, &ScopeOrderLabel, &ScopeOrderAction);
     return *count - before;
 }
 

@@ -262,10 +262,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
         AddRadarValue(actions, count, 13509, g_radar->ringsShown ? 0 : 1);
     }
     RequestSweep(actions, count, fromSave ? restored.rangeValue : -1);
-    if (auto reg = reinterpret_cast<DLLServiceRegisterName>(HostServiceSlot(DLLSERVICE_REGISTERNAME))) {
-        const OrderRegistration entry{kRadarOrder, kRadarOrder, &MastOrderLabel, &MastOrderAction, 0};
-        reg(&entry);
-    }
+    RegisterHostOrder(kRadarOrder, kRadarOrder, &MastOrderLabel, &MastOrderAction);
     return *count - before;
 }
 

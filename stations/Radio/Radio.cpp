@@ -222,12 +222,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     if (_Action* clear = AddRadio(actions, count, DLLACTION_WIDGETSETTING, 13611))
         clear->operation = 6;
     AddRadio(actions, count, 13734);
-    if (auto reg = reinterpret_cast<DLLServiceRegisterName>(HostServiceSlot(DLLSERVICE_REGISTERNAME))) {
-        for (int32_t order : {kEsmOrder, kRadioOrder}) {
-            const OrderRegistration entry{order, order, &RadioOrderLabel, &RadioOrderAction, 0};
-            reg(&entry);
-        }
-    }
+    for (int32_t order : {kEsmOrder, kRadioOrder})
+        RegisterHostOrder(order, order, &RadioOrderLabel, &RadioOrderAction);
     return *count - before;
 }
 

@@ -395,6 +395,16 @@ void ApplyWidgetActionNow(const _Action& action)
 }
 DLLServiceSendActions HostSendActions() { return Slot<DLLServiceSendActions>(DLLSERVICE_SENDACTIONS); }
 DLLServiceSubText HostSubText() { return Slot<DLLServiceSubText>(DLLSERVICE_SUBTEXT); }
+bool RegisterHostOrder(int32_t code, int32_t key, OrderLabelFunction label, OrderExecuteFunction execute, int32_t value)
+{
+    const auto reg = Slot<DLLServiceRegisterName>(DLLSERVICE_REGISTERNAME);
+    if (!reg)
+        return false;
+    const OrderRegistration entry{code, key, label, execute, value};
+    reg(&entry);
+    return true;
+}
+
 DLLServiceDesignScale HostDesignScale() { return Slot<DLLServiceDesignScale>(DLLSERVICE_DESIGNSCALE); }
 
 // ---- The eight exports --------------------------------------------------------------------

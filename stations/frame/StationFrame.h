@@ -77,6 +77,8 @@ void ApplyWidgetActionNow(const _Action& action);
 void SetWidgetNow(int32_t id, int32_t kind, intptr_t value, intptr_t pointer, int32_t count);
 // The chosen row of a list element, read through the host (-1 none).
 int32_t ListChoiceNow(int32_t id);
+// Hands the host an entry for its orders menu; false (nothing registered) where the host offers no menu.
+bool RegisterHostOrder(int32_t code, int32_t key, OrderLabelFunction label, OrderExecuteFunction execute, int32_t value = 0);
 DLLServiceSendActions HostSendActions();
 DLLServiceSubText HostSubText();
 DLLServiceDesignScale HostDesignScale();

@@ -59,6 +59,24 @@ TEST_F(StationFrame, ServiceAnswerInAnyOrderFillsTheRequestedSlotsAndGoesBackToT
     }
 }
 
+TEST_F(StationFrame, AnOrderReachesTheHostsMenuOnlyWhereTheHostOffersOne)
+{
+    // Before the services are answered there is no menu to register with (nor an allocator to report with).
+    station.Command(DLLCMD_MESSAGE, kSampleRegisterOrder, 0);
+    EXPECT_TRUE(TestServices::Get().orders.empty());
+    Start();
+    const auto later = station.Command(DLLCMD_MESSAGE, kSampleRegisterOrder, 0);
+    ASSERT_EQ(later.count, 1);
+    EXPECT_EQ(later.records[0].value, 1);
+    const auto& orders = TestServices::Get().orders;
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].code, kSampleRegisterOrder);
+    EXPECT_EQ(orders[0].key, kSampleRegisterOrder);
+    EXPECT_EQ(orders[0].value, 7);
+    ASSERT_NE(orders[0].label, nullptr);
+    EXPECT_STREQ(orders[0].label(kSampleRegisterOrder, kSampleRegisterOrder, 7, 0), "Sample order");
+}
+
 TEST_F(StationFrame, StartEventSendsOneSaveRecordRequestAndHandsTheAnswerToTheStation)
 {
     struct Case {

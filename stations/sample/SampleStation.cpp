@@ -216,6 +216,10 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         int32_t index = 0;
         const WidgetDefinition* area = GetWidgetDefinition(kSampleArea, 1, &index);
         Trace(actions, count, kSampleRescale, index, area ? area->x : -1, area ? area->width : -1);
+    } else if (a == kSampleRegisterOrder) {
+        const auto label = [](int32_t, int32_t, int32_t, intptr_t) -> const char* { return "Sample order"; };
+        const bool taken = RegisterHostOrder(kSampleRegisterOrder, kSampleRegisterOrder, label, nullptr, 7);
+        Trace(actions, count, kSampleRegisterOrder, 0, taken ? 1 : 0, 0);
     } else if (a == kSampleReportDepth) {
         Trace(actions, count, kSampleReportDepth, 0, CommandDepth(), 0);
     } else if (a == kSampleMoveArea) {

@@ -18,6 +18,7 @@ enum : int32_t {
     kSampleReportDepth = 9988,    // one record: value = the frame's command depth
     kSampleMoveArea = 9987,       // one record 160 (move widget) on the area
     kSampleBurst = 9986,          // 29 records 140 showing the counter in the text
+    kSampleRegisterOrder = 9985,  // registers orders-menu entry 9985 (value 7); one record: value = 1 if the host took it
     // Window tags and timers.
     kSampleTopTag = 1,
     kSampleChildTag = 2,
