@@ -264,9 +264,12 @@ void EditorMap::Select(EditorMapObject* object)
 {
     if (!m_document)
         return;
-    if (m_document->selection && m_document->selection != object)
-        m_document->selection->SetSelected(0);
+    EditorMapObject* old = m_document->selection;
+    if (old && old != object)
+        old->SetSelected(0);
     m_document->selection = object;
+    if (m_host.selecting)
+        m_host.selecting(old, object);
     if (object)
         object->SetSelected(1);
     if (m_host.log)

@@ -25,6 +25,8 @@ struct EditorMapHost {
     std::function<void(const char* text)> setStatusText;
     // Each change of mode, selection, area or view, for the editor's log.
     std::function<void(const std::string& line)> log;
+    // The selection changes from old (null for none) to now; the side panels follow it.
+    std::function<void(EditorMapObject* old, EditorMapObject* now)> selecting;
 };
 
 // "mapview CX CY MPPX MPPY": the metres of the map's centre pixel and the metres one pixel spans;

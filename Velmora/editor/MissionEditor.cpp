@@ -28,6 +28,7 @@
 #include "Velmora/editor/NewGroupDialog.h"
 #include "Velmora/editor/OwnSideDialog.h"
 #include "Velmora/editor/PasswordDialog.h"
+#include "Velmora/editor/SidePanelSet.h"
 #include "Velmora/editor/TextInputDialog.h"
 #include "Velmora/editor/ViewFilterDialog.h"
 #include "Velmora/editor/WarFlagsDialog.h"
@@ -125,6 +126,15 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     };
     host.setStatusText = [this](const char* text) { SetStatusText(text); };
     host.log = [this](const std::string& line) { Log(line); };
+    host.selecting = [this](EditorMapObject* old, EditorMapObject* now) {
+        if (!m_panels)
+            return;
+        m_panels->ApplyTo(old);
+        if (now)
+            m_panels->ShowFor(now);
+        else
+            m_panels->HideAll(true);
+    };
     m_map->SetDocument(m_document.get(), host);
 
     BuildCommandTable();
@@ -155,6 +165,8 @@ void MissionEditor::BuildControls()
         m_tools->Add(b);
         m_toolButtons.push_back(b);
     }
+    m_panels = std::make_unique<SidePanelSet>(this, *m_document, [this](FramedDialog& dialog, const char* name) { return RunDialog(dialog, name); });
+    m_panels->HideAll(true);
     SetStatusText(EditorText(356));
     FillRecentMenu();
     EnableMissionCommands();
@@ -172,6 +184,7 @@ MissionEditor::~MissionEditor()
     std::snprintf(line, sizeof line, "end objects %d modified %d file \"%s\"", m_document->objects.Count(), m_document->modified ? 1 : 0,
                   m_document->fileName.c_str());
     Log(line);
+    m_panels.reset();
     // The document's objects live on the map: they go before it; and the map shows the terrain
     // manager's grid, which goes with this screen's members, before the base deletes children.
     m_document.reset();
@@ -761,6 +774,8 @@ int32_t MissionEditor::handleCommand(int32_t command, intptr_t value)
 {
     const int32_t id16 = command & 0xFFFF;
     if (id16 == kStatusBox || (command >> 16) == kStatusBox)
+        return 1;
+    if (m_panels && m_panels->HandleCommand(command, static_cast<int32_t>(value)))
         return 1;
     for (const CommandRow& row : m_commands)
         if (id16 >= row.first && id16 <= row.last) {

@@ -21,6 +21,7 @@ class GameDatabase;
 class Menu;
 class MenuPopUp;
 class RadioGroup;
+class SidePanelSet;
 class SimpleButton;
 class SolutionManager;
 
@@ -75,6 +76,8 @@ public:
 
     EditorDocument* Document() { return m_document.get(); }
     EditorMap* Map() { return m_map; }
+    // The right-hand column's panels; null until the screen's controls are made.
+    SidePanelSet* Panels() { return m_panels.get(); }
     Menu* MenuBar() { return m_bar; }
     // A bar menu or submenu by its name.
     MenuPopUp* FindMenu(const std::string& name);
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<ChartTerrain> m_terrain;
     std::unique_ptr<EditorDocument> m_document;
     EditorMap* m_map = nullptr;
+    std::unique_ptr<SidePanelSet> m_panels;
     Menu* m_bar = nullptr;
     std::vector<MenuPopUp*> m_menus;
     MenuPopUp* m_recent = nullptr;
