@@ -112,22 +112,27 @@ void PrintControl(BaseWindow* c, const char* kind, int32_t x, int32_t y)
     std::printf("ctl %d %s %d %d %s %s\n", c->id, kind, x, y, state.c_str(), Quoted(text).c_str());
 }
 
+void PrintUnder(BaseWindow* root, BaseWindow* window);
+
+void PrintWindow(BaseWindow* root, BaseWindow* c)
+{
+    if (!c->visible)
+        return;
+    // Windows hold screen positions: printed from the root's corner.
+    const int32_t x = c->x - root->x, y = c->y - root->y;
+    if (auto* label = dynamic_cast<StaticText*>(c)) {
+        std::printf("label %d %d %s\n", x, y, Quoted(label->GetText()).c_str());
+    } else if (const char* kind = KindOf(c)) {
+        PrintControl(c, kind, x, y);
+    } else if (!dynamic_cast<Scroller*>(c)) {
+        PrintUnder(root, c);
+    }
+}
+
 void PrintUnder(BaseWindow* root, BaseWindow* window)
 {
-    for (size_t i = 0; i < window->children.Count(); ++i) {
-        BaseWindow* c = window->children.At(i);
-        if (!c->visible)
-            continue;
-        // Windows hold screen positions: printed from the root's corner.
-        const int32_t x = c->x - root->x, y = c->y - root->y;
-        if (auto* label = dynamic_cast<StaticText*>(c)) {
-            std::printf("label %d %d %s\n", x, y, Quoted(label->GetText()).c_str());
-        } else if (const char* kind = KindOf(c)) {
-            PrintControl(c, kind, x, y);
-        } else if (!dynamic_cast<Scroller*>(c)) {
-            PrintUnder(root, c);
-        }
-    }
+    for (size_t i = 0; i < window->children.Count(); ++i)
+        PrintWindow(root, window->children.At(i));
 }
 
 // The entry a pick names: a number is its index, data=N the entry whose printed data is N, else its text.
@@ -166,6 +171,12 @@ std::string ColourWord(const EditBox* box)
 void PrintControls(BaseWindow* root)
 {
     PrintUnder(root, root);
+}
+
+void PrintControls(BaseWindow* root, const std::vector<BaseWindow*>& windows)
+{
+    for (BaseWindow* c : windows)
+        PrintWindow(root, c);
 }
 
 void PrintItems(BaseWindow* root, BaseWindow* control, const std::string& id)

@@ -2,6 +2,7 @@
 // entries of a combo or list box, and a choice made as a click makes it.
 #pragma once
 #include <string>
+#include <vector>
 
 class BaseWindow;
 class EditBox;
@@ -14,6 +15,8 @@ std::string ColourWord(const EditBox* box);
 // `ctl ID KIND X Y STATE "TEXT"` per revealed control and `label X Y "TEXT"` per revealed static
 // text of root, in creation order; X Y relative to root.
 void PrintControls(BaseWindow* root);
+// The same for those of root's windows only (a side panel's), in the order given.
+void PrintControls(BaseWindow* root, const std::vector<BaseWindow*>& windows);
 // `item ID INDEX DATA "TEXT"` per entry of the combo, list or selector control (named ID).
 void PrintItems(BaseWindow* root, BaseWindow* control, const std::string& id);
 // Chooses the entry INDEX, data=N or TEXT as a click does; prints `picked ID INDEX DATA "TEXT"`.
