@@ -87,6 +87,8 @@ private:
     bool FamilyDialogStep(FramedDialog& dialog, const Step& w);
     // The editor screen's input, menu, selection, mode and view steps (ScreenSteps.cpp).
     bool ScreenInputStep(const Step& w);
+    // `panel ...` on the editor screen's side panels (PanelSteps.cpp).
+    bool PanelStep(const Step& w);
     void KeyStep(const std::string& name);
 public:
     // Draws the screen (or the bare map) and writes it as a 24-bit BMP; false when it cannot.

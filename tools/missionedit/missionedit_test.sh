@@ -265,6 +265,48 @@ refusals)
   edit --script steps.txt >out.txt || fail "the script did not run"
   expect 'value 1 name "Grey Lady"'
   ;;
+panels)
+  # The selection chooses the side panel; a panel's edits reach the object when it is applied or
+  # when the selection moves on.
+  edit --screen "$area" "add label 520000 500000 Minefield" "add line 520000 500000 530000 500000" \
+    "add platform 2 210 540000 500000" "panel 1" "panel 2" "panel 3" "panel none" "panel 1" "panel type 0.1 Harbour" \
+    "panel 3" "block 1" >out.txt || fail "the panel steps failed: $(cat out.txt err.txt)"
+  grep '^panel ' out.txt | tr '\n' ' ' | grep -qx 'panel label 0 0 0 panel none 0 0 0 panel platform 0 0 0 panel scenario 0 0 0 panel label 0 0 0 panel platform 0 0 0 ' \
+    || fail "panels shown: $(grep '^panel ' out.txt)"
+  blocks <out.txt | grep -qx Harbour || fail "moving on did not apply the label's text: $(cat out.txt)"
+  # The eight colours, red in the low byte; a label whose colour is none of them keeps it.
+  steps=("$area" "add label 520000 500000 Mark" "set 1 colour 0x123456" "panel 1" "panel apply" "block 1")
+  for i in 0 1 2 3 4 5 6 7; do steps+=("panel pick 0.2 $i" "panel apply" "block 1"); done
+  edit --screen "${steps[@]}" >out.txt || fail "the colour steps failed: $(cat out.txt err.txt)"
+  grep '^COLOR ' out.txt | tr '\n' ' ' | grep -qx 'COLOR RGB(86,52,18) COLOR RGB(0,0,255) COLOR RGB(255,0,0) COLOR RGB(0,255,0) COLOR RGB(128,255,255) COLOR RGB(255,128,0) COLOR RGB(255,255,128) COLOR RGB(128,0,255) COLOR RGB(0,128,0) ' \
+    || fail "colours written: $(grep '^COLOR ' out.txt)"
+  # Corridor: the direction button swaps the written ends at once; an empty width is 0, letters keep it.
+  edit --screen "$area" "add corridor 520000 500000 540000 500000" "panel 1" "panel press 2000" "block 1" \
+    "panel type 0.1 abc" "panel type 0.2 7" "panel apply" "block 1" "panel type 0.1 \"\"" "panel apply" "block 1" >out.txt \
+    || fail "the corridor steps failed: $(cat out.txt err.txt)"
+  grep '^AIRCORRIDOR ' out.txt | cut -d' ' -f2-7 | tr '\n' ' ' \
+    | grep -qx '540000.000000 500000.000000 520000.000000 500000.000000 10 0 540000.000000 500000.000000 520000.000000 500000.000000 10 7 540000.000000 500000.000000 520000.000000 500000.000000 0 7 ' \
+    || fail "corridor lines: $(grep '^AIRCORRIDOR ' out.txt)"
+  # Its aircraft through the add-aircraft dialog: a count over 50 is refused, an empty one adds 0,
+  # the same type twice is refused, a sixth type is refused before the dialog opens.
+  add=("panel press 2050" "dialog pick 300 Sarnia" "dialog pick 400 Kestrel" "dialog pick 100 data=160")
+  edit --screen "$area" "add corridor 520000 500000 540000 500000" "panel 1" "panel press 2200" "${add[@]}" \
+    "dialog type 200 51" "dialog ok" "dialog type 200 \"\"" "dialog ok" "${add[@]}" "dialog ok" "block 1" \
+    "set 1 aircraft 170 1" "set 1 aircraft 200 1" "set 1 aircraft 201 1" "set 1 aircraft 1299 1" "panel press 2050" "block 1" >out.txt \
+    || fail "the corridor's aircraft steps failed: $(cat out.txt err.txt)"
+  grep -E '^(box|dialog|AIRCRAFT) ' out.txt | sed -n '1,8p' | tr '\n' ' ' \
+    | grep -qx 'dialog open addaircraft box 682 ok dialog refused addaircraft dialog close addaircraft 3 dialog open addaircraft box 465 ok dialog refused addaircraft dialog close addaircraft 4 ' \
+    || fail "add-aircraft dialog: $(cat out.txt)"
+  blocks <out.txt | grep -c '^AIRCRAFT ' | grep -qx 6 || fail "corridor aircraft: $(cat out.txt)"
+  expect "AIRCRAFT 160 0"
+  expect "box 658 ok"
+  # Station: a type picked takes one from the host, None gives it back, the held type changes nothing.
+  edit --screen "$area" "add platform 2 210 520000 500000" "add station 1 530000 510000" "panel 2" \
+    "panel pick 3200 data=200" "block 1" "panel pick 3200 data=200" "block 1" "panel pick 3200 None" "block 1" >out.txt \
+    || fail "the station steps failed: $(cat out.txt err.txt)"
+  grep '^AIRCRAFT 200 ' out.txt | tr '\n' ' ' | grep -qx 'AIRCRAFT 200 1  AIRCRAFT 200 1  AIRCRAFT 200 2  ' \
+    || fail "host's Terns: $(grep '^AIRCRAFT ' out.txt)"
+  ;;
 dialogs)
   # A dialog stays open for the dialog and answer steps after the one that opened it.
   edit --screen "$area" "cmd 19704" "dialog type 100 abc" "dialog type 200 abd" "dialog ok" \
