@@ -306,6 +306,11 @@ panels)
     || fail "the station steps failed: $(cat out.txt err.txt)"
   grep '^AIRCRAFT 200 ' out.txt | tr '\n' ' ' | grep -qx 'AIRCRAFT 200 1  AIRCRAFT 200 1  AIRCRAFT 200 2  ' \
     || fail "host's Terns: $(grep '^AIRCRAFT ' out.txt)"
+  # The host's only Kestrel taken by the first slot stays listed there and nowhere else.
+  edit --screen "$area" "add platform 2 210 520000 500000" "add station 1 530000 510000" "panel 2" \
+    "panel pick 3200 data=160" "panel items 3200" "panel items 3250" >out.txt || fail "the station list steps failed: $(cat out.txt err.txt)"
+  grep -E '^item 32[05]0 ' out.txt | awk '{print $2, $4}' | tr '\n' ' ' | grep -qx '3200 200 3200 160 3200 0 3250 200 3250 0 ' \
+    || fail "station lists: $(grep '^item ' out.txt)"
   ;;
 dialogs)
   # A dialog stays open for the dialog and answer steps after the one that opened it.
