@@ -15,6 +15,7 @@
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/MissionEditor.h"
+#include "Velmora/editor/StatementEditor.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "platform/Text.h"
 
@@ -53,6 +54,7 @@ public:
     ~Session() { DropDocument(); }
     void DropDocument()
     {
+        m_statement.reset();
         m_ownedDocument.reset();
         m_document = nullptr;
     }
@@ -96,6 +98,9 @@ public:
     // The screen's log lines that the tool prints.
     void ScreenLog(const std::string& line);
 private:
+    // The goal statement editor's `stmt` steps (StmtSteps.cpp), on an editor the tool makes over the document.
+    bool StatementStep(const Step& w);
+    StatementEditor& Statement();
     // `dialog alert ROW BUTTON` and `dialog alerts` (DialogSteps.cpp).
     bool AlertDialogStep(FramedDialog& dialog, const Step& w);
     void NeedScreen(const std::string& step);
@@ -135,6 +140,7 @@ private:
     int32_t m_printedSerial = 0;
     std::optional<int32_t> m_nextAnswer;
     std::optional<std::string> m_openPassword;
+    std::unique_ptr<StatementEditor> m_statement;
 };
 
 } // namespace missionedit

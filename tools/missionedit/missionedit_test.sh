@@ -246,6 +246,87 @@ goals)
   printf '%s\n' "1 2 1 0" "2 3 1 0" "3 4 -1 1" "4 5 -1 1" >want.txt
   diff -u want.txt objects.txt || fail "objects differ"
   ;;
+stmt)
+  # The goal statement editor over Keldran (hull 1 the own submarine, 2 the K7V, 3 Brenn; goals 1-3):
+  # the text of each goal function, read back to the same text, and compiled by the game's compiler.
+  edit "open install/scenario/Keldran.ms" "stmt new" "stmt build" \
+    "stmt set 1 func Attack" "stmt set 1 first 3" "stmt set 1 second 2" "stmt set 1 conn then" "stmt build" \
+    "stmt new" "stmt set 1 func TimeSinceGoalTriggered" "stmt set 1 first 3" "stmt set 1 op <" "stmt set 1 time 00:00:02" \
+    "stmt set 1 conn then" "stmt build" \
+    "stmt new" "stmt set 1 func UserAction" "stmt set 1 op ==" "stmt set 1 second UserOrderedDepth" "stmt set 1 conn then" "stmt build" \
+    "stmt new" "stmt set 1 func PlatformDamage" "stmt set 1 first 3" "stmt set 1 op >" "stmt set 1 second =50" "stmt set 1 conn then" \
+    "stmt build" \
+    "stmt new" "stmt set 1 func CounterDetect" "stmt set 1 first 1" "stmt set 1 second 2" "stmt set 1 conn then" "stmt build" \
+    "stmt new" "stmt set 1 func Detect" "stmt set 1 second 2" "stmt set 1 conn then" "stmt build" \
+    "stmt new" "stmt set 1 func IsDetectionHeldNow" "stmt set 1 second 2" "stmt set 1 conn then" "stmt build" \
+    "stmt new" "stmt set 1 func LaunchedSeals" "stmt set 1 conn then" "stmt build" \
+    "stmt new" "stmt set 1 func UserOrder" "stmt set 1 op ==" "stmt set 1 second =1234" "stmt set 1 conn then" "stmt build" \
+    "stmt new" "stmt set 1 func CompletedGoal" "stmt set 1 second 3" "stmt set 1 conn then" "stmt build" \
+    "stmt new" "stmt set 1 neg not" "stmt set 1 func Detect" "stmt set 1 second 2" "stmt set 1 conn then" "stmt build" \
+    "stmt new" "stmt set 1 neg blank" "stmt set 1 func Detect" "stmt set 1 second 2" "stmt set 1 conn then" "stmt build" \
+    "stmt new" "stmt set 1 func Detect" "stmt set 1 second 2" "stmt set 1 conn and" "stmt set 2 func Attack" "stmt set 2 first 3" \
+    "stmt set 2 second 2" "stmt set 2 conn then" "stmt build" \
+    "stmt set 1 conn then" "stmt rows" >out.txt || fail "missionedit failed: $(cat out.txt err.txt)"
+  # Each built text on one line, its lines joined by '|', after its validity.
+  awk '/^statement / {v = $2; n = $3; t = ""; next} n > 0 {t = t (t == "" ? "" : "|") $0; if (--n == 0) print v " " t}' out.txt >built.txt
+  cat >want.txt <<'EOF'
+0 IF ( blank blank blank ) |GoalTriggered ENDIF
+1 IF ( Attack  3 2 ) then|GoalTriggered ENDIF
+1 IF ( TimeSinceGoalTriggered 3 < 120 ) then|GoalTriggered ENDIF
+1 IF ( UserAction == ActionFromString "UserOrderedDepth" ) then|GoalTriggered ENDIF
+1 IF ( PlatformDamage  3 > 50 ) then|GoalTriggered ENDIF
+1 IF ( CounterDetect  1 2 ) then|GoalTriggered ENDIF
+1 IF ( Detect 2 ) then|GoalTriggered ENDIF
+1 IF ( IsDetectionHeldNow 2 ) then|GoalTriggered ENDIF
+1 IF ( LaunchedSeals ) then|GoalTriggered ENDIF
+1 IF ( UserOrder == 1234 ) then|GoalTriggered ENDIF
+1 IF ( CompletedGoal -1 3  ) then|GoalTriggered ENDIF
+1 IF not ( Detect 2 ) then|GoalTriggered ENDIF
+1 IF   ( Detect 2 ) then|GoalTriggered ENDIF
+1 IF ( Detect 2 ) and|( Attack  3 2 ) then|GoalTriggered ENDIF
+EOF
+  diff -u want.txt built.txt || fail "built texts differ"
+  sed -n '/^statement 0 2$/,/^statement 1/p' out.txt | grep '^stmtmsg' >messages.txt
+  printf '%s\n' "stmtmsg 0 1" "stmtmsg 1604 1" "stmtmsg 1603 1" >want.txt
+  diff -u want.txt messages.txt || fail "messages of a new editor differ"
+  expect "box 919 ok"
+  tail -n 3 out.txt | head -n 1 | grep -qx "rows 1 1" || fail "then on row 1 kept row 2: $(tail -n 3 out.txt)"
+  # Every valid text compiles as the game compiles goals, filed in its event lists; read back, it builds
+  # the same text (the blank negation leaves no word to read back).
+  i=0
+  steps=()
+  while read -r valid text; do
+    i=$((i + 1))
+    [ "$valid" = 1 ] || continue
+    printf '%s' "$text" | tr '|' '\n' >goal$i.txt
+    "$bin/goalexpr" goal$i.txt >goalexpr$i.txt 2>&1 || fail "goalexpr refused $text: $(cat goalexpr$i.txt)"
+    case $text in *"   ("*) continue ;; esac
+    dq='"' sq="'"
+    text=${text//|/\\n}
+    text=${text//$dq/$sq}
+    steps+=("stmt parse \"$text\"" "stmt build")
+  done <built.txt
+  grep -qx "lists attack" goalexpr2.txt || fail "Attack not filed: $(cat goalexpr2.txt)"
+  grep -q "user-action" goalexpr4.txt || fail "UserAction not filed: $(cat goalexpr4.txt)"
+  grep -q "completion" goalexpr11.txt || fail "CompletedGoal not filed: $(cat goalexpr11.txt)"
+  grep -q "detection" goalexpr7.txt || fail "Detect not filed: $(cat goalexpr7.txt)"
+  edit "open install/scenario/Keldran.ms" "${steps[@]}" >back.txt || fail "reading back failed: $(cat back.txt err.txt)"
+  awk '/^statement / {v = $2; n = $3; t = ""; next} n > 0 {t = t (t == "" ? "" : "|") $0; if (--n == 0) print v " " t}' back.txt >again.txt
+  grep '^1 ' built.txt | grep -v '   (' >want.txt
+  diff -u want.txt again.txt || fail "texts read back differ"
+  # A word the game does not know leaves one empty row and no statement; two statements stand apart;
+  # a "not" joining two rows stays their joining word.
+  edit "open install/scenario/Keldran.ms" "stmt parse \"IF ( Sunk 2 ) then GoalTriggered ENDIF\"" \
+    "stmt parse \"IF ( Detect 2 ) then\\nGoalTriggered GoalTriggered ENDIF\"" "stmt build" \
+    "stmt parse \"IF ( Detect 2 ) not ( Detect 3 ) then GoalTriggered ENDIF\"" "stmt build" >more.txt \
+    || fail "missionedit failed: $(cat more.txt err.txt)"
+  awk '/^rows / {n++} n == 1' more.txt >unknown.txt
+  [ "$(cat unknown.txt)" = "$(printf '%s\n' 'rows 1 0' 'row 1 - ( - - - - - ) -')" ] || fail "unknown word: $(cat unknown.txt)"
+  grep -qx "GoalTriggered GoalTriggered ENDIF" more.txt || fail "statements run together: $(cat more.txt)"
+  grep -qx "row 1 - ( Detect - - 2 - ) not" more.txt || fail "connective not lost: $(cat more.txt)"
+  grep -qx "( Detect 3 ) then" more.txt || fail "row 2 lost: $(cat more.txt)"
+  [ "$(grep -c '^statement 1 ' more.txt)" = 2 ] || fail "validity: $(grep '^statement' more.txt)"
+  ;;
 refusals)
   edit "$area" "get 9 depth" >out.txt
   status=$?

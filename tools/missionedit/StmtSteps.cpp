@@ -1,0 +1,190 @@
+// The goal statement editor's steps: rows read from a text or chosen as the user chooses them, and
+// the text they build, over the lists of the document being edited.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Velmora/editor/EditorGoalMarker.h"
+#include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/StatementEditor.h"
+#include "tools/missionedit/Session.h"
+#include "tools/missionedit/StepWords.h"
+
+namespace missionedit {
+
+namespace {
+
+// A field as the rows line prints it: '-' for an empty or concealed one.
+std::string RowField(const std::string& text, bool shown = true)
+{
+    if (!shown || text.empty() || text == " ")
+        return "-";
+    return text;
+}
+
+std::string ListField(const RowObjectList& list)
+{
+    if (!list.shown)
+        return "-";
+    if (list.chosen >= 0)
+        return std::to_string(list.Data(0));
+    if (list.text.empty())
+        return "-";
+    std::string typed = "=";
+    typed += Quoted(list.text);
+    return typed;
+}
+
+void PrintRows(StatementEditor& editor)
+{
+    std::printf("rows %zu %zu\n", editor.Rows().size(), editor.StatementRows().size());
+    size_t i = 0;
+    for (const ExpressionRow& r : editor.Rows()) {
+        const std::string neg = r.negation.chosen == 0 ? "blank" : RowField(r.negation.Text());
+        std::printf("row %zu %s %s %s %s %s %s %s %s %s\n", ++i, neg.c_str(), RowField(r.open.Text(), r.open.shown).c_str(),
+                    RowField(r.function.Text()).c_str(), ListField(r.first).c_str(), RowField(r.op.Text(), r.op.shown).c_str(),
+                    ListField(r.second).c_str(), RowField(r.time, r.timeShown).c_str(), RowField(r.close.Text(), r.close.shown).c_str(),
+                    RowField(r.connective.Text()).c_str());
+    }
+    for (const StatementRow& s : editor.StatementRows())
+        std::printf("srow %s\n", s.statement.Text().c_str());
+}
+
+int32_t EntryIndex(const RowSelector& selector, const std::string& text)
+{
+    for (size_t k = 0; k < selector.entries.size(); ++k)
+        if (selector.entries[k] == text)
+            return static_cast<int32_t>(k);
+    throw StepError{"no entry " + text};
+}
+
+} // namespace
+
+StatementEditor& Session::Statement()
+{
+    if (!m_document)
+        throw StepError{"no document"};
+    if (!m_statement) {
+        StatementLists lists;
+        // The document of the moment: a step may have opened another since the editor was made.
+        auto platforms = [this](bool driveableOnly) {
+            EditorDocument* document = m_document;
+            std::vector<StatementItem> items;
+            if (!document)
+                return items;
+            document->objects.PushCursor();
+            document->objects.Rewind();
+            while (EditorMapObject* o = document->objects.Next())
+                if (o->GetKind() == kEditorPlatform) {
+                    auto* p = static_cast<EditorPlatform*>(o);
+                    if (!driveableOnly || p->driveable)
+                        items.push_back({p->GetName() ? p->GetName() : "", p->hullId});
+                }
+            document->objects.PopCursor();
+            return items;
+        };
+        lists.platforms = [platforms] { return platforms(false); };
+        lists.driveable = [platforms] { return platforms(true); };
+        lists.goals = [this](const std::string& mission) {
+            EditorDocument* document = m_document;
+            std::vector<StatementItem> items;
+            if (!mission.empty() || !document)
+                return items;
+            document->objects.PushCursor();
+            document->objects.Rewind();
+            while (EditorMapObject* o = document->objects.Next())
+                if (o->GetKind() == kEditorGoalMarker) {
+                    auto* g = static_cast<EditorGoalMarker*>(o);
+                    items.push_back({g->goal.name, g->goal.id});
+                }
+            document->objects.PopCursor();
+            return items;
+        };
+        lists.campaignMode = [] { return false; };
+        lists.ask = [this](int32_t text, int32_t caption) { return m_document && m_document->ShowMessage(text, caption, kEditorIconWarning) == 1; };
+        m_statement = std::make_unique<StatementEditor>(std::move(lists));
+    }
+    return *m_statement;
+}
+
+bool Session::StatementStep(const Step& w)
+{
+    if (w.empty() || w[0] != "stmt")
+        return false;
+    const std::string what = w.size() > 1 ? w[1] : "";
+    StatementEditor& editor = Statement();
+    if (what == "new") {
+        editor.ParseStatement("");
+        PrintRows(editor);
+    } else if (what == "parse" && w.size() == 3) {
+        // A step's words cannot hold a double quote: ' stands for one, as names print it.
+        std::string text = UnescapeLineFeeds(w[2]);
+        std::replace(text.begin(), text.end(), '\'', '"');
+        editor.ParseStatement(text.c_str());
+        PrintRows(editor);
+    } else if (what == "rows") {
+        PrintRows(editor);
+    } else if (what == "build") {
+        std::string text;
+        const bool valid = editor.BuildStatement(text);
+        const std::vector<std::string> lines = SplitLines(text);
+        std::printf("statement %d %zu\n", valid ? 1 : 0, lines.size());
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+        for (const StatementMessage& m : editor.Messages())
+            std::printf("stmtmsg %d %d\n", m.textId, m.row);
+    } else if (what == "set" && w.size() == 5) {
+        const long number = Integer(w[2]);
+        if (number < 1 || static_cast<size_t>(number) > editor.Rows().size())
+            throw StepError{"no expression row " + w[2]};
+        const size_t index = static_cast<size_t>(number - 1);
+        ExpressionRow& row = editor.Rows()[index];
+        const std::string& field = w[3];
+        const std::string& value = w[4];
+        // An item by its data when the word is a number, else by its text.
+        auto choose = [&](RowObjectList& list, bool first) {
+            long data = 0;
+            int32_t item = -1;
+            if (!value.empty() && value[0] == '=') {
+                if (!list.typing)
+                    throw StepError{"typing is off in that list"};
+                list.ChooseText(value.substr(1));
+                return;
+            }
+            for (size_t k = 0; k < list.items.size() && item < 0; ++k)
+                if (ParseWholeNumber(value, data) ? list.items[k].data == data : list.items[k].text == value)
+                    item = static_cast<int32_t>(k);
+            if (item < 0)
+                throw StepError{"no item " + value};
+            if (first) {
+                editor.ChooseFirst(index, item);
+            } else {
+                list.chosen = item;
+                list.text = list.items[static_cast<size_t>(item)].text;
+            }
+        };
+        if (field == "neg") {
+            row.negation.chosen = value == "-" ? -1 : EntryIndex(row.negation, value == "blank" ? " " : value);
+        } else if (field == "func") {
+            editor.ChooseFunction(index, value == "-" ? -1 : EntryIndex(row.function, value));
+        } else if (field == "first") {
+            choose(row.first, true);
+        } else if (field == "second") {
+            choose(row.second, false);
+        } else if (field == "op") {
+            row.op.chosen = value == "-" ? -1 : EntryIndex(row.op, value);
+        } else if (field == "time") {
+            row.time = value;
+        } else if (field == "conn") {
+            editor.ChooseConnective(index, value == "-" ? -1 : EntryIndex(row.connective, value));
+        } else {
+            throw StepError{"no row field " + field};
+        }
+    } else {
+        throw StepError{"stmt new|parse TEXT|set ROW FIELD VALUE|rows|build"};
+    }
+    return true;
+}
+
+} // namespace missionedit
