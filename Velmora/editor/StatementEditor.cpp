@@ -44,6 +44,16 @@ std::string FormatWhole(const char* format, double value)
     return buffer;
 }
 
+// The time field holds days:hours:minutes up to 99:23:59; a stored time beyond (or not a time at all)
+// shows at the nearer end instead of as a text the field would refuse.
+std::string TimeFieldText(double seconds)
+{
+    constexpr double kLongest = ((99.0 * 24 + 23) * 60 + 59) * 60;
+    if (!(seconds > 0))
+        return FormatDayHourMinute(0);
+    return FormatDayHourMinute(seconds > kLongest ? kLongest : seconds);
+}
+
 } // namespace
 
 std::string RowSelector::Text() const
@@ -539,7 +549,7 @@ void StatementEditor::ParseStatement(const char* text)
                 takeItem(row.first);
                 takeOperator();
                 if (takeNumber(&v))
-                    row.time = FormatDayHourMinute(v);
+                    row.time = TimeFieldText(v);
                 break;
             default:
                 break;

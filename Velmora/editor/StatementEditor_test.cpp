@@ -262,6 +262,30 @@ TEST(StatementEditor, ReadsStoredTextsIntoRows)
     }
 }
 
+TEST(StatementEditor, AStoredTimeShowsWithinTheTimeField)
+{
+    struct Case {
+        const char* seconds;
+        const char* shown;
+    } cases[] = {
+        {"120", "00:00:02"},
+        {"8639940", "99:23:59"},
+        {"8640000", "99:23:59"},
+        {"1e300", "99:23:59"},
+        {"-60", "00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        ListsFixture f;
+        StatementEditor editor(f.Lists());
+        const std::string text = std::string("IF ( TimeSinceGoalTriggered 3 > ") + c.seconds + " ) then GoalTriggered ENDIF";
+        editor.ParseStatement(text.c_str());
+        ASSERT_EQ(editor.Rows().size(), 1u);
+        EXPECT_EQ(editor.Rows()[0].time, c.shown);
+        EXPECT_TRUE(editor.Rows()[0].timeShown);
+    }
+}
+
 TEST(StatementEditor, TwoStatementsStandApartAndCompile)
 {
     ListsFixture f;
