@@ -64,7 +64,8 @@ void FillRow(StatementEditor& editor, size_t index, const RowCase& c)
         row.time = c.time;
     if (*c.negation)
         row.negation.ChooseText(c.negation);
-    const auto& entries = row.connective.entries;
+    // Last: a joining word may add a row, and the rows move.
+    const std::vector<std::string> entries = row.connective.entries;
     for (size_t k = 0; k < entries.size(); ++k)
         if (entries[k] == c.connective)
             editor.ChooseConnective(index, static_cast<int32_t>(k));
