@@ -138,6 +138,9 @@ TEST_F(MarkEditTest, EveryMarkDialogHasTheSmallOkAndCancelAtItsLowerRight)
                 << e.strip;
         }
     }
+    // Dialogs close as they opened, the newest first.
+    while (!dialogs.empty())
+        dialogs.pop_back();
 }
 
 TEST_F(MarkEditTest, AMarkThatGoesClosesItsOpenEditFirst)
