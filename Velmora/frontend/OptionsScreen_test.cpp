@@ -13,6 +13,7 @@
 #include "Velmora/frontend/DisplaySwitch.h"
 #include "Velmora/frontend/EditCommandPanel.h"
 #include "Velmora/frontend/GraphicOptionsPanel.h"
+#include "Velmora/graphics/J3dModel.h"
 #include "Velmora/frontend/OptionsGauge.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/HotkeyTable.h"
@@ -78,6 +79,8 @@ protected:
     {
         g_config = saved;
         Shell().radeon = savedShell;
+        // The preview's model loader reads through this test's screen, which goes with it.
+        InstallWorldAllocators(nullptr, {});
         TestScreen::TearDown();
     }
     GraphicOptionsPanel* MakePanel()
