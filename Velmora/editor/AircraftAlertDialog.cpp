@@ -205,6 +205,11 @@ AircraftAlertDialog::~AircraftAlertDialog()
 {
     if (result != kDialogOK)
         PutBack();
+    // Rows of a type shown before and left out of the window list are the dialog's own to free.
+    for (auto& rows : m_built)
+        for (AlertRow* row : rows)
+            if (!children.Contains(row))
+                delete row;
 }
 
 void AircraftAlertDialog::PutBack()
