@@ -59,14 +59,14 @@ bool Campaign::Write(const std::string& path) const
 
 void Campaign::AddScenario(const std::string& scenario, const std::string& brief) { scenarios.push_back({scenario, brief}); }
 
-std::string StartCampaignMission(const std::string& spec, const std::string& scenarioFolder, PlayerLog& log,
+std::string StartCampaignMission(const std::string& choice, const std::string& scenarioFolder, PlayerLog& log,
                                  std::string* why)
 {
-    const size_t comma = spec.rfind(',');
-    const std::string file = spec.substr(0, comma);
+    const size_t comma = choice.rfind(',');
+    const std::string file = choice.substr(0, comma);
     int32_t index = -1;
-    const char* first = comma == std::string::npos ? nullptr : spec.data() + comma + 1;
-    const char* last = spec.data() + spec.size();
+    const char* first = comma == std::string::npos ? nullptr : choice.data() + comma + 1;
+    const char* last = choice.data() + choice.size();
     if (!first || first == last || std::from_chars(first, last, index).ptr != last || index < 0) {
         *why = "not FILE.cam,INDEX";
         return {};

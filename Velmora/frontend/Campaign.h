@@ -34,5 +34,5 @@ public:
 // mission as the campaign's player (campaign game mode, the campaign current at that mission,
 // whose state the mission starts from) and answers the mission's file. Empty, and the record
 // unchanged, when the text, the campaign or the index is not one (the reason in why).
-std::string StartCampaignMission(const std::string& spec, const std::string& scenarioFolder, PlayerLog& log,
+std::string StartCampaignMission(const std::string& choice, const std::string& scenarioFolder, PlayerLog& log,
                                  std::string* why);
