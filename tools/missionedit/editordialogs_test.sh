@@ -57,6 +57,39 @@ groupview)
   expect 'group 4 -1 "D" -'
   expect 'group 2 1 "B" -'
   ;;
+alert)
+  # An Askel (one helicopter spot, one launching deck) with one flexible Tern and two Kestrels:
+  # the Tern on Alert 5 takes the spot, the first Kestrel takes it from her (she moves to the deck),
+  # the second is refused; OK writes the states, Cancel leaves the block as it was.
+  steps=("add platform 2 210 520000 500000" "set 1 aircraft 200 1" "set 1 aircraft 160 2" "select 1")
+  edit "$area" "${steps[@]}" "cmd 10400" "dialog alert 0 1" "dialog alerts" "dialog pick 11009 data=160" \
+    "dialog alert 0 1" "dialog alert 1 1" "dialog pick 11009 data=200" "dialog alerts" "dialog ok" "block 1" \
+    >out.txt || fail "the alert steps failed: $(cat out.txt)"
+  grep -E '^(alertrow|alertfull|box|dialog close|AIRCRAFT)' out.txt >got.txt
+  printf '%s\n' "alertrow 0 3 1" "box 934 ok" "alertfull 2 934" "alertrow 0 3 0" "dialog close alert 3" \
+    "AIRCRAFT 200 1 Alert5 1 : 0 Alert15 0 : Alert30 0 : " "AIRCRAFT 160 2 Alert5 1 : 0 Alert15 0 : Alert30 0 : " >want.txt
+  diff -u want.txt got.txt || fail "alert lines differ"
+  edit "$area" "${steps[@]}" "block 1" "cmd 10400" "dialog pick 11009 data=160" "dialog alert 0 1" "dialog alert 1 1" \
+    "dialog pick 11009 data=200" "dialog alert 0 2" "dialog cancel" "block 1" >out.txt || fail "the alert cancel steps failed: $(cat out.txt)"
+  awk '/^block 1 /{n++} n==1 && !/^(dialog|picked|alert|box)/{print > "before.txt"} n==2{print > "after.txt"}' out.txt
+  sed -i '1s/.*/block/' before.txt after.txt
+  grep -q "^AIRCRAFT 160 2 $" before.txt || fail "the Kestrels should start without alert states: $(cat before.txt)"
+  diff -u before.txt after.txt || fail "Cancel changed the block"
+  ;;
+ownside)
+  # The player's side chosen in the dialog is the mission's own alliance.
+  edit "$area" "cmd 14600" "dialog pick 500 3" "dialog ok" text >out.txt || fail "the own side steps failed: $(cat out.txt)"
+  expect "dialog close ownside 3"
+  expect "OWNALLIANCE 3"
+  ;;
+warflags)
+  # A side's flag is stored when another side is chosen, even if the dialog is then cancelled;
+  # a flag set and cancelled at once is dropped. OK writes one line per side at peace.
+  edit "$area" "cmd 19709" "dialog pick 100 3" "dialog press 202" "dialog pick 100 4" "dialog cancel" \
+    "cmd 19709" "dialog pick 100 5" "dialog press 202" "dialog cancel" "cmd 19709" "dialog ok" text \
+    >out.txt || fail "the war flag steps failed: $(cat out.txt)"
+  [ "$(grep '^PEACETIMESIDE' out.txt)" = "PEACETIMESIDE 3" ] || fail "only side 3 should start at peace: $(cat out.txt)"
+  ;;
 *) fail "unknown case $case" ;;
 esac
 echo "editordialogs $case ok"
