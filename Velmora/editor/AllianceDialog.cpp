@@ -51,7 +51,7 @@ bool IsSide(int32_t s) { return s >= 0 && s < 8; }
 
 } // namespace
 
-AllianceDialog::AllianceDialog(BaseWindow* owner, CursorList<ScenarioAlliance>& alliances) : FramedDialog(owner, 1, 10100, 370, 370), m_alliances(alliances)
+AllianceDialog::AllianceDialog(BaseWindow* owner, CursorList<ScenarioAlliance>& alliances) : FramedDialog(owner, 1, 10100, 370, 370), m_lock(owner), m_alliances(alliances)
 {
     WhiteLabel(this, w / 2, 10, 1460, StaticText::kAlignCentre);
     WhiteLabel(this, 50, 40, 1465);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Pravel/FramedDialog.h"
+#include "Velmora/editor/EditorPanel.h"
 #include "Utils/CursorList.h"
 
 class ComboBox;
@@ -34,6 +35,7 @@ private:
     void NewAlliance();
     void DeleteAlliance();
 
+    EditorMenuBarLock m_lock;
     CursorList<ScenarioAlliance>& m_alliances;
     std::vector<ScenarioAlliance*> m_listed;
     ScenarioAlliance* m_current = nullptr;

@@ -2,11 +2,21 @@
 // role lists, the time field's checks and the editor menu bar held by dialogs.
 #include "Velmora/editor/EditorPanel.h"
 
+#include <functional>
+#include <memory>
+
 #include "Pravel/ComboBox.h"
 #include "Pravel/Menu.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/editor/AllianceDialog.h"
+#include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorPanelTesting.h"
+#include "Velmora/editor/ListChoiceDialog.h"
+#include "Velmora/editor/OwnSideDialog.h"
+#include "Velmora/editor/PasswordDialog.h"
+#include "Velmora/editor/ViewFilterDialog.h"
+#include "Velmora/editor/WarFlagsDialog.h"
 #include "Velmora/missions/TextBuffer.h"
 
 namespace {
@@ -176,6 +186,36 @@ TEST_F(PanelPiecesTest, DialogsHoldTheEditorMenuBarOffUntilTheLastOneGoes)
     // Outside the editor screen nothing is held.
     EditorMenuBarLock elsewhere(panel.get());
     EXPECT_EQ(bar->enabled, 1);
+}
+
+
+TEST_F(PanelPiecesTest, TheMissionWideDialogsHoldTheMenuBarButTheWarFlagsDoNot)
+{
+    auto editor = Screen();
+    Menu* bar = editor->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    EditorDocument& document = *editor->Document();
+    const bool checks[9] = {true, true, true, true, true, true, true, true, true};
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<BaseWindow>()> make;
+        bool holds;
+    } cases[] = {
+        {"formation list", [&] { return std::make_unique<ListChoiceDialog>(editor.get(), document, ListChoiceDialog::kJoin); }, true},
+        {"group list", [&] { return std::make_unique<ListChoiceDialog>(editor.get(), document, ListChoiceDialog::kGroups); }, true},
+        {"view filter", [&] { return std::make_unique<ViewFilterDialog>(editor.get(), document, checks, checks); }, true},
+        {"own side", [&] { return std::make_unique<OwnSideDialog>(editor.get(), 0); }, true},
+        {"alliances", [&] { return std::make_unique<AllianceDialog>(editor.get(), document.alliances); }, true},
+        {"password", [&] { return std::make_unique<PasswordDialog>(editor.get(), PasswordDialog::kSet); }, true},
+        {"war flags", [&] { return std::make_unique<WarFlagsDialog>(editor.get(), document.atWar); }, false},
+    };
+    for (const auto& c : cases) {
+        {
+            auto dialog = c.make();
+            EXPECT_EQ(bar->enabled, c.holds ? 0 : 1) << c.name;
+        }
+        EXPECT_EQ(bar->enabled, 1) << c.name << " closed";
+    }
 }
 
 } // namespace

@@ -105,7 +105,7 @@ void DeleteNamedFormation(EditorDocument& document, int32_t n)
 }
 
 ListChoiceDialog::ListChoiceDialog(BaseWindow* owner, EditorDocument& document, int32_t mode)
-    : FramedDialog(owner, 1, mode, 300, 250), m_document(document), m_mode(mode)
+    : FramedDialog(owner, 1, mode, 300, 250), m_lock(owner), m_document(document), m_mode(mode)
 {
     WhiteLabel(this, w / 2, 10, mode == kJoin ? 622 : mode == kDisband ? 281 : 635, StaticText::kAlignCentre);
     if (mode == kGroups) {

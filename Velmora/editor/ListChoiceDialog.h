@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Pravel/FramedDialog.h"
+#include "Velmora/editor/EditorPanel.h"
 #include "Utils/CursorList.h"
 
 class CheckListBox;
@@ -68,6 +69,7 @@ public:
     int32_t Validate() override;
 
 private:
+    EditorMenuBarLock m_lock;
     EditorDocument& m_document;
     int32_t m_mode;
     listbox* m_list = nullptr;

@@ -33,7 +33,7 @@ ComboBox* EditorChoiceBox(BaseWindow* dialog, int32_t id, int32_t x, int32_t y, 
     return box;
 }
 
-OwnSideDialog::OwnSideDialog(BaseWindow* owner, int32_t side) : FramedDialog(owner, 1, 14600, 300, 200), ownSide(side)
+OwnSideDialog::OwnSideDialog(BaseWindow* owner, int32_t side) : FramedDialog(owner, 1, 14600, 300, 200), ownSide(side), m_lock(owner)
 {
     WhiteLabel(this, w / 2, 10, 625, StaticText::kAlignCentre);
     WhiteLabel(this, 30, 60, 626);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Pravel/FramedDialog.h"
+#include "Velmora/editor/EditorPanel.h"
 
 class ComboBox;
 class StaticText;
@@ -28,5 +29,6 @@ public:
     int32_t ownSide;
 
 private:
+    EditorMenuBarLock m_lock;
     ComboBox* m_sides = nullptr;
 };

@@ -30,7 +30,7 @@ StaticText* Label(BaseWindow* dialog, int32_t x, int32_t y, int32_t textId, int3
 } // namespace
 
 PasswordDialog::PasswordDialog(BaseWindow* owner, int32_t mode)
-    : FramedDialog(owner, 1, 19704, mode == kSet ? 300 : 250, mode == kSet ? 250 : 170), m_mode(mode)
+    : FramedDialog(owner, 1, 19704, mode == kSet ? 300 : 250, mode == kSet ? 250 : 170), m_lock(owner), m_mode(mode)
 {
     Label(this, w / 2, 6, 1591, StaticText::kAlignCentre);
     Label(this, w / 3, 48, 1592);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Pravel/FramedDialog.h"
+#include "Velmora/editor/EditorPanel.h"
 
 class EditBox;
 
@@ -24,6 +25,7 @@ public:
     std::string password;
 
 private:
+    EditorMenuBarLock m_lock;
     int32_t m_mode;
     EditBox* m_first = nullptr;
     EditBox* m_second = nullptr;

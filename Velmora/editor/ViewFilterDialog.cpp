@@ -34,7 +34,7 @@ void ApplyViewFilter(EditorDocument& document, const bool sides[9], const bool k
 }
 
 ViewFilterDialog::ViewFilterDialog(BaseWindow* owner, EditorDocument& document, const bool sideChecks[9], const bool kindChecks[6])
-    : FramedDialog(owner, 1, 13600, 450, 370), m_document(document)
+    : FramedDialog(owner, 1, 13600, 450, 370), m_lock(owner), m_document(document)
 {
     WhiteLabel(this, w / 2, 10, 624, StaticText::kAlignCentre);
     m_sides = new CheckListBox(this, kSides, 98, 40, 110, 100);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Pravel/FramedDialog.h"
+#include "Velmora/editor/EditorPanel.h"
 #include "Velmora/editor/ListChoiceDialog.h"
 
 class CheckListBox;
@@ -33,6 +34,7 @@ public:
     bool kinds[6] = {};
 
 private:
+    EditorMenuBarLock m_lock;
     EditorDocument& m_document;
     CheckListBox* m_sides = nullptr;
     CheckListBox* m_kinds = nullptr;
