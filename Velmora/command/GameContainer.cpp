@@ -16,7 +16,7 @@
 #include "Pravel/TextBox.h"
 #include "Pravel/ToolTip.h"
 #include "Pravel/Toolkit.h"
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/HostServices.h"

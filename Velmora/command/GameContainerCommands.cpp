@@ -16,7 +16,7 @@
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MessageLog.h"
 #include "Velmora/command/NavChartFrame.h"
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/WidgetFactory.h"

@@ -316,8 +316,8 @@ TEST_F(ContainerTest, GroupWhoseFirstStationFailedHasItsButtonDisabled)
 
 #include <filesystem>
 
-#include "Velmora/SoundManager.h"
-#include "Velmora/SoundManagerTesting.h"
+#include "Velmora/soundmanager/SoundManager.h"
+#include "Velmora/soundmanager/SoundManagerTesting.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/media/AggIo.h"
 #include "Velmora/shell/ShellSound.h"

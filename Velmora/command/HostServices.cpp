@@ -10,7 +10,7 @@
 #include "Pravel/Font.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
-#include "Velmora/SoundServices.h"
+#include "Velmora/soundmanager/SoundServices.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/MapObjectList.h"

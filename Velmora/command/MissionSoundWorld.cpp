@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "Velmora/SoundManager.h"
-#include "Velmora/SoundServices.h"
+#include "Velmora/soundmanager/SoundManager.h"
+#include "Velmora/soundmanager/SoundServices.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"

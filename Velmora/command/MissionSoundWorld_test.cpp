@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "Pravel/Scheduler.h"
-#include "Velmora/SoundManager.h"
-#include "Velmora/SoundManagerTesting.h"
+#include "Velmora/soundmanager/SoundManager.h"
+#include "Velmora/soundmanager/SoundManagerTesting.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/simclient/EngineFeedText.h"
 #include "Velmora/simclient/EntityMirror.h"

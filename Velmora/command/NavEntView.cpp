@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Pravel/Font.h"
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/command/EntViewWindow.h"
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/command/ReadoutPanel.h"

@@ -8,7 +8,7 @@
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/TextLookup.h"
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Pravel/SimpleButton.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/Toolkit.h"
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/multiplayer/MPSession.h"
 #include "Velmora/shell/GameShell.h"

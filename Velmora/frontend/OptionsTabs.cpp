@@ -9,7 +9,7 @@
 #include "Pravel/StaticText.h"
 #include "Pravel/ToolTip.h"
 #include "Pravel/Toolkit.h"
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/frontend/OptionsGauge.h"
 #include "Velmora/shell/ShellSound.h"
 #include "Velmora/shell/TextLookup.h"

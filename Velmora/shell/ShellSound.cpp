@@ -2,7 +2,7 @@
 
 #include "Pravel/BaseWidget.h"
 #include "Pravel/ErrorBox.h"
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"

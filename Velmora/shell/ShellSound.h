@@ -2,7 +2,7 @@
 // window, the widgets' clicks through the sound library, the front end's music, and sound paused
 // while the game is minimized.
 #pragma once
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/sound/SoundLibrary.h"
 
 // The front end's world ("no mission"): the install's interface and music folders, the game's

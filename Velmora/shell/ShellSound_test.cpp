@@ -9,7 +9,7 @@
 
 #include "Pravel/BaseWidget.h"
 #include "Pravel/Toolkit.h"
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/media/Registry.h"

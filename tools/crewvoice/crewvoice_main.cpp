@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/shell/DebugPrint.h"

@@ -1,7 +1,7 @@
 // The sample submarine's phrase table against the crew's report rules and texts: a report never
 // asks for a file the table lacks, its first phrase says nothing its line does not, and the table
 // holds no phrase that no report speaks.
-#include "Velmora/SoundVoices.h"
+#include "Velmora/soundmanager/SoundVoices.h"
 #include "Velmora/shell/TextCatalog.h"
 #include "platform/FileIO.h"
 #include "tools/soundgen/SoundGen.h"

@@ -1,4 +1,4 @@
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 
 #include <algorithm>
 #include <new>

@@ -1,4 +1,4 @@
-#include "Velmora/SoundVoices.h"
+#include "Velmora/soundmanager/SoundVoices.h"
 
 #include <gtest/gtest.h>
 
@@ -102,9 +102,9 @@ TEST(SoundVoices, FormattedTextsTakeTheValuesAndAreNotPostedForMinusOne)
 #include <map>
 
 #include "Pravel/Scheduler.h"
-#include "Velmora/SoundManager.h"
-#include "Velmora/SoundManagerTesting.h"
-#include "Velmora/SoundServices.h"
+#include "Velmora/soundmanager/SoundManager.h"
+#include "Velmora/soundmanager/SoundManagerTesting.h"
+#include "Velmora/soundmanager/SoundServices.h"
 #include "Velmora/sound/SoundTesting.h"
 #include "platform/Clock.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Velmora/SoundEffects.h"
-#include "Velmora/SoundVoices.h"
+#include "Velmora/soundmanager/SoundEffects.h"
+#include "Velmora/soundmanager/SoundVoices.h"
 #include "Velmora/sound/SoundLibrary.h"
 
 struct TimerEvent;

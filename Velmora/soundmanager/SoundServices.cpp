@@ -1,4 +1,4 @@
-#include "Velmora/SoundServices.h"
+#include "Velmora/soundmanager/SoundServices.h"
 
 #include <cmath>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <set>
 
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Velmora/SoundVoices.h"
+#include "Velmora/soundmanager/SoundVoices.h"
 
 #include <cmath>
 #include <cstdio>

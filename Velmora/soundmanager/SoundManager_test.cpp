@@ -1,4 +1,4 @@
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "Velmora/SoundManagerTesting.h"
+#include "Velmora/soundmanager/SoundManagerTesting.h"
 #include "Velmora/media/AggIo.h"
 #include "Velmora/sound/SoundTesting.h"
 #include "platform/FileIO.h"

@@ -1,4 +1,4 @@
-#include "Velmora/SoundEffects.h"
+#include "Velmora/soundmanager/SoundEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/sound/SoundTesting.h"
 #include "platform/Clock.h"
 

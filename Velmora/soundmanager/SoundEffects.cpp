@@ -1,6 +1,6 @@
 // The non-voice half of the sound manager (effects, music, the engine loop, positioned sound) and
 // the rules it follows.
-#include "Velmora/SoundEffects.h"
+#include "Velmora/soundmanager/SoundEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
-#include "Velmora/SoundManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "platform/ByteIO.h"
 #include "platform/Paths.h"
 
