@@ -13,7 +13,8 @@
 #include "Pravel/BaseWindow.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
-#include "Velmora/graphics/GxLayer3D3D.h"
+#include "Velmora/graphics/GxLayer3Base.h"
+#include "dibutils/PixelView.h"
 #include "dibutils/ImageZoom.h"
 #include "platform/Clock.h"
 #include "platform/DebugSink.h"
@@ -146,8 +147,7 @@ GxImage3* FilteredCopy(GxLayer3Base* layer, GxImage3* source, int32_t width, int
 
 int32_t LayerPixelMode(GxLayer3Base* layer)
 {
-    auto* d3d = dynamic_cast<GxLayer3D3D*>(layer);
-    return d3d ? d3d->PixelMode() : kPixelMode565;
+    return layer ? layer->PixelMode() : kPixelMode565;
 }
 
 GxImage3* LoadBitmapInBackground(const char* name, int32_t frames, BaseWindow* target, GxImage3** slot)

@@ -7,7 +7,7 @@
 #include "Pravel/BackgroundLoad.h"
 #include "Pravel/ScreenSize.h"
 #include "Pravel/Toolkit.h"
-#include "Velmora/graphics/GxLayer3D3D.h"
+#include "Velmora/graphics/GxLayer3Base.h"
 #include "platform/DebugSink.h"
 
 ImageBox::ImageBox(BaseWindow* parentWindow, int32_t boxId, int32_t px, int32_t py, int32_t pw, int32_t ph, int32_t scale)
@@ -50,11 +50,8 @@ namespace {
 // stretch; nearest neighbour on a layer without one).
 GxImage3* Stretched(GxLayer3Base* layer, GxImage3* source, int32_t width, int32_t height)
 {
-    auto* d3d = dynamic_cast<GxLayer3D3D*>(layer);
-    if (!d3d)
-        return ResizeImageNearest(layer, source, width, height);
     GxImage3* out = layer->CreateImage(width, height, 16, 1, nullptr);
-    if (out && !d3d->StretchImage(source, out)) {
+    if (out && !layer->StretchImage(source, out)) {
         layer->FreeImage(out);
         return ResizeImageNearest(layer, source, width, height);
     }

@@ -117,4 +117,8 @@ public:
     // The screen's size in pixels; 0 before Init.
     virtual int32_t ScreenWidth() const = 0;
     virtual int32_t ScreenHeight() const = 0;
+    // How the screen's 16-bit pixels are laid out (kPixelMode565 or kPixelMode555).
+    virtual int32_t PixelMode() const = 0;
+    // Bilinear fill of a whole 16-bit memory image from another; false where it cannot.
+    virtual bool StretchImage(GxImage3* source, GxImage3* destination) = 0;
 };

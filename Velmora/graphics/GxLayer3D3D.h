@@ -94,12 +94,12 @@ public:
 
     // Not in the table.
     // Bilinear fill of a whole 16-bit memory image from another (pixel modes 0 and 1).
-    bool StretchImage(GxImage3* source, GxImage3* destination);
+    bool StretchImage(GxImage3* source, GxImage3* destination) override;
     void SetClearWithQuad(bool value);
     void SetFpsOverlay(bool on) { m_fpsOverlay = on; }
     const std::string& FpsText() const { return m_fpsText; }
     const char* LastError() const { return m_lastError; }
-    int32_t PixelMode() const { return m_pixelMode; }
+    int32_t PixelMode() const override { return m_pixelMode; }
     uint16_t ColourKey() const { return m_colourKey; }
     bool Initialised() const { return m_initialised; }
     int32_t ScreenWidth() const override { return m_screenWidth; }
