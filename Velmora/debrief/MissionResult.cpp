@@ -5,6 +5,7 @@
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/debrief/DebriefScreen.h"
+#include "Velmora/goals/DatabaseScoreNames.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/goals/MissionGoals.h"
 #include "platform/ByteIO.h"
@@ -13,47 +14,10 @@ namespace {
 
 // A stored result outlives its mission: its platforms are named from the front end's database
 // and its captain is the record's player.
-class StoredResultNames final : public ScoreNames {
-public:
-    const EntityRecord* Entity(int32_t record) const
-    {
-        const GameDatabase* db = FrontEndDatabase();
-        const EntityRecord* e = nullptr;
-        return db && db->FindEntityIndex(record, &e) >= 0 ? e : nullptr;
-    }
-    const ClassRecord* ClassOf(int32_t record) const
-    {
-        const EntityRecord* e = Entity(record);
-        return e ? FrontEndDatabase()->GetClassRecord(e->classLink) : nullptr;
-    }
-    std::string EntityName(int32_t record) const override
-    {
-        const EntityRecord* e = Entity(record);
-        return e ? std::string(e->name, strnlen(e->name, sizeof e->name)) : "";
-    }
-    std::string ClassName(int32_t record) const override
-    {
-        const ClassRecord* c = ClassOf(record);
-        return c ? std::string(c->name, strnlen(c->name, sizeof c->name)) : "";
-    }
-    int32_t HullNumber(int32_t record) const override
-    {
-        const EntityRecord* e = Entity(record);
-        return e ? e->hullNumber : 0;
-    }
-    int32_t CountryOf(int32_t record) const override
-    {
-        const ClassRecord* c = ClassOf(record);
-        return c ? c->countryLink : -1;
-    }
-    std::string LocalPlayerName() const override
-    {
-        const PlayerLog* log = GetPlayerLog();
-        return log ? log->PlayerName() : "";
-    }
-};
-
-const StoredResultNames g_storedResultNames;
+const DatabaseScoreNames g_storedResultNames(FrontEndDatabase, [] {
+    const PlayerLog* log = GetPlayerLog();
+    return log ? log->PlayerName() : std::string();
+});
 
 } // namespace
 

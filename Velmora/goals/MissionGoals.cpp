@@ -6,6 +6,7 @@
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/goals/CampaignMemory.h"
+#include "Velmora/goals/DatabaseScoreNames.h"
 #include "Velmora/goals/GoalManager.h"
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -145,53 +146,25 @@ void GoalAreaCheck()
         goals->CheckAreaAndTimeGoals();
 }
 
-// The names the debrief shows, from the database and the player.
-class DatabaseScoreNames final : public ScoreNames {
-public:
-    const EntityRecord* Entity(int32_t record) const
-    {
-        const GameDatabase* db = MirrorDatabase();
-        const EntityRecord* e = nullptr;
-        if (!db || db->FindEntityIndex(record, &e) < 0)
-            return nullptr;
-        return e;
-    }
-    std::string EntityName(int32_t record) const override
-    {
-        const EntityRecord* e = Entity(record);
-        return e ? std::string(e->name, strnlen(e->name, sizeof e->name)) : "";
-    }
-    std::string ClassName(int32_t record) const override
-    {
-        const ClassRecord* c = GoalClassOf(Entity(record));
-        return c ? std::string(c->name, strnlen(c->name, sizeof c->name)) : "";
-    }
-    int32_t HullNumber(int32_t record) const override
-    {
-        const EntityRecord* e = Entity(record);
-        return e ? e->hullNumber : 0;
-    }
-    int32_t CountryOf(int32_t record) const override
-    {
-        const ClassRecord* c = GoalClassOf(Entity(record));
-        return c ? c->countryLink : -1;
-    }
-    std::string LocalPlayerName() const override
-    {
-        std::string name = nameSource ? nameSource() : std::string();
-        return name.empty() ? "Captain" : name;
-    }
-    std::function<std::string()> nameSource;
-};
+// The local player's name as the debrief shows it, and the names from the mission's database.
+std::function<std::string()>& LocalPlayerNameSource()
+{
+    static auto* source = new std::function<std::string()>;
+    return *source;
+}
 DatabaseScoreNames& ScoreNamesOfGame()
 {
-    static DatabaseScoreNames* names = new DatabaseScoreNames;
+    static auto* names = new DatabaseScoreNames(MirrorDatabase, [] {
+        const std::function<std::string()>& source = LocalPlayerNameSource();
+        std::string name = source ? source() : std::string();
+        return name.empty() ? std::string("Captain") : name;
+    });
     return *names;
 }
 
 } // namespace
 
-void SetLocalPlayerNameSource(std::function<std::string()> source) { ScoreNamesOfGame().nameSource = std::move(source); }
+void SetLocalPlayerNameSource(std::function<std::string()> source) { LocalPlayerNameSource() = std::move(source); }
 
 namespace {
 std::function<CampaignPlace()>& CampaignPlaceSource()
