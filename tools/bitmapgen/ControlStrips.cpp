@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/bitmapgen/BitmapGen.h"
+#include "tools/bitmapgen/Raster.h"
 #include "tools/bitmapgen/DialogFrames.h"
 #include "tools/bitmapgen/NavBorder.h"
 #include "tools/fontgen/FontSheet.h"
@@ -30,27 +31,15 @@ struct Picture {
             px[static_cast<size_t>(y) * w + x] = c;
     }
     uint32_t Get(int32_t x, int32_t y) const { return px[static_cast<size_t>(y) * w + x]; }
-    void Rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c)
+    auto Putter()
     {
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                Set(x, y, c);
+        return [this](int32_t x, int32_t y, uint32_t c) { Set(x, y, c); };
     }
+    void Rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c) { FillBlock(Putter(), x0, y0, x1, y1, c); }
     // A raised (or sunken) block with a two-pixel bevel.
     void Block(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t face, uint32_t light, uint32_t dark, bool sunken)
     {
-        Rect(x0, y0, x1, y1, face);
-        const uint32_t tl = sunken ? dark : light, br = sunken ? light : dark;
-        for (int32_t k = 0; k < 2; ++k) {
-            for (int32_t x = x0 + k; x <= x1 - k; ++x) {
-                Set(x, y0 + k, tl);
-                Set(x, y1 - k, br);
-            }
-            for (int32_t y = y0 + k; y <= y1 - k; ++y) {
-                Set(x0 + k, y, tl);
-                Set(x1 - k, y, br);
-            }
-        }
+        BevelBlock(Putter(), x0, y0, x1, y1, 2, face, light, dark, sunken);
     }
 };
 

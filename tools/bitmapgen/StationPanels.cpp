@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/bitmapgen/BitmapGen.h"
+#include "tools/bitmapgen/Raster.h"
 #include "tools/fontgen/FontSheet.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr uint32_t kWindow = 0x080A08, kBezelLight = 0x9AA494, kBezelDark = 0x1A
 constexpr uint32_t kFaceColour = 0x1C2218, kFaceRim = 0xA8B0A0, kTick = 0xE8F0E0, kCaption = 0xD8E4D0, kScaleText = 0xC8F0C8;
 constexpr uint32_t kRedZone = 0x3030C0, kWarning = 0x20A0E0;
 
-struct Canvas {
+struct PanelCanvas {
     DibPicture& p;
     void Put(int32_t x, int32_t y, uint32_t c)
     {
@@ -31,31 +32,19 @@ struct Canvas {
             SetPixel(p, x, y, c);
     }
     uint32_t At(int32_t x, int32_t y) const { return PixelAt(p, x, y); }
-    void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c)
+    auto Putter()
     {
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                Put(x, y, c);
+        return [this](int32_t x, int32_t y, uint32_t c) { Put(x, y, c); };
     }
+    void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c) { FillBlock(Putter(), x0, y0, x1, y1, c); }
     // A block with a bevel of the given width, raised or sunken.
     void Bevel(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint32_t face, uint32_t light, uint32_t dark, bool sunken)
     {
-        Fill(x0, y0, x1, y1, face);
-        const uint32_t tl = sunken ? dark : light, br = sunken ? light : dark;
-        for (int32_t k = 0; k < width; ++k) {
-            for (int32_t x = x0 + k; x <= x1 - k; ++x) {
-                Put(x, y0 + k, tl);
-                Put(x, y1 - k, br);
-            }
-            for (int32_t y = y0 + k; y <= y1 - k; ++y) {
-                Put(x0 + k, y, tl);
-                Put(x1 - k, y, br);
-            }
-        }
+        BevelBlock(Putter(), x0, y0, x1, y1, width, face, light, dark, sunken);
     }
 };
 
-uint32_t Mix(uint32_t a, uint32_t b, double t)
+uint32_t MixColour(uint32_t a, uint32_t b, double t)
 {
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
@@ -74,34 +63,34 @@ double SegmentCover(double px, double py, double ax, double ay, double bx, doubl
     return std::clamp(half + 0.5 - d, 0.0, 1.0);
 }
 
-void Segment(Canvas& c, double ax, double ay, double bx, double by, double half, uint32_t colour)
+void Segment(PanelCanvas& c, double ax, double ay, double bx, double by, double half, uint32_t colour)
 {
     const int32_t x0 = static_cast<int32_t>(std::floor(std::min(ax, bx) - half - 1)), x1 = static_cast<int32_t>(std::ceil(std::max(ax, bx) + half + 1));
     const int32_t y0 = static_cast<int32_t>(std::floor(std::min(ay, by) - half - 1)), y1 = static_cast<int32_t>(std::ceil(std::max(ay, by) + half + 1));
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t x = x0; x <= x1; ++x)
             if (const double a = SegmentCover(x + 0.5, y + 0.5, ax, ay, bx, by, half); a > 0)
-                c.Put(x, y, Mix(c.At(x, y), colour, a));
+                c.Put(x, y, MixColour(c.At(x, y), colour, a));
 }
 
 // The disc (or ring, inner > 0) about a centre, anti-aliased on its edges.
-void Disc(Canvas& c, double cx, double cy, double inner, double outer, uint32_t colour)
+void Disc(PanelCanvas& c, double cx, double cy, double inner, double outer, uint32_t colour)
 {
     for (int32_t y = static_cast<int32_t>(cy - outer - 2); y <= static_cast<int32_t>(cy + outer + 2); ++y)
         for (int32_t x = static_cast<int32_t>(cx - outer - 2); x <= static_cast<int32_t>(cx + outer + 2); ++x) {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
             const double a = std::min(std::clamp(outer + 0.5 - d, 0.0, 1.0), inner > 0 ? std::clamp(d - inner + 0.5, 0.0, 1.0) : 1.0);
             if (a > 0)
-                c.Put(x, y, Mix(c.At(x, y), colour, a));
+                c.Put(x, y, MixColour(c.At(x, y), colour, a));
         }
 }
 
 // Text centred on (cx, cy).
-void Caption(Canvas& c, const FontSheet& s, const std::string& text, double cx, double cy, uint32_t colour)
+void Caption(PanelCanvas& c, const FontSheet& s, const std::string& text, double cx, double cy, uint32_t colour)
 {
     const int32_t pen = static_cast<int32_t>(std::lround(cx - TextWidth(s, text) / 2.0));
     const int32_t top = static_cast<int32_t>(std::lround(cy - s.glyphHeight / 2.0));
-    ForEachTextPixel(s, text, pen, top, [&](int32_t x, int32_t y, uint8_t a) { c.Put(x, y, Mix(c.At(x, y), colour, a / 255.0)); });
+    ForEachTextPixel(s, text, pen, top, [&](int32_t x, int32_t y, uint8_t a) { c.Put(x, y, MixColour(c.At(x, y), colour, a / 255.0)); });
 }
 
 // The station's elements, as its table places them.
@@ -154,7 +143,7 @@ double DrawingAngle(const GaugePlace& g, double value)
     return g.start + g.sweep * (value - g.first) / static_cast<double>(g.last - g.first);
 }
 
-void DrawGaugeFace(Canvas& c, const FontSheet& small, const GaugePlace& g)
+void DrawGaugeFace(PanelCanvas& c, const FontSheet& small, const GaugePlace& g)
 {
     const GaugePivot p = GaugePivotOf(g.x, g.y, g.size, g.size, g.start, g.sweep);
     const double reach = kNeedleReach * g.size / 2.0;
@@ -196,17 +185,17 @@ void DrawGaugeFace(Canvas& c, const FontSheet& small, const GaugePlace& g)
 }
 
 // Brushed steel: the console colour with a faint horizontal grain.
-void SteelFace(Canvas& c)
+void SteelFace(PanelCanvas& c)
 {
     const int32_t w = c.p.width, h = c.p.height;
     c.Fill(0, 0, w - 1, h - 1, kConsole);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             if ((x * 7 + y * 131) % 23 == 0)
-                c.Put(x, y, Mix(c.At(x, y), kPlateLight, 0.12));
+                c.Put(x, y, MixColour(c.At(x, y), kPlateLight, 0.12));
 }
 
-bool DrawHelmPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+bool DrawHelmPanel(PanelCanvas& c, const std::string& fontFolder, std::string* why)
 {
     const FontSheet* small = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 9, why);
     const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
@@ -227,9 +216,9 @@ bool DrawHelmPanel(Canvas& c, const std::string& fontFolder, std::string* why)
         Segment(c, sx - 1.5, sy + 0.5, sx + 2.5, sy + 0.5, 0.4, kPlateLight);
     }
     // Engine-order telegraph strip and the ordered-values row.
-    c.Bevel(428, 388, w - 13, 440, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
-    c.Bevel(418, 444, w - 9, 500, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
-    c.Bevel(428, 177, w - 13, 201, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(428, 388, w - 13, 440, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(418, 444, w - 9, 500, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(428, 177, w - 13, 201, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     // The area the station draws itself (element 13751): a screen in a bezel.
     c.Bevel(424, 44, 754, 176, 3, kWindow, kBezelLight, kBezelDark, true);
     for (const GaugePlace& g : kGauges)
@@ -248,7 +237,7 @@ bool DrawHelmPanel(Canvas& c, const std::string& fontFolder, std::string* why)
 
 // A sonar console: a steel face with a title plate, the display screens black in their bezels
 // (variant "broadband": the two waterfalls and the read-out column) and a plate for the buttons.
-bool DrawSonarPanel(Canvas& c, const std::string& variant, const std::string& fontFolder, std::string* why)
+bool DrawSonarPanel(PanelCanvas& c, const std::string& variant, const std::string& fontFolder, std::string* why)
 {
     const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
     if (!title)
@@ -290,20 +279,20 @@ bool DrawSonarPanel(Canvas& c, const std::string& variant, const std::string& fo
     }
     // The soft-button plate and the station-selection plate.
     if (variant == "broadband" || active) {
-        c.Bevel(545, 178, 755, 390, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
-        c.Bevel(488, 418, 790, 540, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+        c.Bevel(545, 178, 755, 390, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+        c.Bevel(488, 418, 790, 540, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     }
     // The profile's table is printed in black: a pale card behind it, and the layer depth's box.
     if (ssp) {
         c.Bevel(525, 120, 700, 440, 2, 0xD8DCD0, kBezelLight, kBezelDark, true);
         c.Bevel(640, 448, 720, 472, 2, 0xD8DCD0, kBezelLight, kBezelDark, true);
-        c.Bevel(462, 8, 792, 50, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+        c.Bevel(462, 8, 792, 50, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     }
     return true;
 }
 
 // A read-out well: a sunken black window of digits cells of 10 pixels at the element's place.
-void ReadOutWell(Canvas& c, int32_t x, int32_t y, int32_t digits)
+void ReadOutWell(PanelCanvas& c, int32_t x, int32_t y, int32_t digits)
 {
     c.Bevel(x - 5, y - 4, x + digits * 10 + 5, y + 17, 2, 0x000000, kBezelLight, kBezelDark, true);
 }
@@ -311,7 +300,7 @@ void ReadOutWell(Canvas& c, int32_t x, int32_t y, int32_t digits)
 // The narrowband console: the frequency-bearing disc (plain 0x22222F where the station draws)
 // with its bearing ring, the band knob's scale, the read-out wells with their captions and the
 // plates of the array and station buttons.
-bool DrawNarrowbandPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+bool DrawNarrowbandPanel(PanelCanvas& c, const std::string& fontFolder, std::string* why)
 {
     const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
     const FontSheet* small = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 9, why);
@@ -363,14 +352,14 @@ bool DrawNarrowbandPanel(Canvas& c, const std::string& fontFolder, std::string* 
     Caption(c, *label, "ASSIGN", 588, 413, kCaption);
     Caption(c, *label, "ARRAY", 729, 48, kCaption);
     Caption(c, *label, "STATIONS", 740, 276, kCaption);
-    c.Bevel(688, 284, 792, 518, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(688, 284, 792, 518, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     return true;
 }
 
 // The DEMON console: the picture well (plain black where the station draws), the contact
 // read-outs under the track buttons, the scale knob's marks, the speed read-outs with their
 // captions and the station buttons' plate.
-bool DrawDemonPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+bool DrawDemonPanel(PanelCanvas& c, const std::string& fontFolder, std::string* why)
 {
     const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
     const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
@@ -382,7 +371,7 @@ bool DrawDemonPanel(Canvas& c, const std::string& fontFolder, std::string* why)
     c.Bevel(496, 56, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
     c.Bevel(10, 6, 150, 30, 2, kPlateDark, kPlateLight, kBezelDark, true);
     Caption(c, *title, "DEMON SONAR", 80, 18, kCaption);
-    c.Bevel(462, 8, 760, 48, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(462, 8, 760, 48, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     c.Bevel(54, 164, 396, 496, 3, kWindow, kBezelLight, kBezelDark, true);
     c.Fill(60, 170, 389, 489, 0x000000);
     Caption(c, *label, "TRACKERS", 224, 27, kCaption);
@@ -407,7 +396,7 @@ bool DrawDemonPanel(Canvas& c, const std::string& fontFolder, std::string* why)
 // The motion-analysis console: the plot well (plain 0x080000 where the station draws), the
 // solution read-outs with their captions, the contact and firing-solution windows and the button
 // field on the right.
-bool DrawTmaPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+bool DrawTmaPanel(PanelCanvas& c, const std::string& fontFolder, std::string* why)
 {
     const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
     const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
@@ -419,7 +408,7 @@ bool DrawTmaPanel(Canvas& c, const std::string& fontFolder, std::string* why)
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             if ((x * 7 + y * 131) % 23 == 0)
-                c.Put(x, y, Mix(c.At(x, y), kPlateLight, 0.12));
+                c.Put(x, y, MixColour(c.At(x, y), kPlateLight, 0.12));
     c.Bevel(6, 52, 540, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
     c.Bevel(546, 52, w - 7, h - 8, 3, kPlate, kPlateLight, kPlateDark, false);
     c.Bevel(470, 3, 790, 46, 2, kPlateDark, kPlateLight, kBezelDark, true);
@@ -441,7 +430,7 @@ bool DrawTmaPanel(Canvas& c, const std::string& fontFolder, std::string* why)
     c.Bevel(552, 58, w - 13, 156, 2, kPlotBack, kBezelLight, kBezelDark, true);
     c.Bevel(552, 170, w - 13, 258, 2, kPlotBack, kBezelLight, kBezelDark, true);
     // The button field.
-    c.Bevel(544, 298, w - 9, 500, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(544, 298, w - 9, 500, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     Caption(c, *label, "SOLUTION", 395, 440, kCaption);
     for (const auto& [sx, sy] : std::vector<std::pair<int32_t, int32_t>>{{14, 60}, {532, 60}, {14, h - 16}, {532, h - 16}}) {
         Disc(c, sx + 0.5, sy + 0.5, 0, 3.2, kPlateDark);
@@ -452,7 +441,7 @@ bool DrawTmaPanel(Canvas& c, const std::string& fontFolder, std::string* why)
 
 // A tapered needle along +x from the square's centre to kNeedleReach of its half, with a short
 // tail and a hub. White in the colour picture (the renderer tints it), coverage in the alpha.
-void DrawNeedle(Canvas& c, bool alpha)
+void DrawNeedle(PanelCanvas& c, bool alpha)
 {
     const double s = c.p.width, cx = s / 2.0, cy = s / 2.0, reach = kNeedleReach * s / 2.0;
     c.Fill(0, 0, c.p.width - 1, c.p.height - 1, 0);
@@ -494,7 +483,7 @@ GaugePivot GaugePivotOf(int32_t x, int32_t y, int32_t w, int32_t h, int32_t star
 
 // The radar console: the round scope dark in a square bezel, the range and ring switch plates
 // with their position marks, the mast plate with its lights, and the read-out wells under the scope.
-bool DrawRadarPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+bool DrawRadarPanel(PanelCanvas& c, const std::string& fontFolder, std::string* why)
 {
     const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
     const FontSheet* small = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 9, why);
@@ -518,8 +507,8 @@ bool DrawRadarPanel(Canvas& c, const std::string& fontFolder, std::string* why)
         Caption(c, *small, text, 331 + 145.5 + 174 * std::sin(a), 107 + 145.5 - 174 * std::cos(a) + (b == 0 ? 6 : b == 180 ? -6 : 0), kScaleText);
     }
     // Switch plates and their position marks (display range in km, ring spacing in m).
-    c.Bevel(20, 30, 210, 125, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
-    c.Bevel(20, 130, 210, 225, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(20, 30, 210, 125, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(20, 130, 210, 225, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     Caption(c, *label, "RANGE SCALE KM", 105, 40, kCaption);
     Caption(c, *label, "RANGE RINGS M", 105, 140, kCaption);
     const char* ranges[6] = {"10", "20", "30", "40", "50", "60"};
@@ -529,9 +518,9 @@ bool DrawRadarPanel(Canvas& c, const std::string& fontFolder, std::string* why)
         Caption(c, *small, ranges[i], 102 + 34 * std::sin(a), 77 - 26 * std::cos(a), kScaleText);
         Caption(c, *small, rings[i], 107 + 48 * std::sin(a), 177 - 28 * std::cos(a), kScaleText);
     }
-    c.Bevel(20, 240, 210, 300, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(20, 240, 210, 300, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     Caption(c, *label, "RANGE RINGS", 105, 245 + 47, kCaption);
-    c.Bevel(20, 400, 226 - 14, 530, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(20, 400, 226 - 14, 530, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     Caption(c, *label, "RADAR MAST", 120, 416, kCaption);
     Caption(c, *small, "UP", 60, 470, kScaleText);
     Caption(c, *small, "DOWN", 60, 505, kScaleText);
@@ -548,7 +537,7 @@ bool DrawRadarPanel(Canvas& c, const std::string& fontFolder, std::string* why)
 
 // The radio room: the traffic well, the intensity column with its lit bar (a cover hides what is
 // not lit), the ESM bearing dial, the mast toggles' plates, the float-wire plate and the wells.
-bool DrawRadioPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+bool DrawRadioPanel(PanelCanvas& c, const std::string& fontFolder, std::string* why)
 {
     const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
     const FontSheet* small = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 9, why);
@@ -565,7 +554,7 @@ bool DrawRadioPanel(Canvas& c, const std::string& fontFolder, std::string* why)
     Caption(c, *label, "INTENSITY", 125, 285, kCaption);
     c.Bevel(94, 294, 155, 541, 3, kWindow, kBezelLight, kBezelDark, true);
     for (int32_t y = 300; y < 535; ++y)
-        c.Fill(100, y, 149, y, Mix(0x0F1315, 0xFF7F00, (535.0 - y) / 235.0));
+        c.Fill(100, y, 149, y, MixColour(0x0F1315, 0xFF7F00, (535.0 - y) / 235.0));
     for (int32_t k = 1; k < 9; ++k)
         c.Fill(100, 300 + 235 * k / 9, 149, 300 + 235 * k / 9, 0x000000);
     // The ESM dial: the bearing display's dark disc with ticks round it.
@@ -579,11 +568,11 @@ bool DrawRadioPanel(Canvas& c, const std::string& fontFolder, std::string* why)
     }
     Caption(c, *small, "N", ex, ey - 84, kScaleText);
     // Mast toggles, the float-wire switch and the wells of the read-outs.
-    c.Bevel(590, 150, 740, 275, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(590, 150, 740, 275, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     Caption(c, *label, "RADIO MAST", 650, 160, kCaption);
-    c.Bevel(610, 320, 755, 450, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(610, 320, 755, 450, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     Caption(c, *label, "ESM MAST", 670, 335, kCaption);
-    c.Bevel(530, 30, 790, 135, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(530, 30, 790, 135, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     Caption(c, *label, "FLOAT WIRE", 600, 45, kCaption);
     Caption(c, *small, "DEPLOY", 575, 71, kScaleText);
     Caption(c, *small, "STOP", 575, 89, kScaleText);
@@ -601,7 +590,7 @@ bool DrawRadioPanel(Canvas& c, const std::string& fontFolder, std::string* why)
 // The periscope console: the eyepiece housing round the view (black where the world shows
 // through), the wells of the two thumb wheels, the ESM lamp column, the bearing window and the
 // captions of the switches, lamps and buttons.
-bool DrawScopePanel(Canvas& c, const std::string& fontFolder, std::string* why)
+bool DrawScopePanel(PanelCanvas& c, const std::string& fontFolder, std::string* why)
 {
     const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
     const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
@@ -615,7 +604,7 @@ bool DrawScopePanel(Canvas& c, const std::string& fontFolder, std::string* why)
     // The eyepiece: a round housing whose opening is the view.
     const double cx = 400.5, cy = 379.5;
     Disc(c, cx, cy, 0, 190, kBezelDark);
-    Disc(c, cx, cy, 0, 186, Mix(kPlateDark, kConsole, 0.4));
+    Disc(c, cx, cy, 0, 186, MixColour(kPlateDark, kConsole, 0.4));
     Disc(c, cx, cy, 176, 182, kPlateLight);
     c.Bevel(241, 269, 560, 490, 4, kWindow, kBezelLight, kBezelDark, true);
     c.Fill(249, 277, 552, 482, 0);
@@ -639,8 +628,8 @@ bool DrawScopePanel(Canvas& c, const std::string& fontFolder, std::string* why)
     Caption(c, *label, "RAISED", 245, 45, kCaption);
     Caption(c, *label, "LOWERED", 333, 45, kCaption);
     // The switches' plates.
-    c.Bevel(212, 98, 338, 181, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
-    c.Bevel(427, 74, 563, 181, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(212, 98, 338, 181, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(427, 74, 563, 181, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     Caption(c, *label, "RAISE / LOWER", 275, 190, kCaption);
     Caption(c, *label, "DAY / NIGHT", 495, 190, kCaption);
     // The bearing window over the eyepiece.
@@ -656,7 +645,7 @@ bool DrawScopePanel(Canvas& c, const std::string& fontFolder, std::string* why)
 
 // The under-ice camera's console: the picture's screen (black), the lamp strip under it and the
 // captions of the picture, the lamps and the mode switch.
-bool DrawIcePanel(Canvas& c, const std::string& fontFolder, std::string* why)
+bool DrawIcePanel(PanelCanvas& c, const std::string& fontFolder, std::string* why)
 {
     const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
     const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
@@ -671,7 +660,7 @@ bool DrawIcePanel(Canvas& c, const std::string& fontFolder, std::string* why)
     c.Fill(233, 80, 570, 356, 0);
     Caption(c, *label, "ICE THICKNESS", 402, 385, kCaption);
     c.Bevel(278, 400, 517, 427, 2, kWindow, kBezelLight, kBezelDark, true);
-    c.Bevel(672, 50, 796, 146, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+    c.Bevel(672, 50, 796, 146, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     Caption(c, *label, "MODE", 736, 41, kCaption);
     Caption(c, *label, "CAMERA", 705, 156, kCaption);
     Caption(c, *label, "SONAR", 768, 156, kCaption);
@@ -680,7 +669,7 @@ bool DrawIcePanel(Canvas& c, const std::string& fontFolder, std::string* why)
 
 // The stadimeter's console: the photograph's and the silhouette's screens side by side (black),
 // the wells of the course, range, angle and size read-outs and the captions of the lists.
-bool DrawStadiPanel(Canvas& c, const std::string& fontFolder, std::string* why)
+bool DrawStadiPanel(PanelCanvas& c, const std::string& fontFolder, std::string* why)
 {
     const FontSheet* label = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 10, why);
     const FontSheet* title = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", 13, why);
@@ -713,7 +702,7 @@ bool DrawStadiPanel(Canvas& c, const std::string& fontFolder, std::string* why)
     }
     // The lists' plates with their arrows.
     for (const int32_t y : {354, 435})
-        c.Bevel(572, y - 6, 753, y + 28, 2, Mix(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
+        c.Bevel(572, y - 6, 753, y + 28, 2, MixColour(kPlate, kPlateDark, 0.3), kPlateLight, kPlateDark, true);
     Caption(c, *label, "COUNTRY", 685, 398, kCaption);
     Caption(c, *label, "CLASS", 665, 480, kCaption);
     return true;
@@ -758,7 +747,7 @@ bool DrawStationPanelShape(const BitmapEntry& e, const std::string& fontFolder, 
     if (!CheckStationPanelShape(e, why))
         return false;
     out = BlankPicture(e.width, e.height);
-    Canvas c{out};
+    PanelCanvas c{out};
     if (e.shape == "helmpanel")
         return DrawHelmPanel(c, fontFolder, why);
     if (e.shape == "tmapanel")
@@ -777,7 +766,7 @@ bool DrawStationPanelShape(const BitmapEntry& e, const std::string& fontFolder, 
         // An intensity bar: dark to full green from left to right, or the dark cover over it.
         for (int32_t x = 0; x < e.width; ++x) {
             const double t = e.shape == "sonarpanel:meter" ? (x + 1.0) / e.width : 0.0;
-            c.Fill(x, 0, x, e.height - 1, Mix(0x181512, 0x00FF00, t));
+            c.Fill(x, 0, x, e.height - 1, MixColour(0x181512, 0x00FF00, t));
         }
         return true;
     }
