@@ -292,3 +292,10 @@ double EditorDocument::GroundHeight(double column, double row) const
         return -1;
     return m_services.solution->GetGroundHeight(x, y);
 }
+
+void EditorDocument::SetCampaign(const std::string& file, int32_t index)
+{
+    campaign = !file.empty();
+    campaignFile = campaign ? file : std::string();
+    campaignMission = campaign ? index : -1;
+}

@@ -182,6 +182,13 @@ public:
     // Renders the thumbnail from the terrain manager's area (none without one).
     void RenderThumbnail();
 
+    // A mission of a campaign: the campaign's file (in the scenario folder) and the mission's index
+    // in it. Completion rows then name the campaign's other missions.
+    void SetCampaign(const std::string& file, int32_t index);
+    bool campaign = false;
+    std::string campaignFile;
+    int32_t campaignMission = -1;
+
     // Serials of objects destroyed since the owner last emptied it (tools print them).
     std::vector<int32_t> destroyed;
     int32_t nextSerial = 1;

@@ -101,6 +101,8 @@ private:
     // The goal statement editor's `stmt` steps (StmtSteps.cpp), on an editor the tool makes over the document.
     bool StatementStep(const Step& w);
     StatementEditor& Statement();
+    // `header campaign [FILE INDEX|none]` (StmtSteps.cpp).
+    void CampaignHeader(const Step& w);
     // `dialog alert ROW BUTTON` and `dialog alerts` (DialogSteps.cpp).
     bool AlertDialogStep(FramedDialog& dialog, const Step& w);
     void NeedScreen(const std::string& step);

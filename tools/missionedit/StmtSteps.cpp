@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "Velmora/editor/EditorGoalMarker.h"
-#include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/StatementDocumentLists.h"
 #include "Velmora/editor/StatementEditor.h"
+#include "Velmora/frontend/Campaign.h"
+#include "Velmora/frontend/FileList.h"
+#include "platform/Paths.h"
 #include "tools/missionedit/Session.h"
 #include "tools/missionedit/StepWords.h"
 
@@ -66,46 +68,31 @@ StatementEditor& Session::Statement()
     if (!m_document)
         throw StepError{"no document"};
     if (!m_statement) {
-        StatementLists lists;
         // The document of the moment: a step may have opened another since the editor was made.
-        auto platforms = [this](bool driveableOnly) {
-            EditorDocument* document = m_document;
-            std::vector<StatementItem> items;
-            if (!document)
-                return items;
-            document->objects.PushCursor();
-            document->objects.Rewind();
-            while (EditorMapObject* o = document->objects.Next())
-                if (o->GetKind() == kEditorPlatform) {
-                    auto* p = static_cast<EditorPlatform*>(o);
-                    if (!driveableOnly || p->driveable)
-                        items.push_back({p->GetName() ? p->GetName() : "", p->hullId});
-                }
-            document->objects.PopCursor();
-            return items;
-        };
-        lists.platforms = [platforms] { return platforms(false); };
-        lists.driveable = [platforms] { return platforms(true); };
-        lists.goals = [this](const std::string& mission) {
-            EditorDocument* document = m_document;
-            std::vector<StatementItem> items;
-            if (!mission.empty() || !document)
-                return items;
-            document->objects.PushCursor();
-            document->objects.Rewind();
-            while (EditorMapObject* o = document->objects.Next())
-                if (o->GetKind() == kEditorGoalMarker) {
-                    auto* g = static_cast<EditorGoalMarker*>(o);
-                    items.push_back({g->goal.name, g->goal.id});
-                }
-            document->objects.PopCursor();
-            return items;
-        };
-        lists.campaignMode = [] { return false; };
+        StatementLists lists = DocumentStatementLists([this] { return m_document; }, ScenarioListFolder());
         lists.ask = [this](int32_t text, int32_t caption) { return m_document && m_document->ShowMessage(text, caption, kEditorIconWarning) == 1; };
         m_statement = std::make_unique<StatementEditor>(std::move(lists));
     }
     return *m_statement;
+}
+
+void Session::CampaignHeader(const Step& w)
+{
+    EditorDocument& d = *m_document;
+    if (w.size() == 3 && w[2] == "none") {
+        d.SetCampaign("", -1);
+    } else if (w.size() == 4) {
+        Campaign campaign;
+        if (!platform::IsBareName(w[2]) || !campaign.Read(platform::JoinPath(ScenarioListFolder(), w[2])))
+            throw StepError{"no campaign " + w[2] + " in the scenario folder"};
+        const long index = Integer(w[3]);
+        if (index < 0 || static_cast<size_t>(index) >= campaign.scenarios.size())
+            throw StepError{"the campaign has no mission " + w[3]};
+        d.SetCampaign(w[2], static_cast<int32_t>(index));
+    } else if (w.size() != 2) {
+        throw StepError{"header campaign [FILE INDEX|none]"};
+    }
+    std::printf("header campaign %d %s %d\n", d.campaign ? 1 : 0, Quoted(d.campaignFile).c_str(), d.campaignMission);
 }
 
 bool Session::StatementStep(const Step& w)

@@ -1096,6 +1096,8 @@ void Session::Header(const std::vector<std::string>& w)
             d.modified = 1;
         }
         std::printf("header password %s\n", d.password.empty() ? "none" : "set");
+    } else if (key == "campaign") {
+        CampaignHeader(w);
     } else if (key == "peace") {
         if (w.size() < 3)
             throw StepError{"peace needs SIDE"};

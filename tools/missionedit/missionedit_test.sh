@@ -326,6 +326,32 @@ EOF
   grep -qx "row 1 - ( Detect - - 2 - ) not" more.txt || fail "connective not lost: $(cat more.txt)"
   grep -qx "( Detect 3 ) then" more.txt || fail "row 2 lost: $(cat more.txt)"
   [ "$(grep -c '^statement 1 ' more.txt)" = 2 ] || fail "validity: $(grep '^statement' more.txt)"
+  # A campaign mission's completion rows name a mission of the campaign by its index and that
+  # mission's goals; Corran (mission 1 of Patrol) reads its own stored condition on Keldran back.
+  edit "open install/scenario/Keldran.ms" "header campaign" "header campaign Patrol.cam 1" "stmt new" \
+    "stmt set 1 func CompletedGoal" "stmt set 1 first 0" "stmt set 1 second 3" "stmt set 1 conn then" "stmt build" \
+    "header campaign none" "stmt build" "header campaign" >out.txt || fail "missionedit failed: $(cat out.txt err.txt)"
+  expect 'header campaign 0 "" -1'
+  expect 'header campaign 1 "Patrol.cam" 1'
+  awk '/^statement / {v = $2; n = $3; t = ""; next} n > 0 {t = t (t == "" ? "" : "|") $0; if (--n == 0) print v " " t}' out.txt >built.txt
+  printf '%s\n' "1 IF ( CompletedGoal 0 3  ) then|GoalTriggered ENDIF" "1 IF ( CompletedGoal -1 3  ) then|GoalTriggered ENDIF" >want.txt
+  diff -u want.txt built.txt || fail "campaign completion texts differ"
+  [ "$(tail -n 1 out.txt)" = 'header campaign 0 "" -1' ] || fail "none kept the campaign: $(tail -n 1 out.txt)"
+  printf 'IF ( CompletedGoal 0 3  ) then\nGoalTriggered ENDIF' >campaigngoal.txt
+  "$bin/goalexpr" campaigngoal.txt >goalexpr-campaign.txt 2>&1 || fail "goalexpr refused: $(cat goalexpr-campaign.txt)"
+  edit "open install/scenario/Corran.ms" "header campaign Patrol.cam 1" "stmt parse \"IF ( CompletedGoal 0 3 ) then GoalTriggered ENDIF\"" \
+    "stmt build" >out.txt || fail "missionedit failed: $(cat out.txt err.txt)"
+  expect "row 1 - ( CompletedGoal 0 - 3 - ) then"
+  expect "IF ( CompletedGoal 0 3  ) then"
+  # Choosing Corran itself offers only its goals 1 and 2.
+  edit "open install/scenario/Corran.ms" "header campaign Patrol.cam 1" "stmt new" "stmt set 1 func CompletedGoal" \
+    "stmt set 1 first 1" "stmt set 1 second 3" >out.txt && fail "goal 3 offered for Corran"
+  grep -q "^error stmt set 1 second 3: no item 3" out.txt || fail "no refusal: $(cat out.txt)"
+  # Campaigns that are not there, or missions they do not have, are refused.
+  for bad in "Nope.cam 0" "Patrol.cam 2" "../scenario/Patrol.cam 0" "Patrol.cam -1"; do
+    edit "open install/scenario/Keldran.ms" "header campaign $bad" >out.txt && fail "header campaign $bad ran"
+    grep -q "^error header campaign" out.txt || fail "header campaign $bad: $(cat out.txt)"
+  done
   ;;
 refusals)
   edit "$area" "get 9 depth" >out.txt
