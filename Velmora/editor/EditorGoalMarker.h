@@ -53,6 +53,8 @@ public:
     int32_t groupId = -1;
     uint8_t scriptChecked = 0;
     uint8_t usesScript = 0;
+    // The goal panel's page this goal was left on.
+    int32_t panelPage = 0;
 
 private:
     void PlaceCircle();

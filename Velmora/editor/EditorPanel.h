@@ -49,6 +49,8 @@ public:
     // The page shown (0 first) and the object's page count; 0 0 for a panel without pages.
     virtual int32_t PageIndex() const { return 0; }
     virtual int32_t PageCount() const { return 0; }
+    // The number the page title shows (a panel that skips pages counts only those it has).
+    virtual int32_t PageNumber() const { return PageIndex() + 1; }
 
 protected:
     BaseWindow* m_parent;

@@ -7,6 +7,7 @@
 #include "Velmora/editor/AirStationPanel.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorMapObject.h"
+#include "Velmora/editor/GoalPanel.h"
 #include "Velmora/editor/TextLabelPanel.h"
 
 namespace {
@@ -42,7 +43,7 @@ SidePanelSet::SidePanelSet(BaseWindow* parent, EditorDocument& document, PanelDi
     };
     make(kPlatform, [&] { return std::make_unique<BlankSidePanel>(parent); });
     make(kCorridor, [&] { return std::make_unique<AirCorridorPanel>(parent, document, std::move(runDialog)); });
-    make(kGoal, [&] { return std::make_unique<BlankSidePanel>(parent); });
+    make(kGoal, [&] { return std::make_unique<GoalPanel>(parent, document, runDialog); });
     make(kStation, [&] { return std::make_unique<AirStationPanel>(parent, document); });
     make(kLabel, [&] { return std::make_unique<TextLabelPanel>(parent); });
     make(kScenario, [&] { return std::make_unique<BlankSidePanel>(parent); });

@@ -34,7 +34,7 @@ void PrintPanelLine(const SidePanelSet& panels)
     const EditorPanel* shown = slot >= 0 ? panels.Panel(slot) : nullptr;
     const int32_t count = shown ? shown->PageCount() : 0;
     const int32_t page = shown ? shown->PageIndex() : 0;
-    std::printf("panel %s %d %d %d\n", panels.ShownName(), page, count > 0 ? page + 1 : 0, count);
+    std::printf("panel %s %d %d %d\n", panels.ShownName(), page, count > 0 ? shown->PageNumber() : 0, count);
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Velmora/editor/EditorGoalMarker.h"
+#include "Velmora/editor/GoalPanel.h"
+#include "Velmora/editor/SidePanelSet.h"
 #include "Velmora/editor/StatementDocumentLists.h"
 #include "Velmora/editor/StatementEditor.h"
 #include "Velmora/frontend/Campaign.h"
@@ -67,6 +70,10 @@ StatementEditor& Session::Statement()
 {
     if (!m_document)
         throw StepError{"no document"};
+    // The goal panel's own while its script page shows it.
+    if (SidePanelSet* panels = m_editor ? m_editor->Panels() : nullptr)
+        if (auto* goals = dynamic_cast<GoalPanel*>(panels->Panel(SidePanelSet::kGoal)); goals && goals->StatementShown())
+            return goals->Statement();
     if (!m_statement) {
         // The document of the moment: a step may have opened another since the editor was made.
         StatementLists lists = DocumentStatementLists([this] { return m_document; }, ScenarioListFolder());
@@ -97,6 +104,17 @@ void Session::CampaignHeader(const Step& w)
 
 bool Session::StatementStep(const Step& w)
 {
+    if (!w.empty() && w[0] == "script" && w.size() == 2) {
+        auto* goal = dynamic_cast<EditorGoalMarker*>(Object(w[1]));
+        if (!goal)
+            throw StepError{w[1] + " is no goal"};
+        const std::vector<std::string> lines =
+            goal->goal.expression.Text() ? SplitLines(std::string(goal->goal.expression.View())) : std::vector<std::string>{};
+        std::printf("script %s %d %d %zu\n", w[1].c_str(), goal->usesScript, goal->scriptChecked, lines.size());
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+        return true;
+    }
     if (w.empty() || w[0] != "stmt")
         return false;
     const std::string what = w.size() > 1 ? w[1] : "";

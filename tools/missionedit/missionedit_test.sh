@@ -568,6 +568,66 @@ thumbnail)
   done || exit 1
   grep -q '[4-7cdef]..$' words565.txt || fail "no 5-6-5 word uses green's lowest bit"
   ;;
+goalpanel)
+  # The goal panel over Keldran (goals 1-3 are serials 14-16; 3 and 1 conditions, 2 an area goal).
+  keldran="open install/scenario/Keldran.ms"
+  # Without return to base or full options a goal has five pages; the panel skips the others.
+  edit --screen "$keldran" "panel 16" "panel press 2600" "panel ctl" "panel press 2600" "panel press 2600" \
+    "panel press 2600" "panel press 2650" "panel press 2650" >out.txt || fail "paging failed: $(cat out.txt err.txt)"
+  grep '^panel ' out.txt | tr '\n' ' ' | grep -qx 'panel goal 0 1 5 panel goal 1 2 5 panel goal 3 3 5 panel goal 5 4 5 panel goal 6 5 5 panel goal 5 4 5 panel goal 3 3 5 ' \
+    || fail "pages: $(grep '^panel ' out.txt)"
+  # A condition goal's limits page: points, start and end only (the script check needs full options).
+  awk '/^panel goal 1 2 5/ {on = 1; next} /^panel / {on = 0} on && /^ctl / {print $2}' out.txt | tr '\n' ' ' \
+    | grep -qx '1550 2500 2550 2950 2600 2650 ' || fail "limits page: $(cat out.txt)"
+  # Types offered: 0 and 3 unattached, 0-2 on a platform; the any items write -1.
+  edit --screen "$keldran" "panel 15" "panel items 3160" "panel pick 2700 data=2" "panel apply" "block 15" \
+    "panel pick 2700 \"Any\"" "panel pick 3260 \"Any\"" "panel apply" "block 15" "panel none" "set 15 attach 5" "panel 15" \
+    "panel items 3160" >out.txt || fail "type steps failed: $(cat out.txt err.txt)"
+  grep '^item 3160 ' out.txt | awk '{print $4}' | tr '\n' ' ' | grep -qx '0 3 0 1 2 ' || fail "types: $(grep '^item' out.txt)"
+  grep -c '^OBJTOPROSECUTECOUNTRY 2$' out.txt | grep -qx 1 || fail "country not written: $(cat out.txt)"
+  blocks <out.txt | awk '/^block/ {n++} n == 2' | grep -q 'OBJTOPROSECUTE' && fail "any did not write -1: $(cat out.txt)"
+  # Removing the last create entry (after Yes) leaves the list empty and the action as it was.
+  edit --screen "$keldran" "set 16 action 1" "set 16 create 0 1" "panel 16" "panel press 2600" "panel press 2600" \
+    "panel press 2600" "panel press 2600" "panel items 3870" "panel pick 3870 0" "panel press 4070" "get 16 action" "get 16 create" \
+    >out.txt || fail "remove failed: $(cat out.txt err.txt)"
+  expect "box 518 ok"
+  expect "value 16 action 1"
+  expect "value 16 create -"
+  # Audio names the game cannot play as bare names are shown refused and not kept.
+  edit --screen "$keldran" "panel 16" "panel press 2600" "panel press 2600" "panel type 2900 ../voices/x.wav" "panel apply" \
+    "panel ctl" "block 16" "panel type 2900 station.wav" "panel apply" "block 16" >out.txt || fail "audio failed: $(cat out.txt err.txt)"
+  expect 'ctl 2900 edit 495 365 colour=0x0000FF "../voices/x.wav"'
+  [ "$(grep -c '^AUDIO ' out.txt)" = 1 ] && expect 'AUDIO station.wav' || fail "audio written: $(grep AUDIO out.txt)"
+  # Full options: the script page holds the statement editor; an applied build is stored checked,
+  # an incomplete one unchecked, and such a goal stops the save.
+  printf '[FULLOPTIONS]\n1\n' >install/editor.ini
+  edit --screen "$keldran" "add goal 540000 570000" "panel 17" "panel type 3000 Wait" "panel pick 3160 data=3" \
+    "panel press 2600" "panel press 2950.1" "panel press 2600" "stmt set 1 func TimeSinceGoalTriggered" "stmt set 1 first 3" \
+    "stmt set 1 op >" "stmt set 1 time 00:00:01" "stmt set 1 conn then" "panel apply" "script 17" \
+    "save install/scenario/KeldranWait.ms" "panel 17" "stmt rows" "stmt set 1 conn -" "panel apply" "script 17" \
+    "save install/scenario/KeldranBad.ms" >out.txt || fail "script steps failed: $(cat out.txt err.txt)"
+  grep '^panel ' out.txt | tr '\n' ' ' | grep -qx 'panel goal 0 1 5 panel goal 1 2 5 panel goal 1 2 5 panel goal 2 3 6 panel goal 2 3 6 ' \
+    || fail "script pages: $(grep '^panel ' out.txt)"
+  grep -A2 '^script 17 ' out.txt | head -n 3 | tr '\n' '|' | grep -qx 'script 17 1 1 2|IF ( TimeSinceGoalTriggered 3 > 60 ) then|GoalTriggered ENDIF|' \
+    || fail "stored script: $(cat out.txt)"
+  expect "row 1 - ( TimeSinceGoalTriggered 3 > - 00:00:01 ) then"
+  grep '^script 17 ' out.txt | tail -n 1 | grep -qx 'script 17 1 0 2' || fail "incomplete build kept checked: $(cat out.txt)"
+  expect "check failed 17"
+  expect "box 1598 ok"
+  [ -e install/scenario/KeldranBad.ms ] && fail "an unchecked goal was saved"
+  # The saved goal runs in the game: once, a minute after goal 3, and goals 1-3 as in Keldran.
+  [ -x "$bin/simrun" ] || fail "no simrun in $bin"
+  for m in Keldran KeldranWait; do
+    "$bin/simrun" --root install --fixed-step 50 --mission $m.ms --goals --seconds 200 >run-$m.txt 2>/dev/null \
+      || fail "simrun $m failed: $(cat run-$m.txt)"
+  done
+  grep -qx 'goaldef 4 3 540000.0 570000.0 0.0 0 0 100 0 "Wait"' run-KeldranWait.txt || fail "no goaldef: $(cat run-KeldranWait.txt)"
+  diff <(grep -E '^goal(def)? [123] ' run-Keldran.txt) <(grep -E '^goal(def)? [123] ' run-KeldranWait.txt) || fail "goals 1-3 differ"
+  three=$(awk '$1 == "goal" && $2 == 3 && $3 == "fired" {print $4}' run-KeldranWait.txt)
+  four=$(awk '$1 == "goal" && $2 == 4 && $3 == "fired" {print $4}' run-KeldranWait.txt)
+  [ "$(grep -c '^goal 4 fired' run-KeldranWait.txt)" = 1 ] || fail "goal 4 fired not once: $(cat run-KeldranWait.txt)"
+  awk -v a="$three" -v b="$four" 'BEGIN {exit !(b - a > 60 && b - a <= 62)}' || fail "goal 4 at $four, goal 3 at $three"
+  ;;
 *) fail "unknown case $case" ;;
 esac
 
