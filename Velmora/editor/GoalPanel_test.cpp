@@ -1,0 +1,114 @@
+// The goal panel: names and file names it refuses to store, and times it shows within the field's range.
+#include "Velmora/editor/GoalPanel.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Pravel/EditBox.h"
+#include "Velmora/editor/EditorPanelTesting.h"
+
+namespace {
+
+class GoalPanelTest : public EditorPanelTest {
+protected:
+    void SetUp() override
+    {
+        EditorPanelTest::SetUp();
+        Texts("562 \"Page %d of %d\"\n1750 \"No quotes\"\n");
+        goal = new EditorGoalMarker(view.get(), 35, 35);
+        std::strcpy(goal->goal.name, "Keep");
+        std::strcpy(goal->goal.audio, "old.wav");
+        document->AddObject(goal);
+        document->selection = goal;
+        goals = std::make_unique<GoalPanel>(panel.get(), *document, nullptr);
+        goals->Show(goal);
+    }
+    void TearDown() override
+    {
+        goals.reset();
+        EditorPanelTest::TearDown();
+    }
+    // The first box with that id among the panel's windows.
+    EditBox* Box(int32_t id)
+    {
+        for (size_t i = 0; i < panel->children.Count(); ++i)
+            if (auto* box = dynamic_cast<EditBox*>(panel->children.At(i)); box && box->id == id)
+                return box;
+        return nullptr;
+    }
+    EditorGoalMarker* goal = nullptr;
+    std::unique_ptr<GoalPanel> goals;
+};
+
+TEST_F(GoalPanelTest, ANameWithAQuoteOrALineBreakIsRefusedAndTheOldOneKept)
+{
+    const struct {
+        const char* typed;
+        const char* kept;
+        bool refused;
+    } cases[] = {
+        {"Say \"hi\"", "Keep", true},
+        {"two\nlines", "Keep", true},
+        {"Hold the strait", "Hold the strait", false},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        std::strcpy(goal->goal.name, "Keep");
+        Box(GoalPanel::kName)->SetText(c.typed);
+        goals->Apply(goal);
+        EXPECT_STREQ(goal->goal.name, c.kept) << c.typed;
+        EXPECT_EQ(boxes, c.refused ? std::vector<int32_t>{1750} : std::vector<int32_t>{}) << c.typed;
+    }
+}
+
+TEST_F(GoalPanelTest, AudioThatIsNotABareNameIsShownRefusedAndNotStored)
+{
+    const struct {
+        const char* typed;
+        const char* stored;
+        uint32_t colour;
+    } cases[] = {
+        {"../voices/x.wav", "old.wav", GoalPanel::kRefusedColour},
+        {"/tmp/x.wav", "old.wav", GoalPanel::kRefusedColour},
+        {"voices/x.wav", "old.wav", GoalPanel::kRefusedColour},
+        {"..", "old.wav", GoalPanel::kRefusedColour},
+        {"station.wav", "station.wav", 0xFFFFFF},
+        {"", "", 0xFFFFFF},
+    };
+    for (const auto& c : cases) {
+        std::strcpy(goal->goal.audio, "old.wav");
+        std::strcpy(goal->goal.returnAudio, "old.wav");
+        Box(GoalPanel::kAudio)->SetText(c.typed);
+        Box(GoalPanel::kReturnAudio)->SetText(c.typed);
+        goals->Apply(goal);
+        EXPECT_STREQ(goal->goal.audio, c.stored) << c.typed;
+        EXPECT_STREQ(goal->goal.returnAudio, c.stored) << c.typed;
+        EXPECT_EQ(Box(GoalPanel::kAudio)->textColour, c.colour) << c.typed;
+        EXPECT_EQ(Box(GoalPanel::kReturnAudio)->textColour, c.colour) << c.typed;
+    }
+}
+
+TEST_F(GoalPanelTest, TimesOutsideTheFieldsRangeShowAsItsNearestEndAndApplyBackWithinIt)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double seconds;
+        const char* shown;
+    } cases[] = {
+        {-5, "00:00:00"}, {nan, "00:00:00"}, {-inf, "00:00:00"}, {inf, "99:23:59"}, {1e12, "99:23:59"}, {120, "00:00:02"},
+    };
+    for (const auto& c : cases) {
+        goal->goal.startTime = c.seconds;
+        goal->goal.endTime = c.seconds;
+        goals->Hide();
+        goals->Show(goal);
+        EXPECT_EQ(Box(GoalPanel::kStart)->GetText(), c.shown) << c.seconds;
+        EXPECT_EQ(Box(GoalPanel::kEnd)->GetText(), c.shown) << c.seconds;
+        goals->Apply(goal);
+        EXPECT_TRUE(std::isfinite(goal->goal.startTime) && goal->goal.startTime >= 0) << c.seconds;
+        EXPECT_EQ(goal->goal.startTime, goal->goal.endTime) << c.seconds;
+    }
+}
+
+} // namespace
