@@ -18,6 +18,7 @@
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/GroupChoiceDialog.h"
 #include "Velmora/editor/StatementDocumentLists.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/missions/EntityLookups.h"
@@ -670,6 +671,14 @@ int32_t GoalPanel::HandleCommand(int32_t command, int32_t value)
         const std::string name = GoalCreationText(m_document, goal->creations[static_cast<size_t>(entry)]);
         if (m_document.ShowMessage(518, 919, kEditorIconWarning, "s", name.c_str()) == 1) {
             goal->creations.erase(goal->creations.begin() + entry);
+            Redisplay();
+        }
+        return 1;
+    }
+    case kAddGroup: {
+        GroupChoiceDialog dialog(m_parent, m_document);
+        if (m_runDialog && m_runDialog(dialog, "groupchoice") == 3 && dialog.groupId != -1) {
+            goal->creations.push_back(GoalCreation{0, dialog.groupId});
             Redisplay();
         }
         return 1;

@@ -42,7 +42,7 @@ SidePanelSet::SidePanelSet(BaseWindow* parent, EditorDocument& document, PanelDi
                 m_controls[slot].push_back(w);
     };
     make(kPlatform, [&] { return std::make_unique<BlankSidePanel>(parent); });
-    make(kCorridor, [&] { return std::make_unique<AirCorridorPanel>(parent, document, std::move(runDialog)); });
+    make(kCorridor, [&] { return std::make_unique<AirCorridorPanel>(parent, document, runDialog); });
     make(kGoal, [&] { return std::make_unique<GoalPanel>(parent, document, runDialog); });
     make(kStation, [&] { return std::make_unique<AirStationPanel>(parent, document); });
     make(kLabel, [&] { return std::make_unique<TextLabelPanel>(parent); });

@@ -598,6 +598,16 @@ goalpanel)
     "panel ctl" "block 16" "panel type 2900 station.wav" "panel apply" "block 16" >out.txt || fail "audio failed: $(cat out.txt err.txt)"
   expect 'ctl 2900 edit 495 365 colour=0x0000FF "../voices/x.wav"'
   [ "$(grep -c '^AUDIO ' out.txt)" = 1 ] && expect 'AUDIO station.wav' || fail "audio written: $(grep AUDIO out.txt)"
+  # The group choice keeps OK from closing until a top-level group is chosen; the group joins the
+  # goal's create list.
+  edit --screen "$keldran" "add group Reserve 1" "set 16 action 1" "panel 16" "panel press 2600" "panel press 2600" \
+    "panel press 2600" "panel press 2600" "panel press 4372" "dialog items 500" "dialog ok" "dialog pick 500 0" "dialog ok" \
+    "block 16" >out.txt || fail "group choice failed: $(cat out.txt err.txt)"
+  [ "$(grep -c '^item 500 ' out.txt)" = 1 ] || fail "groups offered: $(grep '^item 500' out.txt)"
+  expect "dialog refused groupchoice"
+  expect "dialog close groupchoice 3"
+  blocks <out.txt | grep -E '^(CREATEGROUP|ACTION) ' | tr '\n' ' ' | grep -qx 'CREATEGROUP 1 ACTION 1 ' \
+    || fail "group entry: $(blocks <out.txt)"
   # Full options: the script page holds the statement editor; an applied build is stored checked,
   # an incomplete one unchecked, and such a goal stops the save.
   printf '[FULLOPTIONS]\n1\n' >install/editor.ini
