@@ -26,6 +26,7 @@
 #include "Velmora/editor/ListChoiceDialog.h"
 #include "Velmora/editor/MissionSettingsDialog.h"
 #include "Velmora/editor/NewGroupDialog.h"
+#include "Velmora/editor/GoalView.h"
 #include "Velmora/editor/OwnSideDialog.h"
 #include "Velmora/editor/PasswordDialog.h"
 #include "Velmora/editor/SidePanelSet.h"
@@ -56,7 +57,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {9950, 9960, 10500, 19705, 19706, 19707, 19708};
+constexpr int32_t kDialogStubs[] = {9950, 9960, 19705, 19706, 19707, 19708};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -650,6 +651,10 @@ void MissionEditor::BuildCommandTable()
             return;
         e.m_map->EnterAreaChoice(true);
         e.SetStatusText(EditorText(356));
+    });
+    AddCommands(10500, 10500, [](MissionEditor& e, int32_t) {
+        GoalView dialog(&e, *e.m_document);
+        e.RunDialog(dialog, "goalview");
     });
     AddCommands(19704, 19704, [](MissionEditor& e, int32_t) {
         PasswordDialog dialog(&e, PasswordDialog::kSet);

@@ -105,6 +105,8 @@ private:
     void CampaignHeader(const Step& w);
     // `dialog alert ROW BUTTON` and `dialog alerts` (DialogSteps.cpp).
     bool AlertDialogStep(FramedDialog& dialog, const Step& w);
+    // `dialog tree|choose|drag` on a dialog's tree list (GoalSteps.cpp).
+    bool TreeDialogStep(FramedDialog& dialog, const Step& w);
     void NeedScreen(const std::string& step);
     static std::string Joined(const Step& step);
     EditorMapObject* Object(const std::string& word);

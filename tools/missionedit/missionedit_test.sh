@@ -638,6 +638,32 @@ goalpanel)
   [ "$(grep -c '^goal 4 fired' run-KeldranWait.txt)" = 1 ] || fail "goal 4 fired not once: $(cat run-KeldranWait.txt)"
   awk -v a="$three" -v b="$four" 'BEGIN {exit !(b - a > 60 && b - a <= 62)}' || fail "goal 4 at $four, goal 3 at $three"
   ;;
+goalview)
+  # The goal view over Keldran: goal 1 (serial 14) on Haldor (hull 1) with goal 2 under it and goal 3
+  # (on Carrow Star, hull 5) under that; a new goal 4 (serial 17) top-level on Carrow Star.
+  keldran="open install/scenario/Keldran.ms"
+  setup=("$keldran" "add goal 540000 570000" "set 15 parent 1" "set 16 parent 2" "panel 14" "panel pick 4271 data=1"
+    "panel 17" "panel pick 4271 data=5" "panel 16" "panel pick 4271 data=5" "panel none")
+  edit --screen "${setup[@]}" "cmd 10500" "dialog pick 1000 data=1" "dialog tree 1200" "dialog pick 1000 data=5" \
+    "dialog tree 1200" "dialog pick 1000 data=-1" "dialog drag 1200 1 3" "dialog drag 1200 3 0" "dialog tree 1200" \
+    "dialog ok" "get 16 parent" "get 15 parent" "get 14 parent" >out.txt || fail "goal view failed: $(cat out.txt err.txt)"
+  # Filtered on Haldor: goal 1 and its sub-goals of any hull; not Carrow Star's own top-level goal.
+  awk '/^picked 1000 / {n++} n == 1 && /^node /' out.txt | awk '{print $2, $3, $4}' | tr '\n' ' ' \
+    | grep -qx '0 0 - 1 1 14 2 2 15 3 3 16 ' || fail "Haldor's goals: $(cat out.txt)"
+  awk '/^picked 1000 / {n++} n == 2 && /^node /' out.txt | awk '{print $2, $3, $4}' | tr '\n' ' ' \
+    | grep -qx '0 0 - 1 1 17 ' || fail "Carrow Star's goals: $(cat out.txt)"
+  # A goal dropped on its own sub-goal is refused with 671; on the root it becomes top-level.
+  expect "box 671 ok"
+  expect "refused 1 3"
+  expect "dropped 3 0"
+  expect "value 16 parent -1"
+  expect "value 15 parent 1"
+  expect "value 14 parent -1"
+  # A goal whose parent is no goal is not shown; goals whose parents loop stay out and the view opens.
+  edit --screen "$keldran" "set 15 parent 99" "set 14 parent 3" "set 16 parent 1" "cmd 10500" "dialog tree 1200" \
+    >out.txt || fail "goal view failed: $(cat out.txt err.txt)"
+  [ "$(grep -c '^node ' out.txt)" = 1 ] || fail "goals shown: $(grep '^node ' out.txt)"
+  ;;
 *) fail "unknown case $case" ;;
 esac
 
