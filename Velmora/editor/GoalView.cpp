@@ -95,25 +95,23 @@ void GoalView::Fill(int32_t filter)
     auto* root = new TreeNode(m_folder, m_openFolder, nullptr, EditorText(545), 0, 0, 1);
     m_tree->AddNode(root, 0);
     const std::vector<EditorGoalMarker*> goals = DocumentGoals(m_document);
-    // Ids read from a file may repeat and close loops: each goal is placed once, so the walk
-    // ends after as many nodes as there are goals.
-    std::unordered_set<EditorGoalMarker*> placed;
+    // Ids read from a file may repeat and close loops: a goal is claimed by the first node that
+    // lists it, so each is placed once and the walk ends after as many nodes as there are goals.
+    std::unordered_set<EditorGoalMarker*> claimed;
     std::vector<std::pair<EditorGoalMarker*, TreeNode*>> pending;
     for (EditorGoalMarker* g : goals)
-        if (g->goal.parentGoalId == -1 && (filter == -1 || g->goal.driveableHullId == filter))
+        if (g->goal.parentGoalId == -1 && (filter == -1 || g->goal.driveableHullId == filter) && claimed.insert(g).second)
             pending.emplace_back(g, root);
     // Depth first in document order: the pending list is worked from its end.
     std::reverse(pending.begin(), pending.end());
     while (!pending.empty()) {
         auto [goal, parent] = pending.back();
         pending.pop_back();
-        if (!placed.insert(goal).second)
-            continue;
         auto* node = new TreeNode(m_goalIcon, m_goalIcon, parent, goal->goal.name, reinterpret_cast<intptr_t>(goal), 1, 1);
         m_tree->AddNode(node, 0);
         std::vector<std::pair<EditorGoalMarker*, TreeNode*>> children;
         for (EditorGoalMarker* g : goals)
-            if (g != goal && g->goal.parentGoalId == goal->goal.id && !placed.count(g))
+            if (g->goal.parentGoalId == goal->goal.id && claimed.insert(g).second)
                 children.emplace_back(g, node);
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
