@@ -19,6 +19,7 @@
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/GroupChoiceDialog.h"
+#include "Velmora/editor/NewGroupDialog.h"
 #include "Velmora/editor/StatementDocumentLists.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/missions/EntityLookups.h"
@@ -290,14 +291,7 @@ void GoalPanel::Show(EditorMapObject* object)
     }
     FitPanelTitle(m_title, GetDefaultFont(), nullptr);
 
-    m_driveable->RemoveAllItems();
-    m_document.objects.PushCursor();
-    m_document.objects.Rewind();
-    while (EditorMapObject* o = m_document.objects.Next())
-        if (o->GetKind() == kEditorPlatform && static_cast<EditorPlatform*>(o)->driveable)
-            m_driveable->AddItem(o->GetName(), nullptr, 0, 0, 0, static_cast<EditorPlatform*>(o)->hullId);
-    m_document.objects.PopCursor();
-    m_driveable->AddItem(EditorText(1309), nullptr, 0, 0, 0, -1);
+    FillOwnerChoice(m_document, m_driveable);
     m_statement.ResetRows();
     m_action->RemoveAllItems();
     for (int32_t a = 0; a < (attached || type == 4 ? 3 : 2); ++a)

@@ -17,6 +17,7 @@
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/NewGroupDialog.h"
 #include "Velmora/editor/OwnSideDialog.h"
 #include "Velmora/missions/EntityLookups.h"
 #include "Velmora/shell/TextLookup.h"
@@ -50,13 +51,7 @@ GoalView::GoalView(BaseWindow* owner, EditorDocument& document) : FramedDialog(o
 {
     WhiteLabel(this, 320, 15, 536, StaticText::kAlignCentre);
     m_filterBox = EditorChoiceBox(this, kFilter, 10, 40, 250, 150);
-    document.objects.PushCursor();
-    document.objects.Rewind();
-    while (EditorMapObject* o = document.objects.Next())
-        if (o->GetKind() == kEditorPlatform && static_cast<EditorPlatform*>(o)->driveable)
-            m_filterBox->AddItem(o->GetName(), nullptr, 0, 0, 0, static_cast<EditorPlatform*>(o)->hullId);
-    document.objects.PopCursor();
-    m_filterBox->AddItem(EditorText(1309), nullptr, 0, 0, 0, -1);
+    FillOwnerChoice(document, m_filterBox);
     m_filterBox->SelectItem(m_filterBox->GetItemCount() - 1);
     m_tree = new GoalTree(*this, 10, 65, 300, 250);
     if (layer) {

@@ -13,37 +13,43 @@
 
 namespace {
 
-std::vector<StatementItem> Platforms(EditorDocument* document, bool driveableOnly)
+// The items of the document's objects that item answers for (false to leave one out).
+template <typename Item>
+std::vector<StatementItem> DocumentItems(EditorDocument* document, Item item)
 {
     std::vector<StatementItem> items;
     if (!document)
         return items;
     document->objects.PushCursor();
     document->objects.Rewind();
+    StatementItem one;
     while (EditorMapObject* o = document->objects.Next())
-        if (o->GetKind() == kEditorPlatform) {
-            auto* p = static_cast<EditorPlatform*>(o);
-            if (!driveableOnly || p->driveable)
-                items.push_back({p->GetName() ? p->GetName() : "", p->hullId});
-        }
+        if (item(o, one))
+            items.push_back(one);
     document->objects.PopCursor();
     return items;
 }
 
+std::vector<StatementItem> Platforms(EditorDocument* document, bool driveableOnly)
+{
+    return DocumentItems(document, [driveableOnly](EditorMapObject* o, StatementItem& item) {
+        auto* p = o->GetKind() == kEditorPlatform ? static_cast<EditorPlatform*>(o) : nullptr;
+        if (!p || (driveableOnly && !p->driveable))
+            return false;
+        item = {p->GetName() ? p->GetName() : "", p->hullId};
+        return true;
+    });
+}
+
 std::vector<StatementItem> OwnGoals(EditorDocument* document)
 {
-    std::vector<StatementItem> items;
-    if (!document)
-        return items;
-    document->objects.PushCursor();
-    document->objects.Rewind();
-    while (EditorMapObject* o = document->objects.Next())
-        if (o->GetKind() == kEditorGoalMarker) {
-            auto* g = static_cast<EditorGoalMarker*>(o);
-            items.push_back({g->goal.name, g->goal.id});
-        }
-    document->objects.PopCursor();
-    return items;
+    return DocumentItems(document, [](EditorMapObject* o, StatementItem& item) {
+        if (o->GetKind() != kEditorGoalMarker)
+            return false;
+        auto* g = static_cast<EditorGoalMarker*>(o);
+        item = {g->goal.name, g->goal.id};
+        return true;
+    });
 }
 
 // Another mission of the scenario folder; a name that is not a bare file name reads nothing.
