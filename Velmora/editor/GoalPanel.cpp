@@ -196,6 +196,10 @@ GoalPanel::GoalPanel(BaseWindow* parent, EditorDocument& document, PanelDialogRu
     m_addGroupCaption = PanelLabel(parent, 500, 335, EditorText(617), 0xFFFFFF);
     m_addGroup = new SimpleButton(parent, kAddGroup, 500, 355, "genericbutton.bmp", 2, SimpleButton::kPush);
     m_pageTitle = PanelLabel(parent, 635, 510, EditorText(418), 0xFFFFFF, StaticText::kAlignCentre);
+    // The script page's foot: the Test button checks the rows, the list under it says what is missing.
+    m_endLabel2 = PanelLabel(parent, 510, 405, "End.", 0xFFFFFF);
+    m_test = new SimpleButton(parent, kTest, 550, 400, "Test.bmp", 2, SimpleButton::kPush);
+    m_messages = new listbox(parent, 0, 495, 430, 280, 65, nullptr, GetDefaultFont(), 1, 1, 0, 1);
 
     for (int32_t type : {1230, 1231}) {
         m_messageType->AddItem(EditorText(type), nullptr, 0, 0, 0, type - 1230);
@@ -225,6 +229,7 @@ void GoalPanel::PlaceAll(bool show)
         m_messageType, m_messageLabel, m_message, m_audioLabel, m_audio, m_returnHeader, m_returnTypeLabel, m_returnType,
         m_returnMessage, m_returnAudioLabel, m_returnAudio, m_successLabel, m_success, m_failureLabel, m_failure, m_actionLabel,
         m_action, m_objectsLabel, m_objects, m_removeCaption, m_remove, m_addGroupCaption, m_addGroup, m_pageTitle,
+        m_endLabel2, m_test, m_messages,
     };
     for (BaseWindow* w : all)
         show ? w->Reveal() : w->Conceal();
@@ -347,6 +352,7 @@ void GoalPanel::Show(EditorMapObject* object)
         std::string text;
         m_statement.BuildStatement(text);
         goal->goal.expression.Set(text);
+        ShowMessages();
     }
     if (!FullOptions()) {
         m_scriptLabel->Conceal();
@@ -408,6 +414,7 @@ void GoalPanel::ShowPage(EditorGoalMarker& goal)
         if (goal.usesScript && FullOptions()) {
             m_statement.inUse = true;
             m_statementShown = true;
+            reveal({m_endLabel2, m_test, m_messages});
         }
         break;
     case 3:
@@ -623,6 +630,13 @@ int32_t GoalPanel::Apply(EditorMapObject* object)
     return 1;
 }
 
+void GoalPanel::ShowMessages()
+{
+    m_messages->RemoveAllItems();
+    for (const StatementMessage& m : m_statement.Messages())
+        m_messages->AddItem(m.text.c_str(), nullptr, 0, 0, 0, m.textId);
+}
+
 void GoalPanel::Redisplay()
 {
     if (EditorGoalMarker* goal = Selected()) {
@@ -670,6 +684,13 @@ int32_t GoalPanel::HandleCommand(int32_t command, int32_t value)
         }
         return 1;
     }
+    case kTest:
+        if (m_statementShown) {
+            std::string scratch;
+            m_statement.BuildStatement(scratch);
+            ShowMessages();
+        }
+        return 1;
     case kAddGroup: {
         GroupChoiceDialog dialog(m_parent, m_document);
         if (m_runDialog && m_runDialog(dialog, "groupchoice") == 3 && dialog.groupId != -1) {

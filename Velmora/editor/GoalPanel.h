@@ -23,7 +23,7 @@ public:
         kNumberBox = 2400, kSpin = 1550, kStart = 2500, kEnd = 2550, kLatitude = 3100, kLongitude = 3150, kCheck = 2950,
         kNextPage = 2600, kPreviousPage = 2650, kMessageType = 4170, kMessage = 2450, kAudio = 2900, kReturnType = 4270,
         kReturnMessage = 3460, kReturnAudio = 3560, kSuccess = 3670, kFailure = 3660, kAction = 3770, kObjects = 3870,
-        kRemove = 4070, kAddGroup = 4372,
+        kRemove = 4070, kAddGroup = 4372, kTest = 35000,
     };
     enum : int32_t { kPageCount = 7, kScriptPage = 2, kReturnPage = 4 };
     // The refused look of a text box (red in the toolkit's byte order).
@@ -56,6 +56,8 @@ private:
     void ApplyTarget(EditorGoalMarker& goal);
     void ApplyTexts(EditorGoalMarker& goal);
     void Redisplay();
+    // The statement editor's messages into the list under it.
+    void ShowMessages();
 
     EditorDocument& m_document;
     PanelDialogRunner m_runDialog;
@@ -136,6 +138,9 @@ private:
     StaticText* m_addGroupCaption = nullptr;
     SimpleButton* m_addGroup = nullptr;
     StaticText* m_pageTitle = nullptr;
+    StaticText* m_endLabel2 = nullptr;
+    SimpleButton* m_test = nullptr;
+    listbox* m_messages = nullptr;
 };
 
 // The text a goal's create entry shows in the panel's list: the entity's country, class, name and

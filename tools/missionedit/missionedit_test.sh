@@ -625,6 +625,11 @@ goalpanel)
   expect "check failed 17"
   expect "box 1598 ok"
   [ -e install/scenario/KeldranBad.ms ] && fail "an unchecked goal was saved"
+  # Test checks the rows shown without storing them: its messages fill the list under it.
+  edit --screen "$keldran" "panel 14" "panel press 2600" "panel press 2600" "panel items 0" "stmt set 1 conn and" \
+    "panel press 35000" "panel items 0" "script 14" >out.txt || fail "test button failed: $(cat out.txt err.txt)"
+  grep '^item 0 ' out.txt | awk '{print $4}' | tr '\n' ' ' | grep -qx '1458 0 1604 1603 ' || fail "messages: $(grep '^item' out.txt)"
+  grep -A1 '^script 14 ' out.txt | tail -n 1 | grep -qx 'IF ( Detect 2 ) then' || fail "Test stored its build: $(cat out.txt)"
   # The saved goal runs in the game: once, a minute after goal 3, and goals 1-3 as in Keldran.
   [ -x "$bin/simrun" ] || fail "no simrun in $bin"
   for m in Keldran KeldranWait; do
