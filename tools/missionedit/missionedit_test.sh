@@ -664,6 +664,10 @@ goalview)
   expect "value 16 parent -1"
   expect "value 15 parent 1"
   expect "value 14 parent -1"
+  # Choosing a condition goal shows its name (again in place of a platform) and its points.
+  edit --screen "$keldran" "cmd 10500" "dialog choose 1200 1" "dialog ctl" >out.txt || fail "choose failed: $(cat out.txt err.txt)"
+  grep '^label 3[23]0 ' out.txt | tr '\n' '|' | grep -qx 'label 320 60 "Name: Find the K7V"|label 320 80 "Name: Find the K7V"|label 320 100 "Points: 500"|' \
+    || fail "details: $(grep '^label' out.txt)"
   # A goal whose parent is no goal is not shown; goals whose parents loop stay out and the view opens.
   edit --screen "$keldran" "set 15 parent 99" "set 14 parent 3" "set 16 parent 1" "cmd 10500" "dialog tree 1200" \
     >out.txt || fail "goal view failed: $(cat out.txt err.txt)"
