@@ -14,6 +14,7 @@
 #include "Velmora/editor/AircraftAlertDialog.h"
 #include "Velmora/editor/AllianceDialog.h"
 #include "Velmora/editor/AreaConfirmDialog.h"
+#include "Velmora/editor/CampaignEditorDialog.h"
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
@@ -24,6 +25,7 @@
 #include "Velmora/editor/FormationDialog.h"
 #include "Velmora/editor/GroupViewDialog.h"
 #include "Velmora/editor/ListChoiceDialog.h"
+#include "Velmora/editor/LoadCampaignDialog.h"
 #include "Velmora/editor/MissionSettingsDialog.h"
 #include "Velmora/editor/NewGroupDialog.h"
 #include "Velmora/editor/GoalView.h"
@@ -57,7 +59,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {9950, 9960, 19705, 19706, 19707, 19708};
+constexpr int32_t kDialogStubs[] = {9950, 9960, 19705, 19707};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -551,6 +553,24 @@ void MissionEditor::OpenRecent(size_t index)
     EnableMissionCommands();
 }
 
+std::string MissionEditor::ScenarioFolder() const
+{
+    return m_services.scenarioFolder.empty() ? ScenarioListFolder() : m_services.scenarioFolder;
+}
+
+void MissionEditor::OpenCampaignMission()
+{
+    m_map->SetEditMode(0);
+    LoadCampaignDialog dialog(this, ScenarioFolder());
+    if (RunDialog(dialog, "loadcampaign") != 3 || !AskSaveChanges())
+        return;
+    if (!OpenPath(platform::JoinPath(ScenarioFolder(), dialog.missionFile)))
+        return;
+    // Saved as a campaign mission from now on.
+    m_map->campaignMission = true;
+    Log("campaign " + dialog.campaignFile + " " + std::to_string(dialog.missionIndex));
+}
+
 void MissionEditor::Exit()
 {
     if (!AskSaveChanges())
@@ -766,6 +786,12 @@ void MissionEditor::BuildCommandTable()
         if (e.RunDialog(dialog, "newgroup") == 3)
             e.m_document->modified = 1;
     });
+    AddCommands(19706, 19706, [](MissionEditor& e, int32_t) {
+        CampaignEditorDialog dialog(&e, e.ScenarioFolder());
+        dialog.runDialog = [&e](FramedDialog& inner, const char* name) { return e.RunDialog(inner, name); };
+        e.RunDialog(dialog, "campaign");
+    });
+    AddCommands(19708, 19708, [](MissionEditor& e, int32_t) { e.OpenCampaignMission(); });
     AddCommands(19710, 19715, [](MissionEditor& e, int32_t command) { e.OpenRecent(static_cast<size_t>(command - 19710)); });
     AddCommands(21000, 21000, [](MissionEditor& e, int32_t) { e.OpenMission(); });
     AddCommands(31000, 31000, [](MissionEditor& e, int32_t) { e.Save(); });

@@ -105,6 +105,9 @@ private:
     void RouteChooserBoxes(FileChooser& chooser);
     void Log(const std::string& line);
     void Exit();
+    std::string ScenarioFolder() const;
+    // The load-campaign dialog; its mission opens as a campaign mission.
+    void OpenCampaignMission();
     void Save();
     void DeleteSelection();
     void SelectNext();

@@ -84,10 +84,13 @@ void Session::DocumentServices(EditorServices& services)
 {
     services.rgb565 = m_rgb565;
     services.database = &m_db;
-    services.messageBox = [this](int32_t textId, const std::string&, int32_t, uint32_t) {
+    services.messageBox = [this](int32_t textId, const std::string& text, int32_t, uint32_t) {
         const bool no = m_nextAnswer ? *m_nextAnswer == 0 : m_answerNo;
         m_nextAnswer.reset();
         std::printf("box %d %s\n", textId, no ? "no" : "ok");
+        // A box whose text is no catalog text (id 0) says it whole.
+        if (textId == 0)
+            std::printf("boxtext %s\n", Quoted(text).c_str());
         return no ? 0 : 1;
     };
     services.askPassword = [this](std::string& typed) {
