@@ -14,6 +14,7 @@
 #include "Velmora/editor/AircraftAlertDialog.h"
 #include "Velmora/editor/AllianceDialog.h"
 #include "Velmora/editor/AreaConfirmDialog.h"
+#include "Velmora/editor/BriefSlideEditor.h"
 #include "Velmora/editor/CampaignEditorDialog.h"
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
@@ -59,7 +60,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {9950, 9960, 19705, 19707};
+constexpr int32_t kDialogStubs[] = {9950, 9960, 19705};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -790,6 +791,11 @@ void MissionEditor::BuildCommandTable()
         CampaignEditorDialog dialog(&e, e.ScenarioFolder());
         dialog.runDialog = [&e](FramedDialog& inner, const char* name) { return e.RunDialog(inner, name); };
         e.RunDialog(dialog, "campaign");
+    });
+    AddCommands(19707, 19707, [](MissionEditor& e, int32_t) {
+        BriefSlideEditor dialog(&e, e.ScenarioFolder(), e.m_services.database);
+        dialog.runDialog = [&e](FramedDialog& inner, const char* name) { return e.RunDialog(inner, name); };
+        e.RunDialog(dialog, "slides");
     });
     AddCommands(19708, 19708, [](MissionEditor& e, int32_t) { e.OpenCampaignMission(); });
     AddCommands(19710, 19715, [](MissionEditor& e, int32_t command) { e.OpenRecent(static_cast<size_t>(command - 19710)); });

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The campaign editor and the load-campaign dialog driven through missionedit on a copy of the
-# sample install.
+# The campaign editor, the load-campaign dialog and the brief slide editor driven through
+# missionedit on a copy of the sample install.
 #   campaigndialogs_test.sh BIN_DIR SAMPLE_DIR CASE
 set -u
 bin=$1 sample=$2 case=$3
@@ -81,6 +81,67 @@ loadcampaign)
   absent '"../Corran.ms"'
   expect "dialog close loadcampaign 3"
   [ -f "$scen/TrialCopy.mc" ] || fail "Save As should offer mc: $(cat out.txt; ls "$scen")"
+  ;;
+slides)
+  # New with Patrol's mission 1: one root, both missions' goals, one node per hull. Add Slide on the
+  # root, on a goal and (refused) on a slide; a goal slide dropped on a platform becomes the
+  # platform's; an emptied text box keeps the slide's text.
+  new=("cmd 19707" "dialog press 100" 'dialog pick 100 "Patrol.cam"' "dialog pick 200 1" "dialog ok")
+  edit "${new[@]}" "dialog tree 300" >tree.txt || fail "the slide editor did not open: $(cat tree.txt)"
+  [ "$(grep -c '^node [0-9]* 0 ' tree.txt)" = 1 ] || fail "one root: $(cat tree.txt)"
+  grep -q '^node [0-9]* 1 0:3 "On station Keldran.ms"$' tree.txt || fail "no Keldran goal 3: $(cat tree.txt)"
+  grep -q '^node [0-9]* 1 0:[0-9]* "[^"]* Corran.ms"$' tree.txt || fail "no Corran goal: $(cat tree.txt)"
+  hulls=$(awk '$4 ~ /^1:/ { print $4 }' tree.txt)
+  [ -n "$hulls" ] && [ "$(echo "$hulls" | sort | uniq -d)" = "" ] || fail "one node per hull: $(cat tree.txt)"
+  # Nodes: 0 root, 1 Keldran goal 1 (a slide under the root then comes first, 2 the goal; its slide
+  # 3), 8 Brenn (hull 3).
+  edit "${new[@]}" "dialog choose 300 0" "dialog type 601 r.bmp" "dialog press 200" \
+    "dialog choose 300 2" "dialog type 601 g.bmp" "dialog press 200" "dialog type 901 Kept" \
+    "dialog choose 300 1" "dialog press 200" \
+    "dialog choose 300 3" "dialog type 901 \"\"" "dialog choose 300 1" "dialog choose 300 3" "dialog ctl" \
+    "dialog drag 300 3 8" "dialog tree 300" >out.txt || fail "the slide steps failed: $(cat out.txt)"
+  expect 'node 1 1 -1:-1 "r.bmp"'
+  expect "boxtext \"Cannot Add Slide to another Slide.\""
+  expect_re 'ctl 901 edit [0-9]+ [0-9]+ colour=0xFFFFFF "Kept"'
+  expect "dropped 3 8"
+  expect 'node 7 1 1:3 "Brenn"'
+  expect 'node 8 2 3:3 "g.bmp"'
+  ;;
+brief)
+  # Slides on the root, Keldran goal 3 Completed, goal 1 Not Complete, Brenn (Entity 130) Destroyed,
+  # Still Alive and In Scenario, saved twice; the game's slide choice reads the package; Load
+  # Brief puts every slide back under its object, the objects with slides first.
+  for p in r g3 g1 bd ba bi; do printf 'BM%s' "$p" >"$scen/$p.bmp"; done
+  edit "cmd 19707" "dialog press 100" 'dialog pick 100 "Patrol.cam"' "dialog pick 200 0" "dialog ok" \
+    "dialog choose 300 0" "dialog type 601 r.bmp" "dialog press 200" \
+    "dialog choose 300 4" "dialog type 601 g3.bmp" "dialog press 200" 'dialog pick 801 "Completed"' \
+    "dialog choose 300 2" "dialog type 601 g1.bmp" "dialog press 200" 'dialog pick 801 "Not Complete"' \
+    "dialog choose 300 9" "dialog type 601 bd.bmp" "dialog press 200" 'dialog pick 801 "Destroyed-(Key Player)"' \
+    "dialog choose 300 9" "dialog type 601 ba.bmp" "dialog press 200" 'dialog pick 801 "Still Alive-(Key Player)"' \
+    "dialog choose 300 9" "dialog type 601 bi.bmp" "dialog press 200" 'dialog pick 801 "In Scenario"' \
+    "dialog choose 300 0" "dialog press 400" "dialog file TrialBrief" "dialog press 400" "dialog file TrialCopy" \
+    >out.txt || fail "the brief steps failed: $(cat out.txt)"
+  for e in ndx grp agg; do
+    [ -s "$scen/TrialBrief.$e" ] || fail "no TrialBrief.$e in the Scenario folder: $(ls "$scen")"
+    cmp -s "$scen/TrialBrief.$e" "$scen/TrialCopy.$e" || fail "TrialBrief.$e and TrialCopy.$e differ"
+  done
+  ls "$scen" | grep -qi '^briefcontents.txt$' && fail "the contents were written into the working folder"
+  while IFS='|' read -r situation want; do
+    # shellcheck disable=SC2086
+    got=$("$bin/briefpack" select TrialBrief --folder "$scen" --mission Keldran.ms $situation | awk '$1 == "slide" { print $3 }' | tr '\n' ' ')
+    [ "$got" = "$want" ] || fail "with '$situation' the game shows '$got', expected '$want'"
+  done <<'ROWS'
+|r.bmp g1.bmp bd.bmp bi.bmp 
+--achieved 3|r.bmp g1.bmp g3.bmp bd.bmp bi.bmp 
+--alive 130|r.bmp g1.bmp ba.bmp bi.bmp 
+--dead 130|r.bmp g1.bmp bd.bmp bi.bmp 
+ROWS
+  edit "cmd 19707" "dialog press 800" "dialog file TrialBrief.grp" "dialog tree 300" >out.txt || fail "Load Brief failed: $(cat out.txt)"
+  grep '^node ' out.txt | head -10 >got.txt
+  printf '%s\n' 'node 0 0 - "Keldran.ms"' 'node 1 1 1:3 "Brenn"' 'node 2 2 3:3 "bd.bmp"' 'node 3 2 3:3 "ba.bmp"' 'node 4 2 3:3 "bi.bmp"' \
+    'node 5 1 0:3 "On station Keldran.ms"' 'node 6 2 2:3 "g3.bmp"' 'node 7 1 0:1 "Find the K7V Keldran.ms"' 'node 8 2 2:1 "g1.bmp"' \
+    'node 9 1 -1:-1 "r.bmp"' >want.txt
+  diff -u want.txt got.txt || fail "the loaded brief's tree differs"
   ;;
 *) fail "unknown case $case" ;;
 esac
