@@ -30,16 +30,6 @@ constexpr SlideRow kSlideRows[] = {
     {BriefTreeItem::kPlatformSlide, kSlideDestroyed, 3, 3},
 };
 
-std::string WithoutTrailingSlashes(std::string path)
-{
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 } // namespace
 
 bool WriteSlideFields(const BriefTreeItem& item, BriefSlide& slide)
@@ -82,50 +72,6 @@ bool ReadSlideFields(const BriefSlide& slide, BriefTreeItem& item)
             return true;
         }
     return false;
-}
-
-void SetPackageOrigin(BriefPackage& package, const BriefPackageOrigin& origin)
-{
-    package.title = origin.campaignFile;
-    package.headerNumber = origin.missionIndex;
-    package.header = IsInnerFolder(origin.folder) ? origin.folder : ".";
-}
-
-BriefPackageOrigin PackageOrigin(const BriefPackage& package)
-{
-    BriefPackageOrigin origin;
-    origin.campaignFile = package.title;
-    origin.missionIndex = package.headerNumber;
-    origin.folder = IsInnerFolder(package.header) ? package.header : ".";
-    return origin;
-}
-
-bool IsInnerFolder(const std::string& folder)
-{
-    if (folder.empty() || platform::IsAbsoluteName(folder) || folder.find(':') != std::string::npos)
-        return false;
-    size_t start = 0;
-    const std::string clean = WithoutTrailingSlashes(folder);
-    while (start <= clean.size()) {
-        const size_t end = std::min(clean.find('/', start), clean.size());
-        const std::string part = clean.substr(start, end - start);
-        if (part.empty() || part == "..")
-            return false;
-        for (unsigned char c : part)
-            if (c <= ' ' || c == '"' || c == 0x7F)
-                return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-std::string RelativeWorkFolder(const std::string& scenarioFolder, const std::string& work)
-{
-    const std::string base = WithoutTrailingSlashes(scenarioFolder), path = WithoutTrailingSlashes(work);
-    if (path == base || path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 || path[base.size()] != '/')
-        return ".";
-    const std::string inner = path.substr(base.size() + 1);
-    return IsInnerFolder(inner) ? inner : ".";
 }
 
 GoalTree::GoalTree(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) : TreeList(parent, x, y, w, h, id) {}

@@ -1,7 +1,7 @@
 // Brief slide items: every object state the editor offers is saved as the fields the game's slide
 // choice reads and read back the same; states that do not fit their object are refused on saving
-// and fields the editor never writes are dropped on loading; a package's working folder is kept
-// only inside the Scenario folder.
+// and fields the editor never writes are dropped on loading. The tree shows a campaign's objects,
+// saves its slides as a package and loads them back.
 #include "Velmora/editor/GoalTree.h"
 
 #include <gtest/gtest.h>
@@ -86,53 +86,6 @@ TEST(BriefSlideFields, FieldsTheEditorNeverWritesAreDroppedOnLoading)
         BriefTreeItem item;
         EXPECT_FALSE(ReadSlideFields(slide, item)) << d[0] << " " << d[1] << " " << d[2] << " " << d[3];
     }
-}
-
-TEST(BriefPackageOrigin, OnlyAFolderInsideTheScenarioFolderIsKept)
-{
-    const struct {
-        const char* folder;
-        bool inner;
-    } rows[] = {
-        {".", true},          {"pictures", true},   {"pictures/second", true}, {"pictures/", true},  {"", false},
-        {"..", false},        {"../outside", false}, {"a/../../b", false},      {"a\\..\\b", false}, {"/tmp", false},
-        {"\\share", false},   {"C:pictures", false}, {"two words", false},      {"a//b", false},     {"quo\"te", false},
-    };
-    for (const auto& r : rows)
-        EXPECT_EQ(IsInnerFolder(r.folder), r.inner) << r.folder;
-
-    BriefPackage package;
-    ASSERT_TRUE(package.ParseContents("0 Patrol.cam 1 ../outside\n"));
-    const BriefPackageOrigin read = PackageOrigin(package);
-    EXPECT_EQ(read.campaignFile, "Patrol.cam");
-    EXPECT_EQ(read.missionIndex, 1);
-    EXPECT_EQ(read.folder, ".");
-
-    BriefPackageOrigin origin{"Trial.cam", 2, "pictures"};
-    SetPackageOrigin(package, origin);
-    BriefPackage back;
-    ASSERT_TRUE(back.ParseContents(package.Contents()));
-    EXPECT_EQ(PackageOrigin(back).campaignFile, "Trial.cam");
-    EXPECT_EQ(PackageOrigin(back).missionIndex, 2);
-    EXPECT_EQ(PackageOrigin(back).folder, "pictures");
-}
-
-TEST(BriefPackageOrigin, TheWorkingFolderIsWrittenRelativeToTheScenarioFolder)
-{
-    const struct {
-        const char *work, *written;
-    } rows[] = {
-        {"/game/Scenario", "."},
-        {"/game/Scenario/", "."},
-        {"/game/Scenario/pictures", "pictures"},
-        {"/game/Scenario/pictures/night/", "pictures/night"},
-        {"/game/ScenarioOld/pictures", "."},
-        {"/game", "."},
-        {"/tmp/pictures", "."},
-        {"/game/Scenario/../pictures", "."},
-    };
-    for (const auto& r : rows)
-        EXPECT_EQ(RelativeWorkFolder("/game/Scenario", r.work), r.written) << r.work;
 }
 
 } // namespace

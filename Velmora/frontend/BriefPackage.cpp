@@ -1,10 +1,12 @@
 // Brief packages: the contents list and the slide choice.
 #include "Velmora/frontend/BriefPackage.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace {
@@ -108,4 +110,62 @@ std::vector<size_t> SelectSlides(const BriefPackage& package, const SlideSituati
         if (SlideIsShown(package.slides[i], situation))
             out.push_back(i);
     return out;
+}
+
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+void SetPackageOrigin(BriefPackage& package, const BriefPackageOrigin& origin)
+{
+    package.title = origin.campaignFile;
+    package.headerNumber = origin.missionIndex;
+    package.header = IsInnerFolder(origin.folder) ? origin.folder : ".";
+}
+
+BriefPackageOrigin PackageOrigin(const BriefPackage& package)
+{
+    BriefPackageOrigin origin;
+    origin.campaignFile = package.title;
+    origin.missionIndex = package.headerNumber;
+    origin.folder = IsInnerFolder(package.header) ? package.header : ".";
+    return origin;
+}
+
+bool IsInnerFolder(const std::string& folder)
+{
+    if (folder.empty() || platform::IsAbsoluteName(folder) || folder.find(':') != std::string::npos)
+        return false;
+    size_t start = 0;
+    const std::string clean = WithoutTrailingSlashes(folder);
+    while (start <= clean.size()) {
+        const size_t end = std::min(clean.find('/', start), clean.size());
+        const std::string part = clean.substr(start, end - start);
+        if (part.empty() || part == "..")
+            return false;
+        for (unsigned char c : part)
+            if (c <= ' ' || c == '"' || c == 0x7F)
+                return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string RelativeWorkFolder(const std::string& scenarioFolder, const std::string& work)
+{
+    const std::string base = WithoutTrailingSlashes(scenarioFolder), path = WithoutTrailingSlashes(work);
+    if (path == base || path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 || path[base.size()] != '/')
+        return ".";
+    const std::string inner = path.substr(base.size() + 1);
+    return IsInnerFolder(inner) ? inner : ".";
 }

@@ -39,3 +39,19 @@ struct SlideSituation {
 bool SlideIsShown(const BriefSlide& slide, const SlideSituation& situation);
 // The positions of the shown slides, in order.
 std::vector<size_t> SelectSlides(const BriefPackage& package, const SlideSituation& situation);
+
+// Where a package the editor saved came from, kept in its contents header: the campaign file, the
+// mission's index in it and the working folder relative to the Scenario folder.
+struct BriefPackageOrigin {
+    std::string campaignFile;
+    int32_t missionIndex = 0;
+    std::string folder = ".";
+};
+void SetPackageOrigin(BriefPackage& package, const BriefPackageOrigin& origin);
+// A header folder that is not a relative folder inside the Scenario folder reads as ".".
+BriefPackageOrigin PackageOrigin(const BriefPackage& package);
+// The working folder as the header keeps it: relative to the Scenario folder, "." for the Scenario
+// folder itself and for any folder outside it.
+std::string RelativeWorkFolder(const std::string& scenarioFolder, const std::string& work);
+// Whether a header's folder names one inside the Scenario folder: relative, no "..", one word.
+bool IsInnerFolder(const std::string& folder);

@@ -1,4 +1,5 @@
-// Brief packages: the contents list read and written, and which slides a situation shows.
+// Brief packages: the contents list read and written, which slides a situation shows, and the
+// header's campaign, mission and working folder (kept only inside the Scenario folder).
 #include "Velmora/frontend/BriefPackage.h"
 
 #include <gtest/gtest.h>
@@ -80,4 +81,51 @@ TEST(BriefSelection, KeyPlayerConditions)
         s.objectId = c.object;
         EXPECT_EQ(SlideIsShown(s, {&state, nullptr}), c.shown) << c.condition << " " << c.object;
     }
+}
+
+TEST(BriefPackageOrigin, OnlyAFolderInsideTheScenarioFolderIsKept)
+{
+    const struct {
+        const char* folder;
+        bool inner;
+    } rows[] = {
+        {".", true},          {"pictures", true},   {"pictures/second", true}, {"pictures/", true},  {"", false},
+        {"..", false},        {"../outside", false}, {"a/../../b", false},      {"a\\..\\b", false}, {"/tmp", false},
+        {"\\share", false},   {"C:pictures", false}, {"two words", false},      {"a//b", false},     {"quo\"te", false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(IsInnerFolder(r.folder), r.inner) << r.folder;
+
+    BriefPackage package;
+    ASSERT_TRUE(package.ParseContents("0 Patrol.cam 1 ../outside\n"));
+    const BriefPackageOrigin read = PackageOrigin(package);
+    EXPECT_EQ(read.campaignFile, "Patrol.cam");
+    EXPECT_EQ(read.missionIndex, 1);
+    EXPECT_EQ(read.folder, ".");
+
+    BriefPackageOrigin origin{"Trial.cam", 2, "pictures"};
+    SetPackageOrigin(package, origin);
+    BriefPackage back;
+    ASSERT_TRUE(back.ParseContents(package.Contents()));
+    EXPECT_EQ(PackageOrigin(back).campaignFile, "Trial.cam");
+    EXPECT_EQ(PackageOrigin(back).missionIndex, 2);
+    EXPECT_EQ(PackageOrigin(back).folder, "pictures");
+}
+
+TEST(BriefPackageOrigin, TheWorkingFolderIsWrittenRelativeToTheScenarioFolder)
+{
+    const struct {
+        const char *work, *written;
+    } rows[] = {
+        {"/game/Scenario", "."},
+        {"/game/Scenario/", "."},
+        {"/game/Scenario/pictures", "pictures"},
+        {"/game/Scenario/pictures/night/", "pictures/night"},
+        {"/game/ScenarioOld/pictures", "."},
+        {"/game", "."},
+        {"/tmp/pictures", "."},
+        {"/game/Scenario/../pictures", "."},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(RelativeWorkFolder("/game/Scenario", r.work), r.written) << r.work;
 }
