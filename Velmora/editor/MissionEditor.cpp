@@ -567,9 +567,9 @@ void MissionEditor::OpenCampaignMission()
         return;
     if (!OpenPath(platform::JoinPath(ScenarioFolder(), dialog.missionFile)))
         return;
-    // Saved as a campaign mission from now on.
+    // Saved as a campaign mission from now on; its completion rows name the campaign's missions.
     m_map->campaignMission = true;
-    Log("campaign " + dialog.campaignFile + " " + std::to_string(dialog.missionIndex));
+    m_document->SetCampaign(dialog.campaignFile, dialog.missionIndex);
 }
 
 void MissionEditor::Exit()

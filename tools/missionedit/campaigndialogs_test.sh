@@ -73,13 +73,14 @@ loadcampaign)
   printf '%s\n' "[Name] Trial" "[Scenario] Keldran.ms KeldranBrief" "[Scenario] ../Corran.ms CorranBrief" \
     "[Scenario] Corran.ms CorranBrief" >"$scen/Trial.cam"
   edit "cmd 19708" "dialog items 100" "dialog ok" "dialog pick 100 \"Trial.cam\"" "dialog items 200" "dialog pick 200 1" "dialog ok" \
-    "cmd 41000" "dialog file TrialCopy" >out.txt || fail "the load campaign steps failed: $(cat out.txt)"
+    "header campaign" "cmd 41000" "dialog file TrialCopy" >out.txt || fail "the load campaign steps failed: $(cat out.txt)"
   expect_re 'item 100 [0-9]+ [0-9]+ "Trial.cam"'
   expect "dialog refused loadcampaign"
   expect 'item 200 0 0 "Keldran.ms"'
   expect 'item 200 1 2 "Corran.ms"'
   absent '"../Corran.ms"'
   expect "dialog close loadcampaign 3"
+  expect 'header campaign 1 "Trial.cam" 2'
   [ -f "$scen/TrialCopy.mc" ] || fail "Save As should offer mc: $(cat out.txt; ls "$scen")"
   ;;
 slides)
