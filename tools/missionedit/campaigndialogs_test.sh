@@ -86,7 +86,8 @@ loadcampaign)
 slides)
   # New with Patrol's mission 1: one root, both missions' goals, one node per hull. Add Slide on the
   # root, on a goal and (refused) on a slide; a goal slide dropped on a platform becomes the
-  # platform's; an emptied text box keeps the slide's text.
+  # platform's; an emptied text box keeps the slide's text; a state its object cannot take stops
+  # the save.
   new=("cmd 19707" "dialog press 100" 'dialog pick 100 "Patrol.cam"' "dialog pick 200 1" "dialog ok")
   edit "${new[@]}" "dialog tree 300" >tree.txt || fail "the slide editor did not open: $(cat tree.txt)"
   [ "$(grep -c '^node [0-9]* 0 ' tree.txt)" = 1 ] || fail "one root: $(cat tree.txt)"
@@ -100,13 +101,17 @@ slides)
     "dialog choose 300 2" "dialog type 601 g.bmp" "dialog press 200" "dialog type 901 Kept" \
     "dialog choose 300 1" "dialog press 200" \
     "dialog choose 300 3" "dialog type 901 \"\"" "dialog choose 300 1" "dialog choose 300 3" "dialog ctl" \
-    "dialog drag 300 3 8" "dialog tree 300" >out.txt || fail "the slide steps failed: $(cat out.txt)"
+    "dialog drag 300 3 8" "dialog tree 300" "dialog choose 300 8" 'dialog pick 801 "Completed"' "dialog choose 300 0" \
+    "dialog press 400" "dialog file Refused" >out.txt || fail "the slide steps failed: $(cat out.txt)"
   expect 'node 1 1 -1:-1 "r.bmp"'
   expect "boxtext \"Cannot Add Slide to another Slide.\""
   expect_re 'ctl 901 edit [0-9]+ [0-9]+ colour=0xFFFFFF "Kept"'
   expect "dropped 3 8"
   expect 'node 7 1 1:3 "Brenn"'
   expect 'node 8 2 3:3 "g.bmp"'
+  # A platform cannot be completed: the save names the slide and writes nothing.
+  expect 'boxtext "The brief was not saved: the slide g.bmp has a state its object cannot take."'
+  ls "$scen" | grep -qi '^Refused' && fail "a refused brief was written: $(ls "$scen")"
   ;;
 brief)
   # Slides on the root, Keldran goal 3 Completed, goal 1 Not Complete, Brenn (Entity 130) Destroyed,
