@@ -1,6 +1,8 @@
 // The brief slide editor dialog.
 #include "Velmora/editor/BriefSlideEditor.h"
 
+#include <algorithm>
+
 #include "Pravel/ComboBox.h"
 #include "Pravel/ControlBitmap.h"
 #include "Pravel/EditBox.h"
@@ -171,9 +173,18 @@ void BriefSlideEditor::AddSlide()
     ShowPanel(true);
 }
 
+TreeNode* BriefSlideEditor::Current()
+{
+    // A reload of the tree's pictures empties it: a node no longer in it is no current slide.
+    const std::vector<TreeNode*> slides = m_tree->SlideNodes();
+    if (m_current && std::find(slides.begin(), slides.end(), m_current) == slides.end())
+        m_current = nullptr;
+    return m_current;
+}
+
 void BriefSlideEditor::StoreSlide()
 {
-    BriefTreeItem* item = GoalTree::Item(m_current);
+    BriefTreeItem* item = GoalTree::Item(Current());
     if (!item)
         return;
     BriefSlide& slide = item->slide;
@@ -193,7 +204,7 @@ void BriefSlideEditor::StoreSlide()
 
 void BriefSlideEditor::ShowSlide()
 {
-    const BriefTreeItem* item = GoalTree::Item(m_current);
+    const BriefTreeItem* item = GoalTree::Item(Current());
     m_graphic->SetText(item ? item->slide.picture.c_str() : "");
     m_audio->SetText(item ? item->slide.audio.c_str() : "");
     m_text->SetText(item ? item->slide.text.c_str() : "");
@@ -261,7 +272,7 @@ void BriefSlideEditor::LoadBrief()
 
 void BriefSlideEditor::DeleteSlide()
 {
-    if (!m_current || !CampaignMessage("Are you sure you want to delete this slide?", true))
+    if (!Current() || !CampaignMessage("Are you sure you want to delete this slide?", true))
         return;
     m_tree->DeleteSlideNode(m_current);
     m_current = nullptr;

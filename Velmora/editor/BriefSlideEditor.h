@@ -45,6 +45,7 @@ private:
     void SaveBrief();
     void LoadBrief();
     void DeleteSlide();
+    TreeNode* Current();
     // The panel into the current slide, and the node named after its graphic.
     void StoreSlide();
     void ShowSlide();

@@ -79,7 +79,7 @@ GoalTree::GoalTree(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t
 GoalTree::~GoalTree()
 {
     GoalTree::DeleteAllNodes();
-    GoalTree::unloadMemObjects();
+    FreeIcons();
 }
 
 void GoalTree::loadMemObjects()
@@ -101,12 +101,17 @@ void GoalTree::unloadMemObjects()
 {
     // The nodes keep pointers to the icons: they go first.
     GoalTree::DeleteAllNodes();
+    FreeIcons();
+    TreeList::unloadMemObjects();
+}
+
+void GoalTree::FreeIcons()
+{
     for (GxImage3** icon : {&m_goalIcon, &m_platformIcon, &m_slideIcon, &m_rootIcon}) {
         if (*icon && layer)
             layer->FreeImage(*icon);
         *icon = nullptr;
     }
-    TreeList::unloadMemObjects();
 }
 
 void GoalTree::DeleteAllNodes()

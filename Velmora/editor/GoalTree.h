@@ -85,6 +85,7 @@ public:
     TreeNode* root = nullptr;
 
 private:
+    void FreeIcons();
     TreeNode* MakeNode(GxImage3* icon, TreeNode* parent, const std::string& text, std::unique_ptr<BriefTreeItem> item);
 
     std::vector<std::unique_ptr<BriefTreeItem>> m_items;
