@@ -40,6 +40,7 @@
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -175,9 +176,16 @@ public:
         SetCampaignPlaceSource(PlayerRecordCampaignPlace);
         // A campaign's mission started past the front end is played as the record's next.
         CommandLineOptions& o = Shell().options;
-        if (!o.campaign.empty() && GetPlayerLog()) {
-            std::string why;
-            const std::string mission = StartCampaignMission(o.campaign, ScenarioListFolder(), *GetPlayerLog(), &why);
+        if (!o.campaign.empty()) {
+            std::string why, mission;
+            // The mission plays for the player named, never for another record that stands in.
+            const std::string named(g_config.PlayerName, strnlen(g_config.PlayerName, sizeof g_config.PlayerName));
+            if (!GetPlayerLog())
+                why = "no player record";
+            else if (!named.empty() && named != GetPlayerLog()->PlayerName())
+                why = "\"" + platform::PrintableName(named) + "\" cannot name a player record";
+            else
+                mission = StartCampaignMission(o.campaign, ScenarioListFolder(), *GetPlayerLog(), &why);
             if (mission.empty())
                 std::fprintf(stderr, "Velmora: --campaign %s: %s\n", o.campaign.c_str(), why.c_str());
             // A failed one names a path, which no development start takes: the start fails.
