@@ -1,5 +1,5 @@
-// Steps on the tree lists of the editor's dialogs: the nodes as printed lines, a node chosen by a
-// click, a node dragged onto another.
+// Steps on the brief slide editor's tree: the nodes as printed lines (a brief tree item as KIND:ID),
+// a node chosen by a click, a node dragged onto another.
 #include <cstdio>
 
 #include "Pravel/TreeList.h"
@@ -26,30 +26,28 @@ std::vector<std::pair<TreeNode*, int32_t>> AllNodes(const TreeList& tree)
     return out;
 }
 
-std::string NodeData(const TreeList& tree, const TreeNode* node)
+std::string NodeData(const TreeNode* node)
 {
-    if (dynamic_cast<const GoalTree*>(&tree)) {
-        const BriefTreeItem* item = GoalTree::Item(node);
-        return item ? std::to_string(item->kind) + ":" + std::to_string(item->id) : "-";
-    }
-    return node->data ? std::to_string(node->data) : "-";
+    const BriefTreeItem* item = GoalTree::Item(node);
+    return item ? std::to_string(item->kind) + ":" + std::to_string(item->id) : "-";
 }
 
 } // namespace
 
-bool Session::TreeDialogStep(FramedDialog& dialog, const Step& w)
+bool Session::SlideTreeStep(FramedDialog& dialog, const Step& w)
 {
     const std::string what = w.size() > 1 ? w[1] : "";
     const size_t words = what == "tree" ? 3 : what == "choose" ? 4 : what == "drag" ? 5 : 0;
     if (!words || w.size() < words)
         return false;
-    auto* tree = dynamic_cast<TreeList*>(DialogControl(dialog, w[2]));
+    // Other dialogs' trees are the general tree steps'.
+    auto* tree = dynamic_cast<GoalTree*>(DialogControl(dialog, w[2]));
     if (!tree)
-        throw StepError{w[2] + " is not a tree list"};
+        return false;
     const std::vector<std::pair<TreeNode*, int32_t>> nodes = AllNodes(*tree);
     if (what == "tree") {
         for (size_t i = 0; i < nodes.size(); ++i)
-            std::printf("node %zu %d %s %s\n", i, nodes[i].second, NodeData(*tree, nodes[i].first).c_str(), Quoted(nodes[i].first->text).c_str());
+            std::printf("node %zu %d %s %s\n", i, nodes[i].second, NodeData(nodes[i].first).c_str(), Quoted(nodes[i].first->text).c_str());
         return true;
     }
     auto node = [&](const std::string& word) {

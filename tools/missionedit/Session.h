@@ -107,6 +107,8 @@ private:
     bool AlertDialogStep(FramedDialog& dialog, const Step& w);
     // `dialog tree|choose|drag` on a dialog's tree list (GoalSteps.cpp).
     bool TreeDialogStep(FramedDialog& dialog, const Step& w);
+    // `dialog tree|choose|drag` on the brief slide editor's tree (CampaignSteps.cpp).
+    bool SlideTreeStep(FramedDialog& dialog, const Step& w);
     void NeedScreen(const std::string& step);
     static std::string Joined(const Step& step);
     EditorMapObject* Object(const std::string& word);

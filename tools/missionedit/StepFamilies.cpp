@@ -10,7 +10,7 @@ bool Session::FamilyStep(const Step& w)
 
 bool Session::FamilyDialogStep(FramedDialog& dialog, const Step& w)
 {
-    return AlertDialogStep(dialog, w) || TreeDialogStep(dialog, w);
+    return AlertDialogStep(dialog, w) || SlideTreeStep(dialog, w) || TreeDialogStep(dialog, w);
 }
 
 } // namespace missionedit
