@@ -40,12 +40,12 @@ std::string Labelled(int32_t textId, const std::string& value) { return std::str
 
 } // namespace
 
-GoalTree::GoalTree(GoalView& view, int32_t x, int32_t y, int32_t w, int32_t h) : TreeList(&view, x, y, w, h, GoalView::kTree), m_view(view)
+GoalViewTree::GoalViewTree(GoalView& view, int32_t x, int32_t y, int32_t w, int32_t h) : TreeList(&view, x, y, w, h, GoalView::kTree), m_view(view)
 {
     SetWidgetName("GoalView");
 }
 
-int32_t GoalTree::CanDrop(TreeNode* dragged, TreeNode* target) { return m_view.MayDrop(dragged, target) ? 1 : 0; }
+int32_t GoalViewTree::CanDrop(TreeNode* dragged, TreeNode* target) { return m_view.MayDrop(dragged, target) ? 1 : 0; }
 
 GoalView::GoalView(BaseWindow* owner, EditorDocument& document) : FramedDialog(owner, 1, 10500, 640, 480), m_document(document)
 {
@@ -53,7 +53,7 @@ GoalView::GoalView(BaseWindow* owner, EditorDocument& document) : FramedDialog(o
     m_filterBox = EditorChoiceBox(this, kFilter, 10, 40, 250, 150);
     FillOwnerChoice(document, m_filterBox);
     m_filterBox->SelectItem(m_filterBox->GetItemCount() - 1);
-    m_tree = new GoalTree(*this, 10, 65, 300, 250);
+    m_tree = new GoalViewTree(*this, 10, 65, 300, 250);
     if (layer) {
         ArchiveScope editor("missioneditor");
         m_folder = layer->LoadImage("folder.bmp", 1, nullptr);

@@ -16,9 +16,9 @@ class TextBox;
 class GoalView;
 
 // The goal view's tree: it asks the view before a goal is dropped.
-class GoalTree : public TreeList {
+class GoalViewTree : public TreeList {
 public:
-    GoalTree(GoalView& view, int32_t x, int32_t y, int32_t w, int32_t h);
+    GoalViewTree(GoalView& view, int32_t x, int32_t y, int32_t w, int32_t h);
     int32_t CanDrop(TreeNode* dragged, TreeNode* target) override;
 
 private:
@@ -40,14 +40,14 @@ public:
     void ShowGoal(TreeNode* node);
 
     static EditorGoalMarker* GoalOf(const TreeNode* node);
-    GoalTree* Tree() const { return m_tree; }
+    GoalViewTree* Tree() const { return m_tree; }
     const std::vector<StaticText*>& Labels() const { return m_labels; }
 
 private:
     EditorDocument& m_document;
     int32_t m_filter = -1;
     ComboBox* m_filterBox = nullptr;
-    GoalTree* m_tree = nullptr;
+    GoalViewTree* m_tree = nullptr;
     std::vector<StaticText*> m_labels;
     TextBox* m_subgoals = nullptr;
     GxImage3* m_folder = nullptr;
