@@ -4,27 +4,12 @@
 
 #include "Pravel/TreeList.h"
 #include "Velmora/editor/GoalTree.h"
+#include "tools/missionedit/ControlSteps.h"
 #include "tools/missionedit/Session.h"
 
 namespace missionedit {
 
 namespace {
-
-// Depth first from the roots, a node before its children; each with its depth (roots 0).
-std::vector<std::pair<TreeNode*, int32_t>> AllNodes(const TreeList& tree)
-{
-    std::vector<std::pair<TreeNode*, int32_t>> out, pending;
-    for (auto r = tree.roots.rbegin(); r != tree.roots.rend(); ++r)
-        pending.emplace_back(*r, 0);
-    while (!pending.empty()) {
-        const auto [n, depth] = pending.back();
-        pending.pop_back();
-        out.emplace_back(n, depth);
-        for (auto c = n->children.rbegin(); c != n->children.rend(); ++c)
-            pending.emplace_back(*c, depth + 1);
-    }
-    return out;
-}
 
 std::string NodeData(const TreeNode* node)
 {

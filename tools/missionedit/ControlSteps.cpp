@@ -11,6 +11,7 @@
 #include "Pravel/EditBox.h"
 #include "Pravel/EditControl.h"
 #include "Pravel/ListBox.h"
+#include "Pravel/TreeList.h"
 #include "Pravel/Scroller.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/StaticText.h"
@@ -219,6 +220,21 @@ void PickItem(BaseWindow* root, BaseWindow* control, const std::string& id, cons
     const int32_t chosen = entries.Chosen();
     std::printf("picked %s %d %s %s\n", id.c_str(), chosen, chosen >= 0 ? DataText(root, control, entries, chosen).c_str() : "-",
                 Quoted(chosen >= 0 ? entries.Text(chosen) : "").c_str());
+}
+
+std::vector<std::pair<TreeNode*, int32_t>> AllNodes(const TreeList& tree)
+{
+    std::vector<std::pair<TreeNode*, int32_t>> out, pending;
+    for (auto it = tree.roots.rbegin(); it != tree.roots.rend(); ++it)
+        pending.emplace_back(*it, 0);
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        out.emplace_back(node, depth);
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            pending.emplace_back(*it, depth + 1);
+    }
+    return out;
 }
 
 } // namespace missionedit

@@ -1,11 +1,15 @@
 // The controls of a dialog or panel as the tool prints and drives them: the control lines, the
 // entries of a combo or list box, and a choice made as a click makes it.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BaseWindow;
 class EditBox;
+class TreeList;
+class TreeNode;
 
 namespace missionedit {
 
@@ -21,5 +25,9 @@ void PrintControls(BaseWindow* root, const std::vector<BaseWindow*>& windows);
 void PrintItems(BaseWindow* root, BaseWindow* control, const std::string& id);
 // Chooses the entry INDEX, data=N or TEXT as a click does; prints `picked ID INDEX DATA "TEXT"`.
 void PickItem(BaseWindow* root, BaseWindow* control, const std::string& id, const std::string& choice);
+
+// Every node of the tree depth first from the roots, a node before its children, whether shown or
+// folded away; each with its depth (roots 0).
+std::vector<std::pair<TreeNode*, int32_t>> AllNodes(const TreeList& tree);
 
 } // namespace missionedit

@@ -9,27 +9,12 @@
 #include "Pravel/TreeList.h"
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/GoalView.h"
+#include "tools/missionedit/ControlSteps.h"
 #include "tools/missionedit/Session.h"
 
 namespace missionedit {
 
 namespace {
-
-// Every node depth first from the roots, with its depth (roots 0), whether shown or folded away.
-std::vector<std::pair<TreeNode*, int32_t>> AllNodes(const TreeList& tree)
-{
-    std::vector<std::pair<TreeNode*, int32_t>> out, pending;
-    for (auto it = tree.roots.rbegin(); it != tree.roots.rend(); ++it)
-        pending.emplace_back(*it, 0);
-    while (!pending.empty()) {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
-        out.emplace_back(node, depth);
-        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-            pending.emplace_back(*it, depth + 1);
-    }
-    return out;
-}
 
 // The node's parents expanded and the list scrolled so that its row shows; the rows' rectangles
 // then stand where a drawing would put them.
