@@ -8,6 +8,7 @@
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorMapObject.h"
 #include "Velmora/editor/GoalPanel.h"
+#include "Velmora/editor/PlatformPanel.h"
 #include "Velmora/editor/TextLabelPanel.h"
 
 namespace {
@@ -41,7 +42,7 @@ SidePanelSet::SidePanelSet(BaseWindow* parent, EditorDocument& document, PanelDi
             if (std::find(before.begin(), before.end(), w) == before.end())
                 m_controls[slot].push_back(w);
     };
-    make(kPlatform, [&] { return std::make_unique<BlankSidePanel>(parent); });
+    make(kPlatform, [&] { return std::make_unique<PlatformPanel>(parent, document, runDialog); });
     make(kCorridor, [&] { return std::make_unique<AirCorridorPanel>(parent, document, runDialog); });
     make(kGoal, [&] { return std::make_unique<GoalPanel>(parent, document, runDialog); });
     make(kStation, [&] { return std::make_unique<AirStationPanel>(parent, document); });

@@ -378,7 +378,7 @@ panels)
   edit --screen "$area" "add label 520000 500000 Minefield" "add line 520000 500000 530000 500000" \
     "add platform 2 210 540000 500000" "panel 1" "panel 2" "panel 3" "panel none" "panel 1" "panel type 0.1 Harbour" \
     "panel 3" "block 1" >out.txt || fail "the panel steps failed: $(cat out.txt err.txt)"
-  grep '^panel ' out.txt | tr '\n' ' ' | grep -qx 'panel label 0 0 0 panel none 0 0 0 panel platform 0 0 0 panel scenario 0 0 0 panel label 0 0 0 panel platform 0 0 0 ' \
+  grep '^panel ' out.txt | tr '\n' ' ' | grep -qx 'panel label 0 0 0 panel none 0 0 0 panel platform 0 1 4 panel scenario 0 0 0 panel label 0 0 0 panel platform 0 1 4 ' \
     || fail "panels shown: $(grep '^panel ' out.txt)"
   blocks <out.txt | grep -qx Harbour || fail "moving on did not apply the label's text: $(cat out.txt)"
   # The eight colours, red in the low byte; a label whose colour is none of them keeps it.
