@@ -41,7 +41,7 @@ public:
     int32_t PageIndex() const override { return m_page; }
     int32_t PageCount() const override { return m_pageCount; }
     // The number the page title shows (a submarine without driveable settings skips a page).
-    int32_t PageNumber() const { return m_pageNumber; }
+    int32_t PageNumber() const override { return m_pageNumber; }
 
     void ShowWaypoint(EditorWaypoint* waypoint);
     // Speed, depth or altitude and points of the platform's hull into the platform and the boxes.

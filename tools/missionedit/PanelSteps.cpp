@@ -6,6 +6,7 @@
 #include "Pravel/EditBox.h"
 #include "Pravel/EditControl.h"
 #include "Velmora/editor/EditorMap.h"
+#include "Velmora/editor/PlatformPanel.h"
 #include "Velmora/editor/SidePanelSet.h"
 #include "tools/missionedit/ControlSteps.h"
 #include "tools/missionedit/Session.h"

@@ -419,6 +419,57 @@ panels)
   grep -E '^item 32[05]0 ' out.txt | awk '{print $2, $4}' | tr '\n' ' ' | grep -qx '3200 200 3200 160 3200 0 3250 200 3250 0 ' \
     || fail "station lists: $(grep '^item ' out.txt)"
   ;;
+platformpanel)
+  # Pages: a submarine without driveable settings passes over the player page both ways; ticked
+  # and applied it has four.
+  edit --screen "$area" "add platform 1 100 500000 500000" "panel 1" "panel press 700" "panel press 700" "panel press 750" \
+    "panel press 4055" "panel apply" "panel 1" "panel press 700" >out.txt || fail "the submarine's pages failed: $(cat out.txt err.txt)"
+  grep '^panel ' out.txt | tr '\n' ' ' | grep -qx 'panel platform 0 1 3 panel platform 1 2 3 panel platform 3 3 3 panel platform 1 2 3 panel platform 1 2 3 panel platform 1 2 4 panel platform 2 3 4 ' \
+    || fail "submarine pages: $(grep '^panel ' out.txt)"
+  # A ship without airstrips has three pages, Askel four; a formation member shows no tactic, a
+  # member ship no side or speed either.
+  edit --screen "$area" "add platform 2 140 500000 500000" "add platform 2 210 510000 500000" "add platform 2 130 520000 500000" \
+    "set 3 leader 2" "add platform 1 100 530000 500000" "set 4 leader 2" "panel 1" "panel 2" "panel ctl" "panel 3" "panel ctl" \
+    "panel 4" "panel ctl" >out.txt || fail "the ships' pages failed: $(cat out.txt err.txt)"
+  grep '^panel ' out.txt | tr '\n' ' ' | grep -qx 'panel platform 0 1 3 panel platform 0 1 4 panel platform 0 1 4 panel platform 0 1 3 ' \
+    || fail "ship pages: $(grep '^panel ' out.txt)"
+  awk '/^panel /{n++} /^ctl /{print n, $2}' out.txt | grep -E ' (100|350|550)$' | tr '\n' ' ' | grep -qx '2 550 2 100 2 350 4 550 ' \
+    || fail "formation members' controls: $(cat out.txt)"
+  # Hull defaults: a hull picked again replaces a typed speed with the hull's; an aircraft of the
+  # host's pool gets a fifth of its ceiling and a third of its top speed (its slow speed is 0).
+  edit --screen "$area" "add platform 2 140 500000 500000" "panel 1" "panel type 350 7" "panel pick 150 data=140" "panel apply" \
+    "get 1 speed" "get 1 points" "get 1 depth" >out.txt || fail "the ship's hull defaults failed: $(cat out.txt err.txt)"
+  grep '^value ' out.txt | tr '\n' ' ' | grep -qx 'value 1 speed 12 value 1 points 350 value 1 depth 0 ' \
+    || fail "Tessel defaults: $(grep '^value ' out.txt)"
+  # Aircraft: the new-hosted-aircraft button, its hull from the host, the source buttons.
+  edit --screen "$area" "add platform 2 210 500000 500000" "set 1 side 3" "panel 1" "panel press 700" "panel press 700" \
+    "panel press 1600" "block 2" "get 2 speed" "get 2 depth" "get 2 side" "panel pick 150 data=200" "panel apply" \
+    "get 2 speed" "get 2 depth" "get 1 aircraft" "panel press 700" "panel press 700" "panel press 1200" \
+    "panel type 1300 00:01:30" "panel apply" "block 2" "panel press 1850" "panel apply" "block 2" "panel press 1400" \
+    "panel apply" "block 2" >out.txt || fail "the aircraft steps failed: $(cat out.txt err.txt)"
+  grep '^value [0-9] [a-z]* ' out.txt | grep -v '^value 1 side' | tr '\n' ' ' | grep -qx 'value 2 speed 250 value 2 depth 500 value 2 side 3 value 2 speed 99 value 2 depth 1600 value 1 aircraft 200:1 160:1 ' \
+    || fail "the hosted aircraft: $(grep '^value ' out.txt)"
+  expect "ENTITY -1 AIRENTITY"
+  grep -E '^(SOURCEOBJHULLID|LAUNCHTIME) ' out.txt | tr '\n' ' ' | grep -qx 'SOURCEOBJHULLID 1 INFLIGHT SOURCEOBJHULLID 1 LAUNCH LAUNCHTIME 5400 SOURCEOBJHULLID 1 REFRESH SOURCEOBJHULLID 1 INFLIGHT ' \
+    || fail "source lines: $(cat out.txt)"
+  # Read as a random track it shows the refresh button and writes REFRESH; a host with nothing
+  # to send gives 606.
+  edit --screen "$area" "add platform 2 210 500000 500000" "add platform 3 200 501000 500000" "set 2 host 1" "set 2 launch 1 4" \
+    "panel 2" "panel press 700" "panel press 700" "panel ctl" "panel apply" "block 2" \
+    "add platform 6 180 520000 500000" "panel 3" "panel press 700" "panel press 700" "panel press 1600" >out.txt \
+    || fail "the random track steps failed: $(cat out.txt err.txt)"
+  expect "ctl 1850 radio 495 250 state=1 \"\""
+  expect "SOURCEOBJHULLID 1 REFRESH"
+  expect "box 606 ok"
+  # The launch time field: white only for dd:hh:mm; a third colon and a ninth character refused.
+  steps=("$area" "add platform 2 210 500000 500000" "add platform 3 200 501000 500000" "set 2 host 1" "set 2 launch 2 60" "panel 2" \
+    "panel press 700" "panel press 700")
+  for t in 01:02:03 1:02:03 01-02-03 01:02 01:02:03: 01:02:034; do steps+=("panel type 1300 $t"); done
+  edit --screen "${steps[@]}" >out.txt || fail "the time field steps failed: $(cat out.txt err.txt)"
+  grep '^field 1300 ' out.txt | tr '\n' ' ' \
+    | grep -qx 'field 1300 "01:02:03" colour=0xFFFFFF field 1300 "1:02:03" colour=0x0000FF field 1300 "010203" colour=0x0000FF field 1300 "01:02" colour=0x0000FF field 1300 "01:02:03" colour=0xFFFFFF field 1300 "01:02:03" colour=0xFFFFFF ' \
+    || fail "time field: $(grep '^field ' out.txt)"
+  ;;
 dialogs)
   # A dialog stays open for the dialog and answer steps after the one that opened it.
   edit --screen "$area" "cmd 19704" "dialog type 100 abc" "dialog type 200 abd" "dialog ok" \
