@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorGroup.h"
 #include "Velmora/editor/EditorMapObject.h"
 #include "Velmora/editor/EditorPlatform.h"
@@ -298,4 +299,27 @@ void EditorDocument::SetCampaign(const std::string& file, int32_t index)
     campaign = !file.empty();
     campaignFile = campaign ? file : std::string();
     campaignMission = campaign ? index : -1;
+}
+
+void EditorDocument::ShiftTimes(int32_t newHour, int32_t oldHour)
+{
+    const int64_t shift = (static_cast<int64_t>(newHour) - oldHour) * 3600;
+    objects.Rewind();
+    while (EditorMapObject* o = objects.Next()) {
+        if (auto* goal = dynamic_cast<EditorGoalMarker*>(o)) {
+            double& start = goal->goal.startTime;
+            double& end = goal->goal.endTime;
+            if (start == 0 || end == 0)
+                continue;
+            for (double* t : {&start, &end}) {
+                const double moved = std::trunc(*t) + static_cast<double>(shift);
+                if (moved >= 0)
+                    *t = moved;
+            }
+        } else if (auto* p = dynamic_cast<EditorPlatform*>(o)) {
+            const int64_t moved = static_cast<int64_t>(p->launchTime) + shift;
+            if (p->category == 3 && p->launchMode == 2 && moved >= 0 && moved <= INT32_MAX)
+                p->launchTime = static_cast<int32_t>(moved);
+        }
+    }
 }

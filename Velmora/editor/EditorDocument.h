@@ -91,6 +91,9 @@ public:
     bool CheckBeforeSave();
     // Distinct sides 0-7 among the platforms, and the driveable platforms.
     void CountSides(int32_t* sides, int32_t* driveables);
+    // The start hour changed: the goals' times and the launch times of aircraft launched at a
+    // time move by the change; a time that would become negative keeps its value.
+    void ShiftTimes(int32_t newHour, int32_t oldHour);
 
     // Record callbacks of the reader.
     void OnLatLong() override;

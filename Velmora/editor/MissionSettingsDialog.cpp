@@ -1,8 +1,6 @@
 // The mission settings dialog.
 #include "Velmora/editor/MissionSettingsDialog.h"
 
-#include <cmath>
-
 #include "Pravel/ComboBox.h"
 #include "Pravel/EditBox.h"
 #include "Pravel/EditControl.h"
@@ -10,9 +8,7 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
-#include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorPanel.h"
-#include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/missions/MissionText.h"
 
 namespace {
@@ -83,7 +79,7 @@ int32_t MissionSettingsDialog::Validate()
         return 0;
     }
     if (value != m_document.timeOfDay && Ask(m_document, 675))
-        ShiftMissionTimes(m_document, value, m_document.timeOfDay);
+        m_document.ShiftTimes(value, m_document.timeOfDay);
     m_document.timeOfDay = value;
     // A box left without a choice keeps its setting.
     if (m_bottom->GetSelectedIndex() >= 0)
@@ -95,27 +91,4 @@ int32_t MissionSettingsDialog::Validate()
     if (m_soundSpeed->GetSelectedIndex() >= 0)
         m_document.ssp = m_soundSpeed->GetSelectedIndex();
     return 1;
-}
-
-void ShiftMissionTimes(EditorDocument& document, int32_t newHour, int32_t oldHour)
-{
-    const int64_t shift = (static_cast<int64_t>(newHour) - oldHour) * 3600;
-    document.objects.Rewind();
-    while (EditorMapObject* o = document.objects.Next()) {
-        if (auto* goal = dynamic_cast<EditorGoalMarker*>(o)) {
-            double& start = goal->goal.startTime;
-            double& end = goal->goal.endTime;
-            if (start == 0 || end == 0)
-                continue;
-            for (double* t : {&start, &end}) {
-                const double moved = std::trunc(*t) + static_cast<double>(shift);
-                if (moved >= 0)
-                    *t = moved;
-            }
-        } else if (auto* p = dynamic_cast<EditorPlatform*>(o)) {
-            const int64_t moved = static_cast<int64_t>(p->launchTime) + shift;
-            if (p->category == 3 && p->launchMode == 2 && moved >= 0 && moved <= INT32_MAX)
-                p->launchTime = static_cast<int32_t>(moved);
-        }
-    }
 }

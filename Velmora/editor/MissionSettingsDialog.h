@@ -30,7 +30,3 @@ private:
     ComboBox* m_weather = nullptr;
     ComboBox* m_soundSpeed = nullptr;
 };
-
-// The goals' times and the launch times of aircraft launched at a time, moved by the change of
-// the start hour; a time that would become negative keeps its value.
-void ShiftMissionTimes(EditorDocument& document, int32_t newHour, int32_t oldHour);
