@@ -87,6 +87,9 @@ Font* PlatformPanelFont(bool small)
     return font ? font : GetDefaultFont();
 }
 
+// Wide enough for "00:00:00" in the panel's font.
+constexpr int32_t kPlatformTimeFieldWidth = 64;
+
 } // namespace
 
 PlatformPanel::PlatformPanel(BaseWindow* parent, EditorDocument& document, PanelDialogRunner runDialog)
@@ -132,7 +135,7 @@ PlatformPanel::PlatformPanel(BaseWindow* parent, EditorDocument& document, Panel
     m_launch = new SimpleButton(parent, kLaunch, 495, 210, "check.bmp", 2, SimpleButton::kLatch);
     m_launchLabel = Label(520, 210, 503);
     m_launchTimeLabel = Label(495, 230, 504);
-    m_launchTime = new TimeField(parent, kLaunchTime, 615, 230, 55, 20, nullptr, GetDefaultFont(), 0, 0);
+    m_launchTime = new TimeField(parent, kLaunchTime, 615, 230, kPlatformTimeFieldWidth, 20, nullptr, GetDefaultFont(), 0, 0);
     m_refresh = new SimpleButton(parent, kRefresh, 495, 250, "check.bmp", 2, SimpleButton::kLatch);
     m_refreshLabel = Label(520, 250, 505);
     m_add = Push(kAddAircraft, 495, 300, 507, &m_addCaption);
@@ -159,7 +162,7 @@ PlatformPanel::PlatformPanel(BaseWindow* parent, EditorDocument& document, Panel
     m_taskingLabel = Label(495, 130, 365);
     m_tasking = Box(kTasking, 495, 150, 210, 150);
     m_waypointTimeLabel = Label(495, 370, 993);
-    m_waypointTime = new TimeField(parent, kWaypointTime, 495, 390, 55, 20, nullptr, GetDefaultFont(), 0, 0);
+    m_waypointTime = new TimeField(parent, kWaypointTime, 495, 390, kPlatformTimeFieldWidth, 20, nullptr, GetDefaultFont(), 0, 0);
     m_keyPlayerLabel = Label(495, 335, 994);
     m_keyPlayer = Check(kKeyPlayer, 685, 335);
     m_noPreview = Label(495, 140, 1039, true);
