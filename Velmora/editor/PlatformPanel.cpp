@@ -108,23 +108,40 @@ PlatformPanel::PlatformPanel(BaseWindow* parent, EditorDocument& document, Panel
     m_hull = PanelComboBox(parent, kHull, 495, 290, 200, 160, true);
     m_tacticLabel = Label(495, 320, 493);
     m_tactic = PanelComboBox(parent, kTactic, 495, 340, 200, 150, true);
-    m_speedLabel = Label(495, 370, 494);
-    m_speed = Box(kSpeed, 495, 390, 70);
-    m_depthLabel = Label(630, 370, 471);
-    m_depth = Box(kDepth, 630, 390, 70);
-    m_courseLabel = Label(495, 350, 495);
-    m_course = Box(kCourse, 595, 350, 50);
+    // The number boxes and their labels, in the order the panel makes them.
+    const struct {
+        StaticText** label;
+        int32_t textId, labelX, labelY;
+        EditBox** box;
+        int32_t id, x, y, w;
+    } numberBoxes[] = {
+        {&m_speedLabel, 494, 495, 370, &m_speed, kSpeed, 495, 390, 70},
+        {&m_depthLabel, 471, 630, 370, &m_depth, kDepth, 630, 390, 70},
+        {&m_courseLabel, 495, 495, 350, &m_course, kCourse, 595, 350, 50},
+    };
+    for (const auto& n : numberBoxes) {
+        *n.label = Label(n.labelX, n.labelY, n.textId);
+        *n.box = Box(n.id, n.x, n.y, n.w);
+    }
     m_arrival = Label(495, 170, 418);
     m_next = new SimpleButton(parent, kNextPage, 725, 500, "rightpanel.bmp", 2, SimpleButton::kPush);
     m_previous = new SimpleButton(parent, kPreviousPage, 495, 500, "leftpanel.bmp", 2, SimpleButton::kPush);
     m_probabilityLabel = Label(495, 140, 496);
     m_probability = SpinControl(parent, kProbability, 685, 140, 0, 100, 100, 0x636363);
-    m_latitudeLabel = Label(495, 175, 497);
-    m_latitude = Box(kLatitude, 685, 175, 80);
-    m_longitudeLabel = Label(495, 210, 498);
-    m_longitude = Box(kLongitude, 685, 210, 80);
-    m_pointsLabel = Label(495, 245, 499);
-    m_points = Box(kPoints, 685, 245, 80);
+    const struct {
+        StaticText** label;
+        int32_t textId, labelY;
+        EditBox** box;
+        int32_t id;
+    } commonBoxes[] = {
+        {&m_latitudeLabel, 497, 175, &m_latitude, kLatitude},
+        {&m_longitudeLabel, 498, 210, &m_longitude, kLongitude},
+        {&m_pointsLabel, 499, 245, &m_points, kPoints},
+    };
+    for (const auto& n : commonBoxes) {
+        *n.label = Label(495, n.labelY, n.textId);
+        *n.box = Box(n.id, 685, n.labelY, 80);
+    }
     m_points->SetMaxLength(6);
     m_hostLabel = Label(495, 140, 501);
     m_hostName = Label(495, 160, 501);
