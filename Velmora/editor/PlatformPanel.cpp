@@ -41,6 +41,9 @@ int32_t BoxNumber(const EditBox* box)
     return ReadWholeNumber(box, &value) ? value : 0;
 }
 
+// A depth as the box shows it; the most negative number has no magnitude of its own.
+int32_t DepthMagnitude(int32_t depth) { return depth == INT32_MIN ? INT32_MAX : depth < 0 ? -depth : depth; }
+
 // A check box reads 1 when ticked and 2 when not.
 int32_t TickState(bool ticked) { return ticked ? BButton::kPressed : BButton::kReleased; }
 
@@ -501,7 +504,7 @@ void PlatformPanel::LoadValues(EditorPlatform& p)
         m_side->SelectItem(p.side);
     LoadCommonValues(p);
     m_speed->SetInt(p.speed);
-    m_depth->SetInt(std::abs(p.depth));
+    m_depth->SetInt(DepthMagnitude(p.depth));
     switch (p.category) {
     case kCategorySub:
         m_driveable->SetState(TickState(p.driveable != nullptr));
@@ -709,7 +712,7 @@ void PlatformPanel::ShowWaypoint(EditorWaypoint* waypoint)
         FitPanelTitle(m_title, PlatformPanelFont(false), PlatformPanelFont(true));
     }
     m_speed->SetInt(waypoint->speed);
-    m_depth->SetInt(std::abs(waypoint->depth));
+    m_depth->SetInt(DepthMagnitude(waypoint->depth));
     m_waypointTime->SetText(FormatDayHourMinute(waypoint->duration).c_str());
     const double launch = direct && direct->launchMode == 2 ? direct->launchTime : 0;
     DeclareTextFormat(517, "s");
@@ -747,7 +750,8 @@ void PlatformPanel::ApplyPlatform(EditorPlatform& p)
     switch (p.category) {
     case kCategorySub:
         p.speed = BoxNumber(m_speed);
-        p.SetDepth(-BoxNumber(m_depth));
+        if (const int32_t typed = BoxNumber(m_depth); typed != INT32_MIN)
+            p.SetDepth(-typed);
         ApplyTacticChoice(p);
         ApplyHullChoice(p);
         ApplySide(p);
@@ -920,7 +924,7 @@ void PlatformPanel::ApplyHullDefaults(EditorPlatform& p)
     case kCategorySub: {
         const double g = m_document.GroundHeight(p.GridX(), p.GridY());
         const int32_t k = p.ClampDepth(0);
-        a = r->minHeight * 3 / 4;
+        a = static_cast<int32_t>(static_cast<int64_t>(r->minHeight) * 3 / 4);
         if (a > k)
             a = k - 1;
         // Never below the sea floor: a shallow bottom lifts the default depth.
@@ -944,7 +948,7 @@ void PlatformPanel::ApplyHullDefaults(EditorPlatform& p)
     p.SetDepth(a);
     p.speed = s;
     p.points = r->significance;
-    m_depth->SetInt(a == INT32_MIN ? INT32_MAX : std::abs(a));
+    m_depth->SetInt(DepthMagnitude(a));
     m_speed->SetInt(s);
     m_points->SetInt(p.points);
 }
