@@ -100,7 +100,6 @@ private:
     EditorDocument& m_document;
     PanelDialogRunner m_runDialog;
     int32_t m_page = 0, m_pageCount = 0, m_pageNumber = 0;
-    int32_t m_countryIndex = -1;
     bool m_loadingPosition = false;
     std::vector<BaseWindow*> m_all;
     std::unique_ptr<TabGroup> m_tabs, m_commonTabs;
