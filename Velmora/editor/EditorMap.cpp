@@ -250,7 +250,14 @@ void EditorMap::SetEditMode(int32_t mode)
             Select(nullptr);
         unplaced->Delete();
     }
+    const int32_t left = m_mode;
     m_mode = mode;
+    // A tool's preview items and half-made objects go with its mode.
+    ClearPreviewObjects();
+    if (left == 12)
+        CancelCorridor();
+    if (left == 18)
+        CancelMapLine();
     if (layer)
         layer->SetCursor(mode == 1 || mode == 15 || (mode >= 9 && mode <= 11) || mode == 13 || mode == 18 || mode == 19 ? "cross.bmp" : "arrow.bmp",
                          true);
@@ -341,6 +348,7 @@ void EditorMap::WMLButtonDown(int32_t x, int32_t y)
         return;
     }
     default:
+        ToolPress(x, y, gx, gy);
         return;
     }
 }
@@ -375,6 +383,8 @@ void EditorMap::WMMouseMove(int32_t x, int32_t y)
             m_dragMoved = true;
             Redraw();
         }
+    } else if (ToolMove(x, y, gx, gy)) {
+        return;
     }
     ChartWindow::WMMouseMove(x, y);
 }
@@ -384,6 +394,7 @@ void EditorMap::WMLButtonUp(int32_t x, int32_t y)
     if (m_dragMoved && m_document)
         m_document->modified = 1;
     m_dragPending = m_dragStarted = m_dragMoved = false;
+    ToolRelease();
     ChartWindow::WMLButtonUp(x, y);
 }
 

@@ -10,8 +10,14 @@
 #include "Pravel/ChartWindow.h"
 #include "Pravel/MapGrid.h"
 
+class DragOutline;
 class EditorDocument;
+class EditorMapLine;
 class EditorMapObject;
+class EditorTacticArea;
+class FramedDialog;
+class MapRectangle;
+class MapSegment;
 class MapGeoRect;
 class SolutionManager;
 struct DemGrid;
@@ -27,6 +33,10 @@ struct EditorMapHost {
     std::function<void(const std::string& line)> log;
     // The selection changes from old (null for none) to now; the side panels follow it.
     std::function<void(EditorMapObject* old, EditorMapObject* now)> selecting;
+    // A modal dialog of a tool (the minefield's) under its name; 3 for OK.
+    std::function<int32_t(FramedDialog& dialog, const char* name)> runDialog;
+    // A blinking prompt on the status line.
+    std::function<void(const char* text)> showPrompt;
 };
 
 // "mapview CX CY MPPX MPPY": the metres of the map's centre pixel and the metres one pixel spans;
@@ -86,8 +96,27 @@ public:
     // Half the size of the square a press may move in before it drags (3 with small icons).
     int32_t DragSlop() const;
 
+    // The tools that span several presses (EditorMapTools.cpp): their preview items go when
+    // their mode ends.
+    void ClearPreviewObjects();
+    void CancelCorridor();
+    void CancelMapLine();
+
 private:
     void PlaceCurrent(double gx, double gy);
+    // Press, move and release of modes 2, 4, 6, 7, 9-12 and 18; false for a mode not theirs.
+    bool ToolPress(int32_t x, int32_t y, double gx, double gy);
+    bool ToolMove(int32_t x, int32_t y, double gx, double gy);
+    void ToolRelease();
+    void SelectInBand();
+    void SelectPlatformChildren(EditorTacticArea* object);
+    void LayMinefield();
+    void PlaceCorridorPoint(double gx, double gy);
+    void SetPatternArea(int32_t x, int32_t y, double gx, double gy);
+    void PreviewPattern(double gx, double gy);
+    void AddMapLinePoint(double gx, double gy);
+    void PlaceTemplate(int32_t mode, double gx, double gy);
+    void PreviewRectangle(double x1, double y1, double x2, double y2);
 
     SolutionManager& m_solution;
     std::string m_worldFolder;
@@ -100,4 +129,18 @@ private:
     int32_t m_mode = 0;
     bool m_dragPending = false, m_dragStarted = false, m_dragMoved = false;
     int32_t m_pressX = -1, m_pressY = -1;
+
+    // The area tools' state.
+    MapRectangle* m_previewRectangle = nullptr;
+    MapSegment* m_patternLine = nullptr;
+    MapSegment* m_pentagon[5] = {};
+    DragOutline* m_corridorPreview = nullptr;
+    EditorMapLine* m_currentLine = nullptr;
+    // The minefield's press and current pixels while its band runs.
+    int32_t m_bandPressX = -1, m_bandPressY = -1, m_bandX = -1, m_bandY = -1;
+    bool m_bandActive = false;
+    // The selection band: left, top, right, bottom pixels, -1 when none.
+    int32_t m_selectBand[4] = {-1, -1, -1, -1};
+    bool m_selectBandActive = false;
+    double m_corridorX = -1, m_corridorY = -1;
 };

@@ -22,6 +22,7 @@
 #include "Velmora/editor/EditorListing.h"
 #include "Velmora/editor/EditorWaypoint.h"
 #include "Velmora/editor/EditorMap.h"
+#include "Velmora/editor/EditorToolCommands.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/FormationDialog.h"
 #include "Velmora/editor/GroupViewDialog.h"
@@ -139,9 +140,12 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
         else
             m_panels->HideAll(true);
     };
+    host.runDialog = [this](FramedDialog& dialog, const char* name) { return RunDialog(dialog, name); };
+    host.showPrompt = [this](const char* text) { ShowPrompt(text); };
     m_map->SetDocument(m_document.get(), host);
 
     BuildCommandTable();
+    AddAreaToolCommands(*this);
 }
 
 void MissionEditor::BuildControls()

@@ -91,6 +91,8 @@ private:
     bool ScreenInputStep(const Step& w);
     // `panel ...` on the editor screen's side panels (PanelSteps.cpp).
     bool PanelStep(const Step& w);
+    // `band`, `minefield`, `corridor` and `template` on the editor screen's map (ToolSteps.cpp).
+    bool ToolStep(const Step& w);
     void KeyStep(const std::string& name);
 public:
     // Draws the screen (or the bare map) and writes it as a 24-bit BMP; false when it cannot.

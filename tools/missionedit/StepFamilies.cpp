@@ -5,7 +5,7 @@ namespace missionedit {
 
 bool Session::FamilyStep(const Step& w)
 {
-    return ScreenInputStep(w) || PanelStep(w) || StatementStep(w);
+    return ScreenInputStep(w) || PanelStep(w) || StatementStep(w) || ToolStep(w);
 }
 
 bool Session::FamilyDialogStep(FramedDialog& dialog, const Step& w)

@@ -544,6 +544,9 @@ void Session::PrintValue(EditorMapObject* o, const std::string& key, const std::
     } else if (key == "points") {
         needPlatform();
         value = std::to_string(p->points);
+    } else if (key == "display") {
+        needPlatform();
+        value = std::to_string(p->displayValue);
     } else if (key == "prob") {
         needPlatform();
         value = std::to_string(p->probability);

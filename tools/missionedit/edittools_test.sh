@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The editor map's area tools through missionedit --screen on a copy of the sample install.
+#   edittools_test.sh BIN_DIR SAMPLE_DIR CASE
+# CASE band (the selection band), minefield (the dialog's refusals and the field it lays),
+# corridor (two presses across the area), maplines, pattern (pattern areas and start boxes by a
+# click).
+set -u
+bin=$1 sample=$2 case=$3
+dir=$PWD/edittools_$case
+rm -rf "$dir"
+mkdir -p "$dir"
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+cd "$dir"
+edit() { "$bin/missionedit" --root install --screen "$@" 2>>err.txt; }
+fail() { echo "$*"; exit 1; }
+expect() { grep -qxF -- "$1" out.txt || fail "no line \"$1\": $(cat out.txt)"; }
+# The object lines with each quoted name as one word.
+objects() { grep '^object ' out.txt | sed 's/"[^"]*"/NAME/'; }
+
+# The sample area round 57 N 5 E, 100 km across the map: pixel (237, 302) is 500000, 500000.
+area="new 57.0,5.0"
+view="view 500000,500000 100"
+# Metres of a pixel by the last mapview line.
+metres() {
+  awk -v px="$1" -v py="$2" '$1 == "mapview" {cx = $2; cy = $3; mx = $4; my = $5}
+    END {printf "%.1f %.1f\n", cx + (px - 237) * mx, cy - (py - 302) * my}' out.txt
+}
+
+case $case in
+band)
+  # Platform 1 carries aircraft 2 beside it; its goal marker 3 and air station 4 lie far outside the band.
+  edit "$area" "$view" "add platform 2 130 500000 500000" "add platform 3 170 500300 500300" "set 2 host 1" \
+    "add goal 530000 530000" "set 3 attach 1" "add station 1 470000 470000" "add goal 520000 480000" \
+    "band 220 285 260 320" >out.txt || fail "band failed: $(cat out.txt err.txt)"
+  [ "$(grep '^multi ' out.txt | tail -1)" = "multi 1,3,4,2" ] || fail "the band took the wrong objects: $(cat out.txt)"
+  # Exactly one object: it is the selection, the multi-selection empty; the mode is back to 0.
+  edit "$area" "$view" "add goal 500000 500000" "add goal 520000 480000" "band 220 285 260 320" >out.txt \
+    || fail "band failed: $(cat out.txt err.txt)"
+  [ "$(grep -E '^(selected|multi) ' out.txt | tail -2 | tr '\n' ' ')" = "selected 1 multi - " ] \
+    || fail "a band over one object did not select it alone: $(cat out.txt)"
+  grep -A20 '^mode 7$' out.txt | grep -q '^mode 0$' || fail "the band did not end its mode: $(cat out.txt)"
+  # A press and release in place selects nothing, and drops what was selected.
+  edit "$area" "$view" "add goal 500000 500000" "select 1" "band 237 302 237 302" >out.txt \
+    || fail "band failed: $(cat out.txt err.txt)"
+  [ "$(grep -E '^(selected|multi) ' out.txt | tail -2 | tr '\n' ' ')" = "selected none multi - " ] \
+    || fail "a band without extent selected something: $(cat out.txt)"
+  ;;
+minefield)
+  field=("$area" "$view" "minefield 200 250 300 350")
+  # Each refusal keeps the dialog open: 680 before the rows, 472 before the columns, then 473-475;
+  # counts that overflow 32 bits and negative counts are refused too.
+  edit "${field[@]}" "dialog type 100 11" "dialog type 200 10" "dialog ok" "dialog type 100 100000" \
+    "dialog type 200 100000" "dialog ok" "dialog type 100 -5" "dialog type 200 -5" "dialog ok" \
+    "dialog type 100 11" "dialog type 200 0" "dialog ok" "dialog type 100 0" "dialog type 200 1" "dialog ok" \
+    "dialog type 100 1" "dialog ok" "dialog pick 300 data=190" "dialog ok" "dialog pick 500 2" \
+    "dialog type 100 10" "dialog type 200 10" "dialog type 400 50" "dialog ok" list >out.txt \
+    || fail "minefield failed: $(cat out.txt err.txt)"
+  [ "$(grep -oE '^box [0-9]+' out.txt | cut -d' ' -f2 | tr '\n' ' ')" = "680 680 472 472 473 474 475 " ] \
+    || fail "wrong refusals: $(cat out.txt)"
+  [ "$(objects | awk '$3 == 2 && $9 == -50 && $11 == 2' | wc -l)" = 100 ] || fail "10 x 10 was not laid: $(cat out.txt)"
+  # 3 x 2 from the lower right: row by row from the press point at half and whole steps; 1 x 3 on
+  # the press point's x.
+  edit "$area" "$view" "minefield 300 350 200 250" "dialog type 100 3" "dialog type 200 2" "dialog pick 300 data=190" \
+    "dialog pick 500 0" "dialog type 400 -50" "dialog ok" list "get 1 display" "get 1 depth" "get 1 entity" \
+    "minefield 210 260 290 340" "dialog type 100 1" "dialog type 200 3" "dialog pick 300 data=190" \
+    "dialog pick 500 0" "dialog type 400 0" "dialog ok" list >out.txt || fail "minefield failed: $(cat out.txt err.txt)"
+  read -r x1 y1 < <(metres 300 350)
+  read -r x2 y2 < <(metres 200 250)
+  read -r x3 y3 < <(metres 210 260)
+  read -r x4 y4 < <(metres 290 340)
+  objects | awk -v x1="$x1" -v y1="$y1" -v x2="$x2" -v y2="$y2" -v x3="$x3" -v y3="$y3" -v y4="$y4" '
+    function far(a, b) { return a - b > 1 || b - a > 1 }
+    { seen[$2] = 1 }
+    $2 <= 6 { c = ($2 - 1) % 3; r = int(($2 - 1) / 3); x = x1 + c * (x2 - x1) / 2; y = y1 + r * (y2 - y1) }
+    $2 > 6 { x = x3; y = y3 + ($2 - 7) * (y4 - y3) / 2 }
+    { if (far($7, x) || far($8, y)) bad = bad $0 " wants " x " " y "\n" }
+    END { if (length(seen) != 9 || bad != "") { printf "%s", bad; exit 1 } }' || fail "mines misplaced: $(cat out.txt)"
+  expect "value 1 display 40"
+  expect "value 1 depth -50"
+  expect "value 1 entity 190"
+  # Cancel lays nothing and ends the mode.
+  edit "${field[@]}" "dialog cancel" list >out.txt || fail "minefield cancel failed: $(cat out.txt err.txt)"
+  [ "$(objects | wc -l)" = 0 ] || fail "a cancelled field laid mines"
+  [ "$(grep '^mode ' out.txt | tail -1)" = "mode 0" ] || fail "the tool did not end: $(cat out.txt)"
+  ;;
+corridor)
+  # A level corridor reaches from 10 cells to the grid's far edge; a slanted one lies on the line
+  # through its two clicks.
+  edit "$area" "$view" "corridor 200 302 300 302" "get 1 endpoints" "corridor 200 250 260 300" "get 2 endpoints" \
+    >out.txt || fail "corridor failed: $(cat out.txt err.txt)"
+  read -r _ _ _ maxx _ < <(grep '^area ' out.txt)
+  read -r ax ay < <(metres 200 302)
+  read -r px1 py1 < <(metres 200 250)
+  read -r px2 py2 < <(metres 260 300)
+  # The low end 10 cells in, the far end on column C: the area's width and one cell more.
+  grep '^value 1 endpoints ' out.txt | awk -v y="$ay" -v maxx="$maxx" '
+    function far(a, b, d) { return a - b > d || b - a > d }
+    { cell = $4 / 10; if (far($5, y, 0.1) || far($7, y, 0.1) || cell < 100 || cell > maxx / 100 || far($6, maxx + cell, 1)) exit 1 }' \
+    || fail "the level corridor does not cross the area: $(cat out.txt)"
+  grep '^value 2 endpoints ' out.txt | awk -v x1="$px1" -v y1="$py1" -v x2="$px2" -v y2="$py2" '
+    # Each end on the line through the clicks, within 0.1 % of the span.
+    function off(x, y) { d = (x2 - x1) * (y - y1) - (y2 - y1) * (x - x1); return (d < 0 ? -d : d) / sqrt((x2 - x1) ^ 2 + (y2 - y1) ^ 2) }
+    { if (off($4, $5) > 200 || off($6, $7) > 200) exit 1 }' || fail "the corridor left the clicked line: $(cat out.txt)"
+  grep -q '^mode 12$' out.txt && [ "$(grep '^mode ' out.txt | tail -1)" = "mode 0" ] || fail "no corridor mode: $(cat out.txt)"
+  ;;
+maplines)
+  edit "$area" "$view" "cmd 19703" "click 200 250" "click 250 250" "click 250 300" "click 300 300" "mode 0" list text \
+    >out.txt || fail "map lines failed: $(cat out.txt err.txt)"
+  [ "$(objects | awk '$3 == 8' | wc -l)" = 3 ] || fail "not three map lines: $(cat out.txt)"
+  [ "$(awk '/^MAPLINES/ {on = 1; next} on && /^LINE / {n++; next} on {on = 0} END {print n + 0}' out.txt)" = 3 ] \
+    || fail "not three LINE rows: $(cat out.txt)"
+  ;;
+pattern)
+  # A click in mode 2 places what the tactic step places at the clicked point's metres.
+  read -r cx cy < <(edit "$area" "$view" | tee out.txt >/dev/null; metres 300 260)
+  # One platform per code, all at one point; both runs make their waypoints in the same order.
+  codes=(4 5 6 7 9 10 0 1 2 3 8)
+  clicked=("$area" "$view") stepped=("$area" "$view") blocks=()
+  for i in "${!codes[@]}"; do
+    clicked+=("add platform 2 130 500000 500000")
+    stepped+=("add platform 2 130 500000 500000")
+    blocks+=("block $((i + 1))")
+  done
+  for i in "${!codes[@]}"; do
+    clicked+=("tactic $((i + 1)) ${codes[$i]}" "select $((i + 1))" "mode 2" "click 300 260")
+    stepped+=("tactic $((i + 1)) ${codes[$i]} $cx $cy")
+  done
+  edit "${clicked[@]}" list "${blocks[@]}" >clicked.txt || fail "the pattern clicks failed: $(cat clicked.txt err.txt)"
+  [ "$(grep -c '^mode 2$' clicked.txt)" = 11 ] && [ "$(grep -c '^mode 0$' clicked.txt)" = 11 ] \
+    || fail "a click did not end mode 2: $(cat clicked.txt)"
+  edit "${stepped[@]}" list "${blocks[@]}" >out.txt || fail "the tactic steps failed: $(cat out.txt err.txt)"
+  # Numbers equal within a pixel's metres (about 230 m at this view).
+  pick() { grep -E '^(object|TACTIC|BOX|WAYPOINT|  )' "$1"; }
+  [ "$(pick out.txt | wc -l)" -gt 40 ] || fail "too few lines to compare: $(cat out.txt)"
+  paste -d'\n' <(pick clicked.txt) <(pick out.txt) | awk '
+    NR % 2 == 1 { a = $0; next }
+    { n = split(a, p, " "); m = split($0, q, " "); if (n != m) { print "differ: " a " | " $0; bad = 1; next }
+      for (i = 1; i <= n; i++) if (p[i] != q[i] && (p[i] + 0 != p[i] || (p[i] - q[i]) ^ 2 > 300 ^ 2)) { print "differ: " a " | " $0; bad = 1 } }
+    END { exit bad }' || fail "the clicks and the tactic steps differ"
+  # Code 11 only ends the mode.
+  edit "$area" "$view" "add platform 2 130 500000 500000" "select 1" "mode 2" "click 300 260" list >out.txt \
+    || fail "pattern 11 failed"
+  [ "$(objects | wc -l)" = 1 ] && [ "$(grep '^mode ' out.txt | tail -1)" = "mode 0" ] || fail "code 11 placed something: $(cat out.txt)"
+  # The random start box: command 62000 and a click, centred on the platform.
+  edit "$area" "$view" "add platform 2 130 500000 500000" "select 1" "cmd 62000" "click 300 260" "block 1" >out.txt \
+    || fail "start box failed: $(cat out.txt err.txt)"
+  grep -q '^mode 6$' out.txt && [ "$(grep '^mode ' out.txt | tail -1)" = "mode 0" ] || fail "no start box mode: $(cat out.txt)"
+  awk -v cx="$cx" -v cy="$cy" '
+    function far(a, b) { return a - b > 300 || b - a > 300 }
+    $1 == "RANDOMSTARTBOX" { found = 1; hx = cx - 500000; hy = cy - 500000; hx = hx < 0 ? -hx : hx; hy = hy < 0 ? -hy : hy
+      if (far($2, 500000 - hx) || far($4, 500000 + hx) || far($3, 500000 + hy) || far($5, 500000 - hy)) exit 1 }
+    END { exit !found }' out.txt || fail "the start box is not centred on the platform through the click: $(cat out.txt)"
+  ;;
+*)
+  fail "unknown case $case" ;;
+esac
+echo "edittools $case ok"
