@@ -3,7 +3,7 @@
 #   edittools_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE band (the selection band), minefield (the dialog's refusals and the field it lays),
 # corridor (two presses across the area), maplines, pattern (pattern areas and start boxes by a
-# click).
+# click), templates (the task groups a press places).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/edittools_$case
@@ -151,6 +151,33 @@ pattern)
     $1 == "RANDOMSTARTBOX" { found = 1; hx = cx - 500000; hy = cy - 500000; hx = hx < 0 ? -hx : hx; hy = hy < 0 ? -hy : hy
       if (far($2, 500000 - hx) || far($4, 500000 + hx) || far($3, 500000 + hy) || far($5, 500000 - hy)) exit 1 }
     END { exit !found }' out.txt || fail "the start box is not centred on the platform through the click: $(cat out.txt)"
+  ;;
+templates)
+  # Each ship at the press point plus (r cos a, r sin a) metres, in the order of its template.
+  edit "$area" "$view" "add platform 2 130 480000 480000" "select 1" "template sag 237 302" "template arg 237 302" \
+    "template cvbg 237 302" "template sag 300 260" "template sag 200 350" list "get 2 entity" "get 4 entity" "get 9 entity" \
+    >out.txt || fail "templates failed: $(cat out.txt err.txt)"
+  read -r x y < <(metres 237 302)
+  objects | awk -v x="$x" -v y="$y" '
+    BEGIN {
+      n = split("-1 0 0 | 9144 3.14159265359 | 9144 0 | 0 0 | 18288 0.17453292519944444 | 18288 3.14159265359 | " \
+        "3657.6 -0.7853981633975 | 16459.2 4.712388980385 | 0 0 | 27432 1.570796326795 | 27432 0.7853981633975 | " \
+        "27432 0.17453292519944444 | 27432 -0.5235987755983333 | 27432 -1.221730476396111 | 9144 3.9269908169875 | " \
+        "27432 2.3561944901925 | 3657.6 4.363323129986111", rows, " [|] ")
+    }
+    $2 >= 2 && $2 <= 17 { split(rows[$2], v, " "); ex = x + v[1] * cos(v[2]); ey = y + v[1] * sin(v[2])
+      if ($3 != 2 || (ex - $7) ^ 2 > 1 || (ey - $8) ^ 2 > 1) bad = bad $0 " wants " ex " " ey "\n"; count++ }
+    END { if (count != 16 || bad != "") { printf "%s", bad; exit 1 } }' || fail "template ships misplaced: $(cat out.txt)"
+  # The carrier group's table holds the carrier and eight more.
+  [ "$(objects | wc -l)" = 21 ] || fail "not 2 + 5 + 9 + 2 + 2 ships: $(cat out.txt)"
+  expect "value 2 entity 117"
+  expect "value 4 entity 201"
+  expect "value 9 entity 81"
+  [ "$(grep '^formation ' out.txt | sed 's/^formation [0-9]* //' | tr '\n' ' ')" = '"SAG" 2 "ARG" 4 "CVBG" 9 "SAG 2" 18 "SAG 3" 20 ' ] \
+    || fail "wrong formations: $(cat out.txt)"
+  [ "$(grep '^selected ' out.txt | cut -d' ' -f2 | tr '\n' ' ')" = "1 2 4 9 18 20 " ] || fail "the leaders were not selected: $(cat out.txt)"
+  [ "$(grep '^mode ' out.txt | tr '\n' ' ')" = "mode 9 mode 0 mode 10 mode 0 mode 11 mode 0 mode 9 mode 0 mode 9 mode 0 " ] \
+    || fail "wrong modes: $(cat out.txt)"
   ;;
 *)
   fail "unknown case $case" ;;
