@@ -9,6 +9,8 @@
 #include "Velmora/editor/EditorMapObject.h"
 #include "Velmora/editor/GoalPanel.h"
 #include "Velmora/editor/PlatformPanel.h"
+#include "Velmora/editor/MissionEditor.h"
+#include "Velmora/editor/ScenarioPanel.h"
 #include "Velmora/editor/TextLabelPanel.h"
 
 namespace {
@@ -47,7 +49,9 @@ SidePanelSet::SidePanelSet(BaseWindow* parent, EditorDocument& document, PanelDi
     make(kGoal, [&] { return std::make_unique<GoalPanel>(parent, document, runDialog); });
     make(kStation, [&] { return std::make_unique<AirStationPanel>(parent, document); });
     make(kLabel, [&] { return std::make_unique<TextLabelPanel>(parent); });
-    make(kScenario, [&] { return std::make_unique<BlankSidePanel>(parent); });
+    // Under the editor screen a choice in the tree selects on its map.
+    auto* editor = dynamic_cast<MissionEditor*>(parent);
+    make(kScenario, [&] { return std::make_unique<ScenarioPanel>(parent, document, editor ? editor->Map() : nullptr); });
 }
 
 SidePanelSet::~SidePanelSet() = default;

@@ -91,7 +91,7 @@ private:
     bool ScreenInputStep(const Step& w);
     // `panel ...` on the editor screen's side panels (PanelSteps.cpp).
     bool PanelStep(const Step& w);
-    // `band`, `minefield`, `corridor` and `template` on the editor screen's map (ToolSteps.cpp).
+    // `band`, `minefield`, `corridor`, `template` and `tree` on the editor screen (ToolSteps.cpp).
     bool ToolStep(const Step& w);
     void KeyStep(const std::string& name);
 public:

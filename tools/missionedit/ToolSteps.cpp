@@ -1,10 +1,15 @@
 // The map tools' steps: the selection band, the minefield, the air corridor and the task-group
-// templates, each the command or mode that starts the tool and then the presses a hand makes.
+// templates, each the command or mode that starts the tool and then the presses a hand makes; and
+// the scenario tree's views.
 #include <cstdio>
 #include <string>
 
 #include "Velmora/editor/EditorDocument.h"
+#include "Velmora/editor/EditorGroup.h"
 #include "Velmora/editor/EditorMap.h"
+#include "Velmora/editor/ScenarioPanel.h"
+#include "Velmora/editor/ScenarioTree.h"
+#include "Velmora/editor/SidePanelSet.h"
 #include "tools/missionedit/Session.h"
 
 namespace missionedit {
@@ -38,6 +43,33 @@ bool Session::ToolStep(const Step& w)
             throw StepError{"templates are sag, arg and cvbg, not " + w[1]};
         m_editor->handleCommand(command, 0);
         ScreenInputStep({"click", w[2], w[3]});
+    } else if (s == "tree" && n >= 2) {
+        NeedScreen(s);
+        const long view = Integer(w[1]);
+        if (view < 0 || view >= ScenarioTree::kViews)
+            throw StepError{"tree views are 0-4"};
+        auto* panel = m_editor->Panels() ? dynamic_cast<ScenarioPanel*>(m_editor->Panels()->Panel(SidePanelSet::kScenario)) : nullptr;
+        if (!panel)
+            throw StepError{"no scenario panel"};
+        panel->SetView(static_cast<int32_t>(view));
+        ScenarioTree& tree = *panel->Tree();
+        const std::vector<TreeNode*> nodes = tree.AllNodes();
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const NodeData* d = tree.DataOf(nodes[i]);
+            std::string data = "-";
+            if (d && d->object && d->type == 9)
+                data = "g" + std::to_string(static_cast<EditorGroup*>(d->object)->id);
+            else if (d && d->object)
+                data = std::to_string(static_cast<EditorMapObject*>(d->object)->serial);
+            std::printf("node %zu %d %s %s%s\n", i, nodes[i]->depth - 1, data.c_str(), Quoted(nodes[i]->text).c_str(),
+                        nodes[i]->selected ? " chosen" : "");
+        }
+        if (n >= 4 && w[2] == "choose") {
+            const long k = Integer(w[3]);
+            if (k < 0 || static_cast<size_t>(k) >= nodes.size())
+                throw StepError{"no node " + w[3]};
+            tree.Choose(nodes[static_cast<size_t>(k)]);
+        }
     } else {
         return false;
     }

@@ -3,7 +3,7 @@
 #   edittools_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE band (the selection band), minefield (the dialog's refusals and the field it lays),
 # corridor (two presses across the area), maplines, pattern (pattern areas and start boxes by a
-# click), templates (the task groups a press places).
+# click), templates (the task groups a press places), tree (the scenario tree's views and choices).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/edittools_$case
@@ -178,6 +178,40 @@ templates)
   [ "$(grep '^selected ' out.txt | cut -d' ' -f2 | tr '\n' ' ')" = "1 2 4 9 18 20 " ] || fail "the leaders were not selected: $(cat out.txt)"
   [ "$(grep '^mode ' out.txt | tr '\n' ' ')" = "mode 9 mode 0 mode 10 mode 0 mode 11 mode 0 mode 9 mode 0 mode 9 mode 0 " ] \
     || fail "wrong modes: $(cat out.txt)"
+  ;;
+tree)
+  # A ship (side 0), a submarine (side 1) in group Alpha, a helicopter (side 0) in its subgroup Beta, a goal.
+  setup=("$area" "$view" "add platform 2 130 500000 500000" "add platform 1 100 510000 500000" "set 2 side 1"
+    "add platform 3 170 490000 500000" "add goal 500000 510000" "add group Alpha" "add group Beta 1" "join 2 1" "join 3 2")
+  edit "${setup[@]}" "tree 0" "tree 1" "tree 4" >out.txt || fail "tree failed: $(cat out.txt err.txt)"
+  grep -q '^group 1 -1 "Alpha" -$' out.txt && grep -q '^group 2 1 "Beta" -$' out.txt || fail "unexpected groups: $(cat out.txt)"
+  # Each view's nodes as DEPTH:DATA, the views one after another.
+  shape=$(awk '$1 == "node" { if ($2 == 0) printf "| "; printf "%s:%s ", $3, $4 }' out.txt)
+  [ "$shape" = "| 0:- 1:1 1:4 | 0:- 1:g1 2:2 2:g2 3:3 | 0:- 1:- 2:1 1:- 2:2 1:- 2:3 1:- 1:- 1:- 2:4 " ] \
+    || fail "wrong tree views: $shape"
+  grep -q '^node 0 0 - "New mission"$' out.txt || fail "the root of an unsaved mission: $(cat out.txt)"
+  # Side folders: choosing side 1 hides the others; a rebuild marks the folder again; the root shows all.
+  edit "${setup[@]}" "tree 3 choose 4" list "tree 3 choose 0" list >out.txt || fail "tree choice failed: $(cat out.txt err.txt)"
+  [ "$(awk '$1 == "node" && $2 == 0' out.txt | wc -l)" = 2 ] || fail "not two builds"
+  [ "$(awk '$1 == "node" && $4 == "-" && $3 == 1' out.txt | wc -l)" = 18 ] || fail "not nine side folders: $(cat out.txt)"
+  grep -q '^node 4 1 - "Side 1" chosen$' out.txt || fail "the chosen side folder is not chosen after a rebuild: $(cat out.txt)"
+  [ "$(objects | awk '$3 == 2 {printf "%s", $14}')" = "010111" ] || fail "side 1 alone was not shown, then all: $(cat out.txt)"
+  # A hidden platform chosen in view 0: everything shows again and it is the selection.
+  edit "${setup[@]}" "tree 3 choose 4" "tree 0 choose 1" list >out.txt || fail "tree choice failed: $(cat out.txt err.txt)"
+  [ "$(grep '^selected ' out.txt | tail -1)" = "selected 1" ] || fail "the hidden platform was not selected: $(cat out.txt)"
+  [ "$(objects | awk '{printf "%s", $14}')" = "1111" ] || fail "not everything shown again: $(cat out.txt)"
+  # Goals under their parents: a chain of 40 stops at 32 deep, a loop of two never shows, each goal once.
+  steps=("$area")
+  for i in $(seq 1 42); do steps+=("add goal 500000 500000"); done
+  edit "${steps[@]}" >out.txt || fail "goals failed: $(cat out.txt err.txt)"
+  mapfile -t ids < <(awk '$1 == "added" {print $4}' out.txt)
+  [ "${#ids[@]}" = 42 ] || fail "not 42 goals: $(cat out.txt)"
+  for i in $(seq 1 39); do steps+=("set $((i + 1)) parent ${ids[$((i - 1))]}"); done
+  steps+=("set 41 parent ${ids[41]}" "set 42 parent ${ids[40]}" "tree 2")
+  timeout 60 "$bin/missionedit" --root install --screen "${steps[@]}" >out.txt 2>>err.txt || fail "the goal tree failed: $(tail -5 err.txt)"
+  [ "$(awk '$1 == "node"' out.txt | wc -l)" = 33 ] || fail "not the root and 32 goals: $(grep '^node' out.txt)"
+  [ "$(awk '$1 == "node" {print $3}' out.txt | tr '\n' ' ')" = "$(seq 0 32 | tr '\n' ' ')" ] || fail "the chain is not one goal per depth"
+  [ "$(awk '$1 == "node" && $4 != "-" {print $4}' out.txt | sort -n | uniq -d | wc -l)" = 0 ] || fail "a goal shows twice"
   ;;
 *)
   fail "unknown case $case" ;;
