@@ -51,7 +51,8 @@ bool Session::ToolStep(const Step& w)
         auto* panel = m_editor->Panels() ? dynamic_cast<ScenarioPanel*>(m_editor->Panels()->Panel(SidePanelSet::kScenario)) : nullptr;
         if (!panel)
             throw StepError{"no scenario panel"};
-        panel->SetView(static_cast<int32_t>(view));
+        // As a click on the view's tab.
+        panel->HandleCommand(ScenarioPanel::kTabs, static_cast<int32_t>(view));
         ScenarioTree& tree = *panel->Tree();
         const std::vector<TreeNode*> nodes = tree.AllNodes();
         for (size_t i = 0; i < nodes.size(); ++i) {

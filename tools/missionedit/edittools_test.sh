@@ -200,6 +200,11 @@ tree)
   edit "${setup[@]}" "tree 3 choose 4" "tree 0 choose 1" list >out.txt || fail "tree choice failed: $(cat out.txt err.txt)"
   [ "$(grep '^selected ' out.txt | tail -1)" = "selected 1" ] || fail "the hidden platform was not selected: $(cat out.txt)"
   [ "$(objects | awk '{printf "%s", $14}')" = "1111" ] || fail "not everything shown again: $(cat out.txt)"
+  # The goals view shows the driveable filter (the driveable ship and "all"); other views hide it.
+  edit "${setup[@]}" "set 1 driveable 1" "select none" "tree 2" "panel ctl" "panel items 9100" "tree 3" "panel ctl" >out.txt \
+    || fail "tree tabs failed: $(cat out.txt err.txt)"
+  [ "$(grep -c '^ctl 9100 combo ' out.txt)" = 1 ] || fail "the filter is not shown in view 2 alone: $(cat out.txt)"
+  [ "$(grep '^item 9100 ' out.txt | cut -d' ' -f4 | tr '\n' ' ')" = "1 -1 " ] || fail "wrong filter entries: $(cat out.txt)"
   # Goals under their parents: a chain of 40 stops at 32 deep, a loop of two never shows, each goal once.
   steps=("$area")
   for i in $(seq 1 42); do steps+=("add goal 500000 500000"); done
