@@ -12,6 +12,7 @@
 #include "Velmora/editor/EditorGroup.h"
 #include "Velmora/editor/EditorMap.h"
 #include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/ListChoiceDialog.h"
 
 namespace {
 
@@ -24,30 +25,6 @@ constexpr int32_t kSideText = 317;
 constexpr int32_t kGoalFolderText = 524;
 
 enum : int32_t { kTypeFolder = 0, kTypePlatform = 2, kTypeGoal = 3, kTypeGroup = 9 };
-
-// The objects of the document's list, so that walks need no cursor of the list itself.
-std::vector<EditorMapObject*> ObjectsOf(EditorDocument& d)
-{
-    std::vector<EditorMapObject*> out;
-    d.objects.PushCursor();
-    d.objects.Rewind();
-    while (EditorMapObject* o = d.objects.Next())
-        out.push_back(o);
-    d.objects.PopCursor();
-    return out;
-}
-
-template <typename T>
-std::vector<T*> ItemsOf(CursorList<T>& list)
-{
-    std::vector<T*> out;
-    list.PushCursor();
-    list.Rewind();
-    while (T* item = list.Next())
-        out.push_back(item);
-    list.PopCursor();
-    return out;
-}
 
 bool IsPlatform(EditorMapObject* o) { return o->GetKind() == kEditorPlatform; }
 bool IsGoal(EditorMapObject* o) { return o->GetKind() == kEditorGoalMarker; }
@@ -169,7 +146,7 @@ void ScenarioTree::AddGoalSubtree(TreeNode* parent, EditorGoalMarker* goal, std:
     TreeNode* node = parent ? parent->children.back() : roots.back();
     if (m_view == 2 && platformFilter != -1 && platformFilter != goal->goal.driveableHullId)
         return;
-    for (EditorMapObject* o : ObjectsOf(m_document))
+    for (EditorMapObject* o : ListItems(m_document.objects))
         if (IsGoal(o) && o != goal && static_cast<EditorGoalMarker*>(o)->goal.parentGoalId == goal->goal.id)
             AddGoalSubtree(node, static_cast<EditorGoalMarker*>(o), placed, depth + 1);
 }
@@ -180,13 +157,13 @@ void ScenarioTree::AddGroupSubtree(TreeNode* parent, EditorGroup* group, int32_t
         return;
     TreeNode* folder = Folder(parent, group->name.c_str(), Data(group, kTypeGroup));
     SelectRemembered(folder);
-    for (EditorMapObject* member : ItemsOf(group->members)) {
+    for (EditorMapObject* member : ListItems(group->members)) {
         if (IsPlatform(member))
             AddPlatform(folder, static_cast<EditorPlatform*>(member));
         else if (IsGoal(member))
             AddGoal(folder, static_cast<EditorGoalMarker*>(member));
     }
-    for (EditorGroup* sub : ItemsOf(group->subgroups))
+    for (EditorGroup* sub : ListItems(group->subgroups))
         AddGroupSubtree(folder, sub, depth + 1);
 }
 
@@ -209,7 +186,7 @@ void ScenarioTree::Rebuild(int32_t view)
         title = EditorText(kUntitledText);
     TreeNode* root = Folder(nullptr, title.c_str(), 0);
     root->collapsed = 0;
-    const std::vector<EditorMapObject*> objects = ObjectsOf(m_document);
+    const std::vector<EditorMapObject*> objects = ListItems(m_document.objects);
     switch (view) {
     case 0:
         for (EditorMapObject* o : objects) {
@@ -220,7 +197,7 @@ void ScenarioTree::Rebuild(int32_t view)
         }
         break;
     case 1:
-        for (EditorGroup* g : ItemsOf(m_document.groups))
+        for (EditorGroup* g : ListItems(m_document.groups))
             if (g->parentId == -1)
                 AddGroupSubtree(root, g, 1);
         break;
@@ -286,9 +263,9 @@ void ScenarioTree::SetGroupVisible(EditorGroup* group, int32_t visible)
     const std::function<void(EditorGroup*, int32_t)> walk = [&](EditorGroup* g, int32_t depth) {
         if (depth > kMaxGoalDepth)
             return;
-        for (EditorMapObject* m : ItemsOf(g->members))
+        for (EditorMapObject* m : ListItems(g->members))
             m->SetVisibleAll(visible, m_document.tacticDisplay);
-        for (EditorGroup* sub : ItemsOf(g->subgroups))
+        for (EditorGroup* sub : ListItems(g->subgroups))
             walk(sub, depth + 1);
     };
     walk(group, 1);
@@ -297,9 +274,9 @@ void ScenarioTree::SetGroupVisible(EditorGroup* group, int32_t visible)
 void ScenarioTree::ShowAll(int32_t view)
 {
     if (view == 1 || view == -1)
-        for (EditorGroup* g : ItemsOf(m_document.groups))
+        for (EditorGroup* g : ListItems(m_document.groups))
             SetGroupVisible(g, 1);
-    for (EditorMapObject* o : ObjectsOf(m_document)) {
+    for (EditorMapObject* o : ListItems(m_document.objects)) {
         if ((view == 3 || view == -1) && IsPlatform(o))
             o->SetVisibleAll(1, m_document.tacticDisplay);
         if (view == 4 || view == -1)
@@ -320,10 +297,7 @@ void ScenarioTree::Choose(TreeNode* node)
 {
     if (!node)
         return;
-    if (selectedNode && selectedNode != node)
-        selectedNode->selected = 0;
-    selectedNode = node;
-    node->selected = 1;
+    SelectNodeByData(node->data);
     OnNodeChosen(m_view);
 }
 
@@ -337,7 +311,7 @@ void ScenarioTree::OnNodeChosen(int32_t view)
     if (view >= 0 && view < kViews)
         m_remembered[static_cast<size_t>(view)] = node->text;
     const NodeData* data = DataOf(node);
-    const std::vector<EditorMapObject*> objects = ObjectsOf(m_document);
+    const std::vector<EditorMapObject*> objects = ListItems(m_document.objects);
     const int32_t tactic = m_document.tacticDisplay;
     if (!data) {
         ShowAll(view);
@@ -355,7 +329,7 @@ void ScenarioTree::OnNodeChosen(int32_t view)
         }
     } else if (data->type == kTypeGroup && data->object) {
         auto* chosen = static_cast<EditorGroup*>(data->object);
-        for (EditorGroup* g : ItemsOf(m_document.groups))
+        for (EditorGroup* g : ListItems(m_document.groups))
             if (g != chosen && g->parentId != chosen->id)
                 SetGroupVisible(g, 0);
         SetGroupVisible(chosen, 1);
