@@ -87,6 +87,9 @@ EditorMap::EditorMap(BaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_
 
 EditorMap::~EditorMap()
 {
+    // The chart only detaches its items: a tool's preview left running is the map's to delete.
+    ClearPreviewObjects();
+    CancelCorridor();
     if (m_areaBox)
         m_areaBox->Delete();
 }
