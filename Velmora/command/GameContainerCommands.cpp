@@ -10,6 +10,7 @@
 #include "Pravel/PopUpTextPanel.h"
 #include "Pravel/TextBox.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/command/ChatEntryDialog.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/EscapeMenu.h"
@@ -254,8 +255,10 @@ int32_t GameContainer::HandleTaskBarCommand(int32_t id)
         return 1;
     case 1091:
     case 1092:
-        if (GetContainerSession())
+        if (GetContainerSession()) {
             ClosePanels(true);
+            RunChatEntryDialog(*this, id);
+        }
         return 1;
     default: break;
     }
