@@ -9,6 +9,9 @@
 #include "Pravel/EditBox.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/Toolkit.h"
+#include "Pravel/MessageBox.h"
+#include "Pravel/Scheduler.h"
+#include "Velmora/command/ChatEntryDialog.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/frontend/MPGameRoomWindow.h"
 #include "Velmora/frontend/MPMission.h"
@@ -78,6 +81,41 @@ void MPReportMission(const std::string& fileName) { ReportLine("mission %s", pla
 
 namespace {
 
+int32_t g_containerCommand = 0; // a container command asked for and not yet answered
+
+// The container's command runs from a timer of its own: the chat dialog and the leave question
+// are modal, and the actions that answer them run inside their loops.
+int32_t RunContainerCommand(TimerEvent*, uint32_t, int32_t, uintptr_t command, uint64_t)
+{
+    if (GameContainer* container = GetGameContainer()) {
+        if (command == 1200)
+            container->handleCommand(1200, 0);
+        else
+            container->HandleTaskBarCommand(static_cast<int32_t>(command));
+    }
+    g_containerCommand = 0;
+    return 0;
+}
+
+// True once the command's modal window is up; asks for the command the first time.
+void AskContainer(int32_t command)
+{
+    if (g_containerCommand)
+        return;
+    g_containerCommand = command;
+    AddTimerCallback(0, RunContainerCommand, static_cast<uintptr_t>(command), 0);
+}
+
+// The message box shown modally now, if any.
+::MessageBox* ShownMessageBox()
+{
+    const WindowList& roots = RootWindows();
+    for (size_t i = roots.Count(); i-- > 0;)
+        if (auto* box = dynamic_cast<::MessageBox*>(roots.At(i)); box && box->visible == 1 && box->modal)
+            return box;
+    return nullptr;
+}
+
 // Whether the action was applied (or refused); false to try it again at a later frame.
 bool ApplyMPAction(MultiplayerScreen& screen, const std::string& action)
 {
@@ -125,10 +163,16 @@ bool ApplyMPAction(MultiplayerScreen& screen, const std::string& action)
         return SessionMissionRunning() && SimulationRunning() && GameClockTime() >= std::atof(rest.c_str());
     if (verb == "chat") {
         if (SessionMissionRunning()) {
-            ContainerSession* session = GetContainerSession();
-            if (!session || !SimulationRunning())
+            // Through the task bar's dialog to all players, as a player types it.
+            if (!GetContainerSession() || !SimulationRunning())
                 return false;
-            session->SendChat(1, rest.c_str());
+            ChatEntryDialog* dialog = ShownChatEntryDialog();
+            if (!dialog || !dialog->edit) {
+                AskContainer(ChatEntryDialog::kToAll);
+                return false;
+            }
+            dialog->edit->SetText(rest.c_str());
+            SendWindowCommand(dialog, kDialogOK, 0);
             return true;
         }
         if (!inRoom || !room->chatEdit)
@@ -138,6 +182,18 @@ bool ApplyMPAction(MultiplayerScreen& screen, const std::string& action)
         return true;
     }
     if (verb == "leave") {
+        if (SessionMissionRunning()) {
+            // The task bar's end of the mission, answered OK.
+            if (!SimulationRunning())
+                return false;
+            ::MessageBox* box = g_containerCommand == 1200 ? ShownMessageBox() : nullptr;
+            if (!box) {
+                AskContainer(1200);
+                return false;
+            }
+            SendWindowCommand(box, kDialogOK, 0);
+            return true;
+        }
         if (!inRoom)
             return false;
         SendWindowCommand(room, MPGameRoomWindow::kCancel, 0);
@@ -155,7 +211,9 @@ bool ApplyMPAction(MultiplayerScreen& screen, const std::string& action)
 
 } // namespace
 
-void RunMPActions(MultiplayerScreen& screen)
+namespace {
+
+void RunMPActionsInOrder(MultiplayerScreen& screen)
 {
     const std::vector<std::string>& actions = Shell().options.mpDo;
     while (g_nextAction < actions.size()) {
@@ -167,4 +225,16 @@ void RunMPActions(MultiplayerScreen& screen)
         if (action == "quit")
             return;
     }
+}
+
+} // namespace
+
+void RunMPActions(MultiplayerScreen& screen)
+{
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    RunMPActionsInOrder(screen);
+    running = false;
 }

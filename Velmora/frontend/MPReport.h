@@ -21,7 +21,8 @@ void MPReportMission(const std::string& fileName);
 class MultiplayerScreen;
 // "--mp-do": the next actions that can be applied now, in order, each reported as "do ACTION".
 // scenario FILE (the host's choice), claim HULLID, ready, wait-ready (Play enabled), play,
-// wait-players N, chat TEXT (in the game room, or to all players in the mission), wait-mission,
-// at S (mission time), leave (the room's Cancel), wait-lost (the session lost or ended) and quit
+// wait-players N, chat TEXT (in the game room, or to all players through the mission's chat
+// dialog), wait-mission, at S (mission time), leave (the room's Cancel, or the mission's end
+// command answered OK), wait-lost (the session lost or ended) and quit
 // (the game ends, status 0). Others are refused on standard error and skipped.
 void RunMPActions(MultiplayerScreen& screen);

@@ -5,7 +5,9 @@
 # CASE: mission (the host Alda chooses Duel and claims hull 1, the client Brisk claims hull 2 and
 # is ready; both chat, the host starts, both play Duel with the same platforms where the host's
 # engine puts them; the host quits at 40 s and the client is told and quits on its own);
-# missing (the client's install lacks Duel: box 1555 after the host's choice, and no mission).
+# leave (the client chats to all through the task bar's dialog and leaves by the mission's end
+# command; the host is told); missing (the client's install lacks Duel: box 1555 after the host's
+# choice, and no mission).
 set -u
 bin=$1 sample=$2 case=$3
 source "$(dirname "$0")/../../tools/test-install.sh" "$bin" "$sample" "mpmission_$case"
@@ -99,6 +101,23 @@ mission)
     awk '{ d = sqrt(($2 - $4) ^ 2 + ($3 - $5) ^ 2); if (d > 100) { print "far", $0, d; bad = 1 } n++ }
          END { print "compared", n; exit bad }') || fail "positions differ: $compared"
   [ "${compared##*compared }" -ge 8 ] || fail "too few rows at equal times: $compared"
+  ;;
+leave)
+  # The client chats through the task bar's dialog and leaves the mission by its end command.
+  run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do wait-mission --mp-do "at 10" \
+    --mp-do "chat from below" --mp-do "at 15" --mp-do leave --mp-do quit
+  client_pid=$!
+  wait "$client_pid" || fail "the client's status $?"
+  client_pid=
+  wait "$host_pid" || fail "the host's status $?"
+  host_pid=
+  # Each line comes back to its sender through the session; the host is told of the leaving.
+  for game in host client; do
+    grep -qE '^mp [0-9]+ chat 2 "from below"$' $game.txt || fail "the $game never showed the client's line"
+  done
+  grep -qE '^mp [0-9]+ do leave$' client.txt || fail "the client never left"
+  awk '/^mp [0-9]+ chat 2 "from below"$/ { said = 1 } said && /^mp [0-9]+ box 1659$/ { told = 1 } END { exit !told }' host.txt ||
+    fail "the host was never told that the client left"
   ;;
 missing)
   run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do "chat hi" --mp-do wait-lost --mp-do quit
