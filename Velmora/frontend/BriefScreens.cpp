@@ -12,6 +12,7 @@
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/SharedSkin.h"
+#include "Velmora/multiplayer/MPSession.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/ShellSound.h"
@@ -111,6 +112,11 @@ int32_t TextBriefScreen::handleCommand(int32_t command, intptr_t)
     const int32_t id = ((command >> 16) & 0xFFFF) == 2 ? kOk : command & 0xFFFF;
     switch (id) {
     case kOk:
+        // In a session the mission starts from the game room, for every player at once.
+        if (GetSession()) {
+            ShowScreen(kScreenMultiplayer, true);
+            return 1;
+        }
         if (!FrontEndScenario() || !FrontEndScenario()->GetEntityToControl())
             return 1;
         if (BriefMode() == kGameModeCampaign)
@@ -119,7 +125,7 @@ int32_t TextBriefScreen::handleCommand(int32_t command, intptr_t)
         StartChosenMission();
         return 1;
     case kCancel:
-        ShowScreen(kScreenMissionSelect, true);
+        ShowScreen(GetSession() ? kScreenMultiplayer : kScreenMissionSelect, true);
         PlayMainMenuMusic();
         return 1;
     case kLoadout:

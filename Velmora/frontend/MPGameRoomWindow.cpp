@@ -301,11 +301,24 @@ bool MPGameRoomWindow::StartMission()
     return false;
 }
 
+bool MPGameRoomWindow::CloseSubScreen()
+{
+    // The screens the room opens, by sub-screen state 2 to 5.
+    constexpr int32_t kScreens[4] = {kScreenMissionSelect, kScreenOptions, 20, kScreenTextBrief};
+    if (m_subScreen < 2 || m_subScreen > 6)
+        return false;
+    if (m_subScreen <= 5)
+        if (BaseWindow* open = GetScreen(kScreens[m_subScreen - 2]))
+            open->WMChar(27, 0);
+    return true;
+}
+
 void MPGameRoomWindow::WMTimer(TimerEvent*, uintptr_t userData)
 {
     const auto timerId = static_cast<int32_t>(userData);
-    // The session's turns wait while the mission started from the room runs.
-    if (timerId >= kRemovedTimer && timerId <= kScenarioTimer && m_subScreen == 6)
+    // The session's turns wait while the mission started from the room runs, and while a
+    // screen opened from the room is up, which is told to close first.
+    if (timerId >= kRemovedTimer && timerId <= kScenarioTimer && CloseSubScreen())
         return;
     switch (timerId) {
     case kLoadedTimer:
@@ -404,9 +417,13 @@ int32_t MPGameRoomWindow::handleCommand(int32_t command, intptr_t value)
             StartMission();
         }
         return 1;
+    case kBrief:
+        m_subScreen = 5;
+        if (GetScreen(kScreenTextBrief) || CreateScreen(kScreenTextBrief, nullptr))
+            ShowScreen(kScreenTextBrief, true);
+        return 1;
     case kMission:
     case kOptions:
-    case kBrief:
     case kLoadout: return 1;
     default:
         if (command == listbox::kSelectionChanged && value == kPlayers) {

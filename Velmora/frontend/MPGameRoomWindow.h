@@ -48,8 +48,12 @@ public:
     // This machine's share of the session's mission: started from Play on the host, from the
     // host's loaded mission on a client. False (the room left) when it does not start.
     bool StartMission();
-    // 1 the room is shown, 6 the mission was started from it (its events wait for the room).
+    // 1 the room is shown, 5 the text brief opened from it, 6 the mission was started from it
+    // (its events wait for the room).
     int32_t SubScreen() const { return m_subScreen; }
+    // While a screen opened from the room is up, tells it to close (Escape) and answers true:
+    // the session's turns wait for the room.
+    bool CloseSubScreen();
 
     StaticText* title = nullptr;
     StaticText* sessionName = nullptr;

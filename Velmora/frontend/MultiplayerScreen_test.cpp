@@ -13,6 +13,7 @@
 #include "Pravel/SimpleButton.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/TestScreen.h"
+#include "Velmora/frontend/BriefScreens.h"
 #include "Velmora/frontend/MPGameRoomWindow.h"
 #include "Velmora/frontend/MPLobbyWindow.h"
 #include "Velmora/frontend/MultiplayerScreen.h"
@@ -23,6 +24,7 @@
 #include "Velmora/multiplayer/WebPage.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/TextCatalog.h"
 #include "Velmora/shell/TextLookup.h"
@@ -267,6 +269,67 @@ TEST_F(MultiplayerScreenTest, TheJoinWindowFindsAHostByItsAddressJoinsItAndGoesB
     ASSERT_TRUE(pumpBoth([&] { return screen->ShownWindow() == MultiplayerScreen::kLobbyWindow; }));
     EXPECT_EQ(boxes, std::vector<int32_t>{1432});
     hostLink.Shutdown();
+}
+
+// The screen table of the briefing test: the fixture's multiplayer screen and a text brief.
+MultiplayerScreen* g_tableScreen = nullptr;
+BaseWindow* BriefingScreens(int32_t number, BaseWindow* parent, int32_t width, int32_t height)
+{
+    if (number == kScreenMultiplayer)
+        return g_tableScreen;
+    if (number == kScreenTextBrief)
+        return new TextBriefScreen(parent, width, height);
+    return nullptr;
+}
+
+TEST_F(MultiplayerScreenTest, TheRoomsBriefGoesBackToTheRoomAndASessionTurnClosesItFirst)
+{
+    // The multiplayer screen as the game shows it: the root's pop-up, from the screen table.
+    root->RemoveChild(screen);
+    g_tableScreen = screen;
+    ClearScreenTable();
+    SetScreenFactory(BriefingScreens);
+    SetScreenRoot(root);
+    ShowScreen(kScreenMultiplayer, false);
+    ASSERT_TRUE(InitMultiplayer());
+    Send(screen->mainWindow, MPMainWindow::kOk);
+    Send(screen->connectWindow, MPConnectListWindow::kOk);
+    MPLobbyWindow* lobby = screen->lobbyWindow;
+    Send(lobby, MPLobbyWindow::kHost);
+    lobby->hostWindow->title->SetText("Harbour");
+    lobby->hostWindow->required->SetState(2);
+    Send(lobby, MPLobbyWindow::kOk);
+    ASSERT_EQ(screen->ShownWindow(), MultiplayerScreen::kGameRoomWindow);
+    MPGameRoomWindow* room = screen->gameRoom;
+
+    // Its OK and its Escape both lead back to the room, never into a mission.
+    for (int32_t leave : {int32_t(TextBriefScreen::kOk), int32_t(TextBriefScreen::kCancel)}) {
+        Send(room, MPGameRoomWindow::kBrief);
+        ASSERT_EQ(CurrentScreen(), kScreenTextBrief) << leave;
+        EXPECT_EQ(room->SubScreen(), 5);
+        Send(GetScreen(kScreenTextBrief), leave);
+        EXPECT_EQ(CurrentScreen(), kScreenMultiplayer) << leave;
+        EXPECT_EQ(room->SubScreen(), 1) << leave;
+        EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kGameRoomWindow) << leave;
+    }
+
+    // A session turn while the brief is up closes it and then runs once the room is back.
+    Send(room, MPGameRoomWindow::kBrief);
+    ASSERT_EQ(CurrentScreen(), kScreenTextBrief);
+    ASSERT_TRUE(room->timers.Start(MPGameRoomWindow::kScenarioTimer, 100, {1, 2, 3}));
+    Advance(100);
+    EXPECT_EQ(CurrentScreen(), kScreenMultiplayer);
+    EXPECT_TRUE(room->timers.Running(MPGameRoomWindow::kScenarioTimer)) << "it waits one period for the room";
+    Advance(100);
+    EXPECT_FALSE(room->timers.Running(MPGameRoomWindow::kScenarioTimer));
+
+    DestroyScreen(kScreenTextBrief);
+    DestroyScreen(kScreenMultiplayer);
+    screen = nullptr;
+    g_tableScreen = nullptr;
+    ClearScreenTable();
+    SetScreenRoot(nullptr);
+    SetScreenFactory(nullptr);
 }
 
 TEST_F(MultiplayerScreenTest, TheHostPicksOnlyAnotherPlayersRowAndDropsThatPlayer)
