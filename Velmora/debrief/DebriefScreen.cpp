@@ -12,6 +12,7 @@
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/debrief/ReplayScreen.h"
 #include "Velmora/goals/ScoreManager.h"
+#include "Velmora/multiplayer/MPSession.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "dibutils/GxServices.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -219,6 +220,18 @@ void DebriefScreen::loadMemObjects()
     status->loadMemObjects();
     status->Show();
     InvalidateTree();
+    if (MPSession* current = GetSession()) {
+        if (!session)
+            session = std::make_unique<DebriefSessionLink>(this);
+        if (!session->Open())
+            session->Open(*current);
+    }
+}
+
+void DebriefScreen::WMTimer(TimerEvent* event, uintptr_t userData)
+{
+    if (!session || !session->OnTimer(userData))
+        BaseWindow::WMTimer(event, userData);
 }
 
 void DebriefScreen::unloadMemObjects() { BaseWindow::unloadMemObjects(); }
@@ -256,7 +269,12 @@ int32_t DebriefScreen::handleCommand(int32_t id, intptr_t value)
     case kOkButton:
         if (status)
             status->RecordMissionResult();
-        ShowScreen(kScreenMainMenu, true);
+        if (session && session->Open()) {
+            session->BackToRoom();
+            ShowScreen(kScreenMultiplayer, true);
+        } else {
+            ShowScreen(kScreenMainMenu, true);
+        }
         DestroyScreen(kScreenGameContainer);
         // Destroyed once this handler has returned.
         if (platform::AppWindow* window = Shell().mainWindow)

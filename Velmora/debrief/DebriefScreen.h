@@ -1,12 +1,14 @@
 // Screen 7, the debrief: the mission's result as scrolling mark-up with links to each goal's
 // message (the status pane), the mission's replay (the replay pane), and OK, which
-// records the result and returns to the main menu.
+// records the result and returns to the main menu, or in a session to the game room.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Pravel/BaseWindow.h"
+#include "Velmora/debrief/DebriefSession.h"
 
 class RadioGroup;
 class ScoreManager;
@@ -54,8 +56,11 @@ public:
     int32_t WMChar(int32_t code, int32_t kind) override;
     int32_t WMKeyDown(int32_t virtualKey, intptr_t keyData) override;
     int32_t handleCommand(int32_t id, intptr_t value) override;
+    void WMTimer(TimerEvent* event, uintptr_t userData) override;
 
     bool mode = false;
+    // The session's share while one exists.
+    std::unique_ptr<DebriefSessionLink> session;
     RadioGroup* buttons = nullptr;
     DebriefStatusPane* status = nullptr;
     BaseWindow* replay = nullptr;
