@@ -221,8 +221,11 @@ void MPGameRoomWindow::UpdateButtons()
     view.scenarioLoaded = SessionScenarioLoaded();
     view.chosenHullId = ChosenSessionHull();
     GameRoomButtons b = UpdateGameRoomButtons(view);
-    // The room opens no mission selection or options of a session yet: their buttons stay off.
-    b.mission = b.options = false;
+    // The room opens no options of a session yet, and a client's choice of boat on the
+    // selection is not there yet either: their buttons stay off.
+    b.options = false;
+    if (!view.hosting)
+        b.mission = false;
     const std::pair<int32_t, bool> states[] = {{kMission, b.mission}, {kOptions, b.options}, {kPlay, b.play},
                                                {kReady, b.ready},     {kBrief, b.brief},     {kLoadout, b.loadout}};
     for (const auto& [buttonId, enabled] : states)
@@ -423,6 +426,12 @@ int32_t MPGameRoomWindow::handleCommand(int32_t command, intptr_t value)
             ShowScreen(kScreenTextBrief, true);
         return 1;
     case kMission:
+        // The host chooses the mission on the selection screen.
+        if (session && session->LocalIsHost()) {
+            m_subScreen = 2;
+            ShowScreen(kScreenMissionSelect, true);
+        }
+        return 1;
     case kOptions:
     case kLoadout: return 1;
     default:

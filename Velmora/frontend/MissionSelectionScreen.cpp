@@ -19,6 +19,7 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/frontend/Campaign.h"
 #include "Velmora/frontend/FrontEndScreens.h"
+#include "Velmora/frontend/MPMission.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/SavedGame.h"
 #include "Velmora/frontend/SharedSkin.h"
@@ -56,6 +57,9 @@ const char* SelectionText(int32_t id)
 
 int32_t SelectionMode()
 {
+    // A session plays the multiplayer single missions, whatever the record was left at.
+    if (GetSession())
+        return kGameModeSingle;
     PlayerLog* log = GetPlayerLog();
     return log ? log->gameMode : kGameModeSingle;
 }
@@ -373,7 +377,8 @@ void MissionSelectionScreen::RefreshForMode()
         if (!modeButtons[i])
             continue;
         modeButtons[i]->SetState(i == pressed ? 1 : 2);
-        if (IsCampaignMode(mode))
+        // A session has no training and no saved games: only the single button stays.
+        if (IsCampaignMode(mode) || (GetSession() && i > 0))
             modeButtons[i]->Conceal();
         else
             modeButtons[i]->Reveal();
@@ -394,10 +399,17 @@ void MissionSelectionScreen::RefreshForMode()
         else if (mode == 3 || mode == 4 || mode == 7)
             for (const char* p : {"mts", "mss", "mus"})
                 scenarioFiles.List(p);
-        else
+        else if (const MPSession* session = GetSession()) {
+            // Missions with a boat for every player, the most boats first.
+            scenarioFiles.players = static_cast<int32_t>(session->Players().size());
+            for (const char* p : {"mu", ".mup", "mp"})
+                scenarioFiles.List(p);
+        } else
             for (const char* p : {"mu", ".mup", "ms"})
                 scenarioFiles.List(p);
-        if (mode < 3 || mode == 6)
+        if (GetSession())
+            scenarioFiles.SortByValue(0);
+        else if (mode < 3 || mode == 6)
             scenarioFiles.SortByName(0);
     }
     ScaleToScreen(&sx, &sy, nullptr);
@@ -441,7 +453,14 @@ int32_t MissionSelectionScreen::FillScenarioList(int32_t start)
             if (e.difficulty > 0)
                 std::snprintf(star, sizeof star, "star%d%c.bmp", e.difficulty, e.rating);
             const int32_t indent = e.difficulty > 0 ? (4 - e.difficulty) * 8 : (4 - e.difficulty) * 8 + 2;
-            list->AddItem(e.title.c_str(), star[0] ? star : nullptr, 0, indent, 0, 0, 0, 1, star[0] ? 1 : 0);
+            std::string text = e.title;
+            if (GetSession()) {
+                // One boat is a mission for one player: not listed in a session.
+                if (e.value <= 1)
+                    continue;
+                text = std::to_string(e.value) + " - " + e.title;
+            }
+            list->AddItem(text.c_str(), star[0] ? star : nullptr, 0, indent, 0, 0, 0, 1, star[0] ? 1 : 0);
         } else {
             list->AddItem(e.title.c_str());
         }
@@ -724,6 +743,16 @@ void MissionSelectionScreen::Ok()
     // The boat goes to sea as the class the player settled on.
     if (player)
         player->entityRecord = DrivableRecord(drivables->GetItemData(chosen));
+    if (GetSession()) {
+        // The host's choice goes to the players and this machine claims the boat chosen; the
+        // mission starts from the game room.
+        const std::string fileName = g_selected->fileName;
+        const int32_t hullId = player ? player->hullId : 0;
+        if (ChooseSessionScenario(fileName, g_selected->seed))
+            ClaimSessionHull(hullId);
+        ShowScreen(kScreenMultiplayer, true);
+        return;
+    }
     if (log) {
         log->SetScenario(g_selected->fileName, g_selected->seed);
         log->chosenEntity = player ? player->hullId : -1;
@@ -765,6 +794,11 @@ int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
     case kClasses: ChooseClass(); return 1;
     case kOk: Ok(); return 1;
     case kCancel:
+        // The session's scenario stays for the room.
+        if (GetSession()) {
+            ShowScreen(kScreenMultiplayer, true);
+            return 1;
+        }
         if (IsCampaignMode(SelectionMode()))
             if (PlayerLog* log = GetPlayerLog())
                 log->ClearMissionResults();

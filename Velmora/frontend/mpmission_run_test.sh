@@ -5,7 +5,7 @@
 # CASE: mission (the host Alda chooses Duel and claims hull 1, the client Brisk claims hull 2 and
 # is ready; both chat, the host starts, both play Duel with the same platforms where the host's
 # engine puts them; the host quits at 40 s and the client is told and quits on its own);
-# leave (the client chats to all through the task bar's dialog and leaves by the mission's end
+# select (the host chooses the mission on the selection screen opened from the room); leave (the client chats to all through the task bar's dialog and leaves by the mission's end
 # command; the host is told); missing (the client's install lacks Duel: box 1555 after the host's
 # choice, and no mission).
 set -u
@@ -60,8 +60,17 @@ make_install host
 make_install client
 [ "$case" = missing ] && rm -f client/scenario/Duel.mp
 
+if [ "$case" = select ]; then
+  # The host opens the mission selection from the room, where the missions for two list first,
+  # and keeps the first with OK.
+  click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+  { click 26000 80 130; click 29000 700 570; } >host/events.txt
+  run_game host -host -name Alda --events events.txt --mp-do "wait-players 2" --mp-do wait-ready --mp-do play \
+    --mp-do "at 10" --mp-do quit
+else
 run_game host -host -name Alda --mp-do "scenario Duel.mp" --mp-do "claim 1" --mp-do "wait-players 2" --mp-do wait-ready \
   --mp-do "chat hello" --mp-do play --mp-do "at 20" --mp-do "chat under way" --mp-do "at 40" --mp-do quit
+fi
 host_pid=$!
 await_host || fail "the host never answered a query on port $port"
 
@@ -118,6 +127,21 @@ leave)
   grep -qE '^mp [0-9]+ do leave$' client.txt || fail "the client never left"
   awk '/^mp [0-9]+ chat 2 "from below"$/ { said = 1 } said && /^mp [0-9]+ box 1659$/ { told = 1 } END { exit !told }' host.txt ||
     fail "the host was never told that the client left"
+  ;;
+select)
+  run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do wait-lost --mp-do quit
+  client_pid=$!
+  wait "$host_pid" || fail "the host's status $?"
+  host_pid=
+  wait "$client_pid" || fail "the client's status $?"
+  client_pid=
+  # The selection's OK chose Duel for both and claimed its first boat for the host.
+  for game in host client; do
+    for want in 'player 1 0 5 0 65636 "Alda"' 'player 2 1 4 0 131173 "Brisk"' 'mission Duel.mp'; do
+      grep -qE "^mp [0-9]+ $want\$" $game.txt || fail "the $game's report lacks: $want"
+    done
+  done
+  [ -f host/D/screen08.bmp ] || fail "the host never showed the mission selection"
   ;;
 missing)
   run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do "chat hi" --mp-do wait-lost --mp-do quit
