@@ -84,6 +84,20 @@ protected:
         return false;
     }
 
+    // Hosts "Harbour" from the main window on and answers its game room (null when not there).
+    MPGameRoomWindow* HostARoom()
+    {
+        if (!InitMultiplayer())
+            return nullptr;
+        Send(screen->mainWindow, MPMainWindow::kOk);
+        Send(screen->connectWindow, MPConnectListWindow::kOk);
+        MPLobbyWindow* lobby = screen->lobbyWindow;
+        Send(lobby, MPLobbyWindow::kHost);
+        lobby->hostWindow->title->SetText("Harbour");
+        Send(lobby, MPLobbyWindow::kOk);
+        return screen->ShownWindow() == MultiplayerScreen::kGameRoomWindow ? screen->gameRoom : nullptr;
+    }
+
     MultiplayerScreen* screen = nullptr;
     std::vector<int32_t> boxes;
 };
@@ -291,16 +305,8 @@ TEST_F(MultiplayerScreenTest, TheRoomsBriefGoesBackToTheRoomAndASessionTurnClose
     SetScreenFactory(BriefingScreens);
     SetScreenRoot(root);
     ShowScreen(kScreenMultiplayer, false);
-    ASSERT_TRUE(InitMultiplayer());
-    Send(screen->mainWindow, MPMainWindow::kOk);
-    Send(screen->connectWindow, MPConnectListWindow::kOk);
-    MPLobbyWindow* lobby = screen->lobbyWindow;
-    Send(lobby, MPLobbyWindow::kHost);
-    lobby->hostWindow->title->SetText("Harbour");
-    lobby->hostWindow->required->SetState(2);
-    Send(lobby, MPLobbyWindow::kOk);
-    ASSERT_EQ(screen->ShownWindow(), MultiplayerScreen::kGameRoomWindow);
-    MPGameRoomWindow* room = screen->gameRoom;
+    MPGameRoomWindow* room = HostARoom();
+    ASSERT_NE(room, nullptr);
 
     // Its OK and its Escape both lead back to the room, never into a mission.
     for (int32_t leave : {int32_t(TextBriefScreen::kOk), int32_t(TextBriefScreen::kCancel)}) {
@@ -334,15 +340,8 @@ TEST_F(MultiplayerScreenTest, TheRoomsBriefGoesBackToTheRoomAndASessionTurnClose
 
 TEST_F(MultiplayerScreenTest, TheHostPicksOnlyAnotherPlayersRowAndDropsThatPlayer)
 {
-    ASSERT_TRUE(InitMultiplayer());
-    Send(screen->mainWindow, MPMainWindow::kOk);
-    Send(screen->connectWindow, MPConnectListWindow::kOk);
-    MPLobbyWindow* lobby = screen->lobbyWindow;
-    Send(lobby, MPLobbyWindow::kHost);
-    lobby->hostWindow->title->SetText("Harbour");
-    Send(lobby, MPLobbyWindow::kOk);
-    ASSERT_EQ(screen->ShownWindow(), MultiplayerScreen::kGameRoomWindow);
-    MPGameRoomWindow* room = screen->gameRoom;
+    MPGameRoomWindow* room = HostARoom();
+    ASSERT_NE(room, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return room->players->GetItemCount() == 1; }));
 
     // The other game: a bare client on the loopback address.

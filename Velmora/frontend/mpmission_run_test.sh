@@ -50,6 +50,16 @@ await_host() {
   return 1
 }
 
+# Waits for the two games in that order (host or client), each to end with status 0.
+await_games() {
+  local game pid
+  for game in "$@"; do
+    pid=$([ "$game" = host ] && echo "$host_pid" || echo "$client_pid")
+    wait "$pid" || fail "the $game's status $?"
+    [ "$game" = host ] && host_pid= || client_pid=
+  done
+}
+
 # Distinct colours of a 24-bit screenshot.
 colours() { tail -c +55 "$1" | od -An -tx1 -v -w3 | sort -u | wc -l; }
 
@@ -116,10 +126,7 @@ leave)
   run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do wait-mission --mp-do "at 10" \
     --mp-do "chat from below" --mp-do "at 15" --mp-do leave --mp-do quit
   client_pid=$!
-  wait "$client_pid" || fail "the client's status $?"
-  client_pid=
-  wait "$host_pid" || fail "the host's status $?"
-  host_pid=
+  await_games client host
   # Each line comes back to its sender through the session; the host is told of the leaving.
   for game in host client; do
     grep -qE '^mp [0-9]+ chat 2 "from below"$' $game.txt || fail "the $game never showed the client's line"
@@ -131,10 +138,7 @@ leave)
 select)
   run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do wait-lost --mp-do quit
   client_pid=$!
-  wait "$host_pid" || fail "the host's status $?"
-  host_pid=
-  wait "$client_pid" || fail "the client's status $?"
-  client_pid=
+  await_games host client
   # The selection's OK chose Duel for both and claimed its first boat for the host.
   for game in host client; do
     for want in 'player 1 0 5 0 65636 "Alda"' 'player 2 1 4 0 131173 "Brisk"' 'mission Duel.mp'; do
