@@ -293,10 +293,25 @@ BaseWindow* BriefingScreens(int32_t number, BaseWindow* parent, int32_t width, i
         return g_tableScreen;
     if (number == kScreenTextBrief)
         return new TextBriefScreen(parent, width, height);
+    // The mission selection's stand-in: Escape goes back to the room, as the selection's does.
+    struct Selection : BaseWindow {
+        Selection(BaseWindow* p, int32_t w, int32_t h) : BaseWindow(p, "MissionSelection", 0, 0, w, h, kScreenMissionSelect) {}
+        int32_t WMChar(int32_t code, int32_t) override
+        {
+            if (code != 27)
+                return 0;
+            ++escapes;
+            ShowScreen(kScreenMultiplayer, true);
+            return 1;
+        }
+        int32_t escapes = 0;
+    };
+    if (number == kScreenMissionSelect)
+        return new Selection(parent, width, height);
     return nullptr;
 }
 
-TEST_F(MultiplayerScreenTest, TheRoomsBriefGoesBackToTheRoomAndASessionTurnClosesItFirst)
+TEST_F(MultiplayerScreenTest, TheRoomsBriefGoesBackToTheRoomAndASessionTurnClosesTheBriefOrTheSelectionFirst)
 {
     // The multiplayer screen as the game shows it: the root's pop-up, from the screen table.
     root->RemoveChild(screen);
@@ -307,6 +322,8 @@ TEST_F(MultiplayerScreenTest, TheRoomsBriefGoesBackToTheRoomAndASessionTurnClose
     ShowScreen(kScreenMultiplayer, false);
     MPGameRoomWindow* room = HostARoom();
     ASSERT_NE(room, nullptr);
+    // The host's own player, once the network has reported it.
+    ASSERT_TRUE(PumpUntil([&] { return GetSession() && GetSession()->LocalIsHost(); }));
 
     // Its OK and its Escape both lead back to the room, never into a mission.
     for (int32_t leave : {int32_t(TextBriefScreen::kOk), int32_t(TextBriefScreen::kCancel)}) {
@@ -319,16 +336,24 @@ TEST_F(MultiplayerScreenTest, TheRoomsBriefGoesBackToTheRoomAndASessionTurnClose
         EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kGameRoomWindow) << leave;
     }
 
-    // A session turn while the brief is up closes it and then runs once the room is back.
-    Send(room, MPGameRoomWindow::kBrief);
-    ASSERT_EQ(CurrentScreen(), kScreenTextBrief);
-    ASSERT_TRUE(room->timers.Start(MPGameRoomWindow::kScenarioTimer, 100, {1, 2, 3}));
-    Advance(100);
-    EXPECT_EQ(CurrentScreen(), kScreenMultiplayer);
-    EXPECT_TRUE(room->timers.Running(MPGameRoomWindow::kScenarioTimer)) << "it waits one period for the room";
-    Advance(100);
-    EXPECT_FALSE(room->timers.Running(MPGameRoomWindow::kScenarioTimer));
+    // A session turn (the host's choice of mission) while the brief or the host's mission
+    // selection is up closes that screen and then runs once the room is back.
+    const struct {
+        int32_t button, screen, state;
+    } opened[] = {{MPGameRoomWindow::kBrief, kScreenTextBrief, 5}, {MPGameRoomWindow::kMission, kScreenMissionSelect, 2}};
+    for (const auto& o : opened) {
+        Send(room, o.button);
+        ASSERT_EQ(CurrentScreen(), o.screen);
+        EXPECT_EQ(room->SubScreen(), o.state);
+        ASSERT_TRUE(room->timers.Start(MPGameRoomWindow::kScenarioTimer, 100, {1, 2, 3}));
+        Advance(100);
+        EXPECT_EQ(CurrentScreen(), kScreenMultiplayer) << o.screen;
+        EXPECT_TRUE(room->timers.Running(MPGameRoomWindow::kScenarioTimer)) << "it waits one period for the room";
+        Advance(100);
+        EXPECT_FALSE(room->timers.Running(MPGameRoomWindow::kScenarioTimer)) << o.screen;
+    }
 
+    DestroyScreen(kScreenMissionSelect);
     DestroyScreen(kScreenTextBrief);
     DestroyScreen(kScreenMultiplayer);
     screen = nullptr;
