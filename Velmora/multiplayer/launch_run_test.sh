@@ -79,7 +79,13 @@ chat)
   # players, both lines and the action.
   run_game -host -name Alda --port $port --frames 1500 --mp-report --mp-do "wait-players 2" --mp-do "chat hello"
   await_host || fail "the game never answered a query on port $port"
-  # The game enters its room some frames after the join: the answer waits for it.
+  # A busy machine loads the game for seconds after it hosts: the other player joins once the
+  # room is up, as a line said before it would find no room to show it.
+  for i in $(seq 60); do
+    grep -qE '^mp [0-9]+ window 1244$' game.txt && break
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.5
+  done
   printf 'wait-players 2\nsleep 2000\nchat hi\nwait-lost\nquit\n' >script.txt
   "$bin/mppeer" --join 127.0.0.1 --name Brisk --port $port --seconds 40 --script script.txt >peer.txt 2>/dev/null ||
     fail "mppeer status $?"
