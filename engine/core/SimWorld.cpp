@@ -123,12 +123,10 @@ int32_t SimWorld::AllocatePlatformId()
 void SimWorld::FilePlatform(SimPlatform& p)
 {
     platformsById[p.engineId] = &p;
-    if (!m_platformSlots) {
-        m_platformSlots.reset(static_cast<SimPlatform**>(std::calloc(0x10000, sizeof(SimPlatform*))));
-        if (!m_platformSlots)
-            throw std::bad_alloc();
-    }
-    m_platformSlots[p.engineId] = &p;
+    std::unique_ptr<SimPlatform*[]>& page = m_platformSlots[p.engineId >> kSlotPageBits];
+    if (!page)
+        page = std::make_unique<SimPlatform*[]>(size_t{1} << kSlotPageBits);
+    page[p.engineId & ((1u << kSlotPageBits) - 1)] = &p;
 }
 
 void SimWorld::UnfilePlatform(SimPlatform& p)
@@ -136,15 +134,18 @@ void SimWorld::UnfilePlatform(SimPlatform& p)
     auto it = platformsById.find(p.engineId);
     if (it != platformsById.end() && it->second == &p) {
         platformsById.erase(it);
-        m_platformSlots[p.engineId] = nullptr;
+        m_platformSlots[p.engineId >> kSlotPageBits][p.engineId & ((1u << kSlotPageBits) - 1)] = nullptr;
     }
 }
 
 SimPlatform* SimWorld::FindPlatform(int32_t id) const
 {
-    if (id < 0 || id > 0xFFFF || !m_platformSlots)
+    if (id < 0 || id > 0xFFFF)
         return nullptr;
-    SimPlatform* p = m_platformSlots[static_cast<size_t>(id)];
+    SimPlatform* const* page = m_platformSlots[static_cast<size_t>(id) >> kSlotPageBits].get();
+    if (!page)
+        return nullptr;
+    SimPlatform* p = page[static_cast<size_t>(id) & ((1u << kSlotPageBits) - 1)];
     if (!p || ((p->flags & SimPlatform::kRemoved) && !engine.Restoring()))
         return nullptr;
     return p;

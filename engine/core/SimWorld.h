@@ -180,12 +180,10 @@ public:
     static bool Registered(int32_t category);
 
 private:
-    // By engine id, filed with platformsById. Zeroed pages from calloc: a world (each restore
-    // builds one) touches only the slots it files, not all 65,536 of them.
-    struct FreeSlots {
-        void operator()(SimPlatform** slots) const { std::free(slots); }
-    };
-    std::unique_ptr<SimPlatform*[], FreeSlots> m_platformSlots;
+    // By engine id, filed with platformsById: pages of 256 ids made as ids are filed, so a
+    // world (each restore builds one) clears only the pages it uses, not all 65,536 slots.
+    static constexpr int kSlotPageBits = 8;
+    std::unique_ptr<SimPlatform*[]> m_platformSlots[0x10000 >> kSlotPageBits];
     uint16_t m_nextTransientId = 1000;
     std::unique_ptr<DoctrineInterpreter> m_doctrine;
     template <typename Record>
