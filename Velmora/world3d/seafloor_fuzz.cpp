@@ -44,10 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         a.type = static_cast<int32_t>(static_cast<int64_t>(in.Word()) * (in.Byte() % 4 == 0 ? 100000 : 1));
         a.fails = in.Byte() % 7 == 0;
     }
-    // Each point of the world picks an answer by a hash of its position.
+    // Each point of the world picks an answer by a hash of its whole metres (the floor asks
+    // several times per vertex: a truncation, not fmod, keeps the answer cheap).
     auto pick = [&answers](double x, double y) -> const FuzzAnswer& {
-        const uint64_t h = static_cast<uint64_t>(std::llround(std::fmod(std::fabs(x) * 7 + std::fabs(y) * 13, 1e9)));
-        return answers[h % answers.size()];
+        const double v = std::fabs(x) * 7 + std::fabs(y) * 13;
+        const uint64_t h = v < 1e18 ? static_cast<uint64_t>(v) : 0;
+        return answers[(h ^ h >> 17) % answers.size()];
     };
     RecordingRenderer renderer;
     Environment environment;
@@ -73,13 +75,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     floor.SetLodDistance(in.Byte() * 200.0);
     floor.SetWaterAnimation(in.Byte() % 12);
     floor.SetDetailMode(in.Byte() % 3);
+    double x = in.Word() * 64.0, y = in.Word() * 64.0, z = in.Word() / 8.0;
     for (int step = 0; step < 4; ++step) {
-        const double x = in.Word() * 64.0, y = in.Word() * 64.0, z = in.Word() / 8.0;
+        // After the first pose the camera mostly moves on by up to a tile, as a camera does, so
+        // the floor rebuilds the rows it leaves; one step in eight jumps anywhere (every tile).
+        if (step > 0) {
+            if (in.Byte() % 8 == 7) {
+                x = in.Word() * 64.0, y = in.Word() * 64.0, z = in.Word() / 8.0;
+            } else {
+                x += static_cast<int8_t>(in.Byte()) * 32.0;
+                y += static_cast<int8_t>(in.Byte()) * 32.0;
+                z += static_cast<int8_t>(in.Byte()) / 4.0;
+            }
+        }
         floor.Update({x, y, z, in.Word() / 100.0, 0, 0, std::trunc(x / 2000) * 2000, std::trunc(y / 2000) * 2000}, step);
         floor.Draw(1);
         floor.Draw(2);
         floor.DrawUnderwaterEffects(0.1);
         floor.DrawIceSpikes();
+        // What the renderer recorded is not looked at: its lists start each step empty, so they
+        // do not grow with every pose.
+        renderer.stageZero.clear();
+        renderer.log.clear();
         for (int32_t i = 0; i < SeaFloor::kTiles; ++i)
             for (int32_t j = 0; j < SeaFloor::kTiles; ++j)
                 for (const FloorMesh& m : floor.TileAt(i, j)->meshes)
