@@ -1744,15 +1744,18 @@ bool RestoreWorldBody(RestoreContext& c)
     }
     if (!in.Tag(tag) || !in.Count(count, kMaxPlatforms, "platforms in the world"))
         return false;
-    std::vector<SimPlatform*> listed;
+    // The list starts empty: a platform is in it once its id is marked (a search of the list
+    // for each one made the reading quadratic in the platforms).
+    std::vector<bool> listed(0x10000);
     for (int32_t i = 0; i < count; ++i) {
         uint16_t id;
         PlatformSpatialItem* item = nullptr;
         if (!in.U16(id))
             return false;
         SimPlatform* p = FindById(w, id);
-        if (!p || w.platforms.Contains(p))
+        if (!p || listed[id])
             return in.Fail("a platform in the world that does not exist");
+        listed[id] = true;
         w.platforms.Append(p);
         item = &p->spatialItem;
         if (!in.U32(item->savedKey) || !in.I32(item->savedCell[0]) || !in.I32(item->savedCell[1]) ||
