@@ -74,6 +74,7 @@ EventTree::~EventTree()
 {
     DeleteAll();
     ::operator delete(m_heap, std::align_val_t{64});
+    ::operator delete(m_runBuffer, std::align_val_t{64});
 }
 
 void EventTree::Reserve(size_t entries)
@@ -150,27 +151,33 @@ bool EventTree::Push(ScheduledEvent& e)
 
 void EventTree::MakeRun()
 {
-    m_run.assign(m_heap + kRoot, m_heap + kRoot + m_count);
-    std::sort(m_run.begin(), m_run.end());
+    // The heap's buffer becomes the run and the drained run's buffer (if any) the new heap.
+    std::sort(m_heap + kRoot, m_heap + kRoot + m_count);
+    std::swap(m_heap, m_runBuffer);
+    std::swap(m_capacity, m_runCapacity);
+    m_runSize = m_count;
     m_runNext = 0;
     m_count = 0;
+    if (!m_heap)
+        Reserve(64);
 }
 
 void EventTree::PopTop()
 {
     if (RunLeft() == 0 && m_count >= kRunFrom)
         MakeRun();
-    if (RunLeft() && (m_count == 0 || m_run[m_runNext] < m_heap[kRoot])) {
+    if (RunLeft() && (m_count == 0 || Run()[m_runNext] < m_heap[kRoot])) {
+        const Entry* run = Run();
         // The handle is free again only now that no entry names it.
-        m_freeHandles.push_back(HandleOf(m_run[m_runNext]));
+        m_freeHandles.push_back(HandleOf(run[m_runNext]));
         ++m_runNext;
         // The run tells which events come next: fetch their slots, then the events, ahead.
-        if (m_runNext + kRunSlotsAhead < m_run.size())
-            __builtin_prefetch(&m_events[HandleOf(m_run[m_runNext + kRunSlotsAhead])]);
-        if (m_runNext + kRunEventsAhead < m_run.size())
-            __builtin_prefetch(m_events[HandleOf(m_run[m_runNext + kRunEventsAhead])]);
+        if (m_runNext + kRunSlotsAhead < m_runSize)
+            __builtin_prefetch(&m_events[HandleOf(run[m_runNext + kRunSlotsAhead])]);
+        if (m_runNext + kRunEventsAhead < m_runSize)
+            __builtin_prefetch(m_events[HandleOf(run[m_runNext + kRunEventsAhead])]);
         if (RunLeft() == 0) {
-            m_run.clear();
+            m_runSize = 0;
             m_runNext = 0;
         }
         return;
@@ -239,10 +246,12 @@ void EventTree::Compact()
         else
             m_freeHandles.push_back(HandleOf(entry));
     }
-    m_run.clear();
+    m_runSize = 0;
     m_runNext = 0;
     m_count = 0;
     m_stale = 0;
+    // The run's entries join the heap: it must hold them all (a run's heap may be small).
+    Reserve(live.size());
     for (const Entry entry : live) {
         ++m_count;
         SiftUp(kRoot + m_count - 1, entry);
@@ -252,7 +261,7 @@ void EventTree::Compact()
 std::vector<EventTree::Entry> EventTree::Entries() const
 {
     std::vector<Entry> entries(m_heap + kRoot, m_heap + kRoot + m_count);
-    entries.insert(entries.end(), m_run.begin() + static_cast<std::ptrdiff_t>(m_runNext), m_run.end());
+    entries.insert(entries.end(), Run() + m_runNext, Run() + m_runSize);
     return entries;
 }
 
@@ -313,7 +322,7 @@ bool EventTree::Consistent() const
     for (size_t i = kRoot + 1; i < kRoot + m_count; ++i)
         if (m_heap[i] < m_heap[ParentOf(i)])
             return false;
-    if (!std::is_sorted(m_run.begin() + static_cast<std::ptrdiff_t>(m_runNext), m_run.end()))
+    if (!std::is_sorted(Run() + m_runNext, Run() + m_runSize))
         return false;
     const bool liveTop = Empty() || Live(HandleOf(Top()));
     return liveTop && stale == m_stale && m_count + RunLeft() + m_freeHandles.size() == m_events.size();

@@ -100,13 +100,13 @@ private:
     // A heap this large when the sorted run is used up becomes the next run: sorting once beats
     // sifting every entry down a heap that no longer fits the cache.
     static constexpr size_t kRunFrom = size_t(1) << 16;
-    size_t RunLeft() const { return m_run.size() - m_runNext; }
+    size_t RunLeft() const { return m_runSize - m_runNext; }
     // The earliest entry: the heap's top or the run's head (the queue is not empty).
     Entry Top() const
     {
         if (RunLeft() == 0)
             return m_heap[kRoot];
-        const Entry head = m_run[m_runNext];
+        const Entry head = Run()[m_runNext];
         return m_count == 0 || head < m_heap[kRoot] ? head : m_heap[kRoot];
     }
 
@@ -127,8 +127,13 @@ private:
     size_t m_capacity = 0;
     size_t m_count = 0;                    // entries in the heap, live or stale
     size_t m_stale = 0;                    // entries whose event left, in the heap or the run
-    std::vector<Entry> m_run;              // sorted entries taken from the front, at m_runNext
+    // The sorted run: a former heap buffer, sorted where it lay (no copy), its entries taken from
+    // the front at m_runNext. Drained, it stays for the heap to take at the next run.
+    Entry* m_runBuffer = nullptr;          // kRoot + m_runCapacity entries, 64-byte aligned
+    size_t m_runCapacity = 0;
+    size_t m_runSize = 0;
     size_t m_runNext = 0;
+    Entry* Run() const { return m_runBuffer + kRoot; }
     std::vector<ScheduledEvent*> m_events; // by handle: the queued event, or null once it left
     std::vector<uint32_t> m_freeHandles;
     uint64_t m_nextSequence = 0;

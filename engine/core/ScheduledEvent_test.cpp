@@ -408,6 +408,29 @@ TEST(ScheduledEvent, LargeQueueKeepsTheOrderThroughEveryKindOfChange)
     EXPECT_TRUE(tree.Empty());
 }
 
+// A large queue's sorted run, then new events in the heap beside it, then most of the run's
+// events leaving from the middle: the compaction puts every live entry back in one heap, which
+// must grow to hold them, and the order holds through it.
+TEST(ScheduledEvent, CompactionOfALargeRunWithNewEventsKeepsEveryEvent)
+{
+    EventTree tree;
+    std::vector<Marker*> run;
+    for (int i = 0; i < 70000; ++i)
+        run.push_back(new Marker(tree, 10.0 + i * 0.001, i));
+    EXPECT_EQ(PopEarliest(tree), 0); // the first pop sorts the run
+    std::vector<Marker*> later;
+    for (int i = 0; i < 1000; ++i)
+        later.push_back(new Marker(tree, 5.0 + i * 0.001, 100000 + i));
+    for (size_t i = 2; i < run.size(); ++i)
+        delete run[i];
+    ASSERT_TRUE(tree.Consistent());
+    EXPECT_EQ(tree.Size(), 1001u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(PopEarliest(tree), 100000 + i);
+    EXPECT_EQ(PopEarliest(tree), 1);
+    EXPECT_TRUE(tree.Empty());
+}
+
 TEST(PeriodicCheckEvent, TogglesEveryHalfHourUntilTheStormEnds)
 {
     EventTree tree;
