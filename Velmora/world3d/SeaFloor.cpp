@@ -36,11 +36,12 @@ int32_t FloorCell(double tiles)
 
 SeaFloor::SeaFloor(GxRenderer* renderer, Environment* environment, double farPlane)
     : m_renderer(renderer), m_environment(environment), m_textures(renderer), m_tileSize(farPlane / ((kTiles - 1) / 2)),
-      m_originX(-0.5 * kTiles * m_tileSize), m_originY(m_originX)
+      m_originX(-0.5 * kTiles * m_tileSize), m_originY(m_originX),
+      m_buildLists{FloorMesh(&m_pool), FloorMesh(&m_pool), FloorMesh(&m_pool), FloorMesh(&m_pool), FloorMesh(&m_pool)}
 {
     m_tiles.resize(static_cast<size_t>(kTiles) * kTiles);
     for (auto& t : m_tiles)
-        t = std::make_unique<FloorTile>();
+        t = std::make_unique<FloorTile>(&m_pool);
     auto at = [this](int32_t i, int32_t j) { return m_tiles[static_cast<size_t>((i + kTiles) % kTiles) * kTiles + (j + kTiles) % kTiles].get(); };
     for (int32_t i = 0; i < kTiles; ++i)
         for (int32_t j = 0; j < kTiles; ++j) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 #include "Velmora/graphics/GxRenderer.h"
@@ -14,15 +15,23 @@
 
 class UnderwaterEffects;
 
+// A tile's lists live in its floor's pool (see SeaFloor::m_pool).
 struct FloorMesh {
-    std::vector<GxVertex> vertices;
-    std::vector<uint16_t> indices;
+    FloorMesh() = default;
+    explicit FloorMesh(std::pmr::memory_resource* pool) : vertices(pool), indices(pool) {}
+    std::pmr::vector<GxVertex> vertices;
+    std::pmr::vector<uint16_t> indices;
     TerrainCode code;
     int32_t Triangles() const { return static_cast<int32_t>(indices.size() / 3); }
 };
 
 struct FloorTile {
     enum { kWater, kLand, kBeach, kFloor, kIce, kMeshes };
+    FloorTile() = default;
+    explicit FloorTile(std::pmr::memory_resource* pool)
+        : meshes{FloorMesh(pool), FloorMesh(pool), FloorMesh(pool), FloorMesh(pool), FloorMesh(pool)}
+    {
+    }
     int32_t side = 3;      // vertices per side: 3 far, 5 near
     int32_t builtSide = 3; // the value at the last rebuild pass
     std::array<FloorMesh, kMeshes> meshes;
@@ -106,6 +115,10 @@ private:
     GroundHeightQuery m_ground;
     double m_tileSize;
     double m_lodDistance = 10000;
+    // Every tile's mesh lists, by size class: a fresh floor builds 289 tiles of up to ten lists
+    // each, and the general allocator took longer over them than the building did. Before the
+    // tiles and the build lists, so it outlives them.
+    std::pmr::unsynchronized_pool_resource m_pool;
     std::vector<std::unique_ptr<FloorTile>> m_tiles;
     FloorTile* m_corner = nullptr;
     int32_t m_cellX = -999, m_cellY = -999;
