@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -30,8 +31,11 @@
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/ReplayFile.h"
 #include "Velmora/simclient/SaveFields.h"
+#include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "Velmora/simclient/TimeManager.h"
+#include "Velmora/simclient/TimedOrders.h"
+#include "Utils/RandomGenerator.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "simshared/EngineServices.h"
@@ -709,10 +713,138 @@ bool ReadMirrorMotions(MemorySaveStream& stream)
     return true;
 }
 
+// What the run goes on from that no owner's section holds: the mission's random generator, the
+// own ship's sensor units as they run, the timed orders and the messages held for the engine's
+// next step. A tag first, as saves written before it go on with the replay.
+constexpr int32_t kRunningTag = 0x4E4E5552;
+constexpr int32_t kMaxSavedUnits = 16 * 256;
+constexpr int32_t kMaxHeldMessages = 4096;
+// Held messages of these types carry an address of this process: such a save cannot be kept.
+constexpr uint8_t kAddressTypes[] = {kMsgDBAddresses, kMsgWorldAddress, kMsgWorldExtra, kMsgIni,
+                                     kMsgTimeManager, kMsgGameServices, kMsgSaveRestore};
+
+bool WriteRunningSection(SaveStreamInterface& stream)
+{
+    SaveOut o(stream);
+    o.I32(kRunningTag);
+    OwnShip* own = GetOwnShip();
+    RandomGenerator* random = own ? own->Generator() : nullptr;
+    o.U16(random ? 1 : 0);
+    if (random) {
+        uint8_t state[RandomGenerator::kStateBytes];
+        random->SaveState(state);
+        o.Bytes(state, sizeof state);
+    }
+    o.I32(own ? static_cast<int32_t>(own->Sensors().size()) : 0);
+    if (own)
+        for (const auto& u : own->Sensors()) {
+            MemorySaveStream unit;
+            if (!u->SaveRunning(unit))
+                return false;
+            o.I32(u->EntityId());
+            o.I16(u->MountIndex);
+            PutBlob(o, unit.Bytes());
+        }
+    o.Marker();
+    if (!o.ok || !WriteTimedOrders(stream))
+        return false;
+    const std::vector<std::vector<uint8_t>> held = HeldEngineMessages();
+    o.I32(static_cast<int32_t>(held.size()));
+    o.I32(CurrentOrderNumber());
+    for (const auto& m : held) {
+        if (m.size() < sizeof(EngineMsgHeader) ||
+            std::find(std::begin(kAddressTypes), std::end(kAddressTypes), m[2]) != std::end(kAddressTypes))
+            return false;
+        PutBlob(o, m);
+    }
+    o.Marker();
+    return o.ok;
+}
+
+struct RunningSection {
+    bool hasRandom = false;
+    uint8_t random[RandomGenerator::kStateBytes] = {};
+    std::vector<OwnShip::RunningSensor> units;
+    std::vector<TimedOrderRecord> orders;
+    std::vector<std::vector<uint8_t>> held;
+    int32_t orderNumber = 0;
+};
+
+// The section read and checked whole; nothing of the mission changes. A stream that does not
+// start with the tag is left where it was (a save written before the section).
+bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>& out, std::string* why)
+{
+    out.reset();
+    {
+        MemorySaveStream peek = stream;
+        SaveIn tag(peek);
+        if (tag.I32() != kRunningTag || !tag.ok)
+            return true;
+    }
+    SaveIn in(stream);
+    in.I32();
+    RunningSection r;
+    r.hasRandom = in.Flag();
+    if (r.hasRandom) {
+        in.Bytes(r.random, sizeof r.random);
+        RandomGenerator check;
+        if (in.ok && !check.RestoreState(r.random))
+            return Refuse(why, "the random generator's state is not one a generator reaches");
+    }
+    const int32_t units = in.Count(kMaxSavedUnits);
+    for (int32_t i = 0; i < units && in.ok; ++i) {
+        OwnShip::RunningSensor u;
+        u.platform = in.I32();
+        u.mount = in.I16();
+        std::optional<std::vector<uint8_t>> bytes = GetBlob(in);
+        if (!bytes)
+            return Refuse(why, "a sensor unit's state is cut short");
+        // Read once on a unit of no platform, so that a damaged one fails before any is taken.
+        SensorUnit scratch(nullptr, u.mount, true);
+        MemorySaveStream unit(bytes->data(), bytes->size());
+        if (!scratch.RestoreRunning(unit) || unit.Position() != bytes->size())
+            return Refuse(why, "a sensor unit's state does not read");
+        u.bytes = std::move(*bytes);
+        r.units.push_back(std::move(u));
+    }
+    if (!in.Marker())
+        return Refuse(why, "the sensor units are cut short or have no marker after them");
+    if (!ReadTimedOrders(stream, r.orders, why))
+        return false;
+    const int32_t held = in.Count(kMaxHeldMessages);
+    r.orderNumber = in.I32();
+    for (int32_t i = 0; i < held && in.ok; ++i) {
+        std::optional<std::vector<uint8_t>> m = GetBlob(in);
+        if (!m || m->size() < sizeof(EngineMsgHeader) || m->size() > 65536)
+            return Refuse(why, "a held message is cut short or of no slot's size");
+        r.held.push_back(std::move(*m));
+    }
+    if (!in.Marker() || r.orderNumber < 0)
+        return Refuse(why, "the held messages are cut short or have no marker after them");
+    out = std::move(r);
+    return true;
+}
+
+// The section in place of what the fresh start made: units found by platform and mount (one
+// the load does not have is left out), then the tree, the generator and the held messages.
+void ApplyRunningSection(const RunningSection& r)
+{
+    OwnShip* own = GetOwnShip();
+    if (own)
+        if (const int32_t left = own->RestoreRunningSensors(r.units))
+            DebugPrint("Resume: %d sensor units were not taken\n", left);
+    if (RandomGenerator* random = own ? own->Generator() : nullptr; random && r.hasRandom)
+        random->RestoreState(r.random);
+    if (const int32_t left = ApplyTimedOrders(r.orders))
+        DebugPrint("Resume: %d timed orders had no owner in the loaded mission\n", left);
+    if (!ReplaceHeldEngineMessages(r.held, r.orderNumber))
+        DebugPrint("Resume: the held messages were not taken\n");
+}
+
 // What a save writes after its header up to the stations: a marker, the state block with the id
 // counter and the clock now, a marker, the engine's world (into engine: the same stream for a
 // file, another for a hash), two markers, the own ship's section and the mission's sections.
-bool WriteSectionsBeforeStations(SaveStreamInterface& out, SaveStreamInterface& engine)
+bool WriteSectionsBeforeStations(SaveStreamInterface& out, SaveStreamInterface& engine, const std::function<void()>& atOwnShip = {})
 {
     SavedGameState state = g_menuMission->state;
     state.idCounter = GetUniqueIdCounter();
@@ -726,6 +858,8 @@ bool WriteSectionsBeforeStations(SaveStreamInterface& out, SaveStreamInterface& 
         return false;
     o.Marker();
     o.Marker();
+    if (atOwnShip)
+        atOwnShip();
     return o.ok && WriteOwnShipSection(out) && WriteMissionSections(out);
 }
 
@@ -754,11 +888,15 @@ bool ReadReplaySection(SaveStreamInterface& stream, std::string* why)
     return in.Marker() || Refuse(why, "the replay's section has no marker after it");
 }
 
-// Then the stations' blocks, the run's section, the mirrors' motions and the replay.
-bool WriteSectionsFromStations(SaveStreamInterface& out)
+// Then the stations' blocks, the run's section, the mirrors' motions, the running state and the
+// replay.
+bool WriteSectionsFromStations(SaveStreamInterface& out, const std::function<void()>& afterStations = {})
 {
-    return WriteStationSection(out, CurrentStationBlocks()) && WriteRunSection(out) && WriteMirrorMotions(out) &&
-           WriteReplaySection(out);
+    if (!WriteStationSection(out, CurrentStationBlocks()))
+        return false;
+    if (afterStations)
+        afterStations();
+    return WriteRunSection(out) && WriteMirrorMotions(out) && WriteRunningSection(out) && WriteReplaySection(out);
 }
 
 // A stream that counts what goes through it.
@@ -804,10 +942,17 @@ bool SaveRunningMission(const std::string& path, const std::string& description,
     const std::vector<uint8_t> header = WriteSavedGameHeader(headerFields);
     StagedSaveStream staged(writer);
     CountedStream stream(staged);
-    bool written = writer.Write(header.data(), header.size()) && WriteSectionsBeforeStations(stream, stream);
+    // Where the game's own sections stand, for a reader comparing saves around the engine's world
+    // and the stations' blocks.
+    bool written = writer.Write(header.data(), header.size()) &&
+                   WriteSectionsBeforeStations(stream, stream, [&] {
+                       DebugPrint("Save: the own ship's section from byte %zu\n", header.size() + stream.written);
+                   });
     if (written)
         DebugPrint("Save: the stations' blocks from byte %zu\n", header.size() + stream.written);
-    written = written && WriteSectionsFromStations(stream);
+    written = written && WriteSectionsFromStations(stream, [&] {
+                  DebugPrint("Save: the stations' blocks end at byte %zu\n", header.size() + stream.written);
+              });
     // Finish names the write that failed (a full disk); a section that failed has no reason of
     // the disk's.
     if (!written && writer.Finish(&error))
@@ -909,6 +1054,10 @@ bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
         *at = kSavedEngineOffset;
     // The clock stands while the engine reads, so that no game time passes in the fresh world.
     tm->Pause(true, true);
+    // What the fresh start holds for the engine (its start, its sensors) goes to the fresh world
+    // the save replaces, so that none of it reaches the saved world afterwards.
+    if (EngineMessagesHeld() && TakeEngineStep(GameClockTime(), true))
+        PumpEngineMessages();
     MemorySaveStream stream(bytes.data() + kSavedEngineOffset, bytes.size() - kSavedEngineOffset);
     const int32_t status = ExchangeEngineWorld(stream, false);
     bool whole = status == 0;
@@ -916,6 +1065,7 @@ bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
     std::string replayFault;
     RunSection run;
     bool hasRun = false;
+    std::optional<RunningSection> running;
     if (whole) {
         tm->RestoreTotalTime(state.gameTime, nullptr);
         SetUniqueIdCounter(state.idCounter);
@@ -939,6 +1089,12 @@ bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
             whole = ReadMirrorMotions(stream);
             fault = whole ? nullptr : "the mirrors' motions do not read";
         }
+        std::string runningWhy;
+        if (whole && !ReadRunningSection(stream, running, &runningWhy)) {
+            whole = false;
+            replayFault = "the running state does not read: " + runningWhy;
+            fault = replayFault.c_str();
+        }
         // Saves written before the replay was kept end with the mirrors' motions.
         std::string replayWhy;
         if (whole && stream.Position() < stream.Bytes().size() && !ReadReplaySection(stream, &replayWhy)) {
@@ -953,9 +1109,19 @@ bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
     if (hasRun) {
         if (GameContainer* container = GetGameContainer())
             container->SetCompression(run.compression);
-        SetTacticalSerialCounter(std::max(run.serialCounter, TacticalSerialCounter()));
+        // The saved count, as the serials the fresh start gave past it went with what it made
+        // (its contacts); an object of the load still holding one keeps the count above it.
+        int32_t counter = run.serialCounter;
+        for (int32_t serial = TacticalSerialCounter(); serial > counter; --serial)
+            if (FindTacticalObject(serial)) {
+                counter = serial;
+                break;
+            }
+        SetTacticalSerialCounter(counter);
         tm->RestoreTotalTime(state.gameTime, &run.clock);
     }
+    if (whole && running)
+        ApplyRunningSection(*running);
     if (status != 0) {
         DebugPrint("Resume: the engine refused the world of %s (status %d)\n", path.c_str(), status);
         return Refuse(why, status < 0 ? "the engine did not answer" : "the engine refused its world");

@@ -12,11 +12,12 @@ case=$3
 fresh_install
 cd "$dir"
 
-# The lines a run printed after its "saved" (or "loaded") line, the end-of-run lines left out.
-# The contacts' tracks and the hashes are left out too: the sensors' timers and the engine's
-# tactics do not yet come back whole, so those part a little after the load.
+# The lines a run printed after its first "saved" (or its "loaded") line, the end-of-run lines
+# and later saves (each run names its own file) left out. The contacts' tracks and the game's
+# hashes are left out too: the stations start again on their blocks, and their crews' timers
+# do not come back whole, so the crews merge tracks a little apart after the load.
 after() {
-  awk -v key="$2" 'go && $1 != "frames" && $1 != "screenshot" && $1 != "track" && $1 != "hash" && !($1 == "navobj" && $3 == 2); $1 == key { go = 1 }' "$1"
+  awk -v key="$2" 'go && $1 != "frames" && $1 != "screenshot" && $1 != "saved" && $1 != "track" && $1 != "hash" && !($1 == "navobj" && $3 == 2); $1 == key { go = 1 }' "$1"
 }
 # The loaded run's lines must be those of the saved run from the same point on, as many of them
 # as the loaded run printed (it ends no later), and enough of them to span the check.
@@ -39,6 +40,26 @@ same_engine() {
   cmp -s eb.txt <(head -n "$(wc -l <eb.txt)" ea.txt) ||
     { echo "the engine's world after the load differs from the saved run's:"; diff <(head -n "$(wc -l <eb.txt)" ea.txt) eb.txt | head -6; exit 1; }
 }
+# The game's own sections of the Nth save a run made (its err file with debug lines): the bytes
+# from the own ship's section to the stations' blocks and from their end on. The engine's world
+# is checked by the hashes; the stations' blocks are the stations' own.
+game_sections() {
+  local own start end
+  read -r own start end < <(awk -v n="$3" '
+    /Save: the own ship.s section from byte/ { o[++i] = $NF }
+    /Save: the stations. blocks from byte/ { s[++j] = $NF }
+    /Save: the stations. blocks end at byte/ { e[++k] = $NF }
+    END { print o[n], s[n], e[n] }' "$2")
+  [ -n "$end" ] || { echo "no section offsets for save $3 in $2"; exit 1; }
+  head -c "$start" "$1" | tail -c +$((own + 1))
+  tail -c +$((end + 1)) "$1"
+}
+# A save one second after the load: the game's sections are those of the saved run's save then
+# (its sensor units, contacts, timed orders, random generator and held messages came back whole).
+same_sections_after_load() {
+  cmp <(game_sections d.mss saved.err 2) <(game_sections e.mss loaded.err 1) ||
+    { echo "the game's sections a second after the load differ from the saved run's"; exit 1; }
+}
 game() {
   local out=$1
   shift
@@ -49,19 +70,20 @@ case $case in
 keldran)
   keldran=(--mission Keldran.ms -seed 5 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0
     --order 100,1100,0 --order 130,7200,90 --report 10 --nav-report 30 --combat-log)
-  game saved.txt "${keldran[@]}" --frames 420 --hash 10 --save-at 60 a.mss
+  game saved.txt "${keldran[@]}" --frames 420 --hash 10 --save-at 60 a.mss --save-at 61 d.mss --debugoutput
   read -r _ file t < <(grep '^saved a.mss ' saved.txt)
   [ -n "$t" ] && [ -s a.mss ] || { echo "no save at 60 s:"; grep -e '^saved' -e failed saved.txt saved.err; exit 1; }
   cp install/replay.dat saved-replay.dat
   # The game time at the save is the state block's.
   block=$(od -An -tf8 -j $((1562 + 272)) -N 8 a.mss | tr -d ' ')
   awk -v a="$block" -v b="$t" 'BEGIN { exit !(a + 0 == b + 0 || (a - b) ^ 2 < 1e-6) }' || { echo "block time $block, saved $t"; exit 1; }
-  game loaded.txt "${keldran[@]}" --frames 300 --hash 10 --save-at 60 a.mss --load a.mss
+  game loaded.txt "${keldran[@]}" --frames 300 --hash 10 --save-at 60 a.mss --save-at 61 e.mss --debugoutput --load a.mss
   grep -q "^loaded a.mss $t$" loaded.txt || { echo "no loaded line for $t:"; head -3 loaded.txt; tail -3 loaded.err; exit 1; }
   # What the fresh start of the loaded mission did goes unreported: nothing comes before the load.
   [ "$(head -1 loaded.txt)" = "loaded a.mss $t" ] || { echo "lines before the load:"; sed '/^loaded/q' loaded.txt | head -5; exit 1; }
   same_after 30
   same_engine 20
+  same_sections_after_load
   # The save's last section is the replay recorded up to the save (its length, its bytes, a
   # marker), found by its header (the mission's latitude and longitude): the loaded run's
   # replay.dat starts with it, as the saved run's does.

@@ -122,6 +122,8 @@ public:
 
     // The letter's number table (made on first request); a second request makes its mount table.
     Table* GetNumberTable(uint8_t letter);
+    // The letter's number table, null until a unit asked for it (a restored unit finds it so).
+    Table* NumberTable(uint8_t letter) { return m_numbers[letter].get(); }
     // The mount table of a letter, null until a second unit uses the letter.
     Table* MountTable(uint8_t letter) { return m_mounts[letter].get(); }
     // The channel records from first on (made when missing); a range past the last channel is

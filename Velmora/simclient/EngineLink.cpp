@@ -156,6 +156,35 @@ void ClearEngineOverflow()
 int EngineOverflowCount() { return g_overflow.Count(); }
 
 void SetEngineMessagesHeld(bool held) { g_held = held; }
+
+std::vector<std::vector<uint8_t>> HeldEngineMessages()
+{
+    std::vector<std::vector<uint8_t>> held;
+    if (!g_toEngine)
+        return held;
+    const size_t size = static_cast<size_t>(g_toEngine->SlotSize());
+    for (WaitingMessage* m = g_overflow.First(); m; m = g_overflow.Next())
+        held.emplace_back(m->bytes, m->bytes + size);
+    return held;
+}
+
+bool ReplaceHeldEngineMessages(const std::vector<std::vector<uint8_t>>& messages, int32_t orderNumber)
+{
+    if (!g_toEngine)
+        return false;
+    const size_t size = static_cast<size_t>(g_toEngine->SlotSize());
+    for (const auto& m : messages)
+        if (m.size() != size)
+            return false;
+    g_overflow.Clear();
+    for (const auto& m : messages) {
+        auto* bytes = new uint8_t[size];
+        std::memcpy(bytes, m.data(), size);
+        g_overflow.Append(new WaitingMessage(bytes));
+    }
+    g_orderNumber = orderNumber;
+    return true;
+}
 bool EngineMessagesHeld() { return g_held; }
 
 void CollectEngineReplies()

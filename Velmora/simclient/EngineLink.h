@@ -36,6 +36,12 @@ bool EngineLoaded();
 // DisconnectEngine.
 void SetEngineMessagesHeld(bool held);
 bool EngineMessagesHeld();
+// The messages held for the engine's next step, each as its queue slot's bytes, and the order
+// number: what a saved game keeps of them.
+std::vector<std::vector<uint8_t>> HeldEngineMessages();
+// In place of those held now (a loaded game's: what its fresh start held goes). False, changing
+// nothing, without an engine queue or for a message that is not one slot long.
+bool ReplaceHeldEngineMessages(const std::vector<std::vector<uint8_t>>& messages, int32_t orderNumber);
 // Under a stepped clock: hands the engine a step to game time `time` and waits until it has taken
 // every held message (withHeld; else only what is already queued), dispatched them, run the events
 // due and reported its newcomers. Its replies wait in arrival order for PumpEngineMessages. False

@@ -67,6 +67,8 @@ public:
 
     // The next uniform value of the game's generator times x.
     double ScaledRandom(double x);
+    // The generator itself, for a saved game that draws on as the saved run did.
+    RandomGenerator& Generator() { return m_random; }
     // Groups into their parents (a group whose parent is missing, or is the group itself or one
     // of its own subgroups, leaves the mission), then the top-level groups drawn.
     void LinkGroups();

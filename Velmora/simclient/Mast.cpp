@@ -40,6 +40,13 @@ public:
             mast->CheckSpeed(due);
     }
     void Forget() { m_mast = nullptr; }
+    bool SaveOwner(SaveOut& o) const override
+    {
+        if (!m_mast)
+            return false;
+        o.I32(m_mast->MastId);
+        return true;
+    }
 
 private:
     Mast* m_mast;
@@ -318,6 +325,15 @@ void Mast::CheckSpeed(double due)
         SetState(due, kDamage, true); // a broken mast keeps its check pending
     else
         SpeedCheckPending = 0;
+}
+
+TimedEvent* Mast::RestoreSpeedCheck(double due)
+{
+    if (!m_speedCheck)
+        m_speedCheck = new MastSpeedCheck(*this, due);
+    m_speedCheck->SetDueTime(due);
+    SpeedCheckPending = 1;
+    return m_speedCheck;
 }
 
 void Mast::Update(double t)

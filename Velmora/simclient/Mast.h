@@ -15,6 +15,7 @@
 class SaveStreamInterface;
 class SolutionManagerInterface;
 class MastSpeedCheck;
+class TimedEvent;
 struct MastRecord;
 
 // The record's length (feet) in whole metres, as the mast and an emitter on it stand.
@@ -72,6 +73,8 @@ public:
 
     // The overspeed check after its 10 s.
     void CheckSpeed(double due);
+    // A saved game's pending check, due then: the mast's check (made when it has none).
+    TimedEvent* RestoreSpeedCheck(double due);
     // One frame's checks (overspeed, ice, steep dive, backing down, paying out).
     void Update(double t);
 

@@ -13,6 +13,7 @@
 #include "Velmora/simclient/Mast.h"
 #include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/SaveFields.h"
+#include "simshared/motion/MemorySaveStream.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/EngineMessages.h"
@@ -32,6 +33,12 @@ std::unique_ptr<OwnShip> g_ownShip;
 class DamageTimer final : public TimedEvent {
 public:
     DamageTimer(double due, int32_t points, int32_t kind) : TimedEvent(kDamageTimer, due, 0), m_points(points), m_kind(kind) {}
+    bool SaveOwner(SaveOut& o) const override
+    {
+        o.I32(m_points);
+        o.I32(m_kind);
+        return true;
+    }
     void Fire() override
     {
         const double due = DueTime();
@@ -51,6 +58,11 @@ private:
 class TrackPointTimer final : public TimedEvent {
 public:
     TrackPointTimer(double due, double interval) : TimedEvent(kTrackPointTimer, due, 0), m_interval(interval) {}
+    bool SaveOwner(SaveOut& o) const override
+    {
+        o.F64(m_interval);
+        return true;
+    }
     void Fire() override
     {
         const double due = DueTime();
@@ -236,6 +248,7 @@ void OwnShip::ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause)
 }
 
 double OwnShip::Random(double x) { return m_scenario ? m_scenario->ScaledRandom(x) : 0.0; }
+RandomGenerator* OwnShip::Generator() { return m_scenario ? &m_scenario->Generator() : nullptr; }
 
 void OwnShip::OnDamage(int32_t percent, int32_t)
 {
@@ -699,6 +712,36 @@ bool OwnShip::Load(SaveStreamInterface& stream)
     return true;
 }
 
+int32_t OwnShip::RestoreRunningSensors(const std::vector<RunningSensor>& units)
+{
+    std::list<std::unique_ptr<SensorUnit>> ordered;
+    int32_t left = 0;
+    for (const RunningSensor& r : units) {
+        auto found = std::find_if(m_sensors.begin(), m_sensors.end(),
+                                  [&](const auto& u) { return u->MountIndex == r.mount && u->EntityId() == r.platform; });
+        std::unique_ptr<SensorUnit> unit;
+        const bool made = found == m_sensors.end();
+        if (!made) {
+            unit = std::move(*found);
+            m_sensors.erase(found);
+        } else if (EntityMirror* carrier = r.mount >= 0 && r.mount <= 15 ? FindEntity(r.platform) : nullptr) {
+            unit = r.mount == 15 ? std::make_unique<ExtraSensorUnit>(carrier, true) : std::make_unique<SensorUnit>(carrier, r.mount, true);
+        }
+        MemorySaveStream bytes(r.bytes.data(), r.bytes.size());
+        if (!unit || !unit->RestoreRunning(bytes)) {
+            ++left;
+            if (unit && !made)
+                ordered.push_back(std::move(unit)); // the mission's own, as it was
+            continue;
+        }
+        ordered.push_back(std::move(unit));
+    }
+    for (auto& u : m_sensors)
+        ordered.push_back(std::move(u));
+    m_sensors = std::move(ordered);
+    return left;
+}
+
 OwnShip* InitOS()
 {
     g_ownShip = std::make_unique<OwnShip>();
@@ -707,6 +750,8 @@ OwnShip* InitOS()
     return g_ownShip.get();
 }
 OwnShip* GetOwnShip() { return g_ownShip.get(); }
+TimedEvent* MakeDamageTimer(double due, int32_t points, int32_t kind) { return new DamageTimer(due, points, kind); }
+TimedEvent* MakeTrackPointTimer(double due, double interval) { return new TrackPointTimer(due, interval); }
 
 void SetUpOwnShipWorld(GameScenario* scenario)
 {

@@ -16,6 +16,8 @@ class GameScenario;
 class SaveStreamInterface;
 class Mast;
 class SensorUnit;
+class TimedEvent;
+class RandomGenerator;
 struct RemoteSensorState;
 struct ScenarioEntityData;
 
@@ -95,8 +97,20 @@ public:
     // ship's when theirs is gone); false on a damaged section.
     bool Save(SaveStreamInterface& stream) const;
     bool Load(SaveStreamInterface& stream);
+    // A saved game's units as they ran (SensorUnit::SaveRunning's bytes), in the saved order:
+    // each taken into the unit of its platform and mount, or into one made as a load makes them
+    // (no timers, no messages). Units the save does not name follow them. Answers the units whose
+    // bytes did not read or whose platform is gone.
+    struct RunningSensor {
+        int32_t platform = 0;
+        int16_t mount = 0;
+        std::vector<uint8_t> bytes;
+    };
+    int32_t RestoreRunningSensors(const std::vector<RunningSensor>& units);
     // The game's random values in [0, x): the mission's generator (0 without one).
     double Random(double x);
+    // That generator; null without a mission.
+    RandomGenerator* Generator();
     bool loadingSave = false;
 
     void ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause) override;
@@ -141,3 +155,6 @@ OwnShip* InitOS();
 void SetUpOwnShipWorld(GameScenario* scenario);
 OwnShip* GetOwnShip();
 void DestroyOwnShip();
+// The own ship's timers of a saved game: damage reported ahead of its time, and the track timer.
+TimedEvent* MakeDamageTimer(double due, int32_t points, int32_t kind);
+TimedEvent* MakeTrackPointTimer(double due, double interval);

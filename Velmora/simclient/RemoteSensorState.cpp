@@ -2,6 +2,7 @@
 #include "Velmora/simclient/RemoteSensorState.h"
 
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/SaveFields.h"
 
 EmitterTimer::EmitterTimer(EntityMirror& emitter, RemoteSensorState& state, double due, double p)
     : TimedEvent(kEmitterTimer, due, 0), period(p), m_emitter(emitter), m_state(state)
@@ -12,6 +13,14 @@ EmitterTimer::~EmitterTimer()
 {
     if (m_state.timer == this)
         m_state.timer = nullptr;
+}
+
+bool EmitterTimer::SaveOwner(SaveOut& o) const
+{
+    o.I32(m_emitter.id);
+    o.I32(m_state.sensorIndex);
+    o.F64(period);
+    return true;
 }
 
 void EmitterTimer::Fire()

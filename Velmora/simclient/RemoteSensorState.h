@@ -16,6 +16,8 @@ public:
     // Whoever deletes it (its state, or the end of a mission's timed events), the state forgets it.
     ~EmitterTimer() override;
     void Fire() override;
+    // The emitter's platform, the sensor's index and the period.
+    bool SaveOwner(SaveOut& o) const override;
     double period;
 
 private:

@@ -70,6 +70,16 @@ PingTimer::~PingTimer()
         m_unit->Timer = nullptr;
 }
 
+bool PingTimer::SaveOwner(SaveOut& o) const
+{
+    if (!m_unit)
+        return false;
+    o.I32(m_unit->EntityId());
+    o.I16(m_unit->MountIndex);
+    o.F64(interval);
+    return true;
+}
+
 void PingTimer::Fire()
 {
     const double due = DueTime();
@@ -1030,6 +1040,83 @@ bool SensorUnit::SaveUnit(SaveStreamInterface& stream) const
     }
     o.Marker();
     return o.ok;
+}
+
+bool SensorUnit::SaveRunning(SaveStreamInterface& stream) const
+{
+    SaveOut o(stream);
+    if (!SensorBase::Save(stream))
+        return false;
+    o.F64(LastPingTime);
+    o.F64(PingInterval);
+    o.U16(PingCount);
+    o.F64(CreatedTime);
+    o.F64(MinRowPeriod);
+    o.I32(PingState);
+    o.F64(gameTime);
+    o.I32(static_cast<int32_t>(Contacts.size()));
+    for (const SensorContact& c : Contacts)
+        SaveContact(o, c);
+    o.I32(TrackerCount);
+    o.U8(TrackerGroup);
+    o.U16(Trackers ? 1 : 0);
+    o.U8(IdGroup);
+    o.U16(IdTable ? 1 : 0);
+    o.Marker();
+    return o.ok;
+}
+
+bool SensorUnit::RestoreRunning(SaveStreamInterface& stream)
+{
+    SaveIn in(stream);
+    SensorBase base = *this;
+    if (!base.Restore(stream))
+        return false;
+    const double lastPing = in.Finite(), interval = in.Finite();
+    const uint16_t pings = in.U16();
+    const double created = in.Finite(), minRow = in.Finite();
+    const int32_t pingState = in.I32();
+    const double clock = in.Finite();
+    const int32_t count = in.Count(kMaxSavedContacts);
+    std::list<SensorContact> contacts;
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        SensorContact c;
+        if (!LoadContact(in, c))
+            return false;
+        contacts.push_back(c);
+    }
+    const int32_t trackers = in.I32();
+    const uint8_t trackerGroup = in.U8();
+    const bool hasTrackers = in.Flag();
+    const uint8_t idGroup = in.U8();
+    const bool hasNumbers = in.Flag();
+    if (!in.Marker() || pingState < kIdle || pingState > kContinuous || trackers < 0 || trackers > ContactManager::kChannels)
+        return false;
+    // A unit the load made has no channels yet; one the mission made keeps those it has.
+    if (!Trackers && hasTrackers && g_world.contacts) {
+        TrackerGroup = trackerGroup;
+        int32_t count = trackers;
+        Trackers = g_world.contacts->AllocateChannels(TrackerGroup, count);
+        TrackerCount = Trackers ? count : 0;
+    }
+    if (!IdTable && hasNumbers && idGroup && g_world.contacts) {
+        IdGroup = idGroup;
+        IdTable = g_world.contacts->NumberTable(IdGroup);
+        if (!IdTable)
+            IdTable = g_world.contacts->GetNumberTable(IdGroup);
+    }
+    base.services = services;
+    static_cast<SensorBase&>(*this) = base;
+    LastPingTime = lastPing;
+    PingInterval = interval;
+    PingCount = pings;
+    CreatedTime = created;
+    MinRowPeriod = minRow;
+    PingState = pingState;
+    gameTime = clock;
+    Contacts = std::move(contacts);
+    DropIndex();
+    return true;
 }
 
 bool SensorUnit::LoadUnit(SaveStreamInterface& stream)

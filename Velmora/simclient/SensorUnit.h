@@ -69,6 +69,8 @@ public:
     PingTimer(SensorUnit& unit, double due, double interval);
     ~PingTimer() override;
     void Fire() override;
+    // The unit's platform, its mount and the interval.
+    bool SaveOwner(SaveOut& o) const override;
     double interval;
 
 private:
@@ -167,6 +169,12 @@ public:
     void ForgetTarget(int32_t entityId);
     bool SaveUnit(SaveStreamInterface& stream) const;
     bool LoadUnit(SaveStreamInterface& stream);
+    // The unit as a running mission has it, for a saved game that goes on exactly: the sensor's
+    // fields, its pings and clock, its contacts. RestoreRunning takes them into this unit, which
+    // keeps its timer, display models and channels (the stations and the tree hold them); false,
+    // changing nothing, when the bytes do not read.
+    bool SaveRunning(SaveStreamInterface& stream) const;
+    bool RestoreRunning(SaveStreamInterface& stream);
 
     // SensorContactList
     SensorContact* FindById(int32_t id) override;

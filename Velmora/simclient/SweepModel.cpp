@@ -99,6 +99,24 @@ SweepTimer::~SweepTimer()
         m_model->Timer = nullptr;
 }
 
+bool SweepTimer::SaveOwner(SaveOut& o) const
+{
+    if (!m_model)
+        return false;
+    SensorUnit& unit = m_model->Unit();
+    int32_t place = 0;
+    for (const auto& m : unit.Sweeps) {
+        if (m.get() == m_model)
+            break;
+        ++place;
+    }
+    o.I32(unit.EntityId());
+    o.I16(unit.MountIndex);
+    o.I32(place);
+    o.F64(period);
+    return true;
+}
+
 void SweepTimer::Fire()
 {
     SweepModel* model = m_model;

@@ -19,6 +19,8 @@ public:
     SweepTimer(SweepModel& model, double due, double period);
     ~SweepTimer() override;
     void Fire() override;
+    // The unit's platform and mount, the model's place in the unit's list and the period.
+    bool SaveOwner(SaveOut& o) const override;
     double period;
 
 private:

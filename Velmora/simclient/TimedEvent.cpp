@@ -203,6 +203,21 @@ bool SaveTimedEvents(SaveStreamInterface& stream, void* context)
     return true;
 }
 
+std::vector<TimedEvent*> TimedEventsInTreeOrder()
+{
+    std::vector<TimedEvent*> order;
+    VisitPreOrder(g_root, [&](const TimedEvent* e) { order.push_back(const_cast<TimedEvent*>(e)); });
+    return order;
+}
+
+void RebuildTimedEventTree(const std::vector<TimedEvent*>& order)
+{
+    for (TimedEvent* e : TimedEventsInTreeOrder())
+        e->Unlink();
+    for (TimedEvent* e : order)
+        e->Insert();
+}
+
 void DeleteAllTimedEvents()
 {
     while (g_earliest)

@@ -3,8 +3,10 @@
 // Window thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class SaveStreamInterface;
+class SaveOut;
 struct ClockChannel;
 
 // Event class codes.
@@ -36,6 +38,9 @@ public:
     virtual TimedEvent* EarliestInSubtree();
     virtual void InsertChild(TimedEvent* event);
     virtual void Save(SaveStreamInterface& stream, void* context);
+    // What a saved game keeps of the event after its kind and due time: what it belongs to and
+    // its period, by which a load finds or makes it again. False for one a load could not place.
+    virtual bool SaveOwner(SaveOut&) const { return false; }
 
     int32_t Kind() const { return m_kind; }
     double DueTime() const { return m_dueTime; }
@@ -82,5 +87,10 @@ int CountSavedEvents(const TimedEvent* node);
 // The count as 4 bytes, then every saved event in pre-order (node, earlier, later). False when
 // the stream refused a write.
 bool SaveTimedEvents(SaveStreamInterface& stream, void* context);
+// Every event in the tree in pre-order (node, earlier, later). Inserted again in this order into
+// an empty tree they take the same places, so events due at one time fire in the same order.
+std::vector<TimedEvent*> TimedEventsInTreeOrder();
+// Takes every event out of the tree, then inserts those of order, in order.
+void RebuildTimedEventTree(const std::vector<TimedEvent*>& order);
 // Deletes every event (the end of a mission and tests).
 void DeleteAllTimedEvents();
