@@ -2,6 +2,7 @@
 #include "Velmora/frontend/SavedGame.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -692,11 +693,14 @@ bool WriteMirrorMotions(SaveStreamInterface& stream)
 
 // Read aside first, so that a section that does not read changes no mirror; a mirror the load
 // does not have is read past.
-bool ReadMirrorMotions(MemorySaveStream& stream)
+// Only reads past them when check.
+bool ReadMirrorMotions(MemorySaveStream& stream, bool check = false)
 {
     for (const bool apply : {false, true}) {
+        if (apply && check)
+            break;
         MemorySaveStream aside = stream;
-        MemorySaveStream& pass = apply ? stream : aside;
+        MemorySaveStream& pass = apply || check ? stream : aside;
         SaveIn in(pass);
         const int32_t count = in.Count(kMaxSavedMirrors);
         for (int32_t i = 0; in.ok && i < count; ++i) {
@@ -802,7 +806,7 @@ bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>&
         // Read once on a unit of no platform, so that a damaged one fails before any is taken.
         SensorUnit scratch(nullptr, u.mount, true);
         MemorySaveStream unit(bytes->data(), bytes->size());
-        if (!scratch.RestoreRunning(unit) || unit.Position() != bytes->size())
+        if (!scratch.RestoreRunning(unit, false) || unit.Position() != bytes->size())
             return Refuse(why, "a sensor unit's state does not read");
         u.bytes = std::move(*bytes);
         r.units.push_back(std::move(u));
@@ -878,6 +882,85 @@ bool WriteReplaySection(SaveStreamInterface& stream)
 
 // In place of what the fresh start recorded: a loaded game's replay.dat is the saved run's from
 // its start. Without a recorder the section is read and checked only.
+bool ReadReplaySection(SaveStreamInterface& stream, std::string* why);
+
+// The engine's world from its first byte: "BMSV", then its body, then the byte count of all that
+// (8 bytes) and its CRC-32. The game does not read the body; it finds the world's end as the first
+// place whose count and check value both hold. 0 when none does.
+size_t EngineWorldLength(const uint8_t* world, size_t size)
+{
+    constexpr size_t kHead = 10;
+    if (size < kHead + 12 || std::memcmp(world, "BMSV", 4) != 0)
+        return 0;
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = ~0u;
+    for (size_t p = 0; p + 12 <= size; ++p) {
+        if (p >= kHead) {
+            uint64_t count = 0;
+            for (int i = 0; i < 8; ++i)
+                count |= static_cast<uint64_t>(world[p + i]) << (8 * i);
+            if (count == p && static_cast<uint32_t>(LeI32At(world + p + 8)) == ~crc)
+                return p + 12;
+        }
+        crc = table[(crc ^ world[p]) & 0xFF] ^ (crc >> 8);
+    }
+    return 0;
+}
+
+// The own ship's section read aside: its flag, id, motion, damage and marker.
+bool CheckOwnShipSection(SaveStreamInterface& stream)
+{
+    SaveIn in(stream);
+    if (!in.Flag())
+        return in.ok && in.Marker();
+    in.I32();
+    EntityMotionModel scratch(nullptr, 0.0);
+    if (!in.ok || !scratch.Restore(stream))
+        return false;
+    const int32_t damage = in.I32();
+    return in.Marker() && damage >= 0 && damage <= 100;
+}
+
+// The goals, the score and the contacts, each read into an owner of its own.
+bool CheckMissionSections(SaveStreamInterface& stream, std::string* why)
+{
+    SaveIn in(stream);
+    const std::optional<std::vector<uint8_t>> goals = GetBlob(in);
+    const std::optional<std::vector<uint8_t>> score = in.ok ? GetBlob(in) : std::nullopt;
+    const std::optional<std::vector<uint8_t>> contacts = in.ok ? GetBlob(in) : std::nullopt;
+    if (!in.Marker())
+        return Refuse(why, "the mission's sections are cut short or have no marker after them");
+    if (goals) {
+        GoalManager trial{GoalServices{}};
+        MemorySaveStream s(goals->data(), goals->size());
+        if (!trial.Load(s) || s.Position() != goals->size())
+            return Refuse(why, "the goals do not read");
+    }
+    if (score) {
+        ScoreManager trial;
+        MemorySaveStream s(score->data(), score->size());
+        if (!trial.Load(s) || s.Position() != score->size())
+            return Refuse(why, "the score does not read");
+    }
+    if (contacts) {
+        TacticalObjectsAside aside;
+        ContactManager trial;
+        MemorySaveStream s(contacts->data(), contacts->size());
+        if (!trial.Load(s) || s.Position() != contacts->size())
+            return Refuse(why, "the contacts do not read");
+    }
+    return true;
+}
+
 bool ReadReplaySection(SaveStreamInterface& stream, std::string* why)
 {
     replay::Recorder scratch;
@@ -925,6 +1008,69 @@ uint64_t Fnv1a64(const std::vector<uint8_t>& bytes)
 }
 
 } // namespace
+
+bool CheckSavedGame(const uint8_t* data, size_t size, std::string* why, size_t* at)
+{
+    if (at)
+        *at = 0;
+    SavedGameHeader header;
+    SavedGameState state;
+    if (!ReadSavedGameHeader(data, size, header, why))
+        return false;
+    if (at)
+        *at = SavedGameHeader::kSize;
+    auto markerAt = [&](size_t p) { return (data[p] | data[p + 1] << 8) == kSectionMarker; };
+    if (size < kSavedEngineOffset || !markerAt(SavedGameHeader::kSize) ||
+        !ReadSavedGameState(data + kSavedStateOffset, size - kSavedStateOffset, state) || !markerAt(kSavedEngineOffset - 2))
+        return Refuse(why, "the game state block is cut short, out of range or without its markers");
+    if (at)
+        *at = kSavedEngineOffset;
+    if (!SavedTimeMatchesWorld(state.gameTime, data + kSavedEngineOffset, size - kSavedEngineOffset))
+        return Refuse(why, "the game time does not agree with the engine world's clock");
+    const size_t world = EngineWorldLength(data + kSavedEngineOffset, size - kSavedEngineOffset);
+    if (world == 0)
+        return Refuse(why, "the engine's world has no trailer that holds");
+    MemorySaveStream stream(data + kSavedEngineOffset + world, size - kSavedEngineOffset - world);
+    const size_t base = kSavedEngineOffset + world;
+    auto fail = [&](const char* reason) {
+        if (at)
+            *at = base + stream.Position();
+        return Refuse(why, reason);
+    };
+    auto more = [&] { return stream.Position() < stream.Bytes().size(); };
+    SaveIn in(stream);
+    if (!in.Marker() || !in.Marker())
+        return fail("the markers after the engine's world are missing");
+    if (!CheckOwnShipSection(stream))
+        return fail("the own ship's section does not read");
+    // Saves of earlier layouts end after any of the sections that follow.
+    std::string reason;
+    if (more() && !CheckMissionSections(stream, &reason))
+        return fail(reason.c_str());
+    std::vector<StationBlock> blocks;
+    if (more() && !ReadStationSection(stream, blocks, &reason))
+        return fail(reason.c_str());
+    RunSection run;
+    if (more() && !ReadRunSection(stream, run))
+        return fail("the run's section does not read");
+    if (more() && !ReadMirrorMotions(stream, true))
+        return fail("the mirrors' motions do not read");
+    std::optional<RunningSection> running;
+    if (more() && !ReadRunningSection(stream, running, &reason))
+        return fail(("the running state does not read: " + reason).c_str());
+    if (more()) {
+        replay::Recorder scratch;
+        if (!scratch.ReadState(stream, &reason))
+            return fail(("the replay's section does not read: " + reason).c_str());
+        if (!in.Marker())
+            return fail("the replay's section has no marker after it");
+    }
+    if (more())
+        return fail("bytes follow the last section");
+    if (at)
+        *at = size;
+    return true;
+}
 
 bool SaveRunningMission(const std::string& path, const std::string& description, std::string* why)
 {
@@ -1039,6 +1185,9 @@ bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
     SavedGameState state;
     if (!resolved || !platform::ReadWholeFile(*resolved, bytes, kMaxSaveFileBytes))
         return Refuse(why, "cannot be read");
+    // Every section is read aside first: a file that does not read whole changes nothing.
+    if (!CheckSavedGame(bytes.data(), bytes.size(), why, at))
+        return false;
     if (!ReadSavedGameHeader(bytes.data(), bytes.size(), header, why))
         return false;
     if (at)

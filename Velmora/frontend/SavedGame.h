@@ -110,6 +110,13 @@ bool SaveRunningMission(const std::string& path, const std::string& description,
 // the header. Nothing is written; false when the running mission cannot be saved.
 bool HashRunningMission(uint64_t& engine, uint64_t& game);
 
+// Every section of a save file read and checked aside, with no mission running: the header, the
+// state block, the engine world's frame (found by its trailer; the engine checks its body), the
+// own ship's, the mission's, the stations', the run's, the mirrors', the running state's and the
+// replay's sections, nothing after them. False with the reason and the byte where the reading
+// stood. Saves that end after an earlier section (earlier layouts) pass.
+bool CheckSavedGame(const uint8_t* data, size_t size, std::string* why, size_t* at);
+
 // The save the mission selection chose (a path); the mission it starts is then resumed from it.
 void SetPendingResume(const std::string& path);
 bool ResumeIsPending();

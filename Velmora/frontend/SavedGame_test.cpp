@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 #include <map>
@@ -713,5 +714,63 @@ TEST(SavedGameStations, ABlockThatCannotBeTrustedIsRefusedAndThoseBeforeItKept)
         EXPECT_FALSE(ReadStationSection(stream, back, &why));
         EXPECT_FALSE(why.empty());
         EXPECT_EQ(back.size(), c.kept);
+    }
+}
+
+namespace {
+
+// A save of Skerry one second in, as the game wrote it.
+std::vector<uint8_t> SkerrySave()
+{
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(platform::ReadWholeFile(std::string(VELMORA_SOURCE_DIR) + "/Velmora/frontend/SavedGameFile_corpus/skerry.mss",
+                                        bytes, size_t(1) << 24));
+    return bytes;
+}
+
+} // namespace
+
+// The whole file is read aside before anything of the running mission changes: the game's save
+// passes to its last byte; a file cut anywhere, a marker changed, a byte of the engine's world
+// changed or bytes after the last section are refused with a reason and the byte.
+TEST(SavedGameFile, EverySectionIsCheckedAsideAndDamageAnywhereIsRefused)
+{
+    const std::vector<uint8_t> save = SkerrySave();
+    ASSERT_GT(save.size(), kSavedEngineOffset + 1000);
+    std::string why;
+    size_t at = 0;
+    ASSERT_TRUE(CheckSavedGame(save.data(), save.size(), &why, &at)) << why << " at " << at;
+    EXPECT_EQ(at, save.size());
+
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const size_t n = save.size();
+    const Case cases[] = {
+        {"cut in the header", [](auto& b) { b.resize(1000); }},
+        {"cut after the header", [](auto& b) { b.resize(SavedGameHeader::kSize + 1); }},
+        {"cut in the state block", [](auto& b) { b.resize(kSavedStateOffset + 400); }},
+        {"cut in the engine's world", [](auto& b) { b.resize(kSavedEngineOffset + 5000); }},
+        {"cut before the last marker", [n](auto& b) { b.resize(n - 1); }},
+        {"cut in the last section", [n](auto& b) { b.resize(n - 40); }},
+        {"the header's marker changed", [](auto& b) { b[SavedGameHeader::kSize] ^= 1; }},
+        {"the state block's marker changed", [](auto& b) { b[kSavedEngineOffset - 1] ^= 1; }},
+        {"the last marker changed", [n](auto& b) { b[n - 2] ^= 1; }},
+        {"a byte of the engine's world changed", [](auto& b) { b[kSavedEngineOffset + 200] ^= 0x5a; }},
+        {"a byte after the last section", [](auto& b) { b.push_back(0); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = save;
+        c.damage(bytes);
+        why.clear();
+        EXPECT_FALSE(CheckSavedGame(bytes.data(), bytes.size(), &why, &at)) << c.name;
+        EXPECT_FALSE(why.empty()) << c.name;
+        EXPECT_LE(at, bytes.size()) << c.name;
+    }
+    // Every cut inside the sections after the engine's world.
+    for (size_t cut = n - 600; cut < n; cut += 7) {
+        std::vector<uint8_t> bytes(save.begin(), save.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_FALSE(CheckSavedGame(bytes.data(), bytes.size(), &why, &at)) << "cut at " << cut;
     }
 }

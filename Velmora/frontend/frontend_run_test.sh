@@ -126,7 +126,8 @@ save)
   { click 22000 690 130; click 24000 90 245; click 25000 300 116; click 26000 700 570; } >events.txt
   run -seed 9 --frames 700 --report 1 --debugoutput
   [ -n "$(shot_frame 15)" ] || { echo "the damaged save did not start its mission"; exit 1; }
-  grep -q "Resume: the engine refused the world of .*MISSION 2.mss" err.txt || { echo "the damaged world was not refused:"; grep -i -e resume -e restore err.txt; exit 1; }
+  # The file is read aside before the engine sees it: the world's check value does not hold.
+  grep -q "Resume: .*MISSION 2.mss: the engine's world has no trailer that holds at byte" err.txt || { echo "the damaged world was not refused:"; grep -i -e resume -e restore err.txt; exit 1; }
   last=$(grep -E '^[0-9]+\.[0-9] [0-9]' out.txt | tail -1 | awk '{print $1}')
   awk -v l="$last" -v t="$time" 'BEGIN { exit !(l < t + 4) }' || { echo "a refused save still moved the clock: last report $last s"; exit 1; }
   echo "saved $size bytes at $time s; resumed there, $(wc -l <after.txt) platform reports as the saved run's; a damaged copy refused"

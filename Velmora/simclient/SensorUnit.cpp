@@ -1066,7 +1066,7 @@ bool SensorUnit::SaveRunning(SaveStreamInterface& stream) const
     return o.ok;
 }
 
-bool SensorUnit::RestoreRunning(SaveStreamInterface& stream)
+bool SensorUnit::RestoreRunning(SaveStreamInterface& stream, bool attach)
 {
     SaveIn in(stream);
     SensorBase base = *this;
@@ -1093,13 +1093,13 @@ bool SensorUnit::RestoreRunning(SaveStreamInterface& stream)
     if (!in.Marker() || pingState < kIdle || pingState > kContinuous || trackers < 0 || trackers > ContactManager::kChannels)
         return false;
     // A unit the load made has no channels yet; one the mission made keeps those it has.
-    if (!Trackers && hasTrackers && g_world.contacts) {
+    if (attach && !Trackers && hasTrackers && g_world.contacts) {
         TrackerGroup = trackerGroup;
         int32_t count = trackers;
         Trackers = g_world.contacts->AllocateChannels(TrackerGroup, count);
         TrackerCount = Trackers ? count : 0;
     }
-    if (!IdTable && hasNumbers && idGroup && g_world.contacts) {
+    if (attach && !IdTable && hasNumbers && idGroup && g_world.contacts) {
         IdGroup = idGroup;
         IdTable = g_world.contacts->NumberTable(IdGroup);
         if (!IdTable)

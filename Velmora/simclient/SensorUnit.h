@@ -173,8 +173,9 @@ public:
     // fields, its pings and clock, its contacts. RestoreRunning takes them into this unit, which
     // keeps its timer, display models and channels (the stations and the tree hold them); false,
     // changing nothing, when the bytes do not read.
+    // attach false only reads: a unit without channels takes none from the contacts.
     bool SaveRunning(SaveStreamInterface& stream) const;
-    bool RestoreRunning(SaveStreamInterface& stream);
+    bool RestoreRunning(SaveStreamInterface& stream, bool attach = true);
 
     // SensorContactList
     SensorContact* FindById(int32_t id) override;

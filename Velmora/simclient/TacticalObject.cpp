@@ -14,6 +14,22 @@ TacticalObjectRegistry* g_registry = nullptr;
 platform::Rand15 g_phaseRandom;
 } // namespace
 
+struct TacticalObjectsAside::Kept {
+    int32_t serials;
+    TacticalObjectRegistry* registry;
+    platform::Rand15 phase;
+};
+
+TacticalObjectsAside::TacticalObjectsAside() : m_kept(new Kept{g_serials, g_registry, g_phaseRandom}) { g_registry = nullptr; }
+
+TacticalObjectsAside::~TacticalObjectsAside()
+{
+    g_serials = m_kept->serials;
+    g_registry = m_kept->registry;
+    g_phaseRandom = m_kept->phase;
+    delete m_kept;
+}
+
 TacticalObject::TacticalObject() : m_serial(++g_serials)
 {
     displayPhase = g_phaseRandom.Next() / 32767.0 * 0.25;

@@ -172,6 +172,20 @@ TacticalObject* FindTacticalObject(int32_t serial);
 // The serial counter: the last serial handed out.
 int32_t TacticalSerialCounter();
 void SetTacticalSerialCounter(int32_t last);
+// While one lives, objects made (and gone again) within it leave the game's objects as they
+// were: no registry, and the serial counter and the display phases' generator come back after
+// it. A saved game's sections are read aside so.
+class TacticalObjectsAside {
+public:
+    TacticalObjectsAside();
+    ~TacticalObjectsAside();
+    TacticalObjectsAside(const TacticalObjectsAside&) = delete;
+    TacticalObjectsAside& operator=(const TacticalObjectsAside&) = delete;
+
+private:
+    struct Kept;
+    Kept* m_kept;
+};
 
 // Whether a navigation filter switch of that kind (10 platforms, 4 text marks, 5 range rings,
 // 6 routes) hides the object; the map object list answers it (none: nothing is hidden).
