@@ -728,6 +728,14 @@ void MissionSelectionScreen::Ok()
                 log->SetCampaignFile(header.campaignFile);
             }
         }
+        // A file that does not read whole starts nothing: the selection stays.
+        std::string why;
+        size_t at = 0;
+        if (!CheckSavedGameFile(g_savedGamePath, &why, &at)) {
+            DebugPrint("Resume: %s: %s at byte %zu; shown: %s\n", g_savedGamePath.c_str(), why.c_str(), at, SelectionText(1278));
+            ShowMessageBox(SelectionText(1278), SelectionText(1276), platform::MB_OK);
+            return;
+        }
         g_savedGame.reset();
         SetPendingResume(g_savedGamePath);
         StartChosenMission();

@@ -309,6 +309,17 @@ void ResumeStations(MemorySaveStream& stream)
 
 } // namespace
 
+bool CheckSavedGameFile(const std::string& path, std::string* why, size_t* at)
+{
+    if (at)
+        *at = 0;
+    std::vector<uint8_t> bytes;
+    const std::optional<std::string> resolved = platform::ResolvePath(path);
+    if (!resolved || !platform::ReadWholeFile(*resolved, bytes, kMaxSaveFileBytes))
+        return Refuse(why, "cannot be read");
+    return CheckSavedGame(bytes.data(), bytes.size(), why, at);
+}
+
 bool WriteStationSection(SaveStreamInterface& stream, const std::vector<StationBlock>& blocks)
 {
     std::vector<const StationBlock*> kept;

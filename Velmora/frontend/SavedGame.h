@@ -116,6 +116,8 @@ bool HashRunningMission(uint64_t& engine, uint64_t& game);
 // replay's sections, nothing after them. False with the reason and the byte where the reading
 // stood. Saves that end after an earlier section (earlier layouts) pass.
 bool CheckSavedGame(const uint8_t* data, size_t size, std::string* why, size_t* at);
+// The same for a file (a path of the install's): also false when it cannot be read.
+bool CheckSavedGameFile(const std::string& path, std::string* why, size_t* at);
 
 // The save the mission selection chose (a path); the mission it starts is then resumed from it.
 void SetPendingResume(const std::string& path);

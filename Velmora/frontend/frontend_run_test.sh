@@ -118,18 +118,17 @@ save)
        !(k in r) || r[k] != $3 " " $4 || (x[k] - $5) ^ 2 + (y[k] - $6) ^ 2 > 25 { bad = 1; print "not where the saved run had it:", $0, "(then", x[k], y[k] ")" }
        END { exit bad || n == 0 }' before.txt after.txt || exit 1
   [ "$(wc -l <after.txt)" -eq "$(wc -l <before.txt)" ] || { echo "platforms differ in number after the load"; diff before.txt after.txt | head; exit 1; }
-  # A copy with one byte of the engine's world changed: the engine refuses it, nothing crashes,
-  # and the mission runs from its start (the second save of the list, 20 pixels lower).
+  # A copy with one byte of the engine's world changed (the second save of the list, 20 pixels
+  # lower): read aside before any mission starts, it is refused with text 1278, nothing crashes,
+  # and the selection stays (no mission runs).
   cp "$saved" "$(dirname "$saved")/MISSION 2.mss"
   printf '\x5a' | dd of="$(dirname "$saved")/MISSION 2.mss" bs=1 seek=$((1560 + 2 + 840 + 2 + 200)) conv=notrunc 2>/dev/null
   rm -rf D
   { click 22000 690 130; click 24000 90 245; click 25000 300 116; click 26000 700 570; } >events.txt
   run -seed 9 --frames 700 --report 1 --debugoutput
-  [ -n "$(shot_frame 15)" ] || { echo "the damaged save did not start its mission"; exit 1; }
-  # The file is read aside before the engine sees it: the world's check value does not hold.
   grep -q "Resume: .*MISSION 2.mss: the engine's world has no trailer that holds at byte" err.txt || { echo "the damaged world was not refused:"; grep -i -e resume -e restore err.txt; exit 1; }
-  last=$(grep -E '^[0-9]+\.[0-9] [0-9]' out.txt | tail -1 | awk '{print $1}')
-  awk -v l="$last" -v t="$time" 'BEGIN { exit !(l < t + 4) }' || { echo "a refused save still moved the clock: last report $last s"; exit 1; }
+  grep -q "shown: The saved game could not be loaded" err.txt || { echo "no text 1278 for the damaged save"; exit 1; }
+  [ -z "$(shot_frame 15)" ] && ! grep -qE '^[0-9]+\.[0-9] [0-9]' out.txt || { echo "the damaged save started a mission"; exit 1; }
   echo "saved $size bytes at $time s; resumed there, $(wc -l <after.txt) platform reports as the saved run's; a damaged copy refused"
   ;;
 savefails)
