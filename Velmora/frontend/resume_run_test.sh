@@ -106,6 +106,18 @@ keldran)
       { echo "a save cut at $cut: status $status"; grep -a "load failed" cut.err; exit 1; }
     ! grep -q '^loaded ' cut.txt || { echo "a save cut at $cut was loaded"; exit 1; }
   done
+  # A changed marker (the state block's, the last one) or a changed byte of the engine's world:
+  # refused as a cut file is, with the byte where the reading stood.
+  for change in $((1560 + 2 + 840)) $((size - 2)) $((1560 + 2 + 840 + 2 + 200)); do
+    f=changed$change.mss
+    cp a.mss "$f"
+    printf '\x5a' | dd of="$f" bs=1 seek="$change" conv=notrunc 2>/dev/null
+    "$bin/Velmora" --fixed-step 50 --frames 100 --load "$f" >cut.txt 2>cut.err
+    status=$?
+    [ "$status" = 1 ] && grep -aq "^load failed $f: .* at byte [0-9]*$" cut.err ||
+      { echo "a save changed at $change: status $status"; grep -a "load failed" cut.err; exit 1; }
+    ! grep -q '^loaded ' cut.txt || { echo "a save changed at $change was loaded"; exit 1; }
+  done
   # Without --hash the run prints the same lines less the hashes.
   game plain.txt "${keldran[@]}" --frames 420
   cmp -s <(grep -v -e '^hash ' -e '^saved ' saved.txt) <(grep -v '^saved ' plain.txt) ||
