@@ -996,6 +996,27 @@ bool LoadContact(SaveIn& in, SensorContact& c)
     return in.ok;
 }
 
+// A count, then the contacts; a unit's own save follows each with where its target stood, which
+// a load finds again by the contact's id.
+bool LoadContacts(SaveIn& in, std::list<SensorContact>& out, bool withTarget)
+{
+    const int32_t count = in.Count(kMaxSavedContacts);
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        SensorContact c;
+        if (!LoadContact(in, c))
+            return false;
+        if (withTarget) {
+            if (in.Flag())
+                in.I32();
+            if (in.Flag())
+                in.U16();
+            in.Flag();
+        }
+        out.push_back(c);
+    }
+    return in.ok;
+}
+
 } // namespace
 
 bool SensorUnit::SaveUnit(SaveStreamInterface& stream) const
@@ -1077,14 +1098,9 @@ bool SensorUnit::RestoreRunning(SaveStreamInterface& stream, bool attach)
     const double created = in.Finite(), minRow = in.Finite();
     const int32_t pingState = in.I32();
     const double clock = in.Finite();
-    const int32_t count = in.Count(kMaxSavedContacts);
     std::list<SensorContact> contacts;
-    for (int32_t i = 0; i < count && in.ok; ++i) {
-        SensorContact c;
-        if (!LoadContact(in, c))
-            return false;
-        contacts.push_back(c);
-    }
+    if (!LoadContacts(in, contacts, false))
+        return false;
     const int32_t trackers = in.I32();
     const uint8_t trackerGroup = in.U8();
     const bool hasTrackers = in.Flag();
@@ -1137,19 +1153,9 @@ bool SensorUnit::LoadUnit(SaveStreamInterface& stream)
     PingState = in.I32();
     if (!in.Marker() || PingState < kIdle || PingState > kContinuous)
         return false;
-    const int32_t count = in.Count(kMaxSavedContacts);
     std::list<SensorContact> contacts;
-    for (int32_t i = 0; i < count && in.ok; ++i) {
-        SensorContact c;
-        if (!LoadContact(in, c))
-            return false;
-        if (in.Flag())
-            in.I32(); // the target is found again by its id
-        if (in.Flag())
-            in.U16();
-        in.Flag();
-        contacts.push_back(c);
-    }
+    if (!LoadContacts(in, contacts, true))
+        return false;
     if (!in.Marker())
         return false;
     TrackerCount = in.I32();
