@@ -98,13 +98,17 @@ keldran)
   # A file cut at the header, the state block, the engine's world or the last section, or no
   # file at all: the load is refused with the reason and the byte, status 1, no crash.
   size=$(stat -c %s a.mss)
+  # A file given to --load that does not read: status 1, the reason and the byte, no load.
+  refused() {
+    "$bin/Velmora" --fixed-step 50 --frames 100 --load "$1" >cut.txt 2>cut.err
+    status=$?
+    [ "$status" = 1 ] && grep -aq "^load failed $1: .* at byte [0-9]*$" cut.err ||
+      { echo "$2: status $status"; grep -a "load failed" cut.err; exit 1; }
+    ! grep -q '^loaded ' cut.txt || { echo "$2 was loaded"; exit 1; }
+  }
   for cut in 100 2000 5000 $((size - 3)) missing; do
     if [ "$cut" = missing ]; then f=missing.mss; else f=cut$cut.mss; head -c "$cut" a.mss >"$f"; fi
-    "$bin/Velmora" --fixed-step 50 --frames 100 --load "$f" >cut.txt 2>cut.err
-    status=$?
-    [ "$status" = 1 ] && grep -aq "^load failed $f: .* at byte [0-9]*$" cut.err ||
-      { echo "a save cut at $cut: status $status"; grep -a "load failed" cut.err; exit 1; }
-    ! grep -q '^loaded ' cut.txt || { echo "a save cut at $cut was loaded"; exit 1; }
+    refused "$f" "a save cut at $cut"
   done
   # A changed marker (the state block's, the last one) or a changed byte of the engine's world:
   # refused as a cut file is, with the byte where the reading stood.
@@ -112,11 +116,7 @@ keldran)
     f=changed$change.mss
     cp a.mss "$f"
     printf '\x5a' | dd of="$f" bs=1 seek="$change" conv=notrunc 2>/dev/null
-    "$bin/Velmora" --fixed-step 50 --frames 100 --load "$f" >cut.txt 2>cut.err
-    status=$?
-    [ "$status" = 1 ] && grep -aq "^load failed $f: .* at byte [0-9]*$" cut.err ||
-      { echo "a save changed at $change: status $status"; grep -a "load failed" cut.err; exit 1; }
-    ! grep -q '^loaded ' cut.txt || { echo "a save changed at $change was loaded"; exit 1; }
+    refused "$f" "a save changed at $change"
   done
   # Without --hash the run prints the same lines less the hashes.
   game plain.txt "${keldran[@]}" --frames 420
