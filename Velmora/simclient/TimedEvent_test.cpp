@@ -269,37 +269,31 @@ TEST_F(TimedEventTest, SavedEventsRestoreToTheSameFiringOrder)
 // scratch (as a loaded game does), fires in the same order as the original.
 TEST_F(TimedEventTest, ATreeRebuiltInItsPreOrderFiresTiesAsTheOriginal)
 {
-    std::vector<Recorder*> events;
-    for (int i = 0; i < 6; ++i)
-        events.push_back(new Recorder(i % 2 ? 10 : 20, i));
-    // Moves that leave ties in an order no plain insertion gives.
-    events[3]->Unlink();
-    events[3]->Insert();
-    events[0]->Unlink();
-    events[0]->SetDueTime(10);
-    events[0]->Insert();
+    // Ties, then moves that leave them in an order no plain insertion gives.
+    const auto build = [] {
+        std::vector<Recorder*> events;
+        for (int i = 0; i < 6; ++i)
+            events.push_back(new Recorder(i % 2 ? 10 : 20, i));
+        events[3]->Unlink();
+        events[3]->Insert();
+        events[0]->Unlink();
+        events[0]->SetDueTime(10);
+        events[0]->Insert();
+    };
+    build();
     const std::vector<TimedEvent*> order = TimedEventsInTreeOrder();
     ASSERT_EQ(order.size(), 6u);
     // A different insertion order first: the rebuild must undo it.
-    std::vector<TimedEvent*> reversed(order.rbegin(), order.rend());
-    RebuildTimedEventTree(reversed);
+    RebuildTimedEventTree(std::vector<TimedEvent*>(order.rbegin(), order.rend()));
     FireTimedEvents(5.0);
-    std::vector<TimedEvent*> scrambled = TimedEventsInTreeOrder();
-    ASSERT_NE(scrambled, order);
+    ASSERT_NE(TimedEventsInTreeOrder(), order);
     RebuildTimedEventTree(order);
     EXPECT_EQ(TimedEventsInTreeOrder(), order);
     FireTimedEvents(100.0);
     const std::vector<int> rebuilt = g_fired;
 
     g_fired.clear();
-    std::vector<Recorder*> again;
-    for (int i = 0; i < 6; ++i)
-        again.push_back(new Recorder(i % 2 ? 10 : 20, i));
-    again[3]->Unlink();
-    again[3]->Insert();
-    again[0]->Unlink();
-    again[0]->SetDueTime(10);
-    again[0]->Insert();
+    build();
     FireTimedEvents(100.0);
     EXPECT_EQ(rebuilt, g_fired);
 }
