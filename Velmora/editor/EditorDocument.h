@@ -140,6 +140,15 @@ public:
     // Forgets the formation entries a leader heads (the leader is going away).
     void RemoveFormationOf(EditorPlatform* leader);
 
+    // Copy and paste (EditorSelection.cpp). The clipboard takes the selection, or without one
+    // the multi-selection.
+    void Copy();
+    // Copies of the clipboard's platforms and goal markers with what hangs on them, the first at
+    // the grid point and the others at their offsets from it. An aircraft comes with its copied
+    // host or leader; one whose host is not copied takes an aircraft of the host, and without one
+    // left there is message 679 and no copy.
+    void Paste(double gx, double gy);
+
     // The view-by-type filter of a category; every type shows until the screen keeps filters.
     bool IsTypeChecked(int32_t) const { return true; }
     void CreatePreviewModel(EditorPlatform*) {}

@@ -336,6 +336,11 @@ void EditorMap::WMLButtonDown(int32_t x, int32_t y)
         if (m_current)
             PlaceCurrent(gx, gy);
         return;
+    case 5:
+        m_document->Paste(gx, gy);
+        SetEditMode(0);
+        Redraw();
+        return;
     case 15: {
         auto* goal = new EditorGoalMarker(static_cast<GridView*>(this), gx, gy);
         m_current = goal;

@@ -61,7 +61,7 @@ struct ItemRow {
 };
 
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {9950, 9960, 19705};
+constexpr int32_t kDialogStubs[] = {19705};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -668,6 +668,9 @@ void MissionEditor::BuildCommandTable()
     AddCommands(8111, 8111, [](MissionEditor& e, int32_t) { e.NewPlatform(7, 100, 0); });
     AddCommands(8112, 8112, [](MissionEditor& e, int32_t) { e.NewPlatform(6, 0, 0); });
     AddCommands(9930, 9930, [](MissionEditor& e, int32_t) { e.m_map->SetEditMode(15); });
+    AddCommands(9950, 9950, [](MissionEditor& e, int32_t) { e.m_document->Copy(); });
+    // The next press on the map pastes there.
+    AddCommands(9960, 9960, [](MissionEditor& e, int32_t) { e.m_map->SetEditMode(5); });
     AddCommands(63000, 63000, [](MissionEditor& e, int32_t) { e.DeleteSelection(); });
     AddCommands(10000, 10008, [](MissionEditor& e, int32_t command) { e.ToggleSide(command - 10000); });
     AddCommands(11000, 11000, [](MissionEditor& e, int32_t) {

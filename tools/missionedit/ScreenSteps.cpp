@@ -153,6 +153,29 @@ bool Session::ScreenInputStep(const Step& w)
             const MenuItem& item = menu->Item(i);
             std::printf("item %d %d %d %s\n", item.id, item.enabled ? 1 : 0, item.checked ? 1 : 0, Quoted(item.text).c_str());
         }
+    } else if (s == "copy" && n >= 2) {
+        std::vector<EditorMapObject*> picked;
+        for (size_t i = 1; i < n; ++i)
+            picked.push_back(Object(w[i]));
+        // One object is copied as the selection, several as the multi-selection.
+        if (picked.size() == 1) {
+            Run({"select", w[1]});
+        } else {
+            Run({"select", "none"});
+            m_document->multiSelection.Clear();
+            for (EditorMapObject* o : picked) {
+                if (!m_document->multiSelection.Contains(o))
+                    m_document->multiSelection.Append(o);
+                o->SetSelected(1);
+            }
+        }
+        m_document->Copy();
+    } else if (s == "paste" && n >= 3) {
+        NeedArea();
+        size_t at = 1;
+        double gx = 0, gy = 0;
+        Point(w, at, &gx, &gy);
+        m_document->Paste(gx, gy);
     } else if (s == "view" && n >= 3) {
         NeedArea();
         double gx = 0, gy = 0, a = 0, b = 0;
