@@ -89,6 +89,8 @@ void EditorDocument::Clear()
     ssp = 0;
     highestGoalId = 0;
     std::fill(std::begin(atWar), std::end(atWar), uint8_t{1});
+    if (m_services.listsChanged)
+        m_services.listsChanged();
 }
 
 void EditorDocument::AddObject(EditorMapObject* object)
@@ -177,6 +179,8 @@ void EditorDocument::AddGroup(EditorGroup* group)
 {
     groups.Append(group);
     modified = 1;
+    if (m_services.listsChanged)
+        m_services.listsChanged();
 }
 
 void EditorDocument::AddToGroup(int32_t groupId, EditorMapObject* object)
@@ -190,6 +194,8 @@ int32_t EditorDocument::AddFormation(const std::string& name, EditorPlatform* le
     formations.push_back(EditorFormation{BoundName(name), leader});
     leader->formationName = BoundName(name);
     leader->formationNumber = static_cast<int32_t>(formations.size());
+    if (m_services.listsChanged)
+        m_services.listsChanged();
     return leader->formationNumber;
 }
 
@@ -197,6 +203,12 @@ void EditorDocument::RemoveFormationOf(EditorPlatform* leader)
 {
     formations.erase(std::remove_if(formations.begin(), formations.end(), [&](const EditorFormation& f) { return f.leader == leader; }),
                      formations.end());
+    // The formations after it move up a number.
+    for (size_t i = 0; i < formations.size(); ++i)
+        if (formations[i].leader)
+            formations[i].leader->formationNumber = static_cast<int32_t>(i + 1);
+    if (m_services.listsChanged)
+        m_services.listsChanged();
 }
 
 namespace {

@@ -48,6 +48,8 @@ struct EditorServices {
     bool rgb565 = true;
     // Each file the writer writes (with its size) or removes (size -1).
     std::function<void(const std::string& path, int64_t bytes)> onFile;
+    // The named formations or the groups changed: their menus follow.
+    std::function<void()> listsChanged;
 };
 
 struct EditorFormation {

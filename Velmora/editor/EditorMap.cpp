@@ -18,6 +18,7 @@
 #include "Velmora/simclient/SolutionChartTerrain.h"
 #include "Velmora/simclient/SolutionManager.h"
 #include "platform/Paths.h"
+#include "platform/window/AppWindow.h"
 
 namespace {
 
@@ -278,6 +279,9 @@ void EditorMap::Select(EditorMapObject* object)
     if (old && old != object)
         old->SetSelected(0);
     m_document->selection = object;
+    // One selected object, or a multi-selection: never both.
+    if (object)
+        ClearMultiSelection();
     if (m_host.selecting)
         m_host.selecting(old, object);
     if (object)
@@ -285,6 +289,42 @@ void EditorMap::Select(EditorMapObject* object)
     if (m_host.log)
         m_host.log(std::string("select ") + (object ? std::to_string(object->serial) : std::string("none")));
     Redraw();
+}
+
+void EditorMap::ClearMultiSelection()
+{
+    if (!m_document)
+        return;
+    while (EditorMapObject* o = m_document->multiSelection.First()) {
+        m_document->multiSelection.Remove(o);
+        if (o != m_document->selection)
+            o->SetSelected(0);
+    }
+}
+
+bool EditorMap::HitTest(int32_t x, int32_t y, bool shift, bool end)
+{
+    EditorMapObject* hit = ObjectAt(x, y);
+    if (!hit || !m_document)
+        return false;
+    CursorList<EditorMapObject>& multi = m_document->multiSelection;
+    if (multi.Contains(hit)) {
+        if (end) {
+            multi.Remove(hit);
+            hit->SetSelected(0);
+        }
+    } else if (shift && multi.Count() > 0) {
+        multi.Append(hit);
+        hit->SetSelected(1);
+        // The selection moves into the multi-selection, still marked.
+        if (EditorMapObject* was = m_document->selection; was && was != hit && !multi.Contains(was))
+            multi.Append(was);
+        m_document->selection = nullptr;
+        Select(nullptr);
+    } else {
+        Select(hit);
+    }
+    return true;
 }
 
 EditorMapObject* EditorMap::ObjectAt(int32_t x, int32_t y)
@@ -348,9 +388,12 @@ void EditorMap::WMLButtonDown(int32_t x, int32_t y)
         return;
     }
     case 0: {
-        EditorMapObject* hit = ObjectAt(x, y);
-        Select(hit);
-        m_dragPending = hit != nullptr;
+        const bool hit = HitTest(x, y, platform::GetKeyState(platform::VK_SHIFT) < 0, platform::GetKeyState(platform::VK_END) < 0);
+        if (!hit) {
+            Select(nullptr);
+            ClearMultiSelection();
+        }
+        m_dragPending = hit && m_document->selection;
         m_pressX = x;
         m_pressY = y;
         return;
@@ -444,6 +487,19 @@ void EditorMap::WMRButtonDown(int32_t x, int32_t y)
         if (!zoomMode)
             ChooseAreaAt(x, y);
         return;
+    }
+    if (m_mode == 0 && !zoomMode && m_document) {
+        // The object menu for a platform (a mine's none), the display menu off every object.
+        const bool hit = HitTest(x, y, false, false);
+        auto* p = hit ? dynamic_cast<EditorPlatform*>(m_document->selection) : nullptr;
+        if (!hit || (p && p->category != kCategoryMine)) {
+            if (m_host.showMenu)
+                m_host.showMenu(hit, this->x + x - 2, this->y + y - 2);
+            return;
+        }
+        // A mine is selected, with neither a menu nor a zoom.
+        if (p)
+            return;
     }
     ChartWindow::WMRButtonDown(x, y);
 }

@@ -37,6 +37,9 @@ struct EditorMapHost {
     std::function<int32_t(FramedDialog& dialog, const char* name)> runDialog;
     // A blinking prompt on the status line.
     std::function<void(const char* text)> showPrompt;
+    // A right click in mode 0 brings up the object menu (true) or the display menu at the
+    // screen's point.
+    std::function<void(bool objectMenu, int32_t x, int32_t y)> showMenu;
 };
 
 // "mapview CX CY MPPX MPPY": the metres of the map's centre pixel and the metres one pixel spans;
@@ -81,6 +84,11 @@ public:
     // The object made by a tool button, placed by the next press (mode 1).
     void SetCurrentObject(EditorMapObject* object);
     void Select(EditorMapObject* object);
+    // The press's pick at a pixel: the object hit is selected; with Shift it joins a non-empty
+    // multi-selection (a selection other than it joins too); a member hit stays, or with End
+    // leaves. False when nothing was hit.
+    bool HitTest(int32_t x, int32_t y, bool shift, bool end);
+    void ClearMultiSelection();
 
     // The pointer's grid point, wrapped on wrapping axes.
     void PointerGrid(int32_t x, int32_t y, double* gx, double* gy) const;

@@ -2,6 +2,8 @@
 // an object.
 #include "Velmora/editor/EditorMap.h"
 
+#include <map>
+
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorTesting.h"
 
@@ -133,6 +135,61 @@ TEST_F(EditorMapTest, LeavingTheToolBeforeItsPressTakesTheUnplacedObjectAway)
     map->WMLButtonDown(140, 160);
     EXPECT_EQ(document->objects.Count(), 0);
     EXPECT_EQ(document->selection, nullptr);
+}
+
+TEST_F(EditorMapTest, AHitWithShiftOrEndGrowsOrShrinksTheMultiSelection)
+{
+    // a, b and c apart on the map; each case starts from a multi-selection and a selection.
+    EditorPlatform* a = Placed(40, 40);
+    EditorPlatform* b = Placed(80, 40);
+    EditorPlatform* c = Placed(120, 40);
+    std::map<char, EditorPlatform*> named = {{'a', a}, {'b', b}, {'c', c}};
+    const struct {
+        std::string multi;
+        char selected; // 0: none
+        char press;    // 0: an empty spot
+        bool shift, end;
+        bool hit;
+        std::string multiAfter;
+        char selectedAfter;
+        std::string marked; // objects drawn selected afterwards
+    } cases[] = {
+        {"a", 0, 'b', true, false, true, "ab", 0, "ab"},    // Shift adds to the multi-selection
+        {"", 0, 'b', true, false, true, "", 'b', "b"},      // Shift with none: a plain selection
+        {"a", 'c', 'b', true, false, true, "abc", 0, "abc"}, // the selection joins, still marked
+        {"ab", 0, 'a', false, false, true, "ab", 0, "ab"},   // a member hit stays
+        {"ab", 0, 'a', false, true, true, "b", 0, "b"},      // End takes it out
+        {"ab", 0, 'c', false, false, true, "", 'c', "c"},    // a plain hit ends the multi-selection
+        {"ab", 0, 0, true, false, false, "ab", 0, "ab"},     // a miss changes nothing
+    };
+    for (const auto& t : cases) {
+        map->Select(nullptr);
+        for (auto& [name, p] : named)
+            p->SetSelected(0);
+        document->multiSelection.Clear();
+        for (char m : t.multi) {
+            document->multiSelection.Append(named[m]);
+            named[m]->SetSelected(1);
+        }
+        if (t.selected) {
+            document->selection = named[t.selected];
+            named[t.selected]->SetSelected(1);
+        }
+        int32_t px = 300, py = 300;
+        if (t.press)
+            Pixel(named[t.press], &px, &py);
+        EXPECT_EQ(map->HitTest(px, py, t.shift, t.end), t.hit) << t.multi << " " << t.press;
+        std::string multi, marked;
+        for (auto& [name, p] : named) {
+            if (document->multiSelection.Contains(p))
+                multi += name;
+            if (p->selected)
+                marked += name;
+        }
+        EXPECT_EQ(multi, t.multiAfter) << t.multi << " " << t.press;
+        EXPECT_EQ(marked, t.marked) << t.multi << " " << t.press;
+        EXPECT_EQ(document->selection, t.selectedAfter ? named[t.selectedAfter] : nullptr) << t.multi << " " << t.press;
+    }
 }
 
 } // namespace

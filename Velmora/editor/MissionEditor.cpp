@@ -13,6 +13,7 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/editor/AircraftAlertDialog.h"
 #include "Velmora/editor/AllianceDialog.h"
+#include "Velmora/editor/EditorAirOps.h"
 #include "Velmora/editor/AreaConfirmDialog.h"
 #include "Velmora/editor/BriefSlideEditor.h"
 #include "Velmora/editor/CampaignEditorDialog.h"
@@ -113,6 +114,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     ds.onFile = [this](const std::string& path, int64_t bytes) {
         Log(bytes < 0 ? "removed " + path : "wrote " + path + " " + std::to_string(bytes));
     };
+    ds.listsChanged = [this] { FillDocumentMenus(); };
     if (m_services.documentServices)
         m_services.documentServices(ds);
     int32_t mx = kMapX, my = kMapY, ms = kMapSize, mh = kMapSize;
@@ -139,6 +141,13 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
             m_panels->ShowFor(now);
         else
             m_panels->HideAll(true);
+        FollowSelection(now);
+    };
+    host.showMenu = [this](bool objectMenu, int32_t x, int32_t y) {
+        if (MenuPopUp* menu = FindMenu(objectMenu ? "test" : "test1")) {
+            menu->Place(x, y);
+            menu->Show();
+        }
     };
     host.runDialog = [this](FramedDialog& dialog, const char* name) { return RunDialog(dialog, name); };
     host.showPrompt = [this](const char* text) { ShowPrompt(text); };
@@ -153,6 +162,7 @@ void MissionEditor::BuildControls()
     // Made once the screen is in the window tree: the controls size themselves from its archive.
     SelectEditorArchive(layer);
     BuildMenus();
+    BuildMapMenus();
     int32_t sx = 35, sy = 535, sw = 405, sh = 20;
     ScaleToScreen(&sx, &sy, nullptr);
     m_statusBox = new EditBox(this, kStatusBox, sx, sy, sw, sh, nullptr, GetDefaultFont(), 0, 0);
@@ -201,6 +211,7 @@ MissionEditor::~MissionEditor()
     if (layer) {
         layer->FreeImage(m_menuPanel);
         layer->FreeImage(m_menuImage);
+        layer->FreeImage(m_menuBarImage);
     }
 }
 
@@ -339,10 +350,150 @@ void MissionEditor::BuildMenus()
 
 MenuPopUp* MissionEditor::FindMenu(const std::string& name)
 {
-    for (MenuPopUp* menu : m_menus)
-        if (name == menu->title)
-            return menu;
+    for (const std::vector<MenuPopUp*>* list : {&m_menus, &m_mapMenus})
+        for (MenuPopUp* menu : *list)
+            if (name == menu->title)
+                return menu;
     return nullptr;
+}
+
+void MissionEditor::BuildMapMenus()
+{
+    auto make = [this](const char* name, const std::vector<ItemRow>& rows) {
+        auto* menu = new MenuPopUp(this, name, 0);
+        for (const ItemRow& r : rows) {
+            MenuPopUp* sub = r.submenu ? FindMenu(r.submenu) : nullptr;
+            menu->AddItem(EditorText(r.text), r.command, sub, EditorText(r.hint), 1, r.separator ? 1 : 0, 0);
+        }
+        menu->SetTextColor(0xFFFFFF);
+        menu->SetTextShadowColor(0);
+        menu->SetBackgroundImage(m_menuBarImage);
+        m_mapMenus.push_back(menu);
+        return menu;
+    };
+    m_menuBarImage = LoadScaledBitmap("menubar.bmp", -1);
+    make("formation", {});
+    make("test", {{382, 0, 395, false, "formation"},
+                  {383, 8700, 399, true, nullptr},
+                  {397, 10300, 398, true, nullptr},
+                  {509, 11500, 509, false, nullptr},
+                  {385, 9980, 394, false, nullptr},
+                  {386, 9990, 396, false, nullptr},
+                  {539, 10400, 928, false, nullptr}});
+    MenuPopUp* display = make("test1", {{319, 8900, 320, false, nullptr},
+                                        {321, 9100, 322, true, nullptr},
+                                        {325, 9400, 326, false, nullptr},
+                                        {327, 9999, 327, false, nullptr},
+                                        {1304, 19700, 1304, false, nullptr},
+                                        {1003, 19701, 1004, false, nullptr},
+                                        {1005, 19703, 1005, false, nullptr}});
+    for (int32_t command : {8900, 9100, 9400, 9999})
+        display->SetItemCheckById(command, 1);
+}
+
+void MissionEditor::FillDocumentMenus()
+{
+    // Called from the document's own changes too, also while it goes.
+    if (!m_document || !m_bar)
+        return;
+    MenuPopUp* join = FindMenu("formation");
+    MenuPopUp* drop = FindMenu("DeleteFormation");
+    MenuPopUp* view = FindMenu("ViewGroup");
+    join->items.clear();
+    drop->items.clear();
+    view->items.clear();
+    // Nine numbered items; one more item opens the list dialog for the rest.
+    const std::vector<EditorFormation>& formations = m_document->formations;
+    for (size_t i = 0; i < formations.size() && i < 10; ++i) {
+        const int32_t n = static_cast<int32_t>(i + 1);
+        if (n <= 9) {
+            join->AddItem(formations[i].name.c_str(), 8600 + n, nullptr, EditorText(452), 1, 0, 0);
+            drop->AddItem(formations[i].name.c_str(), 8800 + n, nullptr, EditorText(452), 1, 0, 0);
+        } else {
+            join->AddItem(EditorText(644), 13300, nullptr, EditorText(645), 1, 0, 0);
+            drop->AddItem(EditorText(644), 13400, nullptr, EditorText(645), 1, 0, 0);
+        }
+    }
+    const std::vector<EditorGroup*> groups = ListItems(m_document->groups);
+    for (size_t i = 0; i < groups.size() && i < 10; ++i) {
+        const int32_t n = static_cast<int32_t>(i + 1);
+        if (n <= 9) {
+            view->AddItem(groups[i]->name.c_str(), 9200 + n, nullptr, EditorText(635), 1, 0, 0);
+            view->SetItemCheckById(9200 + n, IsGroupShown(groups[i]) ? 1 : 0);
+        } else {
+            view->AddItem(EditorText(642), 13500, nullptr, EditorText(643), 1, 0, 0);
+        }
+    }
+    if (!m_document->selection)
+        return;
+    FollowSelection(m_document->selection);
+}
+
+void MissionEditor::FollowSelection(EditorMapObject* o)
+{
+    MenuPopUp* object = FindMenu("test");
+    auto bar = [this](std::initializer_list<int32_t> texts, bool on) {
+        for (int32_t text : texts)
+            for (MenuPopUp* menu : m_menus)
+                menu->EnableItemByText(EditorText(text), on ? 1 : 0);
+    };
+    auto item = [object](std::initializer_list<int32_t> texts, bool on) {
+        for (int32_t text : texts)
+            object->EnableItemByText(EditorText(text), on ? 1 : 0);
+    };
+    if (!o) {
+        bar({299, 301, 331, 333}, false);
+        return;
+    }
+    bar({299, 301, 331, 333}, true);
+    switch (o->GetKind()) {
+    case kEditorPlatform: {
+        auto* p = static_cast<EditorPlatform*>(o);
+        const bool air = p->CanCarryAircraft() && p->HasAircraftAvailable();
+        switch (p->category) {
+        case kCategorySub:
+        case kCategoryAir:
+            item({382, 383, 397}, true);
+            item({509, 385, 539, 386}, false);
+            break;
+        case kCategorySurf:
+            item({382, 383, 397}, true);
+            item({509, 385, 539}, air);
+            item({386}, false);
+            break;
+        case kCategoryLand:
+            item({397}, true);
+            item({509, 385, 539, 386}, air);
+            item({385}, false);
+            bar({299, 301, 331, 333}, false);
+            item({382, 383}, false);
+            break;
+        case kCategoryMine:
+        case 13:
+            item({509, 385, 539, 386, 382, 383, 397}, false);
+            bar({331, 333}, false);
+            break;
+        default: break;
+        }
+        if (p->IsFormationLeader())
+            item({382}, false);
+        // A platform joins only formations led by its own kind.
+        MenuPopUp* join = FindMenu("formation");
+        for (const EditorFormation& f : m_document->formations)
+            join->EnableItemByText(f.name.c_str(), f.leader && f.leader->category == p->category ? 1 : 0);
+        break;
+    }
+    case kEditorWaypoint:
+        bar({299, 301, 331}, false);
+        item({382, 383, 509, 385, 539, 386}, false);
+        break;
+    case kEditorGoalMarker:
+    case kEditorAirCorridor:
+        bar({299, 301, 331, 333}, false);
+        item({382, 383, 509, 385, 539, 386}, false);
+        break;
+    default: break;
+    }
 }
 
 SimpleButton* MissionEditor::ToolButton(int32_t command)
@@ -592,16 +743,61 @@ void MissionEditor::Exit()
         platform::PostWindowMessage(window, kDestroyScreenMessage, kScreenMissionEditor, 0);
 }
 
+namespace {
+
+// The object whose deletion takes o with it: an aircraft's host, a goal's platform, a station's host.
+EditorMapObject* DeletionOwner(EditorMapObject* o)
+{
+    switch (o->GetKind()) {
+    case kEditorPlatform: {
+        auto* p = static_cast<EditorPlatform*>(o);
+        return p->category == kCategoryAir ? p->host : nullptr;
+    }
+    case kEditorGoalMarker: return static_cast<EditorGoalMarker*>(o)->GetPlatform();
+    case kEditorAirStation: return static_cast<EditorAirStation*>(o)->GetHost();
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 void MissionEditor::DeleteSelection()
 {
-    EditorMapObject* o = m_document->selection;
-    if (!o)
+    EditorDocument& d = *m_document;
+    EditorMapObject* o = d.selection;
+    if (o && o->GetKind() == kEditorWaypoint) {
+        auto* w = static_cast<EditorWaypoint*>(o);
+        auto* owner = dynamic_cast<EditorTacticArea*>(w->owner);
+        if (owner && !owner->CanRemoveWaypoint(w)) {
+            d.ShowMessage(389, 359, kEditorIconError);
+            return;
+        }
+    }
+    if (!o && d.multiSelection.Count() == 0)
         return;
-    if (Box(390, 359, platform::MB_YESNO | platform::MB_ICONQUESTION) != 1)
+    if (Box(390, 1341, platform::MB_YESNO | platform::MB_ICONQUESTION) != 1)
         return;
-    m_map->Select(nullptr);
-    m_document->DeleteObject(o);
-    m_document->modified = 1;
+    if (o) {
+        m_map->Select(nullptr);
+        d.DeleteObject(o);
+    } else {
+        // What goes with another member leaves the list only; that member's deletion takes it.
+        while (EditorMapObject* m = d.multiSelection.First()) {
+            EditorMapObject* owner = DeletionOwner(m);
+            const int32_t kind = m->GetKind();
+            const bool deletable = kind == kEditorPlatform || kind == kEditorGoalMarker || kind == kEditorAirStation;
+            const bool ownerGoes = owner && d.multiSelection.Contains(owner);
+            d.multiSelection.Remove(m);
+            m->SetSelected(0);
+            if (deletable && !ownerGoes)
+                d.DeleteObject(m);
+        }
+    }
+    if (m_panels)
+        m_panels->HideAll(true);
+    m_map->SetEditMode(0);
+    d.modified = 1;
+    FillDocumentMenus();
     m_map->Redraw();
 }
 
@@ -673,6 +869,40 @@ void MissionEditor::BuildCommandTable()
     AddCommands(9960, 9960, [](MissionEditor& e, int32_t) { e.m_map->SetEditMode(5); });
     AddCommands(63000, 63000, [](MissionEditor& e, int32_t) { e.DeleteSelection(); });
     AddCommands(10000, 10008, [](MissionEditor& e, int32_t command) { e.ToggleSide(command - 10000); });
+    AddCommands(8601, 8609, [](MissionEditor& e, int32_t command) {
+        auto* p = dynamic_cast<EditorPlatform*>(e.m_document->selection);
+        if (!p)
+            return;
+        if (e.m_panels)
+            e.m_panels->ApplyTo(p);
+        if (JoinNamedFormation(*e.m_document, command - 8600, p))
+            e.m_document->modified = 1;
+        if (e.m_panels)
+            e.m_panels->ShowFor(p);
+        e.m_map->Redraw();
+    });
+    AddCommands(8700, 8700, [](MissionEditor& e, int32_t) {
+        auto* p = dynamic_cast<EditorPlatform*>(e.m_document->selection);
+        if (!p)
+            return;
+        p->LeaveFormation();
+        e.m_document->modified = 1;
+        if (e.m_panels)
+            e.m_panels->ShowFor(p);
+        e.m_map->Redraw();
+    });
+    AddCommands(8801, 8809, [](MissionEditor& e, int32_t command) {
+        DeleteNamedFormation(*e.m_document, command - 8800);
+        e.m_document->modified = 1;
+        e.m_map->Redraw();
+    });
+    AddCommands(9201, 9209, [](MissionEditor& e, int32_t command) {
+        const std::vector<EditorGroup*> groups = ListItems(e.m_document->groups);
+        const size_t n = static_cast<size_t>(command - 9201);
+        if (n < groups.size())
+            ShowGroup(*e.m_document, groups[n], !IsGroupShown(groups[n]));
+        e.m_map->Redraw();
+    });
     AddCommands(11000, 11000, [](MissionEditor& e, int32_t) {
         e.m_map->SetEditMode(0);
         if (!e.AskSaveChanges())
@@ -825,6 +1055,9 @@ int32_t MissionEditor::handleCommand(int32_t command, intptr_t value)
         if (id16 >= row.first && id16 <= row.last) {
             Log("command " + std::to_string(id16));
             row.handler(*this, id16);
+            // Dialogs and commands change formations and groups behind the document's back.
+            if (m_document)
+                FillDocumentMenus();
             return 1;
         }
     return BaseWindow::handleCommand(command, value);

@@ -79,8 +79,10 @@ public:
     // The right-hand column's panels; null until the screen's controls are made.
     SidePanelSet* Panels() { return m_panels.get(); }
     Menu* MenuBar() { return m_bar; }
-    // A bar menu or submenu by its name.
+    // A bar menu or submenu by its name, or the map's "test", "test1" and "formation".
     MenuPopUp* FindMenu(const std::string& name);
+    // The named formations' menus and the group menu, from the document's lists.
+    void FillDocumentMenus();
     SimpleButton* ToolButton(int32_t command);
     const std::string& StatusText() const { return m_status; }
     bool Blinking() const { return m_blink != nullptr; }
@@ -116,6 +118,10 @@ private:
     void OpenRecent(size_t index);
     void FillRecentMenu();
     void ToggleSide(int32_t side);
+    // The map's object, display and formation menus.
+    void BuildMapMenus();
+    // The bar's and the object menu's items that follow the selection.
+    void FollowSelection(EditorMapObject* now);
 
     MissionEditorServices m_services;
     std::unique_ptr<SolutionManager> m_solution;
@@ -125,12 +131,14 @@ private:
     std::unique_ptr<SidePanelSet> m_panels;
     Menu* m_bar = nullptr;
     std::vector<MenuPopUp*> m_menus;
+    std::vector<MenuPopUp*> m_mapMenus;
     MenuPopUp* m_recent = nullptr;
     EditBox* m_statusBox = nullptr;
     std::unique_ptr<RadioGroup> m_tools;
     std::vector<SimpleButton*> m_toolButtons;
     GxImage3* m_menuPanel = nullptr;
     GxImage3* m_menuImage = nullptr;
+    GxImage3* m_menuBarImage = nullptr;
     TimerEvent* m_blink = nullptr;
     int32_t m_blinkPhase = 0;
     std::string m_status;

@@ -176,6 +176,28 @@ bool Session::ScreenInputStep(const Step& w)
         double gx = 0, gy = 0;
         Point(w, at, &gx, &gy);
         m_document->Paste(gx, gy);
+    } else if (s == "hit" && n >= 3) {
+        NeedScreen(s);
+        bool shift = false, end = false;
+        for (size_t i = 3; i < n; ++i) {
+            if (w[i] == "shift")
+                shift = true;
+            else if (w[i] == "end")
+                end = true;
+            else
+                throw StepError{"a hit takes shift or end, not " + w[i]};
+        }
+        EditorMap* map = m_editor->Map();
+        // The map takes pixels of its own; a miss changes nothing: the selection as it stands.
+        if (!map->HitTest(pixel(1) - map->x, pixel(2) - map->y, shift, end))
+            std::printf("selected %s\n", m_document->selection ? std::to_string(m_document->selection->serial).c_str() : "none");
+        std::string members;
+        m_document->multiSelection.PushCursor();
+        m_document->multiSelection.Rewind();
+        while (EditorMapObject* o = m_document->multiSelection.Next())
+            members += (members.empty() ? "" : ",") + std::to_string(o->serial);
+        m_document->multiSelection.PopCursor();
+        std::printf("multi %s\n", members.empty() ? "-" : members.c_str());
     } else if (s == "view" && n >= 3) {
         NeedArea();
         double gx = 0, gy = 0, a = 0, b = 0;

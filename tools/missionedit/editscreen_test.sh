@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The editor screen's editing through missionedit --screen, on a copy of the sample install.
 #   editscreen_test.sh BIN_DIR SAMPLE_DIR CASE
-# CASE copypaste (copy, paste at a click, the clipboard after deletes).
+# CASE copypaste (copy, paste at a click, the clipboard after deletes), delete (the question, the
+# last waypoint, a formation's leader), menus (formation and group menus, the items that follow the
+# selection).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editscreen_$case
@@ -19,6 +21,15 @@ objects() { grep '^object ' out.txt | sed 's/"[^"]*"/NAME/'; }
 # Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
 area="new 57.0,5.0"
 view="view 500000,500000 100"
+# A mission of eleven Brenns, the first ten leading formations "Form 1" to "Form 10", as ten.mu.
+formations() {
+  local steps=("$area") i
+  for i in $(seq 1 11); do steps+=("add platform 2 130 $((500000 + i * 3000)) 500000"); done
+  "$bin/missionedit" --root install "${steps[@]}" "write plain.mu" >/dev/null 2>>err.txt || fail "no mission to start from"
+  awk '/^BITMAP/ && !done {for (i = 1; i <= 10; i++) printf "FORMATION \"Form %d\" %d\n", i, i; done = 1} {print}' plain.mu >ten.mu
+}
+# The items a menu step listed: "ID ENABLED" each, one line.
+items() { awk '$1 == "item" {printf "%s%s %s", sep, $2, $3; sep = " "} END {print ""}'; }
 # A carrier (two helicopters of kind 160 aboard) with one of them in the air beside it.
 carrier=("$area" "$view" "add platform 2 130 520000 500000" "add platform 3 160 521000 501000" "set 2 host 1")
 
@@ -54,6 +65,50 @@ copypaste)
     >out.txt || fail "paste after deletes failed: $(cat out.txt err.txt)"
   expect "deleted 1"
   [ "$(grep -c '^added ' out.txt)" = 3 ] || fail "an object gone from the mission was pasted: $(cat out.txt)"
+  ;;
+delete)
+  # No keeps the carrier; Yes deletes it with the helicopter aboard.
+  edit "${carrier[@]}" "select 1" "answer no" "cmd 63000" list "cmd 63000" list >out.txt || fail "delete failed: $(cat out.txt err.txt)"
+  [ "$(grep '^box ' out.txt | tr '\n' ' ')" = "box 390 no box 390 ok " ] || fail "not asked twice: $(cat out.txt)"
+  [ "$(grep '^deleted ' out.txt | sort | tr '\n' ' ')" = "deleted 1 deleted 2 " ] || fail "not deleted with its helicopter: $(cat out.txt)"
+  [ "$(grep -c '^object ' out.txt)" = 2 ] || fail "No did not keep both: $(cat out.txt)"
+  # The only waypoint of a tactic stays, without a question; one of four goes.
+  edit "$area" "add platform 2 130 500000 500000" "tactic 1 6 510000 500000" "select 2" "cmd 63000" \
+    "add platform 1 100 480000 480000" "tactic 3 7 490000 490000" "select 5" "cmd 63000" >out.txt \
+    || fail "waypoint delete failed: $(cat out.txt err.txt)"
+  [ "$(grep '^box ' out.txt | tr '\n' ' ')" = "box 389 ok box 390 ok " ] || fail "boxes: $(cat out.txt)"
+  [ "$(grep '^deleted ' out.txt)" = "deleted 5" ] || fail "deleted: $(cat out.txt)"
+  # Deleting the leader of "Form 1" takes its formation; the others number from 1 again.
+  formations
+  edit "open ten.mu" "select 1" "cmd 63000" "menu DeleteFormation" "menu formation" list >out.txt || fail "leader delete failed: $(cat out.txt err.txt)"
+  [ "$(grep '^item 880' out.txt | cut -d' ' -f2,5- | tr '\n' ' ')" = "8801 \"Form 2\" 8802 \"Form 3\" 8803 \"Form 4\" 8804 \"Form 5\" \
+8805 \"Form 6\" 8806 \"Form 7\" 8807 \"Form 8\" 8808 \"Form 9\" 8809 \"Form 10\" " ] || fail "formation items: $(cat out.txt)"
+  grep -q '^item 8601 1 0 "Form 2"$' out.txt || fail "the join items did not renumber: $(cat out.txt)"
+  [ "$(grep -c '^formation ' out.txt)" = 9 ] || fail "formations left: $(cat out.txt)"
+  ;;
+menus)
+  # Ten formations: nine numbered items and one that opens the list, in both menus.
+  formations
+  edit "open ten.mu" "menu formation" "menu DeleteFormation" >out.txt || fail "menus failed: $(cat out.txt err.txt)"
+  [ "$(grep '^item ' out.txt | cut -d' ' -f2 | tr '\n' ' ')" = "8601 8602 8603 8604 8605 8606 8607 8608 8609 13300 \
+8801 8802 8803 8804 8805 8806 8807 8808 8809 13400 " ] || fail "formation menus: $(cat out.txt)"
+  # Ten groups: nine shown groups and one item for the rest.
+  steps=("$area")
+  for i in $(seq 1 10); do steps+=("add group \"G$i\""); done
+  edit "${steps[@]}" "menu ViewGroup" >out.txt || fail "group menu failed: $(cat out.txt err.txt)"
+  [ "$(grep '^item ' out.txt | cut -d' ' -f2,4 | tr '\n' ' ')" = "9201 1 9202 1 9203 1 9204 1 9205 1 9206 1 9207 1 9208 1 9209 1 13500 0 " ] \
+    || fail "group menu: $(cat out.txt)"
+  # The object menu follows the selection: a mine turns off its formation, goal and launch items and
+  # the bar's start box and waypoint; a Brenn with aircraft aboard turns on launch, station and
+  # alert; a submarine has no aircraft.
+  edit "$area" "add platform 7 190 500000 500000" "add platform 2 130 510000 500000" "add platform 1 100 520000 500000" \
+    "select 1" "menu test" "menu AddOptions" "select 2" "menu test" "menu AddOptions" "select 3" "menu test" >out.txt \
+    || fail "selection menus failed: $(cat out.txt err.txt)"
+  awk '/^selected/ {n++} $1 == "item" {print n, $2, $3}' out.txt >items.txt
+  want=("1 0 0" "1 8700 0" "1 10300 0" "1 11500 0" "1 64400 0" "1 9600 0"
+    "2 0 1" "2 8700 1" "2 10300 1" "2 11500 1" "2 9980 1" "2 10400 1" "2 9990 0" "2 64400 1" "2 9600 1"
+    "3 0 1" "3 11500 0" "3 9980 0" "3 10400 0")
+  for line in "${want[@]}"; do grep -qxF "$line" items.txt || fail "selection $line not listed: $(cat items.txt)"; done
   ;;
 *) fail "unknown case $case" ;;
 esac
