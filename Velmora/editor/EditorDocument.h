@@ -151,8 +151,18 @@ public:
     // left there is message 679 and no copy.
     void Paste(double gx, double gy);
 
-    // The view-by-type filter of a category; every type shows until the screen keeps filters.
-    bool IsTypeChecked(int32_t) const { return true; }
+    // The view filters, as the screen's viewside (sides 0-8) and View By Type items check them;
+    // types in the items' order: categories 2, 3, 1, 6, 7, then goal markers.
+    static constexpr int32_t kTypeCategories[5] = {2, 3, 1, 6, 7};
+    bool sideChecked[9] = {true, true, true, true, true, true, true, true, true};
+    bool typeChecked[6] = {true, true, true, true, true, true};
+    // A category out of the items' list never shows by type.
+    bool IsTypeChecked(int32_t category) const;
+    // Side n's platforms (with the air corridors for side 8) shown as far as their type and group
+    // let them, or hidden; the side's check takes the state.
+    void ShowSide(int32_t side, bool visible);
+    void ShowPlatformType(bool visible, int32_t category);
+    void ShowGoalMarkers(bool visible);
     void CreatePreviewModel(EditorPlatform*) {}
     void ReleasePreviewModel(EditorPlatform*) {}
 

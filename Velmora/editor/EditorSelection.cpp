@@ -1,4 +1,4 @@
-// The document's copy and paste.
+// The document's copy and paste and its view filters by side and type.
 #include <algorithm>
 #include <vector>
 
@@ -57,4 +57,51 @@ void EditorDocument::Paste(double gx, double gy)
         copy->SetVisibleAll(1, 1);
     }
     modified = 1;
+}
+
+bool EditorDocument::IsTypeChecked(int32_t category) const
+{
+    for (int32_t k = 0; k < 5; ++k)
+        if (kTypeCategories[k] == category)
+            return typeChecked[k];
+    return false;
+}
+
+void EditorDocument::ShowSide(int32_t side, bool visible)
+{
+    if (side < 0 || side > 8)
+        return;
+    sideChecked[side] = visible;
+    for (EditorMapObject* o : ListItems(objects)) {
+        if (o->GetKind() == kEditorPlatform) {
+            auto* p = static_cast<EditorPlatform*>(o);
+            if (p->side == side && (!visible || IsTypeChecked(p->category)))
+                p->SetVisibleAll(visible ? 1 : 0, tacticDisplay);
+        } else if (o->GetKind() == kEditorAirCorridor && side == 8) {
+            // Side 8's check rules the corridors whatever their platforms' filters say.
+            o->SetVisibleAll(visible ? 1 : 0, tacticDisplay);
+        }
+    }
+}
+
+void EditorDocument::ShowPlatformType(bool visible, int32_t category)
+{
+    for (int32_t k = 0; k < 5; ++k)
+        if (kTypeCategories[k] == category)
+            typeChecked[k] = visible;
+    for (EditorMapObject* o : ListItems(objects)) {
+        if (o->GetKind() != kEditorPlatform)
+            continue;
+        auto* p = static_cast<EditorPlatform*>(o);
+        if (p->category == category && (!visible || (p->side >= 0 && p->side <= 8 && sideChecked[p->side])))
+            p->SetVisibleAll(visible ? 1 : 0, tacticDisplay);
+    }
+}
+
+void EditorDocument::ShowGoalMarkers(bool visible)
+{
+    typeChecked[5] = visible;
+    for (EditorMapObject* o : ListItems(objects))
+        if (o->GetKind() == kEditorGoalMarker)
+            o->SetVisibleAll(visible ? 1 : 0, 1);
 }

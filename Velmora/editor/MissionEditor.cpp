@@ -524,7 +524,7 @@ void MissionEditor::loadMemObjects()
     SetMenuHelpLineBox(m_statusBox);
     for (int32_t side = 0; side < 8; ++side)
         if (MenuPopUp* sides = FindMenu("viewside"))
-            sides->SetItemCheckById(10000 + side, m_sideShown[side] ? 1 : 0);
+            sides->SetItemCheckById(10000 + side, m_document->sideChecked[side] ? 1 : 0);
     BaseWindow::loadMemObjects();
     InvalidateTree();
 }
@@ -840,15 +840,24 @@ void MissionEditor::ToggleSide(int32_t side)
 {
     if (side < 0 || side > 8)
         return;
-    m_sideShown[side] = !m_sideShown[side];
-    m_document->objects.PushCursor();
-    m_document->objects.Rewind();
-    while (EditorMapObject* o = m_document->objects.Next())
-        if (IsEditorPlatform(o) && static_cast<EditorPlatform*>(o)->side == side)
-            o->SetVisibleAll(m_sideShown[side] ? 1 : 0, m_document->tacticDisplay);
-    m_document->objects.PopCursor();
+    m_document->ShowSide(side, !m_document->sideChecked[side]);
     if (MenuPopUp* sides = FindMenu("viewside"))
-        sides->SetItemCheckById(10000 + side, m_sideShown[side] ? 1 : 0);
+        sides->SetItemCheckById(10000 + side, m_document->sideChecked[side] ? 1 : 0);
+    m_map->Redraw();
+}
+
+void MissionEditor::ToggleType(int32_t command)
+{
+    MenuPopUp* byType = FindMenu("View By Type");
+    if (!byType)
+        return;
+    const bool shown = byType->GetItemCheckById(command) == 0;
+    byType->SetItemCheckById(command, shown ? 1 : 0);
+    for (int32_t k = 0; k < 5; ++k)
+        if (kViewKindItems[k] == command)
+            m_document->ShowPlatformType(shown, EditorDocument::kTypeCategories[k]);
+    if (command == kViewKindItems[5])
+        m_document->ShowGoalMarkers(shown);
     m_map->Redraw();
 }
 
@@ -869,6 +878,8 @@ void MissionEditor::BuildCommandTable()
     AddCommands(9960, 9960, [](MissionEditor& e, int32_t) { e.m_map->SetEditMode(5); });
     AddCommands(63000, 63000, [](MissionEditor& e, int32_t) { e.DeleteSelection(); });
     AddCommands(10000, 10008, [](MissionEditor& e, int32_t command) { e.ToggleSide(command - 10000); });
+    for (int32_t item : kViewKindItems)
+        AddCommands(item, item, [](MissionEditor& e, int32_t command) { e.ToggleType(command); });
     AddCommands(8601, 8609, [](MissionEditor& e, int32_t command) {
         auto* p = dynamic_cast<EditorPlatform*>(e.m_document->selection);
         if (!p)
@@ -994,11 +1005,11 @@ void MissionEditor::BuildCommandTable()
         bool kinds[6];
         for (int32_t k = 0; k < 6; ++k)
             kinds[k] = !kindMenu || kindMenu->GetItemCheckById(kViewKindItems[k]) != 0;
-        ViewFilterDialog dialog(&e, *e.m_document, e.m_sideShown, kinds);
+        ViewFilterDialog dialog(&e, *e.m_document, e.m_document->sideChecked, kinds);
         if (e.RunDialog(dialog, "viewfilter") != 3)
             return;
         for (int32_t side = 0; side <= 8; ++side)
-            if (e.m_sideShown[side] != dialog.sides[side])
+            if (e.m_document->sideChecked[side] != dialog.sides[side])
                 e.ToggleSide(side);
         for (int32_t k = 0; k < 6 && kindMenu; ++k)
             kindMenu->SetItemCheckById(kViewKindItems[k], dialog.kinds[k] ? 1 : 0);

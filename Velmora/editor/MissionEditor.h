@@ -122,6 +122,7 @@ private:
     void BuildMapMenus();
     // The bar's and the object menu's items that follow the selection.
     void FollowSelection(EditorMapObject* now);
+    void ToggleType(int32_t command);
 
     MissionEditorServices m_services;
     std::unique_ptr<SolutionManager> m_solution;
@@ -143,7 +144,6 @@ private:
     int32_t m_blinkPhase = 0;
     std::string m_status;
     std::vector<CommandRow> m_commands;
-    bool m_sideShown[9] = {true, true, true, true, true, true, true, true, true};
 };
 
 // The editor screen of the program, with the log on standard output when asked.

@@ -3,7 +3,7 @@
 #   editscreen_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE copypaste (copy, paste at a click, the clipboard after deletes), delete (the question, the
 # last waypoint, a formation's leader), menus (formation and group menus, the items that follow the
-# selection).
+# selection), filters (sides and types shown and hidden).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editscreen_$case
@@ -109,6 +109,26 @@ menus)
     "2 0 1" "2 8700 1" "2 10300 1" "2 11500 1" "2 9980 1" "2 10400 1" "2 9990 0" "2 64400 1" "2 9600 1"
     "3 0 1" "3 11500 0" "3 9980 0" "3 10400 0")
   for line in "${want[@]}"; do grep -qxF "$line" items.txt || fail "selection $line not listed: $(cat items.txt)"; done
+  ;;
+filters)
+  # Two side-1 platforms, a side-0 ship, a corridor and a platform of category 13; each list prints
+  # "SERIAL VISIBLE" for the five.
+  edit "$area" "add platform 2 130 500000 500000" "set 1 side 1" "add platform 1 100 510000 500000" "set 2 side 1" \
+    "add platform 2 130 520000 500000" "add corridor 480000 480000 490000 490000" "add platform 13 999 530000 500000" \
+    "cmd 10001" list "cmd 10001" list "cmd 10008" list "cmd 10008" "cmd 10000" "cmd 10000" list \
+    "cmd 11600" list "cmd 10001" "cmd 11600" list "menu viewside" 'menu "View By Type"' >out.txt || fail "filters failed: $(cat out.txt err.txt)"
+  awk '$1 == "object" {line = line sep $2 " " $NF; sep = " "; if (++n % 5 == 0) {print line; line = ""; sep = ""}}' out.txt >shown.txt
+  want=(
+    "1 0 2 0 3 1 4 1 5 1"  # side 1 hidden
+    "1 1 2 1 3 1 4 1 5 1"  # and shown again
+    "1 1 2 1 3 1 4 0 5 1"  # side 8 hides the corridor
+    "1 1 2 1 3 1 4 1 5 0"  # side 0 off and on: category 13 never shows by type
+    "1 0 2 1 3 0 4 1 5 0"  # surface ships hidden
+    "1 0 2 0 3 1 4 1 5 0"  # side 1 off, ships on: only side 0's ship comes back
+  )
+  [ "$(cat shown.txt)" = "$(printf '%s\n' "${want[@]%%  #*}")" ] || fail "shown: $(cat shown.txt)"
+  expect 'item 10001 1 0 "Side 1"'
+  grep -q '^item 11600 1 1 ' out.txt || fail "the ships' item is not checked again: $(cat out.txt)"
   ;;
 *) fail "unknown case $case" ;;
 esac
