@@ -140,7 +140,15 @@ bool Session::ScreenInputStep(const Step& w)
         top->DispatchLButtonUp(x2, y2);
     } else if (s == "key" && n >= 2) {
         NeedScreen(s);
-        KeyStep(Joined(Step(w.begin() + 1, w.end())));
+        // Trailing "ctrl" and "shift" are held while the key goes down and up.
+        Step name(w.begin() + 1, w.end());
+        std::vector<int32_t> held;
+        while (name.size() > 1 && (name.back() == "ctrl" || name.back() == "shift")) {
+            held.push_back(name.back() == "ctrl" ? platform::VK_CONTROL : platform::VK_SHIFT);
+            name.pop_back();
+        }
+        const HeldKeys keys(held);
+        KeyStep(Joined(name));
     } else if (s == "dump" && n >= 2) {
         if (!dumpScreen || !dumpScreen(w[1]))
             throw StepError{"cannot write " + w[1]};

@@ -3,7 +3,7 @@
 #   editscreen_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE copypaste (copy, paste at a click, the clipboard after deletes), delete (the question, the
 # last waypoint, a formation's leader), menus (formation and group menus, the items that follow the
-# selection), filters (sides and types shown and hidden).
+# selection), filters (sides and types shown and hidden), keys (copy and paste keys, Escape, hits).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editscreen_$case
@@ -129,6 +129,23 @@ filters)
   [ "$(cat shown.txt)" = "$(printf '%s\n' "${want[@]%%  #*}")" ] || fail "shown: $(cat shown.txt)"
   expect 'item 10001 1 0 "Side 1"'
   grep -q '^item 11600 1 1 ' out.txt || fail "the ships' item is not checked again: $(cat out.txt)"
+  ;;
+keys)
+  # Ctrl+Shift+C copies nothing; Ctrl+C copies, Ctrl+V pastes at the next click; Escape ends the
+  # paste before its click.
+  edit "$area" "$view" "add platform 1 100 500000 500000" "select 1" "key C ctrl shift" "paste 510000 500000" \
+    "key C ctrl" "key V ctrl" "key Escape" "click 300 300" "key V ctrl" "click 300 250" list >out.txt || fail "keys failed: $(cat out.txt err.txt)"
+  [ "$(grep '^added ' out.txt | cut -d' ' -f2 | tr '\n' ' ')" = "1 2 " ] || fail "pasted wrongly: $(cat out.txt)"
+  [ "$(grep '^mode ' out.txt | tr '\n' ' ')" = "mode 5 mode 0 mode 5 mode 0 " ] || fail "modes: $(cat out.txt)"
+  objects | awk '$2 == 2 && ($12 - 300 > 1 || 300 - $12 > 1 || $13 - 250 > 1 || 250 - $13 > 1) {exit 1}' || fail "not pasted at the click: $(cat out.txt)"
+  # Hits at the objects' pixels: Shift adds to a multi-selection, a member hit keeps it, End takes
+  # one out, a plain hit on one outside ends it, a miss changes nothing.
+  edit "$area" "$view" "add platform 1 100 500000 500000" "add platform 2 130 510000 500000" "add platform 2 130 490000 500000" \
+    list "copy 1 2" "hit 193 302 shift" "hit 237 302" "hit 237 302 end" "hit 280 302" "hit 237 302" "hit 100 100" >out.txt \
+    || fail "hits failed: $(cat out.txt err.txt)"
+  objects | awk '{print $1, $2, $12, $13}' | grep -qx "object 3 193 302" || fail "the third ship is not where the hits look: $(cat out.txt)"
+  [ "$(grep '^multi ' out.txt | tr '\n' ' ')" = "multi 1,2,3 multi 1,2,3 multi 2,3 multi 2,3 multi - multi - " ] || fail "multi: $(cat out.txt)"
+  [ "$(grep '^selected ' out.txt | tail -2 | tr '\n' ' ')" = "selected 1 selected 1 " ] || fail "selected: $(cat out.txt)"
   ;;
 *) fail "unknown case $case" ;;
 esac
