@@ -619,6 +619,17 @@ bool MissionEditor::AskSaveChanges()
     return SaveAs();
 }
 
+std::string MissionEditor::WrittenName(const std::string& path) const
+{
+    // The recent list names the file that is there: with a password the packed NAME.mup.
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (m_document->password.empty())
+        return name;
+    const std::string packed = name.substr(0, name.find('.')) + ".mup";
+    return platform::ResolvePath(path.substr(0, path.size() - name.size()) + packed) ? packed : name;
+}
+
 bool MissionEditor::SaveAs()
 {
     if (!m_document->CheckBeforeSave())
@@ -633,9 +644,10 @@ bool MissionEditor::SaveAs()
     if (RunDialog(chooser, "filechooser") != 3)
         return false;
     std::string path = chooser.resultPath;
-    m_document->WriteMission(path);
-    m_document->AddRecentFile(chooser.resultName, false);
-    FillRecentMenu();
+    if (m_document->WriteMission(path)) {
+        m_document->AddRecentFile(WrittenName(path), false);
+        FillRecentMenu();
+    }
     return true;
 }
 

@@ -101,6 +101,8 @@ private:
     void BuildCommandTable();
     // The save-changes question: false when the action is to stop.
     bool AskSaveChanges();
+    // The name a written mission is found under again (the packed one for a mission with a password).
+    std::string WrittenName(const std::string& path) const;
     int32_t Box(int32_t textId, int32_t captionId, uint32_t type);
     int32_t RunDialog(FramedDialog& dialog, const char* name);
     // The chooser's questions go through the screen's boxes, logged and answered as its own.

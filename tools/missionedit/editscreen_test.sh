@@ -3,7 +3,8 @@
 #   editscreen_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE copypaste (copy, paste at a click, the clipboard after deletes), delete (the question, the
 # last waypoint, a formation's leader), menus (formation and group menus, the items that follow the
-# selection), filters (sides and types shown and hidden), keys (copy and paste keys, Escape, hits).
+# selection), filters (sides and types shown and hidden), keys (copy and paste keys, Escape, hits),
+# files (New's question, Save As, recent files, a packed mission's password).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editscreen_$case
@@ -146,6 +147,31 @@ keys)
   objects | awk '{print $1, $2, $12, $13}' | grep -qx "object 3 193 302" || fail "the third ship is not where the hits look: $(cat out.txt)"
   [ "$(grep '^multi ' out.txt | tr '\n' ' ')" = "multi 1,2,3 multi 1,2,3 multi 2,3 multi 2,3 multi - multi - " ] || fail "multi: $(cat out.txt)"
   [ "$(grep '^selected ' out.txt | tail -2 | tr '\n' ' ')" = "selected 1 selected 1 " ] || fail "selected: $(cat out.txt)"
+  ;;
+files)
+  # New on a changed mission: No clears it; Yes saves it through the chooser first.
+  edit "$area" "add platform 2 130 520000 500000" "tactic 1 9" "answer no" "cmd 11000" list \
+    "$area" "add platform 2 130 520000 500000" "tactic 2 9" "cmd 11000" "dialog file first.mu" recent >out.txt \
+    || fail "New failed: $(cat out.txt err.txt)"
+  [ "$(grep '^box 360' out.txt | tr '\n' ' ')" = "box 360 no box 360 ok " ] || fail "not asked: $(cat out.txt)"
+  grep -q '^object ' out.txt && fail "No kept the objects: $(cat out.txt)"
+  grep -qE '^wrote .*/first.mu [0-9]+$' out.txt || fail "Yes did not save: $(cat out.txt)"
+  expect "deleted 2"
+  # Save As heads the recent list with the file that is there (a password packs it as .mup); 19710
+  # opens the newest and asks its password, 19711 the one before.
+  edit "$area" "add platform 2 130 520000 500000" "tactic 1 9" "header password Kx7" "cmd 41000" "dialog file second.mu" recent \
+    "cmd 19710" "dialog type 100 Kx7" "dialog ok" "header password" "cmd 19711" >out.txt || fail "recent failed: $(cat out.txt err.txt)"
+  [ "$(grep '^recent ' out.txt | tr '\n' ' ')" = "recent 0 \"second.mup\" recent 1 \"first.mu\" " ] || fail "recent: $(cat out.txt)"
+  grep -qE '^report 13004 shown ".*/first.mu"$' out.txt || fail "19711 did not open first.mu: $(cat out.txt)"
+  expect "dialog open password"
+  expect "dialog close password 3"
+  grep -qE '^report 13004 shown ".*/second.mup"$' out.txt || fail "19710 did not open second.mup: $(cat out.txt)"
+  expect "header password set"
+  # Open (21000) of the packed mission through the chooser asks for the password; a wrong one opens nothing.
+  edit "cmd 21000" "dialog file second.mup" "dialog type 100 kx7" "dialog ok" list >out.txt || fail "open failed: $(cat out.txt err.txt)"
+  expect "dialog open password"
+  expect "box 991 ok"
+  grep -q '^object ' out.txt && fail "a wrong password opened the mission: $(cat out.txt)"
   ;;
 *) fail "unknown case $case" ;;
 esac
