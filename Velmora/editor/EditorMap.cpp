@@ -1,6 +1,7 @@
 // The editor map.
 #include "Velmora/editor/EditorMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -254,6 +255,10 @@ void EditorMap::SetEditMode(int32_t mode)
             Select(nullptr);
         unplaced->Delete();
     }
+    // Leaving a placing tool releases its button, unless another placing tool takes over.
+    const bool placing = m_mode == 1 || m_mode == 12 || m_mode == 15;
+    if (placing && mode != 1 && mode != 12 && mode != 15 && m_host.clearTools)
+        m_host.clearTools();
     const int32_t left = m_mode;
     m_mode = mode;
     // A tool's preview items and half-made objects go with its mode.
@@ -262,6 +267,15 @@ void EditorMap::SetEditMode(int32_t mode)
         CancelCorridor();
     if (left == 18)
         CancelMapLine();
+    // The status line: empty at rest, else the mode's prompt blinking.
+    static const std::pair<int32_t, int32_t> kPrompts[] = {{1, 367},  {3, 367},  {4, 368},  {5, 369},  {6, 377},  {7, 370},
+                                                           {8, 371},  {9, 372},  {10, 373}, {11, 374}, {12, 362}, {13, 375},
+                                                           {14, 376}, {15, 380}, {16, 381}, {18, 1307}, {19, 1308}};
+    const auto* prompt = std::find_if(std::begin(kPrompts), std::end(kPrompts), [mode](const auto& row) { return row.first == mode; });
+    if (prompt != std::end(kPrompts) && m_host.showPrompt)
+        m_host.showPrompt(EditorText(prompt->second));
+    else if (m_host.setStatusText)
+        m_host.setStatusText("");
     if (layer)
         layer->SetCursor(mode == 1 || mode == 15 || (mode >= 9 && mode <= 11) || mode == 13 || mode == 18 || mode == 19 ? "cross.bmp" : "arrow.bmp",
                          true);

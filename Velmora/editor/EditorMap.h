@@ -29,14 +29,16 @@ struct EditorMapHost {
     // The area confirmation: the formatted position; answers true for OK and sets campaign.
     std::function<bool(const std::string& text, int32_t* campaign)> confirmArea;
     std::function<void(const char* text)> setStatusText;
+    // An edit mode's prompt, blinking.
+    std::function<void(const char* text)> showPrompt;
+    // Releases the pressed tool button.
+    std::function<void()> clearTools;
     // Each change of mode, selection, area or view, for the editor's log.
     std::function<void(const std::string& line)> log;
     // The selection changes from old (null for none) to now; the side panels follow it.
     std::function<void(EditorMapObject* old, EditorMapObject* now)> selecting;
     // A modal dialog of a tool (the minefield's) under its name; 3 for OK.
     std::function<int32_t(FramedDialog& dialog, const char* name)> runDialog;
-    // A blinking prompt on the status line.
-    std::function<void(const char* text)> showPrompt;
     // A right click in mode 0 brings up the object menu (true) or the display menu at the
     // screen's point.
     std::function<void(bool objectMenu, int32_t x, int32_t y)> showMenu;

@@ -192,4 +192,46 @@ TEST_F(EditorMapTest, AHitWithShiftOrEndGrowsOrShrinksTheMultiSelection)
     }
 }
 
+TEST_F(EditorMapTest, LeavingAModeReleasesThePlacingToolTakesItsObjectAndPromptsForTheNext)
+{
+    int32_t released = 0;
+    // "-" until the map says something.
+    const std::string none(1, '-');
+    std::string prompt = none, status = none;
+    EditorMapHost host;
+    host.clearTools = [&] { ++released; };
+    host.showPrompt = [&](const char* text) { prompt = text; };
+    host.setStatusText = [&](const char* text) { status = text; };
+    map->SetDocument(document.get(), host);
+    const struct {
+        int32_t from, to;
+        bool unplaced; // a new platform waits for its press in mode 1
+        bool released;
+        bool prompted; // else the status line is emptied
+    } cases[] = {
+        {1, 0, true, true, false},  // the tool given up: its platform goes, its button comes up
+        {1, 15, true, false, true}, // another placing tool takes the button over
+        {15, 0, false, true, false},
+        {12, 1, false, false, true},
+        {14, 0, false, false, false},
+        {0, 5, false, false, true}, // paste: its prompt, no tool
+        {5, 7, false, false, true},
+    };
+    for (const auto& c : cases) {
+        map->SetEditMode(c.from);
+        if (c.unplaced)
+            map->SetCurrentObject(new EditorPlatform(map.get(), 0, 0, 1, 0, 0, 10, 100));
+        const int32_t live = GetEditorFamily().livePlatforms;
+        released = 0;
+        prompt = none;
+        status = none;
+        map->SetEditMode(c.to);
+        EXPECT_EQ(GetEditorFamily().livePlatforms, live - (c.unplaced ? 1 : 0)) << c.from << " " << c.to;
+        EXPECT_EQ(released, c.released ? 1 : 0) << c.from << " " << c.to;
+        EXPECT_EQ(prompt != none, c.prompted) << c.from << " " << c.to;
+        EXPECT_EQ(status, c.prompted ? none : std::string()) << c.from << " " << c.to;
+        map->SetEditMode(0);
+    }
+}
+
 } // namespace

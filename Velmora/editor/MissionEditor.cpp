@@ -132,6 +132,8 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
         return result == 3;
     };
     host.setStatusText = [this](const char* text) { SetStatusText(text); };
+    host.showPrompt = [this](const char* text) { ShowPrompt(text); };
+    host.clearTools = [this] { ClearToolSelection(); };
     host.log = [this](const std::string& line) { Log(line); };
     host.selecting = [this](EditorMapObject* old, EditorMapObject* now) {
         if (!m_panels)
