@@ -55,12 +55,6 @@ namespace {
 
 constexpr int32_t kMapX = 20, kMapY = 85, kMapSize = 435;
 
-struct ItemRow {
-    int32_t text, command, hint;
-    bool separator;
-    const char* submenu; // the item opens this menu
-};
-
 // The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
 constexpr int32_t kDialogStubs[] = {19705};
 
@@ -246,17 +240,23 @@ void MissionEditor::RouteChooserBoxes(FileChooser& chooser)
     };
 }
 
+MenuPopUp* MissionEditor::MakeMenu(const char* name, const std::vector<ItemRow>& rows)
+{
+    auto* menu = new MenuPopUp(this, name, 0);
+    for (const ItemRow& r : rows) {
+        MenuPopUp* sub = r.submenu ? FindMenu(r.submenu) : nullptr;
+        menu->AddItem(EditorText(r.text), r.command, sub, EditorText(r.hint), 1, r.separator ? 1 : 0, 0);
+    }
+    return menu;
+}
+
 void MissionEditor::BuildMenus()
 {
     int32_t bx = 15, by = 60, bw = 465, bh = 34;
     ScaleToScreen(&bx, &by, nullptr);
     m_bar = new Menu(this, kMenuBar, bx, by, bw, bh);
     auto make = [this](const char* name, const std::vector<ItemRow>& rows) {
-        auto* menu = new MenuPopUp(this, name, 0);
-        for (const ItemRow& r : rows) {
-            MenuPopUp* sub = r.submenu ? FindMenu(r.submenu) : nullptr;
-            menu->AddItem(EditorText(r.text), r.command, sub, EditorText(r.hint), 1, r.separator ? 1 : 0, 0);
-        }
+        MenuPopUp* menu = MakeMenu(name, rows);
         m_menus.push_back(menu);
         return menu;
     };
@@ -362,11 +362,7 @@ MenuPopUp* MissionEditor::FindMenu(const std::string& name)
 void MissionEditor::BuildMapMenus()
 {
     auto make = [this](const char* name, const std::vector<ItemRow>& rows) {
-        auto* menu = new MenuPopUp(this, name, 0);
-        for (const ItemRow& r : rows) {
-            MenuPopUp* sub = r.submenu ? FindMenu(r.submenu) : nullptr;
-            menu->AddItem(EditorText(r.text), r.command, sub, EditorText(r.hint), 1, r.separator ? 1 : 0, 0);
-        }
+        MenuPopUp* menu = MakeMenu(name, rows);
         menu->SetTextColor(0xFFFFFF);
         menu->SetTextShadowColor(0);
         menu->SetBackgroundImage(m_menuBarImage);

@@ -96,7 +96,14 @@ private:
         int32_t first, last;
         CommandHandler handler;
     };
+    // A menu item: its text, command and hint ids, a separator after it, the menu it opens.
+    struct ItemRow {
+        int32_t text, command, hint;
+        bool separator;
+        const char* submenu;
+    };
     void BuildControls();
+    MenuPopUp* MakeMenu(const char* name, const std::vector<ItemRow>& rows);
     void BuildMenus();
     void BuildCommandTable();
     // The save-changes question: false when the action is to stop.
