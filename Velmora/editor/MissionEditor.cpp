@@ -366,6 +366,8 @@ void MissionEditor::BuildMapMenus()
         menu->SetTextColor(0xFFFFFF);
         menu->SetTextShadowColor(0);
         menu->SetBackgroundImage(m_menuBarImage);
+        // Shown anywhere on the map: the strip is tiled, not cut at the menu's place.
+        menu->ForEachInTreeOf([](MenuPopUp* m) { m->tileBackground = 1; });
         m_mapMenus.push_back(menu);
         return menu;
     };
