@@ -316,6 +316,24 @@ void EditorMap::ClearMultiSelection()
     }
 }
 
+void EditorMap::MoveMultiSelection(int32_t x, int32_t y)
+{
+    double fromX = 0, fromY = 0, toX = 0, toY = 0;
+    PointerGrid(m_pressX, m_pressY, &fromX, &fromY);
+    PointerGrid(x, y, &toX, &toY);
+    m_document->multiSelection.PushCursor();
+    m_document->multiSelection.Rewind();
+    while (EditorMapObject* o = m_document->multiSelection.Next()) {
+        o->SetPosition(o->GridX() + toX - fromX, o->GridY() + toY - fromY);
+        o->UpdatePose();
+    }
+    m_document->multiSelection.PopCursor();
+    m_pressX = x;
+    m_pressY = y;
+    m_document->modified = 1;
+    Redraw();
+}
+
 bool EditorMap::HitTest(int32_t x, int32_t y, bool shift, bool end)
 {
     EditorMapObject* hit = ObjectAt(x, y);
@@ -407,7 +425,7 @@ void EditorMap::WMLButtonDown(int32_t x, int32_t y)
             Select(nullptr);
             ClearMultiSelection();
         }
-        m_dragPending = hit && m_document->selection;
+        m_dragPending = hit;
         m_pressX = x;
         m_pressY = y;
         return;
@@ -436,6 +454,9 @@ void EditorMap::WMMouseMove(int32_t x, int32_t y)
         m_current->SetPosition(gx, gy);
         m_current->UpdatePose();
         Redraw();
+    } else if (m_mode == 0 && m_dragPending && m_document && !m_document->selection && m_document->multiSelection.Count() > 0) {
+        MoveMultiSelection(x, y);
+        return;
     } else if (m_mode == 0 && m_dragPending && m_document && m_document->selection) {
         const int32_t slop = DragSlop();
         if (!m_dragStarted) {

@@ -91,6 +91,9 @@ public:
     // leaves. False when nothing was hit.
     bool HitTest(int32_t x, int32_t y, bool shift, bool end);
     void ClearMultiSelection();
+    // Every member of the multi-selection by the grid offset from the press point to (x, y),
+    // which becomes the press point.
+    void MoveMultiSelection(int32_t x, int32_t y);
 
     // The pointer's grid point, wrapped on wrapping axes.
     void PointerGrid(int32_t x, int32_t y, double* gx, double* gy) const;

@@ -234,4 +234,31 @@ TEST_F(EditorMapTest, LeavingAModeReleasesThePlacingToolTakesItsObjectAndPrompts
     }
 }
 
+TEST_F(EditorMapTest, APressOnAMultiSelectionDragsEveryMemberByThePointersOffset)
+{
+    EditorPlatform* a = Placed(40, 40);
+    EditorPlatform* b = Placed(80, 60);
+    EditorPlatform* outside = Placed(120, 40);
+    for (EditorPlatform* p : {a, b}) {
+        document->multiSelection.Append(p);
+        p->SetSelected(1);
+    }
+    int32_t px = 0, py = 0;
+    Pixel(a, &px, &py);
+    map->WMLButtonDown(px, py);
+    EXPECT_EQ(document->selection, nullptr);
+    double fromX = 0, fromY = 0, toX = 0, toY = 0;
+    map->PointerGrid(px, py, &fromX, &fromY);
+    map->WMMouseMove(px + 10, py + 4);
+    map->WMMouseMove(px + 25, py - 8);
+    map->WMLButtonUp(px + 25, py - 8);
+    map->PointerGrid(px + 25, py - 8, &toX, &toY);
+    EXPECT_NEAR(a->GridX(), 40 + toX - fromX, 1e-9);
+    EXPECT_NEAR(a->GridY(), 40 + toY - fromY, 1e-9);
+    EXPECT_NEAR(b->GridX(), 80 + toX - fromX, 1e-9);
+    EXPECT_NEAR(b->GridY(), 60 + toY - fromY, 1e-9);
+    EXPECT_EQ(outside->GridX(), 120);
+    EXPECT_EQ(document->modified, 1);
+}
+
 } // namespace
