@@ -432,6 +432,10 @@ void MissionEditor::FillDocumentMenus()
 void MissionEditor::FollowSelection(EditorMapObject* o)
 {
     MenuPopUp* object = FindMenu("test");
+    MenuPopUp* join = FindMenu("formation");
+    // Before the screen's controls are made there are no items to follow.
+    if (!object || !join)
+        return;
     auto bar = [this](std::initializer_list<int32_t> texts, bool on) {
         for (int32_t text : texts)
             for (MenuPopUp* menu : m_menus)
@@ -478,7 +482,6 @@ void MissionEditor::FollowSelection(EditorMapObject* o)
         if (p->IsFormationLeader())
             item({382}, false);
         // A platform joins only formations led by its own kind.
-        MenuPopUp* join = FindMenu("formation");
         for (const EditorFormation& f : m_document->formations)
             join->EnableItemByText(f.name.c_str(), f.leader && f.leader->category == p->category ? 1 : 0);
         break;
