@@ -348,11 +348,13 @@ bool EditorMap::HitTest(int32_t x, int32_t y, bool shift, bool end)
     } else if (shift && multi.Count() > 0) {
         multi.Append(hit);
         hit->SetSelected(1);
-        // The selection moves into the multi-selection, still marked.
-        if (EditorMapObject* was = m_document->selection; was && was != hit && !multi.Contains(was))
-            multi.Append(was);
-        m_document->selection = nullptr;
+        // The selection moves into the multi-selection, still marked; the panels let it go first.
+        EditorMapObject* was = m_document->selection;
         Select(nullptr);
+        if (was && was != hit && !multi.Contains(was)) {
+            multi.Append(was);
+            was->SetSelected(1);
+        }
     } else {
         Select(hit);
     }
