@@ -150,9 +150,6 @@ public:
     // host or leader; one whose host is not copied takes an aircraft of the host, and without one
     // left there is message 679 and no copy.
     void Paste(double gx, double gy);
-    // The start hour moved from oldHour to newHour: goals with both times set and aircraft that
-    // launch at a time keep their hour of the day; a time that would fall below 0 stays.
-    void ShiftTimes(int32_t newHour, int32_t oldHour);
 
     // The view filters, as the screen's viewside (sides 0-8) and View By Type items check them;
     // types in the items' order: categories 2, 3, 1, 6, 7, then goal markers.

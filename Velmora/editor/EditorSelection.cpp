@@ -1,7 +1,6 @@
 // The document's copy and paste and its view filters by side and type.
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 #include <vector>
 
 #include "Velmora/editor/EditorDocument.h"
@@ -59,28 +58,6 @@ void EditorDocument::Paste(double gx, double gy)
         copy->SetVisibleAll(1, 1);
     }
     modified = 1;
-}
-
-void EditorDocument::ShiftTimes(int32_t newHour, int32_t oldHour)
-{
-    const int64_t shift = (static_cast<int64_t>(newHour) - oldHour) * 3600;
-    const auto moved = [shift](int64_t seconds, auto& out) {
-        if (seconds + shift >= 0)
-            out = static_cast<std::remove_reference_t<decltype(out)>>(seconds + shift);
-    };
-    for (EditorMapObject* o : ListItems(objects)) {
-        if (o->GetKind() == kEditorGoalMarker) {
-            auto& g = static_cast<EditorGoalMarker*>(o)->goal;
-            if (g.startTime == 0 || g.endTime == 0 || !std::isfinite(g.startTime) || !std::isfinite(g.endTime))
-                continue;
-            moved(static_cast<int64_t>(g.startTime), g.startTime);
-            moved(static_cast<int64_t>(g.endTime), g.endTime);
-        } else if (o->GetKind() == kEditorPlatform) {
-            auto* p = static_cast<EditorPlatform*>(o);
-            if (p->category == kCategoryAir && p->launchMode == 2)
-                moved(p->launchTime, p->launchTime);
-        }
-    }
 }
 
 bool EditorDocument::IsTypeChecked(int32_t category) const

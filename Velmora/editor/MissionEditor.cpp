@@ -146,7 +146,6 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
         }
     };
     host.runDialog = [this](FramedDialog& dialog, const char* name) { return RunDialog(dialog, name); };
-    host.showPrompt = [this](const char* text) { ShowPrompt(text); };
     m_map->SetDocument(m_document.get(), host);
 
     BuildCommandTable();
