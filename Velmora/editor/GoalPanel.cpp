@@ -30,7 +30,7 @@
 namespace {
 
 // Texts of this panel whose ids the game's other screens already use.
-enum : int32_t { kGoalActionTexts = 1752, kGoalMinDepthText = 1755, kGoalMaxSpeedText = 1756 };
+enum : int32_t { kGoalMinDepthText = 1755, kGoalMaxSpeedText = 1756 };
 
 constexpr int32_t kGoalAnyText = 1228;
 
@@ -300,7 +300,7 @@ void GoalPanel::Show(EditorMapObject* object)
     m_statement.ResetRows();
     m_action->RemoveAllItems();
     for (int32_t a = 0; a < (attached || type == 4 ? 3 : 2); ++a)
-        m_action->AddItem(EditorText(kGoalActionTexts + a), nullptr, 0, 0, 0, a);
+        m_action->AddItem(EditorText(GetGoalPanelTextId(a)), nullptr, 0, 0, 0, a);
 
     ShowPage(*goal);
 

@@ -62,7 +62,7 @@ const int32_t kProfileTexts[3] = {613, 614, 615};
 const int32_t kBottomTexts[3] = {558, 559, 557};
 const int32_t kMonthTexts[13] = {418, 428, 429, 430, 431, 432, 433, 434, 435, 436, 437, 438, 439};
 const int32_t kGoalTypeTexts[5] = {608, 1042, 610, 607, 609};
-const int32_t kGoalPanelTexts[3] = {1643, 1644, 1645};
+const int32_t kGoalPanelTexts[3] = {1752, 1753, 1754};
 
 } // namespace
 

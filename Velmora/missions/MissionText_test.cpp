@@ -88,6 +88,14 @@ TEST(KeywordTables, ReadAndWriteTheirWords)
     EXPECT_EQ(GetCategoryTextId(11), 514);
 }
 
+TEST(KeywordTables, GoalActionTextsAreTheGoalPanelsOwn)
+{
+    // The goal panel's action choice and the stored value meet through these ids.
+    const struct { int32_t action, text; } cases[] = {{0, 1752}, {1, 1753}, {2, 1754}, {3, 1752}, {-1, 1752}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetGoalPanelTextId(c.action), c.text) << c.action;
+}
+
 TEST(LatLong, FormatsDegreesMinutesAndHemisphere)
 {
     std::vector<uint8_t> catalog;
