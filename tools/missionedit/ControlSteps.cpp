@@ -17,6 +17,7 @@
 #include "Pravel/StaticText.h"
 #include "Pravel/TreeList.h"
 #include "Velmora/editor/EditorDialogFrame.h"
+#include "Velmora/editor/EditorPanel.h"
 #include "tools/missionedit/Session.h"
 #include "tools/missionedit/StepWords.h"
 
@@ -72,6 +73,8 @@ const char* KindOf(BaseWindow* c)
         return "list";
     if (dynamic_cast<TreeList*>(c))
         return "tree";
+    if (dynamic_cast<TimeField*>(c))
+        return "time";
     if (dynamic_cast<EditBox*>(c))
         return "edit";
     if (auto* b = dynamic_cast<SimpleButton*>(c))

@@ -630,6 +630,9 @@ goalpanel)
   # A condition goal's limits page: points, start and end only (the script check needs full options).
   awk '/^panel goal 1 2 5/ {on = 1; next} /^panel / {on = 0} on && /^ctl / {print $2}' out.txt | tr '\n' ' ' \
     | grep -qx '1550 2500 2550 2950 2600 2650 ' || fail "limits page: $(cat out.txt)"
+  # Start and end are time fields, listed as such.
+  grep '^ctl 2[05]50 \|^ctl 2500 ' out.txt | awk '{print $2, $3}' | tr '\n' ' ' | grep -qx '2500 time 2550 time ' \
+    || fail "time fields: $(grep '^ctl 25' out.txt)"
   # Types offered: 0 and 3 unattached, 0-2 on a platform; the any items write -1.
   edit --screen "$keldran" "panel 15" "panel items 3160" "panel pick 2700 data=2" "panel apply" "block 15" \
     "panel pick 2700 \"Any\"" "panel pick 3260 \"Any\"" "panel apply" "block 15" "panel none" "set 15 attach 5" "panel 15" \
