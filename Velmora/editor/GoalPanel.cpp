@@ -20,6 +20,7 @@
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/GroupChoiceDialog.h"
 #include "Velmora/editor/NewGroupDialog.h"
+#include "Velmora/editor/StatementControls.h"
 #include "Velmora/editor/StatementDocumentLists.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/missions/EntityLookups.h"
@@ -200,6 +201,15 @@ GoalPanel::GoalPanel(BaseWindow* parent, EditorDocument& document, PanelDialogRu
     m_endLabel2 = PanelLabel(parent, 510, 405, "End.", 0xFFFFFF);
     m_test = new SimpleButton(parent, kTest, 550, 400, "Test.bmp", 2, SimpleButton::kPush);
     m_messages = new listbox(parent, 0, 495, 430, 280, 65, nullptr, GetDefaultFont(), 1, 1, 0, 1);
+    // The condition's rows over the column (after the list, which keeps the first place among the
+    // id-0 controls); the foot follows the last row down to the list.
+    m_rows = new StatementControls(parent, m_statement, 495, 155, 280, 275);
+    m_rows->laidOut = [this] {
+        const int32_t top = std::min(m_rows->Bottom() + 5, 405) - m_parent->y;
+        m_endLabel2->MoveWindow(510 - m_parent->x, top, -1, -1);
+        m_test->MoveWindow(550 - m_parent->x, top - 5, -1, -1);
+    };
+    m_rows->laidOut();
 
     for (int32_t type : {1230, 1231}) {
         m_messageType->AddItem(EditorText(type), nullptr, 0, 0, 0, type - 1230);
@@ -229,7 +239,7 @@ void GoalPanel::PlaceAll(bool show)
         m_messageType, m_messageLabel, m_message, m_audioLabel, m_audio, m_returnHeader, m_returnTypeLabel, m_returnType,
         m_returnMessage, m_returnAudioLabel, m_returnAudio, m_successLabel, m_success, m_failureLabel, m_failure, m_actionLabel,
         m_action, m_objectsLabel, m_objects, m_removeCaption, m_remove, m_addGroupCaption, m_addGroup, m_pageTitle,
-        m_endLabel2, m_test, m_messages,
+        m_rows, m_endLabel2, m_test, m_messages,
     };
     for (BaseWindow* w : all)
         show ? w->Reveal() : w->Conceal();
@@ -352,6 +362,7 @@ void GoalPanel::Show(EditorMapObject* object)
         std::string text;
         m_statement.BuildStatement(text);
         goal->goal.expression.Set(text);
+        m_rows->Sync();
         ShowMessages();
     }
     if (!FullOptions()) {
@@ -414,7 +425,7 @@ void GoalPanel::ShowPage(EditorGoalMarker& goal)
         if (goal.usesScript && FullOptions()) {
             m_statement.inUse = true;
             m_statementShown = true;
-            reveal({m_endLabel2, m_test, m_messages});
+            reveal({m_rows, m_endLabel2, m_test, m_messages});
         }
         break;
     case 3:
@@ -609,6 +620,7 @@ int32_t GoalPanel::Apply(EditorMapObject* object)
     goal->usesScript = GoalTicked(m_script) ? 1 : 0;
     if (goal->usesScript) {
         if (m_statementShown) {
+            m_rows->Collect();
             std::string text;
             goal->scriptChecked = m_statement.BuildStatement(text) ? 1 : 0;
             g.expression.Set(text);
@@ -628,6 +640,12 @@ int32_t GoalPanel::Apply(EditorMapObject* object)
     m_statementShown = false;
     m_statement.inUse = false;
     return 1;
+}
+
+void GoalPanel::StatementChanged()
+{
+    if (m_statementShown)
+        m_rows->Sync();
 }
 
 void GoalPanel::ShowMessages()
@@ -686,6 +704,7 @@ int32_t GoalPanel::HandleCommand(int32_t command, int32_t value)
     }
     case kTest:
         if (m_statementShown) {
+            m_rows->Collect();
             std::string scratch;
             m_statement.BuildStatement(scratch);
             ShowMessages();

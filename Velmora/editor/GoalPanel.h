@@ -14,6 +14,7 @@ class ComboBox;
 class EditControl;
 class EditorGoalMarker;
 class SimpleButton;
+class StatementControls;
 class listbox;
 
 class GoalPanel : public EditorPanel {
@@ -42,6 +43,8 @@ public:
     StatementEditor& Statement() { return m_statement; }
     // Whether the statement editor is on show for the goal (its page, full options, a script used).
     bool StatementShown() const { return m_statementShown; }
+    // The rows' controls show the statement editor's rows again (after a tool changed them).
+    void StatementChanged();
 
 private:
     EditorGoalMarker* Selected() const;
@@ -139,6 +142,7 @@ private:
     SimpleButton* m_addGroup = nullptr;
     StaticText* m_pageTitle = nullptr;
     StaticText* m_endLabel2 = nullptr;
+    StatementControls* m_rows = nullptr;
     SimpleButton* m_test = nullptr;
     listbox* m_messages = nullptr;
 };

@@ -189,6 +189,10 @@ bool Session::StatementStep(const Step& w)
     } else {
         throw StepError{"stmt new|parse TEXT|set ROW FIELD VALUE|rows|build"};
     }
+    // The goal panel's rows on screen show what the step made of them.
+    if (SidePanelSet* panels = m_editor ? m_editor->Panels() : nullptr)
+        if (auto* goals = dynamic_cast<GoalPanel*>(panels->Panel(SidePanelSet::kGoal)); goals && &goals->Statement() == &editor)
+            goals->StatementChanged();
     return true;
 }
 

@@ -684,6 +684,27 @@ goalpanel)
     "panel press 35000" "panel items 0" "script 14" >out.txt || fail "test button failed: $(cat out.txt err.txt)"
   grep '^item 0 ' out.txt | awk '{print $4}' | tr '\n' ' ' | grep -qx '1458 0 1604 1603 ' || fail "messages: $(grep '^item' out.txt)"
   grep -A1 '^script 14 ' out.txt | tail -n 1 | grep -qx 'IF ( Detect 2 ) then' || fail "Test stored its build: $(cat out.txt)"
+  # The rows on the script page are controls: a function configures its row, "and" on the last row
+  # adds one, "then" on row 1 asks 919 (No keeps row 2, Yes removes it). A combo's text and button
+  # parts share its id, so the second row's value list is 33400.4; the list under the rows is 0.1.
+  edit --screen "$keldran" "panel 14" "panel press 2600" "panel press 2600" "panel pick 34000 \"and\"" \
+    "panel pick 33100.2 \"UserAction\"" "panel ctl" "panel pick 0.2 \"==\"" "panel pick 33400.4 \"UserOrderedDepth\"" \
+    "panel pick 37000.2 \"not\"" "answer no" "panel pick 34000.1 \"then\"" "stmt rows" "panel pick 34000.1 \"and\"" \
+    "panel pick 34000.2 \"then\"" "panel apply" "script 14" "panel none" "panel 14" "panel ctl" "answer yes" \
+    "panel pick 34000.1 \"then\"" "panel apply" "script 14" >out.txt || fail "row controls failed: $(cat out.txt err.txt)"
+  # UserAction shows its operator and value list, and no first list or time.
+  awk '/^picked 33100.2 / {on = 1; next} /^picked / {on = 0} on && /^ctl /' out.txt | tail -n 7 | awk '{print $2}' \
+    | tr '\n' ' ' | grep -qx '37000 33800 33100 0 33400 33900 34000 ' || fail "user action row: $(cat out.txt)"
+  expect "box 919 no"
+  expect "row 2 not ( UserAction - == 13704 - ) -"
+  grep -A3 '^script 14 ' out.txt | head -n 4 | tr '\n' '|' \
+    | grep -qx 'script 14 1 1 3|IF ( Detect 2 ) and|not ( UserAction == ActionFromString "UserOrderedDepth" ) then|GoalTriggered ENDIF|' \
+    || fail "picked rows: $(cat out.txt)"
+  # Shown again, the rows come back as controls from the stored text; Yes then leaves row 1 alone.
+  grep -q '^ctl 33400 combo [0-9]* [0-9]* chosen=105 "UserOrderedDepth"$' out.txt || fail "rows not shown again: $(cat out.txt)"
+  expect "box 919 ok"
+  grep -A2 '^script 14 ' out.txt | tail -n 3 | tr '\n' '|' | grep -qx 'script 14 1 1 2|IF ( Detect 2 ) then|GoalTriggered ENDIF|' \
+    || fail "row 2 not removed: $(cat out.txt)"
   # The saved goal runs in the game: once, a minute after goal 3, and goals 1-3 as in Keldran.
   [ -x "$bin/simrun" ] || fail "no simrun in $bin"
   for m in Keldran KeldranWait; do

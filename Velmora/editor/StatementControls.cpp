@@ -1,0 +1,269 @@
+// The statement editor's rows as controls: built from the rows' data, choices passed back to it.
+#include "Velmora/editor/StatementControls.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Pravel/ComboBox.h"
+#include "Pravel/DropDownSelector.h"
+#include "Pravel/StaticText.h"
+#include "Pravel/Toolkit.h"
+#include "Velmora/editor/EditorPanel.h"
+#include "Velmora/editor/StatementEditor.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+// Rows start below the "If" label; statement rows stand a little in.
+constexpr int32_t kIfY = 20, kStatementX = 10, kRowMargin = 15;
+
+// A row of controls: hands its controls' choices to the editor with its place in the column.
+class RowWindow : public BaseWindow {
+public:
+    RowWindow(StatementControls* owner, size_t index, int32_t x, int32_t y, int32_t w)
+        : BaseWindow(owner, "Row", x, y, w, 30, -1), m_owner(owner), m_index(index)
+    {
+        owner->AddChild(this);
+    }
+    int32_t handleCommand(int32_t id, intptr_t value) override
+    {
+        // Only a changed choice (5) reaches the rows; typing is read when the rows are built.
+        if (value != DropDownSelector::kChosen)
+            return 0;
+        m_owner->RowCommand(m_index, id & 0xFFFF);
+        return 1;
+    }
+
+private:
+    StatementControls* m_owner;
+    size_t m_index;
+};
+
+DropDownSelector* Selector(BaseWindow* row, int32_t id, const std::vector<std::string>& entries, int32_t listHeight)
+{
+    auto* s = new DropDownSelector(row, id, 0, 0, GetDefaultFont(), kWhite, 1, 1, 0);
+    for (size_t i = 0; i < entries.size(); ++i)
+        s->AddItem(entries[i].c_str(), static_cast<int32_t>(i));
+    (void)listHeight;
+    return s;
+}
+
+void ShowSelector(DropDownSelector* s, const RowSelector& data)
+{
+    bool same = s->EntryCount() == static_cast<int32_t>(data.entries.size());
+    for (int32_t i = 0; same && i < s->EntryCount(); ++i)
+        same = s->Entry(i) == data.entries[static_cast<size_t>(i)];
+    const bool chosen = data.chosen >= 0 && data.chosen < s->EntryCount();
+    // Entries made again also take back a choice the rows no longer hold.
+    if (!same || (!chosen && s->GetSelectedIndex() >= 0)) {
+        s->RemoveAllItems();
+        for (size_t i = 0; i < data.entries.size(); ++i)
+            s->AddItem(data.entries[i].c_str(), static_cast<int32_t>(i));
+    }
+    if (data.chosen >= 0 && data.chosen < s->EntryCount())
+        s->SelectByIndex(data.chosen);
+    s->Enable(data.enabled ? 1 : 0);
+    data.shown ? s->Reveal() : s->Conceal();
+}
+
+void ShowList(ComboBox* c, const RowObjectList& data)
+{
+    bool same = c->GetItemCount() == static_cast<int32_t>(data.items.size());
+    char text[ComboBox::kMaxChoiceText + 1];
+    for (size_t i = 0; same && i < data.items.size(); ++i) {
+        c->GetItemText(static_cast<int32_t>(i), text, sizeof text);
+        same = c->GetItemData(static_cast<int32_t>(i)) == data.items[i].data && data.items[i].text == text;
+    }
+    if (!same) {
+        c->RemoveAllItems();
+        for (const StatementItem& item : data.items)
+            c->AddItem(item.text.c_str(), nullptr, 0, 0, 0, item.data);
+    }
+    c->style = (c->style & ~3) | (data.typing ? 2 : ComboBox::kDropDownList);
+    if (data.chosen >= 0 && data.chosen < c->GetItemCount())
+        c->SelectItem(data.chosen);
+    if (c->text)
+        c->text->SetText(data.text.c_str());
+    data.shown ? c->Reveal() : c->Conceal();
+}
+
+ComboBox* ObjectList(BaseWindow* row, int32_t id)
+{
+    ComboBox* c = PanelComboBox(row, id, 0, 0, 130, 160, true);
+    return c;
+}
+
+} // namespace
+
+StatementControls::StatementControls(BaseWindow* parent, StatementEditor& editor, int32_t x, int32_t y, int32_t w, int32_t h)
+    : BaseWindow(parent, "Statement", x, y, w, h, -1), m_editor(editor)
+{
+    parent->AddChild(this);
+    m_if = PanelLabel(this, 0, kIfY, "If", kWhite);
+    Sync();
+}
+
+void StatementControls::AddExpression()
+{
+    Expression e;
+    const ExpressionRow blank;
+    e.row = new RowWindow(this, m_expressions.size(), 0, 0, w - kRowMargin);
+    e.negation = Selector(e.row, kNegation, blank.negation.entries, 0);
+    e.open = Selector(e.row, kOpen, blank.open.entries, 0);
+    e.function = Selector(e.row, kFunction, blank.function.entries, 110);
+    e.first = ObjectList(e.row, kFirst);
+    e.middle = PanelLabel(e.row, 0, 0, "", kWhite);
+    e.op = Selector(e.row, kOperator, blank.op.entries, 80);
+    e.second = ObjectList(e.row, kSecond);
+    e.time = new TimeField(e.row, kTime, 0, 0, 60, 20, nullptr, GetDefaultFont(), 0, 0);
+    e.time->SetTextColor(kWhite);
+    e.time->backgroundMode = 2;
+    e.time->backColour = kRowColour;
+    e.close = Selector(e.row, kClose, blank.close.entries, 80);
+    e.connective = Selector(e.row, kConnective, blank.connective.entries, 100);
+    m_expressions.push_back(e);
+}
+
+void StatementControls::AddStatement()
+{
+    Statement s;
+    s.row = new BaseWindow(this, "Row", kStatementX, 0, w - kRowMargin - kStatementX, 30, -1);
+    AddChild(s.row);
+    s.name = Selector(s.row, kStatement, StatementRow().statement.entries, 0);
+    m_statements.push_back(s);
+}
+
+void StatementControls::SyncExpression(size_t index)
+{
+    const ExpressionRow& r = m_editor.Rows()[index];
+    Expression& e = m_expressions[index];
+    ShowSelector(e.negation, r.negation);
+    ShowSelector(e.open, r.open);
+    ShowSelector(e.function, r.function);
+    ShowList(e.first, r.first);
+    e.middle->SetText(r.middle.c_str());
+    r.middleShown ? e.middle->Reveal() : e.middle->Conceal();
+    ShowSelector(e.op, r.op);
+    ShowList(e.second, r.second);
+    e.time->SetText(r.time.c_str());
+    r.timeShown ? e.time->Reveal() : e.time->Conceal();
+    ShowSelector(e.close, r.close);
+    ShowSelector(e.connective, r.connective);
+}
+
+void StatementControls::Sync()
+{
+    m_syncing = true;
+    const size_t rows = m_editor.Rows().size();
+    while (m_expressions.size() > rows) {
+        delete m_expressions.back().row;
+        m_expressions.pop_back();
+    }
+    while (m_expressions.size() < rows)
+        AddExpression();
+    const size_t statements = m_editor.StatementRows().size();
+    while (m_statements.size() > statements) {
+        delete m_statements.back().row;
+        m_statements.pop_back();
+    }
+    while (m_statements.size() < statements)
+        AddStatement();
+    if (visible) {
+        for (const Expression& e : m_expressions)
+            e.row->Reveal();
+        for (const Statement& s : m_statements)
+            s.row->Reveal();
+    }
+    for (size_t i = 0; i < rows; ++i)
+        SyncExpression(i);
+    for (size_t i = 0; i < statements; ++i) {
+        const RowSelector& name = m_editor.StatementRows()[i].statement;
+        ShowSelector(m_statements[i].name, name);
+        m_statements[i].name->Enable(0);
+    }
+    m_syncing = false;
+    Layout();
+}
+
+void StatementControls::Collect()
+{
+    for (size_t i = 0; i < m_expressions.size() && i < m_editor.Rows().size(); ++i) {
+        ExpressionRow& r = m_editor.Rows()[i];
+        const Expression& e = m_expressions[i];
+        if (r.timeShown)
+            r.time = e.time->GetText();
+        if (r.second.typing && e.second->text && e.second->text->GetText() != r.second.text)
+            r.second.ChooseText(e.second->text->GetText());
+    }
+}
+
+void StatementControls::RowCommand(size_t row, int32_t id)
+{
+    if (m_syncing || row >= m_expressions.size() || row >= m_editor.Rows().size())
+        return;
+    ExpressionRow& r = m_editor.Rows()[row];
+    const Expression& e = m_expressions[row];
+    switch (id) {
+    case kNegation: r.negation.chosen = e.negation->GetSelectedIndex(); break;
+    case kFunction: m_editor.ChooseFunction(row, e.function->GetSelectedIndex()); break;
+    case kFirst: m_editor.ChooseFirst(row, e.first->GetSelectedIndex()); break;
+    case kOperator: r.op.chosen = e.op->GetSelectedIndex(); break;
+    case kSecond:
+        if (const int32_t chosen = e.second->GetSelectedIndex(); chosen >= 0 && static_cast<size_t>(chosen) < r.second.items.size()) {
+            r.second.chosen = chosen;
+            r.second.text = r.second.items[static_cast<size_t>(chosen)].text;
+        }
+        break;
+    case kConnective:
+        Collect();
+        m_editor.ChooseConnective(row, e.connective->GetSelectedIndex());
+        break;
+    default: return;
+    }
+    Sync();
+}
+
+void StatementControls::Reveal()
+{
+    BaseWindow::Reveal();
+    // Revealing reaches every child: the rows put back what their function conceals.
+    Sync();
+}
+
+void StatementControls::Layout()
+{
+    // Each row's controls left to right, a new line where the next would pass the row's right edge.
+    auto layRow = [](BaseWindow* row) {
+        int32_t cx = 5, cy = 5, tallest = 0;
+        for (size_t i = 0; i < row->children.Count(); ++i) {
+            BaseWindow* c = row->children.At(i);
+            if (!c->visible)
+                continue;
+            if (cx + c->w + 3 > row->w && cx > 5) {
+                cx = 5;
+                cy += tallest + 2;
+                tallest = 0;
+            }
+            c->MoveWindow(cx, cy, -1, -1);
+            cx += c->w + 3;
+            tallest = std::max(tallest, c->h);
+        }
+        row->MoveWindow(-1, -1, -1, cy + tallest + 10);
+    };
+    int32_t top = kIfY + std::max(m_if->h, 15);
+    // Rows past the editor's foot are not shown.
+    auto place = [&](BaseWindow* row, int32_t x) {
+        layRow(row);
+        row->MoveWindow(x, top, -1, -1);
+        if (top + row->h > h)
+            row->Conceal();
+        top += row->h;
+    };
+    for (const Expression& e : m_expressions)
+        place(e.row, 0);
+    for (const Statement& s : m_statements)
+        place(s.row, kStatementX);
+    m_bottom = y + std::min(top, h);
+    if (laidOut)
+        laidOut();
+}
