@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "Pravel/Bevel.h"
+#include "Pravel/BaseWidget.h"
 #include "Pravel/ComboBox.h"
 #include "Pravel/DropDownSelector.h"
 #include "Pravel/StaticText.h"
@@ -17,14 +19,32 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 // Rows start below the "If" label; statement rows stand a little in.
 constexpr int32_t kIfY = 20, kStatementX = 10, kRowMargin = 15;
 
-// A row of controls: hands its controls' choices to the editor with its place in the column.
-class RowWindow : public BaseWindow {
+// A row: its ground and a bevelled frame, sunken while pressed (a click on the ground toggles it).
+class RowFrame : public BaseWidget {
 public:
-    RowWindow(StatementControls* owner, size_t index, int32_t x, int32_t y, int32_t w)
-        : BaseWindow(owner, "Row", x, y, w, 30, -1), m_owner(owner), m_index(index)
+    RowFrame(BaseWindow* parent, int32_t x, int32_t y, int32_t w) : BaseWidget(parent, -1, x, y, w, 30, 0) {}
+    void WMLButtonDown(int32_t, int32_t) override
     {
-        owner->AddChild(this);
+        pressed = !pressed;
+        InvalidateWin(parent ? parent : this);
     }
+    void DrawBody(GxImage3* target) override
+    {
+        if (!layer || !target)
+            return;
+        layer->PushDrawState();
+        layer->SetFillMode(2);
+        layer->SetBackColor(StatementControls::kRowColour);
+        layer->FillRectangle(target, 0, 0, w - 1, h - 1);
+        layer->PopDrawState();
+        DrawBevel(target, 0xB0B0B0, 0, 0, 0, w - 1, h - 1, 3, pressed ? kBevelSunken : kBevelRaised);
+    }
+};
+
+// An expression row: hands its controls' choices to the editor with its place in the column.
+class RowWindow : public RowFrame {
+public:
+    RowWindow(StatementControls* owner, size_t index, int32_t x, int32_t y, int32_t w) : RowFrame(owner, x, y, w), m_owner(owner), m_index(index) {}
     int32_t handleCommand(int32_t id, intptr_t value) override
     {
         // Only a changed choice (5) reaches the rows; typing is read when the rows are built.
@@ -39,12 +59,11 @@ private:
     size_t m_index;
 };
 
-DropDownSelector* Selector(BaseWindow* row, int32_t id, const std::vector<std::string>& entries, int32_t listHeight)
+DropDownSelector* Selector(BaseWindow* row, int32_t id, const std::vector<std::string>& entries)
 {
     auto* s = new DropDownSelector(row, id, 0, 0, GetDefaultFont(), kWhite, 1, 1, 0);
     for (size_t i = 0; i < entries.size(); ++i)
         s->AddItem(entries[i].c_str(), static_cast<int32_t>(i));
-    (void)listHeight;
     return s;
 }
 
@@ -108,28 +127,31 @@ void StatementControls::AddExpression()
     Expression e;
     const ExpressionRow blank;
     e.row = new RowWindow(this, m_expressions.size(), 0, 0, w - kRowMargin);
-    e.negation = Selector(e.row, kNegation, blank.negation.entries, 0);
-    e.open = Selector(e.row, kOpen, blank.open.entries, 0);
-    e.function = Selector(e.row, kFunction, blank.function.entries, 110);
+    e.negation = Selector(e.row, kNegation, blank.negation.entries);
+    e.open = Selector(e.row, kOpen, blank.open.entries);
+    e.function = Selector(e.row, kFunction, blank.function.entries);
     e.first = ObjectList(e.row, kFirst);
     e.middle = PanelLabel(e.row, 0, 0, "", kWhite);
-    e.op = Selector(e.row, kOperator, blank.op.entries, 80);
+    e.op = Selector(e.row, kOperator, blank.op.entries);
     e.second = ObjectList(e.row, kSecond);
     e.time = new TimeField(e.row, kTime, 0, 0, 60, 20, nullptr, GetDefaultFont(), 0, 0);
     e.time->SetTextColor(kWhite);
     e.time->backgroundMode = 2;
     e.time->backColour = kRowColour;
-    e.close = Selector(e.row, kClose, blank.close.entries, 80);
-    e.connective = Selector(e.row, kConnective, blank.connective.entries, 100);
+    e.close = Selector(e.row, kClose, blank.close.entries);
+    e.connective = Selector(e.row, kConnective, blank.connective.entries);
+    if (!unloaded)
+        e.row->loadMemObjects();
     m_expressions.push_back(e);
 }
 
 void StatementControls::AddStatement()
 {
     Statement s;
-    s.row = new BaseWindow(this, "Row", kStatementX, 0, w - kRowMargin - kStatementX, 30, -1);
-    AddChild(s.row);
-    s.name = Selector(s.row, kStatement, StatementRow().statement.entries, 0);
+    s.row = new RowFrame(this, kStatementX, 0, w - kRowMargin - kStatementX);
+    s.name = Selector(s.row, kStatement, StatementRow().statement.entries);
+    if (!unloaded)
+        s.row->loadMemObjects();
     m_statements.push_back(s);
 }
 
