@@ -181,8 +181,15 @@ void StatementControls::Sync()
         delete m_expressions.back().row;
         m_expressions.pop_back();
     }
-    while (m_expressions.size() < rows)
-        AddExpression();
+    if (m_expressions.size() < rows) {
+        while (m_expressions.size() < rows)
+            AddExpression();
+        // Statement rows stay last among the children, as they stand on screen.
+        for (const Statement& st : m_statements) {
+            children.Remove(st.row);
+            children.Append(st.row);
+        }
+    }
     const size_t statements = m_editor.StatementRows().size();
     while (m_statements.size() > statements) {
         delete m_statements.back().row;

@@ -692,9 +692,9 @@ goalpanel)
     "panel pick 37000.2 \"not\"" "answer no" "panel pick 34000.1 \"then\"" "stmt rows" "panel pick 34000.1 \"and\"" \
     "panel pick 34000.2 \"then\"" "panel apply" "script 14" "panel none" "panel 14" "panel ctl" "answer yes" \
     "panel pick 34000.1 \"then\"" "panel apply" "script 14" >out.txt || fail "row controls failed: $(cat out.txt err.txt)"
-  # UserAction shows its operator and value list, and no first list or time.
-  awk '/^picked 33100.2 / {on = 1; next} /^picked / {on = 0} on && /^ctl /' out.txt | tail -n 7 | awk '{print $2}' \
-    | tr '\n' ' ' | grep -qx '37000 33800 33100 0 33400 33900 34000 ' || fail "user action row: $(cat out.txt)"
+  # UserAction shows its operator and value list, and no first list or time; the statement row stays last.
+  awk '/^picked 33100.2 / {on = 1; next} /^picked / {on = 0} on && /^ctl /' out.txt | tail -n 8 | awk '{print $2}' \
+    | tr '\n' ' ' | grep -qx '37000 33800 33100 0 33400 33900 34000 33700 ' || fail "user action row: $(cat out.txt)"
   expect "box 919 no"
   expect "row 2 not ( UserAction - == 13704 - ) -"
   grep -A3 '^script 14 ' out.txt | head -n 4 | tr '\n' '|' \
