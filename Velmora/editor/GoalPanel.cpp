@@ -208,6 +208,9 @@ GoalPanel::GoalPanel(BaseWindow* parent, EditorDocument& document, PanelDialogRu
         const int32_t top = std::min(m_rows->Bottom() + 5, 405) - m_parent->y;
         m_endLabel2->MoveWindow(510 - m_parent->x, top, -1, -1);
         m_test->MoveWindow(550 - m_parent->x, top - 5, -1, -1);
+        if (m_rows->visible)
+            for (BaseWindow* foot : {static_cast<BaseWindow*>(m_endLabel2), static_cast<BaseWindow*>(m_test)})
+                m_rows->FootShown() ? foot->Reveal() : foot->Conceal();
     };
     m_rows->laidOut();
 
@@ -425,7 +428,8 @@ void GoalPanel::ShowPage(EditorGoalMarker& goal)
         if (goal.usesScript && FullOptions()) {
             m_statement.inUse = true;
             m_statementShown = true;
-            reveal({m_rows, m_endLabel2, m_test, m_messages});
+            // The rows last: they say whether the foot below them is shown.
+            reveal({m_endLabel2, m_test, m_messages, m_rows});
         }
         break;
     case 3:

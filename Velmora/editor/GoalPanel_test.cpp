@@ -1,11 +1,15 @@
 // The goal panel: names and file names it refuses to store, and times it shows within the field's range.
 #include "Velmora/editor/GoalPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Pravel/EditBox.h"
+#include "Pravel/Scroller.h"
+#include "Velmora/editor/StatementControls.h"
 #include "Velmora/editor/EditorPanelTesting.h"
 
 namespace {
@@ -112,3 +116,52 @@ TEST_F(GoalPanelTest, TimesOutsideTheFieldsRangeShowAsItsNearestEndAndApplyBackW
 }
 
 } // namespace
+
+TEST_F(GoalPanelTest, RowsPastTheColumnScrollAndComeBackAsTheyWere)
+{
+    document->settings.fullOptions = true;
+    goal->usesScript = 1;
+    goal->panelPage = GoalPanel::kScriptPage;
+    goals->Hide();
+    goals->Show(goal);
+    ASSERT_TRUE(goals->StatementShown());
+    StatementControls* rows = nullptr;
+    for (size_t i = 0; i < panel->children.Count() && !rows; ++i)
+        rows = dynamic_cast<StatementControls*>(panel->children.At(i));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_FALSE(rows->ScrollBar()->visible);
+    EXPECT_TRUE(rows->FootShown());
+
+    // "and" on the last row adds one each time: eight rows do not fit the column.
+    for (size_t i = 0; i < 7; ++i)
+        goals->Statement().ChooseConnective(i, 1);
+    goals->StatementChanged();
+    ASSERT_EQ(goals->Statement().Rows().size(), 8u);
+    EXPECT_TRUE(rows->ScrollBar()->visible);
+    EXPECT_TRUE(rows->ExpressionRowWindow(0)->visible);
+    EXPECT_FALSE(rows->ExpressionRowWindow(7)->visible);
+    EXPECT_FALSE(rows->FootShown());
+
+    // Every row shows at some position, each once, and the foot at the end.
+    std::vector<int32_t> seen(8, 0);
+    for (int32_t position = 1; position < 10; ++position) {
+        rows->handleScroll(position, 0);
+        if (rows->ScrollBar()->GetPosition() < position)
+            break;
+        for (size_t i = 0; i < seen.size(); ++i)
+            seen[i] += rows->ExpressionRowWindow(i)->visible ? 1 : 0;
+    }
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[7], 1);
+    EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), 1);
+    EXPECT_TRUE(rows->FootShown());
+
+    // Back at the top the first row shows again without its concealed first list.
+    rows->handleScroll(0, 0);
+    BaseWindow* row = rows->ExpressionRowWindow(0);
+    EXPECT_TRUE(row->visible);
+    for (size_t i = 0; i < row->children.Count(); ++i)
+        if (row->children.At(i)->id == StatementControls::kFirst)
+            EXPECT_FALSE(row->children.At(i)->visible);
+    EXPECT_FALSE(rows->FootShown());
+}

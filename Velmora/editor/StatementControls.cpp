@@ -8,6 +8,7 @@
 #include "Pravel/BaseWidget.h"
 #include "Pravel/ComboBox.h"
 #include "Pravel/DropDownSelector.h"
+#include "Pravel/Scroller.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/editor/EditorPanel.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 // Rows start below the "If" label; statement rows stand a little in.
 constexpr int32_t kIfY = 20, kStatementX = 10, kRowMargin = 15;
+// "End." and the Test button below the last row.
+constexpr int32_t kFootHeight = 25;
 
 // A row: its ground and a bevelled frame, sunken while pressed (a click on the ground toggles it).
 class RowFrame : public BaseWidget {
@@ -119,6 +122,8 @@ StatementControls::StatementControls(BaseWindow* parent, StatementEditor& editor
 {
     parent->AddChild(this);
     m_if = PanelLabel(this, 0, kIfY, "If", kWhite);
+    m_scroller = new Scroller(this, w - kRowMargin, 0, kRowMargin, h, 0, -1, 1, nullptr, "simpleu.bmp", "simpled.bmp", nullptr, 1, 1);
+    m_scroller->Conceal();
     Sync();
 }
 
@@ -279,20 +284,76 @@ void StatementControls::Layout()
         }
         row->MoveWindow(-1, -1, -1, cy + tallest + 10);
     };
-    int32_t top = kIfY + std::max(m_if->h, 15);
-    // Rows past the editor's foot are not shown.
-    auto place = [&](BaseWindow* row, int32_t x) {
-        layRow(row);
-        row->MoveWindow(x, top, -1, -1);
-        if (top + row->h > h)
-            row->Conceal();
-        top += row->h;
+    struct Placed {
+        BaseWindow* row;
+        int32_t x;
+        bool statement;
     };
+    std::vector<Placed> all;
     for (const Expression& e : m_expressions)
-        place(e.row, 0);
-    for (const Statement& s : m_statements)
-        place(s.row, kStatementX);
+        all.push_back({e.row, 0, false});
+    for (const Statement& st : m_statements)
+        all.push_back({st.row, kStatementX, true});
+    for (const Placed& p : all)
+        layRow(p.row);
+    // Pages: a row that would pass the foot starts the next one, which fills from the top.
+    const int32_t first = kIfY + std::max(m_if->h, 15);
+    std::vector<size_t> starts{0};
+    int32_t running = first;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (running + all[i].row->h > h && i > starts.back()) {
+            starts.push_back(i);
+            running = 0;
+        }
+        running += all[i].row->h;
+    }
+    const int32_t last = static_cast<int32_t>(starts.size()) - 1 + (running + kFootHeight > h ? 1 : 0);
+    m_laying = true;
+    m_position = std::clamp(m_position, 0, last);
+    if (last > 0) {
+        m_scroller->SetRange(1, 1, 0, last);
+        m_scroller->SetPosition(m_position);
+        if (visible && !m_scroller->visible)
+            m_scroller->Reveal();
+    } else {
+        m_scroller->Conceal();
+    }
+    m_laying = false;
+    m_position == 0 && visible ? m_if->Reveal() : m_if->Conceal();
+    const size_t from = static_cast<size_t>(m_position) < starts.size() ? starts[static_cast<size_t>(m_position)] : all.size();
+    int32_t top = m_position == 0 ? first : 0;
+    bool full = false;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Placed& p = all[i];
+        const int32_t bottom = top + p.row->h;
+        // An expression row fits while its bottom stays within; a statement row only below an expression row that fits.
+        full = full || (i >= from && (p.statement ? bottom >= h : bottom > h));
+        if (i < from || full) {
+            p.row->Conceal();
+            continue;
+        }
+        p.row->MoveWindow(p.x, top, -1, -1);
+        if (visible && !p.row->visible) {
+            // Revealing a row reaches its fields: they are set again from the row's data.
+            p.row->Reveal();
+            if (!p.statement)
+                SyncExpression(i);
+            else
+                m_statements[i - m_expressions.size()].name->Enable(0);
+        }
+        top = bottom;
+    }
+    m_footShown = last == 0 || m_position == last;
     m_bottom = y + std::min(top, h);
     if (laidOut)
         laidOut();
+}
+
+int32_t StatementControls::handleScroll(int32_t position, intptr_t)
+{
+    if (m_laying)
+        return 1;
+    m_position = position;
+    Layout();
+    return 1;
 }

@@ -10,6 +10,7 @@
 
 class ComboBox;
 class DropDownSelector;
+class Scroller;
 class StatementEditor;
 class StaticText;
 class TimeField;
@@ -34,7 +35,14 @@ public:
     // Told when the rows' layout moved (the owner places what stands below them).
     std::function<void()> laidOut;
 
+    // Whether "End." and the Test button stand below the rows (no scroll bar, or scrolled to the end).
+    bool FootShown() const { return m_footShown; }
+    Scroller* ScrollBar() const { return m_scroller; }
+    // The window of expression row `row` (from 0), for a look at where it stands.
+    BaseWindow* ExpressionRowWindow(size_t row) const { return row < m_expressions.size() ? m_expressions[row].row : nullptr; }
+
     void Reveal() override;
+    int32_t handleScroll(int32_t position, intptr_t source) override;
     // A choice in row `row` (from 0) by control `id`.
     void RowCommand(size_t row, int32_t id);
 
@@ -67,4 +75,8 @@ private:
     std::vector<Statement> m_statements;
     int32_t m_bottom = 0;
     bool m_syncing = false;
+    Scroller* m_scroller = nullptr;
+    int32_t m_position = 0;
+    bool m_laying = false;
+    bool m_footShown = true;
 };
