@@ -62,6 +62,24 @@ private:
     size_t m_index;
 };
 
+// The time field of an expression row: what is typed goes to the row at once.
+class RowTimeField : public TimeField {
+public:
+    RowTimeField(StatementControls* owner, size_t index, BaseWindow* row)
+        : TimeField(row, StatementControls::kTime, 0, 0, 60, 20, nullptr, GetDefaultFont(), 0, 0), m_owner(owner), m_index(index)
+    {
+    }
+    void OnTextChanged() override
+    {
+        TimeField::OnTextChanged();
+        m_owner->RowTimeTyped(m_index, GetText());
+    }
+
+private:
+    StatementControls* m_owner;
+    size_t m_index;
+};
+
 DropDownSelector* Selector(BaseWindow* row, int32_t id, const std::vector<std::string>& entries)
 {
     auto* s = new DropDownSelector(row, id, 0, 0, GetDefaultFont(), kWhite, 1, 1, 0);
@@ -139,7 +157,7 @@ void StatementControls::AddExpression()
     e.middle = PanelLabel(e.row, 0, 0, "", kWhite);
     e.op = Selector(e.row, kOperator, blank.op.entries);
     e.second = ObjectList(e.row, kSecond);
-    e.time = new TimeField(e.row, kTime, 0, 0, 60, 20, nullptr, GetDefaultFont(), 0, 0);
+    e.time = new RowTimeField(this, m_expressions.size(), e.row);
     e.time->SetTextColor(kWhite);
     e.time->backgroundMode = 2;
     e.time->backColour = kRowColour;
@@ -255,6 +273,12 @@ void StatementControls::RowCommand(size_t row, int32_t id)
     default: return;
     }
     Sync();
+}
+
+void StatementControls::RowTimeTyped(size_t row, const std::string& text)
+{
+    if (!m_syncing && row < m_editor.Rows().size())
+        m_editor.Rows()[row].time = text;
 }
 
 void StatementControls::Reveal()

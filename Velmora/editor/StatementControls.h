@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Pravel/BaseWindow.h"
@@ -45,6 +46,8 @@ public:
     int32_t handleScroll(int32_t position, intptr_t source) override;
     // A choice in row `row` (from 0) by control `id`.
     void RowCommand(size_t row, int32_t id);
+    // Text typed into row `row`'s time field.
+    void RowTimeTyped(size_t row, const std::string& text);
 
 private:
     struct Expression {

@@ -705,6 +705,10 @@ goalpanel)
   expect "box 919 ok"
   grep -A2 '^script 14 ' out.txt | tail -n 3 | tr '\n' '|' | grep -qx 'script 14 1 1 2|IF ( Detect 2 ) then|GoalTriggered ENDIF|' \
     || fail "row 2 not removed: $(cat out.txt)"
+  # A time typed into a row's field is the row's time at once.
+  edit --screen "$keldran" "panel 14" "panel press 2600" "panel press 2600" "panel pick 33100 \"TimeSinceGoalTriggered\"" \
+    "panel type 38000 00:00:02" "stmt rows" >out.txt || fail "typed time failed: $(cat out.txt err.txt)"
+  expect "row 1 - ( TimeSinceGoalTriggered - - - 00:00:02 ) then"
   # The saved goal runs in the game: once, a minute after goal 3, and goals 1-3 as in Keldran.
   [ -x "$bin/simrun" ] || fail "no simrun in $bin"
   for m in Keldran KeldranWait; do
