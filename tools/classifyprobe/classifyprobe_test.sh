@@ -18,8 +18,8 @@ fail() {
 # "TEXT|RECORD" of each item line, in row order.
 items() { sed -n 's/^item [0-9]* "\(.*\)" \(-\{0,1\}[0-9]*\)$/\1|\2/p'; }
 
-# What each category should list, read from the sources: the Entity records in database order,
-# each through its tag name to its Object record (the later of one name wins, letters folded)
+# What each category should list, read from the sources: the Entity records in database order
+# (by record number), each through its tag name to its Object record (the later of one name wins, letters folded)
 # and its class to the country; "CLASS  (COUNTRY)|RECORD" once a text, the first record standing
 # for it, sorted by text.
 expected() {
@@ -42,6 +42,13 @@ expected() {
     }
     /^END/ { kind = "" }
     END {
+      # The database keeps its Entity records sorted by record number, whatever the files order.
+      for (i = 2; i <= n; ++i)
+        for (j = i; j > 1 && erec[j - 1] + 0 > erec[j] + 0; --j) {
+          r = erec[j]; erec[j] = erec[j - 1]; erec[j - 1] = r
+          r = eclass[j]; eclass[j] = eclass[j - 1]; eclass[j - 1] = r
+          r = etag[j]; etag[j] = etag[j - 1]; etag[j - 1] = r
+        }
       for (i = 1; i <= n; ++i) {
         t = etag[i]
         if (!(t in ocat)) continue
@@ -95,9 +102,12 @@ initial)
 EOF
   # The item: the classified record's; else the first of the stations' class; else row 0.
   row_of() { awk -v r="$1" '$1 == "item" && $NF == r {print $2; exit}' out.txt; }
-  probe --type 2 --record 140 print >out.txt
-  want=$(row_of 140)
-  [ -n "$want" ] && [ "$want" != 0 ] && grep -q "^selected $want\$" out.txt || fail "record 140 is not the row opened on"
+  # A record that stands for its row (the last row, so not row 0 by chance).
+  probe --type 2 print >all.txt
+  record=$(awk '$1 == "item" {r = $NF} END {print r}' all.txt)
+  probe --type 2 --record "$record" print >out.txt
+  want=$(row_of "$record")
+  [ -n "$want" ] && [ "$want" != 0 ] && grep -q "^selected $want\$" out.txt || fail "record $record is not the row opened on"
   # The stations' word holds a class as the loaded database links it: its place among the Class
   # records.
   class_index() { cat "$sources"/*.txt | awk -v r="$1" '/^Class [0-9]+ "/ {if ($2 == r) {print n + 0; exit} n++}'; }
