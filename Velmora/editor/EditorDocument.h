@@ -22,6 +22,8 @@ struct ScenarioWaypoint;
 class GameDatabase;
 class GridView;
 class SolutionManager;
+class ThreeDPreview;
+class BaseWindow;
 
 enum : uint32_t {
     kEditorIconError = 0x10,
@@ -163,8 +165,14 @@ public:
     void ShowSide(int32_t side, bool visible);
     void ShowPlatformType(bool visible, int32_t category);
     void ShowGoalMarkers(bool visible);
-    void CreatePreviewModel(EditorPlatform*) {}
-    void ReleasePreviewModel(EditorPlatform*) {}
+    // The 3D preview (ThreeDPreview.cpp): the window made on the editor screen, concealed; the
+    // selected platform's model full screen (false, after box 1039, without a model) and back.
+    void CreatePreview(BaseWindow* screen);
+    bool ShowPreview(bool show);
+    bool LoadPreviewModel(EditorPlatform* platform);
+    void CreatePreviewModel(EditorPlatform* platform);
+    void ReleasePreviewModel(EditorPlatform* platform);
+    ThreeDPreview* preview = nullptr;
 
     // Base and trailing number of an object's name, as new names continue the numbering.
     void SplitNameNumber(EditorMapObject* object, const std::string& name, std::string& base, int32_t& number);

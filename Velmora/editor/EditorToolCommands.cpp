@@ -1,9 +1,24 @@
 #include "Velmora/editor/EditorToolCommands.h"
 
+#include "Pravel/Menu.h"
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorMap.h"
 #include "Velmora/editor/MissionEditor.h"
+#include "Velmora/editor/SidePanelSet.h"
+#include "Velmora/editor/ThreeDPreview.h"
+
+namespace {
+
+// The bar's titles are windows of their own, which concealing the bar leaves over the picture.
+void ShowBarTitles(MissionEditor& editor, bool show)
+{
+    if (Menu* bar = editor.MenuBar())
+        for (MenuPopUp* title : bar->titles)
+            show ? title->Reveal() : title->Conceal();
+}
+
+} // namespace
 
 void AddAreaToolCommands(MissionEditor& editor)
 {
@@ -23,4 +38,26 @@ void AddAreaToolCommands(MissionEditor& editor)
         if (e.Document()->selection)
             e.Map()->SetEditMode(6);
     });
+    // The selected platform's model over the whole screen, the editor's own controls out of its way.
+    editor.AddCommands(19702, 19702, [](MissionEditor& e, int32_t) {
+        if (!e.Document()->ShowPreview(true))
+            return;
+        if (e.Panels())
+            e.Panels()->HideAll(false);
+        e.ShowControls(false);
+        ShowBarTitles(e, false);
+    });
+}
+
+bool ClosePreview(MissionEditor& editor)
+{
+    EditorDocument* d = editor.Document();
+    if (!d || !d->preview || d->preview->IsConcealed() || !editor.Map() || !editor.Map()->IsConcealed())
+        return false;
+    d->ShowPreview(false);
+    editor.Map()->Select(nullptr);
+    editor.ShowControls(true);
+    ShowBarTitles(editor, true);
+    editor.InvalidateTree();
+    return true;
 }

@@ -4,3 +4,6 @@
 class MissionEditor;
 
 void AddAreaToolCommands(MissionEditor& editor);
+// Escape on the full-screen 3D preview: the editor comes back with nothing selected; false when
+// the preview is not full screen.
+bool ClosePreview(MissionEditor& editor);

@@ -117,6 +117,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     m_map = new EditorMap(this, mx, my, ms, mh, *m_solution, m_terrain.get(), m_services.worldFolder);
     m_document = std::make_unique<EditorDocument>(m_map, ds);
     m_document->ReadSettings(m_services.settingsPath);
+    m_document->CreatePreview(this);
     EditorMapHost host;
     host.enableMissionCommands = [this] { EnableMissionCommands(); };
     host.confirmArea = [this](const std::string& text, int32_t* campaign) {
@@ -1094,7 +1095,10 @@ int32_t MissionEditor::WMChar(int32_t code, int32_t kind)
     case 9: SelectNext(); return 1;
     case 91: StepWaypoint(false); return 1;
     case 93: StepWaypoint(true); return 1;
-    case 27: m_map->SetEditMode(0); return 1;
+    case 27:
+        if (!ClosePreview(*this))
+            m_map->SetEditMode(0);
+        return 1;
     case 46:
         if (m_map->EditMode() != 0)
             m_map->SetEditMode(0);

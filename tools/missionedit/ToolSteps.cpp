@@ -10,6 +10,8 @@
 #include "Velmora/editor/ScenarioPanel.h"
 #include "Velmora/editor/ScenarioTree.h"
 #include "Velmora/editor/SidePanelSet.h"
+#include "Velmora/editor/ThreeDPreview.h"
+#include "Velmora/shell/ConfigFile.h"
 #include "tools/missionedit/Session.h"
 
 namespace missionedit {
@@ -70,6 +72,22 @@ bool Session::ToolStep(const Step& w)
             if (k < 0 || static_cast<size_t>(k) >= nodes.size())
                 throw StepError{"no node " + w[3]};
             tree.Choose(nodes[static_cast<size_t>(k)]);
+        }
+    } else if (s == "preview" && n >= 2) {
+        EditorMapObject* o = Object(w[1]);
+        auto* platform = o && o->GetKind() == kEditorPlatform ? static_cast<EditorPlatform*>(o) : nullptr;
+        if (!platform)
+            throw StepError{"preview needs a platform"};
+        ThreeDPreview* preview = m_document->preview;
+        // Off the screen there is no window: the flags it would give its scene.
+        const int32_t flags = preview && preview->GetWorldScene() ? preview->SceneFlags()
+                                                                  : ThreeDPreview::FlagsFor(g_config.Want3DClouds, g_config.WaterParticles);
+        const std::string model = preview ? preview->ModelName(platform->entity) : ThreeDPreview::ModelNameOf(m_db, platform->entity);
+        const int32_t minutes = static_cast<int32_t>(ThreeDPreview::kTimeOfDay / 60);
+        std::printf("preview %d 0x%X %02d:%02d %s\n", platform->serial, flags, minutes / 60, minutes % 60, model.empty() ? "-" : model.c_str());
+        if (m_editor) {
+            m_editor->Map()->Select(platform);
+            m_editor->handleCommand(19702, 0);
         }
     } else {
         return false;

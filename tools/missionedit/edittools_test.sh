@@ -4,6 +4,7 @@
 # CASE band (the selection band), minefield (the dialog's refusals and the field it lays),
 # corridor (two presses across the area), maplines, pattern (pattern areas and start boxes by a
 # click), templates (the task groups a press places), tree (the scenario tree's views and choices).
+# preview (the 3D preview's flags, time and full-screen picture).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/edittools_$case
@@ -217,6 +218,37 @@ tree)
   [ "$(awk '$1 == "node"' out.txt | wc -l)" = 33 ] || fail "not the root and 32 goals: $(grep '^node' out.txt)"
   [ "$(awk '$1 == "node" {print $3}' out.txt | tr '\n' ' ')" = "$(seq 0 32 | tr '\n' ' ')" ] || fail "the chain is not one goal per depth"
   [ "$(awk '$1 == "node" && $4 != "-" {print $4}' out.txt | sort -n | uniq -d | wc -l)" = 0 ] || fail "a goal shows twice"
+  ;;
+preview)
+  # The preview's flags follow the two graphics keys; its time stays 11:00 whatever the mission's hour.
+  keys() { sed -i -e "s/^\.Want3DClouds .*/.Want3DClouds  $1/" -e "s/^\.WaterParticles .*/.WaterParticles  $2/" install/halvorine.ini; }
+  ship=("$area" "$view" "add platform 2 117 500000 500000" "header timeofday 3")
+  keys No No
+  edit "${ship[@]}" "preview 1" >out.txt || fail "preview failed: $(cat out.txt err.txt)"
+  expect "preview 1 0x1C 11:00 tessel.j3d"
+  keys Yes Yes
+  edit "${ship[@]}" "header timeofday 22" "preview 1" >out.txt || fail "preview failed: $(cat out.txt err.txt)"
+  expect "preview 1 0x3D 11:00 tessel.j3d"
+  # Full screen: the 3D scene, not the editor and not one flat colour; Escape brings the editor back.
+  edit "${ship[@]}" "dump editor.bmp" "preview 1" "dump scene.bmp" "key Escape" "dump back.bmp" >out.txt \
+    || fail "preview failed: $(cat out.txt err.txt)"
+  colours() { od -An -v -tx1 -w3 -j54 "$1" | sort -u | wc -l; }
+  # The screen's top 60 rows (the editor's title; the preview's sky), the last of the bottom-up file.
+  top() { tail -c 144000 "$1" | md5sum; }
+  cmp -s editor.bmp scene.bmp && fail "the preview left the editor's picture"
+  [ "$(colours scene.bmp)" -gt 20 ] || fail "the preview is flat"
+  [ "$(top scene.bmp)" != "$(top editor.bmp)" ] || fail "the preview does not fill the screen"
+  [ "$(top back.bmp)" = "$(top editor.bmp)" ] || fail "Escape did not bring the editor back"
+  [ "$(grep '^selected ' out.txt | tail -1)" = "selected none" ] || fail "Escape kept a selection: $(cat out.txt)"
+  # The editor is whole again: a second preview of the same platform shows the same picture.
+  edit "${ship[@]}" "preview 1" "key Escape" "preview 1" "dump again.bmp" >out.txt || fail "preview failed: $(cat out.txt err.txt)"
+  [ "$(colours again.bmp)" -gt 20 ] || fail "a second preview is flat"
+  cmp -s again.bmp scene.bmp || fail "a second preview differs from the first"
+  # A platform whose entity has no model: box 1039 and no preview.
+  edit "${ship[@]}" "set 1 entity 99999" "dump editor.bmp" "preview 1" "dump after.bmp" >out.txt || fail "preview failed: $(cat out.txt err.txt)"
+  expect "preview 1 0x3D 11:00 -"
+  grep -q '^box 1039 ' out.txt || fail "no box 1039: $(cat out.txt)"
+  [ "$(top after.bmp)" = "$(top editor.bmp)" ] || fail "a platform without a model was previewed"
   ;;
 *)
   fail "unknown case $case" ;;
