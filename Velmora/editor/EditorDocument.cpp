@@ -1,5 +1,6 @@
 // The editor's document: its lists, groups, formations and the services its objects use.
 #include "Velmora/editor/EditorDocument.h"
+#include "Velmora/editor/ScenarioTree.h"
 
 #include <algorithm>
 #include <cctype>
@@ -91,6 +92,8 @@ void EditorDocument::Clear()
     std::fill(std::begin(atWar), std::end(atWar), uint8_t{1});
     if (m_services.listsChanged)
         m_services.listsChanged();
+    if (scenarioTree)
+        scenarioTree->ForgetChoices();
 }
 
 void EditorDocument::AddObject(EditorMapObject* object)

@@ -23,6 +23,7 @@ class GameDatabase;
 class GridView;
 class SolutionManager;
 class ThreeDPreview;
+class ScenarioTree;
 class BaseWindow;
 
 enum : uint32_t {
@@ -173,6 +174,8 @@ public:
     void CreatePreviewModel(EditorPlatform* platform);
     void ReleasePreviewModel(EditorPlatform* platform);
     ThreeDPreview* preview = nullptr;
+    // The side column's tree while it exists; its remembered choices go with the mission.
+    ScenarioTree* scenarioTree = nullptr;
 
     // Base and trailing number of an object's name, as new names continue the numbering.
     void SplitNameNumber(EditorMapObject* object, const std::string& name, std::string& base, int32_t& number);

@@ -53,10 +53,13 @@ int32_t ScenarioNode::DrawRow(GxLayer3Base* layer, GxImage3* target, Font* font,
 ScenarioTree::ScenarioTree(BaseWindow* parent, EditorDocument& document, EditorMap* map, int32_t x, int32_t y, int32_t w, int32_t h)
     : TreeList(parent, x, y, w, h, kId), m_document(document), m_map(map)
 {
+    m_document.scenarioTree = this;
 }
 
 ScenarioTree::~ScenarioTree()
 {
+    if (m_document.scenarioTree == this)
+        m_document.scenarioTree = nullptr;
     DeleteAllNodes();
     unloadMemObjects();
 }

@@ -197,6 +197,11 @@ tree)
   [ "$(awk '$1 == "node" && $4 == "-" && $3 == 1' out.txt | wc -l)" = 18 ] || fail "not nine side folders: $(cat out.txt)"
   grep -q '^node 4 1 - "Side 1" chosen$' out.txt || fail "the chosen side folder is not chosen after a rebuild: $(cat out.txt)"
   [ "$(objects | awk '$3 == 2 {printf "%s", $14}')" = "010111" ] || fail "side 1 alone was not shown, then all: $(cat out.txt)"
+  # A new mission forgets the folder chosen in the last one (serials go on from the last mission's).
+  edit "${setup[@]}" "tree 3 choose 4" "$area" "add platform 1 100 510000 500000" "set 5 side 1" "tree 3" >out.txt \
+    || fail "tree after new failed: $(cat out.txt err.txt)"
+  [ "$(awk '$1 == "area" {n++} n == 2 && $1 == "node"' out.txt | grep -c '"Side 1"$')" = 1 ] \
+    || fail "the new mission's tree kept the last mission's choice: $(grep '^node' out.txt)"
   # A hidden platform chosen in view 0: everything shows again and it is the selection.
   edit "${setup[@]}" "tree 3 choose 4" "tree 0 choose 1" list >out.txt || fail "tree choice failed: $(cat out.txt err.txt)"
   [ "$(grep '^selected ' out.txt | tail -1)" = "selected 1" ] || fail "the hidden platform was not selected: $(cat out.txt)"
