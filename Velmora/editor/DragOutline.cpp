@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Pravel/GridView.h"
+#include "Velmora/editor/EditorDocument.h"
 
 namespace {
 
@@ -95,4 +96,13 @@ void DragOutline::Draw(GxImage3* target, GridView* view)
         layer->FillRectangle(target, x - kEndSquare, y - kEndSquare, x + kEndSquare, y + kEndSquare);
     }
     layer->PopDrawState();
+}
+
+void OutlineCellSize(GridView* view, const EditorDocument& document, double* metresX, double* metresY)
+{
+    double maxX = 0, maxY = 0;
+    document.GetGridBounds(&maxX, &maxY);
+    const MapGrid* g = view ? view->Grid() : nullptr;
+    *metresX = g && g->cols > 1 ? maxX / (g->cols - 1) : 1;
+    *metresY = g && g->rows > 1 ? maxY / (g->rows - 1) : 1;
 }

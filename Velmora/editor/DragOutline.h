@@ -6,6 +6,11 @@
 
 #include "Pravel/MapObject.h"
 
+class EditorDocument;
+
+// The metres of one cell of the document's area along x and y on that map's grid (1 without a grid).
+void OutlineCellSize(GridView* view, const EditorDocument& document, double* metresX, double* metresY);
+
 class DragOutline : public MapSegment {
 public:
     // metresPerCellX, metresPerCellY: the map grid's cell size, which turns the half width into

@@ -173,10 +173,8 @@ bool EditorMap::ToolMove(int32_t x, int32_t y, double gx, double gy)
         if (m_corridorPreview) {
             m_corridorPreview->SetEnds(m_corridorX, m_corridorY, gx, gy);
         } else {
-            double maxX = 0, maxY = 0;
-            m_document->GetGridBounds(&maxX, &maxY);
-            const MapGrid* g = Grid();
-            const double cellX = g && g->cols > 1 ? maxX / (g->cols - 1) : 1, cellY = g && g->rows > 1 ? maxY / (g->rows - 1) : 1;
+            double cellX = 1, cellY = 1;
+            OutlineCellSize(this, *m_document, &cellX, &cellY);
             m_corridorPreview = new DragOutline(static_cast<GridView*>(this), m_corridorX, m_corridorY, gx, gy, cellX, cellY);
         }
         break;
