@@ -98,6 +98,15 @@ void DragOutline::Draw(GxImage3* target, GridView* view)
     layer->PopDrawState();
 }
 
+void DragOutline::SetVisibleAll(int32_t visible)
+{
+    SetVisible(visible);
+    if (m_arrow)
+        m_arrow->SetVisible(visible);
+    if (m_side)
+        m_side->SetVisible(visible);
+}
+
 void OutlineCellSize(GridView* view, const EditorDocument& document, double* metresX, double* metresY)
 {
     double maxX = 0, maxY = 0;

@@ -25,6 +25,8 @@ public:
     // 1: the arrow points from the first end to the second; any other value the other way.
     void SetDirection(int32_t direction);
     void SetColor(uint32_t colour) override;
+    // The centre line and both sides shown or hidden together.
+    void SetVisibleAll(int32_t visible);
     void Draw(GxImage3* target, GridView* view) override;
 
     MapSegment* SideArrow() const { return m_arrow; }

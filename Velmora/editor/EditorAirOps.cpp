@@ -6,6 +6,7 @@
 
 #include "Pravel/GridView.h"
 #include "Pravel/MapObject.h"
+#include "Velmora/editor/DragOutline.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/missions/EntityLookups.h"
@@ -60,15 +61,18 @@ void EditorAirCorridor::SetEndpoints(double x1, double y1, double x2, double y2)
     m_x2 = x2;
     m_y2 = y2;
     if (!m_outline) {
-        m_outline = new MapSegment(map, x1, y1, x2, y2);
+        double cellX = 1, cellY = 1;
+        if (EditorDocument* d = GetEditorDocument())
+            OutlineCellSize(map, *d, &cellX, &cellY);
+        m_outline = new DragOutline(map, x1, y1, x2, y2, cellX, cellY);
         m_outline->SetColor(selected ? 0x0000ff : 0xffffff);
         m_outline->SetShadow(0);
-        m_outline->SetVisible(IsVisible());
+        m_outline->SetVisibleAll(IsVisible());
         m_hasOutline = true;
         m_width = 10;
         m_direction = 1;
     } else {
-        m_outline->SetPositions(x1, y1, x2, y2);
+        m_outline->SetEnds(x1, y1, x2, y2);
     }
 }
 
@@ -92,6 +96,7 @@ void EditorAirCorridor::SetWidth(int32_t width)
     if (!m_hasOutline)
         return;
     m_width = width;
+    m_outline->SetHalfWidth(width);
     Redraw();
 }
 
@@ -100,6 +105,7 @@ void EditorAirCorridor::SetDirection(int32_t direction)
     if (!m_hasOutline)
         return;
     m_direction = direction;
+    m_outline->SetDirection(direction);
     Redraw();
 }
 
@@ -115,7 +121,7 @@ void EditorAirCorridor::SetVisibleAll(int32_t visible, int32_t)
 {
     SetVisible(visible);
     if (m_outline)
-        m_outline->SetVisible(visible);
+        m_outline->SetVisibleAll(visible);
 }
 
 void EditorAirCorridor::Draw(GxImage3* target, GridView* view) { MapPoint::Draw(target, view); }

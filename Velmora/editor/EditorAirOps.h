@@ -9,6 +9,7 @@
 #include "Velmora/editor/EditorMapObject.h"
 
 class EditorPlatform;
+class DragOutline;
 class MapSegment;
 struct ScenarioAirCorridor;
 struct ScenarioAirStation;
@@ -49,6 +50,8 @@ public:
     // -1 without an outline.
     int32_t GetDirection() const { return m_hasOutline ? m_direction : -1; }
     bool HasOutline() const { return m_hasOutline; }
+    // The drawn shape: the centre line, its end squares and the two sides; null until the ends are set.
+    DragOutline* Outline() const { return m_outline; }
     // The platform is going away: the corridor no longer names it.
     void ForgetOwner() { owner = nullptr; }
 
@@ -67,7 +70,7 @@ private:
     bool m_hasOutline = false;
     int32_t m_width = 10;
     int32_t m_direction = 1;
-    MapSegment* m_outline = nullptr;
+    DragOutline* m_outline = nullptr;
 };
 
 struct StationAircraft {

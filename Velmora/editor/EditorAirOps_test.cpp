@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
+#include "Velmora/editor/DragOutline.h"
 #include "Velmora/editor/EditorTesting.h"
 #include "Velmora/missions/MissionText.h"
 
@@ -31,6 +35,42 @@ TEST_F(AirOpsTest, ACorridorFlownBackwardsWritesItsFarEndFirst)
     block.clear();
     c->WriteToMission(block);
     EXPECT_EQ(block.substr(0, 56), "AIRCORRIDOR 20000.000000 70000.000000 10000.000000 90000");
+}
+
+TEST_F(AirOpsTest, ACorridorIsDrawnAsAnOutlineOfItsWidthDirectionAndSelection)
+{
+    auto* c = new EditorAirCorridor(view.get(), 10, 10);
+    document->AddObject(c);
+    c->SetEndpoints(10, 10, 50, 10);
+    DragOutline* o = c->Outline();
+    ASSERT_NE(o, nullptr);
+    const auto ends = [](MapSegment* m) {
+        double e[4];
+        m->GetPositions(&e[0], &e[1], &e[2], &e[3]);
+        return std::vector<double>(e, e + 4);
+    };
+    // An eastward corridor: the arrow runs west to east on one side, the plain line on the other,
+    // both as far from the centre line and beyond both ends.
+    std::vector<double> a = ends(o->SideArrow()), l = ends(o->SideLine());
+    EXPECT_LT(a[0], 10);
+    EXPECT_GT(a[2], 50);
+    EXPECT_DOUBLE_EQ(a[1], a[3]);
+    EXPECT_NEAR(a[1] - 10, 10 - l[1], 1e-9);
+    const double narrow = std::abs(a[1] - 10);
+    EXPECT_GT(narrow, 0);
+    c->SetWidth(30);
+    a = ends(o->SideArrow());
+    EXPECT_NEAR(std::abs(a[1] - 10), 3 * narrow, 1e-9);
+    c->SetDirection(2);
+    a = ends(o->SideArrow());
+    EXPECT_GT(a[0], 50);
+    EXPECT_LT(a[2], 10);
+    c->SetSelected(1);
+    for (MapSegment* m : {static_cast<MapSegment*>(o), o->SideArrow(), o->SideLine()})
+        EXPECT_EQ(m->GetColor(), 0x0000ffu);
+    c->SetVisibleAll(0, 0);
+    for (MapSegment* m : {static_cast<MapSegment*>(o), o->SideArrow(), o->SideLine()})
+        EXPECT_FALSE(m->IsVisible());
 }
 
 TEST_F(AirOpsTest, ACorridorIsPickedAtItsEndsAndMidpoint)
