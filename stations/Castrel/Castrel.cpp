@@ -356,9 +356,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
 {
-    if (g_top)
-        g_top->Hide();
-    return 0;
+    return HideStation(g_top);
 }
 
 int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
@@ -396,10 +394,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
 int32_t OnExit(_Action**, int32_t*)
 {
     RemoveEveryTimer();
-    delete g_top;
-    g_top = nullptr;
-    delete g_panel;
-    g_panel = nullptr;
+    EndStation(g_top, g_panel);
     g_platform.Forget();
     return 0;
 }

@@ -457,9 +457,7 @@ int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_
     C().ReleaseGoingSound();
     if (g_main)
         g_main->unloadMemObjects();
-    if (g_top)
-        g_top->Hide();
-    return 0;
+    return HideStation(g_top);
 }
 
 int32_t OnExit(_Action**, int32_t*)

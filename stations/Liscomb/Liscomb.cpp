@@ -227,11 +227,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
 {
-    if (g_top) {
-        for (DLLBaseWindow* child : g_top->Children())
-            child->unloadMemObjects();
-        g_top->Hide();
-    }
+    HideStation(g_top, true);
     return 0;
 }
 

@@ -247,8 +247,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)
 {
-    if (g_top)
-        g_top->Hide();
+    HideStation(g_top);
     std::vector<_Action> out;
     TheLoadout().Deactivate(out);
     return Emit(out, actions, count);

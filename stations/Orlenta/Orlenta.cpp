@@ -1223,9 +1223,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
 {
     g_activated = false;
-    if (g_top)
-        g_top->Hide();
-    return 0;
+    return HideStation(g_top);
 }
 
 int32_t OnExit(_Action** actions, int32_t* count)

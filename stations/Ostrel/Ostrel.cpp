@@ -364,18 +364,12 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
 {
-    if (g_top)
-        g_top->Hide();
-    return 0;
+    return HideStation(g_top);
 }
 
 int32_t OnExit(_Action**, int32_t*)
 {
-    delete g_top; // the plot goes with it
-    g_top = nullptr;
-    g_plot = nullptr;
-    delete g_model;
-    g_model = nullptr;
+    EndStation(g_top, g_model, g_plot); // the plot goes with it
     return 0;
 }
 

@@ -334,18 +334,12 @@ int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_
 {
     if (g_display)
         g_display->unloadMemObjects();
-    if (g_top)
-        g_top->Hide();
-    return 0;
+    return HideStation(g_top);
 }
 
 int32_t OnExit(_Action**, int32_t*)
 {
-    delete g_top; // the display goes with it
-    g_top = nullptr;
-    g_display = nullptr;
-    delete g_model;
-    g_model = nullptr;
+    EndStation(g_top, g_model, g_display); // the display goes with it
     return 0;
 }
 

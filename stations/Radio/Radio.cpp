@@ -289,12 +289,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
 {
-    if (!g_radioTop)
-        return 0;
-    for (DLLBaseWindow* child : g_radioTop->Children())
-        child->unloadMemObjects();
-    g_radioTop->Hide();
-    return 0;
+    return HideStation(g_radioTop, true);
 }
 
 int32_t OnExit(_Action**, int32_t*)

@@ -302,12 +302,7 @@ void FinishLoadMemObjects()
 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
 {
-    if (S().top) {
-        for (DLLBaseWindow* child : S().top->Children())
-            child->unloadMemObjects();
-        S().top->Hide();
-    }
-    return 0;
+    return HideStation(S().top, true);
 }
 
 int32_t OnExit(_Action**, int32_t*)

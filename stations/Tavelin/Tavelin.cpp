@@ -163,18 +163,13 @@ int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_
     std::fprintf(stderr, "SSP GenerateActionsForUnLoadMemObjects\n");
     if (g_model && g_model->plot)
         g_model->plot->unloadMemObjects();
-    if (g_top)
-        g_top->Hide();
-    return 0;
+    return HideStation(g_top);
 }
 
 int32_t OnExit(_Action**, int32_t*)
 {
     std::fprintf(stderr, "SSP OnExit\n");
-    delete g_top; // the plot goes with it
-    g_top = nullptr;
-    delete g_model;
-    g_model = nullptr;
+    EndStation(g_top, g_model); // the plot goes with it
     return 0;
 }
 

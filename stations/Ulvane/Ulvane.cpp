@@ -459,20 +459,14 @@ int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_
 {
     if (g_model)
         g_model->StopSounds();
-    if (g_top)
-        g_top->Hide();
-    return 0;
+    return HideStation(g_top);
 }
 
 int32_t OnExit(_Action**, int32_t*)
 {
     if (g_model)
         g_model->StopSounds();
-    delete g_top; // the waterfalls go with it
-    g_top = nullptr;
-    g_upper = g_lower = nullptr;
-    delete g_model;
-    g_model = nullptr;
+    EndStation(g_top, g_model, g_upper, g_lower); // the waterfalls go with it
     return 0;
 }
 

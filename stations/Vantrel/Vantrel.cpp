@@ -402,21 +402,14 @@ int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_
         g_model->visible = false;
     if (g_plot)
         g_plot->unloadMemObjects();
-    if (g_top)
-        g_top->Hide();
-    return 0;
+    return HideStation(g_top);
 }
 
 int32_t OnExit(_Action**, int32_t*)
 {
     RemoveTimer(g_timer);
     g_timer = nullptr;
-    delete g_top; // the plot and the cursor read-out go with it
-    g_top = nullptr;
-    g_plot = nullptr;
-    g_cursor = nullptr;
-    delete g_model;
-    g_model = nullptr;
+    EndStation(g_top, g_model, g_plot, g_cursor); // the plot and the cursor read-out go with it
     HostFree(g_block);
     g_block = nullptr;
     g_text.font = nullptr;

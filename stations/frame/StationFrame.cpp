@@ -319,6 +319,17 @@ TimerInfo* AddTimer(DLLBaseWindow* owner, int32_t id, int32_t interval)
     return timer;
 }
 
+int32_t HideStation(DLLBaseWindow* top, bool unloadChildren)
+{
+    if (!top)
+        return 0;
+    if (unloadChildren)
+        for (DLLBaseWindow* child : top->Children())
+            child->unloadMemObjects();
+    top->Hide();
+    return 0;
+}
+
 void RemoveTimer(TimerInfo* timer)
 {
     if (timer && IsTimerListed(timer))

@@ -48,6 +48,21 @@ _Action* AddAction(_Action** actions, int32_t* count, int32_t code, int32_t targ
 // Copies of the records appended (each slot keeps the array's own mark); how many.
 int32_t AppendActions(const std::vector<_Action>& records, _Action** actions, int32_t* count);
 
+// An unload's usual answer: the window tree hidden, after each top-level child has let go of
+// its memory objects where the station asks (nothing before the tree exists). Returns 0 records.
+int32_t HideStation(DLLBaseWindow* top, bool unloadChildren = false);
+// Exit's usual teardown: the window tree deleted, the windows kept from inside it (deleted with
+// it) forgotten, then the station's model deleted.
+template <class Top, class Model, class... Inner>
+void EndStation(Top*& top, Model*& model, Inner*&... inner)
+{
+    delete top;
+    top = nullptr;
+    ((inner = nullptr), ...);
+    delete model;
+    model = nullptr;
+}
+
 TimerInfo* AddTimer(DLLBaseWindow* owner, int32_t id, int32_t interval);
 void RemoveTimer(TimerInfo* timer);
 
