@@ -315,8 +315,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
             Panel().SetSavedPair(static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24));
     }
     if (!g_top) {
-        const int32_t x = static_cast<int32_t>(a & 0xFFFF), y = static_cast<int32_t>((a >> 16) & 0xFFFF);
-        const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
+        const int32_t x = LowWord(a), y = HighWord(a);
+        const int32_t w = LowWord(b), h = HighWord(b);
         g_top = new LaunchPanelWindow(nullptr, "FCLaunchTop", x, y, w, h, HostLayer(), 0);
         StartStationTimer(kUpdateTimer, 250);
     }
@@ -361,8 +361,8 @@ int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_
 
 int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
 {
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
-    const int32_t message = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    const int32_t id = LowWord(a);
+    const int32_t message = HighWord(a);
     if (id == kHostMessage) {
         if (g_platform.HandleMessage(a, b)) {
             Panel().ForgetPlatform();

@@ -240,8 +240,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     g_firstLoad = true;
     g_restored = false;
     BindHost();
-    const int32_t x = static_cast<int32_t>(a & 0xFFFF), y = static_cast<int32_t>((a >> 16) & 0xFFFF);
-    const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
+    const int32_t x = LowWord(a), y = HighWord(a);
+    const int32_t w = LowWord(b), h = HighWord(b);
     g_top = new DLLBaseWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
     g_main = new HelmPanelWindow(g_top, "top", x, y, w, h, HostLayer(), kStationId);
     if (const WidgetDefinition* d = GetWidgetDefinition(13751, 0, nullptr))
@@ -281,8 +281,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     const int32_t before = *count;
     BindHost();
     ShipControl& c = C();
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
-    const int32_t value = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    const int32_t id = LowWord(a);
+    const int32_t value = HighWord(a);
     _Action* reply = AppendAction(actions, count);
     if (!reply)
         return 0;

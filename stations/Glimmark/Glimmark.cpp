@@ -128,8 +128,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     const int32_t before = *count;
     if (g_top)
         return 0;
-    const int32_t x = static_cast<int32_t>(a & 0xFFFF), y = static_cast<int32_t>((a >> 16) & 0xFFFF);
-    const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
+    const int32_t x = LowWord(a), y = HighWord(a);
+    const int32_t w = LowWord(b), h = HighWord(b);
     g_top = new IceTopWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
     ViewRenderer* renderer = nullptr;
     if (auto get = reinterpret_cast<DLLServiceViewRenderer>(HostServiceSlot(DLLSERVICE_VIEWRENDERER)))
@@ -149,7 +149,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
 int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
 {
     const int32_t before = *count;
-    switch (static_cast<int32_t>(a & 0xFFFF)) {
+    switch (LowWord(a)) {
     case 9210: AddAction(actions, count, DLLACTION_SHOWSTATION, 0, 0, 9080); break;
     case kModeSwitch:
         if (b == 0) {

@@ -211,8 +211,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
 int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
 {
     const int32_t before = *count;
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
-    const int32_t value = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    const int32_t id = LowWord(a);
+    const int32_t value = HighWord(a);
     // A control's own command carries its setting (rocker step, knob position) as the argument.
     const int32_t setting = static_cast<int32_t>(b);
     if (!g_model)

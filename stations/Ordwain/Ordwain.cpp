@@ -227,8 +227,8 @@ DLLBaseWindow* GetStationTopWindow() { return g_top; }
 int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** actions, int32_t* count, StationSaveRecord*)
 {
     if (!g_top) {
-        const int32_t x = static_cast<int32_t>(a & 0xFFFF), y = static_cast<int32_t>((a >> 16) & 0xFFFF);
-        const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
+        const int32_t x = LowWord(a), y = HighWord(a);
+        const int32_t w = LowWord(b), h = HighWord(b);
         g_top = new DLLBaseWindow(nullptr, "WeapDLLTop", x, y, w, h, HostLayer(), 0);
     }
     std::vector<_Action> out;
@@ -255,7 +255,7 @@ int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action** actions
 
 int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
 {
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
+    const int32_t id = LowWord(a);
     if (id == kHostMessage)
         return 0;
     std::vector<_Action> out;

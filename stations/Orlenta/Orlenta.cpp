@@ -1143,8 +1143,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
 {
     const int32_t before = *count;
     if (!g_top) {
-        g_top = new FCTargetTop(static_cast<int32_t>(a & 0xFFFF), static_cast<int32_t>((a >> 16) & 0xFFFF),
-                                static_cast<int32_t>(b & 0xFFFF), static_cast<int32_t>((b >> 16) & 0xFFFF), HostLayer());
+        g_top = new FCTargetTop(LowWord(a), HighWord(a),
+                                LowWord(b), HighWord(b), HostLayer());
         g_ownButton = GetWidgetDefinition(kOrlentaStationId, 0, nullptr);
         FireControlServices services;
         services.subText = [](int32_t id) { return std::string(SubText(id)); };
@@ -1249,13 +1249,13 @@ int32_t OnExit(_Action** actions, int32_t* count)
 
 int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
 {
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
+    const int32_t id = LowWord(a);
     if (id == kHostMessage) {
-        HandleHostMessage(static_cast<int32_t>((a >> 16) & 0xFFFF), b);
+        HandleHostMessage(HighWord(a), b);
         return 0;
     }
     if (g_platform && g_panel) {
-        const int32_t v = static_cast<int32_t>((a >> 16) & 0xFFFF);
+        const int32_t v = HighWord(a);
         switch (id) {
         case kNavPlotNothing: MapSelection(v, b); return 0;
         case kNavPlotWaypointMoved: WaypointMovedOnMap(b); return 0;

@@ -183,8 +183,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     g_started = true;
     S() = PeriscopeState{};
     BindHost();
-    g_stationX = static_cast<int32_t>(a & 0xFFFF), g_stationY = static_cast<int32_t>((a >> 16) & 0xFFFF);
-    g_stationW = static_cast<int32_t>(b & 0xFFFF), g_stationH = static_cast<int32_t>((b >> 16) & 0xFFFF);
+    g_stationX = LowWord(a), g_stationY = HighWord(a);
+    g_stationW = LowWord(b), g_stationH = HighWord(b);
     g_restorePending = false;
     g_restored = PeriscopeSaved{};
     if (saved && saved->stream) {
@@ -209,8 +209,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
 {
     const int32_t before = *count;
     BindHost();
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
-    const int32_t message = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    const int32_t id = LowWord(a);
+    const int32_t message = HighWord(a);
     PeriscopeView* view = S().view;
     switch (id) {
     case kHostMessage:

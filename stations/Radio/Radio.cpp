@@ -168,8 +168,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     if (g_radioTop)
         return 0;
     g_esmRequest = static_cast<SweepRequestRecord*>(HostAlloc(sizeof(SweepRequestRecord)));
-    const int32_t x = static_cast<int32_t>(a & 0xFFFF), y = static_cast<int32_t>((a >> 16) & 0xFFFF);
-    const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
+    const int32_t x = LowWord(a), y = HighWord(a);
+    const int32_t w = LowWord(b), h = HighWord(b);
     g_radioTop = new DLLBaseWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
     if (const WidgetDefinition* d = GetWidgetDefinition(13616, 0, nullptr))
         g_esm = new EsmDisplayWindow(g_radioTop, "RadarSweep", d->x, d->y, d->width, d->height, HostLayer());
@@ -230,8 +230,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
 int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
 {
     const int32_t before = *count;
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
-    const int32_t message = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    const int32_t id = LowWord(a);
+    const int32_t message = HighWord(a);
     if (!g_esm)
         return 0;
     switch (id) {

@@ -192,8 +192,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     g_started = true;
     S() = StadimeterState{};
     BindHost();
-    const int32_t x = static_cast<int32_t>(a & 0xFFFF), y = static_cast<int32_t>((a >> 16) & 0xFFFF);
-    const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
+    const int32_t x = LowWord(a), y = HighWord(a);
+    const int32_t w = LowWord(b), h = HighWord(b);
     S().top = new StadimeterWindow(x, y, w, h, HostLayer());
     if (const WidgetDefinition* d = GetWidgetDefinition(kPhoto, 0, nullptr))
         S().photo = new PhotoWindow(S().top, x + d->x, y + d->y, d->width, d->height, HostLayer());
@@ -216,8 +216,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
 {
     const int32_t before = *count;
     BindHost();
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
-    const int32_t message = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    const int32_t id = LowWord(a);
+    const int32_t message = HighWord(a);
     StadimeterState& s = S();
     switch (id) {
     case kHostMessage:

@@ -107,8 +107,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
 {
     const int32_t before = *count;
     if (!g_top)
-        g_top = new StowrelTop(static_cast<int32_t>(a & 0xFFFF), static_cast<int32_t>((a >> 16) & 0xFFFF), static_cast<int32_t>(b & 0xFFFF),
-                               static_cast<int32_t>((b >> 16) & 0xFFFF), HostLayer());
+        g_top = new StowrelTop(LowWord(a), HighWord(a), LowWord(b),
+                               HighWord(b), HostLayer());
     g_ownButton = GetWidgetDefinition(kStowrelId, 0, nullptr);
     if (DLLServiceSubText text = HostSubText())
         if (const char* name = text(426); name && *name)
@@ -162,7 +162,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
 {
     if (g_platform.HandleMessage(a, b))
         return 0;
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
+    const int32_t id = LowWord(a);
     if (id != kTargetDisplayStation && id != kLaunchPanelStation && id != kCountermeasureStation)
         return 0;
     if (_Action* r = AppendAction(actions, count)) {

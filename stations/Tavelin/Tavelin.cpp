@@ -116,8 +116,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
 int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
 {
     const int32_t before = *count;
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
-    const int32_t message = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    const int32_t id = LowWord(a);
+    const int32_t message = HighWord(a);
     switch (id) {
     case 9010: case 9020: case 9030: case 9040: case 9050:
         SspAdd(actions, count, DLLACTION_SHOWSTATION, 0, 0, id);

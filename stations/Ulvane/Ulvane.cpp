@@ -260,8 +260,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     const int32_t before = *count;
     if (g_top)
         return 0;
-    const int32_t x = static_cast<int32_t>(a & 0xFFFF), y = static_cast<int32_t>((a >> 16) & 0xFFFF);
-    const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
+    const int32_t x = LowWord(a), y = HighWord(a);
+    const int32_t w = LowWord(b), h = HighWord(b);
     g_top = new BroadbandTopWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
     g_model = new BroadbandSonar();
     BindHost(*g_model);
@@ -309,8 +309,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
 int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
 {
     const int32_t before = *count;
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
-    const int32_t message = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    const int32_t id = LowWord(a);
+    const int32_t message = HighWord(a);
     if (!g_model)
         return 0;
     BroadbandSonar& m = *g_model;

@@ -272,8 +272,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     // give the same solutions.
     if (auto random = reinterpret_cast<DLLServiceRandom>(HostServiceSlot(DLLSERVICE_RANDOM)))
         g_model->random.Seed(static_cast<unsigned>(random()));
-    const int32_t x = static_cast<int32_t>(a & 0xFFFF), y = static_cast<int32_t>((a >> 16) & 0xFFFF);
-    const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
+    const int32_t x = LowWord(a), y = HighWord(a);
+    const int32_t w = LowWord(b), h = HighWord(b);
     int32_t xn = 1, xd = 1, yn = 1, yd = 1;
     if (DLLServiceDesignScale scale = HostDesignScale())
         scale(&xn, &xd, &yn, &yd);
@@ -322,8 +322,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     if (!g_model)
         return 0;
     BindHost();
-    const int32_t id = static_cast<int32_t>(a & 0xFFFF);
-    const int32_t high = static_cast<int32_t>((a >> 16) & 0xFFFF);
+    const int32_t id = LowWord(a);
+    const int32_t high = HighWord(a);
     std::vector<_Action> out;
     if (id == kHostMessage) {
         if (high == kHostMessageSave) {

@@ -39,6 +39,11 @@ DLLBaseWindow* GetStationTopWindow();
 
 // ---- Offered to station code --------------------------------------------------------------
 
+// The two 16-bit words the host packs into a command's argument: an element id and its message,
+// or a position's x and y.
+inline int32_t LowWord(intptr_t a) { return static_cast<int32_t>(a & 0xFFFF); }
+inline int32_t HighWord(intptr_t a) { return static_cast<int32_t>((a >> 16) & 0xFFFF); }
+
 // Grows the array by one zeroed record through the host's reallocation service and marks the
 // array as host-allocated. Null when the host gave no allocator.
 _Action* AppendAction(_Action** actions, int32_t* count);

@@ -192,8 +192,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     const int32_t before = *count;
     if (g_top)
         return 0;
-    const int32_t x = static_cast<int32_t>(a & 0xFFFF), y = static_cast<int32_t>((a >> 16) & 0xFFFF);
-    const int32_t w = static_cast<int32_t>(b & 0xFFFF), h = static_cast<int32_t>((b >> 16) & 0xFFFF);
+    const int32_t x = LowWord(a), y = HighWord(a);
+    const int32_t w = LowWord(b), h = HighWord(b);
     g_top = new SampleWindow(nullptr, "SampleTop", kSampleTopTag, x, y, w, h);
     if (const WidgetDefinition* area = GetWidgetDefinition(kSampleArea, 1, nullptr))
         new SampleWindow(g_top, "SampleArea", kSampleChildTag, x + area->x, y + area->y, area->width, area->height);
@@ -241,8 +241,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     } else if (a == kSampleReportServices) {
         for (int32_t id : kStationServiceIds)
             Trace(actions, count, kSampleReportServices, id, 0, HostServiceSlot(id));
-    } else if ((a & 0xFFFF) == kHostMessage) {
-        Trace(actions, count, kSampleTraceMessage, static_cast<int32_t>((a >> 16) & 0xFFFF), b, 0);
+    } else if (LowWord(a) == kHostMessage) {
+        Trace(actions, count, kSampleTraceMessage, HighWord(a), b, 0);
     } else if (a >= 13728 && a <= 13730) {
         Trace(actions, count, kSampleTraceMessage, static_cast<int32_t>(a), b, 0);
     }
