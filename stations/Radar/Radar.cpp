@@ -436,10 +436,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
             r.data = 0;
             break;
         case DLLACTION_WIDGETSETTING:
-            if ((r.target == 13500 || r.target == 13517 || r.target == 13523) && r.count > 0 && r.pointer) {
-                HostFree(reinterpret_cast<void*>(r.pointer));
-                r.pointer = 0;
-            }
+            FreeSettingPayload(r, {13500, 13517, 13523});
             break;
         default: break;
         }

@@ -344,10 +344,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
                 g_esm->own = reinterpret_cast<OwnShipInterface*>(r.data);
             break;
         case DLLACTION_WIDGETSETTING:
-            if ((r.target == 13640 || r.target == 13641 || r.target == 13650) && r.count > 0 && r.pointer) {
-                HostFree(reinterpret_cast<void*>(r.pointer));
-                r.pointer = 0;
-            }
+            FreeSettingPayload(r, {13640, 13641, 13650});
             break;
         default: break;
         }

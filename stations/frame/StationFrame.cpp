@@ -330,6 +330,19 @@ int32_t HideStation(DLLBaseWindow* top, bool unloadChildren)
     return 0;
 }
 
+bool FreeSettingPayload(_Action& reply, std::initializer_list<int32_t> targets)
+{
+    if (reply.code != DLLACTION_WIDGETSETTING || reply.count <= 0 || !reply.pointer)
+        return false;
+    for (int32_t target : targets)
+        if (reply.target == target) {
+            HostFree(reinterpret_cast<void*>(reply.pointer));
+            reply.pointer = 0;
+            return true;
+        }
+    return false;
+}
+
 void RemoveTimer(TimerInfo* timer)
 {
     if (timer && IsTimerListed(timer))

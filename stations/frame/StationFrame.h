@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "stations/StationPublic.h"
@@ -99,6 +100,10 @@ void SetWidgetNow(int32_t id, int32_t kind, intptr_t value, intptr_t pointer, in
 int32_t ListChoiceNow(int32_t id);
 // Hands the host an entry for its orders menu; false (nothing registered) where the host offers no menu.
 bool RegisterHostOrder(int32_t code, int32_t key, OrderLabelFunction label, OrderExecuteFunction execute, int32_t value = 0);
+// A widget-setting reply for one of the targets that carries a payload the host allocated
+// (count above 0, pointer set): the payload freed and the pointer cleared. False, nothing freed,
+// for any other record.
+bool FreeSettingPayload(_Action& reply, std::initializer_list<int32_t> targets);
 DLLServiceSendActions HostSendActions();
 DLLServiceSubText HostSubText();
 DLLServiceDesignScale HostDesignScale();
