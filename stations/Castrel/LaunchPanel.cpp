@@ -6,6 +6,7 @@
 
 #include "stations/Castrel/LaunchPresets.h"
 #include "stations/firecontrol/WeaponPlatform.h"
+#include "stations/firecontrol/WidgetActions.h"
 
 using namespace LaunchIds;
 
@@ -80,30 +81,12 @@ double LaunchPanel::Now() const
 
 void LaunchPanel::Setting(int32_t id, int32_t operation, intptr_t value, intptr_t data, intptr_t pointer, int32_t count)
 {
-    WidgetDefinition* d = host.definition ? host.definition(id) : nullptr;
-    if (!d || !host.doWidgetAction)
-        return;
-    _Action a{};
-    a.code = DLLACTION_WIDGETSETTING;
-    a.target = id;
-    a.value = value;
-    a.data = data;
-    a.pointer = pointer;
-    a.operation = operation;
-    a.count = count;
-    host.doWidgetAction(d, &a);
+    ApplyWidgetSetting(host.definition, host.doWidgetAction, id, operation, value, data, pointer, count);
 }
 
 void LaunchPanel::SetEnable(int32_t id, bool on)
 {
-    WidgetDefinition* d = host.definition ? host.definition(id) : nullptr;
-    if (!d || !host.doWidgetAction)
-        return;
-    _Action a{};
-    a.code = DLLACTION_ENABLE;
-    a.target = id;
-    a.value = on ? 1 : 0;
-    host.doWidgetAction(d, &a);
+    ApplyWidgetEnable(host.definition, host.doWidgetAction, id, on);
 }
 
 void LaunchPanel::SetText(int32_t id, const char* text)

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "stations/firecontrol/WidgetActions.h"
+
 using namespace Loadout;
 
 namespace {
@@ -132,18 +134,7 @@ int32_t WeaponLoadout::TabOf(int32_t row)
 
 void WeaponLoadout::Setting(int32_t id, int32_t operation, intptr_t value, intptr_t data, intptr_t pointer, int32_t count)
 {
-    WidgetDefinition* d = host.definition ? host.definition(id) : nullptr;
-    if (!d || !host.doWidgetAction)
-        return;
-    _Action a{};
-    a.code = DLLACTION_WIDGETSETTING;
-    a.target = id;
-    a.value = value;
-    a.data = data;
-    a.pointer = pointer;
-    a.operation = operation;
-    a.count = count;
-    host.doWidgetAction(d, &a);
+    ApplyWidgetSetting(host.definition, host.doWidgetAction, id, operation, value, data, pointer, count);
 }
 
 void WeaponLoadout::SetText(int32_t id, const std::string& text)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "stations/firecontrol/WeaponPlatform.h"
+#include "stations/firecontrol/WidgetActions.h"
 
 using namespace DecoyIds;
 
@@ -39,29 +40,12 @@ DecoyBinding BindDecoyStations(int32_t external, int32_t internal, int32_t cmFir
 
 void DecoyLaunch::Setting(int32_t id, int32_t operation, intptr_t value, intptr_t data, intptr_t pointer)
 {
-    WidgetDefinition* d = host.definition ? host.definition(id) : nullptr;
-    if (!d || !host.doWidgetAction)
-        return;
-    _Action a{};
-    a.code = DLLACTION_WIDGETSETTING;
-    a.target = id;
-    a.value = value;
-    a.data = data;
-    a.pointer = pointer;
-    a.operation = operation;
-    host.doWidgetAction(d, &a);
+    ApplyWidgetSetting(host.definition, host.doWidgetAction, id, operation, value, data, pointer);
 }
 
 void DecoyLaunch::SetEnable(int32_t id, bool on)
 {
-    WidgetDefinition* d = host.definition ? host.definition(id) : nullptr;
-    if (!d || !host.doWidgetAction)
-        return;
-    _Action a{};
-    a.code = DLLACTION_ENABLE;
-    a.target = id;
-    a.value = on ? 1 : 0;
-    host.doWidgetAction(d, &a);
+    ApplyWidgetEnable(host.definition, host.doWidgetAction, id, on);
 }
 
 void DecoyLaunch::SetShown(int32_t id, bool shown)
