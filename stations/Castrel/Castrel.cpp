@@ -258,22 +258,9 @@ LaunchPanel& Panel()
     return *g_panel;
 }
 
-int32_t Emit(const std::vector<_Action>& records, _Action** actions, int32_t* count)
-{
-    int32_t added = 0;
-    for (const _Action& r : records)
-        if (_Action* a = AppendAction(actions, count)) {
-            const uint8_t mark = a->mark;
-            *a = r;
-            a->mark = mark;
-            ++added;
-        }
-    return added;
-}
-
 void AppendRecord(const _Action& r, _Action** actions, int32_t* count)
 {
-    Emit(std::vector<_Action>{r}, actions, count);
+    AppendActions(std::vector<_Action>{r}, actions, count);
 }
 
 LaunchPanelWindow::~LaunchPanelWindow()
@@ -351,7 +338,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     if (!g_platform.Known())
         out.push_back(RequestPlatformAction());
     Panel().Activate(out);
-    return Emit(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
@@ -388,7 +375,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     }
     std::vector<_Action> out;
     Panel().Message(id, b, out);
-    return Emit(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t OnExit(_Action**, int32_t*)

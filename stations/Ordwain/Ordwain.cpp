@@ -198,19 +198,6 @@ WeaponLoadout& TheLoadout()
     return *g_loadout;
 }
 
-int32_t Emit(const std::vector<_Action>& records, _Action** actions, int32_t* count)
-{
-    int32_t added = 0;
-    for (const _Action& r : records)
-        if (_Action* a = AppendAction(actions, count)) {
-            const uint8_t mark = a->mark;
-            *a = r;
-            a->mark = mark;
-            ++added;
-        }
-    return added;
-}
-
 } // namespace
 
 const StationConstants& GetStationConstants()
@@ -233,7 +220,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     }
     std::vector<_Action> out;
     TheLoadout().Start(out);
-    return Emit(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)
@@ -242,7 +229,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         g_top->Show();
     std::vector<_Action> out;
     TheLoadout().Activate(out);
-    return Emit(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)
@@ -250,7 +237,7 @@ int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action** actions
     HideStation(g_top);
     std::vector<_Action> out;
     TheLoadout().Deactivate(out);
-    return Emit(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions, int32_t* count)
@@ -260,7 +247,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         return 0;
     std::vector<_Action> out;
     TheLoadout().Message(id, b, out);
-    return Emit(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t OnExit(_Action**, int32_t*)

@@ -165,19 +165,6 @@ DecoyLaunch& Launch()
     return *g_launch;
 }
 
-int32_t Emit(const std::vector<_Action>& records, _Action** actions, int32_t* count)
-{
-    int32_t added = 0;
-    for (const _Action& r : records)
-        if (_Action* a = AppendAction(actions, count)) {
-            const uint8_t mark = a->mark;
-            *a = r;
-            a->mark = mark;
-            ++added;
-        }
-    return added;
-}
-
 int32_t DecoyLaunchWindow::WMTimer(TimerInfo* t, _Action**, int32_t*)
 {
     if (!t || !g_launch)
@@ -235,7 +222,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         repeat.value = 500;
         out.push_back(repeat);
     }
-    return Emit(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)
@@ -254,7 +241,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         out.push_back(select);
     }
     Launch().SelectSet(Launch().SelectedSet(), out);
-    return Emit(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
@@ -282,7 +269,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     }
     std::vector<_Action> out;
     Launch().Message(id, b, out);
-    return Emit(out, actions, count);
+    return AppendActions(out, actions, count);
 }
 
 int32_t OnExit(_Action**, int32_t*)
