@@ -151,12 +151,6 @@ int32_t g_shownValue = 0;
 
 ShipControl& C() { return TheShipControl(); }
 
-intptr_t WidgetOf(int32_t id)
-{
-    const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
-    return d ? reinterpret_cast<intptr_t>(d->widget) : 0;
-}
-
 // The logic calls the host through these; the frame has them once command 10 is answered.
 void BindHost()
 {
@@ -168,7 +162,7 @@ void BindHost()
     h.sendActions = HostSendActions();
     h.worldToMap = reinterpret_cast<DLLServiceWorldToMap>(HostServiceSlot(DLLSERVICE_WORLDTOMAP));
     h.removeMapObject = reinterpret_cast<DLLServiceRemoveMapObject>(HostServiceSlot(DLLSERVICE_REMOVEMAPOBJECT));
-    h.widgetOf = &WidgetOf;
+    h.widgetOf = &ElementWidget;
 }
 
 // Applies one setting straight to an element's widget.
@@ -396,7 +390,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             AddAction(actions, count, DLLACTION_WIDGETSETTING, 13775, arg - 1, 0, 0, 2);
         } else {
             c.activeIsStarboard = !c.activeIsStarboard;
-            AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(13746));
+            AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, ElementWidget(13746));
             if (c.own) {
                 c.own->ActiveTowedArray = c.ActiveArray();
                 c.own->SelectTowedArray(1);
@@ -429,7 +423,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
             c.orderedDepth = c.own->Depth;
         if (g_restored) {
             const int32_t shown = c.arrayState == kArrayDeploying ? 13745 : c.arrayState == kArrayRetrieving ? 13747 : 13746;
-            AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(shown));
+            AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, ElementWidget(shown));
         }
         c.bell = BellForSpeed(c.orderedSpeed);
     }

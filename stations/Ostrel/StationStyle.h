@@ -55,13 +55,6 @@ inline _Action* AppendRecord(_Action** actions, int32_t* count, int32_t code, in
     return AddAction(actions, count, code, target, value, data, pointer, operation);
 }
 
-// The widget the host built for an element, 0 before it exists.
-inline intptr_t ElementWidget(int32_t id)
-{
-    const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
-    return d ? reinterpret_cast<intptr_t>(d->widget) : 0;
-}
-
 // Applies a setting straight to its element (the widget-action service).
 inline void ApplyToElement(const _Action& setting)
 {

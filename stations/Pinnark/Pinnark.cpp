@@ -153,12 +153,6 @@ _Action PinnarkRecord(int32_t code, int32_t target, intptr_t value = 0, intptr_t
     return a;
 }
 
-intptr_t PinnarkWidgetOf(int32_t id)
-{
-    const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
-    return d ? reinterpret_cast<intptr_t>(d->widget) : 0;
-}
-
 void PinnarkApplyNow(const _Action& setting)
 {
     ApplyWidgetActionNow(setting);
@@ -232,7 +226,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     g_top = new DLLBaseWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
     g_model = new ActiveSonarModel();
     ActiveSonarModel& m = *g_model;
-    m.host.widgetOf = &PinnarkWidgetOf;
+    m.host.widgetOf = &ElementWidget;
     m.host.applyNow = &PinnarkApplyNow;
     m.host.alloc = &HostAlloc;
     m.host.release = &HostFree;
@@ -357,7 +351,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
                 g_model->config = reinterpret_cast<GameSettingsInterface*>(r.data);
             break;
         case DLLACTION_SHOWSTATION:
-            PinnarkApplyNow(ActiveSetting(81, 2, PinnarkWidgetOf(9010)));
+            PinnarkApplyNow(ActiveSetting(81, 2, ElementWidget(9010)));
             break;
         case 2000:
             HostFree(reinterpret_cast<void*>(r.data));

@@ -76,12 +76,6 @@ _Action* SspAdd(_Action** actions, int32_t* count, int32_t code, int32_t target,
     return a;
 }
 
-intptr_t SspWidgetOf(int32_t id)
-{
-    const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
-    return d ? reinterpret_cast<intptr_t>(d->widget) : 0;
-}
-
 } // namespace
 
 const StationConstants& GetStationConstants() { return g_station; }
@@ -150,7 +144,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     const int32_t before = *count;
     static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
     SspAdd(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
-    SspAdd(actions, count, DLLACTION_WIDGETSETTING, 81, SspWidgetOf(9060));
+    SspAdd(actions, count, DLLACTION_WIDGETSETTING, 81, ElementWidget(9060));
     if (g_top)
         g_top->Show();
     if (g_model && g_model->plot)
@@ -184,7 +178,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
                     _Action select{};
                     select.code = DLLACTION_WIDGETSETTING;
                     select.target = 81;
-                    select.value = SspWidgetOf(9060);
+                    select.value = ElementWidget(9060);
                     select.operation = 2;
                     apply(d, &select);
                 }

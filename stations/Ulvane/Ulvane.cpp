@@ -160,12 +160,6 @@ struct SweepAsk {
     double span;
 };
 
-intptr_t WidgetOf(int32_t id)
-{
-    const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
-    return d ? reinterpret_cast<intptr_t>(d->widget) : 0;
-}
-
 void ApplyNow(const _Action& setting)
 {
     ApplyWidgetActionNow(setting);
@@ -298,11 +292,11 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     AddAction(actions, count, 250, 0);
     AddAction(actions, count, 13734, 0);
     const int32_t top = g_upper ? g_upper->timeScale : 0, bottom = g_lower ? g_lower->timeScale : 1;
-    AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(9040));
-    AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(11100));
-    AddAction(actions, count, DLLACTION_WIDGETSETTING, 83, WidgetOf(10500));
-    AddAction(actions, count, DLLACTION_WIDGETSETTING, 84, WidgetOf(g_topScale[top]));
-    AddAction(actions, count, DLLACTION_WIDGETSETTING, 85, WidgetOf(g_bottomScale[bottom]));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, ElementWidget(9040));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, ElementWidget(11100));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 83, ElementWidget(10500));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 84, ElementWidget(g_topScale[top]));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 85, ElementWidget(g_bottomScale[bottom]));
     return *count - before;
 }
 
@@ -422,7 +416,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     }
     static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
     AddAction(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
-    AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(9040));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, ElementWidget(9040));
     AddAction(actions, count, DLLACTION_SELECTPANEL, 12511);
     if (!g_model)
         return *count - before;
@@ -439,14 +433,14 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         m.BuildReadouts(out);
         AppendActions(out, actions, count);
     }
-    AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, WidgetOf(m.Centre() == 180 ? 11100 : 11200));
-    AddAction(actions, count, DLLACTION_WIDGETSETTING, 86, WidgetOf(m.audioOn ? 11608 : 11609));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 82, ElementWidget(m.Centre() == 180 ? 11100 : 11200));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 86, ElementWidget(m.audioOn ? 11608 : 11609));
     if (m.audioOn)
         m.UpdateSound();
     else
         m.StopSounds();
     AddAction(actions, count, DLLACTION_WIDGETSETTING, kSensorReadOut, 0, 0, reinterpret_cast<intptr_t>(SensorText(m.ArrayKind())), 1);
-    AddAction(actions, count, DLLACTION_WIDGETSETTING, 83, WidgetOf(m.ArrayKind() == 0 ? 10300 : 10500));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 83, ElementWidget(m.ArrayKind() == 0 ? 10300 : 10500));
     std::vector<_Action> crew;
     m.BuildCrewSwitch(crew);
     AppendActions(crew, actions, count);
@@ -485,7 +479,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
                 g_model->config = reinterpret_cast<GameSettingsInterface*>(r.data);
             break;
         case DLLACTION_SHOWSTATION: {
-            _Action select = BroadbandSetting(81, 0, WidgetOf(9040));
+            _Action select = BroadbandSetting(81, 0, ElementWidget(9040));
             ApplyNow(select);
             break;
         }

@@ -188,12 +188,6 @@ HostContactBlock* g_block = nullptr;
 double g_speedShown = 0;
 int32_t g_shown[4] = {};
 
-intptr_t WidgetOf(int32_t id)
-{
-    const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
-    return d ? reinterpret_cast<intptr_t>(d->widget) : 0;
-}
-
 int32_t WindowButton(int32_t seconds)
 {
     return seconds == 1200 ? 13445 : seconds == 3600 ? 13446 : seconds == 14400 ? 13447 : 13444;
@@ -296,7 +290,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     RegisterTimer();
 
     AddAction(actions, count, 13401, 0, 0, reinterpret_cast<intptr_t>(g_block));
-    AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(WindowButton(g_model->window)));
+    AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, ElementWidget(WindowButton(g_model->window)));
     g_speedShown = g_model->plot.speed;
     AddAction(actions, count, DLLACTION_WIDGETSETTING, 13416, 0, 0, reinterpret_cast<intptr_t>(&g_speedShown), 3);
     AddAction(actions, count, 250, 0);
@@ -348,7 +342,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             _Action r{};
             r.code = DLLACTION_WIDGETSETTING;
             r.target = 81;
-            r.value = WidgetOf(id);
+            r.value = ElementWidget(id);
             return r;
         }());
     DLLBaseWindow::InvalidateWin(g_plot);
@@ -378,7 +372,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
             lockState[i] = locks[i];
             AddAction(actions, count, DLLACTION_WIDGETSETTING, lockIds[i], lockState[i], 0, 0, 2);
         }
-        AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, WidgetOf(WindowButton(g_model->window)));
+        AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, ElementWidget(WindowButton(g_model->window)));
         const double values[4] = {p.bearing, p.range, p.course, p.speed};
         const int32_t ids[4] = {13414, 13417, 13415, 13416};
         for (int i = 0; i < 4; ++i) {

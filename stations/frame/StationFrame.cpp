@@ -343,6 +343,12 @@ bool FreeSettingPayload(_Action& reply, std::initializer_list<int32_t> targets)
     return false;
 }
 
+intptr_t ElementWidget(int32_t id)
+{
+    const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
+    return d ? reinterpret_cast<intptr_t>(d->widget) : 0;
+}
+
 void RemoveTimer(TimerInfo* timer)
 {
     if (timer && IsTimerListed(timer))

@@ -76,6 +76,10 @@ void RemoveTimer(TimerInfo* timer);
 // index -1. With rescale the record is scaled in place by the design scale (again on each call).
 WidgetDefinition* GetWidgetDefinition(int32_t id, int32_t rescale, int32_t* index);
 
+// The host's widget behind the definition with that id (the value list and radio settings
+// name a widget by it), 0 when there is none.
+intptr_t ElementWidget(int32_t id);
+
 // kMouseCtrl and kMouseShift of the mouse command being routed (0 outside one).
 int32_t MouseModifiers();
 
