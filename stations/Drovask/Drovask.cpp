@@ -138,9 +138,7 @@ IDDefinition g_ids[] = {
     {"GROUP1ID", 81, 81, "IDInfo is not used anymore."},
 };
 
-const StationConstants g_station = {
-    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 1, kStationId, "drovask", "SHIP_CTRL.bmp",
-};
+const StationConstants g_station = StationTable(g_widgets, g_ids, kStationId, "drovask", "SHIP_CTRL.bmp");
 
 DLLBaseWindow* g_top = nullptr;
 HelmPanelWindow* g_main = nullptr;

@@ -60,9 +60,7 @@ IDDefinition g_ids[] = {
     {"DLLACTION_SONAR_GOTOACTIVESONAR", 9010, 9010, "Go To Active Display"},
 };
 
-const StationConstants g_station = {
-    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 1, kStationId, "glimmark", "glimmark.bmp",
-};
+const StationConstants g_station = StationTable(g_widgets, g_ids, kStationId, "glimmark", "glimmark.bmp");
 
 int32_t g_switchRegions[] = {50, 0, 105, 35, 0, 50, 35, 105, 80, 1};
 

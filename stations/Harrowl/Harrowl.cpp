@@ -107,9 +107,7 @@ IDDefinition g_ids[] = {
     {"DLLACTION_HARROWL_DEMONDISPLAY", 12121, 12121, "Demon Display"},
 };
 
-const StationConstants g_station = {
-    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 22, kStationId, "Harrowl", "DEMONrev.bmp",
-};
+const StationConstants g_station = StationTable(g_widgets, g_ids, kStationId, "Harrowl", "DEMONrev.bmp");
 
 // The top window hands showing and hiding on to the picture, which keeps its timer.
 class DemonTopWindow : public DLLBaseWindow {

@@ -64,9 +64,7 @@ IDDefinition g_ids[] = {
     {"DLLACTION_SONAR_GOTOACTVINTCPT", 9020, 9020, "Active Intercept Display"},
 };
 
-const StationConstants g_station = {
-    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 1, kStationId, "Liscomb", "Active_Int.bmp",
-};
+const StationConstants g_station = StationTable(g_widgets, g_ids, kStationId, "Liscomb", "Active_Int.bmp");
 
 class InterceptTopWindow : public DLLBaseWindow {
 public:

@@ -85,9 +85,7 @@ IDDefinition g_ids[] = {
     {"Group1ID", 81, 81, "This structure is no longer used"},
 };
 
-const StationConstants g_station = {
-    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 1, kStationId, "ostrel", "NarrowBand.bmp",
-};
+const StationConstants g_station = StationTable(g_widgets, g_ids, kStationId, "ostrel", "NarrowBand.bmp");
 
 // The top window: timer 10 keeps the tracker read-out, timer 11 runs the automatic operator.
 class NarrowbandTopWindow : public DLLBaseWindow {

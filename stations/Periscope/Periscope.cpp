@@ -90,9 +90,7 @@ IDDefinition g_ids[] = {
     {"DLLACTION_SCOPE_GOTOSTADIMETER", 13806, 13806, "Select Stadimeter Screen"},
 };
 
-const StationConstants g_station = {
-    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 9, kPeriscopeStationId, "periscope", "scoperev.bmp",
-};
+const StationConstants g_station = StationTable(g_widgets, g_ids, kPeriscopeStationId, "periscope", "scoperev.bmp");
 
 // The click regions of the two switches: left, top, right, bottom, frame.
 int32_t g_modeRegions[] = {0, 0, 119, 50, 0, 0, 51, 119, 119, 2};

@@ -133,9 +133,7 @@ IDDefinition g_ids[] = {
     {"DLLACTION_ACTIVE_ACTIVEDISPLAY", 13218, 13218, "Active Display"},
 };
 
-const StationConstants g_station = {
-    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 15, kStationId, "pinnark", "sonar_active.bmp",
-};
+const StationConstants g_station = StationTable(g_widgets, g_ids, kStationId, "pinnark", "sonar_active.bmp");
 
 DLLBaseWindow* g_top = nullptr;
 ActiveDisplayWindow* g_display = nullptr;

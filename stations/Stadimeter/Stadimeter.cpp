@@ -88,9 +88,7 @@ IDDefinition g_ids[] = {
     {"DLLACTION_STAD_3DSILHOUETTE", kSilhouette, kSilhouette, "Silhouette Window"},
 };
 
-const StationConstants g_station = {
-    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 3, kStadimeterStationId, "stadimeter", "stadimeter.bmp",
-};
+const StationConstants g_station = StationTable(g_widgets, g_ids, kStadimeterStationId, "stadimeter", "stadimeter.bmp");
 
 // The identify button's request: the photograph's bearing and the measured range.
 ContactQuery* g_query = nullptr;

@@ -54,9 +54,7 @@ IDDefinition g_ids[] = {
     {"DLLACTION_ID_SSP", 9060, 9060, "IDInfo no longer used."},
 };
 
-const StationConstants g_station = {
-    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 1, kStationId, "Tavelin", "SSP.bmp",
-};
+const StationConstants g_station = StationTable(g_widgets, g_ids, kStationId, "Tavelin", "SSP.bmp");
 
 DLLBaseWindow* g_top = nullptr;
 SoundSpeedStationModel* g_model = nullptr;

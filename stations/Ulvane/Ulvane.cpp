@@ -131,9 +131,7 @@ IDDefinition g_ids[] = {
     {"DLLACTION_SONAR_GOTOSONARNARROW", 9050, 9050, "Go to Narrow Band Display"},
 };
 
-const StationConstants g_station = {
-    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 6, kStationId, "ulvane", "ulvane.bmp",
-};
+const StationConstants g_station = StationTable(g_widgets, g_ids, kStationId, "ulvane", "ulvane.bmp");
 
 // The top window: the station timer runs the read-outs and the automatic operator.
 class BroadbandTopWindow : public DLLBaseWindow {

@@ -22,6 +22,14 @@ struct StationConstants {
     const char* screenGraphic;
 };
 const StationConstants& GetStationConstants();
+// A station's table from its element and id arrays, each counted whole.
+template <size_t W, size_t I>
+constexpr StationConstants StationTable(WidgetDefinition (&widgets)[W], IDDefinition (&ids)[I], int32_t uniqueId, const char* graphicsGroup,
+                                        const char* screenGraphic)
+{
+    return {widgets, static_cast<int32_t>(W), ids, static_cast<int32_t>(I), uniqueId, graphicsGroup, screenGraphic};
+}
+
 
 // Each handler appends its records with AppendAction to the array and count it is given and
 // returns how many it appended.

@@ -30,9 +30,7 @@ IDDefinition g_ids[] = {
     {"DLLACTION_SAMPLE_PRESS", kSampleButton, kSampleButton, "Counts one press of the sample button"},
 };
 
-const StationConstants g_station = {
-    g_widgets, static_cast<int32_t>(sizeof(g_widgets) / sizeof(g_widgets[0])), g_ids, 1, SAMPLE_STATION_ID, "sample", "sample.bmp",
-};
+const StationConstants g_station = StationTable(g_widgets, g_ids, SAMPLE_STATION_ID, "sample", "sample.bmp");
 
 class SampleWindow;
 SampleWindow* g_top = nullptr;
