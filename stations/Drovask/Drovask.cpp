@@ -481,7 +481,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
         } else if (r.code == 534 && r.data) {
             c.terrain = reinterpret_cast<SolutionManagerInterface*>(r.data);
         } else if (r.code == 13734 && r.data) {
-            c.own = reinterpret_cast<OwnShipInterface*>(r.data);
+            c.own = OwnShipReply(r);
             if (c.own->Motion) {
                 MotionState st;
                 c.own->Motion->GetState(c.Now(), st);

@@ -206,7 +206,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
     for (int32_t i = 0; actions && i < count; ++i) {
         const _Action& r = actions[i];
         if (r.code == 13734)
-            g_own = reinterpret_cast<OwnShipInterface*>(r.data);
+            g_own = OwnShipReply(r);
         else if (r.code == 534 && g_camera)
             g_camera->terrain = reinterpret_cast<SolutionManagerInterface*>(r.data);
     }

@@ -1277,12 +1277,12 @@ void HandleActionReplies(_Action* actions, int32_t count)
         switch (r.code) {
         case 312: g_platform->SetDatabase(reinterpret_cast<const GameDatabaseInterface*>(r.data)); break;
         case 13734:
-            g_own = reinterpret_cast<OwnShipInterface*>(r.data);
+            g_own = OwnShipReply(r);
             g_platform->SetOwnShip(g_own);
             break;
         case 15625:
             if (r.data) {
-                g_contacts = reinterpret_cast<ContactListInterface*>(r.data);
+                g_contacts = ContactListReply(r);
                 g_platform->SetContactList(g_contacts);
             }
             break;

@@ -410,11 +410,11 @@ void HandleActionReplies(_Action* actions, int32_t count)
             break;
         case 13734:
             if (g_model)
-                g_model->own = reinterpret_cast<OwnShipInterface*>(r.data);
+                g_model->own = OwnShipReply(r);
             break;
         case 15632:
             if (g_model)
-                g_model->contacts = reinterpret_cast<ContactListInterface*>(r.data);
+                g_model->contacts = ContactListReply(r);
             break;
         case DLLACTION_WIDGETSETTING:
             // The knob's click regions are copied by the knob.

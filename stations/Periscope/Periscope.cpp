@@ -338,7 +338,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
     for (int32_t i = 0; actions && i < count; ++i) {
         _Action& r = actions[i];
         switch (r.code) {
-        case 13734: S().own = reinterpret_cast<OwnShipInterface*>(r.data); break;
+        case 13734: S().own = OwnShipReply(r); break;
         case 11201:
             S().esm = reinterpret_cast<PassiveDisplayReply*>(r.value);
             if (reinterpret_cast<SweepRequestRecord*>(r.data) == g_request) {

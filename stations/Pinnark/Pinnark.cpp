@@ -361,7 +361,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
             break;
         case 13734:
             if (g_model) {
-                g_model->own = reinterpret_cast<OwnShipInterface*>(r.data);
+                g_model->own = OwnShipReply(r);
                 if (g_model->own && g_savedReference >= 0)
                     g_model->own->StationWord160 = g_savedReference;
             }

@@ -341,7 +341,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
             break;
         case 13734:
             if (g_esm)
-                g_esm->own = reinterpret_cast<OwnShipInterface*>(r.data);
+                g_esm->own = OwnShipReply(r);
             break;
         case DLLACTION_WIDGETSETTING:
             FreeSettingPayload(r, {13640, 13641, 13650});

@@ -499,14 +499,14 @@ void HandleActionReplies(_Action* actions, int32_t count)
             break;
         case 13734:
             if (g_model) {
-                g_model->own = reinterpret_cast<OwnShipInterface*>(r.data);
+                g_model->own = OwnShipReply(r);
                 if (g_model->own)
                     g_model->SelectArray(g_model->ArrayKindRaw());
             }
             break;
         case 15632:
             if (g_model)
-                g_model->contacts = reinterpret_cast<ContactListInterface*>(r.data);
+                g_model->contacts = ContactListReply(r);
             break;
         default: break;
         }

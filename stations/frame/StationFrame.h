@@ -10,6 +10,9 @@
 #include "stations/StationPublic.h"
 #include "stations/Wexbase/DLLBaseWindow.h"
 
+class ContactListInterface;
+class OwnShipInterface;
+
 // ---- Supplied by each station -------------------------------------------------------------
 
 struct StationConstants {
@@ -112,6 +115,10 @@ void SetWidgetNow(int32_t id, int32_t kind, intptr_t value, intptr_t pointer, in
 int32_t ListChoiceNow(int32_t id);
 // Hands the host an entry for its orders menu; false (nothing registered) where the host offers no menu.
 bool RegisterHostOrder(int32_t code, int32_t key, OrderLabelFunction label, OrderExecuteFunction execute, int32_t value = 0);
+// The interfaces the host hands over in its replies to the own-ship (13734) and contact-list
+// (15632) requests.
+inline OwnShipInterface* OwnShipReply(const _Action& reply) { return reinterpret_cast<OwnShipInterface*>(reply.data); }
+inline ContactListInterface* ContactListReply(const _Action& reply) { return reinterpret_cast<ContactListInterface*>(reply.data); }
 // A widget-setting reply for one of the targets that carries a payload the host allocated
 // (count above 0, pointer set): the payload freed and the pointer cleared. False, nothing freed,
 // for any other record.
