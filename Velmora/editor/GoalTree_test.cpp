@@ -109,7 +109,7 @@ std::string Entity(int32_t record, int32_t hull, const char* name)
            name + "\"\nEND\n";
 }
 
-std::string Goal(int32_t id, const char* name)
+std::string GoalBlock(int32_t id, const char* name)
 {
     return "GOAL 10000.0 10000.0 5.0\nBEGIN\nGOALNAME \"" + std::string(name) + "\"\nGOALID " + std::to_string(id) +
            "\nPARENTGOALID -1\nGOALTYPE 3\nSTARTTIME 0\nENDTIME 0\nPOINTS 10\nEND\n";
@@ -122,9 +122,9 @@ protected:
         EditorTest::SetUp();
         std::filesystem::remove_all("slidetree");
         std::filesystem::create_directories(scenario + "/pictures");
-        Write("First.ms", MissionText((Goal(1, "Patrol") + Goal(3, "Hold")).c_str(), (Entity(100, 1, "Haldor") + Entity(130, 3, "Brenn")).c_str()));
+        Write("First.ms", MissionText((GoalBlock(1, "Patrol") + GoalBlock(3, "Hold")).c_str(), (Entity(100, 1, "Haldor") + Entity(130, 3, "Brenn")).c_str()));
         // The second mission shares Brenn's hull and adds one of its own.
-        Write("Second.ms", MissionText(Goal(2, "Escort").c_str(), (Entity(130, 3, "Brenn") + Entity(131, 4, "Arlet")).c_str()));
+        Write("Second.ms", MissionText(GoalBlock(2, "Escort").c_str(), (Entity(130, 3, "Brenn") + Entity(131, 4, "Arlet")).c_str()));
         Write("Camp.cam", "[Name] Camp\n[Scenario] First.ms FirstBrief\n[Scenario] Second.ms SecondBrief\n");
         for (const char* picture : {"a.bmp", "b.bmp", "c.bmp"})
             Write(std::string("pictures/") + picture, std::string("BM") + picture);
