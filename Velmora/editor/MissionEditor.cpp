@@ -580,6 +580,9 @@ void MissionEditor::EnableMissionCommands()
     for (int32_t text : kMissionItemTexts)
         for (MenuPopUp* menu : m_menus)
             menu->EnableItemByText(EditorText(text), on);
+    // Once a mission has its area the hint to choose one no longer applies.
+    if (on && m_status == EditorText(356))
+        SetStatusText("");
 }
 
 void MissionEditor::ShowPrompt(const char* text)

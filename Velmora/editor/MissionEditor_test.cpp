@@ -211,4 +211,23 @@ TEST_F(MissionEditorTest, ASidesItemHidesItsPlatformsAndShowsThemAgain)
     }
 }
 
+TEST_F(MissionEditorTest, AMissionWithItsAreaTakesTheAreaHintOffTheStatusLine)
+{
+    const struct {
+        const char* before;
+        int32_t noMission;
+        const char* after;
+    } cases[] = {
+        {"Right-click the world map", 0, ""},
+        {"Right-click the world map", 1, "Right-click the world map"},
+        {"Saved.", 0, "Saved."},
+    };
+    for (const auto& c : cases) {
+        editor->SetStatusText(c.before);
+        editor->Document()->noMission = c.noMission;
+        editor->EnableMissionCommands();
+        EXPECT_EQ(editor->StatusText(), c.after) << c.before << " " << c.noMission;
+    }
+}
+
 } // namespace
