@@ -53,10 +53,11 @@ grep -q "^goal 2 fired " corran.txt || { echo "Corran's goal 2 did not see Keldr
 "$bin/Velmora" --campaign Patrol.cam,1 -name Newcomer --fixed-step 50 --report 60 --frames 200 >newcomer.txt 2>newcomer.err ||
   { echo "Corran for a newcomer: status $?"; tail -20 newcomer.err; exit 1; }
 grep -q "^goal 2 fired " newcomer.txt && { echo "goal 2 fired for a player who never sailed Keldran"; exit 1; }
-"$bin/Velmora" --campaign Patrol.cam,2 -name Tester --frames 50 >/dev/null 2>bad.err && { echo "a mission the campaign lacks started"; exit 1; }
+# The frames are stepped, so the refusal comes within them however fast the frames draw.
+"$bin/Velmora" --campaign Patrol.cam,2 -name Tester --fixed-step 50 --frames 50 >/dev/null 2>bad.err && { echo "a mission the campaign lacks started"; exit 1; }
 grep -q "campaign has no such mission" bad.err || { echo "no reason for the refused campaign mission"; cat bad.err; exit 1; }
 # A name that cannot name a record is refused, not played for the default player.
-"$bin/Velmora" --campaign Patrol.cam,0 -name ../x --frames 50 >/dev/null 2>bad.err && { echo "a campaign mission started for no player"; exit 1; }
+"$bin/Velmora" --campaign Patrol.cam,0 -name ../x --fixed-step 50 --frames 50 >/dev/null 2>bad.err && { echo "a campaign mission started for no player"; exit 1; }
 grep -q 'cannot name a player record' bad.err || { echo "no reason for the refused player name"; cat bad.err; exit 1; }
 [ -f install/Player.log ] && { echo "the default player's record took the mission"; exit 1; }
 echo ok
