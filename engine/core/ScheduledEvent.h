@@ -133,7 +133,8 @@ private:
     size_t m_runCapacity = 0;
     size_t m_runSize = 0;
     size_t m_runNext = 0;
-    Entry* Run() const { return m_runBuffer + kRoot; }
+    // Null before the first run is made (no offset is taken from a null buffer).
+    Entry* Run() const { return m_runBuffer ? m_runBuffer + kRoot : nullptr; }
     std::vector<ScheduledEvent*> m_events; // by handle: the queued event, or null once it left
     std::vector<uint32_t> m_freeHandles;
     uint64_t m_nextSequence = 0;
