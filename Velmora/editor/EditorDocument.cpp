@@ -51,6 +51,8 @@ EditorDocument::~EditorDocument()
     formations.clear();
     ClearUniqueNames();
     g_document = nullptr;
+    if (scenarioTree)
+        scenarioTree->DocumentGone();
 }
 
 void EditorDocument::ReadSettings(const std::string& path)

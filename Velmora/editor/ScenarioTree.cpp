@@ -58,7 +58,7 @@ ScenarioTree::ScenarioTree(BaseWindow* parent, EditorDocument& document, EditorM
 
 ScenarioTree::~ScenarioTree()
 {
-    if (m_document.scenarioTree == this)
+    if (!m_documentGone && m_document.scenarioTree == this)
         m_document.scenarioTree = nullptr;
     DeleteAllNodes();
     unloadMemObjects();

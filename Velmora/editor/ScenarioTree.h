@@ -57,6 +57,8 @@ public:
     void ShowAll(int32_t view);
     // The remembered choices and the selection go (the mission's content changed).
     void ForgetChoices();
+    // The document is going before this window (the screen deletes it, then its child windows).
+    void DocumentGone() { m_documentGone = true; }
     // Selects node as a click does, then OnNodeChosen.
     void Choose(TreeNode* node);
 
@@ -79,6 +81,7 @@ private:
     void SetGroupVisible(EditorGroup* group, int32_t visible);
 
     EditorDocument& m_document;
+    bool m_documentGone = false;
     EditorMap* m_map;
     GxImage3* m_folder = nullptr;
     GxImage3* m_openFolder = nullptr;
