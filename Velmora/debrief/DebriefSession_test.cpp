@@ -54,6 +54,9 @@ protected:
     }
     void TearDown() override
     {
+        // The stand-in window goes with its test, before the session and the screen.
+        delete window;
+        window = nullptr;
         SetSession(nullptr);
         session.reset();
         SetMultiplayerBoxHandler(nullptr);
