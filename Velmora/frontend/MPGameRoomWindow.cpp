@@ -208,6 +208,9 @@ void MPGameRoomWindow::UpdatePlayers()
         if (selected >= 0 && selected < players->GetItemCount())
             players->SelectItem(selected);
     }
+    if (session)
+        if (auto* selection = dynamic_cast<MissionSelectionScreen*>(GetScreen(kScreenMissionSelect)))
+            selection->MarkPlayerClaims(session->Players());
     UpdateButtons();
 }
 
@@ -221,11 +224,8 @@ void MPGameRoomWindow::UpdateButtons()
     view.scenarioLoaded = SessionScenarioLoaded();
     view.chosenHullId = ChosenSessionHull();
     GameRoomButtons b = UpdateGameRoomButtons(view);
-    // The room opens no options of a session yet, and a client's choice of boat on the
-    // selection is not there yet either: their buttons stay off.
+    // The room opens no options of a session yet: the button stays off.
     b.options = false;
-    if (!view.hosting)
-        b.mission = false;
     const std::pair<int32_t, bool> states[] = {{kMission, b.mission}, {kOptions, b.options}, {kPlay, b.play},
                                                {kReady, b.ready},     {kBrief, b.brief},     {kLoadout, b.loadout}};
     for (const auto& [buttonId, enabled] : states)
@@ -426,8 +426,8 @@ int32_t MPGameRoomWindow::handleCommand(int32_t command, intptr_t value)
             ShowScreen(kScreenTextBrief, true);
         return 1;
     case kMission:
-        // The host chooses the mission on the selection screen.
-        if (session && session->LocalIsHost()) {
+        // The host chooses the mission on the selection screen, a client its boat in the host's.
+        if (session && (session->LocalIsHost() || SessionScenarioLoaded())) {
             m_subScreen = 2;
             ShowScreen(kScreenMissionSelect, true);
         }

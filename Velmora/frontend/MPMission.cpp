@@ -251,6 +251,17 @@ bool ClaimSessionHull(int32_t hullId)
     return true;
 }
 
+ClaimMark MarkForDrivable(int32_t hullId, int32_t ownValue, const MPPlayerList& players, const MPPlayer* local)
+{
+    for (const auto& p : players) {
+        const int32_t value = static_cast<int16_t>(p->hullWord & 0xFFFF);
+        if (!p->hullWord || p->HullId() != (hullId & 0xFFFF) || value == 0)
+            continue;
+        return {value, p->name, p.get() == local};
+    }
+    return {ownValue, {}, true};
+}
+
 int32_t ChosenSessionHull()
 {
     ScenarioManager* manager = FrontEndScenario();

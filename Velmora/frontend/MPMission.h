@@ -28,6 +28,16 @@ bool TakeScenarioChoice(const ScenarioChoiceRecord& choice);
 // a loaded scenario or such a boat.
 bool ClaimSessionHull(int32_t hullId);
 
+// How the selection shows one drivable boat (its hull id and the value it lists by itself) against
+// the players' claims: a claim on that hull with a non-zero value shows that value and the
+// player's name, and only the local player may still pick it.
+struct ClaimMark {
+    int32_t value = 0;
+    std::string name; // empty: nobody claimed it
+    bool selectable = true;
+};
+ClaimMark MarkForDrivable(int32_t hullId, int32_t ownValue, const MPPlayerList& players, const MPPlayer* local);
+
 // The hull id of the boat chosen for this machine in the loaded scenario; 0 when none.
 int32_t ChosenSessionHull();
 bool SessionScenarioLoaded();

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Pravel/ComboBox.h"
+#include "Pravel/ListBox.h"
+#include "Pravel/TestScreen.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/frontend/FrontEndScreens.h"
@@ -193,6 +196,155 @@ TEST_F(MPMissionTest, OnlyTheHostChooses)
     EXPECT_FALSE(ChooseSessionScenario("Duel.mp", 77));
     EXPECT_EQ(FrontEndScenario(), nullptr);
     EXPECT_FALSE(StartSessionMission()) << "nothing loaded";
+}
+
+// The selection on a client: Brisk (id 2) joined Alda's session, whose choice is Duel; Alda drives
+// its first boat.
+class ClientSelection : public TestScreen {
+protected:
+    void SetUp() override
+    {
+        TestScreen::SetUp();
+        TestFont();
+        ASSERT_TRUE(db.Load(platform::JoinPath(VELMORA_BINARY_DIR, "sample").c_str()));
+        SetFrontEndDatabase(&db);
+        ASSERT_TRUE(LoadStationLists(platform::JoinPath(VELMORA_BINARY_DIR, "sample"), &db));
+        base = fs::current_path() / "client-selection";
+        fs::remove_all(base);
+        fs::create_directories(base / "Scenario");
+        saved = GetInstallFolders();
+        MutableInstallFolders().scenario = base.string();
+        const std::string duel = platform::JoinPath(platform::JoinPath(VELMORA_BINARY_DIR, "sample"), "scenario/Duel.mp");
+        fs::copy_file(duel, base / "Scenario" / "Duel.mp");
+        // A mission of the folder the host did not choose: never listed on the client.
+        fs::copy_file(duel, base / "Scenario" / "Other.mp");
+        uint8_t check1 = 0, check2 = 0;
+        ASSERT_TRUE(ComputeScenarioCheck(duel, &check1, &check2));
+        t.hosting = false;
+        t.localId = 2;
+        t.hostId = 1;
+        session = std::make_unique<MPSession>(t, GameSessionServices(), 8, "Brisk");
+        SetSession(session.get());
+        ASSERT_TRUE(TakeScenarioChoice({check1, check2, 41, "Duel.mp"}));
+        SendPlayers((1 << 16) | 100);
+        ASSERT_EQ(session->Players().size(), 2u);
+        t.calls.clear();
+    }
+    void TearDown() override
+    {
+        delete selection;
+        DestroyFrontEndScenario();
+        SetSession(nullptr);
+        SetFrontEndDatabase(nullptr);
+        FreeControllerDefinitions();
+        MutableInstallFolders() = saved;
+        fs::remove_all(base);
+        TestScreen::TearDown();
+    }
+    // The host's player list, Alda holding that hull word.
+    void SendPlayers(int32_t aldasHull)
+    {
+        PlayerDataRecord r;
+        r.players = {{1, 5, 0, 0, aldasHull, "Alda"}, {2, 0, 1, 255, 0, "Brisk"}};
+        const auto bytes = EncodePlayerData(r);
+        q.PostRecord(1, bytes.data(), bytes.size());
+        PumpSession(*session, q);
+    }
+    std::vector<GameRoomRequestRecord> SentRequests() const
+    {
+        std::vector<GameRoomRequestRecord> out;
+        for (const auto& call : t.Sends()) {
+            GameRoomRequestRecord r;
+            if (DecodeGameRoomRequest(call.bytes.data(), call.bytes.size(), r, nullptr))
+                out.push_back(r);
+        }
+        return out;
+    }
+    std::string DrivableText(int32_t index) const
+    {
+        const char* text = selection->drivables->list ? selection->drivables->list->ItemText(index) : nullptr;
+        return text ? text : "";
+    }
+
+    GameDatabase db;
+    InstallFolders saved;
+    fs::path base;
+    LoopbackTransport t;
+    MPMsgQ q;
+    std::unique_ptr<MPSession> session;
+    MissionSelectionScreen* selection = nullptr;
+};
+
+TEST_F(ClientSelection, ListsTheHostsChoiceAloneAndKeepsAnotherPlayersBoat)
+{
+    selection = new MissionSelectionScreen(root, 800, 600);
+    root->AddChild(selection);
+    selection->Show();
+    ASSERT_EQ(selection->scenarioList->GetItemCount(), 1);
+    EXPECT_EQ(selection->scenarioFiles.entries.at(0).fileName, "Duel.mp");
+    EXPECT_EQ(std::string(selection->scenarioList->ItemText(0)).rfind("2 - ", 0), 0u) << selection->scenarioList->ItemText(0);
+    EXPECT_EQ(FrontEndScenario()->seed, 41) << "the host's seed: the choice is not loaded again";
+
+    ASSERT_EQ(selection->drivables->GetItemCount(), 2);
+    EXPECT_NE(DrivableText(0).find("(Alda)"), std::string::npos) << DrivableText(0);
+    EXPECT_EQ(DrivableText(1).find('('), std::string::npos) << DrivableText(1);
+    ASSERT_NE(selection->drivables->list, nullptr);
+    selection->drivables->list->SelectItem(1);
+    selection->drivables->list->SelectItem(0);
+    EXPECT_EQ(selection->drivables->list->GetSelectedIndex(), 1) << "Alda's boat cannot be picked";
+
+    // Brisk's OK claims the second boat, as request 1 with its hull word.
+    selection->drivables->SelectItem(1);
+    SendWindowCommand(selection, MissionSelectionScreen::kOk, 0);
+    const std::vector<GameRoomRequestRecord> sent = SentRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, 1);
+    EXPECT_EQ(sent[0].argument, (2 << 16) | 101);
+
+    // Alda lets her boat go and takes the second: the marks follow the list.
+    SendPlayers((2 << 16) | 101);
+    selection->MarkPlayerClaims(session->Players());
+    EXPECT_EQ(DrivableText(0).find('('), std::string::npos) << DrivableText(0);
+    EXPECT_NE(DrivableText(1).find("(Alda)"), std::string::npos) << DrivableText(1);
+}
+
+TEST(ClaimMarks, ABoatShowsWhoClaimedItAndOnlyTheClaimerMayPickIt)
+{
+    MPPlayerList players;
+    auto add = [&](int32_t id, const char* name, int32_t word) {
+        auto p = std::make_unique<MPPlayer>();
+        p->id = id;
+        p->name = name;
+        p->hullWord = word;
+        players.push_back(std::move(p));
+        return players.back().get();
+    };
+    MPPlayer* alda = add(1, "Alda", (1 << 16) | 100);
+    MPPlayer* brisk = add(2, "Brisk", static_cast<int32_t>((2u << 16) | 0xFF9Bu)); // class still open: -101
+    add(3, "Corvo", 3 << 16);                                                     // hull without a value: no claim
+    add(4, "Dace", 0);
+    const struct {
+        const char* name;
+        int32_t hullId, own;
+        const MPPlayer* local;
+        int32_t value;
+        const char* claimer;
+        bool selectable;
+    } cases[] = {
+        {"another's claim", 1, 100, brisk, 100, "Alda", false},
+        {"the local claim", 1, 100, alda, 100, "Alda", true},
+        {"a claim with an open class keeps its sign", 2, 101, alda, -101, "Brisk", false},
+        {"the claim's class, not the listed one", 1, -250, nullptr, 100, "Alda", false},
+        {"a hull word without a value", 3, 102, alda, 102, "", true},
+        {"nobody's boat keeps its own value", 4, -103, alda, -103, "", true},
+    };
+    for (const auto& c : cases) {
+        const ClaimMark m = MarkForDrivable(c.hullId, c.own, players, c.local);
+        EXPECT_EQ(m.value, c.value) << c.name;
+        EXPECT_EQ(m.name, c.claimer) << c.name;
+        EXPECT_EQ(m.selectable, c.selectable) << c.name;
+    }
+    EXPECT_TRUE(MarkForDrivable(1, 5, {}, nullptr).selectable) << "no players";
 }
 
 } // namespace

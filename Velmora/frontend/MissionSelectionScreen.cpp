@@ -48,6 +48,8 @@ MissionSelectionScreen* g_shownSelection = nullptr;
 constexpr uint32_t kHighlight = 0x010196;
 constexpr uint32_t kGrey = 0x808080;
 constexpr uint32_t kPale = 0xE4E4E4;
+// A boat another player claimed is drawn dim and cannot be picked.
+constexpr uint32_t kClaimFree = 0xFAFAFA, kClaimTaken = 0x818181;
 
 const char* SelectionText(int32_t id)
 {
@@ -156,6 +158,24 @@ const char* StringFormat(int32_t textId, int32_t strings, const char* builtIn)
     return seen == strings ? text : builtIn;
 }
 
+// A drivable's item text: numbered, starred while its class may be chosen, its scenario name and
+// the name of the player who claimed it (a peer's text, never a format).
+std::string DrivableLabel(int32_t number, int32_t value, const char* uniqueName, const std::string& player)
+{
+    char label[128];
+    const char* format = value < 0 ? SelectionText(1410) : SelectionText(1411);
+    if (*format && std::strstr(format, "%d") && !std::strchr(std::strstr(format, "%d") + 1, '%'))
+        std::snprintf(label, sizeof label, format, number);
+    else
+        std::snprintf(label, sizeof label, value < 0 ? "* Controllable Sub #%d" : "Controllable Sub #%d", number);
+    std::string text = label;
+    if (uniqueName && uniqueName[0])
+        text += " - " + std::string(uniqueName, strnlen(uniqueName, 60));
+    if (!player.empty())
+        text += "  (" + player + ")";
+    return text;
+}
+
 // The first line of what the player of a drivable is told.
 std::string DrivableDescription(const ScenarioEntity& e)
 {
@@ -259,7 +279,12 @@ void MissionSelectionScreen::loadMemObjects()
         if (PlayerLog* log = GetPlayerLog())
             log->Read();
     BaseWindow::loadMemObjects();
-    RefreshForMode();
+    if (const MPSession* session = GetSession(); session && !session->LocalIsHost())
+        FillClientScenario();
+    else
+        RefreshForMode();
+    if (const MPSession* session = GetSession())
+        MarkPlayerClaims(session->Players());
     InvalidateTree();
 }
 
@@ -486,6 +511,23 @@ void MissionSelectionScreen::SelectScenario(int32_t index)
         InvalidateTree();
         return;
     }
+    // A client keeps the host's choice as it was loaded, with the host's seed.
+    if (const MPSession* session = GetSession(); session && !session->LocalIsHost()) {
+        if (g_selected && g_selected->loaded && platform::EqualsNoCase(g_selected->fileName, entry.fileName)) {
+            ShowMissionPicture();
+            const MPPlayer* local = session->LocalPlayer();
+            if (local && local->hullWord)
+                FillDrivableList(local->HullId(), static_cast<int16_t>(local->hullWord & 0xFFFF));
+            else
+                FillDrivableList(-1, 0);
+            const TextBuffer& text = g_selected->scenario->description;
+            if (!text.Empty())
+                SetDescription(description, std::string(text.View()).c_str());
+            MarkPlayerClaims(session->Players());
+        }
+        InvalidateTree();
+        return;
+    }
     const int32_t seed = Shell().options.seed > 0 ? Shell().options.seed : static_cast<int32_t>(platform::Milliseconds() & 0x7FFFFFFF) | 1;
     DebugPrint("Mission %.60s chosen with seed %d\n", entry.fileName.c_str(), seed);
     g_selected = std::make_unique<ScenarioManager>(seed);
@@ -570,17 +612,8 @@ void MissionSelectionScreen::FillDrivableList(int32_t entityId, int32_t value)
         }
         if (e->player && e->player->choice != 0)
             v = -v;
-        char label[128];
-        const char* format = v < 0 ? SelectionText(1410) : SelectionText(1411);
-        if (*format && std::strstr(format, "%d") && !std::strchr(std::strstr(format, "%d") + 1, '%'))
-            std::snprintf(label, sizeof label, format, static_cast<int32_t>(i + 1));
-        else
-            std::snprintf(label, sizeof label, v < 0 ? "* Controllable Sub #%d" : "Controllable Sub #%d", static_cast<int32_t>(i + 1));
-        if (e->uniqueName[0]) {
-            const size_t used = std::strlen(label);
-            std::snprintf(label + used, sizeof label - used, " - %.60s", e->uniqueName);
-        }
-        drivables->AddItem(label, nullptr, 0, 0, 0, DrivableData(e->hullId, v));
+        const std::string label = DrivableLabel(static_cast<int32_t>(i + 1), v, e->uniqueName, {});
+        drivables->AddItem(label.c_str(), nullptr, 0, 0, 0, DrivableData(e->hullId, v));
     }
     if (!list.empty()) {
         const int32_t index = chosen < 0 ? 0 : chosen;
@@ -591,6 +624,80 @@ void MissionSelectionScreen::FillDrivableList(int32_t entityId, int32_t value)
     }
     drivables->Enable(list.size() > 1 ? 1 : 0);
     drivables->Reveal();
+}
+
+void MissionSelectionScreen::FillClientScenario()
+{
+    scenarioList->RemoveAllItems();
+    SetDescription(description, nullptr);
+    scenarioFiles.Clear();
+    scenarioFiles.readHeaders = true;
+    if (const MPSession* session = GetSession())
+        scenarioFiles.players = static_cast<int32_t>(session->Players().size());
+    if (g_selected && g_selected->loaded) {
+        // Listed as any mission is, from wherever the host's choice was found.
+        FileListEntry e;
+        e.fileName = g_selected->fileName;
+        e.name = e.fileName.substr(0, e.fileName.rfind('.'));
+        e.title = e.name;
+        ScenarioHeader header;
+        const char* folder = g_selected->folderName.empty() ? nullptr : g_selected->folderName.c_str();
+        if (scenarioFiles.ReadScenarioHeader(e.fileName, header, folder)) {
+            if (!header.title.empty())
+                e.title = header.title;
+            e.difficulty = header.difficulty;
+            e.value = header.playable;
+        }
+        scenarioFiles.entries.push_back(e);
+    }
+    int32_t sx = 155, sy = listY, sw = 300, sh = listHeight;
+    ScaleToScreen(&sx, &sy, nullptr);
+    ScaleToScreen(&sw, &sh, nullptr);
+    scenarioList->MoveAndLayout(sx, sy, sw, sh);
+    for (int32_t i = 0; i < 3; ++i)
+        if (modeButtons[i]) {
+            if (i == 0)
+                modeButtons[i]->Reveal();
+            else
+                modeButtons[i]->Conceal();
+        }
+    campaignList->Conceal();
+    scenarioFiles.SortByValue(0);
+    const int32_t index = FillScenarioList(0);
+    if (index >= 0) {
+        scenarioList->Enable(1);
+        scenarioList->SelectItem(index);
+        scenarioList->SetTopIndex(index);
+        SelectScenario(index);
+    } else {
+        ShowNothingChosen();
+        scenarioList->Enable(0);
+    }
+}
+
+void MissionSelectionScreen::MarkPlayerClaims(const MPPlayerList& players)
+{
+    const MPSession* session = GetSession();
+    if (!session || !drivables || !g_selected || !g_selected->loaded || g_savedGame)
+        return;
+    const std::vector<ScenarioEntity*>& list = g_selected->scenario->drivable;
+    const int32_t chosen = drivables->GetSelectedIndex();
+    for (size_t i = 0; i < list.size() && static_cast<int32_t>(i) < drivables->GetItemCount(); ++i) {
+        const int32_t index = static_cast<int32_t>(i);
+        const int32_t own = static_cast<int16_t>(drivables->GetItemData(index) & 0xFFFF);
+        const ClaimMark mark = MarkForDrivable(list[i]->hullId, own, players, session->LocalPlayer());
+        const std::string label = DrivableLabel(index + 1, mark.value, list[i]->uniqueName, mark.name);
+        drivables->SetItemData(index, DrivableData(list[i]->hullId, mark.value));
+        if (drivables->list) {
+            drivables->list->SetItemText(index, label.c_str());
+            drivables->list->SetItem(index, nullptr, 0, 0, 0, 0, mark.selectable ? kClaimFree : kClaimTaken, mark.selectable ? 1 : 0, 0,
+                                     listbox::kColour | listbox::kSelectable);
+        }
+    }
+    // The shown text follows the chosen item's new label.
+    if (chosen >= 0)
+        drivables->SelectItem(chosen);
+    drivables->InvalidateThisWin();
 }
 
 void MissionSelectionScreen::FillClassList()
@@ -756,7 +863,15 @@ void MissionSelectionScreen::Ok()
         // mission starts from the game room.
         const std::string fileName = g_selected->fileName;
         const int32_t hullId = player ? player->hullId : 0;
-        if (ChooseSessionScenario(fileName, g_selected->seed))
+        const MPSession* session = GetSession();
+        if (!session->LocalIsHost()) {
+            // A client picks its boat in the host's mission; another player's is not to be had.
+            const ClaimMark mark = MarkForDrivable(hullId, 1, session->Players(), session->LocalPlayer());
+            if (!session->LocalPlayer() || !mark.selectable || !ClaimSessionHull(hullId)) {
+                ShowMessageBox(SelectionText(1345), SelectionText(359), platform::MB_OK);
+                return;
+            }
+        } else if (ChooseSessionScenario(fileName, g_selected->seed))
             ClaimSessionHull(hullId);
         ShowScreen(kScreenMultiplayer, true);
         return;

@@ -10,6 +10,7 @@
 
 #include "Pravel/BaseWindow.h"
 #include "Velmora/frontend/FileList.h"
+#include "Velmora/multiplayer/MPSession.h"
 
 class ComboBox;
 struct GxImage3;
@@ -35,6 +36,10 @@ public:
 
     void RefreshForMode();
     void SelectScenario(int32_t index);
+    // In a session: which boats the players claimed, by name; another's cannot be picked.
+    void MarkPlayerClaims(const MPPlayerList& players);
+    // On a session's client: the host's choice is the one mission listed.
+    void FillClientScenario();
 
     FileList scenarioFiles, campaignFiles;
     listbox* scenarioList = nullptr;
