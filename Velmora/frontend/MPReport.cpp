@@ -130,7 +130,8 @@ bool ApplyMPAction(MultiplayerScreen& screen, const std::string& action)
         return session && static_cast<long>(session->Players().size()) >= wanted;
     }
     if (verb == "scenario") {
-        if (!inRoom)
+        // A launched host shows its room as it starts listening: its own player comes a turn later.
+        if (!inRoom || !GetSession() || !GetSession()->LocalPlayer())
             return false;
         const int32_t seed = Shell().options.seed > 0 ? Shell().options.seed : static_cast<int32_t>(platform::Milliseconds() & 0x7FFFFFFF) | 1;
         if (!ChooseSessionScenario(rest, seed))
