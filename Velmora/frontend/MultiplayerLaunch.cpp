@@ -24,8 +24,6 @@
 
 namespace {
 
-bool g_commandLineTried = false;
-
 // The file's imposed settings go into the configuration for this run, not into its file.
 void ImposeRules(const LaunchPlan& plan)
 {
@@ -53,19 +51,6 @@ void SetLaunchFromCommandLine(const CommandLineOptions& options)
 {
     SetLauncherLaunch(options.launcherStarted);
     SetCommandLineMode(options.multiplayerRequest);
-    g_commandLineTried = false;
-}
-
-void RunPendingLaunch()
-{
-    if (!Shell().loadingFinished || GetSession() || !MultiplayerLink())
-        return;
-    const bool signalled = IsLauncherSignalled();
-    if (!signalled && (g_commandLineTried || !IsMultiplayerLaunch()))
-        return;
-    g_commandLineTried = true;
-    if (!StartGameFromLaunch(nullptr))
-        ClearMultiplayerLaunch();
 }
 
 bool StartGameFromLaunch(const char* fileName)

@@ -6,10 +6,6 @@ struct CommandLineOptions;
 
 // The launch flags from the command line; at the multiplayer layer's start.
 void SetLaunchFromCommandLine(const CommandLineOptions& options);
-// Each frame: once the game is loaded and while no session exists, starts the launch the
-// command line asked for (once) or a match the launcher signalled. A failed start clears the
-// launch flags.
-void RunPendingLaunch();
 // Hosts or joins as the matchmaking file (fileName, or "Halvorine.xml" in the root) or the
 // command line says, with the configured name, port and adapter.
 bool StartGameFromLaunch(const char* fileName);

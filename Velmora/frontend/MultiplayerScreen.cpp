@@ -2,6 +2,7 @@
 #include "Velmora/frontend/MultiplayerScreen.h"
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "Pravel/BButton.h"
@@ -17,6 +18,7 @@
 #include "Velmora/frontend/MPGameRoomWindow.h"
 #include "Velmora/frontend/MPLobbyWindow.h"
 #include "Velmora/frontend/MPReport.h"
+#include "Velmora/frontend/MultiplayerLaunch.h"
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 #include "Velmora/multiplayer/PeerTransport.h"
@@ -24,6 +26,7 @@
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/LauncherHandshake.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/TextLookup.h"
@@ -37,7 +40,6 @@ std::set<int32_t> g_dumped;
 std::string g_dumpName;
 
 constexpr int32_t kPanelX = 190, kPanelY = 70, kPanelW = 550, kPanelH = 475;
-constexpr uintptr_t kLaunchWatch = 19990;
 constexpr uintptr_t kActionTimer = 19989;
 
 // An inset panel of the main window: its background and a line of text at (20, 15).
@@ -150,14 +152,15 @@ StaticText* MPWindow::AddText(int32_t textId, int32_t tx, int32_t ty, const char
 
 MPMainWindow::MPMainWindow(BaseWindow* parentWindow)
     : MPWindow(parentWindow, "MP_Main", 0, 0, parentWindow->w, parentWindow->h, MultiplayerScreen::kMainWindow,
-               "mp_main", "MP_M_rev3.bmp")
+               "mp_main", "MP_M_rev3.bmp"),
+      timers(this, "MPMainWindow")
 {
 }
 
 MPMainWindow::~MPMainWindow()
 {
-    if (m_launchWatch)
-        KillTimerEvent(m_launchWatch);
+    Register(false);
+    timers.StopAll();
     m_radio.reset();
 }
 
@@ -191,6 +194,8 @@ void MPMainWindow::Build()
         ScaleToScreen(&tx, &ty, nullptr);
         auto* text = new StaticText(panels[i], 0, tx, ty, MultiplayerText(insets[i].text).c_str(), GetDefaultFont(), nullptr, 0, 0, 0);
         text->textColour = 0xE4E4E4;
+        if (insets[i].id == kMatchupPanel)
+            m_status = text;
     }
     const struct {
         int32_t id, x, y;
@@ -206,29 +211,110 @@ void MPMainWindow::Build()
 void MPMainWindow::Opened()
 {
     SetMode(IsMultiplayerLaunch() ? 2 : 1);
-    // A launched game (-host, -join, the launcher) starts its session by itself: the window
-    // follows it into the game room.
-    if (IsMultiplayerLaunch() && !m_launchWatch)
-        m_launchWatch = AddWindowTimer(200, this, kLaunchWatch, -1);
+    // A launched game (-host, -join, the launcher) starts its session by itself, at the poll's
+    // first turn; the window follows it into the game room.
+    if (IsMultiplayerLaunch()) {
+        SetStatus(1568);
+        SetLauncherSignal(1);
+        timers.Start(kLaunchPollTimer, 2000);
+    }
 }
 
-void MPMainWindow::WMTimer(TimerEvent* event, uintptr_t userData)
+void MPMainWindow::Closed()
 {
-    if (userData != kLaunchWatch || event != m_launchWatch)
-        return;
+    Register(false);
+    connecting = false;
+    timers.StopAll();
+}
+
+void MPMainWindow::SetStatus(int32_t textId)
+{
+    const std::string text = MultiplayerText(textId);
+    if (m_status && !text.empty())
+        m_status->SetText(text.c_str());
+}
+
+void MPMainWindow::Register(bool on)
+{
     MPSession* session = GetSession();
+    if (on && session && !m_registered)
+        m_registered = session->AddNotifyCallback(MatchmakingNotify, this) >= 0;
+    else if (!on && m_registered) {
+        if (session)
+            session->RemoveNotifyCallback(MatchmakingNotify, this);
+        m_registered = false;
+    }
+}
+
+bool MPMainWindow::MatchmakingNotify(void* context, int32_t reason, const void* data)
+{
+    auto* window = static_cast<MPMainWindow*>(context);
+    auto* screen = dynamic_cast<MultiplayerScreen*>(window->parent);
+    if (!screen || screen->ShownWindow() != MultiplayerScreen::kMainWindow || window->Mode() != 2)
+        return false;
+    switch (reason) {
+    case kNotifyConnectDone: {
+        const int32_t result = data ? *static_cast<const int32_t*>(data) : -1;
+        std::vector<uint8_t> bytes(sizeof result);
+        std::memcpy(bytes.data(), &result, sizeof result);
+        window->timers.Start(kConnectTimer, 100, std::move(bytes));
+        return true;
+    }
+    case kNotifyHostFound:
+        // An answer after the connect started is not acted on.
+        return window->connecting;
+    default:
+        DebugPrint("UpdateMainInfo Handler NOT handling notify (is this ok?): %d\n", reason);
+        return false;
+    }
+}
+
+void MPMainWindow::WMTimer(TimerEvent*, uintptr_t userData)
+{
     auto* screen = dynamic_cast<MultiplayerScreen*>(parent);
-    const bool stop = !IsMultiplayerLaunch() || !screen || screen->ShownWindow() != MultiplayerScreen::kMainWindow;
-    const bool joined = session && (session->Transport().Hosting() || session->Transport().LocalId() != PeerTransport::kUnknown);
-    if (!stop && !joined)
+    switch (static_cast<int32_t>(userData)) {
+    case kLaunchPollTimer: {
+        // Runs until the launcher (or the command line) says the match is there and the game
+        // has loaded.
+        if (!IsLauncherSignalled() || !Shell().loadingFinished || !MultiplayerLink())
+            return;
+        timers.Take(kLaunchPollTimer);
+        IconifyGame(false);
+        if (GetSession() || !StartGameFromLaunch(nullptr)) {
+            SetStatus(1619);
+            ClearMultiplayerLaunch();
+            return;
+        }
+        MPSession* session = GetSession();
+        if (session && session->Transport().Hosting()) {
+            if (screen) {
+                screen->lobbyWindow->SetMode(1, false);
+                SendWindowCommand(screen, MPLobbyWindow::kOk, 1);
+            }
+        } else {
+            // A client's connect ends in the session's connect notification.
+            connecting = true;
+            Register(true);
+        }
         return;
-    KillTimerEvent(m_launchWatch);
-    m_launchWatch = nullptr;
-    if (!stop && joined) {
-        screen->lobbyWindow->SetMode(session->Transport().Hosting() ? 1 : 2, false);
-        SendWindowCommand(screen, MPLobbyWindow::kOk, 1);
-    } else if (!IsMultiplayerLaunch()) {
-        SetMode(1);
+    }
+    case kConnectTimer: {
+        const std::vector<uint8_t> bytes = timers.Take(kConnectTimer);
+        int32_t result = -1;
+        if (bytes.size() == sizeof result)
+            std::memcpy(&result, bytes.data(), sizeof result);
+        Register(false);
+        connecting = false;
+        if (result != 0) {
+            SetStatus(1440);
+            ShowMultiplayerBox(1440, MultiplayerText(1440));
+        } else if (screen) {
+            screen->lobbyWindow->SetMode(2, false);
+            SendWindowCommand(screen, MPLobbyWindow::kOk, 1);
+        }
+        return;
+    }
+    default: return;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "Pravel/BaseWindow.h"
 #include "Pravel/ListBox.h"
+#include "Velmora/frontend/MPWindowTimers.h"
 
 class MPGameRoomWindow;
 class MPLobbyWindow;
@@ -45,9 +46,18 @@ class MPMainWindow final : public MPWindow {
 public:
     enum : int32_t { kOk = 1250, kCancel = 1251, kLocal = 1252, kMatchmaking = 1253, kWeb = 1254 };
     enum : int32_t { kNetworkPanel = 1255, kMatchupPanel = 1256, kWebPanel = 1257 };
+    // The matchup's turns: the launcher poll and the connect's result.
+    enum : int32_t { kLaunchPollTimer = 19991, kConnectTimer = 19993 };
     explicit MPMainWindow(BaseWindow* parent);
     ~MPMainWindow() override;
     void Opened() override;
+    void Closed() override;
+    // The session's notifications while a launched game waits for its match: acted on through
+    // the timers, never inside the pump.
+    static bool MatchmakingNotify(void* context, int32_t reason, const void* data);
+    MPWindowTimers timers;
+    // A connect is under way (or was refused): later answers are not acted on.
+    bool connecting = false;
     int32_t handleCommand(int32_t command, intptr_t value) override;
     int32_t WMChar(int32_t code, int32_t kind) override;
     void WMTimer(TimerEvent* event, uintptr_t userData) override;
@@ -60,8 +70,11 @@ public:
 
 private:
     void Build() override;
+    void SetStatus(int32_t textId);
+    void Register(bool on);
     int32_t m_mode = 1;
-    TimerEvent* m_launchWatch = nullptr;
+    bool m_registered = false;
+    StaticText* m_status = nullptr;
     std::unique_ptr<RadioGroup> m_radio;
     SimpleButton* m_radioButtons[3] = {};
 };

@@ -17,12 +17,14 @@
 #include "Velmora/frontend/MPGameRoomWindow.h"
 #include "Velmora/frontend/MPLobbyWindow.h"
 #include "Velmora/frontend/MultiplayerScreen.h"
+#include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MessagePump.h"
 #include "Velmora/multiplayer/MPMsgQ.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 #include "Velmora/multiplayer/PeerLink.h"
 #include "Velmora/multiplayer/WebPage.h"
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/LauncherHandshake.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/ConfigFile.h"
@@ -440,6 +442,71 @@ TEST_F(MultiplayerScreenTest, TheWebPanelsLogosOpenTheirPagesOrSayTheyCannot)
     }
     Shell().options.frames = frames;
     SetWebPageOpener(nullptr);
+}
+
+TEST_F(MultiplayerScreenTest, AConnectResultActsThroughTheMatchupTimerOnlyWhileThatPanelIsShown)
+{
+    MPMainWindow* main = screen->mainWindow;
+    ASSERT_EQ(screen->ShownWindow(), MultiplayerScreen::kMainWindow);
+    const int32_t refused = 5, joined = 0;
+    auto notify = [&](int32_t reason, const void* data) { return MPMainWindow::MatchmakingNotify(main, reason, data); };
+
+    // The local network's panel: no matchup to act for.
+    main->SetMode(1);
+    EXPECT_FALSE(notify(kNotifyConnectDone, &refused));
+    EXPECT_FALSE(main->timers.Running(MPMainWindow::kConnectTimer));
+
+    // Nothing happens inside the notification; twice before the turn is one turn.
+    main->SetMode(2);
+    main->connecting = true;
+    EXPECT_TRUE(notify(kNotifyConnectDone, &refused));
+    EXPECT_TRUE(notify(kNotifyConnectDone, &joined));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(main->timers.Running(MPMainWindow::kConnectTimer));
+    Advance(100);
+    EXPECT_FALSE(main->timers.Running(MPMainWindow::kConnectTimer));
+    EXPECT_EQ(boxes, std::vector<int32_t>{1440}) << "the first result, a refusal";
+    EXPECT_FALSE(main->connecting);
+    EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kMainWindow);
+
+    // A host's answer while a connect runs is taken and left alone.
+    main->connecting = true;
+    EXPECT_TRUE(notify(kNotifyHostFound, nullptr));
+    EXPECT_FALSE(main->timers.Running(MPMainWindow::kConnectTimer));
+
+    // A connect that got through leads into the room as the lobby's joining side.
+    boxes.clear();
+    screen->lobbyWindow->SetMode(1, false);
+    EXPECT_TRUE(notify(kNotifyConnectDone, &joined));
+    Advance(100);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(screen->lobbyWindow->Mode(), 2);
+    EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kGameRoomWindow);
+
+    // Gone from the main window, its turns stop with it.
+    EXPECT_FALSE(notify(kNotifyConnectDone, &refused));
+}
+
+TEST_F(MultiplayerScreenTest, ALaunchedGamePollsForItsMatchWhileTheMainWindowIsShown)
+{
+    MPMainWindow* main = screen->mainWindow;
+    SetLauncherSignal(0);
+    EXPECT_FALSE(main->timers.Running(MPMainWindow::kLaunchPollTimer)) << "not launched";
+    SetLauncherLaunch(true);
+    screen->ShowWindowById(MultiplayerScreen::kConnectWindow);
+    screen->ShowWindowById(MultiplayerScreen::kMainWindow);
+    EXPECT_EQ(main->Mode(), 2);
+    EXPECT_TRUE(IsLauncherSignalled()) << "a launched game's match is there from the start";
+    EXPECT_TRUE(main->timers.Running(MPMainWindow::kLaunchPollTimer));
+    // No network yet: the poll goes on, and nothing starts.
+    Advance(4100);
+    EXPECT_TRUE(main->timers.Running(MPMainWindow::kLaunchPollTimer));
+    EXPECT_EQ(GetSession(), nullptr);
+    // Leaving the window ends it.
+    screen->ShowWindowById(MultiplayerScreen::kConnectWindow);
+    EXPECT_FALSE(main->timers.Running(MPMainWindow::kLaunchPollTimer));
+    ClearMultiplayerLaunch();
+    SetLauncherSignal(0);
 }
 
 TEST(WebAddress, OnlyPlainWebAddressesReachTheBrowser)

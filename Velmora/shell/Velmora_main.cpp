@@ -215,7 +215,6 @@ public:
     void ShutdownMultiplayer() override { ::ShutdownMultiplayer(); }
     void PumpMultiplayer() override
     {
-        RunPendingLaunch();
         PumpMultiplayerMessages();
     }
     // Records that arrive during a mission load wait for its end, loaded or not.
