@@ -1,6 +1,8 @@
 // The station frame as a host sees it: the sample station driven through the test host.
 #include "stations/frame/StationFrame.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "stations/sample/SampleStation.h"
@@ -381,6 +383,80 @@ TEST_F(StationFrame, TwoCopiesKeepTheirOwnStacksTimersAndSlots)
     station.Command(DLLCMD_EXIT, 0, 0);
     copy.Command(DLLCMD_EXIT, 0, 0);
     EXPECT_EQ(TestServices::Get().LiveBlocks(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StationFrame, SettingReplyPayloadIsFreedOnlyForTheListedTargetsWithACountAndABlock)
+{
+    Start();
+    struct Case {
+        int32_t target;
+        int32_t count;
+        bool block;
+        bool freed;
+    } cases[] = {
+        {kSampleText, 3, true, true},
+        {kSampleRadio, 1, true, true},
+        {kSampleButton, 3, true, false}, // not a listed target
+        {kSampleText, 0, true, false},   // no count: the pointer is not a payload
+        {kSampleRadio, 2, false, false}, // nothing to free
+    };
+    for (const Case& c : cases) {
+        const intptr_t b = (static_cast<intptr_t>(c.count | (c.block ? 0 : 0x8000)) << 16) | c.target;
+        const auto reply = WithCode(station.Command(DLLCMD_MESSAGE, kSampleFreePayload, b).records, kSampleFreePayload);
+        ASSERT_EQ(reply.size(), 1u);
+        const auto* block = reinterpret_cast<void*>(reply[0].pointer);
+        EXPECT_EQ(reply[0].value, c.freed ? 1 : 0) << "target " << c.target << " count " << c.count;
+        EXPECT_EQ(reply[0].data, c.freed ? 0 : reply[0].pointer) << "target " << c.target << " count " << c.count;
+        EXPECT_EQ(TestServices::Get().Owns(block), c.block && !c.freed) << "target " << c.target << " count " << c.count;
+        if (block && !c.freed) { // the caller's to free
+            TestServices::Get().live.erase(block);
+            std::free(const_cast<void*>(block));
+        }
+    }
+}
+
+TEST(StationWords, PackedArgumentSplitsIntoTwoUnsignedWordsOfTheLow32Bits)
+{
+    struct Case {
+        intptr_t packed;
+        int32_t low;
+        int32_t high;
+    } cases[] = {
+        {(550 << 16) | 800, 800, 550},
+        {0, 0, 0},
+        {-1, 0xFFFF, 0xFFFF},
+        {(3 << 16) | 0xFFFB, 0xFFFB, 3}, // x -5 arrives as its unsigned word
+        {static_cast<intptr_t>(0xFFFF0000u), 0, 0xFFFF},
+        {static_cast<intptr_t>(0x123456789ll), 0x6789, 0x2345}, // bits above 32 ignored
+        {-65536, 0, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LowWord(c.packed), c.low) << std::hex << c.packed;
+        EXPECT_EQ(HighWord(c.packed), c.high) << std::hex << c.packed;
+    }
+}
+
+WidgetDefinition g_tableWidgets[3]{};
+IDDefinition g_tableIds[2]{};
+WidgetDefinition g_oneWidget[1]{};
+IDDefinition g_oneId[1]{};
+
+TEST(StationTableCounts, TableCountsEachArrayWhole)
+{
+    constexpr StationConstants three = StationTable(g_tableWidgets, g_tableIds, 4242, "Group", "Screen");
+    static_assert(three.widgetCount == 3 && three.idCount == 2);
+    EXPECT_EQ(three.widgets, g_tableWidgets);
+    EXPECT_EQ(three.ids, g_tableIds);
+    EXPECT_EQ(three.uniqueId, 4242);
+    EXPECT_STREQ(three.graphicsGroup, "Group");
+    EXPECT_STREQ(three.screenGraphic, "Screen");
+    const StationConstants one = StationTable(g_oneWidget, g_oneId, 1, "", "");
+    EXPECT_EQ(one.widgetCount, 1);
+    EXPECT_EQ(one.idCount, 1);
 }
 
 } // namespace

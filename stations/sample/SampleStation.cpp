@@ -218,6 +218,17 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         const auto label = [](int32_t, int32_t, int32_t, intptr_t) -> const char* { return "Sample order"; };
         const bool taken = RegisterHostOrder(kSampleRegisterOrder, kSampleRegisterOrder, label, nullptr, 7);
         Trace(actions, count, kSampleRegisterOrder, 0, taken ? 1 : 0, 0);
+    } else if (a == kSampleFreePayload) {
+        const int32_t high = HighWord(b);
+        _Action reply{};
+        reply.code = DLLACTION_WIDGETSETTING;
+        reply.target = LowWord(b);
+        reply.count = high & 0x7FFF;
+        void* block = (high & 0x8000) ? nullptr : HostAlloc(16);
+        reply.pointer = reinterpret_cast<intptr_t>(block);
+        const bool freed = FreeSettingPayload(reply, {kSampleText, kSampleRadio});
+        if (_Action* record = Trace(actions, count, kSampleFreePayload, 0, freed ? 1 : 0, reply.pointer))
+            record->pointer = reinterpret_cast<intptr_t>(block);
     } else if (a == kSampleReportDepth) {
         Trace(actions, count, kSampleReportDepth, 0, CommandDepth(), 0);
     } else if (a == kSampleMoveArea) {

@@ -19,6 +19,11 @@ enum : int32_t {
     kSampleMoveArea = 9987,       // one record 160 (move widget) on the area
     kSampleBurst = 9986,          // 29 records 140 showing the counter in the text
     kSampleRegisterOrder = 9985,  // registers orders-menu entry 9985 (value 7); one record: value = 1 if the host took it
+    // A widget-setting reply with a host block for target LowWord(b), count HighWord(b) & 0x7FFF
+    // (no block when bit 15 of the high word is set) put through FreeSettingPayload for the text
+    // and radio elements. One record: value = 1 if freed, data = the reply's pointer after, pointer
+    // = the block (left to the caller when not freed).
+    kSampleFreePayload = 9984,
     // Window tags and timers.
     kSampleTopTag = 1,
     kSampleChildTag = 2,
