@@ -357,10 +357,9 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         }
         switch (message) {
         case kHostMessageSave:
-            if (auto* record = reinterpret_cast<StationSaveRecord*>(b); record && record->stream) {
+            if (StationSaveRecord* record = SaveRequest(b)) {
                 const auto pair = static_cast<uint32_t>(Panel().SelectedPair());
-                const uint8_t bytes[4] = {uint8_t(pair), uint8_t(pair >> 8), uint8_t(pair >> 16), uint8_t(pair >> 24)};
-                record->stream->Write(bytes, 4);
+                WriteSavedBlock(*record, {uint8_t(pair), uint8_t(pair >> 8), uint8_t(pair >> 16), uint8_t(pair >> 24)});
             }
             break;
         case 14018:

@@ -195,7 +195,7 @@ void ReadSaved(StationSaveRecord* saved)
         return;
     uint8_t bytes[kSavedBlockBytes] = {};
     const bool whole = saved->stream->Read(bytes, kSavedBlockBytes) == 1;
-    if (whole && ReadSavedBlock(C(), bytes, sizeof(bytes))) {
+    if (whole && ReadShipControlBlock(C(), bytes, sizeof(bytes))) {
         g_restored = true;
         return;
     }
@@ -204,10 +204,9 @@ void ReadSaved(StationSaveRecord* saved)
 
 void WriteSaved(StationSaveRecord* saved)
 {
-    if (!saved || !saved->stream)
+    if (!saved)
         return;
-    const std::vector<uint8_t> block = WriteSavedBlock(C());
-    saved->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+    WriteSavedBlock(*saved, WriteShipControlBlock(C()));
 }
 
 } // namespace
@@ -285,7 +284,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     case kHostMessage:
         reply->target = value;
         if (value == kHostMessageSave) {
-            WriteSaved(reinterpret_cast<StationSaveRecord*>(b));
+            WriteSaved(SaveRequest(b));
         } else if (value == 15629) {
             RemoveTimer(g_watch);
             g_watch = nullptr;

@@ -11,7 +11,7 @@ constexpr int32_t kAnyInt = 0x7FFFFFFF;
 
 } // namespace
 
-std::vector<uint8_t> WriteSavedBlock(const ShipControl& c)
+std::vector<uint8_t> WriteShipControlBlock(const ShipControl& c)
 {
     SavedFieldWriter w;
     w.Flag(c.routeFollowing);
@@ -39,7 +39,7 @@ std::vector<uint8_t> WriteSavedBlock(const ShipControl& c)
     return w.out;
 }
 
-bool ReadSavedBlock(ShipControl& c, const uint8_t* bytes, size_t size)
+bool ReadShipControlBlock(ShipControl& c, const uint8_t* bytes, size_t size)
 {
     if (!bytes || size < kSavedBlockBytes)
         return false;

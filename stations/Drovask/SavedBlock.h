@@ -8,7 +8,7 @@ class ShipControl;
 
 constexpr size_t kSavedBlockBytes = 81;
 
-std::vector<uint8_t> WriteSavedBlock(const ShipControl& control);
+std::vector<uint8_t> WriteShipControlBlock(const ShipControl& control);
 // Takes the block only when it is whole and every field is in range (flags 0/1, steps, array
 // state and command, finite times); otherwise the control keeps its values and false comes back.
-bool ReadSavedBlock(ShipControl& control, const uint8_t* bytes, size_t size);
+bool ReadShipControlBlock(ShipControl& control, const uint8_t* bytes, size_t size);

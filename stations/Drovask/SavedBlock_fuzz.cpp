@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ShipControl control;
-    if (ReadSavedBlock(control, data, size))
-        (void)WriteSavedBlock(control);
+    if (ReadShipControlBlock(control, data, size))
+        (void)WriteShipControlBlock(control);
     return 0;
 }

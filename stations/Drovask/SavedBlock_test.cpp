@@ -50,15 +50,15 @@ TEST(SavedBlock, WritesTheFieldsInTheirOrder)
 {
     const std::vector<uint8_t> golden = Golden();
     ASSERT_EQ(golden.size(), kSavedBlockBytes);
-    EXPECT_EQ(WriteSavedBlock(GoldenState()), golden);
+    EXPECT_EQ(WriteShipControlBlock(GoldenState()), golden);
 }
 
 TEST(SavedBlock, ReadsBackWhatItWrote)
 {
     const std::vector<uint8_t> golden = Golden();
     ShipControl c;
-    ASSERT_TRUE(ReadSavedBlock(c, golden.data(), golden.size()));
-    EXPECT_EQ(WriteSavedBlock(c), golden);
+    ASSERT_TRUE(ReadShipControlBlock(c, golden.data(), golden.size()));
+    EXPECT_EQ(WriteShipControlBlock(c), golden);
     EXPECT_EQ(c.arrayState, kArrayDeploying);
     EXPECT_EQ(c.diveStepTime, 117);
     EXPECT_TRUE(c.arrayStateKnown);
@@ -91,9 +91,9 @@ TEST(SavedBlock, RefusedBlocksKeepTheDefaults)
                 bytes[k.offset + i] = static_cast<uint8_t>(u >> (8 * i));
         }
         ShipControl c;
-        const std::vector<uint8_t> before = WriteSavedBlock(c);
-        EXPECT_FALSE(ReadSavedBlock(c, bytes.data(), bytes.size())) << k.what;
-        EXPECT_EQ(WriteSavedBlock(c), before) << k.what;
+        const std::vector<uint8_t> before = WriteShipControlBlock(c);
+        EXPECT_FALSE(ReadShipControlBlock(c, bytes.data(), bytes.size())) << k.what;
+        EXPECT_EQ(WriteShipControlBlock(c), before) << k.what;
         EXPECT_FALSE(c.arrayStateKnown) << k.what;
     }
 }

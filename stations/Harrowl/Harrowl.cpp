@@ -220,8 +220,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     switch (id) {
     case kHostMessage:
         if (value == kHostMessageSave) {
-            auto* record = reinterpret_cast<StationSaveRecord*>(b);
-            if (record && record->stream) {
+            if (StationSaveRecord* record = SaveRequest(b)) {
                 HarrowlSaved s;
                 // Only the four track buttons come back as a pending button.
                 s.button = m.selected >= 0 && m.selected <= 3 ? m.selected : -1;
@@ -231,8 +230,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
                 s.cursorX = g_display ? g_display->cursorX : DemonWindow::kLeft;
                 s.turnsPerKnot = m.turnsPerKnot;
                 s.cursorFrequency = m.cursorFrequency;
-                const std::vector<uint8_t> block = WriteHarrowlBlock(s);
-                record->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+                WriteSavedBlock(*record, WriteHarrowlBlock(s));
             }
         }
         break;

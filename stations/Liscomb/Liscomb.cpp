@@ -179,8 +179,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         break;
     case kHostMessage:
         if (message == kHostMessageSave && g_display) {
-            auto* record = reinterpret_cast<StationSaveRecord*>(b);
-            if (record && record->stream) {
+            if (StationSaveRecord* record = SaveRequest(b)) {
                 InterceptSaved s;
                 s.hasSweep = g_display->view != nullptr;
                 s.sweepId = g_display->view ? g_display->view->sweepId : 0;
@@ -195,8 +194,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
                 std::copy(std::begin(g_crew.lastAlert), std::end(g_crew.lastAlert), s.lastAlert);
                 s.nextScan = g_crew.nextScan;
                 s.markTime = g_crew.markTime;
-                const std::vector<uint8_t> block = WriteInterceptBlock(s);
-                record->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+                WriteSavedBlock(*record, WriteInterceptBlock(s));
             }
         }
         break;

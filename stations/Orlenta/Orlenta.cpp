@@ -1056,7 +1056,7 @@ void HandleHostMessage(int32_t message, intptr_t b)
 {
     switch (message) {
     case kHostMessageSave:
-        if (auto* r = reinterpret_cast<StationSaveRecord*>(b); r && r->stream && g_platform) {
+        if (StationSaveRecord* r = SaveRequest(b); r && g_platform) {
             g_platform->SaveState(*r->stream);
             const uint8_t flags[2] = {g_centring, g_routes};
             r->stream->Write(flags, 2);

@@ -263,8 +263,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     switch (id) {
     case kHostMessage:
         if (value == kHostMessageSave) {
-            auto* record = reinterpret_cast<StationSaveRecord*>(b);
-            if (record && record->stream) {
+            if (StationSaveRecord* record = SaveRequest(b)) {
                 OstrelSaved s;
                 for (const NarrowbandSweepView& v : m.sweeps)
                     if (s.sweeps.size() < 3)
@@ -279,8 +278,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
                 s.array = m.array;
                 s.frequencyCursor = m.frequencyCursor;
                 s.filterOn = m.filterOn;
-                const std::vector<uint8_t> block = WriteOstrelBlock(s);
-                record->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+                WriteSavedBlock(*record, WriteOstrelBlock(s));
             }
         } else if (value == 15638) {
             m.ShowCrewButton();

@@ -213,8 +213,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     switch (id) {
     case kHostMessage:
         if (message == kHostMessageSave) {
-            auto* record = reinterpret_cast<StationSaveRecord*>(b);
-            if (record && record->stream) {
+            if (StationSaveRecord* record = SaveRequest(b)) {
                 PeriscopeSaved s;
                 s.sweepId = S().esm ? S().esm->sweepId : 360;
                 s.hasView = view != nullptr;
@@ -227,8 +226,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
                     s.zoomFrame = g_top && g_top->zoomWheel ? g_top->zoomWheel->frame : 0;
                     s.elevationFrame = g_top && g_top->elevationWheel ? g_top->elevationWheel->frame : 0;
                 }
-                const std::vector<uint8_t> block = WritePeriscopeBlock(s);
-                record->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+                WriteSavedBlock(*record, WritePeriscopeBlock(s));
             }
         }
         break;

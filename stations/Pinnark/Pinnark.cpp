@@ -167,7 +167,7 @@ int32_t PanelOfMode() { return g_model && g_model->frequencyMode == kHighMount ?
 
 void SaveState(StationSaveRecord* record)
 {
-    if (!record || !record->stream || !g_model)
+    if (!record || !g_model)
         return;
     const ActiveSonarModel& m = *g_model;
     PinnarkSaved s;
@@ -187,8 +187,7 @@ void SaveState(StationSaveRecord* record)
     s.transmitting = m.transmitting;
     s.lastTransmitTime = m.lastTransmitTime;
     s.savedTransmitType = m.savedTransmitType;
-    const std::vector<uint8_t> block = WritePinnarkBlock(s);
-    record->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+    WriteSavedBlock(*record, WritePinnarkBlock(s));
 }
 
 void Restore(const PinnarkSaved& s, ActiveSonarModel& m)
@@ -277,7 +276,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     switch (id) {
     case kHostMessage:
         if (message == kHostMessageSave)
-            SaveState(reinterpret_cast<StationSaveRecord*>(b));
+            SaveState(SaveRequest(b));
         break;
     case 9020: case 9030: case 9040: case 9050: case 9060:
         out.push_back(PinnarkRecord(DLLACTION_SHOWSTATION, 0, 0, id));

@@ -257,10 +257,9 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         if (g_platform.HandleMessage(a, b)) {
             Launch().ForgetPlatform();
         } else if (message == kHostMessageSave) {
-            if (auto* record = reinterpret_cast<StationSaveRecord*>(b); record && record->stream) {
+            if (StationSaveRecord* record = SaveRequest(b)) {
                 const auto set = static_cast<uint32_t>(Launch().SelectedSet());
-                const uint8_t bytes[4] = {uint8_t(set), uint8_t(set >> 8), uint8_t(set >> 16), uint8_t(set >> 24)};
-                record->stream->Write(bytes, 4);
+                WriteSavedBlock(*record, {uint8_t(set), uint8_t(set >> 8), uint8_t(set >> 16), uint8_t(set >> 24)});
             }
         } else if (message == 15629) {
             RemoveEveryTimer();

@@ -192,7 +192,7 @@ void MastOrderAction(int32_t, int32_t, int32_t, intptr_t) { OrderMastChange(); }
 
 void WriteRadarSave(StationSaveRecord* record)
 {
-    if (!record || !record->stream || !g_radar)
+    if (!record || !g_radar)
         return;
     RadarSaved s;
     s.rangeValue = g_radar->Range();
@@ -206,8 +206,7 @@ void WriteRadarSave(StationSaveRecord* record)
         s.cursorBearing = w->cursorBearing;
         s.cursorRange = w->cursorRange;
     }
-    const std::vector<uint8_t> block = WriteRadarBlock(s);
-    record->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+    WriteSavedBlock(*record, WriteRadarBlock(s));
 }
 
 } // namespace
@@ -278,7 +277,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     switch (id) {
     case kHostMessage:
         if (message == kHostMessageSave)
-            WriteRadarSave(reinterpret_cast<StationSaveRecord*>(b));
+            WriteRadarSave(SaveRequest(b));
         else if (message == 15629 && w) {
             RemoveTimer(w->refreshTimer);
             RemoveTimer(w->alwaysTimer);

@@ -131,7 +131,7 @@ void RadioOrderAction(int32_t code, int32_t, int32_t, intptr_t)
 
 void WriteRadioSave(StationSaveRecord* record)
 {
-    if (!record || !record->stream || !g_esm)
+    if (!record || !g_esm)
         return;
     RadioSaved s;
     s.sweepParameter = g_esm->view ? g_esm->view->sweepId : 360;
@@ -143,8 +143,7 @@ void WriteRadioSave(StationSaveRecord* record)
     s.shown = g_esm->shown;
     s.wireState = g_esm->wireState;
     s.wireMotion = g_esm->wireMotion;
-    const std::vector<uint8_t> block = WriteRadioRecord(s);
-    record->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+    WriteSavedBlock(*record, WriteRadioRecord(s));
 }
 
 // A raise or lower order from elsewhere, carried out only when the mast is the other way.
@@ -237,7 +236,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     switch (id) {
     case kHostMessage:
         if (message == kHostMessageSave)
-            WriteRadioSave(reinterpret_cast<StationSaveRecord*>(b));
+            WriteRadioSave(SaveRequest(b));
         break;
     case 13601:
         if (g_esm->view && g_esm->view->contacts)

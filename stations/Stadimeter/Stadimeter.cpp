@@ -220,10 +220,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     switch (id) {
     case kHostMessage:
         if (message == kHostMessageSave) {
-            auto* record = reinterpret_cast<StationSaveRecord*>(b);
-            if (record && record->stream) {
-                const std::vector<uint8_t> block = WriteStadimeterBlock(CurrentBlock());
-                record->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+            if (StationSaveRecord* record = SaveRequest(b)) {
+                WriteSavedBlock(*record, WriteStadimeterBlock(CurrentBlock()));
             }
         }
         break;

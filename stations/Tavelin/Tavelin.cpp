@@ -124,10 +124,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     }
     case kHostMessage:
         if (message == kHostMessageSave && g_model) {
-            auto* record = reinterpret_cast<StationSaveRecord*>(b);
-            if (record && record->stream) {
-                const std::vector<uint8_t> block = WriteTavelinBlock({g_model->probeEnd, g_model->probeStart});
-                record->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+            if (StationSaveRecord* record = SaveRequest(b)) {
+                WriteSavedBlock(*record, WriteTavelinBlock({g_model->probeEnd, g_model->probeStart}));
             }
         }
         break;

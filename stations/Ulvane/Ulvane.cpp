@@ -312,8 +312,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     switch (id) {
     case kHostMessage:
         if (message == kHostMessageSave) {
-            auto* record = reinterpret_cast<StationSaveRecord*>(b);
-            if (record && record->stream) {
+            if (StationSaveRecord* record = SaveRequest(b)) {
                 UlvaneSaved s;
                 for (size_t i = 0; i < m.sweeps.size() && i < static_cast<size_t>(kMaxSavedSweeps); ++i)
                     s.sweeps.push_back({m.sweeps[i].mount, m.sweeps[i].view ? m.sweeps[i].view->sweepId : 0});
@@ -323,8 +322,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
                 s.bottomScale = g_lower ? g_lower->timeScale : 1;
                 s.trackerIndex = m.trackerIndex;
                 s.audioOn = m.audioOn;
-                const std::vector<uint8_t> block = WriteUlvaneBlock(s);
-                record->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+                WriteSavedBlock(*record, WriteUlvaneBlock(s));
             }
         } else if (message == 15629 && g_top) {
             RemoveTimer(g_top->timer);

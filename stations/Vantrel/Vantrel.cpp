@@ -230,10 +230,9 @@ void ReadSaved(StationSaveRecord* saved)
 
 void WriteSaved(StationSaveRecord* saved)
 {
-    if (!saved || !saved->stream || !g_model)
+    if (!saved || !g_model)
         return;
-    const std::vector<uint8_t> block = WriteVantrelBlock(*g_model);
-    saved->stream->Write(block.data(), static_cast<uint32_t>(block.size()));
+    WriteSavedBlock(*saved, WriteVantrelBlock(*g_model));
 }
 
 void RegisterTimer()
@@ -321,7 +320,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     std::vector<_Action> out;
     if (id == kHostMessage) {
         if (high == kHostMessageSave) {
-            WriteSaved(reinterpret_cast<StationSaveRecord*>(b));
+            WriteSaved(SaveRequest(b));
         } else if (high == 15629) {
             RemoveTimer(g_timer);
             g_timer = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/DebugSink.h"
+#include "simshared/EngineServices.h"
 
 #define STATION_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -328,6 +329,17 @@ int32_t HideStation(DLLBaseWindow* top, bool unloadChildren)
             child->unloadMemObjects();
     top->Hide();
     return 0;
+}
+
+StationSaveRecord* SaveRequest(intptr_t b)
+{
+    auto* record = reinterpret_cast<StationSaveRecord*>(b);
+    return record && record->stream ? record : nullptr;
+}
+
+void WriteSavedBlock(StationSaveRecord& record, const std::vector<uint8_t>& block)
+{
+    record.stream->Write(block.data(), static_cast<uint32_t>(block.size()));
 }
 
 bool FreeSettingPayload(_Action& reply, std::initializer_list<int32_t> targets)

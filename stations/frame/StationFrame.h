@@ -51,6 +51,12 @@ DLLBaseWindow* GetStationTopWindow();
 
 // ---- Offered to station code --------------------------------------------------------------
 
+// The record the host's save message (540) hands over in its argument; null when it carries no
+// stream to write the station's block into.
+StationSaveRecord* SaveRequest(intptr_t b);
+// The station's block written whole into the save message's stream.
+void WriteSavedBlock(StationSaveRecord& record, const std::vector<uint8_t>& block);
+
 // The two 16-bit words the host packs into a command's argument: an element id and its message,
 // or a position's x and y.
 inline int32_t LowWord(intptr_t a) { return static_cast<int32_t>(a & 0xFFFF); }

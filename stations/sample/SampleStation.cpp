@@ -164,13 +164,12 @@ int32_t ReadSavedBlock(StationSaveRecord* saved)
     return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24);
 }
 
-void WriteSavedBlock(StationSaveRecord* saved)
+void WriteCounter(StationSaveRecord* saved)
 {
-    if (!saved || !saved->stream)
+    if (!saved)
         return;
     const uint32_t v = static_cast<uint32_t>(g_counter);
-    const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    saved->stream->Write(bytes, 4);
+    WriteSavedBlock(*saved, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
 }
 
 } // namespace
@@ -206,7 +205,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
 {
     const int32_t before = *count;
     if (a == HostMessageCommand(kHostMessageSave)) {
-        WriteSavedBlock(reinterpret_cast<StationSaveRecord*>(b));
+        WriteCounter(SaveRequest(b));
     } else if (a == kSampleButton) {
         ++g_counter;
         ShowCounter(actions, count);
