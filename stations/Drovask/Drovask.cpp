@@ -408,8 +408,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     c.displayed = true;
     for (int32_t id : {13728, 13729, 13730})
         AddAction(actions, count, DLLACTION_ENABLE, id, 1);
-    static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
-    AddAction(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
+    AddFontRequest(actions, count);
     if (c.own && c.own->Motion && g_firstLoad) {
         g_firstLoad = false;
         if (c.orderedCourse == -1)

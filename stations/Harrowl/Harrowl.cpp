@@ -279,8 +279,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     const int32_t before = *count;
     if (!g_model)
         return 0;
-    static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
-    AppendRecord(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
+    AddFontRequest(actions, count);
     AppendRecord(actions, count, DLLACTION_WIDGETSETTING, 81, ElementWidget(kStationId));
     std::vector<_Action> out;
     g_model->ContactReadouts(out);

@@ -1167,7 +1167,6 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     else
         g_platform->SetPresetStation(0);
     StartTimer();
-    static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
     const _Action records[] = {
         Record(DLLACTION_SELECTPANEL, kOrlentaTubeGroup, 0),
         RegisterPlatformAction(g_platform),
@@ -1179,7 +1178,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         Record(250, 0),
         Record(251, 0),
         Record(15624, 0),
-        Record(DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts)),
+        FontRequest(),
         Record(DLLACTION_ENABLE, 14180, 1),
     };
     for (const _Action& r : records)

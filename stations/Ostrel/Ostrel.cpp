@@ -234,8 +234,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
     AppendRecord(actions, count, 13734, 0);
     AppendRecord(actions, count, 15632, 0);
     AppendRecord(actions, count, 250, 0);
-    static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
-    AppendRecord(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
+    AddFontRequest(actions, count);
     AppendRecord(actions, count, 312, 0);
     if (auto* regions = static_cast<int32_t*>(HostAlloc(sizeof kBandRegions))) {
         std::memcpy(regions, kBandRegions, sizeof kBandRegions);

@@ -303,9 +303,8 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         g_top->Show();
     if (g_display)
         g_display->loadMemObjects();
-    static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
     std::vector<_Action> out;
-    out.push_back(PinnarkRecord(DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts)));
+    out.push_back(FontRequest());
     if (!g_model)
         return AppendActions(out, actions, count);
     ActiveSonarModel& m = *g_model;

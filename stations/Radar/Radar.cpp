@@ -231,7 +231,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
         if (!fromSave)
             std::fprintf(stderr, "Radar: saved block refused, the defaults kept\n");
     }
-    AddRadar(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>("dicotbold_font.bmp"), reinterpret_cast<intptr_t>("fonts"));
+    AddFontRequest(actions, count);
     AddRadar(actions, count, 15600, 0, 0, reinterpret_cast<intptr_t>(kRadarMastName));
     AddRadar(actions, count, 250);
     for (int32_t id : {13515, 13529, 13530})

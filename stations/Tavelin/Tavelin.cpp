@@ -138,8 +138,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
 {
     std::fprintf(stderr, "SSP GenerateActionsForLoadMemObjects\n");
     const int32_t before = *count;
-    static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
-    SspAdd(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
+    AddFontRequest(actions, count);
     SspAdd(actions, count, DLLACTION_WIDGETSETTING, 81, ElementWidget(9060));
     if (g_top)
         g_top->Show();

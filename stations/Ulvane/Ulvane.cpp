@@ -410,8 +410,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         if (!g_top->timer)
             g_top->timer = AddTimer(g_top, kTopTimerId, 250);
     }
-    static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
-    AddAction(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
+    AddFontRequest(actions, count);
     AddAction(actions, count, DLLACTION_WIDGETSETTING, 81, ElementWidget(9040));
     AddAction(actions, count, DLLACTION_SELECTPANEL, 12511);
     if (!g_model)

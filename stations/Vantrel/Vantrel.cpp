@@ -355,8 +355,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         return 0;
     BindHost();
     RegisterTimer();
-    static const char kFont[] = "dicotbold_font.bmp", kFonts[] = "fonts";
-    AddAction(actions, count, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>(kFont), reinterpret_cast<intptr_t>(kFonts));
+    AddFontRequest(actions, count);
     for (int32_t id : {13414, 13417, 13415, 13416})
         AddAction(actions, count, DLLACTION_ENABLE, id, 1);
     AddAction(actions, count, DLLACTION_SELECTPANEL, 13439);

@@ -331,6 +331,23 @@ int32_t HideStation(DLLBaseWindow* top, bool unloadChildren)
     return 0;
 }
 
+_Action FontRequest()
+{
+    static const char kFont[] = "dicotbold_font.bmp", kFolder[] = "fonts";
+    _Action r{};
+    r.code = DLLACTION_LOADFONT;
+    r.target = -1;
+    r.value = reinterpret_cast<intptr_t>(kFont);
+    r.data = reinterpret_cast<intptr_t>(kFolder);
+    return r;
+}
+
+_Action* AddFontRequest(_Action** actions, int32_t* count)
+{
+    const _Action r = FontRequest();
+    return AddAction(actions, count, r.code, r.target, r.value, r.data);
+}
+
 StationSaveRecord* SaveRequest(intptr_t b)
 {
     auto* record = reinterpret_cast<StationSaveRecord*>(b);

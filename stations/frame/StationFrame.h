@@ -57,6 +57,12 @@ StationSaveRecord* SaveRequest(intptr_t b);
 // The station's block written whole into the save message's stream.
 void WriteSavedBlock(StationSaveRecord& record, const std::vector<uint8_t>& block);
 
+// The record asking the host for the stations' bold read-out font; the font comes back in the
+// reply's data.
+_Action FontRequest();
+// The same record appended to the command's array.
+_Action* AddFontRequest(_Action** actions, int32_t* count);
+
 // The two 16-bit words the host packs into a command's argument: an element id and its message,
 // or a position's x and y.
 inline int32_t LowWord(intptr_t a) { return static_cast<int32_t>(a & 0xFFFF); }
