@@ -266,10 +266,9 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         }
         AppendActions(out, actions, count);
         break;
-    case 9010: case 9020: case 9040: case 9050: case 9060:
-        AppendRecord(actions, count, DLLACTION_SHOWSTATION, 0, 0, id);
+    default:
+        ShowOtherSonarStation(id, kStationId, actions, count);
         break;
-    default: break;
     }
     return *count - before;
 }

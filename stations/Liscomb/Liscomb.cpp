@@ -169,9 +169,6 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     const int32_t id = LowWord(a);
     const int32_t message = HighWord(a);
     switch (id) {
-    case 9010: case 9030: case 9040: case 9050: case 9060:
-        Add(actions, count, DLLACTION_SHOWSTATION, 0, id);
-        break;
     case kMark:
         if (g_display)
             if (const int32_t platform = InterceptPlatformAt(*g_display, g_display->cursor))
@@ -198,7 +195,9 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             }
         }
         break;
-    default: break;
+    default:
+        ShowOtherSonarStation(id, kStationId, actions, count);
+        break;
     }
     return *count - before;
 }

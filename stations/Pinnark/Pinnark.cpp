@@ -278,9 +278,6 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         if (message == kHostMessageSave)
             SaveState(SaveRequest(b));
         break;
-    case 9020: case 9030: case 9040: case 9050: case 9060:
-        out.push_back(PinnarkRecord(DLLACTION_SHOWSTATION, 0, 0, id));
-        break;
     case kActiveBack: show(PanelOfMode()); break;
     case kActiveCentre: show(12522); break;
     case kActiveFrequency: show(12523); break;
@@ -292,7 +289,12 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         if (medium)
             show(12525);
         break;
-    default: m.Command(id, out); break;
+    default:
+        if (IsOtherSonarStation(id, kStationId))
+            out.push_back(ShowStationRecord(id));
+        else
+            m.Command(id, out);
+        break;
     }
     return AppendActions(out, actions, count);
 }

@@ -111,9 +111,6 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     const int32_t id = LowWord(a);
     const int32_t message = HighWord(a);
     switch (id) {
-    case 9010: case 9020: case 9030: case 9040: case 9050:
-        SspAdd(actions, count, DLLACTION_SHOWSTATION, 0, 0, id);
-        break;
     case kXbt: {
         SspAdd(actions, count, kXbt, 0);
         if (auto play = reinterpret_cast<DLLServiceSoundPlay>(HostServiceSlot(DLLSERVICE_SOUND_PLAY)))
@@ -129,7 +126,9 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             }
         }
         break;
-    default: break;
+    default:
+        ShowOtherSonarStation(id, kStationId, actions, count);
+        break;
     }
     return *count - before;
 }

@@ -331,6 +331,15 @@ int32_t HideStation(DLLBaseWindow* top, bool unloadChildren)
     return 0;
 }
 
+bool ShowOtherSonarStation(int32_t id, int32_t own, _Action** actions, int32_t* count)
+{
+    if (!IsOtherSonarStation(id, own))
+        return false;
+    const _Action r = ShowStationRecord(id);
+    AddAction(actions, count, r.code, r.target, r.value, r.data);
+    return true;
+}
+
 _Action FontRequest()
 {
     static const char kFont[] = "dicotbold_font.bmp", kFolder[] = "fonts";

@@ -63,6 +63,20 @@ _Action FontRequest();
 // The same record appended to the command's array.
 _Action* AddFontRequest(_Action** actions, int32_t* count);
 
+// The sonar stations' buttons to one another carry the ids of the stations they show (9010 to
+// 9060 in tens); a station's own button shows nothing.
+inline bool IsOtherSonarStation(int32_t id, int32_t own) { return id != own && id >= 9010 && id <= 9060 && id % 10 == 0; }
+// The record that has the host show station id.
+inline _Action ShowStationRecord(int32_t id)
+{
+    _Action r{};
+    r.code = DLLACTION_SHOWSTATION;
+    r.data = id;
+    return r;
+}
+// The record appended when id is another sonar station's button; false, nothing appended, otherwise.
+bool ShowOtherSonarStation(int32_t id, int32_t own, _Action** actions, int32_t* count);
+
 // The two 16-bit words the host packs into a command's argument: an element id and its message,
 // or a position's x and y.
 inline int32_t LowWord(intptr_t a) { return static_cast<int32_t>(a & 0xFFFF); }

@@ -459,4 +459,24 @@ TEST(StationTableCounts, TableCountsEachArrayWhole)
     EXPECT_EQ(one.idCount, 1);
 }
 
+TEST(SonarStationButtons, OnlyAnotherSonarStationsButtonShowsAStation)
+{
+    struct Case {
+        int32_t id;
+        int32_t own;
+        bool shows;
+    } cases[] = {
+        {9010, 9030, true}, {9060, 9010, true}, {9050, 9040, true},
+        {9030, 9030, false}, // its own button
+        {9000, 9030, false}, {9070, 9030, false}, {9015, 9030, false}, {-9010, 9030, false}, {12121, 9030, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsOtherSonarStation(c.id, c.own), c.shows) << c.id << " from " << c.own;
+    const _Action r = ShowStationRecord(9040);
+    EXPECT_EQ(r.code, DLLACTION_SHOWSTATION);
+    EXPECT_EQ(r.target, 0);
+    EXPECT_EQ(r.value, 0);
+    EXPECT_EQ(r.data, 9040);
+}
+
 } // namespace
