@@ -133,9 +133,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     const int32_t before = *count;
     if (g_top)
         return 0;
-    const int32_t x = LowWord(a), y = HighWord(a);
-    const int32_t w = LowWord(b), h = HighWord(b);
-    g_top = new InterceptTopWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
+    g_top = NewTopWindow<InterceptTopWindow>(a, b);
     g_crew = InterceptCrew{};
     if (const WidgetDefinition* d = GetWidgetDefinition(13308, 0, nullptr))
         g_display = new InterceptDisplayWindow(g_top, d->x, d->y, d->width, d->height, HostLayer());

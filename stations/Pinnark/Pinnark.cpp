@@ -218,9 +218,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
 {
     if (g_top)
         return 0;
-    const int32_t x = LowWord(a), y = HighWord(a);
-    const int32_t w = LowWord(b), h = HighWord(b);
-    g_top = new DLLBaseWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
+    g_top = NewTopWindow(a, b);
     g_model = new ActiveSonarModel();
     ActiveSonarModel& m = *g_model;
     m.host.widgetOf = &ElementWidget;

@@ -167,9 +167,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     if (g_radioTop)
         return 0;
     g_esmRequest = static_cast<SweepRequestRecord*>(HostAlloc(sizeof(SweepRequestRecord)));
-    const int32_t x = LowWord(a), y = HighWord(a);
-    const int32_t w = LowWord(b), h = HighWord(b);
-    g_radioTop = new DLLBaseWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
+    g_radioTop = NewTopWindow(a, b);
     if (const WidgetDefinition* d = GetWidgetDefinition(13616, 0, nullptr))
         g_esm = new EsmDisplayWindow(g_radioTop, "RadarSweep", d->x, d->y, d->width, d->height, HostLayer());
     if (const WidgetDefinition* d = GetWidgetDefinition(13607, 0, nullptr); d && g_esm)

@@ -252,9 +252,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     const int32_t before = *count;
     if (g_top)
         return 0;
-    const int32_t x = LowWord(a), y = HighWord(a);
-    const int32_t w = LowWord(b), h = HighWord(b);
-    g_top = new BroadbandTopWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
+    g_top = NewTopWindow<BroadbandTopWindow>(a, b);
     g_model = new BroadbandSonar();
     BindHost(*g_model);
     g_upper = MakeWaterfall(10600, "waterfall");

@@ -132,6 +132,14 @@ intptr_t HostServiceSlot(int32_t id);
 
 // Typed views of the slots the stations call most.
 GxLayer3Base* HostLayer();
+
+// The station's top window over the start event's rectangle (a: x and y, b: width and height).
+template <class Top = DLLBaseWindow>
+Top* NewTopWindow(intptr_t a, intptr_t b)
+{
+    return new Top(nullptr, "top", LowWord(a), HighWord(a), LowWord(b), HighWord(b), HostLayer(), 0);
+}
+
 // Applies a widget setting or value action to the element its target names right away, through
 // the host (nothing without the service or the element).
 void ApplyWidgetActionNow(const _Action& action);
