@@ -296,15 +296,10 @@ DLLBaseWindow* GetStationTopWindow() { return g_top; }
 int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** actions, int32_t* count, StationSaveRecord* saved)
 {
     const int32_t before = *count;
-    if (saved && saved->stream) {
-        uint8_t bytes[4] = {};
-        if (saved->stream->Read(bytes, 4) == 1)
-            Panel().SetSavedPair(static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24));
-    }
+    if (int32_t pair = 0; ReadSavedWord(saved, &pair))
+        Panel().SetSavedPair(pair);
     if (!g_top) {
-        const int32_t x = LowWord(a), y = HighWord(a);
-        const int32_t w = LowWord(b), h = HighWord(b);
-        g_top = new LaunchPanelWindow(nullptr, "FCLaunchTop", x, y, w, h, HostLayer(), 0);
+        g_top = NewTopWindow<LaunchPanelWindow>(a, b, "FCLaunchTop");
         StartStationTimer(kUpdateTimer, 250);
     }
     g_top->Show();
@@ -358,8 +353,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
         switch (message) {
         case kHostMessageSave:
             if (StationSaveRecord* record = SaveRequest(b)) {
-                const auto pair = static_cast<uint32_t>(Panel().SelectedPair());
-                WriteSavedBlock(*record, {uint8_t(pair), uint8_t(pair >> 8), uint8_t(pair >> 16), uint8_t(pair >> 24)});
+                WriteSavedWord(*record, static_cast<uint32_t>(Panel().SelectedPair()));
             }
             break;
         case 14018:

@@ -192,15 +192,10 @@ DLLBaseWindow* GetStationTopWindow() { return g_top; }
 
 int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** actions, int32_t* count, StationSaveRecord* saved)
 {
-    if (saved && saved->stream) {
-        uint8_t bytes[4] = {};
-        if (saved->stream->Read(bytes, 4) == 1)
-            Launch().SetSavedSet(static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24));
-    }
+    if (int32_t set = 0; ReadSavedWord(saved, &set))
+        Launch().SetSavedSet(set);
     if (!g_top) {
-        const int32_t x = LowWord(a), y = HighWord(a);
-        const int32_t w = LowWord(b), h = HighWord(b);
-        g_top = new DecoyLaunchWindow(nullptr, "CMLaunchTop", x, y, w, h, HostLayer(), 0);
+        g_top = NewTopWindow<DecoyLaunchWindow>(a, b, "CMLaunchTop");
     }
     g_top->Show();
     StartUpdateTimer();
@@ -258,8 +253,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
             Launch().ForgetPlatform();
         } else if (message == kHostMessageSave) {
             if (StationSaveRecord* record = SaveRequest(b)) {
-                const auto set = static_cast<uint32_t>(Launch().SelectedSet());
-                WriteSavedBlock(*record, {uint8_t(set), uint8_t(set >> 8), uint8_t(set >> 16), uint8_t(set >> 24)});
+                WriteSavedWord(*record, static_cast<uint32_t>(Launch().SelectedSet()));
             }
         } else if (message == 15629) {
             RemoveEveryTimer();

@@ -368,6 +368,20 @@ void WriteSavedBlock(StationSaveRecord& record, const std::vector<uint8_t>& bloc
     record.stream->Write(block.data(), static_cast<uint32_t>(block.size()));
 }
 
+void WriteSavedWord(StationSaveRecord& record, uint32_t value)
+{
+    WriteSavedBlock(record, {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)});
+}
+
+bool ReadSavedWord(StationSaveRecord* saved, int32_t* value)
+{
+    uint8_t bytes[4] = {};
+    if (!saved || !saved->stream || saved->stream->Read(bytes, 4) != 1)
+        return false;
+    *value = static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24);
+    return true;
+}
+
 bool FreeSettingPayload(_Action& reply, std::initializer_list<int32_t> targets)
 {
     if (reply.code != DLLACTION_WIDGETSETTING || reply.count <= 0 || !reply.pointer)

@@ -56,6 +56,10 @@ DLLBaseWindow* GetStationTopWindow();
 StationSaveRecord* SaveRequest(intptr_t b);
 // The station's block written whole into the save message's stream.
 void WriteSavedBlock(StationSaveRecord& record, const std::vector<uint8_t>& block);
+// A block of one 32-bit word, least significant byte first: written, or read back from a saved
+// mission's record (false, value untouched, when there is no record or the word is cut short).
+void WriteSavedWord(StationSaveRecord& record, uint32_t value);
+bool ReadSavedWord(StationSaveRecord* saved, int32_t* value);
 
 // The record asking the host for the stations' bold read-out font; the font comes back in the
 // reply's data.
@@ -135,9 +139,9 @@ GxLayer3Base* HostLayer();
 
 // The station's top window over the start event's rectangle (a: x and y, b: width and height).
 template <class Top = DLLBaseWindow>
-Top* NewTopWindow(intptr_t a, intptr_t b)
+Top* NewTopWindow(intptr_t a, intptr_t b, const char* name = "top")
 {
-    return new Top(nullptr, "top", LowWord(a), HighWord(a), LowWord(b), HighWord(b), HostLayer(), 0);
+    return new Top(nullptr, name, LowWord(a), HighWord(a), LowWord(b), HighWord(b), HostLayer(), 0);
 }
 
 // Applies a widget setting or value action to the element its target names right away, through

@@ -156,21 +156,6 @@ private:
     int32_t m_tag;
 };
 
-int32_t ReadSavedBlock(StationSaveRecord* saved)
-{
-    uint8_t bytes[4] = {};
-    if (!saved || !saved->stream || saved->stream->Read(bytes, 4) != 1)
-        return 0;
-    return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24);
-}
-
-void WriteCounter(StationSaveRecord* saved)
-{
-    if (!saved)
-        return;
-    const uint32_t v = static_cast<uint32_t>(g_counter);
-    WriteSavedBlock(*saved, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
-}
 
 } // namespace
 
@@ -195,8 +180,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     if (const WidgetDefinition* area = GetWidgetDefinition(kSampleArea, 1, nullptr))
         new SampleWindow(g_top, "SampleArea", kSampleChildTag, x + area->x, y + area->y, area->width, area->height);
     g_blinkTimer = AddTimer(g_top, kSampleBlinkTimerId, 500);
-    if (saved)
-        g_counter = ReadSavedBlock(saved);
+    if (saved && !ReadSavedWord(saved, &g_counter))
+        g_counter = 0;
     ShowCounter(actions, count);
     return *count - before;
 }
@@ -205,7 +190,8 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
 {
     const int32_t before = *count;
     if (a == HostMessageCommand(kHostMessageSave)) {
-        WriteCounter(SaveRequest(b));
+        if (StationSaveRecord* record = SaveRequest(b))
+            WriteSavedWord(*record, static_cast<uint32_t>(g_counter));
     } else if (a == kSampleButton) {
         ++g_counter;
         ShowCounter(actions, count);
