@@ -285,8 +285,7 @@ const StationConstants& GetStationConstants()
 {
     static const StationConstants constants = [] {
         FillFireControlIds(g_ids);
-        return StationConstants{Widgets().data(), static_cast<int32_t>(Widgets().size()), g_ids, kFireControlIdCount, kStationId,
-                                "castrel", "FC_LAUNCH_rev3a.bmp"};
+        return StationTable(Widgets(), g_ids, kStationId, "castrel", "FC_LAUNCH_rev3a.bmp");
     }();
     return constants;
 }

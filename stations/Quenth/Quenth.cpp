@@ -182,8 +182,7 @@ const StationConstants& GetStationConstants()
 {
     static const StationConstants constants = [] {
         FillFireControlIds(g_ids);
-        return StationConstants{Widgets().data(), static_cast<int32_t>(Widgets().size()), g_ids, kFireControlIdCount, kStationId,
-                                "quenth", "FC_CMEASURE_rev3.bmp"};
+        return StationTable(Widgets(), g_ids, kStationId, "quenth", "FC_CMEASURE_rev3.bmp");
     }();
     return constants;
 }

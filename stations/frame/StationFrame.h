@@ -32,6 +32,13 @@ constexpr StationConstants StationTable(WidgetDefinition (&widgets)[W], IDDefini
 {
     return {widgets, static_cast<int32_t>(W), ids, static_cast<int32_t>(I), uniqueId, graphicsGroup, screenGraphic};
 }
+// The same over elements built at run time.
+template <size_t I>
+StationConstants StationTable(std::vector<WidgetDefinition>& widgets, IDDefinition (&ids)[I], int32_t uniqueId, const char* graphicsGroup,
+                              const char* screenGraphic)
+{
+    return {widgets.data(), static_cast<int32_t>(widgets.size()), ids, static_cast<int32_t>(I), uniqueId, graphicsGroup, screenGraphic};
+}
 
 
 // Each handler appends its records with AppendAction to the array and count it is given and
