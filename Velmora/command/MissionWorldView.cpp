@@ -65,22 +65,6 @@ double GroundAt(double x, double y)
     return terrain ? terrain->GetGroundHeight(x, y) : -500.0;
 }
 
-WorldGraphicsOptions ConfiguredOptions()
-{
-    WorldGraphicsOptions o;
-    o.terrainAnimWater = g_config.TerrainAnimWater;
-    o.transparentWater = g_config.TransparentWater;
-    o.localLights = g_config.LocalLights;
-    o.wantRain = g_config.WantRain;
-    o.showTheDead = g_gameConfig.GetShowTheDead();
-    o.detailTextures = g_config.DetailTextures;
-    o.caustics = g_config.Caustics;
-    o.embm = g_config.EMBM;
-    o.want3DClouds = g_config.Want3DClouds;
-    o.waterParticles = g_config.WaterParticles;
-    return o;
-}
-
 void TimeOfDay(double* timeOfDay, double* step)
 {
     const ClockChannel* c = GameClockChannel();
@@ -126,16 +110,7 @@ void StartMissionWorld()
     GxRenderer* renderer = layer ? layer->Renderer() : nullptr;
     if (!renderer || GetWorldView())
         return;
-    // Models of the world come from the "3d" archive of the graphics folder.
-    InstallWorldAllocators(layer->Services().archive, layer->Services().graphicsFolder);
-    WorldViewServices s;
-    s.renderer = renderer;
-    s.width = layer->ScreenWidth() > 0 ? layer->ScreenWidth() : 800;
-    s.height = layer->ScreenHeight() > 0 ? layer->ScreenHeight() : 600;
-    s.dataFolder = GetInstallFolders().root;
-    s.makers.seaFloor = [](GxRenderer* r, Environment* e) { return std::make_unique<SeaFloor>(r, e); };
-    s.makers.seaSurface = [](WorldScene* scene, GxRenderer* r, Environment* e) { return std::make_unique<SeaSurface>(scene, r, e); };
-    AddEffectMakers(s.makers, g_sky.seed);
+    WorldViewServices s = GameWorldViewServices(*layer, g_sky.seed);
     s.terrain = TerrainAt;
     s.ground = GroundAt;
     s.ownShip = [](double* x, double* y) {
@@ -145,11 +120,6 @@ void StartMissionWorld()
         *x = own->sceneTransform[0], *y = own->sceneTransform[1];
         return true;
     };
-    s.clearColour = &renderer->clearColour;
-    if (auto* device = dynamic_cast<GxRendererD3D8*>(renderer))
-        s.bumpCapable = device->bumpCapable != 0;
-    s.readOptions = ConfiguredOptions;
-    s.writeAnimWater = [](int32_t level) { g_config.TerrainAnimWater = level; };
     if (!CreateWorldView(s))
         return;
     WorldScene& scene = *GetWorldView()->Scene();
@@ -188,6 +158,43 @@ void StopMissionWorld()
 }
 
 } // namespace
+
+WorldGraphicsOptions ConfiguredWorldOptions()
+{
+    WorldGraphicsOptions o;
+    o.terrainAnimWater = g_config.TerrainAnimWater;
+    o.transparentWater = g_config.TransparentWater;
+    o.localLights = g_config.LocalLights;
+    o.wantRain = g_config.WantRain;
+    o.showTheDead = g_gameConfig.GetShowTheDead();
+    o.detailTextures = g_config.DetailTextures;
+    o.caustics = g_config.Caustics;
+    o.embm = g_config.EMBM;
+    o.want3DClouds = g_config.Want3DClouds;
+    o.waterParticles = g_config.WaterParticles;
+    return o;
+}
+
+WorldViewServices GameWorldViewServices(GxLayer3Base& layer, uint32_t effectSeed)
+{
+    GxRenderer* renderer = layer.Renderer();
+    // Models of the world come from the "3d" archive of the graphics folder.
+    InstallWorldAllocators(layer.Services().archive, layer.Services().graphicsFolder);
+    WorldViewServices s;
+    s.renderer = renderer;
+    s.width = layer.ScreenWidth() > 0 ? layer.ScreenWidth() : 800;
+    s.height = layer.ScreenHeight() > 0 ? layer.ScreenHeight() : 600;
+    s.dataFolder = GetInstallFolders().root;
+    s.makers.seaFloor = [](GxRenderer* r, Environment* e) { return std::make_unique<SeaFloor>(r, e); };
+    s.makers.seaSurface = [](WorldScene* scene, GxRenderer* r, Environment* e) { return std::make_unique<SeaSurface>(scene, r, e); };
+    AddEffectMakers(s.makers, effectSeed);
+    s.clearColour = &renderer->clearColour;
+    if (auto* device = dynamic_cast<GxRendererD3D8*>(renderer))
+        s.bumpCapable = device->bumpCapable != 0;
+    s.readOptions = ConfiguredWorldOptions;
+    s.writeAnimWater = [](int32_t level) { g_config.TerrainAnimWater = level; };
+    return s;
+}
 
 void InstallMissionWorldView(const GameScenario* scenario)
 {

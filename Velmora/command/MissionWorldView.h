@@ -5,10 +5,18 @@
 #include <cstdint>
 
 #include "Velmora/world3d/MissionScene.h"
+#include "Velmora/world3d/WorldView.h"
 #include "Velmora/world3d/WorldSceneBridge.h"
 
 class GameScenario;
+class GxLayer3Base;
 
+// The graphics options as the game's settings hold them.
+WorldGraphicsOptions ConfiguredWorldOptions();
+// A world view's services on the graphics layer (renderer, screen size, install folder, the sea's
+// and effects' makers, the settings' options) without the terrain and own-ship queries, which the
+// caller gives: the mission's world and the editor's preview start from these.
+WorldViewServices GameWorldViewServices(GxLayer3Base& layer, uint32_t effectSeed);
 // Registers the world view with the mirror's table; the mission's sky and sea come from scenario
 // (null: the defaults). Without a renderer (no display) no world view is made.
 void InstallMissionWorldView(const GameScenario* scenario);

@@ -4,6 +4,7 @@
 
 #include "Pravel/GridView.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/command/MissionWorldView.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorPlatform.h"
@@ -23,25 +24,6 @@
 #include "Velmora/world3d/WorldView.h"
 #include "dibutils/GxServices.h"
 
-namespace {
-
-WorldGraphicsOptions PreviewOptions()
-{
-    WorldGraphicsOptions o;
-    o.terrainAnimWater = g_config.TerrainAnimWater;
-    o.transparentWater = g_config.TransparentWater;
-    o.localLights = g_config.LocalLights;
-    o.wantRain = g_config.WantRain;
-    o.detailTextures = g_config.DetailTextures;
-    o.caustics = g_config.Caustics;
-    o.embm = g_config.EMBM;
-    o.want3DClouds = g_config.Want3DClouds;
-    o.waterParticles = g_config.WaterParticles;
-    return o;
-}
-
-} // namespace
-
 ThreeDPreview::ThreeDPreview(BaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id,
                              SolutionManager* terrain, const GameDatabase* database)
     : EntViewControl(parent, name, x, y, w, h, id), m_database(database)
@@ -51,24 +33,13 @@ ThreeDPreview::ThreeDPreview(BaseWindow* parent, const char* name, int32_t x, in
     // A mission's world view cannot be alive here: the editor screen is shown alone.
     if (!renderer || GetWorldView())
         return;
-    InstallWorldAllocators(gx->Services().archive, gx->Services().graphicsFolder);
-    WorldViewServices s;
-    s.renderer = renderer;
-    s.width = gx->ScreenWidth() > 0 ? gx->ScreenWidth() : 800;
-    s.height = gx->ScreenHeight() > 0 ? gx->ScreenHeight() : 600;
-    s.dataFolder = GetInstallFolders().root;
-    s.makers.seaFloor = [](GxRenderer* r, Environment* e) { return std::make_unique<SeaFloor>(r, e); };
-    s.makers.seaSurface = [](WorldScene* scene, GxRenderer* r, Environment* e) { return std::make_unique<SeaSurface>(scene, r, e); };
-    AddEffectMakers(s.makers, 1);
+    WorldViewServices s = GameWorldViewServices(*gx, 1);
     if (terrain) {
         s.terrain = [terrain](double px, double py, bool detail, double* elevation, double* ice, int32_t* type, double* iceHeight) {
             return terrain->GetTerrainAt(px, py, detail ? 1 : 0, elevation, ice, type, iceHeight);
         };
         s.ground = [terrain](double px, double py) { return terrain->GetGroundHeight(px, py); };
     }
-    s.clearColour = &renderer->clearColour;
-    s.readOptions = PreviewOptions;
-    s.writeAnimWater = [](int32_t level) { g_config.TerrainAnimWater = level; };
     if (!CreateWorldView(s))
         return;
     WorldScene* scene = GetWorldView()->Scene();
