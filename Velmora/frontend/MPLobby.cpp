@@ -22,6 +22,13 @@ std::string FormatName(int32_t id, const std::string& name)
     return FormatText(out, sizeof out, id, "s", name.c_str()) ? out : "";
 }
 
+// The host's two version words and this game's, in text 1666.
+std::string VersionText(const MPHostInfo& info, uint32_t version1, uint32_t version2)
+{
+    char out[512];
+    return FormatText(out, sizeof out, 1666, "dddd", info.version1, info.version2, version1, version2) ? out : "";
+}
+
 // The database files by check byte, in the order the differences are listed.
 constexpr struct {
     size_t byte;
@@ -75,9 +82,7 @@ JoinCheck CheckSelectedHost(const FoundHost* host, const JoinCheckServices& serv
     const MPHostInfo& info = host->info;
     bool closed = false;
     if (info.version1 != services.version1 || info.version2 != services.version2) {
-        char out[512];
-        if (FormatText(out, sizeof out, 1666, "dddd", info.version1, info.version2, services.version1, services.version2))
-            check.info = out;
+        check.info = VersionText(info, services.version1, services.version2);
         closed = true;
     } else if (info.check1 != kNoCheck1) {
         if (!services.loadedScenario.empty() && services.loadedScenario == info.scenario) {
@@ -127,9 +132,9 @@ JoinResult ConnectToSelectedHost(const FoundHost* host, const std::string& keptP
     }
     const MPHostInfo& info = host->info;
     if (info.version1 != services.version1 || info.version2 != services.version2) {
-        char out[512];
-        if (FormatText(out, sizeof out, 1666, "dddd", info.version1, info.version2, services.version1, services.version2))
-            box(out);
+        const std::string text = VersionText(info, services.version1, services.version2);
+        if (!text.empty())
+            box(text);
         return JoinResult::kRefused;
     }
     std::string password;
@@ -145,6 +150,27 @@ JoinResult ConnectToSelectedHost(const FoundHost* host, const std::string& keptP
     const bool started = services.connect && services.connect(*host, password);
     WipeText(password);
     return started ? JoinResult::kStarted : JoinResult::kFailed;
+}
+
+MatchupAnswer AnswerMatchupHost(const FoundHost& host, uint32_t version1, uint32_t version2,
+                                const std::function<bool(const FoundHost& host)>& connect)
+{
+    MatchupAnswer answer;
+    answer.connecting = true;
+    if (host.info.version1 != version1 || host.info.version2 != version2) {
+        answer.timer = 19994;
+        answer.textId = 1666;
+        answer.message = VersionText(host.info, version1, version2);
+        return answer;
+    }
+    if (connect && connect(host))
+        return answer;
+    answer.connecting = false;
+    answer.timer = 19992;
+    // The address is the peer's text: an argument of the checked format, never a format.
+    answer.textId = host.address.empty() ? 1440 : 1620;
+    answer.message = host.address.empty() ? LobbyText(1440) : FormatName(1620, host.address);
+    return answer;
 }
 
 int32_t ValidateHostLobby(std::string& title, bool passwordRequired, std::string& password)

@@ -68,6 +68,18 @@ enum class JoinResult { kStarted, kRefused, kCancelled, kFailed };
 // dialog (no box) start nothing; a typed password is kept, offered once and wiped.
 JoinResult ConnectToSelectedHost(const FoundHost* host, const std::string& keptPassword, const JoinServices& services);
 
+// The matchmaking panel's answer to a host its search found: a host of this game's versions is
+// connected to; a connect that does not start (timer 19992) or other versions (timer 19994) leave
+// their message for that failure timer. Either way later answers are left alone (connecting).
+struct MatchupAnswer {
+    bool connecting = false;
+    int32_t timer = 0; // 0: the connect started
+    int32_t textId = 0;
+    std::string message;
+};
+MatchupAnswer AnswerMatchupHost(const FoundHost& host, uint32_t version1, uint32_t version2,
+                                const std::function<bool(const FoundHost& host)>& connect);
+
 // The host window's OK: 0 valid, 1 no title, 2 a password required but empty. Title and password
 // are cut to what a session carries (23 and 29 characters).
 int32_t ValidateHostLobby(std::string& title, bool passwordRequired, std::string& password);

@@ -309,11 +309,27 @@ void MPJoinLobbyWindow::CheckSelectedHost()
     }
 }
 
+uint32_t GameVersionWord() { return kVersion1; }
+
+bool ConnectToFoundHost(const FoundHost& host, const std::string& password)
+{
+    MPSession* session = GetSession();
+    PeerLink* link = MultiplayerLink();
+    if (!session || !link)
+        return false;
+    PeerLinkOptions options = LinkOptions(*session);
+    options.port = host.port;
+    options.password = password;
+    if (!link->Connect(host.address, options))
+        return false;
+    if (MultiplayerScreen* screen = GetMultiplayerScreen())
+        screen->gameRoom->SetSessionName(host.sessionName);
+    return true;
+}
+
 bool MPJoinLobbyWindow::ConnectToSelectedHost()
 {
     timers.Take(kExpiryTimer);
-    MPSession* session = GetSession();
-    PeerLink* link = MultiplayerLink();
     JoinServices services;
     services.version1 = kVersion1;
     services.askPassword = [this](std::string& password) {
@@ -337,18 +353,7 @@ bool MPJoinLobbyWindow::ConnectToSelectedHost()
         WriteConfigFile();
     };
     services.showBox = [](const std::string& text) { ShowMultiplayerBox(0, text); };
-    services.connect = [session, link](const FoundHost& host, std::string& password) {
-        if (!session || !link)
-            return false;
-        PeerLinkOptions options = LinkOptions(*session);
-        options.port = host.port;
-        options.password = password;
-        if (!link->Connect(host.address, options))
-            return false;
-        if (MultiplayerScreen* screen = GetMultiplayerScreen())
-            screen->gameRoom->SetSessionName(host.sessionName);
-        return true;
-    };
+    services.connect = [](const FoundHost& host, std::string& password) { return ConnectToFoundHost(host, password); };
     connecting = true;
     const JoinResult result = ::ConnectToSelectedHost(SelectedHost(), g_config.GamePassword, services);
     if (result == JoinResult::kStarted)

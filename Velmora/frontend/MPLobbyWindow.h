@@ -16,6 +16,12 @@ class SimpleButton;
 class StaticText;
 class TextBox;
 
+// This game's first version word as hosts announce it (the second is 0).
+uint32_t GameVersionWord();
+// Connects the peer link to a found host with the session's name and this game's version (the
+// result comes as the session's connect notification); false when it cannot start.
+bool ConnectToFoundHost(const FoundHost& host, const std::string& password);
+
 class MPHostLobbyWindow final : public BaseWindow {
 public:
     enum : int32_t { kPassword = 1287, kTitle = 1288, kRequired = 1289 };

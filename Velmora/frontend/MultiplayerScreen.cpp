@@ -21,6 +21,7 @@
 #include "Velmora/frontend/MultiplayerLaunch.h"
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
+#include "Velmora/multiplayer/PeerLink.h"
 #include "Velmora/multiplayer/PeerTransport.h"
 #include "Velmora/multiplayer/WebPage.h"
 #include "Velmora/shell/ConfigFile.h"
@@ -155,6 +156,12 @@ MPMainWindow::MPMainWindow(BaseWindow* parentWindow)
                "mp_main", "MP_M_rev3.bmp"),
       timers(this, "MPMainWindow")
 {
+    matchup.startHandshake = [] { StartLauncherHandshake(); };
+    matchup.connect = [](const FoundHost& host) { return ConnectToFoundHost(host, {}); };
+    matchup.cancelSearch = [] {
+        if (PeerLink* link = MultiplayerLink())
+            link->CancelEnumeration();
+    };
 }
 
 MPMainWindow::~MPMainWindow()
@@ -225,13 +232,70 @@ void MPMainWindow::Closed()
     Register(false);
     connecting = false;
     timers.StopAll();
+    m_answer.reset();
+    m_searchEnded = false;
 }
 
-void MPMainWindow::SetStatus(int32_t textId)
+void MPMainWindow::SetStatus(int32_t textId) { SetStatusText(MultiplayerText(textId)); }
+
+void MPMainWindow::SetStatusText(const std::string& text)
 {
-    const std::string text = MultiplayerText(textId);
-    if (m_status && !text.empty())
+    if (m_status && !text.empty()) {
         m_status->SetText(text.c_str());
+        m_status->InvalidateThisWin();
+    }
+}
+
+std::string MPMainWindow::StatusText() const { return m_status ? m_status->GetText() : ""; }
+
+void MPMainWindow::SetPendingMessage(int32_t textId, const std::string& text)
+{
+    const bool kept = text.size() < 256;
+    m_pending = kept ? text : std::string();
+    m_pendingText = kept ? textId : 0;
+}
+
+void MPMainWindow::StartMatchup()
+{
+    SetStatus(1469);
+    if (matchup.startHandshake)
+        matchup.startHandshake();
+    // The service's page is where the player meets the match; the game waits below it.
+    if (OpenWebPage(g_config.WebMatchmaking)) {
+        IconifyGame(true);
+        if (ok)
+            ok->Conceal();
+        InvalidateTree();
+    }
+    timers.Start(kLaunchPollTimer, 2000);
+}
+
+void MPMainWindow::AnswerHost(const FoundHost& host)
+{
+    const MatchupAnswer answer = AnswerMatchupHost(host, GameVersionWord(), 0, matchup.connect);
+    connecting = answer.connecting;
+    if (answer.timer == 0)
+        return;
+    SetPendingMessage(answer.textId, answer.message);
+    if (answer.timer == kConnectFailedTimer) {
+        SetStatusText(answer.message);
+        if (matchup.cancelSearch)
+            matchup.cancelSearch();
+        Register(false);
+    }
+    timers.Start(answer.timer, 100);
+}
+
+void MPMainWindow::Fail(int32_t timerId)
+{
+    timers.Take(timerId);
+    if (!m_pending.empty()) {
+        ShowMultiplayerBox(m_pendingText, m_pending);
+        m_pending.clear();
+    }
+    Register(false);
+    DestroyMultiplayerSession();
+    connecting = false;
 }
 
 void MPMainWindow::Register(bool on)
@@ -261,8 +325,16 @@ bool MPMainWindow::MatchmakingNotify(void* context, int32_t reason, const void* 
         return true;
     }
     case kNotifyHostFound:
-        // An answer after the connect started is not acted on.
-        return window->connecting;
+        // An answer after the connect started is not acted on; the first one is kept for the turn.
+        if (!window->connecting && data && !window->m_answer) {
+            window->m_answer = *static_cast<const FoundHost*>(data);
+            window->timers.Start(kAnswerTimer, 1);
+        }
+        return true;
+    case kNotifyEnumDone:
+        window->m_searchEnded = true;
+        window->timers.Start(kAnswerTimer, 1);
+        return true;
     default:
         DebugPrint("UpdateMainInfo Handler NOT handling notify (is this ok?): %d\n", reason);
         return false;
@@ -298,6 +370,19 @@ void MPMainWindow::WMTimer(TimerEvent*, uintptr_t userData)
         }
         return;
     }
+    case kAnswerTimer: {
+        timers.Take(kAnswerTimer);
+        if (m_searchEnded && matchup.cancelSearch)
+            matchup.cancelSearch();
+        m_searchEnded = false;
+        std::optional<FoundHost> host = std::move(m_answer);
+        m_answer.reset();
+        if (host && !connecting)
+            AnswerHost(*host);
+        return;
+    }
+    case kConnectFailedTimer:
+    case kOtherVersionTimer: Fail(static_cast<int32_t>(userData)); return;
     case kConnectTimer: {
         const std::vector<uint8_t> bytes = timers.Take(kConnectTimer);
         int32_t result = -1;
@@ -320,7 +405,13 @@ void MPMainWindow::WMTimer(TimerEvent*, uintptr_t userData)
 
 void MPMainWindow::SetMode(int32_t mode)
 {
+    const int32_t was = m_mode;
     m_mode = mode >= 1 && mode <= 3 ? mode : 1;
+    // The matchup panel hides: its turns end with it.
+    if (was == 2 && m_mode != 2)
+        Closed();
+    if (m_mode == 2 && !IsMultiplayerLaunch())
+        SetStatus(1467);
     if (m_radio && m_radioButtons[m_mode - 1])
         m_radio->Select(m_radioButtons[m_mode - 1]);
     for (int32_t i = 0; i < 3; ++i)
@@ -344,8 +435,10 @@ int32_t MPMainWindow::handleCommand(int32_t command, intptr_t)
 {
     switch (command) {
     case kOk:
-        // The local network goes on to the connection list (the screen's move); the others
-        // have nothing to confirm here.
+        // The local network goes on to the connection list (the screen's move); the web panel
+        // has nothing to confirm.
+        if (m_mode == 2 && !IsMultiplayerLaunch())
+            StartMatchup();
         return m_mode == 1 ? 0 : 1;
     case kLocal:
     case kMatchmaking:

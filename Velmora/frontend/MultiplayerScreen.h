@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Pravel/BaseWindow.h"
 #include "Pravel/ListBox.h"
 #include "Velmora/frontend/MPWindowTimers.h"
+#include "Velmora/multiplayer/FoundHost.h"
 
 class MPGameRoomWindow;
 class MPLobbyWindow;
@@ -46,8 +48,10 @@ class MPMainWindow final : public MPWindow {
 public:
     enum : int32_t { kOk = 1250, kCancel = 1251, kLocal = 1252, kMatchmaking = 1253, kWeb = 1254 };
     enum : int32_t { kNetworkPanel = 1255, kMatchupPanel = 1256, kWebPanel = 1257 };
-    // The matchup's turns: the launcher poll and the connect's result.
-    enum : int32_t { kLaunchPollTimer = 19991, kConnectTimer = 19993 };
+    // The matchup's turns: the launcher poll, a connect that did not start, the connect's result,
+    // other versions (the two failures show the pending message), a host's answer.
+    enum : int32_t { kLaunchPollTimer = 19991, kConnectFailedTimer = 19992, kConnectTimer = 19993, kOtherVersionTimer = 19994,
+                     kAnswerTimer = 19995 };
     explicit MPMainWindow(BaseWindow* parent);
     ~MPMainWindow() override;
     void Opened() override;
@@ -58,6 +62,16 @@ public:
     MPWindowTimers timers;
     // A connect is under way (or was refused): later answers are not acted on.
     bool connecting = false;
+    // What the matchup asks of the launcher and the peer link; tests put fakes in.
+    struct Matchup {
+        std::function<void()> startHandshake;
+        std::function<bool(const FoundHost& host)> connect;
+        std::function<void()> cancelSearch;
+    } matchup;
+    // Shown at the next failure turn; a text of 256 characters or more clears it.
+    void SetPendingMessage(int32_t textId, const std::string& text);
+    const std::string& PendingMessage() const { return m_pending; }
+    std::string StatusText() const;
     int32_t handleCommand(int32_t command, intptr_t value) override;
     int32_t WMChar(int32_t code, int32_t kind) override;
     void WMTimer(TimerEvent* event, uintptr_t userData) override;
@@ -71,7 +85,16 @@ public:
 private:
     void Build() override;
     void SetStatus(int32_t textId);
+    void SetStatusText(const std::string& text);
     void Register(bool on);
+    // OK on the matchmaking panel of a game not launched: the launcher takes over from here.
+    void StartMatchup();
+    void AnswerHost(const FoundHost& host);
+    void Fail(int32_t timerId);
+    std::string m_pending;
+    int32_t m_pendingText = 0;
+    std::optional<FoundHost> m_answer;
+    bool m_searchEnded = false;
     int32_t m_mode = 1;
     bool m_registered = false;
     StaticText* m_status = nullptr;

@@ -41,7 +41,9 @@ protected:
         TestFont();
         std::vector<uint8_t> catalog;
         ASSERT_TRUE(CompileTextCatalog("1257 \"New Captain\"\n1350 \"%s (%s)\"\n1435 \"Local network\"\n1441 \"No sessions found yet.\"\n"
-                                       "1444 \"(no players yet)\"\n",
+                                       "1444 \"(no players yet)\"\n1440 \"Not joined.\"\n1467 \"Use the service.\"\n"
+                                       "1469 \"Waiting for the service.\"\n1620 \"Host %s not joined.\"\n"
+                                       "1666 \"Versions: host %u, %u; here %u, %u.\"\n",
                                        catalog, nullptr));
         std::ofstream("MPScreenTexts.cat", std::ios::binary)
             .write(reinterpret_cast<const char*>(catalog.data()), static_cast<std::streamsize>(catalog.size()));
@@ -507,6 +509,177 @@ TEST_F(MultiplayerScreenTest, ALaunchedGamePollsForItsMatchWhileTheMainWindowIsS
     EXPECT_FALSE(main->timers.Running(MPMainWindow::kLaunchPollTimer));
     ClearMultiplayerLaunch();
     SetLauncherSignal(0);
+}
+
+TEST_F(MultiplayerScreenTest, TheMatchmakingOkOfAGameNotLaunchedStartsTheHandshakeOpensTheServicesPageAndPolls)
+{
+    MPMainWindow* main = screen->mainWindow;
+    ClearMultiplayerLaunch();
+    int32_t handshakes = 0;
+    main->matchup.startHandshake = [&] { ++handshakes; };
+    std::vector<std::string> opened;
+    bool starts = true;
+    SetWebPageOpener([&](const std::string& address) {
+        opened.push_back(address);
+        return starts;
+    });
+    const int32_t frames = Shell().options.frames;
+    struct Case {
+        const char* address;
+        bool starts, counted;
+        std::vector<std::string> opened;
+        std::vector<int32_t> boxes;
+        bool minimized, okShown;
+    } cases[] = {
+        {"https://match.example/", true, false, {"https://match.example/"}, {}, true, false},
+        {"https://match.example/", false, false, {"https://match.example/"}, {1451}, false, true},
+        {"", true, false, {}, {1451}, false, true},
+        {"https://match.example/", true, true, {}, {}, false, true}, // a counted run never leaves the screen
+    };
+    for (const Case& c : cases) {
+        std::strcpy(g_config.WebMatchmaking, c.address);
+        starts = c.starts;
+        Shell().options.frames = c.counted ? 100 : frames;
+        opened.clear();
+        boxes.clear();
+        handshakes = 0;
+        Send(main, MPMainWindow::kMatchmaking);
+        ASSERT_EQ(main->Mode(), 2);
+        EXPECT_EQ(main->StatusText(), "Use the service.");
+        ASSERT_FALSE(main->ok->IsConcealed());
+        Send(main, MPMainWindow::kOk);
+        EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kMainWindow) << c.address;
+        EXPECT_EQ(main->StatusText(), "Waiting for the service.");
+        EXPECT_EQ(handshakes, 1);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(Shell().minimized, c.minimized);
+        EXPECT_EQ(!main->ok->IsConcealed(), c.okShown);
+        EXPECT_TRUE(main->timers.Running(MPMainWindow::kLaunchPollTimer));
+        // Without the launcher's word the poll waits; another panel ends it.
+        Advance(4100);
+        EXPECT_TRUE(main->timers.Running(MPMainWindow::kLaunchPollTimer));
+        EXPECT_EQ(GetSession(), nullptr);
+        Send(main, MPMainWindow::kLocal);
+        EXPECT_FALSE(main->timers.Running(MPMainWindow::kLaunchPollTimer));
+        IconifyGame(false);
+    }
+    Shell().options.frames = frames;
+    SetWebPageOpener(nullptr);
+}
+
+TEST_F(MultiplayerScreenTest, AMatchmakingHostsAnswerConnectsOrLeavesItsMessageForTheFailureTurn)
+{
+    MPMainWindow* main = screen->mainWindow;
+    ASSERT_TRUE(InitMultiplayer());
+    const uint32_t version = GameVersionWord();
+    struct Case {
+        const char* name;
+        std::string address;
+        uint32_t version1, version2;
+        bool connects;
+        bool connecting;    // right after the answer's turn
+        int32_t failTimer;  // 0: none runs
+        std::string status; // after the answer's turn
+        std::vector<int32_t> boxes;
+        std::string message;
+    } cases[] = {
+        {"same versions, connect starts", "127.0.0.1", version, 0, true, true, 0, "Use the service.", {}, ""},
+        {"connect refused at once", "127.0.0.1", version, 0, false, false, MPMainWindow::kConnectFailedTimer,
+         "Host 127.0.0.1 not joined.", {1620}, "Host 127.0.0.1 not joined."},
+        {"no address", "", version, 0, false, false, MPMainWindow::kConnectFailedTimer, "Not joined.", {1440}, "Not joined."},
+        {"a peer's format is text", "%s%n", version, 0, false, false, MPMainWindow::kConnectFailedTimer, "Host %s%n not joined.",
+         {1620}, "Host %s%n not joined."},
+        {"other first word", "127.0.0.1", version + 1, 0, true, true, MPMainWindow::kOtherVersionTimer, "Use the service.", {1666},
+         "Versions: host " + std::to_string(version + 1) + ", 0; here " + std::to_string(version) + ", 0."},
+        {"other second word", "127.0.0.1", version, 7, true, true, MPMainWindow::kOtherVersionTimer, "Use the service.", {1666},
+         "Versions: host " + std::to_string(version) + ", 7; here " + std::to_string(version) + ", 0."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Send(main, MPMainWindow::kLocal);
+        Send(main, MPMainWindow::kMatchmaking);
+        ASSERT_TRUE(CreateGameSession());
+        std::vector<std::string> connects;
+        int32_t cancels = 0;
+        main->matchup.connect = [&](const FoundHost& host) {
+            connects.push_back(host.address);
+            return c.connects;
+        };
+        main->matchup.cancelSearch = [&] { ++cancels; };
+        std::vector<std::string> messages;
+        SetMultiplayerBoxHandler([&](int32_t id, const std::string& text) {
+            boxes.push_back(id);
+            messages.push_back(text);
+        });
+        boxes.clear();
+        FoundHost host;
+        host.address = c.address;
+        host.info.version1 = c.version1;
+        host.info.version2 = c.version2;
+        FoundHost other = host;
+        other.address = "127.0.0.2";
+        // Nothing acts inside the notification; a second answer before the turn is left alone.
+        EXPECT_TRUE(MPMainWindow::MatchmakingNotify(main, kNotifyHostFound, &host));
+        EXPECT_TRUE(MPMainWindow::MatchmakingNotify(main, kNotifyHostFound, &other));
+        EXPECT_TRUE(connects.empty());
+        Advance(1);
+        const bool otherVersions = c.failTimer == MPMainWindow::kOtherVersionTimer;
+        EXPECT_EQ(connects, otherVersions ? std::vector<std::string>{} : std::vector<std::string>{c.address});
+        EXPECT_EQ(main->connecting, c.connecting);
+        EXPECT_EQ(main->StatusText(), c.status);
+        EXPECT_EQ(cancels, c.failTimer == MPMainWindow::kConnectFailedTimer ? 1 : 0);
+        EXPECT_EQ(main->PendingMessage(), c.message);
+        EXPECT_TRUE(boxes.empty()) << "the message waits for its turn";
+        if (c.failTimer)
+            EXPECT_TRUE(main->timers.Running(c.failTimer));
+        // Answers while a connect runs, or after other versions, are not acted on.
+        if (c.connecting)
+            EXPECT_TRUE(MPMainWindow::MatchmakingNotify(main, kNotifyHostFound, &other));
+        Advance(100);
+        EXPECT_EQ(connects.size(), otherVersions ? 0u : 1u);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        EXPECT_EQ(main->PendingMessage(), "");
+        EXPECT_EQ(GetSession() != nullptr, c.failTimer == 0) << "a failure ends the session";
+        EXPECT_EQ(main->connecting, c.failTimer == 0);
+        DestroyMultiplayerSession();
+        main->connecting = false;
+    }
+    SetMultiplayerBoxHandler([this](int32_t id, const std::string&) { boxes.push_back(id); });
+}
+
+TEST_F(MultiplayerScreenTest, TheMatchupKeepsAShortPendingMessageAndASearchThatEndsIsCancelled)
+{
+    MPMainWindow* main = screen->mainWindow;
+    main->SetPendingMessage(1440, std::string(255, 'x'));
+    EXPECT_EQ(main->PendingMessage().size(), 255u);
+    main->SetPendingMessage(1440, std::string(256, 'x'));
+    EXPECT_EQ(main->PendingMessage(), "") << "too long: cleared";
+
+    int32_t cancels = 0;
+    main->matchup.cancelSearch = [&] { ++cancels; };
+    const int32_t ended = 1;
+    main->SetMode(1);
+    EXPECT_FALSE(MPMainWindow::MatchmakingNotify(main, kNotifyEnumDone, &ended)) << "not the matchup's panel";
+    main->SetMode(2);
+    EXPECT_TRUE(MPMainWindow::MatchmakingNotify(main, kNotifyEnumDone, &ended));
+    EXPECT_EQ(cancels, 0);
+    Advance(1);
+    EXPECT_EQ(cancels, 1);
+    // A failure turn with no message shows no box and still ends the session.
+    ASSERT_TRUE(InitMultiplayer());
+    ASSERT_TRUE(CreateGameSession());
+    boxes.clear();
+    MPMainWindow::MatchmakingNotify(main, kNotifyHostFound, nullptr);
+    FoundHost host;
+    host.info.version1 = GameVersionWord() + 1;
+    ASSERT_TRUE(MPMainWindow::MatchmakingNotify(main, kNotifyHostFound, &host));
+    Advance(1);
+    main->SetPendingMessage(0, std::string(300, 'y'));
+    Advance(100);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(GetSession(), nullptr);
 }
 
 TEST(WebAddress, OnlyPlainWebAddressesReachTheBrowser)
