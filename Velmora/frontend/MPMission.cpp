@@ -240,14 +240,22 @@ bool TakeScenarioChoice(const ScenarioChoiceRecord& choice)
 
 bool ClaimSessionHull(int32_t hullId)
 {
-    MPSession* session = GetSession();
     ScenarioManager* manager = FrontEndScenario();
-    if (!session || !manager || !manager->loaded || manager->SelectPlayerEntity(hullId) < 0)
+    if (!GetSession() || !manager || !manager->loaded || manager->SelectPlayerEntity(hullId) < 0)
         return false;
     const ScenarioEntity* boat = manager->GetEntityToControl();
-    const int32_t word = static_cast<int32_t>((static_cast<uint32_t>(boat->hullId & 0xFFFF) << 16) |
-                                              (static_cast<uint32_t>(boat->entityRecord) & 0xFFFF));
-    session->SendGameRoomRequest(1, word);
+    return ClaimSessionDrivable(static_cast<int32_t>((static_cast<uint32_t>(boat->hullId & 0xFFFF) << 16) |
+                                                     (static_cast<uint32_t>(boat->entityRecord) & 0xFFFF)));
+}
+
+bool ClaimSessionDrivable(int32_t data)
+{
+    MPSession* session = GetSession();
+    ScenarioManager* manager = FrontEndScenario();
+    const int32_t hullId = static_cast<int32_t>(static_cast<uint32_t>(data) >> 16);
+    if (!session || !manager || !manager->loaded || data == 0 || manager->SelectPlayerEntity(hullId) < 0)
+        return false;
+    session->SendGameRoomRequest(1, data);
     return true;
 }
 

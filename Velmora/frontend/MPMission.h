@@ -28,6 +28,11 @@ bool TakeScenarioChoice(const ScenarioChoiceRecord& choice);
 // a loaded scenario or such a boat.
 bool ClaimSessionHull(int32_t hullId);
 
+// Claims a selection's drivable as its item data stands (hull id over its value, negative while
+// the class may still be chosen): request 1 with that word; the boat becomes the entity this
+// machine controls. False without a session, a loaded scenario or such a boat.
+bool ClaimSessionDrivable(int32_t data);
+
 // How the selection shows one drivable boat (its hull id and the value it lists by itself) against
 // the players' claims: a claim on that hull with a non-zero value shows that value and the
 // player's name, and only the local player may still pick it.

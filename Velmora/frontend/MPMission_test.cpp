@@ -241,11 +241,11 @@ protected:
         fs::remove_all(base);
         TestScreen::TearDown();
     }
-    // The host's player list, Alda holding that hull word.
-    void SendPlayers(int32_t aldasHull)
+    // The host's player list, Alda and Brisk holding those hull words.
+    void SendPlayers(int32_t aldasHull, int32_t brisksHull = 0)
     {
         PlayerDataRecord r;
-        r.players = {{1, 5, 0, 0, aldasHull, "Alda"}, {2, 0, 1, 255, 0, "Brisk"}};
+        r.players = {{1, 5, 0, 0, aldasHull, "Alda"}, {2, 0, 1, 255, brisksHull, "Brisk"}};
         const auto bytes = EncodePlayerData(r);
         q.PostRecord(1, bytes.data(), bytes.size());
         PumpSession(*session, q);
@@ -306,6 +306,69 @@ TEST_F(ClientSelection, ListsTheHostsChoiceAloneAndKeepsAnotherPlayersBoat)
     selection->MarkPlayerClaims(session->Players());
     EXPECT_EQ(DrivableText(0).find('('), std::string::npos) << DrivableText(0);
     EXPECT_NE(DrivableText(1).find("(Alda)"), std::string::npos) << DrivableText(1);
+}
+
+TEST_F(ClientSelection, ABoatOrClassPickedIsClaimedAtOnceAndCancelMendsAClaimThatDiffers)
+{
+    // Sable's class is open to the player here.
+    ScenarioEntity* sable = FrontEndScenario()->scenario->drivable.at(1);
+    ASSERT_NE(sable->player, nullptr);
+    sable->player->choice = 1;
+    selection = new MissionSelectionScreen(root, 800, 600);
+    root->AddChild(selection);
+    selection->Show();
+    const int32_t sableOpen = static_cast<int32_t>((2u << 16) | 0xFF9Bu); // record 101, class still open
+    const int32_t other = selection->classes->FindItemByData(100, 0);
+    ASSERT_GE(other, 0);
+    const int32_t sableAs100 = static_cast<int32_t>((2u << 16) | 0xFF9Cu);
+
+    using Requests = std::vector<std::pair<int32_t, int32_t>>;
+    auto sent = [&] {
+        Requests out;
+        for (const GameRoomRequestRecord& r : SentRequests())
+            out.emplace_back(r.code, r.argument);
+        t.calls.clear();
+        return out;
+    };
+
+    // Brisk has no boat yet and Alda's is shown first, not to be chosen: nothing is claimed, and
+    // Cancel only releases.
+    ASSERT_EQ(selection->drivables->GetSelectedIndex(), -1);
+    t.calls.clear();
+    SendWindowCommand(selection, MissionSelectionScreen::kDrivables, ComboBox::kItemChosen);
+    EXPECT_EQ(sent(), Requests{}) << "Alda's boat";
+    SendWindowCommand(selection, MissionSelectionScreen::kCancel, 0);
+    EXPECT_EQ(sent(), (Requests{{2, 0}}));
+
+    // Picking Sable, then another class for it, claims each at once.
+    selection->drivables->SelectItem(1);
+    SendWindowCommand(selection, MissionSelectionScreen::kDrivables, ComboBox::kItemChosen);
+    selection->classes->SelectItem(other);
+    SendWindowCommand(selection, MissionSelectionScreen::kClasses, ComboBox::kItemChosen);
+    EXPECT_EQ(sent(), (Requests{{1, sableOpen}, {1, sableAs100}}));
+    EXPECT_EQ(FrontEndScenario()->GetEntityToControl()->hullId, 2) << "the boat claimed is the one to drive";
+
+    // Cancel against the claim the host holds for Brisk.
+    const struct {
+        const char* what;
+        int32_t brisksClaim;
+        int32_t chosen; // drivable index
+        Requests sent;
+    } cases[] = {
+        {"the claim is the boat shown", sableAs100, 1, {}},
+        {"no claim yet", 0, 1, {{2, 0}, {1, sableAs100}}},
+        {"a claim of another class", sableOpen, 1, {{2, 0}, {1, sableAs100}}},
+    };
+    for (const auto& c : cases) {
+        SendPlayers((1 << 16) | 100, c.brisksClaim);
+        selection->Show();
+        selection->drivables->SetItemData(1, sableAs100);
+        selection->drivables->SelectItem(c.chosen);
+        ASSERT_EQ(selection->drivables->GetSelectedIndex(), c.chosen) << c.what;
+        t.calls.clear();
+        SendWindowCommand(selection, MissionSelectionScreen::kCancel, 0);
+        EXPECT_EQ(sent(), c.sent) << c.what;
+    }
 }
 
 TEST(ClaimMarks, ABoatShowsWhoClaimedItAndOnlyTheClaimerMayPickIt)

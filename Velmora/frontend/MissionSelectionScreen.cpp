@@ -913,12 +913,24 @@ int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
         return 1;
     }
     switch (command & 0xFFFF) {
-    case kDrivables: ShowDrivable(); return 1;
-    case kClasses: ChooseClass(); return 1;
+    case kDrivables:
+        ShowDrivable();
+        ClaimChosenBoat();
+        return 1;
+    case kClasses:
+        ChooseClass();
+        ClaimChosenBoat();
+        return 1;
     case kOk: Ok(); return 1;
     case kCancel:
-        // The session's scenario stays for the room.
-        if (GetSession()) {
+        // The session's scenario stays for the room, and so does the boat shown here.
+        if (MPSession* session = GetSession()) {
+            const MPPlayer* local = session->LocalPlayer();
+            const int32_t chosen = ChosenBoatData();
+            if (!local || local->hullWord == 0 || local->hullWord != chosen) {
+                session->SendGameRoomRequest(2, 0);
+                ClaimChosenBoat();
+            }
             ShowScreen(kScreenMultiplayer, true);
             return 1;
         }
@@ -940,6 +952,26 @@ int32_t MissionSelectionScreen::handleCommand(int32_t command, intptr_t value)
     }
     default: return 1;
     }
+}
+
+int32_t MissionSelectionScreen::ChosenBoatData() const
+{
+    const int32_t index = drivables ? drivables->GetSelectedIndex() : -1;
+    if (!g_selected || !g_selected->loaded || g_savedGame || index < 0 || static_cast<size_t>(index) >= g_selected->scenario->drivable.size())
+        return 0;
+    return drivables->GetItemData(index);
+}
+
+void MissionSelectionScreen::ClaimChosenBoat()
+{
+    const MPSession* session = GetSession();
+    const int32_t data = ChosenBoatData();
+    if (!session || !data)
+        return;
+    // Another player's boat is theirs: the host would refuse it anyway.
+    if (!MarkForDrivable(DrivableHull(data), 1, session->Players(), session->LocalPlayer()).selectable)
+        return;
+    ClaimSessionDrivable(data);
 }
 
 void MissionSelectionScreen::ShowDrivable()

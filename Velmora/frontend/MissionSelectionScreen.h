@@ -71,6 +71,9 @@ private:
     void ShowDrivable();
     void ShowPlatform(int32_t index);
     void ChooseClass();
+    // In a session: the chosen boat's item data (0 none), and its claim as it stands.
+    int32_t ChosenBoatData() const;
+    void ClaimChosenBoat();
     void Ok();
     void SetDescription(TextBox* box, const char* text);
 };
