@@ -3,6 +3,7 @@
 // boats, against Duel of the sample install.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -306,6 +307,24 @@ TEST_F(ClientSelection, ListsTheHostsChoiceAloneAndKeepsAnotherPlayersBoat)
     selection->MarkPlayerClaims(session->Players());
     EXPECT_EQ(DrivableText(0).find('('), std::string::npos) << DrivableText(0);
     EXPECT_NE(DrivableText(1).find("(Alda)"), std::string::npos) << DrivableText(1);
+}
+
+TEST_F(ClientSelection, TheSessionsSelectionStandsOnTheMultiplayerBackground)
+{
+    selection = new MissionSelectionScreen(root, 800, 600);
+    root->AddChild(selection);
+    layer.loads.clear();
+    selection->Show();
+    const auto loaded = [&](const char* name) { return std::find(layer.loads.begin(), layer.loads.end(), name) != layer.loads.end(); };
+    EXPECT_TRUE(loaded("MissionsMP_BKG.bmp"));
+    EXPECT_FALSE(loaded("Missions_BKG.bmp"));
+    // Out of the session, the single missions' own.
+    selection->Hide();
+    SetSession(nullptr);
+    layer.loads.clear();
+    selection->Show();
+    EXPECT_TRUE(loaded("Missions_BKG.bmp"));
+    EXPECT_FALSE(loaded("MissionsMP_BKG.bmp"));
 }
 
 TEST_F(ClientSelection, ABoatOrClassPickedIsClaimedAtOnceAndCancelMendsAClaimThatDiffers)

@@ -273,8 +273,10 @@ void MissionSelectionScreen::loadMemObjects()
     }
     if (m_classPictures.empty())
         LoadClassPictures();
-    if (!background)
-        background = LoadScaledBitmap(IsCampaignMode(SelectionMode()) ? "Campaign_BKG.bmp" : "Missions_BKG.bmp", -1);
+    if (!background) {
+        const char* name = GetSession() ? "MissionsMP_BKG.bmp" : IsCampaignMode(SelectionMode()) ? "Campaign_BKG.bmp" : "Missions_BKG.bmp";
+        background = LoadScaledBitmap(name, -1);
+    }
     if (IsCampaignMode(SelectionMode()))
         if (PlayerLog* log = GetPlayerLog())
             log->Read();
