@@ -42,6 +42,8 @@ std::string g_dumpName;
 
 constexpr int32_t kPanelX = 190, kPanelY = 70, kPanelW = 550, kPanelH = 475;
 constexpr uintptr_t kActionTimer = 19989;
+constexpr const char* kNetworkInset = "MP_M_NET_inset_x190y070.bmp";
+constexpr const char* kMatchupInset = "MP_M_MATCH_inset_x190y070.bmp";
 
 // An inset panel of the main window: its background and a line of text at (20, 15).
 class MPPanel final : public BaseWindow {
@@ -192,8 +194,8 @@ void MPMainWindow::Build()
         int32_t id;
         const char *name, *bitmap;
         int32_t text;
-    } insets[3] = {{kNetworkPanel, "MPInGameWin", "MP_M_NET_inset_x190y070.bmp", 1455},
-                   {kMatchupPanel, "MPMatchupWin", "MP_M_MATCH_inset_x190y070.bmp", 1467},
+    } insets[3] = {{kNetworkPanel, "MPInGameWin", kNetworkInset, 1455},
+                   {kMatchupPanel, "MPMatchupWin", kMatchupInset, 1467},
                    {kWebPanel, "MPWWWWin", "MP_M_inset_x190y070.bmp", 1456}};
     for (size_t i = 0; i < 3; ++i) {
         panels[i] = new MPPanel(this, insets[i].name, insets[i].id, px, py, pw, ph, insets[i].bitmap);
@@ -412,8 +414,13 @@ void MPMainWindow::SetMode(int32_t mode)
         Closed();
     if (m_mode == 2 && !IsMultiplayerLaunch())
         SetStatus(1467);
-    if (m_radio && m_radioButtons[m_mode - 1])
-        m_radio->Select(m_radioButtons[m_mode - 1]);
+    // A command-line launch (-host, -join) waits on the local network's button and picture.
+    const bool commandLine = m_mode == 2 && IsCommandLineLaunch();
+    if (m_mode == 2)
+        SetMatchupBackground(commandLine ? kNetworkInset : kMatchupInset);
+    const int32_t radio = commandLine ? 0 : m_mode - 1;
+    if (m_radio && m_radioButtons[radio])
+        m_radio->Select(m_radioButtons[radio]);
     for (int32_t i = 0; i < 3; ++i)
         if (panels[i]) {
             if (i == m_mode - 1)
@@ -429,6 +436,22 @@ void MPMainWindow::SetMode(int32_t mode)
             ok->Reveal();
     }
     InvalidateTree();
+}
+
+void MPMainWindow::SetMatchupBackground(const char* bitmap)
+{
+    BaseWindow* panel = panels[1];
+    if (!panel || std::strcmp(panel->bitmapName, bitmap) == 0)
+        return;
+    if (panel->background && layer) {
+        layer->FreeImage(panel->background);
+        panel->background = nullptr;
+    }
+    panel->SetBitmapName(bitmap);
+    if (layer && m_built) {
+        ArchiveScope scope(Archive());
+        panel->loadMemObjects();
+    }
 }
 
 int32_t MPMainWindow::handleCommand(int32_t command, intptr_t)

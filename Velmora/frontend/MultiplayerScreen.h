@@ -89,6 +89,7 @@ private:
     void Register(bool on);
     // OK on the matchmaking panel of a game not launched: the launcher takes over from here.
     void StartMatchup();
+    void SetMatchupBackground(const char* bitmap);
     void AnswerHost(const FoundHost& host);
     void Fail(int32_t timerId);
     std::string m_pending;

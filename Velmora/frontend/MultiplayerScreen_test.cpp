@@ -58,7 +58,8 @@ protected:
         g_config.GameTitle[0] = g_config.GamePassword[0] = '\0';
         g_config.GamePasswordRequired = false;
         // Two-state buttons need their frames.
-        for (const char* name : {"check.bmp", "MP_GR_Ready_x625y550.bmp", "MP_GR_Play_x625y550.bmp"})
+        for (const char* name : {"check.bmp", "MP_GR_Ready_x625y550.bmp", "MP_GR_Play_x625y550.bmp", "MP_M_x025y110.bmp", "MP_M_x025y185.bmp",
+                                 "MP_M_x025y240.bmp"})
             layer.Serve(name, [](TestLayer& l) { return l.Filled(20, 62, 16, 0x1111); });
         screen = new MultiplayerScreen(root, 800, 600);
         root->AddChild(screen);
@@ -680,6 +681,46 @@ TEST_F(MultiplayerScreenTest, TheMatchupKeepsAShortPendingMessageAndASearchThatE
     Advance(100);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(GetSession(), nullptr);
+}
+
+TEST_F(MultiplayerScreenTest, ALaunchedGameWaitsOnThePanelOfItsKind)
+{
+    for (const char* name : {"MP_M_NET_inset_x190y070.bmp", "MP_M_MATCH_inset_x190y070.bmp"})
+        layer.Serve(name, [](TestLayer& l) { return l.Filled(550, 475, 16, 0x1234); });
+    MPMainWindow* main = screen->mainWindow;
+    BaseWindow* matchup = main->panels[1];
+    const struct {
+        const char* what;
+        bool launcher;
+        int32_t commandLine;
+        int32_t radio;
+        const char* background;
+    } cases[] = {
+        {"-host", false, 1, MPMainWindow::kLocal, "MP_M_NET_inset_x190y070.bmp"},
+        {"-join", false, 2, MPMainWindow::kLocal, "MP_M_NET_inset_x190y070.bmp"},
+        {"the launcher", true, 0, MPMainWindow::kMatchmaking, "MP_M_MATCH_inset_x190y070.bmp"},
+    };
+    for (const auto& c : cases) {
+        SetLauncherLaunch(c.launcher);
+        SetCommandLineMode(c.commandLine);
+        screen->ShowWindowById(MultiplayerScreen::kConnectWindow);
+        screen->ShowWindowById(MultiplayerScreen::kMainWindow);
+        EXPECT_EQ(main->Mode(), 2) << c.what;
+        EXPECT_STREQ(matchup->bitmapName, c.background) << c.what;
+        EXPECT_NE(matchup->background, nullptr) << c.what;
+        for (int32_t id : {MPMainWindow::kLocal, MPMainWindow::kMatchmaking})
+            EXPECT_EQ(static_cast<SimpleButton*>(main->FindChildById(id))->GetState() == BButton::kPressed, id == c.radio)
+                << c.what << " " << id;
+        EXPECT_TRUE(main->ok->IsConcealed()) << c.what;
+        ClearMultiplayerLaunch();
+    }
+    // Not launched, the matchmaking button shows the service's own panel.
+    screen->ShowWindowById(MultiplayerScreen::kConnectWindow);
+    screen->ShowWindowById(MultiplayerScreen::kMainWindow);
+    Send(main, MPMainWindow::kMatchmaking);
+    EXPECT_STREQ(matchup->bitmapName, "MP_M_MATCH_inset_x190y070.bmp");
+    EXPECT_FALSE(main->ok->IsConcealed());
+    SetLauncherSignal(0);
 }
 
 TEST(WebAddress, OnlyPlainWebAddressesReachTheBrowser)
