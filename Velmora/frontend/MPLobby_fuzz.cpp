@@ -1,4 +1,4 @@
-// Any answer a host gives, through the host list line and the join checks.
+// Any answer a host gives, through the host list line, the join checks and the matchup's answer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,5 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     };
     CheckSelectedHost(&host, services);
+    // The matchup names the host by its address when the connect does not start.
+    host.address = host.sessionName;
+    AnswerMatchupHost(host, host.info.version1 ^ (data[2] & 2), host.info.version2, [](const FoundHost&) { return false; });
     return 0;
 }
