@@ -259,6 +259,9 @@ void MPMainWindow::SetPendingMessage(int32_t textId, const std::string& text)
 
 void MPMainWindow::StartMatchup()
 {
+    // A second OK while the first one's wait runs starts nothing again.
+    if (timers.Running(kLaunchPollTimer))
+        return;
     SetStatus(1469);
     if (matchup.startHandshake)
         matchup.startHandshake();

@@ -557,6 +557,11 @@ TEST_F(MultiplayerScreenTest, TheMatchmakingOkOfAGameNotLaunchedStartsTheHandsha
         EXPECT_EQ(Shell().minimized, c.minimized);
         EXPECT_EQ(!main->ok->IsConcealed(), c.okShown);
         EXPECT_TRUE(main->timers.Running(MPMainWindow::kLaunchPollTimer));
+        if (c.okShown) {
+            Send(main, MPMainWindow::kOk);
+            EXPECT_EQ(handshakes, 1) << "a second OK waits with the first";
+            EXPECT_EQ(opened, c.opened);
+        }
         // Without the launcher's word the poll waits; another panel ends it.
         Advance(4100);
         EXPECT_TRUE(main->timers.Running(MPMainWindow::kLaunchPollTimer));
