@@ -1479,15 +1479,20 @@ int main(int argc, char** argv)
         top.Show();
         Session session(db, answerNo, rgb565);
         session.dumpScreen = [&](const std::string& path) {
-            // The capture reads the frame shown before the last flip: two are drawn.
+            // As the game's frames: a view drawn the first time blanks itself and asks for the next
+            // frame, so two are drawn; the picture is read before the last flip, as the game's
+            // screenshots are (the flip leaves the frame before it in the back buffer).
+            bool written = false;
             for (int frame = 0; frame < 2; ++frame) {
                 display.Layer().LockScreen();
                 top.InvalidateTree();
                 top.Draw(1);
                 display.Layer().UnlockScreen();
+                if (frame == 1)
+                    written = WriteScreenshot(display.Layer(), display.Layer().PixelMode(), 800, 600, path);
                 display.Layer().Flip();
             }
-            return WriteScreenshot(display.Layer(), display.Layer().PixelMode(), 800, 600, path);
+            return written;
         };
         if (screen) {
             // The whole editor screen, as the game shows it, with the steps reaching its document.
