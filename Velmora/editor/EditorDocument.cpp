@@ -96,6 +96,8 @@ void EditorDocument::Clear()
         m_services.listsChanged();
     if (scenarioTree)
         scenarioTree->ForgetChoices();
+    if (m_services.contentsReplaced)
+        m_services.contentsReplaced();
 }
 
 void EditorDocument::AddObject(EditorMapObject* object)

@@ -53,6 +53,9 @@ struct EditorServices {
     std::function<void(const std::string& path, int64_t bytes)> onFile;
     // The named formations or the groups changed: their menus follow.
     std::function<void()> listsChanged;
+    // The whole mission was replaced (emptied, or loaded from a file): what shows all of it
+    // shows it again.
+    std::function<void()> contentsReplaced;
 };
 
 struct EditorFormation {

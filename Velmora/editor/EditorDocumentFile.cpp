@@ -120,6 +120,8 @@ bool EditorDocument::FinishLoad(bool loaded, bool allowLegacy)
         selection->SetSelected(0);
     selection = nullptr;
     modified = 0;
+    if (m_services.contentsReplaced)
+        m_services.contentsReplaced();
     return loaded;
 }
 

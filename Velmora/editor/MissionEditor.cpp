@@ -109,6 +109,11 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
         Log(bytes < 0 ? "removed " + path : "wrote " + path + " " + std::to_string(bytes));
     };
     ds.listsChanged = [this] { FillDocumentMenus(); };
+    // Nothing is selected in a new or loaded mission: the scenario panel shows its tree, built again.
+    ds.contentsReplaced = [this] {
+        if (m_panels)
+            m_panels->HideAll(true);
+    };
     if (m_services.documentServices)
         m_services.documentServices(ds);
     int32_t mx = kMapX, my = kMapY, ms = kMapSize, mh = kMapSize;
@@ -529,6 +534,10 @@ void MissionEditor::loadMemObjects()
         if (MenuPopUp* sides = FindMenu("viewside"))
             sides->SetItemCheckById(10000 + side, m_document->sideChecked[side] ? 1 : 0);
     BaseWindow::loadMemObjects();
+    // The tree's rows hold the icons loaded just now: built before them (a mission opened before the
+    // first show) or over the ones a reload freed, it is built again.
+    if (m_panels && m_panels->ShownSlot() == SidePanelSet::kScenario)
+        m_panels->HideAll(true);
     InvalidateTree();
 }
 

@@ -4,7 +4,7 @@
 # CASE copypaste (copy, paste at a click, the clipboard after deletes), delete (the question, the
 # last waypoint, a formation's leader), menus (formation and group menus, the items that follow the
 # selection), filters (sides and types shown and hidden), keys (copy and paste keys, Escape, hits),
-# files (New's question, Save As, recent files, a packed mission's password).
+# files (New's question, Save As, recent files, a packed mission's password, what an opened mission shows).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editscreen_$case
@@ -172,6 +172,20 @@ files)
   expect "dialog open password"
   expect "box 991 ok"
   grep -q '^object ' out.txt && fail "a wrong password opened the mission: $(cat out.txt)"
+  # A mission opened on the shown screen, by File > Open or by the document's open: the picture shows
+  # its chart (not one flat colour in the map's rectangle, 20-455 x 95-520) and, untouched, the tree
+  # that view 0 lists for it (the column's rows 142-510 equal after the tab rebuilt it).
+  map_colours() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk 'NR >= 80 && NR <= 505 {
+      for (x = 20; x <= 455; ++x) seen[$(3 * x + 1) " " $(3 * x + 2) " " $(3 * x + 3)] = 1 } END { print length(seen) }'; }
+  tree_rows() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk 'NR >= 90 && NR <= 458 {
+      for (i = 3 * 497 + 1; i <= 3 * 776; ++i) printf "%s ", $i; print "" }' | md5sum; }
+  for opening in "cmd 21000|dialog file Keldran.ms" "open install/scenario/Keldran.ms"; do
+    IFS='|' read -ra steps <<<"$opening"
+    edit "${steps[@]}" "dump open.bmp" "tree 0" "dump tree.bmp" >out.txt || fail "$opening failed: $(cat out.txt err.txt)"
+    expect 'node 0 0 - "Keldran.ms"'
+    [ "$(map_colours open.bmp)" -gt 20 ] || fail "the chart after $opening is flat"
+    [ "$(tree_rows open.bmp)" = "$(tree_rows tree.bmp)" ] || fail "the tree after $opening does not show the mission"
+  done
   ;;
 *) fail "unknown case $case" ;;
 esac
