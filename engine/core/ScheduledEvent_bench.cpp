@@ -64,32 +64,54 @@ void RunAll(EventTree& tree)
         e->Execute();
 }
 
+constexpr int kEvents = 1000000;
+
+void ScheduleAndRunOneMillion(int64_t& runs)
+{
+    EventTree tree;
+    platform::Rand15 rng(7);
+    for (int i = 0; i < kEvents; ++i)
+        new CountingEvent(tree, 1.0 + (rng.Next() * 32768 + rng.Next()) * 1e-6, runs);
+    RunAll(tree);
+}
+
+// The warm-up that MinWarmUpTime asks for does not run with the library here (1.7): the one timed
+// run was the process's first, with every page of the queue and the events still to be touched.
+// Each benchmark runs its workload once before timing instead, as a running engine has.
+template <typename Workload>
+void WarmUp(Workload workload)
+{
+    int64_t runs = 0;
+    workload(runs);
+}
+
 void BM_ScheduleAndRunOneMillionEvents(benchmark::State& state)
 {
-    constexpr int kEvents = 1000000;
+    WarmUp(ScheduleAndRunOneMillion);
     int64_t runs = 0;
     for (auto _ : state) {
         ResetAllocator(state);
-        EventTree tree;
-        platform::Rand15 rng(7);
-        for (int i = 0; i < kEvents; ++i)
-            new CountingEvent(tree, 1.0 + (rng.Next() * 32768 + rng.Next()) * 1e-6, runs);
-        RunAll(tree);
+        ScheduleAndRunOneMillion(runs);
     }
     state.counters["events/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
 
 // A thousand periodic events, each run a thousand times: a million runs with rescheduling.
+void ThousandPeriodicRunAThousandTimes(int64_t& runs)
+{
+    EventTree tree;
+    platform::Rand15 rng(11);
+    for (int i = 0; i < 1000; ++i)
+        new RepeatingEvent(tree, 1.0 + rng.Next() * 1e-4, 0.5 + rng.Next() * 1e-5, 1000, runs);
+    RunAll(tree);
+}
+
 void BM_ThousandPeriodicEventsRunAThousandTimes(benchmark::State& state)
 {
+    WarmUp(ThousandPeriodicRunAThousandTimes);
     int64_t runs = 0;
-    for (auto _ : state) {
-        EventTree tree;
-        platform::Rand15 rng(11);
-        for (int i = 0; i < 1000; ++i)
-            new RepeatingEvent(tree, 1.0 + rng.Next() * 1e-4, 0.5 + rng.Next() * 1e-5, 1000, runs);
-        RunAll(tree);
-    }
+    for (auto _ : state)
+        ThousandPeriodicRunAThousandTimes(runs);
     state.counters["events/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
 
@@ -171,42 +193,52 @@ private:
     int64_t& m_runs;
 };
 
+void StdHeapScheduleAndRunOneMillion(int64_t& runs)
+{
+    PlainQueue q;
+    platform::Rand15 rng(7);
+    for (int i = 0; i < kEvents; ++i)
+        q.Push(1.0 + (rng.Next() * 32768 + rng.Next()) * 1e-6, new PlainCounting(runs));
+    q.RunAll();
+}
+
 void BM_StdHeapScheduleAndRunOneMillionEvents(benchmark::State& state)
 {
-    constexpr int kEvents = 1000000;
+    WarmUp(StdHeapScheduleAndRunOneMillion);
     int64_t runs = 0;
     for (auto _ : state) {
         ResetAllocator(state);
-        PlainQueue q;
-        platform::Rand15 rng(7);
-        for (int i = 0; i < kEvents; ++i)
-            q.Push(1.0 + (rng.Next() * 32768 + rng.Next()) * 1e-6, new PlainCounting(runs));
-        q.RunAll();
+        StdHeapScheduleAndRunOneMillion(runs);
     }
     state.counters["events/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
 static_assert(sizeof(PlainCounting) == sizeof(CountingEvent));
 
+void StdHeapThousandPeriodicRunAThousandTimes(int64_t& runs)
+{
+    PlainQueue q;
+    platform::Rand15 rng(11);
+    for (int i = 0; i < 1000; ++i) {
+        auto* e = new PlainRepeating(1.0 + rng.Next() * 1e-4, 0.5 + rng.Next() * 1e-5, 1000, runs);
+        q.Push(e->m_due, e);
+    }
+    q.RunAll();
+}
+
 void BM_StdHeapThousandPeriodicEventsRunAThousandTimes(benchmark::State& state)
 {
+    WarmUp(StdHeapThousandPeriodicRunAThousandTimes);
     int64_t runs = 0;
-    for (auto _ : state) {
-        PlainQueue q;
-        platform::Rand15 rng(11);
-        for (int i = 0; i < 1000; ++i) {
-            auto* e = new PlainRepeating(1.0 + rng.Next() * 1e-4, 0.5 + rng.Next() * 1e-5, 1000, runs);
-            q.Push(e->m_due, e);
-        }
-        q.RunAll();
-    }
+    for (auto _ : state)
+        StdHeapThousandPeriodicRunAThousandTimes(runs);
     state.counters["events/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
 
 // Each workload next to its baseline, each after a warm-up run of its own, so that neither
 // inherits the other's state of the allocator.
-BENCHMARK(BM_ScheduleAndRunOneMillionEvents)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
-BENCHMARK(BM_StdHeapScheduleAndRunOneMillionEvents)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
-BENCHMARK(BM_ThousandPeriodicEventsRunAThousandTimes)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
-BENCHMARK(BM_StdHeapThousandPeriodicEventsRunAThousandTimes)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_ScheduleAndRunOneMillionEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdHeapScheduleAndRunOneMillionEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandPeriodicEventsRunAThousandTimes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdHeapThousandPeriodicEventsRunAThousandTimes)->Unit(benchmark::kMillisecond);
 
 } // namespace
