@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -25,12 +26,107 @@ constexpr int kEventPrefetchLevel = 4;
 // Entries ahead of a run's head whose slots, and whose events, a pop from the run fetches.
 constexpr size_t kRunSlotsAhead = 16;
 constexpr size_t kRunEventsAhead = 8;
+
+// Under the address checker every event has an allocation of its own, so that a use after
+// delete is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_EVENT_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_EVENT_POOL_OFF 1
+#endif
+#endif
+
+#ifndef VELMORA_EVENT_POOL_OFF
+// Blocks for events, by size in steps of 16 bytes. Slabs are never given back: an event may be
+// deleted on another thread than the one that made it, after that thread ended. Freed blocks wait
+// in an array, not a list threaded through them, so that taking one does not wait for the block
+// itself to come from memory.
+class EventBlocks {
+public:
+    static constexpr size_t kGrain = 16;
+    static constexpr size_t kLargest = 256;
+
+    void* Take(size_t bytes)
+    {
+        const size_t size = (bytes + kGrain - 1) / kGrain * kGrain;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SizeClass& c = m_classes[size / kGrain - 1];
+        if (const size_t freed = c.freed.size()) {
+            // The blocks handed out next are known: ask for one a few takes ahead now.
+            if (freed > kTakeAhead)
+                __builtin_prefetch(c.freed[freed - 1 - kTakeAhead], 1);
+            void* block = c.freed.back();
+            c.freed.pop_back();
+            return block;
+        }
+        if (c.left < size) {
+            c.next = static_cast<char*>(::operator new(kSlab));
+            c.left = kSlab;
+            // Room for every block carved, so that a delete never allocates.
+            c.carved += kSlab / size;
+            if (c.freed.capacity() < c.carved)
+                c.freed.reserve(std::max(c.carved, 2 * c.freed.capacity()));
+        }
+        void* block = c.next;
+        c.next += size;
+        c.left -= size;
+        return block;
+    }
+
+    void Give(void* block, size_t bytes)
+    {
+        const size_t size = (bytes + kGrain - 1) / kGrain * kGrain;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_classes[size / kGrain - 1].freed.push_back(block);
+    }
+
+private:
+    static constexpr size_t kSlab = size_t(1) << 16;
+    static constexpr size_t kTakeAhead = 8;
+    struct SizeClass {
+        std::vector<void*> freed;
+        char* next = nullptr;
+        size_t left = 0;
+        size_t carved = 0;
+    };
+    std::mutex m_mutex;
+    SizeClass m_classes[kLargest / kGrain];
+};
+
+// Never destroyed: events deleted while the process ends still give their blocks back.
+EventBlocks& Blocks()
+{
+    static EventBlocks* blocks = new EventBlocks;
+    return *blocks;
+}
+#endif
 } // namespace
 
 ScheduledEvent::ScheduledEvent(EventTree& tree, int32_t type, double time)
     : m_tree(tree), m_type(type), m_time(time), m_serial(tree.m_nextSerial++)
 {
     Insert();
+}
+
+void* ScheduledEvent::operator new(size_t bytes)
+{
+#ifndef VELMORA_EVENT_POOL_OFF
+    if (bytes <= EventBlocks::kLargest)
+        return Blocks().Take(bytes);
+#endif
+    return ::operator new(bytes);
+}
+
+void ScheduledEvent::operator delete(void* p, size_t bytes)
+{
+#ifndef VELMORA_EVENT_POOL_OFF
+    if (bytes <= EventBlocks::kLargest) {
+        Blocks().Give(p, bytes);
+        return;
+    }
+#endif
+    ::operator delete(p, bytes);
 }
 
 ScheduledEvent::~ScheduledEvent()

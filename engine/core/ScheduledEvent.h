@@ -5,6 +5,7 @@
 // anywhere but the top only clears its handle's slot, and its entry is dropped when it surfaces
 // (or when such entries fill half the queue).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -21,6 +22,10 @@ public:
     virtual ~ScheduledEvent();
     ScheduledEvent(const ScheduledEvent&) = delete;
     ScheduledEvent& operator=(const ScheduledEvent&) = delete;
+    // Events come and go by the million: they live in pools of same-sized blocks, not one
+    // allocation each.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* p, size_t bytes);
 
     void Unlink();
     // Into the queue at its time, as the newest among equal times (out first if it was in).

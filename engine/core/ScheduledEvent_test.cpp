@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "engine/core/EngineTesting.h"
@@ -429,6 +432,89 @@ TEST(ScheduledEvent, CompactionOfALargeRunWithNewEventsKeepsEveryEvent)
         ASSERT_EQ(PopEarliest(tree), 100000 + i);
     EXPECT_EQ(PopEarliest(tree), 1);
     EXPECT_TRUE(tree.Empty());
+}
+
+// An event with a payload of its own size, filled with its label, to see that no other event's
+// block overlaps it.
+template <size_t N>
+class Payload final : public ScheduledEvent {
+public:
+    Payload(EventTree& tree, double time, unsigned char label) : ScheduledEvent(tree, 51, time)
+    {
+        std::memset(bytes, label, N);
+        this->label = label;
+    }
+    bool Intact() const
+    {
+        return std::all_of(bytes, bytes + N, [&](unsigned char b) { return b == label; });
+    }
+    unsigned char label;
+    unsigned char bytes[N];
+};
+
+struct AnyPayload {
+    ScheduledEvent* event;
+    std::function<bool()> intact;
+};
+
+template <size_t N>
+AnyPayload MakePayload(EventTree& tree, double time, unsigned char label)
+{
+    auto* e = new Payload<N>(tree, time, label);
+    return {e, [e] { return e->Intact(); }};
+}
+
+// Sizes on both sides of every block-size step and of the largest pooled block: a block that
+// rounds down, or a size filed under the wrong step, would let one event's bytes run into another's.
+TEST(ScheduledEvent, EventsOfEverySizeKeepTheirBytesThroughDeletesAndReuse)
+{
+    using Maker = AnyPayload (*)(EventTree&, double, unsigned char);
+    const Maker makers[] = {MakePayload<1>,   MakePayload<7>,   MakePayload<8>,   MakePayload<9>,
+                            MakePayload<24>,  MakePayload<25>,  MakePayload<120>, MakePayload<183>,
+                            MakePayload<200>, MakePayload<201>, MakePayload<216>, MakePayload<400>};
+    platform::Rand15 rng(99);
+    EventTree tree;
+    std::vector<AnyPayload> live;
+    for (int round = 0; round < 3000; ++round) {
+        if (live.empty() || rng.Next() % 3 != 0) {
+            const Maker make = makers[static_cast<size_t>(rng.Next()) % std::size(makers)];
+            live.push_back(make(tree, rng.Next() * 0.25, static_cast<unsigned char>(round)));
+        } else {
+            const size_t victim = static_cast<size_t>(rng.Next()) % live.size();
+            ASSERT_TRUE(live[victim].intact()) << "round " << round;
+            delete live[victim].event;
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
+        }
+    }
+    for (const AnyPayload& p : live)
+        EXPECT_TRUE(p.intact());
+    EXPECT_EQ(tree.Size(), live.size());
+    EXPECT_TRUE(tree.Consistent());
+}
+
+// The engine makes its events on its own thread and may delete them on another after that thread
+// ended; two engines may run at once.
+TEST(ScheduledEvent, EventsAreMadeAndDeletedOnSeveralThreadsAtOnce)
+{
+    std::vector<std::unique_ptr<EventTree>> handedOver(3);
+    std::vector<std::thread> engines;
+    for (size_t t = 0; t < handedOver.size(); ++t)
+        engines.emplace_back([&handedOver, t] {
+            auto tree = std::make_unique<EventTree>();
+            for (int i = 0; i < 2000; ++i) {
+                new Marker(*tree, (i * 37 + static_cast<int>(t)) % 101, i);
+                if (i % 3 == 2)
+                    delete tree->Earliest();
+            }
+            handedOver[t] = std::move(tree);
+        });
+    for (std::thread& engine : engines)
+        engine.join();
+    for (auto& tree : handedOver) {
+        EXPECT_EQ(tree->Size(), 2000u - 2000u / 3);
+        EXPECT_TRUE(tree->Consistent());
+        tree.reset();
+    }
 }
 
 TEST(PeriodicCheckEvent, TogglesEveryHalfHourUntilTheStormEnds)
