@@ -243,6 +243,23 @@ void DelayWindowTimers(BaseWindow* window, uint32_t ms)
         InsertTimerEvent(e);
 }
 
+std::vector<TimerEvent*> QueuedTimerEvents()
+{
+    std::vector<TimerEvent*> events;
+    for (TimerEvent* e = g_events; e; e = e->next)
+        events.push_back(e);
+    return events;
+}
+
+void RescheduleTimerEvent(TimerEvent* event, uint64_t due)
+{
+    if (!event || !Queued(event))
+        return;
+    UnlinkEvent(event);
+    event->due = due;
+    InsertTimerEvent(event);
+}
+
 void KillAllWindowTimers(BaseWindow* window)
 {
     if (!window)

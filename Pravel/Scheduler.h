@@ -2,6 +2,7 @@
 // game's frame) and timed events to a function or a window's WMTimer, all on the window thread.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class BaseWindow;
 struct IdleTask;
@@ -48,6 +49,10 @@ void KillCallbackTimer(TimerFunction function, uintptr_t userData);
 void KillAllWindowTimers(BaseWindow* window);
 // Every queued event that targets the window becomes due ms later.
 void DelayWindowTimers(BaseWindow* window, uint32_t ms);
+// The queued events in due order (a saved game keeps the stations' timers).
+std::vector<TimerEvent*> QueuedTimerEvents();
+// A queued event becomes due at due, after every event due at or before then.
+void RescheduleTimerEvent(TimerEvent* event, uint64_t due);
 
 void SuspendTimers();
 void ResumeTimers();

@@ -317,6 +317,38 @@ TEST_F(Loop, DelayedWindowTimersFallDueLaterAndKeepTheirPeriod)
     EXPECT_EQ(log, expected);
 }
 
+// A rescheduled event falls due at its new time, after the events due then already, and goes
+// on with its own period; the queue lists events in due order.
+TEST_F(Loop, RescheduledEventFallsDueAtItsNewTimeAfterThoseDueThen)
+{
+    class Ticker : public BaseWindow {
+    public:
+        void WMTimer(TimerEvent*, uintptr_t user) override
+        {
+            g_log->push_back("tick " + std::to_string(user) + " @" + std::to_string(platform::Milliseconds()));
+        }
+    };
+    Ticker w;
+    TimerEvent* slow = w.StartTimer(1, 300);
+    w.StartTimer(2, 100);
+    AddTimerCallback(40, NoteEvent, 3, 0);
+    std::vector<uintptr_t> order;
+    for (TimerEvent* e : QueuedTimerEvents())
+        order.push_back(e->userData);
+    EXPECT_EQ(order, (std::vector<uintptr_t>{3, 2, 1}));
+    RescheduleTimerEvent(slow, 1040);
+    RescheduleTimerEvent(nullptr, 1040);
+    for (int i = 0; i < 40; ++i) {
+        clock.Advance(10);
+        PumpOnce();
+    }
+    const std::vector<std::string> expected = {"event 3 @1040", "tick 1 @1040", "tick 2 @1100", "tick 2 @1200",
+                                               "tick 2 @1300", "tick 1 @1340", "tick 2 @1400"};
+    EXPECT_EQ(log, expected);
+    KillAllWindowTimers(&w);
+    EXPECT_TRUE(QueuedTimerEvents().empty());
+}
+
 TEST_F(Loop, KillByTargetTakesTheFirstMatchInDueOrder)
 {
     AddTimerCallback(30, NoteEvent, 1, 0);
