@@ -222,6 +222,8 @@ void SeedStationRandom(uint32_t seed)
     g_random.Seed(seed);
 }
 
+uint32_t StationRandomState() { return g_random.State(); }
+
 void SetHostActionRouter(HostActionRouter router)
 {
     g_router = router;

@@ -19,6 +19,8 @@ bool HostServiceValue(int32_t id, GxLayer3Base* layer, intptr_t* value);
 
 // Service 430 draws from the host's one generator, reseeded from the game seed at mission start.
 void SeedStationRandom(uint32_t seed);
+// Its state now: seeding with it goes on from here.
+uint32_t StationRandomState();
 
 // Service 513: station -1 hands the first record to the host's router (true when accepted);
 // another id makes that loaded station's window act on it as if returned for command = type.

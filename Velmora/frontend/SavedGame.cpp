@@ -13,6 +13,7 @@
 
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/GameContainer.h"
+#include "Velmora/command/StationClock.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/SaveGameDialog.h"
@@ -773,7 +774,7 @@ bool WriteRunningSection(SaveStreamInterface& stream)
         PutBlob(o, m);
     }
     o.Marker();
-    return o.ok;
+    return o.ok && WriteStationClock(stream, CurrentStationClock());
 }
 
 struct RunningSection {
@@ -783,6 +784,7 @@ struct RunningSection {
     std::vector<TimedOrderRecord> orders;
     std::vector<std::vector<uint8_t>> held;
     int32_t orderNumber = 0;
+    std::optional<SavedStationClock> stationClock;
 };
 
 // The section read and checked whole; nothing of the mission changes. A stream that does not
@@ -836,6 +838,8 @@ bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>&
     }
     if (!in.Marker() || r.orderNumber < 0)
         return Refuse(why, "the held messages are cut short or have no marker after them");
+    if (!ReadStationClock(stream, r.stationClock, why))
+        return false;
     out = std::move(r);
     return true;
 }
@@ -854,6 +858,8 @@ void ApplyRunningSection(const RunningSection& r)
         DebugPrint("Resume: %d timed orders had no owner in the loaded mission\n", left);
     if (!ReplaceHeldEngineMessages(r.held, r.orderNumber))
         DebugPrint("Resume: the held messages were not taken\n");
+    if (const int32_t left = r.stationClock ? ApplyStationClock(*r.stationClock) : 0)
+        DebugPrint("Resume: %d station timers were not running\n", left);
 }
 
 // What a save writes after its header up to the stations: a marker, the state block with the id
