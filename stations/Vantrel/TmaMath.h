@@ -62,6 +62,7 @@ inline bool Finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 class CrewRandom {
 public:
     void Seed(unsigned seed) { m_state = seed; }
+    unsigned State() const { return m_state; }
     int Next()
     {
         m_state = m_state * 214013u + 2531011u;

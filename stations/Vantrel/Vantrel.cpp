@@ -223,6 +223,10 @@ void ReadSaved(StationSaveRecord* saved)
     const bool whole = saved->stream->Read(bytes, kVantrelBlockBytes) == 1;
     if (whole && ReadVantrelBlock(*g_model, bytes, sizeof bytes)) {
         g_restored = true;
+        // Blocks of saves written before the crew's tail end here.
+        uint8_t crew[kVantrelCrewBytes] = {};
+        if (saved->stream->Read(crew, sizeof crew) == 1 && !ReadVantrelCrew(*g_model, crew, sizeof crew))
+            std::fprintf(stderr, "Vantrel: the crew's saved state refused, the crew starts afresh\n");
         return;
     }
     std::fprintf(stderr, "Vantrel: saved block refused, defaults kept\n");
@@ -232,7 +236,10 @@ void WriteSaved(StationSaveRecord* saved)
 {
     if (!saved || !g_model)
         return;
-    WriteSavedBlock(*saved, WriteVantrelBlock(*g_model));
+    std::vector<uint8_t> block = WriteVantrelBlock(*g_model);
+    const std::vector<uint8_t> crew = WriteVantrelCrew(*g_model);
+    block.insert(block.end(), crew.begin(), crew.end());
+    WriteSavedBlock(*saved, block);
 }
 
 void RegisterTimer()

@@ -85,3 +85,30 @@ bool ReadVantrelBlock(ContactSolutionModel& m, const uint8_t* bytes, size_t size
     m.listsStale = 1;
     return true;
 }
+
+std::vector<uint8_t> WriteVantrelCrew(const ContactSolutionModel& m)
+{
+    SavedFieldWriter w;
+    w.I32(m.ticksSinceUpdate);
+    w.F64(m.lastClock);
+    w.I32(static_cast<int32_t>(m.random.State()));
+    return w.out;
+}
+
+bool ReadVantrelCrew(ContactSolutionModel& m, const uint8_t* bytes, size_t size)
+{
+    if (!bytes || size < kVantrelCrewBytes)
+        return false;
+    MemorySaveStream stream(bytes, size);
+    SavedFieldReader r(stream);
+    // A pass resets the count at three ticks.
+    const int32_t ticks = r.I32In(0, 2);
+    const double clock = r.Finite();
+    const int32_t random = r.I32();
+    if (!r.ok)
+        return false;
+    m.ticksSinceUpdate = ticks;
+    m.lastClock = clock;
+    m.random.Seed(static_cast<unsigned>(random));
+    return true;
+}

@@ -14,3 +14,11 @@ std::vector<uint8_t> WriteVantrelBlock(const ContactSolutionModel& model);
 // doubles keep the model's values; the lists are rebuilt (and the indexes checked against them)
 // at the next tick. False, with the model untouched, for a short block.
 bool ReadVantrelBlock(ContactSolutionModel& model, const uint8_t* bytes, size_t size);
+
+// What the crew runs on, written after the block: the ticks since its last pass, the clock at the
+// last tick and its generator, so that a saved game's crew solves at the same ticks with the same
+// draws as the run that was never saved. False, with the model untouched, for a short tail or a
+// count of ticks the model never reaches.
+constexpr size_t kVantrelCrewBytes = 16;
+std::vector<uint8_t> WriteVantrelCrew(const ContactSolutionModel& model);
+bool ReadVantrelCrew(ContactSolutionModel& model, const uint8_t* bytes, size_t size);

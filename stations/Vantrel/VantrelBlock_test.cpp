@@ -124,3 +124,67 @@ TEST(VantrelBlock, ScreenPointsFarOffTheScreenAreBroughtIn)
 }
 
 } // namespace
+
+namespace {
+
+// Ticks until the crew's pass (the count goes back to 0); how many ticks that took.
+int32_t TicksToPass(ContactSolutionModel& m, double& clock)
+{
+    for (int32_t n = 1; n <= 4; ++n) {
+        clock += 1;
+        std::vector<_Action> out;
+        m.TimerTick(out);
+        if (m.ticksSinceUpdate == 0)
+            return n;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(VantrelCrew, ACrewReadBackPassesAtTheSameTickAndDrawsTheSameNumbers)
+{
+    for (int32_t ticks : {0, 1, 2}) {
+        double clock = 40;
+        ContactSolutionModel m;
+        m.block.gameClock = &clock;
+        m.random.Seed(99 + static_cast<unsigned>(ticks));
+        m.random.Next();
+        m.ticksSinceUpdate = ticks;
+        m.lastClock = clock;
+        const std::vector<uint8_t> crew = WriteVantrelCrew(m);
+        ASSERT_EQ(crew.size(), kVantrelCrewBytes);
+        ContactSolutionModel back;
+        back.block.gameClock = &clock;
+        back.random.Seed(1);
+        ASSERT_TRUE(ReadVantrelCrew(back, crew.data(), crew.size()));
+        EXPECT_EQ(back.lastClock, 40);
+        double clockBack = clock;
+        back.block.gameClock = &clockBack;
+        EXPECT_EQ(TicksToPass(back, clockBack), 3 - ticks);
+        EXPECT_EQ(TicksToPass(m, clock), 3 - ticks);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(back.random.Next(), m.random.Next());
+    }
+}
+
+TEST(VantrelCrew, AShortTailOrACountNoCrewReachesLeavesTheModelAsItWas)
+{
+    ContactSolutionModel m;
+    m.ticksSinceUpdate = 2;
+    m.lastClock = 7.5;
+    std::vector<uint8_t> crew = WriteVantrelCrew(m);
+    std::vector<std::vector<uint8_t>> refused = {{crew.begin(), crew.end() - 1}, crew, crew, crew};
+    refused[1][0] = 3;    // three ticks pass at once
+    refused[2][3] = 0x80; // a negative count
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::memcpy(refused[3].data() + 4, &nan, 8);
+    for (const std::vector<uint8_t>& r : refused) {
+        ContactSolutionModel untouched;
+        untouched.random.Seed(5);
+        EXPECT_FALSE(ReadVantrelCrew(untouched, r.data(), r.size()));
+        EXPECT_EQ(untouched.ticksSinceUpdate, 0);
+        EXPECT_EQ(untouched.lastClock, -1);
+        EXPECT_EQ(untouched.random.State(), 5u);
+    }
+}
