@@ -28,6 +28,7 @@
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/MapSerials.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/OwnShip.h"
@@ -253,13 +254,17 @@ bool ResumeContacts(const std::vector<uint8_t>& bytes)
     MemorySaveStream stream(bytes.data(), bytes.size());
     if (!contacts->Load(stream))
         return false;
-    // Each contact keeps its saved serial, which the stations and sensors know it by; only one
-    // that an object of the load holds already takes a serial no object holds.
+    // Each contact keeps its saved serial, which the stations and sensors know it by; a mirror
+    // the load made under it moves to a serial no object holds (its saved one comes back with
+    // the running section).
     for (const auto& track : contacts->Contacts()) {
-        if (FindTacticalObject(track->Serial()) != track.get()) {
+        if (TacticalObject* holder = FindTacticalObject(track->Serial()); holder != track.get()) {
             const int32_t serial = TacticalSerialCounter() + 1;
             SetTacticalSerialCounter(serial);
-            track->ChangeSerial(serial);
+            const int32_t saved = track->Serial();
+            if (holder)
+                holder->ChangeSerial(serial);
+            track->ChangeSerial(holder ? saved : serial);
         } else if (track->Serial() > TacticalSerialCounter()) {
             SetTacticalSerialCounter(track->Serial());
         }
@@ -774,7 +779,7 @@ bool WriteRunningSection(SaveStreamInterface& stream)
         PutBlob(o, m);
     }
     o.Marker();
-    return o.ok && WriteStationClock(stream, CurrentStationClock());
+    return o.ok && WriteStationClock(stream, CurrentStationClock()) && WriteMapSerials(stream, CurrentMapSerials());
 }
 
 struct RunningSection {
@@ -785,6 +790,7 @@ struct RunningSection {
     std::vector<std::vector<uint8_t>> held;
     int32_t orderNumber = 0;
     std::optional<SavedStationClock> stationClock;
+    std::optional<SavedMapSerials> serials;
 };
 
 // The section read and checked whole; nothing of the mission changes. A stream that does not
@@ -838,7 +844,7 @@ bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>&
     }
     if (!in.Marker() || r.orderNumber < 0)
         return Refuse(why, "the held messages are cut short or have no marker after them");
-    if (!ReadStationClock(stream, r.stationClock, why))
+    if (!ReadStationClock(stream, r.stationClock, why) || !ReadMapSerials(stream, r.serials, why))
         return false;
     out = std::move(r);
     return true;
@@ -860,6 +866,8 @@ void ApplyRunningSection(const RunningSection& r)
         DebugPrint("Resume: the held messages were not taken\n");
     if (const int32_t left = r.stationClock ? ApplyStationClock(*r.stationClock) : 0)
         DebugPrint("Resume: %d station timers were not running\n", left);
+    if (const int32_t left = r.serials ? ApplyMapSerials(*r.serials) : 0)
+        DebugPrint("Resume: %d mirrors of the save are not in the game\n", left);
 }
 
 // What a save writes after its header up to the stations: a marker, the state block with the id

@@ -528,8 +528,8 @@ TEST(SavedGameSections, TheContactsComeBackUnderSerialsNoOtherObjectHolds)
     SetTacticalSerialCounter(100);
     DestroyGoalManager();
     CreateContactManager();
-    AddContact(*GetContactManager(), 'S', 77, 1000, 2000, 45, 12);
-    AddContact(*GetContactManager(), 'R', 78, -500, 800, 270, 25);
+    const int32_t savedS = AddContact(*GetContactManager(), 'S', 77, 1000, 2000, 45, 12)->Serial();
+    const int32_t savedR = AddContact(*GetContactManager(), 'R', 78, -500, 800, 270, 25)->Serial();
     MemorySaveStream stream;
     ASSERT_TRUE(WriteMissionSections(stream));
     DestroyContactManager();
@@ -568,6 +568,9 @@ TEST(SavedGameSections, TheContactsComeBackUnderSerialsNoOtherObjectHolds)
     for (const auto& track : contacts->Contacts())
         EXPECT_EQ(registry.At(track->Serial()), static_cast<const TacticalObject*>(track.get()));
     EXPECT_EQ(registry.objects.size(), 5u);
+    // The contacts stand under their saved serials: the objects made since moved aside.
+    EXPECT_EQ(s1->Serial(), savedS);
+    EXPECT_EQ(r1->Serial(), savedR);
     // And the next object made takes none of them.
     TacticalObject next;
     EXPECT_EQ(registry.At(next.Serial()), &next);

@@ -1,0 +1,103 @@
+// The map's mirrors' serials across a saved game.
+#include "Velmora/simclient/MapSerials.h"
+
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/SaveFields.h"
+#include "Velmora/simclient/TacticalObject.h"
+#include "simshared/motion/MemorySaveStream.h"
+
+namespace {
+
+constexpr int32_t kMapSerialsTag = 0x4C524553;
+constexpr int32_t kMaxSavedMirrors = 65536;
+
+void Move(TacticalObject& object, EntityMirror* mirror, int32_t serial)
+{
+    object.ChangeSerial(serial);
+    if (mirror && mirror->motion)
+        mirror->motion->ownerSerial = serial; // the replay's orders name the mirror by it
+}
+
+} // namespace
+
+SavedMapSerials CurrentMapSerials()
+{
+    SavedMapSerials s;
+    s.counter = TacticalSerialCounter();
+    for (const auto& [id, e] : EntityTable())
+        if (e)
+            s.mirrors.emplace_back(id, e->Serial());
+    return s;
+}
+
+int32_t ApplyMapSerials(const SavedMapSerials& serials)
+{
+    int32_t missing = 0;
+    for (const auto& [id, serial] : serials.mirrors) {
+        EntityMirror* e = FindEntity(id);
+        if (!e) {
+            ++missing;
+            continue;
+        }
+        if (e->Serial() == serial || serial <= 0)
+            continue;
+        if (TacticalObject* holder = FindTacticalObject(serial)) {
+            const int32_t fresh = TacticalSerialCounter() + 1;
+            SetTacticalSerialCounter(fresh);
+            auto* other = dynamic_cast<EntityMirror*>(holder);
+            Move(*holder, other, fresh);
+        }
+        Move(*e, e, serial);
+    }
+    int32_t counter = serials.counter;
+    for (int32_t s = TacticalSerialCounter(); s > counter; --s)
+        if (FindTacticalObject(s)) {
+            counter = s;
+            break;
+        }
+    SetTacticalSerialCounter(counter);
+    return missing;
+}
+
+bool WriteMapSerials(SaveStreamInterface& stream, const SavedMapSerials& serials)
+{
+    if (serials.mirrors.size() > size_t(kMaxSavedMirrors))
+        return false;
+    SaveOut o(stream);
+    o.I32(kMapSerialsTag);
+    o.I32(serials.counter);
+    o.I32(static_cast<int32_t>(serials.mirrors.size()));
+    for (const auto& [id, serial] : serials.mirrors) {
+        o.I32(id);
+        o.I32(serial);
+    }
+    o.Marker();
+    return o.ok;
+}
+
+bool ReadMapSerials(MemorySaveStream& stream, std::optional<SavedMapSerials>& out, std::string* why)
+{
+    out.reset();
+    const std::vector<uint8_t>& bytes = stream.Bytes();
+    if (stream.Position() > bytes.size() || bytes.size() - stream.Position() < 4 ||
+        LeI32At(bytes.data() + stream.Position()) != kMapSerialsTag)
+        return true;
+    SaveIn in(stream);
+    in.I32();
+    SavedMapSerials s;
+    s.counter = in.I32();
+    const int32_t count = in.Count(kMaxSavedMirrors);
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        const int32_t id = in.I32();
+        const int32_t serial = in.I32();
+        in.ok = in.ok && serial > 0 && serial <= s.counter;
+        s.mirrors.emplace_back(id, serial);
+    }
+    if (!in.Marker() || s.counter < 0) {
+        if (why)
+            *why = "the map's serials are cut short, out of range or have no marker after them";
+        return false;
+    }
+    out = std::move(s);
+    return true;
+}

@@ -1,0 +1,31 @@
+// The serials of the map's mirrors across a saved game. A loaded game makes the mirrors of what
+// the fresh start did not have (a torpedo in the water) as the engine announces them, with the
+// next serials free; the contacts, the stations and the replay know each object by its serial,
+// so the saved ones come back, and the counter with them.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class MemorySaveStream;
+class SaveStreamInterface;
+
+struct SavedMapSerials {
+    int32_t counter = 0;
+    std::vector<std::pair<int32_t, int32_t>> mirrors; // entity id, serial
+    bool operator==(const SavedMapSerials&) const = default;
+};
+
+SavedMapSerials CurrentMapSerials();
+// Each mirror of a saved id takes its saved serial; an object that stands under it now moves to a
+// serial of its own. The counter then is the saved one, or the highest serial an object holds
+// when that is higher. How many saved mirrors the game does not have.
+int32_t ApplyMapSerials(const SavedMapSerials& serials);
+
+// A tag, the counter, the count, per mirror its id and serial, then a marker.
+bool WriteMapSerials(SaveStreamInterface& stream, const SavedMapSerials& serials);
+// A stream that does not start with the tag (a save written before) is left where it was and out
+// stays empty; a section that does not read fails with the reason.
+bool ReadMapSerials(MemorySaveStream& stream, std::optional<SavedMapSerials>& out, std::string* why);

@@ -1,0 +1,140 @@
+// The mirrors' serials across a saved game: each mirror takes its saved serial back, what stands
+// under it moves aside, the counter comes back; the section reads back only whole.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "Velmora/simclient/EngineFeedText.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/MapSerials.h"
+#include "Velmora/simclient/TacticalObject.h"
+#include "simshared/motion/MemorySaveStream.h"
+
+namespace map_serials_test {
+
+class Registry final : public TacticalObjectRegistry {
+public:
+    bool Add(TacticalObject& object, int32_t serial) override { return objects.emplace(serial, &object).second; }
+    bool Remove(TacticalObject& object, int32_t serial) override
+    {
+        const auto it = objects.find(serial);
+        if (it == objects.end() || it->second != &object)
+            return false;
+        objects.erase(it);
+        return true;
+    }
+    TacticalObject* Find(int32_t serial) const override
+    {
+        const auto it = objects.find(serial);
+        return it == objects.end() ? nullptr : it->second;
+    }
+    std::map<int32_t, TacticalObject*> objects;
+};
+
+class MapSerialsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetTacticalObjectRegistry(&registry);
+        SetTacticalSerialCounter(0);
+        std::string out, error;
+        for (const char* line : {"25 id=900 t=0 x=1000 y=2000 z=-50 speed=5 heading=90", "25 id=901 t=0 x=0 y=0 z=0 speed=0 heading=0",
+                                 "23 id=900 side=2 flags=32", "23 id=901 side=1 flags=32",
+                                 "advance 1"})
+            ASSERT_TRUE(feed.Line(line, out, &error)) << line << ": " << error;
+    }
+    void TearDown() override
+    {
+        DeleteAllEntities();
+        SetTacticalObjectRegistry(nullptr);
+    }
+    Registry registry;
+    MirrorFeed feed;
+};
+
+// Every object stands under its own serial in the registry, and no two share one.
+void ExpectOneObjectASerial(const Registry& registry, std::initializer_list<const TacticalObject*> objects)
+{
+    std::map<int32_t, const TacticalObject*> seen;
+    for (const TacticalObject* o : objects) {
+        EXPECT_EQ(registry.Find(o->Serial()), o);
+        EXPECT_TRUE(seen.emplace(o->Serial(), o).second) << o->Serial();
+    }
+}
+
+TEST_F(MapSerialsTest, MirrorsTakeTheirSavedSerialsAndWhatStoodThereMovesAside)
+{
+    EntityMirror* a = FindEntity(900);
+    EntityMirror* b = FindEntity(901);
+    ASSERT_TRUE(a && b);
+    TacticalObject other; // a contact of the load under the serial the mirror had
+    other.ChangeSerial(5);
+    const int32_t bSerial = b->Serial();
+    EXPECT_EQ(ApplyMapSerials({9, {{900, 5}, {901, bSerial}, {777, 4}}}), 1);
+    EXPECT_EQ(a->Serial(), 5);
+    EXPECT_EQ(b->Serial(), bSerial);
+    if (a->motion)
+        EXPECT_EQ(a->motion->ownerSerial, 5);
+    EXPECT_NE(other.Serial(), 5);
+    ExpectOneObjectASerial(registry, {a, b, &other});
+    EXPECT_EQ(TacticalSerialCounter(), 9);
+    EXPECT_EQ(CurrentMapSerials(), (SavedMapSerials{9, {{900, 5}, {901, bSerial}}}));
+}
+
+TEST_F(MapSerialsTest, TheCounterStaysAboveEverySerialAnObjectHolds)
+{
+    TacticalObject later; // a contact whose saved serial lies above the saved counter
+    later.ChangeSerial(12);
+    SetTacticalSerialCounter(12);
+    ApplyMapSerials({9, {{900, 7}}});
+    EXPECT_EQ(TacticalSerialCounter(), 12);
+    EXPECT_EQ(FindEntity(900)->Serial(), 7);
+}
+
+std::vector<uint8_t> Written(const SavedMapSerials& s)
+{
+    MemorySaveStream out;
+    EXPECT_TRUE(WriteMapSerials(out, s));
+    return out.Bytes();
+}
+
+TEST(MapSerialsSection, ReadsBackWholeAndOnlyWhole)
+{
+    const SavedMapSerials saved{9, {{900, 5}, {4001, 9}}};
+    const std::vector<uint8_t> bytes = Written(saved);
+    MemorySaveStream in(bytes);
+    std::optional<SavedMapSerials> back;
+    ASSERT_TRUE(ReadMapSerials(in, back, nullptr));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, saved);
+    EXPECT_EQ(in.Position(), bytes.size());
+    // Cut after the tag, a serial above the counter or of none, a count no save holds.
+    std::vector<std::vector<uint8_t>> refused;
+    for (size_t cut : {4u, 8u, 11u, 16u, 24u})
+        refused.emplace_back(bytes.begin(), bytes.begin() + cut);
+    refused.emplace_back(bytes.begin(), bytes.end() - 1);
+    for (const SavedMapSerials& bad : {SavedMapSerials{9, {{900, 10}}}, SavedMapSerials{9, {{900, 0}}}, SavedMapSerials{-1, {}}})
+        refused.push_back(Written(bad));
+    std::vector<uint8_t> huge = bytes;
+    huge[11] = 0x7F;
+    refused.push_back(huge);
+    for (const std::vector<uint8_t>& r : refused) {
+        MemorySaveStream s(r);
+        std::string why;
+        EXPECT_FALSE(ReadMapSerials(s, back, &why)) << r.size();
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+TEST(MapSerialsSection, AStreamWithoutTheSectionStaysWhereItWas)
+{
+    for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>{0x53, 0x45}, std::vector<uint8_t>{0, 0, 0, 0}}) {
+        MemorySaveStream s(bytes);
+        std::optional<SavedMapSerials> out = SavedMapSerials{};
+        EXPECT_TRUE(ReadMapSerials(s, out, nullptr));
+        EXPECT_FALSE(out);
+        EXPECT_EQ(s.Position(), 0u);
+    }
+}
+
+} // namespace map_serials_test
