@@ -3,7 +3,8 @@
 #   editor_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: start (--screen 10: the world overview in the map with land and sea, the menu bar), alone
 # (--screen 7 refused), area (a right click on the overview, OK, a submarine placed by its tool
-# button), open (--editor-open: the mission survives the screen's first load), frontend (the main menu's button opens the editor; MissionOps > Exit returns to the menu
+# button), open (--editor-open: the mission survives the screen's first load; File > Open on the
+# shown screen shows the same tree), frontend (the main menu's button opens the editor; MissionOps > Exit returns to the menu
 # and the screen is destroyed afterwards).
 set -u
 bin=$1 sample=$2 case=$3
@@ -73,6 +74,17 @@ open)
   run --screen 10 --editor-open Keldran.ms --frames 40 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
   [ "$(grep -c '^editor area 57.0000 5.0000' out.txt)" = 2 ] || { echo "the area was not loaded and kept:"; cat out.txt; exit 1; }
   grep -q '^editor end objects 16 modified 0 file ".*Keldran.ms"' out.txt || { echo "the mission was lost:"; cat out.txt; exit 1; }
+  mv D/last.bmp started.bmp
+  # Mission > Open, the name typed into the chooser, OK: the tree column (497-775 x 142-510) as the
+  # start's open shows it, so it lists Keldran's platforms and goals with their icons.
+  printf '%s\n' "1000 move 57 76" "1050 down 57 76" "1100 up 57 76" "1500 move 57 120" "1550 down 57 120" "1600 up 57 120" \
+    "2000 move 400 434" "2050 down 400 434" "2100 up 400 434" "2200 text Keldran.ms" "2500 move 539 487" "2550 down 539 487" \
+    "2600 up 539 487" >events.txt
+  run --screen 10 --frames 80 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q '^editor end objects 16 modified 0 file ".*Keldran.ms"' out.txt || { echo "File > Open did not open it:"; cat out.txt; exit 1; }
+  tree_rows() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk 'NR >= 90 && NR <= 458 {
+      for (i = 3 * 497 + 1; i <= 3 * 776; ++i) printf "%s ", $i; print "" }' | md5sum; }
+  [ "$(tree_rows D/last.bmp)" = "$(tree_rows started.bmp)" ] || { echo "the tree after File > Open is not the mission's"; exit 1; }
   ;;
 frontend)
   # The logo clicked away, the main menu's Mission editor button, then MissionOps > Exit.
