@@ -295,8 +295,8 @@ private:
 };
 
 // Reads the stream, counting what it reads; the first failure keeps its reason and offset. From
-// the outside stream every byte is checked into the CRC and kept, so that a second pass can read
-// the same bytes again; that second pass reads the kept bytes in place.
+// the outside stream every byte is kept, for the check value over all of them and so that a
+// second pass can read the same bytes again; that second pass reads the kept bytes in place.
 class SaveIn final : public SaveStreamInterface {
 public:
     explicit SaveIn(SaveStreamInterface& source) : m_source(&source)
@@ -331,7 +331,6 @@ public:
             return 0;
         }
         const uint8_t* b = static_cast<const uint8_t*>(buffer);
-        crc = Crc32(b, n, crc);
         kept.insert(kept.end(), b, b + n);
         m_offset += n;
         return 1;
@@ -376,7 +375,6 @@ public:
             Fail("the stream ends early");
             return nullptr;
         }
-        crc = Crc32(kept.data() + from, n, crc);
         m_offset += n;
         return kept.data() + from;
     }
@@ -478,7 +476,6 @@ public:
     int32_t failStatus = kDone;
     std::string reason;
     uint64_t failOffset = 0;
-    uint32_t crc = 0;
     std::vector<uint8_t> kept;
 
 private:
@@ -1312,26 +1309,34 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
     const uint8_t* at = in.View(static_cast<uint32_t>(n) * kTrailPointBytes);
     if (!at)
         return false;
-    p.trail.assign(static_cast<size_t>(n), SimPlatform::TrailPoint{});
-    auto next32 = [&at] {
-        const int32_t v = static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24);
-        at += 4;
-        return v;
-    };
-    for (SimPlatform::TrailPoint& t : p.trail) {
-        for (int32_t* v : {&t.time, &t.id, &t.x, &t.y, &t.z, &t.cellKey})
-            *v = next32();
-        t.used = *at++ != 0;
+    // Nothing in the points is checked: the first reading, whose world is thrown away, leaves
+    // them out, and only the reading into the running world builds the trail.
+    const bool build = in.Rereading();
+    p.trail.clear();
+    if (build) {
+        p.trail.reserve(static_cast<size_t>(n));
+        auto next32 = [&at] {
+            const int32_t v =
+                static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24);
+            at += 4;
+            return v;
+        };
+        for (int32_t i = 0; i < n; ++i) {
+            SimPlatform::TrailPoint& t = p.trail.emplace_back();
+            for (int32_t* v : {&t.time, &t.id, &t.x, &t.y, &t.z, &t.cellKey})
+                *v = next32();
+            t.used = *at++ != 0;
+        }
     }
     if (!in.I32(p.trailOldest) || !in.I32(p.trailNewest))
         return false;
     // The ring is indexed modulo the trail length: it holds that many points, or none yet.
-    const int32_t points = static_cast<int32_t>(p.trail.size());
+    const int32_t points = n;
     if (points != 0 && points != p.trailLength)
         return in.Fail("a trail whose points are not its length");
     if (p.trailOldest < 0 || p.trailOldest >= std::max(points, 1) || p.trailNewest < -1 || p.trailNewest >= points)
         return in.Fail("a trail index outside the trail");
-    for (int32_t i = 0; i < points; ++i)
+    for (int32_t i = 0; build && i < points; ++i)
         if (p.trail[i].used)
             w.FileTrailPoint(p, i);
     if (!in.Tag(c.tag) || !RestoreOrders(c, p.userOrders) || !RestoreOrders(c, p.route) ||
@@ -1984,7 +1989,8 @@ bool ReadInto(SimEngine& engine, SaveIn& in, uint16_t tag)
     if (!body)
         return false;
     const uint64_t length = in.Offset();
-    const uint32_t crc = in.crc;
+    // Over the kept bytes in one piece: a check value field by field costs more than the fields.
+    const uint32_t crc = in.Rereading() ? 0 : Crc32(in.kept.data(), in.kept.size());
     uint64_t storedLength;
     uint32_t storedCrc;
     if (!in.U64(storedLength) || !in.U32(storedCrc))
