@@ -72,6 +72,12 @@ void SimWorld::ClearForRestore()
     engine.Events().DeleteAll();
     destroying = true;
     airObjects.clear();
+    // The trail cells and the commanders go before the platforms: a platform that goes then finds
+    // no cell to take its trail out of, and no side lists to search for itself, as the commanders
+    // let go of all their platforms at once.
+    trailCells.clear();
+    for (int side = 0; side < 8; ++side)
+        sideCommands[side] = std::make_unique<SideCommand>(*this, side);
     platforms.SetOwnsItems(false);
     platforms.Clear();
     platforms.SetOwnsItems(true);
@@ -81,15 +87,12 @@ void SimWorld::ClearForRestore()
         registry.UnregisterItem(&p->spatialItem);
         delete p;
     }
-    for (int side = 0; side < 8; ++side) {
-        sideCommands[side] = std::make_unique<SideCommand>(*this, side);
+    for (int side = 0; side < 8; ++side)
         sideTracks[side].Clear();
-    }
     destroying = false;
     pending.clear();
     worldObjects.clear();
     transients.clear();
-    trailCells.clear();
     platformSnapshot = PlatformSnapshot{};
 }
 

@@ -2079,6 +2079,8 @@ Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
         s.started.store(w.started.load(std::memory_order_acquire), std::memory_order_release);
         ReadInto(scratch, first, tag);
         s.started.store(false, std::memory_order_release);
+        // Emptied the way a restore empties a world, which is quicker than the engine's teardown.
+        s.ClearForRestore();
     }
     SimEngine::MakeCurrent(&engine);
     // The scratch world's ids were process-wide counters: the running world's come back with
