@@ -328,12 +328,11 @@ void NtdsMapView::ToggleNames()
     InvalidateThisWin();
 }
 
-bool NtdsMapView::TrailShown(const TacticalObject& object) const { return m_trails.count(object.Serial()) != 0; }
+bool NtdsMapView::TrailShown(const TacticalObject& object) const { return object.TrailShown(); }
 
-void NtdsMapView::ToggleTrail(const TacticalObject& object)
+void NtdsMapView::ToggleTrail(TacticalObject& object)
 {
-    if (!m_trails.erase(object.Serial()))
-        m_trails.insert(object.Serial());
+    object.SetTrailShown(!object.TrailShown());
     InvalidateThisWin();
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "Pravel/ChartWindow.h"
@@ -192,9 +191,10 @@ public:
     MarkGrid MarkConversions();
     void DrawMark(GxImage3* surface, MapMark& mark);
 
-    // The objects whose history trail shows (the menus' trail toggle); none at first.
+    // Whether the object's history trail shows (the menus' trail toggle, the object's own flag,
+    // so that a saved game keeps it); off at first.
     bool TrailShown(const TacticalObject& object) const;
-    void ToggleTrail(const TacticalObject& object);
+    void ToggleTrail(TacticalObject& object);
     // Answers whether the press was a double click.
     bool NotePress();
 
@@ -231,7 +231,6 @@ private:
     // The pointer's latitude and longitude are drawn here rather than by the chart, so that they
     // stand above the covered rows with the scale bar.
     Font* m_infoFont = nullptr;
-    std::unordered_set<int32_t> m_trails; // serials
     std::function<void(double x, double y)> m_attackPoint;
     std::string m_attackPointName;
     // The mission's chart lines and texts as a saved game brought them, kept for the next save.

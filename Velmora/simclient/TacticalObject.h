@@ -99,6 +99,9 @@ public:
     void UpdateHistory();
     void ClearNotes();
     bool HasTrail() const { return m_hasTrail; }
+    // Whether the maps draw the trail (the menus' switch); saved with the object's map part.
+    bool TrailShown() const { return m_trailShown != 0; }
+    void SetTrailShown(bool on) { m_trailShown = on ? 1 : 0; }
     const std::deque<TrailPoint>& Trail() const { return m_trail; }
     // "E%d" for type 1, "V%d" for type 7, else "%d", cut to the track text.
     void FormatTrackNumber(int number, int type);
