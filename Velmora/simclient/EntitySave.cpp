@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/SaveFields.h"
+#include "Velmora/simclient/TacticalObject.h"
 #include "simshared/EngineServices.h"
 
 namespace {
@@ -377,38 +379,73 @@ bool SaveAllEntities(SaveStreamInterface& stream)
     return o.ok;
 }
 
-bool LoadAllEntities(SaveStreamInterface& stream)
+namespace {
+
+// The section read through: every mirror handed to take (which owns it from there; false stops
+// the read), then the track counter and the world's noises, checked.
+bool ReadAllEntities(SaveStreamInterface& stream, const std::function<bool(EntityMirror*)>& take, int32_t& tracks,
+                     std::vector<NoiseEvent>& world)
 {
-    if (!EntityTableReady())
-        return false;
     In in(stream);
     uint32_t count = 0;
     if (!in.Count(count, kMaxEntities))
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         EntityMirror* e = LoadEntity(in);
-        if (!e)
+        if (!e || !take(e))
             return false;
-        if (!InsertEntity(e)) {
-            delete e;
-            return false;
-        }
-        if (e->motionStateReceived && !e->sceneObject)
-            CreateSceneObject(*e, OwnShipId(), false);
     }
-    const int32_t tracks = in.Le<int32_t>();
+    tracks = in.Le<int32_t>();
     uint32_t noises = 0;
     if (!in.Count(noises, kMaxNoises))
         return false;
-    std::vector<NoiseEvent> world;
     for (uint32_t i = 0; i < noises && in.ok; ++i) {
         NoiseEvent n;
         if (LoadNoise(in, n))
             world.push_back(n);
     }
-    if (!in.ok || tracks < 1000 || tracks > 9999)
+    return in.ok && tracks >= 1000 && tracks <= 9999;
+}
+
+} // namespace
+
+bool LoadAllEntities(SaveStreamInterface& stream)
+{
+    if (!EntityTableReady())
+        return false;
+    int32_t tracks = 0;
+    std::vector<NoiseEvent> world;
+    const bool read = ReadAllEntities(
+        stream,
+        [](EntityMirror* e) {
+            if (!InsertEntity(e)) {
+                delete e;
+                return false;
+            }
+            if (e->motionStateReceived && !e->sceneObject)
+                CreateSceneObject(*e, OwnShipId(), false);
+            return true;
+        },
+        tracks, world);
+    if (!read)
         return false;
     SetTrackCounter(tracks);
     WorldNoises() = std::move(world);
     return true;
+}
+
+bool ReadEntitiesAside(SaveStreamInterface& stream, const std::function<void(const EntityMirror&)>& visit)
+{
+    TacticalObjectsAside aside;
+    int32_t tracks = 0;
+    std::vector<NoiseEvent> world;
+    return ReadAllEntities(
+        stream,
+        [&](EntityMirror* e) {
+            if (visit)
+                visit(*e);
+            delete e;
+            return true;
+        },
+        tracks, world);
 }

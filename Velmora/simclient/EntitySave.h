@@ -2,7 +2,9 @@
 // noises, the track counter and the world's noises. Loading checks every count, marker and
 // index and fails (false) on the first that does not hold.
 #pragma once
+#include <functional>
 
+class EntityMirror;
 class SaveIn;
 class SaveOut;
 class SaveStreamInterface;
@@ -13,6 +15,9 @@ inline constexpr int kSectionMarker = 9696;
 bool SaveAllEntities(SaveStreamInterface& stream);
 // Into a ready, empty table; false leaves the entities read so far in the table.
 bool LoadAllEntities(SaveStreamInterface& stream);
+// The same section read with the same checks into mirrors of no table, the tactical objects set
+// aside: each is shown to visit, then deleted. Nothing of the game changes.
+bool ReadEntitiesAside(SaveStreamInterface& stream, const std::function<void(const EntityMirror&)>& visit);
 
 // The map part of a section (the mirrors' and the contacts'); loading re-registers the object
 // under its saved serial.

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "Velmora/simclient/EngineFeedText.h"
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntitySave.h"
 #include "Velmora/simclient/RemoteSensorState.h"
+#include "Velmora/simclient/TacticalObject.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -77,6 +79,32 @@ TEST_F(EntitySaveTest, TheExtraRecordTravelsWithItsObject)
     EXPECT_EQ(Saved(), first);
     for (size_t cut = first.size() - 120; cut < first.size(); cut += 5)
         EXPECT_FALSE(LoadFresh(std::vector<uint8_t>(first.begin(), first.begin() + cut))) << cut;
+}
+
+// The trail switch is the object's own flag: saved with it and read back by the load and by the
+// read aside, which leaves the table and the serial counter as they were and refuses a section
+// cut anywhere.
+TEST_F(EntitySaveTest, TheTrailFlagTravelsAndTheReadAsideChangesNothing)
+{
+    FindEntity(901)->SetTrailShown(true);
+    const std::vector<uint8_t> first = Saved();
+    const EntityMirror* kept = FindEntity(900);
+    const int32_t serials = TacticalSerialCounter();
+    std::map<int32_t, bool> seen;
+    MemorySaveStream aside(first);
+    ASSERT_TRUE(ReadEntitiesAside(aside, [&](const EntityMirror& e) { seen[e.id] = e.TrailShown(); }));
+    EXPECT_EQ(aside.Position(), first.size());
+    EXPECT_EQ(seen, (std::map<int32_t, bool>{{900, false}, {901, true}}));
+    EXPECT_EQ(EntityTable().size(), 2u);
+    EXPECT_EQ(FindEntity(900), kept);
+    EXPECT_EQ(TacticalSerialCounter(), serials);
+    for (size_t cut = 0; cut < first.size(); cut += 11) {
+        MemorySaveStream s(first.data(), cut);
+        EXPECT_FALSE(ReadEntitiesAside(s, {})) << cut;
+    }
+    ASSERT_TRUE(LoadFresh(first));
+    EXPECT_FALSE(FindEntity(900)->TrailShown());
+    EXPECT_TRUE(FindEntity(901)->TrailShown());
 }
 
 TEST_F(EntitySaveTest, BrokenSectionsFail)
