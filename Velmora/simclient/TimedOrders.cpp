@@ -102,7 +102,13 @@ TimedEvent* Place(const TimedOrderRecord& r, std::vector<TimedEvent*>& unowned)
 
 } // namespace
 
-bool WriteTimedOrders(SaveStreamInterface& stream)
+namespace {
+// The group a kind's event is filed under: the own ship's timers (2) or those of its sensors,
+// masts and the platforms' emitters (0).
+int32_t GroupOf(int32_t kind) { return kind == kTrackPointTimer || kind == kDamageTimer ? 2 : 0; }
+} // namespace
+
+bool WriteTimedOrders(SaveStreamInterface& stream, bool grouped)
 {
     // An event without an owner a load could find is left out whole.
     std::vector<std::pair<TimedEvent*, std::vector<uint8_t>>> kept;
@@ -115,6 +121,8 @@ bool WriteTimedOrders(SaveStreamInterface& stream)
     SaveOut o(stream);
     o.I32(static_cast<int32_t>(kept.size()));
     for (const auto& [e, owner] : kept) {
+        if (grouped)
+            o.I32(GroupOf(e->Kind()));
         o.I32(e->Kind());
         o.F64(e->DueTime());
         o.Bytes(owner.data(), owner.size());
@@ -124,7 +132,7 @@ bool WriteTimedOrders(SaveStreamInterface& stream)
     return o.ok;
 }
 
-bool ReadTimedOrders(SaveStreamInterface& stream, std::vector<TimedOrderRecord>& out, std::string* why)
+bool ReadTimedOrders(SaveStreamInterface& stream, std::vector<TimedOrderRecord>& out, std::string* why, bool grouped)
 {
     out.clear();
     SaveIn in(stream);
@@ -136,7 +144,11 @@ bool ReadTimedOrders(SaveStreamInterface& stream, std::vector<TimedOrderRecord>&
     std::vector<TimedOrderRecord> records;
     for (int32_t i = 0; i < count; ++i) {
         TimedOrderRecord r;
+        const int32_t group = grouped ? in.I32() : 0;
         r.kind = in.I32();
+        // A record of another group has fields of its own: reading on would lose the stream.
+        if (grouped && in.ok && (r.kind < kMastSpeedCheck || r.kind > kDamageTimer || group != GroupOf(r.kind)))
+            return Refuse(why, "a timed order of no group and kind the game has");
         r.due = in.F64();
         switch (r.kind) {
         case kMastSpeedCheck: r.owner = in.I32(); break;

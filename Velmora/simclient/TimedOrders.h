@@ -10,7 +10,8 @@
 class SaveStreamInterface;
 
 // A count, then per event its kind, due time and owner, a marker after each and one after all.
-bool WriteTimedOrders(SaveStreamInterface& stream);
+// grouped: each kind follows its group (2 the own ship's timers, 0 the others).
+bool WriteTimedOrders(SaveStreamInterface& stream, bool grouped = false);
 
 struct TimedOrderRecord {
     int32_t kind = 0;
@@ -21,9 +22,9 @@ struct TimedOrderRecord {
     double period = 0;   // interval or period
 };
 // Reads the section at the stream's position: false, with the reason, for a count out of range,
-// a kind no event has, a time or a period that is not finite, a missing marker or a record cut
-// short. Nothing in the mission changes.
-bool ReadTimedOrders(SaveStreamInterface& stream, std::vector<TimedOrderRecord>& out, std::string* why);
+// a kind no event has (grouped: or a group that is not its kind's), a time or a period that is
+// not finite, a missing marker or a record cut short. Nothing in the mission changes.
+bool ReadTimedOrders(SaveStreamInterface& stream, std::vector<TimedOrderRecord>& out, std::string* why, bool grouped = false);
 // The records in place of the tree the mission has: each event found on its owner (made when
 // the owner has none), the tree rebuilt in their order. What the load has no owner for is left
 // out; events of the mission that no record names leave the tree (those the tree owns are

@@ -117,4 +117,59 @@ TEST_F(TimedOrdersTest, AKindOrATimeNoEventHasIsRefused)
     }
 }
 
+// Filed under their groups, the own ship's timers (group 2) and the others (group 0) read back
+// as without; a record whose group is not its kind's, or a kind of no group, is refused where it
+// stands, since its fields could not be read past.
+TEST_F(TimedOrdersTest, GroupedRecordsReadBackAndAGroupOrKindNotTheGamesIsRefused)
+{
+    MakeTrackPointTimer(300.0, 300.0);
+    MakeDamageTimer(42.5, 7, 3);
+    MemorySaveStream grouped;
+    ASSERT_TRUE(WriteTimedOrders(grouped, true));
+    {
+        SaveIn in(grouped);
+        EXPECT_EQ(in.I32(), 2);
+        EXPECT_EQ(in.I32(), 2);
+        EXPECT_EQ(in.I32(), kTrackPointTimer);
+        grouped.Rewind();
+    }
+    std::vector<TimedOrderRecord> records;
+    std::string why;
+    ASSERT_TRUE(ReadTimedOrders(grouped, records, &why, true)) << why;
+    EXPECT_EQ(grouped.Position(), grouped.Bytes().size());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].kind, kDamageTimer);
+    EXPECT_EQ(records[1].owner, 7);
+
+    struct Case {
+        const char* name;
+        int32_t group, kind;
+    };
+    const Case cases[] = {
+        {"a mast check under the own ship's group", 2, kMastSpeedCheck},
+        {"a damage timer under group 0", 0, kDamageTimer},
+        {"group 1", 1, kPingTimer},
+        {"group -1", -1, kMastSpeedCheck},
+        {"kind 6 under group 0", 0, 6},
+        {"kind 9 under group 2", 2, 9},
+    };
+    for (const Case& c : cases) {
+        MemorySaveStream out;
+        SaveOut o(out);
+        o.I32(1);
+        o.I32(c.group);
+        o.I32(c.kind);
+        o.F64(1.0);
+        o.I32(7);
+        o.I32(3);
+        o.Marker();
+        o.Marker();
+        MemorySaveStream in(out.Bytes().data(), out.Bytes().size());
+        records.clear();
+        EXPECT_FALSE(ReadTimedOrders(in, records, &why, true)) << c.name;
+        EXPECT_EQ(why, "a timed order of no group and kind the game has") << c.name;
+        EXPECT_EQ(in.Position(), 12u) << c.name;
+    }
+}
+
 } // namespace
