@@ -14,6 +14,8 @@
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/StationClock.h"
+#include "Velmora/command/MapObjectList.h"
+#include "Velmora/command/NavChartFrame.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/SaveGameDialog.h"
@@ -27,14 +29,17 @@
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/EntitySave.h"
 #include "Velmora/simclient/GameScenario.h"
 #include "Velmora/simclient/MapSerials.h"
+#include "Velmora/simclient/Mast.h"
 #include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/ReplayFile.h"
 #include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/SensorUnit.h"
+#include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/simclient/TimedOrders.h"
@@ -42,11 +47,11 @@
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "simshared/EngineServices.h"
+#include "simshared/SideRelation.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
-constexpr uint16_t kSectionMarker = 9696;
 // How long a save waits for the engine thread to write its world: real time, since a manual
 // clock's sleeps do not wait at all.
 constexpr int kEngineSaveLimitMs = 10000;
@@ -288,13 +293,9 @@ std::vector<StationBlock> CurrentStationBlocks()
 }
 
 // The stations started with the mission, before its save was read: those with a block start
-// again on it. A section that does not read leaves the blocks read whole before the fault.
-void ResumeStations(MemorySaveStream& stream)
+// again on it.
+void ResumeStations(std::vector<StationBlock> blocks)
 {
-    std::vector<StationBlock> blocks;
-    std::string why;
-    if (!ReadStationSection(stream, blocks, &why))
-        DebugPrint("Resume: the stations' blocks were refused after %zu of them: %s\n", blocks.size(), why.c_str());
     ControllerTable* table = GetControllerTable();
     if (blocks.empty() || !table || !table->current)
         return;
@@ -313,7 +314,31 @@ void ResumeStations(MemorySaveStream& stream)
     ForgetStationBlocks();
 }
 
+// The earlier layout's stations: a section that does not read leaves the blocks read whole
+// before the fault.
+void ResumeStations(MemorySaveStream& stream)
+{
+    std::vector<StationBlock> blocks;
+    std::string why;
+    if (!ReadStationSection(stream, blocks, &why))
+        DebugPrint("Resume: the stations' blocks were refused after %zu of them: %s\n", blocks.size(), why.c_str());
+    ResumeStations(std::move(blocks));
+}
+
 } // namespace
+
+bool HasSectionLayout(const uint8_t* data, size_t size)
+{
+    if (!data)
+        return false;
+    auto markerAt = [&](size_t p) { return p + 2 <= size && (data[p] | data[p + 1] << 8) == kSectionMarker; };
+    // Told by what the earlier layout has rather than by what this one has, so that a file of this
+    // layout cut or changed early is refused as this layout's, naming its section.
+    const bool earlier = !markerAt(kSavedSidesOffset + kSavedSidesBytes) && !markerAt(kSavedProfileOffset + kSavedProfileBytes) &&
+                         markerAt(kSavedEngineOffset - 2) && size >= kSavedEngineOffset + 4 &&
+                         std::memcmp(data + kSavedEngineOffset, "BMSV", 4) == 0;
+    return !earlier;
+}
 
 bool CheckSavedGameFile(const std::string& path, std::string* why, size_t* at)
 {
@@ -744,6 +769,7 @@ constexpr int32_t kMaxHeldMessages = 4096;
 constexpr uint8_t kAddressTypes[] = {kMsgDBAddresses, kMsgWorldAddress, kMsgWorldExtra, kMsgIni,
                                      kMsgTimeManager, kMsgGameServices, kMsgSaveRestore};
 
+// The timed orders have a section of their own (the earlier layout had them after the units).
 bool WriteRunningSection(SaveStreamInterface& stream)
 {
     SaveOut o(stream);
@@ -767,7 +793,7 @@ bool WriteRunningSection(SaveStreamInterface& stream)
             PutBlob(o, unit.Bytes());
         }
     o.Marker();
-    if (!o.ok || !WriteTimedOrders(stream))
+    if (!o.ok)
         return false;
     const std::vector<std::vector<uint8_t>> held = HeldEngineMessages();
     o.I32(static_cast<int32_t>(held.size()));
@@ -795,7 +821,8 @@ struct RunningSection {
 
 // The section read and checked whole; nothing of the mission changes. A stream that does not
 // start with the tag is left where it was (a save written before the section).
-bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>& out, std::string* why)
+// withOrders: the earlier layout's, with the timed orders after the units.
+bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>& out, std::string* why, bool withOrders = true)
 {
     out.reset();
     {
@@ -832,7 +859,7 @@ bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>&
     }
     if (!in.Marker())
         return Refuse(why, "the sensor units are cut short or have no marker after them");
-    if (!ReadTimedOrders(stream, r.orders, why))
+    if (withOrders && !ReadTimedOrders(stream, r.orders, why))
         return false;
     const int32_t held = in.Count(kMaxHeldMessages);
     r.orderNumber = in.I32();
@@ -868,28 +895,6 @@ void ApplyRunningSection(const RunningSection& r)
         DebugPrint("Resume: %d station timers were not running\n", left);
     if (const int32_t left = r.serials ? ApplyMapSerials(*r.serials) : 0)
         DebugPrint("Resume: %d mirrors of the save are not in the game\n", left);
-}
-
-// What a save writes after its header up to the stations: a marker, the state block with the id
-// counter and the clock now, a marker, the engine's world (into engine: the same stream for a
-// file, another for a hash), two markers, the own ship's section and the mission's sections.
-bool WriteSectionsBeforeStations(SaveStreamInterface& out, SaveStreamInterface& engine, const std::function<void()>& atOwnShip = {})
-{
-    SavedGameState state = g_menuMission->state;
-    state.idCounter = GetUniqueIdCounter();
-    state.gameTime = GameClockTime();
-    const std::vector<uint8_t> block = WriteSavedGameState(state);
-    SaveOut o(out);
-    o.Marker();
-    o.Bytes(block.data(), block.size());
-    o.Marker();
-    if (!o.ok || !WriteEngineWorld(engine))
-        return false;
-    o.Marker();
-    o.Marker();
-    if (atOwnShip)
-        atOwnShip();
-    return o.ok && WriteOwnShipSection(out) && WriteMissionSections(out);
 }
 
 // The replay the mission recorded so far (its length and bytes; 0 without one), then a marker.
@@ -996,17 +1001,6 @@ bool ReadReplaySection(SaveStreamInterface& stream, std::string* why)
     return in.Marker() || Refuse(why, "the replay's section has no marker after it");
 }
 
-// Then the stations' blocks, the run's section, the mirrors' motions, the running state and the
-// replay.
-bool WriteSectionsFromStations(SaveStreamInterface& out, const std::function<void()>& afterStations = {})
-{
-    if (!WriteStationSection(out, CurrentStationBlocks()))
-        return false;
-    if (afterStations)
-        afterStations();
-    return WriteRunSection(out) && WriteMirrorMotions(out) && WriteRunningSection(out) && WriteReplaySection(out);
-}
-
 // A stream that counts what goes through it.
 class CountedStream final : public SaveStreamInterface {
 public:
@@ -1032,6 +1026,373 @@ uint64_t Fnv1a64(const std::vector<uint8_t>& bytes)
     return h;
 }
 
+
+// The sections' layout. Each section is its owner's, closed by a marker; the game's own state
+// that no owner's section holds follows the replay's.
+static_assert(kSavedProfileBytes == SoundSpeedProfile::kSaveBytes, "the profile's block has its fixed size");
+
+// A save's places its debug lines name (a reader compares saves section by section).
+using SectionPoint = std::function<void(const char* section)>;
+
+// An owner that may be missing writes what an empty one would, so that a reader always finds a
+// section there.
+template <typename Owner, typename Make>
+bool SaveOwnerOrEmpty(const Owner* owner, SaveStreamInterface& out, Make make)
+{
+    if (owner)
+        return owner->Save(out);
+    TacticalObjectsAside aside;
+    auto empty = make();
+    return empty->Save(out);
+}
+
+bool WriteSavedSections(SaveStreamInterface& out, SaveStreamInterface& engine, const SectionPoint& at = {})
+{
+    SavedGameState state = g_menuMission->state;
+    state.idCounter = GetUniqueIdCounter();
+    state.gameTime = GameClockTime();
+    const std::vector<uint8_t> block = WriteSavedGameState(state);
+    auto point = [&](const char* section) {
+        if (at)
+            at(section);
+    };
+    SaveOut o(out);
+    auto close = [&](bool written) {
+        o.ok = o.ok && written;
+        o.Marker();
+        return o.ok;
+    };
+    o.Marker();
+    point("sides");
+    close(MirrorSides().Save(out));
+    point("profile");
+    close(GetSoundSpeedProfile().Save(out, 0, state.idCounter));
+    point("state");
+    o.F64(GetLastGoalCheckTime());
+    o.Bytes(block.data(), block.size());
+    o.Marker();
+    point("masts");
+    const MastManager* masts = GetMastManager();
+    close(!masts || masts->Save(out));
+    point("goals");
+    close(SaveOwnerOrEmpty(GetGoalManager(), out, [] { return std::make_unique<GoalManager>(GoalServices{}); }));
+    point("score");
+    close(SaveOwnerOrEmpty(GetScoreManager(), out, [] { return std::make_unique<ScoreManager>(); }));
+    point("engine");
+    if (!o.ok || !WriteEngineWorld(engine))
+        return false;
+    point("entities");
+    o.Marker();
+    o.Marker();
+    close(SaveAllEntities(out));
+    point("contacts");
+    close(SaveOwnerOrEmpty(GetContactManager(), out, [] { return std::make_unique<ContactManager>(); }));
+    point("ownship");
+    if (!o.ok || !WriteOwnShipSection(out))
+        return false;
+    point("orders");
+    if (!WriteTimedOrders(out, true))
+        return false;
+    point("container");
+    const GameContainer* container = GetGameContainer();
+    const std::vector<uint8_t> messages = container ? container->Save() : std::vector<uint8_t>();
+    o.I32(static_cast<int32_t>(messages.size()));
+    o.Bytes(messages.data(), messages.size());
+    o.Marker();
+    point("stations");
+    if (!o.ok || !WriteStationSection(out, CurrentStationBlocks()))
+        return false;
+    point("marks");
+    // Marks the chart placed cannot be saved once the chart is gone (no grid): the save keeps
+    // the rest rather than failing.
+    MemorySaveStream marks;
+    const MapObjectList* objects = GetMapObjectList();
+    if (!objects || !objects->Save(marks)) {
+        if (objects)
+            DebugPrint("Save: the map's marks need the navigation chart; none saved\n");
+        marks = MemorySaveStream();
+        TacticalObjectsAside aside;
+        MapObjectList none;
+        none.Save(marks);
+    }
+    o.Bytes(marks.Bytes().data(), marks.Bytes().size());
+    o.Marker();
+    point("chart");
+    const NavChartFrame* chart = GetNavChartFrame();
+    close(chart ? chart->Save(out, true) : WriteNavLayout(out, NavLayout{}, true));
+    point("replay");
+    if (!o.ok || !WriteReplaySection(out))
+        return false;
+    point("ours");
+    return WriteRunSection(out) && WriteMirrorMotions(out) && WriteRunningSection(out);
+}
+
+// A section's place in the file (its closing marker not counted).
+struct Span {
+    size_t at = 0, size = 0;
+};
+
+// A save of the sections' layout as read and checked aside.
+struct SectionFile {
+    SavedGameState state;
+    double goalClock = 0;
+    SideRelationTable sides;
+    Span goals, score, engine, contacts, ownShip, marks, chart, replay, mirrors;
+    std::vector<std::pair<int32_t, bool>> trails; // the mirrors' trail flags by id
+    std::vector<TimedOrderRecord> orders;
+    std::vector<uint8_t> container;
+    std::vector<StationBlock> stations;
+    RunSection run;
+    std::optional<RunningSection> running;
+};
+
+// Reads section after section, each through its owner's reader on a stream of its own from where
+// the last ended; a refusal names the section and the byte where the reading stood.
+class SectionReader {
+public:
+    SectionReader(const uint8_t* data, size_t size, std::string* why, size_t* at) : m_data(data), m_size(size), m_why(why), m_at(at) {}
+
+    size_t Position() const { return m_pos; }
+    void Seek(size_t pos) { m_pos = pos; }
+    bool AtEnd() const { return m_pos >= m_size; }
+    bool Fail(size_t where, const std::string& reason)
+    {
+        if (m_at)
+            *m_at = std::min(where, m_size);
+        if (m_why)
+            *m_why = reason;
+        return false;
+    }
+    bool Marker(const char* after)
+    {
+        if (m_pos + 2 > m_size || (m_data[m_pos] | m_data[m_pos + 1] << 8) != kSectionMarker)
+            return Fail(m_pos, std::string("the marker after ") + after + " is cut short or changed");
+        m_pos += 2;
+        return true;
+    }
+    bool MarkerHere() const { return m_pos + 2 <= m_size && (m_data[m_pos] | m_data[m_pos + 1] << 8) == kSectionMarker; }
+    // read(stream, reason) over the bytes from here on; closed: the owner's reader takes the
+    // marker itself.
+    template <typename Read>
+    bool Section(const char* name, Read read, Span* span = nullptr, bool closed = false)
+    {
+        MemorySaveStream stream(m_data + m_pos, m_size - m_pos);
+        std::string reason;
+        const bool whole = read(stream, reason);
+        const size_t start = m_pos;
+        m_pos += stream.Position();
+        if (!whole)
+            return Fail(m_pos, std::string(name) + (reason.empty() ? " does not read" : " does not read: " + reason));
+        if (span)
+            *span = {start, stream.Position()};
+        return closed || Marker(name);
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    std::string* m_why;
+    size_t* m_at;
+    size_t m_pos = SavedGameHeader::kSize;
+};
+
+bool ReadSavedSections(const uint8_t* data, size_t size, SectionFile& f, std::string* why, size_t* at)
+{
+    SectionReader r(data, size, why, at);
+    if (!r.Marker("the header"))
+        return false;
+    if (!r.Section("the side relations", [&](SaveStreamInterface& s, std::string&) { return f.sides.Restore(s); }))
+        return false;
+    if (!r.Section("the sound speed profile", [](SaveStreamInterface& s, std::string&) {
+            SoundSpeedProfile profile;
+            return profile.Load(s);
+        }))
+        return false;
+    const bool state = r.Section("the game state block", [&](MemorySaveStream& s, std::string& reason) {
+        SaveIn in(s);
+        f.goalClock = in.Finite();
+        uint8_t block[SavedGameState::kSize];
+        in.Bytes(block, sizeof block);
+        if (!in.ok)
+            return false;
+        if (!ReadSavedGameState(block, sizeof block, f.state))
+            return Refuse(&reason, "a field is out of range");
+        return f.goalClock >= 0 && f.goalClock <= f.state.gameTime ? true : Refuse(&reason, "the goal clock is not at or before the game time");
+    });
+    if (!state)
+        return false;
+    // No mast manager: nothing but the marker.
+    if (!r.MarkerHere() && !r.Section("the masts", [](SaveStreamInterface& s, std::string&) {
+            MastManager masts{MastWorld{}};
+            masts.loading = true;
+            return masts.Load(s);
+        }))
+        return false;
+    if (r.MarkerHere() && !r.Marker("the masts"))
+        return false;
+    if (!r.Section("the goals", [](SaveStreamInterface& s, std::string&) {
+            GoalManager trial{GoalServices{}};
+            return trial.Load(s);
+        }, &f.goals))
+        return false;
+    if (!r.Section("the score", [](SaveStreamInterface& s, std::string&) {
+            ScoreManager trial;
+            return trial.Load(s);
+        }, &f.score))
+        return false;
+    const size_t world = r.Position();
+    if (!SavedTimeMatchesWorld(f.state.gameTime, data + world, size - world))
+        return r.Fail(world, "the game time does not agree with the engine world's clock");
+    f.engine = {world, EngineWorldLength(data + world, size - world)};
+    if (f.engine.size == 0)
+        return r.Fail(world, "the engine's world has no trailer that holds");
+    r.Seek(world + f.engine.size);
+    if (!r.Marker("the engine's world") || !r.Marker("the engine's world"))
+        return false;
+    if (!r.Section("the entities", [&](SaveStreamInterface& s, std::string&) {
+            return ReadEntitiesAside(s, [&](const EntityMirror& e) { f.trails.emplace_back(e.id, e.TrailShown()); });
+        }))
+        return false;
+    if (!r.Section("the contacts", [](SaveStreamInterface& s, std::string&) {
+            TacticalObjectsAside aside;
+            ContactManager trial;
+            return trial.Load(s);
+        }, &f.contacts))
+        return false;
+    if (!r.Section("the own ship's section", [](SaveStreamInterface& s, std::string&) { return CheckOwnShipSection(s); }, &f.ownShip, true))
+        return false;
+    if (!r.Section("the timed orders", [&](SaveStreamInterface& s, std::string& reason) { return ReadTimedOrders(s, f.orders, &reason, true); },
+                   nullptr, true))
+        return false;
+    if (!r.Section("the message lines", [&](SaveStreamInterface& s, std::string& reason) {
+            SaveIn in(s);
+            const int32_t length = in.Count(static_cast<int32_t>(kMaxSaveFileBytes));
+            if (!in.ok)
+                return false;
+            if (static_cast<size_t>(length) > size - r.Position())
+                return Refuse(&reason, "its length runs past the file");
+            f.container.resize(static_cast<size_t>(length));
+            ContainerSection lines;
+            return in.Bytes(f.container.data(), f.container.size()) && (length == 0 || ReadContainerSection(f.container.data(), f.container.size(), lines));
+        }))
+        return false;
+    // The earlier reader takes a stream at its end for no stations: here the section must be there.
+    if (r.AtEnd())
+        return r.Fail(r.Position(), "the stations' blocks are cut short");
+    if (!r.Section("the stations' blocks", [&](MemorySaveStream& s, std::string& reason) { return ReadStationSection(s, f.stations, &reason); },
+                   nullptr, true))
+        return false;
+    if (!r.Section("the map's marks", [](SaveStreamInterface& s, std::string&) {
+            TacticalObjectsAside aside;
+            MapObjectList trial;
+            // Any finite cell is a place: the chart's own grid decides on the load.
+            trial.markGrid.toCell = [](double x, double y, double* column, double* row) {
+                *column = x;
+                *row = y;
+                return true;
+            };
+            trial.markGrid.toMetres = [](double column, double row, double* x, double* y) {
+                *x = column;
+                *y = row;
+                return true;
+            };
+            return trial.Load(s);
+        }, &f.marks))
+        return false;
+    if (!r.Section("the chart's layout", [](SaveStreamInterface& s, std::string&) {
+            NavLayout layout;
+            return ReadNavLayout(s, layout, true);
+        }, &f.chart))
+        return false;
+    if (!r.Section("the replay's section", [](MemorySaveStream& s, std::string& reason) {
+            replay::Recorder scratch;
+            if (!scratch.ReadState(s, &reason))
+                return false;
+            // A length that took bytes of the next section finds no marker after it.
+            const std::vector<uint8_t>& b = s.Bytes();
+            const size_t p = s.Position();
+            return (p + 2 <= b.size() && (b[p] | b[p + 1] << 8) == kSectionMarker) || Refuse(&reason, "the replay runs past its section");
+        }, &f.replay))
+        return false;
+    if (!r.Section("the run's section", [&](SaveStreamInterface& s, std::string&) { return ReadRunSection(s, f.run); }, nullptr, true))
+        return false;
+    if (!r.Section("the mirrors' motions", [](MemorySaveStream& s, std::string&) { return ReadMirrorMotions(s, true); }, &f.mirrors, true))
+        return false;
+    if (!r.Section("the running state", [&](MemorySaveStream& s, std::string& reason) {
+            return ReadRunningSection(s, f.running, &reason, false) && (f.running || Refuse(&reason, "its tag is missing"));
+        }, nullptr, true))
+        return false;
+    if (!r.AtEnd())
+        return r.Fail(r.Position(), "bytes follow the last section");
+    if (at)
+        *at = size;
+    return true;
+}
+
+// The goals, the score and the contacts in place of those the fresh start made; false when one
+// did not read (it then stays as the start made it).
+bool ApplyMissionSections(const std::optional<std::vector<uint8_t>>& goals, const std::optional<std::vector<uint8_t>>& score,
+                          const std::optional<std::vector<uint8_t>>& contacts)
+{
+    bool whole = true;
+    if (goals && !ResumeGoals(*goals)) {
+        DebugPrint("Resume: the saved goals were not read\n");
+        whole = false;
+    }
+    if (score && !ResumeScore(*score)) {
+        DebugPrint("Resume: the saved score was not read\n");
+        whole = false;
+    }
+    if (contacts && !ResumeContacts(*contacts)) {
+        DebugPrint("Resume: the saved contacts were not read\n");
+        whole = false;
+    }
+    const GoalManager* goalManager = GetGoalManager();
+    const ContactManager* contactManager = GetContactManager();
+    DebugPrint("Resume: goals %zu (%zu fired), contacts %zu\n", goalManager ? goalManager->Goals().size() : size_t(0),
+               goalManager ? goalManager->Events().size() : size_t(0), contactManager ? contactManager->Contacts().size() : size_t(0));
+    return whole;
+}
+
+// The running mission takes the checked sections, owner by owner, after the engine took its
+// world. The fault of the first section that would not go in; null when all did.
+const char* ApplySavedSections(const uint8_t* data, const SectionFile& f)
+{
+    auto bytes = [&](const Span& s) { return std::vector<uint8_t>(data + s.at, data + s.at + s.size); };
+    auto stream = [&](const Span& s) { return MemorySaveStream(data + s.at, s.size); };
+    SetLastGoalCheckTime(f.goalClock);
+    MirrorSides() = f.sides;
+    MemorySaveStream own = stream(f.ownShip);
+    if (!ReadOwnShipSection(own))
+        return "the own ship's section does not read";
+    if (!ApplyMissionSections(bytes(f.goals), bytes(f.score), bytes(f.contacts)))
+        return "the mission's sections do not read";
+    for (const auto& [id, shown] : f.trails)
+        if (EntityMirror* e = FindEntity(id))
+            e->SetTrailShown(shown);
+    if (GameContainer* container = GetGameContainer(); container && !f.container.empty() && !container->Load(f.container.data(), f.container.size()))
+        DebugPrint("Resume: the message lines were not taken\n");
+    ResumeStations(f.stations);
+    if (MapObjectList* objects = GetMapObjectList()) {
+        MemorySaveStream marks = stream(f.marks);
+        if (!objects->Load(marks))
+            DebugPrint("Resume: the map's marks were not taken (no chart)\n");
+    }
+    if (NavChartFrame* chart = GetNavChartFrame()) {
+        MemorySaveStream layout = stream(f.chart);
+        chart->Load(layout, true);
+    }
+    MemorySaveStream mirrors = stream(f.mirrors);
+    if (!ReadMirrorMotions(mirrors))
+        return "the mirrors' motions do not read";
+    if (replay::Recorder* recorder = replay::GetRecorder()) {
+        MemorySaveStream replayBytes = stream(f.replay);
+        if (!recorder->ReadState(replayBytes))
+            return "the replay's section does not read";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool CheckSavedGame(const uint8_t* data, size_t size, std::string* why, size_t* at)
@@ -1044,6 +1405,11 @@ bool CheckSavedGame(const uint8_t* data, size_t size, std::string* why, size_t* 
         return false;
     if (at)
         *at = SavedGameHeader::kSize;
+    if (HasSectionLayout(data, size)) {
+        SectionFile file;
+        return ReadSavedSections(data, size, file, why, at);
+    }
+    // The earlier layout: the state block right after the header's marker.
     auto markerAt = [&](size_t p) { return (data[p] | data[p + 1] << 8) == kSectionMarker; };
     if (size < kSavedEngineOffset || !markerAt(SavedGameHeader::kSize) ||
         !ReadSavedGameState(data + kSavedStateOffset, size - kSavedStateOffset, state) || !markerAt(kSavedEngineOffset - 2))
@@ -1113,17 +1479,11 @@ bool SaveRunningMission(const std::string& path, const std::string& description,
     const std::vector<uint8_t> header = WriteSavedGameHeader(headerFields);
     StagedSaveStream staged(writer);
     CountedStream stream(staged);
-    // Where the game's own sections stand, for a reader comparing saves around the engine's world
-    // and the stations' blocks.
-    bool written = writer.Write(header.data(), header.size()) &&
-                   WriteSectionsBeforeStations(stream, stream, [&] {
-                       DebugPrint("Save: the own ship's section from byte %zu\n", header.size() + stream.written);
-                   });
-    if (written)
-        DebugPrint("Save: the stations' blocks from byte %zu\n", header.size() + stream.written);
-    written = written && WriteSectionsFromStations(stream, [&] {
-                  DebugPrint("Save: the stations' blocks end at byte %zu\n", header.size() + stream.written);
-              });
+    // Where each section starts, for a reader comparing saves section by section.
+    const bool written = writer.Write(header.data(), header.size()) &&
+                         WriteSavedSections(stream, stream, [&](const char* section) {
+                             DebugPrint("Save: section %s from byte %zu\n", section, header.size() + stream.written);
+                         });
     // Finish names the write that failed (a full disk); a section that failed has no reason of
     // the disk's.
     if (!written && writer.Finish(&error))
@@ -1142,7 +1502,7 @@ bool HashRunningMission(uint64_t& engine, uint64_t& game)
     if (!g_menuMission || !SimulationRunning())
         return false;
     MemorySaveStream engineBytes, gameBytes;
-    if (!WriteSectionsBeforeStations(gameBytes, engineBytes) || !WriteSectionsFromStations(gameBytes))
+    if (!WriteSavedSections(gameBytes, engineBytes))
         return false;
     engine = Fnv1a64(engineBytes.Bytes());
     game = Fnv1a64(gameBytes.Bytes());
@@ -1200,6 +1560,82 @@ bool ResumePendingSave()
     return true;
 }
 
+namespace {
+
+// The compression, the serial counter and the stepped clock's sum as saved.
+void ApplyRunSection(const RunSection& run, double gameTime)
+{
+    if (GameContainer* container = GetGameContainer())
+        container->SetCompression(run.compression);
+    // The saved count, as the serials the fresh start gave past it went with what it made
+    // (its contacts); an object of the load still holding one keeps the count above it.
+    int32_t counter = run.serialCounter;
+    for (int32_t serial = TacticalSerialCounter(); serial > counter; --serial)
+        if (FindTacticalObject(serial)) {
+            counter = serial;
+            break;
+        }
+    SetTacticalSerialCounter(counter);
+    if (TimeManager* tm = GetTimeManager())
+        tm->RestoreTotalTime(gameTime, &run.clock);
+}
+
+// The end of a load: the engine's answer, then the fault of the section that did not go in.
+bool FinishResume(const std::string& path, const SavedGameHeader& header, double gameTime, int32_t status, const char* fault, std::string* why)
+{
+    if (status != 0) {
+        DebugPrint("Resume: the engine refused the world of %s (status %d)\n", path.c_str(), status);
+        return Refuse(why, status < 0 ? "the engine did not answer" : "the engine refused its world");
+    }
+    if (g_menuMission) {
+        g_menuMission->header.title = header.title;
+        g_menuMission->header.subTitle = header.subTitle;
+        g_menuMission->lastSave = platform::FileNamePart(path);
+    }
+    DebugPrint("Resumed %s at %.1f s%s\n", path.c_str(), gameTime, fault ? " (own ship not read)" : "");
+    return !fault || Refuse(why, fault);
+}
+
+// A file of the sections' layout, checked whole already.
+bool ResumeSections(const std::string& path, const std::vector<uint8_t>& bytes, const SavedGameHeader& header, std::string* why, size_t* at)
+{
+    SectionFile f;
+    if (!ReadSavedSections(bytes.data(), bytes.size(), f, why, at))
+        return false;
+    TimeManager* tm = GetTimeManager();
+    if (!tm || !SimulationRunning())
+        return Refuse(why, "no mission runs");
+    if (at)
+        *at = f.engine.at;
+    // As for the earlier layout: the clock stands while the engine reads, and what the fresh
+    // start holds for the engine goes to the fresh world.
+    tm->Pause(true, true);
+    if (EngineMessagesHeld() && TakeEngineStep(GameClockTime(), true))
+        PumpEngineMessages();
+    MemorySaveStream world(bytes.data() + f.engine.at, bytes.size() - f.engine.at);
+    const int32_t status = ExchangeEngineWorld(world, false);
+    const char* fault = nullptr;
+    if (status == 0) {
+        tm->RestoreTotalTime(f.state.gameTime, nullptr);
+        SetUniqueIdCounter(f.state.idCounter);
+        fault = ApplySavedSections(bytes.data(), f);
+    }
+    tm->Pause(false, true);
+    if (status == 0) {
+        ApplyRunSection(f.run, f.state.gameTime);
+        if (!fault && f.running) {
+            RunningSection running = *f.running;
+            running.orders = f.orders;
+            ApplyRunningSection(running);
+        }
+    }
+    if (at)
+        *at = bytes.size();
+    return FinishResume(path, header, f.state.gameTime, status, fault, why);
+}
+
+} // namespace
+
 bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
 {
     if (at)
@@ -1215,6 +1651,8 @@ bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
         return false;
     if (!ReadSavedGameHeader(bytes.data(), bytes.size(), header, why))
         return false;
+    if (HasSectionLayout(bytes.data(), bytes.size()))
+        return ResumeSections(path, bytes, header, why, at);
     if (at)
         *at = kSavedStateOffset;
     if (bytes.size() < kSavedEngineOffset || !ReadSavedGameState(bytes.data() + kSavedStateOffset, bytes.size() - kSavedStateOffset, state))
@@ -1280,31 +1718,9 @@ bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
     if (at)
         *at = kSavedEngineOffset + stream.Position();
     tm->Pause(false, true);
-    if (hasRun) {
-        if (GameContainer* container = GetGameContainer())
-            container->SetCompression(run.compression);
-        // The saved count, as the serials the fresh start gave past it went with what it made
-        // (its contacts); an object of the load still holding one keeps the count above it.
-        int32_t counter = run.serialCounter;
-        for (int32_t serial = TacticalSerialCounter(); serial > counter; --serial)
-            if (FindTacticalObject(serial)) {
-                counter = serial;
-                break;
-            }
-        SetTacticalSerialCounter(counter);
-        tm->RestoreTotalTime(state.gameTime, &run.clock);
-    }
+    if (hasRun)
+        ApplyRunSection(run, state.gameTime);
     if (whole && running)
         ApplyRunningSection(*running);
-    if (status != 0) {
-        DebugPrint("Resume: the engine refused the world of %s (status %d)\n", path.c_str(), status);
-        return Refuse(why, status < 0 ? "the engine did not answer" : "the engine refused its world");
-    }
-    if (g_menuMission) {
-        g_menuMission->header.title = header.title;
-        g_menuMission->header.subTitle = header.subTitle;
-        g_menuMission->lastSave = platform::FileNamePart(path);
-    }
-    DebugPrint("Resumed %s at %.1f s%s\n", path.c_str(), state.gameTime, whole ? "" : " (own ship not read)");
-    return whole || Refuse(why, fault);
+    return FinishResume(path, header, state.gameTime, status, fault, why);
 }

@@ -1,10 +1,9 @@
 // Saved games: the header a save file starts with, the names the saver gives its files, the save
-// of a mission started from the menus (the header, the game's state block with its clock, the
-// engine's world written by the engine into the same stream, the own ship, then the mission's
-// goals, score and contacts) and the way back: a loaded save starts its mission with the saved
-// seed and boat, then the engine's world, the clock, the id counter, the own ship, the goals, the
-// score and the contacts are read back, the stations start again on their own blocks, and the
-// mission goes on from the save.
+// of a mission started from the menus (the header, then each owner's section closed by a marker,
+// the engine writing its world into the same stream) and the way back: a loaded save starts its
+// mission with the saved seed and boat, then the engine's world, the clock and the id counter
+// come back, every section replaces what its owner's fresh start made, the stations start again
+// on their own blocks, and the mission goes on from the save.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -74,10 +73,27 @@ bool ReadSavedGameState(const uint8_t* data, size_t size, SavedGameState& out);
 // that does not would set the game's clock far from the world it restores.
 bool SavedTimeMatchesWorld(double gameTime, const uint8_t* world, size_t size);
 
-// Where the sections stand: the header and its marker, the state block and its marker, then the
-// engine's world (its own length), two markers, the own ship's section and a marker.
+// The file after its header, each section closed by a marker: the side relations (16 bytes), the
+// sound speed profile (712), the goal clock (a double) with the state block, the masts, the goals,
+// the score, the engine's world (its own length, two markers), the entities, the contacts, the
+// own ship, the timed orders, the message lines, the stations' blocks, the map's marks, the
+// chart's layout, the replay, then the run's own state that no owner holds (the compression and
+// serial counter, the mirrors' motions, the random generator, the sensor units and the messages
+// held for the engine).
+inline constexpr size_t kSavedSidesOffset = SavedGameHeader::kSize + 2;
+inline constexpr size_t kSavedSidesBytes = 16;
+inline constexpr size_t kSavedProfileOffset = kSavedSidesOffset + kSavedSidesBytes + 2;
+inline constexpr size_t kSavedProfileBytes = 712;
+inline constexpr size_t kSavedGoalClockOffset = kSavedProfileOffset + kSavedProfileBytes + 2;
+inline constexpr size_t kSavedBlockOffset = kSavedGoalClockOffset + 8;
+inline constexpr size_t kSavedMastsOffset = kSavedBlockOffset + SavedGameState::kSize + 2;
+// Saves of the earlier layout have the state block after the header's marker, then the engine's
+// world, two markers, the own ship's section and a marker.
 inline constexpr size_t kSavedStateOffset = SavedGameHeader::kSize + 2;
 inline constexpr size_t kSavedEngineOffset = kSavedStateOffset + SavedGameState::kSize + 2;
+// False only for a file of the earlier layout: no marker at 1578 or 2292, the state block's
+// marker at 2402 and the engine's world after it.
+bool HasSectionLayout(const uint8_t* data, size_t size);
 
 // Saving is offered for a menu mission outside training, not in a multiplayer session, with the
 // engine running and the own ship there and less than wholly damaged.
@@ -95,9 +111,8 @@ void ForgetMenuMission();
 // SavingAllowed for the running mission.
 bool CanSaveMenuMission();
 // Writes the running mission to the file of the scenario list folder (a bare name), with the
-// description: the header, a marker, the game state block with the game time now, a marker, the
-// engine's world and two markers, the own ship's section, the mission's sections and the
-// stations' blocks. The path written; empty when nothing was saved.
+// description: the header and the sections, the state block with the id counter and the game
+// time now. The path written; empty when nothing was saved.
 std::string SaveMenuMission(const std::string& fileName, const std::string& description);
 // The escape menu's save: the save dialog (titled for leaving when the save comes before leaving
 // the mission), offering the file saved last or the next "MISSION N", then the save to the file
@@ -110,11 +125,10 @@ bool SaveRunningMission(const std::string& path, const std::string& description,
 // the header. Nothing is written; false when the running mission cannot be saved.
 bool HashRunningMission(uint64_t& engine, uint64_t& game);
 
-// Every section of a save file read and checked aside, with no mission running: the header, the
-// state block, the engine world's frame (found by its trailer; the engine checks its body), the
-// own ship's, the mission's, the stations', the run's, the mirrors', the running state's and the
-// replay's sections, nothing after them. False with the reason and the byte where the reading
-// stood. Saves that end after an earlier section (earlier layouts) pass.
+// Every section of a save file read and checked aside by its owner's reader, with no mission
+// running (the engine world's frame is found by its trailer; the engine checks its body), nothing
+// after the last. False with the reason and the byte where the reading stood. Saves of the
+// earlier layout are checked as that layout's (they may end after any section past the own ship's).
 bool CheckSavedGame(const uint8_t* data, size_t size, std::string* why, size_t* at);
 // The same for a file (a path of the install's): also false when it cannot be read.
 bool CheckSavedGameFile(const std::string& path, std::string* why, size_t* at);
@@ -123,7 +137,7 @@ bool CheckSavedGameFile(const std::string& path, std::string* why, size_t* at);
 void SetPendingResume(const std::string& path);
 bool ResumeIsPending();
 // Once the chosen mission runs: reads the pending save back (the engine's world, the game time,
-// the id counter, the own ship, the mission's sections) and forgets it. False, with a debug line,
+// the id counter, then the owners' sections in place of what the fresh start made) and forgets it. False, with a debug line,
 // when there was none or it could not be read; a failure after the engine took its world leaves
 // the mission as it is.
 bool ResumePendingSave();
@@ -131,8 +145,8 @@ bool ResumePendingSave();
 // read stood.
 bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at);
 
-// The mission's own sections after the own ship's: the goals, the score and the contacts, each a
-// flag (1: there), its length and its bytes, then a marker.
+// The earlier layout's mission sections after the own ship's: the goals, the score and the
+// contacts, each a flag (1: there), its length and its bytes, then a marker.
 bool WriteMissionSections(SaveStreamInterface& stream);
 // Reads them back into the running mission: the goals into a fresh goal manager with the running
 // one's services (which goals fired, when, their timers), the score into the running score
@@ -141,7 +155,7 @@ bool WriteMissionSections(SaveStreamInterface& stream);
 // then.
 bool ReadMissionSections(SaveStreamInterface& stream);
 
-// The stations' own blocks after the mission's sections, in station list order: a count, per
+// The stations' own blocks, in station list order: a count, per
 // station its id, the length and bytes of its block and a marker, then a marker that ends the
 // stations. The length lets a reader refuse a block before any station reads it.
 inline constexpr int32_t kMaxSavedStations = 64;

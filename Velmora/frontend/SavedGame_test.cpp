@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -722,14 +723,28 @@ TEST(SavedGameStations, ABlockThatCannotBeTrustedIsRefusedAndThoseBeforeItKept)
 
 namespace {
 
-// A save of Skerry one second in, as the game wrote it.
-std::vector<uint8_t> SkerrySave()
+std::vector<uint8_t> CorpusSave(const char* name)
 {
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(platform::ReadWholeFile(std::string(VELMORA_SOURCE_DIR) + "/Velmora/frontend/SavedGameFile_corpus/skerry.mss",
-                                        bytes, size_t(1) << 24));
+    EXPECT_TRUE(platform::ReadWholeFile(std::string(VELMORA_SOURCE_DIR) + "/Velmora/frontend/SavedGameFile_corpus/" + name, bytes,
+                                        size_t(1) << 24));
     return bytes;
 }
+
+// A save of Skerry one second in, as the game wrote it before the owners' sections.
+std::vector<uint8_t> SkerrySave() { return CorpusSave("skerry.mss"); }
+
+// The same mission saved at 1 s in the sections' layout.
+std::vector<uint8_t> SkerrySectionsSave() { return CorpusSave("skerry_sections.mss"); }
+
+double F64At(const std::vector<uint8_t>& b, size_t at)
+{
+    double v = 0;
+    std::memcpy(&v, b.data() + at, 8);
+    return v;
+}
+
+bool MarkerAt(const std::vector<uint8_t>& b, size_t at) { return at + 2 <= b.size() && b[at] == 0xE0 && b[at + 1] == 0x25; }
 
 } // namespace
 
@@ -775,5 +790,108 @@ TEST(SavedGameFile, EverySectionIsCheckedAsideAndDamageAnywhereIsRefused)
     for (size_t cut = n - 600; cut < n; cut += 7) {
         std::vector<uint8_t> bytes(save.begin(), save.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_FALSE(CheckSavedGame(bytes.data(), bytes.size(), &why, &at)) << "cut at " << cut;
+    }
+}
+
+// The file as the game writes it: a marker after the header and after each fixed section (the
+// side relations, the sound speed profile, the goal clock with the state block), the state
+// block's game time at 2574 and the goal clock at most half a second before it. The earlier
+// layout has no marker at 1578 or 2292 and is told apart by that.
+TEST(SavedGameFile, TheFixedSectionsAndTheirMarkersStandAtTheirOffsets)
+{
+    const std::vector<uint8_t> save = SkerrySectionsSave();
+    ASSERT_GT(save.size(), kSavedMastsOffset);
+    for (const size_t m : {size_t(1560), size_t(1578), size_t(2292), size_t(3142)})
+        EXPECT_TRUE(MarkerAt(save, m)) << m;
+    EXPECT_EQ(kSavedBlockOffset + 272, 2574u);
+    EXPECT_EQ(kSavedGoalClockOffset, 2294u);
+    EXPECT_EQ(F64At(save, 2574), 1.0);
+    EXPECT_LE(F64At(save, 2294), 1.0);
+    EXPECT_GT(F64At(save, 2294), 0.5);
+    SavedGameState state;
+    ASSERT_TRUE(ReadSavedGameState(save.data() + kSavedBlockOffset, SavedGameState::kSize, state));
+    EXPECT_EQ(state.missionName, "Skerry.ms");
+    EXPECT_EQ(state.gameTime, 1.0);
+    EXPECT_TRUE(HasSectionLayout(save.data(), save.size()));
+    const std::vector<uint8_t> older = SkerrySave();
+    EXPECT_FALSE(HasSectionLayout(older.data(), older.size()));
+    // A file of the earlier layout whose state block's marker changed is taken for this layout's
+    // and refused as it.
+    std::vector<uint8_t> changed = older;
+    changed[kSavedEngineOffset - 1] ^= 1;
+    EXPECT_TRUE(HasSectionLayout(changed.data(), changed.size()));
+
+    std::string why;
+    size_t at = 0;
+    ASSERT_TRUE(CheckSavedGame(save.data(), save.size(), &why, &at)) << why << " at " << at;
+    EXPECT_EQ(at, save.size());
+    // A save written before the replay and the running state were kept, and one of the same
+    // layout made by the next version of the game, both still check.
+    ASSERT_TRUE(CheckSavedGame(older.data(), older.size(), &why, &at)) << why << " at " << at;
+    const std::vector<uint8_t> older2 = CorpusSave("skerry_older.mss");
+    EXPECT_FALSE(HasSectionLayout(older2.data(), older2.size()));
+    EXPECT_TRUE(CheckSavedGame(older2.data(), older2.size(), &why, &at)) << why << " at " << at;
+}
+
+// Cut at each section's closing marker or just before it, a file is refused with a reason that
+// names the section, at or before the cut: every section is read through by its owner's reader.
+TEST(SavedGameFile, ACutInEverySectionIsRefusedNamingTheSection)
+{
+    const std::vector<uint8_t> save = SkerrySectionsSave();
+    std::vector<std::string> reasons;
+    for (size_t p = SavedGameHeader::kSize; p + 2 <= save.size(); ++p) {
+        if (!MarkerAt(save, p))
+            continue;
+        for (const size_t cut : {p, p - 1}) {
+            std::string why;
+            size_t at = 0;
+            EXPECT_FALSE(CheckSavedGame(save.data(), cut, &why, &at)) << "cut at " << cut;
+            EXPECT_LE(at, cut) << why;
+            EXPECT_FALSE(why.empty()) << "cut at " << cut;
+            reasons.push_back(why);
+        }
+    }
+    const char* const sections[] = {"the header",         "the side relations", "the sound speed profile", "the game state block",
+                                    "the masts",          "the goals",          "the score",               "the engine's world",
+                                    "the entities",       "the contacts",       "the own ship",            "the timed orders",
+                                    "the message lines",  "the stations",       "the map's marks",         "the chart's layout",
+                                    "the replay",         "the run's section",  "the mirrors' motions",    "the running state"};
+    for (const char* name : sections)
+        EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const std::string& r) { return r.find(name) != std::string::npos; }))
+            << "no cut refused in " << name;
+}
+
+// A changed marker of a fixed section is refused at the marker; a replay whose length runs past
+// its section (into the run's own section or past the file) is refused.
+TEST(SavedGameFile, AChangedMarkerOrAReplayPastItsSectionIsRefused)
+{
+    const std::vector<uint8_t> save = SkerrySectionsSave();
+    for (const size_t m : {size_t(1560), size_t(1578), size_t(2292), size_t(3142)}) {
+        std::vector<uint8_t> bytes = save;
+        bytes[m + 1] ^= 1;
+        std::string why;
+        size_t at = 0;
+        EXPECT_FALSE(CheckSavedGame(bytes.data(), bytes.size(), &why, &at)) << m;
+        EXPECT_NE(why.find("marker"), std::string::npos) << why;
+        EXPECT_EQ(at, m) << why;
+    }
+    // The replay's section: its length, then its file, which starts with version 1 and the
+    // mission's latitude and longitude (the state block's).
+    std::vector<uint8_t> head = {1, 0, 0, 0, 0, 0, 0, 0};
+    head.insert(head.end(), save.begin() + kSavedBlockOffset + 280, save.begin() + kSavedBlockOffset + 296);
+    const auto found = std::search(save.begin() + kSavedMastsOffset, save.end(), head.begin(), head.end());
+    ASSERT_NE(found, save.end());
+    const size_t section = static_cast<size_t>(found - save.begin()) - 4;
+    const int32_t length = Int32At(save, section);
+    ASSERT_TRUE(MarkerAt(save, section + 4 + static_cast<size_t>(length)));
+    for (const int32_t more : {2, 40, 1 << 20}) {
+        std::vector<uint8_t> bytes = save;
+        const int32_t longer = length + more;
+        std::memcpy(bytes.data() + section, &longer, 4);
+        std::string why;
+        size_t at = 0;
+        EXPECT_FALSE(CheckSavedGame(bytes.data(), bytes.size(), &why, &at)) << more;
+        EXPECT_NE(why.find("the replay"), std::string::npos) << why;
+        EXPECT_GE(at, section) << why;
     }
 }

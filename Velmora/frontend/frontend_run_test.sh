@@ -9,8 +9,8 @@
 # seed and boat and goes on from the save: the same game time, the own ship and the other
 # platforms where the saved run had them, the goals and contacts it had), stations (a save after
 # the launch panel took its second tube pair: every loaded station's block goes into the save,
-# the resumed launch panel shows that pair again, and the same save without its stations' blocks,
-# as saves were before they kept them, still resumes with the stations started fresh); the
+# the resumed launch panel shows that pair again, and the same save cut before its stations'
+# blocks is refused on the list); the
 # later cases say what they check above their own lines.
 set -u
 bin=$1 sample=$2 case=$3
@@ -82,11 +82,12 @@ save)
   [ "$(header 1032 d4 4)" = 5 ] || { echo "the header's seed is not 5"; exit 1; }
   [ "$(header 1560 x2 2)" = 25e0 ] || { echo "no marker after the header"; exit 1; }
   # The state block's game time: the mission ran about 218 s when it was saved.
-  time=$(od -An -tf8 -j $((1562 + 272)) -N 8 "$saved" | tr -d ' ')
+  time=$(od -An -tf8 -j $((2302 + 272)) -N 8 "$saved" | tr -d ' ')
   awk -v t="$time" 'BEGIN { exit !(t > 213 && t < 230) }' || { echo "game time $time in the save"; exit 1; }
-  # The engine's world follows, then two markers, the own ship's section and its marker.
+  # The engine's world follows the score's section ("BMSV" first); the file ends with a marker.
   size=$(stat -c %s "$saved")
-  [ "$size" -gt $((1560 + 2 + 840 + 2 + 1000)) ] || { echo "no engine world in the save ($size bytes)"; exit 1; }
+  world=$(LC_ALL=C grep -obUa BMSV "$saved" | head -1 | cut -d: -f1)
+  [ -n "$world" ] && [ "$world" -gt 3144 ] && [ "$size" -gt $((world + 1000)) ] || { echo "no engine world in the save ($size bytes, at '$world')"; exit 1; }
   [ "$(header $((size - 2)) x2 2)" = 25e0 ] || { echo "the save does not end with a marker"; exit 1; }
   # Under seed 9: Single mission, Saved (90, 245), the first save (300, 96), OK: straight into
   # the mission, Corran under seed 5, going on from the save.
@@ -122,7 +123,7 @@ save)
   # lower): read aside before any mission starts, it is refused with text 1278, nothing crashes,
   # and the selection stays (no mission runs).
   cp "$saved" "$(dirname "$saved")/MISSION 2.mss"
-  printf '\x5a' | dd of="$(dirname "$saved")/MISSION 2.mss" bs=1 seek=$((1560 + 2 + 840 + 2 + 200)) conv=notrunc 2>/dev/null
+  printf '\x5a' | dd of="$(dirname "$saved")/MISSION 2.mss" bs=1 seek=$((world + 200)) conv=notrunc 2>/dev/null
   rm -rf D
   { click 22000 690 130; click 24000 90 245; click 25000 300 116; click 26000 700 570; } >events.txt
   run -seed 9 --frames 700 --report 1 --debugoutput
@@ -155,12 +156,12 @@ stations)
   saved=$(find install -iname 'MISSION 1.mss' | head -1)
   [ -n "$saved" ] || { echo "no MISSION 1.mss"; grep -i save err.txt; exit 1; }
   grep -o "Save: station [0-9]* wrote [0-9]* bytes" err.txt | awk '{print $3, $5}' >blocks.txt
-  stations_at=$(sed -n "s/.*Save: the stations' blocks from byte \([0-9]*\).*/\1/p" err.txt | tail -1)
+  stations_at=$(sed -n "s/.*Save: section stations from byte \([0-9]*\).*/\1/p" err.txt | tail -1)
   # Every loaded station that keeps state writes its block: 15 of the sample boat's 17 (the weapon
   # inventory and Glimmark keep none), the launch panel its 4 bytes of the tube pair.
   [ "$(wc -l <blocks.txt)" -eq 15 ] || { echo "$(wc -l <blocks.txt) station blocks saved"; cat blocks.txt; exit 1; }
   grep -qx "9100 4" blocks.txt || { echo "no 4-byte block of the launch panel"; cat blocks.txt; exit 1; }
-  time=$(od -An -tf8 -j $((1562 + 272)) -N 8 "$saved" | tr -d ' ')
+  time=$(od -An -tf8 -j $((2302 + 272)) -N 8 "$saved" | tr -d ' ')
   # Resumed from the menus under seed 9; the launch panel shown 3 s after the saved time.
   resume() {
     rm -rf D
@@ -180,19 +181,21 @@ stations)
   shown=$(grep "^readout [0-9.]* 9100 14420 " out.txt | tail -1 | awk '{print $5}')
   [ "$shown" = 5 ] || { echo "the resumed launch panel shows tube $shown, not 5"; grep " 9100 " out.txt; exit 1; }
   # The same save cut before the stations' section (a count, per block its id, length, bytes
-  # and marker, then the end marker; the run's own sections follow it) is a save of the older
-  # form: it resumes, and the launch panel starts fresh on tubes 1 and 2.
+  # and marker, then the end marker; the map's marks and the rest follow it): refused with text
+  # 1278 before any mission starts, as a save cut in any section is.
   section=$(awk '{ n += 10 + $2 } END { print n + 6 }' blocks.txt)
   [ -n "$stations_at" ] && [ $((stations_at + section)) -lt "$(stat -c %s "$saved")" ] ||
     { echo "the stations' section does not stand at byte '$stations_at' ($section bytes)"; exit 1; }
-  older="$(dirname "$saved")/MISSION 2.mss"
-  head -c "$stations_at" "$saved" >"$older"
-  resume 116
-  ! grep -q "Resume: station" err.txt || { echo "blocks read from a save without them:"; grep "Resume:" err.txt; exit 1; }
-  ! grep -q "Resume: the saved .* not read" err.txt || { grep "Resume:" err.txt; exit 1; }
-  shown=$(grep "^readout [0-9.]* 9100 14420 " out.txt | tail -1 | awk '{print $5}')
-  [ "$shown" = 1 ] || { echo "the launch panel of the older save shows tube $shown, not 1"; exit 1; }
-  echo "$(wc -l <blocks.txt) station blocks saved at $time s and read back whole; the launch panel resumed on tubes 5 and 6; an older save resumed fresh"
+  cut="$(dirname "$saved")/MISSION 2.mss"
+  head -c "$stations_at" "$saved" >"$cut"
+  rm -rf D
+  { click 22000 690 130; click 24000 90 245; click 25000 300 116; click 26000 700 570; } >events.txt
+  run -seed 9 --frames 700 --debugoutput
+  grep -q "Resume: .*MISSION 2.mss: the stations' blocks are cut short at byte $stations_at" err.txt ||
+    { echo "the cut save was not refused at the stations:"; grep -i -e resume -e restore err.txt; exit 1; }
+  grep -q "shown: The saved game could not be loaded" err.txt || { echo "no text 1278 for the cut save"; exit 1; }
+  [ -z "$(shot_frame 15)" ] || { echo "the cut save started a mission"; exit 1; }
+  echo "$(wc -l <blocks.txt) station blocks saved at $time s and read back whole; the launch panel resumed on tubes 5 and 6; a save cut at the stations refused"
   ;;
 escapes)
   # Single mission, Escape: the menu again, whose Log book (580, 330) then opens screen 4.
@@ -254,7 +257,7 @@ keys)
   # Game time by the clock: the mission ran again after the options (reports past the F9 time
   # plus two seconds), and stood still from the last Escape on (5 s of frames left).
   last=$(grep -E '^[0-9]+\.[0-9] 1 ' out.txt | tail -1 | awk '{print $1}')
-  time=$(od -An -tf8 -j $((1562 + 272)) -N 8 "$saved" | tr -d ' ')
+  time=$(od -An -tf8 -j $((2302 + 272)) -N 8 "$saved" | tr -d ' ')
   awk -v t="$time" 'BEGIN { exit !(t > 10) }' || { echo "the mission did not run on after the options: saved at $time s"; exit 1; }
   awk -v l="$last" -v t="$time" 'BEGIN { exit !(l < t + 3) }' ||
     { echo "the escape menu did not open after the save: game time went on from $time to $last s"; exit 1; }

@@ -6,7 +6,7 @@
 #   resume_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: keldran (Keldran at compression 16, turned at 100 s; "--hash" adds only its own lines,
 # seeds 1 and 2 hash apart), skerry (a torpedo fired at the frigate, saved while it runs, hits
-# after the load as it did).
+# after the load as it did), older (a save of the earlier layout loads as before).
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" resume
 case=$3
 fresh_install
@@ -40,19 +40,20 @@ same_engine() {
   cmp -s eb.txt <(head -n "$(wc -l <eb.txt)" ea.txt) ||
     { echo "the engine's world after the load differs from the saved run's:"; diff <(head -n "$(wc -l <eb.txt)" ea.txt) eb.txt | head -6; exit 1; }
 }
-# The game's own sections of the Nth save a run made (its err file with debug lines): the bytes
-# from the own ship's section to the stations' blocks and from their end on. The engine's world
-# is checked by the hashes; the stations' blocks are the stations' own.
+# The game's own sections of the Nth save a run made (its err file with a debug line per
+# section's start): every section after the header but the engine's world (checked by the
+# hashes), the entities (the mirrors come from the engine's announcements on a load, not from
+# their section) and the stations' blocks (the stations' own).
 game_sections() {
-  local own start end
-  read -r own start end < <(awk -v n="$3" '
-    /Save: the own ship.s section from byte/ { o[++i] = $NF }
-    /Save: the stations. blocks from byte/ { s[++j] = $NF }
-    /Save: the stations. blocks end at byte/ { e[++k] = $NF }
-    END { print o[n], s[n], e[n] }' "$2")
-  [ -n "$end" ] || { echo "no section offsets for save $3 in $2"; exit 1; }
-  head -c "$start" "$1" | tail -c +$((own + 1))
-  tail -c +$((end + 1)) "$1"
+  local state engine contacts stations marks
+  read -r state engine contacts stations marks < <(awk -v n="$3" '
+    /Save: section sides from byte/ { k++ }
+    k == n && /Save: section [a-z]* from byte/ { at[$(NF - 3)] = $NF }
+    END { print at["sides"], at["engine"], at["contacts"], at["stations"], at["marks"] }' "$2")
+  [ -n "$marks" ] || { echo "no section offsets for save $3 in $2"; exit 1; }
+  head -c "$engine" "$1" | tail -c +$((state + 1))
+  head -c "$stations" "$1" | tail -c +$((contacts + 1))
+  tail -c +$((marks + 1)) "$1"
 }
 # A save one second after the load: the game's sections are those of the saved run's save then
 # (its sensor units, contacts, timed orders, random generator and held messages came back whole).
@@ -74,9 +75,17 @@ keldran)
   read -r _ file t < <(grep '^saved a.mss ' saved.txt)
   [ -n "$t" ] && [ -s a.mss ] || { echo "no save at 60 s:"; grep -e '^saved' -e failed saved.txt saved.err; exit 1; }
   cp install/replay.dat saved-replay.dat
-  # The game time at the save is the state block's.
-  block=$(od -An -tf8 -j $((1562 + 272)) -N 8 a.mss | tr -d ' ')
+  # The header, then markers after it (1560), the side relations (1578), the sound speed
+  # profile (2292) and the goal clock with the state block (3142).
+  for m in 1560 1578 2292 3142; do
+    [ "$(od -An -tx1 -j "$m" -N 2 a.mss | tr -d ' ')" = e025 ] || { echo "no marker at $m"; exit 1; }
+  done
+  # The game time at the save is the state block's (2574); the goal clock (2294) stands at most
+  # 0.5 s before it.
+  block=$(od -An -tf8 -j 2574 -N 8 a.mss | tr -d ' ')
   awk -v a="$block" -v b="$t" 'BEGIN { exit !(a + 0 == b + 0 || (a - b) ^ 2 < 1e-6) }' || { echo "block time $block, saved $t"; exit 1; }
+  goals=$(od -An -tf8 -j 2294 -N 8 a.mss | tr -d ' ')
+  awk -v g="$goals" -v b="$t" 'BEGIN { exit !(g <= b + 1e-6 && g > b - 0.5) }' || { echo "goal clock $goals, saved $t"; exit 1; }
   game loaded.txt "${keldran[@]}" --frames 300 --hash 10 --save-at 60 a.mss --save-at 61 e.mss --debugoutput --load a.mss
   grep -q "^loaded a.mss $t$" loaded.txt || { echo "no loaded line for $t:"; head -3 loaded.txt; tail -3 loaded.err; exit 1; }
   # What the fresh start of the loaded mission did goes unreported: nothing comes before the load.
@@ -84,16 +93,14 @@ keldran)
   same_after 30
   same_engine 20
   same_sections_after_load
-  # The save's last section is the replay recorded up to the save (its length, its bytes, a
-  # marker), found by its header (the mission's latitude and longitude): the loaded run's
-  # replay.dat starts with it, as the saved run's does.
-  size=$(stat -c %s a.mss)
-  place=$(od -An -tx1 -v -j $((1562 + 280)) -N 16 a.mss | tr -d '\n' | sed 's/ /\\x/g')
-  start=$(LC_ALL=C grep -obUaP "\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x00$place" a.mss | tail -1 | cut -d: -f1)
-  [ -n "$start" ] || { echo "no replay in the save"; exit 1; }
-  length=$(od -An -td4 -j $((start - 4)) -N 4 a.mss | tr -d ' ')
-  [ "$length" -gt 552 ] && [ $((start + length + 2)) = "$size" ] || { echo "the replay's section: $length bytes at $start of $size"; exit 1; }
-  cmp -s -n "$length" saved-replay.dat <(tail -c +$((start + 1)) a.mss) || { echo "the save's replay is not the saved run's"; exit 1; }
+  # The replay section holds the replay recorded up to the save (its length, its bytes, a
+  # marker): the loaded run's replay.dat starts with it, as the saved run's does.
+  start=$(awk '/Save: section replay from byte/ { print $NF; exit }' saved.err)
+  [ -n "$start" ] || { echo "no replay section in the save"; exit 1; }
+  length=$(od -An -td4 -j "$start" -N 4 a.mss | tr -d ' ')
+  [ "$length" -gt 552 ] && [ "$(od -An -tx1 -j $((start + 4 + length)) -N 2 a.mss | tr -d ' ')" = e025 ] ||
+    { echo "the replay's section: $length bytes at $start"; exit 1; }
+  cmp -s -n "$length" saved-replay.dat <(tail -c +$((start + 5)) a.mss) || { echo "the save's replay is not the saved run's"; exit 1; }
   cmp -s -n "$length" saved-replay.dat install/replay.dat || { echo "the loaded run's replay.dat does not go on from the save's"; exit 1; }
   # A file cut at the header, the state block, the engine's world or the last section, or no
   # file at all: the load is refused with the reason and the byte, status 1, no crash.
@@ -110,9 +117,10 @@ keldran)
     if [ "$cut" = missing ]; then f=missing.mss; else f=cut$cut.mss; head -c "$cut" a.mss >"$f"; fi
     refused "$f" "a save cut at $cut"
   done
-  # A changed marker (the state block's, the last one) or a changed byte of the engine's world:
-  # refused as a cut file is, with the byte where the reading stood.
-  for change in $((1560 + 2 + 840)) $((size - 2)) $((1560 + 2 + 840 + 2 + 200)); do
+  # A changed marker (those of the fixed sections, the replay's, the last one) or a changed byte
+  # of the engine's world: refused as a cut file is, with the byte where the reading stood.
+  world=$(LC_ALL=C grep -obUa BMSV a.mss | head -1 | cut -d: -f1)
+  for change in 1578 2292 3142 $((start + 4 + length)) $((size - 2)) $((world + 200)); do
     f=changed$change.mss
     cp a.mss "$f"
     printf '\x5a' | dd of="$f" bs=1 seek="$change" conv=notrunc 2>/dev/null
@@ -142,6 +150,20 @@ skerry)
   same_engine 4
   # The torpedo, saved while it ran, hits the frigate after the load as it did in the saved run.
   grep -q '^damage ' b.txt || { echo "no hit after the load:"; grep -e '^damage' -e '^removed' a.txt b.txt; exit 1; }
+  ;;
+older)
+  # A save of the earlier layout (Skerry at 2 s under seed 3, written before the owners' sections:
+  # the state block after the header's marker, then the engine's world and the game's own
+  # sections) still loads as it did: after its "loaded" line the run prints what the run that
+  # was never saved printed after 2 s.
+  cp "$(dirname "$0")/SavedGameFile_corpus/skerry_older.mss" older.mss
+  skerry=(--mission Skerry.ms -seed 3 --report 5)
+  # The loaded run starts at 2 s: the saved run goes on further, so the loaded one's lines are
+  # a part of its.
+  game saved.txt "${skerry[@]}" --frames 480 --save-at 2 unused.mss
+  game loaded.txt "${skerry[@]}" --frames 400 --load older.mss
+  grep -q '^loaded older.mss 2.000$' loaded.txt || { echo "the older save was not loaded:"; head -3 loaded.txt; tail -3 loaded.err; exit 1; }
+  same_after 9
   ;;
 *)
   echo "unknown case $case"

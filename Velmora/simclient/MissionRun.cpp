@@ -455,6 +455,7 @@ void UpdateSimulationFrame()
 
 void SetAreaAndTimeGoalCheck(void (*check)()) { g_goalCheck = check; }
 double GetLastGoalCheckTime() { return g_lastGoalCheck; }
+void SetLastGoalCheckTime(double t) { g_lastGoalCheck = t; }
 
 void SimUnload()
 {

@@ -54,4 +54,6 @@ void UpdateSimulationFrame();
 // What the goal manager checks each half second of game time (none: nothing).
 void SetAreaAndTimeGoalCheck(void (*check)());
 double GetLastGoalCheckTime();
+// A loaded game's goal clock goes on from the saved one.
+void SetLastGoalCheckTime(double t);
 void SimUnload();
