@@ -325,6 +325,31 @@ void ResumeStations(MemorySaveStream& stream)
     ResumeStations(std::move(blocks));
 }
 
+// The goals, the score and the contacts in place of those the fresh start made; false when one
+// did not read (it then stays as the start made it).
+bool ApplyMissionSections(const std::optional<std::vector<uint8_t>>& goals, const std::optional<std::vector<uint8_t>>& score,
+                          const std::optional<std::vector<uint8_t>>& contacts)
+{
+    bool whole = true;
+    if (goals && !ResumeGoals(*goals)) {
+        DebugPrint("Resume: the saved goals were not read\n");
+        whole = false;
+    }
+    if (score && !ResumeScore(*score)) {
+        DebugPrint("Resume: the saved score was not read\n");
+        whole = false;
+    }
+    if (contacts && !ResumeContacts(*contacts)) {
+        DebugPrint("Resume: the saved contacts were not read\n");
+        whole = false;
+    }
+    const GoalManager* goalManager = GetGoalManager();
+    const ContactManager* contactManager = GetContactManager();
+    DebugPrint("Resume: goals %zu (%zu fired), contacts %zu\n", goalManager ? goalManager->Goals().size() : size_t(0),
+               goalManager ? goalManager->Events().size() : size_t(0), contactManager ? contactManager->Contacts().size() : size_t(0));
+    return whole;
+}
+
 } // namespace
 
 bool HasSectionLayout(const uint8_t* data, size_t size)
@@ -438,26 +463,7 @@ bool ReadMissionSections(SaveStreamInterface& stream)
     const std::optional<std::vector<uint8_t>> goals = GetBlob(in);
     const std::optional<std::vector<uint8_t>> score = in.ok ? GetBlob(in) : std::nullopt;
     const std::optional<std::vector<uint8_t>> contacts = in.ok ? GetBlob(in) : std::nullopt;
-    if (!in.Marker())
-        return false;
-    bool whole = true;
-    if (goals && !ResumeGoals(*goals)) {
-        DebugPrint("Resume: the saved goals were not read\n");
-        whole = false;
-    }
-    if (score && !ResumeScore(*score)) {
-        DebugPrint("Resume: the saved score was not read\n");
-        whole = false;
-    }
-    if (contacts && !ResumeContacts(*contacts)) {
-        DebugPrint("Resume: the saved contacts were not read\n");
-        whole = false;
-    }
-    const GoalManager* goalManager = GetGoalManager();
-    const ContactManager* contactManager = GetContactManager();
-    DebugPrint("Resume: goals %zu (%zu fired), contacts %zu\n", goalManager ? goalManager->Goals().size() : size_t(0),
-               goalManager ? goalManager->Events().size() : size_t(0), contactManager ? contactManager->Contacts().size() : size_t(0));
-    return whole;
+    return in.Marker() && ApplyMissionSections(goals, score, contacts);
 }
 
 std::vector<uint8_t> WriteSavedGameHeader(const SavedGameHeader& h)
@@ -1327,31 +1333,6 @@ bool ReadSavedSections(const uint8_t* data, size_t size, SectionFile& f, std::st
     if (at)
         *at = size;
     return true;
-}
-
-// The goals, the score and the contacts in place of those the fresh start made; false when one
-// did not read (it then stays as the start made it).
-bool ApplyMissionSections(const std::optional<std::vector<uint8_t>>& goals, const std::optional<std::vector<uint8_t>>& score,
-                          const std::optional<std::vector<uint8_t>>& contacts)
-{
-    bool whole = true;
-    if (goals && !ResumeGoals(*goals)) {
-        DebugPrint("Resume: the saved goals were not read\n");
-        whole = false;
-    }
-    if (score && !ResumeScore(*score)) {
-        DebugPrint("Resume: the saved score was not read\n");
-        whole = false;
-    }
-    if (contacts && !ResumeContacts(*contacts)) {
-        DebugPrint("Resume: the saved contacts were not read\n");
-        whole = false;
-    }
-    const GoalManager* goalManager = GetGoalManager();
-    const ContactManager* contactManager = GetContactManager();
-    DebugPrint("Resume: goals %zu (%zu fired), contacts %zu\n", goalManager ? goalManager->Goals().size() : size_t(0),
-               goalManager ? goalManager->Events().size() : size_t(0), contactManager ? contactManager->Contacts().size() : size_t(0));
-    return whole;
 }
 
 // The running mission takes the checked sections, owner by owner, after the engine took its
