@@ -38,6 +38,24 @@ std::vector<uint8_t> Written()
     return out.Bytes();
 }
 
+// A section of one record: the count, the group (when there is one), the kind, the due time, two
+// owner words and the markers.
+std::vector<uint8_t> OneRecord(int32_t kind, double due, const int32_t* group = nullptr)
+{
+    MemorySaveStream out;
+    SaveOut o(out);
+    o.I32(1);
+    if (group)
+        o.I32(*group);
+    o.I32(kind);
+    o.F64(due);
+    o.I32(7);
+    o.I32(3);
+    o.Marker();
+    o.Marker();
+    return out.Bytes();
+}
+
 TEST_F(TimedOrdersTest, TheOwnShipsTimersReadBackInTreeOrder)
 {
     MakeTrackPointTimer(300.0, 300.0);
@@ -101,16 +119,7 @@ TEST_F(TimedOrdersTest, AKindOrATimeNoEventHasIsRefused)
         {"not a number", kDamageTimer, std::nan("")},
     };
     for (const Case& c : cases) {
-        MemorySaveStream out;
-        SaveOut o(out);
-        o.I32(1);
-        o.I32(c.kind);
-        o.F64(c.due);
-        o.I32(7);
-        o.I32(3);
-        o.Marker();
-        o.Marker();
-        MemorySaveStream in(out.Bytes().data(), out.Bytes().size());
+        MemorySaveStream in(OneRecord(c.kind, c.due));
         std::vector<TimedOrderRecord> records;
         std::string why;
         EXPECT_FALSE(ReadTimedOrders(in, records, &why)) << c.name;
@@ -154,17 +163,7 @@ TEST_F(TimedOrdersTest, GroupedRecordsReadBackAndAGroupOrKindNotTheGamesIsRefuse
         {"kind 9 under group 2", 2, 9},
     };
     for (const Case& c : cases) {
-        MemorySaveStream out;
-        SaveOut o(out);
-        o.I32(1);
-        o.I32(c.group);
-        o.I32(c.kind);
-        o.F64(1.0);
-        o.I32(7);
-        o.I32(3);
-        o.Marker();
-        o.Marker();
-        MemorySaveStream in(out.Bytes().data(), out.Bytes().size());
+        MemorySaveStream in(OneRecord(c.kind, 1.0, &c.group));
         records.clear();
         EXPECT_FALSE(ReadTimedOrders(in, records, &why, true)) << c.name;
         EXPECT_EQ(why, "a timed order of no group and kind the game has") << c.name;
