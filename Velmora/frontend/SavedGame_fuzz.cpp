@@ -1,4 +1,4 @@
-// Saved games from arbitrary bytes: the header and the state block that follows it; what is read
+// Saved games from arbitrary bytes: the header and the state block of either layout; what is read
 // is written and read back the same.
 #include "Velmora/frontend/SavedGame.h"
 
@@ -7,9 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > kSavedStateOffset) {
+    // The state block where either layout has it: after the header's marker (the earlier one) or
+    // after the goal clock.
+    const size_t block = HasSectionLayout(data, size) ? kSavedBlockOffset : kSavedStateOffset;
+    if (size > block) {
         SavedGameState state;
-        if (ReadSavedGameState(data + kSavedStateOffset, size - kSavedStateOffset, state)) {
+        if (ReadSavedGameState(data + block, size - block, state)) {
             const std::vector<uint8_t> again = WriteSavedGameState(state);
             SavedGameState back;
             if (!ReadSavedGameState(again.data(), again.size(), back) || back.gameTime != state.gameTime ||
