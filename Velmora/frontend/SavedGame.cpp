@@ -1188,7 +1188,7 @@ public:
         const size_t start = m_pos;
         m_pos += stream.Position();
         if (!whole)
-            return Fail(m_pos, std::string(name) + (reason.empty() ? " does not read" : " does not read: " + reason));
+            return Fail(m_pos, std::string(name) + (reason.empty() ? " cannot be read" : " cannot be read: " + reason));
         if (span)
             *span = {start, stream.Position()};
         return closed || Marker(name);

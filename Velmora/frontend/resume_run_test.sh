@@ -126,6 +126,24 @@ keldran)
     printf '\x5a' | dd of="$f" bs=1 seek="$change" conv=notrunc 2>/dev/null
     refused "$f" "a save changed at $change"
   done
+  # The first timed order filed under a group that is not its kind's, or of a kind no event has,
+  # and the replay's length running past its section: refused, naming the section.
+  orders=$(awk '/Save: section orders from byte/ { print $NF; exit }' saved.err)
+  [ "$(od -An -td4 -j "$orders" -N 4 a.mss | tr -d ' ')" -gt 0 ] || { echo "no timed orders in the save"; exit 1; }
+  for place in 4 8; do
+    cp a.mss order$place.mss
+    printf '\x09' | dd of=order$place.mss bs=1 seek=$((orders + place)) conv=notrunc 2>/dev/null
+    refused order$place.mss "a timed order changed at $place"
+    grep -aq "the timed orders cannot be read: a timed order of no group and kind the game has at byte $((orders + 12))$" cut.err ||
+      { echo "the timed order changed at $place was not refused where it stands:"; grep -a "load failed" cut.err; exit 1; }
+  done
+  longer=$((length + 2))
+  cp a.mss replay.mss
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((longer & 255)) $((longer >> 8 & 255)) $((longer >> 16 & 255)) $((longer >> 24 & 255)))" |
+    dd of=replay.mss bs=1 seek="$start" conv=notrunc 2>/dev/null
+  refused replay.mss "a replay longer than its section"
+  grep -aq "the replay's section cannot be read: the replay runs past its section" cut.err ||
+    { echo "the replay past its section was not named:"; grep -a "load failed" cut.err; exit 1; }
   # Without --hash the run prints the same lines less the hashes.
   game plain.txt "${keldran[@]}" --frames 420
   cmp -s <(grep -v -e '^hash ' -e '^saved ' saved.txt) <(grep -v '^saved ' plain.txt) ||
