@@ -1087,9 +1087,9 @@ bool WriteSavedSections(SaveStreamInterface& out, SaveStreamInterface& engine, c
     point("engine");
     if (!o.ok || !WriteEngineWorld(engine))
         return false;
+    o.Marker();
+    o.Marker();
     point("entities");
-    o.Marker();
-    o.Marker();
     close(SaveAllEntities(out));
     point("contacts");
     close(SaveOwnerOrEmpty(GetContactManager(), out, [] { return std::make_unique<ContactManager>(); }));
