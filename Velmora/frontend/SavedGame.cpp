@@ -1577,6 +1577,18 @@ bool FinishResume(const std::string& path, const SavedGameHeader& header, double
     return !fault || Refuse(why, fault);
 }
 
+// The engine reads its world from the stream (which stands at it). The clock stands while it
+// does, so that no game time passes in the fresh world, and stays paused for the sections that
+// follow; what the fresh start holds for the engine (its start, its sensors) goes to the fresh
+// world first, so that none of it reaches the saved world afterwards.
+int32_t HandEngineItsWorld(TimeManager& tm, MemorySaveStream& stream)
+{
+    tm.Pause(true, true);
+    if (EngineMessagesHeld() && TakeEngineStep(GameClockTime(), true))
+        PumpEngineMessages();
+    return ExchangeEngineWorld(stream, false);
+}
+
 // A file of the sections' layout, checked whole already.
 bool ResumeSections(const std::string& path, const std::vector<uint8_t>& bytes, const SavedGameHeader& header, std::string* why, size_t* at)
 {
@@ -1588,13 +1600,8 @@ bool ResumeSections(const std::string& path, const std::vector<uint8_t>& bytes, 
         return Refuse(why, "no mission runs");
     if (at)
         *at = f.engine.at;
-    // As for the earlier layout: the clock stands while the engine reads, and what the fresh
-    // start holds for the engine goes to the fresh world.
-    tm->Pause(true, true);
-    if (EngineMessagesHeld() && TakeEngineStep(GameClockTime(), true))
-        PumpEngineMessages();
     MemorySaveStream world(bytes.data() + f.engine.at, bytes.size() - f.engine.at);
-    const int32_t status = ExchangeEngineWorld(world, false);
+    const int32_t status = HandEngineItsWorld(*tm, world);
     const char* fault = nullptr;
     if (status == 0) {
         tm->RestoreTotalTime(f.state.gameTime, nullptr);
@@ -1645,14 +1652,8 @@ bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
         return Refuse(why, "no mission runs");
     if (at)
         *at = kSavedEngineOffset;
-    // The clock stands while the engine reads, so that no game time passes in the fresh world.
-    tm->Pause(true, true);
-    // What the fresh start holds for the engine (its start, its sensors) goes to the fresh world
-    // the save replaces, so that none of it reaches the saved world afterwards.
-    if (EngineMessagesHeld() && TakeEngineStep(GameClockTime(), true))
-        PumpEngineMessages();
     MemorySaveStream stream(bytes.data() + kSavedEngineOffset, bytes.size() - kSavedEngineOffset);
-    const int32_t status = ExchangeEngineWorld(stream, false);
+    const int32_t status = HandEngineItsWorld(*tm, stream);
     bool whole = status == 0;
     const char* fault = nullptr;
     std::string replayFault;
