@@ -53,6 +53,7 @@ void ActiveSonarModel::AskForChannel(int32_t k, double range, double speed, std:
     const int32_t fresh = high ? 0 : 4;
     r = PingSweepRecord{high ? kHighMount : 0, savedIds[k] != 0 ? savedIds[k] : fresh, high ? 0 : k, 0, range, plotWidth,
                         high ? 1 : plotRows, speed, static_cast<uint8_t>(restored ? 1 : 0)};
+    reconnecting[k] = savedIds[k] != 0;
     savedIds[k] = 0; // a saved id reconnects once
     out.push_back(ActiveRecord(13219, 0, reinterpret_cast<intptr_t>(&r)));
 }
@@ -92,13 +93,18 @@ void ActiveSonarModel::RebuildHighChannel(double range, std::vector<_Action>& ou
 
 void ActiveSonarModel::TakeChannel(const PingSweepRecord& request, PingDisplayReply* view)
 {
-    if (request.mount != 0)
+    const int32_t k = request.mount != 0 ? 4 : request.channel;
+    if (k == 4)
         highChannel = view;
-    else if (request.channel >= 0 && request.channel < 4)
-        channels[request.channel] = view;
+    else if (k >= 0 && k < 4)
+        channels[k] = view;
     else
         return;
-    if (view && view->lastPingTime)
+    // The unit's last ping may be one the saved station let pass (single pings): the saved time
+    // stands, as it did in the run that was never saved.
+    const bool reconnected = reconnecting[k];
+    reconnecting[k] = false;
+    if (view && view->lastPingTime && !reconnected)
         lastTransmitTime = *view->lastPingTime;
 }
 

@@ -85,6 +85,8 @@ public:
     bool restored = false;        // started from a saved mission: later requests carry the flag
     // Channel ids to reconnect to after a load (0: none), display channels then high frequency.
     int32_t savedIds[5] = {};
+    // A request that reconnects a saved display: its answer keeps the saved transmit time.
+    bool reconnecting[5] = {};
     // The requests and removals of the command being answered, in the model so they outlive it.
     PingSweepRecord requests[5] = {};
     SweepRemoveRecord removals[5] = {};

@@ -113,6 +113,32 @@ TEST(ActiveSonar, StartRequestsCarryMetresForTheYardsShown)
     EXPECT_DOUBLE_EQ(h.speed, 400.0);
 }
 
+// A restored station reconnects its displays with the transmit time it saved, whatever ping the
+// unit made since; a display asked for later takes the unit's last ping.
+TEST(ActiveSonar, ReconnectedDisplaysKeepTheSavedTransmitTime)
+{
+    SonarRig rig;
+    for (PinnarkFakeChannel& d : rig.display)
+        d.lastPingTime = 55.2;
+    rig.high.lastPingTime = 55.2;
+    ActiveSonarModel& m = rig.model;
+    m.transmitType = 0;
+    m.lastTransmitTime = -4;
+    for (int32_t& id : m.savedIds)
+        id = 9;
+    m.savedIds[2] = 0; // a channel the save had none of asks afresh
+    std::vector<_Action> out;
+    m.AskForChannels(out);
+    for (const _Action& a : out) {
+        const auto* r = reinterpret_cast<const PingSweepRecord*>(a.data);
+        m.TakeChannel(*r, r->mount ? &rig.high.reply : &rig.display[r->channel].reply);
+        EXPECT_EQ(m.lastTransmitTime, r->channel == 2 && !r->mount ? 55.2 : -4) << r->channel;
+        m.lastTransmitTime = -4;
+    }
+    rig.Press(kActiveHigh);
+    EXPECT_EQ(m.lastTransmitTime, 55.2);
+}
+
 TEST(ActiveSonar, FrequencyModesRebuildTheChannelsAndKeepTheTransmitType)
 {
     SonarRig rig;
