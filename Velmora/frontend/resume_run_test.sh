@@ -13,11 +13,12 @@ fresh_install
 cd "$dir"
 
 # The lines a run printed after its first "saved" (or its "loaded") line, the end-of-run lines
-# and later saves (each run names its own file) left out. The contacts' tracks and the game's
-# hashes are left out too: the stations start again on their blocks, and their crews' timers
-# do not come back whole, so the crews merge tracks a little apart after the load.
+# and later saves (each run names its own file) left out. The contacts' tracks are in: the
+# stations' crews tick at their saved times and draw their saved numbers after a load. The
+# hashes are checked apart: the engine's by same_engine; the game's take in the stations'
+# blocks, where the displays a station asks for again after a load have new ids.
 after() {
-  awk -v key="$2" 'go && $1 != "frames" && $1 != "screenshot" && $1 != "saved" && $1 != "track" && $1 != "hash" && !($1 == "navobj" && $3 == 2); $1 == key { go = 1 }' "$1"
+  awk -v key="$2" 'go && $1 != "frames" && $1 != "screenshot" && $1 != "saved" && $1 != "hash" && !($1 == "navobj" && $3 == 2); $1 == key { go = 1 }' "$1"
 }
 # The loaded run's lines must be those of the saved run from the same point on, as many of them
 # as the loaded run printed (it ends no later), and enough of them to span the check.
@@ -40,26 +41,61 @@ same_engine() {
   cmp -s eb.txt <(head -n "$(wc -l <eb.txt)" ea.txt) ||
     { echo "the engine's world after the load differs from the saved run's:"; diff <(head -n "$(wc -l <eb.txt)" ea.txt) eb.txt | head -6; exit 1; }
 }
-# The game's own sections of the Nth save a run made (its err file with a debug line per
-# section's start): every section after the header but the engine's world (checked by the
-# hashes), the entities (the mirrors come from the engine's announcements on a load, not from
-# their section) and the stations' blocks (the stations' own).
+# Where a section of the Nth save a run made starts (its err file with a debug line per
+# section's start).
+section_at() {
+  awk -v n="$2" -v name="$3" '
+    /Save: section sides from byte/ { k++ }
+    k == n && $0 ~ ("Save: section " name " from byte") { print $NF; exit }' "$1"
+}
+# The game's own sections of that save: every section after the header but the engine's world
+# (checked by the hashes), the entities (the mirrors come from the engine's announcements on a
+# load, not from their section) and the stations' blocks (the stations' own); with "tail" also
+# those after the stations.
 game_sections() {
   local state engine contacts stations marks
-  read -r state engine contacts stations marks < <(awk -v n="$3" '
-    /Save: section sides from byte/ { k++ }
-    k == n && /Save: section [a-z]* from byte/ { at[$(NF - 3)] = $NF }
-    END { print at["sides"], at["engine"], at["contacts"], at["stations"], at["marks"] }' "$2")
+  state=$(section_at "$2" "$3" sides) engine=$(section_at "$2" "$3" engine) contacts=$(section_at "$2" "$3" contacts)
+  stations=$(section_at "$2" "$3" stations) marks=$(section_at "$2" "$3" marks)
   [ -n "$marks" ] || { echo "no section offsets for save $3 in $2"; exit 1; }
   head -c "$engine" "$1" | tail -c +$((state + 1))
   head -c "$stations" "$1" | tail -c +$((contacts + 1))
-  tail -c +$((marks + 1)) "$1"
+  [ "$4" != tail ] || tail -c +$((marks + 1)) "$1"
+}
+# Each station's block of that save, a line each: the station's id and the block's bytes.
+station_blocks() {
+  local start end
+  start=$(section_at "$2" "$3" stations) end=$(section_at "$2" "$3" marks)
+  [ -n "$end" ] || { echo "no stations' section for save $3 in $2"; exit 1; }
+  od -An -tx1 -v -j "$start" -N $((end - start)) "$1" | tr -s ' \n' '  ' | awk '
+    function byte(h) { return (index("0123456789abcdef", substr(h, 1, 1)) - 1) * 16 + index("0123456789abcdef", substr(h, 2, 1)) - 1 }
+    function le(i) { return byte(b[i]) + 256 * (byte(b[i + 1]) + 256 * (byte(b[i + 2]) + 256 * byte(b[i + 3]))) }
+    { n = split($0, b, " ") }
+    END {
+      p = 5
+      for (k = le(1); k > 0 && p + 8 <= n + 1; --k) {
+        id = le(p); len = le(p + 4); p += 8; line = ""
+        for (i = 0; i < len; ++i) line = line b[p + i]
+        print id, line
+        p += len + 2
+      }
+    }'
 }
 # A save one second after the load: the game's sections are those of the saved run's save then
-# (its sensor units, contacts, timed orders, random generator and held messages came back whole).
+# (its sensor units, contacts, serials, timed orders, random generator, held messages and the
+# stations' timers came back whole), and so are the stations' blocks but those of the stations
+# named after the parts: they name the displays they asked for again by the ids the game gave
+# them then.
 same_sections_after_load() {
-  cmp <(game_sections d.mss saved.err 2) <(game_sections e.mss loaded.err 1) ||
+  local part=$1
+  shift
+  cmp <(game_sections d.mss saved.err 2 "$part") <(game_sections e.mss loaded.err 1 "$part") ||
     { echo "the game's sections a second after the load differ from the saved run's"; exit 1; }
+  station_blocks d.mss saved.err 2 >blocks-saved.txt
+  station_blocks e.mss loaded.err 1 >blocks-loaded.txt
+  [ "$(wc -l <blocks-saved.txt)" -ge 10 ] || { echo "only $(wc -l <blocks-saved.txt) stations' blocks"; exit 1; }
+  local skip=" $* "
+  diff <(awk -v s="$skip" '!index(s, " " $1 " ")' blocks-saved.txt) <(awk -v s="$skip" '!index(s, " " $1 " ")' blocks-loaded.txt) >/dev/null ||
+    { echo "stations' blocks a second after the load differ from the saved run's:"; diff blocks-saved.txt blocks-loaded.txt | cut -c1-60; exit 1; }
 }
 game() {
   local out=$1
@@ -92,7 +128,7 @@ keldran)
   [ "$(head -1 loaded.txt)" = "loaded a.mss $t" ] || { echo "lines before the load:"; sed '/^loaded/q' loaded.txt | head -5; exit 1; }
   same_after 30
   same_engine 20
-  same_sections_after_load
+  same_sections_after_load tail 9010 9020 9040 9050 9080 9110
   # The replay section holds the replay recorded up to the save (its length, its bytes, a
   # marker): the loaded run's replay.dat starts with it, as the saved run's does.
   start=$(awk '/Save: section replay from byte/ { print $NF; exit }' saved.err)
@@ -159,13 +195,15 @@ keldran)
 skerry)
   fire=(--mission Skerry.ms --crew firecontrol,100 --combat-log --report 5 --select 20,9090,14198,2 --press 21,9090,14103,0
     --order 30,563617708,0 --order 52,1030,0 --order 52,1030,0 --hash 10)
-  game saved.txt "${fire[@]}" --frames 2400 --save-at 50 a.mss
+  game saved.txt "${fire[@]}" --frames 2400 --save-at 50 a.mss --save-at 51 d.mss --debugoutput
   grep -q '^launch ' saved.txt || { echo "no torpedo launched before the save:"; grep -e '^saved' -e '^launch' saved.txt; exit 1; }
   launch=$(awk '$1 == "launch" { print $2; exit }' saved.txt)
   awk -v l="$launch" 'BEGIN { exit !(l < 50) }' || { echo "the torpedo left at $launch s, after the save"; exit 1; }
-  game loaded.txt "${fire[@]}" --frames 1300 --save-at 50 a.mss --load a.mss
+  game loaded.txt "${fire[@]}" --frames 1300 --save-at 50 a.mss --save-at 51 e.mss --debugoutput --load a.mss
   same_after 60
   same_engine 4
+  # The contact keeps its serial: the torpedo's mirror, which the load makes, takes its own back.
+  same_sections_after_load before 9010 9020 9040 9050 9080 9090 9110
   # The torpedo, saved while it ran, hits the frigate after the load as it did in the saved run.
   grep -q '^damage ' b.txt || { echo "no hit after the load:"; grep -e '^damage' -e '^removed' a.txt b.txt; exit 1; }
   ;;
