@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "simshared/motion/MemorySaveStream.h"
 #include "stations/GameObjects.h"
 #include "stations/Orlenta/OrderText.h"
 #include "stations/Orlenta/OrlentaElements.h"
@@ -19,6 +20,7 @@
 #include "stations/firecontrol/PresetPanel.h"
 #include "stations/firecontrol/WeaponPlatform.h"
 #include "stations/frame/Designation.h"
+#include "stations/frame/SavedFields.h"
 #include "stations/frame/StationFrame.h"
 
 namespace {
@@ -67,6 +69,10 @@ ContactListInterface* g_contacts = nullptr;
 std::vector<int32_t> g_registeredKeys;
 // Weapons whose seekers the player held off over the wire: without the wire they would never come on.
 std::set<int32_t> g_heldOff;
+// The weapons a loaded game's block holds after the selection, kept from the start until the
+// platform is wired.
+std::vector<uint8_t> g_savedWeapons;
+constexpr size_t kMaxSavedWeaponBytes = size_t(1) << 20;
 // Values that records of a command point to, and the texts of the contact list.
 int32_t g_shownValues[64];
 int32_t g_shownNext = 0;
@@ -1061,6 +1067,8 @@ void HandleHostMessage(int32_t message, intptr_t b)
             const uint8_t flags[2] = {g_centring, g_routes};
             r->stream->Write(flags, 2);
             WriteHeldOffWeapons(*r->stream, g_heldOff);
+            const uint8_t tick = static_cast<uint8_t>(g_tick);
+            r->stream->Write(&tick, 1);
         }
         break;
     case 15623:
@@ -1084,7 +1092,15 @@ void HandleHostMessage(int32_t message, intptr_t b)
 void WirePlatform(_Action& reply)
 {
     auto* stream = reinterpret_cast<SaveStreamInterface*>(reply.data);
-    const bool saved = reply.value == 1;
+    bool saved = reply.value == 1;
+    // The weapons of a loaded game come from the rest of the station's own block, as they stood
+    // at the save (a host may answer with the mission's loadout instead).
+    MemorySaveStream kept(std::move(g_savedWeapons));
+    g_savedWeapons.clear();
+    if (!kept.Bytes().empty()) {
+        stream = &kept;
+        saved = true;
+    }
     g_platform->LoadWeaponState(stream, saved);
     if (saved && stream) {
         uint8_t flags[2] = {};
@@ -1096,6 +1112,10 @@ void WirePlatform(_Action& reply)
             SetState(kOrlentaRoutes, g_routes);
             // A block saved before the list was kept ends here: nothing was held off.
             ReadHeldOffWeapons(*stream, g_heldOff);
+            // Then the crew's tick, so that it presets at the ticks it did before the save.
+            uint8_t tick = 0;
+            if (stream->Read(&tick, 1) == 1 && tick < 4)
+                g_tick = tick;
         }
     }
     g_platform->SetCallbacks(&StationEvent, &StationLaunched, nullptr);
@@ -1162,10 +1182,14 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
                 c->SetColours(kActiveColour, kInactiveColour);
         g_top->Show();
     }
-    if (saved && saved->stream)
-        g_platform->LoadSelection(*saved->stream);
-    else
+    g_savedWeapons.clear();
+    g_tick = 0;
+    if (saved && saved->stream) {
+        if (g_platform->LoadSelection(*saved->stream))
+            g_savedWeapons = RestOfSavedBlock(*saved->stream, kMaxSavedWeaponBytes);
+    } else {
         g_platform->SetPresetStation(0);
+    }
     StartTimer();
     const _Action records[] = {
         Record(DLLACTION_SELECTPANEL, kOrlentaTubeGroup, 0),

@@ -242,6 +242,54 @@ TEST(Orlenta, TheCrewsAutomaticPresetsRunOnEveryFourthTick)
     EXPECT_EQ(presetTicks[2] - presetTicks[1], 4);
 }
 
+// A saved mission's crew presets at the ticks the mission that was never saved did: the tick's
+// phase travels in the block, after the held-off list. The host answers 14004 with the mission's
+// loadout, as the game's does: the tubes come back from the rest of the station's own block.
+TEST(Orlenta, TheCrewsPresetsGoOnAtTheirTicksAfterALoad)
+{
+    auto presetTicks = [](OrlentaFixture& f) {
+        std::vector<int32_t> ticks;
+        double last = f.platform->GetLastPresetTime();
+        for (int32_t tick = 0; tick < 8; ++tick) {
+            f.now += 0.25;
+            f.station.Tick();
+            if (f.platform->GetLastPresetTime() != last)
+                ticks.push_back(tick);
+            last = f.platform->GetLastPresetTime();
+        }
+        return ticks;
+    };
+    std::vector<uint8_t> saved;
+    std::vector<int32_t> uninterrupted;
+    {
+        OrlentaFixture f;
+        f.settings.crew = true;
+        f.Start();
+        ASSERT_NE(f.platform, nullptr);
+        f.platform->GetTube(1)->SetWeaponId(6002);
+        for (int32_t i = 0; i < 2; ++i) {
+            f.now += 0.25;
+            f.station.Tick();
+        }
+        MemorySaveStream stream;
+        StationSaveRecord record{&stream, kStationSaveMarker};
+        f.station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
+        saved = stream.Bytes();
+        uninterrupted = presetTicks(f);
+    }
+    EXPECT_EQ(uninterrupted, (std::vector<int32_t>{2, 6}));
+    OrlentaFixture f;
+    f.settings.crew = true;
+    MemorySaveStream stream;
+    stream.Bytes() = saved;
+    TestServices::Get().loadStream = &stream;
+    f.Start();
+    TestServices::Get().loadStream = nullptr;
+    ASSERT_NE(f.platform, nullptr);
+    EXPECT_EQ(f.platform->GetTube(1)->GetWeaponId(), 6002);
+    EXPECT_EQ(presetTicks(f), uninterrupted);
+}
+
 TEST(Orlenta, ArrowKeysSteerTheWireOnlyWithAWireGuidedWeaponOut)
 {
     OrlentaFixture f;
@@ -471,16 +519,16 @@ TEST(Orlenta, SeekersHeldOffOverTheWireStayHeldOffInASavedMission)
         f.station.Command(DLLCMD_MESSAGE, HostMessageCommand(kHostMessageSave), reinterpret_cast<intptr_t>(&record));
         saved = stream.Bytes();
     }
-    // The block is the model's state (its own golden file holds it), the display's two switches
-    // and the held-off list: one weapon, 6001.
-    const std::vector<uint8_t> tail = {0, 0, 1, 0x71, 0x17, 0, 0};
+    // The block is the model's state (its own golden file holds it), the display's two switches,
+    // the held-off list (one weapon, 6001) and the crew's tick (none yet).
+    const std::vector<uint8_t> tail = {0, 0, 1, 0x71, 0x17, 0, 0, 0};
     ASSERT_GT(saved.size(), tail.size());
-    EXPECT_EQ(std::vector<uint8_t>(saved.end() - 7, saved.end()), tail);
+    EXPECT_EQ(std::vector<uint8_t>(saved.end() - 8, saved.end()), tail);
 
-    // The held-off list is the block's last 5 bytes: a block from before it was kept, or one
+    // The held-off list is the 5 bytes before the tick: a block from before it was kept, or one
     // whose list is damaged, brings nothing back held off.
     std::vector<uint8_t> damaged = saved;
-    damaged[damaged.size() - 5] = 200; // a count past the limit
+    damaged[damaged.size() - 6] = 200; // a count past the limit
     struct Case {
         const char* name;
         std::vector<uint8_t> block;
@@ -488,7 +536,7 @@ TEST(Orlenta, SeekersHeldOffOverTheWireStayHeldOffInASavedMission)
     };
     const Case kCases[] = {
         {"the whole block", saved, true},
-        {"a block without the list", std::vector<uint8_t>(saved.begin(), saved.end() - 5), false},
+        {"a block without the list", std::vector<uint8_t>(saved.begin(), saved.end() - 6), false},
         {"a damaged list", damaged, false},
     };
     for (const Case& c : kCases) {

@@ -109,3 +109,14 @@ public:
 private:
     SaveStreamInterface& m_in;
 };
+
+// What is left of a saved block after the part read so far, up to limit bytes: a station that
+// takes part of its block at its start keeps the rest for a later step.
+inline std::vector<uint8_t> RestOfSavedBlock(SaveStreamInterface& in, size_t limit)
+{
+    std::vector<uint8_t> rest;
+    uint8_t byte = 0;
+    while (rest.size() < limit && in.Read(&byte, 1) == 1)
+        rest.push_back(byte);
+    return rest;
+}
