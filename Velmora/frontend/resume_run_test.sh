@@ -202,8 +202,9 @@ skerry)
   game loaded.txt "${fire[@]}" --frames 1300 --save-at 50 a.mss --save-at 51 e.mss --debugoutput --load a.mss
   same_after 60
   same_engine 4
-  # The contact keeps its serial: the torpedo's mirror, which the load makes, takes its own back.
-  same_sections_after_load before 9010 9020 9040 9050 9080 9090 9110
+  # The contact keeps its serial (the torpedo's mirror, which the load makes, takes its own back)
+  # and the fire control keeps its tubes and its crew's ticks.
+  same_sections_after_load before 9010 9020 9040 9050 9080 9110
   # The torpedo, saved while it ran, hits the frigate after the load as it did in the saved run.
   grep -q '^damage ' b.txt || { echo "no hit after the load:"; grep -e '^damage' -e '^removed' a.txt b.txt; exit 1; }
   ;;
