@@ -9,6 +9,7 @@
 #include "Pravel/Scheduler.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
 #include "Velmora/simclient/SaveFields.h"
 #include "platform/Clock.h"
@@ -56,11 +57,20 @@ const ControllerDefinition* CurrentStations()
 SavedStationClock CurrentStationClock()
 {
     const ControllerDefinition* stations = CurrentStations();
-    return stations ? StationClockOf(*stations) : SavedStationClock{StationRandomState(), {}};
+    SavedStationClock clock = stations ? StationClockOf(*stations) : SavedStationClock{StationRandomState(), 0, {}};
+    const GameContainer* container = GetGameContainer();
+    if (const auto* shown = container ? dynamic_cast<const DLLHostWindow*>(container->popup) : nullptr)
+        clock.shown = shown->StationId();
+    return clock;
 }
 
 int32_t ApplyStationClock(const SavedStationClock& clock)
 {
+    // Showing a station starts and stops timers of the stations: the saved ones come after.
+    GameContainer* container = GetGameContainer();
+    const auto* shown = container ? dynamic_cast<const DLLHostWindow*>(container->popup) : nullptr;
+    if (container && clock.shown > 0 && (!shown || shown->StationId() != clock.shown))
+        container->SwitchToStation(clock.shown);
     const ControllerDefinition* stations = CurrentStations();
     static const ControllerDefinition kNone;
     return ApplyStationClockTo(stations ? *stations : kNone, clock);
@@ -106,6 +116,7 @@ bool WriteStationClock(SaveStreamInterface& stream, const SavedStationClock& clo
     SaveOut o(stream);
     o.I32(kStationClockTag);
     o.Le(clock.random);
+    o.I32(clock.shown);
     o.I32(static_cast<int32_t>(clock.timers.size()));
     for (const SavedStationTimer& t : clock.timers) {
         o.I32(t.station);
@@ -128,6 +139,8 @@ bool ReadStationClock(MemorySaveStream& stream, std::optional<SavedStationClock>
     in.I32();
     SavedStationClock clock;
     clock.random = in.Le<uint32_t>();
+    clock.shown = in.I32();
+    in.ok = in.ok && clock.shown >= 0;
     const int32_t count = in.Count(kMaxSavedTimers);
     for (int32_t i = 0; i < count && in.ok; ++i) {
         SavedStationTimer t;

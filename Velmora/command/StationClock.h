@@ -22,6 +22,7 @@ struct SavedStationTimer {
 
 struct SavedStationClock {
     uint32_t random = 0;
+    int32_t shown = 0; // the station on the screen (0: none); a shown station's crew runs timers of its own
     std::vector<SavedStationTimer> timers; // in due order
     bool operator==(const SavedStationClock&) const = default;
 };
@@ -31,11 +32,12 @@ SavedStationClock StationClockOf(const ControllerDefinition& definition);
 // Each saved timer found again falls due what it had left from now, in the saved order; the
 // generator takes its state. How many saved timers found no running timer.
 int32_t ApplyStationClockTo(const ControllerDefinition& definition, const SavedStationClock& clock);
-// The same for the game's station list (none: no timers).
+// The same for the game's station list (none: no timers), with the station the mission's
+// container shows; the apply shows the saved one first.
 SavedStationClock CurrentStationClock();
 int32_t ApplyStationClock(const SavedStationClock& clock);
 
-// A tag, the generator, the count, per timer its four fields, then a marker.
+// A tag, the generator, the shown station, the count, per timer its four fields, then a marker.
 bool WriteStationClock(SaveStreamInterface& stream, const SavedStationClock& clock);
 // A stream that does not start with the tag (a save written before) is left where it was and out
 // stays empty; a section that does not read fails with the reason.

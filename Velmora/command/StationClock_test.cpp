@@ -94,7 +94,7 @@ std::vector<uint8_t> Written(const SavedStationClock& clock)
 
 TEST(StationClockSection, ReadsBackWholeAndOnlyWhole)
 {
-    const SavedStationClock clock{0x12345678u, {{9130, 1200, 0, 300}, {9110, 221, 1, 1300}}};
+    const SavedStationClock clock{0x12345678u, 9090, {{9130, 1200, 0, 300}, {9110, 221, 1, 1300}}};
     const std::vector<uint8_t> bytes = Written(clock);
     MemorySaveStream in(bytes);
     std::optional<SavedStationClock> back;
@@ -104,15 +104,18 @@ TEST(StationClockSection, ReadsBackWholeAndOnlyWhole)
     EXPECT_EQ(in.Position(), bytes.size());
     // Cut anywhere after the tag, or a negative place among a station's timers: refused.
     std::vector<std::vector<uint8_t>> refused;
-    for (size_t cut : {4u, 7u, 8u, 12u, 20u, 40u})
+    for (size_t cut : {4u, 7u, 8u, 12u, 16u, 24u, 44u})
         refused.emplace_back(bytes.begin(), bytes.begin() + cut);
     refused.emplace_back(bytes.begin(), bytes.end() - 1);
     std::vector<uint8_t> negative = bytes;
-    negative[12 + 8] = 0xFF, negative[12 + 9] = 0xFF, negative[12 + 10] = 0xFF, negative[12 + 11] = 0xFF;
+    negative[16 + 8] = 0xFF, negative[16 + 9] = 0xFF, negative[16 + 10] = 0xFF, negative[16 + 11] = 0xFF;
     refused.push_back(negative);
     std::vector<uint8_t> huge = bytes;
-    huge[10] = 0x7F; // a count of timers no save holds
+    huge[14] = 0x7F; // a count of timers no save holds
     refused.push_back(huge);
+    std::vector<uint8_t> noStation = bytes;
+    noStation[11] = 0x80; // a shown station of a negative id
+    refused.push_back(noStation);
     for (const std::vector<uint8_t>& r : refused) {
         MemorySaveStream s(r);
         std::string why;
