@@ -53,7 +53,8 @@ void ActiveSonarModel::AskForChannel(int32_t k, double range, double speed, std:
     const int32_t fresh = high ? 0 : 4;
     r = PingSweepRecord{high ? kHighMount : 0, savedIds[k] != 0 ? savedIds[k] : fresh, high ? 0 : k, 0, range, plotWidth,
                         high ? 1 : plotRows, speed, static_cast<uint8_t>(restored ? 1 : 0)};
-    reconnecting[k] = savedIds[k] != 0;
+    reconnecting[k] = savedChannels[k];
+    savedChannels[k] = false;
     savedIds[k] = 0; // a saved id reconnects once
     out.push_back(ActiveRecord(13219, 0, reinterpret_cast<intptr_t>(&r)));
 }

@@ -85,6 +85,7 @@ public:
     bool restored = false;        // started from a saved mission: later requests carry the flag
     // Channel ids to reconnect to after a load (0: none), display channels then high frequency.
     int32_t savedIds[5] = {};
+    bool savedChannels[5] = {}; // the save had the display (its id may be 0)
     // A request that reconnects a saved display: its answer keeps the saved transmit time.
     bool reconnecting[5] = {};
     // The requests and removals of the command being answered, in the model so they outlive it.

@@ -124,9 +124,11 @@ TEST(ActiveSonar, ReconnectedDisplaysKeepTheSavedTransmitTime)
     ActiveSonarModel& m = rig.model;
     m.transmitType = 0;
     m.lastTransmitTime = -4;
-    for (int32_t& id : m.savedIds)
-        id = 9;
-    m.savedIds[2] = 0; // a channel the save had none of asks afresh
+    // The saved displays' ids, the first one's 0: the save had each but the third.
+    for (int32_t k = 0; k < 5; ++k) {
+        m.savedIds[k] = k != 2 ? k : 0;
+        m.savedChannels[k] = k != 2;
+    }
     std::vector<_Action> out;
     m.AskForChannels(out);
     for (const _Action& a : out) {

@@ -192,8 +192,10 @@ void SaveState(StationSaveRecord* record)
 
 void Restore(const PinnarkSaved& s, ActiveSonarModel& m)
 {
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < 5; ++k) {
         m.savedIds[k] = s.hasChannel[k] ? s.channelIds[k] : 0;
+        m.savedChannels[k] = s.hasChannel[k];
+    }
     m.rangeScale = s.rangeScale;
     m.frequencyMode = s.frequencyMode;
     m.displayRange = s.displayRange;
