@@ -14,6 +14,7 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/command/NtdsMapView.h"
+#include "Velmora/command/StationClock.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/media/dem/DemGrid.h"
 #include "Velmora/shell/TextCatalog.h"
@@ -300,6 +301,15 @@ protected:
 
 } // namespace
 
+// What the station's one timer has left.
+static uint32_t TimerLeft(const ControllerDefinition& definition, int32_t station)
+{
+    for (const SavedStationTimer& t : StationClockOf(definition).timers)
+        if (t.station == station)
+            return t.left;
+    return 0;
+}
+
 TEST_F(StationBlocksTest, EveryLoadedStationButTheChartWritesItsOwnBlockInListOrder)
 {
     ASSERT_NE(Window(kSampleId), nullptr);
@@ -338,4 +348,31 @@ TEST_F(StationBlocksTest, AStationStartsAgainOnItsHeldBlockAndTheOthersStayAsThe
     saved.data = kUntouched;
     EXPECT_EQ(SendActionsToStation(-1, &saved, 1), 1);
     EXPECT_EQ(saved.data, 0);
+}
+
+// The stations' timers at a save: a station started again on its block (a load) has its timer fall
+// due when it did at the save, and the others keep theirs.
+TEST_F(StationBlocksTest, ATimerOfAStationStartedAgainFallsDueWhenItDidAtTheSave)
+{
+    Advance(200);
+    SeedStationRandom(77);
+    const SavedStationClock saved = StationClockOf(*definition);
+    EXPECT_EQ(saved.random, 77u);
+    ASSERT_EQ(saved.timers, (std::vector<SavedStationTimer>{{9140, 1, 0, 300}, {kSampleId, kSampleBlinkTimerId, 0, 300}}));
+    // The station starts again (a load): its timer starts afresh, the generator has moved on.
+    HoldStationBlocks({{kSampleId, {0, 0, 0, 0}}});
+    ASSERT_EQ(RestartStationsWithHeldBlocks(*definition, root), 1);
+    ForgetStationBlocks();
+    SeedStationRandom(5);
+    Advance(50);
+    EXPECT_EQ(TimerLeft(*definition, kSampleId), 450u);
+    EXPECT_EQ(TimerLeft(*definition, 9140), 250u);
+    SavedStationClock withGone = saved;
+    withGone.timers.push_back({4242, 1, 0, 10});
+    withGone.timers.push_back({kSampleId, kSampleBlinkTimerId, 1, 10});
+    EXPECT_EQ(ApplyStationClockTo(*definition, withGone), 2);
+    EXPECT_EQ(StationClockOf(*definition), saved);
+    // It ticks on its own period from there.
+    Advance(300);
+    EXPECT_EQ(TimerLeft(*definition, kSampleId), 500u);
 }

@@ -131,9 +131,7 @@ bool WriteStationClock(SaveStreamInterface& stream, const SavedStationClock& clo
 bool ReadStationClock(MemorySaveStream& stream, std::optional<SavedStationClock>& out, std::string* why)
 {
     out.reset();
-    const std::vector<uint8_t>& bytes = stream.Bytes();
-    if (stream.Position() > bytes.size() || bytes.size() - stream.Position() < 4 ||
-        LeI32At(bytes.data() + stream.Position()) != kStationClockTag)
+    if (!TagAt(stream.Bytes(), stream.Position(), kStationClockTag))
         return true;
     SaveIn in(stream);
     in.I32();

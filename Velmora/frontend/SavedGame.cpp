@@ -1550,13 +1550,7 @@ void ApplyRunSection(const RunSection& run, double gameTime)
         container->SetCompression(run.compression);
     // The saved count, as the serials the fresh start gave past it went with what it made
     // (its contacts); an object of the load still holding one keeps the count above it.
-    int32_t counter = run.serialCounter;
-    for (int32_t serial = TacticalSerialCounter(); serial > counter; --serial)
-        if (FindTacticalObject(serial)) {
-            counter = serial;
-            break;
-        }
-    SetTacticalSerialCounter(counter);
+    RestoreSerialCounter(run.serialCounter);
     if (TimeManager* tm = GetTimeManager())
         tm->RestoreTotalTime(gameTime, &run.clock);
 }

@@ -20,6 +20,7 @@
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/SerialRegistryTesting.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "platform/FileIO.h"
 #include "simshared/motion/MemorySaveStream.h"
@@ -86,27 +87,6 @@ const GoalResult* ScoreRow(int32_t id)
             return &row;
     return nullptr;
 }
-
-// The map object list as far as serials go: one object a serial, a second refused.
-class SerialRegistry final : public TacticalObjectRegistry {
-public:
-    bool Add(TacticalObject& object, int32_t serial) override { return objects.emplace(serial, &object).second; }
-    bool Remove(TacticalObject& object, int32_t serial) override
-    {
-        const auto it = objects.find(serial);
-        if (it == objects.end() || it->second != &object)
-            return false;
-        objects.erase(it);
-        return true;
-    }
-    TacticalObject* Find(int32_t serial) const override
-    {
-        const auto it = objects.find(serial);
-        return it == objects.end() ? nullptr : it->second;
-    }
-    const TacticalObject* At(int32_t serial) const { return Find(serial); }
-    std::map<int32_t, TacticalObject*> objects;
-};
 
 // A contact on platform entity with its letter's next number and a solution.
 ContactTrack* AddContact(ContactManager& contacts, uint8_t letter, int32_t entity, double x, double y, double course, double speed)

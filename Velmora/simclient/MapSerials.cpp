@@ -49,14 +49,19 @@ int32_t ApplyMapSerials(const SavedMapSerials& serials)
         }
         Move(*e, e, serial);
     }
-    int32_t counter = serials.counter;
-    for (int32_t s = TacticalSerialCounter(); s > counter; --s)
-        if (FindTacticalObject(s)) {
-            counter = s;
+    RestoreSerialCounter(serials.counter);
+    return missing;
+}
+
+void RestoreSerialCounter(int32_t saved)
+{
+    int32_t counter = saved;
+    for (int32_t serial = TacticalSerialCounter(); serial > counter; --serial)
+        if (FindTacticalObject(serial)) {
+            counter = serial;
             break;
         }
     SetTacticalSerialCounter(counter);
-    return missing;
 }
 
 bool WriteMapSerials(SaveStreamInterface& stream, const SavedMapSerials& serials)
@@ -78,9 +83,7 @@ bool WriteMapSerials(SaveStreamInterface& stream, const SavedMapSerials& serials
 bool ReadMapSerials(MemorySaveStream& stream, std::optional<SavedMapSerials>& out, std::string* why)
 {
     out.reset();
-    const std::vector<uint8_t>& bytes = stream.Bytes();
-    if (stream.Position() > bytes.size() || bytes.size() - stream.Position() < 4 ||
-        LeI32At(bytes.data() + stream.Position()) != kMapSerialsTag)
+    if (!TagAt(stream.Bytes(), stream.Position(), kMapSerialsTag))
         return true;
     SaveIn in(stream);
     in.I32();

@@ -24,6 +24,10 @@ SavedMapSerials CurrentMapSerials();
 // when that is higher. How many saved mirrors the game does not have.
 int32_t ApplyMapSerials(const SavedMapSerials& serials);
 
+// The counter back at the saved count, or at the highest serial above it that an object holds
+// (the serials the fresh start of a load gave past the count went with what it made).
+void RestoreSerialCounter(int32_t saved);
+
 // A tag, the counter, the count, per mirror its id and serial, then a marker.
 bool WriteMapSerials(SaveStreamInterface& stream, const SavedMapSerials& serials);
 // A stream that does not start with the tag (a save written before) is left where it was and out

@@ -7,29 +7,11 @@
 #include "Velmora/simclient/EngineFeedText.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/MapSerials.h"
+#include "Velmora/simclient/SerialRegistryTesting.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace map_serials_test {
-
-class Registry final : public TacticalObjectRegistry {
-public:
-    bool Add(TacticalObject& object, int32_t serial) override { return objects.emplace(serial, &object).second; }
-    bool Remove(TacticalObject& object, int32_t serial) override
-    {
-        const auto it = objects.find(serial);
-        if (it == objects.end() || it->second != &object)
-            return false;
-        objects.erase(it);
-        return true;
-    }
-    TacticalObject* Find(int32_t serial) const override
-    {
-        const auto it = objects.find(serial);
-        return it == objects.end() ? nullptr : it->second;
-    }
-    std::map<int32_t, TacticalObject*> objects;
-};
 
 class MapSerialsTest : public ::testing::Test {
 protected:
@@ -48,12 +30,12 @@ protected:
         DeleteAllEntities();
         SetTacticalObjectRegistry(nullptr);
     }
-    Registry registry;
+    SerialRegistry registry;
     MirrorFeed feed;
 };
 
 // Every object stands under its own serial in the registry, and no two share one.
-void ExpectOneObjectASerial(const Registry& registry, std::initializer_list<const TacticalObject*> objects)
+void ExpectOneObjectASerial(const SerialRegistry& registry, std::initializer_list<const TacticalObject*> objects)
 {
     std::map<int32_t, const TacticalObject*> seen;
     for (const TacticalObject* o : objects) {

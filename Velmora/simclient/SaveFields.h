@@ -56,6 +56,12 @@ inline double LeF64At(const uint8_t* p)
     return v;
 }
 
+// Whether the four bytes at pos are tag: a tagged section that saves written before it lack.
+inline bool TagAt(const std::vector<uint8_t>& bytes, size_t pos, int32_t tag)
+{
+    return pos <= bytes.size() && bytes.size() - pos >= 4 && LeI32At(bytes.data() + pos) == tag;
+}
+
 class SaveOut {
 public:
     explicit SaveOut(SaveStreamInterface& s) : m_s(s) {}
