@@ -81,14 +81,14 @@ station_blocks() {
     }'
 }
 # A save one second after the load: the game's sections are those of the saved run's save then
-# (its sensor units, contacts, serials, timed orders, random generator, held messages and the
-# stations' timers came back whole), and so are the stations' blocks but those of the stations
-# named after the parts: they name the displays they asked for again by the ids the game gave
-# them then.
+# (its sensor units, contacts, serials, timed orders, random generator, held messages, the shown
+# station and the stations' timers came back whole), "tail" with those after the stations' blocks;
+# and so are the stations' blocks, but those of the stations whose ids follow: they name the
+# displays they asked for again after the load by the new ids the game gave them.
 same_sections_after_load() {
-  local part=$1
+  local which=$1
   shift
-  cmp <(game_sections d.mss saved.err 2 "$part") <(game_sections e.mss loaded.err 1 "$part") ||
+  cmp <(game_sections d.mss saved.err 2 "$which") <(game_sections e.mss loaded.err 1 "$which") ||
     { echo "the game's sections a second after the load differ from the saved run's"; exit 1; }
   station_blocks d.mss saved.err 2 >blocks-saved.txt
   station_blocks e.mss loaded.err 1 >blocks-loaded.txt
@@ -203,7 +203,9 @@ skerry)
   same_after 60
   same_engine 4
   # The contact keeps its serial (the torpedo's mirror, which the load makes, takes its own back)
-  # and the fire control keeps its tubes and its crew's ticks.
+  # and the fire control keeps its tubes and its crew's ticks. Not yet the sections after the
+  # stations' blocks: the mirrors' motion models keep when they were last looked up, and after the
+  # load that is a frame later than in the saved run.
   same_sections_after_load before 9010 9020 9040 9050 9080 9110
   # The torpedo, saved while it ran, hits the frigate after the load as it did in the saved run.
   grep -q '^damage ' b.txt || { echo "no hit after the load:"; grep -e '^damage' -e '^removed' a.txt b.txt; exit 1; }
