@@ -17,14 +17,15 @@ cd "$dir"
 # stations' crews tick at their saved times and draw their saved numbers after a load. The
 # hashes are checked apart: the engine's by same_engine; the game's take in the stations'
 # blocks, where the displays a station asks for again after a load have new ids.
+# With "notracks" the tracks are left out too (a save of the earlier layout holds no crews' timers).
 after() {
-  awk -v key="$2" 'go && $1 != "frames" && $1 != "screenshot" && $1 != "saved" && $1 != "hash" && !($1 == "navobj" && $3 == 2); $1 == key { go = 1 }' "$1"
+  awk -v key="$2" -v notracks="$3" 'go && $1 != "frames" && $1 != "screenshot" && $1 != "saved" && $1 != "hash" && !($1 == "navobj" && $3 == 2) && !(notracks && $1 == "track"); $1 == key { go = 1 }' "$1"
 }
 # The loaded run's lines must be those of the saved run from the same point on, as many of them
 # as the loaded run printed (it ends no later), and enough of them to span the check.
 same_after() {
-  after saved.txt saved >a.txt
-  after loaded.txt loaded >b.txt
+  after saved.txt saved "$2" >a.txt
+  after loaded.txt loaded "$2" >b.txt
   [ "$(wc -l <b.txt)" -ge "$1" ] || { echo "only $(wc -l <b.txt) lines after the load"; tail loaded.err; exit 1; }
   cmp -s b.txt <(head -n "$(wc -l <b.txt)" a.txt) ||
     { echo "the loaded run differs from the saved run:"; diff <(head -n "$(wc -l <b.txt)" a.txt) b.txt | head -20; exit 1; }
@@ -222,7 +223,7 @@ older)
   game saved.txt "${skerry[@]}" --frames 480 --save-at 2 unused.mss
   game loaded.txt "${skerry[@]}" --frames 400 --load older.mss
   grep -q '^loaded older.mss 2.000$' loaded.txt || { echo "the older save was not loaded:"; head -3 loaded.txt; tail -3 loaded.err; exit 1; }
-  same_after 9
+  same_after 9 notracks
   ;;
 *)
   echo "unknown case $case"
