@@ -172,12 +172,11 @@ stations)
   }
   resume 96
   ! grep -q "Resume: the stations' blocks were refused" err.txt || { grep "Resume:" err.txt; exit 1; }
-  # Each station read its own block to its end, but the target display (9090), which writes the
-  # whole fire-control state and takes back only the selection at its start; the launch panel
-  # shows tubes 5 and 6 again.
+  # Each station read its own block to its end (the target display, 9090, its fire-control state
+  # too); the launch panel shows tubes 5 and 6 again.
   grep -o "Resume: station [0-9]* read [0-9]* of the [0-9]* bytes" err.txt | awk '{print $3, $5, $8}' >read.txt
   [ "$(awk '{print $1, $3}' read.txt)" = "$(cat blocks.txt)" ] || { echo "blocks read back:"; cat read.txt; exit 1; }
-  awk '$1 == 9090 ? $2 <= 0 || $2 >= $3 : $2 != $3 { print "station", $1, "read", $2, "of", $3; bad = 1 } END { exit bad }' read.txt || exit 1
+  awk '$2 != $3 { print "station", $1, "read", $2, "of", $3; bad = 1 } END { exit bad }' read.txt || exit 1
   shown=$(grep "^readout [0-9.]* 9100 14420 " out.txt | tail -1 | awk '{print $5}')
   [ "$shown" = 5 ] || { echo "the resumed launch panel shows tube $shown, not 5"; grep " 9100 " out.txt; exit 1; }
   # The same save cut before the stations' section (a count, per block its id, length, bytes
