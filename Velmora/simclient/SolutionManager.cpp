@@ -29,6 +29,9 @@ bool Place(double& v, int32_t last, bool wraps)
     if (!(v == v))
         return false;
     if (wraps) {
+        // An infinite position has no place in the period (its remainder is not a number).
+        if (!std::isfinite(v))
+            return false;
         v = std::fmod(v, static_cast<double>(last));
         if (v < 0)
             v += last;

@@ -2,6 +2,8 @@
 // ice thickness, ground triangles, refusals.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/media/dem/DemGrid.h"
 #include "Velmora/simclient/FractalDetail.h"
@@ -103,6 +105,38 @@ TEST_F(SolutionManagerTest, GroundHeightOverTriangles)
     for (const auto& p : {std::pair{300.0, 400.0}, {599.0, 310.0}, {310.0, 599.0}, {1234.0, 5678.0}})
         EXPECT_NEAR(sm.GetGroundHeight(p.first, p.second), -p.first / 100 - p.second / 200, 1e-9) << p.first;
     EXPECT_EQ(sm.GetGroundHeight(9900, 100), -1.0) << "a corner past the eastern edge";
+}
+
+TEST_F(SolutionManagerTest, AWrappingGridRepeatsAndRefusesPositionsWithoutAPlace)
+{
+    // 5 x 3 cells over 4 km east-west, wrapping east-west: a period of 4000 m.
+    auto g = Grid(5, 3, 4.0, [](int c, int r) { return -100 * c - 10 * r; });
+    g->wrapX = 1;
+    sm.SetGrids(std::move(g), nullptr, {}, nullptr);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double x, y;
+        bool inside;
+        double elevation;
+    };
+    const Case cases[] = {
+        {1500, 2000, true, -160},
+        {5500, 2000, true, -160},  // one period east
+        {-2500, 2000, true, -160}, // one period west
+        {4000, 4000, true, 0},     // the period's end is its start
+        {1500, 4000.5, false, 0},  // north-south does not wrap
+        {inf, 2000, false, 0},
+        {-inf, 2000, false, 0},
+        {nan, 2000, false, 0},
+        {1500, nan, false, 0},
+    };
+    for (const Case& c : cases)
+        for (int detail : {0, 1}) {
+            double e = 12345, t = 12345;
+            int32_t type = 12345;
+            EXPECT_EQ(sm.GetTerrainAt(c.x, c.y, detail, &e, &t, &type, nullptr), c.inside) << c.x << " " << c.y;
+            EXPECT_DOUBLE_EQ(e, c.inside ? c.elevation : 12345) << c.x << " " << c.y;
+        }
 }
 
 TEST_F(SolutionManagerTest, RefusedAreasAndGrids)
