@@ -54,41 +54,40 @@ void GenerateFractalDetail(float* g, int n, int32_t seed, float scale, float rou
     }
 }
 
+// Kept beside the table, so that queries read it without a call.
+const float* fractal_detail::g_values = nullptr;
+
 void PrepareFractalDetail(int32_t seed, float roughness)
 {
     g_table.assign(static_cast<size_t>(kFractalSize + 1) * (kFractalSize + 1), 0.0f);
     if (seed != -1)
         g_seed = seed;
     GenerateFractalDetail(g_table.data(), kFractalSize, g_seed, 1.0f, roughness);
+    fractal_detail::g_values = g_table.data();
 }
 
 void InstallFractalDetail(std::vector<float> table)
 {
-    if (table.size() == static_cast<size_t>(kFractalSize + 1) * (kFractalSize + 1))
+    if (table.size() == static_cast<size_t>(kFractalSize + 1) * (kFractalSize + 1)) {
         g_table = std::move(table);
+        fractal_detail::g_values = g_table.data();
+    }
 }
 
-void FreeFractalDetail() { std::vector<float>().swap(g_table); }
+void FreeFractalDetail()
+{
+    std::vector<float>().swap(g_table);
+    fractal_detail::g_values = nullptr;
+}
 bool HasFractalDetail() { return !g_table.empty(); }
 
 namespace {
-// The table cell of a position already in cells: integer part of v + 0.5, negative as 0, modulo 257.
-int TableCell(double v)
-{
-    v += 0.5;
-    if (!(v > 0))
-        return 0;
-    // An integer remainder where the value fits, which is every position of a mission.
-    if (v < 9.0e18)
-        return static_cast<int>(static_cast<int64_t>(v) % (kFractalSize + 1));
-    return static_cast<int>(std::fmod(v, static_cast<double>(kFractalSize + 1)));
-}
-
 double TableValue(double column, double row)
 {
-    if (g_table.empty())
+    const float* table = FractalTable();
+    if (!table)
         return 1.0;
-    return g_table[static_cast<size_t>(TableCell(row)) * (kFractalSize + 1) + static_cast<size_t>(TableCell(column))];
+    return table[static_cast<size_t>(FractalTableCell(row)) * (kFractalSize + 1) + static_cast<size_t>(FractalTableCell(column))];
 }
 } // namespace
 
@@ -101,9 +100,4 @@ double FractalValueScaled(double x, double y, double s)
 
 double FractalValueAt(double x, double y) { return TableValue(x * 0.001, y * 0.001); }
 
-double ApplyFractalDetail(double x, double y, double h)
-{
-    if (h < -340.0 || h > 200.0)
-        return h + FractalValueAt(x, y) * 2000.0 * (h / 4000.0);
-    return h;
-}
+double ApplyFractalDetail(double x, double y, double h) { return ApplyFractalDetailFrom(FractalTable(), x, y, h); }

@@ -2,6 +2,8 @@
 // from a seed of the mission's position, tiled over the area one cell per kilometre, that
 // roughens the deep sea floor and high ground without storing more data.
 #pragma once
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,3 +23,39 @@ double FractalValueScaled(double x, double y, double cellSize);
 double FractalValueAt(double x, double y);
 // Depths below 340 m and heights above 200 m get h x (1 + value / 2); the rest is unchanged.
 double ApplyFractalDetail(double x, double y, double h);
+
+// The table's values row by row, null without a table; it holds until the table is remade or
+// freed. Samplers take it once a query and apply it inline below.
+namespace fractal_detail {
+extern const float* g_values;
+}
+inline const float* FractalTable() { return fractal_detail::g_values; }
+
+// The table cell of a position already in cells: integer part of v + 0.5, negative as 0, modulo 257.
+inline int FractalTableCell(double v)
+{
+    v += 0.5;
+    if (!(v > 0))
+        return 0;
+    // A 32-bit remainder where the value fits, which is every position of a mission.
+    if (v < 4294967296.0)
+        return static_cast<int>(static_cast<uint32_t>(v) % (kFractalSize + 1));
+    if (v < 9.0e18)
+        return static_cast<int>(static_cast<int64_t>(v) % (kFractalSize + 1));
+    return static_cast<int>(std::fmod(v, static_cast<double>(kFractalSize + 1)));
+}
+
+// ApplyFractalDetail over a table taken with FractalTable, at the table's row and column of the
+// position (FractalTableCell of its kilometres), which a caller may share between positions.
+inline double ApplyFractalDetailAt(const float* table, int row, int column, double h)
+{
+    if (!(h < -340.0 || h > 200.0))
+        return h;
+    const double value = table ? table[static_cast<size_t>(row) * (kFractalSize + 1) + static_cast<size_t>(column)] : 1.0;
+    return h + value * 2000.0 * (h / 4000.0);
+}
+
+inline double ApplyFractalDetailFrom(const float* table, double x, double y, double h)
+{
+    return ApplyFractalDetailAt(table, FractalTableCell(y * 0.001), FractalTableCell(x * 0.001), h);
+}

@@ -22,22 +22,24 @@ constexpr AreaSize kSizes[3] = {{555.6, 600}, {277.8, 300}, {1111.2, 600}};
 
 bool Usable(const DemGrid* g) { return g && g->width >= 2 && g->height >= 2 && g->widthExtent > 0 && g->heightExtent > 0; }
 
+// Out of line: the rare wrapping grid keeps its call to fmod off the queries' hot path.
+[[gnu::noinline, gnu::cold]] bool PlaceWrapped(double& v, int32_t last)
+{
+    // An infinite position has no place in the period (its remainder is not a number).
+    if (!std::isfinite(v))
+        return false;
+    v = std::fmod(v, static_cast<double>(last));
+    if (v < 0)
+        v += last;
+    return true;
+}
+
 // A position along one axis into [0, last]: wrapped by the period when the grid wraps, else
 // refused outside.
 bool Place(double& v, int32_t last, bool wraps)
 {
-    if (!(v == v))
-        return false;
-    if (wraps) {
-        // An infinite position has no place in the period (its remainder is not a number).
-        if (!std::isfinite(v))
-            return false;
-        v = std::fmod(v, static_cast<double>(last));
-        if (v < 0)
-            v += last;
-        return true;
-    }
-    return v >= 0 && v <= last;
+    // Not a number fails both comparisons.
+    return wraps ? PlaceWrapped(v, last) : v >= 0 && v <= last;
 }
 
 // Cell and fractions; the last column or row interpolates the cell before it with fraction 1.
@@ -55,6 +57,56 @@ double Bilinear(double a, double b, double c, double d, double fx, double fy)
 {
     return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
 }
+
+// The elevation grid as a query reads it, its fields taken once: the ground height samples it
+// four times a call, and every sample is inline.
+struct ElevationSampler {
+    ElevationSampler(const DemGrid& g, double factorX, double factorY)
+        : samples(g.samples.data()), width(g.width), lastColumn(g.width - 1), lastRow(g.height - 1),
+          wrapX(g.wrapX != 0), wrapY(g.wrapY != 0), factorX(factorX), factorY(factorY)
+    {
+    }
+
+    // The column or row holding a position and the fraction in it; false outside.
+    bool Column(double x, int32_t& i, double& fx) const
+    {
+        double c = x * factorX;
+        if (!Place(c, lastColumn, wrapX))
+            return false;
+        Split(c, lastColumn, i, fx);
+        return true;
+    }
+    bool Row(double y, int32_t& j, double& fy) const
+    {
+        double r = lastRow - y * factorY;
+        if (!Place(r, lastRow, wrapY))
+            return false;
+        Split(r, lastRow, j, fy);
+        return true;
+    }
+    bool Locate(double x, double y, int32_t& i, int32_t& j, double& fx, double& fy) const
+    {
+        return Column(x, i, fx) && Row(y, j, fy);
+    }
+
+    double At(int32_t i, int32_t j, double fx, double fy) const
+    {
+        const int16_t* s = samples + static_cast<size_t>(j) * width + i;
+        return Bilinear(s[0], s[1], s[width], s[width + 1], fx, fy);
+    }
+    // At the position (x, y) located in cell (i, j), with the fractal detail when asked.
+    double Elevation(int32_t i, int32_t j, double fx, double fy, double x, double y, int detail) const
+    {
+        const double h = At(i, j, fx, fy);
+        return detail ? ApplyFractalDetailFrom(FractalTable(), x, y, h) : h;
+    }
+
+    const int16_t* samples;
+    size_t width;
+    int32_t lastColumn, lastRow;
+    bool wrapX, wrapY;
+    double factorX, factorY;
+};
 
 } // namespace
 
@@ -228,16 +280,14 @@ bool SolutionManager::GetTerrainAt(double x, double y, int detail, double* eleva
         return false;
     if (!elevation && !iceThickness && !terrainType && !iceHeight)
         return true;
+    const ElevationSampler sampler(*g, m_factorX, m_factorY);
     int32_t i, j;
     double fx, fy;
-    if (!Locate(x, y, i, j, fx, fy))
+    if (!sampler.Locate(x, y, i, j, fx, fy))
         return false;
     const size_t k = static_cast<size_t>(j) * g->width + i, w = static_cast<size_t>(g->width);
-    if (elevation) {
-        const int16_t* s = g->samples.data();
-        double h = Bilinear(s[k], s[k + 1], s[k + w], s[k + w + 1], fx, fy);
-        *elevation = detail ? ApplyFractalDetail(x, y, h) : h;
-    }
+    if (elevation)
+        *elevation = sampler.Elevation(i, j, fx, fy, x, y, detail);
     if (iceThickness) {
         double t = 0;
         if (!m_thickness.empty()) {
@@ -272,9 +322,19 @@ bool SolutionManager::GetTerrainAt(double x, double y, int detail, double* eleva
     return true;
 }
 
+// The engine's most frequent query: the elevation alone, without the other outputs' tests.
 bool SolutionManager::GetTerrainAtDefault(double x, double y, double* elevation, int detail)
 {
-    return GetTerrainAt(x, y, detail, elevation, nullptr, nullptr, nullptr);
+    const DemGrid* g = m_elevation.get();
+    if (!g || !elevation)
+        return g != nullptr;
+    const ElevationSampler sampler(*g, m_factorX, m_factorY);
+    int32_t i, j;
+    double fx, fy;
+    if (!sampler.Locate(x, y, i, j, fx, fy))
+        return false;
+    *elevation = sampler.Elevation(i, j, fx, fy, x, y, detail);
+    return true;
 }
 
 bool SolutionManager::GetElevationAndType(double x, double y, int detail, double* elevation, double* iceThickness,
@@ -298,42 +358,30 @@ bool SolutionManager::GetElevationAndType(double x, double y, int detail, double
     return true;
 }
 
-bool SolutionManager::Locate(double x, double y, int32_t& i, int32_t& j, double& fx, double& fy) const
-{
-    const DemGrid* g = m_elevation.get();
-    double c = x * m_factorX, r = (g->height - 1) - y * m_factorY;
-    if (!Place(c, g->width - 1, g->wrapX != 0) || !Place(r, g->height - 1, g->wrapY != 0))
-        return false;
-    Split(c, g->width - 1, i, fx);
-    Split(r, g->height - 1, j, fy);
-    return true;
-}
-
-bool SolutionManager::ElevationAt(double x, double y, double& h) const
-{
-    const DemGrid* g = m_elevation.get();
-    int32_t i, j;
-    double fx, fy;
-    if (!g || !Locate(x, y, i, j, fx, fy))
-        return false;
-    const size_t k = static_cast<size_t>(j) * g->width + i, w = static_cast<size_t>(g->width);
-    const int16_t* s = g->samples.data();
-    h = ApplyFractalDetail(x, y, Bilinear(s[k], s[k + 1], s[k + w], s[k + w + 1], fx, fy));
-    return true;
-}
-
 double SolutionManager::GetGroundHeight(double x, double y)
 {
     const double s = m_cellSize;
+    const DemGrid* g = m_elevation.get();
     // A cell size of 0 would divide by zero: unknown.
-    if (!(s > 0))
+    if (!(s > 0) || !g)
         return -1.0;
+    // The corners share two columns and two rows of the grid: each placed once.
     const double i = std::trunc(x / s), j = std::trunc(y / s);
-    double h00, h01, h10, h11;
-    if (!ElevationAt(i * s, j * s, h00) || !ElevationAt(i * s, (j + 1) * s, h01) ||
-        !ElevationAt((i + 1) * s, j * s, h10) || !ElevationAt((i + 1) * s, (j + 1) * s, h11))
+    const double x0 = i * s, x1 = (i + 1) * s, y0 = j * s, y1 = (j + 1) * s;
+    const ElevationSampler sampler(*g, m_factorX, m_factorY);
+    int32_t c0, c1, r0, r1;
+    double fc0, fc1, fr0, fr1;
+    if (!sampler.Column(x0, c0, fc0) || !sampler.Column(x1, c1, fc1) || !sampler.Row(y0, r0, fr0) ||
+        !sampler.Row(y1, r1, fr1))
         return -1.0;
-    const double fx = (x - i * s) / s, fy = (y - j * s) / s;
+    const float* table = FractalTable();
+    const int tc0 = FractalTableCell(x0 * 0.001), tc1 = FractalTableCell(x1 * 0.001);
+    const int tr0 = FractalTableCell(y0 * 0.001), tr1 = FractalTableCell(y1 * 0.001);
+    const double h00 = ApplyFractalDetailAt(table, tr0, tc0, sampler.At(c0, r0, fc0, fr0));
+    const double h01 = ApplyFractalDetailAt(table, tr1, tc0, sampler.At(c0, r1, fc0, fr1));
+    const double h10 = ApplyFractalDetailAt(table, tr0, tc1, sampler.At(c1, r0, fc1, fr0));
+    const double h11 = ApplyFractalDetailAt(table, tr1, tc1, sampler.At(c1, r1, fc1, fr1));
+    const double fx = (x - x0) / s, fy = (y - y0) / s;
     if (fx + fy <= 1.0)
         return h00 + (h10 - h00) * fx + (h01 - h00) * fy;
     return h11 + (h01 - h11) * (1.0 - fx) + (h10 - h11) * (1.0 - fy);

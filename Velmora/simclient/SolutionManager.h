@@ -61,10 +61,6 @@ public:
 
 private:
     std::string Path(const std::string& name) const;
-    // The elevation grid's cell of a position and the fractions in it; false outside.
-    bool Locate(double x, double y, int32_t& i, int32_t& j, double& fx, double& fy) const;
-    // Elevation with detail, as the ground triangles take it.
-    bool ElevationAt(double x, double y, double& h) const;
     void ComputeFactors();
 
     std::string m_folder;

@@ -107,6 +107,43 @@ TEST_F(SolutionManagerTest, GroundHeightOverTriangles)
     EXPECT_EQ(sm.GetGroundHeight(9900, 100), -1.0) << "a corner past the eastern edge";
 }
 
+TEST_F(SolutionManagerTest, GroundTrianglesTakeTheDetailedElevationOfTheirCorners)
+{
+    // Deep and uneven, so that every corner gets its own detail; cells of 700 m across grid cells
+    // of 500 m.
+    sm.SetGrids(Grid(41, 41, 20.0, [](int c, int r) { return -1000 - (c * 7919 + r * 104729) % 2500; }), nullptr,
+                {}, nullptr);
+    PrepareFractalDetail(99, 0.1f);
+    const double s = 700;
+    sm.SetCellSize(s);
+    auto detailed = [&](double x, double y) {
+        double e = 0;
+        EXPECT_TRUE(sm.GetTerrainAtDefault(x, y, &e, 1)) << x << " " << y;
+        return e;
+    };
+    // A point of the cell and the weights of its corners (south-west, north-west, south-east,
+    // north-east) in the triangle holding it.
+    struct Case {
+        double fx, fy, w00, w01, w10, w11;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 0, 0, 0},
+        {0, 0.5, 0.5, 0.5, 0, 0},
+        {0.5, 0, 0.5, 0, 0.5, 0},
+        {0.25, 0.25, 0.5, 0.25, 0.25, 0},
+        {0.75, 0.75, 0, 0.25, 0.25, 0.5},
+        {1, 0.5, 0, 0, 0.5, 0.5},
+    };
+    for (const auto& cell : {std::pair{0, 0}, {3, 7}, {12, 5}, {26, 26}})
+        for (const Case& c : cases) {
+            const double x0 = cell.first * s, y0 = cell.second * s;
+            const double expected = c.w00 * detailed(x0, y0) + c.w01 * detailed(x0, y0 + s) +
+                                    c.w10 * detailed(x0 + s, y0) + c.w11 * detailed(x0 + s, y0 + s);
+            EXPECT_NEAR(sm.GetGroundHeight(x0 + c.fx * s, y0 + c.fy * s), expected, 1e-6)
+                << "cell " << cell.first << "," << cell.second << " at " << c.fx << "," << c.fy;
+        }
+}
+
 TEST_F(SolutionManagerTest, AWrappingGridRepeatsAndRefusesPositionsWithoutAPlace)
 {
     // 5 x 3 cells over 4 km east-west, wrapping east-west: a period of 4000 m.
