@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/core/DoctrineScript.h"
 #include "engine/core/EngineTesting.h"
@@ -70,6 +71,38 @@ void BM_DoctrineRun(benchmark::State& state)
     fs::remove_all(root);
 }
 BENCHMARK(BM_DoctrineRun)->Iterations(100000)->Unit(benchmark::kMicrosecond);
+
+// The sample doctrines ("surfacepatrol", "SUBpatrol") on a thousand platforms, each run in turn
+// as the engine's updates run them: the cost of one run when its code has left the cache since
+// its last run, the interpreter's share of a large fleet. Nothing moves, so the orders the runs
+// give cost only their offer.
+void BM_ThousandSampleDoctrinesInTurn(benchmark::State& state)
+{
+    constexpr int kPlatforms = 1000;
+    GameDatabaseBuilder db;
+    const int16_t ship = db.AddFrigate("Kestrel");
+    const int16_t sub = db.AddSubmarine("Varg");
+    SimEngine engine;
+    StartEngineWith(engine, db);
+    engine.World().databaseFolder = VELMORA_CONTENT_DIR;
+    std::vector<std::unique_ptr<SimPlatform>> platforms;
+    std::vector<std::unique_ptr<DoctrineScript>> doctrines;
+    for (int i = 0; i < kPlatforms; ++i) {
+        platforms.emplace_back(SimPlatform::Create(engine, i % 2 ? ship : sub, i + 1, false));
+        platforms.back()->Motion()->InitMotion(1000.0 * i, 2000, i % 2 ? 0 : -100, 45, 8, 0);
+        doctrines.push_back(std::make_unique<DoctrineScript>(*platforms.back(), i % 2 ? "surfacepatrol" : "SUBpatrol", nullptr));
+    }
+    int64_t runs = 0;
+    for (auto _ : state) {
+        engine.World().now += 1.0;
+        for (int i = 0; i < kPlatforms; ++i)
+            doctrines[i]->Evaluate(*platforms[i]);
+        runs += kPlatforms;
+    }
+    state.SetItemsProcessed(runs);
+    doctrines.clear();
+}
+BENCHMARK(BM_ThousandSampleDoctrinesInTurn)->Unit(benchmark::kMicrosecond);
 
 constexpr int kTurns = 100000;
 
