@@ -1,6 +1,7 @@
 // Scopes: symbol lookup, the code array, and running a scope's code.
 #include "simshared/script/ScriptScope.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "platform/Paths.h"
@@ -33,8 +34,46 @@ void ScriptScope::RunCode(ScriptRun& run)
         run.context.stop = 0;
 }
 
+namespace {
+constexpr size_t kCacheLine = 64, kMostPrefetched = 2048;
+
+void PrefetchBytes(const void* start, size_t bytes)
+{
+    const char* p = static_cast<const char*>(start);
+    for (size_t i = 0; i < std::min(bytes, kMostPrefetched); i += kCacheLine)
+        __builtin_prefetch(p + i);
+}
+
+template <typename T>
+void Prefetch(const std::vector<T>& v)
+{
+    PrefetchBytes(v.data(), v.size() * sizeof(T));
+}
+} // namespace
+
+void ScriptScope::PrefetchCode() const
+{
+    PrefetchBytes(this, sizeof(ScriptScope));
+    if (m_units.at.size() != m_code.size())
+        return;
+    Prefetch(m_units.instrs);
+    Prefetch(m_units.units);
+    Prefetch(m_units.at);
+    Prefetch(m_code);
+    Prefetch(m_jumpCache);
+    // Then the nodes whose values the instructions read and store.
+    const size_t n = std::min(m_units.instrs.size(), kMostPrefetched / sizeof(ScriptInstr));
+    for (size_t i = 0; i < n; ++i) {
+        const ScriptInstr& in = m_units.instrs[i];
+        __builtin_prefetch(in.a);
+        __builtin_prefetch(in.b);
+        __builtin_prefetch(in.c);
+    }
+}
+
 int32_t ScriptScope::Run(ScriptRunContext& context)
 {
+    PrefetchCode();
     ScriptInterpreter* interpreter = Interpreter();
     ScriptStack stack(interpreter ? &interpreter->Strings() : nullptr, &context, Name());
     ScriptRun run{context, stack, 0, interpreter ? interpreter->StepLimit() : ScriptInterpreter::kDefaultStepLimit,

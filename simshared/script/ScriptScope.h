@@ -36,6 +36,11 @@ public:
     // A whole run from position 0 with a fresh empty stack. Returns the stop value it ended
     // with (1 is reset to 0; other values stay in the context for the caller).
     int32_t Run(ScriptRunContext& context);
+    // Asks the processor for the scope's code, units and the nodes they name, all at once: a
+    // doctrine runs once a second among a thousand others, so its code is rarely still in the
+    // cache, and lines fetched side by side cost about one miss where lines read in turn cost one
+    // each. Whole runs start with it.
+    void PrefetchCode() const;
 
     ScriptScope* Parent() const { return m_parent; }
     size_t NodeCount() const { return m_code.size(); }

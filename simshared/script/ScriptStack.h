@@ -125,7 +125,9 @@ private:
     std::string_view m_name;
     int m_count = 0;
     bool m_faulted = false;
-    double m_slots[kSlots] = {};
+    // Left unset: a slot is read only below the count, after a push wrote it, and a run's stack
+    // is made afresh for every doctrine run.
+    double m_slots[kSlots];
 };
 
 // The text pointer carried in a value, read through the run's stack; null when not a string.
