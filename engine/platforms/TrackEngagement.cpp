@@ -31,6 +31,21 @@ bool CommittedElsewhere(SimPlatform& u, const Track& track)
     return first && first->values[1] == 2 && track.tracked && first->values[0] != track.tracked->engineId;
 }
 
+constexpr double kLongestTransit = 1800.0;
+
+// True only when ReachAfterRun would give a transit of kLongestTransit or more for any run
+// InterceptGeometry could find.
+bool TransitSurelyTooLong(SimPlatform& u, const ObjectRecord& w, int group, const MotionState& own,
+                          const MotionState& target)
+{
+    const double run = RunDistanceAtLeast(own, target, w.maxSpeed);
+    const double reach = u.EngagementRange(group, w.maxRange, w.category);
+    if (!(run > reach))
+        return false;
+    const double highMs = u.Motion()->speedBandHigh * kKnotsToMetresPerSecond;
+    return !(highMs > 0) || (run - reach) / highMs >= kLongestTransit;
+}
+
 } // namespace
 
 EngagementTable::EngagementTable() = default;
@@ -94,6 +109,26 @@ bool InterceptGeometry(const MotionState& s, const MotionState& t, double weapon
     double g = InterceptCourse(BearingTo(t.z - s.z, range), weaponSpeed, t.pitch, t.speed);
     return ClosingIntercept(s.x, s.y, c, weaponSpeed * std::fabs(std::cos(g * M_PI / 180.0)), t.x, t.y, t.heading,
                             t.speed * std::fabs(std::cos(t.pitch * M_PI / 180.0)), time, distance);
+}
+
+double RunDistanceAtLeast(const MotionState& s, const MotionState& t, double weaponSpeed)
+{
+    if (!(weaponSpeed > 0))
+        return 0;
+    const double range = Range2D(t.x - s.x, t.y - s.y);
+    const double dz = std::fabs(t.z - s.z);
+    const double slant = std::sqrt(range * range + dz * dz);
+    const double targetSpeed = std::fabs(t.speed);
+    const double lead = std::min(1.0, targetSpeed / weaponSpeed);
+    if (!(slant > 0))
+        return 0;
+    // The cosine of the climb angle plus the widest lead angle, a little under it for rounding.
+    const double c = (range * std::sqrt(1 - lead * lead) - dz * lead) / slant - 1e-6;
+    if (!(c > 0))
+        return 0;
+    // The weapon's horizontal speed is at least this, and the two close at most at the sum of theirs.
+    const double own = weaponSpeed * c;
+    return range * own / (own + targetSpeed) * (1 - 1e-6);
 }
 
 bool Track::RegisterEngagement(SimPlatform& platform, int priority, int force, int32_t weaponIndex)
@@ -238,6 +273,10 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
                                       group >= 0 && W->roles[group] != 0);
                 if (!matches)
                     continue;
+                // A platform far from the track never gets there within the transit's limit: its
+                // run is known too long without the intercept's trigonometry.
+                if (TransitSurelyTooLong(*U, *W, group, us, interceptState))
+                    continue;
                 // Entries of one speed share their run to the track.
                 if (W->maxSpeed != runSpeed) {
                     double runTime = 0;
@@ -253,7 +292,7 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
                 if (W->category == kCategoryMissile && (W->objectFlags & 0x6) && !(W->objectFlags & 0x9))
                     m *= 2;
                 m = std::max(m, reach.R / 2);
-                if (reach.t0 >= 1800.0)
+                if (reach.t0 >= kLongestTransit)
                     continue;
                 if ((W->category == kCategoryWeapon || W->category == kCategoryMissile) && reach.D <= m)
                     continue;

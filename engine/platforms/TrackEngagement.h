@@ -47,6 +47,9 @@ bool InterceptGeometry(SimPlatform& platform, double weaponSpeed, Track& target,
 void InterceptTargetState(Track& target, MotionState& out);
 bool InterceptGeometry(const MotionState& own, const MotionState& target, double weaponSpeed, double* time,
                        double* distance);
+// A run no shorter than any InterceptGeometry finds for those states (0 when nothing shorter
+// holds), from the straight range alone: cheap enough to pass over a far platform.
+double RunDistanceAtLeast(const MotionState& own, const MotionState& target, double weaponSpeed);
 // A weapon's way to a track: D the run to meet it, R the engagement range (D when already
 // inside it), t0 the transit at high speed before R is reached and F the fuel of that transit
 // there and back.
