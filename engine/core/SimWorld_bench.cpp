@@ -5,7 +5,8 @@
 // CPU is found with perf (README). The third splits the fleet into battle groups of two hostile
 // sides, each group far out of the others' sensor reach, so that sensors find enemies, tracks form,
 // are shared and time out, doctrines hear of them and torpedoes fly; its argument is the fleet's
-// size. Each group's work is its own, so its cost per platform should not grow with the fleet.
+// size. A data link is a side's, and a mission's task groups are its sides: the groups take the
+// eight sides in turn, two coalitions of four allied sides, so a link spans a quarter of the groups.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -23,15 +24,15 @@ namespace {
 
 enum class Fleet { kOneSide, kDoctrines, kBattleGroups };
 
-// Battle groups of 20: four rows of five 2.5 km apart, the two front rows one side, the two back
-// rows the other; groups 150 km apart, beyond the 40 km radars' reach, ten groups to a row.
+// Battle groups of 20: four rows of five 2.5 km apart, the two front rows one side (even), the two
+// back rows the other (odd); groups 150 km apart, beyond the 40 km radars' reach, ten groups to a row.
 MsgCreatePlatform BattleGroupPlatform(int i, int16_t ship, int16_t sub, platform::Rand15& rng)
 {
     MsgCreatePlatform m = BenchFleetPlatform(i, ship, sub, rng);
     const int group = i / 20, member = i % 20;
     m.x = (group % 10) * 150000.0 + (member % 5) * 2500.0;
     m.y = (group / 10) * 150000.0 + (member / 5) * 2500.0;
-    m.side = member / 10 == 0 ? 0 : 1;
+    m.side = static_cast<uint8_t>(2 * (group % 4) + member / 10);
     return m;
 }
 
@@ -71,6 +72,13 @@ void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
         engine.RunUntil(0.0, hook);
         if (doctrines)
             engine.World().databaseFolder = VELMORA_CONTENT_DIR;
+        if (fleet == Fleet::kBattleGroups) {
+            MsgAlliances alliances{};
+            for (int side = 0; side < 8; ++side)
+                alliances.friendlyRows[side] = side % 2 ? 0xAA : 0x55;
+            send(alliances);
+            engine.RunUntil(0.0, hook);
+        }
         platform::Rand15 rng(3);
         for (int i = 0; i < count; ++i) {
             send(fleet == Fleet::kBattleGroups ? BattleGroupPlatform(i, ship, sub, rng)
