@@ -1,6 +1,6 @@
 // Engine sensors and tracks: the profile loss, the track's error band, its ten reports, the
-// doctrine priority by range, an expiring fixed sensor under a walk of the list, the sweep
-// interval, and the save blocks of sensors and tracks.
+// doctrine priority by range, who plans a track's salvo, an expiring fixed sensor under a walk of
+// the list, the sweep interval, and the save blocks of sensors and tracks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Track.h"
+#include "engine/platforms/WeaponMount.h"
 #include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
 
@@ -130,6 +131,37 @@ TEST(TrackUpdate, FullStrengthGivesTheTruth)
     // Strength 50 lets it stray by half.
     Track loose(own, other, Report(*own, 0, 30000, 50, SensorBase::kBearing | SensorBase::kRange));
     EXPECT_NEAR(std::hypot(loose.x, loose.y), 1.5 * std::hypot(truth.x, truth.y), 1e-6);
+}
+
+// A track's owner off the data link plans the salvo at each update of its private track; a track
+// the side holds is the side's to plan, whoever owns it.
+TEST(TrackUpdate, TheOwnerPlansOnlyItsPrivateTracks)
+{
+    for (const bool sideHolds : {false, true}) {
+        World w;
+        MsgIni salvoes = MakeIni(0);
+        salvoes.settings.salvoLimit = 2;
+        WriteEngineMsg(*w.engine.ToEngineQueue(), salvoes);
+        DispatchToEngineMessages(w.engine);
+        SimPlatform* own = w.Add(1, w.frigate, 0, 0);
+        SimPlatform* other = w.Add(2, w.frigate, 0, 5000, 1);
+        w.Start();
+        w.RunTo(1.0);
+        own->SetDataLink(false);
+        auto* t = new Track(own, other, Report(*own, 0, 5000, 100, SensorBase::kBearing | SensorBase::kRange));
+        t->identity = 4;
+        own->AddTargetTrack(t);
+        if (sideHolds)
+            w.engine.World().sideTracks[0].AddTrack(t);
+        ASSERT_TRUE(t->RegisterEngagement(*own, 1, 0, -1));
+        w.engine.World().now += 5.0;
+        t->Update();
+        bool assigned = false;
+        for (auto& m : own->mounts)
+            for (auto& store : m->stores)
+                assigned = assigned || store->target == t;
+        EXPECT_EQ(assigned, !sideHolds) << (sideHolds ? "held by the side" : "private");
+    }
 }
 
 TEST(TrackUpdate, TenReportsAreKept)

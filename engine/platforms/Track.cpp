@@ -13,6 +13,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideCommand.h"
+#include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/TrackEngagement.h"
 #include "platform/ByteIO.h"
@@ -572,8 +573,9 @@ void Track::Update()
             z += v * TableSin(pitch) * dt;
         }
         lastUpdateAt = now;
-        // On the data link the side's update plans the salvo instead.
-        if (owner && !(owner->flags & SimPlatform::kOnDataLink) && !engagements.empty()) {
+        // On the data link, and for a track the side holds, the side's update plans the salvo instead.
+        if (owner && !(owner->flags & SimPlatform::kOnDataLink) && !engagements.empty() &&
+            !(owner->side >= 0 && owner->side < SimPlatform::kNoSide && w->sideTracks[owner->side].Holds(this))) {
             std::vector<EngagementCandidate> candidates;
             Evaluate(candidates, owner->side);
         }
