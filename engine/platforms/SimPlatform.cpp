@@ -858,20 +858,35 @@ void SimPlatform::SortTargets()
     };
     // One pass from the tail, carrying each nearer track forward: the nearest reaches the head
     // at once, the rest settles over the following updates. Tracks seen through stay behind the
-    // others whatever their range, so the head never flips between the two kinds.
-    auto behind = [&](const Track* earlier, const Track* current) {
+    // others whatever their range, so the head never flips between the two kinds. The carried
+    // track's range is found once, not at every comparison.
+    double carriedRange = 0;
+    bool carriedKnown = false;
+    bool moved = false;
+    for (size_t i = list.size() - 1; i > 0; --i) {
+        const Track* earlier = list[i - 1];
+        const Track* current = list[i];
         const bool earlierThrough = earlier->flags & Track::kSeenThrough;
         const bool currentThrough = current->flags & Track::kSeenThrough;
-        if (earlierThrough != currentThrough)
-            return earlierThrough;
-        return range(earlier) > range(current);
-    };
-    bool moved = false;
-    for (size_t i = list.size() - 1; i > 0; --i)
-        if (behind(list[i - 1], list[i])) {
+        bool behind = earlierThrough;
+        double earlierRange = 0;
+        bool earlierKnown = false;
+        if (earlierThrough == currentThrough) {
+            if (!carriedKnown)
+                carriedRange = range(current);
+            earlierRange = range(earlier);
+            earlierKnown = carriedKnown = true;
+            behind = earlierRange > carriedRange;
+        }
+        if (behind) {
             std::swap(list[i - 1], list[i]);
             moved = true;
+        } else {
+            // The earlier track is carried on from here.
+            carriedRange = earlierRange;
+            carriedKnown = earlierKnown;
         }
+    }
     // A list already in order stays as it is, and with it the index over it.
     if (!moved)
         return;
