@@ -42,6 +42,7 @@ void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
     const bool doctrines = fleet != Fleet::kOneSide;
     double cpuSeconds = 0;
     int64_t messages = 0;
+    int64_t contacts = 0;
     for (auto _ : state) {
         GameDatabaseBuilder db;
         const int16_t ship = db.AddFrigate("Kestrel");
@@ -106,6 +107,9 @@ void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
         }
         engine.RunUntil(kSimulated, hook, 100000000);
         cpuSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        for (int i = 1; i <= count; ++i)
+            if (SimPlatform* p = engine.World().FindPlatform(i))
+                contacts += p->targets.Count();
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["simulated/cpu"] = kSimulated * iterations / cpuSeconds;
@@ -117,6 +121,8 @@ void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
         const double cost = cpuSeconds * 1e6 / (kSimulated * iterations * count);
         costByCount[count] = cost;
         state.counters["us/platform-s"] = cost;
+        // A platform's contacts at the end: what its updates sort and step.
+        state.counters["contacts/platform"] = static_cast<double>(contacts) / (iterations * count);
         if (costByCount.begin()->first < count)
             state.counters["cost vs smallest"] = cost / costByCount.begin()->second;
     }
