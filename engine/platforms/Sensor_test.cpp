@@ -409,6 +409,22 @@ TEST(DetectionHandling, ReportsFindTheOwnTrackAfterTheListChanges)
     EXPECT_EQ(own->FindTargetEntry(4)->reports.size(), 2u);
     EXPECT_EQ(own->FindTargetEntry(2), ta);
 
+    // Two contacts of one platform: the last in the list answers, also once sorting swapped them.
+    ASSERT_EQ(own->targets.Last(), again);
+    auto* through = new Track(own, b, Report(*own, 0, 9000, 60, flags));
+    through->flags |= Track::kSeenThrough;
+    ASSERT_TRUE(own->targets.InsertAfter(through, ta));
+    own->Link(through);
+    EXPECT_EQ(own->FindTargetEntry(3), again);
+    own->SortTargets();
+    EXPECT_EQ(own->targets.Last(), through);
+    EXPECT_EQ(own->FindTargetEntry(3), through);
+    EXPECT_EQ(own->FindTargetEntry(2), ta);
+    own->targets.Remove(through);
+    own->Unlink(through);
+    delete through;
+    EXPECT_EQ(own->FindTargetEntry(3), again);
+
     // A track whose platform went answers for nobody.
     ta->tracked = nullptr;
     EXPECT_EQ(own->FindTargetEntry(2), nullptr);

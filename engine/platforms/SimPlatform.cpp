@@ -890,9 +890,16 @@ void SimPlatform::SortTargets()
     // A list already in order stays as it is, and with it the index over it.
     if (!moved)
         return;
+    const bool indexCurrent = targetIndex.built && targetIndex.revision == targets.Revision();
+    size_t tracked = 0;
     targets.Clear();
-    for (Track* t : list)
+    for (Track* t : list) {
         targets.Append(t);
+        tracked += t->tracked != nullptr;
+    }
+    // With one contact per tracked platform the index does not depend on the order: it stays.
+    if (indexCurrent && tracked == targetIndex.byTrackedId.size())
+        targetIndex.revision = targets.Revision();
 }
 
 void SimPlatform::TimeOutContacts()
