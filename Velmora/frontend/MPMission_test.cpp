@@ -390,6 +390,34 @@ TEST_F(ClientSelection, ABoatOrClassPickedIsClaimedAtOnceAndCancelMendsAClaimTha
     }
 }
 
+TEST_F(ClientSelection, OnTheHostAMissionOtherThanTheRecordsFreesEveryClaim)
+{
+    // The same folder on Alda's machine: she hosts Duel and Brisk holds its second boat.
+    SetSession(nullptr);
+    t.hosting = true;
+    t.localId = t.hostId = 1;
+    session = std::make_unique<MPSession>(t, GameSessionServices(), 8, "Alda");
+    SetSession(session.get());
+    for (auto [id, name] : {std::pair<int32_t, const char*>{1, "Alda"}, {2, "Brisk"}}) {
+        q.PostPlayerAdded(id, name);
+        PumpSession(*session, q);
+    }
+    ASSERT_TRUE(ChooseSessionScenario("Duel.mp", 41));
+    session->HandleGameRoomRequest(1, 2, (2 << 16) | 101);
+    ASSERT_EQ(session->FindPlayer(2)->hullWord, (2 << 16) | 101);
+
+    selection = new MissionSelectionScreen(root, 800, 600);
+    root->AddChild(selection);
+    selection->Show();
+    int32_t other = -1;
+    for (size_t i = 0; i < selection->scenarioFiles.entries.size(); ++i)
+        if (selection->scenarioFiles.entries[i].fileName == "Other.mp")
+            other = static_cast<int32_t>(i);
+    ASSERT_GE(other, 0) << "the host lists the folder's missions";
+    selection->SelectScenario(other);
+    EXPECT_EQ(session->FindPlayer(2)->hullWord, 0);
+}
+
 TEST(ClaimMarks, ABoatShowsWhoClaimedItAndOnlyTheClaimerMayPickIt)
 {
     MPPlayerList players;

@@ -543,10 +543,14 @@ void MissionSelectionScreen::SelectScenario(int32_t index)
     }
     ShowMissionPicture();
     PlayerLog* log = GetPlayerLog();
-    if (log && platform::EqualsNoCase(log->scenarioFile, entry.fileName))
+    if (log && platform::EqualsNoCase(log->scenarioFile, entry.fileName)) {
         FillDrivableList(log->chosenEntity, log->chosenValue);
-    else
+    } else {
         FillDrivableList(-1, 0);
+        // Boats claimed in the record's mission mean nothing in another: the host frees them all.
+        if (MPSession* session = GetSession(); session && session->LocalIsHost())
+            session->SendGameRoomRequest(3, 0);
+    }
     const TextBuffer& text = g_selected->scenario->description;
     if (!text.Empty())
         SetDescription(description, std::string(text.View()).c_str());
