@@ -11,26 +11,16 @@
 
 DemonWindow::DemonWindow(DLLBaseWindow* parent, const char* name, uint32_t c, int32_t x, int32_t y, int32_t w, int32_t h,
                          GxLayer3Base* layer)
-    : DLLBaseWindow(parent, name, x, y, w, h, layer, 0)
+    : DisplayWindow(parent, name, x, y, w, h, layer, kTimerId, 200)
 {
     SetColour(c);
     m_cells.assign(static_cast<size_t>(std::max(0, PictureWidth()) * std::max(0, PictureHeight())), 0);
 }
 
-DemonWindow::~DemonWindow()
-{
-    RemoveTimer(timer);
-    timer = nullptr;
-}
-
 void DemonWindow::SetColour(uint32_t c)
 {
     colour = c;
-    palette[0] = background;
-    for (uint32_t i = 1; i <= 100; ++i) {
-        const uint32_t r = (c & 0xFF) * i / 101, g = ((c >> 8) & 0xFF) * i / 101, b = ((c >> 16) & 0xFF) * i / 101;
-        palette[i] = r | (g << 8) | (b << 16);
-    }
+    FadeRamp(c, background, palette);
     m_packedReady = false;
 }
 
@@ -154,36 +144,10 @@ void DemonWindow::PackPalette()
 {
     if (m_packedReady && m_packedFor == colour)
         return;
-    GxImage3* probe = layer->CreateImage(1, 1, 16, 1, nullptr);
-    if (!probe || !probe->pixels) {
-        if (probe)
-            layer->FreeImage(probe);
+    if (!PackColours(layer, palette, 101, m_packed))
         return;
-    }
-    for (int32_t i = 0; i <= 100; ++i) {
-        layer->SetForegroundColor(palette[i]);
-        layer->DrawPoint(probe, 0, 0);
-        std::memcpy(&m_packed[i], probe->pixels, sizeof(uint16_t));
-    }
-    layer->FreeImage(probe);
     m_packedFor = colour;
     m_packedReady = true;
-}
-
-void DemonWindow::DrawText(GxImage3* image, int32_t x, int32_t y, const char* text)
-{
-    auto draw = reinterpret_cast<DLLServiceDrawText>(HostServiceSlot(DLLSERVICE_DRAWTEXT));
-    if (draw && text)
-        draw(font, image, x, y, text, static_cast<int32_t>(std::strlen(text)));
-}
-
-int32_t DemonWindow::TextWidth(const char* text)
-{
-    auto measure = reinterpret_cast<DLLServiceMeasureText>(HostServiceSlot(DLLSERVICE_MEASURETEXT));
-    int32_t size[2] = {8, 10};
-    if (measure && text)
-        measure(font, text, static_cast<int32_t>(std::strlen(text)), size);
-    return size[0];
 }
 
 void DemonWindow::DrawWindow(GxImage3* target)
@@ -217,8 +181,7 @@ void DemonWindow::DrawWindow(GxImage3* target)
     layer->SetForegroundColor(colour);
     layer->SetPenWidth(1);
     layer->DrawLine(image, kLeft, h - kTop, w - kLeft, h - kTop);
-    if (auto textColour = reinterpret_cast<DLLServiceSetTextColor>(HostServiceSlot(DLLSERVICE_SETTEXTCOLOR)))
-        textColour(font, colour);
+    TextColour(colour);
     for (const Tick& t : ScaleTicks()) {
         layer->DrawLine(image, t.x, h - kTop + 4, t.x, h - kTop);
         char text[16];
@@ -227,18 +190,6 @@ void DemonWindow::DrawWindow(GxImage3* target)
     }
     layer->DrawLine(image, cursorX, 12, cursorX, 21);
     layer->PopDrawState();
-}
-
-void DemonWindow::loadMemObjects()
-{
-    if (!timer)
-        timer = AddTimer(this, kTimerId, 200);
-}
-
-void DemonWindow::unloadMemObjects()
-{
-    RemoveTimer(timer);
-    timer = nullptr;
 }
 
 int32_t DemonWindow::WMTimer(TimerInfo*, _Action** actions, int32_t* count)
@@ -274,22 +225,4 @@ int32_t DemonWindow::WMMouseMove(GxPoint p, _Action** actions, int32_t* count)
     std::vector<_Action> out;
     model->SetCursorFrequency(FrequencyAt(cursorX), out);
     return AppendActions(out, actions, count);
-}
-
-int32_t DemonWindow::WMLButtonUp(GxPoint, _Action**, int32_t*)
-{
-    pressed = false;
-    return 0;
-}
-
-int32_t DemonWindow::WMMouseEnter(DLLBaseWindow* left, GxPoint screen, _Action** actions, int32_t* count)
-{
-    pressed = false;
-    return DLLBaseWindow::WMMouseEnter(left, screen, actions, count);
-}
-
-int32_t DemonWindow::WMMouseLeave(DLLBaseWindow* entered, _Action** actions, int32_t* count)
-{
-    pressed = false;
-    return DLLBaseWindow::WMMouseLeave(entered, actions, count);
 }

@@ -7,28 +7,23 @@
 #include <vector>
 
 #include "stations/Ostrel/StationStyle.h"
-#include "stations/Wexbase/DLLBaseWindow.h"
+#include "stations/frame/DisplayWindow.h"
 
 class DemonSonar;
 
-class DemonWindow : public DLLBaseWindow {
+// Its timer (200 ms) moves the picture on and refreshes the contact read-outs every other tick.
+class DemonWindow : public DisplayWindow {
 public:
     static constexpr int32_t kLeft = 16;
     static constexpr int32_t kTop = 26;
     static constexpr int32_t kTimerId = 10;
 
     DemonWindow(DLLBaseWindow* parent, const char* name, uint32_t colour, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer);
-    ~DemonWindow() override;
 
     void DrawWindow(GxImage3* target) override;
-    void loadMemObjects() override;
-    void unloadMemObjects() override;
     int32_t WMLButtonDown(GxPoint point, _Action** actions, int32_t* count) override;
-    int32_t WMLButtonUp(GxPoint point, _Action** actions, int32_t* count) override;
     int32_t WMMouseMove(GxPoint point, _Action** actions, int32_t* count) override;
     int32_t WMTimer(TimerInfo* timer, _Action** actions, int32_t* count) override;
-    int32_t WMMouseEnter(DLLBaseWindow* left, GxPoint screenPoint, _Action** actions, int32_t* count) override;
-    int32_t WMMouseLeave(DLLBaseWindow* entered, _Action** actions, int32_t* count) override;
 
     void SetColour(uint32_t c);
     void Clear();
@@ -52,11 +47,8 @@ public:
     uint32_t background = 0x00080000;
     uint32_t markColour = 0x0000FF00;
     uint32_t palette[101] = {};
-    TimerInfo* timer = nullptr;
-    bool pressed = false;
     bool readoutTick = true;
     DemonSonar* model = nullptr;
-    HostFont* font = nullptr;
     int32_t lastRow = -1;
     int32_t cursorX = kLeft;
     bool cursorMoved = false;
@@ -67,8 +59,6 @@ public:
 private:
     void DrawRow(int32_t row, const SensorTracker& t, int32_t value, int32_t index, bool lines);
     void PackPalette();
-    void DrawText(GxImage3* image, int32_t x, int32_t y, const char* text);
-    int32_t TextWidth(const char* text);
 
     std::vector<uint8_t> m_cells; // W x H palette indices
     uint16_t m_packed[101] = {};

@@ -108,7 +108,7 @@ void IntensityMeterWindow::DrawWindow(GxImage3* target)
 }
 
 InterceptDisplayWindow::InterceptDisplayWindow(DLLBaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer)
-    : DLLBaseWindow(parent, "intercept", x, y, w, h, layer, 0)
+    : DisplayWindow(parent, "intercept", x, y, w, h, layer, kTimerId, 150)
 {
     outer = h / 2;
     // From the screen's dark green-grey to full green, channel by channel.
@@ -121,24 +121,6 @@ InterceptDisplayWindow::InterceptDisplayWindow(DLLBaseWindow* parent, int32_t x,
         }
         colours[i] = c;
     }
-}
-
-InterceptDisplayWindow::~InterceptDisplayWindow()
-{
-    RemoveTimer(timer);
-    timer = nullptr;
-}
-
-void InterceptDisplayWindow::loadMemObjects()
-{
-    if (!timer)
-        timer = AddTimer(this, kTimerId, 150);
-}
-
-void InterceptDisplayWindow::unloadMemObjects()
-{
-    RemoveTimer(timer);
-    timer = nullptr;
 }
 
 void InterceptDisplayWindow::DrawWindow(GxImage3* target)

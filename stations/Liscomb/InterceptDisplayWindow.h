@@ -6,6 +6,7 @@
 
 #include "stations/GameObjects.h"
 #include "stations/Wexbase/DLLBaseWindow.h"
+#include "stations/frame/DisplayWindow.h"
 
 // One pass over the ring: the intensity drawn per bearing and the strongest signal.
 struct InterceptPass {
@@ -36,15 +37,13 @@ private:
     GxImage3* m_image = nullptr;
 };
 
-class InterceptDisplayWindow : public DLLBaseWindow {
+// Its timer (150 ms) repaints it and refreshes the read-outs.
+class InterceptDisplayWindow : public DisplayWindow {
 public:
     static constexpr int32_t kTimerId = 20;
     InterceptDisplayWindow(DLLBaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer);
-    ~InterceptDisplayWindow() override;
 
     void DrawWindow(GxImage3* target) override;
-    void loadMemObjects() override;
-    void unloadMemObjects() override;
     int32_t WMLButtonDown(GxPoint point, _Action** actions, int32_t* count) override;
     int32_t WMLButtonUp(GxPoint point, _Action** actions, int32_t* count) override;
     int32_t WMMouseMove(GxPoint point, _Action** actions, int32_t* count) override;
@@ -63,7 +62,6 @@ public:
     uint8_t label = 0;
     int32_t outer = 0;
     uint32_t colours[101] = {};
-    TimerInfo* timer = nullptr;
 
 private:
     char m_texts[6][24] = {};

@@ -100,7 +100,7 @@ uint16_t* ActiveRow(GxImage3* image, int32_t y) { return reinterpret_cast<uint16
 
 ActiveDisplayWindow::ActiveDisplayWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h,
                                          GxLayer3Base* layer)
-    : DLLBaseWindow(parent, name, x, y, w, h, layer, 0)
+    : DisplayWindow(parent, name, x, y, w, h, layer, kTimerId, 250)
 {
     palette[0] = background;
     for (uint32_t i = 1; i <= 100; ++i) {
@@ -115,8 +115,6 @@ ActiveDisplayWindow::ActiveDisplayWindow(DLLBaseWindow* parent, const char* name
 
 ActiveDisplayWindow::~ActiveDisplayWindow()
 {
-    RemoveTimer(timer);
-    timer = nullptr;
     if (layer) {
         if (history)
             layer->FreeImage(history);
@@ -185,22 +183,10 @@ void ActiveDisplayWindow::PackPalette()
 {
     if (m_packedReady || !layer)
         return;
-    // The layer knows the display's pixel format: each colour is drawn once and read back.
-    GxImage3* probe = layer->CreateImage(1, 1, 16, 1, nullptr);
-    if (!probe || !probe->pixels) {
-        if (probe)
-            layer->FreeImage(probe);
-        return;
-    }
     layer->PushDrawState();
-    for (int32_t i = 0; i < 256; ++i) {
-        layer->SetForegroundColor(palette[i]);
-        layer->DrawPoint(probe, 0, 0);
-        std::memcpy(&m_packed[i], probe->pixels, sizeof(uint16_t));
-    }
+    const bool packed = PackColours(layer, palette, 256, m_packed);
     layer->PopDrawState();
-    layer->FreeImage(probe);
-    m_packedReady = true;
+    m_packedReady = packed;
 }
 
 void ActiveDisplayWindow::Fill(GxImage3* image, uint16_t colour)
@@ -295,19 +281,11 @@ void ActiveDisplayWindow::PaintChannels()
     lastDrawnTime = newestDrawn;
 }
 
-void ActiveDisplayWindow::DrawText(GxImage3* image, int32_t x, int32_t y, const char* text)
-{
-    auto draw = reinterpret_cast<DLLServiceDrawText>(HostServiceSlot(DLLSERVICE_DRAWTEXT));
-    if (draw && text)
-        draw(font, image, x, y, text, static_cast<int32_t>(std::strlen(text)));
-}
-
 void ActiveDisplayWindow::Overlay()
 {
     for (int32_t y = 0; y < composition->height && y < history->height; ++y)
         std::memcpy(ActiveRow(composition, y), ActiveRow(history, y), static_cast<size_t>(std::min(composition->width, history->width)) * 2);
-    if (auto textColour = reinterpret_cast<DLLServiceSetTextColor>(HostServiceSlot(DLLSERVICE_SETTEXTCOLOR)))
-        textColour(font, labelColour);
+    TextColour(labelColour);
     const int32_t w = PlotWidth(), h = PlotHeight();
     layer->SetForegroundColor(labelColour);
     layer->SetPenWidth(1);
@@ -435,16 +413,14 @@ void ActiveDisplayWindow::HalfShift()
 
 void ActiveDisplayWindow::loadMemObjects()
 {
-    if (!timer)
-        timer = AddTimer(this, kTimerId, 250);
+    DisplayWindow::loadMemObjects();
     view = viewRenderer ? viewRenderer() : nullptr;
     echoSounds = 0;
 }
 
 void ActiveDisplayWindow::unloadMemObjects()
 {
-    RemoveTimer(timer);
-    timer = nullptr;
+    DisplayWindow::unloadMemObjects();
     echoSounds = 0;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stations/Wexbase/DLLBaseWindow.h"
+#include "stations/frame/DisplayWindow.h"
 
 class ActiveSonarModel;
 struct EchoRow;
@@ -19,7 +19,8 @@ struct ActiveSoundHost {
     DLLServiceSoundVolume volume = nullptr;
 };
 
-class ActiveDisplayWindow : public DLLBaseWindow {
+// Its timer (250 ms) paints new pings and plays their sounds.
+class ActiveDisplayWindow : public DisplayWindow {
 public:
     static constexpr int32_t kLeft = 10, kTop = 25, kRight = 10, kBottom = 10;
     static constexpr int32_t kTimerId = 10;
@@ -68,10 +69,8 @@ public:
     uint32_t palette[256] = {};
     GxImage3* history = nullptr;
     GxImage3* composition = nullptr;
-    TimerInfo* timer = nullptr;
     double lastDrawnTime = 0;
     ActiveSonarModel* model = nullptr;
-    HostFont* font = nullptr;
     int32_t markerX = 0, markerY = 0;
     int32_t redrawCount = 0;
     bool dragging = false;
@@ -96,7 +95,6 @@ private:
     void HighCursor(GxImage3* image);
     void ToTarget(GxImage3* target);
     void PaintChannels();
-    void DrawText(GxImage3* image, int32_t x, int32_t y, const char* text);
     // The marker's bearing in high frequency: a 90-degree sector ahead of the own ship.
     int32_t HighBearing() const;
     int32_t HighRange(int32_t x, int32_t y);

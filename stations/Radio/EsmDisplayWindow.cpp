@@ -220,7 +220,7 @@ void IntensityMeter::DrawWindow(GxImage3* target)
 }
 
 EsmDisplayWindow::EsmDisplayWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer)
-    : DLLBaseWindow(parent, name, x, y, w, h, layer, 0), radius(w / 2.0)
+    : DisplayWindow(parent, name, x, y, w, h, layer, 0, 0), radius(w / 2.0)
 {
     slowTimer = AddTimer(this, kSlowTimer, 2000);
     fastTimer = AddTimer(this, kFastTimer, 500);
@@ -590,21 +590,8 @@ int32_t EsmDisplayWindow::WMMouseMove(GxPoint p, _Action**, int32_t*)
     return 0;
 }
 
-int32_t EsmDisplayWindow::WMLButtonUp(GxPoint, _Action**, int32_t*)
-{
-    pressed = false;
-    return 0;
-}
-
-int32_t EsmDisplayWindow::WMMouseEnter(DLLBaseWindow*, GxPoint, _Action**, int32_t*)
-{
-    pressed = false;
-    return 0;
-}
-
-int32_t EsmDisplayWindow::WMMouseLeave(DLLBaseWindow*, _Action**, int32_t*)
+int32_t EsmDisplayWindow::WMMouseLeave(DLLBaseWindow* entered, _Action** actions, int32_t* count)
 {
     pressedKept = pressed;
-    pressed = false;
-    return 0;
+    return DisplayWindow::WMMouseLeave(entered, actions, count);
 }

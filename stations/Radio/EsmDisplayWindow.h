@@ -7,6 +7,7 @@
 
 #include "stations/GameObjects.h"
 #include "stations/Wexbase/DLLBaseWindow.h"
+#include "stations/frame/DisplayWindow.h"
 
 // Float-wire states and ordered motions.
 enum : int32_t { kWireStowed = 0, kWireRetrieving = 1, kWireStopped = 2, kWireDeploying = 3, kWireDeployed = 4 };
@@ -58,7 +59,8 @@ private:
     GxImage3* m_unlit = nullptr;
 };
 
-class EsmDisplayWindow : public DLLBaseWindow {
+// Keeps its two timers itself: the window's own timer is not used.
+class EsmDisplayWindow : public DisplayWindow {
 public:
     static constexpr int32_t kFastTimer = 220, kSlowTimer = 221;
     EsmDisplayWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer);
@@ -68,10 +70,8 @@ public:
     void loadMemObjects() override;
     void unloadMemObjects() override;
     int32_t WMLButtonDown(GxPoint point, _Action** actions, int32_t* count) override;
-    int32_t WMLButtonUp(GxPoint point, _Action** actions, int32_t* count) override;
     int32_t WMMouseMove(GxPoint point, _Action** actions, int32_t* count) override;
     int32_t WMTimer(TimerInfo* timer, _Action** actions, int32_t* count) override;
-    int32_t WMMouseEnter(DLLBaseWindow* left, GxPoint screenPoint, _Action** actions, int32_t* count) override;
     int32_t WMMouseLeave(DLLBaseWindow* entered, _Action** actions, int32_t* count) override;
 
     void SetSensorView(PassiveDisplayReply* view);
@@ -85,7 +85,7 @@ public:
     int32_t wireFeet = 0;
     double radius;
     double lastTick = -1.0;
-    bool pressed = false, pressedKept = false;
+    bool pressedKept = false;
     int32_t cursor = 0;
     int32_t readyPending = 0;
     int32_t contactNumber = 0;

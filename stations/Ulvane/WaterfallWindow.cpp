@@ -19,7 +19,7 @@ bool TrackerShown(const SensorTracker* t, int32_t mount) { return t && (t->Held 
 
 WaterfallWindow::WaterfallWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h,
                                  GxLayer3Base* layer)
-    : DLLBaseWindow(parent, name, x, y, w, h, layer, 0)
+    : DisplayWindow(parent, name, x, y, w, h, layer, kTimerId, 200)
 {
     SetColor(colour);
     m_cells.assign(static_cast<size_t>(std::max(0, TraceWidth()) * std::max(0, TraceHeight())), 0);
@@ -28,8 +28,6 @@ WaterfallWindow::WaterfallWindow(DLLBaseWindow* parent, const char* name, int32_
 
 WaterfallWindow::~WaterfallWindow()
 {
-    RemoveTimer(timer);
-    timer = nullptr;
     if (layer && m_frame)
         layer->FreeImage(m_frame);
 }
@@ -38,11 +36,7 @@ void WaterfallWindow::SetColor(uint32_t c)
 {
     colour = c;
     std::fill(std::begin(palette), std::end(palette), 0u);
-    palette[0] = background;
-    for (uint32_t i = 1; i <= 100; ++i) {
-        const uint32_t r = (c & 0xFF) * i / 101, g = ((c >> 8) & 0xFF) * i / 101, b = ((c >> 16) & 0xFF) * i / 101;
-        palette[i] = r | (g << 8) | (b << 16);
-    }
+    FadeRamp(c, background, palette);
 }
 
 void WaterfallWindow::SetTimeScale(int32_t scale)
@@ -163,22 +157,6 @@ const int32_t* WaterfallWindow::ColumnsOfCells(int32_t cells, int32_t w, int32_t
     return m_columns.data();
 }
 
-void WaterfallWindow::DrawText(GxImage3* image, int32_t x, int32_t y, const char* text)
-{
-    auto draw = reinterpret_cast<DLLServiceDrawText>(HostServiceSlot(DLLSERVICE_DRAWTEXT));
-    if (draw && text)
-        draw(font, image, x, y, text, static_cast<int32_t>(std::strlen(text)));
-}
-
-int32_t WaterfallWindow::TextWidth(const char* text)
-{
-    auto measure = reinterpret_cast<DLLServiceMeasureText>(HostServiceSlot(DLLSERVICE_MEASURETEXT));
-    int32_t size[2] = {8, 10};
-    if (measure && text)
-        measure(font, text, static_cast<int32_t>(std::strlen(text)), size);
-    return size[0];
-}
-
 void WaterfallWindow::DrawFrameParts(GxImage3* image)
 {
     const int32_t w = width, h = height;
@@ -219,8 +197,7 @@ bool WaterfallWindow::FrameReady()
     auto row = [this](int32_t y) { return reinterpret_cast<uint16_t*>(m_frame->pixels + static_cast<size_t>(y) * m_frame->pitch); };
     for (int32_t y = 0; y < height; ++y)
         std::fill(row(y), row(y) + width, blank);
-    if (auto textColour = reinterpret_cast<DLLServiceSetTextColor>(HostServiceSlot(DLLSERVICE_SETTEXTCOLOR)))
-        textColour(font, colour);
+    TextColour(colour);
     layer->PushDrawState();
     layer->SetForegroundColor(colour);
     layer->SetPenWidth(1);
@@ -296,8 +273,7 @@ void WaterfallWindow::DrawWindow(GxImage3* target)
             std::fill(line, line + shown, m_packed[0]);
         }
     }
-    if (auto textColour = reinterpret_cast<DLLServiceSetTextColor>(HostServiceSlot(DLLSERVICE_SETTEXTCOLOR)))
-        textColour(font, colour);
+    TextColour(colour);
     layer->SetForegroundColor(colour);
     layer->SetPenWidth(1);
     if (!framed)
@@ -334,20 +310,9 @@ void WaterfallWindow::PackPalette(GxImage3* like)
 {
     if (m_packedFor == colour && m_packedReady)
         return;
-    // The layer knows the display's pixel format: each colour is drawn once and read back.
-    GxImage3* probe = layer->CreateImage(1, 1, 16, 1, nullptr);
-    if (!probe || !probe->pixels) {
-        if (probe)
-            layer->FreeImage(probe);
-        return;
-    }
     (void)like;
-    for (int32_t i = 0; i < 256; ++i) {
-        layer->SetForegroundColor(palette[i]);
-        layer->DrawPoint(probe, 0, 0);
-        std::memcpy(&m_packed[i], probe->pixels, sizeof(uint16_t));
-    }
-    layer->FreeImage(probe);
+    if (!PackColours(layer, palette, 256, m_packed))
+        return;
     m_packedFor = colour;
     m_packedReady = true;
     const int32_t tw = TraceWidth();
@@ -362,15 +327,13 @@ void WaterfallWindow::PackPalette(GxImage3* like)
 
 void WaterfallWindow::loadMemObjects()
 {
-    if (!timer)
-        timer = AddTimer(this, kTimerId, 200);
+    DisplayWindow::loadMemObjects();
     ResetTrace();
 }
 
 void WaterfallWindow::unloadMemObjects()
 {
-    RemoveTimer(timer);
-    timer = nullptr;
+    DisplayWindow::unloadMemObjects();
     if (model)
         model->StopSounds();
 }
@@ -449,9 +412,8 @@ int32_t WaterfallWindow::WMLButtonUp(GxPoint p, _Action** actions, int32_t* coun
 
 int32_t WaterfallWindow::WMMouseEnter(DLLBaseWindow* left, GxPoint screen, _Action** actions, int32_t* count)
 {
-    pressed = false;
     grabbed = -1;
-    return DLLBaseWindow::WMMouseEnter(left, screen, actions, count);
+    return DisplayWindow::WMMouseEnter(left, screen, actions, count);
 }
 
 int32_t WaterfallWindow::WMMouseLeave(DLLBaseWindow* entered, _Action** actions, int32_t* count)
@@ -464,7 +426,6 @@ int32_t WaterfallWindow::WMMouseLeave(DLLBaseWindow* entered, _Action** actions,
                 t->Tracking = 0;
             }
     }
-    pressed = false;
     grabbed = -1;
-    return DLLBaseWindow::WMMouseLeave(entered, actions, count);
+    return DisplayWindow::WMMouseLeave(entered, actions, count);
 }

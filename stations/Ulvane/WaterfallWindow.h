@@ -6,12 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "stations/Wexbase/DLLBaseWindow.h"
+#include "stations/frame/DisplayWindow.h"
 
 class BroadbandSonar;
 struct PassiveDisplayReply;
 
-class WaterfallWindow : public DLLBaseWindow {
+// Its timer (200 ms) repaints it and keeps the sonar sounds going.
+class WaterfallWindow : public DisplayWindow {
 public:
     static constexpr int32_t kLeft = 25;
     static constexpr int32_t kTop = 30;
@@ -54,20 +55,15 @@ public:
     double span = 30.0;
     int32_t array = 0;
     int32_t grabbed = -1;
-    bool pressed = false;
     double lastTime = 0;
     int32_t lastRow = -1;
     int32_t newestDrawn = 0;
     BroadbandSonar* model = nullptr;
-    HostFont* font = nullptr;
-    TimerInfo* timer = nullptr;
 
 private:
     // New rows of the sweep into the cell picture: the old picture moves down by their count.
     void TakeNewRows(const PassiveDisplayReply& view);
-    void DrawText(GxImage3* image, int32_t x, int32_t y, const char* text);
     void PackPalette(GxImage3* like);
-    int32_t TextWidth(const char* text);
     // The kept row that shows as trace row `row` (0 the newest).
     size_t KeptRow(int32_t row) const
     {
