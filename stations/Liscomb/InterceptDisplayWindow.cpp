@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "stations/frame/BearingRing.h"
 #include "stations/frame/StationFrame.h"
 
 namespace {
@@ -28,46 +29,18 @@ _Action* AddInterceptText(_Action** actions, int32_t* count, int32_t target, con
 
 void ComputeInterceptPass(const PassiveDisplayReply& view, double now, InterceptPass& pass)
 {
-    std::memset(pass.drawn, 0, sizeof pass.drawn);
     pass.strongest = 0;
-    if (!view.rows || !view.previous || !view.oldest || !view.rowCount)
-        return;
-    const int32_t ring = *view.rowCount, newest = *view.previous, oldest = *view.oldest;
-    if (ring <= 0 || newest < 0 || newest >= ring || oldest < 0 || oldest >= ring)
-        return;
-    for (int32_t i = oldest; i != newest;) {
-        i = i + 1 >= ring ? 0 : i + 1;
-        const BearingRow& row = view.rows[i];
-        const size_t cells = row.bins.size();
-        const double age = now - row.time;
-        if (!(age < 10) || cells == 0)
-            continue;
-        for (int32_t b = 0; b < 360; ++b) {
-            const uint8_t h = row.bins[static_cast<size_t>(b) * cells / 360];
-            if (h == 0)
-                continue;
-            const double m = h * (10 - age) * 0.1;
-            if (!(m > pass.drawn[b]) || !(m < 101))
-                continue;
-            pass.drawn[b] = static_cast<int32_t>(m);
-            if (m > pass.strongest && m <= 100) {
-                pass.strongest = m;
-                pass.strongestBearing = b;
-                pass.strongestIndex = static_cast<int32_t>(m);
-                pass.strongestTime = row.time;
-            }
+    FadeBearingRows(view, now, pass.drawn, [&pass](int32_t b, double m, double time) {
+        if (m > pass.strongest && m <= 100) {
+            pass.strongest = m;
+            pass.strongestBearing = b;
+            pass.strongestIndex = static_cast<int32_t>(m);
+            pass.strongestTime = time;
         }
-    }
+    });
 }
 
-int32_t InterceptBearingAt(int32_t x, int32_t y, int32_t w)
-{
-    const double dx = x - w / 2, dy = -(y - w / 2);
-    if (dx == 0 && dy == 0)
-        return 0;
-    // The degree conversion leaves due south a hair under 180: whole degrees are not cut short.
-    return static_cast<int32_t>(std::fmod(450 - std::atan2(dy, dx) * kDegrees + 1e-9, 360));
-}
+int32_t InterceptBearingAt(int32_t x, int32_t y, int32_t w) { return DialBearingAt(x, y, w); }
 
 IntensityMeterWindow::IntensityMeterWindow(DLLBaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer)
     : DLLBaseWindow(parent, "intensitymeter", x, y, w, h, layer, 0)

@@ -9,6 +9,7 @@
 #include "Velmora/graphics/GxImage3.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "simshared/GameDatabaseRecords.h"
+#include "stations/frame/BearingRing.h"
 #include "stations/frame/StationFrame.h"
 
 namespace {
@@ -112,47 +113,19 @@ int32_t FloatWireStateOf(double e)
 
 void ComputeEsmPass(const PassiveDisplayReply& view, double tickTime, int32_t cursor, EsmPass& pass)
 {
-    std::memset(pass.drawn, 0, sizeof pass.drawn);
     pass.highest = 0;
     pass.alert = 0;
-    if (!view.rows || !view.previous || !view.oldest || !view.rowCount)
-        return;
-    const int32_t ring = *view.rowCount, newest = *view.previous, oldest = *view.oldest;
-    if (ring <= 0 || newest < 0 || newest >= ring || oldest < 0 || oldest >= ring)
-        return;
-    for (int32_t i = oldest; i != newest;) {
-        i = i + 1 >= ring ? 0 : i + 1;
-        const BearingRow& row = view.rows[i];
-        const size_t cells = row.bins.size();
-        const double age = tickTime - row.time;
-        if (cells == 0 || !(age < 10))
-            continue;
-        for (int32_t b = 0; b < 360; ++b) {
-            const uint8_t level = row.bins[static_cast<size_t>(b) * cells / 360];
-            if (level == 0)
-                continue;
-            const double t = level * (10 - age) * 0.1;
-            if (!(t > pass.drawn[b]) || !(t < 101))
-                continue;
-            pass.drawn[b] = static_cast<int32_t>(t);
-            if (t > pass.highest) {
-                pass.highest = t;
-                pass.highestBearing = b;
-            }
-            if (t > pass.alert && std::abs((b + 360) - (cursor + 360)) <= 5)
-                pass.alert = static_cast<int32_t>(t);
+    FadeBearingRows(view, tickTime, pass.drawn, [&pass, cursor](int32_t b, double t, double) {
+        if (t > pass.highest) {
+            pass.highest = t;
+            pass.highestBearing = b;
         }
-    }
+        if (t > pass.alert && std::abs((b + 360) - (cursor + 360)) <= 5)
+            pass.alert = static_cast<int32_t>(t);
+    });
 }
 
-int32_t EsmBearingAt(int32_t x, int32_t y, int32_t w)
-{
-    const double dx = x - w / 2, dy = w / 2 - y;
-    if (dx == 0 && dy == 0)
-        return 0;
-    // A hair added so that due south is not cut to 179 by the degree conversion.
-    return static_cast<int32_t>(std::fmod(450 - std::atan2(dy, dx) * kEsmDegrees + 1e-9, 360));
-}
+int32_t EsmBearingAt(int32_t x, int32_t y, int32_t w) { return DialBearingAt(x, y, w); }
 
 void BuildEsmRamp(uint32_t bright, uint32_t dark, int32_t count, uint32_t* ramp)
 {
