@@ -308,12 +308,11 @@ void HandleActionReplies(_Action* actions, int32_t count)
 {
     for (int32_t i = 0; actions && i < count; ++i) {
         _Action& r = actions[i];
+        if (KeepGameObjects(r, g_model))
+            continue;
         switch (r.code) {
         case DLLACTION_WIDGETSETTING:
-            if (r.target == kDemonScaleKnob && r.count > 0) {
-                HostFree(reinterpret_cast<void*>(r.pointer));
-                r.pointer = 0;
-            }
+            FreeSettingPayload(r, {kDemonScaleKnob}); // the knob copied its click regions
             break;
         case DLLACTION_LOADFONT:
             if (g_display && r.data)
@@ -334,14 +333,6 @@ void HandleActionReplies(_Action* actions, int32_t count)
                 g_model->SelectArray(1);
             break;
         }
-        case 13734:
-            if (g_model)
-                g_model->own = OwnShipReply(r);
-            break;
-        case 15632:
-            if (g_model)
-                g_model->contacts = ContactListReply(r);
-            break;
         default: break;
         }
     }

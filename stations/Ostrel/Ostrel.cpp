@@ -371,14 +371,12 @@ void HandleActionReplies(_Action* actions, int32_t count)
 {
     for (int32_t i = 0; actions && i < count; ++i) {
         _Action& r = actions[i];
+        if (KeepGameObjects(r, g_model))
+            continue;
         switch (r.code) {
         case DLLACTION_LOADFONT:
             if (g_model && r.data)
                 g_model->font = reinterpret_cast<HostFont*>(r.data);
-            break;
-        case 250:
-            if (g_model)
-                g_model->config = reinterpret_cast<GameSettingsInterface*>(r.data);
             break;
         case 312:
             if (g_model)
@@ -400,24 +398,9 @@ void HandleActionReplies(_Action* actions, int32_t count)
             r.data = 0;
             break;
         }
-        case 12020:
-            HostFree(reinterpret_cast<void*>(r.data));
-            r.data = 0;
-            break;
-        case 13734:
-            if (g_model)
-                g_model->own = OwnShipReply(r);
-            break;
-        case 15632:
-            if (g_model)
-                g_model->contacts = ContactListReply(r);
-            break;
+        case 12020: FreeReplyData(r); break;
         case DLLACTION_WIDGETSETTING:
-            // The knob's click regions are copied by the knob.
-            if (r.target == kBandKnob && r.count > 0) {
-                HostFree(reinterpret_cast<void*>(r.pointer));
-                r.pointer = 0;
-            }
+            FreeSettingPayload(r, {kBandKnob}); // the knob copied its click regions
             break;
         default: break;
         }

@@ -351,10 +351,7 @@ void HandleActionReplies(_Action* actions, int32_t count)
         case DLLACTION_SHOWSTATION:
             PinnarkApplyNow(ActiveSetting(81, 2, ElementWidget(9010)));
             break;
-        case 2000:
-            HostFree(reinterpret_cast<void*>(r.data));
-            r.data = 0;
-            break;
+        case 2000: FreeReplyData(r); break;
         case 13219:
             if (g_model && r.data)
                 g_model->TakeChannel(*reinterpret_cast<const PingSweepRecord*>(r.data), reinterpret_cast<PingDisplayReply*>(r.value));

@@ -460,15 +460,17 @@ void HandleActionReplies(_Action* actions, int32_t count)
 {
     for (int32_t i = 0; actions && i < count; ++i) {
         _Action& r = actions[i];
+        if (KeepGameObjects(r, g_model)) {
+            // With the own ship the array kind is settled again.
+            if (r.code == 13734 && g_model && g_model->own)
+                g_model->SelectArray(g_model->ArrayKindRaw());
+            continue;
+        }
         switch (r.code) {
         case DLLACTION_LOADFONT:
             for (WaterfallWindow* w : {g_upper, g_lower})
                 if (w && r.data)
                     w->SetFont(reinterpret_cast<HostFont*>(r.data));
-            break;
-        case 250:
-            if (g_model)
-                g_model->config = reinterpret_cast<GameSettingsInterface*>(r.data);
             break;
         case DLLACTION_SHOWSTATION: {
             _Action select = BroadbandSetting(81, 0, ElementWidget(9040));
@@ -483,24 +485,10 @@ void HandleActionReplies(_Action* actions, int32_t count)
             r.data = 0;
             break;
         }
-        case 2000:
-            HostFree(reinterpret_cast<void*>(r.data));
-            r.data = 0;
-            break;
+        case 2000: FreeReplyData(r); break;
         case 13219:
             if (g_model)
                 g_model->waa = reinterpret_cast<PingDisplayReply*>(r.value);
-            break;
-        case 13734:
-            if (g_model) {
-                g_model->own = OwnShipReply(r);
-                if (g_model->own)
-                    g_model->SelectArray(g_model->ArrayKindRaw());
-            }
-            break;
-        case 15632:
-            if (g_model)
-                g_model->contacts = ContactListReply(r);
             break;
         default: break;
         }

@@ -395,6 +395,12 @@ bool FreeSettingPayload(_Action& reply, std::initializer_list<int32_t> targets)
     return false;
 }
 
+void FreeReplyData(_Action& reply)
+{
+    HostFree(reinterpret_cast<void*>(reply.data));
+    reply.data = 0;
+}
+
 intptr_t ElementWidget(int32_t id)
 {
     const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);

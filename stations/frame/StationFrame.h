@@ -164,6 +164,36 @@ bool RegisterHostOrder(int32_t code, int32_t key, OrderLabelFunction label, Orde
 // (15632) requests.
 inline OwnShipInterface* OwnShipReply(const _Action& reply) { return reinterpret_cast<OwnShipInterface*>(reply.data); }
 inline ContactListInterface* ContactListReply(const _Action& reply) { return reinterpret_cast<ContactListInterface*>(reply.data); }
+// The game's objects a reply hands over, kept in the model's member for them when there is a
+// model: the own ship (13734) in own, the contact list (15632) in contacts and the game settings
+// (250) in config, each where the model has that member. False for any other reply.
+template <class Model>
+bool KeepGameObjects(const _Action& reply, Model* model)
+{
+    if (reply.code == 13734) {
+        if (model)
+            model->own = OwnShipReply(reply);
+        return true;
+    }
+    if constexpr (requires { model->contacts; }) {
+        if (reply.code == 15632) {
+            if (model)
+                model->contacts = ContactListReply(reply);
+            return true;
+        }
+    }
+    if constexpr (requires { model->config; }) {
+        if (reply.code == 250) {
+            if (model)
+                model->config = reinterpret_cast<decltype(model->config)>(reply.data);
+            return true;
+        }
+    }
+    return false;
+}
+// A reply whose data is a block the station allocated for the host to read: the block freed and
+// the data cleared.
+void FreeReplyData(_Action& reply);
 // A widget-setting reply for one of the targets that carries a payload the host allocated
 // (count above 0, pointer set): the payload freed and the pointer cleared. False, nothing freed,
 // for any other record.
