@@ -211,15 +211,9 @@ void WriteSaved(StationSaveRecord* saved)
 
 } // namespace
 
-const StationConstants& GetStationConstants()
-{
-    return g_station;
-}
+const StationConstants& GetStationConstants() { return g_station; }
 
-DLLBaseWindow* GetStationTopWindow()
-{
-    return g_top;
-}
+DLLBaseWindow* GetStationTopWindow() { return g_top; }
 
 int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** actions, int32_t* count, StationSaveRecord* saved)
 {
@@ -432,12 +426,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     std::vector<_Action> readouts;
     c.BuildHelmReadouts(readouts);
     AppendActions(readouts, actions, count);
-    if (g_top) {
-        g_top->Show();
-        g_top->loadMemObjects();
-    }
-    if (g_main)
-        g_main->loadMemObjects();
+    ShowStation(g_top, {g_top, g_main});
     return *count - before;
 }
 

@@ -288,8 +288,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
             g_model->SelectTrackButton(g_pendingButton);
         g_pendingButton = kNoPendingButton;
     }
-    if (g_top)
-        g_top->Show();
+    ShowStation(g_top);
     return *count - before;
 }
 

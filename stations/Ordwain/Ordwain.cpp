@@ -225,8 +225,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
 
 int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)
 {
-    if (g_top)
-        g_top->Show();
+    ShowStation(g_top);
     std::vector<_Action> out;
     TheLoadout().Activate(out);
     return AppendActions(out, actions, count);

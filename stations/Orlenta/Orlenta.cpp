@@ -1234,8 +1234,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     if (g_ownButton)
         Put(actions, count, Record(DLLACTION_WIDGETSETTING, kOrlentaRadioGroup, reinterpret_cast<intptr_t>(g_ownButton->widget)));
     g_activated = true;
-    if (g_top)
-        g_top->Show();
+    ShowStation(g_top);
     RefreshTubePanel(-1);
     RefreshContactList();
     g_panel->Show();

@@ -301,10 +301,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
 
 int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)
 {
-    if (g_top)
-        g_top->Show();
-    if (g_display)
-        g_display->loadMemObjects();
+    ShowStation(g_top, {g_display});
     std::vector<_Action> out;
     out.push_back(FontRequest());
     if (!g_model)

@@ -139,8 +139,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         Put(actions, count, DLLACTION_WIDGETSETTING, kLoadedText + row, 0, reinterpret_cast<intptr_t>(&g_counts[0][r]), 2);
         Put(actions, count, DLLACTION_WIDGETSETTING, kStowedText + row, 0, reinterpret_cast<intptr_t>(&g_counts[1][r]), 2);
     }
-    if (g_top)
-        g_top->Show();
+    ShowStation(g_top);
     return *count - before;
 }
 

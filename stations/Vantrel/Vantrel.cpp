@@ -250,15 +250,9 @@ void RegisterTimer()
 
 } // namespace
 
-const StationConstants& GetStationConstants()
-{
-    return g_station;
-}
+const StationConstants& GetStationConstants() { return g_station; }
 
-DLLBaseWindow* GetStationTopWindow()
-{
-    return g_top;
-}
+DLLBaseWindow* GetStationTopWindow() { return g_top; }
 
 int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** actions, int32_t* count, StationSaveRecord* saved)
 {
@@ -386,12 +380,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         }
     }
     g_model->visible = true;
-    if (g_top) {
-        g_top->Show();
-        g_top->loadMemObjects();
-    }
-    if (g_plot)
-        g_plot->loadMemObjects();
+    ShowStation(g_top, {g_top, g_plot});
     return *count - before;
 }
 

@@ -320,6 +320,15 @@ TimerInfo* AddTimer(DLLBaseWindow* owner, int32_t id, int32_t interval)
     return timer;
 }
 
+void ShowStation(DLLBaseWindow* top, std::initializer_list<DLLBaseWindow*> load)
+{
+    if (top)
+        top->Show();
+    for (DLLBaseWindow* w : load)
+        if (w)
+            w->loadMemObjects();
+}
+
 int32_t HideStation(DLLBaseWindow* top, bool unloadChildren)
 {
     if (!top)

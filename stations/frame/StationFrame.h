@@ -102,6 +102,9 @@ _Action* AddAction(_Action** actions, int32_t* count, int32_t code, int32_t targ
 // Copies of the records appended (each slot keeps the array's own mark); how many.
 int32_t AppendActions(const std::vector<_Action>& records, _Action** actions, int32_t* count);
 
+// A load's usual close: the window tree shown (nothing before it exists), then the windows named
+// take up their memory objects (null ones passed over).
+void ShowStation(DLLBaseWindow* top, std::initializer_list<DLLBaseWindow*> load = {});
 // An unload's usual answer: the window tree hidden, after each top-level child has let go of
 // its memory objects where the station asks (nothing before the tree exists). Returns 0 records.
 int32_t HideStation(DLLBaseWindow* top, bool unloadChildren = false);
