@@ -40,48 +40,8 @@ void ComputeInterceptPass(const PassiveDisplayReply& view, double now, Intercept
     });
 }
 
-int32_t InterceptBearingAt(int32_t x, int32_t y, int32_t w) { return DialBearingAt(x, y, w); }
-
-IntensityMeterWindow::IntensityMeterWindow(DLLBaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer)
-    : DLLBaseWindow(parent, "intensitymeter", x, y, w, h, layer, 0)
-{
-    step = w / 9 > 0 ? w / 9 : 1;
-}
-
-void IntensityMeterWindow::loadMemObjects()
-{
-    auto load = reinterpret_cast<DLLServiceLoadScaledBitmap>(HostServiceSlot(DLLSERVICE_LOADSCALEDBITMAP));
-    if (load && !m_image)
-        m_image = load("intensity.bmp", -1);
-}
-
-void IntensityMeterWindow::unloadMemObjects()
-{
-    if (m_image && layer)
-        layer->FreeImage(m_image);
-    m_image = nullptr;
-}
-
-void IntensityMeterWindow::SetValue(double v)
-{
-    if (v > 100)
-        return;
-    value = v;
-    InvalidateThisWin();
-}
-
-void IntensityMeterWindow::DrawWindow(GxImage3* target)
-{
-    GxImage3* image = GetClippingImage(target);
-    if (!layer || !image || !m_image)
-        return;
-    const int32_t lit = step * static_cast<int32_t>(value * 0.01 * width / step);
-    if (lit > 0)
-        layer->DrawImage(m_image, 0, 0, lit, height, image, 0, 0, false, 1.0f);
-}
-
 InterceptDisplayWindow::InterceptDisplayWindow(DLLBaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer)
-    : DisplayWindow(parent, "intercept", x, y, w, h, layer, kTimerId, 150)
+    : DialWindow(parent, "intercept", x, y, w, h, layer, kTimerId, 150)
 {
     outer = h / 2;
     // From the screen's dark green-grey to full green, channel by channel.
@@ -101,7 +61,7 @@ void InterceptDisplayWindow::DrawWindow(GxImage3* target)
     if (view)
         ComputeInterceptPass(*view, Now(), pass);
     if (meter)
-        meter->SetValue(pass.strongest);
+        meter->SetLevel(pass.strongest);
     GxImage3* image = GetClippingImage(target);
     if (!layer || !image || !image->pixels)
         return;
@@ -135,30 +95,10 @@ void InterceptDisplayWindow::DrawWindow(GxImage3* target)
     layer->PopDrawState();
 }
 
-int32_t InterceptDisplayWindow::WMLButtonDown(GxPoint p, _Action**, int32_t*)
+bool InterceptDisplayWindow::WithinDial(GxPoint p) const
 {
     const double dx = p.x - width / 2, dy = p.y - width / 2;
-    if (std::sqrt(dx * dx + dy * dy) > outer)
-        return 0;
-    dragging = true;
-    cursor = InterceptBearingAt(p.x, p.y, width);
-    InvalidateThisWin();
-    return 0;
-}
-
-int32_t InterceptDisplayWindow::WMMouseMove(GxPoint p, _Action**, int32_t*)
-{
-    if (dragging) {
-        cursor = InterceptBearingAt(p.x, p.y, width);
-        InvalidateThisWin();
-    }
-    return 0;
-}
-
-int32_t InterceptDisplayWindow::WMLButtonUp(GxPoint, _Action**, int32_t*)
-{
-    dragging = false;
-    return 0;
+    return std::sqrt(dx * dx + dy * dy) <= outer;
 }
 
 int32_t InterceptDisplayWindow::WMTimer(TimerInfo*, _Action** actions, int32_t* count)

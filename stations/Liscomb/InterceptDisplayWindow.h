@@ -7,6 +7,7 @@
 #include "stations/GameObjects.h"
 #include "stations/Wexbase/DLLBaseWindow.h"
 #include "stations/frame/DisplayWindow.h"
+#include "stations/frame/IntensityMeter.h"
 
 // One pass over the ring: the intensity drawn per bearing and the strongest signal.
 struct InterceptPass {
@@ -19,34 +20,14 @@ struct InterceptPass {
 // Walks the rows after the oldest up to the newest: a signal fades linearly over 10 s, and of two
 // on one bearing the brighter stays. Keeps the strongest of an earlier pass when none is brighter.
 void ComputeInterceptPass(const PassiveDisplayReply& view, double now, InterceptPass& pass);
-// The bearing of a point of a display w pixels wide (the centre at (w/2, w/2)).
-int32_t InterceptBearingAt(int32_t x, int32_t y, int32_t w);
-
-class IntensityMeterWindow : public DLLBaseWindow {
-public:
-    IntensityMeterWindow(DLLBaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer);
-    void DrawWindow(GxImage3* target) override;
-    void loadMemObjects() override;
-    void unloadMemObjects() override;
-    // Values above 100 are ignored.
-    void SetValue(double v);
-    double value = 0;
-    int32_t step = 1;
-
-private:
-    GxImage3* m_image = nullptr;
-};
 
 // Its timer (150 ms) repaints it and refreshes the read-outs.
-class InterceptDisplayWindow : public DisplayWindow {
+class InterceptDisplayWindow : public DialWindow {
 public:
     static constexpr int32_t kTimerId = 20;
     InterceptDisplayWindow(DLLBaseWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer);
 
     void DrawWindow(GxImage3* target) override;
-    int32_t WMLButtonDown(GxPoint point, _Action** actions, int32_t* count) override;
-    int32_t WMLButtonUp(GxPoint point, _Action** actions, int32_t* count) override;
-    int32_t WMMouseMove(GxPoint point, _Action** actions, int32_t* count) override;
     int32_t WMTimer(TimerInfo* timer, _Action** actions, int32_t* count) override;
 
     double Now() const { return view && view->gameTime ? *view->gameTime : 0.0; }
@@ -55,14 +36,13 @@ public:
 
     PassiveDisplayReply* view = nullptr;
     InterceptPass pass;
-    IntensityMeterWindow* meter = nullptr;
-    int32_t cursor = 0;
-    bool dragging = false;
+    IntensityMeter* meter = nullptr;
     int32_t lastElapsed = 0, interval = 0;
     uint8_t label = 0;
     int32_t outer = 0;
     uint32_t colours[101] = {};
 
 private:
+    bool WithinDial(GxPoint point) const override;
     char m_texts[6][24] = {};
 };

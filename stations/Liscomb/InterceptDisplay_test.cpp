@@ -110,7 +110,7 @@ TEST(InterceptDisplay, ClicksOutsideTheOuterRadiusAreIgnored)
     rig.display.cursor = 7;
     rig.display.WMLButtonDown(GxPoint{1, 1}, nullptr, nullptr);
     EXPECT_EQ(rig.display.cursor, 7);
-    EXPECT_FALSE(rig.display.dragging);
+    EXPECT_FALSE(rig.display.pressed);
     struct Case {
         int32_t x, y, bearing;
     };

@@ -138,7 +138,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     if (const WidgetDefinition* d = GetWidgetDefinition(13308, 0, nullptr))
         g_display = new InterceptDisplayWindow(g_top, d->x, d->y, d->width, d->height, HostLayer());
     if (const WidgetDefinition* d = GetWidgetDefinition(13307, 0, nullptr); d && g_display)
-        g_display->meter = new IntensityMeterWindow(g_top, d->x, d->y, d->width, d->height, HostLayer());
+        g_display->meter = new IntensityMeter(g_top, "intensitymeter", d->x, d->y, d->width, d->height, true, 9, HostLayer());
     InterceptSaved restored;
     bool fromSave = false;
     if (saved && saved->stream) {

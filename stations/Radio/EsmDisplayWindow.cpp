@@ -125,8 +125,6 @@ void ComputeEsmPass(const PassiveDisplayReply& view, double tickTime, int32_t cu
     });
 }
 
-int32_t EsmBearingAt(int32_t x, int32_t y, int32_t w) { return DialBearingAt(x, y, w); }
-
 void BuildEsmRamp(uint32_t bright, uint32_t dark, int32_t count, uint32_t* ramp)
 {
     for (int32_t i = 0; i < count && i < 256; ++i) {
@@ -139,61 +137,8 @@ void BuildEsmRamp(uint32_t bright, uint32_t dark, int32_t count, uint32_t* ramp)
     }
 }
 
-IntensityMeter::IntensityMeter(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, bool horiz,
-                               int32_t steps, GxLayer3Base* layer)
-    : DLLBaseWindow(parent, name, x, y, w, h, layer, 0), horizontal(horiz)
-{
-    step = steps > 0 ? std::max(1, (horiz ? w : h) / steps) : 1;
-}
-
-IntensityMeter::~IntensityMeter() { unloadMemObjects(); }
-
-void IntensityMeter::loadMemObjects()
-{
-    auto load = reinterpret_cast<DLLServiceLoadScaledBitmap>(HostServiceSlot(DLLSERVICE_LOADSCALEDBITMAP));
-    if (!load)
-        return;
-    if (horizontal && !m_lit)
-        m_lit = load("intensity.bmp", -1);
-    if (!horizontal && !m_unlit)
-        m_unlit = load("unintensity.bmp", -1);
-}
-
-void IntensityMeter::unloadMemObjects()
-{
-    for (GxImage3** image : {&m_lit, &m_unlit}) {
-        if (*image && layer)
-            layer->FreeImage(*image);
-        *image = nullptr;
-    }
-}
-
-void IntensityMeter::SetLevel(double v)
-{
-    if (v > 100)
-        return;
-    level = v;
-    InvalidateThisWin();
-}
-
-void IntensityMeter::DrawWindow(GxImage3* target)
-{
-    GxImage3* image = GetClippingImage(target);
-    if (!layer || !image)
-        return;
-    if (horizontal && m_lit) {
-        const int32_t lit = step * static_cast<int32_t>(level * 0.01 * width / step);
-        if (lit > 0)
-            layer->DrawImage(m_lit, 0, 0, lit, height, image, 0, 0, false, 1.0f);
-    } else if (!horizontal && m_unlit) {
-        const int32_t covered = height - step * static_cast<int32_t>(level * 0.01 * height / step);
-        if (covered > 0)
-            layer->DrawImage(m_unlit, 0, 0, width, covered, image, 0, 0, false, 1.0f);
-    }
-}
-
 EsmDisplayWindow::EsmDisplayWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer)
-    : DisplayWindow(parent, name, x, y, w, h, layer, 0, 0), radius(w / 2.0)
+    : DialWindow(parent, name, x, y, w, h, layer, 0, 0), radius(w / 2.0)
 {
     slowTimer = AddTimer(this, kSlowTimer, 2000);
     fastTimer = AddTimer(this, kFastTimer, 500);
@@ -543,24 +488,10 @@ void EsmDisplayWindow::DrawWindow(GxImage3* target)
     layer->PopDrawState();
 }
 
-int32_t EsmDisplayWindow::WMLButtonDown(GxPoint p, _Action**, int32_t*)
+bool EsmDisplayWindow::WithinDial(GxPoint p) const
 {
     const double dx = p.x - width / 2.0, dy = p.y - width / 2.0;
-    if (std::sqrt(dx * dx + dy * dy) > radius)
-        return 0;
-    pressed = true;
-    cursor = EsmBearingAt(p.x, p.y, width);
-    InvalidateThisWin();
-    return 0;
-}
-
-int32_t EsmDisplayWindow::WMMouseMove(GxPoint p, _Action**, int32_t*)
-{
-    if (pressed) {
-        InvalidateThisWin();
-        cursor = EsmBearingAt(p.x, p.y, width);
-    }
-    return 0;
+    return std::sqrt(dx * dx + dy * dy) <= radius;
 }
 
 int32_t EsmDisplayWindow::WMMouseLeave(DLLBaseWindow* entered, _Action** actions, int32_t* count)

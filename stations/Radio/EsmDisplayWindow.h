@@ -8,6 +8,7 @@
 #include "stations/GameObjects.h"
 #include "stations/Wexbase/DLLBaseWindow.h"
 #include "stations/frame/DisplayWindow.h"
+#include "stations/frame/IntensityMeter.h"
 
 // Float-wire states and ordered motions.
 enum : int32_t { kWireStowed = 0, kWireRetrieving = 1, kWireStopped = 2, kWireDeploying = 3, kWireDeployed = 4 };
@@ -36,31 +37,11 @@ struct EsmPass {
     int32_t alert = 0;
 };
 void ComputeEsmPass(const PassiveDisplayReply& view, double tickTime, int32_t cursor, EsmPass& pass);
-// Bearing of a point of a display w pixels wide (the width serves for both axes).
-int32_t EsmBearingAt(int32_t x, int32_t y, int32_t w);
 // ramp[i] from dark (i = 0) to bright (i = count - 1), channel by channel, 0x00RRGGBB.
 void BuildEsmRamp(uint32_t bright, uint32_t dark, int32_t count, uint32_t* ramp);
 
-class IntensityMeter : public DLLBaseWindow {
-public:
-    IntensityMeter(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, bool horizontal, int32_t steps,
-                   GxLayer3Base* layer);
-    ~IntensityMeter() override;
-    void DrawWindow(GxImage3* target) override;
-    void loadMemObjects() override;
-    void unloadMemObjects() override;
-    void SetLevel(double level);
-    double level = 0;
-    bool horizontal = false;
-    int32_t step = 1;
-
-private:
-    GxImage3* m_lit = nullptr;
-    GxImage3* m_unlit = nullptr;
-};
-
 // Keeps its two timers itself: the window's own timer is not used.
-class EsmDisplayWindow : public DisplayWindow {
+class EsmDisplayWindow : public DialWindow {
 public:
     static constexpr int32_t kFastTimer = 220, kSlowTimer = 221;
     EsmDisplayWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer);
@@ -69,8 +50,6 @@ public:
     void DrawWindow(GxImage3* target) override;
     void loadMemObjects() override;
     void unloadMemObjects() override;
-    int32_t WMLButtonDown(GxPoint point, _Action** actions, int32_t* count) override;
-    int32_t WMMouseMove(GxPoint point, _Action** actions, int32_t* count) override;
     int32_t WMTimer(TimerInfo* timer, _Action** actions, int32_t* count) override;
     int32_t WMMouseLeave(DLLBaseWindow* entered, _Action** actions, int32_t* count) override;
 
@@ -86,7 +65,6 @@ public:
     double radius;
     double lastTick = -1.0;
     bool pressedKept = false;
-    int32_t cursor = 0;
     int32_t readyPending = 0;
     int32_t contactNumber = 0;
     uint8_t contactLetter = ' ';
@@ -117,6 +95,7 @@ public:
     TimerInfo* slowTimer = nullptr;
 
 private:
+    bool WithinDial(GxPoint point) const override;
     void StartGoSound(intptr_t& handle, const char* name);
     void StopGoSound(intptr_t& handle, const char* stopName);
     void AntennaSounds(OwnShipMastInterface* mast, intptr_t& handle, const char* stopName, const char* goName);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "stations/frame/BearingRing.h"
 #include "stations/frame/StationFrame.h"
 
 DisplayWindow::DisplayWindow(DLLBaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, GxLayer3Base* layer,
@@ -62,6 +63,23 @@ void DisplayWindow::TextColour(uint32_t colour)
 {
     if (auto textColour = reinterpret_cast<DLLServiceSetTextColor>(HostServiceSlot(DLLSERVICE_SETTEXTCOLOR)))
         textColour(font, colour);
+}
+
+int32_t DialWindow::WMLButtonDown(GxPoint p, _Action** actions, int32_t* count)
+{
+    if (!WithinDial(p))
+        return 0;
+    pressed = true;
+    return WMMouseMove(p, actions, count);
+}
+
+int32_t DialWindow::WMMouseMove(GxPoint p, _Action**, int32_t*)
+{
+    if (pressed) {
+        cursor = DialBearingAt(p.x, p.y, width);
+        InvalidateThisWin();
+    }
+    return 0;
 }
 
 bool PackColours(GxLayer3Base* layer, const uint32_t* colours, int32_t n, uint16_t* packed)

@@ -34,6 +34,21 @@ private:
     int32_t m_timerId, m_interval;
 };
 
+// A round display with a bearing cursor: a press within the dial puts the cursor on the bearing
+// under it (north up, the dial as wide as the window) and a drag moves it.
+class DialWindow : public DisplayWindow {
+public:
+    using DisplayWindow::DisplayWindow;
+    int32_t WMLButtonDown(GxPoint point, _Action** actions, int32_t* count) override;
+    int32_t WMMouseMove(GxPoint point, _Action** actions, int32_t* count) override;
+
+    int32_t cursor = 0;
+
+protected:
+    // Whether a press at the point lands on the dial.
+    virtual bool WithinDial(GxPoint point) const = 0;
+};
+
 // The colours as the display packs them: each drawn once into a 1 x 1 image and read back.
 // False, packed untouched, when the layer gives no such image.
 bool PackColours(GxLayer3Base* layer, const uint32_t* colours, int32_t n, uint16_t* packed);

@@ -184,3 +184,33 @@ TEST(DisplayWindow, APressEndsWhenTheButtonComesUpOrThePointerLeavesOrComesBack)
 }
 
 } // namespace
+
+namespace {
+
+// A dial 100 wide whose face is the circle of radius 40 round the centre.
+class Dial : public DialWindow {
+public:
+    Dial() : DialWindow(nullptr, "dial", 0, 0, 100, 100, TestServices::Get().Layer(), 1, 0) {}
+    bool WithinDial(GxPoint p) const override { return (p.x - 50) * (p.x - 50) + (p.y - 50) * (p.y - 50) <= 40 * 40; }
+};
+
+TEST(DialWindow, APressOnTheFacePutsTheCursorThereAndADragMovesItUntilThePressEnds)
+{
+    Dial dial;
+    dial.cursor = 7;
+    dial.WMLButtonDown(GxPoint{2, 2}, nullptr, nullptr); // off the face
+    EXPECT_EQ(dial.cursor, 7);
+    EXPECT_FALSE(dial.pressed);
+    dial.WMMouseMove(GxPoint{90, 50}, nullptr, nullptr); // no press: the cursor stays
+    EXPECT_EQ(dial.cursor, 7);
+    dial.WMLButtonDown(GxPoint{50, 20}, nullptr, nullptr);
+    EXPECT_TRUE(dial.pressed);
+    EXPECT_EQ(dial.cursor, 0);
+    dial.WMMouseMove(GxPoint{99, 50}, nullptr, nullptr); // a drag may leave the face
+    EXPECT_EQ(dial.cursor, 90);
+    dial.WMMouseLeave(nullptr, nullptr, nullptr);
+    dial.WMMouseMove(GxPoint{50, 90}, nullptr, nullptr);
+    EXPECT_EQ(dial.cursor, 90);
+}
+
+} // namespace
