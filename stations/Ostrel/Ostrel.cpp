@@ -11,6 +11,7 @@
 #include "stations/Ostrel/FreqBearingWindow.h"
 #include "stations/Ostrel/NarrowbandSonar.h"
 #include "stations/Ostrel/OstrelSaved.h"
+#include "stations/frame/DisplayWindow.h"
 #include "stations/frame/StationFrame.h"
 
 namespace {
@@ -88,14 +89,13 @@ IDDefinition g_ids[] = {
 const StationConstants g_station = StationTable(g_widgets, g_ids, kStationId, "ostrel", "NarrowBand.bmp");
 
 // The top window: timer 10 keeps the tracker read-out, timer 11 runs the automatic operator.
-class NarrowbandTopWindow : public DLLBaseWindow {
+class NarrowbandTopWindow : public DisplayWindow {
 public:
-    using DLLBaseWindow::DLLBaseWindow;
+    NarrowbandTopWindow() : DisplayWindow(nullptr, "top", 0, 0, 0, 0, HostLayer(), kReadoutTimerId, 250) {}
     ~NarrowbandTopWindow() override;
     int32_t WMTimer(TimerInfo* timer, _Action** actions, int32_t* count) override;
     void loadMemObjects() override;
     void unloadMemObjects() override;
-    TimerInfo* readoutTimer = nullptr;
     TimerInfo* operatorTimer = nullptr;
 };
 
@@ -138,16 +138,11 @@ void AskForView(_Action** actions, int32_t* count, int32_t code, int32_t mount, 
         HostFree(r);
 }
 
-NarrowbandTopWindow::~NarrowbandTopWindow()
-{
-    RemoveTimer(readoutTimer);
-    RemoveTimer(operatorTimer);
-}
+NarrowbandTopWindow::~NarrowbandTopWindow() { RemoveTimer(operatorTimer); }
 
 void NarrowbandTopWindow::loadMemObjects()
 {
-    if (!readoutTimer)
-        readoutTimer = AddTimer(this, kReadoutTimerId, 250);
+    DisplayWindow::loadMemObjects(); // the read-out timer stops while the station is put away
     if (!operatorTimer)
         operatorTimer = AddTimer(this, kOperatorTimerId, 2000);
     if (g_plot)
@@ -158,8 +153,7 @@ void NarrowbandTopWindow::unloadMemObjects()
 {
     if (g_model)
         g_model->CommitClassification();
-    RemoveTimer(readoutTimer);
-    readoutTimer = nullptr;
+    DisplayWindow::unloadMemObjects();
     if (g_plot)
         g_plot->unloadMemObjects();
 }
@@ -187,7 +181,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
     const int32_t before = *count;
     if (g_top)
         return 0;
-    g_top = new NarrowbandTopWindow(nullptr, "top", 0, 0, 0, 0, HostLayer(), 0);
+    g_top = new NarrowbandTopWindow();
     g_model = new NarrowbandSonar();
     g_model->textColour = 0x000319BD;
     g_model->backColour = 0x0022222F;
@@ -351,8 +345,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
         m.FollowDetection();
         m.follow = m.trackerFound;
     }
-    if (g_top)
-        g_top->Show();
+    ShowStation(g_top);
     return *count - before;
 }
 

@@ -139,10 +139,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
     const int32_t before = *count;
     AddFontRequest(actions, count);
     SspAdd(actions, count, DLLACTION_WIDGETSETTING, 81, ElementWidget(9060));
-    if (g_top)
-        g_top->Show();
-    if (g_model && g_model->plot)
-        g_model->plot->loadMemObjects();
+    ShowStation(g_top, {g_model ? g_model->plot : nullptr});
     return *count - before;
 }
 
