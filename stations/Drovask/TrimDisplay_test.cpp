@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "stations/testhost/NoStationHandlers.h"
 #include "Velmora/graphics/GxImage3.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "stations/Drovask/DepthScaleWindow.h"
@@ -21,14 +22,6 @@ WidgetDefinition g_noTrimWidgets[1] = {};
 const StationConstants g_noTrimStation = {g_noTrimWidgets, 0, nullptr, 0, 9140, "helm", "helm.bmp"};
 } // namespace
 const StationConstants& GetStationConstants() { return g_noTrimStation; }
-int32_t GenerateActionsForHostMessage(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t OnExit(_Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action**, int32_t*, StationSaveRecord*) { return 0; }
-void HandleActionReplies(_Action*, int32_t) {}
-void FinishLoadMemObjects() {}
-DLLBaseWindow* GetStationTopWindow() { return nullptr; }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "simshared/EngineServices.h"
 #include "stations/Glimmark/IceCamera.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/testhost/NoStationHandlers.h"
 
 // The frame's station side, for the objects linked into this test.
 namespace {
@@ -14,14 +15,6 @@ WidgetDefinition g_noIceWidgets[1] = {};
 const StationConstants g_noIceStation = {g_noIceWidgets, 0, nullptr, 0, 9200, "glimmark", "glimmark.bmp"};
 } // namespace
 const StationConstants& GetStationConstants() { return g_noIceStation; }
-int32_t GenerateActionsForHostMessage(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t OnExit(_Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action**, int32_t*, StationSaveRecord*) { return 0; }
-void HandleActionReplies(_Action*, int32_t) {}
-void FinishLoadMemObjects() {}
-DLLBaseWindow* GetStationTopWindow() { return nullptr; }
 
 namespace {
 

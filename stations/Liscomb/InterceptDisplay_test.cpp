@@ -9,6 +9,7 @@
 #include "stations/Liscomb/InterceptCrew.h"
 #include "stations/Liscomb/InterceptDisplayWindow.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/testhost/NoStationHandlers.h"
 #include "stations/testhost/StationTestHost.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 
@@ -18,14 +19,6 @@ WidgetDefinition g_noInterceptWidgets[1] = {};
 const StationConstants g_noInterceptStation = {g_noInterceptWidgets, 0, nullptr, 0, 9020, "Liscomb", "Active_Int.bmp"};
 } // namespace
 const StationConstants& GetStationConstants() { return g_noInterceptStation; }
-int32_t GenerateActionsForHostMessage(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t OnExit(_Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action**, int32_t*, StationSaveRecord*) { return 0; }
-void HandleActionReplies(_Action*, int32_t) {}
-void FinishLoadMemObjects() {}
-DLLBaseWindow* GetStationTopWindow() { return nullptr; }
 
 namespace {
 

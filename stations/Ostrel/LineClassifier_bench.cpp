@@ -7,20 +7,13 @@
 #include "stations/Ostrel/NarrowbandSonar.h"
 #include "stations/Ostrel/OstrelFakes.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/testhost/NoStationHandlers.h"
 
 namespace {
 WidgetDefinition g_benchWidgets[1] = {};
 const StationConstants g_benchStation = {g_benchWidgets, 0, nullptr, 0, 9050, "ostrel", "NarrowBand.bmp"};
 } // namespace
 const StationConstants& GetStationConstants() { return g_benchStation; }
-int32_t GenerateActionsForHostMessage(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t OnExit(_Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action**, int32_t*, StationSaveRecord*) { return 0; }
-void HandleActionReplies(_Action*, int32_t) {}
-void FinishLoadMemObjects() {}
-DLLBaseWindow* GetStationTopWindow() { return nullptr; }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "stations/Ostrel/NarrowbandSonar.h"
 #include "stations/Ostrel/OstrelFakes.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/testhost/NoStationHandlers.h"
 #include "stations/testhost/NullOwnShip.h"
 #include "stations/testhost/PictureHash.h"
 #include "stations/testhost/StationTestHost.h"
@@ -18,14 +19,6 @@ WidgetDefinition g_noWidgets[1] = {};
 const StationConstants g_noStation = {g_noWidgets, 0, nullptr, 0, 9050, "ostrel", "NarrowBand.bmp"};
 } // namespace
 const StationConstants& GetStationConstants() { return g_noStation; }
-int32_t GenerateActionsForHostMessage(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t OnExit(_Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action**, int32_t*, StationSaveRecord*) { return 0; }
-void HandleActionReplies(_Action*, int32_t) {}
-void FinishLoadMemObjects() {}
-DLLBaseWindow* GetStationTopWindow() { return nullptr; }
 
 extern "C" int32_t DLLHandleCommand(intptr_t a, intptr_t b, int32_t code, _Action** out);
 extern "C" int32_t DLLFinishedCommand(intptr_t ignored);

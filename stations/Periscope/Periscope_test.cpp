@@ -9,6 +9,7 @@
 
 #include "stations/Periscope/PeriscopeWindows.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/testhost/NoStationHandlers.h"
 
 // The frame's station side, for the objects linked into this test.
 namespace {
@@ -16,14 +17,6 @@ WidgetDefinition g_noScopeWidgets[1] = {};
 const StationConstants g_noScopeStation = {g_noScopeWidgets, 0, nullptr, 0, 9080, "periscope", "scoperev.bmp"};
 } // namespace
 const StationConstants& GetStationConstants() { return g_noScopeStation; }
-int32_t GenerateActionsForHostMessage(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t OnExit(_Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action**, int32_t*, StationSaveRecord*) { return 0; }
-void HandleActionReplies(_Action*, int32_t) {}
-void FinishLoadMemObjects() {}
-DLLBaseWindow* GetStationTopWindow() { return nullptr; }
 
 namespace {
 

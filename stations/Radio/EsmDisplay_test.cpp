@@ -10,6 +10,7 @@
 #include "stations/Radio/EsmDisplayWindow.h"
 #include "stations/frame/StationFrame.h"
 #include "stations/testhost/FakeGameDatabase.h"
+#include "stations/testhost/NoStationHandlers.h"
 #include "stations/testhost/NullOwnShip.h"
 #include "stations/testhost/StationTestHost.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
@@ -20,14 +21,6 @@ WidgetDefinition g_noRadioWidgets[1] = {};
 const StationConstants g_noRadioStation = {g_noRadioWidgets, 0, nullptr, 0, 9110, "radio", "RADIO_ESM.bmp"};
 } // namespace
 const StationConstants& GetStationConstants() { return g_noRadioStation; }
-int32_t GenerateActionsForHostMessage(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t OnExit(_Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action**, int32_t*, StationSaveRecord*) { return 0; }
-void HandleActionReplies(_Action*, int32_t) {}
-void FinishLoadMemObjects() {}
-DLLBaseWindow* GetStationTopWindow() { return nullptr; }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 
+#include "stations/testhost/NoStationHandlers.h"
 #include "stations/Ulvane/BroadbandSonar.h"
 #include "stations/Ulvane/UlvaneFakes.h"
 #include "stations/Ulvane/WaterfallWindow.h"
@@ -19,14 +20,6 @@ WidgetDefinition g_noWidgets[1] = {};
 const StationConstants g_noStation = {g_noWidgets, 0, nullptr, 0, 9040, "ulvane", "ulvane.bmp"};
 } // namespace
 const StationConstants& GetStationConstants() { return g_noStation; }
-int32_t GenerateActionsForHostMessage(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t OnExit(_Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action**, int32_t*, StationSaveRecord*) { return 0; }
-void HandleActionReplies(_Action*, int32_t) {}
-void FinishLoadMemObjects() {}
-DLLBaseWindow* GetStationTopWindow() { return nullptr; }
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "stations/frame/BearingRing.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/testhost/NoStationHandlers.h"
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "stations/testhost/StationTestHost.h"
 
@@ -17,14 +18,6 @@ WidgetDefinition g_noWidgets[1] = {};
 const StationConstants g_noStation = {g_noWidgets, 0, nullptr, 0, 9999, "none", "none.bmp"};
 } // namespace
 const StationConstants& GetStationConstants() { return g_noStation; }
-int32_t GenerateActionsForHostMessage(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*) { return 0; }
-int32_t OnExit(_Action**, int32_t*) { return 0; }
-int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action**, int32_t*, StationSaveRecord*) { return 0; }
-void HandleActionReplies(_Action*, int32_t) {}
-void FinishLoadMemObjects() {}
-DLLBaseWindow* GetStationTopWindow() { return nullptr; }
 
 namespace {
 
