@@ -59,11 +59,6 @@ WidgetDefinition Gauge(int32_t id, int32_t x, int32_t y, int32_t size, int32_t s
             sweep, nullptr, reinterpret_cast<intptr_t>(kNeedle), last, {}};
 }
 
-WidgetDefinition Hint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
-{
-    return {nullptr, id, left, top, right - left, bottom - top, 0, nullptr, tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
-}
-
 WidgetDefinition At(WidgetDefinition d, int32_t x, int32_t y)
 {
     d.x = x;
@@ -116,22 +111,22 @@ WidgetDefinition g_widgets[] = {
     Gauge(13750, 291, 371, 80, 305, 110, -30, 30),
     {nullptr, 13748, 660, 325, 75, 20, 0, nullptr, 0, 18, kAmber, 0, 0, nullptr, 0, 0, {}},
     {nullptr, 13751, 427, 50, 324, 127, 0, nullptr, 0, 17, 0, 0, 0, nullptr, 0, 0, {}},
-    Hint(13776, 340, 5, 460, 25, 363),
-    Hint(13780, 70, 85, 125, 100, 212),
-    Hint(13781, 75, 145, 120, 160, 214),
-    Hint(13782, 305, 85, 345, 100, 218),
-    Hint(13783, 295, 145, 355, 160, 220),
-    Hint(13783, 190, 135, 230, 150, 216),
-    Hint(13784, 80, 465, 125, 480, 222),
-    Hint(13785, 185, 485, 235, 500, 224),
-    Hint(13786, 300, 465, 335, 480, 226),
-    Hint(13786, 430, 185, 460, 200, 384),
-    Hint(13788, 440, 420, 520, 435, 243),
-    Hint(13789, 550, 420, 625, 435, 245),
-    Hint(13790, 660, 420, 735, 435, 247),
-    Hint(13791, 480, 485, 520, 495, 259),
-    Hint(13792, 640, 485, 680, 495, 260),
-    Hint(13797, 675, 350, 720, 370, 242),
+    HintArea(13776, 340, 5, 460, 25, 363, 0),
+    HintArea(13780, 70, 85, 125, 100, 212, 0),
+    HintArea(13781, 75, 145, 120, 160, 214, 0),
+    HintArea(13782, 305, 85, 345, 100, 218, 0),
+    HintArea(13783, 295, 145, 355, 160, 220, 0),
+    HintArea(13783, 190, 135, 230, 150, 216, 0),
+    HintArea(13784, 80, 465, 125, 480, 222, 0),
+    HintArea(13785, 185, 485, 235, 500, 224, 0),
+    HintArea(13786, 300, 465, 335, 480, 226, 0),
+    HintArea(13786, 430, 185, 460, 200, 384, 0),
+    HintArea(13788, 440, 420, 520, 435, 243, 0),
+    HintArea(13789, 550, 420, 625, 435, 245, 0),
+    HintArea(13790, 660, 420, 735, 435, 247, 0),
+    HintArea(13791, 480, 485, 520, 495, 259, 0),
+    HintArea(13792, 640, 485, 680, 495, 260, 0),
+    HintArea(13797, 675, 350, 720, 370, 242, 0),
 };
 
 IDDefinition g_ids[] = {

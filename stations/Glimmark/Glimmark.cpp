@@ -22,11 +22,6 @@ WidgetDefinition Element(int32_t id, int32_t type, int32_t x, int32_t y, int32_t
 
 WidgetDefinition Lamp(int32_t id, int32_t x, const char* bitmap) { return Element(id, 24, x, 405, 405, 260, 2, bitmap); }
 
-WidgetDefinition Hint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
-{
-    return {nullptr, id, left, top, right - left, bottom - top, -1, nullptr, tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
-}
-
 WidgetDefinition ModeSwitch()
 {
     WidgetDefinition d = Element(kModeSwitch, 9, 680, 55, 110, 85, 2, "ALIGNMT_x680y055.bmp", 1593, "SW17.WAV");
@@ -49,9 +44,9 @@ WidgetDefinition g_widgets[] = {
     Lamp(9219, 445, "x445y405.bmp"),
     Lamp(9220, 470, "x470y405.bmp"),
     Lamp(9221, 495, "x495y405.bmp"),
-    Hint(21500, 311, 37, 494, 52, 252),
-    Hint(21501, 311, 377, 494, 392, 253),
-    Hint(21503, 705, 35, 767, 48, 1592),
+    HintArea(21500, 311, 37, 494, 52, 252),
+    HintArea(21501, 311, 377, 494, 392, 253),
+    HintArea(21503, 705, 35, 767, 48, 1592),
     Element(kSonar, 17, 233, 80, 338, 277, 0, nullptr),
     ModeSwitch(),
 };

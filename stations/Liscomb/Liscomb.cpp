@@ -31,11 +31,6 @@ WidgetDefinition Value(int32_t id, int32_t y, const char* text)
     return {nullptr, id, 620, y, 0, 0, 6, text, 0, 1, 0xFF00, 0x80000, 1, nullptr, 0, 0, {}};
 }
 
-WidgetDefinition Hint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
-{
-    return {nullptr, id, left, top, right - left, bottom - top, 0, nullptr, tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
-}
-
 WidgetDefinition g_widgets[] = {
     NavButton(9040, "x470y015.bmp", 470, 33, 28),
     NavButton(9050, "x520y015.bmp", 520, 34, 29),
@@ -51,13 +46,13 @@ WidgetDefinition g_widgets[] = {
     {nullptr, kMark, 575, 465, 0, 2, 0, "Mark_x575y465.bmp", 0, 5, 0, 0, 0, "SWO_LITBTN.WAV", 0, 0, {}},
     {nullptr, 13307, 35, 485, 375, 20, 0, nullptr, 0, 17, 0, 0, 0, nullptr, 0, 0, {}},
     {nullptr, 13308, 75, 87, 292, 292, 0, nullptr, 0, 17, 0, 0, 0, nullptr, 0, 0, {}},
-    Hint(13309, 143, 25, 300, 31, 504),
-    Hint(13310, 155, 463, 270, 470, 505),
-    Hint(13311, 564, 114, 670, 124, 228),
-    Hint(kMark, 573, 207, 672, 217, 230),
-    Hint(13313, 567, 296, 664, 309, 232),
-    Hint(13314, 571, 386, 666, 397, 234),
-    Hint(13315, 618, 471, 650, 483, 498),
+    HintArea(13309, 143, 25, 300, 31, 504, 0),
+    HintArea(13310, 155, 463, 270, 470, 505, 0),
+    HintArea(13311, 564, 114, 670, 124, 228, 0),
+    HintArea(kMark, 573, 207, 672, 217, 230, 0),
+    HintArea(13313, 567, 296, 664, 309, 232, 0),
+    HintArea(13314, 571, 386, 666, 397, 234, 0),
+    HintArea(13315, 618, 471, 650, 483, 498, 0),
 };
 
 IDDefinition g_ids[] = {

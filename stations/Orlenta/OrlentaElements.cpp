@@ -30,11 +30,6 @@ WidgetDefinition ReadOut(int32_t id, int32_t x, int32_t y, int32_t digits)
     return {nullptr, id, x, y, digits, 0, 2, nullptr, 0, 22, kText, kText, 0, nullptr, maximum - 1, 0, {}};
 }
 
-WidgetDefinition Hint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
-{
-    return {nullptr, id, left, top, right - left, bottom - top, -1, "", tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
-}
-
 WidgetDefinition Group(int32_t id, int32_t type, int32_t* members, int32_t count, int32_t set)
 {
     return {members, id, count, 1, set, 0, 0, nullptr, 0, type, 0, 0, 0, nullptr, 0, 0, {}};
@@ -208,11 +203,11 @@ struct OrlentaTables {
         w.push_back({nullptr, kOrlentaContactList, 590, 60, 130, 150, 1344274435, nullptr, 509, 3, kText, 3619130,
                      reinterpret_cast<intptr_t>(g_listLook), nullptr, 0, 0, {}});
         w.push_back({nullptr, kOrlentaMap, 110, 65, 292, 292, 0, nullptr, 0, 17, 0, 0, 0, nullptr, 0, 0, {}});
-        w.push_back(Hint(14244, 599, 85, 700, 100, 510));
-        w.push_back(Hint(14245, 599, 195, 700, 210, 511));
-        w.push_back(Hint(14246, 599, 305, 700, 320, 512));
-        w.push_back(Hint(14242, 315, 385, 430, 400, 462));
-        w.push_back(Hint(14243, 325, 455, 410, 475, 463));
+        w.push_back(HintArea(14244, 599, 85, 700, 100, 510, -1, ""));
+        w.push_back(HintArea(14245, 599, 195, 700, 210, 511, -1, ""));
+        w.push_back(HintArea(14246, 599, 305, 700, 320, 512, -1, ""));
+        w.push_back(HintArea(14242, 315, 385, 430, 400, 462, -1, ""));
+        w.push_back(HintArea(14243, 325, 455, 410, 475, 463, -1, ""));
         FillFireControlIds(ids);
     }
 };

@@ -29,11 +29,6 @@ WidgetDefinition Element(int32_t id, int32_t type, int32_t x, int32_t y, int32_t
 
 WidgetDefinition Lamp(int32_t id, int32_t y, int32_t h, const char* bitmap) { return Element(id, 24, 220, y, 15, h, 2, bitmap); }
 
-WidgetDefinition Hint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
-{
-    return {nullptr, id, left, top, right - left, bottom - top, -1, nullptr, tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
-}
-
 WidgetDefinition Switch(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, const char* bitmap, int32_t tip)
 {
     WidgetDefinition d = Element(id, 9, x, y, w, h, 3, bitmap, tip, kSwitchSound);
@@ -68,14 +63,14 @@ WidgetDefinition g_widgets[] = {
     Lamp(13833, 320, 15, "X220Y320.bmp"),
     Lamp(13834, 295, 20, "X220Y295.bmp"),
     Lamp(13835, 275, 15, "X220Y275.bmp"),
-    Hint(13836, 340, 5, 470, 25, 13),
-    Hint(28500, 360, 9, 442, 23, 320),
-    Hint(28510, 353, 211, 445, 226, 323),
-    Hint(28505, 138, 247, 153, 347, 326),
-    Hint(28506, 647, 247, 662, 347, 327),
-    Hint(28507, 199, 258, 214, 501, 328),
-    Hint(28508, 130, 448, 184, 463, 329),
-    Hint(28509, 616, 448, 670, 463, 330),
+    HintArea(13836, 340, 5, 470, 25, 13),
+    HintArea(28500, 360, 9, 442, 23, 320),
+    HintArea(28510, 353, 211, 445, 226, 323),
+    HintArea(28505, 138, 247, 153, 347, 326),
+    HintArea(28506, 647, 247, 662, 347, 327),
+    HintArea(28507, 199, 258, 214, 501, 328),
+    HintArea(28508, 130, 448, 184, 463, 329),
+    HintArea(28509, 616, 448, 670, 463, 330),
 };
 
 IDDefinition g_ids[] = {

@@ -20,11 +20,6 @@ WidgetDefinition Text(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, in
     return {nullptr, id, x, y, w, h, flags, text, tip, 1, kWhite, 0, 0, nullptr, 0, 0, {}};
 }
 
-WidgetDefinition Hint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
-{
-    return {nullptr, id, left, top, right - left, bottom - top, -1, "", tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
-}
-
 int32_t g_stations[] = {9090, 9100, 9190, 9180};
 int32_t g_sets[] = {14801, 14802, 14803, 14804, 14805};
 char g_names[24][16];
@@ -77,12 +72,12 @@ std::vector<WidgetDefinition> BuildWidgets()
     const int32_t checkIds[4] = {14862, 14864, 14863, 14865}, checkY[4] = {95, 175, 280, 360};
     for (int32_t k = 0; k < 4; ++k)
         w.push_back({nullptr, checkIds[k], 610, checkY[k], 20, 2, 2, "grncheck.bmp", 0, 5, 0, 0, 0, kTouch4, 0, 0, {}});
-    w.push_back(Hint(14866, 215, 60, 400, 70, 69));
-    w.push_back(Hint(14867, 220, 340, 400, 355, 70));
-    w.push_back(Hint(14868, 645, 60, 700, 75, 71));
-    w.push_back(Hint(14869, 645, 245, 700, 255, 72));
-    w.push_back(Hint(14871, 55, 468, 119, 485, 456));
-    w.push_back(Hint(14872, 317, 468, 379, 485, 457));
+    w.push_back(HintArea(14866, 215, 60, 400, 70, 69, -1, ""));
+    w.push_back(HintArea(14867, 220, 340, 400, 355, 70, -1, ""));
+    w.push_back(HintArea(14868, 645, 60, 700, 75, 71, -1, ""));
+    w.push_back(HintArea(14869, 645, 245, 700, 255, 72, -1, ""));
+    w.push_back(HintArea(14871, 55, 468, 119, 485, 456, -1, ""));
+    w.push_back(HintArea(14872, 317, 468, 379, 485, 457, -1, ""));
     w.push_back({nullptr, 14870, 290, 15, 220, 31, 2, "x290y015.bmp", 73, 24, kWhite, 0, 0, nullptr, 0, 0, {}});
     return w;
 }

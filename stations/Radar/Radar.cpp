@@ -23,11 +23,6 @@ WidgetDefinition RadarSwitch(int32_t id, int32_t x, int32_t y, const char* bitma
     return {nullptr, id, x, y, 0, 0, positions, bitmap, tip, 9, 0, 0, positions, "SW17.WAV", 0, 0, {}};
 }
 
-WidgetDefinition RadarHint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
-{
-    return {nullptr, id, left, top, right - left, bottom - top, 0, nullptr, tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
-}
-
 WidgetDefinition g_radarWidgets[] = {
     RadarSwitch(13517, 60, 55, "RANGE_SCALE_x060y055.bmp", 6, 0),
     RadarSwitch(13523, 50, 155, "RANGE_RINGS_x050y155.bmp", 6, 0),
@@ -41,13 +36,13 @@ WidgetDefinition g_radarWidgets[] = {
     {nullptr, 13512, 545, 490, 0, 0, 6, "00000", 0, 1, 255, 0, 0, nullptr, 0, 0, {}},
     {nullptr, 13516, 390, 35, 260, 31, 2, "TITLE_CREW_x390y035.bmp", 269, 24, 0, 0, 0, nullptr, 0, 0, {}},
     {nullptr, 13514, 331, 107, 291, 291, 0, nullptr, 0, 17, 0, 0, 0, nullptr, 0, 0, {}},
-    RadarHint(13535, 43, 33, 166, 48, 270),
-    RadarHint(13531, 33, 133, 176, 148, 277),
-    RadarHint(13534, 81, 409, 161, 424, 284),
-    RadarHint(13538, 251, 413, 331, 428, 332),
-    RadarHint(13537, 620, 426, 688, 441, 287),
-    RadarHint(13532, 358, 464, 458, 479, 288),
-    RadarHint(13533, 495, 464, 595, 479, 289),
+    HintArea(13535, 43, 33, 166, 48, 270, 0),
+    HintArea(13531, 33, 133, 176, 148, 277, 0),
+    HintArea(13534, 81, 409, 161, 424, 284, 0),
+    HintArea(13538, 251, 413, 331, 428, 332, 0),
+    HintArea(13537, 620, 426, 688, 441, 287, 0),
+    HintArea(13532, 358, 464, 458, 479, 288, 0),
+    HintArea(13533, 495, 464, 595, 479, 289, 0),
 };
 
 IDDefinition g_radarIds[] = {

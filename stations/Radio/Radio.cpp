@@ -21,11 +21,6 @@ WidgetDefinition RadioText(int32_t id, int32_t x, int32_t y, const char* text)
     return {nullptr, id, x, y, 0, 0, 6, text, 0, 1, 0x00FF00, 0, 0, nullptr, 0, 0, {}};
 }
 
-WidgetDefinition RadioHint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
-{
-    return {nullptr, id, left, top, right - left, bottom - top, -1, nullptr, tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
-}
-
 WidgetDefinition g_radioWidgets[] = {
     RadioText(13603, 483, 380, "0"),
     RadioText(13622, 604, 489, "---"),
@@ -38,15 +33,15 @@ WidgetDefinition g_radioWidgets[] = {
     {nullptr, 13611, 50, 45, 271, 192, 1, nullptr, 0, 21, 0, 0, 0, nullptr, 0, 0, {}},
     {nullptr, 13607, 100, 300, 50, 235, 0, nullptr, 142, 17, 0, 0, 0, nullptr, 0, 0, {}},
     {nullptr, 13616, 252, 345, 133, 133, 0, nullptr, 0, 17, 0, 0, 0, nullptr, 0, 0, {}},
-    RadioHint(13608, 360, 15, 455, 25, 285),
-    RadioHint(13609, 560, 465, 650, 475, 279),
-    RadioHint(13610, 450, 360, 515, 370, 277),
-    RadioHint(13611, 550, 350, 590, 360, 498),
-    RadioHint(13612, 385, 110, 475, 120, 510),
-    RadioHint(13613, 615, 330, 725, 340, 281),
-    RadioHint(13614, 580, 145, 720, 155, 287),
-    RadioHint(13615, 570, 40, 746, 50, 290),
-    RadioHint(13616, 745, 80, 765, 90, 511),
+    HintArea(13608, 360, 15, 455, 25, 285),
+    HintArea(13609, 560, 465, 650, 475, 279),
+    HintArea(13610, 450, 360, 515, 370, 277),
+    HintArea(13611, 550, 350, 590, 360, 498),
+    HintArea(13612, 385, 110, 475, 120, 510),
+    HintArea(13613, 615, 330, 725, 340, 281),
+    HintArea(13614, 580, 145, 720, 155, 287),
+    HintArea(13615, 570, 40, 746, 50, 290),
+    HintArea(13616, 745, 80, 765, 90, 511),
 };
 
 IDDefinition g_radioIds[] = {

@@ -30,11 +30,6 @@ WidgetDefinition ReadOut(int32_t id, int32_t x, int32_t y, int32_t style, const 
     return Element(id, 1, x, y, 0, 0, style, text, tip, nullptr, 0x00FF00);
 }
 
-WidgetDefinition Hint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
-{
-    return {nullptr, id, left, top, right - left, bottom - top, -1, nullptr, tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
-}
-
 // The lists' look: drop button, scroll-bar parts and their sizes.
 intptr_t g_listLook[17] = {
     0, reinterpret_cast<intptr_t>("LargeButton.bmp"), 20, 20, 0,
@@ -72,14 +67,14 @@ WidgetDefinition g_widgets[] = {
     Arrow(13926, 454, 435, "leftArrow.bmp"),
     Arrow(13927, 537, 435, "rightArrow.bmp"),
     // Hints that share an id with a control come after it, so lookups by id find the control.
-    Hint(13930, 150, 15, 240, 30, 386),
-    Hint(13920, 85, 385, 150, 405, 368),
-    Hint(13921, 250, 385, 300, 405, 370),
-    Hint(13922, 480, 390, 525, 405, 375),
-    Hint(13923, 670, 390, 700, 405, 376),
-    Hint(13924, 485, 470, 525, 490, 377),
-    Hint(13925, 640, 470, 690, 490, 378),
-    Hint(13928, 460, 65, 540, 75, 453),
+    HintArea(13930, 150, 15, 240, 30, 386),
+    HintArea(13920, 85, 385, 150, 405, 368),
+    HintArea(13921, 250, 385, 300, 405, 370),
+    HintArea(13922, 480, 390, 525, 405, 375),
+    HintArea(13923, 670, 390, 700, 405, 376),
+    HintArea(13924, 485, 470, 525, 490, 377),
+    HintArea(13925, 640, 470, 690, 490, 378),
+    HintArea(13928, 460, 65, 540, 75, 453),
 };
 
 IDDefinition g_ids[] = {

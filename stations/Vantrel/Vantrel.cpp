@@ -41,11 +41,6 @@ WidgetDefinition Group(int32_t id, int32_t type, int32_t* members, int32_t count
     return {members, id, count, 1, panel, 0, 0, nullptr, 0, type, 0, 0, 0, nullptr, 0, 0, {}};
 }
 
-WidgetDefinition Hint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip)
-{
-    return {nullptr, id, left, top, right - left, bottom - top, -1, "", tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
-}
-
 // The combo boxes' look: drop button, scroll-bar parts and their sizes (the host's block words).
 intptr_t g_listLook[17] = {
     0, reinterpret_cast<intptr_t>("LargeButton.bmp"), 20, 20, 0,
@@ -128,8 +123,8 @@ WidgetDefinition g_widgets[] = {
     Group(13443, 26, g_timePage, 5, 1),
     Group(13441, 26, g_tracksPage, 8, 1),
     Group(13439, 26, g_mainPage, 9, 1),
-    Hint(13465, 290, 70, 365, 80, 295),
-    Hint(13466, 290, 90, 365, 100, 297),
+    HintArea(13465, 290, 70, 365, 80, 295, -1, ""),
+    HintArea(13466, 290, 90, 365, 100, 297, -1, ""),
     {nullptr, 13461, 50, 50, 0, 0, 0, "VANTREL MENU", 0, 28, 0, 0, 0, nullptr, 0, 0, {}},
 };
 

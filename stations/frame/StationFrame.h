@@ -58,6 +58,14 @@ DLLBaseWindow* GetStationTopWindow();
 
 // ---- Offered to station code --------------------------------------------------------------
 
+// A tool-tip area (element type 29) over the rectangle from (left, top) to (right, bottom) that
+// shows text tip of the submarine's library.
+inline WidgetDefinition HintArea(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip, int32_t style = -1,
+                                 const char* text = nullptr)
+{
+    return {nullptr, id, left, top, right - left, bottom - top, style, text, tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
+}
+
 // The record the host's save message (540) hands over in its argument; null when it carries no
 // stream to write the station's block into.
 StationSaveRecord* SaveRequest(intptr_t b);
