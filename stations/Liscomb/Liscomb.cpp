@@ -19,26 +19,14 @@ constexpr int32_t kTopTimerId = 30;
 constexpr int32_t kMark = 13312;
 
 int32_t g_nav[] = {9040, 9050, 9010, 9020, 9030, 9060};
-const char kWinSel[] = "SWO_WINSEL.WAV";
-
-WidgetDefinition NavButton(int32_t id, const char* bitmap, int32_t x, int32_t width, int32_t tip)
-{
-    return {nullptr, id, x, 15, width, 2, 1, bitmap, tip, 5, 0, 0, 0, kWinSel, 0, 0, {}};
-}
-
 WidgetDefinition Value(int32_t id, int32_t y, const char* text)
 {
     return {nullptr, id, 620, y, 0, 0, 6, text, 0, 1, 0xFF00, 0x80000, 1, nullptr, 0, 0, {}};
 }
 
-WidgetDefinition g_widgets[] = {
-    NavButton(9040, "x470y015.bmp", 470, 33, 28),
-    NavButton(9050, "x520y015.bmp", 520, 34, 29),
-    NavButton(9030, "x570y015.bmp", 570, 32, 30),
-    NavButton(9010, "x620y015.bmp", 620, 36, 31),
-    NavButton(9020, "x670y015.bmp", 670, 33, 32),
-    NavButton(9060, "x720y015.bmp", 720, 33, 33),
-    {g_nav, 81, 6, 1, 0, 0, 0, nullptr, 0, 10, 0, 0, 1, nullptr, 0, 0, {}},
+const char* const kStationButtons[6] = {"x470y015.bmp", "x520y015.bmp", "x570y015.bmp", "x620y015.bmp", "x670y015.bmp", "x720y015.bmp"};
+
+std::vector<WidgetDefinition> g_widgets = SonarScreenTable(g_nav, kStationButtons, {33, 34, 32, 36, 33, 33}, {
     Value(13301, 140, "0000"),
     Value(13302, 230, "000"),
     Value(13305, 320, "0000"),
@@ -53,7 +41,7 @@ WidgetDefinition g_widgets[] = {
     HintArea(13313, 567, 296, 664, 309, 232, 0),
     HintArea(13314, 571, 386, 666, 397, 234, 0),
     HintArea(13315, 618, 471, 650, 483, 498, 0),
-};
+});
 
 IDDefinition g_ids[] = {
     {"DLLACTION_SONAR_GOTOACTVINTCPT", 9020, 9020, "Active Intercept Display"},

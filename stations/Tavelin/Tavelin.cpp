@@ -16,13 +16,6 @@ constexpr int32_t kXbt = 13653;
 constexpr int32_t kPlotElement = 13608;
 
 int32_t g_nav[] = {9040, 9050, 9010, 9020, 9030, 9060};
-const char kWinSel[] = "SWO_WINSEL.WAV";
-
-WidgetDefinition SspNavButton(int32_t id, const char* bitmap, int32_t x, int32_t width, int32_t tip)
-{
-    return {nullptr, id, x, 15, width, 2, 1, bitmap, tip, 5, 0, 0, 0, kWinSel, 0, 0, {}};
-}
-
 // Ids 362 and 437-440 of the text library are the motion-analysis station's: those hint areas
 // carry their own text instead, so they never show another station's caption.
 WidgetDefinition SspHint(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip, const char* text = nullptr)
@@ -30,14 +23,10 @@ WidgetDefinition SspHint(int32_t id, int32_t left, int32_t top, int32_t right, i
     return {nullptr, id, left, top, right - left, bottom - top, 0, text, text ? 0 : tip, 29, 0, 0, 0, nullptr, 0, 0, {}};
 }
 
-WidgetDefinition g_widgets[] = {
-    SspNavButton(9040, "NAV_BB_x470y015.bmp", 470, 33, 28),
-    SspNavButton(9050, "NAV_NB_x520y015.bmp", 520, 33, 29),
-    SspNavButton(9030, "NAV_DEMON_x570y015.bmp", 570, 32, 30),
-    SspNavButton(9010, "NAV_ACTIVE_x620y015.bmp", 620, 36, 31),
-    SspNavButton(9020, "NAV_AI_x670y015.bmp", 670, 33, 32),
-    SspNavButton(9060, "NAV_SSP_x720y015.bmp", 720, 33, 33),
-    {g_nav, 81, 6, 1, 0, 0, 0, nullptr, 0, 10, 0, 0, 1, nullptr, 0, 0, {}},
+const char* const kStationButtons[6] = {"NAV_BB_x470y015.bmp",     "NAV_NB_x520y015.bmp", "NAV_DEMON_x570y015.bmp",
+                                       "NAV_ACTIVE_x620y015.bmp", "NAV_AI_x670y015.bmp", "NAV_SSP_x720y015.bmp"};
+
+std::vector<WidgetDefinition> g_widgets = SonarScreenTable(g_nav, kStationButtons, {33, 33, 32, 36, 33, 33}, {
     {nullptr, kXbt, 515, 490, 0, 2, 0, "XBT_x515y490.bmp", 0, 5, 0, 0, 0, "SWO_pushbtn.WAV", 0, 0, {}},
     // The plot: the frame's right edge and the table's origin ride in the colour words.
     {nullptr, kPlotElement, 60, 55, 710, 420, 60, nullptr, 0, 17, 320, 405, 0, nullptr, 0, 0, {}},
@@ -47,8 +36,7 @@ WidgetDefinition g_widgets[] = {
     SspHint(17513, 625, 115, 735, 135, 438, "Sound speed in metres a second"),
     SspHint(17514, 55, 235, 80, 295, 439, "Depth scale in feet"),
     SspHint(17515, 495, 450, 635, 475, 440, "Layer depth in feet"),
-};
-static_assert(sizeof(g_widgets) / sizeof(g_widgets[0]) == 15);
+});
 
 IDDefinition g_ids[] = {
     {"DLLACTION_ID_SSP", 9060, 9060, "IDInfo no longer used."},

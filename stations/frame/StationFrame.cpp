@@ -320,6 +320,18 @@ TimerInfo* AddTimer(DLLBaseWindow* owner, int32_t id, int32_t interval)
     return timer;
 }
 
+std::vector<WidgetDefinition> SonarScreenTable(int32_t* members, const char* const (&bitmaps)[6], const int32_t (&widths)[6],
+                                               std::initializer_list<WidgetDefinition> own)
+{
+    static const int32_t kStations[6] = {9040, 9050, 9030, 9010, 9020, 9060};
+    std::vector<WidgetDefinition> table;
+    for (int32_t i = 0; i < 6; ++i)
+        table.push_back({nullptr, kStations[i], 470 + 50 * i, 15, widths[i], 2, 1, bitmaps[i], 28 + i, 5, 0, 0, 0, "SWO_WINSEL.WAV", 0, 0, {}});
+    table.push_back({members, 81, 6, 1, 0, 0, 0, nullptr, 0, 10, 0, 0, 1, nullptr, 0, 0, {}});
+    table.insert(table.end(), own);
+    return table;
+}
+
 void ShowStation(DLLBaseWindow* top, std::initializer_list<DLLBaseWindow*> load)
 {
     if (top)

@@ -58,6 +58,12 @@ DLLBaseWindow* GetStationTopWindow();
 
 // ---- Offered to station code --------------------------------------------------------------
 
+// A sonar screen's element table: the row of buttons to the six sonar stations along its top
+// (broadband, narrowband, DEMON, active, intercept, sound speed: x 470 to 720 at y 15, caption
+// text ids 28 to 33) with its bitmaps and widths in that order, their group (81, over members),
+// then the screen's own elements.
+std::vector<WidgetDefinition> SonarScreenTable(int32_t* members, const char* const (&bitmaps)[6], const int32_t (&widths)[6],
+                                               std::initializer_list<WidgetDefinition> own);
 // A tool-tip area (element type 29) over the rectangle from (left, top) to (right, bottom) that
 // shows text tip of the submarine's library.
 inline WidgetDefinition HintArea(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t tip, int32_t style = -1,
