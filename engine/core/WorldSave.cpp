@@ -1721,16 +1721,14 @@ bool RestoreWorldBody(RestoreContext& c)
             return false;
         if (w.platformsById.count(id))
             return in.Fail("a platform id given twice");
-        SimPlatform* p = SimPlatform::Create(c.engine, entity, id, true);
+        SimPlatform* p = SimPlatform::CreateForRestore(c.engine, entity, id);
         if (!p)
             return in.Fail("a platform of an entity that does not exist");
         w.FilePlatform(*p);
         all.push_back(p);
         if (engineDriven)
             p->controlFlags |= SimPlatform::kEngineControlled;
-        // The sensors and mounts the platform built from its records give way to the saved ones.
-        p->sensors.Clear();
-        p->mounts.clear();
+        // The saved sensors here, the saved mounts with the platform's record.
         if (!in.Count(sensors, kMaxSensors, "sensors"))
             return false;
         for (int32_t s = 0; s < sensors; ++s) {

@@ -55,6 +55,16 @@ void PlatformSpatialItem::GetState(MotionState& state)
 
 SimPlatform* SimPlatform::Create(SimEngine& engine, int entityIndex, int32_t engineId, bool gameDriven)
 {
+    return Make(engine, entityIndex, engineId, gameDriven, true);
+}
+
+SimPlatform* SimPlatform::CreateForRestore(SimEngine& engine, int entityIndex, int32_t engineId)
+{
+    return Make(engine, entityIndex, engineId, true, false);
+}
+
+SimPlatform* SimPlatform::Make(SimEngine& engine, int entityIndex, int32_t engineId, bool gameDriven, bool equip)
+{
     SimWorld& w = engine.World();
     if (engineId == -1)
         engineId = w.AllocatePlatformId();
@@ -71,12 +81,13 @@ SimPlatform* SimPlatform::Create(SimEngine& engine, int entityIndex, int32_t eng
         EngineLog("Platform %d not created: entity %d names no object record\n", engineId, entityIndex);
         return nullptr;
     }
-    auto* p = new SimPlatform(engine, entityIndex, static_cast<uint16_t>(engineId), !gameDriven);
+    auto* p = new SimPlatform(engine, entityIndex, static_cast<uint16_t>(engineId), !gameDriven, equip);
     p->BuildAirstrips();
     return p;
 }
 
-SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineControlled) : engine(e), engineId(id)
+SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineControlled, bool equip)
+    : engine(e), engineId(id)
 {
     m_kind = kKind;
     SimWorld& w = engine.World();
@@ -136,6 +147,8 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
     w.FilePlatform(*this);
     if (WeaponByRecord())
         ++w.weaponPlatforms;
+    if (!equip)
+        return;
     BuildSensors();
     BuildMounts();
 }

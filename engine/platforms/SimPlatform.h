@@ -100,6 +100,9 @@ public:
     // id). Null, with a debug line, when the id is taken or outside 16 bits, the index lies
     // outside the Entity table, or the Entity names no Object record.
     static SimPlatform* Create(SimEngine& engine, int entityIndex, int32_t engineId, bool gameDriven);
+    // The same, game-driven, for a restore: without the sensors and mounts of its records, which
+    // the stream's own replace.
+    static SimPlatform* CreateForRestore(SimEngine& engine, int entityIndex, int32_t engineId);
     ~SimPlatform() override;
 
     SimEngine& engine;
@@ -390,7 +393,8 @@ public:
     ScheduledEvent* updateEvent = nullptr;
 
 private:
-    SimPlatform(SimEngine& engine, int entityIndex, uint16_t engineId, bool engineControlled);
+    SimPlatform(SimEngine& engine, int entityIndex, uint16_t engineId, bool engineControlled, bool equip);
+    static SimPlatform* Make(SimEngine& engine, int entityIndex, int32_t engineId, bool gameDriven, bool equip);
     // Ships, submarines and rocks on or above the ground, aircraft clear of it.
     void PlaceAtStartHeight();
     // A platform every side knows of is a contact of the first platform of each other side.
