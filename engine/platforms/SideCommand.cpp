@@ -157,6 +157,7 @@ SideCommand::~SideCommand()
     for (SimPlatform* p : SnapshotOf(reservePool))
         Unlink(p);
     sidePlatforms.Clear();
+    m_listed.clear();
     reservePool.Clear();
 }
 
@@ -195,8 +196,11 @@ void SideCommand::AddPlatform(SimPlatform& platform)
         active = 1;
         StartUpdate();
     }
-    if (!sidePlatforms.Contains(&platform))
+    // Listed already: the cursor still goes to it, as the list's search would put it there.
+    if (m_listed.insert(&platform).second)
         sidePlatforms.Append(&platform);
+    else
+        sidePlatforms.Contains(&platform);
     Link(&platform, 1);
     // Reinforcements, arrivals and launched aircraft take up the contacts already ranked; a
     // restore brings the engagements back with the tracks.
@@ -283,7 +287,8 @@ void SideCommand::OnLinkNotify(SimObject* sender, int senderKind, int reason)
         return;
     auto* p = static_cast<SimPlatform*>(sender);
     sidePlatforms.PushCursor();
-    sidePlatforms.Remove(p);
+    if (m_listed.erase(p))
+        sidePlatforms.Remove(p);
     sidePlatforms.PopCursor();
     reservePool.PushCursor();
     reservePool.Remove(p);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 #include "Utils/CursorList.h"
 #include "engine/core/ScheduledEvent.h"
@@ -75,6 +76,9 @@ public:
     SideUpdateEvent* updateEvent = nullptr;
 
 private:
+    // The platforms of sidePlatforms, so that joining needs no search of the list (a restore of
+    // many platforms made that quadratic).
+    std::unordered_set<const SimPlatform*> m_listed;
     std::unique_ptr<DoctrineScript> m_classifyScript;
     bool m_classifyLooked = false;
 
