@@ -378,11 +378,19 @@ public:
         m_offset += n;
         return kept.data() + from;
     }
-    bool U8(uint8_t& v) { return Bytes(&v, 1); }
+    // The fields are taken where they lie: a copy of each through Read cost more than the field.
+    bool U8(uint8_t& v)
+    {
+        const uint8_t* b = View(1);
+        if (!b)
+            return false;
+        v = b[0];
+        return true;
+    }
     bool U16(uint16_t& v)
     {
-        uint8_t b[2];
-        if (!Bytes(b, 2))
+        const uint8_t* b = View(2);
+        if (!b)
             return false;
         v = static_cast<uint16_t>(b[0] | b[1] << 8);
         return true;
@@ -397,8 +405,8 @@ public:
     }
     bool U32(uint32_t& v)
     {
-        uint8_t b[4];
-        if (!Bytes(b, 4))
+        const uint8_t* b = View(4);
+        if (!b)
             return false;
         v = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
         return true;
