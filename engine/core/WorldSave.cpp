@@ -1272,7 +1272,8 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
             return in.Fail("a mount of a launcher that does not exist");
         if (w.weaponMounts.count(mountId))
             return in.Fail("a mount id given twice");
-        auto m = std::make_unique<WeaponMount>(p, launcherIndex, mountId, number);
+        // Its magazine and flags come with its record.
+        auto m = std::make_unique<WeaponMount>(p, launcherIndex, mountId, number, false);
         if (!in.Record(m->Restore(in, c.tag), "mount"))
             return false;
         p.mounts.push_back(std::move(m));

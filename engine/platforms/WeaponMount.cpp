@@ -78,7 +78,7 @@ WeaponRunEvent::~WeaponRunEvent()
 
 void WeaponRunEvent::Execute() { m_mount.ProcessLaunches(Time()); }
 
-WeaponMount::WeaponMount(SimPlatform& p, int16_t index, int32_t id, int16_t slot)
+WeaponMount::WeaponMount(SimPlatform& p, int16_t index, int32_t id, int16_t slot, bool loadStores)
     : platform(p), launcherIndex(index), mountNumber(slot)
 {
     m_kind = kKind;
@@ -120,7 +120,7 @@ WeaponMount::WeaponMount(SimPlatform& p, int16_t index, int32_t id, int16_t slot
         for (int i = 0; i < storeCount; ++i)
             stores.push_back(std::make_unique<WeaponStore>());
     }
-    if (!LoadStores(platform.missionRole) && !LoadStores(PreferredRole(platform.groupWeights)))
+    if (loadStores && !LoadStores(platform.missionRole) && !LoadStores(PreferredRole(platform.groupWeights)))
         LoadStores(2);
     world.weaponMounts[mountId] = this;
 }

@@ -81,8 +81,9 @@ public:
     };
 
     // slot: the platform's launcher slot, or the saved number during a restore; mountId is used
-    // only while the world is being restored.
-    WeaponMount(SimPlatform& platform, int16_t launcherIndex, int32_t mountId, int16_t slot);
+    // only while the world is being restored. Without loadStores the magazine stays empty and
+    // unflagged, for a restore that reads both next.
+    WeaponMount(SimPlatform& platform, int16_t launcherIndex, int32_t mountId, int16_t slot, bool loadStores = true);
     ~WeaponMount() override;
 
     bool LoadStores(int role);
