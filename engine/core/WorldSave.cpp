@@ -1865,7 +1865,9 @@ bool RestoreWorldBody(RestoreContext& c)
                 return in.Fail("a host that does not exist");
             p->host = host;
         }
-        if (p->spatialItem.hasSavedCell)
+        // Nothing in a restore looks platforms up by place: the checking reading's world, which
+        // is thrown away, files none.
+        if (p->spatialItem.hasSavedCell && in.Rereading())
             w.registry.RegisterItem(&p->spatialItem);
         p->spatialItem.hasSavedCell = false;
     }
