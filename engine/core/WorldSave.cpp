@@ -322,7 +322,7 @@ public:
                 Fail("the stream ends early");
                 return 0;
             }
-            std::memcpy(buffer, m_data + m_offset, n);
+            Copy(buffer, m_data + m_offset, n);
             m_offset += n;
             return 1;
         }
@@ -330,8 +330,9 @@ public:
             Fail("the stream ends early");
             return 0;
         }
-        const uint8_t* b = static_cast<const uint8_t*>(buffer);
-        kept.insert(kept.end(), b, b + n);
+        const size_t from = kept.size();
+        kept.resize(from + n);
+        Copy(kept.data() + from, buffer, n);
         m_offset += n;
         return 1;
     }
@@ -487,6 +488,27 @@ public:
     std::vector<uint8_t> kept;
 
 private:
+    // The records read most fields one at a time through Read: those sizes copy inline, not
+    // through a library call each.
+    static void Copy(void* to, const void* from, uint32_t n)
+    {
+        switch (n) {
+        case 1:
+            std::memcpy(to, from, 1);
+            break;
+        case 2:
+            std::memcpy(to, from, 2);
+            break;
+        case 4:
+            std::memcpy(to, from, 4);
+            break;
+        case 8:
+            std::memcpy(to, from, 8);
+            break;
+        default:
+            std::memcpy(to, from, n);
+        }
+    }
     SaveStreamInterface* m_source = nullptr;
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
