@@ -482,8 +482,11 @@ Airstrip::Airstrip(SimPlatform& h, int32_t index) : host(h)
 
 Airstrip::~Airstrip()
 {
+    // Filed once: the search stops at it (a world emptied in the order it was built finds each
+    // first) instead of running through every airstrip of every engine.
     auto& all = AllAirstrips();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    if (auto it = std::find(all.begin(), all.end(), this); it != all.end())
+        all.erase(it);
     const bool destroying = host.engine.World().destroying;
     for (auto& e : entries) {
         SimPlatform* a = e->aircraft;
