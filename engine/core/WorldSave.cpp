@@ -1041,12 +1041,11 @@ struct RestoreContext {
     std::vector<DeadEntryOrder> deadEntryOrders;
 };
 
+// Through the world's id array rather than its map: every event, contact and record names its
+// platform by id. While restoring, the array answers removed platforms too, as the map does.
 SimPlatform* FindById(SimWorld& w, int32_t id)
 {
-    if (id < 0 || id > 0xFFFF)
-        return nullptr;
-    auto it = w.platformsById.find(static_cast<uint16_t>(id));
-    return it == w.platformsById.end() ? nullptr : it->second;
+    return w.FindPlatform(id);
 }
 
 Track* FindTrackByKey(SimWorld& w, SimPlatform* prefer, int32_t key)
