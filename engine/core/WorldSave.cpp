@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -215,8 +216,53 @@ std::atomic<size_t> g_lastStreamBytes{0};
 // already touched rather than into fresh pages each time (the engine thread saves and hashes
 // the same world over and over).
 thread_local std::vector<uint8_t> t_saveBuffer;
+// The bytes a reading keeps: they grow without being cleared first, as the stream writes every
+// one of them before it is looked at.
+class KeptBytes {
+public:
+    const uint8_t* data() const { return m_data.get(); }
+    uint8_t* data() { return m_data.get(); }
+    size_t size() const { return m_size; }
+    void clear() { m_size = 0; }
+    void reserve(size_t n)
+    {
+        if (n > m_capacity)
+            Reallocate(n);
+    }
+    // n more bytes at the end, to be written; answers where they start.
+    uint8_t* Grow(size_t n)
+    {
+        if (n > m_capacity - m_size) [[unlikely]]
+            Reallocate(std::max(2 * m_capacity, m_size + n));
+        uint8_t* at = m_data.get() + m_size;
+        m_size += n;
+        return at;
+    }
+    // Back to the first n bytes (a read that failed).
+    void Shrink(size_t n) { m_size = std::min(m_size, n); }
+    void swap(KeptBytes& other)
+    {
+        m_data.swap(other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+private:
+    [[gnu::noinline]] void Reallocate(size_t capacity)
+    {
+        auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+        if (m_size)
+            std::memcpy(bigger.get(), m_data.get(), m_size);
+        m_data = std::move(bigger);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<uint8_t[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 // The same for the bytes a restore keeps between its two readings.
-thread_local std::vector<uint8_t> t_restoreBuffer;
+thread_local KeptBytes t_restoreBuffer;
 
 // Collects the stream in memory; the record saves write through it. The buffer grows ahead of
 // the writes; Size() bytes of it are the stream.
@@ -330,9 +376,7 @@ public:
             Fail("the stream ends early");
             return 0;
         }
-        const size_t from = kept.size();
-        kept.resize(from + n);
-        Copy(kept.data() + from, buffer, n);
+        Copy(kept.Grow(n), buffer, n);
         m_offset += n;
         return 1;
     }
@@ -370,9 +414,9 @@ public:
         const size_t from = kept.size();
         if (n == 0)
             return kept.data() + from;
-        kept.resize(from + n);
+        kept.Grow(n);
         if (m_source->Read(kept.data() + from, n) != 1) {
-            kept.resize(from);
+            kept.Shrink(from);
             Fail("the stream ends early");
             return nullptr;
         }
@@ -485,7 +529,7 @@ public:
     int32_t failStatus = kDone;
     std::string reason;
     uint64_t failOffset = 0;
-    std::vector<uint8_t> kept;
+    KeptBytes kept;
 
 private:
     // The records read most fields one at a time through Read: those sizes copy inline, not
