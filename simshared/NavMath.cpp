@@ -109,19 +109,30 @@ bool ClosingIntercept(double x1, double y1, double course1, double speed1, doubl
     return true;
 }
 
+void TrackVelocity(double course, double speed, double& vx, double& vy)
+{
+    const double a = std::fmod(450.0 - course, 360.0) * kNavDegToRad;
+    vx = std::cos(a) * speed;
+    vy = std::sin(a) * speed;
+}
+
 void ClosestApproach(double x1, double y1, double course1, double speed1, double x2, double y2, double course2,
                      double speed2, double* time, double* bearing, double* range)
 {
-    const double a1 = std::fmod(450.0 - course1, 360.0) * kNavDegToRad;
-    const double a2 = std::fmod(450.0 - course2, 360.0) * kNavDegToRad;
-    double vx = std::cos(a2) * speed2 - std::cos(a1) * speed1;
-    const double vy = std::sin(a2) * speed2 - std::sin(a1) * speed1;
+    double v1x = 0.0, v1y = 0.0, v2x = 0.0, v2y = 0.0;
+    TrackVelocity(course1, speed1, v1x, v1y);
+    TrackVelocity(course2, speed2, v2x, v2y);
+    ClosestApproachRelative(x2 - x1, y2 - y1, v2x - v1x, v2y - v1y, time, bearing, range);
+}
+
+void ClosestApproachRelative(double dx, double dy, double vx, double vy, double* time, double* bearing,
+                             double* range)
+{
     if (vx == 0.0)
         vx = 1e-06;
     double m = vy / vx;
     if (m == 0.0)
         m = 1e-06;
-    const double dx = x2 - x1, dy = y2 - y1;
     double fx = 0.0, fy = 0.0;
     LineIntersection(0.0, 0.0, -1.0 / m, dx, dy, m, fx, fy);
     const double t = (fx - dx) / vx;
@@ -132,6 +143,15 @@ void ClosestApproach(double x1, double y1, double course1, double speed1, double
         *bearing = BearingTo(rx, ry);
     if (range)
         *range = Range2D(rx, ry);
+}
+
+bool MayComeWithin(double dx, double dy, double speed1, double speed2, double radius, double horizon)
+{
+    // The answer's point is the offset carried along the relative velocity for its time, and that
+    // velocity is at most the two speeds together (plus the nudge a zero component gets): so the
+    // offset is at most radius + horizon * (speed1 + speed2). The slack covers the rounding.
+    const double reach = (radius + horizon * (std::fabs(speed1) + std::fabs(speed2) + 1e-6)) * (1.0 + 1e-9) + 1e-3;
+    return !(dx * dx + dy * dy > reach * reach);
 }
 
 void ProjectedBearingRange(double divisor, double bearing, double range, double course, double speed,

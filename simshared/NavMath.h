@@ -34,6 +34,14 @@ bool ClosingIntercept(double x1, double y1, double course1, double speed1, doubl
 // negative when past), bearing and range of point 2 from point 1 then. Outputs may be null.
 void ClosestApproach(double x1, double y1, double course1, double speed1, double x2, double y2, double course2,
                      double speed2, double* time, double* bearing, double* range);
+// The same from point 2's offset and velocity relative to point 1.
+void ClosestApproachRelative(double dx, double dy, double vx, double vy, double* time, double* bearing,
+                             double* range);
+// A track's velocity as the closest approach resolves it (x east, y north, speed units).
+void TrackVelocity(double course, double speed, double& vx, double& vy);
+// False only when no courses can bring two tracks this far apart (dx, dy) at these speeds to a
+// closest approach inside radius within horizon: a cheap test before ClosestApproach.
+bool MayComeWithin(double dx, double dy, double speed1, double speed2, double radius, double horizon);
 // A point at bearing/range from the origin moved for 300 s along course at speed (knots):
 // its bearing from the origin and its range divided by divisor.
 void ProjectedBearingRange(double divisor, double bearing, double range, double course, double speed,

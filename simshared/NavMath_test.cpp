@@ -150,6 +150,88 @@ TEST(NavMath, ClosestApproachAgreesWithTheVectorSolution)
     ClosestApproach(0, 0, 0, 10, 100, 0, 0, 10, nullptr, nullptr, nullptr);
 }
 
+TEST(NavMath, ClosestApproachFromTheRelativeMotionIsTheSameToTheBit)
+{
+    struct Case {
+        double x2, y2, c1, s1, c2, s2;
+    };
+    const Case cases[] = {
+        {1000, -1000, 0, 0, 30, 10}, {5000, 0, 45, 12, 300, 8}, {-3000, 4000, 90, 5, 135, 15},
+        {0, 3600, 0, 15, 180, 15},   {100, 0, 0, 10, 0, 10},     {250, 900, 270, -4, 90, 7},
+    };
+    for (const Case& c : cases) {
+        double t1 = 0, b1 = 0, r1 = 0, t2 = 0, b2 = 0, r2 = 0;
+        ClosestApproach(3, -2, c.c1, c.s1, c.x2, c.y2, c.c2, c.s2, &t1, &b1, &r1);
+        double v1x = 0, v1y = 0, v2x = 0, v2y = 0;
+        TrackVelocity(c.c1, c.s1, v1x, v1y);
+        TrackVelocity(c.c2, c.s2, v2x, v2y);
+        ClosestApproachRelative(c.x2 - 3, c.y2 + 2, v2x - v1x, v2y - v1y, &t2, &b2, &r2);
+        EXPECT_EQ(t1, t2) << c.x2;
+        EXPECT_EQ(b1, b2) << c.x2;
+        EXPECT_EQ(r1, r2) << c.x2;
+    }
+}
+
+// The cheap distance test must pass every hull that the closest approach puts inside the radius
+// within the horizon: geometries whose approach lies just inside both limits, where the hull is
+// as far off as such a hull can be.
+TEST(NavMath, MayComeWithinKeepsEveryHullTheClosestApproachCatches)
+{
+    constexpr double kHorizon = 120;
+    struct Case {
+        double c1, s1, c2, s2, radius;
+    };
+    const Case cases[] = {
+        {0, 15, 180, 15, 200},   // head on
+        {0, 15, 90, 15, 200},    // crossing
+        {0, 30, 0, 5, 150},      // overtaking
+        {45, 0, 200, 25, 90},    // one at rest
+        {10, -6, 190, 12, 300},  // going astern
+        {0, 0, 0, 0, 100},       // neither moving
+        {90, 20, 90, 20, 120},   // same course and speed
+        {0, 0.01, 180, 0.01, 5}, // barely moving, small hulls
+        {123, 40, 301, 35, 0.5},
+    };
+    const double times[] = {1e-3, 60, 119.9, 119.999999};
+    const double fractions[] = {0, 0.5, 0.999999};
+    int caught = 0;
+    for (const Case& c : cases) {
+        double v1x = 0, v1y = 0, v2x = 0, v2y = 0;
+        TrackVelocity(c.c1, c.s1, v1x, v1y);
+        TrackVelocity(c.c2, c.s2, v2x, v2y);
+        const double vx = v2x - v1x, vy = v2y - v1y;
+        const double v = std::hypot(vx, vy);
+        // Unit vector across the relative track (any direction when there is no relative motion).
+        const double ux = v > 0 ? -vy / v : 1, uy = v > 0 ? vx / v : 0;
+        for (const double t : times)
+            for (const double f : fractions)
+                for (const double side : {-1.0, 1.0}) {
+                    // Where point 2 starts so that its approach is at t, f of the radius off.
+                    const double dx = side * f * c.radius * ux - vx * t;
+                    const double dy = side * f * c.radius * uy - vy * t;
+                    double time = 0, range = 0;
+                    ClosestApproach(0, 0, c.c1, c.s1, dx, dy, c.c2, c.s2, &time, nullptr, &range);
+                    if (!(range < c.radius && time > 0 && time < kHorizon))
+                        continue;
+                    ++caught;
+                    EXPECT_TRUE(MayComeWithin(dx, dy, c.s1, c.s2, c.radius, kHorizon))
+                        << c.c1 << " " << c.s1 << " " << c.c2 << " " << c.s2 << " t " << t << " f " << f;
+                }
+        // Just beyond what the speeds can cover in the horizon, any bearing: ruled out.
+        const double beyond = c.radius + kHorizon * (std::fabs(c.s1) + std::fabs(c.s2)) + 1;
+        for (const double bearing : {0.0, 37.0, 90.0, 225.0})
+            EXPECT_FALSE(MayComeWithin(beyond * std::sin(bearing * kNavDegToRad), beyond * std::cos(bearing * kNavDegToRad),
+                                       c.s1, c.s2, c.radius, kHorizon))
+                << c.c1 << " " << bearing;
+    }
+    // Two thirds of the 216 geometries lie inside both limits (those without relative motion need
+    // not): the table does not pass for want of any.
+    EXPECT_GT(caught, 140);
+    // Outside bytes: non-finite offsets or speeds never rule a hull out.
+    EXPECT_TRUE(MayComeWithin(std::nan(""), 0, 10, 10, 100, kHorizon));
+    EXPECT_TRUE(MayComeWithin(1e6, 0, HUGE_VAL, 10, 100, kHorizon));
+}
+
 TEST(NavMath, LineIntersection)
 {
     double x = 0, y = 0;

@@ -402,14 +402,26 @@ void PlatformMotion::StepOrders(double t, const MotionState& s)
             if (SimWorld::Registered(p.Category()))
                 w.registry.UpdateItem(&p.spatialItem);
             if (p.EngineControlled()) {
-                // Steer clear of every hull on a collision course within two minutes.
-                const std::vector<SpatialItem*> near = w.registry.FindNearby(&p.spatialItem);
+                // Steer clear of every hull on a collision course within two minutes. Nothing in
+                // the loop asks the registry again, so its list needs no copy.
+                constexpr double kLookAhead = 120;
+                const std::vector<SpatialItem*>& near = w.registry.FindNearby(&p.spatialItem);
+                double ownVx = 0, ownVy = 0;
+                TrackVelocity(s.heading, s.speed, ownVx, ownVy);
                 for (SpatialItem* item : near) {
+                    // The state is read even of a hull too far to matter: reading it brings the
+                    // hull's due motion commands in now, as it always has.
                     MotionState o;
                     item->GetState(o);
-                    double range = 0, time = 0, bearing = 0;
-                    ClosestApproach(s.x, s.y, s.heading, s.speed, o.x, o.y, o.heading, o.speed, &time, &bearing, &range);
-                    if (!(range < p.spatialItem.radius + item->radius && time > 0 && time < 120))
+                    const double dx = o.x - s.x, dy = o.y - s.y;
+                    const double reach = p.spatialItem.radius + item->radius;
+                    if (!MayComeWithin(dx, dy, s.speed, o.speed, reach, kLookAhead))
+                        continue;
+                    double vx = 0, vy = 0;
+                    TrackVelocity(o.heading, o.speed, vx, vy);
+                    double range = 0, time = 0;
+                    ClosestApproachRelative(dx, dy, vx - ownVx, vy - ownVy, &time, nullptr, &range);
+                    if (!(range < reach && time > 0 && time < kLookAhead))
                         continue;
                     if (auto* other = dynamic_cast<PlatformSpatialItem*>(item)) {
                         PlatformMotion* om = other->platform.Motion();

@@ -741,6 +741,32 @@ TEST(PlatformStep, ShipOffToStarboardMakesBothTurnToPort)
     EXPECT_EQ(b->Motion()->orderedHeading, 135);
 }
 
+TEST(PlatformStep, AHullTurnsAwayOnlyWhenItsApproachFallsWithinTwoMinutes)
+{
+    // The approach's time is the range over the closing speed in knots: head on at 15 knots each
+    // the limit lies at 3600 m, with the other at rest at 1800 m, ranges taken after the first
+    // second's run of 7.62 m a hull. The pairs straddle cell borders too.
+    struct Case {
+        double y, otherY;
+        int otherSpeed, otherHeading;
+        bool turns;
+    };
+    const Case cases[] = {
+        {0, 3605, 15, 180, true},      {0, 3625, 15, 180, false},          {4000, 7605, 15, 180, true},
+        {4000, 7625, 15, 180, false},  {0, 1795, 0, 180, true},            {0, 1815, 0, 180, false},
+        {-2000, 1605, 15, 180, true},  {-2000, 1625, 15, 180, false},
+    };
+    for (const Case& c : cases) {
+        Sea r;
+        SimPlatform* a = r.Add(1, r.frigate, 0, c.y, 0, 15, 0);
+        r.Add(2, r.frigate, 0, c.otherY, 0, c.otherSpeed, c.otherHeading);
+        r.engine.World().now = 1.0;
+        DoctrineOrderCourse(*a, nullptr, 0);
+        a->Motion()->Step(1.0);
+        EXPECT_EQ(a->Motion()->orderedHeading, c.turns ? 45 : 0) << c.y << " " << c.otherY;
+    }
+}
+
 TEST(PlatformStep, StuckInIceOnlyAheadwayDamages)
 {
     struct Case {
