@@ -408,6 +408,10 @@ void PlatformMotion::StepOrders(double t, const MotionState& s)
                 const std::vector<SpatialItem*>& near = w.registry.FindNearby(&p.spatialItem);
                 double ownVx = 0, ownVy = 0;
                 TrackVelocity(s.heading, s.speed, ownVx, ownVy);
+                // The hulls lie scattered in memory, each first read a cache miss: asked for all
+                // at once, their misses overlap instead of following one another.
+                for (SpatialItem* item : near)
+                    __builtin_prefetch(item);
                 for (SpatialItem* item : near) {
                     // The state is read even of a hull too far to matter: reading it brings the
                     // hull's due motion commands in now, as it always has.
