@@ -32,6 +32,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A session hosted by Alda (id 1) on a recording transport, Brisk (id 2) joined.
+void HostAsAlda(LoopbackTransport& t, MPMsgQ& q, std::unique_ptr<MPSession>& session)
+{
+    t.hosting = true;
+    t.localId = t.hostId = 1;
+    session = std::make_unique<MPSession>(t, GameSessionServices(), 8, "Alda");
+    SetSession(session.get());
+    for (auto [id, name] : {std::pair<int32_t, const char*>{1, "Alda"}, {2, "Brisk"}}) {
+        q.PostPlayerAdded(id, name);
+        PumpSession(*session, q);
+    }
+}
+
 class MPMissionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,17 +81,9 @@ protected:
         FreeTextLibrary();
         fs::remove_all(base);
     }
-    // A session hosted by Alda (id 1) on a recording transport, Brisk (id 2) joined.
     void Host()
     {
-        t.hosting = true;
-        t.localId = t.hostId = 1;
-        session = std::make_unique<MPSession>(t, GameSessionServices(), 8, "Alda");
-        SetSession(session.get());
-        for (auto [id, name] : {std::pair<int32_t, const char*>{1, "Alda"}, {2, "Brisk"}}) {
-            q.PostPlayerAdded(id, name);
-            PumpSession(*session, q);
-        }
+        HostAsAlda(t, q, session);
         ASSERT_EQ(session->Players().size(), 2u);
         t.calls.clear();
     }
@@ -394,14 +399,7 @@ TEST_F(ClientSelection, OnTheHostAMissionOtherThanTheRecordsFreesEveryClaim)
 {
     // The same folder on Alda's machine: she hosts Duel and Brisk holds its second boat.
     SetSession(nullptr);
-    t.hosting = true;
-    t.localId = t.hostId = 1;
-    session = std::make_unique<MPSession>(t, GameSessionServices(), 8, "Alda");
-    SetSession(session.get());
-    for (auto [id, name] : {std::pair<int32_t, const char*>{1, "Alda"}, {2, "Brisk"}}) {
-        q.PostPlayerAdded(id, name);
-        PumpSession(*session, q);
-    }
+    HostAsAlda(t, q, session);
     ASSERT_TRUE(ChooseSessionScenario("Duel.mp", 41));
     session->HandleGameRoomRequest(1, 2, (2 << 16) | 101);
     ASSERT_EQ(session->FindPlayer(2)->hullWord, (2 << 16) | 101);
