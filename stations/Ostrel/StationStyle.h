@@ -11,6 +11,7 @@
 #include "stations/StationPublic.h"
 #include "stations/frame/Designation.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/frame/StationRandom.h"
 
 struct StationStyle {
     StationStyle(uint32_t text, uint32_t back, uint32_t mark) : textColour(text), backColour(back), markColour(mark) {}
@@ -34,19 +35,7 @@ inline _Action SonarSetting(int32_t target, int32_t operation, intptr_t value, i
     return a;
 }
 
-// The classic 15-bit generator, one per station, seeded from the game's.
-class SonarRandom {
-public:
-    void Seed(uint32_t seed) { m_state = seed; }
-    int32_t Next()
-    {
-        m_state = m_state * 214013u + 2531011u;
-        return static_cast<int32_t>((m_state >> 16) & 0x7FFF);
-    }
-
-private:
-    uint32_t m_state = 1;
-};
+using SonarRandom = StationRandom;
 
 // One record appended; null when the host gave no room.
 inline _Action* AppendRecord(_Action** actions, int32_t* count, int32_t code, int32_t target, intptr_t value = 0,

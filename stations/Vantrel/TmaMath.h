@@ -3,6 +3,8 @@
 #pragma once
 #include <cmath>
 
+#include "stations/frame/StationRandom.h"
+
 namespace tma {
 
 constexpr double kRadians = 0.017453292519944444;
@@ -58,19 +60,6 @@ inline double Wrap360(double a)
 
 inline bool Finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// The classic 15-bit generator the crew draws from, one per station.
-class CrewRandom {
-public:
-    void Seed(unsigned seed) { m_state = seed; }
-    unsigned State() const { return m_state; }
-    int Next()
-    {
-        m_state = m_state * 214013u + 2531011u;
-        return static_cast<int>((m_state >> 16) & 0x7FFF);
-    }
-
-private:
-    unsigned m_state = 1;
-};
+using CrewRandom = ::StationRandom;
 
 } // namespace tma
