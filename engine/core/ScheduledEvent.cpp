@@ -126,7 +126,7 @@ void ScheduledEvent::operator delete(void* p, size_t bytes)
         return;
     }
 #endif
-    ::operator delete(p, bytes);
+    ::operator delete(p);
 }
 
 ScheduledEvent::~ScheduledEvent()
