@@ -17,6 +17,7 @@
 #include "Velmora/command/MapMarks.h"
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/command/NtdsMapView.h"
+#include "Velmora/command/SensorRouter.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/shell/DebugPrint.h"
@@ -361,6 +362,7 @@ int32_t RestartStationsWithHeldBlocks(ControllerDefinition& definition, BaseWind
                 p->RemoveOverlay(old);
             e.window = nullptr;
             delete old;
+            ReleaseStationDisplays(e.stationId);
             e.window = CreateStationHost(definition, e, e.file.c_str(), parent, GetStationFolder());
             if (!e.window)
                 continue;
@@ -368,5 +370,6 @@ int32_t RestartStationsWithHeldBlocks(ControllerDefinition& definition, BaseWind
             if (shown)
                 parent->AttachPopup(e.window);
         }
+    RemoveReleasedDisplays();
     return restarted;
 }

@@ -8,6 +8,7 @@
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
+#include "Velmora/simclient/SweepModel.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "stations/GameObjects.h"
@@ -20,6 +21,8 @@ Record* RecordOf(_Action* a)
 {
     return reinterpret_cast<Record*>(a->data);
 }
+
+int32_t g_actingStation = 0;
 
 template <typename Reply>
 void Answer(_Action* a, Reply* reply)
@@ -41,6 +44,33 @@ void SayForSensors(int role, int message)
         voice(role, message, -1, -1);
 }
 
+PassiveDisplayReply* ReplyOf(PassiveSweep& m) { return &m.reply; }
+NarrowbandDisplayReply* ReplyOf(NarrowbandSweep& m) { return &m; }
+RotatingDisplayReply* ReplyOf(RotatingSweep& m) { return &m.reply; }
+PingDisplayReply* ReplyOf(PingSweep& m) { return &m.reply; }
+
+// The display the acting station released when it restarted and now asks for again, taken
+// back (its id, place and timer stay those of the saved run's), else the one make() makes; either
+// is the acting station's.
+template <typename Model, typename Make>
+Model* AnswerDisplay(_Action* a, SensorUnit& unit, const std::array<double, 5>& asked, Make make)
+{
+    for (auto& m : unit.Sweeps)
+        if (m->Released && g_actingStation && m->StationId == g_actingStation && m->Asked == asked)
+            if (auto* model = dynamic_cast<Model*>(m.get())) {
+                model->Released = false;
+                Answer(a, ReplyOf(*model));
+                return model;
+            }
+    auto* reply = make();
+    Answer(a, reply);
+    if (!reply || unit.Sweeps.empty())
+        return nullptr;
+    unit.Sweeps.back()->StationId = g_actingStation;
+    unit.Sweeps.back()->Asked = asked;
+    return dynamic_cast<Model*>(unit.Sweeps.back().get());
+}
+
 } // namespace
 
 int32_t RouteSensorAction(_Action* a)
@@ -60,9 +90,13 @@ int32_t RouteSensorAction(_Action* a)
         if (!u) {
             a->value = 0;
         } else if (a->code == 11201) {
-            Answer(a, u->AddPassiveSweep(360, r->rowPeriod, r->history));
+            AnswerDisplay<PassiveSweep>(a, *u, {11201, r->rowPeriod, r->history},
+                                        [&] { return u->AddPassiveSweep(360, r->rowPeriod, r->history); });
         } else {
-            Answer(a, u->AddNarrowbandSweep(r->rowPeriod, r->history, r->band));
+            // The band is the station's choice of the moment (a restored one asks for its saved band).
+            if (auto* m = AnswerDisplay<NarrowbandSweep>(a, *u, {12031, r->rowPeriod, r->history},
+                                                         [&] { return u->AddNarrowbandSweep(r->rowPeriod, r->history, r->band); }))
+                m->band = r->band;
         }
         return 1;
     }
@@ -114,7 +148,8 @@ int32_t RouteSensorAction(_Action* a)
         const double interval = r->speed != 0 ? r->range / r->speed : 0.0;
         u->PingInterval = std::isfinite(interval) && interval > 0 ? interval : 0.0;
         const double rate = u->PingInterval > 0 ? r->range / u->PingInterval : 0.0;
-        Answer(a, u->AddPingSweep(r->range, rate, r->bins, r->slices));
+        AnswerDisplay<PingSweep>(a, *u, {13219, r->range, rate, double(r->bins), double(r->slices)},
+                                 [&] { return u->AddPingSweep(r->range, rate, r->bins, r->slices); });
         return 1;
     }
     case 13220:
@@ -131,7 +166,11 @@ int32_t RouteSensorAction(_Action* a)
     case 13502: {
         const auto* r = RecordOf<RadarSweepRecord>(a);
         SensorUnit* u = r ? UnitOf(r->mount) : nullptr;
-        Answer(a, u ? u->AddRotatingSweep(r->maxRange, r->beams) : nullptr);
+        if (u)
+            AnswerDisplay<RotatingSweep>(a, *u, {13502, double(r->maxRange), double(r->beams)},
+                                         [&] { return u->AddRotatingSweep(r->maxRange, r->beams); });
+        else
+            a->value = 0;
         return 1;
     }
     case 13651: Answer(a, static_cast<SoundSpeedProfileView*>(&GetSoundSpeedProfile())); return 1;
@@ -142,6 +181,22 @@ int32_t RouteSensorAction(_Action* a)
     }
     default: return 0;
     }
+}
+
+void SetActingStation(int32_t stationId) { g_actingStation = stationId; }
+
+void ReleaseStationDisplays(int32_t stationId)
+{
+    if (OwnShip* own = GetOwnShip())
+        for (const auto& u : own->Sensors())
+            u->ReleaseStationSweeps(stationId);
+}
+
+void RemoveReleasedDisplays()
+{
+    if (OwnShip* own = GetOwnShip())
+        for (const auto& u : own->Sensors())
+            u->RemoveReleasedSweeps();
 }
 
 OwnShipMastInterface* FindOwnShipMast(const char* name)

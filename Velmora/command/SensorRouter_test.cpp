@@ -119,6 +119,58 @@ TEST_F(SensorActionTest, DisplaysComeAndGoByTheirReplysFirstWord)
     EXPECT_EQ(unit->Sweeps.front()->ModelType(), SweepModel::kNarrowband);
 }
 
+// A station restarted on a saved block asks for its displays again: what it asks the same it
+// takes back (the reply, the id and the place in the unit stay); the narrowband band is its
+// choice of the moment. Another station's, or one no station takes back, goes.
+TEST_F(SensorActionTest, ARestartedStationTakesBackTheDisplaysItAsksForAgain)
+{
+    SweepRequestRecord wide{2, 0, 5.0, 60.0}, slow{2, 0, 10.0, 60.0}, narrow{2, 3, 1.0, 30.0};
+    SetActingStation(9040);
+    auto* first = Reply<PassiveDisplayReply>(Route(11201, 0, &wide));
+    auto* second = Reply<PassiveDisplayReply>(Route(11201, 0, &slow));
+    auto* nb = Reply<NarrowbandDisplayReply>(Route(12031, 0, &narrow));
+    SetActingStation(9050);
+    auto* other = Reply<PassiveDisplayReply>(Route(11201, 0, &wide));
+    SetActingStation(0);
+    ASSERT_TRUE(first && second && nb && other);
+    SensorUnit* unit = own->FindSensor(2, 0);
+    ASSERT_EQ(unit->Sweeps.size(), 4u);
+
+    ReleaseStationDisplays(9040);
+    ReleaseStationDisplays(9050);
+    // 9040 asks in another order, the narrowband at a new band, and no longer for the slow one;
+    // 9050 asks for nothing (its display goes).
+    SetActingStation(9040);
+    SweepRequestRecord band{2, 5, 1.0, 30.0};
+    EXPECT_EQ(Reply<NarrowbandDisplayReply>(Route(12031, 0, &band)), nb);
+    EXPECT_EQ(nb->band, 5);
+    EXPECT_EQ(Reply<PassiveDisplayReply>(Route(11201, 0, &wide)), first);
+    SweepRequestRecord longer{2, 0, 5.0, 90.0};
+    auto* made = Reply<PassiveDisplayReply>(Route(11201, 0, &longer));
+    SetActingStation(0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, second);
+    EXPECT_NE(made, other);
+    RemoveReleasedDisplays();
+
+    std::vector<int32_t> ids;
+    for (const auto& m : unit->Sweeps)
+        ids.push_back(m->SweepId);
+    EXPECT_EQ(ids, (std::vector<int32_t>{first->sweepId, nb->sweepId, made->sweepId}));
+    EXPECT_EQ(first->sweepId, 0);
+    EXPECT_EQ(nb->sweepId, 2);
+    EXPECT_EQ(made->sweepId, 4) << "a display made after the restart numbers on";
+
+    // A station that was not restarted asks for a new display, never a released one.
+    ReleaseStationDisplays(9040);
+    SetActingStation(9020);
+    EXPECT_NE(Reply<PassiveDisplayReply>(Route(11201, 0, &wide)), first);
+    SetActingStation(0);
+    RemoveReleasedDisplays();
+    ASSERT_EQ(unit->Sweeps.size(), 1u);
+    EXPECT_EQ(unit->Sweeps.front()->StationId, 9020);
+}
+
 TEST_F(SensorActionTest, PingDisplayWithoutAnIntervalStillAnswers)
 {
     SensorUnit* active = own->FindSensor(0, 0);

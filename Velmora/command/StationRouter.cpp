@@ -608,7 +608,9 @@ int32_t RouteStationAction(StationWindow* window, _Action* a, int32_t)
 {
     if (!a)
         return 0;
+    SetActingStation(window ? window->StationId() : 0);
     const int32_t routed = RouteStationActionChain(a);
+    SetActingStation(0);
     if (g_stationLog && (a->code < 100 || a->code > 230))
         LogStationAction(window, *a);
     return routed;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/simclient/EntityMirror.h"
@@ -735,6 +736,18 @@ void SensorUnit::RemoveSweeps(const void* handle)
     Sweeps.remove_if([&](const std::unique_ptr<SweepModel>& m) { return m->Matches(handle); });
 }
 
+void SensorUnit::ReleaseStationSweeps(int32_t stationId)
+{
+    for (auto& m : Sweeps)
+        if (stationId && m->StationId == stationId)
+            m->Released = true;
+}
+
+void SensorUnit::RemoveReleasedSweeps()
+{
+    Sweeps.remove_if([](const std::unique_ptr<SweepModel>& m) { return m->Released; });
+}
+
 void SensorUnit::AssignTracker(int32_t idx, double t, double a, double b, int32_t c)
 {
     SensorTracker* chosen = nullptr;
@@ -939,6 +952,8 @@ void ExtraSensorUnit::SetActive(bool turnOn)
 namespace {
 
 constexpr int32_t kSensorObjectKind = 0x5355; // the unit's kind in the save
+constexpr int32_t kDisplayIdsTag = 0x44495344; // the running unit's display ids follow
+constexpr int32_t kMaxSavedDisplays = 4096;
 
 void SaveContact(SaveOut& o, const SensorContact& c)
 {
@@ -1084,6 +1099,12 @@ bool SensorUnit::SaveRunning(SaveStreamInterface& stream) const
     o.U8(IdGroup);
     o.U16(IdTable ? 1 : 0);
     o.Marker();
+    o.I32(kDisplayIdsTag);
+    o.I32(NextSweepId);
+    o.I32(static_cast<int32_t>(Sweeps.size()));
+    for (const auto& m : Sweeps)
+        o.I32(m->SweepId);
+    o.Marker();
     return o.ok;
 }
 
@@ -1108,6 +1129,22 @@ bool SensorUnit::RestoreRunning(SaveStreamInterface& stream, bool attach)
     const bool hasNumbers = in.Flag();
     if (!in.Marker() || pingState < kIdle || pingState > kContinuous || trackers < 0 || trackers > ContactManager::kChannels)
         return false;
+    // The display ids: a unit saved before them ends at the marker.
+    std::optional<int32_t> nextId;
+    std::vector<int32_t> ids;
+    if (SaveIn more(stream); more.I32() == kDisplayIdsTag && more.ok) {
+        nextId = more.I32();
+        const int32_t count = more.Count(kMaxSavedDisplays);
+        for (int32_t i = 0; i < count && more.ok; ++i) {
+            ids.push_back(more.I32());
+            if (ids.back() < 0 || ids.back() >= *nextId)
+                return false;
+        }
+        if (!more.Marker())
+            return false;
+    } else if (more.ok) {
+        return false;
+    }
     // A unit the load made has no channels yet; one the mission made keeps those it has.
     if (attach && !Trackers && hasTrackers && g_world.contacts) {
         TrackerGroup = trackerGroup;
@@ -1132,6 +1169,14 @@ bool SensorUnit::RestoreRunning(SaveStreamInterface& stream, bool attach)
     gameTime = clock;
     Contacts = std::move(contacts);
     DropIndex();
+    // As many displays as were saved (the restarted stations took theirs back) take the saved ids
+    // in place order, and later ones number on from the saved counter; other displays keep theirs.
+    if (nextId && ids.size() == Sweeps.size()) {
+        auto id = ids.begin();
+        for (auto& m : Sweeps)
+            m->Renumber(*id++);
+        NextSweepId = *nextId;
+    }
     return true;
 }
 

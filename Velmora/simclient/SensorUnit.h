@@ -163,6 +163,9 @@ public:
     SweepModel* FindSweep(int32_t sweepId);
     // Every sweep whose rows (the first word of its reply) are handle.
     void RemoveSweeps(const void* handle);
+    // Every sweep the station asked for is released; released sweeps go.
+    void ReleaseStationSweeps(int32_t stationId);
+    void RemoveReleasedSweeps();
     void AssignTracker(int32_t index, double t, double a, double b, int32_t c);
 
     // A contact is gone with its target.
@@ -170,9 +173,9 @@ public:
     bool SaveUnit(SaveStreamInterface& stream) const;
     bool LoadUnit(SaveStreamInterface& stream);
     // The unit as a running mission has it, for a saved game that goes on exactly: the sensor's
-    // fields, its pings and clock, its contacts. RestoreRunning takes them into this unit, which
-    // keeps its timer, display models and channels (the stations and the tree hold them); false,
-    // changing nothing, when the bytes do not read.
+    // fields, its pings and clock, its contacts, its display ids. RestoreRunning takes them into
+    // this unit, which keeps its timer, display models and channels (the stations and the tree
+    // hold them); false, changing nothing, when the bytes do not read.
     // attach false only reads: a unit without channels takes none from the contacts.
     bool SaveRunning(SaveStreamInterface& stream) const;
     bool RestoreRunning(SaveStreamInterface& stream, bool attach = true);

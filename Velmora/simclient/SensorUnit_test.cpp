@@ -615,6 +615,62 @@ TEST_F(SweepTest, ModelsReadBackEqualAndUnknownTypesFail)
     EXPECT_EQ(LoadSweepModel(*unit, bad), nullptr);
 }
 
+// The running save carries the display ids: a unit with as many displays takes them in the saved
+// order and numbers on from the saved counter; one with other displays keeps its own. A unit
+// saved before the ids still reads; ids the counter never gave are refused.
+TEST_F(SweepTest, TheRunningSaveCarriesTheDisplayIds)
+{
+    for (int i = 0; i < 3; ++i)
+        unit->AddPassiveSweep(360, 5, 30);
+    unit->RemoveSweeps(unit->Sweeps.front()->Handle());
+    MemorySaveStream out;
+    ASSERT_TRUE(unit->SaveRunning(out));
+    const std::vector<uint8_t> saved = out.Bytes();
+    const size_t idsBytes = 4 + 4 + 4 + 2 * 4 + 2;
+
+    auto idsOf = [](SensorUnit& u) {
+        std::vector<int32_t> ids;
+        for (auto& m : u.Sweeps)
+            ids.push_back(m->SweepId);
+        return ids;
+    };
+    const struct {
+        int displays;
+        size_t cut;
+        bool reads;
+        std::vector<int32_t> ids;
+    } cases[] = {
+        {2, 0, true, {1, 2, 3}},         // the saved ids, then the counter's next
+        {3, 0, true, {0, 1, 2, 3}},      // other displays keep theirs
+        {2, idsBytes, true, {0, 1, 2}},  // saved before the ids: numbered as made
+        {2, 3, false, {0, 1, 2}},        // the ids cut short
+    };
+    for (const auto& c : cases) {
+        SensorUnit target(nullptr, 0);
+        std::vector<PassiveDisplayReply*> replies;
+        for (int i = 0; i < c.displays; ++i)
+            replies.push_back(target.AddPassiveSweep(360, 5, 30));
+        std::vector<uint8_t> bytes(saved.begin(), saved.end() - static_cast<std::ptrdiff_t>(c.cut));
+        MemorySaveStream in(bytes);
+        EXPECT_EQ(target.RestoreRunning(in), c.reads) << c.displays << " " << c.cut;
+        target.AddPassiveSweep(360, 5, 30);
+        EXPECT_EQ(idsOf(target), c.ids) << c.displays << " " << c.cut;
+        for (size_t i = 0; i < replies.size(); ++i)
+            EXPECT_EQ(replies[i]->sweepId, c.ids[i]) << "the reply a station saves from";
+    }
+    // An id at or past the saved counter, and bytes after the unit that are not the ids.
+    for (const size_t at : {saved.size() - 6, saved.size() - idsBytes}) {
+        std::vector<uint8_t> bytes = saved;
+        bytes[at] = 9;
+        SensorUnit target(nullptr, 0);
+        target.AddPassiveSweep(360, 5, 30);
+        target.AddPassiveSweep(360, 5, 30);
+        MemorySaveStream in(bytes);
+        EXPECT_FALSE(target.RestoreRunning(in)) << at;
+        EXPECT_EQ(idsOf(target), (std::vector<int32_t>{0, 1})) << at;
+    }
+}
+
 } // namespace
 
 namespace {

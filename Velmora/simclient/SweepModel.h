@@ -2,6 +2,7 @@
 // writes once per row period (background noise, then each contact). Broadband waterfall,
 // narrowband tonal lines, rotating radar beam and active echo picture.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,13 +58,25 @@ public:
     void SetTimerActive(bool on);
     bool Matches(const void* handle) const { return handle && handle == Handle(); }
     SensorUnit& Unit() { return m_unit; }
+    // The id the model and the reply its station holds carry.
+    void Renumber(int32_t id)
+    {
+        SweepId = id;
+        ReplyIdChanged();
+    }
 
     int32_t Previous = 0, Oldest = 0, Newest = 0, RowCount = 1;
     double RowPeriod = 0, RowStart = 0;
     int32_t Reserved40 = 0, Reserved44 = 0, SampleCount = 0, SweepId = 0;
     SweepTimer* Timer = nullptr;
+    // The station that asked for the display (0: none) and what it asked; released while the
+    // station restarts on a saved block, for it to take back when it asks the same again.
+    int32_t StationId = 0;
+    std::array<double, 5> Asked{};
+    bool Released = false;
 
 protected:
+    virtual void ReplyIdChanged() = 0;
     void SaveBase(SaveStreamInterface& stream) const;
     bool LoadBase(SaveStreamInterface& stream);
     SensorUnit& m_unit;
@@ -85,6 +98,9 @@ public:
     std::vector<BearingRow> Rows;
     double NoiseFloor = 0, BinCount = 360, HistoryLength = 0;
     PassiveDisplayReply reply{};
+
+private:
+    void ReplyIdChanged() override { reply.sweepId = SweepId; }
 };
 
 // One contact's tonal lines on the narrowband display.
@@ -116,6 +132,7 @@ public:
     uint8_t NoiseLevel = 100;
 
 private:
+    void ReplyIdChanged() override { sweepId = SweepId; }
     // The row rowsBack before the newest complete one; -1 when there is none.
     int32_t RowBack(int32_t rowsBack) const;
 };
@@ -135,6 +152,9 @@ public:
     std::vector<RangeRow> Rows;
     double BeamBearing = 0;
     RotatingDisplayReply reply{};
+
+private:
+    void ReplyIdChanged() override { reply.sweepId = SweepId; }
 };
 
 class PingSweep final : public SweepModel {
@@ -152,6 +172,9 @@ public:
     int32_t BinCount = 360, SliceCount = 1;
     std::vector<EchoRow> Rows;
     PingDisplayReply reply{};
+
+private:
+    void ReplyIdChanged() override { reply.sweepId = SweepId; }
 };
 
 // A model read back from a save: the type code and construction values, then its fields. Null
