@@ -15,8 +15,9 @@ cd "$dir"
 # The lines a run printed after its first "saved" (or its "loaded") line, the end-of-run lines
 # and later saves (each run names its own file) left out. The contacts' tracks are in: the
 # stations' crews tick at their saved times and draw their saved numbers after a load. The
-# hashes are checked apart: the engine's by same_engine; the game's take in the stations'
-# blocks, where the displays a station asks for again after a load have new ids.
+# hashes are checked apart: the engine's by same_engine; the game's take in the entities'
+# section, which after a load is not the saved run's (the mirrors come from the engine's
+# announcements).
 # With "notracks" the tracks are left out too (a save of the earlier layout holds no crews' timers).
 after() {
   awk -v key="$2" -v notracks="$3" 'go && $1 != "frames" && $1 != "screenshot" && $1 != "saved" && $1 != "hash" && !($1 == "navobj" && $3 == 2) && !(notracks && $1 == "track"); $1 == key { go = 1 }' "$1"
@@ -84,18 +85,16 @@ station_blocks() {
 # A save one second after the load: the game's sections are those of the saved run's save then
 # (its sensor units, contacts, serials, timed orders, random generator, held messages, the shown
 # station and the stations' timers came back whole), "tail" with those after the stations' blocks;
-# and so are the stations' blocks, but those of the stations whose ids follow: they name the
-# displays they asked for again after the load by the new ids the game gave them.
+# and so are the stations' blocks: a station restarted on its block takes back the displays it
+# asks for again, with the ids they had in the saved run.
 same_sections_after_load() {
   local which=$1
-  shift
   cmp <(game_sections d.mss saved.err 2 "$which") <(game_sections e.mss loaded.err 1 "$which") ||
     { echo "the game's sections a second after the load differ from the saved run's"; exit 1; }
   station_blocks d.mss saved.err 2 >blocks-saved.txt
   station_blocks e.mss loaded.err 1 >blocks-loaded.txt
   [ "$(wc -l <blocks-saved.txt)" -ge 10 ] || { echo "only $(wc -l <blocks-saved.txt) stations' blocks"; exit 1; }
-  local skip=" $* "
-  diff <(awk -v s="$skip" '!index(s, " " $1 " ")' blocks-saved.txt) <(awk -v s="$skip" '!index(s, " " $1 " ")' blocks-loaded.txt) >/dev/null ||
+  cmp -s blocks-saved.txt blocks-loaded.txt ||
     { echo "stations' blocks a second after the load differ from the saved run's:"; diff blocks-saved.txt blocks-loaded.txt | cut -c1-60; exit 1; }
 }
 game() {
@@ -129,7 +128,7 @@ keldran)
   [ "$(head -1 loaded.txt)" = "loaded a.mss $t" ] || { echo "lines before the load:"; sed '/^loaded/q' loaded.txt | head -5; exit 1; }
   same_after 30
   same_engine 20
-  same_sections_after_load tail 9010 9020 9040 9050 9080 9110
+  same_sections_after_load tail
   # The replay section holds the replay recorded up to the save (its length, its bytes, a
   # marker): the loaded run's replay.dat starts with it, as the saved run's does.
   start=$(awk '/Save: section replay from byte/ { print $NF; exit }' saved.err)
@@ -207,7 +206,7 @@ skerry)
   # and the fire control keeps its tubes and its crew's ticks. Not yet the sections after the
   # stations' blocks: the mirrors' motion models keep when they were last looked up, and after the
   # load that is a frame later than in the saved run.
-  same_sections_after_load before 9010 9020 9040 9050 9080 9110
+  same_sections_after_load before
   # The torpedo, saved while it ran, hits the frigate after the load as it did in the saved run.
   grep -q '^damage ' b.txt || { echo "no hit after the load:"; grep -e '^damage' -e '^removed' a.txt b.txt; exit 1; }
   ;;
