@@ -161,6 +161,9 @@ TEST(TrackUpdate, TheOwnerPlansOnlyItsPrivateTracks)
             for (auto& store : m->stores)
                 assigned = assigned || store->target == t;
         EXPECT_EQ(assigned, !sideHolds) << (sideHolds ? "held by the side" : "private");
+        // A private track is its maker's to delete, while the platforms that link to it live.
+        if (!sideHolds)
+            delete t;
     }
 }
 
