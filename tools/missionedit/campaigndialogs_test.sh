@@ -2,18 +2,8 @@
 # The campaign editor, the load-campaign dialog and the brief slide editor driven through
 # missionedit on a copy of the sample install.
 #   campaigndialogs_test.sh BIN_DIR SAMPLE_DIR CASE
-set -u
-bin=$1 sample=$2 case=$3
-dir=$PWD/campaigndialogs_$case
-rm -rf "$dir"
-mkdir -p "$dir"
-cp -r "$sample" "$dir/install"
-export VELMORA_SETTINGS=$dir/settings.reg
-cd "$dir"
+source "$(dirname "$0")/screen-test.sh" campaigndialogs "$@"
 scen=install/scenario
-edit() { "$bin/missionedit" --root install --screen "$@" 2>>err.txt; }
-fail() { echo "$*"; exit 1; }
-expect() { grep -qxF -- "$1" out.txt || fail "no line \"$1\": $(cat out.txt)"; }
 expect_re() { grep -qxE -- "$1" out.txt || fail "no line like \"$1\": $(cat out.txt)"; }
 absent() { ! grep -qF -- "$1" out.txt || fail "unexpected \"$1\": $(cat out.txt)"; }
 box_row() { echo "ctl $1 edit [0-9]+ [0-9]+ colour=0xFFFFFF \"$2\""; }

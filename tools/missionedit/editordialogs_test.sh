@@ -1,17 +1,7 @@
 #!/usr/bin/env bash
 # The editor's mission-wide dialogs driven through missionedit on a copy of the sample install.
 #   editordialogs_test.sh BIN_DIR SAMPLE_DIR CASE
-set -u
-bin=$1 sample=$2 case=$3
-dir=$PWD/editordialogs_$case
-rm -rf "$dir"
-mkdir -p "$dir"
-cp -r "$sample" "$dir/install"
-export VELMORA_SETTINGS=$dir/settings.reg
-cd "$dir"
-edit() { "$bin/missionedit" --root install --screen "$@" 2>>err.txt; }
-fail() { echo "$*"; exit 1; }
-expect() { grep -qxF -- "$1" out.txt || fail "no line \"$1\": $(cat out.txt)"; }
+source "$(dirname "$0")/screen-test.sh" editordialogs "$@"
 area="new 57.0,5.0"
 
 case $case in

@@ -5,17 +5,7 @@
 # last waypoint, a formation's leader), menus (formation and group menus, the items that follow the
 # selection), filters (sides and types shown and hidden), keys (copy and paste keys, Escape, hits),
 # files (New's question, Save As, recent files, a packed mission's password, what an opened mission shows).
-set -u
-bin=$1 sample=$2 case=$3
-dir=$PWD/editscreen_$case
-rm -rf "$dir"
-mkdir -p "$dir"
-cp -r "$sample" "$dir/install"
-export VELMORA_SETTINGS=$dir/settings.reg
-cd "$dir"
-edit() { "$bin/missionedit" --root install --screen "$@" 2>>err.txt; }
-fail() { echo "$*"; exit 1; }
-expect() { grep -qxF -- "$1" out.txt || fail "no line \"$1\": $(cat out.txt)"; }
+source "$(dirname "$0")/screen-test.sh" editscreen "$@"
 # The object lines with each quoted name as one word.
 objects() { grep '^object ' out.txt | sed 's/"[^"]*"/NAME/'; }
 

@@ -5,17 +5,7 @@
 # corridor (two presses across the area), maplines, pattern (pattern areas and start boxes by a
 # click), templates (the task groups a press places), tree (the scenario tree's views and choices).
 # preview (the 3D preview's flags, time and full-screen picture).
-set -u
-bin=$1 sample=$2 case=$3
-dir=$PWD/edittools_$case
-rm -rf "$dir"
-mkdir -p "$dir"
-cp -r "$sample" "$dir/install"
-export VELMORA_SETTINGS=$dir/settings.reg
-cd "$dir"
-edit() { "$bin/missionedit" --root install --screen "$@" 2>>err.txt; }
-fail() { echo "$*"; exit 1; }
-expect() { grep -qxF -- "$1" out.txt || fail "no line \"$1\": $(cat out.txt)"; }
+source "$(dirname "$0")/screen-test.sh" edittools "$@"
 # The object lines with each quoted name as one word.
 objects() { grep '^object ' out.txt | sed 's/"[^"]*"/NAME/'; }
 
