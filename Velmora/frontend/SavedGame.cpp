@@ -96,7 +96,8 @@ private:
 
 // Hands the engine the stream (save: it writes its world; else it reads it) and dispatches its
 // messages until it answers. The status of the answer; -1 when it never came.
-int32_t ExchangeEngineWorld(SaveStreamInterface& stream, bool save)
+// announce: a restore tells the mirrors the restored world (a save that holds no mirrors).
+int32_t ExchangeEngineWorld(SaveStreamInterface& stream, bool save, bool announce = true)
 {
     ClearSaveAcknowledged();
     if (EngineMessagesHeld()) {
@@ -104,7 +105,7 @@ int32_t ExchangeEngineWorld(SaveStreamInterface& stream, bool save)
         // game holds for the engine's next frame stays held and the save point is exact.
         {
             DirectEngineSend direct;
-            if (!sendSaveRestoreMsg(&stream, save, kSectionMarker))
+            if (!sendSaveRestoreMsg(&stream, save, kSectionMarker, announce))
                 return -1;
         }
         for (int step = 0; !SaveAcknowledged() && step < kEngineWaitSteps; ++step) {
@@ -113,7 +114,7 @@ int32_t ExchangeEngineWorld(SaveStreamInterface& stream, bool save)
             PumpEngineMessages();
         }
     } else {
-        if (!sendSaveRestoreMsg(&stream, save, kSectionMarker))
+        if (!sendSaveRestoreMsg(&stream, save, kSectionMarker, announce))
             return -1;
         for (int waited = 0; !SaveAcknowledged() && waited < kEngineSaveLimitMs; ++waited) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -1143,8 +1144,7 @@ struct SectionFile {
     SavedGameState state;
     double goalClock = 0;
     SideRelationTable sides;
-    Span goals, score, engine, contacts, ownShip, marks, chart, replay, mirrors;
-    std::vector<std::pair<int32_t, bool>> trails; // the mirrors' trail flags by id
+    Span goals, score, engine, entities, contacts, ownShip, marks, chart, replay, mirrors;
     std::vector<TimedOrderRecord> orders;
     std::vector<uint8_t> container;
     std::vector<StationBlock> stations;
@@ -1255,9 +1255,7 @@ bool ReadSavedSections(const uint8_t* data, size_t size, SectionFile& f, std::st
     r.Seek(world + f.engine.size);
     if (!r.Marker("the engine's world") || !r.Marker("the engine's world"))
         return false;
-    if (!r.Section("the entities", [&](SaveStreamInterface& s, std::string&) {
-            return ReadEntitiesAside(s, [&](const EntityMirror& e) { f.trails.emplace_back(e.id, e.TrailShown()); });
-        }))
+    if (!r.Section("the entities", [&](SaveStreamInterface& s, std::string&) { return ReadEntitiesAside(s, {}); }, &f.entities))
         return false;
     if (!r.Section("the contacts", [](SaveStreamInterface& s, std::string&) {
             TacticalObjectsAside aside;
@@ -1343,14 +1341,15 @@ const char* ApplySavedSections(const uint8_t* data, const SectionFile& f)
     auto stream = [&](const Span& s) { return MemorySaveStream(data + s.at, s.size); };
     SetLastGoalCheckTime(f.goalClock);
     MirrorSides() = f.sides;
+    int32_t made = 0, dropped = 0;
+    if (!RestoreAllEntities(data + f.entities.at, f.entities.size, &made, &dropped))
+        return "the entities' section does not fit the mission";
+    DebugPrint("Resume: %d mirrors made, %d the fresh start made gone\n", made, dropped);
     MemorySaveStream own = stream(f.ownShip);
     if (!ReadOwnShipSection(own))
         return "the own ship's section does not read";
     if (!ApplyMissionSections(bytes(f.goals), bytes(f.score), bytes(f.contacts)))
         return "the mission's sections do not read";
-    for (const auto& [id, shown] : f.trails)
-        if (EntityMirror* e = FindEntity(id))
-            e->SetTrailShown(shown);
     if (GameContainer* container = GetGameContainer(); container && !f.container.empty() && !container->Load(f.container.data(), f.container.size()))
         DebugPrint("Resume: the message lines were not taken\n");
     ResumeStations(f.stations);
@@ -1575,12 +1574,13 @@ bool FinishResume(const std::string& path, const SavedGameHeader& header, double
 // does, so that no game time passes in the fresh world, and stays paused for the sections that
 // follow; what the fresh start holds for the engine (its start, its sensors) goes to the fresh
 // world first, so that none of it reaches the saved world afterwards.
-int32_t HandEngineItsWorld(TimeManager& tm, MemorySaveStream& stream)
+// announce: as ExchangeEngineWorld's.
+int32_t HandEngineItsWorld(TimeManager& tm, MemorySaveStream& stream, bool announce)
 {
     tm.Pause(true, true);
     if (EngineMessagesHeld() && TakeEngineStep(GameClockTime(), true))
         PumpEngineMessages();
-    return ExchangeEngineWorld(stream, false);
+    return ExchangeEngineWorld(stream, false, announce);
 }
 
 // A file of the sections' layout, checked whole already.
@@ -1595,7 +1595,8 @@ bool ResumeSections(const std::string& path, const std::vector<uint8_t>& bytes, 
     if (at)
         *at = f.engine.at;
     MemorySaveStream world(bytes.data() + f.engine.at, bytes.size() - f.engine.at);
-    const int32_t status = HandEngineItsWorld(*tm, world);
+    // The mirrors come from the entities' section, not from the engine's word.
+    const int32_t status = HandEngineItsWorld(*tm, world, false);
     const char* fault = nullptr;
     if (status == 0) {
         tm->RestoreTotalTime(f.state.gameTime, nullptr);
@@ -1647,7 +1648,7 @@ bool ResumeSavedGame(const std::string& path, std::string* why, size_t* at)
     if (at)
         *at = kSavedEngineOffset;
     MemorySaveStream stream(bytes.data() + kSavedEngineOffset, bytes.size() - kSavedEngineOffset);
-    const int32_t status = HandEngineItsWorld(*tm, stream);
+    const int32_t status = HandEngineItsWorld(*tm, stream, true);
     bool whole = status == 0;
     const char* fault = nullptr;
     std::string replayFault;

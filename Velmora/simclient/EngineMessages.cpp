@@ -192,13 +192,12 @@ bool sendGameServicesMsg(SoundSpeedProfileInterface* ocean)
 bool sendStartSimMsg() { return SendHeaderOnly<MsgStartSim>(kStartUpRetryMs); }
 bool sendStopSimMsg() { return SendHeaderOnly<MsgStopSim>(kStartUpRetryMs); }
 
-bool sendSaveRestoreMsg(SaveStreamInterface* stream, bool save, uint16_t sectionTag)
+bool sendSaveRestoreMsg(SaveStreamInterface* stream, bool save, uint16_t sectionTag, bool announce)
 {
     auto m = ZeroedEngineMsg<MsgSaveRestore>();
     m.stream = stream;
     m.save = save ? 1 : 0;
-    // The game's mirrors follow a restored world.
-    m.announce = save ? 0 : 1;
+    m.announce = !save && announce ? 1 : 0;
     m.sectionTag = sectionTag;
     return Send(m, SendRule::StartUp, false);
 }

@@ -45,7 +45,9 @@ bool sendTimeManagerMsg(TimeManagerInterface* timeManager, int64_t clockStartCou
 bool sendGameServicesMsg(SoundSpeedProfileInterface* ocean);
 bool sendStartSimMsg();
 bool sendStopSimMsg();
-bool sendSaveRestoreMsg(SaveStreamInterface* stream, bool save, uint16_t sectionTag);
+// A restore with announce tells the game's mirrors the restored world (a save without its own
+// mirrors); without, the game takes them from its own section.
+bool sendSaveRestoreMsg(SaveStreamInterface* stream, bool save, uint16_t sectionTag, bool announce = true);
 
 // Platforms and orders: finished records.
 bool sendCreatePlatformMsg(const MsgCreatePlatform& msg, bool relay);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Velmora/db/GameDatabase.h"
@@ -12,8 +13,10 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/SaveFields.h"
+#include "Velmora/simclient/SceneWorld.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "simshared/EngineServices.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -297,15 +300,18 @@ void SaveEntity(Out& o, EntityMirror& e)
     o.Marker();
 }
 
-// One entity as SaveEntity wrote it; null on the first check that fails.
-EntityMirror* LoadEntity(In& in)
+// One entity as SaveEntity wrote it, into a fresh mirror or in place of what a mirror holds
+// (its lists emptied first); false on the first check that fails.
+bool LoadEntityInto(In& in, EntityMirror& m)
 {
-    auto* e = new EntityMirror;
-    auto fail = [&]() -> EntityMirror* {
-        delete e;
+    EntityMirror* e = &m;
+    auto fail = [&]() {
         in.ok = false;
-        return nullptr;
+        return false;
     };
+    e->sensorHolders.clear();
+    e->remoteSensors.clear();
+    e->noises.clear();
     int32_t holders = 0;
     if (!LoadState(in, *e, holders) || !in.Marker() || !EntitySaveAccess::LoadMap(in, *e) || !in.Marker())
         return fail();
@@ -359,9 +365,13 @@ EntityMirror* LoadEntity(In& in)
             e->noises.push_back(n);
     }
     in.Le<int32_t>(); // the own ship's id when saved
-    if (!in.Marker())
-        return fail();
-    return e;
+    return in.Marker() || fail();
+}
+
+EntityMirror* LoadEntity(In& in)
+{
+    auto e = std::make_unique<EntityMirror>();
+    return LoadEntityInto(in, *e) ? e.release() : nullptr;
 }
 
 } // namespace
@@ -381,20 +391,18 @@ bool SaveAllEntities(SaveStreamInterface& stream)
 
 namespace {
 
-// The section read through: every mirror handed to take (which owns it from there; false stops
-// the read), then the track counter and the world's noises, checked.
-bool ReadAllEntities(SaveStreamInterface& stream, const std::function<bool(EntityMirror*)>& take, int32_t& tracks,
+// The section read through: each entity read by load (false stops the read), then the track
+// counter and the world's noises, checked.
+bool ReadAllEntities(SaveStreamInterface& stream, const std::function<bool(In&, uint32_t index)>& load, int32_t& tracks,
                      std::vector<NoiseEvent>& world)
 {
     In in(stream);
     uint32_t count = 0;
     if (!in.Count(count, kMaxEntities))
         return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        EntityMirror* e = LoadEntity(in);
-        if (!e || !take(e))
+    for (uint32_t i = 0; i < count; ++i)
+        if (!load(in, i))
             return false;
-    }
     tracks = in.Le<int32_t>();
     uint32_t noises = 0;
     if (!in.Count(noises, kMaxNoises))
@@ -417,8 +425,9 @@ bool LoadAllEntities(SaveStreamInterface& stream)
     std::vector<NoiseEvent> world;
     const bool read = ReadAllEntities(
         stream,
-        [](EntityMirror* e) {
-            if (!InsertEntity(e)) {
+        [](In& in, uint32_t) {
+            EntityMirror* e = LoadEntity(in);
+            if (!e || !InsertEntity(e)) {
                 delete e;
                 return false;
             }
@@ -441,11 +450,80 @@ bool ReadEntitiesAside(SaveStreamInterface& stream, const std::function<void(con
     std::vector<NoiseEvent> world;
     return ReadAllEntities(
         stream,
-        [&](EntityMirror* e) {
-            if (visit)
+        [&](In& in, uint32_t) {
+            const std::unique_ptr<EntityMirror> e(LoadEntity(in));
+            if (e && visit)
                 visit(*e);
-            delete e;
+            return e != nullptr;
+        },
+        tracks, world);
+}
+
+bool RestoreAllEntities(const uint8_t* data, size_t size, int32_t* made, int32_t* dropped)
+{
+    if (!EntityTableReady())
+        return false;
+    std::vector<std::pair<int32_t, int32_t>> saved; // id and serial, in the section's order
+    {
+        MemorySaveStream aside(data, size);
+        if (!ReadEntitiesAside(aside, [&](const EntityMirror& e) { saved.emplace_back(e.id, e.Serial()); }))
+            return false;
+    }
+    std::set<int32_t> ids;
+    for (const auto& [id, serial] : saved)
+        if (!ids.insert(id).second)
+            return false;
+    // The own ship's mirror is what the own ship holds: a save without it is none of this mission's.
+    if (OwnShipId() != 0 && !ids.count(OwnShipId()))
+        return false;
+    std::vector<EntityMirror*> gone;
+    for (const auto& [id, e] : EntityTable())
+        if (!ids.count(id))
+            gone.push_back(e);
+    for (EntityMirror* e : gone) {
+        RemoveEntity(e);
+        if (MirrorWorld() && e->sceneObject)
+            MirrorWorld()->RemoveObject(e->sceneObject);
+        delete e;
+    }
+    // Each saved serial free for its mirror: an object standing under it moves to a new one.
+    for (const auto& [id, serial] : saved) {
+        TacticalObject* holder = FindTacticalObject(serial);
+        if (!holder || holder == static_cast<TacticalObject*>(FindEntity(id)))
+            continue;
+        const int32_t fresh = TacticalSerialCounter() + 1;
+        SetTacticalSerialCounter(fresh);
+        holder->ChangeSerial(fresh);
+        if (auto* mirror = dynamic_cast<EntityMirror*>(holder))
+            mirror->motion->ownerSerial = fresh;
+    }
+    int32_t tracks = 0, making = 0;
+    std::vector<NoiseEvent> world;
+    MemorySaveStream stream(data, size);
+    const bool read = ReadAllEntities(
+        stream,
+        [&](In& in, uint32_t index) {
+            EntityMirror* e = FindEntity(saved[index].first);
+            if (e)
+                return LoadEntityInto(in, *e);
+            e = LoadEntity(in);
+            if (!e || !InsertEntity(e)) {
+                delete e;
+                return false;
+            }
+            ++making;
+            if (e->motionStateReceived && !e->sceneObject)
+                CreateSceneObject(*e, OwnShipId(), false);
             return true;
         },
         tracks, world);
+    if (made)
+        *made = making;
+    if (dropped)
+        *dropped = static_cast<int32_t>(gone.size());
+    if (!read)
+        return false;
+    SetTrackCounter(tracks);
+    WorldNoises() = std::move(world);
+    return true;
 }

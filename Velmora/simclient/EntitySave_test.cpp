@@ -10,6 +10,7 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/EntitySave.h"
 #include "Velmora/simclient/RemoteSensorState.h"
+#include "Velmora/simclient/SerialRegistryTesting.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "simshared/motion/MemorySaveStream.h"
 
@@ -128,6 +129,65 @@ TEST_F(EntitySaveTest, BrokenSectionsFail)
         EXPECT_FALSE(LoadFresh(bad)) << c.name;
     }
     EXPECT_TRUE(LoadFresh(good));
+}
+
+// A loaded game's mirrors come from the section, in place of what the mission's fresh start
+// made: a mirror of a saved id stays the same object with the saved state, a saved one the start
+// lacks is made, one the save lacks goes without a word, each under its saved serial even where a
+// fresh object stood under it; what does not fit changes nothing.
+TEST_F(EntitySaveTest, RestoreReplacesTheFreshStartsMirrorsInPlace)
+{
+    SerialRegistry registry;
+    SetTacticalObjectRegistry(&registry);
+    for (const auto& [id, e] : EntityTable())
+        registry.Add(*e, e->Serial());
+    const std::vector<uint8_t> saved = Saved();
+    const int32_t serial901 = FindEntity(901)->Serial();
+    EntityMirror* kept = FindEntity(900);
+    // The fresh start: 900 elsewhere, no 901, a 902 standing under 901's serial.
+    EntityMirror* gone = FindEntity(901);
+    RemoveEntity(gone);
+    delete gone;
+    std::string out, error;
+    for (const char* line : {"23 id=902 side=1", "25 id=902 t=0 x=1 y=2 z=0", "25 id=900 t=0 x=9 y=9 z=0", "advance 5"})
+        ASSERT_TRUE(feed.Line(line, out, &error)) << line << ": " << error;
+    FindEntity(902)->ChangeSerial(serial901);
+    int heard = 0;
+    GetMirrorHooks().sendStationMessage = [&](int, int, intptr_t) { ++heard; };
+    GetMirrorHooks().markSymbolGone = [&](EntityMirror&, bool) { ++heard; };
+    const std::vector<uint8_t> fresh = Saved();
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t ownShip;
+    };
+    const Case refused[] = {
+        {"cut short", std::vector<uint8_t>(saved.begin(), saved.end() - 3), 0},
+        {"a marker changed", [&] { auto b = saved; b[4 + 80] = 0; return b; }(), 0},
+        {"without the own ship", saved, 902},
+    };
+    for (const Case& c : refused) {
+        SetOwnShipId(c.ownShip);
+        EXPECT_FALSE(RestoreAllEntities(c.bytes.data(), c.bytes.size())) << c.name;
+        SetOwnShipId(0);
+        EXPECT_EQ(Saved(), fresh) << c.name << ": nothing changed";
+        EXPECT_EQ(FindEntity(900), kept) << c.name;
+    }
+    SetOwnShipId(900);
+    int32_t made = -1, dropped = -1;
+    ASSERT_TRUE(RestoreAllEntities(saved.data(), saved.size(), &made, &dropped));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(heard, 0) << "what the fresh start made goes silently";
+    EXPECT_EQ(FindEntity(900), kept) << "who points at the own ship's mirror keeps it";
+    EXPECT_EQ(FindEntity(902), nullptr);
+    ASSERT_NE(FindEntity(901), nullptr);
+    EXPECT_EQ(registry.At(serial901), FindEntity(901));
+    EXPECT_EQ(FindEntity(900)->motion->ownerSerial, FindEntity(900)->Serial());
+    SetOwnShipId(0);
+    EXPECT_EQ(Saved(), saved);
+    SetTacticalObjectRegistry(nullptr);
 }
 
 } // namespace
