@@ -812,7 +812,8 @@ bool WriteRunningSection(SaveStreamInterface& stream)
         PutBlob(o, m);
     }
     o.Marker();
-    return o.ok && WriteStationClock(stream, CurrentStationClock()) && WriteMapSerials(stream, CurrentMapSerials());
+    return o.ok && WriteStationClock(stream, CurrentStationClock()) && WriteMapSerials(stream, CurrentMapSerials()) &&
+           WriteDisplayPhases(stream, CurrentDisplayPhases());
 }
 
 struct RunningSection {
@@ -824,6 +825,7 @@ struct RunningSection {
     int32_t orderNumber = 0;
     std::optional<SavedStationClock> stationClock;
     std::optional<SavedMapSerials> serials;
+    std::optional<SavedDisplayPhases> phases;
 };
 
 // The section read and checked whole; nothing of the mission changes. A stream that does not
@@ -878,7 +880,8 @@ bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>&
     }
     if (!in.Marker() || r.orderNumber < 0)
         return Refuse(why, "the held messages are cut short or have no marker after them");
-    if (!ReadStationClock(stream, r.stationClock, why) || !ReadMapSerials(stream, r.serials, why))
+    if (!ReadStationClock(stream, r.stationClock, why) || !ReadMapSerials(stream, r.serials, why) ||
+        !ReadDisplayPhases(stream, r.phases, why))
         return false;
     out = std::move(r);
     return true;
@@ -902,6 +905,8 @@ void ApplyRunningSection(const RunningSection& r)
         DebugPrint("Resume: %d station timers were not running\n", left);
     if (const int32_t left = r.serials ? ApplyMapSerials(*r.serials) : 0)
         DebugPrint("Resume: %d mirrors of the save are not in the game\n", left);
+    if (r.phases)
+        ApplyDisplayPhases(*r.phases);
 }
 
 // The replay the mission recorded so far (its length and bytes; 0 without one), then a marker.

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int32_t kMapSerialsTag = 0x4C524553;
+constexpr int32_t kDisplayPhasesTag = 0x53485050;
 constexpr int32_t kMaxSavedMirrors = 65536;
 
 void Move(TacticalObject& object, EntityMirror* mirror, int32_t serial)
@@ -102,5 +103,68 @@ bool ReadMapSerials(MemorySaveStream& stream, std::optional<SavedMapSerials>& ou
         return false;
     }
     out = std::move(s);
+    return true;
+}
+
+SavedDisplayPhases CurrentDisplayPhases()
+{
+    SavedDisplayPhases p;
+    p.generator = TacticalPhaseGenerator();
+    for (const auto& [id, e] : EntityTable())
+        if (e)
+            p.mirrors.emplace_back(id, e->displayPhase);
+    return p;
+}
+
+int32_t ApplyDisplayPhases(const SavedDisplayPhases& phases)
+{
+    SetTacticalPhaseGenerator(phases.generator);
+    int32_t missing = 0;
+    for (const auto& [id, phase] : phases.mirrors) {
+        if (EntityMirror* e = FindEntity(id))
+            e->displayPhase = phase;
+        else
+            ++missing;
+    }
+    return missing;
+}
+
+bool WriteDisplayPhases(SaveStreamInterface& stream, const SavedDisplayPhases& phases)
+{
+    if (phases.mirrors.size() > size_t(kMaxSavedMirrors))
+        return false;
+    SaveOut o(stream);
+    o.I32(kDisplayPhasesTag);
+    o.Le(phases.generator);
+    o.I32(static_cast<int32_t>(phases.mirrors.size()));
+    for (const auto& [id, phase] : phases.mirrors) {
+        o.I32(id);
+        o.F64(phase);
+    }
+    o.Marker();
+    return o.ok;
+}
+
+bool ReadDisplayPhases(MemorySaveStream& stream, std::optional<SavedDisplayPhases>& out, std::string* why)
+{
+    out.reset();
+    if (!TagAt(stream.Bytes(), stream.Position(), kDisplayPhasesTag))
+        return true;
+    SaveIn in(stream);
+    in.I32();
+    SavedDisplayPhases p;
+    p.generator = in.Le<uint32_t>();
+    const int32_t count = in.Count(kMaxSavedMirrors);
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        const int32_t id = in.I32();
+        const double phase = in.Finite();
+        p.mirrors.emplace_back(id, phase);
+    }
+    if (!in.Marker()) {
+        if (why)
+            *why = "the display phases are cut short, not finite or have no marker after them";
+        return false;
+    }
+    out = std::move(p);
     return true;
 }

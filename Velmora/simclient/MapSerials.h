@@ -33,3 +33,20 @@ bool WriteMapSerials(SaveStreamInterface& stream, const SavedMapSerials& serials
 // A stream that does not start with the tag (a save written before) is left where it was and out
 // stays empty; a section that does not read fails with the reason.
 bool ReadMapSerials(MemorySaveStream& stream, std::optional<SavedMapSerials>& out, std::string* why);
+
+// When each mirror's map symbol and scene object are next brought up to date: its phase in the
+// frames' cycle, and the generator that gives each new object its first phase. A loaded game's
+// mirrors would otherwise keep the phases of the fresh start, and look their platforms up in
+// other frames than the saved run's.
+struct SavedDisplayPhases {
+    uint32_t generator = 0;
+    std::vector<std::pair<int32_t, double>> mirrors; // entity id, phase
+    bool operator==(const SavedDisplayPhases&) const = default;
+};
+SavedDisplayPhases CurrentDisplayPhases();
+// How many saved mirrors the game does not have.
+int32_t ApplyDisplayPhases(const SavedDisplayPhases& phases);
+// A tag, the generator, the count, per mirror its id and phase, then a marker.
+bool WriteDisplayPhases(SaveStreamInterface& stream, const SavedDisplayPhases& phases);
+// As ReadMapSerials: no tag, nothing read; a phase that is not finite fails.
+bool ReadDisplayPhases(MemorySaveStream& stream, std::optional<SavedDisplayPhases>& out, std::string* why);

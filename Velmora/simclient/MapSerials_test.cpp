@@ -73,6 +73,29 @@ TEST_F(MapSerialsTest, TheCounterStaysAboveEverySerialAnObjectHolds)
     EXPECT_EQ(FindEntity(900)->Serial(), 7);
 }
 
+// A loaded game's mirrors take the saved display phases (when each is next brought up to date),
+// and the next object made draws its phase from the saved generator, as it did in the saved run.
+TEST_F(MapSerialsTest, MirrorsTakeTheirDisplayPhasesAndTheGeneratorGoesOn)
+{
+    FindEntity(900)->displayPhase = 0.125;
+    FindEntity(901)->displayPhase = 0.03;
+    const SavedDisplayPhases saved = CurrentDisplayPhases();
+    const double next = [] {
+        TacticalObject probe;
+        return probe.displayPhase;
+    }();
+    FindEntity(900)->displayPhase = 0.2;
+    FindEntity(901)->displayPhase = 0.2;
+    SetTacticalPhaseGenerator(12345);
+    SavedDisplayPhases withMissing = saved;
+    withMissing.mirrors.emplace_back(777, 0.1);
+    EXPECT_EQ(ApplyDisplayPhases(withMissing), 1) << "777 is not in the game";
+    EXPECT_EQ(FindEntity(900)->displayPhase, 0.125);
+    EXPECT_EQ(FindEntity(901)->displayPhase, 0.03);
+    TacticalObject made;
+    EXPECT_EQ(made.displayPhase, next);
+}
+
 std::vector<uint8_t> Written(const SavedMapSerials& s)
 {
     MemorySaveStream out;
@@ -117,6 +140,43 @@ TEST(MapSerialsSection, AStreamWithoutTheSectionStaysWhereItWas)
         EXPECT_FALSE(out);
         EXPECT_EQ(s.Position(), 0u);
     }
+}
+
+TEST(DisplayPhasesSection, ReadsBackWholeAndOnlyWhole)
+{
+    const SavedDisplayPhases saved{0xDEADBEEF, {{900, 0.125}, {4001, 0.0}}};
+    MemorySaveStream out;
+    ASSERT_TRUE(WriteDisplayPhases(out, saved));
+    const std::vector<uint8_t> bytes = out.Bytes();
+    MemorySaveStream in(bytes);
+    std::optional<SavedDisplayPhases> back;
+    ASSERT_TRUE(ReadDisplayPhases(in, back, nullptr));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, saved);
+    EXPECT_EQ(in.Position(), bytes.size());
+    // Cut anywhere after the tag, a phase that is not a number, a count no save holds.
+    std::vector<std::vector<uint8_t>> refused;
+    for (size_t cut = 4; cut < bytes.size(); cut += 3)
+        refused.emplace_back(bytes.begin(), bytes.begin() + cut);
+    std::vector<uint8_t> nan = bytes;
+    nan[12 + 4 + 6] = 0xF8;
+    nan[12 + 4 + 7] = 0x7F;
+    refused.push_back(nan);
+    std::vector<uint8_t> huge = bytes;
+    huge[11] = 0x7F;
+    refused.push_back(huge);
+    for (const std::vector<uint8_t>& r : refused) {
+        MemorySaveStream s(r);
+        std::string why;
+        EXPECT_FALSE(ReadDisplayPhases(s, back, &why)) << r.size();
+        EXPECT_FALSE(why.empty());
+    }
+    // A save written before the phases were kept: nothing read.
+    const std::vector<uint8_t> serials = Written(SavedMapSerials{9, {}});
+    MemorySaveStream other(serials);
+    EXPECT_TRUE(ReadDisplayPhases(other, back, nullptr));
+    EXPECT_FALSE(back);
+    EXPECT_EQ(other.Position(), 0u);
 }
 
 } // namespace map_serials_test

@@ -57,6 +57,8 @@ void SetTacticalObjectRegistry(TacticalObjectRegistry* registry) { g_registry = 
 TacticalObject* FindTacticalObject(int32_t serial) { return g_registry ? g_registry->Find(serial) : nullptr; }
 int32_t TacticalSerialCounter() { return g_serials; }
 void SetTacticalSerialCounter(int32_t last) { g_serials = last; }
+uint32_t TacticalPhaseGenerator() { return g_phaseRandom.State(); }
+void SetTacticalPhaseGenerator(uint32_t state) { g_phaseRandom.Seed(state); }
 
 void TacticalObject::SetSymbol(int32_t column, int32_t row, int32_t colour)
 {

@@ -175,6 +175,9 @@ TacticalObject* FindTacticalObject(int32_t serial);
 // The serial counter: the last serial handed out.
 int32_t TacticalSerialCounter();
 void SetTacticalSerialCounter(int32_t last);
+// The generator of the objects' first display phases (a saved game keeps it).
+uint32_t TacticalPhaseGenerator();
+void SetTacticalPhaseGenerator(uint32_t state);
 // While one lives, objects made (and gone again) within it leave the game's objects as they
 // were: no registry, and the serial counter and the display phases' generator come back after
 // it. A saved game's sections are read aside so.
