@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,9 @@
 #include "Velmora/simclient/TacticalObject.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/simclient/TimedOrders.h"
+#include "Velmora/soundmanager/SoundManager.h"
+#include "Pravel/Scheduler.h"
+#include "platform/Clock.h"
 #include "Utils/RandomGenerator.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
@@ -776,6 +780,44 @@ constexpr int32_t kMaxHeldMessages = 4096;
 constexpr uint8_t kAddressTypes[] = {kMsgDBAddresses, kMsgWorldAddress, kMsgWorldExtra, kMsgIni,
                                      kMsgTimeManager, kMsgGameServices, kMsgSaveRestore};
 
+// The sound manager's ambience timer, which looks the mirrors up on the frame clock: a tag, the
+// milliseconds it had left (-1: none ran), a marker.
+constexpr int32_t kAmbienceClockTag = 0x4B4C4341;
+
+bool WriteAmbienceClock(SaveStreamInterface& stream)
+{
+    const SoundManager* sound = GetSoundManager();
+    const TimerEvent* timer = sound ? sound->AmbienceTimer() : nullptr;
+    const uint64_t now = platform::Milliseconds();
+    SaveOut o(stream);
+    o.I32(kAmbienceClockTag);
+    o.I32(timer ? static_cast<int32_t>(std::min<uint64_t>(timer->due > now ? timer->due - now : 0, INT32_MAX)) : -1);
+    o.Marker();
+    return o.ok;
+}
+
+// As the other tagged blocks: none there, nothing read.
+bool ReadAmbienceClock(MemorySaveStream& stream, std::optional<int32_t>& out, std::string* why)
+{
+    out.reset();
+    if (!TagAt(stream.Bytes(), stream.Position(), kAmbienceClockTag))
+        return true;
+    SaveIn in(stream);
+    in.I32();
+    const int32_t left = in.I32();
+    if (!in.Marker() || left < -1)
+        return Refuse(why, "the ambience's timer is cut short, out of range or has no marker after it");
+    out = left;
+    return true;
+}
+
+void ApplyAmbienceClock(int32_t left)
+{
+    const SoundManager* sound = GetSoundManager();
+    if (TimerEvent* timer = sound ? sound->AmbienceTimer() : nullptr; timer && left >= 0)
+        RescheduleTimerEvent(timer, platform::Milliseconds() + static_cast<uint64_t>(left));
+}
+
 // The timed orders have a section of their own (the earlier layout had them after the units).
 bool WriteRunningSection(SaveStreamInterface& stream)
 {
@@ -813,7 +855,7 @@ bool WriteRunningSection(SaveStreamInterface& stream)
     }
     o.Marker();
     return o.ok && WriteStationClock(stream, CurrentStationClock()) && WriteMapSerials(stream, CurrentMapSerials()) &&
-           WriteDisplayPhases(stream, CurrentDisplayPhases());
+           WriteDisplayPhases(stream, CurrentDisplayPhases()) && WriteAmbienceClock(stream);
 }
 
 struct RunningSection {
@@ -826,6 +868,7 @@ struct RunningSection {
     std::optional<SavedStationClock> stationClock;
     std::optional<SavedMapSerials> serials;
     std::optional<SavedDisplayPhases> phases;
+    std::optional<int32_t> ambienceLeft;
 };
 
 // The section read and checked whole; nothing of the mission changes. A stream that does not
@@ -881,7 +924,7 @@ bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>&
     if (!in.Marker() || r.orderNumber < 0)
         return Refuse(why, "the held messages are cut short or have no marker after them");
     if (!ReadStationClock(stream, r.stationClock, why) || !ReadMapSerials(stream, r.serials, why) ||
-        !ReadDisplayPhases(stream, r.phases, why))
+        !ReadDisplayPhases(stream, r.phases, why) || !ReadAmbienceClock(stream, r.ambienceLeft, why))
         return false;
     out = std::move(r);
     return true;
@@ -907,6 +950,8 @@ void ApplyRunningSection(const RunningSection& r)
         DebugPrint("Resume: %d mirrors of the save are not in the game\n", left);
     if (r.phases)
         ApplyDisplayPhases(*r.phases);
+    if (r.ambienceLeft)
+        ApplyAmbienceClock(*r.ambienceLeft);
 }
 
 // The replay the mission recorded so far (its length and bytes; 0 without one), then a marker.

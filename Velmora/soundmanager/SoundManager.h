@@ -198,6 +198,8 @@ public:
     SoundListener* Listener() const { return m_listener; }
     // Where the listener was last placed from.
     const SoundCamera& ListenerPose() const { return m_pose; }
+    // The frame-clock timer that brings the ambience's slots up to date (null while 3D sound is off).
+    TimerEvent* AmbienceTimer() const { return m_ambienceTimer; }
 
 private:
     // Every channel refills each 500 ms from a ring of 1,500 ms.
