@@ -17,6 +17,7 @@
 #include "Velmora/command/StationClock.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NavChartFrame.h"
+#include "Velmora/command/NavPlot.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/SaveGameDialog.h"
@@ -818,6 +819,72 @@ void ApplyAmbienceClock(int32_t left)
         RescheduleTimerEvent(timer, platform::Milliseconds() + static_cast<uint64_t>(left));
 }
 
+// The navigation plot's view, which places the map's symbols: a tag, a flag (1: a plot), then its
+// centre and zoom and its own part (where a move goes, the overlay), a marker. The plot first
+// opens on the own ship; a loaded game's would stand where the fresh start opened it.
+constexpr int32_t kPlotViewTag = 0x57565450;
+
+struct PlotView {
+    double centreX = 0, centreY = 0, zoom = 1;
+    std::vector<uint8_t> part;
+};
+
+bool WritePlotView(SaveStreamInterface& stream)
+{
+    NavPlot* plot = NavPlot::Current();
+    SaveOut o(stream);
+    o.I32(kPlotViewTag);
+    o.U16(plot ? 1 : 0);
+    if (plot) {
+        o.F64(plot->CentreX());
+        o.F64(plot->CentreY());
+        o.F64(plot->Zoom());
+        const std::vector<uint8_t> part = plot->SaveViewPart();
+        o.Bytes(part.data(), part.size());
+    }
+    o.Marker();
+    return o.ok;
+}
+
+bool ReadPlotView(MemorySaveStream& stream, std::optional<PlotView>& out, std::string* why)
+{
+    out.reset();
+    if (!TagAt(stream.Bytes(), stream.Position(), kPlotViewTag))
+        return true;
+    SaveIn in(stream);
+    in.I32();
+    PlotView v;
+    const bool plot = in.Flag();
+    if (plot) {
+        v.centreX = in.Finite();
+        v.centreY = in.Finite();
+        v.zoom = in.Finite();
+        v.part.resize(kPlotViewPartBytes);
+        in.Bytes(v.part.data(), v.part.size());
+    }
+    if (!in.Marker() || !(v.zoom > 0))
+        return Refuse(why, "the plot's view is cut short, out of range or has no marker after it");
+    if (plot)
+        out = std::move(v);
+    return true;
+}
+
+void ApplyPlotView(const PlotView& v)
+{
+    NavPlot* plot = NavPlot::Current();
+    if (!plot)
+        return;
+    plot->SetViewDirect(v.centreX, v.centreY, v.zoom);
+    // A save during a move goes on to where the move went; else only the overlay is the part's.
+    if (plot->SaveViewPart() != v.part) {
+        const int32_t overlay = static_cast<int32_t>(LeI32At(v.part.data() + 24));
+        if (std::memcmp(plot->SaveViewPart().data(), v.part.data(), 24) != 0)
+            plot->LoadViewPart(v.part);
+        else if (plot->GetOverlayMode() != overlay)
+            plot->SetOverlayMode(overlay);
+    }
+}
+
 // The timed orders have a section of their own (the earlier layout had them after the units).
 bool WriteRunningSection(SaveStreamInterface& stream)
 {
@@ -855,7 +922,7 @@ bool WriteRunningSection(SaveStreamInterface& stream)
     }
     o.Marker();
     return o.ok && WriteStationClock(stream, CurrentStationClock()) && WriteMapSerials(stream, CurrentMapSerials()) &&
-           WriteDisplayPhases(stream, CurrentDisplayPhases()) && WriteAmbienceClock(stream);
+           WriteDisplayPhases(stream, CurrentDisplayPhases()) && WriteAmbienceClock(stream) && WritePlotView(stream);
 }
 
 struct RunningSection {
@@ -869,6 +936,7 @@ struct RunningSection {
     std::optional<SavedMapSerials> serials;
     std::optional<SavedDisplayPhases> phases;
     std::optional<int32_t> ambienceLeft;
+    std::optional<PlotView> plotView;
 };
 
 // The section read and checked whole; nothing of the mission changes. A stream that does not
@@ -924,7 +992,8 @@ bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>&
     if (!in.Marker() || r.orderNumber < 0)
         return Refuse(why, "the held messages are cut short or have no marker after them");
     if (!ReadStationClock(stream, r.stationClock, why) || !ReadMapSerials(stream, r.serials, why) ||
-        !ReadDisplayPhases(stream, r.phases, why) || !ReadAmbienceClock(stream, r.ambienceLeft, why))
+        !ReadDisplayPhases(stream, r.phases, why) || !ReadAmbienceClock(stream, r.ambienceLeft, why) ||
+        !ReadPlotView(stream, r.plotView, why))
         return false;
     out = std::move(r);
     return true;
@@ -952,6 +1021,8 @@ void ApplyRunningSection(const RunningSection& r)
         ApplyDisplayPhases(*r.phases);
     if (r.ambienceLeft)
         ApplyAmbienceClock(*r.ambienceLeft);
+    if (r.plotView)
+        ApplyPlotView(*r.plotView);
 }
 
 // The replay the mission recorded so far (its length and bytes; 0 without one), then a marker.
