@@ -1265,7 +1265,7 @@ struct SectionFile {
     SavedGameState state;
     double goalClock = 0;
     SideRelationTable sides;
-    Span goals, score, engine, entities, contacts, ownShip, marks, chart, replay, mirrors;
+    Span masts, goals, score, engine, entities, contacts, ownShip, marks, chart, replay, mirrors;
     std::vector<TimedOrderRecord> orders;
     std::vector<uint8_t> container;
     std::vector<StationBlock> stations;
@@ -1353,7 +1353,7 @@ bool ReadSavedSections(const uint8_t* data, size_t size, SectionFile& f, std::st
             MastManager masts{MastWorld{}};
             masts.loading = true;
             return masts.Load(s);
-        }))
+        }, &f.masts))
         return false;
     if (r.MarkerHere() && !r.Marker("the masts"))
         return false;
@@ -1466,6 +1466,9 @@ const char* ApplySavedSections(const uint8_t* data, const SectionFile& f)
     if (!RestoreAllEntities(data + f.entities.at, f.entities.size, &made, &dropped))
         return "the entities' section does not fit the mission";
     DebugPrint("Resume: %d mirrors made, %d the fresh start made gone\n", made, dropped);
+    // A save of a mission without masts has nothing but the marker: the start's stay as they are.
+    if (MastManager* masts = GetMastManager(); masts && f.masts.size > 0 && !masts->Restore(data + f.masts.at, f.masts.size))
+        return "the masts' section does not fit the mission";
     MemorySaveStream own = stream(f.ownShip);
     if (!ReadOwnShipSection(own))
         return "the own ship's section does not read";

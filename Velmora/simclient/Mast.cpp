@@ -11,6 +11,7 @@
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -505,6 +506,41 @@ bool MastManager::Load(SaveStreamInterface& stream)
         return false;
     m_masts = std::move(loaded);
     return true;
+}
+
+bool MastManager::Restore(const uint8_t* data, size_t size)
+{
+    {
+        MastManager trial(m_world);
+        trial.record = record;
+        MemorySaveStream aside(data, size);
+        if (!trial.Load(aside))
+            return false;
+    }
+    MemorySaveStream stream(data, size);
+    SaveIn in(stream);
+    if (!in.Flag()) {
+        m_masts.clear();
+        return in.ok;
+    }
+    const int32_t count = in.Count(4096);
+    std::list<std::unique_ptr<Mast>> restored;
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        const int32_t id = in.I32();
+        auto found = std::find_if(m_masts.begin(), m_masts.end(), [&](const auto& m) { return m->MastId == id; });
+        std::unique_ptr<Mast> mast;
+        if (found != m_masts.end()) {
+            mast = std::move(*found);
+            m_masts.erase(found);
+        } else {
+            mast = std::make_unique<Mast>(id, record ? record(id) : nullptr, m_world);
+            mast->MastId = id;
+        }
+        in.ok = in.ok && mast->Load(stream);
+        restored.push_back(std::move(mast));
+    }
+    m_masts = std::move(restored);
+    return in.ok;
 }
 
 MastManager* GetMastManager() { return g_masts.get(); }

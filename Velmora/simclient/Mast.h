@@ -3,6 +3,7 @@
 // goes too fast, dives too steeply, backs down or rises under ice. MastManager keeps the
 // mission's masts, made on first use from their database records.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -123,6 +124,11 @@ public:
     bool Save(SaveStreamInterface& stream) const;
     // Rebuilds the list (in the reverse order of the save); false on a damaged section.
     bool Load(SaveStreamInterface& stream);
+    // A saved game's section in place of the running mission's masts: each saved mast's state goes
+    // into the mast of its id (made when there is none; whoever points at a mast keeps it), the
+    // list takes the save's order, so that a later save writes what the saved run did, and a mast
+    // the save lacks goes. Read aside first: a damaged section changes nothing (false).
+    bool Restore(const uint8_t* data, size_t size);
     const std::list<std::unique_ptr<Mast>>& Masts() const { return m_masts; }
     MastWorld& World() { return m_world; }
     // While a saved game loads FindMast makes nothing.

@@ -295,4 +295,46 @@ TEST_F(MastTest, ManagerSectionMatchesTheGoldenFile)
     }
 }
 
+// A loaded game's masts take the save's state in place: the mission's own mast objects stay, the
+// list takes the save's order (so a later save is the saved run's), a mast the save lacks goes,
+// one the start lacks is made; a damaged section changes nothing.
+TEST_F(MastTest, RestoreTakesTheSavedMastsInPlaceAndInTheSavedOrder)
+{
+    std::vector<MastRecord> records = {hull, towed, hull};
+    auto lookup = [&](int32_t id) { return id >= 0 && id < 3 ? &records[static_cast<size_t>(id)] : nullptr; };
+    // The saved run: masts 1 then 0 made, 1 raised.
+    MastManager saved(world);
+    saved.record = lookup;
+    ASSERT_TRUE(saved.FindMast(1) && saved.FindMast(0));
+    saved.FindMast(1)->SetStateNow(3, Mast::kRaised, false);
+    saved.FindMast(0)->ExposureLaunchId = 1007;
+    MemorySaveStream section;
+    ASSERT_TRUE(saved.Save(section));
+    const std::vector<uint8_t> bytes = section.Bytes();
+    // The fresh start of the load: masts 0 then 2, none raised.
+    MastManager running(world);
+    running.record = lookup;
+    Mast* kept = running.FindMast(0);
+    ASSERT_TRUE(kept && running.FindMast(2));
+    const auto written = [&] {
+        MemorySaveStream out;
+        EXPECT_TRUE(running.Save(out));
+        return out.Bytes();
+    };
+    const std::vector<uint8_t> before = written();
+    for (size_t cut : {size_t(1), size_t(8), bytes.size() / 2, bytes.size() - 1}) {
+        EXPECT_FALSE(running.Restore(bytes.data(), cut)) << cut;
+        EXPECT_EQ(written(), before) << cut << ": nothing changed";
+    }
+    ASSERT_TRUE(running.Restore(bytes.data(), bytes.size()));
+    EXPECT_EQ(written(), bytes);
+    EXPECT_EQ(running.FindMast(0), kept) << "the start's mast object stays";
+    EXPECT_EQ(kept->ExposureLaunchId, 1007);
+    EXPECT_EQ(running.Masts().size(), 2u) << "mast 2 goes";
+    running.loading = true;
+    EXPECT_EQ(running.FindMast(2), nullptr);
+    ASSERT_NE(running.FindMast(1), nullptr);
+    EXPECT_EQ(running.FindMast(1)->StateValue, Mast::kRaised);
+}
+
 } // namespace
