@@ -2,7 +2,8 @@
 # A saved game goes on exactly as the run that was never saved, off-screen on a copy of the sample
 # install. A run saves at T ("--save-at"); the same command with "--load" of that file prints,
 # after its "loaded" line, exactly the lines the first run printed after its "saved" line
-# (platform and navigation reports, goals, combat log) at the same game times.
+# (platform and navigation reports, goals, combat log, the engine's and the game's hashes) at the
+# same game times, and its later saves are the first run's byte for byte.
 #   resume_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: keldran (Keldran at compression 16, turned at 100 s; "--hash" adds only its own lines,
 # seeds 1 and 2 hash apart), skerry (a torpedo fired at the frigate, saved while it runs, hits
@@ -10,14 +11,16 @@
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" resume
 case=$3
 fresh_install
+# The music plays on: a loaded game starts its track again, and the track's end takes one of a
+# frame's timer deliveries, which moves a station's timer by a frame now and then. The music is
+# not a part of the save.
+sed -i 's/^\.DisableMusic .*/.DisableMusic  Yes/' "$dir/install/halvorine.ini"
 cd "$dir"
 
 # The lines a run printed after its first "saved" (or its "loaded") line, the end-of-run lines
 # and later saves (each run names its own file) left out. The contacts' tracks are in: the
 # stations' crews tick at their saved times and draw their saved numbers after a load. The
-# hashes are checked apart: the engine's by same_engine; the game's take in the entities'
-# section, which after a load is not the saved run's (the mirrors come from the engine's
-# announcements).
+# hashes are checked apart (same_hashes): a run that was never loaded prints them from 0 s.
 # With "notracks" the tracks are left out too (a save of the earlier layout holds no crews' timers).
 after() {
   awk -v key="$2" -v notracks="$3" 'go && $1 != "frames" && $1 != "screenshot" && $1 != "saved" && $1 != "hash" && !($1 == "navobj" && $3 == 2) && !(notracks && $1 == "track"); $1 == key { go = 1 }' "$1"
@@ -32,16 +35,17 @@ same_after() {
     { echo "the loaded run differs from the saved run:"; diff <(head -n "$(wc -l <b.txt)" a.txt) b.txt | head -20; exit 1; }
   echo "$(wc -l <b.txt) lines after the load as the saved run's, to $(tail -1 b.txt | cut -c1-40)"
 }
-# The engine's world hashes after the load as in the saved run, at every time both printed.
-same_engine_after() {
-  awk -v key="$2" 'go && $1 == "hash" { print $2, $3 } $1 == key { go = 1 }' "$1"
+# The hashes after the load (the engine's world and every other section a save writes) are the
+# saved run's, at every time both printed.
+hashes_after() {
+  awk -v key="$2" 'go && $1 == "hash"; $1 == key { go = 1 }' "$1"
 }
-same_engine() {
-  same_engine_after saved.txt saved >ea.txt
-  same_engine_after loaded.txt loaded >eb.txt
-  [ "$(wc -l <eb.txt)" -ge "$1" ] || { echo "only $(wc -l <eb.txt) hashes after the load"; exit 1; }
-  cmp -s eb.txt <(head -n "$(wc -l <eb.txt)" ea.txt) ||
-    { echo "the engine's world after the load differs from the saved run's:"; diff <(head -n "$(wc -l <eb.txt)" ea.txt) eb.txt | head -6; exit 1; }
+same_hashes() {
+  hashes_after saved.txt saved >ha.txt
+  hashes_after loaded.txt loaded >hb.txt
+  [ "$(wc -l <hb.txt)" -ge "$1" ] || { echo "only $(wc -l <hb.txt) hashes after the load"; exit 1; }
+  cmp -s hb.txt <(head -n "$(wc -l <hb.txt)" ha.txt) ||
+    { echo "the hashes after the load differ from the saved run's:"; diff <(head -n "$(wc -l <hb.txt)" ha.txt) hb.txt | head -6; exit 1; }
 }
 # Where a section of the Nth save a run made starts (its err file with a debug line per
 # section's start).
@@ -49,19 +53,6 @@ section_at() {
   awk -v n="$2" -v name="$3" '
     /Save: section sides from byte/ { k++ }
     k == n && $0 ~ ("Save: section " name " from byte") { print $NF; exit }' "$1"
-}
-# The game's own sections of that save: every section after the header but the engine's world
-# (checked by the hashes), the entities (the mirrors come from the engine's announcements on a
-# load, not from their section) and the stations' blocks (the stations' own); with "tail" also
-# those after the stations.
-game_sections() {
-  local state engine contacts stations marks
-  state=$(section_at "$2" "$3" sides) engine=$(section_at "$2" "$3" engine) contacts=$(section_at "$2" "$3" contacts)
-  stations=$(section_at "$2" "$3" stations) marks=$(section_at "$2" "$3" marks)
-  [ -n "$marks" ] || { echo "no section offsets for save $3 in $2"; exit 1; }
-  head -c "$engine" "$1" | tail -c +$((state + 1))
-  head -c "$stations" "$1" | tail -c +$((contacts + 1))
-  [ "$4" != tail ] || tail -c +$((marks + 1)) "$1"
 }
 # Each station's block of that save, a line each: the station's id and the block's bytes.
 station_blocks() {
@@ -82,20 +73,25 @@ station_blocks() {
       }
     }'
 }
-# A save one second after the load: the game's sections are those of the saved run's save then
-# (its sensor units, contacts, serials, timed orders, random generator, held messages, the shown
-# station and the stations' timers came back whole), "tail" with those after the stations' blocks;
-# and so are the stations' blocks: a station restarted on its block takes back the displays it
-# asks for again, with the ids they had in the saved run.
-same_sections_after_load() {
-  local which=$1
-  cmp <(game_sections d.mss saved.err 2 "$which") <(game_sections e.mss loaded.err 1 "$which") ||
-    { echo "the game's sections a second after the load differ from the saved run's"; exit 1; }
-  station_blocks d.mss saved.err 2 >blocks-saved.txt
-  station_blocks e.mss loaded.err 1 >blocks-loaded.txt
-  [ "$(wc -l <blocks-saved.txt)" -ge 10 ] || { echo "only $(wc -l <blocks-saved.txt) stations' blocks"; exit 1; }
-  cmp -s blocks-saved.txt blocks-loaded.txt ||
-    { echo "stations' blocks a second after the load differ from the saved run's:"; diff blocks-saved.txt blocks-loaded.txt | cut -c1-60; exit 1; }
+# A save the loaded run made is the one the saved run made at the same time, byte for byte: every
+# section came back whole (the mirrors from the entities' section, the sensor units, contacts,
+# serials, timed orders, random generators, held messages, the shown station, the stations' and
+# the ambience's timers, the mirrors' display phases, the plot's view). On a difference, the
+# first section that differs and the stations whose blocks do.
+same_save() {
+  local saved=$1 nsaved=$2 loaded=$3 nloaded=$4 at name
+  station_blocks "$saved" saved.err "$nsaved" >blocks-saved.txt
+  [ "$(wc -l <blocks-saved.txt)" -ge 10 ] || { echo "only $(wc -l <blocks-saved.txt) stations' blocks in $saved"; exit 1; }
+  cmp -s "$saved" "$loaded" && return
+  at=$(cmp "$saved" "$loaded" | awk '{ sub(",", "", $5); print $5 - 1; exit }')
+  name=$(awk -v n="$nsaved" -v at="$at" '
+    /Save: section sides from byte/ { k++ }
+    k == n && /Save: section .* from byte/ && $NF <= at + 0 { name = $(NF - 3) }
+    END { print name }' saved.err)
+  echo "the loaded run's $loaded differs from the saved run's $saved from byte $at, in the section $name"
+  station_blocks "$loaded" loaded.err "$nloaded" >blocks-loaded.txt
+  diff blocks-saved.txt blocks-loaded.txt | cut -c1-60
+  exit 1
 }
 game() {
   local out=$1
@@ -107,7 +103,7 @@ case $case in
 keldran)
   keldran=(--mission Keldran.ms -seed 5 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0
     --order 100,1100,0 --order 130,7200,90 --report 10 --nav-report 30 --combat-log)
-  game saved.txt "${keldran[@]}" --frames 420 --hash 10 --save-at 60 a.mss --save-at 61 d.mss --debugoutput
+  game saved.txt "${keldran[@]}" --frames 420 --hash 10 --save-at 60 a.mss --save-at 61 d.mss --save-at 75 f.mss --debugoutput
   read -r _ file t < <(grep '^saved a.mss ' saved.txt)
   [ -n "$t" ] && [ -s a.mss ] || { echo "no save at 60 s:"; grep -e '^saved' -e failed saved.txt saved.err; exit 1; }
   cp install/replay.dat saved-replay.dat
@@ -122,13 +118,14 @@ keldran)
   awk -v a="$block" -v b="$t" 'BEGIN { exit !(a + 0 == b + 0 || (a - b) ^ 2 < 1e-6) }' || { echo "block time $block, saved $t"; exit 1; }
   goals=$(od -An -tf8 -j 2294 -N 8 a.mss | tr -d ' ')
   awk -v g="$goals" -v b="$t" 'BEGIN { exit !(g <= b + 1e-6 && g > b - 0.5) }' || { echo "goal clock $goals, saved $t"; exit 1; }
-  game loaded.txt "${keldran[@]}" --frames 300 --hash 10 --save-at 60 a.mss --save-at 61 e.mss --debugoutput --load a.mss
+  game loaded.txt "${keldran[@]}" --frames 300 --hash 10 --save-at 60 a.mss --save-at 61 e.mss --save-at 75 g.mss --debugoutput --load a.mss
   grep -q "^loaded a.mss $t$" loaded.txt || { echo "no loaded line for $t:"; head -3 loaded.txt; tail -3 loaded.err; exit 1; }
   # What the fresh start of the loaded mission did goes unreported: nothing comes before the load.
   [ "$(head -1 loaded.txt)" = "loaded a.mss $t" ] || { echo "lines before the load:"; sed '/^loaded/q' loaded.txt | head -5; exit 1; }
   same_after 30
-  same_engine 20
-  same_sections_after_load tail
+  same_hashes 20
+  same_save d.mss 2 e.mss 1
+  same_save f.mss 3 g.mss 2
   # The replay section holds the replay recorded up to the save (its length, its bytes, a
   # marker): the loaded run's replay.dat starts with it, as the saved run's does.
   start=$(awk '/Save: section replay from byte/ { print $NF; exit }' saved.err)
@@ -195,18 +192,18 @@ keldran)
 skerry)
   fire=(--mission Skerry.ms --crew firecontrol,100 --combat-log --report 5 --select 20,9090,14198,2 --press 21,9090,14103,0
     --order 30,563617708,0 --order 52,1030,0 --order 52,1030,0 --hash 10)
-  game saved.txt "${fire[@]}" --frames 2400 --save-at 50 a.mss --save-at 51 d.mss --debugoutput
+  game saved.txt "${fire[@]}" --frames 2400 --save-at 50 a.mss --save-at 51 d.mss --save-at 70 f.mss --debugoutput
   grep -q '^launch ' saved.txt || { echo "no torpedo launched before the save:"; grep -e '^saved' -e '^launch' saved.txt; exit 1; }
   launch=$(awk '$1 == "launch" { print $2; exit }' saved.txt)
   awk -v l="$launch" 'BEGIN { exit !(l < 50) }' || { echo "the torpedo left at $launch s, after the save"; exit 1; }
-  game loaded.txt "${fire[@]}" --frames 1300 --save-at 50 a.mss --save-at 51 e.mss --debugoutput --load a.mss
+  game loaded.txt "${fire[@]}" --frames 1300 --save-at 50 a.mss --save-at 51 e.mss --save-at 70 g.mss --debugoutput --load a.mss
   same_after 60
-  same_engine 4
-  # The contact keeps its serial (the torpedo's mirror, which the load makes, takes its own back)
-  # and the fire control keeps its tubes and its crew's ticks. Not yet the sections after the
-  # stations' blocks: the mirrors' motion models keep when they were last looked up, and after the
-  # load that is a frame later than in the saved run.
-  same_sections_after_load before
+  same_hashes 20
+  # The contact keeps its serial, the torpedo's mirror (made from the entities' section) its own,
+  # and the fire control keeps its tubes and its crew's ticks; the saves after the load are the
+  # saved run's.
+  same_save d.mss 2 e.mss 1
+  same_save f.mss 3 g.mss 2
   # The torpedo, saved while it ran, hits the frigate after the load as it did in the saved run.
   grep -q '^damage ' b.txt || { echo "no hit after the load:"; grep -e '^damage' -e '^removed' a.txt b.txt; exit 1; }
   ;;
