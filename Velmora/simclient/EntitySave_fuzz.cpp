@@ -1,4 +1,5 @@
-// The entities' save loader over arbitrary bytes.
+// The entities' save loader over arbitrary bytes, into an empty table and in place of the mirrors
+// a table already holds.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DeleteAllEntities();
     MemorySaveStream stream(data, size);
     LoadAllEntities(stream);
+    RestoreAllEntities(data, size);
     return 0;
 }
