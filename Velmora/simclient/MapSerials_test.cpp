@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Velmora/simclient/EngineFeedText.h"
 #include "Velmora/simclient/EntityMirror.h"
@@ -103,16 +106,30 @@ std::vector<uint8_t> Written(const SavedMapSerials& s)
     return out.Bytes();
 }
 
+// A block's reader: the written bytes read back whole into saved, to their end; every refused one
+// fails with a reason.
+template <typename Saved, typename Read>
+void ExpectReadsBackOnlyWhole(const std::vector<uint8_t>& bytes, const Saved& saved, Read read,
+                              const std::vector<std::vector<uint8_t>>& refused)
+{
+    MemorySaveStream in(bytes);
+    std::optional<Saved> back;
+    ASSERT_TRUE(read(in, back, nullptr));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, saved);
+    EXPECT_EQ(in.Position(), bytes.size());
+    for (const std::vector<uint8_t>& r : refused) {
+        MemorySaveStream s(r);
+        std::string why;
+        EXPECT_FALSE(read(s, back, &why)) << r.size();
+        EXPECT_FALSE(why.empty());
+    }
+}
+
 TEST(MapSerialsSection, ReadsBackWholeAndOnlyWhole)
 {
     const SavedMapSerials saved{9, {{900, 5}, {4001, 9}}};
     const std::vector<uint8_t> bytes = Written(saved);
-    MemorySaveStream in(bytes);
-    std::optional<SavedMapSerials> back;
-    ASSERT_TRUE(ReadMapSerials(in, back, nullptr));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, saved);
-    EXPECT_EQ(in.Position(), bytes.size());
     // Cut after the tag, a serial above the counter or of none, a count no save holds.
     std::vector<std::vector<uint8_t>> refused;
     for (size_t cut : {4u, 8u, 11u, 16u, 24u})
@@ -123,12 +140,7 @@ TEST(MapSerialsSection, ReadsBackWholeAndOnlyWhole)
     std::vector<uint8_t> huge = bytes;
     huge[11] = 0x7F;
     refused.push_back(huge);
-    for (const std::vector<uint8_t>& r : refused) {
-        MemorySaveStream s(r);
-        std::string why;
-        EXPECT_FALSE(ReadMapSerials(s, back, &why)) << r.size();
-        EXPECT_FALSE(why.empty());
-    }
+    ExpectReadsBackOnlyWhole(bytes, saved, ReadMapSerials, refused);
 }
 
 TEST(MapSerialsSection, AStreamWithoutTheSectionStaysWhereItWas)
@@ -148,12 +160,6 @@ TEST(DisplayPhasesSection, ReadsBackWholeAndOnlyWhole)
     MemorySaveStream out;
     ASSERT_TRUE(WriteDisplayPhases(out, saved));
     const std::vector<uint8_t> bytes = out.Bytes();
-    MemorySaveStream in(bytes);
-    std::optional<SavedDisplayPhases> back;
-    ASSERT_TRUE(ReadDisplayPhases(in, back, nullptr));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, saved);
-    EXPECT_EQ(in.Position(), bytes.size());
     // Cut anywhere after the tag, a phase that is not a number, a count no save holds.
     std::vector<std::vector<uint8_t>> refused;
     for (size_t cut = 4; cut < bytes.size(); cut += 3)
@@ -165,15 +171,11 @@ TEST(DisplayPhasesSection, ReadsBackWholeAndOnlyWhole)
     std::vector<uint8_t> huge = bytes;
     huge[11] = 0x7F;
     refused.push_back(huge);
-    for (const std::vector<uint8_t>& r : refused) {
-        MemorySaveStream s(r);
-        std::string why;
-        EXPECT_FALSE(ReadDisplayPhases(s, back, &why)) << r.size();
-        EXPECT_FALSE(why.empty());
-    }
+    ExpectReadsBackOnlyWhole(bytes, saved, ReadDisplayPhases, refused);
     // A save written before the phases were kept: nothing read.
     const std::vector<uint8_t> serials = Written(SavedMapSerials{9, {}});
     MemorySaveStream other(serials);
+    std::optional<SavedDisplayPhases> back;
     EXPECT_TRUE(ReadDisplayPhases(other, back, nullptr));
     EXPECT_FALSE(back);
     EXPECT_EQ(other.Position(), 0u);
