@@ -16,11 +16,15 @@ set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/frontend_$case
 rm -rf "$dir"
-mkdir -p "$dir"
-cp -r "$sample" "$dir/install"
+# A copy of the sample install in FOLDER, with its settings beside it ("settings.reg").
+install_copy() {
+  mkdir -p "$1"
+  cp -r "$sample" "$1/install"
+  VELMORA_SETTINGS=$1/settings.reg "$bin/installsettings" "$1/install" >/dev/null || exit 2
+  sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/; s/^\.PlayerName .*/.PlayerName  "Tester"/' "$1/install/halvorine.ini"
+}
+install_copy "$dir"
 export VELMORA_SETTINGS=$dir/settings.reg
-"$bin/installsettings" "$dir/install" >/dev/null || exit 2
-sed -i 's/^\.SkipMovies .*/.SkipMovies  Yes/; s/^\.PlayerName .*/.PlayerName  "Tester"/' "$dir/install/halvorine.ini"
 cd "$dir"
 
 click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
@@ -29,6 +33,23 @@ shot_frame() { sed -n "s/^screenshot D\/screen$1.bmp frame //p" out.txt; }
 pixels() {
   tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk -v x0=$2 -v y0=$3 -v x1=$4 -v y1=$5 '{ y = 600 - NR }
     y >= y0 && y <= y1 { for (x = x0; x <= x1; ++x) print $(3 * x + 3), $(3 * x + 2), $(3 * x + 1) }'
+}
+# The lines of a run's output FILE from its first report after game time T on, the screenshots
+# and the frame count left out.
+after() {
+  grep -v -e '^screenshot ' -e '^frames ' "$1" | awk -v t="$2" '$1 ~ /^[0-9]+\.[0-9]$/ && $1 + 0 > t { go = 1 } go'
+}
+# The shorter of two such runs' lines is the head of the longer, and spans at least S s of game
+# time; WHAT names the run of the first file.
+same_lines() {
+  local n first
+  n=$(wc -l <"$2")
+  [ "$(wc -l <"$1")" -lt "$n" ] && n=$(wc -l <"$1")
+  first=$(head -1 "$2" | awk '{print $1}')
+  awk -v f="$first" -v s="$3" '$1 ~ /^[0-9]+\.[0-9]$/ && $1 >= f + s { ok = 1 } END { exit !ok }' <(head -n "$n" "$2") ||
+    { echo "only $n lines in common, from $first s (wanted $3 s):"; tail -3 "$1"; tail -3 "$2"; return 1; }
+  cmp -s <(head -n "$n" "$1") <(head -n "$n" "$2") ||
+    { echo "the lines differ from those of $4:"; diff <(head -n "$n" "$1") <(head -n "$n" "$2") | head -20; return 1; }
 }
 run() {
   "$bin/Velmora" "$@" --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
@@ -71,7 +92,7 @@ save)
     click 247000 400 383; echo "247500 text Before the strait"; click 248500 494 477; } >events.txt
   # The boat turns to 45 degrees at 1 s: a fresh start of the mission would not, so after the
   # load only a boat read back from the save sails where this run had it.
-  run -seed 5 --frames 5100 --report 1 --order 1,7200,45 --debugoutput
+  run -seed 5 --frames 5300 --report 1 --order 1,7200,45 --debugoutput
   cp out.txt saved_run.txt
   saved=$(find install -iname 'MISSION 1.mss' | head -1)
   [ -n "$saved" ] || { echo "no MISSION 1.mss"; grep -i save err.txt; exit 1; }
@@ -106,19 +127,14 @@ save)
   # report stands near the saved time plus that, not near 14 s.
   last=$(grep -E '^[0-9]+\.[0-9] [0-9]' out.txt | tail -1 | awk '{print $1}')
   awk -v l="$last" -v t="$time" 'BEGIN { exit !(l > t + 10 && l < t + 16) }' || { echo "last report at $last s after a save at $time s"; exit 1; }
-  # From the first whole second after the save, every platform of the saved run stands within
-  # 5 m of where the saved run had it at the same game time (for 7 s): the own ship (1) and the others.
-  lines() { grep -E '^[0-9]+\.[0-9] [0-9]' "$1" | awk -v t="$time" '$1 > t + 0.5 && $1 <= t + 7 {print $1, $2, $3, $4, $5, $6}' | sort; }
-  lines saved_run.txt >before.txt
-  lines out.txt >after.txt
-  [ -s before.txt ] && [ -s after.txt ] || { echo "no reports after the saved time"; exit 1; }
+  # From the first report after the save on, the loaded run prints line for line what the saved
+  # run printed (every platform, the camera, the contacts' tracks), over the 12 s both ran.
+  after saved_run.txt "$time" >before.txt
+  after out.txt "$time" >after.txt
   grep -q '^[0-9.]* 1 ' after.txt || { echo "no own ship after the load"; exit 1; }
-  [ "$(awk '$2 != 1' after.txt | wc -l)" -gt 0 ] || { echo "no other platform after the load"; exit 1; }
-  awk 'NR == FNR { k = $1 " " $2; r[k] = $3 " " $4; x[k] = $5; y[k] = $6; next }
-       { k = $1 " " $2; n++ }
-       !(k in r) || r[k] != $3 " " $4 || (x[k] - $5) ^ 2 + (y[k] - $6) ^ 2 > 25 { bad = 1; print "not where the saved run had it:", $0, "(then", x[k], y[k] ")" }
-       END { exit bad || n == 0 }' before.txt after.txt || exit 1
-  [ "$(wc -l <after.txt)" -eq "$(wc -l <before.txt)" ] || { echo "platforms differ in number after the load"; diff before.txt after.txt | head; exit 1; }
+  [ "$(grep -E '^[0-9.]+ [0-9]' after.txt | awk '$2 != 1' | wc -l)" -gt 0 ] || { echo "no other platform after the load"; exit 1; }
+  grep -q '^track ' after.txt || { echo "no contact's track after the load"; exit 1; }
+  same_lines before.txt after.txt 12 "the saved run" || exit 1
   # A copy with one byte of the engine's world changed (the second save of the list, 20 pixels
   # lower): read aside before any mission starts, it is refused with text 1278, nothing crashes,
   # and the selection stays (no mission runs).
@@ -130,7 +146,7 @@ save)
   grep -q "Resume: .*MISSION 2.mss: the engine's world has no trailer that holds at byte" err.txt || { echo "the damaged world was not refused:"; grep -i -e resume -e restore err.txt; exit 1; }
   grep -q "shown: The saved game could not be loaded" err.txt || { echo "no text 1278 for the damaged save"; exit 1; }
   [ -z "$(shot_frame 15)" ] && ! grep -qE '^[0-9]+\.[0-9] [0-9]' out.txt || { echo "the damaged save started a mission"; exit 1; }
-  echo "saved $size bytes at $time s; resumed there, $(wc -l <after.txt) platform reports as the saved run's; a damaged copy refused"
+  echo "saved $size bytes at $time s; resumed there, $(wc -l <after.txt) lines as the saved run's; a damaged copy refused"
   ;;
 savefails)
   # A save the disk refuses: "MISSION 1.mss" is a folder, so the dialog offers that name and the
