@@ -11,6 +11,7 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
+#include "Velmora/shell/ScreenTable.h"
 #include "Velmora/simclient/SaveFields.h"
 #include "platform/Clock.h"
 #include "simshared/motion/MemorySaveStream.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int32_t kStationClockTag = 0x4B4C4354;
+constexpr int32_t kStationClockOverTag = 0x4F4C4354; // with the screen over the shown station
 constexpr int32_t kMaxSavedTimers = 4096;
 
 using TimerKey = std::tuple<int32_t, int32_t, int32_t>;
@@ -57,10 +59,14 @@ const ControllerDefinition* CurrentStations()
 SavedStationClock CurrentStationClock()
 {
     const ControllerDefinition* stations = CurrentStations();
-    SavedStationClock clock = stations ? StationClockOf(*stations) : SavedStationClock{StationRandomState(), 0, {}};
+    SavedStationClock clock = stations ? StationClockOf(*stations) : SavedStationClock{StationRandomState(), 0, 0, {}};
     const GameContainer* container = GetGameContainer();
     if (const auto* shown = container ? dynamic_cast<const DLLHostWindow*>(container->popup) : nullptr)
         clock.shown = shown->StationId();
+    // The chart and the entity view are screens of their own over the container's station.
+    if (container && ((container->CurrentCommandScreen() == GameContainer::kNavScreen && CurrentScreen() == kScreenNavigation) ||
+                      (container->CurrentCommandScreen() == GameContainer::kEntityView && CurrentScreen() == kScreenEntView)))
+        clock.over = container->CurrentCommandScreen();
     return clock;
 }
 
@@ -71,6 +77,8 @@ int32_t ApplyStationClock(const SavedStationClock& clock)
     const auto* shown = container ? dynamic_cast<const DLLHostWindow*>(container->popup) : nullptr;
     if (container && clock.shown > 0 && (!shown || shown->StationId() != clock.shown))
         container->SwitchToStation(clock.shown);
+    if (container && clock.over != 0)
+        container->handleCommand(clock.over, 0);
     const ControllerDefinition* stations = CurrentStations();
     static const ControllerDefinition kNone;
     return ApplyStationClockTo(stations ? *stations : kNone, clock);
@@ -114,9 +122,10 @@ bool WriteStationClock(SaveStreamInterface& stream, const SavedStationClock& clo
     if (clock.timers.size() > size_t(kMaxSavedTimers))
         return false;
     SaveOut o(stream);
-    o.I32(kStationClockTag);
+    o.I32(kStationClockOverTag);
     o.Le(clock.random);
     o.I32(clock.shown);
+    o.I32(clock.over);
     o.I32(static_cast<int32_t>(clock.timers.size()));
     for (const SavedStationTimer& t : clock.timers) {
         o.I32(t.station);
@@ -131,14 +140,17 @@ bool WriteStationClock(SaveStreamInterface& stream, const SavedStationClock& clo
 bool ReadStationClock(MemorySaveStream& stream, std::optional<SavedStationClock>& out, std::string* why)
 {
     out.reset();
-    if (!TagAt(stream.Bytes(), stream.Position(), kStationClockTag))
+    const bool withOver = TagAt(stream.Bytes(), stream.Position(), kStationClockOverTag);
+    if (!withOver && !TagAt(stream.Bytes(), stream.Position(), kStationClockTag))
         return true;
     SaveIn in(stream);
     in.I32();
     SavedStationClock clock;
     clock.random = in.Le<uint32_t>();
     clock.shown = in.I32();
-    in.ok = in.ok && clock.shown >= 0;
+    clock.over = withOver ? in.I32() : 0;
+    in.ok = in.ok && clock.shown >= 0 &&
+            (clock.over == 0 || clock.over == GameContainer::kNavScreen || clock.over == GameContainer::kEntityView);
     const int32_t count = in.Count(kMaxSavedTimers);
     for (int32_t i = 0; i < count && in.ok; ++i) {
         SavedStationTimer t;

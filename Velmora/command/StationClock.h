@@ -23,6 +23,7 @@ struct SavedStationTimer {
 struct SavedStationClock {
     uint32_t random = 0;
     int32_t shown = 0; // the station on the screen (0: none); a shown station's crew runs timers of its own
+    int32_t over = 0;  // the command screen over it: the chart (1100), the entity view (1400) or none (0)
     std::vector<SavedStationTimer> timers; // in due order
     bool operator==(const SavedStationClock&) const = default;
 };
@@ -33,11 +34,12 @@ SavedStationClock StationClockOf(const ControllerDefinition& definition);
 // generator takes its state. How many saved timers found no running timer.
 int32_t ApplyStationClockTo(const ControllerDefinition& definition, const SavedStationClock& clock);
 // The same for the game's station list (none: no timers), with the station the mission's
-// container shows; the apply shows the saved one first.
+// container shows and the chart or entity view over it; the apply shows the saved ones first.
 SavedStationClock CurrentStationClock();
 int32_t ApplyStationClock(const SavedStationClock& clock);
 
-// A tag, the generator, the shown station, the count, per timer its four fields, then a marker.
+// A tag, the generator, the shown station, the screen over it, the count, per timer its four
+// fields, then a marker. The earlier tag's section has no screen over the station.
 bool WriteStationClock(SaveStreamInterface& stream, const SavedStationClock& clock);
 // A stream that does not start with the tag (a save written before) is left where it was and out
 // stays empty; a section that does not read fails with the reason.
