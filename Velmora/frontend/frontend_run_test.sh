@@ -153,45 +153,61 @@ save)
 resumed)
   # The player's path against the run that never opened the escape menu. Corran from the menus
   # (seed 5), compression 4 (two steps up at 1 s) and a turn to 45 degrees at 1 s, the mission
-  # ended at 90 s: first in an install of its own, never paused.
+  # ended at 90 s; then the same with the chart shown at 5 s (the chart over the station comes
+  # back). Each in a folder of its own: PATH ORDERS...
   menus() { click 22000 690 130; click 24000 700 570; click 26000 700 570; }
-  orders=(--order 1,1030,0 --order 1,1030,0 --order 1,7200,45 --end-mission 90)
-  install_copy "$dir/plain"
-  ( cd plain && export VELMORA_SETTINGS=$dir/plain/settings.reg && menus >events.txt && run -seed 5 --frames 1100 --report 1 "${orders[@]}" ) || exit 1
-  [ -n "$(cd plain && shot_frame 07)" ] && [ -f plain/install/debrief.txt ] || { echo "the plain run did not reach the debrief"; exit 1; }
-  # The same, with Escape at 35 s, Save and the dialog's OK; the process ends 1.5 s later.
-  { menus; echo "35000 key Escape"; click 36000 400 330; click 38500 494 477; } >events.txt
-  run -seed 5 --frames 800 --report 1 "${orders[@]}" --debugoutput
-  cp out.txt saved_run.txt
-  saved=$(find install -iname 'MISSION 1.mss' | head -1)
-  [ -n "$saved" ] || { echo "no MISSION 1.mss"; grep -i save err.txt; exit 1; }
-  [ -z "$(shot_frame 07)" ] || { echo "the saved run reached the debrief"; exit 1; }
-  time=$(od -An -tf8 -j $((2302 + 272)) -N 8 "$saved" | tr -d ' ')
-  awk -v t="$time" 'BEGIN { exit !(t > 20 && t < 60) }' || { echo "saved at game time $time"; exit 1; }
-  # The escape menu's pause took no step and changed nothing: what the run printed after the save
-  # is the plain run's.
-  after plain/out.txt "$time" >plain.txt
-  after saved_run.txt "$time" >paused.txt
-  same_lines plain.txt paused.txt 4 "the plain run" || exit 1
-  # A new process under seed 9, without the orders: Single mission, Saved, the file, OK. From the
-  # save to the mission's end it prints every line the plain run printed, and the same
-  # "debrief.txt".
-  rm -rf D
-  { click 22000 690 130; click 24000 90 245; click 25000 300 96; click 26000 700 570; } >events.txt
-  run -seed 9 --frames 1100 --report 1 --end-mission 90 --debugoutput
-  grep -q "Resumed .*MISSION 1.mss at " err.txt || { echo "the saved game was not resumed:"; grep -i -e resume -e restore err.txt; exit 1; }
-  [ -n "$(shot_frame 07)" ] && [ -f install/debrief.txt ] || { echo "the resumed run did not reach the debrief"; exit 1; }
-  after out.txt "$time" >resumed.txt
-  grep -q '^90\.0 1 ' resumed.txt || { echo "no report of the own ship at 90 s"; tail -3 resumed.txt; exit 1; }
-  cmp -s plain.txt resumed.txt || { echo "the resumed run differs from the plain run:"; diff plain.txt resumed.txt | head -20; exit 1; }
-  grep -q '^Mission time:,00:01:30' install/debrief.txt || { echo "debrief.txt has no time of 90 s:"; cat install/debrief.txt; exit 1; }
-  cmp -s plain/install/debrief.txt install/debrief.txt ||
-    { echo "debrief.txt differs from the plain run's:"; diff plain/install/debrief.txt install/debrief.txt; exit 1; }
-  # Compression 4 came back: 0.2 s of game time a frame from the mission's screen to the debrief.
-  frames=$(($(shot_frame 07) - $(shot_frame 15)))
-  awk -v f="$frames" -v t="$time" 'BEGIN { want = (90 - t) / 0.2; exit !(f > want * 0.9 && f < want * 1.1) }' ||
-    { echo "$frames frames from the save at $time s to the end at 90 s"; exit 1; }
-  echo "saved at $(printf %.1f "$time") s; $(wc -l <resumed.txt) lines and debrief.txt as the run never paused, $frames frames to the end"
+  player_path() {
+    local path=$1 orders=("${@:2}" --order 1,1030,0 --order 1,1030,0 --order 1,7200,45 --end-mission 90)
+    install_copy "$dir/$path/plain"
+    install_copy "$dir/$path"
+    cd "$dir/$path"
+    # Never paused, in an install of its own.
+    ( cd plain && export VELMORA_SETTINGS=$dir/$path/plain/settings.reg && menus >events.txt && run -seed 5 --frames 1100 --report 1 "${orders[@]}" ) || exit 1
+    [ -n "$(cd plain && shot_frame 07)" ] && [ -f plain/install/debrief.txt ] || { echo "$path: the plain run did not reach the debrief"; exit 1; }
+    # The same, with Escape at 35 s, Save and the dialog's OK; the process ends 1.5 s later.
+    export VELMORA_SETTINGS=$dir/$path/settings.reg
+    { menus; echo "35000 key Escape"; click 36000 400 330; click 38500 494 477; } >events.txt
+    run -seed 5 --frames 800 --report 1 "${orders[@]}" --debugoutput
+    cp out.txt saved_run.txt
+    saved=$(find install -iname 'MISSION 1.mss' | head -1)
+    [ -n "$saved" ] || { echo "$path: no MISSION 1.mss"; grep -i save err.txt; exit 1; }
+    [ -z "$(shot_frame 07)" ] || { echo "$path: the saved run reached the debrief"; exit 1; }
+    time=$(od -An -tf8 -j $((2302 + 272)) -N 8 "$saved" | tr -d ' ')
+    awk -v t="$time" 'BEGIN { exit !(t > 20 && t < 60) }' || { echo "$path: saved at game time $time"; exit 1; }
+    # The escape menu's pause took no step and changed nothing: what the run printed after the
+    # save is the plain run's.
+    after plain/out.txt "$time" | grep -v "$skip" >plain.txt
+    after saved_run.txt "$time" | grep -v "$skip" >paused.txt
+    same_lines plain.txt paused.txt 4 "the plain run" || exit 1
+    # A new process under seed 9, without the orders: Single mission, Saved, the file, OK. From
+    # the save to the mission's end it prints every line the plain run printed, and the same
+    # "debrief.txt".
+    rm -rf D
+    { click 22000 690 130; click 24000 90 245; click 25000 300 96; click 26000 700 570; } >events.txt
+    run -seed 9 --frames 1100 --report 1 --end-mission 90 --debugoutput
+    grep -q "Resumed .*MISSION 1.mss at " err.txt || { echo "$path: the saved game was not resumed:"; grep -i -e resume -e restore err.txt; exit 1; }
+    [ -n "$(shot_frame 07)" ] && [ -f install/debrief.txt ] || { echo "$path: the resumed run did not reach the debrief"; exit 1; }
+    after out.txt "$time" | grep -v "$skip" >resumed.txt
+    grep -q '^90\.0 1 ' resumed.txt || { echo "$path: no report of the own ship at 90 s"; tail -3 resumed.txt; exit 1; }
+    cmp -s plain.txt resumed.txt || { echo "$path: the resumed run differs from the plain run:"; diff plain.txt resumed.txt | head -20; exit 1; }
+    grep -q '^Mission time:,00:01:30' install/debrief.txt || { echo "$path: debrief.txt has no time of 90 s:"; cat install/debrief.txt; exit 1; }
+    cmp -s plain/install/debrief.txt install/debrief.txt ||
+      { echo "$path: debrief.txt differs from the plain run's:"; diff plain/install/debrief.txt install/debrief.txt; exit 1; }
+    # Compression 4 came back: 0.2 s of game time a frame from the mission's first screen (the
+    # container, or the chart shown at once over it) to the debrief.
+    frames=$(($(shot_frame 07) - $(shot_frame 15 | grep . || shot_frame 16)))
+    awk -v f="$frames" -v t="$time" 'BEGIN { want = (90 - t) / 0.2; exit !(f > want * 0.9 && f < want * 1.1) }' ||
+      { echo "$path: $frames frames from the save at $time s to the end at 90 s"; exit 1; }
+    echo "$path: saved at $(printf %.1f "$time") s; $(wc -l <resumed.txt) lines and debrief.txt as the run never paused, $frames frames to the end"
+  }
+  skip='^$'
+  player_path menus
+  # With the chart shown its 3D view follows the boat: the camera stands where the boat's scene
+  # object was last placed, which after a load is not yet where the plain run had it (the mirrors
+  # are rebuilt from the engine's announcements), so the camera's lines are left out there.
+  skip='^camera '
+  player_path chart --order 5,1100,0
+  grep -q "^view Nav's " resumed.txt || { echo "chart: the chart's view did not come back"; exit 1; }
   ;;
 savefails)
   # A save the disk refuses: "MISSION 1.mss" is a folder, so the dialog offers that name and the
