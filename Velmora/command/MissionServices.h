@@ -94,7 +94,7 @@ public:
     // A saved game resumed at game time t: the orders, presses, snapshots and mission end due by
     // then are dropped (the saved run did them), and the reports go on at their first multiple
     // above t.
-    void ResumeScheduleAt(double t);
+    void ResumeScheduleAt(double t) override;
 
     // The orders of "--order" in time order, and the "--report" period.
     std::vector<TimedOrder> orders;

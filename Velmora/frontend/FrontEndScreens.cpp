@@ -24,6 +24,7 @@
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/TacticalObject.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -82,9 +83,11 @@ bool StartChosenMission()
     SetMissionStartResumesSave(ResumeIsPending());
     const bool started = StartMissionOf(TakeFrontEndScenario());
     SetMissionStartResumesSave(false);
-    // A saved game goes on from where it was saved (nothing without one pending).
-    if (started)
-        ResumePendingSave();
+    // A saved game goes on from where it was saved (nothing without one pending), and so do the
+    // run's schedules, as after "--load".
+    if (started && ResumePendingSave())
+        if (ShellServices* services = Shell().services)
+            services->ResumeScheduleAt(GameClockTime());
     SetPendingResume({});
     return started;
 }

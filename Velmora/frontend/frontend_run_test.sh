@@ -157,7 +157,7 @@ resumed)
   # back). Each in a folder of its own: PATH ORDERS...
   menus() { click 22000 690 130; click 24000 700 570; click 26000 700 570; }
   player_path() {
-    local path=$1 orders=("${@:2}" --order 1,1030,0 --order 1,1030,0 --order 1,7200,45 --end-mission 90)
+    local path=$1 orders=("${@:2}" --order 1,1030,0 --order 1,1030,0 --order 1,7200,45 --end-mission 90 --hash 10)
     install_copy "$dir/$path/plain"
     install_copy "$dir/$path"
     cd "$dir/$path"
@@ -175,21 +175,34 @@ resumed)
     time=$(od -An -tf8 -j $((2302 + 272)) -N 8 "$saved" | tr -d ' ')
     awk -v t="$time" 'BEGIN { exit !(t > 20 && t < 60) }' || { echo "$path: saved at game time $time"; exit 1; }
     # The escape menu's pause took no step and changed nothing: what the run printed after the
-    # save is the plain run's.
-    after plain/out.txt "$time" | grep -v "$skip" >plain.txt
-    after saved_run.txt "$time" | grep -v "$skip" >paused.txt
+    # save is the plain run's. The hashes' engine column apart: the game's takes in the entities,
+    # whose mirrors a load rebuilds from the engine's announcements.
+    lines() { after "$1" "$time" | grep -v -e "$skip" -e '^hash '; }
+    engine() { after "$1" "$time" | awk '$1 == "hash" { print $2, $3 }'; }
+    lines plain/out.txt >plain.txt
+    engine plain/out.txt >plain-engine.txt
+    lines saved_run.txt >paused.txt
     same_lines plain.txt paused.txt 4 "the plain run" || exit 1
     # A new process under seed 9, without the orders: Single mission, Saved, the file, OK. From
     # the save to the mission's end it prints every line the plain run printed, and the same
     # "debrief.txt".
     rm -rf D
     { click 22000 690 130; click 24000 90 245; click 25000 300 96; click 26000 700 570; } >events.txt
-    run -seed 9 --frames 1100 --report 1 --end-mission 90 --debugoutput
+    run -seed 9 --frames 1100 --report 1 --end-mission 90 --hash 10 --debugoutput
     grep -q "Resumed .*MISSION 1.mss at " err.txt || { echo "$path: the saved game was not resumed:"; grep -i -e resume -e restore err.txt; exit 1; }
     [ -n "$(shot_frame 07)" ] && [ -f install/debrief.txt ] || { echo "$path: the resumed run did not reach the debrief"; exit 1; }
-    after out.txt "$time" | grep -v "$skip" >resumed.txt
+    lines out.txt >resumed.txt
     grep -q '^90\.0 1 ' resumed.txt || { echo "$path: no report of the own ship at 90 s"; tail -3 resumed.txt; exit 1; }
     cmp -s plain.txt resumed.txt || { echo "$path: the resumed run differs from the plain run:"; diff plain.txt resumed.txt | head -20; exit 1; }
+    engine out.txt >resumed-engine.txt
+    [ "$(wc -l <resumed-engine.txt)" -ge 5 ] && cmp -s plain-engine.txt resumed-engine.txt ||
+      { echo "$path: the engine's world hashes apart from the plain run's:"; diff plain-engine.txt resumed-engine.txt; exit 1; }
+    # The run's reports and hashes went on from the save, as after "--load": its first line is
+    # the first report after the save, its first hash at the next multiple of 10 s.
+    first=$(grep -v '^screenshot ' out.txt | head -1 | awk '{print $1}')
+    hash=$(grep -m1 '^hash ' out.txt | awk '{print $2}')
+    awk -v f="$first" -v h="$hash" -v t="$time" 'BEGIN { exit !(f > t && f <= t + 1 && h == (int(t / 10) + 1) * 10) }' ||
+      { echo "$path: after a save at $time s the first line is at '$first' s, the first hash at '$hash' s"; exit 1; }
     grep -q '^Mission time:,00:01:30' install/debrief.txt || { echo "$path: debrief.txt has no time of 90 s:"; cat install/debrief.txt; exit 1; }
     cmp -s plain/install/debrief.txt install/debrief.txt ||
       { echo "$path: debrief.txt differs from the plain run's:"; diff plain/install/debrief.txt install/debrief.txt; exit 1; }

@@ -64,6 +64,9 @@ public:
     // "--load FILE": the saved game's mission started and resumed; false (with a line on standard
     // error) when it does not start or resume.
     virtual bool StartSavedGame(const std::string& /*path*/) { return false; }
+    // A saved game went on from game time t ("--load" or the Saved list's OK): what the run's
+    // schedules held for times by then is dropped, as the saved run did it.
+    virtual void ResumeScheduleAt(double /*t*/) {}
     virtual void UnloadMission() {}
     // After SimLoad: the submarine to play, its station list and the station folder; false when
     // the mission gives no submarine or the class has no station list.

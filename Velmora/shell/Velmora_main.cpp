@@ -263,10 +263,14 @@ public:
         }
         const double t = GameClockTime();
         ResumeScheduleAt(t);
-        m_checkpoints.ResumeAt(t);
         std::printf("loaded %s %.3f\n", path.c_str(), t);
         std::fflush(stdout);
         return true;
+    }
+    void ResumeScheduleAt(double t) override
+    {
+        MissionServices::ResumeScheduleAt(t);
+        m_checkpoints.ResumeAt(t);
     }
     BaseWindow* MakeMissionScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height) override
     {
