@@ -1,6 +1,7 @@
 // Periodic tasks, timed events and the pump turn.
 #include "Pravel/Scheduler.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -227,12 +228,19 @@ void KillCallbackTimer(TimerFunction function, uintptr_t userData)
 
 void DelayWindowTimers(BaseWindow* window, uint32_t ms)
 {
-    if (!window || ms == 0)
+    if (window)
+        DelayWindowTimers(std::vector<BaseWindow*>{window}, ms);
+}
+
+void DelayWindowTimers(const std::vector<BaseWindow*>& windows, uint32_t ms)
+{
+    if (windows.empty() || ms == 0)
         return;
+    // Taken out in due order and put back in it, so that ties keep their order.
     std::vector<TimerEvent*> delayed;
     for (TimerEvent* e = g_events; e;) {
         TimerEvent* next = e->next;
-        if (!e->function && e->window == window) {
+        if (!e->function && e->window && std::find(windows.begin(), windows.end(), e->window) != windows.end()) {
             UnlinkEvent(e);
             e->due += ms;
             delayed.push_back(e);

@@ -49,6 +49,8 @@ void KillCallbackTimer(TimerFunction function, uintptr_t userData);
 void KillAllWindowTimers(BaseWindow* window);
 // Every queued event that targets the window becomes due ms later.
 void DelayWindowTimers(BaseWindow* window, uint32_t ms);
+// The same for several windows at once: their events due together stay in the order they had.
+void DelayWindowTimers(const std::vector<BaseWindow*>& windows, uint32_t ms);
 // The queued events in due order (a saved game keeps the stations' timers).
 std::vector<TimerEvent*> QueuedTimerEvents();
 // A queued event becomes due at due, after every event due at or before then.

@@ -19,6 +19,17 @@ int32_t NoteEvent(TimerEvent*, uint32_t, int32_t, uintptr_t user, uint64_t now)
     return 0;
 }
 
+// A window that logs its label, the timer's user data and the clock at each tick.
+class LabelledTicker : public BaseWindow {
+public:
+    explicit LabelledTicker(std::string n) : label(std::move(n)) {}
+    void WMTimer(TimerEvent*, uintptr_t user) override
+    {
+        g_log->push_back(label + std::to_string(user) + " @" + std::to_string(platform::Milliseconds()));
+    }
+    std::string label;
+};
+
 class Loop : public ::testing::Test {
 protected:
     void SetUp() override
@@ -292,16 +303,7 @@ TEST_F(Loop, WindowTimersReachWMTimerAndDieWithTheWindow)
 // other windows' timers and callbacks keep their times.
 TEST_F(Loop, DelayedWindowTimersFallDueLaterAndKeepTheirPeriod)
 {
-    class Ticker : public BaseWindow {
-    public:
-        explicit Ticker(std::string n) : label(std::move(n)) {}
-        void WMTimer(TimerEvent*, uintptr_t user) override
-        {
-            g_log->push_back(label + std::to_string(user) + " @" + std::to_string(platform::Milliseconds()));
-        }
-        std::string label;
-    };
-    Ticker held("held "), other("free ");
+    LabelledTicker held("held "), other("free ");
     held.StartTimer(1, 100);
     held.StartTimer(2, 150);
     other.StartTimer(3, 100);
@@ -314,6 +316,27 @@ TEST_F(Loop, DelayedWindowTimersFallDueLaterAndKeepTheirPeriod)
     }
     const std::vector<std::string> expected = {"free 3 @1100", "event 4 @1100", "held 1 @1130", "held 2 @1180", "free 3 @1200",
                                                "held 1 @1230", "free 3 @1300"};
+    EXPECT_EQ(log, expected);
+}
+
+// Windows held back together keep the order of their timers that fall due together, whatever
+// order the windows are named in; held back one by one they would follow the naming order.
+TEST_F(Loop, WindowsDelayedTogetherKeepTheOrderOfTheirTiesAndPeriods)
+{
+    LabelledTicker a("a"), b("b"), c("c"), free("free");
+    c.StartTimer(1, 100);
+    a.StartTimer(2, 100);
+    b.StartTimer(3, 100);
+    a.StartTimer(4, 250);
+    free.StartTimer(5, 100);
+    DelayWindowTimers(std::vector<BaseWindow*>{&a, &b, &c, nullptr}, 30);
+    DelayWindowTimers(std::vector<BaseWindow*>{}, 30);
+    for (int i = 0; i < 30; ++i) {
+        clock.Advance(10);
+        PumpOnce();
+    }
+    const std::vector<std::string> expected = {"free5 @1100", "c1 @1130", "a2 @1130", "b3 @1130", "free5 @1200",
+                                               "c1 @1230", "a2 @1230", "b3 @1230", "a4 @1280", "free5 @1300"};
     EXPECT_EQ(log, expected);
 }
 

@@ -273,8 +273,9 @@ void UnregisterStationHost(DLLHostWindow* window)
 
 void HoldStationTimers(uint32_t ms)
 {
-    for (DLLHostWindow* w : g_stations)
-        DelayWindowTimers(w, ms);
+    // All at once: one station after another would reorder the timers that fall due together,
+    // and with them the crews' draws from their shared generator.
+    DelayWindowTimers(std::vector<BaseWindow*>(g_stations.begin(), g_stations.end()), ms);
 }
 
 DLLHostWindow* FindStationHost(int32_t stationId)
