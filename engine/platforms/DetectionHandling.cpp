@@ -127,6 +127,16 @@ Track* SimPlatform::FindOwnTrackOf(int32_t trackedId)
     return it->second;
 }
 
+const std::vector<Track*>& SimPlatform::TargetsInOrder()
+{
+    if (!targetOrder.built || targetOrder.revision != targets.Revision()) {
+        targetOrder.list = SnapshotOf(targets);
+        targetOrder.built = true;
+        targetOrder.revision = targets.Revision();
+    }
+    return targetOrder.list;
+}
+
 Sensor* SimPlatform::FindSensorById(int32_t id)
 {
     Sensor* found = nullptr;
@@ -435,7 +445,7 @@ void SimPlatform::SetDataLink(bool on)
         }
     };
     if (on && !(flags & kOnDataLink) && Category() <= kCategoryLand && side) {
-        const std::vector<Track*> list = SnapshotOf(targets);
+        const std::vector<Track*> list = TargetsInOrder();
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             Track* t = *it;
             Track* s = t->tracked ? side->FindOf(t->tracked->engineId) : nullptr;

@@ -661,7 +661,7 @@ void SimPlatform::Update()
 
 void SimPlatform::UpdateContacts()
 {
-    const std::vector<Track*> held = SnapshotOf(targets);
+    const std::vector<Track*> held = TargetsInOrder();
     const uint32_t revision = targets.Revision();
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         // An observer's tactic run may have dropped a contact further down the list.
@@ -858,7 +858,7 @@ void SimPlatform::SortTargets()
 {
     if (((flags & kGuided) && Type() != kTypeTorpedo) || targets.Count() < 2)
         return;
-    std::vector<Track*> list = SnapshotOf(targets);
+    std::vector<Track*> list = TargetsInOrder();
     MotionState s;
     GetState(s);
     auto range = [&](const Track* t) {
@@ -913,12 +913,15 @@ void SimPlatform::SortTargets()
     // With one contact per tracked platform the index does not depend on the order: it stays.
     if (indexCurrent && tracked == targetIndex.byTrackedId.size())
         targetIndex.revision = targets.Revision();
+    targetOrder.list = std::move(list);
+    targetOrder.built = true;
+    targetOrder.revision = targets.Revision();
 }
 
 void SimPlatform::TimeOutContacts()
 {
     const double now = engine.World().now;
-    const std::vector<Track*> list = SnapshotOf(targets);
+    const std::vector<Track*> list = TargetsInOrder();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         Track* t = *it;
         bool out = false;

@@ -167,6 +167,14 @@ public:
         uint32_t revision = 0;
         std::unordered_map<int32_t, Track*> byTrackedId;
     } targetIndex;
+    // targets in list order, rebuilt when the list changed: the walks of every update copy it
+    // rather than chase the list's nodes through memory.
+    struct TargetOrder {
+        bool built = false;
+        uint32_t revision = 0;
+        std::vector<Track*> list;
+    } targetOrder;
+    const std::vector<Track*>& TargetsInOrder();
     CursorList<Sensor> sensors{true};
     PlatformSpatialItem spatialItem{*this};
 
