@@ -155,6 +155,13 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
 
 namespace {
 
+void PrefetchTrack(const Track* t)
+{
+    const char* bytes = reinterpret_cast<const char*>(t);
+    for (size_t offset = 0; offset < sizeof(Track); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
 // Whether a track of a list taken at revision is still in the list: the list's own search only
 // once something was linked or unlinked since.
 bool StillHeld(CursorList<Track>& list, uint32_t revision, Track* t)
@@ -663,6 +670,10 @@ void SimPlatform::UpdateContacts()
 {
     const std::vector<Track*> held = TargetsInOrder();
     const uint32_t revision = targets.Revision();
+    // Each update asks whether the newest report is new: its report lies elsewhere in memory.
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        if (!(*it)->reports.empty())
+            __builtin_prefetch(&(*it)->reports.front());
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         // An observer's tactic run may have dropped a contact further down the list.
         if (StillHeld(targets, revision, *it))
@@ -859,6 +870,21 @@ void SimPlatform::SortTargets()
     if (((flags & kGuided) && Type() != kTypeTorpedo) || targets.Count() < 2)
         return;
     std::vector<Track*> list = TargetsInOrder();
+    // This update reads every contact once a second, long after the other holders' updates
+    // pushed it out of the cache: ask for them all at once rather than wait on each in turn.
+    for (const Track* t : list)
+        PrefetchTrack(t);
+    // The ranges read the tracked platforms' motion, reached through two pointers: each step
+    // once for all of them.
+    for (const Track* t : list)
+        if (t->tracked)
+            __builtin_prefetch(&t->tracked->m_motion);
+    for (const Track* t : list)
+        if (t->tracked && t->tracked->m_motion) {
+            const char* model = reinterpret_cast<const char*>(&t->tracked->m_motion->Model());
+            for (int offset = 0; offset < 256; offset += 64)
+                __builtin_prefetch(model + offset);
+        }
     MotionState s;
     GetState(s);
     auto range = [&](const Track* t) {
