@@ -433,7 +433,8 @@ void SimPlatform::SetDataLink(bool on)
         const std::vector<Track*> list = SnapshotOf(side->tracks);
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             Track* t = *it;
-            if (t->lost || targets.Contains(t) || !t->tracked || FindTargetEntry(t->tracked->engineId) || !wanted(*t))
+            // A track held already has its platform's entry: the index answers for both.
+            if (t->lost || !t->tracked || FindTargetEntry(t->tracked->engineId) || !wanted(*t))
                 continue;
             auto* copy = new Track(*t);
             if (AddTargetTrack(copy)) {

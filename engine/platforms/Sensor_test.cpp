@@ -11,6 +11,7 @@
 
 #include "engine/core/EngineTesting.h"
 #include "engine/core/EngineUtilities.h"
+#include "engine/platforms/ListSnapshot.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
@@ -476,6 +477,46 @@ TEST(DetectionHandling, ASubmarineAtTheLinkCopiesTheSidesAircraftThatAreNotFrien
                 EXPECT_EQ(copy->identity, c.identity);
             }
         }
+    }
+}
+
+// A platform leaving its side's link takes its own copy of every side track it does not cover,
+// walking the side's list from its end; what it holds already (its own track or the side's one)
+// and what is lost are not copied, and each contact is found again by its platform.
+TEST(DetectionHandling, LeavingTheLinkCopiesWhatIsNotCovered)
+{
+    World w;
+    SimPlatform* own = w.Add(1, w.frigate, 0, 0);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->flags & SimPlatform::kOnDataLink);
+    SideTracks& side = w.engine.World().sideTracks[0];
+    std::map<int, Track*> sideTrack;
+    for (int id = 10; id <= 14; ++id) {
+        SimPlatform* other = w.Add(id, w.frigate, 1000.0 * id, 20000, 1);
+        ASSERT_NE(other, nullptr);
+        sideTrack[id] = new Track(other, 0.0);
+        side.AddTrack(sideTrack[id]);
+    }
+    sideTrack[13]->MarkLost();
+    auto* ownOf11 = new Track(w.engine.World().FindPlatform(11), 0.0);
+    ASSERT_TRUE(own->AddTargetTrack(ownOf11));
+    ASSERT_TRUE(own->AddTargetTrack(sideTrack[12]));
+    ASSERT_EQ(own->FindTargetEntry(12), sideTrack[12]); // the index is built before the copies
+
+    own->SetDataLink(false);
+    EXPECT_FALSE(own->flags & SimPlatform::kOnDataLink);
+    std::vector<int> held;
+    for (Track* t : SnapshotOf(own->targets))
+        held.push_back(t->tracked ? t->tracked->engineId : -1);
+    EXPECT_EQ(held, (std::vector<int>{11, 12, 14, 10}));
+    EXPECT_EQ(own->FindTargetEntry(11), ownOf11);
+    EXPECT_EQ(own->FindTargetEntry(12), sideTrack[12]);
+    EXPECT_EQ(own->FindTargetEntry(13), nullptr);
+    for (int id : {10, 14}) {
+        Track* copy = own->FindTargetEntry(static_cast<uint16_t>(id));
+        ASSERT_NE(copy, nullptr) << id;
+        EXPECT_NE(copy, sideTrack[id]) << id;
+        EXPECT_EQ(copy->parent, sideTrack[id]) << id;
     }
 }
 

@@ -823,7 +823,20 @@ bool SimPlatform::AddTargetTrack(Track* track)
     if ((!track->tracked && targets.Contains(track)) || (track->tracked && FindTargetEntry(track->tracked->engineId)))
         return false;
     Link(track, 1);
+    // The index and the ordered copy stay current through an append (it goes last, so it is
+    // its platform's last entry): a submarine leaving the link takes in a whole picture.
+    const bool indexCurrent = targetIndex.built && targetIndex.revision == targets.Revision();
+    const bool orderCurrent = targetOrder.built && targetOrder.revision == targets.Revision();
     targets.Append(track);
+    if (indexCurrent) {
+        if (track->tracked)
+            targetIndex.byTrackedId[track->tracked->engineId] = track;
+        targetIndex.revision = targets.Revision();
+    }
+    if (orderCurrent) {
+        targetOrder.list.push_back(track);
+        targetOrder.revision = targets.Revision();
+    }
     if (SimPlatform* other = track->tracked) {
         const ObjectRecord* o = other->objectRecord;
         const bool companion = Category() == kCategoryMissile && other->Category() == kCategoryMissile && o &&
