@@ -16,6 +16,7 @@
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/Tactic.h"
 #include "platform/Rand15.h"
@@ -43,6 +44,7 @@ void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
     double cpuSeconds = 0;
     int64_t messages = 0;
     int64_t contacts = 0;
+    int64_t sidePicture = 0;
     for (auto _ : state) {
         GameDatabaseBuilder db;
         const int16_t ship = db.AddFrigate("Kestrel");
@@ -110,6 +112,9 @@ void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
         for (int i = 1; i <= count; ++i)
             if (SimPlatform* p = engine.World().FindPlatform(i))
                 contacts += p->targets.Count();
+        if (fleet == Fleet::kBattleGroups)
+            for (const SideTracks& side : engine.World().sideTracks)
+                sidePicture += side.tracks.Count();
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["simulated/cpu"] = kSimulated * iterations / cpuSeconds;
@@ -123,6 +128,9 @@ void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
         state.counters["us/platform-s"] = cost;
         // A platform's contacts at the end: what its updates sort and step.
         state.counters["contacts/platform"] = static_cast<double>(contacts) / (iterations * count);
+        // A side's common picture at the end: what a submarine diving off the link copies, and
+        // steps from then on. It grows with the fleet (eight sides at most), the rest does not.
+        state.counters["tracks/side"] = static_cast<double>(sidePicture) / (iterations * 8);
         if (costByCount.begin()->first < count)
             state.counters["cost vs smallest"] = cost / costByCount.begin()->second;
     }
