@@ -43,6 +43,9 @@ struct StreamContext {
     uint64_t silenceWritten = 0;
     uint64_t bytesWritten = 0;
     int64_t due = 0; // virtual clock: when the work runs next (-1 never)
+    // Where the file's pass began in the ring and how many of its bytes a set position skipped;
+    // the pass before it too, as a loop writes the next pass ahead of the play cursor.
+    uint64_t passStart = 0, skipped = 0, lastPassStart = 0, lastSkipped = 0;
 };
 
 struct PlayHandle {
@@ -96,6 +99,7 @@ struct SoundLibrary {
     std::map<uintptr_t, PlayHandle*> numbers;
     uintptr_t nextNumber = 1;
     int64_t now = 0; // virtual clock, ms
+    int64_t phase = 0; // added to it where a step's frames are counted
     std::string statistics;
 };
 

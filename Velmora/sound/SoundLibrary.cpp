@@ -387,13 +387,28 @@ void AdvanceSoundClock(uint32_t ms)
         }
         const uint64_t rate = device->Rate();
         const int64_t t = g_lib->now;
-        device->Advance(static_cast<uint32_t>((uint64_t(t + step) * rate) / 1000 - (uint64_t(t) * rate) / 1000));
+        const uint64_t at = static_cast<uint64_t>(t + g_lib->phase);
+        device->Advance(static_cast<uint32_t>(((at + step) * rate) / 1000 - (at * rate) / 1000));
         {
             std::lock_guard lock(g_lock);
             g_lib->now = t + step;
         }
         done += step;
     }
+}
+
+int32_t SoundClockPhase()
+{
+    std::lock_guard lock(g_lock);
+    if (!g_lib || g_lib->threads || !g_lib->device->IsVirtual()) return -1;
+    return static_cast<int32_t>((g_lib->now + g_lib->phase) % 1000);
+}
+
+void SetSoundClockPhase(int32_t ms)
+{
+    std::lock_guard lock(g_lock);
+    if (!g_lib || ms < 0 || ms >= 1000) return;
+    g_lib->phase = ((ms - g_lib->now) % 1000 + 1000) % 1000;
 }
 
 WaveHandle* GetWaveHandle(const char* name)

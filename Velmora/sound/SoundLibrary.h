@@ -59,6 +59,11 @@ int32_t VolumeAttenuation(int32_t master, int32_t own);
 // Null and file backends: mixes ms of sound in 10 ms steps; without stream threads each step
 // first runs the stream work that is due.
 void AdvanceSoundClock(uint32_t ms);
+// Where the virtual clock stands in its second (ms; -1 on a real device or with stream threads):
+// it decides which steps mix a frame more when a step is not whole frames. A loaded game sets
+// the saved run's, so that its streams' play cursors move as they did there.
+int32_t SoundClockPhase();
+void SetSoundClockPhase(int32_t ms);
 
 WaveHandle* GetWaveHandle(const char* name);
 bool LoadWaveHandle(WaveHandle* wave);
@@ -111,6 +116,23 @@ void QueueStreamFile(PlayHandle* stream, const char* name, int16_t id, bool repl
 int32_t GetStreamFileCount(PlayHandle* stream);
 bool IsStreamFileQueued(PlayHandle* stream, int16_t id);
 void ClearSoundBuffer(PlayHandle* stream);
+// A one-file stream's place: the bytes of its file played (in the format it plays) and, on the
+// virtual clock, the milliseconds to its next refill turn (-1: none due), and the part of a frame
+// its cursor stands past that.
+struct StreamPosition {
+    uint64_t played = 0;
+    int32_t turnMs = -1;
+    uint32_t fraction = 0; // the play cursor's part of a frame
+};
+// False for no one-file stream or one that has ended.
+bool GetStreamPosition(PlayHandle* stream, StreamPosition* out);
+// A one-file stream not yet played goes on from that place: it skips the bytes and starts at
+// once, its next turn after turnMs (-1: a whole refill interval). False, the stream as it was,
+// when the file is shorter or the count cuts a frame.
+bool SetStreamPosition(PlayHandle* stream, const StreamPosition& at);
+// The bytes a file plays as a stream (its samples in the format it plays); -1 when it does not
+// open or cannot stream.
+int64_t StreamFileBytes(const char* name);
 void StopAllStreams();
 int32_t RunningStreamThreads();
 

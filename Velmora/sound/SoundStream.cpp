@@ -141,6 +141,10 @@ void Fill(PlayHandle* h, uint8_t* part, uint32_t length)
                 h->decodedPos = 0;
                 h->current = 0;
                 h->files[0].start = c.write;
+                c.lastPassStart = c.passStart;
+                c.lastSkipped = c.skipped;
+                c.passStart = c.write;
+                c.skipped = 0;
                 passBytes = 0;
                 continue;
             }
@@ -189,6 +193,7 @@ void Refill(PlayHandle* h)
     if (c.firstFill) {
         c.write = c.played + (playing ? (write + size - play) % size : 0);
         c.bytesWritten = 0;
+        c.passStart = c.write;
     }
     // Up to 16 bytes behind the play cursor, never across it.
     const uint64_t limit = c.played + size - kCursorGap;
@@ -340,6 +345,8 @@ static void ResetContext(PlayHandle* h)
     c.firstFill = true;
     c.end = 0;
     c.silenceWritten = 0;
+    c.passStart = c.write;
+    c.skipped = c.lastPassStart = c.lastSkipped = 0;
 }
 
 bool MakeContext(PlayHandle* h)
@@ -649,3 +656,87 @@ void StopAllStreams()
 }
 
 int32_t RunningStreamThreads() { return g_streamThreads.load(std::memory_order_acquire); }
+
+namespace {
+
+bool OneFileStream(const PlayHandle* h) { return h && h->stream && !h->queue && h->files.size() == 1 && h->buffer; }
+
+} // namespace
+
+bool GetStreamPosition(PlayHandle* h, StreamPosition* out)
+{
+    std::lock_guard lock(g_lock);
+    if (!g_lib || !OneFileStream(h) || !out) return false;
+    std::lock_guard hl(h->lock);
+    if (!h->context) return false;
+    StreamContext& c = *h->context;
+    StreamPosition at;
+    if (c.filledOnce) {
+        TrackPlay(h);
+        // Past the end of a stream that does not loop only silence plays.
+        const uint64_t played = !h->loop && c.end > c.passStart ? std::min(c.played, c.end) : c.played;
+        at.played = played >= c.passStart ? played - c.passStart + c.skipped : played - c.lastPassStart + c.lastSkipped;
+        at.fraction = h->buffer->PlayFraction();
+    }
+    if (!g_lib->threads) at.turnMs = c.signaled ? 0 : c.due < 0 ? -1 : static_cast<int32_t>(std::clamp<int64_t>(c.due - g_lib->now, 0, INT32_MAX));
+    *out = at;
+    return true;
+}
+
+bool SetStreamPosition(PlayHandle* h, const StreamPosition& at)
+{
+    std::lock_guard lock(g_lock);
+    if (!g_lib || !OneFileStream(h)) return false;
+    std::lock_guard hl(h->lock);
+    if (!h->context || h->context->filledOnce) return false;
+    StreamFile& f = h->files[0];
+    OpenFile(h, f);
+    const uint32_t align = f.reader.format.formatTag == kWaveFormatPcm ? f.reader.format.blockAlign : f.reader.format.channels;
+    if (!f.readable || align == 0 || at.played % align != 0) return false;
+    // A place before the first turn is where a new stream stands.
+    if (at.played == 0 && at.turnMs == 0) return true;
+    std::vector<uint8_t> scratch(4096 - 4096 % align);
+    for (uint64_t left = at.played; left > 0;) {
+        const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(left, scratch.size()));
+        const uint32_t got = ReadFile(h, f, scratch.data(), want);
+        if (got != want) {
+            RewindFile(f);
+            h->decoded.clear();
+            h->decodedPos = 0;
+            return false;
+        }
+        left -= got;
+    }
+    StreamContext& c = *h->context;
+    // The first turn now, so that it plays from here on as the stream it continues did.
+    int64_t wait = -1;
+    if (StreamWork(h, &wait)) return true;
+    h->buffer->SetPlayFraction(at.fraction);
+    c.skipped = at.played;
+    if (!g_lib->threads) {
+        c.signaled = false;
+        c.due = g_lib->now + (at.turnMs >= 0 ? at.turnMs : wait);
+    }
+    return true;
+}
+
+int64_t StreamFileBytes(const char* name)
+{
+    const std::optional<std::string> path = name ? ResolveSoundPath(name) : std::nullopt;
+    WaveReader reader;
+    if (!path || OpenWaveFile(path->c_str(), &reader) != 0) return -1;
+    int64_t bytes = -1;
+    const WaveFormat& f = reader.format;
+    if (Streamable(f) && StartWaveDataRead(&reader) == 0) {
+        if (f.formatTag == kWaveFormatPcm) {
+            bytes = reader.left - reader.left % f.blockAlign;
+        } else {
+            const uint32_t whole = reader.left / f.blockAlign, rest = reader.left % f.blockAlign;
+            const size_t block = ImaAdpcmOutputSize(f.blockAlign, f.blockAlign, f.channels, 8);
+            const size_t tail = rest ? ImaAdpcmOutputSize(rest, f.blockAlign, f.channels, 8) : 0;
+            bytes = static_cast<int64_t>(whole * (block - block % f.channels) + tail - tail % f.channels);
+        }
+    }
+    CloseWaveFile(&reader);
+    return bytes;
+}

@@ -276,3 +276,105 @@ TEST(SoundStream, ReleasingTheDeviceStopsEverythingAndRefusesNewSounds)
     AdvanceSoundClock(50);
     EXPECT_EQ(rig.Left(mark + 500), 2000) << "both play again";
 }
+
+namespace {
+
+// A 16-bit mono wave whose frame i holds i (a place in it reads off its samples).
+std::string WriteRampWave(const std::string& name, uint32_t frames)
+{
+    std::vector<uint8_t> data;
+    for (uint32_t i = 0; i < frames; ++i) PutLe(data, static_cast<int32_t>(i), 2);
+    const std::string path = SoundPath(name);
+    SaveWaveFile(path.c_str(), static_cast<uint32_t>(data.size()), frames, Mono16(), data.data());
+    return path;
+}
+
+struct Heard {
+    std::vector<int16_t> samples; // from the stream's start, or the place taken
+    int32_t endMs = -1;           // when the end message came, counted likewise
+    StreamPosition at, later;     // at the place taken and 310 ms after it
+    int32_t phase = -1;           // the clock's at the place taken
+};
+
+// Plays the ramp in 10 ms steps; at takeMs (if any) notes the stream's place and keeps only what
+// follows. With from, the stream is made at startMs on the clock's phase there and set first.
+Heard Listen(const std::string& file, int32_t startMs, const Heard* from, int32_t takeMs, uint32_t rate = 22050)
+{
+    SoundRig rig(rate);
+    Heard h;
+    AdvanceSoundClock(static_cast<uint32_t>(startMs));
+    if (from) SetSoundClockPhase(from->phase);
+    size_t mark = rig.Frames();
+    PlayHandle* s = CreateFileStreamHandle(file.c_str(), false, true, true, 500, 1500, true, false, false, nullptr, 0);
+    if (!s) return h;
+    if (from && !SetStreamPosition(s, from->at)) return h;
+    const int32_t base = std::max(takeMs, 0);
+    for (int32_t ms = 0; ms < 12000 && h.endMs < 0; ms += 10) {
+        if (ms == takeMs) {
+            GetStreamPosition(s, &h.at);
+            h.phase = SoundClockPhase();
+            mark = rig.Frames();
+        }
+        if (ms == base + 310) GetStreamPosition(s, &h.later);
+        AdvanceSoundClock(10);
+        if (rig.PostCount() && h.endMs < 0) h.endMs = ms + 10 - base;
+    }
+    for (size_t i = mark; i < rig.Frames(); ++i) h.samples.push_back(rig.Left(i));
+    ReleasePlayHandle(s);
+    return h;
+}
+
+} // namespace
+
+TEST(SoundStream, AStreamSetToAPlaceGoesOnAsTheOneThatPlayedThere)
+{
+    // 22,050 Hz mixes 220.5 frames a 10 ms step: which steps take the odd frame is the clock's phase.
+    const std::string ramp = WriteRampWave("ramp.wav", 30000);
+    for (const int32_t takeMs : {0, 730, 1000, 1290}) {
+        const Heard whole = Listen(ramp, 0, nullptr, takeMs);
+        ASSERT_GT(whole.endMs, 0) << takeMs;
+        EXPECT_EQ(whole.at.played, static_cast<uint64_t>(takeMs) * 22050 / 1000 * 2) << takeMs;
+        // Made at another moment of the device's clock, it plays on from the same sample, its
+        // cursor moves as the first one's and its end comes as many milliseconds later.
+        for (const int32_t startMs : {370, 380}) {
+            const Heard resumed = Listen(ramp, startMs, &whole, -1);
+            EXPECT_EQ(resumed.endMs, whole.endMs) << takeMs << " " << startMs;
+            EXPECT_EQ(resumed.later.played, whole.later.played) << takeMs << " " << startMs;
+            EXPECT_EQ(resumed.later.turnMs, whole.later.turnMs) << takeMs << " " << startMs;
+            ASSERT_FALSE(resumed.samples.empty());
+            EXPECT_EQ(resumed.samples.front(), static_cast<int16_t>(whole.at.played / 2)) << takeMs;
+            const size_t n = std::min(resumed.samples.size(), whole.samples.size());
+            EXPECT_TRUE(std::equal(resumed.samples.begin(), resumed.samples.begin() + n, whole.samples.begin())) << takeMs << " " << startMs;
+        }
+    }
+    // On a device of twice the rate the cursor moves half a frame a device frame: the part of a
+    // frame it stood past goes on too.
+    for (const int32_t takeMs : {730, 1010}) {
+        const Heard whole = Listen(ramp, 0, nullptr, takeMs, 44100);
+        ASSERT_GT(whole.endMs, 0) << takeMs;
+        EXPECT_EQ(whole.at.fraction, 0x80000000u) << takeMs;
+        const Heard resumed = Listen(ramp, 370, &whole, -1, 44100);
+        EXPECT_EQ(resumed.endMs, whole.endMs) << takeMs;
+        EXPECT_EQ(resumed.later.played, whole.later.played) << takeMs;
+        EXPECT_EQ(resumed.later.fraction, whole.later.fraction) << takeMs;
+    }
+}
+
+TEST(SoundStream, APlacePastTheFileOrInsideAFrameIsRefused)
+{
+    SoundRig rig;
+    const std::string ramp = WriteRampWave("ramp.wav", 1000);
+    PlayHandle* s = CreateFileStreamHandle(ramp.c_str(), false, true, true, 500, 1500, true, false, false, nullptr, 0);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(SetStreamPosition(s, {2002, -1})) << "past the end";
+    EXPECT_FALSE(SetStreamPosition(s, {1001, -1})) << "half a frame";
+    StreamPosition at;
+    ASSERT_TRUE(GetStreamPosition(s, &at));
+    EXPECT_EQ(at.played, 0u) << "a refused place leaves the stream at its start";
+    ASSERT_TRUE(SetStreamPosition(s, {1800, -1}));
+    AdvanceSoundClock(20);
+    EXPECT_EQ(rig.Left(0), 900);
+    EXPECT_FALSE(SetStreamPosition(s, {0, -1})) << "only a stream not yet played is set";
+    EXPECT_FALSE(SetStreamPosition(nullptr, {0, -1}));
+    ReleasePlayHandle(s);
+}

@@ -114,6 +114,18 @@ bool SoundBuffer::SetCurrentPosition(uint32_t offset)
     return true;
 }
 
+uint32_t SoundBuffer::PlayFraction() const
+{
+    std::lock_guard lock(m_device->m_mutex);
+    return static_cast<uint32_t>(m_position & 0xFFFFFFFFu);
+}
+
+void SoundBuffer::SetPlayFraction(uint32_t fraction)
+{
+    std::lock_guard lock(m_device->m_mutex);
+    m_position = (m_position & ~uint64_t(0xFFFFFFFFu)) | fraction;
+}
+
 bool SoundBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) const
 {
     std::lock_guard lock(m_device->m_mutex);

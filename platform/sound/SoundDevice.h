@@ -71,6 +71,10 @@ public:
     bool SetCurrentPosition(uint32_t offset);
     // The play cursor is the next byte the mixer takes; the write cursor one mixer period ahead.
     bool GetCurrentPosition(uint32_t* play, uint32_t* write) const;
+    // The play cursor's part of a frame (32-bit fraction), which a resampled buffer carries from
+    // step to step; a buffer set to go on where another stood takes it over.
+    uint32_t PlayFraction() const;
+    void SetPlayFraction(uint32_t fraction);
     bool SetVolume(int32_t hundredthsDb);
     int32_t GetVolume() const;
     bool SetFrequency(uint32_t hz);
