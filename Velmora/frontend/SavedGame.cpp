@@ -885,6 +885,77 @@ void ApplyPlotView(const PlotView& v)
     }
 }
 
+// The music: a tag, a flag (1: a track plays), then its file (a length and the name), the loop
+// flag, the bytes played, the stream's next turn, the part of a frame past the bytes played and
+// the next track's timer (-1: none); then the
+// picker's generator and last pick, the sound clock's phase, a marker. Its track ends, and the next one's timer takes its
+// turn among the frame's timers, as in the run it continues.
+constexpr int32_t kMusicTag = 0x4353554D;
+
+} // namespace
+
+bool WriteMusicBlock(SaveStreamInterface& stream, const SavedMusic& m)
+{
+    SaveOut o(stream);
+    o.I32(kMusicTag);
+    o.U16(m.file.empty() ? 0 : 1);
+    if (!m.file.empty()) {
+        if (m.file.size() > kMaxMusicFileName || m.played > INT32_MAX)
+            return false;
+        o.U16(static_cast<uint16_t>(m.file.size()));
+        o.Bytes(m.file.data(), m.file.size());
+        o.U16(m.loops ? 1 : 0);
+        o.I32(static_cast<int32_t>(m.played));
+        o.I32(m.turnMs);
+        o.I32(static_cast<int32_t>(m.fraction));
+        o.I32(m.timerMs);
+    }
+    o.I32(static_cast<int32_t>(m.random));
+    o.I32(m.lastPick);
+    o.I32(m.clockPhase);
+    o.Marker();
+    return o.ok;
+}
+
+bool ReadMusicBlock(MemorySaveStream& stream, std::optional<SavedMusic>& out, std::string* why,
+                    const std::function<int64_t(const std::string&)>& fileBytes)
+{
+    out.reset();
+    if (!TagAt(stream.Bytes(), stream.Position(), kMusicTag))
+        return true;
+    SaveIn in(stream);
+    in.I32();
+    SavedMusic m;
+    if (in.Flag()) {
+        const uint16_t length = in.U16();
+        if (!in.ok || length == 0 || length > kMaxMusicFileName)
+            return Refuse(why, "the music's file name is cut short, empty or too long");
+        m.file.resize(length);
+        in.Bytes(m.file.data(), length);
+        m.loops = in.Flag();
+        const int32_t played = in.I32();
+        m.played = static_cast<uint64_t>(std::max(played, 0));
+        m.turnMs = in.I32();
+        m.fraction = static_cast<uint32_t>(in.I32());
+        m.timerMs = in.I32();
+        if (in.ok && (played < 0 || m.turnMs < -1 || m.timerMs < -1))
+            return Refuse(why, "the music's place or timers are out of range");
+    }
+    m.random = static_cast<uint32_t>(in.I32());
+    m.lastPick = in.I32();
+    m.clockPhase = in.I32();
+    if (!in.Marker() || m.lastPick < -1 || m.clockPhase < -1 || m.clockPhase > 999)
+        return Refuse(why, "the music is cut short, out of range or has no marker after it");
+    // A file that no longer opens plays nothing; one too short for the place cannot go on from it.
+    const int64_t bytes = m.file.empty() ? -1 : fileBytes(m.file);
+    if (bytes >= 0 && m.played > static_cast<uint64_t>(bytes))
+        return Refuse(why, "the music's place is past the end of its file");
+    out = std::move(m);
+    return true;
+}
+
+namespace {
+
 // The timed orders have a section of their own (the earlier layout had them after the units).
 bool WriteRunningSection(SaveStreamInterface& stream)
 {
@@ -922,7 +993,8 @@ bool WriteRunningSection(SaveStreamInterface& stream)
     }
     o.Marker();
     return o.ok && WriteStationClock(stream, CurrentStationClock()) && WriteMapSerials(stream, CurrentMapSerials()) &&
-           WriteDisplayPhases(stream, CurrentDisplayPhases()) && WriteAmbienceClock(stream) && WritePlotView(stream);
+           WriteDisplayPhases(stream, CurrentDisplayPhases()) && WriteAmbienceClock(stream) && WritePlotView(stream) &&
+           WriteMusicBlock(stream, GetSoundManager() ? GetSoundManager()->SaveMusic() : SavedMusic{});
 }
 
 struct RunningSection {
@@ -937,6 +1009,7 @@ struct RunningSection {
     std::optional<SavedDisplayPhases> phases;
     std::optional<int32_t> ambienceLeft;
     std::optional<PlotView> plotView;
+    std::optional<SavedMusic> music;
 };
 
 // The section read and checked whole; nothing of the mission changes. A stream that does not
@@ -993,7 +1066,8 @@ bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>&
         return Refuse(why, "the held messages are cut short or have no marker after them");
     if (!ReadStationClock(stream, r.stationClock, why) || !ReadMapSerials(stream, r.serials, why) ||
         !ReadDisplayPhases(stream, r.phases, why) || !ReadAmbienceClock(stream, r.ambienceLeft, why) ||
-        !ReadPlotView(stream, r.plotView, why))
+        !ReadPlotView(stream, r.plotView, why) ||
+        !ReadMusicBlock(stream, r.music, why, [](const std::string& file) { return StreamFileBytes(file.c_str()); }))
         return false;
     out = std::move(r);
     return true;
@@ -1023,6 +1097,8 @@ void ApplyRunningSection(const RunningSection& r)
         ApplyAmbienceClock(*r.ambienceLeft);
     if (r.plotView)
         ApplyPlotView(*r.plotView);
+    if (SoundManager* sound = GetSoundManager(); sound && r.music)
+        sound->RestoreMusic(*r.music);
 }
 
 // The replay the mission recorded so far (its length and bytes; 0 without one), then a marker.

@@ -7,10 +7,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Velmora/command/HostServices.h"
+#include "Velmora/soundmanager/SoundManager.h"
 
 class MemorySaveStream;
 class SaveStreamInterface;
@@ -165,3 +168,11 @@ bool WriteStationSection(SaveStreamInterface& stream, const std::vector<StationB
 // reason, out keeping the blocks read whole before the fault: a count or id out of range, a
 // length over kMaxStationBlockBytes or past the end, a missing marker, a station twice.
 bool ReadStationSection(MemorySaveStream& stream, std::vector<StationBlock>& out, std::string* why);
+
+// The music's block of the running section. The writer refuses a name longer than the limit;
+// the reader, a block cut short, out of range, or a place past the file's length (fileBytes; -1:
+// the file does not open). No block there: nothing read, out empty.
+constexpr size_t kMaxMusicFileName = 260;
+bool WriteMusicBlock(SaveStreamInterface& stream, const SavedMusic& music);
+bool ReadMusicBlock(MemorySaveStream& stream, std::optional<SavedMusic>& out, std::string* why,
+                    const std::function<int64_t(const std::string&)>& fileBytes);

@@ -875,3 +875,115 @@ TEST(SavedGameFile, AChangedMarkerOrAReplayPastItsSectionIsRefused)
         EXPECT_GE(at, section) << why;
     }
 }
+
+namespace {
+
+SavedMusic PlayingMusic()
+{
+    SavedMusic m;
+    m.file = "music\\1\\0\\deep.wav";
+    m.played = 88200;
+    m.turnMs = 140;
+    m.fraction = 0x80000000u;
+    m.random = 0x9E3779B9u;
+    m.lastPick = 2;
+    m.clockPhase = 630;
+    return m;
+}
+
+std::vector<uint8_t> MusicBytes(const SavedMusic& m)
+{
+    MemorySaveStream out;
+    EXPECT_TRUE(WriteMusicBlock(out, m));
+    return out.Bytes();
+}
+
+// Every music file is 6 s of 16-bit mono at 22,050 Hz, but "gone.wav", which does not open.
+int64_t SixSeconds(const std::string& file) { return file == "gone.wav" ? -1 : 264600; }
+
+} // namespace
+
+TEST(SavedGameMusic, TheBlockReadsBackWhatWasWrittenAndNothingWhereThereIsNone)
+{
+    SavedMusic ended = PlayingMusic();
+    ended.loops = true, ended.played = 264600, ended.turnMs = -1, ended.timerMs = 60;
+    SavedMusic silent;
+    silent.random = 7, silent.lastPick = -1, silent.clockPhase = -1;
+    SavedMusic gone = PlayingMusic();
+    gone.file = "gone.wav", gone.played = 1u << 30;
+    for (const SavedMusic& m : {PlayingMusic(), ended, silent, gone}) {
+        SCOPED_TRACE(m.file);
+        std::vector<uint8_t> bytes = MusicBytes(m);
+        bytes.push_back(0x77); // what follows stays unread
+        MemorySaveStream in(bytes);
+        std::optional<SavedMusic> back;
+        std::string why;
+        ASSERT_TRUE(ReadMusicBlock(in, back, &why, SixSeconds)) << why;
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, m);
+        EXPECT_EQ(in.Position(), bytes.size() - 1);
+    }
+    // A save written before the block: the stream stays where it was and no music is taken.
+    const std::vector<uint8_t> other = {0x50, 0x54, 0x56, 0x57, 0, 0};
+    MemorySaveStream in(other);
+    std::optional<SavedMusic> back = PlayingMusic();
+    EXPECT_TRUE(ReadMusicBlock(in, back, nullptr, SixSeconds));
+    EXPECT_FALSE(back);
+    EXPECT_EQ(in.Position(), 0u);
+}
+
+TEST(SavedGameMusic, ABlockThatCannotBeTrustedIsRefused)
+{
+    const std::vector<uint8_t> good = MusicBytes(PlayingMusic());
+    const size_t name = PlayingMusic().file.size();
+    // The tag 0, the flag 4, the name's length 6 and its bytes at 8, then the loop flag, the
+    // place, the turn, the part of a frame, the timer, the generator, the last pick, the clock's
+    // phase and the marker.
+    const size_t loops = 8 + name, place = loops + 2, turn = place + 4, timer = turn + 8, pick = timer + 8, phase = pick + 4,
+                 marker = phase + 4;
+    ASSERT_EQ(good.size(), marker + 2);
+    auto put = [&](size_t at, uint32_t v, int n = 4) {
+        std::vector<uint8_t> b = good;
+        for (int i = 0; i < n; ++i)
+            b[at + i] = uint8_t(v >> (8 * i));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"a flag of 2", put(4, 2, 2)},
+        {"an empty name", put(6, 0, 2)},
+        {"a name too long", put(6, uint32_t(kMaxMusicFileName) + 1, 2)},
+        {"a loop flag of 2", put(loops, 2, 2)},
+        {"a place below 0", put(place, 0x80000000u)},
+        {"a place past the file's end", put(place, 264602)},
+        {"a turn below -1", put(turn, uint32_t(-2))},
+        {"a timer below -1", put(timer, uint32_t(-5))},
+        {"a last pick below -1", put(pick, uint32_t(-2))},
+        {"a phase below -1", put(phase, uint32_t(-2))},
+        {"a phase of a whole second", put(phase, 1000)},
+        {"the marker changed", put(marker, 0x25E1, 2)},
+    };
+    for (size_t cut = 4; cut < good.size(); ++cut)
+        cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.begin() + cut)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + std::string(" at ") + std::to_string(c.bytes.size()));
+        MemorySaveStream in(c.bytes);
+        std::optional<SavedMusic> back;
+        std::string why;
+        EXPECT_FALSE(ReadMusicBlock(in, back, &why, SixSeconds));
+        EXPECT_FALSE(why.empty());
+        EXPECT_FALSE(back);
+    }
+    // The place at the very end of the file is still one to go on from.
+    MemorySaveStream end(put(place, 264600));
+    std::optional<SavedMusic> back;
+    EXPECT_TRUE(ReadMusicBlock(end, back, nullptr, SixSeconds));
+    // The writer keeps no name a reader would refuse.
+    SavedMusic longName = PlayingMusic();
+    longName.file.assign(kMaxMusicFileName + 1, 'a');
+    MemorySaveStream out;
+    EXPECT_FALSE(WriteMusicBlock(out, longName));
+}

@@ -10,6 +10,7 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/soundmanager/SoundManager.h"
 #include "platform/ByteIO.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 
 std::string MakeEffectFileName(int32_t kind, const std::string& name)
@@ -535,6 +536,50 @@ void SoundManager::RestartMusic()
         return;
     if (m_music)
         RestartSound(m_music);
+}
+
+SavedMusic SoundManager::SaveMusic() const
+{
+    SavedMusic m;
+    m.random = m_random.State();
+    m.lastPick = m_lastPick;
+    m.clockPhase = SoundClockPhase();
+    if (!m_music)
+        return m;
+    m.file = m_musicFile;
+    m.loops = m_musicLoops;
+    const uint64_t now = static_cast<uint64_t>(platform::Milliseconds());
+    StreamPosition at;
+    if (m_musicTimer)
+        m.timerMs = static_cast<int32_t>(std::min<uint64_t>(m_musicTimer->due > now ? m_musicTimer->due - now : 0, INT32_MAX));
+    else if (GetStreamPosition(m_music, &at))
+        m.played = at.played, m.turnMs = at.turnMs, m.fraction = at.fraction;
+    else
+        m.timerMs = static_cast<int32_t>(kNextTrackMs); // ended, its message not yet taken
+    return m;
+}
+
+void SoundManager::RestoreMusic(const SavedMusic& m)
+{
+    m_random.Seed(m.random);
+    m_lastPick = m.lastPick;
+    if (m.clockPhase >= 0)
+        SetSoundClockPhase(m.clockPhase);
+    StopMusic();
+    if (m.file.empty() || m_settings.disableSoundSupport || m_settings.disableMusic || m_world.GameMode() == 0)
+        return;
+    m_musicFile = m.file;
+    m_musicLoops = m.loops;
+    // A track that has ended only waits for its timer: its stream stays stopped until then.
+    const bool ended = m.timerMs >= 0;
+    m_music = CreateFileStreamHandle(m_musicFile.c_str(), m_musicLoops, !ended, true, kRefillMs, kRingMs, true, false, false, nullptr, 0);
+    if (!m_music)
+        return;
+    SetSoundVolume(m_music, std::clamp(m_settings.musicVolume, 0, 127));
+    if (ended)
+        m_musicTimer = AddTimerCallback(static_cast<uint32_t>(m.timerMs), MusicTick, reinterpret_cast<uintptr_t>(this), 0);
+    else if (!SetStreamPosition(m_music, {m.played, m.turnMs, m.fraction}))
+        m_world.Debug("Music: the saved place is not in the file\n");
 }
 
 void SoundManager::SetMusicVolume(int32_t volume)

@@ -96,6 +96,23 @@ struct SoundSettings {
     int32_t ambientVolume = 127;
 };
 
+// The music as a save keeps it: the file playing (empty: none), whether it loops, how far it
+// has played and when its stream's next turn comes, what the timer for the next track had left
+// (-1: none runs), the picker's generator and last pick, and the sound clock's phase (-1: none),
+// so that a loaded game's music ends and picks as the run it continues did.
+struct SavedMusic {
+    std::string file;
+    bool loops = false;
+    uint64_t played = 0;
+    int32_t turnMs = -1;
+    uint32_t fraction = 0; // of a frame, past played
+    int32_t timerMs = -1;
+    uint32_t random = 1;
+    int32_t lastPick = -1;
+    int32_t clockPhase = -1;
+    bool operator==(const SavedMusic&) const = default;
+};
+
 class SoundManager {
 public:
     // Starts the library; when it cannot, reports error 100 and stays silent for the run.
@@ -175,6 +192,9 @@ public:
     const std::vector<std::string>& MusicList() const { return m_musicList; }
     void RestartMusic();
     void SetMusicVolume(int32_t volume);
+    SavedMusic SaveMusic() const;
+    // In place of what plays: the saved file from its place, or none (nothing while music is off).
+    void RestoreMusic(const SavedMusic& music);
     // Message 1324 (a stream ended, by handle number): the music goes on 100 ms later.
     void OnStreamEnded(uintptr_t handleNumber);
 

@@ -383,4 +383,53 @@ TEST_F(SoundManagerTest, PauseKeepsWhatIsQueuedAndSettingsStopMusicAndEngine)
     EXPECT_FALSE(sm.PlayMusic(SoundPath("smtest_music1.wav").c_str(), false));
 }
 
+TEST_F(SoundManagerTest, RestoredMusicGoesOnFromItsPlaceAndPicksAsTheSavedRun)
+{
+    std::vector<std::string> files;
+    for (const char* name : {"smtest_music1.wav", "smtest_music2.wav", "smtest_music3.wav"}) {
+        WriteConstantWave(name, 22050, 1, 16, 22050, {1000});
+        files.push_back(name);
+    }
+    const std::string folder = std::filesystem::current_path().string();
+    // The run that is saved: a track 730 ms in, then the picks after it.
+    SavedMusic saved;
+    std::vector<std::string> picks;
+    {
+        SoundManager sm(world, SoundSettings{}, QuietStartup());
+        sm.SetMusicList(folder, files);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(sm.PlayMusic(nullptr, false));
+        AdvanceSoundClock(730);
+        saved = sm.SaveMusic();
+        for (int i = 0; i < 6; ++i) {
+            sm.OnMusicEnded();
+            picks.push_back(sm.MusicFile());
+        }
+    }
+    EXPECT_EQ(saved.file, folder + "\\" + files[static_cast<size_t>(saved.lastPick)]);
+    EXPECT_EQ(saved.played, 730u * 441 / 10 / 2 * 2);
+    EXPECT_FALSE(saved.loops);
+    EXPECT_EQ(saved.timerMs, -1);
+    EXPECT_EQ(saved.clockPhase, 730);
+    ResetSoundLibraryForTest();
+    // A fresh start that played something else takes the saved music in its place.
+    SoundManager sm(world, SoundSettings{}, QuietStartup());
+    sm.SetMusicList(folder, files);
+    ASSERT_TRUE(sm.PlayMusic(nullptr, false));
+    sm.RestoreMusic(saved);
+    ASSERT_TRUE(sm.IsMusicPlaying());
+    EXPECT_EQ(sm.MusicFile(), saved.file);
+    EXPECT_EQ(sm.SaveMusic(), saved) << "the place, the turn and the picker as saved";
+    for (const std::string& pick : picks) {
+        sm.OnMusicEnded();
+        EXPECT_EQ(sm.MusicFile(), pick);
+    }
+    // No music at the save: none after the load, and the picker still goes on as saved.
+    SavedMusic none;
+    none.random = 99, none.lastPick = 1, none.clockPhase = sm.SaveMusic().clockPhase;
+    sm.RestoreMusic(none);
+    EXPECT_FALSE(sm.IsMusicPlaying());
+    EXPECT_EQ(sm.SaveMusic(), none);
+}
+
 } // namespace
