@@ -11,10 +11,6 @@
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" resume
 case=$3
 fresh_install
-# The music plays on: a loaded game starts its track again, and the track's end takes one of a
-# frame's timer deliveries, which moves a station's timer by a frame now and then. The music is
-# not a part of the save.
-sed -i 's/^\.DisableMusic .*/.DisableMusic  Yes/' "$dir/install/halvorine.ini"
 cd "$dir"
 
 # The lines a run printed after its first "saved" (or its "loaded") line, the end-of-run lines
