@@ -25,6 +25,7 @@
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EngineDispatcher.h"
@@ -932,6 +933,8 @@ bool ReadMusicBlock(MemorySaveStream& stream, std::optional<SavedMusic>& out, st
             return Refuse(why, "the music's file name is cut short, empty or too long");
         m.file.resize(length);
         in.Bytes(m.file.data(), length);
+        if (in.ok && MusicFileUnder("music", m.file).empty())
+            return Refuse(why, "the music's file name leaves the music folder");
         m.loops = in.Flag();
         const int32_t played = in.I32();
         m.played = static_cast<uint64_t>(std::max(played, 0));
@@ -1067,7 +1070,9 @@ bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>&
     if (!ReadStationClock(stream, r.stationClock, why) || !ReadMapSerials(stream, r.serials, why) ||
         !ReadDisplayPhases(stream, r.phases, why) || !ReadAmbienceClock(stream, r.ambienceLeft, why) ||
         !ReadPlotView(stream, r.plotView, why) ||
-        !ReadMusicBlock(stream, r.music, why, [](const std::string& file) { return StreamFileBytes(file.c_str()); }))
+        !ReadMusicBlock(stream, r.music, why, [](const std::string& name) {
+            return StreamFileBytes(MusicFileUnder(GetInstallFolders().music, name).c_str());
+        }))
         return false;
     out = std::move(r);
     return true;

@@ -881,7 +881,7 @@ namespace {
 SavedMusic PlayingMusic()
 {
     SavedMusic m;
-    m.file = "music\\1\\0\\deep.wav";
+    m.file = "1\\0\\deep.wav";
     m.played = 88200;
     m.turnMs = 140;
     m.fraction = 0x80000000u;
@@ -968,6 +968,12 @@ TEST(SavedGameMusic, ABlockThatCannotBeTrustedIsRefused)
     };
     for (size_t cut = 4; cut < good.size(); ++cut)
         cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.begin() + cut)});
+    // A name the reader would open outside the install's music folder.
+    for (const char* name : {"..\\..\\halvorine.ini", "/tmp/fifo", "C:\\deep.wav", "1\\..\\..\\x.wav"}) {
+        SavedMusic m = PlayingMusic();
+        m.file = name;
+        cases.push_back({name, MusicBytes(m)});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what + std::string(" at ") + std::to_string(c.bytes.size()));
         MemorySaveStream in(c.bytes);

@@ -538,15 +538,36 @@ void SoundManager::RestartMusic()
         RestartSound(m_music);
 }
 
+std::string MusicNameUnder(const std::string& root, const std::string& file)
+{
+    if (root.empty() || file.size() <= root.size() + 1 || file.compare(0, root.size(), root) != 0 ||
+        (file[root.size()] != '\\' && file[root.size()] != '/'))
+        return {};
+    return file.substr(root.size() + 1);
+}
+
+std::string MusicFileUnder(const std::string& root, const std::string& name)
+{
+    if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos)
+        return {};
+    for (size_t start = 0; start <= name.size();) {
+        const size_t end = std::min(name.find_first_of("\\/", start), name.size());
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+            return {};
+        start = end + 1;
+    }
+    return root + "\\" + name;
+}
+
 SavedMusic SoundManager::SaveMusic() const
 {
     SavedMusic m;
     m.random = m_random.State();
     m.lastPick = m_lastPick;
     m.clockPhase = SoundClockPhase();
-    if (!m_music)
+    m.file = m_music ? MusicNameUnder(m_world.MusicFolder(), m_musicFile) : std::string();
+    if (m.file.empty())
         return m;
-    m.file = m_musicFile;
     m.loops = m_musicLoops;
     const uint64_t now = static_cast<uint64_t>(platform::Milliseconds());
     StreamPosition at;
@@ -568,7 +589,9 @@ void SoundManager::RestoreMusic(const SavedMusic& m)
     StopMusic();
     if (m.file.empty() || m_settings.disableSoundSupport || m_settings.disableMusic || m_world.GameMode() == 0)
         return;
-    m_musicFile = m.file;
+    m_musicFile = MusicFileUnder(m_world.MusicFolder(), m.file);
+    if (m_musicFile.empty())
+        return;
     m_musicLoops = m.loops;
     // A track that has ended only waits for its timer: its stream stays stopped until then.
     const bool ended = m.timerMs >= 0;

@@ -96,7 +96,8 @@ struct SoundSettings {
     int32_t ambientVolume = 127;
 };
 
-// The music as a save keeps it: the file playing (empty: none), whether it loops, how far it
+// The music as a save keeps it: the file playing (empty: none; named under the install's music
+// folder, so a save names no path outside it and still plays in another install), whether it loops, how far it
 // has played and when its stream's next turn comes, what the timer for the next track had left
 // (-1: none runs), the picker's generator and last pick, and the sound clock's phase (-1: none),
 // so that a loaded game's music ends and picks as the run it continues did.
@@ -112,6 +113,11 @@ struct SavedMusic {
     int32_t clockPhase = -1;
     bool operator==(const SavedMusic&) const = default;
 };
+
+// A music file's name under the music folder ROOT ("" when it lies elsewhere), and back: the
+// file a saved NAME stands for, or "" for a name that is absolute, has a drive or climbs out.
+std::string MusicNameUnder(const std::string& root, const std::string& file);
+std::string MusicFileUnder(const std::string& root, const std::string& name);
 
 class SoundManager {
 public:

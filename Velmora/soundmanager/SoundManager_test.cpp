@@ -23,8 +23,10 @@ struct FakeWorld : SoundWorld {
     std::vector<std::pair<int32_t, std::string>> posts;
     std::vector<std::string> debug;
     std::vector<int32_t> errors;
+    std::string musicFolder = "music";
 
     int32_t ClassType() const override { return classType; }
+    std::string MusicFolder() const override { return musicFolder; }
     int32_t GameMode() const override { return mode; }
     bool OwnShipMarked() const override { return marked; }
     std::string StationFolder() const override { return "interface\\SSX9"; }
@@ -383,6 +385,38 @@ TEST_F(SoundManagerTest, PauseKeepsWhatIsQueuedAndSettingsStopMusicAndEngine)
     EXPECT_FALSE(sm.PlayMusic(SoundPath("smtest_music1.wav").c_str(), false));
 }
 
+TEST(MusicNames, ASavedNameStaysUnderTheMusicFolder)
+{
+    const struct {
+        const char* file;
+        const char* name; // "" : not under the folder
+    } saved[] = {
+        {"inst\\music\\1\\0\\deep.wav", "1\\0\\deep.wav"},
+        {"inst\\music/2.wav", "2.wav"},
+        {"inst\\musicals\\2.wav", ""},
+        {"inst\\music\\", ""},
+        {"other\\deep.wav", ""},
+    };
+    for (const auto& c : saved)
+        EXPECT_EQ(MusicNameUnder("inst\\music", c.file), c.name) << c.file;
+    const struct {
+        const char* name;
+        const char* file; // "" : refused
+    } loaded[] = {
+        {"1\\0\\deep.wav", "inst\\music\\1\\0\\deep.wav"},
+        {"a..b.wav", "inst\\music\\a..b.wav"},
+        {"", ""},
+        {"..\\halvorine.ini", ""},
+        {"1/../../x.wav", ""},
+        {"1\\..", ""},
+        {"\\etc\\passwd", ""},
+        {"/etc/passwd", ""},
+        {"C:x.wav", ""},
+    };
+    for (const auto& c : loaded)
+        EXPECT_EQ(MusicFileUnder("inst\\music", c.name), c.file) << c.name;
+}
+
 TEST_F(SoundManagerTest, RestoredMusicGoesOnFromItsPlaceAndPicksAsTheSavedRun)
 {
     std::vector<std::string> files;
@@ -391,6 +425,7 @@ TEST_F(SoundManagerTest, RestoredMusicGoesOnFromItsPlaceAndPicksAsTheSavedRun)
         files.push_back(name);
     }
     const std::string folder = std::filesystem::current_path().string();
+    world.musicFolder = folder;
     // The run that is saved: a track 730 ms in, then the picks after it.
     SavedMusic saved;
     std::vector<std::string> picks;
@@ -406,7 +441,8 @@ TEST_F(SoundManagerTest, RestoredMusicGoesOnFromItsPlaceAndPicksAsTheSavedRun)
             picks.push_back(sm.MusicFile());
         }
     }
-    EXPECT_EQ(saved.file, folder + "\\" + files[static_cast<size_t>(saved.lastPick)]);
+    // Named under the music folder, so the save names no path of this install.
+    EXPECT_EQ(saved.file, files[static_cast<size_t>(saved.lastPick)]);
     EXPECT_EQ(saved.played, 730u * 441 / 10 / 2 * 2);
     EXPECT_FALSE(saved.loops);
     EXPECT_EQ(saved.timerMs, -1);
@@ -418,7 +454,7 @@ TEST_F(SoundManagerTest, RestoredMusicGoesOnFromItsPlaceAndPicksAsTheSavedRun)
     ASSERT_TRUE(sm.PlayMusic(nullptr, false));
     sm.RestoreMusic(saved);
     ASSERT_TRUE(sm.IsMusicPlaying());
-    EXPECT_EQ(sm.MusicFile(), saved.file);
+    EXPECT_EQ(sm.MusicFile(), folder + "\\" + saved.file);
     EXPECT_EQ(sm.SaveMusic(), saved) << "the place, the turn and the picker as saved";
     for (const std::string& pick : picks) {
         sm.OnMusicEnded();
