@@ -53,11 +53,19 @@ public:
     void StartSimulation();
     // Set while a saved simulation is being read back.
     bool Restoring() const { return m_restoring; }
-    void SetRestoring(bool on = true) { m_restoring = on; }
+    void SetRestoring(bool on = true)
+    {
+        m_restoring = on;
+        m_world.RecheckPlatforms(); // the restore writes the platforms' flags in place
+    }
     // "REASON at byte N" of the last restore that failed, for tools; empty after a good one.
     std::string lastRestoreFailure;
     // Set once a saved world replaced this one: the start does not prepare it again.
-    void MarkWorldRestored() { m_worldRestored = true; }
+    void MarkWorldRestored()
+    {
+        m_worldRestored = true;
+        m_world.RecheckPlatforms();
+    }
     // Makes the engine Current() again (after a scratch engine lived beside it).
     static void MakeCurrent(SimEngine* engine);
     // A generator for an engine that has no clock of the game's (a restore's scratch engine).

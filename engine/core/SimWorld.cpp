@@ -212,10 +212,15 @@ void SimWorld::DeletePlatform(SimPlatform* p)
 
 void SimWorld::RemoveMarkedPlatforms()
 {
+    if (m_removalWalk.Holds(platforms.Revision()))
+        return;
+    // A platform marked while the walk runs unsettles it again, as does a report that fails.
+    m_removalWalk.settled = true;
     platforms.Rewind();
     while (SimPlatform* p = platforms.Next())
-        if (p->flags & SimPlatform::kRemoved)
-            RemovePlatform(p, p->announced && p->EngineControlled());
+        if ((p->flags & SimPlatform::kRemoved) && !RemovePlatform(p, p->announced && p->EngineControlled()))
+            m_removalWalk.settled = false;
+    m_removalWalk.revision = platforms.Revision();
 }
 
 void SimWorld::PrepareWorld()
@@ -287,10 +292,17 @@ void SimWorld::ReportNewcomers()
     for (const MsgCreatePlatform& m : worldObjects)
         SendInitialPlatformState(engine, m);
     worldObjects.clear();
+    if (m_newcomerWalk.Holds(platforms.Revision()))
+        return;
+    m_newcomerWalk.settled = true;
     platforms.Rewind();
     while (SimPlatform* p = platforms.Next())
-        if (!p->announced)
+        if (!p->announced) {
             p->announced = AnnouncePlatform(*p);
+            if (!p->announced)
+                m_newcomerWalk.settled = false;
+        }
+    m_newcomerWalk.revision = platforms.Revision();
 }
 
 int SimWorld::FindEntityByName(std::string_view name) const

@@ -153,6 +153,10 @@ public:
     void LimitRouteHeights(SimPlatform& platform);
     // Reports the passive objects still waiting, and announces the platforms the game does not know.
     void ReportNewcomers();
+    // The next pass looks through the list again for marked and unannounced platforms: called by
+    // whatever marks a platform or rewrites platforms in place (a restore). Linking and unlinking
+    // need no call: the list's revision says so.
+    void RecheckPlatforms() { m_removalWalk.settled = m_newcomerWalk.settled = false; }
 
     int FindEntityByName(std::string_view name) const;
     const ObjectRecord* FindObjectById(int16_t id) const;
@@ -186,6 +190,14 @@ private:
     std::unique_ptr<SimPlatform*[]> m_platformSlots[0x10000 >> kSlotPageBits];
     uint16_t m_nextTransientId = 1000;
     std::unique_ptr<DoctrineInterpreter> m_doctrine;
+    // A walk of the platforms that last left nothing to do, at the list's revision then: every
+    // pass would otherwise walk a thousand platforms twice to find nothing.
+    struct SettledWalk {
+        bool settled = false;
+        uint32_t revision = 0;
+        bool Holds(uint32_t now) const { return settled && revision == now; }
+    };
+    SettledWalk m_removalWalk, m_newcomerWalk;
     template <typename Record>
     static DatabaseTable<Record> Table(const DatabaseTableRef& ref)
     {

@@ -1,13 +1,19 @@
 // The world's platform ids, its spatial registry, trail cells, lookups and order records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
 #include "platform/ByteIO.h"
+#include "platform/Rand15.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -95,6 +101,79 @@ TEST(SimWorld, OnlySurfaceAndLandCategoriesEnterTheRegistry)
     w.RemovePlatform(boat, false);
     EXPECT_EQ(w.registry.ItemCount(), 1u);
     EXPECT_EQ(w.platforms.Count(), 1);
+}
+
+// A pass that finds nothing to remove or announce leaves the list alone until something changes;
+// a platform marked between passes, or rewritten in place by a restore, is still taken care of by
+// the very next pass (no event of its own runs in it: the clock stands).
+TEST(SimWorld, PlatformsMarkedBetweenQuietPassesAreSeenAtTheNext)
+{
+    GameDatabaseBuilder db;
+    const int16_t ship = db.AddFrigate("Kestrel");
+    DrawnSea sea;
+    FakeTimeManager clock(1);
+    SimEngine engine;
+    StartEngineOnTerrain(engine, db, clock, sea);
+    std::vector<std::pair<int, int32_t>> sent; // type, platform id
+    EngineClockRun run(engine, clock, [&](const uint8_t* slot, size_t) {
+        int32_t id;
+        std::memcpy(&id, slot + 4, 4);
+        sent.emplace_back(slot[2], id);
+    });
+    platform::Rand15 rng(1);
+    for (int i = 0; i < 4; ++i) {
+        WriteEngineMsg(*engine.ToEngineQueue(), BenchFleetPlatform(i, ship, ship, rng));
+        MsgActivatePlatform a{};
+        a.header.id = i + 1;
+        WriteEngineMsg(*engine.ToEngineQueue(), a);
+    }
+    run.Start();
+    run.RunTo(3.0);
+    SimWorld& w = engine.World();
+    ASSERT_EQ(w.platforms.Count(), 4);
+    struct Case {
+        const char* what;
+        int32_t id;
+        std::function<void(SimPlatform&)> change;
+        int expectedType; // what the game hears of the platform in the next pass
+        bool stays;
+    } cases[] = {
+        {"marked for removal", 2, [](SimPlatform& p) { p.SetRemoved(3); }, kMsgPlatformRemoved, false},
+        {"marked by a restore's flags",
+         4,
+         [&](SimPlatform& p) {
+             engine.SetRestoring(true);
+             p.flags |= SimPlatform::kRemoved;
+             engine.SetRestoring(false);
+         },
+         kMsgPlatformRemoved,
+         false},
+        {"unknown to the game after a restore",
+         1,
+         [&](SimPlatform& p) {
+             engine.SetRestoring(true);
+             p.announced = false;
+             engine.SetRestoring(false);
+         },
+         kMsgPlatformInfo,
+         true},
+    };
+    for (const Case& c : cases) {
+        // Two quiet passes first: the walks have settled.
+        engine.RunPass();
+        engine.RunPass();
+        run.Drain();
+        sent.clear();
+        SimPlatform* p = w.FindPlatform(c.id);
+        ASSERT_NE(p, nullptr) << c.what;
+        const int before = w.platforms.Count();
+        c.change(*p);
+        engine.RunPass();
+        run.Drain();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), std::make_pair(c.expectedType, c.id)), sent.end()) << c.what;
+        EXPECT_EQ(w.FindPlatform(c.id) != nullptr, c.stays) << c.what;
+        EXPECT_EQ(w.platforms.Count(), before - (c.stays ? 0 : 1)) << c.what;
+    }
 }
 
 TEST(SimWorld, PlatformBuiltFromItsRecords)

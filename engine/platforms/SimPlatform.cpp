@@ -305,6 +305,7 @@ void SimPlatform::SetRemoved(int reason)
     }
     removalReason = reason;
     flags |= kRemoved;
+    engine.World().RecheckPlatforms();
 }
 
 void SimPlatform::SetCarried(bool on)
