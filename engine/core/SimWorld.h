@@ -100,6 +100,9 @@ public:
         bool built = false;
         uint32_t revision = 0;
         std::vector<SimPlatform*> list;
+        // Whether every platform of the list is on oneSide (SetSide unbuilds the snapshot).
+        bool allOnOneSide = false;
+        int16_t oneSide = 0;
     } platformSnapshot;
     std::vector<MsgCreatePlatform> worldObjects;     // passive objects waiting to be reported
     std::vector<Transient> transients;               // the world's own
@@ -156,7 +159,11 @@ public:
     // The next pass looks through the list again for marked and unannounced platforms: called by
     // whatever marks a platform or rewrites platforms in place (a restore). Linking and unlinking
     // need no call: the list's revision says so.
-    void RecheckPlatforms() { m_removalWalk.settled = m_newcomerWalk.settled = false; }
+    void RecheckPlatforms()
+    {
+        m_removalWalk.settled = m_newcomerWalk.settled = false;
+        platformSnapshot.built = false;
+    }
 
     int FindEntityByName(std::string_view name) const;
     const ObjectRecord* FindObjectById(int16_t id) const;

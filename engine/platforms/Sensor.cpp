@@ -289,6 +289,9 @@ const std::vector<SimPlatform*>& PlatformsInOrder(SimWorld& w)
         while (SimPlatform* c = w.platforms.Next())
             s.list.push_back(c);
         w.platforms.PopCursor();
+        s.oneSide = s.list.empty() ? 0 : s.list.front()->side;
+        s.allOnOneSide =
+            std::all_of(s.list.begin(), s.list.end(), [&](const SimPlatform* c) { return c->side == s.oneSide; });
         s.built = true;
         s.revision = w.platforms.Revision();
     }
@@ -319,8 +322,13 @@ void Sensor::Sweep()
             !(minTargetHeight <= position[2] && position[2] <= maxTargetHeight))
             break;
         const int32_t category = p.Category(), type = p.Type();
+        const std::vector<SimPlatform*>& listed = PlatformsInOrder(w);
+        // In a world all on the platform's own side only a weapon's sensor has anyone to test.
+        if (w.platformSnapshot.allOnOneSide && w.platformSnapshot.oneSide == p.side && type != kTypeMissile &&
+            type != kTypeTorpedo && type != kTypeMine)
+            break;
         // A copy: handling a detection may add platforms to the world.
-        const std::vector<SimPlatform*> candidates = PlatformsInOrder(w);
+        const std::vector<SimPlatform*> candidates = listed;
         const SensorOcean ocean = Ocean();
         for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
             SimPlatform* c = *it;

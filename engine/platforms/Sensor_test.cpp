@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -520,16 +522,22 @@ TEST(DetectionHandling, LeavingTheLinkCopiesWhatIsNotCovered)
     }
 }
 
+// A blind hull, and a blind watcher with one steady 20 km radar sweeping every 5 s.
+std::function<void(GameDatabaseBuilder&)> HullAndWatcher(int16_t& hull, int16_t& watcher)
+{
+    return [&hull, &watcher](GameDatabaseBuilder& db) {
+        hull = AddBlindShip(db, "Hull");
+        watcher = AddBlindShip(db, "Watcher");
+        db.ObjectOf(watcher)->sensors[0] = db.AddSensor("Steady", 8, 20000, 5);
+    };
+}
+
 // Sweeps look at the platforms as they stand: one that joins is seen from the next sweep on, one
 // that was removed never again.
 TEST(SensorSweep, SeesPlatformsThatJoinAndLeave)
 {
     int16_t watcher = -1, hull = -1;
-    World w([&](GameDatabaseBuilder& db) {
-        hull = AddBlindShip(db, "Hull");
-        watcher = AddBlindShip(db, "Watcher");
-        db.ObjectOf(watcher)->sensors[0] = db.AddSensor("Steady", 8, 20000, 5);
-    });
+    World w(HullAndWatcher(hull, watcher));
     ASSERT_NE(w.Add(1, watcher, 0, 0), nullptr);
     w.Add(2, hull, 0, 5000, 1);
     std::map<int, std::vector<double>> seen;
@@ -551,6 +559,30 @@ TEST(SensorSweep, SeesPlatformsThatJoinAndLeave)
     EXPECT_LE(seen[2].back(), removedAt);
     ASSERT_FALSE(seen[3].empty());
     EXPECT_LT(seen[3].front(), removedAt + 5.5);
+}
+
+// A sweep over a world all of its own side tests nobody; a platform that goes over to another
+// side is seen from the next sweep on.
+TEST(SensorSweep, SeesAPlatformThatChangesSide)
+{
+    int16_t watcher = -1, hull = -1;
+    World w(HullAndWatcher(hull, watcher));
+    ASSERT_NE(w.Add(1, watcher, 0, 0), nullptr);
+    SimPlatform* other = w.Add(2, hull, 0, 5000);
+    ASSERT_NE(other, nullptr);
+    std::vector<double> seen;
+    w.engine.World().trace = [&](const char* line) {
+        if (std::strncmp(line, "Detect id=1 target=2 ", 21) == 0)
+            seen.push_back(w.engine.World().now);
+    };
+    w.Start();
+    w.RunTo(12.0);
+    EXPECT_TRUE(seen.empty());
+    const double changedAt = w.engine.World().now;
+    other->SetSide(1);
+    w.RunTo(24.0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LT(seen.front(), changedAt + 5.5);
 }
 
 // A single-sweep sensor (interval 0) reports once and switches itself off; the others report

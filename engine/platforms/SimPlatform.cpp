@@ -308,6 +308,12 @@ void SimPlatform::SetRemoved(int reason)
     engine.World().RecheckPlatforms();
 }
 
+void SimPlatform::SetSide(int s)
+{
+    side = static_cast<int16_t>(s);
+    engine.World().platformSnapshot.built = false; // it knows the sides
+}
+
 void SimPlatform::SetCarried(bool on)
 {
     if (on == ((flags & kCarried) != 0))

@@ -207,7 +207,7 @@ public:
     void GetState(MotionState& state) override;
     double GetSpeedKnots() override;
 
-    void SetSide(int s) { side = static_cast<int16_t>(s); }
+    void SetSide(int s);
     void SetRemoved(int reason);
     void SetCarried(bool on);
     void AttachToHost(SimPlatform* other);
