@@ -651,8 +651,7 @@ void SimPlatform::Update()
         sensors.Clear();
     if (!(flags & kDead)) {
         RunTacticList();
-        for (int g = 0; g < 4; ++g)
-            UpdateWeaponSummary(g);
+        UpdateWeaponSummaries();
         SortTargets();
         if (alertRecord)
             alertRecord->Update(dt);

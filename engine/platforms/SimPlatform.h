@@ -381,6 +381,8 @@ public:
     // weaponCount and weaponReach of the group (0-3) from the working mounts; a mount that needs
     // the fire-control radar counts nothing while that radar is jammed.
     void UpdateWeaponSummary(int group);
+    // The same for the four groups, with one look at the sensors and the mounts.
+    void UpdateWeaponSummaries();
     // "FireBest": the best weapon fired at the track; a weapon track without a suitable weapon
     // is answered with the weapon chosen against its launcher's track. Never at a friend.
     bool FireBestAt(Track& target);
@@ -401,6 +403,8 @@ public:
     ScheduledEvent* updateEvent = nullptr;
 
 private:
+    // UpdateWeaponSummary for the groups firstGroup to lastGroup.
+    void SummarizeWeapons(int firstGroup, int lastGroup);
     SimPlatform(SimEngine& engine, int entityIndex, uint16_t engineId, bool engineControlled, bool equip);
     static SimPlatform* Make(SimEngine& engine, int entityIndex, int32_t engineId, bool gameDriven, bool equip);
     // Ships, submarines and rocks on or above the ground, aircraft clear of it.

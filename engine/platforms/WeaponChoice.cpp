@@ -127,10 +127,18 @@ void SimPlatform::UpdateWeight()
 
 void SimPlatform::UpdateWeaponSummary(int group)
 {
-    if (group < 0 || group >= 4)
-        return;
-    weaponReach[group] = 0;
-    weaponCount[group] = 0;
+    if (group >= 0 && group < 4)
+        SummarizeWeapons(group, group);
+}
+
+void SimPlatform::UpdateWeaponSummaries() { SummarizeWeapons(0, 3); }
+
+void SimPlatform::SummarizeWeapons(int firstGroup, int lastGroup)
+{
+    for (int g = firstGroup; g <= lastGroup; ++g) {
+        weaponReach[g] = 0;
+        weaponCount[g] = 0;
+    }
     const double now = engine.World().now;
     bool jammed = false;
     sensors.PushCursor();
@@ -142,11 +150,12 @@ void SimPlatform::UpdateWeaponSummary(int group)
     for (auto& m : mounts) {
         if (!(m->mountFlags & WeaponMount::kWorks) || ((m->mountFlags & WeaponMount::kNeedsFireControl) && jammed))
             continue;
-        weaponCount[group] += m->ReadyCount(group);
-        if (!m->entries.empty()) {
-            const ObjectRecord* first = m->entries.front().weaponRecord;
-            const double reach = EngagementRange(group, m->MaxReach(group), first ? first->category : 0);
-            weaponReach[group] = std::max(weaponReach[group], reach);
+        const ObjectRecord* first = m->entries.empty() ? nullptr : m->entries.front().weaponRecord;
+        const int category = first ? first->category : 0;
+        for (int g = firstGroup; g <= lastGroup; ++g) {
+            weaponCount[g] += m->ReadyCount(g);
+            if (!m->entries.empty())
+                weaponReach[g] = std::max(weaponReach[g], EngagementRange(g, m->MaxReach(g), category));
         }
     }
 }

@@ -617,6 +617,49 @@ int16_t AddShell(GameDatabaseBuilder& db, uint8_t reliability)
     return static_cast<int16_t>(db.AddEntity("Shell Round", o));
 }
 
+// The update's summary of all four groups at once is each group's own summary.
+TEST(WeaponMount, WeaponSummariesOfAllGroupsAreEachGroupsOwn)
+{
+    struct Case {
+        const char* what;
+        bool gun, torpedoes, firstOutOfAction;
+    };
+    const Case cases[] = {
+        {"torpedoes and a gun", true, true, false},
+        {"the torpedo tubes out of action", true, true, true},
+        {"a gun only", true, false, false},
+        {"nothing that works", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WeaponFixture f;
+        const int16_t torpedo = f.db.AddTorpedo("Mk1");
+        const int16_t shell = AddShell(f.db, 100);
+        std::vector<LauncherRecord> launchers;
+        if (c.torpedoes)
+            launchers.push_back(WeaponLauncher(torpedo, 2, 0));
+        if (c.gun)
+            launchers.push_back(WeaponLauncher(shell, 1, 60));
+        const int16_t ship = f.ShipWith(launchers);
+        f.Start();
+        SimPlatform* p = f.Make(ship, 0, 0, 0);
+        if (c.firstOutOfAction)
+            p->mounts[0]->mountFlags &= ~WeaponMount::kWorks;
+        p->UpdateWeaponSummaries();
+        const std::vector<int32_t> counts(std::begin(p->weaponCount), std::end(p->weaponCount));
+        const std::vector<double> reaches(std::begin(p->weaponReach), std::end(p->weaponReach));
+        for (int g = 0; g < 4; ++g) {
+            p->weaponCount[g] = -1;
+            p->weaponReach[g] = -1;
+            p->UpdateWeaponSummary(g);
+            EXPECT_EQ(counts[static_cast<size_t>(g)], p->weaponCount[g]) << "group " << g;
+            EXPECT_EQ(reaches[static_cast<size_t>(g)], p->weaponReach[g]) << "group " << g;
+        }
+        EXPECT_EQ(counts[1] > 0, c.gun || (c.torpedoes && !c.firstOutOfAction));
+        EXPECT_EQ(reaches[1] > 0, counts[1] > 0);
+    }
+}
+
 TEST(GunRounds, FallWhenTheirFlightIsDoneAndHitOnlyARangedInSurfaceTarget)
 {
     struct Case {
