@@ -68,16 +68,18 @@ private:
     void Link(CursorListNode* node, CursorListNode* after);
     CursorListNode* FindNode(void* item) const;
 
-    int m_savedCount = 0;
-    Position m_saved[kSavedCursors] = {};
+    // What every walk touches comes first, in 48 bytes; the saved cursors after it, of
+    // which a walk reads only the top ones.
     CursorListNode* m_first = nullptr;
     CursorListNode* m_last = nullptr;
     CursorListNode* m_cursor = nullptr;
     bool m_beforeFirst = true;
+    bool m_ownsItems;
     int m_count = 0;
     uint32_t m_revision = 0;
-    bool m_ownsItems;
+    int m_savedCount = 0;
     DeleteItem m_deleteItem;
+    Position m_saved[kSavedCursors] = {};
 };
 
 template <typename T>
