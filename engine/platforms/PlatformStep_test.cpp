@@ -436,6 +436,31 @@ TEST(PlatformUpdate, OneTrailPointEveryTwelveSeconds)
     EXPECT_EQ(ship->trailLength, 150);
 }
 
+// A point's time is the whole second it was laid in, and the next comes twelve seconds after
+// that whole second.
+TEST(PlatformUpdate, TrailPointsCountFromTheWholeSecond)
+{
+    Sea r;
+    SimPlatform* ship = r.Add(1, r.frigate, 0, 0, 0, 10, 0);
+    r.Start();
+    SimWorld& w = r.engine.World();
+    struct Step {
+        double now;
+        int32_t laidAt; // -1: no point
+    } steps[] = {{0.7, 0}, {5.0, -1}, {11.9, -1}, {12.5, 12}, {23.9, -1}, {24.2, 24}, {35.9, -1}, {36.0, 36}, {36.5, -1}};
+    for (const Step& step : steps) {
+        w.now = step.now;
+        const int32_t before = ship->trailNewest;
+        ship->RecordTrail();
+        if (step.laidAt < 0) {
+            EXPECT_EQ(ship->trailNewest, before) << step.now;
+            continue;
+        }
+        ASSERT_NE(ship->trailNewest, before) << step.now;
+        EXPECT_EQ(ship->trail[static_cast<size_t>(ship->trailNewest)].time, step.laidAt) << step.now;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -786,10 +786,13 @@ void SimPlatform::RecordTrail()
 {
     if (trailLength <= 0)
         return;
-    if (trail.size() != static_cast<size_t>(trailLength))
-        trail.assign(static_cast<size_t>(trailLength), TrailPoint{});
     const double now = engine.World().now;
     const double every = static_cast<double>(trailSpan) / trailLength;
+    // Most updates lay no point: the newest point's time kept here spares a look into the ring.
+    if (trailNewest >= 0 && trailNewest == m_trailKept && now - m_trailKeptTime < every)
+        return;
+    if (trail.size() != static_cast<size_t>(trailLength))
+        trail.assign(static_cast<size_t>(trailLength), TrailPoint{});
     if (trailNewest >= 0 && trail[static_cast<size_t>(trailNewest)].used &&
         now - trail[static_cast<size_t>(trailNewest)].time < every)
         return;
@@ -806,6 +809,8 @@ void SimPlatform::RecordTrail()
                        platform::ToInt32(s.z), 0, true};
     point.cellKey = SimWorld::TrailCellKey(point.x, point.y);
     w.FileTrailPoint(*this, trailNewest);
+    m_trailKept = trailNewest;
+    m_trailKeptTime = point.time;
 }
 
 uint16_t SimPlatform::StartTransient(int16_t value, uint8_t level, double duration, bool persistent, bool emission)

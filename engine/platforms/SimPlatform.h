@@ -414,5 +414,8 @@ private:
     std::unique_ptr<PlatformMotion> m_motion;
     bool m_makingDoctrine = false, m_successorNamed = false;
     int m_removalOnEntry = 0; // removed by its doctrine's creation run, before the game heard of it
+    // The trail point RecordTrail laid last and its time (-2: none; a restored trail is read
+    // into a new platform).
+    int32_t m_trailKept = -2, m_trailKeptTime = 0;
     std::string m_successor;
 };
