@@ -139,16 +139,24 @@ void SimPlatform::SummarizeWeapons(int firstGroup, int lastGroup)
         weaponReach[g] = 0;
         weaponCount[g] = 0;
     }
-    const double now = engine.World().now;
-    bool jammed = false;
-    sensors.PushCursor();
-    sensors.Rewind();
-    while (Sensor* s = sensors.Next())
-        if (s->kind == Sensor::kFireControlRadar && s->jamLevel != 0 && now < s->jammedUntil)
-            jammed = true;
-    sensors.PopCursor();
+    // The sensors are looked at only for a mount that needs the fire-control radar.
+    int jammed = -1;
+    auto fireControlJammed = [&] {
+        if (jammed < 0) {
+            const double now = engine.World().now;
+            jammed = 0;
+            sensors.PushCursor();
+            sensors.Rewind();
+            while (Sensor* s = sensors.Next())
+                if (s->kind == Sensor::kFireControlRadar && s->jamLevel != 0 && now < s->jammedUntil)
+                    jammed = 1;
+            sensors.PopCursor();
+        }
+        return jammed == 1;
+    };
     for (auto& m : mounts) {
-        if (!(m->mountFlags & WeaponMount::kWorks) || ((m->mountFlags & WeaponMount::kNeedsFireControl) && jammed))
+        if (!(m->mountFlags & WeaponMount::kWorks) ||
+            ((m->mountFlags & WeaponMount::kNeedsFireControl) && fireControlJammed()))
             continue;
         const ObjectRecord* first = m->entries.empty() ? nullptr : m->entries.front().weaponRecord;
         const int category = first ? first->category : 0;

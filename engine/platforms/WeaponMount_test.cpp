@@ -623,12 +623,15 @@ TEST(WeaponMount, WeaponSummariesOfAllGroupsAreEachGroupsOwn)
     struct Case {
         const char* what;
         bool gun, torpedoes, firstOutOfAction;
+        int fireControl = 0; // the torpedo tubes need the fire-control radar: 1 clear, 2 jammed
     };
     const Case cases[] = {
         {"torpedoes and a gun", true, true, false},
         {"the torpedo tubes out of action", true, true, true},
         {"a gun only", true, false, false},
         {"nothing that works", false, true, true},
+        {"tubes on a clear fire-control radar", true, true, false, 1},
+        {"tubes on a jammed fire-control radar", true, true, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -645,6 +648,14 @@ TEST(WeaponMount, WeaponSummariesOfAllGroupsAreEachGroupsOwn)
         SimPlatform* p = f.Make(ship, 0, 0, 0);
         if (c.firstOutOfAction)
             p->mounts[0]->mountFlags &= ~WeaponMount::kWorks;
+        if (c.fireControl) {
+            p->mounts[0]->mountFlags |= WeaponMount::kNeedsFireControl;
+            Sensor* radar = p->sensors.Last();
+            ASSERT_NE(radar, nullptr);
+            radar->kind = Sensor::kFireControlRadar;
+            radar->jamLevel = c.fireControl == 2 ? 50 : 0;
+            radar->jammedUntil = f.engine.World().now + 10;
+        }
         p->UpdateWeaponSummaries();
         const std::vector<int32_t> counts(std::begin(p->weaponCount), std::end(p->weaponCount));
         const std::vector<double> reaches(std::begin(p->weaponReach), std::end(p->weaponReach));
@@ -657,6 +668,8 @@ TEST(WeaponMount, WeaponSummariesOfAllGroupsAreEachGroupsOwn)
         }
         EXPECT_EQ(counts[1] > 0, c.gun || (c.torpedoes && !c.firstOutOfAction));
         EXPECT_EQ(reaches[1] > 0, counts[1] > 0);
+        // Only the torpedoes reach submarines.
+        EXPECT_EQ(counts[0] > 0, c.torpedoes && !c.firstOutOfAction && c.fireControl != 2);
     }
 }
 
