@@ -3,11 +3,6 @@
 
 #include <cstring>
 
-union FlexLL::Slot {
-    void* data; // entry 0 of a node
-    Slot* next; // entries 1..level
-};
-
 int FlexLLComparePointers(const void* element, const void* key)
 {
     int32_t id;
@@ -18,24 +13,19 @@ int FlexLLComparePointers(const void* element, const void* key)
 
 FlexLL::FlexLL(FlexLLCompare compare, int maxLevel)
     : m_compare(compare ? compare : &FlexLLComparePointers),
-      m_maxLevel(maxLevel < 1 ? 1 : (maxLevel > kMaxLevelLimit ? kMaxLevelLimit : maxLevel)),
-      m_header(new Slot[m_maxLevel + 1])
+      m_maxLevel(maxLevel < 1 ? 1 : (maxLevel > kMaxLevelLimit ? kMaxLevelLimit : maxLevel))
 {
     for (int i = 0; i <= m_maxLevel; ++i)
         m_header[i].next = nullptr;
 }
 
-FlexLL::~FlexLL()
-{
-    Clear();
-    delete[] m_header;
-}
+FlexLL::~FlexLL() { Clear(); }
 
 void FlexLL::SetCompare(FlexLLCompare compare) { m_compare = compare ? compare : &FlexLLComparePointers; }
 
 void* FlexLL::Find(const void* key) const
 {
-    Slot* x = m_header;
+    const Slot* x = m_header;
     for (int level = m_maxLevel; level >= 1; --level) {
         while (Slot* n = x[level].next) {
             const int c = m_compare(n[0].data, key);
@@ -54,7 +44,8 @@ void* FlexLL::Find(const void* key) const
 int FlexLL::SearchPath(const void* key, Slot** update) const
 {
     int equalLevel = 0;
-    Slot* x = m_header;
+    // The path is handed out to be written through (Insert and Remove are not const).
+    Slot* x = const_cast<Slot*>(m_header);
     for (int level = m_maxLevel; level >= 1; --level) {
         while (Slot* n = x[level].next) {
             const int c = m_compare(n[0].data, key);

@@ -59,7 +59,10 @@ public:
     void* First() const;
 
 private:
-    union Slot;
+    union Slot {
+        void* data; // entry 0 of a node
+        Slot* next; // entries 1..level
+    };
     int SearchPath(const void* key, Slot** update) const;
     int NewLevel();
 
@@ -67,7 +70,9 @@ private:
     int m_maxLevel;
     int m_count = 0;
     int m_cursorIndex = 0;
-    Slot* m_header;
+    // The head's links by level (entry 0 unused) lie in the list itself: every engine object has
+    // a link list, and a separate block for each cost a world restore an allocation per object.
+    Slot m_header[kMaxLevelLimit + 1];
     Slot* m_cursors[kCursorDepth] = {};
     // Per-list level generator, so that lists on different threads share nothing.
     ShiftRegister m_levelGenerator;
