@@ -366,6 +366,8 @@ void EventTree::Remove(ScheduledEvent& e)
     const uint32_t handle = e.m_handle;
     e.m_handle = ScheduledEvent::kNoHandle;
     m_events[handle] = nullptr;
+    if (m_deletingAll)
+        return;
     if (HandleOf(Top()) == handle)
         PopTop(); // the common case: the event that just ran leaves from the top
     else
@@ -378,8 +380,23 @@ void EventTree::Remove(ScheduledEvent& e)
 
 void EventTree::DeleteAll()
 {
-    while (ScheduledEvent* e = Earliest())
-        delete e;
+    m_deletingAll = true;
+    // Until a walk finds none: a destructor may delete other events, or (in principle) make one.
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t handle = 0; handle < m_events.size(); ++handle)
+            if (ScheduledEvent* e = m_events[handle]) {
+                delete e;
+                again = true;
+            }
+    }
+    m_deletingAll = false;
+    m_events.clear();
+    m_freeHandles.clear();
+    m_count = 0;
+    m_stale = 0;
+    m_runSize = 0;
+    m_runNext = 0;
 }
 
 int32_t EventTree::CountActive() const

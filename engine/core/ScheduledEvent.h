@@ -76,7 +76,8 @@ public:
     ScheduledEvent* Earliest() const { return Empty() ? nullptr : m_events[HandleOf(Top())]; }
     bool Empty() const { return m_count == 0 && RunLeft() == 0; }
     size_t Size() const { return m_count + RunLeft() - m_stale; }
-    // Deletes every event, each time the earliest one.
+    // Deletes every event, in no particular order (an event's destructor only lets go of what
+    // points at it), and empties the queue at once rather than one pop at a time.
     void DeleteAll();
     int32_t CountActive() const;
     // Visits every event in the reverse of its run order, so that a restore that inserts the
@@ -144,6 +145,7 @@ private:
     std::vector<uint32_t> m_freeHandles;
     uint64_t m_nextSequence = 0;
     uint64_t m_nextSerial = 1;
+    bool m_deletingAll = false; // an event leaving only clears its slot: the queue goes whole after
 
     friend class ScheduledEvent;
 };

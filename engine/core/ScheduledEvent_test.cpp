@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "engine/core/EngineTesting.h"
 #include "engine/core/ScheduledEvent.h"
@@ -188,6 +189,78 @@ TEST(ScheduledEvent, LongChainsAreCountedAndWalkedInOrder)
     EXPECT_TRUE(ascending) << "the latest first";
     tree.DeleteAll();
     EXPECT_TRUE(tree.Empty());
+}
+
+// An event that counts its deletions and may take a partner with it, as an owner's event does.
+class Tracked final : public ScheduledEvent {
+public:
+    Tracked(EventTree& tree, double time, std::map<int, int>& deleted, int label)
+        : ScheduledEvent(tree, 51, time), deleted(deleted), label(label)
+    {
+    }
+    ~Tracked() override
+    {
+        ++deleted[label];
+        if (owner)
+            owner->partner = nullptr;
+        if (partner) {
+            partner->owner = nullptr;
+            delete partner;
+        }
+    }
+    std::map<int, int>& deleted;
+    int label;
+    Tracked* partner = nullptr;
+    Tracked* owner = nullptr;
+};
+
+TEST(ScheduledEvent, DeleteAllDeletesEveryEventOnceAndTheTreeRunsOn)
+{
+    // Queues in each shape the bulk delete meets: small, with entries of departed events left
+    // inside, and a large one that has become a sorted run with a heap beside it.
+    struct Row {
+        int count, departed, popped;
+    };
+    for (Row r : {Row{1, 0, 0}, Row{40, 10, 3}, Row{70000, 200, 5}}) {
+        EventTree tree;
+        std::map<int, int> deleted;
+        std::vector<Tracked*> events;
+        platform::Rand15 rng(static_cast<uint32_t>(r.count));
+        for (int i = 0; i < r.count; ++i)
+            events.push_back(new Tracked(tree, 1.0 + rng.Next() % 5000, deleted, i));
+        // Departed from the middle (stale entries stay queued), then some taken from the top
+        // (a large heap turns into its run at the first pop).
+        for (int i = 0; i < r.departed; ++i)
+            delete std::exchange(events[static_cast<size_t>(i) * 7 % events.size()], nullptr);
+        for (int i = 0; i < r.popped; ++i) {
+            auto* e = static_cast<Tracked*>(tree.Earliest());
+            std::replace(events.begin(), events.end(), e, static_cast<Tracked*>(nullptr));
+            delete e;
+        }
+        // Events made after the pops, some owning a partner that their destructor deletes.
+        std::vector<Tracked*> late;
+        for (int i = 0; i < 6; ++i)
+            late.push_back(new Tracked(tree, 0.5 * i, deleted, r.count + i));
+        for (auto [owner, partner] : {std::pair{0, 1}, std::pair{5, 2}}) {
+            late[owner]->partner = late[partner];
+            late[partner]->owner = late[owner];
+        }
+        tree.DeleteAll();
+        EXPECT_TRUE(tree.Empty()) << r.count;
+        EXPECT_EQ(tree.Size(), 0u) << r.count;
+        EXPECT_EQ(tree.Earliest(), nullptr) << r.count;
+        EXPECT_EQ(deleted.size(), static_cast<size_t>(r.count + 6)) << r.count;
+        EXPECT_TRUE(std::all_of(deleted.begin(), deleted.end(), [](const auto& d) { return d.second == 1; }))
+            << r.count;
+        // New events run in their order, with handles reused.
+        for (double t : {4.0, 1.0, 3.0, 1.0, 2.0})
+            new Marker(tree, t, static_cast<int>(t * 10));
+        EXPECT_TRUE(tree.Consistent()) << r.count;
+        std::vector<int> order;
+        while (!tree.Empty())
+            order.push_back(PopEarliest(tree));
+        EXPECT_EQ(order, (std::vector<int>{10, 10, 20, 30, 40})) << r.count;
+    }
 }
 
 TEST(ScheduledEvent, SaveWalkRebuildsTheSameRunOrder)
