@@ -514,12 +514,13 @@ public:
             s.clear();
             return true;
         }
-        std::vector<char> b(static_cast<size_t>(n));
-        if (!Bytes(b.data(), static_cast<uint32_t>(n)))
+        // Taken where it lies: most texts are short names, and a copy of each cost an allocation.
+        const uint8_t* b = View(static_cast<uint32_t>(n));
+        if (!b)
             return false;
-        if (b.back() != 0)
+        if (b[n - 1] != 0)
             return Fail("a text without its terminating zero");
-        s.assign(b.data());
+        s.assign(reinterpret_cast<const char*>(b));
         return true;
     }
     // A record read failed inside its own reader: the stream's failure holds if there was one.
