@@ -81,12 +81,10 @@ void SimWorld::ClearForRestore()
     platforms.SetOwnsItems(false);
     platforms.Clear();
     platforms.SetOwnsItems(true);
-    // The registry only points at its items: a platform that goes must leave it first.
-    while (!platformsById.empty()) {
-        SimPlatform* p = platformsById.begin()->second;
-        registry.UnregisterItem(&p->spatialItem);
-        delete p;
-    }
+    // The registry only points at its items: the platforms leave it, all at once, before they go.
+    registry.UnregisterAll();
+    while (!platformsById.empty())
+        delete platformsById.begin()->second;
     for (int side = 0; side < 8; ++side)
         sideTracks[side].Clear();
     destroying = false;

@@ -134,6 +134,15 @@ bool SpatialRegistry::UnregisterItem(SpatialItem* item)
     return true;
 }
 
+void SpatialRegistry::UnregisterAll()
+{
+    for (SpatialWrapper* w : m_wrappers)
+        delete w;
+    m_wrappers.clear();
+    m_items.clear();
+    m_cells.clear();
+}
+
 bool SpatialRegistry::RemoveObject(const void* object)
 {
     auto pos = std::find_if(m_wrappers.begin(), m_wrappers.end(), [object](const SpatialWrapper* w) { return w->object == object; });

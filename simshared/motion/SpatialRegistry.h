@@ -81,6 +81,10 @@ public:
     // Adds to the item list and files it; false when it is already registered.
     virtual bool RegisterItem(SpatialItem* item);
     virtual bool UnregisterItem(SpatialItem* item);
+    // Empties the registry as its destruction does: the wrappers it owns are deleted, the other
+    // items only forgotten (they may be about to go). One step for a world emptied whole, where
+    // each item's own unregistering searched the item list and closed the gap it left.
+    void UnregisterAll();
     // Unregisters and deletes the wrapper of object; false when no registered wrapper holds it.
     virtual bool RemoveObject(const void* object);
     virtual void UpdateItem(SpatialItem* item);

@@ -241,6 +241,33 @@ TEST(SpatialRegistry, RemoveObjectDeletesTheWrapperOfThatObject)
     EXPECT_EQ(deleted, 3);
 }
 
+TEST(SpatialRegistry, UnregisterAllEmptiesTheRegistryWhichWorksOnAfter)
+{
+    int deleted = 0;
+    const int hulk = 0;
+    Buoy a(10, 10, 0, 30), b(40, 10, 0, 30), far(9000, 9000, 0, 1);
+    SpatialRegistry reg;
+    for (SpatialItem* item : {static_cast<SpatialItem*>(&a), static_cast<SpatialItem*>(&b),
+                              static_cast<SpatialItem*>(&far)})
+        ASSERT_TRUE(reg.RegisterItem(item));
+    ASSERT_TRUE(reg.RegisterItem(new CountedWrapper(&hulk, 5000, deleted)));
+    ASSERT_EQ(reg.CellCount(), 3u);
+    reg.UnregisterAll();
+    EXPECT_EQ(reg.ItemCount(), 0u);
+    EXPECT_EQ(reg.CellCount(), 0u);
+    EXPECT_EQ(deleted, 1) << "the wrapper it owned goes";
+    EXPECT_FALSE(reg.RemoveObject(&hulk));
+    EXPECT_FALSE(reg.UnregisterItem(&a));
+    const SpatialPair* pairs = nullptr;
+    EXPECT_EQ(reg.UpdateAll(&pairs), 0) << "nothing is filed any more";
+    // The forgotten items register again, once each, and meet again.
+    EXPECT_TRUE(reg.RegisterItem(&a));
+    EXPECT_TRUE(reg.RegisterItem(&b));
+    EXPECT_FALSE(reg.RegisterItem(&a));
+    ASSERT_EQ(reg.UpdateAll(&pairs), 1);
+    EXPECT_TRUE(HasPair(pairs, 1, &a, &b));
+}
+
 TEST(WorldSpatialRegistry, DestructionFreesWrappersButNotPlatformItems)
 {
     int deleted = 0;
