@@ -1914,6 +1914,9 @@ bool RestoreWorldBody(RestoreContext& c)
         return false;
     if (!in.Count(count, kMaxPlatforms, "platform records"))
         return false;
+    // Each record leaves its six requests' targets for later: room for them at once rather than
+    // a list copied over and over as it grows. A record names a platform read above.
+    c.pendingLinks.reserve(c.pendingLinks.size() + 6 * std::min(static_cast<size_t>(count), all.size()) + w.tactics.size());
     for (int32_t i = 0; i < count; ++i) {
         int32_t id;
         if (!in.I32(id))
