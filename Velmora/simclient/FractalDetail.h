@@ -31,15 +31,26 @@ extern const float* g_values;
 }
 inline const float* FractalTable() { return fractal_detail::g_values; }
 
+// Whether v + 0.5 lies in (0, 2^32), as it does for every position of a mission: its table cell
+// is then one 32-bit remainder (FractalTableCellNear).
+inline bool FractalTableCellIsNear(double v)
+{
+    v += 0.5;
+    return v > 0 && v < 4294967296.0;
+}
+inline int FractalTableCellNear(double v)
+{
+    return static_cast<int>(static_cast<uint32_t>(v + 0.5) % (kFractalSize + 1));
+}
+
 // The table cell of a position already in cells: integer part of v + 0.5, negative as 0, modulo 257.
 inline int FractalTableCell(double v)
 {
+    if (FractalTableCellIsNear(v))
+        return FractalTableCellNear(v);
     v += 0.5;
     if (!(v > 0))
         return 0;
-    // A 32-bit remainder where the value fits, which is every position of a mission.
-    if (v < 4294967296.0)
-        return static_cast<int>(static_cast<uint32_t>(v) % (kFractalSize + 1));
     if (v < 9.0e18)
         return static_cast<int>(static_cast<int64_t>(v) % (kFractalSize + 1));
     return static_cast<int>(std::fmod(v, static_cast<double>(kFractalSize + 1)));

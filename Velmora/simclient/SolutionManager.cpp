@@ -108,6 +108,21 @@ struct ElevationSampler {
     double factorX, factorY;
 };
 
+// GetTerrainAtDefault in every case: any grid, any position.
+[[gnu::noinline]] bool ElevationAnywhere(const DemGrid* g, double factorX, double factorY, double x, double y,
+                                         double* elevation, int detail)
+{
+    if (!g || !elevation)
+        return g != nullptr;
+    const ElevationSampler sampler(*g, factorX, factorY);
+    int32_t i, j;
+    double fx, fy;
+    if (!sampler.Locate(x, y, i, j, fx, fy))
+        return false;
+    *elevation = sampler.Elevation(i, j, fx, fy, x, y, detail);
+    return true;
+}
+
 } // namespace
 
 // Made absolute: the terrain reader puts its own folder in front of a relative name.
@@ -322,18 +337,25 @@ bool SolutionManager::GetTerrainAt(double x, double y, int detail, double* eleva
     return true;
 }
 
-// The engine's most frequent query: the elevation alone, without the other outputs' tests.
+// The engine's most frequent query: the elevation alone, without the other outputs' tests. The
+// common case (a grid that does not wrap, a position inside it, detail cells of 32-bit values)
+// runs here without a call, so that its values stay in scratch registers with no frame to save;
+// any other case takes the general path, with the same results.
 bool SolutionManager::GetTerrainAtDefault(double x, double y, double* elevation, int detail)
 {
     const DemGrid* g = m_elevation.get();
-    if (!g || !elevation)
-        return g != nullptr;
+    if (!g || !elevation || (g->wrapX | g->wrapY) != 0 ||
+        (detail && !(FractalTableCellIsNear(x * 0.001) && FractalTableCellIsNear(y * 0.001)))) [[unlikely]]
+        return ElevationAnywhere(g, m_factorX, m_factorY, x, y, elevation, detail);
     const ElevationSampler sampler(*g, m_factorX, m_factorY);
     int32_t i, j;
     double fx, fy;
     if (!sampler.Locate(x, y, i, j, fx, fy))
         return false;
-    *elevation = sampler.Elevation(i, j, fx, fy, x, y, detail);
+    const double h = sampler.At(i, j, fx, fy);
+    *elevation = detail ? ApplyFractalDetailAt(FractalTable(), FractalTableCellNear(y * 0.001),
+                                               FractalTableCellNear(x * 0.001), h)
+                        : h;
     return true;
 }
 

@@ -2,7 +2,10 @@
 // ice thickness, ground triangles, refusals.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/media/dem/DemGrid.h"
@@ -174,6 +177,46 @@ TEST_F(SolutionManagerTest, AWrappingGridRepeatsAndRefusesPositionsWithoutAPlace
             EXPECT_EQ(sm.GetTerrainAt(c.x, c.y, detail, &e, &t, &type, nullptr), c.inside) << c.x << " " << c.y;
             EXPECT_DOUBLE_EQ(e, c.inside ? c.elevation : 12345) << c.x << " " << c.y;
         }
+}
+
+TEST_F(SolutionManagerTest, TheElevationQueryAgreesBitForBitWithTheFullQuery)
+{
+    // The elevation-only query has a shortcut for the common case; everywhere it must give the
+    // full query's answer: plain and wrapping grids, one so wide that its positions' detail cells
+    // lie beyond 32 bits, positions inside, on the edges, outside and not numbers.
+    PrepareFractalDetail(7, 0.1f);
+    struct Area {
+        const char* name;
+        double extentKm;
+        int32_t wrapX, wrapY;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Area& a : {Area{"plain", 20.0, 0, 0}, Area{"wrapping", 20.0, 1, 1}, Area{"wide", 1.0e10, 0, 0}}) {
+        auto g = Grid(41, 41, a.extentKm, [](int c, int r) { return -1000 - (c * 7919 + r * 104729) % 2500 + (c == 3) * 3000; });
+        g->wrapX = a.wrapX;
+        g->wrapY = a.wrapY;
+        sm.SetGrids(std::move(g), nullptr, {}, nullptr);
+        const double span = a.extentKm * 1000;
+        std::vector<std::pair<double, double>> points = {
+            {0, 0}, {span, span}, {span, 0}, {0, span}, {-1, 10}, {10, -1}, {span * 1.0001, 5}, {nan, 5}, {5, nan}};
+        for (int k = 0; k < 400; ++k)
+            points.emplace_back(span * ((k * 7919) % 1013) / 1000.0 - span * 0.005,
+                                span * ((k * 104729) % 997) / 990.0);
+        int inside = 0;
+        for (const auto& [x, y] : points)
+            for (int detail : {0, 1}) {
+                double quick = 12345, full = 54321;
+                const bool found = sm.GetTerrainAtDefault(x, y, &quick, detail);
+                ASSERT_EQ(found, sm.GetTerrainAt(x, y, detail, &full, nullptr, nullptr, nullptr))
+                    << a.name << " " << x << " " << y;
+                if (!found)
+                    continue;
+                ++inside;
+                EXPECT_EQ(std::memcmp(&quick, &full, sizeof quick), 0)
+                    << a.name << " " << x << " " << y << " detail " << detail << ": " << quick << " " << full;
+            }
+        EXPECT_GT(inside, 600) << a.name;
+    }
 }
 
 TEST_F(SolutionManagerTest, RefusedAreasAndGrids)
