@@ -26,7 +26,7 @@ void FlexLL::SetCompare(FlexLLCompare compare) { m_compare = compare ? compare :
 void* FlexLL::Find(const void* key) const
 {
     const Slot* x = m_header;
-    for (int level = m_maxLevel; level >= 1; --level) {
+    for (int level = m_levels; level >= 1; --level) {
         while (Slot* n = x[level].next) {
             const int c = m_compare(n[0].data, key);
             if (c == 0)
@@ -39,14 +39,14 @@ void* FlexLL::Find(const void* key) const
     return nullptr;
 }
 
-// Fills update[1..maxLevel] with the last node before key on each level; answers the highest
-// level on which the element equal to key was met (0 when there is none).
+// Fills update[1..m_levels] with the last node before key on each level (the head above them);
+// answers the highest level on which the element equal to key was met (0 when there is none).
 int FlexLL::SearchPath(const void* key, Slot** update) const
 {
     int equalLevel = 0;
     // The path is handed out to be written through (Insert and Remove are not const).
     Slot* x = const_cast<Slot*>(m_header);
-    for (int level = m_maxLevel; level >= 1; --level) {
+    for (int level = m_levels; level >= 1; --level) {
         while (Slot* n = x[level].next) {
             const int c = m_compare(n[0].data, key);
             if (c >= 0) {
@@ -82,6 +82,8 @@ void* FlexLL::Insert(void* data, const void* key)
     if (SearchPath(key, update) != 0)
         return nullptr;
     const int level = NewLevel();
+    for (; m_levels < level; ++m_levels)
+        update[m_levels + 1] = m_header;
     Slot* node = new Slot[level + 1];
     node[0].data = data;
     for (int i = 1; i <= level; ++i) {
@@ -101,6 +103,8 @@ void* FlexLL::Remove(const void* key)
     Slot* node = update[1][1].next;
     for (int i = 1; i <= equalLevel; ++i)
         update[i][i].next = node[i].next;
+    while (m_levels > 0 && !m_header[m_levels].next)
+        --m_levels;
     // Every cursor slot, not only the current one: an outer walk may stand on the node too.
     for (Slot*& cursor : m_cursors)
         if (cursor == node)
@@ -125,6 +129,7 @@ int FlexLL::Clear()
     for (Slot*& cursor : m_cursors)
         cursor = nullptr;
     m_count = 0;
+    m_levels = 0;
     return freed;
 }
 

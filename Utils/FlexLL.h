@@ -69,6 +69,9 @@ private:
     FlexLLCompare m_compare;
     int m_maxLevel;
     int m_count = 0;
+    // The highest level any node reaches (0 when empty): searches start there, not at the top
+    // level, as most lists hold a few nodes on the lowest levels.
+    int m_levels = 0;
     int m_cursorIndex = 0;
     // The head's links by level (entry 0 unused) lie in the list itself: every engine object has
     // a link list, and a separate block for each cost a world restore an allocation per object.

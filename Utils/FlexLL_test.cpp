@@ -258,6 +258,36 @@ TEST(FlexLL, AgreesWithAnOrderedSetUnderRandomChanges)
     EXPECT_EQ(Walk(list), std::vector<int32_t>(model.begin(), model.end()));
 }
 
+TEST(FlexLL, ListsThatEmptyAndFillAgainKeepAgreeingWithAnOrderedSet)
+{
+    // Few keys: the list empties and refills over and over, so its highest level in use drops to
+    // nothing and climbs back (with up to 64 keys, to several levels) many times.
+    for (int32_t keys : {1, 3, 8, 64}) {
+        FlexLL list(nullptr, 12);
+        Records r;
+        std::set<int32_t> model;
+        platform::Rand15 rng(static_cast<uint32_t>(keys));
+        int emptied = 0;
+        for (int i = 0; i < 6000; ++i) {
+            const int32_t key = rng.Next() % keys;
+            // Filling and draining in long stretches, so that both ends are reached.
+            const bool filling = (i / 500) % 2 == 0;
+            if (rng.Next() % 4 == 0) {
+                ASSERT_EQ(list.Find(FlexLLKey(key)) != nullptr, model.count(key) == 1) << keys;
+            } else if (filling) {
+                ASSERT_EQ(list.Insert(r.Make(key), FlexLLKey(key)) != nullptr, model.insert(key).second) << keys;
+            } else {
+                ASSERT_EQ(list.Remove(FlexLLKey(key)) != nullptr, model.erase(key) == 1) << keys;
+                emptied += model.empty() ? 1 : 0;
+            }
+            ASSERT_EQ(list.First() == nullptr, model.empty()) << keys;
+        }
+        EXPECT_GT(emptied, 0) << keys;
+        EXPECT_EQ(list.Count(), static_cast<int>(model.size())) << keys;
+        EXPECT_EQ(Walk(list), std::vector<int32_t>(model.begin(), model.end())) << keys;
+    }
+}
+
 TEST(FlexLL, SetCompareNullRestoresTheDefault)
 {
     FlexLL list([](const void* e, const void* k) { return -FlexLLComparePointers(e, k); });
