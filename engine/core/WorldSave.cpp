@@ -1084,6 +1084,9 @@ struct RestoreContext {
         bool linked;
     };
     std::vector<DeadEntryOrder> deadEntryOrders;
+    // Above every mount id filed in the world (set when the reading starts, raised by each mount
+    // read): mounts come in rising order of id, and one above it cannot be taken already.
+    int64_t mountIdsBelow = 0;
 };
 
 // Through the world's id array rather than its map: every event, contact and record names its
@@ -1336,8 +1339,9 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
             return false;
         if (!w.LauncherTable().At(launcherIndex))
             return in.Fail("a mount of a launcher that does not exist");
-        if (w.weaponMounts.count(mountId))
+        if (mountId < c.mountIdsBelow && w.weaponMounts.count(mountId))
             return in.Fail("a mount id given twice");
+        c.mountIdsBelow = std::max<int64_t>(c.mountIdsBelow, int64_t{mountId} + 1);
         // Its magazine and flags come with its record.
         auto m = std::make_unique<WeaponMount>(p, launcherIndex, mountId, number, false);
         if (!in.Record(m->Restore(in, c.tag), "mount"))
@@ -2062,6 +2066,8 @@ bool ReadInto(SimEngine& engine, SaveIn& in, uint16_t tag)
         return in.Fail("a section tag that does not match");
     engine.SetRestoring(true);
     RestoreContext c{engine, engine.World(), in, tag, {}, {}, {}, {}, {}, version, {}};
+    const auto& mounts = c.world.weaponMounts;
+    c.mountIdsBelow = mounts.empty() ? INT64_MIN : int64_t{mounts.rbegin()->first} + 1;
     const bool body = RestoreWorldBody(c);
     engine.SetRestoring(false);
     if (!body)

@@ -2,10 +2,12 @@
 // the same bytes, and a damaged stream is refused with the running world left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Utils/RandomGenerator.h"
@@ -24,6 +26,7 @@
 #include "engine/platforms/Tactic.h"
 #include "engine/platforms/Track.h"
 #include "engine/platforms/TrackEngagement.h"
+#include "engine/platforms/WeaponMount.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -434,6 +437,54 @@ std::vector<uint8_t> WithField(std::vector<uint8_t> b, size_t at, int32_t value)
 int32_t FieldAt(const std::vector<uint8_t>& b, size_t at)
 {
     return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+TEST(WorldSave, AMountIdGivenTwiceIsRefusedAndTheWorldStays)
+{
+    SavedWorldRig rig;
+    rig.AddFleet();
+    rig.Start();
+    rig.Run(20);
+    const std::vector<uint8_t> saved = rig.Save();
+    const uint64_t before = WorldSave::Hash(rig.engine);
+    // Where the first mount of each platform has its id in the stream: after the tag, the count
+    // of mounts and the launcher index, before its number.
+    struct Mount {
+        size_t at;
+        int32_t id;
+    };
+    std::vector<Mount> mounts;
+    for (const auto& [platformId, p] : rig.engine.World().platformsById) {
+        if (p->mounts.empty())
+            continue;
+        const WeaponMount& m = *p->mounts.front();
+        std::vector<uint8_t> pattern;
+        auto put = [&pattern](uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                pattern.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        put(7, 2);
+        put(static_cast<uint32_t>(p->mounts.size()), 4);
+        put(static_cast<uint16_t>(m.launcherIndex), 2);
+        put(static_cast<uint32_t>(m.mountId), 4);
+        put(static_cast<uint16_t>(m.mountNumber), 2);
+        const auto found = std::search(saved.begin(), saved.end(), pattern.begin(), pattern.end());
+        ASSERT_NE(found, saved.end()) << "platform " << platformId;
+        mounts.push_back({static_cast<size_t>(found - saved.begin()) + 8, m.mountId});
+    }
+    ASSERT_GE(mounts.size(), 2u);
+    // A later mount with an earlier one's id, and an earlier one with a later one's (then the
+    // later one repeats it): both in the stream's order of mounts.
+    std::sort(mounts.begin(), mounts.end(), [](const Mount& a, const Mount& b) { return a.at < b.at; });
+    const Mount& first = mounts.front();
+    const Mount& last = mounts.back();
+    for (const auto& [changed, id] : {std::pair{last.at, first.id}, std::pair{first.at, last.id}}) {
+        const WorldSave::Result r = rig.Restore(WithField(saved, changed, id));
+        EXPECT_EQ(r.status, WorldSave::kDamaged) << changed << " " << id;
+        EXPECT_EQ(r.reason, "a mount id given twice") << changed << " " << id;
+        EXPECT_EQ(WorldSave::Hash(rig.engine), before) << changed << " " << id;
+    }
+    EXPECT_TRUE(rig.Restore(saved).Ok()) << "the stream itself restores";
 }
 
 TEST(WorldSave, ATargetThatDoesNotExistIsRefusedAndTheWorldStays)
