@@ -439,6 +439,28 @@ int32_t FieldAt(const std::vector<uint8_t>& b, size_t at)
     return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
+TEST(WorldSave, ATextWithoutItsTerminatingZeroIsRefusedAndTheWorldStays)
+{
+    const std::vector<uint8_t> saved = SavedFleet();
+    SavedWorldRig rig;
+    rig.AddFleet();
+    rig.Start();
+    rig.Run(20);
+    const uint64_t before = WorldSave::Hash(rig.engine);
+    // A platform without doctrine scripts: two absent markers, then its two doctrine names, each
+    // empty (a count of 1 and the zero), between the record's tags.
+    const std::vector<uint8_t> names = {7, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                        1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 7, 0};
+    const auto found = std::search(saved.begin(), saved.end(), names.begin(), names.end());
+    ASSERT_NE(found, saved.end());
+    const size_t zero = static_cast<size_t>(found - saved.begin()) + 14;
+    // The first name's zero becomes a letter (with the next count's three low bytes unchanged).
+    const WorldSave::Result r = rig.Restore(WithField(saved, zero, 0x00000178));
+    EXPECT_EQ(r.status, WorldSave::kDamaged);
+    EXPECT_EQ(r.reason, "a text without its terminating zero");
+    EXPECT_EQ(WorldSave::Hash(rig.engine), before);
+}
+
 TEST(WorldSave, AMountIdGivenTwiceIsRefusedAndTheWorldStays)
 {
     SavedWorldRig rig;
