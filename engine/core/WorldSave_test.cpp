@@ -382,14 +382,25 @@ TEST(WorldSave, AnEngagementKeepsItsSalvoCountsAndItsWeapons)
     EXPECT_EQ(fresh.Save(), bytes);
 }
 
+// A fleet running for 20 s and its world's hash: what a refused stream must leave as it was.
+struct RunningFleet {
+    RunningFleet()
+    {
+        rig.AddFleet();
+        rig.Start();
+        rig.Run(20);
+        hash = WorldSave::Hash(rig.engine);
+    }
+    SavedWorldRig rig;
+    uint64_t hash = 0;
+};
+
 TEST(WorldSave, DamagedStreamsAreRefusedAndTheWorldStays)
 {
     const std::vector<uint8_t> saved = SavedFleet();
-    SavedWorldRig rig;
-    rig.AddFleet();
-    rig.Start();
-    rig.Run(20);
-    const uint64_t before = WorldSave::Hash(rig.engine);
+    RunningFleet fleet;
+    SavedWorldRig& rig = fleet.rig;
+    const uint64_t before = fleet.hash;
 
     struct Case {
         const char* name;
@@ -442,11 +453,9 @@ int32_t FieldAt(const std::vector<uint8_t>& b, size_t at)
 TEST(WorldSave, ATextWithoutItsTerminatingZeroIsRefusedAndTheWorldStays)
 {
     const std::vector<uint8_t> saved = SavedFleet();
-    SavedWorldRig rig;
-    rig.AddFleet();
-    rig.Start();
-    rig.Run(20);
-    const uint64_t before = WorldSave::Hash(rig.engine);
+    RunningFleet fleet;
+    SavedWorldRig& rig = fleet.rig;
+    const uint64_t before = fleet.hash;
     // A platform without doctrine scripts: two absent markers, then its two doctrine names, each
     // empty (a count of 1 and the zero), between the record's tags.
     const std::vector<uint8_t> names = {7, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -463,12 +472,10 @@ TEST(WorldSave, ATextWithoutItsTerminatingZeroIsRefusedAndTheWorldStays)
 
 TEST(WorldSave, AMountIdGivenTwiceIsRefusedAndTheWorldStays)
 {
-    SavedWorldRig rig;
-    rig.AddFleet();
-    rig.Start();
-    rig.Run(20);
+    RunningFleet fleet;
+    SavedWorldRig& rig = fleet.rig;
     const std::vector<uint8_t> saved = rig.Save();
-    const uint64_t before = WorldSave::Hash(rig.engine);
+    const uint64_t before = fleet.hash;
     // Where the first mount of each platform has its id in the stream: after the tag, the count
     // of mounts and the launcher index, before its number.
     struct Mount {
