@@ -2,11 +2,14 @@
 // compression 32, the game reading every message: the ratio of simulated time to CPU time; and the
 // same with the sample doctrines running on every platform ("surfacepatrol" on the ships,
 // "SUBpatrol" on the submarines, read from content/doctrine), whose interpreter's share of the
-// CPU is found with perf (README). The third splits the fleet into battle groups of two hostile
-// sides, each group far out of the others' sensor reach, so that sensors find enemies, tracks form,
-// are shared and time out, doctrines hear of them and torpedoes fly; its argument is the fleet's
-// size. A data link is a side's, and a mission's task groups are its sides: the groups take the
-// eight sides in turn, two coalitions of four allied sides, so a link spans a quarter of the groups.
+// CPU is found with perf (README); these platforms are armed as the game arms them (its salvo
+// limit), though being one side they find no enemy to fire at. The third splits the fleet into
+// battle groups of two hostile sides, each group far out of the others' sensor reach, so that
+// sensors find enemies, tracks form, are shared and time out and doctrines hear of them; its
+// salvo limit stays 0, so no torpedo flies and what it measures is sensing and tracking (armed,
+// the groups fire about 480 torpedoes in the ten minutes). Its argument is the fleet's size. A
+// data link is a side's, and a mission's task groups are its sides: the groups take the eight
+// sides in turn, two coalitions of four allied sides, so a link spans a quarter of the groups.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -66,7 +69,10 @@ void ThousandPlatforms(benchmark::State& state, Fleet fleet, int count)
             while (!WriteEngineMsg(in, m))
                 engine.RunUntil(clock.GameTime(), hook, 1);
         };
-        send(MakeIni(0));
+        MsgIni ini = MakeIni(0);
+        if (fleet == Fleet::kDoctrines)
+            ini.settings.salvoLimit = 8; // the game's default
+        send(ini);
         send(MakeTimeManagerMsg(&clock));
         send(db.Addresses());
         MsgWorldAddress world{};
