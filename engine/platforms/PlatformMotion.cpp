@@ -170,6 +170,14 @@ double PlatformMotion::Now() const
     return m_platform.engine.World().now;
 }
 
+void PlatformMotion::PrefetchModel() const
+{
+    const char* from = reinterpret_cast<const char*>(&m_model);
+    const char* to = reinterpret_cast<const char*>(&m_model.cacheVelocity[2]);
+    for (const char* at = from; at <= to; at += 64)
+        __builtin_prefetch(at);
+}
+
 double PlatformMotion::GetWorldX()
 {
     double x = m_model.GetX(Now());

@@ -60,6 +60,8 @@ public:
     PlatformMotion& operator=(const PlatformMotion&) = delete;
 
     EngineMotionModel& Model() { return m_model; }
+    // Asks memory ahead for the model's state and cache, which a state query reads.
+    void PrefetchModel() const;
 
     // At the world's now. Carried platforms add their host's position.
     double GetWorldX();

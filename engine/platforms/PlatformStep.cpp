@@ -408,10 +408,14 @@ void PlatformMotion::StepOrders(double t, const MotionState& s)
                 const std::vector<SpatialItem*>& near = w.registry.FindNearby(&p.spatialItem);
                 double ownVx = 0, ownVy = 0;
                 TrackVelocity(s.heading, s.speed, ownVx, ownVy);
-                // The hulls lie scattered in memory, each first read a cache miss: asked for all
-                // at once, their misses overlap instead of following one another.
+                // The hulls lie scattered in memory, and reading one's state follows a chain of
+                // cache misses (item, platform, model): asked for link by link of all the hulls
+                // at once, the misses of a link overlap instead of following one another.
                 for (SpatialItem* item : near)
                     __builtin_prefetch(item);
+                for (int step = 0; step < 2; ++step)
+                    for (SpatialItem* item : near)
+                        item->PrefetchState(step);
                 for (SpatialItem* item : near) {
                     // The state is read even of a hull too far to matter: reading it brings the
                     // hull's due motion commands in now, as it always has.

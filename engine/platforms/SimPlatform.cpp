@@ -53,6 +53,11 @@ void PlatformSpatialItem::GetState(MotionState& state)
     platform.GetState(state);
 }
 
+void PlatformSpatialItem::PrefetchState(int step) const
+{
+    platform.PrefetchState(step);
+}
+
 SimPlatform* SimPlatform::Create(SimEngine& engine, int entityIndex, int32_t engineId, bool gameDriven)
 {
     return Make(engine, entityIndex, engineId, gameDriven, true);
@@ -288,6 +293,17 @@ void SimPlatform::GetState(MotionState& s)
         s.roll += hs.roll;
     }
     s.speed = GetSpeedKnots();
+}
+
+void SimPlatform::PrefetchState(int step) const
+{
+    if (step == 0) {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&flags);
+        __builtin_prefetch(&m_motion);
+    } else if (m_motion) {
+        m_motion->PrefetchModel();
+    }
 }
 
 double SimPlatform::GetSpeedKnots()

@@ -35,6 +35,7 @@ public:
     explicit PlatformSpatialItem(SimPlatform& p) : platform(p) { cellShift = 10; }
     void GetPosition(double& x, double& y, double& z) override;
     void GetState(MotionState& state) override;
+    void PrefetchState(int step) const override;
     // A restored platform is filed under its saved cell once: asking its model for the position
     // would run its commands up to that instant, which the saved run never did.
     uint32_t CellKey(int32_t* xCell, int32_t* yCell, int32_t* zCell) override;
@@ -206,6 +207,9 @@ public:
     // its host's state.
     void GetState(MotionState& state) override;
     double GetSpeedKnots() override;
+    // Asks memory ahead for what reading the state touches, in two steps of a chain: 0 the
+    // platform's own fields, 1 (once those have come) its motion model.
+    void PrefetchState(int step) const;
 
     void SetSide(int s);
     void SetRemoved(int reason);

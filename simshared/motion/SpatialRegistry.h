@@ -21,6 +21,9 @@ public:
     virtual uint32_t CellKey(int32_t* xCell, int32_t* yCell, int32_t* zCell);
     // Position, speed, heading, pitch and roll.
     virtual void GetState(MotionState& state) = 0;
+    // Asks memory ahead for what GetState reads, one link of its chain per step (0, then 1):
+    // an item that holds its own state has nothing to ask for.
+    virtual void PrefetchState(int) const {}
 
     double radius = 0;
     uint32_t cellKey = 0; // the key it is filed under; 0 before its first filing
