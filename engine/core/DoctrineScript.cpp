@@ -2,7 +2,9 @@
 // variables read, written, saved and restored from outside.
 #include "engine/core/DoctrineScript.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/DoctrineInterpreter.h"
 #include "engine/core/EngineLog.h"
@@ -26,6 +28,34 @@ bool DoctrinePath(const std::string& databaseFolder, std::string_view name, std:
     path = platform::JoinPath(platform::JoinPath(databaseFolder, "Doctrine"), std::string(name) + ".txt");
     return true;
 }
+
+namespace {
+
+// Whether every statement of the script is "if EVENT then BLOCK endif": EVENT one of the event
+// words, which answer 0 outside their event, and BLOCK one block, which a false condition skips
+// whole. Names the script declares itself (a variable "init") are other nodes and fail the test.
+bool OnlyEventStatements(const Script& script, const ScriptInterpreter& words)
+{
+    const ScriptNode* const ifWord = words.FindBuiltin("if");
+    const ScriptNode* const thenWord = words.FindBuiltin("then");
+    const ScriptNode* const endWord = words.FindBuiltin("endif");
+    const ScriptNode* const events[] = {words.FindBuiltin("init"), words.FindBuiltin("newtrack"),
+                                        words.FindBuiltin("losttrack"), words.FindBuiltin("engaging"),
+                                        words.FindBuiltin("weaponaway")};
+    ScriptNode* const* code = script.Nodes();
+    const size_t count = script.NodeCount();
+    constexpr size_t kStatement = 5;
+    for (size_t at = 0; at < count; at += kStatement) {
+        if (count - at < kStatement || !ifWord || code[at] != ifWord || code[at + 2] != thenWord ||
+            code[at + 4] != endWord || !dynamic_cast<const ScriptScope*>(code[at + 3]))
+            return false;
+        if (std::find(std::begin(events), std::end(events), code[at + 1]) == std::end(events))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 DoctrineScript::DoctrineScript(SimPlatform& platform, std::string_view name, Track* track)
     : m_world(platform.engine.World()), m_name(name)
@@ -51,6 +81,7 @@ bool DoctrineScript::Compile(std::string_view name)
     m_script = m_world.Doctrine().LoadScriptFile(path, true);
     if (m_script && !m_script->CompileError().empty())
         EngineLog("Doctrine %s: %s\n", m_name.c_str(), m_script->CompileError().c_str());
+    m_onlyAnswersEvents = m_script && OnlyEventStatements(*m_script, m_world.Doctrine());
     return true;
 }
 
@@ -94,6 +125,9 @@ bool DoctrineScript::RunInit(SimPlatform& platform, Track* track)
 
 void DoctrineScript::Evaluate(SimPlatform& platform)
 {
+    // Its run would read the script's cold code only to skip every statement.
+    if (m_onlyAnswersEvents)
+        return;
     ++m_running;
     DoctrineRunContext context;
     Run(platform, nullptr, nullptr, 0, context);

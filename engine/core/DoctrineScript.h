@@ -75,6 +75,9 @@ public:
     void ForgetScript() { m_script = nullptr; }
     // False when the name was refused or no such file was found: the doctrine does nothing.
     bool Found() const { return m_script != nullptr; }
+    // True when the script is only "if EVENT then { ... } endif" statements: a run without an
+    // event (each platform update's) does nothing, so the update does not run it.
+    bool OnlyAnswersEvents() const { return m_onlyAnswersEvents; }
     // True when the creation run chose a tactic and applied it to its track.
     bool InitChoseTactic() const { return m_initChoseTactic; }
     // A doctrine that leaves its holder in the middle of one of its own runs is deleted by that
@@ -97,6 +100,7 @@ private:
     int m_running = 0;
     bool m_retired = false;
     bool m_initChoseTactic = false;
+    bool m_onlyAnswersEvents = false;
 };
 
 // The file a doctrine name is read from, or nothing (with a debug line) when the name is

@@ -279,6 +279,46 @@ TEST(DoctrineScript, RunsSeeTheirEventBits)
     EXPECT_FALSE(chooser->RunEngaging(*p, nullptr)) << "no track to apply it to";
 }
 
+// A doctrine made only of statements guarded by an event word does nothing in the updates'
+// runs, which have no event, so they pass it over; anything else in it keeps it running.
+TEST(DoctrineScript, OnlyEventStatementsArePassedOverBetweenEvents)
+{
+    struct Case {
+        const char* text;
+        bool onlyEvents;
+        double afterCreation, afterUpdate; // k
+    } cases[] = {
+        {"var k if init then { k += 1 } endif if newtrack then { k += 10 } endif", true, 1, 1},
+        {"var k if LostTrack then { k += 1 } endif if ENGAGING then { k += 1 } endif "
+         "if weaponaway then { k += 1 } endif",
+         true, 0, 0},
+        {"", true, 0, 0},
+        {"var k if ( init == 0 ) then { k += 1 } endif", false, 0, 1},
+        {"var k if init then { } endif k += 1", false, 1, 2},
+        {"var k if init then { k += 1 } else { k += 10 } endif", false, 1, 11},
+        {"var k if true then { k += 1 } endif", false, 1, 2},
+        {"var k if init then { k += 1 }", false, 1, 1},
+        {"var init var k if init then { k += 1 } endif", false, 0, 0},
+    };
+    Fixture f;
+    SimPlatform* p = f.Make(f.sub);
+    for (const Case& c : cases) {
+        auto d = f.Doctrine(*p, c.text);
+        EXPECT_EQ(d->OnlyAnswersEvents(), c.onlyEvents) << c.text;
+        EXPECT_EQ(d->GetValue("k"), c.afterCreation) << c.text;
+        d->Evaluate(*p);
+        EXPECT_EQ(d->GetValue("k"), c.afterUpdate) << c.text;
+    }
+    // Such a doctrine still answers its events between the updates it is passed over in.
+    Track track(nullptr, 0);
+    auto patrol = f.Doctrine(*p, "var Quiet var Evading if init then { Quiet = 5 } endif "
+                                 "if newtrack then { Evading = ( Quiet + 10 ) } endif");
+    ASSERT_TRUE(patrol->OnlyAnswersEvents());
+    patrol->Evaluate(*p);
+    patrol->RunNewTrack(*p, &track);
+    EXPECT_EQ(patrol->GetValue("Evading"), 15);
+}
+
 // A contact the platform takes on runs its doctrine's new-track event, unless it is one the
 // platform sees through (a decoy it is not fooled by).
 TEST(DoctrineScript, NewContactRunsTheNewTrackEvent)
