@@ -425,6 +425,9 @@ double SimPlatform::ClearCourse(double course)
 {
     if (!pathGrid || !m_motion || !m_motion->lookahead)
         return course;
+    // The look-ahead lies apart from the platform: asked for now, it comes while the state
+    // and velocity are worked out.
+    __builtin_prefetch(m_motion->lookahead.get());
     MotionState s;
     GetState(s);
     double v[4] = {};
