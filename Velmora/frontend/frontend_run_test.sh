@@ -175,8 +175,8 @@ resumed)
     time=$(od -An -tf8 -j $((2302 + 272)) -N 8 "$saved" | tr -d ' ')
     awk -v t="$time" 'BEGIN { exit !(t > 20 && t < 60) }' || { echo "$path: saved at game time $time"; exit 1; }
     # The escape menu's pause took no step and changed nothing: what the run printed after the
-    # save is the plain run's. The hashes' engine column apart: the game's takes in the entities,
-    # whose mirrors a load rebuilds from the engine's announcements.
+    # save is the plain run's. The hashes' engine column apart: the game's takes in the sound's
+    # clock and the music's place, which ran on in the escape menu while the game stood still.
     lines() { after "$1" "$time" | grep -v -e "$skip" -e '^hash '; }
     engine() { after "$1" "$time" | awk '$1 == "hash" { print $2, $3 }'; }
     lines plain/out.txt >plain.txt
@@ -216,8 +216,8 @@ resumed)
   skip='^$'
   player_path menus
   # With the chart shown its 3D view follows the boat: the camera stands where the boat's scene
-  # object was last placed, which after a load is not yet where the plain run had it (the mirrors
-  # are rebuilt from the engine's announcements), so the camera's lines are left out there.
+  # object was last placed, and the 3D world's placements are not in a save (a load places the
+  # objects afresh from the mirrors), so the camera's lines are left out there.
   skip='^camera '
   player_path chart --order 5,1100,0
   grep -q "^view Nav's " resumed.txt || { echo "chart: the chart's view did not come back"; exit 1; }
