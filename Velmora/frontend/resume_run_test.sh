@@ -131,6 +131,12 @@ keldran)
     { echo "the replay's section: $length bytes at $start"; exit 1; }
   cmp -s -n "$length" saved-replay.dat <(tail -c +$((start + 5)) a.mss) || { echo "the save's replay is not the saved run's"; exit 1; }
   cmp -s -n "$length" saved-replay.dat install/replay.dat || { echo "the loaded run's replay.dat does not go on from the save's"; exit 1; }
+  # And it goes on as the saved run's: every record up to its own end (the mission's end, written
+  # when the loaded run stops earlier) is the saved run's, byte for byte.
+  "$bin/replayprobe" install/replay.dat records >records.txt || { echo "the loaded run's replay.dat does not read"; exit 1; }
+  read -r _ end kind _ < <(tail -1 records.txt)
+  [ "$kind" = 9 ] && [ "$end" -gt "$length" ] || { echo "the loaded run's replay ends with record $kind at $end"; exit 1; }
+  cmp -s -n "$end" saved-replay.dat install/replay.dat || { echo "the loaded run's replay.dat is not the saved run's"; cmp saved-replay.dat install/replay.dat; exit 1; }
   # A file cut at the header, the state block, the engine's world or the last section, or no
   # file at all: the load is refused with the reason and the byte, status 1, no crash.
   size=$(stat -c %s a.mss)
