@@ -654,10 +654,16 @@ void ContactTrack::UpdateLabel()
     std::snprintf(text, sizeof text, "%c%02d", letter ? letter : '?', number);
     if (std::strcmp(text, m_label) == 0)
         return;
+    // A rename is recorded as a pair, the look before and after, so the replay shows the new
+    // label going forwards and the old one stepping back; a first label goes in with the
+    // contact's creation record.
     const ContactWorld& w = WorldOf(manager);
-    if (m_label[0] && m_label[0] != static_cast<char>(letter) && w.replay)
+    const bool renamed = m_label[0] && m_label[0] != static_cast<char>(letter) && w.replay;
+    if (renamed)
         w.replay(6, *this);
     SetLabel(text);
+    if (renamed)
+        w.replay(6, *this);
 }
 
 void ContactTrack::SolutionAt(double t, double& x, double& y) const

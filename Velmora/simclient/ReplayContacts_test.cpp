@@ -106,25 +106,40 @@ TEST(ReplayContacts, ContactsPlayBackAtTheirSensorThenSolutionUntilDropped)
     EXPECT_TRUE(p.Place(p.Objects().at(serial)).sample);
 }
 
-// A contact renamed to another sensor's letter reports its label change while renewing it: the
-// record takes the label as it stands, without renewing it again.
-TEST(ReplayContacts, ARenamedContactRecordsItsLabelOnce)
+// A contact renamed to another sensor's letter records its look before and after the rename
+// (without renewing the label again), so the replay shows the new label from the rename on and the
+// old one before it.
+TEST(ReplayContacts, ARenamedContactRecordsItsLabelBeforeAndAfter)
 {
     RecordedContacts rec;
     ContactManager m{rec.World()};
     uint8_t n = 0;
+    rec.now = 30;
     m.ReportDetection(Detection(30, 45), n);
     ContactTrack* c = m.FindTrack('S', n);
     ASSERT_NE(c, nullptr);
     const std::string before = c->GetLabel();
     const size_t size = rec.file.size();
+    rec.now = 40;
     c->Rekey('R', 7);
     EXPECT_STREQ(c->GetLabel(), "R07");
     Record r;
-    ASSERT_EQ(ReadRecord(rec.file.data(), rec.file.size(), size, r, nullptr), ReadResult::kRecord);
+    size_t at = size;
+    ASSERT_EQ(ReadRecord(rec.file.data(), rec.file.size(), at, r, nullptr), ReadResult::kRecord);
     EXPECT_EQ(r.kind, kSymbolChange);
     EXPECT_EQ(r.look.label, before);
-    EXPECT_EQ(size + 384, rec.file.size());
+    at += PayloadSize(r.kind) + 8;
+    ASSERT_EQ(ReadRecord(rec.file.data(), rec.file.size(), at, r, nullptr), ReadResult::kRecord);
+    EXPECT_EQ(r.kind, kSymbolChange);
+    EXPECT_EQ(r.look.label, "R07");
+    EXPECT_EQ(size + 2 * 384, rec.file.size());
+
+    Player p;
+    ASSERT_TRUE(p.Open(rec.file));
+    p.GoTo(kDayStart + 45);
+    EXPECT_EQ(p.Objects().at(c->Serial()).look.label, "R07");
+    p.GoTo(kDayStart + 35);
+    EXPECT_EQ(p.Objects().at(c->Serial()).look.label, before);
 }
 
 // A solution set by its owner (a station) goes in as the fix before and after it, so stepping
