@@ -22,4 +22,27 @@ for t in 10 20 30; do
       END { exit bad || n == 0 }' || exit 1
   [ "$(join report.txt played.txt | wc -l)" = "$(wc -l <report.txt)" ] || { echo "platforms missing in the replay at $t s:"; cat report.txt played.txt; exit 1; }
 done
-echo "replayprobe mission ok: $(wc -l <records.txt) records, $(wc -l <report.txt) platforms where the run had them"
+# Skerry with the fire control's crew: its contact takes solutions (and is renamed from the
+# sensor's letter to the fire control's); played back at each report time it stands at its
+# "track" line's solution dead-reckoned (speeds in the game's knots of 2,000 yards; the line
+# rounds the solution's time to 0.1 s, so the tolerance takes in what that moves the contact),
+# under the label the run gave it.
+"$bin/Velmora" --mission Skerry.ms --frames 800 --fixed-step 50 --report 5 --crew firecontrol,100 >skerry.txt 2>skerry.err ||
+  { echo "Skerry: status $?"; tail -5 skerry.err; exit 1; }
+solutions=0
+for t in 10 15 20 25 30; do
+  grep -E "^track $t\.0 " skerry.txt | awk '$5 > 0 { print $3, $5, $8, $9, $10, $11 }' | sort >tracks.txt
+  "$bin/replayprobe" install/replay.dat until "$t" print |
+    awk '$1 == "object" && $3 == 2 && $8 == 0 { l = $NF; gsub(/"/, "", l); print l, $4, $5 }' | sort >contacts.txt
+  solutions=$((solutions + $(wc -l <tracks.txt)))
+  join tracks.txt contacts.txt | awk -v t="$t" 'NF == 8 {
+      n++; v = $4 * 2000 * 0.9144 / 3600; a = $3 * atan2(0, -1) / 180
+      x = $5 + sin(a) * v * (t - $2); y = $6 + cos(a) * v * (t - $2)
+      d = sqrt((x - $7) ^ 2 + (y - $8) ^ 2)
+      if (d > 1 + v * 0.05 + 0.1) { print "at " t " s contact " $1 " solved at " x, y " played at " $7, $8; bad = 1 } }
+      END { exit bad }' || exit 1
+  [ "$(join tracks.txt contacts.txt | wc -l)" = "$(wc -l <tracks.txt)" ] ||
+    { echo "contacts with a solution missing in the replay at $t s (or under another label):"; cat tracks.txt contacts.txt; exit 1; }
+done
+[ "$solutions" -ge 4 ] || { echo "only $solutions contact solutions in Skerry's reports"; grep '^track' skerry.txt | head; exit 1; }
+echo "replayprobe mission ok: $(wc -l <records.txt) records, $(wc -l <report.txt) platforms where the run had them, $solutions contact solutions where the tracks had them"
