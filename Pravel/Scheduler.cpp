@@ -268,6 +268,12 @@ void RescheduleTimerEvent(TimerEvent* event, uint64_t due)
     InsertTimerEvent(event);
 }
 
+uint64_t TimerMillisecondsLeft(const TimerEvent& event)
+{
+    const uint64_t now = Now();
+    return event.due > now ? event.due - now : 0;
+}
+
 void KillAllWindowTimers(BaseWindow* window)
 {
     if (!window)

@@ -55,6 +55,9 @@ void DelayWindowTimers(const std::vector<BaseWindow*>& windows, uint32_t ms);
 std::vector<TimerEvent*> QueuedTimerEvents();
 // A queued event becomes due at due, after every event due at or before then.
 void RescheduleTimerEvent(TimerEvent* event, uint64_t due);
+// Milliseconds until the event is due on the scheduler's clock (0 when it is due already): what a
+// saved game keeps of a timer, to give back with RescheduleTimerEvent.
+uint64_t TimerMillisecondsLeft(const TimerEvent& event);
 
 void SuspendTimers();
 void ResumeTimers();

@@ -88,11 +88,9 @@ SavedStationClock StationClockOf(const ControllerDefinition& definition)
 {
     SavedStationClock clock;
     clock.random = StationRandomState();
-    const uint64_t now = platform::Milliseconds();
     for (const auto& [key, event] : StationTimerEvents(definition)) {
         const auto& [station, id, nth] = key;
-        const uint64_t left = event->due > now ? event->due - now : 0;
-        clock.timers.push_back({station, id, nth, static_cast<uint32_t>(std::min<uint64_t>(left, UINT32_MAX))});
+        clock.timers.push_back({station, id, nth, static_cast<uint32_t>(std::min<uint64_t>(TimerMillisecondsLeft(*event), UINT32_MAX))});
     }
     return clock;
 }

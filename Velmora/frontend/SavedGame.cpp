@@ -790,10 +790,9 @@ bool WriteAmbienceClock(SaveStreamInterface& stream)
 {
     const SoundManager* sound = GetSoundManager();
     const TimerEvent* timer = sound ? sound->AmbienceTimer() : nullptr;
-    const uint64_t now = platform::Milliseconds();
     SaveOut o(stream);
     o.I32(kAmbienceClockTag);
-    o.I32(timer ? static_cast<int32_t>(std::min<uint64_t>(timer->due > now ? timer->due - now : 0, INT32_MAX)) : -1);
+    o.I32(timer ? static_cast<int32_t>(std::min<uint64_t>(TimerMillisecondsLeft(*timer), INT32_MAX)) : -1);
     o.Marker();
     return o.ok;
 }

@@ -10,7 +10,6 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/soundmanager/SoundManager.h"
 #include "platform/ByteIO.h"
-#include "platform/Clock.h"
 #include "platform/Paths.h"
 
 std::string MakeEffectFileName(int32_t kind, const std::string& name)
@@ -569,10 +568,9 @@ SavedMusic SoundManager::SaveMusic() const
     if (m.file.empty())
         return m;
     m.loops = m_musicLoops;
-    const uint64_t now = static_cast<uint64_t>(platform::Milliseconds());
     StreamPosition at;
     if (m_musicTimer)
-        m.timerMs = static_cast<int32_t>(std::min<uint64_t>(m_musicTimer->due > now ? m_musicTimer->due - now : 0, INT32_MAX));
+        m.timerMs = static_cast<int32_t>(std::min<uint64_t>(TimerMillisecondsLeft(*m_musicTimer), INT32_MAX));
     else if (GetStreamPosition(m_music, &at))
         m.played = at.played, m.turnMs = at.turnMs, m.fraction = at.fraction;
     else
