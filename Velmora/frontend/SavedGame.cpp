@@ -271,12 +271,12 @@ bool ResumeContacts(const std::vector<uint8_t>& bytes)
     // the running section).
     for (const auto& track : contacts->Contacts()) {
         if (TacticalObject* holder = FindTacticalObject(track->Serial()); holder != track.get()) {
-            const int32_t serial = TacticalSerialCounter() + 1;
-            SetTacticalSerialCounter(serial);
-            const int32_t saved = track->Serial();
-            if (holder)
-                holder->ChangeSerial(serial);
-            track->ChangeSerial(holder ? saved : serial);
+            if (holder) {
+                MoveToFreshSerial(*holder);
+                track->ChangeSerial(track->Serial()); // its serial is its own again
+            } else {
+                MoveToFreshSerial(*track);
+            }
         } else if (track->Serial() > TacticalSerialCounter()) {
             SetTacticalSerialCounter(track->Serial());
         }

@@ -11,6 +11,7 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/MapSerials.h"
 #include "Velmora/simclient/RemoteSensorState.h"
 #include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/SceneWorld.h"
@@ -489,13 +490,8 @@ bool RestoreAllEntities(const uint8_t* data, size_t size, int32_t* made, int32_t
     // Each saved serial free for its mirror: an object standing under it moves to a new one.
     for (const auto& [id, serial] : saved) {
         TacticalObject* holder = FindTacticalObject(serial);
-        if (!holder || holder == static_cast<TacticalObject*>(FindEntity(id)))
-            continue;
-        const int32_t fresh = TacticalSerialCounter() + 1;
-        SetTacticalSerialCounter(fresh);
-        holder->ChangeSerial(fresh);
-        if (auto* mirror = dynamic_cast<EntityMirror*>(holder))
-            mirror->motion->ownerSerial = fresh;
+        if (holder && holder != static_cast<TacticalObject*>(FindEntity(id)))
+            MoveToFreshSerial(*holder);
     }
     int32_t tracks = 0, making = 0;
     std::vector<NoiseEvent> world;

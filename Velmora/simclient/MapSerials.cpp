@@ -31,6 +31,14 @@ SavedMapSerials CurrentMapSerials()
     return s;
 }
 
+int32_t MoveToFreshSerial(TacticalObject& object)
+{
+    const int32_t fresh = TacticalSerialCounter() + 1;
+    SetTacticalSerialCounter(fresh);
+    Move(object, dynamic_cast<EntityMirror*>(&object), fresh);
+    return fresh;
+}
+
 int32_t ApplyMapSerials(const SavedMapSerials& serials)
 {
     int32_t missing = 0;
@@ -42,12 +50,8 @@ int32_t ApplyMapSerials(const SavedMapSerials& serials)
         }
         if (e->Serial() == serial || serial <= 0)
             continue;
-        if (TacticalObject* holder = FindTacticalObject(serial)) {
-            const int32_t fresh = TacticalSerialCounter() + 1;
-            SetTacticalSerialCounter(fresh);
-            auto* other = dynamic_cast<EntityMirror*>(holder);
-            Move(*holder, other, fresh);
-        }
+        if (TacticalObject* holder = FindTacticalObject(serial))
+            MoveToFreshSerial(*holder);
         Move(*e, e, serial);
     }
     RestoreSerialCounter(serials.counter);

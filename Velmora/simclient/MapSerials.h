@@ -11,6 +11,7 @@
 
 class MemorySaveStream;
 class SaveStreamInterface;
+class TacticalObject;
 
 struct SavedMapSerials {
     int32_t counter = 0;
@@ -19,6 +20,9 @@ struct SavedMapSerials {
 };
 
 SavedMapSerials CurrentMapSerials();
+// Gives an object the next serial no object holds yet (a mirror's motion, which the replay's
+// orders name it by, in step), so that another may take the one it stood under. The new serial.
+int32_t MoveToFreshSerial(TacticalObject& object);
 // Each mirror of a saved id takes its saved serial; an object that stands under it now moves to a
 // serial of its own. The counter then is the saved one, or the highest serial an object holds
 // when that is higher. How many saved mirrors the game does not have.
