@@ -932,7 +932,7 @@ bool ReadMusicBlock(MemorySaveStream& stream, std::optional<SavedMusic>& out, st
             return Refuse(why, "the music's file name is cut short, empty or too long");
         m.file.resize(length);
         in.Bytes(m.file.data(), length);
-        if (in.ok && MusicFileUnder("music", m.file).empty())
+        if (in.ok && !IsMusicName(m.file))
             return Refuse(why, "the music's file name leaves the music folder");
         m.loops = in.Flag();
         const int32_t played = in.I32();

@@ -545,17 +545,22 @@ std::string MusicNameUnder(const std::string& root, const std::string& file)
     return file.substr(root.size() + 1);
 }
 
-std::string MusicFileUnder(const std::string& root, const std::string& name)
+bool IsMusicName(const std::string& name)
 {
     if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos)
-        return {};
+        return false;
     for (size_t start = 0; start <= name.size();) {
         const size_t end = std::min(name.find_first_of("\\/", start), name.size());
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
-            return {};
+        if (end - start == 2 && name.compare(start, 2, "..") == 0)
+            return false;
         start = end + 1;
     }
-    return root + "\\" + name;
+    return true;
+}
+
+std::string MusicFileUnder(const std::string& root, const std::string& name)
+{
+    return IsMusicName(name) ? root + "\\" + name : std::string();
 }
 
 SavedMusic SoundManager::SaveMusic() const

@@ -118,6 +118,8 @@ struct SavedMusic {
 // file a saved NAME stands for, or "" for a name that is absolute, has a drive or climbs out.
 std::string MusicNameUnder(const std::string& root, const std::string& file);
 std::string MusicFileUnder(const std::string& root, const std::string& name);
+// Whether a saved name stands for a file under the folder (what MusicFileUnder takes).
+bool IsMusicName(const std::string& name);
 
 class SoundManager {
 public:
