@@ -121,6 +121,9 @@ void EditorDocument::UnlinkObject(EditorMapObject* object)
     multiSelection.Remove(object);
     if (selection == object)
         selection = nullptr;
+    // A tool never works from, or places, an object that has left the mission.
+    if (sourceObject == object)
+        sourceObject = nullptr;
 }
 
 void EditorDocument::DeleteObject(EditorMapObject* object)
@@ -150,6 +153,7 @@ void EditorDocument::DeleteAllObjects()
     multiSelection.Clear();
     mapLines.Clear();
     selection = nullptr;
+    sourceObject = nullptr;
 }
 
 EditorPlatform* EditorDocument::FindPlatformById(int32_t hullId)

@@ -204,6 +204,9 @@ public:
     CursorList<EditorGroup> groups{true};
     std::vector<EditorFormation> formations;
     EditorMapObject* selection = nullptr;
+    // The platform the object menu's item was chosen for, while its tool waits for the press that
+    // places what hangs on it (a goal about it, an aircraft it launches).
+    EditorMapObject* sourceObject = nullptr;
     int32_t tacticDisplay = 1;
     int32_t modified = 0;
     int32_t noMission = 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Pravel/MapGeoRect.h"
+#include "Velmora/editor/EditorAirOps.h"
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
@@ -267,6 +268,9 @@ void EditorMap::SetEditMode(int32_t mode)
         CancelCorridor();
     if (left == 18)
         CancelMapLine();
+    // What the object menu's item was chosen for counts until its tool ends.
+    if ((left == 1 || left == 16) && m_document)
+        m_document->sourceObject = nullptr;
     // The status line: empty at rest, else the mode's prompt blinking.
     static const std::pair<int32_t, int32_t> kPrompts[] = {{1, 367},  {3, 367},  {4, 368},  {5, 369},  {6, 377},  {7, 370},
                                                            {8, 371},  {9, 372},  {10, 373}, {11, 374}, {12, 362}, {13, 375},
@@ -385,6 +389,14 @@ void EditorMap::PlaceCurrent(double gx, double gy)
     placed->SetPosition(gx, gy);
     placed->UpdatePose();
     m_document->AddObject(placed);
+    // An aircraft launched from a platform flies from it; a goal for a platform is about it.
+    if (auto* source = dynamic_cast<EditorPlatform*>(m_document->sourceObject)) {
+        auto* aircraft = dynamic_cast<EditorPlatform*>(placed);
+        if (aircraft && aircraft->category == kCategoryAir)
+            aircraft->SetHost(source);
+        if (placed->GetKind() == kEditorGoalMarker)
+            static_cast<EditorGoalMarker*>(placed)->AttachToPlatform(source);
+    }
     placed->SetVisibleAll(1, m_document->tacticDisplay);
     m_document->modified = 1;
     m_mode = 1; // left without deleting the object just placed
@@ -415,12 +427,20 @@ void EditorMap::WMLButtonDown(int32_t x, int32_t y)
         SetEditMode(0);
         Redraw();
         return;
-    case 15: {
-        auto* goal = new EditorGoalMarker(static_cast<GridView*>(this), gx, gy);
-        m_current = goal;
+    case 15:
+    case 16:
+        m_current = new EditorGoalMarker(static_cast<GridView*>(this), gx, gy);
         PlaceCurrent(gx, gy);
         return;
-    }
+    case 13:
+        // The selected platform's aircraft fly the station; without one the press only ends the tool.
+        if (auto* host = dynamic_cast<EditorPlatform*>(m_document->selection)) {
+            m_current = new EditorAirStation(static_cast<GridView*>(this), host, gx, gy);
+            PlaceCurrent(gx, gy);
+        } else {
+            SetEditMode(0);
+        }
+        return;
     case 0: {
         const bool hit = HitTest(x, y, platform::GetKeyState(platform::VK_SHIFT) < 0, platform::GetKeyState(platform::VK_END) < 0);
         if (!hit) {

@@ -79,8 +79,9 @@ public:
     // The right click's choice without its dialog: the area at a pixel of the overview.
     void ChooseAreaAt(int32_t x, int32_t y);
 
-    // Modes: 0 select and drag, 1 the new platform follows the pointer, 15 place a goal marker;
-    // further tools add their own.
+    // Modes: 0 select and drag, 1 the new platform follows the pointer, 13 an air station of the
+    // selection, 15 place a goal marker, 16 a goal about the source object; further tools add
+    // their own.
     void SetEditMode(int32_t mode);
     int32_t EditMode() const { return m_mode; }
     // The object made by a tool button, placed by the next press (mode 1).

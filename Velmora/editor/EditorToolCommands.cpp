@@ -4,6 +4,7 @@
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorMap.h"
+#include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/MissionEditor.h"
 #include "Velmora/editor/SidePanelSet.h"
 #include "Velmora/editor/ThreeDPreview.h"
@@ -47,6 +48,22 @@ void AddAreaToolCommands(MissionEditor& editor)
         e.ShowControls(false);
         ShowBarTitles(e, false);
     });
+}
+
+void AddObjectMenuCommands(MissionEditor& editor)
+{
+    editor.AddCommands(10300, 10300, [](MissionEditor& e, int32_t) {
+        e.Map()->SetEditMode(16);
+        e.Document()->sourceObject = e.Document()->selection;
+    });
+    editor.AddCommands(11500, 11500, [](MissionEditor& e, int32_t) {
+        EditorMapObject* source = e.Document()->selection;
+        EditorPlatform* aircraft = e.NewPlatform(kCategoryAir, 500, 250);
+        e.Document()->sourceObject = source;
+        if (auto* host = dynamic_cast<EditorPlatform*>(source))
+            aircraft->SetAlliance(host->side);
+    });
+    editor.AddCommands(9980, 9980, [](MissionEditor& e, int32_t) { e.Map()->SetEditMode(13); });
 }
 
 bool ClosePreview(MissionEditor& editor)

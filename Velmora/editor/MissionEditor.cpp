@@ -156,6 +156,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
 
     BuildCommandTable();
     AddAreaToolCommands(*this);
+    AddObjectMenuCommands(*this);
 }
 
 void MissionEditor::BuildControls()
@@ -615,7 +616,7 @@ void MissionEditor::SetStatusText(const char* text)
     m_statusBox->SetText(m_status.c_str());
 }
 
-void MissionEditor::NewPlatform(int32_t type, int32_t depth, int32_t speed)
+EditorPlatform* MissionEditor::NewPlatform(int32_t type, int32_t depth, int32_t speed)
 {
     m_map->SetEditMode(0);
     m_map->SetEditMode(1);
@@ -623,6 +624,7 @@ void MissionEditor::NewPlatform(int32_t type, int32_t depth, int32_t speed)
     m_map->Select(nullptr);
     m_map->SetCurrentObject(p);
     m_document->modified = 1;
+    return p;
 }
 
 bool MissionEditor::AskSaveChanges()

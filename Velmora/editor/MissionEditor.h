@@ -14,6 +14,7 @@ class EditBox;
 class EditorDocument;
 class EditorMap;
 class EditorMapObject;
+class EditorPlatform;
 class FileChooser;
 struct EditorServices;
 class FramedDialog;
@@ -68,7 +69,8 @@ public:
     void EnableMissionCommands();
     void ShowPrompt(const char* text);
     void SetStatusText(const char* text);
-    void NewPlatform(int32_t type, int32_t depth, int32_t speed);
+    // Mode 1 with a new platform of that type following the pointer until a press places it.
+    EditorPlatform* NewPlatform(int32_t type, int32_t depth, int32_t speed);
     bool SaveAs();
     void OpenMission();
     // Opens a mission file as Open does with that path (the development start's --editor-open).

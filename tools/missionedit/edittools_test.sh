@@ -4,7 +4,9 @@
 # CASE band (the selection band), minefield (the dialog's refusals and the field it lays),
 # corridor (two presses across the area), maplines, pattern (pattern areas and start boxes by a
 # click), templates (the task groups a press places), tree (the scenario tree's views and choices).
-# preview (the 3D preview's flags, time and full-screen picture).
+# preview (the 3D preview's flags, time and full-screen picture). The map's object menu: goalfor (a
+# goal about the selected platform), launch (an aircraft it launches), station (an air station of its
+# aircraft).
 source "$(dirname "$0")/screen-test.sh" edittools "$@"
 # The object lines with each quoted name as one word.
 objects() { grep '^object ' out.txt | sed 's/"[^"]*"/NAME/'; }
@@ -244,6 +246,47 @@ preview)
   expect "preview 1 0x3D 11:00 -"
   grep -q '^box 1039 ' out.txt || fail "no box 1039: $(cat out.txt)"
   [ "$(top after.bmp)" = "$(top editor.bmp)" ] || fail "a platform without a model was previewed"
+  ;;
+goalfor)
+  # Side 2's Brenn chosen on the map; the goal goes where the next press is, about the Brenn.
+  ship=("$area" "$view" "add platform 2 130 500000 500000" "set 1 side 2" "click 237 302")
+  edit "${ship[@]}" "cmd 10300" "click 300 260" list "get 2 attach" "block 2" >out.txt || fail "goal failed: $(cat out.txt err.txt)"
+  [ "$(grep '^mode ' out.txt | tr '\n' ' ')" = "mode 16 mode 0 " ] || fail "modes: $(cat out.txt)"
+  [ "$(objects | awk '$2 == 2 {print $3, $12, $13}')" = "3 300 260" ] || fail "no goal at the press: $(cat out.txt)"
+  expect "value 2 attach 1 1 -1"
+  expect "ATTACHEDOBJ 1"
+  # Escape ends the tool: its platform is no longer in play for the goal tool that follows.
+  edit "${ship[@]}" "cmd 10300" "key Escape" "cmd 9930" "click 300 260" "get 2 attach" >out.txt || fail "goal failed: $(cat out.txt err.txt)"
+  expect "value 2 attach none -1 -1"
+  ;;
+launch)
+  # The Brenn's aircraft follows the pointer and is placed by the press, on the Brenn's side and
+  # flying from it: its hull list is the Brenn's aircraft.
+  ship=("$area" "$view" "add platform 2 130 500000 500000" "set 1 side 2" "click 237 302")
+  edit "${ship[@]}" "cmd 11500" "move 260 280" "move 200 250" "click 200 250" list "get 2 host" "panel show" "panel items 150" \
+    "block 2" >out.txt || fail "launch failed: $(cat out.txt err.txt)"
+  [ "$(grep '^mode ' out.txt | tr '\n' ' ')" = "mode 1 mode 0 " ] || fail "modes: $(cat out.txt)"
+  [ "$(objects | awk '$2 == 2 {print $3, $5, $11, $12, $13}')" = "2 1 2 200 250" ] || fail "the aircraft: $(cat out.txt)"
+  expect "value 2 host 1"
+  expect 'item 150 0 160 "Kestrel"'
+  expect "SOURCEOBJHULLID 1 INFLIGHT"
+  # Escape before the press: nothing placed, and the plain aircraft tool after it flies from nowhere.
+  edit "${ship[@]}" "cmd 11500" "key Escape" "cmd 8110" "click 200 250" list >out.txt || fail "launch failed: $(cat out.txt err.txt)"
+  [ "$(objects | awk '$2 == 3 {print $3, $5, $11}')" = "2 0 0" ] || fail "the plain aircraft: $(cat out.txt)"
+  [ "$(objects | wc -l)" = 2 ] || fail "Escape left an aircraft: $(cat out.txt)"
+  ;;
+station)
+  # The station of the Brenn's aircraft at the press, selected with its panel; the tool then ends.
+  ship=("$area" "$view" "add platform 2 130 500000 500000" "click 237 302")
+  edit "${ship[@]}" "cmd 9980" "click 260 340" list "panel show" "block 2" >out.txt || fail "station failed: $(cat out.txt err.txt)"
+  [ "$(grep '^mode ' out.txt | tr '\n' ' ')" = "mode 13 mode 0 " ] || fail "modes: $(cat out.txt)"
+  [ "$(objects | awk '$2 == 2 {print $3, $5, $9, $12, $13}')" = "5 1 5000 260 340" ] || fail "the station: $(cat out.txt)"
+  [ "$(grep '^selected ' out.txt | tail -1)" = "selected 2" ] || fail "the station is not selected: $(cat out.txt)"
+  grep -q '^panel station ' out.txt || fail "the station's panel is not shown: $(cat out.txt)"
+  expect "SOURCEOBJHULLID 1 "
+  # With nothing selected there is no host: the press only ends the tool.
+  edit "${ship[@]}" "select none" "cmd 9980" "click 260 340" list >out.txt || fail "station failed: $(cat out.txt err.txt)"
+  [ "$(objects | wc -l)" = 1 ] && [ "$(grep '^mode ' out.txt | tail -1)" = "mode 0" ] || fail "a station without host: $(cat out.txt)"
   ;;
 *)
   fail "unknown case $case" ;;
