@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/editor/EditorAirOps.h"
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorGroup.h"
 #include "Velmora/editor/EditorMapObject.h"
@@ -124,6 +125,8 @@ void EditorDocument::UnlinkObject(EditorMapObject* object)
     // A tool never works from, or places, an object that has left the mission.
     if (sourceObject == object)
         sourceObject = nullptr;
+    if (placingCorridor == object)
+        placingCorridor = nullptr;
 }
 
 void EditorDocument::DeleteObject(EditorMapObject* object)
@@ -154,6 +157,7 @@ void EditorDocument::DeleteAllObjects()
     mapLines.Clear();
     selection = nullptr;
     sourceObject = nullptr;
+    placingCorridor = nullptr;
 }
 
 EditorPlatform* EditorDocument::FindPlatformById(int32_t hullId)

@@ -13,6 +13,7 @@
 #include "Velmora/editor/EditorSettings.h"
 #include "Velmora/missions/Scenario.h"
 
+class EditorAirCorridor;
 class EditorDocument;
 class EditorGoalMarker;
 class EditorPlatform;
@@ -207,6 +208,8 @@ public:
     // The platform the object menu's item was chosen for, while its tool waits for the press that
     // places what hangs on it (a goal about it, an aircraft it launches).
     EditorMapObject* sourceObject = nullptr;
+    // A platform's corridor whose far end follows the pointer until a press places it.
+    EditorAirCorridor* placingCorridor = nullptr;
     int32_t tacticDisplay = 1;
     int32_t modified = 0;
     int32_t noMission = 1;

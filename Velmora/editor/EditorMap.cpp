@@ -268,6 +268,8 @@ void EditorMap::SetEditMode(int32_t mode)
         CancelCorridor();
     if (left == 18)
         CancelMapLine();
+    if (left == 14)
+        DropPlacingCorridor();
     // What the object menu's item was chosen for counts until its tool ends.
     if ((left == 1 || left == 16) && m_document)
         m_document->sourceObject = nullptr;

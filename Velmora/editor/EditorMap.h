@@ -14,6 +14,7 @@ class DragOutline;
 class EditorDocument;
 class EditorMapLine;
 class EditorMapObject;
+class EditorPlatform;
 class EditorTacticArea;
 class FramedDialog;
 class MapRectangle;
@@ -80,8 +81,8 @@ public:
     void ChooseAreaAt(int32_t x, int32_t y);
 
     // Modes: 0 select and drag, 1 the new platform follows the pointer, 13 an air station of the
-    // selection, 15 place a goal marker, 16 a goal about the source object; further tools add
-    // their own.
+    // selection, 14 the far end of a platform's corridor, 15 place a goal marker, 16 a goal about
+    // the source object; further tools add their own.
     void SetEditMode(int32_t mode);
     int32_t EditMode() const { return m_mode; }
     // The object made by a tool button, placed by the next press (mode 1).
@@ -115,10 +116,15 @@ public:
     void ClearPreviewObjects();
     void CancelCorridor();
     void CancelMapLine();
+    // The platform's corridor whose far end still follows the pointer goes with its mode.
+    void DropPlacingCorridor();
+    // Mode 14 with a new corridor of the platform, its far end following the pointer until a
+    // press places it; false after message 657 when the platform has four corridors already.
+    bool StartPlatformCorridor(EditorPlatform& platform);
 
 private:
     void PlaceCurrent(double gx, double gy);
-    // Press, move and release of modes 2, 4, 6, 7, 9-12 and 18; false for a mode not theirs.
+    // Press, move and release of modes 2, 4, 6, 7, 9-12, 14 and 18; false for a mode not theirs.
     bool ToolPress(int32_t x, int32_t y, double gx, double gy);
     bool ToolMove(int32_t x, int32_t y, double gx, double gy);
     void ToolRelease();
@@ -126,6 +132,8 @@ private:
     void SelectPlatformChildren(EditorTacticArea* object);
     void LayMinefield();
     void PlaceCorridorPoint(double gx, double gy);
+    // The far end of the platform's corridor being placed, carried on to the grid's edge.
+    void PlaceCorridorEnd(double gx, double gy);
     void SetPatternArea(int32_t x, int32_t y, double gx, double gy);
     void PreviewPattern(double gx, double gy);
     void AddMapLinePoint(double gx, double gy);

@@ -60,6 +60,16 @@ void EditorMap::CancelCorridor()
     m_corridorX = m_corridorY = -1;
 }
 
+void EditorMap::DropPlacingCorridor()
+{
+    EditorAirCorridor* unfinished = m_document ? m_document->placingCorridor : nullptr;
+    if (!unfinished)
+        return;
+    m_document->UnlinkObject(unfinished);
+    unfinished->Delete();
+    Redraw();
+}
+
 void EditorMap::CancelMapLine()
 {
     // The line that still follows the pointer; the ones finished before stay.
@@ -117,6 +127,10 @@ bool EditorMap::ToolPress(int32_t x, int32_t y, double gx, double gy)
         return true;
     case 12:
         PlaceCorridorPoint(gx, gy);
+        m_document->modified = 1;
+        return true;
+    case 14:
+        PlaceCorridorEnd(gx, gy);
         m_document->modified = 1;
         return true;
     case 18:
@@ -178,6 +192,15 @@ bool EditorMap::ToolMove(int32_t x, int32_t y, double gx, double gy)
             m_corridorPreview = new DragOutline(static_cast<GridView*>(this), m_corridorX, m_corridorY, gx, gy, cellX, cellY);
         }
         break;
+    case 14:
+        // The far end follows the pointer; the move still pans the chart.
+        if (EditorAirCorridor* corridor = m_document ? m_document->placingCorridor : nullptr) {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            corridor->GetEndpoints(&x1, &y1, &x2, &y2);
+            corridor->SetEndpoints(x1, y1, gx, gy);
+            Redraw();
+        }
+        return false;
     case 18:
         if (m_currentLine)
             m_currentLine->SetEndpoint(gx, gy);
@@ -336,6 +359,39 @@ void EditorMap::PlaceCorridorPoint(double gx, double gy)
     SetEditMode(0);
     if (m_host.setStatusText)
         m_host.setStatusText("");
+    Redraw();
+}
+
+bool EditorMap::StartPlatformCorridor(EditorPlatform& platform)
+{
+    if (!m_document)
+        return false;
+    if (platform.airCorridors.Count() > 3) {
+        m_document->ShowMessage(657, 359, kEditorIconError);
+        return false;
+    }
+    // A corridor still being placed from an earlier choice goes first.
+    SetEditMode(0);
+    m_document->placingCorridor = platform.AddAirCorridor();
+    SetEditMode(14);
+    return true;
+}
+
+void EditorMap::PlaceCorridorEnd(double gx, double gy)
+{
+    // Placed: leaving the mode keeps it.
+    EditorAirCorridor* corridor = m_document->placingCorridor;
+    m_document->placingCorridor = nullptr;
+    if (corridor) {
+        GridSegment ends;
+        corridor->GetEndpoints(&ends.x1, &ends.y1, &ends.x2, &ends.y2);
+        ends.x2 = gx;
+        ends.y2 = gy;
+        const MapGrid* g = Grid();
+        ClipToGrid(ends, g ? g->cols : 0, g ? g->rows : 0);
+        corridor->SetEndpoints(ends.x1, ends.y1, ends.x2, ends.y2);
+    }
+    SetEditMode(0);
     Redraw();
 }
 

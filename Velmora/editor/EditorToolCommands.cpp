@@ -64,6 +64,10 @@ void AddObjectMenuCommands(MissionEditor& editor)
             aircraft->SetAlliance(host->side);
     });
     editor.AddCommands(9980, 9980, [](MissionEditor& e, int32_t) { e.Map()->SetEditMode(13); });
+    editor.AddCommands(9990, 9990, [](MissionEditor& e, int32_t) {
+        if (auto* p = dynamic_cast<EditorPlatform*>(e.Document()->selection))
+            e.Map()->StartPlatformCorridor(*p);
+    });
 }
 
 bool ClosePreview(MissionEditor& editor)

@@ -4,8 +4,8 @@
 class MissionEditor;
 
 void AddAreaToolCommands(MissionEditor& editor);
-// The map's object menu: a goal about the selected platform, an aircraft it launches and an air
-// station of its aircraft, each placed by the next press.
+// The map's object menu: a goal about the selected platform, an aircraft it launches, an air
+// station of its aircraft and a corridor from it, each placed by the next press.
 void AddObjectMenuCommands(MissionEditor& editor);
 // Escape on the full-screen 3D preview: the editor comes back with nothing selected; false when
 // the preview is not full screen.

@@ -1113,15 +1113,8 @@ int32_t PlatformPanel::HandleCommand(int32_t command, int32_t value)
     case kNewCorridor:
         if (!p)
             return 0;
-        if (p->airCorridors.Count() >= 4) {
-            Error(657);
-        } else {
-            p->AddAirCorridor();
-            if (auto* editor = dynamic_cast<MissionEditor*>(m_parent)) {
-                editor->Map()->SetEditMode(14);
-                editor->Map()->Select(nullptr);
-            }
-        }
+        if (auto* editor = dynamic_cast<MissionEditor*>(m_parent); editor && editor->Map()->StartPlatformCorridor(*p))
+            editor->Map()->Select(nullptr);
         return 1;
     case kDriveable: {
         const PlacementEntry rescue[] = {InPlace(m_deepRescueLabel), InPlace(m_deepRescue)};

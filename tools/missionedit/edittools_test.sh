@@ -6,7 +6,7 @@
 # click), templates (the task groups a press places), tree (the scenario tree's views and choices).
 # preview (the 3D preview's flags, time and full-screen picture). The map's object menu: goalfor (a
 # goal about the selected platform), launch (an aircraft it launches), station (an air station of its
-# aircraft).
+# aircraft), platcorridor (a corridor from it to the area's edge).
 source "$(dirname "$0")/screen-test.sh" edittools "$@"
 # The object lines with each quoted name as one word.
 objects() { grep '^object ' out.txt | sed 's/"[^"]*"/NAME/'; }
@@ -287,6 +287,40 @@ station)
   # With nothing selected there is no host: the press only ends the tool.
   edit "${ship[@]}" "select none" "cmd 9980" "click 260 340" list >out.txt || fail "station failed: $(cat out.txt err.txt)"
   [ "$(objects | wc -l)" = 1 ] && [ "$(grep '^mode ' out.txt | tail -1)" = "mode 0" ] || fail "a station without host: $(cat out.txt)"
+  ;;
+platcorridor)
+  # The airport's corridor starts on it; its far end follows the pointer, and the press carries it on
+  # along the line to the area's edge (the upper edge lies 10 cells inside).
+  airport=("$area" "$view" "add platform 6 180 500000 500000" "set 1 aircraft 170 4 1,1,1,1" "click 237 302")
+  edit "${airport[@]}" "menu test" "cmd 9990" "get 2 endpoints" "move 260 250" "get 2 endpoints" "click 260 250" "get 2 endpoints" list \
+    >out.txt || fail "corridor failed: $(cat out.txt err.txt)"
+  expect 'item 9990 1 0 "Air corridor"'
+  [ "$(grep '^mode ' out.txt | tr '\n' ' ')" = "mode 14 mode 0 " ] || fail "modes: $(cat out.txt)"
+  [ "$(objects | awk '$2 == 2 {print $3, $5}')" = "4 1" ] || fail "not the airport's corridor: $(cat out.txt)"
+  read -r _ _ _ _ maxy < <(grep '^area ' out.txt)
+  read -r px py < <(metres 260 250)
+  grep '^value 2 endpoints ' out.txt | awk -v px="$px" -v py="$py" -v maxy="$maxy" '
+    function far(a, b) { return a - b > 0.1 || b - a > 0.1 }
+    NR == 1 && (far($4, 500000) || far($5, 500000) || far($6, 500000) || far($7, 500000)) { print "not on the airport: " $0; bad = 1 }
+    NR == 2 && (far($6, px) || far($7, py)) { print "not at the pointer: " $0; bad = 1 }
+    NR == 3 { off = (px - 500000) * ($7 - 500000) - (py - 500000) * ($6 - 500000)
+      if (far($4, 500000) || far($5, 500000) || (off < 0 ? -off : off) / sqrt((px - 500000) ^ 2 + (py - 500000) ^ 2) > 100 \
+        || $7 < maxy * 0.98 || $7 > maxy) { print "not carried to the edge: " $0; bad = 1 } }
+    END { exit bad + (NR != 3) }' || fail "corridor ends: $(cat out.txt)"
+  # Four corridors at most (message 657 for a fifth, no corridor, no tool); Escape drops the one
+  # still following the pointer; deleting the airport while its corridor follows takes both.
+  edit "${airport[@]}" "cmd 9990" "click 260 250" "cmd 9990" "click 200 302" "cmd 9990" "click 237 400" "cmd 9990" "move 300 302" \
+    "key Escape" "cmd 9990" "click 300 302" "cmd 9990" list "block 1" >out.txt || fail "corridors failed: $(cat out.txt err.txt)"
+  [ "$(grep -E '^(deleted|box)' out.txt | tr '\n' ' ')" = "deleted 5 box 657 ok " ] || fail "Escape kept the corridor, or no refusal: $(cat out.txt)"
+  [ "$(sed -n '/^box 657/,$p' out.txt | grep -c '^mode ')" = 0 ] || fail "the refusal started a corridor: $(cat out.txt)"
+  [ "$(objects | wc -l)" = 5 ] && [ "$(grep -c '^AIRCORRIDOR ' out.txt)" = 4 ] || fail "not the airport and four corridors: $(cat out.txt)"
+  edit "${airport[@]}" "cmd 9990" "move 300 302" "cmd 63000" list >out.txt || fail "delete while placing failed: $(cat out.txt err.txt)"
+  [ "$(grep '^deleted ' out.txt | tr '\n' ' ')" = "deleted 2 deleted 1 " ] && [ "$(objects | wc -l)" = 0 ] \
+    || fail "the airport or its corridor stayed: $(cat out.txt)"
+  # The airport panel's corridor button places its corridor the same way.
+  edit "${airport[@]}" "panel press 700" "panel press 700" "panel press 1650" "click 260 250" "get 2 endpoints" >out.txt \
+    || fail "panel corridor failed: $(cat out.txt err.txt)"
+  grep '^value 2 endpoints ' out.txt | awk -v maxy="$maxy" '{ if ($7 < maxy * 0.9) exit 1 }' || fail "the panel's corridor was not placed: $(cat out.txt)"
   ;;
 *)
   fail "unknown case $case" ;;
