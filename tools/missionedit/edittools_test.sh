@@ -6,7 +6,7 @@
 # click), templates (the task groups a press places), tree (the scenario tree's views and choices).
 # preview (the 3D preview's flags, time and full-screen picture). The map's object menu: goalfor (a
 # goal about the selected platform), launch (an aircraft it launches), station (an air station of its
-# aircraft), platcorridor (a corridor from it to the area's edge).
+# aircraft), platcorridor (a corridor from it to the area's edge), objectsave (all four saved and read back).
 source "$(dirname "$0")/screen-test.sh" edittools "$@"
 # The object lines with each quoted name as one word.
 objects() { grep '^object ' out.txt | sed 's/"[^"]*"/NAME/'; }
@@ -321,6 +321,24 @@ platcorridor)
   edit "${airport[@]}" "panel press 700" "panel press 700" "panel press 1650" "click 260 250" "get 2 endpoints" >out.txt \
     || fail "panel corridor failed: $(cat out.txt err.txt)"
   grep '^value 2 endpoints ' out.txt | awk -v maxy="$maxy" '{ if ($7 < maxy * 0.9) exit 1 }' || fail "the panel's corridor was not placed: $(cat out.txt)"
+  ;;
+objectsave)
+  # A Brenn with a goal about it, a Kestrel it launched and its air station; an airport's corridor.
+  edit "$area" "$view" "add platform 2 130 500000 500000" "set 1 side 2" "add platform 6 180 480000 480000" \
+    "set 2 aircraft 170 4 1,1,1,1" "tactic 1 6 540000 520000" "click 237 302" "cmd 10300" "click 300 260" "click 237 302" "cmd 11500" \
+    "click 200 250" "panel pick 150 data=160" "click 237 302" "cmd 9980" "click 260 340" "click 150 389" "cmd 9990" "click 150 200" \
+    "select none" "set 4 name Escort" "tactic 5 6 520000 530000" "get 7 endpoints" "save made.mu" "open made.mu" list >out.txt \
+    || fail "objects failed: $(cat out.txt err.txt)"
+  expect "check ok"
+  # Read back: serials go on from 9 in file order (the goal and the Kestrel after the entities).
+  [ "$(objects | awk '$2 > 8 {print $2, $3, $5, $11}' | sort -n | tr '\n' ' ')" = "9 2 0 2 10 1 9 -1 11 2 0 0 12 4 11 -1 13 3 0 -1 14 2 9 2 15 1 14 -1 16 5 9 -1 " ] \
+    || fail "read back: $(objects)"
+  edit "open made.mu" "get 5 attach" "get 6 host" "get 6 entity" "get 4 endpoints" "get 8 depth" >read.txt \
+    || fail "read back failed: $(cat read.txt err.txt)"
+  grep -qxF "value 5 attach 1 1 -1" read.txt && grep -qxF "value 6 host 1" read.txt && grep -qxF "value 6 entity 160" read.txt \
+    && grep -qxF "value 8 depth 5000" read.txt || fail "not what was made: $(cat read.txt)"
+  [ "$(grep '^value 7 endpoints' out.txt | cut -d' ' -f4-)" = "$(grep '^value 4 endpoints' read.txt | cut -d' ' -f4-)" ] \
+    || fail "the corridor moved: $(grep endpoints out.txt read.txt)"
   ;;
 *)
   fail "unknown case $case" ;;
