@@ -192,8 +192,8 @@ void DrawBeam(Canvas& c, const BitmapEntry& e)
 void DrawCross(Canvas& c, const BitmapEntry& e)
 {
     const int32_t r = std::max(2, Room(e) - 1);
-    c.Rect(e.hotX - r, e.hotY, e.hotX + r, e.hotY, kFill);
-    c.Rect(e.hotX, e.hotY - r, e.hotX, e.hotY + r, kFill);
+    c.Rect(e.hotX - r, e.hotY, e.hotX + r, e.hotY, kAccent);
+    c.Rect(e.hotX, e.hotY - r, e.hotX, e.hotY + r, kAccent);
 }
 
 void DrawTarget(Canvas& c, const BitmapEntry& e)
@@ -444,6 +444,8 @@ bool DrawBitmapEntry(const BitmapEntry& e, DibPicture& out, std::string* why, co
     } else if (base == "beam") {
         DrawBeam(c, e);
     } else if (base == "cross") {
+        // The editor's side and station marks are crosses told apart by their colour.
+        style.accent = NamedColour(variant, kBitmapWhite);
         DrawCross(c, e);
     } else if (base == "target") {
         style.accent = NamedColour(variant, 0x00FF00);

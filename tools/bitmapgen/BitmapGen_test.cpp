@@ -160,6 +160,9 @@ TEST(BitmapDrawing, PixelsOfTheArrowHandAndDigits)
           {0, 18, kBitmapKey}, {9, 3, kBitmapKey}}},
         {Entry("hand.bmp", 16, 17, 4, 1, "hand"),
          {{4, 1, kBitmapBlack}, {4, 3, kBitmapWhite}, {8, 12, kBitmapWhite}, {4, 0, kBitmapKey}, {15, 0, kBitmapKey}, {0, 16, kBitmapKey}}},
+        // A cross takes its variant's colour; without one it is white.
+        {Entry("cross.bmp", 17, 17, 8, 8, "cross"), {{8, 8, kBitmapWhite}, {8, 2, kBitmapWhite}, {0, 0, kBitmapKey}}},
+        {Entry("capstation.bmp", 24, 24, 12, 12, "cross:yellow"), {{12, 12, 0x00FFFF}, {4, 12, 0x00FFFF}, {0, 0, kBitmapKey}}},
         {Entry("beam.bmp", 17, 17, 8, 8, "beam"), {{8, 8, kBitmapWhite}, {7, 8, kBitmapBlack}, {9, 8, kBitmapBlack}, {3, 8, kBitmapKey}}},
         // Glyphs are opaque: unlit cells are black, lit segments yellow.
         {Entry("digits.bmp", 90, 15, -1, -1, "digits"),
