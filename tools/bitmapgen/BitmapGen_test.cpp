@@ -12,6 +12,7 @@
 #include "Velmora/graphics/GxLayer3D3D.h"
 #include "platform/ByteIO.h"
 #include "platform/Paths.h"
+#include "tools/bitmapgen/StationPanels.h"
 
 namespace {
 
@@ -259,6 +260,32 @@ TEST(BitmapDrawing, FrontEndPicturesFillTheirSizeWithMoreThanOneColour)
         EXPECT_GE(colours.size(), c.minColours);
         EXPECT_EQ(key, c.keyed);
     }
+}
+
+// The menu's ring texture: a white picture, and an alpha (written as grey) that covers the ring
+// fully, its middle faintly and its corners not at all.
+TEST(BitmapDrawing, TheRingTextureIsWhiteWithTheRingInItsAlpha)
+{
+    std::vector<BitmapEntry> e;
+    std::string why;
+    ASSERT_TRUE(ParseBitmapManifest("m ping.bmp 128 128 - - ping:colour\nm pinga.bmp 128 128 - - ping:alpha\nm pingb.bmp 128 128 - - ping:blue\n", e,
+                                    &why))
+        << why;
+    DibPicture colour, alpha;
+    ASSERT_TRUE(DrawBitmapEntry(e[0], colour, &why)) << why;
+    ASSERT_TRUE(DrawBitmapEntry(e[1], alpha, &why)) << why;
+    EXPECT_FALSE(EncodesAsGrey(e[0]));
+    EXPECT_TRUE(EncodesAsGrey(e[1]));
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {64, 64}, {119, 64}, {127, 127}})
+        EXPECT_EQ(PixelAt(colour, x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+    const auto grey = [&](int32_t x, int32_t y) { return PixelAt(alpha, x, y) & 0xFF; };
+    EXPECT_GE(grey(119, 64), 200u) << "on the ring";
+    EXPECT_GE(grey(64, 9), 200u) << "on the ring";
+    EXPECT_EQ(grey(0, 0), 0u) << "a corner";
+    EXPECT_EQ(grey(64, 64), 0u) << "the middle";
+    EXPECT_GT(grey(64, 18), 0u) << "the trail inside the ring";
+    EXPECT_LT(grey(64, 18), 100u) << "the trail inside the ring";
+    EXPECT_FALSE(DrawBitmapEntry(e[2], colour, &why)) << "no other variant";
 }
 
 // The options' buttons show a pressed frame that differs from the released one, and the four

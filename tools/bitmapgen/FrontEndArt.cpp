@@ -124,7 +124,7 @@ bool IsFrontEndShape(const std::string& base)
     return base == "splash" || base == "menuback" || base == "title" || base == "sub" || base == "progressback" || base == "selectback" ||
            base == "briefback" || base == "star" || base == "slide" || base == "debriefback" || base == "optionsback" || base == "optionsbars" ||
            base == "bookback" || base == "creditsback" || base == "mpback" || base == "roomback" || base == "mpinset" ||
-           base == "editorback" || base == "editorstrip" || base == "replayback";
+           base == "editorback" || base == "editorstrip" || base == "replayback" || base == "ping";
 }
 
 bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibPicture& out, std::string* why)
@@ -316,6 +316,23 @@ bool DrawFrontEndShape(const BitmapEntry& e, const std::string& fontFolder, DibP
         art.Gradient(Rgb(70, 80, 86), Rgb(26, 32, 36));
         art.Box(0, 0, e.width - 1, 0, Rgb(150, 160, 150));
         art.Box(0, e.height - 1, e.width - 1, e.height - 1, Rgb(8, 10, 12));
+    } else if (base == "ping") {
+        // The main menu's sonar ring, a texture: "ping:colour" white all over (the renderer tints
+        // it), "ping:alpha" the coverage of a bright ring with a faint trail inside it.
+        if (variant != "colour" && variant != "alpha") {
+            if (why)
+                *why = e.name + ": a ring is \"ping:colour\" or \"ping:alpha\"";
+            return false;
+        }
+        const double half = std::min(e.width, e.height) / 2.0;
+        for (int32_t y = 0; y < e.height; ++y)
+            for (int32_t x = 0; x < e.width; ++x) {
+                const double d = std::hypot(x + 0.5 - e.width / 2.0, y + 0.5 - e.height / 2.0) / half;
+                const double ring = std::clamp(1 - std::abs(d - 0.86) / 0.07, 0.0, 1.0);
+                const double trail = d < 0.86 ? std::clamp((d - 0.55) / 0.31, 0.0, 1.0) * 0.3 : 0.0;
+                const int32_t grey = variant == "alpha" ? int32_t(std::lround(std::max(ring, trail) * 255)) : 255;
+                art.Put(x, y, Rgb(grey, grey, grey));
+            }
     } else if (base == "creditsback") {
         // Deep water with the boat far below, dark enough for the roll's letters to read over it.
         art.Gradient(Rgb(6, 26, 50), Rgb(0, 2, 8));

@@ -780,7 +780,7 @@ bool DrawStationPanelShape(const BitmapEntry& e, const std::string& fontFolder, 
     return true;
 }
 
-bool EncodesAsGrey(const BitmapEntry& e) { return e.shape == "needle:alpha"; }
+bool EncodesAsGrey(const BitmapEntry& e) { return e.shape == "needle:alpha" || e.shape == "ping:alpha"; }
 
 std::vector<uint8_t> EncodeGreyBmp8(const DibPicture& picture)
 {
