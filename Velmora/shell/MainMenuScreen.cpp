@@ -1,4 +1,5 @@
-// The main menu in 2D: its pictures, buttons, player name and the actions of the buttons.
+// The main menu: its pictures, buttons, player name and the actions of the buttons, drawn in 2D
+// or through the renderer.
 #include "Velmora/shell/MainMenuScreen.h"
 
 #include <algorithm>
@@ -6,12 +7,14 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "Pravel/ControlBitmap.h"
 #include "Pravel/Font.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/graphics/GxRendererD3D8.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
@@ -19,7 +22,10 @@
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/ShellSound.h"
 #include "Velmora/shell/TextLookup.h"
+#include "Velmora/world3d/TiledImage.h"
+#include "dibutils/PixelView.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/Rand15.h"
 #include "platform/window/WindowMessages.h"
 
@@ -55,6 +61,38 @@ public:
         SendWindowCommand(parent, id, 2);
     }
 };
+
+// The 3D menu's button: its frame goes into the menu's background picture, which the renderer
+// shows, instead of onto the screen.
+class MainMenuButton : public MainMenuFlatButton {
+public:
+    MainMenuButton(MainMenuScreen* menu, int32_t id, int32_t x, int32_t y, int32_t designX, int32_t designY, const char* bitmap)
+        : MainMenuFlatButton(menu, id, x, y, bitmap), m_menu(menu), m_designX(designX), m_designY(designY)
+    {
+    }
+    void DrawBody(GxImage3*) override { m_menu->DrawButtonFrame(*this, m_designX, m_designY); }
+
+private:
+    MainMenuScreen* m_menu;
+    int32_t m_designX, m_designY;
+};
+
+// The ring's texture lies in the menu's own archive: the renderer reads there while it loads,
+// then from the 3D archive again.
+TextureRef* LoadPingTexture(GxLayer3Base& layer)
+{
+    GxRendererD3D8* device = dynamic_cast<GxRendererD3D8*>(layer.Renderer());
+    if (!device)
+        return layer.Renderer() ? layer.Renderer()->GetTexture("ping", 69) : nullptr;
+    const std::string& graphics = layer.Services().graphicsFolder;
+    device->folderName = graphics;
+    device->archiveName = "mainmenu";
+    const std::string loose = std::exchange(device->textureFolder, platform::JoinPath(graphics, "mainmenu"));
+    TextureRef* texture = device->GetTexture("ping", 69);
+    device->archiveName = "3d";
+    device->textureFolder = loose;
+    return texture;
+}
 
 int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
 
@@ -154,8 +192,11 @@ void FillPlayerList(ComboBox& box, const std::string& folder)
         box.AddItem(name.c_str());
 }
 
+bool MainMenuIn3D(bool displayCapable, bool disable3D, bool voodoo) { return displayCapable && !disable3D && !voodoo; }
+
 MainMenuScreen::MainMenuScreen(BaseWindow* parent, int32_t width, int32_t height)
-    : BaseWindow(parent, "MainMenu", 0, 0, width, height, kScreenMainMenu), scaleX(width * 0.00125), scaleY(height / 600.0)
+    : BaseWindow(parent, "MainMenu", 0, 0, width, height, kScreenMainMenu), scaleX(width * 0.00125), scaleY(height / 600.0),
+      threeD(layer && layer->Renderer() && MainMenuIn3D(Shell().hardwareDevice, g_gameConfig.GetDisable3D(), Shell().voodoo))
 {
 }
 
@@ -169,25 +210,53 @@ void MainMenuScreen::loadMemObjects()
     GxArchiveReader& archive = *layer->Services().archive;
     archive.SetArchiveDirectory(layer->Services().graphicsFolder.c_str());
     archive.SelectArchive("mainmenu");
+    // 3D: the pictures at their design size, scaled by the renderer.
+    auto load = [this](const char* name) { return threeD ? layer->LoadImage(name, 1, nullptr) : LoadScaledBitmap(name, -1); };
     if (!background)
-        background = LoadScaledBitmap("MAIN_MENUrev3a.bmp", -1);
+        background = load("MAIN_MENUrev3a.bmp");
     if (!buttons[0])
         for (size_t i = 0; i < buttons.size(); ++i) {
             const MenuButton& b = kButtons[i];
-            int32_t bx = std::atoi(b.bitmap + 1), by = std::atoi(std::strchr(b.bitmap, 'y') + 1);
+            const int32_t designX = std::atoi(b.bitmap + 1), designY = std::atoi(std::strchr(b.bitmap, 'y') + 1);
+            int32_t bx = designX, by = designY;
             ScaleToScreen(&bx, &by, nullptr);
-            buttons[i] = new MainMenuFlatButton(this, b.id, bx, by, b.bitmap);
+            if (threeD)
+                buttons[i] = new MainMenuButton(this, b.id, bx, by, designX, designY, b.bitmap);
+            else
+                buttons[i] = new MainMenuFlatButton(this, b.id, bx, by, b.bitmap);
             buttons[i]->SetClickSound("pinged.wav", 0);
         }
-    if (!title)
+    if (threeD) {
+        GxRenderer* renderer = layer->Renderer();
+        const bool layer565 = layer->PixelMode() == kPixelMode565;
+        const uint16_t key = ColorKeyForMode(layer->PixelMode());
+        if (!backgroundTiles) {
+            backgroundTiles = std::make_unique<TiledImage>(renderer, 800, 600, false, false, layer565, key);
+            if (background)
+                backgroundTiles->CopyImage(background, 0, 0, 0, 0, background->width, background->height);
+        }
+        if (!titleTiles) {
+            titleTiles = std::make_unique<TiledImage>(renderer, 800, 600, false, true, layer565, key);
+            if (GxImage3* picture = layer->LoadImage("halvorine_x005y005.bmp", 1, nullptr)) {
+                titleTiles->CopyImage(picture, 0, 0, 10, 10, picture->width, picture->height);
+                layer->FreeImage(picture);
+            }
+        }
+        if (!pictureTiles)
+            pictureTiles = std::make_unique<TiledImage>(renderer, 800, 600, false, true, layer565, key);
+        if (!pingTexture)
+            pingTexture = LoadPingTexture(*layer);
+    } else if (!title) {
         title = LoadScaledBitmap("halvorine_x005y005.bmp", -1);
+    }
     const std::array<int32_t, 8> numbers = MenuPictureNumbers(static_cast<uint32_t>(platform::Milliseconds()));
     for (size_t i = 0; i < pictures.size(); ++i)
         if (!pictures[i]) {
             char name[32];
             std::snprintf(name, sizeof name, "sub%02d_x070y180.bmp", numbers[i]);
-            pictures[i] = LoadScaledBitmap(name, -1);
+            pictures[i] = load(name);
         }
+    lastFrame = -1;
     if (!nameBox) {
         int32_t nx = 536, ny = 28;
         ScaleToScreen(&nx, &ny, nullptr);
@@ -216,7 +285,99 @@ void MainMenuScreen::unloadMemObjects()
     }
     layer->FreeImage(title);
     title = nullptr;
+    Release3D();
     BaseWindow::unloadMemObjects();
+}
+
+void MainMenuScreen::Release3D()
+{
+    for (std::unique_ptr<TiledImage>* tiles : {&backgroundTiles, &titleTiles, &pictureTiles})
+        tiles->reset();
+    if (pingTexture && layer && layer->Renderer())
+        layer->Renderer()->ReleaseTexture(pingTexture);
+    pingTexture = nullptr;
+}
+
+void MainMenuScreen::DrawButtonFrame(BButton& button, int32_t designX, int32_t designY)
+{
+    if (!layer || !backgroundTiles || !background || button.w <= 0 || button.h <= 0)
+        return;
+    // The frame's colour-keyed pixels show the background: both are put together first.
+    GxImage3* piece = layer->CreateImage(button.w, button.h, 16, 1, nullptr);
+    if (!piece)
+        return;
+    layer->DrawImage(background, designX, designY, button.w, button.h, piece, 0, 0, false, 1.0f);
+    button.DrawFrameTo(piece, 0, 0, button.w, button.h, button.GetFrameIndex());
+    backgroundTiles->CopyImage(piece, 0, 0, designX, designY, button.w, button.h);
+    layer->FreeImage(piece);
+}
+
+void MainMenuScreen::Draw(int32_t force)
+{
+    if (!threeD) {
+        BaseWindow::Draw(force);
+        return;
+    }
+    if (!visible || !layer)
+        return;
+    if (redrawCount > 0)
+        --redrawCount;
+    for (RolloverButton* button : buttons)
+        if (button && button->visible)
+            button->Draw(force);
+    const int64_t now = platform::Milliseconds();
+    const double dt = lastFrame < 0 ? 0.0 : static_cast<double>(now - lastFrame) * 0.001;
+    lastFrame = now;
+    const int32_t shown = fade.Step(dt, ping);
+    if (shown >= 0 && pictureTiles)
+        if (GxImage3* picture = pictures[static_cast<size_t>(shown)])
+            pictureTiles->CopyImage(picture, 0, 0, 70, 180, picture->width, picture->height);
+    layer->UnlockScreen();
+    Render3D(dt);
+    layer->LockScreen();
+    if (nameBox && nameBox->visible)
+        nameBox->Draw(1);
+    // The rendered menu covers the whole screen each frame: boxes over it paint again.
+    InvalidateRootWindows();
+}
+
+void MainMenuScreen::Render3D(double dt)
+{
+    GxRenderer* r = layer->Renderer();
+    if (!r)
+        return;
+    GxRect rect{};
+    GetWindowRect(this, &rect);
+    r->SetViewport(rect.left, rect.top, w, h);
+    r->BeginScene();
+    r->Clear(3);
+    r->SetPerspective(1.0472f, h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f, 1.0f, 5000.0f);
+    r->SetCameraView(0, 0, 0, 0, 0, 0);
+    r->SetFog(0, 0, 0, 0, 0, 0, 0);
+    r->MatrixMode(0);
+    r->PushIdentity();
+    const float sx = static_cast<float>(scaleX), sy = static_cast<float>(scaleY);
+    if (backgroundTiles)
+        backgroundTiles->DrawScaled(255, sx, sy, 0, 0);
+    if (fade.active && pictureTiles)
+        pictureTiles->DrawScaled(fade.Opacity(), sx, sy, 0, 0);
+    if (ping.Advance(dt) && pingTexture) {
+        r->PushRenderState();
+        r->PushTextureStages();
+        r->SetBlendMode(2);
+        r->SetZWrite(0);
+        r->SetZTest(0);
+        r->SetTextureClamp(0);
+        r->PushTexture(pingTexture, 0);
+        r->DrawSquare(-0.34f, -0.066f, 1.0f, 0, 0, 0, ping.Size(), ping.Colour());
+        r->PopTexture(0);
+        r->PopTextureStages();
+        r->PopRenderState();
+    }
+    if (titleTiles)
+        titleTiles->DrawScaled(255, sx, sy, 0, 0);
+    r->PopMatrix();
+    r->EndScene();
 }
 
 int32_t MainMenuScreen::DrawWindow(GxImage3* surface)
@@ -224,8 +385,8 @@ int32_t MainMenuScreen::DrawWindow(GxImage3* surface)
     BaseWindow::DrawWindow(surface);
     if (!layer)
         return 1;
-    if (fadeActive && fadeIndex >= 0 && pictures[static_cast<size_t>(fadeIndex)])
-        layer->DrawImageTo(pictures[static_cast<size_t>(fadeIndex)], 0, 0, surface, Round(70 * scaleX), Round(180 * scaleY), true);
+    if (fade.active && fade.index >= 0 && pictures[static_cast<size_t>(fade.index)])
+        layer->DrawImageTo(pictures[static_cast<size_t>(fade.index)], 0, 0, surface, Round(70 * scaleX), Round(180 * scaleY), true);
     if (title)
         layer->DrawImageTo(title, 0, 0, surface, Round(10 * scaleX), Round(10 * scaleY), true);
     return 1;
@@ -255,15 +416,14 @@ int32_t MainMenuScreen::handleCommand(int32_t command, intptr_t value)
     if (at == std::end(kFadeOrder))
         return 0;
     if (value == 1 || value == 2) {
-        // The picture of the button under the pointer; in 2D it shows without fading.
-        if (value == 1) {
-            fadeActive = true;
-            fadeIndex = static_cast<int32_t>(at - std::begin(kFadeOrder));
-        } else if (fadeActive) {
-            fadeActive = false;
-            fadeIndex = -1;
-        }
-        InvalidateTree();
+        // The picture of the button under the pointer: in 3D it fades in with the frames, in 2D
+        // it shows at once while its index is set.
+        if (value == 1)
+            fade.Enter(static_cast<int32_t>(at - std::begin(kFadeOrder)));
+        else
+            fade.Leave();
+        if (!threeD)
+            InvalidateTree();
         return 1;
     }
     switch (command) {

@@ -1,14 +1,21 @@
-// Screen 3, the main menu, drawn in 2D: background, title, eight rollover buttons down the right
-// side, the player-name box, and the submarine picture of the button under the pointer.
+// Screen 3, the main menu: background, title, eight rollover buttons down the right side, the
+// player-name box, and the submarine picture of the button under the pointer. In 3D mode the
+// picture fades in under a sonar ping and the whole menu goes through the renderer; otherwise
+// it is drawn as plain 2D widgets and the picture shows at once.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Pravel/ComboBox.h"
+#include "Velmora/shell/MainMenuFade.h"
 
+class BButton;
 class RolloverButton;
+class TiledImage;
 struct GxImage3;
+struct TextureRef;
 
 // The player-name box: a combo box listing the players whose record files the install holds, in
 // which a new name can be typed; red borders, white text over the menu.
@@ -34,6 +41,8 @@ public:
     ~MainMenuScreen() override;
     void loadMemObjects() override;
     void unloadMemObjects() override;
+    // 3D mode: steps the fade and the ping and renders the menu, then the name box over it.
+    void Draw(int32_t force) override;
     int32_t DrawWindow(GxImage3* surface) override;
     int32_t WMChar(int32_t code, int32_t kind) override;
     int32_t handleCommand(int32_t id, intptr_t value) override;
@@ -42,14 +51,31 @@ public:
     // device; a new name becomes PlayerName and the configuration is written.
     bool CheckPlayerName();
 
+    // A 3D button's frame over the background at its design place, into the background picture.
+    void DrawButtonFrame(BButton& button, int32_t designX, int32_t designY);
+
     double scaleX = 1, scaleY = 1;
+    // Drawn through the renderer: the display can, Disable3D is off and the card is no Voodoo.
+    bool threeD = false;
     std::array<RolloverButton*, kButtonCount> buttons{};
     std::array<GxImage3*, kButtonCount> pictures{};
     GxImage3* title = nullptr;
     PlayerNameBox* nameBox = nullptr;
-    bool fadeActive = false;
-    int32_t fadeIndex = -1;
+    // In 2D the picture of a set index shows while the fade is active; only 3D steps it.
+    MenuFade fade;
+    MenuPing ping;
+    // 3D mode: the 800 x 600 pictures the renderer shows, and the ring's texture.
+    std::unique_ptr<TiledImage> backgroundTiles, titleTiles, pictureTiles;
+    TextureRef* pingTexture = nullptr;
+    int64_t lastFrame = -1; // the clock at the last 3D frame (-1: none since the menu loaded)
+
+private:
+    void Render3D(double dt);
+    void Release3D();
 };
+
+// Whether the menu is drawn through the renderer.
+bool MainMenuIn3D(bool displayCapable, bool disable3D, bool voodoo);
 
 // True for names a file cannot take: empty, the characters \ / : * ? " < > |, or a device name.
 bool IsRefusedPlayerName(const std::string& name);

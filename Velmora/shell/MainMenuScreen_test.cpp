@@ -1,10 +1,17 @@
-// The main menu's picture fade and sonar ping over frames.
-#include "Velmora/shell/MainMenuFade.h"
+// The main menu's picture fade and sonar ping over frames, and when the menu goes through the
+// renderer or stays in 2D.
+#include "Velmora/shell/MainMenuScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "Pravel/ToolkitTesting.h"
+#include "Velmora/shell/ConfigFile.h"
+#include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/MainMenuFade.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -138,4 +145,69 @@ TEST(MainMenuFade, TheRingGrowsAndItsOpacityRisesThenFalls)
     EXPECT_TRUE(ping.Advance(0.6));
     EXPECT_FALSE(ping.Advance(0.4)) << "at 1 it ends";
     EXPECT_FALSE(ping.running);
+}
+
+// Outside the anonymous namespace: the tests derive from it.
+class MainMenuTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartToolkitOn(layer);
+        Shell() = ShellState{};
+        g_config = ConfigRecord{};
+    }
+    void TearDown() override
+    {
+        ShutdownWidgetLibrary();
+        Shell() = ShellState{};
+        g_config = ConfigRecord{};
+    }
+    TestLayer layer;
+    platform::ManualClock clock{1000};
+    platform::ScopedClock scoped{clock};
+};
+
+TEST_F(MainMenuTest, TheMenuGoesThroughTheRendererOnlyOnACapableDisplayWithout3DDisabled)
+{
+    struct Case {
+        bool capable, disable3D, voodoo, threeD;
+    };
+    for (const Case& c : {Case{true, false, false, true}, Case{true, true, false, false}, Case{false, false, false, false},
+                          Case{true, false, true, false}}) {
+        Shell().hardwareDevice = c.capable;
+        Shell().voodoo = c.voodoo;
+        g_config.Disable3D = c.disable3D;
+        MainMenuScreen menu(nullptr, 800, 600);
+        EXPECT_EQ(menu.threeD, c.threeD) << c.capable << c.disable3D << c.voodoo;
+    }
+}
+
+// With Disable3D the picture of the button under the pointer shows at once, at full strength,
+// and goes when the pointer leaves: nothing fades.
+TEST_F(MainMenuTest, With3DDisabledThePictureShowsWithoutFading)
+{
+    Shell().hardwareDevice = true;
+    g_config.Disable3D = true;
+    MainMenuScreen menu(nullptr, 800, 600);
+    ASSERT_FALSE(menu.threeD);
+    const uint16_t green = 0x07E0;
+    menu.pictures[1] = layer.Filled(300, 150, 16, green);
+    GxImage3* screen = layer.screen;
+    auto shown = [&] {
+        for (int32_t y = 0; y < screen->height; ++y)
+            for (int32_t x = 0; x < screen->width; ++x)
+                reinterpret_cast<uint16_t*>(screen->pixels + static_cast<size_t>(y) * screen->pitch)[x] = 0;
+        menu.DrawWindow(screen);
+        return TestLayer::Pixel16(screen, 70, 180) == green && TestLayer::Pixel16(screen, 369, 329) == green &&
+               TestLayer::Pixel16(screen, 69, 180) == 0;
+    };
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(menu.handleCommand(211, 1), 1) << "the Campaign button is picture 1 in the fade order";
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(menu.handleCommand(211, 2), 1);
+    EXPECT_FALSE(shown());
+    menu.handleCommand(211, 1);
+    EXPECT_TRUE(shown()) << "back at once, without fading out and in";
+    layer.FreeImage(menu.pictures[1]);
+    menu.pictures[1] = nullptr;
 }
