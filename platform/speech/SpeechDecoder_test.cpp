@@ -1,7 +1,11 @@
-// The real recogniser: phrases of the command grammar spoken by espeak-ng and decoded back.
+// The real recogniser: phrases of the command grammar spoken by espeak-ng and decoded back; audio
+// heard as utterances, from a recorded file and from the microphone through SDL's disk driver,
+// which reads its capture input from a raw file (16 kHz mono 16-bit here).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/FileIO.h"
 #include "platform/speech/SpeechGrammar.h"
@@ -12,6 +16,30 @@ namespace {
 const char* const kGrammarPath = VELMORA_SOURCE_DIR "/content/speech/commands.gram";
 
 bool HaveProgram(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Each phrase spoken by espeak-ng at 16 kHz with LEAD s of silence before it and TAIL s after the
+// last ("" is a stretch of silence alone), over a faint noise as a microphone hears (the same
+// noise each run). OUT ends in .wav or .raw.
+void Speak(const std::vector<std::string>& phrases, double lead, double tail, const std::string& out)
+{
+    std::string parts;
+    for (size_t i = 0; i < phrases.size(); ++i) {
+        const std::string part = out + "." + std::to_string(i) + ".wav";
+        std::string make;
+        if (phrases[i].empty())
+            make = "sox -n -r 16000 -c 1 -b 16 " + part + " trim 0 " + std::to_string(lead);
+        else
+            make = "espeak-ng -v en-us -s 140 -w " + part + ".22k.wav \"" + phrases[i] + "\" && sox " + part +
+                   ".22k.wav -r 16000 -c 1 -b 16 " + part + " pad " + std::to_string(lead) + " 0";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        parts += part + " ";
+    }
+    const std::string join = "sox " + parts + out + ".speech.wav pad 0 " + std::to_string(tail) +
+                             " && sox -R -n -r 16000 -c 1 -b 16 " + out + ".noise.wav synth $(soxi -D " + out +
+                             ".speech.wav) pinknoise vol 0.003 && sox -m -v 1 " + out + ".speech.wav -v 1 " + out +
+                             ".noise.wav -e signed-integer " + out;
+    ASSERT_EQ(std::system(join.c_str()), 0) << join;
+}
 
 } // namespace
 
@@ -80,4 +108,96 @@ TEST(SpeechDecoderTest, DecodingInPlaceQueuesTheTextAsListeningStarts)
     backend->SetListening(false);
     backend->SetListening(true);
     EXPECT_EQ(queue.Waiting(), 0u) << "the file is heard once";
+}
+
+class SpeechAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!platform::SpeechDecoderBuilt())
+            GTEST_SKIP() << "built without the speech decoder";
+        if (!HaveProgram("espeak-ng") || !HaveProgram("sox"))
+            GTEST_SKIP() << "espeak-ng or sox is not installed";
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(kGrammarPath, bytes));
+        ASSERT_TRUE(grammar.Load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), nullptr));
+    }
+    void TearDown() override
+    {
+        unsetenv("SDL_DISKAUDIOFILEIN");
+        unsetenv("SDL_DISKAUDIODELAY");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    // The microphone reads FILE through SDL's disk driver, DELAY ms for each 512 samples (32 ms
+    // is real time).
+    static void Microphone(const std::string& file, int delay)
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILEIN", file.c_str(), 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        setenv("SDL_DISKAUDIODELAY", std::to_string(delay).c_str(), 1);
+    }
+    // What the grammar reads in the phrase: "RULE PROPERTY...", or "" outside it.
+    std::string Meaning(const std::string& text)
+    {
+        platform::SpeechParse parse;
+        if (!grammar.Parse(text, parse))
+            return "";
+        std::string meaning = std::to_string(parse.rule);
+        for (int32_t p : parse.properties) {
+            meaning.push_back(' ');
+            meaning.append(std::to_string(p));
+        }
+        return meaning;
+    }
+    // Waits up to 20 s for an event on the queue.
+    static bool Await(platform::SpeechEventQueue& queue, platform::SpeechEvent& event)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            if (queue.Take(event))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    platform::SpeechGrammar grammar;
+};
+
+
+TEST_F(SpeechAudioTest, AFileGivesAnEventForEachUtterance)
+{
+    struct Case {
+        std::vector<std::string> phrases;
+        double tail; // s of silence after the last
+        std::vector<std::string> heard; // the phrases whose rules the events carry, in order
+    };
+    const Case cases[] = {
+        {{"right full rudder", "all stop"}, 1.0, {"right full rudder", "all stop"}},
+        {{"make your course three six zero"}, 1.0, {"make your course three six zero"}},
+        // Speech to the last sample: the end of the file ends it, as letting go of push-to-talk does.
+        {{"sonar screen"}, 0.0, {"sonar screen"}},
+        {{""}, 1.0, {}}, // silence: no utterance, so no reply either
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string wav = "utterances" + std::to_string(n++) + ".wav";
+        Speak(c.phrases, 1.0, c.tail, wav);
+        platform::SpeechEventQueue queue;
+        std::string why;
+        auto backend = platform::MakeWaveSpeechBackend(wav, kGrammarPath, queue, &why, true);
+        ASSERT_TRUE(backend) << why;
+        backend->SetListening(true);
+        std::string report;
+        std::vector<std::string> meanings;
+        platform::SpeechEvent event;
+        while (queue.Take(event)) {
+            report += "\"" + event.text + "\" ";
+            meanings.push_back(event.recognised ? Meaning(event.text) : "not recognised");
+        }
+        std::vector<std::string> expected;
+        for (const std::string& phrase : c.heard)
+            expected.push_back(Meaning(phrase));
+        EXPECT_EQ(meanings, expected) << wav << ": " << report;
+    }
 }

@@ -53,10 +53,11 @@ bool SpeechDecoderBuilt();
 // Decodes a 16 kHz mono 16-bit WAV file against the JSGF grammar file: the recognised text
 // (empty when nothing matched). False with a reason when the decoder or the file cannot be used.
 bool DecodeSpeechWave(const std::string& wavPath, const std::string& grammarPath, std::string& text, std::string* why);
-// The file backend: the file is decoded once listening is first on and its text (or a false
-// recognition) is queued; null with a reason without the decoder. The decoding runs on a thread of
-// its own, or with inPlace in the call that switches listening on, so that under a stepped clock
-// the text arrives at the same frame however fast the machine decodes.
+// The file backend: the file is heard once, when listening is first on, as the microphone would
+// hear it: each utterance in it queues its text (or a false recognition); null with a reason
+// without the decoder. The decoding runs on a thread of its own, or with inPlace in the call that
+// switches listening on, so that under a stepped clock the text arrives at the same frame however
+// fast the machine decodes.
 std::unique_ptr<SpeechBackend> MakeWaveSpeechBackend(const std::string& wavPath, const std::string& grammarPath,
                                                      SpeechEventQueue& queue, std::string* why, bool inPlace = false);
 
