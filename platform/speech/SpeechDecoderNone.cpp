@@ -20,4 +20,11 @@ std::unique_ptr<SpeechBackend> MakeWaveSpeechBackend(const std::string&, const s
     return nullptr;
 }
 
+std::unique_ptr<SpeechBackend> MakeMicrophoneSpeechBackend(const std::string&, SpeechEventQueue&, std::string* why)
+{
+    if (why)
+        *why = "this build has no speech decoder (built without pocketsphinx)";
+    return nullptr;
+}
+
 } // namespace platform

@@ -112,12 +112,10 @@ TEST(SpeechDecoderTest, DecodingInPlaceQueuesTheTextAsListeningStarts)
 
 class SpeechAudioTest : public ::testing::Test {
 protected:
+    // Whether the decoder is built and espeak-ng and sox can speak to it.
+    static bool CanSpeak() { return platform::SpeechDecoderBuilt() && HaveProgram("espeak-ng") && HaveProgram("sox"); }
     void SetUp() override
     {
-        if (!platform::SpeechDecoderBuilt())
-            GTEST_SKIP() << "built without the speech decoder";
-        if (!HaveProgram("espeak-ng") || !HaveProgram("sox"))
-            GTEST_SKIP() << "espeak-ng or sox is not installed";
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(platform::ReadWholeFile(kGrammarPath, bytes));
         ASSERT_TRUE(grammar.Load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), nullptr));
@@ -167,6 +165,8 @@ protected:
 
 TEST_F(SpeechAudioTest, AFileGivesAnEventForEachUtterance)
 {
+    if (!CanSpeak())
+        GTEST_SKIP() << "no speech decoder, espeak-ng or sox";
     struct Case {
         std::vector<std::string> phrases;
         double tail; // s of silence after the last
@@ -199,5 +199,75 @@ TEST_F(SpeechAudioTest, AFileGivesAnEventForEachUtterance)
         for (const std::string& phrase : c.heard)
             expected.push_back(Meaning(phrase));
         EXPECT_EQ(meanings, expected) << wav << ": " << report;
+    }
+}
+
+TEST_F(SpeechAudioTest, TheMicrophoneHearsASpokenOrderWhileListening)
+{
+    if (!CanSpeak())
+        GTEST_SKIP() << "no speech decoder, espeak-ng or sox";
+    Speak({"right full rudder"}, 0.5, 1.5, "order.raw");
+    Microphone("order.raw", 8); // four times real time
+    platform::SpeechEventQueue queue;
+    std::string why;
+    auto backend = platform::MakeMicrophoneSpeechBackend(kGrammarPath, queue, &why);
+    ASSERT_TRUE(backend) << why;
+    backend->SetListening(true);
+    platform::SpeechEvent event;
+    ASSERT_TRUE(Await(queue, event)) << "nothing heard";
+    EXPECT_TRUE(event.recognised);
+    EXPECT_EQ(Meaning(event.text), Meaning("right full rudder")) << event.text;
+    // Listening again opens the device again: the disk driver reads its file from the start.
+    backend->SetListening(false);
+    backend->SetListening(true);
+    ASSERT_TRUE(Await(queue, event)) << "nothing heard the second time";
+    EXPECT_EQ(Meaning(event.text), Meaning("right full rudder")) << event.text;
+}
+
+TEST_F(SpeechAudioTest, TheMicrophoneHearsNothingWhileNotListening)
+{
+    if (!CanSpeak())
+        GTEST_SKIP() << "no speech decoder, espeak-ng or sox";
+    // One backend never listens, one stops before the phrase starts (a second in, in real time).
+    // A third hears the phrase a second later than they would: by its event they would have
+    // queued theirs.
+    Speak({"all stop"}, 1.0, 1.0, "unheard.raw");
+    Speak({"all stop"}, 2.0, 1.0, "later.raw");
+    Microphone("unheard.raw", 32);
+    platform::SpeechEventQueue deafQueue, stoppedQueue, queue;
+    std::string why;
+    auto deaf = platform::MakeMicrophoneSpeechBackend(kGrammarPath, deafQueue, &why);
+    auto stopped = platform::MakeMicrophoneSpeechBackend(kGrammarPath, stoppedQueue, &why);
+    auto listening = platform::MakeMicrophoneSpeechBackend(kGrammarPath, queue, &why);
+    ASSERT_TRUE(deaf && stopped && listening) << why;
+    stopped->SetListening(true);
+    Microphone("later.raw", 32); // the file is named when the device opens
+    listening->SetListening(true);
+    stopped->SetListening(false);
+    platform::SpeechEvent event;
+    ASSERT_TRUE(Await(queue, event)) << "the listening microphone heard nothing";
+    EXPECT_EQ(Meaning(event.text), Meaning("all stop")) << event.text;
+    EXPECT_EQ(deafQueue.Waiting(), 0u);
+    EXPECT_EQ(stoppedQueue.Waiting(), 0u);
+}
+
+TEST_F(SpeechAudioTest, WithoutACaptureDeviceTheStartIsRefusedWithTheReason)
+{
+    struct Case {
+        const char* driver;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"disk", "no capture device (Couldn't open no-such-input.raw)"},
+        {"no-such-driver", "no sound input ("},
+    };
+    setenv("SDL_DISKAUDIOFILEIN", "no-such-input.raw", 1);
+    for (const Case& c : cases) {
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        platform::SpeechEventQueue queue;
+        std::string why;
+        EXPECT_FALSE(platform::MakeMicrophoneSpeechBackend(kGrammarPath, queue, &why)) << c.driver;
+        const char* reason = platform::SpeechDecoderBuilt() ? c.why : "no speech decoder";
+        EXPECT_NE(why.find(reason), std::string::npos) << c.driver << ": " << why;
     }
 }

@@ -60,5 +60,10 @@ bool DecodeSpeechWave(const std::string& wavPath, const std::string& grammarPath
 // fast the machine decodes.
 std::unique_ptr<SpeechBackend> MakeWaveSpeechBackend(const std::string& wavPath, const std::string& grammarPath,
                                                      SpeechEventQueue& queue, std::string* why, bool inPlace = false);
+// The microphone backend: the default capture device, open only while listening, heard by a
+// decoding thread; each utterance (speech ended by a stretch of silence, or by listening going off)
+// queues its text or a false recognition. Null with a reason without the decoder or a capture
+// device (the device is opened once here to find out).
+std::unique_ptr<SpeechBackend> MakeMicrophoneSpeechBackend(const std::string& grammarPath, SpeechEventQueue& queue, std::string* why);
 
 } // namespace platform
