@@ -65,7 +65,7 @@ bool StartSpeechRecognition(platform::AppWindow* window, SpeechServices services
     } else if (!services.audioPath.empty()) {
         module->backend = platform::MakeWaveSpeechBackend(services.audioPath, services.grammarPath, module->queue, &reason, services.stepped);
     } else {
-        reason = "no live microphone backend is built; use --speech-script or --speech-audio";
+        module->backend = platform::MakeMicrophoneSpeechBackend(services.grammarPath, module->queue, &reason);
     }
     if (!module->backend) {
         if (why)

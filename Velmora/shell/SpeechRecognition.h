@@ -18,7 +18,7 @@ constexpr uint32_t kSpeechMessage = 1214;
 struct SpeechServices {
     std::string grammarPath;               // the command grammar (JSGF)
     std::string scriptPath;                // --speech-script: the script backend
-    std::string audioPath;                 // --speech-audio: the file backend
+    std::string audioPath;                 // --speech-audio: the file backend; with neither, the microphone
     bool stepped = false;                  // a stepped clock: the file is decoded in place, not on a thread
     std::function<bool()> simulationRunning;
     std::function<void(const platform::SpeechParse&)> runRule;

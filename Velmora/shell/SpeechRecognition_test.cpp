@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/FileIO.h"
+#include "platform/speech/SpeechRecognizer.h"
 #include "platform/window/AppWindow.h"
 
 namespace {
@@ -89,4 +92,22 @@ TEST(SpeechRecognitionTest, ABadScriptOrGrammarStartsNothing)
     EXPECT_FALSE(StartSpeechRecognition(nullptr, s, &why));
     EXPECT_NE(why.find("#JSGF"), std::string::npos) << why;
     EXPECT_FALSE(IsSpeechRecognitionRunning());
+}
+
+TEST(SpeechRecognitionTest, WithoutAMicrophoneTheStartSaysWhy)
+{
+    // Neither script nor file: the microphone, here SDL's disk driver with no input file.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", "no-such-input.raw", 1);
+    SpeechRunLog log;
+    bool simulation = true;
+    SpeechServices s = ScriptSpeech(log, simulation, "");
+    s.scriptPath.clear();
+    std::string why;
+    EXPECT_FALSE(StartSpeechRecognition(nullptr, s, &why));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_DISKAUDIOFILEIN");
+    EXPECT_FALSE(IsSpeechRecognitionRunning());
+    const char* reason = platform::SpeechDecoderBuilt() ? "no capture device (Couldn't open no-such-input.raw)" : "no speech decoder";
+    EXPECT_NE(why.find(reason), std::string::npos) << why;
 }
