@@ -140,9 +140,17 @@ void SpeechMinimized(bool minimized)
 
 void OnSpeechMessage()
 {
-    if (!g_speech || !SimulationRuns())
+    if (!g_speech)
         return;
     platform::SpeechEvent event;
+    if (!SimulationRuns()) {
+        // Heard between missions (always on): dropped, so that it cannot order the next mission,
+        // and the microphone closes until a mission switches listening on again.
+        while (g_speech->queue.Take(event)) {
+        }
+        SwitchListening(false);
+        return;
+    }
     while (g_speech && g_speech->queue.Take(event)) {
         platform::SpeechParse parse;
         if (event.recognised) {

@@ -41,7 +41,8 @@ void SetSpeechAlwaysOn(bool on);
 bool IsSpeechAlwaysOn();
 // Minimizing turns always-on and active off (and pauses listening); restoring puts them back.
 void SpeechMinimized(bool minimized);
-// Message 1214: while the simulation runs, every waiting event.
+// Message 1214: while the simulation runs, every waiting event; otherwise they are dropped and
+// listening goes off.
 void OnSpeechMessage();
 // Each mission frame, with the game time: the script backend releases its due lines.
 void SpeechFrame(int64_t gameMs);

@@ -94,6 +94,32 @@ TEST(SpeechRecognitionTest, ABadScriptOrGrammarStartsNothing)
     EXPECT_FALSE(IsSpeechRecognitionRunning());
 }
 
+TEST(SpeechRecognitionTest, WhatIsHeardBetweenMissionsOrdersNothing)
+{
+    SpeechRunLog log;
+    bool simulation = true;
+    std::string why;
+    ASSERT_TRUE(StartSpeechRecognition(nullptr, ScriptSpeech(log, simulation, "100 all stop\n200 sonar screen\n"), &why)) << why;
+    SetSpeechAlwaysOn(true);
+    ASSERT_TRUE(IsSpeechListening());
+    // The mission ends with the microphone open; the phrase heard then is not kept for the next.
+    simulation = false;
+    SpeechFrame(150);
+    OnSpeechMessage();
+    EXPECT_FALSE(IsSpeechListening());
+    simulation = true;
+    SetSpeechAlwaysOn(true); // the next mission starts
+    EXPECT_TRUE(IsSpeechListening());
+    OnSpeechMessage();
+    EXPECT_TRUE(log.rules.empty());
+    SpeechFrame(250);
+    OnSpeechMessage();
+    EXPECT_EQ(log.rules, std::vector<int32_t>{229});
+    StopSpeechRecognition();
+    SetSpeechAlwaysOn(false);
+    platform::ResetMessageQueue();
+}
+
 TEST(SpeechRecognitionTest, WithoutAMicrophoneTheStartSaysWhy)
 {
     // Neither script nor file: the microphone, here SDL's disk driver with no input file.
