@@ -18,6 +18,7 @@
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/ShellSound.h"
+#include "Velmora/shell/SpeechRecognition.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/world3d/WorldView.h"
 #include "platform/window/WindowMessages.h"
@@ -134,6 +135,8 @@ void OptionsHost::SendGameRules(const ConfigRecord& settings)
 }
 
 bool OptionsHost::SimulationRunning() { return GetScreen(kScreenGameContainer) != nullptr; }
+
+bool OptionsHost::SpeechAvailable() { return SpeechRecognitionAvailable(); }
 
 int32_t OptionsHost::AskYesNo(int32_t, const std::string& text, const std::string& caption) { return ShowMessageBox(text, caption, platform::MB_YESNO); }
 

@@ -17,8 +17,8 @@ class OptionsHost {
 public:
     enum Session : int32_t { kNoSession, kHost, kClient };
     virtual ~OptionsHost() = default;
-    // False until speech recognition exists in this build.
-    virtual bool SpeechAvailable() { return false; }
+    // Whether the voice switches can be set: a recogniser exists or can be started.
+    virtual bool SpeechAvailable();
     // False when no player record exists; otherwise its game mode (0 training).
     virtual bool PlayerGameMode(int32_t* mode);
     virtual bool SimulationRunning();

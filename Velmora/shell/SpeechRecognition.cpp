@@ -90,6 +90,7 @@ void StopSpeechRecognition()
 }
 
 bool IsSpeechRecognitionRunning() { return g_speech != nullptr; }
+bool SpeechRecognitionAvailable() { return g_speech != nullptr || platform::SpeechDecoderBuilt(); }
 bool IsSpeechListening() { return g_speech && g_speech->listening; }
 
 void SetSpeechListening(bool on)

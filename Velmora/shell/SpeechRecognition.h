@@ -31,6 +31,9 @@ struct SpeechServices {
 bool StartSpeechRecognition(platform::AppWindow* window, SpeechServices services, std::string* why);
 void StopSpeechRecognition();
 bool IsSpeechRecognitionRunning();
+// Whether voice commands can be had: the recogniser runs, or this build can decode speech, so
+// switching them on in the options starts them at the next start.
+bool SpeechRecognitionAvailable();
 // Push-to-talk: ignored while always on; otherwise, while the recogniser and the simulation run
 // and voice commands are active, switches listening.
 void SetSpeechListening(bool on);

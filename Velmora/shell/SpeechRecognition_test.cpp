@@ -37,7 +37,10 @@ TEST(SpeechRecognitionTest, ListeningFollowsTheSwitchesAndAMinimize)
     SpeechRunLog log;
     bool simulation = false;
     std::string why;
+    // The options offer voice commands when the build can decode speech, and whenever they run.
+    EXPECT_EQ(SpeechRecognitionAvailable(), platform::SpeechDecoderBuilt());
     ASSERT_TRUE(StartSpeechRecognition(nullptr, ScriptSpeech(log, simulation, "100 all stop\n200 sonar screen\n300 ?\n400 hello\n500 all stop\n"), &why)) << why;
+    EXPECT_TRUE(SpeechRecognitionAvailable());
     EXPECT_TRUE(IsSpeechActive());
     EXPECT_FALSE(IsSpeechListening());
     // Without a running simulation push-to-talk does nothing.

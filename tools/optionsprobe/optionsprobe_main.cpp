@@ -39,7 +39,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: optionsprobe [--root DIR] [--session none|host|client] [--training] [--no] STEP...\n"
+    std::fprintf(stderr, "usage: optionsprobe [--root DIR] [--session none|host|client] [--training] [--no] [--recogniser] STEP...\n"
                          "  STEP: tab ID | cmd ID[,VALUE] | key [Shift+|Ctrl+|Alt+]NAME | ok | cancel | print\n");
     return 2;
 }
@@ -50,7 +50,10 @@ public:
     Session session = kNoSession;
     bool training = false;
     bool answerNo = false;
+    bool recogniser = false;
     HotkeyTable* keys = nullptr;
+
+    bool SpeechAvailable() override { return recogniser; }
 
     Session SessionRole() override { return session; }
     bool PlayerGameMode(int32_t* mode) override
@@ -212,6 +215,8 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (arg == "--training") {
             host.training = true;
+        } else if (arg == "--recogniser") {
+            host.recogniser = true;
         } else if (arg == "--no") {
             host.answerNo = true;
         } else if (arg.rfind("--", 0) == 0) {

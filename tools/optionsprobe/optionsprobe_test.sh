@@ -2,7 +2,7 @@
 # The options screen through optionsprobe on a copy of the sample install in a folder of its own.
 #   optionsprobe_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: gauge (volume steps and levels), defaults (the GAME defaults, OK and the file read back),
-# cancel (nothing written whatever was changed; a file that cannot be replaced stays whole), voice (no recogniser; training), multiplayer
+# cancel (nothing written whatever was changed; a file that cannot be replaced stays whole), voice (with and without a recogniser; training), multiplayer
 # (locks, values, a client and a host), controls (rebinding, swaps, modifiers, cancel); game (the
 # program off-screen: main menu, Options, the first defaults button, OK, back on the menu).
 set -u
@@ -115,6 +115,16 @@ voice)
   out=$(probe tab 9418 cmd 601 print ok)
   has "$out" "enabled 601 0"
   [ "$(ini AllowVoiceRec)" = No ] && [ "$(ini AlwaysOnVoiceRec)" = No ] || fail "voice recognition stored on"
+  # With one, the switches show and keep the file's values; voice commands switched off take
+  # always-on with them.
+  sed -i -e 's/^\.AllowVoiceRec .*/.AllowVoiceRec  Yes/' -e 's/^\.AlwaysOnVoiceRec .*/.AlwaysOnVoiceRec  Yes/' install/halvorine.ini
+  out=$(probe --recogniser tab 9418 print ok)
+  has "$out" "enabled 601 1"
+  has "$out" "set Sound AlwaysOnVoiceRec 1"
+  [ "$(ini AllowVoiceRec)" = Yes ] && [ "$(ini AlwaysOnVoiceRec)" = Yes ] || fail "voice recognition not kept on"
+  out=$(probe --recogniser tab 9418 cmd 600 print ok)
+  has "$out" "enabled 601 0"
+  [ "$(ini AllowVoiceRec)" = No ] && [ "$(ini AlwaysOnVoiceRec)" = No ] || fail "always-on kept without voice commands"
   # In a training mission the crew switches and the sound switches are disabled.
   out=$(probe --training tab 9417 print)
   for id in 500 501 502 503 602 603 604 605; do has "$out" "enabled $id 0"; done
