@@ -12,12 +12,12 @@ namespace {
 std::atomic<SimEngine*> g_current{nullptr};
 } // namespace
 
-SimEngine::SimEngine() : m_world(*this)
+SimEngine::SimEngine() : m_events(std::make_unique<EventTree>()), m_world(std::make_unique<SimWorld>(*this))
 {
     const int32_t slotSize = EngineQueueSlotSize();
     m_toEngine = std::make_unique<MsgQ>(kToSimEngineSlots, slotSize, kToSimEngineMsgQName);
     m_fromEngine = std::make_unique<MsgQ>(kFromSimEngineSlots, slotSize, kFromSimEngineMsgQName);
-    m_world.running.store(true, std::memory_order_release);
+    m_flags.running.store(true, std::memory_order_release);
     g_current.store(this, std::memory_order_release);
 }
 
@@ -46,14 +46,14 @@ bool SimEngine::StartThread()
 void SimEngine::ThreadMain()
 {
     // Until the clock arrives the queue is all there is to wait on.
-    while (m_world.running.load(std::memory_order_acquire) && !m_world.started.load(std::memory_order_acquire) && !SteppedClock()) {
+    while (m_flags.running.load(std::memory_order_acquire) && !m_flags.started.load(std::memory_order_acquire) && !SteppedClock()) {
         DispatchToEngineMessages(*this);
-        if (!m_world.started.load(std::memory_order_acquire) && !SteppedClock())
+        if (!m_flags.started.load(std::memory_order_acquire) && !SteppedClock())
             Sleep(kWaitForStartSleep);
     }
     if (SteppedClock())
         RunSteppedLoop();
-    else if (m_world.running.load(std::memory_order_acquire))
+    else if (m_flags.running.load(std::memory_order_acquire))
         RunMainLoop();
     m_threadActive.store(false, std::memory_order_release);
 }
@@ -62,7 +62,7 @@ void SimEngine::RunSteppedLoop()
 {
     TimeManagerInterface* clock = SteppedClock();
     EngineStep step;
-    while (m_world.running.load() && clock->WaitForStep(&step)) {
+    while (m_flags.running.load() && clock->WaitForStep(&step)) {
         RunStep(step);
         clock->StepDone();
     }
@@ -70,8 +70,9 @@ void SimEngine::RunSteppedLoop()
 
 void SimEngine::RunStep(const EngineStep& step)
 {
-    SimWorld& w = m_world;
     DispatchToEngineMessages(*this);
+    // After the messages: a restore among them replaces the world.
+    SimWorld& w = *m_world;
     if (!step.runEvents || !w.started.load(std::memory_order_acquire) || !w.running.load(std::memory_order_acquire))
         return;
     if (!m_firstPassDone)
@@ -89,7 +90,7 @@ void SimEngine::Shutdown(bool stopOnly)
     {
         // Under the lock, so a thread about to wait cannot miss the wake-up.
         std::lock_guard<std::mutex> lock(m_wakeMutex);
-        m_world.running.store(false);
+        m_flags.running.store(false);
     }
     m_wake.notify_all();
     if (TimeManagerInterface* clock = SteppedClock())
@@ -100,7 +101,7 @@ void SimEngine::Shutdown(bool stopOnly)
         m_thread.join();
     // The game's clock is left as the engine found it: a pause the engine holds is given back.
     SetEnginePause(false);
-    m_events.DeleteAll();
+    m_events->DeleteAll();
     m_random.reset();
     m_timeManager = nullptr;
     m_clockChannel = nullptr;
@@ -109,16 +110,32 @@ void SimEngine::Shutdown(bool stopOnly)
 
 void SimEngine::StartSimulation()
 {
-    if (m_world.started.load(std::memory_order_acquire))
+    if (m_flags.started.load(std::memory_order_acquire))
         return;
-    m_world.started.store(true, std::memory_order_release);
+    m_flags.started.store(true, std::memory_order_release);
     if (!m_restoring && !m_worldRestored)
-        m_world.PrepareWorld();
+        m_world->PrepareWorld();
 }
 
-void SimEngine::MakeCurrent(SimEngine* engine)
+SimEngine::WorldParts SimEngine::SwapWorld(WorldParts parts)
 {
-    g_current.store(engine, std::memory_order_release);
+    WorldParts previous{std::move(m_world), std::move(m_events)};
+    m_world = std::move(parts.world);
+    m_events = std::move(parts.events);
+    return previous;
+}
+
+void SimEngine::ReplaceWorld(WorldParts parts)
+{
+    m_world->ClearForRestore();
+    // Deleted in place, as the engine's own teardown deletes them: reset() would clear the
+    // pointer before the destructors that read it.
+    delete m_world.get();
+    m_world.release();
+    delete m_events.get();
+    m_events.release();
+    m_world = std::move(parts.world);
+    m_events = std::move(parts.events);
 }
 
 void SimEngine::CreateRandom()
@@ -137,20 +154,20 @@ void SimEngine::SetupClock(TimeManagerInterface* timeManager, uint32_t counterLo
         m_random->Seed(kSteppedSeed);
         m_steppedClock.store(timeManager);
         // A stop that came before the clock was published saw nothing to release.
-        if (!m_world.running.load())
+        if (!m_flags.running.load())
             timeManager->ReleaseSteps();
     }
 }
 
 void SimEngine::SetEnginePause(bool on)
 {
-    if (on == m_world.pausedByEngine.load(std::memory_order_acquire) || !m_timeManager)
+    if (on == m_flags.pausedByEngine.load(std::memory_order_acquire) || !m_timeManager)
         return;
     if (on) {
-        m_world.pausedByEngine.store(m_timeManager->Pause(true, false), std::memory_order_release);
+        m_flags.pausedByEngine.store(m_timeManager->Pause(true, false), std::memory_order_release);
     } else {
         m_timeManager->Pause(false, false);
-        m_world.pausedByEngine.store(false, std::memory_order_release);
+        m_flags.pausedByEngine.store(false, std::memory_order_release);
     }
 }
 
@@ -182,8 +199,8 @@ void SimEngine::ApplySettings(const EngineSettings& settings, int32_t nextPlatfo
 {
     m_settings = settings;
     m_debugOutput.store(settings.debugOutput != 0, std::memory_order_release);
-    m_world.SetIdBase(nextPlatformId);
-    m_world.databaseFolder = std::move(databaseFolder);
+    m_world->SetIdBase(nextPlatformId);
+    m_world->databaseFolder = std::move(databaseFolder);
 }
 
 void SimEngine::Sleep(int64_t ms)
@@ -199,7 +216,7 @@ void SimEngine::Sleep(int64_t ms)
         return;
     }
     std::unique_lock<std::mutex> lock(m_wakeMutex);
-    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_world.running.load(std::memory_order_acquire); });
+    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_flags.running.load(std::memory_order_acquire); });
 }
 
 uint8_t* SimEngine::ReserveToGameSlot()
@@ -207,7 +224,7 @@ uint8_t* SimEngine::ReserveToGameSlot()
     for (;;) {
         if (uint8_t* slot = m_fromEngine->ReserveWrite())
             return slot;
-        if (!m_world.running.load(std::memory_order_acquire))
+        if (!m_flags.running.load(std::memory_order_acquire))
             return nullptr;
         Sleep(1);
     }
@@ -219,7 +236,7 @@ void SimEngine::BeforeFirstPass()
     // world goes on at the saved run's clock, which the game has set to the last bit: a new
     // reference would make a stepped clock sum its steps from another total.
     m_firstPassDone = true;
-    m_world.ReportNewcomers();
+    m_world->ReportNewcomers();
     if (!m_worldRestored)
         ResyncClock();
 }
@@ -227,24 +244,24 @@ void SimEngine::BeforeFirstPass()
 void SimEngine::RunMainLoop()
 {
     BeforeFirstPass();
-    while (m_world.running.load(std::memory_order_acquire)) {
+    while (m_flags.running.load(std::memory_order_acquire)) {
         const int64_t ms = RunPass();
-        if (m_world.running.load(std::memory_order_acquire))
+        if (m_flags.running.load(std::memory_order_acquire))
             Sleep(ms);
     }
 }
 
 void SimEngine::RunDueEvents(bool catchingUp)
 {
-    SimWorld& w = m_world;
+    SimWorld& w = *m_world;
     ScheduledEvent* e;
-    while (w.running.load(std::memory_order_acquire) && (e = m_events.Earliest()) != nullptr && w.clockTime >= e->Time()) {
+    while (w.running.load(std::memory_order_acquire) && (e = m_events->Earliest()) != nullptr && w.clockTime >= e->Time()) {
         const double due = e->Time();
         const uint64_t serial = e->Serial();
         w.now = due;
         e->Execute();
         // An event that stays first without moving on would run forever in this pass.
-        ScheduledEvent* next = m_events.Earliest();
+        ScheduledEvent* next = m_events->Earliest();
         if (next && next->Serial() == serial && next->Time() <= due) {
             EngineLog("Event of type %d at %.3f did not move on; taken out of the schedule\n", next->Type(), due);
             next->Unlink();
@@ -256,22 +273,24 @@ void SimEngine::RunDueEvents(bool catchingUp)
 
 int64_t SimEngine::RunPass()
 {
-    SimWorld& w = m_world;
+    SimWorld& w = *m_world;
     w.clockTime = AdvanceClock();
     w.now = w.clockTime;
     if (w.clockTime != 0.0) {
-        const ScheduledEvent* earliest = m_events.Earliest();
+        const ScheduledEvent* earliest = m_events->Earliest();
         const bool catchingUp = earliest && w.clockTime - earliest->Time() > kLagThreshold;
         if (catchingUp)
             SetEnginePause(true);
         RunDueEvents(catchingUp);
     }
-    m_world.RemoveMarkedPlatforms();
+    w.RemoveMarkedPlatforms();
     DispatchToEngineMessages(*this);
-    m_world.ReportNewcomers();
+    // A restore among the messages replaces the world.
+    SimWorld& after = *m_world;
+    after.ReportNewcomers();
     SetEnginePause(false);
-    w.clockTime = AdvanceClock();
-    return PacingSleep(m_events.Earliest(), w.clockTime, GetTimeCompression());
+    after.clockTime = AdvanceClock();
+    return PacingSleep(m_events->Earliest(), after.clockTime, GetTimeCompression());
 }
 
 int64_t SimEngine::PacingSleep(const ScheduledEvent* earliest, double clockTime, uint32_t compression)
@@ -290,15 +309,15 @@ int SimEngine::RunUntil(double gameTime, std::function<void(int64_t)> sleepHook,
     m_inTestMode = true;
     m_sleepHook = std::move(sleepHook);
     int passes = 0;
-    if (!m_world.started.load(std::memory_order_acquire))
+    if (!m_flags.started.load(std::memory_order_acquire))
         DispatchToEngineMessages(*this);
-    if (m_world.started.load(std::memory_order_acquire)) {
+    if (m_flags.started.load(std::memory_order_acquire)) {
         if (!m_firstPassDone)
             BeforeFirstPass();
-        while (m_world.running.load(std::memory_order_acquire) && passes < maxPasses) {
+        while (m_flags.running.load(std::memory_order_acquire) && passes < maxPasses) {
             const int64_t ms = RunPass();
             ++passes;
-            if (m_world.clockTime >= gameTime)
+            if (m_world->clockTime >= gameTime)
                 break;
             Sleep(ms);
         }

@@ -38,8 +38,22 @@ public:
 
     MsgQ* ToEngineQueue() const { return m_toEngine.get(); }
     MsgQ* FromEngineQueue() const { return m_fromEngine.get(); }
-    SimWorld& World() { return m_world; }
-    EventTree& Events() { return m_events; }
+    SimWorld& World() { return *m_world; }
+    EventTree& Events() { return *m_events; }
+    RunFlags& Flags() { return m_flags; }
+
+    // A world and the event tree its events live in: a restore reads into fresh ones and keeps
+    // them only when the whole stream checked. Anything that holds World() across a restore holds
+    // the world it replaced.
+    struct WorldParts {
+        std::unique_ptr<SimWorld> world;
+        std::unique_ptr<EventTree> events;
+    };
+    // Puts parts in place of the engine's world and events; answers those they replace.
+    WorldParts SwapWorld(WorldParts parts);
+    // Empties the engine's world and events and deletes them, while the engine still points at
+    // them (their teardown reaches the world through the engine), then puts parts in place.
+    void ReplaceWorld(WorldParts parts);
 
     // Starts the engine thread: it handles the game's messages every 50 ms until the
     // simulation starts, then runs the main loop until `running` is cleared; once the game's clock
@@ -56,7 +70,7 @@ public:
     void SetRestoring(bool on = true)
     {
         m_restoring = on;
-        m_world.RecheckPlatforms(); // the restore writes the platforms' flags in place
+        m_world->RecheckPlatforms(); // the restore writes the platforms' flags in place
     }
     // "REASON at byte N" of the last restore that failed, for tools; empty after a good one.
     std::string lastRestoreFailure;
@@ -64,11 +78,9 @@ public:
     void MarkWorldRestored()
     {
         m_worldRestored = true;
-        m_world.RecheckPlatforms();
+        m_world->RecheckPlatforms();
     }
-    // Makes the engine Current() again (after a scratch engine lived beside it).
-    static void MakeCurrent(SimEngine* engine);
-    // A generator for an engine that has no clock of the game's (a restore's scratch engine).
+    // A generator for an engine that has no clock of the game's.
     void CreateRandom();
 
     // The game's clock through its TimeManager.
@@ -86,7 +98,7 @@ public:
     void ApplySettings(const EngineSettings& settings, int32_t nextPlatformId, std::string databaseFolder);
     const EngineSettings& Settings() const { return m_settings; }
     bool DebugOutputOn() const { return m_debugOutput.load(std::memory_order_acquire); }
-    int32_t NextPlatformId() const { return m_world.nextPlatformId; }
+    int32_t NextPlatformId() const { return m_world->nextPlatformId; }
 
     // The main loop. BeforeFirstPass runs once; each RunPass answers the milliseconds to sleep.
     void BeforeFirstPass();
@@ -123,8 +135,10 @@ private:
 
     std::unique_ptr<MsgQ> m_toEngine;
     std::unique_ptr<MsgQ> m_fromEngine;
-    SimWorld m_world;
-    EventTree m_events;
+    RunFlags m_flags;
+    // The events before the world: the world's teardown may still reach the (empty) tree.
+    std::unique_ptr<EventTree> m_events;
+    std::unique_ptr<SimWorld> m_world;
 
     std::thread m_thread;
     std::atomic<bool> m_threadActive{false};

@@ -20,9 +20,11 @@
 #include "engine/platforms/WaypointTactic.h"
 #include "platform/NumericCast.h"
 #include "simshared/NavMath.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 
-SimWorld::SimWorld(SimEngine& e) : engine(e)
+SimWorld::SimWorld(SimEngine& e)
+    : engine(e), running(e.Flags().running), started(e.Flags().started), pausedByEngine(e.Flags().pausedByEngine)
 {
     // Kinds that later work gives their own evaluation are plain tactics until then.
     struct Named {
@@ -92,6 +94,42 @@ void SimWorld::ClearForRestore()
     worldObjects.clear();
     transients.clear();
     platformSnapshot = PlatformSnapshot{};
+}
+
+void SimWorld::TakeUnsavedFrom(const SimWorld& from)
+{
+    objects = from.objects;
+    launchers = from.launchers;
+    sensors = from.sensors;
+    airstrips = from.airstrips;
+    entities = from.entities;
+    profiles = from.profiles;
+    terrain = from.terrain;
+    shorePoints = from.shorePoints;
+    icePoints = from.icePoints;
+    oceanEnvironment = from.oceanEnvironment;
+    sideRelations = from.sideRelations;
+    databaseFolder = from.databaseFolder;
+    idBase = from.idBase;
+    nextPlatformId = from.nextPlatformId;
+    if (from.m_doctrine) {
+        Doctrine().SetStepLimit(from.m_doctrine->StepLimit());
+        Doctrine().SetRunNodeByNode(from.m_doctrine->RunsNodeByNode());
+    }
+    // Through their own record, which holds every field but the target: the old world's targets
+    // go with it.
+    auto& mine = static_cast<UserCommandTactic&>(*tactics[kTacticUserCommand]);
+    const auto& theirs = static_cast<const UserCommandTactic&>(*from.tactics[kTacticUserCommand]);
+    const std::unique_ptr<Tactic> UserCommandTactic::*subs[] = {
+        &UserCommandTactic::vid, &UserCommandTactic::vidClose, &UserCommandTactic::attack,
+        &UserCommandTactic::stayOutside, &UserCommandTactic::strikeRange, &UserCommandTactic::airPursuit,
+        &UserCommandTactic::surveillance};
+    for (auto sub : subs) {
+        MemorySaveStream record;
+        int32_t noTarget;
+        if (!(theirs.*sub)->Save(record, 0, -1) || !(mine.*sub)->Restore(record, 0, &noTarget))
+            std::abort(); // a memory stream takes and gives back every byte
+    }
 }
 
 DoctrineInterpreter& SimWorld::Doctrine()

@@ -35,6 +35,14 @@ struct PendingPlatformState {
     MsgRemoteState heldCommand{};
 };
 
+// Run flags, shared between the engine thread and the game's thread. The engine keeps them: a
+// restore replaces the world while the game's thread may be stopping the engine.
+struct RunFlags {
+    std::atomic<bool> running{false};        // the engine thread may run; cleared to stop it
+    std::atomic<bool> started{false};        // the simulation has been started
+    std::atomic<bool> pausedByEngine{false}; // the engine holds a pause on the game's clock
+};
+
 class SimWorld {
 public:
     explicit SimWorld(SimEngine& engine);
@@ -44,10 +52,10 @@ public:
 
     SimEngine& engine;
 
-    // Run flags, shared between the engine thread and the game's thread.
-    std::atomic<bool> running{false};        // the engine thread may run; cleared to stop it
-    std::atomic<bool> started{false};        // the simulation has been started
-    std::atomic<bool> pausedByEngine{false}; // the engine holds a pause on the game's clock
+    // The engine's run flags (RunFlags).
+    std::atomic<bool>& running;
+    std::atomic<bool>& started;
+    std::atomic<bool>& pausedByEngine;
     bool destroying = false;
 
     double clockTime = 0.0; // the clock channel's time at the start of the pass
@@ -139,6 +147,10 @@ public:
     // Empties the world for a restore: events, platforms, side pictures and commanders, world
     // objects and transients go; tables, terrain, settings and the tactics stay.
     void ClearForRestore();
+    // A restore's fresh world takes from the one it is to replace what a save does not carry:
+    // the tables, terrain, ocean, side relations, ids' base, database folder, the doctrine
+    // interpreter's limits and the user command's sub-tactics (their ids name them in requests).
+    void TakeUnsavedFrom(const SimWorld& from);
 
     // A platform by id; one marked for removal counts as absent unless a restore runs.
     SimPlatform* FindPlatform(int32_t id) const;

@@ -1,6 +1,6 @@
 // The engine's save stream: its frame (magic, version, tag, trailer with length and CRC-32), the
-// world's sections in the order they must be read back, and the two-pass restore that reads into
-// a scratch engine before it replaces anything in the running one.
+// world's sections in the order they must be read back, and the restore that reads into a fresh
+// world and keeps it only when every byte checked.
 #include "engine/core/WorldSave.h"
 
 #include <algorithm>
@@ -261,7 +261,7 @@ private:
     size_t m_capacity = 0;
 };
 
-// The same for the bytes a restore keeps between its two readings.
+// The same for the bytes a restore keeps for its check value.
 thread_local KeptBytes t_restoreBuffer;
 
 // Collects the stream in memory; the record saves write through it. The buffer grows ahead of
@@ -340,9 +340,8 @@ private:
     size_t m_used = 0;
 };
 
-// Reads the stream, counting what it reads; the first failure keeps its reason and offset. From
-// the outside stream every byte is kept, for the check value over all of them and so that a
-// second pass can read the same bytes again; that second pass reads the kept bytes in place.
+// Reads the stream, counting what it reads; the first failure keeps its reason and offset. Every
+// byte is kept, for the check value over all of them.
 class SaveIn final : public SaveStreamInterface {
 public:
     explicit SaveIn(SaveStreamInterface& source) : m_source(&source)
@@ -351,27 +350,13 @@ public:
         kept.clear();
         kept.reserve(g_lastStreamBytes.load(std::memory_order_relaxed) + 4096);
     }
-    SaveIn(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    ~SaveIn() override
-    {
-        if (m_source)
-            kept.swap(t_restoreBuffer);
-    }
+    ~SaveIn() override { kept.swap(t_restoreBuffer); }
     SaveIn(const SaveIn&) = delete;
     SaveIn& operator=(const SaveIn&) = delete;
     int32_t Read(void* buffer, uint32_t n) override
     {
         if (failed || n == 0 || !buffer)
             return 0;
-        if (!m_source) {
-            if (n > m_size - m_offset) {
-                Fail("the stream ends early");
-                return 0;
-            }
-            Copy(buffer, m_data + m_offset, n);
-            m_offset += n;
-            return 1;
-        }
         if (m_source->Read(buffer, n) != 1) {
             Fail("the stream ends early");
             return 0;
@@ -380,8 +365,6 @@ public:
         m_offset += n;
         return 1;
     }
-    // True when reading bytes a first pass has checked already.
-    bool Rereading() const { return m_source == nullptr; }
     int32_t Write(const void*, uint32_t) override { return 0; }
     uint64_t Offset() const { return m_offset; }
 
@@ -396,21 +379,12 @@ public:
         return false;
     }
     bool Bytes(void* out, uint32_t n) { return Read(out, n) == 1; }
-    // The next n bytes where they lie (in the kept bytes or the checked ones), valid until the
-    // next read; null when the stream ends first.
+    // The next n bytes where they lie in the kept bytes, valid until the next read; null when the
+    // stream ends first.
     const uint8_t* View(uint32_t n)
     {
         if (failed)
             return nullptr;
-        if (!m_source) {
-            if (n > m_size - m_offset) {
-                Fail("the stream ends early");
-                return nullptr;
-            }
-            const uint8_t* at = m_data + m_offset;
-            m_offset += n;
-            return at;
-        }
         const size_t from = kept.size();
         if (n == 0)
             return kept.data() + from;
@@ -554,9 +528,7 @@ private:
             std::memcpy(to, from, n);
         }
     }
-    SaveStreamInterface* m_source = nullptr;
-    const uint8_t* m_data = nullptr;
-    size_t m_size = 0;
+    SaveStreamInterface* m_source;
     uint64_t m_offset = 0;
 };
 
@@ -1388,24 +1360,19 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
     const uint8_t* at = in.View(static_cast<uint32_t>(n) * kTrailPointBytes);
     if (!at)
         return false;
-    // Nothing in the points is checked: the first reading, whose world is thrown away, leaves
-    // them out, and only the reading into the running world builds the trail.
-    const bool build = in.Rereading();
+    // Nothing in the points is checked: any values are a trail.
     p.trail.clear();
-    if (build) {
-        p.trail.reserve(static_cast<size_t>(n));
-        auto next32 = [&at] {
-            const int32_t v =
-                static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24);
-            at += 4;
-            return v;
-        };
-        for (int32_t i = 0; i < n; ++i) {
-            SimPlatform::TrailPoint& t = p.trail.emplace_back();
-            for (int32_t* v : {&t.time, &t.id, &t.x, &t.y, &t.z, &t.cellKey})
-                *v = next32();
-            t.used = *at++ != 0;
-        }
+    p.trail.reserve(static_cast<size_t>(n));
+    auto next32 = [&at] {
+        const int32_t v = static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24);
+        at += 4;
+        return v;
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        SimPlatform::TrailPoint& t = p.trail.emplace_back();
+        for (int32_t* v : {&t.time, &t.id, &t.x, &t.y, &t.z, &t.cellKey})
+            *v = next32();
+        t.used = *at++ != 0;
     }
     if (!in.I32(p.trailOldest) || !in.I32(p.trailNewest))
         return false;
@@ -1415,7 +1382,7 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
         return in.Fail("a trail whose points are not its length");
     if (p.trailOldest < 0 || p.trailOldest >= std::max(points, 1) || p.trailNewest < -1 || p.trailNewest >= points)
         return in.Fail("a trail index outside the trail");
-    for (int32_t i = 0; build && i < points; ++i)
+    for (int32_t i = 0; i < points; ++i)
         if (p.trail[i].used)
             w.FileTrailPoint(p, i);
     if (!in.Tag(c.tag) || !RestoreOrders(c, p.userOrders) || !RestoreOrders(c, p.route) ||
@@ -1938,9 +1905,7 @@ bool RestoreWorldBody(RestoreContext& c)
                 return in.Fail("a host that does not exist");
             p->host = host;
         }
-        // Nothing in a restore looks platforms up by place: the checking reading's world, which
-        // is thrown away, files none.
-        if (p->spatialItem.hasSavedCell && in.Rereading())
+        if (p->spatialItem.hasSavedCell)
             w.registry.RegisterItem(&p->spatialItem);
         p->spatialItem.hasSavedCell = false;
     }
@@ -2041,7 +2006,7 @@ bool RestoreWorldBody(RestoreContext& c)
     return in.Tag(tag);
 }
 
-// Header, body and trailer into the engine; the world must be empty.
+// Header, body and trailer into the engine; the world must be fresh.
 bool ReadInto(SimEngine& engine, SaveIn& in, uint16_t tag)
 {
     char magic[4];
@@ -2074,14 +2039,14 @@ bool ReadInto(SimEngine& engine, SaveIn& in, uint16_t tag)
         return false;
     const uint64_t length = in.Offset();
     // Over the kept bytes in one piece: a check value field by field costs more than the fields.
-    const uint32_t crc = in.Rereading() ? 0 : Crc32(in.kept.data(), in.kept.size());
+    const uint32_t crc = Crc32(in.kept.data(), in.kept.size());
     uint64_t storedLength;
     uint32_t storedCrc;
     if (!in.U64(storedLength) || !in.U32(storedCrc))
         return false;
     if (storedLength != length)
         return in.Fail("a length in the trailer that does not match");
-    if (!in.Rereading() && storedCrc != crc)
+    if (storedCrc != crc)
         return in.Fail("a check value that does not match");
     return true;
 }
@@ -2133,80 +2098,50 @@ uint64_t Hash(SimEngine& engine)
 Result Restore(SimEngine& engine, SaveStreamInterface& stream, uint16_t tag)
 {
     Result result;
-    SimWorld& w = engine.World();
-    // The id counters are process-wide: the scratch reading moves them, a refused stream must not.
+    // The id counters are process-wide and the generator is the engine's: the reading moves
+    // them, a refused stream must not.
     const int32_t sensorId = LastSensorId(), trackId = GetNextTrackId();
     const uint16_t tacticCounter = Tactic::IdCounter();
     const uint16_t airstripCounter = Airstrip::AirstripCounter();
     const int32_t entryCounter = Airstrip::EntryCounter();
     const int32_t stationCounter = FlightRecord::Counter();
-    SaveIn first(stream);
+    uint8_t randomState[RandomGenerator::kStateBytes];
+    if (engine.Random())
+        engine.Random()->SaveState(randomState);
+    // A fresh world and event tree take the reading, so a damaged stream never reaches the
+    // running world; the world's objects reach their world through the engine, which points at
+    // the fresh one while it is read and while it is emptied.
+    SimEngine::WorldParts running;
     {
-        // A scratch engine with the running one's tables, terrain, ocean and settings takes the
-        // first reading: a damaged stream never reaches the running world.
-        SimEngine scratch;
-        SimWorld& s = scratch.World();
-        scratch.ApplySettings(engine.Settings(), w.idBase, w.databaseFolder);
-        s.objects = w.objects;
-        s.launchers = w.launchers;
-        s.sensors = w.sensors;
-        s.airstrips = w.airstrips;
-        s.entities = w.entities;
-        s.profiles = w.profiles;
-        s.terrain = w.terrain;
-        s.shorePoints = w.shorePoints;
-        s.icePoints = w.icePoints;
-        s.oceanEnvironment = w.oceanEnvironment;
-        s.sideRelations = w.sideRelations;
+        auto fresh = std::make_unique<SimWorld>(engine);
+        fresh->TakeUnsavedFrom(engine.World());
+        fresh->trace = std::move(engine.World().trace);
+        running = engine.SwapWorld({std::move(fresh), std::make_unique<EventTree>()});
+    }
+    SaveIn in(stream);
+    if (!ReadInto(engine, in, tag)) {
+        // Emptied without the trace: a refused stream traces nothing.
+        running.world->trace = std::move(engine.World().trace);
+        engine.ReplaceWorld(std::move(running));
+        SetLastSensorId(sensorId);
+        SetNextTrackId(trackId);
+        Tactic::SetIdCounter(tacticCounter);
+        Airstrip::SetCounters(airstripCounter, entryCounter);
+        FlightRecord::SetCounter(stationCounter);
         if (engine.Random())
-            scratch.CreateRandom();
-        s.started.store(w.started.load(std::memory_order_acquire), std::memory_order_release);
-        ReadInto(scratch, first, tag);
-        s.started.store(false, std::memory_order_release);
-        // Emptied the way a restore empties a world, which is quicker than the engine's teardown.
-        s.ClearForRestore();
-    }
-    SimEngine::MakeCurrent(&engine);
-    // The scratch world's ids were process-wide counters: the running world's come back with
-    // the second reading, or stay as they were.
-    if (first.failed) {
-        SetLastSensorId(sensorId);
-        SetNextTrackId(trackId);
-        Tactic::SetIdCounter(tacticCounter);
-        Airstrip::SetCounters(airstripCounter, entryCounter);
-        FlightRecord::SetCounter(stationCounter);
-        result.status = first.failStatus;
-        result.reason = first.reason;
-        result.offset = first.failOffset;
+            engine.Random()->RestoreState(randomState);
+        result.status = in.failStatus;
+        result.reason = in.reason;
+        result.offset = in.failOffset;
         return result;
     }
-    {
-        // The world being replaced is not the simulation losing its tracks: its teardown traces
-        // nothing, as a fresh engine's restore has nothing to tear down.
-        auto trace = std::move(w.trace);
-        w.trace = nullptr;
-        w.ClearForRestore();
-        w.trace = std::move(trace);
-    }
-    g_lastStreamBytes.store(first.kept.size(), std::memory_order_relaxed);
-    // A stream without the station counter leaves it where it was before the restore, moved
-    // only by the stations the second reading makes.
-    FlightRecord::SetCounter(stationCounter);
-    SaveIn second(first.kept.data(), first.kept.size());
-    if (!ReadInto(engine, second, tag)) {
-        // Cannot happen with the bytes the first reading accepted; the world is empty then.
-        SetLastSensorId(sensorId);
-        SetNextTrackId(trackId);
-        Tactic::SetIdCounter(tacticCounter);
-        Airstrip::SetCounters(airstripCounter, entryCounter);
-        FlightRecord::SetCounter(stationCounter);
-        result.status = second.failStatus;
-        result.reason = second.reason;
-        result.offset = second.failOffset;
-        return result;
-    }
+    // The world being replaced gave its trace to the fresh one: it is not the simulation losing
+    // its tracks, and its teardown traces nothing, as a fresh engine's restore has nothing to
+    // tear down.
+    engine.ReplaceWorld(engine.SwapWorld(std::move(running)));
+    g_lastStreamBytes.store(in.kept.size(), std::memory_order_relaxed);
     engine.MarkWorldRestored();
-    result.bytes = second.Offset();
+    result.bytes = in.Offset();
     return result;
 }
 

@@ -1,6 +1,6 @@
 // The engine's whole world in one checked stream: "BMSV", the format version and the section
 // tag, the world's sections, then the byte count of all that and its CRC-32. Restore reads the
-// stream into a scratch engine first and touches the running world only once every byte checked.
+// stream once, into a fresh world that replaces the running one only once every byte checked.
 #pragma once
 #include <cstddef>
 #include <cstdint>

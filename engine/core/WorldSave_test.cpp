@@ -450,6 +450,57 @@ int32_t FieldAt(const std::vector<uint8_t>& b, size_t at)
     return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
+// A refused stream is read into a world of its own that then goes: the running world, its
+// events, its generator, its trace and the id counters run on as if nothing had been tried (as
+// the same world restored from its own save runs on), and a good stream is taken afterwards.
+// The damage lies late, where the whole world has been read.
+TEST(WorldSave, ALateRefusalLeavesTheRunningWorldRunningOnAsBefore)
+{
+    const std::vector<uint8_t> other = SavedFleet(30);
+    std::vector<std::string> lines; // before the fleet, whose teardown traces
+    RunningFleet fleet;
+    SavedWorldRig& rig = fleet.rig;
+    const std::vector<uint8_t> at20 = rig.Save();
+    const double clockAt20 = rig.tm.GameTime();
+    rig.engine.World().trace = [&](const char* line) { lines.push_back(line); };
+    const size_t body = other.size() - 12;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"cut before the trailer", std::vector<uint8_t>(other.begin(), other.begin() + static_cast<long>(body))});
+    std::vector<uint8_t> crc = other;
+    crc.back() ^= 0x40;
+    cases.push_back({"check value", crc});
+    // The last tag, after the events: every record read, the stream's own fault at its end.
+    cases.push_back({"last tag", WithField(other, body - 4, FieldAt(other, body - 4) ^ 0x10000)});
+    for (const Case& c : cases) {
+        const WorldSave::Result r = rig.Restore(c.bytes);
+        ASSERT_FALSE(r.Ok()) << c.name;
+        EXPECT_EQ(r.status, WorldSave::kDamaged) << c.name << ": " << r.reason;
+        EXPECT_EQ(WorldSave::Hash(rig.engine), fleet.hash) << c.name;
+    }
+    EXPECT_TRUE(lines.empty()) << "a refused stream traces nothing";
+    rig.Run(90);
+    const std::vector<uint8_t> ranOn = rig.Save();
+    const std::vector<std::string> ranOnLines = std::move(lines);
+    ASSERT_FALSE(ranOnLines.empty()) << "the fleet's detections are traced";
+
+    // The same world from its own save, with the game's clock back there too; then the other
+    // stream.
+    lines.clear();
+    rig.tm.SetTime(clockAt20);
+    ASSERT_TRUE(rig.Restore(at20).Ok());
+    EXPECT_TRUE(lines.empty()) << "the replaced world's teardown traces nothing";
+    rig.Run(90);
+    EXPECT_EQ(rig.Save(), ranOn);
+    EXPECT_EQ(lines, ranOnLines);
+    const WorldSave::Result r = rig.Restore(other);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    EXPECT_EQ(rig.Save(), other);
+}
+
 TEST(WorldSave, ATextWithoutItsTerminatingZeroIsRefusedAndTheWorldStays)
 {
     const std::vector<uint8_t> saved = SavedFleet();
