@@ -475,6 +475,9 @@ TEST(WorldSave, ALateRefusalLeavesTheRunningWorldRunningOnAsBefore)
     cases.push_back({"check value", crc});
     // The last tag, after the events: every record read, the stream's own fault at its end.
     cases.push_back({"last tag", WithField(other, body - 4, FieldAt(other, body - 4) ^ 0x10000)});
+    MsgQ& toGame = *rig.engine.FromEngineQueue();
+    while (toGame.PeekRead())
+        toGame.ReleaseRead();
     for (const Case& c : cases) {
         const WorldSave::Result r = rig.Restore(c.bytes);
         ASSERT_FALSE(r.Ok()) << c.name;
@@ -482,6 +485,7 @@ TEST(WorldSave, ALateRefusalLeavesTheRunningWorldRunningOnAsBefore)
         EXPECT_EQ(WorldSave::Hash(rig.engine), fleet.hash) << c.name;
     }
     EXPECT_TRUE(lines.empty()) << "a refused stream traces nothing";
+    EXPECT_EQ(toGame.PeekRead(), nullptr) << "nor tells the game anything";
     rig.Run(90);
     const std::vector<uint8_t> ranOn = rig.Save();
     const std::vector<std::string> ranOnLines = std::move(lines);
