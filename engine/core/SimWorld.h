@@ -107,7 +107,7 @@ public:
     struct PlatformSnapshot {
         bool built = false;
         uint32_t revision = 0;
-        std::vector<SimPlatform*> list;
+        std::shared_ptr<std::vector<SimPlatform*>> list;
         // Whether every platform of the list is on oneSide (SetSide unbuilds the snapshot).
         bool allOnOneSide = false;
         int16_t oneSide = 0;

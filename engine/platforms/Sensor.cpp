@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Utils/RandomGenerator.h"
@@ -278,24 +279,33 @@ SensorOcean Sensor::Ocean() const
     return o;
 }
 
-const std::vector<SimPlatform*>& PlatformsInOrder(SimWorld& w)
+std::shared_ptr<std::vector<SimPlatform*>> HeldPlatformsInOrder(SimWorld& w)
 {
     SimWorld::PlatformSnapshot& s = w.platformSnapshot;
-    if (!s.built || s.revision != w.platforms.Revision()) {
-        s.list.clear();
-        s.list.reserve(static_cast<size_t>(w.platforms.Count()));
+    if (!s.built || s.revision != w.platforms.Revision() || !s.list) {
+        // A sweep may still walk the old copy: a fresh vector then, else the old one refilled.
+        if (!s.list || s.list.use_count() > 1)
+            s.list = std::make_shared<std::vector<SimPlatform*>>();
+        std::vector<SimPlatform*>& list = *s.list;
+        list.clear();
+        list.reserve(static_cast<size_t>(w.platforms.Count()));
         w.platforms.PushCursor();
         w.platforms.Rewind();
         while (SimPlatform* c = w.platforms.Next())
-            s.list.push_back(c);
+            list.push_back(c);
         w.platforms.PopCursor();
-        s.oneSide = s.list.empty() ? 0 : s.list.front()->side;
+        s.oneSide = list.empty() ? 0 : list.front()->side;
         s.allOnOneSide =
-            std::all_of(s.list.begin(), s.list.end(), [&](const SimPlatform* c) { return c->side == s.oneSide; });
+            std::all_of(list.begin(), list.end(), [&](const SimPlatform* c) { return c->side == s.oneSide; });
         s.built = true;
         s.revision = w.platforms.Revision();
     }
     return s.list;
+}
+
+const std::vector<SimPlatform*>& PlatformsInOrder(SimWorld& w)
+{
+    return *HeldPlatformsInOrder(w);
 }
 
 void Sensor::Sweep()
@@ -322,25 +332,40 @@ void Sensor::Sweep()
             !(minTargetHeight <= position[2] && position[2] <= maxTargetHeight))
             break;
         const int32_t category = p.Category(), type = p.Type();
-        const std::vector<SimPlatform*>& listed = PlatformsInOrder(w);
+        // The list as it stands: handling a detection may add platforms to the world, which
+        // rebuilds the world's copy into a fresh vector while this one is held.
+        const std::shared_ptr<std::vector<SimPlatform*>> held = HeldPlatformsInOrder(w);
+        const std::vector<SimPlatform*>& candidates = *held;
         // In a world all on the platform's own side only a weapon's sensor has anyone to test.
-        if (w.platformSnapshot.allOnOneSide && w.platformSnapshot.oneSide == p.side && type != kTypeMissile &&
-            type != kTypeTorpedo && type != kTypeMine)
+        const bool weaponSensor = type == kTypeMissile || type == kTypeTorpedo || type == kTypeMine;
+        if (w.platformSnapshot.allOnOneSide && w.platformSnapshot.oneSide == p.side && !weaponSensor)
             break;
-        // A copy: handling a detection may add platforms to the world.
-        const std::vector<SimPlatform*> candidates = listed;
         const SensorOcean ocean = Ocean();
-        for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-            SimPlatform* c = *it;
+        const bool missile = type == kTypeMissile, torpedo = type == kTypeTorpedo;
+        const bool ownSideToo = torpedo || type == kTypeMine;
+        // Reading a candidate's state follows a chain of cache misses (platform, motion, model):
+        // asked for a few candidates ahead, link by link, the misses overlap.
+        constexpr size_t kAhead = 8;
+        const size_t n = candidates.size();
+        for (size_t k = 0; k < std::min(n, kAhead); ++k)
+            candidates[n - 1 - k]->PrefetchState(0);
+        for (size_t i = n; i-- > 0;) {
+            if (i >= kAhead)
+                candidates[i - kAhead]->PrefetchState(0);
+            if (i >= kAhead / 2)
+                candidates[i - kAhead / 2]->PrefetchState(1);
+            SimPlatform* c = candidates[i];
             if (c == &p || (c->flags & SimPlatform::kCarried))
                 continue;
-            if (c->side == p.side && !((type == kTypeMissile && c != p.host) || type == kTypeTorpedo || type == kTypeMine))
+            if (c->side == p.side && !((missile && c != p.host) || ownSideToo))
                 continue;
-            if (category == kCategoryMissile && c->Category() == kCategoryDownedPilot)
+            const ObjectRecord* o = c->objectRecord;
+            const int32_t targetCategory = o ? o->category : kCategoryUnknown, targetType = o ? o->type : -1;
+            if (category == kCategoryMissile && targetCategory == kCategoryDownedPilot)
                 continue;
-            if (category != kCategoryMissile && c->Category() == kCategoryAir && c->Type() == kTypeCountermeasure)
+            if (category != kCategoryMissile && targetCategory == kCategoryAir && targetType == kTypeCountermeasure)
                 continue;
-            if (type == kTypeTorpedo && c->Type() == kTypeTorpedo)
+            if (torpedo && targetType == kTypeTorpedo)
                 continue;
             TestTarget(*c, ocean);
         }
@@ -365,15 +390,16 @@ bool Sensor::TestTarget(SimPlatform& t, const SensorOcean& ocean)
         return false;
     MotionState s;
     t.GetState(s);
+    // Out of reach first: most of the world is, and the test reads nothing more of it.
+    if (!rangeCurve.InRange(std::fabs(s.x - position[0])) || !rangeCurve.InRange(std::fabs(s.y - position[1])) ||
+        !rangeCurve.InRange(std::fabs(s.z - position[2])))
+        return false;
     if ((kind == kRadar || kind == kFireControlRadar) && t.Category() == kCategoryDownedPilot)
         return false;
     const ObjectRecord* o = t.objectRecord;
     const PlatformMotion* m = t.Motion();
     const double draught = o ? o->draught : 0.0, halfHeight = m ? m->halfHeight : 0.0;
     if (s.z - draught > maxTargetHeight || s.z + halfHeight < minTargetHeight)
-        return false;
-    if (!rangeCurve.InRange(std::fabs(s.x - position[0])) || !rangeCurve.InRange(std::fabs(s.y - position[1])) ||
-        !rangeCurve.InRange(std::fabs(s.z - position[2])))
         return false;
     if (interceptKind != 0 && t.side != p.side)
         TestEmitter(t, ocean);

@@ -3,6 +3,7 @@
 // physics into detection reports for the platform's detection handling.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/ScheduledEvent.h"
@@ -126,3 +127,5 @@ void SetLastSensorId(int32_t id);
 
 // The world's platforms in list order, from a copy kept until the list changes.
 const std::vector<SimPlatform*>& PlatformsInOrder(SimWorld& world);
+// The same copy, held: a change of the list while it is held builds the next copy aside.
+std::shared_ptr<std::vector<SimPlatform*>> HeldPlatformsInOrder(SimWorld& world);
