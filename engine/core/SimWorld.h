@@ -23,6 +23,7 @@
 
 class SimEngine;
 class DoctrineInterpreter;
+struct PlatformList;
 class WorldObjectRecord;
 
 // What the game sent for a platform of its own before announcing it.
@@ -107,7 +108,7 @@ public:
     struct PlatformSnapshot {
         bool built = false;
         uint32_t revision = 0;
-        std::shared_ptr<std::vector<SimPlatform*>> list;
+        std::shared_ptr<PlatformList> list; // Sensor.h
         // Whether every platform of the list is on oneSide (SetSide unbuilds the snapshot).
         bool allOnOneSide = false;
         int16_t oneSide = 0;

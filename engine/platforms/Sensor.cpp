@@ -279,20 +279,25 @@ SensorOcean Sensor::Ocean() const
     return o;
 }
 
-std::shared_ptr<std::vector<SimPlatform*>> HeldPlatformsInOrder(SimWorld& w)
+std::shared_ptr<const PlatformList> HeldPlatformsInOrder(SimWorld& w)
 {
     SimWorld::PlatformSnapshot& s = w.platformSnapshot;
     if (!s.built || s.revision != w.platforms.Revision() || !s.list) {
-        // A sweep may still walk the old copy: a fresh vector then, else the old one refilled.
+        // A sweep may still walk the old copy: a fresh one then, else the old one refilled.
         if (!s.list || s.list.use_count() > 1)
-            s.list = std::make_shared<std::vector<SimPlatform*>>();
-        std::vector<SimPlatform*>& list = *s.list;
+            s.list = std::make_shared<PlatformList>();
+        std::vector<SimPlatform*>& list = s.list->platforms;
+        std::vector<PlatformList::Key>& keys = s.list->keys;
         list.clear();
+        keys.clear();
         list.reserve(static_cast<size_t>(w.platforms.Count()));
+        keys.reserve(list.capacity());
         w.platforms.PushCursor();
         w.platforms.Rewind();
-        while (SimPlatform* c = w.platforms.Next())
+        while (SimPlatform* c = w.platforms.Next()) {
             list.push_back(c);
+            keys.push_back({c->side, static_cast<int16_t>(c->Category()), c->Type()});
+        }
         w.platforms.PopCursor();
         s.oneSide = list.empty() ? 0 : list.front()->side;
         s.allOnOneSide =
@@ -305,7 +310,7 @@ std::shared_ptr<std::vector<SimPlatform*>> HeldPlatformsInOrder(SimWorld& w)
 
 const std::vector<SimPlatform*>& PlatformsInOrder(SimWorld& w)
 {
-    return *HeldPlatformsInOrder(w);
+    return HeldPlatformsInOrder(w)->platforms;
 }
 
 void Sensor::Sweep()
@@ -333,9 +338,10 @@ void Sensor::Sweep()
             break;
         const int32_t category = p.Category(), type = p.Type();
         // The list as it stands: handling a detection may add platforms to the world, which
-        // rebuilds the world's copy into a fresh vector while this one is held.
-        const std::shared_ptr<std::vector<SimPlatform*>> held = HeldPlatformsInOrder(w);
-        const std::vector<SimPlatform*>& candidates = *held;
+        // rebuilds the world's copy into a fresh one while this one is held.
+        const std::shared_ptr<const PlatformList> held = HeldPlatformsInOrder(w);
+        const std::vector<SimPlatform*>& candidates = held->platforms;
+        const std::vector<PlatformList::Key>& keys = held->keys;
         // In a world all on the platform's own side only a weapon's sensor has anyone to test.
         const bool weaponSensor = type == kTypeMissile || type == kTypeTorpedo || type == kTypeMine;
         if (w.platformSnapshot.allOnOneSide && w.platformSnapshot.oneSide == p.side && !weaponSensor)
@@ -343,29 +349,37 @@ void Sensor::Sweep()
         const SensorOcean ocean = Ocean();
         const bool missile = type == kTypeMissile, torpedo = type == kTypeTorpedo;
         const bool ownSideToo = torpedo || type == kTypeMine;
+        // Whether the key alone passes a candidate over (its side, category and type). A side
+        // changed during the sweep unbuilds the world's copy: the sides are then read afresh.
+        SimWorld::PlatformSnapshot& snapshot = w.platformSnapshot;
+        auto passedOver = [&](const PlatformList::Key& k, const SimPlatform* c) {
+            const int16_t side = snapshot.built && snapshot.list == held ? k.side : c->side;
+            if (side == p.side && !(missile || ownSideToo))
+                return true;
+            if (category == kCategoryMissile && k.category == kCategoryDownedPilot)
+                return true;
+            if (category != kCategoryMissile && k.category == kCategoryAir && k.type == kTypeCountermeasure)
+                return true;
+            return torpedo && k.type == kTypeTorpedo;
+        };
         // Reading a candidate's state follows a chain of cache misses (platform, motion, model):
         // asked for a few candidates ahead, link by link, the misses overlap.
         constexpr size_t kAhead = 8;
         const size_t n = candidates.size();
         for (size_t k = 0; k < std::min(n, kAhead); ++k)
-            candidates[n - 1 - k]->PrefetchState(0);
+            if (!passedOver(keys[n - 1 - k], candidates[n - 1 - k]))
+                candidates[n - 1 - k]->PrefetchState(0);
         for (size_t i = n; i-- > 0;) {
-            if (i >= kAhead)
+            if (i >= kAhead && !passedOver(keys[i - kAhead], candidates[i - kAhead]))
                 candidates[i - kAhead]->PrefetchState(0);
-            if (i >= kAhead / 2)
+            if (i >= kAhead / 2 && !passedOver(keys[i - kAhead / 2], candidates[i - kAhead / 2]))
                 candidates[i - kAhead / 2]->PrefetchState(1);
             SimPlatform* c = candidates[i];
+            if (passedOver(keys[i], c))
+                continue;
             if (c == &p || (c->flags & SimPlatform::kCarried))
                 continue;
-            if (c->side == p.side && !((missile && c != p.host) || ownSideToo))
-                continue;
-            const ObjectRecord* o = c->objectRecord;
-            const int32_t targetCategory = o ? o->category : kCategoryUnknown, targetType = o ? o->type : -1;
-            if (category == kCategoryMissile && targetCategory == kCategoryDownedPilot)
-                continue;
-            if (category != kCategoryMissile && targetCategory == kCategoryAir && targetType == kTypeCountermeasure)
-                continue;
-            if (torpedo && targetType == kTypeTorpedo)
+            if (c->side == p.side && missile && c == p.host)
                 continue;
             TestTarget(*c, ocean);
         }

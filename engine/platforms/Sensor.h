@@ -125,7 +125,19 @@ int32_t NextSensorId();
 int32_t LastSensorId();
 void SetLastSensorId(int32_t id);
 
+// The world's platforms in list order, and beside each what a sweep asks of it first: its side
+// and its record's category and type (a record never changes; a side change rebuilds the list).
+struct PlatformList {
+    struct Key {
+        int16_t side;
+        int16_t category;
+        int32_t type;
+    };
+    std::vector<SimPlatform*> platforms;
+    std::vector<Key> keys;
+};
+
 // The world's platforms in list order, from a copy kept until the list changes.
 const std::vector<SimPlatform*>& PlatformsInOrder(SimWorld& world);
 // The same copy, held: a change of the list while it is held builds the next copy aside.
-std::shared_ptr<std::vector<SimPlatform*>> HeldPlatformsInOrder(SimWorld& world);
+std::shared_ptr<const PlatformList> HeldPlatformsInOrder(SimWorld& world);

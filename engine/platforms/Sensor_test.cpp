@@ -1,6 +1,6 @@
 // Engine sensors and tracks: the profile loss, the track's error band, its ten reports, the
 // doctrine priority by range, who plans a track's salvo, an expiring fixed sensor under a walk of
-// the list, the sweep interval, and the save blocks of sensors and tracks.
+// the list, the sweep interval, the list a sweep holds, and the save blocks of sensors and tracks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/core/EngineTesting.h"
@@ -583,6 +584,54 @@ TEST(SensorSweep, SeesAPlatformThatChangesSide)
     w.RunTo(24.0);
     ASSERT_FALSE(seen.empty());
     EXPECT_LT(seen.front(), changedAt + 5.5);
+}
+
+// A side changed while a sweep runs counts for the candidates the sweep has yet to test: here the
+// handling of one detection brings a hull of the watcher's side over, and the same sweep sees it.
+TEST(SensorSweep, SeesASideChangedDuringTheSweep)
+{
+    int16_t watcher = -1, hull = -1;
+    World w(HullAndWatcher(hull, watcher));
+    ASSERT_NE(w.Add(1, watcher, 0, 0), nullptr);
+    SimPlatform* turncoat = w.Add(2, hull, 0, 4000);
+    ASSERT_NE(w.Add(3, hull, 0, 5000, 1), nullptr); // tested first: the walk goes from the last
+    std::map<int, std::vector<double>> seen;
+    w.engine.World().trace = [&](const char* line) {
+        int target = 0;
+        if (std::sscanf(line, "Detect id=1 target=%d", &target) != 1)
+            return;
+        seen[target].push_back(w.engine.World().now);
+        if (target == 3 && turncoat->side == 0)
+            turncoat->SetSide(1);
+    };
+    w.Start();
+    w.RunTo(12.0);
+    ASSERT_FALSE(seen[3].empty());
+    ASSERT_FALSE(seen[2].empty());
+    EXPECT_EQ(seen[2].front(), seen[3].front());
+}
+
+// The list a sweep holds stays as it was while the world's changes: the next reader gets a new
+// copy with the change, and the side, category and type beside each platform.
+TEST(SensorSweep, AHeldListOutlivesAChange)
+{
+    int16_t watcher = -1, hull = -1;
+    World w(HullAndWatcher(hull, watcher));
+    SimPlatform* first = w.Add(1, watcher, 0, 0);
+    ASSERT_NE(first, nullptr);
+    const std::shared_ptr<const PlatformList> held = HeldPlatformsInOrder(w.engine.World());
+    EXPECT_EQ(HeldPlatformsInOrder(w.engine.World()), held); // unchanged: the same copy
+    SimPlatform* second = w.Add(2, hull, 0, 5000, 3);
+    const std::shared_ptr<const PlatformList> next = HeldPlatformsInOrder(w.engine.World());
+    ASSERT_NE(next, held);
+    EXPECT_EQ(held->platforms, std::vector<SimPlatform*>{first});
+    ASSERT_EQ(next->platforms, (std::vector<SimPlatform*>{first, second}));
+    ASSERT_EQ(next->keys.size(), 2u);
+    EXPECT_EQ(next->keys[1].side, 3);
+    EXPECT_EQ(next->keys[1].category, second->Category());
+    EXPECT_EQ(next->keys[1].type, second->Type());
+    second->SetSide(5);
+    EXPECT_EQ(HeldPlatformsInOrder(w.engine.World())->keys[1].side, 5);
 }
 
 // A single-sweep sensor (interval 0) reports once and switches itself off; the others report
