@@ -67,6 +67,20 @@ void CursorListBase::Clear()
     m_savedCount = 0;
 }
 
+bool CursorListBase::Reorder(const void* items, int count, void* (*itemAt)(const void* items, int i))
+{
+    if (count != m_count)
+        return false;
+    int i = 0;
+    for (CursorListNode* node = m_first; node; node = node->next)
+        node->item = itemAt(items, i++);
+    m_cursor = m_last;
+    m_beforeFirst = m_cursor == nullptr;
+    m_savedCount = 0;
+    ++m_revision;
+    return true;
+}
+
 void CursorListBase::Rewind()
 {
     m_cursor = nullptr;

@@ -32,6 +32,11 @@ public:
 
     // Frees every node, and every item when the list owns them; resets the cursors and count.
     void Clear();
+    // The list's own items in a new order, count of them (the list's count; false and nothing
+    // changed otherwise): the list ends as Clear then Append of each would leave it (cursor on
+    // the last, saved cursors dropped, revision moved) but keeps its nodes, so nothing is freed.
+    // itemAt(items, i) answers the i-th.
+    bool Reorder(const void* items, int count, void* (*itemAt)(const void* items, int i));
 
     // A walk: Rewind() then Next() until null; or First() then Next().
     void Rewind();
@@ -96,7 +101,9 @@ public:
     T* Current() const { return static_cast<T*>(CursorListBase::Current()); }
     bool Remove(T* item, bool freeItem = false) { return CursorListBase::Remove(item, freeItem); }
     bool Contains(T* item) { return CursorListBase::Contains(item); }
+    bool Reorder(T* const* items, int count) { return CursorListBase::Reorder(items, count, &ItemAt); }
 
 private:
     static void DeleteAs(void* item) { delete static_cast<T*>(item); }
+    static void* ItemAt(const void* items, int i) { return static_cast<T* const*>(items)[i]; }
 };

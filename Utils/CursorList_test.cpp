@@ -198,3 +198,45 @@ TEST(CursorList, RevisionMovesOnlyWhenItemsComeOrGo)
     list.Clear();
     EXPECT_TRUE(moved());
 }
+
+// A reorder leaves the list as clearing it and appending the items in the new order would, but
+// only for the list's own count of items.
+TEST(CursorList, ReorderLeavesTheListAsClearAndAppendWould)
+{
+    Item a(1), b(2), c(3);
+    Item* order[] = {&c, &a, &b};
+    CursorList<Item> reordered, rebuilt;
+    for (CursorList<Item>* list : {&reordered, &rebuilt}) {
+        list->Append(&a);
+        list->Append(&b);
+        list->Append(&c);
+        list->First();
+        list->PushCursor();
+    }
+    const uint32_t before = reordered.Revision();
+    EXPECT_FALSE(reordered.Reorder(order, 2));
+    EXPECT_EQ(reordered.Revision(), before);
+    EXPECT_EQ(Walk(reordered), (std::vector<int>{1, 2, 3}));
+    reordered.First();
+    reordered.PushCursor();
+    ASSERT_TRUE(reordered.Reorder(order, 3));
+    rebuilt.Clear();
+    for (Item* i : order)
+        rebuilt.Append(i);
+    EXPECT_NE(reordered.Revision(), before);
+    for (CursorList<Item>* list : {&reordered, &rebuilt}) {
+        EXPECT_EQ(list->Count(), 3);
+        EXPECT_EQ(list->Current(), &b);
+        EXPECT_EQ(list->Last(), &b);
+        EXPECT_EQ(list->Next(), nullptr);
+        EXPECT_FALSE(list->PopCursor());
+        EXPECT_EQ(Walk(*list), (std::vector<int>{3, 1, 2}));
+        // Removal relinks the nodes both ways.
+        EXPECT_TRUE(list->Remove(&a));
+        EXPECT_EQ(Walk(*list), (std::vector<int>{3, 2}));
+        EXPECT_EQ(list->Last(), &b);
+    }
+    CursorList<Item> empty;
+    EXPECT_TRUE(empty.Reorder(order, 0));
+    EXPECT_EQ(empty.First(), nullptr);
+}

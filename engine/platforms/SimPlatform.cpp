@@ -974,11 +974,10 @@ void SimPlatform::SortTargets()
         return;
     const bool indexCurrent = targetIndex.built && targetIndex.revision == targets.Revision();
     size_t tracked = 0;
-    targets.Clear();
-    for (Track* t : list) {
-        targets.Append(t);
+    for (const Track* t : list)
         tracked += t->tracked != nullptr;
-    }
+    // The same tracks in new places: the list's nodes take them in turn, none freed or made.
+    targets.Reorder(list.data(), static_cast<int>(list.size()));
     // With one contact per tracked platform the index does not depend on the order: it stays.
     if (indexCurrent && tracked == targetIndex.byTrackedId.size())
         targetIndex.revision = targets.Revision();
