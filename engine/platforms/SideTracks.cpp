@@ -38,6 +38,7 @@ void SideTracks::AddTrack(Track* track)
         return;
     tracks.Append(track);
     m_held.insert(track);
+    ++track->sidePictures;
     if (track->tracked) {
         Track*& first = m_byTracked[track->tracked->engineId];
         if (!first || !first->tracked)
@@ -59,7 +60,8 @@ void SideTracks::Release(Track* track)
 
 void SideTracks::Forget(Track* track)
 {
-    m_held.erase(track);
+    if (m_held.erase(track))
+        --track->sidePictures;
     for (auto it = m_byTracked.begin(); it != m_byTracked.end(); ++it)
         if (it->second == track) {
             const uint16_t id = it->first;
@@ -77,7 +79,7 @@ void SideTracks::Forget(Track* track)
         }
 }
 
-bool SideTracks::Holds(Track* track) { return m_held.count(track) != 0; }
+bool SideTracks::Holds(Track* track) { return track->sidePictures != 0 && m_held.count(track) != 0; }
 
 Track* SideTracks::FindOf(uint16_t engineId)
 {

@@ -170,6 +170,9 @@ public:
     double headingAtLastTurn = 0;
     double x = 0, y = 0, z = 0, speed = 0, course = 0, pitch = 0, roll = 0;
     bool lost = false;
+    // How many side pictures hold it (SideTracks keeps it): most tracks are in none, and
+    // answer that without a search.
+    uint8_t sidePictures = 0;
     SimPlatform* owner = nullptr;
     SimPlatform* tracked = nullptr;
     Track* parent = nullptr;
