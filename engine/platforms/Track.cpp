@@ -568,8 +568,9 @@ void Track::Update()
         } else {
             pitch = truth.pitch;
             const double v = speed * kKnotsToMetresPerSecond;
-            x += v * TableSin(course) * TableCos(pitch) * dt;
-            y += v * TableCos(course) * TableCos(pitch) * dt;
+            const double cosPitch = TableCos(pitch);
+            x += v * TableSin(course) * cosPitch * dt;
+            y += v * TableCos(course) * cosPitch * dt;
             z += v * TableSin(pitch) * dt;
         }
         lastUpdateAt = now;
