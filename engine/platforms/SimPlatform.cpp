@@ -160,11 +160,15 @@ SimPlatform::SimPlatform(SimEngine& e, int index, uint16_t id, bool engineContro
 
 namespace {
 
+// The fields a contact's sort, time-out and update read: from the weapon summary to the
+// observers. The linked-object part before them waits for the rare update that walks it; with a
+// hundred contacts, fetching it too would keep the memory busy with lines nobody reads.
 void PrefetchTrack(const Track* t)
 {
-    const char* bytes = reinterpret_cast<const char*>(t);
-    for (size_t offset = 0; offset < sizeof(Track); offset += 64)
-        __builtin_prefetch(bytes + offset);
+    const auto first = reinterpret_cast<uintptr_t>(&t->targetGroup) & ~uintptr_t{63};
+    const auto end = reinterpret_cast<uintptr_t>(&t->observers + 1);
+    for (uintptr_t line = first; line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 // Whether a track of a list taken at revision is still in the list: the list's own search only
