@@ -310,6 +310,24 @@ void SimPlatform::PrefetchState(int step) const
     }
 }
 
+void SimPlatform::GetPlanePosition(double& x, double& y)
+{
+    x = y = 0;
+    if (!m_motion)
+        return;
+    // The model's state at now, as GetState reads it (the speed it adds only reads back what this fills).
+    MotionState s;
+    m_motion->Model().GetState(engine.World().now, s);
+    x = s.x;
+    y = s.y;
+    if (SimPlatform* h = CarryingHost()) {
+        double hx, hy;
+        h->GetPlanePosition(hx, hy);
+        x += hx;
+        y += hy;
+    }
+}
+
 double SimPlatform::GetSpeedKnots()
 {
     return m_motion ? m_motion->GetSpeedKnots() : 0.0;
@@ -936,9 +954,9 @@ void SimPlatform::SortTargets()
     GetState(s);
     auto range = [&](const Track* t) {
         if (t->tracked) {
-            MotionState o;
-            t->tracked->GetState(o);
-            return std::hypot(o.x - s.x, o.y - s.y);
+            double ox, oy;
+            t->tracked->GetPlanePosition(ox, oy);
+            return std::hypot(ox - s.x, oy - s.y);
         }
         return std::hypot(t->x - s.x, t->y - s.y);
     };
