@@ -39,6 +39,7 @@ void SideTracks::AddTrack(Track* track)
     tracks.Append(track);
     m_held.insert(track);
     ++track->sidePictures;
+    track->onlyPicture = track->sidePictures == 1 ? this : nullptr;
     if (track->tracked) {
         Track*& first = m_byTracked[track->tracked->engineId];
         if (!first || !first->tracked)
@@ -60,8 +61,11 @@ void SideTracks::Release(Track* track)
 
 void SideTracks::Forget(Track* track)
 {
-    if (m_held.erase(track))
+    if (m_held.erase(track)) {
         --track->sidePictures;
+        // Which picture still holds it is for the search to say.
+        track->onlyPicture = nullptr;
+    }
     for (auto it = m_byTracked.begin(); it != m_byTracked.end(); ++it)
         if (it->second == track) {
             const uint16_t id = it->first;
@@ -79,7 +83,14 @@ void SideTracks::Forget(Track* track)
         }
 }
 
-bool SideTracks::Holds(Track* track) { return track->sidePictures != 0 && m_held.count(track) != 0; }
+bool SideTracks::Holds(Track* track)
+{
+    if (track->sidePictures == 0)
+        return false;
+    if (track->onlyPicture)
+        return track->onlyPicture == this;
+    return m_held.count(track) != 0;
+}
 
 Track* SideTracks::FindOf(uint16_t engineId)
 {

@@ -17,6 +17,7 @@ class DoctrineScript;
 class SaveStreamInterface;
 class SimPlatform;
 class SimWorld;
+class SideTracks;
 class TrackEngagement;
 struct EngagementCandidate;
 
@@ -170,9 +171,10 @@ public:
     double headingAtLastTurn = 0;
     double x = 0, y = 0, z = 0, speed = 0, course = 0, pitch = 0, roll = 0;
     bool lost = false;
-    // How many side pictures hold it (SideTracks keeps it): most tracks are in none, and
-    // answer that without a search.
+    // How many side pictures hold it, and the one that does when it is known to be the only
+    // one (SideTracks keeps both): most tracks are in none or one, and answer without a search.
     uint8_t sidePictures = 0;
+    const SideTracks* onlyPicture = nullptr;
     SimPlatform* owner = nullptr;
     SimPlatform* tracked = nullptr;
     Track* parent = nullptr;
