@@ -934,7 +934,10 @@ void SimPlatform::SortTargets()
 {
     if (((flags & kGuided) && Type() != kTypeTorpedo) || targets.Count() < 2)
         return;
-    std::vector<Track*> list = TargetsInOrder();
+    // Sorted where it stands: the ranges only read the platforms' motion, which leaves the
+    // list alone, and a pass that moves nothing leaves it as it was.
+    TargetsInOrder();
+    std::vector<Track*>& list = targetOrder.list;
     // This update reads every contact once a second, long after the other holders' updates
     // pushed it out of the cache: ask for them all at once rather than wait on each in turn.
     for (const Track* t : list)
@@ -1003,8 +1006,6 @@ void SimPlatform::SortTargets()
     // With one contact per tracked platform the index does not depend on the order: it stays.
     if (indexCurrent && tracked == targetIndex.byTrackedId.size())
         targetIndex.revision = targets.Revision();
-    targetOrder.list = std::move(list);
-    targetOrder.built = true;
     targetOrder.revision = targets.Revision();
 }
 
