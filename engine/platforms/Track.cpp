@@ -797,7 +797,7 @@ bool Track::RestoreState(SaveStreamInterface& stream, uint16_t, SimWorld& world)
     int32_t count;
     if (!i32(count) || count < 0 || count > kMaxReports)
         return false;
-    std::deque<DetectionReport> restored;
+    TrackReports restored;
     for (int32_t i = 0; i < count; ++i) {
         uint8_t block[DetectionReport::kSaveBytes];
         DetectionReport d;

@@ -3,7 +3,6 @@
 // truth that the track's strength allows, an identity, and the platforms that observe it.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <utility>
@@ -75,6 +74,26 @@ public:
 
 private:
     std::vector<Entry> m_entries;
+};
+
+// A track's reports, newest first, at most Track::kMaxReports of them: held oldest first in one
+// block, so a track without reports allocates nothing and a copy with one allocates once (a
+// double-ended queue allocates two blocks for every track, reports or not).
+class TrackReports {
+public:
+    bool empty() const { return m_oldestFirst.empty(); }
+    size_t size() const { return m_oldestFirst.size(); }
+    const DetectionReport& front() const { return m_oldestFirst.back(); }
+    // Newest at the front, oldest at the back.
+    void push_front(const DetectionReport& r) { m_oldestFirst.push_back(r); }
+    void push_back(const DetectionReport& r) { m_oldestFirst.insert(m_oldestFirst.begin(), r); }
+    void pop_back() { m_oldestFirst.erase(m_oldestFirst.begin()); }
+    // Newest first.
+    std::vector<DetectionReport>::const_reverse_iterator begin() const { return m_oldestFirst.rbegin(); }
+    std::vector<DetectionReport>::const_reverse_iterator end() const { return m_oldestFirst.rend(); }
+
+private:
+    std::vector<DetectionReport> m_oldestFirst;
 };
 
 // One platform's record on a track: its turn count, heading and the doctrine it runs on it.
@@ -178,7 +197,7 @@ public:
     SimPlatform* owner = nullptr;
     SimPlatform* tracked = nullptr;
     Track* parent = nullptr;
-    std::deque<DetectionReport> reports; // newest first
+    TrackReports reports; // newest first
     std::map<uint16_t, TrackObserver> observers;
     uint8_t sideFlags[8] = {};
     // The track it was copied from, as a restore read it (what it follows, its holder's side and
