@@ -561,7 +561,8 @@ void Track::Update()
     const double dt = now - lastUpdateAt;
     if (dt > 0 && tracked) {
         MotionState truth;
-        tracked->GetState(truth);
+        // Called by name: the platform's type table is one more line to fetch for each contact.
+        tracked->SimPlatform::GetState(truth);
         truth.z = Zeroed(truth.z);
         if (!reports.empty() && reports.front().time > lastUpdateAt) {
             Integrate(truth, truth.speed);
