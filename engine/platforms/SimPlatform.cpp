@@ -310,19 +310,19 @@ void SimPlatform::PrefetchState(int step) const
     }
 }
 
-void SimPlatform::GetPlanePosition(double& x, double& y)
+void SimPlatform::GetPlanePosition(double now, double& x, double& y)
 {
     x = y = 0;
     if (!m_motion)
         return;
     // The model's state at now, as GetState reads it (the speed it adds only reads back what this fills).
     MotionState s;
-    m_motion->Model().GetState(engine.World().now, s);
+    m_motion->Model().GetState(now, s);
     x = s.x;
     y = s.y;
     if (SimPlatform* h = CarryingHost()) {
         double hx, hy;
-        h->GetPlanePosition(hx, hy);
+        h->GetPlanePosition(now, hx, hy);
         x += hx;
         y += hy;
     }
@@ -955,10 +955,11 @@ void SimPlatform::SortTargets()
         }
     MotionState s;
     GetState(s);
+    const double now = engine.World().now;
     auto range = [&](const Track* t) {
         if (t->tracked) {
             double ox, oy;
-            t->tracked->GetPlanePosition(ox, oy);
+            t->tracked->GetPlanePosition(now, ox, oy);
             return std::hypot(ox - s.x, oy - s.y);
         }
         return std::hypot(t->x - s.x, t->y - s.y);

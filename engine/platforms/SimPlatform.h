@@ -206,8 +206,9 @@ public:
     // x, y, z, speed (knots), heading, pitch, roll at the world's now; a carried platform adds
     // its host's state.
     void GetState(MotionState& state) override;
-    // x and y of GetState, without the rest: what a range needs.
-    void GetPlanePosition(double& x, double& y);
+    // x and y of GetState, without the rest: what a range needs. now is the world's, which a
+    // caller going through many platforms has at hand.
+    void GetPlanePosition(double now, double& x, double& y);
     double GetSpeedKnots() override;
     // Asks memory ahead for what reading the state touches, in two steps of a chain: 0 the
     // platform's own fields, 1 (once those have come) its motion model.
