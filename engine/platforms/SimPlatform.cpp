@@ -718,9 +718,22 @@ void SimPlatform::UpdateContacts()
     const std::vector<Track*> held = TargetsInOrder();
     const uint32_t revision = targets.Revision();
     // Each update asks whether the newest report is new: its report lies elsewhere in memory.
-    for (auto it = held.rbegin(); it != held.rend(); ++it)
-        if (!(*it)->reports.empty())
-            __builtin_prefetch(&(*it)->reports.front());
+    // It also reads what the sort did not of its platform: the weapon summary, the engine beside
+    // it, and the depth limits of its motion.
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        const Track* t = *it;
+        if (!t->reports.empty())
+            __builtin_prefetch(&t->reports.front());
+        if (const SimPlatform* p = t->tracked) {
+            __builtin_prefetch(&p->weaponCount[0]);
+            __builtin_prefetch(&p->weaponReach[0]);
+            __builtin_prefetch(&p->weaponReach[3]);
+            if (const PlatformMotion* m = p->m_motion.get()) {
+                __builtin_prefetch(&m->ceilingHeight);
+                __builtin_prefetch(&m->floorHeight);
+            }
+        }
+    }
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         // An observer's tactic run may have dropped a contact further down the list.
         if (StillHeld(targets, revision, *it))
