@@ -296,7 +296,8 @@ void SimPlatform::GetState(MotionState& s)
         s.pitch += hs.pitch;
         s.roll += hs.roll;
     }
-    s.speed = GetSpeedKnots();
+    // Called by name: whoever reads another platform's state need not fetch its type table.
+    s.speed = SimPlatform::GetSpeedKnots();
 }
 
 void SimPlatform::PrefetchState(int step) const
