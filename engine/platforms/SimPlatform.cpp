@@ -956,11 +956,13 @@ void SimPlatform::SortTargets()
     // pushed it out of the cache: ask for them all at once rather than wait on each in turn.
     for (const Track* t : list)
         PrefetchTrack(t);
-    // The ranges read the tracked platforms' motion, reached through two pointers: each step
-    // once for all of them.
+    // The ranges read the tracked platforms' motion, reached through two pointers, and whether
+    // they are carried: each step once for all of them.
     for (const Track* t : list)
-        if (t->tracked)
+        if (t->tracked) {
             __builtin_prefetch(&t->tracked->m_motion);
+            __builtin_prefetch(&t->tracked->flags);
+        }
     for (const Track* t : list)
         if (t->tracked && t->tracked->m_motion) {
             const char* model = reinterpret_cast<const char*>(&t->tracked->m_motion->Model());
