@@ -963,12 +963,11 @@ void SimPlatform::SortTargets()
             __builtin_prefetch(&t->tracked->m_motion);
             __builtin_prefetch(&t->tracked->flags);
         }
+    // Each platform's model was last asked at another platform's time: the range works out its
+    // state afresh, reading the model through to the cache it fills.
     for (const Track* t : list)
-        if (t->tracked && t->tracked->m_motion) {
-            const char* model = reinterpret_cast<const char*>(&t->tracked->m_motion->Model());
-            for (int offset = 0; offset < 256; offset += 64)
-                __builtin_prefetch(model + offset);
-        }
+        if (t->tracked && t->tracked->m_motion)
+            t->tracked->m_motion->PrefetchModel();
     MotionState s;
     GetState(s);
     const double now = engine.World().now;
