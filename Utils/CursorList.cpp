@@ -67,13 +67,29 @@ void CursorListBase::Clear()
     m_savedCount = 0;
 }
 
-bool CursorListBase::Reorder(const void* items, int count, void* (*itemAt)(const void* items, int i))
+bool CursorListBase::Reorder(const void* items, int count, int first, int last,
+                             void* (*itemAt)(const void* items, int i))
 {
     if (count != m_count)
         return false;
-    int i = 0;
-    for (CursorListNode* node = m_first; node; node = node->next)
-        node->item = itemAt(items, i++);
+    first = first < 0 ? 0 : first;
+    last = last >= count ? count - 1 : last;
+    if (first <= last) {
+        // A list's nodes lie apart in memory, and each step waits on the one before.
+        if (last + 1 <= count - first) {
+            CursorListNode* node = m_first;
+            for (int i = 0; i < first; ++i)
+                node = node->next;
+            for (int i = first; i <= last; ++i, node = node->next)
+                node->item = itemAt(items, i);
+        } else {
+            CursorListNode* node = m_last;
+            for (int i = count - 1; i > last; --i)
+                node = node->prev;
+            for (int i = last; i >= first; --i, node = node->prev)
+                node->item = itemAt(items, i);
+        }
+    }
     m_cursor = m_last;
     m_beforeFirst = m_cursor == nullptr;
     m_savedCount = 0;

@@ -35,8 +35,9 @@ public:
     // The list's own items in a new order, count of them (the list's count; false and nothing
     // changed otherwise): the list ends as Clear then Append of each would leave it (cursor on
     // the last, saved cursors dropped, revision moved) but keeps its nodes, so nothing is freed.
-    // itemAt(items, i) answers the i-th.
-    bool Reorder(const void* items, int count, void* (*itemAt)(const void* items, int i));
+    // itemAt(items, i) answers the i-th. Only the places first to last (counted from 0) may
+    // differ from the list's: the nodes are reached from the nearer end.
+    bool Reorder(const void* items, int count, int first, int last, void* (*itemAt)(const void* items, int i));
 
     // A walk: Rewind() then Next() until null; or First() then Next().
     void Rewind();
@@ -101,7 +102,11 @@ public:
     T* Current() const { return static_cast<T*>(CursorListBase::Current()); }
     bool Remove(T* item, bool freeItem = false) { return CursorListBase::Remove(item, freeItem); }
     bool Contains(T* item) { return CursorListBase::Contains(item); }
-    bool Reorder(T* const* items, int count) { return CursorListBase::Reorder(items, count, &ItemAt); }
+    bool Reorder(T* const* items, int count) { return CursorListBase::Reorder(items, count, 0, count - 1, &ItemAt); }
+    bool Reorder(T* const* items, int count, int first, int last)
+    {
+        return CursorListBase::Reorder(items, count, first, last, &ItemAt);
+    }
 
 private:
     static void DeleteAs(void* item) { delete static_cast<T*>(item); }

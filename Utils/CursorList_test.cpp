@@ -240,3 +240,39 @@ TEST(CursorList, ReorderLeavesTheListAsClearAndAppendWould)
     EXPECT_TRUE(empty.Reorder(order, 0));
     EXPECT_EQ(empty.First(), nullptr);
 }
+
+// A reorder told which places changed reaches them from either end and leaves the rest.
+TEST(CursorList, ReorderOfAFewPlacesReachesThemFromEitherEnd)
+{
+    std::vector<Item> items;
+    for (int v = 0; v < 7; ++v)
+        items.emplace_back(v);
+    const struct {
+        int first, last;
+        std::vector<int> order;
+    } cases[] = {
+        {0, 1, {1, 0, 2, 3, 4, 5, 6}},
+        {5, 6, {0, 1, 2, 3, 4, 6, 5}},
+        {1, 4, {0, 4, 1, 2, 3, 5, 6}},
+        {2, 6, {0, 1, 6, 2, 3, 4, 5}},
+        {0, 6, {6, 5, 4, 3, 2, 1, 0}},
+        {3, 3, {0, 1, 2, 3, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        CursorList<Item> list;
+        for (Item& i : items)
+            list.Append(&i);
+        std::vector<Item*> order;
+        for (int v : c.order)
+            order.push_back(&items[static_cast<size_t>(v)]);
+        ASSERT_TRUE(list.Reorder(order.data(), 7, c.first, c.last)) << c.first;
+        EXPECT_EQ(list.Current(), order.back());
+        EXPECT_EQ(Walk(list), c.order) << c.first << "-" << c.last;
+        // Walked backwards too: the links both ways still agree.
+        std::vector<int> back;
+        list.Contains(order.back());
+        for (Item* i = list.Current(); i; i = list.RemoveCurrent() ? list.Current() : nullptr)
+            back.insert(back.begin(), i->value);
+        EXPECT_EQ(back, c.order);
+    }
+}

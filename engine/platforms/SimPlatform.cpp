@@ -986,6 +986,7 @@ void SimPlatform::SortTargets()
     double carriedRange = 0;
     bool carriedKnown = false;
     bool moved = false;
+    size_t firstMoved = 0, lastMoved = 0; // the places the swaps touched
     for (size_t i = list.size() - 1; i > 0; --i) {
         const Track* earlier = list[i - 1];
         const Track* current = list[i];
@@ -1003,6 +1004,9 @@ void SimPlatform::SortTargets()
         }
         if (behind) {
             std::swap(list[i - 1], list[i]);
+            if (!moved)
+                lastMoved = i;
+            firstMoved = i - 1;
             moved = true;
         } else {
             // The earlier track is carried on from here.
@@ -1017,8 +1021,10 @@ void SimPlatform::SortTargets()
     size_t tracked = 0;
     for (const Track* t : list)
         tracked += t->tracked != nullptr;
-    // The same tracks in new places: the list's nodes take them in turn, none freed or made.
-    targets.Reorder(list.data(), static_cast<int>(list.size()));
+    // The same tracks in new places: the list's nodes take them in turn, none freed or made,
+    // and only those the swaps touched.
+    targets.Reorder(list.data(), static_cast<int>(list.size()), static_cast<int>(firstMoved),
+                    static_cast<int>(lastMoved));
     // With one contact per tracked platform the index does not depend on the order: it stays.
     if (indexCurrent && tracked == targetIndex.byTrackedId.size())
         targetIndex.revision = targets.Revision();
