@@ -15,15 +15,6 @@
 
 namespace {
 
-// A panel still to come: it shows nothing and leaves its object as it is.
-class BlankSidePanel : public EditorPanel {
-public:
-    using EditorPanel::EditorPanel;
-    void Hide() override {}
-    int32_t Apply(EditorMapObject*) override { return 1; }
-    void Show(EditorMapObject*) override {}
-};
-
 std::vector<BaseWindow*> ChildWindows(BaseWindow* parent)
 {
     std::vector<BaseWindow*> windows;

@@ -1,5 +1,5 @@
 // The right-hand column of the editor screen: the property panel of the selected map object, or
-// the scenario panel when nothing is selected. Panels not built yet stand in as blank panels.
+// the scenario panel when nothing is selected.
 #pragma once
 #include <array>
 #include <cstdint>
