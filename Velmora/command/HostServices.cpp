@@ -133,7 +133,7 @@ void AddMapMarkAt(double x, double y)
         map->AddStationMark(x, y);
 }
 
-// Services of parts of the game that are not built yet answer as the game does without them.
+// The kind of the own ship's sensor on a mount; 0 without an own ship.
 int32_t GetOwnShipSensorKind(int32_t mount)
 {
     OwnShip* own = GetOwnShip();
