@@ -144,8 +144,9 @@ std::string SpeechStreamDecoder::DecodeWhole(const std::vector<int16_t>& samples
     return Whole(samples);
 }
 
-SpeechListener::SpeechListener(std::unique_ptr<SpeechStreamDecoder> decoder, SpeechEventQueue& queue, bool inPlace)
-    : m_decoder(std::move(decoder)), m_queue(queue), m_inPlace(inPlace)
+SpeechListener::SpeechListener(std::unique_ptr<SpeechStreamDecoder> decoder, SpeechEventQueue& queue, bool inPlace,
+                               size_t maxWaiting)
+    : m_decoder(std::move(decoder)), m_queue(queue), m_inPlace(inPlace), m_maxWaiting(maxWaiting)
 {
     if (!m_inPlace)
         m_thread = std::thread([this] { Run(); });
@@ -172,7 +173,7 @@ void SpeechListener::Hear(const int16_t* samples, size_t count)
     piece.samples.assign(samples, samples + count);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_waitingSamples + count > kMaxWaitingSamples)
+        if (m_waitingSamples + count > m_maxWaiting)
             return;
         m_waitingSamples += count;
         m_pieces.push_back(std::move(piece));
@@ -229,7 +230,8 @@ namespace {
 class WaveSpeechBackend final : public SpeechBackend {
 public:
     WaveSpeechBackend(std::vector<int16_t> samples, std::unique_ptr<SpeechStreamDecoder> decoder, SpeechEventQueue& queue, bool inPlace)
-        : m_samples(std::move(samples)), m_listener(std::move(decoder), queue, inPlace)
+        // The whole file is in memory already: it is handed over at once, however long.
+        : m_samples(std::move(samples)), m_listener(std::move(decoder), queue, inPlace, SIZE_MAX)
     {
     }
     void SetListening(bool on) override

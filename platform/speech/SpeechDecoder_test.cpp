@@ -10,6 +10,7 @@
 #include "platform/FileIO.h"
 #include "platform/speech/SpeechGrammar.h"
 #include "platform/speech/SpeechRecognizer.h"
+#include "platform/speech/SpeechStream.h"
 
 namespace {
 
@@ -200,6 +201,22 @@ TEST_F(SpeechAudioTest, AFileGivesAnEventForEachUtterance)
             expected.push_back(Meaning(phrase));
         EXPECT_EQ(meanings, expected) << wav << ": " << report;
     }
+}
+
+TEST_F(SpeechAudioTest, AFileLongerThanTheMicrophonesBacklogIsHeardOnItsThread)
+{
+    if (!CanSpeak())
+        GTEST_SKIP() << "no speech decoder, espeak-ng or sox";
+    const double lead = platform::SpeechListener::kMaxWaitingSamples / 16000.0 + 2;
+    Speak({"all stop"}, lead, 1.0, "long.wav");
+    platform::SpeechEventQueue queue;
+    std::string why;
+    auto backend = platform::MakeWaveSpeechBackend("long.wav", kGrammarPath, queue, &why, false);
+    ASSERT_TRUE(backend) << why;
+    backend->SetListening(true);
+    platform::SpeechEvent event;
+    ASSERT_TRUE(Await(queue, event)) << "nothing heard of a file of " << lead + 2 << " s";
+    EXPECT_EQ(event.recognised ? Meaning(event.text) : "not recognised", Meaning("all stop")) << event.text;
 }
 
 TEST_F(SpeechAudioTest, TheMicrophoneHearsASpokenOrderWhileListening)

@@ -51,7 +51,9 @@ private:
 // where listening stopped, in order with the samples heard before it.
 class SpeechListener {
 public:
-    SpeechListener(std::unique_ptr<SpeechStreamDecoder> decoder, SpeechEventQueue& queue, bool inPlace);
+    // maxWaiting: the samples that may wait for the decoder; beyond it what is heard is dropped.
+    SpeechListener(std::unique_ptr<SpeechStreamDecoder> decoder, SpeechEventQueue& queue, bool inPlace,
+                   size_t maxWaiting = kMaxWaitingSamples);
     // Stops the thread; audio not yet decoded is dropped.
     ~SpeechListener();
     SpeechListener(const SpeechListener&) = delete;
@@ -60,7 +62,8 @@ public:
     void Hear(const int16_t* samples, size_t count);
     void EndUtterance();
 
-    // A minute behind: what is heard then is dropped, so a stalled decoder cannot eat the memory.
+    // A live source a minute behind: what it says then is dropped, so a stalled decoder cannot eat
+    // the memory.
     static constexpr size_t kMaxWaitingSamples = 16000 * 60;
 
 private:
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<SpeechStreamDecoder> m_decoder;
     SpeechEventQueue& m_queue;
     const bool m_inPlace;
+    const size_t m_maxWaiting;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Piece> m_pieces;
