@@ -70,11 +70,25 @@ public:
         : MainMenuFlatButton(menu, id, x, y, bitmap), m_menu(menu), m_designX(designX), m_designY(designY)
     {
     }
-    void DrawBody(GxImage3*) override { m_menu->DrawButtonFrame(*this, m_designX, m_designY); }
+    // The menu redraws every window each frame; the background keeps the frame drawn into it,
+    // so only a new frame, or a new background, is drawn again.
+    void DrawBody(GxImage3*) override
+    {
+        const int32_t frame = GetFrameIndex();
+        const uint32_t background = m_menu->BackgroundGeneration();
+        if (frame == m_drawnFrame && background == m_drawnInto)
+            return;
+        if (m_menu->DrawButtonFrame(*this, m_designX, m_designY)) {
+            m_drawnFrame = frame;
+            m_drawnInto = background;
+        }
+    }
 
 private:
     MainMenuScreen* m_menu;
     int32_t m_designX, m_designY;
+    int32_t m_drawnFrame = -1;
+    uint32_t m_drawnInto = 0;
 };
 
 // The ring's texture lies in the menu's own archive: the renderer reads there while it loads,
@@ -232,6 +246,7 @@ void MainMenuScreen::loadMemObjects()
         const uint16_t key = ColorKeyForMode(layer->PixelMode());
         if (!backgroundTiles) {
             backgroundTiles = std::make_unique<TiledImage>(renderer, 800, 600, false, false, layer565, key);
+            ++backgroundGeneration;
             if (background)
                 backgroundTiles->CopyImage(background, 0, 0, 0, 0, background->width, background->height);
         }
@@ -298,18 +313,19 @@ void MainMenuScreen::Release3D()
     pingTexture = nullptr;
 }
 
-void MainMenuScreen::DrawButtonFrame(BButton& button, int32_t designX, int32_t designY)
+bool MainMenuScreen::DrawButtonFrame(BButton& button, int32_t designX, int32_t designY)
 {
     if (!layer || !backgroundTiles || !background || button.w <= 0 || button.h <= 0)
-        return;
+        return false;
     // The frame's colour-keyed pixels show the background: both are put together first.
     GxImage3* piece = layer->CreateImage(button.w, button.h, 16, 1, nullptr);
     if (!piece)
-        return;
+        return false;
     layer->DrawImage(background, designX, designY, button.w, button.h, piece, 0, 0, false, 1.0f);
     button.DrawFrameTo(piece, 0, 0, button.w, button.h, button.GetFrameIndex());
     backgroundTiles->CopyImage(piece, 0, 0, designX, designY, button.w, button.h);
     layer->FreeImage(piece);
+    return true;
 }
 
 void MainMenuScreen::Draw(int32_t force)

@@ -51,8 +51,11 @@ public:
     // device; a new name becomes PlayerName and the configuration is written.
     bool CheckPlayerName();
 
-    // A 3D button's frame over the background at its design place, into the background picture.
-    void DrawButtonFrame(BButton& button, int32_t designX, int32_t designY);
+    // A 3D button's frame over the background at its design place, into the background picture;
+    // false when there is no background picture to draw into.
+    bool DrawButtonFrame(BButton& button, int32_t designX, int32_t designY);
+    // Moves on each time the background picture is made again (a button's frame must go in anew).
+    uint32_t BackgroundGeneration() const { return backgroundGeneration; }
 
     double scaleX = 1, scaleY = 1;
     // Drawn through the renderer: the display can, Disable3D is off and the card is no Voodoo.
@@ -66,6 +69,7 @@ public:
     MenuPing ping;
     // 3D mode: the 800 x 600 pictures the renderer shows, and the ring's texture.
     std::unique_ptr<TiledImage> backgroundTiles, titleTiles, pictureTiles;
+    uint32_t backgroundGeneration = 0;
     TextureRef* pingTexture = nullptr;
     int64_t lastFrame = -1; // the clock at the last 3D frame (-1: none since the menu loaded)
 
