@@ -927,8 +927,7 @@ void Airstrip::ProcessArrival(AirstripEntry* e)
         }
         for (auto& mount : a->mounts)
             mount->LoadStores(a->missionRole);
-        for (int g = 0; g < 4; ++g)
-            a->UpdateWeaponSummary(g);
+        a->UpdateWeaponSummaries();
         TraceAir(*a, "AirRecover id=%d host=%d fuel=%.0f", a->engineId, host.engineId, m->fuel);
         e->entryFlags |= AirstripEntry::kFinished;
         return;
