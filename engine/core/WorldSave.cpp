@@ -1056,9 +1056,9 @@ struct RestoreContext {
         bool linked;
     };
     std::vector<DeadEntryOrder> deadEntryOrders;
-    // Above every mount id filed in the world (set when the reading starts, raised by each mount
-    // read): mounts come in rising order of id, and one above it cannot be taken already.
-    int64_t mountIdsBelow = 0;
+    // Above every mount id filed in the world (the reading's world starts with none; raised by
+    // each mount read): mounts come in rising order of id, and one above it cannot be taken already.
+    int64_t mountIdsBelow = INT64_MIN;
 };
 
 // Through the world's id array rather than its map: every event, contact and record names its
@@ -2031,8 +2031,6 @@ bool ReadInto(SimEngine& engine, SaveIn& in, uint16_t tag)
         return in.Fail("a section tag that does not match");
     engine.SetRestoring(true);
     RestoreContext c{engine, engine.World(), in, tag, {}, {}, {}, {}, {}, version, {}};
-    const auto& mounts = c.world.weaponMounts;
-    c.mountIdsBelow = mounts.empty() ? INT64_MIN : int64_t{mounts.rbegin()->first} + 1;
     const bool body = RestoreWorldBody(c);
     engine.SetRestoring(false);
     if (!body)
