@@ -226,12 +226,6 @@ void KillCallbackTimer(TimerFunction function, uintptr_t userData)
         }
 }
 
-void DelayWindowTimers(BaseWindow* window, uint32_t ms)
-{
-    if (window)
-        DelayWindowTimers(std::vector<BaseWindow*>{window}, ms);
-}
-
 void DelayWindowTimers(const std::vector<BaseWindow*>& windows, uint32_t ms)
 {
     if (windows.empty() || ms == 0)

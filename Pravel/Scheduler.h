@@ -47,9 +47,8 @@ void KillWindowTimer(BaseWindow* window, uintptr_t userData);
 void KillCallbackTimer(TimerFunction function, uintptr_t userData);
 // Every event that targets the window (its destructor calls this).
 void KillAllWindowTimers(BaseWindow* window);
-// Every queued event that targets the window becomes due ms later.
-void DelayWindowTimers(BaseWindow* window, uint32_t ms);
-// The same for several windows at once: their events due together stay in the order they had.
+// Every queued event that targets one of the windows becomes due ms later; events due together
+// stay in the order they had.
 void DelayWindowTimers(const std::vector<BaseWindow*>& windows, uint32_t ms);
 // The queued events in due order (a saved game keeps the stations' timers).
 std::vector<TimerEvent*> QueuedTimerEvents();

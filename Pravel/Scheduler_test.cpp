@@ -308,8 +308,8 @@ TEST_F(Loop, DelayedWindowTimersFallDueLaterAndKeepTheirPeriod)
     held.StartTimer(2, 150);
     other.StartTimer(3, 100);
     AddTimerCallback(100, NoteEvent, 4, 0);
-    DelayWindowTimers(&held, 30);
-    DelayWindowTimers(nullptr, 30);
+    DelayWindowTimers({&held}, 30);
+    DelayWindowTimers({nullptr}, 30);
     for (int i = 0; i < 30; ++i) {
         clock.Advance(10);
         PumpOnce();
