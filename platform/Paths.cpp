@@ -113,6 +113,19 @@ bool IsBareName(std::string_view name)
     return true;
 }
 
+bool IsInnerName(std::string_view name)
+{
+    if (name.empty() || IsAbsoluteName(name) || name.find('\0') != std::string_view::npos)
+        return false;
+    for (size_t start = 0; start <= name.size();) {
+        const size_t end = std::min(name.find_first_of("\\/", start), name.size());
+        if (name.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::optional<std::string> JoinBareName(std::string_view folder, std::string_view name)
 {
     if (!IsBareName(name))

@@ -33,6 +33,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // A name meant as a bare file name: not empty, not absolute, no separator, not "." or "..",
 // no "..", no NUL. Names from data or peers must pass this before they are joined to a folder.
 bool IsBareName(std::string_view name);
+// A name meant to stay inside the folder it is joined to: not empty, not absolute, no ".."
+// component (either separator), no NUL; folders inside are allowed.
+bool IsInnerName(std::string_view name);
 // folder/name when name is bare, else nothing.
 std::optional<std::string> JoinBareName(std::string_view folder, std::string_view name);
 

@@ -99,6 +99,14 @@ TEST(PathsText, BareNames)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsBareName(c.name), c.bare) << c.name;
+    const Case inner[] = {
+        {"a.wav", true},     {"1\\a.wav", true},    {"x/..y", true},  {"", false},           {"..", false},
+        {"a/../b", false},   {"a\\..\\b", false}, {"a/..", false}, {"/etc/passwd", false}, {"\\x", false},
+        {"C:x.wav", false},
+    };
+    for (const Case& c : inner)
+        EXPECT_EQ(IsInnerName(c.name), c.bare) << c.name;
+    EXPECT_FALSE(IsInnerName(std::string_view("a\0b", 3)));
     EXPECT_EQ(JoinBareName("doctrine", "sub.txt").value_or("?"), "doctrine/sub.txt");
     EXPECT_FALSE(JoinBareName("doctrine", "..\\secret").has_value());
 }

@@ -74,24 +74,6 @@ char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 
 bool EndsWithSeparator(const std::string& s) { return !s.empty() && s.back() == '/'; }
 
 // Archive names may name a sub-folder of the prefix but never climb out of it.
-bool AcceptableArchiveName(std::string_view name)
-{
-    if (name.empty() || name.find('\0') != std::string_view::npos)
-        return false;
-    std::string n = platform::NormalizeSeparators(name);
-    if (n[0] == '/')
-        return false; // absolute: it would leave the prefix's folder, or the current one
-    for (size_t i = 0; i <= n.size();) {
-        size_t j = n.find('/', i);
-        if (j == std::string::npos)
-            j = n.size();
-        if (n.compare(i, j - i, "..") == 0)
-            return false;
-        i = j + 1;
-    }
-    return true;
-}
-
 int FindRecord(const std::vector<ArchiveIndexRecord>& records, std::string_view name, bool alwaysLinear)
 {
     int count = static_cast<int>(records.size());
@@ -353,7 +335,8 @@ void PopArchiveDirectory()
 bool SelectArchive(const char* name)
 {
     ArchiveState& s = State();
-    if (!name || !AcceptableArchiveName(name))
+    // An absolute name or a ".." would leave the prefix's folder, or the current one.
+    if (!name || !platform::IsInnerName(name))
         return false;
     std::string folder = s.prefixInUse ? s.prefix : std::string();
     for (size_t i = 0; i < s.cache.size(); ++i) {

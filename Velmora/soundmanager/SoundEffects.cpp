@@ -545,18 +545,7 @@ std::string MusicNameUnder(const std::string& root, const std::string& file)
     return file.substr(root.size() + 1);
 }
 
-bool IsMusicName(const std::string& name)
-{
-    if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos)
-        return false;
-    for (size_t start = 0; start <= name.size();) {
-        const size_t end = std::min(name.find_first_of("\\/", start), name.size());
-        if (end - start == 2 && name.compare(start, 2, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
+bool IsMusicName(const std::string& name) { return platform::IsInnerName(name); }
 
 std::string MusicFileUnder(const std::string& root, const std::string& name)
 {
