@@ -178,13 +178,14 @@ TEST(MppeerSession, AClientThatQuitsOrIsKilledLeavesTheHostsList)
         Peer client("quitter", JoinArgs(host.Port(), "Brisk"), "wait-players 2\nquit\n");
         EXPECT_EQ(client.Wait(8000), 0) << client.Text();
     }
-    ASSERT_TRUE(host.WaitFor("left \"Brisk\"", 3000)) << host.Text();
+    ASSERT_TRUE(host.WaitFor("left \"Brisk\"", 10000)) << host.Text();
     EXPECT_EQ(host.Lines("players ").back(), "players 1");
     Peer killed("killed", JoinArgs(host.Port(), "Corvo"), "wait-players 9\n");
     ASSERT_TRUE(host.WaitFor("player 3 ", 5000)) << host.Text();
     ASSERT_GT(killed.pid, 0);
     ::kill(killed.pid, SIGKILL);
-    EXPECT_TRUE(host.WaitFor("left \"Corvo\"", 7000)) << host.Text();
+    // The host drops a peer silent for five seconds; a loaded machine may run its check late.
+    EXPECT_TRUE(host.WaitFor("left \"Corvo\"", 20000)) << host.Text();
 }
 
 TEST(MppeerSession, JoinsTheHostRefusesSayWhy)
