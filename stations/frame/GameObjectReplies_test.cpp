@@ -1,6 +1,7 @@
 // The game's objects that the host's replies hand over, kept in a station's model.
 #include <gtest/gtest.h>
 
+#include "stations/GameObjects.h"
 #include "stations/frame/StationFrame.h"
 
 namespace {
