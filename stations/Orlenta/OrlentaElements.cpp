@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stations/firecontrol/PlatformLink.h"
+#include "stations/frame/StationFrame.h"
 
 namespace {
 
