@@ -88,3 +88,18 @@ awk -v dx=$((wx - sx)) -v dy=$((sy - wy)) -v h="$(awk '$3 == 100 && $1 ~ /^[0-9]
   if (h == "" || d > 4 || d < -4) { print "heading " h ", the second waypoint bears " b; exit 1 }
   print "first waypoint passed and gone; heading " h " for the second at " b
 }' || exit 1
+
+# A route of one waypoint 375 m ahead, run to its end under time compression: as she passes it the
+# last waypoint goes and the helm is left without a route, and the game plays on after it.
+rm -rf D
+{ echo "4000 move 400 300"; click 6000 403 297; echo "7000 rdown 700 500"; echo "7050 rup 700 500"; } >ev.txt
+"$bin/Velmora" --mission Keldran.ms --frames 1500 --fixed-step 50 --order 1,1100,0 --order 5,1055,0 \
+  --order 12,1030,0 --order 12,1030,0 --order 12,1030,0 --events ev.txt --nav-report 10 >out.txt 2>err.txt ||
+  { echo "status $? at the route's end"; grep '^navreport' out.txt | tail -2; tail -20 err.txt; exit 1; }
+awk '$1 == "navreport" { ++n; t[n] = $2 + 0; w[n] = 0 } $1 == "navobj" && $3 == 6 { w[n] = 1 }
+  END { for (i = 1; i <= n; ++i) if (w[i]) { had = i; if (!firstw) firstw = i }
+    if (!had) { print "the waypoint was never on the chart"; exit 1 }
+    for (i = firstw; i <= had; ++i) if (!w[i]) { print "the waypoint went and came back at " t[i] " s"; exit 1 }
+    if (had == n) { print "the waypoint was never passed (last report " t[n] " s)"; exit 1 }
+    if (t[n] < t[had + 1] + 30) { print "the run ended " t[n] - t[had + 1] " s after the route did"; exit 1 }
+    print "waypoint passed by " t[had + 1] " s; the game played on to " t[n] " s" }' out.txt || exit 1

@@ -305,11 +305,13 @@ void ShipControl::FollowRoute()
     }
     if (passed) {
         waypointDistance = -1;
-        // The host drops the waypoint from the route with its map object.
+        // The host drops the waypoint from the route with its map object, and sends the helm
+        // what is left inside this call: the record read above may be freed, and with the last
+        // waypoint gone there is no route at all.
         if (host.removeMapObject)
             host.removeMapObject(first.id);
     }
-    if (route->count <= 0 || !route->waypoints || !host.worldToMap)
+    if (!route || route->count <= 0 || !route->waypoints || !host.worldToMap)
         return;
     int32_t ox = 0, oy = 0, wx = 0, wy = 0;
     host.worldToMap(st.x, st.y, &ox, &oy);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "stations/Drovask/DrovaskFakes.h"
 
@@ -41,9 +43,28 @@ void WorldToMap(double x, double y, int32_t* mx, int32_t* my)
     *my = g_pixel[0] >= 0 ? g_pixel[1] : 500 - static_cast<int32_t>(y / 10);
 }
 RouteRecord* g_route = nullptr;
+// As the game's chart does it: the remaining waypoints go to the helm in a new record, inside the
+// removal, and the old record is freed; with none left the helm is told there is no route.
+struct ResentRoute {
+    std::vector<RouteWaypoint> points;
+    RouteRecord record{};
+};
+ShipControl* g_resendTo = nullptr;
+std::unique_ptr<ResentRoute> g_sent;
 void RemoveMapObject(int32_t id)
 {
     g_removed.push_back(id);
+    if (g_resendTo && g_route) {
+        auto next = std::make_unique<ResentRoute>();
+        for (int32_t i = 0; i < g_route->count; ++i)
+            if (g_route->waypoints[i].id != id)
+                next->points.push_back(g_route->waypoints[i]);
+        next->record = {3, static_cast<int32_t>(next->points.size()), next->points.data()};
+        g_route = next->points.empty() ? nullptr : &next->record;
+        g_resendTo->SetRoute(g_route);
+        g_sent = std::move(next); // the record the helm held before is freed here
+        return;
+    }
     // The host drops the waypoint with its map object.
     if (g_route && g_route->count > 0) {
         for (int32_t i = 1; i < g_route->count; ++i)
@@ -63,6 +84,8 @@ protected:
         g_soundEnd = nullptr;
         g_pixel[0] = g_pixel[1] = -1;
         g_route = nullptr;
+        g_resendTo = nullptr;
+        g_sent.reset();
         g_now = 100;
         MakeTestBoat(object, own, motion, &g_now);
         motion.state.z = -50;
@@ -473,6 +496,30 @@ TEST_F(ShipControlTest, AWaypointIsPassedCloseByOrWhenTheRangeOpens)
     EXPECT_EQ(g_removed, (std::vector<int32_t>{7, 8}));
     // Steering for the last one, north-east on the map.
     EXPECT_NEAR(c.orderedCourse, 45, 1);
+}
+
+TEST_F(ShipControlTest, ARouteResentByTheHostIsFollowedToItsEnd)
+{
+    // Three waypoints north of the boat; the host frees each record it replaces, so a read of the
+    // old one after the removal is a use after free (the sanitizer build sees it).
+    auto first = std::make_unique<ResentRoute>();
+    first->points = {{21, 0, 1000}, {22, 0, 2000}, {23, 0, 3000}};
+    first->record = {1, 3, first->points.data()};
+    g_route = &first->record;
+    g_resendTo = &c;
+    g_sent = std::move(first);
+    c.SetRoute(g_route);
+    for (double y : {1000.0, 2000.0, 3000.0, 3500.0}) {
+        motion.state.y = y;
+        c.FollowRoute();
+    }
+    EXPECT_EQ(g_removed, (std::vector<int32_t>{21, 22, 23}));
+    EXPECT_EQ(c.route, nullptr);
+    EXPECT_EQ(g_route, nullptr);
+    // The boat keeps the course it had for the last leg, north.
+    EXPECT_NEAR(c.orderedCourse, 0, 1);
+    c.FollowRoute(); // nothing left to follow
+    EXPECT_EQ(g_removed.size(), 3u);
 }
 
 TEST_F(ShipControlTest, BothPointsOnOnePixelGiveNoCourse)
