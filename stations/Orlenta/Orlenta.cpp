@@ -564,9 +564,14 @@ const char* OrderLabel(int32_t code, int32_t key, int32_t data, int32_t value, i
         LaunchStation* s = g_platform->GetStation(data);
         if (!TubeReady(s) || WeaponName(s).empty())
             return g_orderLabel;
+        // Offered for a target only where the load can go at it; without one (an attack on a
+        // point still to be picked) every ready tube is.
         TargetRecord target;
+        const bool chosen = ChosenTarget(argument, target);
+        if (chosen && !g_platform->CanLaunchAt(s, &target))
+            return g_orderLabel;
         if (s->GetKind() == kSealStation) {
-            if (ChosenTarget(argument, target) && g_platform->CanLaunchAt(s, &target))
+            if (chosen)
                 std::snprintf(g_orderLabel, sizeof g_orderLabel, "%s", SubText(434));
         } else {
             FormatStationOrder(g_orderLabel, sizeof g_orderLabel, SubText(s->GetKind() == kExternalTube ? 432 : 433), s->GetNumber(),
@@ -617,15 +622,17 @@ void ExecuteOrder(int32_t code, int32_t key, int32_t data, int32_t value, intptr
         LaunchStation* s = g_platform->GetStation(data);
         if (!s || s->IsEmpty() || s->GetLoadingStatus() != 0)
             return;
+        TargetRecord target;
+        const bool chosen = ChosenTarget(argument, target);
         if (s->IsTube()) {
-            if (s->GetTarget())
+            // The entry's target, else the one the tube was designated (an order without a chart).
+            const bool aimed = chosen ? g_platform->AssignTarget(s, target) : s->GetTarget() != nullptr;
+            if (aimed)
                 if (Tube* tube = g_platform->GetTube(s->GetIndex()))
                     tube->Flood(FloodingStatusAutoFlooding, now);
             TakePresetStation(s);
             CrewVoice(9, 27, s->GetNumber());
-        } else if (TargetRecord target; s->GetKind() == kSealStation && ChosenTarget(argument, target) &&
-                                        g_platform->CanLaunchAt(s, &target)) {
-            s->AssignTargetRecord(&target);
+        } else if (s->GetKind() == kSealStation && chosen && g_platform->AssignTarget(s, target)) {
             s->Fire(1, now);
         }
     } else if (code == kOrderCountermeasure) {
@@ -648,10 +655,8 @@ void ExecuteOrder(int32_t code, int32_t key, int32_t data, int32_t value, intptr
     } else if (code == kOrderRescue) {
         LaunchStation* s = g_platform->GetStation(data);
         TargetRecord target;
-        if (s && s->GetKind() == kDsrvStation && ChosenTarget(argument, target) && g_platform->CanLaunchAt(s, &target)) {
-            s->AssignTargetRecord(&target);
+        if (s && s->GetKind() == kDsrvStation && ChosenTarget(argument, target) && g_platform->AssignTarget(s, target))
             s->Fire(1, now);
-        }
     }
 }
 

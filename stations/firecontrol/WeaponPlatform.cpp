@@ -58,6 +58,16 @@ double KnownRange(const ContactTrackInterface& c)
     return c.PlatformType() == 3 ? 37000 : 18000;
 }
 
+// What the crew knows of a contact it aims at: its designation, platform, kind and range.
+void TakeContact(TargetRecord& record, const ContactTrackInterface& c)
+{
+    record.label[0] = c.Letter();
+    record.label[1] = c.Number();
+    record.solutionFlag = c.PlatformType() == kSubmarineClass ? 1 : 0;
+    record.contactId = c.EntityId();
+    record.estimatedRange = KnownRange(c);
+}
+
 } // namespace
 
 intptr_t WeaponEndedWord(int32_t platformId, int32_t reason)
@@ -283,13 +293,9 @@ bool WeaponPlatform::AssignListTarget(int32_t listIndex)
         if (CanAssignTarget(query, station->GetLoadedWeaponId())) {
             TargetRecord record;
             record.kind = 1;
-            record.label[0] = c->Letter();
-            record.label[1] = c->Number();
             record.value = listIndex;
             record.targetClass = c->PlatformType();
-            record.solutionFlag = c->PlatformType() == kSubmarineClass ? 1 : 0;
-            record.contactId = c->EntityId();
-            record.estimatedRange = KnownRange(*c);
+            TakeContact(record, *c);
             station->AssignTargetRecord(&record);
             station->TargetSlot().kind = 1;
             ComputePresets(station);
@@ -297,6 +303,21 @@ bool WeaponPlatform::AssignListTarget(int32_t listIndex)
     }
     const TargetRecord* target = station->GetTarget();
     return target && target->kind != 0;
+}
+
+bool WeaponPlatform::AssignTarget(LaunchStation* station, const TargetRecord& chosen)
+{
+    if (!CanLaunchAt(station, &chosen))
+        return false;
+    TargetRecord record = chosen;
+    // A record without a time stamp shows the target where it is now.
+    if (record.stamp <= 0)
+        record.stamp = GetTime();
+    if (const ContactTrackInterface* c = record.kind == 1 && m_contacts ? m_contacts->FindContact(record.label[0], record.label[1]) : nullptr)
+        TakeContact(record, *c);
+    station->AssignTargetRecord(&record);
+    ComputePresets(station);
+    return station->GetTarget() != nullptr;
 }
 
 bool WeaponPlatform::CanLaunchAt(const LaunchStation* station, const TargetRecord* target) const

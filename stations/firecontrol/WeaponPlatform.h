@@ -85,6 +85,9 @@ public:
     const std::vector<std::string>& TargetLabels() const { return m_labels; }
     bool AssignListTarget(int32_t listIndex);
     bool CanAssignTarget(const TargetQuery& query, int32_t weaponId) const;
+    // The station takes the chosen target (an engage-with entry's) when it can launch at it now;
+    // a contact the crew holds is aimed at with the range they know it at. True when assigned.
+    bool AssignTarget(LaunchStation* station, const TargetRecord& chosen);
     // Whether a SEAL or rescue-vehicle station can go at the target now: loaded, not loading,
     // and its load may be sent at that target (the orders menu offers only what would run).
     bool CanLaunchAt(const LaunchStation* station, const TargetRecord* target) const;

@@ -203,6 +203,61 @@ TEST(WeaponPlatformTargets, ASealOrRescueStationGoesOnlyWhereItsLoadCanRun)
     EXPECT_FALSE(p.platform.CanLaunchAt(nullptr, &ship));
 }
 
+// An engage-with entry hands the tube the target as the chart shows it now: where it is (no
+// stamp: now), its class and, for a contact the crew holds, its designation.
+TEST(WeaponPlatformTargets, AnEngageWithTargetIsAimedAtWhereItIsNowWhenTheLoadCanGoAtIt)
+{
+    const struct {
+        const char* name;
+        int32_t kind, targetClass;
+        bool held; // a contact of the crew's list
+        bool assigned;
+        double estimate;
+    } cases[] = {
+        {"a contact the crew holds at a fix's range", 1, 1, true, true, 2800},
+        {"a contact not classified yet", 1, 0, true, true, 2800},
+        {"a platform of the truth view", 2, 3, false, true, 0},
+        {"a contact the weapon cannot attack", 1, 2, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuiltInPlatform b;
+        b.now = 600;
+        FakeContactList contacts;
+        contacts.contacts = {FakeContact('S', 7, c.targetClass)};
+        ContactDetection fix;
+        fix.latest = 590;
+        fix.range = 2800;
+        contacts.contacts[0].fixes = {{2, fix}};
+        b.platform.SetContactList(&contacts);
+        TargetRecord chosen;
+        chosen.kind = c.kind;
+        chosen.label[0] = c.held ? 'S' : 0;
+        chosen.label[1] = c.held ? 7 : 0;
+        chosen.y = 3000;
+        chosen.course = 90;
+        chosen.speed = 10;
+        chosen.value = -1;
+        chosen.targetClass = c.targetClass;
+        LaunchStation* tube = b.platform.GetStation(0);
+        ASSERT_EQ(tube->GetLoadedWeaponId(), 1396);
+        EXPECT_EQ(b.platform.AssignTarget(tube, chosen), c.assigned);
+        const TargetRecord* target = tube->GetTarget();
+        ASSERT_EQ(target != nullptr, c.assigned);
+        if (!target)
+            continue;
+        EXPECT_EQ(target->kind, c.kind);
+        EXPECT_DOUBLE_EQ(target->stamp, 600);
+        EXPECT_DOUBLE_EQ(target->estimatedRange, c.estimate);
+        EXPECT_EQ(target->contactId, c.held ? 4007 : 0);
+        // The gyro course leads the target from 3,000 m north, not from where it would be after
+        // ten minutes' run from there.
+        const int32_t speed = 40;
+        EXPECT_EQ(tube->GetWeaponType()->I16(TorpedoPreset::kSnapshotBearing),
+                  static_cast<int16_t>(PursuitCourse(0, 3000, speed, 90, 10)));
+    }
+}
+
 TEST(WeaponPlatformTargets, ContactLabelsAboveNinetyNineKeepAllTheirDigits)
 {
     SteppedPlatform p;
