@@ -604,6 +604,11 @@ bool WeaponPlatform::GetPresetsForDisplay(LaunchStation* station, WeaponTypeEntr
         out->SetI32(16, Round(out->I32(16) * kMetresPerMile));
         break;
     case 5: out->SetI32(12, Round(out->I32(12) * kMetresPerMile)); break;
+    case 7:
+        // A decoy has no gyro course: its wire leaves along the boat's heading.
+        if (station->GetKind() == kInternalTube && m_own)
+            static_cast<Tube*>(station)->SetWireBearing(m_own->Course);
+        break;
     default: break;
     }
     return true;

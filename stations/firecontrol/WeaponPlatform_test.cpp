@@ -403,6 +403,38 @@ TEST(WeaponPlatformPresets, TorpedoPresetsWithAndWithoutTheCrew)
     }
 }
 
+// The wire of an internal tube leaves on the torpedo's gyro course, or for a decoy along the
+// boat's heading; an external tube has no wire to set, and other loads leave it alone.
+TEST(WeaponPlatformPresets, TheShownPresetsSetAnInternalTubesWireBearing)
+{
+    const struct {
+        const char* name;
+        int32_t station, entry; // built-in load: 0-5 external, 6-13 internal
+        int32_t expected;       // -1: left at 123
+    } cases[] = {
+        {"torpedo, internal", 6, 1, 77}, {"decoy, internal", 6, 8, 250}, {"torpedo, external", 0, -1, -1},
+        {"missile, internal", 6, 2, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuiltInPlatform b;
+        b.own.Course = 250;
+        if (c.entry >= 0) {
+            ASSERT_TRUE(b.platform.GetInventory()->SetLoadedEntry(c.station, c.entry));
+        }
+        Tube* tube = b.platform.GetTube(c.station);
+        ASSERT_NE(tube, nullptr);
+        tube->SetWireBearing(123);
+        WeaponTypeEntry* type = tube->GetWeaponType();
+        ASSERT_NE(type, nullptr);
+        if (type->Category() == 2)
+            type->SetI16(TorpedoPreset::kSnapshotBearing, 77);
+        WeaponTypeEntry shown;
+        ASSERT_TRUE(b.platform.GetPresetsForDisplay(tube, &shown));
+        EXPECT_EQ(tube->GetWireBearing(), c.expected < 0 ? 123 : c.expected);
+    }
+}
+
 TEST(WeaponPlatformPresets, DesignationTakesTheRangeTheCrewKnows)
 {
     auto fix = [](double latest, double range) {
