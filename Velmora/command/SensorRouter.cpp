@@ -73,6 +73,12 @@ Model* AnswerDisplay(_Action* a, SensorUnit& unit, const std::array<double, 5>& 
 
 } // namespace
 
+void ReportChannelDetection(double t, int32_t mount, int32_t entityId, int32_t observer)
+{
+    if (SensorUnit* unit = UnitOf(mount))
+        unit->ReportContact(entityId, t, observer);
+}
+
 int32_t RouteSensorAction(_Action* a)
 {
     switch (a->code) {
@@ -173,6 +179,11 @@ int32_t RouteSensorAction(_Action* a)
             a->value = 0;
         return 1;
     }
+    case 13501:
+    case 13601:
+        // The radar's and the radio's Mark: the mount in the value, the platform in the data.
+        ReportChannelDetection(GameClockTime(), MountOfValue(a), static_cast<int32_t>(a->data), OwnShipId());
+        return 1;
     case 13651: Answer(a, static_cast<SoundSpeedProfileView*>(&GetSoundSpeedProfile())); return 1;
     case 13653: {
         SoundSpeedProfile& p = GetSoundSpeedProfile();

@@ -8,6 +8,10 @@ struct _Action;
 
 // True when the action was a sensor action (done, or answered null without an own ship).
 int32_t RouteSensorAction(_Action* action);
+// A mark of a station: the contact manager takes the current detection of the platform by the own
+// ship's sensor on the mount as a contact (made when new) at game time t. Nothing without that
+// sensor or a detection of the platform.
+void ReportChannelDetection(double t, int32_t mount, int32_t entityId, int32_t observer);
 // The station whose actions are carried out until the next call (0: none): the displays made
 // meanwhile are its.
 void SetActingStation(int32_t stationId);

@@ -242,6 +242,46 @@ TEST_F(SensorActionTest, SwitchingPingingAndTrackers)
     EXPECT_EQ(handled, 0) << "not a sensor action";
 }
 
+// The radar's and the radio's Mark make the sensor's detection of the platform a contact of the
+// sensor's letter, and the detection keeps its number; a platform the sensor does not hold, or a
+// mount without a sensor, makes none.
+TEST_F(SensorActionTest, AMarkMakesTheSensorsDetectionAContact)
+{
+    CreateContactManager();
+    GetSensorWorld().contacts = GetContactManager();
+    SensorUnit* radar = own->FindSensor(5, 0);
+    ASSERT_NE(radar, nullptr);
+    SensorContact held{};
+    held.ContactId = 77;
+    held.Bearing = 45;
+    held.Range = 5000;
+    held.SignalLevel = 60;
+    radar->Contacts.push_back(held);
+    const struct {
+        const char* name;
+        int32_t code, mount, platform;
+        size_t contacts;
+    } cases[] = {
+        {"a platform the radar does not hold", 13501, 5, 78, 0},
+        {"a mount without a sensor", 13601, 3, 77, 0},
+        {"the radar's detection", 13501, 5, 77, 1},
+        {"the same one again", 13501, 5, 77, 1},
+    };
+    for (const auto& c : cases) {
+        Route(c.code, c.mount, reinterpret_cast<const void*>(static_cast<intptr_t>(c.platform)));
+        EXPECT_EQ(handled, 1) << c.name;
+        EXPECT_EQ(GetContactManager()->Contacts().size(), c.contacts) << c.name;
+    }
+    ContactTrack* track = GetContactManager()->FindTrackByEntity(77);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->letter, 'R');
+    const SensorContact* record = radar->FindById(77);
+    EXPECT_EQ(record->TrackSlot, 'R');
+    EXPECT_EQ(record->TrackNumber, track->number);
+    GetSensorWorld().contacts = nullptr;
+    DestroyContactManager();
+}
+
 TEST_F(SensorActionTest, WithoutAnOwnShipEveryActionAnswersNull)
 {
     DeleteAllTimedEvents();

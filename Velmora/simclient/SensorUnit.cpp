@@ -353,23 +353,8 @@ void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, const Motion
     const bool ownCarrier = EntityId() == g_world.ownId;
     // What the own ship's sensors hear is on the plot at once, tracker or not; its towed array
     // hearing the boat itself is no contact.
-    if (ownCarrier && g_world.contacts && IdGroup && &target != Entity) {
-        DetectionReport d;
-        d.time = t;
-        d.mount = MountIndex;
-        d.contactId = c->ContactId;
-        d.signal = c->Level;
-        d.bearing = c->Bearing;
-        d.range = c->Range;
-        d.course = c->Course;
-        d.speed = c->TargetSpeed;
-        d.observer = g_world.ownId;
-        d.letter = IdGroup;
-        uint8_t number = c->TrackNumber;
-        g_world.contacts->ReportDetection(d, number);
-        c->TrackSlot = IdGroup;
-        c->TrackNumber = number;
-    }
+    if (ownCarrier && &target != Entity)
+        ReportToContacts(*c, t, g_world.ownId);
     if (TrackerCount <= 0 && ownCarrier)
         return;
     const double r = Range2D(s.x - position[0], s.y - position[1]);
@@ -490,6 +475,36 @@ void SensorUnit::AddOrUpdateContact(double t, EntityMirror& target, const Motion
         g_world.contacts->ReportDetection(d, number);
         c->TrackNumber = number;
     }
+}
+
+void SensorUnit::ReportToContacts(SensorContact& c, double t, int32_t observer)
+{
+    if (!g_world.contacts || !IdGroup)
+        return;
+    DetectionReport d;
+    d.time = t;
+    d.mount = MountIndex;
+    d.contactId = c.ContactId;
+    d.signal = c.Level;
+    d.bearing = c.Bearing;
+    d.range = c.Range;
+    d.course = c.Course;
+    d.speed = c.TargetSpeed;
+    d.observer = observer;
+    d.letter = IdGroup;
+    uint8_t number = c.TrackNumber;
+    g_world.contacts->ReportDetection(d, number);
+    c.TrackSlot = IdGroup;
+    c.TrackNumber = number;
+}
+
+bool SensorUnit::ReportContact(int32_t entityId, double t, int32_t observer)
+{
+    SensorContact* c = entityId != 0 && g_world.contacts && IdGroup ? FindById(entityId) : nullptr;
+    if (!c)
+        return false;
+    ReportToContacts(*c, t, observer);
+    return true;
 }
 
 void SensorUnit::SweepTick(SweepModel& model, double t)

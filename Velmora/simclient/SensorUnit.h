@@ -170,6 +170,10 @@ public:
 
     // A contact is gone with its target.
     void ForgetTarget(int32_t entityId);
+    // A station's mark: the contact manager takes the unit's current detection of the platform as
+    // a contact at time t, and the detection keeps the contact's number. False when the unit holds
+    // no detection of it or no contact manager listens.
+    bool ReportContact(int32_t entityId, double t, int32_t observer);
     bool SaveUnit(SaveStreamInterface& stream) const;
     bool LoadUnit(SaveStreamInterface& stream);
     // The unit as a running mission has it, for a saved game that goes on exactly: the sensor's
@@ -235,6 +239,8 @@ public:
 protected:
     // s: the target's motion state at t, as the pass found it.
     void AddOrUpdateContact(double t, EntityMirror& target, const MotionState& s, SensorContact& record, int noiseLevel);
+    // The detection to the contact manager under the unit's letter, with the contact's number back.
+    void ReportToContacts(SensorContact& c, double t, int32_t observer);
     void Attach(SweepModel* model);
 
 private:

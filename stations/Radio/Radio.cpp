@@ -234,7 +234,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
     case 13601:
         if (g_esm->view && g_esm->view->contacts)
             if (SensorContact* c = g_esm->view->contacts->FindBest(g_esm->cursor, 0, 0, 0, 3, -1))
-                AddRadio(actions, count, 13601, 0, 3, reinterpret_cast<intptr_t>(c));
+                AddRadio(actions, count, 13601, 0, 3, c->ContactId);
         break;
     case 13612: OrderFromElsewhere(false, 0, 1); break;
     case 13613: OrderFromElsewhere(false, 1, 0); break;
