@@ -817,8 +817,8 @@ void SetUpOwnShipWorld(GameScenario* scenario)
         if (auto& voice = GetMirrorHooks().playCrewVoice)
             voice(role, message, value, -1);
     };
-    w.sensorControl = [](bool on, double t, double interval, int32_t id, int32_t index) {
-        SendSensorControl(on ? 1 : 0, t, interval, id, static_cast<uint16_t>(index), 0, 0, 0, true);
+    w.sensorControl = [](bool on, double t, double interval, int32_t id, int32_t index, int32_t x, int32_t y, int32_t z) {
+        SendSensorControl(on ? 1 : 0, t, interval, id, static_cast<uint16_t>(index), x, y, z, true);
     };
     w.sensorRecord = [](int32_t index) -> const SensorRecord* {
         const GameDatabase* db = MirrorDatabase();

@@ -160,8 +160,15 @@ void SensorUnit::SetActive(bool turnOn)
     } else if (PingInterval != 0) {
         Timer = new PingTimer(*this, gameTime, PingInterval);
     }
-    if (interceptKind != 0 && g_world.sensorControl)
-        g_world.sensorControl(turnOn, gameTime, PingState == kOnePing ? 0.0 : PingInterval, EntityId(), index);
+    if (interceptKind != 0 && g_world.sensorControl) {
+        // A sensor that stays where it was put tells the engine where that is.
+        int32_t at[3] = {};
+        if (operatingFlags & kFixedPosition) {
+            for (int i = 0; i < 3; ++i)
+                at[i] = std::isfinite(position[i]) ? static_cast<int32_t>(std::clamp(position[i], -2147483648.0, 2147483647.0)) : 0;
+        }
+        g_world.sensorControl(turnOn, gameTime, PingState == kOnePing ? 0.0 : PingInterval, EntityId(), index, at[0], at[1], at[2]);
+    }
 }
 
 void SensorUnit::SetPingState(int32_t state)

@@ -37,8 +37,10 @@ struct SensorWorld {
     std::function<Mast*(int32_t mastId)> findMast;
     ContactManager* contacts = nullptr;
     std::function<void(int role, int message, int32_t value)> crewVoice;
-    // Tells the engine an emitting sensor changed state.
-    std::function<void(bool on, double t, double interval, int32_t entityId, int32_t sensorIndex)> sensorControl;
+    // Tells the engine an emitting sensor changed state, and where a fixed one lies (whole metres;
+    // 0, 0, 0 for a sensor that moves with its carrier).
+    std::function<void(bool on, double t, double interval, int32_t entityId, int32_t sensorIndex, int32_t x, int32_t y, int32_t z)>
+        sensorControl;
     std::function<const SensorRecord*(int32_t index)> sensorRecord;
     // A Mast record by index, for another platform's emitter on a mast (no mast is made for it).
     std::function<const MastRecord*(int32_t index)> mastRecord;

@@ -199,6 +199,45 @@ TEST_F(SensorWorldTest, NothingBeyondTheCurvesLastRange)
     EXPECT_NE(bow.FindById(11), nullptr);
 }
 
+// Switching an emitting sensor tells the engine; a fixed one also tells it where it lies, one that
+// moves with its carrier sends no place.
+TEST_F(SensorWorldTest, SwitchingAnEmitterTellsTheEngineWhereAFixedOneLies)
+{
+    struct Sent {
+        bool on;
+        int32_t x, y, z;
+    };
+    std::vector<Sent> sent;
+    GetSensorWorld().sensorControl = [&](bool on, double, double, int32_t, int32_t, int32_t x, int32_t y, int32_t z) {
+        sent.push_back({on, x, y, z});
+    };
+    const struct {
+        const char* name;
+        bool fixed;
+        int32_t x, y, z;
+    } cases[] = {{"a fixed emitter", true, 1200, -3400, -61}, {"an emitter on its carrier", false, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        SensorUnit& emitter = Unit(0);
+        emitter.interceptKind = 2;
+        emitter.operatingFlags = c.fixed ? static_cast<uint32_t>(SensorBase::kFixedPosition) : 0u;
+        emitter.position[0] = 1200.7;
+        emitter.position[1] = -3400.2;
+        emitter.position[2] = -61.9;
+        emitter.SetActive(true);
+        emitter.SetActive(false);
+        ASSERT_EQ(sent.size(), 2u);
+        for (const Sent& m : sent) {
+            EXPECT_EQ(m.x, c.x);
+            EXPECT_EQ(m.y, c.y);
+            EXPECT_EQ(m.z, c.z);
+        }
+        EXPECT_TRUE(sent[0].on);
+        EXPECT_FALSE(sent[1].on);
+    }
+}
+
 TEST_F(SensorWorldTest, OnePingRunsOnePassThenTheUnitSwitchesOff)
 {
     Add(10, targetObject, 0, 5000, -50);
