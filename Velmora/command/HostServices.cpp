@@ -125,14 +125,6 @@ void WorldToMapPixel(double x, double y, int32_t* px, int32_t* py)
     *py = pixel(row - originY, cellsPerPixelY);
 }
 
-// A station's note on the navigation chart (a text mark "Station mark"); nothing without the chart.
-void AddMapMarkAt(double x, double y)
-{
-    NavWindow* nav = GetNavWindow();
-    if (NtdsMapView* map = nav ? nav->Map() : nullptr)
-        map->AddStationMark(x, y);
-}
-
 // The kind of the own ship's sensor on a mount; 0 without an own ship.
 int32_t GetOwnShipSensorKind(int32_t mount)
 {
@@ -197,6 +189,13 @@ std::vector<Row> Rows(GxLayer3Base* layer)
 }
 
 } // namespace
+
+void AddMapMarkAt(double x, double y)
+{
+    NavWindow* nav = GetNavWindow();
+    if (NtdsMapView* map = nav ? nav->Map() : nullptr)
+        map->AddStationMark(x, y);
+}
 
 bool HostServiceValue(int32_t id, GxLayer3Base* layer, intptr_t* value)
 {

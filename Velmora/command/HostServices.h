@@ -17,6 +17,10 @@ void FillServiceTable(_Action* records, int32_t count, GxLayer3Base* layer);
 // The value FillServiceTable writes for an id, and whether the table has that id.
 bool HostServiceValue(int32_t id, GxLayer3Base* layer, intptr_t* value);
 
+// Service 525: a note on the navigation chart (a text mark "Station mark") at a world position
+// (metres), unless a text mark lies within a metre; nothing without the chart.
+void AddMapMarkAt(double x, double y);
+
 // Service 430 draws from the host's one generator, reseeded from the game seed at mission start.
 void SeedStationRandom(uint32_t seed);
 // Its state now: seeding with it goes on from here.

@@ -9,6 +9,7 @@
 #include "Pravel/Font.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/EntViewWindow.h"
+#include "Velmora/command/HostServices.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/NavEntView.h"
 #include "Velmora/graphics/GxLayer3Base.h"
@@ -141,6 +142,8 @@ void StartMissionWorld()
     v.ownShip = OwnShipView;
     v.entities = OtherEntities;
     v.platformOnBearing = PlatformOnBearing;
+    // What the stations' views see (the active sonar's picture, the under-ice camera) goes on the chart.
+    v.addMapMark = AddMapMarkAt;
     v.drawText = DrawMissionViewText;
     v.capture = [layer](int32_t x, int32_t y, int32_t w, int32_t h) { return CaptureScreenRect(*layer, x, y, w, h); };
     v.clock = TimeOfDay;
