@@ -213,7 +213,7 @@ TEST(DemonDisplay, HarmonicTentsOnlyWithSignalAndHarmonics)
 TEST(DemonSonar, TheTowedArrayIsTheOneInUse)
 {
     NullOwnShip own;
-    for (const auto& [inUse, mount] : {std::pair{7, 7}, std::pair{8, 8}, std::pair{-1, 8}}) {
+    for (const auto& [inUse, mount] : {std::pair{10, 10}, std::pair{8, 8}, std::pair{-1, 8}}) {
         DemonSonar model(150);
         model.own = &own;
         own.TowedArrayMount = inUse;

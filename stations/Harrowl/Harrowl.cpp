@@ -122,7 +122,7 @@ DemonWindow* g_display = nullptr;
 DemonSonar* g_model = nullptr;
 bool g_restored = false;
 int32_t g_pendingButton = kNoPendingButton;
-TrackerSizeRecord g_requests[4] = {};
+TrackerSizeRecord g_requests[3] = {};
 
 // Knob 12144: three click regions {left, top, right, bottom, frame}; frames 0, 2, 4 are positions 0, 1, 2.
 const int32_t kScaleRegions[3][5] = {{50, 0, 84, 22, 0}, {50, 23, 84, 51, 2}, {50, 52, 84, 84, 4}};
@@ -196,10 +196,9 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
     AppendRecord(actions, count, 13734, 0);
     AppendRecord(actions, count, 15632, 0);
     const int32_t rows = g_display ? g_display->PictureHeight() : 268;
-    // The spherical array, each mount a towed array sits on (7 and 8 on the SSX9, 8 and 10 on
-    // boats laid out so) and 10.
-    const int32_t mounts[4] = {kDemonSphereMount, 7, kDemonTowedMount, 10};
-    for (int32_t i = 0; i < 4; ++i) {
+    // The spherical array and the two towed arrays.
+    const int32_t mounts[3] = {kDemonSphereMount, kDemonTowedMount, 10};
+    for (int32_t i = 0; i < 3; ++i) {
         g_requests[i] = TrackerSizeRecord{mounts[i], rows};
         AppendRecord(actions, count, 12120, 0, 0, reinterpret_cast<intptr_t>(&g_requests[i]));
     }

@@ -34,13 +34,13 @@ TEST(HarrowlPlugin, StartSelectsTheArraySetsTheKnobAndAsksForThreeTrackerViews)
     for (const _Action& a : start.records)
         codes.emplace_back(a.code, a.target);
     const std::vector<std::pair<int32_t, int32_t>> expected = {
-        {DLLACTION_WIDGETSETTING, 82}, {DLLACTION_WIDGETSETTING, 12144}, {13734, 0}, {15632, 0}, {12120, 0}, {12120, 0}, {12120, 0}, {12120, 0}};
+        {DLLACTION_WIDGETSETTING, 82}, {DLLACTION_WIDGETSETTING, 12144}, {13734, 0}, {15632, 0}, {12120, 0}, {12120, 0}, {12120, 0}};
     EXPECT_EQ(codes, expected);
     EXPECT_EQ(regions, 3) << "the scale knob's click regions";
-    // Mounts 2, 7, 8 and 10, each with a ring as tall as the picture.
-    ASSERT_EQ(views.size(), 4u);
-    const int32_t mounts[] = {2, 7, 8, 10};
-    for (size_t i = 0; i < 4; ++i) {
+    // Mounts 2, 8 and 10, each with a ring as tall as the picture.
+    ASSERT_EQ(views.size(), 3u);
+    const int32_t mounts[] = {2, 8, 10};
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(views[i].mount, mounts[i]);
         EXPECT_EQ(views[i].size, 268) << mounts[i];
     }

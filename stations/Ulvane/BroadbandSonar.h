@@ -32,9 +32,9 @@ struct BroadbandSweep {
 };
 
 // The spans of the three time scales and the mounts the station asks for: the spherical array
-// and each mount a towed array sits on (7 and 8 on the SSX9, 8 and 10 on boats laid out so).
+// (whose sweeps serve the hull array on 7 too) and the two towed arrays.
 inline constexpr double kBroadbandSpans[3] = {30.0, 1800.0, 7200.0};
-inline constexpr int32_t kBroadbandMounts[4] = {2, 7, 8, 10};
+inline constexpr int32_t kBroadbandMounts[3] = {2, 8, 10};
 inline constexpr int32_t kWaaMount = 11;
 // The towed array shown while the own ship names none in use.
 inline constexpr int32_t kTowedMount = 8;

@@ -101,29 +101,29 @@ TEST(BroadbandReadouts, AContactNumberOfAHundredOrMoreIsShownWhole)
     EXPECT_EQ(ContactDesignation('A', 123456), "A123456");
 }
 
-// The towed array shown is the one the own ship has in use: the streamed port array at mount 7
-// is shown from its own sweeps (not the spherical array's), a swap to another array moves the
-// display, and with none in use the station keeps to mount 8.
+// The towed array shown is the one the own ship has in use: the streamed starboard array at mount
+// 10 is shown from its own sweeps, a swap to another array moves the display, and with none in
+// use the station keeps to mount 8.
 TEST(BroadbandArrays, TheTowedArrayShownIsTheOneInUse)
 {
     SonarRig rig;
     UlvaneFakeSweep port{20, 360}, starboard{20, 360};
-    rig.model.AddSweep(&port.reply, 30.0, 7);
-    rig.model.AddSweep(&starboard.reply, 30.0, 8);
+    rig.model.AddSweep(&port.reply, 30.0, 8);
+    rig.model.AddSweep(&starboard.reply, 30.0, 10);
     struct Case {
         const char* what;
         int32_t inUse, mount;
         const UlvaneFakeSweep* shown;
-    } cases[] = {{"port streamed", 7, 7, &port}, {"starboard", 8, 8, &starboard}, {"none named", -1, 8, &starboard}};
+    } cases[] = {{"starboard streamed", 10, 10, &starboard}, {"port", 8, 8, &port}, {"none named", -1, 8, &port}};
     for (const Case& c : cases) {
         rig.own.TowedArrayMount = c.inUse;
         rig.model.SelectArray(0);
         EXPECT_EQ(rig.model.Mount(), c.mount) << c.what;
         EXPECT_EQ(rig.model.FindSweep(30.0), &c.shown->reply) << c.what;
     }
-    rig.own.TowedArrayMount = 7;
+    rig.own.TowedArrayMount = 10;
     rig.model.FollowTowedArray();
-    EXPECT_EQ(rig.model.Mount(), 7) << "the display follows a swap while the towed array is shown";
+    EXPECT_EQ(rig.model.Mount(), 10) << "the display follows a swap while the towed array is shown";
     rig.model.SelectArray(1);
     rig.own.TowedArrayMount = 8;
     rig.model.FollowTowedArray();

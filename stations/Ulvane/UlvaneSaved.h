@@ -7,8 +7,8 @@
 
 class SaveStreamInterface;
 
-// At most the twelve sweeps the station asks for (a block of an older game holds nine).
-inline constexpr int32_t kMaxSavedSweeps = 12;
+// At most the nine sweeps the station asks for.
+inline constexpr int32_t kMaxSavedSweeps = 9;
 
 struct UlvaneSaved {
     struct Sweep {

@@ -26,7 +26,7 @@ struct Router {
     };
     std::vector<Sweep> sweeps;
     std::vector<PingSweepRecord> ranges;
-    std::vector<PassiveDisplayReply> views = std::vector<PassiveDisplayReply>(12);
+    std::vector<PassiveDisplayReply> views = std::vector<PassiveDisplayReply>(9);
     PingDisplayReply waa{};
     UlvaneFakeSettings* settings = nullptr;
     int32_t nextId = 40;
@@ -79,16 +79,16 @@ TEST(UlvanePlugin, AFreshStartAsksForEveryMountAtEverySpan)
     TestStation station;
     Router router;
     ASSERT_TRUE(Start(station, router));
-    // Mounts 2, 7, 8 and 10, each at 30 s, 30 min and 2 h of history over the waterfall's 157
-    // rows of 352 cells.
+    // The spherical array (mount 2) and the towed arrays (8 and 10), each at 30 s, 30 min and 2 h of
+    // history over the waterfall's 157 rows of 352 cells.
     std::vector<std::tuple<int32_t, int32_t, double>> asked;
     for (const Router::Sweep& w : router.sweeps) {
         asked.emplace_back(w.mount, w.cells, w.history);
         EXPECT_DOUBLE_EQ(w.rowPeriod, w.history / 157) << w.mount << " " << w.history;
     }
     const std::vector<std::tuple<int32_t, int32_t, double>> expected = {
-        {2, 352, 30.0}, {2, 352, 1800.0}, {2, 352, 7200.0}, {7, 352, 30.0},  {7, 352, 1800.0},  {7, 352, 7200.0},
-        {8, 352, 30.0}, {8, 352, 1800.0}, {8, 352, 7200.0}, {10, 352, 30.0}, {10, 352, 1800.0}, {10, 352, 7200.0}};
+        {2, 352, 30.0}, {2, 352, 1800.0}, {2, 352, 7200.0}, {8, 352, 30.0}, {8, 352, 1800.0},
+        {8, 352, 7200.0}, {10, 352, 30.0}, {10, 352, 1800.0}, {10, 352, 7200.0}};
     EXPECT_EQ(asked, expected);
     ASSERT_EQ(router.ranges.size(), 1u);
     EXPECT_EQ(router.ranges[0].mount, 11);
@@ -111,21 +111,21 @@ TEST(UlvanePlugin, ARestoredStationAsksForItsSweepsByTheSavedIds)
     }
     UlvaneSaved block;
     ASSERT_TRUE(ReadUlvaneBlock(saved.data(), saved.size(), block));
-    ASSERT_EQ(block.sweeps.size(), 12u);
+    ASSERT_EQ(block.sweeps.size(), 9u);
     EXPECT_EQ(block.sweeps[0].id, 40);
-    EXPECT_EQ(block.sweeps[11].id, 51);
-    EXPECT_EQ(block.waaId, 52);
+    EXPECT_EQ(block.sweeps[8].id, 48);
+    EXPECT_EQ(block.waaId, 49);
 
     // Whole, the block brings back each mount's sweeps by their ids in the order asked; a count
-    // of thirteen, or a block cut short, leaves a fresh start.
+    // of ten, or a block cut short, leaves a fresh start.
     std::vector<uint8_t> tooMany = saved;
-    tooMany[0] = 13;
+    tooMany[0] = 10;
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
         bool restored;
     } cases[] = {{"whole", saved, true},
-                 {"thirteen sweeps", tooMany, false},
+                 {"ten sweeps", tooMany, false},
                  {"cut short", std::vector<uint8_t>(saved.begin(), saved.begin() + 20), false}};
     for (const Case& c : cases) {
         TestStation station;
@@ -135,13 +135,13 @@ TEST(UlvanePlugin, ARestoredStationAsksForItsSweepsByTheSavedIds)
         TestServices::Get().loadStream = &stream;
         ASSERT_TRUE(Start(station, router)) << c.what;
         TestServices::Get().loadStream = nullptr;
-        ASSERT_EQ(router.sweeps.size(), 12u) << c.what;
-        for (size_t i = 0; i < 12; ++i) {
+        ASSERT_EQ(router.sweeps.size(), 9u) << c.what;
+        for (size_t i = 0; i < 9; ++i) {
             EXPECT_EQ(router.sweeps[i].mount, block.sweeps[i].mount) << c.what << " " << i;
             EXPECT_EQ(router.sweeps[i].cells, c.restored ? 40 + static_cast<int32_t>(i) : 352) << c.what << " " << i;
         }
         ASSERT_EQ(router.ranges.size(), 1u) << c.what;
-        EXPECT_EQ(router.ranges[0].channelId, c.restored ? 52 : 0) << c.what;
+        EXPECT_EQ(router.ranges[0].channelId, c.restored ? 49 : 0) << c.what;
         station.Command(DLLCMD_EXIT, 0, 0);
     }
     EXPECT_TRUE(TestServices::Get().faults.empty());

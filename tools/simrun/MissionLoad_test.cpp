@@ -513,8 +513,9 @@ TEST_F(OwnShipMission, EverySensorMountHasItsUnitOfItsKind)
         char letter;
         bool onMast, on;
     } cases[] = {{0, 1, 'A', false, false}, {1, 2, 'I', false, true}, {2, 7, 'S', false, true}, {3, 3, 'E', true, true},
-                 {4, 4, 'P', true, true},   {5, 8, 'R', true, false},  {6, 1, 'H', false, false}, {7, 7, 'T', true, true},
-                 {8, 7, 'T', true, true},   {9, 3, 'E', true, true},   {10, 3, 'E', true, true},  {11, 7, 'W', false, true}};
+                 {4, 4, 'P', true, true},   {5, 8, 'R', true, false},  {6, 1, 'H', false, false}, {7, 7, 'C', false, true},
+                 {8, 7, 'T', true, true},   {9, 3, 'E', true, true},   {10, 7, 'T', true, true},  {11, 7, 'W', false, true},
+                 {12, 3, 'E', true, true}};
     ASSERT_EQ(own->Sensors().size(), std::size(cases));
     std::set<int> groups;
     for (const auto& c : cases) {
@@ -528,7 +529,7 @@ TEST_F(OwnShipMission, EverySensorMountHasItsUnitOfItsKind)
         EXPECT_EQ(u->TrackerCount, 4);
         EXPECT_TRUE(groups.insert(u->TrackerGroup).second) << "groups of their own";
     }
-    EXPECT_EQ(own->GetOwnShipSensorKind(12), 0) << "a mount without sensor";
+    EXPECT_EQ(own->GetOwnShipSensorKind(13), 0) << "a mount without sensor";
     Mast* port = GetMastManager()->FindMastByName("SSX9 Port TA");
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(port->GetState(0, nullptr), Mast::kRaised) << "the mission streams the port array";
