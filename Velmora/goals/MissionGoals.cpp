@@ -10,6 +10,7 @@
 #include "Velmora/goals/GoalManager.h"
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/InstallPaths.h"
 #include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityHandlers.h"
@@ -21,6 +22,8 @@
 #include "Velmora/simclient/ScenarioMessages.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/TimeManager.h"
+#include "Velmora/soundmanager/SoundManager.h"
+#include "platform/Paths.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
 
@@ -90,6 +93,67 @@ void RemoveGoalPlatform(int32_t id)
     msg.lastHitShooter = -1;
     HandlePlatformRemovedMsg(msg, true);
     sendRemovePlatformMsg(id, false);
+}
+
+// A goal's new platform: announced here and to the peers as the engine would announce it, placed
+// at the goal's position at rest, then handed to the engine.
+void CreateGoalPlatform(int32_t entityRecord, double x, double y)
+{
+    const GameDatabase* db = MirrorDatabase();
+    const int32_t index = db ? db->FindEntityIndex(entityRecord) : -1;
+    if (index < 0) {
+        DebugPrint("Goal platform: no entity %d\n", entityRecord);
+        return;
+    }
+    PlatformInfoLayout info{};
+    info.header.size = sizeof info;
+    info.header.type = kMsgPlatformInfo;
+    info.header.id = NextUniqueId();
+    info.entityIndex = static_cast<int16_t>(index);
+    info.side = 0;
+    // Stamped now: the engine starts a platform at its state's time.
+    const double now = GameClockTime();
+    MotionStateLayout state{};
+    state.header.size = sizeof state;
+    state.header.type = kMsgMotionState;
+    state.header.id = info.header.id;
+    state.time = now;
+    state.x = x;
+    state.y = y;
+    VelocityLayout velocity{};
+    velocity.header.size = sizeof velocity;
+    velocity.header.type = kMsgMotionVelocity;
+    velocity.header.id = info.header.id;
+    velocity.time = now;
+    if (HandlePlatformInfoMsg(info, true, false, 1)) {
+        HandleMotionStateMsg(state, false);
+        HandleMotionPositionMsg(velocity, false);
+    }
+    sendSetMotionStateMsg(state, true);
+    sendSetVelocityMsg(velocity, true);
+    sendApplyRemoteStateMsg(info, true);
+    DebugPrint("Goal platform %d (entity %d) at %.0f, %.0f\n", info.header.id, entityRecord, x, y);
+}
+
+// Where a goal's sound may lie, in the order tried: the name itself, a member of the sound
+// folder's archive, a file of the mission folder.
+std::vector<std::string> GoalAudioFiles(const std::string& name)
+{
+    const InstallFolders& folders = GetInstallFolders();
+    const std::string& missions = folders.scenario.empty() ? folders.root : folders.scenario;
+    return {name, platform::JoinPath(folders.sfx, "sfx.agg") + "+" + name, platform::JoinPath(missions, name)};
+}
+
+bool PlayGoalAudioFile(const char* name)
+{
+    SoundManager* sound = GetSoundManager();
+    if (!sound || !name)
+        return false;
+    const std::string file = sound->PlayGoalAudio(GoalAudioFiles(name));
+    if (file.empty())
+        return false;
+    DebugPrint("Goal audio \"%s\"\n", file.c_str());
+    return true;
 }
 
 void JoinScoreRoster(EntityMirror& e)
@@ -219,6 +283,12 @@ GoalServices DefaultGoalServices()
             session->SendToAll(record, size);
     };
     s.removePlatform = RemoveGoalPlatform;
+    s.createPlatform = CreateGoalPlatform;
+    s.playAudio = PlayGoalAudioFile;
+    s.stopAudio = [] {
+        if (SoundManager* sound = GetSoundManager())
+            sound->StopGoalAudio();
+    };
     s.fired = [](const MissionGoal& goal, int32_t value, double time) {
         DebugPrint("Goal %d \"%s\" fired at %.1f by %d\n", goal.id, goal.name, time, value);
         if (GoalHooks().listener)

@@ -67,3 +67,85 @@ TEST(MissionGoals, ACampaignNameLongerThanTheRecordFieldIsCut)
 }
 
 } // namespace
+
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/shell/InstallPaths.h"
+#include "Velmora/simclient/EngineLink.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/FakeEngineQueues.h"
+#include "Velmora/soundmanager/SoundManager.h"
+#include "Velmora/soundmanager/SoundManagerTesting.h"
+#include "Velmora/sound/SoundTesting.h"
+#include "engine/MsgQ.h"
+#include "platform/Paths.h"
+
+#include <filesystem>
+
+namespace {
+
+// A goal's CREATEOBJECT: the platform of that Entity record stands at the goal's place in the
+// mirror at once, and the engine hears its state, its velocity and then the record that makes it;
+// a record the database lacks makes nothing.
+TEST(MissionGoals, AGoalsNewPlatformStandsAtItsPlaceAndTheEngineMakesIt)
+{
+    GameDatabase db;
+    db.SetErrorCallback([](int32_t, int32_t, const char*, int32_t, const char*, int32_t) {});
+    if (!db.Load(platform::JoinPath(VELMORA_BINARY_DIR, "sample").c_str()))
+        GTEST_SKIP() << "no sample install in this build";
+    SetMirrorDatabase(&db);
+    CreateEntityTable();
+    MsgQ to(4096, 128, kToSimEngineMsgQName), from(8, 128, kFromSimEngineMsgQName);
+    FakeEngineQueues fake(&to, &from);
+    ASSERT_TRUE(ConnectEngine());
+    const GoalServices services = DefaultGoalServices();
+    ASSERT_TRUE(services.createPlatform);
+    services.createPlatform(4242, 100, 200);
+    EXPECT_TRUE(EntityTable().empty());
+    EXPECT_EQ(to.PeekRead(), nullptr);
+    services.createPlatform(151, 5000, -7000);
+    ASSERT_EQ(EntityTable().size(), 1u);
+    EntityMirror& made = *EntityTable().begin()->second;
+    ASSERT_NE(made.entity, nullptr);
+    EXPECT_EQ(made.entity->recordNumber, 151);
+    EXPECT_EQ(made.side, 0);
+    const MotionState at = made.StateAt(GameClockTime());
+    EXPECT_NEAR(at.x, 5000, 1e-6);
+    EXPECT_NEAR(at.y, -7000, 1e-6);
+    EXPECT_NEAR(at.speed, 0, 1e-9);
+    std::vector<int> types;
+    while (uint8_t* slot = to.PeekRead()) {
+        types.push_back(slot[2]);
+        to.ReleaseRead();
+    }
+    EXPECT_EQ(types, (std::vector<int>{kMsgSetMotionState, kMsgSetVelocity, kMsgApplyRemoteState}));
+    DisconnectEngine();
+    DestroyEntityTable();
+    SetMirrorDatabase(nullptr);
+}
+
+// A goal's AUDIO is looked for as the name itself, in the sound folder's archive and in the
+// mission folder; the first that exists plays. Without the sound manager, or found nowhere, it
+// plays nothing.
+TEST(MissionGoals, AGoalsAudioPlaysFromTheMissionFolder)
+{
+    std::filesystem::create_directories(SoundPath("goal_missions"));
+    ResetSoundLibraryForTest();
+    InstallFolders& folders = MutableInstallFolders();
+    const InstallFolders saved = folders;
+    folders.sfx = SoundPath("goal_sfx");
+    folders.scenario = SoundPath("goal_missions");
+    WriteConstantWave("goal_missions/goal_call.wav", 22050, 1, 16, 2205, {2000});
+    const GoalServices services = DefaultGoalServices();
+    ASSERT_TRUE(services.playAudio);
+    EXPECT_FALSE(services.playAudio("goal_call.wav")) << "no sound manager";
+    SoundWorld world;
+    ASSERT_TRUE(CreateSoundManager(world, SoundSettings{}, QuietStartup()));
+    EXPECT_FALSE(services.playAudio("goal_missing.wav"));
+    EXPECT_TRUE(services.playAudio("goal_call.wav"));
+    EXPECT_EQ(GetStreamFileCount(GetSoundManager()->MessageQueue()), 1);
+    DestroySoundManager();
+    ResetSoundLibraryForTest();
+    folders = saved;
+}
+
+} // namespace

@@ -48,6 +48,7 @@ SoundManager::SoundManager(SoundWorld& world, const SoundSettings& settings, con
 SoundManager::~SoundManager()
 {
     CancelWaitingVoice();
+    CancelTimer(m_goalWatch);
     if (m_messages) {
         StopSound(m_messages);
         ReleasePlayHandle(m_messages);
@@ -181,6 +182,38 @@ PlayHandle* SoundManager::QueueMessageFile(const char* file, bool fromArchive)
     SetSoundVolume(m_messages, std::clamp(m_settings.voiceVolume, 0, 127));
     StartSound(m_messages);
     return m_messages;
+}
+
+std::string SoundManager::PlayGoalAudio(const std::vector<std::string>& files)
+{
+    StopAllVoices(false);
+    if (!m_goalWatch)
+        m_goalWatch = AddTimerCallback(100, &SoundManager::GoalAudioTick, reinterpret_cast<uintptr_t>(this), 1);
+    for (const std::string& file : files)
+        if (WaveFileExists(file.c_str())) {
+            QueueMessageFile(file.c_str(), false);
+            return file;
+        }
+    return {};
+}
+
+int32_t SoundManager::GoalAudioTick(TimerEvent*, uint32_t, int32_t, uintptr_t self, uint64_t)
+{
+    auto* sm = reinterpret_cast<SoundManager*>(self);
+    if (sm->IsMessageAudioPlaying())
+        return 0;
+    sm->ResumeVoices();
+    sm->CancelTimer(sm->m_goalWatch);
+    return 0;
+}
+
+void SoundManager::StopGoalAudio()
+{
+    if (m_messages) {
+        StopSound(m_messages);
+        ClearSoundBuffer(m_messages);
+    }
+    CancelTimer(m_goalWatch);
 }
 
 void SoundManager::ResumeVoices()

@@ -147,6 +147,13 @@ public:
     PlayHandle* QueueMessageFile(const char* file, bool fromArchive);
     PlayHandle* MessageQueue() const { return m_messages; }
     bool IsMessageAudioPlaying() const { return m_messages && IsPlayHandlePlaying(m_messages); }
+    // A goal's audio: the crew voices stop, the first of the files that exists is queued on the
+    // message queue, and a 100 ms watch resumes the voices once no message audio plays (also
+    // when none was found). Answers the file queued, empty for none.
+    std::string PlayGoalAudio(const std::vector<std::string>& files);
+    // Stops and empties the message queue and ends the watch.
+    void StopGoalAudio();
+    TimerEvent* GoalAudioWatch() const { return m_goalWatch; }
     void ResetSounds();
     // A mast's own sound on the chief of the watch's channel, its text posted as his.
     void PlayDatabaseSound(int32_t mastIndex);
@@ -248,6 +255,7 @@ private:
     void CancelTimer(TimerEvent*& timer);
     static int32_t AmbienceTick(TimerEvent* event, uint32_t interval, int32_t repeat, uintptr_t user, uint64_t now);
     static int32_t MusicTick(TimerEvent* event, uint32_t interval, int32_t repeat, uintptr_t user, uint64_t now);
+    static int32_t GoalAudioTick(TimerEvent* event, uint32_t interval, int32_t repeat, uintptr_t user, uint64_t now);
 
     SoundWorld& m_world;
     SoundSettings m_settings;
@@ -259,6 +267,7 @@ private:
     } m_waiting;
     TimerEvent* m_waitingVoice = nullptr;
     PlayHandle* m_messages = nullptr;
+    TimerEvent* m_goalWatch = nullptr;
     struct EffectSlot {
         PlayHandle* stream = nullptr;
         std::string file;

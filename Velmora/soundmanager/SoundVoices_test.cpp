@@ -233,6 +233,41 @@ TEST_F(CrewVoiceTest, MessageAudioQueuesExistingWavesAndSilencesTheCrewWhilePlay
     EXPECT_EQ(GetStreamFileCount(queue), 1);
 }
 
+// A goal's audio silences the crew: their voices stop, the first file found plays, and a watch
+// every 100 ms lets them speak again once it has ended; with no file found they speak again at
+// the watch's first look.
+TEST_F(CrewVoiceTest, GoalAudioHoldsTheCrewUntilItEnds)
+{
+    const std::string call = WriteConstantWave("goal_call.wav", 22050, 1, 16, 2205, {2000});
+    ASSERT_TRUE(CreateSoundManager(world, SoundSettings{}, QuietStartup()));
+    SoundManager& sm = *GetSoundManager();
+    PlayHandle* sonar = sm.VoiceChannel(kRoleSonar);
+    const int32_t timers = TimerEventCount();
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "found" : "nowhere");
+        sm.PlayCrewVoice(kRoleSonar, 0, 45, 1200);
+        ASSERT_TRUE(IsPlayHandlePlaying(sonar));
+        const std::vector<std::string> files = {SoundPath("goal_missing.wav"), found ? call : SoundPath("goal_other.wav")};
+        EXPECT_EQ(sm.PlayGoalAudio(files), found ? call : "");
+        EXPECT_FALSE(IsPlayHandlePlaying(sonar));
+        EXPECT_EQ(TimerEventCount(), timers + 1);
+        if (found) {
+            AdvanceSoundClock(50);
+            clock.Advance(100);
+            RunTimers();
+            EXPECT_TRUE(IsGoalAudioPlaying());
+            EXPECT_FALSE(IsPlayHandlePlaying(sonar)) << "held while the call plays";
+            AdvanceSoundClock(3000);
+        }
+        clock.Advance(100);
+        RunTimers();
+        EXPECT_FALSE(IsGoalAudioPlaying());
+        EXPECT_TRUE(IsPlayHandlePlaying(sonar));
+        EXPECT_EQ(sm.GoalAudioWatch(), nullptr);
+        EXPECT_EQ(TimerEventCount(), timers);
+    }
+}
+
 TEST_F(CrewVoiceTest, MessageAudioIsOffWithTheVoices)
 {
     const std::string first = WriteConstantWave("crew_message1.wav", 22050, 1, 16, 2205, {2000});
