@@ -92,9 +92,11 @@ public:
 
     // The whole mission text as a save writes it.
     std::string BuildMissionText();
-    // Writes the mission under path (".mup" becomes ".mu" for the text; with a password the text
-    // is packed into NAME.mup and the text file removed); the path written becomes the
-    // document's. False after message 388.
+    // Writes the mission under path: with a password packed from memory (NAME.mu becomes
+    // NAME.mup, NAME.mc NAME.mcp, any other extension .mup), else as text (NAME.mup becomes
+    // NAME.mu); no other file is written or removed. A file the user did not name is replaced
+    // only after question 167. The path written becomes path and the document's. False when the
+    // question was answered No, or after message 388 naming the file and why.
     bool WriteMission(std::string& path);
     // Every object valid and no two of a kind named alike; false with the culprit selected.
     bool CheckBeforeSave();

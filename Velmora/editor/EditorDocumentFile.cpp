@@ -74,6 +74,23 @@ size_t NameStart(const std::string& path)
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
+// The file a save writes: a protected mission under a packed name, any other under a plain one.
+// Only the last extension changes ("mu" and "mup", "mc" and "mcp"); the name before it never does.
+std::string SavedName(const std::string& path, bool packed)
+{
+    if (IsPackedScenarioName(path.c_str()) == packed)
+        return path;
+    const size_t start = NameStart(path);
+    const size_t dot = path.rfind('.');
+    const bool extended = dot != std::string::npos && dot >= start;
+    if (!packed)
+        return path.substr(0, path.size() - 1);
+    const std::string extension = extended ? platform::LowerAscii(path.substr(dot + 1)) : std::string();
+    if (extension == "mu" || extension == "mc")
+        return path + (path.back() == 'U' || path.back() == 'C' ? "P" : "p");
+    return (extended ? path.substr(0, dot) : path) + ".mup";
+}
+
 } // namespace
 
 bool EditorDocument::Load(const char* path, bool allowLegacy)
@@ -735,39 +752,29 @@ void EditorDocument::RenderThumbnail()
 
 bool EditorDocument::WriteMission(std::string& path)
 {
-    // A ".mup" name never takes the plain text: it goes to NAME.mu beside it.
-    const size_t start = NameStart(path);
-    const size_t dot = path.find('.', start);
-    if (dot != std::string::npos && path.compare(dot, std::string::npos, ".mup") == 0)
-        path.replace(dot, std::string::npos, ".mu");
+    const bool packed = !password.empty();
+    const std::string target = SavedName(path, packed);
+    // A file the user did not name is replaced only when the user agrees, as the chooser asks.
+    if (target != path && !platform::IsSameFile(target, path) && platform::FileExists(target) &&
+        ShowMessage(167, 46, kEditorIconWarning) != 1)
+        return false;
+    path = target;
     fileName = path;
     DebugPrint("Trying to write to file %s\n", path.c_str());
     const std::string text = BuildMissionText();
-    const std::string target = platform::ResolvePathForWrite(path);
-    if (!platform::WriteWholeFileAtomic(target, text.data(), text.size())) {
-        ShowMessage(388, 359, kEditorIconError);
+    // A protected mission goes from memory straight into its packed file: its text, password
+    // included, never reaches the disk.
+    std::vector<uint8_t> imploded;
+    std::string why;
+    const bool ready = !packed || platform::ImplodeBuffer(text.data(), text.size(), imploded);
+    const void* bytes = packed ? static_cast<const void*>(imploded.data()) : text.data();
+    const size_t size = packed ? imploded.size() : text.size();
+    if (!ready || !platform::WriteWholeFileAtomic(platform::ResolvePathForWrite(path), bytes, size, false, &why)) {
+        ShowMessage(388, 359, kEditorIconError, "s", why.empty() ? path.c_str() : why.c_str());
         return false;
     }
     if (m_services.onFile)
-        m_services.onFile(path, static_cast<int64_t>(text.size()));
+        m_services.onFile(path, static_cast<int64_t>(size));
     modified = 0;
-    if (password.empty())
-        return true;
-    std::string packedName = path;
-    const size_t cut = packedName.find('.', start);
-    if (cut != std::string::npos)
-        packedName.resize(cut);
-    packedName += ".mup";
-    std::vector<uint8_t> packed;
-    const std::string packedTarget = platform::ResolvePathForWrite(packedName);
-    // Packed from the text in memory; a failure keeps the text file.
-    if (!platform::ImplodeBuffer(text.data(), text.size(), packed) ||
-        !platform::WriteWholeFileAtomic(packedTarget, packed.data(), packed.size()))
-        return true;
-    if (m_services.onFile)
-        m_services.onFile(packedName, static_cast<int64_t>(packed.size()));
-    // Two names may still be one file (a name without '.', or a case-blind folder).
-    if (!platform::IsSameFile(target, packedTarget) && std::remove(target.c_str()) == 0 && m_services.onFile)
-        m_services.onFile(path, -1);
     return true;
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/dcl/Dcl.h"
@@ -34,6 +36,16 @@ protected:
             typed = typedPassword;
             return true;
         };
+        // Questions take the answers queued, then Yes.
+        services.messageBox = [this](int32_t text, const std::string& shown, int32_t, uint32_t) {
+            boxes.push_back(text);
+            boxTexts.push_back(shown);
+            if (answers.empty())
+                return 1;
+            const int32_t answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
         document.reset();
         document = std::make_unique<EditorDocument>(view.get(), services);
         std::filesystem::remove_all("missions");
@@ -60,9 +72,25 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    // Every file under folder with its bytes (a folder as "<folder>").
+    static std::map<std::string, std::string> Contents(const std::string& folder)
+    {
+        std::map<std::string, std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            out[e.path().string()] = e.is_directory() ? "<folder>" : ReadFile(e.path().string());
+        return out;
+    }
+    static std::string Unpacked(const std::string& path)
+    {
+        const std::string packed = ReadFile(path);
+        std::vector<uint8_t> text;
+        return platform::ExplodeBuffer(packed.data(), packed.size(), text) ? std::string(text.begin(), text.end()) : "<not packed>";
+    }
+
     std::vector<Report> reports;
     std::vector<std::string> files;
     std::string typedPassword;
+    std::deque<int32_t> answers;
 };
 
 // Platforms, goals and decorations for a mission in the test area (metres: x = column * 1000,
@@ -458,13 +486,11 @@ TEST_F(DocumentFileTest, APasswordPacksTheMissionAndOnlyTheExactOneOpensIt)
     document->password = "abc";
     std::string path = "missions/m.mup";
     ASSERT_TRUE(document->WriteMission(path));
-    EXPECT_EQ(path, "missions/m.mu");
-    EXPECT_EQ(files, (std::vector<std::string>{"wrote missions/m.mu", "wrote missions/m.mup", "removed missions/m.mu"}));
+    EXPECT_EQ(path, "missions/m.mup");
+    EXPECT_EQ(document->fileName, "missions/m.mup");
+    EXPECT_EQ(files, (std::vector<std::string>{"wrote missions/m.mup"}));
     EXPECT_FALSE(std::filesystem::exists("missions/m.mu"));
-    const std::string packed = ReadFile("missions/m.mup");
-    std::vector<uint8_t> text;
-    ASSERT_TRUE(platform::ExplodeBuffer(packed.data(), packed.size(), text));
-    EXPECT_EQ(std::string(text.begin(), text.end()), Text());
+    EXPECT_EQ(Unpacked("missions/m.mup"), Text());
 
     struct Case {
         const char* typed;
@@ -496,35 +522,112 @@ TEST_F(DocumentFileTest, APasswordPacksTheMissionAndOnlyTheExactOneOpensIt)
     EXPECT_EQ(document->password, "typed");
 }
 
-TEST_F(DocumentFileTest, OnlyTheFileNameDecidesPackingAndItsName)
+// The name given decides the file: a protected mission is packed under the packed form of that
+// name, any other written as text under the plain form; only the last extension ever changes.
+TEST_F(DocumentFileTest, OnlyTheLastExtensionOfTheNameGivenChanges)
 {
-    std::filesystem::create_directories("missions/my.missions");
-    document->password = "abc";
+    Add(2, 130, 20, 20);
     struct Case {
-        std::string path;
-        std::vector<std::string> written;
-        std::vector<std::string> present;
+        const char* given;
+        const char* password;
+        const char* written;
     } cases[] = {
-        {"missions/a.b.mup", {"wrote missions/a.b.mup", "wrote missions/a.mup", "removed missions/a.b.mup"}, {"missions/a.mup"}},
-        {"missions/my.missions/x.mup",
-         {"wrote missions/my.missions/x.mu", "wrote missions/my.missions/x.mup", "removed missions/my.missions/x.mu"},
-         {"missions/my.missions/x.mup"}},
+        {"a.b.mup", "abc", "a.b.mup"},
+        {"my.missions/x.mup", "abc", "my.missions/x.mup"},
+        {"k.mu", "abc", "k.mup"},
+        {"K.MU", "abc", "K.MUP"},
+        {"Keldran.v2.mu", "abc", "Keldran.v2.mup"},
+        {"bare", "abc", "bare.mup"},
+        {"my.missions/bare", "abc", "my.missions/bare.mup"},
+        {"c.mc", "abc", "c.mcp"},
+        {"s.ms", "abc", "s.mup"},
+        {"plain.mup", "", "plain.mu"},
+        {"a.b.mup", "", "a.b.mu"},
+        {"c.MCP", "", "c.MC"},
+        {"plain.mu", "", "plain.mu"},
+        {"s.ms", "", "s.ms"},
     };
-    for (Case& c : cases) {
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("missions");
+        std::filesystem::create_directories("missions/my.missions");
+        document->password = c.password;
         files.clear();
-        ASSERT_TRUE(document->WriteMission(c.path));
-        EXPECT_EQ(files, c.written);
-        for (const std::string& p : c.present)
-            EXPECT_TRUE(std::filesystem::exists(p)) << p;
+        boxes.clear();
+        const std::string want = std::string("missions/") + c.written;
+        std::string path = std::string("missions/") + c.given;
+        ASSERT_TRUE(document->WriteMission(path)) << c.given;
+        EXPECT_EQ(path, want);
+        EXPECT_EQ(document->fileName, want);
+        EXPECT_EQ(files, std::vector<std::string>{"wrote " + want}) << c.given;
+        EXPECT_TRUE(boxes.empty()) << c.given;
+        const std::map<std::string, std::string> on = Contents("missions");
+        std::map<std::string, std::string> expected = {{"missions/my.missions", "<folder>"}, {want, ReadFile(want)}};
+        EXPECT_EQ(on, expected) << c.given;
+        EXPECT_EQ(*c.password ? Unpacked(want) : ReadFile(want), Text()) << c.given;
     }
-    EXPECT_FALSE(std::filesystem::exists("missions/my.mup"));
-    // Without a password only the text is written.
-    document->password.clear();
-    files.clear();
-    std::string path = "missions/plain.mup";
-    ASSERT_TRUE(document->WriteMission(path));
-    EXPECT_EQ(files, (std::vector<std::string>{"wrote missions/plain.mu"}));
-    EXPECT_FALSE(std::filesystem::exists("missions/plain.mup"));
+}
+
+// A save writes the one file its name gives and nothing else: a mission of the same name in the
+// other form, or one whose name is a part of the given one, is never written over or removed; a
+// file the user did not name is replaced only after the chooser's question.
+TEST_F(DocumentFileTest, ASaveNeverTouchesAFileTheUserDidNotName)
+{
+    Add(2, 130, 20, 20);
+    struct Case {
+        const char* given;
+        const char* password;
+        std::map<std::string, std::string> before;
+        std::deque<int32_t> answers;
+        bool saved;
+        std::vector<int32_t> boxes;
+        const char* written;
+    } cases[] = {
+        // Another mission of the name, not protected, beside the protected one being saved.
+        {"k.mup", "abc", {{"k.mu", "VERSION 2\nmine\n"}}, {}, true, {}, "k.mup"},
+        // A second version beside the first.
+        {"Keldran.v2.mup", "abc", {{"Keldran.mup", "the first version"}, {"Keldran.v2.mu", "notes"}}, {}, true, {}, "Keldran.v2.mup"},
+        // The chooser's NAME.mu packs into NAME.mup: replacing that one is asked.
+        {"x.mu", "abc", {{"x.mup", "older"}}, {0}, false, {167}, nullptr},
+        {"x.mu", "abc", {{"x.mup", "older"}, {"x.mu", "mine"}}, {1}, true, {167}, "x.mup"},
+        {"p.mup", "", {{"p.mu", "mine"}}, {0}, false, {167}, nullptr},
+        {"p.mup", "", {{"p.mu", "mine"}, {"p.mup", "packed"}}, {1}, true, {167}, "p.mu"},
+        // The name given is replaced without a question: the chooser asked, or it is the mission's own.
+        {"k.mup", "abc", {{"k.mup", "older"}}, {}, true, {}, "k.mup"},
+        {"x.mu", "", {{"x.mu", "older"}, {"x.mup", "packed"}}, {}, true, {}, "x.mu"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("missions");
+        std::filesystem::create_directories("missions");
+        std::map<std::string, std::string> before;
+        for (const auto& [name, bytes] : c.before) {
+            std::ofstream("missions/" + name, std::ios::binary) << bytes;
+            before["missions/" + name] = bytes;
+        }
+        document->password = c.password;
+        document->fileName = "earlier.mu";
+        document->modified = 1;
+        files.clear();
+        boxes.clear();
+        answers = c.answers;
+        std::string path = std::string("missions/") + c.given;
+        EXPECT_EQ(document->WriteMission(path), c.saved) << c.given;
+        EXPECT_EQ(boxes, c.boxes) << c.given;
+        std::map<std::string, std::string> after = Contents("missions");
+        if (!c.written) {
+            EXPECT_TRUE(files.empty()) << c.given;
+            EXPECT_EQ(document->fileName, "earlier.mu") << c.given;
+            EXPECT_EQ(document->modified, 1) << c.given;
+            EXPECT_EQ(after, before) << c.given;
+            continue;
+        }
+        const std::string want = std::string("missions/") + c.written;
+        EXPECT_EQ(files, std::vector<std::string>{"wrote " + want}) << c.given;
+        EXPECT_EQ(document->fileName, want);
+        EXPECT_EQ(*c.password ? Unpacked(want) : after[want], Text()) << c.given;
+        after.erase(want);
+        before.erase(want);
+        EXPECT_EQ(after, before) << c.given;
+    }
 }
 
 TEST_F(DocumentFileTest, ASaveNeedsValidObjectsWithNamesOfTheirOwn)

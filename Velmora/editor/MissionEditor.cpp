@@ -638,13 +638,9 @@ bool MissionEditor::AskSaveChanges()
 
 std::string MissionEditor::WrittenName(const std::string& path) const
 {
-    // The recent list names the file that is there: with a password the packed NAME.mup.
+    // The save leaves path naming the file it wrote (with a password the packed one).
     const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (m_document->password.empty())
-        return name;
-    const std::string packed = name.substr(0, name.find('.')) + ".mup";
-    return platform::ResolvePath(path.substr(0, path.size() - name.size()) + packed) ? packed : name;
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool MissionEditor::SaveAs()

@@ -195,15 +195,17 @@ recent)
   grep -qxF '[FILE] "f.mu"' install/editor.ini || fail "editor.ini: $(cat install/editor.ini)"
   ;;
 files)
-  # With a password the text is packed into NAME.mup and removed; the packed bytes explode to the
-  # text the editor prints; another run opens it with that password only.
+  # With a password the text is packed from memory into NAME.mup and nothing else is written: an
+  # unprotected NAME.mu beside it stays; the packed bytes explode to the text the editor prints;
+  # another run opens it with that password only.
   mkdir -p m
+  printf 'VERSION 2\nmine\n' >m/m.mu
   edit "$area" "add platform 2 130 520000 500000" "tactic 1 9" "add goal 530000 510000" \
     "set 2 name Sink" "set 2 times 0 600" "header password abc" "save m/m.mup" "text" >out.txt
   expect "check ok"
   grep -E '^(wrote|removed) ' out.txt | sed 's/ [0-9]*$//' >files.txt
-  printf '%s\n' "wrote m/m.mu" "wrote m/m.mup" "removed m/m.mu" >want.txt
-  diff -u want.txt files.txt || fail "files differ"
+  echo "wrote m/m.mup" | diff -u - files.txt || fail "files differ"
+  [ "$(cat m/m.mu)" = "$(printf 'VERSION 2\nmine')" ] || fail "the unprotected m/m.mu was touched: $(cat m/m.mu)"
   awk '/^text / {n = $2; next} n > 0 {print; n--}' out.txt >text.txt
   "$bin/dcl" explode m/m.mup exploded.txt || fail "dcl explode failed"
   cmp text.txt exploded.txt || fail "the packed mission is not the text"
@@ -223,6 +225,20 @@ files)
   edit "$area" "add platform 2 130 520000 500000" "tactic 1 9" "save m/plain.mup" >out.txt
   grep -E '^(wrote|removed) ' out.txt | sed 's/ [0-9]*$//' >files.txt
   echo "wrote m/plain.mu" | diff -u - files.txt || fail "plain files differ"
+  # A second version is packed under its own name, beside the first; a packed file the user did
+  # not name (NAME.mu given, NAME.mup there) is replaced only when the chooser's question is
+  # answered yes.
+  echo "the first version" >m/Keldran.mup
+  echo "older" >m/x.mup
+  edit "header password abc" "save m/Keldran.v2.mup" "answer no" "save m/x.mu" >out.txt
+  grep -E '^(wrote|removed|box) ' out.txt | sed 's/ [0-9]*$//' >files.txt
+  printf '%s\n' "wrote m/Keldran.v2.mup" "box 167 no" | diff -u - files.txt || fail "second version files differ"
+  [ "$(cat m/Keldran.mup)" = "the first version" ] || fail "m/Keldran.mup was touched"
+  [ "$(cat m/x.mup)" = "older" ] || fail "m/x.mup was replaced after a no"
+  edit "header password abc" "save m/x.mu" >out.txt
+  grep -E '^(wrote|removed|box) ' out.txt | sed 's/ [0-9]*$//' >files.txt
+  printf '%s\n' "box 167 ok" "wrote m/x.mup" | diff -u - files.txt || fail "replacing files differ"
+  [ -e m/x.mu ] && fail "m/x.mu was written"
   ;;
 goals)
   # A goal attached to a platform by type, its creations and its checks; corridors and stations.
