@@ -2,12 +2,18 @@
 // resolves, round trips, packing under a password and the checks before a save.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/dcl/Dcl.h"
 #include "Velmora/editor/EditorAirOps.h"
@@ -92,6 +98,22 @@ protected:
     std::string typedPassword;
     std::deque<int32_t> answers;
 };
+
+// Runs fn in a child process whose files may not grow past limit bytes; the child's status is
+// 0 when fn answered true.
+int InChildWithFileLimit(rlim_t limit, const std::function<bool()>& fn)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails instead of killing
+        rlimit r{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        ::_exit(fn() ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
+}
 
 // Platforms, goals and decorations for a mission in the test area (metres: x = column * 1000,
 // y = (100 - row) * 1000).
@@ -627,6 +649,77 @@ TEST_F(DocumentFileTest, ASaveNeverTouchesAFileTheUserDidNotName)
         after.erase(want);
         before.erase(want);
         EXPECT_EQ(after, before) << c.given;
+    }
+}
+
+// A save that cannot be written says which file and why, and keeps the old one; a protected
+// mission's text is on disk at no moment, even when the packed file is what does not fit.
+TEST_F(DocumentFileTest, ASaveThatCannotBeWrittenSaysSoAndLeavesNoText)
+{
+    Add(2, 130, 20, 20);
+    // Text that does not pack smaller: the disk has room for the text but not for the packed file.
+    std::string noise;
+    uint32_t x = 7;
+    for (int i = 0; i < 6000; ++i)
+        noise += static_cast<char>('!' + ((x = x * 1103515245u + 12345u) >> 16) % 90);
+    document->description.Set(noise);
+    document->password = "abc";
+    const std::string text = Text();
+    std::vector<uint8_t> imploded;
+    ASSERT_TRUE(platform::ImplodeBuffer(text.data(), text.size(), imploded));
+    ASSERT_GT(imploded.size(), text.size() + 64);
+    const rlim_t roomForTheText = text.size() + 64;
+
+    enum Obstacle { kReadOnly, kFolder, kDiskFull };
+    struct Case {
+        const char* given;
+        const char* password;
+        Obstacle obstacle;
+        const char* blocked;
+        std::vector<int32_t> boxes;
+    } cases[] = {
+        {"k.mup", "abc", kReadOnly, "k.mup", {388}},
+        {"k.mup", "abc", kFolder, "k.mup", {388}},
+        {"k.mup", "abc", kDiskFull, "k.mup", {388}},
+        // Replacing the packed file is asked first, and agreed to.
+        {"k.mu", "abc", kReadOnly, "k.mup", {167, 388}},
+        {"k.mu", "", kReadOnly, "k.mu", {388}},
+        {"k.mu", "", kFolder, "k.mu", {388}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.given) + " obstacle " + std::to_string(c.obstacle));
+        std::filesystem::remove_all("missions");
+        std::filesystem::create_directories("missions");
+        const std::string blocked = std::string("missions/") + c.blocked;
+        if (c.obstacle == kFolder) {
+            std::filesystem::create_directories(blocked);
+        } else {
+            std::ofstream(blocked, std::ios::binary) << "the old mission";
+            if (c.obstacle == kReadOnly)
+                std::filesystem::permissions(blocked, std::filesystem::perms::owner_read);
+        }
+        const std::map<std::string, std::string> before = Contents("missions");
+        document->password = c.password;
+        document->modified = 1;
+        files.clear();
+        boxes.clear();
+        boxTexts.clear();
+        auto save = [&] {
+            std::string path = std::string("missions/") + c.given;
+            const bool refused = !document->WriteMission(path) && files.empty() && boxes == c.boxes &&
+                                 boxTexts.back().find(blocked) != std::string::npos && document->modified == 1;
+            if (!refused)
+                std::fprintf(stderr, "saved %s: %zu boxes, the last \"%s\"\n", path.c_str(), boxes.size(), boxTexts.empty() ? "" : boxTexts.back().c_str());
+            return refused;
+        };
+        if (c.obstacle == kDiskFull)
+            EXPECT_EQ(InChildWithFileLimit(roomForTheText, save), 0);
+        else
+            EXPECT_TRUE(save());
+        EXPECT_EQ(Contents("missions"), before);
+        for (const auto& [name, bytes] : Contents("missions"))
+            EXPECT_EQ(bytes.find("PASSWORD"), std::string::npos) << name;
+        std::filesystem::permissions(blocked, std::filesystem::perms::owner_all);
     }
 }
 

@@ -119,7 +119,8 @@ protected:
         document = std::make_unique<EditorDocument>(view.get(), services);
         std::vector<uint8_t> catalog;
         ASSERT_TRUE(CompileTextCatalog("419 \"Submarine\"\n420 \"Surface ship\"\n421 \"Aircraft\"\n422 \"Helicopter\"\n"
-                                       "423 \"Building\"\n424 \"Mine\"\n551 \"Speed %d to %d\"\n563 \"%s is in water\"\n",
+                                       "423 \"Building\"\n424 \"Mine\"\n551 \"Speed %d to %d\"\n563 \"%s is in water\"\n"
+                                       "388 \"Not written: %s\"\n",
                                        catalog, nullptr));
         std::ofstream("EditorTexts.cat", std::ios::binary).write(reinterpret_cast<const char*>(catalog.data()), static_cast<std::streamsize>(catalog.size()));
         FreeTextLibrary();

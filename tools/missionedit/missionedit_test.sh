@@ -239,6 +239,31 @@ files)
   grep -E '^(wrote|removed|box) ' out.txt | sed 's/ [0-9]*$//' >files.txt
   printf '%s\n' "box 167 ok" "wrote m/x.mup" | diff -u - files.txt || fail "replacing files differ"
   [ -e m/x.mu ] && fail "m/x.mu was written"
+  # A protected mission that cannot be written says so (box 388) and leaves its old file and no
+  # text: read-only, a folder of its name, and a disk with room for the text but not the packed
+  # file (a description that does not pack smaller, a file size limit between the two).
+  mkdir -p full m/d.mup
+  echo "old" >m/r.mup
+  chmod a-w m/r.mup
+  noise=$(awk 'BEGIN { x = 7; for (i = 0; i < 30000; ++i) { x = (x * 1103515245 + 12345) % 2147483648;
+    printf "%c", substr("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", int(x / 65536) % 62 + 1, 1) } }')
+  # (The output goes through a pipe, which the limit does not reach.)
+  ( trap '' XFSZ; ulimit -f 31; edit "header password abc" "header description $noise" "save full/k.mup" ) | grep -v '^header ' >out.txt
+  for target in m/r.mup m/d.mup; do
+    edit "header password abc" "save $target" >>out.txt
+  done
+  [ "$(grep -c '^box 388 ok$' out.txt)" = 3 ] || fail "not every failed save showed box 388: $(cat out.txt)"
+  [ "$(grep -c '^box ' out.txt)" = 3 ] || fail "other boxes: $(cat out.txt)"
+  grep -q '^wrote ' out.txt && fail "a failed save reported a file: $(cat out.txt)"
+  [ "$(cat m/r.mup)" = "old" ] || fail "the read-only m/r.mup changed"
+  [ -z "$(ls -A m/d.mup)" ] || fail "something was written into the folder m/d.mup"
+  [ -z "$(ls -A full)" ] || fail "the full disk holds $(ls -A full)"
+  for text in m/r.mu m/d.mu; do
+    [ -e $text ] && fail "$text was written"
+  done
+  # The text alone fits (the limit is between the two sizes).
+  ( trap '' XFSZ; ulimit -f 31; edit "header description $noise" "write full/k.mu" ) | grep -v '^header ' >out.txt
+  grep -q '^wrote full/k.mu ' out.txt || fail "the text alone did not fit: $(cat out.txt)"
   ;;
 goals)
   # A goal attached to a platform by type, its creations and its checks; corridors and stations.
