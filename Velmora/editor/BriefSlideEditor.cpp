@@ -268,6 +268,12 @@ void BriefSlideEditor::LoadBrief()
     m_work = origin.folder == "." ? m_scenario : platform::JoinPath(m_scenario, origin.folder);
     ShowSlide();
     ShowPanel(false);
+    // An empty tree alone would not tell the author why: say what the package lacks.
+    const std::string package = name.substr(0, name.find('.'));
+    if (!m_tree->root)
+        CampaignMessage(package + " has nothing to place: it names no campaign of the Scenario folder.");
+    else if (m_tree->SlideNodes().empty())
+        CampaignMessage(package + " has nothing to place: no slide of it belongs to the campaign's missions.");
 }
 
 void BriefSlideEditor::DeleteSlide()

@@ -138,6 +138,22 @@ ROWS
     'node 5 1 0:3 "On station Keldran.ms"' 'node 6 2 2:3 "g3.bmp"' 'node 7 1 0:1 "Find the K7V Keldran.ms"' 'node 8 2 2:1 "g1.bmp"' \
     'node 9 1 -1:-1 "r.bmp"' >want.txt
   diff -u want.txt got.txt || fail "the loaded brief's tree differs"
+  absent "boxtext"
+  # A package that places nothing says so as it loads: the sample's own (packed by briefpack, with
+  # no campaign in its header) and one whose only slide is for a goal the campaign lacks.
+  mkdir -p Stray
+  printf 'BMr' >Stray/r.bmp
+  printf '%s\n' "1 Patrol.cam 0 ." "r.bmp - 2 99 0 0 100 420 600 150" >Stray/briefcontents.txt
+  "$bin/briefpack" pack Stray/briefcontents.txt "$scen" >/dev/null 2>&1 || fail "the stray package was not packed"
+  while IFS='|' read -r package text; do
+    edit "cmd 19707" "dialog press 800" "dialog file $package.grp" "dialog tree 300" >out.txt || fail "Load Brief of $package failed: $(cat out.txt)"
+    expect "box 0 ok"
+    expect "boxtext \"$text\""
+    grep -qE '^node [0-9]+ [0-9]+ (2|3|-1):' out.txt && fail "$package placed a slide: $(cat out.txt)"
+  done <<'ROWS'
+KeldranBrief|KeldranBrief has nothing to place: it names no campaign of the Scenario folder.
+Stray|Stray has nothing to place: no slide of it belongs to the campaign's missions.
+ROWS
   ;;
 *) fail "unknown case $case" ;;
 esac
