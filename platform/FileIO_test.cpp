@@ -1,13 +1,11 @@
 // The safe writer: links, odd targets, failures midway, and files that belong together.
 #include "platform/FileIO.h"
+#include "platform/FileLimitTesting.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -56,22 +54,6 @@ protected:
 bool Write(const std::string& path, const std::string& text, std::string* error = nullptr)
 {
     return WriteWholeFileAtomic(path, text.data(), text.size(), false, error);
-}
-
-// Runs fn in a child process whose files may not grow past limit bytes; the child's status
-// is 0 when fn answered true.
-int InChildWithFileLimit(rlim_t limit, const std::function<bool()>& fn)
-{
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails instead of killing
-        rlimit r{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &r);
-        ::_exit(fn() ? 0 : 1);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
 }
 
 } // namespace

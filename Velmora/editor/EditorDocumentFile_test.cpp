@@ -2,7 +2,6 @@
 // resolves, round trips, packing under a password and the checks before a save.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -11,11 +10,10 @@
 #include <functional>
 #include <map>
 #include <sstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dcl/Dcl.h"
+#include "platform/FileLimitTesting.h"
 #include "Velmora/editor/EditorAirOps.h"
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorMapLine.h"
@@ -98,22 +96,6 @@ protected:
     std::string typedPassword;
     std::deque<int32_t> answers;
 };
-
-// Runs fn in a child process whose files may not grow past limit bytes; the child's status is
-// 0 when fn answered true.
-int InChildWithFileLimit(rlim_t limit, const std::function<bool()>& fn)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails instead of killing
-        rlimit r{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &r);
-        ::_exit(fn() ? 0 : 1);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
-}
 
 // Platforms, goals and decorations for a mission in the test area (metres: x = column * 1000,
 // y = (100 - row) * 1000).

@@ -2,15 +2,13 @@
 // damaged archives.
 #include "Velmora/media/IndexArchive.h"
 #include "Velmora/media/IndexArchiveTesting.h"
+#include "platform/FileLimitTesting.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -519,26 +517,20 @@ TEST_F(ArchiveTest, ClosingReportsWhatCouldNotBeWritten)
 
     // A full disk (here a file size limit in a child) fails the archive, and the old one stays.
     const std::string base = folder + "/fine";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &r);
+    const int status = InChildWithFileLimit(4096, [&] {
         std::vector<uint8_t> noise(64 * 1024);
         uint32_t x = 1;
         for (uint8_t& b : noise)
             b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
         if (!CreateArchive(base.c_str()))
-            ::_exit(2);
+            return false;
         // The limit shows at the write or at the close; a writer that gives up discards.
-        bool written = AddMemoryToArchive("b", noise.data(), uint32_t(noise.size())) && CloseArchive();
+        const bool written = AddMemoryToArchive("b", noise.data(), uint32_t(noise.size())) && CloseArchive();
         if (!written)
             DiscardArchive();
-        ::_exit(written ? 1 : 0);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return !written;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(folder + "/fine.grp"), oldGroup);
     EXPECT_EQ(ReadFile(folder + "/fine.ndx"), oldIndex);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
