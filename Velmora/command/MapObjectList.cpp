@@ -92,6 +92,19 @@ TacticalObject* MapObjectList::Find(int32_t serial) const
     return static_cast<TacticalObject*>(m_list.Find(FlexLLKey(serial)));
 }
 
+int32_t MapObjectList::HighestSerial() const
+{
+    // The list runs in serial order: its last object holds the highest.
+    int32_t highest = 0;
+    auto& list = const_cast<FlexLL&>(m_list);
+    list.PushCursor();
+    list.Rewind();
+    while (auto* o = static_cast<TacticalObject*>(list.Next()))
+        highest = o->Serial();
+    list.PopCursor();
+    return highest;
+}
+
 void MapObjectList::ForEach(const std::function<void(TacticalObject&)>& visit) const
 {
     // The list's own cursors belong to nested walks of its users; a copy keeps this one safe

@@ -31,6 +31,7 @@ public:
     bool Remove(TacticalObject& object, int32_t serial) override;
     bool Remove(int32_t serial);
     TacticalObject* Find(int32_t serial) const override;
+    int32_t HighestSerial() const override;
     int32_t Count() const { return m_list.Count(); }
     // Objects in serial order (creation order).
     void ForEach(const std::function<void(TacticalObject&)>& visit) const;

@@ -718,7 +718,7 @@ bool ReadRunSection(SaveStreamInterface& stream, RunSection& out)
     r.clock.base = in.Le<double>();
     r.clock.gameMs = in.Le<int64_t>();
     if (!in.Marker() || length != kRunSectionBytes || r.compression < 0 || r.compression > 4 || r.serialCounter < 0 ||
-        !std::isfinite(r.clock.base) || r.clock.gameMs < 0)
+        r.serialCounter > kMaxTacticalSerial || !std::isfinite(r.clock.base) || r.clock.gameMs < 0)
         return false;
     out = r;
     return true;

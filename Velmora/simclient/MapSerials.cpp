@@ -1,6 +1,8 @@
 // The map's mirrors' serials across a saved game.
 #include "Velmora/simclient/MapSerials.h"
 
+#include <algorithm>
+
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/TacticalObject.h"
@@ -60,13 +62,7 @@ int32_t ApplyMapSerials(const SavedMapSerials& serials)
 
 void RestoreSerialCounter(int32_t saved)
 {
-    int32_t counter = saved;
-    for (int32_t serial = TacticalSerialCounter(); serial > counter; --serial)
-        if (FindTacticalObject(serial)) {
-            counter = serial;
-            break;
-        }
-    SetTacticalSerialCounter(counter);
+    SetTacticalSerialCounter(std::max(saved, HighestTacticalSerial()));
 }
 
 bool WriteMapSerials(SaveStreamInterface& stream, const SavedMapSerials& serials)
@@ -101,7 +97,7 @@ bool ReadMapSerials(MemorySaveStream& stream, std::optional<SavedMapSerials>& ou
         in.ok = in.ok && serial > 0 && serial <= s.counter;
         s.mirrors.emplace_back(id, serial);
     }
-    if (!in.Marker() || s.counter < 0) {
+    if (!in.Marker() || s.counter < 0 || s.counter > kMaxTacticalSerial) {
         if (why)
             *why = "the map's serials are cut short, out of range or have no marker after them";
         return false;

@@ -29,7 +29,8 @@ int32_t MoveToFreshSerial(TacticalObject& object);
 int32_t ApplyMapSerials(const SavedMapSerials& serials);
 
 // The counter back at the saved count, or at the highest serial above it that an object holds
-// (the serials the fresh start of a load gave past the count went with what it made).
+// (the serials the fresh start of a load gave past the count went with what it made). One walk
+// over the objects, whatever the counter stood at before.
 void RestoreSerialCounter(int32_t saved);
 
 // A tag, the counter, the count, per mirror its id and serial, then a marker.

@@ -2,6 +2,8 @@
 // under it moves aside, the counter comes back; the section reads back only whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,6 +78,27 @@ TEST_F(MapSerialsTest, TheCounterStaysAboveEverySerialAnObjectHolds)
     EXPECT_EQ(FindEntity(900)->Serial(), 7);
 }
 
+// A counter a saved section left anywhere, up to the largest an int holds, comes back to the saved
+// one or the highest serial an object holds, at once.
+TEST_F(MapSerialsTest, TheCounterComesBackFromWhereverItStood)
+{
+    const int32_t highest = std::max(FindEntity(900)->Serial(), FindEntity(901)->Serial());
+    TacticalObject later;
+    later.ChangeSerial(40);
+    struct Case {
+        int32_t before, saved, after;
+    };
+    for (const Case& c : {Case{INT32_MAX, 9, 40}, Case{INT32_MAX, 50, 50}, Case{45, 3, 40}, Case{2, 3, 40}, Case{0, 1 << 30, 1 << 30}}) {
+        SetTacticalSerialCounter(c.before);
+        RestoreSerialCounter(c.saved);
+        EXPECT_EQ(TacticalSerialCounter(), c.after) << c.before << " " << c.saved;
+    }
+    later.ChangeSerial(highest + 1);
+    SetTacticalSerialCounter(INT32_MAX);
+    RestoreSerialCounter(0);
+    EXPECT_EQ(TacticalSerialCounter(), highest + 1);
+}
+
 // A loaded game's mirrors take the saved display phases (when each is next brought up to date),
 // and the next object made draws its phase from the saved generator, as it did in the saved run.
 TEST_F(MapSerialsTest, MirrorsTakeTheirDisplayPhasesAndTheGeneratorGoesOn)
@@ -135,7 +158,8 @@ TEST(MapSerialsSection, ReadsBackWholeAndOnlyWhole)
     for (size_t cut : {4u, 8u, 11u, 16u, 24u})
         refused.emplace_back(bytes.begin(), bytes.begin() + cut);
     refused.emplace_back(bytes.begin(), bytes.end() - 1);
-    for (const SavedMapSerials& bad : {SavedMapSerials{9, {{900, 10}}}, SavedMapSerials{9, {{900, 0}}}, SavedMapSerials{-1, {}}})
+    for (const SavedMapSerials& bad : {SavedMapSerials{9, {{900, 10}}}, SavedMapSerials{9, {{900, 0}}}, SavedMapSerials{-1, {}},
+                                       SavedMapSerials{INT32_MAX, {}}})
         refused.push_back(Written(bad));
     std::vector<uint8_t> huge = bytes;
     huge[11] = 0x7F;

@@ -20,6 +20,7 @@ public:
         const auto it = objects.find(serial);
         return it == objects.end() ? nullptr : it->second;
     }
+    int32_t HighestSerial() const override { return objects.empty() ? 0 : objects.rbegin()->first; }
     const TacticalObject* At(int32_t serial) const { return Find(serial); }
     std::map<int32_t, TacticalObject*> objects;
 };

@@ -55,6 +55,7 @@ void TacticalObject::ChangeSerial(int32_t serial)
 
 void SetTacticalObjectRegistry(TacticalObjectRegistry* registry) { g_registry = registry; }
 TacticalObject* FindTacticalObject(int32_t serial) { return g_registry ? g_registry->Find(serial) : nullptr; }
+int32_t HighestTacticalSerial() { return g_registry ? g_registry->HighestSerial() : 0; }
 int32_t TacticalSerialCounter() { return g_serials; }
 void SetTacticalSerialCounter(int32_t last) { g_serials = last; }
 uint32_t TacticalPhaseGenerator() { return g_phaseRandom.State(); }

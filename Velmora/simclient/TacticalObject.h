@@ -168,11 +168,17 @@ public:
     virtual bool Remove(TacticalObject& object, int32_t serial) = 0;
     // The object standing under the serial; null when none does.
     virtual TacticalObject* Find(int32_t serial) const = 0;
+    // The highest serial an object stands under; 0 when none does.
+    virtual int32_t HighestSerial() const = 0;
 };
 void SetTacticalObjectRegistry(TacticalObjectRegistry* registry);
 // The object the registry holds under the serial (null without a registry).
 TacticalObject* FindTacticalObject(int32_t serial);
-// The serial counter: the last serial handed out.
+// The highest serial an object of the registry stands under (0 without a registry or objects).
+int32_t HighestTacticalSerial();
+// The serial counter: the last serial handed out. A saved counter above the limit is refused,
+// so that handing out the next serial never overflows.
+inline constexpr int32_t kMaxTacticalSerial = 1 << 30;
 int32_t TacticalSerialCounter();
 void SetTacticalSerialCounter(int32_t last);
 // The generator of the objects' first display phases (a saved game keeps it).
