@@ -1,9 +1,11 @@
 // Fuzz target: any bytes as the contacts' section (numbers, channels and contact tracks with
 // their samples and identities), the map object list's with its marks, or the chart's view
-// state; the first byte picks which (0, 1, 2 modulo 3).
+// state; the first byte picks which (0, 1, 2 modulo 3). The marks are read into an empty list,
+// or (first byte 4 modulo 6) into one where an object of the game stands under serial 2.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Velmora/command/MapObjectList.h"
@@ -61,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (void)c->NewestSample(nullptr);
             }
     } else {
+        // The object a fresh start made before the load, in the way of the section's marks.
+        std::unique_ptr<TacticalObject> standing;
+        if (data[0] % 6 == 4) {
+            standing = std::make_unique<TacticalObject>();
+            standing->ChangeSerial(2);
+            SetTacticalSerialCounter(0);
+        }
         // A chart of 100 m cells, so that marks are made and read too.
         objects.markGrid.toCell = [](double x, double y, double* c, double* r) {
             *c = x / 100;

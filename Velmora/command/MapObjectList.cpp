@@ -352,18 +352,28 @@ bool MapObjectList::Load(SaveStreamInterface& stream)
     const int32_t marks = in.Count(1 << 20);
     if (!in.ok || (marks > 0 && (!markGrid.toCell || !markGrid.toMetres)))
         return false;
+    const int32_t before = TacticalSerialCounter();
+    std::vector<std::unique_ptr<MapMark>> loaded;
+    auto refuse = [&] {
+        loaded.clear();
+        SetTacticalSerialCounter(before);
+        return false;
+    };
     for (int32_t i = 0; i < marks; ++i) {
         std::unique_ptr<MapMark> mark = LoadMark(in, markGrid);
-        if (!mark)
-            return false;
-        // The list owns its marks from here.
-        mark.release();
+        // A mark the list did not take under its serial would belong to nobody.
+        if (!mark || Find(mark->Serial()) != mark.get())
+            return refuse();
+        loaded.push_back(std::move(mark));
     }
     if (!in.Marker())
-        return false;
+        return refuse();
     const int32_t counter = in.I32();
-    if (!in.ok || counter < 0)
-        return false;
+    if (!in.ok || counter < 0 || counter > kMaxTacticalSerial)
+        return refuse();
+    // The list owns its marks from here.
+    for (auto& mark : loaded)
+        mark.release();
     SetTacticalSerialCounter(counter);
     return true;
 }

@@ -52,7 +52,8 @@ public:
 
     // The user marks' section of a saved game, their positions in the navigation chart's grid
     // cells: without the chart's conversions (markGrid) a section with marks neither saves nor
-    // loads, and a mark of an unknown kind fails the load.
+    // loads, and a mark of an unknown kind fails the load. A load that fails leaves none of its
+    // marks behind (a mark the list cannot take under its serial fails it too), nor the counter.
     bool Save(SaveStreamInterface& stream) const;
     bool Load(SaveStreamInterface& stream);
     // Set by the navigation chart while it exists.

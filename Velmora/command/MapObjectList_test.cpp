@@ -252,4 +252,39 @@ TEST(MapObjects, BrokenMarksSectionsFailWithoutReadingOn)
     EXPECT_EQ(list.Count(), 0);
 }
 
+// A section refused part way, or one whose marks the list cannot take under their serials (an
+// object already stands there), leaves the list, the route and the counter as they were.
+TEST(MapObjects, ARefusedMarksSectionLeavesNothingBehind)
+{
+    const SavedMarks saved = SaveSample();
+    std::vector<uint8_t> highCounter = saved.bytes;
+    for (size_t i = highCounter.size() - 4; i < highCounter.size(); ++i)
+        highCounter[i] = 0xFF;
+    highCounter.back() = 0x7F;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t counterBefore; // the next mark's serial is one above
+    };
+    const Case cases[] = {
+        {"the second mark's serial is taken", saved.bytes, 0},
+        {"the first mark's serial is taken", saved.bytes, 1},
+        {"cut in the last mark", std::vector<uint8_t>(saved.bytes.begin(), saved.bytes.end() - 12), 3},
+        {"a counter no game reaches", highCounter, 3},
+    };
+    for (const Case& c : cases) {
+        MapObjectList list;
+        list.markGrid = HundredMetreGrid();
+        MapSymbol standing(3, 0, 0);
+        standing.ChangeSerial(2);
+        SetTacticalSerialCounter(c.counterBefore);
+        SectionTestStream in(c.bytes);
+        EXPECT_FALSE(list.Load(in)) << c.what;
+        EXPECT_EQ(list.Count(), 1) << c.what;
+        EXPECT_EQ(list.Find(2), &standing) << c.what;
+        EXPECT_EQ(GetLastWaypoint(), nullptr) << c.what;
+        EXPECT_EQ(TacticalSerialCounter(), c.counterBefore) << c.what;
+    }
+}
+
 } // namespace
