@@ -6,7 +6,7 @@
 # view of the selected platform inside the 275 x 220 corner at the upper right, with sky above sea
 # once a surface ship is selected, and swapped, the view fills the screen under the chart's
 # read-out; the task bar's entity-view command shows the viewer too, and opened with nothing to
-# follow it follows the player's boat.
+# follow it follows the player's boat. In the player's picture the pane follows a contact's marker.
 source "$(dirname "$0")/../../tools/test-install.sh" "$1" "$2" entview
 fresh_install
 sed -i 's/^\.ShowTruth .*/.ShowTruth  Yes/' "$dir/install/halvorine.ini"
@@ -96,3 +96,27 @@ done | pixels S/last.bmp | awk '
   END { print best[150], best[300] }')
 echo "read-out overlay $under beside $beside"
 awk -v a="$under" -v b="$beside" 'BEGIN {exit !(a < 0.85 * b)}' || { echo "no read-out drawn over the swapped view"; exit 1; }
+
+# The player's picture (ShowTruth off): each contact stands in the 3D world as a marker. Tab on the
+# chart at 30 s selects the contact nearest the boat, and the corner pane follows its marker: the
+# camera stays within 400 m of where the contact's solution puts it (dead-reckoned from the
+# track's stored solution), and the marker's confidence ring (red for a contact merely possible)
+# shows round the pane's centre.
+sed -i 's/^\.ShowTruth .*/.ShowTruth  No/' "$dir/install/halvorine.ini"
+"$bin/Velmora" --mission Keldran.ms --frames 1400 --fixed-step 50 --order 1,1100,0 --order 30,1018,0 --report 5 --nav-report 5 \
+  --snapshot 45,marker --dump-dir K >outK.txt 2>errK.txt || { echo "status $?"; tail -5 errK.txt; exit 1; }
+read -r _ _ kind _ _ _ label < <(awk '$1 == "navreport" && $2 == "45.0" { on = 1; next } $1 == "navreport" { on = 0 } on && $1 == "navobj" && $6 == 1' outK.txt)
+[ "$kind" = 2 ] || { echo "Tab selected no contact:"; grep "^navobj .* 1 \"" outK.txt | tail -3; exit 1; }
+awk -v label="$label" '
+  $1 == "camera" { cx[$2] = $3; cy[$2] = $4 }
+  $1 == "track" && "\"" $3 "\"" == label && $5 > 0 && $2 + 0 >= 35 && ($2 in cx) {
+    t = $2; v = $9 * 2000 * 0.9144 / 3600
+    dx = $10 + sin($8 * 0.0174533) * v * (t - $5) - cx[t]; dy = $11 + cos($8 * 0.0174533) * v * (t - $5) - cy[t]
+    d = sqrt(dx * dx + dy * dy); if (d > worst) worst = d; ++n }
+  END { if (n < 5 || worst > 400) { print "the pane does not follow " label ": " n " reports, camera up to " worst " m off"; exit 1 }
+        printf "the pane follows %s: %d reports, camera within %.0f m\n", label, n, worst }' outK.txt || exit 1
+read -r _ _ _ x y w h < <(grep "^view Nav's EntViewWindow " outK.txt | tail -1)
+red=$(for dy in $(seq -30 2 30); do for dx in $(seq -30 2 30); do echo "$((x + w / 2 + dx)) $((y + h / 2 + dy))"; done; done |
+  pixels K/marker.bmp | awk '$3 > 150 && $3 > $4 + 60 && $3 > $5 + 60 { ++n } END { print n + 0 }')
+echo "pane: $red red pixels round its centre"
+[ "$red" -ge 5 ] || { echo "no confidence ring round the pane's centre"; exit 1; }

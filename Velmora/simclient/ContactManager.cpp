@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/graphics/J3dModel.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
@@ -612,6 +613,7 @@ void ContactManager::UpdateMarkers()
         default:
             b[2] = 0.0;
         }
+        t->KeepMarker();
     }
 }
 
@@ -794,6 +796,18 @@ ContactWorld MissionContactWorld()
             db->FindEntityIndex(number, &record);
         return record;
     };
+    w.scene = [] { return MirrorWorld(); };
+    w.objectModels = [](const ObjectRecord* object) {
+        std::array<std::string, 3> names;
+        const GameDatabase* db = MirrorDatabase();
+        if (const Model3DRecord* m = db && object ? db->Get3DRecord(object->model3d) : nullptr) {
+            names[0] = ModelMemberName(m->model, kTagNameWidth);
+            names[1] = ModelMemberName(m->secondModel, kTagNameWidth);
+            names[2] = ModelMemberName(m->thirdModel, sizeof m->thirdModel);
+        }
+        return names;
+    };
+    w.objectLength = [](const ObjectRecord* object) { return object ? static_cast<double>(object->length) : 0.0; };
     w.objectOf = [](const EntityRecord* record) -> const ObjectRecord* {
         const GameDatabase* db = MirrorDatabase();
         return db && record ? db->GetObjectRecordAt(record->objectIndex) : nullptr;

@@ -93,6 +93,11 @@ struct ContactWorld {
     std::function<const EntityRecord*(int32_t classIndex)> firstOfClass;
     // Sets the platform's marked byte, which the sensors copy into their detections.
     std::function<void(int32_t entityId)> markEntity;
+    // The 3D world the contacts' markers stand in (null: none now).
+    std::function<SceneWorld*()> scene;
+    // An Object record's 3D record models (its first, second and third names) and its length.
+    std::function<std::array<std::string, 3>(const ObjectRecord* object)> objectModels;
+    std::function<double(const ObjectRecord* object)> objectLength;
     // Every tracker channel of the own ship's sensor units of mounts 0..14 that exist.
     std::function<void(const std::function<void(SensorTracker& channel)>& visit)> forEachChannel;
 };
@@ -178,6 +183,7 @@ public:
     bool Localise(double t, int32_t mount, uint8_t* number, uint8_t* letter, int32_t key, double bearing,
                   double range) override;
     const ContactWorld& World() const { return m_world; }
+    ContactWorld& World() { return m_world; }
 
     bool Save(SaveStreamInterface& stream) const;
     bool Load(SaveStreamInterface& stream);

@@ -369,9 +369,55 @@ bool ContactTrackBase::LoadBase(SaveIn& in, const ContactWorld& w)
     return in.Marker();
 }
 
+MarkerLook FirstMarkerLook()
+{
+    MarkerLook look;
+    look.models = {"sphere.j3d", "sphere.j3d", "sphere.j3d"};
+    return look;
+}
+
+MarkerLook DefaultMarkerLook(int32_t platformType)
+{
+    struct Default {
+        const char* model;
+        double size;
+    };
+    static const Default kDefaults[4] = {{"sphere.j3d", 25}, {"sub_L.j3d", 80}, {"ship_L.j3d", 64}, {"3dplane.j3d", 9}};
+    MarkerLook look;
+    if (platformType >= 0 && platformType < 4) {
+        const Default& d = kDefaults[platformType];
+        look.models = {d.model, d.model, d.model};
+        look.size = d.size;
+    }
+    look.secondSize = 2 * look.size;
+    return look;
+}
+
+MarkerLook ClassifiedMarkerLook(const std::array<std::string, 3>& record, double length, int32_t platformType, bool underWater)
+{
+    static const int32_t kGroups[14] = {0, 32, 16, 4, 4, 8, 8, 32, 32, 4, 4, 4, 16, 0};
+    MarkerLook look;
+    auto first = [&](size_t from) {
+        for (size_t i = from; i < record.size(); ++i)
+            if (!record[i].empty())
+                return record[i];
+        return std::string();
+    };
+    look.models = {record[2], first(1), first(0)};
+    look.size = std::isfinite(length) && length > 0 ? length / 2 : 0;
+    look.secondSize = look.size;
+    look.group = platformType >= 0 && platformType < 14 ? kGroups[platformType] : 0;
+    if (underWater) {
+        look.offsets[0] = 30;
+        look.offsets[1] = 10;
+    }
+    return look;
+}
+
 ContactTrack::ContactTrack(ContactManager* owner, bool loading) : manager(owner)
 {
     m_mapKind = kContact;
+    markerLook = FirstMarkerLook();
     const ContactWorld& w = WorldOf(manager);
     if (loading || !w.sensor)
         return;
@@ -385,7 +431,32 @@ ContactTrack::ContactTrack(ContactManager* owner, bool loading) : manager(owner)
     }
 }
 
-ContactTrack::~ContactTrack() = default;
+ContactTrack::~ContactTrack()
+{
+    // A world that went took its markers with it.
+    const ContactWorld& w = WorldOf(manager);
+    if (m_marker && w.scene && w.scene() == m_markerWorld)
+        m_markerWorld->RemoveObject(m_marker);
+}
+
+void ContactTrack::KeepMarker()
+{
+    const ContactWorld& w = WorldOf(manager);
+    SceneWorld* world = w.scene ? w.scene() : nullptr;
+    if (world != m_markerWorld) {
+        m_marker = 0;
+        m_markerWorld = world;
+    }
+    markerState = {alliance, confidence};
+    if (world && !m_marker) {
+        m_marker = world->AddMarker(markerLook, markerBlock, &markerState);
+        m_shownLook = markerLook;
+    } else if (world && !(m_shownLook == markerLook)) {
+        world->SetMarkerLook(m_marker, markerLook);
+        m_shownLook = markerLook;
+    }
+    sceneObject = m_marker;
+}
 
 void ContactTrack::SetSolution(double t, double x, double y, double z, double bearing, double range, double c, double s)
 {
@@ -601,6 +672,16 @@ void ContactTrack::SetObjectType(const ObjectRecord* record)
             platformType = type;
         UpdateSymbol();
     }
+    markerLook = ClassificationLook(markerBlock[2] < 0);
+}
+
+MarkerLook ContactTrack::ClassificationLook(bool underWater) const
+{
+    if (!classifiedObject)
+        return DefaultMarkerLook(platformType);
+    const ContactWorld& w = WorldOf(manager);
+    const std::array<std::string, 3> models = w.objectModels ? w.objectModels(classifiedObject) : std::array<std::string, 3>{};
+    return ClassifiedMarkerLook(models, w.objectLength ? w.objectLength(classifiedObject) : 0, platformType, underWater);
 }
 
 void ContactTrack::SetAlliance(int32_t a)
@@ -784,5 +865,9 @@ bool ContactTrack::Load(SaveIn& in)
     plottedBearing = in.Finite();
     if (confidence < 0 || confidence > 2 || m_mapKind != kContact)
         in.ok = false;
-    return in.Marker();
+    if (!in.Marker())
+        return false;
+    // The marker of the classification (it is made in the world when the contacts next move).
+    markerLook = ClassificationLook(false);
+    return true;
 }

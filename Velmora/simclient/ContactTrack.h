@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Velmora/simclient/SceneWorld.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "stations/GameObjects.h"
 
@@ -67,6 +68,16 @@ struct BearingLine {
 };
 void PackBearingLine(const BearingLine& line, uint8_t out[TacticalObject::kExtraRecordSize]);
 BearingLine UnpackBearingLine(const uint8_t in[TacticalObject::kExtraRecordSize]);
+
+// A contact's marker before it is classified: a sphere.
+MarkerLook FirstMarkerLook();
+// The marker of a platform type when a classification leaves no platform: a sphere, a
+// submarine's, a ship's or an aircraft's low model, no model for other types.
+MarkerLook DefaultMarkerLook(int32_t platformType);
+// The marker of a classified platform: its 3D record's models (near: the first name there is,
+// middle: the second or third, far: the third), half its length as its size, the scene group of
+// its type, and the chasing camera nearer and below it under water.
+MarkerLook ClassifiedMarkerLook(const std::array<std::string, 3>& recordModels, double length, int32_t platformType, bool underWater);
 
 class ContactTrackBase : public ContactTrackInterface {
 public:
@@ -192,9 +203,15 @@ public:
     bool Save(SaveOut& o);
     bool Load(SaveIn& in);
 
+    // The marker in the 3D world the contacts see now, with its look and state: made, made again
+    // in a new world, or given a new look; the tactical object's scene object is the marker.
+    void KeepMarker();
+
     ContactManager* manager = nullptr;
     // The 3D marker's position block: x, y, z, heading and three zeros.
     double markerBlock[7] = {};
+    MarkerLook markerLook;
+    MarkerState markerState;
     int32_t confidence = 0;
     const EntityRecord* classifiedEntity = nullptr;
     const ObjectRecord* classifiedObject = nullptr;
@@ -202,6 +219,12 @@ public:
     double plottedRange = 0, plottedBearing = 0;
 
 private:
+    // The marker's handle in the world it stands in (0: none), and the look it was given.
+    int32_t m_marker = 0;
+    SceneWorld* m_markerWorld = nullptr;
+    MarkerLook m_shownLook;
+    // The marker of the classification: the classified platform's, else the platform type's.
+    MarkerLook ClassificationLook(bool underWater) const;
     // The solution dead-reckoned to game time t.
     void SolutionAt(double t, double& x, double& y) const;
     // A bound above the window starts of one slot's samples: a detection that opens a new window

@@ -2,6 +2,7 @@
 // drops and the contacts' save section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -572,6 +573,93 @@ TEST_F(ContactClassifyTest, ClassifyingSetsClassSymbolAndConfidence)
         EXPECT_EQ(t->SymbolRow(), c.row * 16) << c.entity << "/" << c.cls;
         EXPECT_EQ(t->confidence, c.confidence) << c.entity << "/" << c.cls;
         EXPECT_EQ(t->classificationSource, c.source);
+    }
+}
+
+// Each contact stands in the 3D world as a marker on its position block: a sphere at first, the
+// classified platform's models later, a platform type's own when the classification names no
+// platform; a new world gets the markers anew, and a contact that goes takes its marker along.
+TEST_F(ContactClassifyTest, EveryContactHasAMarkerThatFollowsItsClassification)
+{
+    NullWorld first, second;
+    SceneWorld* world = &first;
+    m.World().scene = [&world] { return world; };
+    m.World().objectModels = [this](const ObjectRecord* o) {
+        return o == &objects[0] ? std::array<std::string, 3>{"ship.j3d", "", "ship_far.j3d"} : std::array<std::string, 3>{};
+    };
+    m.World().objectLength = [](const ObjectRecord*) { return 120.0; };
+    uint8_t n = 0;
+    m.ReportDetection(ContactDetection(0, 2, 910, 10), n);
+    ContactTrack* t = m.FindTrack('S', n);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(first.markers.empty()) << "made as the contacts move, not on a detection";
+    m.UpdateMarkers();
+    ASSERT_EQ(first.markers.size(), 1u);
+    const auto& [handle, marker] = *first.markers.begin();
+    EXPECT_EQ(t->sceneObject, handle) << "a camera that follows the contact follows its marker";
+    EXPECT_EQ(marker.look, FirstMarkerLook());
+    EXPECT_EQ(marker.block, t->markerBlock);
+    ASSERT_NE(marker.state, nullptr);
+
+    t->SetAlliance(1);
+    t->SetConfidence(2);
+    t->ClassifyAs(0, -1, 1); // a ship: its record's models
+    m.UpdateMarkers();
+    ASSERT_EQ(first.markers.size(), 1u);
+    EXPECT_EQ(marker.state->alliance, 1);
+    EXPECT_EQ(marker.state->confidence, 2);
+    const MarkerLook ship = ClassifiedMarkerLook({"ship.j3d", "", "ship_far.j3d"}, 120, 2, false);
+    EXPECT_EQ(first.markers.begin()->second.look, ship);
+    m.UpdateMarkers();
+    EXPECT_EQ(std::count(first.calls.begin(), first.calls.end(), "SetMarkerLook " + std::to_string(handle) + " ship.j3d"), 1)
+        << "an unchanged look is not given again";
+
+    t->SetObjectType(nullptr); // the player's platform type alone
+    m.UpdateMarkers();
+    EXPECT_EQ(first.markers.begin()->second.look, DefaultMarkerLook(2));
+
+    world = &second;
+    m.UpdateMarkers();
+    ASSERT_EQ(second.markers.size(), 1u);
+    EXPECT_EQ(t->sceneObject, second.markers.begin()->first);
+    EXPECT_EQ(second.markers.begin()->second.look, DefaultMarkerLook(2));
+    world = nullptr;
+    m.UpdateMarkers();
+    EXPECT_EQ(t->sceneObject, 0);
+    world = &second;
+    m.UpdateMarkers();
+    t->Drop(1, false);
+    EXPECT_EQ(second.markers.size(), 1u) << "the marker the contact stands in now goes with it";
+    EXPECT_TRUE(second.calls.back().rfind("RemoveObject", 0) == 0);
+}
+
+TEST(ContactMarkers, LooksByPlatformTypeAndClassification)
+{
+    struct Case {
+        MarkerLook look;
+        std::array<std::string, 3> models; // far, middle, near
+        double size, secondSize, distance, pitch;
+        int32_t group;
+    };
+    const Case cases[] = {
+        {FirstMarkerLook(), {"sphere.j3d", "sphere.j3d", "sphere.j3d"}, 25, 50, 150, -10, 16},
+        {DefaultMarkerLook(1), {"sub_L.j3d", "sub_L.j3d", "sub_L.j3d"}, 80, 160, 150, -10, 16},
+        {DefaultMarkerLook(3), {"3dplane.j3d", "3dplane.j3d", "3dplane.j3d"}, 9, 18, 150, -10, 16},
+        {DefaultMarkerLook(5), {"", "", ""}, 25, 50, 150, -10, 16},
+        // Near: the first name there is; middle: the second or the third; far: the third.
+        {ClassifiedMarkerLook({"k7v.j3d", "k7v_m.j3d", "k7v_f.j3d"}, 70, 1, true), {"k7v_f.j3d", "k7v_m.j3d", "k7v.j3d"}, 35, 35, 30, 10, 32},
+        {ClassifiedMarkerLook({"", "", "far.j3d"}, 100, 2, false), {"far.j3d", "far.j3d", "far.j3d"}, 50, 50, 150, -10, 16},
+        {ClassifiedMarkerLook({"jet.j3d", "", ""}, 18, 3, false), {"", "", "jet.j3d"}, 9, 9, 150, -10, 4},
+        {ClassifiedMarkerLook({"a.j3d", "", ""}, NAN, 20, false), {"", "", "a.j3d"}, 0, 0, 150, -10, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.look.models, c.models) << c.models[2];
+        EXPECT_EQ(c.look.size, c.size) << c.models[2];
+        EXPECT_EQ(c.look.secondSize, c.secondSize) << c.models[2];
+        EXPECT_EQ(c.look.offsets[0], c.distance) << c.models[2];
+        EXPECT_EQ(c.look.offsets[1], c.pitch) << c.models[2];
+        EXPECT_EQ(c.look.group, c.group) << c.models[2];
+        EXPECT_EQ(c.look.layer, 1);
     }
 }
 

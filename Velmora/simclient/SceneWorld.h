@@ -1,8 +1,11 @@
-// What the entity mirror asks of the 3D world: scene objects bound to an entity's transform,
-// wave heights, model intersection and effects. The 3D world implements it later; NullWorld
-// answers handles, records every call, has a flat sea and collides only where a test says so.
+// What the entity mirror and the contacts ask of the 3D world: scene objects bound to an entity's
+// transform, the contacts' markers, wave heights, model intersection and effects. The 3D world
+// implements it; NullWorld answers handles, records every call, has a flat sea and collides only
+// where a test says so.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +19,28 @@ struct WorldEffect {
     double size = 0;
     double delay = 0;
     std::string name; // a sound or model name
+};
+
+// A contact's marker in the player's picture: the models by detail level (far, middle, near;
+// empty: none), the size its ticks and ring are drawn to, the scene object's radius, the chasing
+// camera's distance, pitch and yaw offsets, the scene's type mask and layer, and the look's flag.
+struct MarkerLook {
+    std::array<std::string, 3> models;
+    double size = 25, secondSize = 50;
+    double offsets[3] = {150, -10, 0};
+    int32_t group = 16;
+    int32_t layer = 1;
+    uint8_t flag = 0;
+    bool operator==(const MarkerLook& o) const
+    {
+        return models == o.models && size == o.size && secondSize == o.secondSize && offsets[0] == o.offsets[0] &&
+               offsets[1] == o.offsets[1] && offsets[2] == o.offsets[2] && group == o.group && layer == o.layer && flag == o.flag;
+    }
+};
+// What the marker's drawing reads each frame: the tick colour by alliance, the ring by confidence.
+struct MarkerState {
+    int32_t alliance = 3;
+    int32_t confidence = 0;
 };
 
 class SceneWorld {
@@ -40,6 +65,11 @@ public:
     virtual void PlayCameraEvent(int32_t code, int32_t a, int32_t b) = 0;
     // Flags a scene object as the target of a hit the camera follows.
     virtual void MarkObject(int32_t object) = 0;
+    // A contact's marker bound to the caller's seven doubles (x, y, z, heading and three zeros),
+    // which, like the state, live until RemoveObject; 0 when none was made.
+    virtual int32_t AddMarker(const MarkerLook& look, double* block, const MarkerState* state) = 0;
+    // The marker takes a new look; a camera that followed it follows it on.
+    virtual void SetMarkerLook(int32_t marker, const MarkerLook& look) = 0;
 };
 
 class NullWorld final : public SceneWorld {
@@ -49,7 +79,11 @@ public:
         calls.push_back("AddObject " + std::to_string(entityId));
         return ++m_next;
     }
-    void RemoveObject(int32_t object) override { calls.push_back("RemoveObject " + std::to_string(object)); }
+    void RemoveObject(int32_t object) override
+    {
+        calls.push_back("RemoveObject " + std::to_string(object));
+        markers.erase(object);
+    }
     void SetTransform(int32_t, const double*) override { ++transforms; }
     void SetDamageLook(int32_t object, int32_t look) override
     {
@@ -66,6 +100,18 @@ public:
         calls.push_back("CameraEvent " + std::to_string(code) + " " + std::to_string(a) + " " + std::to_string(b));
     }
     void MarkObject(int32_t object) override { calls.push_back("MarkObject " + std::to_string(object)); }
+    int32_t AddMarker(const MarkerLook& look, double* block, const MarkerState* state) override
+    {
+        calls.push_back("AddMarker " + look.models[2]);
+        markers[++m_next] = {look, block, state};
+        return m_next;
+    }
+    void SetMarkerLook(int32_t marker, const MarkerLook& look) override
+    {
+        calls.push_back("SetMarkerLook " + std::to_string(marker) + " " + look.models[2]);
+        if (markers.count(marker))
+            markers[marker].look = look;
+    }
     std::vector<int32_t> IceFeaturesNear(double, double) override { return iceFeatures; }
     bool CollideWithIceFeatures(int32_t object) override
     {
@@ -75,6 +121,12 @@ public:
         return false;
     }
 
+    struct Marker {
+        MarkerLook look;
+        double* block = nullptr;
+        const MarkerState* state = nullptr;
+    };
+    std::map<int32_t, Marker> markers;
     // Pairs of scene objects whose models intersect.
     std::set<std::pair<int32_t, int32_t>> touching;
     std::vector<int32_t> iceFeatures;

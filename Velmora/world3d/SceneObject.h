@@ -61,6 +61,8 @@ struct SceneObject {
     bool caustics = false;
     bool detailForced = false;
     int32_t forcedLevel = 0;
+    // Its post-draw callback runs, while it is in sight, even without a model (a marker).
+    bool drawnWithoutModel = false;
 
     double X() const { return *value[0]; }
     double Y() const { return *value[1]; }

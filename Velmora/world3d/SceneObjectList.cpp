@@ -216,7 +216,8 @@ void SceneObjectList::Draw(int32_t mask, double step)
             continue;
         if (o->preDraw)
             o->preDraw(o, o->preDrawData);
-        if (!o->model || o->hidden)
+        const bool bare = !o->model && o->drawnWithoutModel && o->visible && (o->nearby || fullDetail);
+        if ((!o->model && !bare) || o->hidden)
             continue;
         for (int i = 0; i < o->partCount; ++i) {
             ObjectPart& p = *o->parts[i];
@@ -249,7 +250,8 @@ void SceneObjectList::Draw(int32_t mask, double step)
             r.SetFillMode(o->fillMode);
         }
         const bool caustics = (mask & 0x80) && o->Z() <= 0 && cameraZ < 0 && o->caustics;
-        o->model->Draw(true, o->translucent, o->preparedBuffers, caustics, caustics ? m_caustics[causticFrame] : nullptr);
+        if (o->model)
+            o->model->Draw(true, o->translucent, o->preparedBuffers, caustics, caustics ? m_caustics[causticFrame] : nullptr);
         if (filled)
             r.PopRenderState();
         if (o->postDraw)

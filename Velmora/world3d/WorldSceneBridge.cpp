@@ -26,7 +26,29 @@ WorldSceneBridge::~WorldSceneBridge()
     for (auto& [handle, e] : m_entries)
         if (e->object && m_scene)
             m_scene->RemoveObject(e->object);
+    if (GxRenderer* r = m_ringsLoaded && m_scene ? m_scene->Renderer() : nullptr)
+        for (TextureRef* ring : m_rings.ring)
+            if (ring)
+                r->ReleaseTexture(ring);
 }
+
+namespace {
+
+// Each level falls back on the next coarser name, the coarsest on the finer ones.
+void SetModelNames(SceneObject& o, const std::array<std::string, 3>& models)
+{
+    for (int level = 0; level < 3; ++level) {
+        const std::string* name = &models[static_cast<size_t>(level)];
+        for (int other = level; name->empty() && other >= 0; --other)
+            name = &models[static_cast<size_t>(other)];
+        for (int other = level; name->empty() && other < 3; ++other)
+            name = &models[static_cast<size_t>(other)];
+        for (int variant = 0; variant < SceneObject::kVariants; ++variant)
+            o.names[level][variant] = name->empty() ? nullptr : name->c_str();
+    }
+}
+
+} // namespace
 
 int32_t WorldSceneBridge::AddObject(int32_t entityId, int32_t layerFlags)
 {
@@ -50,17 +72,7 @@ void WorldSceneBridge::Bind(Entry& e)
     e.object->size = e.look.size;
     // The chase camera starts a hull's radius beyond her end, not inside the hull or on her deck.
     e.object->savedView[3] = std::isfinite(e.look.size) ? std::clamp(e.look.size, 10.0, 5000.0) : 10.0;
-    // Each level falls back on the next coarser name, the coarsest on the finer ones.
-    const std::string* names[3] = {&e.look.models[0], &e.look.models[1], &e.look.models[2]};
-    for (int level = 0; level < 3; ++level) {
-        const std::string* name = names[level];
-        for (int other = level; name->empty() && other >= 0; --other)
-            name = names[other];
-        for (int other = level; name->empty() && other < 3; ++other)
-            name = names[other];
-        for (int variant = 0; variant < SceneObject::kVariants; ++variant)
-            e.object->names[level][variant] = name->empty() ? nullptr : name->c_str();
-    }
+    SetModelNames(*e.object, e.look.models);
     e.object->requestedVariant = e.damageLook == 3 ? 3 : 0;
     e.object->dead = e.damageLook == 3;
     e.object->marks = e.marked ? 1 : 0;
@@ -76,6 +88,70 @@ void WorldSceneBridge::Bind(Entry& e)
     e.nodes->rockNodes = e.look.rockNodes;
     e.object->preDraw = ModelNodesPreDraw, e.object->preDrawData = e.nodes.get();
     e.object->postDraw = ModelNodesPostDraw, e.object->postDrawData = e.nodes.get();
+}
+
+const MarkerRings* WorldSceneBridge::Rings()
+{
+    if (!m_ringsLoaded && m_scene && m_scene->Renderer()) {
+        static const char* const kNames[3] = {"low_con", "med_con", "high_con"};
+        for (int i = 0; i < 3; ++i)
+            m_rings.ring[i] = m_scene->Renderer()->GetTexture(kNames[i], 5);
+        m_ringsLoaded = true;
+    }
+    return &m_rings;
+}
+
+SceneObject* WorldSceneBridge::MakeMarkerObject(Entry& e, const MarkerLook& look)
+{
+    SceneObject* o = m_scene->AddObject(e.markerBlock, look.group, look.layer);
+    if (!o)
+        return nullptr;
+    const auto bounded = [](double v, double lo, double hi, double otherwise) { return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise; };
+    o->size = bounded(look.secondSize, 1.0, 5000.0, 50.0);
+    // The chasing camera's distance, pitch and yaw.
+    o->savedView[3] = bounded(look.offsets[0], 0.0, 5000.0, 150.0);
+    o->savedView[1] = bounded(look.offsets[1], -90.0, 90.0, -10.0);
+    o->savedView[0] = bounded(look.offsets[2], -360.0, 360.0, 0.0);
+    e.look.models = look.models;
+    SetModelNames(*o, e.look.models);
+    e.marker->size = look.size;
+    e.marker->ticksBuilt = false;
+    o->drawnWithoutModel = true;
+    o->postDraw = DrawContactMarker;
+    o->postDrawData = e.marker.get();
+    return o;
+}
+
+int32_t WorldSceneBridge::AddMarker(const MarkerLook& look, double* block, const MarkerState* state)
+{
+    if (!m_scene || !block)
+        return 0;
+    auto e = std::make_unique<Entry>();
+    e->markerBlock = block;
+    e->marker = std::make_unique<ContactMarkerDraw>();
+    e->marker->scene = m_scene;
+    e->marker->rings = Rings();
+    e->marker->state = state;
+    e->object = MakeMarkerObject(*e, look);
+    if (!e->object)
+        return 0;
+    const int32_t handle = ++m_next;
+    m_entries[handle] = std::move(e);
+    return handle;
+}
+
+void WorldSceneBridge::SetMarkerLook(int32_t marker, const MarkerLook& look)
+{
+    auto it = m_entries.find(marker);
+    if (it == m_entries.end() || !it->second->marker || !m_scene)
+        return;
+    Entry& e = *it->second;
+    const bool followed = e.object && m_scene->GetCameraTarget() == e.object;
+    if (e.object)
+        m_scene->RemoveObject(e.object);
+    e.object = MakeMarkerObject(e, look);
+    if (followed && e.object)
+        m_scene->SetCameraTarget(e.object);
 }
 
 void WorldSceneBridge::RemoveObject(int32_t object)
@@ -289,7 +365,7 @@ SceneObject* WorldSceneBridge::Find(int32_t object) const
 int32_t WorldSceneBridge::ObjectOf(int32_t entityId) const
 {
     for (const auto& [handle, e] : m_entries)
-        if (e->entityId == entityId)
+        if (e->entityId == entityId && !e->marker)
             return handle;
     return 0;
 }

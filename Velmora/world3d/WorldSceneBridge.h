@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Velmora/simclient/SceneWorld.h"
+#include "Velmora/world3d/ContactMarker.h"
 
 class IceField;
 struct ModelNodeEffects;
@@ -58,6 +59,8 @@ public:
     void Effect(const WorldEffect& effect) override;
     void PlayCameraEvent(int32_t code, int32_t a, int32_t b) override;
     void MarkObject(int32_t object) override;
+    int32_t AddMarker(const MarkerLook& look, double* block, const MarkerState* state) override;
+    void SetMarkerLook(int32_t marker, const MarkerLook& look) override;
 
     // The ice features' answers; null: none.
     void SetIceField(IceField* field) { m_ice = field; }
@@ -83,8 +86,14 @@ private:
         double sea = 0;
         // The data of the model callbacks: bubbles and the record's animated nodes.
         std::unique_ptr<ModelNodeEffects> nodes;
+        // A contact's marker: its owner's block and what its drawing reads.
+        double* markerBlock = nullptr;
+        std::unique_ptr<ContactMarkerDraw> marker;
         ~Entry();
     };
+    // The marker's scene object on its owner's block, with the look's models and sizes.
+    SceneObject* MakeMarkerObject(Entry& e, const MarkerLook& look);
+    const MarkerRings* Rings();
     void EffectOnScene(const WorldEffect& effect, SceneObject* object, Entry* entry);
     void Bind(Entry& e);
     static void PaceWake(Wake& wake, const double block[7]);
@@ -98,4 +107,6 @@ private:
     // Where the last gun fired: a tracer's effect carries only its velocity.
     double m_gun[3] = {};
     bool m_gunFired = false;
+    MarkerRings m_rings;
+    bool m_ringsLoaded = false;
 };
