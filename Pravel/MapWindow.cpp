@@ -479,6 +479,29 @@ GxPoint MapWindow::PointerInView()
     return p;
 }
 
+GxPoint ScreenEdgePoint(GxPoint s, int32_t screenW, int32_t screenH, int32_t viewW, int32_t viewH, int32_t m)
+{
+    GxPoint p = s;
+    if (s.x >= screenW - m)
+        p.x = s.x + viewW - screenW;
+    else if (s.x > m)
+        p.x = m + 1;
+    if (s.y >= screenH - m)
+        p.y = s.y + viewH - screenH;
+    else if (s.y > m)
+        p.y = viewH - m - 1;
+    return p;
+}
+
+GxPoint MapWindow::EdgePointer()
+{
+    if (!screenEdgeMode || !layer || layer->ScreenWidth() <= 0 || layer->ScreenHeight() <= 0)
+        return PointerInView();
+    GxPoint screen{};
+    GetCursorClientPos(&screen);
+    return ScreenEdgePoint(screen, layer->ScreenWidth(), layer->ScreenHeight(), viewW, viewH, edgeMargin);
+}
+
 void MapWindow::RestoreEdgeCursor()
 {
     if (edgeRepeatTimer) {
@@ -503,7 +526,7 @@ void MapWindow::WMTimer(TimerEvent* event, uintptr_t userData)
     } else if (event == edgeRestTimer && userData == kEdgeRestTimer) {
         StopTimer(edgeRestTimer);
         edgeRestTimer = nullptr;
-        const GxPoint p = PointerInView();
+        const GxPoint p = EdgePointer();
         if (layer) {
             rememberedCursor = layer->GetCursorName();
             cursorRemembered = true;
@@ -513,8 +536,8 @@ void MapWindow::WMTimer(TimerEvent* event, uintptr_t userData)
             edgeRepeatTimer = StartTimer(kEdgeRepeatTimer, 10);
         }
     } else if (event == edgeRepeatTimer && userData == kEdgeRepeatTimer) {
-        const GxPoint p = PointerInView();
-        if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) {
+        const GxPoint p = EdgePointer();
+        if (!screenEdgeMode && (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h)) {
             RestoreEdgeCursor();
             return;
         }

@@ -22,6 +22,11 @@ struct LatLongParts {
 };
 bool SplitLatLong(double latitude, double longitude, LatLongParts* out);
 
+// Where a pointer at a screen position stands for the view when the screen's edges act as the
+// view's (a full-screen map): near the right or bottom screen edge it is at the view's, near the
+// left or top it stays, elsewhere it is just inside the view's margins, at no edge.
+GxPoint ScreenEdgePoint(GxPoint screen, int32_t screenW, int32_t screenH, int32_t viewW, int32_t viewH, int32_t margin);
+
 class MapWindow : public GridView {
 public:
     MapWindow(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, const MapGrid* grid, int32_t keepBandOrder,
@@ -76,7 +81,7 @@ public:
     Font* readoutFont = nullptr;
     uint32_t markerColour = 0xffffc4, readoutColour = 0xffffd6, readoutShadowColour = 0;
     int32_t measureOnDrag = 1, dragThreshold = 8;
-    int32_t edgeMargin = 0, edgeOvershoot = 3;
+    int32_t edgeMargin = 0, edgeOvershoot = 3, screenEdgeMode = 0;
     int32_t showInfo = 0, infoHeld = 0, infoHoldEnabled = 1, infoHoldKey = 16;
     std::string infoToggleChars = "x";
     Font* infoFont = nullptr;
@@ -105,6 +110,8 @@ protected:
     void RestoreEdgeCursor();
     const char* ChooseEdgeCursor(GxPoint p) const;
     GxPoint PointerInView();
+    // The pointer the edge scrolling reads: the view's own, or with screenEdgeMode the screen's.
+    GxPoint EdgePointer();
     // The read-out block's top-left inside the view.
     int32_t InfoTop() const;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/MapTesting.h"
 
@@ -126,6 +128,31 @@ TEST_F(MapWindowTest, EdgeScrollWithoutMarginMovesByTheOvershoot)
     }
     // Inside the view nothing scrolls.
     EXPECT_EQ(m->ScrollAtEdge(GxPoint{100, 100}, 1), 0);
+}
+
+// A full-screen map scrolls at the screen's edges: near them the pointer stands at the view's
+// edge (the task bar may cover the view's bottom rows), elsewhere at no edge.
+TEST(MapWindowScreenEdges, TheScreensEdgesStandForTheViews)
+{
+    struct Case {
+        GxPoint screen;
+        int32_t viewW, viewH;
+        GxPoint view;
+        const char* edge; // the scroll cursor there, "" for none
+    };
+    const Case cases[] = {
+        {{1, 300}, 800, 560, {1, 556}, "l"},   {{798, 300}, 800, 560, {798, 556}, "r"}, {{400, 599}, 800, 560, {4, 559}, "d"},
+        {{400, 1}, 800, 560, {4, 1}, "u"},     {{400, 300}, 800, 560, {4, 556}, ""},    {{799, 599}, 200, 150, {199, 149}, "dr"},
+        {{0, 0}, 200, 150, {0, 0}, "ul"},      {{3, 3}, 200, 150, {3, 3}, ""},
+    };
+    for (const Case& c : cases) {
+        const GxPoint p = ScreenEdgePoint(c.screen, 800, 600, c.viewW, c.viewH, 3);
+        EXPECT_EQ(p.x, c.view.x) << c.screen.x << "," << c.screen.y;
+        EXPECT_EQ(p.y, c.view.y) << c.screen.x << "," << c.screen.y;
+        const bool left = p.x < 3, right = p.x >= c.viewW - 3, up = p.y < 3, down = p.y >= c.viewH - 3;
+        std::string edge = std::string(down ? "d" : up ? "u" : "") + (left ? "l" : right ? "r" : "");
+        EXPECT_EQ(edge, c.edge) << c.screen.x << "," << c.screen.y;
+    }
 }
 
 } // namespace

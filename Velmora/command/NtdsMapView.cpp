@@ -123,6 +123,8 @@ NtdsMapView::NtdsMapView(BaseWindow* parent, int32_t id, int32_t x, int32_t y, i
     m_infoFont = infoFont;
     infoFont = nullptr;
     edgeMargin = 3;
+    // The chart fills the screen: its edges scroll it.
+    screenEdgeMode = 1;
     if (layer) {
         GxArchiveReader* archives = layer->Services().archive;
         if (archives) {
