@@ -12,6 +12,7 @@
 #include "Pravel/ListBox.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/NavPlot.h"
+#include "Velmora/command/NtdsMapView.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/DLLHostWindow.h"
@@ -269,6 +270,23 @@ void MissionServices::DestroyTimeManager() { ::DestroyTimeManager(); }
 void MissionServices::FreeStationLists() { FreeControllerDefinitions(); }
 void MissionServices::DestroyGameDatabase() { m_database.reset(); }
 
+ChartOverlays ChartOverlaysOf(GameScenario& scenario)
+{
+    ChartOverlays o;
+    if (std::unique_ptr<ScenarioMapLines> lines = scenario.TakeMapLines())
+        for (const MapLine& l : lines->lines)
+            o.lines.push_back({l.x1, l.y1, l.x2, l.y2});
+    for (const auto& label : scenario.textLabels) {
+        MapViewState::Text t;
+        t.text = std::string(label->text.View());
+        t.x = label->x;
+        t.y = label->y;
+        t.colour = static_cast<int32_t>(label->colour);
+        o.texts.push_back(std::move(t));
+    }
+    return o;
+}
+
 bool MissionServices::SimLoad(int32_t choice, intptr_t argument)
 {
     const CommandLineOptions& options = Shell().options;
@@ -296,6 +314,7 @@ bool MissionServices::SimLoad(int32_t choice, intptr_t argument)
     ApplyCampaignChecks(*m_manager, PlayerGameMode());
     // Before the mission's platforms: each registers on the tactical maps as it is made.
     CreateMapObjectList();
+    SetMissionChartOverlays(ChartOverlaysOf(*m_manager->scenario));
     GetMapObjectList()->ownShip = []() -> TacticalObject* { return GetOwnShip() ? GetOwnShip()->Entity() : nullptr; };
     InstallMissionWorldView(m_manager->scenario.get());
     // Recording starts before the engine announces the mission's platforms.
@@ -331,6 +350,7 @@ void MissionServices::UnloadMission()
     if (m_simLoaded)
         ::SimUnload();
     DestroyMapObjectList();
+    SetMissionChartOverlays({});
     m_simLoaded = false;
     CacheOwnShip(nullptr);
     m_manager.reset();

@@ -10,7 +10,9 @@
 
 #include "Velmora/shell/GameShell.h"
 
+struct ChartOverlays;
 class GameDatabase;
+class GameScenario;
 class GoalManager;
 class SessionRelay;
 class ScenarioManager;
@@ -56,6 +58,9 @@ bool ParseTimedSnapshot(const std::string& text, TimedSnapshot& out);
 
 // The first whole multiple of every above t (every > 0).
 double NextMultipleAbove(double t, double every);
+
+// The mission's chart lines (taken from it) and a copy of its text labels, for the tactical maps.
+ChartOverlays ChartOverlaysOf(GameScenario& scenario);
 
 // "--readouts": the line printed when a station's text element changes (T in game seconds).
 std::string ReadoutLine(double time, int32_t station, int32_t element, const char* text);

@@ -663,6 +663,16 @@ void PrintNavReport(double gameTime)
             else if (dynamic_cast<RouteMark*>(&o))
                 std::printf("mark %d %d 0.0 \"\"\n", o.Serial(), o.MapKind());
         });
+    // The mission's own lines and texts as the chart shows them.
+    if (NavWindow* nav = frame->Window(); nav && nav->Map()) {
+        std::vector<GxRect> lines;
+        std::vector<NtdsMapView::OverlayText> texts;
+        nav->Map()->MissionOverlaysInView(&lines, &texts);
+        for (const GxRect& l : lines)
+            std::printf("navline %d %d %d %d\n", l.left, l.top, l.right, l.bottom);
+        for (const NtdsMapView::OverlayText& t : texts)
+            std::printf("navtext %d %d \"%s\"\n", t.x, t.y, platform::PrintableName(t.text->text).c_str());
+    }
     if (NavWindow* nav = frame->Window(); nav && nav->Readout()) {
         ReadoutPanel* panel = nav->Readout();
         for (int32_t line = 0; line <= panel->LastLine(); ++line) {

@@ -652,7 +652,8 @@ void LoadNavTexts()
     std::vector<uint8_t> catalog;
     ASSERT_TRUE(CompileTextCatalog("1014 \"UNKNOWN\"\n1018 \"SURFACE\"\n1019 \"SUBSURFACE\"\n1020 \"AIR\"\n"
                                    "1113 \"Engage with\"\n1116 \"Show trail\"\n1117 \"Reference\"\n1143 \"Engage\"\n"
-                                   "1254 \"Hide trail\"\n1399 \"Special operations\"\n",
+                                   "1254 \"Hide trail\"\n1399 \"Special operations\"\n1135 \"Show mission lines\"\n"
+                                   "1136 \"Hide mission lines\"\n1137 \"Show mission texts\"\n1138 \"Hide mission texts\"\n",
                                    catalog, nullptr));
     std::ofstream("NavTexts.cat", std::ios::binary).write(reinterpret_cast<const char*>(catalog.data()), catalog.size());
     FreeTextLibrary();
@@ -691,6 +692,42 @@ TEST_F(NavScreenTest, TheTrailItemShowsAndHidesTheObjectsTrail)
     contact.SetHighlight(true);
     nav.handleCommand(8024, contact.Serial());
     EXPECT_FALSE(nav.Map()->TrailShown(contact));
+}
+
+// The map menu's Symbols items show and hide the mission's own lines and texts on the chart, as
+// their hotkeys do; each item reads what it will do.
+TEST_F(NavScreenTest, TheSymbolsMenuHidesAndShowsTheMissionsLinesAndTexts)
+{
+    LoadNavTexts();
+    NavChartFrame& f = MakeFrame(false);
+    NavWindow& nav = *f.Window();
+    NtdsMapView& map = *nav.Map();
+    auto symbolItem = [&](int32_t id) {
+        nav.MapMenu();
+        const MenuItem* symbols = RootItem(nav, 8018);
+        std::string text = "(none)";
+        if (symbols && symbols->submenu)
+            for (const MenuItem& item : symbols->submenu->items)
+                if (item.id == id)
+                    text = ItemText(&item);
+        nav.CloseMenu(true);
+        return text;
+    };
+    ASSERT_TRUE(map.GetShowMissionLines());
+    ASSERT_TRUE(map.GetShowMissionTexts());
+    EXPECT_EQ(symbolItem(8008), "Hide mission lines");
+    EXPECT_EQ(symbolItem(8009), "Hide mission texts");
+    EXPECT_EQ(nav.handleCommand(8008, 0), 1);
+    EXPECT_FALSE(map.GetShowMissionLines());
+    EXPECT_TRUE(map.GetShowMissionTexts());
+    EXPECT_EQ(symbolItem(8008), "Show mission lines");
+    nav.handleCommand(8009, 0);
+    EXPECT_FALSE(map.GetShowMissionTexts());
+    EXPECT_EQ(symbolItem(8009), "Show mission texts");
+    EXPECT_EQ(f.DoCommand(1081), 1);
+    EXPECT_TRUE(map.GetShowMissionLines()) << "the hotkey of the lines' item";
+    f.DoCommand(1082);
+    EXPECT_TRUE(map.GetShowMissionTexts()) << "the hotkey of the texts' item";
 }
 
 // A platform seen in the truth view draws a trail only when its type can move.

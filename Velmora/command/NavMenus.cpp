@@ -432,6 +432,8 @@ void NavWindow::MapMenu()
     symbols->AddItem(NavMenuLabel(map && map->showLabels ? 1130 : 1129, 1032).c_str(), 8015, nullptr, "", 1, 0, 0);
     symbols->AddItem(NavMenuLabel(symbolFilter[0] ? 1131 : 1132, 1079).c_str(), 8006, nullptr, "", 1, 0, 0);
     symbols->AddItem(NavMenuLabel(symbolFilter[1] ? 1133 : 1134, 1080).c_str(), 8007, nullptr, "", 1, 0, 0);
+    symbols->AddItem(NavMenuLabel(map && map->GetShowMissionLines() ? 1136 : 1135, 1081).c_str(), 8008, nullptr, "", 1, 0, 0);
+    symbols->AddItem(NavMenuLabel(map && map->GetShowMissionTexts() ? 1138 : 1137, 1082).c_str(), 8009, nullptr, "", 1, 0, 0);
     NavPopupMenu* tools = NewMenu("DrawTools", false, nullptr);
     tools->AddItem(NavMenuLabel(1139, 1040).c_str(), 8010, nullptr, "", 1, 0, 0);
     tools->AddItem(NavMenuLabel(1140, 1041).c_str(), 8011, nullptr, "", 1, 0, 0);
@@ -656,6 +658,8 @@ int32_t NavWindow::handleCommand(int32_t command, intptr_t value)
         case 8076: routeLayer ^= 1; InvalidateThisWin(); break;
         case 8014: if (map) map->ToggleNames(); break;
         case 8015: if (map) map->ToggleLabels(); break;
+        case 8008: if (map) map->ToggleMissionLines(); break;
+        case 8009: if (map) map->ToggleMissionTexts(); break;
         case 8010: if (map) map->SetTool(NtdsMapView::kTextMark); break;
         case 8011: if (map) map->DoCommand(1041); break;
         case 8012: if (map) map->SetTool(NtdsMapView::kRangeCircle); break;
@@ -724,7 +728,6 @@ int32_t NavWindow::handleCommand(int32_t command, intptr_t value)
             if (contact)
                 ClassifyContact(contact);
             break;
-        case 8008: case 8009:
         case 8016: case 8017: case 8018: case 8019: case 8020: case 8022: case 8025: case 8026: case 8027:
         case 8052: case 8053: case 8054: case 8055: case 8059: case 8066: case 8067:
         case 8069: case 8070: case 8071: case 8072: case 8078: case 8079: case 8081:

@@ -188,6 +188,7 @@ NavPlot::NavPlot(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w
     : NtdsMapView(parent, id, x, y, w, h, world.grid.get(), world.terrain.get(), world.map, font), m_plotWorld(std::move(world))
 {
     g_plot = this;
+    DropMissionOverlays();
     // A plot is a station's element: only its own edges scroll it.
     screenEdgeMode = 0;
 }

@@ -81,6 +81,13 @@ bool ChartPixelOf(ChartWindow& chart, double x, double y, int32_t* px, int32_t* 
     return true;
 }
 
+namespace {
+ChartOverlays g_missionOverlays;
+} // namespace
+
+void SetMissionChartOverlays(ChartOverlays overlays) { g_missionOverlays = std::move(overlays); }
+const ChartOverlays& MissionChartOverlays() { return g_missionOverlays; }
+
 GxPoint StackLabel(const std::vector<GxRect>& placed, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     // Each placed label can push it down once at most.
@@ -136,6 +143,110 @@ NtdsMapView::NtdsMapView(BaseWindow* parent, int32_t id, int32_t x, int32_t y, i
         m_selection = layer->LoadImage("Select32.bmp", kGxImageMemory, nullptr);
         if (archives)
             archives->PopArchive();
+    }
+    TakeMissionOverlays();
+}
+
+void NtdsMapView::TakeMissionOverlays()
+{
+    m_missionLines.clear();
+    m_missionTexts.clear();
+    for (const MapViewState::Line& l : g_missionOverlays.lines) {
+        MapViewState::Line cells;
+        if (Grid() && MetresToCell(l.x1, l.y1, &cells.x1, &cells.y1) && MetresToCell(l.x2, l.y2, &cells.x2, &cells.y2))
+            m_missionLines.push_back(cells);
+    }
+    for (MapViewState::Text t : g_missionOverlays.texts) {
+        GxPoint size{0, 0};
+        if (m_font && !t.text.empty())
+            m_font->MeasureText(t.text.c_str(), static_cast<int32_t>(t.text.size()), &size);
+        t.width = size.x;
+        t.height = size.y;
+        m_missionTexts.push_back(std::move(t));
+    }
+}
+
+void NtdsMapView::DropMissionOverlays()
+{
+    m_showMissionLines = m_showMissionTexts = 0;
+    m_missionLines.clear();
+    m_missionTexts.clear();
+}
+
+void NtdsMapView::ToggleMissionLines()
+{
+    m_showMissionLines ^= 1;
+    InvalidateThisWin();
+}
+
+void NtdsMapView::ToggleMissionTexts()
+{
+    m_showMissionTexts ^= 1;
+    InvalidateThisWin();
+}
+
+void NtdsMapView::UseViewReference()
+{
+    // Pixels come through the chart's reference point, which the chart itself moves to this
+    // frame's view only as it draws its own items, after the symbols: without this they would
+    // be placed with the view of the frame before.
+    if (const MapGrid* g = Grid())
+        SetReferencePoint(0.5 * (g->wrapX ? g->cols - 1 : g->cols), 0.5 * (g->wrapY ? g->rows - 1 : g->rows));
+}
+
+void NtdsMapView::MissionOverlaysInView(std::vector<GxRect>* lines, std::vector<OverlayText>* texts)
+{
+    lines->clear();
+    texts->clear();
+    if (!Grid())
+        return;
+    UseViewReference();
+    GxRect view{};
+    GetViewRect(&view);
+    constexpr double kFarthestPixel = 1e9;
+    if (m_showMissionLines)
+        for (const MapViewState::Line& l : m_missionLines) {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            GridToView(l.x1, l.y1, &x1, &y1, 0);
+            GridToView(l.x2, l.y2, &x2, &y2, 0);
+            // A saved line may lie anywhere: only ends an int holds are drawn.
+            if (!(std::fabs(x1) <= kFarthestPixel && std::fabs(y1) <= kFarthestPixel && std::fabs(x2) <= kFarthestPixel &&
+                  std::fabs(y2) <= kFarthestPixel))
+                continue;
+            const auto round = [](double v) { return static_cast<int32_t>(std::lround(v)); };
+            const GxRect line{round(x1), round(y1), round(x2), round(y2)};
+            if (SegmentTouchesRect(line.left, line.top, line.right, line.bottom, view.left, view.top, view.right, view.bottom))
+                lines->push_back(line);
+        }
+    if (m_showMissionTexts)
+        for (const MapViewState::Text& t : m_missionTexts) {
+            int32_t px = 0, py = 0;
+            if (t.text.empty() || !WorldToPixel(t.x, t.y, &px, &py))
+                continue;
+            const int64_t right = int64_t{px} + t.width, bottom = int64_t{py} + t.height;
+            if (right <= INT32_MAX && bottom <= INT32_MAX &&
+                SegmentTouchesRect(px, py, static_cast<int32_t>(right), static_cast<int32_t>(bottom), view.left, view.top, view.right,
+                                   view.bottom))
+                texts->push_back({px, py, &t});
+        }
+}
+
+void NtdsMapView::DrawMissionOverlays(GxImage3* surface)
+{
+    if (!layer)
+        return;
+    std::vector<GxRect> lines;
+    std::vector<OverlayText> texts;
+    MissionOverlaysInView(&lines, &texts);
+    layer->SetPenWidth(1);
+    layer->SetColor(0xFFFFFF);
+    for (const GxRect& l : lines)
+        layer->DrawLine(surface, l.left, l.top, l.right, l.bottom);
+    if (!m_font)
+        return;
+    for (const OverlayText& t : texts) {
+        m_font->SetColor(static_cast<uint32_t>(t.text->colour));
+        m_font->DrawText(surface, t.x, t.y, t.text->text.c_str(), static_cast<int32_t>(t.text->text.size()));
     }
 }
 
@@ -480,15 +591,12 @@ void NtdsMapView::DrawScaleBar(GxImage3* target, Font* f, int32_t length, const 
 
 void NtdsMapView::DrawObjectsWrapped(GxImage3* target)
 {
-    // Pixels come through the chart's reference point, which the chart itself moves to this
-    // frame's view only as it draws its own items, after the symbols: without this they would
-    // be placed with the view of the frame before.
-    if (const MapGrid* g = Grid())
-        SetReferencePoint(0.5 * (g->wrapX ? g->cols - 1 : g->cols), 0.5 * (g->wrapY ? g->rows - 1 : g->rows));
+    UseViewReference();
     PlaceObjects();
     if (layer) {
         layer->PushDrawState();
         DrawTacticalObjects(target);
+        DrawMissionOverlays(target);
         layer->PopDrawState();
     }
     ChartWindow::DrawObjectsWrapped(target);

@@ -47,6 +47,16 @@ struct NtdsMapWorld {
     std::function<bool(double latitude, double longitude, double* column, double* row)> fromLatLon;
 };
 
+// The running mission's chart lines and text labels, positions in metres: each tactical map made
+// while the mission runs takes them (a saved game's view state brings its own into the map it
+// loads into). The text's width and height are the map's to measure.
+struct ChartOverlays {
+    std::vector<MapViewState::Line> lines;
+    std::vector<MapViewState::Text> texts;
+};
+void SetMissionChartOverlays(ChartOverlays overlays);
+const ChartOverlays& MissionChartOverlays();
+
 // The course from the own ship's symbol (ox, oy) towards a click (screen y grows downwards):
 // right of it 090, above 000, on it 000.
 int32_t CourseTowardClick(int32_t ox, int32_t oy, int32_t x, int32_t y);
@@ -107,6 +117,21 @@ public:
     void ToggleLabels();
     void ToggleNames();
     bool TruthView() const { return m_world.truthView; }
+    // The mission's own lines and texts on the chart (the map menu's 8008 and 8009).
+    bool GetShowMissionLines() const { return m_showMissionLines != 0; }
+    bool GetShowMissionTexts() const { return m_showMissionTexts != 0; }
+    void ToggleMissionLines();
+    void ToggleMissionTexts();
+    // Draws the mission's lines (white) and texts (each in its colour) that touch the view.
+    void DrawMissionOverlays(GxImage3* surface);
+    // The mission's lines (view pixels of their ends) and texts (their pixel) that show now.
+    struct OverlayText {
+        int32_t x, y;
+        const MapViewState::Text* text;
+    };
+    void MissionOverlaysInView(std::vector<GxRect>* lines, std::vector<OverlayText>* texts);
+    const std::vector<MapViewState::Line>& MissionLines() const { return m_missionLines; }
+    const std::vector<MapViewState::Text>& MissionTexts() const { return m_missionTexts; }
 
     // Places every object at its pixel, then draws the symbols over the chart.
     void PlaceObjects();
@@ -212,9 +237,13 @@ public:
 protected:
     // A tool that SetTool does not start here (the plot's waypoint drag).
     void ForceTool(int32_t tool) { toolMode = tool; }
+    // A chart without the mission's lines and texts (the stations' plots).
+    void DropMissionOverlays();
     Font* MapFont() const { return m_font; }
 
 private:
+    // The pixels of grid points on this view, whichever view placed them last.
+    void UseViewReference();
     void DrawPointerInfo(GxImage3* target);
     // Moves the view centre to a world position (metres), keeping the zoom.
     void CentreOnMetres(double x, double y, int32_t steps);
@@ -233,7 +262,9 @@ private:
     Font* m_infoFont = nullptr;
     std::function<void(double x, double y)> m_attackPoint;
     std::string m_attackPointName;
-    // The mission's chart lines and texts as a saved game brought them, kept for the next save.
+    // The mission's chart lines (grid cells) and texts (metres, measured in the map's font), as
+    // the mission or a saved game brought them.
+    void TakeMissionOverlays();
     std::vector<MapViewState::Line> m_missionLines;
     std::vector<MapViewState::Text> m_missionTexts;
     uint8_t m_showMissionLines = 1, m_showMissionTexts = 1;

@@ -917,6 +917,83 @@ TEST_F(NtdsMarksTest, AnEnteredWaypointPositionMovesTheWaypointOnlyWhereTheBoatC
     EXPECT_EQ(std::vector<int32_t>({w.latitudeMinutes, w.longitudeMinutes, w.west}), std::vector<int32_t>({20, 10, 1}));
 }
 
+// The mission's own lines and texts: a map made while the mission runs takes them (lines into grid
+// cells, texts measured in its font) and draws those that reach into its view, white lines and
+// each text in its colour, each kind behind its own switch.
+TEST_F(NtdsMarksTest, TheMissionsLinesAndTextsShowWhereTheyReachTheView)
+{
+    ChartOverlays overlays;
+    overlays.lines = {{40000, 50000, 60000, 50000}, {90000, 90000, 95000, 95000}}; // across the centre; far off
+    MapViewState::Text gate;
+    gate.text = "Gate";
+    gate.x = 45000;
+    gate.y = 55000;
+    gate.colour = 0x00FF00;
+    MapViewState::Text far = gate;
+    far.text = "Far";
+    far.x = 95000;
+    far.y = 5000;
+    overlays.texts = {gate, far};
+    SetMissionChartOverlays(overlays);
+    auto map = std::make_unique<NtdsMapView>(panel.get(), 3, 0, 0, 400, 300, sea.Map(), &terrain, world, TestFont());
+    SetMissionChartOverlays({});
+    panel->RemoveChild(map.get());
+    map->visible = 1;
+    map->SetViewDirect(50, 50, 40);
+    ASSERT_EQ(map->MissionLines().size(), 2u);
+    EXPECT_NEAR(map->MissionLines()[0].x1, 40, 1e-9);
+    EXPECT_NEAR(map->MissionLines()[0].y1, 50, 1e-9);
+    EXPECT_NEAR(map->MissionLines()[0].x2, 60, 1e-9);
+    ASSERT_EQ(map->MissionTexts().size(), 2u);
+    EXPECT_GT(map->MissionTexts()[0].width, 0);
+    EXPECT_GT(map->MissionTexts()[0].height, 0);
+
+    struct Case {
+        bool lines, texts;
+    };
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{false, false}, Case{true, false}}) {
+        if (map->GetShowMissionLines() != c.lines)
+            map->ToggleMissionLines();
+        if (map->GetShowMissionTexts() != c.texts)
+            map->ToggleMissionTexts();
+        std::vector<GxRect> lines;
+        std::vector<NtdsMapView::OverlayText> texts;
+        map->MissionOverlaysInView(&lines, &texts);
+        ASSERT_EQ(lines.size(), c.lines ? 1u : 0u) << c.lines << c.texts;
+        // 10 pixels a kilometre round (50 km, 50 km) at (200, 150).
+        if (c.lines) {
+            EXPECT_NEAR(lines[0].left, 100, 2);
+            EXPECT_NEAR(lines[0].top, 150, 2);
+            EXPECT_NEAR(lines[0].right, 300, 2);
+            EXPECT_EQ(lines[0].bottom, lines[0].top);
+        }
+        ASSERT_EQ(texts.size(), c.texts ? 1u : 0u) << c.lines << c.texts;
+        int32_t tx = 0, ty = 0;
+        ASSERT_TRUE(map->WorldToPixel(45000, 55000, &tx, &ty));
+        if (c.texts) {
+            EXPECT_EQ(texts[0].x, tx);
+            EXPECT_EQ(texts[0].y, ty);
+            EXPECT_EQ(texts[0].text->text, "Gate");
+        }
+        GxImage3* picture = layer.Filled(400, 300, 16, 0);
+        map->RenderToImage(picture, 1);
+        bool white = false;
+        for (int32_t y = 146; y <= 154; ++y) {
+            const Rgb p = PixelRgb(picture, 250, y);
+            white = white || (p.r > 200 && p.g > 200 && p.b > 200);
+        }
+        EXPECT_EQ(white, c.lines) << "the line's middle";
+        int32_t green = 0;
+        for (int32_t y = ty; y < ty + map->MissionTexts()[0].height; ++y)
+            for (int32_t x = tx; x < tx + map->MissionTexts()[0].width; ++x) {
+                const Rgb p = PixelRgb(picture, x, y);
+                green += p.g > 200 && p.r < 60 && p.b < 60;
+            }
+        EXPECT_EQ(green > 0, c.texts) << "the text in its colour";
+        layer.FreeImage(picture);
+    }
+}
+
 TEST_F(NtdsMarksTest, TheViewStateReadsBackEqual)
 {
     view->showLabels = false;

@@ -118,3 +118,31 @@ awk '$3 == 100 && $1 ~ /^[0-9]/ { line = $0 } END { print line }' click.txt | aw
   if (d > 2 || d < -2) { print "heading " $8 " at " $1 " s, wanted 250"; exit 1 }
   print "heading " $8 " at " $1 " s"
 }' || exit 1
+
+# The mission's own lines and texts (Corran has three lines and two texts) on the chart: listed
+# where the chart shows them, the lines white on the picture; the Symbols menu's hotkeys hide the
+# lines (1081), then the texts (1082), and show the lines again.
+"$bin/Velmora" --mission Corran.ms --frames 300 --fixed-step 50 --order 1,1100,0 --order 6,1081,0 --order 8,1082,0 --order 10,1081,0 \
+  --nav-report 2 --snapshot 3,shown --snapshot 7,nolines --dump-dir O >over.txt 2>overerr.txt ||
+  { echo "status $?"; tail -20 overerr.txt; exit 1; }
+counts() { awk -v t="$1" '$1 == "navreport" { on = ($2 == t) } on && $1 == "navline" { ++l } on && $1 == "navtext" { ++x }
+  END { print l + 0, x + 0 }' over.txt; }
+for want in "2 3 2" "6 0 2" "8 0 0" "10 3 0" "12 3 0"; do
+  read -r t lines texts <<<"$want"
+  [ "$(counts "$t")" = "$lines $texts" ] || { echo "at $t s the chart shows $(counts "$t") mission lines and texts, wanted $lines $texts:"; grep -E '^(navreport|navline|navtext)' over.txt | head -20; exit 1; }
+done
+grep -q '^navtext [0-9]* [0-9]* "Tessel'"'"'s route"$' over.txt || { echo "no text of Tessel's route"; exit 1; }
+# Along each line, where it crosses the chart clear of the read-out, the corner pane and the task
+# bar: white with the lines shown, not white with them hidden.
+awk '$1 == "navreport" { on = ($2 == "2.0") } on && $1 == "navline" {
+  for (i = 1; i < 20; ++i) { x = int($2 + ($4 - $2) * i / 20 + 0.5); y = int($3 + ($5 - $3) * i / 20 + 0.5)
+    if (x >= 2 && x <= 797 && y >= 140 && y <= 540 && !(x >= 520 && y <= 225)) print x, y } }' over.txt >along.txt
+[ "$(wc -l <along.txt)" -ge 10 ] || { echo "the lines cross too little of the chart:"; cat along.txt; exit 1; }
+# A point counts as white when it or a pixel next to it is (the line's pixels are its own rounding).
+white() {
+  awk '{ print $1, $2, NR; print $1 - 1, $2, NR; print $1 + 1, $2, NR; print $1, $2 - 1, NR; print $1, $2 + 1, NR }' along.txt |
+    pixels "$1" | awk '$4 > 200 && $5 > 200 && $6 > 200 { hit[$3] = 1 } END { print length(hit) }'
+}
+shown=$(white O/shown.bmp) hidden=$(white O/nolines.bmp)
+echo "mission lines: $shown of $(wc -l <along.txt) points white shown, $hidden hidden"
+[ "$shown" -ge $(($(wc -l <along.txt) * 9 / 10)) ] && [ "$hidden" = 0 ] || { echo "the mission's lines are not drawn as listed"; exit 1; }

@@ -136,6 +136,17 @@ bool GameScenario::OnEntity(std::unique_ptr<ScenarioEntity> entity)
 void GameScenario::OnAirCorridor(std::unique_ptr<ScenarioAirCorridor> corridor) { corridors.push_back(std::move(corridor)); }
 void GameScenario::OnAirStation(std::unique_ptr<ScenarioAirStation> station) { airStations.push_back(std::move(station)); }
 
+void GameScenario::OnTextLabel(std::unique_ptr<ScenarioTextLabel> label) { textLabels.push_back(std::move(label)); }
+
+void GameScenario::OnMapLines(std::unique_ptr<ScenarioMapLines> lines)
+{
+    if (!m_mapLines) {
+        m_mapLines = std::move(lines);
+        return;
+    }
+    m_mapLines->lines.insert(m_mapLines->lines.end(), lines->lines.begin(), lines->lines.end());
+}
+
 void GameScenario::OnGoal(std::unique_ptr<ScenarioGoal> goal)
 {
     if (goal->group < 0) {

@@ -62,6 +62,8 @@ public:
     void OnAirCorridor(std::unique_ptr<ScenarioAirCorridor> corridor) override;
     void OnAirStation(std::unique_ptr<ScenarioAirStation> station) override;
     void OnGoal(std::unique_ptr<ScenarioGoal> goal) override;
+    void OnTextLabel(std::unique_ptr<ScenarioTextLabel> label) override;
+    void OnMapLines(std::unique_ptr<ScenarioMapLines> lines) override;
     void OnLoadEnd() override;
     void ReportError(int32_t textId, const char* argument) override;
 
@@ -83,6 +85,12 @@ public:
     std::vector<std::unique_ptr<ScenarioGoal>> goals;
     std::vector<ScenarioEntity*> drivable;
     std::string lastError;
+    // The mission's text labels for the charts (positions in metres), in file order.
+    std::vector<std::unique_ptr<ScenarioTextLabel>> textLabels;
+    // The mission's chart lines (metres), every MAPLINES block's in file order: the tactical map
+    // takes them once; null when the mission has none or they were taken.
+    std::unique_ptr<ScenarioMapLines> TakeMapLines() { return std::move(m_mapLines); }
+    const ScenarioMapLines* MapLines() const { return m_mapLines.get(); }
 
     // Takes the top-level group out of the mission start (a goal will bring it into play);
     // null when no top-level group has the id.
@@ -94,6 +102,7 @@ public:
 private:
     MissionGroup* FindTopGroup(int32_t id);
     RandomGenerator& m_random;
+    std::unique_ptr<ScenarioMapLines> m_mapLines;
 };
 
 // The chosen mission: the game's random generator from the game seed, the mission read from
