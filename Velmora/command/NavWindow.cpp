@@ -168,6 +168,7 @@ NavWindow::NavWindow(BaseWindow* parentWindow, const char* windowName, int32_t p
     if (MapObjectList* list = GetMapObjectList())
         list->markGrid = view->MarkConversions();
     readout = new ReadoutPanel(this, "DDI", 10, 10, 210, 120, 406, ShellSmallFont());
+    readout->markPosition = [view](double x, double y) { return view->PositionText(x, y); };
     AddChild(readout);
     if (layer) {
         StationArchiveScope scope(GetStationFolder(), "nav");

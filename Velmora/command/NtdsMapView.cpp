@@ -1139,6 +1139,15 @@ MapMark* NtdsMapView::AddStationMark(double x, double y)
     return mark;
 }
 
+std::string NtdsMapView::PositionText(double x, double y)
+{
+    double column = 0, row = 0;
+    std::string text;
+    if (!Grid() || !MetresToCell(x, y, &column, &row) || !FormatLatLong(column, row, &text))
+        return {};
+    return text;
+}
+
 bool NtdsMapView::Save(SaveStreamInterface& stream)
 {
     MapViewState state;

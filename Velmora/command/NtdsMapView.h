@@ -189,6 +189,8 @@ public:
     // Why the own ship cannot have a waypoint at a grid point: 1239 off the chart, 1176 land or
     // water shallower than she needs; 0 when she can.
     int32_t WaypointSpotRefusal(double column, double row);
+    // The chart's latitude/longitude text of a position (metres); empty where it has none.
+    std::string PositionText(double x, double y);
     // A mark's latitude and longitude as the position entry shows them (all zero when it has none).
     NavPlotLatLong LatLongOfMark(MapMark& mark);
     // Moves a route waypoint to an entered position and hands the route to the helm. Answers the

@@ -142,6 +142,22 @@ void SplitReadoutPosition(const char* line, std::string* latitude, std::string* 
     *longitude = std::strlen(slash) > 2 ? std::string(slash + 2) : std::string();
 }
 
+void SplitMarkPosition(const std::string& text, std::string* latitude, std::string* longitude)
+{
+    const size_t end = text.find('\n');
+    const std::string first = text.substr(0, end);
+    if (first.find('/') != std::string::npos || end == std::string::npos) {
+        SplitReadoutPosition(first.c_str(), latitude, longitude);
+        return;
+    }
+    // The chart's own format puts the longitude on the second line.
+    const size_t secondEnd = text.find('\n', end + 1);
+    *latitude = first;
+    *longitude = text.substr(end + 1, secondEnd == std::string::npos ? std::string::npos : secondEnd - end - 1);
+    if (longitude->empty())
+        *longitude = "Unknown";
+}
+
 // ---- Texts and widths -------------------------------------------------------------------------
 
 std::string ReadoutTexts::Text(int32_t id) const
@@ -169,6 +185,9 @@ void ReadoutTexts::Measure(Font* f)
     contactPairX = widest({939, 1028});
     contactSecondX = widest({940, 1029});
     contactAgeX = widest({1032, 1033});
+    markValueX[0] = widest({1065, 1066});
+    markValueX[1] = widest({1065, 1066, 1067});
+    markValueX[2] = widest({1065, 1066, 1365, 1366});
 }
 
 // ---- Rows -------------------------------------------------------------------------------------
@@ -334,6 +353,37 @@ std::vector<ReadoutRow> BuildContactRows(const ContactReadout& c, const ReadoutT
     return rows;
 }
 
+std::vector<ReadoutRow> BuildMarkRows(const MarkReadout& m, const ReadoutTexts& t)
+{
+    std::vector<ReadoutRow> rows;
+    if (m.kind < TacticalObject::kTextMark || m.kind > TacticalObject::kRouteWaypoint)
+        return rows;
+    const int32_t vx = t.markValueX[m.kind - TacticalObject::kTextMark];
+    auto pair = [&](int32_t line, int32_t label, const std::string& value) {
+        ReadoutRow r = MakeReadoutRow(line);
+        r.Add(0, kReadoutLabel, "%s", t.Text(label).c_str());
+        r.Add(vx, kReadoutValue, "%s", value.c_str());
+        rows.push_back(r);
+    };
+    ReadoutRow title = MakeReadoutRow(0);
+    title.Add(0, kReadoutTitle, "%s", t.Text(m.kind == TacticalObject::kTextMark ? 1062 : m.kind == TacticalObject::kRangeRing ? 1063 : 1157).c_str());
+    rows.push_back(title);
+    std::string latitude, longitude;
+    SplitMarkPosition(m.position, &latitude, &longitude);
+    pair(1, 1065, latitude);
+    pair(2, 1066, longitude);
+    char text[ReadoutRow::kTextSize];
+    if (m.kind == TacticalObject::kRangeRing) {
+        std::snprintf(text, sizeof text, "%.1f %s", m.ringRadius, t.Text(1064).c_str());
+        pair(3, 1067, text);
+    } else if (m.kind == TacticalObject::kRouteWaypoint) {
+        const ReadoutValue length = FormatRouteLength(m.routeMiles, t.metric);
+        pair(3, 1365, length.text + " " + t.Text(length.unitText));
+        pair(4, 1366, FormatTimeToGo(m.secondsToGo));
+    }
+    return rows;
+}
+
 // ---- Values of map objects --------------------------------------------------------------------
 
 EntityReadout ReadEntity(TacticalObject& o)
@@ -381,6 +431,22 @@ ContactReadout ReadContact(TacticalObject& o)
         track->DescribeSensors(c.sensors);
     }
     return c;
+}
+
+MarkReadout ReadMark(TacticalObject& o, const std::function<std::string(double x, double y)>& position)
+{
+    MarkReadout m;
+    m.kind = o.MapKind();
+    if (position)
+        m.position = position(o.GetX(), o.GetY());
+    if (auto* ring = dynamic_cast<RangeRingMark*>(&o))
+        m.ringRadius = ring->RingRadius();
+    if (auto* waypoint = dynamic_cast<RouteMark*>(&o)) {
+        TacticalObject* own = GetOwnShip() ? GetOwnShip()->Entity() : nullptr;
+        m.routeMiles = own ? waypoint->DistanceNm(own->GetX(), own->GetY()) : 0;
+        m.secondsToGo = own ? RouteMark::SecondsToGo(m.routeMiles, own->GetSpeed()) : -1;
+    }
+    return m;
 }
 
 // ---- The row window ---------------------------------------------------------------------------
@@ -623,8 +689,13 @@ void ReadoutPanel::FillRows(TacticalObject& o, bool refresh)
         h = 120;
         built = BuildEntityRows(ReadEntity(o), texts, refresh);
         break;
+    case TacticalObject::kTextMark:
+    case TacticalObject::kRangeRing:
+    case TacticalObject::kRouteWaypoint:
+        h = 120;
+        built = BuildMarkRows(ReadMark(o, markPosition), texts);
+        break;
     default:
-        // Marks are made by the map's tools, which come later.
         return;
     }
     for (const ReadoutRow& row : built)

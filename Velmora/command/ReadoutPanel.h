@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,18 @@ struct ContactReadout {
     double secondsSinceUpdate = 0;
 };
 
+// What the rows of a user mark show.
+struct MarkReadout {
+    int32_t kind = 4;     // 4 a text mark, 5 a range ring, 6 a route waypoint
+    std::string position; // the chart's latitude/longitude text of the mark; empty: none
+    double ringRadius = 0; // in the ring's units (nautical miles of 1.8288 km)
+    double routeMiles = 0;
+    double secondsToGo = -1; // -1: the own ship makes no way
+};
+// The latitude and longitude of a chart position text: its first line split at its first "/",
+// or, for a text without one, its first two lines.
+void SplitMarkPosition(const std::string& text, std::string* latitude, std::string* longitude);
+
 // The texts the rows use, loaded once by id, and the value columns measured from them.
 struct ReadoutTexts {
     bool metric = false;
@@ -77,6 +90,8 @@ struct ReadoutTexts {
     // Measures the labels of each group in the font (widths 0 without one).
     void Measure(Font* font);
     int32_t entityValueX = 60, contactUpperX = 60, contactPairX = 60, contactSecondX = 60, contactAgeX = 60;
+    // The value column of a text mark, a range ring and a route waypoint.
+    int32_t markValueX[3] = {60, 60, 60};
     int32_t Width(int32_t id) const;
     Font* font = nullptr;
 };
@@ -86,6 +101,9 @@ std::vector<ReadoutRow> BuildEntityRows(const EntityReadout& e, const ReadoutTex
 // The rows of a contact; sensors that do not fit in the width continue on the following lines
 // after their commas, never past the panel's last line.
 std::vector<ReadoutRow> BuildContactRows(const ContactReadout& c, const ReadoutTexts& t, int32_t panelWidth);
+// The rows of a user mark: its title, latitude and longitude, and a ring's radius or a route's
+// length and time to go.
+std::vector<ReadoutRow> BuildMarkRows(const MarkReadout& m, const ReadoutTexts& t);
 
 // A scrollable window of coloured text rows.
 class TextRowsPanel : public BaseWindow {
@@ -139,6 +157,8 @@ public:
     void FillRows(TacticalObject& object, bool refresh);
     TacticalObject* ShownObject() const { return shownObject; }
     ReadoutTexts texts;
+    // The chart's latitude/longitude text of a position (metres); the marks' rows read it.
+    std::function<std::string(double x, double y)> markPosition;
 
     void WMMouseMove(int32_t x, int32_t y) override;
     void WMRButtonDown(int32_t x, int32_t y) override;
@@ -158,3 +178,5 @@ void SetReadoutFollower(ReadoutFollower follower);
 // The values of a map object as the rows show them.
 EntityReadout ReadEntity(TacticalObject& object);
 ContactReadout ReadContact(TacticalObject& object);
+// A mark's values; its position text comes from the chart that shows it (none: "Unknown").
+MarkReadout ReadMark(TacticalObject& object, const std::function<std::string(double x, double y)>& position);

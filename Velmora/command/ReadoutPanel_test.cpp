@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -167,6 +169,59 @@ TEST(NavReadout, PositionLinesSplitAtTheirSlash)
         EXPECT_EQ(lat, c.latitude) << c.line;
         EXPECT_EQ(lon, c.longitude) << c.line;
     }
+}
+
+// Each mark kind's rows: the title, the position split into latitude and longitude, a ring's
+// radius, a route's length to the waypoint and its time to go; no row beyond its own.
+MarkReadout Mark(int32_t kind, const char* position, double radius, double miles, double seconds)
+{
+    MarkReadout m;
+    m.kind = kind;
+    m.position = position;
+    m.ringRadius = radius;
+    m.routeMiles = miles;
+    m.secondsToGo = seconds;
+    return m;
+}
+
+TEST(NavReadout, MarkRowsShowPositionRadiusAndRoute)
+{
+    ReadoutTexts texts;
+    struct Case {
+        MarkReadout mark;
+        bool metric;
+        std::vector<std::pair<int32_t, std::string>> values; // line, value column
+    };
+    const char* chart = "57-10 N\n005-20 W\nDepth 300 ft";
+    const std::vector<Case> cases = {
+        {Mark(4, chart, 0, 0, -1), false, {{1, "57-10 N"}, {2, "005-20 W"}}},
+        {Mark(4, "57-10 N", 0, 0, -1), false, {{1, "57-10 N"}, {2, "Unknown"}}},
+        {Mark(4, "", 0, 0, -1), false, {{1, "Unknown"}, {2, "Unknown"}}},
+        {Mark(5, "57 10N / 005 20W", 2.26, 0, -1), false, {{1, "57 10N"}, {2, "005 20W"}, {3, "2.3 "}}},
+        {Mark(6, chart, 0, 3.0, 5400), false, {{1, "57-10 N"}, {2, "005-20 W"}, {3, "3 "}, {4, "01:30"}}},
+        {Mark(6, chart, 0, 0.4, -1), true, {{3, "740 "}, {4, "--:--"}}},
+        {Mark(6, chart, 0, 0.4, 90000), false, {{3, "810 "}, {4, "01:01:00"}}},
+    };
+    for (const Case& c : cases) {
+        texts.metric = c.metric;
+        const std::vector<ReadoutRow> rows = BuildMarkRows(c.mark, texts);
+        const int32_t last = c.mark.kind == 4 ? 2 : c.mark.kind == 5 ? 3 : 4;
+        ASSERT_EQ(rows.size(), static_cast<size_t>(last + 1)) << c.mark.kind;
+        for (const ReadoutRow& r : rows)
+            EXPECT_LE(r.line, last);
+        ASSERT_NE(ReadoutRowAt(rows, 0), nullptr);
+        EXPECT_EQ(ReadoutRowAt(rows, 0)->colour[0], kReadoutTitle);
+        for (const auto& [line, value] : c.values) {
+            const ReadoutRow* r = ReadoutRowAt(rows, line);
+            ASSERT_NE(r, nullptr) << c.mark.kind << " line " << line;
+            ASSERT_EQ(r->count, 2);
+            // A radius's or a length's unit text follows its number.
+            const std::string shown = r->text[1];
+            EXPECT_EQ(line <= 2 ? shown : shown.substr(0, value.size()), value) << shown << ": " << c.mark.kind << " line " << line;
+            EXPECT_EQ(r->colour[1], kReadoutValue);
+        }
+    }
+    EXPECT_TRUE(BuildMarkRows(Mark(7, chart, 0, 0, -1), texts).empty()) << "not a mark";
 }
 
 } // namespace

@@ -11,7 +11,8 @@ cd "$dir"
 px=460 py=240 cx=300 cy=400 ex=340 ey=430 w1x=480 w1y=220 w2x=560 w2y=220
 click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
 { echo "4000 move $px $py"; click 8000 $cx $cy; click 9000 $ex $ey
-  click 12000 $w1x $w1y; click 13000 $w2x $w2y; echo "14000 rdown 700 500"; echo "14050 rup 700 500"; } >ev.txt
+  click 12000 $w1x $w1y; click 13000 $w2x $w2y; echo "14000 rdown 700 500"; echo "14050 rup 700 500"
+  click 17000 $px $py; click 22000 $cx $cy; click 27000 $w1x $w1y; } >ev.txt
 "$bin/Velmora" --mission Keldran.ms --frames 1400 --fixed-step 50 --order 1,1100,0 --order 5,1040,0 --order 7,1041,0 \
   --order 11,1055,0 --events ev.txt --nav-report 5 --report 5 --dump-dir D >out.txt 2>err.txt ||
   { echo "status $?"; tail -20 err.txt; exit 1; }
@@ -66,6 +67,31 @@ awk -v dx=$((w1x - sx)) -v dy=$((sy - w1y)) -v h="$(awk '$3 == 100 && $1 ~ /^[0-
   d = h - b; while (d > 180) d -= 360; while (d < -180) d += 360
   if (h == "" || d > 4 || d < -4) { print "heading " h ", the first waypoint bears " b; exit 1 }
   print "heading " h " for the first waypoint at " b
+}' || exit 1
+
+# Each mark selected by a click shows its rows in the read-out: its title, latitude and longitude
+# (the own ship's start is 57-12 N, 004-30 E; the marks lie within 15 km of her), a ring's radius
+# in nautical miles as its mark line has it, a route's length to the waypoint and the time to go
+# at the boat's speed.
+rows() { awk -v t="$1" '$1 == "navreport" { on = ($2 == t) } on && $1 == "readout"' out.txt; }
+# The last column of a row (a title's only one).
+value() { rows "$1" | awk -v l="$2" '$2 == l { v = $0; sub(/"$/, "", v); sub(/.*"/, "", v); print v }'; }
+for want in '20.0 Text mark' '25.0 Range ring' '30.0 Route mark'; do
+  read -r t title <<<"$want"
+  [ "$(value "$t" 0)" = "$title" ] || { echo "at $t s the read-out's title is not $title:"; rows "$t"; exit 1; }
+  rows "$t" | grep -Eq '^readout 1 "Latitude" "57-[0-2][0-9] N"$' && rows "$t" | grep -Eq '^readout 2 "Longitude" "004-[0-5][0-9] E"$' ||
+    { echo "at $t s no latitude and longitude near the boat's:"; rows "$t"; exit 1; }
+  rows "$t" | awk -v t="$t" -v title="$title" '$2 > (title == "Text mark" ? 2 : title == "Range ring" ? 3 : 4) { print "row past the mark'"'"'s own at " t " s: " $0; bad = 1 } END { exit bad }' || exit 1
+done
+awk -v shown="$(value 25.0 3)" -v r="$radius" 'BEGIN { want = sprintf("%.1f nm", r / 1828.8)
+  if (shown != want) { print "ring radius reads " shown ", wanted " want; exit 1 } print "ring radius reads " shown }' || exit 1
+read -r _ _ _ sx sy _ < <(awk '$1 == "navreport" { on = ($2 == "30.0") } on && $1 == "navobj" && $3 == 0' out.txt)
+knots=$(awk '$1 == "30.0" && $3 == 100 { print $9 }' out.txt)
+awk -v length_="$(value 30.0 3)" -v togo="$(value 30.0 4)" -v d="$(awk -v a=$((w1x - sx)) -v b=$((w1y - sy)) 'BEGIN { print sqrt(a * a + b * b) * 125 }')" -v kn="$knots" 'BEGIN {
+  nm = d / 1852; split(togo, hm, ":"); minutes = hm[1] * 60 + hm[2]; want = nm * 1852 / (kn * 0.5144) / 60
+  if (int(length_) < int(nm) - 1 || int(length_) > int(nm) + 1 || length_ !~ / nm$/) { print "route length " length_ ", the waypoint lies " nm " nm off"; exit 1 }
+  if (minutes < want - 3 || minutes > want + 3) { print "time to go " togo ", wanted about " want " min"; exit 1 }
+  print "route: " length_ " (" nm " nm), time to go " togo " at " kn " kn"
 }' || exit 1
 
 # A route that starts 3 pixels (375 m) ahead: the boat passes its first waypoint, which then goes
