@@ -589,3 +589,13 @@ bool ChartWindow::CellToMetres(double column, double row, double* x, double* y) 
 bool ChartWindow::MetresToCellOffset(double dx, double dy, double* dc, double* dr) { return terrain && terrain->MetresToCellOffset(dx, dy, dc, dr); }
 bool ChartWindow::CellOffsetToMetres(double dc, double dr, double* dx, double* dy) { return terrain && terrain->CellOffsetToMetres(dc, dr, dx, dy); }
 double ChartWindow::QueryGroundHeight(double x, double y) { return terrain ? terrain->GroundHeight(x, y) : -1; }
+
+bool ChartWindow::QueryTerrainAt(double x, double y, int32_t detail, double* elevation, double* ice)
+{
+    return terrain && terrain->TerrainAt(x, y, detail, elevation, ice);
+}
+
+bool ChartWindow::QueryTerrainAtDefault(double x, double y, double* elevation, int32_t detail)
+{
+    return QueryTerrainAt(x, y, detail, elevation, nullptr);
+}

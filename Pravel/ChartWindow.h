@@ -78,6 +78,10 @@ public:
     bool MetresToCellOffset(double dx, double dy, double* dcolumn, double* drow);
     bool CellOffsetToMetres(double dcolumn, double drow, double* dx, double* dy);
     double QueryGroundHeight(double x, double y);
+    // The terrain at a point in metres: elevation and ice thickness, each out optional; false
+    // without an answer. The default form gives the elevation alone.
+    bool QueryTerrainAt(double x, double y, int32_t detail, double* elevation, double* ice);
+    bool QueryTerrainAtDefault(double x, double y, double* elevation, int32_t detail);
 
     int32_t units = 2;
     int32_t areaSelectEnabled = 0, panMode = 1;

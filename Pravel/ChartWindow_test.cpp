@@ -35,6 +35,55 @@ public:
     std::vector<std::pair<GxPoint, GxPoint>> areas;
 };
 
+// A terrain whose sea deepens eastwards and holds 0.5 m of ice north of y 1000; it answers only
+// inside 0..2000 m.
+class SlopeTerrain final : public ChartTerrain {
+public:
+    bool MetresToCell(double, double, double*, double*) override { return false; }
+    bool CellToMetres(double, double, double*, double*) override { return false; }
+    bool MetresToCellOffset(double, double, double*, double*) override { return false; }
+    bool CellOffsetToMetres(double, double, double*, double*) override { return false; }
+    double GroundHeight(double x, double) override { return -x; }
+    bool TerrainAt(double x, double y, int32_t detail, double* elevation, double* ice) override
+    {
+        if (x < 0 || y < 0 || x > 2000 || y > 2000)
+            return false;
+        if (elevation)
+            *elevation = -x - (detail ? 0.25 : 0);
+        if (ice)
+            *ice = y > 1000 ? 0.5 : 0;
+        return true;
+    }
+    bool IceGridSize(int32_t*, int32_t*) override { return false; }
+    bool IceGridValueAt(double, double, double*) override { return false; }
+    const uint8_t* IceThickness(size_t* size) override { return *size = 0, nullptr; }
+    const uint8_t* AuxiliaryOverlay(size_t* size, int32_t*, int32_t*) override { return *size = 0, nullptr; }
+};
+
+// The chart's terrain queries are its terrain's answers, outside the area none, and nothing
+// without a terrain.
+TEST_F(ChartWindowTest, TerrainQueriesGoToTheChartsTerrain)
+{
+    TestGrid t(11, 11, 10, 10);
+    SlopeTerrain slope;
+    auto c = std::make_unique<ChartWindow>(panel.get(), 11, 0, 0, 100, 100, t.Map(), 0, nullptr, 0, 1, &slope);
+    panel->RemoveChild(c.get());
+    double e = 1, ice = 1;
+    EXPECT_TRUE(c->QueryTerrainAt(300, 1500, 1, &e, &ice));
+    EXPECT_EQ(e, -300.25);
+    EXPECT_EQ(ice, 0.5);
+    EXPECT_TRUE(c->QueryTerrainAtDefault(300, 500, &e, 0));
+    EXPECT_EQ(e, -300);
+    EXPECT_TRUE(c->QueryTerrainAt(10, 10, 0, nullptr, nullptr)) << "each out may be left out";
+    e = 7;
+    EXPECT_FALSE(c->QueryTerrainAtDefault(3000, 500, &e, 0));
+    EXPECT_EQ(e, 7) << "no answer leaves the value";
+    EXPECT_EQ(c->QueryGroundHeight(40, 0), -40);
+    c->SetTerrain(nullptr);
+    EXPECT_FALSE(c->QueryTerrainAt(300, 500, 0, &e, nullptr));
+    EXPECT_EQ(c->QueryGroundHeight(40, 0), -1);
+}
+
 TEST_F(ChartWindowTest, RangesInDataMilesAndYardsOrKilometres)
 {
     TestGrid t(11, 11, 10, 10);

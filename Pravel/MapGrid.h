@@ -34,6 +34,9 @@ public:
     virtual bool CellOffsetToMetres(double dcolumn, double drow, double* dx, double* dy) = 0;
     // Ground height in metres; -1 when unknown.
     virtual double GroundHeight(double x, double y) = 0;
+    // Elevation (with fractal detail when asked) and ice thickness at a point in metres, each out
+    // optional; false outside the area or where the terrain cannot answer.
+    virtual bool TerrainAt(double, double, int32_t, double*, double*) { return false; }
     // Size of the ice grid; false when there is none.
     virtual bool IceGridSize(int32_t* cols, int32_t* rows) = 0;
     // The ice grid's value at its own grid position; false outside or without one.

@@ -51,8 +51,8 @@ NavPlotWorld GameWorld()
         SensorUnit* unit = own ? own->FindSensor(mount, 0) : nullptr;
         return unit ? static_cast<int32_t>(unit->PingState) : 0;
     };
-    auto* solution = dynamic_cast<SolutionManager*>(MirrorTerrain());
-    if (const DemGrid* dem = solution ? solution->GetElevationGrid() : nullptr) {
+    SolutionManager* solution = ChartTerrainManager();
+    if (const DemGrid* dem = GetTerrainElevationGrid(); solution && dem) {
         w.grid = std::make_shared<MapGrid>(MapGridFromDem(*dem));
         w.terrain = std::make_shared<SolutionChartTerrain>(*solution);
         w.toLatLon = [dem](double c, double r, double* lat, double* lon) { return DemGridToLatLon(dem, c, r, lat, lon); };

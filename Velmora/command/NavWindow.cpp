@@ -136,9 +136,10 @@ NavWindow::NavWindow(BaseWindow* parentWindow, const char* windowName, int32_t p
     menuFont = modeWidth <= 640 ? Shell().smallFont : Shell().plainFont;
     builtObjects = GetMapObjectList();
     builtTerrain = MirrorTerrain();
-    auto* solution = dynamic_cast<SolutionManager*>(MirrorTerrain());
-    if (solution && solution->GetElevationGrid()) {
-        grid = std::make_unique<MapGrid>(MapGridFromDem(*solution->GetElevationGrid()));
+    SolutionManager* solution = ChartTerrainManager();
+    const DemGrid* dem = GetTerrainElevationGrid();
+    if (solution && dem) {
+        grid = std::make_unique<MapGrid>(MapGridFromDem(*dem));
         terrain = std::make_unique<SolutionChartTerrain>(*solution);
     }
     NtdsMapWorld world;
@@ -151,7 +152,7 @@ NavWindow::NavWindow(BaseWindow* parentWindow, const char* windowName, int32_t p
     world.ownerCommand = [this](int32_t id, int32_t value) { handleCommand(id, value); };
     world.ownerRouteLayer = [this] { return routeLayer != 0; };
     world.editMark = [this](MapMark& mark) { return EditMarkModally(mark, this, map); };
-    if (const DemGrid* dem = solution ? solution->GetElevationGrid() : nullptr) {
+    if (dem) {
         world.toLatLon = [dem](double c, double r, double* lat, double* lon) { return DemGridToLatLon(dem, c, r, lat, lon); };
         world.fromLatLon = [dem](double lat, double lon, double* c, double* r) { return LatLonToDemGrid(dem, lat, lon, c, r); };
     }

@@ -2,6 +2,7 @@
 #include "Velmora/simclient/SolutionChartTerrain.h"
 
 #include "Velmora/media/dem/DemGrid.h"
+#include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/SolutionManager.h"
 
 namespace {
@@ -28,6 +29,19 @@ MapGrid MapGridFromDem(const DemGrid& grid)
     g.toLatLon = DemLatLon;
     g.context = &grid;
     return g;
+}
+
+SolutionManager* ChartTerrainManager() { return dynamic_cast<SolutionManager*>(MirrorTerrain()); }
+
+const DemGrid* GetTerrainElevationGrid()
+{
+    const SolutionManager* sm = ChartTerrainManager();
+    return sm ? sm->GetElevationGrid() : nullptr;
+}
+
+bool SolutionChartTerrain::TerrainAt(double x, double y, int32_t detail, double* elevation, double* ice)
+{
+    return sm.GetTerrainAt(x, y, detail, elevation, ice, nullptr, nullptr);
 }
 
 bool SolutionChartTerrain::MetresToCell(double x, double y, double* c, double* r) { return sm.MetresToCell(x, y, c, r); }
