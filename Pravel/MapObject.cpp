@@ -337,6 +337,39 @@ MapObject* MapObject::SelectAt(int32_t x, int32_t y, int32_t bringToFront)
     return hit;
 }
 
+void MapObject::CollectInRect(GridView* view, const GxRect& rect, std::vector<MapObject*>& found)
+{
+    if (!view || !visible || deleted)
+        return;
+    HeldItem hold(this);
+    if (selectable && HitTestRect(view, rect))
+        found.push_back(this);
+    const std::vector<MapObject*> snapshot = children;
+    for (MapObject* c : snapshot)
+        c->CollectInRect(view, rect, found);
+}
+
+int32_t MapObject::FindInRect(const GxRect& rect, std::vector<MapObject*>* found)
+{
+    std::vector<MapObject*> items;
+    CollectInRect(GetMapWindow(), rect, items);
+    if (found)
+        *found = items;
+    return static_cast<int32_t>(items.size());
+}
+
+int32_t MapObject::SelectInRect(const GxRect& rect, int32_t bringToFront)
+{
+    std::vector<MapObject*> items;
+    FindInRect(rect, &items);
+    for (MapObject* item : items) {
+        item->SetHighlighted(1);
+        if (bringToFront)
+            item->BringToFront(0);
+    }
+    return static_cast<int32_t>(items.size());
+}
+
 // Points.
 
 MapPoint::MapPoint(GridView* view, double x, double y) : MapObject(view)

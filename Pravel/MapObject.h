@@ -48,7 +48,9 @@ public:
     virtual void OffsetOut(double x, double y, double* ox, double* oy);
     // 1 on a hit, with the squared pixel distance.
     virtual int32_t HitTest(GridView* view, int32_t x, int32_t y, int64_t* distance2);
-    virtual int32_t HitTestRect(GridView*, int32_t, int32_t, int32_t) { return 0; }
+    // Whether the item lies in a rectangle of view pixels: none of this family does; items of
+    // their own (the editor's, the charts') may answer.
+    virtual int32_t HitTestRect(GridView*, const GxRect&) { return 0; }
     virtual void OnHighlight(int32_t) {}
     virtual void Draw(GxImage3*, GridView*) {}
 
@@ -98,11 +100,17 @@ public:
     void DrawTree(GxImage3* target, GridView* view, int32_t drawAll);
     MapObject* FindAt(int32_t x, int32_t y);
     MapObject* SelectAt(int32_t x, int32_t y, int32_t bringToFront);
+    // The selectable items of the tree below and including this one (visible, not deleted) that
+    // lie in the rectangle, in drawing order; their count.
+    int32_t FindInRect(const GxRect& rect, std::vector<MapObject*>* found);
+    // The same items highlighted, and with bringToFront each brought in front of its equals.
+    int32_t SelectInRect(const GxRect& rect, int32_t bringToFront);
 
     int32_t kind = kMapObjectBase;
     GridView* ownerView = nullptr; // the root item's view
 
 protected:
+    void CollectInRect(GridView* view, const GxRect& rect, std::vector<MapObject*>& found);
     // Shadow pass then colour pass around a drawing of the item at a pixel offset.
     template <typename F>
     void TwoPasses(F&& draw)

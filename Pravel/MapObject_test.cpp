@@ -109,6 +109,57 @@ TEST_F(MapObjectTest, AChildHitAtTheSameDistanceAsItsParentWins)
     parent->Delete();
 }
 
+// A point that answers the rectangle test, as the charts' and the editor's items may.
+class BoxedPoint : public MapPoint {
+public:
+    using MapPoint::MapPoint;
+    int32_t HitTestRect(GridView* view, const GxRect& r) override
+    {
+        double x = 0, y = 0;
+        GetPosition(&x, &y);
+        int32_t px = 0, py = 0;
+        view->GridToViewRounded(x, y, &px, &py, 0);
+        return px >= r.left && px <= r.right && py >= r.top && py <= r.bottom;
+    }
+};
+
+// The rectangle finds the selectable, visible items of the tree that say they lie in it, children
+// too; a selection highlights them and brings each in front of its equals.
+TEST_F(MapObjectTest, ARectangleFindsAndSelectsTheItemsThatLieInIt)
+{
+    TestGrid t(101, 101, 100, 100);
+    auto v = View(t.Map(), 100, 100);
+    v->MoveView(50, 50, 50, 1, 0);
+    v->SetReferencePoint(50, 50);
+    auto* inside = new BoxedPoint(v.get(), 50, 50);
+    auto* child = new BoxedPoint(static_cast<MapObject*>(inside), 51, 50);
+    auto* outside = new BoxedPoint(v.get(), 90, 90);
+    auto* hidden = new BoxedPoint(v.get(), 50, 51);
+    auto* fixed = new BoxedPoint(v.get(), 51, 51);
+    auto* plain = new MapPoint(v.get(), 50, 50); // answers no rectangle
+    for (MapObject* o : {static_cast<MapObject*>(inside), static_cast<MapObject*>(child), static_cast<MapObject*>(outside),
+                         static_cast<MapObject*>(hidden), static_cast<MapObject*>(plain)})
+        o->SetSelectable(1);
+    hidden->SetVisible(0);
+    int32_t px = 0, py = 0;
+    v->GridToViewRounded(50, 50, &px, &py, 0);
+    const GxRect rect{px - 20, py - 20, px + 20, py + 20};
+    std::vector<MapObject*> found;
+    MapObject* root = v->GetRootItem();
+    EXPECT_EQ(root->FindInRect(rect, &found), 2);
+    EXPECT_EQ(found, (std::vector<MapObject*>{inside, child}));
+    EXPECT_FALSE(inside->IsHighlighted()) << "finding selects nothing";
+    EXPECT_EQ(root->FindInRect(GxRect{px + 50, py + 50, px + 60, py + 60}, nullptr), 0);
+    EXPECT_EQ(root->SelectInRect(rect, 1), 2);
+    EXPECT_TRUE(inside->IsHighlighted());
+    EXPECT_TRUE(child->IsHighlighted());
+    EXPECT_FALSE(outside->IsHighlighted());
+    EXPECT_EQ(root->LastChild(), inside) << "brought in front of its equals";
+    for (MapObject* o : {static_cast<MapObject*>(plain), static_cast<MapObject*>(fixed), static_cast<MapObject*>(hidden),
+                         static_cast<MapObject*>(outside), static_cast<MapObject*>(child), static_cast<MapObject*>(inside)})
+        o->Delete();
+}
+
 TEST_F(MapObjectTest, AnArrowShorterThanTwoAndAHalfHeadsHasNoHead)
 {
     TestGrid t(101, 101, 100, 100);
