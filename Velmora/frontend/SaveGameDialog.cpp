@@ -31,6 +31,19 @@ std::string Trimmed(const std::string& s)
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
+// The name and description boxes: Tab, Enter and Escape are the dialog's (the edit box would
+// keep them to itself).
+class DialogTextBox final : public EditBox {
+public:
+    using EditBox::EditBox;
+    int32_t WMChar(int32_t code, int32_t kind) override
+    {
+        if (kind == 0 && (code == 9 || code == 13 || code == 27) && parent)
+            return parent->WMChar(code, kind);
+        return EditBox::WMChar(code, kind);
+    }
+};
+
 } // namespace
 
 std::string SaveFileNameFromText(const std::string& typed, const char* extension)
@@ -70,12 +83,14 @@ SaveGameDialog::SaveGameDialog(BaseWindow* owner, const std::string& folder, con
         m_list->AddItem(e.fileName.c_str());
     }
     new StaticText(this, 8003, 20, 200, DialogText(153), GetDefaultFont(), nullptr, 0, 0, 0);
-    m_name = new EditBox(this, kNameBox, 20, 220, 270, 22, nullptr, GetDefaultFont(), 1, 0);
+    m_name = new DialogTextBox(this, kNameBox, 20, 220, 270, 22, nullptr, GetDefaultFont(), 1, 0);
     m_name->SetTextColor(0xFFFFFF);
     m_name->SetMaxLength(200);
     m_name->SetText(name.c_str());
     new StaticText(this, 8005, 20, 252, DialogText(162), GetDefaultFont(), nullptr, 0, 0, 0);
-    m_description = new EditBox(this, kDescriptionBox, 20, 272, 270, 22, nullptr, GetDefaultFont(), 1, 0);
+    // The description takes several lines, its words wrapped.
+    m_description = new DialogTextBox(this, kDescriptionBox, 20, 272, 270, 55, nullptr, GetDefaultFont(), 1, EditBox::kMultiLine);
+    m_description->SetScrollBarEnabled(0);
     m_description->SetTextColor(0xFFFFFF);
     m_description->SetMaxLength(255);
     const auto chosen = std::find_if(m_files.begin(), m_files.end(), [&](const std::string& f) { return platform::EqualsNoCase(f, name); });

@@ -35,3 +35,30 @@ TEST_F(TestScreen, TheSaveDialogAsksBeforeSavingOnANearlyFullDisk)
         delete dialog;
     }
 }
+
+// The description takes several lines, its words wrapped; Tab goes back to the name as it goes
+// from the name to the description.
+TEST_F(TestScreen, TheSaveDialogsDescriptionTakesSeveralLines)
+{
+    std::filesystem::create_directories("savedialog");
+    TestFont();
+    auto* dialog = new SaveGameDialog(root, "savedialog", "mss", "MISSION 1.mss");
+    auto* name = dynamic_cast<EditBox*>(dialog->FindChildById(SaveGameDialog::kNameBox));
+    auto* description = dynamic_cast<EditBox*>(dialog->FindChildById(SaveGameDialog::kDescriptionBox));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(description, nullptr);
+    ASSERT_GT(description->lineHeight, 0);
+    EXPECT_GE(description->h, 3 * description->lineHeight) << "room for three lines";
+    const std::string text = "Shadowing the convoy east of the Keldran shelf, the K7V held at 9 km on the bow";
+    SetFocusWindow(description);
+    for (char c : text)
+        description->WMChar(static_cast<unsigned char>(c), 0);
+    EXPECT_EQ(description->GetText(), text);
+    EXPECT_GT(description->RowCount(), 1) << "a long description wraps";
+    description->WMChar(9, 0);
+    EXPECT_EQ(GetFocusWindow(), name);
+    name->WMChar(9, 0);
+    EXPECT_EQ(GetFocusWindow(), description);
+    EXPECT_EQ(description->GetText(), text) << "Tab typed nothing";
+    delete dialog;
+}
