@@ -170,7 +170,7 @@ void OwnShip::UpdateFigures(double t)
     Course = static_cast<int32_t>(std::fmod(s.heading + 0.5, 360.0));
     if (Course < 0)
         Course += 360;
-    Speed = static_cast<int32_t>(std::fabs(s.speed) * 1.0936 * 0.0005 * 3600.0 + 0.5);
+    Speed = OwnShipSpeedKnots(*e->motion, t);
     Depth = static_cast<int32_t>(0.5 - (s.z - Draught(ObjectRec)) * kMetresToFeet);
 
     SolutionManagerInterface* terrain = MirrorTerrain();
@@ -191,6 +191,25 @@ void OwnShip::UpdateFigures(double t)
         const double feet = std::fabs(terrain->GetGroundHeight(s.x, s.y) * kMetresToFeet) - Depth;
         FeetUnderKeel = feet > 0 ? feet : 0.0;
     }
+}
+
+int32_t OwnShipSpeedKnots(MotionModel& m, double t)
+{
+    MotionState s;
+    m.GetState(t, s);
+    const double dt = t - m.referenceTime;
+    double body[3];
+    for (int i = 0; i < 3; ++i) {
+        const double v = m.bodyVelocity[i] + m.bodyAcceleration[i] * dt;
+        body[i] = std::fabs(v) < 1e-10 ? 0.0 : v;
+    }
+    m.RotateVector(body[0], body[1], body[2], s.heading * kPi / 180.0, 0, 0, false);
+    double v[3];
+    for (int i = 0; i < 3; ++i)
+        v[i] = m.worldVelocity[i] + m.worldAcceleration[i] * dt + (i < 2 ? body[i] : 0.0);
+    const double knots = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) * 1.0936 * 0.0005 * 3600.0 + 0.5;
+    // A model a saved game brought may hold anything: the figure stays one an int holds.
+    return std::isfinite(knots) ? static_cast<int32_t>(std::min(knots, 1.0e6)) : 0;
 }
 
 void OwnShip::RecordTrackPoint(double t)

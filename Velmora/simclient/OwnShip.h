@@ -15,6 +15,7 @@ class EntityMirror;
 class GameScenario;
 class SaveStreamInterface;
 class Mast;
+class MotionModel;
 class SensorUnit;
 class TimedEvent;
 class RandomGenerator;
@@ -146,6 +147,10 @@ TransientLayout MakeLaunchRecord(int32_t ownId, double time, uint16_t launchId, 
 // the first three values, the strength in the seventh, then the two particle words and the variant.
 MsgWeaponEvent MakeEffectRecord(int32_t ownId, int32_t event, double x, double y, double z, double strength, int32_t a,
                                 int32_t b, int32_t variant);
+
+// The boat's speed in whole knots at game time t: the model's world-frame velocity plus its body
+// velocity turned to its heading (its level part only).
+int32_t OwnShipSpeedKnots(MotionModel& model, double t);
 
 // The mission's one own ship: made at load (with its track timer, due 300 s on), destroyed at
 // unload; null in between missions.

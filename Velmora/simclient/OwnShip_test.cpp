@@ -320,6 +320,37 @@ TEST_F(OwnShipStationTest, SensorsForgetARemovedPlatformButNotASinkingOne)
 
 // The own ship's fields, each a value of its own, without an entity or units (the units'
 // sections have their own golden file).
+// The boat's speed adds what the model moves it by in the world to its own way through the water,
+// turned to her heading; a sideways slip counts, a vertical one of the hull does not.
+TEST(OwnShipSpeed, WorldAndBodyVelocitiesAdd)
+{
+    struct Case {
+        double heading;
+        double body[3];  // lateral, forward, up (m/s)
+        double world[3]; // east, north, up (m/s)
+        int32_t knots;
+    };
+    const Case cases[] = {
+        {90, {0, 5, 0}, {0, 0, 0}, 10},    // 5 m/s ahead: 9.84 kn
+        {90, {0, 5, 0}, {0, 2, 0}, 11},    // a northward drift across her way: 5.39 m/s
+        {0, {0, 5, 0}, {0, 2, 0}, 14},     // the same drift along her way: 7 m/s
+        {0, {0, 5, 0}, {0, -5, 0}, 0},     // held in place
+        {45, {3, 4, 0}, {0, 0, 0}, 10},    // slipping sideways: 5 m/s
+        {45, {0, 4, 3}, {0, 0, 0}, 8},     // rising through the water: only her 4 m/s of way
+        {45, {0, 4, 0}, {0, 0, 3}, 10},    // lifted by the world: 5 m/s
+    };
+    for (const Case& c : cases) {
+        MotionInit init;
+        init.heading = c.heading;
+        MotionModel m(0, 0, &init);
+        for (int i = 0; i < 3; ++i) {
+            m.bodyVelocity[i] = c.body[i];
+            m.worldVelocity[i] = c.world[i];
+        }
+        EXPECT_EQ(OwnShipSpeedKnots(m, 0), c.knots) << c.heading << " " << c.body[1] << " " << c.world[1];
+    }
+}
+
 TEST(OwnShipSection, MatchesTheGoldenFileAndReadsBackEqual)
 {
     OwnShip own;
