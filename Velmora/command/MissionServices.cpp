@@ -79,6 +79,22 @@ void PrintEntityLines(double t)
     std::fflush(stdout);
 }
 
+// The task bar's read-outs as the player sees them: course, speed and depth, then the water
+// under the keel.
+void PrintTaskBarLine(double t)
+{
+    GameContainer* container = GetGameContainer();
+    if (!container)
+        return;
+    auto value = [&](int32_t id) -> long long {
+        const TaskBarReadOut* r = container->ReadOutOf(id);
+        return r ? static_cast<long long>(r->GetValue()) : -1;
+    };
+    const StaticText* keel = container->UnderKeel();
+    std::printf("taskbar %.1f %lld %lld %lld %s\n", t, value(7200), value(7300), value(7400), keel && *keel->GetText() ? keel->GetText() : "-");
+    std::fflush(stdout);
+}
+
 // The 3D world's lines of the position report: the camera, then each 3D view of the last frame.
 void PrintViewLines(double t)
 {
@@ -623,6 +639,7 @@ void MissionServices::MissionFrame()
     if (reportEvery > 0)
         while (t >= m_nextReport) {
             PrintEntityLines(m_nextReport);
+            PrintTaskBarLine(m_nextReport);
             PrintViewLines(m_nextReport);
             PrintTrackLines(m_nextReport);
             // The engine's debug log compares its platform with the own ship's report.
