@@ -681,6 +681,10 @@ void GameContainer::PrepareMissionStart()
 
 // ---- Save section ----------------------------------------------------------------------------
 
+namespace {
+constexpr int32_t kTaskBarTag = 0x52414254;
+} // namespace
+
 std::vector<uint8_t> GameContainer::Save() const
 {
     platform::ByteWriter out;
@@ -699,6 +703,17 @@ std::vector<uint8_t> GameContainer::Save() const
     for (const auto& log : m_logs)
         out.I16(log && log->newLines ? 1 : 0);
     out.I32(GetRadioColourIndex());
+    out.I32(kTaskBarTag);
+    out.I64(m_lastSecond);
+    auto value = [this](int32_t id) -> int64_t {
+        const TaskBarReadOut* r = const_cast<GameContainer*>(this)->ReadOutOf(id);
+        return r ? r->GetValue() : 0;
+    };
+    for (int32_t id : {7200, 7300, 7400})
+        out.I64(value(id));
+    const std::string keel = m_underKeel ? m_underKeel->GetText() : "";
+    out.I32(static_cast<int32_t>(keel.size()));
+    out.Raw(keel.data(), keel.size());
     return out.Bytes();
 }
 
@@ -726,6 +741,22 @@ bool ReadContainerSection(const uint8_t* bytes, size_t size, ContainerSection& o
     for (int32_t& flag : out.newLines)
         flag = r.I16();
     out.radioColour = r.I32();
+    // Saves written before the task bar's part end here.
+    if (!r.Ok() || r.Remaining() == 0)
+        return r.Ok();
+    if (r.I32() != kTaskBarTag)
+        return false;
+    ContainerSection::TaskBar bar;
+    bar.second = r.I64();
+    bar.course = r.I64();
+    bar.speed = r.I64();
+    bar.depth = r.I64();
+    const int32_t length = r.I32();
+    if (!r.Ok() || length < 0 || length > 31 || static_cast<size_t>(length) > r.Remaining())
+        return false;
+    const uint8_t* text = r.Take(static_cast<size_t>(length));
+    bar.underKeel.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    out.taskBar = std::move(bar);
     return r.Ok();
 }
 
@@ -746,5 +777,14 @@ bool GameContainer::Load(const uint8_t* bytes, size_t size)
         if (m_logs[i])
             m_logs[i]->newLines = section.newLines[i] != 0;
     SetRadioColourIndex(section.radioColour >= -1 && section.radioColour < 3 ? section.radioColour : -1);
+    if (const auto& bar = section.taskBar) {
+        m_lastSecond = bar->second;
+        const int64_t values[3] = {bar->course, bar->speed, bar->depth};
+        for (int32_t i = 0; i < 3; ++i)
+            if (TaskBarReadOut* r = ReadOutOf(7200 + 100 * i))
+                r->ShowValue(std::clamp<int64_t>(values[i], r->minValue, r->maxValue));
+        if (m_underKeel)
+            m_underKeel->SetText(bar->underKeel.c_str());
+    }
     return true;
 }

@@ -4,6 +4,7 @@
 // the task-bar commands, the hotkeys, the local pause, its timers and the multiplayer start.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,7 +239,9 @@ private:
 GameContainer* GetGameContainer();
 
 // The container's saved section as read: each log's lines (colour, text), the shown log, the
-// three new-lines flags and the radio colour index.
+// three new-lines flags and the radio colour index; then, in saves that have it, the task bar's
+// read-outs as they showed and the second of the day they were last brought up to date in (a
+// loaded game's bar then changes on the seconds the saved run's did).
 struct ContainerSection {
     struct Line {
         uint32_t colour = 0;
@@ -248,6 +251,12 @@ struct ContainerSection {
     int32_t shownLog = 0;
     int32_t newLines[3] = {};
     int32_t radioColour = -1;
+    struct TaskBar {
+        int64_t second = -1;
+        int64_t course = 0, speed = 0, depth = 0;
+        std::string underKeel;
+    };
+    std::optional<TaskBar> taskBar;
 };
 // False for a section that does not read whole; counts and lengths are bounded by the bytes left.
 bool ReadContainerSection(const uint8_t* bytes, size_t size, ContainerSection& out);

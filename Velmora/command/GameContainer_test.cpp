@@ -286,6 +286,53 @@ TEST_F(ContainerTest, SavedSectionRoundTripsAndABadOneFails)
     EXPECT_FALSE(d.Load(huge.data(), huge.size()));
 }
 
+// A loaded game's task bar reads as the saved run's did and changes on the seconds it did: the
+// figures it showed come back with the second they were taken in. A save written before the
+// bar's part loads too.
+TEST_F(ContainerTest, TheTaskBarComesBackAsItShowedAndChangesOnTheSavedSeconds)
+{
+    GameContainer& c = Make();
+    own.Course = 123;
+    own.Speed = 7;
+    own.Depth = 450;
+    own.FeetUnderKeel = 88;
+    Clock().timeOfDay = 3600.2;
+    c.UpdateClock();
+    const std::vector<uint8_t> saved = c.Save();
+    delete container;
+    container = nullptr;
+    GameContainer& d = Make();
+    own.Course = 200;
+    own.FeetUnderKeel = 99;
+    ASSERT_TRUE(d.Load(saved.data(), saved.size()));
+    EXPECT_EQ(d.ReadOutOf(7200)->GetValue(), 123);
+    EXPECT_EQ(d.ReadOutOf(7300)->GetValue(), 7);
+    EXPECT_EQ(d.ReadOutOf(7400)->GetValue(), 450);
+    EXPECT_STREQ(d.UnderKeel()->GetText(), "00088");
+    Clock().timeOfDay = 3600.7;
+    d.UpdateClock();
+    EXPECT_EQ(d.ReadOutOf(7200)->GetValue(), 123) << "the saved second goes on";
+    EXPECT_STREQ(d.UnderKeel()->GetText(), "00088");
+    EXPECT_EQ(d.Save(), saved);
+    Clock().timeOfDay = 3601.0;
+    d.UpdateClock();
+    EXPECT_EQ(d.ReadOutOf(7200)->GetValue(), 200);
+    EXPECT_STREQ(d.UnderKeel()->GetText(), "00099");
+
+    // The earlier layout ends with the radio colour; a bar part of another tag or a keel text
+    // longer than the bar's fails.
+    const size_t barPart = 4 + 4 * 8 + 4 + 5;
+    ContainerSection read;
+    EXPECT_TRUE(ReadContainerSection(saved.data(), saved.size() - barPart, read));
+    EXPECT_FALSE(read.taskBar);
+    std::vector<uint8_t> tag = saved;
+    tag[saved.size() - barPart] ^= 1;
+    EXPECT_FALSE(ReadContainerSection(tag.data(), tag.size(), read));
+    std::vector<uint8_t> longKeel = saved;
+    longKeel[saved.size() - 9] = 40;
+    EXPECT_FALSE(ReadContainerSection(longKeel.data(), longKeel.size(), read));
+}
+
 } // namespace
 
 namespace {

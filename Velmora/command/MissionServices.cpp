@@ -367,6 +367,7 @@ void MissionServices::UnloadMission()
         ::SimUnload();
     DestroyMapObjectList();
     SetMissionChartOverlays({});
+    ForgetHeldNavChartSection();
     m_simLoaded = false;
     CacheOwnShip(nullptr);
     m_manager.reset();

@@ -18,10 +18,12 @@
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/HotkeyTable.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/EntitySave.h"
 #include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "stations/GameObjects.h"
 #include "stations/StationPublic.h"
+#include "simshared/motion/MemorySaveStream.h"
 #include "platform/Text.h"
 
 namespace {
@@ -109,6 +111,11 @@ bool ReadNavLayout(SaveStreamInterface& stream, NavLayout& layout, bool withMark
     return true;
 }
 
+namespace {
+// A loaded game's section kept for the chart made next.
+std::optional<NavChartSection> g_heldSection;
+} // namespace
+
 // ---- Frame ------------------------------------------------------------------------------------
 
 NavChartFrame::NavChartFrame(BaseWindow* parentWindow, const char* windowName, int32_t px, int32_t py, int32_t pw, int32_t ph,
@@ -139,6 +146,11 @@ NavChartFrame::NavChartFrame(BaseWindow* parentWindow, const char* windowName, i
     savedState = 0;
     if (!g_gameConfig.GetDisable3D())
         MakePane();
+    // A loaded game's section that found no chart.
+    if (g_heldSection) {
+        Apply(*g_heldSection);
+        g_heldSection.reset();
+    }
 }
 
 NavChartFrame::~NavChartFrame()
@@ -608,14 +620,23 @@ bool NavChartFrame::Save(SaveStreamInterface& stream, bool withMarkers) const
         layout.filters[5] = navWindow->symbolFilter[1];
         layout.filters[6] = navWindow->routeLayer;
     }
-    return WriteNavLayout(stream, layout, withMarkers);
+    if (!WriteNavLayout(stream, layout, withMarkers))
+        return false;
+    return !withMarkers || !navWindow || !navWindow->Map() || navWindow->Map()->Save(stream);
 }
 
 bool NavChartFrame::Load(SaveStreamInterface& stream, bool withMarkers)
 {
-    NavLayout layout;
-    if (!ReadNavLayout(stream, layout, withMarkers))
+    NavChartSection section;
+    if (!ReadNavLayout(stream, section.layout, withMarkers))
         return false;
+    Apply(section);
+    return true;
+}
+
+void NavChartFrame::Apply(const NavChartSection& section)
+{
+    const NavLayout& layout = section.layout;
     if (pane && !g_gameConfig.GetDisable3D()) {
         if (layout.cornerMode == 1)
             SwapWindows();
@@ -623,21 +644,60 @@ bool NavChartFrame::Load(SaveStreamInterface& stream, bool withMarkers)
             ToggleCornerWindow();
         pane->SetViewMode(layout.viewMode);
     }
-    if (navWindow) {
-        if (!layout.readoutShown && navWindow->readoutShown)
-            navWindow->ToggleReadout();
-        for (int i = 0; i < 4; ++i)
-            navWindow->allianceFilter[i] = layout.filters[i];
-        navWindow->symbolFilter[0] = layout.filters[4];
-        navWindow->symbolFilter[1] = layout.filters[5];
-        navWindow->routeLayer = layout.filters[6];
-        bool anyRoute = false;
-        if (MapObjectList* list = GetMapObjectList())
-            list->ForEach([&](TacticalObject& o) { anyRoute = anyRoute || o.MapKind() == TacticalObject::kRouteWaypoint; });
-        if (anyRoute)
-            navWindow->ExportRouteMarks(2);
+    if (!navWindow)
+        return;
+    if (!layout.readoutShown && navWindow->readoutShown)
+        navWindow->ToggleReadout();
+    for (int i = 0; i < 4; ++i)
+        navWindow->allianceFilter[i] = layout.filters[i];
+    navWindow->symbolFilter[0] = layout.filters[4];
+    navWindow->symbolFilter[1] = layout.filters[5];
+    navWindow->routeLayer = layout.filters[6];
+    bool anyRoute = false;
+    if (MapObjectList* list = GetMapObjectList())
+        list->ForEach([&](TacticalObject& o) { anyRoute = anyRoute || o.MapKind() == TacticalObject::kRouteWaypoint; });
+    if (anyRoute)
+        navWindow->ExportRouteMarks(2);
+    if (section.map && navWindow->Map()) {
+        navWindow->Map()->ApplyViewState(*section.map);
+        // The saved view stands: the chart does not centre itself on the boat as it opens.
+        navWindow->KeepView();
     }
+}
+
+bool ReadNavChartSection(MemorySaveStream& stream, NavChartSection& section)
+{
+    NavChartSection read;
+    if (!ReadNavLayout(stream, read.layout, true))
+        return false;
+    // The map's part starts with four flags; a section without one ends at the saver's marker.
+    const std::vector<uint8_t>& b = stream.Bytes();
+    const size_t p = stream.Position();
+    if (p < b.size() && !(p + 2 <= b.size() && (b[p] | b[p + 1] << 8) == kSectionMarker)) {
+        SaveIn in(stream);
+        MapViewState map;
+        if (!ReadMapViewState(in, map))
+            return false;
+        read.map = std::move(map);
+    }
+    section = std::move(read);
     return true;
+}
+
+void HoldNavChartSection(NavChartSection section) { g_heldSection = std::move(section); }
+void ForgetHeldNavChartSection() { g_heldSection.reset(); }
+
+bool WriteNavChartSectionWithoutChart(SaveStreamInterface& stream)
+{
+    if (!g_heldSection)
+        return WriteNavLayout(stream, NavLayout{}, true);
+    if (!WriteNavLayout(stream, g_heldSection->layout, true))
+        return false;
+    if (!g_heldSection->map)
+        return true;
+    SaveOut out(stream);
+    WriteMapViewState(out, *g_heldSection->map);
+    return out.ok;
 }
 
 // ---- Report -----------------------------------------------------------------------------------

@@ -3,9 +3,12 @@
 // navigation hotkeys become commands. It also keeps the screen's layout in a saved game.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "Pravel/BaseWindow.h"
+#include "Velmora/command/MapViewState.h"
 
+class MemorySaveStream;
 class NavChartFrame;
 class NavWindow;
 class SaveStreamInterface;
@@ -38,6 +41,22 @@ bool WriteNavLayout(SaveStreamInterface& stream, const NavLayout& layout, bool w
 // False for a section cut short, a wrong marker, a corner mode outside 0-2 or a closed byte
 // outside 0-1.
 bool ReadNavLayout(SaveStreamInterface& stream, NavLayout& layout, bool withMarkers);
+
+// The chart's whole section of a saved game: the layout, then, when the chart had its map, the
+// map's view state (a save written before the map's part ends after the layout's marker).
+struct NavChartSection {
+    NavLayout layout;
+    std::optional<MapViewState> map;
+};
+// False when the layout or the map's part does not read.
+bool ReadNavChartSection(MemorySaveStream& stream, NavChartSection& section);
+// A loaded game's chart section waits for the chart when there is none yet: the next chart made
+// takes it. The mission's end forgets it.
+void HoldNavChartSection(NavChartSection section);
+void ForgetHeldNavChartSection();
+// The section a saved game writes without a chart: the held one as it was read (a save before
+// the chart is made keeps it), else the layout of a chart never opened.
+bool WriteNavChartSectionWithoutChart(SaveStreamInterface& stream);
 
 // The map objects' serial counter.
 void ResetMapObjectSerial();
@@ -89,8 +108,12 @@ public:
     void ToggleCornerWindow();
     void RebuildPane(bool reveal);
 
+    // The layout; with the markers of a saved game, then the map's view state.
     bool Save(SaveStreamInterface& stream, bool withMarkers) const;
+    // The layout alone.
     bool Load(SaveStreamInterface& stream, bool withMarkers);
+    // The layout, then the map's view (the chart then opens where the saved one stood).
+    void Apply(const NavChartSection& section);
 
     NavWindow* Window() const { return navWindow; }
     NavPane* Pane() const { return pane; }

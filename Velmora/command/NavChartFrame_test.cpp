@@ -26,8 +26,10 @@
 #include "Velmora/simclient/ContactTrack.h"
 #include "Velmora/simclient/EngineFeedText.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/SaveFields.h"
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
+#include "simshared/motion/MemorySaveStream.h"
 
 namespace {
 
@@ -580,6 +582,55 @@ TEST_F(NavScreenTest, AChartOpenedAfterASinkingShowsHerGone)
 
 // Corner mode 1, closed, view mode 2, marker, read-out hidden, filters, marker.
 const std::vector<uint8_t> kLayoutGolden = {1, 0, 0, 0, 1, 2, 0xE0, 0x25, 0, 1, 0, 1, 0, 0, 1, 1, 0xE0, 0x25};
+
+// A chart's section carries its map's view after the layout. A load that finds no chart holds
+// the section for the chart made next, once; a section written before the map's part (the
+// layout alone) reads too, and a map part cut short fails.
+TEST_F(NavScreenTest, TheChartsSectionCarriesItsMapAndWaitsForTheNextChart)
+{
+    NavChartFrame& f = MakeFrame(true);
+    ASSERT_NE(f.Window()->Map(), nullptr);
+    f.Window()->Map()->showNames = true;
+    f.Window()->Map()->ToggleMissionTexts();
+    f.Window()->routeLayer = 1;
+    MemorySaveStream saved;
+    ASSERT_TRUE(f.Save(saved, true));
+    const size_t sectionBytes = saved.Bytes().size();
+    SaveOut closing(saved);
+    closing.Marker();
+    MemorySaveStream in(saved.Bytes());
+    NavChartSection section;
+    ASSERT_TRUE(ReadNavChartSection(in, section));
+    EXPECT_EQ(in.Position(), sectionBytes) << "the section ends before the saver's marker";
+    ASSERT_TRUE(section.map);
+    EXPECT_EQ(section.map->showNames, 1);
+    EXPECT_EQ(section.map->showMissionTexts, 0);
+
+    delete frame;
+    frame = nullptr;
+    HoldNavChartSection(section);
+    NavChartFrame& g = MakeFrame(true);
+    EXPECT_TRUE(g.Window()->Map()->showNames);
+    EXPECT_FALSE(g.Window()->Map()->GetShowMissionTexts());
+    EXPECT_TRUE(g.Window()->Map()->GetShowMissionLines());
+    EXPECT_EQ(g.Window()->routeLayer, 1);
+    delete frame;
+    frame = nullptr;
+    NavChartFrame& h = MakeFrame(true);
+    EXPECT_FALSE(h.Window()->Map()->showNames) << "the held section went to the first chart only";
+
+    std::vector<uint8_t> earlier = kLayoutGolden;
+    earlier.insert(earlier.end(), {0xE0, 0x25});
+    MemorySaveStream old(earlier);
+    NavChartSection layoutOnly;
+    ASSERT_TRUE(ReadNavChartSection(old, layoutOnly));
+    EXPECT_FALSE(layoutOnly.map);
+    EXPECT_EQ(layoutOnly.layout.cornerMode, 1);
+    std::vector<uint8_t> cut(saved.Bytes().begin(), saved.Bytes().begin() + static_cast<std::ptrdiff_t>(sectionBytes - 5));
+    MemorySaveStream cutStream(cut);
+    EXPECT_FALSE(ReadNavChartSection(cutStream, layoutOnly));
+}
+
 
 TEST(NavLayoutSection, WritesItsFieldsInOrderAndReadsThemBack)
 {

@@ -71,6 +71,8 @@ public:
 
     NavWindow(BaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id);
     ~NavWindow() override;
+    // The chart keeps the view a saved game gave it rather than opening on the boat.
+    void KeepView() { centred = true; }
 
     void Draw(int32_t force) override;
     void loadMemObjects() override;

@@ -1148,7 +1148,7 @@ std::string NtdsMapView::PositionText(double x, double y)
     return text;
 }
 
-bool NtdsMapView::Save(SaveStreamInterface& stream)
+MapViewState NtdsMapView::ViewState()
 {
     MapViewState state;
     state.showLabels = showLabels ? 1 : 0;
@@ -1159,14 +1159,20 @@ bool NtdsMapView::Save(SaveStreamInterface& stream)
     state.texts = m_missionTexts;
     state.followOwnShip = followOwnShip ? 1 : 0;
     state.infoConcealed = infoHidden ? 1 : 0;
-    state.centreX = CentreX();
-    state.centreY = CentreY();
+    // Where the view is going: a save during a move keeps its end.
+    state.centreX = targetX;
+    state.centreY = targetY;
     state.zoom = RequestedZoom();
     state.overlayMode = GetOverlayMode();
     if (NavPlot* plot = NavPlot::Current(); plot && plot != this)
         state.plotPart = plot->SaveViewPart();
+    return state;
+}
+
+bool NtdsMapView::Save(SaveStreamInterface& stream)
+{
     SaveOut out(stream);
-    WriteMapViewState(out, state);
+    WriteMapViewState(out, ViewState());
     return out.ok;
 }
 
@@ -1176,6 +1182,12 @@ bool NtdsMapView::Load(SaveStreamInterface& stream)
     MapViewState state;
     if (!ReadMapViewState(in, state))
         return false;
+    ApplyViewState(std::move(state));
+    return true;
+}
+
+void NtdsMapView::ApplyViewState(MapViewState state)
+{
     // A plot part with no plot to take it is passed over (it has been read).
     showLabels = state.showLabels != 0;
     showNames = state.showNames != 0;
@@ -1191,10 +1203,10 @@ bool NtdsMapView::Load(SaveStreamInterface& stream)
     m_missionTexts = std::move(state.texts);
     SetFollowOwnShip(state.followOwnShip != 0);
     infoHidden = !g_gameConfig.GetDisable3D() && state.infoConcealed != 0;
-    MoveView(state.centreX, state.centreY, state.zoom, defaultMoveSteps, 0);
+    // At once, where the saved view stood: the symbols take the saved run's pixels.
+    SetViewDirect(state.centreX, state.centreY, state.zoom);
     SetOverlayMode(state.overlayMode);
     InvalidateThisWin();
-    return true;
 }
 
 MarkGrid NtdsMapView::MarkConversions()

@@ -214,6 +214,8 @@ public:
     // The view-state section of a saved game. Load applies nothing of a section that fails.
     bool Save(SaveStreamInterface& stream);
     bool Load(SaveStreamInterface& stream);
+    MapViewState ViewState();
+    void ApplyViewState(MapViewState state);
     // Metres and grid cells of this chart, for the marks' saved section.
     MarkGrid MarkConversions();
     void DrawMark(GxImage3* surface, MapMark& mark);

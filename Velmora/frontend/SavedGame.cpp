@@ -782,34 +782,48 @@ constexpr int32_t kMaxHeldMessages = 4096;
 constexpr uint8_t kAddressTypes[] = {kMsgDBAddresses, kMsgWorldAddress, kMsgWorldExtra, kMsgIni,
                                      kMsgTimeManager, kMsgGameServices, kMsgSaveRestore};
 
-// The sound manager's ambience timer, which looks the mirrors up on the frame clock: a tag, the
-// milliseconds it had left (-1: none ran), a marker.
+// A block of one value: a tag, the value, a marker.
+bool WriteTaggedValue(SaveStreamInterface& stream, int32_t tag, int32_t value)
+{
+    SaveOut o(stream);
+    o.I32(tag);
+    o.I32(value);
+    o.Marker();
+    return o.ok;
+}
+
+// As the other tagged blocks: none there, nothing read; a value outside low..high fails.
+bool ReadTaggedValue(MemorySaveStream& stream, int32_t tag, int32_t low, int32_t high, std::optional<int32_t>& out, std::string* why,
+                     const char* fault)
+{
+    out.reset();
+    if (!TagAt(stream.Bytes(), stream.Position(), tag))
+        return true;
+    SaveIn in(stream);
+    in.I32();
+    const int32_t value = in.I32();
+    if (!in.Marker() || value < low || value > high)
+        return Refuse(why, fault);
+    out = value;
+    return true;
+}
+
+// The sound manager's ambience timer, which looks the mirrors up on the frame clock: the
+// milliseconds it had left (-1: none ran).
 constexpr int32_t kAmbienceClockTag = 0x4B4C4341;
 
 bool WriteAmbienceClock(SaveStreamInterface& stream)
 {
     const SoundManager* sound = GetSoundManager();
     const TimerEvent* timer = sound ? sound->AmbienceTimer() : nullptr;
-    SaveOut o(stream);
-    o.I32(kAmbienceClockTag);
-    o.I32(timer ? static_cast<int32_t>(std::min<uint64_t>(TimerMillisecondsLeft(*timer), INT32_MAX)) : -1);
-    o.Marker();
-    return o.ok;
+    return WriteTaggedValue(stream, kAmbienceClockTag,
+                            timer ? static_cast<int32_t>(std::min<uint64_t>(TimerMillisecondsLeft(*timer), INT32_MAX)) : -1);
 }
 
-// As the other tagged blocks: none there, nothing read.
 bool ReadAmbienceClock(MemorySaveStream& stream, std::optional<int32_t>& out, std::string* why)
 {
-    out.reset();
-    if (!TagAt(stream.Bytes(), stream.Position(), kAmbienceClockTag))
-        return true;
-    SaveIn in(stream);
-    in.I32();
-    const int32_t left = in.I32();
-    if (!in.Marker() || left < -1)
-        return Refuse(why, "the ambience's timer is cut short, out of range or has no marker after it");
-    out = left;
-    return true;
+    return ReadTaggedValue(stream, kAmbienceClockTag, -1, INT32_MAX, out, why,
+                           "the ambience's timer is cut short, out of range or has no marker after it");
 }
 
 void ApplyAmbienceClock(int32_t left)
@@ -817,6 +831,21 @@ void ApplyAmbienceClock(int32_t left)
     const SoundManager* sound = GetSoundManager();
     if (TimerEvent* timer = sound ? sound->AmbienceTimer() : nullptr; timer && left >= 0)
         RescheduleTimerEvent(timer, platform::Milliseconds() + static_cast<uint64_t>(left));
+}
+
+// The own ship's sounding phase: frames since the water under her keel was last taken.
+constexpr int32_t kSoundingPhaseTag = 0x4E444E53;
+
+bool WriteSoundingPhase(SaveStreamInterface& stream)
+{
+    const OwnShip* own = GetOwnShip();
+    return WriteTaggedValue(stream, kSoundingPhaseTag, own ? own->SoundingPhase() : 0);
+}
+
+bool ReadSoundingPhase(MemorySaveStream& stream, std::optional<int32_t>& out, std::string* why)
+{
+    return ReadTaggedValue(stream, kSoundingPhaseTag, 0, OwnShip::kSoundingFrames, out, why,
+                           "the own ship's sounding phase is cut short, out of range or has no marker after it");
 }
 
 // The navigation plot's view, which places the map's symbols: a tag, a flag (1: a plot), then its
@@ -996,7 +1025,7 @@ bool WriteRunningSection(SaveStreamInterface& stream)
     o.Marker();
     return o.ok && WriteStationClock(stream, CurrentStationClock()) && WriteMapSerials(stream, CurrentMapSerials()) &&
            WriteDisplayPhases(stream, CurrentDisplayPhases()) && WriteAmbienceClock(stream) && WritePlotView(stream) &&
-           WriteMusicBlock(stream, GetSoundManager() ? GetSoundManager()->SaveMusic() : SavedMusic{});
+           WriteMusicBlock(stream, GetSoundManager() ? GetSoundManager()->SaveMusic() : SavedMusic{}) && WriteSoundingPhase(stream);
 }
 
 struct RunningSection {
@@ -1012,6 +1041,7 @@ struct RunningSection {
     std::optional<int32_t> ambienceLeft;
     std::optional<PlotView> plotView;
     std::optional<SavedMusic> music;
+    std::optional<int32_t> soundingPhase;
 };
 
 // The section read and checked whole; nothing of the mission changes. A stream that does not
@@ -1071,7 +1101,8 @@ bool ReadRunningSection(MemorySaveStream& stream, std::optional<RunningSection>&
         !ReadPlotView(stream, r.plotView, why) ||
         !ReadMusicBlock(stream, r.music, why, [](const std::string& name) {
             return StreamFileBytes(MusicFileUnder(GetInstallFolders().music, name).c_str());
-        }))
+        }) ||
+        !ReadSoundingPhase(stream, r.soundingPhase, why))
         return false;
     out = std::move(r);
     return true;
@@ -1103,6 +1134,8 @@ void ApplyRunningSection(const RunningSection& r)
         ApplyPlotView(*r.plotView);
     if (SoundManager* sound = GetSoundManager(); sound && r.music)
         sound->RestoreMusic(*r.music);
+    if (own && r.soundingPhase)
+        own->SetSoundingPhase(*r.soundingPhase);
 }
 
 // The replay the mission recorded so far (its length and bytes; 0 without one), then a marker.
@@ -1327,7 +1360,8 @@ bool WriteSavedSections(SaveStreamInterface& out, SaveStreamInterface& engine, c
     o.Marker();
     point("chart");
     const NavChartFrame* chart = GetNavChartFrame();
-    close(chart ? chart->Save(out, true) : WriteNavLayout(out, NavLayout{}, true));
+    // A loaded game's chart section that waits for the chart is written as it was read.
+    close(chart ? chart->Save(out, true) : WriteNavChartSectionWithoutChart(out));
     point("replay");
     if (!o.ok || !WriteReplaySection(out))
         return false;
@@ -1504,9 +1538,9 @@ bool ReadSavedSections(const uint8_t* data, size_t size, SectionFile& f, std::st
             return trial.Load(s);
         }, &f.marks))
         return false;
-    if (!r.Section("the chart's layout", [](SaveStreamInterface& s, std::string&) {
-            NavLayout layout;
-            return ReadNavLayout(s, layout, true);
+    if (!r.Section("the chart's layout", [](MemorySaveStream& s, std::string&) {
+            NavChartSection section;
+            return ReadNavChartSection(s, section);
         }, &f.chart))
         return false;
     if (!r.Section("the replay's section", [](MemorySaveStream& s, std::string& reason) {
@@ -1562,9 +1596,13 @@ const char* ApplySavedSections(const uint8_t* data, const SectionFile& f)
         if (!objects->Load(marks))
             DebugPrint("Resume: the map's marks were not taken (no chart)\n");
     }
-    if (NavChartFrame* chart = GetNavChartFrame()) {
-        MemorySaveStream layout = stream(f.chart);
-        chart->Load(layout, true);
+    // A chart made later (as the saved run's was, or when the player opens it) takes the section.
+    MemorySaveStream chartBytes = stream(f.chart);
+    if (NavChartSection chart; ReadNavChartSection(chartBytes, chart)) {
+        if (NavChartFrame* frame = GetNavChartFrame())
+            frame->Apply(chart);
+        else
+            HoldNavChartSection(std::move(chart));
     }
     MemorySaveStream mirrors = stream(f.mirrors);
     if (!ReadMirrorMotions(mirrors))

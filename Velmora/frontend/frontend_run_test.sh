@@ -157,7 +157,7 @@ resumed)
   # back). Each in a folder of its own: PATH ORDERS...
   menus() { click 22000 690 130; click 24000 700 570; click 26000 700 570; }
   player_path() {
-    local path=$1 orders=("${@:2}" --order 1,1030,0 --order 1,1030,0 --order 1,7200,45 --end-mission 90 --hash 10)
+    local path=$1 orders=("${@:2}" "${reports[@]}" --order 1,1030,0 --order 1,1030,0 --order 1,7200,45 --end-mission 90 --hash 10)
     install_copy "$dir/$path/plain"
     install_copy "$dir/$path"
     cd "$dir/$path"
@@ -188,7 +188,7 @@ resumed)
     # "debrief.txt".
     rm -rf D
     { click 22000 690 130; click 24000 90 245; click 25000 300 96; click 26000 700 570; } >events.txt
-    run -seed 9 --frames 1100 --report 1 --end-mission 90 --hash 10 --debugoutput
+    run -seed 9 --frames 1100 --report 1 "${reports[@]}" --end-mission 90 --hash 10 --debugoutput
     grep -q "Resumed .*MISSION 1.mss at " err.txt || { echo "$path: the saved game was not resumed:"; grep -i -e resume -e restore err.txt; exit 1; }
     [ -n "$(shot_frame 07)" ] && [ -f install/debrief.txt ] || { echo "$path: the resumed run did not reach the debrief"; exit 1; }
     lines out.txt >resumed.txt
@@ -214,13 +214,20 @@ resumed)
     echo "$path: saved at $(printf %.1f "$time") s; $(wc -l <resumed.txt) lines and debrief.txt as the run never paused, $frames frames to the end"
   }
   skip='^$'
+  reports=()
   player_path menus
   # With the chart shown its 3D view follows the boat: the camera stands where the boat's scene
   # object was last placed, and the 3D world's placements are not in a save (a load places the
-  # objects afresh from the mirrors), so the camera's lines are left out there.
+  # objects afresh from the mirrors), so the camera's lines are left out there. The chart's
+  # symbols stand at the plain run's pixels: the load puts the chart's view back (it does not
+  # open on the boat again), and the task bar reads as it did.
   skip='^camera '
+  reports=(--nav-report 5)
   player_path chart --order 5,1100,0
   grep -q "^view Nav's " resumed.txt || { echo "chart: the chart's view did not come back"; exit 1; }
+  for kind in navobj taskbar; do
+    [ "$(grep -c "^$kind " resumed.txt)" -ge 5 ] || { echo "chart: no $kind lines compared"; exit 1; }
+  done
   ;;
 savefails)
   # A save the disk refuses: "MISSION 1.mss" is a folder, so the dialog offers that name and the

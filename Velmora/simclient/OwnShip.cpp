@@ -141,7 +141,9 @@ void OwnShip::ApplyScenarioStart(const ScenarioEntityData& start)
 
 void OwnShip::Update(double t)
 {
-    ++m_frames;
+    // Frames of the mission's time: a paused game's frames leave the sounding where it was.
+    if (t != LastUpdateTime)
+        ++m_frames;
     LastUpdateTime = t;
     UpdateFigures(t);
     // The ship-control station names the array in use when it loads (a saved game keeps only its
@@ -186,7 +188,7 @@ void OwnShip::UpdateFigures(double t)
     }
     IceThickness = BottomProfile[15].ice;
     // The sounding is taken every fifth frame.
-    if (m_frames > 4) {
+    if (m_frames >= kSoundingFrames) {
         m_frames = 0;
         const double feet = std::fabs(terrain->GetGroundHeight(s.x, s.y) * kMetresToFeet) - Depth;
         FeetUnderKeel = feet > 0 ? feet : 0.0;

@@ -113,6 +113,12 @@ public:
     // That generator; null without a mission.
     RandomGenerator* Generator();
     bool loadingSave = false;
+    // Frames since the last sounding of the water under the keel (taken every fifth frame that
+    // moves the game's time): a saved game keeps it, so that the loaded run sounds on the frames
+    // the saved run did.
+    static constexpr int32_t kSoundingFrames = 5;
+    int32_t SoundingPhase() const { return m_frames; }
+    void SetSoundingPhase(int32_t frames) { m_frames = frames; }
 
     void ApplyDamage(double t, int32_t amount, bool delayed, int32_t cause) override;
     void DamageRandomMast() override;
