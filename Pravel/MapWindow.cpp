@@ -12,7 +12,6 @@
 namespace {
 
 constexpr double kRadToDeg = 57.29577951308232;
-constexpr int32_t kInfoWidth = 150;
 
 struct MetricStep {
     double km;
@@ -97,6 +96,70 @@ MapWindow::MapWindow(BaseWindow* parentWindow, int32_t widgetId, int32_t px, int
     scaleOverlay = new MapScaleOverlay(this);
     scaleOverlay->SetZ(-100, 1);
     scaleOverlay->BringToFront(0);
+    if (withInfo) {
+        infoWindow = new MapInfoWindow(this, 0, 0, MapInfoWindow::kWidth, 1);
+        AddChild(infoWindow);
+        infoWindow->visible = 1; // shown with the map: it draws only while the map draws
+        PlaceInfoWindow();
+    }
+}
+
+void MapWindow::PlaceInfoWindow()
+{
+    if (!infoWindow)
+        return;
+    const int32_t fh = MapFontHeight(infoFont);
+    infoWindow->MoveWindow(10, InfoTop(), MapInfoWindow::kWidth, std::max(1, fh * (infoThreeLines ? 3 : 2)));
+}
+
+void MapWindow::DrawObjectsWrapped(GxImage3* target)
+{
+    GridView::DrawObjectsWrapped(target);
+    // The read-out lies over what the map just painted: it paints again after it.
+    if (infoWindow) {
+        infoWindow->visible = 1; // a map shown again after a hide brings its read-out along
+        PlaceInfoWindow();
+        infoWindow->InvalidateThisWin();
+    }
+}
+
+MapInfoWindow::MapInfoWindow(MapWindow* map, int32_t px, int32_t py, int32_t pw, int32_t ph)
+    : BaseWindow(map, "mapinfo", px, py, pw, ph, kId), m_map(map)
+{
+}
+
+int32_t MapInfoWindow::DrawWindow(GxImage3* target)
+{
+    if (!m_map || !m_map->InfoShows())
+        return 0;
+    Font* f = m_map->infoFont;
+    const int32_t fh = MapFontHeight(f);
+    const bool shadow = m_map->textShadowOffsetX != 0 || m_map->textShadowOffsetY != 0;
+    for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
+        const int32_t ox = pass ? 0 : m_map->textShadowOffsetX, oy = pass ? 0 : m_map->textShadowOffsetY;
+        f->SetColor(pass ? m_map->infoColour : m_map->infoShadowColour);
+        for (int i = 0; i < 3; ++i)
+            if (!m_map->InfoLine(i).empty()) {
+                const GxRect r{ox, i * fh + oy, kWidth + ox, (i + 1) * fh - 1 + oy};
+                f->DrawTextInRect(target, m_map->InfoLine(i).c_str(), -1, &r, kTextNoClip);
+            }
+    }
+    return 1;
+}
+
+// The mouse over the read-out is the map's, at the map's own position of the point.
+void MapInfoWindow::WMLButtonDown(int32_t px, int32_t py) { m_map->WMLButtonDown(px + GetX() - m_map->GetX(), py + GetY() - m_map->GetY()); }
+void MapInfoWindow::WMLButtonUp(int32_t px, int32_t py) { m_map->WMLButtonUp(px + GetX() - m_map->GetX(), py + GetY() - m_map->GetY()); }
+void MapInfoWindow::WMMouseMove(int32_t px, int32_t py) { m_map->WMMouseMove(px + GetX() - m_map->GetX(), py + GetY() - m_map->GetY()); }
+void MapInfoWindow::WMRButtonDown(int32_t px, int32_t py) { m_map->WMRButtonDown(px + GetX() - m_map->GetX(), py + GetY() - m_map->GetY()); }
+void MapInfoWindow::WMRButtonUp(int32_t px, int32_t py) { m_map->WMRButtonUp(px + GetX() - m_map->GetX(), py + GetY() - m_map->GetY()); }
+void MapInfoWindow::WMMouseWheel(uintptr_t wParam, intptr_t lParam) { m_map->WMMouseWheel(wParam, lParam); }
+
+void MapInfoWindow::WMMouseEnter(BaseWindow* previous, int32_t px, int32_t py)
+{
+    const int32_t mx = px + GetX() - m_map->GetX(), my = py + GetY() - m_map->GetY();
+    m_map->WMMouseEnter(previous, mx, my);
+    m_map->WMMouseMove(mx, my);
 }
 
 MapWindow::~MapWindow()
@@ -293,19 +356,6 @@ void MapWindow::DrawScaleAndReadouts(GxImage3* target)
             if (shadowPass)
                 DrawReadoutTexts(target, readoutFont, rt, bt, readoutShadowColour, textShadowOffsetX, textShadowOffsetY);
             DrawReadoutTexts(target, readoutFont, rt, bt, readoutColour, 0, 0);
-        }
-    }
-    // The latitude/longitude read-out under the pointer.
-    if (withInfo && (showInfo || infoHeld) && infoFont && !infoLines[0].empty()) {
-        const int32_t fh = MapFontHeight(infoFont);
-        for (int pass = shadowPass ? 0 : 1; pass < 2; ++pass) {
-            const int32_t ox = pass ? 0 : textShadowOffsetX, oy = pass ? 0 : textShadowOffsetY;
-            infoFont->SetColor(pass ? infoColour : infoShadowColour);
-            for (int i = 0; i < 3; ++i)
-                if (!infoLines[i].empty()) {
-                    const GxRect r{10 + ox, InfoTop() + i * fh + oy, 10 + kInfoWidth + ox, InfoTop() + (i + 1) * fh - 1 + oy};
-                    infoFont->DrawTextInRect(target, infoLines[i].c_str(), -1, &r, kTextNoClip);
-                }
         }
     }
 }
@@ -753,4 +803,8 @@ int32_t MapWindow::WMChar(int32_t code, int32_t kind)
     return matched;
 }
 
-void MapWindow::MoveWindow(int32_t nx, int32_t ny, int32_t nw, int32_t nh) { GridView::MoveWindow(nx, ny, nw, nh); }
+void MapWindow::MoveWindow(int32_t nx, int32_t ny, int32_t nw, int32_t nh)
+{
+    GridView::MoveWindow(nx, ny, nw, nh);
+    PlaceInfoWindow();
+}

@@ -8,6 +8,7 @@
 
 class MapScaleOverlay;
 class MapRangeOverlay;
+class MapWindow;
 
 constexpr uintptr_t kMeasureEdgeTimer = 16962;
 constexpr uintptr_t kMapRedrawTimer = 30864;
@@ -27,6 +28,27 @@ bool SplitLatLong(double latitude, double longitude, LatLongParts* out);
 // left or top it stays, elsewhere it is just inside the view's margins, at no edge.
 GxPoint ScreenEdgePoint(GxPoint screen, int32_t screenW, int32_t screenH, int32_t viewW, int32_t viewH, int32_t margin);
 
+// The read-out of the position under the pointer ("mapinfo", id 19600): a child of its map,
+// painted as the map's last part in the map's info font and colours; the mouse over it goes on
+// to the map, so the map is used through it.
+class MapInfoWindow : public BaseWindow {
+public:
+    static constexpr int32_t kId = 19600;
+    static constexpr int32_t kWidth = 150;
+    MapInfoWindow(MapWindow* map, int32_t x, int32_t y, int32_t w, int32_t h);
+    int32_t DrawWindow(GxImage3* target) override;
+    void WMLButtonDown(int32_t x, int32_t y) override;
+    void WMLButtonUp(int32_t x, int32_t y) override;
+    void WMMouseMove(int32_t x, int32_t y) override;
+    void WMRButtonDown(int32_t x, int32_t y) override;
+    void WMRButtonUp(int32_t x, int32_t y) override;
+    void WMMouseWheel(uintptr_t wParam, intptr_t lParam) override;
+    void WMMouseEnter(BaseWindow* previous, int32_t x, int32_t y) override;
+
+private:
+    MapWindow* m_map;
+};
+
 class MapWindow : public GridView {
 public:
     MapWindow(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, const MapGrid* grid, int32_t keepBandOrder,
@@ -44,6 +66,8 @@ public:
     void WMRButtonDown(int32_t x, int32_t y) override;
     void WMMouseWheel(uintptr_t wParam, intptr_t lParam) override;
     void MoveWindow(int32_t x, int32_t y, int32_t w, int32_t h) override;
+    // The items, then the read-out window over them.
+    void DrawObjectsWrapped(GxImage3* target) override;
 
     // Length in pixels and label of the scale bar; false when nothing fits.
     virtual bool ChooseScaleBarStep(double kmPerPixel, int32_t room, int32_t* length, std::string* label);
@@ -71,6 +95,11 @@ public:
     void MeasureRangeBearing(double* range, double* bearing) const;
     const std::string& InfoLine(int32_t i) const { return infoLines[std::clamp(i, 0, 2)]; }
     void UpdateInfoAt(double px, double py);
+    // The read-out's window (null without one) and whether it shows its lines now.
+    MapInfoWindow* InfoWindow() const { return infoWindow; }
+    virtual bool InfoShows() const { return withInfo && (showInfo || infoHeld) && infoFont && !infoLines[0].empty(); }
+    // Puts the read-out's window at the view's lower left, three lines (two) of the info font high.
+    void PlaceInfoWindow();
 
     int32_t showScaleBar = 1;
     Font* scaleFont = nullptr;
@@ -112,8 +141,8 @@ protected:
     GxPoint PointerInView();
     // The pointer the edge scrolling reads: the view's own, or with screenEdgeMode the screen's.
     GxPoint EdgePointer();
-    // The read-out block's top-left inside the view.
-    int32_t InfoTop() const;
+    // The read-out block's top inside the view.
+    virtual int32_t InfoTop() const;
 
     double measureStartX = 0, measureStartY = 0, measureEndX = 0, measureEndY = 0;
     int32_t measureState = 0, captured = 0;
@@ -128,4 +157,5 @@ protected:
     bool cursorRemembered = false;
     MapScaleOverlay* scaleOverlay = nullptr;
     MapRangeOverlay* rangeOverlay = nullptr;
+    MapInfoWindow* infoWindow = nullptr;
 };

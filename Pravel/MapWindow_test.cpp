@@ -110,6 +110,47 @@ TEST_F(MapWindowTest, ADragBeyondEightPixelsMeasuresFromThePressPoint)
     EXPECT_EQ(m->MeasureState(), 0);
 }
 
+// The read-out under the pointer is a window of its own ("mapinfo", 19600) at the map's lower
+// left, three lines high; the mouse over it is the map's, at the map's own place of the point.
+TEST_F(MapWindowTest, ThePointersReadOutIsAWindowThatPassesTheMouseToTheMap)
+{
+    TestGrid t(401, 401, 400, 400);
+    Font* f = TestFont();
+    auto m = std::make_unique<MapWindow>(panel.get(), 9, 0, 0, 200, 200, t.Map(), 0, nullptr, 0, 1);
+    panel->RemoveChild(m.get());
+    m->MoveView(200, 200, 100, 1, 0);
+    MapInfoWindow* info = m->InfoWindow();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(m->FindChildById(19600), info);
+    EXPECT_STREQ(info->name, "mapinfo");
+    const int32_t fh = f->GetDefaultHeight();
+    EXPECT_EQ(info->GetX() - m->GetX(), 10);
+    EXPECT_EQ(info->h, 3 * fh);
+    EXPECT_EQ(info->GetY() - m->GetY() + info->h, 200 + m->textShadowOffsetY - 3 * fh) << "three lines above the scale bar's place";
+    m->showInfo = 1;
+    EXPECT_EQ(Map(t.Map(), 200, 200)->InfoWindow(), nullptr) << "none without the flag";
+
+    const int32_t ix = info->GetX() - m->GetX(), iy = info->GetY() - m->GetY();
+    m->WMMouseMove(ix + 5, iy + 5);
+    const std::string direct = m->InfoLine(0) + m->InfoLine(1);
+    m->WMMouseMove(5, 5);
+    ASSERT_NE(m->InfoLine(0) + m->InfoLine(1), direct) << "another place reads otherwise";
+    info->WMMouseMove(5, 5);
+    EXPECT_EQ(m->InfoLine(0) + m->InfoLine(1), direct);
+    EXPECT_TRUE(m->InfoShows());
+    // A press on it and a drag measure on the map from the press.
+    info->WMLButtonDown(5, 5);
+    info->WMMouseMove(40, 5);
+    EXPECT_EQ(m->MeasureState(), 2);
+    double range = 0, bearing = 0;
+    m->MeasureRangeBearing(&range, &bearing);
+    EXPECT_NEAR(bearing, 90, 1e-6);
+    info->WMLButtonUp(40, 5);
+    EXPECT_EQ(m->MeasureState(), 0);
+    m->showInfo = 0;
+    EXPECT_FALSE(m->InfoShows());
+}
+
 TEST_F(MapWindowTest, EdgeScrollWithoutMarginMovesByTheOvershoot)
 {
     TestGrid t(401, 401, 400, 400);

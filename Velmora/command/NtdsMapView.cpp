@@ -127,8 +127,6 @@ NtdsMapView::NtdsMapView(BaseWindow* parent, int32_t id, int32_t x, int32_t y, i
 {
     InitCosineTable();
     SetPalette(3);
-    m_infoFont = infoFont;
-    infoFont = nullptr;
     edgeMargin = 3;
     // The chart fills the screen: its edges scroll it.
     screenEdgeMode = 1;
@@ -581,14 +579,6 @@ void NtdsMapView::DrawBody(GxImage3* surface)
     ChartWindow::DrawBody(surface);
 }
 
-void NtdsMapView::DrawScaleBar(GxImage3* target, Font* f, int32_t length, const std::string& label, uint32_t colour, int32_t ox,
-                               int32_t oy)
-{
-    // The chart puts the bar under its read-out lines, which it does not know are drawn here.
-    const int32_t lines = m_infoFont ? 3 * std::max(1, m_infoFont->GetDefaultHeight()) : 0;
-    ChartWindow::DrawScaleBar(target, f, length, label, colour, ox, oy - coveredBottom - lines);
-}
-
 void NtdsMapView::DrawObjectsWrapped(GxImage3* target)
 {
     UseViewReference();
@@ -608,7 +598,6 @@ void NtdsMapView::DrawObjectsWrapped(GxImage3* target)
         layer->DrawLine(target, fx, fy, m_rubberTo.x, m_rubberTo.y);
         layer->PopDrawState();
     }
-    DrawPointerInfo(target);
 }
 
 bool NtdsMapView::RubberBandStart(int32_t* x, int32_t* y)
@@ -757,27 +746,9 @@ void NtdsMapView::EndRouteTool()
 
 int32_t NtdsMapView::PointerInfoTop() const
 {
-    const int32_t fh = m_infoFont ? std::max(1, m_infoFont->GetDefaultHeight()) : 0;
+    // Above the rows the task bar covers, with the scale bar under it.
+    const int32_t fh = infoFont ? std::max(1, infoFont->GetDefaultHeight()) : 0;
     return viewH + textShadowOffsetY - 6 * fh - coveredBottom;
-}
-
-void NtdsMapView::DrawPointerInfo(GxImage3* target)
-{
-    if (infoHidden || !withInfo || !(showInfo || infoHeld) || !m_infoFont || InfoLine(0).empty())
-        return;
-    constexpr int32_t kInfoWidth = 150;
-    const int32_t fh = std::max(1, m_infoFont->GetDefaultHeight());
-    const int32_t top = PointerInfoTop();
-    const bool shadow = textShadowOffsetX != 0 || textShadowOffsetY != 0;
-    for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
-        const int32_t ox = pass ? 0 : textShadowOffsetX, oy = pass ? 0 : textShadowOffsetY;
-        m_infoFont->SetColor(pass ? infoColour : infoShadowColour);
-        for (int32_t i = 0; i < 3; ++i)
-            if (!InfoLine(i).empty()) {
-                const GxRect r{10 + ox, top + i * fh + oy, 10 + kInfoWidth + ox, top + (i + 1) * fh - 1 + oy};
-                m_infoFont->DrawTextInRect(target, InfoLine(i).c_str(), -1, &r, kTextNoClip);
-            }
-    }
 }
 
 const char* ToolCursor(int32_t tool)

@@ -95,8 +95,6 @@ public:
     ~NtdsMapView() override;
 
     void DrawBody(GxImage3* surface) override;
-    void DrawScaleBar(GxImage3* target, Font* f, int32_t length, const std::string& label, uint32_t colour, int32_t ox,
-                      int32_t oy) override;
     void DrawObjectsWrapped(GxImage3* target) override;
     void WMLButtonDown(int32_t x, int32_t y) override;
     void WMLButtonUp(int32_t x, int32_t y) override;
@@ -227,8 +225,11 @@ public:
     // Answers whether the press was a double click.
     bool NotePress();
 
-    // The pointer's latitude/longitude lines, their first row at the top (view pixels).
+    // The pointer's latitude/longitude lines, their first row at the top (view pixels): the
+    // read-out's window stands there.
     int32_t PointerInfoTop() const;
+    int32_t InfoTop() const override { return PointerInfoTop(); }
+    bool InfoShows() const override { return !infoHidden && ChartWindow::InfoShows(); }
 
     // Hidden while the map sits small in the corner; the pointer's read-out keeps its own switch.
     bool infoHidden = false;
@@ -248,7 +249,6 @@ protected:
 private:
     // The pixels of grid points on this view, whichever view placed them last.
     void UseViewReference();
-    void DrawPointerInfo(GxImage3* target);
     // Moves the view centre to a world position (metres), keeping the zoom.
     void CentreOnMetres(double x, double y, int32_t steps);
     bool m_edgeScrollBeforeFollow = true;
@@ -261,9 +261,6 @@ private:
     int32_t toolMode = kNoTool;
     int64_t m_lastClick = -1;
     std::vector<GxRect> m_labels; // the labels placed so far this frame
-    // The pointer's latitude and longitude are drawn here rather than by the chart, so that they
-    // stand above the covered rows with the scale bar.
-    Font* m_infoFont = nullptr;
     std::function<void(double x, double y)> m_attackPoint;
     std::string m_attackPointName;
     // The mission's chart lines (grid cells) and texts (metres, measured in the map's font), as
