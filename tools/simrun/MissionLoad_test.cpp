@@ -304,14 +304,20 @@ TEST_F(OwnShipMission, SoundingEveryFifthFrameAndNeverNegative)
     SetMirrorTerrain(&floor);
     floor.floor = -100.0; // 328 ft of water, the keel at 60 ft
     floor.iceFromY = player->y;
+    // Frames of the mission's time, a tenth of a second apart; a frame at the time of the one
+    // before (a paused game's) is not counted.
+    double t = 0.0;
+    auto frame = [&]() { own->Update(t += 0.1); };
     for (int f = 0; f < 4; ++f)
-        own->Update(0.0);
-    EXPECT_EQ(own->FeetUnderKeel, 0.0) << "no sounding before the fifth frame";
-    own->Update(0.0);
+        frame();
+    for (int f = 0; f < 3; ++f)
+        own->Update(t);
+    EXPECT_EQ(own->FeetUnderKeel, 0.0) << "no sounding before the fifth frame, paused ones not counted";
+    frame();
     EXPECT_NEAR(own->FeetUnderKeel, 100.0 * 1.0936 * 3 - own->Depth, 1e-6);
     floor.floor = -10.0;
     for (int f = 0; f < 5; ++f)
-        own->Update(0.0);
+        frame();
     EXPECT_EQ(own->FeetUnderKeel, 0.0) << "a floor above the keel reads 0";
     // The profile runs from 150 m astern to 150 m ahead; the boat heads north-east, so the ice
     // (north of the boat) lies ahead only.
