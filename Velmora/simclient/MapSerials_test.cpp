@@ -60,8 +60,9 @@ TEST_F(MapSerialsTest, MirrorsTakeTheirSavedSerialsAndWhatStoodThereMovesAside)
     EXPECT_EQ(ApplyMapSerials({9, {{900, 5}, {901, bSerial}, {777, 4}}}), 1);
     EXPECT_EQ(a->Serial(), 5);
     EXPECT_EQ(b->Serial(), bSerial);
-    if (a->motion)
+    if (a->motion) {
         EXPECT_EQ(a->motion->ownerSerial, 5);
+    }
     EXPECT_NE(other.Serial(), 5);
     ExpectOneObjectASerial(registry, {a, b, &other});
     EXPECT_EQ(TacticalSerialCounter(), 9);
