@@ -7,9 +7,12 @@
 #include <utility>
 
 #include "Velmora/command/ControllerTable.h"
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/InstallPaths.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "platform/ByteIO.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -96,6 +99,38 @@ void KeepLoadoutFile()
     }
 }
 
+std::string UnknownLoadoutWeapon(const std::vector<uint8_t>& bytes, const std::function<bool(int32_t weapon)>& known)
+{
+    // The inventory stream: format word, then stations, type lists, stowage rooms and stock, each
+    // a count and records of a fixed size; only the weapon fields are looked at.
+    constexpr int32_t kFormat = 1047, kMaxRecords = 64;
+    constexpr size_t kEntries = 10;
+    platform::ByteReader in(bytes);
+    if (in.I32() != kFormat || !in.Ok())
+        return "it is not a weapon loadout";
+    std::string why;
+    auto weapon = [&](int16_t id) {
+        if (id != 0 && why.empty() && !known(id))
+            why = "weapon " + std::to_string(id) + " is not in the game database";
+    };
+    // Each record's weapon ids: at its offset first, then every step bytes, count of them.
+    auto section = [&](size_t size, size_t first, size_t step, size_t count) {
+        const int32_t n = in.I32();
+        if (!in.Ok() || n < 0 || n > kMaxRecords)
+            return false;
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t* record = in.Take(size);
+            if (!record)
+                return false;
+            for (size_t k = 0; k < count; ++k)
+                weapon(platform::ByteReader(record + first + k * step, 2).I16());
+        }
+        return true;
+    };
+    const bool whole = section(824, 0, 0, 0) && section(84, 4, 8, kEntries) && section(124, 4, 12, kEntries) && section(6, 0, 0, 1);
+    return whole ? why : "it is not a whole weapon loadout";
+}
+
 bool CloseLoadoutFile()
 {
     OpenLoadoutState& state = TheOpenLoadout();
@@ -103,7 +138,11 @@ bool CloseLoadoutFile()
     if (state.stream && state.kept) {
         const std::vector<uint8_t>& bytes = state.stream->Bytes();
         std::string error;
-        written = platform::WriteWholeFileAtomic(state.path, bytes.data(), bytes.size(), false, &error);
+        // A loadout naming a weapon the game does not know would leave the player's tubes empty
+        // in every mission: it is refused, and the old file stays.
+        if (const GameDatabase* db = MirrorDatabase())
+            error = UnknownLoadoutWeapon(bytes, [db](int32_t id) { return db->FindEntityIndex(id) >= 0; });
+        written = error.empty() && platform::WriteWholeFileAtomic(state.path, bytes.data(), bytes.size(), false, &error);
         if (!written) {
             DebugPrint("Loadout file not written: %s\n", platform::PrintableName(error).c_str());
             state.failure = {state.path, error};

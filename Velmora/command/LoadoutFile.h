@@ -3,6 +3,7 @@
 // (the loadout screen's OK), and then whole, through the safe writer; Cancel writes nothing.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,13 @@ inline constexpr int32_t kKeepLoadoutCommand = 15002;
 // written back when the file is closed.
 void KeepLoadoutFile();
 // Writes a kept copy through the safe writer and destroys the stream; false when that write
-// failed (the old file stays whole).
+// failed (the old file stays whole). With a game database loaded, a kept copy that names a weapon
+// the database lacks is refused, as a failed write is.
 bool CloseLoadoutFile();
+// Why the bytes of a weapon loadout cannot be kept ("" when they can): every weapon its type lists,
+// stowage rooms and stock name must be one the known function accepts, and the bytes must be one
+// whole inventory stream.
+std::string UnknownLoadoutWeapon(const std::vector<uint8_t>& bytes, const std::function<bool(int32_t weapon)>& known);
 // The file and the reason of the last kept copy that could not be written, taken once (for the
 // loadout screen to tell the player); empty when none failed since the last call.
 struct LoadoutWriteFailure {

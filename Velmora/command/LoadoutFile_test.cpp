@@ -13,9 +13,13 @@
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/StationRouter.h"
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/InstallPaths.h"
+#include "Velmora/simclient/EntityMirror.h"
+#include "platform/ByteIO.h"
 #include "platform/FileIO.h"
+#include "platform/Paths.h"
 #include "stations/StationPublic.h"
 
 namespace {
@@ -142,6 +146,100 @@ TEST_F(LoadoutFileTest, RefusedOpeningsLeaveNoStreamAndTheFileAlone)
     LoadoutStream* fresh = Open(false, "Nobody", 6);
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(fresh->Bytes().empty());
+}
+
+// An inventory stream of one station: a type list, a stowage room and stock naming the given
+// weapons (each list ends where its ids end).
+std::vector<uint8_t> InventoryBytes(std::initializer_list<int16_t> listed, std::initializer_list<int16_t> stored,
+                                    std::initializer_list<int16_t> stocked)
+{
+    platform::ByteWriter w;
+    w.I32(1047);
+    w.I32(1);
+    w.Zeros(824);
+    w.I32(1);
+    w.I16(921);
+    w.Zeros(2);
+    for (size_t k = 0; k < 10; ++k) {
+        w.I16(k < listed.size() ? listed.begin()[k] : 0);
+        w.I16(1);
+        w.I32(2);
+    }
+    w.I32(1);
+    w.I32(40);
+    for (size_t k = 0; k < 10; ++k) {
+        w.I16(k < stored.size() ? stored.begin()[k] : 0);
+        w.Zeros(2);
+        w.I32(1);
+        w.I32(3);
+    }
+    w.I32(static_cast<int32_t>(stocked.size()));
+    for (int16_t id : stocked) {
+        w.I16(id);
+        w.I16(5);
+        w.I16(6);
+    }
+    return w.Bytes();
+}
+
+TEST(LoadoutWeapons, EveryWeaponTheStreamNamesMustBeKnown)
+{
+    const auto known = [](int32_t id) { return id == 900 || id == 901 || id == 902; };
+    std::vector<uint8_t> cut = InventoryBytes({900}, {900}, {900});
+    cut.resize(cut.size() - 3);
+    std::vector<uint8_t> manyStations = InventoryBytes({900}, {}, {});
+    manyStations[4] = 65;
+    std::vector<uint8_t> otherFormat = InventoryBytes({900}, {}, {});
+    otherFormat[0] = 0x18;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"known everywhere", InventoryBytes({900, 901}, {900, 901}, {900, 901, 902}), ""},
+        {"nothing named", InventoryBytes({}, {}, {}), ""},
+        {"a type list", InventoryBytes({900, 1396}, {900}, {900}), "weapon 1396 is not in the game database"},
+        {"a stowage room", InventoryBytes({900}, {901, 1412}, {}), "weapon 1412 is not in the game database"},
+        {"the stock", InventoryBytes({900}, {}, {902, -5}), "weapon -5 is not in the game database"},
+        {"the first of several", InventoryBytes({1497, 1498}, {1499}, {}), "weapon 1497 is not in the game database"},
+        {"another format word", otherFormat, "it is not a weapon loadout"},
+        {"no bytes", {}, "it is not a weapon loadout"},
+        {"cut in the stock", cut, "it is not a whole weapon loadout"},
+        {"more stations than an inventory has", manyStations, "it is not a whole weapon loadout"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UnknownLoadoutWeapon(c.bytes, known), c.why) << c.what;
+}
+
+// With the game's database loaded, a kept loadout naming a weapon the database lacks is not
+// written: the old file stays and the screen hears why.
+TEST_F(LoadoutFileTest, AKeptLoadoutNamingAnUnknownWeaponIsRefused)
+{
+    GameDatabase db;
+    db.SetErrorCallback([](int32_t, int32_t, const char*, int32_t, const char*, int32_t) {});
+    if (!db.Load(platform::JoinPath(VELMORA_BINARY_DIR, "sample").c_str()))
+        GTEST_SKIP() << "no sample database";
+    SetMirrorDatabase(&db);
+    const std::vector<uint8_t> good = InventoryBytes({900, 901}, {900}, {902});
+    const std::vector<uint8_t> bad = InventoryBytes({900, 4321}, {900}, {902});
+    for (const std::vector<uint8_t>* kept : {&bad, &good}) {
+        LoadoutStream* s = Open(false);
+        ASSERT_NE(s, nullptr);
+        KeepLoadoutFile();
+        ASSERT_EQ(s->Write(kept->data(), static_cast<uint32_t>(kept->size())), 1);
+        EXPECT_EQ(CloseLoadoutFile(), kept == &good);
+        const LoadoutWriteFailure failure = TakeLoadoutWriteFailure();
+        if (kept == &bad) {
+            EXPECT_EQ(OnDisk(path), sample) << "the old file stays";
+            EXPECT_EQ(failure.reason, "weapon 4321 is not in the game database");
+            EXPECT_EQ(failure.file, path);
+        } else {
+            EXPECT_EQ(OnDisk(path), good);
+            EXPECT_TRUE(failure.file.empty());
+        }
+    }
+    SetMirrorDatabase(nullptr);
 }
 
 TEST_F(LoadoutFileTest, StationsOpenAndCloseItThroughTheRouter)
