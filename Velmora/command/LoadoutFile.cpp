@@ -158,6 +158,35 @@ LoadoutWriteFailure TakeLoadoutWriteFailure() { return std::exchange(TheOpenLoad
 
 LoadoutStream* OpenLoadout() { return TheOpenLoadout().stream.get(); }
 
+namespace {
+
+struct WeaponDescriptions {
+    std::function<std::string(int32_t)> source;
+    std::string last; // what the station reads until its next request
+};
+
+WeaponDescriptions& TheWeaponDescriptions()
+{
+    static WeaponDescriptions* descriptions = new WeaponDescriptions; // outlives every other global
+    return *descriptions;
+}
+
+} // namespace
+
+void SetWeaponDescriptionSource(std::function<std::string(int32_t weapon)> source) { TheWeaponDescriptions().source = std::move(source); }
+
+const char* LoadoutWeaponDescription(int32_t weapon, int32_t* length)
+{
+    WeaponDescriptions& d = TheWeaponDescriptions();
+    if (!d.source)
+        return nullptr;
+    d.last = d.source(weapon);
+    if (d.last.empty())
+        return nullptr;
+    *length = static_cast<int32_t>(d.last.size());
+    return d.last.c_str();
+}
+
 LoadoutStream* OpenLoadoutStream(int32_t mode)
 {
     ControllerTable* table = GetControllerTable();

@@ -59,6 +59,12 @@ struct LoadoutWriteFailure {
 LoadoutWriteFailure TakeLoadoutWriteFailure();
 LoadoutStream* OpenLoadout();
 
+// The weapon descriptions the loadout station asks for (action 15630) while the loadout screen
+// shows: the screen hands the source in (its book's page of the weapon's class) and takes it back
+// (null). LoadoutWeaponDescription answers null when no source is set or it has no text.
+void SetWeaponDescriptionSource(std::function<std::string(int32_t weapon)> source);
+const char* LoadoutWeaponDescription(int32_t weapon, int32_t* length);
+
 // What the stations' routers open (mode 0 reading, 1 writing): the played submarine's file of the
 // configured player ("Player" when none is); null while a saved mission is restored or without a
 // submarine.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -240,6 +241,26 @@ TEST_F(LoadoutFileTest, AKeptLoadoutNamingAnUnknownWeaponIsRefused)
         }
     }
     SetMirrorDatabase(nullptr);
+}
+
+// The loadout station's description request (15630) is answered from the loadout screen's source
+// while it is set, else from the weapon's 3D record.
+TEST(LoadoutWeapons, DescriptionsComeFromTheScreensSourceWhileItIsSet)
+{
+    const auto ask = [](int32_t weapon) {
+        _Action a{};
+        a.code = 15630;
+        a.value = weapon;
+        EXPECT_EQ(RouteHostActionRecord(&a, 1), 1);
+        return std::string(a.pointer ? reinterpret_cast<const char*>(a.pointer) : "", static_cast<size_t>(std::max(a.count, 0)));
+    };
+    const std::string fallback = ask(1396);
+    SetWeaponDescriptionSource([](int32_t weapon) { return weapon == 1396 ? std::string("<page of 1396>") : std::string(); });
+    EXPECT_EQ(ask(1396), "<page of 1396>");
+    EXPECT_EQ(ask(0x10000 + 1396), "<page of 1396>") << "the low 16 bits name the weapon";
+    EXPECT_EQ(ask(1397), "") << "no page and no database: no text";
+    SetWeaponDescriptionSource(nullptr);
+    EXPECT_EQ(ask(1396), fallback);
 }
 
 TEST_F(LoadoutFileTest, StationsOpenAndCloseItThroughTheRouter)

@@ -249,8 +249,11 @@ int32_t RouteHost(_Action* a)
                 c->SetStationFlags(static_cast<int16_t>(a->count));
         return 1;
     case 15630: {
+        // The loadout screen's book page of the weapon's class, else its 3D record's line.
         int32_t length = 0;
-        a->pointer = reinterpret_cast<intptr_t>(ReferenceText(static_cast<int32_t>(a->value & 0xFFFF), &length));
+        const int32_t number = static_cast<int32_t>(a->value & 0xFFFF);
+        const char* text = LoadoutWeaponDescription(number, &length);
+        a->pointer = reinterpret_cast<intptr_t>(text ? text : ReferenceText(number, &length));
         a->count = length;
         return 1;
     }

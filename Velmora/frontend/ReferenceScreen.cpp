@@ -437,16 +437,53 @@ void ShowReferenceEntry(int16_t category, const char* name)
     ShowScreen(kScreenReference, true);
 }
 
-bool PrepareReferenceEntryOf(const EntityRecord& entity)
+namespace {
+
+// The front end's book (made once) and where it files an entity's class: the category and the
+// tag name of the class's first entity.
+struct FiledEntry {
+    ReferenceScreen* screen = nullptr;
+    int16_t category = 0;
+    std::string name;
+};
+
+bool FindFiledEntry(const EntityRecord& entity, FiledEntry& out)
 {
     const GameDatabase* database = FrontEndDatabase();
     if (!database || (!GetScreen(kScreenReference) && !CreateScreen(kScreenReference, nullptr)))
         return false;
-    auto* screen = dynamic_cast<ReferenceScreen*>(GetScreen(kScreenReference));
-    if (!screen)
+    out.screen = dynamic_cast<ReferenceScreen*>(GetScreen(kScreenReference));
+    if (!out.screen)
         return false;
     const EntityRecord& filed = ReferenceEntityOf(*database, entity);
-    const std::string name(filed.tagName, strnlen(filed.tagName, sizeof filed.tagName));
-    screen->ShowEntry(GetReferenceCategory(*database, &filed), name.c_str());
+    out.category = GetReferenceCategory(*database, &filed);
+    out.name.assign(filed.tagName, strnlen(filed.tagName, sizeof filed.tagName));
+    return true;
+}
+
+} // namespace
+
+bool PrepareReferenceEntryOf(const EntityRecord& entity)
+{
+    FiledEntry e;
+    if (!FindFiledEntry(entity, e))
+        return false;
+    e.screen->ShowEntry(e.category, e.name.c_str());
+    return true;
+}
+
+bool ReferenceEntryTextOf(const EntityRecord& entity, std::string& text, std::string* photo)
+{
+    FiledEntry e;
+    if (!FindFiledEntry(entity, e))
+        return false;
+    char photoName[ReferencePageReader::kNameSize] = {};
+    int32_t length = 0;
+    const char* page = e.screen->GetEntryText(e.category, e.name.c_str(), &length, photoName);
+    if (!page)
+        return false;
+    text.assign(page, static_cast<size_t>(length));
+    if (photo)
+        photo->assign(photoName, strnlen(photoName, sizeof photoName));
     return true;
 }

@@ -89,3 +89,6 @@ void ShowReferenceEntry(int16_t category, const char* name);
 // Makes the book (once) and opens it at the page of an entity's class, for a caller that shows
 // it; false without a database or a book.
 bool PrepareReferenceEntryOf(const EntityRecord& entity);
+// The page (mark-up) and photo member of the entry filed for an entity's class, from the front
+// end's book (made once); false without a database, a book or an entry.
+bool ReferenceEntryTextOf(const EntityRecord& entity, std::string& text, std::string* photo);

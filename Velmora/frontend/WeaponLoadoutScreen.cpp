@@ -10,11 +10,13 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
+#include "Velmora/frontend/ReferenceScreen.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ScreenTable.h"
+#include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/GameScenario.h"
 #include "platform/Paths.h"
 
@@ -52,14 +54,28 @@ WeaponLoadoutScreen::~WeaponLoadoutScreen()
 
 void WeaponLoadoutScreen::DropHost()
 {
-    if (!m_host)
-        return;
-    if (popup == m_host)
-        AttachPopup(nullptr);
-    RemoveOverlay(m_host);
-    delete m_host; // hides and unloads the station, which closes the loadout document
-    m_host = nullptr;
-    UnloadSubTextLibrary();
+    if (m_host) {
+        if (popup == m_host)
+            AttachPopup(nullptr);
+        RemoveOverlay(m_host);
+        delete m_host; // hides and unloads the station, which closes the loadout document
+        m_host = nullptr;
+        UnloadSubTextLibrary();
+    }
+    SetWeaponDescriptionSource(nullptr);
+    if (m_lentDatabase)
+        SetMirrorDatabase(nullptr);
+    m_lentDatabase = false;
+}
+
+std::string LoadoutWeaponPage(int32_t weapon)
+{
+    const GameDatabase* database = FrontEndDatabase();
+    const EntityRecord* entity = nullptr;
+    std::string page;
+    if (database && database->FindEntityIndex(weapon, &entity) >= 0 && entity)
+        ReferenceEntryTextOf(*entity, page, nullptr);
+    return page;
 }
 
 void WeaponLoadoutScreen::loadMemObjects()
@@ -87,17 +103,26 @@ void WeaponLoadoutScreen::loadMemObjects()
     ControllerDefinition* submarine = LoadoutSubmarine();
     const std::string interfaceFolder = GetInstallFolders().interface;
     if (!m_host && table && submarine && platform::IsBareName(submarine->name) && LoadSubTextLibrary(*submarine, interfaceFolder)) {
-        // The stations' routers open the loadout of the submarine that is current.
+        // The stations' routers open the loadout of the submarine that is current; before a
+        // mission they answer the station from the front end's database (its weapons, and what
+        // the loadout file may name), and describe a weapon by its page in the book.
         table->current = submarine;
+        if (!MirrorDatabase() && FrontEndDatabase()) {
+            SetMirrorDatabase(FrontEndDatabase());
+            m_lentDatabase = true;
+        }
+        SetWeaponDescriptionSource(&LoadoutWeaponPage);
         const std::string folder = platform::JoinPath(interfaceFolder, submarine->name);
         SetStationFolder(folder);
         StationEntry entry;
         entry.file = "Ordwain.DLL";
         m_host = CreateStationHost(*submarine, entry, "Ordwain.DLL", this, folder);
-        if (m_host)
+        if (m_host) {
             AttachPopup(m_host); // shown and loaded with the screen; drawn as its overlay
-        else
+        } else {
             UnloadSubTextLibrary();
+            DropHost();
+        }
     }
     BaseWindow::loadMemObjects();
     InvalidateTree();

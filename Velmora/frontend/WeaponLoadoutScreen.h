@@ -3,6 +3,7 @@
 // it to keep the loadout. Both buttons return to the briefing.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "Pravel/BaseWindow.h"
 
@@ -26,8 +27,12 @@ public:
 private:
     void DropHost();
     StationWindow* m_host = nullptr;
+    bool m_lentDatabase = false; // the host's routers read the front end's database while it shows
 };
 
 // The station list of the played submarine: the front end's chosen one, else the folder that
 // "--loadout" names; null when neither gives one.
 ControllerDefinition* LoadoutSubmarine();
+// The description the loadout station shows for a weapon (a database entity record number): the
+// page of its class in the reference book, "" when the book has none.
+std::string LoadoutWeaponPage(int32_t weapon);

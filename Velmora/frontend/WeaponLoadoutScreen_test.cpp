@@ -16,10 +16,13 @@
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
+#include "Velmora/db/GameDatabase.h"
+#include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/TextCatalog.h"
+#include "Velmora/simclient/EntityMirror.h"
 #include "simshared/EngineServices.h"
 #include "stations/StationPublic.h"
 
@@ -333,6 +336,29 @@ TEST_F(LoadoutScreenFlow, WithoutAStationOkAndCancelStillLeadBack)
         if (c.removed)
             fs::rename(hidden, c.removed);
     }
+}
+
+// Before a mission the station's host answers from the front end's database while the screen shows
+// (the weapons it resolves, and what OK may keep), and gives it back when the screen goes; in a
+// mission the mission's own database stands throughout.
+TEST_F(LoadoutScreenFlow, TheFrontEndsDatabaseServesTheStationWhileTheScreenShows)
+{
+    GameDatabase front, mission;
+    const GameDatabase* savedFront = FrontEndDatabase();
+    SetFrontEndDatabase(&front);
+    const GameDatabase* const runs[] = {nullptr, &mission};
+    for (const GameDatabase* running : runs) {
+        SetMirrorDatabase(running);
+        document.Start({});
+        WeaponLoadoutScreen* screen = Shown();
+        ASSERT_NE(screen->Host(), nullptr);
+        EXPECT_EQ(MirrorDatabase(), running ? running : &front);
+        ShowScreen(kScreenMainMenu, false);
+        EXPECT_EQ(MirrorDatabase(), running) << "given back as it was";
+        ClearScreenTable();
+    }
+    SetMirrorDatabase(nullptr);
+    SetFrontEndDatabase(savedFront);
 }
 
 } // namespace

@@ -81,22 +81,7 @@ CampaignPlace PlayerRecordCampaignPlace()
 // for the record's class.
 bool ClassifyEntryOf(const EntityRecord& entity, std::string& text, std::string& photo)
 {
-    const GameDatabase* database = FrontEndDatabase();
-    if (!database || (!GetScreen(kScreenReference) && !CreateScreen(kScreenReference, nullptr)))
-        return false;
-    auto* screen = dynamic_cast<ReferenceScreen*>(GetScreen(kScreenReference));
-    if (!screen)
-        return false;
-    const EntityRecord& filed = ReferenceEntityOf(*database, entity);
-    const std::string name(filed.tagName, strnlen(filed.tagName, sizeof filed.tagName));
-    char photoName[ReferencePageReader::kNameSize] = {};
-    int32_t length = 0;
-    const char* page = screen->GetEntryText(GetReferenceCategory(*database, &filed), name.c_str(), &length, photoName);
-    if (!page)
-        return false;
-    text.assign(page, static_cast<size_t>(length));
-    photo.assign(photoName, strnlen(photoName, sizeof photoName));
-    return true;
+    return ReferenceEntryTextOf(entity, text, &photo);
 }
 
 // "--save-at T FILE" and "--hash N": at the first frame boundary at or after their times, a save

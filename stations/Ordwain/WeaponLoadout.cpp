@@ -15,12 +15,12 @@ struct PictureRow {
     int32_t id, lamp, picture;
 };
 // The last three rows are the sample database's heavy and light torpedoes and decoy, which share
-// the pictures (and the strip's captions) of the first two torpedoes and the first decoy.
+// the pictures (and the strip's captions) of the heavy torpedo, the light one and the decoy.
 constexpr PictureRow kPictureRows[] = {
     {0, 0, 0},       {1396, 3, 1},   {1397, 4, 2},   {1505, 5, 3},   {1350, 3, 4},   {1535, 6, 5},
     {1340, 4, 6},    {1341, 5, 7},   {1342, 6, 8},   {1499, 7, 9},   {1536, 8, 10},  {1498, 9, 11},
     {1537, 10, 12},  {1351, 2, 13},  {1586, 2, 14},  {1585, 1, 15},  {1412, 1, 16},  {1414, 2, 17},
-    {900, 3, 1},     {901, 4, 2},    {902, 1, 16},
+    {900, 3, 1},     {901, 5, 3},    {902, 2, 17},
 };
 
 // The loadout screen's texts: the default name is 387 and the weapon names 388-407 where the
@@ -167,9 +167,7 @@ void WeaponLoadout::Start(std::vector<_Action>& out)
     for (int32_t id = kTubeTabButton; id <= kCmTabButton; ++id)
         Setting(id, 17, 0, 0, 0);
     Push(out, DLLACTION_SELECTPANEL, kTubeTab, 0);
-    _Action& radio = Push(out, DLLACTION_WIDGETSETTING, kTabRadio);
-    const WidgetDefinition* tube = host.definition ? host.definition(kTubeTabButton) : nullptr;
-    radio.value = tube ? reinterpret_cast<intptr_t>(tube->widget) : 0;
+    SelectTabButton(kTubeTabButton, out);
     Push(out, 312, -1);
     const int32_t boxes[3] = {kTubeText, kVlsText, kCmText};
     for (int32_t k = 0; k < 3; ++k) {
@@ -214,6 +212,17 @@ void WeaponLoadout::Activate(std::vector<_Action>& out)
     _Action& font = Push(out, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>("dicotbold_font.bmp"));
     font.data = reinterpret_cast<intptr_t>("fonts");
     Push(out, DLLACTION_SELECTPANEL, kTubeTab, 0);
+    // The tab shown is the tube tab: its button stands pressed (the host built the buttons after
+    // the start's own choice of it).
+    SelectTabButton(kTubeTabButton, out);
+}
+
+void WeaponLoadout::SelectTabButton(int32_t button, std::vector<_Action>& out)
+{
+    _Action& radio = Push(out, DLLACTION_WIDGETSETTING, kTabRadio);
+    const WidgetDefinition* d = host.definition ? host.definition(button) : nullptr;
+    radio.value = d ? reinterpret_cast<intptr_t>(d->widget) : 0;
+    radio.data = button - kTubeTabButton;
 }
 
 void WeaponLoadout::Deactivate(std::vector<_Action>& out)

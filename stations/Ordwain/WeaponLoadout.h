@@ -108,6 +108,7 @@ private:
     void SetText(int32_t id, const std::string& text);
     bool ReadWidget(int32_t id, int32_t operation, _Action& a);
     SaveStreamInterface* AskDocument();
+    void SelectTabButton(int32_t button, std::vector<_Action>& out);
     void FillCombos();
     void ShowLoadout(std::vector<_Action>& out);
     void ShowDescription(int32_t box, int32_t weaponId);

@@ -235,6 +235,24 @@ TEST_F(LoadoutTest, ActivationShowsTheStoresOfTheDocument)
     EXPECT_EQ(LastText(kFirstCombo), "Heavy torpedo") << "the loaded weapon is selected in its combo";
 }
 
+// Every activation shows the tube tab with its button pressed: the host has the tab buttons by
+// then, which it may not have had when the station started.
+TEST_F(LoadoutTest, ActivationShowsTheTubeTabWithItsButtonPressed)
+{
+    std::vector<_Action> out;
+    loadout.Deactivate(out);
+    out.clear();
+    loadout.Activate(out);
+    bool panel = false, button = false;
+    for (const _Action& a : out) {
+        panel |= a.code == DLLACTION_SELECTPANEL && a.target == kTubeTab;
+        button |= a.code == DLLACTION_WIDGETSETTING && a.target == kTabRadio && a.data == 0 &&
+                  a.value == reinterpret_cast<intptr_t>(FakeDefinition(kTubeTabButton)->widget);
+    }
+    EXPECT_TRUE(panel);
+    EXPECT_TRUE(button) << "the tube tab's button (the radio group's first) is chosen";
+}
+
 TEST_F(LoadoutTest, ArrowsStopAtZeroAndAtTheRoomsCapacity)
 {
     // The decoy locker: eight of 25. Left arrows take them out one by one until none is left.

@@ -67,13 +67,25 @@ std::string Number(double v, const char* unit)
     return b;
 }
 
+// The page: the title, the 3D record's line on what the class is, then its figures; a weapon's
+// are those a captain loads it by (the loadout screen shows the page as the weapon's description).
 std::string PageText(const RefGenEntry& e, const std::string& className, const std::string& nation, const ObjectRecord* o,
-                     const std::vector<std::string>& names)
+                     const std::string& summary, const std::vector<std::string>& names)
 {
     std::string t = std::string(kHeading) + MarkupSafe(e.title) + "\n \n<end>";
+    if (!summary.empty())
+        t += std::string(kPlain) + MarkupSafe(summary) + "\n \n<end>";
     t += Figure("Class", MarkupSafe(className));
     t += Figure("Nation", MarkupSafe(nation));
-    if (o) {
+    const bool weapon = o && o->category >= kCategoryMine && o->category <= kCategoryProjectile2;
+    if (weapon) {
+        t += Figure("Top speed", Number(o->maxSpeed, "kn"));
+        t += Figure("Range", Number(o->maxRange / 1000.0, "km"));
+        if (o->minHeight < 0)
+            t += Figure("Greatest depth", Number(-o->minHeight, "yd"));
+        t += Figure("Warhead", Number(o->strength, ""));
+        t += Figure("Length", Number(o->length, "m"));
+    } else if (o) {
         t += Figure("Length", Number(o->length, "m"));
         t += Figure("Beam", Number(o->beam, "m"));
         t += Figure("Draught", Number(o->draught, "m"));
@@ -234,15 +246,17 @@ bool BuildReferenceBook(const GameDatabase& db, const std::function<bool(const s
         e.objectCategory = object ? object->category : 0;
         e.seed = static_cast<uint32_t>(cls->recordNumber);
         const Model3DRecord* model = nullptr;
+        std::string summary;
         if (db.Find3DIndex(e.databaseName.c_str(), &model) >= 0 && model) {
             const std::string modelName = Field(model->model, sizeof model->model);
             e.flag = !modelName.empty() && hasModel(modelName) ? 1 : 0;
+            summary = Field(model->text100, sizeof model->text100);
         }
         std::vector<std::string> names;
         for (int32_t k = 0; k < db.GetEntityCount(); ++k)
             if (const EntityRecord* other = db.GetEntityRecordAt(k); other && other->classLink == entity->classLink)
                 names.push_back(Field(other->name, sizeof other->name));
-        book.members[e.page] = Bytes(PageText(e, className, nation, object, names));
+        book.members[e.page] = Bytes(PageText(e, className, nation, object, summary, names));
         std::vector<uint8_t> jpeg;
         if (!EncodeSilhouetteJpeg(e.objectCategory, e.seed, 400, 250, jpeg)) {
             if (why)

@@ -70,4 +70,37 @@ TEST(RefGenBook, EveryEntityFindsItsClassPageByTheGamesLookup)
     EXPECT_GT(laterOfTheirClass, 0) << "the sample has no class of two entities to show the lookup with";
 }
 
+// A page opens with its class's line from the 3D record; a weapon's figures are those it is
+// loaded by (the loadout screen shows the page as the weapon's description), a ship's its hull's.
+TEST(RefGenBook, PagesDescribeTheClassAndAWeaponByItsFigures)
+{
+    GameDatabase db;
+    if (!db.Load(VELMORA_BINARY_DIR "/sample"))
+        GTEST_SKIP() << "no sample install";
+    RefGenBook book;
+    std::string why;
+    ASSERT_TRUE(BuildReferenceBook(db, [](const std::string&) { return false; }, book, &why)) << why;
+    struct Case {
+        const char* page;
+        const char* summary;
+        bool weapon;
+    };
+    // The sample's wake-homing torpedo, its anti-ship missile and the SSX9 boat.
+    const Case cases[] = {
+        {"VEL53W.txt", "Wake-homing anti-ship torpedo", true},
+        {"GJALL.txt", "Tube-launched anti-ship missile", true},
+        {"SSX9.txt", "Veltmark attack submarine", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(book.members.count(c.page)) << c.page;
+        const std::string text(book.members[c.page].begin(), book.members[c.page].end());
+        const size_t summary = text.find(c.summary), cls = text.find("Class: ");
+        EXPECT_NE(summary, std::string::npos) << c.page;
+        EXPECT_LT(summary, cls) << c.page << ": the class's line comes first";
+        EXPECT_EQ(text.find("Warhead: ") != std::string::npos, c.weapon) << c.page;
+        EXPECT_EQ(text.find("Beam: ") != std::string::npos, !c.weapon) << c.page;
+        EXPECT_NE(text.find("Top speed: "), std::string::npos) << c.page;
+    }
+}
+
 } // namespace
