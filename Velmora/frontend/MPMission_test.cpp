@@ -292,8 +292,9 @@ TEST_F(ClientSelection, ListsTheHostsChoiceAloneAndKeepsAnotherPlayersBoat)
     EXPECT_EQ(FrontEndScenario()->seed, 41) << "the host's seed: the choice is not loaded again";
 
     ASSERT_EQ(selection->drivables->GetItemCount(), 2);
+    // A boat's item is "NAME (CLASS)"; a claim adds "  (PLAYER)".
     EXPECT_NE(DrivableText(0).find("(Alda)"), std::string::npos) << DrivableText(0);
-    EXPECT_EQ(DrivableText(1).find('('), std::string::npos) << DrivableText(1);
+    EXPECT_EQ(DrivableText(1).find("  ("), std::string::npos) << DrivableText(1);
     ASSERT_NE(selection->drivables->list, nullptr);
     selection->drivables->list->SelectItem(1);
     selection->drivables->list->SelectItem(0);
@@ -310,7 +311,7 @@ TEST_F(ClientSelection, ListsTheHostsChoiceAloneAndKeepsAnotherPlayersBoat)
     // Alda lets her boat go and takes the second: the marks follow the list.
     SendPlayers((2 << 16) | 101);
     selection->MarkPlayerClaims(session->Players());
-    EXPECT_EQ(DrivableText(0).find('('), std::string::npos) << DrivableText(0);
+    EXPECT_EQ(DrivableText(0).find("  ("), std::string::npos) << DrivableText(0);
     EXPECT_NE(DrivableText(1).find("(Alda)"), std::string::npos) << DrivableText(1);
 }
 
