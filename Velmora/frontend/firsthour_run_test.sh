@@ -9,7 +9,8 @@
 # name box's prompt), loadout (the loadout screen from the brief: every loaded row names its
 # weapon, each tube's box shows its own number, and OK keeps only weapons the database knows; the
 # sample's "Player" likewise, and a loadout naming a weapon the database lacks is refused on OK
-# with the message, the file left as it was).
+# with the message, the file left as it was), missile (the built-in load's anti-ship missile in
+# external tube 5, designated and fired at Arlet, leaves the water, homes and hits her).
 set -u
 bin=$1 sample=$2 case=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -129,6 +130,22 @@ loadout)
   grep -q "The weapon loadout could not be kept in .*SSX9_Player.lod (weapon 4321 is not in the game database)" err.txt ||
     { echo "no message on the refusal"; grep -i loadout err.txt; exit 1; }
   echo "Player: four named torpedoes; a loadout with weapon 4321 refused on OK"
+  ;;
+missile)
+  # Straight into Skerry (a player without a loadout file): Arlet designated to tube 5 (its button
+  # 14107), whose fire order is the orders menu's key 8604 (code 8108).
+  : >events.txt
+  sed -i 's/^\.PlayerName .*/.PlayerName  "Nobody"/' install/halvorine.ini
+  run --mission Skerry.ms --frames 2000 --report 5 --combat-log --select 20,9090,14198,2 --press 21,9090,14107,0 \
+    --order 30,$((8604 * 65536 + 8108)),0
+  read -r _ t missile weapon _ < <(grep '^launch ' out.txt)
+  [ "${weapon:-}" = 1536 ] || { echo "tube 5 launched ${weapon:-nothing}, not the anti-ship missile"; exit 1; }
+  arlet=$(awk '$1 ~ /^[0-9]/ && $NF == "\"Arlet\"" {print $2; exit}' out.txt)
+  high=$(awk -v id="$missile" '$1 ~ /^[0-9]/ && $2 == id && $7 > 5 {print $1; exit}' out.txt)
+  [ -n "$high" ] || { echo "the missile never left the water"; exit 1; }
+  hit=$(awk -v a="$arlet" -v id="$missile" '$1 == "damage" && $3 == a && $4 > 0 && $5 == id {print $2; exit}' out.txt)
+  [ -n "$hit" ] || { echo "no hit on Arlet by the missile"; grep -E '^(damage|removed)' out.txt; exit 1; }
+  echo "missile $missile launched at $t s, in the air by $high s, hit Arlet at $hit s"
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
