@@ -45,14 +45,22 @@ TEST(RefGenLinks, DatabaseNamesStayInsideTheirQuotes)
 // The game opens the book at an entity's page through the lookup the front end uses; every entity
 // of the sample database must find the page its class was filed under, the later entities of a
 // class included.
+// The book of the sample database (false without a sample install).
+bool SampleBook(GameDatabase& db, RefGenBook& book)
+{
+    if (!db.Load(VELMORA_BINARY_DIR "/sample"))
+        return false;
+    std::string why;
+    EXPECT_TRUE(BuildReferenceBook(db, [](const std::string&) { return false; }, book, &why)) << why;
+    return true;
+}
+
 TEST(RefGenBook, EveryEntityFindsItsClassPageByTheGamesLookup)
 {
     GameDatabase db;
-    if (!db.Load(VELMORA_BINARY_DIR "/sample"))
-        GTEST_SKIP() << "no sample install";
     RefGenBook book;
-    std::string why;
-    ASSERT_TRUE(BuildReferenceBook(db, [](const std::string&) { return false; }, book, &why)) << why;
+    if (!SampleBook(db, book))
+        GTEST_SKIP() << "no sample install";
     int32_t laterOfTheirClass = 0;
     for (int32_t i = 0; i < db.GetEntityCount(); ++i) {
         const EntityRecord* entity = db.GetEntityRecordAt(i);
@@ -75,11 +83,9 @@ TEST(RefGenBook, EveryEntityFindsItsClassPageByTheGamesLookup)
 TEST(RefGenBook, PagesDescribeTheClassAndAWeaponByItsFigures)
 {
     GameDatabase db;
-    if (!db.Load(VELMORA_BINARY_DIR "/sample"))
-        GTEST_SKIP() << "no sample install";
     RefGenBook book;
-    std::string why;
-    ASSERT_TRUE(BuildReferenceBook(db, [](const std::string&) { return false; }, book, &why)) << why;
+    if (!SampleBook(db, book))
+        GTEST_SKIP() << "no sample install";
     struct Case {
         const char* page;
         const char* summary;
