@@ -27,8 +27,11 @@ run() {
   "$bin/Velmora" "$@" --fixed-step 50 --dump-dir D --events events.txt --debugoutput >out.txt 2>err.txt ||
     { echo "status $?"; tail -20 err.txt; exit 1; }
 }
-# Single mission (690, 130) after the logo, Skerry Sound, sixth in the list (300, 196), OK.
-to_brief() { click 22000 690 130; click 24000 300 196; click 26000 700 570; }
+# Single mission (690, 130) after the logo, Skerry Sound in the list, OK. The list holds the single
+# missions by file name, a row of 20 pixels each from y 96.
+skerry=$(cd install/scenario && ls | grep -iE '\.(ms|mu|mup)$' | sed 's/\.[^.]*$//' | LC_ALL=C sort -f | grep -nx Skerry | cut -d: -f1)
+[ -n "$skerry" ] || { echo "no Skerry among the single missions"; exit 1; }
+to_brief() { click 22000 690 130; click 24000 300 $((76 + 20 * skerry)); click 26000 700 570; }
 
 # The Skerry shot from the menus, as the player named NAME: designated at 20 s, fired at 30 s by
 # the orders menu's entry of tube 1, the mission ended at 300 s (the hit comes after about 190 s).
@@ -58,7 +61,8 @@ skerry_shot() {
   score=$(awk -F, 'NR == 2 {print $1 + 0}' install/debrief.txt)
   [ "${score:-0}" -gt 0 ] || { echo "the debrief scores ${score:-nothing}"; cat install/debrief.txt; exit 1; }
   grep -q '^ *Arlet hit,Achieved,100$' install/debrief.txt || { echo "the hit is not scored"; cat install/debrief.txt; exit 1; }
-  grep -q "^Captain:,$name," install/debrief.txt || { echo "the debrief names another captain"; head -1 install/debrief.txt; exit 1; }
+  grep -q "^Captain:,$name,Boat:,Haldor (SSX9),Scenario:,Skerry Sound$" install/debrief.txt ||
+    { echo "the debrief names another captain, boat or mission"; head -1 install/debrief.txt; exit 1; }
   echo "$name: weapon $weapon launched at $t s, hit Arlet at $hit s; debrief $(sed -n 2p install/debrief.txt)"
 }
 
