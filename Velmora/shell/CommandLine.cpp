@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "Velmora/shell/ConfigFile.h"
@@ -70,6 +72,250 @@ int32_t SeedOf(int32_t value)
     const int64_t v = value < 0 ? -int64_t(value) : value;
     return v == 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
 }
+
+// What an option's handler sees: the record and its value words (null where the line ended, or
+// past the twentieth word for the game's own options).
+struct ParseState {
+    CommandLineOptions& o;
+    const std::string* value[2] = {nullptr, nullptr};
+};
+
+enum class Group { kPlay, kMultiplayer, kHeadless, kEditor, kKept };
+
+using Options = CommandLineOptions;
+
+// An option sets one field of the record from its words (a flag, a text, a list entry, a number
+// within its range, a period in seconds above 0) or runs its own rule.
+struct Option {
+    const char* names;     // "|"-separated spellings
+    int32_t values = 0;    // words taken after it
+    bool twoDashes = false; // only as "--name"
+    Group group = Group::kPlay;
+    const char* arguments = ""; // as the help shows them
+    const char* help = "";
+    bool Options::*flag = nullptr;
+    bool flagValue = true;
+    std::string Options::*text = nullptr;
+    std::vector<std::string> Options::*list = nullptr;
+    int32_t Options::*whole = nullptr;
+    int32_t low = INT32_MIN, high = INT32_MAX;
+    double Options::*period = nullptr;
+    void (*apply)(ParseState&) = nullptr;
+
+    // "lang" is read before the command line: here it counts as an unknown word.
+    bool Taken() const { return flag || text || list || whole || period || apply; }
+    void Apply(ParseState& state) const
+    {
+        Options& o = state.o;
+        const std::string* value = state.value[0];
+        int32_t n = 0;
+        if (flag)
+            o.*flag = flagValue;
+        if (text && value)
+            o.*text = *value;
+        if (list && value)
+            (o.*list).push_back(*value);
+        if (whole && ParseNumber(value, n) && n >= low && n <= high)
+            o.*whole = n;
+        if (period && ParseNumber(value, n) && n > 0)
+            o.*period = n;
+        if (apply)
+            apply(state);
+    }
+};
+
+using P = ParseState&;
+constexpr Group kMultiplayer = Group::kMultiplayer, kHeadless = Group::kHeadless, kEditor = Group::kEditor,
+                kKept = Group::kKept;
+
+// The help lists the options in this order, group by group.
+const Option kOptions[] = {
+    {.names = "lang", .values = 1, .arguments = "e|f|g|c|j", .help = "the language of the texts and the database"},
+    {.names = "name|n|N", .values = 1, .arguments = "NAME", .help = "play as NAME (kept in halvorine.ini)",
+     .apply = [](P p) {
+         if (!p.value[0])
+             return;
+         DebugPrint("Command Line Provided UserName: %s.\n", p.value[0]->c_str());
+         CopyLimited(g_config.PlayerName, sizeof g_config.PlayerName, *p.value[0], 29);
+         WriteConfigFile();
+     }},
+    {.names = "skipopening", .help = "no opening movie: the main menu follows the logo", .flag = &Options::skipOpening},
+    {.names = "windowed", .help = "in a window", .flag = &Options::fullScreen, .flagValue = false},
+    {.names = "fullscreen", .help = "full screen (the default)", .flag = &Options::fullScreen},
+    {.names = "modeID", .values = 1, .arguments = "N", .help = "display mode: 0 640x480, 1 800x600, 2 1024x768, 3 1280x1024, 4 1600x1200",
+     .whole = &Options::mode},
+    {.names = "adapterID", .values = 1, .arguments = "N", .help = "display adapter N", .whole = &Options::adapter},
+    {.names = "deviceID", .values = 1, .arguments = "N", .help = "display device N", .whole = &Options::device},
+    {.names = "no3d", .help = "no 3D views this run", .flag = &Options::no3D},
+    {.names = "nosound", .help = "no sound this run", .apply = [](P) { OverrideConfigForRun("DisableSoundSupport", "TRUE"); }},
+    {.names = "seed", .values = 1, .arguments = "N", .help = "the missions' random seed",
+     .apply = [](P p) {
+         int32_t n = 0;
+         if (ParseNumber(p.value[0], n))
+             p.o.seed = SeedOf(n);
+     }},
+    {.names = "useiniseed", .help = "the seed of halvorine.ini", .apply = [](P p) { p.o.seed = SeedOf(g_config.Seed); }},
+    {.names = "limit", .help = "at most one frame each 33 ms", .flag = &Options::frameLimit},
+    {.names = "clip", .help = "the pointer may leave the window", .flag = &Options::clipCursor, .flagValue = false},
+    {.names = "debugoutput", .help = "the game's debug lines on standard error", .flag = &Options::debugOutput,
+     .apply = [](P) { SetDebugOutput(true); }},
+    {.names = "wantManualClear", .values = 1, .arguments = "0|1", .help = "1: a GeForce3 clears the screen with a quad",
+     .apply = [](P p) {
+         int32_t n = 0;
+         p.o.wantManualClear = ParseNumber(p.value[0], n) && n == 1;
+     }},
+    {.names = "ATIFixed", .values = 1, .arguments = "WORD", .help = "a Radeon keeps animated water (the word after it is skipped)",
+     .flag = &Options::atiFixed},
+
+    {.names = "host", .group = kMultiplayer, .help = "host a session",
+     .apply = [](P p) {
+         DebugPrint("USER WANTS TO HOST AN MP GAME\n");
+         p.o.multiplayerRequest = 1;
+     }},
+    {.names = "join|connect", .values = 1, .group = kMultiplayer, .arguments = "ADDRESS",
+     .help = "join the session at ADDRESS",
+     .apply = [](P p) {
+         p.o.multiplayerRequest = 2;
+         if (!p.value[0])
+             return;
+         DebugPrint("USER WANTS TO JOIN TO AN MP GAME AT ADDRESS <%s>\n", p.value[0]->c_str());
+         CopyLimited(g_config.TCPDirectQueryAddress, sizeof g_config.TCPDirectQueryAddress, *p.value[0], 15);
+         WriteConfigFile();
+     }},
+    {.names = "maxplayers", .values = 1, .group = kMultiplayer, .arguments = "N", .help = "players of a hosted session, 2 to 8 (else 8)",
+     .apply = [](P p) {
+         int32_t n = 0;
+         p.o.maxPlayers = ParseNumber(p.value[0], n) && n >= 2 && n <= 8 ? n : 8;
+     }},
+    {.names = "gclaunched", .group = kMultiplayer, .help = "started by a game launcher (the handshake block QUOREL)",
+     .flag = &Options::launcherStarted},
+    {.names = "port", .values = 1, .twoDashes = true, .group = kMultiplayer, .arguments = "P",
+     .help = "the session's port, 1 to 65535, this run only",
+     .apply = [](P p) {
+         // The session's port for this run only; the file keeps the player's own.
+         int32_t n = 0;
+         if (ParseNumber(p.value[0], n) && std::to_string(n) == *p.value[0] && n >= 1 && n <= 65535)
+             OverrideConfigForRun("TCPPort", p.value[0]->c_str());
+         else
+             std::fprintf(stderr, "Velmora: --port needs a port number from 1 to 65535\n");
+     }},
+    {.names = "mp-report", .twoDashes = true, .group = kMultiplayer,
+     .help = "the multiplayer screens' windows, players, chat and boxes as \"mp\" lines", .flag = &Options::mpReport},
+    {.names = "mp-do", .values = 1, .twoDashes = true, .group = kMultiplayer, .arguments = "ACTION",
+     .help = "drive those screens: wait-players N, chat TEXT, leave, wait-lost, quit, ...", .list = &Options::mpDo},
+
+    {.names = "frames", .values = 1, .group = kHeadless, .arguments = "N", .help = "end after N frames, status 0",
+     .whole = &Options::frames, .low = 1},
+    {.names = "fixed-step", .values = 1, .group = kHeadless, .arguments = "MS",
+     .help = "a clock stepped MS ms (at most 10000) a frame; only read frames are drawn",
+     .apply = [](P p) {
+         int32_t n = 0;
+         if (ParseNumber(p.value[0], n) && n > 0)
+             p.o.fixedStep = std::min(n, kMaxFixedStep);
+     }},
+    {.names = "draw-all", .twoDashes = true, .group = kHeadless, .help = "under --fixed-step, draw every frame (pictures built up frame by frame)",
+     .flag = &Options::drawAll},
+    {.names = "dump-dir", .values = 1, .group = kHeadless, .arguments = "DIR", .help = "screenshots of each new screen and of the last frame",
+     .text = &Options::dumpDir},
+    {.names = "events", .values = 1, .group = kHeadless, .arguments = "FILE", .help = "scripted input, \"MS KIND ARGS\" a line",
+     .text = &Options::eventsFile},
+    {.names = "mission", .values = 1, .group = kHeadless, .arguments = "NAME",
+     .help = "start that mission of the Scenario folder past the front end", .text = &Options::mission},
+    {.names = "campaign", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "FILE.cam,INDEX",
+     .help = "start that mission of a campaign, as the player's next", .text = &Options::campaign},
+    {.names = "hull", .values = 1, .group = kHeadless, .arguments = "N", .help = "play the platform of HULLID N", .whole = &Options::hull,
+     .low = 1, .high = 65535},
+    {.names = "order", .values = 1, .group = kHeadless, .arguments = "T,ID,VALUE", .help = "a container command at game time T",
+     .list = &Options::orders},
+    {.names = "report", .values = 1, .group = kHeadless, .arguments = "S", .help = "every platform and contact track each S s of game time",
+     .period = &Options::reportEvery},
+    {.names = "nav-report", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "S",
+     .help = "the navigation screen's chart objects and read-out each S s", .period = &Options::navReportEvery},
+    {.names = "replay-report", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "S",
+     .help = "the debrief replay's clock and drawn objects each S s", .period = &Options::replayReportEvery},
+    {.names = "end-mission", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "T",
+     .help = "end the mission at game time T, into the debrief", .period = &Options::endMissionAt},
+    {.names = "view", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "entity", .help = "the entity viewer after the start",
+     .text = &Options::view},
+    {.names = "follow", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "ID", .help = "the 3D views follow platform ID",
+     .whole = &Options::follow, .low = 1, .high = 65535},
+    {.names = "combat-log", .twoDashes = true, .group = kHeadless, .help = "launches, damage and removals on standard output",
+     .flag = &Options::combatLog},
+    {.names = "press", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "T,STATION,ID,VALUE",
+     .help = "show a station at game time T and press its element ID", .list = &Options::presses},
+    {.names = "select", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "T,STATION,ID,INDEX",
+     .help = "a station's combo or list box ID picks entry INDEX", .list = &Options::selects},
+    {.names = "snapshot", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "T,NAME",
+     .help = "the first frame at game time T as DIR/NAME.bmp", .list = &Options::snapshots},
+    {.names = "readouts", .twoDashes = true, .group = kHeadless, .help = "a line each time a station's text element changes",
+     .flag = &Options::readouts},
+    {.names = "crew", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "ROLE,SETTING",
+     .help = "sonar, vantrel, firecontrol or radar crew off or of skill 0..100, this run", .list = &Options::crews,
+     .apply = [](P p) {
+         if (p.value[0] && !ApplyCrewOption(*p.value[0]))
+             std::fprintf(stderr, "Velmora: --crew \"%s\" is not ROLE,SETTING\n", p.value[0]->c_str());
+     }},
+    {.names = "station-log", .twoDashes = true, .group = kHeadless, .help = "each record a station hands the host's routers",
+     .flag = &Options::stationLog},
+    {.names = "plot-log", .twoDashes = true, .group = kHeadless, .help = "each notification a station's navigation plot sends it",
+     .flag = &Options::plotLog},
+    {.names = "loadout", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "FOLDER",
+     .help = "the weapon loadout screen of that submarine folder", .text = &Options::loadout},
+    {.names = "save-at", .values = 2, .twoDashes = true, .group = kHeadless, .arguments = "T FILE", .help = "save the game at game time T",
+     .apply = [](P p) {
+         int32_t n = 0;
+         if (ParseNumber(p.value[0], n) && n >= 0 && p.value[1])
+             p.o.saveAts.push_back({static_cast<double>(n), *p.value[1]});
+         else
+             std::fprintf(stderr, "Velmora: --save-at needs a game time in seconds and a file\n");
+     }},
+    {.names = "load", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "FILE", .help = "resume that saved game past the front end",
+     .text = &Options::load},
+    {.names = "hash", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "N",
+     .help = "hashes of the engine's world and the game each N s", .period = &Options::hashEvery},
+    {.names = "speech-script", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "FILE",
+     .help = "voice commands, \"MS TEXT\" a line", .text = &Options::speechScript},
+    {.names = "speech-audio", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "FILE.wav",
+     .help = "voice commands decoded from a recording", .text = &Options::speechAudio},
+
+    {.names = "screen", .values = 1, .twoDashes = true, .group = kEditor, .arguments = "10", .help = "start in the mission editor",
+     .whole = &Options::screen, .low = 0, .high = 65535},
+    {.names = "editor-open", .values = 1, .twoDashes = true, .group = kEditor, .arguments = "FILE",
+     .help = "the editor opens that mission of the Scenario folder", .text = &Options::editorOpen},
+    {.names = "editor-password", .values = 1, .twoDashes = true, .group = kEditor, .arguments = "TEXT",
+     .help = "the answer to its password question", .text = &Options::editorPassword},
+    {.names = "editor-log", .twoDashes = true, .group = kEditor, .help = "the editor's commands and changes on standard output",
+     .flag = &Options::editorLog},
+
+    {.names = "nodisplay", .group = kKept, .apply = [](P) {}},
+    {.names = "noenum", .group = kKept, .flag = &Options::noEnumeration},
+    {.names = "noswitchres", .group = kKept, .flag = &Options::switchResolution, .flagValue = false},
+    {.names = "noreplay", .group = kKept, .flag = &Options::replay, .flagValue = false},
+    {.names = "noaggie", .group = kKept, .flag = &Options::archives, .flagValue = false},
+    {.names = "memheavy", .group = kKept, .flag = &Options::memoryHeavy},
+    {.names = "memlite", .group = kKept, .flag = &Options::memoryHeavy, .flagValue = false},
+    {.names = "memphys", .group = kKept, .flag = &Options::physicalMemory},
+    {.names = "memnone", .group = kKept, .flag = &Options::memoryNone},
+    {.names = "megs", .values = 1, .group = kKept, .arguments = "N", .whole = &Options::megabytes},
+};
+
+// Options compare with case; the headless ones take two dashes.
+const Option* FindOption(const std::string& name, bool doubleDash)
+{
+    for (const Option& option : kOptions) {
+        if (option.twoDashes && !doubleDash)
+            continue;
+        for (size_t at = 0; at != std::string::npos;) {
+            const size_t bar = std::string_view(option.names).find('|', at);
+            if (std::string_view(option.names).substr(at, bar == std::string::npos ? std::string::npos : bar - at) == name)
+                return &option;
+            at = bar == std::string::npos ? bar : bar + 1;
+        }
+    }
+    return nullptr;
+}
+
+bool IsHelpWord(const std::string& word) { return word == "-?" || word == "/?" || word == "--help" || word == "/-help"; }
 
 } // namespace
 
@@ -137,10 +383,12 @@ bool ApplyCrewOption(const std::string& text)
     return false;
 }
 
-bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
-                      const std::function<void(const char* text, const char* caption)>& showUsage)
+namespace {
+
+// Reads the options of the words into the state (none without one); true when the usage box is
+// asked for: a help word with no unknown option after it.
+bool ReadOptions(const std::vector<std::string>& words, ParseState* state)
 {
-    const std::vector<std::string> words = SplitWords(text);
     bool usage = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -149,209 +397,80 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
         // The game reads 20 words; the headless runs' "--" options may follow them.
         if (i >= kMaxWords && word.compare(0, 2, "--") != 0)
             continue;
-        if (word == "-?" || word == "/?" || word == "--help" || word == "/-help") {
+        if (IsHelpWord(word)) {
             usage = true;
             continue;
         }
         // "+" starts no option; every option also takes "--", and only those are read past 20 words.
-        const bool plain = word[0] != '+';
-        const std::string name = !plain ? std::string() : word.compare(0, 2, "--") == 0 ? word.substr(2) : word.substr(1);
         const bool doubleDash = word.compare(0, 2, "--") == 0;
-        // An option that takes a value consumes the next word, whether or not there is one.
-        auto value = [&]() -> const std::string* {
-            ++i;
-            return i < words.size() && (i < kMaxWords || doubleDash) ? &words[i] : nullptr;
-        };
-        int32_t n = 0;
-        if (!plain) {
-            usage = false;
-        } else if (name == "frames") {
-            if (ParseNumber(value(), n) && n > 0)
-                o.frames = n;
-        } else if (name == "fixed-step") {
-            if (ParseNumber(value(), n) && n > 0)
-                o.fixedStep = std::min(n, kMaxFixedStep);
-        } else if (doubleDash && name == "draw-all") {
-            o.drawAll = true;
-        } else if (name == "dump-dir") {
-            if (const std::string* v = value())
-                o.dumpDir = *v;
-        } else if (name == "events") {
-            if (const std::string* v = value())
-                o.eventsFile = *v;
-        } else if (name == "mission") {
-            if (const std::string* v = value())
-                o.mission = *v;
-        } else if (doubleDash && name == "campaign") {
-            if (const std::string* v = value())
-                o.campaign = *v;
-        } else if (name == "hull") {
-            if (ParseNumber(value(), n) && n > 0 && n <= 65535)
-                o.hull = n;
-        } else if (name == "order") {
-            if (const std::string* v = value())
-                o.orders.push_back(*v);
-        } else if (name == "report") {
-            if (ParseNumber(value(), n) && n > 0)
-                o.reportEvery = n;
-        } else if (doubleDash && name == "mp-report") {
-            o.mpReport = true;
-        } else if (doubleDash && name == "mp-do") {
-            if (const std::string* v = value())
-                o.mpDo.push_back(*v);
-        } else if (doubleDash && name == "nav-report") {
-            if (ParseNumber(value(), n) && n > 0)
-                o.navReportEvery = n;
-        } else if (doubleDash && name == "replay-report") {
-            if (ParseNumber(value(), n) && n > 0)
-                o.replayReportEvery = n;
-        } else if (doubleDash && name == "end-mission") {
-            if (ParseNumber(value(), n) && n > 0)
-                o.endMissionAt = n;
-        } else if (doubleDash && name == "view") {
-            if (const std::string* v = value())
-                o.view = *v;
-        } else if (doubleDash && name == "follow") {
-            if (ParseNumber(value(), n) && n > 0 && n <= 65535)
-                o.follow = n;
-        } else if (doubleDash && name == "combat-log") {
-            o.combatLog = true;
-        } else if (doubleDash && name == "press") {
-            if (const std::string* v = value())
-                o.presses.push_back(*v);
-        } else if (doubleDash && name == "snapshot") {
-            if (const std::string* v = value())
-                o.snapshots.push_back(*v);
-        } else if (doubleDash && name == "select") {
-            if (const std::string* v = value())
-                o.selects.push_back(*v);
-        } else if (doubleDash && name == "station-log") {
-            o.stationLog = true;
-        } else if (doubleDash && name == "screen") {
-            if (ParseNumber(value(), n) && n >= 0 && n <= 65535)
-                o.screen = n;
-        } else if (doubleDash && (name == "editor-open" || name == "editor-password")) {
-            if (const std::string* v = value())
-                (name == "editor-open" ? o.editorOpen : o.editorPassword) = *v;
-        } else if (doubleDash && name == "editor-log") {
-            o.editorLog = true;
-        } else if (doubleDash && name == "plot-log") {
-            o.plotLog = true;
-        } else if (doubleDash && name == "loadout") {
-            if (const std::string* v = value())
-                o.loadout = *v;
-        } else if (doubleDash && (name == "speech-script" || name == "speech-audio")) {
-            if (const std::string* v = value())
-                (name == "speech-script" ? o.speechScript : o.speechAudio) = *v;
-        } else if (doubleDash && name == "hash") {
-            if (ParseNumber(value(), n) && n > 0)
-                o.hashEvery = n;
-        } else if (doubleDash && name == "save-at") {
-            const std::string* at = value();
-            const std::string* file = value();
-            if (ParseNumber(at, n) && n >= 0 && file)
-                o.saveAts.push_back({static_cast<double>(n), *file});
-            else
-                std::fprintf(stderr, "Velmora: --save-at needs a game time in seconds and a file\n");
-        } else if (doubleDash && name == "load") {
-            if (const std::string* v = value())
-                o.load = *v;
-        } else if (doubleDash && name == "readouts") {
-            o.readouts = true;
-        } else if (doubleDash && name == "crew") {
-            if (const std::string* v = value()) {
-                o.crews.push_back(*v);
-                if (!ApplyCrewOption(*v))
-                    std::fprintf(stderr, "Velmora: --crew \"%s\" is not ROLE,SETTING\n", v->c_str());
-            }
-        } else if (name == "skipopening") { // the game's own options: "--seed 5" reads as "-seed 5"
-            o.skipOpening = true;
-        } else if (name == "nodisplay") {
-        } else if (name == "gclaunched") {
-            o.launcherStarted = true;
-        } else if (name == "nosound") {
-            OverrideConfigForRun("DisableSoundSupport", "TRUE");
-        } else if (name == "host") {
-            DebugPrint("USER WANTS TO HOST AN MP GAME\n");
-            o.multiplayerRequest = 1;
-        } else if (name == "join" || name == "connect") {
-            o.multiplayerRequest = 2;
-            if (const std::string* v = value()) {
-                DebugPrint("USER WANTS TO JOIN TO AN MP GAME AT ADDRESS <%s>\n", v->c_str());
-                CopyLimited(g_config.TCPDirectQueryAddress, sizeof g_config.TCPDirectQueryAddress, *v, 15);
-                WriteConfigFile();
-            }
-        } else if (name == "name" || name == "n" || name == "N") {
-            if (const std::string* v = value()) {
-                DebugPrint("Command Line Provided UserName: %s.\n", v->c_str());
-                CopyLimited(g_config.PlayerName, sizeof g_config.PlayerName, *v, 29);
-                WriteConfigFile();
-            }
-        } else if (doubleDash && name == "port") {
-            // The session's port for this run only; the file keeps the player's own.
-            const std::string* v = value();
-            if (v && ParseNumber(v, n) && n >= 1 && n <= 65535 && std::to_string(n) == *v)
-                OverrideConfigForRun("TCPPort", v->c_str());
-            else
-                std::fprintf(stderr, "Velmora: --port needs a port number from 1 to 65535\n");
-        } else if (name == "maxplayers") {
-            o.maxPlayers = ParseNumber(value(), n) && n >= 2 && n <= 8 ? n : 8;
-        } else if (name == "memheavy") {
-            o.memoryHeavy = true;
-        } else if (name == "memlite") {
-            o.memoryHeavy = false;
-        } else if (name == "memphys") {
-            o.physicalMemory = true;
-        } else if (name == "noswitchres") {
-            o.switchResolution = false;
-        } else if (name == "debugoutput") {
-            o.debugOutput = true;
-            SetDebugOutput(true);
-        } else if (name == "useiniseed") {
-            o.seed = SeedOf(g_config.Seed);
-        } else if (name == "seed") {
-            if (ParseNumber(value(), n))
-                o.seed = SeedOf(n);
-        } else if (name == "memnone") {
-            o.memoryNone = true;
-        } else if (name == "no3d") {
-            o.no3D = true;
-        } else if (name == "noenum") {
-            o.noEnumeration = true;
-        } else if (name == "megs") {
-            if (ParseNumber(value(), n))
-                o.megabytes = n;
-        } else if (name == "adapterID") {
-            if (ParseNumber(value(), n))
-                o.adapter = n;
-        } else if (name == "deviceID") {
-            if (ParseNumber(value(), n))
-                o.device = n;
-        } else if (name == "modeID") {
-            if (ParseNumber(value(), n))
-                o.mode = n;
-        } else if (name == "ATIFixed") {
-            o.atiFixed = true;
-            ++i; // the word after it is skipped
-        } else if (name == "clip") {
-            o.clipCursor = false;
-        } else if (name == "limit") {
-            o.frameLimit = true;
-        } else if (name == "noreplay") {
-            o.replay = false;
-        } else if (name == "noaggie") {
-            o.archives = false;
-        } else if (name == "fullscreen") {
-            o.fullScreen = true;
-        } else if (name == "windowed") {
-            o.fullScreen = false;
-        } else if (name == "wantManualClear") {
-            o.wantManualClear = ParseNumber(value(), n) && n == 1;
-        } else {
+        const Option* option = word[0] == '+' ? nullptr : FindOption(doubleDash ? word.substr(2) : word.substr(1), doubleDash);
+        if (!option || !option->Taken()) {
             usage = false; // an unknown option withdraws an earlier usage request
+            continue;
+        }
+        // An option that takes a value consumes the next word, whether or not there is one.
+        const std::string* value[2] = {nullptr, nullptr};
+        for (int32_t k = 0; k < option->values; ++k) {
+            ++i;
+            if (i < words.size() && (i < kMaxWords || doubleDash))
+                value[k] = &words[i];
+        }
+        if (state) {
+            state->value[0] = value[0];
+            state->value[1] = value[1];
+            option->Apply(*state);
         }
     }
+    return usage;
+}
+
+} // namespace
+
+bool AsksForUsage(const std::string& text) { return ReadOptions(SplitWords(text), nullptr); }
+
+bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
+                      const std::function<void(const char* text, const char* caption)>& showUsage)
+{
+    ParseState state{o};
+    const bool usage = ReadOptions(SplitWords(text), &state);
     if (usage && showUsage)
         showUsage(UsageText(), "Usage Options");
     return !usage;
+}
+
+std::string OptionsHelpText()
+{
+    static const char* const kGroups[] = {
+        "Play (the game's own options take one dash or two: \"-seed 5\" or \"--seed 5\")",
+        "Multiplayer",
+        "Test and headless runs (\"--frames 400 --fixed-step 50\": off-screen with SDL_VIDEODRIVER=offscreen)",
+        "Mission editor",
+        "Kept for old command lines (accepted, no effect)",
+    };
+    std::string text = "usage: Velmora [OPTION]...   (-? or --help: this list, then the game's own usage box)\n";
+    for (size_t g = 0; g < std::size(kGroups); ++g) {
+        text += "\n";
+        text += kGroups[g];
+        text += ":\n";
+        for (const Option& option : kOptions) {
+            if (static_cast<size_t>(option.group) != g)
+                continue;
+            std::string spellings;
+            for (size_t at = 0; at != std::string::npos;) {
+                const size_t bar = std::string_view(option.names).find('|', at);
+                const std::string name(std::string_view(option.names).substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+                spellings += (spellings.empty() ? "" : ", ") + std::string(option.twoDashes ? "--" : "-") + name;
+                at = bar == std::string::npos ? bar : bar + 1;
+            }
+            if (*option.arguments)
+                spellings += std::string(" ") + option.arguments;
+            char line[512];
+            if (*option.help)
+                std::snprintf(line, sizeof line, "  %-30s %s\n", spellings.c_str(), option.help);
+            else
+                std::snprintf(line, sizeof line, "  %s\n", spellings.c_str());
+            text += line;
+        }
+    }
+    return text;
 }

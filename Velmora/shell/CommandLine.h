@@ -93,6 +93,11 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& options,
                       const std::function<void(const char* text, const char* caption)>& showUsage);
 
 const char* UsageText();
+// Whether the command line asks for the usage box, read without applying any option.
+bool AsksForUsage(const std::string& text);
+// Every option the game takes, one line each, in groups: play, multiplayer, test and headless runs,
+// the mission editor, and the options kept for old command lines.
+std::string OptionsHelpText();
 
 // "--crew ROLE,SETTING": ROLE sonar, vantrel, firecontrol or radar; SETTING "off" or a skill
 // 0..100 that turns that crew on. For this run only: the configuration file keeps its values.

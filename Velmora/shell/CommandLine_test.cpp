@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "Velmora/shell/ConfigFile.h"
@@ -307,4 +308,53 @@ TEST_F(CommandLineTest, SavesHashesAndALoadAreTakenWithTheirValues)
     // The file word is taken even when the time is bad, so it never reads as an option of its own.
     EXPECT_TRUE(Parse("--save-at -1 --frames").options.saveAts.empty());
     EXPECT_EQ(Parse("--save-at -1 --frames 7").options.frames, -1);
+}
+
+// Every option the help lists is one the parser takes (a help word followed by it still asks for
+// the box), and each sits under its group.
+TEST_F(CommandLineTest, TheHelpListsTheOptionsInTheirGroups)
+{
+    const std::string help = OptionsHelpText();
+    std::istringstream lines(help);
+    std::string line, group;
+    std::map<std::string, std::string> groupOf;
+    while (std::getline(lines, line)) {
+        if (line.empty())
+            continue;
+        if (line[0] != ' ') {
+            group = line.substr(0, line.find_first_of(" :("));
+            continue;
+        }
+        // "  -name, -n, -N NAME    text": the spellings are the words before two blanks that
+        // start with a dash.
+        std::istringstream head(line.substr(2, line.find("  ", 2) - 2));
+        std::string word;
+        while (head >> word) {
+            if (word[0] != '-')
+                continue;
+            const std::string spelling = word.back() == ',' ? word.substr(0, word.size() - 1) : word;
+            groupOf[spelling] = group;
+            if (spelling == "-lang")
+                continue; // read before the command line: the parser takes it for an unknown word
+            EXPECT_TRUE(AsksForUsage("-? " + spelling + " 1 2")) << spelling << " is listed but not taken";
+        }
+    }
+    const struct {
+        const char* option;
+        const char* group;
+    } expected[] = {
+        {"-lang", "Play"},          {"-name", "Play"},          {"-skipopening", "Play"},   {"-windowed", "Play"},
+        {"-seed", "Play"},          {"-nosound", "Play"},       {"-debugoutput", "Play"},   {"-modeID", "Play"},
+        {"-host", "Multiplayer"},   {"-join", "Multiplayer"},   {"-connect", "Multiplayer"}, {"-gclaunched", "Multiplayer"},
+        {"--port", "Multiplayer"},  {"--mp-do", "Multiplayer"}, {"--mp-report", "Multiplayer"},
+        {"-frames", "Test"},        {"-fixed-step", "Test"},    {"--draw-all", "Test"},     {"-dump-dir", "Test"},
+        {"-events", "Test"},        {"-mission", "Test"},       {"--campaign", "Test"},     {"--load", "Test"},
+        {"--save-at", "Test"},      {"--hash", "Test"},         {"--replay-report", "Test"}, {"--nav-report", "Test"},
+        {"--press", "Test"},        {"--snapshot", "Test"},     {"--crew", "Test"},         {"--loadout", "Test"},
+        {"--screen", "Mission"},    {"--editor-open", "Mission"}, {"--editor-log", "Mission"},
+        {"-memheavy", "Kept"},      {"-nodisplay", "Kept"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(groupOf[e.option], e.group) << e.option;
+    EXPECT_FALSE(AsksForUsage("-? -nosuchoption")) << "an unknown option withdraws the request";
 }

@@ -542,8 +542,16 @@ int GameMain(int argc, char** argv, ShellServices& services)
     g_lastFrame = DibPicture{};
     s.screenShot.assign(kScreenCount, false);
 
+    // The usage box holds the game's own options; the terminal gets every option first, also
+    // where no install is set up yet.
+    const std::string commandLine = CommandLineText(argc, const_cast<const char* const*>(argv));
+    const bool usage = AsksForUsage(commandLine);
+    if (usage) {
+        std::fputs(OptionsHelpText().c_str(), stdout);
+        std::fflush(stdout);
+    }
     if (!ReadInstallPaths())
-        return Fail("no install settings: the settings store has no product key (run build/bin/installsettings on the install, or set "
+        return usage ? 0 : Fail("no install settings: the settings store has no product key (run build/bin/installsettings on the install, or set "
                     "VELMORA_SETTINGS)");
     // One copy per install: the lock lives as long as the program.
     static InstanceLock instance;
@@ -557,7 +565,7 @@ int GameMain(int argc, char** argv, ShellServices& services)
     SeedRandomGenerator(static_cast<uint32_t>(std::time(nullptr)));
     ResetCommandLineOptions(s.options);
     LoadConfigFile();
-    if (!ParseCommandLine(CommandLineText(argc, const_cast<const char* const*>(argv)), s.options,
+    if (!ParseCommandLine(commandLine, s.options,
                           [](const char* text, const char* caption) { ShowMessageBox(text, caption, MB_OK); }))
         return 0;
     // Only the mission editor stands without the screens before it.

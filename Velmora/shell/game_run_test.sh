@@ -167,6 +167,15 @@ sigterm)
   wait $game
   echo "ended on SIGTERM with status $?"
   ;;
+help)
+  # Every option on standard output, in its groups, also where no install is set up; status 0.
+  VELMORA_SETTINGS=$dir/none.reg "$bin/Velmora" --help >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
+  for line in "^Play" "^Multiplayer:" "^Test and headless runs" "^Mission editor:" "^  -frames N " "^  --mp-do ACTION " \
+              "^  -join, -connect ADDRESS " "^  --editor-open FILE " "^  -name, -n, -N NAME "; do
+    grep -q -- "$line" out.txt || { echo "the help has no line $line:"; cat out.txt; exit 1; }
+  done
+  echo "$(grep -c '^  -' out.txt) option lines"
+  ;;
 nosettings)
   export VELMORA_SETTINGS=$dir/none.reg
   fails_with "no install settings"
