@@ -2,6 +2,7 @@
 #include "Velmora/shell/CommandLine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -73,11 +75,26 @@ int32_t SeedOf(int32_t value)
     return v == 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
 }
 
-// What an option's handler sees: the record and its value words (null where the line ended, or
-// past the twentieth word for the game's own options).
+// A host address from the command line goes into the configuration file: only one a player could
+// have typed (a host name or a dotted address).
+bool IsHostAddress(const std::string& address)
+{
+    if (address.empty() || address.size() > 15)
+        return false;
+    for (char c : address)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-')
+            return false;
+    return true;
+}
+
+// What an option's handler sees: the record, its value words (null where the line ended, or past
+// the twentieth word for the game's own options) and whether the configuration file is due.
 struct ParseState {
     CommandLineOptions& o;
     const std::string* value[2] = {nullptr, nullptr};
+    bool writeConfig = false;
+
+    void Refuse(std::string why) { o.refused.push_back(std::move(why)); }
 };
 
 enum class Group { kPlay, kMultiplayer, kHeadless, kEditor, kKept };
@@ -131,13 +148,18 @@ constexpr Group kMultiplayer = Group::kMultiplayer, kHeadless = Group::kHeadless
 // The help lists the options in this order, group by group.
 const Option kOptions[] = {
     {.names = "lang", .values = 1, .arguments = "e|f|g|c|j", .help = "the language of the texts and the database"},
-    {.names = "name|n|N", .values = 1, .arguments = "NAME", .help = "play as NAME (kept in halvorine.ini)",
+    {.names = "name|n|N", .values = 1, .arguments = "NAME", .help = "play as NAME (kept in halvorine.ini; not empty, no \\ / : * ? \" < > |)",
      .apply = [](P p) {
          if (!p.value[0])
              return;
+         if (IsRefusedPlayerName(*p.value[0])) {
+             p.Refuse("-name \"" + platform::PrintableName(*p.value[0]) +
+                      "\" cannot name a player record: it is empty or holds \\ / : * ? \" < > |, a control character or a device name");
+             return;
+         }
          DebugPrint("Command Line Provided UserName: %s.\n", p.value[0]->c_str());
          CopyLimited(g_config.PlayerName, sizeof g_config.PlayerName, *p.value[0], 29);
-         WriteConfigFile();
+         p.writeConfig = true;
      }},
     {.names = "skipopening", .help = "no opening movie: the main menu follows the logo", .flag = &Options::skipOpening},
     {.names = "windowed", .help = "in a window", .flag = &Options::fullScreen, .flagValue = false},
@@ -173,14 +195,19 @@ const Option kOptions[] = {
          p.o.multiplayerRequest = 1;
      }},
     {.names = "join|connect", .values = 1, .group = kMultiplayer, .arguments = "ADDRESS",
-     .help = "join the session at ADDRESS",
+     .help = "join the session at ADDRESS (a host name or address, at most 15 characters)",
      .apply = [](P p) {
          p.o.multiplayerRequest = 2;
          if (!p.value[0])
              return;
+         if (!IsHostAddress(*p.value[0])) {
+             p.Refuse("-join \"" + platform::PrintableName(*p.value[0]) +
+                      "\" is not a host name or address of at most 15 letters, digits, dots and dashes");
+             return;
+         }
          DebugPrint("USER WANTS TO JOIN TO AN MP GAME AT ADDRESS <%s>\n", p.value[0]->c_str());
          CopyLimited(g_config.TCPDirectQueryAddress, sizeof g_config.TCPDirectQueryAddress, *p.value[0], 15);
-         WriteConfigFile();
+         p.writeConfig = true;
      }},
     {.names = "maxplayers", .values = 1, .group = kMultiplayer, .arguments = "N", .help = "players of a hosted session, 2 to 8 (else 8)",
      .apply = [](P p) {
@@ -197,7 +224,7 @@ const Option kOptions[] = {
          if (ParseNumber(p.value[0], n) && std::to_string(n) == *p.value[0] && n >= 1 && n <= 65535)
              OverrideConfigForRun("TCPPort", p.value[0]->c_str());
          else
-             std::fprintf(stderr, "Velmora: --port needs a port number from 1 to 65535\n");
+             p.Refuse("--port needs a port number from 1 to 65535");
      }},
     {.names = "mp-report", .twoDashes = true, .group = kMultiplayer,
      .help = "the multiplayer screens' windows, players, chat and boxes as \"mp\" lines", .flag = &Options::mpReport},
@@ -253,7 +280,7 @@ const Option kOptions[] = {
      .help = "sonar, vantrel, firecontrol or radar crew off or of skill 0..100, this run", .list = &Options::crews,
      .apply = [](P p) {
          if (p.value[0] && !ApplyCrewOption(*p.value[0]))
-             std::fprintf(stderr, "Velmora: --crew \"%s\" is not ROLE,SETTING\n", p.value[0]->c_str());
+             p.Refuse("--crew \"" + platform::PrintableName(*p.value[0]) + "\" is not ROLE,SETTING");
      }},
     {.names = "station-log", .twoDashes = true, .group = kHeadless, .help = "each record a station hands the host's routers",
      .flag = &Options::stationLog},
@@ -267,7 +294,7 @@ const Option kOptions[] = {
          if (ParseNumber(p.value[0], n) && n >= 0 && p.value[1])
              p.o.saveAts.push_back({static_cast<double>(n), *p.value[1]});
          else
-             std::fprintf(stderr, "Velmora: --save-at needs a game time in seconds and a file\n");
+             p.Refuse("--save-at needs a game time in seconds and a file");
      }},
     {.names = "load", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "FILE", .help = "resume that saved game past the front end",
      .text = &Options::load},
@@ -383,6 +410,23 @@ bool ApplyCrewOption(const std::string& text)
     return false;
 }
 
+bool IsRefusedPlayerName(const std::string& name)
+{
+    if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string::npos)
+        return true;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    // The device names, also with an extension ("con.txt").
+    std::string stem = name.substr(0, name.find('.'));
+    for (char& c : stem)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* device : {"con", "prn", "aux", "nul", "clock$"})
+        if (stem == device)
+            return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) && stem[3] >= '1' && stem[3] <= '9';
+}
+
 namespace {
 
 // Reads the options of the words into the state (none without one); true when the usage box is
@@ -433,6 +477,8 @@ bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
 {
     ParseState state{o};
     const bool usage = ReadOptions(SplitWords(text), &state);
+    if (state.writeConfig && o.refused.empty())
+        WriteConfigFile();
     if (usage && showUsage)
         showUsage(UsageText(), "Usage Options");
     return !usage;

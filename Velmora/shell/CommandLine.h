@@ -79,6 +79,10 @@ struct CommandLineOptions {
     std::string load;            // "--load FILE": the saved game resumed straight after loading
     bool mpReport = false;              // "--mp-report": the multiplayer screens' lines on standard output
     std::vector<std::string> mpDo;      // "--mp-do ACTION", in order: the multiplayer screens driven
+
+    // Why option values were refused (a bad name, address or port, a malformed headless option):
+    // such a run does not start.
+    std::vector<std::string> refused;
 };
 
 // The defaults; debug output goes off with the record's flag.
@@ -88,7 +92,7 @@ void ResetCommandLineOptions(CommandLineOptions& options);
 std::string CommandLineText(int argc, const char* const* argv);
 
 // True to go on; false after the usage box was shown (through showUsage with text and caption).
-// The options name and join write the configuration file.
+// The options name and join write the configuration file, unless a value was refused.
 bool ParseCommandLine(const std::string& text, CommandLineOptions& options,
                       const std::function<void(const char* text, const char* caption)>& showUsage);
 
@@ -98,6 +102,10 @@ bool AsksForUsage(const std::string& text);
 // Every option the game takes, one line each, in groups: play, multiplayer, test and headless runs,
 // the mission editor, and the options kept for old command lines.
 std::string OptionsHelpText();
+
+// True for player names a file cannot take: empty, the characters \ / : * ? " < > |, a control
+// character, or a device name.
+bool IsRefusedPlayerName(const std::string& name);
 
 // "--crew ROLE,SETTING": ROLE sonar, vantrel, firecontrol or radar; SETTING "off" or a skill
 // 0..100 that turns that crew on. For this run only: the configuration file keeps its values.

@@ -358,3 +358,35 @@ TEST_F(CommandLineTest, TheHelpListsTheOptionsInTheirGroups)
         EXPECT_EQ(groupOf[e.option], e.group) << e.option;
     EXPECT_FALSE(AsksForUsage("-? -nosuchoption")) << "an unknown option withdraws the request";
 }
+
+// Values that would be written into the settings or silently replaced end the run instead.
+TEST_F(CommandLineTest, BadNamesAddressesAndPortsAreRefused)
+{
+    const struct Case {
+        const char* line;
+        bool refused;
+    } cases[] = {
+        {"-name Ada", false},          {"-name ../../x", true},        {"-name \"\x1b[31mred\"", true}, {"-n con", true},
+        {"-name a:b", true},           {"-join 10.0.0.2", false},      {"-join host-1.lan", false},      {"-join 1.2.3.4;ls", true},
+        {"-connect \x1b]0;x", true},   {"-join averyveryverylonghostname", true},                       {"--port 31000", false},
+        {"--port 0", true},            {"--port 65536", true},         {"--port 31x", true},             {"--port", true},
+        {"--crew sonar,101", true},    {"--save-at x a.mss", true},    {"-name Ada --port 0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        LoadConfigFile();
+        WriteConfigFile();
+        const std::string before = ConfigText();
+        const Parsed p = Parse(c.line);
+        EXPECT_EQ(!p.options.refused.empty(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(ConfigText(), before) << "a refused line writes nothing";
+            for (const std::string& why : p.options.refused)
+                EXPECT_EQ(why.find('\x1b'), std::string::npos) << "no raw control byte in " << why;
+        }
+        ClearConfigOverrides();
+    }
+    LoadConfigFile();
+    Parse("-join 10.0.0.2");
+    EXPECT_NE(ConfigText().find("\"10.0.0.2\""), std::string::npos) << "an address that passes is kept";
+}

@@ -568,6 +568,12 @@ int GameMain(int argc, char** argv, ShellServices& services)
     if (!ParseCommandLine(commandLine, s.options,
                           [](const char* text, const char* caption) { ShowMessageBox(text, caption, MB_OK); }))
         return 0;
+    // A value the command line cannot take ends the run before anything is shown or written.
+    if (!s.options.refused.empty()) {
+        for (const std::string& why : s.options.refused)
+            std::fprintf(stderr, "Velmora: %s\n", why.c_str());
+        return 2;
+    }
     // Only the mission editor stands without the screens before it.
     if (s.options.screen >= 0 && s.options.screen != kScreenMissionEditor) {
         std::fprintf(stderr, "screen: %d cannot start alone\n", s.options.screen);

@@ -213,7 +213,7 @@ TEST(MainMenu, RefusedPlayerNames)
     const Case cases[] = {{"", true},        {"con", true},     {"CON", true},       {"nul.txt", true}, {"com1", true},
                           {"lpt9", true},    {"Ada:B", true},   {"a/b", true},       {"a\\b", true},    {"who?", true},
                           {"a|b", true},     {"\"q\"", true},   {"Ada Brook", false}, {"com", false},   {"console", false},
-                          {"com10", false}};
+                          {"com10", false},  {"Ada\x1b[31m", true}, {"a\tb", true},   {"a\x7f", true},  {"\xc3\x85sa", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsRefusedPlayerName(c.name), c.refused) << c.name;
 }

@@ -110,26 +110,7 @@ TextureRef* LoadPingTexture(GxLayer3Base& layer)
 
 int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 } // namespace
-
-bool IsRefusedPlayerName(const std::string& name)
-{
-    if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string::npos)
-        return true;
-    // The device names, also with an extension ("con.txt").
-    const std::string stem = Lower(name.substr(0, name.find('.')));
-    for (const char* device : {"con", "prn", "aux", "nul", "clock$"})
-        if (stem == device)
-            return true;
-    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) && stem[3] >= '1' && stem[3] <= '9';
-}
 
 std::array<int32_t, 8> MenuPictureNumbers(uint32_t seed)
 {

@@ -81,8 +81,6 @@ private:
 // Whether the menu is drawn through the renderer.
 bool MainMenuIn3D(bool displayCapable, bool disable3D, bool voodoo);
 
-// True for names a file cannot take: empty, the characters \ / : * ? " < > |, or a device name.
-bool IsRefusedPlayerName(const std::string& name);
 // The eight picture numbers (1 to 35) of the menu: 0..34 shuffled by 245 swaps of two different
 // positions, the first eight, plus one.
 std::array<int32_t, 8> MenuPictureNumbers(uint32_t seed);

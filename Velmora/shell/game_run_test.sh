@@ -176,6 +176,23 @@ help)
   done
   echo "$(grep -c '^  -' out.txt) option lines"
   ;;
+badoptions)
+  # A name, address or port the command line cannot take ends the run with status 2, before
+  # anything is written: halvorine.ini stays as it was and the message shows no raw escape.
+  cp install/halvorine.ini before.ini
+  for args in "-name ../../x" "-name $(printf '\033[31mred')" "-join $(printf 'a\033]0;b')" "--port 0" "--port 70000" "--port 31x"; do
+    # shellcheck disable=SC2086
+    "$bin/Velmora" $args --frames 5 --fixed-step 50 >out.txt 2>err.txt
+    status=$?
+    [ $status = 2 ] || { echo "$args: status $status, wanted 2"; cat err.txt; exit 1; }
+    grep -q '^Velmora: ' err.txt || { echo "$args: no message"; exit 1; }
+    grep -q $'\033' err.txt && { echo "$args: a raw escape byte on standard error"; exit 1; }
+    cmp -s before.ini install/halvorine.ini || { echo "$args: halvorine.ini was written"; diff before.ini install/halvorine.ini; exit 1; }
+    echo "$(printf %q "$args"): $(cat err.txt)"
+  done
+  "$bin/Velmora" -name "Ada Brook" --frames 5 --fixed-step 50 >out.txt 2>err.txt || { echo "a good name: status $?"; exit 1; }
+  grep -q '^\.PlayerName  "Ada Brook"' install/halvorine.ini || { echo "a good name is not kept"; exit 1; }
+  ;;
 nosettings)
   export VELMORA_SETTINGS=$dir/none.reg
   fails_with "no install settings"
