@@ -10,6 +10,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Rand15.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -87,7 +88,9 @@ void PrintDatabaseError(std::FILE* stream, int32_t code, int32_t value, const ch
 {
     if (!stream)
         return;
-    const char* t = text ? text : "";
+    // Tag names come from the database files: their control bytes are escaped for the terminal.
+    const std::string printable = platform::PrintableName(text ? text : "");
+    const char* t = printable.c_str();
     switch (code) {
     case 13001: case 13002: case 13003: case 13004: case 13005: case 13006: case 13007: case 13008: case 13009:
     case 13022: case 13023:

@@ -482,6 +482,9 @@ TEST(PrintDatabaseError, PrintsTheLinesOfEachCode)
         {13018, 0, "NOSUCH", "\nERROR CODE: 13018. Tagname not found in Object DB\ntagname: NOSUCH  in entityDB record number: 400\nin file db on line: 7.\n"},
         {13021, 77, nullptr, "\nERROR CODE: 13021. No record number 77 was found in the Profile DB\nObject record number 400 has no profile.\nin file db on line: 7.\n"},
         {12999, 0, nullptr, "Unhandled Error 12999 occurred with the game database.\n"},
+        // A tag name from the files reaches the terminal with its control bytes escaped.
+        {13018, 0, "MK\x1b[2J\x07", "\nERROR CODE: 13018. Tagname not found in Object DB\ntagname: MK\\x1B[2J\\x07  in entityDB record number: 400\nin file db on line: 7.\n"},
+        {13013, 0, "A\x9b" "1m", "\nERROR CODE: 13013. Duplicate Tagname found in the Object DB\nTagname: A\\x9B1m was found twice.\nin file db on line: 7.\n"},
     };
     for (const Case& c : cases) {
         char buffer[512] = {};

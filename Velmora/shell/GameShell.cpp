@@ -35,6 +35,7 @@
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "platform/gl/D3D8.h"
 #include "platform/window/AppWindow.h"
 #include "platform/window/InputScript.h"
@@ -272,7 +273,7 @@ void ShellServices::ScreenSaverOn() { ::ScreenSaverOn(); }
 
 void ShowDatabaseError(int32_t code, int32_t, const char* text, int32_t number, const char*, int32_t)
 {
-    std::fprintf(stderr, "Velmora: game database error %d (%s, record %d)\n", code, text ? text : "", number);
+    std::fprintf(stderr, "Velmora: game database error %d (%s, record %d)\n", code, PrintableName(text ? text : "").c_str(), number);
     char message[512];
     if (!FormatText(message, sizeof message, 1392, "d", code))
         std::snprintf(message, sizeof message, "The game database could not be loaded (error %d).", code);

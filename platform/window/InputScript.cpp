@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/ByteIO.h"
+#include "platform/Text.h"
 #include "platform/window/KeyTable.h"
 
 namespace platform {
@@ -78,6 +79,15 @@ bool ReadNumber(std::string_view word, int64_t low, int64_t high, int64_t& out)
     return true;
 }
 
+// A word of the file inside a message: its control bytes escaped, so no terminal acts on them.
+std::string Quoted(std::string_view word)
+{
+    std::string quoted(1, '"');
+    quoted += PrintableName(word);
+    quoted += '"';
+    return quoted;
+}
+
 bool Fail(std::string* why, int32_t line, const std::string& text)
 {
     if (why)
@@ -90,14 +100,14 @@ bool ParseLine(std::string_view line, int32_t number, ScriptedEvent& e, std::str
     int64_t time = 0;
     const std::string_view timeWord = NextWord(line);
     if (!ReadNumber(timeWord, 0, 1000000000000LL, time))
-        return Fail(why, number, "the time \"" + std::string(timeWord) + "\" is not a number of milliseconds");
+        return Fail(why, number, "the time " + Quoted(timeWord) + " is not a number of milliseconds");
     const std::string_view kindWord = NextWord(line);
     const KindName* kind = nullptr;
     for (const KindName& k : kKinds)
         if (kindWord == k.name)
             kind = &k;
     if (!kind)
-        return Fail(why, number, "unknown event \"" + std::string(kindWord) + "\"");
+        return Fail(why, number, "unknown event " + Quoted(kindWord));
     e.time = time;
     e.kind = kind->kind;
     e.line = number;
@@ -133,7 +143,7 @@ bool ParseLine(std::string_view line, int32_t number, ScriptedEvent& e, std::str
         const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
         const PcKey key = PcKeyFromScancode(scancode);
         if (scancode == SDL_SCANCODE_UNKNOWN || key.virtualKey == 0)
-            return Fail(why, number, "unknown key \"" + name + "\"");
+            return Fail(why, number, "unknown key " + Quoted(name));
         e.virtualKey = key.virtualKey;
         e.scanCode = key.scanCode;
         e.extended = key.extended;
@@ -145,7 +155,7 @@ bool ParseLine(std::string_view line, int32_t number, ScriptedEvent& e, std::str
         if (!ReadNumber(xs, -32768, 32767, x) || !ReadNumber(ys, -32768, 32767, y))
             return Fail(why, number, "a mouse event needs two whole coordinates from -32768 to 32767");
         if (!Trim(line).empty())
-            return Fail(why, number, "unexpected \"" + std::string(Trim(line)) + "\" after the coordinates");
+            return Fail(why, number, "unexpected " + Quoted(Trim(line)) + " after the coordinates");
         e.x = static_cast<int32_t>(x);
         e.y = static_cast<int32_t>(y);
         return true;
@@ -193,14 +203,14 @@ bool LoadInputScript(const std::string& path, std::string* why)
     // A script is a few lines; a megabyte is already far more than any run needs.
     if (!ReadWholeFile(path, bytes, size_t(1) << 20)) {
         if (why)
-            *why = "events " + path + ": cannot be read";
+            *why = "events " + PrintableName(path) + ": cannot be read";
         return false;
     }
     std::vector<ScriptedEvent> events;
     std::string lineError;
     if (!ParseInputScript(bytes.data(), bytes.size(), events, &lineError)) {
         if (why)
-            *why = "events " + path + ":" + lineError;
+            *why = "events " + PrintableName(path) + ":" + lineError;
         return false;
     }
     InstallInputScript(std::move(events));

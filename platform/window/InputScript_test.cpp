@@ -72,6 +72,11 @@ TEST(InputScript, RefusesBadLinesWithTheirNumber)
         {"0 text\n", "1: text needs characters"},
         {"10 move 1 2\n5 move 1 2\n", "2: the time goes back from 10"},
         {"99999999999999 move 1 2\n", "1: the time \"99999999999999\" is not a number of milliseconds"},
+        // The file's bytes come back escaped: no terminal acts on what a message quotes.
+        {"\x01\x1b[31mred\x1b[0m move 1 2\n", "1: the time \"\\x01\\x1B[31mred\\x1B[0m\" is not a number of milliseconds"},
+        {"0 mo\x1b]0;owned\x07ve 1 2\n", "1: unknown event \"mo\\x1B]0;owned\\x07ve\""},
+        {"0 key Sp\x9b" "1mace\n", "1: unknown key \"Sp\\x9B1mace\""},
+        {"0 up 1 2 \x1b[2J\n", "1: unexpected \"\\x1B[2J\" after the coordinates"},
     };
     for (const Bad& c : cases) {
         std::vector<ScriptedEvent> events;

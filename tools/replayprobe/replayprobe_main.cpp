@@ -11,6 +11,7 @@
 
 #include "Velmora/simclient/ReplayPlayer.h"
 #include "platform/FileIO.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void Print(const replay::Player& p, double hour)
     for (const auto& [id, o] : p.Objects()) {
         const replay::Placement at = p.Place(o);
         std::printf("object %d %d %.2f %.2f %.2f %.2f %d \"%s\" \"%s\"\n", id, o.look.objectKind, at.x, at.y, at.course, at.knots,
-                    at.sample ? 1 : 0, o.look.name.c_str(), o.look.label.c_str());
+                    at.sample ? 1 : 0, platform::PrintableName(o.look.name).c_str(), platform::PrintableName(o.look.label).c_str());
     }
 }
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv)
         return Usage();
     std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(argv[1], bytes, replay::kMaxFileBytes)) {
-        std::fprintf(stderr, "replayprobe: %s cannot be read\n", argv[1]);
+        std::fprintf(stderr, "replayprobe: %s cannot be read\n", platform::PrintableName(argv[1]).c_str());
         return 1;
     }
     replay::Player player;

@@ -30,4 +30,10 @@ echo "$out" | tail -1 | grep -qx 'error 2776 record cut short' || fail "cut: $ou
 out=$(probe "$corpus/kind_above_nine" until 30 print) && fail "kind 12 passed"
 echo "$out" | tail -1 | grep -qx 'error 1232 kind out of range' || fail "kind: $out"
 echo "$out" | grep -q '^object 1 ' || fail "the records before the bad one were not played: $out"
+# Names and labels are the file's bytes: their control bytes print escaped, so the terminal
+# acts on none of them.
+LC_ALL=C sed 's/Alpha/A\x1b[1m/g' "$corpus/mission" >replay_controls.dat || fail "no copy of the mission replay"
+out=$(probe replay_controls.dat print) || fail "the relabelled replay did not play: $out"
+echo "$out" | grep -q $'\x1b' && fail "a raw escape byte reached the output"
+echo "$out" | grep -qxF 'object 1 3 0.00 0.00 90.00 9.84 0 "" "A\x1B[1m"' || fail "the label is not printed escaped: $out"
 echo "replayprobe ok"
