@@ -187,7 +187,7 @@ void MovieWindow::WMLButtonDown(int32_t, int32_t) { RequestMovieStop(); }
 
 int32_t MovieWindow::WMChar(int32_t code, int32_t)
 {
-    if (code == ' ' || code == '\r')
+    if (EndsMovie(code))
         RequestMovieStop();
     return 1;
 }

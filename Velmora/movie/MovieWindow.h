@@ -18,6 +18,9 @@ constexpr uint32_t kMovieEndedMessage = 2122;
 void DeliverMovieNotice(uintptr_t windowNumber);
 // True for the command a delivered notice arrives as.
 bool IsMovieNotice(int32_t command, intptr_t value);
+// The characters that end a movie as a click does: Space and Enter, and Escape, the key a player
+// tries first.
+inline bool EndsMovie(int32_t character) { return character == ' ' || character == '\r' || character == 27; }
 
 class MovieWindow : public BaseWindow {
 public:

@@ -51,7 +51,7 @@ void IntroMovieScreen::WMLButtonDown(int32_t, int32_t)
 
 int32_t IntroMovieScreen::WMChar(int32_t code, int32_t)
 {
-    if (code == ' ' || code == '\r')
+    if (EndsMovie(code))
         WMLButtonDown(0, 0);
     return 1;
 }

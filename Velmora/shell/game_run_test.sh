@@ -88,18 +88,27 @@ intro)
   echo "movie from frame $a, menu $ms ms later"
   ;;
 introkey)
-  # Space 2 s into the movie: the menu follows within 1 s. The logo is clicked away first.
+  # Space, Enter, Escape or a click 2 s into the movie: the menu follows within 1 s; any other key
+  # leaves the movie playing. The logo is clicked away first.
   printf '%s\n' "1000 down 400 300" "1050 up 400 300" >events.txt
   "$bin/Velmora" --frames 150 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
   a=$(shot_frame 02)
   [ -n "$a" ] || { echo "no screen02:"; cat out.txt; exit 1; }
-  rm -rf D && printf '%s\n' "1000 down 400 300" "1050 up 400 300" "$((a * 50 + 2000)) key Space" >events.txt
-  "$bin/Velmora" --frames 200 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
-  b=$(shot_frame 03)
-  [ -n "$b" ] || { echo "no menu after Space:"; cat out.txt; exit 1; }
-  ms=$(((b - a) * 50 - 2000))
-  [ $ms -le 1000 ] || { echo "the menu came $ms ms after Space"; exit 1; }
-  echo "menu $ms ms after Space"
+  at=$((a * 50 + 2000))
+  for press in "key Space" "key Return" "key Escape" "down 400 300" "key A"; do
+    rm -rf D && printf '%s\n' "1000 down 400 300" "1050 up 400 300" "$at $press" >events.txt
+    "$bin/Velmora" --frames 200 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
+    b=$(shot_frame 03)
+    if [ "$press" = "key A" ]; then
+      [ -z "$b" ] || [ $(((b - a) * 50 - 2000)) -gt 3000 ] || { echo "the menu came at frame $b after $press"; exit 1; }
+      echo "$press: the movie plays on"
+      continue
+    fi
+    [ -n "$b" ] || { echo "no menu after $press:"; cat out.txt; exit 1; }
+    ms=$(((b - a) * 50 - 2000))
+    [ $ms -le 1000 ] || { echo "the menu came $ms ms after $press"; exit 1; }
+    echo "menu $ms ms after $press"
+  done
   ;;
 intromissing)
   # Without "open.wve" the menu follows at once, and the debug output names code 1.
