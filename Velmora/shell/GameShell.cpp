@@ -212,6 +212,10 @@ int32_t LoadSequence(TimerEvent*, uint32_t, int32_t, uintptr_t, uint64_t)
             ShowScreen(20, true);
         } else if (auto* logo = dynamic_cast<LogoScreen*>(GetScreen(kScreenLogo))) {
             logo->loadingFinished = true;
+            // A game started for multiplayer moves on a second after loading, not at the splash's
+            // own time-out.
+            if (LogoNextScreen() == kScreenMultiplayer)
+                logo->StartTimeout(LogoScreen::kMultiplayerTimeout);
         }
     } else {
         s.exitStatus = 1;

@@ -10,6 +10,7 @@ class StripReadOut;
 class LogoScreen : public BaseWindow {
 public:
     static constexpr uint32_t kTimeout = 21000;
+    static constexpr uint32_t kMultiplayerTimeout = 1000; // after loading, for a multiplayer start
     static constexpr int64_t kDoubleClick = 350;
     static constexpr uint32_t kClickDelay = 351;
 

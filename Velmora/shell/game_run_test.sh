@@ -202,6 +202,17 @@ badoptions)
   "$bin/Velmora" -name "Ada Brook" --frames 5 --fixed-step 50 >out.txt 2>err.txt || { echo "a good name: status $?"; exit 1; }
   grep -q '^\.PlayerName  "Ada Brook"' install/halvorine.ini || { echo "a good name is not kept"; exit 1; }
   ;;
+mpstart)
+  # A game started to host shows the multiplayer screen a second after loading, not after the
+  # splash's 21 s.
+  sed -i 's/^\.AdapterName .*/.AdapterName  "127.0.0.1"/' install/halvorine.ini
+  "$bin/Velmora" -host -name Alda --port $((27900 + RANDOM % 100)) --frames 100 --fixed-step 50 --dump-dir D >out.txt 2>err.txt ||
+    { echo "status $?"; tail -20 err.txt; exit 1; }
+  f=$(shot_frame 11)
+  [ -n "$f" ] || { echo "no multiplayer screen within 5 s:"; cat out.txt; exit 1; }
+  [ "$f" -le 30 ] || { echo "the multiplayer screen came at frame $f"; exit 1; }
+  echo "multiplayer screen at frame $f"
+  ;;
 nosettings)
   export VELMORA_SETTINGS=$dir/none.reg
   fails_with "no install settings"
