@@ -7,6 +7,7 @@
 #include "platform/Rand15.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -154,6 +155,28 @@ TEST(DebugSink, CaptureCollectsWholeLinesFromThreads)
     capture.Clear();
     DebugPrintf("%s", longText.c_str());
     EXPECT_EQ(capture.Text(), longText);
+}
+
+// Closed, the gate keeps lines off standard error; a hook still sees them; a process that never
+// set it (a tool) keeps it open.
+TEST(DebugSink, TheGateHoldsStandardErrorButNotAHook)
+{
+    SetDebugOutputGate(false);
+    EXPECT_FALSE(DebugOutputGateOpen());
+    testing::internal::CaptureStderr();
+    DebugWrite("held\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    {
+        DebugCapture capture;
+        DebugPrintf("seen %d\n", 1);
+        EXPECT_EQ(capture.Text(), "seen 1\n");
+    }
+    SetDebugOutputGate(true);
+    testing::internal::CaptureStderr();
+    DebugWrite("open\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "open\n");
+    unsetenv("VELMORA_DEBUGOUTPUT");
+    EXPECT_TRUE(DebugOutputGateOpen());
 }
 
 TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstLetsGo)

@@ -3,6 +3,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +24,16 @@ DebugHook& Hook()
 }
 } // namespace
 
+constexpr const char* kGateVariable = "VELMORA_DEBUGOUTPUT";
+
+void SetDebugOutputGate(bool open) { setenv(kGateVariable, open ? "1" : "0", 1); }
+
+bool DebugOutputGateOpen()
+{
+    const char* v = std::getenv(kGateVariable);
+    return !v || std::strcmp(v, "0") != 0;
+}
+
 void DebugWrite(std::string_view text)
 {
     std::lock_guard<std::mutex> lock(SinkMutex());
@@ -29,6 +41,8 @@ void DebugWrite(std::string_view text)
         Hook()(text);
         return;
     }
+    if (!DebugOutputGateOpen())
+        return;
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }

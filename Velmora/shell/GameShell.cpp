@@ -33,6 +33,7 @@
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/sound/SoundLibrary.h"
 #include "platform/Clock.h"
+#include "platform/DebugSink.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -579,6 +580,9 @@ int GameMain(int argc, char** argv, ShellServices& services)
             std::fprintf(stderr, "Velmora: %s\n", why.c_str());
         return 2;
     }
+    // The traces of every module (renderer, sound, stations, engine) reach standard error only
+    // with debugoutput; the errors a player must know of are written there directly.
+    SetDebugOutputGate(s.options.debugOutput);
     // Only the mission editor stands without the screens before it.
     if (s.options.screen >= 0 && s.options.screen != kScreenMissionEditor) {
         std::fprintf(stderr, "screen: %d cannot start alone\n", s.options.screen);

@@ -135,9 +135,9 @@ modal)
   ;;
 second)
   # A first copy holds the install while the second starts.
-  "$bin/Velmora" --frames 1000000 --fixed-step 50 >first.txt 2>&1 &
+  "$bin/Velmora" --frames 1000000 --fixed-step 50 --debugoutput >first.txt 2>&1 &
   first=$!
-  # The first copy holds the lock by the time it lists the display modes.
+  # The first copy holds the lock by the time it lists the display modes (a debug line).
   for _ in $(seq 300); do grep -q "Driver/mode list" first.txt && break; sleep 0.1; done
   fails_with "another copy"
   kill $first
@@ -212,6 +212,27 @@ mpstart)
   [ -n "$f" ] || { echo "no multiplayer screen within 5 s:"; cat out.txt; exit 1; }
   [ "$f" -le 30 ] || { echo "the multiplayer screen came at frame $f"; exit 1; }
   echo "multiplayer screen at frame $f"
+  ;;
+quiet)
+  # Without debugoutput a run prints nothing on standard error: the menus into Corran, the escape
+  # menu's End mission, the debrief, the options; Skerry with a torpedo fired by the crew; the
+  # loadout screen.
+  click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+  { click 22000 690 130; click 24000 700 570; click 26000 700 570; echo "40000 key Escape"; click 41000 400 390
+    click 42500 490 349; echo "45000 key Return"; click 47000 640 380; echo "49000 key Return"; } >events.txt
+  quiet() {
+    "$bin/Velmora" --fixed-step 50 "$@" >out.txt 2>err.txt || { echo "status $?"; cat err.txt; exit 1; }
+    [ ! -s err.txt ] || { echo "standard error of $*:"; sort err.txt | uniq -c | sort -rn | head -20; exit 1; }
+  }
+  quiet --frames 1040 --dump-dir D --events events.txt
+  for n in 15 07 06; do [ -n "$(shot_frame $n)" ] || { echo "the menus did not reach screen $n"; cat out.txt; exit 1; }; done
+  # The sample's own load is the player "Player"'s.
+  sed -i 's/^\.PlayerName .*/.PlayerName  "Player"/' install/halvorine.ini
+  quiet --mission Skerry.ms --frames 1400 --crew firecontrol,100 --combat-log --select 20,9090,14198,2 --press 21,9090,14103,0 \
+    --order 30,563617708,0
+  grep -q '^launch ' out.txt || { echo "no torpedo left the boat"; exit 1; }
+  quiet --loadout SSX9 --frames 100
+  echo "nothing on standard error"
   ;;
 nosettings)
   export VELMORA_SETTINGS=$dir/none.reg

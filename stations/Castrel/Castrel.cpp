@@ -8,6 +8,7 @@
 #include "stations/Castrel/LaunchPanel.h"
 #include "stations/firecontrol/PlatformLink.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/frame/StationTrace.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ void RemoveEveryTimer()
 
 void DebugLine(const char* line)
 {
-    std::fputs(line, stderr);
+    StationTrace("%s", line);
 }
 
 LaunchPanel& Panel()

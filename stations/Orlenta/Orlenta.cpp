@@ -22,6 +22,7 @@
 #include "stations/frame/Designation.h"
 #include "stations/frame/SavedFields.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/frame/StationTrace.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ void CrewVoice(int32_t role, int32_t message, int32_t value = 0)
 
 void ReportToMessages(const char* text, int32_t kind)
 {
-    std::fprintf(stderr, "%s\n", text);
+    StationTrace("%s\n", text);
     Send(Record(15634, 0, kind, reinterpret_cast<intptr_t>(text)));
 }
 
@@ -637,7 +638,7 @@ void ExecuteOrder(int32_t code, int32_t key, int32_t data, int32_t value, intptr
         }
     } else if (code == kOrderCountermeasure) {
         const bool deep = ((key - 8550) & 1) == 0;
-        std::fprintf(stderr, deep ? "LAUNCH CM DEEEP!\n" : "LAUNCH CM SHALLOOOOW!\n");
+        StationTrace(deep ? "LAUNCH CM DEEEP!\n" : "LAUNCH CM SHALLOOOOW!\n");
         for (int32_t i = 0; i < g_platform->GetStationCount(); ++i) {
             LaunchStation* s = g_platform->GetStation(i);
             if (!s || s->IsTube() || s->IsEmpty() || s->GetLoadedWeaponId() != data)
@@ -828,7 +829,7 @@ void MapSelection(int32_t v, intptr_t b)
         RefreshTubePanel(-1);
         break;
     case 3:
-        std::fprintf(stderr, "FIRECONTROL::Waypoint selected: %d.\n", static_cast<int32_t>(b));
+        StationTrace("FIRECONTROL::Waypoint selected: %d.\n", static_cast<int32_t>(b));
         if (PresetGroup* active = g_panel->Active())
             active->SelectWaypoint(static_cast<int32_t>(b));
         WaypointFields(true);
@@ -865,7 +866,7 @@ void MapSelection(int32_t v, intptr_t b)
 
 void WaypointMovedOnMap(intptr_t b)
 {
-    std::fprintf(stderr, "***** FCMap: WayPoint moved!\n");
+    StationTrace("***** FCMap: WayPoint moved!\n");
     const auto* moved = reinterpret_cast<const NavPlotWaypoint*>(b);
     PresetGroup* active = g_panel->Active();
     if (!moved || !active)
@@ -877,7 +878,7 @@ void WaypointMovedOnMap(intptr_t b)
 
 void RouteDrawnOnMap(intptr_t b)
 {
-    std::fprintf(stderr, "***** FCMap: Full Waypoint Set!\n");
+    StationTrace("***** FCMap: Full Waypoint Set!\n");
     const auto* drawn = reinterpret_cast<const NavPlotRouteExport*>(b);
     PresetGroup* active = g_panel->Active();
     if (!drawn || !active)
@@ -1002,7 +1003,7 @@ int32_t HandleControl(int32_t id, intptr_t value, _Action** actions, int32_t* co
         return 0;
     }
     if (id >= kOrlentaWireButton && id < kOrlentaWireButton + 8) {
-        std::fprintf(stderr, "FC: Wire Guide Button Pressed.\n");
+        StationTrace("FC: Wire Guide Button Pressed.\n");
         WeaponInventory* inv = g_platform->GetInventory();
         const int32_t external = inv ? inv->Groups().external : 6;
         g_platform->SetWireStation(external + (id - kOrlentaWireButton));
@@ -1175,7 +1176,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         services.subText = [](int32_t id) { return std::string(SubText(id)); };
         services.random = reinterpret_cast<int32_t (*)()>(HostServiceSlot(DLLSERVICE_RANDOM));
         // The stations' transitions go to the debugger output, as the other stations' lines do.
-        services.log = [](const char* line) { std::fputs(line, stderr); };
+        services.log = [](const char* line) { StationTrace("%s", line); };
         g_platform = new WeaponPlatform(services);
         g_firstHalfAnnounced = g_secondHalfAnnounced = false;
         g_panel = new PresetPanel;

@@ -8,6 +8,7 @@
 #include "stations/Tavelin/SoundSpeedStation.h"
 #include "stations/Tavelin/TavelinSaved.h"
 #include "stations/frame/StationFrame.h"
+#include "stations/frame/StationTrace.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ DLLBaseWindow* GetStationTopWindow() { return g_top; }
 
 int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, int32_t* count, StationSaveRecord* saved)
 {
-    std::fprintf(stderr, "SSP GenerateActionsForDLLStartEvent\n");
+    StationTrace("SSP GenerateActionsForDLLStartEvent\n");
     const int32_t before = *count;
     SspAdd(actions, count, 13651, 0);
     SspAdd(actions, count, 13734, 0);
@@ -123,7 +124,7 @@ int32_t GenerateActionsForHostMessage(intptr_t a, intptr_t b, _Action** actions,
 
 int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, int32_t* count)
 {
-    std::fprintf(stderr, "SSP GenerateActionsForLoadMemObjects\n");
+    StationTrace("SSP GenerateActionsForLoadMemObjects\n");
     const int32_t before = *count;
     AddFontRequest(actions, count);
     SspAdd(actions, count, DLLACTION_WIDGETSETTING, 81, ElementWidget(9060));
@@ -133,7 +134,7 @@ int32_t GenerateActionsForLoadMemObjects(intptr_t, intptr_t, _Action** actions, 
 
 int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_t*)
 {
-    std::fprintf(stderr, "SSP GenerateActionsForUnLoadMemObjects\n");
+    StationTrace("SSP GenerateActionsForUnLoadMemObjects\n");
     if (g_model && g_model->plot)
         g_model->plot->unloadMemObjects();
     return HideStation(g_top);
@@ -141,7 +142,7 @@ int32_t GenerateActionsForUnLoadMemObjects(intptr_t, intptr_t, _Action**, int32_
 
 int32_t OnExit(_Action**, int32_t*)
 {
-    std::fprintf(stderr, "SSP OnExit\n");
+    StationTrace("SSP OnExit\n");
     EndStation(g_top, g_model); // the plot goes with it
     return 0;
 }
