@@ -15,7 +15,10 @@
 # creditskey (Exit and OK: the roll ends the program after 95 s, at a click, not at other keys);
 # escapeend (the escape menu's End mission to the debrief, the menu and the result in the log book)
 # and escapereference (the escape menu's reference book and back to the mission); campaignend (a
-# campaign mission ended: the debrief's campaign lines and the result on the log book's campaign tab).
+# campaign mission ended: the debrief's campaign lines and the result on the log book's campaign tab);
+# help (every option by group), badoptions (a bad name, address or port: status 2, nothing written),
+# mpstart (the multiplayer screen a second after loading), quiet (nothing on standard error without
+# debugoutput) and crewonce (a contact two arrays hear is reported once).
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE [SOURCE_DIR]
 set -u
 bin=$1 sample=$2 case=$3 source=${4:-}
@@ -233,6 +236,14 @@ quiet)
   grep -q '^launch ' out.txt || { echo "no torpedo left the boat"; exit 1; }
   quiet --loadout SSX9 --frames 100
   echo "nothing on standard error"
+  ;;
+crewonce)
+  # In Sighting both of the boat's passive arrays hear Brenn and each opens a contact numbered 1:
+  # the sonar operator reports her once.
+  sed -i 's/^\.PlayerName .*/.PlayerName  "Player"/' install/halvorine.ini
+  "$bin/Velmora" --mission Sighting.ms --frames 400 --fixed-step 50 --debugoutput >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  grep 'Crew report 5: ' err.txt
+  [ "$(grep -c 'Crew report 5: New contact bearing 031, designated 1\.' err.txt)" = 1 ] || { echo "not reported once"; exit 1; }
   ;;
 nosettings)
   export VELMORA_SETTINGS=$dir/none.reg

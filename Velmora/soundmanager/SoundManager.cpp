@@ -94,6 +94,13 @@ void SoundManager::PlayCrewVoice(int32_t role, int32_t message, int32_t value, i
         m_world.Debug("Invalid voice number!!!\n");
         return;
     }
+    // Two arrays that hear one platform each open a contact and report it, in the same words: the
+    // player hears and reads them once.
+    LastReport& last = m_lastReports[role];
+    const double now = m_world.GameTime();
+    if (last.message == message && last.value == value && last.second == second && now >= last.time && now - last.time < kRepeatedReport)
+        return;
+    last = {message, value, second, now};
     PlayHandle* channel = m_voices[role];
     if (!channel && !m_settings.disableSoundSupport)
         m_world.Debug("Invalid voice number!!!\n");
@@ -233,6 +240,8 @@ void SoundManager::SetVoiceVolume(int32_t volume)
 void SoundManager::ResetSounds()
 {
     m_finalReport = false;
+    for (LastReport& last : m_lastReports)
+        last = LastReport{};
     Stop3DSounds();
     ReleaseEngineSound();
     StopAllVoices(true);

@@ -238,6 +238,7 @@ public:
 
 private:
     // Every channel refills each 500 ms from a ring of 1,500 ms.
+    static constexpr double kRepeatedReport = 2.0; // game seconds
     static constexpr uint32_t kRefillMs = 500;
     static constexpr uint32_t kRingMs = 1500;
     bool VoicesOff() const;
@@ -262,6 +263,11 @@ private:
     bool m_libraryStarted = false;
     PlayHandle* m_voices[kVoiceRoles] = {};
     bool m_finalReport = false;
+    // Each role's last report and when: an identical one soon after is the same news again.
+    struct LastReport {
+        int32_t message = -1, value = 0, second = 0;
+        double time = 0;
+    } m_lastReports[kVoiceRoles];
     struct WaitingReport {
         int32_t role = 0, message = 0, value = 0, second = 0;
     } m_waiting;

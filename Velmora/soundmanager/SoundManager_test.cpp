@@ -24,8 +24,10 @@ struct FakeWorld : SoundWorld {
     std::vector<std::string> debug;
     std::vector<int32_t> errors;
     std::string musicFolder = "music";
+    double time = 0;
 
     int32_t ClassType() const override { return classType; }
+    double GameTime() const override { return time; }
     std::string MusicFolder() const override { return musicFolder; }
     int32_t GameMode() const override { return mode; }
     bool OwnShipMarked() const override { return marked; }
@@ -65,6 +67,39 @@ TEST_F(SoundManagerTest, HelmOrdersReplaceTheWaitingOneAndSonarReportsQueueUp)
     EXPECT_EQ(world.posts[0], (std::pair<int32_t, std::string>{kRoleHelm, "Steady on course 045."}));
     EXPECT_EQ(world.posts[1], (std::pair<int32_t, std::string>{kRoleHelm, "All stop."}));
     EXPECT_EQ(world.posts[2], (std::pair<int32_t, std::string>{kRoleSonar, "New contact bearing 045, range 1200."}));
+}
+
+// The same report again within 2 s of game time (two arrays opening contacts on one platform) is
+// neither spoken nor posted; anything else is.
+TEST_F(SoundManagerTest, TheSameReportAtOnceIsGivenOnce)
+{
+    const struct Case {
+        const char* what;
+        int32_t role, message, value, second;
+        double after;
+        bool again;
+    } cases[] = {
+        {"same words at once", kRoleSonar, 0, 31, 1, 0.0, false},
+        {"same words 1.9 s later", kRoleSonar, 0, 31, 1, 1.9, false},
+        {"same words 2 s later", kRoleSonar, 0, 31, 1, 2.0, true},
+        {"another designation", kRoleSonar, 0, 31, 2, 0.0, true},
+        {"another bearing", kRoleSonar, 0, 32, 1, 0.0, true},
+        {"another message", kRoleSonar, 2, 0, 0, 0.0, true},
+        {"another role", kRoleHelm, 0, 31, 1, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        ResetSoundLibraryForTest();
+        FakeWorld w;
+        w.time = 100;
+        w.texts[1529] = "Contact lost.";
+        SoundManager sm(w, SoundSettings{}, QuietStartup());
+        sm.PlayCrewVoice(kRoleSonar, 0, 31, 1);
+        const int32_t files = GetStreamFileCount(sm.VoiceChannel(c.role));
+        w.time += c.after;
+        sm.PlayCrewVoice(c.role, c.message, c.value, c.second);
+        EXPECT_EQ(w.posts.size(), c.again ? 2u : 1u) << c.what;
+        EXPECT_EQ(GetStreamFileCount(sm.VoiceChannel(c.role)) > files, c.again) << c.what;
+    }
 }
 
 TEST_F(SoundManagerTest, AMarkedShipSpeaksOnlyTheLastWordsOnce)
