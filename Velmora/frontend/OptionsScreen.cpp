@@ -308,15 +308,12 @@ void OptionsScreen::UpdateDefaultsButtons()
         const int32_t width = DesignTextWidth(OptionText(1412));
         const int32_t xs[2] = {210, width + 270};
         const int32_t captionXs[2] = {250, width + 310};
+        // Made on the scaled screen: the widgets scale their design positions themselves.
         for (int32_t i = 0; i < 2; ++i) {
-            int32_t px = xs[i], py = 500;
-            ScaleToScreen(&px, &py, nullptr);
-            defaults[static_cast<size_t>(i)] = new SimpleButton(this, kDefaults1 + i, px, py, "default.bmp", 2, SimpleButton::kPush);
+            defaults[static_cast<size_t>(i)] = new SimpleButton(this, kDefaults1 + i, xs[i], 500, "default.bmp", 2, SimpleButton::kPush);
             defaults[static_cast<size_t>(i)]->SetCursorBitmap("hand.bmp");
-            px = captionXs[i];
-            py = 501;
-            ScaleToScreen(&px, &py, nullptr);
-            captions[static_cast<size_t>(i)] = new StaticText(this, 0, px, py, OptionText(1412 + i), GetDefaultFont(), nullptr, 0, 0, 0);
+            captions[static_cast<size_t>(i)] =
+                new StaticText(this, 0, captionXs[i], 501, OptionText(1412 + i), GetDefaultFont(), nullptr, 0, 0, 0);
             captions[static_cast<size_t>(i)]->textColour = kOptionsWhite;
             if (!unloaded)
                 for (BaseWindow* w : {static_cast<BaseWindow*>(defaults[static_cast<size_t>(i)]), static_cast<BaseWindow*>(captions[static_cast<size_t>(i)])}) {

@@ -18,7 +18,8 @@
 # campaign mission ended: the debrief's campaign lines and the result on the log book's campaign tab);
 # help (every option by group), badoptions (a bad name, address or port: status 2, nothing written),
 # mpstart (the multiplayer screen a second after loading), quiet (nothing on standard error without
-# debugoutput) and crewonce (a contact two arrays hear is reported once).
+# debugoutput), crewonce (a contact two arrays hear is reported once) and optionsbig (the options'
+# defaults buttons at 1024 x 768).
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE [SOURCE_DIR]
 set -u
 bin=$1 sample=$2 case=$3 source=${4:-}
@@ -236,6 +237,30 @@ quiet)
   grep -q '^launch ' out.txt || { echo "no torpedo left the boat"; exit 1; }
   quiet --loadout SSX9 --frames 100
   echo "nothing on standard error"
+  ;;
+optionsbig)
+  # At 1024 x 768 the options keep their defaults buttons: "All aids off" (424, 659) and OK turn
+  # the game aids off, in a game started at that size and in one switched to it on the 3D tab
+  # (the mode list's second row) and back on the game tab.
+  click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+  cp install/halvorine.ini start.ini
+  for how in started switched; do
+    cp start.ini install/halvorine.ini
+    if [ $how = started ]; then
+      { click 22000 820 480; click 24000 424 659; click 25000 819 704; } >events.txt
+      args=(-modeID 2 --frames 560)
+    else
+      { click 22000 690 380; click 24000 60 185; click 26000 690 116; click 27000 560 151; click 29000 130 170
+        click 30000 424 659; click 31000 819 704; } >events.txt
+      args=(--frames 660)
+    fi
+    "$bin/Velmora" "${args[@]}" --fixed-step 50 --dump-dir D_$how --events events.txt >out.txt 2>err.txt || { echo "$how: status $?"; cat err.txt; exit 1; }
+    [ "$(stat -c %s D_$how/last.bmp 2>/dev/null)" = 2359350 ] || { echo "$how: not at 1024 x 768"; exit 1; }
+    for key in QuickLaunch ShowAllied ShowTheDead; do
+      grep -q "^\.$key  No" install/halvorine.ini || { echo "$how: All aids off did not reach $key"; grep "^\.$key " install/halvorine.ini; exit 1; }
+    done
+    echo "$how at 1024 x 768: all aids off"
+  done
   ;;
 crewonce)
   # In Sighting both of the boat's passive arrays hear Brenn and each opens a contact numbered 1:
