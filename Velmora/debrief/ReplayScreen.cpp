@@ -239,6 +239,9 @@ void ReplayScreen::WMTimer(TimerEvent*, uintptr_t)
 {
     Tick();
     InvalidateTree();
+    // A due report reads the chart as the next frame draws it.
+    if (reportEvery > 0 && m_world && m_world->Player().Clock() - m_hour >= m_nextReport)
+        AskForFrame();
 }
 
 int32_t ReplayScreen::DrawWindow(GxImage3* target)

@@ -30,10 +30,19 @@ cat >events.txt <<'EOF'
 32050 down 483 473
 32100 up 483 473
 EOF
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bin/Velmora" --mission Keldran.ms --fixed-step 100 \
-  --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 --end-mission 120 \
-  --replay-report 5 --events events.txt --frames 700 --draw-all --dump-dir D >out.txt 2>err.txt ||
-  { echo "status $?"; tail -20 err.txt; exit 1; }
+# Without --draw-all a due report asks for its frame: the lines are those of a run that draws
+# every frame.
+run() {
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bin/Velmora" --mission Keldran.ms --fixed-step 100 \
+    --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 --order 1,1030,0 --end-mission 120 \
+    --replay-report 5 --events events.txt --frames 700 "$@" >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+}
+run --draw-all --dump-dir D
+grep -v '^frames ' out.txt >all.txt
+rm -rf D
+run --dump-dir D
+grep -v '^frames ' out.txt | diff all.txt - >/dev/null || { echo "the report differs from a run drawing every frame:"; grep -v '^frames ' out.txt | diff all.txt - | head; exit 1; }
+echo "$(tail -1 out.txt): the same lines as with every frame drawn"
 [ -f D/screen07.bmp ] || { echo "no debrief screen"; exit 1; }
 [ -s install/replay.dat ] || { echo "no replay.dat"; exit 1; }
 grep -q '^replay ' out.txt || { echo "no replay report: the replay did not play"; grep -c . out.txt; exit 1; }

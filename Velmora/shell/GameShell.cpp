@@ -438,11 +438,13 @@ void EndCountedRun()
 
 } // namespace
 
+void AskForFrame() { g_shell.frameAsked = true; }
+
 bool FrameNeedsDrawing(bool lastFrame)
 {
     ShellState& s = g_shell;
     // The opening movie's player hands over each picture only once it is drawn.
-    if (!s.fixedClock || s.options.drawAll || lastFrame || s.screenshotAsked >= 0 || CurrentScreen() == kScreenIntroMovie)
+    if (!s.fixedClock || s.options.drawAll || lastFrame || s.screenshotAsked >= 0 || s.frameAsked || CurrentScreen() == kScreenIntroMovie)
         return true;
     if (CurrentScreen() != s.drawnScreen)
         return true;
@@ -482,6 +484,7 @@ void RunFrame()
         return;
     }
     if (FrameNeedsDrawing(last) && DrawFrame()) {
+        s.frameAsked = false;
         ++s.framesDrawn;
         s.drawnScreen = CurrentScreen();
         if (s.services)

@@ -144,6 +144,7 @@ struct ShellState {
     std::vector<bool> screenShot;   // --dump-dir: screens already written
     int32_t drawnScreen = -2;       // the screen of the frame drawn last (-2: none drawn yet)
     int64_t screenshotAsked = -1;   // key D: the clock at the press; written at the next flip
+    bool frameAsked = false;        // a window's report reads the next frame drawn
     int32_t exitStatus = 0;
     // Copied from the layer once it is up, for the 3D world and the options screen.
     int32_t passCount = 1;
@@ -185,6 +186,9 @@ void RunFrame();
 // and lays out as it draws), the screenshot key, the run's last frame, the opening movie, a
 // scripted input event due before the next frame, or the services' reasons.
 bool FrameNeedsDrawing(bool lastFrame);
+// A window whose report reads the next drawn frame (a due --replay-report) asks for that frame to
+// be drawn; a headless run otherwise skips the frames nothing reads.
+void AskForFrame();
 void RenderFrame();
 // With the frame limit: true at most once per 33 ms of the clock, taking the time stamp.
 bool FrameLimitAllows(int64_t now);
