@@ -1,7 +1,9 @@
 // Start-up, the load sequence, the frame and shutdown of the game program.
 #include "Velmora/shell/GameShell.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include <cstdio>
 #include <cstring>
@@ -420,12 +422,49 @@ void RenderFrame()
 
 namespace {
 
+// A run that another process talks to by the wall clock: a session's peers, the multiplayer
+// screen's queries, a launcher's handshake.
+bool TalksToAnotherProcess()
+{
+    ShellState& s = g_shell;
+    return s.options.launcherStarted || s.options.multiplayerRequest != 0 || CurrentScreen() == kScreenMultiplayer ||
+           (s.services && s.services->MultiplayerSession());
+}
+
+// Such a run's stepped clock never runs ahead of the wall clock: frames that are not drawn take
+// next to no time, and would spend the time-outs of a session or a handshake before the other
+// process has said a word. A run that falls behind (slow frames) does not catch up in a burst.
+void PaceToWallClock()
+{
+    static const SystemClock wall;
+    ShellState& s = g_shell;
+    if (s.options.drawAll || !TalksToAnotherProcess()) {
+        s.paced = false;
+        return;
+    }
+    const int64_t now = wall.NowMilliseconds(), stepped = s.fixedClock->NowMilliseconds();
+    if (!s.paced) {
+        s.paced = true;
+        s.paceWall = now;
+        s.paceStepped = stepped;
+        return;
+    }
+    const int64_t ahead = (stepped - s.paceStepped) - (now - s.paceWall);
+    if (ahead > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(ahead, s.options.fixedStep)));
+    } else if (ahead < -s.options.fixedStep) {
+        s.paceWall = now;
+        s.paceStepped = stepped;
+    }
+}
+
 // Headless time: the manual clock and, on the virtual sound device, the sound mixed for the frame.
 void AdvanceFixedClock()
 {
     ShellState& s = g_shell;
     s.fixedClock->Advance(s.options.fixedStep);
     AdvanceSoundClock(static_cast<uint32_t>(s.options.fixedStep));
+    PaceToWallClock();
 }
 
 void EndCountedRun()

@@ -145,6 +145,8 @@ struct ShellState {
     int32_t drawnScreen = -2;       // the screen of the frame drawn last (-2: none drawn yet)
     int64_t screenshotAsked = -1;   // key D: the clock at the press; written at the next flip
     bool frameAsked = false;        // a window's report reads the next frame drawn
+    bool paced = false;             // --fixed-step held to the wall clock since these readings
+    int64_t paceWall = 0, paceStepped = 0;
     int32_t exitStatus = 0;
     // Copied from the layer once it is up, for the 3D world and the options screen.
     int32_t passCount = 1;

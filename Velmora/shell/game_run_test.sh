@@ -19,7 +19,7 @@
 # help (every option by group), badoptions (a bad name, address or port: status 2, nothing written),
 # mpstart (the multiplayer screen a second after loading), quiet (nothing on standard error without
 # debugoutput), crewonce (a contact two arrays hear is reported once) and optionsbig (the options'
-# defaults buttons at 1024 x 768).
+# defaults buttons at 1024 x 768) and mppaced (a hosted session without --draw-all).
 #   game_run_test.sh BIN_DIR SAMPLE_DIR CASE [SOURCE_DIR]
 set -u
 bin=$1 sample=$2 case=$3 source=${4:-}
@@ -261,6 +261,29 @@ optionsbig)
     done
     echo "$how at 1024 x 768: all aids off"
   done
+  ;;
+mppaced)
+  # A game hosting a session, without --draw-all: it keeps its stepped clock to the wall clock, so
+  # mppeer, joining by the wall clock, gets in, hears the game's greeting and answers it before
+  # the game's 400 frames (20 s) are over; the session ends with them.
+  sed -i 's/^\.AdapterName .*/.AdapterName  "127.0.0.1"/' install/halvorine.ini
+  port=$((28000 + RANDOM % 2000))
+  start=$(date +%s)
+  "$bin/Velmora" -host -name Alda --port $port --frames 400 --fixed-step 50 --mp-report --mp-do "wait-players 2" \
+    --mp-do "chat ahoy from Alda" >out.txt 2>err.txt &
+  game=$!
+  for _ in $(seq 40); do
+    grep -qE '^mp [0-9]+ window 1244$' out.txt && break
+    sleep 0.25
+  done
+  printf 'wait-players 2\nsleep 1500\nchat hello from Brisk\nwait-lost\nquit\n' >script.txt
+  "$bin/mppeer" --join 127.0.0.1 --name Brisk --port $port --seconds 40 --script script.txt >peer.txt 2>/dev/null ||
+    { echo "mppeer status $?"; cat peer.txt; grep '^mp ' out.txt; exit 1; }
+  wait $game || { echo "the game's status $?"; tail -20 err.txt; exit 1; }
+  grep -qE '^mp [0-9]+ chat 2 "hello from Brisk"$' out.txt || { echo "the game did not hear Brisk:"; grep '^mp ' out.txt; exit 1; }
+  grep -qxF 'chat 1 "ahoy from Alda"' peer.txt || { echo "mppeer did not hear Alda:"; cat peer.txt; exit 1; }
+  grep -E '^mp [0-9]+ chat|^frames ' out.txt
+  echo "$(($(date +%s) - start)) s of wall clock for 20 s of frames"
   ;;
 crewonce)
   # In Sighting both of the boat's passive arrays hear Brenn and each opens a contact numbered 1:

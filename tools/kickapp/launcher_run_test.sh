@@ -15,11 +15,11 @@ export VELMORA_SETTINGS=$dir/settings.reg
 cd "$dir"
 block=/dev/shm/velmora-QUOREL
 [ -e $block ] && { echo "$block exists already: another game holds the handshake"; exit 1; }
-# The frame limit only stops a game that command 2 failed to end: a fast machine draws 4,000
-# frames before the waits below are over. kickapp polls by the wall clock, and the game's time-out
-# counts its own clock from the last poll: every frame is drawn (--draw-all) so that 100 frames
-# take longer than one poll, as they do in a window.
-"$bin/Velmora" -gclaunched --frames 100000 --fixed-step 50 --draw-all >out.txt 2>err.txt &
+# The frame limit only stops a game that command 2 failed to end. kickapp polls by the wall clock
+# and the game's time-out counts its own clock from the last poll: a game that a launcher talks to
+# holds its stepped clock to the wall clock, so 100 frames take longer than one poll, as they do
+# in a window, though it draws only the frames something reads.
+"$bin/Velmora" -gclaunched --frames 100000 --fixed-step 50 >out.txt 2>err.txt &
 game=$!
 trap 'kill $game 2>/dev/null' EXIT
 for _ in $(seq 1 300); do
