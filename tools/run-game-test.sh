@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# tools/run-game.sh on a build tree: the target "game" takes fewer than half of the tree's build
+# steps; the game plays on the player's own copy of the sample install, made once and kept (the
+# player's files survive a later build, the build's new files reach the copy), and the build's
+# install is never written.
+#   run-game-test.sh SOURCE_DIR BUILD_DIR
+set -u
+source_dir=$1 build_dir=$2
+dir=$PWD/run_game
+rm -rf "$dir"
+mkdir -p "$dir"
+cd "$dir" || exit 2
+fail() { echo "$1"; exit 1; }
+
+game=$(ninja -C "$build_dir" -t commands game | wc -l) all=$(ninja -C "$build_dir" -t commands all | wc -l)
+echo "steps: game $game of $all"
+[ $((game * 2)) -lt "$all" ] || fail "the target game takes $game of the tree's $all steps"
+
+# A build tree of the test's own: the programs, and a copy of the sample install with its manifest.
+mkdir build
+ln -s "$build_dir/bin" build/bin
+cp -a "$build_dir/sample" build/sample
+manifest() { cmake -DROOT=build/sample -DMANIFEST=build/sample.manifest -DMODE="$1" -P "$source_dir/cmake/SampleManifest.cmake"; }
+manifest write || exit 2
+export VELMORA_RUN_BUILD=no VELMORA_BUILD_DIR=$PWD/build XDG_DATA_HOME=$PWD/data VELMORA_SETTINGS=$PWD/settings.reg
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+copy=$PWD/data/velmora/install
+play() { bash "$source_dir/tools/run-game.sh" "$@" --frames 30 --fixed-step 50 >out.txt 2>err.txt || fail "run-game.sh: status $?: $(cat err.txt)"; }
+
+play -name Ada
+[ -f "$copy/libBrinemark.so" ] && [ -f "$copy/interface/SSX9/Drovask.so" ] || fail "no copy of the install in $copy"
+[ ! -e "$copy/settings.reg" ] || fail "the build's settings store was copied"
+grep -qF "$copy" settings.reg || fail "the settings store does not point at the copy: $(cat settings.reg)"
+grep -q '^\.PlayerName  "Ada"' "$copy/halvorine.ini" || fail "the game did not play on the copy"
+manifest check >/dev/null 2>&1 || fail "the build's install was written: $(manifest check 2>&1 | tail -5)"
+
+# The player's own files and a changed halvorine.ini; a new build with a changed mission, a
+# changed halvorine.ini of its own and a new file.
+echo "the player's own" >"$copy/mine.txt"
+printf '\n// the build of tomorrow\n' >>build/sample/scenario/Duel.mp
+printf '\n// the defaults of tomorrow\n' >>build/sample/halvorine.ini
+echo "new" >build/sample/scenario/New.txt
+manifest write || exit 2
+play
+grep -q "2 files from the new build, 1 of your own kept" out.txt || fail "not as expected: $(head -3 out.txt)"
+cmp -s build/sample/scenario/Duel.mp "$copy/scenario/Duel.mp" || fail "the build's new mission did not reach the copy"
+[ -f "$copy/scenario/New.txt" ] || fail "the build's new file did not reach the copy"
+grep -q '^\.PlayerName  "Ada"' "$copy/halvorine.ini" || fail "the player's halvorine.ini was replaced"
+[ "$(cat "$copy/mine.txt" 2>/dev/null)" = "the player's own" ] || fail "the player's file is gone"
+
+# Nothing new: the copy stays as the player left it, and is not made again.
+rm "$copy/scenario/New.txt"
+play
+grep -q "files from the new build" out.txt && fail "the copy was refreshed with no new build"
+grep -q "Making your copy" out.txt && fail "the copy was made again"
+manifest check >/dev/null 2>&1 || fail "the build's install was written"
+echo "run-game ok"
