@@ -48,10 +48,9 @@ struct PeerLink::Net {
     std::map<uint32_t, int64_t> sentAt;
 };
 
-bool QueryRation::Allow(uint32_t host, uint16_t port, int64_t nowMs)
+bool QueryRation::Allow(uint32_t address, int64_t nowMs)
 {
-    const std::pair<uint32_t, uint16_t> source{host, port};
-    const auto last = m_last.find(source);
+    const auto last = m_last.find(address);
     if (last != m_last.end() && nowMs - last->second < kPerSourceMs)
         return false;
     while (!m_answers.empty() && nowMs - m_answers.front() >= 1000)
@@ -60,7 +59,7 @@ bool QueryRation::Allow(uint32_t host, uint16_t port, int64_t nowMs)
         return false;
     if (last == m_last.end() && m_last.size() >= kMaxSources)
         m_last.clear();
-    m_last[source] = nowMs;
+    m_last[address] = nowMs;
     m_answers.push_back(nowMs);
     return true;
 }
@@ -111,7 +110,7 @@ bool PeerLink::Host(const PeerLinkOptions& options)
         }
         if (!m_answering)
             return true;
-        if (!m_net->ration.Allow(from.host, from.port, Now()))
+        if (!m_net->ration.Allow(from.host, Now()))
             return true;
         Reply reply;
         reply.nonce = nonce;

@@ -24,18 +24,18 @@ class NetHost;
 
 inline constexpr uint16_t kDefaultGamePort = 27603;
 
-// The host's rationing of its answers to queries: one a quarter second to each source, forty a
-// second in all, at most kMaxSources sources remembered. Network thread only.
+// The host's rationing of its answers to queries: one a quarter second to each address, whatever
+// port asks, forty a second in all, at most kMaxSources addresses remembered. Network thread only.
 class QueryRation {
 public:
     static constexpr int64_t kPerSourceMs = 250;
     static constexpr size_t kPerSecond = 40, kMaxSources = 4096;
-    // True when the source may be answered at nowMs (a steady millisecond clock); the answer
-    // then counts.
-    bool Allow(uint32_t host, uint16_t port, int64_t nowMs);
+    // True when the address (as the socket layer keeps it) may be answered at nowMs (a steady
+    // millisecond clock); the answer then counts.
+    bool Allow(uint32_t address, int64_t nowMs);
 
 private:
-    std::map<std::pair<uint32_t, uint16_t>, int64_t> m_last;
+    std::map<uint32_t, int64_t> m_last;
     std::deque<int64_t> m_answers;
 };
 

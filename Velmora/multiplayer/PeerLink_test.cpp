@@ -114,11 +114,11 @@ TEST(PeerLink, AClientIsToldWhyItCannotJoin)
     EXPECT_TRUE(Await(q, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == kRefusedNotAnswering; }));
 }
 
-// Each case asks in order from (source, time in ms) and expects the answers given.
-TEST(QueryRation, OneAnswerAQuarterSecondToEachSourceFortyASecondInAll)
+// Each case asks in order from (address, time in ms) and expects the answers given.
+TEST(QueryRation, OneAnswerAQuarterSecondToEachAddressFortyASecondInAll)
 {
     struct Ask {
-        uint16_t source;
+        uint32_t address;
         int64_t at;
         bool answered;
     };
@@ -127,30 +127,30 @@ TEST(QueryRation, OneAnswerAQuarterSecondToEachSourceFortyASecondInAll)
         std::vector<Ask> asks;
     } cases[] = {
         {"again too soon", {{1, 1000, true}, {1, 1249, false}, {1, 1250, true}}},
-        {"another source at once", {{1, 1000, true}, {2, 1000, true}}},
+        {"another address at once", {{1, 1000, true}, {2, 1000, true}}},
         {"a refused ask does not count", {{1, 1000, true}, {1, 1100, false}, {1, 1250, true}}},
     };
     for (const Case& c : cases) {
         QueryRation ration;
         for (const Ask& a : c.asks)
-            EXPECT_EQ(ration.Allow(0x0100007F, a.source, a.at), a.answered) << c.name << " source " << a.source << " at " << a.at;
+            EXPECT_EQ(ration.Allow(a.address, a.at), a.answered) << c.name << " address " << a.address << " at " << a.at;
     }
 
     QueryRation ration;
-    for (uint16_t source = 1; source <= QueryRation::kPerSecond; ++source)
-        ASSERT_TRUE(ration.Allow(0x0100007F, source, 5000)) << source;
-    EXPECT_FALSE(ration.Allow(0x0100007F, 999, 5999)) << "the forty-first within a second";
-    EXPECT_TRUE(ration.Allow(0x0100007F, 999, 6000));
+    for (uint32_t address = 1; address <= QueryRation::kPerSecond; ++address)
+        ASSERT_TRUE(ration.Allow(address, 5000)) << address;
+    EXPECT_FALSE(ration.Allow(999, 5999)) << "the forty-first within a second";
+    EXPECT_TRUE(ration.Allow(999, 6000));
 }
 
-// Past the sources it remembers, it forgets the old ones, never the one it has just answered.
+// Past the addresses it remembers, it forgets the old ones, never the one it has just answered.
 TEST(QueryRation, ManySourcesKeepTheNewestRationed)
 {
     QueryRation ration;
     int64_t now = 1000;
-    for (uint32_t source = 0; source <= QueryRation::kMaxSources + 8; ++source, now += 50) {
-        ASSERT_TRUE(ration.Allow(source, 4000, now)) << source;
-        ASSERT_FALSE(ration.Allow(source, 4000, now + 10)) << source;
+    for (uint32_t address = 0; address <= QueryRation::kMaxSources + 8; ++address, now += 50) {
+        ASSERT_TRUE(ration.Allow(address, now)) << address;
+        ASSERT_FALSE(ration.Allow(address, now + 10)) << address;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -301,6 +302,36 @@ TEST(MppeerQuery, HostileDatagramsAreRefusedAndQueriesRationed)
     }
     EXPECT_GE(replies, 1);
     EXPECT_LE(replies, 5) << "one a quarter second to one source";
+}
+
+// Three hundred sockets of one address ask at once: the address is answered once a quarter
+// second, whatever its ports.
+TEST(MppeerQuery, ManySocketsOfOneAddressShareItsRation)
+{
+    Peer host("host", HostArgs("Alda"));
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000));
+    platform::net::NetAddress to;
+    ASSERT_TRUE(platform::net::ParseAddress("127.0.0.1", static_cast<uint16_t>(std::stoi(host.Port())), to));
+    std::vector<std::unique_ptr<platform::net::DatagramSocket>> sockets;
+    for (uint32_t i = 0; i < 300; ++i) {
+        sockets.push_back(std::make_unique<platform::net::DatagramSocket>());
+        ASSERT_TRUE(sockets.back()->Open());
+        const std::vector<uint8_t> q = EncodeQuery(i);
+        ASSERT_TRUE(sockets.back()->Send(to, q.data(), q.size()));
+    }
+    // Counted from the first answer (at most 3 s away) for the 200 ms after it.
+    int replies = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto first = start + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < std::min(first + std::chrono::milliseconds(200), start + std::chrono::seconds(3)))
+        for (auto& socket : sockets) {
+            platform::net::NetAddress from;
+            std::vector<uint8_t> reply;
+            if (socket->Receive(0, from, reply) && replies++ == 0)
+                first = std::chrono::steady_clock::now();
+        }
+    EXPECT_GE(replies, 1);
+    EXPECT_LE(replies, 2) << "one address, one answer a quarter second, whatever its ports";
 }
 
 TEST(MppeerSession, HostilePacketsLeaveTheClientInAndItsSenderStamped)
