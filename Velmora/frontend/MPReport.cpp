@@ -1,6 +1,7 @@
 // The multiplayer report lines.
 #include "Velmora/frontend/MPReport.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 namespace {
 
 size_t g_nextAction = 0;
+std::vector<std::string> g_chatHeard; // every chat line shown, for "wait-chat"
 bool g_sessionLost = false;  // the session was lost or ended
 bool g_sessionEndTold = false; // and the player was told, or the room was left
 
@@ -63,7 +65,12 @@ void MPReportPlayers(const MPPlayerList& players)
         ReportLine("player %d %d %d %d %d %s", p->id, p->slot, p->flags, p->side, p->hullWord, QuotedPeerText(p->name).c_str());
 }
 
-void MPReportChat(int32_t sender, const std::string& text) { ReportLine("chat %d %s", sender, QuotedPeerText(text).c_str()); }
+void MPReportChat(int32_t sender, const std::string& text)
+{
+    if (!Shell().options.mpDo.empty())
+        g_chatHeard.push_back(text);
+    ReportLine("chat %d %s", sender, QuotedPeerText(text).c_str());
+}
 void MPReportBox(int32_t textId)
 {
     // The end of the session, however it is told.
@@ -200,6 +207,8 @@ bool ApplyMPAction(MultiplayerScreen& screen, const std::string& action)
         SendWindowCommand(room, MPGameRoomWindow::kCancel, 0);
         return true;
     }
+    if (verb == "wait-chat")
+        return std::find(g_chatHeard.begin(), g_chatHeard.end(), rest) != g_chatHeard.end();
     if (verb == "wait-lost")
         return g_sessionEndTold || (g_sessionLost && !inRoom);
     if (verb == "quit") {

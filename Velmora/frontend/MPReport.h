@@ -22,7 +22,8 @@ class MultiplayerScreen;
 // "--mp-do": the next actions that can be applied now, in order, each reported as "do ACTION".
 // scenario FILE (the host's choice), claim HULLID, ready, wait-ready (Play enabled), play,
 // wait-players N, chat TEXT (in the game room, or to all players through the mission's chat
-// dialog), wait-mission, at S (mission time), leave (the room's Cancel, or the mission's end
-// command answered OK), wait-lost (the session lost or ended) and quit
-// (the game ends, status 0). Others are refused on standard error and skipped.
+// dialog), wait-chat TEXT (a line of that text was shown), wait-mission, at S (mission time),
+// leave (the room's Cancel, or the mission's end command answered OK), wait-lost (the session
+// lost or ended) and quit (the game ends, status 0). Others are refused on standard error and
+// skipped.
 void RunMPActions(MultiplayerScreen& screen);

@@ -10,6 +10,8 @@ bool MPMsgQ::Post(MPEvent event)
         m_overflowed = true;
         return false;
     }
+    if (event.kind == MPEvent::kRecord)
+        ++m_pendingFrom[event.from];
     m_events.push_back(std::move(event));
     return true;
 }
@@ -65,7 +67,19 @@ bool MPMsgQ::Pop(MPEvent& out)
         return false;
     out = std::move(m_events.front());
     m_events.pop_front();
+    if (out.kind == MPEvent::kRecord) {
+        const auto pending = m_pendingFrom.find(out.from);
+        if (pending != m_pendingFrom.end() && --pending->second == 0)
+            m_pendingFrom.erase(pending);
+    }
     return true;
+}
+
+size_t MPMsgQ::PendingFrom(int32_t from) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto pending = m_pendingFrom.find(from);
+    return pending == m_pendingFrom.end() ? 0 : pending->second;
 }
 
 bool MPMsgQ::TakeOverflow()
@@ -84,5 +98,6 @@ void MPMsgQ::Clear()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_events.clear();
+    m_pendingFrom.clear();
     m_overflowed = false;
 }

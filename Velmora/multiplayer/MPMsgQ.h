@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ public:
 
     // Window thread: the oldest event, false when empty.
     bool Pop(MPEvent& out);
+    // Any thread: how many of the sender's records wait to be popped, so that the network thread
+    // can bound what one peer holds of the queue.
+    size_t PendingFrom(int32_t from) const;
     // True once after the queue overflowed (the flag is cleared).
     bool TakeOverflow();
     size_t Size() const;
@@ -53,6 +57,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::deque<MPEvent> m_events;
+    std::map<int32_t, size_t> m_pendingFrom; // records only; no entry at 0
     size_t m_capacity;
     bool m_overflowed = false;
 };

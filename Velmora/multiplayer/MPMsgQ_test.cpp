@@ -70,4 +70,25 @@ TEST(MPMsgQ, AFullQueueMarksItselfOverflowedOnce)
     EXPECT_FALSE(q.Pop(e));
 }
 
+// What each sender has waiting, as the network thread reads it to bound one peer's share.
+TEST(MPMsgQ, CountsEachSendersRecordsUntilTheyArePopped)
+{
+    MPMsgQ q;
+    const RecordBytes r = EncodeGameState(1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(q.PostRecord(2, r.data(), r.size()));
+    ASSERT_TRUE(q.PostRecord(3, r.data(), r.size()));
+    ASSERT_TRUE(q.PostPlayerRemoved(2)) << "not a record: not counted";
+    EXPECT_EQ(q.PendingFrom(2), 3u);
+    EXPECT_EQ(q.PendingFrom(3), 1u);
+    EXPECT_EQ(q.PendingFrom(4), 0u);
+    MPEvent e;
+    ASSERT_TRUE(q.Pop(e));
+    ASSERT_TRUE(q.Pop(e));
+    EXPECT_EQ(q.PendingFrom(2), 1u);
+    q.Clear();
+    EXPECT_EQ(q.PendingFrom(2), 0u);
+    EXPECT_EQ(q.PendingFrom(3), 0u);
+}
+
 } // namespace

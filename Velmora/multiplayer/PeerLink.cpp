@@ -2,6 +2,7 @@
 // handshake, and the queries that find hosts. Its pacing is the wall clock: it waits on sockets.
 #include "Velmora/multiplayer/PeerLink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -23,6 +24,10 @@ int64_t Now()
 
 constexpr int64_t kShutdownFlushMs = 250;
 
+// The host's share of the queue for its own events (players coming and going) beside the
+// clients' records.
+static_assert((PeerLink::kMostPlayers - 1) * PeerLink::kMostQueuedPerPeer + 512 <= MPMsgQ::kCapacity);
+
 } // namespace
 
 struct PeerLink::Net {
@@ -32,6 +37,8 @@ struct PeerLink::Net {
     struct Client {
         int32_t id = 0;
         int64_t connectedAt = 0;
+        bool dropped = false; // let go for flooding: what it still sends is not read
+        ChatRation chat;
     };
     std::map<uint32_t, Client> clients;
     int32_t nextId = 2;
@@ -47,6 +54,23 @@ struct PeerLink::Net {
     int64_t lastQuery = 0;
     std::map<uint32_t, int64_t> sentAt;
 };
+
+bool ChatRation::Allow(int64_t nowMs)
+{
+    if (m_lastMs < 0)
+        m_lastMs = nowMs;
+    const int64_t regained = (nowMs - m_lastMs) / kEveryMs;
+    if (regained > 0) {
+        m_spent = m_spent > regained ? m_spent - regained : 0;
+        m_lastMs += regained * kEveryMs;
+    }
+    if (m_spent == 0)
+        m_lastMs = nowMs;
+    if (m_spent >= kBurst)
+        return false;
+    ++m_spent;
+    return true;
+}
 
 bool QueryRation::Allow(uint32_t address, int64_t nowMs)
 {
@@ -79,12 +103,13 @@ bool PeerLink::Host(const PeerLinkOptions& options)
 {
     Shutdown();
     m_options = options;
+    m_options.maxPlayers = std::min(options.maxPlayers, kMostPlayers);
     m_password.Set(m_options.password, kPasswordWidth - 1);
     NetAddress bind;
     if (!platform::net::ParseAddress(options.bindAddress, options.port, bind))
         return false;
     // Room beyond the maximum, so that a join too many hears why it is refused.
-    if (!m_net->host.Listen(bind, options.maxPlayers + 4))
+    if (!m_net->host.Listen(bind, m_options.maxPlayers + 4))
         return false;
     m_boundPort = m_net->host.BoundAddress().port;
     m_net->role = Net::kHostRole;
@@ -363,7 +388,8 @@ void PeerLink::Run()
                 continue;
             if (net.role == Net::kHostRole) {
                 if (e.kind == NetEvent::kConnected) {
-                    net.clients[e.peer] = {0, now};
+                    net.clients[e.peer] = Net::Client{};
+                    net.clients[e.peer].connectedAt = now;
                     net.host.SetPeerTimeout(e.peer, kPeerTimeoutMs);
                 } else if (e.kind == NetEvent::kDisconnected) {
                     auto it = net.clients.find(e.peer);
@@ -409,15 +435,23 @@ void PeerLink::Run()
                         const std::vector<uint8_t> packet = EncodePacket({kPacketWelcome, 1, c.id}, w.data(), w.size());
                         net.host.Send(e.peer, packet.data(), packet.size(), true);
                         m_queue.PostPlayerAdded(c.id, hello.name);
+                    } else if (c.dropped) {
+                        continue;
                     } else if (head.kind != kPacketRecord || c.id == 0) {
                         refuse("packet", c.id == 0 ? "before hello" : "kind");
+                    } else if (m_queue.PendingFrom(c.id) >= kMostQueuedPerPeer) {
+                        // More than the window thread has taken: a flood, which would end the
+                        // session for everybody once the queue is full. This player goes.
+                        refuse("flood", std::to_string(c.id));
+                        c.dropped = true;
+                        net.host.Disconnect(e.peer, kDroppedFlooding);
                     } else {
                         // The sender is who the connection is, whatever the packet says.
                         head.from = c.id;
                         const bool reliable = e.channel == 0;
                         if (head.to == 0 || head.to == 1)
                             m_queue.PostRecord(c.id, payload, n);
-                        if (head.to != 1)
+                        if (head.to != 1 && (RecordType(payload, n) != kRecChat || c.chat.Allow(now)))
                             relay(head, payload, n, reliable, e.peer);
                     }
                 }
@@ -435,6 +469,8 @@ void PeerLink::Run()
                     WipeText(m_options.password);
                 } else if (e.kind == NetEvent::kDisconnected) {
                     net.ended = true;
+                    if (net.welcomed && e.data != 0 && m_options.dropped)
+                        m_options.dropped(e.data);
                     if (!net.welcomed) {
                         m_queue.PostResult(MPEvent::kConnectDone, e.data != 0 ? static_cast<int32_t>(e.data) : static_cast<int32_t>(kRefusedNoWelcome));
                     } else {
@@ -458,6 +494,12 @@ void PeerLink::Run()
                             DecodeTimeSync(payload, n, time, nullptr)) {
                             if (m_options.setGameTime)
                                 m_options.setGameTime(time);
+                            continue;
+                        }
+                        // Another player's records past what one peer may hold are dropped: the
+                        // host lets that player go.
+                        if (head.from != m_hostId.load() && m_queue.PendingFrom(head.from) >= kMostQueuedPerPeer) {
+                            refuse("flood", std::to_string(head.from));
                             continue;
                         }
                         m_queue.PostRecord(head.from, payload, n);

@@ -39,6 +39,18 @@ private:
     std::deque<int64_t> m_answers;
 };
 
+// The host's relay of one player's chat to the others: kBurst lines at once, then one every
+// kEveryMs; lines beyond it reach the host alone. Network thread only.
+class ChatRation {
+public:
+    static constexpr int64_t kBurst = 10, kEveryMs = 500;
+    bool Allow(int64_t nowMs);
+
+private:
+    int64_t m_spent = 0;   // lines counted against the burst
+    int64_t m_lastMs = -1; // when the count last dropped
+};
+
 struct PeerLinkOptions {
     std::string bindAddress = "0.0.0.0"; // the host's adapter
     uint16_t port = kDefaultGamePort;
@@ -52,14 +64,22 @@ struct PeerLinkOptions {
     uint32_t version1 = 0, version2 = 0;
     // Network thread: a host's time sync reaches the clock at once.
     std::function<void(double gameTime)> setGameTime;
-    // Network thread: bytes refused (what: query, reply, packet, hello).
+    // Network thread: bytes refused (what: query, reply, packet, hello, flood).
     std::function<void(const char* what, const std::string& detail)> refused;
+    // Network thread, a client: the host ended this machine's session, with its reason (5: this
+    // machine broke the session's rules; 7: the host removed it).
+    std::function<void(uint32_t reason)> dropped;
 };
 
 class PeerLink final : public PeerTransport {
 public:
     static constexpr uint32_t kQueryEveryMs = 500, kQueryLimit = 120, kHostExpiryMs = 1500;
     static constexpr uint32_t kWelcomeWithinMs = 5000, kPeerTimeoutMs = 5000;
+    static constexpr int32_t kMostPlayers = 8;
+    // What one peer may have waiting in the queue: past it, the host lets that player go (reason
+    // 5) and a client drops that player's records. The clients of a full session together stay
+    // well inside the queue.
+    static constexpr size_t kMostQueuedPerPeer = 512;
 
     explicit PeerLink(MPMsgQ& queue);
     ~PeerLink() override;

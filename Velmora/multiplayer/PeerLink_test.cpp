@@ -3,6 +3,7 @@
 // dropped player. Every wait is bounded (at most five seconds each).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -152,6 +153,66 @@ TEST(QueryRation, ManySourcesKeepTheNewestRationed)
         ASSERT_TRUE(ration.Allow(address, now)) << address;
         ASSERT_FALSE(ration.Allow(address, now + 10)) << address;
     }
+}
+
+// A client floods the host with chat while the host's window thread takes nothing: the host
+// holds at most its share of that client's records, lets it go (reason 5) before the queue is
+// full, relays its chat to the others under the ration, and keeps the session.
+TEST(PeerLink, AFloodingClientIsLetGoAndTheSessionStays)
+{
+    MPMsgQ hostQ, floodQ, otherQ;
+    PeerLink host(hostQ), flooder(floodQ), other(otherQ);
+    ASSERT_TRUE(host.Host(Options("Alda", 0)));
+    std::atomic<uint32_t> droppedWith{0};
+    PeerLinkOptions fo = Options("Flood", host.BoundPort());
+    fo.dropped = [&](uint32_t reason) { droppedWith = reason; };
+    ASSERT_TRUE(flooder.Connect("127.0.0.1", fo));
+    ASSERT_TRUE(Await(floodQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
+    ASSERT_TRUE(other.Connect("127.0.0.1", Options("Brisk", host.BoundPort())));
+    ASSERT_TRUE(Await(otherQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
+    ASSERT_EQ(flooder.LocalId(), 2);
+    ASSERT_EQ(other.LocalId(), 3);
+    // Both players are in before the flood: the host's own events are taken, then no more.
+    ASSERT_TRUE(Await(hostQ, [](const MPEvent& e) { return e.kind == MPEvent::kPlayerAdded && e.from == 3; }));
+
+    const RecordBytes line = EncodeChat({0, 2, "flood"});
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(flooder.Send(PeerTransport::kToAll, line.data(), line.size(), true));
+    ASSERT_TRUE(Await(floodQ, [](const MPEvent& e) { return e.kind == MPEvent::kSessionLost; }));
+    EXPECT_EQ(droppedWith.load(), kDroppedFlooding);
+    EXPECT_EQ(hostQ.PendingFrom(2), PeerLink::kMostQueuedPerPeer);
+    EXPECT_FALSE(hostQ.TakeOverflow());
+
+    // The host goes on with the other player: its record arrives, and the flooder's leaving.
+    const RecordBytes state = EncodeGameState(1);
+    ASSERT_TRUE(host.Send(PeerTransport::kToAll, state.data(), state.size(), true));
+    int relayed = 0;
+    ASSERT_TRUE(Await(otherQ, [&](const MPEvent& e) {
+        relayed += e.kind == MPEvent::kRecord && e.from == 2 ? 1 : 0;
+        return e.kind == MPEvent::kRecord && e.from == 1 && e.bytes == state;
+    }));
+    EXPECT_GE(relayed, 1);
+    EXPECT_LE(relayed, ChatRation::kBurst + 20) << "the flood's chat reaches the others rationed";
+    ASSERT_TRUE(Await(hostQ, [](const MPEvent& e) { return e.kind == MPEvent::kPlayerRemoved && e.from == 2; }));
+}
+
+// Chat lines each player may have relayed: a burst, then one a half second; idle time
+// refills the burst, never beyond it.
+TEST(ChatRation, ABurstThenOneAHalfSecond)
+{
+    ChatRation ration;
+    for (int i = 0; i < ChatRation::kBurst; ++i)
+        EXPECT_TRUE(ration.Allow(1000)) << i;
+    const struct {
+        int64_t at;
+        bool allowed;
+    } asks[] = {{1000, false}, {1499, false}, {1500, true}, {1500, false}, {1999, false}, {2000, true}};
+    for (const auto& a : asks)
+        EXPECT_EQ(ration.Allow(a.at), a.allowed) << a.at;
+    int burst = 0;
+    while (ration.Allow(60000))
+        ++burst;
+    EXPECT_EQ(burst, ChatRation::kBurst) << "a minute of quiet gives the burst back, no more";
 }
 
 TEST(PeerLink, APasswordLongerThanTheHelloCarriesAdmitsItsOwner)

@@ -26,6 +26,7 @@ enum JoinRefusal : uint32_t {
     kRefusedVersions = 3,
     kRefusedNotAnswering = 4,
     kRefusedBadHello = 5,
+    kDroppedFlooding = 5, // a welcomed player who sent more than the host would hold: the rules broken, as a bad hello
     kRefusedNoWelcome = 6,
     kRemovedByHost = 7, // a player the host dropped
 };

@@ -2,7 +2,8 @@
 # The game started into a session from outside its screens, on 127.0.0.1 only, with mppeer as
 # the other player: host (-host: mppeer joins), join (-join: mppeer hosts) and gclaunched (the
 # matchmaking file in the root: the game hosts the match; the launcher's hand-over answers 19) and
-# chat and chatjoin (-host and -join driven by --mp-do, reported by --mp-report).
+# chat and chatjoin (-host and -join driven by --mp-do, reported by --mp-report) and flood (a
+# player floods the hosting game).
 #   launch_run_test.sh BIN_DIR SAMPLE_DIR CASE
 set -u
 bin=$1 sample=$2 case=$3
@@ -115,6 +116,49 @@ chatjoin)
     grep -qE "^$want\$" game.txt || fail "the report lacks: $want"
   done
   ! grep -q '^frames 3000 ' game.txt || fail "the game ran to its last frame"
+  ;;
+flood)
+  # A player floods the hosting game with 30,000 chat lines while another plays on: the game
+  # keeps its session (the flooder let go, reason 5, or every line taken), hears the other
+  # player after the flood and answers it.
+  run_game -host -name Alda --port $port --frames 20000 --mp-report --mp-do "wait-players 3" \
+    --mp-do "wait-chat after the flood" --mp-do "chat still hosting" --mp-do "wait-chat heard you" --mp-do quit
+  await_host || fail "the game never answered a query on port $port"
+  printf 'wait-players 3\nwait-file flood.done\nchat after the flood\nwait-chat still hosting\nchat heard you\nwait-lost\nquit\n' >brisk.txt
+  "$bin/mppeer" --join 127.0.0.1 --name Brisk --port $port --seconds 60 --script brisk.txt >peer.txt 2>&1 &
+  brisk_pid=$!
+  for i in $(seq 60); do
+    grep -q '^connected ' peer.txt && break
+    sleep 0.5
+  done
+  grep -q '^local 2$' peer.txt || fail "Brisk never joined as player 2"
+  # One chat record in a packet of the link: head (kind 1, 92 bytes, from 2 to all), then the record.
+  line=01005c0002000000000000005c00d00000000000020000$(printf '00666c6f6f64%0150d' 0)
+  printf 'wait-players 3\nflood 30000 %s\nchat done flooding\nwait-lost\nquit\n' "$line" >flood.txt
+  "$bin/mppeer" --join 127.0.0.1 --name Flood --port $port --seconds 60 --script flood.txt >flood.out 2>&1 &
+  flood_pid=$!
+  # The flood ends one way or the other: the flooder let go, or its last line shown.
+  for i in $(seq 120); do
+    grep -qE '^(dropped|lost) ' flood.out && break
+    grep -qE '^mp [0-9]+ chat 3 "done flooding"$' game.txt && break
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  echo "flood over after $((i / 2)) s: $(grep -E '^(dropped|lost) ' flood.out | tr '\n' ' ')"
+  touch flood.done
+  wait "$brisk_pid" || fail "Brisk's status $?"
+  wait "$game_pid" || fail "the game's status $?"
+  game_pid=
+  kill "$flood_pid" 2>/dev/null
+  wait "$flood_pid" 2>/dev/null
+  ! grep -qE '^mp [0-9]+ lost ' game.txt || fail "the game lost its session"
+  grep -qE '^mp [0-9]+ chat 2 "after the flood"$' game.txt || fail "the game never heard Brisk after the flood"
+  grep -qxF 'chat 1 "still hosting"' peer.txt || fail "Brisk never heard the game after the flood"
+  if grep -qxF 'dropped 5' flood.out; then
+    grep -qE '^mp [0-9]+ players 2$' game.txt || fail "the flooder was let go but stays listed"
+  else
+    grep -qE '^mp [0-9]+ chat 3 "done flooding"$' game.txt || fail "the flood neither ended nor was taken"
+  fi
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac

@@ -1,5 +1,6 @@
 // mppeer: a session on the real network without screens: host one, join one, query a host or
 // list the adapters, and follow a script of player actions; every event is printed as a line.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -57,6 +58,7 @@ struct Run {
     int32_t maxPlayers = 8;
     double seconds = 30;
     bool connected = false, failed = false, lost = false, found = false, enumEnded = false;
+    std::vector<std::string> chats; // every line heard
     int status = 0;
 };
 Run* g_run = nullptr;
@@ -82,6 +84,7 @@ bool Notify(void*, int32_t reason, const void* data)
     case kNotifyChat: {
         const auto* c = static_cast<const ChatRecord*>(data);
         Line("chat " + std::to_string(c->sender) + " " + Quoted(c->text));
+        run.chats.push_back(c->text);
         break;
     }
     case kNotifyHostFound: {
@@ -238,6 +241,10 @@ bool ApplyLine(const std::string& line, MPSession& session, PeerLink& link, bool
         return session.Players().size() >= static_cast<size_t>(std::atoi(rest.c_str()));
     if (word == "wait-lost")
         return g_run->lost;
+    if (word == "wait-chat")
+        return std::find(g_run->chats.begin(), g_run->chats.end(), rest) != g_run->chats.end();
+    if (word == "wait-file")
+        return std::ifstream(rest).good();
     if (word == "quit") {
         quit = true;
         return true;
@@ -257,15 +264,26 @@ bool ApplyLine(const std::string& line, MPSession& session, PeerLink& link, bool
         link.StopAnsweringQueries();
         return true;
     }
-    if (word == "raw") {
+    if (word == "raw" || word == "flood") {
+        // flood COUNT HEX: the same packet COUNT times, as fast as the link takes them.
+        long count = 1;
+        std::string hex = rest;
+        if (word == "flood") {
+            std::istringstream words(rest);
+            if (!(words >> count >> hex) || count < 1 || count > 1000000) {
+                error = "flood COUNT HEX";
+                return false;
+            }
+        }
         std::vector<uint8_t> bytes;
-        if (!ParseHexText(rest, bytes)) {
-            error = "raw HEX";
+        if (!ParseHexText(hex, bytes)) {
+            error = word + " HEX";
             return false;
         }
         if (!local)
             return false;
-        link.SendRawPacket(bytes);
+        for (long i = 0; i < count; ++i)
+            link.SendRawPacket(bytes);
         return true;
     }
     if (!local)
@@ -428,6 +446,7 @@ int main(int argc, char** argv)
     options.version1 = services.version1;
     options.version2 = services.version2;
     options.refused = refused;
+    options.dropped = [](uint32_t reason) { Line("dropped " + std::to_string(reason)); };
 
     if (matchup) {
     } else if (run.mode == Run::kHost) {
