@@ -108,9 +108,11 @@ bool PeerLink::Host(const PeerLinkOptions& options)
     NetAddress bind;
     if (!platform::net::ParseAddress(options.bindAddress, options.port, bind))
         return false;
-    // Room beyond the maximum, so that a join too many hears why it is refused.
-    if (!m_net->host.Listen(bind, m_options.maxPlayers + 4))
+    // Room beyond the players for handshakes: a join too many hears why it is refused, and
+    // connections that never say hello hold only their address's share.
+    if (!m_net->host.Listen(bind, m_options.maxPlayers + static_cast<int32_t>(kHandshakeRoom)))
         return false;
+    m_net->host.LimitHandshakes(kHelloWithinMs, kUnwelcomedPerAddress);
     m_boundPort = m_net->host.BoundAddress().port;
     m_net->role = Net::kHostRole;
     m_localId = 1;
@@ -288,6 +290,19 @@ void PeerLink::Run()
             net.host.Send(peer, packet.data(), packet.size(), reliable);
         }
     };
+    // One address keeps at most its share of connections that have not said hello: a newer
+    // one lets the oldest go, at once, so that its slot is free again.
+    auto dropUnwelcomed = [&net](uint32_t address) {
+        std::vector<std::pair<int64_t, uint32_t>> waiting;
+        for (const auto& [peer, c] : net.clients)
+            if (c.id == 0 && net.host.PeerAddress(peer).host == address)
+                waiting.emplace_back(c.connectedAt, peer);
+        std::sort(waiting.begin(), waiting.end());
+        for (size_t i = 0; i + kUnwelcomedPerAddress < waiting.size(); ++i) {
+            net.host.Drop(waiting[i].second, kRefusedBadHello);
+            net.clients.erase(waiting[i].second);
+        }
+    };
     auto decode = [&refuse](const NetEvent& e, PacketHead& head, const uint8_t*& payload, size_t& n) {
         std::string why;
         if (DecodePacket(e.bytes.data(), e.bytes.size(), head, payload, n, &why))
@@ -391,6 +406,7 @@ void PeerLink::Run()
                     net.clients[e.peer] = Net::Client{};
                     net.clients[e.peer].connectedAt = now;
                     net.host.SetPeerTimeout(e.peer, kPeerTimeoutMs);
+                    dropUnwelcomed(net.host.PeerAddress(e.peer).host);
                 } else if (e.kind == NetEvent::kDisconnected) {
                     auto it = net.clients.find(e.peer);
                     if (it != net.clients.end()) {
@@ -510,12 +526,15 @@ void PeerLink::Run()
             }
         }
         if (net.role == Net::kHostRole) {
-            // A connection that never says hello is let go.
-            for (auto& [peer, c] : net.clients)
-                if (c.id == 0 && c.connectedAt != 0 && now - c.connectedAt > kWelcomeWithinMs) {
-                    c.connectedAt = 0;
-                    net.host.Disconnect(peer, kRefusedBadHello);
+            // A connection that does not say hello soon is let go, its slot free at once.
+            for (auto it = net.clients.begin(); it != net.clients.end();) {
+                if (it->second.id == 0 && now - it->second.connectedAt > kHelloWithinMs) {
+                    net.host.Drop(it->first, kRefusedBadHello);
+                    it = net.clients.erase(it);
+                } else {
+                    ++it;
                 }
+            }
         } else if (net.role == Net::kClientRole && !net.welcomed && !net.ended && now - net.connectStart > kWelcomeWithinMs) {
             net.ended = true;
             if (net.hostPeer)

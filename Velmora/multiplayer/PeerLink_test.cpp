@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Velmora/multiplayer/PeerLink.h"
 #include "Velmora/multiplayer/PeerPackets.h"
 #include "Velmora/multiplayer/SessionRecords.h"
+#include "platform/net/NetHost.h"
 
 namespace {
 
@@ -194,6 +196,55 @@ TEST(PeerLink, AFloodingClientIsLetGoAndTheSessionStays)
     EXPECT_GE(relayed, 1);
     EXPECT_LE(relayed, ChatRation::kBurst + 20) << "the flood's chat reaches the others rationed";
     ASSERT_TRUE(Await(hostQ, [](const MPEvent& e) { return e.kind == MPEvent::kPlayerRemoved && e.from == 2; }));
+}
+
+// One process opens thirty connections every 0.3 s from its own address and abandons them, some
+// in the transport's handshake, some before their hello; five honest players join meanwhile,
+// each within the wait a join allows. (The other address is another of the machine's own
+// loopback addresses, so that "one address" means what it does on a network.)
+TEST(PeerLink, AbandonedConnectionsLeaveRoomForHonestJoins)
+{
+    MPMsgQ hostQ;
+    PeerLink host(hostQ);
+    PeerLinkOptions o = Options("Alda", 0);
+    o.maxPlayers = 8;
+    ASSERT_TRUE(host.Host(o));
+    platform::net::NetAddress to, from;
+    ASSERT_TRUE(platform::net::ParseAddress("127.0.0.1", host.BoundPort(), to));
+    ASSERT_TRUE(platform::net::ParseAddress("127.0.0.2", 0, from));
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::thread opener([&] {
+        while (!stop) {
+            std::vector<std::unique_ptr<platform::net::NetHost>> open;
+            std::vector<platform::net::NetEvent> events;
+            for (int i = 0; i < 30; ++i) {
+                open.push_back(std::make_unique<platform::net::NetHost>());
+                open.back()->Connect(to, 0, 5000, &from);
+            }
+            // A few turns each: some connections are made, some are still in their handshake.
+            for (int turn = 0; turn < 3; ++turn)
+                for (auto& h : open)
+                    h->Service(turn == 2 ? 1 : 0, events);
+            open.clear(); // abandoned: nothing tells the host
+            ++rounds;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    while (rounds < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::unique_ptr<MPMsgQ>> queues;
+    std::vector<std::unique_ptr<PeerLink>> players;
+    for (int i = 0; i < 5; ++i) {
+        queues.push_back(std::make_unique<MPMsgQ>());
+        players.push_back(std::make_unique<PeerLink>(*queues.back()));
+        ASSERT_TRUE(players.back()->Connect("127.0.0.1", Options("Honest", host.BoundPort())));
+        EXPECT_TRUE(Await(*queues.back(), [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone; }, nullptr) &&
+                    players.back()->LocalId() > 1)
+            << "join " << i << " after " << rounds << " rounds";
+    }
+    stop = true;
+    opener.join();
 }
 
 // Chat lines each player may have relayed: a burst, then one a half second; idle time

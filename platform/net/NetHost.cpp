@@ -7,7 +7,10 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace platform::net {
@@ -33,6 +36,19 @@ ENetAddress ToEnet(const NetAddress& a)
 }
 
 NetAddress FromEnet(const ENetAddress& e) { return {e.host, e.port}; }
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A listening host's side of a connection not yet made.
+bool InHandshake(const ENetPeer& p)
+{
+    return p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p.state == ENET_PEER_STATE_CONNECTION_PENDING ||
+           p.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
 
 std::string Dotted(const sockaddr* a)
 {
@@ -67,9 +83,48 @@ bool ParseAddress(const std::string& text, uint16_t port, NetAddress& out)
 struct NetHost::State {
     ENetHost* host = nullptr;
     DatagramHandler handler;
+    // Handshake limits (0: none) and since when each slot has been in its handshake (0: not).
+    uint32_t handshakeWithinMs = 0;
+    size_t handshakesPerAddress = 0;
+    std::vector<int64_t> handshakeSince;
+    void LimitHandshakes();
     static thread_local State* current; // the host being serviced, for the intercept callback
 };
 thread_local NetHost::State* NetHost::State::current = nullptr;
+
+void NetHost::State::LimitHandshakes()
+{
+    if (!host || handshakeWithinMs == 0)
+        return;
+    handshakeSince.resize(host->peerCount, 0);
+    const int64_t now = SteadyMs();
+    std::map<uint32_t, std::vector<size_t>> byAddress;
+    for (size_t i = 0; i < host->peerCount; ++i) {
+        ENetPeer& p = host->peers[i];
+        if (!InHandshake(p)) {
+            handshakeSince[i] = 0;
+            continue;
+        }
+        if (handshakeSince[i] == 0)
+            handshakeSince[i] = now;
+        if (now - handshakeSince[i] > static_cast<int64_t>(handshakeWithinMs)) {
+            enet_peer_reset(&p);
+            handshakeSince[i] = 0;
+            continue;
+        }
+        byAddress[p.address.host].push_back(i);
+    }
+    for (auto& [address, slots] : byAddress) {
+        if (handshakesPerAddress == 0 || slots.size() <= handshakesPerAddress)
+            continue;
+        // The newest stay: an abandoned handshake is an old one.
+        std::sort(slots.begin(), slots.end(), [this](size_t a, size_t b) { return handshakeSince[a] < handshakeSince[b]; });
+        for (size_t k = 0; k + handshakesPerAddress < slots.size(); ++k) {
+            enet_peer_reset(&host->peers[slots[k]]);
+            handshakeSince[slots[k]] = 0;
+        }
+    }
+}
 
 NetHost::NetHost() : m_state(std::make_unique<State>()) {}
 
@@ -88,11 +143,14 @@ bool NetHost::Listen(const NetAddress& bind, int maxPeers)
     return m_state->host != nullptr;
 }
 
-bool NetHost::Connect(const NetAddress& to, uint32_t data, uint32_t timeoutMs)
+bool NetHost::Connect(const NetAddress& to, uint32_t data, uint32_t timeoutMs, const NetAddress* from)
 {
     if (!EnsureInitialized() || m_state->host)
         return false;
-    m_state->host = enet_host_create(nullptr, 1, kChannels, 0, 0);
+    ENetAddress bind;
+    if (from)
+        bind = ToEnet(*from);
+    m_state->host = enet_host_create(from ? &bind : nullptr, 1, kChannels, 0, 0);
     if (!m_state->host)
         return false;
     const ENetAddress a = ToEnet(to);
@@ -137,6 +195,13 @@ void NetHost::Service(uint32_t timeoutMs, std::vector<NetEvent>& out)
         r = enet_host_check_events(host, &e);
     }
     State::current = nullptr;
+    m_state->LimitHandshakes();
+}
+
+void NetHost::LimitHandshakes(uint32_t withinMs, size_t perAddress)
+{
+    m_state->handshakeWithinMs = withinMs;
+    m_state->handshakesPerAddress = perAddress;
 }
 
 bool NetHost::Send(uint32_t peer, const uint8_t* bytes, size_t n, bool reliable)
@@ -163,6 +228,14 @@ void NetHost::Disconnect(uint32_t peer, uint32_t data)
     if (!host || peer == 0 || peer > host->peerCount)
         return;
     enet_peer_disconnect_later(&host->peers[peer - 1], data);
+}
+
+void NetHost::Drop(uint32_t peer, uint32_t data)
+{
+    ENetHost* host = m_state->host;
+    if (!host || peer == 0 || peer > host->peerCount)
+        return;
+    enet_peer_disconnect_now(&host->peers[peer - 1], data);
 }
 
 void NetHost::Flush()

@@ -36,13 +36,21 @@ public:
 
     // Binds address:port for up to maxPeers connections; false when the port cannot be had.
     bool Listen(const NetAddress& bind, int maxPeers);
-    // An unbound host with one outgoing connection; data travels with the connect.
-    bool Connect(const NetAddress& to, uint32_t data, uint32_t timeoutMs);
+    // A host with one outgoing connection, from any port of the machine (or of `from`'s address
+    // when given); data travels with the connect.
+    bool Connect(const NetAddress& to, uint32_t data, uint32_t timeoutMs, const NetAddress* from = nullptr);
+    // Listening: a connection still in the transport's own handshake after withinMs is let go,
+    // and so is the oldest of one address's handshakes beyond perAddress, so that connections
+    // begun and abandoned cannot hold every slot.
+    void LimitHandshakes(uint32_t withinMs, size_t perAddress);
     // Waits at most timeoutMs for events and appends them; raw datagrams go to the handler.
     void Service(uint32_t timeoutMs, std::vector<NetEvent>& out);
     bool Send(uint32_t peer, const uint8_t* bytes, size_t n, bool reliable);
     // Sends what is queued and disconnects with the data (the peer learns it).
     void Disconnect(uint32_t peer, uint32_t data);
+    // Ends the connection at once and frees its slot: the peer is told once, without waiting for
+    // an answer, and no disconnect event follows here.
+    void Drop(uint32_t peer, uint32_t data);
     // Sends everything queued now.
     void Flush();
     void SetPeerTimeout(uint32_t peer, uint32_t timeoutMs);

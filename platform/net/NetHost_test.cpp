@@ -72,6 +72,67 @@ TEST(NetHost, ConnectSendBothWaysAndDisconnectOnLoopback)
     EXPECT_FALSE(server.Send(999, hello.data(), 1, true)) << "no such peer";
 }
 
+// Connections begun and abandoned in the handshake: four fill a host of four slots; the host
+// keeps at most two handshakes of one address (the newest), and none past its deadline, so an
+// honest connect gets in either way.
+TEST(NetHost, AbandonedHandshakesLeaveSlotsFree)
+{
+    const struct Case {
+        const char* name;
+        uint32_t withinMs;
+        size_t perAddress;
+        int waitMs; // before the honest connect
+    } cases[] = {{"per address", 60000, 2, 0}, {"deadline", 100, 8, 200}};
+    for (const Case& c : cases) {
+        NetAddress bind;
+        ASSERT_TRUE(ParseAddress("127.0.0.1", 0, bind));
+        NetHost server;
+        ASSERT_TRUE(server.Listen(bind, 4));
+        server.LimitHandshakes(c.withinMs, c.perAddress);
+        NetAddress to;
+        ASSERT_TRUE(ParseAddress("127.0.0.1", server.BoundAddress().port, to));
+        std::vector<NetEvent> events;
+        for (int i = 0; i < 4; ++i) {
+            NetHost gone;
+            ASSERT_TRUE(gone.Connect(to, 0, 5000));
+            gone.Service(0, events); // its connect leaves; it hears nothing more
+            server.Service(5, events);
+        }
+        for (int waited = 0; waited < c.waitMs; waited += 10)
+            server.Service(10, events);
+        EXPECT_TRUE(events.empty()) << c.name;
+        NetHost client;
+        ASSERT_TRUE(client.Connect(to, 5, 5000));
+        Pair pair{&server, &client, {}, {}};
+        NetEvent e;
+        EXPECT_TRUE(pair.Await(server, NetEvent::kConnected, e)) << c.name;
+        EXPECT_EQ(e.data, 5u) << c.name;
+    }
+}
+
+// A dropped connection is gone at once on the host, and the other side hears why.
+TEST(NetHost, ADropFreesTheSlotAtOnce)
+{
+    NetAddress bind;
+    ASSERT_TRUE(ParseAddress("127.0.0.1", 0, bind));
+    NetHost server;
+    ASSERT_TRUE(server.Listen(bind, 1));
+    NetAddress to;
+    ASSERT_TRUE(ParseAddress("127.0.0.1", server.BoundAddress().port, to));
+    NetHost first, second;
+    ASSERT_TRUE(first.Connect(to, 1, 5000));
+    Pair pair{&server, &first, {}, {}};
+    NetEvent e;
+    ASSERT_TRUE(pair.Await(server, NetEvent::kConnected, e));
+    server.Drop(e.peer, 9);
+    ASSERT_TRUE(pair.Await(first, NetEvent::kDisconnected, e));
+    EXPECT_EQ(e.data, 9u);
+    ASSERT_TRUE(second.Connect(to, 2, 5000));
+    Pair again{&server, &second, {}, {}};
+    ASSERT_TRUE(again.Await(server, NetEvent::kConnected, e)) << "the only slot is free";
+    EXPECT_EQ(e.data, 2u);
+}
+
 TEST(NetHost, DatagramsOnTheHostsPortAreAnsweredThroughIt)
 {
     NetAddress bind;
