@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "Velmora/multiplayer/PeerPackets.h"
 #include "Velmora/multiplayer/SessionPassword.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/Paths.h"
@@ -175,11 +176,11 @@ MatchupAnswer AnswerMatchupHost(const FoundHost& host, uint32_t version1, uint32
 
 int32_t ValidateHostLobby(std::string& title, bool passwordRequired, std::string& password)
 {
-    if (password.size() > 29)
-        password.resize(29);
     if (title.size() > 23)
         title.resize(23);
     if (title.empty())
         return 1;
-    return passwordRequired && password.empty() ? 2 : 0;
+    if (passwordRequired && password.empty())
+        return 2;
+    return password.size() > kMostPasswordCharacters ? 3 : 0;
 }

@@ -80,6 +80,6 @@ struct MatchupAnswer {
 MatchupAnswer AnswerMatchupHost(const FoundHost& host, uint32_t version1, uint32_t version2,
                                 const std::function<bool(const FoundHost& host)>& connect);
 
-// The host window's OK: 0 valid, 1 no title, 2 a password required but empty. Title and password
-// are cut to what a session carries (23 and 29 characters).
+// The host window's OK: 0 valid, 1 no title, 2 a password required but empty, 3 a password longer
+// than a session carries (29 characters), which is refused, never cut. The title is cut to 23.
 int32_t ValidateHostLobby(std::string& title, bool passwordRequired, std::string& password);

@@ -22,6 +22,7 @@
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
 #include "Velmora/multiplayer/PeerLink.h"
+#include "Velmora/multiplayer/PeerPackets.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
@@ -117,7 +118,8 @@ void MPHostLobbyWindow::Build()
     auto* prompt = new StaticText(this, 0, 10, passwordY, MultiplayerText(1450).c_str(), font, nullptr, 0, 0, 0);
     prompt->textColour = 0xE4E4E4;
     password = new EditBox(this, kPassword, 10 + prompt->GetWidth() + 8, passwordY - 2, 225, 20, nullptr, font, 1, 0);
-    password->SetMaxLength(29);
+    // One more than a session carries, so that a password too long is refused, not cut.
+    password->SetMaxLength(static_cast<int32_t>(kMostPasswordCharacters) + 1);
     password->SetTextColor(0xFFFFFF);
 }
 
@@ -138,7 +140,8 @@ int32_t MPHostLobbyWindow::Validate()
     const bool needed = required && required->GetState() == 1;
     const int32_t answer = ValidateHostLobby(titleText, needed, passwordText);
     g_config.GamePasswordRequired = needed;
-    CopyInto(g_config.GamePassword, sizeof g_config.GamePassword, passwordText);
+    if (answer != 3)
+        CopyInto(g_config.GamePassword, sizeof g_config.GamePassword, passwordText);
     std::fill(passwordText.begin(), passwordText.end(), '\0');
     CopyInto(g_config.GameTitle, sizeof g_config.GameTitle, titleText);
     if (answer == 0)
@@ -528,7 +531,7 @@ int32_t MPLobbyWindow::handleCommand(int32_t command, intptr_t value)
         if (m_mode == 1) {
             const int32_t answer = hostWindow->Validate();
             if (answer != 0) {
-                const int32_t text = answer == 1 ? 1439 : 1468;
+                const int32_t text = answer == 1 ? 1439 : answer == 2 ? 1468 : 1436;
                 ShowMultiplayerBox(text, MultiplayerText(text));
                 return 1;
             }

@@ -218,10 +218,15 @@ TEST(MPLobby, HostValidation)
         std::string title = c.title, password = c.password;
         EXPECT_EQ(ValidateHostLobby(title, c.required, password), c.answer) << c.title << "/" << c.password;
     }
-    std::string title(40, 't'), password(40, 'p');
+    std::string title(40, 't'), password(29, 'p');
     EXPECT_EQ(ValidateHostLobby(title, true, password), 0);
     EXPECT_EQ(title.size(), 23u);
     EXPECT_EQ(password.size(), 29u);
+    for (bool required : {true, false}) {
+        std::string longer(30, 'p');
+        EXPECT_EQ(ValidateHostLobby(title, required, longer), 3) << "refused, not cut";
+        EXPECT_EQ(longer.size(), 30u);
+    }
 }
 
 } // namespace

@@ -172,6 +172,7 @@ TEST_F(MultiplayerScreenTest, HostingNeedsATitleAndTheAskedPasswordThenTheRoomLi
     } cases[] = {
         {"", false, "", {1439}, MultiplayerScreen::kLobbyWindow},
         {"Harbour", true, "", {1468}, MultiplayerScreen::kLobbyWindow},
+        {"Harbour", true, "a password longer than the session carries", {1436}, MultiplayerScreen::kLobbyWindow},
         {"Harbour", true, "tide", {}, MultiplayerScreen::kGameRoomWindow},
     };
     for (const Case& c : cases) {

@@ -102,9 +102,11 @@ bool PeerLink::StartThread()
 bool PeerLink::Host(const PeerLinkOptions& options)
 {
     Shutdown();
+    if (options.password.size() > kMostPasswordCharacters)
+        return false;
     m_options = options;
     m_options.maxPlayers = std::min(options.maxPlayers, kMostPlayers);
-    m_password.Set(m_options.password, kPasswordWidth - 1);
+    m_password.Set(m_options.password, kMostPasswordCharacters);
     NetAddress bind;
     if (!platform::net::ParseAddress(options.bindAddress, options.port, bind))
         return false;
@@ -165,6 +167,8 @@ bool PeerLink::Host(const PeerLinkOptions& options)
 bool PeerLink::Connect(const std::string& address, const PeerLinkOptions& options)
 {
     Shutdown();
+    if (options.password.size() > kMostPasswordCharacters)
+        return false;
     m_options = options;
     NetAddress to;
     if (!platform::net::ParseAddress(address, options.port, to))
@@ -475,7 +479,7 @@ void PeerLink::Run()
                 if (e.kind == NetEvent::kConnected) {
                     net.hostPeer = e.peer;
                     Hello hello{m_options.version1, m_options.version2, m_options.playerName.substr(0, kPlayerNameWidth - 1),
-                                m_options.password.substr(0, kPasswordWidth - 1)};
+                                m_options.password};
                     std::vector<uint8_t> h = EncodeHello(hello);
                     std::vector<uint8_t> packet = EncodePacket({kPacketHello, 0, 1}, h.data(), h.size());
                     net.host.Send(e.peer, packet.data(), packet.size(), true);

@@ -91,9 +91,11 @@ public:
     PeerLink(const PeerLink&) = delete;
     PeerLink& operator=(const PeerLink&) = delete;
 
-    // Listens on bindAddress:port; false when it cannot. The host's own player is reported.
+    // Listens on bindAddress:port; false when it cannot, or when the password is longer than a
+    // hello carries. The host's own player is reported.
     bool Host(const PeerLinkOptions& options);
-    // Connects to the host; the result comes as a ConnectDone event (0, or a join refusal).
+    // Connects to the host; the result comes as a ConnectDone event (0, or a join refusal). False
+    // when it cannot start, or when the password is longer than a hello carries.
     bool Connect(const std::string& address, const PeerLinkOptions& options);
     // Queries the address every half second; each answer comes as HostFound, the end as
     // EnumDone (1 after the last query, 2 cancelled).

@@ -266,17 +266,23 @@ TEST(ChatRation, ABurstThenOneAHalfSecond)
     EXPECT_EQ(burst, ChatRation::kBurst) << "a minute of quiet gives the burst back, no more";
 }
 
-TEST(PeerLink, APasswordLongerThanTheHelloCarriesAdmitsItsOwner)
+// A password longer than a hello carries is refused where it is set, on the host and on the
+// client, never cut; one of exactly that length admits its owner and no one sharing its start.
+TEST(PeerLink, APasswordLongerThanTheHelloCarriesIsRefusedNotCut)
 {
+    const std::string longest(kMostPasswordCharacters, 'p');
     MPMsgQ hostQ, q;
     PeerLink host(hostQ), client(q);
-    const std::string password = "a password far longer than the hello holds";
     PeerLinkOptions o = Options("Alda", 0);
-    o.password = password;
+    o.password = longest + "q";
     o.passwordRequired = true;
+    EXPECT_FALSE(host.Host(o));
+    o.password = longest;
     ASSERT_TRUE(host.Host(o));
     PeerLinkOptions co = Options("Brisk", host.BoundPort());
-    co.password = password;
+    co.password = longest + "q";
+    EXPECT_FALSE(client.Connect("127.0.0.1", co)) << "the same start and one more";
+    co.password = longest;
     ASSERT_TRUE(client.Connect("127.0.0.1", co));
     EXPECT_TRUE(Await(q, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
 }

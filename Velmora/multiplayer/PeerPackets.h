@@ -16,6 +16,8 @@ inline constexpr size_t kQuerySize = 8;
 inline constexpr size_t kReplyHeadSize = 36;
 inline constexpr size_t kSessionNameWidth = 24;
 inline constexpr size_t kPasswordWidth = 30;
+// The longest password a hello carries; a longer one is refused where it is set, never cut.
+inline constexpr size_t kMostPasswordCharacters = kPasswordWidth - 1;
 
 enum PacketKind : uint8_t { kPacketRecord = 1, kPacketHello = 2, kPacketWelcome = 3 };
 

@@ -21,6 +21,7 @@
 #include "Velmora/multiplayer/Matchmaking.h"
 #include "Velmora/multiplayer/MessagePump.h"
 #include "Velmora/multiplayer/PeerLink.h"
+#include "Velmora/multiplayer/PeerPackets.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/LauncherHandshake.h"
 #include "platform/Paths.h"
@@ -322,6 +323,11 @@ int main(int argc, char** argv)
             Line("error cannot read " + platform::PrintableName(run.passwordFile));
             return 1;
         }
+    }
+    // Refused as given, never cut: a cut password would admit whoever shares its start.
+    if (run.password.size() > kMostPasswordCharacters) {
+        Line("error the password is longer than " + std::to_string(kMostPasswordCharacters) + " characters");
+        return 2;
     }
     std::vector<std::string> script;
     if (!run.script.empty()) {

@@ -226,6 +226,23 @@ TEST(MppeerSession, APasswordFromAFile)
     EXPECT_TRUE(none.Has("error cannot read missing.password")) << none.Text();
 }
 
+// A password longer than a join carries is refused as given, from the command line or a file,
+// never cut to a shorter one that others could share.
+TEST(MppeerSession, APasswordTooLongIsRefused)
+{
+    const std::string longer(30, 'p');
+    std::ofstream("long.password") << longer << "\n";
+    const std::vector<std::vector<std::string>> cases = {HostArgs("Alda", {"--password", longer}),
+                                                         HostArgs("Alda", {"--password-file", "long.password"}),
+                                                         JoinArgs("1", "Brisk", {"--password", longer})};
+    for (const auto& args : cases) {
+        Peer refused("toolong", args);
+        EXPECT_EQ(refused.Wait(5000), 2) << args[0] << " " << args.back();
+        EXPECT_TRUE(refused.Has("error the password is longer than 29 characters")) << refused.Text();
+        EXPECT_FALSE(refused.Has("hosting ")) << refused.Text();
+    }
+}
+
 TEST(MppeerSession, NobodyOnThePortIsNoWelcomeWithinSixSeconds)
 {
     // A port nobody listens on: bind one, note it, let it go.
