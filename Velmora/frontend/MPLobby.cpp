@@ -123,19 +123,19 @@ JoinCheck CheckSelectedHost(const FoundHost* host, const JoinCheckServices& serv
 
 JoinResult ConnectToSelectedHost(const FoundHost* host, const std::string& keptPassword, const JoinServices& services)
 {
-    auto box = [&](const std::string& text) {
+    auto box = [&](int32_t textId, const std::string& text) {
         if (services.showBox)
-            services.showBox(text);
+            services.showBox(textId, text);
     };
     if (!host) {
-        box(LobbyText(1621));
+        box(1621, LobbyText(1621));
         return JoinResult::kRefused;
     }
     const MPHostInfo& info = host->info;
     if (info.version1 != services.version1 || info.version2 != services.version2) {
         const std::string text = VersionText(info, services.version1, services.version2);
         if (!text.empty())
-            box(text);
+            box(1666, text);
         return JoinResult::kRefused;
     }
     std::string password;

@@ -56,8 +56,8 @@ struct JoinServices {
     std::function<bool(std::string& password)> askPassword;
     // The password the player gave is kept (the configuration protects it at rest).
     std::function<void(const std::string& password)> keepPassword;
-    // A message box of the text (already formatted).
-    std::function<void(const std::string& text)> showBox;
+    // A message box: its text id and its text (already formatted).
+    std::function<void(int32_t textId, const std::string& text)> showBox;
     // Connects with the offered password (empty when the host asks none); false when it cannot.
     std::function<bool(const FoundHost& host, std::string& password)> connect;
 };

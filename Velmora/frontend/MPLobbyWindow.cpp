@@ -355,7 +355,7 @@ bool MPJoinLobbyWindow::ConnectToSelectedHost()
         CopyInto(g_config.GamePassword, sizeof g_config.GamePassword, password);
         WriteConfigFile();
     };
-    services.showBox = [](const std::string& text) { ShowMultiplayerBox(0, text); };
+    services.showBox = [](int32_t textId, const std::string& text) { ShowMultiplayerBox(textId, text); };
     services.connect = [](const FoundHost& host, std::string& password) { return ConnectToFoundHost(host, password); };
     connecting = true;
     const JoinResult result = ::ConnectToSelectedHost(SelectedHost(), g_config.GamePassword, services);

@@ -174,8 +174,8 @@ TEST_F(JoinChecks, AJoinAsksWhatItMustAndStartsOnlyWhenItCan)
         {"open host", true, false, false, true, true, JoinResult::kStarted, "connect ''"},
         {"password given", true, true, false, true, true, JoinResult::kStarted, "ask 'kept one', keep 'typed', connect 'typed'"},
         {"password dialog cancelled", true, true, false, false, true, JoinResult::kCancelled, "ask 'kept one'"},
-        {"versions differ", true, true, true, true, true, JoinResult::kRefused, "box 'Host 65537 0, here 65536 0.'"},
-        {"no host", false, false, false, true, true, JoinResult::kRefused, "box 'Pick a host.'"},
+        {"versions differ", true, true, true, true, true, JoinResult::kRefused, "box 1666 'Host 65537 0, here 65536 0.'"},
+        {"no host", false, false, false, true, true, JoinResult::kRefused, "box 1621 'Pick a host.'"},
         {"connect fails", true, false, false, true, false, JoinResult::kFailed, "connect ''"},
     };
     for (const auto& c : cases) {
@@ -189,7 +189,7 @@ TEST_F(JoinChecks, AJoinAsksWhatItMustAndStartsOnlyWhenItCan)
             return c.typeOk;
         };
         js.keepPassword = [&](const std::string& p) { add("keep '" + p + "'"); };
-        js.showBox = [&](const std::string& t) { add("box '" + t + "'"); };
+        js.showBox = [&](int32_t id, const std::string& t) { add("box " + std::to_string(id) + " '" + t + "'"); };
         js.connect = [&](const FoundHost&, std::string& p) {
             add("connect '" + p + "'");
             return c.connects;

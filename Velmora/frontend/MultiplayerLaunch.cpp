@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Velmora/frontend/MPMission.h"
+#include "Velmora/frontend/MultiplayerScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/multiplayer/Adapters.h"
 #include "Velmora/multiplayer/Launch.h"
@@ -16,11 +17,9 @@
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/LauncherHandshake.h"
-#include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/net/NetHost.h"
-#include "platform/window/WindowMessages.h"
 
 namespace {
 
@@ -78,10 +77,8 @@ bool StartGameFromLaunch(const char* fileName)
     };
     s.showBox = [](int32_t id, const std::string& argument) {
         char message[512];
-        if (FormatText(message, sizeof message, id, "s", argument.c_str())) {
-            const char* caption = GetText(1434);
-            ShowMessageBox(message, caption ? caption : "", platform::MB_OK);
-        }
+        if (FormatText(message, sizeof message, id, "s", argument.c_str()))
+            ShowMultiplayerBox(id, message);
     };
     s.createSession = [link](const LaunchPlan& plan) -> MPSession* {
         return CreateMultiplayerSession(*link, GameSessionServices(), plan.name.c_str(), plan.maxPlayers) ? GetSession() : nullptr;
