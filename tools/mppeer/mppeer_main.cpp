@@ -389,8 +389,9 @@ int main(int argc, char** argv)
         matchup = true;
     }
 
+    // A query asks a host about its session: it reads no database of its own.
     GameDatabase db;
-    const bool haveDb = db.Load(run.root.c_str());
+    const bool haveDb = run.mode != Run::kQuery && db.Load(run.root.c_str());
     MPMsgQ queue;
     PeerLink link(queue);
     MPServices services;

@@ -32,13 +32,16 @@ struct Peer {
     pid_t pid = -1;
     std::string out;
 
-    Peer(const std::string& name, std::vector<std::string> args, const std::string& script = "")
+    // With withRoot, the run's root is the sample's database (else the folder it runs in).
+    Peer(const std::string& name, std::vector<std::string> args, const std::string& script = "", bool withRoot = true)
     {
         out = name + ".out";
         std::remove(out.c_str());
         args.insert(args.begin(), MPPEER_PROGRAM);
-        args.push_back("--root");
-        args.push_back(Root());
+        if (withRoot) {
+            args.push_back("--root");
+            args.push_back(Root());
+        }
         if (!script.empty()) {
             const std::string path = name + ".script";
             std::ofstream(path) << script;
@@ -283,6 +286,17 @@ TEST(MppeerQuery, TheHostAnswersWithItsSessionAndDatabase)
     Peer silent("silent", {"--query", "127.0.0.1", "--port", host.Port(), "--seconds", "2"});
     EXPECT_EQ(silent.Wait(6000), 0);
     EXPECT_FALSE(silent.Has("found ")) << silent.Text();
+}
+
+// A query from a folder without a database answers as well, and says nothing but the answer.
+TEST(MppeerQuery, AQueryNeedsNoDatabase)
+{
+    Peer host("host", HostArgs("Alda"));
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000));
+    Peer query("bare", {"--query", "127.0.0.1", "--port", host.Port(), "--seconds", "5"}, "", false);
+    EXPECT_EQ(query.Wait(8000), 0);
+    EXPECT_EQ(query.Lines("found ").size() + query.Lines("end").size(), 2u) << query.Text();
+    EXPECT_EQ(query.Lines("").size(), 2u) << "no other line: " << query.Text();
 }
 
 TEST(MppeerQuery, HostileDatagramsAreRefusedAndQueriesRationed)
