@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Pravel/EditBox.h"
 #include "Pravel/SimpleButton.h"
@@ -33,6 +36,8 @@
 
 namespace {
 
+int TestPort() { return 20000 + static_cast<int>(::getpid() % 20000); }
+
 class MultiplayerScreenTest : public TestScreen {
 protected:
     void SetUp() override
@@ -53,7 +58,8 @@ protected:
         SetMultiplayerBoxHandler([this](int32_t id, const std::string&) { boxes.push_back(id); });
         std::strcpy(g_config.PlayerName, "Alda");
         std::strcpy(g_config.AdapterName, "127.0.0.1");
-        std::strcpy(g_config.TCPPort, "27763");
+        // A port of this process's own: other test runs on the machine host sessions too.
+        std::snprintf(g_config.TCPPort, sizeof g_config.TCPPort, "%d", TestPort());
         g_config.TCPDirectQuery = true;
         g_config.GameTitle[0] = g_config.GamePassword[0] = '\0';
         g_config.GamePasswordRequired = false;
@@ -379,7 +385,7 @@ TEST_F(MultiplayerScreenTest, TheHostPicksOnlyAnotherPlayersRowAndDropsThatPlaye
     MPMsgQ clientQueue;
     PeerLink client(clientQueue);
     PeerLinkOptions options;
-    options.port = 27763;
+    options.port = static_cast<uint16_t>(TestPort());
     options.playerName = "Brisk";
     options.version1 = (kVersionMajor << 16) | kVersionMinor;
     ASSERT_TRUE(client.Connect("127.0.0.1", options));
